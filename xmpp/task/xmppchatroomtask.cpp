@@ -381,12 +381,14 @@ void XmppChatRoomTask::SendRoomConfigForm(TRoomRecord* room, const TJidRecord& s
   auto* query = new XmlElement(QName(NS_MUC_OWNER, "query"));
   auto* x = new XmlElement(QName(NS_XDATA, "x"));
   x->SetAttr(QN_TYPE, "submit");
+  // The fields are the data form's own (servers take no field outside its
+  // namespace).
   auto field = [x](const char* var, const char* type, const char* label, const std::string& value) {
-    auto* f = new XmlElement(QName("", "field"));
+    auto* f = new XmlElement(QName(NS_XDATA, "field"));
     f->SetAttr(CrtAttr("var"), var);
     if (type != nullptr) f->SetAttr(CrtAttr("type"), type);
     if (label != nullptr) f->SetAttr(CrtAttr("label"), label);
-    f->AddElement(CrtText(QName("", "value"), value));
+    f->AddElement(CrtText(QName(NS_XDATA, "value"), value));
     x->AddElement(f);
   };
   field("FORM_TYPE", nullptr, nullptr, NS_MUC_ROOMCONFIG);

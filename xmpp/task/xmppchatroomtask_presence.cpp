@@ -19,6 +19,7 @@
 #include "talk/xmpp/xmppApp.h"
 #include "talk/xmpp/xmppApp_rooms.h"
 #include "task/status.h"
+#include "task/xmppchatroomtask_util.h"
 #include "task/xmpproomtasks.h"
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
@@ -133,23 +134,6 @@ void PrsCopy(char* dest, size_t size, const char* source) {
 
 bool PrsHasCallback() { return g_pfnOnMessage != nullptr; }
 
-// dnd ranks above online; every other value as itself.
-int32_t PrsRank(uint32_t presence) {
-  if (presence == PRESENCE_DND) return PRESENCE_ONLINE;
-  if (presence == PRESENCE_ONLINE) return PRESENCE_DND;
-  return static_cast<int32_t>(presence);
-}
-
-// The best presence over the room's entries of that user (bare JID).
-uint32_t PrsBestPresence(const TRoomRecord* room, const TJidRecord& jid) {
-  uint32_t best = 0;
-  for (const TRoomParticipant* p : room->participants) {
-    if (!IsSameBareJid(p->jid, jid)) continue;
-    if (PrsRank(p->dwPresence) > PrsRank(best)) best = p->dwPresence;
-  }
-  return best;
-}
-
 TRoomParticipant* PrsFindEntry(TRoomRecord* room, const TJidRecord& jid) {
   for (TRoomParticipant* p : room->participants) {
     if (IsSameJid(p->jid, jid)) return p;
@@ -170,34 +154,11 @@ void PrsSetPresenceOf(TRoomRecord* room, const TJidRecord& jid, uint32_t presenc
   }
 }
 
-// ON_PARTICIPANT_PRESENCE: the two addresses point at the caller's values,
-// alive while the callback runs.
-void PrsNotifyParticipant(const TRoomRecord* room, const TJidRecord& jid, const uint32_t* presence,
-                          const char* status, uint32_t affiliation, uint32_t self, int32_t kind) {
+// ON_PARTICIPANT_PRESENCE with the user's best presence in the room.
+void PrsNotifyParticipant(TRoomRecord* room, const TJidRecord& jid, uint32_t presence, const char* status,
+                          uint32_t affiliation, uint32_t self, int32_t kind) {
   if (!PrsHasCallback()) return;
-  TRoomParticipantInfo info;
-  std::memset(&info, 0, sizeof info);
-  info.hRoom = reinterpret_cast<uint64_t>(room);
-  info.jid = jid;
-  info.pPresence = reinterpret_cast<uint64_t>(presence);
-  info.pStatus = reinterpret_cast<uint64_t>(status);
-  info.dwAffiliation = affiliation;
-  info.bSelf = self;
-  info.nKind = kind;
-  info.dwBestPresence = PrsBestPresence(room, jid);
-  std::memcpy(info.szRoomId, room->roomJid.node, JID_PART_LEN);
-  std::memcpy(info.szService, room->roomJid.domain, JID_PART_LEN);
-  g_cJingleData.Notify(ON_PARTICIPANT_PRESENCE, &info, sizeof info);
-}
-
-void PrsNotifyResult(const TRoomRecord* room, int32_t result) {
-  TRoomResultInfo info;
-  std::memset(&info, 0, sizeof info);
-  info.hRoom = reinterpret_cast<uint64_t>(room);
-  info.nResult = result;
-  std::memcpy(info.szRoomId, room->roomJid.node, JID_PART_LEN);
-  std::memcpy(info.szService, room->roomJid.domain, JID_PART_LEN);
-  g_cJingleData.Notify(ON_CREATE_UNIQUE_CHATROOM, &info, sizeof info);
+  RoomTaskNotifyParticipant(room, jid, presence, status, affiliation, self, kind, RoomTaskBestPresence(room, jid));
 }
 
 void PrsNotifyAcceptResult(const TRoomRecord* room, int32_t result) {
@@ -278,9 +239,11 @@ class PrsHandler {
   void Send(const XmlElement& stanza) { SendTaskStanza(task_, &stanza); }
   void SendUnavailable(const TRoomRecord* room);
   void SendDiscoInfo(const TRoomRecord* room);
-  void SendDeleteSaved(const TRoomRecord* room);
-  void SendRoomPresenceNow(TRoomRecord* room);
-  void SaveRooms();
+  void SendDeleteSaved(const TRoomRecord* room) {
+    RoomTaskSendPersistentOperation(task_, "delete persistent room", room->roomJid.node, room->roomJid.domain);
+  }
+  void SendRoomPresenceNow(TRoomRecord* room) { RoomTaskSendRoomPresence(task_, room); }
+  void SaveRooms() { RoomTaskSavePersistentRooms(task_); }
   void QueryMembers(TRoomRecord* room) { QueryRoomAffiliations(task_->GetClient(), room); }
   void PostMembersQuery(const TRoomRecord* room);
   void PostWorker(int delay_ms, uint32_t id, talk_base::MessageData* data);
@@ -314,36 +277,6 @@ void PrsHandler::SendDiscoInfo(const TRoomRecord* room) {
   iq.SetAttr(QN_TO, SafeUtf8Text(RoomJid(room)));
   iq.AddElement(new XmlElement(QName(NS_DISCO_INFO, "query")));
   Send(iq);
-}
-
-void PrsHandler::SendDeleteSaved(const TRoomRecord* room) {
-  const Jid own(own_text_);
-  XmlElement message(QN_MESSAGE);
-  message.SetAttr(QN_TO, own.BareJid().Str());
-  message.SetAttr(QN_TYPE, "inner");
-  auto* operation = new XmlElement(QName("", "operation"));
-  operation->SetAttr(QN_TYPE, "delete persistent room");
-  auto* item = new XmlElement(QName("", "item"));
-  item->SetAttr(QName("", "id"), SafeUtf8Text(room->roomJid.node, JID_PART_LEN));
-  item->SetAttr(QName("", "service"), SafeUtf8Text(room->roomJid.domain, JID_PART_LEN));
-  operation->AddElement(item);
-  message.AddElement(operation);
-  Send(message);
-}
-
-void PrsHandler::SendRoomPresenceNow(TRoomRecord* room) {
-  std::unique_ptr<XmlElement> presence(BuildRoomPresence(room, own_text_));
-  if (presence != nullptr) Send(*presence);
-}
-
-void PrsHandler::SaveRooms() {
-  if (g_cJingleData.m_bPersistentRoomsLoaded == 0 || g_cJingleData.m_bPersistentRoomsChanged == 0) {
-    SavePersistentRoomTo(task_->GetClient());  // logs that nothing needs saving
-    return;
-  }
-  std::unique_ptr<XmlElement> iq(BuildPersistentRoomIq());
-  Send(*iq);
-  g_cJingleData.m_bPersistentRoomsChanged = 0;
 }
 
 void PrsHandler::PostMembersQuery(const TRoomRecord* room) {
@@ -388,7 +321,7 @@ bool PrsHandler::Run() {
     if (stanza_->Attr(QN_TYPE) != STR_ERROR || Str2Jid(stanza_->Attr(QN_FROM).c_str(), &from_) != 0) return false;
     const TRoomRecord* room = g_cJingleData.FindRoomByJid(from_.node, from_.domain);
     if (room == nullptr || !PrsAwaitsEntry(room)) return false;
-    own_text_ = OwnFullJidText();
+    own_text_ = RoomTaskOwnFullJid(task_);
     Str2Jid(own_text_.c_str(), &own_);
     return ErrorReply();
   }
@@ -397,7 +330,7 @@ bool PrsHandler::Run() {
     XmppLog(XLOG_XMPP, 254, "[xmppChatRoomTask::Handle_presence] unavailable presence!\n");
     return true;
   }
-  own_text_ = OwnFullJidText();
+  own_text_ = RoomTaskOwnFullJid(task_);
   Str2Jid(own_text_.c_str(), &own_);
   if (r_.muc_x) return ErrorReply();
 
@@ -456,7 +389,7 @@ bool PrsHandler::ErrorReply() {
       break;
     default:
       XmppLog(XLOG_XMPP, 254, "ON_CREATE_UNIQUE_CHATROOM: -1 line 989  \n");
-      PrsNotifyResult(room, -1);
+      RoomTaskNotifyResult(room, -1);
       break;
   }
   RemoveRoom(room);
@@ -561,7 +494,7 @@ bool PrsHandler::OwnLeft(TRoomRecord* room) {
       TJidRecord to = {};
       Str2Jid(stanza_->Attr(QN_TO).c_str(), &to);
       const uint32_t presence = 0;
-      PrsNotifyParticipant(room, to, &presence, nullptr, static_cast<uint32_t>(room->nAffiliation), 1, kind);
+      PrsNotifyParticipant(room, to, presence, nullptr, static_cast<uint32_t>(room->nAffiliation), 1, kind);
     }
   }
   if (quit_persistent && PrsFindSaved(room) != g_cJingleData.m_vPersistentRooms.end()) {
@@ -613,7 +546,7 @@ bool PrsHandler::OwnInRoom(TRoomRecord* room) {
   switch (before) {
     case ROOM_STATE_ON_PRESENCE:
       XmppLog(XLOG_XMPP, 254, "ON_CREATE_UNIQUE_CHATROOM: 1 line 1457  \n");
-      PrsNotifyResult(room, 1);
+      RoomTaskNotifyResult(room, 1);
       break;
     case ROOM_STATE_AVAILABLE:
     case ROOM_STATE_ENTERING_PERSISTENT:
@@ -666,7 +599,7 @@ bool PrsHandler::OwnInRoom(TRoomRecord* room) {
       if (p == own_entry) continue;
       const TJidRecord jid = p->jid;
       const uint32_t presence = p->dwPresence;
-      PrsNotifyParticipant(room, jid, &presence, nullptr, static_cast<uint32_t>(p->nAffiliation), 0,
+      PrsNotifyParticipant(room, jid, presence, nullptr, static_cast<uint32_t>(p->nAffiliation), 0,
                            ROOM_PRESENCE_JOINED);
     }
     room->bOccupantsReported = 1;
@@ -677,7 +610,7 @@ bool PrsHandler::OwnInRoom(TRoomRecord* room) {
     const std::string& item_jid = r_.item->Attr(kPrsQnJid);
     if (!item_jid.empty()) Str2Jid(item_jid.c_str(), &jid);
     const uint32_t presence = r_.presence;
-    PrsNotifyParticipant(room, jid, &presence, r_.has_status ? r_.status : nullptr,
+    PrsNotifyParticipant(room, jid, presence, r_.has_status ? r_.status : nullptr,
                          static_cast<uint32_t>(room->nAffiliation), 1, own_kind);
   }
 
@@ -777,7 +710,7 @@ bool PrsHandler::OwnRemoved(TRoomRecord* room, int32_t affiliation) {
   if (PrsHasCallback()) {
     PrsSetPresenceOf(room, own_, 0);
     const uint32_t presence = 0;
-    PrsNotifyParticipant(room, own_, &presence, nullptr, static_cast<uint32_t>(room->nAffiliation), 1, kind);
+    PrsNotifyParticipant(room, own_, presence, nullptr, static_cast<uint32_t>(room->nAffiliation), 1, kind);
   }
   if (removed && room->bPersistent != 0 && PrsRemoveSaved(room)) {
     XmppLog(XLOG_XMPP, 254,
@@ -850,7 +783,7 @@ bool PrsHandler::ParticipantLeft(TRoomRecord* room, TRoomParticipant* entry, con
   if (PrsHasCallback()) {
     PrsSetPresenceOf(room, jid, 0);
     const uint32_t presence = 0;
-    PrsNotifyParticipant(room, jid, &presence, nullptr, static_cast<uint32_t>(entry->nAffiliation), 0,
+    PrsNotifyParticipant(room, jid, presence, nullptr, static_cast<uint32_t>(entry->nAffiliation), 0,
                          removed ? ROOM_PRESENCE_KICKED : ROOM_PRESENCE_LEFT);
   }
   if (removed) {
@@ -902,7 +835,7 @@ bool PrsHandler::ParticipantHere(TRoomRecord* room, TRoomParticipant* entry, con
     case ROOM_STATE_ON_PRESENCE:
       // The unique room existed already.
       XmppLog(XLOG_XMPP, 254, "ON_CREATE_UNIQUE_CHATROOM: 1 line 2225  \n");
-      PrsNotifyResult(room, 1);
+      RoomTaskNotifyResult(room, 1);
       room->dwState = ROOM_STATE_ON_SELF_PRESENCE;
       break;
     case ROOM_STATE_ENTERING_PERSISTENT:
@@ -926,7 +859,7 @@ bool PrsHandler::ParticipantHere(TRoomRecord* room, TRoomParticipant* entry, con
   entry->dwPresence = r_.presence;
   if (room->bOccupantsReported != 0) {
     const uint32_t presence = r_.presence;
-    PrsNotifyParticipant(room, jid, &presence, r_.has_status ? r_.status : nullptr,
+    PrsNotifyParticipant(room, jid, presence, r_.has_status ? r_.status : nullptr,
                          static_cast<uint32_t>(entry->nAffiliation), 0, kind);
   }
   return true;

@@ -197,6 +197,7 @@ bool XmppDiscoTask::OnInfoResult(const XmlElement* stanza, const XmlElement* que
       if (server_item && from.node().empty() && from.resource().empty() &&
           JStrNCaseCmp(from_text.c_str(), kDiscoConferencePrefix, sizeof kDiscoConferencePrefix - 1) == 0) {
         if (GetClient() != nullptr) GetClient()->SetConferenceJid(from_text);
+        g_cJingleData.SetConferenceJid(from_text.c_str());  // the copy the API reads
         const uint32_t available = 1;
         g_cJingleData.Notify(ON_CHATROOM_SERVICE_AVAILABLE, &available, sizeof available);
         if (g_cJingleAppLists.szEnterpriseRoom[0] != '\0' && worker != nullptr) {

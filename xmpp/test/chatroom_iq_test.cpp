@@ -255,8 +255,8 @@ std::vector<std::string> FormFields(const XmlElement* iq) {
   if (x == nullptr) return fields;
   EXPECT_EQ(x->Attr(buzz::QN_TYPE), "submit");
   for (const XmlElement* f = x->FirstElement(); f != nullptr; f = f->NextElement()) {
-    EXPECT_EQ(f->Name(), buzz::QName("", "field"));
-    std::string row = f->Attr(buzz::QName("", "var")) + "=" + f->TextNamed(buzz::QName("", "value"));
+    EXPECT_EQ(f->Name(), buzz::QName(NS_XDATA, "field"));
+    std::string row = f->Attr(buzz::QName("", "var")) + "=" + f->TextNamed(buzz::QName(NS_XDATA, "value"));
     if (f->HasAttr(buzz::QName("", "type"))) row += " (" + f->Attr(buzz::QName("", "type")) + ")";
     if (f->HasAttr(buzz::QName("", "label"))) row += " [" + f->Attr(buzz::QName("", "label")) + "]";
     fields.push_back(row);
@@ -303,8 +303,12 @@ TEST_F(ChatRoomIqTest, ConfigurationFormFieldsByRoomType) {
     EXPECT_EQ(iq->Attr(buzz::QN_TO), std::string(kUnique) + "@conference.localhost");
     EXPECT_EQ(iq->Attr(buzz::QN_ID).rfind("green", 0), 0u);
     EXPECT_EQ(FormFields(iq.get()), c.fields) << sent[0].text;
-    // Fields carry an empty namespace of their own, their values none.
-    EXPECT_NE(sent[0].text.find("<field xmlns=\"\" var=\"FORM_TYPE\"><value>"), std::string::npos) << sent[0].text;
+    // The fields are the data form's: a server refuses a form whose fields
+    // are in no namespace ("Form is not of type room configuration").
+    EXPECT_NE(sent[0].text.find("<x xmlns=\"jabber:x:data\" type=\"submit\"><field var=\"FORM_TYPE\"><value>"),
+              std::string::npos)
+        << sent[0].text;
+    EXPECT_EQ(sent[0].text.find("xmlns=\"\""), std::string::npos) << sent[0].text;
     {
       JAutoLock lock;
       EXPECT_EQ(Field(room->szPendingRequestId), iq->Attr(buzz::QN_ID));

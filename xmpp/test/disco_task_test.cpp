@@ -5,7 +5,9 @@
 // its components, a room lists its features before its identity, and an
 // unknown room answers with an error alone (item-not-found, no code). The
 // end of the check is followed into the real client application, which
-// reports the held rooms.
+// reports the held rooms. Last, on the road: our client at prosody finds
+// the conference service and creates and configures a unique room, which
+// slixmpp then sees as configured.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "jingle_fixture.h"
+#include "road_harness.h"
 #include "talk/libjingle/chatBody.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
@@ -278,6 +281,7 @@ TEST_F(DiscoTaskTest, ConferenceServiceOnlyAmongTheServersItems) {
     const std::string id = c.use_its_id ? asked.at(c.answering) : asked.begin()->second;
     EXPECT_TRUE(Handle(ServiceInfo(c.answering, id)));
     EXPECT_EQ(Conference(), c.expected);
+    EXPECT_EQ(g_cJingleData.GetConferenceJid(), c.expected) << "the copy the API reads";
     const auto notes = Events("notify", ON_CHATROOM_SERVICE_AVAILABLE);
     ASSERT_EQ(notes.size(), c.expected.empty() ? 0u : 1u);
     if (!notes.empty()) EXPECT_EQ(tasktest::As<uint32_t>(notes[0]), 1u);
@@ -619,6 +623,60 @@ TEST_F(DiscoCheckEndTest, NoSavedRoomToAskEndsTheCheckInThePrivateTask) {
     JAutoLock lock;
     EXPECT_EQ(g_cJingleData.m_bPersistentRoomsLoaded, 1u);
   }
+}
+
+// ---------------------------------------------------------------- on the road
+
+TEST(DiscoRoadTest, ServiceFoundThenUniqueRoomCreatedAndConfigured) {
+  xmpptest::Prosody& server = xmpptest::SharedProsody();
+  server.AddUser("crtroad", "crtroadpw");
+  server.AddUser("crtlook", "crtlookpw");
+  road::Client client;
+  ASSERT_TRUE(client.Init());
+  ASSERT_TRUE(client.SignIn(road::Client::Settings("crtroad", "crtroadpw", server.Port())));
+  auto available = road::Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE);
+  ASSERT_TRUE(available.has_value()) << "the server lists its conference service";
+  EXPECT_EQ(available->data.size(), 4u);
+  EXPECT_EQ(available->As<uint32_t>(), 1u);
+
+  void* room = nullptr;
+  ASSERT_EQ(LibJingleEx::CreateUniqueRoom(client.handle(), &room, "Road room", 0), 0u);
+  auto created = road::Recorder::Get().NextId(ON_CREATE_UNIQUE_CHATROOM);
+  ASSERT_TRUE(created.has_value());
+  const auto result = created->As<TRoomResultInfo>();
+  EXPECT_EQ(created->data.size(), sizeof(TRoomResultInfo));
+  EXPECT_EQ(result.nResult, 0) << "created and configured";
+  EXPECT_EQ(result.hRoom, reinterpret_cast<uint64_t>(room));
+  const std::string room_id = DiscoField(result.szRoomId);
+  EXPECT_FALSE(room_id.empty());
+  EXPECT_STREQ(result.szService, kService);
+  auto self = road::Recorder::Get().NextId(ON_PARTICIPANT_PRESENCE);
+  ASSERT_TRUE(self.has_value());
+  const auto own = self->As<TRoomParticipantInfo>();
+  EXPECT_EQ(own.bSelf, 1u);
+  EXPECT_EQ(own.nKind, 1);
+  EXPECT_EQ(own.dwAffiliation, static_cast<uint32_t>(ROOM_AFFILIATION_OWNER));
+  EXPECT_STREQ(own.jid.node, "crtroad");
+
+  // Another user sees the room as the form set it up: named, members only.
+  road::JsonPeer look;
+  ASSERT_TRUE(look.StartSlixmpp());
+  ASSERT_TRUE(look.Call(road::SlixLogin("crtlook@localhost/pc", "crtlookpw", server.Port()))["ok"].asBool());
+  Json::Value info = road::Cmd("disco_info");
+  info["to"] = room_id + "@" + kService;
+  const Json::Value described = look.Call(info);
+  ASSERT_EQ(described["identities"].size(), 1u) << described;
+  EXPECT_EQ(described["identities"][0]["name"].asString(), "Road room") << described;
+  bool members_only = false;
+  bool persistent = false;
+  for (const Json::Value& f : described["features"]) {
+    members_only |= f.asString() == "muc_membersonly";
+    persistent |= f.asString() == "muc_persistent";
+  }
+  EXPECT_TRUE(members_only) << described;
+  EXPECT_FALSE(persistent) << described;
+  EXPECT_EQ(client.Logout(), JINGLE_OK);
+  EXPECT_TRUE(client.WaitIdle());
 }
 
 }  // namespace disco_task_test

@@ -412,6 +412,60 @@ TEST_F(PrivateTaskTest, HistoryWithoutVersionIsTakenAsVersionOneAndStored) {
   EXPECT_FALSE(task_->HandleStanza(ack.get()));
 }
 
+std::mutex g_priv_notice_mutex;
+std::vector<std::string> g_priv_delivered;  // message ids of ON_GROUPCHAT_MESSAGE, in order
+
+void PrivOnNotice(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
+  if (id != ON_GROUPCHAT_MESSAGE || len < 8 + 192 + 4 + 32) return;
+  const char* message_id = static_cast<const char*>(data) + 8 + 192 + 4;
+  std::lock_guard<std::mutex> lock(g_priv_notice_mutex);
+  g_priv_delivered.emplace_back(message_id, strnlen(message_id, 32));
+}
+
+TEST_F(PrivateTaskTest, HistoryMarksReleaseTheHeldRoomMessagesNotSeenBefore) {
+  PfnOnMessage saved = g_pfnOnMessage;
+  g_pfnOnMessage = PrivOnNotice;
+  {
+    std::lock_guard<std::mutex> lock(g_priv_notice_mutex);
+    g_priv_delivered.clear();
+  }
+  TRoomRecord* marked = nullptr;
+  TRoomRecord* other = nullptr;
+  {
+    JAutoLock lock;
+    marked = g_cJingleData.AddRoom("Marked", 1, 5, 0, 0);
+    other = g_cJingleData.AddRoom("Other", 1, 5, 0, 0);
+    ASSERT_NE(marked, nullptr);
+    ASSERT_NE(other, nullptr);
+    std::strcpy(marked->roomJid.node, "r1");
+    std::strcpy(other->roomJid.node, "r2");
+    for (TRoomRecord* room : {marked, other}) {
+      std::strcpy(room->roomJid.domain, "conf.localhost");
+      for (const char* id : {"m1", "m2", "m3"}) {
+        auto* held = new THeldBackMessage;
+        std::snprintf(held->szMessageId, sizeof held->szMessageId, "%s%s", room == other ? "o" : "", id);
+        room->heldBack.push_back(held);
+      }
+    }
+  }
+  EXPECT_EQ(app_->m_bHistoryReceived, 0u);
+  // The stored marks say m2 of r1 was seen in an earlier login: it and the
+  // older m1 are dropped; r2 has no marks and keeps all.
+  ASSERT_TRUE(Answer(PrivHistory(" version='3'", "<groupchat id='r1' service='conf.localhost'><item>m2</item>"
+                                                 "</groupchat>")));
+  EXPECT_EQ(app_->m_bHistoryReceived, 1u);
+  g_pfnOnMessage = saved;
+  {
+    std::lock_guard<std::mutex> lock(g_priv_notice_mutex);
+    EXPECT_EQ(g_priv_delivered, (std::vector<std::string>{"m3", "om1", "om2", "om3"}));
+  }
+  JAutoLock lock;
+  EXPECT_TRUE(marked->heldBack.empty());
+  EXPECT_TRUE(other->heldBack.empty());
+  EXPECT_EQ(marked->dwDelivered, 1u);
+  EXPECT_EQ(other->dwDelivered, 3u);
+}
+
 TEST_F(PrivateTaskTest, HistoryVersionAgainstTheLocalCopy) {
   zurtest::TempDir dir("privtask");
   TLoginSettings login = {};
