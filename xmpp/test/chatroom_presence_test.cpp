@@ -2,7 +2,10 @@
 // room presences written as prosody sends them (its MUC component: status
 // codes, item attributes, occupant ids) handed to the task, the stanzas it
 // sends caught by the task sink, the notifications through the callback and
-// the worker messages taken out of the worker's queue.
+// the worker messages taken out of the worker's queue. Then our client in
+// a unique room of prosody's conference service with slixmpp as a second
+// occupant: join, presence change, leave (the owner revokes the membership)
+// and removal, as the notifications report them.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "road_harness.h"
 #include "talk/libjingle/clientTexts.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleMsgs.h"
@@ -1180,3 +1184,102 @@ TEST_F(ChatroomPresenceTest, EnterpriseRoomOwnPresenceMakesItAvailable) {
 }
 
 }  // namespace chatroom_presence_test
+
+namespace road {
+namespace chatroom_presence_road_test {
+
+bool PrsRoadIsParticipant(const Notice& n, const std::string& node, int32_t kind) {
+  if (n.id != ON_PARTICIPANT_PRESENCE || n.data.size() != sizeof(TRoomParticipantInfo)) return false;
+  const auto info = n.As<TRoomParticipantInfo>();
+  return std::string(info.jid.node) == node && info.nKind == kind;
+}
+
+TEST(ChatroomPresenceRoadTest, OccupantJoinsChangesLeavesAndIsRemoved) {
+  xmpptest::Prosody& server = xmpptest::SharedProsody();
+  ASSERT_TRUE(server.AddUser("prsalice", "prsalicepw"));
+  ASSERT_TRUE(server.AddUser("prsbob", "prsbobpw"));
+  Client client;
+  ASSERT_TRUE(client.Init());
+  ASSERT_TRUE(client.SignIn(Client::Settings("prsalice", "prsalicepw", server.Port(), "desk")));
+  ASSERT_TRUE(Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
+
+  void* handle = nullptr;
+  ASSERT_EQ(LibJingleEx::CreateUniqueRoom(client.handle(), &handle, "Road presence", 0), JINGLE_OK);
+  auto created = Recorder::Get().NextId(ON_CREATE_UNIQUE_CHATROOM);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(created->As<TRoomResultInfo>().nResult, 0);
+  TRoomPair pair = {};
+  ASSERT_EQ(LibJingleEx::GetRoomId(handle, &pair), JINGLE_OK);
+  const std::string room = std::string(pair.roomId) + "@" + pair.service;
+
+  JsonPeer bob;
+  ASSERT_TRUE(bob.StartSlixmpp());
+  ASSERT_TRUE(bob.Call(SlixLogin("prsbob@localhost/pc", "prsbobpw", server.Port()))["ok"].asBool());
+  const TJidRecord bob_jid = JidOf("prsbob@localhost");
+  const std::string nick = "prsbob@localhost/pc";
+  auto invite_and_join = [&] {
+    EXPECT_EQ(LibJingleEx::InviteParticipant(room.c_str(), &bob_jid), JINGLE_OK);
+    EXPECT_TRUE(bob.WaitRoomEvent("room_invite", room));
+    const Json::Value joined = bob.Call(xmpptest::SlixJoin(room, nick));
+    EXPECT_TRUE(joined["ok"].asBool()) << joined;
+  };
+
+  // Joined, then away with a status text: reported as joined and changed.
+  invite_and_join();
+  auto joined = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 1); });
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->As<TRoomParticipantInfo>().bSelf, 0u);
+  EXPECT_EQ(joined->As<TRoomParticipantInfo>().dwBestPresence, static_cast<uint32_t>(PRESENCE_ONLINE));
+  EXPECT_EQ(std::string(joined->As<TRoomParticipantInfo>().jid.resource), "pc");
+  Json::Value away = Cmd("presence");
+  away["to"] = room + "/" + nick;
+  away["show"] = "away";
+  away["status"] = "lunch";
+  bob.Call(away);
+  auto changed = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 2); });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->As<TRoomParticipantInfo>().dwBestPresence, static_cast<uint32_t>(PRESENCE_AWAY));
+  EXPECT_NE(changed->As<TRoomParticipantInfo>().pStatus, 0u);
+
+  // Left on his own: reported as left, and the owner takes his membership,
+  // so that the members-only room refuses him now.
+  Json::Value leave = Cmd("leave");
+  leave["room"] = room;
+  bob.Call(leave);
+  auto left = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 0); });
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->As<TRoomParticipantInfo>().dwBestPresence, 0u);
+  Json::Value refused;
+  for (int i = 0; i < 50; ++i) {
+    refused = bob.Call(xmpptest::SlixJoin(room, nick));
+    if (!refused["ok"].asBool()) break;
+    bob.Call(leave);  // (the revocation was still on its way)
+  }
+  EXPECT_FALSE(refused["ok"].asBool()) << refused;
+  EXPECT_EQ(refused["condition"].asString(), "registration-required") << refused;
+
+  // Invited again and removed by the owner: reported as removed.
+  invite_and_join();
+  ASSERT_TRUE(Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 1); }));
+  ASSERT_EQ(LibJingleEx::KickRoomMember(room.c_str(), &bob_jid), JINGLE_OK);
+  auto removed = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 3); });
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->As<TRoomParticipantInfo>().dwAffiliation, static_cast<uint32_t>(ROOM_AFFILIATION_NONE));
+  EXPECT_TRUE(bob.WaitRoomEvent("room_presence", room, [](const Json::Value& v) {
+    return v["type"] == "unavailable" && v["codes"].isArray() && !v["codes"].empty();
+  }));
+
+  // The user leaves the ordinary room: the record goes, nothing is reported
+  // for the user.
+  const size_t reports = Recorder::Get().Count(ON_PARTICIPANT_PRESENCE);
+  ASSERT_EQ(LibJingleEx::QuitRoom(room.c_str()), JINGLE_OK);
+  EXPECT_TRUE(Recorder::Get().WaitUntil([&] {
+    JAutoLock lock;
+    return g_cJingleData.FindRoomByJid(pair.roomId, pair.service) == nullptr;
+  }));
+  EXPECT_EQ(Recorder::Get().Count(ON_PARTICIPANT_PRESENCE), reports);
+  client.Teardown();
+}
+
+}  // namespace chatroom_presence_road_test
+}  // namespace road
