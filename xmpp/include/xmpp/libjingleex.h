@@ -224,4 +224,10 @@ uint32_t CancelSession(void* session, uint32_t has_received);
 // dereference it.
 uint32_t SendOfflineFile(const char* peer, const char* path, uint64_t size, void** handle);
 
+
+// The conference service the client found on its server (its domain, as
+// "conference.localhost"), NUL-terminated into out: 0; 12 while none is known
+// (out empty); 3 without a buffer or when the domain does not fit.
+uint32_t GetConferenceService(char* out, uint32_t size);
+
 }  // namespace LibJingleEx

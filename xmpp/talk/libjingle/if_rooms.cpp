@@ -334,4 +334,15 @@ uint32_t GetHoldPersistentRoom(void* handle) {
   return 0;
 }
 
+uint32_t GetConferenceService(char* out, uint32_t size) {
+  if (out == nullptr || size == 0) return JINGLE_ERR_INVALID_ARG;
+  out[0] = '\0';
+  const std::string service = g_cJingleData.GetConferenceJid();
+  if (service.empty()) return JINGLE_ERR_NO_CONFERENCE_SERVICE;
+  if (service.size() >= size) return JINGLE_ERR_INVALID_ARG;
+  std::memcpy(out, service.data(), service.size());
+  out[service.size()] = '\0';
+  return 0;
+}
+
 }  // namespace LibJingleEx
