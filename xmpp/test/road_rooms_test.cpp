@@ -6,6 +6,11 @@
 
 #include "road_harness.h"
 
+#include <fstream>
+#include <random>
+
+#include "zurtest/temp_dir.h"
+
 namespace road {
 namespace road_rooms_test {
 
@@ -224,6 +229,177 @@ TEST_F(RoadRoomsPeersTest, MembersOnlyRoomRefusesWithRegistrationRequired) {
   const Json::Value missing = b_.Call(info);
   EXPECT_FALSE(missing["ok"].asBool());
   EXPECT_EQ(missing["condition"].asString(), "item-not-found");
+}
+
+// Our client (rra) with the library directly; rrb is slixmpp, rrc xmpp_peer.
+class RoadRoomsClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = &xmpptest::SharedProsody();
+    server_->AddUser("rra", "rrapw");
+    server_->AddUser("rrb", "rrbpw");
+    server_->AddUser("rrc", "rrcpw");
+    ASSERT_TRUE(client_.Init());
+    ASSERT_TRUE(client_.SignIn(Client::Settings("rra", "rrapw", server_->Port(), "desk")));
+    ASSERT_TRUE(Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
+  }
+  void StartBob() {
+    ASSERT_TRUE(bob_.StartSlixmpp());
+    ASSERT_TRUE(bob_.Call(SlixLogin("rrb@localhost/pc", "rrbpw", server_->Port()))["ok"].asBool());
+  }
+  void StartCarol() {
+    ASSERT_TRUE(carol_.StartXmppPeer());
+    ASSERT_EQ(carol_.Call(Cmd("init"))["result"].asUInt(), 0u);
+    Json::Value login = Cmd("login");
+    login["user"] = "rrc";
+    login["password"] = "rrcpw";
+    login["port"] = server_->Port();
+    login["resource"] = "peer";
+    ASSERT_EQ(carol_.Call(login)["result"].asUInt(), 0u);
+    ASSERT_TRUE(carol_.Wait([](const Json::Value& v) {
+      return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
+    }));
+    Json::Value state = Cmd("set_state");
+    state["state"] = STATE_SERVICE;
+    carol_.Call(state);
+    ASSERT_EQ(carol_.Call(Cmd("ready"))["result"].asUInt(), 0u);
+    ASSERT_TRUE(carol_.WaitEvent("ON_CHATROOM_SERVICE_AVAILABLE"));
+    Json::Value on = Cmd("auto_accept");
+    on["on"] = true;
+    carol_.Call(on);
+  }
+  // A unique room of ours, created and configured: "<id>@<service>".
+  std::string CreateRoom(const std::string& name) {
+    void* room = nullptr;
+    EXPECT_EQ(LibJingleEx::CreateUniqueRoom(client_.handle(), &room, name.c_str(), 0), JINGLE_OK);
+    auto created = Recorder::Get().NextId(ON_CREATE_UNIQUE_CHATROOM);
+    if (!created) {
+      ADD_FAILURE() << "no ON_CREATE_UNIQUE_CHATROOM";
+      return "";
+    }
+    const auto info = created->As<TRoomResultInfo>();
+    EXPECT_EQ(info.nResult, 0);
+    EXPECT_EQ(info.hRoom, reinterpret_cast<uintptr_t>(room));
+    EXPECT_STREQ(info.szService, kRoadRoomsService);
+    return std::string(info.szRoomId) + "@" + info.szService;
+  }
+  // bob invited into `room` joins it.
+  void InviteBob(const std::string& room) {
+    const TJidRecord bob = JidOf("rrb@localhost");
+    ASSERT_EQ(LibJingleEx::InviteParticipant(room.c_str(), &bob), JINGLE_OK);
+    auto invited = bob_.WaitRoomEvent("room_invite", room);
+    ASSERT_TRUE(invited);
+    ASSERT_TRUE(bob_.Call(xmpptest::SlixJoin(room, "rrb"))["ok"].asBool());
+  }
+  static std::string WriteFile(const zurtest::TempDir& dir, const std::string& name, size_t size, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+    const std::string path = dir.path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+      out += kDigits[static_cast<unsigned char>(c) >> 4];
+      out += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+  }
+  static std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  xmpptest::Prosody* server_ = nullptr;
+  Client client_;
+  JsonPeer bob_;
+  JsonPeer carol_;
+};
+
+TEST_F(RoadRoomsClientTest, AnInvitationMakesXmppPeerJoinAndBothSidesSeeTheOther) {
+  StartCarol();
+  const std::string room = CreateRoom("Road team");
+  ASSERT_FALSE(room.empty());
+  const TJidRecord carol = JidOf("rrc@localhost");
+  ASSERT_EQ(LibJingleEx::InviteParticipant(room.c_str(), &carol), JINGLE_OK);
+  auto invited = carol_.WaitRoomEvent("ON_ROOM_INVITED", room);
+  ASSERT_TRUE(invited);
+  EXPECT_EQ((*invited)["name"].asString(), "Road team");
+  EXPECT_EQ((*invited)["inviter"].asString().rfind("rra@localhost", 0), 0u) << *invited;
+  auto accepted = carol_.Wait([&](const Json::Value& v) {
+    return v.get("event", "").asString() == "auto_accept" && v["room"].asString() == room;
+  });
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ((*accepted)["result"].asUInt(), 0u);
+  auto owner = carol_.WaitRoomEvent("ON_PARTICIPANT_PRESENCE", room, [](const Json::Value& v) {
+    return v["jid"].asString().rfind("rra@localhost", 0) == 0;
+  });
+  ASSERT_TRUE(owner);
+  EXPECT_EQ((*owner)["kind"].asInt(), ROOM_PRESENCE_JOINED);
+  EXPECT_EQ((*owner)["affiliation"].asUInt(), 1u);
+  // And we see carol.
+  auto seen = Recorder::Get().Next([](const Notice& n) {
+    if (n.id != ON_PARTICIPANT_PRESENCE) return false;
+    const auto p = n.As<TRoomParticipantInfo>();
+    return std::string(p.jid.node) == "rrc" && p.bSelf == 0;
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->As<TRoomParticipantInfo>().nKind, ROOM_PRESENCE_JOINED);
+  EXPECT_EQ(std::string(seen->As<TRoomParticipantInfo>().szRoomId) + "@" + seen->As<TRoomParticipantInfo>().szService,
+            room);
+
+  // A room message of carol's reaches us with its id.
+  Json::Value say = Cmd("room_send");
+  say["room"] = room;
+  say["content"] = "from carol";
+  say["serial"] = 5;
+  ASSERT_EQ(carol_.Call(say)["result"].asUInt(), 0u);
+  auto message = Recorder::Get().NextId(ON_GROUPCHAT_MESSAGE);
+  ASSERT_TRUE(message);
+  const auto info = std::make_unique<TRoomMessageInfo>(message->As<TRoomMessageInfo>());
+  EXPECT_STREQ(info->msg.szContent, "from carol");
+  EXPECT_EQ(std::string(info->sender.node), "rrc");
+  auto ack = carol_.WaitEvent("ON_GROUPCHAT_ACK");
+  ASSERT_TRUE(ack);
+  EXPECT_EQ((*ack)["serial"].asUInt(), 5u);
+  EXPECT_EQ((*ack)["result"].asUInt(), 1u);
+}
+
+TEST_F(RoadRoomsClientTest, APictureGoesOutStepByStepAndReachesSlixmppByteIdentical) {
+  StartBob();
+  const std::string room = CreateRoom("Pictures");
+  ASSERT_FALSE(room.empty());
+  InviteBob(room);
+  zurtest::TempDir dir("road_rooms");
+  // Three data blocks of 16384, 16384 and 7232 bytes.
+  const std::string path = WriteFile(dir, "shot.png", 40000, 7);
+  char pic_id[MAX_RAND_ID_LENGTH + 1] = {};
+  ASSERT_EQ(LibJingleEx::SendRoomPicture(room.c_str(), path.c_str(), 40000, pic_id, sizeof pic_id, 0), JINGLE_OK);
+  auto opened = bob_.WaitRoomEvent("room_ibb", room, [](const Json::Value& v) { return v["kind"] == "open"; });
+  ASSERT_TRUE(opened);
+  const std::string sid = (*opened)["sid"].asString();
+  EXPECT_FALSE(sid.empty());
+  EXPECT_NE((*opened)["xml"].asString().find("name=\"shot.png\""), std::string::npos) << (*opened)["xml"];
+  std::vector<int> sizes;
+  for (int i = 0; i < 3; ++i) {
+    auto data = bob_.WaitRoomEvent("room_ibb", room, [](const Json::Value& v) { return v["kind"] == "data"; });
+    ASSERT_TRUE(data) << "block " << i;
+    EXPECT_EQ((*data)["sid"].asString(), sid);
+    EXPECT_EQ((*data)["seq"].asString(), std::to_string(i));
+    sizes.push_back((*data)["size"].asInt());
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16384, 16384, 7232}));
+  auto closed = bob_.WaitRoomEvent("room_ibb", room, [](const Json::Value& v) { return v["kind"] == "close"; });
+  ASSERT_TRUE(closed);
+  EXPECT_EQ((*closed)["sid"].asString(), sid);
+  EXPECT_EQ((*closed)["total"].asInt(), 40000);
+  // Every byte as in the file (compared whole, shown by size only).
+  const std::string sent = Hex(FileBytes(path));
+  EXPECT_EQ((*closed)["all"].asString().size(), sent.size());
+  EXPECT_TRUE((*closed)["all"].asString() == sent);
 }
 
 }  // namespace road_rooms_test

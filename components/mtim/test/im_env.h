@@ -50,6 +50,7 @@ class TImUserLogin;
 }
 namespace xmpptest {
 class Prosody;
+class JsonPeer;
 }
 namespace mtservicetest {
 class ServiceFixture;
@@ -124,6 +125,15 @@ class ImServiceTest : public ::testing::Test {
 
   // The ERROR lines since the last call (they no longer fail the test).
   std::string TakeErrors();
+
+  // xmpp_peer (our XMPP client in a second process, next to this test
+  // program) started under `peer`, with the platform clock of its own.
+  static std::string XmppPeerBin();
+  static bool StartXmppPeer(xmpptest::JsonPeer& peer);
+  // Signs xmpp_peer in as `user` at the test's prosody and puts it in
+  // service; true once it is (its conference service known too).
+  bool XmppPeerSignIn(xmpptest::JsonPeer& peer, const std::string& user, const std::string& password,
+                      const std::string& resource = "peer");
 
   ImServiceOptions options_;
 

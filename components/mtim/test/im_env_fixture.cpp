@@ -3,6 +3,9 @@
 #include "im_env.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "mtim/start.h"
 #include "mtservicetest/service_fixture.h"
@@ -10,6 +13,7 @@
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
+#include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
 
 namespace imtest {
@@ -135,6 +139,42 @@ bool ImServiceTest::Logout(uint32_t handle) {
   svc_.Unsubscribe({ev::Ev_MT_ImDisconnected_Ntf});
   Run();
   return told && idle;
+}
+
+std::string ImServiceTest::XmppPeerBin() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path() / "xmpp_peer").string();
+}
+
+bool ImServiceTest::StartXmppPeer(xmpptest::JsonPeer& peer) {
+  const std::string bin = XmppPeerBin();
+  if (access(bin.c_str(), X_OK) != 0) {
+    ADD_FAILURE() << "no xmpp_peer at " << bin << " (build the xmpp_peer target)";
+    return false;
+  }
+  peer.process().set_stdin_pipe(true);
+  return peer.process().Start({bin});
+}
+
+bool ImServiceTest::XmppPeerSignIn(xmpptest::JsonPeer& peer, const std::string& user, const std::string& password,
+                                   const std::string& resource) {
+  if (peer.Call(xmpptest::Cmd("init"))["result"].asUInt() != 0) return false;
+  Json::Value login = xmpptest::Cmd("login");
+  login["user"] = user;
+  login["password"] = password;
+  login["port"] = ServerPort();
+  login["resource"] = resource;
+  if (peer.Call(login)["result"].asUInt() != 0) return false;
+  auto open = peer.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
+  });
+  if (!open) return false;
+  Json::Value state = xmpptest::Cmd("set_state");
+  state["state"] = STATE_SERVICE;
+  peer.Call(state);
+  if (peer.Call(xmpptest::Cmd("ready"))["result"].asUInt() != 0) return false;
+  return peer.WaitEvent("ON_CHATROOM_SERVICE_AVAILABLE").has_value();
 }
 
 std::string ImServiceTest::TakeErrors() {
