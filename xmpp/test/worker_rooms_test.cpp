@@ -1109,7 +1109,9 @@ TEST_F(WorkerRoomsTest, RequestsForARoomRemovedSinceTheApiCheckSendNothing) {
       std::lock_guard<std::mutex> lock(recorder_.m);
       EXPECT_TRUE(recorder_.notes.empty());
     }
-    if (c.log != nullptr) EXPECT_EQ(recorder_.LogsWith(c.log), 1u);
+    if (c.log != nullptr) {
+      EXPECT_EQ(recorder_.LogsWith(c.log), 1u);
+    }
   }
   worker_->Run([] { EXPECT_EQ(g_cJingleData.m_Rooms.size(), 1u); });
 }
