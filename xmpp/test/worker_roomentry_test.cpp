@@ -789,8 +789,16 @@ TEST_F(WorkerRoomEntryTest, EnterpriseStatusRoomIsEnteredOnce) {
   const TJidRecord saved = Jid("status", kConference);
   app_->Post(app_.get(), EV_JINGLE_XMPP_ENTER_PERSISTENTROOM_CMD, CommonMsg::CopyOf(&saved, sizeof saved));
   EXPECT_EQ(Drain().size(), 0u);
+  // Nor any other room entry.
+  TRoomRecord* unique = AddRoom("", ROOM_STATE_ON_QUERY_ID);
+  TRoomRecord* meeting = AddRoom("meet", ROOM_STATE_ON_PRESENCE, ROOM_KIND_MEETING);
+  ASSERT_TRUE(unique && meeting);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_CREATE_UNIQUEROOM_CMD, new CommonMsg(unique));
+  app_->Post(app_.get(), EV_JINGLE_XMPP_CREATEORENTERROOM_CMD, new CommonMsg(meeting));
+  EXPECT_EQ(Drain().size(), 0u);
   JAutoLock lock;
-  EXPECT_TRUE(g_cJingleData.m_Rooms.empty());
+  EXPECT_EQ(unique->szPendingRequestId[0], '\0');
+  EXPECT_EQ(g_cJingleData.m_Rooms.size(), 2u);
 }
 
 // ---------------------------------------------------------------- re-invitations, members, privacy list

@@ -117,6 +117,7 @@ void CXmppApp::OnCreateUniqueRoom(talk_base::MessageData* data) {
     return;
   }
   const std::string service = RoomEntryConference(pump_);
+  if (service.empty()) return;
   char id[MAX_RAND_ID_LENGTH] = {};
   GenerateRandomId(id, sizeof id, "green");
   JAutoLock lock;
