@@ -552,6 +552,11 @@ bool PrsHandler::OwnInRoom(TRoomRecord* room) {
     case ROOM_STATE_ENTERING_PERSISTENT:
     case ROOM_STATE_HOLD_PERSISTENT:
     case ROOM_STATE_TRYING_PERSISTENT:
+      // In a room the user is in, the room echoes every presence change of
+      // his with status 110: only the answer to the entry after a drop is
+      // an entry again.
+      if (before == ROOM_STATE_AVAILABLE && room->bRejoinRequested == 0) break;
+      room->bRejoinRequested = 0;
       if (room->dwKind != ROOM_KIND_MEETING) {
         if (PrsHasCallback()) {
           TRoomEnterInfo info;

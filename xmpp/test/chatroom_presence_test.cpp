@@ -460,14 +460,18 @@ TEST_F(ChatroomPresenceTest, OwnPresenceByStateRaisesItsResult) {
     int32_t result;
     bool disco;
     bool members_query;  // the member query sent at once (entered again)
+    uint32_t rejoin = 0;  // the room had dropped the user
   };
   const Row rows[] = {
       {"unique room", ROOM_STATE_ON_PRESENCE, ROOM_KIND_CHAT, ON_CREATE_UNIQUE_CHATROOM, 1, true, false},
       {"waiting for the own presence", ROOM_STATE_ON_SELF_PRESENCE, ROOM_KIND_CHAT, 0, 0, true, false},
       {"accepted invitation", ROOM_STATE_NOTIFIED_CREATED, ROOM_KIND_CHAT, ON_ACCEPT_INVITE_RESULT, 1, false, false},
       {"held persistent room", ROOM_STATE_HOLD_PERSISTENT, ROOM_KIND_CHAT, ON_ENTER_PERSISTENT_ROOM, 0, false, false},
-      {"entered again", ROOM_STATE_AVAILABLE, ROOM_KIND_CHAT, ON_ENTER_PERSISTENT_ROOM, 0, false, true},
-      {"meeting room entered again", ROOM_STATE_AVAILABLE, ROOM_KIND_MEETING, 0, 0, false, false},
+      {"entered again after a drop", ROOM_STATE_AVAILABLE, ROOM_KIND_CHAT, ON_ENTER_PERSISTENT_ROOM, 0, false, true,
+       1},
+      {"meeting room entered again", ROOM_STATE_AVAILABLE, ROOM_KIND_MEETING, 0, 0, false, false, 1},
+      // The room's echo of the user's own presence change: no entry.
+      {"own presence change", ROOM_STATE_AVAILABLE, ROOM_KIND_CHAT, 0, 0, false, false, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -477,7 +481,9 @@ TEST_F(ChatroomPresenceTest, OwnPresenceByStateRaisesItsResult) {
     room->bMembersKnown = 1;
     room->bSubjectHandled = 1;
     room->bMembersAsked = 1;
+    room->bRejoinRequested = row.rejoin;
     EXPECT_TRUE(Handle(OwnEntered("member", "participant")));
+    EXPECT_EQ(room->bRejoinRequested, 0u);
     EXPECT_EQ(room->dwState, ROOM_STATE_AVAILABLE);
     EXPECT_EQ(room->nAffiliation, ROOM_AFFILIATION_MEMBER);
     EXPECT_EQ(Text(room->szNick), "alice@localhost/desk");
@@ -496,7 +502,7 @@ TEST_F(ChatroomPresenceTest, OwnPresenceByStateRaisesItsResult) {
     }
     EXPECT_EQ(SentWith("disco#info"), row.disco ? 1u : 0u);
     EXPECT_EQ(room->szMemberQueryId[0] != '\0', row.members_query);
-    if (row.members_query) EXPECT_EQ(room->bMembersKnown, 0u);
+    EXPECT_EQ(room->bMembersKnown, row.members_query ? 0u : 1u);
     // The user is reported with his own record.
     const auto own = Participants();
     ASSERT_FALSE(own.empty());
@@ -1202,6 +1208,14 @@ TEST(ChatroomPresenceRoadTest, OccupantJoinsChangesLeavesAndIsRemoved) {
   ASSERT_TRUE(client.Init());
   ASSERT_TRUE(client.SignIn(Client::Settings("prsalice", "prsalicepw", server.Port(), "desk")));
   ASSERT_TRUE(Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
+  // Ready (the sign-in's ready may reach the application before it is in
+  // service, which drops it) and the saved rooms loaded: until then the
+  // room's departures are not taken.
+  ASSERT_EQ(LibJingleEx::SetReady(client.handle()), JINGLE_OK);
+  ASSERT_TRUE(Recorder::Get().WaitUntil([] {
+    JAutoLock lock;
+    return g_cJingleData.IsReady() && g_cJingleData.m_bPersistentRoomsLoaded != 0;
+  }));
 
   void* handle = nullptr;
   ASSERT_EQ(LibJingleEx::CreateUniqueRoom(client.handle(), &handle, "Road presence", 0), JINGLE_OK);
