@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <log4cplus/logger.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "im_cache.h"
 #include "im_common.h"
 #include "im_group_handler.h"
+#include "im_login_handler.h"
 #include "im_relay.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
@@ -168,7 +170,9 @@ class GroupTest : public roster_env::RosterEnvTest {
   // A login to a server of the test's own whose conference service the
   // client never finds.
   void LoginWithoutConferenceService() {
-    noMuc_ = std::make_unique<xmpptest::Prosody>();
+    xmpptest::ProsodyOptions options;
+    options.muc = false;
+    noMuc_ = std::make_unique<xmpptest::Prosody>(options);
     ASSERT_TRUE(noMuc_->AddUser("carol", "carolpw"));
     ASSERT_TRUE(noMuc_->Start());
     mt::TImUserLogin login = LoginRecord("carol", "carolpw");
@@ -593,6 +597,190 @@ TEST_F(GroupTest, ConferenceServiceOfTheClientApi) {
   // Not logged in: none known.
   EXPECT_EQ(LibJingleEx::GetConferenceService(out, sizeof out), static_cast<uint32_t>(JINGLE_ERR_NO_CONFERENCE_SERVICE));
   EXPECT_EQ(out[0], '\0');
+}
+
+// ---------------------------------------------------------------- rooms at prosody
+
+Json::Value GroupTestCmd(const std::string& name, std::initializer_list<std::pair<const char*, Json::Value>> fields) {
+  Json::Value cmd = xmpptest::Cmd(name);
+  for (const auto& [key, value] : fields) cmd[key] = value;
+  return cmd;
+}
+
+class GroupRoomTest : public GroupTest {
+ protected:
+  // Alice logged in to `server` (the shared one by default), the client
+  // knowing its conference service.
+  void LoginAliceAt(xmpptest::Prosody& server) {
+    ASSERT_TRUE(server.AddUser("alice", "secret"));
+    mt::TImUserLogin login = LoginRecord("alice", "secret");
+    login.set_port(server.Port());
+    handle_ = Login(login);
+    ASSERT_NE(handle_, 0u);
+    ASSERT_TRUE(RunUntil([] {
+      char service[128] = {};
+      return LibJingleEx::GetConferenceService(service, sizeof service) == 0;
+    })) << "the client never found the conference service";
+    char service[128] = {};
+    ASSERT_EQ(LibJingleEx::GetConferenceService(service, sizeof service), 0u);
+    EXPECT_STREQ(service, kGroupTestService);
+    // Ready for invitations (until then the client holds them back).
+    const mt::TU32 h = U32(handle_);
+    Send(Request(ev::Ev_MT_ImSetReady_Req, {&h}));
+    Svc().Expect(ev::Ev_MT_ImSetReady_Rsp).With(U32(0));
+    char small[8] = {};
+    EXPECT_EQ(LibJingleEx::GetConferenceService(small, sizeof small), static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG));
+    EXPECT_EQ(small[0], '\0');
+  }
+  // A temporary room created through im: its answer's info (owner true).
+  mt::TImMulitChatCreateInfo CreateRoom(const std::string& name) {
+    const mt::TU32 h = U32(handle_);
+    const mt::TImMulitChatCreateInfo info = CreateInfo(name);
+    Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
+    auto e = Svc().Await(ev::Ev_MT_ImMulitChatCreate_Rsp, 20s);
+    if (!e.Found()) {
+      ADD_FAILURE() << "no answer to the creation of " << name;
+      return {};
+    }
+    e.From(kImInsId).WithPath(RequestPath()).WithBodyCount(3).With(U32(0)).With(h);
+    const auto* got = e.Msg().GetBody<mt::TImMulitChatCreateInfo>(2);
+    if (got == nullptr) {
+      ADD_FAILURE() << "an answer without its info";
+      return {};
+    }
+    return *got;
+  }
+  void StartBob(xmpptest::Prosody& server) {
+    ASSERT_TRUE(server.AddUser("bob", "bobpw"));
+    ASSERT_TRUE(bob_.StartSlixmpp());
+    ASSERT_TRUE(bob_.Call(xmpptest::SlixLogin("bob@localhost/pc", "bobpw", server.Port())).get("ok", false).asBool());
+  }
+
+  xmpptest::JsonPeer bob_;
+};
+
+TEST_F(GroupRoomTest, UniqueRoomMessagesBothWaysAndTheScreenedRoom) {
+  LoginAliceAt(Server());
+  const mt::TImMulitChatCreateInfo room = CreateRoom("Team");
+  EXPECT_EQ(room.chatname(), "Team");
+  EXPECT_TRUE(room.owner());
+  EXPECT_NE(room.sessionid(), 0u);
+  const std::string suffix = std::string("@") + kGroupTestService;
+  ASSERT_GT(room.roomid().size(), suffix.size());
+  EXPECT_EQ(room.roomid().substr(room.roomid().size() - suffix.size()), suffix);
+  EXPECT_EQ(UsedDelayedRooms(), 0u);
+
+  // A members-only room: bob is added as a member (an empty number and a
+  // number that is no JID are skipped), then joins.
+  StartBob(Server());
+  const mt::TU32 h = U32(handle_);
+  const mt::TImMultiChatMemberInfo members = Members(room.roomid(), {"bob@localhost", "@@"});
+  Send(Request(ev::Ev_MT_ImMulitChatAddMember_Req, {&h, &members}));
+  mt::TImMultiChatMemberInfo resolved = members;
+  resolved.set_sessionid(room.sessionid());
+  Svc().Expect(ev::Ev_MT_ImMulitChatAddMember_Rsp).WithPath(RequestPath()).WithBodyCount(3).With(U32(0)).With(h).With(resolved);
+  ASSERT_TRUE(bob_.WaitRoomEvent("room_invite", room.roomid())) << "bob was not invited";
+  const Json::Value joined = bob_.Call(xmpptest::SlixJoin(room.roomid(), "bob"));
+  ASSERT_TRUE(joined.get("ok", false).asBool()) << joined;
+  Svc().Subscribe({ev::Ev_MT_ImSendMulitSMS_Ntf});
+  Run();
+
+  // A message: the instant answer at once, the final one on the room's echo.
+  const mt::TImMultiChatMessage message = RoomMessage(room.roomid(), "hello <room> & all");
+  Send(Request(ev::Ev_MT_ImSendMulitSMS_Req, {&h, &message}));
+  auto instant = Svc().Expect(ev::Ev_MT_ImSendMulitSMSInstant_Rsp);
+  ASSERT_TRUE(instant.Found());
+  instant.From(kImInsId).WithPath(RequestPath()).WithBodyCount(2).With(h);
+  const auto* sent = instant.Msg().GetBody<mt::TImMultiChatMessage>(1);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->sessionid(), room.sessionid());  // looked up from the room id
+  ASSERT_EQ(sent->messagebuf().mgsbody().size(), kGroupTestBodyLen);
+  EXPECT_EQ(GroupTestBodyText(sent->messagebuf().mgsbody()), "hello <room> & all");
+  EXPECT_NE(GroupTestBodyTime(sent->messagebuf().mgsbody()), 0u);
+  auto got = bob_.WaitRoomEvent("room_message", room.roomid(),
+                                [](const Json::Value& v) { return v.get("nick", "").asString() != "bob"; });
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["content"].asString(), "hello <room> & all") << *got;
+  auto final = Svc().Await(ev::Ev_MT_ImSendMulitSMS_Rsp);
+  ASSERT_TRUE(final.Found());
+  final.WithPath(RequestPath()).WithBodyCount(3).With(U32(0)).With(h).With(*sent);
+
+  // The other way: bob's message reaches the requester's side as a notice.
+  Json::Value say = GroupTestCmd("groupchat", {{"room", room.roomid()}, {"body", "hi alice"}, {"id", "g-1"}});
+  say["xml"].append("<xbody xmlns='plexa:xchat' ver='1.1'><content>hi alice</content></xbody>");
+  ASSERT_TRUE(bob_.Call(say).isMember("reply"));
+  // (The room's copy of alice's own message may come first.)
+  std::optional<mtbustest::Expectation> fromBob;
+  for (int i = 0; i < 3 && !fromBob; ++i) {
+    auto in = Svc().Await(ev::Ev_MT_ImSendMulitSMS_Ntf);
+    ASSERT_TRUE(in.Found());
+    const auto* m = in.Msg().GetBody<mt::TImMultiChatMessage>(2);
+    ASSERT_NE(m, nullptr);
+    if (m->srcno() != "alice@localhost") fromBob = in;
+  }
+  ASSERT_TRUE(fromBob);
+  fromBob->WithBody(1, h);
+  const auto* msg = fromBob->Msg().GetBody<mt::TImMultiChatMessage>(2);
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(msg->roomid().roomid(), room.roomid());
+  EXPECT_EQ(msg->srcno(), "bob@localhost");
+  EXPECT_EQ(msg->msgid(), "g-1");
+  EXPECT_EQ(GroupTestBodyText(msg->messagebuf().mgsbody()), "hi alice");
+
+  // Screened: both answers at once, no place waits for the echo.
+  TRoomPair pair{};
+  const size_t at = room.roomid().find('@');
+  std::strncpy(pair.roomId, room.roomid().substr(0, at).c_str(), sizeof pair.roomId - 1);
+  std::strncpy(pair.service, kGroupTestService, sizeof pair.service - 1);
+  ASSERT_EQ(LibJingleEx::ScreenChatroomsMsg(CMtImMsgLoginHandler::ClientOf(handle_), &pair, 1), 0u);
+  ASSERT_TRUE(RunUntil([&] {
+    uint32_t screened = 0;
+    return LibJingleEx::IsScreenedChatroom(Client(), &pair, &screened) == 0 && screened == 1;
+  }));
+  Svc().Clear();
+  const mt::TImMultiChatMessage muted = RoomMessage(room.roomid(), "into the muted room", room.sessionid());
+  Send(Request(ev::Ev_MT_ImSendMulitSMS_Req, {&h, &muted}));
+  auto first = Svc().Expect(ev::Ev_MT_ImSendMulitSMSInstant_Rsp);
+  ASSERT_TRUE(first.Found());
+  const auto* stamped = first.Msg().GetBody<mt::TImMultiChatMessage>(1);
+  ASSERT_NE(stamped, nullptr);
+  Svc().Expect(ev::Ev_MT_ImSendMulitSMS_Rsp).WithPath(RequestPath()).With(U32(0)).With(h).With(*stamped);
+  ImLockSentMsgCache();
+  uint32_t used = 0;
+  for (const auto& place : ImSentMsgCacheUnlocked().atGroup) used += place.used() ? 1 : 0;
+  ImUnlockSentMsgCache();
+  EXPECT_EQ(used, 0u);
+  Svc().ExpectNone(ev::Ev_MT_ImSendMulitSMS_Rsp);
+}
+
+TEST_F(GroupRoomTest, InvitationIntoARoomOfAnotherServiceIsDeclinedWithoutANotice) {
+  LoginAliceAt(Server());
+  GroupTestLog log;
+  Svc().Subscribe({ev::Ev_MT_ImMulitChatCreate_Ntf});
+  Run();
+  struct Case {
+    const char* room;
+    bool foreign;
+  };
+  for (const Case& c : {Case{"r9@rooms.example.net", true}, Case{"r9@conference.localhost.example.net", true},
+                        Case{"no-service", true}, Case{"r9@conference.localhost", false}}) {
+    SCOPED_TRACE(c.room);
+    mt::TImMulitChatCreateInfo info = CreateInfo("elsewhere", {}, c.room);
+    info.set_sessionid(0x9999);
+    info.set_inviterno("mallory@localhost");
+    CMtMsg invited;
+    invited.SetMsgId(ev::Ev_MT_ImInnerMulitChatCreate_Ntf);
+    invited.AddBody(U32(handle_));
+    invited.AddBody(info);
+    ASSERT_TRUE(ImPostToSelf(invited));  // as the relay posts it
+    Run();
+    EXPECT_EQ(log.Count(std::string("into ") + c.room + " declined: not a room of the own conference service"),
+              c.foreign ? 1u : 0u);
+    // A room of the own service that the client holds no invitation for is
+    // declined by the client's answer; no place is taken either way.
+    EXPECT_EQ(UsedDelayedRooms(), 0u);
+  }
+  Svc().ExpectNothingElse();
 }
 
 }  // namespace group_test
