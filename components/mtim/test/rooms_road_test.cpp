@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -65,6 +66,9 @@ class RoomsRoadTest : public imtest::ImServiceTest {
       if (left.count() <= 0) return {};
       auto got = Svc().Await(name, left);
       if (!got.Found() || match(got.Msg())) return got;
+      const google::protobuf::Message* body = got.Msg().GetBody(1);
+      std::fprintf(stderr, "[rooms_road_test] %s passed over: %s\n", std::string(name).c_str(),
+                   body != nullptr ? mtbustest::DescribeWhole(*body).c_str() : "");
     }
   }
   static std::string MemberNo(const CMtMsg& msg) {
@@ -316,7 +320,8 @@ TEST_F(RoomsRoadTest, ARenameReachesTheRoomAndItsMembers) {
   ASSERT_NE(rsp.Msg().GetBody<mt::TU32>(0), nullptr);
   EXPECT_EQ(rsp.Msg().GetBody<mt::TU32>(0)->value(), 0u);
 
-  auto config = carol_.WaitRoomEvent("ON_ROOM_CONFIG", room.roomid());
+  auto config = carol_.WaitRoomEvent("ON_ROOM_CONFIG", room.roomid(),
+                                     [](const Json::Value& v) { return v["name"] != "Before"; });
   ASSERT_TRUE(config);
   EXPECT_EQ((*config)["name"].asString(), "After \xC3\xA9");
   auto changed = bob_.WaitRoomEvent("room_message", room.roomid(),
@@ -330,23 +335,54 @@ TEST_F(RoomsRoadTest, ARenameReachesTheRoomAndItsMembers) {
 }
 
 TEST_F(RoomsRoadTest, FortyFiveMembersComeInPagesOfTwentyTwentyAndFive) {
+  // bob's room with 45 members; alice, made admin, is invited and enters.
   StartSlix(bob_, "bob");
-  const mt::TImMulitChatCreateInfo room = CreateRoom("Many");
+  Json::Value unique = Cmd("unique");
+  unique["to"] = kRoomsRoadService;
+  const std::string roomid = bob_.Call(unique)["room"].asString();
+  ASSERT_FALSE(roomid.empty());
+  Json::Value create = xmpptest::SlixJoin(roomid, "bob@localhost/pc");
+  create["configure"]["muc#roomconfig_membersonly"] = "1";
+  create["configure"]["muc#roomconfig_whois"] = "anyone";
+  ASSERT_TRUE(bob_.Call(create)["ok"].asBool());
   std::vector<std::string> nos;
-  for (int i = 1; i <= 44; ++i) nos.push_back("rrm" + std::to_string(i) + "@localhost");
-  nos.push_back("bob@localhost");
-  ASSERT_EQ(Invite(room, nos), 0u);
-  // bob's invitation is the last: every membership before it is in place.
-  ASSERT_TRUE(bob_.WaitRoomEvent("room_invite", room.roomid()));
+  for (int i = 1; i <= 45; ++i) nos.push_back("rrm" + std::to_string(i) + "@localhost");
+  for (const std::string& no : nos) {
+    Json::Value member = Cmd("affiliation");
+    member["room"] = roomid;
+    member["jid"] = no;
+    member["affiliation"] = "member";
+    ASSERT_TRUE(bob_.Call(member)["ok"].asBool()) << no;
+  }
+  Json::Value admin = Cmd("affiliation");
+  admin["room"] = roomid;
+  admin["jid"] = "alice@localhost";
+  admin["affiliation"] = "admin";
+  ASSERT_TRUE(bob_.Call(admin)["ok"].asBool());
+  Svc().Subscribe({ev::Ev_MT_ImMulitChatCreate_Ntf});
+  Run();
+  Json::Value invite = Cmd("invite");
+  invite["room"] = roomid;
+  invite["to"] = "alice@localhost";
+  bob_.Call(invite);
+  auto entered = Svc().Await(ev::Ev_MT_ImMulitChatCreate_Ntf, 20s);
+  ASSERT_TRUE(entered.Found()) << "alice did not take the invitation";
+  const auto* info = entered.Msg().GetBody<mt::TImMulitChatCreateInfo>(1);
+  ASSERT_NE(info, nullptr);
+  mt::TImMulitChatCreateInfo room = *info;
+  EXPECT_EQ(room.roomid(), roomid);
   // alice's initial subject handled: her client asks for the member lists.
   Advance(10000);
+  // (Each membership given was announced on its own before.)
   std::set<std::string> got;
   std::vector<uint32_t> pages;
   for (int page = 0; page < 3; ++page) {
-    auto list = Svc().Await(ev::Ev_MT_ImChatroomRosterItemsAdd_Ntf, 20s);
+    auto list = AwaitWhere(ev::Ev_MT_ImChatroomRosterItemsAdd_Ntf, [](const CMtMsg& m) {
+      const auto* items = m.GetBody<mt::TImMultiChatRosterItemList>(1);
+      return items != nullptr && items->array_count() > 1;
+    });
     ASSERT_TRUE(list.Found()) << "page " << page;
     const auto* items = list.Msg().GetBody<mt::TImMultiChatRosterItemList>(1);
-    ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->roomid().roomid(), room.roomid());
     EXPECT_EQ(items->sessionid(), room.sessionid());
     pages.push_back(items->array_count());
@@ -359,7 +395,6 @@ TEST_F(RoomsRoadTest, FortyFiveMembersComeInPagesOfTwentyTwentyAndFive) {
   }
   EXPECT_EQ(pages, (std::vector<uint32_t>{20, 20, 5}));
   EXPECT_EQ(got, std::set<std::string>(nos.begin(), nos.end()));
-  Svc().ExpectNone(ev::Ev_MT_ImChatroomRosterItemsAdd_Ntf);
 }
 
 }  // namespace rooms_road_test

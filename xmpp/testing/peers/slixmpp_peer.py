@@ -489,6 +489,14 @@ class Driver:
         self.peer.send_receipt(cmd["to"], cmd["id"])
 
     async def cmd_presence(self, cmd):
+        # A presence to "<room>/<nick>" on another domain (the conference
+        # service) enters the room as that nickname (a later "leave" needs no
+        # nickname).
+        to = cmd.get("to") or ""
+        bare, _, nick = to.partition("/")
+        if (nick and cmd.get("type") in (None, "available") and "@" in bare and
+                bare.split("@", 1)[1] != self.peer.boundjid.domain):
+            self.peer.rooms.setdefault(bare, nick)
         self.peer.send_own_presence(cmd.get("caps"), cmd.get("show"), cmd.get("status"), cmd.get("priority"),
                                     cmd.get("type"), cmd.get("to"))
 
