@@ -141,11 +141,7 @@ bool ImServiceTest::Logout(uint32_t handle) {
   return told && idle;
 }
 
-std::string ImServiceTest::XmppPeerBin() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path() / "xmpp_peer").string();
-}
+std::string ImServiceTest::XmppPeerBin() { return XMPP_PEER_BIN; }
 
 bool ImServiceTest::StartXmppPeer(xmpptest::JsonPeer& peer) {
   const std::string bin = XmppPeerBin();
