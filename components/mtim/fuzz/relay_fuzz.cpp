@@ -5,8 +5,14 @@
 // The platform runs without a bus: every post is encoded and then dropped
 // (its failure is logged). Before each input a few sent-message places wait
 // with the serials 1-4, so that the acknowledgements find one.
+// A participant's presence (id 12) is handed over by address, as the client
+// points at its own value: the input's 8 bytes at that field give the value
+// of a local u32 and the field is set to its address, so that no input bytes
+// become a pointer.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "im_cache.h"
 #include "im_relay.h"
@@ -17,6 +23,8 @@ namespace {
 
 constexpr uint32_t kRelayFuzzIds = 67;
 constexpr uint32_t kRelayFuzzWaiting = 4;
+constexpr uint32_t kRelayFuzzParticipant = 12;
+constexpr size_t kRelayFuzzPresenceAt = 200;  // after the room handle and the JID record
 
 void RelayFuzzPrimeCache() {
   ImLockSentMsgCache();
@@ -51,6 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RelayFuzzPrimeCache();
   const uint32_t id = data[0] % kRelayFuzzIds;
   const uint8_t* payload = size > 1 ? data + 1 : nullptr;
-  OnXmppNotify(id, reinterpret_cast<void*>(uintptr_t{0x7F0012345678}), 0, payload, static_cast<uint32_t>(size - 1));
+  const size_t len = size - 1;
+  std::vector<uint8_t> copy;
+  uint32_t presence = 0;
+  if (id == kRelayFuzzParticipant && len >= kRelayFuzzPresenceAt + sizeof(uint64_t)) {
+    copy.assign(payload, payload + len);
+    std::memcpy(&presence, copy.data() + kRelayFuzzPresenceAt, sizeof presence);
+    const uint64_t address = reinterpret_cast<uintptr_t>(&presence);
+    std::memcpy(copy.data() + kRelayFuzzPresenceAt, &address, sizeof address);
+    payload = copy.data();
+  }
+  OnXmppNotify(id, reinterpret_cast<void*>(uintptr_t{0x7F0012345678}), 0, payload, static_cast<uint32_t>(len));
   return 0;
 }

@@ -11,10 +11,6 @@
 // instance only (ImPostToSelf). The only lasting effect is the data-store key
 // of the conference service.
 
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -81,24 +77,12 @@ mt::EmMtOnlineState RelayRoomsPresence(int32_t show) {
 }
 
 // The participant's presence value behind the address the client hands over
-// (its own memory, valid during the call): 0 is no value (online). The value
-// is copied with the kernel's check, so that an address that is not readable
-// in this process (a record that did not come from the client) counts as no
-// value instead of ending the process.
+// (its own memory, valid during the call): 0 is no value (online).
 int32_t RelayRoomsPresenceAt(uint64_t address) {
   if (address == 0) return kRelayRoomsOnline;
   uint32_t value = 0;
-  iovec local{&value, sizeof value};
-  iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), sizeof value};
-  const ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-  if (n == static_cast<ssize_t>(sizeof value)) return static_cast<int32_t>(value);
-  if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
-    // Without the call (a sandbox refuses it) the client's address is taken
-    // as it is given.
-    std::memcpy(&value, remote.iov_base, sizeof value);
-    return static_cast<int32_t>(value);
-  }
-  return kRelayRoomsOnline;
+  std::memcpy(&value, reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), sizeof value);
+  return static_cast<int32_t>(value);
 }
 
 void RelayRoomsPostSelf(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {

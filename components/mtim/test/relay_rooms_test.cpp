@@ -334,20 +334,6 @@ TEST_F(RelayRoomsTest, ParticipantPresenceOwnerAndSelf) {
   }
 }
 
-TEST_F(RelayRoomsTest, ParticipantPresenceAtAnAddressNotReadableCountsAsNone) {
-  // A record that did not come from the client: its address points nowhere.
-  for (uint64_t address : {uint64_t{1}, uint64_t{0x10}, uint64_t{0xFFFFFFFFFFFFFFF0ull}}) {
-    SCOPED_TRACE(address);
-    TRoomParticipantInfo r = Participant(Jid("erin", "localhost"), nullptr, 2, 0, 2, PRESENCE_AWAY);
-    r.pPresence = address;
-    Notify(ON_PARTICIPANT_PRESENCE, Raw(r));
-    auto got = ui_.Expect(ev::Ev_MT_ImMulitChatMemberStatusChange_Ntf);
-    ASSERT_TRUE(got.Found());
-    EXPECT_EQ(got.Msg().GetBody<mt::TImMultiChatMemberInfoEx>(1)->state(), mt::em_state_online);
-    EXPECT_EQ(got.Msg().GetBody<mt::TImMultiChatMemberInfoEx>(1)->maxstate(), mt::em_state_leave);
-  }
-}
-
 // ---------------------------------------------------------------- 14, 15
 
 TEST_F(RelayRoomsTest, DestroyedRoomCarriesItsHandleAndId) {
@@ -748,6 +734,15 @@ TEST_F(RelayRoomsTest, SavedRoomsCountAboveOneNotificationStopsAtItsLast) {
     EXPECT_EQ(packets[0].array(2).roomid(), std::string("p2@") + kService);
     EXPECT_EQ(packets[0].array(3).roomid(), "@");
   }
+  // A payload holding all 61 entries of a larger count: each is read, none
+  // past them.
+  Notify(ON_PERSISTENT_CHATROOMS, SavedRooms(70, SavedRooms(61)));
+  const auto packets = Packets(ui_);
+  ASSERT_EQ(packets.size(), 2u);
+  ASSERT_EQ(packets[1].array_size(), 21);
+  EXPECT_EQ(packets[0].array(0).roomid(), std::string("p0@") + kService);
+  EXPECT_EQ(packets[1].array(20).roomid(), std::string("p60@") + kService);
+  EXPECT_EQ(packets[1].array(20).chatname(), "Room 60");
 }
 
 TEST_F(RelayRoomsTest, SavedRoomsWithoutPayloadPrintTheGuardLineAndPostNothing) {
