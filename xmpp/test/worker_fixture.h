@@ -136,11 +136,13 @@ void OnEvent(void* context, uint16_t event, const void* body, uint32_t len) {
 class OnWorker : public talk_base::MessageHandler {
  public:
   explicit OnWorker(CXmppApp* app) : app_(app) {}
-  void Run(const std::function<void()>& fn) {
+  void Run(const std::function<void()>& fn) { RunOn(app_, fn); }
+  // The same on the thread of another worker (a client's, found late).
+  void RunOn(CXmppApp* app, const std::function<void()>& fn) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
-    app_->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
+    app->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
       fn();
       std::lock_guard<std::mutex> lock(m);
       done = true;

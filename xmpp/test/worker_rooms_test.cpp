@@ -36,7 +36,6 @@
 namespace worker_rooms_test {
 
 using namespace std::chrono_literals;
-constexpr auto kWithin = 10s;
 constexpr const char* kService = "conference.localhost";
 constexpr const char* kMucAdmin = "http://jabber.org/protocol/muc#admin";
 constexpr const char* kMucOwner = "http://jabber.org/protocol/muc#owner";
@@ -1012,29 +1011,16 @@ using xmpptest::SlixLogin;
 constexpr const char* kRoom = "road1@conference.localhost";
 
 // Runs a function on the logged-in client's worker thread.
-class OnClientWorker : public talk_base::MessageHandler {
+class OnClientWorker {
  public:
   void Run(const std::function<void(CXmppApp*)>& fn) {
     CXmppApp* app = g_cJingleData.GetXmppApp();
     ASSERT_NE(app, nullptr);
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    app->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
-      fn(app);
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
-      cv.notify_all();
-    }));
-    std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, kWithin, [&] { return done; }));
+    runner_.RunOn(app, [&] { fn(app); });
   }
-  void OnMessage(talk_base::Message* msg) override {
-    auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
-    data->data()();
-    delete data;
-    msg->pdata = nullptr;
-  }
+
+ private:
+  OnWorker runner_{nullptr};
 };
 
 class WorkerRoomsRoadTest : public ::testing::Test {
