@@ -33,102 +33,14 @@
 #include "xmpptest/prosody.h"
 #include "zur/clock.h"
 
+#include "worker_fixture.h"
+
 namespace dms_worker_test {
 
 using namespace std::chrono_literals;
-constexpr auto kDmsWithin = 10s;
+using DmsNote = worker_fixture::Note;
 
-struct DmsNote {
-  uint32_t id;
-  std::vector<uint8_t> data;
-};
-
-struct DmsRecorder {
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<uint16_t> events;
-  std::vector<DmsNote> notes;
-  std::vector<std::string> sent;
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m);
-    events.clear();
-    notes.clear();
-    sent.clear();
-  }
-  bool Wait(const std::function<bool()>& cond) {
-    std::unique_lock<std::mutex> lock(m);
-    return cv.wait_for(lock, kDmsWithin, cond);
-  }
-  std::vector<std::string> Sent() {
-    std::lock_guard<std::mutex> lock(m);
-    return sent;
-  }
-  std::vector<DmsNote> Notes() {
-    std::lock_guard<std::mutex> lock(m);
-    return notes;
-  }
-};
-
-DmsRecorder* g_dms_recorder = nullptr;
-
-void DmsOnNote(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  std::lock_guard<std::mutex> lock(g_dms_recorder->m);
-  g_dms_recorder->notes.push_back({id, p != nullptr ? std::vector<uint8_t>(p, p + len) : std::vector<uint8_t>()});
-  g_dms_recorder->cv.notify_all();
-}
-
-void DmsOnEvent(void* context, uint16_t event, const void*, uint32_t) {
-  auto* recorder = static_cast<DmsRecorder*>(context);
-  std::lock_guard<std::mutex> lock(recorder->m);
-  recorder->events.push_back(event);
-  recorder->cv.notify_all();
-}
-
-// Runs functions on the worker's thread.
-class DmsOnWorker : public talk_base::MessageHandler {
- public:
-  explicit DmsOnWorker(CXmppApp* app) : app_(app) {}
-  void Run(const std::function<void()>& fn) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    app_->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
-      fn();
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
-      cv.notify_all();
-    }));
-    std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, kDmsWithin, [&] { return done; }));
-  }
-  bool Until(const std::function<bool()>& check) {
-    const auto deadline = std::chrono::steady_clock::now() + kDmsWithin;
-    while (std::chrono::steady_clock::now() < deadline) {
-      bool ok = false;
-      Run([&] { ok = check(); });
-      if (ok) return true;
-      std::this_thread::yield();
-    }
-    return false;
-  }
-  void OnMessage(talk_base::Message* msg) override {
-    auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
-    data->data()();
-    delete data;
-    msg->pdata = nullptr;
-  }
-
- private:
-  CXmppApp* app_;
-};
-
-TJidRecord DmsJid(const char* node, const char* domain = "localhost") {
-  TJidRecord jid = {};
-  CopyXmppText(node, jid.node, sizeof jid.node);
-  CopyXmppText(domain, jid.domain, sizeof jid.domain);
-  return jid;
-}
+TJidRecord DmsJid(const char* node, const char* domain = "localhost") { return worker_fixture::Jid(node, domain); }
 
 TDmsMember DmsMemberRecord(const char* jid, uint64_t group, const char* name, uint32_t type,
                            const char* bitrate = "") {
@@ -162,16 +74,13 @@ void DmsClearStore() {
   g_cJingleData.m_bDmsMembersReceived = 0;
 }
 
-class DmsWorkerTest : public ::testing::Test {
+class DmsWorkerTest : public worker_fixture::WorkerStage<> {
  protected:
   void SetUp() override {
     g_cJingleData.ClearLists();
     g_cJingleData.ResetSession();
     DmsClearStore();
-    recorder_.Clear();
-    g_dms_recorder = &recorder_;
-    saved_ = g_pfnOnMessage;
-    g_pfnOnMessage = &DmsOnNote;
+    HookNotes();
     g_cJingleData.SetSelfJid([] {
       TJidRecord self = DmsJid("alice");
       std::strcpy(self.resource, "desk");
@@ -182,30 +91,16 @@ class DmsWorkerTest : public ::testing::Test {
   }
   void TearDown() override {
     EndApp();
-    g_pfnOnMessage = saved_;
-    g_dms_recorder = nullptr;
+    UnhookNotes();
     g_cJingleData.ClearLists();
     g_cJingleData.ResetSession();
     DmsClearStore();
   }
   void NewApp(bool hook = true) {
-    app_ = std::make_unique<CXmppApp>();
-    app_->SetEventHook(&DmsOnEvent, &recorder_);
-    if (hook) {
-      app_->GetPump()->SetSendHook([this](const std::string& text) {
-        std::lock_guard<std::mutex> lock(recorder_.m);
-        recorder_.sent.push_back(text);
-        recorder_.cv.notify_all();
-      });
-    }
-    worker_ = std::make_unique<DmsOnWorker>(app_.get());
+    NewWorker(hook);
     ASSERT_TRUE(app_->Start("XmppApp"));
   }
-  void EndApp() {
-    if (app_ != nullptr) app_->Stop();
-    worker_.reset();
-    app_.reset();
-  }
+  void EndApp() { EndWorker(); }
   // Calls a handler on the worker with a record of ours; the record's bytes
   // afterwards.
   template <class T>
@@ -265,10 +160,6 @@ class DmsWorkerTest : public ::testing::Test {
     return out;
   }
 
-  DmsRecorder recorder_;
-  PfnOnMessage saved_ = nullptr;
-  std::unique_ptr<CXmppApp> app_;
-  std::unique_ptr<DmsOnWorker> worker_;
 };
 
 // ---------------------------------------------------------------- groups

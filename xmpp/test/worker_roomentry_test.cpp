@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "road_harness.h"
+#include "worker_fixture.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -41,92 +42,12 @@
 namespace worker_roomentry_test {
 
 using namespace std::chrono_literals;
-constexpr auto kWithin = 10s;
 constexpr const char* kConference = "conference.localhost";
 
-struct Note {
-  uint32_t id;
-  std::vector<uint8_t> data;
-};
-
-struct Recorder {
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<uint16_t> events;
-  std::vector<Note> notes;
-  std::vector<std::string> sent;
-  template <class F>
-  void Add(F f) {
-    std::lock_guard<std::mutex> lock(m);
-    f();
-    cv.notify_all();
-  }
-  bool Wait(const std::function<bool()>& cond) {
-    std::unique_lock<std::mutex> lock(m);
-    return cv.wait_for(lock, kWithin, cond);
-  }
-  std::vector<std::string> Sent() {
-    std::lock_guard<std::mutex> lock(m);
-    return sent;
-  }
-  std::vector<Note> Notes() {
-    std::lock_guard<std::mutex> lock(m);
-    return notes;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m);
-    events.clear();
-    notes.clear();
-    sent.clear();
-  }
-};
-
-Recorder* g_recorder = nullptr;
-
-void OnNote(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  g_recorder->Add([&] { g_recorder->notes.push_back({id, p ? std::vector<uint8_t>(p, p + len) : std::vector<uint8_t>()}); });
-}
-
-void OnEvent(void* context, uint16_t event, const void*, uint32_t) {
-  auto* recorder = static_cast<Recorder*>(context);
-  recorder->Add([&] { recorder->events.push_back(event); });
-}
-
-// Runs functions on the worker's own thread (behind what was posted before).
-class OnWorker : public talk_base::MessageHandler {
- public:
-  explicit OnWorker(CXmppApp* app) : app_(app) {}
-  void Run(const std::function<void()>& fn) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    app_->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
-      fn();
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
-      cv.notify_all();
-    }));
-    std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, kWithin, [&] { return done; }));
-  }
-  void OnMessage(talk_base::Message* msg) override {
-    auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
-    data->data()();
-    delete data;
-    msg->pdata = nullptr;
-  }
-
- private:
-  CXmppApp* app_;
-};
-
-// A stanza the worker sent, parsed.
-std::unique_ptr<buzz::XmlElement> Parse(const std::string& text) {
-  std::unique_ptr<buzz::XmlElement> wrapper(buzz::XmlElement::ForStr("<w xmlns='jabber:client'>" + text + "</w>"));
-  if (wrapper == nullptr || wrapper->FirstElement() == nullptr) return nullptr;
-  return std::make_unique<buzz::XmlElement>(*wrapper->FirstElement());
-}
+using worker_fixture::Jid;
+using worker_fixture::Note;
+using worker_fixture::OnWorker;
+using worker_fixture::Parse;
 
 const buzz::QName kId("", "id");
 const buzz::QName kTo("", "to");
@@ -148,29 +69,15 @@ std::vector<uint8_t> DecodeText(const std::string& text) {
   return out;
 }
 
-TJidRecord Jid(const char* node, const char* domain, const char* resource = "") {
-  TJidRecord jid = {};
-  CopyXmppText(node, jid.node, sizeof jid.node);
-  CopyXmppText(domain, jid.domain, sizeof jid.domain);
-  CopyXmppText(resource, jid.resource, sizeof jid.resource);
-  return jid;
-}
-
-class WorkerRoomEntryTest : public ::testing::Test {
+class WorkerRoomEntryTest : public worker_fixture::WorkerStage<> {
  protected:
   void SetUp() override {
-    recorder_.Clear();
-    g_recorder = &recorder_;
-    saved_ = g_pfnOnMessage;
-    g_pfnOnMessage = &OnNote;
+    HookNotes();
     ResetData();
     g_cJingleData.SetSelfJid(Jid("alice", "localhost", "desk"));
     // Every timer of the worker runs on the test's clock.
     clock_ = std::make_unique<ZurManualClock>();
-    app_ = std::make_unique<CXmppApp>();
-    app_->SetEventHook(&OnEvent, &recorder_);
-    app_->GetPump()->SetSendHook([this](const std::string& text) { recorder_.Add([&] { recorder_.sent.push_back(text); }); });
-    worker_ = std::make_unique<OnWorker>(app_.get());
+    NewWorker();
     ASSERT_TRUE(app_->Start("XmppApp"));
     worker_->Run([&] { app_->GetPump()->client()->SetConferenceJid(kConference); });
   }
@@ -184,8 +91,7 @@ class WorkerRoomEntryTest : public ::testing::Test {
     app_->m_vRoomPictures.clear();
     app_.reset();
     clock_.reset();
-    g_pfnOnMessage = saved_;
-    g_recorder = nullptr;
+    UnhookNotes();
     ResetData();
   }
   static void ResetData() {
@@ -213,11 +119,7 @@ class WorkerRoomEntryTest : public ::testing::Test {
     return out;
   }
 
-  Recorder recorder_;
-  PfnOnMessage saved_ = nullptr;
   std::unique_ptr<ZurManualClock> clock_;
-  std::unique_ptr<CXmppApp> app_;
-  std::unique_ptr<OnWorker> worker_;
 };
 
 // ---------------------------------------------------------------- message ids and the history save

@@ -4,6 +4,7 @@
 // manual clock.
 
 #include "road_harness.h"
+#include "worker_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,6 @@
 namespace worker_rooms_test {
 
 using namespace std::chrono_literals;
-constexpr auto kWithin = 10s;
 constexpr const char* kService = "conference.localhost";
 constexpr const char* kMucAdmin = "http://jabber.org/protocol/muc#admin";
 constexpr const char* kMucOwner = "http://jabber.org/protocol/muc#owner";
@@ -43,106 +43,11 @@ constexpr const char* kMucUser = "http://jabber.org/protocol/muc#user";
 constexpr const char* kMuc = "http://jabber.org/protocol/muc";
 constexpr const char* kXData = "jabber:x:data";
 
-struct Note {
-  uint32_t id;
-  std::vector<uint8_t> data;
-};
-
-// What the worker did: notifications, stanzas sent and log lines (any thread).
-struct Recorder {
-  std::mutex m;
-  std::vector<Note> notes;
-  std::vector<std::string> sent;
-  std::vector<std::string> logs;
-
-  std::vector<std::string> Sent() {
-    std::lock_guard<std::mutex> lock(m);
-    return sent;
-  }
-  std::vector<Note> NotesOf(uint32_t id) {
-    std::lock_guard<std::mutex> lock(m);
-    std::vector<Note> out;
-    for (const Note& n : notes) {
-      if (n.id == id) out.push_back(n);
-    }
-    return out;
-  }
-  size_t LogsWith(const std::string& part) {
-    std::lock_guard<std::mutex> lock(m);
-    size_t n = 0;
-    for (const std::string& line : logs) {
-      if (line.find(part) != std::string::npos) ++n;
-    }
-    return n;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m);
-    notes.clear();
-    sent.clear();
-    logs.clear();
-  }
-};
-
-Recorder* g_recorder = nullptr;
-
-void OnNote(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  std::lock_guard<std::mutex> lock(g_recorder->m);
-  g_recorder->notes.push_back({id, p != nullptr ? std::vector<uint8_t>(p, p + len) : std::vector<uint8_t>()});
-}
-
-void OnLog(const char* text) {
-  if (g_recorder == nullptr) return;
-  std::lock_guard<std::mutex> lock(g_recorder->m);
-  g_recorder->logs.emplace_back(text);
-}
-
-void OnEvent(void*, uint16_t, const void*, uint32_t) {}
-
-// Runs functions on the worker's own thread.
-class OnWorker : public talk_base::MessageHandler {
- public:
-  explicit OnWorker(CXmppApp* app) : app_(app) {}
-  void Run(const std::function<void()>& fn) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    app_->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
-      fn();
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
-      cv.notify_all();
-    }));
-    std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, kWithin, [&] { return done; }));
-  }
-  bool Until(const std::function<bool()>& check) {
-    const auto deadline = std::chrono::steady_clock::now() + kWithin;
-    while (std::chrono::steady_clock::now() < deadline) {
-      bool ok = false;
-      Run([&] { ok = check(); });
-      if (ok) return true;
-      std::this_thread::yield();
-    }
-    return false;
-  }
-  void OnMessage(talk_base::Message* msg) override {
-    auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
-    data->data()();
-    delete data;
-    msg->pdata = nullptr;
-  }
-
- private:
-  CXmppApp* app_;
-};
-
-// A stanza as written in the stream, parsed (its namespace is the stream's).
-std::unique_ptr<buzz::XmlElement> Parse(const std::string& text) {
-  std::unique_ptr<buzz::XmlElement> wrap(buzz::XmlElement::ForStr("<w xmlns='jabber:client'>" + text + "</w>"));
-  if (wrap == nullptr || wrap->FirstElement() == nullptr) return nullptr;
-  return std::make_unique<buzz::XmlElement>(*wrap->FirstElement());
-}
+using worker_fixture::Jid;
+using worker_fixture::Note;
+using worker_fixture::OnLog;
+using worker_fixture::OnWorker;
+using worker_fixture::Parse;
 
 // "green" and 8 characters of [0-9a-z] written as "green*".
 std::string MaskGreen(const std::string& text) {
@@ -161,20 +66,10 @@ std::string AttrOf(const buzz::XmlElement* e, const char* name) {
   return e != nullptr ? e->Attr(buzz::QName("", name)) : std::string("<none>");
 }
 
-TJidRecord Jid(const char* node, const char* domain, const char* resource = "") {
-  TJidRecord jid = {};
-  std::strcpy(jid.node, node);
-  std::strcpy(jid.domain, domain);
-  std::strcpy(jid.resource, resource);
-  return jid;
-}
-
-class WorkerRoomsTest : public ::testing::Test {
+class WorkerRoomsTest : public worker_fixture::WorkerStage<> {
  protected:
   void SetUp() override {
-    g_recorder = &recorder_;
-    saved_callback_ = g_pfnOnMessage;
-    g_pfnOnMessage = &OnNote;
+    HookNotes();
     XmppInitLogLevels();
     XmppSetOutputs(nullptr, &OnLog);
     {
@@ -186,23 +81,14 @@ class WorkerRoomsTest : public ::testing::Test {
     g_cJingleData.SetSelfJid(Jid("alice", "localhost", "desk"));
     g_cJingleData.SetEncryptEnable(nullptr);
     clock_ = std::make_unique<ZurManualClock>();
-    app_ = std::make_unique<CXmppApp>();
-    app_->SetEventHook(&OnEvent, nullptr);
-    app_->GetPump()->SetSendHook([this](const std::string& text) {
-      std::lock_guard<std::mutex> lock(recorder_.m);
-      recorder_.sent.push_back(text);
-    });
-    worker_ = std::make_unique<OnWorker>(app_.get());
+    NewWorker();
     ASSERT_TRUE(app_->Start("XmppApp"));
   }
   void TearDown() override {
-    app_->Stop();
-    worker_.reset();
-    app_.reset();
+    EndWorker();
     clock_.reset();
     XmppSetOutputs(nullptr, nullptr);
-    g_pfnOnMessage = saved_callback_;
-    g_recorder = nullptr;
+    UnhookNotes();
     g_cJingleData.SetEncryptEnable(nullptr);
     g_cJingleData.SetSelfJid(saved_self_);
     JAutoLock lock;
@@ -245,13 +131,9 @@ class WorkerRoomsTest : public ::testing::Test {
     }));
   }
 
-  Recorder recorder_;
-  PfnOnMessage saved_callback_ = nullptr;
   TJidRecord saved_self_ = {};
   uint32_t saved_presence_ = PRESENCE_ONLINE;
   std::unique_ptr<ZurManualClock> clock_;
-  std::unique_ptr<CXmppApp> app_;
-  std::unique_ptr<OnWorker> worker_;
 };
 
 // ---------------------------------------------------------------- invitations
@@ -1129,29 +1011,16 @@ using xmpptest::SlixLogin;
 constexpr const char* kRoom = "road1@conference.localhost";
 
 // Runs a function on the logged-in client's worker thread.
-class OnClientWorker : public talk_base::MessageHandler {
+class OnClientWorker {
  public:
   void Run(const std::function<void(CXmppApp*)>& fn) {
     CXmppApp* app = g_cJingleData.GetXmppApp();
     ASSERT_NE(app, nullptr);
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    app->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
-      fn(app);
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
-      cv.notify_all();
-    }));
-    std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, kWithin, [&] { return done; }));
+    runner_.RunOn(app, [&] { fn(app); });
   }
-  void OnMessage(talk_base::Message* msg) override {
-    auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
-    data->data()();
-    delete data;
-    msg->pdata = nullptr;
-  }
+
+ private:
+  OnWorker runner_{nullptr};
 };
 
 class WorkerRoomsRoadTest : public ::testing::Test {

@@ -29,129 +29,27 @@
 #include "zurtest/loopback.h"
 #include "zurtest/peer_process.h"
 
+#include "worker_fixture.h"
+
 namespace worker_test {
 
 using namespace std::chrono_literals;
-constexpr auto kWithin = 10s;
+using worker_fixture::Event;
+using worker_fixture::Note;
+using worker_fixture::OnWorker;
+using Recorder = worker_fixture::Recorder<Event>;
 
-struct Event {
-  uint16_t id;
-  uint32_t subcode;
-};
-
-struct Note {
-  uint32_t id;
-  std::vector<uint8_t> data;
-};
-
-// What the worker reported: events for the client application, callback
-// notifications and the stanzas it sent (any thread).
-struct Recorder {
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<Event> events;
-  std::vector<Note> notes;
-  std::vector<std::string> sent;
-
-  template <class F>
-  void Add(F f) {
-    std::lock_guard<std::mutex> lock(m);
-    f();
-    cv.notify_all();
-  }
-  bool Wait(const std::function<bool()>& cond) {
-    std::unique_lock<std::mutex> lock(m);
-    return cv.wait_for(lock, kWithin, cond);
-  }
-  std::vector<Note> NotesOf(uint32_t id) {
-    std::lock_guard<std::mutex> lock(m);
-    std::vector<Note> out;
-    for (const Note& n : notes) {
-      if (n.id == id) out.push_back(n);
-    }
-    return out;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m);
-    events.clear();
-    notes.clear();
-    sent.clear();
-  }
-};
-
-Recorder* g_recorder = nullptr;
-
-void OnNote(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  g_recorder->Add([&] { g_recorder->notes.push_back({id, p ? std::vector<uint8_t>(p, p + len) : std::vector<uint8_t>()}); });
-}
-
-void OnEvent(void* context, uint16_t event, const void* body, uint32_t len) {
-  auto* recorder = static_cast<Recorder*>(context);
-  uint32_t subcode = 0xFFFFFFFFu;
-  if (body != nullptr && len == 4) std::memcpy(&subcode, body, 4);
-  recorder->Add([&] { recorder->events.push_back({event, subcode}); });
-}
-
-// Runs functions on the worker's own thread.
-class OnWorker : public talk_base::MessageHandler {
- public:
-  explicit OnWorker(CXmppApp* app) : app_(app) {}
-  void Run(const std::function<void()>& fn) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    app_->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
-      fn();
-      std::lock_guard<std::mutex> lock(m);
-      done = true;
-      cv.notify_all();
-    }));
-    std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, kWithin, [&] { return done; }));
-  }
-  // Repeats `check` on the worker until it holds (real-time bound).
-  bool Until(const std::function<bool()>& check) {
-    const auto deadline = std::chrono::steady_clock::now() + kWithin;
-    while (std::chrono::steady_clock::now() < deadline) {
-      bool ok = false;
-      Run([&] { ok = check(); });
-      if (ok) return true;
-      std::this_thread::yield();
-    }
-    return false;
-  }
-  void OnMessage(talk_base::Message* msg) override {
-    auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
-    data->data()();
-    delete data;
-    msg->pdata = nullptr;
-  }
-
- private:
-  CXmppApp* app_;
-};
-
-class WorkerTest : public ::testing::Test {
+class WorkerTest : public worker_fixture::WorkerStage<Event> {
  protected:
   void SetUp() override {
-    recorder_.Clear();
-    g_recorder = &recorder_;
-    saved_ = g_pfnOnMessage;
-    g_pfnOnMessage = &OnNote;
+    HookNotes();
     g_cJingleData.SetPipeBroken(false);
     g_cJingleData.m_bClearAllFileShareSessions = 0;
-    app_ = std::make_unique<CXmppApp>();
-    app_->SetEventHook(&OnEvent, &recorder_);
-    app_->GetPump()->SetSendHook([this](const std::string& text) { recorder_.Add([&] { recorder_.sent.push_back(text); }); });
-    worker_ = std::make_unique<OnWorker>(app_.get());
+    NewWorker();
   }
   void TearDown() override {
-    app_->Stop();
-    worker_.reset();
-    app_.reset();
-    g_pfnOnMessage = saved_;
-    g_recorder = nullptr;
+    EndWorker();
+    UnhookNotes();
     g_cJingleData.SetPipeBroken(false);
     g_cJingleData.m_bClearAllFileShareSessions = 0;
   }
@@ -171,11 +69,6 @@ class WorkerTest : public ::testing::Test {
     }
     return ok;
   }
-
-  Recorder recorder_;
-  PfnOnMessage saved_ = nullptr;
-  std::unique_ptr<CXmppApp> app_;
-  std::unique_ptr<OnWorker> worker_;
 };
 
 TEST_F(WorkerTest, LogoutInIdleIsAnsweredAtOnce) {

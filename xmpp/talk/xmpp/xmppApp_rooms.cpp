@@ -63,6 +63,26 @@ struct RoomsWrkKey {
   }
 };
 
+// A request's record copied out of its CommonMsg; false (logged) when the
+// message does not carry exactly one.
+template <class T>
+bool RoomsWrkRead(talk_base::MessageData* data, const char* where, T* out) {
+  const uint8_t* record = RoomsWrkRecord(data, sizeof(T), where);
+  if (record == nullptr) return false;
+  std::memcpy(out, record, sizeof(T));
+  return true;
+}
+
+// The room of `key`, looked up under the caller's data lock; null, logged
+// under the handler's name `where`, when it went away.
+TRoomRecord* RoomsWrkHeldRoom(const RoomsWrkKey& key, const char* where) {
+  TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
+  if (room == nullptr) {
+    XmppLog(XLOG_XMPP, 100, "[%s] room [%s@%s] is gone, nothing sent \n", where, key.id, key.service);
+  }
+  return room;
+}
+
 // The own JID: the client's bound JID, else the login's.
 TJidRecord RoomsWrkOwnJid(CXmppApp* app) {
   const buzz::XmppClient* client = app->GetPump() != nullptr ? app->GetPump()->client() : nullptr;
@@ -140,10 +160,8 @@ bool RoomsWrkIsPresent(const TRoomRecord* room, const TJidRecord& jid) {
 void CXmppApp::OnInviteParticipant(talk_base::MessageData* data) {
   using namespace xmppapp_rooms_wrk;
   XmppLog(XLOG_XMPP, 1, "[CXmppApp::OnInviteParticipant]... ");
-  const uint8_t* record = RoomsWrkRecord(data, sizeof(TJingleRoomMember), "CXmppApp::OnInviteParticipant");
-  if (record == nullptr) return;
   TJingleRoomMember request;
-  std::memcpy(&request, record, sizeof request);
+  if (!RoomsWrkRead(data, "CXmppApp::OnInviteParticipant", &request)) return;
   const RoomsWrkKey key(request.szRoomId, request.szService);
   JAutoLock lock;
   TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
@@ -196,17 +214,12 @@ void CXmppApp::OnInviteParticipant(talk_base::MessageData* data) {
 
 void CXmppApp::OnAcceptInvite(talk_base::MessageData* data) {
   using namespace xmppapp_rooms_wrk;
-  const uint8_t* record = RoomsWrkRecord(data, sizeof(TJidRecord), "CXmppApp::OnAcceptInvite");
-  if (record == nullptr) return;
   TJidRecord jid;
-  std::memcpy(&jid, record, sizeof jid);
+  if (!RoomsWrkRead(data, "CXmppApp::OnAcceptInvite", &jid)) return;
   const RoomsWrkKey key(jid.node, jid.domain);
   JAutoLock lock;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
-  if (room == nullptr) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnAcceptInvite] room [%s@%s] is gone, nothing sent \n", key.id, key.service);
-    return;
-  }
+  TRoomRecord* room = RoomsWrkHeldRoom(key, "CXmppApp::OnAcceptInvite");
+  if (room == nullptr) return;
   if (room->dwState != ROOM_STATE_ON_INVITING) {
     XmppLog(XLOG_XMPP, 1, "OnAcceptInvite Now the Room Status[%d] is Error!! \n", static_cast<int>(room->dwState));
     return;
@@ -222,17 +235,12 @@ void CXmppApp::OnAcceptInvite(talk_base::MessageData* data) {
 
 void CXmppApp::OnQuitRoom(talk_base::MessageData* data) {
   using namespace xmppapp_rooms_wrk;
-  const uint8_t* record = RoomsWrkRecord(data, sizeof(TJidRecord), "CXmppApp::OnQuitRoom");
-  if (record == nullptr) return;
   TJidRecord jid;
-  std::memcpy(&jid, record, sizeof jid);
+  if (!RoomsWrkRead(data, "CXmppApp::OnQuitRoom", &jid)) return;
   const RoomsWrkKey key(jid.node, jid.domain);
   JAutoLock lock;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
-  if (room == nullptr) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnQuitRoom] room [%s@%s] is gone, nothing sent \n", key.id, key.service);
-    return;
-  }
+  TRoomRecord* room = RoomsWrkHeldRoom(key, "CXmppApp::OnQuitRoom");
+  if (room == nullptr) return;
   // The user asked to leave: the chat-room task tells a quit from a removal.
   room->bQuitByUser = 1;
   QuitRoom(key.id, key.service);
@@ -243,11 +251,8 @@ void CXmppApp::QuitRoom(const char* room_id, const char* service) {
   if (room_id == nullptr || service == nullptr) return;
   const RoomsWrkKey key(room_id, service);
   JAutoLock lock;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
-  if (room == nullptr) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp::QuitRoom] room [%s@%s] is gone, nothing sent \n", key.id, key.service);
-    return;
-  }
+  TRoomRecord* room = RoomsWrkHeldRoom(key, "CXmppApp::QuitRoom");
+  if (room == nullptr) return;
   RoomsWrkSendLeave(this, key.id, key.service);
   room->bLeft = 1;
   // Pictures still arriving from the room end here, oldest first.
@@ -273,10 +278,8 @@ void CXmppApp::QuitRoom(const char* room_id, const char* service) {
 
 void CXmppApp::OnDestroyRoom(talk_base::MessageData* data) {
   using namespace xmppapp_rooms_wrk;
-  const uint8_t* record = RoomsWrkRecord(data, sizeof(TJidRecord), "CXmppApp::OnDestroyRoom");
-  if (record == nullptr) return;
   TJidRecord jid;
-  std::memcpy(&jid, record, sizeof jid);
+  if (!RoomsWrkRead(data, "CXmppApp::OnDestroyRoom", &jid)) return;
   const RoomsWrkKey key(jid.node, jid.domain);
   DestroyRoom(key.id, key.service);
 }
@@ -286,11 +289,8 @@ void CXmppApp::DestroyRoom(const char* room_id, const char* service) {
   if (room_id == nullptr || service == nullptr) return;
   const RoomsWrkKey key(room_id, service);
   JAutoLock lock;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
-  if (room == nullptr) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnDestroyRoom] room [%s@%s] is gone, nothing sent \n", key.id, key.service);
-    return;
-  }
+  TRoomRecord* room = RoomsWrkHeldRoom(key, "CXmppApp::OnDestroyRoom");
+  if (room == nullptr) return;
   if (room->dwState != ROOM_STATE_AVAILABLE) {
     XmppLog(XLOG_XMPP, 1, "OnDestroyRoom Now the Room Status[%d] is Error!! \n", static_cast<int>(room->dwState));
     return;
@@ -319,12 +319,8 @@ void CXmppApp::OnSendRoomMessage(talk_base::MessageData* data) {
   std::memcpy(request.get(), record, sizeof(TJingleChatRecord));
   const RoomsWrkKey key(request->jid.node, request->jid.domain);
   JAutoLock lock;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
-  if (room == nullptr) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnSendRoomMessage] room [%s@%s] is gone, nothing sent \n", key.id,
-            key.service);
-    return;
-  }
+  TRoomRecord* room = RoomsWrkHeldRoom(key, "CXmppApp::OnSendRoomMessage");
+  if (room == nullptr) return;
   auto report = [&](uint32_t error) {
     TRoomMessageAckInfo info = {};
     info.hRoom = reinterpret_cast<uint64_t>(room);
@@ -375,18 +371,12 @@ void CXmppApp::OnSendRoomMessage(talk_base::MessageData* data) {
 
 void CXmppApp::OnKickRoomMember(talk_base::MessageData* data) {
   using namespace xmppapp_rooms_wrk;
-  const uint8_t* record = RoomsWrkRecord(data, sizeof(TJingleRoomMember), "CXmppApp::OnKickRoomMember");
-  if (record == nullptr) return;
   TJingleRoomMember request;
-  std::memcpy(&request, record, sizeof request);
+  if (!RoomsWrkRead(data, "CXmppApp::OnKickRoomMember", &request)) return;
   const RoomsWrkKey key(request.szRoomId, request.szService);
   JAutoLock lock;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
-  if (room == nullptr) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnKickRoomMember] room [%s@%s] is gone, nothing sent \n", key.id,
-            key.service);
-    return;
-  }
+  TRoomRecord* room = RoomsWrkHeldRoom(key, "CXmppApp::OnKickRoomMember");
+  if (room == nullptr) return;
   if (room->dwState != ROOM_STATE_AVAILABLE) return;
   const std::string room_jid = RoomJidText(key.id, key.service);
   const RoomsWrkKey member(request.member.node, request.member.domain);
@@ -442,18 +432,13 @@ void CXmppApp::OnKickRoomMember(talk_base::MessageData* data) {
 
 void CXmppApp::OnSetRoomName(talk_base::MessageData* data) {
   using namespace xmppapp_rooms_wrk;
-  const uint8_t* record = RoomsWrkRecord(data, sizeof(TJingleRoomName), "CXmppApp::OnSetRoomName");
-  if (record == nullptr) return;
   TJingleRoomName request;
-  std::memcpy(&request, record, sizeof request);
+  if (!RoomsWrkRead(data, "CXmppApp::OnSetRoomName", &request)) return;
   request.szName[ROOM_NAME_LEN - 1] = '\0';
   const RoomsWrkKey key(request.szRoomId, request.szService);
   JAutoLock lock;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(key.id, key.service);
-  if (room == nullptr) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnSetRoomName] room [%s@%s] is gone, nothing sent \n", key.id, key.service);
-    return;
-  }
+  TRoomRecord* room = RoomsWrkHeldRoom(key, "CXmppApp::OnSetRoomName");
+  if (room == nullptr) return;
   if (room->dwState != ROOM_STATE_AVAILABLE || room->nAffiliation != ROOM_AFFILIATION_OWNER) return;
   std::memset(room->szRoomName, 0, sizeof room->szRoomName);
   std::memcpy(room->szRoomName, request.szName, strnlen(request.szName, ROOM_NAME_LEN - 1));
@@ -498,19 +483,12 @@ void CXmppApp::OnSetRoomName(talk_base::MessageData* data) {
 
 void CXmppApp::OnNotifyInviterDecline(talk_base::MessageData* data) {
   using namespace xmppapp_rooms_wrk;
-  const uint8_t* record =
-      RoomsWrkRecord(data, sizeof(TJingleInviterDecline), "CXmppApp::OnNotifyInviterDecline");
-  if (record == nullptr) return;
   TJingleInviterDecline request;
-  std::memcpy(&request, record, sizeof request);
+  if (!RoomsWrkRead(data, "CXmppApp::OnNotifyInviterDecline", &request)) return;
   request.szRoomName[ROOM_NAME_LEN - 1] = '\0';
   const RoomsWrkKey key(request.szRoomId, request.szService);
   JAutoLock lock;
-  if (g_cJingleData.FindRoomByJid(key.id, key.service) == nullptr) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnNotifyInviterDecline] room [%s@%s] is gone, nothing sent \n", key.id,
-            key.service);
-    return;
-  }
+  if (RoomsWrkHeldRoom(key, "CXmppApp::OnNotifyInviterDecline") == nullptr) return;
   const RoomsWrkKey inviter(request.inviter.node, request.inviter.domain);
   buzz::XmlElement message(buzz::QN_MESSAGE);
   message.SetAttr(buzz::QN_TO, SafeUtf8Text(std::string(inviter.id) + "@" + inviter.service));
