@@ -23,8 +23,6 @@ namespace xmppchatroomtask {
 using buzz::QName;
 using buzz::XmlElement;
 
-constexpr const char* kCrtCapsNs = "http://jabber.org/protocol/caps";
-constexpr uint32_t kCrtCapsVersion = 0x02050200;  // 2.5.2.0
 constexpr uint32_t kCrtMaxUsers = 100000;
 
 QName CrtAttr(const char* name) { return QName("", name); }
@@ -126,32 +124,6 @@ void RoomTaskSendPersistentOperation(buzz::XmppTask* task, const char* operation
   op->AddElement(item);
   message.AddElement(op);
   buzz::SendTaskStanza(task, &message);
-}
-
-XmlElement* RoomTaskEntryPresence(buzz::XmppTask* task, const char* room_id, const char* service) {
-  auto* presence = new XmlElement(buzz::QN_PRESENCE);
-  presence->SetAttr(buzz::QN_TO, SafeUtf8Text(RoomJidText(room_id, service) + "/" + RoomTaskOwnFullJid(task)));
-  if (const char* show = GetPresenceShowName(static_cast<int32_t>(g_cJingleData.m_dwPresence))) {
-    presence->AddElement(CrtText(buzz::QN_SHOW, show));
-  }
-  presence->AddElement(CrtText(buzz::QN_PRIORITY, "1"));
-  std::string ext;
-  if (g_cJingleData.GetCapsExt(&ext) && !ext.empty()) {
-    auto* caps = new XmlElement(QName(kCrtCapsNs, "c"));
-    caps->SetAttr(CrtAttr("node"), CLIENT_CAPS_NODE);
-    char ver[32] = {};
-    std::snprintf(ver, sizeof ver, "%d.%d.%d.%d", (kCrtCapsVersion >> 24) & 0xFF, (kCrtCapsVersion >> 16) & 0xFF,
-                  (kCrtCapsVersion >> 8) & 0xFF, kCrtCapsVersion & 0xFF);
-    caps->SetAttr(CrtAttr("ver"), ver);
-    caps->SetAttr(CrtAttr("ext"), ext);
-    presence->AddElement(caps);
-  }
-  auto* x = new XmlElement(QName(NS_MUC, "x"));
-  auto* history = new XmlElement(QName(NS_MUC, "history"));
-  history->SetAttr(CrtAttr("maxstanzas"), "0");
-  x->AddElement(history);
-  presence->AddElement(x);
-  return presence;
 }
 
 uint32_t RoomTaskBestPresence(const TRoomRecord* room, const TJidRecord& jid) {
@@ -269,7 +241,7 @@ bool XmppChatRoomTask::Handle_iq(const XmlElement* stanza) {
     std::memcpy(room->roomJid.node, name.data(), name.size());
     if (room->roomJid.domain[0] == '\0') CopyXmppText(asked, room->roomJid.domain, sizeof room->roomJid.domain);
     const std::string service = conference.empty() ? CrtField(room->roomJid.domain) : conference;
-    std::unique_ptr<XmlElement> presence(RoomTaskEntryPresence(this, room->roomJid.node, service.c_str()));
+    std::unique_ptr<XmlElement> presence(BuildRoomEntryPresenceAs(room->roomJid.node, service.c_str(), RoomTaskOwnFullJid(this), "0", nullptr));
     SendTaskStanza(this, presence.get());
     room->dwState = ROOM_STATE_ON_PRESENCE;
     return true;

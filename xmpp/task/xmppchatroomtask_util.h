@@ -36,9 +36,6 @@ void RoomTaskSavePersistentRooms(buzz::XmppTask* task);
 // item with the room id and service.
 void RoomTaskSendPersistentOperation(buzz::XmppTask* task, const char* operation, const char* room_id,
                                      const char* service);
-// The presence that enters a room without its history (maxstanzas "0"):
-// show, priority "1", caps when there are capability words.
-buzz::XmlElement* RoomTaskEntryPresence(buzz::XmppTask* task, const char* room_id, const char* service);
 
 // The best presence of a user (by bare JID) over its occupant entries.
 uint32_t RoomTaskBestPresence(const TRoomRecord* room, const TJidRecord& jid);

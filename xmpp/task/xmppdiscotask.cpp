@@ -271,7 +271,7 @@ bool XmppDiscoTask::OnInfoResult(const XmlElement* stanza, const XmlElement* que
         std::memcpy(room->roomJid.node, room_jid.node, sizeof room->roomJid.node);
         std::memcpy(room->roomJid.domain, room_jid.domain, sizeof room->roomJid.domain);
         CopyXmppText(own.c_str(), room->szNick, sizeof room->szNick);
-        std::unique_ptr<XmlElement> presence(RoomTaskEntryPresence(this, room_jid.node, room_jid.domain));
+        std::unique_ptr<XmlElement> presence(BuildRoomEntryPresenceAs(room_jid.node, room_jid.domain, own, "0", nullptr));
         SendTaskStanza(this, presence.get());
         if (worker != nullptr) {
           TRoomPair pair = {};
@@ -294,6 +294,15 @@ bool XmppDiscoTask::OnInfoResult(const XmlElement* stanza, const XmlElement* que
   return true;
 }
 
+namespace {
+bool DiscoIsGone(const XmlElement* error) {
+  for (const XmlElement* child = error->FirstElement(); child != nullptr; child = child->NextElement()) {
+    if (child->Name() == QName("urn:ietf:params:xml:ns:xmpp-stanzas", "gone")) return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool XmppDiscoTask::OnError(const XmlElement* stanza, const XmlElement* query) {
   const std::string& from_text = stanza->Attr(QN_FROM);
   const std::string& id = stanza->Attr(QN_ID);
@@ -305,7 +314,9 @@ bool XmppDiscoTask::OnError(const XmlElement* stanza, const XmlElement* query) {
   const XmlElement* error = query != nullptr ? query->NextElement() : stanza->FirstElement();
   if (error == nullptr || error->Name() != QN_ERROR) return query != nullptr;
   if (TakeDiscoQuery(id, from_text, &kind)) return true;  // the server or one of its items: nothing learnt
-  const int32_t code = StanzaErrorCode(error);
+  // A room destroyed on the server answers `gone` (it has no legacy code):
+  // for the saved-room check it is a room not found.
+  const int32_t code = DiscoIsGone(error) ? 404 : StanzaErrorCode(error);
   const bool consumed = query != nullptr;  // a bare error is ours only for a pending saved room
   if (code != 404 && code != 400 && code != 503) return consumed;
   TJidRecord room_jid = {};

@@ -20,6 +20,7 @@
 #include "talk/libjingle/jingleEvents.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
+#include "talk/xmpp/xmppApp_rooms.h"
 #include "task/status.h"
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
@@ -29,8 +30,6 @@ namespace buzz {
 
 namespace xmppmsgtask_commands {
 
-constexpr const char* kMsgCmdNsCaps = "http://jabber.org/protocol/caps";
-constexpr const char* kMsgCmdNsMuc = "http://jabber.org/protocol/muc";
 constexpr uint32_t kMsgCmdRoomTryingPersistent = 11;
 constexpr uint32_t kMsgCmdRoomAvailable = 5;
 constexpr uint32_t kMsgCmdRoomKindConference = 1;
@@ -199,33 +198,8 @@ void MsgCmdCustomConfig(const XmlElement* item) {
 }
 
 void MsgCmdSendRoomEntry(XmppTask* task, const char* room_id, const char* service, const std::string& nick) {
-  char safe_nick[256] = {};
-  ToSafeUtf8(nick.c_str(), safe_nick, sizeof safe_nick);
-  XmlElement presence(QN_PRESENCE);
-  presence.SetAttr(QN_TO, std::string(room_id) + "@" + service + "/" + safe_nick);
-  if (const char* show = GetPresenceShowName(static_cast<int32_t>(g_cJingleData.m_dwPresence))) {
-    auto* e = new XmlElement(QN_SHOW);
-    e->SetBodyText(show);
-    presence.AddElement(e);
-  }
-  auto* priority = new XmlElement(QN_PRIORITY);
-  priority->SetBodyText("1");
-  presence.AddElement(priority);
-  std::string ext;
-  g_cJingleData.GetCapsExt(&ext);
-  if (!ext.empty()) {
-    auto* caps = new XmlElement(QName(kMsgCmdNsCaps, "c"));
-    caps->SetAttr(kMsgCmdQnNode, CLIENT_CAPS_NODE);
-    caps->SetAttr(kMsgCmdQnVer, MsgCmdVersionText());
-    caps->SetAttr(kMsgCmdQnExt, ext);
-    presence.AddElement(caps);
-  }
-  auto* x = new XmlElement(QName(kMsgCmdNsMuc, "x"));
-  auto* history = new XmlElement(QName(kMsgCmdNsMuc, "history"));
-  history->SetAttr(QName("", "maxstanzas"), "0");
-  x->AddElement(history);
-  presence.AddElement(x);
-  SendTaskStanza(task, &presence);
+  std::unique_ptr<XmlElement> presence(BuildRoomEntryPresenceAs(room_id, service, nick, "0", nullptr));
+  SendTaskStanza(task, presence.get());
 }
 
 void MsgCmdSyncChatroom(XmppTask* task, const XmlElement* item) {

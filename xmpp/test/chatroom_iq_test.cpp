@@ -626,4 +626,83 @@ TEST_F(ChatRoomIqTest, NoCallbackNoNotificationsButTheSameChanges) {
   EXPECT_EQ(room->members.size(), 2u);
 }
 
+// ---------------------------------------------------------------- the entry presence
+
+// The one entry presence of the worker and the tasks: the user's show,
+// priority 1, the caps only when there are capability words, the history
+// request in the muc namespace.
+TEST(RoomEntryPresence, CapsOnlyWithCapabilityWordsAndTheUsersShow) {
+  struct Case {
+    const char* name;
+    uint32_t audio;
+    uint32_t file_share;
+    uint32_t presence;
+    const char* show;  // null: none
+    const char* ext;   // null: no caps element
+  };
+  const std::vector<Case> cases = {
+      {"no capability words, available", 0, 0, PRESENCE_ONLINE, nullptr, nullptr},
+      {"no capability words, away", 0, 0, PRESENCE_AWAY, "away", nullptr},
+      {"audio", 1, 0, PRESENCE_DND, "dnd", "audio utf8"},
+      {"file sharing", 0, 1, PRESENCE_ONLINE, nullptr, "share-v1 share-v2 utf8"},
+  };
+  TLoginSettings before = {};
+  uint32_t presence_before = 0;
+  {
+    JAutoLock lock;
+    before = g_cJingleData.Login();
+    presence_before = g_cJingleData.m_dwPresence;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      JAutoLock lock;
+      TLoginSettings login = before;
+      login.bAudio = c.audio;
+      login.bVideo = 0;
+      login.bCall = 0;
+      login.bFileShare = c.file_share;
+      login.dwInitialPresence = 0;
+      g_cJingleData.SetLoginInfo(login);
+      g_cJingleData.m_dwPresence = c.presence;
+    }
+    std::unique_ptr<XmlElement> presence(
+        BuildRoomEntryPresenceAs("room1", kService, "alice@localhost/desk", "100", nullptr));
+    ASSERT_NE(presence, nullptr);
+    EXPECT_EQ(presence->Attr(buzz::QN_TO), "room1@conference.localhost/alice@localhost/desk");
+    EXPECT_EQ(presence->TextNamed(buzz::QN_PRIORITY), "1");
+    const XmlElement* show = presence->FirstNamed(buzz::QN_SHOW);
+    if (c.show == nullptr) {
+      EXPECT_EQ(show, nullptr) << presence->Str();
+    } else {
+      ASSERT_NE(show, nullptr) << presence->Str();
+      EXPECT_EQ(show->BodyText(), c.show);
+    }
+    const XmlElement* caps = presence->FirstNamed(buzz::QName("http://jabber.org/protocol/caps", "c"));
+    if (c.ext == nullptr) {
+      EXPECT_EQ(caps, nullptr) << presence->Str();
+    } else {
+      ASSERT_NE(caps, nullptr) << presence->Str();
+      EXPECT_EQ(caps->Attr(buzz::QName("", "node")), CLIENT_CAPS_NODE);
+      EXPECT_EQ(caps->Attr(buzz::QName("", "ver")), "2.5.2.0");
+      EXPECT_EQ(caps->Attr(buzz::QName("", "ext")), c.ext);
+    }
+    const XmlElement* x = presence->FirstNamed(buzz::QName("http://jabber.org/protocol/muc", "x"));
+    ASSERT_NE(x, nullptr);
+    const XmlElement* history = x->FirstNamed(buzz::QName("http://jabber.org/protocol/muc", "history"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->Attr(buzz::QName("", "maxstanzas")), "100");
+    EXPECT_FALSE(history->HasAttr(buzz::QName("", "since")));
+    // The worker's form names the user by the own full JID.
+    std::unique_ptr<XmlElement> worker_form(BuildRoomEntryPresence("room1", kService, "100", nullptr));
+    EXPECT_EQ(worker_form->Str(), std::unique_ptr<XmlElement>(BuildRoomEntryPresenceAs(
+                                      "room1", kService, OwnFullJidText(), "100", nullptr))->Str());
+    EXPECT_EQ(worker_form->FirstNamed(buzz::QName("http://jabber.org/protocol/caps", "c")) != nullptr,
+              c.ext != nullptr);
+  }
+  JAutoLock lock;
+  g_cJingleData.SetLoginInfo(before);
+  g_cJingleData.m_dwPresence = presence_before;
+}
+
 }  // namespace chatroom_iq_test

@@ -421,6 +421,14 @@ TEST_F(DiscoTaskTest, SavedRoomErrorsByCode) {
   const std::string head = "<iq type='error' from='" + from + "' id='greenq2'>";
   const std::vector<Case> cases = {
       {"item-not-found alone (prosody)", RoomMissing(from, "greenq2"), true, 1, true},
+      {"gone: destroyed, a tombstone left (prosody)", head +
+           "<error type='cancel' by='conference.localhost'><gone xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+           "</error></iq>",
+       true, 1, true},
+      {"gone with the destroyer's reason (prosody)", head +
+           "<error type='cancel' by='conference.localhost'><gone xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+           "<text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>closed for good</text></error></iq>",
+       true, 1, true},
       {"legacy code 404 after the query", head + query + "<error code='404' type='cancel'/></iq>", true, 1, true},
       {"bad-request after the query", head + query +
            "<error type='modify'><bad-request xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>", true, 1,

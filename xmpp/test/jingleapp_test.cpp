@@ -10,6 +10,9 @@
 
 #include "fileshare/innerTypes.h"
 #include "jingle_fixture.h"
+#include "talk/libjingle/clientTexts.h"
+#include "task/xmppprivatetask.h"
+#include "talk/libjingle/utilsFunc.h"
 #include "zur/clock.h"
 #include "zurtest/temp_dir.h"
 
@@ -513,6 +516,77 @@ TEST_F(JingleAppTest, RoomsHistoryWrittenAndReadUnderTheOwnBareJid) {
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(room->Attr(buzz::QName("", "id")), "room1");
   g_cJingleData.m_vPersistentRooms.clear();
+}
+
+// The history file keeps its marks across the change of its writer: a file
+// of the earlier form (every element in the history namespace) and one the
+// application writes now both give the reader the saved rooms' ids, oldest
+// first.
+TEST_F(JingleAppTest, RoomsHistoryFilesOfBothFormsGiveTheSameMarks) {
+  struct Case {
+    const char* name;
+    bool written_by_the_application;
+  };
+  const Case cases[] = {{"earlier form on disk", false}, {"written now", true}};
+  SignIn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zurtest::TempDir dir("xmpphistoryform");
+    {
+      JAutoLock lock;
+      TLoginSettings login = g_cJingleData.Login();
+      CopyXmppText(dir.path().c_str(), login.szConfigPath, sizeof(login.szConfigPath));
+      g_cJingleData.SetLoginInfo(login);
+      g_cJingleData.m_vPersistentRooms.clear();
+      TPersistentRoom held = {};
+      CopyXmppText("room1", held.szRoomId, sizeof(held.szRoomId));
+      CopyXmppText("conf.localhost", held.szService, sizeof(held.szService));
+      g_cJingleData.m_vPersistentRooms.push_back(held);
+    }
+    const std::string path = dir.path() + "/alice@localhost.chatroom_history.xml";
+    if (c.written_by_the_application) {
+      {
+        JAutoLock lock;
+        g_cJingleData.m_dwChatRoomHistoryVersion = 7;
+        TRoomTalks* talks = g_cJingleData.FindOrAddRoomMsgIds("room1", "conf.localhost");
+        ASSERT_NE(talks, nullptr);
+        talks->ring.dwHead = talks->ring.dwTail = 0;
+        AddMessageId(&talks->ring, "green-first");
+        AddMessageId(&talks->ring, "green-second");
+        // Not a held saved room: not written.
+        AddMessageId(&g_cJingleData.FindOrAddRoomMsgIds("other", "conf.localhost")->ring, "green-other");
+      }
+      PostToApp(EV_XMPP_JINGLE_SAVE_ROOMS_TALKS_CMD);
+      Settle();
+    } else {
+      std::ofstream file(path);
+      file << "<history xmlns=\"" << NS_QUORVAN_CHATROOM_HISTORY << "\" version=\"7\">"
+           << "<groupchat id=\"room1\" service=\"conf.localhost\"><item>green-first</item>"
+           << "<item>green-second</item></groupchat></history>";
+    }
+    {
+      // The reader starts from no marks.
+      JAutoLock lock;
+      for (const char* id : {"room1", "other"}) {
+        if (TRoomTalks* talks = g_cJingleData.FindRoomMsgIds(id, "conf.localhost")) {
+          talks->ring.dwHead = talks->ring.dwTail = 0;
+        }
+      }
+    }
+    uint64_t version = 0;
+    ASSERT_EQ(g_cJingleData.LoadChatRoomHistory(&version), 1u);
+    EXPECT_EQ(version, 7u);
+    JAutoLock lock;
+    ParseChatRoomHistory(g_cJingleData.m_pChatRoomHistory);
+    TRoomTalks* talks = g_cJingleData.FindRoomMsgIds("room1", "conf.localhost");
+    ASSERT_NE(talks, nullptr);
+    EXPECT_EQ(FindMessageId(&talks->ring, "green-first"), 0);
+    EXPECT_EQ(FindMessageId(&talks->ring, "green-second"), 1);
+    TRoomTalks* other = g_cJingleData.FindRoomMsgIds("other", "conf.localhost");
+    if (other != nullptr) EXPECT_EQ(FindMessageId(&other->ring, "green-other"), -1);
+    g_cJingleData.m_vPersistentRooms.clear();
+    g_cJingleData.m_dwChatRoomHistoryVersion = 0;
+  }
 }
 
 TEST(JingleFileNames, UniqueFilePath) {

@@ -25,6 +25,7 @@
 #include "talk/libjingle/libjingleApp_ins.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
+#include "talk/xmpp/xmppApp_rooms.h"
 #include "talk/xmpp/xmpppump.h"
 #include "xmppengine/stream.h"
 #include "xmppengine/xmlelement.h"
@@ -37,8 +38,6 @@ constexpr uint32_t kSvcRoomsPerBatch = 61;
 constexpr size_t kSvcNotifyBufferMax = 20000;
 constexpr uint32_t kSvcRoomStateOnInviting = 6;
 constexpr uint32_t kSvcRoomStateHolding = 10;
-constexpr uint32_t kSvcHistoryIds = 100;
-constexpr uint32_t kSvcRingSlots = 201;
 constexpr const char kSvcScreenedKey[] = "_screened_chatrooms_";
 
 void SvcNotify(uint32_t id, const void* data, uint32_t len) {
@@ -667,32 +666,8 @@ void CLibJingleIns::SaveRoomsTalks() {
     XmppLog(XLOG_JINGLE, 100, "[CLibJingleIns::SaveRoomsTalks]: no history file for this account\n");
     return;
   }
-  auto history = std::make_unique<buzz::XmlElement>(buzz::QName(NS_QUORVAN_CHATROOM_HISTORY, "history"));
-  {
-    JAutoLock lock;
-    history->SetAttr(buzz::QName("", "version"), std::to_string(g_cJingleData.m_dwChatRoomHistoryVersion));
-    for (const TRoomTalks* talks : g_cJingleData.m_vRoomTalks) {
-      const bool held = std::any_of(g_cJingleData.m_vPersistentRooms.begin(), g_cJingleData.m_vPersistentRooms.end(),
-                                    [&](const TPersistentRoom& entry) {
-                                      return strncmp(entry.szRoomId, talks->szRoomId, 64) == 0 &&
-                                             strncmp(entry.szService, talks->szService, 64) == 0;
-                                    });
-      if (!held) continue;
-      auto* room = new buzz::XmlElement(buzz::QName(NS_QUORVAN_CHATROOM_HISTORY, "groupchat"));
-      room->SetAttr(buzz::QName("", "id"), std::string(talks->szRoomId, strnlen(talks->szRoomId, 64)));
-      room->SetAttr(buzz::QName("", "service"), std::string(talks->szService, strnlen(talks->szService, 64)));
-      const TMessageIdRing& ring = talks->ring;
-      const uint32_t used = (ring.dwTail + kSvcRingSlots - ring.dwHead % kSvcRingSlots) % kSvcRingSlots;
-      const uint32_t skip = used > kSvcHistoryIds ? used - kSvcHistoryIds : 0;
-      for (uint32_t i = skip; i < used; ++i) {
-        const char* id = ring.aszIds[(ring.dwHead + i) % kSvcRingSlots];
-        auto* item = new buzz::XmlElement(buzz::QName(NS_QUORVAN_CHATROOM_HISTORY, "item"));
-        item->SetBodyText(std::string(id, strnlen(id, 32)));
-        room->AddElement(item);
-      }
-      history->AddElement(room);
-    }
-  }
+  // The same document the private storage gets: only the held saved rooms.
+  std::unique_ptr<buzz::XmlElement> history(BuildChatRoomHistory(true));
   WriteXmlFile(history.get(), path.c_str());
 }
 

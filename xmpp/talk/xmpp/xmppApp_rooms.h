@@ -53,12 +53,14 @@ std::string RoomJidText(const char* room_id, const char* service);
 // The user's full JID text, the nickname in every room: the client's bound
 // JID, else the login's.
 std::string OwnFullJidText(CXmppApp* worker = nullptr);
-// The presence that enters a room: the worker's presence (show, priority
-// "1", caps), `to` "<room id>@<service>/<own full JID>" made safe, and an x
-// in the muc namespace holding `history` (in the muc namespace too, where
-// servers look for it) with `maxstanzas` and `since` where given (null:
-// left out). The caller owns it.
-// `worker` null: the client data's worker.
+// The presence that enters a room: the user's show, priority "1", the caps
+// (only when the capability words are not empty), `to` "<room id>@<service>/
+// <nick>" made safe, and an x in the muc namespace holding `history` (in the
+// muc namespace too, where servers look for it) with `maxstanzas` and
+// `since` where given (null: left out). The caller owns it.
+buzz::XmlElement* BuildRoomEntryPresenceAs(const char* room_id, const char* service, const std::string& nick,
+                                           const char* maxstanzas, const char* since);
+// The same with the own full JID as the nickname (OwnFullJidText(worker)).
 buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* service, const char* maxstanzas,
                                          const char* since, CXmppApp* worker = nullptr);
 // The reason of an invitation this client sends: INVITE_REASON_MARKER, "1"

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "talk/libjingle/clientTexts.h"
+#include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
 #include "talk/xmpp/xmppApp_rooms.h"
@@ -32,17 +34,33 @@ std::string OwnFullJidText(CXmppApp* worker) {
   return text;
 }
 
-buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* service, const char* maxstanzas,
-                                         const char* since, CXmppApp* worker) {
-  if (worker == nullptr) worker = g_cJingleData.GetXmppApp();
-  buzz::XmlElement* presence = nullptr;
-  if (worker != nullptr) {
-    presence = worker->BuildPresence();
-  } else {
-    presence = new buzz::XmlElement(buzz::QN_PRESENCE);
+buzz::XmlElement* BuildRoomEntryPresenceAs(const char* room_id, const char* service, const std::string& nick,
+                                           const char* maxstanzas, const char* since) {
+  auto* presence = new buzz::XmlElement(buzz::QN_PRESENCE);
+  presence->SetAttr(buzz::QN_TO, SafeUtf8Text(RoomJidText(room_id, service) + "/" + nick));
+  const char* show = nullptr;
+  {
+    JAutoLock lock;
+    show = GetPresenceShowName(static_cast<int32_t>(g_cJingleData.m_dwPresence));
   }
-  const std::string to = RoomJidText(room_id, service) + "/" + OwnFullJidText(worker);
-  presence->SetAttr(buzz::QN_TO, SafeUtf8Text(to));
+  if (show != nullptr) {
+    auto* element = new buzz::XmlElement(buzz::QN_SHOW);
+    element->SetBodyText(show);
+    presence->AddElement(element);
+  }
+  auto* priority = new buzz::XmlElement(buzz::QN_PRIORITY);
+  priority->SetBodyText("1");
+  presence->AddElement(priority);
+  std::string ext;
+  if (g_cJingleData.GetCapsExt(&ext) && !ext.empty()) {
+    auto* caps = new buzz::XmlElement(buzz::QName("http://jabber.org/protocol/caps", "c"));
+    caps->SetAttr(buzz::QName("", "node"), CLIENT_CAPS_NODE);
+    char version[32] = {};
+    IpToStr(version, sizeof version, CLIENT_CAPS_VERSION);
+    caps->SetAttr(buzz::QName("", "ver"), version);
+    caps->SetAttr(buzz::QName("", "ext"), ext);
+    presence->AddElement(caps);
+  }
   auto* x = new buzz::XmlElement(buzz::QName(NS_MUC, "x"));
   auto* history = new buzz::XmlElement(buzz::QName(NS_MUC, "history"));
   if (maxstanzas != nullptr) history->SetAttr(buzz::QName("", "maxstanzas"), maxstanzas);
@@ -50,6 +68,11 @@ buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* servic
   x->AddElement(history);
   presence->AddElement(x);
   return presence;
+}
+
+buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* service, const char* maxstanzas,
+                                         const char* since, CXmppApp* worker) {
+  return BuildRoomEntryPresenceAs(room_id, service, OwnFullJidText(worker), maxstanzas, since);
 }
 
 std::string RoomInviteReason(const TRoomRecord& room) {
