@@ -43,10 +43,11 @@ constexpr uint32_t kGroupCreateNew = 0;     // a new room, owned by the user
 constexpr uint32_t kGroupCreateEntered = 1; // an existing room entered
 
 // The names subscribed on the bus, in this order. The three inner notices
-// come straight from im itself and are not subscribed.
+// come straight from im itself and are not subscribed; nor is the service
+// notice: the relay hands it to im directly (and to the bus for the others),
+// so that a notice raised while im stops is never posted to it by the bus.
 constexpr std::string_view kGroupSubscribed[] = {
     ev::Ev_MT_ImMulitChatCreate_Req,
-    ev::Ev_MT_ImChatroomServiceAvailable_Ntf,
     ev::Ev_MT_ImMulitChatDestroy_Req,
     ev::Ev_MT_ImMulitChatAddMember_Req,
     ev::Ev_MT_ImMulitChatDelMember_Req,

@@ -8,8 +8,10 @@
 // keep nothing between calls and post through ImPostToDispatch; the three
 // results the group-chat handler completes a pending request with (creation,
 // invitation, accepted invitation) are im's own business and go to im's
-// instance only (ImPostToSelf). The only lasting effect is the data-store key
-// of the conference service.
+// instance only (ImPostToSelf); the service notice goes to the bus and to
+// im's instance (im does not take it from the bus: a bus post to an im that
+// is stopping fails). The only lasting effect is the data-store key of the
+// conference service.
 
 #include <cstdint>
 #include <cstring>
@@ -107,6 +109,9 @@ void RelayRoomsServiceAvailable(uint32_t hApp) {
   const mt::TU32 h = ImU32(hApp);
   const mt::TBOOL32 flag = ImBool(false);
   RelayRoomsPost(ev::Ev_MT_ImChatroomServiceAvailable_Ntf, {&h, &flag});
+  // im's own copy (the parked meeting-room requests), dropped once im is
+  // not running.
+  RelayRoomsPostSelf(ev::Ev_MT_ImChatroomServiceAvailable_Ntf, {&h, &flag});
 }
 
 void RelayRoomsCreated(uint32_t hApp, const void* data, uint32_t len) {

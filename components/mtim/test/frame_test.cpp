@@ -239,6 +239,38 @@ TEST_F(FrameAppTest, StopFreesThePresenceCacheAfterTheClient) {
   g_pvFrameStopApp = nullptr;
 }
 
+// The conference service reported while the stop tears the client down
+// (im's instance gone, the bus still running) and once more after the stop:
+// the bus's subscribers get the notice, im (which takes it from the relay
+// only) is never posted to by the bus, and no post fails.
+void FrameServiceWhileStopping(const char* text) {
+  ImOnXmppDebugLog(text);
+  if (std::strstr(text, "Uninit...") == nullptr) return;
+  OnXmppNotify(ON_CHATROOM_SERVICE_AVAILABLE, g_pvFrameStopApp.load(), 0, nullptr, 0);
+}
+
+TEST_F(FrameAppTest, ServiceNoticeWhileImStopsReachesTheBusWithoutAFailedPost) {
+  AddUser("frame-muc", "muc-pw");
+  auto ui = Bus().Fake("mtapi");
+  ui.Subscribe({ev::Ev_MT_ImChatroomServiceAvailable_Ntf});
+  Run();
+  StartIm();
+  const uint32_t handle = Login("frame-muc", "muc-pw");
+  ASSERT_NE(handle, 0u);
+  ui.Clear();  // the login's own notice
+  g_pvFrameStopApp = CMtImMsgLoginHandler::ClientOf(handle);
+  LibJingleEx::SetDebugInfoHandler(&ImOnXmppStanzaLog, &FrameServiceWhileStopping);
+  StopIm();
+  LibJingleEx::SetDebugInfoHandler(nullptr, nullptr);
+  OnXmppNotify(ON_CHATROOM_SERVICE_AVAILABLE, g_pvFrameStopApp.load(), 0, nullptr, 0);
+  Run();
+  const uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_pvFrameStopApp.load()));
+  ui.Expect(ev::Ev_MT_ImChatroomServiceAvailable_Ntf).With(mtpbtest::U32(low)).With(mtpbtest::Bool(false));
+  ui.Expect(ev::Ev_MT_ImChatroomServiceAvailable_Ntf).With(mtpbtest::U32(low)).With(mtpbtest::Bool(false));
+  ui.ExpectNone(ev::Ev_MT_ImChatroomServiceAvailable_Ntf);
+  g_pvFrameStopApp = nullptr;
+}
+
 // The IM passwords leave the data store at the stop (as at a logout); the
 // rest of the stored IM login stays.
 TEST_F(FrameAppTest, StopWipesTheStoredImPasswords) {

@@ -562,14 +562,20 @@ TEST_F(GroupTest, MeetingRoomsBeforeTheServiceIsKnownAreParkedEightAtMostAndAnsw
   }
   EXPECT_EQ(log.Count("all 8 waiting places taken, e164 = 8001238 dropped"), 1u);
   Svc().ExpectNothingElse();
-  // The service is reported; the client still knows none: each parked
-  // request is answered at once with the client's code, in place order; the
-  // ninth, never parked, is not answered.
+  // A service notice on the bus from another sender is not im's: nothing
+  // moves.
   CMtMsg available;
   available.SetMsgId(ev::Ev_MT_ImChatroomServiceAvailable_Ntf);
   available.AddBody(h);
   available.AddBody(Bool(false));
   Svc().Send(available);
+  Run();
+  EXPECT_EQ(log.Count("OnMucAvailable"), 0u);
+  EXPECT_EQ(WaitingMeetings(), 8u);
+  // The relay reports the service; the client still knows none: each parked
+  // request is answered at once with the client's code, in place order; the
+  // ninth, never parked, is not answered.
+  OnXmppNotify(ON_CHATROOM_SERVICE_AVAILABLE, CMtImMsgLoginHandler::ClientOf(handle_), 0, nullptr, 0);
   Run();
   EXPECT_EQ(log.Count("OnMucAvailable"), 1u);
   for (uint32_t i = 0; i < 8; ++i) {
@@ -613,6 +619,8 @@ class GroupRoomTest : public GroupTest {
   // knowing its conference service.
   void LoginAliceAt(xmpptest::Prosody& server) {
     ASSERT_TRUE(server.AddUser("alice", "secret"));
+    Svc().Subscribe({ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf});
+    Run();
     mt::TImUserLogin login = LoginRecord("alice", "secret");
     login.set_port(server.Port());
     handle_ = Login(login);
@@ -624,10 +632,14 @@ class GroupRoomTest : public GroupTest {
     char service[128] = {};
     ASSERT_EQ(LibJingleEx::GetConferenceService(service, sizeof service), 0u);
     EXPECT_STREQ(service, kGroupTestService);
-    // Ready for invitations (until then the client holds them back).
+    // Ready for invitations: until the desktop side is ready and the saved
+    // rooms are loaded the client holds them back.
     const mt::TU32 h = U32(handle_);
     Send(Request(ev::Ev_MT_ImSetReady_Req, {&h}));
-    Svc().Expect(ev::Ev_MT_ImSetReady_Rsp).With(U32(0));
+    auto ready = Svc().Await(ev::Ev_MT_ImSetReady_Rsp);
+    ASSERT_TRUE(ready.Found());
+    ready.With(U32(0));
+    ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf, 20s).Found()) << "the saved rooms never loaded";
     char small[8] = {};
     EXPECT_EQ(LibJingleEx::GetConferenceService(small, sizeof small), static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG));
     EXPECT_EQ(small[0], '\0');
@@ -781,6 +793,29 @@ TEST_F(GroupRoomTest, InvitationIntoARoomOfAnotherServiceIsDeclinedWithoutANotic
     EXPECT_EQ(UsedDelayedRooms(), 0u);
   }
   Svc().ExpectNothingElse();
+}
+
+// The conference service is the session's: after a login that found it, a
+// logout and a login to a server without one, the client knows none and a
+// meeting room asked for is tried twice and parked.
+TEST_F(GroupRoomTest, ConferenceServiceOfAnEarlierSessionIsForgottenAtTheNextLogin) {
+  LoginAliceAt(Server());
+  ASSERT_TRUE(Logout(handle_));
+  handle_ = 0;
+  // A new im in the same program (as the next test's).
+  StopIm();
+  StartIm();
+  LoginWithoutConferenceService();
+  GroupTestLog log;
+  const mt::TU32 h = U32(handle_);
+  const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8007770");
+  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
+  Run();
+  Advance(500);
+  EXPECT_EQ(log.Count("try to enter chat-room for visual meeting again"), 1u) << log.Text();
+  EXPECT_EQ(log.Count("waiting for muc jid......"), 1u);
+  EXPECT_EQ(WaitingMeetings(), 1u);
+  Svc().ExpectNone(ev::Ev_MT_ImMulitChatCreate_Rsp);
 }
 
 }  // namespace group_test
