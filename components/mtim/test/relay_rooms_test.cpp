@@ -106,8 +106,6 @@ class RelayRoomsTest : public ::testing::Test {
     self_ = bus_.Fake("im", kImAppId);
     ui_ = bus_.Fake("mtservice");
     for (const char* name : kBusNames) ui_.Subscribe({name});
-    // The group-chat handler takes the service notice from the bus too.
-    self_.Subscribe({ev::Ev_MT_ImChatroomServiceAvailable_Ntf});
     bus_.RunUntilIdle();
   }
   void TearDown() override {
@@ -172,7 +170,8 @@ TEST_F(RelayRoomsTest, ServiceFoundSetsTheKeyTrueAndPostsFalse) {
   ASSERT_EQ(mtDscGetData("emHD_Rt_ImChatroomAvailable", &now), 0);
   EXPECT_TRUE(now.value());
   ui_.Expect(ev::Ev_MT_ImChatroomServiceAvailable_Ntf).With(U32(kAppLow)).With(Bool(false)).WithBodyCount(2);
-  self_.Expect(ev::Ev_MT_ImChatroomServiceAvailable_Ntf).With(U32(kAppLow)).With(Bool(false));
+  // im's own copy comes from the relay, not from the bus.
+  Inner(ev::Ev_MT_ImChatroomServiceAvailable_Ntf).With(U32(kAppLow)).With(Bool(false)).WithBodyCount(2);
 }
 
 TEST_F(RelayRoomsTest, CreationResultGoesToImWithTheResultFirst) {
