@@ -109,7 +109,7 @@ void XmppPrivateTask::AddPendingSave(const char* id) {
   pending_saves_.emplace_back(id);
 }
 
-void XmppPrivateTask::SendGet(XmlElement* child) {
+std::string XmppPrivateTask::SendGet(XmlElement* child) {
   char id[MAX_RAND_ID_LENGTH] = {};
   GenerateRandomId(id, sizeof id, "green");
   XmlElement iq(QN_IQ);
@@ -120,6 +120,7 @@ void XmppPrivateTask::SendGet(XmlElement* child) {
   iq.AddElement(query);
   TrackId(id);
   SendTaskStanza(this, &iq);
+  return id;
 }
 
 void XmppPrivateTask::QueryGroups() { SendGet(new XmlElement(QName(NS_QUORVAN_DMS_GROUP, "group"))); }
@@ -132,7 +133,11 @@ void XmppPrivateTask::QueryMemberBlock(uint32_t block) {
 
 void XmppPrivateTask::GetPersistentRooms() { SendGet(new XmlElement(QName(NS_QUORVAN_CHATROOM, "room"))); }
 
-void XmppPrivateTask::QueryHistory() { SendGet(new XmlElement(QName(NS_QUORVAN_CHATROOM_HISTORY, "history"))); }
+void XmppPrivateTask::QueryHistory() {
+  const std::string id = SendGet(new XmlElement(QName(NS_QUORVAN_CHATROOM_HISTORY, "history")));
+  JAutoLock lock;
+  history_id_ = id;
+}
 
 void XmppPrivateTask::QueryCustomConfig() {
   SendGet(new XmlElement(QName(NS_QUORVAN_CUSTOM_CONFIG, "custom_config")));
@@ -152,6 +157,16 @@ bool XmppPrivateTask::HandleStanza(const XmlElement* stanza) {
   const std::string& type = stanza->Attr(QN_TYPE);
   const std::string id = stanza->Attr(QN_ID);
   const bool answer = type == STR_RESULT || type == STR_ERROR;
+  if (type == STR_ERROR && !id.empty()) {
+    // A refused history query (servers answer with the error alone, or
+    // with the query echoed).
+    JAutoLock lock;
+    if (id == history_id_ && IsFromOwnServer(this, stanza) && IfExistIqId(this, id.c_str(), true)) {
+      history_id_.clear();
+      OnHistoryRefused();
+      return true;
+    }
+  }
   if (query == nullptr) {
     // A save's result without a query (what servers send for a set): only
     // one of ours is taken.
@@ -305,9 +320,15 @@ void XmppPrivateTask::OnRooms(const XmlElement* doc) {
       XmppLog(XLOG_XMPP, 254, "==== [ XmppPrivateTask m_vPersistentRooms continue, room_id = %s ] \n", entry.szRoomId);
       continue;
     }
+    if (entry.szRoomId[0] == '\0' || entry.szService[0] == '\0') {
+      // No room can answer for it: dropped from the list.
+      XmppLog(XLOG_XMPP, 254, "[XmppPrivateTask] saved room [%s@%s] incomplete, dropped\n", entry.szRoomId,
+              entry.szService);
+      g_cJingleData.m_bPersistentRoomsChanged = 1;
+      continue;
+    }
     if (e->Attr(PrivAttr("first")) == "true") {
       g_cJingleData.m_bPersistentRoomsChanged = 1;
-      if (entry.szService[0] == '\0') continue;  // no room without its service
       XmppLog(XLOG_XMPP, 254, "=====[ web save invite item, %s@%s ] \r\n", entry.szRoomId, entry.szService);
       entry.bFromWeb = 1;
     }
@@ -344,6 +365,18 @@ void XmppPrivateTask::OnRooms(const XmlElement* doc) {
     FinishPersistentRoomCheck(worker);
   }
 }
+
+}  // namespace buzz
+
+void GiveUpPersistentRoomQueries(CXmppApp* worker) {
+  if (worker == nullptr) return;
+  JAutoLock lock;
+  if (worker->m_vQueryPersistentRoomIds.empty()) return;  // the check has ended
+  worker->m_vQueryPersistentRoomIds.clear();
+  FinishPersistentRoomCheck(worker);
+}
+
+namespace buzz {
 
 const std::vector<TPersistentRoomQuery>& XmppPrivateTask::RoomQueries() {
   static const std::vector<TPersistentRoomQuery> kNone;
@@ -394,6 +427,15 @@ void XmppPrivateTask::OnHistory(const XmlElement* doc) {
   ParseChatRoomHistory(g_cJingleData.m_pChatRoomHistory);
   // Room messages are no longer held back; those held so far are delivered
   // unless the marks show them seen.
+  if (CXmppApp* worker = PrivWorker(this)) worker->m_bHistoryReceived = 1;
+  g_cJingleData.NotifyAllBufferedChatRoomMsgs(true);
+}
+
+void XmppPrivateTask::OnHistoryRefused() {
+  XmppLog(XLOG_XMPP, 254, "[XmppPrivateTask] history marks refused by the server, room messages no longer held\n");
+  JAutoLock lock;
+  // Without marks nothing is known as seen: the held messages go out as
+  // they would after marks that name none of them.
   if (CXmppApp* worker = PrivWorker(this)) worker->m_bHistoryReceived = 1;
   g_cJingleData.NotifyAllBufferedChatRoomMsgs(true);
 }

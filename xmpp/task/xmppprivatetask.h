@@ -49,12 +49,15 @@ class XmppPrivateTask : public XmppTask {
   const std::vector<TPersistentRoomQuery>& RoomQueries();
   // Set once the history marks have been taken (this session's task).
   bool HistoryReceived() const { return history_received_; }
+  // The history query was refused: no marks, the held room messages go out.
+  void OnHistoryRefused();
 
  protected:
   int ProcessStart() override;
 
  private:
-  void SendGet(XmlElement* child);
+  // Sends the get and returns its id.
+  std::string SendGet(XmlElement* child);
   void Dispatch(const XmlElement* doc);
   void OnSaveAck(const std::string& id);
   void ForgetSave(const std::string& id);
@@ -66,6 +69,7 @@ class XmppPrivateTask : public XmppTask {
   bool started_ = false;
   bool history_received_ = false;
   std::vector<std::string> pending_saves_;
+  std::string history_id_;  // the pending history query
 };
 
 // The block number of a member namespace: 0 for the base namespace, 1-9 for
@@ -75,6 +79,11 @@ int32_t GetDmsMembersBlockIndex(const char* ns);
 char* GetDmsMembersNamespace(char* buffer, size_t size, uint32_t n);
 
 }  // namespace buzz
+
+class CXmppApp;
+// The saved rooms still unanswered after the worker's last round: the
+// pending queries are dropped and the check ends (takes the data lock).
+void GiveUpPersistentRoomQueries(CXmppApp* worker);
 
 // Loads a stored room-history element into the message-id rings: for each
 // child (a room, `id` and `service`), the room's ring is emptied (or made)

@@ -466,6 +466,68 @@ TEST_F(PrivateTaskTest, HistoryMarksReleaseTheHeldRoomMessagesNotSeenBefore) {
   EXPECT_EQ(other->dwDelivered, 3u);
 }
 
+TEST_F(PrivateTaskTest, RefusedHistoryQueryReleasesTheHeldRoomMessages) {
+  struct Case {
+    const char* name;
+    const char* from;     // the answer's sender ("" for the own server's none)
+    bool echo;            // the query echoed in the error
+    bool same_id;         // the error answers the history query
+    bool released;
+  };
+  const std::vector<Case> cases = {
+      {"error alone", "", false, true, true},
+      {"error with the query echoed", "alice@localhost", true, true, true},
+      {"error from a stranger", "mallory@localhost/x", false, true, false},
+      {"error to another id", "", false, false, false},
+  };
+  PfnOnMessage saved = g_pfnOnMessage;
+  g_pfnOnMessage = PrivOnNotice;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivReset();
+    app_->m_bHistoryReceived = 0;
+    {
+      std::lock_guard<std::mutex> lock(g_priv_notice_mutex);
+      g_priv_delivered.clear();
+    }
+    TRoomRecord* room = nullptr;
+    {
+      JAutoLock lock;
+      room = g_cJingleData.AddRoom("Held", 1, 5, 0, 0);
+      ASSERT_NE(room, nullptr);
+      std::strcpy(room->roomJid.node, "r1");
+      std::strcpy(room->roomJid.domain, "conf.localhost");
+      for (const char* id : {"m1", "m2"}) {
+        auto* held = new THeldBackMessage;
+        std::snprintf(held->szMessageId, sizeof held->szMessageId, "%s", id);
+        room->heldBack.push_back(held);
+      }
+    }
+    ClearSent();
+    task_->QueryHistory();
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string id = c.same_id ? PrivAttrOf(sent[0], "id") : "green00000000";
+    const std::string from = c.from[0] != '\0' ? std::string(" from='") + c.from + "'" : "";
+    const std::string echo = c.echo ? std::string("<query xmlns='jabber:iq:private'><history xmlns='") +
+                                          NS_QUORVAN_CHATROOM_HISTORY + "'/></query>"
+                                    : "";
+    auto error = PrivStanza("<iq type='error' id='" + id + "'" + from + ">" + echo +
+                            "<error type='wait'><internal-server-error xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+                            "</error></iq>");
+    task_->HandleStanza(error.get());
+    EXPECT_EQ(app_->m_bHistoryReceived, c.released ? 1u : 0u);
+    {
+      std::lock_guard<std::mutex> lock(g_priv_notice_mutex);
+      EXPECT_EQ(g_priv_delivered, c.released ? (std::vector<std::string>{"m1", "m2"}) : std::vector<std::string>{});
+    }
+    JAutoLock lock;
+    EXPECT_EQ(room->heldBack.size(), c.released ? 0u : 2u);
+    EXPECT_EQ(room->dwDelivered, c.released ? 2u : 0u);
+  }
+  g_pfnOnMessage = saved;
+}
+
 TEST_F(PrivateTaskTest, HistoryVersionAgainstTheLocalCopy) {
   zurtest::TempDir dir("privtask");
   TLoginSettings login = {};

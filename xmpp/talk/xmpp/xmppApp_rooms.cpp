@@ -674,5 +674,7 @@ void CXmppApp::OnGetPersistentRoom() {
     PostDelayed(buzz::kPrivateRoomRetryDelayMs, this, XMPP_MSG_GET_PERSISTENT_ROOM);
   } else {
     m_nGetPersistentRoomCount = 0;
+    // The rooms that never answered are given up: the check ends without them.
+    GiveUpPersistentRoomQueries(this);
   }
 }
