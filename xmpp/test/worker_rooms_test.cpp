@@ -786,15 +786,16 @@ TEST_F(WorkerRoomsTest, SubjectCheckTenSecondsLaterSeesANewerSubject) {
 
 // ---------------------------------------------------------------- persistent rooms
 
-TEST_F(WorkerRoomsTest, SavedRoomsNeverAnsweringAreAskedTwiceThenOnlyLogged) {
+TEST_F(WorkerRoomsTest, SavedRoomsNeverAnsweringAreAskedTwiceThenGivenUp) {
   const char* jids[] = {"p1@conference.localhost", "p2@conference.localhost", "p3@conference.localhost"};
-  worker_->Run([&] {
+  auto queue = [&] {
     for (const char* jid : jids) {
       TPersistentRoomQuery entry;
       std::strcpy(entry.szJid, jid);
       app_->m_vQueryPersistentRoomIds.push_back(entry);
     }
-  });
+  };
+  worker_->Run(queue);
   auto expect_round = [&](uint32_t count) {
     const auto sent = recorder_.Sent();
     ASSERT_EQ(sent.size(), 3u);
@@ -820,22 +821,32 @@ TEST_F(WorkerRoomsTest, SavedRoomsNeverAnsweringAreAskedTwiceThenOnlyLogged) {
   Settle();
   expect_round(2);
   recorder_.Clear();
+  std::vector<std::string> ids(3);
+  worker_->Run([&] {
+    for (size_t i = 0; i < 3; ++i) ids[i] = app_->m_vQueryPersistentRoomIds.at(i).szId;
+  });
   clock_->Advance(10000);
   Settle();
   EXPECT_TRUE(recorder_.Sent().empty());
   for (size_t i = 0; i < 3; ++i) {
-    std::string id;
-    worker_->Run([&] { id = app_->m_vQueryPersistentRoomIds[i].szId; });
+    const std::string& id = ids[i];
     EXPECT_EQ(recorder_.LogsWith("CXmppApp::OnGetPersistentRoom ptQueryId->szIqId:" + id +
                                  " ptQueryId->m_szRoomId:" + jids[i] + "\n"),
               1u);
   }
+  // The third round gives the rooms up and ends the check: the held rooms
+  // are entered next, no further query round.
   worker_->Run([&] {
     EXPECT_EQ(app_->m_nGetPersistentRoomCount, 0u);
-    EXPECT_EQ(app_->NextDueMs(), 0u);  // no further round
+    EXPECT_TRUE(app_->m_vQueryPersistentRoomIds.empty());
+    EXPECT_EQ(app_->NextDueMs(), clock_->NowMs() + 54464);
+    JAutoLock lock;
+    EXPECT_EQ(g_cJingleData.m_bPersistentRoomsLoaded, 1u);
+    g_cJingleData.m_bPersistentRoomsLoaded = 0;
   });
   // The next request starts from the first round again.
   recorder_.Clear();
+  worker_->Run(queue);
   app_->Post(app_.get(), XMPP_MSG_GET_PERSISTENT_ROOM);
   Sync();
   expect_round(1);
