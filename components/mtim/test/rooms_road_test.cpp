@@ -47,7 +47,7 @@ class RoomsRoadTest : public imtest::ImServiceTest {
                      ev::Ev_MT_ImMulitChatDestroy_Ntf, ev::Ev_MT_ImNotifyRoomConfig_Ntf,
                      ev::Ev_MT_ImChatroomRosterItemsAdd_Ntf, ev::Ev_MT_ImChatroomRosterItemsDel_Ntf});
     Run();
-    handle_ = Login("alice", "alicepw");
+    handle_ = LoginReady("alice", "alicepw");
     ASSERT_NE(handle_, 0u);
     ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImChatroomServiceAvailable_Ntf, 20s).Found());
   }
