@@ -892,13 +892,30 @@ TEST_F(WorkerProsodyTest, LogoutWithTheHistoryChangedClosesASecondLater) {
   app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret")));
   ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
   ZurManualClock clock;
-  worker_->Run([&] { app_->m_bRoomHistoryChanged = 1; });
+  // The history save is caught before it reaches the server: its answer
+  // would close the stream at once (the quick path), and this is the path
+  // without one.
+  std::vector<std::string> held;
+  std::mutex held_m;
+  worker_->Run([&] {
+    app_->m_bRoomHistoryChanged = 1;
+    app_->GetPump()->SetSendHook([&](const std::string& text) {
+      std::lock_guard<std::mutex> lock(held_m);
+      held.push_back(text);
+    });
+  });
   app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
   worker_->Run([&] {
     EXPECT_EQ(app_->State(), XMPP_APP_LOGOUTING);
     EXPECT_EQ(app_->SubCode(), STATE_SUBCODE_NONE);
     EXPECT_EQ(app_->m_bRoomHistoryChanged, 0u);
   });
+  {
+    std::lock_guard<std::mutex> lock(held_m);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_NE(held[0].find("type=\"set\""), std::string::npos) << held[0];
+    EXPECT_NE(held[0].find("jabber:iq:private"), std::string::npos) << held[0];
+  }
   clock.Advance(999);
   worker_->Run([&] { EXPECT_EQ(app_->State(), XMPP_APP_LOGOUTING); });
   {

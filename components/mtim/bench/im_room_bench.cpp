@@ -124,7 +124,8 @@ void BM_RoomMessagesVsChats(benchmark::State& state) {
   mtservicetest::ServiceFixture fx(options);
   mtbustest::BusHarness& bus = fx.Bus();
   auto svc = bus.Fake("mtservice");
-  svc.Subscribe({ev::Ev_MT_ImLogin_Rsp, ev::Ev_MT_ImChatroomServiceAvailable_Ntf});
+  svc.Subscribe({ev::Ev_MT_ImLogin_Rsp, ev::Ev_MT_ImChatroomServiceAvailable_Ntf, ev::Ev_MT_ImSetReady_Rsp,
+                 ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf});
   bus.Start("im", &ImStart, &ImStop);
 
   mt::TImUserLogin login;
@@ -144,6 +145,15 @@ void BM_RoomMessagesVsChats(benchmark::State& state) {
   (void)bus.RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; });
   if (!svc.Await(ev::Ev_MT_ImChatroomServiceAvailable_Ntf, 20s).Found()) {
     state.SkipWithError("no conference service");
+    return;
+  }
+  // The desktop side ready, the saved rooms checked: the client takes room
+  // traffic in full.
+  svc.Send(RoomBenchRequest(ev::Ev_MT_ImSetReady_Req, {&h}));
+  auto ready = svc.Await(ev::Ev_MT_ImSetReady_Rsp, 20s);
+  if (!ready.Found() || RoomBenchBodyU32(ready.Msg(), 0) != 0 ||
+      !svc.Await(ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf, 20s).Found()) {
+    state.SkipWithError("the client did not get ready");
     return;
   }
   // Bob tells alice's resource he is there (chats go to his bare JID).

@@ -106,6 +106,12 @@ class ImServiceTest : public ::testing::Test {
   // notice until the client is in service.
   uint32_t Login(const std::string& user, const std::string& password, const std::string& resource = "lk");
   uint32_t Login(const mt::TImUserLogin& login);
+  // Login, then the desktop side ready as its login handler has it:
+  // Ev_MT_ImSetReady_Req with the handle, its answer 0, and the end of the
+  // check of the saved rooms (Ev_MT_ImPersistentChatrooms_Fin_Ntf). Only
+  // then does the client take room departures, destructions and held
+  // invitations. The handle (0 with a test failure otherwise).
+  uint32_t LoginReady(const std::string& user, const std::string& password, const std::string& resource = "lk");
   // The answer of the last Login (result, handle), when there was one.
   std::optional<std::pair<uint32_t, uint32_t>> LastLoginAnswer() const { return lastLogin_; }
   // Ev_MT_ImLogOut_Cmd with the handle; waits (bounded) for
@@ -131,7 +137,8 @@ class ImServiceTest : public ::testing::Test {
   static std::string XmppPeerBin();
   static bool StartXmppPeer(xmpptest::JsonPeer& peer);
   // Signs xmpp_peer in as `user` at the test's prosody and puts it in
-  // service; true once it is (its conference service known too).
+  // service, ready; true once it is (its conference service known and its
+  // saved rooms checked).
   bool XmppPeerSignIn(xmpptest::JsonPeer& peer, const std::string& user, const std::string& password,
                       const std::string& resource = "peer");
 

@@ -127,6 +127,33 @@ uint32_t ImServiceTest::Login(const mt::TImUserLogin& login) {
   return handle;
 }
 
+uint32_t ImServiceTest::LoginReady(const std::string& user, const std::string& password, const std::string& resource) {
+  svc_.Subscribe({ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf});  // (the answer comes unasked)
+  Run();
+  const uint32_t handle = Login(user, password, resource);
+  if (handle == 0) return 0;
+  mt::TU32 h;
+  h.set_value(handle);
+  svc_.Send(Request(ev::Ev_MT_ImSetReady_Req, {&h}));
+  auto ready = svc_.Await(ev::Ev_MT_ImSetReady_Rsp, 20s);
+  if (!ready.Found()) {
+    ADD_FAILURE() << "no answer to the ready request";
+    return 0;
+  }
+  EXPECT_EQ(EnvU32(ready.Msg(), 0), 0u) << "ready of " << user;
+  // The saved rooms' check ends after the login on its own (it may have
+  // ended before the ready request): its end is reported once.
+  auto loaded = svc_.Await(ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf, 20s);
+  if (!loaded.Found()) {
+    ADD_FAILURE() << "the saved rooms of " << user << " were not loaded";
+    return 0;
+  }
+  EXPECT_EQ(EnvU32(loaded.Msg(), 0), handle);
+  svc_.Unsubscribe({ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf});
+  Run();
+  return handle;
+}
+
 bool ImServiceTest::Logout(uint32_t handle) {
   svc_.Subscribe({ev::Ev_MT_ImDisconnected_Ntf});
   Run();
@@ -170,7 +197,9 @@ bool ImServiceTest::XmppPeerSignIn(xmpptest::JsonPeer& peer, const std::string& 
   state["state"] = STATE_SERVICE;
   peer.Call(state);
   if (peer.Call(xmpptest::Cmd("ready"))["result"].asUInt() != 0) return false;
-  return peer.WaitEvent("ON_CHATROOM_SERVICE_AVAILABLE").has_value();
+  // Ready, and its saved rooms checked: it takes invitations and departures.
+  if (!peer.WaitEvent("ON_CHATROOM_SERVICE_AVAILABLE").has_value()) return false;
+  return peer.WaitEvent("ON_PERSISTENT_CHATROOMS_FIN").has_value();
 }
 
 std::string ImServiceTest::TakeErrors() {

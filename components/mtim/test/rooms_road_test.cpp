@@ -47,7 +47,7 @@ class RoomsRoadTest : public imtest::ImServiceTest {
                      ev::Ev_MT_ImMulitChatDestroy_Ntf, ev::Ev_MT_ImNotifyRoomConfig_Ntf,
                      ev::Ev_MT_ImChatroomRosterItemsAdd_Ntf, ev::Ev_MT_ImChatroomRosterItemsDel_Ntf});
     Run();
-    handle_ = Login("alice", "alicepw");
+    handle_ = LoginReady("alice", "alicepw");
     ASSERT_NE(handle_, 0u);
     ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImChatroomServiceAvailable_Ntf, 20s).Found());
   }
@@ -363,7 +363,9 @@ TEST_F(RoomsRoadTest, FortyFiveMembersComeInPagesOfTwentyTwentyAndFive) {
   Run();
   Json::Value invite = Cmd("invite");
   invite["room"] = roomid;
-  invite["to"] = "alice@localhost";
+  // To alice's resource: prosody routes a message to a bare JID only to
+  // available sessions, and her session here has set no status.
+  invite["to"] = "alice@localhost/lk";
   bob_.Call(invite);
   auto entered = Svc().Await(ev::Ev_MT_ImMulitChatCreate_Ntf, 20s);
   ASSERT_TRUE(entered.Found()) << "alice did not take the invitation";
