@@ -32,6 +32,15 @@ namespace buzz {
 namespace xmppmsgrooms {
 
 constexpr uint32_t kRoomsSubjectCheckDelayMs = 10000;
+// Bounds of what peers can make this client hold: rooms known only by an
+// invitation, invitations held until the client is ready, messages held
+// until the read history is known, the JIDs a subject names, the
+// revocations waiting for their rooms.
+constexpr size_t kRoomsMaxInvitedRooms = 64;
+constexpr size_t kRoomsMaxHeldInvitations = 64;
+constexpr size_t kRoomsMaxHeldBack = 200;
+constexpr size_t kRoomsMaxDeparted = 64;
+constexpr size_t kRoomsMaxDeclineRecords = 64;
 // Message ids live in 32-byte slots: an id of this many characters or more
 // cannot be kept whole.
 constexpr size_t kRoomsMaxIdLen = MAX_RAND_ID_LENGTH - 1;
@@ -110,6 +119,26 @@ std::string RoomsRevokeText(const TRoomRecord& room, const TJidRecord& member) {
 std::string RoomsClearSubjectText(const TRoomRecord& room) {
   return "<message to='" + RoomsAttrText(room.roomJid.node) + "@" + RoomsAttrText(room.roomJid.domain) +
          "' type='groupchat'><subject/></message>";
+}
+
+// A room this client is in or entering: one known only by an invitation
+// takes no room traffic.
+TRoomRecord* RoomsFindLive(const char* room_id, const char* service) {
+  TRoomRecord* room = g_cJingleData.FindRoomByJid(room_id, service);
+  if (room == nullptr || room->dwState == ROOM_STATE_ON_INVITING) return nullptr;
+  return room;
+}
+
+size_t RoomsInvitedCount() {
+  size_t count = 0;
+  for (const TRoomRecord* room : g_cJingleData.m_Rooms) count += room->dwState == ROOM_STATE_ON_INVITING ? 1 : 0;
+  return count;
+}
+
+// The occupant JID is the room's echo of the own nickname.
+bool RoomsFromOwnNick(const TRoomRecord& room, const TJidRecord& from) {
+  if (from.resource[0] == '\0') return false;
+  return std::strncmp(from.resource, room.szNick, JID_PART_LEN) == 0 || OwnFullJidText() == from.resource;
 }
 
 // The occupant of that nickname, or null.
@@ -214,22 +243,37 @@ using namespace xmppmsgrooms;
 
 void XmppMsgTask::HandleRoomInvitation(const XmlElement* stanza, const XmlElement* invite,
                                        const XmlElement* conference, const XmlElement* delay) {
-  const uint64_t t = delay != nullptr ? RoomsDelayTime(delay) : 0;
-  TJidRecord inviter = {};
-  RoomsParseJid(invite->Attr(QN_FROM), &inviter);
+  // An invitation's stamp never puts the room's time past now.
+  uint64_t t = delay != nullptr ? RoomsDelayTime(delay) : 0;
+  const uint64_t now = g_cJingleData.GetServerTime();
+  if (t > now) t = now;
   if (conference == nullptr) return;
+  TJidRecord sender = {};
+  if (!RoomsParseJid(stanza->Attr(QN_FROM), &sender) || sender.node[0] == '\0') {
+    XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] invitation without a sender, ignored\n");
+    return;
+  }
   TJidRecord room_jid = {};
   if (!RoomsParseJid(conference->Attr(RoomsAttr("jid")), &room_jid) || room_jid.node[0] == '\0') {
     XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] invitation from [%s] names no room, ignored\n",
             stanza->Attr(QN_FROM).c_str());
     return;
   }
-  // A room that hides real JIDs names the inviter by his occupant JID: his
-  // nickname, which in this system is his full JID.
-  TJidRecord nick_jid = {};
-  if (inviter.resource[0] != '\0' && RoomsSamePair(inviter.node, inviter.domain, room_jid.node, room_jid.domain) &&
-      RoomsParseJid(inviter.resource, &nick_jid) && nick_jid.node[0] != '\0') {
-    inviter = nick_jid;
+  // The room relays an invitation naming the inviter; anyone else sending
+  // one invites in his own name.
+  TJidRecord inviter = sender;
+  const bool mediated =
+      sender.resource[0] == '\0' && RoomsSamePair(sender.node, sender.domain, room_jid.node, room_jid.domain);
+  if (mediated) {
+    RoomsParseJid(invite->Attr(QN_FROM), &inviter);
+    // A room that hides real JIDs names the inviter by his occupant JID: his
+    // nickname, which in this system is his full JID.
+    TJidRecord nick_jid = {};
+    if (inviter.resource[0] != '\0' &&
+        RoomsSamePair(inviter.node, inviter.domain, room_jid.node, room_jid.domain) &&
+        RoomsParseJid(inviter.resource, &nick_jid) && nick_jid.node[0] != '\0') {
+      inviter = nick_jid;
+    }
   }
   uint32_t persistent = 0;
   uint32_t kind = 0;
@@ -252,6 +296,11 @@ void XmppMsgTask::HandleRoomInvitation(const XmlElement* stanza, const XmlElemen
   if (g_cJingleData.m_bPersistentRoomsLoaded != 0 && g_cJingleData.IsReady()) {
     TRoomRecord* room = g_cJingleData.FindRoomByJid(room_jid.node, room_jid.domain);
     if (room == nullptr) {
+      if (RoomsInvitedCount() >= kRoomsMaxInvitedRooms) {
+        XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] invitation to [%s@%s] dropped: %zu invitations open\n",
+                room_jid.node, room_jid.domain, kRoomsMaxInvitedRooms);
+        return;
+      }
       room = new TRoomRecord();
       room->dwState = ROOM_STATE_ON_INVITING;
       std::memcpy(room->roomJid.node, room_jid.node, sizeof room->roomJid.node);
@@ -275,6 +324,19 @@ void XmppMsgTask::HandleRoomInvitation(const XmlElement* stanza, const XmlElemen
     RoomsNotify(ON_ROOM_INVITED, &info, sizeof info);
     return;
   }
+  auto& held_list = g_cJingleAppLists.heldInvitations;
+  for (const THeldInvitation* known : held_list) {
+    if (RoomsSamePair(known->szRoomId, known->szService, room_jid.node, room_jid.domain)) {
+      XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] invitation to [%s@%s] already held, dropped\n", room_jid.node,
+              room_jid.domain);
+      return;
+    }
+  }
+  if (held_list.size() >= kRoomsMaxHeldInvitations) {
+    XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] invitation to [%s@%s] dropped: %zu invitations held\n", room_jid.node,
+            room_jid.domain, kRoomsMaxHeldInvitations);
+    return;
+  }
   auto* held = new THeldInvitation();
   std::memset(held, 0, sizeof *held);
   held->inviter = RoomsBare(inviter);
@@ -293,17 +355,27 @@ void XmppMsgTask::HandleRoomInvitation(const XmlElement* stanza, const XmlElemen
 void XmppMsgTask::HandleRoomSubject(const XmlElement* stanza, const XmlElement* subject, const XmlElement* delay) {
   TJidRecord from = {};
   if (!RoomsParseJid(stanza->Attr(QN_FROM), &from)) return;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(from.node, from.domain);
+  TRoomRecord* room = RoomsFindLive(from.node, from.domain);
   if (room == nullptr || room->dwKind != ROOM_KIND_CHAT) return;
   const std::string text = subject->BodyText();
 
   if (room->bSubjectHandled == 0) {
     for (TJidRecord* gone : room->departed) delete gone;
     room->departed.clear();
-    ForEachSpaceSeparatedWord(text.c_str(), [room](const std::string& word) {
+    bool cut = false;
+    ForEachSpaceSeparatedWord(text.c_str(), [room, &cut](const std::string& word) {
       TJidRecord jid = {};
-      if (RoomsParseJid(word, &jid)) room->departed.push_back(new TJidRecord(jid));
+      if (!RoomsParseJid(word, &jid)) return;
+      if (room->departed.size() >= kRoomsMaxDeparted) {
+        cut = true;
+        return;
+      }
+      room->departed.push_back(new TJidRecord(jid));
     });
+    if (cut) {
+      XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] subject of [%s@%s] names more than %zu JIDs, the rest ignored\n",
+              room->roomJid.node, room->roomJid.domain, kRoomsMaxDeparted);
+    }
     RoomsCopy(stanza->Attr(QN_ID), room->szSubjectId, sizeof room->szSubjectId);
     CXmppApp* worker = RoomsWorker(this);
     if (worker == nullptr) return;
@@ -341,6 +413,13 @@ void XmppMsgTask::HandleRoomSubject(const XmlElement* stanza, const XmlElement* 
   const TJidRecord self = g_cJingleData.GetSelfJid();
   if (IsSameBareJid(member, self)) {
     if (std::strncmp(member.resource, self.resource, JID_PART_LEN) == 0) return;
+    // A nickname alone proves nothing: only the room's word for the
+    // occupant's real JID.
+    if (occupant == nullptr || occupant->jid.node[0] == '\0') {
+      XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] departure of own [%s] without its real JID, ignored\n",
+              from.resource);
+      return;
+    }
     room->bLeftByOtherResource = 1;
     RoomsSendRaw(this, RoomsLeaveText(*room));
     return;
@@ -361,7 +440,9 @@ void XmppMsgTask::HandleRoomSubject(const XmlElement* stanza, const XmlElement* 
   } else {
     bool listed = false;
     for (const TJidRecord* gone : room->departed) listed = listed || IsSameBareJid(*gone, member);
-    if (!listed) room->departed.push_back(new TJidRecord(RoomsBare(member)));
+    if (!listed && room->departed.size() < kRoomsMaxDeparted) {
+      room->departed.push_back(new TJidRecord(RoomsBare(member)));
+    }
   }
   it = RoomsFindMember(room, member);
   if (it != room->members.end()) {
@@ -375,7 +456,7 @@ void XmppMsgTask::HandleRoomSubject(const XmlElement* stanza, const XmlElement* 
 void XmppMsgTask::HandleRoomMessage(const XmlElement* stanza, const TChatMessage& msg, const XmlElement* delay) {
   TJidRecord from = {};
   if (!RoomsParseJid(stanza->Attr(QN_FROM), &from)) return;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(from.node, from.domain);
+  TRoomRecord* room = RoomsFindLive(from.node, from.domain);
   if (room == nullptr) return;
   const std::string& id = stanza->Attr(QN_ID);
   const bool id_fits = RoomsIdFits(id);
@@ -400,6 +481,12 @@ void XmppMsgTask::HandleRoomMessage(const XmlElement* stanza, const TChatMessage
     held->dwValue = delayed;
     CopyXmppText(id.c_str(), held->szMessageId, sizeof held->szMessageId);
     held->msg = msg;
+    if (room->heldBack.size() >= kRoomsMaxHeldBack) {
+      XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] room [%s@%s] holds %zu messages, the oldest [%s] dropped\n",
+              room->roomJid.node, room->roomJid.domain, kRoomsMaxHeldBack, room->heldBack.front()->szMessageId);
+      delete room->heldBack.front();
+      room->heldBack.erase(room->heldBack.begin());
+    }
     room->heldBack.push_back(held);
     return;
   }
@@ -428,8 +515,13 @@ void XmppMsgTask::HandleRoomMessage(const XmlElement* stanza, const TChatMessage
   g_cJingleData.NotifyBufferedChatRoomMsgs(room, false);
   ++room->dwDelivered;
 
-  // The room's time moves on with what it delivers, never back.
-  const uint64_t msg_time = delayed != 0 ? t : g_cJingleData.GetServerTime();
+  // The room's time moves on with what it delivers, never back, and never
+  // past now: only the room's own stamp (its history) gives a time of its
+  // own, an occupant's stamp gives none.
+  const uint64_t now = g_cJingleData.GetServerTime();
+  const bool room_stamp =
+      delayed != 0 && delay->Attr(RoomsAttr("from")) == RoomJidText(room->roomJid.node, room->roomJid.domain);
+  const uint64_t msg_time = room_stamp && t < now ? t : now;
   if (msg_time > room->dwLastMsgTime) room->dwLastMsgTime = msg_time;
   if (TPersistentRoom* saved = RoomsFindSaved(room->roomJid.node, room->roomJid.domain)) {
     if (msg_time > saved->dwLastMsgTime) saved->dwLastMsgTime = msg_time;
@@ -438,6 +530,8 @@ void XmppMsgTask::HandleRoomMessage(const XmlElement* stanza, const TChatMessage
   for (auto it = room->pendingMsgs.begin(); it != room->pendingMsgs.end(); ++it) {
     TPendingRoomMsg* pending = *it;
     if (id.empty() || std::strncmp(pending->szId, id.c_str(), sizeof pending->szId) != 0 || !id_fits) continue;
+    // Only the room's echo of the own nickname acknowledges.
+    if (!RoomsFromOwnNick(*room, from)) break;
     room->pendingMsgs.erase(it);
     if (RoomsHasCallback()) {
       TRoomMessageAckInfo ack = {};
@@ -474,12 +568,10 @@ void XmppMsgTask::CheckRoomPictureEcho(const XmlElement* stanza) {
   }
   TJidRecord from = {};
   if (!RoomsParseJid(stanza->Attr(QN_FROM), &from)) return;
-  const TRoomRecord* room = g_cJingleData.FindRoomByJid(from.node, from.domain);
+  const TRoomRecord* room = RoomsFindLive(from.node, from.domain);
   if (room == nullptr) return;
   // Only the room's echo of the own step (the own nickname) moves it on.
-  const bool own_nick = std::strncmp(from.resource, room->szNick, JID_PART_LEN) == 0 ||
-                        OwnFullJidText() == from.resource;
-  if (!own_nick) return;
+  if (!RoomsFromOwnNick(*room, from)) return;
   worker->SendRoomPictureNextStep(id.c_str());
 }
 
@@ -490,7 +582,7 @@ void XmppMsgTask::OnChangeRoomName(const TJidRecord& from, const XmlElement* ite
   char service[JID_PART_LEN] = {};
   RoomsCopy(item->Attr(RoomsAttr("id")), room_id, sizeof room_id);
   RoomsCopy(item->Attr(RoomsAttr("service")), service, sizeof service);
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(room_id, service);
+  TRoomRecord* room = RoomsFindLive(room_id, service);
   if (room == nullptr) return;
   // Only the room itself carries the rename, from an owner or an admin.
   if (!RoomsSamePair(room->roomJid.node, room->roomJid.domain, from.node, from.domain) ||
@@ -524,7 +616,7 @@ void XmppMsgTask::HandleRoomCommand(const XmlElement* stanza, bool delayed) {
   }
   const bool add = name == "chatroom add member";
   if (!add && name != "chatroom delete member") return;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(from.node, from.domain);
+  TRoomRecord* room = RoomsFindLive(from.node, from.domain);
   if (room == nullptr) return;
   if (!RoomsFromOwnerOrAdmin(*room, from)) {
     XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] [%s] from [%s] not by an owner or admin, ignored\n", name.c_str(),
@@ -610,12 +702,19 @@ void XmppMsgTask::HandleInnerCommand(const XmlElement* stanza) {
     notice.decliner = decliner;
     RoomsNotify(ON_DECLINE, &notice, sizeof notice);
     // Only the decliner's own membership is revoked.
-    if (TRoomRecord* room = g_cJingleData.FindRoomByJid(notice.szRoomId, notice.szService)) {
+    if (TRoomRecord* room = RoomsFindLive(notice.szRoomId, notice.szService)) {
       SendRevokeMembership(room, &decliner, GetClient());
       return;
     }
     CXmppApp* worker = RoomsWorker(this);
     if (worker == nullptr) return;
+    // A revocation waits only for a room this client knows.
+    if (g_cJingleData.FindRoomByJid(notice.szRoomId, notice.szService) == nullptr &&
+        RoomsFindSaved(notice.szRoomId, notice.szService) == nullptr) {
+      XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] decline for unknown room [%s@%s], no revocation kept\n",
+              notice.szRoomId, notice.szService);
+      return;
+    }
     TDeclineRecord record;
     std::memcpy(record.szRoomId, notice.szRoomId, sizeof record.szRoomId);
     std::memcpy(record.szService, notice.szService, sizeof record.szService);
@@ -625,6 +724,11 @@ void XmppMsgTask::HandleInnerCommand(const XmlElement* stanza) {
           IsSameBareJid(known.decliner, record.decliner)) {
         return;
       }
+    }
+    if (worker->m_vDeclineRecords.size() >= kRoomsMaxDeclineRecords) {
+      XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] %zu revocations waiting, decline for [%s@%s] not kept\n",
+              kRoomsMaxDeclineRecords, record.szRoomId, record.szService);
+      return;
     }
     worker->m_vDeclineRecords.push_back(record);
     return;

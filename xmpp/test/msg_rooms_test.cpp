@@ -160,7 +160,7 @@ class MsgRoomsTest : public ::testing::Test {
     JAutoLock lock;
     auto* p = new TRoomParticipant();
     std::strcpy(p->szNick, nick);
-    Str2Jid(real, &p->jid);
+    if (real[0] != '\0') Str2Jid(real, &p->jid);  // "": the room reports no real JID
     p->nAffiliation = affiliation;
     room->participants.push_back(p);
     return p;
@@ -727,6 +727,10 @@ TEST_F(MsgRoomsTest, DepartureAnnouncements) {
       {"own other resource", "alice@localhost/phone", ROOM_AFFILIATION_MEMBER, false, false,
        "alice@localhost/phone", false, {"<presence to='r1@conference.localhost' type='unavailable'/>"},
        {"bob", "carol"}, 0, 1},
+      {"own other resource, no real JID", "alice@localhost/phone", ROOM_AFFILIATION_MEMBER, false, false, nullptr,
+       false, {}, {"bob", "carol"}, 0, 0},
+      {"own other resource, anonymous room", "alice@localhost/phone", ROOM_AFFILIATION_MEMBER, false, false, "",
+       false, {}, {"bob", "carol"}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -777,6 +781,7 @@ TEST_F(MsgRoomsTest, RawTextsKeepOddNamesInsideTheirAttributes) {
     JAutoLock lock;
     room->bSubjectHandled = 1;
   }
+  AddOccupant(room, "alice@localhost/phone", "alice@localhost/phone");
   const std::string from = "<message xmlns='jabber:client' from=\"r'1&gt;&lt;x@conference.localhost/";
   // Another own resource leaves: the leave text.
   ASSERT_TRUE(HandleText(from + "alice@localhost/phone\" type='groupchat'><subject>x</subject></message>"));
@@ -937,6 +942,13 @@ TEST_F(MsgRoomsTest, MemberCommandsOnlyFromAnOwnerOrAdminAndNotFromHistory) {
 // ---------------------------------------------------------------- inner commands
 
 TEST_F(MsgRoomsTest, DeclineNoticeCarriesTheSenderAndWaitsForTheRoom) {
+  {
+    JAutoLock lock;
+    TPersistentRoom saved;
+    std::strcpy(saved.szRoomId, "r5");
+    std::strcpy(saved.szService, kService);
+    g_cJingleData.m_vPersistentRooms.push_back(saved);
+  }
   const struct {
     const char* reason;
     uint32_t code;
@@ -1052,6 +1064,266 @@ TEST_F(MsgRoomsTest, AddedSavedRoomIsHeldWhenItsCheckIsAnswered) {
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(held->dwState, ROOM_STATE_HOLD_PERSISTENT);
   EXPECT_STREQ(held->szRoomName, "Room 3");
+}
+
+// ---------------------------------------------------------------- what peers can make this client hold
+
+// A muc#user invitation sent straight by a user (not relayed by the room).
+std::string DirectInvitation(const std::string& from, const std::string& room_jid) {
+  return "<message xmlns='jabber:client' to='alice@localhost' from='" + from +
+         "' id='d1'><x xmlns='http://jabber.org/protocol/muc#user'><invite from='bob@localhost/pc'><reason/>"
+         "</invite></x><x xmlns='jabber:x:conference' jid='" + room_jid + "'/></message>";
+}
+
+// Only the room itself names another inviter; anyone else invites in his
+// own name, whatever the invite element says.
+TEST_F(MsgRoomsTest, InviterNamedByTheStanzaUnlessTheRoomRelaysIt) {
+  const struct {
+    const char* from;
+    bool ready;
+    const char* node;
+    const char* domain;
+    const char* resource;
+  } cases[] = {
+      {kRoomJid, true, "bob", "localhost", "pc"},
+      {"mallory@localhost/x", true, "mallory", "localhost", "x"},
+      {"r2@conference.localhost", true, "r2", "conference.localhost", ""},
+      {"r1@conference.localhost/mallory@localhost/x", true, "r1", "conference.localhost", "mallory@localhost/x"},
+      {"mallory@localhost/x", false, "mallory", "localhost", ""},  // held: the bare JID
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " ready " << c.ready);
+    g_cJingleData.ClearLists();
+    g_cJingleAppLists.Clear();
+    g_cJingleData.SetReady(c.ready);
+    g_cJingleData.m_bPersistentRoomsLoaded = 1;
+    ClearEvents();
+    ASSERT_TRUE(HandleText(DirectInvitation(c.from, kRoomJid)));
+    TJidRecord inviter = {};
+    if (c.ready) {
+      const auto raised = Events("notify", ON_ROOM_INVITED);
+      ASSERT_EQ(raised.size(), 1u);
+      inviter = As<TRoomInviteInfo>(raised[0]).inviter;
+    } else {
+      JAutoLock lock;
+      ASSERT_EQ(g_cJingleAppLists.heldInvitations.size(), 1u);
+      inviter = g_cJingleAppLists.heldInvitations[0]->inviter;
+    }
+    EXPECT_STREQ(inviter.node, c.node);
+    EXPECT_STREQ(inviter.domain, c.domain);
+    EXPECT_STREQ(inviter.resource, c.resource);
+  }
+  // No sender: no invitation.
+  g_cJingleData.ClearLists();
+  g_cJingleData.SetReady(true);
+  g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  ClearEvents();
+  ASSERT_TRUE(HandleText("<message xmlns='jabber:client' to='alice@localhost'><x "
+                         "xmlns='http://jabber.org/protocol/muc#user'><invite from='bob@localhost/pc'/></x><x "
+                         "xmlns='jabber:x:conference' jid='r1@conference.localhost'/></message>"));
+  EXPECT_TRUE(Events("notify").empty());
+  JAutoLock lock;
+  EXPECT_TRUE(g_cJingleData.m_Rooms.empty());
+}
+
+std::string InvitedRoomJid(int i) { return "i" + std::to_string(i) + "@conference.localhost"; }
+
+TEST_F(MsgRoomsTest, RoomsKnownByInvitationAreBounded) {
+  g_cJingleData.SetReady(true);
+  g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  AddRoom();  // an entered room takes no place
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(HandleText(DirectInvitation("bob@localhost/pc", InvitedRoomJid(i))));
+  EXPECT_EQ(Events("notify", ON_ROOM_INVITED).size(), 64u);
+  ClearEvents();
+  ASSERT_TRUE(HandleText(DirectInvitation("bob@localhost/pc", InvitedRoomJid(64))));
+  EXPECT_TRUE(Events("notify").empty());
+  // One of the open invitations is still raised again.
+  ASSERT_TRUE(HandleText(DirectInvitation("bob@localhost/pc", InvitedRoomJid(3))));
+  EXPECT_EQ(Events("notify", ON_ROOM_INVITED).size(), 1u);
+  JAutoLock lock;
+  EXPECT_EQ(g_cJingleData.m_Rooms.size(), 65u);
+  EXPECT_EQ(g_cJingleData.FindRoomByJid("i64", kService), nullptr);
+}
+
+TEST_F(MsgRoomsTest, HeldInvitationsAreBoundedOnePerRoom) {
+  g_cJingleData.SetReady(false);
+  ASSERT_TRUE(HandleText(DirectInvitation("bob@localhost/pc", InvitedRoomJid(0))));
+  // A second one for the same room replaces nothing.
+  ASSERT_TRUE(HandleText(DirectInvitation("mallory@localhost/x", InvitedRoomJid(0))));
+  {
+    JAutoLock lock;
+    ASSERT_EQ(g_cJingleAppLists.heldInvitations.size(), 1u);
+    EXPECT_STREQ(g_cJingleAppLists.heldInvitations[0]->inviter.node, "bob");
+  }
+  for (int i = 1; i < 70; ++i) ASSERT_TRUE(HandleText(DirectInvitation("bob@localhost/pc", InvitedRoomJid(i))));
+  JAutoLock lock;
+  ASSERT_EQ(g_cJingleAppLists.heldInvitations.size(), 64u);
+  EXPECT_STREQ(g_cJingleAppLists.heldInvitations.back()->szRoomId, "i63");
+  EXPECT_TRUE(g_cJingleData.m_Rooms.empty());
+}
+
+// A room known only by an invitation is not entered: its traffic counts as
+// that of an unknown room; a new invitation is all it takes.
+TEST_F(MsgRoomsTest, RoomKnownOnlyByInvitationTakesNoRoomTraffic) {
+  TRoomRecord* room = AddRoom(kRoom, ROOM_KIND_CHAT, 1, ROOM_AFFILIATION_OWNER);
+  AddMember(room, "bob@localhost");
+  AddOccupant(room, kOwnNick, kOwnNick, ROOM_AFFILIATION_OWNER);
+  AddOccupant(room, kBobNick, kBobNick, ROOM_AFFILIATION_OWNER);
+  {
+    JAutoLock lock;
+    room->dwState = ROOM_STATE_ON_INVITING;
+    room->bSubjectHandled = 1;
+    std::strcpy(app_->m_szLastPicStepId, "green0000pic1");
+  }
+  ASSERT_TRUE(RoomMessage(kBobNick, "m1", "hello"));
+  ASSERT_TRUE(Subject(kBobNick, kBobNick));
+  ASSERT_TRUE(Subject("alice@localhost/phone", "alice@localhost/phone"));
+  ASSERT_TRUE(Command(kOwnNick, "chatroom delete member", "<item jid='bob@localhost'/>"));
+  ASSERT_TRUE(Command(kOwnNick, "chatroom add member", "<item jid='dave@localhost' affiliation='member'/>"));
+  ASSERT_TRUE(Command(kOwnNick, "change room name", "<item id='r1' service='conference.localhost'>N</item>"));
+  ASSERT_TRUE(FromRoom(kOwnNick, "groupchat",
+                       "<open xmlns='http://jabber.org/protocol/ibb' sid='s1' block-size='4096'/>", "green0000pic1"));
+  EXPECT_TRUE(All().empty());
+  EXPECT_TRUE(Posted().empty());
+  {
+    JAutoLock lock;
+    EXPECT_EQ(MemberNodes(room), (std::vector<std::string>{"bob"}));
+    EXPECT_EQ(room->dwDelivered, 0u);
+    EXPECT_LT(FindMessageId(&room->ring, "m1"), 0);
+    EXPECT_EQ(g_cJingleData.FindRoomMsgIds(kRoom, kService), nullptr);
+    EXPECT_TRUE(room->departed.empty());
+    EXPECT_EQ(room->bLeftByOtherResource, 0u);
+    EXPECT_STREQ(room->szRoomName, "");
+    EXPECT_EQ(room->dwLastMsgTime, 0u);
+  }
+  g_cJingleData.SetReady(true);
+  g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  ASSERT_TRUE(HandleText(Invitation(Reason("r"))));
+  EXPECT_EQ(Events("notify", ON_ROOM_INVITED).size(), 1u);
+}
+
+// Only the room's own stamp (its history) gives a message a time of its
+// own, and no stamp moves the room's time past now.
+TEST_F(MsgRoomsTest, LastMessageTimeTakesOnlyTheRoomsStampAndNeverThePast) {
+  const uint64_t now = kDay2 * 3;
+  const uint64_t k2099 = 4070908800;  // 2099-01-01T00:00:00Z
+  const struct {
+    const char* name;
+    std::string extra;
+    uint64_t expected;
+  } cases[] = {
+      {"room's stamp", Delay("1970-01-03T00:00:00Z"), kDay2 * 2},
+      {"room's stamp ahead of now", Delay("2099-01-01T00:00:00Z"), now},
+      {"occupant's stamp ahead of now",
+       "<delay xmlns='urn:xmpp:delay' stamp='2099-01-01T00:00:00Z' from='bob@localhost/pc'/>", now},
+      {"occupant's old stamp", "<delay xmlns='urn:xmpp:delay' stamp='1970-01-03T00:00:00Z' from='bob@localhost/pc'/>",
+       now},
+      {"stamp of no one", "<delay xmlns='urn:xmpp:delay' stamp='2099-01-01T00:00:00Z'/>", now},
+      {"legacy stamp of an occupant", "<x xmlns='jabber:x:delay' stamp='20990101T00:00:00' from='bob@localhost'/>",
+       now},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_cJingleData.ClearLists();
+    ClearEvents();
+    g_cJingleData.SetServerTime(now, JGetTickCount());
+    TRoomRecord* room = AddRoom(kRoom, ROOM_KIND_CHAT, 1);
+    {
+      JAutoLock lock;
+      TPersistentRoom saved;
+      std::strcpy(saved.szRoomId, kRoom);
+      std::strcpy(saved.szService, kService);
+      g_cJingleData.m_vPersistentRooms.push_back(saved);
+    }
+    ASSERT_TRUE(RoomMessage(kBobNick, "m1", "x", c.extra));
+    EXPECT_EQ(DeliveredIds().size(), 1u);
+    JAutoLock lock;
+    EXPECT_EQ(room->dwLastMsgTime, c.expected);
+    EXPECT_EQ(g_cJingleData.m_vPersistentRooms[0].dwLastMsgTime, c.expected);
+    EXPECT_NE(room->dwLastMsgTime, k2099);
+  }
+}
+
+TEST_F(MsgRoomsTest, MessagesHeldForTheHistoryAreBounded) {
+  TRoomRecord* room = AddRoom();
+  app_->m_bHistoryReceived = 0;
+  for (int i = 0; i < 201; ++i) ASSERT_TRUE(RoomMessage(kBobNick, "m" + std::to_string(i), "x"));
+  JAutoLock lock;
+  ASSERT_EQ(room->heldBack.size(), 200u);
+  EXPECT_STREQ(room->heldBack.front()->szMessageId, "m1");
+  EXPECT_STREQ(room->heldBack.back()->szMessageId, "m200");
+}
+
+TEST_F(MsgRoomsTest, DepartedListOfASubjectIsBounded) {
+  TRoomRecord* room = AddRoom();
+  std::string names;
+  for (int i = 0; i < 80; ++i) names += "u" + std::to_string(i) + "@localhost ";
+  ASSERT_TRUE(Subject(kBobNick, names));
+  JAutoLock lock;
+  ASSERT_EQ(room->departed.size(), 64u);
+  EXPECT_STREQ(room->departed.front()->node, "u0");
+  EXPECT_STREQ(room->departed.back()->node, "u63");
+}
+
+TEST_F(MsgRoomsTest, DeclineRevocationsWaitOnlyForKnownRoomsAndAreBounded) {
+  // A room this client has never heard of: the notice, no revocation kept.
+  ASSERT_TRUE(Inner("bob@localhost/pc", "notify inviter decline",
+                    "<item id='r8' service='conference.localhost' reason='x' name='n'/>"));
+  EXPECT_EQ(Events("notify", ON_DECLINE).size(), 1u);
+  EXPECT_TRUE(app_->m_vDeclineRecords.empty());
+  // A room known only by an invitation: kept, nothing sent to it.
+  TRoomRecord* invited = AddRoom("r9");
+  {
+    JAutoLock lock;
+    invited->dwState = ROOM_STATE_ON_INVITING;
+  }
+  ASSERT_TRUE(Inner("bob@localhost/pc", "notify inviter decline",
+                    "<item id='r9' service='conference.localhost' reason='x' name='n'/>"));
+  EXPECT_TRUE(Events("send").empty());
+  ASSERT_EQ(app_->m_vDeclineRecords.size(), 1u);
+  // A saved room: kept, up to the bound.
+  {
+    JAutoLock lock;
+    TPersistentRoom saved;
+    std::strcpy(saved.szRoomId, "r5");
+    std::strcpy(saved.szService, kService);
+    g_cJingleData.m_vPersistentRooms.push_back(saved);
+  }
+  for (int i = 0; i < 70; ++i) {
+    ASSERT_TRUE(Inner("u" + std::to_string(i) + "@localhost/pc", "notify inviter decline",
+                      "<item id='r5' service='conference.localhost' reason='x' name='n'/>"));
+  }
+  EXPECT_EQ(app_->m_vDeclineRecords.size(), 64u);
+}
+
+// The echo that acknowledges a sent message comes from the own nickname; a
+// message of another occupant that reuses the id acknowledges nothing.
+TEST_F(MsgRoomsTest, OnlyTheOwnNicknamesEchoAcknowledges) {
+  TRoomRecord* room = AddRoom();
+  {
+    JAutoLock lock;
+    auto* pending = new TPendingRoomMsg();
+    std::strcpy(pending->szId, "k3j9x0ab");
+    pending->dwSerial = 77;
+    pending->dwTick = JGetTickCount();
+    room->pendingMsgs.push_back(pending);
+  }
+  ASSERT_TRUE(RoomMessage(kBobNick, "k3j9x0ab", "not yours"));
+  EXPECT_TRUE(Events("notify", ON_GROUPCHAT_ACK).empty());
+  EXPECT_EQ(Events("notify", ON_GROUPCHAT_MESSAGE).size(), 1u);
+  {
+    JAutoLock lock;
+    EXPECT_EQ(room->pendingMsgs.size(), 1u);
+  }
+  // The own full JID as nickname (the room's szNick cleared) also counts.
+  {
+    JAutoLock lock;
+    std::memset(room->szNick, 0, sizeof room->szNick);
+  }
+  ASSERT_TRUE(RoomMessage(kOwnNick, "k3j9x0ab", "mine"));
+  EXPECT_EQ(Events("notify", ON_GROUPCHAT_ACK).size(), 1u);
+  JAutoLock lock;
+  EXPECT_TRUE(room->pendingMsgs.empty());
 }
 
 // ---------------------------------------------------------------- end to end
