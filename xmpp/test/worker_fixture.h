@@ -162,6 +162,26 @@ class OnWorker : public talk_base::MessageHandler {
     }
     return false;
   }
+  // Every delayed message due at `now_ms` (the manual clock's time) has run.
+  bool Settled(const std::function<uint64_t()>& now_ms) {
+    return Until([&] {
+      const uint64_t due = app_->NextDueMs();
+      return due == 0 || due > now_ms();
+    });
+  }
+  // The worker's client ends (a lost connection), and `then` runs on the
+  // worker at once, before the worker learns of it (a message reaching the
+  // worker without a client ends its loop). False when the client stayed.
+  bool WithoutClient(const std::function<void()>& then) {
+    bool gone = false;
+    Run([&] {
+      if (app_->GetPump()->client() != nullptr) app_->GetPump()->client()->Abort(true);
+      app_->GetPump()->RunTasks();
+      gone = app_->GetPump()->client() == nullptr;
+      if (gone) then();
+    });
+    return gone;
+  }
   void OnMessage(talk_base::Message* msg) override {
     auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
     data->data()();

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <functional>
@@ -33,6 +34,7 @@
 #include "talk/xmpp/xmppApp_rooms.h"
 #include "talk/xmpp/xmpppump.h"
 #include "task/xmppprivatetask.h"
+#include "task/xmpptasks.h"
 #include "xmpp/libjingleex.h"
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmppengine.h"
@@ -73,6 +75,8 @@ class WorkerRoomEntryTest : public worker_fixture::WorkerStage<> {
  protected:
   void SetUp() override {
     HookNotes();
+    XmppInitLogLevels();
+    XmppSetOutputs(nullptr, &worker_fixture::OnLog);
     ResetData();
     g_cJingleData.SetSelfJid(Jid("alice", "localhost", "desk"));
     // Every timer of the worker runs on the test's clock.
@@ -84,13 +88,9 @@ class WorkerRoomEntryTest : public worker_fixture::WorkerStage<> {
   void TearDown() override {
     app_->Stop();
     worker_.reset();
-    for (TRoomPictureSend* entry : app_->m_vRoomPictures) {
-      if (entry->pFile != nullptr) std::fclose(static_cast<FILE*>(entry->pFile));
-      delete entry;
-    }
-    app_->m_vRoomPictures.clear();
     app_.reset();
     clock_.reset();
+    XmppSetOutputs(nullptr, nullptr);
     UnhookNotes();
     ResetData();
   }
@@ -320,6 +320,49 @@ TEST_F(WorkerRoomEntryTest, MinuteTimerSavesThenStepsThePictureThenReinvites) {
   worker_->Run([&] { EXPECT_EQ(app_->m_bRoomHistoryChanged, 0u); });
 }
 
+// The stanzas the stanza tasks send go with the worker's (the running
+// test's recorder).
+void RoomEntryTaskSent(const buzz::XmlElement* stanza) {
+  if (worker_fixture::g_log == nullptr) return;
+  const std::string text = stanza->Str("jabber:client");
+  worker_fixture::g_log->Add([&] { worker_fixture::g_log->sent.push_back(text); });
+}
+
+TEST_F(WorkerRoomEntryTest, MinuteTimerAsksForTheSavedRoomsUntilTheyArrive) {
+  buzz::SetTaskStanzaSinkForTesting(&RoomEntryTaskSent);
+  struct SinkOff {
+    ~SinkOff() { buzz::SetTaskStanzaSinkForTesting(nullptr); }
+  } sink_off;
+  worker_->Run([&] { app_->OnStateChange(buzz::XmppEngine::STATE_OPEN, 0, 0); });
+  worker_->Run([&] { ASSERT_NE(app_->GetPump()->private_task(), nullptr); });
+  auto rooms_asked = [&] {
+    size_t n = 0;
+    for (const std::string& text : Drain()) {
+      auto iq = Parse(text);
+      if (iq == nullptr || iq->Attr(kType) != "get") continue;
+      const buzz::XmlElement* query = iq->FirstNamed(buzz::QName("jabber:iq:private", "query"));
+      if (query != nullptr && query->FirstNamed(buzz::QName(NS_QUORVAN_CHATROOM, "room")) != nullptr) ++n;
+    }
+    return n;
+  };
+  Drain();
+  for (const uint32_t responded : {0u, 1u}) {
+    SCOPED_TRACE(responded);
+    worker_->Run([&] { app_->m_bPersistentRoomsResponsed = responded; });
+    app_->Post(app_.get(), XMPP_MSG_MINUTE_TIMER);
+    EXPECT_EQ(rooms_asked(), responded != 0 ? 0u : 1u);
+  }
+}
+
+TEST_F(WorkerRoomEntryTest, HistoryNotSavedWithoutAClientStaysToSave) {
+  ASSERT_TRUE(worker_->WithoutClient([&] {
+    app_->m_bRoomHistoryChanged = 1;
+    app_->OnMinuteTimer();
+    EXPECT_EQ(app_->m_bRoomHistoryChanged, 1u);
+  }));
+  EXPECT_TRUE(recorder_.Sent().empty());
+}
+
 // ---------------------------------------------------------------- room pictures
 
 class RoomPictureTest : public WorkerRoomEntryTest {
@@ -337,12 +380,14 @@ class RoomPictureTest : public WorkerRoomEntryTest {
     files_[path] = bytes;
     return path;
   }
-  void Request(const std::string& path, const char* sid, const char* room_id = "team", uint32_t overwrite = 0) {
+  // `block_size` 0: the file's size (what the API gives).
+  void Request(const std::string& path, const char* sid, const char* room_id = "team", uint32_t overwrite = 0,
+               uint32_t block_size = 0) {
     auto* picture = new SendRoomPictureMsg();
     CopyXmppText(room_id, picture->szRoomId, sizeof picture->szRoomId);
     CopyXmppText(kConference, picture->szService, sizeof picture->szService);
     CopyXmppText(path.c_str(), picture->szPath, sizeof picture->szPath);
-    picture->dwSize = files_.count(path) != 0 ? files_[path].size() : 1;
+    picture->dwSize = block_size != 0 ? block_size : files_.count(path) != 0 ? files_[path].size() : 1;
     CopyXmppText(sid, picture->szPicId, sizeof picture->szPicId);
     picture->dwExtra = overwrite;
     app_->Post(app_.get(), EV_JINGLE_XMPP_SEND_ROOMPICTURE_CMD, picture);
@@ -446,9 +491,8 @@ TEST_F(RoomPictureTest, AnotherEchoWaitsTheMinuteTimerSendsOnOrAbandonsAt40Secon
   // 40000 ms after that step, the re-posted minute timer (due 60000 ms after
   // the first) finds it stalled: dropped, nothing sent.
   clock_->Advance(40000);
-  bool dropped = false;
-  for (int i = 0; i < 1000 && !dropped; ++i) dropped = Queued() == 0;
-  EXPECT_TRUE(dropped);
+  ASSERT_TRUE(worker_->Settled([&] { return clock_->NowMs(); }));
+  EXPECT_EQ(Queued(), 0u);
   EXPECT_EQ(Drain().size(), 0u);
 }
 
@@ -500,14 +544,87 @@ TEST_F(RoomPictureTest, EntriesThatCannotGoOnAreDroppedAndTheNextStarts) {
     ASSERT_EQ(OneStep(&message), "open");
     EXPECT_EQ(message->FirstNamed(buzz::QName(NS_IBB, "open"))->Attr(kSid), "sidgood");
     EXPECT_EQ(Queued(), 1u);
-    worker_->Run([&] {
-      for (TRoomPictureSend* entry : app_->m_vRoomPictures) {
-        if (entry->pFile != nullptr) std::fclose(static_cast<FILE*>(entry->pFile));
-        delete entry;
-      }
-      app_->m_vRoomPictures.clear();
-    });
+    worker_->Run([&] { ReleaseRoomPictures(app_.get()); });
   }
+}
+
+// The descriptors of this process open on `path`.
+size_t OpenOn(const std::string& path) {
+  size_t n = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(fd.path(), error);
+    if (!error && target == path) ++n;
+  }
+  return n;
+}
+
+TEST_F(RoomPictureTest, ALogoutOrTheWorkersEndReleasesTheQueueAndItsFiles) {
+  for (const bool logout : {true, false}) {
+    SCOPED_TRACE(logout ? "logout" : "the worker ends");
+    if (!logout) {
+      TearDown();
+      SetUp();
+    }
+    const std::string path = WriteFile(logout ? "out.png" : "end.png", 16384 * 2);
+    Request(path, "sidout");
+    ASSERT_EQ(OneStep(), "open");
+    ASSERT_EQ(OpenOn(path), 1u);
+    if (logout) {
+      worker_->Run([&] { app_->OnStateChange(buzz::XmppEngine::STATE_OPEN, 0, 0); });
+      app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+      Drain();
+      EXPECT_EQ(Queued(), 0u);
+      EXPECT_EQ(LastStepId(), "");
+      EXPECT_EQ(OpenOn(path), 0u);
+      // Nothing of it goes on later (the next login's minute timer).
+      app_->Post(app_.get(), XMPP_MSG_MINUTE_TIMER);
+      for (const std::string& text : Drain()) {
+        auto stanza = Parse(text);
+        ASSERT_NE(stanza, nullptr) << text;
+        EXPECT_EQ(stanza->FirstWithNamespace(NS_IBB), nullptr) << text;
+      }
+    } else {
+      app_->Stop();
+      worker_.reset();
+      app_.reset();
+      EXPECT_EQ(OpenOn(path), 0u);
+      NewWorker();
+      ASSERT_TRUE(app_->Start("XmppApp"));
+    }
+  }
+}
+
+TEST_F(RoomPictureTest, AFileThatCannotBeReadEndsTheSendWithoutAClose) {
+  // A directory opens for reading, and every read of it fails.
+  const std::string path = dir_.path() + "/shot.png";
+  ASSERT_TRUE(std::filesystem::create_directory(path));
+  Request(path, "sidbad");
+  ASSERT_EQ(OneStep(), "open");
+  Echo(last_id_);
+  EXPECT_EQ(recorder_.LogsWith("picture [sidbad] could not be read, send ended"), 1u);
+  EXPECT_EQ(Drain().size(), 0u);
+  EXPECT_EQ(Queued(), 0u);
+  EXPECT_EQ(OpenOn(path), 0u);
+}
+
+TEST_F(RoomPictureTest, DataBlocksAreNoLargerThanTheAnnouncedBlockSize) {
+  const std::string path = WriteFile("small.png", 100);
+  Request(path, "sidsmall", "team", 0, 40);
+  std::unique_ptr<buzz::XmlElement> message;
+  ASSERT_EQ(OneStep(&message), "open");
+  EXPECT_EQ(message->FirstNamed(buzz::QName(NS_IBB, "open"))->Attr(buzz::QName("", "block-size")), "40");
+  std::vector<uint8_t> got;
+  for (const size_t want : {40u, 40u, 20u}) {
+    Echo(last_id_);
+    ASSERT_EQ(OneStep(&message), "data");
+    const auto block = DecodeText(message->FirstNamed(buzz::QName(NS_IBB, "data"))->BodyText());
+    EXPECT_EQ(block.size(), want);
+    got.insert(got.end(), block.begin(), block.end());
+  }
+  Echo(last_id_);
+  ASSERT_EQ(OneStep(), "close");
+  EXPECT_EQ(got, files_[path]);
 }
 
 // ---------------------------------------------------------------- room entry
@@ -574,6 +691,22 @@ TEST_F(WorkerRoomEntryTest, PersistentRoomEntryAsksForHistory) {
     JAutoLock lock;
     EXPECT_EQ(room->bDropHistory, c.mark);
   }
+}
+
+TEST_F(WorkerRoomEntryTest, PersistentRoomEntryTakesTheWhole64ByteRoomId) {
+  const std::string id(JID_PART_LEN, 'r');
+  TRoomRecord* room = AddRoom("x", ROOM_STATE_AVAILABLE, ROOM_KIND_CHAT, 1);
+  ASSERT_NE(room, nullptr);
+  {
+    JAutoLock lock;
+    std::memcpy(room->roomJid.node, id.data(), JID_PART_LEN);
+  }
+  TJidRecord request = Jid("", kConference);
+  std::memcpy(request.node, id.data(), JID_PART_LEN);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_ENTER_PERSISTENTROOM_CMD, CommonMsg::CopyOf(&request, sizeof request));
+  const auto sent = Drain();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(ReadEntry(sent[0]).to, id + "@" + kConference + "/alice@localhost/desk");
 }
 
 TEST_F(WorkerRoomEntryTest, CreateOrEnterSendsToItsOwnServiceAndKeepsTheConferenceService) {
@@ -887,9 +1020,6 @@ class WorkerRoomEntryRoadTest : public ::testing::Test {
     ASSERT_TRUE(client_.Init());
     ASSERT_TRUE(client_.SignIn(road::Client::Settings("wre_owner", "wrepw", server_->Port())));
     ASSERT_TRUE(road::Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
-    // The API reads the client data's copy of the service, which the
-    // discovery does not write yet: the test writes what it announced.
-    if (!g_cJingleData.IsGetConferenceJid()) g_cJingleData.SetConferenceJid(kConference);
   }
   void TearDown() override {
     if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {

@@ -125,10 +125,7 @@ class WorkerRoomsTest : public worker_fixture::WorkerStage<> {
   void Sync() { worker_->Run([] {}); }
   // Every delayed message due on the manual clock has run.
   void Settle() {
-    ASSERT_TRUE(worker_->Until([&] {
-      const uint64_t due = app_->NextDueMs();
-      return due == 0 || due > clock_->NowMs();
-    }));
+    ASSERT_TRUE(worker_->Settled([&] { return clock_->NowMs(); }));
   }
 
   TJidRecord saved_self_ = {};
@@ -407,7 +404,7 @@ TEST_F(WorkerRoomsTest, RemovingAMemberOrOneself) {
     std::vector<TJidRecord> departed;
     std::function<void(const std::vector<std::string>&)> check;
     uint32_t leaving;
-    uint32_t left;
+    uint32_t left;  // also the quit-by-user flag: the user asked to leave
   };
   const TJidRecord self = Jid("alice", "localhost", "desk");
   const TJidRecord bob = Jid("bob", "localhost");
@@ -471,7 +468,7 @@ TEST_F(WorkerRoomsTest, RemovingAMemberOrOneself) {
     worker_->Run([&] {
       EXPECT_EQ(room->bLeaving, c.leaving);
       EXPECT_EQ(room->bLeft, c.left);
-      EXPECT_EQ(room->bQuitByUser, 0u);
+      EXPECT_EQ(room->bQuitByUser, c.left);
     });
     ClearRooms();
   }
@@ -725,6 +722,13 @@ TEST_F(WorkerRoomsTest, SubjectCheckRevokesAbsentDeparturesForTheOwner) {
       {"owner without departures", ROOM_KIND_CHAT, ROOM_AFFILIATION_OWNER, "s1", {}, {}, 1, 0, 1},
       {"a departure's text cannot close the attribute", ROOM_KIND_CHAT, ROOM_AFFILIATION_OWNER, "s1",
        {Jid("x'><evil>", "localhost")}, {revoke("x&apos;&gt;&lt;evil&gt;@localhost"), clear}, 1, 0, 1},
+      {"a member named again (other resources) is revoked once", ROOM_KIND_CHAT, ROOM_AFFILIATION_OWNER, "s1",
+       {carol, Jid("carol", "localhost", "pc"), carol, Jid("carol", "localhost", "phone")},
+       {revoke("carol@localhost"), clear}, 1, 0, 1},
+      {"a departure the room does not list as a member is not revoked", ROOM_KIND_CHAT, ROOM_AFFILIATION_OWNER,
+       "s1", {Jid("mallory", "localhost"), carol}, {revoke("carol@localhost"), clear}, 1, 0, 1},
+      {"invalid UTF-8 in a departure is sent made safe", ROOM_KIND_CHAT, ROOM_AFFILIATION_OWNER, "s1",
+       {Jid("z\xff", "localhost")}, {revoke(SafeUtf8Text("z\xff") + "@localhost"), clear}, 1, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -732,6 +736,13 @@ TEST_F(WorkerRoomsTest, SubjectCheckRevokesAbsentDeparturesForTheOwner) {
     TRoomRecord* room = AddRoom("r12", ROOM_STATE_AVAILABLE, c.own, c.kind);
     std::strcpy(room->szSubjectId, c.subject_id);
     for (const TJidRecord& jid : c.departed) room->departed.push_back(new TJidRecord(jid));
+    // The room's member list (mallory is none of them).
+    for (const TJidRecord& jid : {carol, bob, Jid("alice", "localhost"), Jid("x'><evil>", "localhost"),
+                                  Jid("z\xff", "localhost")}) {
+      auto* member = new TRoomMemberItem();
+      member->jid = jid;
+      room->members.push_back(member);
+    }
     for (const TJidRecord& jid : {Jid("alice", "localhost", "desk"), Jid("bob", "localhost", "phone")}) {
       auto* occupant = new TRoomParticipant();
       occupant->jid = jid;
@@ -763,6 +774,9 @@ TEST_F(WorkerRoomsTest, SubjectCheckTenSecondsLaterSeesANewerSubject) {
     recorder_.Clear();
     TRoomRecord* room = AddRoom("r13", ROOM_STATE_AVAILABLE, ROOM_AFFILIATION_OWNER);
     room->departed.push_back(new TJidRecord(Jid("carol", "localhost")));
+    auto* member = new TRoomMemberItem();
+    member->jid = Jid("carol", "localhost");
+    room->members.push_back(member);
     std::strcpy(room->szSubjectId, "s1");
     auto* msg = new SubjectDelayMsg();
     std::strcpy(msg->szRoomId, "r13");
@@ -936,6 +950,27 @@ TEST_F(WorkerRoomsTest, TryEnterAllAsksPrivateStorageOnceAtATime) {
   EXPECT_EQ(recorder_.LogsWith(
                 "OnTryEnterAllPersistentRoom is trying, please wait a moment and try again later! \n"),
             1u);
+}
+
+// A request that could not go out leaves no round open; a lost connection
+// ends the open one.
+TEST_F(WorkerRoomsTest, TryEnterAllIsTryingOnlyWhileItsRequestIsOut) {
+  // The round is open; the logout ends it.
+  worker_->Run([&] { app_->OnStateChange(buzz::XmppEngine::STATE_OPEN, 0, 0); });
+  app_->Post(app_.get(), EV_JINGLE_XMPP_TRYENTERALLPERSISTENTROOM_CMD);
+  Sync();
+  worker_->Run([&] { EXPECT_EQ(app_->m_bTryEnterAllPersistentRooms, 1u); });
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+  Sync();
+  worker_->Run([&] { EXPECT_EQ(app_->m_bTryEnterAllPersistentRooms, 0u); });
+  // Without a client nothing is sent, and the next request is not refused.
+  recorder_.Clear();
+  ASSERT_TRUE(worker_->WithoutClient([&] {
+    app_->OnTryEnterAllPersistentRoom();
+    EXPECT_EQ(app_->m_bTryEnterAllPersistentRooms, 0u);
+  }));
+  EXPECT_TRUE(recorder_.Sent().empty());
+  EXPECT_EQ(recorder_.LogsWith("OnTryEnterAllPersistentRoom pClient is null ! \n"), 1u);
 }
 
 // ---------------------------------------------------------------- rooms gone before the worker
@@ -1180,6 +1215,15 @@ TEST_F(WorkerRoomsRoadTest, SubjectCheckRevokesOnlyTheDeparturesNotInTheRoom) {
     room->participants.push_back(occupant);
     room->departed.push_back(new TJidRecord(bob));
     room->departed.push_back(new TJidRecord(carol_jid));
+    // Both are members (their invitations gave them an affiliation).
+    for (const TJidRecord& jid : {bob, carol_jid}) {
+      bool listed = false;
+      for (const TRoomMemberItem* member : room->members) listed = listed || IsSameBareJid(member->jid, jid);
+      if (listed) continue;
+      auto* member = new TRoomMemberItem();
+      member->jid = jid;
+      room->members.push_back(member);
+    }
     std::strcpy(room->szSubjectId, "s1");
   });
   auto* check = new SubjectDelayMsg();

@@ -8,6 +8,7 @@
 #include "talk/libjingle/jingleMsgBuf.h"
 #include "talk/libjingle/jingleMsgs.h"
 #include "talk/libjingle/utilsFunc.h"
+#include "talk/xmpp/xmppApp_rooms.h"
 #include "talk/xmpp/xmpppump.h"
 #include "talk/xmpp/xmppsocket.h"
 #include "task/xmppprivatetask.h"
@@ -40,19 +41,6 @@ constexpr size_t kJidValueLen = sizeof(TJingleJidValue);
 const char* EventName(uint32_t id) {
   const char* name = id <= 0xFFFF ? ZurEventDesc(static_cast<uint16_t>(id)) : nullptr;
   return name != nullptr ? name : "unknown";
-}
-
-// The record of a CommonMsg when it is exactly `len` bytes long (a record
-// of another length, or a bare handle, is no record of this request).
-const uint8_t* RecordOf(talk_base::MessageData* data, size_t len) {
-  auto* common = dynamic_cast<CommonMsg*>(data);
-  if (common == nullptr || common->m_pData == nullptr) return nullptr;
-  if (common->Len() != len) {
-    XmppLog(XLOG_XMPP, 100, "[CXmppApp]: request record of %u bytes, %u expected, dropped \n",
-            static_cast<unsigned>(common->Len()), static_cast<unsigned>(len));
-    return nullptr;
-  }
-  return static_cast<const uint8_t*>(common->m_pData);
 }
 
 const char* ShowText(uint32_t presence) { return GetPresenceShowName(static_cast<int32_t>(presence)); }
@@ -91,10 +79,6 @@ TJidRecord JidRecordOf(const buzz::Jid& jid) {
   return record;
 }
 
-bool SameBare(const TJidRecord& a, const TJidRecord& b) {
-  return strncmp(a.node, b.node, JID_PART_LEN) == 0 && strncmp(a.domain, b.domain, JID_PART_LEN) == 0;
-}
-
 }  // namespace xmppApp_cpp
 
 using namespace xmppApp_cpp;
@@ -104,6 +88,7 @@ CXmppApp::CXmppApp() { pump_ = new XmppPump(this, this); }
 CXmppApp::~CXmppApp() {
   // The loop must not run while its pump goes.
   Stop();
+  ReleaseRoomPictures(this);
   delete pump_;
   pump_ = nullptr;
 }
@@ -481,12 +466,16 @@ void CXmppApp::Disconnect() {
     pump_->TerminateAllFileShareSessions();
   }
   XmppLog(XLOG_SYS, 100, "[CXmppApp::Disconnect]: m_eSubCode[%d]. \n", m_eSubCode);
+  // Nothing of this session's room pictures or persistent-room round goes on
+  // into the next login.
+  ReleaseRoomPictures(this);
+  m_bTryEnterAllPersistentRooms = 0;
   if (m_eSubCode == STATE_SUBCODE_NONE) {
-    if (m_bRoomHistoryChanged != 0) {
-      // The room history goes to private storage first: its answer closes
+    char id[MAX_RAND_ID_LENGTH] = {};
+    if (m_bRoomHistoryChanged != 0) SavePrivateData(id, sizeof id);
+    if (id[0] != '\0') {
+      // The room history went to private storage first: its answer closes
       // the stream, else the delayed disconnect a second later.
-      char id[MAX_RAND_ID_LENGTH] = {};
-      SavePrivateData(id, sizeof id);
       if (pump_->private_task() != nullptr) pump_->private_task()->AddPendingSave(id);
       PostDelayed(kSecondMs, this, XMPP_MSG_DELAYED_DISCONNECT);
       m_bRoomHistoryChanged = 0;
@@ -614,7 +603,8 @@ void CXmppApp::OnMinuteTimer() {
   if (m_bRoomHistoryChanged != 0) {
     char id[MAX_RAND_ID_LENGTH] = {};
     SavePrivateData(id, sizeof id);
-    m_bRoomHistoryChanged = 0;
+    // Still to save when nothing went out (no client).
+    if (id[0] != '\0') m_bRoomHistoryChanged = 0;
   }
   if (m_bPersistentRoomsResponsed == 0) pump_->GetPersistentRooms();
   SendRoomPictureNextStep(nullptr);
@@ -679,7 +669,7 @@ void CXmppApp::SendInitialPresence() {
 }
 
 void CXmppApp::OnSetStatus(talk_base::MessageData* data) {
-  const uint8_t* record = RecordOf(data, sizeof(TJingleStatus));
+  const uint8_t* record = WorkerRequestRecord(data, sizeof(TJingleStatus), "CXmppApp::OnSetStatus");
   if (record == nullptr) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnSetStatus msg data is null !\n", StateName(m_dwState));
     return;
@@ -723,7 +713,7 @@ void CXmppApp::OnSetStatus(talk_base::MessageData* data) {
 // ---------------------------------------------------------------- chat, chat state, subscription
 
 void CXmppApp::OnSendP2PMsg(talk_base::MessageData* data) {
-  const uint8_t* record = RecordOf(data, kP2PRecordLen);
+  const uint8_t* record = WorkerRequestRecord(data, kP2PRecordLen, "CXmppApp::OnSendP2PMsg");
   if (record == nullptr) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnSendP2PMsg msg data is null !\n", StateName(m_dwState));
     return;
@@ -768,7 +758,7 @@ void CXmppApp::OnSendP2PMsg(talk_base::MessageData* data) {
 }
 
 void CXmppApp::OnSendCharState(talk_base::MessageData* data) {
-  const uint8_t* record = RecordOf(data, kJidValueLen);
+  const uint8_t* record = WorkerRequestRecord(data, kJidValueLen, "CXmppApp::OnSendCharState");
   if (record == nullptr) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnSendCharState msg data is null !\n", StateName(m_dwState));
     return;
@@ -792,7 +782,7 @@ void CXmppApp::OnSendCharState(talk_base::MessageData* data) {
 }
 
 void CXmppApp::OnAcceptFriend(talk_base::MessageData* data) {
-  const uint8_t* record = RecordOf(data, kJidValueLen);
+  const uint8_t* record = WorkerRequestRecord(data, kJidValueLen, "CXmppApp::OnAcceptFriend");
   if (record == nullptr) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnAcceptFriend msg data is null !\n", StateName(m_dwState));
     return;

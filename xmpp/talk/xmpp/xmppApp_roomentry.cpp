@@ -56,10 +56,6 @@ bool RoomEntryHeld(const TRoomTalks& talks) {
   return false;
 }
 
-bool RoomEntrySameBare(const TJidRecord& a, const TJidRecord& b) {
-  return strncmp(a.node, b.node, JID_PART_LEN) == 0 && strncmp(a.domain, b.domain, JID_PART_LEN) == 0;
-}
-
 }  // namespace xmppapp_roomentry_cpp
 
 using namespace xmppapp_roomentry_cpp;
@@ -172,11 +168,13 @@ void CXmppApp::OnEnterPersistentRoom(talk_base::MessageData* data) {
   if (RoomEntryConference(pump_).empty()) return;
   TJidRecord request = {};
   std::memcpy(&request, common->m_pData, sizeof request);
-  request.node[JID_PART_LEN - 1] = request.domain[JID_PART_LEN - 1] = '\0';
+  // The room's node and domain as whole 64-byte keys, as the other handlers take them.
+  const std::string node = RoomEntryText(request.node, sizeof request.node);
+  const std::string domain = RoomEntryText(request.domain, sizeof request.domain);
   std::unique_ptr<buzz::XmlElement> presence;
   {
     JAutoLock lock;
-    TRoomRecord* room = g_cJingleData.FindRoom(request.domain, request.node);
+    TRoomRecord* room = g_cJingleData.FindRoom(domain.c_str(), node.c_str());
     if (room == nullptr) {
       XmppLog(XLOG_XMPP, 1, "[CXmppApp::OnEnterPersistentRoom] Get room failed!\n");
       return;
@@ -289,8 +287,20 @@ void CXmppApp::SendRoomPictureNextStep(const char* answered_id) {
         drop_front();
         continue;
       }
-      auto block = std::make_unique<uint8_t[]>(kRoomEntryPicBlock);
-      const size_t got = std::fread(block.get(), 1, kRoomEntryPicBlock, static_cast<FILE*>(entry->pFile));
+      // Blocks no larger than the size the open announced.
+      const size_t block_size = entry->dwBlockSize > 0 && entry->dwBlockSize < kRoomEntryPicBlock
+                                    ? entry->dwBlockSize
+                                    : kRoomEntryPicBlock;
+      auto block = std::make_unique<uint8_t[]>(block_size);
+      auto* file = static_cast<FILE*>(entry->pFile);
+      const size_t got = std::fread(block.get(), 1, block_size, file);
+      if (got == 0 && std::ferror(file) != 0) {
+        // A file that cannot be read is no finished picture: no close.
+        XmppLog(XLOG_XMPP, 100, "[CXmppApp::SendRoomPictureNextStep] picture [%s] could not be read, send ended\n",
+                sid.c_str());
+        drop_front();
+        continue;
+      }
       if (got > 0) {
         auto text = std::make_unique<char[]>(kRoomEntryPicText);
         uint32_t size = kRoomEntryPicText;
@@ -336,8 +346,8 @@ void CXmppApp::ReinviteAbsentMembers() {
       const std::string room_jid = RoomJidText(room->roomJid.node, room->roomJid.domain);
       for (const TRoomMemberItem* member : room->members) {
         bool skip = false;
-        for (const TRoomParticipant* present : room->participants) skip = skip || RoomEntrySameBare(present->jid, member->jid);
-        for (const TJidRecord* quit : room->noReinvite) skip = skip || RoomEntrySameBare(*quit, member->jid);
+        for (const TRoomParticipant* present : room->participants) skip = skip || IsSameBareJid(present->jid, member->jid);
+        for (const TJidRecord* quit : room->noReinvite) skip = skip || IsSameBareJid(*quit, member->jid);
         if (skip) continue;
         TJidRecord bare = member->jid;
         bare.resource[0] = '\0';

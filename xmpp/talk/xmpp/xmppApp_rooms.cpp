@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fileshare/innerTypes.h"
 #include "talk/libjingle/chatBody.h"
@@ -42,17 +43,6 @@ constexpr uint32_t kRoomsWrkDeclineTempLimit = 41;
 constexpr uint32_t kRoomsWrkQueryRounds = 3;
 constexpr uint32_t kRoomsWrkQueryLastRepeat = 2;
 
-// The record of a CommonMsg when it is exactly `len` bytes long.
-const uint8_t* RoomsWrkRecord(talk_base::MessageData* data, size_t len, const char* where) {
-  auto* common = dynamic_cast<CommonMsg*>(data);
-  if (common == nullptr || common->m_pData == nullptr || common->Len() != len) {
-    XmppLog(XLOG_XMPP, 100, "[%s] request without its %u-byte record, dropped \n", where,
-            static_cast<unsigned>(len));
-    return nullptr;
-  }
-  return static_cast<const uint8_t*>(common->m_pData);
-}
-
 // A 64-byte room id or service field as a terminated text.
 struct RoomsWrkKey {
   char id[JID_PART_LEN + 1] = {};
@@ -67,7 +57,7 @@ struct RoomsWrkKey {
 // message does not carry exactly one.
 template <class T>
 bool RoomsWrkRead(talk_base::MessageData* data, const char* where, T* out) {
-  const uint8_t* record = RoomsWrkRecord(data, sizeof(T), where);
+  const uint8_t* record = WorkerRequestRecord(data, sizeof(T), where);
   if (record == nullptr) return false;
   std::memcpy(out, record, sizeof(T));
   return true;
@@ -96,16 +86,9 @@ TJidRecord RoomsWrkOwnJid(CXmppApp* app) {
   return g_cJingleData.GetSelfJid();
 }
 
-std::string RoomsWrkOwnFullJid(CXmppApp* app) {
-  const TJidRecord own = RoomsWrkOwnJid(app);
-  char text[256] = {};
-  FormatJid(&own, text, sizeof text);
-  return text;
-}
-
 bool RoomsWrkIsOwn(CXmppApp* app, const TJidRecord& jid) {
   const TJidRecord own = RoomsWrkOwnJid(app);
-  return strncmp(jid.node, own.node, JID_PART_LEN) == 0 && strncmp(jid.domain, own.domain, JID_PART_LEN) == 0;
+  return IsSameBareJid(jid, own);
 }
 
 // The worker's presence to "<room>@<service>/<own full JID>" holding x (muc)
@@ -140,15 +123,19 @@ buzz::QName RoomsWrkAttr(const char* name) { return buzz::QName("", name); }
 
 // The unavailable presence that leaves a room.
 void RoomsWrkSendLeave(CXmppApp* app, const char* room_id, const char* service) {
-  char text[kRoomsWrkRawLen] = {};
-  std::snprintf(text, sizeof text, "<presence to='%s@%s' type='unavailable'/>", XmlEscape(room_id).c_str(),
-                XmlEscape(service).c_str());
-  app->SendRawXml(text);
+  app->SendRawXml(RoomRawLeaveText(room_id, service).c_str());
 }
 
 bool RoomsWrkIsPresent(const TRoomRecord* room, const TJidRecord& jid) {
   for (const TRoomParticipant* p : room->participants) {
     if (IsSameBareJid(p->jid, jid)) return true;
+  }
+  return false;
+}
+
+bool RoomsWrkIsMember(const TRoomRecord* room, const TJidRecord& jid) {
+  for (const TRoomMemberItem* member : room->members) {
+    if (IsSameBareJid(member->jid, jid)) return true;
   }
   return false;
 }
@@ -299,8 +286,8 @@ void CXmppApp::DestroyRoom(const char* room_id, const char* service) {
     XmppLog(XLOG_XMPP, 1, "OnDestroyRoom cannot destroy room because is not a owner!! \n");
     return;
   }
-  const std::string id = XmlEscape(key.id);
-  const std::string domain = XmlEscape(key.service);
+  const std::string id = RoomRawAttrText(key.id);
+  const std::string domain = RoomRawAttrText(key.service);
   char text[kRoomsWrkRawLen] = {};
   std::snprintf(text, sizeof text,
                 "<iq id='%s' to='%s@%s' type='set'><query xmlns='http://jabber.org/protocol/muc#owner'>"
@@ -313,7 +300,7 @@ void CXmppApp::DestroyRoom(const char* room_id, const char* service) {
 
 void CXmppApp::OnSendRoomMessage(talk_base::MessageData* data) {
   using namespace xmppapp_rooms_wrk;
-  const uint8_t* record = RoomsWrkRecord(data, sizeof(TJingleChatRecord), "CXmppApp::OnSendRoomMessage");
+  const uint8_t* record = WorkerRequestRecord(data, sizeof(TJingleChatRecord), "CXmppApp::OnSendRoomMessage");
   if (record == nullptr) return;
   auto request = std::make_unique<TJingleChatRecord>();
   std::memcpy(request.get(), record, sizeof(TJingleChatRecord));
@@ -388,7 +375,8 @@ void CXmppApp::OnKickRoomMember(talk_base::MessageData* data) {
     std::snprintf(text, sizeof text,
                   "<iq id='%s' to='%s' type='set'><query xmlns='http://jabber.org/protocol/muc#admin'>"
                   "<item affiliation='none' jid='%s' ></item></query></iq>",
-                  RoomsWrkGreenId().c_str(), XmlEscape(room_jid).c_str(), XmlEscape(member_jid).c_str());
+                  RoomsWrkGreenId().c_str(), XmlEscape(SafeUtf8Text(room_jid)).c_str(),
+                  XmlEscape(SafeUtf8Text(member_jid)).c_str());
     SendRawXml(text);
     buzz::XmlElement notice(buzz::QN_MESSAGE);
     notice.SetAttr(buzz::QN_ID, RoomsWrkGreenId());
@@ -417,7 +405,7 @@ void CXmppApp::OnKickRoomMember(talk_base::MessageData* data) {
     subject += ' ';
   }
   if (!listed) {
-    subject += RoomsWrkOwnFullJid(this);
+    subject += OwnFullJidText(this);
     buzz::XmlElement message(buzz::QN_MESSAGE);
     message.SetAttr(buzz::QN_ID, RoomsWrkPlainId());
     message.SetAttr(buzz::QN_TO, room_jid);
@@ -427,6 +415,8 @@ void CXmppApp::OnKickRoomMember(talk_base::MessageData* data) {
     message.AddElement(element);
     SendStanza(&message);
   }
+  // The user asked to leave: a saved room is dropped from the saved rooms.
+  room->bQuitByUser = 1;
   QuitRoom(key.id, key.service);
 }
 
@@ -558,29 +548,29 @@ void CXmppApp::OnRoomSubjectCheck(talk_base::MessageData* data) {
   }
   room->bSubjectHandled = 1;
   if (room->nAffiliation == ROOM_AFFILIATION_OWNER && !room->departed.empty()) {
-    const std::string id = XmlEscape(key.id);
-    const std::string domain = XmlEscape(key.service);
+    std::vector<TJidRecord> revoked;
     for (const TJidRecord* gone : room->departed) {
       const RoomsWrkKey jid(gone->node, gone->domain);
       // A subject names departures; an occupant still in the room keeps
-      // his membership whatever the subject says.
+      // his membership whatever the subject says. Each member is revoked
+      // once, and only one the room lists as a member.
       if (RoomsWrkIsPresent(room, *gone)) {
         XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnRoomSubjectCheck] [%s@%s] is in room [%s@%s], not revoked \n",
                 jid.id, jid.service, key.id, key.service);
         continue;
       }
-      char text[kRoomsWrkRawLen] = {};
-      std::snprintf(text, sizeof text,
-                    "<iq  id='%s' to='%s@%s' type='set'><query xmlns='http://jabber.org/protocol/muc#admin'>"
-                    "<item jid='%s@%s' affiliation='none' /></query></iq>",
-                    RoomsWrkGreenId().c_str(), id.c_str(), domain.c_str(), XmlEscape(jid.id).c_str(),
-                    XmlEscape(jid.service).c_str());
-      SendRawXml(text);
+      bool done = false;
+      for (const TJidRecord& earlier : revoked) done = done || IsSameBareJid(earlier, *gone);
+      if (done) continue;
+      if (!RoomsWrkIsMember(room, *gone)) {
+        XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnRoomSubjectCheck] [%s@%s] is no member of room [%s@%s], not revoked \n",
+                jid.id, jid.service, key.id, key.service);
+        continue;
+      }
+      revoked.push_back(*gone);
+      SendRawXml(RoomRawRevokeText(key.id, key.service, *gone).c_str());
     }
-    char text[kRoomsWrkRawLen] = {};
-    std::snprintf(text, sizeof text, "<message to='%s@%s' type='groupchat' id='%s'><subject/></message>",
-                  id.c_str(), domain.c_str(), RoomsWrkGreenId().c_str());
-    SendRawXml(text);
+    SendRawXml(RoomRawClearSubjectText(key.id, key.service, RoomsWrkGreenId().c_str()).c_str());
     for (TJidRecord* gone : room->departed) delete gone;
     room->departed.clear();
   }
@@ -607,7 +597,9 @@ void CXmppApp::OnTryEnterAllPersistentRoom() {
   m_bPersistentRoomsResponsed = 0;
   if (GetPump()->client() == nullptr) {
     XmppLog(XLOG_IF, 1, "OnTryEnterAllPersistentRoom pClient is null ! \n");
-  } else {
+    return;
+  }
+  {
     const std::string id = RoomsWrkGreenId();
     buzz::XmlElement iq(buzz::QN_IQ);
     iq.SetAttr(buzz::QN_TYPE, buzz::STR_GET);
@@ -619,6 +611,7 @@ void CXmppApp::OnTryEnterAllPersistentRoom() {
     if (GetPump()->private_task() != nullptr) GetPump()->private_task()->TrackId(id.c_str());
     SendStanza(&iq);
   }
+  // Set only once the request is out; discovery, a disconnect clear it.
   m_bTryEnterAllPersistentRooms = 1;
 }
 

@@ -8,6 +8,9 @@
 #include "talk/libjingle/jingleData.h"
 
 class CXmppApp;
+namespace talk_base {
+class MessageData;
+}  // namespace talk_base
 namespace buzz {
 class XmlElement;
 }  // namespace buzz
@@ -82,3 +85,22 @@ int32_t StanzaErrorCode(const buzz::XmlElement* error);
 // texts. With `held_only`, rooms not on the held persistent-room list are
 // left out. Takes the data lock; the caller owns the element.
 buzz::XmlElement* BuildChatRoomHistory(bool held_only);
+
+// The record of a CommonMsg when it is exactly `len` bytes long; null (logged
+// under the handler's name `where`) for a record of another length or none.
+const uint8_t* WorkerRequestRecord(talk_base::MessageData* data, size_t len, const char* where);
+
+// A JID part (up to its 64-byte field) for a raw stanza text's attribute:
+// valid UTF-8, XML-escaped.
+std::string RoomRawAttrText(const char* field);
+// The raw stanza texts the worker and the room tasks send, every JID part
+// in the form above: the unavailable presence that leaves a room; the
+// owner's revoke of a member's affiliation (a fresh "green" id); the
+// groupchat message that clears the subject (with `id` when given).
+std::string RoomRawLeaveText(const char* room_id, const char* service);
+std::string RoomRawRevokeText(const char* room_id, const char* service, const TJidRecord& member);
+std::string RoomRawClearSubjectText(const char* room_id, const char* service, const char* id = nullptr);
+
+// Ends the worker's room-picture queue: every entry's file closed, every
+// entry freed, the last step forgotten (a logout or the worker's end).
+void ReleaseRoomPictures(CXmppApp* worker);

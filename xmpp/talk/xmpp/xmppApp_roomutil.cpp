@@ -1,11 +1,13 @@
 // Room pieces shared by the worker and the room stanza tasks.
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "talk/libjingle/clientTexts.h"
 #include "talk/libjingle/jingleData.h"
+#include "talk/libjingle/jingleMsgs.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
 #include "talk/xmpp/xmppApp_rooms.h"
@@ -113,4 +115,45 @@ int32_t StanzaErrorCode(const buzz::XmlElement* error) {
     }
   }
   return 0;
+}
+
+const uint8_t* WorkerRequestRecord(talk_base::MessageData* data, size_t len, const char* where) {
+  auto* common = dynamic_cast<CommonMsg*>(data);
+  if (common == nullptr || common->m_pData == nullptr || common->Len() != len) {
+    XmppLog(XLOG_XMPP, 100, "[%s] request without its %u-byte record, dropped \n", where,
+            static_cast<unsigned>(len));
+    return nullptr;
+  }
+  return static_cast<const uint8_t*>(common->m_pData);
+}
+
+std::string RoomRawAttrText(const char* field) { return XmlEscape(SafeUtf8Text(field, JID_PART_LEN)); }
+
+std::string RoomRawLeaveText(const char* room_id, const char* service) {
+  return "<presence to='" + RoomRawAttrText(room_id) + "@" + RoomRawAttrText(service) + "' type='unavailable'/>";
+}
+
+std::string RoomRawRevokeText(const char* room_id, const char* service, const TJidRecord& member) {
+  char id[MAX_RAND_ID_LENGTH] = {};
+  GenerateRandomId(id, sizeof id, "green");
+  return std::string("<iq  id='") + id + "' to='" + RoomRawAttrText(room_id) + "@" + RoomRawAttrText(service) +
+         "' type='set'><query xmlns='http://jabber.org/protocol/muc#admin'><item jid='" +
+         RoomRawAttrText(member.node) + "@" + RoomRawAttrText(member.domain) + "' affiliation='none' /></query></iq>";
+}
+
+std::string RoomRawClearSubjectText(const char* room_id, const char* service, const char* id) {
+  std::string text = "<message to='" + RoomRawAttrText(room_id) + "@" + RoomRawAttrText(service) + "' type='groupchat'";
+  if (id != nullptr) text += std::string(" id='") + XmlEscape(SafeUtf8Text(id)) + "'";
+  return text + "><subject/></message>";
+}
+
+void ReleaseRoomPictures(CXmppApp* worker) {
+  if (worker == nullptr) return;
+  for (TRoomPictureSend* entry : worker->m_vRoomPictures) {
+    if (entry->pFile != nullptr) std::fclose(static_cast<FILE*>(entry->pFile));
+    delete entry;
+  }
+  worker->m_vRoomPictures.clear();
+  worker->m_szLastPicStepId[0] = '\0';
+  worker->m_dwLastPicStepTick = 0;
 }

@@ -207,7 +207,9 @@ bool XmppPump::IfPingIqIdExist(const char* id, bool remove) {
   return ping_task_ != nullptr && ping_task_->HasIqId(id, remove);
 }
 
-void XmppPump::GetPersistentRooms() {}
+void XmppPump::GetPersistentRooms() {
+  if (private_task_ != nullptr) private_task_->GetPersistentRooms();
+}
 
 void XmppPump::QueryServerTime() {
   if (synctime_task_ != nullptr) synctime_task_->QueryServerTime();
