@@ -49,6 +49,10 @@ mt::TDeviceOnlineStateCacheList*& CachePresence() {
 
 void ImLockSentMsgCache() { CacheTake(CacheSentSem()); }
 void ImUnlockSentMsgCache() { CacheGive(CacheSentSem()); }
+bool ImTryLockSentMsgCache() {
+  ZurSemHandle sem = CacheSentSem();
+  return sem == nullptr || ZurSemTakeByTime(sem, 0) == 1;
+}
 
 TImSentMsgCache& ImSentMsgCacheUnlocked() {
   static TImSentMsgCache cache;
@@ -86,15 +90,25 @@ uint32_t ImEndSessionSentMsgs(uint32_t handle) {
   }
   for (mt::TCacheGroupChatMsg& place : cache.atGroup) {
     if (!place.used() || place.handle() != handle) continue;
+    CMtMsg msg;
+    ImRestoreRoute(msg, ImRouteFromBytes(place.session(), place.session_cnt()));
+    msg.SetMsgId(ev::Ev_MT_ImSendMulitSMS_Rsp);
+    msg.AddBody(ImU32(kImErrNoReceipt));
+    msg.AddBody(ImU32(place.handle()));
+    msg.AddBody(place.data());
+    (void)ImPostToDispatch(msg);
     place.Clear();
     ++rooms;
   }
   ImUnlockSentMsgCache();
+  // The session's meeting-room requests parked for the conference service
+  // are not tried once it has ended.
+  ImEndSessionMucWaits(handle);
   if (answered != 0 || rooms != 0) {
-    MT_LOG_INFO(kImModule, "[ImEndSessionSentMsgs] hApp:%u, %u p2p answered, %u room places freed", handle,
+    MT_LOG_INFO(kImModule, "[ImEndSessionSentMsgs] hApp:%u, %u p2p and %u room messages answered", handle,
                 answered, rooms);
   }
-  return answered;
+  return answered + rooms;
 }
 
 mt::TDelayChatRoomInfo* ImDelayChatRooms() {

@@ -24,6 +24,8 @@ template <class Fn>
 void ImWithSentMsgCache(Fn&& fn);
 void ImLockSentMsgCache();
 void ImUnlockSentMsgCache();
+// Takes the semaphore only when it is free at once: true when taken.
+bool ImTryLockSentMsgCache();
 TImSentMsgCache& ImSentMsgCacheUnlocked();
 template <class Fn>
 void ImWithSentMsgCache(Fn&& fn) {
@@ -35,11 +37,16 @@ void ImWithSentMsgCache(Fn&& fn) {
 // Empties every place (the service's start and stop: nothing waits across
 // them). The send serial goes on.
 void ImClearSentMsgCache();
-// A session of the client ended (logout, disconnection): each one-to-one
-// place of that handle still waiting is answered with
-// Ev_MT_ImSendP2PMessage_Rsp kImErrNoReceipt along its saved route and
-// freed; its room places are freed. Returns the places answered.
+// A session of the client ended (logout, disconnection): each place of
+// that handle still waiting is answered with kImErrNoReceipt along its saved
+// route and freed (one-to-one: Ev_MT_ImSendP2PMessage_Rsp, room:
+// Ev_MT_ImSendMulitSMS_Rsp, both [TU32 error, TU32 handle, the message]),
+// and the session's parked meeting-room requests are dropped. Returns the
+// places answered.
 uint32_t ImEndSessionSentMsgs(uint32_t handle);
+// Drops the meeting-room requests of that handle parked for the conference
+// service (the group-chat handler's wait list); returns how many.
+uint32_t ImEndSessionMucWaits(uint32_t handle);
 // Answers a one-to-one place's send along its saved route:
 // Ev_MT_ImSendP2PMessage_Rsp [TU32 error, TU32 handle, the message]. The
 // caller holds the cache's semaphore and frees the place.

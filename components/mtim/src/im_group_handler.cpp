@@ -212,6 +212,23 @@ void CMucWaitList::Clear() {
   for (uint32_t i = 0; i < kPlaces; ++i) Release(i);
 }
 
+uint32_t ImEndSessionMucWaits(uint32_t handle) {
+  CMucWaitList& list = CMucWaitList::Instance();
+  uint32_t dropped = 0;
+  list.Lock();
+  for (uint32_t i = 0; i < CMucWaitList::kPlaces; ++i) {
+    if (!list.InUse(i) || list.At(i).app() != handle) continue;
+    list.Release(i);
+    ++dropped;
+  }
+  list.Unlock();
+  if (dropped != 0) {
+    MT_LOG_INFO(kImModule, "[ImEndSessionMucWaits] hApp:%u, %u parked meeting-room requests dropped", handle,
+                dropped);
+  }
+  return dropped;
+}
+
 // ---------------------------------------------------------------- handler
 
 const TMtMsgRoute<CMtImMsgGroupHandler> CMtImMsgGroupHandler::kRoutes[] = {
@@ -367,8 +384,14 @@ uint32_t CMtImMsgGroupHandler::OnNotifyCreateChatRoomResult(CMtMsg* msg, uint32_
   return 1;
 }
 
-uint32_t CMtImMsgGroupHandler::OnMucAvailable(CMtMsg*, uint32_t, uint32_t) {
+uint32_t CMtImMsgGroupHandler::OnMucAvailable(CMtMsg* msg, uint32_t, uint32_t) {
   MT_LOG_INFO(kImModule, "OnMucAvailable");
+  // The notice of an earlier session's client is not this one's.
+  const auto* appBody = msg != nullptr ? msg->GetBody<mt::TU32>(0) : nullptr;
+  if (appBody != nullptr && !IsValidHandle(appBody->value())) {
+    MT_LOG_INFO(kImModule, "[OnMucAvailable] hApp:%u is not the logged-in client, ignored", appBody->value());
+    return 1;
+  }
   CMucWaitList& list = CMucWaitList::Instance();
   list.Lock();
   for (uint32_t i = 0; i < CMucWaitList::kPlaces; ++i) {
@@ -654,65 +677,81 @@ uint32_t CMtImMsgGroupHandler::OnQuerySendGroupChatMessage(CMtMsg* msg, uint32_t
   MT_LOG_INFO(kImModule, "[CMtImMsgGroupHandler::OnQuerySendGroupChatMessage]: bScreened = %d ",
               static_cast<int>(screened));
 
-  mt::TCacheGroupChatMsg* place = nullptr;
-  bool locked = false;
+  std::string body = copy.messagebuf().mgsbody().substr(0, kImChatContentLen);
+  copy.mutable_messagebuf()->set_mgsbody(body);
+  TChatMessage chat;
+  std::memset(&chat, 0, sizeof chat);
+  ImChatContentToXmppMsg(body, 0, &chat);
+  TImRoute route{};
+  (void)ImSaveRoute(*msg, &route);
+  // A room message waits for the room's echo in a place of the cache. The
+  // place is reserved before the send and the semaphore given back during
+  // it: the send takes the XMPP client's data lock, and the client's worker
+  // relays an echo (which takes the semaphore) while it holds that lock.
+  int place = -1;
+  uint32_t serial = 0;
+  ImLockSentMsgCache();
+  TImSentMsgCache& cache = ImSentMsgCacheUnlocked();
   if (screened == 0) {
-    ImLockSentMsgCache();
-    locked = true;
     for (uint32_t i = 0; i < kGroupCachePlaces; ++i) {
-      if (!ImSentMsgCacheUnlocked().atGroup[i].used()) {
-        place = &ImSentMsgCacheUnlocked().atGroup[i];
+      if (!cache.atGroup[i].used()) {
+        place = static_cast<int>(i);
         break;
       }
     }
-    if (place == nullptr) {
-      ReplyResult(ev::Ev_MT_ImSendMulitSMS_Rsp, kImErrSentCacheFull, *msg);
+    if (place < 0) {
       ImUnlockSentMsgCache();
+      ReplyResult(ev::Ev_MT_ImSendMulitSMS_Rsp, kImErrSentCacheFull, *msg);
       MT_LOG_INFO(kImModule, "[OnQuerySendGroupChatMessage] end");
       return 1;
     }
   }
-  std::string body = copy.messagebuf().mgsbody().substr(0, kImChatContentLen);
-  TChatMessage chat;
-  std::memset(&chat, 0, sizeof chat);
-  ImChatContentToXmppMsg(body, 0, &chat);
-  uint32_t serial = 0;
-  if (locked) {
-    serial = ++ImSentMsgCacheUnlocked().dwSerial;
-  } else {
-    ImLockSentMsgCache();
-    serial = ++ImSentMsgCacheUnlocked().dwSerial;
-    ImUnlockSentMsgCache();
+  serial = ++cache.dwSerial;
+  if (place >= 0) {
+    mt::TCacheGroupChatMsg& mine = cache.atGroup[place];
+    mine.Clear();
+    mine.set_used(true);
+    mine.set_handle(app);
+    mine.set_contextid(serial);
+    *mine.mutable_data() = copy;
+    mine.set_session(ImRouteBytes(route));
+    mine.set_session_cnt(route.wCount);
   }
+  ImUnlockSentMsgCache();
   uint32_t sendTime = 0;
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::SendRoomMessage()");
     rc = LibJingleEx::SendRoomMessage(id.c_str(), &chat, &sendTime, serial);
   }
+  if (rc == 0) {
+    std::memcpy(body.data() + kGroupTimeAt, &sendTime, sizeof sendTime);
+    copy.mutable_messagebuf()->set_mgsbody(body);
+    if (auto* mine = msg->GetMutableBody<mt::TImMultiChatMessage>(1)) *mine = copy;
+    msg->SetMsgId(ev::Ev_MT_ImSendMulitSMSInstant_Rsp);
+  }
+  ImLockSentMsgCache();
+  if (place >= 0) {
+    mt::TCacheGroupChatMsg& mine = ImSentMsgCacheUnlocked().atGroup[place];
+    // The echo may have come (and freed the place, or another send taken
+    // it) while the semaphore was given back.
+    if (mine.used() && mine.contextid() == serial) {
+      if (rc == 0) {
+        mine.mutable_data()->mutable_messagebuf()->set_mgsbody(body);
+      } else {
+        mine.Clear();
+      }
+    }
+  }
+  // Under the semaphore, so that the echo's final answer comes after it.
+  if (rc == 0) (void)ImPostToDispatch(*msg);
+  ImUnlockSentMsgCache();
   if (rc != 0) {
     ReplyResult(ev::Ev_MT_ImSendMulitSMS_Rsp, rc, *msg);
-    if (locked) ImUnlockSentMsgCache();
     MT_LOG_INFO(kImModule, "[OnQuerySendGroupChatMessage] end");
     return 1;
   }
-  std::memcpy(body.data() + kGroupTimeAt, &sendTime, sizeof sendTime);
-  copy.mutable_messagebuf()->set_mgsbody(body);
-  TImRoute route{};
-  (void)ImSaveRoute(*msg, &route);
-  if (auto* mine = msg->GetMutableBody<mt::TImMultiChatMessage>(1)) *mine = copy;
-  msg->SetMsgId(ev::Ev_MT_ImSendMulitSMSInstant_Rsp);
-  (void)ImPostToDispatch(*msg);
-  if (locked) {
-    place->Clear();
-    place->set_used(true);
-    place->set_handle(app);
-    place->set_contextid(serial);
-    *place->mutable_data() = copy;
-    place->set_session(ImRouteBytes(route));
-    place->set_session_cnt(route.wCount);
-    ImUnlockSentMsgCache();
-  } else {
+  if (place < 0) {
     ReplyOk(ev::Ev_MT_ImSendMulitSMS_Rsp, *msg);
     MT_LOG_INFO(kImModule, "[CMtImMsgGroupHandler::OnQuerySendGroupChatMessage]: Ev_MT_ImSendMulitSMS_Rsp successed\n");
   }

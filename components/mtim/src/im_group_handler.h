@@ -32,7 +32,8 @@ class CMtImMsgGroupHandler : public CMtImAbstractHandler {
   uint32_t OnQueryCreateChatRoom(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Ev_MT_ImInnerNotifyCreateChatRoom_Ntf (from im itself).
   uint32_t OnNotifyCreateChatRoomResult(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  // Ev_MT_ImChatroomServiceAvailable_Ntf: the parked meeting-room requests.
+  // Ev_MT_ImChatroomServiceAvailable_Ntf: the parked meeting-room requests
+  // (only on the logged-in client's notice; the session's end drops them).
   uint32_t OnMucAvailable(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Ev_MT_ImInnerMulitChatCreate_Ntf (from im itself): an invitation.
   uint32_t OnInvited(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);

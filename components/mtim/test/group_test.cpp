@@ -10,14 +10,18 @@
 #include <log4cplus/logger.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../../../xmpp/talk/libjingle/jingleData.h"  // the XMPP client's data lock
 #include "im_cache.h"
 #include "im_common.h"
 #include "im_group_handler.h"
@@ -593,6 +597,70 @@ TEST_F(GroupTest, MeetingRoomsBeforeTheServiceIsKnownAreParkedEightAtMostAndAnsw
   EXPECT_EQ(UsedDelayedRooms(), 0u);
 }
 
+TEST_F(GroupTest, ServiceNoticeOfAnotherClientLeavesTheParkedRequestsWaiting) {
+  LoginWithoutConferenceService();
+  GroupTestLog log;
+  const mt::TU32 h = U32(handle_);
+  const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8005550");
+  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
+  Run();
+  Advance(500);
+  ASSERT_EQ(WaitingMeetings(), 1u);
+  // im's copy of the notice as the relay posts it, for a client that is not
+  // the logged-in one: nothing is tried.
+  CMtMsg other;
+  other.SetMsgId(ev::Ev_MT_ImChatroomServiceAvailable_Ntf);
+  other.AddBody(U32(handle_ + 1));
+  other.AddBody(Bool(false));
+  ASSERT_TRUE(ImPostToSelf(other));
+  Run();
+  EXPECT_EQ(log.Count("is not the logged-in client, ignored"), 1u) << log.Text();
+  EXPECT_EQ(WaitingMeetings(), 1u);
+  Svc().ExpectNone(ev::Ev_MT_ImMulitChatCreate_Rsp);
+  // The own client's notice answers it (the client still knows no service).
+  CMtMsg own;
+  own.SetMsgId(ev::Ev_MT_ImChatroomServiceAvailable_Ntf);
+  own.AddBody(h);
+  own.AddBody(Bool(false));
+  ASSERT_TRUE(ImPostToSelf(own));
+  Svc()
+      .Expect(ev::Ev_MT_ImMulitChatCreate_Rsp)
+      .WithPath(RequestPath())
+      .With(U32(JINGLE_ERR_NO_CONFERENCE_SERVICE))
+      .With(h)
+      .With(info);
+  EXPECT_EQ(WaitingMeetings(), 0u);
+  Svc().ExpectNothingElse();
+}
+
+TEST_F(GroupTest, ParkedMeetingRequestsEndWithTheSession) {
+  LoginWithoutConferenceService();
+  const mt::TU32 h = U32(handle_);
+  const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8005551");
+  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
+  Run();
+  Advance(500);
+  ASSERT_EQ(WaitingMeetings(), 1u);
+  // Another session's parked request is not this logout's.
+  const mt::TImMulitChatCreateInfo others = CreateInfo("other", "8005552");
+  CMucWaitList& list = CMucWaitList::Instance();
+  list.Lock();
+  ASSERT_GE(list.Park(handle_ + 1, others, std::string(), 0), 0);
+  list.Unlock();
+  ASSERT_TRUE(Logout(handle_));
+  handle_ = 0;
+  EXPECT_EQ(WaitingMeetings(), 1u);
+  list.Lock();
+  uint32_t left = 0;
+  for (uint32_t i = 0; i < CMucWaitList::kPlaces; ++i) {
+    if (list.InUse(i)) left = list.At(i).app();
+  }
+  list.Unlock();
+  EXPECT_NE(left, h.value());
+  Run();
+  Svc().ExpectNone(ev::Ev_MT_ImMulitChatCreate_Rsp);
+}
+
 // ---------------------------------------------------------------- the client's conference service
 
 TEST_F(GroupTest, ConferenceServiceOfTheClientApi) {
@@ -640,6 +708,11 @@ class GroupRoomTest : public GroupTest {
     ASSERT_TRUE(ready.Found());
     ready.With(U32(0));
     ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf, 20s).Found()) << "the saved rooms never loaded";
+    // The client sends its initial presence a second (platform time) after
+    // the stream opened; until then the server keeps stanzas to the bare
+    // JID (a room's invitation) offline.
+    Advance(1000);
+    Run();
     char small[8] = {};
     EXPECT_EQ(LibJingleEx::GetConferenceService(small, sizeof small), static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG));
     EXPECT_EQ(small[0], '\0');
@@ -793,6 +866,109 @@ TEST_F(GroupRoomTest, InvitationIntoARoomOfAnotherServiceIsDeclinedWithoutANotic
     EXPECT_EQ(UsedDelayedRooms(), 0u);
   }
   Svc().ExpectNothingElse();
+}
+
+// A room message sent while the XMPP client's worker holds the client's data
+// lock and relays an echo (which takes the sent-message semaphore): the send
+// must not wait for the data lock with the semaphore held.
+TEST_F(GroupRoomTest, RoomMessageSentWhileTheWorkerRelaysAnEchoUnderTheDataLock) {
+  LoginAliceAt(Server());
+  const mt::TImMulitChatCreateInfo room = CreateRoom("Locked");
+  const mt::TU32 h = U32(handle_);
+  GroupTestLog log;
+  std::atomic<bool> holding{false};
+  std::atomic<bool> sawPlace{false};
+  std::thread worker([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    ImLockSentMsgCache();
+    holding = true;
+    // Until the handler is past its room lookups and waits for the
+    // semaphore (nothing else takes the data lock on its way there).
+    while (log.Count("bScreened = 0") == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    {
+      JAutoLock data;  // as the worker's message task holds it
+      ImUnlockSentMsgCache();
+      // The relay of another message's echo needs the semaphore.
+      while (!sawPlace && std::chrono::steady_clock::now() < deadline) {
+        if (!ImTryLockSentMsgCache()) {
+          std::this_thread::yield();
+          continue;
+        }
+        for (const auto& place : ImSentMsgCacheUnlocked().atGroup) {
+          if (place.used() && place.contextid() != 0) sawPlace = true;
+        }
+        ImUnlockSentMsgCache();
+      }
+    }
+  });
+  while (!holding) std::this_thread::yield();
+  const mt::TImMultiChatMessage message = RoomMessage(room.roomid(), "past the lock");
+  Send(Request(ev::Ev_MT_ImSendMulitSMS_Req, {&h, &message}));
+  auto instant = Svc().Await(ev::Ev_MT_ImSendMulitSMSInstant_Rsp, 20s);
+  worker.join();
+  EXPECT_TRUE(sawPlace) << "the semaphore stayed taken while the send waited for the data lock";
+  ASSERT_TRUE(instant.Found());
+  const auto* sent = instant.Msg().GetBody<mt::TImMultiChatMessage>(1);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_NE(GroupTestBodyTime(sent->messagebuf().mgsbody()), 0u);
+  // The room's echo: the final answer carries the send time stamped into
+  // the place after the send.
+  auto final = Svc().Await(ev::Ev_MT_ImSendMulitSMS_Rsp, 20s);
+  ASSERT_TRUE(final.Found());
+  final.WithPath(RequestPath()).WithBodyCount(3).With(U32(0)).With(h).With(*sent);
+  ImLockSentMsgCache();
+  uint32_t used = 0;
+  for (const auto& place : ImSentMsgCacheUnlocked().atGroup) used += place.used() ? 1 : 0;
+  ImUnlockSentMsgCache();
+  EXPECT_EQ(used, 0u);
+}
+
+TEST_F(GroupRoomTest, InvitationWhileTwentyTemporaryRoomsAreHeldIsDeclinedWithTheLimit) {
+  LoginAliceAt(Server());
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(CreateRoom("held " + std::to_string(i)).owner());
+  }
+  Svc().Subscribe({ev::Ev_MT_ImMulitChatCreate_Ntf});
+  Run();
+  GroupTestLog log;
+  // The mediated invitation goes to alice's bare JID: it reaches the client
+  // once its initial presence is out. Another resource of alice sees it.
+  xmpptest::JsonPeer watch;
+  ASSERT_TRUE(watch.StartSlixmpp());
+  ASSERT_TRUE(watch.Call(xmpptest::SlixLogin("alice@localhost/watch", "secret", Server().Port()))
+                  .get("ok", false)
+                  .asBool());
+  ASSERT_TRUE(watch.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "presence" && v.get("from", "").asString() == "alice@localhost/lk" &&
+           v.get("type", Json::Value()).isNull();
+  })) << "alice's initial presence never went out";
+  ASSERT_TRUE(Server().AddUser("dave", "davepw"));
+  xmpptest::JsonPeer dave;
+  ASSERT_TRUE(StartXmppPeer(dave));
+  ASSERT_TRUE(XmppPeerSignIn(dave, "dave", "davepw"));
+  ASSERT_EQ(dave.Call(GroupTestCmd("create_room", {{"name", "Dave's"}, {"persistent", 0}}))["result"].asUInt(), 0u);
+  auto created = dave.WaitEvent("ON_CREATE_UNIQUE_CHATROOM");
+  ASSERT_TRUE(created);
+  ASSERT_EQ((*created)["result"].asInt(), 0) << *created;
+  const std::string room = (*created)["room"].asString();
+  ASSERT_EQ(dave.Call(GroupTestCmd("invite", {{"room", room}, {"jid", "alice@localhost"}}))["result"].asUInt(), 0u);
+  // im answers the invitation on its task: the bus runs while the peer is
+  // watched.
+  std::optional<Json::Value> declined;
+  ASSERT_TRUE(RunUntil([&] { return (declined = dave.WaitEvent("ON_DECLINE", 50ms)).has_value(); }, 20s))
+      << "no decline reached the inviter\n" << log.Text();
+  EXPECT_EQ((*declined)["room"].asString(), room) << *declined;
+  EXPECT_EQ((*declined)["reason"].asUInt(), 2u) << *declined;  // the temporary-room limit
+  const std::string decliner = (*declined)["decliner"].asString();
+  EXPECT_EQ(decliner.substr(0, decliner.find('/')), "alice@localhost") << *declined;
+  Run();
+  EXPECT_EQ(log.Count("into " + room + ", code = 41"), 1u) << log.Text();
+  EXPECT_EQ(UsedDelayedRooms(), 0u);
+  Svc().ExpectNone(ev::Ev_MT_ImMulitChatCreate_Ntf);
+  (void)dave.Call(xmpptest::Cmd("logout"));
 }
 
 // The conference service is the session's: after a login that found it, a

@@ -1,8 +1,9 @@
 // The sent-message places at a session's end and across the service's stop
 // and start: a logout or a lost server answers each one-to-one send still
 // waiting for its receipt with kImErrNoReceipt along the request's route and
-// frees its place (room places are freed), so a later session has all 40
-// again; ImStop and ImStart leave none used.
+// frees its place (a room send waiting for its echo is answered the same
+// way), so a later session has all 40 again; ImStop and ImStart leave none
+// used.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "im_cache.h"
 #include "im_common.h"
 #include "im_env.h"
+#include "im_group_handler.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "xmpp/libjingleex.h"
@@ -55,15 +57,6 @@ Used CountUsed() {
   });
   return u;
 }
-// A room send waiting for its echo (the room handler's place), of `handle`.
-void HoldRoomPlace(uint32_t handle) {
-  ImWithSentMsgCache([&](TImSentMsgCache& cache) {
-    cache.atGroup[3].set_used(true);
-    cache.atGroup[3].set_handle(handle);
-    cache.atGroup[3].set_contextid(++cache.dwSerial);
-  });
-}
-
 class SentCacheTest : public imtest::ImServiceTest {
  protected:
   void SetUp() override {
@@ -102,6 +95,25 @@ class SentCacheTest : public imtest::ImServiceTest {
     }
     return contexts;
   }
+  // A room send waiting for its echo (the room handler's place), of `handle`,
+  // along the route of the one-to-one send in place 0 (a request from the
+  // test's hop).
+  static mt::TImMultiChatMessage HoldRoomPlace(uint32_t handle) {
+    mt::TImMultiChatMessage room;
+    room.set_sessionid(77);
+    room.mutable_roomid()->set_roomid("waitroom@conference.localhost");
+    room.mutable_messagebuf()->set_mgsbody(std::string(kSentCacheTestBodyLen, 'r'));
+    ImWithSentMsgCache([&](TImSentMsgCache& cache) {
+      EXPECT_TRUE(cache.atP2P[0].used());
+      cache.atGroup[3].set_used(true);
+      cache.atGroup[3].set_handle(handle);
+      cache.atGroup[3].set_contextid(++cache.dwSerial);
+      *cache.atGroup[3].mutable_data() = room;
+      cache.atGroup[3].set_session(cache.atP2P[0].session());
+      cache.atGroup[3].set_session_cnt(cache.atP2P[0].session_cnt());
+    });
+    return room;
+  }
   static std::vector<uint32_t> Contexts(uint32_t first, uint32_t count) {
     std::vector<uint32_t> v;
     for (uint32_t i = 0; i < count; ++i) v.push_back(first + i);
@@ -113,11 +125,18 @@ TEST_F(SentCacheTest, LogoutAnswersEveryWaitingSendAndTheNextSessionHasAllPlaces
   const uint32_t handle = Login("alice", "secret");
   ASSERT_NE(handle, 0u);
   SendWaiting(handle, 100, 40);
-  HoldRoomPlace(handle);
+  const mt::TImMultiChatMessage room = HoldRoomPlace(handle);
   EXPECT_EQ(CountUsed().p2p, 40);
 
   ASSERT_TRUE(Logout(handle));
   EXPECT_EQ(NoReceiptAnswers(handle, 40), Contexts(100, 40));
+  // The room send gets its final answer too.
+  Svc()
+      .Expect(ev::Ev_MT_ImSendMulitSMS_Rsp)
+      .WithPath(RequestPath())
+      .With(U32(kImErrNoReceipt))
+      .With(U32(handle))
+      .With(room);
   EXPECT_EQ(CountUsed().p2p, 0);
   EXPECT_EQ(CountUsed().rooms, 0);
 
@@ -154,20 +173,37 @@ TEST_F(SentCacheTest, LostServerAnswersTheSessionsWaitingSends) {
   const uint32_t handle = Login(record);
   ASSERT_NE(handle, 0u);
   SendWaiting(handle, 500, 3);
-  HoldRoomPlace(handle);
+  const mt::TImMultiChatMessage room = HoldRoomPlace(handle);
   // Another session's place is not this one's to answer.
   ImWithSentMsgCache([&](TImSentMsgCache& cache) {
     cache.atP2P[39].set_used(true);
     cache.atP2P[39].set_handle(handle + 1);
   });
 
+  // A meeting-room request of the session parked for the conference
+  // service is not tried after the session.
+  CMucWaitList& waits = CMucWaitList::Instance();
+  waits.Lock();
+  waits.Clear();
+  ASSERT_GE(waits.Park(handle, mt::TImMulitChatCreateInfo(), std::string(), 0), 0);
+  waits.Unlock();
+
   Svc().Subscribe({ev::Ev_MT_ImDisconnected_Ntf});
   Run();
   own.Stop();
   ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).Found());
   EXPECT_EQ(NoReceiptAnswers(handle, 3), Contexts(500, 3));
+  Svc()
+      .Expect(ev::Ev_MT_ImSendMulitSMS_Rsp)
+      .WithPath(RequestPath())
+      .With(U32(kImErrNoReceipt))
+      .With(U32(handle))
+      .With(room);
   EXPECT_EQ(CountUsed().p2p, 1);
   EXPECT_EQ(CountUsed().rooms, 0);
+  waits.Lock();
+  EXPECT_EQ(waits.CountInUse(), 0u);
+  waits.Unlock();
   (void)TakeErrors();  // the client's own report of the lost server
 }
 
