@@ -1349,8 +1349,13 @@ TEST(ChatroomPresenceRoadTest, OccupantJoinsChangesLeavesAndIsRemoved) {
 
   // The user leaves the ordinary room: the record goes, nothing is reported
   // for the user.
+  // The leave raises nothing and logs nothing, and the wait looks at the
+  // client data only when the client reports or logs something: a server
+  // ping sent behind the leave is answered behind the room's confirmation,
+  // and its answer is logged once that confirmation has been handled.
   const size_t reports = Recorder::Get().Count(ON_PARTICIPANT_PRESENCE);
   ASSERT_EQ(LibJingleEx::QuitRoom(room.c_str()), JINGLE_OK);
+  ASSERT_EQ(LibJingleEx::SendPing(client.handle()), JINGLE_OK);
   EXPECT_TRUE(Recorder::Get().WaitUntil([&] {
     JAutoLock lock;
     return g_cJingleData.FindRoomByJid(pair.roomId, pair.service) == nullptr;
