@@ -1,7 +1,7 @@
 // One stanza through the chat-room task and the discovery task, on client
 // data prepared anew for each input: a room waiting for its unique name, one
 // waiting for its configuration result, a ready room with a member query
-// pending, a held saved room, two saved rooms being asked about, and the
+// pending, a held saved room, a room only invited to, an enterprise room, two saved rooms being asked about, and the
 // server's discovery queries sent and its items (the conference and pubsub
 // services) listed. The input may name the ids of the queries sent as $0
 // (the server's info), $1 (its items, answered), $2 (the conference
@@ -93,6 +93,8 @@ struct RoomFuzzWorld {
       team->participants.push_back(occupant);
     }
     RoomFuzzRoom("held", ROOM_STATE_HOLD_PERSISTENT, ROOM_KIND_CHAT, 1, "");
+    RoomFuzzRoom("invited", ROOM_STATE_ON_INVITING, ROOM_KIND_CHAT, 0, "");
+    RoomFuzzRoom("corp", ROOM_STATE_AVAILABLE, ROOM_KIND_ENTERPRISE, 0, "");
     RoomFuzzSaved(&app, "alpha", "greenq0000001");
     RoomFuzzSaved(&app, "beta", "greenq0000002");
     g_room_fuzz_ids.clear();
@@ -147,6 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (strnlen(room->roomJid.node, sizeof room->roomJid.node) == sizeof room->roomJid.node) __builtin_trap();
     if (strnlen(room->roomJid.domain, sizeof room->roomJid.domain) == sizeof room->roomJid.domain) __builtin_trap();
     if (room->members.size() > 100000) __builtin_trap();
+    // A room only invited to takes nothing from the room's presences.
+    if (std::strcmp(room->roomJid.node, "invited") == 0 &&
+        (room->dwState != ROOM_STATE_ON_INVITING || !room->participants.empty())) {
+      __builtin_trap();
+    }
   }
   // Only the configured persistent room can join the saved list.
   if (g_cJingleData.m_vPersistentRooms.size() > 3) __builtin_trap();

@@ -252,6 +252,8 @@ bool XmppChatRoomTask::Handle_iq(const XmlElement* stanza) {
     TRoomRecord* room = CrtRoomOfRequest(id);
     if (room == nullptr || !RoomTaskIsFromRoom(room, from)) return false;
     if (owner == nullptr && room->dwState != ROOM_STATE_ON_CONFIG) return false;
+    // One answer per form: a repeated result finds no request.
+    std::memset(room->szPendingRequestId, 0, sizeof room->szPendingRequestId);
     room->dwState = ROOM_STATE_AVAILABLE;
     RoomTaskSendRoomPresence(this, room);
     if (room->dwKind != ROOM_KIND_ENTERPRISE) {

@@ -298,6 +298,15 @@ void PrsHandler::PostWorker(int delay_ms, uint32_t id, talk_base::MessageData* d
   }
 }
 
+// The room a presence comes from. A room known only by an invitation the
+// user has not accepted is none of his: its presences are those of an
+// unknown room.
+TRoomRecord* PrsFindRoom(const TJidRecord& from) {
+  TRoomRecord* room = g_cJingleData.FindRoomByJid(from.node, from.domain);
+  if (room == nullptr || room->dwState == ROOM_STATE_ON_INVITING) return nullptr;
+  return room;
+}
+
 // A room waiting for the answer to the own entry presence.
 bool PrsAwaitsEntry(const TRoomRecord* room) {
   switch (room->dwState) {
@@ -319,7 +328,7 @@ bool PrsHandler::Run() {
     // prosody answers a refused entry without the echo of the muc element:
     // an error from a room that waits for its entry is that answer.
     if (stanza_->Attr(QN_TYPE) != STR_ERROR || Str2Jid(stanza_->Attr(QN_FROM).c_str(), &from_) != 0) return false;
-    const TRoomRecord* room = g_cJingleData.FindRoomByJid(from_.node, from_.domain);
+    const TRoomRecord* room = PrsFindRoom(from_);
     if (room == nullptr || !PrsAwaitsEntry(room)) return false;
     own_text_ = RoomTaskOwnFullJid(task_);
     Str2Jid(own_text_.c_str(), &own_);
@@ -335,7 +344,7 @@ bool PrsHandler::Run() {
   if (r_.muc_x) return ErrorReply();
 
   if (Str2Jid(stanza_->Attr(QN_FROM).c_str(), &from_) != 0) return false;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(from_.node, from_.domain);
+  TRoomRecord* room = PrsFindRoom(from_);
   if (room == nullptr) return false;
   // The room tells its occupants of a destruction and the user of his own
   // removal with status 110 as well: neither is a presence of the user in
@@ -354,7 +363,7 @@ bool PrsHandler::Run() {
 bool PrsHandler::ErrorReply() {
   if (stanza_->Attr(QN_TYPE) != STR_ERROR) return true;
   if (Str2Jid(stanza_->Attr(QN_FROM).c_str(), &from_) != 0) return true;
-  TRoomRecord* room = g_cJingleData.FindRoomByJid(from_.node, from_.domain);
+  TRoomRecord* room = PrsFindRoom(from_);
   if (room == nullptr) return true;
   const std::string id = PrsText(room->roomJid.node);
   const std::string service = PrsText(room->roomJid.domain);
@@ -667,8 +676,18 @@ bool PrsHandler::Destroyed(TRoomRecord* room) {
 }
 
 bool PrsHandler::Participant(TRoomRecord* room) {
-  // In these rooms the nickname is the participant's full JID.
+  // In these rooms the nickname is the participant's full JID. In the
+  // enterprise room an occupant's presence is taken as that user's presence
+  // everywhere: only the real JID the room reports names him, a nickname
+  // anyone can choose never does.
   std::string text = r_.item->Attr(kPrsQnJid);
+  if (text.empty() && room->dwKind == ROOM_KIND_ENTERPRISE) {
+    XmppLog(XLOG_XMPP, 1,
+            "[xmppChatRoomTask::Handle_presence] occupant [%.200s] of the enterprise room %s@%s without a real jid, "
+            "ignored\n",
+            PrsText(from_.resource).c_str(), PrsText(room->roomJid.node).c_str(), PrsText(room->roomJid.domain).c_str());
+    return true;
+  }
   if (text.empty()) text = PrsText(from_.resource);
   TJidRecord jid = {};
   if (text.empty() || Str2Jid(text.c_str(), &jid) != 0) {

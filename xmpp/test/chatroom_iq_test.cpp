@@ -427,6 +427,32 @@ TEST_F(ChatRoomIqTest, PersistentRoomIsSavedAndToldToTheOtherClients) {
   }
 }
 
+// The form has one answer: the same result again (a replay, or the room
+// answering twice) finds no request and neither reports the creation nor
+// tells the other clients once more.
+TEST_F(ChatRoomIqTest, ConfigurationResultIsTakenOnce) {
+  {
+    JAutoLock lock;
+    g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  }
+  TRoomRecord* room = Room("keep", ROOM_STATE_ON_CONFIG, ROOM_KIND_CHAT, 1, "greenffffffff");
+  room->nAffiliation = ROOM_AFFILIATION_OWNER;
+  const std::string result =
+      "<iq type='result' from='keep@conference.localhost' to='alice@localhost/desk' id='greenffffffff'>"
+      "<query xmlns='http://jabber.org/protocol/muc#owner'/></iq>";
+  EXPECT_TRUE(Handle(result));
+  EXPECT_FALSE(Handle(result));
+  EXPECT_EQ(Events("notify", ON_CREATE_UNIQUE_CHATROOM).size(), 1u);
+  EXPECT_EQ(Events("notify", ON_PARTICIPANT_PRESENCE).size(), 1u);
+  size_t added = 0;
+  for (const Event& e : Events("send")) added += e.text.find("add persistent room") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(added, 1u);
+  JAutoLock lock;
+  EXPECT_EQ(room->szPendingRequestId[0], '\0');
+  EXPECT_EQ(room->dwState, ROOM_STATE_AVAILABLE);
+  EXPECT_EQ(g_cJingleData.m_vPersistentRooms.size(), 1u);
+}
+
 TEST_F(ChatRoomIqTest, ConfigurationResultOnlyFromTheRoomItself) {
   TRoomRecord* room = Room("keep", ROOM_STATE_ON_CONFIG, ROOM_KIND_CHAT, 0, "greenffffffff");
   for (const char* from : {"keep@conference.localhost/mallory", "other@conference.localhost", "conference.localhost",

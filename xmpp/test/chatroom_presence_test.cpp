@@ -745,6 +745,40 @@ TEST_F(ChatroomPresenceTest, PresencesForUnknownRoomsChangeNothing) {
   EXPECT_TRUE(Posted().empty());
 }
 
+// A room the user was only invited to (he has not accepted) is none of his:
+// the room's presences are those of an unknown room. prosody sends them when
+// the user's other client is in the room.
+TEST_F(ChatroomPresenceTest, PresencesForARoomOnlyInvitedToChangeNothing) {
+  struct Row {
+    const char* name;
+    std::string stanza;
+    bool consumed;
+  };
+  const Row rows[] = {
+      {"own presence with 110", OwnEntered("member", "participant"), false},
+      {"own creation", kOwnCreated, false},
+      {"an occupant's presence", Joined("bob"), false},
+      // As for any unknown room the error reply is consumed, and nothing else.
+      {"error reply with the muc echo", kEntryRefusedEcho, true},
+      {"error reply without the echo", kEntryRefused, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    TRoomRecord* room = AddRoom(ROOM_STATE_ON_INVITING, ROOM_KIND_CHAT, 0, ROOM_AFFILIATION_MEMBER);
+    EXPECT_EQ(Handle(row.stanza), row.consumed);
+    EXPECT_EQ(Room(), room);
+    EXPECT_EQ(room->dwState, ROOM_STATE_ON_INVITING);
+    EXPECT_EQ(room->nAffiliation, ROOM_AFFILIATION_MEMBER);
+    EXPECT_TRUE(room->participants.empty());
+    EXPECT_EQ(room->szNick[0], '\0');
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Events("notify").empty());
+    EXPECT_TRUE(Posted().empty());
+    TearDown();
+  }
+}
+
 TEST_F(ChatroomPresenceTest, UnavailablePresenceBeforeTheSavedRoomsIsIgnored) {
   struct Row {
     const char* name;
@@ -1077,6 +1111,34 @@ TEST_F(ChatroomPresenceTest, EnterpriseRoomMembersGoToThePresenceTable) {
   EXPECT_EQ(left.bFromRoom, 1u);
 }
 
+// In the enterprise room an occupant's presence stands for the user's
+// presence everywhere: an occupant the room reports no real JID of (its
+// nickname is anyone's to choose) is ignored; one with a real JID is that
+// user, whatever his nickname.
+TEST_F(ChatroomPresenceTest, EnterpriseRoomOccupantWithoutARealJidIsIgnored) {
+  AddRoom(ROOM_STATE_AVAILABLE, ROOM_KIND_ENTERPRISE);
+  const std::string anonymous =
+      "<presence from='room1@conference.localhost/bob@localhost/pc' xml:lang='en' to='alice@localhost/desk' "
+      "id='7f3c21aa'><show>dnd</show><occupant-id xmlns='urn:xmpp:occupant-id:0' id='Qm9iTm90'/>"
+      "<x xmlns='http://jabber.org/protocol/muc#user'><item role='participant' affiliation='none'/></x></presence>";
+  EXPECT_TRUE(Handle(anonymous));
+  EXPECT_TRUE(Events("notify", ON_FRIEND_PRESENCE).empty());
+  EXPECT_TRUE(Room()->participants.empty());
+  EXPECT_TRUE(Sent().empty());
+
+  const std::string named =
+      "<presence from='room1@conference.localhost/mallory' xml:lang='en' to='alice@localhost/desk' id='7f3c21ab'>"
+      "<occupant-id xmlns='urn:xmpp:occupant-id:0' id='Q2Fyb2wx'/><x xmlns='http://jabber.org/protocol/muc#user'>"
+      "<item role='participant' affiliation='member' jid='carol@localhost/pc'/></x></presence>";
+  EXPECT_TRUE(Handle(named));
+  const auto presences = Events("notify", ON_FRIEND_PRESENCE);
+  ASSERT_EQ(presences.size(), 1u);
+  const auto carol = As<TFriendPresenceInfo>(presences[0]);
+  EXPECT_EQ(Text(carol.jid.node), "carol");
+  EXPECT_EQ(Text(carol.jid.resource), "pc");
+  EXPECT_EQ(carol.bFromRoom, 1u);
+}
+
 TEST_F(ChatroomPresenceTest, OwnEntryAffiliationChange) {
   struct Row {
     const char* name;
@@ -1171,7 +1233,9 @@ TEST_F(ChatroomPresenceTest, MalformedOwnPresencesAreTakenAsDepartures) {
     EXPECT_TRUE(Events("notify").empty());
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), row.rejoin ? 1u : 0u);
-    if (row.rejoin) EXPECT_EQ(posted[0].id, XMPP_MSG_REJOIN_ROOM);
+    if (row.rejoin) {
+      EXPECT_EQ(posted[0].id, XMPP_MSG_REJOIN_ROOM);
+    }
     TearDown();
   }
 }
@@ -1285,8 +1349,13 @@ TEST(ChatroomPresenceRoadTest, OccupantJoinsChangesLeavesAndIsRemoved) {
 
   // The user leaves the ordinary room: the record goes, nothing is reported
   // for the user.
+  // The leave raises nothing and logs nothing, and the wait looks at the
+  // client data only when the client reports or logs something: a server
+  // ping sent behind the leave is answered behind the room's confirmation,
+  // and its answer is logged once that confirmation has been handled.
   const size_t reports = Recorder::Get().Count(ON_PARTICIPANT_PRESENCE);
   ASSERT_EQ(LibJingleEx::QuitRoom(room.c_str()), JINGLE_OK);
+  ASSERT_EQ(LibJingleEx::SendPing(client.handle()), JINGLE_OK);
   EXPECT_TRUE(Recorder::Get().WaitUntil([&] {
     JAutoLock lock;
     return g_cJingleData.FindRoomByJid(pair.roomId, pair.service) == nullptr;
