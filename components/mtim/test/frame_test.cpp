@@ -257,7 +257,9 @@ TEST_F(FrameAppTest, ServiceNoticeWhileImStopsReachesTheBusWithoutAFailedPost) {
   StartIm();
   const uint32_t handle = Login("frame-muc", "muc-pw");
   ASSERT_NE(handle, 0u);
-  ui.Clear();  // the login's own notice
+  // The login's own notice (discovery ends a little after the login).
+  ASSERT_TRUE(ui.Await(ev::Ev_MT_ImChatroomServiceAvailable_Ntf, 20s).Found());
+  ui.Clear();
   g_pvFrameStopApp = CMtImMsgLoginHandler::ClientOf(handle);
   LibJingleEx::SetDebugInfoHandler(&ImOnXmppStanzaLog, &FrameServiceWhileStopping);
   StopIm();

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../../xmpp/talk/libjingle/jingleData.h"  // the XMPP client's data lock
+#include "xmpptest/client_data_lock.h"
 #include "im_cache.h"
 #include "im_common.h"
 #include "im_group_handler.h"
@@ -888,7 +888,7 @@ TEST_F(GroupRoomTest, RoomMessageSentWhileTheWorkerRelaysAnEchoUnderTheDataLock)
       std::this_thread::yield();
     }
     {
-      JAutoLock data;  // as the worker's message task holds it
+      xmpptest::ClientDataLock data;  // as the worker's message task holds it
       ImUnlockSentMsgCache();
       // The relay of another message's echo needs the semaphore.
       while (!sawPlace && std::chrono::steady_clock::now() < deadline) {
