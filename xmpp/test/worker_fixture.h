@@ -102,15 +102,22 @@ struct Recorder : Log {
 
 // Where the notification callback and the log output write (the running
 // test's recorder, or none).
+// The recorder that takes the client's notes and log lines; other threads of
+// the client (its application task, a worker of an earlier test's client)
+// may report while a test hooks or unhooks it, so the pointer is read and
+// changed under its own lock.
 inline Log* g_log = nullptr;
+inline std::mutex g_log_mutex;
 
 inline void OnNote(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
+  std::lock_guard<std::mutex> hold(g_log_mutex);
   if (g_log == nullptr) return;
   const auto* p = static_cast<const uint8_t*>(data);
   g_log->Add([&] { g_log->notes.push_back({id, p != nullptr ? std::vector<uint8_t>(p, p + len) : std::vector<uint8_t>()}); });
 }
 
 inline void OnLog(const char* text) {
+  std::lock_guard<std::mutex> hold(g_log_mutex);
   if (g_log == nullptr) return;
   g_log->Add([&] { g_log->logs.emplace_back(text); });
 }
@@ -216,12 +223,16 @@ class WorkerStage : public ::testing::Test {
   // The recorder, emptied, takes the notifications.
   void HookNotes() {
     recorder_.Clear();
-    g_log = &recorder_;
+    {
+      std::lock_guard<std::mutex> hold(g_log_mutex);
+      g_log = &recorder_;
+    }
     saved_ = g_pfnOnMessage;
     g_pfnOnMessage = &OnNote;
   }
   void UnhookNotes() {
     g_pfnOnMessage = saved_;
+    std::lock_guard<std::mutex> hold(g_log_mutex);
     g_log = nullptr;
   }
   // A new worker; `catch_sent` false lets its stanzas go to the wire.
