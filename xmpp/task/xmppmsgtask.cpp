@@ -109,16 +109,6 @@ void RaiseChatAck(uint64_t serial, uint32_t result) {
   Notify(ON_P2P_CHAT_ACK, &info, kChatAckInfoLen);
 }
 
-// The room-message acknowledgement record.
-struct RoomAckInfo {
-  uint64_t dwRoom;
-  uint64_t dwSerial;
-  uint32_t dwResult;
-  char szNode[JID_PART_LEN];
-  char szDomain[JID_PART_LEN];
-  uint32_t dwError;
-};
-
 // The own bare JID text (the client's bound JID, else the login's).
 std::string OwnBareJid(XmppTask* task) {
   if (task->GetClient() != nullptr && task->GetClient()->jid().IsValid()) {
@@ -383,12 +373,12 @@ void XmppMsgTask::CheckAckTimeouts() {
         continue;
       }
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      RoomAckInfo info = {};
-      info.dwRoom = reinterpret_cast<uint64_t>(room);
+      TRoomMessageAckInfo info = {};
+      info.hRoom = reinterpret_cast<uint64_t>(room);
       info.dwSerial = msg->dwSerial;
       info.dwResult = 0;
-      std::memcpy(info.szNode, room->roomJid.node, sizeof info.szNode);
-      std::memcpy(info.szDomain, room->roomJid.domain, sizeof info.szDomain);
+      std::memcpy(info.szRoomId, room->roomJid.node, sizeof info.szRoomId);
+      std::memcpy(info.szService, room->roomJid.domain, sizeof info.szService);
       delete msg;
       Notify(ON_GROUPCHAT_ACK, &info, sizeof info);
     }

@@ -99,28 +99,6 @@ void RoomsSendRaw(XmppTask* task, const std::string& text) {
   if (task->GetClient() != nullptr) task->GetClient()->SendRaw(text);
 }
 
-// A part of a raw text's attribute: valid UTF-8, XML-escaped.
-std::string RoomsAttrText(const char* field) { return XmlEscape(SafeUtf8Text(field, JID_PART_LEN - 1)); }
-
-std::string RoomsLeaveText(const TRoomRecord& room) {
-  return "<presence to='" + RoomsAttrText(room.roomJid.node) + "@" + RoomsAttrText(room.roomJid.domain) +
-         "' type='unavailable'/>";
-}
-
-std::string RoomsRevokeText(const TRoomRecord& room, const TJidRecord& member) {
-  char id[MAX_RAND_ID_LENGTH] = {};
-  GenerateRandomId(id, sizeof id, "green");
-  return std::string("<iq  id='") + id + "' to='" + RoomsAttrText(room.roomJid.node) + "@" +
-         RoomsAttrText(room.roomJid.domain) +
-         "' type='set'><query xmlns='http://jabber.org/protocol/muc#admin'><item jid='" +
-         RoomsAttrText(member.node) + "@" + RoomsAttrText(member.domain) + "' affiliation='none' /></query></iq>";
-}
-
-std::string RoomsClearSubjectText(const TRoomRecord& room) {
-  return "<message to='" + RoomsAttrText(room.roomJid.node) + "@" + RoomsAttrText(room.roomJid.domain) +
-         "' type='groupchat'><subject/></message>";
-}
-
 // A room this client is in or entering: one known only by an invitation
 // takes no room traffic.
 TRoomRecord* RoomsFindLive(const char* room_id, const char* service) {
@@ -149,15 +127,6 @@ TRoomParticipant* RoomsOccupantByNick(const TRoomRecord& room, const char* nick)
   return nullptr;
 }
 
-// Whether an occupant other than `except` is that bare JID.
-bool RoomsPresentElsewhere(const TRoomRecord& room, const TJidRecord& jid, const TRoomParticipant* except) {
-  for (const TRoomParticipant* p : room.participants) {
-    if (p != except && IsSameBareJid(p->jid, jid)) return true;
-  }
-  return false;
-}
-
-bool RoomsPresent(const TRoomRecord& room, const TJidRecord& jid) { return RoomsPresentElsewhere(room, jid, nullptr); }
 
 // The member list's entry of that bare JID, or its end.
 std::vector<TRoomMemberItem*>::iterator RoomsFindMember(TRoomRecord* room, const TJidRecord& jid) {
@@ -391,7 +360,7 @@ void XmppMsgTask::HandleRoomSubject(const XmlElement* stanza, const XmlElement* 
 
   if (text.empty()) {
     for (TJidRecord* gone : room->departed) {
-      if (RoomsPresent(*room, *gone)) continue;
+      if (RoomHasOccupant(*room, *gone)) continue;
       auto it = RoomsFindMember(room, *gone);
       if (it == room->members.end()) continue;
       delete *it;
@@ -421,11 +390,11 @@ void XmppMsgTask::HandleRoomSubject(const XmlElement* stanza, const XmlElement* 
       return;
     }
     room->bLeftByOtherResource = 1;
-    RoomsSendRaw(this, RoomsLeaveText(*room));
+    RoomsSendRaw(this, RoomRawLeaveText(room->roomJid.node, room->roomJid.domain));
     return;
   }
   // Still in the room through another occupant: no departure.
-  if (RoomsPresentElsewhere(*room, member, occupant)) {
+  if (RoomHasOccupant(*room, member, occupant)) {
     XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] departure of [%s] while still present, ignored\n", from.resource);
     return;
   }
@@ -435,8 +404,8 @@ void XmppMsgTask::HandleRoomSubject(const XmlElement* stanza, const XmlElement* 
     RoomsRaiseRoster(ON_ROOM_ROSTER_DELETED, room, **it);
   }
   if (room->nAffiliation == ROOM_AFFILIATION_OWNER) {
-    RoomsSendRaw(this, RoomsRevokeText(*room, member));
-    RoomsSendRaw(this, RoomsClearSubjectText(*room));
+    RoomsSendRaw(this, RoomRawRevokeText(room->roomJid.node, room->roomJid.domain, member));
+    RoomsSendRaw(this, RoomRawClearSubjectText(room->roomJid.node, room->roomJid.domain));
   } else {
     bool listed = false;
     for (const TJidRecord* gone : room->departed) listed = listed || IsSameBareJid(*gone, member);
@@ -635,7 +604,7 @@ void XmppMsgTask::HandleRoomCommand(const XmlElement* stanza, bool delayed) {
     entry->bSelf = 0;
     room->members.push_back(entry);
     if (!RoomsHasCallback()) return;
-    if (!RoomsPresent(*room, member)) RoomsRaiseRoster(ON_ROOM_ROSTER_ADDED, room, *entry);
+    if (!RoomHasOccupant(*room, member)) RoomsRaiseRoster(ON_ROOM_ROSTER_ADDED, room, *entry);
     TRoomMemberAddInfo info = {};
     info.hRoom = reinterpret_cast<uint64_t>(room);
     info.member = member;

@@ -65,41 +65,6 @@ class SvcNoteQueue {
   std::vector<Note> notes_;
 };
 
-// ON_MULTICHAT_CREATE (468 bytes: the handle is followed by 4-byte fields only).
-#pragma pack(push, 4)
-struct TSvcInvitation {
-  uint64_t dwRoom;
-  TJidRecord inviter;
-  uint32_t bPersistent;
-  uint32_t dwKind;
-  char szRoomName[ROOM_NAME_LEN];
-  char szRoomId[64];
-  char szService[64];
-};
-#pragma pack(pop)
-static_assert(sizeof(TSvcInvitation) == 468);
-
-// ON_PARTICIPANT_PRESENCE as the delayed room events raise it (360 bytes).
-struct TSvcParticipantPresence {
-  uint64_t dwRoom;
-  TJidRecord member;
-  uint64_t pdwValue;  // address of a u32 holding 0
-  uint8_t abyZero[8];
-  int32_t nAffiliation;
-  uint32_t bSelf;
-  uint32_t dwReason;
-  uint32_t dwPresence;
-  char szRoomId[64];
-  char szService[64];
-};
-static_assert(sizeof(TSvcParticipantPresence) == 360);
-
-// One entry of ON_PERSISTENT_CHATROOMS: the room (id, service, 64 zero) and its name.
-struct TSvcHeldRoomEntry {
-  TJidRecord room;
-  char szRoomName[ROOM_NAME_LEN];
-};
-static_assert(sizeof(TSvcHeldRoomEntry) == 324);
 
 std::string SvcJidText(const TJidRecord& jid) {
   char text[200] = {};
@@ -521,12 +486,12 @@ void CLibJingleIns::HandleHeldInvitations() {
         g_cJingleData.m_Rooms.push_back(room);
       }
       if (room->dwState == kSvcRoomStateOnInviting) {
-        TSvcInvitation data = {};
-        data.dwRoom = reinterpret_cast<uintptr_t>(room);
+        TRoomInviteInfo data = {};
+        data.hRoom = reinterpret_cast<uintptr_t>(room);
         data.inviter = invitation->inviter;
         data.bPersistent = invitation->bPersistent;
-        data.dwKind = invitation->dwKind;
-        CopyXmppText(invitation->szRoomName, data.szRoomName, sizeof(data.szRoomName));
+        data.dwType = invitation->dwKind;
+        CopyXmppText(invitation->szRoomName, data.szName, sizeof(data.szName));
         CopyXmppText(invitation->szRoomId, data.szRoomId, sizeof(data.szRoomId));
         CopyXmppText(invitation->szService, data.szService, sizeof(data.szService));
         notes.Add(ON_MULTICHAT_CREATE, &data, sizeof(data));
@@ -551,11 +516,11 @@ void CLibJingleIns::HandleDelayMsgs() {
       if (room == nullptr) continue;
       const bool removed = record->bRemoved != 0 || record->bRemoved2 != 0;
       static const uint32_t kZero = 0;
-      TSvcParticipantPresence data = {};
-      data.dwRoom = reinterpret_cast<uintptr_t>(room);
-      data.member = record->member;
-      data.pdwValue = reinterpret_cast<uintptr_t>(&kZero);
-      data.nAffiliation = record->nAffiliation;
+      TRoomParticipantInfo data = {};
+      data.hRoom = reinterpret_cast<uintptr_t>(room);
+      data.jid = record->member;
+      data.pPresence = reinterpret_cast<uintptr_t>(&kZero);
+      data.dwAffiliation = static_cast<uint32_t>(record->nAffiliation);
       CopyXmppText(room->roomJid.node, data.szRoomId, sizeof(data.szRoomId));
       CopyXmppText(room->roomJid.domain, data.szService, sizeof(data.szService));
       if (SvcJidText(record->member) != self_text) {
@@ -566,8 +531,8 @@ void CLibJingleIns::HandleDelayMsgs() {
         member->nAffiliation = record->nAffiliation;
         member->dwPresence = PRESENCE_NONE;
         data.bSelf = 0;
-        data.dwReason = removed ? 3 : 0;
-        data.dwPresence = static_cast<uint32_t>(GetRoomMemberBestPresence(room, record->member));
+        data.nKind = removed ? 3 : 0;
+        data.dwBestPresence = static_cast<uint32_t>(GetRoomMemberBestPresence(room, record->member));
         notes.Add(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
         if (removed) {
           auto& members = room->members;
@@ -588,7 +553,7 @@ void CLibJingleIns::HandleDelayMsgs() {
       }
       room->nAffiliation = record->nAffiliation;
       data.bSelf = 1;
-      data.dwReason = removed && room->bLeft == 0 ? 3 : 0;
+      data.nKind = removed && room->bLeft == 0 ? 3 : 0;
       if (removed && room->bPersistent != 0) g_cJingleData.RemoveRoomMsgIds(room->roomJid.node, room->roomJid.domain);
       notes.Add(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
       if (removed && room->bPersistent != 0) {
@@ -617,7 +582,7 @@ void CLibJingleIns::HandleDelayMsgs() {
 // ---------------------------------------------------------------- held persistent rooms
 
 void CLibJingleIns::OnHoldPersistentRoomNty(bool all) {
-  std::vector<TSvcHeldRoomEntry> rooms;
+  std::vector<TPersistentRoomEntry> rooms;
   {
     JAutoLock lock;
     const std::string enterprise = g_cJingleAppLists.szEnterpriseRoom;
@@ -628,10 +593,10 @@ void CLibJingleIns::OnHoldPersistentRoomNty(bool all) {
       } else if (room->dwState != kSvcRoomStateHolding) {
         continue;
       }
-      TSvcHeldRoomEntry entry = {};
+      TPersistentRoomEntry entry = {};
       CopyXmppText(room->roomJid.node, entry.room.node, sizeof(entry.room.node));
       CopyXmppText(room->roomJid.domain, entry.room.domain, sizeof(entry.room.domain));
-      CopyXmppText(room->szRoomName, entry.szRoomName, sizeof(entry.szRoomName));
+      CopyXmppText(room->szRoomName, entry.szName, sizeof(entry.szName));
       rooms.push_back(entry);
     }
   }
@@ -644,8 +609,8 @@ void CLibJingleIns::OnHoldPersistentRoomNty(bool all) {
   while (next < rooms.size()) {
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kSvcRoomsPerBatch, rooms.size() - next));
     std::memcpy(buffer.get(), &count, 4);
-    std::memcpy(buffer.get() + 4, &rooms[next], sizeof(TSvcHeldRoomEntry) * count);
-    SvcNotify(ON_PERSISTENT_CHATROOMS, buffer.get(), static_cast<uint32_t>(4 + sizeof(TSvcHeldRoomEntry) * count));
+    std::memcpy(buffer.get() + 4, &rooms[next], sizeof(TPersistentRoomEntry) * count);
+    SvcNotify(ON_PERSISTENT_CHATROOMS, buffer.get(), static_cast<uint32_t>(4 + sizeof(TPersistentRoomEntry) * count));
     next += count;
   }
   SvcNotify(ON_PERSISTENT_CHATROOMS_FIN, nullptr, 0);

@@ -126,13 +126,6 @@ void RoomsWrkSendLeave(CXmppApp* app, const char* room_id, const char* service) 
   app->SendRawXml(RoomRawLeaveText(room_id, service).c_str());
 }
 
-bool RoomsWrkIsPresent(const TRoomRecord* room, const TJidRecord& jid) {
-  for (const TRoomParticipant* p : room->participants) {
-    if (IsSameBareJid(p->jid, jid)) return true;
-  }
-  return false;
-}
-
 bool RoomsWrkIsMember(const TRoomRecord* room, const TJidRecord& jid) {
   for (const TRoomMemberItem* member : room->members) {
     if (IsSameBareJid(member->jid, jid)) return true;
@@ -554,7 +547,7 @@ void CXmppApp::OnRoomSubjectCheck(talk_base::MessageData* data) {
       // A subject names departures; an occupant still in the room keeps
       // his membership whatever the subject says. Each member is revoked
       // once, and only one the room lists as a member.
-      if (RoomsWrkIsPresent(room, *gone)) {
+      if (RoomHasOccupant(*room, *gone)) {
         XmppLog(XLOG_XMPP, 100, "[CXmppApp::OnRoomSubjectCheck] [%s@%s] is in room [%s@%s], not revoked \n",
                 jid.id, jid.service, key.id, key.service);
         continue;

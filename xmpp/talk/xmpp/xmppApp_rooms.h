@@ -104,3 +104,6 @@ std::string RoomRawClearSubjectText(const char* room_id, const char* service, co
 // Ends the worker's room-picture queue: every entry's file closed, every
 // entry freed, the last step forgotten (a logout or the worker's end).
 void ReleaseRoomPictures(CXmppApp* worker);
+
+// Whether an occupant of the room other than `except` is that bare JID.
+bool RoomHasOccupant(const TRoomRecord& room, const TJidRecord& jid, const TRoomParticipant* except = nullptr);

@@ -157,3 +157,10 @@ void ReleaseRoomPictures(CXmppApp* worker) {
   worker->m_szLastPicStepId[0] = '\0';
   worker->m_dwLastPicStepTick = 0;
 }
+
+bool RoomHasOccupant(const TRoomRecord& room, const TJidRecord& jid, const TRoomParticipant* except) {
+  for (const TRoomParticipant* p : room.participants) {
+    if (p != except && IsSameBareJid(p->jid, jid)) return true;
+  }
+  return false;
+}
