@@ -10,6 +10,7 @@
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
+#include "modules/mtservicesechandler.h"
 #include "mtservice/start.h"
 #include "mtservice_commands.h"
 #include "mtservicelog.h"
@@ -51,7 +52,9 @@ int mtservicehelp() {
   ZurPrintf(1, 0, "mtservicelastevent(): print the last 100 handled messages\n");
   ZurPrintf(1, 0, "mtservicever(): print the version of mtservice\n");
   ZurPrintf(1, 0, "mtservicemsgtrace(u8 byTrace): 1 traces the handled messages, anything else stops\n");
-  ZurPrintf(1, 0, "mtservicediagnosedebug(u32 bDebug): the diagnose module's debug switch\n");
+  ZurPrintf(1, 0, "mtservicediagnosedebug 0/1: open/close serviceping \n");
+  ZurPrintf(1, 0, "mtqtlogon(): QT log output on\n");
+  ZurPrintf(1, 0, "mtqtlogoff(): QT log output off\n");
   ZurPrintf(1, 0, "mtSetBackUp(): log in to the next address server\n");
   ZurPrintf(1, 0, "mtSetPlatform(u32 bTest): the platform keep-alive test\n");
   return 0;
@@ -76,6 +79,17 @@ int mtservicediagnosedebug(intptr_t bDebug) {
                      static_cast<uint32_t>(bDebug));
 }
 
+// The security module's QT log level (it keeps none: both only call it).
+int mtqtlogon() {
+  CMtServiceSecHandler::SetQtLogLevel(0);
+  return 0;
+}
+
+int mtqtlogoff() {
+  CMtServiceSecHandler::SetQtLogLevel(40000);
+  return 0;
+}
+
 int mtSetBackUp(intptr_t /*ignored*/) {
   return MtShellDump("mtSetBackUp", kMtServiceInsId, CMtServiceIns::kDumpSetBackUp);
 }
@@ -97,6 +111,8 @@ void MtServiceRegCommands() {
       {"mtservicever", ZUR_CMD_FN(&mtservicever)},
       {"mtservicemsgtrace", ZUR_CMD_FN(&mtservicemsgtrace)},
       {"mtservicediagnosedebug", ZUR_CMD_FN(&mtservicediagnosedebug)},
+      {"mtqtlogon", ZUR_CMD_FN(&mtqtlogon)},
+      {"mtqtlogoff", ZUR_CMD_FN(&mtqtlogoff)},
       {"mtSetBackUp", ZUR_CMD_FN(&mtSetBackUp)},
       {"mtSetPlatform", ZUR_CMD_FN(&mtSetPlatform)},
   };

@@ -10,5 +10,7 @@ int mtservicelastevent();
 int mtservicever();
 int mtservicemsgtrace(intptr_t byTrace);
 int mtservicediagnosedebug(intptr_t bDebug);
+int mtqtlogon();
+int mtqtlogoff();
 int mtSetBackUp(intptr_t ignored);
 int mtSetPlatform(intptr_t bTest);

@@ -38,7 +38,7 @@ const TMtModuleGetterRow kMtModuleGetters[] = {
     {emMtModuleIm, [](CAbstractIns*) -> CMtServiceAbstractHandler* { return CMtServiceImHandler::GetInstance(); }},
     {emMtModuleRest, [](CAbstractIns* ins) -> CMtServiceAbstractHandler* { return CMtServiceRestHandler::GetInstance(ins); }},
     {emMtModuleUpgrade, [](CAbstractIns*) -> CMtServiceAbstractHandler* { return CMtServiceUpgradeHandler::GetInstance(); }},
-    {emMtModuleDiagnose, [](CAbstractIns*) -> CMtServiceAbstractHandler* { return CMtServiceDiagnoseHandler::GetInstance(); }},
+    {emMtModuleDiagnose, [](CAbstractIns* ins) -> CMtServiceAbstractHandler* { return CMtServiceDiagnoseHandler::GetInstance(ins); }},
     {emMtModuleSysCtrl, [](CAbstractIns*) -> CMtServiceAbstractHandler* { return CMtServiceSysCtrlHandler::GetInstance(); }},
     {emMtModuleMisc, [](CAbstractIns*) -> CMtServiceAbstractHandler* { return CMtServiceMiscHandler::GetInstance(); }},
     {emMtModuleSec, [](CAbstractIns* ins) -> CMtServiceAbstractHandler* { return CMtServiceSecHandler::GetInstance(ins); }},

@@ -126,7 +126,7 @@ TEST(CallAdmit, MakeCallIsRefusedOrPlacedByTheAdmissionChecks) {
       {"strong authentication running keeps the reason",
        [] {
          RtcRegistered();
-         CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthing;
+         CMtServiceSecHandler::GetInstance()->m_emSecAutState = CMtServiceSecHandler::emSecAuting;
        },
        AliasCall("emrtc", "emAddrE164", "alias { type: emE164 alias: \"5678\" }"), 100},
   };

@@ -49,7 +49,7 @@ class CallConfFixture {
   }
   ~CallConfFixture() {
     // The security module outlives the service's run in the test program.
-    CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthNone;
+    CMtServiceSecHandler::GetInstance()->m_emSecAutState = CMtServiceSecHandler::emSecAutidle;
   }
   CallConfFixture(const CallConfFixture&) = delete;
   CallConfFixture& operator=(const CallConfFixture&) = delete;

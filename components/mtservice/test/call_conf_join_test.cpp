@@ -226,7 +226,7 @@ TEST(CallConfJoin, JoinsThatCannotStartEndOrSendNothing) {
     // Strong authentication runs: the permission check refuses (reason 4).
     CallConfFixture f;
     CallConfFixture::PreferAndRegister(mt::emsip, false, true, false);
-    CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthing;
+    CMtServiceSecHandler::GetInstance()->m_emSecAutState = CMtServiceSecHandler::emSecAuting;
     f.Ui().Send(ev::Ev_MT_BLL_Conf_JoinConf_Cmd,
                 FromText<mt::TMtJoinConfParam>("conf_e164: \"0009\" conf_type: emRestMeetingType_Mix"));
     f.ExpectEnded(mt::emDisconnect_Local);
@@ -381,7 +381,7 @@ TEST(CallConfJoin, StrongAuthResetEndsThePendingAttempt) {
     SCOPED_TRACE(create ? "creating" : "joining");
     CallConfFixture f;
     CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-    sec->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthed;  // for this (empty) call id
+    sec->m_emSecAutState = CMtServiceSecHandler::emSecAutsuc;  // for this (empty) call id
     if (create) {
       f.Creating();
     } else {
@@ -392,7 +392,7 @@ TEST(CallConfJoin, StrongAuthResetEndsThePendingAttempt) {
     f.Bus().RunUntilIdle();
     f.ExpectEnded(mt::emDisConnect_AuthenticationErr);
     EXPECT_EQ(CallConfFixture::State(), mt::emCallIdle);
-    EXPECT_EQ(sec->m_dwStrongAuthState, CMtServiceSecHandler::emStrongAuthNone);
+    EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAutidle);
     f.Bus().AdvanceBy(kCallConfWait + kTimerSlack);
     f.ExpectNothingElse();
   }

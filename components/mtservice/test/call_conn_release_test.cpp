@@ -208,7 +208,7 @@ TEST_F(CallConnTest, ConnectionBringsTheUnknownRate) {
 
 TEST_F(CallConnTest, QtCallerHangsUpOnAPeerWithoutQt) {
   PlacedCall(mt::emrtc);
-  CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
+  CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1;
   Connected(PeerAnswer(mt::emrtc, mt::emEndpointTypeMT));
   EXPECT_EQ(State(), mt::emCallHanging);
   pa_.Expect(ev::Ev_Mtpa_Hangup_Cmd).With(U32(mt::emDisconnect_Rejected)).With(U32(mt::emrtc));

@@ -4,6 +4,7 @@
 // re-keying. Keys never reach the log and leave the call with its release.
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -116,16 +117,16 @@ TEST_F(CallEncTest, PeerDeviceIdAsksForKeysOrEndsThePreparation) {
   const CallEncDevCase cases[] = {{"device id", "dev-9", true}, {"empty device id", "", false}};
   for (const CallEncDevCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Sec().m_bQtPreCall = 1;
+    Sec().m_bQtPreCallWaiting = 1;
     Sec().SetTimer(CMtServiceSecHandler::kQtPreCallTimer, 20000);
     pa_.Send(ev::Ev_Mtpa_TerGetPeerDevId_Rsp, Str(c.devId));
     Bus().RunUntilIdle();
     if (c.asked) qt_.Expect(ev::Ev_MT_GetLocalKey_Cmd).With(Str(c.devId)).WithBodyCount(1);
     ExpectNothingElse();
-    EXPECT_EQ(Sec().m_bQtPreCall, c.asked ? 1u : 0u);
+    EXPECT_EQ(Sec().m_bQtPreCallWaiting, c.asked ? 1u : 0u);
     // The guard is stopped: its time-out would clear the flag.
     Bus().AdvanceBy(25s);
-    EXPECT_EQ(Sec().m_bQtPreCall, c.asked ? 1u : 0u);
+    EXPECT_EQ(Sec().m_bQtPreCallWaiting, c.asked ? 1u : 0u);
   }
   // Without the id nothing happens.
   pa_.Send(ev::Ev_Mtpa_TerGetPeerDevId_Rsp);
@@ -169,7 +170,7 @@ TEST_F(CallEncTest, KeysInAConferenceReInviteTheCall) {
 // asked for them answer nothing.
 TEST_F(CallEncTest, KeysAnswerTheWaitingQtAnswer) {
   svctest::ServiceLogCapture log(fx_->Base() + "/call_enc_answer.log");
-  Sec().m_bQtSetting = 1;
+  Sec().m_bIsQtMode = 1;
   AnswerMode(mt::emAnswerModeManu);
   mt::TMtCallParam call = callin_test::PeerCall(mt::emsip);
   call.set_is_qt_call(true);
@@ -216,8 +217,8 @@ TEST_F(CallEncTest, KeysPlaceOnlyAPreparedQtCall) {
   EXPECT_EQ(State(), mt::emCallIdle);
   EXPECT_FALSE(Call().m_tCallParam.has_keyid_and_key());
 
-  Sec().m_bQtPreCall = 1;
-  Sec().m_strQtCallId = "qt-call-9";
+  Sec().m_bQtPreCallWaiting = 1;
+  (void)snprintf(Sec().m_achQtCallGuid, sizeof(Sec().m_achQtCallGuid), "%s", "qt-call-9");
   Keys(keys);
   auto placed = pa_.Expect(ev::Ev_Mtpa_MakeCall_Cmd);
   const auto* param = placed.Found() ? placed.Msg().GetBody<mt::TMtCallParam>(0) : nullptr;
@@ -225,7 +226,7 @@ TEST_F(CallEncTest, KeysPlaceOnlyAPreparedQtCall) {
   EXPECT_TRUE(callcoretest::SameRecord(param->keyid_and_key(), keys));
   EXPECT_EQ(param->callid(), "qt-call-9");
   EXPECT_TRUE(param->is_qt_call());
-  EXPECT_EQ(Sec().m_bQtPreCall, 0u);
+  EXPECT_EQ(Sec().m_bQtPreCallWaiting, 0u);
   EXPECT_EQ(State(), mt::emCallOuting);
 
   // Keys in a state without use are dropped.
@@ -248,13 +249,13 @@ TEST_F(CallEncTest, KeysPlaceOnlyAPreparedQtCall) {
 }
 
 TEST_F(CallEncTest, KeysWithoutTheirRecordAreDropped) {
-  Sec().m_bQtPreCall = 1;
+  Sec().m_bQtPreCallWaiting = 1;
   Call().m_tCallParam = PreparedCall();
   qt_.Send(ev::Ev_MT_GetQtKey_Ntf);
   qt_.Send(ev::Ev_MT_GetQtKey_Ntf, Str("k"));
   ExpectNothingElse();
   EXPECT_EQ(State(), mt::emCallIdle);
-  EXPECT_EQ(Sec().m_bQtPreCall, 1u);
+  EXPECT_EQ(Sec().m_bQtPreCallWaiting, 1u);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ struct RefusalRow {
   void (*prepare)();
 };
 
-void PrepareStrongAuth() { CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthing; }
+void PrepareStrongAuth() { CMtServiceSecHandler::GetInstance()->m_emSecAutState = CMtServiceSecHandler::emSecAuting; }
 void PrepareReInit() { mtDscSetReInit(1); }
 void PrepareContactsOnly() {
   WriteKey("emMt_Cfg_UseCallFW", Bool(true));
@@ -165,7 +165,7 @@ TEST_F(CallInTest, RefusalReasons) {
     const mt::TMtCallParam call = PeerCall(mt::emsip);
     Incoming(call);
     mtDscSetReInit(0);
-    CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthNone;
+    CMtServiceSecHandler::GetInstance()->m_emSecAutState = CMtServiceSecHandler::emSecAutidle;
     EXPECT_EQ(State(), mt::emCallHanging);
     EXPECT_EQ(Call().m_bSilentRelease, 1u);
     pa_.Expect(ev::Ev_Mtpa_Hangup_Cmd).With(U32(row.reason)).With(U32(mt::emsip)).WithUserData(kMtpaUserId);
@@ -236,7 +236,7 @@ TEST_F(CallInTest, BusyRefusesOtherProtocolsWithoutTouchingTheCall) {
 }
 
 TEST_F(CallInTest, BusyDuringQtPreCall) {
-  CMtServiceSecHandler::GetInstance()->m_bQtPreCall = 1;
+  CMtServiceSecHandler::GetInstance()->m_bQtPreCallWaiting = 1;
   Incoming(PeerCall(mt::emsip));  // the idle call's protocol is SIP: dropped
   EXPECT_EQ(State(), mt::emCallIdle);
   ExpectNothingElse();
@@ -349,7 +349,7 @@ TEST_F(CallInTest, OldMcuStackTakesTheCallRateAsItIs) {
 // ---- the QT answer waits 200 ms (a timer), then asks for the keys
 
 TEST_F(CallInTest, QtAnswerWaitsOnATimer) {
-  CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
+  CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1;
   AnswerMode(mt::emAnswerModeManu);
   mt::TMtCallParam call = PeerCall(mt::emsip);
   call.set_is_qt_call(true);
@@ -371,7 +371,7 @@ TEST_F(CallInTest, QtAnswerWaitsOnATimer) {
 }
 
 TEST_F(CallInTest, QtAnswerWithPeerKeys) {
-  CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
+  CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1;
   AnswerMode(mt::emAnswerModeAuto);
   mt::TMtCallParam call = PeerCall(mt::emsip);
   call.set_is_qt_call(true);
@@ -383,7 +383,7 @@ TEST_F(CallInTest, QtAnswerWithPeerKeys) {
 }
 
 TEST_F(CallInTest, QtKeyRequestDroppedWhenTheCallEndedMeanwhile) {
-  CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
+  CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1;
   AnswerMode(mt::emAnswerModeAuto);
   mt::TMtCallParam call = PeerCall(mt::emsip);
   call.set_is_qt_call(true);

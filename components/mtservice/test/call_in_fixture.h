@@ -97,9 +97,9 @@ class CallTestBase : public ::testing::Test {
   void TearDown() override {
     // Stand-ins' fields set by a test go back to their start values.
     if (auto* sec = CMtServiceSecHandler::GetInstance()) {
-      sec->m_bQtSetting = 0;
-      sec->m_bQtPreCall = 0;
-      sec->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthNone;
+      sec->m_bIsQtMode = 0;
+      sec->m_bQtPreCallWaiting = 0;
+      sec->m_emSecAutState = CMtServiceSecHandler::emSecAutidle;
     }
     mtDscSetReInit(0);
     fx_.reset();

@@ -107,7 +107,7 @@ TEST(CallLink, NotificationsAndCommandsPassThroughCallControl) {
       Expect("ui", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Ntf, {{"mt.TBOOL32", "value: false"}}),
       // A hang-up while strong authentication runs cancels the authentication.
       Step("strong authentication runs",
-           [] { CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthing; }),
+           [] { CMtServiceSecHandler::GetInstance()->m_emSecAutState = CMtServiceSecHandler::emSecAuting; }),
       Send("ui", ev::Ev_MT_BLL_Conf_HangupCall_Cmd, {{"mt.TU32", "value: 1"}}),
       Expect("ui", ev::Ev_MT_BLL_CancelStrongAut_Cmd, {{"mt.TU32", "value: 1"}}),
       // A code-stream status without a call stays here.

@@ -68,7 +68,7 @@ TEST(CallOut, StrongAuthenticationSwitchedOffLetsTheCallThrough) {
 // number is stored and the QT client is told to start; nothing is dialled.
 TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
   CallOutFixture f;
-  CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
+  CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1;
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSipByNumber));
   f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf).WithBodyCount(0);
   // The QT pre-call cannot be sent in this build: the attempt ends.
@@ -81,7 +81,7 @@ TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
 
 TEST(CallOut, QtSettingLeavesOtherProtocolsAlone) {
   CallOutFixture f;
-  CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
+  CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1;
   WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcByNumber));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);

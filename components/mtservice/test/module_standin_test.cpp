@@ -129,7 +129,11 @@ TEST(ModuleSec, ForwardingRenamesAndPicksTheRouteFromTheNewName) {
     msg.SetSessionId("5*0");
     msg.SetReqPath({"1*0"});
     msg.AddBody(mtpbtest::U32(7));
-    EXPECT_EQ(c.toSrv ? CMtServiceSecHandler::ForwardToSrv(msg) : CMtServiceSecHandler::ForwardToUi(msg), 1u);
+    if (c.toSrv) {
+      CMtServiceSecHandler::ForwardToComponent(msg);
+    } else {
+      CMtServiceSecHandler::ForwardToUi(msg);
+    }
     bus.RunUntilIdle();
     dispatch.Expect(c.out).WithSession(c.wantSession).WithPath(c.wantPath).With(mtpbtest::U32(7));
     dispatch.ExpectNothingElse();
@@ -137,27 +141,27 @@ TEST(ModuleSec, ForwardingRenamesAndPicksTheRouteFromTheNewName) {
   // A name of the other family is refused, nothing posted.
   CMtMsg wrong;
   wrong.SetMsgId(ev::Ev_MT_SrvStart_Cmd);
-  EXPECT_EQ(CMtServiceSecHandler::ForwardToUi(wrong), 1u);  // bus name: fine for ForwardToUi
+  CMtServiceSecHandler::ForwardToUi(wrong);  // bus name: fine for ForwardToUi
   bus.RunUntilIdle();
   dispatch.Expect(ev::Ev_MT_BLL_SrvStart_Cmd);
   CMtMsg notBll;
   notBll.SetMsgId(ev::Ev_MT_SrvStart_Cmd);
-  EXPECT_EQ(CMtServiceSecHandler::ForwardToSrv(notBll), 0u);
+  CMtServiceSecHandler::ForwardToComponent(notBll);
   bus.RunUntilIdle();
   dispatch.ExpectNothingElse();
 }
 
 TEST(ModuleStandIns, SecurityIsOffAndContactsAreLookedUpWhole) {
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  EXPECT_EQ(sec->m_dwStrongAuthState, CMtServiceSecHandler::emStrongAuthNone);
-  EXPECT_EQ(sec->m_bQtSetting, 0u);
+  EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAutidle);
+  EXPECT_EQ(sec->m_bIsQtMode, 0u);
   EXPECT_EQ(sec->StartStrongAutCall(nullptr, 0, 0), 0u);
-  EXPECT_EQ(sec->m_dwStrongAuthState, CMtServiceSecHandler::emStrongAuthNone);
-  sec->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthed;
-  sec->m_strAuthCallId = "call-1";
+  EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAutidle);
+  sec->m_emSecAutState = CMtServiceSecHandler::emSecAutsuc;
+  sec->m_tTerAuthMsg.set_callid("call-1");
   sec->ResetStrongAuth();
-  EXPECT_EQ(sec->m_dwStrongAuthState, CMtServiceSecHandler::emStrongAuthNone);
-  EXPECT_TRUE(sec->m_strAuthCallId.empty());
+  EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAutidle);
+  EXPECT_TRUE(sec->m_tTerAuthMsg.callid().empty());
   sec->Exit();
 
   CMtServiceImHandler* im = CMtServiceImHandler::GetInstance();

@@ -229,5 +229,5 @@ void CMtCall::PrintChanInfo() {
 void CMtCall::ResetStrongAuthAfterCall() {
   // The module is asked through the module table: it is not created here.
   auto* sec = static_cast<CMtServiceSecHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleSec));
-  if (sec != nullptr && sec->m_dwStrongAuthState == CMtServiceSecHandler::emStrongAuthed) sec->ResetStrongAuth();
+  if (sec != nullptr && sec->m_emSecAutState == CMtServiceSecHandler::emSecAutsuc) sec->ResetStrongAuth();
 }

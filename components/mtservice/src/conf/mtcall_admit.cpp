@@ -113,7 +113,7 @@ bool CMtCall::PreJudgeMakeCall(const mt::TMtCallParam& param, uint32_t& reason) 
 
   (void)CMtServiceUpgradeHandler::GetInstance()->CheckUpgradeStatusForCall();  // always allows the call
 
-  if (CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState == CMtServiceSecHandler::emStrongAuthing) {
+  if (CMtServiceSecHandler::GetInstance()->m_emSecAutState == CMtServiceSecHandler::emSecAuting) {
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::PreJudgeMakeCall]MT is strongAuthing, so hangup the call");
     return false;  // the reason stays as the caller passed it
   }
@@ -167,11 +167,11 @@ bool CMtCall::PreJudgeMakeCall(const mt::TMtCallParam& param, uint32_t& reason) 
 bool CMtCall::CheckCallPermission() {
   (void)CMtServiceUpgradeHandler::GetInstance()->CheckUpgradeStatusForCall();  // always allows the call
   const CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  if (sec->m_dwStrongAuthState == CMtServiceSecHandler::emStrongAuthing) {
+  if (sec->m_emSecAutState == CMtServiceSecHandler::emSecAuting) {
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallincomingInd]MT is strongAuthing, so hangup the call");
     return false;
   }
-  if (sec->m_dwStrongAuthState == CMtServiceSecHandler::emStrongAuthed && sec->m_strAuthCallId != m_tCallParam.callid()) {
+  if (sec->m_emSecAutState == CMtServiceSecHandler::emSecAutsuc && sec->m_tTerAuthMsg.callid() != m_tCallParam.callid()) {
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallincomingInd]callid is not same");
     return false;
   }

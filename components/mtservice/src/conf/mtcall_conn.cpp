@@ -54,7 +54,7 @@ uint32_t CMtCall::OnCallConnectedInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNo
 
   // A terminal that requires QT calls hangs up its own call to a peer
   // without QT.
-  const bool qtOn = CMtServiceSecHandler::GetInstance()->m_bQtSetting != 0;
+  const bool qtOn = CMtServiceSecHandler::GetInstance()->m_bIsQtMode != 0;
   if (qtOn && !param->is_qt_call() && m_bCaller != 0) {
     EnterCallState(mt::emCallHanging);
     SendHangupMsgToMtpa(mt::emDisconnect_Rejected, m_emCallProtocol);

@@ -84,7 +84,7 @@ uint32_t CMtCall::OnTerGetPeerDevId_Rsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_
   sec->KillTimer(CMtServiceSecHandler::kQtPreCallTimer);
   if (devId->value().empty()) {
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnTerGetPeerDevId_Rsp] no DevId");
-    sec->m_bQtPreCall = 0;
+    sec->m_bQtPreCallWaiting = 0;
     return 1;
   }
   NotifySubscribers(ev::Ev_MT_GetLocalKey_Cmd, {devId});
@@ -126,14 +126,14 @@ uint32_t CMtCall::OnGetQtKey_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*src
     case mt::emCallIdle: {
       // Only a prepared QT call is placed by keys: keys from anyone else
       // must not make the terminal call.
-      if (sec->m_bQtPreCall == 0) {
+      if (sec->m_bQtPreCallWaiting == 0) {
         MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnGetQtKey_Ntf] no QT call is prepared, dropped");
         return 1;
       }
       WipeCallKeys();
       *m_tCallParam.mutable_keyid_and_key() = *keys;
-      m_tCallParam.set_callid(sec->m_strQtCallId);
-      sec->m_bQtPreCall = 0;
+      m_tCallParam.set_callid(sec->m_achQtCallGuid);
+      sec->m_bQtPreCallWaiting = 0;
       CMtMsg call;
       call.SetMsgId(ev::Ev_MT_BLL_Conf_MakeCall_Cmd);
       call.AddBody(m_tCallParam);

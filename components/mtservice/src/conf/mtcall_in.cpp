@@ -63,7 +63,7 @@ uint32_t CMtCall::OnCallincomingInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
   const uint32_t protocol = param->conf_protocol();
 
   // Busy: one call at a time.
-  if (GetCallState() > mt::emCallRasConfCreating || CMtServiceSecHandler::GetInstance()->m_bQtPreCall != 0) {
+  if (GetCallState() > mt::emCallRasConfCreating || CMtServiceSecHandler::GetInstance()->m_bQtPreCallWaiting != 0) {
     if (protocol != m_emCallProtocol) {
       MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallincomingInd] hangup new call, call_protocol=%u ", protocol);
       // The refusal belongs to the new call: the current call's reason stays.
@@ -220,7 +220,7 @@ uint32_t CMtCall::OnAcceptCall(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*s
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnAcceptCall]:m_emCallState =%s, peerverid=%u", CallStateName(), m_dwPeerVendorId);
   if (!mtcall_in::CallInIsAnswerable(GetCallState())) return 1;
 
-  if (m_bQtCall == 0 || CMtServiceSecHandler::GetInstance()->m_bQtSetting == 0) {
+  if (m_bQtCall == 0 || CMtServiceSecHandler::GetInstance()->m_bIsQtMode == 0) {
     m_bQtCall = 0;
     HandleAcceptCall();
     return 1;

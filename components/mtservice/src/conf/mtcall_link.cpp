@@ -130,7 +130,7 @@ int CMtCall::OnWaitForMccStartTimeout(CMessage* /*msg*/) {
 
 uint32_t CMtCall::OnHangupCallCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  if (sec->m_dwStrongAuthState == CMtServiceSecHandler::emStrongAuthing) {
+  if (sec->m_emSecAutState == CMtServiceSecHandler::emSecAuting) {
     CMtMsg cancel;
     cancel.SetMsgId(ev::Ev_MT_BLL_CancelStrongAut_Cmd);
     mt::TU32 one;
@@ -140,7 +140,7 @@ uint32_t CMtCall::OnHangupCallCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode)
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnHangupCall]: SecAuting...");
     return 1;
   }
-  sec->m_bQtPreCall = 0;
+  sec->m_bQtPreCallWaiting = 0;
   (void)OnHangupCall(msg, srcId, srcNode);
   // No external hook is installed in this system (its kind 0 is skipped).
   return 1;

@@ -107,7 +107,7 @@ bool CMtCall::PreJudgeStrongAuth(const mt::TMtCallParam& param) {
     return false;
   }
   if (param.call_addr_type() == mt::emAddrE164) {
-    if (CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState == CMtServiceSecHandler::emStrongAuthing) {
+    if (CMtServiceSecHandler::GetInstance()->m_emSecAutState == CMtServiceSecHandler::emSecAuting) {
       MT_LOG_INFO(kMdlMtConf, "[CMtCall::PreJudgeStrongAuth]MT is strongAuthing, return");
       return false;
     }
@@ -125,7 +125,7 @@ uint32_t CMtCall::JudgeQtCall(CMtMsg* msg) {
     return 1;
   }
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  if (sec->m_bQtSetting == 0 || param->conf_protocol() != mt::emsip) return MakeCall(msg);
+  if (sec->m_bIsQtMode == 0 || param->conf_protocol() != mt::emsip) return MakeCall(msg);
 
   if (!IsCallState(mt::emCallIdle)) {
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::JudgeQtCall] call state is %s, QT call dropped", CallStateName());

@@ -365,11 +365,11 @@ uint32_t CMtServiceCfgHandler::OnResetOsdAdminPwdCmd(CMtMsg* /*msg*/, uint32_t /
 uint32_t CMtServiceCfgHandler::OnIgnoredCmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
 
 uint32_t CMtServiceCfgHandler::OnCfgPortReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  (void)CMtServiceSecHandler::ForwardToSrv(*msg);  // request mode: the session goes onto the path
+  CMtServiceSecHandler::ForwardToComponent(*msg);  // request mode: the session goes onto the path
   return 1;
 }
 
 uint32_t CMtServiceCfgHandler::OnCfgPortRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  (void)CMtServiceSecHandler::ForwardToUi(*msg);  // reply mode: back to the asking session
+  CMtServiceSecHandler::ForwardToUi(*msg);  // reply mode: back to the asking session
   return 1;
 }

@@ -1,62 +1,120 @@
 #pragma once
-// Module 13: the security module (strong authentication of calls, quantum-key
-// calls, configuration import and export forwarding). Stand-in: the state
-// call control reads and writes directly, and the operations it calls.
-// Strong authentication and QT calls are not available here: the state stays
-// 0 and the QT setting off unless code sets them.
+// Module 13: the security module. Relays the certificate, key-pair and
+// self-test messages between the desktop side and the security application
+// mtsec (renamed by prefix), runs the strong authentication of calls with the
+// dynamic password, keeps the QT secure-call state call control reads and
+// sends the QT device-id messages, and answers the desktop side's QT device
+// test.
+//
+// Unlike the other modules it is built with the service's instance (its
+// timers run), keeps state between messages and is never deleted: Exit does
+// nothing. Call control reads and writes its public members on the service
+// task, without locks.
 
 #include <cstdint>
-#include <string>
 
 #include "modules/mtservicemodule.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
 
 class CMtServiceSecHandler : public CMtServiceModule<CMtServiceSecHandler> {
  public:
-  // Strong-authentication states.
-  enum : uint32_t { emStrongAuthNone = 0, emStrongAuthing = 1, emStrongAuthed = 2 };
+  // EmSecAutState.
+  enum : uint32_t { emSecAutidle = 0, emSecAuting = 1, emSecAutsuc = 2 };
+  // EmAuthCancelReason (carried as a TU32).
+  enum : uint32_t {
+    emSecAuth_Cancel = 1,        // by the user or by hanging up
+    emSecAuth_ErrOverTime = 2,   // three wrong passwords
+    emSecAut_TimeOut = 3,        // no result in time
+    emSecAut_ErrConnect = 4,     // switched off here, or a connection type without a prompt
+  };
 
-  static constexpr uint32_t kStrongAuthTimer = 29496;      // authentication of a call, 120000 ms
-  static constexpr uint32_t kStrongAuthCallTimer = 29497;  // the authenticated call, 300000 ms
-  static constexpr uint32_t kQtPreCallTimer = 29498;       // QT pre-call guard, 20000 ms
+  static constexpr uint32_t kStrongAuthTimer = 29496;      // an authentication, 120000 ms
+  static constexpr uint32_t kStrongAuthCallTimer = 29497;  // the peer's call after success, 300000 ms
+  static constexpr uint32_t kQtPreCallTimer = 29498;       // the QT device-id request, 20000 ms
+  static constexpr uint32_t kStrongAuthMs = 120000;
+  static constexpr uint32_t kStrongAuthCallMs = 300000;
+  static constexpr uint32_t kQtPreCallMs = 20000;
+  // Failed local verifications that end an authentication.
+  static constexpr uint32_t kMaxLocalAutErrors = 3;
 
-  // The module owns the service instance (it runs timers); a later call
-  // with a null instance returns the existing module.
+  // The module, made on the first call with the given instance (the
+  // service's, so that its timers run); later calls ignore the argument.
   static CMtServiceSecHandler* GetInstance(CAbstractIns* ins = nullptr) { return CreateInstance(ins); }
+
+  // ResetStrongAuth, the name map and timers, the 40-entry subscription,
+  // then the QT setting read at start.
   void Init() override;
+  // Nothing: the module lives until the process ends.
+  void Exit() override {}
+  void BuildMsgMap();
 
-  // Clears the state and the stored call parameters, stops timer 29496, and
-  // lets call control end a conference creation or joining that waited for
-  // the authentication.
-  void ResetStrongAuth();
-  // Starts strong authentication of the outgoing call in msg. 1 started; 0
-  // when strong authentication is not available (logged; the state stays).
+  // ---- relays (both also serve the configuration module's import and
+  // export messages)
+  // Ev_MT_BLL_X goes out as Ev_MT_X: request mode when the incoming name
+  // ends in "Req", forward mode otherwise (PostMsgToDispatch, flag 0).
+  static void ForwardToComponent(CMtMsg& msg);
+  // Ev_MT_X goes out as Ev_MT_BLL_X: reply mode when the incoming name ends
+  // in "Rsp", forward mode otherwise.
+  static void ForwardToUi(CMtMsg& msg);
+  uint32_t OnForwardToComponent(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnForwardToUi(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Ev_MT_BLL_SecTestQTDevice_Req: answered with result 0 and the request's
+  // TBOOL32, to the requesting session.
+  uint32_t OnSecTestQTDevice_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- strong authentication
+  // Starts the authentication of the own outgoing call in msg (body 0 its
+  // TMtCallParam). 1.
   uint32_t StartStrongAutCall(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  // Asks the peer of the call in CMtCall's m_tCallParam for its device id
-  // before a QT call. 1 asked; 0 when QT calls are not available (logged).
+  // Back to idle: flags, counters, call parameters and the authentication
+  // record cleared, timer 29496 stopped; a conference creation or joining
+  // call control runs ends (CMtCall::OnStrongAuthEnd).
+  void ResetStrongAuth();
+  uint32_t OnGetPeerAutXML_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSecInfo_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t PeerNeedDynPwd_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCancelStrongAut_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnEnterDynamicPassword_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetDynPwdInfo_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnParseSecInfo_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetCancelAuthXml_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnPeerCancalAuth_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Timers 29496 and 29497: cancel with reason 3.
+  int OnSecAuthTimeout(CMessage* msg);
+
+  // ---- QT secure calls
+  // Logs the setting; nothing else (the QT mode stays off).
+  void HandlerQtSetting(const mt::TMtQtAddr& setting);
+  // The device-id request of a QT call (Ev_Mtpa_SendTerQtMsg_Cmd), timer
+  // 29498 started. 1.
   uint32_t SendQtPreCallMsg();
+  // Timer 29498: the request cancelled toward the protocol side, the call id
+  // emptied. 1.
+  int OnQtPreCallTimeout(CMessage* msg);
+  // The debug commands "mtqtlogon" / "mtqtlogoff": nothing.
+  static void SetQtLogLevel(uint32_t level);
 
-  // Relabels Ev_MT_BLL_X as Ev_MT_X and posts it (PostMsgToDispatch): mode 0
-  // when the new name ends in "Req", else 2. 1 posted / 0.
-  static uint32_t ForwardToSrv(CMtMsg& msg);
-  // Relabels Ev_MT_X as Ev_MT_BLL_X and posts it: mode 1 when the new name
-  // ends in "Rsp", else 2. 1 posted / 0.
-  static uint32_t ForwardToUi(CMtMsg& msg);
-
-  // Strong authentication: the state and, in state 2, the callid of the
-  // authenticated call's TMtTerAuthMsg.
-  uint32_t m_dwStrongAuthState = emStrongAuthNone;
-  std::string m_strAuthCallId;
-  // QT: the setting (quantum-key calls required) and the pre-call flag.
-  uint32_t m_bQtSetting = 0;
-  uint32_t m_bQtPreCall = 0;
-  // The call id of the prepared QT call, given to the call its keys place.
-  std::string m_strQtCallId;
+  // ---- state (public to call control)
+  uint32_t m_bIsLocalAutSuc = 0;
+  uint32_t m_bIsPeerAutSuc = 0;
+  uint32_t m_dwLocalAutErrCount = 0;
+  mt::TMtCallParam m_tCallParam;  // the own call waiting for the authentication
+  uint32_t m_bIsAuthForCall = 0;
+  uint32_t m_emSecAutState = emSecAutidle;
+  mt::TMtTerAuthMsg m_tTerAuthMsg;  // the current authentication (its callid)
+  mt::TMtTerAuthCmd m_tTerAuthCmd;  // the names of a peer-started authentication
+  uint32_t m_bIsQtMode = 0;
+  uint32_t m_bQtPreCallWaiting = 0;
+  char m_achQtCallGuid[37] = {};
 
  private:
   friend class CMtServiceModule<CMtServiceSecHandler>;
   explicit CMtServiceSecHandler(CAbstractIns* ins) : CMtServiceModule(ins) {}
-  int OnStrongAuthTimeout(CMessage* msg);
-  int OnStrongAuthCallTimeout(CMessage* msg);
-  int OnQtPreCallTimeout(CMessage* msg);
-  static const TMtTimerRoute<CMtServiceSecHandler> kTimers[];
+
+  // Ev_MT_GetCancelAuthXml_Req and Ev_MT_BLL_CancelAuth_Ntf (true, reason),
+  // then ResetStrongAuth.
+  void CancelStrongAuth(uint32_t reason);
+  // Ev_MT_GetPeerAutXML_Req with m_tTerAuthMsg and m_tTerAuthCmd.
+  void SendGetPeerAutXmlReq();
 };
