@@ -1,22 +1,33 @@
-// Module 7: the agent module: the reports other modules hand it for the
-// network-management agent, and the NMS login and logout the login module
-// asks for.
+// Module 7: the agent module: its bus handlers that do more than forward
+// (the codec statistics, the exception time, the pack-log confirmation, the
+// capture-device changes, the WebRTC statistics, the capture answer, the
+// servers the desktop side wants), and the reports other modules hand it
+// for the network-management agent, with the NMS login and logout the login
+// module asks for.
 
 #include "modules/mtserviceagenthandler.h"
 
 #include <initializer_list>
 #include <string>
 
+#include "conf/mtcall.h"
+#include "conf/mtconfctrl.h"
+#include "modules/mtservicecfghandler.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtservicehandlermgr.h"
 #include "mtutils/mtutils.h"
 #include "mtservicelog.h"
 #include "structagent.pb.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
+#include "structconf.pb.h"
+#include "structmp.pb.h"
 #include "structnet.pb.h"
 
 namespace {
@@ -78,7 +89,267 @@ uint32_t AgentPost(const char* name, std::initializer_list<const google::protobu
   return PostMsgToDispatch(msg, emRouteNotify, 0);
 }
 
+// ---- the codec statistics
+
+// Reads key into *record; a failed read leaves it empty.
+void AgentReadOrEmpty(const char* key, google::protobuf::MessageLite* record) {
+  if (mtDscGetData(key, record) != 0) record->Clear();
+}
+
+// The resolution id of a size; 0 when none matches.
+uint32_t AgentResolution(uint32_t width, uint32_t height) {
+  uint32_t res = 0;
+  (void)MtGetResByWidthHeight(width, height, res);  // no match: res stays 0
+  return res;
+}
+
+void AgentFillAudEnc(const mt::TAudEncStatistic& in, mt::TAgentAudEncStatistic* out) {
+  out->set_index(in.aud_enc_id());
+  out->set_bitrate(in.enc_bitrate());
+  out->set_format(in.aud_enc_type());
+  out->set_enc_start(in.audio_enc_start());
+}
+
+void AgentFillAudDec(const mt::TAudDecStatistic& in, mt::TAgentAudDecStatistic* out) {
+  out->set_index(in.aud_dec_id());
+  out->set_pkts_lose(in.lost_packs());
+  out->set_pkts_loserate(in.physical_lost_pack_ratio());  // the physical loss, not the loss after repair
+  out->set_bitrate(in.dec_bitrate());
+  out->set_format(in.aud_dec_type());
+  out->set_dec_start(in.audio_dec_start());
+}
+
+void AgentFillVidEnc(const mt::TVidEncStatistic& in, mt::TAgentVidEncStatistic* out) {
+  out->set_index(in.vid_enc_id());
+  out->set_video_resource_exist(in.video_resource_exist());
+  out->set_framerate(in.frame_rate());
+  out->set_bitrate(in.enc_bitrate());
+  out->set_format(in.vid_enc_type());
+  out->set_vid_width(in.vid_width());
+  out->set_vid_height(in.vid_height());
+  out->set_resolution(AgentResolution(in.vid_width(), in.vid_height()));
+  out->set_enc_start(in.video_enc_start());
+  out->set_hw_enc_status(in.hw_enc_status() == mt::emSupportedAndOpened);
+}
+
+void AgentFillVidDec(const mt::TVidDecStatistic& in, mt::TAgentVidDecStatistic* out) {
+  out->set_index(in.vid_dec_id());
+  out->set_framerate(in.frame_rate());
+  out->set_pkts_lose(in.lost_packs());
+  out->set_pkts_loserate(in.physical_lost_pack_ratio());
+  out->set_bitrate(in.dec_bitrate());
+  out->set_format(in.vid_dec_type());
+  out->set_vid_width(in.vid_width());
+  out->set_vid_height(in.vid_height());
+  out->set_resolution(AgentResolution(in.vid_width(), in.vid_height()));
+  out->set_dec_start(in.video_dec_start());
+  out->set_hw_dec_status(in.hw_dec_status() == mt::emSupportedAndOpened);
+}
+
+// Whether a video statistic of `component` with this index goes into the
+// list of channel type `expected`; *chanType and *state for the skip line.
+// In an RTC call the channel table plays no part.
+bool AgentTakeVideo(uint32_t component, uint32_t index, uint32_t expected, bool rtc, uint32_t* chanType,
+                    uint32_t* state) {
+  *chanType = MtMapCodecIndex10(component);
+  *state = mt::emChanIdle;
+  if (!rtc) {
+    uint32_t format = 0;
+    CMtServiceAgentHandler::GetChanDsState(*chanType, index, format, *state);
+  }
+  return *chanType == expected && (*state == mt::emChanConnected || rtc);
+}
+
+bool AgentIsAudioChan(uint32_t chanType) {
+  return chanType == mt::emChanSendAudio || chanType == mt::emChanRecvAudio || chanType == mt::emChanSendAssAudio ||
+         chanType == mt::emChanRecvAssAudio;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- bus handlers
+
+uint32_t CMtServiceAgentHandler::OnShouldConSrvsCmd(CMtMsg* msg, uint32_t, uint32_t) {
+  if (msg == nullptr || Forward(*msg) == nullptr) return 0;
+  // The post encoded its own copy: the bodies are still the message's.
+  if (const auto* servers = msg->GetBody<mt::TServerTypes>(0)) {
+    m_tShouldConSrvs.Clear();
+    m_tShouldConSrvs.MergeFrom(*servers);
+  }
+  return 1;
+}
+
+uint32_t CMtServiceAgentHandler::OnAgentGetCodecStatisticReq(CMtMsg* msg, uint32_t, uint32_t) {
+  if (msg == nullptr) return 0;
+  mt::TCodecStatistic stat;
+  AgentReadOrEmpty("emMt_Rt_CodecStatistic", &stat);
+  mt::TMtCallLinkSate link;
+  AgentReadOrEmpty("emMt_Rt_CallInfo", &link);
+  MT_LOG_DEBUG(kMdlMtService, "[CMtServiceAgentHandler::OnAgentGetCodecStatisticReq]tCodecStatistic: %s",
+               DescribeRecord(stat, {.single_line = true}).c_str());
+  MT_LOG_DEBUG(kMdlMtService, "[CMtServiceAgentHandler::OnAgentGetCodecStatisticReq]tLinkState: %s",
+               DescribeRecord(link, {.single_line = true}).c_str());
+
+  mt::TAgentCodecStatistic out;
+  for (const mt::TAudEncStatistic& enc : stat.main_aud_enc_static()) AgentFillAudEnc(enc, out.add_audenc_statics());
+  for (const mt::TAudDecStatistic& dec : stat.main_aud_dec_static()) AgentFillAudDec(dec, out.add_auddec_statics());
+  GetEncCodecStatistic(out, stat, 0, link);
+  GetEncCodecStatistic(out, stat, 1, link);
+  GetDecCodecStatistic(out, stat, 0, link);
+  GetDecCodecStatistic(out, stat, 1, link);
+
+  const char* name = msg->GetMsgId() == ev::Ev_MT_Agent_CodecStatistic_Req ? ev::Ev_MT_Agent_CodecStatistic_Rsp
+                                                                            : ev::Ev_MT_Agent_PfmCodecStatistic_Rsp;
+  (void)PostAnswer(*msg, name, {&out});  // a failure is logged
+  return 1;
+}
+
+void CMtServiceAgentHandler::GetEncCodecStatistic(mt::TAgentCodecStatistic& out, mt::TCodecStatistic stat,
+                                                  uint32_t bAss, const mt::TMtCallLinkSate& link) {
+  const bool rtc = link.conf_protocol() == mt::emrtc;
+  const auto& list = bAss != 0 ? stat.ass_vid_enc_static() : stat.main_vid_enc_static();
+  const uint32_t expected = bAss != 0 ? mt::emChanSendAssVideo : mt::emChanSendVideo;
+  for (const mt::TVidEncStatistic& enc : list) {
+    uint32_t chanType = 0;
+    uint32_t state = 0;
+    if (AgentTakeVideo(enc.type(), enc.vid_enc_id(), expected, rtc, &chanType, &state)) {
+      AgentFillVidEnc(enc, bAss != 0 ? out.add_ass_videnc_statics() : out.add_pri_videnc_statics());
+    } else if (bAss != 0) {
+      MT_LOG_DEBUG(kMdlMtService,
+                   "[CMtServiceAgentHandler::GetEncCodecStatistic ass] emChanSendAssVideo (emchantype:%d dwState:%d)not "
+                   "right chan state,should ass decode video chan \n",
+                   static_cast<int>(chanType), static_cast<int>(state));
+    } else {
+      MT_LOG_DEBUG(kMdlMtService,
+                   "[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:%d dwState:%d)not right "
+                   "chan state,should ass decode video chan \n",
+                   static_cast<int>(chanType), static_cast<int>(state));
+    }
+  }
+}
+
+void CMtServiceAgentHandler::GetDecCodecStatistic(mt::TAgentCodecStatistic& out, mt::TCodecStatistic stat,
+                                                  uint32_t bAss, const mt::TMtCallLinkSate& link) {
+  const bool rtc = link.conf_protocol() == mt::emrtc;
+  const auto& list = bAss != 0 ? stat.ass_vid_dec_static() : stat.main_vid_dec_static();
+  const uint32_t expected = bAss != 0 ? mt::emChanRecvAssVideo : mt::emChanRecvVideo;
+  for (const mt::TVidDecStatistic& dec : list) {
+    uint32_t chanType = 0;
+    uint32_t state = 0;
+    if (AgentTakeVideo(dec.type(), dec.vid_dec_id(), expected, rtc, &chanType, &state)) {
+      AgentFillVidDec(dec, bAss != 0 ? out.add_ass_viddec_statics() : out.add_pri_viddec_statics());
+    } else if (bAss != 0) {
+      MT_LOG_DEBUG(kMdlMtService,
+                   "[CMtServiceAgentHandler::GetDecCodecStatistic ass] (emchantype:%d dwState:%d)not right chan "
+                   "state,should ass decode video chan \n",
+                   static_cast<int>(chanType), static_cast<int>(state));
+    } else {
+      MT_LOG_DEBUG(kMdlMtService,
+                   "[CMtServiceAgentHandler::GetDecCodecStatistic] (emchantype:%d dwState:%d)not right chan "
+                   "state,should ass decode video chan \n",
+                   static_cast<int>(chanType), static_cast<int>(state));
+    }
+  }
+}
+
+void CMtServiceAgentHandler::GetChanDsState(uint32_t chanType, uint32_t index, uint32_t& format, uint32_t& state) {
+  mt::TMutiChanDsInfo table;
+  if (mtDscGetData("emMt_Rt_ChanInfo", &table) != 0) return;  // nothing known: as the caller gave
+  for (const mt::TChanDsInfo& chan : table.chan_info()) {
+    if (static_cast<uint32_t>(chan.chan_type()) != chanType) continue;
+    if (static_cast<uint32_t>(chan.one_chan_info_size()) <= index) continue;  // too short: look further
+    if (chanType <= mt::emChanRecvAssVideo) {
+      const mt::TOneChanDSInfo& one = chan.one_chan_info(static_cast<int>(index));
+      format = AgentIsAudioChan(chanType) ? static_cast<uint32_t>(one.aud_format())
+                                          : static_cast<uint32_t>(one.vid_format());
+      state = one.chan_state();
+    }
+    return;
+  }
+}
+
+uint32_t CMtServiceAgentHandler::OnAgentReportExceptionTimeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
+  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
+  if (row == nullptr) return 0;
+  LogRow(*row);
+  // Module 0 is the configuration module; without it the time is dropped.
+  auto* cfg = dynamic_cast<CMtServiceCfgHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleCfg));
+  if (cfg == nullptr) return 1;
+  (void)cfg->OnSetNewExceptionTimeCfgCmd(msg, srcId, srcNode);  // stores and announces
+  return 1;
+}
+
+uint32_t CMtServiceAgentHandler::OnAgentSetPackLogInfoCmd(CMtMsg* msg, uint32_t, uint32_t) {
+  if (msg == nullptr || Forward(*msg) == nullptr) return 0;
+  mt::TU32 done;
+  done.set_value(0);
+  (void)AgentPost(ev::Ev_MT_BLL_Agent_SetPackLogInfo_Ntf, {&done});  // a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceAgentHandler::OnAgentAudCapDevChangeNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
+  if (row == nullptr) return 0;
+  LogRow(*row);
+  (void)AgentPost(ev::Ev_MT_Agent_UpgradeAudCapDevList_Cmd, {});  // a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceAgentHandler::OnAgentVidCapDevChangeNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
+  if (row == nullptr) return 0;
+  LogRow(*row);
+  (void)AgentPost(ev::Ev_MT_Agent_UpgradeVidCapDevList_Cmd, {});  // a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceAgentHandler::OnWebRtcStatisNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  if (msg == nullptr) return 0;
+  const auto* text = msg->GetBody<mt::TString>(0);
+  const auto* in = msg->GetBody<mt::TAgentWebRtcStatis>(1);
+  if (text == nullptr || in == nullptr) return 1;  // not a statistic: nothing to pass on
+  mt::TAgentWebRtcStatis stat = *in;
+
+  // The conference's number as conference control holds it.
+  const CMtCall* call = CMtCall::PeekInstance();
+  const CMtConfCtrl* conf = call != nullptr ? call->m_pcConfCtrl : nullptr;
+  stat.set_conf_e164(conf != nullptr ? conf->m_tConfInfo.conf_e164() : std::string());
+
+  // The terminal's number, or, without one, the name it registers with.
+  mt::TMtTerminalName terminal;
+  AgentReadOrEmpty("emMt_Cfg_TerminalName", &terminal);
+  if (!terminal.e164().empty()) {
+    stat.set_mt_e164(terminal.e164());
+  } else {
+    mt::TMtSipSvrAddr sip;  // only its validation name is taken (the record holds the password)
+    AgentReadOrEmpty("emMt_Cfg_SipSvrManu", &sip);
+    stat.set_mt_e164(sip.validate_name());
+  }
+  (void)AgentPost(ev::Ev_MT_Agent_WebRtcStatis_Ntf, {text, &stat});  // a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceAgentHandler::GetStartNetCapture_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
+  if (row == nullptr) return 0;
+  LogRow(*row);
+  const auto* agreed = msg->GetBody<mt::TBOOL32>(0);
+  if (agreed == nullptr) return 1;
+  if (agreed->value()) {
+    // The capture starts: a bare command, nothing of the answer's header.
+    msg->Clear();
+    msg->SetMsgId(ev::Ev_MT_StartNetCapture_Cmd);
+    (void)PostMsgToDispatch(*msg, emRouteNotify, 0);  // a failure is logged
+  } else {
+    // Refused on the terminal: the agent reports failure code 7.
+    mt::TU32 failed;
+    failed.set_value(kNetCaptureRefused);
+    (void)AgentPost(ev::Ev_MT_NetCaptureState_Ntf, {&failed});
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- reports
 
 uint32_t CMtServiceAgentHandler::OnConfStatusCmd(const mt::TAgentConfStatus& status, uint32_t bFlag) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceAgentHandler::OnConfStatusCmd]...\n");

@@ -1,14 +1,26 @@
 #pragma once
-// Module 7: the agent module (reports for the network-management agent).
+// Module 7: the agent module. It stands between the network-management
+// agent (the NMS agent) and the rest of the terminal:
+//  - the bus side: the agent's log-packing, log-upload, device-performance,
+//    pack-file and packet-capture messages between the desktop side and the
+//    agent (rows in mtserviceagentmap.cpp), the agent's two codec-statistics
+//    requests answered from the data store, the media side's WebRTC
+//    statistics completed with the conference's and the terminal's numbers,
+//    and the exception time handed to the configuration module;
+//  - the reports other modules ask for (NMS login and logout, servers,
+//    conference state, network, bandwidth, version).
 
 #include <cstdint>
+#include <span>
 #include <string>
 
-#include "modules/mtservicemodule.h"
+#include "modules/mtservicebridge.h"
 #include "structagent.pb.h"
 
 namespace mt {
 class TAgentConfStatus;
+class TCodecStatistic;
+class TMtCallLinkSate;
 class TMtNMSAddr;
 class TMTNetStatus;
 class TNetUsedInfo;
@@ -20,8 +32,66 @@ class TServerInfos;
 // "[CMtServiceAgentHandler::<operation>]...\n" (OnReportConSrvsCmd at
 // DEBUG, ReportSrvsAfterLogIn only when there is no connected server).
 // IPv4 addresses go out as dotted texts of the stored network-order value.
-class CMtServiceAgentHandler : public CMtServiceModule<CMtServiceAgentHandler> {
+class CMtServiceAgentHandler : public CMtServiceBridgeModule<CMtServiceAgentHandler> {
  public:
+  static constexpr char kClassName[] = "CMtServiceAgentHandler";
+  static constexpr char kSourceFile[] = "mtserviceagenthandler.cpp";
+  // The capture's failure code when the desktop side refuses it (the agent
+  // passes it on to the network-management server).
+  static constexpr uint32_t kNetCaptureRefused = 7;
+
+  // The 20 mapped names in registration order (19 handler names: both
+  // codec-statistics requests share one), and the 17 subscribed names in
+  // their order (the agent's three answers are mapped, not subscribed: they
+  // come back by the request's route).
+  static std::span<const TBridgeRow> Rows();
+  static std::span<const char* const> Subscription();
+
+  // Init (the frame's): BuildMsgMap binds the rows, then the list is
+  // subscribed. Every post goes through PostMsgToDispatch, not to the
+  // protocol side. Every handler returns 1 for its names, also when it
+  // posts nothing (a missing or mistyped body).
+
+  // ---- bus handlers that do more than forward
+  // Forwards (mode 2), then keeps body 0 (TServerTypes) in m_tShouldConSrvs.
+  uint32_t OnShouldConSrvsCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Answers either request with a TAgentCodecStatistic built from the stored
+  // statistics (emMt_Rt_CodecStatistic) and call (emMt_Rt_CallInfo):
+  // Ev_MT_Agent_CodecStatistic_Rsp for Ev_MT_Agent_CodecStatistic_Req,
+  // Ev_MT_Agent_PfmCodecStatistic_Rsp otherwise; reply mode.
+  uint32_t OnAgentGetCodecStatisticReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Hands the message to the configuration module (module 0), which stores
+  // the new exception time and announces it; nothing without that module.
+  uint32_t OnAgentReportExceptionTimeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Forwards (mode 2), then Ev_MT_BLL_Agent_SetPackLogInfo_Ntf (TU32 0).
+  uint32_t OnAgentSetPackLogInfoCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // A new Ev_MT_Agent_UpgradeAudCapDevList_Cmd / ..Vid.. without bodies.
+  uint32_t OnAgentAudCapDevChangeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnAgentVidCapDevChangeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // TString + TAgentWebRtcStatis: Ev_MT_Agent_WebRtcStatis_Ntf with the
+  // statistic's conf_e164 (conference control) and mt_e164 (the terminal's
+  // E.164 number, else the SIP validation name) filled in.
+  uint32_t OnWebRtcStatisNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The desktop side's answer to a capture request (TBOOL32): true starts
+  // the capture (the message emptied, renamed Ev_MT_StartNetCapture_Cmd),
+  // false reports failure 7 (Ev_MT_NetCaptureState_Ntf, TU32).
+  uint32_t GetStartNetCapture_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- the codec statistics
+  // Append the taken video entries of the main (bAss 0) or assistant
+  // (bAss 1) encoder / decoder list to `out`: a statistic is taken when its
+  // component belongs to the list's channel type and, outside RTC calls,
+  // that channel is connected (GetChanDsState).
+  void GetEncCodecStatistic(mt::TAgentCodecStatistic& out, mt::TCodecStatistic stat, uint32_t bAss,
+                            const mt::TMtCallLinkSate& link);
+  void GetDecCodecStatistic(mt::TAgentCodecStatistic& out, mt::TCodecStatistic stat, uint32_t bAss,
+                            const mt::TMtCallLinkSate& link);
+  // The format and state of channel `index` of that type in the stored
+  // channel table (emMt_Rt_ChanInfo); both keep the caller's values when
+  // the table has no such channel.
+  static void GetChanDsState(uint32_t chanType, uint32_t index, uint32_t& format, uint32_t& state);
+
+  // ---- the reports other modules ask for
   // Ev_MT_Agent_ConfStatus_Cmd (the record, TBOOL32 flag). 1 posted / 0.
   uint32_t OnConfStatusCmd(const mt::TAgentConfStatus& status, uint32_t bFlag);
   // Ev_MT_Agent_NetInfo_Cmd with one TNMSNetInfo: ip, dns and gateway of
@@ -58,10 +128,14 @@ class CMtServiceAgentHandler : public CMtServiceModule<CMtServiceAgentHandler> {
   // unchanged.
   static void GetSrvAddrByType(uint32_t type, std::string& text);
 
-  // The servers the desktop side says the terminal should be connected to.
+  // The servers the desktop side says the terminal should be connected to
+  // (the last list it sent; empty until then).
   mt::TServerTypes m_tShouldConSrvs;
 
  private:
   friend class CMtServiceModule<CMtServiceAgentHandler>;
-  CMtServiceAgentHandler() : CMtServiceModule(nullptr) {}
+  CMtServiceAgentHandler() : CMtServiceBridgeModule(nullptr) {}
+
+  static const TBridgeRow kRows[];
+  static const char* const kSubscription[];
 };
