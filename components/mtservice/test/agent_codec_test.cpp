@@ -187,7 +187,9 @@ TEST_F(AgentCodecTest, StatisticsByProtocolAndChannelState) {
     log.Stop();
     const std::string all = log.All();
     for (const std::string& line : c.skipped) EXPECT_NE(all.find(line), std::string::npos) << line;
-    if (c.rtc) EXPECT_EQ(all.find("dwState"), all.rfind("dwState")) << "one statistic left out";
+    if (c.rtc) {
+      EXPECT_EQ(all.find("dwState"), all.rfind("dwState")) << "one statistic left out";
+    }
     // Two DEBUG lines with the records' text forms, no INFO line.
     EXPECT_NE(all.find("[CMtServiceAgentHandler::OnAgentGetCodecStatisticReq]tCodecStatistic: "), std::string::npos);
     EXPECT_NE(all.find("physical_lost_pack_ratio: 7"), std::string::npos);

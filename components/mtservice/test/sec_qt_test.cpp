@@ -12,6 +12,7 @@
 
 #include "call_out_fixture.h"
 #include "modules/mtservicesechandler.h"
+#include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
@@ -165,6 +166,35 @@ TEST(SecQt, HandingOverTheSettingOnlyLogsIt) {
   EXPECT_TRUE(std::regex_search(
       log.Text(), std::regex(R"(MDL_MISC \(mtservicesechandler\.cpp:\d+\)\[CMtServiceSecHandler::HandlerQtSetting\] \.\.\.\n)")))
       << log.Text();
+}
+
+// The configuration module hands a newly stored QT setting to the module
+// (and only a stored one): one MDL_MISC line, no change of state.
+TEST(SecQt, TheConfigurationModuleHandsOverAStoredSetting) {
+  mtservicetest::ServiceFixture fx;
+  fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+  auto ui = fx.Bus().Fake("qt-setting-ui");
+  auto cfgsrv = fx.Bus().Fake("qt-setting-cfgsrv");
+  cfgsrv.Subscribe({ev::Ev_MT_SetQtSettingCfg_Cmd});
+  fx.Bus().RunUntilIdle();
+  CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+  svctest::ServiceLogCapture log(fx.Base() + "/sec_qt_cfg.log", log4cplus::INFO_LOG_LEVEL);
+  (void)mtLogRegModule(kSecQtMdlMisc, "mtservice", 0);
+  const auto setting = FromText<mt::TMtQtAddr>("is_enable: true devid: \"dev-2\"");
+  const SecQtState before = SecQtStateOf(*sec);
+  ui.Send(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, setting);
+  fx.Bus().RunUntilIdle();
+  cfgsrv.Expect(ev::Ev_MT_SetQtSettingCfg_Cmd).With(setting);
+  ui.Send(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, mtpbtest::U32(1));  // another record: nothing stored
+  fx.Bus().RunUntilIdle();
+  cfgsrv.ExpectNothingElse();
+  log.Stop();
+  EXPECT_EQ(SecQtStateOf(*sec), before);
+  EXPECT_EQ(sec->m_bIsQtMode, 0u);
+  const std::string text = log.Text();
+  const size_t first = text.find("[CMtServiceSecHandler::HandlerQtSetting]");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("[CMtServiceSecHandler::HandlerQtSetting]", first + 1), std::string::npos) << text;
 }
 
 class SecQtStartTest : public zurtest::TelnetFixture {};

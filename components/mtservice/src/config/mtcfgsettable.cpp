@@ -6,9 +6,16 @@
 
 #include <map>
 
+#include "modules/mtservicesechandler.h"
 #include "mtmsg/msgnames.h"
+#include "structcfg.pb.h"
 
 namespace {
+
+// A new QT setting is handed to the security module once stored.
+void CfgQtSettingStored(const google::protobuf::Message& record) {
+  if (const auto* qt = dynamic_cast<const mt::TMtQtAddr*>(&record)) CMtServiceSecHandler::GetInstance()->HandlerQtSetting(*qt);
+}
 
 constexpr TMtCfgSetRow kCfgRegularSetRows[] = {
     Typed(ev::Ev_MT_BLL_SetIsUseIpcCfg_Cmd, "OnSetIsUseIpcCmd", "emMt_Cfg_IsUseIpc", "mt.TBOOL32", ev::Ev_MT_SetIsUseIpcCfg_Cmd),
@@ -98,7 +105,7 @@ constexpr TMtCfgSetRow kCfgRegularSetRows[] = {
     Untyped(ev::Ev_MT_BLL_SetH460Cfg_Cmd, "OnSetH460CfgCmd", "emMt_Cfg_H460", "mt.TMtH460PxyCfg", ev::Ev_MT_SetH460Cfg_Cmd),
     Untyped(ev::Ev_MT_BLL_SetLoginPwdCfg_Cmd, "OnSetLoginPwdCfgCmd", "emMt_Cfg_LoginPwd", "mt.TMtLoginPlatformPwdCfg", ev::Ev_MT_SetLoginPwdCfg_Cmd),
     Untyped(ev::Ev_MT_BLL_SetSvrLoginTacticsCfg_Cmd, "OnSetSvrLoginTacticsCfgCmd", "emMt_Cfg_SvrLoginTactics", "mt.TMtLoginTacticsTable", ev::Ev_MT_SetSvrLoginTacticsCfg_Cmd),
-    Typed(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, "OnQtSettingCfg_Cmd", "emMt_Cfg_QtSetting", "mt.TMtQtAddr", ev::Ev_MT_SetQtSettingCfg_Cmd).AnswerOne(),
+    Typed(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, "OnQtSettingCfg_Cmd", "emMt_Cfg_QtSetting", "mt.TMtQtAddr", ev::Ev_MT_SetQtSettingCfg_Cmd).AnswerOne().AfterStore(&CfgQtSettingStored),
     Typed(ev::Ev_MT_BLL_SetQtKeyUpdateModeCfg_Cmd, "OnSetQtKeyUpdateModeCfgCmd", "emMt_Cfg_QtKeyUpdateMode", "mt.TMtSecKeyUpdatePolicy", ev::Ev_MT_SetQtKeyUpdateModeCfg_Cmd).Log(EmCfgSetLog::kRecord, " ptKeyUpdatePolicy = ", "\n ").AnswerOne(),
     Typed(ev::Ev_MT_BLL_SetShortCutKeyCfg_Cmd, "OnSetShortCutKeyCfgCmd", "emMt_Cfg_ShortCutKey", "mt.TMtShortCutKeyList", ev::Ev_MT_SetShortCutKeyCfg_Cmd).Log(EmCfgSetLog::kText, " ... \n ").AnswerOne(),
     Untyped(ev::Ev_MT_BLL_SetSipCfg_Cmd, "OnSetSipCfgCmd", "emMt_Cfg_Sip", "mt.TMtSipCfg", ev::Ev_MT_SetSipCfg_Cmd),

@@ -9,6 +9,10 @@
 #include <span>
 #include <string_view>
 
+namespace google::protobuf {
+class Message;
+}
+
 // How a change treats a missing or foreign first body.
 enum class EmCfgSetVariant : uint8_t {
   kUntyped,  // no body: answered 1; a record of another type: ERROR line, answered 1
@@ -45,6 +49,8 @@ struct TMtCfgSetRow {
   EmCfgLogAt logAt;
   EmCfgAnswer answer;
   EmCfgPost post;
+  // Run with the stored record after a successful write (null: nothing).
+  void (*stored)(const google::protobuf::Message& record) = nullptr;
 
   constexpr TMtCfgSetRow Log(EmCfgSetLog kind, const char* text, const char* tail = "") const {
     TMtCfgSetRow r = *this;
@@ -72,6 +78,11 @@ struct TMtCfgSetRow {
   constexpr TMtCfgSetRow AnswerPosted() const {
     TMtCfgSetRow r = *this;
     r.answer = EmCfgAnswer::kPosted;
+    return r;
+  }
+  constexpr TMtCfgSetRow AfterStore(void (*fn)(const google::protobuf::Message&)) const {
+    TMtCfgSetRow r = *this;
+    r.stored = fn;
     return r;
   }
   constexpr TMtCfgSetRow ViaPostTo() const {

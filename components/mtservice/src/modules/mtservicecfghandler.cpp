@@ -295,6 +295,7 @@ uint32_t CMtServiceCfgHandler::ApplyChange(const TMtCfgSetRow& row, CMtMsg* msg,
   if (!StoreRecord(row.handler, row.key, *body)) return 1;
   if (written != nullptr) *written = true;
   if (row.logAt == EmCfgLogAt::kAfterWrite) LogChange(row, *body);
+  if (row.stored != nullptr) row.stored(*body);
   if (row.log == EmCfgSetLog::kTextAccount) {
     if (const auto* param = dynamic_cast<const mt::TMtApsLoginParam*>(body)) {
       MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::%s]username:%s software_ver:%s model_name:%s\n", row.handler,
