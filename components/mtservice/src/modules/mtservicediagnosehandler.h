@@ -39,6 +39,9 @@ extern uint16_t g_wDiagUdpBasePort;
 // on the console. The debug command "mtservicediagnosedebug".
 void SetServiceDiagnoseDebug(uint32_t bDebug);
 
+// ---- information requests: the module's log lines go under this module.
+inline constexpr char kMdlDiagnose[] = "MDL_DIAGNOSE";
+
 class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHandler> {
  public:
   // Network diagnosis steps (m_emPingType).
