@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kDiagIpsMdl[] = "MDL_DIAGNOSE";
 constexpr char kDiagIpsSetting[] = "MTSTACK_DIAG_INTERNET_PROBES";
 constexpr char kDiagIpsSettingDebug[] = "MTSTACK_DIAG_INTERNET_PROBES_DEBUG";
 // A dotted IPv4 text fits a 16-byte cell.
@@ -101,14 +100,18 @@ std::vector<std::string> DiagIpsRead(const char* setting, const char (&builtin)[
       if (DiagIpsIsDotted(entry)) {
         list.emplace_back(entry);
       } else if (!entry.empty()) {
-        MT_LOG_WARN(kDiagIpsMdl, "[CMtServiceDiagnoseHandler::ReloadDiagProbeLists] %s: entry \"%.*s\" skipped, not a dotted IPv4 address\n",
+        MT_LOG_WARN(kMdlDiagnose,
+                    "[CMtServiceDiagnoseHandler::ReloadDiagProbeLists] %s: entry \"%.*s\" skipped, not a dotted "
+                    "IPv4 address\n",
                     setting, static_cast<int>(std::min<size_t>(entry.size(), 64)), entry.data());
       }
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
     if (list.empty() && !DiagIpsTrim(value).empty()) {
-      MT_LOG_WARN(kDiagIpsMdl, "[CMtServiceDiagnoseHandler::ReloadDiagProbeLists] %s names no usable address, the built-in list is used\n",
+      MT_LOG_WARN(kMdlDiagnose,
+                  "[CMtServiceDiagnoseHandler::ReloadDiagProbeLists] %s names no usable address, the built-in "
+                  "list is used\n",
                   setting);
     }
   }

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr char kDiagLoopMdl[] = "MDL_DIAGNOSE";
 
 // Codec components (EmCodecComponent) and the index within one (em1st).
 enum : int32_t { kDiagLoopVidEnc = 0, kDiagLoopVidDec = 1, kDiagLoopAudEnc = 2, kDiagLoopAudDec = 3 };
@@ -79,7 +78,7 @@ uint32_t CMtServiceDiagnoseHandler::LoopBackTestCmd(CMtMsg* msg, uint32_t, uint3
   if (start == nullptr) return 1;
   mt::TMtCallLinkSate call;
   if (mtDscGetData("emMt_Rt_CallInfo", &call) != 0) call.Clear();
-  MT_LOG_INFO(kDiagLoopMdl, "[CMtServiceDiagnoseHandler::LoopBackTestCmd]bCurLoop=%d, callstate=%d, bStart=%d",
+  MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::LoopBackTestCmd]bCurLoop=%d, callstate=%d, bStart=%d",
               m_bCurLoop, static_cast<int>(call.call_state()), start->value() ? 1 : 0);
   const bool noCall = call.call_state() == mt::emCallIdle;
   bool result = false;

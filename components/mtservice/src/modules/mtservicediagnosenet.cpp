@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char kDiagNetMdl[] = "MDL_DIAGNOSE";
 
 // Step numbers of the probes and the notifications.
 enum : uint32_t { kDiagNetLan = 0, kDiagNetInternet = 1, kDiagNetDns = 2, kDiagNetServer = 3 };
@@ -55,7 +54,7 @@ mt::TMtAPSSvrList DiagNetReadApsList() {
 // ---------------------------------------------------------------- start and stop
 
 uint32_t CMtServiceDiagnoseHandler::OnDiagnoseServerTestCmd(CMtMsg* msg, uint32_t, uint32_t) {
-  MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnDiagnoseServerTestCmd] pcMtMsg(0x%0x)",
+  MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnDiagnoseServerTestCmd] pcMtMsg(0x%0x)",
               static_cast<unsigned>(reinterpret_cast<uintptr_t>(msg)));
   if (g_bServiceDiagnoseDebug != 0) {
     m_bStartServerTest = m_bStartServerTest != 0 ? 0 : 1;
@@ -77,7 +76,7 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseServerTestCmd(CMtMsg* msg, uint32_
 uint32_t CMtServiceDiagnoseHandler::OnNetPingTestReq(uint32_t ip, uint32_t step) {
   char achAddress[16];
   DiagNetIpText(ip, achAddress);
-  MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnNetPingTestReq] achAddress(%s), m_bStartServerTest(%d)",
+  MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestReq] achAddress(%s), m_bStartServerTest(%d)",
               achAddress, m_bStartServerTest);
   return DiagSendProbe(achAddress, step);
 }
@@ -85,7 +84,7 @@ uint32_t CMtServiceDiagnoseHandler::OnNetPingTestReq(uint32_t ip, uint32_t step)
 uint32_t CMtServiceDiagnoseHandler::OnNetPingTestReq(const char* address, uint32_t step) {
   char achAddress[17] = {};
   if (address != nullptr) std::strncpy(achAddress, address, 16);
-  MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnNetPingTestReq ] achAddress(%s), m_bStartServerTest(%d)",
+  MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestReq ] achAddress(%s), m_bStartServerTest(%d)",
               achAddress, m_bStartServerTest);
   return DiagSendProbe(achAddress, step);
 }
@@ -134,7 +133,7 @@ void CMtServiceDiagnoseHandler::NotifyServerTestResult(uint32_t step, bool ok) {
 // ---------------------------------------------------------------- the steps
 
 uint32_t CMtServiceDiagnoseHandler::OnDiagnoseLANCmd() {
-  MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnDiagnoseLANCmd]");
+  MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnDiagnoseLANCmd]");
   const mt::TEthnetCfg cfg = DiagNetReadEthnet();
   const mt::TEthnetCardInfo& card = DiagNetCard(cfg);
   (void)OnNetPingTestReq(card.enable_ip_dhcp() ? card.dhcp_gateway() : card.static_gateway_ip(), kDiagNetLan);
@@ -147,11 +146,11 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd() {
   const uint32_t count = static_cast<uint32_t>(list.size());
   const bool debug = g_bServiceDiagnoseDebug != 0;
   if (debug) {
-    MT_LOG_INFO(kDiagNetMdl,
+    MT_LOG_INFO(kMdlDiagnose,
                 "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] s_nInternetIpNumberDebug(%d), m_nInternetIpIndex(%d)\n",
                 count, m_nInternetIpIndex);
   } else {
-    MT_LOG_INFO(kDiagNetMdl,
+    MT_LOG_INFO(kMdlDiagnose,
                 "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] s_nInternetIpNumber(%d), m_nInternetIpIndex(%d)\n",
                 count, m_nInternetIpIndex);
   }
@@ -163,11 +162,11 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd() {
   }
   if (debug) {
     MT_LOG_INFO(
-        kDiagNetMdl,
+        kMdlDiagnose,
         "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] error, s_nInternetIpNumberDebug(%d), m_nInternetIpIndex(%d)\n",
         count, m_nInternetIpIndex);
   } else {
-    MT_LOG_INFO(kDiagNetMdl,
+    MT_LOG_INFO(kMdlDiagnose,
                 "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] error, s_nInternetIpNumber(%d), m_nInternetIpIndex(%d)\n",
                 count, m_nInternetIpIndex);
   }
@@ -177,7 +176,7 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd() {
 
 uint32_t CMtServiceDiagnoseHandler::OnDiagnoseDNSCmd() {
   const mt::TEthnetCfg cfg = DiagNetReadEthnet();
-  MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnDiagnoseDNSCmd]");
+  MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnDiagnoseDNSCmd]");
   const mt::TEthnetCardInfo& card = DiagNetCard(cfg);
   (void)OnNetPingTestReq(card.enable_dns_dhcp() ? card.dhcp_dns() : card.static_dns(), kDiagNetDns);
   m_emPingType = emPingDns;
@@ -185,7 +184,7 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseDNSCmd() {
 }
 
 uint32_t CMtServiceDiagnoseHandler::OnDiagnoseSelectedServerCmd() {
-  MT_LOG_INFO(kDiagNetMdl,
+  MT_LOG_INFO(kMdlDiagnose,
               "[CMtServiceDiagnoseHandler::OnDiagnoseSelectedServerCmd] m_nServerAddrListSize(%d), "
               "m_nServerAddrListIndex(%d)\n",
               m_nServerAddrListSize, m_nServerAddrListIndex);
@@ -204,7 +203,7 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseSelectedServerCmd() {
   } else if (m_bStartServerTest == 1) {
     // No server to probe: no result comes, and the step fails when its
     // time is up.
-    MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnDiagnoseSelectedServerCmd] no address server to probe");
+    MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnDiagnoseSelectedServerCmd] no address server to probe");
     KillTimer(kDiagStepTimer);
     SetTimer(kDiagStepTimer, kDiagStepMs);
   }
@@ -216,7 +215,7 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseSelectedServerCmd() {
 // ---------------------------------------------------------------- results
 
 uint32_t CMtServiceDiagnoseHandler::OnNetPingTestRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] Beg, m_emPingType(%d)", m_emPingType);
+  MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] Beg, m_emPingType(%d)", m_emPingType);
   const mt::TPingResult* result = msg != nullptr ? msg->GetBody<mt::TPingResult>(0) : nullptr;
   if (result == nullptr) return 0;
 
@@ -233,23 +232,23 @@ uint32_t CMtServiceDiagnoseHandler::OnNetPingTestRsp(CMtMsg* msg, uint32_t, uint
   }
   if (!awaited) {
     if (m_emPingType == emPingNone) {
-      MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] not process");
+      MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] not process");
       return 0;
     }
-    MT_LOG_INFO(kDiagNetMdl,
+    MT_LOG_INFO(kMdlDiagnose,
                 "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] late result of step %u (its time is over), ignored",
                 result->userid());
     return 1;
   }
   KillTimer(kDiagStepTimer);
   if (DiagStepOutcome(result->ping_errcode() == mt::emPingReply) == 0) return 0;
-  MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] End");
+  MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] End");
   return 1;
 }
 
 int CMtServiceDiagnoseHandler::OnDiagStepTimeout(CMessage*) {
   if (m_bStartServerTest != 1 || m_emPingType == emPingNone) return 1;
-  MT_LOG_WARN(kDiagNetMdl,
+  MT_LOG_WARN(kMdlDiagnose,
               "[CMtServiceDiagnoseHandler::OnDiagStepTimeout] no result of step %d within %u ms, counted as failed\n",
               m_emPingType, kDiagStepMs);
   if (m_bDiagProbeAwaited) {
@@ -311,7 +310,7 @@ uint32_t CMtServiceDiagnoseHandler::DiagStepOutcome(bool ok) {
       }
       break;
     default:
-      MT_LOG_INFO(kDiagNetMdl, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] not process");
+      MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] not process");
       return 0;
   }
   return 1;
