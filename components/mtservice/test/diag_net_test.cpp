@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <cstdint>
 #include <optional>
@@ -415,6 +416,26 @@ TEST(DiagNet, ASettingWithoutUsableEntriesLeavesTheBuiltInList) {
       EXPECT_EQ(info.find("skipped"), std::string::npos);
     }
   }
+}
+
+// The lists are read once, on the first internet step; the reload hook
+// reads the settings again.
+TEST(DiagNet, TheListsAreReadOnceAndAgainOnReload) {
+  NetEnv env(kShortList);
+  StoreEthnet(0, false, false);
+  auto walk = [&env](std::initializer_list<const char*> addresses) {
+    env.Command(true);
+    env.Answer(env.Probe("192.168.1.1", kLan), true);
+    env.ExpectOutcome(kLan, true);
+    for (const char* address : addresses) env.Answer(env.Probe(address, kInternet), false);
+    env.ExpectOutcome(kInternet, false);
+    env.ExpectQuiet();
+  };
+  walk({"192.0.2.10", "198.51.100.20"});
+  zurtest::ScopedEnv later({{kProbes, "203.0.113.77"}});
+  walk({"192.0.2.10", "198.51.100.20"});
+  NetEnv::Diag()->ReloadDiagProbeLists();
+  walk({"203.0.113.77"});
 }
 
 // ---------------------------------------------------------------- the address servers
