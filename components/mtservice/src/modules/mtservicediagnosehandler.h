@@ -111,7 +111,7 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   static constexpr uint32_t kDiagInternetProbeNumber = 135;
   static constexpr uint32_t kDiagInternetProbeNumberDebug = 2;
   void ReloadDiagProbeLists();
-  // The list in use (the debug list while g_bServiceDiagnoseDebug is 1).
+  // The list in use (the debug list while the debug switch is on).
   const std::vector<std::string>& DiagProbeList();
 
   // ---- state
