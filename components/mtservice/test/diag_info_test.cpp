@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modules/mtservicediagnosehandler.h"
+#include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
 #include "mtlog/logclient.h"
 #include "mtlogtest/error_log_capture.h"
@@ -103,10 +104,43 @@ TEST(DiagInfo, ModuleMapsItsElevenNamesAndTheStepTimer) {
   EXPECT_EQ(env.Errors(), "");
 }
 
+// The module's own Init on a bus that is a fake: one subscription command
+// with the ten names in the module's order (the ping answer not among them).
+TEST(DiagInfo, InitSubscribesTheTenNamesInTheirOrder) {
+  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
+  FakePeer dispatch = bus.Fake(kMtDispatchApp);
+  CMtServiceDiagnoseHandler* module = CMtServiceDiagnoseHandler::GetInstance();
+  module->Init();
+  bus.RunUntilIdle();
+  mt::TSubsMsgID want;
+  for (const char* name :
+       {ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Req, ev::Ev_MT_BLL_DiagnoseGetTerInfo_Req,
+        ev::Ev_MT_BLL_DiagnoseGetPortInfo_Req, ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Req,
+        ev::Ev_MT_BLL_CodecGetStatistic_Req, ev::Ev_MT_BLL_LocalLoop_Cmd, ev::Ev_MT_BLL_CodecRibbonTest_Cmd,
+        ev::Ev_MT_BLL_GetLocalLoopState_Req, ev::Ev_MT_BLL_Diagnose_ServerTest_Cmd,
+        ev::Ev_MT_BLL_DiagnoseGetIsDbgCfgExist_Req}) {
+    want.add_msgid(name);
+  }
+  dispatch.Expect(ev::Ev_MT_Subscribe_Cmd).WithSession("").WithBodyCount(1).With(want);
+  dispatch.ExpectNothingElse();
+  module->Exit();
+}
+
 TEST(DiagInfo, DebugSwitchIsStoredAndPrinted) {
-  for (uint32_t value : {1u, 0u, 7u}) {
-    SetServiceDiagnoseDebug(value);
-    EXPECT_EQ(g_bServiceDiagnoseDebug, value);
+  struct {
+    uint32_t value;
+    const char* text;
+  } const cases[] = {{1, "TRUE"}, {0, "FALSE"}, {7, "TRUE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    testing::internal::CaptureStdout();
+    SetServiceDiagnoseDebug(c.value);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_bServiceDiagnoseDebug, c.value);
+    EXPECT_NE(out.find(std::string("[mtservicediagnosedebug] g_bServiceDiagnoseDebug(") + c.text + ")\n"),
+              std::string::npos)
+        << out;
   }
   SetServiceDiagnoseDebug(0);
 }
@@ -191,6 +225,7 @@ TEST(DiagInfo, LocalLoopStateIsTheStoredFlag) {
     if (c.store) WriteKey("emHD_Rt_LocalLoop", Bool(c.value));
     env.ui.Send(ev::Ev_MT_BLL_GetLocalLoopState_Req);
     env.ui.Expect(ev::Ev_MT_BLL_GetLocalLoopState_Rsp).WithBodyCount(1).With(c.answer);
+    EXPECT_NE(env.Log().find(std::string("(mtservicediagnosehandler.cpp:")), std::string::npos);
     EXPECT_NE(env.Log().find(std::string("[CMtServiceDiagnoseHandler::OnGetLocalLoopStateReq]") + c.line),
               std::string::npos);
   }
@@ -450,12 +485,14 @@ TEST(DiagInfo, UnreadableServerStatesGetNoAnswer) {
   StoreServers(false);  // the states never stored
   env.ui.Send(ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Req);
   env.ExpectQuiet();
-  EXPECT_EQ(env.Errors(), "MDL_DIAGNOSE [CMtServiceDiagnoseHandler::GetMTSrvInfoReq]Get Srv State failed!\n");
+  const std::string line = "MDL_DIAGNOSE [CMtServiceDiagnoseHandler::GetMTSrvInfoReq]Get Srv State failed!\n";
+  EXPECT_EQ(env.Errors(), line);
   // Handled all the same.
   CMtMsg req = svctest::Msg(ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Req);
   req.SetSessionId(env.ui.Key());
   EXPECT_EQ(DiagInfoEnv::Module()->GetMTSrvInfoReq(&req, 0, 0), 1u);
   env.ExpectQuiet();
+  EXPECT_EQ(env.Errors(), line + line);
 }
 
 TEST(DiagInfo, ServerStateIsTheFirstEntryOfItsTypeOrIdle) {

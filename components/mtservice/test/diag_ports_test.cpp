@@ -292,6 +292,7 @@ TEST(DiagPorts, DuringACallTheConnectedChannelsLocalPortsAreSorted) {
   EXPECT_NE(log.find(" chan size = 2"), std::string::npos);
   EXPECT_NE(log.find(" ptUsedPortList = "), std::string::npos);
   EXPECT_NE(log.find(" chan info = "), std::string::npos);
+  EXPECT_NE(log.find("MDL_DIAGNOSE (mtservicediagnoseports.cpp:"), std::string::npos);
   EXPECT_EQ(log.find("fake-media-key"), std::string::npos);  // the media keys stay out of the log
   EXPECT_EQ(log.find("no conf port info"), std::string::npos);
   EXPECT_EQ(env.Errors(), "");
