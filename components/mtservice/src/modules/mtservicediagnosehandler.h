@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "modules/mtservicemodule.h"
 
@@ -37,6 +38,9 @@ extern uint16_t g_wDiagUdpBasePort;
 // "[mtservicediagnosedebug] g_bServiceDiagnoseDebug(%s)\n" ("TRUE"/"FALSE")
 // on the console. The debug command "mtservicediagnosedebug".
 void SetServiceDiagnoseDebug(uint32_t bDebug);
+
+// ---- information requests: the module's log lines go under this module.
+inline constexpr char kMdlDiagnose[] = "MDL_DIAGNOSE";
 
 class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHandler> {
  public:
@@ -97,6 +101,19 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   // Timer kDiagStepTimer: the awaited step counts as failed.
   int OnDiagStepTimeout(CMessage* msg);
 
+  // The internet probe lists: the built-in ones (kDiagInternetProbeNumber
+  // public addresses led by a public DNS server; two internal ones for the
+  // debug mode), or what the settings MTSTACK_DIAG_INTERNET_PROBES and
+  // MTSTACK_DIAG_INTERNET_PROBES_DEBUG name (comma-separated dotted IPv4;
+  // bad entries skipped with a WARN line, nothing usable: the built-in
+  // list). Read on the module's first internet step; ReloadDiagProbeLists
+  // reads the settings again now.
+  static constexpr uint32_t kDiagInternetProbeNumber = 135;
+  static constexpr uint32_t kDiagInternetProbeNumberDebug = 2;
+  void ReloadDiagProbeLists();
+  // The list in use (the debug list while the debug switch is on).
+  const std::vector<std::string>& DiagProbeList();
+
   // ---- state
   uint32_t m_emPingType = emPingNone;
   uint32_t m_nInternetIpIndex = 0;
@@ -106,6 +123,26 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   uint32_t m_bCurLoop = 0;
 
  private:
+  // ---- the network diagnosis
+  // One step's outcome (a result, or its time-out as a failure): notify,
+  // go on or end. 1, or 0 when no step is awaited.
+  uint32_t DiagStepOutcome(bool ok);
+  // Sends the probe while the diagnosis runs and starts the step's
+  // time-out. 1 sent, 0 not.
+  uint32_t DiagSendProbe(const char* address, uint32_t step);
+  // Probes whose results are still out, for telling a late result from the
+  // awaited one: the step number (userid) of the latest probe, how many
+  // probes of that number timed out (or were replaced) without a result
+  // yet, and whether the latest one still awaits its result. Results come
+  // in the order of their probes: of that number, the late ones first; a
+  // result of another number belongs to a step that is over.
+  uint32_t m_dwDiagProbeStep = UINT32_MAX;
+  uint32_t m_nDiagProbesLate = 0;
+  bool m_bDiagProbeAwaited = false;
+  bool m_bDiagProbesRead = false;
+  std::vector<std::string> m_vecDiagProbes;
+  std::vector<std::string> m_vecDiagProbesDebug;
+
   friend class CMtServiceModule<CMtServiceDiagnoseHandler>;
   // Reads emMt_Cfg_Port into g_wDiagUdpBasePort.
   explicit CMtServiceDiagnoseHandler(CAbstractIns* ins);
