@@ -1,4 +1,4 @@
-// The ping handler of "pingtest": its semaphore lives with the handler.
+// The ping handler of "pingtest": its lock lives with the handler.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(PingHandler, InitMakesOneSemaphoreAndDestroyFreesIt) {
+TEST(PingHandler, InitMakesOneSemaphoreAndReleaseFreesIt) {
   const int32_t before = ZurSemGetStats().existing;
   CMtServicePingHandler* handler = CMtServicePingHandler::GetInstance();
   ASSERT_EQ(handler->Init(), 1);
@@ -18,7 +18,7 @@ TEST(PingHandler, InitMakesOneSemaphoreAndDestroyFreesIt) {
   EXPECT_EQ(handler->Init(), 1);  // once made, kept
   EXPECT_EQ(handler->GetSem(), sem);
   EXPECT_EQ(ZurSemGetStats().existing, before + 1);
-  CMtServicePingHandler::DestroyInstance();
+  CMtServicePingHandler::Release();
   EXPECT_FALSE(CMtServicePingHandler::Exists());
   EXPECT_EQ(ZurSemGetStats().existing, before);
 }
