@@ -146,8 +146,11 @@ class PingApsTest : public ::testing::Test {
   void Check(const std::vector<uint32_t>& ips) { Send(svctest::Msg(ev::Ev_MT_CheckPing_Req, PingList(ips))); }
   void Next() { Send(svctest::Msg(ev::Ev_MT_GetNextFastIp_Req)); }
   void Advance(std::chrono::milliseconds d) { fx_.Bus().AdvanceBy(d); }
+  // The announcement reaches the subscriber and the session that asked (the
+  // asker subscribes nothing).
   void ExpectAnnounced(uint32_t ip) {
     login_.Expect(ev::Ev_MT_ChangeAps_Ntf).From(kPingApsIid).WithBodyCount(1).With(PingAddr(ip));
+    asker_.Expect(ev::Ev_MT_ChangeAps_Ntf).From(kPingApsIid).WithBodyCount(1).With(PingAddr(ip));
   }
   void ExpectQuiet() {
     fx_.Bus().RunUntilIdle();

@@ -171,7 +171,10 @@ void CMtServicePingHandler::PostChangeApsNtf(uint32_t dwIp) {
   CMtMsg ntf;
   ntf.SetMsgId(ev::Ev_MT_ChangeAps_Ntf);
   ntf.AddBody(addr);
-  (void)PostNotify(ntf);  // a failure is logged by the post
+  // To the session that asked (a client that does not subscribe the name,
+  // as the APS client) and to every subscriber.
+  ntf.SetSessionId(m_strRequester);
+  (void)Post(ntf);  // a failure is logged by the post
 }
 
 // ---------------------------------------------------------------- the three names
@@ -180,6 +183,7 @@ uint32_t CMtServicePingHandler::onCheckPing(CMtMsg* msg, uint32_t /*srcId*/, uin
   MT_LOG_INFO(kMdlMtService, "onCheckPing.....\n");
   const auto* list = msg != nullptr ? msg->GetBody<mt::TMtAPSAddrFromSrv>(0) : nullptr;
   if (list == nullptr) return 0;
+  m_strRequester = msg->GetSessionId();
 
   TPingState* st = m_ptState.get();
   std::vector<uint32_t> ips;
@@ -231,8 +235,9 @@ uint32_t CMtServicePingHandler::onExitAllThread(CMtMsg* /*msg*/, uint32_t /*srcI
   return 1;
 }
 
-uint32_t CMtServicePingHandler::onGetNextFastIp(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+uint32_t CMtServicePingHandler::onGetNextFastIp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtService, "onGetNextFastIp.....\n");
+  if (msg != nullptr) m_strRequester = msg->GetSessionId();
   GetNextFastIp();
   return 1;
 }

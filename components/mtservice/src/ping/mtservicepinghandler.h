@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -172,5 +173,6 @@ class CMtServicePingHandler : public CAbstractMsgHandler {
   std::shared_ptr<TPingState> m_ptState;
   uint16_t m_wProbePort = kDefaultProbePort;
   PingConnectFn m_fnConnect;
+  std::string m_strRequester;  // session of the last check or next request
   static CMtServicePingHandler* s_pInstance;
 };
