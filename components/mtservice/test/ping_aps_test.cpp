@@ -75,7 +75,7 @@ struct PingGate {
   std::map<uint32_t, Answer> answers;
   std::map<uint32_t, int> begun;
   std::map<uint32_t, int> returned;
-  bool open = false;  // every held step returns ECONNREFUSED
+  bool open = false;  // every held step connects (time 0)
 
   void AnswerWith(uint32_t ip, int64_t us, int err = 0) {
     {
@@ -111,7 +111,7 @@ struct PingGate {
       ++gate->begun[ip];
       gate->cv.notify_all();
       gate->cv.wait(lock, [&] { return gate->open || gate->answers.count(ip) != 0; });
-      Answer a = gate->answers.count(ip) != 0 ? gate->answers[ip] : Answer{ECONNREFUSED, 0};
+      Answer a = gate->answers.count(ip) != 0 ? gate->answers[ip] : Answer{0, 0};
       ++gate->returned[ip];
       gate->cv.notify_all();
       times->startSec = 100;
