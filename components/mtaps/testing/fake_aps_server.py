@@ -37,6 +37,14 @@ Scenario (a JSON object; every key optional; {} is a working normal login):
                                 "priority": 0, "timeout": 60000}],
                                            # port 0: the fake's own ports;
                                            # default: this one entry
+               "old_list": [{"ip": "127.0.0.5", "port": 0,
+                             "domain": ""}],
+                                           # the old-form list
+                                           # m_tApsSrvIpList in place of
+                                           # m_tApsBackupList (m_szIpAddr,
+                                           # m_szNetDomainName, m_wPort; port
+                                           # 0: the fake's HTTPS port, where
+                                           # the client logs in)
                "mt_info": {...},           # members over the defaults below
                "platform_attr": {...},
                "omit": ["m_tMtInfo"]},     # top-level members left out
@@ -324,6 +332,13 @@ class FakeAps:
                 else:
                     servers[key] = spec
         srv = {key: self.address(spec) for key, spec in servers.items()}
+        if "old_list" in reply and "backup_list" not in overlay:
+            old = [{"m_szIpAddr": item.get("ip", "127.0.0.1"),
+                    "m_szNetDomainName": item.get("domain", ""),
+                    "m_wPort": int(item.get("port", 0)) or self.https_port}
+                   for item in reply["old_list"]]
+            srv["m_tApsSrvIpList"] = {"m_dwCurSize": len(old), "m_atArray": old}
+            return srv
         items = overlay["backup_list"] if "backup_list" in overlay else reply.get("backup_list", [{"ip": "127.0.0.1"}])
         if items is None:
             srv["m_tApsBackupList"] = None

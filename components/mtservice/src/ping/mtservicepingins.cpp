@@ -15,10 +15,7 @@ uint32_t CMtServicePingIns::InsInit(uint32_t /*initParam*/) {
   return 1;
 }
 
-void CMtServicePingIns::InsExit() {
-  if (CMtServicePingHandler::Exists()) CMtServicePingHandler::GetInstance()->ExitRoutes();
-  CMtServicePingHandler::DestroyInstance();
-}
+void CMtServicePingIns::InsExit() { CMtServicePingHandler::Release(); }
 
 uint32_t CMtServicePingIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   MT_LOG_INFO(kMdlMtService, "[CMtServicePingIns]MessageProc.....\n");

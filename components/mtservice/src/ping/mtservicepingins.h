@@ -9,7 +9,7 @@ class CMtServicePingIns : public CAbstractIns {
  public:
   // Initialises the ping handler and subscribes its names. 1.
   uint32_t InsInit(uint32_t initParam) override;
-  // Deletes the ping handler and its semaphore.
+  // Releases the ping handler (probe tasks still running keep their state).
   void InsExit() override;
   // Logs "[CMtServicePingIns]MessageProc.....\n", hands the message to the
   // ping handler. 1.
