@@ -735,7 +735,7 @@ TEST(SecAuth, LogLines) {
 TEST(SecAuth, DynamicPasswordIsNeverPrinted) {
   SecAuthEnv env;
   env.PeerAuthenticating();
-  svctest::ServiceLogCapture log(env.Fixture().Base() + "/sec_auth_pwd.log");
+  svctest::LevelLogCapture log(env.Fixture().Base() + "/sec_auth_pwd.log");  // DEBUG lines too
   EXPECT_EQ(mtservicemsgtrace(1), 0);
   env.Bus().RunUntilIdle();
   env.Send(SecAuthFrom::kUi, ev::Ev_MT_BLL_EnterDynamicPassword_Cmd, {B(Bytes(kPassword))});
@@ -744,7 +744,7 @@ TEST(SecAuth, DynamicPasswordIsNeverPrinted) {
   log.Stop();
   SecAuthEnv::ExpectOnly(env.Mtsec(), {{ev::Ev_MT_GetDynPwdInfo_Req,
                                         Bodies{B(kPeerAuthMsg), B(Str(kOwnNumber)), B(Bytes(kPassword))}}});
-  const std::string text = log.Text();
+  const std::string text = svctest::AllLogText(env.Fixture().Base(), log.All());
   EXPECT_NE(text.find("[CMtServiceSecHandler::OnEnterDynamicPassword_Cmd]..."), std::string::npos) << text;
   EXPECT_NE(text.find(std::string("********** ") + ev::Ev_MT_BLL_EnterDynamicPassword_Cmd + " Coming"),
             std::string::npos)
