@@ -125,18 +125,34 @@ TEST(CallOut, StrongAuthenticationSwitchedOffLetsTheCallThrough) {
 }
 
 // With QT calls required, a SIP call first prepares the keys: the peer's
-// number is stored and the QT client is told to start; nothing is dialled.
+// number is stored, the QT client is told to start and the peer's device id
+// is asked for; nothing is dialled while the answer is awaited.
 TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
   CallOutFixture f;
-  CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1;
+  f.Pa().Subscribe({ev::Ev_Mtpa_SendTerQtMsg_Cmd});
+  f.Bus().RunUntilIdle();
+  CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+  sec->m_bIsQtMode = 1;
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSipByNumber));
   f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf).WithBodyCount(0);
-  // The QT pre-call cannot be sent in this build: the attempt ends.
-  f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(Idle(mt::emDisconnect_Local));
+  auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).WithBodyCount(1);
+  ASSERT_TRUE(req.Found());
+  const auto* qt = req.Msg().GetBody<mt::TMtTerQtMsg>(0);
+  ASSERT_NE(qt, nullptr);
+  EXPECT_TRUE(qt->is_for_call());
+  EXPECT_EQ(qt->msg_type(), mt::emDevIdReq);
+  EXPECT_FALSE(qt->call_id().empty());
+  EXPECT_EQ(sec->m_bQtPreCallWaiting, 1u);
   f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
+  f.Ui().ExpectNothingElse();  // the attempt goes on: no idle link state
   mt::TString peer;
   ASSERT_TRUE(svctest::ReadKey("emMt_Cfg_TSetQtPeerUser", &peer));
   EXPECT_EQ(peer.value(), "5678");
+  // The module outlives the service: back to QT off, nothing waiting.
+  sec->KillTimer(CMtServiceSecHandler::kQtPreCallTimer);
+  sec->m_bIsQtMode = 0;
+  sec->m_bQtPreCallWaiting = 0;
+  sec->m_achQtCallGuid[0] = '\0';
 }
 
 TEST(CallOut, QtSettingLeavesOtherProtocolsAlone) {

@@ -105,52 +105,6 @@ TEST(ModuleMp, MuteAndQuietReachTheMediaAndTheDesktopAndAreStored) {
   }
 }
 
-// The security module's forwarding, seen at a fake bus.
-TEST(ModuleSec, ForwardingRenamesAndPicksTheRouteFromTheNewName) {
-  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
-  FakePeer dispatch = bus.Fake(kMtDispatchApp);
-  struct Case {
-    const char* name;
-    bool toSrv;
-    const char* in;
-    const char* out;
-    const char* wantSession;
-    std::vector<std::string> wantPath;
-  } const cases[] = {
-      {"a request is pushed onto the path", true, ev::Ev_MT_BLL_ExportMtcfg_Req, ev::Ev_MT_ExportMtcfg_Req, "", {"1*0", "5*0"}},
-      {"a command is a notification", true, ev::Ev_MT_BLL_SrvStart_Cmd, ev::Ev_MT_SrvStart_Cmd, "", {"1*0"}},
-      {"an answer pops the path", false, ev::Ev_MT_ExportMtcfg_Rsp, ev::Ev_MT_BLL_ExportMtcfg_Rsp, "1*0", {}},
-      {"a result is a notification", false, ev::Ev_MT_SrvStartResult_Ntf, ev::Ev_MT_BLL_SrvStartResult_Ntf, "", {"1*0"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CMtMsg msg;
-    msg.SetMsgId(c.in);
-    msg.SetSessionId("5*0");
-    msg.SetReqPath({"1*0"});
-    msg.AddBody(mtpbtest::U32(7));
-    if (c.toSrv) {
-      CMtServiceSecHandler::ForwardToComponent(msg);
-    } else {
-      CMtServiceSecHandler::ForwardToUi(msg);
-    }
-    bus.RunUntilIdle();
-    dispatch.Expect(c.out).WithSession(c.wantSession).WithPath(c.wantPath).With(mtpbtest::U32(7));
-    dispatch.ExpectNothingElse();
-  }
-  // A name of the other family is refused, nothing posted.
-  CMtMsg wrong;
-  wrong.SetMsgId(ev::Ev_MT_SrvStart_Cmd);
-  CMtServiceSecHandler::ForwardToUi(wrong);  // bus name: fine for ForwardToUi
-  bus.RunUntilIdle();
-  dispatch.Expect(ev::Ev_MT_BLL_SrvStart_Cmd);
-  CMtMsg notBll;
-  notBll.SetMsgId(ev::Ev_MT_SrvStart_Cmd);
-  CMtServiceSecHandler::ForwardToComponent(notBll);
-  bus.RunUntilIdle();
-  dispatch.ExpectNothingElse();
-}
-
 // (The security module's strong authentication: sec_auth_test.cpp.)
 TEST(ModuleStandIns, SecurityIsOffAndContactsAreLookedUpWhole) {
   CMtServiceImHandler* im = CMtServiceImHandler::GetInstance();

@@ -1,0 +1,207 @@
+// The security module's QT hooks: the device-id request of a QT call (its
+// call id made or reused) and its 20-second time-out on the platform clock,
+// the QT setting handed over (it changes nothing), and the setting read at
+// start.
+
+#include <chrono>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "call_out_fixture.h"
+#include "modules/mtservicesechandler.h"
+#include "mtpbtest/records.h"
+#include "mtservice/start.h"
+#include "mtservicetest/service_fixture.h"
+#include "service_test_util.h"
+#include "structconf.pb.h"
+#include "zurtest/telnet_capture.h"
+
+namespace sec_qt_test {
+namespace {
+
+using namespace std::chrono_literals;
+using callouttest::CallOutFixture;
+using svctest::FromText;
+
+constexpr char kSecQtMdlMisc[] = "MDL_MISC";
+const uint32_t kSecQtServiceIid = MtAppInsId(kMtServiceApp);
+
+const char kSecQtSipByNumber[] =
+    "conf_protocol: emsip call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"5678\" } }";
+
+// QT mode on for one test; the module (which outlives every service) is left
+// as it was made: QT off, no call id, nothing waiting.
+class SecQtModeOn {
+ public:
+  SecQtModeOn() : sec_(CMtServiceSecHandler::GetInstance()) { sec_->m_bIsQtMode = 1; }
+  ~SecQtModeOn() {
+    sec_->KillTimer(CMtServiceSecHandler::kQtPreCallTimer);
+    sec_->m_bIsQtMode = 0;
+    sec_->m_bQtPreCallWaiting = 0;
+    std::memset(sec_->m_achQtCallGuid, 0, sizeof(sec_->m_achQtCallGuid));
+  }
+  SecQtModeOn(const SecQtModeOn&) = delete;
+  SecQtModeOn& operator=(const SecQtModeOn&) = delete;
+
+ private:
+  CMtServiceSecHandler* sec_;
+};
+
+mt::TMtTerQtMsg SecQtMsg(const std::string& callId, mt::EmQtMsgType type) {
+  mt::TMtTerQtMsg qt;
+  qt.set_is_for_call(true);
+  qt.set_call_id(callId);
+  qt.set_msg_type(type);
+  return qt;
+}
+
+TEST(SecQt, DeviceIdRequestTakesItsCallIdAndTimesOutWithTheSameOne) {
+  struct Case {
+    const char* name;
+    const char* stored;  // the call id before the call ("" none)
+  } const cases[] = {
+      {"no call id yet: a new one", ""},
+      {"an id kept from a strong authentication is reused", "auth-call-7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallOutFixture f;
+    f.Pa().Subscribe({ev::Ev_Mtpa_SendTerQtMsg_Cmd});
+    f.Bus().RunUntilIdle();
+    SecQtModeOn qtOn;
+    CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+    ASSERT_NE(sec->GetOwner(), nullptr);  // built by the service: its timers run
+    (void)snprintf(sec->m_achQtCallGuid, sizeof(sec->m_achQtCallGuid), "%s", c.stored);
+    svctest::ServiceLogCapture log(f.Fixture().Base() + "/sec_qt_timeout.log", log4cplus::INFO_LOG_LEVEL);
+
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSecQtSipByNumber));
+    f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
+    auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).From(kSecQtServiceIid).WithBodyCount(1);
+    ASSERT_TRUE(req.Found());
+    const auto* qt = req.Msg().GetBody<mt::TMtTerQtMsg>(0);
+    ASSERT_NE(qt, nullptr);
+    const std::string callId = qt->call_id();
+    if (*c.stored != '\0') {
+      EXPECT_EQ(callId, c.stored);
+    } else {
+      EXPECT_TRUE(std::regex_match(callId, std::regex("[0-9a-f]{32}"))) << callId;
+    }
+    EXPECT_EQ(qt->SerializeAsString(), SecQtMsg(callId, mt::emDevIdReq).SerializeAsString());  // no device id
+    EXPECT_FALSE(qt->has_dev_id());
+    EXPECT_EQ(sec->m_achQtCallGuid, callId);
+    EXPECT_EQ(sec->m_bQtPreCallWaiting, 1u);
+    f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
+
+    // Nothing before the 20 seconds are up.
+    f.Bus().AdvanceBy(19900ms);
+    f.Pa().ExpectNothingElse();
+    EXPECT_EQ(sec->m_bQtPreCallWaiting, 1u);
+    f.Bus().AdvanceBy(100ms + kTimerSlack);
+    f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).From(kSecQtServiceIid).With(SecQtMsg(callId, mt::emDevIdCancel));
+    f.Pa().ExpectNothingElse();
+    EXPECT_EQ(sec->m_bQtPreCallWaiting, 0u);
+    EXPECT_EQ(std::string(sec->m_achQtCallGuid), "");
+    for (char ch : sec->m_achQtCallGuid) EXPECT_EQ(ch, '\0');
+    // Call control is not told.
+    f.Ui().ExpectNothingElse();
+    log.Stop();
+    EXPECT_TRUE(std::regex_search(
+        log.Text(),
+        std::regex(R"(MDL_MTSERVICE \(mtservicesechandler\.cpp:\d+\)\[CMtServiceSecHandler::OnQtPreCallTimeout\]\.\.\. \n)")))
+        << log.Text();
+  }
+}
+
+TEST(SecQt, TheNextRequestAfterATimeOutMakesAFreshCallId) {
+  CallOutFixture f;
+  f.Pa().Subscribe({ev::Ev_Mtpa_SendTerQtMsg_Cmd});
+  f.Bus().RunUntilIdle();
+  SecQtModeOn qtOn;
+  CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+  std::string ids[2];
+  for (std::string& id : ids) {
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSecQtSipByNumber));
+    auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd);
+    ASSERT_TRUE(req.Found());
+    id = req.Msg().GetBody<mt::TMtTerQtMsg>(0)->call_id();
+    f.Bus().AdvanceBy(20000ms + kTimerSlack);
+    f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).With(SecQtMsg(id, mt::emDevIdCancel));
+    EXPECT_EQ(sec->m_achQtCallGuid[0], '\0');
+  }
+  EXPECT_NE(ids[0], ids[1]);
+  f.Ui().Allow(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
+}
+
+// What call control reads and writes, as one record.
+struct SecQtState {
+  uint32_t qtMode, waiting, authState;
+  std::string callId, authCallId;
+  bool operator==(const SecQtState&) const = default;
+};
+
+SecQtState SecQtStateOf(const CMtServiceSecHandler& sec) {
+  return {sec.m_bIsQtMode, sec.m_bQtPreCallWaiting, sec.m_emSecAutState, sec.m_achQtCallGuid,
+          sec.m_tTerAuthMsg.callid()};
+}
+
+TEST(SecQt, HandingOverTheSettingOnlyLogsIt) {
+  mtservicetest::ServiceFixture fx;
+  fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+  CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+  svctest::ServiceLogCapture log(fx.Base() + "/sec_qt_setting.log", log4cplus::INFO_LOG_LEVEL);
+  (void)mtLogRegModule(kSecQtMdlMisc, "mtservice", 0);  // the setting's line
+  const char* const settings[] = {"is_enable: true devid: \"dev-1\"", "is_enable: false", ""};
+  for (const char* text : settings) {
+    SCOPED_TRACE(text);
+    const SecQtState before = SecQtStateOf(*sec);
+    sec->HandlerQtSetting(FromText<mt::TMtQtAddr>(text));
+    EXPECT_EQ(SecQtStateOf(*sec), before);
+    EXPECT_EQ(sec->m_bIsQtMode, 0u);
+  }
+  log.Stop();
+  EXPECT_TRUE(std::regex_search(
+      log.Text(), std::regex(R"(MDL_MISC \(mtservicesechandler\.cpp:\d+\)\[CMtServiceSecHandler::HandlerQtSetting\] \.\.\.\n)")))
+      << log.Text();
+}
+
+class SecQtStartTest : public zurtest::TelnetFixture {};
+
+TEST_F(SecQtStartTest, StartPrintsOnlyAnEnabledOrUnreadableSetting) {
+  struct Case {
+    const char* name;
+    const char* stored;  // nullptr: no setting stored
+    bool success;        // the two success prints and the hand-over
+    bool error;          // the read error print
+  } const cases[] = {
+      {"enabled", "is_enable: true", true, false},
+      {"disabled: nothing", "is_enable: false", false, false},
+      {"unreadable", nullptr, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mtservicetest::ServiceFixture fx;
+    if (c.stored != nullptr) svctest::WriteKey("emMt_Cfg_QtSetting", FromText<mt::TMtQtAddr>(c.stored));
+    svctest::ServiceLogCapture log(fx.Base() + "/sec_qt_start.log", log4cplus::INFO_LOG_LEVEL);
+    (void)mtLogRegModule(kSecQtMdlMisc, "mtservice", 0);
+    TakeTelnet();
+    fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+    const std::string printed = TakeTelnet();
+    log.Stop();
+    EXPECT_EQ(printed.find("init get emMt_Cfg_QtSetting success.....") != std::string::npos, c.success) << printed;
+    EXPECT_EQ(printed.find(" init get emMt_Cfg_QtSetting success  ..... \n ") != std::string::npos, c.success)
+        << printed;
+    EXPECT_EQ(printed.find("init get emMt_Cfg_QtSetting cfg error") != std::string::npos, c.error) << printed;
+    if (!c.success && !c.error) {
+      EXPECT_EQ(printed.find("emMt_Cfg_QtSetting"), std::string::npos) << printed;
+    }
+    EXPECT_EQ(log.Text().find("[CMtServiceSecHandler::HandlerQtSetting]") != std::string::npos, c.success)
+        << log.Text();
+    EXPECT_EQ(CMtServiceSecHandler::GetInstance()->m_bIsQtMode, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace sec_qt_test
