@@ -211,3 +211,17 @@ void MtWipeRecordTexts(google::protobuf::Message& record, bool secret_only) {
     }
   }
 }
+
+bool MtIsSecretBody(std::string_view msg, const google::protobuf::Message& body) {
+  const std::string& type = body.GetDescriptor()->full_name();
+  for (const SecretBody& row : SecretBodies()) {
+    if (describe::Text(row.msg) == msg && describe::Text(row.record) == type) return true;
+  }
+  return false;
+}
+
+std::string DescribeMsgBody(std::string_view msg, const google::protobuf::Message& body,
+                            const DescribeOptions& options) {
+  if (MtIsSecretBody(msg, body)) return kSecretMask;
+  return DescribeRecord(body, options);
+}

@@ -17,6 +17,8 @@
 
 #include "mtmsg/describe_record.h"
 
+#include "mtmsg/msgnames.h"
+
 namespace {
 namespace secret_table {
 
@@ -61,7 +63,15 @@ constexpr SecretField kSecretFields[] = {
     {"mt.THttpCBParam", "head_data"},
 };
 
+// The dynamic password of the strong authentication, from the desktop side
+// and on to the security application.
+constexpr SecretBody kSecretBodies[] = {
+    {ev::Ev_MT_BLL_EnterDynamicPassword_Cmd, "mt.TBytes"},
+    {ev::Ev_MT_GetDynPwdInfo_Req, "mt.TBytes"},
+};
+
 }  // namespace secret_table
 }  // namespace
 
 std::span<const SecretField> SecretFields() { return secret_table::kSecretFields; }
+std::span<const SecretBody> SecretBodies() { return secret_table::kSecretBodies; }

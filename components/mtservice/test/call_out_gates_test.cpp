@@ -1,6 +1,7 @@
 // The gates in front of an outgoing call: strong authentication, the QT
 // preparation, and the one-call-at-a-time rule.
 
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 namespace {
 
+using mtbustest::FakePeer;
 using mtpbtest::Bool;
 using callouttest::ByAddress;
 using callouttest::CallOutFixture;
@@ -40,8 +42,6 @@ TEST(CallOut, StrongAuthenticationGateRefusesWhatItCannotAuthenticate) {
       {"sip by address while sip is not registered", ByAddress("emsip"), mt::emDisconnect_Local},
       {"h323", kH323ByNumber, mt::emDisconnect_Local},
       {"sip while sip is not registered", kSipByNumber, mt::emDisconnect_Local},
-      // Agreed, but strong authentication cannot start in this build.
-      {"rtc by number, authentication not available", kRtcByNumber, mt::emDisconnect_Local},
   };
   for (const GateCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,6 +53,66 @@ TEST(CallOut, StrongAuthenticationGateRefusesWhatItCannotAuthenticate) {
     f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
     f.Record().ExpectNone(ev::Ev_MT_RecordInsert_Req);  // refused before the call is built
     f.Ui().ExpectNothingElse();
+  }
+}
+
+// A call the gate agrees to waits for the authentication: nothing is
+// dialled, the security application and the protocol side are asked; it ends
+// after 120 s with reason 3, or at once with reason 1 when the user hangs up.
+// A second call meanwhile is refused and leaves the first waiting.
+TEST(CallOut, StrongAuthenticationHoldsTheCallUntilItEnds) {
+  struct HoldCase {
+    const char* name;
+    bool hangUp;     // else the time-out
+    bool second;     // a second make-call while it waits
+    uint32_t reason;
+  };
+  const HoldCase cases[] = {
+      {"time-out", false, false, CMtServiceSecHandler::emSecAut_TimeOut},
+      {"hang-up", true, false, CMtServiceSecHandler::emSecAuth_Cancel},
+      {"a second call, then the time-out", false, true, CMtServiceSecHandler::emSecAut_TimeOut},
+  };
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallOutFixture f;
+    FakePeer mtsec = f.Bus().Fake("mtsec");
+    mtsec.Subscribe({ev::Ev_MT_GetPeerAutXML_Req, ev::Ev_MT_GetCancelAuthXml_Req});
+    f.Pa().Subscribe({ev::Ev_Mtpa_StartSecStrongAuth_Cmd});
+    f.Ui().Subscribe({ev::Ev_MT_BLL_CancelAuth_Ntf});
+    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(true));
+    WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
+    CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcByNumber));
+    mtsec.Expect(ev::Ev_MT_GetPeerAutXML_Req);
+    f.Pa().Expect(ev::Ev_Mtpa_StartSecStrongAuth_Cmd);
+    f.Pa().ExpectNothingElse();
+    f.Ui().ExpectNothingElse();  // no refusal: the call waits
+    f.Record().ExpectNothingElse();
+    EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAuting);
+    if (c.second) {
+      f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcByNumber));
+      f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(Idle(mt::emDisconnect_Local));
+      f.Pa().ExpectNothingElse();
+      mtsec.ExpectNothingElse();
+      EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAuting);
+    }
+    if (c.hangUp) {
+      f.Ui().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, mtpbtest::U32(mt::emDisconnect_Normal));
+      f.Ui().Expect(ev::Ev_MT_BLL_CancelStrongAut_Cmd).With(mtpbtest::U32(1));
+    } else {
+      f.Bus().AdvanceBy(std::chrono::milliseconds(CMtServiceSecHandler::kStrongAuthMs) - callouttest::kTimerSlack);
+      mtsec.ExpectNothingElse();
+      EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAuting);
+      f.Bus().AdvanceBy(2 * callouttest::kTimerSlack);
+    }
+    mtsec.Expect(ev::Ev_MT_GetCancelAuthXml_Req).WithBody(1, mtpbtest::U32(c.reason));
+    f.Ui().Expect(ev::Ev_MT_BLL_CancelAuth_Ntf).WithBodyCount(2).With(Bool(true)).With(mtpbtest::U32(c.reason));
+    EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAutidle);
+    EXPECT_EQ(callouttest::CallControl().GetCallState(), mt::emCallIdle);
+    f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
+    f.Pa().ExpectNone(ev::Ev_Mtpa_Hangup_Cmd);
+    f.Ui().ExpectNothingElse();
+    f.Record().ExpectNothingElse();
   }
 }
 

@@ -105,19 +105,8 @@ TEST(ModuleMp, MuteAndQuietReachTheMediaAndTheDesktopAndAreStored) {
   }
 }
 
+// (The security module's strong authentication: sec_auth_test.cpp.)
 TEST(ModuleStandIns, SecurityIsOffAndContactsAreLookedUpWhole) {
-  CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAutidle);
-  EXPECT_EQ(sec->m_bIsQtMode, 0u);
-  EXPECT_EQ(sec->StartStrongAutCall(nullptr, 0, 0), 0u);
-  EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAutidle);
-  sec->m_emSecAutState = CMtServiceSecHandler::emSecAutsuc;
-  sec->m_tTerAuthMsg.set_callid("call-1");
-  sec->ResetStrongAuth();
-  EXPECT_EQ(sec->m_emSecAutState, CMtServiceSecHandler::emSecAutidle);
-  EXPECT_TRUE(sec->m_tTerAuthMsg.callid().empty());
-  sec->Exit();
-
   CMtServiceImHandler* im = CMtServiceImHandler::GetInstance();
   for (const char* e164 : {"1001", "alice"}) {
     mt::TImFriendInfo contact;

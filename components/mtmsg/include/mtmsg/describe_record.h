@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace google::protobuf {
@@ -62,6 +63,28 @@ std::span<const SecretField> SecretFields();
 // secret_only: only the texts MtIsSecretField names (a record is entered
 // whether or not its field is secret); else every text.
 void MtWipeRecordTexts(google::protobuf::Message& record, bool secret_only);
+
+// ---- bodies secret by the message that carries them
+
+// A one-value record (mt.TBytes, mt.TString) is secret only in some
+// messages, so no field row can name it: such bodies are listed by message
+// name and record type, and print whole as kSecretMask.
+struct SecretBody {
+  const char* msg;     // message name
+  const char* record;  // full type name of the body ("mt.TBytes")
+};
+
+// The rows of that list.
+std::span<const SecretBody> SecretBodies();
+
+// True when the list names the body's record type in the message `msg`.
+[[nodiscard]] bool MtIsSecretBody(std::string_view msg, const google::protobuf::Message& body);
+
+// A body of the message `msg` as text: kSecretMask for a body the list
+// names, DescribeRecord otherwise. Every printer of a message's bodies uses
+// this one.
+[[nodiscard]] std::string DescribeMsgBody(std::string_view msg, const google::protobuf::Message& body,
+                                          const DescribeOptions& options = {});
 
 // One text per row that names no real field of the schema ("mt.TFoo.bar: no
 // such record"), in row order; empty when every row is good. A kEveryRecord

@@ -85,6 +85,9 @@ uint32_t CMtCall::OnMakeCallOut(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnMakeCallOut]can not support strong auth...");
     return 1;
   }
+  // The call waits for the authentication: on success the security module
+  // hands its parameters back (JudgeQtCall); a cancel, a hang-up or the
+  // module's time-out ends it there.
   if (CMtServiceSecHandler::GetInstance()->StartStrongAutCall(msg, srcId, srcNode) != 1) {
     // Strong authentication could not start: the call cannot go on.
     MT_LOG_ERROR(kMdlMtConf, "[CMtCall::OnMakeCallOut] strong authentication did not start\n");
