@@ -4,6 +4,8 @@
 
 #include "mtserviceabstracthandler.h"
 
+#include <string.h>
+
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -45,6 +47,8 @@ uint32_t MtServicePostEncoded(const CMtMsg& msg, const TMtServicePostTexts& text
   }
   const int res = ZurPost(MT_DISPATCH_IID, EV_MTMSG, buf, len, MtGetKernelNodeId(), kMtServicePostSrcId, 0,
                           MT_POST_TIMEOUT_MS);
+  // The encoded copy may hold a secret (a dynamic password): not left behind.
+  explicit_bzero(buf, len);
   if (res != 0) {
     MT_LOG_ERROR(kMdlMtService, texts.postFailed, msg.GetMsgId().c_str(), res);
     return 0;

@@ -13,6 +13,8 @@
 #include <optional>
 #include <utility>
 
+#include "mtmsg/describe_record.h"
+#include "mtmsg/mtmsg.h"
 
 namespace mtbustest {
 
@@ -30,7 +32,10 @@ std::string DescribeMsg(const CMtMsg& msg) {
   if (!msg.GetUserData().empty()) out += " user data " + Quoted(msg.GetUserData());
   for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
     const Message* b = msg.GetBody(i);
-    out += " " + (b ? DescribeWhole(*b) : std::string("<undecodable body>"));
+    // A secret body (a password) prints masked, like every other printer.
+    out += " " + (b == nullptr              ? std::string("<undecodable body>")
+                  : MtIsSecretBody(msg.GetMsgId(), *b) ? b->GetTypeName() + " {" + DescribeMsgBody(msg.GetMsgId(), *b) + "}"
+                                                       : DescribeWhole(*b));
   }
   return out;
 }
