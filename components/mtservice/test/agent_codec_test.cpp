@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,45 @@ mt::TAgentCodecStatistic Expected(bool rtc) {
   return want;
 }
 
+// The skip lines of a capture ("<module> <text>\n" a record): every record
+// that tells of a statistic left out, whole, with its module, in order.
+std::vector<std::string> SkipRecords(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\nMDL_", pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string record = text.substr(pos, end - pos);
+    if (record.find("dwState:") != std::string::npos) out.push_back(record);
+    pos = end;
+  }
+  return out;
+}
+
+// A skip line as the capture keeps it: under MDL_MTSERVICE, the text's own
+// line end, then the record's.
+std::string SkipRecord(const std::string& line) { return "MDL_MTSERVICE " + line + "\n"; }
+
+constexpr char kSkipMainEnc[] =
+    "[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:%u dwState:%u)not right chan "
+    "state,should ass decode video chan \n";
+constexpr char kSkipAssEnc[] =
+    "[CMtServiceAgentHandler::GetEncCodecStatistic ass] emChanSendAssVideo (emchantype:%u dwState:%u)not right "
+    "chan state,should ass decode video chan \n";
+constexpr char kSkipMainDec[] =
+    "[CMtServiceAgentHandler::GetDecCodecStatistic] (emchantype:%u dwState:%u)not right chan state,should ass "
+    "decode video chan \n";
+constexpr char kSkipAssDec[] =
+    "[CMtServiceAgentHandler::GetDecCodecStatistic ass] (emchantype:%u dwState:%u)not right chan state,should ass "
+    "decode video chan \n";
+
+// One skip record of that form with the channel type and state.
+std::string Skip(const char* form, unsigned chanType, unsigned state) {
+  char line[256];
+  std::snprintf(line, sizeof(line), form, chanType, state);
+  return SkipRecord(line);
+}
+
 class AgentCodecTest : public testing::Test {
  protected:
   AgentCodecTest() : fx_({.components = {{"mtservice", &MtServiceStart, &MtServiceStop}}}) {
@@ -155,25 +195,20 @@ class AgentCodecTest : public testing::Test {
 TEST_F(AgentCodecTest, StatisticsByProtocolAndChannelState) {
   WriteKey("emMt_Rt_CodecStatistic", FromText<mt::TCodecStatistic>(kStatistics));
   WriteKey("emMt_Rt_ChanInfo", FromText<mt::TMutiChanDsInfo>(kChannels));
+  // Outside RTC: the idle second main encoder, the assistant encoder found
+  // in the main list (its channel connected) and the idle assistant
+  // decoder; in an RTC call (no channel table read) only the assistant
+  // encoder in the main list.
+  const std::vector<std::string> notRtc = {Skip(kSkipMainEnc, 2, 0), Skip(kSkipMainEnc, 6, 1),
+                                           Skip(kSkipAssDec, 7, 0)};
   struct Case {
     const char* protocol;
     bool rtc;
-    // The DEBUG lines of the statistics left out.
-    std::vector<std::string> skipped;
+    std::vector<std::string> skipped;  // the skip records, in order
   } const cases[] = {
-      {"emsip", false,
-       {"[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:2 dwState:0)not right chan "
-        "state,should ass decode video chan \n",
-        "[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:6 dwState:1)not right chan "
-        "state,should ass decode video chan \n",
-        "[CMtServiceAgentHandler::GetDecCodecStatistic ass] (emchantype:7 dwState:0)not right chan state,should ass "
-        "decode video chan \n"}},
-      {"em323", false,
-       {"(emchantype:2 dwState:0)", "(emchantype:6 dwState:1)", "[CMtServiceAgentHandler::GetDecCodecStatistic ass] "}},
-      // RTC: no channel table; only the assistant encoder in the main list is left out.
-      {"emrtc", true,
-       {"[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:6 dwState:0)not right chan "
-        "state,should ass decode video chan \n"}},
+      {"emsip", false, notRtc},
+      {"em323", false, notRtc},
+      {"emrtc", true, {Skip(kSkipMainEnc, 6, 0)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.protocol);
@@ -186,10 +221,7 @@ TEST_F(AgentCodecTest, StatisticsByProtocolAndChannelState) {
         << mtbustest::DescribeWhole(got) << "\nexpected " << mtbustest::DescribeWhole(want);
     log.Stop();
     const std::string all = log.All();
-    for (const std::string& line : c.skipped) EXPECT_NE(all.find(line), std::string::npos) << line;
-    if (c.rtc) {
-      EXPECT_EQ(all.find("dwState"), all.rfind("dwState")) << "one statistic left out";
-    }
+    EXPECT_EQ(SkipRecords(all), c.skipped) << all;
     // Two DEBUG lines with the records' text forms, no INFO line.
     EXPECT_NE(all.find("[CMtServiceAgentHandler::OnAgentGetCodecStatisticReq]tCodecStatistic: "), std::string::npos);
     EXPECT_NE(all.find("physical_lost_pack_ratio: 7"), std::string::npos);
@@ -203,13 +235,35 @@ TEST_F(AgentCodecTest, StatisticsByProtocolAndChannelState) {
 TEST_F(AgentCodecTest, WithoutChannelsOrCallOnlyTheAudioIsTaken) {
   WriteKey("emMt_Rt_CodecStatistic", FromText<mt::TCodecStatistic>(kStatistics));
   // No channel table and no call record: protocol 0, every channel idle.
+  svctest::LevelLogCapture log(fx_.Base() + "/agent_codec_idle.log");
   const mt::TAgentCodecStatistic got =
       Ask(agent_, ev::Ev_MT_Agent_CodecStatistic_Req, ev::Ev_MT_Agent_CodecStatistic_Rsp);
+  log.Stop();
   mt::TAgentCodecStatistic want = Expected(false);
   want.clear_pri_videnc_statics();
   want.clear_ass_videnc_statics();
   want.clear_pri_viddec_statics();
   EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(got, want)) << mtbustest::DescribeWhole(got);
+  // Every video statistic left out, each list with its own line: the three
+  // of the main encoder list (two main encoders, one assistant encoder),
+  // the assistant encoder, the main decoder, the assistant decoder.
+  const std::vector<std::string> skipped = {
+      SkipRecord("[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:2 dwState:0)not right "
+                 "chan state,should ass decode video chan \n"),
+      SkipRecord("[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:2 dwState:0)not right "
+                 "chan state,should ass decode video chan \n"),
+      SkipRecord("[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:6 dwState:0)not right "
+                 "chan state,should ass decode video chan \n"),
+      SkipRecord("[CMtServiceAgentHandler::GetEncCodecStatistic ass] emChanSendAssVideo (emchantype:6 dwState:0)not "
+                 "right chan state,should ass decode video chan \n"),
+      SkipRecord("[CMtServiceAgentHandler::GetDecCodecStatistic] (emchantype:3 dwState:0)not right chan "
+                 "state,should ass decode video chan \n"),
+      SkipRecord("[CMtServiceAgentHandler::GetDecCodecStatistic ass] (emchantype:7 dwState:0)not right chan "
+                 "state,should ass decode video chan \n"),
+  };
+  EXPECT_EQ(SkipRecords(log.All()), skipped) << log.All();
+  // DEBUG lines: none of them at INFO or above.
+  EXPECT_EQ(log.InfoUp().find("dwState"), std::string::npos) << log.InfoUp();
 }
 
 TEST_F(AgentCodecTest, TheAnswersNameFollowsTheRequestsAndGoesToTheAsker) {
@@ -245,6 +299,8 @@ TEST_F(AgentCodecTest, ChannelLookupTakesTheFirstListLongEnough) {
     chan_info { chan_type: emChanSendAudio one_chan_info { chan_state: emChanConnected aud_format: emAG722
                                                            vid_format: emVH263 } }
     chan_info { chan_type: emChanRecvAssAudio one_chan_info { chan_state: emChanIdle aud_format: emAOpus } }
+    chan_info { chan_type: emChanSendAssAudio one_chan_info { chan_state: emChanConnected aud_format: emAMP3
+                                                              vid_format: emVH264 } }
     chan_info { chan_type: emChanSendVideo one_chan_info { chan_state: emChanConnected aud_format: emAG729
                                                            vid_format: emVH265 } }
     chan_info { chan_type: emChanRecvVideo one_chan_info { chan_state: emChanIdle vid_format: emVH261 } }
@@ -263,6 +319,7 @@ TEST_F(AgentCodecTest, ChannelLookupTakesTheFirstListLongEnough) {
   } const cases[] = {
       {"audio: the audio format", mt::emChanSendAudio, 0, mt::emAG722, 1},
       {"assistant audio received", mt::emChanRecvAssAudio, 0, mt::emAOpus, 0},
+      {"assistant audio sent: the audio format, not the video one", mt::emChanSendAssAudio, 0, mt::emAMP3, 1},
       {"video: the video format", mt::emChanSendVideo, 0, mt::emVH265, 1},
       {"a short list is passed over", mt::emChanRecvVideo, 1, mt::emVH264, 1},
       {"the first list long enough decides", mt::emChanRecvVideo, 0, mt::emVH261, 0},

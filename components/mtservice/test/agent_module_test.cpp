@@ -19,6 +19,7 @@
 #include "modules/mtserviceagenthandler.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -200,14 +201,13 @@ TEST(AgentModuleMap, InitSubscribesTheListInItsOrder) {
   mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
   FakePeer dispatch = bus.Fake(kMtDispatchApp);
   CMtServiceAgentHandler* agent = CMtServiceAgentHandler::GetInstance();
-  agent->Init();
-  bus.RunUntilIdle();
+  bus.Call([&] { agent->Init(); });
   mt::TSubsMsgID want;
   for (const std::string& name : kAgentSubscription) want.add_msgid(name);
   dispatch.Expect(ev::Ev_MT_Subscribe_Cmd).WithSession("").WithBodyCount(1).With(want);
   dispatch.ExpectNothingElse();
-  EXPECT_TRUE(agent->m_tShouldConSrvs.svr_type().empty());
-  agent->Exit();
+  EXPECT_TRUE(bus.Call([&] { return agent->m_tShouldConSrvs.svr_type().empty(); }));
+  bus.Call([&] { agent->Exit(); });
 }
 
 // Two bodies a row carries through unchanged, of the types its name
@@ -320,7 +320,9 @@ TEST(AgentModuleRoad, ShouldConnectServersAreForwardedAndTheLastListKept) {
   env.agent.Subscribe({ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd});
   env.Bus().RunUntilIdle();
   CMtServiceAgentHandler* agent = AgentModuleEnv::Agent();
-  EXPECT_TRUE(agent->m_tShouldConSrvs.svr_type().empty());  // none sent yet
+  // The member belongs to the service's side: read through the harness.
+  const auto kept = [&] { return env.Bus().Call([&] { return agent->m_tShouldConSrvs.SerializeAsString(); }); };
+  EXPECT_EQ(kept(), "");  // none sent yet
 
   const mt::TServerTypes first = FromText<mt::TServerTypes>("svr_type: emXNU svr_type: emSIP svr_type: emNMS");
   const mt::TServerTypes second = FromText<mt::TServerTypes>("svr_type: emDCS");
@@ -346,13 +348,13 @@ TEST(AgentModuleRoad, ShouldConnectServersAreForwardedAndTheLastListKept) {
                    .WithBodyCount(static_cast<uint32_t>(c.bodies.size()));
     if (!c.bodies.empty()) got.With(*c.bodies[0]);
     env.ExpectQuiet();
-    EXPECT_EQ(agent->m_tShouldConSrvs.SerializeAsString(), c.kept.SerializeAsString());
+    EXPECT_EQ(kept(), c.kept.SerializeAsString());
   }
 
   // What the reports after an NMS login send.
   env.ui.Send(ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd, first);
   env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd).With(first);
-  agent->ReportSrvsAfterLogIn();
+  env.Bus().Call([&] { agent->ReportSrvsAfterLogIn(); });
   env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd).WithBodyCount(1).With(first);
   env.ExpectQuiet();
 }
@@ -418,16 +420,41 @@ TEST(AgentModuleRoad, ExceptionTimeIsStoredAndAnnouncedByTheConfigurationModule)
   log.Stop();
   EXPECT_TRUE(HasEntryLine(log.Text(), "OnAgentReportExceptionTimeNtf"));
 
-  // Without the configuration module the time goes nowhere.
-  CMtServiceAbstractHandler* cfg = CMtServiceModulesMgr::GetModule(emMtModuleCfg);
-  ASSERT_NE(cfg, nullptr);
-  CMtServiceModulesMgr::SetModuleForTest(emMtModuleCfg, nullptr);
-  CMtMsg later = svctest::Msg(ev::Ev_MT_Agent_Report_Exception_Time_Ntf, Str("2026-12-21 09:00:00"));
-  const uint32_t handled = env.Bus().Call([&] { return AgentModuleEnv::Agent()->HandleMsg(&later, 0, 0); });
-  CMtServiceModulesMgr::SetModuleForTest(emMtModuleCfg, cfg);
-  EXPECT_EQ(handled, 1u);
-  env.ExpectQuiet();
-  EXPECT_EQ(svctest::ReadKey<mt::TString>("emMt_Cfg_NewExceptionTime").value(), "2026-12-20 08:30:00");
+  // Nothing stored and nothing announced, the message handled all the same:
+  // no body; a number for the time (the configuration module refuses it with
+  // its ERROR line); no configuration module.
+  struct Case {
+    const char* name;
+    CMtMsg msg;
+    bool withoutCfg;
+    const char* error;  // the one ERROR record expected; null: none
+  };
+  Case cases[] = {
+      {"no body", svctest::Msg(ev::Ev_MT_Agent_Report_Exception_Time_Ntf), false, nullptr},
+      {"a TU32 body", svctest::Msg(ev::Ev_MT_Agent_Report_Exception_Time_Ntf, U32(20261221)), false,
+       "MDL_MTSERVICE [CMtServiceCfgHandler::OnSetNewExceptionTimeCfgCmd] Ev_MT_Agent_Report_Exception_Time_Ntf "
+       "carries mt.TU32, emMt_Cfg_NewExceptionTime takes mt.TString: nothing written\n\n"},
+      {"no configuration module", svctest::Msg(ev::Ev_MT_Agent_Report_Exception_Time_Ntf, Str("2026-12-21 09:00:00")),
+       true, nullptr},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mtlogtest::ErrorLogCapture errors(env.Fixture().Base() + "/agent_exctime_bad.log");
+    const uint32_t handled = env.Bus().Call([&] {
+      CMtServiceAbstractHandler* cfg = CMtServiceModulesMgr::GetModule(emMtModuleCfg);
+      if (c.withoutCfg) CMtServiceModulesMgr::SetModuleForTest(emMtModuleCfg, nullptr);
+      const uint32_t r = AgentModuleEnv::Agent()->HandleMsg(&c.msg, 0, 0);
+      if (c.withoutCfg) CMtServiceModulesMgr::SetModuleForTest(emMtModuleCfg, cfg);
+      return r;
+    });
+    EXPECT_EQ(handled, 1u);
+    env.ExpectQuiet();
+    EXPECT_EQ(svctest::ReadKey<mt::TString>("emMt_Cfg_NewExceptionTime").value(), "2026-12-20 08:30:00");
+    EXPECT_EQ(errors.Text(), c.error != nullptr ? c.error : "");
+    if (c.error != nullptr) {
+      EXPECT_EQ(errors.NewLines("MDL_MTSERVICE"), c.error);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- WebRTC statistics
@@ -462,10 +489,14 @@ TEST(AgentModuleRoad, WebRtcStatisticsGetTheConferenceAndTheTerminalNumber) {
     sip.set_validate_name("sip-user-7");
     sip.set_auth_name("auth-7");
     WriteKey("emMt_Cfg_SipSvrManu", sip);
-    CMtCall* call = CMtCall::PeekInstance();
-    ASSERT_NE(call, nullptr);
-    ASSERT_NE(call->m_pcConfCtrl, nullptr);
-    call->m_pcConfCtrl->m_tConfInfo.set_conf_e164("7770001");
+    // Conference control's record belongs to the service's side.
+    const bool set = env.Bus().Call([&] {
+      CMtCall* call = CMtCall::PeekInstance();
+      if (call == nullptr || call->m_pcConfCtrl == nullptr) return false;
+      call->m_pcConfCtrl->m_tConfInfo.set_conf_e164("7770001");
+      return true;
+    });
+    ASSERT_TRUE(set) << "call control or conference control missing";
     svctest::ServiceLogCapture log(env.Fixture().Base() + "/agent_webrtc.log");
 
     CMtMsg msg = svctest::Msg(ev::Ev_MT_WebRtcStatis_Ntf, Str("{\"bitrate\":512}"), WebRtcStat());
@@ -546,11 +577,22 @@ TEST(AgentModuleRoad, CaptureAnswerStartsTheCaptureOrReportsFailureSeven) {
   env.agent.Expect(ev::Ev_MT_NetCaptureState_Ntf).From(kServiceIid).WithPath({}).WithBodyCount(1).With(U32(7));
   env.ExpectQuiet();
 
-  // No answer to read: nothing.
-  for (CMtMsg* bad : {new CMtMsg(svctest::Msg(ev::Ev_MT_BLL_GetStartNetCapture_Ntf)),
-                      new CMtMsg(svctest::Msg(ev::Ev_MT_BLL_GetStartNetCapture_Ntf, U32(1)))}) {
-    std::unique_ptr<CMtMsg> owned(bad);
-    env.ui.Send(*owned);
+  // No answer to read: nothing posted, handled all the same (on the bus and
+  // offered directly).
+  struct Bad {
+    const char* name;
+    CMtMsg msg;
+  };
+  Bad bad[] = {
+      {"no body", svctest::Msg(ev::Ev_MT_BLL_GetStartNetCapture_Ntf)},
+      {"a number for the answer", svctest::Msg(ev::Ev_MT_BLL_GetStartNetCapture_Ntf, U32(1))},
+      {"the answer not first", svctest::Msg(ev::Ev_MT_BLL_GetStartNetCapture_Ntf, U32(1), Bool(true))},
+  };
+  for (Bad& c : bad) {
+    SCOPED_TRACE(c.name);
+    env.ui.Send(c.msg);
+    env.ExpectQuiet();
+    EXPECT_EQ(env.Bus().Call([&] { return AgentModuleEnv::Agent()->HandleMsg(&c.msg, 0, 0); }), 1u);
     env.ExpectQuiet();
   }
   log.Stop();

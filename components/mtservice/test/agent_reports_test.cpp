@@ -187,7 +187,7 @@ TEST(AgentReports, NmsLoginWithNothingStoredStillGoesOutWithEmptyFields) {
     nms.set_ip(Ip(192, 168, 1, 21));
     nms.set_port(443);
     if (*ipv6 != '\0') nms.set_ipv6(ipv6);
-    EXPECT_EQ(AgentEnv::Agent()->OnLogInCmd(nms), 1u);
+    EXPECT_EQ(env.Bus().Call([&] { return AgentEnv::Agent()->OnLogInCmd(nms); }), 1u);
     mt::TNMSLogInCfg want;
     want.mutable_server_addr()->set_ip_type(mt::emIpV4);
     want.mutable_server_addr()->set_ip(Ip(192, 168, 1, 21));
@@ -244,11 +244,14 @@ TEST(AgentReports, AfterTheLoginTheServersToBeAndBeingConnectedAreReported) {
       WriteKey("emMt_Rt_SvrLoginStatus", table);
     }
     CMtServiceAgentHandler* agent = AgentEnv::Agent();
-    agent->m_tShouldConSrvs.Clear();
-    for (mt::EmServerType t : c.should) agent->m_tShouldConSrvs.add_svr_type(t);
+    // The module's state and its posts belong to the service's side: the
+    // harness runs them while the bus is pumped.
+    env.Bus().Call([&] {
+      agent->m_tShouldConSrvs.Clear();
+      for (mt::EmServerType t : c.should) agent->m_tShouldConSrvs.add_svr_type(t);
+    });
     svctest::LevelLogCapture log(env.Fixture().Base() + "/agent_after.log");
-    agent->ReportSrvsAfterLogIn();
-    env.Bus().RunUntilIdle();
+    env.Bus().Call([&] { agent->ReportSrvsAfterLogIn(); });
 
     mt::TServerTypes should;
     for (mt::EmServerType t : c.should) should.add_svr_type(t);
@@ -282,9 +285,8 @@ TEST(AgentReports, LoginResultOnTheBusReportsTheServers) {
   *table.add_state_items() = State(mt::emXNU, mt::emLogin_Succ);
   WriteKey("emMt_Rt_SvrLoginStatus", table);
   CMtServiceAgentHandler* agent = AgentEnv::Agent();
-  agent->m_tShouldConSrvs.Clear();
-  agent->m_tShouldConSrvs.add_svr_type(mt::emXNU);
-  agent->m_tShouldConSrvs.add_svr_type(mt::emNMS);
+  const mt::TServerTypes should = svctest::FromText<mt::TServerTypes>("svr_type: emXNU svr_type: emNMS");
+  env.Bus().Call([&] { agent->m_tShouldConSrvs = should; });
   svctest::LevelLogCapture log(env.Fixture().Base() + "/agent_bus_login.log");
 
   mt::TNMSLogInResult ok;
@@ -292,8 +294,7 @@ TEST(AgentReports, LoginResultOnTheBusReportsTheServers) {
   env.agent.Send(ev::Ev_MT_AgentLogInResult_Ntf, ok);
   env.Bus().RunUntilIdle();
 
-  env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd).From(kServiceIid).WithBodyCount(1).With(
-      agent->m_tShouldConSrvs);
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd).From(kServiceIid).WithBodyCount(1).With(should);
   // The stored states, now with the NMS logged in, but the address server.
   mt::TServerInfos want;
   AddServer(want, mt::emXNU, "172.16.0.9", true);
@@ -349,7 +350,10 @@ TEST(AgentReports, NetworkBandwidthVersionAndConferenceReports) {
   svctest::LevelLogCapture log(env.Fixture().Base() + "/agent_reports.log");
 
   // The network settings go as three dotted texts, not as the record.
-  EXPECT_EQ(agent->OnNetInfoCmd(Net(Ip(192, 168, 7, 40), Ip(192, 168, 7, 2), Ip(192, 168, 7, 254))), 1u);
+  // The operations run through the harness, as other modules call them on
+  // the service's side.
+  const mt::TNetUsedInfo net = Net(Ip(192, 168, 7, 40), Ip(192, 168, 7, 2), Ip(192, 168, 7, 254));
+  EXPECT_EQ(env.Bus().Call([&] { return agent->OnNetInfoCmd(net); }), 1u);
   env.agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd)
       .From(kServiceIid)
       .WithBodyCount(1)
@@ -360,27 +364,27 @@ TEST(AgentReports, NetworkBandwidthVersionAndConferenceReports) {
   bandwidth.mutable_up_bandwidth_info()->set_band_width(4096);
   bandwidth.mutable_down_bandwidth_info()->set_band_width(8192);
   bandwidth.mutable_down_bandwidth_info()->set_drop_rate(2);
-  agent->OnBandwidthCmd(bandwidth);
+  env.Bus().Call([&] { agent->OnBandwidthCmd(bandwidth); });
   env.agent.Expect(ev::Ev_MT_Agent_Bandwidth_Cmd).From(kServiceIid).WithBodyCount(1).With(bandwidth);
 
   for (uint32_t flag : {1u, 0u}) {
-    agent->OnReportIsRecommondVer(flag);
+    env.Bus().Call([&] { agent->OnReportIsRecommondVer(flag); });
     env.agent.Expect(ev::Ev_MT_Agent_Report_IsRecommandVer_Cmd).From(kServiceIid).WithBodyCount(1).With(
         Bool(flag != 0));
   }
 
   // The channel manager's report: an empty state with the flag false.
-  EXPECT_EQ(agent->OnConfStatusCmd(mt::TAgentConfStatus(), 0), 1u);
+  EXPECT_EQ(env.Bus().Call([&] { return agent->OnConfStatusCmd(mt::TAgentConfStatus(), 0); }), 1u);
   env.agent.Expect(ev::Ev_MT_Agent_ConfStatus_Cmd).WithBodyCount(2).With(mt::TAgentConfStatus()).With(Bool(false));
 
   // The NMS logout: no body.
-  EXPECT_EQ(agent->OnLogOutCmd(), 1u);
+  EXPECT_EQ(env.Bus().Call([&] { return agent->OnLogOutCmd(); }), 1u);
   env.agent.Expect(ev::Ev_MT_AgentLogOut_Cmd).From(kServiceIid).WithBodyCount(0);
 
   // A server's connection changed: the list as it came.
   mt::TServerInfos servers;
   AddServer(servers, mt::emSIP, "172.16.0.5", false);
-  EXPECT_EQ(agent->OnReportConSrvsCmd(servers), 1u);
+  EXPECT_EQ(env.Bus().Call([&] { return agent->OnReportConSrvsCmd(servers); }), 1u);
   env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kServiceIid).WithBodyCount(1).With(servers);
   env.ExpectQuiet();
 

@@ -32,18 +32,26 @@
 
 namespace {
 
+// Every read of the data store in this module: key into *record; a failed
+// read leaves the record empty. Whether it was read.
+bool AgentReadOrEmpty(const char* key, google::protobuf::MessageLite* record) {
+  if (mtDscGetData(key, record) == 0) return true;
+  record->Clear();
+  return false;
+}
+
 // The stored IPv4 address (network order) of the record under key, read as
 // T; a failed read gives the address 0.
 template <class T>
 uint32_t AgentStoredIp(const char* key) {
   T record;
-  (void)mtDscGetData(key, &record);  // unreadable: the empty record
+  AgentReadOrEmpty(key, &record);
   return record.ip();
 }
 
 uint32_t AgentStoredApsIp(const char* key) {
   mt::TMtAPSSvrAddr record;
-  (void)mtDscGetData(key, &record);
+  AgentReadOrEmpty(key, &record);
   return record.aps_login_ip();
 }
 
@@ -90,11 +98,6 @@ uint32_t AgentPost(const char* name, std::initializer_list<const google::protobu
 }
 
 // ---- the codec statistics
-
-// Reads key into *record; a failed read leaves it empty.
-void AgentReadOrEmpty(const char* key, google::protobuf::MessageLite* record) {
-  if (mtDscGetData(key, record) != 0) record->Clear();
-}
 
 // The resolution id of a size; 0 when none matches.
 uint32_t AgentResolution(uint32_t width, uint32_t height) {
@@ -168,6 +171,12 @@ bool AgentIsAudioChan(uint32_t chanType) {
 }  // namespace
 
 // ---------------------------------------------------------------- bus handlers
+
+const TBridgeRow* CMtServiceAgentHandler::EnterRow(const CMtMsg* msg) const {
+  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
+  if (row != nullptr) LogRow(*row);
+  return row;
+}
 
 uint32_t CMtServiceAgentHandler::OnShouldConSrvsCmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (msg == nullptr || Forward(*msg) == nullptr) return 0;
@@ -254,7 +263,7 @@ void CMtServiceAgentHandler::GetDecCodecStatistic(mt::TAgentCodecStatistic& out,
 
 void CMtServiceAgentHandler::GetChanDsState(uint32_t chanType, uint32_t index, uint32_t& format, uint32_t& state) {
   mt::TMutiChanDsInfo table;
-  if (mtDscGetData("emMt_Rt_ChanInfo", &table) != 0) return;  // nothing known: as the caller gave
+  if (!AgentReadOrEmpty("emMt_Rt_ChanInfo", &table)) return;  // nothing known: as the caller gave
   for (const mt::TChanDsInfo& chan : table.chan_info()) {
     if (static_cast<uint32_t>(chan.chan_type()) != chanType) continue;
     if (static_cast<uint32_t>(chan.one_chan_info_size()) <= index) continue;  // too short: look further
@@ -269,9 +278,7 @@ void CMtServiceAgentHandler::GetChanDsState(uint32_t chanType, uint32_t index, u
 }
 
 uint32_t CMtServiceAgentHandler::OnAgentReportExceptionTimeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
-  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
-  if (row == nullptr) return 0;
-  LogRow(*row);
+  if (EnterRow(msg) == nullptr) return 0;
   // Module 0 is the configuration module; without it the time is dropped.
   auto* cfg = dynamic_cast<CMtServiceCfgHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleCfg));
   if (cfg == nullptr) return 1;
@@ -287,19 +294,11 @@ uint32_t CMtServiceAgentHandler::OnAgentSetPackLogInfoCmd(CMtMsg* msg, uint32_t,
   return 1;
 }
 
-uint32_t CMtServiceAgentHandler::OnAgentAudCapDevChangeNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
+uint32_t CMtServiceAgentHandler::OnAgentCapDevChangeNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  const TBridgeRow* row = EnterRow(msg);
   if (row == nullptr) return 0;
-  LogRow(*row);
-  (void)AgentPost(ev::Ev_MT_Agent_UpgradeAudCapDevList_Cmd, {});  // a failure is logged
-  return 1;
-}
-
-uint32_t CMtServiceAgentHandler::OnAgentVidCapDevChangeNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
-  if (row == nullptr) return 0;
-  LogRow(*row);
-  (void)AgentPost(ev::Ev_MT_Agent_UpgradeVidCapDevList_Cmd, {});  // a failure is logged
+  // The list update of the row (audio or video), a new message without bodies.
+  (void)AgentPost(row->outgoing, {});  // a failure is logged
   return 1;
 }
 
@@ -310,7 +309,8 @@ uint32_t CMtServiceAgentHandler::OnWebRtcStatisNtf(CMtMsg* msg, uint32_t, uint32
   if (text == nullptr || in == nullptr) return 1;  // not a statistic: nothing to pass on
   mt::TAgentWebRtcStatis stat = *in;
 
-  // The conference's number as conference control holds it.
+  // The conference's number as conference control holds it. Peek, not get:
+  // this never creates call control (the service makes it at start).
   const CMtCall* call = CMtCall::PeekInstance();
   const CMtConfCtrl* conf = call != nullptr ? call->m_pcConfCtrl : nullptr;
   stat.set_conf_e164(conf != nullptr ? conf->m_tConfInfo.conf_e164() : std::string());
@@ -330,9 +330,7 @@ uint32_t CMtServiceAgentHandler::OnWebRtcStatisNtf(CMtMsg* msg, uint32_t, uint32
 }
 
 uint32_t CMtServiceAgentHandler::GetStartNetCapture_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const TBridgeRow* row = msg != nullptr ? RowOf(msg->GetMsgId()) : nullptr;
-  if (row == nullptr) return 0;
-  LogRow(*row);
+  if (EnterRow(msg) == nullptr) return 0;
   const auto* agreed = msg->GetBody<mt::TBOOL32>(0);
   if (agreed == nullptr) return 1;
   if (agreed->value()) {
@@ -381,24 +379,24 @@ uint32_t CMtServiceAgentHandler::OnLogInCmd(const mt::TMtNMSAddr& nms) {
 
   // Failed reads leave the records empty; the login goes out anyway.
   mt::TNetUsedInfo net;
-  (void)mtDscGetData("emMt_Rt_NetUsedInfo", &net);
+  AgentReadOrEmpty("emMt_Rt_NetUsedInfo", &net);
   AgentFillNetInfo(net, cfg.mutable_net_info());
   mt::TMtAPSSvrAddr aps;
-  (void)mtDscGetData("emMt_Rt_CurAPS", &aps);
+  AgentReadOrEmpty("emMt_Rt_CurAPS", &aps);
   *cfg.mutable_aps_addr() = aps;
   mt::TTerminalInfo terminal;
-  (void)mtDscGetData("emMt_Rt_TerlInfo", &terminal);
+  AgentReadOrEmpty("emMt_Rt_TerlInfo", &terminal);
   cfg.set_model(terminal.model());
   cfg.set_dev_ver(terminal.software_ver());
   cfg.set_oem(terminal.oem_info());
   mt::TMtTerminalName name;
-  (void)mtDscGetData("emMt_Cfg_TerminalName", &name);
+  AgentReadOrEmpty("emMt_Cfg_TerminalName", &name);
   cfg.set_dev_name(name.alias());
   mt::TMTUserInfoFromAps user;  // only its id is taken (the record holds passwords)
-  (void)mtDscGetData("emMt_Rt_UserInfoFromAps", &user);
+  AgentReadOrEmpty("emMt_Rt_UserInfoFromAps", &user);
   cfg.set_dev_id(user.niid());
   mt::TNMSClientHWInfo hw;
-  (void)mtDscGetData("emMt_Cfg_NmsClientHWInfo", &hw);
+  AgentReadOrEmpty("emMt_Cfg_NmsClientHWInfo", &hw);
   *cfg.mutable_hw_info() = hw;
 
   return AgentPost(ev::Ev_MT_AgentLogIn_Cmd, {&cfg});
@@ -439,7 +437,7 @@ void CMtServiceAgentHandler::OnBandwidthCmd(const mt::TMTNetStatus& result) {
 
 void CMtServiceAgentHandler::GetConSrvsInfo(mt::TServerInfos& out) {
   mt::TMtSvrStateTable table;
-  if (mtDscGetData("emMt_Rt_SvrLoginStatus", &table) != 0) return;  // nothing known: an empty list
+  if (!AgentReadOrEmpty("emMt_Rt_SvrLoginStatus", &table)) return;  // nothing known: an empty list
   for (const mt::TMtSvrState& item : table.state_items()) {
     if (item.svr_type() == mt::emAPS) continue;  // the address server is no connected server
     std::string ip;

@@ -65,9 +65,11 @@ class CMtServiceAgentHandler : public CMtServiceBridgeModule<CMtServiceAgentHand
   uint32_t OnAgentReportExceptionTimeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Forwards (mode 2), then Ev_MT_BLL_Agent_SetPackLogInfo_Ntf (TU32 0).
   uint32_t OnAgentSetPackLogInfoCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  // A new Ev_MT_Agent_UpgradeAudCapDevList_Cmd / ..Vid.. without bodies.
-  uint32_t OnAgentAudCapDevChangeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  uint32_t OnAgentVidCapDevChangeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Both capture-device changes (the rows OnAgentAudCapDevChangeNtf and
+  // OnAgentVidCapDevChangeNtf, their entry lines): a new message of the
+  // row's outgoing name (Ev_MT_Agent_UpgradeAudCapDevList_Cmd / ..Vid..)
+  // without bodies; the notification itself is not passed on.
+  uint32_t OnAgentCapDevChangeNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // TString + TAgentWebRtcStatis: Ev_MT_Agent_WebRtcStatis_Ntf with the
   // statistic's conf_e164 (conference control) and mt_e164 (the terminal's
   // E.164 number, else the SIP validation name) filled in.
@@ -135,6 +137,11 @@ class CMtServiceAgentHandler : public CMtServiceBridgeModule<CMtServiceAgentHand
  private:
   friend class CMtServiceModule<CMtServiceAgentHandler>;
   CMtServiceAgentHandler() : CMtServiceBridgeModule(nullptr) {}
+
+  // The start of a handler that writes its row's entry line before it looks
+  // at the message: the row of msg's name, its line written; null (nothing
+  // written) for a name without a row.
+  const TBridgeRow* EnterRow(const CMtMsg* msg) const;
 
   static const TBridgeRow kRows[];
   static const char* const kSubscription[];

@@ -3,6 +3,8 @@
 // a handler of their own the outgoing name is what that handler posts:
 //   - the codec-statistics requests: the answer (a new message, reply mode);
 //   - the exception time: what the configuration module announces;
+//   - the capture-device changes (one handler for both): the list update
+//     it posts, a new message;
 //   - the capture answer: Ev_MT_StartNetCapture_Cmd when the desktop side
 //     agrees (a refusal posts Ev_MT_NetCaptureState_Ntf instead).
 // Every post goes through PostMsgToDispatch, not to the protocol side.
@@ -31,8 +33,8 @@ const TBridgeRow CMtServiceAgentHandler::kRows[] = {
     {ev::Ev_MT_Agent_ReportDevicePerformance_Rsp, ev::Ev_MT_BLL_Agent_ReportDevicePerformance_Rsp, kDispatch, emRouteReply, kInfo, "OnAgentReportDevicePerformanceRsp"},
     {ev::Ev_MT_BLL_Agent_PackFileState_Req, ev::Ev_MT_Agent_PackFileState_Req, kDispatch, emRouteRequest, kInfo, "OnAgentPackFileStateReq"},
     {ev::Ev_MT_Agent_PackFileState_Rsp, ev::Ev_MT_BLL_Agent_PackFileState_Rsp, kDispatch, emRouteReply, kInfo, "OnAgentPackFileStateRsp"},
-    {ev::Ev_MT_Agent_AudCapDevChange_Ntf, ev::Ev_MT_Agent_UpgradeAudCapDevList_Cmd, kDispatch, emRouteNotify, kInfo, "OnAgentAudCapDevChangeNtf", BridgeFn(&CMtServiceAgentHandler::OnAgentAudCapDevChangeNtf)},
-    {ev::Ev_MT_Agent_VidCapDevChange_Ntf, ev::Ev_MT_Agent_UpgradeVidCapDevList_Cmd, kDispatch, emRouteNotify, kInfo, "OnAgentVidCapDevChangeNtf", BridgeFn(&CMtServiceAgentHandler::OnAgentVidCapDevChangeNtf)},
+    {ev::Ev_MT_Agent_AudCapDevChange_Ntf, ev::Ev_MT_Agent_UpgradeAudCapDevList_Cmd, kDispatch, emRouteNotify, kInfo, "OnAgentAudCapDevChangeNtf", BridgeFn(&CMtServiceAgentHandler::OnAgentCapDevChangeNtf)},
+    {ev::Ev_MT_Agent_VidCapDevChange_Ntf, ev::Ev_MT_Agent_UpgradeVidCapDevList_Cmd, kDispatch, emRouteNotify, kInfo, "OnAgentVidCapDevChangeNtf", BridgeFn(&CMtServiceAgentHandler::OnAgentCapDevChangeNtf)},
     {ev::Ev_MT_WebRtcStatis_Ntf, ev::Ev_MT_Agent_WebRtcStatis_Ntf, kDispatch, emRouteNotify, kNone, "OnWebRtcStatisNtf", BridgeFn(&CMtServiceAgentHandler::OnWebRtcStatisNtf)},
     {ev::Ev_MT_GetStartNetCapture_Cmd, ev::Ev_MT_BLL_GetStartNetCapture_Cmd, kDispatch, emRouteNotify, kInfo, "GetStartNetCapture_Cmd"},
     {ev::Ev_MT_BLL_GetStartNetCapture_Ntf, ev::Ev_MT_StartNetCapture_Cmd, kDispatch, emRouteNotify, kInfo, "GetStartNetCapture_Ntf", BridgeFn(&CMtServiceAgentHandler::GetStartNetCapture_Ntf)},
