@@ -400,7 +400,9 @@ TEST(SecAuth, PeerAnswerToAnOwnCall) {
     EXPECT_EQ(SecAuthEnv::Module().m_emSecAutState, row.state);
     const bool logged = log.Text().find("[CMtServiceSecHandler::PeerNeedDynPwd_Cmd]callid error") != std::string::npos;
     EXPECT_EQ(logged, !row.sameCallId) << log.Text();
-    if (row.state == Sec::emSecAuting) EXPECT_EQ(ownCallId(), callid) << "the authentication goes on";
+    if (row.state == Sec::emSecAuting) {
+      EXPECT_EQ(ownCallId(), callid) << "the authentication goes on";
+    }
   }
 }
 
