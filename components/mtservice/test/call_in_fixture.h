@@ -71,6 +71,8 @@ class CallTestBase : public ::testing::Test {
     mtservicetest::ServiceOptions options;
     options.components = {{"mtservice", &MtServiceStart, &MtServiceStop}};
     fx_ = std::make_unique<mtservicetest::ServiceFixture>(options);
+    // Plain calls: strong authentication (on when unset) is switched off.
+    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(false));
     auto& bus = fx_->Bus();
     pa_ = bus.Fake("pa-side");
     pa_.Subscribe({ev::Ev_Mtpa_AcceptCall_Cmd, ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_MakeCall_Cmd,

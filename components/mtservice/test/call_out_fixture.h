@@ -80,6 +80,8 @@ class CallOutFixture {
     record_ = fx_.Bus().Fake("record");
     record_.Subscribe({ev::Ev_MT_RecordInsert_Req, ev::Ev_MT_RecordModify_Req});
     media_ = fx_.Bus().Fake("media");
+    // Plain calls: strong authentication (on when unset) is switched off.
+    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(false));
     beforeStart();
     fx_.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   }

@@ -9,6 +9,7 @@
 #include "call_out_fixture.h"
 #include "conf/mtcall.h"
 #include "modules/mtservicesechandler.h"
+#include "mtdsc/mtdsc.h"
 #include "structconf.pb.h"
 
 namespace {
@@ -66,11 +67,16 @@ TEST(CallOut, StrongAuthenticationHoldsTheCallUntilItEnds) {
     bool hangUp;     // else the time-out
     bool second;     // a second make-call while it waits
     uint32_t reason;
+    const char* call = kRtcByNumber;
+    bool unreadable = false;  // the setting cannot be read (else: stored on)
   };
   const HoldCase cases[] = {
       {"time-out", false, false, CMtServiceSecHandler::emSecAut_TimeOut},
       {"hang-up", true, false, CMtServiceSecHandler::emSecAuth_Cancel},
       {"a second call, then the time-out", false, true, CMtServiceSecHandler::emSecAut_TimeOut},
+      {"sip, registered: time-out", false, false, CMtServiceSecHandler::emSecAut_TimeOut, kSipByNumber},
+      {"setting unreadable counts as on: hang-up", true, false, CMtServiceSecHandler::emSecAuth_Cancel, kRtcByNumber,
+       true},
   };
   for (const HoldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,10 +85,20 @@ TEST(CallOut, StrongAuthenticationHoldsTheCallUntilItEnds) {
     mtsec.Subscribe({ev::Ev_MT_GetPeerAutXML_Req, ev::Ev_MT_GetCancelAuthXml_Req});
     f.Pa().Subscribe({ev::Ev_Mtpa_StartSecStrongAuth_Cmd});
     f.Ui().Subscribe({ev::Ev_MT_BLL_CancelAuth_Ntf});
-    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(true));
+    if (c.unreadable) {
+      const std::string garbage(1, '\x08');  // a field tag without its value
+      ASSERT_EQ(mtDscSet("emMt_Cfg_TEnableStrongAut", reinterpret_cast<const uint8_t*>(garbage.data()),
+                         static_cast<int>(garbage.size())),
+                0);
+      mt::TBOOL32 probe;
+      ASSERT_NE(mtDscGetData("emMt_Cfg_TEnableStrongAut", &probe), 0) << "the setting must be unreadable";
+    } else {
+      WriteKey("emMt_Cfg_TEnableStrongAut", Bool(true));
+    }
     WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
+    WriteKey("emMt_Rt_IsSipRigisted", Bool(true));
     CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcByNumber));
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(c.call));
     mtsec.Expect(ev::Ev_MT_GetPeerAutXML_Req);
     f.Pa().Expect(ev::Ev_Mtpa_StartSecStrongAuth_Cmd);
     f.Pa().ExpectNothingElse();
@@ -155,9 +171,25 @@ TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
   sec->m_achQtCallGuid[0] = '\0';
 }
 
+// QT mode on for one scope; the module outlives the service, so it goes back
+// to off (nothing waiting) at the end, whatever the test did.
+class CallOutGatesQtModeOn {
+ public:
+  CallOutGatesQtModeOn() { CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1; }
+  ~CallOutGatesQtModeOn() {
+    CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+    sec->KillTimer(CMtServiceSecHandler::kQtPreCallTimer);
+    sec->m_bIsQtMode = 0;
+    sec->m_bQtPreCallWaiting = 0;
+    sec->m_achQtCallGuid[0] = '\0';
+  }
+  CallOutGatesQtModeOn(const CallOutGatesQtModeOn&) = delete;
+  CallOutGatesQtModeOn& operator=(const CallOutGatesQtModeOn&) = delete;
+};
+
 TEST(CallOut, QtSettingLeavesOtherProtocolsAlone) {
   CallOutFixture f;
-  CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1;
+  const CallOutGatesQtModeOn qt;
   WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcByNumber));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);

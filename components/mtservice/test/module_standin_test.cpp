@@ -106,7 +106,7 @@ TEST(ModuleMp, MuteAndQuietReachTheMediaAndTheDesktopAndAreStored) {
 }
 
 // (The security module's strong authentication: sec_auth_test.cpp.)
-TEST(ModuleStandIns, SecurityIsOffAndContactsAreLookedUpWhole) {
+TEST(ModuleStandIns, ContactsAreLookedUpWhole) {
   CMtServiceImHandler* im = CMtServiceImHandler::GetInstance();
   for (const char* e164 : {"1001", "alice"}) {
     mt::TImFriendInfo contact;

@@ -111,6 +111,7 @@ class RegEnv {
     WriteKey("emMt_Cfg_QtSetting", Disabled<mt::TMtQtAddr>());
     WriteKey("emMt_Cfg_SipConnection", U32(mt::emSipUdpConnect));
     WriteKey("emMt_Rt_SupportConfProtocol", U32(1));
+    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(false));  // plain calls (on when unset)
   }
 
   mtbustest::BusHarness& Bus() { return fx_.Bus(); }

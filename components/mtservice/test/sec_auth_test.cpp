@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "call_conf_fixture.h"
@@ -499,6 +500,15 @@ TEST(SecAuth, CancelsRelaysAndTimeOuts) {
       {"success without the peer's call in 300 s: cancel with reason 3", SecAuthStart::kPeerSucceeded, {}, {},
        SecAuthFrom::kClock, nullptr, {}, kCallWait + kSlack, CancelAtMtsec(kPeerAuthMsg, Sec::emSecAut_TimeOut), {},
        CancelAtUi(Sec::emSecAut_TimeOut), Sec::emSecAutidle},
+      {"the 300 s wait: nothing before it, the cancel after", SecAuthStart::kPeerSucceeded, {},
+       [](SecAuthEnv& env) {
+         env.Bus().AdvanceBy(kCallWait - kSlack);
+         SecAuthEnv::ExpectOnly(env.Mtsec(), {});
+         SecAuthEnv::ExpectOnly(env.Ui(), {});
+         EXPECT_EQ(SecAuthEnv::Module().m_emSecAutState, Sec::emSecAutsuc);
+       },
+       SecAuthFrom::kClock, nullptr, {}, 2 * kSlack, CancelAtMtsec(kPeerAuthMsg, Sec::emSecAut_TimeOut), {},
+       CancelAtUi(Sec::emSecAut_TimeOut), Sec::emSecAutidle},
       {"a reset does not stop the 300 s wait", SecAuthStart::kPeerSucceeded, {}, peerCancel, SecAuthFrom::kClock,
        nullptr, {}, kCallWait + kSlack, CancelAtMtsec(mt::TMtTerAuthMsg(), Sec::emSecAut_TimeOut), {},
        CancelAtUi(Sec::emSecAut_TimeOut), Sec::emSecAutidle},
@@ -506,6 +516,49 @@ TEST(SecAuth, CancelsRelaysAndTimeOuts) {
        kAuthWait + kSlack, {}, {}, {}, Sec::emSecAutidle},
   };
   RunSecAuthRows(rows);
+}
+
+// Results while no authentication runs are only logged: a stray pair does
+// not succeed (no 300 s wait, so call control refuses no call), three stray
+// failures cancel nothing. The relays pass on what comes all the same.
+TEST(SecAuth, ResultsAndRelaysWhileIdle) {
+  const Bodies doc{B(Str("<doc/>"))};
+  const Bodies localOk{B(Bool(true)), B(Bool(true))};
+  const Bodies peerOk{B(Bool(false)), B(Bool(true)), B(Str("<ok/>"))};
+  const Bodies localFail{B(Bool(true)), B(Bool(false))};
+  const std::vector<SecAuthRow> rows = {
+      {"own result", SecAuthStart::kIdle, {}, {}, SecAuthFrom::kMtsec, ev::Ev_MT_ParseSecInfoResult_Ntf, localOk,
+       kNoClock, {}, {}, {}, Sec::emSecAutidle},
+      {"the peer's result", SecAuthStart::kIdle, {}, {}, SecAuthFrom::kMtsec, ev::Ev_MT_ParseSecInfoResult_Ntf,
+       peerOk, kNoClock, {}, {}, {}, Sec::emSecAutidle},
+      {"a pair: no success", SecAuthStart::kIdle, {}, [](SecAuthEnv& env) { env.LocalResult(true); },
+       SecAuthFrom::kMtsec, ev::Ev_MT_ParseSecInfoResult_Ntf, peerOk, kNoClock, {}, {}, {}, Sec::emSecAutidle},
+      {"a pair: no 300 s wait either", SecAuthStart::kIdle, {},
+       [](SecAuthEnv& env) {
+         env.LocalResult(true);
+         env.PeerResult(true);
+       },
+       SecAuthFrom::kClock, nullptr, {}, kCallWait + kSlack, {}, {}, {}, Sec::emSecAutidle},
+      {"a third failure: no cancel", SecAuthStart::kIdle, {},
+       [](SecAuthEnv& env) {
+         env.LocalResult(false);
+         env.LocalResult(false);
+       },
+       SecAuthFrom::kMtsec, ev::Ev_MT_ParseSecInfoResult_Ntf, localFail, kNoClock, {}, {}, {}, Sec::emSecAutidle},
+      {"the verification is relayed", SecAuthStart::kIdle, {}, {}, SecAuthFrom::kMtsec, ev::Ev_MT_GetDynPwdInfo_Rsp,
+       doc, kNoClock, {}, {{ev::Ev_Mtpa_VerifyDynPwd_Cmd, doc}}, {}, Sec::emSecAutidle},
+      {"the request document is relayed", SecAuthStart::kIdle, {}, {}, SecAuthFrom::kMtsec,
+       ev::Ev_MT_GetPeerAutXML_Rsp, doc, kNoClock, {}, {{ev::Ev_Mtpa_PeerStrongAut_Cmd, doc}}, {},
+       Sec::emSecAutidle},
+      {"the cancel document is relayed", SecAuthStart::kIdle, {}, {}, SecAuthFrom::kMtsec,
+       ev::Ev_MT_GetCancelAuthXml_Rsp, doc, kNoClock, {}, {{ev::Ev_Mtpa_CancelAuthXML_Cmd, doc}}, {},
+       Sec::emSecAutidle},
+  };
+  RunSecAuthRows(rows);
+  // Nothing was counted.
+  EXPECT_EQ(SecAuthEnv::Module().m_dwLocalAutErrCount, 0u);
+  EXPECT_EQ(SecAuthEnv::Module().m_bIsLocalAutSuc, 0u);
+  EXPECT_EQ(SecAuthEnv::Module().m_bIsPeerAutSuc, 0u);
 }
 
 // Mistyped or missing bodies change nothing and post nothing.
@@ -695,6 +748,49 @@ TEST(SecAuth, ResetDuringCreateOrJoinEndsItWithReason48) {
   }
 }
 
+// A peer's request restarts call control's wait for its creation or join
+// with 120 s from the request: when the authentication succeeds (its own
+// 120 s timer stops), call control's time-out comes only at 120 s, not
+// before, and ends the attempt as its own time-out does.
+TEST(SecAuth, CreateOrJoinWaitRunsTheAuthenticationsTimeAfterSuccess) {
+  for (const bool create : {true, false}) {
+    SCOPED_TRACE(create ? "creating" : "joining");
+    callconftest::CallConfFixture f;
+    FakePeer mtsec = f.Bus().Fake("mtsec");
+    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(true));
+    WriteKey("emMt_Cfg_SipConnection", U32(3));
+    f.Bus().RunUntilIdle();
+    if (create) {
+      f.Creating();
+    } else {
+      f.Joining();
+    }
+    auto send = [&](const char* name, const Bodies& bodies) {
+      CMtMsg msg;
+      msg.SetMsgId(name);
+      for (const auto& b : bodies) msg.AddBody(*b);
+      mtsec.Send(msg);
+      f.Bus().RunUntilIdle();
+    };
+    send(ev::Ev_MT_PeerNeedAuth_Cmd, PeerRequest());  // the restart
+    send(ev::Ev_MT_ParseSecInfoResult_Ntf, {B(Bool(true)), B(Bool(true))});
+    send(ev::Ev_MT_ParseSecInfoResult_Ntf, {B(Bool(false)), B(Bool(true)), B(Str("<ok/>"))});
+    ASSERT_EQ(Sec::GetInstance()->m_emSecAutState, Sec::emSecAutsuc);
+    f.Ui().Clear();
+    f.Pa().Clear();
+    f.Bus().AdvanceBy(kAuthWait - kSlack);
+    EXPECT_EQ(callconftest::CallConfFixture::State(), create ? mt::emCallRasConfCreating : mt::emCallRasConfJoining);
+    f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+    f.Pa().ExpectNone(create ? ev::Ev_Mtpa_RasClearCreateConf_Cmd : ev::Ev_Mtpa_RasClearJoinConf_Cmd);
+    f.Bus().AdvanceBy(2 * kSlack);
+    f.ExpectEnded(create ? mt::emDisconnect_Createconftimeout : mt::emDisconnect_Joinconftimeout);
+    f.Pa().Prepone(create ? ev::Ev_Mtpa_RasClearCreateConf_Cmd : ev::Ev_Mtpa_RasClearJoinConf_Cmd);
+    EXPECT_EQ(callconftest::CallConfFixture::State(), mt::emCallIdle);
+    Sec::GetInstance()->ResetStrongAuth();
+    Sec::GetInstance()->KillTimer(Sec::kStrongAuthCallTimer);
+  }
+}
+
 // ---------------------------------------------------------------- log lines
 
 TEST(SecAuth, LogLines) {
@@ -708,10 +804,27 @@ TEST(SecAuth, LogLines) {
   SecAuthEnv::Apply({.connect = 1});
   env.Send(SecAuthFrom::kMtsec, ev::Ev_MT_PeerNeedAuth_Cmd, PeerRequest());
   env.Send(SecAuthFrom::kMtsec, ev::Ev_MT_PeerCancelAuth_Ntf, {B(U32(2))});
+  env.LocalResult(true);  // while idle
+  const Bodies doc{B(Str("<doc/>"))};
+  env.Send(SecAuthFrom::kMtsec, ev::Ev_MT_GetPeerAutXML_Rsp, doc);
+  env.Send(SecAuthFrom::kPa, ev::Ev_Mtpa_SecInfo_Ntf, doc);
+  env.Send(SecAuthFrom::kMtsec, ev::Ev_MT_GetDynPwdInfo_Rsp, doc);
+  env.Send(SecAuthFrom::kMtsec, ev::Ev_MT_GetCancelAuthXml_Rsp, doc);
+  SecAuthEnv::Apply({});
+  env.OwnCallAuthenticating();
+  env.Bus().AdvanceBy(kAuthWait + kSlack);
   log.Stop();
   const std::string text = log.Text();
   for (const char* line : {
            "(mtservicesechandler.cpp:",
+           "[CMtServiceSecHandler::OnParseSecInfo_Ntf]emSecAutidle return!",
+           "[CMtServiceSecHandler::OnGetPeerAutXML_Rsp]...",
+           "[CMtServiceSecHandler::OnSecInfo_Ntf]...",
+           "[CMtServiceSecHandler::OnGetDynPwdInfo_Rsp]...",
+           "[CMtServiceSecHandler::OnGetCancelAuthXml_Rsp]...",
+           "[CMtServiceSecHandler::StartStrongAutCall]...",
+           "[CMtServiceSecHandler::StartStrongAutCall]achGuid=",
+           "[CMtServiceSecHandler::OnSecAuthTimeout]...",
            "[CMtServiceSecHandler::OnCancelStrongAut_Cmd]emSecAutidle return!",
            "[CMtServiceSecHandler::PeerNeedDynPwd_Cmd]SetSecAutState...",
            "[CMtServiceSecHandler::PeerNeedDynPwd_Cmd].Ev_MT_GetPeerAutXML_Req",
@@ -766,6 +879,37 @@ TEST(SecAuth, DynamicPasswordIsNeverPrinted) {
   EXPECT_EQ(DescribeMsgBody(ev::Ev_MT_GetDynPwdInfo_Req, Str(kOwnNumber)), "value: \"1234\"\n");
   EXPECT_FALSE(MtIsSecretBody(ev::Ev_MT_GetDynPwdInfo_Rsp, pwd));
   EXPECT_NE(DescribeMsgBody(ev::Ev_MT_GetDynPwdInfo_Rsp, pwd).find(kPassword), std::string::npos);
+}
+
+// A test's failure text about a password body prints it masked, as every
+// printer of bodies does; other bodies of the message print whole.
+TEST(SecAuth, FailureTextsOfAPasswordBodyPrintNoPassword) {
+  constexpr char kOther[] = "other-secret-99";
+  SecAuthEnv env;
+  env.PeerAuthenticating();
+  env.Send(SecAuthFrom::kUi, ev::Ev_MT_BLL_EnterDynamicPassword_Cmd, {B(Bytes(kPassword))});
+  EXPECT_NONFATAL_FAILURE(env.Mtsec().Expect(ev::Ev_MT_GetDynPwdInfo_Req).WithBody(2, Bytes(kOther)),
+                          "body 2 is mt.TBytes {******}, expected mt.TBytes {******}");
+
+  env.Send(SecAuthFrom::kUi, ev::Ev_MT_BLL_EnterDynamicPassword_Cmd, {B(Bytes(kPassword))});
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter catcher(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    env.Mtsec().Expect(ev::Ev_MT_GetDynPwdInfo_Req).WithBody(1, Str("9999")).WithBody(2, Bytes(kOther));
+    env.Mtsec().Expect(ev::Ev_MT_GetDynPwdInfo_Req);  // none more: the text names none
+  }
+  ASSERT_EQ(failures.size(), 3);
+  const std::string number = failures.GetTestPartResult(0).message();
+  EXPECT_NE(number.find("body 1 is mt.TString {value: \"1234\" }, expected mt.TString {value: \"9999\" }"),
+            std::string::npos)
+      << number;
+  for (int i = 0; i < failures.size(); ++i) {
+    const std::string text = failures.GetTestPartResult(i).message();
+    EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+    EXPECT_EQ(text.find(kOther), std::string::npos) << text;
+  }
+  EXPECT_NE(std::string(failures.GetTestPartResult(1).message()).find(kSecretMask), std::string::npos);
 }
 
 // After the post, the received password and the request's copy are zeroed

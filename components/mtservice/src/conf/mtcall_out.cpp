@@ -77,8 +77,10 @@ uint32_t CMtCall::OnMakeCallOut(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnMakeCallOut] call state is %s, make call dropped", CallStateName());
     return 1;
   }
+  // Only a setting read as off lets the call through unauthenticated: one
+  // that cannot be read counts as on.
   mt::TBOOL32 strongAuth;
-  if (mtDscGetData("emMt_Cfg_TEnableStrongAut", &strongAuth) != 0 || !strongAuth.value()) return JudgeQtCall(msg);
+  if (mtDscGetData("emMt_Cfg_TEnableStrongAut", &strongAuth) == 0 && !strongAuth.value()) return JudgeQtCall(msg);
 
   if (!PreJudgeStrongAuth(*param)) {
     ReleaseWhenMakeCall(m_emHangupReason);

@@ -77,16 +77,6 @@ mt::TString SecAuthOwnNumber() {
   return e164;
 }
 
-// Overwrites the bytes of a password with zeros (through a volatile pointer,
-// so that the stores are not dropped as dead), then empties it.
-void SecAuthWipe(mt::TBytes* pwd) {
-  if (pwd == nullptr) return;
-  std::string* value = pwd->mutable_value();
-  volatile char* p = value->data();
-  for (size_t i = 0; i < value->size(); ++i) p[i] = 0;
-  pwd->clear_value();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- reset and cancel
@@ -234,8 +224,8 @@ uint32_t CMtServiceSecHandler::OnEnterDynamicPassword_Cmd(CMtMsg* msg, uint32_t,
   CMtMsg req = SecAuthMsg(ev::Ev_MT_GetDynPwdInfo_Req, {&m_tTerAuthMsg, &own, pwd});
   (void)PostMsgToDispatch(req, emRouteNotify, 0);
   // Posted: neither the request's copy nor the received one stays behind.
-  SecAuthWipe(req.GetMutableBody<mt::TBytes>(2));
-  SecAuthWipe(pwd);
+  if (mt::TBytes* sent = req.GetMutableBody<mt::TBytes>(2)) mtWipeString(sent->mutable_value());
+  mtWipeString(pwd->mutable_value());
   MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnEnterDynamicPassword_Cmd]...");
   return 1;
 }
@@ -244,6 +234,11 @@ uint32_t CMtServiceSecHandler::OnParseSecInfo_Ntf(CMtMsg* msg, uint32_t, uint32_
   const auto* local = msg != nullptr ? msg->GetBody<mt::TBOOL32>(0) : nullptr;
   const auto* result = msg != nullptr ? msg->GetBody<mt::TBOOL32>(1) : nullptr;
   if (local == nullptr || result == nullptr) return 1;
+  if (m_emSecAutState == emSecAutidle) {
+    // No authentication runs: a stray result neither counts nor succeeds.
+    MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnParseSecInfo_Ntf]emSecAutidle return!");
+    return 1;
+  }
   const bool isLocal = local->value();
   const bool passed = result->value();
   MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnParseSecInfo_Ntf]ptLocal->%d,ptResult->%d", isLocal ? 1 : 0,
