@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "apstest/fake_aps.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
+#include "structcfg.pb.h"
 #include "structconf.pb.h"
 
 namespace strongauthroad {
@@ -56,6 +58,7 @@ TEST(StrongAuthRoad, CallWaitsForTheAuthenticationHangUpCancelsItAndSwitchedOffT
   // 1. The call waits: the two requests, nothing dialled.
   const size_t setups = stack.Rtc().Count("setup");
   watch.Clear();
+  session.Clear();
   session.Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam(mtstacktest::kMeetingE164));
   ASSERT_TRUE(stack.ArrivedInOrder(mtsec, {ev::Ev_MT_GetPeerAutXML_Req}));
   ASSERT_TRUE(stack.ArrivedInOrder(pa, {ev::Ev_Mtpa_StartSecStrongAuth_Cmd}));
@@ -68,10 +71,23 @@ TEST(StrongAuthRoad, CallWaitsForTheAuthenticationHangUpCancelsItAndSwitchedOffT
   EXPECT_EQ(guid.size(), 32u) << guid;
   EXPECT_EQ(authMsg->is_authforcall(), 1);
   EXPECT_EQ(authCmd->authee_name(), mtstacktest::kMeetingE164);
+  EXPECT_EQ(authCmd->auther_name(), apstest::kFakeE164) << "the terminal's own number, from its login";
+  mt::TMtTerminalName own;
+  ASSERT_TRUE(Stored("emMt_Cfg_TerminalName", &own));
+  EXPECT_EQ(authCmd->auther_name(), own.e164());
   pa.Prepone(ev::Ev_Mtpa_StartSecStrongAuth_Cmd).WithBodyCount(1).With(*authCmd);
   stack.Bus().RunUntilIdle();
   watch.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
   EXPECT_EQ(stack.Rtc().Count("setup"), setups) << "the server saw no setup";
+
+  // The call was not refused: no idle link state before the hang-up.
+  for (const std::string& name : session.PendingNames()) {
+    if (name != ev::Ev_MT_BLL_Conf_CallLinkState_Ntf) continue;
+    Expectation link = session.Prepone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+    const auto* state = mtstacktest::Body<mt::TMtCallLinkSate>(link, 0);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NE(state->call_state(), mt::emCallIdle) << "reason " << state->call_dis_reason();
+  }
 
   // 2. The user hangs up: the authentication is cancelled (reason 1), on
   // this side; no call to hang up.
