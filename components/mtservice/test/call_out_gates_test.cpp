@@ -124,6 +124,10 @@ TEST(CallOut, StrongAuthenticationSwitchedOffLetsTheCallThrough) {
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
 }
 
+}  // namespace
+#include "sec_test_util.h"  // the QT guard of the test below
+namespace {
+
 // With QT calls required, a SIP call first prepares the keys: the peer's
 // number is stored, the QT client is told to start and the peer's device id
 // is asked for; nothing is dialled while the answer is awaited.
@@ -131,8 +135,10 @@ TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
   CallOutFixture f;
   f.Pa().Subscribe({ev::Ev_Mtpa_SendTerQtMsg_Cmd});
   f.Bus().RunUntilIdle();
+  // The module outlives the service: the guard leaves it QT off, nothing
+  // waiting, however the test ends.
+  sectest::SecQtModeOn qtOn;
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  sec->m_bIsQtMode = 1;
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSipByNumber));
   f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf).WithBodyCount(0);
   auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).WithBodyCount(1);
@@ -148,11 +154,6 @@ TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
   mt::TString peer;
   ASSERT_TRUE(svctest::ReadKey("emMt_Cfg_TSetQtPeerUser", &peer));
   EXPECT_EQ(peer.value(), "5678");
-  // The module outlives the service: back to QT off, nothing waiting.
-  sec->KillTimer(CMtServiceSecHandler::kQtPreCallTimer);
-  sec->m_bIsQtMode = 0;
-  sec->m_bQtPreCallWaiting = 0;
-  sec->m_achQtCallGuid[0] = '\0';
 }
 
 TEST(CallOut, QtSettingLeavesOtherProtocolsAlone) {

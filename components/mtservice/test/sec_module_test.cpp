@@ -19,8 +19,17 @@
 #include "mtservice/start.h"
 #include "mtservicehandlermgr.h"
 #include "mtservicetest/service_fixture.h"
+#include "mtcommon/mthelpers.h"
+#include "mtdsc/mtdsc.h"
+#include "sec_test_util.h"
 #include "service_test_util.h"
+#include "zurtest/temp_dir.h"
 #include "structbase.pb.h"
+
+// The in-process data store server (the service fixture starts it the same
+// way; its header is not on this program's include path).
+int InitDSS(uint16_t* port, const char* baseDir);
+void QuitDSS();
 
 namespace sec_module_test {
 namespace {
@@ -158,6 +167,7 @@ class SecModuleTest : public testing::Test {
   mtservicetest::ServiceFixture fx_;
   FakePeer ui_;
   FakePeer mtsec_;
+  sectest::SecQtClear clear_;  // ends before the service stops
 };
 
 TEST_F(SecModuleTest, EveryRelayRenamesRoutesAndKeepsItsBodies) {
@@ -243,19 +253,24 @@ TEST_F(SecModuleTest, MapHoldsTheFiftyOneNamesAndTheThreeTimers) {
 }
 
 TEST_F(SecModuleTest, DeviceTestAnswersZeroAndTheFlagToTheAskingSession) {
-  FakePeer other = fx_.Bus().Fake("desk");
   svctest::ServiceLogCapture log(fx_.Base() + "/sec_module_qtdev.log", log4cplus::INFO_LOG_LEVEL);
+  // Two desktop sessions: the answer goes back to whichever asked.
+  FakePeer other = fx_.Bus().Fake("desk");
   for (bool pull : {true, false}) {
-    SCOPED_TRACE(pull);
-    ui_.Send(ev::Ev_MT_BLL_SecTestQTDevice_Req, mtpbtest::Bool(pull));
-    fx_.Bus().RunUntilIdle();
-    ui_.Expect(ev::Ev_MT_BLL_SecTestQTDevice_Rsp)
-        .From(kSecModServiceIid)
-        .WithBodyCount(2)
-        .WithBody(0, mtpbtest::U32(0))
-        .WithBody(1, mtpbtest::Bool(pull));
-    ui_.ExpectNothingElse();
-    other.ExpectNothingElse();
+    for (FakePeer* asker : {&ui_, &other}) {
+      FakePeer& idle = asker == &ui_ ? other : ui_;
+      SCOPED_TRACE(std::string(pull ? "pull " : "no pull ") + asker->Name());
+      asker->Send(ev::Ev_MT_BLL_SecTestQTDevice_Req, mtpbtest::Bool(pull));
+      fx_.Bus().RunUntilIdle();
+      asker->Expect(ev::Ev_MT_BLL_SecTestQTDevice_Rsp)
+          .From(kSecModServiceIid)
+          .WithSession(SecModKey(kSecModServiceIid))
+          .WithBodyCount(2)
+          .WithBody(0, mtpbtest::U32(0))
+          .WithBody(1, mtpbtest::Bool(pull));
+      asker->ExpectNothingElse();
+      idle.ExpectNothingElse();
+    }
   }
   // Without a flag there is nothing to test: taken, not answered.
   struct BadCase {
@@ -296,27 +311,69 @@ TEST_F(SecModuleTest, ExitLeavesTheModuleAndItsState) {
   sec->m_achQtCallGuid[0] = '\0';
 }
 
-// Init on a bus whose dispatch is a fake: one subscription, in its order.
-TEST(SecModule, InitSubscribesTheListInItsOrder) {
-  {
-    // The module as the service makes it (with the service's instance).
-    mtservicetest::ServiceFixture fx;
-    fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+// The data store and the system paths under a temporary base, for a
+// service on a bus of the test's own.
+class SecModDataStore {
+ public:
+  SecModDataStore() : base_("secmod") {
+    MtSetSysPathPrefix(base_.path().c_str(), kMtSysPathConf);
+    MtSetSysPathPrefix((base_.path() + "/log").c_str(), kMtSysPathLog);
+    EXPECT_EQ(MtInitSysPaths(), 1);
   }
-  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
-  FakePeer dispatch = bus.Fake(kMtDispatchApp);
-  CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  sec->Init();
-  bus.RunUntilIdle();
+  void Start() {
+    uint16_t port = 0;  // any free loopback port
+    up_ = InitDSS(&port, nullptr) == 1;
+    ASSERT_TRUE(up_) << "the data store did not start";
+    InitMtDsc(port);
+  }
+  ~SecModDataStore() {
+    if (!up_) return;
+    mtDscQuit();
+    QuitDSS();
+  }
+  SecModDataStore(const SecModDataStore&) = delete;
+  SecModDataStore& operator=(const SecModDataStore&) = delete;
+
+ private:
+  zurtest::TempDir base_;
+  bool up_ = false;
+};
+
+// The service started on a bus whose dispatch is a fake: its Init runs on
+// the service's task, and the module's subscription is one command with the
+// list in its order.
+TEST(SecModule, InitSubscribesTheListInItsOrder) {
   ASSERT_EQ(kSecModSubscription.size(), 40u);
   mt::TSubsMsgID want;
   for (const std::string& name : kSecModSubscription) want.add_msgid(name);
-  dispatch.Expect(ev::Ev_MT_Subscribe_Cmd).WithSession("").WithBodyCount(1).With(want);
-  dispatch.ExpectNothingElse();
+  SecModDataStore store;
+  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
+  store.Start();
+  FakePeer dispatch = bus.Fake(kMtDispatchApp);
+  bus.Start("mtservice", &MtServiceStart, &MtServiceStop);
+  sectest::SecQtClear clear;
+  bus.RunUntilIdle();
+  const auto pending = dispatch.PendingNames();
+  const size_t subscriptions = std::count(pending.begin(), pending.end(), std::string(ev::Ev_MT_Subscribe_Cmd));
+  size_t matching = 0;
+  for (size_t i = 0; i < subscriptions; ++i) {
+    auto cmd = dispatch.Prepone(ev::Ev_MT_Subscribe_Cmd);
+    ASSERT_TRUE(cmd.Found());
+    const auto* ids = cmd.Msg().GetBody<mt::TSubsMsgID>(0);
+    ASSERT_NE(ids, nullptr);
+    if (ids->msgid_size() == 0 || ids->msgid(0) != ev::Ev_MT_BLL_ImportCACert_Cmd) continue;  // another module's
+    ++matching;
+    EXPECT_EQ(cmd.Msg().GetSessionId(), "");
+    EXPECT_EQ(cmd.Msg().GetBodyCount(), 1u);
+    EXPECT_EQ(ids->SerializeAsString(), want.SerializeAsString()) << mtbustest::DescribeWhole(*ids);
+  }
+  EXPECT_EQ(matching, 1u);
+  dispatch.Clear();  // the rest of the service's start
 }
 
 // The two relays as the configuration module uses them, seen at a fake bus.
 TEST(ModuleSec, ForwardingRenamesAndPicksTheRouteFromTheNewName) {
+  sectest::SecQtClear clear;
   mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
   FakePeer dispatch = bus.Fake(kMtDispatchApp);
   struct Case {

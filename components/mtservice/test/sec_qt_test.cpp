@@ -15,7 +15,10 @@
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
+#include "mtdsc/mtdsc.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtservicetest/service_fixture.h"
+#include "sec_test_util.h"
 #include "service_test_util.h"
 #include "structconf.pb.h"
 #include "zurtest/telnet_capture.h"
@@ -25,31 +28,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using callouttest::CallOutFixture;
+using sectest::SecQtClear;
+using sectest::SecQtModeOn;
 using svctest::FromText;
 
-constexpr char kSecQtMdlMisc[] = "MDL_MISC";
 const uint32_t kSecQtServiceIid = MtAppInsId(kMtServiceApp);
 
 const char kSecQtSipByNumber[] =
     "conf_protocol: emsip call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"5678\" } }";
-
-// QT mode on for one test; the module (which outlives every service) is left
-// as it was made: QT off, no call id, nothing waiting.
-class SecQtModeOn {
- public:
-  SecQtModeOn() : sec_(CMtServiceSecHandler::GetInstance()) { sec_->m_bIsQtMode = 1; }
-  ~SecQtModeOn() {
-    sec_->KillTimer(CMtServiceSecHandler::kQtPreCallTimer);
-    sec_->m_bIsQtMode = 0;
-    sec_->m_bQtPreCallWaiting = 0;
-    std::memset(sec_->m_achQtCallGuid, 0, sizeof(sec_->m_achQtCallGuid));
-  }
-  SecQtModeOn(const SecQtModeOn&) = delete;
-  SecQtModeOn& operator=(const SecQtModeOn&) = delete;
-
- private:
-  CMtServiceSecHandler* sec_;
-};
 
 mt::TMtTerQtMsg SecQtMsg(const std::string& callId, mt::EmQtMsgType type) {
   mt::TMtTerQtMsg qt;
@@ -152,8 +138,9 @@ TEST(SecQt, HandingOverTheSettingOnlyLogsIt) {
   mtservicetest::ServiceFixture fx;
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+  SecQtClear clear;
+  // The setting's line goes under a log module the service registers itself.
   svctest::ServiceLogCapture log(fx.Base() + "/sec_qt_setting.log", log4cplus::INFO_LOG_LEVEL);
-  (void)mtLogRegModule(kSecQtMdlMisc, "mtservice", 0);  // the setting's line
   const char* const settings[] = {"is_enable: true devid: \"dev-1\"", "is_enable: false", ""};
   for (const char* text : settings) {
     SCOPED_TRACE(text);
@@ -168,33 +155,119 @@ TEST(SecQt, HandingOverTheSettingOnlyLogsIt) {
       << log.Text();
 }
 
-// The configuration module hands a newly stored QT setting to the module
-// (and only a stored one): one MDL_MISC line, no change of state.
+// The configuration module hands a QT setting to the module after it has
+// stored it, and only then: one MDL_MISC line, no change of state. A store
+// that fails is its ERROR line and no hand-over; another record stores
+// nothing.
 TEST(SecQt, TheConfigurationModuleHandsOverAStoredSetting) {
+  struct Case {
+    const char* name;
+    bool storeFails;
+    bool qtRecord;  // false: a TU32 instead of the TMtQtAddr
+    bool handedOver;
+  } const cases[] = {
+      {"stored", false, true, true},
+      {"the store fails", true, true, false},
+      {"another record", false, false, false},
+  };
   mtservicetest::ServiceFixture fx;
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   auto ui = fx.Bus().Fake("qt-setting-ui");
   auto cfgsrv = fx.Bus().Fake("qt-setting-cfgsrv");
   cfgsrv.Subscribe({ev::Ev_MT_SetQtSettingCfg_Cmd});
   fx.Bus().RunUntilIdle();
+  SecQtClear clear;
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  svctest::ServiceLogCapture log(fx.Base() + "/sec_qt_cfg.log", log4cplus::INFO_LOG_LEVEL);
-  (void)mtLogRegModule(kSecQtMdlMisc, "mtservice", 0);
   const auto setting = FromText<mt::TMtQtAddr>("is_enable: true devid: \"dev-2\"");
-  const SecQtState before = SecQtStateOf(*sec);
-  ui.Send(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, setting);
-  fx.Bus().RunUntilIdle();
-  cfgsrv.Expect(ev::Ev_MT_SetQtSettingCfg_Cmd).With(setting);
-  ui.Send(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, mtpbtest::U32(1));  // another record: nothing stored
-  fx.Bus().RunUntilIdle();
-  cfgsrv.ExpectNothingElse();
-  log.Stop();
-  EXPECT_EQ(SecQtStateOf(*sec), before);
-  EXPECT_EQ(sec->m_bIsQtMode, 0u);
-  const std::string text = log.Text();
-  const size_t first = text.find("[CMtServiceSecHandler::HandlerQtSetting]");
-  EXPECT_NE(first, std::string::npos) << text;
-  EXPECT_EQ(text.find("[CMtServiceSecHandler::HandlerQtSetting]", first + 1), std::string::npos) << text;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    svctest::ServiceLogCapture log(fx.Base() + "/sec_qt_cfg.log", log4cplus::INFO_LOG_LEVEL);
+    mtlogtest::ErrorLogCapture errors;
+    const SecQtState before = SecQtStateOf(*sec);
+    if (c.storeFails) mtDscSetReInit(1);  // every write fails meanwhile
+    if (c.qtRecord) {
+      ui.Send(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, setting);
+    } else {
+      ui.Send(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, mtpbtest::U32(1));
+    }
+    fx.Bus().RunUntilIdle();
+    if (c.storeFails) mtDscSetReInit(0);
+    if (c.handedOver) cfgsrv.Expect(ev::Ev_MT_SetQtSettingCfg_Cmd).With(setting);
+    cfgsrv.ExpectNothingElse();
+    const std::string errorText = errors.Text();
+    errors.Stop();
+    log.Stop();
+    EXPECT_EQ(SecQtStateOf(*sec), before);
+    EXPECT_EQ(sec->m_bIsQtMode, 0u);
+    const std::string text = log.Text();
+    const size_t first = text.find("[CMtServiceSecHandler::HandlerQtSetting]");
+    EXPECT_EQ(first != std::string::npos, c.handedOver) << text;
+    if (first != std::string::npos) {
+      EXPECT_EQ(text.find("[CMtServiceSecHandler::HandlerQtSetting]", first + 1), std::string::npos) << text;
+    }
+    if (c.storeFails) {
+      EXPECT_EQ(errorText.rfind("MDL_MTSERVICE ", 0), 0u) << errorText;
+      EXPECT_NE(errorText.find("[CMtServiceCfgHandler::OnQtSettingCfg_Cmd] mtDscSetData emMt_Cfg_QtSetting error\n"),
+                std::string::npos)
+          << errorText;
+      EXPECT_EQ(errorText.find("MDL_", 1), std::string::npos) << "one ERROR line only: " << errorText;
+    } else {
+      EXPECT_EQ(errorText, "");
+    }
+  }
+}
+
+// The QT exchange with call control from end to end: the make-call asks the
+// peer for its device id; the peer's id stops the 20-second guard (no
+// cancel) and asks for the local key; the key places the call under the
+// exchange's call id.
+TEST(SecQt, DeviceIdAndKeyPlaceTheCallUnderTheExchangesId) {
+  CallOutFixture f;
+  f.Pa().Subscribe({ev::Ev_Mtpa_SendTerQtMsg_Cmd});
+  auto qtSide = f.Bus().Fake("qt-side");
+  qtSide.Subscribe({ev::Ev_MT_GetLocalKey_Cmd});
+  svctest::WriteKey("emMt_Rt_IsSipRigisted", mtpbtest::Bool(true));  // a SIP call by number can go out
+  f.Bus().RunUntilIdle();
+  SecQtModeOn qtOn;
+  CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSecQtSipByNumber));
+  f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
+  auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).From(kSecQtServiceIid).WithBodyCount(1);
+  ASSERT_TRUE(req.Found());
+  const auto* qt = req.Msg().GetBody<mt::TMtTerQtMsg>(0);
+  ASSERT_NE(qt, nullptr);
+  const std::string callId = qt->call_id();
+  EXPECT_EQ(qt->msg_type(), mt::emDevIdReq);
+  ASSERT_FALSE(callId.empty());
+  f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
+
+  // The peer's device id: the local key is asked for, the guard stopped.
+  f.Pa().Send(ev::Ev_Mtpa_TerGetPeerDevId_Rsp, mtpbtest::Str("peer-dev-4"));
+  f.Bus().RunUntilIdle();
+  qtSide.Expect(ev::Ev_MT_GetLocalKey_Cmd).WithBodyCount(1).With(mtpbtest::Str("peer-dev-4"));
+  f.Bus().AdvanceBy(20000ms + kTimerSlack);
+  f.Pa().ExpectNothingElse();  // no emDevIdCancel
+  qtSide.ExpectNothingElse();
+  f.Ui().ExpectNothingElse();
+  EXPECT_EQ(sec->m_bQtPreCallWaiting, 1u);
+  EXPECT_EQ(std::string(sec->m_achQtCallGuid), callId);
+
+  // The key: the call goes out with the exchange's call id.
+  mt::TMtKeyIdAndKey keys;
+  mt::TMtOneChanKey* chan = keys.add_chankey();
+  chan->set_chantype(0);
+  chan->set_keyid("kid-0");
+  chan->set_key("qt-key-0");
+  qtSide.Send(ev::Ev_MT_GetQtKey_Ntf, keys);
+  f.Bus().RunUntilIdle();
+  auto placed = f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
+  const auto* param = placed.Found() ? placed.Msg().GetBody<mt::TMtCallParam>(0) : nullptr;
+  ASSERT_NE(param, nullptr);
+  EXPECT_EQ(param->callid(), callId);
+  EXPECT_TRUE(param->is_qt_call());
+  EXPECT_EQ(sec->m_bQtPreCallWaiting, 0u);
+  f.Pa().ExpectNone(ev::Ev_Mtpa_SendTerQtMsg_Cmd);
 }
 
 class SecQtStartTest : public zurtest::TelnetFixture {};
@@ -214,8 +287,8 @@ TEST_F(SecQtStartTest, StartPrintsOnlyAnEnabledOrUnreadableSetting) {
     SCOPED_TRACE(c.name);
     mtservicetest::ServiceFixture fx;
     if (c.stored != nullptr) svctest::WriteKey("emMt_Cfg_QtSetting", FromText<mt::TMtQtAddr>(c.stored));
+    // The setting's line goes under a log module the service registers itself.
     svctest::ServiceLogCapture log(fx.Base() + "/sec_qt_start.log", log4cplus::INFO_LOG_LEVEL);
-    (void)mtLogRegModule(kSecQtMdlMisc, "mtservice", 0);
     TakeTelnet();
     fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
     const std::string printed = TakeTelnet();

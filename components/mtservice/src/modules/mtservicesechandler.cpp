@@ -160,6 +160,9 @@ void CMtServiceSecHandler::Init() {
   mt::TSubsMsgID ids;
   for (const char* name : kSecSubscription) ids.add_msgid(name);
   (void)SubscribeMsg(ids);  // a failed post is logged there
+  // The QT setting's line goes under MDL_MISC; the misc component, which
+  // registers it too, starts after the service.
+  (void)mtLogRegModule(kSecHandlerMdlMisc, "mtservice", 0);
   SecReadQtSettingAtStart(*this);
 }
 
