@@ -21,6 +21,7 @@
 #include "modules/mtservicemodule.h"
 
 namespace mt {
+class TBOOL32;
 class TMTSrvInfoList;
 class TMtSvrStateTable;
 class TMTTotalUsedPort;
@@ -70,6 +71,13 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   uint32_t OnGetIsDbgCfgExistReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The login state of the server type in the table; 0 (emIdle) when absent.
   static uint32_t GetSvrState(const mt::TMtSvrStateTable& table, uint32_t type);
+
+ private:
+  // Reads the TBOOL32 under key into flag, cleared when it cannot be read;
+  // true when it was read.
+  static bool ReadFlagKey(const char* key, mt::TBOOL32* flag);
+
+ public:
 
   // ---- the port usage report
   uint32_t OnGetPortInfoReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
