@@ -11,10 +11,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -60,6 +62,52 @@ struct PingRoadSocket {
   }
   PingRoadSocket(const PingRoadSocket&) = delete;
   PingRoadSocket& operator=(const PingRoadSocket&) = delete;
+};
+
+// A listener on host:port whose queue is full: a new connection's SYN goes
+// unanswered, so a probe of it runs to its bound while others end at once.
+struct PingRoadSilent {
+  int fd = -1;
+  std::vector<int> fillers;
+  PingRoadSilent(const char* host, uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    (void)::inet_pton(AF_INET, host, &sa.sin_addr);
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 0) != 0) {
+      ADD_FAILURE() << "no listener on " << host;
+      return;
+    }
+    while (fillers.size() < 8 && Connects(sa, 500)) {
+    }
+    if (fillers.size() >= 8 || Connects(sa, 300)) ADD_FAILURE() << "the queue of " << host << " never filled";
+  }
+  // Ends the listener (a probe still waiting is refused or ends at its bound).
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    for (int f : fillers) ::close(f);
+    fillers.clear();
+  }
+  ~PingRoadSilent() { Close(); }
+  PingRoadSilent(const PingRoadSilent&) = delete;
+  PingRoadSilent& operator=(const PingRoadSilent&) = delete;
+
+ private:
+  bool Connects(const sockaddr_in& sa, int waitMs) {
+    const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (c < 0) return false;
+    fillers.push_back(c);
+    if (::connect(c, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return true;
+    if (errno != EINPROGRESS) return false;
+    pollfd p{c, POLLOUT, 0};
+    if (::poll(&p, 1, waitMs) != 1) return false;
+    int err = 0;
+    socklen_t len = sizeof err;
+    (void)::getsockopt(c, SOL_SOCKET, SO_ERROR, &err, &len);
+    return err == 0;
+  }
 };
 
 std::string PingRoadCompact(const Json::Value& value) {
@@ -130,10 +178,13 @@ void PingRoadExpectOnlyRefusals(WholeStack& stack) {
   }
 }
 
-// The first candidate has no listener (neither probe port nor login port);
-// the second listens on both: the login ends there.
+// The first candidate does not answer the probe (its probe port's queue is
+// full) and has no login port; the second listens on both: pingtest names
+// the listening one first and the client's first login at a candidate goes
+// there (no login at the silent one, no retry detour).
 TEST(ApsPingRoad, OldFormListLogsInAtAListeningCandidate) {
   PingRoadSocket probe("127.0.0.2", true);
+  PingRoadSilent silent("127.0.0.5", probe.port);
   zurtest::ScopedEnv env({{"MTSTACK_APS_PROBE_PORT", std::to_string(probe.port)}});
   WholeStack stack({.mediaPeer = false, .bridge = false});
   ASSERT_TRUE(stack.Up());
@@ -143,21 +194,13 @@ TEST(ApsPingRoad, OldFormListLogsInAtAListeningCandidate) {
   PingRoadConfigureByName(stack);
 
   stack.Session().Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
-  // The login's result: a success (a failure report may come first while
-  // the client walks on).
-  bool success = false;
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (!success && std::chrono::steady_clock::now() < deadline) {
-    Expectation ui = stack.Session().Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
-    const auto* code = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
-    if (code == nullptr) break;
-    success = code->is_sucess();
-  }
-  ASSERT_TRUE(success) << apstest::RequestRoad(stack.Aps().Requests());
+  Expectation ui = stack.Session().Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
+  const auto* code = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
+  ASSERT_NE(code, nullptr);
+  EXPECT_TRUE(code->is_sucess()) << apstest::RequestRoad(stack.Aps().Requests());  // the first result
   stack.Bus().RunUntilIdle();
 
-  // The list went to the test; its answer named the listening candidate
-  // (the one without a listener, when named at all, came first and failed).
+  // The list went to the test; its first answer named the listening one.
   Expectation check = ping.Expect(ev::Ev_MT_CheckPing_Req);
   const auto* list = check.Found() ? check.Msg().GetBody<mt::TMtAPSAddrFromSrv>(0) : nullptr;
   ASSERT_NE(list, nullptr);
@@ -165,19 +208,31 @@ TEST(ApsPingRoad, OldFormListLogsInAtAListeningCandidate) {
   EXPECT_EQ(list->srv_list(0).aps_login_ip(), apstest::Ipv4("127.0.0.5"));
   EXPECT_EQ(list->srv_list(1).aps_login_ip(), apstest::Ipv4("127.0.0.2"));
   const std::vector<std::string> names = ping.PendingNames();
+  EXPECT_EQ(PingRoadCount(names, ev::Ev_MT_GetNextFastIp_Req), 0u);
   const std::vector<uint32_t> announced = PingRoadAnnounced(ping);
-  ASSERT_FALSE(announced.empty());
-  // The listening one was named (first, unless the refused probe ended
-  // before the other had connected: then right after it).
-  EXPECT_NE(std::find(announced.begin(), announced.end(), apstest::Ipv4("127.0.0.2")), announced.end());
+  EXPECT_EQ(announced, std::vector<uint32_t>{apstest::Ipv4("127.0.0.2")});
   EXPECT_GE(PingRoadCount(names, ev::Ev_MT_ExitAllThread_Req), 1u);
 
-  // The logins: the configured server, then the candidate.
-  bool loggedInThere = false;
+  // The logins: the configured server, then at once the listening candidate.
+  std::vector<std::string> loginHosts;
   for (const apstest::ApsRequest& r : stack.Aps().Requests()) {
-    if (r.path == apstest::kFakeLoginPath && r.host == "127.0.0.2" && r.verdict == "ok") loggedInThere = true;
+    if (r.path == apstest::kFakeLoginPath && r.host != "127.0.0.1") loginHosts.push_back(r.host + " " + r.verdict);
   }
-  EXPECT_TRUE(loggedInThere) << apstest::RequestRoad(stack.Aps().Requests());
+  EXPECT_EQ(loginHosts, std::vector<std::string>{"127.0.0.2 ok"}) << apstest::RequestRoad(stack.Aps().Requests());
+
+  // The silent probe ends (refused or at its bound) before the stack stops.
+  silent.Close();
+  EXPECT_TRUE(stack.PumpUntil(
+      [&] {
+        for (const std::string& line : stack.ErrorLines()) {
+          if (line.find("[Ping]connect error...dwErr:") != std::string::npos &&
+              line.find("127.0.0.5") != std::string::npos) {
+            return true;
+          }
+        }
+        return false;
+      },
+      5s));
   PingRoadExpectOnlyRefusals(stack);
   EXPECT_EQ(stack.StopAll(), 0);
 }
@@ -201,6 +256,7 @@ TEST(ApsPingRoad, EveryCandidateRefusingFailsTheLoginOnce) {
   const auto* code = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
   ASSERT_NE(code, nullptr);
   EXPECT_FALSE(code->is_sucess());
+  const auto failed = std::chrono::steady_clock::now();
   // Two hand-outs of at most 2 s each and two refused logins.
   EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
   stack.Bus().RunUntilIdle();
@@ -213,8 +269,16 @@ TEST(ApsPingRoad, EveryCandidateRefusingFailsTheLoginOnce) {
   std::vector<uint32_t> both = {apstest::Ipv4("127.0.0.5"), apstest::Ipv4("127.0.0.6")};
   std::sort(both.begin(), both.end());
   EXPECT_EQ(announced, both);  // each once
-  // No second failure report follows.
-  (void)stack.PumpUntil([] { return false; }, 1s);
+  (void)ping.Prepone(ev::Ev_MT_CheckPing_Req);
+  (void)ping.Prepone(ev::Ev_MT_GetNextFastIp_Req);
+  // The client walks the list again only after its paced wait (3 s from the
+  // failure); the failure is reported once, also when that walk runs.
+  const bool again = stack.PumpUntil(
+      [&] { return PingRoadCount(ping.PendingNames(), ev::Ev_MT_CheckPing_Req) >= 1; }, 4s);
+  if (again) {
+    EXPECT_GE(std::chrono::steady_clock::now() - failed, 2900ms);
+    (void)ping.Prepone(ev::Ev_MT_CheckPing_Req);
+  }
   EXPECT_EQ(PingRoadCount(stack.Session().PendingNames(), ev::Ev_MT_BLL_ApsLoginResult_Ntf), 0u);
   // Only the configured server was reached.
   for (const apstest::ApsRequest& r : stack.Aps().Requests()) EXPECT_EQ(r.host, "127.0.0.1") << r.path;

@@ -8,15 +8,14 @@
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "diag_env.h"
 #include "modules/mtservicediagnosehandler.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
 #include "mtlog/logclient.h"
-#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -41,44 +40,7 @@ using svctest::WriteKey;
 // IPv4 in network order: the first octet in the lowest byte.
 constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a | b << 8 | c << 16 | d << 24; }
 
-// The service with the desktop side ("ui", plus a second session "other")
-// and the codec; every log record is captured from before the service
-// starts, and the ERROR records apart.
-class DiagInfoEnv {
- public:
-  explicit DiagInfoEnv(uint32_t model = 1) : fx_({.model = model}) {
-    log_ = std::make_unique<svctest::ServiceLogCapture>(fx_.Base() + "/diag_info.log");
-    errors_ = std::make_unique<mtlogtest::ErrorLogCapture>();
-    fx_.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
-    ui = fx_.Bus().Fake("ui");
-    other = fx_.Bus().Fake("other");
-    codec = fx_.Bus().Fake("codec");
-    codec.Subscribe({ev::Ev_MT_CodecRibbonTest_Cmd});
-    fx_.Bus().RunUntilIdle();
-  }
-  mtbustest::BusHarness& Bus() { return fx_.Bus(); }
-  mtservicetest::ServiceFixture& Fixture() { return fx_; }
-  static CMtServiceDiagnoseHandler* Module() {
-    return static_cast<CMtServiceDiagnoseHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleDiagnose));
-  }
-  // Every ERROR record since the start ("<module> <text>\n" each).
-  std::string Errors() { return errors_->Text(); }
-  std::string Log() { return log_->Text(); }
-  void ExpectQuiet() {
-    Bus().RunUntilIdle();
-    for (FakePeer* p : {&ui, &other, &codec}) p->ExpectNothingElse();
-  }
-
- private:
-  mtservicetest::ServiceFixture fx_;
-  std::unique_ptr<svctest::ServiceLogCapture> log_;
-  std::unique_ptr<mtlogtest::ErrorLogCapture> errors_;
-
- public:
-  FakePeer ui;
-  FakePeer other;
-  FakePeer codec;
-};
+using DiagInfoEnv = diagtest::DiagEnv;
 
 // ---------------------------------------------------------------- module frame
 
@@ -173,7 +135,7 @@ TEST(DiagInfo, TerminalInformationIsTheStoredRecordOrEmpty) {
 }
 
 TEST(DiagInfo, UnreadableTerminalInformationIsAnsweredEmpty) {
-  DiagInfoEnv env(0);  // no terminal record
+  DiagInfoEnv env({.model = 0, .rpc = std::nullopt, .beforeService = nullptr});  // no terminal record
   env.ui.Send(ev::Ev_MT_BLL_DiagnoseGetTerInfo_Req);
   env.ui.Expect(ev::Ev_MT_BLL_DiagnoseGetTerInfo_Rsp).WithBodyCount(1).With(mt::TTerminalInfo());
   env.ExpectQuiet();
@@ -215,19 +177,27 @@ TEST(DiagInfo, LocalLoopStateIsTheStoredFlag) {
     bool value;
     mt::TBOOL32 answer;
     const char* line;
+    const char* other;
   } const cases[] = {
-      {"never stored", false, false, mt::TBOOL32(), "bLoop=0,"},
-      {"on", true, true, Bool(true), "bLoop=1,"},
-      {"off", true, false, Bool(false), "bLoop=0,"},
+      {"never stored", false, false, mt::TBOOL32(), "bLoop=0,", "bLoop=1,"},
+      {"on", true, true, Bool(true), "bLoop=1,", "bLoop=0,"},
+      {"off", true, false, Bool(false), "bLoop=0,", "bLoop=1,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.store) WriteKey("emHD_Rt_LocalLoop", Bool(c.value));
+    const size_t mark = env.LogMark();
     env.ui.Send(ev::Ev_MT_BLL_GetLocalLoopState_Req);
     env.ui.Expect(ev::Ev_MT_BLL_GetLocalLoopState_Rsp).WithBodyCount(1).With(c.answer);
-    EXPECT_NE(env.Log().find(std::string("(mtservicediagnosehandler.cpp:")), std::string::npos);
-    EXPECT_NE(env.Log().find(std::string("[CMtServiceDiagnoseHandler::OnGetLocalLoopStateReq]") + c.line),
-              std::string::npos);
+    // Only this case's lines: the earlier cases wrote the other value.
+    const std::string log = env.LogSince(mark);
+    EXPECT_NE(log.find("(mtservicediagnosehandler.cpp:"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("[CMtServiceDiagnoseHandler::OnGetLocalLoopStateReq]") + c.line),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(std::string("[CMtServiceDiagnoseHandler::OnGetLocalLoopStateReq]") + c.other),
+              std::string::npos)
+        << log;
   }
   env.ExpectQuiet();
   EXPECT_EQ(env.Errors(), "");
@@ -276,10 +246,30 @@ TEST(DiagInfo, RibbonTestRunsOnlyOutsideACall) {
       WriteKey("emMt_Rt_CallInfo", link);
     }
     env.ui.Send(ev::Ev_MT_BLL_CodecRibbonTest_Cmd);
-    env.codec.Expect(ev::Ev_MT_CodecRibbonTest_Cmd).WithBodyCount(1).With(Bool(c.expected));
+    // To the subscriber, not back to the asker (the bus stamps the sender's
+    // key as the session on delivery), without a request path.
+    env.codec.Expect(ev::Ev_MT_CodecRibbonTest_Cmd).WithPath({}).WithBodyCount(1).With(Bool(c.expected));
     env.ExpectQuiet();
   }
   EXPECT_EQ(env.Errors(), "");
+}
+
+// The command as the module posts it, on a bus whose dispatcher is a fake:
+// a new message in forward mode (empty session, no path), not the incoming
+// command with the asker's session and path.
+TEST(DiagInfo, RibbonTestIsANewCommandInForwardMode) {
+  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
+  FakePeer dispatch = bus.Fake(kMtDispatchApp);
+  CMtServiceDiagnoseHandler* module = CMtServiceDiagnoseHandler::GetInstance();
+  CMtMsg cmd = svctest::Msg(ev::Ev_MT_BLL_CodecRibbonTest_Cmd, Bool(false));
+  cmd.SetSessionId("77*0");
+  cmd.SetReqPath({"55*0"});
+  EXPECT_EQ(module->OnCodecRibbonTestCmd(&cmd, 0, 0), 1u);
+  bus.RunUntilIdle();
+  // No call record to read here: outside a call.
+  dispatch.Expect(ev::Ev_MT_CodecRibbonTest_Cmd).WithSession("").WithPath({}).WithBodyCount(1).With(Bool(true));
+  dispatch.ExpectNothingElse();
+  module->Exit();
 }
 
 // ---------------------------------------------------------------- server information
@@ -292,7 +282,7 @@ mt::TMtSvrState State(mt::EmServerType type, mt::EmServerState state) {
 }
 
 // Every address record and the keys `used` is read from, each with its
-// own values; the XMPP record's password must not reach the answer.
+// own values; the XMPP record's password must not reach the log.
 void StoreServers(bool withStates = true) {
   mt::TMtAPSSvrAddr aps;
   aps.set_domain("aps.example.org");
@@ -435,9 +425,10 @@ TEST(DiagInfo, ServerInformationHasElevenEntriesInOrder) {
     EXPECT_FALSE(list->list(4).has_domain());  // NMS
     EXPECT_FALSE(list->list(5).has_ipv6());    // NTS
     EXPECT_FALSE(list->list(6).has_ipv6());    // NTP
-    EXPECT_EQ(list->DebugString().find("fake-xnu-pwd"), std::string::npos);
     env.ExpectQuiet();
   }
+  // The XMPP record's password reaches no log line (nor the answer's trace).
+  EXPECT_EQ(env.Log().find("fake-xnu-pwd"), std::string::npos);
   EXPECT_EQ(env.Errors(), "");
 }
 

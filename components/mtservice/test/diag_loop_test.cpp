@@ -4,7 +4,8 @@
 // body (the audio and video pairs of the pool on the loopback address, the
 // audio parameters from the audio preference, the payloads, the video
 // encoder parameters with and without the stored encoder settings), the
-// stop's four, and the answers by call and loop state.
+// stop's four, and the answers by call and loop state; every one a new
+// message in forward mode (no request path, routed by subscription).
 
 #include <cstdint>
 #include <initializer_list>
@@ -21,6 +22,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
+#include "mtservice_commands.h"
 #include "mtservicehandlermgr.h"
 #include "mtservicetest/service_fixture.h"
 #include "port.pb.h"
@@ -41,6 +43,9 @@ using mtpbtest::S32;
 using svctest::WriteKey;
 
 const uint32_t kServiceIid = MtAppInsId(kMtServiceApp);
+// The service's key: the session a routed message carries to a subscriber
+// (the bus puts the sender's key there).
+constexpr char kServiceKey[] = "8585217*0";
 // 127.0.0.1 in network order.
 constexpr uint32_t kLoopbackIp = 127u | 1u << 24;
 
@@ -67,6 +72,19 @@ mt::TDynamicPayload Payload(uint32_t pt) {
   return p;
 }
 
+// The audio parameters of the decoder and the encoder: the audio
+// preference's format, channels and sample rate, and the rate 96.
+mt::TAudEncDecParam AudParam(mt::EmAudFormat format, mt::EmAacChnlNum channels, mt::EmAacSampFreq rate) {
+  mt::TAudEncDecParam aud;
+  aud.set_aud_format(format);
+  aud.set_aac_channel_num(channels);
+  aud.set_aac_sample_rate(rate);
+  aud.set_aac_rate(96);
+  return aud;
+}
+// Nothing stored for the audio preference: its defaults.
+mt::TAudEncDecParam DefaultAudParam() { return AudParam(mt::emAG711a, mt::emCnNumCust, mt::emASF96000); }
+
 void StoreCall(mt::EmMtCallState state) {
   mt::TMtCallLinkSate call;
   call.set_call_state(state);
@@ -87,6 +105,7 @@ class LoopEnv {
     fx_.Bus().RunUntilIdle();
   }
   mtbustest::BusHarness& Bus() { return fx_.Bus(); }
+  mtservicetest::ServiceFixture& Fixture() { return fx_; }
   static CMtServiceDiagnoseHandler* Diag() {
     return static_cast<CMtServiceDiagnoseHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleDiagnose));
   }
@@ -94,12 +113,17 @@ class LoopEnv {
   void Request(bool start) { ui.Send(ev::Ev_MT_BLL_LocalLoop_Cmd, Bool(start)); }
   void ExpectAnswer(bool result) {
     SCOPED_TRACE(testing::Message() << "answer " << result);
-    ui.Expect(ev::Ev_MT_BLL_LocalLoop_Ntf).From(kServiceIid).WithBodyCount(1).With(Bool(result));
+    ui.Expect(ev::Ev_MT_BLL_LocalLoop_Ntf)
+        .From(kServiceIid)
+        .WithSession(kServiceKey)
+        .WithPath({})
+        .WithBodyCount(1)
+        .With(Bool(result));
   }
   // The next codec command: name, component, index 0, then the bodies.
   void ExpectCodec(const char* name, int32_t component, std::initializer_list<const Message*> bodies = {}) {
     SCOPED_TRACE(testing::Message() << name << " component " << component);
-    auto got = codec.Expect(name).From(kServiceIid);
+    auto got = codec.Expect(name).From(kServiceIid).WithSession(kServiceKey).WithPath({});
     got.WithBodyCount(static_cast<uint32_t>(2 + bodies.size())).With(S32(component)).With(S32(0));
     for (const Message* body : bodies) got.With(*body);
   }
@@ -219,14 +243,8 @@ TEST(DiagLoop, StartSendsTheCodecCommandsInOrderAndStopStopsThem) {
         enc.set_min_quant(25);
       }
     }
-    mt::TAudEncDecParam aud;
-    aud.set_aud_format(r.format);
-    aud.set_aac_channel_num(r.channels);
-    aud.set_aac_sample_rate(r.rate);
-    aud.set_aac_rate(96);
-
     env.Request(true);
-    ExpectStart(env, ports, aud, r.payload, enc);
+    ExpectStart(env, ports, AudParam(r.format, r.channels, r.rate), r.payload, enc);
     env.ExpectAnswer(true);
     env.ExpectQuiet();
     EXPECT_EQ(LoopEnv::Diag()->m_bCurLoop, 1u);
@@ -244,12 +262,7 @@ TEST(DiagLoop, StartSendsTheCodecCommandsInOrderAndStopStopsThem) {
 TEST(DiagLoop, WithoutThePoolThePortsAreZeroAndOne) {
   LoopEnv env(false);
   env.Request(true);
-  mt::TAudEncDecParam aud;
-  aud.set_aud_format(mt::emAG711a);
-  aud.set_aac_channel_num(mt::emCnNumCust);
-  aud.set_aac_sample_rate(mt::emASF96000);
-  aud.set_aac_rate(96);
-  ExpectStart(env, Ports{0, 0, 0, 0}, aud, 8, FixedEnc());
+  ExpectStart(env, Ports{0, 0, 0, 0}, DefaultAudParam(), 8, FixedEnc());
   env.ExpectAnswer(true);
   env.ExpectQuiet();
 }
@@ -291,12 +304,7 @@ TEST(DiagLoop, AnswersByLoopAndCallState) {
     StoreCall(r.call);
     env.Request(r.start);
     if (r.codec == kStarts) {
-      mt::TAudEncDecParam aud;
-      aud.set_aud_format(mt::emAG711a);
-      aud.set_aac_channel_num(mt::emCnNumCust);
-      aud.set_aac_sample_rate(mt::emASF96000);
-      aud.set_aac_rate(96);
-      ExpectStart(env, PoolPorts(), aud, 8, FixedEnc());
+      ExpectStart(env, PoolPorts(), DefaultAudParam(), 8, FixedEnc());
     } else if (r.codec == kStops) {
       env.ExpectStops();
     }
@@ -307,17 +315,23 @@ TEST(DiagLoop, AnswersByLoopAndCallState) {
 }
 
 // A command without its TBOOL32 is passed over: no answer, nothing for the
-// codec, the handler still returns 1.
+// codec, the handler still returns 1 (the trace's "Leaving" line, one for
+// each command).
 TEST(DiagLoop, ACommandWithoutItsFlagDoesNothing) {
   LoopEnv env;
+  (void)mtservicemsgtrace(1);
+  env.Bus().RunUntilIdle();
+  svctest::ServiceLogCapture log(env.Fixture().Base() + "/diag_loop_trace.log");
   env.ui.Send(ev::Ev_MT_BLL_LocalLoop_Cmd);
   env.ui.Send(ev::Ev_MT_BLL_LocalLoop_Cmd, mtpbtest::U32(1));
+  env.ui.Send(ev::Ev_MT_BLL_LocalLoop_Cmd, S32(1));
   env.ExpectQuiet();
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_LocalLoop_Cmd);
-  msg.AddBody(S32(1));
-  EXPECT_EQ(LoopEnv::Diag()->LoopBackTestCmd(&msg, 0, 0), 1u);
-  env.ExpectQuiet();
+  log.Stop();
+  const std::string text = log.Text();
+  const std::string leaving = std::string("********** ") + ev::Ev_MT_BLL_LocalLoop_Cmd + " Leaving **********";
+  size_t handled = 0;
+  for (size_t at = text.find(leaving); at != std::string::npos; at = text.find(leaving, at + 1)) ++handled;
+  EXPECT_EQ(handled, 3u) << text;
   EXPECT_EQ(LoopEnv::Diag()->m_bCurLoop, 0u);
 }
 

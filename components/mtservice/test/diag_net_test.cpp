@@ -4,9 +4,9 @@
 // selection on and off), the probes' bodies and the addresses they take
 // from the network and server settings, the debug toggle and its list,
 // stopping between a probe and its result, results nobody waits for, the
-// probe lists' settings, and each step's time-out on the manual clock
-// (nothing in this system answers the pings) with the late results that
-// follow it.
+// probe lists' settings (read at each start), and each step's time-out on
+// the manual clock (nothing in this system answers the pings) with the late
+// and lost results around it.
 
 #include <arpa/inet.h>
 
@@ -20,14 +20,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <log4cplus/logger.h>
 
 #include "modules/mtservicediagnosehandler.h"
 #include "mtbustest/bus_harness.h"
 #include "mtlog/mtlog.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
+#include "mtservice_commands.h"
 #include "mtservicehandlermgr.h"
 #include "mtservicetest/service_fixture.h"
 #include "service_test_util.h"
@@ -144,7 +147,8 @@ class NetEnv {
     net.Subscribe({ev::Ev_MT_BLL_NET_PingTest_Req});
     fx_.Bus().RunUntilIdle();
   }
-  ~NetEnv() { SetServiceDiagnoseDebug(0); }
+  // The switch is the process's: off again for the next test.
+  ~NetEnv() { Debug(0); }
 
   mtbustest::BusHarness& Bus() { return fx_.Bus(); }
   mtservicetest::ServiceFixture& Fixture() { return fx_; }
@@ -152,6 +156,16 @@ class NetEnv {
     return static_cast<CMtServiceDiagnoseHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleDiagnose));
   }
 
+  // The debug switch and the message trace through their shell commands
+  // (each posts to the service's task).
+  void Debug(uint32_t on) {
+    (void)mtservicediagnosedebug(on);
+    Bus().RunUntilIdle();
+  }
+  void Trace() {
+    (void)mtservicemsgtrace(1);
+    Bus().RunUntilIdle();
+  }
   // The desktop's start (true) or stop (false) command.
   void Command(bool start) { ui.Send(ev::Ev_MT_BLL_Diagnose_ServerTest_Cmd, Bool(start)); }
   // The next probe: from the service, a request without a path, for that
@@ -418,9 +432,9 @@ TEST(DiagNet, ASettingWithoutUsableEntriesLeavesTheBuiltInList) {
   }
 }
 
-// The lists are read once, on the first internet step; the reload hook
-// reads the settings again.
-TEST(DiagNet, TheListsAreReadOnceAndAgainOnReload) {
+// The lists are read at each start of a diagnosis: a changed setting counts
+// from the next start on, not within a running walk.
+TEST(DiagNet, TheListsAreReadAtEachStart) {
   NetEnv env(kShortList);
   StoreEthnet(0, false, false);
   auto walk = [&env](std::initializer_list<const char*> addresses) {
@@ -432,10 +446,65 @@ TEST(DiagNet, TheListsAreReadOnceAndAgainOnReload) {
     env.ExpectQuiet();
   };
   walk({"192.0.2.10", "198.51.100.20"});
-  zurtest::ScopedEnv later({{kProbes, "203.0.113.77"}});
-  walk({"192.0.2.10", "198.51.100.20"});
-  NetEnv::Diag()->ReloadDiagProbeLists();
-  walk({"203.0.113.77"});
+  {
+    zurtest::ScopedEnv later({{kProbes, "203.0.113.77"}});
+    walk({"203.0.113.77"});
+    // Changed during a walk: the walk keeps its list.
+    env.Command(true);
+    env.Answer(env.Probe("192.168.1.1", kLan), true);
+    env.ExpectOutcome(kLan, true);
+    zurtest::ScopedEnv during({{kProbes, "192.0.2.99,192.0.2.98"}});
+    env.Answer(env.Probe("203.0.113.77", kInternet), false);
+    env.ExpectOutcome(kInternet, false);
+    env.ExpectQuiet();
+  }
+  walk({"192.0.2.10", "198.51.100.20"});  // unset again: the test's own setting
+}
+
+// The setting's entries: every ASCII white space around an entry trimmed, a
+// skipped entry shown with its unprintable bytes escaped and cut, at most
+// 1024 entries read (one WARN line for the rest).
+TEST(DiagNet, SettingEntriesAreTrimmedShownEscapedAndCapped) {
+  std::string many;
+  for (uint32_t i = 0; i < 1030; ++i) {
+    many += "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + ",";
+  }
+  struct Row {
+    std::string value;
+    std::string first;                 // the first address probed
+    uint32_t count;                    // the list's count in the step's line
+    std::vector<std::string> warned;   // parts of WARN lines
+    std::vector<std::string> unseen;   // not in any line
+  };
+  const Row rows[] = {
+      {"\t\n 192.0.2.10\r\v\f, bad\x01\x7f\\x\n,198.51.100.20 \n", "192.0.2.10", 2,
+       {": entry \"bad\\x01\\x7f\\x5cx\" skipped"}, {}},
+      {std::string(100, 'a') + "\x02" + ",192.0.2.10", "192.0.2.10", 1,
+       {": entry \"" + std::string(64, 'a') + "...\" skipped"}, {std::string(65, 'a'), "\x02"}},
+      {many, "10.1.0.1", 1024, {": more than 1024 entries, the rest is ignored"}, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.first + " " + std::to_string(r.count));
+    NetEnv env({.probes = r.value});
+    svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_entries.log");
+    mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
+    env.Command(true);
+    env.Answer(env.Probe("0.0.0.0", kLan), true);
+    env.ExpectOutcome(kLan, true);
+    env.Probe(r.first, kInternet);
+    env.ExpectQuiet();
+    log.Stop();
+    const std::string info = log.InfoUp();
+    EXPECT_NE(info.find("s_nInternetIpNumber(" + std::to_string(r.count) + "), m_nInternetIpIndex(0)"),
+              std::string::npos);
+    for (const std::string& part : r.warned) {
+      EXPECT_NE(info.find(std::string(kProbes) + part), std::string::npos) << part << "\n" << info;
+    }
+    for (const std::string& part : r.unseen) EXPECT_EQ(info.find(part), std::string::npos) << part;
+    size_t capLines = 0;
+    for (size_t at = info.find("more than"); at != std::string::npos; at = info.find("more than", at + 1)) ++capLines;
+    EXPECT_EQ(capLines, r.count == 1024 ? 1u : 0u);
+  }
 }
 
 // ---------------------------------------------------------------- the address servers
@@ -510,7 +579,7 @@ TEST(DiagNet, NoServerToProbeFailsTheStepAfterItsTime) {
 TEST(DiagNet, DebugModeTogglesAndWalksTheInternalList) {
   NetEnv env;
   StoreEthnet(0, false, false);
-  SetServiceDiagnoseDebug(1);
+  env.Debug(1);
   env.Command(false);  // on
   env.Answer(env.Probe("192.168.1.1", kLan), true);
   env.ExpectOutcome(kLan, true);
@@ -533,7 +602,7 @@ TEST(DiagNet, DebugModeTogglesAndWalksTheInternalList) {
 TEST(DiagNet, DebugListFromItsSetting) {
   NetEnv env({.probes = "192.0.2.10", .probesDebug = "172.16.5.5,bad"});
   StoreEthnet(0, false, false);
-  SetServiceDiagnoseDebug(1);
+  env.Debug(1);
   env.Command(true);
   env.Answer(env.Probe("192.168.1.1", kLan), true);
   env.ExpectOutcome(kLan, true);
@@ -571,32 +640,52 @@ TEST(DiagNet, StopBetweenProbeAndResult) {
   env.ExpectQuiet();
 }
 
-// A result while no step is awaited, and results without a usable body, are
-// not processed: the handler returns 0 and nothing is posted.
+// Results once the diagnosis has ended (replies to its gateway probe), and
+// results without a usable body, are not processed: the handler returns 0
+// (the trace shows no "Leaving" line) and nothing is posted; a result
+// carries the "not process" line.
 TEST(DiagNet, ResultsNobodyWaitsForReturnZero) {
   NetEnv env(kShortList);
+  StoreEthnet(0, false, false);
+  env.Trace();
+  env.Command(true);
+  const Expectation lan = env.Probe("192.168.1.1", kLan);
+  env.Answer(lan, mt::emPingError);
+  env.ExpectOutcome(kLan, false);  // ended
   struct Row {
     const char* what;
     std::optional<mt::TPingResult> ping;
     std::optional<mt::TU32> other;
+    bool notProcess;
   };
   const Row rows[] = {
-      {"idle, a reply", Result(mt::emPingReply, kLan), std::nullopt},
-      {"idle, a failure", Result(mt::emPingTimeout, kServer), std::nullopt},
-      {"no body", std::nullopt, std::nullopt},
-      {"another body type", std::nullopt, mtpbtest::U32(0)},
+      {"ended, a reply", Result(mt::emPingReply, kLan), std::nullopt, true},
+      {"ended, a failure of another step", Result(mt::emPingTimeout, kServer), std::nullopt, true},
+      {"no body", std::nullopt, std::nullopt, false},
+      {"another body type", std::nullopt, mtpbtest::U32(0), false},
   };
+  const std::string name = ev::Ev_MT_BLL_NET_PingTestResult_Rsp;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    CMtMsg msg;
-    msg.SetMsgId(ev::Ev_MT_BLL_NET_PingTestResult_Rsp);
-    if (r.ping) msg.AddBody(*r.ping);
-    if (r.other) msg.AddBody(*r.other);
-    EXPECT_EQ(NetEnv::Diag()->OnNetPingTestRsp(&msg, 0, 0), 0u);
+    svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_nobody.log");
+    mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
+    if (r.ping) {
+      env.net.Reply(lan, name, {*r.ping});
+    } else if (r.other) {
+      env.net.Reply(lan, name, {*r.other});
+    } else {
+      env.net.Reply(lan, name);
+    }
     env.ExpectQuiet();
+    log.Stop();
+    const std::string info = log.InfoUp();
+    EXPECT_NE(info.find("********** " + name + " Coming **********"), std::string::npos) << info;
+    EXPECT_EQ(info.find("********** " + name + " Leaving **********"), std::string::npos) << info;
+    EXPECT_NE(info.find("[CMtServiceDiagnoseHandler::OnNetPingTestRsp] Beg, m_emPingType(0)"), std::string::npos);
+    EXPECT_EQ(info.find("[CMtServiceDiagnoseHandler::OnNetPingTestRsp] not process") != std::string::npos,
+              r.notProcess);
   }
-  // The same at the bus, and the body-less start command stops.
-  env.net.Send(svctest::Msg(ev::Ev_MT_BLL_NET_PingTestResult_Rsp, Result(mt::emPingReply, kLan)));
+  // The body-less start command stops.
   env.ui.Send(ev::Ev_MT_BLL_Diagnose_ServerTest_Cmd);
   env.ExpectQuiet();
   EXPECT_EQ(NetEnv::Diag()->m_bStartServerTest, 0u);
@@ -608,10 +697,15 @@ TEST(DiagNet, ProbesWhileNotRunningSendNothing) {
   NetEnv env;
   svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_probe.log");
   mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
+  // No message asks for a single probe: the calls run while the service
+  // is idle, the test thread pumping.
   CMtServiceDiagnoseHandler* diag = NetEnv::Diag();
-  EXPECT_EQ(diag->OnNetPingTestReq(Ip(172, 20, 3, 254), kLan), 0u);
-  EXPECT_EQ(diag->OnNetPingTestReq("123.123.123.123.45678", kInternet), 0u);
-  EXPECT_EQ(diag->OnNetPingTestReq(Ip(0, 0, 0, 0), kDns), 0u);
+  const std::vector<uint32_t> sent = env.Bus().Call([&] {
+    return std::vector<uint32_t>{diag->OnNetPingTestReq(Ip(172, 20, 3, 254), kLan),
+                                 diag->OnNetPingTestReq("123.123.123.123.45678", kInternet),
+                                 diag->OnNetPingTestReq(Ip(0, 0, 0, 0), kDns)};
+  });
+  EXPECT_EQ(sent, (std::vector<uint32_t>{0, 0, 0}));
   env.ExpectQuiet();
   log.Stop();
   const std::string info = log.InfoUp();
@@ -644,7 +738,8 @@ TEST(DiagNet, AStepWithoutAResultFailsAfterTenSeconds) {
   env.ExpectQuiet();
 
   // The internet walk: the next address after the time-out; the first's
-  // late reply is not taken for the second's result.
+  // late reply stands for the second's (the same question: is the internet
+  // reached).
   env.Command(true);
   env.Answer(env.Probe("192.168.1.1", kLan), true);
   env.ExpectOutcome(kLan, true);
@@ -653,13 +748,11 @@ TEST(DiagNet, AStepWithoutAResultFailsAfterTenSeconds) {
   const Expectation second = env.Probe("198.51.100.20", kInternet);
   env.ExpectQuiet();
   env.Answer(first, true);
-  env.ExpectQuiet();
-  env.Answer(second, true);
   env.ExpectOutcome(kInternet, true);
 
-  // DNS awaited: the earlier step's late failure is not its result.
+  // DNS awaited: the internet step's other result is not its result.
   const Expectation dns = env.Probe("192.168.1.53", kDns);
-  env.Answer(first, false);
+  env.Answer(second, false);
   env.ExpectQuiet();
   env.Answer(dns, true);
   env.ExpectOutcome(kDns, true);
@@ -696,21 +789,100 @@ TEST(DiagNet, EachProbeGetsItsOwnTime) {
   env.ExpectQuiet();
 }
 
-// A new start while the gateway's probe is out: the first result to come
-// is the old probe's and is passed over; the new probe's result counts.
-TEST(DiagNet, ANewStartPassesOverTheOldProbesResult) {
+// A new start while the gateway's probe is out: the old probe's result
+// stands for the new one's (the same gateway); the new one's result, coming
+// when the internet is awaited, is passed over.
+TEST(DiagNet, ANewStartTakesTheOldProbesResultForItsOwn) {
   NetEnv env(kShortList);
   StoreEthnet(0, false, false);
   env.Command(true);
   const Expectation old = env.Probe("192.168.1.1", kLan);
   env.Command(true);
   const Expectation fresh = env.Probe("192.168.1.1", kLan);
-  env.Answer(old, false);
-  env.ExpectQuiet();
-  env.Answer(fresh, true);
+  env.Answer(old, true);
   env.ExpectOutcome(kLan, true);
-  env.Probe("192.0.2.10", kInternet);
+  const Expectation internet = env.Probe("192.0.2.10", kInternet);
+  env.Answer(fresh, false);
   env.ExpectQuiet();
+  env.Answer(internet, true);
+  env.ExpectOutcome(kInternet, true);
+  env.Probe("192.168.1.53", kDns);
+  env.ExpectQuiet();
+}
+
+// A result that never comes (lost after a time-out, or after a stop) does
+// not hold up what follows: the next start's result and the next probe's
+// result in time are taken.
+TEST(DiagNet, ALostResultDoesNotHoldUpTheNextProbes) {
+  NetEnv env(kShortList);
+  StoreEthnet(0, false, false);
+  StoreApsList(false, 0, 1);
+  env.Command(true);
+  env.Probe("192.168.1.1", kLan);  // lost
+  env.Bus().AdvanceBy(milliseconds(10100));
+  env.ExpectOutcome(kLan, false);
+  env.Command(true);
+  env.Probe("192.168.1.1", kLan);  // lost too, the diagnosis stopped meanwhile
+  env.Command(false);
+  env.Bus().AdvanceBy(milliseconds(20000));
+  env.ExpectQuiet();
+
+  env.Command(true);
+  env.Answer(env.Probe("192.168.1.1", kLan), true);
+  env.ExpectOutcome(kLan, true);
+  env.Probe("192.0.2.10", kInternet);  // lost
+  env.Bus().AdvanceBy(milliseconds(10100));
+  env.Answer(env.Probe("198.51.100.20", kInternet), true);
+  env.ExpectOutcome(kInternet, true);
+  env.Answer(env.Probe("192.168.1.53", kDns), true);
+  env.ExpectOutcome(kDns, true);
+  env.Answer(env.Probe(Server(1), kServer), true);
+  env.ExpectOutcome(kServer, true);
+  env.ExpectQuiet();
+}
+
+// Each step's time-out, as a table: the gateway's and the DNS server's end
+// the diagnosis ({0, false}, {2, false}, no further probe, the run flag 0);
+// the line is an INFO one (the normal way here) naming the step by its
+// notification number.
+TEST(DiagNet, EachStepsTimeOutIsAnInfoLineAndAFailure) {
+  struct Row {
+    const char* what;
+    uint32_t step;
+    bool toDns;
+  };
+  const Row rows[] = {{"gateway", kLan, false}, {"DNS server", kDns, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    NetEnv env(kShortList);
+    StoreEthnet(0, false, false);
+    StoreApsList(true, 0, 2);
+    svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_timeout.log");
+    auto* warn = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+    const log4cplus::SharedAppenderPtr warnRef(warn);
+    log4cplus::Logger::getRoot().addAppender(warnRef);
+    mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
+    if (r.toDns) {
+      env.ToDns("192.0.2.10", "192.168.1.53");
+    } else {
+      env.Command(true);
+      env.Probe("192.168.1.1", kLan);
+    }
+    env.Bus().AdvanceBy(milliseconds(9900));
+    env.ExpectQuiet();
+    env.Bus().AdvanceBy(milliseconds(200));
+    env.ExpectOutcome(r.step, false);
+    env.Bus().AdvanceBy(milliseconds(20000));
+    env.ExpectQuiet();  // no further probe, no server probe
+    EXPECT_EQ(NetEnv::Diag()->m_bStartServerTest, 0u);
+    EXPECT_EQ(NetEnv::Diag()->m_emPingType, 0u);
+    log4cplus::Logger::getRoot().removeAppender(warnRef);
+    log.Stop();
+    const std::string line = "[CMtServiceDiagnoseHandler::OnDiagStepTimeout] no result of step " +
+                             std::to_string(r.step) + " within 10000 ms, counted as failed";
+    EXPECT_NE(log.InfoUp().find(line), std::string::npos) << log.InfoUp();
+    EXPECT_EQ(warn->Text().find("OnDiagStepTimeout"), std::string::npos) << warn->Text();
+  }
 }
 
 }  // namespace

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "chan_rpc_fixture.h"
+#include "diag_env.h"
 #include "modules/mtservicediagnosehandler.h"
 #include "mtbustest/bus_harness.h"
-#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -29,9 +29,7 @@
 namespace diag_ports_test {
 namespace {
 
-using chantest::MediaRpc;
 using chantest::MediaRpcOptions;
-using mtbustest::FakePeer;
 using mtpbtest::Bool;
 using mtpbtest::U16;
 using svctest::WriteKey;
@@ -41,46 +39,23 @@ using svctest::WriteKey;
 // flag A.
 constexpr uint32_t kPlainModel = 9;
 
-// The service with the desktop side, the media RPC server with the port
-// pool started before it (so that the module reads the UDP base), and every
-// log record captured from before the service starts.
-class DiagPortsEnv {
+// The service with the media RPC server and its port pool started before
+// it (so that the module reads the UDP base).
+class DiagPortsEnv : public diagtest::DiagEnv {
  public:
-  explicit DiagPortsEnv(uint32_t model = kPlainModel, const MediaRpcOptions& rpc = {}) : fx_({.model = model}) {
-    log_ = std::make_unique<svctest::ServiceLogCapture>(fx_.Base() + "/diag_ports.log");
-    errors_ = std::make_unique<mtlogtest::ErrorLogCapture>();
-    rpc_ = std::make_unique<MediaRpc>(rpc);
-    EXPECT_TRUE(rpc_->Started());
-    fx_.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
-    ui = fx_.Bus().Fake("ui");
-    fx_.Bus().RunUntilIdle();
-  }
-  ~DiagPortsEnv() {
-    rpc_.reset();  // while the data store runs
-  }
-  mtbustest::BusHarness& Bus() { return fx_.Bus(); }
-  std::string Errors() { return errors_->Text(); }
-  std::string Log() { return log_->Text(); }
+  explicit DiagPortsEnv(uint32_t model = kPlainModel, const MediaRpcOptions& rpc = {},
+                        std::function<void()> beforeService = {})
+      : DiagEnv({.model = model, .rpc = rpc, .beforeService = std::move(beforeService)}) {}
 
   // The report the desktop side gets for one request.
   mt::TMTTotalUsedPort Report() {
     ui.Send(ev::Ev_MT_BLL_DiagnoseGetPortInfo_Req);
     auto got = ui.Expect(ev::Ev_MT_BLL_DiagnoseGetPortInfo_Rsp).WithBodyCount(1);
-    Bus().RunUntilIdle();
-    ui.ExpectNothingElse();
+    ExpectQuiet();
     const auto* report = got.Found() ? got.Msg().GetBody<mt::TMTTotalUsedPort>(0) : nullptr;
     EXPECT_NE(report, nullptr);
     return report != nullptr ? *report : mt::TMTTotalUsedPort();
   }
-
- private:
-  mtservicetest::ServiceFixture fx_;
-  std::unique_ptr<svctest::ServiceLogCapture> log_;
-  std::unique_ptr<mtlogtest::ErrorLogCapture> errors_;
-  std::unique_ptr<MediaRpc> rpc_;
-
- public:
-  FakePeer ui;
 };
 
 // ---- expected reports, from their parts
@@ -318,19 +293,128 @@ TEST(DiagPorts, DuringACallWithoutAConnectedChannelTheMediaListIsEmpty) {
   }
 }
 
+// ---------------------------------------------------------------- 16-bit ports
+
+mt::TMTPortCfg ConfiguredPorts(uint32_t tcpBase, uint32_t udpBase) {
+  mt::TMTPortCfg cfg;
+  cfg.set_is_used(true);
+  cfg.set_tcp_base_port(tcpBase);
+  cfg.set_udp_base_port(udpBase);
+  return cfg;
+}
+
+// The configured bases are 32 bits wide; the report takes their low 16 bits
+// (the UDP base as the module found it when built), and the TCP end wraps.
+TEST(DiagPorts, ConfiguredPortsKeepTheirLow16Bits) {
+  DiagPortsEnv env(1, {}, [] { WriteKey("emMt_Cfg_Port", ConfiguredPorts(65536 + 61010, 65536 + 61040)); });
+  EXPECT_EQ(g_wDiagUdpBasePort, 61040u);
+  const std::vector<Port> media = {{61040, "udp_base_port"}, {65535, "udp_end_port"}};
+  struct {
+    const char* what;
+    uint32_t tcpBase;
+    uint32_t base, end;
+  } const cases[] = {
+      {"above 65535", 65536 + 61010, 61010, 61030},
+      {"end past 65535", 65530, 65530, 14},
+      {"both", 65536 + 65530, 65530, 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Read at every request; the UDP base stays the one read at the start.
+    WriteKey("emMt_Cfg_Port", ConfiguredPorts(c.tcpBase, 7));
+    ExpectReport(env.Report(), Report({}, {0, c.base, c.end, 0, 0, 0, 0}, media));
+  }
+  EXPECT_EQ(env.Errors(), "");
+}
+
 // ---------------------------------------------------------------- a refused pool
 
-// Without the port configuration the server offers no pool: every pool call
-// is refused. The ranges then read 0 (not the start minus one, not 0 + 40),
-// and each media entry repeats the one before, from an empty record (a pair
-// P and P + 1 from P = 0).
-TEST(DiagPorts, ARefusedPoolGivesZeroRangesAndRepeatedMediaPorts) {
-  DiagPortsEnv env(kPlainModel, {.portCfg = false});
+// The ERROR lines of the module ("<module> <text>\n" each), in order.
+std::string ErrorsOf(const std::string& errors, const std::string& module) {
+  std::string lines;
+  size_t at = 0;
+  while (at < errors.size()) {
+    size_t end = errors.find('\n', at);
+    end = end == std::string::npos ? errors.size() : end + 1;
+    if (errors.compare(at, module.size() + 1, module + " ") == 0) lines += errors.substr(at, end - at);
+    at = end;
+  }
+  return lines;
+}
+
+std::string Repeat(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+constexpr char kDiagPortsRefused[] = "MDL_RPCCLIENT [RPC_GetPort]execute failed!\n";
+
+// The fixed pool with the UDP base near the top: the receive pairs fit
+// (65530-65535), the FECC and send entries lie past 65535 and are refused.
+// Each refused media entry repeats the last good one (65534 of the
+// assistant video pair), not a fresh empty record; the proxy and BFCP
+// entries, read into records of their own, read 0 (not the TCP range's
+// UDP start).
+TEST(DiagPorts, ARefusedMediaEntryRepeatsTheLastGoodOne) {
+  DiagPortsEnv env(kPlainModel, {.udpBase = 65530});
+  EXPECT_EQ(g_wDiagUdpBasePort, 65530u);
+  const std::vector<Port> media = {{65530}, {65531}, {65532}, {65533}, {65534}, {65535}, {65534},
+                                   {65534}, {65534}, {65535}, {65534}, {65535}, {65534}, {65535}};
+  ExpectReport(env.Report(), Report({}, {1720, 60010, 60019, 0, 0, 0, 1719}, media));
+  // Refused: the proxy, BFCP, FECC send and receive, the three send pairs.
+  EXPECT_EQ(env.Errors(), Repeat(kDiagPortsRefused, 7));
+}
+
+// The fixed pool with the TCP base near the top: every entry but the TCP
+// range takes TCP ports from 20 above the base, so all the others are
+// refused. The first media entry refused reads from an empty record (P = 0),
+// not the TCP range's; a refused TCP range reads 0 for both ends (not the
+// start minus one).
+TEST(DiagPorts, ATcpBaseNearTheTopRefusesAllButTheTcpRange) {
   const std::vector<Port> media = {{0}, {1}, {0}, {1}, {0}, {1}, {0}, {0}, {0}, {1}, {0}, {1}, {0}, {1}};
-  ExpectReport(env.Report(), Report({}, {1720, 0, 0, 0, 0, 0, 1719}, media));
-  std::string expected = "MDL_RPCSERVER [InitRpcServer]InitPort failed\n\n";
-  for (int call = 0; call < 11; ++call) expected += "MDL_RPCCLIENT [RPC_GetPort]cClient.isFault!\n";
-  EXPECT_EQ(env.Errors(), expected);
+  struct {
+    uint32_t tcpBase;
+    uint32_t base, end;
+    int refused;
+  } const cases[] = {
+      {65526, 65526, 65535, 11},  // 65526 + 10 = 65536: the range still fits
+      {65527, 0, 0, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tcpBase);
+    // A desktop model: its calling port comes from the pool too (refused: 0).
+    DiagPortsEnv env(1, {.tcpBase = c.tcpBase});
+    ExpectReport(env.Report(), Report({}, {0, c.base, c.end, 0, 0, 0, 0}, media));
+    EXPECT_EQ(env.Errors(), Repeat(kDiagPortsRefused, c.refused));
+  }
+}
+
+// Without the port configuration the server offers no pool: every pool call
+// is refused and the configuration reads as not in use. The ranges then
+// read 0 (not the start minus one, not 0 + 40), each media entry repeats the
+// one before from an empty record (a pair P and P + 1 from P = 0), and the
+// models that take the calling port from the pool call on 0 with a
+// gatekeeper port of 0.
+TEST(DiagPorts, ARefusedPoolGivesZeroRangesAndRepeatedMediaPorts) {
+  const std::vector<Port> media = {{0}, {1}, {0}, {1}, {0}, {1}, {0}, {0}, {0}, {1}, {0}, {1}, {0}, {1}};
+  struct {
+    uint32_t model;
+    uint32_t calling, gk;
+    int calls;  // pool calls, each refused
+  } const cases[] = {
+      {kPlainModel, 1720, 1719, 11}, {1, 0, 0, 12}, {51, 0, 0, 12}, {2, 0, 0, 12}, {12, 0, 0, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    DiagPortsEnv env(c.model, {.portCfg = false});
+    ExpectReport(env.Report(), Report({}, {c.calling, 0, 0, 0, 0, 0, c.gk}, media));
+    const std::string errors = env.Errors();
+    EXPECT_EQ(ErrorsOf(errors, "MDL_RPCCLIENT"), Repeat("MDL_RPCCLIENT [RPC_GetPort]cClient.isFault!\n", c.calls));
+    // The server's own line on the pool it could not start.
+    EXPECT_NE(errors.find("InitPort failed"), std::string::npos) << errors;
+    EXPECT_EQ(ErrorsOf(errors, "MDL_DIAGNOSE"), "");
+  }
 }
 
 }  // namespace

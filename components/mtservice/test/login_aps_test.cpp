@@ -7,10 +7,12 @@
 
 #include <log4cplus/logger.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "login_env.h"
+#include "ping/mtservicepinghandler.h"
 
 namespace {
 
@@ -387,6 +389,7 @@ TEST_F(LoginApsTest, AnnouncedAddressMovesToTheFirstUnsortedPosition) {
     WriteKey("emMt_Rt_APS", c.list);
     WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpA, 0, false));
     Login()->m_queApsLogin.push_back(ConfiguredAps(kLoginIpX));
+    Login()->m_bOwnApsTest = 1;  // an answer to the module's own address test
     mt::TMTServerAddress addr;
     addr.set_ip(c.ip);
     addr.set_is_new_aps(c.isNew);
@@ -400,16 +403,76 @@ TEST_F(LoginApsTest, AnnouncedAddressMovesToTheFirstUnsortedPosition) {
   }
 }
 
-// The road with the ping module (pingtest): the APS client hands it the
-// run-time list, it announces the first address; each refusal that tries the
-// next address asks it for another, and the announced address is sorted into
-// the list and becomes the current one. An accepted response stops it.
-TEST_F(LoginApsTest, PingModuleChoosesTheNextAddress) {
-  const mt::TMtAPSAddrFromSrv list =
+// An announcement reaches every client that listens: the module takes only
+// the answers to its own address test and its own announcements; any other
+// leaves the run-time list, the queue and the current address alone and
+// starts no login.
+TEST_F(LoginApsTest, AnnouncementOfAnotherClientsTestIsIgnored) {
+  const mt::TMtAPSAddrFromSrv start =
       ApsList({ApsAddr(kLoginIpA, 0, false), ApsAddr(kLoginIpB, 1, false), ApsAddr(kLoginIpC, 2, false)});
-  WriteKey("emMt_Rt_APS", list);
-  env_.aps.Send(ev::Ev_MT_CheckPing_Req, list);
-  env_.Bus().RunUntilIdle();
+  struct Case {
+    const char* what;
+    bool ownTest;
+    bool fromItself;
+    bool acted;
+  };
+  const Case cases[] = {
+      {"another client's test", false, false, false},
+      {"the module's own test", true, false, true},
+      {"the module's own announcement", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteKey("emMt_Rt_APS", start);
+    WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpX, 0, false));
+    Login()->m_queApsLogin.assign(1, ConfiguredAps(kLoginIpX));
+    Login()->m_bOwnApsTest = c.ownTest ? 1 : 0;
+    mt::TMTServerAddress addr;
+    addr.set_ip(kLoginIpC);
+    if (c.fromItself) {
+      CMtServiceLoginHandler::PostChangeApsNtf(addr);
+    } else {
+      env_.aps.Send(ev::Ev_MT_ChangeAps_Ntf, addr);
+    }
+    env_.Bus().RunUntilIdle();
+    Select();
+    const mt::TMtAPSAddrFromSrv after = ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
+    ASSERT_EQ(after.srv_list_size(), 3);
+    if (c.acted) {
+      EXPECT_EQ(after.srv_list(0).aps_login_ip(), kLoginIpC);
+      EXPECT_TRUE(after.srv_list(0).is_sort_fininsh());
+      EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpC);  // the login goes there
+    } else {
+      EXPECT_EQ(after.DebugString(), start.DebugString());
+      EXPECT_EQ(Login()->m_queApsLogin.size(), 1u);
+      EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpX);  // no selection ran
+    }
+    env_.ExpectQuiet();
+  }
+  Login()->m_bOwnApsTest = 0;
+}
+
+// The road with the ping module (pingtest): an old-form list in the login
+// reply of a server configured by name goes to the ping module, whose
+// probes are all refused here (no connection leaves the test); the ping
+// module names the candidates in list order, the first at once and one more
+// per refusal that asks for the next address; each announced address is
+// sorted into the list and becomes the current one. An accepted response
+// ends the module's test: a later announcement is not its own.
+TEST_F(LoginApsTest, PingModuleChoosesTheNextAddress) {
+  CMtServicePingHandler* ping = CMtServicePingHandler::GetInstance();
+  ping->SetConnectStepForTest([](uint32_t, uint16_t, TPingConnectTimes*) { return ECONNREFUSED; });
+  mtservicetest::WriteRecord("emMt_Rt_APS", mt::TMtAPSAddrFromSrv());
+  const std::string body =
+      R"({"m_dwErrorId":0,"m_tSrvInfo":{"m_tApsSrvIpList":{"m_dwCurSize":3,"m_atArray":[)"
+      R"({"m_szIpAddr":"10.0.0.10","m_wPort":80},{"m_szIpAddr":"10.0.0.11","m_wPort":80},)"
+      R"({"m_szIpAddr":"10.0.0.12","m_wPort":80}]}}})";
+  TApsRequestContext ctx{.value = 3, .is_ip_svr = 0};
+  CMtServiceLoginHandler::HttpsCallBack(0, 200, body.c_str(), static_cast<int32_t>(body.size()), nullptr, 0, &ctx);
+  ASSERT_TRUE(env_.Bus().RunUntil([&] { return ping->Snapshot().m_nFinishedCount == 3; }));
+  ASSERT_TRUE(env_.Bus().RunUntil([&] { return ping->Snapshot().nLiveTasks == 0; }));
+  EXPECT_EQ(Login()->m_bOwnApsTest, 1u);
+  env_.Bus().AdvanceBy(100ms);  // the hand-out's next look: the first candidate
   Select();
   EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpA);
   for (uint32_t next : {kLoginIpB, kLoginIpC}) {
@@ -421,14 +484,23 @@ TEST_F(LoginApsTest, PingModuleChoosesTheNextAddress) {
     EXPECT_EQ(cur.aps_login_ip(), next);
     EXPECT_TRUE(cur.is_sort_fininsh());
   }
-  mt::TMtAPSAddrFromSrv sorted = list;
-  for (auto& entry : *sorted.mutable_srv_list()) entry.set_is_sort_fininsh(true);
-  EXPECT_EQ(ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").DebugString(), sorted.DebugString());
+  const mt::TMtAPSAddrFromSrv list = ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
+  ASSERT_EQ(list.srv_list_size(), 3);
+  const uint32_t order[] = {kLoginIpA, kLoginIpB, kLoginIpC};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(list.srv_list(k).aps_login_ip(), order[k]) << k;
+    EXPECT_TRUE(list.srv_list(k).is_sort_fininsh()) << k;
+  }
 
-  Accepted(kLoginIpC);  // the ping module stops: a later request announces nothing
-  Respond(false, 22005);
-  env_.Bus().AdvanceBy(3200ms);
-  EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpA);  // the retry after 3 s: the list from its start
+  Accepted(kLoginIpC);  // the module's test is over
+  EXPECT_EQ(Login()->m_bOwnApsTest, 0u);
+  mt::TMTServerAddress late;
+  late.set_ip(kLoginIpA);
+  env_.aps.Send(ev::Ev_MT_ChangeAps_Ntf, late);
+  env_.Bus().RunUntilIdle();
+  Select();
+  EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpC);  // no new login
+  EXPECT_EQ(ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").DebugString(), list.DebugString());
   env_.ExpectQuiet();
 }
 

@@ -84,6 +84,11 @@ struct PingGate {
     }
     cv.notify_all();
   }
+  // The next step of ip waits again for its answer.
+  void Hold(uint32_t ip) {
+    std::lock_guard<std::mutex> lock(mu);
+    answers.erase(ip);
+  }
   void OpenAll() {
     {
       std::lock_guard<std::mutex> lock(mu);
@@ -323,11 +328,16 @@ TEST_F(PingApsTest, LateProbesOfAnEndedTestChangeNothing) {
   Advance(2000ms);
   ExpectQuiet();
 
-  // A check after it starts afresh.
-  gate_->AnswerWith(kIpA, 900);
-  gate_->AnswerWith(kIpB, 700);
+  // A check after it starts afresh. Its probes are held until both began:
+  // answered before, the slower one could end first and be named at the
+  // hand-out's first look.
+  gate_->Hold(kIpA);
+  gate_->Hold(kIpB);
   Check({kIpA, kIpB});
   EXPECT_EQ(Ping()->Snapshot().m_bExitAllThread, 0);
+  ASSERT_TRUE(WaitFinished(0, 6));
+  gate_->AnswerWith(kIpB, 700);
+  gate_->AnswerWith(kIpA, 900);
   ASSERT_TRUE(WaitFinished(2, 6));
   Advance(100ms);
   ExpectAnnounced(kIpB);
@@ -337,9 +347,10 @@ TEST_F(PingApsTest, LateProbesOfAnEndedTestChangeNothing) {
 // A check request without its body (or with another record) returns 0 and
 // leaves the running test as it was.
 TEST_F(PingApsTest, CheckWithoutTheListChangesNothing) {
+  Check({kIpA, kIpB});
+  ASSERT_TRUE(WaitFinished(0, 2));  // both held: the first look sees no result
   gate_->AnswerWith(kIpA, 100);
   gate_->AnswerWith(kIpB, 200);
-  Check({kIpA, kIpB});
   ASSERT_TRUE(WaitFinished(2, 2));
   Advance(100ms);
   ExpectAnnounced(kIpA);

@@ -109,6 +109,9 @@ namespace {
 
 std::mutex g_tableLock;
 std::map<uint16_t, std::weak_ptr<ApiSession::State>> g_sessions;
+// The application's start and quit. Apart from the sessions' table: the
+// application's task looks sessions up while it is being quit.
+std::mutex g_appLock;
 
 std::shared_ptr<ApiSession::State> FindSession(uint16_t insNo) {
   std::lock_guard<std::mutex> g(g_tableLock);
@@ -135,7 +138,7 @@ CApiApp* g_app = nullptr;
 uint32_t g_liveSessions = 0;
 
 void AppJoin() {
-  std::lock_guard<std::mutex> g(g_tableLock);
+  std::lock_guard<std::mutex> g(g_appLock);
   if (g_liveSessions++ == 0) {
     if (!ZurIsInitialized()) ZurInit(0, 0, nullptr, 512, 1024);
     if (!g_app) g_app = new CApiApp();
@@ -148,7 +151,7 @@ void AppJoin() {
 }
 
 void AppLeave() {
-  std::lock_guard<std::mutex> g(g_tableLock);
+  std::lock_guard<std::mutex> g(g_appLock);
   if (--g_liveSessions != 0 || !g_app) return;
   // A fresh application object for the next session; one that did not end
   // in time is left to its task.

@@ -93,27 +93,23 @@ constexpr TDiagInfoSrvRow kDiagInfoSrvRows[] = {
 };
 // clang-format on
 
-// The TBOOL32 under key; false when it cannot be read.
-bool DiagInfoReadBool(const char* key, bool* value) {
-  mt::TBOOL32 flag;
-  const bool ok = mtDscGetData(key, &flag) == 0;
-  *value = ok && flag.value();
-  return ok;
-}
+// Reads a flag key as the module does (CMtServiceDiagnoseHandler::ReadFlagKey).
+using DiagInfoReadFlag = bool (*)(const char* key, mt::TBOOL32* flag);
 
 // `used` of the row's entry (the fields read from its record).
-bool DiagInfoSrvUsed(const TDiagInfoSrvRow& row, const TDiagInfoSrvFields& fields) {
-  bool used = false;
+bool DiagInfoSrvUsed(const TDiagInfoSrvRow& row, const TDiagInfoSrvFields& fields, DiagInfoReadFlag readFlag) {
   switch (row.used) {
     case EDiagInfoSrvUsed::kAlways:
       return true;
     case EDiagInfoSrvUsed::kEnabled:
       return fields.enabled;
-    case EDiagInfoSrvUsed::kBoolKey:
-      if (!DiagInfoReadBool(row.usedKey, &used)) {
+    case EDiagInfoSrvUsed::kBoolKey: {
+      mt::TBOOL32 flag;
+      if (!readFlag(row.usedKey, &flag)) {
         MT_LOG_ERROR(kMdlDiagnose, "[CMtServiceDiagnoseHandler::%s]Get %s failed!", row.getter, row.usedKey);
       }
-      return used;
+      return flag.value();
+    }
     case EDiagInfoSrvUsed::kSysTime: {
       mt::TMTCfgSystemTime time;
       if (mtDscGetData(row.usedKey, &time) != 0) {
@@ -128,14 +124,14 @@ bool DiagInfoSrvUsed(const TDiagInfoSrvRow& row, const TDiagInfoSrvFields& field
 
 // One getter: the entry of the row, with the login state of its type.
 void DiagInfoAddSrv(const mt::TMtSvrStateTable& table, mt::TMTSrvInfoList& list, const TDiagInfoSrvRow& row,
-                    uint32_t type) {
+                    uint32_t type, DiagInfoReadFlag readFlag) {
   const uint32_t state = CMtServiceDiagnoseHandler::GetSvrState(table, type);
   TDiagInfoSrvFields fields;
   if (!row.read(row.key, &fields)) {
     MT_LOG_ERROR(kMdlDiagnose, "[CMtServiceDiagnoseHandler::%s]Get %d Addr failed!", row.getter,
                  static_cast<int>(type));
   }
-  const bool used = DiagInfoSrvUsed(row, fields);
+  const bool used = DiagInfoSrvUsed(row, fields, readFlag);
   mt::TMTSrvInfo* info = list.add_list();
   info->set_name(row.name);
   info->set_srvtype(static_cast<mt::EmServerType>(type));
@@ -231,12 +227,12 @@ uint32_t CMtServiceDiagnoseHandler::GetMTSrvInfoReq(CMtMsg* msg, uint32_t /*srcI
     MT_LOG_ERROR(kMdlDiagnose, "[CMtServiceDiagnoseHandler::GetMTSrvInfoReq]Get Srv State failed!");
     return 1;
   }
-  bool h323Stand = false;
-  (void)DiagInfoReadBool("emMt_Rt_IsH323StackStand", &h323Stand);  // unreadable: not the standard stack
-  const uint32_t csuType = h323Stand ? mt::emStdH323 : mt::emNonH323;
+  mt::TBOOL32 h323Stand;
+  (void)ReadFlagKey("emMt_Rt_IsH323StackStand", &h323Stand);  // unreadable: not the standard stack
+  const uint32_t csuType = h323Stand.value() ? mt::emStdH323 : mt::emNonH323;
   mt::TMTSrvInfoList list;
   for (const TDiagInfoSrvRow& row : kDiagInfoSrvRows) {
-    DiagInfoAddSrv(table, list, row, row.type == kDiagInfoSrvCsuType ? csuType : row.type);
+    DiagInfoAddSrv(table, list, row, row.type == kDiagInfoSrvCsuType ? csuType : row.type, &ReadFlagKey);
   }
   AnswerRequest(*msg, ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Rsp, {&list});
   return 1;
@@ -249,10 +245,16 @@ uint32_t CMtServiceDiagnoseHandler::GetSvrState(const mt::TMtSvrStateTable& tabl
   return mt::emIdle;
 }
 
+bool CMtServiceDiagnoseHandler::ReadFlagKey(const char* key, mt::TBOOL32* flag) {
+  if (mtDscGetData(key, flag) == 0) return true;
+  flag->Clear();
+  return false;
+}
+
 uint32_t CMtServiceDiagnoseHandler::OnGetLocalLoopStateReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   if (msg == nullptr) return 1;
   mt::TBOOL32 loop;
-  if (mtDscGetData("emHD_Rt_LocalLoop", &loop) != 0) loop.Clear();  // unreadable: no loop
+  (void)ReadFlagKey("emHD_Rt_LocalLoop", &loop);  // unreadable: no loop
   AnswerRequest(*msg, ev::Ev_MT_BLL_GetLocalLoopState_Rsp, {&loop});
   MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnGetLocalLoopStateReq]bLoop=%d,", loop.value() ? 1 : 0);
   return 1;

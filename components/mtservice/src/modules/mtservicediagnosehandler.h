@@ -8,7 +8,8 @@
 //   mtservicediagnosehandler.cpp  module, map, information requests
 //   mtservicediagnoseports.cpp    the port usage report
 //   mtservicediagnoseloop.cpp     the loop-back test
-//   mtservicediagnosenet.cpp      the network diagnosis and its probe lists
+//   mtservicediagnosenet.cpp      the network diagnosis
+//   mtservicediagnoseips.cpp      the network diagnosis's internet probe lists
 //
 // Built with the service's instance: the network diagnosis gives each step a
 // time-out of its own, since nothing in this system answers its pings.
@@ -20,6 +21,7 @@
 #include "modules/mtservicemodule.h"
 
 namespace mt {
+class TBOOL32;
 class TMTSrvInfoList;
 class TMtSvrStateTable;
 class TMTTotalUsedPort;
@@ -70,6 +72,13 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   // The login state of the server type in the table; 0 (emIdle) when absent.
   static uint32_t GetSvrState(const mt::TMtSvrStateTable& table, uint32_t type);
 
+ private:
+  // Reads the TBOOL32 under key into flag, cleared when it cannot be read;
+  // true when it was read.
+  static bool ReadFlagKey(const char* key, mt::TBOOL32* flag);
+
+ public:
+
   // ---- the port usage report
   uint32_t OnGetPortInfoReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Appends the list stored under key with the given type; 1 (nothing
@@ -105,14 +114,12 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   // public addresses led by a public DNS server; two internal ones for the
   // debug mode), or what the settings MTSTACK_DIAG_INTERNET_PROBES and
   // MTSTACK_DIAG_INTERNET_PROBES_DEBUG name (comma-separated dotted IPv4;
-  // bad entries skipped with a WARN line, nothing usable: the built-in
-  // list). Read on the module's first internet step; ReloadDiagProbeLists
-  // reads the settings again now.
+  // at most 1024 entries read, bad ones skipped with a WARN line, nothing
+  // usable: the built-in list). Read again at each start of a diagnosis.
   static constexpr uint32_t kDiagInternetProbeNumber = 135;
   static constexpr uint32_t kDiagInternetProbeNumberDebug = 2;
-  void ReloadDiagProbeLists();
   // The list in use (the debug list while the debug switch is on).
-  const std::vector<std::string>& DiagProbeList();
+  const std::vector<std::string>& DiagProbeList() const;
 
   // ---- state
   uint32_t m_emPingType = emPingNone;
@@ -130,16 +137,13 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   // Sends the probe while the diagnosis runs and starts the step's
   // time-out. 1 sent, 0 not.
   uint32_t DiagSendProbe(const char* address, uint32_t step);
-  // Probes whose results are still out, for telling a late result from the
-  // awaited one: the step number (userid) of the latest probe, how many
-  // probes of that number timed out (or were replaced) without a result
-  // yet, and whether the latest one still awaits its result. Results come
-  // in the order of their probes: of that number, the late ones first; a
-  // result of another number belongs to a step that is over.
+  // Reads both probe lists from their settings (a start of a diagnosis).
+  void ReadDiagProbeLists();
+  // The probe whose result is awaited: its step number (the userid a
+  // result must carry) and whether one is awaited (set by a probe, cleared
+  // by its result or its time-out).
   uint32_t m_dwDiagProbeStep = UINT32_MAX;
-  uint32_t m_nDiagProbesLate = 0;
   bool m_bDiagProbeAwaited = false;
-  bool m_bDiagProbesRead = false;
   std::vector<std::string> m_vecDiagProbes;
   std::vector<std::string> m_vecDiagProbesDebug;
 

@@ -71,11 +71,36 @@ static_assert(std::size(kDiagIpsInternet) == CMtServiceDiagnoseHandler::kDiagInt
 constexpr char kDiagIpsInternetDebug[][kDiagIpsCell] = {"10.67.16.10", "10.67.16.11"};
 static_assert(std::size(kDiagIpsInternetDebug) == CMtServiceDiagnoseHandler::kDiagInternetProbeNumberDebug);
 
+// At most this many entries of a setting are read; the rest is named once.
+constexpr size_t kDiagIpsMaxEntries = 1024;
+// A skipped entry is shown with at most this many of its characters.
+constexpr size_t kDiagIpsShown = 64;
+constexpr char kDiagIpsSpace[] = " \t\n\v\f\r";
+
 std::string_view DiagIpsTrim(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t");
+  const size_t begin = text.find_first_not_of(kDiagIpsSpace);
   if (begin == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(" \t");
+  const size_t end = text.find_last_not_of(kDiagIpsSpace);
   return text.substr(begin, end - begin + 1);
+}
+
+// The entry for a log line: printable ASCII as it is, every other byte as
+// \xHH, cut after kDiagIpsShown characters ("..." then).
+std::string DiagIpsShow(std::string_view entry) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (size_t i = 0; i < entry.size() && i < kDiagIpsShown; ++i) {
+    const auto c = static_cast<unsigned char>(entry[i]);
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      shown.push_back(static_cast<char>(c));
+    } else {
+      shown += "\\x";
+      shown.push_back(kHex[c >> 4]);
+      shown.push_back(kHex[c & 0xF]);
+    }
+  }
+  if (entry.size() > kDiagIpsShown) shown += "...";
+  return shown;
 }
 
 // A dotted IPv4 address of four decimal numbers, at most 15 characters.
@@ -86,31 +111,39 @@ bool DiagIpsIsDotted(std::string_view entry) {
   return inet_pton(AF_INET, text.c_str(), &addr) == 1;
 }
 
-// The setting's usable entries; the built-in table when it is unset or
-// names none.
+// The setting's usable entries (of its first kDiagIpsMaxEntries); the
+// built-in table when it is unset or names none.
 template <size_t N>
 std::vector<std::string> DiagIpsRead(const char* setting, const char (&builtin)[N][kDiagIpsCell]) {
   std::vector<std::string> list;
   const char* value = std::getenv(setting);
   if (value != nullptr) {
     std::string_view rest(value);
+    size_t entries = 0;
     while (true) {
       const size_t comma = rest.find(',');
       const std::string_view entry = DiagIpsTrim(rest.substr(0, comma));
+      if (!entry.empty() && ++entries > kDiagIpsMaxEntries) {
+        MT_LOG_WARN(kMdlDiagnose,
+                    "[CMtServiceDiagnoseHandler::ReadDiagProbeLists] %s: more than %zu entries, the rest is "
+                    "ignored\n",
+                    setting, kDiagIpsMaxEntries);
+        break;
+      }
       if (DiagIpsIsDotted(entry)) {
         list.emplace_back(entry);
       } else if (!entry.empty()) {
         MT_LOG_WARN(kMdlDiagnose,
-                    "[CMtServiceDiagnoseHandler::ReloadDiagProbeLists] %s: entry \"%.*s\" skipped, not a dotted "
+                    "[CMtServiceDiagnoseHandler::ReadDiagProbeLists] %s: entry \"%s\" skipped, not a dotted "
                     "IPv4 address\n",
-                    setting, static_cast<int>(std::min<size_t>(entry.size(), 64)), entry.data());
+                    setting, DiagIpsShow(entry).c_str());
       }
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
     if (list.empty() && !DiagIpsTrim(value).empty()) {
       MT_LOG_WARN(kMdlDiagnose,
-                  "[CMtServiceDiagnoseHandler::ReloadDiagProbeLists] %s names no usable address, the built-in "
+                  "[CMtServiceDiagnoseHandler::ReadDiagProbeLists] %s names no usable address, the built-in "
                   "list is used\n",
                   setting);
     }
@@ -121,13 +154,11 @@ std::vector<std::string> DiagIpsRead(const char* setting, const char (&builtin)[
 
 }  // namespace
 
-void CMtServiceDiagnoseHandler::ReloadDiagProbeLists() {
+void CMtServiceDiagnoseHandler::ReadDiagProbeLists() {
   m_vecDiagProbes = DiagIpsRead(kDiagIpsSetting, kDiagIpsInternet);
   m_vecDiagProbesDebug = DiagIpsRead(kDiagIpsSettingDebug, kDiagIpsInternetDebug);
-  m_bDiagProbesRead = true;
 }
 
-const std::vector<std::string>& CMtServiceDiagnoseHandler::DiagProbeList() {
-  if (!m_bDiagProbesRead) ReloadDiagProbeLists();
+const std::vector<std::string>& CMtServiceDiagnoseHandler::DiagProbeList() const {
   return g_bServiceDiagnoseDebug != 0 ? m_vecDiagProbesDebug : m_vecDiagProbes;
 }

@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 
+#include <initializer_list>
+
 #include "modules/mtservicediagnosehandler.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
@@ -53,13 +55,14 @@ mt::TS32 DiagLoopS32(int32_t value) {
   return s;
 }
 
-// A codec command: component, index, then the further bodies.
-void DiagLoopPost(const char* name, int32_t component,
+// The one builder of codec commands: component, index, then the further
+// bodies, posted in forward mode.
+void DiagLoopPost(const char* name, int32_t component, int32_t index,
                   std::initializer_list<const google::protobuf::Message*> bodies = {}) {
   CMtMsg msg;
   msg.SetMsgId(name);
   msg.AddBody(DiagLoopS32(component));
-  msg.AddBody(DiagLoopS32(kDiagLoopIndex));
+  msg.AddBody(DiagLoopS32(index));
   for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
   (void)PostMsgToDispatch(msg, emRouteNotify, 0);
 }
@@ -118,14 +121,14 @@ void CMtServiceDiagnoseHandler::StartLoopBack() {
   // The audio decoder listens, the encoder sends to it.
   PostCodecChanAddr(ev::Ev_MT_CodecSetChanRcvAddr_Cmd, kDiagLoopAudDec, kDiagLoopIndex, audRcv.rtp, audRcv.rtcp,
                     audSnd.rtp, audSnd.rtcp);
-  DiagLoopPost(ev::Ev_MT_CodecSetAudDecParam_Cmd, kDiagLoopAudDec, {&aud});
+  DiagLoopPost(ev::Ev_MT_CodecSetAudDecParam_Cmd, kDiagLoopAudDec, kDiagLoopIndex, {&aud});
   PostCodecChanStart(kDiagLoopAudDec, kDiagLoopIndex);
   PostCodecChanAddr(ev::Ev_MT_CodecSetChanSndAddr_Cmd, kDiagLoopAudEnc, kDiagLoopIndex, audSnd.rtp, audSnd.rtcp,
                     audRcv.rtp, audRcv.rtcp);
   mt::TRpDynamicPayload audPayload;
   *audPayload.add_payload_list() = DiagLoopPayload(MtAudFormatToPayload(prior.audio_format()));
-  DiagLoopPost(ev::Ev_MT_CodecSetDynamicPayload_Cmd, kDiagLoopAudEnc, {&audPayload});
-  DiagLoopPost(ev::Ev_MT_CodecSetAudEncParam_Cmd, kDiagLoopAudEnc, {&aud});
+  DiagLoopPost(ev::Ev_MT_CodecSetDynamicPayload_Cmd, kDiagLoopAudEnc, kDiagLoopIndex, {&audPayload});
+  DiagLoopPost(ev::Ev_MT_CodecSetAudEncParam_Cmd, kDiagLoopAudEnc, kDiagLoopIndex, {&aud});
   PostCodecChanStart(kDiagLoopAudEnc, kDiagLoopIndex);
 
   // The same for video, without decoder parameters.
@@ -135,33 +138,27 @@ void CMtServiceDiagnoseHandler::StartLoopBack() {
   PostCodecChanAddr(ev::Ev_MT_CodecSetChanSndAddr_Cmd, kDiagLoopVidEnc, kDiagLoopIndex, vidSnd.rtp, vidSnd.rtcp,
                     vidRcv.rtp, vidRcv.rtcp);
   const mt::TDynamicPayload vidPayload = DiagLoopPayload(MtVidFormatToPayload(mt::emVH264));
-  DiagLoopPost(ev::Ev_MT_CodecSetDynamicPayload_Cmd, kDiagLoopVidEnc, {&vidPayload});
+  DiagLoopPost(ev::Ev_MT_CodecSetDynamicPayload_Cmd, kDiagLoopVidEnc, kDiagLoopIndex, {&vidPayload});
   mt::TVidEncParam enc;
   GetLoopBackVidEncParam(enc);
-  DiagLoopPost(ev::Ev_MT_CodecSetVidEncParam_Cmd, kDiagLoopVidEnc, {&enc});
+  DiagLoopPost(ev::Ev_MT_CodecSetVidEncParam_Cmd, kDiagLoopVidEnc, kDiagLoopIndex, {&enc});
   PostCodecChanStart(kDiagLoopVidEnc, kDiagLoopIndex);
 }
 
 void CMtServiceDiagnoseHandler::StopLoopBack() {
   for (const int32_t component : {kDiagLoopAudEnc, kDiagLoopAudDec, kDiagLoopVidEnc, kDiagLoopVidDec}) {
-    DiagLoopPost(ev::Ev_MT_CodecChanStop_Cmd, component);
+    DiagLoopPost(ev::Ev_MT_CodecChanStop_Cmd, component, kDiagLoopIndex);
   }
 }
 
 void CMtServiceDiagnoseHandler::PostCodecChanAddr(const char* name, int32_t component, int32_t index,
                                                   const mt::TNetAddr& a1, const mt::TNetAddr& a2,
                                                   const mt::TNetAddr& a3, const mt::TNetAddr& a4) {
-  const mt::TS32 comp = DiagLoopS32(component);
-  const mt::TS32 idx = DiagLoopS32(index);
-  CMtMsg msg = MtMakeMsg(name, {&comp, &idx, &a1, &a2, &a3, &a4});
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);
+  DiagLoopPost(name, component, index, {&a1, &a2, &a3, &a4});
 }
 
 void CMtServiceDiagnoseHandler::PostCodecChanStart(int32_t component, int32_t index) {
-  const mt::TS32 comp = DiagLoopS32(component);
-  const mt::TS32 idx = DiagLoopS32(index);
-  CMtMsg msg = MtMakeMsg(ev::Ev_MT_CodecChanStart_Cmd, {&comp, &idx});
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);
+  DiagLoopPost(ev::Ev_MT_CodecChanStart_Cmd, component, index);
 }
 
 void CMtServiceDiagnoseHandler::GetLoopBackVidEncParam(mt::TVidEncParam& param) {

@@ -3,9 +3,11 @@
 //
 // Each probe gets kDiagStepMs for its result: nothing in this system answers
 // the pings, so a step without a result counts as failed and the diagnosis
-// goes on as for a failure. A result that comes after its step timed out is
-// told from the awaited one by its userid (the step number) and, within a
-// walk of one step number, by the order of the probes.
+// goes on as for a failure. A result is taken only while a probe awaits one
+// and only when its userid is that probe's step number; any other result
+// belongs to a step that is over and is passed over. An older result of the
+// same step number stands for the awaited probe's: it asked the same
+// question (the same gateway, DNS server or list), and nothing can wedge.
 
 #include <cstdio>
 #include <cstring>
@@ -63,9 +65,11 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseServerTestCmd(CMtMsg* msg, uint32_
     m_bStartServerTest = start != nullptr && start->value() ? 1 : 0;
   }
   if (m_bStartServerTest == 1) {
+    ReadDiagProbeLists();  // the settings as they are now
     (void)OnDiagnoseLANCmd();
   } else {
-    // A probe already out still delivers its result; nothing further goes out.
+    // A probe already out still delivers its result (it is awaited); nothing
+    // further goes out, and no time-out ends the step.
     KillTimer(kDiagStepTimer);
   }
   return 1;
@@ -92,13 +96,7 @@ uint32_t CMtServiceDiagnoseHandler::OnNetPingTestReq(const char* address, uint32
 uint32_t CMtServiceDiagnoseHandler::DiagSendProbe(const char* address, uint32_t step) {
   if (m_bStartServerTest != 1) return 0;
   SendPingTestReq(address, step);
-  if (step != m_dwDiagProbeStep) {
-    // Results of other numbers are told apart by their userid.
-    m_dwDiagProbeStep = step;
-    m_nDiagProbesLate = 0;
-  } else if (m_bDiagProbeAwaited) {
-    ++m_nDiagProbesLate;  // a new start while the last one is out
-  }
+  m_dwDiagProbeStep = step;
   m_bDiagProbeAwaited = true;
   KillTimer(kDiagStepTimer);
   SetTimer(kDiagStepTimer, kDiagStepMs);
@@ -219,27 +217,18 @@ uint32_t CMtServiceDiagnoseHandler::OnNetPingTestRsp(CMtMsg* msg, uint32_t, uint
   const mt::TPingResult* result = msg != nullptr ? msg->GetBody<mt::TPingResult>(0) : nullptr;
   if (result == nullptr) return 0;
 
-  // Whose result is it: of another step number (a step that is over), of
-  // an earlier probe of this number (it timed out), or the awaited one.
-  bool awaited = false;
-  if (result->userid() == m_dwDiagProbeStep) {
-    if (m_nDiagProbesLate > 0) {
-      --m_nDiagProbesLate;
-    } else if (m_bDiagProbeAwaited) {
-      m_bDiagProbeAwaited = false;
-      awaited = true;
-    }
+  if (m_emPingType == emPingNone) {
+    MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] not process");
+    return 0;
   }
-  if (!awaited) {
-    if (m_emPingType == emPingNone) {
-      MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] not process");
-      return 0;
-    }
+  if (!m_bDiagProbeAwaited || result->userid() != m_dwDiagProbeStep) {
+    // Of a step that is over (it timed out, or another step's probe is out).
     MT_LOG_INFO(kMdlDiagnose,
-                "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] late result of step %u (its time is over), ignored",
-                result->userid());
+                "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] result of step %u ignored, %s\n", result->userid(),
+                m_bDiagProbeAwaited ? "another step is awaited" : "no probe is awaited");
     return 1;
   }
+  m_bDiagProbeAwaited = false;
   KillTimer(kDiagStepTimer);
   if (DiagStepOutcome(result->ping_errcode() == mt::emPingReply) == 0) return 0;
   MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestRsp] End");
@@ -248,14 +237,11 @@ uint32_t CMtServiceDiagnoseHandler::OnNetPingTestRsp(CMtMsg* msg, uint32_t, uint
 
 int CMtServiceDiagnoseHandler::OnDiagStepTimeout(CMessage*) {
   if (m_bStartServerTest != 1 || m_emPingType == emPingNone) return 1;
-  MT_LOG_WARN(kMdlDiagnose,
-              "[CMtServiceDiagnoseHandler::OnDiagStepTimeout] no result of step %d within %u ms, counted as failed\n",
-              m_emPingType, kDiagStepMs);
-  if (m_bDiagProbeAwaited) {
-    // Its result may still come: it is then a late one.
-    m_bDiagProbeAwaited = false;
-    ++m_nDiagProbesLate;
-  }
+  // The normal way on here: nothing in this system answers the pings.
+  MT_LOG_INFO(kMdlDiagnose,
+              "[CMtServiceDiagnoseHandler::OnDiagStepTimeout] no result of step %u within %u ms, counted as failed\n",
+              m_emPingType - 1, kDiagStepMs);
+  m_bDiagProbeAwaited = false;  // the step is over
   (void)DiagStepOutcome(false);
   return 1;
 }

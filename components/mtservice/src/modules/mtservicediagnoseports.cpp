@@ -77,10 +77,12 @@ void DiagPortsTcpRange(const mt::TMTPortCfg& cfg, uint32_t* base, uint32_t* end)
       b = cfg.tcp_base_port() & 0xFFFFu;
       computedEnd = b + kDiagPortsTcpCfgSpan;
     } else {
-      const mt::port::TPort ports = DiagPortsPool("PORTS_H323TcpPortRange");
-      b = ports.tcp_start();
+      mt::port::TPort ports;
       // A refused pool gives no range (0), not the start minus one.
-      computedEnd = ports.tcp_count() != 0 ? ports.tcp_start() + ports.tcp_count() - 1 : ports.tcp_start();
+      if (RPC_GetPort("PORTS_H323TcpPortRange", &ports, 1)) {  // refused: logged there
+        b = ports.tcp_start();
+        computedEnd = ports.tcp_start() + ports.tcp_count() - 1;
+      }
     }
     *base = b & 0xFFFFu;
   }
@@ -95,7 +97,7 @@ void DiagPortsPxyRange(const mt::TMTPortCfg& cfg, uint32_t* base, uint32_t* end)
     if (!cfg.is_used()) {
       mt::port::TPort ports;
       // A refused pool gives no range (0), not 0 + 40.
-      if (RPC_GetPort("PORTS_H323PXY", &ports, 1)) {
+      if (RPC_GetPort("PORTS_H323PXY", &ports, 1)) {  // refused: logged there
         *base = ports.udp_start();
         computedEnd = ports.udp_start() + kDiagPortsPxySpan;
       }
@@ -146,7 +148,7 @@ void DiagPortsInCall(mt::TMTUsedPortList* list) {
 // The media list outside a call: the configured range, or the pool's media
 // entries (the send entries only when sending does not share the receive
 // ports).
-void DiagPortsOutOfCall(const mt::TMTPortCfg& cfg, mt::TMTUsedPortList* list) {
+void DiagPortsOutOfCall(const mt::TMTPortCfg& cfg, bool samePort, mt::TMTUsedPortList* list) {
   if (cfg.is_used()) {
     DiagPortsAddNamed(list, g_wDiagUdpBasePort, "udp_base_port");
     DiagPortsAddNamed(list, kDiagPortsUdpEnd, "udp_end_port");
@@ -169,9 +171,7 @@ void DiagPortsOutOfCall(const mt::TMTPortCfg& cfg, mt::TMTUsedPortList* list) {
     for (uint32_t i = 0; i < media.count; ++i) list->add_list()->set_port(ports.udp_start() + i);
   };
   for (const TDiagPortsMedia& media : kRecv) add(media);
-  mt::TBOOL32 samePort;
-  if (mtDscGetData("emMt_Cfg_TRtpSamePort", &samePort) != 0) samePort.Clear();  // unreadable: own send ports
-  if (samePort.value()) return;
+  if (samePort) return;
   for (const TDiagPortsMedia& media : kSend) add(media);
 }
 
@@ -210,7 +210,9 @@ uint32_t CMtServiceDiagnoseHandler::OnGetPortInfoReq(CMtMsg* msg, uint32_t /*src
   if (link.call_state() != 0) {
     DiagPortsInCall(media);
   } else {
-    DiagPortsOutOfCall(cfg, media);
+    mt::TBOOL32 samePort;
+    if (!cfg.is_used()) (void)ReadFlagKey("emMt_Cfg_TRtpSamePort", &samePort);  // unreadable: own send ports
+    DiagPortsOutOfCall(cfg, samePort.value(), media);
   }
 
   DiagPortsAddOne(report, mt::emMTCPort, kDiagPortsMtc);

@@ -79,6 +79,7 @@ uint32_t CMtServiceLoginHandler::OnLoginApsServerRsp(CMtMsg* msg, uint32_t, uint
   }
 
   LoginApsPostPlain(ev::Ev_MT_ExitAllThread_Req);
+  m_bOwnApsTest = 0;  // the address test ends: later announcements are not this module's
   m_queApsLogin.clear();
   mt::TMtAPSSvrAddr cur;
   (void)mtDscGetData("emMt_Rt_CurAPS", &cur);  // unreadable: no address

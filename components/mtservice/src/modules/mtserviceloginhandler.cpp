@@ -12,6 +12,8 @@
 #include "modules/mtserviceloginsvraddr.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtabstractinstance/mtapps.h"
+#include "mtmsg/appinskey.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -136,6 +138,7 @@ void CMtServiceLoginHandler::Init() {
   m_bChangingApsByUnreachable = 0;
   g_bBussMt = 0;
   m_bChangeAps = 0;
+  m_bOwnApsTest = 0;
   m_bRecoverAps = 0;
   m_bQueueHeadStored = 0;
   (void)LoadLastSuccessApsAddrCfg();
@@ -238,6 +241,18 @@ uint32_t CMtServiceLoginHandler::OnChangeApsNtf(CMtMsg* msg, uint32_t, uint32_t)
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnChangeApsNtf]...\n");
   const auto* addr = msg != nullptr ? msg->GetBody<mt::TMTServerAddress>(0) : nullptr;
   if (addr == nullptr) return 1;
+  // The address test answers every client that listens: only the answers to
+  // a test of this module and the module's own announcements (sent by the
+  // service instance) are its own.
+  int senderNode = 0;
+  int sender = 0;
+  const bool fromService = MtParseAppInsKey(msg->GetSessionId(), senderNode, sender) &&
+                           static_cast<uint32_t>(sender) == MtAppInsId(kMtServiceApp, 1);
+  if (m_bOwnApsTest == 0 && !fromService) {
+    MT_LOG_INFO(kMdlMtService,
+                "[CMtServiceLoginHandler::OnChangeApsNtf] no address test of this module runs, ignored\n");
+    return 1;
+  }
   m_queApsLogin.clear();
   if (!addr->is_new_aps()) {
     // The announced address moves to the first position not yet sorted. The

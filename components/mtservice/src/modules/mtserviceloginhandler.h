@@ -227,6 +227,9 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   std::vector<mt::TMtAPSSvr> m_vecApsLoginSvr;
   mt::TMtAPSSvrAddr m_tLastApsSvrAddr;
   uint32_t m_bChangeAps = 0;
+  // 1 from the module's Ev_MT_CheckPing_Req until its Ev_MT_ExitAllThread_Req:
+  // the address test's announcements meanwhile answer this module.
+  uint32_t m_bOwnApsTest = 0;
   uint32_t m_bRecoverAps = 0;  // nothing sets it to 1; the address walk's log lines show it as 0
   uint32_t m_bQueueHeadStored = 0;
   uint32_t m_bChangingApsByUnreachable = 0;

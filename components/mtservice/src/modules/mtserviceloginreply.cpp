@@ -246,7 +246,7 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t srcId, ui
             CMtMsg ping;
             ping.SetMsgId(ev::Ev_MT_CheckPing_Req);
             ping.AddBody(stored);
-            (void)PostMsgToDispatch(ping, emRouteNotify, 0);
+            if (PostMsgToDispatch(ping, emRouteNotify, 0) != 0) m_bOwnApsTest = 1;
             return 1;
           }
           if (!old && parsed) {

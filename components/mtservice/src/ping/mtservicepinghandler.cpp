@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "mtabstractinstance/mtapps.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/appinskey.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
@@ -171,9 +173,15 @@ void CMtServicePingHandler::PostChangeApsNtf(uint32_t dwIp) {
   CMtMsg ntf;
   ntf.SetMsgId(ev::Ev_MT_ChangeAps_Ntf);
   ntf.AddBody(addr);
-  // To the session that asked (a client that does not subscribe the name,
-  // as the APS client) and to every subscriber.
-  ntf.SetSessionId(m_strRequester);
+  // To every subscriber, and first to the session that asked: a client that
+  // does not subscribe the name (the APS client) hears the answer to its own
+  // check. The terminal service subscribes it: addressed as well, its login
+  // module would take every hand-out twice.
+  int node = 0;
+  int asker = 0;
+  const bool askerSubscribes = MtParseAppInsKey(m_strRequester, node, asker) &&
+                               static_cast<uint32_t>(asker) == MtAppInsId(kMtServiceApp, 1);
+  if (!askerSubscribes) ntf.SetSessionId(m_strRequester);
   (void)Post(ntf);  // a failure is logged by the post
 }
 
