@@ -172,25 +172,9 @@ TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
   EXPECT_EQ(peer.value(), "5678");
 }
 
-// QT mode on for one scope; the module outlives the service, so it goes back
-// to off (nothing waiting) at the end, whatever the test did.
-class CallOutGatesQtModeOn {
- public:
-  CallOutGatesQtModeOn() { CMtServiceSecHandler::GetInstance()->m_bIsQtMode = 1; }
-  ~CallOutGatesQtModeOn() {
-    CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-    sec->KillTimer(CMtServiceSecHandler::kQtPreCallTimer);
-    sec->m_bIsQtMode = 0;
-    sec->m_bQtPreCallWaiting = 0;
-    sec->m_achQtCallGuid[0] = '\0';
-  }
-  CallOutGatesQtModeOn(const CallOutGatesQtModeOn&) = delete;
-  CallOutGatesQtModeOn& operator=(const CallOutGatesQtModeOn&) = delete;
-};
-
 TEST(CallOut, QtSettingLeavesOtherProtocolsAlone) {
   CallOutFixture f;
-  const CallOutGatesQtModeOn qt;
+  const sectest::SecQtModeOn qtOn;  // QT off again at the end
   WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcByNumber));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
