@@ -20,6 +20,7 @@
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
 #include "mtlogtest/error_log_capture.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -153,7 +154,7 @@ const std::vector<std::string> kAgentSubscription = {
 };
 
 // Whether the desktop side (else the agent) sends the incoming name.
-bool FromDesktop(const AgentRow& row) { return std::string(row.incoming).starts_with("Ev_MT_BLL_"); }
+bool FromDesktop(const AgentRow& row) { return std::string_view(row.incoming).starts_with(ev::family::kMtBll); }
 
 TEST(AgentModuleMap, TwentyNamesNineteenHandlersAndTheirRoutes) {
   const auto rows = CMtServiceAgentHandler::Rows();

@@ -13,6 +13,7 @@
 #include "modules/mtservicesechandler.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -175,7 +176,7 @@ TEST_F(SecModuleTest, EveryRelayRenamesRoutesAndKeepsItsBodies) {
   ASSERT_EQ(std::size(kSecModRows), 41u);
   const std::string uiHop = ui_.Key();
   for (const SecModRow& row : kSecModRows) {
-    if (std::string(row.in).starts_with("Ev_MT_BLL_")) {
+    if (std::string_view(row.in).starts_with(ev::family::kMtBll)) {
       mtsec_.Subscribe({row.out});
     } else if (row.route == kFwd) {
       ui_.Subscribe({row.out});  // answers find the asking session by themselves
@@ -190,7 +191,7 @@ TEST_F(SecModuleTest, EveryRelayRenamesRoutesAndKeepsItsBodies) {
     const mt::TString body0 = mtpbtest::Str(std::string("body of ") + row.in);
     const mt::TU32 body1 = mtpbtest::U32(++i);
     CMtMsg msg = svctest::Msg(row.in, body0, body1);
-    if (std::string(row.in).starts_with("Ev_MT_BLL_")) {
+    if (std::string_view(row.in).starts_with(ev::family::kMtBll)) {
       // From the desktop side, which came over one hop already.
       msg.SetReqPath({"7*0"});
       ui_.Send(msg);
