@@ -308,25 +308,34 @@ const SystemCase kSystemCases[] = {
 };
 
 // The first draw is a port a socket of this test holds: it is passed over
-// and the next draw, a free port, is taken.
+// and a later draw, a free port, is taken. The freed ports are ports the
+// kernel handed out; another process may take one of them again before the
+// pool looks, so three are offered and the pool takes the first still free.
 TEST(PortPoolSystemPorts, PortInUseIsAvoided) {
   for (const SystemCase& c : kSystemCases) {
     SCOPED_TRACE(c.name);
     HeldSocket held(c.bUdp, c.bV4);
-    HeldSocket freed(c.bUdp, c.bV4);
     ASSERT_NE(held.port(), 0);
-    ASSERT_NE(freed.port(), 0);
-    const uint16_t free = freed.port();
-    freed.Release();  // a port the kernel handed out, free again
+    std::vector<uint32_t> draws = {held.port()};
+    std::set<uint16_t> freed;
+    for (int i = 0; i < 3; ++i) {
+      HeldSocket once(c.bUdp, c.bV4);
+      ASSERT_NE(once.port(), 0);
+      draws.push_back(once.port());
+      freed.insert(once.port());
+    }  // each freed as its object goes
     CPortPool pool;
-    ScriptedDraws script({held.port(), free});
+    ScriptedDraws script(draws);
     pool.SetDrawForTest([&script](uint32_t s, uint32_t e) { return script(s, e); });
     PortList ports;
     const int ok = c.bUdp ? pool.AllocUdp(UdpArg(0, 1), &ports, 0, 1, c.bV4)
                           : pool.AllocTcp(TcpArg(0, 1), &ports, 0, 1, c.bV4);
     ASSERT_EQ(ok, 1);
-    EXPECT_THAT(ports, ElementsAreArray({free}));
-    EXPECT_THAT(SetPorts(pool.Bitmap(c.bitmap)), ElementsAreArray({free}));
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_NE(ports[0], held.port());
+    EXPECT_EQ(freed.count(ports[0]), 1u) << ports[0];
+    EXPECT_GE(script.count(), 2);
+    EXPECT_THAT(SetPorts(pool.Bitmap(c.bitmap)), ElementsAreArray({ports[0]}));
   }
 }
 

@@ -4,9 +4,11 @@
 
 #include "mtrtcserviceins.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "mtdsc/mtdsc.h"
@@ -95,6 +97,13 @@ void RtcInsDrop(const CMtMsg& msg, const char* format) {
   const std::string& name = msg.GetMsgId();
   if (name != ev::Ev_MT_Pubanswer_Ntf && name != ev::Ev_MT_Suboffer_Ntf) return;
   if (const mt::TU64* key = msg.GetBody<mt::TU64>(1)) (void)CMtRtcAdp::GetInstance()->TakeSdp(key->value());
+}
+
+// What the media bridge sends back on a connection: a fingerprint, an
+// offer or an answer asked of it.
+bool RtcInsIsBridgeAnswer(const std::string& name) {
+  static const char* const kAnswers[] = {ev::Ev_MT_FingerPrint_Ntf, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_GetAnswer_Ntf};
+  return std::any_of(std::begin(kAnswers), std::end(kAnswers), [&name](const char* a) { return name == a; });
 }
 
 constexpr char kRtcInsNotProcess[] = "[CMtRtcServiceIns::MessageProc] not process msgid: %s ";
@@ -248,10 +257,10 @@ uint32_t CMtRtcServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t src
     if (m_pcRtcCall->HandleMsg(msg, srcId, srcNode) == 0) RtcInsDrop(*msg, kRtcInsNotProcess);
     return 1;
   }
-  // The media bridge reports a connection's fingerprint on its own task,
-  // so the report of a call's last connection can come after the hang-up:
+  // The media bridge answers a connection's requests on its own task, so
+  // the answer to one asked late in a call can come after the hang-up:
   // nothing to do then, and no fault.
-  if (name == ev::Ev_MT_FingerPrint_Ntf) {
+  if (RtcInsIsBridgeAnswer(name)) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcServiceIns::MessageProc] %s after the call ended, dropped", name.c_str());
     return 1;
   }

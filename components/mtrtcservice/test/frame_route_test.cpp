@@ -59,19 +59,28 @@ TEST_F(FrameRoute, HangupWithoutCallIsNotProcessedAndSendsNothing) {
   env_.Svc().ExpectNothingElse();
 }
 
-TEST_F(FrameRoute, FingerprintAfterTheCallEndedIsDroppedWithoutAnError) {
-  mt::TU32 connection;
-  connection.set_value(0);
-  mt::TString print;
-  print.set_value("sha-256 AB:CD");
-  CMtMsg late;
-  late.SetMsgId(ev::Ev_MT_FingerPrint_Ntf);
-  late.AddBody(connection);
-  late.AddBody(print);
-  env_.Svc().Send(late);
+// The bridge's answers to a connection's requests can come after the
+// hang-up; each is dropped with a warning, none is a fault.
+TEST_F(FrameRoute, BridgeAnswersAfterTheCallEndedAreDroppedWithoutAnError) {
+  for (const char* name :
+       {ev::Ev_MT_FingerPrint_Ntf, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_GetAnswer_Ntf}) {
+    SCOPED_TRACE(name);
+    mt::TU32 connection;
+    connection.set_value(0);
+    mt::TString text;
+    text.set_value("sha-256 AB:CD");
+    CMtMsg late;
+    late.SetMsgId(name);
+    late.AddBody(connection);
+    late.AddBody(text);
+    env_.Svc().Send(late);
+  }
   env_.Run();
   const std::string text = log_.Finish();
-  EXPECT_NE(text.find("Ev_MT_FingerPrint_Ntf after the call ended, dropped"), std::string::npos) << text;
+  for (const char* name :
+       {ev::Ev_MT_FingerPrint_Ntf, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_GetAnswer_Ntf}) {
+    EXPECT_NE(text.find(std::string(name) + " after the call ended, dropped"), std::string::npos) << text;
+  }
   EXPECT_EQ(text.find("not process msgid"), std::string::npos) << text;
   env_.Svc().ExpectNothingElse();
 }

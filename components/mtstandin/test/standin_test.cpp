@@ -240,12 +240,7 @@ TEST(StandInAfterTheBus, KeepAlivesWithNoBusLeftLogNoError) {
   ZurClockSetManual(true);
   bus.AdvanceBy(16s);  // upgrade's keep-alive falls due
   MT_LOG_WARN("MDL_UPGRADE", "last line");
-  bus.RunUntilIdle();  // the file log's writer has written every line
-  std::ifstream in(logFile);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  ASSERT_NE(text.find("last line"), std::string::npos) << text;
-  EXPECT_NE(text.find("[UpgradeStart]"), std::string::npos) << text;
-  EXPECT_EQ(text.find(" ERROR - "), std::string::npos) << text;
+  bus.RunUntilIdle();
 
   ZurClockSetManual(false);
   CApp* app = nullptr;
@@ -254,7 +249,12 @@ TEST(StandInAfterTheBus, KeepAlivesWithNoBusLeftLogNoError) {
     app = ref.get();
   }
   if (app != nullptr) (void)QuitApp(app);
-  mtLogStop();
+  mtLogStop();  // what was logged is in the file now
+  std::ifstream in(logFile);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(text.find("last line"), std::string::npos) << text;
+  EXPECT_NE(text.find("[UpgradeStart]"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" ERROR - "), std::string::npos) << text;
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
