@@ -246,6 +246,13 @@ void ZurStepWaitScope::Sleep() {
   s.cv.notify_all();
 }
 
+void ZurStepDelay(uint32_t ms) {
+  const uint64_t until = ZurClockNowMs() + ms;
+  ZurStepWaitScope wait([until] { return ZurClockNowMs() >= until; });
+  ZurClockSleepUntil(until);
+  wait.Wake();
+}
+
 // ---------------------------------------------------------------- ends of applications
 
 void ZurAppNoteEnded() {

@@ -24,7 +24,6 @@
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "xmpp/libjingleex.h"
-#include "zur/clock.h"
 #include "zur/os.h"
 #include "zur/step.h"
 
@@ -259,14 +258,9 @@ void CMtImMsgGroupHandler::SubscribeMsg() {
 }
 
 void CMtImMsgGroupHandler::RetryPause() {
-  // The im task waits on the platform clock (as ZurDelay does); a stepping
-  // test sees it waiting until the clock has passed the pause. The end is
-  // fixed once, before the task counts as waiting: the clock may move as
-  // soon as it does.
-  const uint64_t until = ZurClockNowMs() + kGroupRetryMs;
-  ZurStepWaitScope wait([until] { return ZurClockNowMs() >= until; });
-  ZurClockSleepUntil(until);
-  wait.Wake();
+  // On the platform clock; a stepping test sees the im task waiting until
+  // the clock has passed the pause.
+  ZurStepDelay(kGroupRetryMs);
 }
 
 // ---------------------------------------------------------------- creation

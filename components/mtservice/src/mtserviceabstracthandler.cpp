@@ -6,8 +6,10 @@
 
 #include <string.h>
 
+#include "mtabstractinstance/mtapps.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/appinskey.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
@@ -180,4 +182,10 @@ void ReplyKeepingSession(const CMtMsg& req, CMtMsg& rsp) {
   rsp.SetSessionId(req.GetSessionId());
   rsp.SetReqPath(req.GetReqPath());
   (void)CMtServiceAbstractHandler::PostTo(rsp, emRouteNotify);  // a failure is logged
+}
+
+bool MtServiceIsOwnSession(const std::string& session) {
+  int node = 0;
+  int instance = 0;
+  return MtParseAppInsKey(session, node, instance) && static_cast<uint32_t>(instance) == MtAppInsId(kMtServiceApp, 1);
 }

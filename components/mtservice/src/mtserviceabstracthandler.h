@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 
@@ -104,3 +105,6 @@ uint32_t PostAnswer(const CMtMsg& req, const char* name,
 // path and is posted in mode 2 through PostTo, which keeps both: the asking
 // session gets it, and the subscribers of its name. A failure is logged.
 void ReplyKeepingSession(const CMtMsg& req, CMtMsg& rsp);
+// True when the session key names the terminal service's own instance
+// (instance 1 of mtservice): a message the service itself posted.
+bool MtServiceIsOwnSession(const std::string& session);

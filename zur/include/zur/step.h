@@ -67,6 +67,12 @@ class ZurStepWaitScope {
   uint16_t appId_ = 0;
 };
 
+// ZurDelay as a stepping test sees it: the calling application task counts
+// as waiting until the platform clock has passed the end of the delay (the
+// end is fixed before the task counts as waiting: the clock may move as soon
+// as it does).
+void ZurStepDelay(uint32_t ms);
+
 // Waits (at most timeoutMs of real time) until the application has ended:
 // out of the pool and its task done tearing app down. True when it has.
 bool ZurAppWaitEnded(uint16_t appId, const class CApp* app, uint32_t timeoutMs);

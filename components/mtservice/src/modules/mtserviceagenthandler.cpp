@@ -32,12 +32,10 @@
 
 namespace {
 
-// Every read of the data store in this module: key into *record; a failed
-// read leaves the record empty. Whether it was read.
+// Every read of the data store in this module: key into a fresh *record,
+// which a failed read leaves empty. Whether it was read.
 bool AgentReadOrEmpty(const char* key, google::protobuf::MessageLite* record) {
-  if (mtDscGetData(key, record) == 0) return true;
-  record->Clear();
-  return false;
+  return mtDscGetData(key, record) == 0;
 }
 
 // The stored IPv4 address (network order) of the record under key, read as
@@ -163,6 +161,24 @@ bool AgentTakeVideo(uint32_t component, uint32_t index, uint32_t expected, bool 
   return *chanType == expected && (*state == mt::emChanConnected || rtc);
 }
 
+// Appends the taken statistics of one video list (its index getter, the
+// list's channel type) to `into`; a statistic passed over gets skipLine.
+template <class In, class Out, class Index>
+void AgentTakeVideos(const google::protobuf::RepeatedPtrField<In>& list, Index (In::*index)() const,
+                     uint32_t expected, const mt::TMtCallLinkSate& link, void (*fill)(const In&, Out*),
+                     google::protobuf::RepeatedPtrField<Out>* into, const char* skipLine) {
+  const bool rtc = link.conf_protocol() == mt::emrtc;
+  for (const In& stat : list) {
+    uint32_t chanType = 0;
+    uint32_t state = 0;
+    if (AgentTakeVideo(stat.type(), static_cast<uint32_t>((stat.*index)()), expected, rtc, &chanType, &state)) {
+      fill(stat, into->Add());
+    } else {
+      MT_LOG_DEBUG(kMdlMtService, skipLine, static_cast<int>(chanType), static_cast<int>(state));
+    }
+  }
+}
+
 bool AgentIsAudioChan(uint32_t chanType) {
   return chanType == mt::emChanSendAudio || chanType == mt::emChanRecvAudio || chanType == mt::emChanSendAssAudio ||
          chanType == mt::emChanRecvAssAudio;
@@ -213,51 +229,33 @@ uint32_t CMtServiceAgentHandler::OnAgentGetCodecStatisticReq(CMtMsg* msg, uint32
   return 1;
 }
 
-void CMtServiceAgentHandler::GetEncCodecStatistic(mt::TAgentCodecStatistic& out, mt::TCodecStatistic stat,
+void CMtServiceAgentHandler::GetEncCodecStatistic(mt::TAgentCodecStatistic& out, const mt::TCodecStatistic& stat,
                                                   uint32_t bAss, const mt::TMtCallLinkSate& link) {
-  const bool rtc = link.conf_protocol() == mt::emrtc;
-  const auto& list = bAss != 0 ? stat.ass_vid_enc_static() : stat.main_vid_enc_static();
-  const uint32_t expected = bAss != 0 ? mt::emChanSendAssVideo : mt::emChanSendVideo;
-  for (const mt::TVidEncStatistic& enc : list) {
-    uint32_t chanType = 0;
-    uint32_t state = 0;
-    if (AgentTakeVideo(enc.type(), enc.vid_enc_id(), expected, rtc, &chanType, &state)) {
-      AgentFillVidEnc(enc, bAss != 0 ? out.add_ass_videnc_statics() : out.add_pri_videnc_statics());
-    } else if (bAss != 0) {
-      MT_LOG_DEBUG(kMdlMtService,
-                   "[CMtServiceAgentHandler::GetEncCodecStatistic ass] emChanSendAssVideo (emchantype:%d dwState:%d)not "
-                   "right chan state,should ass decode video chan \n",
-                   static_cast<int>(chanType), static_cast<int>(state));
-    } else {
-      MT_LOG_DEBUG(kMdlMtService,
-                   "[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:%d dwState:%d)not right "
-                   "chan state,should ass decode video chan \n",
-                   static_cast<int>(chanType), static_cast<int>(state));
-    }
+  if (bAss != 0) {
+    AgentTakeVideos(stat.ass_vid_enc_static(), &mt::TVidEncStatistic::vid_enc_id, mt::emChanSendAssVideo, link,
+                    &AgentFillVidEnc, out.mutable_ass_videnc_statics(),
+                    "[CMtServiceAgentHandler::GetEncCodecStatistic ass] emChanSendAssVideo (emchantype:%d "
+                    "dwState:%d)not right chan state,should ass decode video chan \n");
+  } else {
+    AgentTakeVideos(stat.main_vid_enc_static(), &mt::TVidEncStatistic::vid_enc_id, mt::emChanSendVideo, link,
+                    &AgentFillVidEnc, out.mutable_pri_videnc_statics(),
+                    "[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:%d dwState:%d)not "
+                    "right chan state,should ass decode video chan \n");
   }
 }
 
-void CMtServiceAgentHandler::GetDecCodecStatistic(mt::TAgentCodecStatistic& out, mt::TCodecStatistic stat,
+void CMtServiceAgentHandler::GetDecCodecStatistic(mt::TAgentCodecStatistic& out, const mt::TCodecStatistic& stat,
                                                   uint32_t bAss, const mt::TMtCallLinkSate& link) {
-  const bool rtc = link.conf_protocol() == mt::emrtc;
-  const auto& list = bAss != 0 ? stat.ass_vid_dec_static() : stat.main_vid_dec_static();
-  const uint32_t expected = bAss != 0 ? mt::emChanRecvAssVideo : mt::emChanRecvVideo;
-  for (const mt::TVidDecStatistic& dec : list) {
-    uint32_t chanType = 0;
-    uint32_t state = 0;
-    if (AgentTakeVideo(dec.type(), dec.vid_dec_id(), expected, rtc, &chanType, &state)) {
-      AgentFillVidDec(dec, bAss != 0 ? out.add_ass_viddec_statics() : out.add_pri_viddec_statics());
-    } else if (bAss != 0) {
-      MT_LOG_DEBUG(kMdlMtService,
-                   "[CMtServiceAgentHandler::GetDecCodecStatistic ass] (emchantype:%d dwState:%d)not right chan "
-                   "state,should ass decode video chan \n",
-                   static_cast<int>(chanType), static_cast<int>(state));
-    } else {
-      MT_LOG_DEBUG(kMdlMtService,
-                   "[CMtServiceAgentHandler::GetDecCodecStatistic] (emchantype:%d dwState:%d)not right chan "
-                   "state,should ass decode video chan \n",
-                   static_cast<int>(chanType), static_cast<int>(state));
-    }
+  if (bAss != 0) {
+    AgentTakeVideos(stat.ass_vid_dec_static(), &mt::TVidDecStatistic::vid_dec_id, mt::emChanRecvAssVideo, link,
+                    &AgentFillVidDec, out.mutable_ass_viddec_statics(),
+                    "[CMtServiceAgentHandler::GetDecCodecStatistic ass] (emchantype:%d dwState:%d)not right chan "
+                    "state,should ass decode video chan \n");
+  } else {
+    AgentTakeVideos(stat.main_vid_dec_static(), &mt::TVidDecStatistic::vid_dec_id, mt::emChanRecvVideo, link,
+                    &AgentFillVidDec, out.mutable_pri_viddec_statics(),
+                    "[CMtServiceAgentHandler::GetDecCodecStatistic] (emchantype:%d dwState:%d)not right chan "
+                    "state,should ass decode video chan \n");
   }
 }
 

@@ -84,9 +84,9 @@ class CMtServiceAgentHandler : public CMtServiceBridgeModule<CMtServiceAgentHand
   // (bAss 1) encoder / decoder list to `out`: a statistic is taken when its
   // component belongs to the list's channel type and, outside RTC calls,
   // that channel is connected (GetChanDsState).
-  void GetEncCodecStatistic(mt::TAgentCodecStatistic& out, mt::TCodecStatistic stat, uint32_t bAss,
+  void GetEncCodecStatistic(mt::TAgentCodecStatistic& out, const mt::TCodecStatistic& stat, uint32_t bAss,
                             const mt::TMtCallLinkSate& link);
-  void GetDecCodecStatistic(mt::TAgentCodecStatistic& out, mt::TCodecStatistic stat, uint32_t bAss,
+  void GetDecCodecStatistic(mt::TAgentCodecStatistic& out, const mt::TCodecStatistic& stat, uint32_t bAss,
                             const mt::TMtCallLinkSate& link);
   // The format and state of channel `index` of that type in the stored
   // channel table (emMt_Rt_ChanInfo); both keep the caller's values when

@@ -53,8 +53,7 @@ TDiagInfoSrvFields DiagInfoSrvFieldsOf(const T& r) {
 template <class T>
 bool DiagInfoSrvRead(const char* key, TDiagInfoSrvFields* fields) {
   T record;
-  const bool ok = mtDscGetData(key, &record) == 0;
-  if (!ok) record.Clear();
+  const bool ok = mtDscGetData(key, &record) == 0;  // unreadable: the record stays empty
   *fields = DiagInfoSrvFieldsOf(record);
   return ok;
 }
@@ -93,11 +92,8 @@ constexpr TDiagInfoSrvRow kDiagInfoSrvRows[] = {
 };
 // clang-format on
 
-// Reads a flag key as the module does (CMtServiceDiagnoseHandler::ReadFlagKey).
-using DiagInfoReadFlag = bool (*)(const char* key, mt::TBOOL32* flag);
-
 // `used` of the row's entry (the fields read from its record).
-bool DiagInfoSrvUsed(const TDiagInfoSrvRow& row, const TDiagInfoSrvFields& fields, DiagInfoReadFlag readFlag) {
+bool DiagInfoSrvUsed(const TDiagInfoSrvRow& row, const TDiagInfoSrvFields& fields) {
   switch (row.used) {
     case EDiagInfoSrvUsed::kAlways:
       return true;
@@ -105,7 +101,7 @@ bool DiagInfoSrvUsed(const TDiagInfoSrvRow& row, const TDiagInfoSrvFields& field
       return fields.enabled;
     case EDiagInfoSrvUsed::kBoolKey: {
       mt::TBOOL32 flag;
-      if (!readFlag(row.usedKey, &flag)) {
+      if (!CMtServiceDiagnoseHandler::ReadFlagKey(row.usedKey, &flag)) {
         MT_LOG_ERROR(kMdlDiagnose, "[CMtServiceDiagnoseHandler::%s]Get %s failed!", row.getter, row.usedKey);
       }
       return flag.value();
@@ -124,14 +120,14 @@ bool DiagInfoSrvUsed(const TDiagInfoSrvRow& row, const TDiagInfoSrvFields& field
 
 // One getter: the entry of the row, with the login state of its type.
 void DiagInfoAddSrv(const mt::TMtSvrStateTable& table, mt::TMTSrvInfoList& list, const TDiagInfoSrvRow& row,
-                    uint32_t type, DiagInfoReadFlag readFlag) {
+                    uint32_t type) {
   const uint32_t state = CMtServiceDiagnoseHandler::GetSvrState(table, type);
   TDiagInfoSrvFields fields;
   if (!row.read(row.key, &fields)) {
     MT_LOG_ERROR(kMdlDiagnose, "[CMtServiceDiagnoseHandler::%s]Get %d Addr failed!", row.getter,
                  static_cast<int>(type));
   }
-  const bool used = DiagInfoSrvUsed(row, fields, readFlag);
+  const bool used = DiagInfoSrvUsed(row, fields);
   mt::TMTSrvInfo* info = list.add_list();
   info->set_name(row.name);
   info->set_srvtype(static_cast<mt::EmServerType>(type));
@@ -204,7 +200,7 @@ uint32_t CMtServiceDiagnoseHandler::OnGetMTRunTimeReq(CMtMsg* msg, uint32_t /*sr
 uint32_t CMtServiceDiagnoseHandler::OnGetTerInfoReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   if (msg == nullptr) return 1;
   mt::TTerminalInfo info;
-  if (mtDscGetData("emMt_Rt_TerlInfo", &info) != 0) info.Clear();  // unreadable: the empty record
+  (void)mtDscGetData("emMt_Rt_TerlInfo", &info);  // unreadable: the empty record
   AnswerRequest(*msg, ev::Ev_MT_BLL_DiagnoseGetTerInfo_Rsp, {&info});
   return 1;
 }
@@ -232,7 +228,7 @@ uint32_t CMtServiceDiagnoseHandler::GetMTSrvInfoReq(CMtMsg* msg, uint32_t /*srcI
   const uint32_t csuType = h323Stand.value() ? mt::emStdH323 : mt::emNonH323;
   mt::TMTSrvInfoList list;
   for (const TDiagInfoSrvRow& row : kDiagInfoSrvRows) {
-    DiagInfoAddSrv(table, list, row, row.type == kDiagInfoSrvCsuType ? csuType : row.type, &ReadFlagKey);
+    DiagInfoAddSrv(table, list, row, row.type == kDiagInfoSrvCsuType ? csuType : row.type);
   }
   AnswerRequest(*msg, ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Rsp, {&list});
   return 1;
@@ -262,14 +258,10 @@ uint32_t CMtServiceDiagnoseHandler::OnGetLocalLoopStateReq(CMtMsg* msg, uint32_t
 
 uint32_t CMtServiceDiagnoseHandler::OnCodecRibbonTestCmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   mt::TMtCallLinkSate link;
-  if (mtDscGetData("emMt_Rt_CallInfo", &link) != 0) link.Clear();  // unreadable: no call
+  (void)mtDscGetData("emMt_Rt_CallInfo", &link);  // unreadable: no call
   mt::TBOOL32 idle;
   idle.set_value(link.call_state() == 0);
-  CMtMsg cmd;
-  cmd.Clear();
-  cmd.SetMsgId(ev::Ev_MT_CodecRibbonTest_Cmd);
-  cmd.AddBody(idle);
-  (void)PostMsgToDispatch(cmd, emRouteNotify, 0);  // a failure is logged there
+  NotifySubscribers(ev::Ev_MT_CodecRibbonTest_Cmd, {&idle});
   return 1;
 }
 

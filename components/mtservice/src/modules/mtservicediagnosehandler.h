@@ -71,13 +71,9 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   uint32_t OnGetIsDbgCfgExistReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The login state of the server type in the table; 0 (emIdle) when absent.
   static uint32_t GetSvrState(const mt::TMtSvrStateTable& table, uint32_t type);
-
- private:
   // Reads the TBOOL32 under key into flag, cleared when it cannot be read;
   // true when it was read.
   static bool ReadFlagKey(const char* key, mt::TBOOL32* flag);
-
- public:
 
   // ---- the port usage report
   uint32_t OnGetPortInfoReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -137,6 +133,8 @@ class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHand
   // Sends the probe while the diagnosis runs and starts the step's
   // time-out. 1 sent, 0 not.
   uint32_t DiagSendProbe(const char* address, uint32_t step);
+  // (Re)starts the step's time-out, kDiagStepMs from now.
+  void DiagArmStepTimer();
   // Reads both probe lists from their settings (a start of a diagnosis).
   void ReadDiagProbeLists();
   // The probe whose result is awaited: its step number (the userid a

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // Codec components (EmCodecComponent) and the index within one (em1st).
 enum : int32_t { kDiagLoopVidEnc = 0, kDiagLoopVidDec = 1, kDiagLoopAudEnc = 2, kDiagLoopAudDec = 3 };
 constexpr int32_t kDiagLoopIndex = 0;
@@ -64,7 +63,7 @@ void DiagLoopPost(const char* name, int32_t component, int32_t index,
   msg.AddBody(DiagLoopS32(component));
   msg.AddBody(DiagLoopS32(index));
   for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);
+  NotifySubscribers(msg);
 }
 
 mt::TDynamicPayload DiagLoopPayload(uint32_t payload) {
@@ -80,7 +79,7 @@ uint32_t CMtServiceDiagnoseHandler::LoopBackTestCmd(CMtMsg* msg, uint32_t, uint3
   const mt::TBOOL32* start = msg != nullptr ? msg->GetBody<mt::TBOOL32>(0) : nullptr;
   if (start == nullptr) return 1;
   mt::TMtCallLinkSate call;
-  if (mtDscGetData("emMt_Rt_CallInfo", &call) != 0) call.Clear();
+  (void)mtDscGetData("emMt_Rt_CallInfo", &call);  // unreadable: no call
   MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::LoopBackTestCmd]bCurLoop=%d, callstate=%d, bStart=%d",
               m_bCurLoop, static_cast<int>(call.call_state()), start->value() ? 1 : 0);
   const bool noCall = call.call_state() == mt::emCallIdle;
@@ -97,10 +96,7 @@ uint32_t CMtServiceDiagnoseHandler::LoopBackTestCmd(CMtMsg* msg, uint32_t, uint3
   }
   mt::TBOOL32 answer;
   answer.set_value(result);
-  CMtMsg ntf;
-  ntf.SetMsgId(ev::Ev_MT_BLL_LocalLoop_Ntf);
-  ntf.AddBody(answer);
-  (void)PostMsgToDispatch(ntf, emRouteNotify, 0);
+  NotifySubscribers(ev::Ev_MT_BLL_LocalLoop_Ntf, {&answer});
   return 1;
 }
 
@@ -110,7 +106,7 @@ void CMtServiceDiagnoseHandler::StartLoopBack() {
   const TDiagLoopPair audSnd = DiagLoopPair("PORTS_SendAud0");
   const TDiagLoopPair vidSnd = DiagLoopPair("PORTS_SendVid0");
   mt::TMTAudioPriorCfg prior;
-  if (mtDscGetData("emMt_Cfg_AudioPrior", &prior) != 0) prior.Clear();
+  (void)mtDscGetData("emMt_Cfg_AudioPrior", &prior);  // unreadable: the empty record
 
   mt::TAudEncDecParam aud;
   aud.set_aud_format(prior.audio_format());
@@ -170,7 +166,7 @@ void CMtServiceDiagnoseHandler::GetLoopBackVidEncParam(mt::TVidEncParam& param) 
   param.set_width(1280);
   param.set_height(720);
   mt::TMTAllVideoEncoderParamCfg cfg;
-  if (mtDscGetData("emMt_Cfg_PriVidEncParam", &cfg) != 0) cfg.Clear();
+  (void)mtDscGetData("emMt_Cfg_PriVidEncParam", &cfg);  // unreadable: no encoder entry
   if (cfg.param_array_size() > 0) {
     const mt::TMTVideoEncoderParamCfg& first = cfg.param_array(0);
     param.set_max_key_frame_interval(first.h264_keyframe_interval());

@@ -9,7 +9,6 @@
 // same step number stands for the awaited probe's: it asked the same
 // question (the same gateway, DNS server or list), and nothing can wedge.
 
-#include <cstdio>
 #include <cstring>
 
 #include "modules/mtservicediagnosehandler.h"
@@ -19,20 +18,13 @@
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "mtutils/mtutils.h"
 #include "structnet.pb.h"
 
 namespace {
 
-
 // Step numbers of the probes and the notifications.
 enum : uint32_t { kDiagNetLan = 0, kDiagNetInternet = 1, kDiagNetDns = 2, kDiagNetServer = 3 };
-
-// "%d.%d.%d.%d" of the four bytes in memory order.
-void DiagNetIpText(uint32_t ip, char (&text)[16]) {
-  unsigned char bytes[4];
-  std::memcpy(bytes, &ip, sizeof bytes);
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
-}
 
 // The card in use: eth2 when cur_cardid is 1, else eth1 (an empty record
 // when missing or unreadable).
@@ -40,14 +32,14 @@ const mt::TEthnetCardInfo& DiagNetCard(const mt::TEthnetCfg& cfg) { return cfg.c
 
 mt::TEthnetCfg DiagNetReadEthnet() {
   mt::TEthnetCfg cfg;
-  if (mtDscGetData("emHD_Cfg_EthnetCfg", &cfg) != 0) cfg.Clear();
+  (void)mtDscGetData("emHD_Cfg_EthnetCfg", &cfg);  // unreadable: the empty record
   return cfg;
 }
 
 // Unreadable: automatic selection off, no server.
 mt::TMtAPSSvrList DiagNetReadApsList() {
   mt::TMtAPSSvrList list;
-  if (mtDscGetData("emMt_Cfg_APSList", &list) != 0) list.Clear();
+  (void)mtDscGetData("emMt_Cfg_APSList", &list);
   return list;
 }
 
@@ -79,7 +71,7 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseServerTestCmd(CMtMsg* msg, uint32_
 
 uint32_t CMtServiceDiagnoseHandler::OnNetPingTestReq(uint32_t ip, uint32_t step) {
   char achAddress[16];
-  DiagNetIpText(ip, achAddress);
+  (void)mtIpToStr(ip, achAddress);
   MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnNetPingTestReq] achAddress(%s), m_bStartServerTest(%d)",
               achAddress, m_bStartServerTest);
   return DiagSendProbe(achAddress, step);
@@ -98,9 +90,13 @@ uint32_t CMtServiceDiagnoseHandler::DiagSendProbe(const char* address, uint32_t 
   SendPingTestReq(address, step);
   m_dwDiagProbeStep = step;
   m_bDiagProbeAwaited = true;
+  DiagArmStepTimer();
+  return 1;
+}
+
+void CMtServiceDiagnoseHandler::DiagArmStepTimer() {
   KillTimer(kDiagStepTimer);
   SetTimer(kDiagStepTimer, kDiagStepMs);
-  return 1;
 }
 
 void CMtServiceDiagnoseHandler::SendPingTestReq(const char* address, uint32_t step) {
@@ -122,10 +118,7 @@ void CMtServiceDiagnoseHandler::NotifyServerTestResult(uint32_t step, bool ok) {
   mt::TServerTestResult result;
   result.set_userid(step);
   result.set_isok(ok);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_Diagnose_ServerTest_Ntf);
-  msg.AddBody(result);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);
+  NotifySubscribers(ev::Ev_MT_BLL_Diagnose_ServerTest_Ntf, {&result});
 }
 
 // ---------------------------------------------------------------- the steps
@@ -142,32 +135,21 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseLANCmd() {
 uint32_t CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd() {
   const std::vector<std::string>& list = DiagProbeList();
   const uint32_t count = static_cast<uint32_t>(list.size());
-  const bool debug = g_bServiceDiagnoseDebug != 0;
-  if (debug) {
-    MT_LOG_INFO(kMdlDiagnose,
-                "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] s_nInternetIpNumberDebug(%d), m_nInternetIpIndex(%d)\n",
-                count, m_nInternetIpIndex);
-  } else {
-    MT_LOG_INFO(kMdlDiagnose,
-                "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] s_nInternetIpNumber(%d), m_nInternetIpIndex(%d)\n",
-                count, m_nInternetIpIndex);
-  }
+  // The count is named after the list in use.
+  const char* const listName = g_bServiceDiagnoseDebug != 0 ? "Debug" : "";
+  MT_LOG_INFO(kMdlDiagnose,
+              "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] s_nInternetIpNumber%s(%d), m_nInternetIpIndex(%d)\n",
+              listName, count, m_nInternetIpIndex);
   if (m_nInternetIpIndex < count) {
     (void)OnNetPingTestReq(list[m_nInternetIpIndex].c_str(), kDiagNetInternet);
     ++m_nInternetIpIndex;
     m_emPingType = emPingInternet;
     return 1;
   }
-  if (debug) {
-    MT_LOG_INFO(
-        kMdlDiagnose,
-        "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] error, s_nInternetIpNumberDebug(%d), m_nInternetIpIndex(%d)\n",
-        count, m_nInternetIpIndex);
-  } else {
-    MT_LOG_INFO(kMdlDiagnose,
-                "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] error, s_nInternetIpNumber(%d), m_nInternetIpIndex(%d)\n",
-                count, m_nInternetIpIndex);
-  }
+  MT_LOG_INFO(kMdlDiagnose,
+              "[CMtServiceDiagnoseHandler::OnDiagnoseInternetCmd] error, s_nInternetIpNumber%s(%d), "
+              "m_nInternetIpIndex(%d)\n",
+              listName, count, m_nInternetIpIndex);
   m_nInternetIpIndex = 0;
   return 1;
 }
@@ -202,8 +184,7 @@ uint32_t CMtServiceDiagnoseHandler::OnDiagnoseSelectedServerCmd() {
     // No server to probe: no result comes, and the step fails when its
     // time is up.
     MT_LOG_INFO(kMdlDiagnose, "[CMtServiceDiagnoseHandler::OnDiagnoseSelectedServerCmd] no address server to probe");
-    KillTimer(kDiagStepTimer);
-    SetTimer(kDiagStepTimer, kDiagStepMs);
+    DiagArmStepTimer();
   }
   ++m_nServerAddrListIndex;
   m_emPingType = emPingServer;

@@ -132,7 +132,7 @@ std::vector<uint32_t> DiagPortsChanPorts(const mt::TMutiChanDsInfo& chans) {
 // The media list during a call: the connected channels' local ports.
 void DiagPortsInCall(mt::TMTUsedPortList* list) {
   mt::TMutiChanDsInfo chans;
-  if (mtDscGetData("emMt_Rt_ChanInfo", &chans) != 0) chans.Clear();  // unreadable: no channel
+  (void)mtDscGetData("emMt_Rt_ChanInfo", &chans);  // unreadable: no channel
   // The channels' records carry their media keys: masked in the text.
   MT_LOG_INFO(kMdlDiagnose, " chan info = %s\n", DescribeRecord(chans).c_str());
   MT_LOG_INFO(kMdlDiagnose, " chan size = %d\n", chans.chan_info_size());
@@ -180,7 +180,7 @@ void DiagPortsOutOfCall(const mt::TMTPortCfg& cfg, bool samePort, mt::TMTUsedPor
 uint32_t CMtServiceDiagnoseHandler::OnGetPortInfoReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   if (msg == nullptr) return 1;
   mt::TMTPortCfg cfg;
-  if (mtDscGetData("emMt_Cfg_Port", &cfg) != 0) cfg.Clear();  // unreadable: the pool's ports
+  (void)mtDscGetData("emMt_Cfg_Port", &cfg);  // unreadable: the pool's ports
 
   mt::TMTTotalUsedPort report;
   (void)AddUsedPortList(report, "emMt_Rt_ImUsedPorts", mt::emImPort);
@@ -204,7 +204,7 @@ uint32_t CMtServiceDiagnoseHandler::OnGetPortInfoReq(CMtMsg* msg, uint32_t /*src
   DiagPortsAddOne(report, mt::emGKPort, calling == 0 ? 0 : calling - 1);
 
   mt::TMtCallLinkSate link;
-  if (mtDscGetData("emMt_Rt_CallInfo", &link) != 0) link.Clear();  // unreadable: no call
+  (void)mtDscGetData("emMt_Rt_CallInfo", &link);  // unreadable: no call
   mt::TMTUsedPortList* media = report.add_list();
   media->set_type(mt::emConfChanPort);
   if (link.call_state() != 0) {

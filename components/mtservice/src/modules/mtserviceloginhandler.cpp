@@ -12,8 +12,6 @@
 #include "modules/mtserviceloginsvraddr.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
-#include "mtabstractinstance/mtapps.h"
-#include "mtmsg/appinskey.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -244,11 +242,7 @@ uint32_t CMtServiceLoginHandler::OnChangeApsNtf(CMtMsg* msg, uint32_t, uint32_t)
   // The address test answers every client that listens: only the answers to
   // a test of this module and the module's own announcements (sent by the
   // service instance) are its own.
-  int senderNode = 0;
-  int sender = 0;
-  const bool fromService = MtParseAppInsKey(msg->GetSessionId(), senderNode, sender) &&
-                           static_cast<uint32_t>(sender) == MtAppInsId(kMtServiceApp, 1);
-  if (m_bOwnApsTest == 0 && !fromService) {
+  if (m_bOwnApsTest == 0 && !MtServiceIsOwnSession(msg->GetSessionId())) {
     MT_LOG_INFO(kMdlMtService,
                 "[CMtServiceLoginHandler::OnChangeApsNtf] no address test of this module runs, ignored\n");
     return 1;

@@ -42,12 +42,6 @@ CMtMsg SecAuthMsg(const char* name, std::initializer_list<const google::protobuf
   return msg;
 }
 
-// "dispatch": PostMsgToDispatch in forward mode, not to the protocol side.
-void SecAuthDispatch(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
-  CMtMsg msg = SecAuthMsg(name, bodies);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged by the post
-}
-
 // "post": the base's PostTo in forward mode (the new message's session id
 // is empty, so it reaches the subscribers of its name).
 void SecAuthPost(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
@@ -71,7 +65,7 @@ mt::TU32 SecAuthU32(uint32_t value) {
 // key cannot be read).
 mt::TString SecAuthOwnNumber() {
   mt::TMtTerminalName name;
-  if (mtDscGetData("emMt_Cfg_TerminalName", &name) != 0) name.Clear();
+  (void)mtDscGetData("emMt_Cfg_TerminalName", &name);
   mt::TString e164;
   e164.set_value(name.e164());
   return e164;
@@ -108,7 +102,7 @@ void CMtServiceSecHandler::CancelStrongAuth(uint32_t reason) {
 }
 
 void CMtServiceSecHandler::SendGetPeerAutXmlReq() {
-  SecAuthDispatch(ev::Ev_MT_GetPeerAutXML_Req, {&m_tTerAuthMsg, &m_tTerAuthCmd});
+  NotifySubscribers(ev::Ev_MT_GetPeerAutXML_Req, {&m_tTerAuthMsg, &m_tTerAuthCmd});
 }
 
 // ---------------------------------------------------------------- own outgoing call
@@ -136,8 +130,8 @@ uint32_t CMtServiceSecHandler::StartStrongAutCall(CMtMsg* msg, uint32_t, uint32_
   }
   authCmd.set_auther_name(SecAuthOwnNumber().value());
 
-  SecAuthDispatch(ev::Ev_MT_GetPeerAutXML_Req, {&authMsg, &authCmd});
-  SecAuthDispatch(ev::Ev_Mtpa_StartSecStrongAuth_Cmd, {&authCmd});
+  NotifySubscribers(ev::Ev_MT_GetPeerAutXML_Req, {&authMsg, &authCmd});
+  NotifySubscribers(ev::Ev_Mtpa_StartSecStrongAuth_Cmd, {&authCmd});
   SetTimer(kStrongAuthTimer, kStrongAuthMs);
   m_emSecAutState = emSecAuting;
   return 1;
@@ -184,22 +178,22 @@ uint32_t CMtServiceSecHandler::PeerNeedDynPwd_Cmd(CMtMsg* msg, uint32_t, uint32_
       return 1;
     }
     SetTimer(kStrongAuthTimer, kStrongAuthMs);
-    SecAuthDispatch(ev::Ev_Mtpa_StartSecStrongAuth_Cmd, {&m_tTerAuthCmd});
+    NotifySubscribers(ev::Ev_Mtpa_StartSecStrongAuth_Cmd, {&m_tTerAuthCmd});
     MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::PeerNeedDynPwd_Cmd]SetSecAutState...");
   }
 
   mt::TBOOL32 busiSec;
-  if (mtDscGetData("emMt_Rt_IsBusiSecMt", &busiSec) != 0) busiSec.Clear();
+  (void)mtDscGetData("emMt_Rt_IsBusiSecMt", &busiSec);  // unreadable: not one
   if (busiSec.value()) {
     // A business-security terminal supplies the password itself.
     const mt::TString own = SecAuthOwnNumber();
     mt::TBytes none;
     none.set_value("");
-    SecAuthDispatch(ev::Ev_MT_GetDynPwdInfo_Req, {&m_tTerAuthMsg, &own, &none});
+    NotifySubscribers(ev::Ev_MT_GetDynPwdInfo_Req, {&m_tTerAuthMsg, &own, &none});
     if (m_bIsAuthForCall == 0) SendGetPeerAutXmlReq();
   } else {
     mt::TU32 connect;
-    if (mtDscGetData("emMt_Cfg_SipConnection", &connect) != 0) connect.Clear();
+    (void)mtDscGetData("emMt_Cfg_SipConnection", &connect);  // unreadable: no type with a prompt
     if (connect.value() != kSecAuthGmTlsConnect && connect.value() != kSecAuthQtTlsConnect) {
       CancelStrongAuth(emSecAut_ErrConnect);
       MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::PeerNeedDynPwd_Cmd] the connect type is not right");
@@ -222,7 +216,7 @@ uint32_t CMtServiceSecHandler::OnEnterDynamicPassword_Cmd(CMtMsg* msg, uint32_t,
   if (pwd == nullptr) return 1;
   const mt::TString own = SecAuthOwnNumber();
   CMtMsg req = SecAuthMsg(ev::Ev_MT_GetDynPwdInfo_Req, {&m_tTerAuthMsg, &own, pwd});
-  (void)PostMsgToDispatch(req, emRouteNotify, 0);
+  NotifySubscribers(req);
   // Posted: neither the request's copy nor the received one stays behind.
   if (mt::TBytes* sent = req.GetMutableBody<mt::TBytes>(2)) mtWipeString(sent->mutable_value());
   mtWipeString(pwd->mutable_value());
@@ -243,7 +237,7 @@ uint32_t CMtServiceSecHandler::OnParseSecInfo_Ntf(CMtMsg* msg, uint32_t, uint32_
   const bool passed = result->value();
   MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnParseSecInfo_Ntf]ptLocal->%d,ptResult->%d", isLocal ? 1 : 0,
                        passed ? 1 : 0);
-  SecAuthDispatch(ev::Ev_MT_BLL_VerifyDynamicPwdRes_Ntf, {local, result});
+  NotifySubscribers(ev::Ev_MT_BLL_VerifyDynamicPwdRes_Ntf, {local, result});
 
   if (isLocal) {
     if (passed) {
@@ -260,7 +254,7 @@ uint32_t CMtServiceSecHandler::OnParseSecInfo_Ntf(CMtMsg* msg, uint32_t, uint32_
   } else {
     const auto* answer = msg->GetBody<mt::TString>(2);
     if (answer == nullptr) return 1;
-    SecAuthDispatch(ev::Ev_Mtpa_PeerAutResult_Ntf, {answer});
+    NotifySubscribers(ev::Ev_Mtpa_PeerAutResult_Ntf, {answer});
     m_bIsPeerAutSuc = passed ? 1 : 0;
   }
   MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnParseSecInfo_Ntf]m_bIsLocalAutSuc->%d,m_bIsPeerAutSuc->%d",
@@ -303,7 +297,7 @@ uint32_t CMtServiceSecHandler::OnPeerCancalAuth_Ntf(CMtMsg* msg, uint32_t, uint3
   const mt::TU32 why = *reason;
   ResetStrongAuth();
   const mt::TBOOL32 byPeer = SecAuthBool(false);
-  SecAuthDispatch(ev::Ev_MT_BLL_CancelAuth_Ntf, {&byPeer, &why});
+  NotifySubscribers(ev::Ev_MT_BLL_CancelAuth_Ntf, {&byPeer, &why});
   MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnPeerCancalAuth_Ntf]...");
   return 1;
 }
@@ -316,37 +310,35 @@ int CMtServiceSecHandler::OnSecAuthTimeout(CMessage*) {
 
 // ---------------------------------------------------------------- relays
 
-uint32_t CMtServiceSecHandler::OnGetPeerAutXML_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+namespace {
+
+// A received message renamed and posted on (forward mode), then the
+// handler's line.
+uint32_t SecAuthRelay(CMtMsg* msg, const char* to, const char* line) {
   if (msg == nullptr) return 1;
-  msg->SetMsgId(ev::Ev_Mtpa_PeerStrongAut_Cmd);
-  (void)PostMsgToDispatch(*msg, emRouteNotify, 0);
-  MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnGetPeerAutXML_Rsp]...");
+  msg->SetMsgId(to);
+  NotifySubscribers(*msg);
+  MT_SEC_AUTH_LOG_INFO("%s", line);
   return 1;
+}
+
+}  // namespace
+
+uint32_t CMtServiceSecHandler::OnGetPeerAutXML_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+  return SecAuthRelay(msg, ev::Ev_Mtpa_PeerStrongAut_Cmd, "[CMtServiceSecHandler::OnGetPeerAutXML_Rsp]...");
 }
 
 uint32_t CMtServiceSecHandler::OnSecInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  if (msg == nullptr) return 1;
-  msg->SetMsgId(ev::Ev_MT_ParseSecInfo_Cmd);
-  (void)PostMsgToDispatch(*msg, emRouteNotify, 0);
-  MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnSecInfo_Ntf]...");
-  return 1;
+  return SecAuthRelay(msg, ev::Ev_MT_ParseSecInfo_Cmd, "[CMtServiceSecHandler::OnSecInfo_Ntf]...");
 }
 
 uint32_t CMtServiceSecHandler::OnGetDynPwdInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  if (msg == nullptr) return 1;
-  msg->SetMsgId(ev::Ev_Mtpa_VerifyDynPwd_Cmd);
-  (void)PostMsgToDispatch(*msg, emRouteNotify, 0);
-  MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnGetDynPwdInfo_Rsp]...");
-  return 1;
+  return SecAuthRelay(msg, ev::Ev_Mtpa_VerifyDynPwd_Cmd, "[CMtServiceSecHandler::OnGetDynPwdInfo_Rsp]...");
 }
 
 uint32_t CMtServiceSecHandler::OnGetCancelAuthXml_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  if (msg == nullptr) return 1;
-  ResetStrongAuth();
-  msg->SetMsgId(ev::Ev_Mtpa_CancelAuthXML_Cmd);
-  (void)PostMsgToDispatch(*msg, emRouteNotify, 0);
-  MT_SEC_AUTH_LOG_INFO("[CMtServiceSecHandler::OnGetCancelAuthXml_Rsp]...");
-  return 1;
+  if (msg != nullptr) ResetStrongAuth();
+  return SecAuthRelay(msg, ev::Ev_Mtpa_CancelAuthXML_Cmd, "[CMtServiceSecHandler::OnGetCancelAuthXml_Rsp]...");
 }
 
 #undef MT_SEC_AUTH_LOG_INFO

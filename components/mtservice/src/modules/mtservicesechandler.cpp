@@ -250,10 +250,7 @@ void SecPostTerQtMsg(const char* callId, mt::EmQtMsgType type) {
   qt.set_is_for_call(true);
   qt.set_call_id(callId);
   qt.set_msg_type(type);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_Mtpa_SendTerQtMsg_Cmd);
-  msg.AddBody(qt);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failed post is logged there
+  NotifySubscribers(ev::Ev_Mtpa_SendTerQtMsg_Cmd, {&qt});
 }
 
 }  // namespace
@@ -277,7 +274,6 @@ int CMtServiceSecHandler::OnQtPreCallTimeout(CMessage*) {
   m_bQtPreCallWaiting = 0;
   m_achQtCallGuid[sizeof(m_achQtCallGuid) - 1] = '\0';
   SecPostTerQtMsg(m_achQtCallGuid, mt::emDevIdCancel);
-  m_bQtPreCallWaiting = 0;
   KillTimer(kQtPreCallTimer);
   std::memset(m_achQtCallGuid, 0, sizeof(m_achQtCallGuid));
   return 1;

@@ -13,18 +13,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "mtabstractinstance/mtapps.h"
 #include "mtlog/mtlog.h"
-#include "mtmsg/appinskey.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtserviceabstracthandler.h"
 #include "mtservicelog.h"
+#include "mtutils/mtutils.h"
 #include "structcfg.pb.h"
-#include "zur/clock.h"
 #include "zur/step.h"
 
 namespace {
@@ -50,14 +48,6 @@ uint16_t PingHandlerReadPort() {
     return CMtServicePingHandler::kDefaultProbePort;
   }
   return static_cast<uint16_t>(value);
-}
-
-// A hand-out's wait of platform time. Under a stepping test the pingtest
-// task counts as waiting for the clock meanwhile.
-void PingHandlerDelay(uint32_t ms) {
-  const uint64_t deadline = ZurClockNowMs() + ms;
-  ZurStepWaitScope scope([deadline] { return ZurClockNowMs() >= deadline; });
-  ZurClockSleepUntil(deadline);
 }
 
 }  // namespace
@@ -133,10 +123,7 @@ int CMtServicePingHandler::InitRoutes(uint32_t srcIid) {
   return CAbstractMsgHandler::InitRoutes(kPingHandlerRoutes);
 }
 
-void CMtServicePingHandler::IpText(uint32_t dwIp, char (&text)[16]) {
-  const auto* b = reinterpret_cast<const uint8_t*>(&dwIp);
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
-}
+void CMtServicePingHandler::IpText(uint32_t dwIp, char (&text)[16]) { (void)mtIpToStr(dwIp, text); }
 
 TPingSnapshot CMtServicePingHandler::Snapshot() const {
   TPingSnapshot out;
@@ -177,11 +164,7 @@ void CMtServicePingHandler::PostChangeApsNtf(uint32_t dwIp) {
   // does not subscribe the name (the APS client) hears the answer to its own
   // check. The terminal service subscribes it: addressed as well, its login
   // module would take every hand-out twice.
-  int node = 0;
-  int asker = 0;
-  const bool askerSubscribes = MtParseAppInsKey(m_strRequester, node, asker) &&
-                               static_cast<uint32_t>(asker) == MtAppInsId(kMtServiceApp, 1);
-  if (!askerSubscribes) ntf.SetSessionId(m_strRequester);
+  if (!MtServiceIsOwnSession(m_strRequester)) ntf.SetSessionId(m_strRequester);
   (void)Post(ntf);  // a failure is logged by the post
 }
 
@@ -306,7 +289,7 @@ void CMtServicePingHandler::GetNextFastIp() {
     }
     ++st->m_nWaitCount;
     st->Unlock();
-    PingHandlerDelay(kWaitStepMs);
+    ZurStepDelay(kWaitStepMs);  // platform time; a stepping test sees the task waiting
     st->Lock();
   }
   st->Unlock();
