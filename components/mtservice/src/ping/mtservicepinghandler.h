@@ -115,7 +115,6 @@ class CMtServicePingHandler : public CAbstractMsgHandler {
   // Deletes the handler; its state (and the ping lock) goes with the last
   // probe task still holding it.
   static void Release();
-  static void DestroyInstance() { Release(); }
 
   // Creates the ping lock ("ZurSemBCreate error\n" when that fails) and
   // reads the probe port (MTSTACK_APS_PROBE_PORT). 1 lock made; 0 not.
