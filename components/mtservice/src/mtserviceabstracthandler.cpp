@@ -184,6 +184,12 @@ void ReplyKeepingSession(const CMtMsg& req, CMtMsg& rsp) {
   (void)CMtServiceAbstractHandler::PostTo(rsp, emRouteNotify);  // a failure is logged
 }
 
+uint32_t SubscribeNames(CMtServiceAbstractHandler& handler, std::span<const char* const> names) {
+  mt::TSubsMsgID ids;
+  for (const char* name : names) ids.add_msgid(name);
+  return handler.SubscribeMsg(ids);
+}
+
 bool MtServiceIsOwnSession(const std::string& session) {
   int node = 0;
   int instance = 0;

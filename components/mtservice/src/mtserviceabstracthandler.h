@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -78,6 +79,9 @@ void PostMsgToPa(CMtMsg& msg);
 void SetPaTarget(CMtMsg& msg);
 // One Ev_MT_Subscribe_Cmd with every name of the handler's map, ascending.
 uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler);
+// One Ev_MT_Subscribe_Cmd of the handler (its SubscribeMsg) with the names
+// in this order. 1 posted / 0.
+uint32_t SubscribeNames(CMtServiceAbstractHandler& handler, std::span<const char* const> names);
 // A notification: posted in mode 2 (session id emptied) to the subscribers of
 // its name. A failure is logged by the post.
 inline void NotifySubscribers(CMtMsg& msg) { (void)PostMsgToDispatch(msg, emRouteNotify, 0); }

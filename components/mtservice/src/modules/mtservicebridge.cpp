@@ -39,8 +39,3 @@ void BridgePostRow(const TBridgeRow& row, CMtMsg& msg) {
   }
 }
 
-uint32_t BridgeSubscribe(CMtServiceAbstractHandler& handler, std::span<const char* const> names) {
-  mt::TSubsMsgID ids;
-  for (const char* name : names) ids.add_msgid(name);
-  return handler.SubscribeMsg(ids);
-}

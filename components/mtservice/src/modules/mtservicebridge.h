@@ -79,9 +79,6 @@ void BridgeLogRow(const TBridgeRow& row, const char* className, const char* sour
 // A failed post is logged by the routine.
 void BridgePostRow(const TBridgeRow& row, CMtMsg& msg);
 
-// One Ev_MT_Subscribe_Cmd with the names in this order. 1 posted / 0.
-uint32_t BridgeSubscribe(CMtServiceAbstractHandler& handler, std::span<const char* const> names);
-
 template <class T>
 class CMtServiceBridgeModule : public CMtServiceModule<T> {
  public:
@@ -92,7 +89,7 @@ class CMtServiceBridgeModule : public CMtServiceModule<T> {
   // and then registers its timer ids.
   void Init() override {
     static_cast<T&>(*this).BuildMsgMap();
-    (void)BridgeSubscribe(*this, T::Subscription());
+    (void)SubscribeNames(*this, T::Subscription());
   }
   // Binds every row of T::Rows().
   void BuildMsgMap() { BindRows(T::Rows()); }

@@ -155,16 +155,15 @@ CMtServiceDiagnoseHandler::CMtServiceDiagnoseHandler(CAbstractIns* ins) : CMtSer
 
 void CMtServiceDiagnoseHandler::Init() {
   BuildMsgMap();
-  mt::TSubsMsgID ids;
-  for (const char* name :
-       {ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Req, ev::Ev_MT_BLL_DiagnoseGetTerInfo_Req,
-        ev::Ev_MT_BLL_DiagnoseGetPortInfo_Req, ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Req,
-        ev::Ev_MT_BLL_CodecGetStatistic_Req, ev::Ev_MT_BLL_LocalLoop_Cmd, ev::Ev_MT_BLL_CodecRibbonTest_Cmd,
-        ev::Ev_MT_BLL_GetLocalLoopState_Req, ev::Ev_MT_BLL_Diagnose_ServerTest_Cmd,
-        ev::Ev_MT_BLL_DiagnoseGetIsDbgCfgExist_Req}) {
-    ids.add_msgid(name);
-  }
-  (void)SubscribeMsg(ids);  // a failed post is logged there
+  // The map without the ping answer, which comes back by the request's route.
+  static constexpr const char* kDiagSubscription[] = {
+      ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Req, ev::Ev_MT_BLL_DiagnoseGetTerInfo_Req,
+      ev::Ev_MT_BLL_DiagnoseGetPortInfo_Req,  ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Req,
+      ev::Ev_MT_BLL_CodecGetStatistic_Req,    ev::Ev_MT_BLL_LocalLoop_Cmd,
+      ev::Ev_MT_BLL_CodecRibbonTest_Cmd,      ev::Ev_MT_BLL_GetLocalLoopState_Req,
+      ev::Ev_MT_BLL_Diagnose_ServerTest_Cmd,  ev::Ev_MT_BLL_DiagnoseGetIsDbgCfgExist_Req,
+  };
+  (void)SubscribeNames(*this, kDiagSubscription);  // a failed post is logged there
   (void)mtLogRegModule(kMdlDiagnose, "mtservice", 0);
 }
 

@@ -51,7 +51,7 @@ void CMtServiceImHandler::Init() {
   BuildMsgMap();
   m_lstFriendInfo.clear();
   m_emOnlineState = mt::em_state_offline;
-  (void)BridgeSubscribe(*this, Subscription());  // a failed post is logged
+  (void)SubscribeNames(*this, Subscription());  // a failed post is logged
 }
 
 // ---------------------------------------------------------------- the contact list

@@ -157,9 +157,7 @@ void SecReadQtSettingAtStart(CMtServiceSecHandler& sec);
 void CMtServiceSecHandler::Init() {
   ResetStrongAuth();
   BuildMsgMap();
-  mt::TSubsMsgID ids;
-  for (const char* name : kSecSubscription) ids.add_msgid(name);
-  (void)SubscribeMsg(ids);  // a failed post is logged there
+  (void)SubscribeNames(*this, kSecSubscription);  // a failed post is logged there
   // The QT setting's line goes under MDL_MISC; the misc component, which
   // registers it too, starts after the service.
   (void)mtLogRegModule(kSecHandlerMdlMisc, "mtservice", 0);
