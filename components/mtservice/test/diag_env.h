@@ -32,12 +32,15 @@
 
 namespace diagtest {
 
+// IPv4 in network order: the first octet in the lowest byte.
+constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a | b << 8 | c << 16 | d << 24; }
+
 struct DiagEnvOptions {
   uint32_t model = 1;
   // The media RPC server with the port pool, started before the service.
-  std::optional<chantest::MediaRpcOptions> rpc;
+  std::optional<chantest::MediaRpcOptions> rpc{};
   // Runs after the server started and before the service starts.
-  std::function<void()> beforeService;
+  std::function<void()> beforeService{};
 };
 
 class DiagEnv {
@@ -57,9 +60,6 @@ class DiagEnv {
     codec = fx_.Bus().Fake("codec");
     codec.Subscribe({ev::Ev_MT_CodecRibbonTest_Cmd});
     fx_.Bus().RunUntilIdle();
-  }
-  ~DiagEnv() {
-    rpc_.reset();  // while the data store runs
   }
   DiagEnv(const DiagEnv&) = delete;
   DiagEnv& operator=(const DiagEnv&) = delete;
@@ -87,7 +87,7 @@ class DiagEnv {
   mtservicetest::ServiceFixture fx_;
   std::unique_ptr<svctest::ServiceLogCapture> log_;
   std::unique_ptr<mtlogtest::ErrorLogCapture> errors_;
-  std::unique_ptr<chantest::MediaRpc> rpc_;
+  std::unique_ptr<chantest::MediaRpc> rpc_;  // after the fixture: ends while the data store runs
 
  public:
   mtbustest::FakePeer ui;

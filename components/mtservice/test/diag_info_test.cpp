@@ -4,25 +4,15 @@
 // debug configuration's presence, the ribbon test in and out of a call and
 // the state of the eleven platform servers.
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
-#include <string>
 #include <vector>
 
 #include "diag_env.h"
-#include "modules/mtservicediagnosehandler.h"
 #include "mtabstractinstance/mtapps.h"
-#include "mtbustest/bus_harness.h"
 #include "mtlog/logclient.h"
-#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
-#include "mtservice/start.h"
-#include "mtservicehandlermgr.h"
-#include "mtservicetest/service_fixture.h"
-#include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -32,21 +22,18 @@
 namespace diag_info_test {
 namespace {
 
+using diagtest::DiagEnv;
+using diagtest::Ip;
 using mtbustest::FakePeer;
 using mtpbtest::Bool;
 using mtpbtest::U32;
 using svctest::WriteKey;
 
-// IPv4 in network order: the first octet in the lowest byte.
-constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a | b << 8 | c << 16 | d << 24; }
-
-using DiagInfoEnv = diagtest::DiagEnv;
-
 // ---------------------------------------------------------------- module frame
 
 TEST(DiagInfo, ModuleMapsItsElevenNamesAndTheStepTimer) {
-  DiagInfoEnv env;
-  CMtServiceDiagnoseHandler* module = DiagInfoEnv::Module();
+  DiagEnv env;
+  CMtServiceDiagnoseHandler* module = DiagEnv::Module();
   ASSERT_NE(module, nullptr);
   // Ascending, as the map keeps them.
   const std::vector<std::string> names = {
@@ -110,7 +97,7 @@ TEST(DiagInfo, DebugSwitchIsStoredAndPrinted) {
 // ---------------------------------------------------------------- simple answers
 
 TEST(DiagInfo, RunTimeIsAlwaysZeroAndGoesToTheAskerOnly) {
-  DiagInfoEnv env;
+  DiagEnv env;
   env.ui.Send(ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Req);
   env.ui.Expect(ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Rsp).WithBodyCount(1).With(U32(0));
   env.other.Send(ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Req);
@@ -120,7 +107,7 @@ TEST(DiagInfo, RunTimeIsAlwaysZeroAndGoesToTheAskerOnly) {
 }
 
 TEST(DiagInfo, TerminalInformationIsTheStoredRecordOrEmpty) {
-  DiagInfoEnv env;
+  DiagEnv env;
   mt::TTerminalInfo info;
   info.set_model(mt::emOrbWindows);
   info.set_model_name("Desk");
@@ -135,7 +122,7 @@ TEST(DiagInfo, TerminalInformationIsTheStoredRecordOrEmpty) {
 }
 
 TEST(DiagInfo, UnreadableTerminalInformationIsAnsweredEmpty) {
-  DiagInfoEnv env({.model = 0, .rpc = std::nullopt, .beforeService = nullptr});  // no terminal record
+  DiagEnv env({.model = 0});  // no terminal record
   env.ui.Send(ev::Ev_MT_BLL_DiagnoseGetTerInfo_Req);
   env.ui.Expect(ev::Ev_MT_BLL_DiagnoseGetTerInfo_Rsp).WithBodyCount(1).With(mt::TTerminalInfo());
   env.ExpectQuiet();
@@ -143,7 +130,7 @@ TEST(DiagInfo, UnreadableTerminalInformationIsAnsweredEmpty) {
 }
 
 TEST(DiagInfo, CodecStatisticsAreAnsweredWhenStored) {
-  DiagInfoEnv env;
+  DiagEnv env;
   mt::TCodecStatistic statistic;
   statistic.add_main_aud_enc_static();
   statistic.add_main_vid_dec_static();
@@ -154,23 +141,8 @@ TEST(DiagInfo, CodecStatisticsAreAnsweredWhenStored) {
   EXPECT_EQ(env.Errors(), "");
 }
 
-TEST(DiagInfo, UnreadableCodecStatisticsGetNoAnswerAndOneErrorLine) {
-  DiagInfoEnv env;
-  env.ui.Send(ev::Ev_MT_BLL_CodecGetStatistic_Req);
-  env.ExpectQuiet();
-  const std::string line = "MDL_DIAGNOSE [CMtServiceDiagnoseHandler::GetCodecStatisReq]Get codec info failed!\n";
-  EXPECT_EQ(env.Errors(), line);
-
-  // The handler hands the request on to the later modules (0).
-  CMtMsg req = svctest::Msg(ev::Ev_MT_BLL_CodecGetStatistic_Req);
-  req.SetSessionId(env.ui.Key());
-  EXPECT_EQ(DiagInfoEnv::Module()->GetCodecStatisReq(&req, 0, 0), 0u);
-  env.ExpectQuiet();
-  EXPECT_EQ(env.Errors(), line + line);
-}
-
 TEST(DiagInfo, LocalLoopStateIsTheStoredFlag) {
-  DiagInfoEnv env;
+  DiagEnv env;
   struct {
     const char* what;
     bool store;
@@ -204,7 +176,7 @@ TEST(DiagInfo, LocalLoopStateIsTheStoredFlag) {
 }
 
 TEST(DiagInfo, DebugConfigurationPresenceFollowsTheFile) {
-  DiagInfoEnv env;
+  DiagEnv env;
   const std::string path = env.Fixture().DbgPath();
   std::remove(path.c_str());
   env.ui.Send(ev::Ev_MT_BLL_DiagnoseGetIsDbgCfgExist_Req);
@@ -218,7 +190,7 @@ TEST(DiagInfo, DebugConfigurationPresenceFollowsTheFile) {
   // The handler's result is the post's.
   CMtMsg req = svctest::Msg(ev::Ev_MT_BLL_DiagnoseGetIsDbgCfgExist_Req);
   req.SetSessionId(env.ui.Key());
-  EXPECT_EQ(DiagInfoEnv::Module()->OnGetIsDbgCfgExistReq(&req, 0, 0), 1u);
+  EXPECT_EQ(DiagEnv::Module()->OnGetIsDbgCfgExistReq(&req, 0, 0), 1u);
   env.ui.Expect(ev::Ev_MT_BLL_DiagnoseGetIsDbgCfgExist_Rsp).With(Bool(true));
   env.ExpectQuiet();
   EXPECT_EQ(env.Errors(), "");
@@ -227,7 +199,7 @@ TEST(DiagInfo, DebugConfigurationPresenceFollowsTheFile) {
 // ---------------------------------------------------------------- ribbon test
 
 TEST(DiagInfo, RibbonTestRunsOnlyOutsideACall) {
-  DiagInfoEnv env;
+  DiagEnv env;
   struct {
     const char* what;
     bool store;
@@ -389,7 +361,7 @@ mt::TMTSrvInfoList SrvList(const std::vector<SrvEntry>& entries) {
 }
 
 TEST(DiagInfo, ServerInformationHasElevenEntriesInOrder) {
-  DiagInfoEnv env;
+  DiagEnv env;
   StoreServers();
   struct {
     const char* what;
@@ -433,7 +405,7 @@ TEST(DiagInfo, ServerInformationHasElevenEntriesInOrder) {
 }
 
 TEST(DiagInfo, UnreadableRecordsGiveEmptyEntriesAndTheirErrorLines) {
-  DiagInfoEnv env;
+  DiagEnv env;
   // Readable, without the state of any of the eleven; no record stored.
   mt::TMtSvrStateTable table;
   *table.add_state_items() = State(mt::emDCS, mt::emLogin_Succ);
@@ -471,19 +443,38 @@ TEST(DiagInfo, UnreadableRecordsGiveEmptyEntriesAndTheirErrorLines) {
             "MDL_DIAGNOSE [CMtServiceDiagnoseHandler::GetKISAddr]Get 15 Addr failed!\n");
 }
 
-TEST(DiagInfo, UnreadableServerStatesGetNoAnswer) {
-  DiagInfoEnv env;
-  StoreServers(false);  // the states never stored
-  env.ui.Send(ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Req);
-  env.ExpectQuiet();
-  const std::string line = "MDL_DIAGNOSE [CMtServiceDiagnoseHandler::GetMTSrvInfoReq]Get Srv State failed!\n";
-  EXPECT_EQ(env.Errors(), line);
-  // Handled all the same.
-  CMtMsg req = svctest::Msg(ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Req);
-  req.SetSessionId(env.ui.Key());
-  EXPECT_EQ(DiagInfoEnv::Module()->GetMTSrvInfoReq(&req, 0, 0), 1u);
-  env.ExpectQuiet();
-  EXPECT_EQ(env.Errors(), line + line);
+// The codec statistics never stored, or the server states (every address
+// record stored): no answer and one ERROR line; the handler, called
+// directly, logs it again and returns its result.
+TEST(DiagInfo, UnreadableStatisticsOrStatesGetNoAnswerAndOneErrorLine) {
+  using Handler = uint32_t (CMtServiceDiagnoseHandler::*)(CMtMsg*, uint32_t, uint32_t);
+  struct {
+    const char* what;
+    const char* request;
+    bool storeServers;  // the address records, not the states
+    Handler handler;
+    uint32_t result;  // 0: handed on to the later modules; 1: handled all the same
+    std::string line;
+  } const cases[] = {
+      {"codec statistics", ev::Ev_MT_BLL_CodecGetStatistic_Req, false, &CMtServiceDiagnoseHandler::GetCodecStatisReq,
+       0, "MDL_DIAGNOSE [CMtServiceDiagnoseHandler::GetCodecStatisReq]Get codec info failed!\n"},
+      {"server states", ev::Ev_MT_BLL_DiagnoseGetSrvInfoInfo_Req, true, &CMtServiceDiagnoseHandler::GetMTSrvInfoReq,
+       1, "MDL_DIAGNOSE [CMtServiceDiagnoseHandler::GetMTSrvInfoReq]Get Srv State failed!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiagEnv env;
+    if (c.storeServers) StoreServers(false);
+    env.ui.Send(c.request);
+    env.ExpectQuiet();
+    EXPECT_EQ(env.Errors(), c.line);
+
+    CMtMsg req = svctest::Msg(c.request);
+    req.SetSessionId(env.ui.Key());
+    EXPECT_EQ((DiagEnv::Module()->*c.handler)(&req, 0, 0), c.result);
+    env.ExpectQuiet();
+    EXPECT_EQ(env.Errors(), c.line + c.line);
+  }
 }
 
 TEST(DiagInfo, ServerStateIsTheFirstEntryOfItsTypeOrIdle) {

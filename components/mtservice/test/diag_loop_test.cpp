@@ -7,26 +7,14 @@
 // stop's four, and the answers by call and loop state; every one a new
 // message in forward mode (no request path, routed by subscription).
 
-#include <cstdint>
 #include <initializer_list>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "chan_rpc_fixture.h"
-#include "modules/mtservicediagnosehandler.h"
-#include "mtbustest/bus_harness.h"
-#include "mtmsg/msgnames.h"
+#include "diag_env.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
-#include "mtservice/start.h"
 #include "mtservice_commands.h"
-#include "mtservicehandlermgr.h"
-#include "mtservicetest/service_fixture.h"
 #include "port.pb.h"
-#include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -37,7 +25,6 @@ namespace diag_loop_test {
 namespace {
 
 using google::protobuf::Message;
-using mtbustest::FakePeer;
 using mtpbtest::Bool;
 using mtpbtest::S32;
 using svctest::WriteKey;
@@ -45,7 +32,7 @@ using svctest::WriteKey;
 const uint32_t kServiceIid = MtAppInsId(kMtServiceApp);
 // The service's key: the session a routed message carries to a subscriber
 // (the bus puts the sender's key there).
-constexpr char kServiceKey[] = "8585217*0";
+const std::string kServiceKey = std::to_string(kServiceIid) + "*0";
 // 127.0.0.1 in network order.
 constexpr uint32_t kLoopbackIp = 127u | 1u << 24;
 
@@ -91,23 +78,17 @@ void StoreCall(mt::EmMtCallState state) {
   WriteKey("emMt_Rt_CallInfo", call);
 }
 
-// The service with the desktop side and the codec, the port pool in the
-// test process unless told otherwise.
-class LoopEnv {
+// The service with the desktop side and the codec (also subscribed to the
+// loop's commands), the port pool in the test process unless told
+// otherwise; no call.
+class LoopEnv : public diagtest::DiagEnv {
  public:
-  explicit LoopEnv(bool pool = true) : fx_({.components = {{"mtservice", &MtServiceStart, &MtServiceStop}}}) {
-    if (pool) rpc_.emplace();
-    ui = fx_.Bus().Fake("ui");
-    codec = fx_.Bus().Fake("codec");
+  explicit LoopEnv(bool pool = true)
+      : DiagEnv({.rpc = pool ? std::make_optional<chantest::MediaRpcOptions>() : std::nullopt}) {
     ui.Subscribe({ev::Ev_MT_BLL_LocalLoop_Ntf});
     for (const char* name : kCodecNames) codec.Subscribe({name});
     StoreCall(mt::emCallIdle);
-    fx_.Bus().RunUntilIdle();
-  }
-  mtbustest::BusHarness& Bus() { return fx_.Bus(); }
-  mtservicetest::ServiceFixture& Fixture() { return fx_; }
-  static CMtServiceDiagnoseHandler* Diag() {
-    return static_cast<CMtServiceDiagnoseHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleDiagnose));
+    Bus().RunUntilIdle();
   }
 
   void Request(bool start) { ui.Send(ev::Ev_MT_BLL_LocalLoop_Cmd, Bool(start)); }
@@ -132,19 +113,6 @@ class LoopEnv {
       ExpectCodec(ev::Ev_MT_CodecChanStop_Cmd, component);
     }
   }
-  void ExpectQuiet() {
-    Bus().RunUntilIdle();
-    ui.ExpectNothingElse();
-    codec.ExpectNothingElse();
-  }
-
- private:
-  mtservicetest::ServiceFixture fx_;
-  std::optional<chantest::MediaRpc> rpc_;  // after the fixture: the data store runs
-
- public:
-  FakePeer ui;
-  FakePeer codec;
 };
 
 // The pairs the pool hands out (a fixed slice per key), or 0 without a pool.
@@ -247,13 +215,13 @@ TEST(DiagLoop, StartSendsTheCodecCommandsInOrderAndStopStopsThem) {
     ExpectStart(env, ports, AudParam(r.format, r.channels, r.rate), r.payload, enc);
     env.ExpectAnswer(true);
     env.ExpectQuiet();
-    EXPECT_EQ(LoopEnv::Diag()->m_bCurLoop, 1u);
+    EXPECT_EQ(LoopEnv::Module()->m_bCurLoop, 1u);
 
     env.Request(false);
     env.ExpectStops();
     env.ExpectAnswer(false);
     env.ExpectQuiet();
-    EXPECT_EQ(LoopEnv::Diag()->m_bCurLoop, 0u);
+    EXPECT_EQ(LoopEnv::Module()->m_bCurLoop, 0u);
   }
 }
 
@@ -310,7 +278,7 @@ TEST(DiagLoop, AnswersByLoopAndCallState) {
     }
     env.ExpectAnswer(r.answer);
     env.ExpectQuiet();
-    EXPECT_EQ(LoopEnv::Diag()->m_bCurLoop, r.runningAfter ? 1u : 0u);
+    EXPECT_EQ(LoopEnv::Module()->m_bCurLoop, r.runningAfter ? 1u : 0u);
   }
 }
 
@@ -321,18 +289,17 @@ TEST(DiagLoop, ACommandWithoutItsFlagDoesNothing) {
   LoopEnv env;
   (void)mtservicemsgtrace(1);
   env.Bus().RunUntilIdle();
-  svctest::ServiceLogCapture log(env.Fixture().Base() + "/diag_loop_trace.log");
+  const size_t mark = env.LogMark();
   env.ui.Send(ev::Ev_MT_BLL_LocalLoop_Cmd);
   env.ui.Send(ev::Ev_MT_BLL_LocalLoop_Cmd, mtpbtest::U32(1));
   env.ui.Send(ev::Ev_MT_BLL_LocalLoop_Cmd, S32(1));
   env.ExpectQuiet();
-  log.Stop();
-  const std::string text = log.Text();
+  const std::string text = env.LogSince(mark);
   const std::string leaving = std::string("********** ") + ev::Ev_MT_BLL_LocalLoop_Cmd + " Leaving **********";
   size_t handled = 0;
   for (size_t at = text.find(leaving); at != std::string::npos; at = text.find(leaving, at + 1)) ++handled;
   EXPECT_EQ(handled, 3u) << text;
-  EXPECT_EQ(LoopEnv::Diag()->m_bCurLoop, 0u);
+  EXPECT_EQ(LoopEnv::Module()->m_bCurLoop, 0u);
 }
 
 }  // namespace

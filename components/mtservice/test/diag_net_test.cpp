@@ -12,28 +12,17 @@
 
 #include <chrono>
 #include <initializer_list>
-#include <memory>
-#include <cstdint>
-#include <optional>
 #include <set>
-#include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <log4cplus/logger.h>
 
-#include "modules/mtservicediagnosehandler.h"
-#include "mtbustest/bus_harness.h"
+#include "diag_env.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
-#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
-#include "mtservice/start.h"
 #include "mtservice_commands.h"
-#include "mtservicehandlermgr.h"
-#include "mtservicetest/service_fixture.h"
-#include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structnet.pb.h"
@@ -42,6 +31,7 @@
 namespace diag_net_test {
 namespace {
 
+using diagtest::Ip;
 using mtbustest::Expectation;
 using mtbustest::FakePeer;
 using mtpbtest::Bool;
@@ -51,9 +41,6 @@ using svctest::WriteKey;
 const uint32_t kServiceIid = MtAppInsId(kMtServiceApp);
 constexpr char kProbes[] = "MTSTACK_DIAG_INTERNET_PROBES";
 constexpr char kProbesDebug[] = "MTSTACK_DIAG_INTERNET_PROBES_DEBUG";
-
-// IPv4 in network order: the first octet in the lowest byte.
-constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a | b << 8 | c << 16 | d << 24; }
 
 // Step numbers of probes and notifications.
 enum : uint32_t { kLan = 0, kInternet = 1, kDns = 2, kServer = 3 };
@@ -136,25 +123,29 @@ struct NetOptions {
 };
 
 // The service with the desktop side and the network component; the probe
-// settings as given (unset otherwise) before the service starts.
-class NetEnv {
+// settings as given (unset otherwise; they are read at each start of a
+// diagnosis).
+class NetEnv : public diagtest::DiagEnv {
  public:
-  explicit NetEnv(const NetOptions& options = {})
-      : env_(Settings(options)), fx_({.components = {{"mtservice", &MtServiceStart, &MtServiceStop}}}) {
-    ui = fx_.Bus().Fake("ui");
-    net = fx_.Bus().Fake("netcomp");
+  explicit NetEnv(const NetOptions& options = {}) {
+    if (options.probes) settings_.Set(kProbes, *options.probes);
+    if (options.probesDebug) settings_.Set(kProbesDebug, *options.probesDebug);
+    net = Bus().Fake("netcomp");
     ui.Subscribe({ev::Ev_MT_BLL_Diagnose_ServerTest_Ntf});
     net.Subscribe({ev::Ev_MT_BLL_NET_PingTest_Req});
-    fx_.Bus().RunUntilIdle();
+    Bus().RunUntilIdle();
   }
   // The switch is the process's: off again for the next test.
   ~NetEnv() { Debug(0); }
 
-  mtbustest::BusHarness& Bus() { return fx_.Bus(); }
-  mtservicetest::ServiceFixture& Fixture() { return fx_; }
-  static CMtServiceDiagnoseHandler* Diag() {
-    return static_cast<CMtServiceDiagnoseHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleDiagnose));
-  }
+  // Every log record and, apart, those of INFO and up, the module's own
+  // included, while the object lives (svctest::LevelLogCapture).
+  class LevelLog : public svctest::LevelLogCapture {
+   public:
+    LevelLog(NetEnv& env, const std::string& file) : LevelLogCapture(env.Fixture().Base() + "/" + file) {
+      mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
+    }
+  };
 
   // The debug switch and the message trace through their shell commands
   // (each posts to the service's task).
@@ -208,33 +199,28 @@ class NetEnv {
     ui.Expect(ev::Ev_MT_BLL_Diagnose_ServerTest_Ntf).From(kServiceIid).WithBodyCount(1).With(StepResult(step, ok));
   }
   void ExpectQuiet() {
-    Bus().RunUntilIdle();
-    ui.ExpectNothingElse();
+    DiagEnv::ExpectQuiet();
     net.ExpectNothingElse();
   }
-  // Start, then the gateway and the first internet address answer: the
-  // DNS probe is out.
-  Expectation ToDns(const std::string& internet, const std::string& dns) {
+  // Start, then the gateway answers: the internet walk is next.
+  void PastGateway(const std::string& gateway) {
     Command(true);
-    Answer(Probe("192.168.1.1", kLan), true);
+    Answer(Probe(gateway, kLan), true);
     ExpectOutcome(kLan, true);
+  }
+  // Start, then the gateway 192.168.1.1 and the first internet address
+  // answer: the DNS probe is out.
+  Expectation ToDns(const std::string& internet, const std::string& dns) {
+    PastGateway("192.168.1.1");
     Answer(Probe(internet, kInternet), true);
     ExpectOutcome(kInternet, true);
     return Probe(dns, kDns);
   }
 
  private:
-  static zurtest::ScopedEnv* Settings(const NetOptions& options) {
-    auto* env = new zurtest::ScopedEnv({}, {kProbes, kProbesDebug});
-    if (options.probes) env->Set(kProbes, *options.probes);
-    if (options.probesDebug) env->Set(kProbesDebug, *options.probesDebug);
-    return env;
-  }
-  std::unique_ptr<zurtest::ScopedEnv> env_;  // before the service
-  mtservicetest::ServiceFixture fx_;
+  zurtest::ScopedEnv settings_{{}, {kProbes, kProbesDebug}};
 
  public:
-  FakePeer ui;
   FakePeer net;
 };
 
@@ -263,9 +249,7 @@ TEST(DiagNet, GatewayAndDnsComeFromTheCardInUse) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.card << r.ipDhcp << r.dnsDhcp);
     StoreEthnet(r.card, r.ipDhcp, r.dnsDhcp);
-    env.Command(true);
-    env.Answer(env.Probe(r.gateway, kLan), true);
-    env.ExpectOutcome(kLan, true);
+    env.PastGateway(r.gateway);
     env.Answer(env.Probe("192.0.2.10", kInternet), true);
     env.ExpectOutcome(kInternet, true);
     // A DNS failure ends the diagnosis.
@@ -278,9 +262,7 @@ TEST(DiagNet, GatewayAndDnsComeFromTheCardInUse) {
 // Nothing stored: the all-zero address is probed.
 TEST(DiagNet, WithoutNetworkSettingsTheZeroAddressIsProbed) {
   NetEnv env(kShortList);
-  env.Command(true);
-  env.Answer(env.Probe("0.0.0.0", kLan), true);
-  env.ExpectOutcome(kLan, true);
+  env.PastGateway("0.0.0.0");
   env.Answer(env.Probe("192.0.2.10", kInternet), true);
   env.ExpectOutcome(kInternet, true);
   env.Answer(env.Probe("0.0.0.0", kDns), true);
@@ -299,8 +281,8 @@ TEST(DiagNet, GatewayFailureEndsWithoutAnInternetProbe) {
     env.Answer(env.Probe("192.168.1.1", kLan), code);
     env.ExpectOutcome(kLan, false);
     env.ExpectQuiet();
-    EXPECT_EQ(NetEnv::Diag()->m_bStartServerTest, 0u);
-    EXPECT_EQ(NetEnv::Diag()->m_emPingType, 0u);
+    EXPECT_EQ(NetEnv::Module()->m_bStartServerTest, 0u);
+    EXPECT_EQ(NetEnv::Module()->m_emPingType, 0u);
   }
 }
 
@@ -312,9 +294,7 @@ TEST(DiagNet, InternetWalkTriesEveryAddressOfTheSetting) {
   NetEnv env({.probes = "192.0.2.10, not-an-ip,198.51.100.20,1.2.3.4.5,203.0.113.200,,300.1.1.1,"});
   StoreEthnet(0, false, false);
   for (int run = 0; run < 2; ++run) {
-    env.Command(true);
-    env.Answer(env.Probe("192.168.1.1", kLan), true);
-    env.ExpectOutcome(kLan, true);
+    env.PastGateway("192.168.1.1");
     for (const char* address : {"192.0.2.10", "198.51.100.20", "203.0.113.200"}) {
       env.Answer(env.Probe(address, kInternet), false);
     }
@@ -327,11 +307,8 @@ TEST(DiagNet, InternetWalkTriesEveryAddressOfTheSetting) {
 TEST(DiagNet, InternetSuccessAfterAFailureGoesOnToDns) {
   NetEnv env(kShortList);
   StoreEthnet(0, false, false);
-  svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_walk.log");
-  mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
-  env.Command(true);
-  env.Answer(env.Probe("192.168.1.1", kLan), true);
-  env.ExpectOutcome(kLan, true);
+  NetEnv::LevelLog log(env, "diag_walk.log");
+  env.PastGateway("192.168.1.1");
   env.Answer(env.Probe("192.0.2.10", kInternet), false);
   env.Answer(env.Probe("198.51.100.20", kInternet), true);
   env.ExpectOutcome(kInternet, true);
@@ -378,9 +355,7 @@ bool IsPublicUnicast(const std::string& text) {
 TEST(DiagNet, TheBuiltInListIs135PublicAddressesLedByAPublicResolver) {
   NetEnv env;
   StoreEthnet(0, false, false);
-  env.Command(true);
-  env.Answer(env.Probe("192.168.1.1", kLan), true);
-  env.ExpectOutcome(kLan, true);
+  env.PastGateway("192.168.1.1");
   std::vector<std::string> probed;
   for (int i = 0; i < 135; ++i) {
     Expectation probe;
@@ -396,51 +371,13 @@ TEST(DiagNet, TheBuiltInListIs135PublicAddressesLedByAPublicResolver) {
   EXPECT_EQ(resolvers.count(probed.front()), 1u) << probed.front();
 }
 
-// A setting without a usable entry, and an empty one, leave the built-in
-// list (its count in the step's log line); bad entries are named in WARN
-// lines.
-TEST(DiagNet, ASettingWithoutUsableEntriesLeavesTheBuiltInList) {
-  struct Row {
-    const char* value;
-    std::vector<std::string> warned;
-  };
-  const Row rows[] = {
-      {"", {}},
-      {"example.org,1.2.3,0x01020304", {"example.org", "1.2.3", "0x01020304"}},
-      {"255.255.255.2555", {"255.255.255.2555"}},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.value);
-    NetEnv env({.probes = r.value});
-    svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_setting.log");
-    mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
-    env.Command(true);
-    env.Answer(env.Probe("0.0.0.0", kLan), true);
-    env.ExpectOutcome(kLan, true);
-    Expectation probe;
-    (void)env.AnyProbe(kInternet, &probe);
-    env.ExpectQuiet();
-    log.Stop();
-    const std::string info = log.InfoUp();
-    EXPECT_NE(info.find("s_nInternetIpNumber(135), m_nInternetIpIndex(0)"), std::string::npos);
-    for (const std::string& entry : r.warned) {
-      EXPECT_NE(info.find(std::string(kProbes) + ": entry \"" + entry + "\" skipped"), std::string::npos) << entry;
-    }
-    if (r.warned.empty()) {
-      EXPECT_EQ(info.find("skipped"), std::string::npos);
-    }
-  }
-}
-
 // The lists are read at each start of a diagnosis: a changed setting counts
 // from the next start on, not within a running walk.
 TEST(DiagNet, TheListsAreReadAtEachStart) {
   NetEnv env(kShortList);
   StoreEthnet(0, false, false);
   auto walk = [&env](std::initializer_list<const char*> addresses) {
-    env.Command(true);
-    env.Answer(env.Probe("192.168.1.1", kLan), true);
-    env.ExpectOutcome(kLan, true);
+    env.PastGateway("192.168.1.1");
     for (const char* address : addresses) env.Answer(env.Probe(address, kInternet), false);
     env.ExpectOutcome(kInternet, false);
     env.ExpectQuiet();
@@ -450,9 +387,7 @@ TEST(DiagNet, TheListsAreReadAtEachStart) {
     zurtest::ScopedEnv later({{kProbes, "203.0.113.77"}});
     walk({"203.0.113.77"});
     // Changed during a walk: the walk keeps its list.
-    env.Command(true);
-    env.Answer(env.Probe("192.168.1.1", kLan), true);
-    env.ExpectOutcome(kLan, true);
+    env.PastGateway("192.168.1.1");
     zurtest::ScopedEnv during({{kProbes, "192.0.2.99,192.0.2.98"}});
     env.Answer(env.Probe("203.0.113.77", kInternet), false);
     env.ExpectOutcome(kInternet, false);
@@ -461,37 +396,46 @@ TEST(DiagNet, TheListsAreReadAtEachStart) {
   walk({"192.0.2.10", "198.51.100.20"});  // unset again: the test's own setting
 }
 
-// The setting's entries: every ASCII white space around an entry trimmed, a
-// skipped entry shown with its unprintable bytes escaped and cut, at most
-// 1024 entries read (one WARN line for the rest).
-TEST(DiagNet, SettingEntriesAreTrimmedShownEscapedAndCapped) {
+// The setting's entries: every ASCII white space around an entry trimmed;
+// a bad entry skipped and named in a WARN line, its unprintable bytes
+// escaped and cut; at most 1024 entries read (one WARN line for the rest).
+// A setting without a usable entry, and an empty one, leave the built-in
+// list. The list's count is in the step's log line.
+TEST(DiagNet, SettingEntriesAreTrimmedSkippedEscapedAndCapped) {
   std::string many;
   for (uint32_t i = 0; i < 1030; ++i) {
     many += "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + ",";
   }
   struct Row {
+    const char* what;
     std::string value;
-    std::string first;                 // the first address probed
-    uint32_t count;                    // the list's count in the step's line
-    std::vector<std::string> warned;   // parts of WARN lines
-    std::vector<std::string> unseen;   // not in any line
+    std::string first;                // the first address probed ("": any, of the built-in list)
+    uint32_t count;                   // the list's count in the step's line
+    std::vector<std::string> warned;  // parts of WARN lines (none: no entry skipped)
+    std::vector<std::string> unseen;  // not in any line
   };
   const Row rows[] = {
-      {"\t\n 192.0.2.10\r\v\f, bad\x01\x7f\\x\n,198.51.100.20 \n", "192.0.2.10", 2,
+      {"empty", "", "", 135, {}, {}},
+      {"nothing usable", "example.org,1.2.3,0x01020304", "", 135,
+       {": entry \"example.org\" skipped", ": entry \"1.2.3\" skipped", ": entry \"0x01020304\" skipped"}, {}},
+      {"one digit too many", "255.255.255.2555", "", 135, {": entry \"255.255.255.2555\" skipped"}, {}},
+      {"trimmed, escaped", "\t\n 192.0.2.10\r\v\f, bad\x01\x7f\\x\n,198.51.100.20 \n", "192.0.2.10", 2,
        {": entry \"bad\\x01\\x7f\\x5cx\" skipped"}, {}},
-      {std::string(100, 'a') + "\x02" + ",192.0.2.10", "192.0.2.10", 1,
+      {"cut", std::string(100, 'a') + "\x02" + ",192.0.2.10", "192.0.2.10", 1,
        {": entry \"" + std::string(64, 'a') + "...\" skipped"}, {std::string(65, 'a'), "\x02"}},
-      {many, "10.1.0.1", 1024, {": more than 1024 entries, the rest is ignored"}, {}},
+      {"capped", many, "10.1.0.1", 1024, {": more than 1024 entries, the rest is ignored"}, {}},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.first + " " + std::to_string(r.count));
+    SCOPED_TRACE(r.what);
     NetEnv env({.probes = r.value});
-    svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_entries.log");
-    mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
-    env.Command(true);
-    env.Answer(env.Probe("0.0.0.0", kLan), true);
-    env.ExpectOutcome(kLan, true);
-    env.Probe(r.first, kInternet);
+    NetEnv::LevelLog log(env, "diag_entries.log");
+    env.PastGateway("0.0.0.0");
+    if (r.first.empty()) {
+      Expectation probe;
+      (void)env.AnyProbe(kInternet, &probe);
+    } else {
+      env.Probe(r.first, kInternet);
+    }
     env.ExpectQuiet();
     log.Stop();
     const std::string info = log.InfoUp();
@@ -499,6 +443,9 @@ TEST(DiagNet, SettingEntriesAreTrimmedShownEscapedAndCapped) {
               std::string::npos);
     for (const std::string& part : r.warned) {
       EXPECT_NE(info.find(std::string(kProbes) + part), std::string::npos) << part << "\n" << info;
+    }
+    if (r.warned.empty()) {
+      EXPECT_EQ(info.find("skipped"), std::string::npos);
     }
     for (const std::string& part : r.unseen) EXPECT_EQ(info.find(part), std::string::npos) << part;
     size_t capLines = 0;
@@ -544,7 +491,7 @@ TEST(DiagNet, AddressServersWithAndWithoutAutomaticSelection) {
     }
     env.ExpectOutcome(kServer, r.ok);
     env.ExpectQuiet();
-    EXPECT_EQ(NetEnv::Diag()->m_bStartServerTest, 0u);
+    EXPECT_EQ(NetEnv::Module()->m_bStartServerTest, 0u);
   }
 }
 
@@ -595,7 +542,7 @@ TEST(DiagNet, DebugModeTogglesAndWalksTheInternalList) {
   env.Answer(lan, true);  // still notified, nothing further
   env.ExpectOutcome(kLan, true);
   env.ExpectQuiet();
-  EXPECT_EQ(NetEnv::Diag()->m_bStartServerTest, 0u);
+  EXPECT_EQ(NetEnv::Module()->m_bStartServerTest, 0u);
 }
 
 // The debug list from its setting.
@@ -603,9 +550,7 @@ TEST(DiagNet, DebugListFromItsSetting) {
   NetEnv env({.probes = "192.0.2.10", .probesDebug = "172.16.5.5,bad"});
   StoreEthnet(0, false, false);
   env.Debug(1);
-  env.Command(true);
-  env.Answer(env.Probe("192.168.1.1", kLan), true);
-  env.ExpectOutcome(kLan, true);
+  env.PastGateway("192.168.1.1");
   env.Answer(env.Probe("172.16.5.5", kInternet), false);
   env.ExpectOutcome(kInternet, false);
   env.ExpectQuiet();
@@ -667,8 +612,7 @@ TEST(DiagNet, ResultsNobodyWaitsForReturnZero) {
   const std::string name = ev::Ev_MT_BLL_NET_PingTestResult_Rsp;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_nobody.log");
-    mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
+    NetEnv::LevelLog log(env, "diag_nobody.log");
     if (r.ping) {
       env.net.Reply(lan, name, {*r.ping});
     } else if (r.other) {
@@ -688,18 +632,17 @@ TEST(DiagNet, ResultsNobodyWaitsForReturnZero) {
   // The body-less start command stops.
   env.ui.Send(ev::Ev_MT_BLL_Diagnose_ServerTest_Cmd);
   env.ExpectQuiet();
-  EXPECT_EQ(NetEnv::Diag()->m_bStartServerTest, 0u);
+  EXPECT_EQ(NetEnv::Module()->m_bStartServerTest, 0u);
 }
 
 // Probing while the diagnosis does not run sends nothing: 0, and the
 // address text in the log (the text form cut to 16 characters).
 TEST(DiagNet, ProbesWhileNotRunningSendNothing) {
   NetEnv env;
-  svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_probe.log");
-  mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
+  NetEnv::LevelLog log(env, "diag_probe.log");
   // No message asks for a single probe: the calls run while the service
   // is idle, the test thread pumping.
-  CMtServiceDiagnoseHandler* diag = NetEnv::Diag();
+  CMtServiceDiagnoseHandler* diag = NetEnv::Module();
   const std::vector<uint32_t> sent = env.Bus().Call([&] {
     return std::vector<uint32_t>{diag->OnNetPingTestReq(Ip(172, 20, 3, 254), kLan),
                                  diag->OnNetPingTestReq("123.123.123.123.45678", kInternet),
@@ -740,9 +683,7 @@ TEST(DiagNet, AStepWithoutAResultFailsAfterTenSeconds) {
   // The internet walk: the next address after the time-out; the first's
   // late reply stands for the second's (the same question: is the internet
   // reached).
-  env.Command(true);
-  env.Answer(env.Probe("192.168.1.1", kLan), true);
-  env.ExpectOutcome(kLan, true);
+  env.PastGateway("192.168.1.1");
   const Expectation first = env.Probe("192.0.2.10", kInternet);
   env.Bus().AdvanceBy(milliseconds(10100));
   const Expectation second = env.Probe("198.51.100.20", kInternet);
@@ -827,9 +768,7 @@ TEST(DiagNet, ALostResultDoesNotHoldUpTheNextProbes) {
   env.Bus().AdvanceBy(milliseconds(20000));
   env.ExpectQuiet();
 
-  env.Command(true);
-  env.Answer(env.Probe("192.168.1.1", kLan), true);
-  env.ExpectOutcome(kLan, true);
+  env.PastGateway("192.168.1.1");
   env.Probe("192.0.2.10", kInternet);  // lost
   env.Bus().AdvanceBy(milliseconds(10100));
   env.Answer(env.Probe("198.51.100.20", kInternet), true);
@@ -857,11 +796,10 @@ TEST(DiagNet, EachStepsTimeOutIsAnInfoLineAndAFailure) {
     NetEnv env(kShortList);
     StoreEthnet(0, false, false);
     StoreApsList(true, 0, 2);
-    svctest::LevelLogCapture log(env.Fixture().Base() + "/diag_timeout.log");
+    NetEnv::LevelLog log(env, "diag_timeout.log");
     auto* warn = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
     const log4cplus::SharedAppenderPtr warnRef(warn);
     log4cplus::Logger::getRoot().addAppender(warnRef);
-    mtLogRegModule("MDL_DIAGNOSE", "mtservice", 0);
     if (r.toDns) {
       env.ToDns("192.0.2.10", "192.168.1.53");
     } else {
@@ -874,8 +812,8 @@ TEST(DiagNet, EachStepsTimeOutIsAnInfoLineAndAFailure) {
     env.ExpectOutcome(r.step, false);
     env.Bus().AdvanceBy(milliseconds(20000));
     env.ExpectQuiet();  // no further probe, no server probe
-    EXPECT_EQ(NetEnv::Diag()->m_bStartServerTest, 0u);
-    EXPECT_EQ(NetEnv::Diag()->m_emPingType, 0u);
+    EXPECT_EQ(NetEnv::Module()->m_bStartServerTest, 0u);
+    EXPECT_EQ(NetEnv::Module()->m_emPingType, 0u);
     log4cplus::Logger::getRoot().removeAppender(warnRef);
     log.Stop();
     const std::string line = "[CMtServiceDiagnoseHandler::OnDiagStepTimeout] no result of step " +

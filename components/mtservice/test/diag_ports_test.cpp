@@ -4,23 +4,12 @@
 // pool, the model's calling port, the media ports during and outside a call
 // and the fixed SIP and MTC ports.
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "chan_rpc_fixture.h"
 #include "diag_env.h"
-#include "modules/mtservicediagnosehandler.h"
-#include "mtbustest/bus_harness.h"
-#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
-#include "mtservice/start.h"
-#include "mtservicetest/service_fixture.h"
-#include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"

@@ -449,7 +449,6 @@ TEST_F(LoginApsTest, AnnouncementOfAnotherClientsTestIsIgnored) {
     }
     env_.ExpectQuiet();
   }
-  Login()->m_bOwnApsTest = 0;
 }
 
 // The road with the ping module (pingtest): an old-form list in the login

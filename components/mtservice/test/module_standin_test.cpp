@@ -1,5 +1,6 @@
 // The neighbouring modules' entry points that the rest of the service calls:
-// the agent's reports, the security module's forwarding, the contact lookups.
+// the agent's reports, the media module's mute and quiet, the contact
+// lookups.
 
 #include <string>
 
@@ -9,7 +10,6 @@
 #include "modules/mtserviceimhandler.h"
 #include "modules/mtservicemphandler.h"
 #include "modules/mtservicerecordhandler.h"
-#include "modules/mtservicesechandler.h"
 #include "modules/mtserviceupgradehandler.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"

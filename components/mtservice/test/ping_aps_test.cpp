@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <arpa/inet.h>
 
 #include <cerrno>
 #include <chrono>
@@ -17,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mtabstractinstance/mtapps.h"
@@ -29,6 +26,7 @@
 #include "ping/mtservicepinghandler.h"
 #include "service_test_util.h"
 #include "structcfg.pb.h"
+#include "zurtest/loopback.h"
 
 namespace ping_aps_test {
 namespace {
@@ -162,14 +160,11 @@ class PingApsTest : public ::testing::Test {
     login_.ExpectNothingElse();
     asker_.ExpectNothingElse();
   }
-  // Waits (real time, bounded) until the probes' state satisfies done.
+  // Runs the bus until the probes' state satisfies done (at most 10 s of
+  // real time).
   template <class Done>
   bool WaitState(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (done(Ping()->Snapshot())) return true;
-      std::this_thread::sleep_for(1ms);
-    }
+    if (fx_.Bus().RunUntil([&] { return done(Ping()->Snapshot()); }, 10s)) return true;
     ADD_FAILURE() << "the probes did not get there";
     return false;
   }
@@ -404,16 +399,9 @@ TEST_F(PingApsTest, AtMostSixteenCandidatesAreProbed) {
 // first comes after the accepting one.
 TEST_F(PingApsTest, RealProbesRankTheAcceptingCandidateFirst) {
   svctest::ServiceLogCapture log(fx_.Base() + "/ping_real.log");
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(0x7F000001);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
-  socklen_t len = sizeof sa;
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len), 0);
-  Ping()->SetProbePortForTest(ntohs(sa.sin_port));
+  const zurtest::HeldPort listener(zurtest::PortUse::kListening, 0, 8);
+  ASSERT_NE(listener.port(), 0);
+  Ping()->SetProbePortForTest(listener.port());
   // The real step, its answer held until both were measured.
   std::shared_ptr<PingGate> gate = gate_;
   Ping()->SetConnectStepForTest([gate](uint32_t ip, uint16_t port, TPingConnectTimes* times) {
@@ -442,7 +430,6 @@ TEST_F(PingApsTest, RealProbesRankTheAcceptingCandidateFirst) {
   // Provoked on purpose: the refusal's line.
   EXPECT_NE(log.Text().find("[Ping]connect error...dwErr:" + std::to_string(ECONNREFUSED) + " 127.0.0.2"),
             std::string::npos);
-  ::close(listener);
 }
 
 // The service's stop releases the handler while a probe is still held; the
@@ -456,10 +443,7 @@ TEST_F(PingApsTest, StopWithAProbeRunningAndRestart) {
   ASSERT_EQ(fx_.StopNow("mtservice"), 1);
   EXPECT_FALSE(CMtServicePingHandler::Exists());
   gate_->OpenAll();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while ((gate_->Returned(kIpA) == 0 || gate_->Returned(kIpB) == 0) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
+  (void)fx_.Bus().RunUntil([&] { return gate_->Returned(kIpA) != 0 && gate_->Returned(kIpB) != 0; }, 10s);
   EXPECT_EQ(gate_->Returned(kIpA), 1);
   EXPECT_EQ(gate_->Returned(kIpB), 1);
 

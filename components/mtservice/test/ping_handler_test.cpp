@@ -6,20 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <string>
-#include <vector>
+#include <cstdint>
 
 #include "ping/mtservicepinghandler.h"
-#include "service_test_util.h"
 #include "zur/os.h"
+#include "zurtest/loopback.h"
 #include "zurtest/scoped_env.h"
 
 namespace ping_handler_test {
@@ -65,69 +60,23 @@ TEST(PingHandler, ProbePortIsReadAtInit) {
   }
 }
 
-// A TCP socket bound to host on a free port (listening with backlog when
-// listen is true).
-int PingBound(const char* host, bool listen, int backlog, uint16_t* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(*port);
-  (void)::inet_pton(AF_INET, host, &sa.sin_addr);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || (listen && ::listen(fd, backlog) != 0)) {
-    ::close(fd);
-    return -1;
-  }
-  socklen_t len = sizeof sa;
-  (void)::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  *port = ntohs(sa.sin_port);
-  return fd;
-}
-
 uint32_t PingAddr(const char* host) {
   in_addr a{};
   (void)::inet_pton(AF_INET, host, &a);
   return a.s_addr;
 }
 
-// A client connect started without waiting: true when it completes within
-// waitMs.
-bool PingConnects(const char* host, uint16_t port, int waitMs, std::vector<int>* keep) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  keep->push_back(fd);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  (void)::inet_pton(AF_INET, host, &sa.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return true;
-  if (errno != EINPROGRESS) return false;
-  pollfd p{fd, POLLOUT, 0};
-  if (::poll(&p, 1, waitMs) != 1) return false;
-  int err = 0;
-  socklen_t len = sizeof err;
-  (void)::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-  return err == 0;
-}
-
 TEST(PingHandler, RealConnectStepAgainstLoopbackListeners) {
   // Accepting on 127.0.0.1.
-  uint16_t open = 0;
-  const int listening = PingBound("127.0.0.1", true, 8, &open);
-  ASSERT_GE(listening, 0);
+  const zurtest::HeldPort listening(zurtest::PortUse::kListening, 0, 8);
+  ASSERT_NE(listening.port(), 0);
   // Refusing: a port held on 127.0.0.2 without listening.
-  uint16_t closed = 0;
-  const int holder = PingBound("127.0.0.2", false, 0, &closed);
-  ASSERT_GE(holder, 0);
+  const zurtest::HeldPort holder(zurtest::PortUse::kBoundOnly, 0, 0, "127.0.0.2");
+  ASSERT_NE(holder.port(), 0);
   // Silent: 127.0.0.3 with backlog 0 and its queue filled, so that a new
-  // SYN goes unanswered (checked here: a further client stays pending).
-  uint16_t full = 0;
-  const int silent = PingBound("127.0.0.3", true, 0, &full);
-  ASSERT_GE(silent, 0);
-  std::vector<int> fillers;
-  int filled = 0;
-  while (filled < 8 && PingConnects("127.0.0.3", full, 500, &fillers)) ++filled;
-  ASSERT_LT(filled, 8) << "the listener's queue never filled";
-  ASSERT_FALSE(PingConnects("127.0.0.3", full, 300, &fillers)) << "a connect to the full listener completed";
+  // SYN goes unanswered (checked there: a further client stays pending).
+  const zurtest::SilentPort silent("127.0.0.3", 0);
+  ASSERT_TRUE(silent.filled()) << "the listener's queue never filled, or a connect to it completed";
 
   struct Case {
     const char* name;
@@ -137,9 +86,9 @@ TEST(PingHandler, RealConnectStepAgainstLoopbackListeners) {
     int64_t minMs, maxMs;  // real time the step takes
   };
   const Case cases[] = {
-      {"accepting", "127.0.0.1", open, 0, 0, 1000},
-      {"refusing", "127.0.0.2", closed, ECONNREFUSED, 0, 1000},
-      {"silent: ends at the 3 s bound", "127.0.0.3", full, ETIMEDOUT, 2900, 6000},
+      {"accepting", "127.0.0.1", listening.port(), 0, 0, 1000},
+      {"refusing", "127.0.0.2", holder.port(), ECONNREFUSED, 0, 1000},
+      {"silent: ends at the 3 s bound", "127.0.0.3", silent.port(), ETIMEDOUT, 2900, 6000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,10 +105,6 @@ TEST(PingHandler, RealConnectStepAgainstLoopbackListeners) {
     EXPECT_GE(us, c.minMs * 1000);
     EXPECT_GT(times.startSec, 0);
   }
-  for (int fd : fillers) ::close(fd);
-  ::close(silent);
-  ::close(holder);
-  ::close(listening);
 }
 
 TEST(PingHandler, AddressTextIsInMemoryOrder) {

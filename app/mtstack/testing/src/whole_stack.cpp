@@ -74,9 +74,10 @@ std::string Compact(const Json::Value& value) {
 }
 
 // The address server's reply: the web API and the RTC server at the fakes,
-// the XMPP server at the test's prosody when it runs one.
+// the XMPP server at the test's prosody when it runs one, the old-form list
+// of candidates when there are any.
 std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, const std::string& mtInfo,
-                        const std::string& platformAttr) {
+                        const std::string& platformAttr, const std::vector<std::string>& candidates) {
   Json::Value scenario;
   Json::Value& servers = scenario["reply"]["servers"];
   servers["m_tPlatApiAddrInfo"]["port"] = webPort;
@@ -89,6 +90,15 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, c
   // A desktop account: calls and meetings, not a satellite terminal (which
   // may not call without its point-to-point right).
   scenario["reply"]["mt_info"]["m_szPrivilegeList"] = "enableCall;enableHD;enableMeeting;";
+  if (!candidates.empty()) {
+    Json::Value& old = scenario["reply"]["old_list"];
+    old = Json::Value(Json::arrayValue);
+    for (const std::string& ip : candidates) {
+      Json::Value item;
+      item["ip"] = ip;
+      old.append(item);
+    }
+  }
   // Members of an option's JSON object put over a part of the reply.
   auto overlay = [&scenario](const char* option, const std::string& text, const char* part) {
     if (text.empty()) return true;
@@ -352,7 +362,7 @@ void WholeStack::ConfigureByApi() {
   list.bySrvAddrListCount = 1;
   list.atSrvAddrList[0].emAddrType = mt::emSrvAddrTypeDefault;
   list.atSrvAddrList[0].dwIp = apstest::Ipv4("127.0.0.1");
-  list.atSrvAddrList[0].bIsIpSvr = 1;
+  list.atSrvAddrList[0].bIsIpSvr = options_.apsCandidates.empty() ? 1 : 0;
   EXPECT_EQ(ZrtMt_CFGSetAPSListCfg(&list, kApiSession), 0u);
   EXPECT_TRUE(AwaitEvent(kWholeStackEvApsList).has_value()) << "the address-server list's notice";
   TServerLoginPort_Api ports{};
@@ -432,7 +442,7 @@ bool WholeStack::StartFakes() {
   // The data-conference service logs in with the platform login's account.
   if (options_.dcs && !dcs_.Start(mtdcstest::FakeDcsOptions{apstest::kFakeUser, apstest::kFakePassword})) return false;
   const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.xmppPort, options_.apsMtInfo,
-                                           options_.apsPlatformAttr);
+                                           options_.apsPlatformAttr, options_.apsCandidates);
   return !scenario.empty() && aps_.SetScenario(scenario);
 }
 
@@ -461,15 +471,16 @@ void WholeStack::StartServices() {
   }
 }
 
-// The address server and its ports, as the desktop's settings give them;
-// the RTC server is reached over plain ws.
+// The address server and its ports, as the desktop's settings give them
+// (an IP server unless candidates are given); the RTC server is reached over
+// plain ws.
 void WholeStack::Configure() {
   mt::TMtAPSSvrList list;
   list.set_is_auto_select(true);
   mt::TMtAPSSvr* entry = list.add_srv_addr_list();
   entry->set_addr_type(mt::emSrvAddrTypeDefault);
   entry->set_aps_login_ip(apstest::Ipv4("127.0.0.1"));
-  entry->set_is_ip_svr(true);
+  entry->set_is_ip_svr(options_.apsCandidates.empty());
   session_->Send(ev::Ev_MT_BLL_SetAPSListCfg_Cmd, list);
   EXPECT_TRUE(session_->Await(ev::Ev_MT_BLL_SetAPSListCfg_Ntf, kWait).Found());
   mt::TServerLoginPort ports;

@@ -1,10 +1,12 @@
 #pragma once
 // Loopback sockets for tests: a port held by another socket (listening, or
-// bound only so that connects are refused), and a raw TCP client of a server
-// on 127.0.0.1.
+// bound only so that connects are refused), a listener that never answers a
+// new connect (its queue full), and a raw TCP client of a server on
+// 127.0.0.1.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zurtest {
 
@@ -19,14 +22,16 @@ namespace zurtest {
 // refuse them (bound only: every connect gets a reset at once).
 enum class PortUse { kListening, kBoundOnly };
 
-// A socket on 127.0.0.1 at `port` (0: a port the kernel chooses), so that
-// the port is taken while the object lives. port() is 0 when that failed
-// (a given port another socket holds). A given port held bound only is taken
-// also past this program's own TIME_WAITs on it. backlog: the connects a
-// listening port keeps before they are accepted.
+// A socket on `host` (a dotted IPv4 loopback address, 127.0.0.1 unless
+// given) at `port` (0: a port the kernel chooses), so that the port is taken
+// while the object lives. port() is 0 when that failed (a given port another
+// socket holds, a host not of this machine). A given port held bound only is
+// taken also past this program's own TIME_WAITs on it. backlog: the connects
+// a listening port keeps before they are accepted.
 class HeldPort {
  public:
-  explicit HeldPort(PortUse use = PortUse::kListening, uint16_t port = 0, int backlog = 1) {
+  explicit HeldPort(PortUse use = PortUse::kListening, uint16_t port = 0, int backlog = 1,
+                    const char* host = "127.0.0.1") {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ >= 0 && port != 0 && use == PortUse::kBoundOnly) {
       const int on = 1;
@@ -34,10 +39,10 @@ class HeldPort {
     }
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     socklen_t len = sizeof a;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+    if (fd_ >= 0 && ::inet_pton(AF_INET, host, &a.sin_addr) == 1 &&
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
         (use == PortUse::kBoundOnly || ::listen(fd_, backlog) == 0) &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
       port_ = ntohs(a.sin_port);
@@ -59,6 +64,69 @@ class HeldPort {
  private:
   int fd_ = -1;
   uint16_t port_ = 0;
+};
+
+// A listener on host:port with backlog 0 whose accept queue the object
+// fills with connects of its own, so that the SYN of any further connect
+// goes unanswered: a peer that never answers (a connect to it runs to its
+// bound). filled() is false when the listener could not be made or its
+// queue never filled (checked: a further connect stays pending). Close()
+// (or the end of the object) ends the listener and the fillers; a connect
+// still waiting is then refused or runs to its bound.
+class SilentPort {
+ public:
+  SilentPort(const char* host, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || ::inet_pton(AF_INET, host, &a.sin_addr) != 1 ||
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 0) != 0) {
+      return;
+    }
+    socklen_t len = sizeof a;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
+    port_ = ntohs(a.sin_port);
+    while (fillers_.size() < kMaxFillers && Connects(a, 500)) {
+    }
+    filled_ = fillers_.size() < kMaxFillers && !Connects(a, 300);
+  }
+  ~SilentPort() { Close(); }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+
+  bool filled() const { return filled_; }
+  // The listener's port (0 when it could not be made).
+  uint16_t port() const { return port_; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    for (int f : fillers_) ::close(f);
+    fillers_.clear();
+  }
+
+ private:
+  static constexpr size_t kMaxFillers = 8;
+  // A connect started without waiting (its socket kept): true when it
+  // completes within waitMs.
+  bool Connects(const sockaddr_in& a, int waitMs) {
+    const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (c < 0) return false;
+    fillers_.push_back(c);
+    if (::connect(c, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return true;
+    if (errno != EINPROGRESS) return false;
+    pollfd p{c, POLLOUT, 0};
+    if (::poll(&p, 1, waitMs) != 1) return false;
+    int err = 0;
+    socklen_t len = sizeof err;
+    (void)::getsockopt(c, SOL_SOCKET, SO_ERROR, &err, &len);
+    return err == 0;
+  }
+
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  bool filled_ = false;
+  std::vector<int> fillers_;
 };
 
 // A TCP connection to 127.0.0.1:port. Every blocking read is bounded (20 s by

@@ -128,6 +128,11 @@ struct WholeStackOptions {
   // The XMPP server the address server names (a prosody of the test on
   // 127.0.0.1); 0: the fake's default port, where nothing listens.
   uint16_t xmppPort = 0;
+  // An old-form list of candidate address servers (old_list) in the address
+  // server's answer, as dotted IPv4; the address server is then configured
+  // by name, not as an IP server, so that the list goes to the reachability
+  // test (pingtest). Empty: none.
+  std::vector<std::string> apsCandidates = {};
   // The real client API in place of the two test sessions: initialised in
   // this process (application type 0, the recording observer), session 1
   // created and logged in at the access gateway with the inner password,
