@@ -104,8 +104,8 @@ inline void StoreStrongAuthUnreadable() {
   ASSERT_NE(mtDscGetData("emMt_Cfg_TEnableStrongAut", &probe), 0) << "the setting must be unreadable";
 }
 
-// The device-id request of a QT call (TMtTerQtMsg): for a call, `callId`,
-// of `type`, nothing else.
+// A QT exchange message of a call (TMtTerQtMsg): for a call, `callId`, of
+// `type`, nothing else.
 inline mt::TMtTerQtMsg QtCallMsg(const std::string& callId, mt::EmQtMsgType type) {
   mt::TMtTerQtMsg qt;
   qt.set_is_for_call(true);
@@ -128,6 +128,7 @@ inline std::string QtCallRequested(mtbustest::FakePeer& ui, mtbustest::FakePeer&
   if (qt == nullptr) return "";
   EXPECT_EQ(qt->SerializeAsString(), QtCallMsg(qt->call_id(), mt::emDevIdReq).SerializeAsString())
       << mtbustest::DescribeWhole(*qt);
+  EXPECT_FALSE(qt->has_dev_id());
   return qt->call_id();
 }
 
