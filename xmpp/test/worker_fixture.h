@@ -100,12 +100,10 @@ struct Recorder : Log {
   }
 };
 
-// Where the notification callback and the log output write (the running
-// test's recorder, or none).
-// The recorder that takes the client's notes and log lines; other threads of
-// the client (its application task, a worker of an earlier test's client)
-// may report while a test hooks or unhooks it, so the pointer is read and
-// changed under its own lock.
+// Where the notification callback and the log output write: the running
+// test's recorder, or none. Other threads of the client (its application
+// task, a worker of an earlier test's client) may report while a test hooks
+// or unhooks it, so the pointer is read and changed under its own lock.
 inline Log* g_log = nullptr;
 inline std::mutex g_log_mutex;
 

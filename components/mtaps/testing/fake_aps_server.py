@@ -322,7 +322,9 @@ class FakeAps:
 
     def srv_info(self, reply, overlay=None):
         """The m_tSrvInfo object: the servers of reply (and overlay's over
-        them), and the address-server list of overlay, else of reply."""
+        them), and the address-server list of overlay, else of reply; a
+        reply's old_list (unless overlay has a backup_list) gives the
+        old-form list m_tApsSrvIpList in place of m_tApsBackupList."""
         overlay = overlay or {}
         servers = dict(DEFAULT_SERVERS)
         for layer in (reply.get("servers", {}), overlay.get("servers", {})):

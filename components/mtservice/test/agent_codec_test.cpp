@@ -15,6 +15,7 @@
 #include "modules/mtserviceagenthandler.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservice/start.h"
@@ -32,8 +33,8 @@ using mtbustest::FakePeer;
 using svctest::FromText;
 using svctest::WriteKey;
 
-const uint32_t kServiceIid = MtAppInsId(kMtServiceApp);
-const std::string kServiceKey = std::to_string(kServiceIid) + "*0";
+using svctest::kServiceIid;
+using svctest::kServiceKey;
 
 // The channels of a call: main video sent on the first channel (the second
 // idle), assistant video sent, main video received on the second list of
@@ -115,13 +116,8 @@ mt::TAgentCodecStatistic Expected(bool rtc) {
 // that tells of a statistic left out, whole, with its module, in order.
 std::vector<std::string> SkipRecords(const std::string& text) {
   std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find("\nMDL_", pos);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string record = text.substr(pos, end - pos);
+  for (const std::string& record : mtlogtest::Records(text)) {
     if (record.find("dwState:") != std::string::npos) out.push_back(record);
-    pos = end;
   }
   return out;
 }
@@ -248,18 +244,8 @@ TEST_F(AgentCodecTest, WithoutChannelsOrCallOnlyTheAudioIsTaken) {
   // of the main encoder list (two main encoders, one assistant encoder),
   // the assistant encoder, the main decoder, the assistant decoder.
   const std::vector<std::string> skipped = {
-      SkipRecord("[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:2 dwState:0)not right "
-                 "chan state,should ass decode video chan \n"),
-      SkipRecord("[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:2 dwState:0)not right "
-                 "chan state,should ass decode video chan \n"),
-      SkipRecord("[CMtServiceAgentHandler::GetEncCodecStatistic] emChanSendVideo (emchantype:6 dwState:0)not right "
-                 "chan state,should ass decode video chan \n"),
-      SkipRecord("[CMtServiceAgentHandler::GetEncCodecStatistic ass] emChanSendAssVideo (emchantype:6 dwState:0)not "
-                 "right chan state,should ass decode video chan \n"),
-      SkipRecord("[CMtServiceAgentHandler::GetDecCodecStatistic] (emchantype:3 dwState:0)not right chan "
-                 "state,should ass decode video chan \n"),
-      SkipRecord("[CMtServiceAgentHandler::GetDecCodecStatistic ass] (emchantype:7 dwState:0)not right chan "
-                 "state,should ass decode video chan \n"),
+      Skip(kSkipMainEnc, 2, 0), Skip(kSkipMainEnc, 2, 0), Skip(kSkipMainEnc, 6, 0),
+      Skip(kSkipAssEnc, 6, 0), Skip(kSkipMainDec, 3, 0), Skip(kSkipAssDec, 7, 0),
   };
   EXPECT_EQ(SkipRecords(log.All()), skipped) << log.All();
   // DEBUG lines: none of them at INFO or above.

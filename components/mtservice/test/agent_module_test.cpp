@@ -16,6 +16,7 @@
 
 #include "conf/mtcall.h"
 #include "conf/mtconfctrl.h"
+#include "agent_env.h"
 #include "modules/mtserviceagenthandler.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
@@ -24,9 +25,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
-#include "mtservice/start.h"
 #include "mtservicehandlermgr.h"
-#include "mtservicetest/service_fixture.h"
 #include "service_test_util.h"
 #include "structagent.pb.h"
 #include "structbase.pb.h"
@@ -43,10 +42,10 @@ using mtpbtest::U32;
 using svctest::FromText;
 using svctest::WriteKey;
 
-const uint32_t kServiceIid = MtAppInsId(kMtServiceApp);
+using svctest::kServiceIid;
 // The session a receiver sees: the bus names the poster (the service); an
 // emptied session reaches the subscribers only, not the one who sent.
-const std::string kServiceKey = std::to_string(kServiceIid) + "*0";
+using svctest::kServiceKey;
 
 std::string Escaped(const std::string& s) { return std::regex_replace(s, std::regex(R"([\[\]\.\(\)\*])"), R"(\$&)"); }
 
@@ -56,38 +55,11 @@ bool HasEntryLine(const std::string& text, const std::string& method) {
   return std::regex_search(text, std::regex(R"(\(mtserviceagenthandler\.cpp:\d+\))" + Escaped(line)));
 }
 
-// The service with the NMS agent, the desktop side and a watcher of
-// whatever a test subscribes.
-class AgentModuleEnv {
+// The service with the NMS agent (under its app id), the desktop side, the
+// media side and a watcher of whatever a test subscribes.
+class AgentModuleEnv : public agenttest::AgentEnv {
  public:
-  AgentModuleEnv() : fx_({.components = {{"mtservice", &MtServiceStart, &MtServiceStop}}}) {
-    agent = fx_.Bus().Fake("agent", kMtAgentApp);
-    ui = fx_.Bus().Fake("ui");
-    media = fx_.Bus().Fake("media");
-    watch = fx_.Bus().Fake("watch");
-    fx_.Bus().RunUntilIdle();
-  }
-  mtbustest::BusHarness& Bus() { return fx_.Bus(); }
-  mtservicetest::ServiceFixture& Fixture() { return fx_; }
-  static CMtServiceAgentHandler* Agent() {
-    return static_cast<CMtServiceAgentHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleAgent));
-  }
-  void ExpectQuiet() {
-    Bus().RunUntilIdle();
-    agent.ExpectNothingElse();
-    ui.ExpectNothingElse();
-    media.ExpectNothingElse();
-    watch.ExpectNothingElse();
-  }
-
- private:
-  mtservicetest::ServiceFixture fx_;
-
- public:
-  FakePeer agent;
-  FakePeer ui;
-  FakePeer media;
-  FakePeer watch;
+  AgentModuleEnv() : agenttest::AgentEnv({.agentApp = kMtAgentApp, .mediaAndWatch = true}) {}
 };
 
 // ---------------------------------------------------------------- the map
@@ -240,12 +212,7 @@ std::vector<std::shared_ptr<google::protobuf::Message>> RowBodies(const std::str
   return {std::make_shared<mt::TString>(Str("body of " + name)), std::make_shared<mt::TU32>(U32(9))};
 }
 
-CMtMsg RowMsg(const std::string& name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  for (const auto& body : RowBodies(name)) msg.AddBody(*body);
-  return msg;
-}
+CMtMsg RowMsg(const std::string& name) { return svctest::Msg(name, RowBodies(name)); }
 
 void ExpectBodies(mtbustest::Expectation& got, const std::string& sentName) {
   const auto bodies = RowBodies(sentName);
@@ -340,10 +307,7 @@ TEST(AgentModuleRoad, ShouldConnectServersAreForwardedAndTheLastListKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CMtMsg msg;
-    msg.SetMsgId(ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd);
-    for (const auto& body : c.bodies) msg.AddBody(*body);
-    env.ui.Send(msg);
+    env.ui.Send(svctest::Msg(ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd, c.bodies));
     auto got = env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd)
                    .From(kServiceIid)
                    .WithBodyCount(static_cast<uint32_t>(c.bodies.size()));
@@ -538,10 +502,7 @@ TEST(AgentModuleRoad, WebRtcStatisticsWithoutBothBodiesPostNothing) {
     env.media.Send(c.msg);
     env.ExpectQuiet();
     // Handled all the same: nobody else is offered it.
-    CMtMsg direct;
-    direct.SetMsgId(c.msg.GetMsgId());
-    for (uint32_t i = 0; i < c.msg.GetBodyCount(); ++i) direct.AddBody(*c.msg.GetBody(i));
-    EXPECT_EQ(env.Bus().Call([&] { return AgentModuleEnv::Agent()->HandleMsg(&direct, 0, 0); }), 1u);
+    EXPECT_EQ(env.Bus().Call([&] { return AgentModuleEnv::Agent()->HandleMsg(&c.msg, 0, 0); }), 1u);
     env.ExpectQuiet();
   }
 }

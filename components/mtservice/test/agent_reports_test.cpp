@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "agent_env.h"
 #include "modules/mtserviceagenthandler.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
-#include "mtservice/start.h"
-#include "mtservicehandlermgr.h"
-#include "mtservicetest/service_fixture.h"
 #include "service_test_util.h"
 #include "structagent.pb.h"
 #include "structbase.pb.h"
@@ -31,7 +29,7 @@ using mtbustest::FakePeer;
 using mtpbtest::Bool;
 using svctest::WriteKey;
 
-const uint32_t kServiceIid = MtAppInsId(kMtServiceApp);
+using svctest::kServiceIid;
 constexpr char kFakeXmppPwd[] = "fake-xmpp-pwd-4711";
 constexpr char kFakeOriginalPwd[] = "fake-original-pwd-4711";
 
@@ -77,36 +75,17 @@ void AddServer(mt::TServerInfos& infos, mt::EmServerType type, const std::string
   info->set_is_svr_con(connected);
 }
 
-// The service with the NMS agent and the desktop side.
-class AgentEnv {
+// The service with the NMS agent (subscribed to the reports) and the
+// desktop side.
+class AgentEnv : public agenttest::AgentEnv {
  public:
-  explicit AgentEnv(uint32_t model = 1)
-      : fx_({.model = model, .components = {{"mtservice", &MtServiceStart, &MtServiceStop}}}) {
-    agent = fx_.Bus().Fake("agent");
-    ui = fx_.Bus().Fake("ui");
+  explicit AgentEnv(uint32_t model = 1) : agenttest::AgentEnv({.model = model}) {
     agent.Subscribe({ev::Ev_MT_AgentLogIn_Cmd, ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd,
                      ev::Ev_MT_Agent_Report_ConSrvs_Cmd, ev::Ev_MT_Agent_NetInfo_Cmd,
                      ev::Ev_MT_Agent_Bandwidth_Cmd, ev::Ev_MT_Agent_Report_IsRecommandVer_Cmd,
                      ev::Ev_MT_Agent_ConfStatus_Cmd, ev::Ev_MT_AgentLogOut_Cmd});
-    fx_.Bus().RunUntilIdle();
-  }
-  mtbustest::BusHarness& Bus() { return fx_.Bus(); }
-  mtservicetest::ServiceFixture& Fixture() { return fx_; }
-  static CMtServiceAgentHandler* Agent() {
-    return static_cast<CMtServiceAgentHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleAgent));
-  }
-  void ExpectQuiet() {
     Bus().RunUntilIdle();
-    agent.ExpectNothingElse();
-    ui.ExpectNothingElse();
   }
-
- private:
-  mtservicetest::ServiceFixture fx_;
-
- public:
-  FakePeer agent;
-  FakePeer ui;
 };
 
 // ---------------------------------------------------------------- the NMS login

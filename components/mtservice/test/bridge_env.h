@@ -29,7 +29,7 @@
 namespace bridgetest {
 
 inline constexpr char kBridgeInnerPwd[] = "bridge-inner-secret";
-inline const uint32_t kServiceIid = MtAppInsId(kMtServiceApp);
+using svctest::kServiceIid;
 
 struct BridgeOptions {
   bool cfgsrv = false;  // the configuration service (mtcfg.db)

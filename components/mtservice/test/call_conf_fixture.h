@@ -20,6 +20,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
+#include "sec_test_util.h"
 #include "service_test_util.h"
 #include "structconf.pb.h"
 
@@ -48,8 +49,11 @@ class CallConfFixture {
     f_.Bus().RunUntilIdle();
   }
   ~CallConfFixture() {
-    // The security module outlives the service's run in the test program.
-    CMtServiceSecHandler::GetInstance()->m_emSecAutState = CMtServiceSecHandler::emSecAutidle;
+    // The security module outlives the service's run in the test program:
+    // its authentication and its QT fields go back to their start values,
+    // their timers stopped, while the service still runs.
+    sectest::SecAuthClear::Clear();
+    sectest::SecQtClear::Clear();
   }
   CallConfFixture(const CallConfFixture&) = delete;
   CallConfFixture& operator=(const CallConfFixture&) = delete;

@@ -4,7 +4,6 @@
 // re-keying. Keys never reach the log and leave the call with its release.
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "conf/mtcall.h"
 #include "modules/mtservicesechandler.h"
 #include "mtmsg/msgnames.h"
+#include "sec_test_util.h"
 #include "service_test_util.h"
 #include "structconf.pb.h"
 
@@ -218,7 +218,7 @@ TEST_F(CallEncTest, KeysPlaceOnlyAPreparedQtCall) {
   EXPECT_FALSE(Call().m_tCallParam.has_keyid_and_key());
 
   Sec().m_bQtPreCallWaiting = 1;
-  (void)snprintf(Sec().m_achQtCallGuid, sizeof(Sec().m_achQtCallGuid), "%s", "qt-call-9");
+  sectest::SetQtCallGuid("qt-call-9");
   Keys(keys);
   auto placed = pa_.Expect(ev::Ev_Mtpa_MakeCall_Cmd);
   const auto* param = placed.Found() ? placed.Msg().GetBody<mt::TMtCallParam>(0) : nullptr;

@@ -26,6 +26,7 @@
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "sec_test_util.h"
 #include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -97,12 +98,11 @@ class CallTestBase : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Stand-ins' fields set by a test go back to their start values.
-    if (auto* sec = CMtServiceSecHandler::GetInstance()) {
-      sec->m_bIsQtMode = 0;
-      sec->m_bQtPreCallWaiting = 0;
-      sec->m_emSecAutState = CMtServiceSecHandler::emSecAutidle;
-    }
+    // The security module outlives the service: its QT fields (the call id
+    // and the guard timer too) and its authentication state go back to their
+    // start values while the service still runs.
+    sectest::SecQtClear::Clear();
+    CMtServiceSecHandler::GetInstance()->m_emSecAutState = CMtServiceSecHandler::emSecAutidle;
     mtDscSetReInit(0);
     fx_.reset();
   }

@@ -9,7 +9,7 @@
 #include "call_out_fixture.h"
 #include "conf/mtcall.h"
 #include "modules/mtservicesechandler.h"
-#include "mtdsc/mtdsc.h"
+#include "sec_test_util.h"
 #include "structconf.pb.h"
 
 namespace {
@@ -86,12 +86,7 @@ TEST(CallOut, StrongAuthenticationHoldsTheCallUntilItEnds) {
     f.Pa().Subscribe({ev::Ev_Mtpa_StartSecStrongAuth_Cmd});
     f.Ui().Subscribe({ev::Ev_MT_BLL_CancelAuth_Ntf});
     if (c.unreadable) {
-      const std::string garbage(1, '\x08');  // a field tag without its value
-      ASSERT_EQ(mtDscSet("emMt_Cfg_TEnableStrongAut", reinterpret_cast<const uint8_t*>(garbage.data()),
-                         static_cast<int>(garbage.size())),
-                0);
-      mt::TBOOL32 probe;
-      ASSERT_NE(mtDscGetData("emMt_Cfg_TEnableStrongAut", &probe), 0) << "the setting must be unreadable";
+      ASSERT_NO_FATAL_FAILURE(sectest::StoreStrongAuthUnreadable());
     } else {
       WriteKey("emMt_Cfg_TEnableStrongAut", Bool(true));
     }
@@ -140,10 +135,6 @@ TEST(CallOut, StrongAuthenticationSwitchedOffLetsTheCallThrough) {
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
 }
 
-}  // namespace
-#include "sec_test_util.h"  // the QT guard of the test below
-namespace {
-
 // With QT calls required, a SIP call first prepares the keys: the peer's
 // number is stored, the QT client is told to start and the peer's device id
 // is asked for; nothing is dialled while the answer is awaited.
@@ -155,15 +146,9 @@ TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
   // waiting, however the test ends.
   sectest::SecQtModeOn qtOn;
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSipByNumber));
-  f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf).WithBodyCount(0);
-  auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).WithBodyCount(1);
-  ASSERT_TRUE(req.Found());
-  const auto* qt = req.Msg().GetBody<mt::TMtTerQtMsg>(0);
-  ASSERT_NE(qt, nullptr);
-  EXPECT_TRUE(qt->is_for_call());
-  EXPECT_EQ(qt->msg_type(), mt::emDevIdReq);
-  EXPECT_FALSE(qt->call_id().empty());
+  // The request: for the call, emDevIdReq, nothing else.
+  const std::string callId = sectest::QtCallRequested(f.Ui(), f.Pa(), kSipByNumber);
+  EXPECT_FALSE(callId.empty());
   EXPECT_EQ(sec->m_bQtPreCallWaiting, 1u);
   f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
   f.Ui().ExpectNothingElse();  // the attempt goes on: no idle link state

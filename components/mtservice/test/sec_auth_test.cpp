@@ -20,7 +20,6 @@
 #include "conf/mtcall.h"
 #include "modules/mtservicesechandler.h"
 #include "mtbustest/bus_harness.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -28,6 +27,7 @@
 #include "mtservice/start.h"
 #include "mtservice_commands.h"
 #include "mtservicetest/service_fixture.h"
+#include "sec_test_util.h"
 #include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -53,9 +53,10 @@ constexpr char kOwnNumber[] = "1234";
 constexpr char kPeerNumber[] = "5678";
 constexpr char kPeerGuid[] = "peer-started-0001";
 constexpr char kPassword[] = "dyn-4711-pass";
-constexpr char kCancelDoc[] = "<cancel/>";
 constexpr auto kAuthWait = 120000ms;
 constexpr auto kCallWait = 300000ms;
+// The module's own lengths are these.
+static_assert(kAuthWait.count() == Sec::kStrongAuthMs && kCallWait.count() == Sec::kStrongAuthCallMs);
 constexpr auto kSlack = 200ms;
 
 template <class T>
@@ -131,8 +132,7 @@ class SecAuthEnv {
   }
   ~SecAuthEnv() {
     // The module outlives the service's run in the test program.
-    Module().ResetStrongAuth();
-    Module().KillTimer(Sec::kStrongAuthCallTimer);
+    sectest::SecAuthClear::Clear();
     fx_.Bus().RunUntilIdle();
   }
   SecAuthEnv(const SecAuthEnv&) = delete;
@@ -156,25 +156,16 @@ class SecAuthEnv {
       case SecAuthSettings::Enable::kOff:
         WriteKey("emMt_Cfg_TEnableStrongAut", Bool(false));
         break;
-      case SecAuthSettings::Enable::kUnreadable: {
-        const std::string garbage(1, '\x08');  // a field tag without its value
-        ASSERT_EQ(mtDscSet("emMt_Cfg_TEnableStrongAut", reinterpret_cast<const uint8_t*>(garbage.data()),
-                           static_cast<int>(garbage.size())),
-                  0);
-        mt::TBOOL32 probe;
-        ASSERT_NE(mtDscGetData("emMt_Cfg_TEnableStrongAut", &probe), 0) << "the setting must be unreadable";
+      case SecAuthSettings::Enable::kUnreadable:
+        ASSERT_NO_FATAL_FAILURE(sectest::StoreStrongAuthUnreadable());
         break;
-      }
     }
     WriteKey("emMt_Rt_IsBusiSecMt", Bool(s.busiSec));
     WriteKey("emMt_Cfg_SipConnection", U32(s.connect));
   }
 
   void Send(SecAuthFrom from, const char* name, const Bodies& bodies) {
-    CMtMsg msg;
-    msg.SetMsgId(name);
-    for (const auto& b : bodies) msg.AddBody(*b);
-    Peer(from).Send(msg);
+    Peer(from).Send(svctest::Msg(name, bodies));
     Bus().RunUntilIdle();
   }
 
@@ -368,17 +359,17 @@ TEST(SecAuth, PeerAnswerToAnOwnCall) {
     const char* name;
     SecAuthSettings settings;
     bool sameCallId;
-    std::vector<const char*> atMtsec;
-    std::vector<const char*> atUi;
+    std::vector<SecAuthOut> atMtsec;
+    std::vector<SecAuthOut> atUi;
     uint32_t state;
   } const rows[] = {
-      {"prompt", {}, true, {}, {ev::Ev_MT_BLL_PeerNeedDynPwd_Cmd}, Sec::emSecAuting},
+      {"prompt", {}, true, {}, {{ev::Ev_MT_BLL_PeerNeedDynPwd_Cmd}}, Sec::emSecAuting},
       {"wrong call id: only logged", {}, false, {}, {}, Sec::emSecAuting},
-      {"business-security terminal", {.busiSec = true}, true, {ev::Ev_MT_GetDynPwdInfo_Req}, {}, Sec::emSecAuting},
-      {"another connection type: cancel 4", {.connect = 2}, true, {ev::Ev_MT_GetCancelAuthXml_Req},
-       {ev::Ev_MT_BLL_CancelAuth_Ntf}, Sec::emSecAutidle},
+      {"business-security terminal", {.busiSec = true}, true, {{ev::Ev_MT_GetDynPwdInfo_Req}}, {}, Sec::emSecAuting},
+      {"another connection type: cancel 4", {.connect = 2}, true, {{ev::Ev_MT_GetCancelAuthXml_Req}},
+       {{ev::Ev_MT_BLL_CancelAuth_Ntf}}, Sec::emSecAutidle},
       {"switched off meanwhile: the own call's answer is not refused", {.enable = Enable::kOff}, true, {},
-       {ev::Ev_MT_BLL_PeerNeedDynPwd_Cmd}, Sec::emSecAuting},
+       {{ev::Ev_MT_BLL_PeerNeedDynPwd_Cmd}}, Sec::emSecAuting},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -391,13 +382,9 @@ TEST(SecAuth, PeerAnswerToAnOwnCall) {
     env.Send(SecAuthFrom::kMtsec, ev::Ev_MT_PeerNeedAuth_Cmd,
              {B(AuthMsg(row.sameCallId ? callid : "not-" + callid, 0)), B(AuthCmd(kPeerNumber, kOwnNumber))});
     log.Stop();
-    std::vector<SecAuthOut> atMtsec;
-    for (const char* n : row.atMtsec) atMtsec.push_back({n});
-    std::vector<SecAuthOut> atUi;
-    for (const char* n : row.atUi) atUi.push_back({n});
-    SecAuthEnv::ExpectOnly(env.Mtsec(), atMtsec);
+    SecAuthEnv::ExpectOnly(env.Mtsec(), row.atMtsec);
     SecAuthEnv::ExpectOnly(env.Pa(), {});
-    SecAuthEnv::ExpectOnly(env.Ui(), atUi);
+    SecAuthEnv::ExpectOnly(env.Ui(), row.atUi);
     EXPECT_EQ(SecAuthEnv::Module().m_emSecAutState, row.state);
     const bool logged = log.Text().find("[CMtServiceSecHandler::PeerNeedDynPwd_Cmd]callid error") != std::string::npos;
     EXPECT_EQ(logged, !row.sameCallId) << log.Text();
@@ -716,18 +703,15 @@ TEST(SecAuth, ResetDuringCreateOrJoinEndsItWithReason48) {
     callconftest::CallConfFixture f;
     FakePeer mtsec = f.Bus().Fake("mtsec");
     FakePeer desk = f.Bus().Fake("desk");
-    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(true));
-    WriteKey("emMt_Cfg_SipConnection", U32(3));
+    const sectest::SecAuthClear clear;  // idle again at the end, its timers stopped
+    SecAuthEnv::Apply({});
     f.Bus().RunUntilIdle();
     if (row.create) {
       f.Creating();
     } else {
       f.Joining();
     }
-    CMtMsg request;
-    request.SetMsgId(ev::Ev_MT_PeerNeedAuth_Cmd);
-    for (const auto& b : PeerRequest()) request.AddBody(*b);
-    mtsec.Send(request);
+    mtsec.Send(svctest::Msg(ev::Ev_MT_PeerNeedAuth_Cmd, PeerRequest()));
     f.Bus().RunUntilIdle();
     ASSERT_EQ(Sec::GetInstance()->m_emSecAutState, Sec::emSecAuting);
     // Past call control's own 20 s wait: the wait now runs 120 s.
@@ -744,7 +728,6 @@ TEST(SecAuth, ResetDuringCreateOrJoinEndsItWithReason48) {
     f.ExpectEnded(mt::emDisConnect_AuthenticationErr);
     EXPECT_EQ(callconftest::CallConfFixture::State(), mt::emCallIdle);
     EXPECT_EQ(Sec::GetInstance()->m_emSecAutState, Sec::emSecAutidle);
-    Sec::GetInstance()->KillTimer(Sec::kStrongAuthCallTimer);
   }
 }
 
@@ -757,8 +740,8 @@ TEST(SecAuth, CreateOrJoinWaitRunsTheAuthenticationsTimeAfterSuccess) {
     SCOPED_TRACE(create ? "creating" : "joining");
     callconftest::CallConfFixture f;
     FakePeer mtsec = f.Bus().Fake("mtsec");
-    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(true));
-    WriteKey("emMt_Cfg_SipConnection", U32(3));
+    const sectest::SecAuthClear clear;  // idle again at the end, its timers stopped
+    SecAuthEnv::Apply({});
     f.Bus().RunUntilIdle();
     if (create) {
       f.Creating();
@@ -766,10 +749,7 @@ TEST(SecAuth, CreateOrJoinWaitRunsTheAuthenticationsTimeAfterSuccess) {
       f.Joining();
     }
     auto send = [&](const char* name, const Bodies& bodies) {
-      CMtMsg msg;
-      msg.SetMsgId(name);
-      for (const auto& b : bodies) msg.AddBody(*b);
-      mtsec.Send(msg);
+      mtsec.Send(svctest::Msg(name, bodies));
       f.Bus().RunUntilIdle();
     };
     send(ev::Ev_MT_PeerNeedAuth_Cmd, PeerRequest());  // the restart
@@ -786,8 +766,6 @@ TEST(SecAuth, CreateOrJoinWaitRunsTheAuthenticationsTimeAfterSuccess) {
     f.ExpectEnded(create ? mt::emDisconnect_Createconftimeout : mt::emDisconnect_Joinconftimeout);
     f.Pa().Prepone(create ? ev::Ev_Mtpa_RasClearCreateConf_Cmd : ev::Ev_Mtpa_RasClearJoinConf_Cmd);
     EXPECT_EQ(callconftest::CallConfFixture::State(), mt::emCallIdle);
-    Sec::GetInstance()->ResetStrongAuth();
-    Sec::GetInstance()->KillTimer(Sec::kStrongAuthCallTimer);
   }
 }
 

@@ -20,26 +20,14 @@
 #include "mtservice/start.h"
 #include "mtservicehandlermgr.h"
 #include "mtservicetest/service_fixture.h"
-#include "mtcommon/mthelpers.h"
-#include "mtdsc/mtdsc.h"
 #include "sec_test_util.h"
 #include "service_test_util.h"
-#include "zurtest/temp_dir.h"
 #include "structbase.pb.h"
-
-// The in-process data store server (the service fixture starts it the same
-// way; its header is not on this program's include path).
-int InitDSS(uint16_t* port, const char* baseDir);
-void QuitDSS();
 
 namespace sec_module_test {
 namespace {
 
 using mtbustest::FakePeer;
-
-const uint32_t kSecModServiceIid = MtAppInsId(kMtServiceApp);
-
-std::string SecModKey(uint32_t insId) { return std::to_string(insId) + "*0"; }
 
 enum class SecModRoute { kRequest, kReply, kForward };
 
@@ -198,17 +186,17 @@ TEST_F(SecModuleTest, EveryRelayRenamesRoutesAndKeepsItsBodies) {
       fx_.Bus().RunUntilIdle();
       const std::vector<std::string> path =
           row.route == kReq ? std::vector<std::string>{"7*0", uiHop} : std::vector<std::string>{"7*0"};
-      mtsec_.Expect(row.out).From(kSecModServiceIid).WithPath(path).WithBodyCount(2).With(body0).With(body1);
+      mtsec_.Expect(row.out).From(svctest::kServiceIid).WithPath(path).WithBodyCount(2).With(body0).With(body1);
     } else {
       // From mtsec, along the path of the desktop's request; a reply that
       // nobody subscribes finds the service by its session.
       msg.SetReqPath({"7*0", uiHop});
-      if (!row.subscribed) msg.SetSessionId(SecModKey(kSecModServiceIid));
+      if (!row.subscribed) msg.SetSessionId(svctest::kServiceKey);
       mtsec_.Send(msg);
       fx_.Bus().RunUntilIdle();
       const std::vector<std::string> path =
           row.route == kRsp ? std::vector<std::string>{"7*0"} : std::vector<std::string>{"7*0", uiHop};
-      ui_.Expect(row.out).From(kSecModServiceIid).WithPath(path).WithBodyCount(2).With(body0).With(body1);
+      ui_.Expect(row.out).From(svctest::kServiceIid).WithPath(path).WithBodyCount(2).With(body0).With(body1);
     }
     mtsec_.ExpectNothingElse();
     ui_.ExpectNothingElse();
@@ -232,7 +220,7 @@ TEST_F(SecModuleTest, RepliesAreNotSubscribedButMappedAndComeBySession) {
     // By its session it is relayed.
     CMtMsg routed = svctest::Msg(row.in, mtpbtest::U32(2));
     routed.SetReqPath({uiHop});
-    routed.SetSessionId(SecModKey(kSecModServiceIid));
+    routed.SetSessionId(svctest::kServiceKey);
     mtsec_.Send(routed);
     fx_.Bus().RunUntilIdle();
     ui_.Expect(row.out).WithPath({}).With(mtpbtest::U32(2));
@@ -264,8 +252,8 @@ TEST_F(SecModuleTest, DeviceTestAnswersZeroAndTheFlagToTheAskingSession) {
       asker->Send(ev::Ev_MT_BLL_SecTestQTDevice_Req, mtpbtest::Bool(pull));
       fx_.Bus().RunUntilIdle();
       asker->Expect(ev::Ev_MT_BLL_SecTestQTDevice_Rsp)
-          .From(kSecModServiceIid)
-          .WithSession(SecModKey(kSecModServiceIid))
+          .From(svctest::kServiceIid)
+          .WithSession(svctest::kServiceKey)
           .WithBodyCount(2)
           .WithBody(0, mtpbtest::U32(0))
           .WithBody(1, mtpbtest::Bool(pull));
@@ -302,43 +290,14 @@ TEST_F(SecModuleTest, ExitLeavesTheModuleAndItsState) {
   CMtServiceSecHandler* sec = Sec();
   ASSERT_NE(sec, nullptr);
   EXPECT_EQ(CMtServiceSecHandler::GetInstance(), sec);
-  (void)snprintf(sec->m_achQtCallGuid, sizeof(sec->m_achQtCallGuid), "%s", "kept-call");
+  sectest::SetQtCallGuid("kept-call");
   sec->Exit();
   EXPECT_EQ(CMtServiceSecHandler::GetInstance(), sec);
   // The service's own release calls Exit too.
   EXPECT_EQ(fx_.StopNow("mtservice"), 1);
   EXPECT_EQ(CMtServiceSecHandler::GetInstance(nullptr), sec);
   EXPECT_STREQ(sec->m_achQtCallGuid, "kept-call");
-  sec->m_achQtCallGuid[0] = '\0';
 }
-
-// The data store and the system paths under a temporary base, for a
-// service on a bus of the test's own.
-class SecModDataStore {
- public:
-  SecModDataStore() : base_("secmod") {
-    MtSetSysPathPrefix(base_.path().c_str(), kMtSysPathConf);
-    MtSetSysPathPrefix((base_.path() + "/log").c_str(), kMtSysPathLog);
-    EXPECT_EQ(MtInitSysPaths(), 1);
-  }
-  void Start() {
-    uint16_t port = 0;  // any free loopback port
-    up_ = InitDSS(&port, nullptr) == 1;
-    ASSERT_TRUE(up_) << "the data store did not start";
-    InitMtDsc(port);
-  }
-  ~SecModDataStore() {
-    if (!up_) return;
-    mtDscQuit();
-    QuitDSS();
-  }
-  SecModDataStore(const SecModDataStore&) = delete;
-  SecModDataStore& operator=(const SecModDataStore&) = delete;
-
- private:
-  zurtest::TempDir base_;
-  bool up_ = false;
-};
 
 // The service started on a bus whose dispatch is a fake: its Init runs on
 // the service's task, and the module's subscription is one command with the
@@ -347,9 +306,8 @@ TEST(SecModule, InitSubscribesTheListInItsOrder) {
   ASSERT_EQ(kSecModSubscription.size(), 40u);
   mt::TSubsMsgID want;
   for (const std::string& name : kSecModSubscription) want.add_msgid(name);
-  SecModDataStore store;
-  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
-  store.Start();
+  mtservicetest::ServiceFixture fx({.startDispatch = false});
+  mtbustest::BusHarness& bus = fx.Bus();
   FakePeer dispatch = bus.Fake(kMtDispatchApp);
   bus.Start("mtservice", &MtServiceStart, &MtServiceStop);
   sectest::SecQtClear clear;

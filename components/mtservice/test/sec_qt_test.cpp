@@ -4,7 +4,6 @@
 // start.
 
 #include <chrono>
-#include <cstring>
 #include <regex>
 #include <string>
 
@@ -28,22 +27,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using callouttest::CallOutFixture;
+using sectest::QtCallMsg;
+using sectest::QtCallRequested;
 using sectest::SecQtClear;
 using sectest::SecQtModeOn;
 using svctest::FromText;
+using svctest::kServiceIid;
 
-const uint32_t kSecQtServiceIid = MtAppInsId(kMtServiceApp);
+// The 20 s the tests below spell out are the module's guard.
+static_assert(CMtServiceSecHandler::kQtPreCallMs == 20000);
 
 const char kSecQtSipByNumber[] =
     "conf_protocol: emsip call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"5678\" } }";
-
-mt::TMtTerQtMsg SecQtMsg(const std::string& callId, mt::EmQtMsgType type) {
-  mt::TMtTerQtMsg qt;
-  qt.set_is_for_call(true);
-  qt.set_call_id(callId);
-  qt.set_msg_type(type);
-  return qt;
-}
 
 TEST(SecQt, DeviceIdRequestTakesItsCallIdAndTimesOutWithTheSameOne) {
   struct Case {
@@ -61,23 +56,16 @@ TEST(SecQt, DeviceIdRequestTakesItsCallIdAndTimesOutWithTheSameOne) {
     SecQtModeOn qtOn;
     CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
     ASSERT_NE(sec->GetOwner(), nullptr);  // built by the service: its timers run
-    (void)snprintf(sec->m_achQtCallGuid, sizeof(sec->m_achQtCallGuid), "%s", c.stored);
+    sectest::SetQtCallGuid(c.stored);
     svctest::ServiceLogCapture log(f.Fixture().Base() + "/sec_qt_timeout.log", log4cplus::INFO_LOG_LEVEL);
 
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSecQtSipByNumber));
-    f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
-    auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).From(kSecQtServiceIid).WithBodyCount(1);
-    ASSERT_TRUE(req.Found());
-    const auto* qt = req.Msg().GetBody<mt::TMtTerQtMsg>(0);
-    ASSERT_NE(qt, nullptr);
-    const std::string callId = qt->call_id();
+    // The request carries no device id: the plain request of the call.
+    const std::string callId = QtCallRequested(f.Ui(), f.Pa(), kSecQtSipByNumber);
     if (*c.stored != '\0') {
       EXPECT_EQ(callId, c.stored);
     } else {
       EXPECT_TRUE(std::regex_match(callId, std::regex("[0-9a-f]{32}"))) << callId;
     }
-    EXPECT_EQ(qt->SerializeAsString(), SecQtMsg(callId, mt::emDevIdReq).SerializeAsString());  // no device id
-    EXPECT_FALSE(qt->has_dev_id());
     EXPECT_EQ(sec->m_achQtCallGuid, callId);
     EXPECT_EQ(sec->m_bQtPreCallWaiting, 1u);
     f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
@@ -87,7 +75,7 @@ TEST(SecQt, DeviceIdRequestTakesItsCallIdAndTimesOutWithTheSameOne) {
     f.Pa().ExpectNothingElse();
     EXPECT_EQ(sec->m_bQtPreCallWaiting, 1u);
     f.Bus().AdvanceBy(100ms + kTimerSlack);
-    f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).From(kSecQtServiceIid).With(SecQtMsg(callId, mt::emDevIdCancel));
+    f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).From(kServiceIid).With(QtCallMsg(callId, mt::emDevIdCancel));
     f.Pa().ExpectNothingElse();
     EXPECT_EQ(sec->m_bQtPreCallWaiting, 0u);
     EXPECT_EQ(std::string(sec->m_achQtCallGuid), "");
@@ -110,16 +98,13 @@ TEST(SecQt, TheNextRequestAfterATimeOutMakesAFreshCallId) {
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
   std::string ids[2];
   for (std::string& id : ids) {
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSecQtSipByNumber));
-    auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd);
-    ASSERT_TRUE(req.Found());
-    id = req.Msg().GetBody<mt::TMtTerQtMsg>(0)->call_id();
+    id = QtCallRequested(f.Ui(), f.Pa(), kSecQtSipByNumber);
+    ASSERT_FALSE(id.empty());
     f.Bus().AdvanceBy(20000ms + kTimerSlack);
-    f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).With(SecQtMsg(id, mt::emDevIdCancel));
+    f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).With(QtCallMsg(id, mt::emDevIdCancel));
     EXPECT_EQ(sec->m_achQtCallGuid[0], '\0');
   }
   EXPECT_NE(ids[0], ids[1]);
-  f.Ui().Allow(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
 }
 
 // What call control reads and writes, as one record.
@@ -231,14 +216,8 @@ TEST(SecQt, DeviceIdAndKeyPlaceTheCallUnderTheExchangesId) {
   SecQtModeOn qtOn;
   CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
 
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSecQtSipByNumber));
-  f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
-  auto req = f.Pa().Expect(ev::Ev_Mtpa_SendTerQtMsg_Cmd).From(kSecQtServiceIid).WithBodyCount(1);
-  ASSERT_TRUE(req.Found());
-  const auto* qt = req.Msg().GetBody<mt::TMtTerQtMsg>(0);
-  ASSERT_NE(qt, nullptr);
-  const std::string callId = qt->call_id();
-  EXPECT_EQ(qt->msg_type(), mt::emDevIdReq);
+  // A request of type emDevIdReq.
+  const std::string callId = QtCallRequested(f.Ui(), f.Pa(), kSecQtSipByNumber);
   ASSERT_FALSE(callId.empty());
   f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
 

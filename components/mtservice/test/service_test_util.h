@@ -1,11 +1,14 @@
 #pragma once
-// Test support shared by the service's test fixtures: the data store by key,
-// records from their text form, messages from their bodies, the automatic
-// call setting and the link-state notification the desktop side got next.
+// Test support shared by the service's test fixtures: the service's bus
+// address, the data store by key, records from their text form, messages
+// from their bodies, the automatic call setting and the link-state
+// notification the desktop side got next.
 //
+//   peer.Expect(name).From(svctest::kServiceIid).WithSession(svctest::kServiceKey);
 //   svctest::WriteKey("emMt_Rt_IsRtcRigisted", mtpbtest::Bool(true));
 //   auto param = svctest::FromText<mt::TMtCallParam>("conf_protocol: emsip");
 //   peer.Send(svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(1), U32(2)));
+//   peer.Send(svctest::Msg(name, bodies));  // a vector of pointers to records
 //   auto& session = svctest::LoggedInSession(fx, 1, kInnerPwd);  // through access
 //   svctest::ServiceLogCapture log(fx.Base() + "/x.log");           // log lines
 //   svctest::LevelLogCapture levels(fx.Base() + "/x.log");          // all / INFO and up
@@ -18,11 +21,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 #include <log4cplus/logger.h>
 
+#include "mtabstractinstance/mtapps.h"
 #include "mtapitest/api_session.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
@@ -37,6 +42,11 @@
 #include "structconf.pb.h"
 
 namespace svctest {
+
+// The service's instance on the bus, and the session a receiver of its
+// posts sees (the bus names the poster).
+inline constexpr uint32_t kServiceIid = MtAppInsId(kMtServiceApp);
+inline const std::string kServiceKey = std::to_string(kServiceIid) + "*0";
 
 // Stores `record` under `key` (a fatal test failure when the store refuses).
 inline void WriteKey(const std::string& key, const google::protobuf::MessageLite& record) {
@@ -72,6 +82,16 @@ CMtMsg Msg(std::string_view name, const Bodies&... bodies) {
   CMtMsg msg;
   msg.SetMsgId(name);
   (msg.AddBody(bodies), ...);
+  return msg;
+}
+
+// The same with the bodies in a list of pointers to records (shared_ptr or
+// plain), in the list's order.
+template <class Ptr>
+CMtMsg Msg(std::string_view name, const std::vector<Ptr>& bodies) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  for (const auto& body : bodies) msg.AddBody(*body);
   return msg;
 }
 

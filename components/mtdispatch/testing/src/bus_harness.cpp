@@ -55,15 +55,9 @@ std::string DescribeWhole(const google::protobuf::Message& m) {
   return m.GetTypeName() + " {" + DescribeRecord(m, {.single_line = true, .cut_over = 0}) + "}";
 }
 
-namespace {
-
-// A body of `msg` whole, as DescribeWhole, but through the printer by
-// message name: a body secret in that message (a password) prints masked.
-std::string HarnessDescribeBody(const CMtMsg& msg, const google::protobuf::Message& body) {
+std::string DescribeWhole(const CMtMsg& msg, const google::protobuf::Message& body) {
   return body.GetTypeName() + " {" + DescribeMsgBody(msg.GetMsgId(), body, {.single_line = true, .cut_over = 0}) + "}";
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- inbox
 
@@ -318,10 +312,10 @@ Expectation& Expectation::WithBody(uint32_t index, const google::protobuf::Messa
   if (!got_) return *this;
   const google::protobuf::Message* have = got_->msg.GetBody(index);
   if (!have) {
-    ADD_FAILURE() << what_ << ": no body " << index << ", expected " << HarnessDescribeBody(got_->msg, body);
+    ADD_FAILURE() << what_ << ": no body " << index << ", expected " << DescribeWhole(got_->msg, body);
   } else if (!google::protobuf::util::MessageDifferencer::Equals(*have, body)) {
-    ADD_FAILURE() << what_ << ": body " << index << " is " << HarnessDescribeBody(got_->msg, *have) << ", expected "
-                  << HarnessDescribeBody(got_->msg, body);
+    ADD_FAILURE() << what_ << ": body " << index << " is " << DescribeWhole(got_->msg, *have) << ", expected "
+                  << DescribeWhole(got_->msg, body);
   }
   return *this;
 }

@@ -13,7 +13,6 @@
 #include <optional>
 #include <utility>
 
-#include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
 
 namespace mtbustest {
@@ -33,9 +32,7 @@ std::string DescribeMsg(const CMtMsg& msg) {
   for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
     const Message* b = msg.GetBody(i);
     // A secret body (a password) prints masked, like every other printer.
-    out += " " + (b == nullptr              ? std::string("<undecodable body>")
-                  : MtIsSecretBody(msg.GetMsgId(), *b) ? b->GetTypeName() + " {" + DescribeMsgBody(msg.GetMsgId(), *b) + "}"
-                                                       : DescribeWhole(*b));
+    out += " " + (b == nullptr ? std::string("<undecodable body>") : DescribeWhole(msg, *b));
   }
   return out;
 }

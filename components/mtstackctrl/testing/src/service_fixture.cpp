@@ -34,8 +34,8 @@ ServiceFixture::ServiceFixture(const ServiceOptions& options) : options_(options
   }
   // The service manager comes before the bus: the harness starts `dispatch`
   // itself only without it.
-  bus_ = std::make_unique<mtbustest::BusHarness>(
-      mtbustest::BusHarnessOptions{.manualClock = options_.manualClock, .startDispatch = !options_.sysCtrl});
+  bus_ = std::make_unique<mtbustest::BusHarness>(mtbustest::BusHarnessOptions{
+      .manualClock = options_.manualClock, .startDispatch = options_.startDispatch && !options_.sysCtrl});
   if (options_.dataStore) {
     StartDataStore();
     if (options_.model != 0) SetModel(options_.model);

@@ -60,6 +60,9 @@ class FakePeer;
 // A record as failure messages show it: its type and every field on one
 // line, uncut, secrets masked (DescribeRecord).
 std::string DescribeWhole(const google::protobuf::Message& m);
+// A body of `msg` whole, masked when the message carries it as a secret (a
+// password): the printer by message name.
+std::string DescribeWhole(const CMtMsg& msg, const google::protobuf::Message& body);
 
 struct Received {
   CMtMsg msg;

@@ -13,6 +13,7 @@
 #include <log4cplus/logger.h>
 
 #include <string>
+#include <string_view>
 
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
@@ -49,13 +50,8 @@ class ErrorLogCapture {
     const std::string text = capture_->Text();
     const std::string head = module + " ";
     std::string out;
-    size_t pos = seen_;
-    while (pos < text.size()) {
-      size_t end = text.find("\nMDL_", pos);
-      end = end == std::string::npos ? text.size() : end + 1;
-      const std::string record = text.substr(pos, end - pos);
+    for (const std::string& record : Records(std::string_view(text).substr(seen_))) {
       if (record.rfind(head, 0) == 0) out += record;
-      pos = end;
     }
     seen_ = text.size();
     return out;

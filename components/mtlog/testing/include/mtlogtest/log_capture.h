@@ -7,6 +7,7 @@
 //   ...
 //   EXPECT_NE(capture->Text().find("..."), std::string::npos);
 //   EXPECT_TRUE(capture->WaitFor("...", 10s));   // a record of another thread, bounded
+//   for (const std::string& record : mtlogtest::Records(capture->Text())) ...
 
 #include <log4cplus/appender.h>
 #include <log4cplus/loglevel.h>
@@ -16,8 +17,25 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mtlogtest {
+
+// The records of a capture's text, whole and in order: a record runs up to
+// the next line that starts with a module name ("MDL_"), so a message's own
+// line ends stay in its record.
+inline std::vector<std::string> Records(std::string_view text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\nMDL_", pos);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    out.emplace_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return out;
+}
 
 class LogCapture : public log4cplus::Appender {
  public:

@@ -6,7 +6,8 @@
 //   - the data store on a free loopback port and its client, with the
 //     terminal record (emMt_Rt_TerlInfo) of the chosen model;
 //   - the service manager (MtSysCtrl) before the bus, when asked;
-//   - the bus (`dispatch`), on the virtual clock unless told otherwise;
+//   - the bus (`dispatch`, unless a test plays it), on the virtual clock
+//     unless told otherwise;
 //   - the configuration service (`cfgsrv`), the access gateway, then any
 //     other component given by its start and stop functions.
 // Everything else a test plays with fake peers (Bus().Fake(name)).
@@ -48,6 +49,7 @@ struct Component {
 
 struct ServiceOptions {
   bool manualClock = true;   // the platform's virtual clock
+  bool startDispatch = true; // the real `dispatch` (false: a test plays it with a fake)
   bool configBase = true;    // system paths under `base`
   std::string base{};        // empty: a temporary directory, removed at the end
   bool dataStore = true;     // data store and client
