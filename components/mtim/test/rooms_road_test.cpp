@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
+#include "xmpptest/client_data_lock.h"
 #include "xmpptest/json_peer.h"
 
 namespace rooms_road_test {
@@ -69,6 +71,26 @@ class RoomsRoadTest : public imtest::ImServiceTest {
       const google::protobuf::Message* body = got.Msg().GetBody(1);
       std::fprintf(stderr, "[rooms_road_test] %s passed over: %s\n", std::string(name).c_str(),
                    body != nullptr ? mtbustest::DescribeWhole(*body).c_str() : "");
+    }
+  }
+  // True when a message `a` or `b` that `match` takes came within `limit`
+  // (those before it of either name are taken too).
+  bool AwaitEitherWhere(std::string_view a, std::string_view b, const std::function<bool(const CMtMsg&)>& match,
+                        std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto pending = [this](std::string_view name) {
+      const std::vector<std::string> names = Svc().PendingNames();
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !RunUntil([&] { return pending(a) || pending(b); }, left)) return false;
+      for (std::string_view name : {a, b}) {
+        if (!pending(name)) continue;
+        auto got = Svc().Await(name, 1s);
+        if (got.Found() && match(got.Msg())) return true;
+        std::fprintf(stderr, "[rooms_road_test] %s passed over\n", std::string(name).c_str());
+      }
     }
   }
   static std::string MemberNo(const CMtMsg& msg) {
@@ -250,8 +272,14 @@ TEST_F(RoomsRoadTest, AMemberLeavesByTheSubjectAndTheOwnerRevokesHim) {
   const mt::TImMulitChatCreateInfo room = CreateRoom("Subject");
   InviteCarol(room);
   InviteBob(room);
-  // alice's initial subject handled (her member list asked for).
+  // alice's initial subject handled (her member list asked for). carol may
+  // leave only once alice's worker has taken that check: her departure would
+  // otherwise read as the room's initial subject.
   Advance(10000);
+  ASSERT_TRUE(RunUntil([&] {
+    const uint64_t due = xmpptest::XmppWorkerNextDueMs();
+    return due == 0 || due > NowMs();
+  })) << "alice's subject check was not taken";
   EXPECT_EQ(AdminList(room.roomid(), "admin"), (std::set<std::string>{"bob@localhost", "carol@localhost"}));
 
   // carol removes herself: she names herself in the subject and leaves.
@@ -263,9 +291,11 @@ TEST_F(RoomsRoadTest, AMemberLeavesByTheSubjectAndTheOwnerRevokesHim) {
   });
   ASSERT_TRUE(announced);
   EXPECT_EQ((*announced)["nick"].asString(), "carol@localhost/peer");
-  ASSERT_TRUE(AwaitWhere(ev::Ev_MT_ImMulitChatMemberLeave_Ntf,
-                         [](const CMtMsg& m) { return MemberNo(m) == "carol@localhost"; })
-                  .Found());
+  // alice sees carol go: she left, or (when alice's revocation reached the
+  // room before carol's unavailable presence) the room removed her (321).
+  ASSERT_TRUE(AwaitEitherWhere(ev::Ev_MT_ImMulitChatMemberLeave_Ntf, ev::Ev_MT_ImMulitChatDelMember_Ntf,
+                               [](const CMtMsg& m) { return MemberNo(m) == "carol@localhost"; }))
+      << "alice did not see carol go";
   // The owner's client clears the subject and takes carol's membership.
   Advance(10000);
   auto cleared = bob_.WaitRoomEvent("room_subject", room.roomid(), [](const Json::Value& v) {
