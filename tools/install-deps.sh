@@ -42,6 +42,8 @@ PACKAGES=(
   # XMPP client: stream parser, tar stream, and the XMPP server and scripted
   # peer of its tests
   libexpat1-dev libarchive-dev prosody prosody-modules python3-slixmpp
+  # security library: the strong-authentication documents
+  libtinyxml2-dev
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)
