@@ -90,7 +90,7 @@ bool CertTimeText(const ASN1_TIME* t, char* out, size_t size) {
 // The public-key text: "ECC", "RSA-%d", "DSA-%d", "DH" or "UNKNOWN".
 void CertPubkeyText(const EVP_PKEY* key, char* out, size_t size) {
   const int base = EVP_PKEY_get_base_id(key);
-  if (base == EVP_PKEY_EC || base == EVP_PKEY_SM2) {
+  if (SecIsEcKey(key)) {
     SecCopy(out, size, "ECC");
   } else if (base == EVP_PKEY_RSA) {
     std::snprintf(out, size, "RSA-%d", EVP_PKEY_get_bits(key));
@@ -276,8 +276,9 @@ bool SecCertToPem(X509* cert, std::string* pem) {
 }
 
 bool SecIsEcKey(const EVP_PKEY* key) {
+  // SM2 keys the provider decoded have no legacy id (0): ask by name too.
   const int base = EVP_PKEY_get_base_id(key);
-  return base == EVP_PKEY_EC || base == EVP_PKEY_SM2;
+  return base == EVP_PKEY_EC || base == EVP_PKEY_SM2 || EVP_PKEY_is_a(key, "EC") || EVP_PKEY_is_a(key, "SM2");
 }
 
 // ---- reading certificate data ------------------------------------------------------------
