@@ -136,6 +136,9 @@ struct TSecState {
 TSecState& SecState();
 // Builds TSecKeySettings once (from the deployment's settings).
 void SecBuildKeySettings();
+// Tests: finishes the loaded engines, restores the built-in ones and puts
+// the state back to its start (no sink, file mode, zone 1, type 1).
+void SecResetStateForTests();
 
 // Loads an engine by id (LoadEngine): "qvseckey" also enters secure-key mode.
 int32_t SecLoadEngine(const char* id, SecEngine** out);

@@ -20,6 +20,16 @@ TSecState& SecState() {
   return state;
 }
 
+void SecResetStateForTests() {
+  TSecState& state = SecState();
+  for (SecEngine* engine : {state.key_engine, state.device_engine}) {
+    if (engine != nullptr) engine->Finish();
+  }
+  SecRegisterEngine("qvseckey", nullptr);
+  SecRegisterEngine("qvsecdev", nullptr);
+  state = TSecState{};
+}
+
 namespace {
 
 constexpr size_t kSecLogLineMax = 4096;
