@@ -68,6 +68,12 @@ constexpr SecretField kSecretFields[] = {
 constexpr SecretBody kSecretBodies[] = {
     {ev::Ev_MT_BLL_EnterDynamicPassword_Cmd, "mt.TBytes"},
     {ev::Ev_MT_GetDynPwdInfo_Req, "mt.TBytes"},
+    // The security application's dynamic-password document, and the
+    // password and key-pair texts of its imports with a key.
+    {ev::Ev_MT_GetDynPwdInfo_Rsp, "mt.TString"},
+    {ev::Ev_MT_ImportDeviceCertWithKey_Cmd, "mt.TString"},
+    {ev::Ev_MT_ImportEncCertWithKey_Cmd, "mt.TString"},
+    {ev::Ev_MT_BLL_ImportEncCertWithKey_Cmd, "mt.TString"},
 };
 
 }  // namespace secret_table
