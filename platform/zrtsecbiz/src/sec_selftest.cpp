@@ -12,8 +12,6 @@
 
 #include "sec_internal.h"
 
-using namespace zrtsec_internal;
-
 namespace {
 
 // ---- known-answer material -----------------------------------------------------------
@@ -44,11 +42,11 @@ constexpr uint8_t kSm3AbcAnswer[32] = {0x66, 0xc7, 0xf0, 0xf4, 0x62, 0xee, 0xed,
 constexpr uint8_t kSm2TestPrivate[32] = {0xa4, 0xca, 0x77, 0xe3, 0xb6, 0x1a, 0x84, 0x85, 0x08, 0x87, 0x62,
                                          0xae, 0xf6, 0xe1, 0xf5, 0xd2, 0x94, 0x57, 0xfc, 0x47, 0x9d, 0x05,
                                          0x01, 0xb1, 0x47, 0xac, 0x7f, 0xd8, 0xf4, 0xc1, 0x57, 0x08};
-constexpr uint8_t kSm2TestPublic[65] = {
-    0x04, 0xa9, 0xef, 0x90, 0xf9, 0x00, 0x1b, 0x19, 0x7d, 0x26, 0x6c, 0x68, 0xdf, 0x11, 0xb3, 0xdf, 0xf6,
-    0x53, 0x98, 0xb7, 0x21, 0x1f, 0xac, 0x56, 0x6d, 0x82, 0x0d, 0x16, 0xd8, 0x4d, 0x21, 0x6d, 0x2c, 0x0e,
-    0xbf, 0xda, 0xbc, 0x30, 0xb3, 0x1d, 0xb1, 0x10, 0x33, 0x30, 0x71, 0xbe, 0x09, 0x67, 0xfc, 0xef, 0x02,
-    0x8c, 0x73, 0x5f, 0x77, 0xa8, 0x2e, 0x07, 0x0a, 0x19, 0x30, 0xb3, 0x8d, 0xab, 0xb3};
+constexpr uint8_t kSm2TestPublic[65] = {0x04, 0xa9, 0xef, 0x90, 0xf9, 0x00, 0x1b, 0x19, 0x7d, 0x26, 0x6c, 0x68, 0xdf,
+                                        0x11, 0xb3, 0xdf, 0xf6, 0x53, 0x98, 0xb7, 0x21, 0x1f, 0xac, 0x56, 0x6d, 0x82,
+                                        0x0d, 0x16, 0xd8, 0x4d, 0x21, 0x6d, 0x2c, 0x0e, 0xbf, 0xda, 0xbc, 0x30, 0xb3,
+                                        0x1d, 0xb1, 0x10, 0x33, 0x30, 0x71, 0xbe, 0x09, 0x67, 0xfc, 0xef, 0x02, 0x8c,
+                                        0x73, 0x5f, 0x77, 0xa8, 0x2e, 0x07, 0x0a, 0x19, 0x30, 0xb3, 0x8d, 0xab, 0xb3};
 // The fixed plaintext and its ciphertext (ASN.1 C1C3C2) under the test key.
 constexpr uint8_t kSm2Plain[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                    0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
@@ -97,15 +95,16 @@ bool Sm3SelfTest() {
 // ---- block ciphers ---------------------------------------------------------------------
 
 // One cipher pass with padding off; false on any failure.
-bool SelfTestCipherRun(const EVP_CIPHER* cipher, bool encrypt, const uint8_t* key, const uint8_t* iv,
-                       const uint8_t* in, int inLength, std::vector<uint8_t>* out) {
+bool SelfTestCipherRun(const EVP_CIPHER* cipher, bool encrypt, const uint8_t* key, const uint8_t* iv, const uint8_t* in,
+                       int inLength, std::vector<uint8_t>* out) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   if (ctx == nullptr) return false;
   out->assign(static_cast<size_t>(inLength) + EVP_MAX_BLOCK_LENGTH, 0);
   int n = 0;
   int tail = 0;
   const bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr, key, iv, encrypt ? 1 : 0) == 1 &&
-                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out->data(), &n, in, inLength) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                  EVP_CipherUpdate(ctx, out->data(), &n, in, inLength) == 1 &&
                   EVP_CipherFinal_ex(ctx, out->data() + n, &tail) == 1;
   EVP_CIPHER_CTX_free(ctx);
   out->resize(ok ? static_cast<size_t>(n + tail) : 0);
@@ -120,13 +119,13 @@ bool CipherKnownAnswerTest(const char* name, const uint8_t* key, const uint8_t* 
   if (cipher == nullptr) return false;
   std::vector<uint8_t> encrypted;
   std::vector<uint8_t> decrypted;
-  const bool ok = expected != nullptr && SelfTestCipherRun(cipher, true, key, iv, plain, plainLength, &encrypted) &&
-                  encrypted.size() == static_cast<size_t>(plainLength) &&
-                  std::memcmp(encrypted.data(), expected, encrypted.size()) == 0 &&
-                  SelfTestCipherRun(cipher, false, key, iv, encrypted.data(), static_cast<int>(encrypted.size()),
-                                    &decrypted) &&
-                  decrypted.size() == static_cast<size_t>(plainLength) &&
-                  std::memcmp(decrypted.data(), plain, decrypted.size()) == 0;
+  const bool ok =
+      expected != nullptr && SelfTestCipherRun(cipher, true, key, iv, plain, plainLength, &encrypted) &&
+      encrypted.size() == static_cast<size_t>(plainLength) &&
+      std::memcmp(encrypted.data(), expected, encrypted.size()) == 0 &&
+      SelfTestCipherRun(cipher, false, key, iv, encrypted.data(), static_cast<int>(encrypted.size()), &decrypted) &&
+      decrypted.size() == static_cast<size_t>(plainLength) &&
+      std::memcmp(decrypted.data(), plain, decrypted.size()) == 0;
   EVP_CIPHER_free(cipher);
   return ok;
 }
@@ -191,7 +190,7 @@ SelfTestKey Sm2TestKey() {
 // The second key: in secure-key mode the pair of zone 2 (the zone stays 2),
 // in file mode the test pair again.
 SelfTestKey Sm2SecondKey(bool sign) {
-  if (!SecState().seckey_mode) return Sm2TestKey();
+  if (!zrtsec_internal::SecState().seckey_mode) return Sm2TestKey();
   if (ZrtSecSwitchKeyZone(2) != 0) return nullptr;
   EVP_PKEY* key = nullptr;
   if (ExportPrivateKeyFromSeckey(nullptr, nullptr, sign ? 1 : 0, &key) != 0) return nullptr;
@@ -288,7 +287,7 @@ struct RandomSampleRow {
   int32_t extraRounds;
 };
 constexpr RandomSampleRow kRandomSampleRows[] = {
-    {3, 20, 10000, 2, 1}, {3, 5, 10000, 1, 1},  {3, 1, 256, 1, 1},
+    {3, 20, 10000, 2, 1},   {3, 5, 10000, 1, 1},  {3, 1, 256, 1, 1},
     {4, 20, 1000000, 2, 1}, {4, 4, 100000, 1, 1}, {4, 50, 1000000, 3, 1},
 };
 

@@ -14,8 +14,6 @@
 
 #include "sec_internal.h"
 
-using namespace zrtsec_internal;
-
 namespace {
 
 // ---- settings file --------------------------------------------------------------------
@@ -137,7 +135,7 @@ int32_t SecIniGetValue(const char* key, char* value) {
   if (key == nullptr || value == nullptr || !list) return ZRTSEC_ERR_CONF_KEY;
   for (const auto& entry : *list) {
     if (entry.first == key) {
-      SecCopy(value, kSecIniTextMax + 1, entry.second.c_str());
+      zrtsec_internal::SecCopy(value, kSecIniTextMax + 1, entry.second.c_str());
       return 0;
     }
   }
@@ -162,9 +160,12 @@ int32_t SecIniGetInteger(const char* text, int32_t* value) {
   for (; at < trimmed.size(); ++at) {
     const char c = trimmed[at];
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'Z') digit = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'z')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'Z')
+      digit = c - 'A' + 10;
     if (digit < 0 || digit >= base) return ZRTSEC_ERR_CONF_FORMAT;
     accumulated = accumulated * base + digit;
     if (accumulated > int64_t{INT32_MAX} + 1) return ZRTSEC_ERR_CONF_FORMAT;  // no int
@@ -176,17 +177,17 @@ int32_t SecIniGetInteger(const char* text, int32_t* value) {
 }
 
 const TSecCertConfig* GetSecBizServerConfig() {
-  TSecState& state = SecState();
+  zrtsec_internal::TSecState& state = zrtsec_internal::SecState();
   TSecCertConfig& config = SecSettingsConfig();
   if (state.settings_built) return &config;
   std::memset(&config, 0, sizeof config);
-  for (const SecSettingsDefault& row : kSecSettingsDefaults) SecCopy(config.*row.field, row.value);
-  SecCopy(config.tls_private_key_passwd, state.deployment.default_key_password);
+  for (const SecSettingsDefault& row : kSecSettingsDefaults) zrtsec_internal::SecCopy(config.*row.field, row.value);
+  zrtsec_internal::SecCopy(config.tls_private_key_passwd, state.deployment.default_key_password);
   if (!SecIniList()) (void)SecIniParseFile(kSecIniDefaultFile);
   if (const auto& list = SecIniList()) {
     for (const auto& entry : *list) {
       for (const SecSettingsKey& key : kSecSettingsKeys) {
-        if (entry.first == key.key) SecCopy(config.*key.field, entry.second.c_str());
+        if (entry.first == key.key) zrtsec_internal::SecCopy(config.*key.field, entry.second.c_str());
       }
     }
   }
@@ -199,7 +200,7 @@ namespace zrtsec_internal {
 
 void SecSettingsResetForTests() {
   (void)SecIniRelease();
-  SecState().settings_built = false;
+  zrtsec_internal::SecState().settings_built = false;
 }
 
 }  // namespace zrtsec_internal
@@ -249,36 +250,43 @@ bool SecChecksumLineSplit(std::string line, std::string* digest, std::string* na
 int32_t SecFileGenerateDigest(const char* path, const EVP_MD* md, std::vector<uint8_t>* digest) {
   digest->clear();
   if (path == nullptr || path[0] == '\0' || md == nullptr) {
-    SecLog(kSecLogError, "SecFileGenerateCheckSumFile invalid param");
+    zrtsec_internal::SecLog(zrtsec_internal::kSecLogError, "SecFileGenerateCheckSumFile invalid param");
     return ZRTSEC_ERR_PARAM;
   }
   constexpr int32_t kFail = ZRTSEC_ERR_INTERNAL;
   BIO* file = BIO_new_file(path, "rb");
-  if (file == nullptr) return SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_new_file fail, reason: %s", kFail, SecSslReason());
+  if (file == nullptr)
+    return zrtsec_internal::SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_new_file fail, reason: %s", kFail,
+                                    zrtsec_internal::SecSslReason());
   BIO* filter = BIO_new(BIO_f_md());
   if (filter == nullptr) {
     BIO_free(file);
-    return SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_new(BIO_f_md()) fail, reason: %s", kFail, SecSslReason());
+    return zrtsec_internal::SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_new(BIO_f_md()) fail, reason: %s", kFail,
+                                    zrtsec_internal::SecSslReason());
   }
   BIO* chain = BIO_push(filter, file);
   int32_t rc = 0;
   EVP_MD_CTX* ctx = nullptr;
   if (BIO_get_md_ctx(filter, &ctx) <= 0 || ctx == nullptr) {
-    rc = SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_get_md_ctx fail, reason: %s", kFail, SecSslReason());
+    rc = zrtsec_internal::SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_get_md_ctx fail, reason: %s", kFail,
+                                  zrtsec_internal::SecSslReason());
   } else if (EVP_DigestInit_ex(ctx, md, nullptr) != 1) {
-    rc = SecFail(kFail, "[%07x]SecFileGenerateDigest.EVP_DigestInit_ex fail, reason: %s", kFail, SecSslReason());
+    rc = zrtsec_internal::SecFail(kFail, "[%07x]SecFileGenerateDigest.EVP_DigestInit_ex fail, reason: %s", kFail,
+                                  zrtsec_internal::SecSslReason());
   } else {
     char chunk[4096];
     int n = 0;
     while ((n = BIO_read(chain, chunk, sizeof chunk)) > 0) {
     }
     if (n < 0) {
-      rc = SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_read fail, reason: %s", kFail, SecSslReason());
+      rc = zrtsec_internal::SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_read fail, reason: %s", kFail,
+                                    zrtsec_internal::SecSslReason());
     } else {
       uint8_t md_value[EVP_MAX_MD_SIZE];
       const int length = BIO_gets(filter, reinterpret_cast<char*>(md_value), sizeof md_value);
       if (length <= 0) {
-        rc = SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_gets fail, reason: %s", kFail, SecSslReason());
+        rc = zrtsec_internal::SecFail(kFail, "[%07x]SecFileGenerateDigest.BIO_gets fail, reason: %s", kFail,
+                                      zrtsec_internal::SecSslReason());
       } else {
         digest->assign(md_value, md_value + length);
       }
@@ -317,25 +325,27 @@ bool SecDecodeHexDigest(const std::string& text, std::vector<uint8_t>* out) {
 
 int32_t SecFileUpdateCheckSumFile(const char* file, const char* checksumFile) {
   if (file == nullptr || file[0] == '\0' || checksumFile == nullptr || checksumFile[0] == '\0') {
-    SecLog(kSecLogError, "SecFileGenerateCheckSumFile invalid param");
+    zrtsec_internal::SecLog(zrtsec_internal::kSecLogError, "SecFileGenerateCheckSumFile invalid param");
     return ZRTSEC_ERR_PARAM;
   }
   // The digest comes first: a failed one is never written.
   std::vector<uint8_t> digest;
   if (const int32_t rc = SecFileGenerateDigest(file, EVP_sm3(), &digest); rc != 0) {
-    return SecFail(rc, "[%07x]SecFileUpdateCheckSumFile.SecFileGenerateDigest fail", rc);
+    return zrtsec_internal::SecFail(rc, "[%07x]SecFileUpdateCheckSumFile.SecFileGenerateDigest fail", rc);
   }
   const std::string digestText = SecLowerHex(digest.data(), digest.size());
   const std::string baseName = SecFileBaseName(file);
 
   std::string content;
-  if (!SecReadFile(checksumFile, &content, kSecChecksumFileMax + 1) && errno != ENOENT) {
-    return SecFail(ZRTSEC_ERR_INTERNAL, "[%07x]SecFileUpdateCheckSumFile.BIO_rw_filename fail, reason: %s",
-                   ZRTSEC_ERR_INTERNAL, std::strerror(errno));
+  if (!zrtsec_internal::SecReadFile(checksumFile, &content, kSecChecksumFileMax + 1) && errno != ENOENT) {
+    return zrtsec_internal::SecFail(ZRTSEC_ERR_INTERNAL,
+                                    "[%07x]SecFileUpdateCheckSumFile.BIO_rw_filename fail, reason: %s",
+                                    ZRTSEC_ERR_INTERNAL, std::strerror(errno));
   }
   if (content.size() > kSecChecksumFileMax) {
-    return SecFail(ZRTSEC_ERR_INTERNAL, "[%07x]SecFileUpdateCheckSumFile.BIO_rw_filename fail, reason: %s",
-                   ZRTSEC_ERR_INTERNAL, "checksum file too large");
+    return zrtsec_internal::SecFail(ZRTSEC_ERR_INTERNAL,
+                                    "[%07x]SecFileUpdateCheckSumFile.BIO_rw_filename fail, reason: %s",
+                                    ZRTSEC_ERR_INTERNAL, "checksum file too large");
   }
   // The first line whose name is exactly the file's base name gets the new
   // digest in place of its own; without one, a line is appended (on a line
@@ -361,9 +371,10 @@ int32_t SecFileUpdateCheckSumFile(const char* file, const char* checksumFile) {
     if (!content.empty() && content.back() != '\n') content.push_back('\n');
     content += digestText + " " + baseName;
   }
-  if (!SecWriteFileAtomic(checksumFile, content.data(), content.size())) {
-    return SecFail(ZRTSEC_ERR_INTERNAL, "[%07x]SecFileUpdateCheckSumFile.BIO_rw_filename fail, reason: %s",
-                   ZRTSEC_ERR_INTERNAL, std::strerror(errno));
+  if (!zrtsec_internal::SecWriteFileAtomic(checksumFile, content.data(), content.size())) {
+    return zrtsec_internal::SecFail(ZRTSEC_ERR_INTERNAL,
+                                    "[%07x]SecFileUpdateCheckSumFile.BIO_rw_filename fail, reason: %s",
+                                    ZRTSEC_ERR_INTERNAL, std::strerror(errno));
   }
   return 0;
 }
@@ -396,7 +407,7 @@ int32_t SecCertConfigFileIntegrityCheck(const char* file, const char* checksumFi
   if (probe == nullptr) return -1;
   std::fclose(probe);
   std::string content;
-  if (!SecReadFile(checksumFile, &content, kSecChecksumFileMax)) return -1;
+  if (!zrtsec_internal::SecReadFile(checksumFile, &content, kSecChecksumFileMax)) return -1;
   const std::string baseName = SecFileBaseName(file);
 
   size_t start = 0;
@@ -419,19 +430,21 @@ int32_t SecCertConfigFileIntegrityCheck(const char* file, const char* checksumFi
 }
 
 int32_t ZrtSecCertConfigFileIntegrityCheck() {
-  for (const TSecCertConfig& config : SecState().configs) {
+  for (const TSecCertConfig& config : zrtsec_internal::SecState().configs) {
     if (config.config_checksum_file[0] == '\0') {
-      SecLog(kSecLogInfo, "SecCertConfigFileIntegrityCheck (%s) sm3 check ignore", config.tls_ca_file);
+      zrtsec_internal::SecLog(zrtsec_internal::kSecLogInfo, "SecCertConfigFileIntegrityCheck (%s) sm3 check ignore",
+                              config.tls_ca_file);
       continue;
     }
     if (SecCertConfigFileIntegrityCheck(config.tls_ca_file, config.config_checksum_file, 1) != 0) {
-      SecLog(kSecLogError, "SecCertConfigFileIntegrityCheck (%s : %s) sm3 check error", config.tls_ca_file,
-             config.config_checksum_file);
-      return SecFail(ZRTSEC_ERR_CONF_CHECK,
-                     "[%07x]ZrtSecCertConfigFileIntegrityCheck.SecCertConfigFileIntegrityCheck (%s) error",
-                     ZRTSEC_ERR_CONF_CHECK, config.config_checksum_file);
+      zrtsec_internal::SecLog(zrtsec_internal::kSecLogError,
+                              "SecCertConfigFileIntegrityCheck (%s : %s) sm3 check error", config.tls_ca_file,
+                              config.config_checksum_file);
+      return zrtsec_internal::SecFail(
+          ZRTSEC_ERR_CONF_CHECK, "[%07x]ZrtSecCertConfigFileIntegrityCheck.SecCertConfigFileIntegrityCheck (%s) error",
+          ZRTSEC_ERR_CONF_CHECK, config.config_checksum_file);
     }
   }
-  SecLog(kSecLogInfo, "ZrtSecCertConfigFileIntegrityCheck Success");
+  zrtsec_internal::SecLog(zrtsec_internal::kSecLogInfo, "ZrtSecCertConfigFileIntegrityCheck Success");
   return 0;
 }
