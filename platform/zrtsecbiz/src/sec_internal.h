@@ -181,4 +181,8 @@ int32_t SignRandVerify(EVP_PKEY* priv, EVP_PKEY* pub, int32_t* ok);
 // The password-file cipher (AES-256-ECB, PKCS#7) under the deployment's key.
 int32_t SecPwdFileCipher(bool encrypt, const uint8_t* in, int32_t inLength, uint8_t* out, int32_t* outLength);
 
+// Forgets the settings list and the settings configuration, so that the
+// next GetSecBizServerConfig builds it again (tests).
+void SecSettingsResetForTests();
+
 }  // namespace zrtsec_internal
