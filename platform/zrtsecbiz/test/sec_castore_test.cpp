@@ -4,6 +4,7 @@
 // certificates and CRLs made by the openssl tool.
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -99,6 +100,26 @@ TEST_F(SecCaStoreTest, AddCreatesTheFileAndRefusesTheSameCertificateInAnyForm) {
   EXPECT_EQ(ids, (std::vector<CaStoreId>{pki_.Id("ca"), pki_.Id("sm2ca")}));
   ASSERT_TRUE(zrtsec_internal::SecReadFile(ca_file_, &file));
   EXPECT_EQ(file, "\n" + text + "\n" + pki_.Text("sm2ca.pem")) << "DER is stored as PEM";
+}
+
+TEST_F(SecCaStoreTest, AddAcceptsEveryFormAsTheSamePemBlock) {
+  const std::vector<uint8_t> der = pki_.Bytes("sm2ca.der");
+  std::vector<uint8_t> base64(der.size() * 2 + 4);
+  base64.resize(static_cast<size_t>(EVP_EncodeBlock(base64.data(), der.data(), static_cast<int>(der.size()))));
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> data;
+  };
+  const Row rows[] = {{"pem", pki_.Bytes("sm2ca.pem")}, {"der", der}, {"base64", base64}};
+  for (const Row& row : rows) {
+    std::filesystem::remove(ca_file_);
+    uint8_t id[20] = {};
+    ASSERT_EQ(Add(row.data, id), 0) << row.name << "\n" << log_.Dump();
+    EXPECT_EQ(CaStoreId(id, id + 20), pki_.Id("sm2ca")) << row.name;
+    std::string file;
+    ASSERT_TRUE(zrtsec_internal::SecReadFile(ca_file_, &file));
+    EXPECT_EQ(file, "\n" + pki_.Text("sm2ca.pem")) << row.name;
+  }
 }
 
 TEST_F(SecCaStoreTest, AddRefusesWhatIsNoCertificate) {
