@@ -9,10 +9,6 @@
 
 #include "zurtest/run_program.h"
 
-// The settings configuration of the settings file is built once per
-// process; its reset for tests lives with the settings-file reader.
-void SecSettingsResetForTests() __attribute__((weak));
-
 namespace zrtsec_test {
 
 using namespace zrtsec_internal;
@@ -63,7 +59,7 @@ void SecLibTest::SetUp() {
 
 void SecLibTest::Restart() {
   SecResetStateForTests();
-  if (SecSettingsResetForTests != nullptr) SecSettingsResetForTests();
+  SecSettingsResetForTests();
   const TSecDeploymentSettings settings = Settings();
   ZrtSecSetDeploymentSettings(&settings);
   ASSERT_EQ(ZrtSecBizInit(this, &Sink), 0);
@@ -74,7 +70,7 @@ void SecLibTest::Restart() {
 void SecLibTest::TearDown() {
   (void)ZrtSecBizFinish();
   SecResetStateForTests();
-  if (SecSettingsResetForTests != nullptr) SecSettingsResetForTests();
+  SecSettingsResetForTests();
 }
 
 int32_t SecLibTest::InitAndOpenToken() {
