@@ -34,6 +34,13 @@ TSecCertConfig& SecSettingsConfig() {
   return config;
 }
 
+// Whether the settings configuration has been built (once per process). Its
+// own flag: the key settings of the state are built on their own schedule.
+bool& SecSettingsConfigBuilt() {
+  static bool built = false;
+  return built;
+}
+
 bool SecIniSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string SecIniTrim(const std::string& text) {
@@ -177,9 +184,9 @@ int32_t SecIniGetInteger(const char* text, int32_t* value) {
 }
 
 const TSecCertConfig* GetSecBizServerConfig() {
-  zrtsec_internal::TSecState& state = zrtsec_internal::SecState();
+  const zrtsec_internal::TSecState& state = zrtsec_internal::SecState();
   TSecCertConfig& config = SecSettingsConfig();
-  if (state.settings_built) return &config;
+  if (SecSettingsConfigBuilt()) return &config;
   std::memset(&config, 0, sizeof config);
   for (const SecSettingsDefault& row : kSecSettingsDefaults) zrtsec_internal::SecCopy(config.*row.field, row.value);
   zrtsec_internal::SecCopy(config.tls_private_key_passwd, state.deployment.default_key_password);
@@ -192,7 +199,7 @@ const TSecCertConfig* GetSecBizServerConfig() {
     }
   }
   (void)SecIniRelease();
-  state.settings_built = true;
+  SecSettingsConfigBuilt() = true;
   return &config;
 }
 
@@ -200,7 +207,7 @@ namespace zrtsec_internal {
 
 void SecSettingsResetForTests() {
   (void)SecIniRelease();
-  zrtsec_internal::SecState().settings_built = false;
+  SecSettingsConfigBuilt() = false;
 }
 
 }  // namespace zrtsec_internal

@@ -68,7 +68,9 @@ TEST_F(KeyPairTest, GenerateTypes) {
     EVP_PKEY* key = ReadKey(pem, row.password);
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(EVP_PKEY_is_a(key, row.typeName));
-    if (std::string(row.typeName) == "RSA") EXPECT_EQ(EVP_PKEY_get_bits(key), 2048);
+    if (std::string(row.typeName) == "RSA") {
+      EXPECT_EQ(EVP_PKEY_get_bits(key), 2048);
+    }
     int32_t ok = 0;
     EXPECT_EQ(zrtsec_internal::SignRandVerify(key, key, &ok), 0);
     EXPECT_EQ(ok, 1);

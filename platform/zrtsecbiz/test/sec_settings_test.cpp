@@ -137,6 +137,19 @@ TEST_F(SecSettingsTest, DefaultFileIsReadOnce) {
   EXPECT_STREQ(GetSecBizServerConfig()->tls_ca_file, "/first/ca.pem");
 }
 
+// Building the key settings (at every start) leaves the settings
+// configuration unbuilt: its first call still reads the defaults and the file.
+TEST_F(SecSettingsTest, KeySettingsLeaveTheConfigurationUnbuilt) {
+  TSecDeploymentSettings deployment = SecState().deployment;
+  SecCopy(deployment.default_key_password, "deploy-pass2");
+  ZrtSecSetDeploymentSettings(&deployment);
+  SettingsWrite(Path("sbs/secbizserver.ini"), "tls_ca_file=/after/ca.pem\n");
+  const TSecCertConfig* config = GetSecBizServerConfig();
+  EXPECT_STREQ(config->tls_ca_file, "/after/ca.pem");
+  EXPECT_STREQ(config->tls_crl_path, "../tls/crl");
+  EXPECT_STREQ(config->tls_private_key_passwd, "deploy-pass2");
+}
+
 struct SettingsFileRow {
   const char* name;
   const char* text;
