@@ -149,6 +149,13 @@ EVP_PKEY* ParseTokenPrivateKey(const uint8_t* data, int32_t length) {
 
 bool IsTokenEcType(int id) { return id == EVP_PKEY_EC || id == EVP_PKEY_SM2; }
 
+// The type id of a key for the import check. SM2 keys that the provider
+// decoded (from PKCS#12, say) carry no legacy id (0): they are asked by name.
+int TokenKeyTypeId(const EVP_PKEY* key) {
+  if (EVP_PKEY_is_a(key, "SM2") || EVP_PKEY_is_a(key, "EC")) return EVP_PKEY_EC;
+  return EVP_PKEY_get_base_id(key);
+}
+
 class SoftKeyEngine final : public SecEngine {
  public:
   ~SoftKeyEngine() override { Reset(); }
@@ -530,7 +537,7 @@ class SoftKeyEngine final : public SecEngine {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(ParseTokenPrivateKey(transfer->data, transfer->length),
                                                              EVP_PKEY_free);
     if (key == nullptr) return Fail("not a private key");
-    const int base = EVP_PKEY_get_base_id(key.get());
+    const int base = TokenKeyTypeId(key.get());
     const bool typeOk = type == 0 || type == base || (IsTokenEcType(static_cast<int>(type)) && IsTokenEcType(base));
     if (!typeOk) return Fail("key of another type");
     return StoreKey(sign, key.get()) ? 1 : 0;

@@ -470,13 +470,16 @@ int32_t ZrtSecImportDeviceCertWithKey(const uint8_t* data, int32_t length, const
   TSecState& state = SecState();
 
   if (state.seckey_mode) {
+    // Zone 1's one pair is its sign pair (the configuration copies it to the
+    // TLS files); zone 2 takes the pair in the encryption role.
+    const int32_t role = state.key_zone == 1 ? 1 : 0;
     unsigned char* der = nullptr;
     int derLength = i2d_PrivateKey(key.get(), &der);
     if (derLength <= 0) {
       return SecFail(ZRTSEC_ERR_KEY_CONVERT, "[%07x]i2d_PrivateKey fail, reason: %s", ZRTSEC_ERR_KEY_CONVERT,
                      SecSslReason());
     }
-    rc = ImportPrivateKey(der, derLength, KeyPairTypeId(key.get()), 0);
+    rc = ImportPrivateKey(der, derLength, KeyPairTypeId(key.get()), role);
     OPENSSL_clear_free(der, static_cast<size_t>(derLength));
     if (rc != ZRTSEC_OK) return rc;
     der = nullptr;
@@ -485,7 +488,7 @@ int32_t ZrtSecImportDeviceCertWithKey(const uint8_t* data, int32_t length, const
       return SecFail(ZRTSEC_ERR_CERT_CONVERT, "[%07x]i2d_X509 fail, reason: %s", ZRTSEC_ERR_CERT_CONVERT,
                      SecSslReason());
     }
-    rc = ImportCertificate(der, derLength, 0);
+    rc = ImportCertificate(der, derLength, role);
     OPENSSL_free(der);
     if (rc != ZRTSEC_OK) return SecFail(rc, "[%07x]ImportCertificateToSecKey fail", rc);
     const TSecCertConfig& config = state.Current();
@@ -549,7 +552,8 @@ int32_t ZrtSecImportDeviceKeyPair(const uint8_t* data, int32_t length, const cha
       return SecFail(ZRTSEC_ERR_KEY_CONVERT, "[%07x]i2d_PrivateKey fail, reason: %s", ZRTSEC_ERR_KEY_CONVERT,
                      SecSslReason());
     }
-    rc = ImportPrivateKey(der, derLength, KeyPairTypeId(key.get()), 0);
+    // Zone 1's pair is its sign pair, whatever role the caller names.
+    rc = ImportPrivateKey(der, derLength, KeyPairTypeId(key.get()), 1);
     OPENSSL_clear_free(der, static_cast<size_t>(derLength));
     if (rc != ZRTSEC_OK) return rc;
   } else if (state.key_zone == 2) {

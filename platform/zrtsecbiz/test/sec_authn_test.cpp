@@ -433,6 +433,7 @@ TEST(SecAuthnTextTest, LogLevelsReachTheSinkMapped) {
 
 TEST(SecAuthnTextTest, SslErrorLineDrainsTheQueue) {
   secpki::LogCapture log;
+  ERR_clear_error();  // earlier failures of this thread are not part of the line
   ERR_raise_data(ERR_LIB_X509, X509_R_CERT_ALREADY_IN_HASH_TABLE, "first detail");
   ERR_raise(ERR_LIB_PEM, PEM_R_NO_START_LINE);
   SEC_SSL_ERROR("something %s failed\n", "here");

@@ -16,6 +16,7 @@
 #include "sec_internal.h"
 #include "sec_pki_fixture.h"
 #include "zrtsecbiz/zrtsecbiz.h"
+#include "zurtest/run_program.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -30,12 +31,14 @@ class SecCaStoreTest : public ::testing::Test {
     ca_file_ = dir_.path() + "/calist.pem";
     crl_dir_ = dir_.path() + "/crl";
     ASSERT_TRUE(std::filesystem::create_directory(crl_dir_));
+    for (TSecCertConfig& each : zrtsec_internal::SecState().configs) each = TSecCertConfig{};
     TSecCertConfig& config = zrtsec_internal::SecState().Current();
-    config = TSecCertConfig{};
     zrtsec_internal::SecCopy(config.tls_ca_file, ca_file_.c_str());
     zrtsec_internal::SecCopy(config.tls_crl_path, crl_dir_.c_str());
   }
-  void TearDown() override { zrtsec_internal::SecState().Current() = TSecCertConfig{}; }
+  void TearDown() override {
+    for (TSecCertConfig& each : zrtsec_internal::SecState().configs) each = TSecCertConfig{};
+  }
 
   int32_t Add(const std::vector<uint8_t>& data, uint8_t* id = nullptr) {
     return ZrtSecAddNewCACert(data.data(), static_cast<int32_t>(data.size()), id);
@@ -303,6 +306,64 @@ TEST_F(SecCaStoreTest, DeleteRemovesEveryCopy) {
   ASSERT_EQ(ZrtSecDeleteCACertByID(pki_.Id("sm2ca").data()), 0);
   ASSERT_TRUE(zrtsec_internal::SecReadFile(ca_file_, &file));
   EXPECT_EQ(file, "");
+}
+
+// ---- checksum upkeep -------------------------------------------------------------------
+
+// The SM3 digest of a file as the openssl tool gives it (lower-case hex).
+std::string ToolSm3(const std::string& file, const std::string& dir) {
+  const std::string out = dir + "/sm3.out";
+  EXPECT_TRUE(zurtest::RunProgram({"openssl", "dgst", "-sm3", "-r", file}, out, false).ok());
+  std::string text;
+  EXPECT_TRUE(zrtsec_internal::SecReadFile(out, &text));
+  return text.substr(0, text.find(' '));
+}
+
+TEST_F(SecCaStoreTest, AddAndDeleteKeepTheChecksumLineButReplacingDoesNot) {
+  const std::string checksum = dir_.path() + "/checksum.txt";
+  const std::string otherLine = "00112233 old_calist.pem\n";  // another file's line stays as it is
+  ASSERT_TRUE(secpki::WriteText(checksum, otherLine));
+  zrtsec_internal::SecCopy(zrtsec_internal::SecState().Current().config_checksum_file, checksum.c_str());
+  auto checksumText = [&] {
+    std::string text;
+    EXPECT_TRUE(zrtsec_internal::SecReadFile(checksum, &text));
+    return text;
+  };
+
+  struct Step {
+    const char* name;
+    bool add;  // else delete
+    const char* cert;
+  };
+  const Step steps[] = {{"add ca", true, "ca.pem"}, {"add sm2ca as DER", true, "sm2ca.der"},
+                        {"delete ca", false, "ca"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    log_.Clear();
+    ASSERT_EQ(step.add ? AddFile(step.cert) : ZrtSecDeleteCACertByID(pki_.Id(step.cert).data()), 0) << log_.Dump();
+    const std::string digest = ToolSm3(ca_file_, dir_.path());
+    ASSERT_EQ(digest.size(), 64u);
+    EXPECT_EQ(checksumText(), otherLine + digest + " calist.pem") << "one line, rewritten in place";
+    EXPECT_EQ(ZrtSecCertConfigFileIntegrityCheck(), 0) << log_.Dump();
+    EXPECT_TRUE(log_.Contains("ZrtSecCertConfigFileIntegrityCheck Success", zrtsec_internal::kSecLogInfo));
+    EXPECT_FALSE(log_.Contains("SecFileUpdateCheckSumFile")) << log_.Dump();
+  }
+
+  // Replacing the whole CA file leaves its line stale: the check fails.
+  const std::string before = checksumText();
+  const std::string content = "\n" + pki_.Text("other.pem");
+  ASSERT_EQ(
+      ZrtSecImportCACertFile(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size())),
+      0);
+  EXPECT_EQ(checksumText(), before);
+  log_.Clear();
+  EXPECT_EQ(ZrtSecCertConfigFileIntegrityCheck(), ZRTSEC_ERR_CONF_CHECK);
+  EXPECT_TRUE(log_.Contains("SecCertConfigFileIntegrityCheck (" + ca_file_ + " : " + checksum + ") sm3 check error",
+                            zrtsec_internal::kSecLogError))
+      << log_.Dump();
+  EXPECT_TRUE(log_.Contains("[801006e]ZrtSecCertConfigFileIntegrityCheck.SecCertConfigFileIntegrityCheck (" +
+                            checksum + ") error"));
+  EXPECT_FALSE(log_.Contains("ZrtSecCertConfigFileIntegrityCheck Success"));
 }
 
 // ---- export and replace ------------------------------------------------------------------

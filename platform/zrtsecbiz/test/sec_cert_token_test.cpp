@@ -109,6 +109,72 @@ TEST_F(CertTokenTest, ZoneZeroAndClosedKey) {
   EXPECT_TRUE(LoggedError("[801001a]ZrtSecExportDeviceCertificate:Seckey not open. "));
 }
 
+// Zone 1 keeps one pair, its sign pair: that is what the configuration
+// copies to the TLS files. Imports there land in the sign role whatever the
+// caller names; zone 2 takes them in the encryption role.
+TEST_F(CertTokenTest, ImportsLandInTheRoleTheirZoneCopiesOut) {
+  struct Row {
+    const char* name;
+    uint32_t zone;
+    const char* data;     // kit file imported
+    const char* keyFile;  // kit key it holds
+    const char* certFile;  // kit certificate it holds ("" for a key pair)
+    int32_t role;          // where it must land
+  };
+  const Row rows[] = {
+      {"zone 1 key pair", 1, "other.key", "other.key", "", 1},
+      {"zone 1 PKCS#12", 1, "rsa.p12", "rsa.key", "rsa.pem", 1},
+      {"zone 2 key pair", 2, "sm2.key", "sm2.key", "", 0},
+      {"zone 2 PKCS#12", 2, "sm2.p12", "sm2.key", "sm2.pem", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(ZrtSecSwitchKeyZone(row.zone), 0) << Logs();
+    const std::string data = kit_.Read(row.data);
+    if (row.certFile[0] == '\0') {
+      // The encryption role named: zone 1 still takes it as its sign pair.
+      ASSERT_EQ(ZrtSecImportDeviceKeyPair(U8(data), Len(data), nullptr, 0), 0) << Logs();
+    } else {
+      ASSERT_EQ(ZrtSecImportDeviceCertWithKey(U8(data), Len(data), kP12Password), 0) << Logs();
+    }
+    char pem[4096];
+    int32_t length = sizeof pem;
+    ASSERT_EQ(ZrtSecExportDeviceKeyPair(pem, &length, nullptr, row.role), 0) << Logs();
+    EVP_PKEY* landed = ReadKey(std::string(pem, static_cast<size_t>(length)), "");
+    EVP_PKEY* expected = ReadKey(kit_.Read(row.keyFile), "");
+    ASSERT_NE(landed, nullptr);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(EVP_PKEY_eq(landed, expected), 1);
+    EVP_PKEY_free(landed);
+    EVP_PKEY_free(expected);
+    length = sizeof pem;
+    ASSERT_EQ(ZrtSecExportDeviceKeyPair(pem, &length, nullptr, 1 - row.role), 0) << Logs();
+    EXPECT_EQ(length, 0) << "the other role stays empty";
+    if (row.certFile[0] != '\0') {
+      char cert[8192];
+      length = sizeof cert;
+      ASSERT_EQ(ZrtSecExportDeviceCertificate(cert, &length, row.role), 0) << Logs();
+      EXPECT_EQ(std::string(cert, static_cast<size_t>(length)), kit_.Read(row.certFile));
+      if (row.zone == 1) {
+        EXPECT_EQ(ReadFile(CertFile()), kit_.Read(row.certFile)) << "the TLS certificate copy";
+      }
+    }
+  }
+
+  // The installation copies zone 1's pair to the TLS files.
+  ASSERT_TRUE(WriteFile(KeyFile(), "stale"));
+  ASSERT_TRUE(WriteFile(CertFile(), "stale"));
+  ApplyConfig();
+  EXPECT_EQ(ReadFile(CertFile()), kit_.Read("rsa.pem"));
+  EVP_PKEY* copied = ReadKey(ReadFile(KeyFile()), "");
+  EVP_PKEY* rsa = ReadKey(kit_.Read("rsa.key"), "");
+  ASSERT_NE(copied, nullptr);
+  ASSERT_NE(rsa, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(copied, rsa), 1);
+  EVP_PKEY_free(copied);
+  EVP_PKEY_free(rsa);
+}
+
 // In secure-key mode the request carries the key's serial number.
 TEST_F(CertTokenTest, RequestCarriesKeySerial) {
   ASSERT_EQ(ZrtSecSwitchKeyZone(1), 0);
