@@ -1,7 +1,11 @@
-// The algorithm and random self-tests (file mode).
+// The algorithm and random self-tests, in file mode and with the software
+// token's keys.
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "sec_token_fixture.h"
 #include "zrtsecbiz/zrtsecbiz.h"
 
 namespace {
@@ -51,3 +55,65 @@ TEST(SecSelfTest, RandomSampleTest) {
 }
 
 }  // namespace
+
+// ---- secure-key mode ------------------------------------------------------------------
+
+namespace zrtsec_test {
+namespace {
+
+// In secure-key mode the SM2 tests take their second key from key zone 2
+// (exported from the token) and leave the zone at 2.
+class SecSelfTestTokenTest : public SecLibTest {};
+
+TEST_F(SecSelfTestTokenTest, Sm2TestsNeedTheKeysOfZoneTwo) {
+  ASSERT_EQ(InitAndOpenToken(), 0) << AllLines();
+  const std::string encKey = dir() + "/enc_sm2.key";
+  ASSERT_TRUE(RunOpenssl({"genpkey", "-algorithm", "SM2", "-out", encKey}, dir()));
+  struct Row {
+    const char* stage;
+    uint32_t algorithm;
+    int32_t code;
+  };
+  const Row rows[] = {
+      {"empty zone 2", 0x20200, ZRTSEC_ERR_SM2_SIGN_TEST},
+      {"empty zone 2", 0x20800, ZRTSEC_ERR_SM2_ENC_TEST},
+      {"empty zone 2", 0x20100, ZRTSEC_ERR_SM2_ENC_TEST},
+      {"encryption pair only", 0x20800, 0},
+      {"encryption pair only", 0x20200, ZRTSEC_ERR_SM2_SIGN_TEST},
+      {"encryption pair only", 0x20100, ZRTSEC_ERR_SM2_SIGN_TEST},
+      {"both pairs", 0x20800, 0},
+      {"both pairs", 0x20200, 0},
+      {"both pairs", 0x20100, 0},
+  };
+  std::string stage;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.stage) + " " + std::to_string(row.algorithm));
+    if (stage != row.stage) {
+      stage = row.stage;
+      ASSERT_EQ(ZrtSecSwitchKeyZone(2), 0);
+      if (stage == "encryption pair only") {
+        const std::string key = ReadAll(encKey);
+        ASSERT_EQ(ZrtSecImportDeviceKeyPair(reinterpret_cast<const uint8_t*>(key.data()),
+                                            static_cast<int32_t>(key.size()), nullptr, 0),
+                  0)
+            << AllLines();
+      } else if (stage == "both pairs") {
+        ASSERT_EQ(ZrtSecGenerateKeyPair(2), 0) << AllLines();
+      }
+    }
+    ASSERT_EQ(ZrtSecSwitchKeyZone(1), 0);
+    EXPECT_EQ(ZrtSecAlgorithmSelfTest(row.algorithm), row.code);
+    EXPECT_EQ(SecState().key_zone, 2u) << "the tests leave zone 2 current";
+  }
+  for (const SecLogLine& line : logs_) EXPECT_NE(line.level, kSecLogError) << line.text;
+
+  // A closed key gives no second key.
+  ASSERT_EQ(ZrtSecCloseSecureKey(), 0);
+  ClearLogs();
+  EXPECT_EQ(ZrtSecAlgorithmSelfTest(0x20200), static_cast<int32_t>(ZRTSEC_ERR_SM2_SIGN_TEST));
+  EXPECT_EQ(ZrtSecAlgorithmSelfTest(0x20800), static_cast<int32_t>(ZRTSEC_ERR_SM2_ENC_TEST));
+  EXPECT_EQ(CountLogged("[801001a]ZrtSecSwitchKeyZone:Seckey not open. "), 2u) << AllLines();
+}
+
+}  // namespace
+}  // namespace zrtsec_test
