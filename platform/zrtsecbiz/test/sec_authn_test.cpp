@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -79,6 +80,9 @@ struct AuthnPeerRow {
   int32_t expected;
   const char* log_text;  // a line that must be logged
 };
+
+// A row prints as its name (test listings, CTest's test names).
+void PrintTo(const AuthnPeerRow& row, std::ostream* os) { *os << row.name; }
 
 const AuthnPeerRow kAuthnPeerRows[] = {
     {"good_with_crl", "good", {{"ca", "ca_crl"}}, AuthnCrlDir::kDir, 0, 1, "SecAuthnVerifyCRL: CheckCRL OK\n"},
