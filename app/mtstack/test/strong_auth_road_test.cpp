@@ -1,9 +1,12 @@
 // Strong authentication over the whole stack: with it switched on (through
 // the desktop's configuration command) a call to a meeting is not dialled:
-// the terminal service asks the security application for the peer's
-// document and the protocol side to start the authentication, and the RTC
-// server sees no setup; the user's hang-up cancels the authentication and
-// the desktop is told so. Switched off again, the next call connects.
+// the terminal service asks the security application (the real mtsec) for
+// the peer's document and the protocol side to start the authentication,
+// mtsec broadcasts the document and the terminal service hands it to the
+// protocol side, and the RTC server sees no setup; the user's hang-up
+// cancels the authentication (mtsec's cancel document, handed on the same
+// way) and the desktop is told so. Switched off again, the next call
+// connects.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,18 @@ bool StrongAuthSwitched(WholeStack& stack, bool on) {
   });
 }
 
+// The document of a strong-authentication message that reached `peer`
+// (one TString: the whole 1025-byte area of mtsec, the text up to its first
+// zero returned); "" when none came.
+std::string Document(WholeStack& stack, FakePeer& peer, const char* name) {
+  if (!stack.ArrivedInOrder(peer, {name})) return {};
+  Expectation got = peer.Prepone(name).WithBodyCount(1);
+  const auto* text = mtstacktest::Body<mt::TString>(got, 0);
+  if (text == nullptr) return {};
+  EXPECT_EQ(text->value().size(), 1025u) << name;
+  return std::string(text->value().c_str());
+}
+
 TEST(StrongAuthRoad, CallWaitsForTheAuthenticationHangUpCancelsItAndSwitchedOffTheCallConnects) {
   WholeStack stack({.mediaPeer = false, .bridge = false});
   ASSERT_TRUE(stack.Up());
@@ -48,10 +63,14 @@ TEST(StrongAuthRoad, CallWaitsForTheAuthenticationHangUpCancelsItAndSwitchedOffT
   stack.LogInAndRegister();
   if (HasFatalFailure()) return;
 
-  // The parties the stack has no component for: mtsec's requests and the
-  // protocol side's strong-authentication command.
-  FakePeer& mtsec = stack.StandIn("strongauth-mtsec", {ev::Ev_MT_GetPeerAutXML_Req, ev::Ev_MT_GetCancelAuthXml_Req});
-  FakePeer& pa = stack.StandIn("strongauth-mtpa", {ev::Ev_Mtpa_StartSecStrongAuth_Cmd});
+  // A watcher of the requests to mtsec and of its documents; the protocol
+  // side, which the stack has no component for, takes the authentication
+  // command and the documents the terminal service hands on.
+  FakePeer& mtsec = stack.StandIn("strongauth-secwatch", {ev::Ev_MT_GetPeerAutXML_Req, ev::Ev_MT_GetPeerAutXML_Rsp,
+                                                           ev::Ev_MT_GetCancelAuthXml_Req,
+                                                           ev::Ev_MT_GetCancelAuthXml_Rsp});
+  FakePeer& pa = stack.StandIn("strongauth-mtpa", {ev::Ev_Mtpa_StartSecStrongAuth_Cmd, ev::Ev_Mtpa_PeerStrongAut_Cmd,
+                                                   ev::Ev_Mtpa_CancelAuthXML_Cmd});
   session.Subscribe({ev::Ev_MT_BLL_CancelAuth_Ntf});
   ASSERT_TRUE(StrongAuthSwitched(stack, true));
 
@@ -76,6 +95,13 @@ TEST(StrongAuthRoad, CallWaitsForTheAuthenticationHangUpCancelsItAndSwitchedOffT
   ASSERT_TRUE(Stored("emMt_Cfg_TerminalName", &own));
   EXPECT_EQ(authCmd->auther_name(), own.e164());
   pa.Prepone(ev::Ev_Mtpa_StartSecStrongAuth_Cmd).WithBodyCount(1).With(*authCmd);
+  // mtsec's command document names the call and both parties; the terminal
+  // service hands it to the protocol side unchanged.
+  const std::string command = Document(stack, mtsec, ev::Ev_MT_GetPeerAutXML_Rsp);
+  for (const std::string& part : {guid, authCmd->auther_name(), authCmd->authee_name()}) {
+    EXPECT_NE(command.find(part), std::string::npos) << part << " in " << command;
+  }
+  EXPECT_EQ(Document(stack, pa, ev::Ev_Mtpa_PeerStrongAut_Cmd), command);
   stack.Bus().RunUntilIdle();
   watch.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
   EXPECT_EQ(stack.Rtc().Count("setup"), setups) << "the server saw no setup";
@@ -100,6 +126,10 @@ TEST(StrongAuthRoad, CallWaitsForTheAuthenticationHangUpCancelsItAndSwitchedOffT
   same.set_callid(guid);
   same.set_is_authforcall(1);
   mtsec.Prepone(ev::Ev_MT_GetCancelAuthXml_Req).WithBodyCount(2).With(same).With(U32(1));
+  const std::string cancel = Document(stack, mtsec, ev::Ev_MT_GetCancelAuthXml_Rsp);
+  EXPECT_NE(cancel.find(guid), std::string::npos) << cancel;
+  EXPECT_NE(cancel, command);
+  EXPECT_EQ(Document(stack, pa, ev::Ev_Mtpa_CancelAuthXML_Cmd), cancel);
   stack.Bus().RunUntilIdle();
   watch.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
   watch.ExpectNone(ev::Ev_Mtpa_Hangup_Cmd);
@@ -113,7 +143,9 @@ TEST(StrongAuthRoad, CallWaitsForTheAuthenticationHangUpCancelsItAndSwitchedOffT
       << stack.Rtc().Log();
   EXPECT_GT(stack.Rtc().Count("setup"), setups);
   mtsec.ExpectNone(ev::Ev_MT_GetPeerAutXML_Req);
+  mtsec.ExpectNone(ev::Ev_MT_GetPeerAutXML_Rsp);
   pa.ExpectNone(ev::Ev_Mtpa_StartSecStrongAuth_Cmd);
+  pa.ExpectNone(ev::Ev_Mtpa_PeerStrongAut_Cmd);
 
   watch.Clear();
   session.Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, U32(mt::emDisconnect_Normal));

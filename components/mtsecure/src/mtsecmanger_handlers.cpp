@@ -420,8 +420,13 @@ uint32_t CMtSecManger::OnExportCACertByIDReq(CMtMsg* msg, uint32_t, uint32_t) {
   if (IdOk(id->value(), kHandler)) {
     TSecFileBuf file;
     auto length = static_cast<int32_t>(file.length);
-    const int32_t ret =
-        ZrtSecGetCACertByID(reinterpret_cast<const uint8_t*>(id->value().data()), file.text(), &length);
+    int32_t ret = ZrtSecGetCACertByID(reinterpret_cast<const uint8_t*>(id->value().data()), file.text(), &length);
+    if (ret == 0 && length <= 0) {
+      // The library finds no certificate of the id and says so by length 0
+      // alone: that is a failed export, not an empty file.
+      SEC_INFO("[%s] id=%s not in the CA store", kHandler, SecBytesToHexStr(id->value().data(), id->value().size()).c_str());
+      ret = ZRTSEC_ERR_CERT_MISSING;
+    }
     written = WriteExport(ret, target->value().c_str(), file.data, length, kHandler);
   }
   (void)ReplyBool(*msg, ev::Ev_MT_ExportCACertByID_Rsp, written);
