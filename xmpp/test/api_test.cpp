@@ -60,6 +60,22 @@ TEST_F(ApiTest, LoginDuringASessionAndReadyBeforeTheAcknowledgement) {
   ASSERT_TRUE(Stage::Get().events.WaitCount(IsEvent(EV_MT_JINGLE_READY_NTY), 1));
 }
 
+// The client marks the session in service as soon as it hears of the open
+// stream (reported before the worker acknowledges the login to the
+// application): a SetReady then is kept until the acknowledgement, not lost.
+TEST_F(ApiTest, ReadyBeforeTheAcknowledgementOfAServiceMarkedByTheClientIsKept) {
+  InitClient();
+  TLoginSettings login = {};
+  ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 5), 0u);
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
+  EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_SERVICE), 0u);
+  EXPECT_EQ(LibJingleEx::SetReady(handle_), 0u);
+  ASSERT_TRUE(Stage::Get().events.WaitCount(IsEvent(EV_MT_JINGLE_READY_NTY), 1));
+  EXPECT_FALSE(g_cJingleData.IsReady());
+  PostToApp(EV_XMPP_JINGLE_LOGIN_ACK);
+  EXPECT_TRUE(WaitFor([] { return g_cJingleData.IsReady(); }));
+}
+
 TEST_F(ApiTest, LogoutWhileALogoutRunsAndTheSessionEndNotice) {
   SignIn();
   Stage::Get().answer_logout = false;

@@ -11,9 +11,9 @@ ClientDataLock::ClientDataLock() { g_cJingleData.JLock(); }
 
 ClientDataLock::~ClientDataLock() { g_cJingleData.JUnlock(); }
 
-uint64_t XmppWorkerNextDueMs() {
+size_t XmppWorkerSubjectChecks() {
   CXmppApp* worker = g_cJingleData.GetXmppApp();
-  return worker != nullptr ? worker->NextDueMs() : 0;
+  return worker != nullptr ? worker->Queued(XMPP_MSG_ROOM_SUBJECT_CHECK) : 0;
 }
 
 }  // namespace xmpptest

@@ -93,6 +93,14 @@ class RoomsRoadTest : public imtest::ImServiceTest {
       }
     }
   }
+  // alice's client checks a room's first subject 10 s after it came: once
+  // the check is queued (the subject has come), the clock passes it, and the
+  // test goes on when the worker has taken it.
+  void HandleInitialSubject() {
+    ASSERT_TRUE(RunUntil([] { return xmpptest::XmppWorkerSubjectChecks() > 0; })) << "no subject came";
+    Advance(10000);
+    ASSERT_TRUE(RunUntil([] { return xmpptest::XmppWorkerSubjectChecks() == 0; })) << "the check was not taken";
+  }
   static std::string MemberNo(const CMtMsg& msg) {
     const auto* info = msg.GetBody<mt::TImMultiChatMemberInfoEx>(1);
     return info != nullptr ? info->no() : std::string();
@@ -275,11 +283,7 @@ TEST_F(RoomsRoadTest, AMemberLeavesByTheSubjectAndTheOwnerRevokesHim) {
   // alice's initial subject handled (her member list asked for). carol may
   // leave only once alice's worker has taken that check: her departure would
   // otherwise read as the room's initial subject.
-  Advance(10000);
-  ASSERT_TRUE(RunUntil([&] {
-    const uint64_t due = xmpptest::XmppWorkerNextDueMs();
-    return due == 0 || due > NowMs();
-  })) << "alice's subject check was not taken";
+  HandleInitialSubject();
   EXPECT_EQ(AdminList(room.roomid(), "admin"), (std::set<std::string>{"bob@localhost", "carol@localhost"}));
 
   // carol removes herself: she names herself in the subject and leaves.
@@ -404,7 +408,7 @@ TEST_F(RoomsRoadTest, FortyFiveMembersComeInPagesOfTwentyTwentyAndFive) {
   mt::TImMulitChatCreateInfo room = *info;
   EXPECT_EQ(room.roomid(), roomid);
   // alice's initial subject handled: her client asks for the member lists.
-  Advance(10000);
+  HandleInitialSubject();
   // (Each membership given was announced on its own before.)
   std::set<std::string> got;
   std::vector<uint32_t> pages;

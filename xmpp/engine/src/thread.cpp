@@ -334,6 +334,14 @@ size_t Thread::size() const {
   return impl_->immediate.size() + impl_->delayed.size();
 }
 
+size_t Thread::Queued(uint32_t id) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  size_t n = 0;
+  for (const Message& m : impl_->immediate) n += m.message_id == id ? 1 : 0;
+  for (const auto& entry : impl_->delayed) n += entry.second.message_id == id ? 1 : 0;
+  return n;
+}
+
 uint64_t Thread::NextDueMs() const {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->delayed.empty() ? 0 : impl_->delayed.begin()->first.first;

@@ -267,6 +267,7 @@ void CLibJingleIns::OnIdle(CMessage* msg) {
     case EV_MT_JINGLE_LOGIN_CMD: {
       XmppLog(XLOG_JINGLE, 254, "[CLibJingleIns::OnIdle]: Recv mt login cmd.\n");
       NextState(JINGLE_INS_LOGGING);
+      ready_pending_ = false;
       if (!CheckLen(msg, sizeof(TLoginSettings))) return;
       TLoginSettings login;
       std::memcpy(&login, BodyOf(msg).data, sizeof(login));
@@ -314,6 +315,14 @@ void CLibJingleIns::OnLogging(CMessage* msg) {
       g_cJingleData.SetJingleIfState(STATE_SERVICE);
       (void)post(JINGLE_DAEMON_IID, EV_JINGLE_SERVERTIME_TIMER);
       SetTimer(EV_JINGLE_SERVERTIME_TIMER, kAppServerTimeMs);
+      if (ready_pending_) {
+        ready_pending_ = false;
+        OnReady();
+      }
+      return;
+    case EV_MT_JINGLE_READY_NTY:
+      XmppLog(XLOG_JINGLE, 254, "[CLibJingleIns::OnLogging]: ready before the login ack, kept. \n");
+      ready_pending_ = true;
       return;
     case EV_XMPP_JINGLE_LOGIN_NACK:
       XmppLog(XLOG_JINGLE, 100, "[CLibJingleIns::OnLogging]: Recv xmpp login nack! \n");

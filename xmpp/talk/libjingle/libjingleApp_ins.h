@@ -54,6 +54,10 @@ class CLibJingleIns : public CInstance {
   static const char* EventName(uint16_t event);
 
   char alias_[256] = {};
+  // SetReady came before the login's acknowledgement (the client marks the
+  // session in service when it hears of the open stream, which the worker
+  // reports first): applied once the acknowledgement comes.
+  bool ready_pending_ = false;
 };
 
 // The instance's state names for logs.

@@ -102,6 +102,8 @@ class Thread {
   size_t size() const;
   // Platform time (ms) at which the next delayed message is due, or 0 when none.
   uint64_t NextDueMs() const;
+  // Number of queued messages (immediate and delayed) with `id` (tests).
+  size_t Queued(uint32_t id) const;
 
   // The thread's socket server: its sockets' events are handled by the loop.
   SocketServer* socketserver();

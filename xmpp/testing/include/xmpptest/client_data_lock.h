@@ -3,7 +3,7 @@
 // tasks hold it while they raise notifications (tests of what meets that
 // lock from another thread); and the worker's next delayed message.
 
-#include <cstdint>
+#include <cstddef>
 
 namespace xmpptest {
 
@@ -15,10 +15,10 @@ class ClientDataLock {
   ClientDataLock& operator=(const ClientDataLock&) = delete;
 };
 
-// Platform time (ms) at which the XMPP worker's next delayed message is due;
-// 0 when none is queued or no worker runs. Once the clock has passed a due
-// time, a later value means the worker has taken that message: what its
-// socket brings next is handled after it.
-uint64_t XmppWorkerNextDueMs();
+// Room subject checks queued on the XMPP worker (each posted when a room's
+// first subject arrives, due 10 s later); 0 when no worker runs. A check no
+// longer queued has been taken: what the worker's socket brings next is
+// handled after it.
+size_t XmppWorkerSubjectChecks();
 
 }  // namespace xmpptest
