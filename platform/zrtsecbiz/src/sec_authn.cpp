@@ -28,6 +28,7 @@
 
 #include "sec_authn_internal.h"
 #include "sec_internal.h"
+#include "sec_ssl.h"
 
 namespace {
 
@@ -96,9 +97,6 @@ __attribute__((format(printf, 4, 5))) void AuthnLine(int32_t level, const char* 
 #define AUTHN_INFO(function, ...) AuthnLine(kAuthnLevelInfo, function, __LINE__, __VA_ARGS__)
 #define AUTHN_ERROR(function, ...) AuthnLine(kAuthnLevelError, function, __LINE__, __VA_ARGS__)
 
-// PEM reads never ask for a password.
-int AuthnNoPassword(char*, int, int, void*) { return 0; }
-
 // The texts of ZRTSEC_AUTHN_ERRORS.
 struct AuthnErrorRow {
   int32_t code;
@@ -112,27 +110,6 @@ constexpr AuthnErrorRow kAuthnErrorTexts[] = {
 constexpr int32_t kAuthnFirstCode = kZrtSecErrorBase + 0x200;
 constexpr int32_t kAuthnLastCode = kZrtSecErrorBase + 0x262;
 
-// Owners of the verification's OpenSSL objects.
-struct AuthnX509Free {
-  void operator()(X509* p) const { X509_free(p); }
-};
-struct AuthnCertsFree {
-  void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
-};
-struct AuthnCrlsFree {
-  void operator()(STACK_OF(X509_CRL) * p) const { sk_X509_CRL_pop_free(p, X509_CRL_free); }
-};
-struct AuthnStoreFree {
-  void operator()(X509_STORE* p) const { X509_STORE_free(p); }
-};
-struct AuthnStoreCtxFree {
-  void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); }
-};
-struct AuthnBioFree {
-  void operator()(BIO* p) const { BIO_free_all(p); }
-};
-using AuthnBio = std::unique_ptr<BIO, AuthnBioFree>;
-
 // Outcome of one run of the standard verification.
 enum class AuthnVerdict { kOk, kFailed, kSetupFailed };
 
@@ -141,12 +118,12 @@ enum class AuthnVerdict { kOk, kFailed, kSetupFailed };
 // is given (CheckCRL). The verification error is stored in *error.
 AuthnVerdict AuthnRunVerify(X509* cert, STACK_OF(X509) * cas, STACK_OF(X509_CRL) * crls, int* error) {
   *error = X509_V_OK;
-  std::unique_ptr<X509_STORE, AuthnStoreFree> store(X509_STORE_new());
+  zrtsec_internal::SecOwned<X509_STORE> store(X509_STORE_new());
   if (store == nullptr) {
     SEC_SSL_ERROR("X509_STORE_new failed\n");
     return AuthnVerdict::kSetupFailed;
   }
-  std::unique_ptr<X509_STORE_CTX, AuthnStoreCtxFree> ctx(X509_STORE_CTX_new());
+  zrtsec_internal::SecOwned<X509_STORE_CTX> ctx(X509_STORE_CTX_new());
   if (ctx == nullptr || X509_STORE_CTX_init(ctx.get(), store.get(), cert, nullptr) != 1) {
     SEC_SSL_ERROR("X509_STORE_CTX_init failed\n");
     return AuthnVerdict::kSetupFailed;
@@ -205,9 +182,9 @@ int32_t AuthnVerifyCrl(const uint8_t* data, int32_t length, bool revocation) {
     AUTHN_ERROR("SecAuthnVerifyCRL", "SecAuthnVerifyCRL: crl is null\n");
     revocation = false;
   }
-  AuthnBio bio(BIO_new_mem_buf(data, length));
-  std::unique_ptr<X509, AuthnX509Free> cert(
-      bio == nullptr ? nullptr : PEM_read_bio_X509(bio.get(), nullptr, AuthnNoPassword, nullptr));
+  zrtsec_internal::SecBio bio(BIO_new_mem_buf(data, length));
+  zrtsec_internal::SecOwned<X509> cert(
+      bio == nullptr ? nullptr : PEM_read_bio_X509(bio.get(), nullptr, zrtsec_internal::SecNoPasswordCb, nullptr));
   if (cert == nullptr) {
     SEC_SSL_ERROR("convert input cert failed\n");
     AUTHN_ERROR("SecAuthnVerifyCRL", "SecAuthnVerifyCRL: read cert failed\n");
@@ -215,7 +192,7 @@ int32_t AuthnVerifyCrl(const uint8_t* data, int32_t length, bool revocation) {
   }
   STACK_OF(X509)* ca_list = nullptr;
   const int loaded = LoadCertsAndCrls(settings.ca_file, &ca_list, nullptr);
-  std::unique_ptr<STACK_OF(X509), AuthnCertsFree> cas(ca_list);
+  zrtsec_internal::SecOwned<STACK_OF(X509)> cas(ca_list);
   if (loaded != 1) {
     AUTHN_ERROR("SecAuthnVerifyCRL", "SecAuthnVerifyCRL: load cafile (%s) failed\n", settings.ca_file);
     return 0;
@@ -224,7 +201,7 @@ int32_t AuthnVerifyCrl(const uint8_t* data, int32_t length, bool revocation) {
 
   STACK_OF(X509_CRL)* crl_list = nullptr;
   AuthnLoadCrls(cas.get(), &crl_list);
-  std::unique_ptr<STACK_OF(X509_CRL), AuthnCrlsFree> crls(crl_list);
+  zrtsec_internal::SecOwned<STACK_OF(X509_CRL)> crls(crl_list);
   if (crls == nullptr || sk_X509_CRL_num(crls.get()) == 0) {
     if (!AuthnChainOnly(cert.get(), cas.get())) return 0;
     AUTHN_INFO("SecAuthnVerifyCRL", "SecAuthnVerifyCRL: CheckCRL OK\n");
@@ -289,12 +266,12 @@ void SEC_SSL_ERROR(const char* format, ...) {
 }
 
 int LoadCertsAndCrls(const char* path, STACK_OF(X509) * *certs, STACK_OF(X509_CRL) * *crls) {
-  AuthnBio bio(BIO_new_file(path, "r"));
+  zrtsec_internal::SecBio bio(BIO_new_file(path, "r"));
   if (bio == nullptr) {
     SEC_SSL_ERROR("BIO_new_file failed %s\n", path);
     return 0;
   }
-  STACK_OF(X509_INFO)* items = PEM_X509_INFO_read_bio(bio.get(), nullptr, AuthnNoPassword, nullptr);
+  STACK_OF(X509_INFO)* items = PEM_X509_INFO_read_bio(bio.get(), nullptr, zrtsec_internal::SecNoPasswordCb, nullptr);
   bool extended = true;
   if (certs != nullptr && *certs == nullptr && (*certs = sk_X509_new_null()) == nullptr) extended = false;
   if (crls != nullptr && *crls == nullptr && (*crls = sk_X509_CRL_new_null()) == nullptr) extended = false;
@@ -366,7 +343,7 @@ int32_t SecAuthnTransformCRLFile(const uint8_t* input, int32_t inputLength, uint
   X509_CRL* crl = nullptr;
   if (data[0] == 'M') {
     // Base64 of the DER form on one line.
-    AuthnBio b64(BIO_new(BIO_f_base64()));
+    zrtsec_internal::SecBio b64(BIO_new(BIO_f_base64()));
     BIO* mem = BIO_new_mem_buf(data, size);
     if (b64 != nullptr && mem != nullptr) {
       BIO_set_flags(b64.get(), BIO_FLAGS_BASE64_NO_NL);
@@ -376,13 +353,13 @@ int32_t SecAuthnTransformCRLFile(const uint8_t* input, int32_t inputLength, uint
     }
     BIO_free(mem);
   } else if (data[0] == '-') {
-    AuthnBio mem(BIO_new_mem_buf(data, size));
-    if (mem != nullptr) crl = PEM_read_bio_X509_CRL(mem.get(), nullptr, AuthnNoPassword, nullptr);
+    zrtsec_internal::SecBio mem(BIO_new_mem_buf(data, size));
+    if (mem != nullptr) crl = PEM_read_bio_X509_CRL(mem.get(), nullptr, zrtsec_internal::SecNoPasswordCb, nullptr);
   } else {
     const unsigned char* p = data;
     crl = d2i_X509_CRL(nullptr, &p, size);
   }
-  AuthnBio pem(crl == nullptr ? nullptr : BIO_new(BIO_s_mem()));
+  zrtsec_internal::SecBio pem(crl == nullptr ? nullptr : BIO_new(BIO_s_mem()));
   const bool written = pem != nullptr && PEM_write_bio_X509_CRL(pem.get(), crl) == 1;
   X509_CRL_free(crl);
   char* text = nullptr;

@@ -470,8 +470,8 @@ int32_t ZrtSecCreateCertificateRequest(const TSecDistinctName* subject, char* bu
     values[7] = kCertDefaultEmail;
   }
 
-  std::unique_ptr<X509_REQ, SecSslDelete> req(X509_REQ_new());
-  std::unique_ptr<X509_NAME, SecSslDelete> name(X509_NAME_new());
+  SecOwned<X509_REQ> req(X509_REQ_new());
+  SecOwned<X509_NAME> name(X509_NAME_new());
   if (!req || !name) {
     return SecFail(ZRTSEC_ERR_MEMORY, "[%07x]X509_new: mem alloc fail, reason: %s", ZRTSEC_ERR_MEMORY,
                    SecSslReason());
@@ -523,7 +523,7 @@ int32_t ZrtSecCreateSelfSignCertificate(const TSecDistinctName* subject, const T
   if (rc != ZRTSEC_OK) return rc;
 
   SecX509 cert(X509_new());
-  std::unique_ptr<X509_NAME, SecSslDelete> name(X509_NAME_new());
+  SecOwned<X509_NAME> name(X509_NAME_new());
   if (!cert || !name) {
     return SecFail(ZRTSEC_ERR_MEMORY, "[%07x]X509_new: mem alloc fail, reason: %s", ZRTSEC_ERR_MEMORY,
                    SecSslReason());

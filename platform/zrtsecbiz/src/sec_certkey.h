@@ -1,7 +1,7 @@
 #pragma once
 // What the certificate sources (sec_cert.cpp, sec_keypair.cpp) share: the
-// checks every key and certificate operation starts with, the readers and
-// writers of private keys, and owners of the TLS library's objects.
+// checks every key and certificate operation starts with, and the readers
+// and writers of private keys.
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -12,21 +12,9 @@
 #include <string>
 
 #include "sec_internal.h"
+#include "sec_ssl.h"
 
 namespace zrtsec_internal {
-
-struct SecSslDelete {
-  void operator()(X509* p) const { X509_free(p); }
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-  void operator()(BIO* p) const { BIO_free(p); }
-  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-  void operator()(X509_REQ* p) const { X509_REQ_free(p); }
-  void operator()(X509_NAME* p) const { X509_NAME_free(p); }
-};
-using SecX509 = std::unique_ptr<X509, SecSslDelete>;
-using SecPkey = std::unique_ptr<EVP_PKEY, SecSslDelete>;
-using SecBio = std::unique_ptr<BIO, SecSslDelete>;
 
 // The messages of an operation's opening checks ("%07x" code, "%d" zone).
 // `engine` is null for the operations that do not need the engine first.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "sec_internal.h"
+#include "sec_ssl.h"
 
 using namespace zrtsec_internal;
 
@@ -63,9 +64,6 @@ void SecAuthnLogSink(int32_t level, const char* format, va_list args) {
   std::vsnprintf(line, sizeof line, format, args);
   SecLog(level, "%s", line);
 }
-
-// Private keys are read without a password: never prompt on a terminal.
-int ExportNoPassword(char*, int, int, void*) { return 0; }
 
 bool IsKnownDriver(const char* driver) {
   if (driver == nullptr) return false;
@@ -163,7 +161,7 @@ int32_t RunSecCipher(const SecCipherCodes& codes, uint32_t algorithm, const uint
   if (*outLength < needed) return codes.bad_argument;
 
   const EVP_CIPHER* cipher = EVP_get_cipherbyname(name);
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  SecOwned<EVP_CIPHER_CTX> ctx(EVP_CIPHER_CTX_new());
   if (cipher == nullptr || ctx == nullptr) return codes.failed;
   int update = 0;
   int final = 0;
@@ -185,7 +183,7 @@ namespace zrtsec_internal {
 
 void SecBuildKeySettings() {
   TSecState& state = SecState();
-  if (state.settings_built) return;
+  if (state.key_settings_built) return;
   TSecKeySettings& k = state.key_settings;
   const TSecDeploymentSettings& d = state.deployment;
   k = TSecKeySettings{};
@@ -201,7 +199,7 @@ void SecBuildKeySettings() {
   SecCopy(k.app_name, second ? k.app2_name : k.app1_name);
   SecCopy(k.admin_pin, second ? k.app2_admin_pin : k.app1_admin_pin);
   SecCopy(k.user_pin, second ? k.app2_user_pin : k.app1_user_pin);
-  state.settings_built = true;
+  state.key_settings_built = true;
 }
 
 int32_t SecLoadEngine(const char* id, SecEngine** out) {
@@ -255,7 +253,7 @@ void ZrtSecSetDeploymentSettings(const TSecDeploymentSettings* settings) {
   } else {
     state.deployment = TSecDeploymentSettings{};
   }
-  state.settings_built = false;
+  state.key_settings_built = false;
   SecBuildKeySettings();
 }
 
@@ -625,11 +623,11 @@ int32_t ExportPrivateKeyFromSeckey(char* buffer, int32_t* length, int32_t isSign
     *length = pemLength;
   }
   if (key != nullptr) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(record->data, pemLength), BIO_free);
+    SecBio bio(BIO_new_mem_buf(record->data, pemLength));
     if (bio == nullptr) {
       return SecFail(ZRTSEC_ERR_MEMORY, "[%07x]ExportPrivateKeyFromSeckey memory alloc fail", ZRTSEC_ERR_MEMORY);
     }
-    *key = PEM_read_bio_PrivateKey(bio.get(), nullptr, &ExportNoPassword, nullptr);
+    *key = PEM_read_bio_PrivateKey(bio.get(), nullptr, &SecNoPasswordCb, nullptr);
     if (*key == nullptr) {
       return SecFail(ZRTSEC_ERR_KEY_EXPORT, "[%07x]ExportPrivateKeyFromSeckey->PEM_read_bio_PrivateKey fail, reason: %s",
                      ZRTSEC_ERR_KEY_EXPORT, SecSslReason());

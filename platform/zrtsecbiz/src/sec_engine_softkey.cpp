@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "sec_internal.h"
+#include "sec_ssl.h"
 
 namespace zrtsec_internal {
 
@@ -142,7 +143,7 @@ EVP_PKEY* ParseTokenPrivateKey(const uint8_t* data, int32_t length) {
   const unsigned char* p = data;
   EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, length);
   if (key != nullptr) return key;
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(data, length), BIO_free);
+  SecBio bio(BIO_new_mem_buf(data, length));
   if (bio == nullptr) return nullptr;
   return PEM_read_bio_PrivateKey(bio.get(), nullptr, &TokenNoPassword, nullptr);
 }
@@ -214,8 +215,8 @@ class SoftKeyEngine final : public SecEngine {
       Fail("key type not supported");
       return nullptr;
     }
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
-        EVP_PKEY_CTX_new_from_name(nullptr, rsa ? "RSA" : "SM2", nullptr), EVP_PKEY_CTX_free);
+    SecOwned<EVP_PKEY_CTX> ctx(
+        EVP_PKEY_CTX_new_from_name(nullptr, rsa ? "RSA" : "SM2", nullptr));
     EVP_PKEY* key = nullptr;
     if (ctx == nullptr || EVP_PKEY_keygen_init(ctx.get()) != 1 ||
         (rsa && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), 2048) != 1) || EVP_PKEY_keygen(ctx.get(), &key) != 1) {
@@ -534,8 +535,7 @@ class SoftKeyEngine final : public SecEngine {
     if (transfer->length <= 0 || transfer->length > static_cast<int32_t>(sizeof transfer->data)) {
       return Fail("bad key length");
     }
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(ParseTokenPrivateKey(transfer->data, transfer->length),
-                                                             EVP_PKEY_free);
+    SecPkey key(ParseTokenPrivateKey(transfer->data, transfer->length));
     if (key == nullptr) return Fail("not a private key");
     const int base = TokenKeyTypeId(key.get());
     const bool typeOk = type == 0 || type == base || (IsTokenEcType(static_cast<int>(type)) && IsTokenEcType(base));
@@ -553,9 +553,9 @@ class SoftKeyEngine final : public SecEngine {
       transfer->length = 0;  // no key
       return 1;
     }
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(LoadKey(sign != 0), EVP_PKEY_free);
+    SecPkey key(LoadKey(sign != 0));
     if (key == nullptr) return 0;
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_secmem()), BIO_free);
+    SecBio bio(BIO_new(BIO_s_secmem()));
     if (bio == nullptr) return Fail("out of memory");
     if (PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
       return Fail("key not writable as PEM");
@@ -572,7 +572,7 @@ class SoftKeyEngine final : public SecEngine {
   // under the user PIN.
   bool StoreKey(bool sign, EVP_PKEY* key) {
     if (pin_.empty()) return Fail("user PIN not verified") != 0;
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    SecBio bio(BIO_new(BIO_s_mem()));
     if (bio == nullptr ||
         PEM_write_bio_PKCS8PrivateKey(bio.get(), key, EVP_aes_256_cbc(), pin_.data(), static_cast<int>(pin_.size()),
                                       nullptr, nullptr) != 1) {
@@ -592,8 +592,7 @@ class SoftKeyEngine final : public SecEngine {
       Fail("no key");
       return nullptr;
     }
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                   BIO_free);
+    SecBio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     EVP_PKEY* key = bio != nullptr ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, pin_.data()) : nullptr;
     if (key == nullptr) Fail("key not readable");
     return key;

@@ -118,7 +118,7 @@ struct TSecState {
   void* log_context = nullptr;
   PfZrtSecLogSink log_sink = nullptr;
   TSecDeploymentSettings deployment{};
-  bool settings_built = false;
+  bool key_settings_built = false;
   TSecKeySettings key_settings{};
   SecEngine* key_engine = nullptr;     // "qvseckey" once loaded
   SecEngine* device_engine = nullptr;  // "qvsecdev" once loaded

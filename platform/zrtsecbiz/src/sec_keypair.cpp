@@ -194,8 +194,8 @@ int32_t SignRandVerify(EVP_PKEY* priv, EVP_PKEY* pub, int32_t* ok) {
   // SM3 in the national-cipher zone; SM2 signatures take no other digest.
   const bool sm2 = EVP_PKEY_is_a(priv, "SM2") != 0;
   const EVP_MD* md = SecState().key_zone == 2 || sm2 ? EVP_sm3() : EVP_sha256();
-  std::unique_ptr<EVP_MD_CTX, SecSslDelete> sign(EVP_MD_CTX_new());
-  std::unique_ptr<EVP_MD_CTX, SecSslDelete> verify(EVP_MD_CTX_new());
+  SecOwned<EVP_MD_CTX> sign(EVP_MD_CTX_new());
+  SecOwned<EVP_MD_CTX> verify(EVP_MD_CTX_new());
   if (!sign || !verify) {
     return SecFail(ZRTSEC_ERR_SSL_MEMORY, "[%07x]EVP_MD_CTX_new, reason: %s", ZRTSEC_ERR_SSL_MEMORY, SecSslReason());
   }
@@ -252,7 +252,7 @@ int32_t DecryptRandAsymEnc(int32_t isSign, int32_t* ok) {
   unsigned char cipher[kKeyPairEncCapacity];
   size_t cipherLength = sizeof cipher;
   {
-    std::unique_ptr<EVP_PKEY_CTX, SecSslDelete> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+    SecOwned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
     if (!ctx) {
       return SecFail(ZRTSEC_ERR_PUBENC_TEST, "[%07x]EVP_PKEY_CTX_new fail, reason: %s", ZRTSEC_ERR_PUBENC_TEST,
                      SecSslReason());
@@ -266,7 +266,7 @@ int32_t DecryptRandAsymEnc(int32_t isSign, int32_t* ok) {
                      SecSslReason());
     }
   }
-  std::unique_ptr<EVP_PKEY_CTX, SecSslDelete> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+  SecOwned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
   if (!ctx) {
     return SecFail(ZRTSEC_ERR_PRIVDEC_TEST, "[%07x]EVP_PKEY_CTX_new fail, reason: %s", ZRTSEC_ERR_PRIVDEC_TEST,
                    SecSslReason());
@@ -346,7 +346,7 @@ int32_t ZrtSecGenerateKeyPair(int32_t keyType) {
                      state.key_engine->LastError());
     }
   } else {
-    std::unique_ptr<EVP_PKEY_CTX, SecSslDelete> ctx(baseType == EVP_PKEY_SM2
+    SecOwned<EVP_PKEY_CTX> ctx(baseType == EVP_PKEY_SM2
                                                         ? EVP_PKEY_CTX_new_from_name(nullptr, "SM2", nullptr)
                                                         : EVP_PKEY_CTX_new_id(baseType, nullptr));
     if (!ctx) {

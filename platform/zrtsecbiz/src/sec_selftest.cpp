@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sec_internal.h"
+#include "sec_ssl.h"
 
 namespace {
 
@@ -67,18 +68,9 @@ constexpr uint8_t kSm2AbcSignature[70] = {
 // The plaintext of the encryption round trip.
 constexpr uint8_t kSm2RoundTripPlain[12] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98};
 
-struct SelfTestPkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using SelfTestKey = std::unique_ptr<EVP_PKEY, SelfTestPkeyFree>;
-struct SelfTestPkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using SelfTestPkeyCtx = std::unique_ptr<EVP_PKEY_CTX, SelfTestPkeyCtxFree>;
-struct SelfTestMdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using SelfTestMdCtx = std::unique_ptr<EVP_MD_CTX, SelfTestMdCtxFree>;
+using SelfTestKey = zrtsec_internal::SecPkey;
+using SelfTestPkeyCtx = zrtsec_internal::SecOwned<EVP_PKEY_CTX>;
+using SelfTestMdCtx = zrtsec_internal::SecOwned<EVP_MD_CTX>;
 
 // ---- SM3 -------------------------------------------------------------------------------
 
