@@ -2,12 +2,10 @@
 
 #include "sec_certs.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "sec_env.h"
 #include "zurtest/temp_dir.h"
 
 namespace sectest {
@@ -54,12 +52,7 @@ bool Certs::Sign(const std::string& ca, const std::string& csr, const std::strin
                  " -days 2 -out " + out);
 }
 
-std::string Certs::Text(const std::string& name) const {
-  std::ifstream in(Path(name), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Certs::Text(const std::string& name) const { return ReadFile(Path(name)); }
 
 std::string Certs::Id(const std::string& name) const {
   const std::string der = name + ".id.der";

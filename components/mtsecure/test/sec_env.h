@@ -43,7 +43,6 @@ class SecEnv {
   SecEnv(const SecEnv&) = delete;
   SecEnv& operator=(const SecEnv&) = delete;
 
-  mtservicetest::ServiceFixture& Fx() { return *fx_; }
   mtbustest::BusHarness& Bus() { return fx_->Bus(); }
   mtbustest::FakePeer& Svc() { return svc_; }
   const std::string& Base() const { return fx_->Base(); }
@@ -77,8 +76,6 @@ class SecEnv {
 CMtMsg Msg(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies = {});
 // Runs a shell command on the test thread, as the debug shell does.
 int RunCommand(const std::string& line);
-// Runs a command line; its exit status (0 ok).
-int Sh(const std::string& command);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes, int mode = 0644);
 

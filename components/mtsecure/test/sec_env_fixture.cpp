@@ -105,12 +105,6 @@ int RunCommand(const std::string& line) {
   return result;
 }
 
-int Sh(const std::string& command) {
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
-  EXPECT_EQ(status, 0) << command;
-  return status;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

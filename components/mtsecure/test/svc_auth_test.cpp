@@ -90,7 +90,9 @@ TEST(SecAuth, ABusinessSecurityTerminalOpensTheSoftwareToken) {
     logText += env.LogFileText();
   }
   for (const auto& [name, value] : settings) {
-    if (name != "MTSTACK_SEC_KEY_DRIVER") EXPECT_EQ(logText.find(value), std::string::npos) << name;
+    if (name != "MTSTACK_SEC_KEY_DRIVER") {
+      EXPECT_EQ(logText.find(value), std::string::npos) << name;
+    }
   }
   EXPECT_EQ(logText.find("PRIVATE KEY"), std::string::npos);
 }

@@ -24,11 +24,7 @@ using mtpbtest::U32;
 using sectest::Msg;
 using sectest::SecEnv;
 
-mt::TBytes Bytes(const std::string& v) {
-  mt::TBytes b;
-  b.set_value(v);
-  return b;
-}
+using mtpbtest::Bytes;
 
 mt::TMtTerAuthMsg Head(const std::string& callId, int32_t forCall = 1) {
   mt::TMtTerAuthMsg h;

@@ -39,11 +39,7 @@ Body B(T record) {
   return std::make_shared<T>(std::move(record));
 }
 
-mt::TBytes Bytes(const std::string& v) {
-  mt::TBytes b;
-  b.set_value(v);
-  return b;
-}
+using mtpbtest::Bytes;
 
 // A request: its name and bodies.
 struct In {
