@@ -2,7 +2,6 @@
 
 #include "sec_certs.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "sec_env.h"
@@ -41,8 +40,7 @@ Certs::~Certs() = default;
 
 bool Certs::Openssl(const std::string& args) const {
   if (!error_.empty()) return false;
-  const std::string command = "cd '" + dir_ + "' && openssl " + args + " >>openssl.log 2>&1";
-  if (std::system(command.c_str()) != 0) error_ = "openssl " + args + ": " + Text("openssl.log");
+  if (!sectest::Openssl(args, dir_, Path("openssl.log"))) error_ = "openssl " + args + ": " + Text("openssl.log");
   return error_.empty();
 }
 

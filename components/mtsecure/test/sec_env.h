@@ -76,6 +76,9 @@ class SecEnv {
 CMtMsg Msg(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies = {});
 // Runs a shell command on the test thread, as the debug shell does.
 int RunCommand(const std::string& line);
+// Runs `openssl <args>` (words without blanks) in `dir` (the test's own
+// directory when empty), its output appended to `log`; true when it succeeded.
+bool Openssl(const std::string& args, const std::string& dir = "", const std::string& log = "/dev/null");
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes, int mode = 0644);
 

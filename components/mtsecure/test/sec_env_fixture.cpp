@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "mtmsg/msgnames.h"
 #include "mtsecmanger.h"
 #include "mtsecure/start.h"
 #include "structbase.pb.h"
 #include "zur/shell.h"
+#include "zurtest/run_program.h"
 
 namespace sectest {
 
@@ -103,6 +105,13 @@ int RunCommand(const std::string& line) {
   int result = -1;
   EXPECT_EQ(ZurShellRunLine(line.c_str(), &result), 0) << line;
   return result;
+}
+
+bool Openssl(const std::string& args, const std::string& dir, const std::string& log) {
+  std::vector<std::string> argv = {"openssl"};
+  std::istringstream words(args);
+  for (std::string word; words >> word;) argv.push_back(word);
+  return zurtest::RunProgram(argv, log, true, dir).ok();
 }
 
 std::string ReadFile(const std::string& path) {

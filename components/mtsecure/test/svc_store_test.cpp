@@ -31,6 +31,7 @@ using mtpbtest::Bool;
 using mtpbtest::S32;
 using mtpbtest::Str;
 using mtpbtest::U32;
+using sectest::Openssl;
 using sectest::SecEnv;
 using Body = std::shared_ptr<google::protobuf::Message>;
 
@@ -140,10 +141,6 @@ class SecStoreTest : public ::testing::Test {
   }
   std::string Out(const std::string& name) const { return env_.Base() + "/out/" + name; }
   std::string Missing(const std::string& name) const { return env_.Base() + "/missing/dir/" + name; }
-  // `openssl <args>` of the test's files; true when it succeeded.
-  bool Openssl(const std::string& args) const {
-    return std::system(("openssl " + args + " >/dev/null 2>&1").c_str()) == 0;
-  }
   std::string PublicKey(const std::string& args) const {
     const std::string out = Out("pub.pem");
     std::filesystem::remove(out);

@@ -29,7 +29,7 @@ using mtpbtest::U32;
 using sectest::Msg;
 using sectest::SecEnv;
 
-bool Openssl(const std::string& args) { return std::system(("openssl " + args + " >/dev/null 2>&1").c_str()) == 0; }
+using sectest::Openssl;
 
 TEST(SecToken, ZoneTwoPairsAndCertificatesOnTheSoftwareToken) {
   const sectest::Certs& pki = sectest::SharedCerts();

@@ -21,8 +21,9 @@ struct ProgramRun {
 };
 
 // Starts argv (looked up on PATH) with stdin from /dev/null and stdout and
-// stderr on outFd. 0 with *pid, else the errno of the start (EINVAL: no argv).
-inline int SpawnProgram(const std::vector<std::string>& argv, int outFd, pid_t* pid) {
+// stderr on outFd, in the directory `cwd` when one is given. 0 with *pid,
+// else the errno of the start (EINVAL: no argv).
+inline int SpawnProgram(const std::vector<std::string>& argv, int outFd, pid_t* pid, const std::string& cwd = "") {
   if (argv.empty()) return EINVAL;
   std::vector<char*> raw;
   for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
@@ -32,15 +33,17 @@ inline int SpawnProgram(const std::vector<std::string>& argv, int outFd, pid_t* 
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   const int error = posix_spawnp(pid, raw[0], &actions, nullptr, raw.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return error;
 }
 
 // Runs argv (looked up on PATH) with stdin from /dev/null and stdout and
-// stderr into log_path (appended, or truncated first), and waits for it.
+// stderr into log_path (appended, or truncated first), in `cwd` when one is
+// given, and waits for it.
 inline ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& log_path,
-                             bool append = true) {
+                             bool append = true, const std::string& cwd = "") {
   ProgramRun run;
   const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
   if (log < 0) {
@@ -48,7 +51,7 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv, const std::st
     return run;
   }
   pid_t pid = 0;
-  run.spawnError = SpawnProgram(argv, log, &pid);
+  run.spawnError = SpawnProgram(argv, log, &pid, cwd);
   ::close(log);
   if (run.spawnError != 0) return run;
   int status = 0;
