@@ -35,6 +35,7 @@
 #include "mtutils/mtcrypto.h"
 #include "mtutils/mtutils.h"
 #include "zur/log.h"
+#include "zur/os.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
 
@@ -137,17 +138,13 @@ bool ReadCredentials(const std::string& base, std::string* user, std::string* pa
     return true;
   }
   const std::string path = base + "/shell.cred";
-  // Checked on the opened file itself (no symlink, ours, mode 0600), so the
-  // file cannot be swapped between the check and the read.
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ZurOpenPrivateFile(path.c_str());
   if (fd < 0) {
-    if (errno != ENOENT) std::fprintf(stderr, "mtstack: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-    std::fprintf(stderr, "mtstack: %s must be a file of yours with mode 0600; ignored\n", path.c_str());
-    close(fd);
+    if (errno == EPERM) {
+      std::fprintf(stderr, "mtstack: %s must be a file of yours with mode 0600; ignored\n", path.c_str());
+    } else if (errno != ENOENT) {
+      std::fprintf(stderr, "mtstack: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    }
     return false;
   }
   FILE* f = fdopen(fd, "r");

@@ -2,8 +2,6 @@
 
 #include "mtsec_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "mtsecmanger.h"
 #include "mtutils/mtutils.h"
 #include "zrtsecbiz/zrtsecbiz.h"
+#include "zur/os.h"
 
 namespace {
 
@@ -92,17 +91,13 @@ void Store(const SettingRow& row, std::string_view value, const char* from, TMtS
 // The NAME=value lines of our credentials file; false (nothing read) when
 // it is missing, not ours, not a regular file or readable by others.
 bool ReadCredFile(const std::string& path, std::map<std::string, std::string>* lines) {
-  // Checked on the opened file itself (no symbolic link), so the file cannot
-  // be swapped between the check and the read.
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ZurOpenPrivateFile(path.c_str());
   if (fd < 0) {
-    if (errno != ENOENT) MT_LOG_WARN(kMdlMtSec, "[MtSecReadSettings] cannot open %s: %s", path.c_str(), strerror(errno));
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-    MT_LOG_WARN(kMdlMtSec, "[MtSecReadSettings] %s must be a file of ours with mode 0600; ignored", path.c_str());
-    close(fd);
+    if (errno == EPERM) {
+      MT_LOG_WARN(kMdlMtSec, "[MtSecReadSettings] %s must be a file of ours with mode 0600; ignored", path.c_str());
+    } else if (errno != ENOENT) {
+      MT_LOG_WARN(kMdlMtSec, "[MtSecReadSettings] cannot open %s: %s", path.c_str(), strerror(errno));
+    }
     return false;
   }
   FILE* f = fdopen(fd, "r");

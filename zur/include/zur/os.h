@@ -129,3 +129,13 @@ const char* ZurInetNtop(int family, const void* addr, char* buf, uint32_t size);
 // Diagnostics of SockRecv (process-wide, kept without a lock).
 uint64_t ZurSockRecvMaxTicks();
 uint64_t ZurSockRecvEagainTotal();
+
+// ---------------------------------------------------------------- files
+
+// Opens `path` for reading when it is a regular file of the calling user
+// that nobody else may read or write (mode 0600 or stricter), checked on the
+// opened file itself without following a symbolic link, so it cannot be
+// swapped between the check and the read. The descriptor (close-on-exec),
+// or -1 with errno: that of the open (ENOENT missing, ELOOP a symbolic
+// link), or EPERM when the file is not such a file (then closed again).
+int ZurOpenPrivateFile(const char* path);
