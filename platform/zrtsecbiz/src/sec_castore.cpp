@@ -127,34 +127,6 @@ int32_t CaOpenForRead(const std::string& path, CaFile* file, bool* missing) {
   return 0;
 }
 
-// Results of a whole-file replacement.
-enum class CaWrite { kOk, kOpenFailed, kWriteFailed };
-
-// Writes `data` as the new content of `path` (mode 0644): into a file
-// beside it, renamed over it once complete.
-CaWrite CaReplaceFile(const std::string& path, const void* data, size_t length) {
-  const std::string tmp = path + ".tmp";
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return CaWrite::kOpenFailed;
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < length) {
-    const ssize_t n = write(fd, p + done, length - done);
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    unlink(tmp.c_str());
-    return CaWrite::kWriteFailed;
-  }
-  return CaWrite::kOk;
-}
-
 // After a change of the CA file: its checksum line, when one is kept.
 int32_t CaUpdateChecksum(const std::string& path) {
   const std::string checksum = zrtsec_internal::SecText(zrtsec_internal::SecState().Current().config_checksum_file);
@@ -171,13 +143,13 @@ int32_t ZrtSecImportCACertFile(const uint8_t* data, int32_t length) {
     return SecFail(ZRTSEC_ERR_PARAM, "[%07x]ZrtSecImportCACertFile: invalid param", ZRTSEC_ERR_PARAM);
   }
   const std::string path = CaFilePath();
-  switch (CaReplaceFile(path, data, static_cast<size_t>(length))) {
-    case CaWrite::kOpenFailed:
+  switch (zrtsec_internal::SecPutFile(path, data, static_cast<size_t>(length), 0644, true)) {
+    case zrtsec_internal::SecFileWrite::kOpenFailed:
       return SecFail(ZRTSEC_ERR_CA_FILE_OPEN_WRITE, "[%07x]open CA file %s error", ZRTSEC_ERR_CA_FILE_OPEN_WRITE,
                      path.c_str());
-    case CaWrite::kWriteFailed:
+    case zrtsec_internal::SecFileWrite::kWriteFailed:
       return SecFail(ZRTSEC_ERR_CA_FILE_WRITE, "[%07x]write CA file %s error", ZRTSEC_ERR_CA_FILE_WRITE, path.c_str());
-    case CaWrite::kOk:
+    case zrtsec_internal::SecFileWrite::kOk:
       break;
   }
   SecLog(kSecLogInfo, "Import CA certificate file OK");
@@ -416,13 +388,13 @@ int32_t ZrtSecDeleteCACertByID(const uint8_t* id) {
     }
   }
   file.reset();
-  switch (CaReplaceFile(path, kept.data(), kept.size())) {
-    case CaWrite::kOpenFailed:
+  switch (zrtsec_internal::SecPutFile(path, kept.data(), kept.size(), 0644, true)) {
+    case zrtsec_internal::SecFileWrite::kOpenFailed:
       return SecFail(ZRTSEC_ERR_CA_FILE_OPEN_WRITE, "[%07x]open CA file %s to write error",
                      ZRTSEC_ERR_CA_FILE_OPEN_WRITE, path.c_str());
-    case CaWrite::kWriteFailed:
+    case zrtsec_internal::SecFileWrite::kWriteFailed:
       return SecFail(ZRTSEC_ERR_CA_FILE_WRITE, "[%07x]write CA file %s error", ZRTSEC_ERR_CA_FILE_WRITE, path.c_str());
-    case CaWrite::kOk:
+    case zrtsec_internal::SecFileWrite::kOk:
       break;
   }
   rc = CaUpdateChecksum(path);
@@ -456,14 +428,14 @@ int32_t ZrtSecImportCrlFile(const uint8_t* caId, const uint8_t* data, int32_t le
   }
   const std::string path = CaCrlFilePath(caId);
   rc = 0;
-  switch (CaReplaceFile(path, pem.data(), static_cast<size_t>(pem_length))) {
-    case CaWrite::kOpenFailed:
+  switch (zrtsec_internal::SecPutFile(path, pem.data(), static_cast<size_t>(pem_length), 0644, true)) {
+    case zrtsec_internal::SecFileWrite::kOpenFailed:
       return SecFail(ZRTSEC_ERR_CRL_OPEN_WRITE, "[%07x]open CRL file %s to write error", ZRTSEC_ERR_CRL_OPEN_WRITE,
                      path.c_str());
-    case CaWrite::kWriteFailed:
+    case zrtsec_internal::SecFileWrite::kWriteFailed:
       rc = SecFail(ZRTSEC_ERR_CRL_WRITE, "[%07x]write CRL file %s error", ZRTSEC_ERR_CRL_WRITE, path.c_str());
       break;
-    case CaWrite::kOk:
+    case zrtsec_internal::SecFileWrite::kOk:
       break;
   }
   SecLog(kSecLogInfo, "Import CRL file OK");

@@ -3,12 +3,8 @@
 // configured files), its reading from a settings file, and the ".pwd" file
 // that keeps the private-key password enciphered.
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -24,25 +20,6 @@ constexpr int32_t kCertPemMax = 8192;         // a certificate's PEM text
 constexpr char kPwdFileMark[] = ".pwd";
 
 bool NamesPwdFile(const char* field) { return std::strstr(field, kPwdFileMark) != nullptr; }
-
-enum class FileWrite { kOk, kOpenFailed, kWriteFailed };
-
-// Replaces a file's content; mode 0600 for private files, else 0644.
-FileWrite ReplaceFile(const std::string& path, const void* data, size_t length, bool privateFile) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0644);
-  if (fd < 0) return FileWrite::kOpenFailed;
-  if (privateFile) (void)fchmod(fd, 0600);
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = write(fd, p + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool closed = close(fd) == 0;
-  return (done == length && closed) ? FileWrite::kOk : FileWrite::kWriteFailed;
-}
 
 // True when the file's first 8192 bytes are exactly the text.
 bool FileHolds(const std::string& path, const char* text, size_t length) {
@@ -180,14 +157,14 @@ int32_t SetPrivateKeyPassword(const char* password) {
       rc != ZRTSEC_OK) {
     return SecFail(rc, "[%07x]Cipher password fail", rc);
   }
-  switch (ReplaceFile(file, cipher, static_cast<size_t>(cipherLength), true)) {
-    case FileWrite::kOpenFailed:
+  switch (SecPutFile(file, cipher, static_cast<size_t>(cipherLength), 0600, false)) {
+    case SecFileWrite::kOpenFailed:
       return SecFail(ZRTSEC_ERR_KEY_PASSWD_SET, "[%07x]open password file: %s to write fail",
                      ZRTSEC_ERR_KEY_PASSWD_SET, file.c_str());
-    case FileWrite::kWriteFailed:
+    case SecFileWrite::kWriteFailed:
       return SecFail(ZRTSEC_ERR_KEY_PASSWD_SET, "[%07x]write password file :%s fail", ZRTSEC_ERR_KEY_PASSWD_SET,
                      file.c_str());
-    case FileWrite::kOk:
+    case SecFileWrite::kOk:
       break;
   }
   SecCopy(SecState().Current().tls_private_key_passwd, password);
@@ -204,14 +181,14 @@ int32_t WriteDevicePrivateKeyToFile(const char* path, int32_t isSign) {
   } wipe{pem};
   if (ExportPrivateKeyFromSeckey(pem, &length, isSign, nullptr) != ZRTSEC_OK || length <= 0) return ZRTSEC_OK;
   if (FileHolds(path, pem, static_cast<size_t>(length))) return ZRTSEC_OK;
-  switch (ReplaceFile(path, pem, static_cast<size_t>(length), true)) {
-    case FileWrite::kOpenFailed:
+  switch (SecPutFile(path, pem, static_cast<size_t>(length), 0600, false)) {
+    case SecFileWrite::kOpenFailed:
       SecLog(kSecLogError, "[%07x]open private key file %s to write fail!", ZRTSEC_ERR_KEY_FILE_OPEN_WRITE, path);
       break;
-    case FileWrite::kWriteFailed:
+    case SecFileWrite::kWriteFailed:
       SecLog(kSecLogError, "[%07x]write private key file %s fail!", ZRTSEC_ERR_KEY_FILE_WRITE, path);
       break;
-    case FileWrite::kOk:
+    case SecFileWrite::kOk:
       break;
   }
   // As the installation expects: a failed key copy is logged, not returned.
@@ -232,14 +209,14 @@ int32_t WriteDeviceCertificateToFile(const char* path, int32_t isSign) {
            isSign);
     return ZRTSEC_OK;
   }
-  switch (ReplaceFile(path, pem.data(), pem.size(), false)) {
-    case FileWrite::kOpenFailed:
+  switch (SecPutFile(path, pem.data(), pem.size(), 0644, false)) {
+    case SecFileWrite::kOpenFailed:
       return SecFail(ZRTSEC_ERR_CERT_FILE_OPEN_WRITE, "[%07x]open certificate file %s to write fail!",
                      ZRTSEC_ERR_CERT_FILE_OPEN_WRITE, path);
-    case FileWrite::kWriteFailed:
+    case SecFileWrite::kWriteFailed:
       return SecFail(ZRTSEC_ERR_CERT_FILE_WRITE, "[%07x]write certificate file %s fail!", ZRTSEC_ERR_CERT_FILE_WRITE,
                      path);
-    case FileWrite::kOk:
+    case SecFileWrite::kOk:
       break;
   }
   return ZRTSEC_OK;

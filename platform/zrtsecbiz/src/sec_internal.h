@@ -162,6 +162,12 @@ std::string SecText(const char (&field)[N]) {
 // Reads at most `max` bytes of a file; false when it cannot be opened.
 bool SecReadFile(const std::string& path, std::string* out, size_t max = 1u << 20);
 // Writes a file whole with mode 0600 (created or truncated); false on failure.
+enum class SecFileWrite { kOk, kOpenFailed, kWriteFailed };
+// Writes a file whole with `mode` (created or truncated; an existing file
+// gets the mode too when it is 0600). With `atomic` the data goes to a file
+// beside it first, renamed over it once complete, so the old content stays
+// until the new one is whole (a failed rename is a write failure).
+SecFileWrite SecPutFile(const std::string& path, const void* data, size_t length, unsigned mode, bool atomic);
 bool SecWriteFile(const std::string& path, const void* data, size_t length, bool privateMode = true);
 // Writes next to `path` and renames over it: the old content stays until
 // the new one is complete. 0600.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -92,34 +93,31 @@ bool SecReadFile(const std::string& path, std::string* out, size_t max) {
   return true;
 }
 
-bool SecWriteFile(const std::string& path, const void* data, size_t length, bool privateMode) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateMode ? 0600 : 0644);
-  if (fd < 0) return false;
-  if (privateMode) (void)fchmod(fd, 0600);
+SecFileWrite SecPutFile(const std::string& path, const void* data, size_t length, unsigned mode, bool atomic) {
+  const std::string target = atomic ? path + ".tmp" : path;
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return SecFileWrite::kOpenFailed;
+  if (mode == 0600) (void)fchmod(fd, 0600);
   const auto* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < length) {
     const ssize_t n = write(fd, p + done, length - done);
-    if (n <= 0) {
-      close(fd);
-      return false;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  return close(fd) == 0;
+  bool ok = close(fd) == 0 && done == length;
+  if (ok && atomic) ok = std::rename(target.c_str(), path.c_str()) == 0;
+  if (!ok && atomic) unlink(target.c_str());
+  return ok ? SecFileWrite::kOk : SecFileWrite::kWriteFailed;
+}
+
+bool SecWriteFile(const std::string& path, const void* data, size_t length, bool privateMode) {
+  return SecPutFile(path, data, length, privateMode ? 0600 : 0644, false) == SecFileWrite::kOk;
 }
 
 bool SecWriteFileAtomic(const std::string& path, const void* data, size_t length) {
-  const std::string tmp = path + ".tmp";
-  if (!SecWriteFile(tmp, data, length, true)) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return SecPutFile(path, data, length, 0600, true) == SecFileWrite::kOk;
 }
 
 std::string SecHex(const uint8_t* bytes, size_t length) {
