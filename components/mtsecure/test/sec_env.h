@@ -72,6 +72,10 @@ class SecEnv {
   bool started_ = false;
 };
 
+// The settings of a business-security terminal on the software token: its
+// driver, both PINs and the device authentication key.
+std::vector<std::pair<std::string, std::string>> SoftTokenSettings();
+
 // A message with the bodies in order.
 CMtMsg Msg(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies = {});
 // Runs a shell command on the test thread, as the debug shell does.

@@ -107,6 +107,13 @@ int RunCommand(const std::string& line) {
   return result;
 }
 
+std::vector<std::pair<std::string, std::string>> SoftTokenSettings() {
+  return {{"MTSTACK_SEC_KEY_DRIVER", "zrtsecsoftskf"},
+          {"MTSTACK_SEC_USER_PIN", "user-Pin-5581"},
+          {"MTSTACK_SEC_ADMIN_PIN", "admin-Pin-5582"},
+          {"MTSTACK_SEC_DEVICE_AUTH_KEY", "AuthKey-16chars!"}};
+}
+
 bool Openssl(const std::string& args, const std::string& dir, const std::string& log) {
   std::vector<std::string> argv = {"openssl"};
   std::istringstream words(args);

@@ -19,8 +19,6 @@ namespace svc_app_test {
 
 using mtpbtest::Bool;
 using mtpbtest::S32;
-using mtpbtest::Str;
-using mtpbtest::U32;
 using sectest::SecEnv;
 
 TEST(SecApp, StartsWithoutAStartResultAndAnswersOnTheBus) {

@@ -17,7 +17,6 @@
 
 namespace svc_auth_test {
 
-using mtpbtest::Bool;
 using mtpbtest::Str;
 using mtpbtest::U32;
 using sectest::Msg;
@@ -66,11 +65,7 @@ TEST(SecAuth, BuiltDocumentsParseBackIntoTheirBroadcasts) {
 
 TEST(SecAuth, ABusinessSecurityTerminalOpensTheSoftwareToken) {
   zurtest::TempDir keep("mtsecbase");
-  const std::vector<std::pair<std::string, std::string>> settings = {
-      {"MTSTACK_SEC_KEY_DRIVER", "zrtsecsoftskf"},
-      {"MTSTACK_SEC_USER_PIN", "user-Pin-4471"},
-      {"MTSTACK_SEC_ADMIN_PIN", "admin-Pin-4472"},
-      {"MTSTACK_SEC_DEVICE_AUTH_KEY", "AuthKey-16chars!"}};
+  const auto settings = sectest::SoftTokenSettings();
   std::string logText;
   {
     // Manufacturing initialisation first.

@@ -18,7 +18,6 @@
 namespace svc_rows_test {
 
 using mtpbtest::Bool;
-using mtpbtest::S32;
 using mtpbtest::Str;
 using mtpbtest::U32;
 using sectest::Msg;

@@ -35,10 +35,7 @@ TEST(SecToken, ZoneTwoPairsAndCertificatesOnTheSoftwareToken) {
   const sectest::Certs& pki = sectest::SharedCerts();
   ASSERT_TRUE(pki.ok()) << pki.error();
   zurtest::TempDir keep("mtsectoken");
-  const std::vector<std::pair<std::string, std::string>> settings = {{"MTSTACK_SEC_KEY_DRIVER", "zrtsecsoftskf"},
-                                                                     {"MTSTACK_SEC_USER_PIN", "user-Pin-5581"},
-                                                                     {"MTSTACK_SEC_ADMIN_PIN", "admin-Pin-5582"},
-                                                                     {"MTSTACK_SEC_DEVICE_AUTH_KEY", "AuthKey-16chars!"}};
+  const auto settings = sectest::SoftTokenSettings();
   {
     SecEnv mfg({.busiSec = true, .mfgTest = true, .base = keep.path(), .settings = settings});
     ASSERT_TRUE(CMtSecManger::GetInstance()->Serving()) << mfg.Log();
