@@ -4,7 +4,6 @@
 // most 8191 characters that start at the BEGIN marker; after a delete the id
 // is gone and the rest still lists.
 #include <openssl/err.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 #include "sec_internal.h"
 #include "zrtsecbiz/zrtsecbiz.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -24,17 +24,14 @@ std::string g_caFileFuzzDir;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/zrtsec_ca_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
-  g_caFileFuzzDir = pattern;
+  // Removed with its files at the end of the run.
+  static zurtest::TempDir dir("zrtsec_ca_fuzz");
+  if (dir.path().empty()) std::abort();
+  g_caFileFuzzDir = dir.path();
   const std::string file = g_caFileFuzzDir + "/calist.pem";
   TSecCertConfig& config = zrtsec_internal::SecState().Current();
   zrtsec_internal::SecCopy(config.tls_ca_file, file.c_str());
   zrtsec_internal::SecCopy(config.tls_crl_path, g_caFileFuzzDir.c_str());
-  std::atexit([] {
-    unlink((g_caFileFuzzDir + "/calist.pem").c_str());
-    rmdir(g_caFileFuzzDir.c_str());
-  });
   return 0;
 }
 

@@ -36,7 +36,7 @@ class SecAuthnTest : public ::testing::Test {
     crl_dir_ = dir_.path() + "/crl";
     ASSERT_TRUE(std::filesystem::create_directory(crl_dir_));
     ca_file_ = dir_.path() + "/calist.pem";
-    ASSERT_TRUE(secpki::WriteText(ca_file_, pki_.Text("ca.pem") + pki_.Text("sm2ca.pem")));
+    ASSERT_TRUE(sectest::WriteFileText(ca_file_, pki_.Text("ca.pem") + pki_.Text("sm2ca.pem")));
     (void)SecAuthnSetAllowedTypes(kAuthnTestInitialSet);
     (void)SecAuthnSetVerifyCallback(nullptr);
     ASSERT_EQ(SecAuthnSetCertConfig(ca_file_.c_str(), "", crl_dir_.c_str()), 0);
@@ -51,7 +51,7 @@ class SecAuthnTest : public ::testing::Test {
   // Puts the CRL <crl>.pem as the CRL file of CA <ca>.
   void PutCrl(const std::string& ca, const std::string& crl) {
     const std::vector<uint8_t> id = pki_.Id(ca);
-    ASSERT_TRUE(secpki::WriteText(SecAuthnCrlFilePath(crl_dir_.c_str(), id.data()), pki_.Text(crl + ".pem")));
+    ASSERT_TRUE(sectest::WriteFileText(SecAuthnCrlFilePath(crl_dir_.c_str(), id.data()), pki_.Text(crl + ".pem")));
   }
 
   int32_t Verify(const std::string& leaf, int32_t skip = 0, uint32_t types = kAuthnTestTypes) {
@@ -467,7 +467,7 @@ TEST(SecAuthnTextTest, LoadCertsAndCrlsLists) {
   zurtest::TempDir dir("zrtsec_load");
   const std::string mixed = dir.path() + "/mixed.pem";
   ASSERT_TRUE(
-      secpki::WriteText(mixed, "text outside\n" + pki.Text("ca.pem") + pki.Text("ca_crl.pem") + pki.Text("sm2ca.pem")));
+      sectest::WriteFileText(mixed, "text outside\n" + pki.Text("ca.pem") + pki.Text("ca_crl.pem") + pki.Text("sm2ca.pem")));
   secpki::LogCapture log;
   STACK_OF(X509)* certs = nullptr;
   STACK_OF(X509_CRL)* crls = nullptr;

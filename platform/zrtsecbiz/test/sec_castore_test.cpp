@@ -140,7 +140,7 @@ TEST_F(SecCaStoreTest, SeventyCertificatesListSixtyFour) {
   ASSERT_TRUE(many.MakeSelfSigned("c", 70)) << many.error();
   std::string file;
   for (int i = 0; i < 70; ++i) file += "\n" + many.Text("c" + std::to_string(i) + ".pem");
-  ASSERT_TRUE(secpki::WriteText(ca_file_, file));
+  ASSERT_TRUE(sectest::WriteFileText(ca_file_, file));
   int32_t rc = -1;
   const std::vector<CaStoreId> ids = List(&rc);
   EXPECT_EQ(rc, 0);
@@ -157,7 +157,7 @@ TEST_F(SecCaStoreTest, SeventyCertificatesListSixtyFour) {
 
 TEST_F(SecCaStoreTest, CorruptThirdBlockEndsTheListButNotTheSearch) {
   const std::string corrupt = "-----BEGIN CERTIFICATE-----\nTm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n";
-  ASSERT_TRUE(secpki::WriteText(ca_file_, "\n" + pki_.Text("ca.pem") + "\n" + pki_.Text("sm2ca.pem") + "\n" + corrupt +
+  ASSERT_TRUE(sectest::WriteFileText(ca_file_, "\n" + pki_.Text("ca.pem") + "\n" + pki_.Text("sm2ca.pem") + "\n" + corrupt +
                                               "\n" + pki_.Text("other.pem")));
   int32_t rc = -1;
   const std::vector<CaStoreId> ids = List(&rc);
@@ -264,7 +264,7 @@ TEST_F(SecCaStoreTest, OverlongBlocks) {
   };
   for (const Row& row : rows) {
     const std::string content = "\n" + row.block + "\n" + pki_.Text("ca.pem");
-    ASSERT_TRUE(secpki::WriteText(ca_file_, content));
+    ASSERT_TRUE(sectest::WriteFileText(ca_file_, content));
     log_.Clear();
     int32_t rc = -1;
     EXPECT_EQ(List(&rc), std::vector<CaStoreId>{pki_.Id("ca")}) << row.name << ": dropped, the next one found";
@@ -281,7 +281,7 @@ TEST_F(SecCaStoreTest, OverlongBlocks) {
   // A block of exactly 8191 characters is kept.
   const std::string fits = CaStoreLongBlock(8191 - 28 - 26);
   ASSERT_EQ(fits.size(), 8191u);
-  ASSERT_TRUE(secpki::WriteText(ca_file_, fits + pki_.Text("ca.pem")));
+  ASSERT_TRUE(sectest::WriteFileText(ca_file_, fits + pki_.Text("ca.pem")));
   int32_t rc = -1;
   EXPECT_TRUE(List(&rc).empty()) << "the kept block does not parse";
   EXPECT_EQ(rc, ZRTSEC_ERR_CA_FILE_READ);
@@ -292,7 +292,7 @@ TEST_F(SecCaStoreTest, OverlongBlocks) {
 TEST_F(SecCaStoreTest, DeleteRemovesEveryCopy) {
   const std::string ca = pki_.Text("ca.pem");
   const std::string sm2 = pki_.Text("sm2ca.pem");
-  ASSERT_TRUE(secpki::WriteText(ca_file_, "comment\n" + ca + "\n" + sm2 + "between\n" + ca + "trailing\n"));
+  ASSERT_TRUE(sectest::WriteFileText(ca_file_, "comment\n" + ca + "\n" + sm2 + "between\n" + ca + "trailing\n"));
   ASSERT_EQ(ZrtSecDeleteCACertByID(pki_.Id("ca").data()), 0) << log_.Dump();
   EXPECT_TRUE(log_.Contains("Delete CA certificate by ID OK", zrtsec_internal::kSecLogInfo));
   std::string file;
@@ -310,19 +310,10 @@ TEST_F(SecCaStoreTest, DeleteRemovesEveryCopy) {
 
 // ---- checksum upkeep -------------------------------------------------------------------
 
-// The SM3 digest of a file as the openssl tool gives it (lower-case hex).
-std::string ToolSm3(const std::string& file, const std::string& dir) {
-  const std::string out = dir + "/sm3.out";
-  EXPECT_TRUE(zurtest::RunProgram({"openssl", "dgst", "-sm3", "-r", file}, out, false).ok());
-  std::string text;
-  EXPECT_TRUE(zrtsec_internal::SecReadFile(out, &text));
-  return text.substr(0, text.find(' '));
-}
-
 TEST_F(SecCaStoreTest, AddAndDeleteKeepTheChecksumLineButReplacingDoesNot) {
   const std::string checksum = dir_.path() + "/checksum.txt";
   const std::string otherLine = "00112233 old_calist.pem\n";  // another file's line stays as it is
-  ASSERT_TRUE(secpki::WriteText(checksum, otherLine));
+  ASSERT_TRUE(sectest::WriteFileText(checksum, otherLine));
   zrtsec_internal::SecCopy(zrtsec_internal::SecState().Current().config_checksum_file, checksum.c_str());
   auto checksumText = [&] {
     std::string text;
@@ -341,7 +332,7 @@ TEST_F(SecCaStoreTest, AddAndDeleteKeepTheChecksumLineButReplacingDoesNot) {
     SCOPED_TRACE(step.name);
     log_.Clear();
     ASSERT_EQ(step.add ? AddFile(step.cert) : ZrtSecDeleteCACertByID(pki_.Id(step.cert).data()), 0) << log_.Dump();
-    const std::string digest = ToolSm3(ca_file_, dir_.path());
+    const std::string digest = sectest::ToolDigest("sm3", ca_file_);
     ASSERT_EQ(digest.size(), 64u);
     EXPECT_EQ(checksumText(), otherLine + digest + " calist.pem") << "one line, rewritten in place";
     EXPECT_EQ(ZrtSecCertConfigFileIntegrityCheck(), 0) << log_.Dump();

@@ -10,8 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "zurtest/run_program.h"
-
 namespace sectest {
 
 namespace {
@@ -31,28 +29,6 @@ const CertKit& CertKit::Get() {
   static const CertKit kit;
   if (!kit.ok()) ADD_FAILURE() << "the certificate kit could not be made: " << kit.error_;
   return kit;
-}
-
-bool CertKit::Openssl(const std::vector<std::string>& args, std::string* output) {
-  zurtest::TempDir logDir("seccertlog");
-  const std::string log = logDir.path() + "/openssl.log";
-  std::vector<std::string> argv = {"openssl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const zurtest::ProgramRun run = zurtest::RunProgram(argv, log, false);
-  if (output != nullptr) {
-    std::ifstream in(log);
-    std::ostringstream text;
-    text << in.rdbuf();
-    *output = text.str();
-  }
-  return run.ok();
-}
-
-std::string CertKit::Read(const std::string& name) const {
-  std::ifstream in(Path(name), std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 CertKit::CertKit() {
@@ -100,14 +76,14 @@ CertKit::CertKit() {
 
 void SecCertFixture::Sink(void* context, int32_t level, const char* text) {
   auto* self = static_cast<SecCertFixture*>(context);
-  self->logs_.push_back({level, text});
+  self->logs_.Add(level, text);
   self->expected_.push_back(level != zrtsec_internal::kSecLogError);
 }
 
 void SecCertFixture::SetUp() {
   ASSERT_TRUE(kit_.ok());
   ASSERT_FALSE(Dir().empty());
-  zrtsec_internal::SecResetStateForTests();
+  ResetSecLibrary();
   ASSERT_EQ(ZrtSecBizInit(this, &SecCertFixture::Sink), 0);
   zrtsec_internal::SecCopy(config_.tls_cert_file, CertFile().c_str());
   zrtsec_internal::SecCopy(config_.tls_private_key_file, KeyFile().c_str());
@@ -116,11 +92,11 @@ void SecCertFixture::SetUp() {
 }
 
 void SecCertFixture::TearDown() {
-  for (size_t i = 0; i < logs_.size(); ++i) {
-    EXPECT_TRUE(expected_[i]) << "unexpected error line: " << logs_[i].text;
+  for (size_t i = 0; i < logs_.lines().size(); ++i) {
+    EXPECT_TRUE(expected_[i]) << "unexpected error line: " << logs_.lines()[i].text;
   }
   (void)ZrtSecBizFinish();
-  zrtsec_internal::SecResetStateForTests();
+  ResetSecLibrary();
 }
 
 void SecCertFixture::ApplyConfig() { ASSERT_EQ(ZrtSecSetCertConfig(&config_), 0); }
@@ -130,15 +106,16 @@ void SecCertFixture::SetPassword(const std::string& password) {
   ApplyConfig();
 }
 
-void SecCertFixture::InstallKey(const std::string& kitName) { ASSERT_TRUE(WriteFile(KeyFile(), kit_.Read(kitName))); }
+void SecCertFixture::InstallKey(const std::string& kitName) { ASSERT_TRUE(WriteFileText(KeyFile(), kit_.Read(kitName))); }
 void SecCertFixture::InstallCert(const std::string& kitName) {
-  ASSERT_TRUE(WriteFile(CertFile(), kit_.Read(kitName)));
+  ASSERT_TRUE(WriteFileText(CertFile(), kit_.Read(kitName)));
 }
 
 bool SecCertFixture::LoggedError(const std::string& text) {
   bool found = false;
-  for (size_t i = 0; i < logs_.size(); ++i) {
-    if (logs_[i].level == zrtsec_internal::kSecLogError && logs_[i].text.find(text) != std::string::npos) {
+  const std::vector<LogLine>& lines = logs_.lines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].level == zrtsec_internal::kSecLogError && lines[i].text.find(text) != std::string::npos) {
       expected_[i] = true;
       found = true;
     }
@@ -146,31 +123,9 @@ bool SecCertFixture::LoggedError(const std::string& text) {
   return found;
 }
 
-bool SecCertFixture::Logged(int32_t level, const std::string& text) const {
-  for (const LogLine& line : logs_) {
-    if (line.level == level && line.text.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
+bool SecCertFixture::Logged(int32_t level, const std::string& text) const { return logs_.Contains(text, level); }
 
-std::string SecCertFixture::Logs() const {
-  std::string out;
-  for (const LogLine& line : logs_) out += std::to_string(line.level) + " " + line.text + "\n";
-  return out;
-}
-
-std::string SecCertFixture::ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool SecCertFixture::WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out);
-}
+std::string SecCertFixture::Logs() const { return logs_.Dump(); }
 
 EVP_PKEY* SecCertFixture::ReadKey(const std::string& pem, const std::string& password) {
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));

@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "sec_internal.h"
+#include "sec_test_support.h"
 #include "zurtest/temp_dir.h"
-
-namespace zrtsec_internal {
-void SecResetStateForTests();
-}  // namespace zrtsec_internal
 
 namespace sectest {
 
@@ -39,19 +36,12 @@ class CertKit {
   bool ok() const { return error_.empty(); }
   std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
   // A file's bytes ("" when missing).
-  std::string Read(const std::string& name) const;
-  // Runs `openssl args...` with its output (stdout and stderr) in *output.
-  static bool Openssl(const std::vector<std::string>& args, std::string* output = nullptr);
+  std::string Read(const std::string& name) const { return ReadFileText(Path(name)); }
 
  private:
   CertKit();
   zurtest::TempDir dir_{"seccertkit"};
   std::string error_;
-};
-
-struct LogLine {
-  int32_t level;
-  std::string text;
 };
 
 // Every test: a reset library in file mode, key zone 1, the configured
@@ -79,23 +69,19 @@ class SecCertFixture : public ::testing::Test {
   bool Logged(int32_t level, const std::string& text) const;
   std::string Logs() const;
 
-
  public:
-  static std::string ReadFile(const std::string& path);
-  static bool WriteFile(const std::string& path, const std::string& bytes);
   // The key of a PEM text read with a password (null when it cannot).
   static EVP_PKEY* ReadKey(const std::string& pem, const std::string& password);
 
  protected:
-  static std::string Bytes(const uint8_t* data, size_t n) { return std::string(reinterpret_cast<const char*>(data), n); }
   static const uint8_t* U8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
   static int32_t Len(const std::string& s) { return static_cast<int32_t>(s.size()); }
 
   const CertKit& kit_ = CertKit::Get();
   zurtest::TempDir dir_{"seccert"};
   TSecCertConfig config_{};
-  std::vector<LogLine> logs_;
-  std::vector<bool> expected_;
+  LogRecorder logs_;
+  std::vector<bool> expected_;  // per line of logs_: not an error line, or one a test asked about
 
  private:
   static void Sink(void* context, int32_t level, const char* text);

@@ -22,7 +22,7 @@ using CertParseTest = SecCertFixture;
 // The SHA-1 fingerprint of a kit certificate as openssl prints it, colons removed.
 std::string CertTestOpensslFingerprint(const std::string& pemPath) {
   std::string out;
-  EXPECT_TRUE(CertKit::Openssl({"x509", "-in", pemPath, "-noout", "-fingerprint", "-sha1"}, &out)) << out;
+  EXPECT_TRUE(Openssl({"x509", "-in", pemPath, "-noout", "-fingerprint", "-sha1"}, &out)) << out;
   const size_t eq = out.find('=');
   std::string hex;
   for (size_t i = eq + 1; i < out.size(); ++i) {
@@ -43,7 +43,7 @@ struct CertParseRow {
 
 TEST_F(CertParseTest, FormatsAndFields) {
   // The PEM certificate followed by its key reads as PEM with the key.
-  ASSERT_TRUE(WriteFile(Dir() + "/rsa_pair.pem", kit_.Read("rsa.pem") + kit_.Read("rsa.key")));
+  ASSERT_TRUE(WriteFileText(Dir() + "/rsa_pair.pem", kit_.Read("rsa.pem") + kit_.Read("rsa.key")));
   const CertParseRow rows[] = {
       {"pem", "rsa.pem", false, emSecCertFormatPem, "RSA-2048", "device-rsa", 2},
       {"der", "rsa.der", false, emSecCertFormatDer, "RSA-2048", "device-rsa", 2},
@@ -56,7 +56,7 @@ TEST_F(CertParseTest, FormatsAndFields) {
   const std::string rsaPrint = CertTestOpensslFingerprint(kit_.Path("rsa.pem"));
   for (const CertParseRow& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string data = row.file[0] ? kit_.Read(row.file) : ReadFile(Dir() + "/rsa_pair.pem");
+    const std::string data = row.file[0] ? kit_.Read(row.file) : ReadFileText(Dir() + "/rsa_pair.pem");
     TSecCertInfo info;
     std::memset(&info, 0x5A, sizeof info);
     const int32_t rc = row.withKey ? ZrtSecParseCertWithKey(U8(data), Len(data), kP12Password, &info)
@@ -176,16 +176,16 @@ TSecDistinctName CertTestSubject(const char* cn, const char* email) {
 // subject in the order of its entries.
 std::string CertTestCheckRequest(const std::string& dir, const std::string& pem, std::string* sigAlg) {
   const std::string path = dir + "/req.pem";
-  EXPECT_TRUE(SecCertFixture::WriteFile(path, pem));
+  EXPECT_TRUE(WriteFileText(path, pem));
   std::string out;
-  EXPECT_TRUE(CertKit::Openssl({"req", "-verify", "-noout", "-in", path}, &out)) << out;
+  EXPECT_TRUE(Openssl({"req", "-verify", "-noout", "-in", path}, &out)) << out;
   EXPECT_NE(out.find("verify OK"), std::string::npos) << out;
   std::string text;
-  EXPECT_TRUE(CertKit::Openssl({"req", "-in", path, "-noout", "-text"}, &text)) << text;
+  EXPECT_TRUE(Openssl({"req", "-in", path, "-noout", "-text"}, &text)) << text;
   const size_t at = text.find("Signature Algorithm: ");
   if (at != std::string::npos) *sigAlg = text.substr(at + 21, text.find('\n', at) - at - 21);
   std::string subject;
-  EXPECT_TRUE(CertKit::Openssl({"req", "-in", path, "-noout", "-subject", "-nameopt", "compat"}, &subject));
+  EXPECT_TRUE(Openssl({"req", "-in", path, "-noout", "-subject", "-nameopt", "compat"}, &subject));
   while (!subject.empty() && (subject.back() == '\n' || subject.back() == '\r')) subject.pop_back();
   return subject;
 }
@@ -254,7 +254,7 @@ TEST_F(CertRequestTest, NoKeyFile) {
   int32_t length = sizeof buffer;
   EXPECT_EQ(ZrtSecCreateCertificateRequest(nullptr, buffer, &length), 0x8010017);
   EXPECT_TRUE(LoggedError("[8010017]BIO_new_file: private key fail, reason: "));
-  ASSERT_TRUE(WriteFile(KeyFile(), "garbage"));
+  ASSERT_TRUE(WriteFileText(KeyFile(), "garbage"));
   EXPECT_EQ(ZrtSecCreateCertificateRequest(nullptr, buffer, &length), 0x8010017);
   EXPECT_TRUE(LoggedError("[8010017]PEM_read_bio_PrivateKey: private key fail, reason: "));
 }
@@ -288,12 +288,12 @@ TEST_F(CertSelfSignTest, MadeCheckedAndImported) {
     int32_t length = sizeof buffer;
     ASSERT_EQ(ZrtSecCreateSelfSignCertificate(&subject, &validity, buffer, &length), 0) << Logs();
     const std::string pem(buffer, length);
-    EXPECT_EQ(ReadFile(CertFile()), pem);  // imported as the device certificate
+    EXPECT_EQ(ReadFileText(CertFile()), pem);  // imported as the device certificate
     EXPECT_TRUE(Logged(zrtsec_internal::kSecLogInfo, "Create certificate OK"));
     EXPECT_TRUE(Logged(zrtsec_internal::kSecLogInfo, "Import device certificate OK"));
 
     std::string text;
-    ASSERT_TRUE(CertKit::Openssl({"x509", "-in", CertFile(), "-noout", "-text"}, &text)) << text;
+    ASSERT_TRUE(Openssl({"x509", "-in", CertFile(), "-noout", "-text"}, &text)) << text;
     EXPECT_NE(text.find("Version: 1 (0x0)"), std::string::npos) << text;
     EXPECT_NE(text.find("Serial Number: 9527 (0x2537)"), std::string::npos) << text;
     EXPECT_NE(text.find(row.subjectLine), std::string::npos) << text;
@@ -303,7 +303,7 @@ TEST_F(CertSelfSignTest, MadeCheckedAndImported) {
     EXPECT_NE(text.find(std::string("Signature Algorithm: ") + row.sigAlg), std::string::npos) << text;
     EXPECT_EQ(text.find("emailAddress"), std::string::npos);
     std::string verify;
-    EXPECT_TRUE(CertKit::Openssl({"verify", "-CAfile", CertFile(), CertFile()}, &verify)) << verify;
+    EXPECT_TRUE(Openssl({"verify", "-CAfile", CertFile(), CertFile()}, &verify)) << verify;
   }
 }
 

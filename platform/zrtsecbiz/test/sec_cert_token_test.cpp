@@ -156,17 +156,17 @@ TEST_F(CertTokenTest, ImportsLandInTheRoleTheirZoneCopiesOut) {
       ASSERT_EQ(ZrtSecExportDeviceCertificate(cert, &length, row.role), 0) << Logs();
       EXPECT_EQ(std::string(cert, static_cast<size_t>(length)), kit_.Read(row.certFile));
       if (row.zone == 1) {
-        EXPECT_EQ(ReadFile(CertFile()), kit_.Read(row.certFile)) << "the TLS certificate copy";
+        EXPECT_EQ(ReadFileText(CertFile()), kit_.Read(row.certFile)) << "the TLS certificate copy";
       }
     }
   }
 
   // The installation copies zone 1's pair to the TLS files.
-  ASSERT_TRUE(WriteFile(KeyFile(), "stale"));
-  ASSERT_TRUE(WriteFile(CertFile(), "stale"));
+  ASSERT_TRUE(WriteFileText(KeyFile(), "stale"));
+  ASSERT_TRUE(WriteFileText(CertFile(), "stale"));
   ApplyConfig();
-  EXPECT_EQ(ReadFile(CertFile()), kit_.Read("rsa.pem"));
-  EVP_PKEY* copied = ReadKey(ReadFile(KeyFile()), "");
+  EXPECT_EQ(ReadFileText(CertFile()), kit_.Read("rsa.pem"));
+  EVP_PKEY* copied = ReadKey(ReadFileText(KeyFile()), "");
   EVP_PKEY* rsa = ReadKey(kit_.Read("rsa.key"), "");
   ASSERT_NE(copied, nullptr);
   ASSERT_NE(rsa, nullptr);
@@ -185,11 +185,11 @@ TEST_F(CertTokenTest, RequestCarriesKeySerial) {
   int32_t length = sizeof buffer;
   ASSERT_EQ(ZrtSecCreateCertificateRequest(nullptr, buffer, &length), 0) << Logs();
   const std::string path = Dir() + "/req.pem";
-  ASSERT_TRUE(WriteFile(path, std::string(buffer, length)));
+  ASSERT_TRUE(WriteFileText(path, std::string(buffer, length)));
   std::string out;
-  EXPECT_TRUE(CertKit::Openssl({"req", "-verify", "-noout", "-in", path}, &out)) << out;
+  EXPECT_TRUE(Openssl({"req", "-verify", "-noout", "-in", path}, &out)) << out;
   std::string subject;
-  ASSERT_TRUE(CertKit::Openssl({"req", "-in", path, "-noout", "-subject", "-nameopt", "compat"}, &subject));
+  ASSERT_TRUE(Openssl({"req", "-in", path, "-noout", "-subject", "-nameopt", "compat"}, &subject));
   EXPECT_EQ(subject, "subject=/serialNumber=" + std::string(serial) +
                          "/C=CN/ST=Zhejiang/L=Hangzhou/O=QuorVan/OU=VideoConference/CN=" + serial +
                          "/emailAddress=mt@localhost\n");

@@ -33,7 +33,7 @@ class SecCertConfigTest : public SecLibTest {
   // A settings file naming the password file, read into the settings configuration.
   void UsePwdSettings() {
     const std::string ini = dir() + "/secbizserver.ini";
-    ASSERT_TRUE(WriteAll(ini, "[tls]\ntls_private_key_passwd=" + PwdFile() + "\n"));
+    ASSERT_TRUE(WriteFileText(ini, "[tls]\ntls_private_key_passwd=" + PwdFile() + "\n"));
     TSecCertConfig read{};
     ASSERT_EQ(ZrtSecReadCertConfig(&read, ini.c_str()), 0) << AllLines();
     ASSERT_EQ(SecText(GetSecBizServerConfig()->tls_private_key_passwd), PwdFile());
@@ -94,8 +94,8 @@ TEST_F(SecCertConfigTest, TokenContentsAreCopiedOutAndUnchangedFilesKept) {
                       {config.tls_enc_cert_file, config.tls_enc_private_key_file, 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.cert);
-    EXPECT_EQ(ReadAll(row.cert), Pair(row.pair).cert_pem);
-    EXPECT_EQ(ReadAll(row.key), ReadAll(Pair(row.pair).key_file));
+    EXPECT_EQ(ReadFileText(row.cert), Pair(row.pair).cert_pem);
+    EXPECT_EQ(ReadFileText(row.key), ReadFileText(Pair(row.pair).key_file));
     EXPECT_EQ(FileMode(row.key), 0600);
   }
   // A second installation leaves identical files alone (their times too)
@@ -103,7 +103,7 @@ TEST_F(SecCertConfigTest, TokenContentsAreCopiedOutAndUnchangedFilesKept) {
   const struct utimbuf old = {946684800, 946684800};  // 2000-01-01
   ASSERT_EQ(utime(config.tls_cert_file, &old), 0);
   ASSERT_EQ(utime(config.tls_private_key_file, &old), 0);
-  ASSERT_TRUE(WriteAll(config.tls_sign_cert_file, "stale"));
+  ASSERT_TRUE(WriteFileText(config.tls_sign_cert_file, "stale"));
   ClearLogs();
   ASSERT_EQ(ZrtSecSetCertConfig(&config), 0);
   struct stat st {};
@@ -113,7 +113,7 @@ TEST_F(SecCertConfigTest, TokenContentsAreCopiedOutAndUnchangedFilesKept) {
   EXPECT_EQ(st.st_mtime, 946684800);
   EXPECT_TRUE(Logged(std::string("certificate file (") + config.tls_cert_file +
                      ") is not modified, ignore WriteDeviceCertificateToFile isSign(1)"));
-  EXPECT_EQ(ReadAll(config.tls_sign_cert_file), Pair(1).cert_pem);
+  EXPECT_EQ(ReadFileText(config.tls_sign_cert_file), Pair(1).cert_pem);
 }
 
 TEST_F(SecCertConfigTest, EmptyCertificatePathIsIgnored) {
@@ -134,7 +134,7 @@ TEST_F(SecCertConfigTest, PasswordFileRoundTrip) {
   const std::string password(127, 'p');
   ASSERT_EQ(SetPrivateKeyPassword(password.c_str()), 0) << AllLines();
   EXPECT_EQ(FileMode(PwdFile()), 0600);
-  const std::string stored = ReadAll(PwdFile());
+  const std::string stored = ReadFileText(PwdFile());
   EXPECT_EQ(stored.size(), 128u);
   EXPECT_EQ(stored.find("pppp"), std::string::npos);
   EXPECT_EQ(SecText(SecState().Current().tls_private_key_passwd), password);
@@ -160,7 +160,7 @@ TEST_F(SecCertConfigTest, PasswordFileRoundTrip) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(SetPrivateKeyPassword(row.null ? nullptr : row.password.c_str()), row.code);
-    EXPECT_EQ(ReadAll(PwdFile()), stored);
+    EXPECT_EQ(ReadFileText(PwdFile()), stored);
     EXPECT_EQ(SecText(SecState().Current().tls_private_key_passwd), password);
   }
   for (const std::string& line : Lines()) {
@@ -188,7 +188,7 @@ TEST_F(SecCertConfigTest, PasswordFileThatCannotBeUsed) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_TRUE(WriteAll(PwdFile(), row.content));
+    ASSERT_TRUE(WriteFileText(PwdFile(), row.content));
     SecCopy(read.tls_private_key_passwd, "left over");
     EXPECT_EQ(ZrtSecReadCertConfig(&read, ini.c_str()), row.code);
     EXPECT_EQ(read.tls_private_key_passwd[0], '\0');
@@ -200,12 +200,12 @@ TEST_F(SecCertConfigTest, PasswordFileThatCannotBeUsed) {
   UseSettings(settings);
   EXPECT_EQ(SetPrivateKeyPassword("secret"), static_cast<int32_t>(ZRTSEC_ERR_KEY_PASSWD_GET));
   EXPECT_TRUE(Logged("[801004f]SecPwdFileCipher: password file key not set"));
-  EXPECT_EQ(ReadAll(PwdFile()), std::string(32, 'x'));
+  EXPECT_EQ(ReadFileText(PwdFile()), std::string(32, 'x'));
 }
 
 TEST_F(SecCertConfigTest, PlainPasswordSettingsNeedNoFile) {
   const std::string ini = dir() + "/plain.ini";
-  ASSERT_TRUE(WriteAll(ini, "tls_private_key_passwd=plain-words\n"));
+  ASSERT_TRUE(WriteFileText(ini, "tls_private_key_passwd=plain-words\n"));
   TSecCertConfig read{};
   ASSERT_EQ(ZrtSecReadCertConfig(&read, ini.c_str()), 0);
   EXPECT_EQ(SecText(read.tls_private_key_passwd), "plain-words");

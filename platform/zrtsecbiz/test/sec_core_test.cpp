@@ -173,7 +173,7 @@ TEST_F(SecCoreTest, LoadingWarnsOfTheDefaultRandomMethod) {
   ASSERT_NE(engine, nullptr);
   EXPECT_FALSE(SecState().seckey_mode);
   size_t warnings = 0;
-  for (const SecLogLine& line : logs_) {
+  for (const LogLine& line : logs_) {
     if (line.text == "RAND_strong_set_engine failed, we will use default random method") {
       EXPECT_EQ(line.level, kSecLogWarn);
       ++warnings;

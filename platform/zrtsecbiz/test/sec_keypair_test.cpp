@@ -4,7 +4,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -18,11 +17,6 @@ namespace sectest {
 namespace {
 
 using KeyPairTest = SecCertFixture;
-
-mode_t KeyPairTestMode(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
 
 // The certificate of a kit file.
 X509* KeyPairTestCert(const std::string& pem) {
@@ -62,9 +56,9 @@ TEST_F(KeyPairTest, GenerateTypes) {
     SCOPED_TRACE(row.name);
     SetPassword(row.password);
     ASSERT_EQ(ZrtSecGenerateKeyPair(row.keyType), 0) << Logs();
-    const std::string pem = ReadFile(KeyFile());
+    const std::string pem = ReadFileText(KeyFile());
     EXPECT_EQ(pem.rfind(row.pemHead, 0), 0u) << pem.substr(0, 40);
-    EXPECT_EQ(KeyPairTestMode(KeyFile()), 0600u);
+    EXPECT_EQ(FileMode(KeyFile()), 0600);
     EVP_PKEY* key = ReadKey(pem, row.password);
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(EVP_PKEY_is_a(key, row.typeName));
@@ -84,7 +78,7 @@ TEST_F(KeyPairTest, GenerateTypes) {
 TEST_F(KeyPairTest, GenerateSameKindWithoutKey) {
   EXPECT_EQ(ZrtSecGenerateKeyPair(0), 0x8010023);
   EXPECT_TRUE(LoggedError("[8010023]GetPrivateKeyID->BIO_new_file " + KeyFile() + " fail, reason: "));
-  ASSERT_TRUE(WriteFile(KeyFile(), "not a key"));
+  ASSERT_TRUE(WriteFileText(KeyFile(), "not a key"));
   EXPECT_EQ(ZrtSecGenerateKeyPair(0), 0x8010029);
   EXPECT_TRUE(LoggedError("[8010029]GetPrivateKeyID->PEM_read_bio_PrivateKey fail, reason: "));
 }
@@ -93,7 +87,7 @@ TEST_F(KeyPairTest, GenerateSameKindWithoutKey) {
 TEST_F(KeyPairTest, FileModeOutsideZoneOne) {
   InstallKey("rsa.key");
   InstallCert("rsa.pem");
-  const std::string keyBefore = ReadFile(KeyFile());
+  const std::string keyBefore = ReadFileText(KeyFile());
   const std::string cert = kit_.Read("rsa.pem");
   const std::string p12 = kit_.Read("rsa.p12");
   const std::string key = kit_.Read("rsa.key");
@@ -131,8 +125,8 @@ TEST_F(KeyPairTest, FileModeOutsideZoneOne) {
     EXPECT_EQ(row.call(), 0x8010045);
     EXPECT_TRUE(LoggedError(std::string("[8010045]") + row.log)) << Logs();
   }
-  EXPECT_EQ(ReadFile(KeyFile()), keyBefore);
-  EXPECT_EQ(ReadFile(CertFile()), cert);
+  EXPECT_EQ(ReadFileText(KeyFile()), keyBefore);
+  EXPECT_EQ(ReadFileText(CertFile()), cert);
 }
 
 TEST_F(KeyPairTest, ImportCertificateForms) {
@@ -144,7 +138,7 @@ TEST_F(KeyPairTest, ImportCertificateForms) {
     std::remove(CertFile().c_str());
     const std::string data = kit_.Read(name);
     ASSERT_EQ(ZrtSecImportDeviceCertificate(U8(data), Len(data), 1), 0) << Logs();
-    EXPECT_EQ(ReadFile(CertFile()), pem);
+    EXPECT_EQ(ReadFileText(CertFile()), pem);
   }
   EXPECT_TRUE(Logged(zrtsec_internal::kSecLogInfo, "Import device certificate OK"));
 }
@@ -156,7 +150,7 @@ TEST_F(KeyPairTest, ImportCertificateRefused) {
   const std::string other = kit_.Read("other.pem");
   EXPECT_EQ(ZrtSecImportDeviceCertificate(U8(other), Len(other), 1), 0x8010028);
   EXPECT_TRUE(LoggedError("[8010028]Public key in certificate not match private key in file"));
-  EXPECT_EQ(ReadFile(CertFile()), kit_.Read("rsa.pem"));
+  EXPECT_EQ(ReadFileText(CertFile()), kit_.Read("rsa.pem"));
 
   const std::string garbage = "garbage!";
   EXPECT_EQ(ZrtSecImportDeviceCertificate(U8(garbage), Len(garbage), 1), 0x8010031);
@@ -166,7 +160,7 @@ TEST_F(KeyPairTest, ImportCertificateRefused) {
   const std::string pem = kit_.Read("rsa.pem");
   EXPECT_EQ(ZrtSecImportDeviceCertificate(U8(pem), Len(pem), 1), 0x8010023);
   EXPECT_TRUE(LoggedError("[8010023]GetPrivateKeyID->BIO_new_file"));
-  ASSERT_TRUE(WriteFile(KeyFile(), "not a key"));
+  ASSERT_TRUE(WriteFileText(KeyFile(), "not a key"));
   EXPECT_EQ(ZrtSecImportDeviceCertificate(U8(pem), Len(pem), 1), 0x8010024);
   EXPECT_TRUE(LoggedError("[8010024]GetPrivateKeyID->PEM_read_bio_PrivateKey fail"));
 }
@@ -186,11 +180,11 @@ TEST_F(KeyPairTest, ImportCertWithKeyForms) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_EQ(ZrtSecImportDeviceCertWithKey(U8(row.data), Len(row.data), row.password), 0) << Logs();
-    const std::string keyPem = ReadFile(KeyFile());
+    const std::string keyPem = ReadFileText(KeyFile());
     EXPECT_EQ(keyPem.rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----", 0), 0u);
     KeyPairTestExpectKeyOf(keyPem, "cfg-secret", kit_.Read(row.certFile));
-    EXPECT_EQ(ReadFile(CertFile()), kit_.Read(row.certFile));
-    EXPECT_EQ(KeyPairTestMode(KeyFile()), 0600u);
+    EXPECT_EQ(ReadFileText(CertFile()), kit_.Read(row.certFile));
+    EXPECT_EQ(FileMode(KeyFile()), 0600);
     EXPECT_FALSE(std::ifstream(KeyFile() + ".tmp").good());
     EXPECT_FALSE(std::ifstream(CertFile() + ".tmp").good());
   }
@@ -201,14 +195,14 @@ TEST_F(KeyPairTest, ImportCertWithKeyForms) {
 // temporary files behind).
 TEST_F(KeyPairTest, FailedImportKeepsKeyFile) {
   InstallKey("rsa.key");
-  const std::string keyBefore = ReadFile(KeyFile());
+  const std::string keyBefore = ReadFileText(KeyFile());
   const std::string certPath = Dir() + "/missing/cert.pem";
   zrtsec_internal::SecCopy(config_.tls_cert_file, certPath.c_str());
   ApplyConfig();
   const std::string p12 = kit_.Read("sm2.p12");
   EXPECT_EQ(ZrtSecImportDeviceCertWithKey(U8(p12), Len(p12), kP12Password), 0x801002f);
   EXPECT_TRUE(LoggedError("[801002f]BIO_new_file certificate file " + certPath + " to write fail!"));
-  EXPECT_EQ(ReadFile(KeyFile()), keyBefore);
+  EXPECT_EQ(ReadFileText(KeyFile()), keyBefore);
   EXPECT_FALSE(std::ifstream(KeyFile() + ".tmp").good());
 
   // And a key file that cannot be written leaves the certificate alone.
@@ -219,7 +213,7 @@ TEST_F(KeyPairTest, FailedImportKeepsKeyFile) {
   InstallCert("rsa.pem");
   EXPECT_EQ(ZrtSecImportDeviceCertWithKey(U8(p12), Len(p12), kP12Password), 0x8010025);
   EXPECT_TRUE(LoggedError("[8010025]BIO_new_file key file " + keyPath + " fail, reason: "));
-  EXPECT_EQ(ReadFile(CertFile()), kit_.Read("rsa.pem"));
+  EXPECT_EQ(ReadFileText(CertFile()), kit_.Read("rsa.pem"));
   EXPECT_FALSE(std::ifstream(CertFile() + ".tmp").good());
 }
 
@@ -247,8 +241,8 @@ TEST_F(KeyPairTest, ImportKeyPairForms) {
     std::remove(KeyFile().c_str());
     ASSERT_EQ(ZrtSecImportDeviceKeyPair(U8(row.data), Len(row.data), row.password, 1), 0) << Logs();
     // Stored under the configured password, not the given one.
-    KeyPairTestExpectKeyOf(ReadFile(KeyFile()), "cfg-secret", kit_.Read("rsa.pem"));
-    EXPECT_EQ(KeyPairTestMode(KeyFile()), 0600u);
+    KeyPairTestExpectKeyOf(ReadFileText(KeyFile()), "cfg-secret", kit_.Read("rsa.pem"));
+    EXPECT_EQ(FileMode(KeyFile()), 0600);
   }
   EXPECT_TRUE(Logged(zrtsec_internal::kSecLogInfo, "Import device key pair OK"));
 
@@ -288,7 +282,7 @@ TEST_F(KeyPairTest, ExportRoundTrip) {
     KeyPairTestExpectKeyOf(pem, row.password != nullptr ? row.password : "", kit_.Read("rsa.pem"));
     // Imported again, it is the same pair.
     ASSERT_EQ(ZrtSecImportDeviceKeyPair(U8(pem), Len(pem), row.password, 1), 0) << Logs();
-    KeyPairTestExpectKeyOf(ReadFile(KeyFile()), "cfg-secret", kit_.Read("rsa.pem"));
+    KeyPairTestExpectKeyOf(ReadFileText(KeyFile()), "cfg-secret", kit_.Read("rsa.pem"));
   }
   EXPECT_TRUE(Logged(zrtsec_internal::kSecLogInfo, "Export device key pair OK"));
 }
@@ -296,7 +290,7 @@ TEST_F(KeyPairTest, ExportRoundTrip) {
 TEST_F(KeyPairTest, ExportRefusals) {
   const std::string p12 = kit_.Read("rsa.p12");
   ASSERT_EQ(ZrtSecImportDeviceCertWithKey(U8(p12), Len(p12), kP12Password), 0);
-  const size_t certSize = ReadFile(CertFile()).size();
+  const size_t certSize = ReadFileText(CertFile()).size();
 
   char buffer[8192];
   int32_t length = static_cast<int32_t>(certSize) - 1;

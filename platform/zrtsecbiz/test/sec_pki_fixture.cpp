@@ -7,18 +7,12 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
-#include <system_error>
 
 #include "sec_internal.h"
-#include "zurtest/run_program.h"
-#include "zurtest/temp_dir.h"
 
 namespace secpki {
 
@@ -32,29 +26,17 @@ std::vector<std::string> CaArgs(const Pki& pki, const std::string& ca) {
 
 }  // namespace
 
-Pki::Pki(const std::string& prefix) : dir_(zurtest::MakeTempDir(prefix)) {
-  if (dir_.empty()) error_ = "no temporary directory";
-}
-
-Pki::~Pki() {
-  std::error_code ec;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+Pki::Pki(const std::string& prefix) : dir_(prefix) {
+  if (dir_.path().empty()) error_ = "no temporary directory";
 }
 
 bool Pki::Openssl(const std::vector<std::string>& args) {
   if (!ok()) return false;
-  std::vector<std::string> argv = {"openssl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const std::string log = Path("openssl.log");
-  const zurtest::ProgramRun run = zurtest::RunProgram(argv, log, false);
-  if (run.ok()) return true;
-  std::string command;
-  for (const std::string& a : argv) command += (command.empty() ? "" : " ") + a;
-  if (run.spawnError != 0) {
-    error_ = "cannot run `" + command + "`: " + std::strerror(run.spawnError);
-  } else {
-    error_ = "`" + command + "` failed:\n" + Text("openssl.log");
-  }
+  std::string output;
+  if (sectest::Openssl(args, &output)) return true;
+  std::string command = "openssl";
+  for (const std::string& a : args) command += " " + a;
+  error_ = "`" + command + "` failed:\n" + output;
   return false;
 }
 
@@ -79,11 +61,11 @@ bool Pki::MakeCa(const std::string& name, PkiKey key) {
   made = made && Openssl({"x509", "-in", Path(name + ".pem"), "-outform", "DER", "-out", Path(name + ".der")});
   if (!made) return false;
   std::ostringstream cnf;
-  cnf << "[ca]\ndefault_ca=dflt\n[dflt]\ndatabase=" << Path(name + ".index") << "\nnew_certs_dir=" << dir_
+  cnf << "[ca]\ndefault_ca=dflt\n[dflt]\ndatabase=" << Path(name + ".index") << "\nnew_certs_dir=" << dir_.path()
       << "\nserial=" << Path(name + ".serial") << "\ncrlnumber=" << Path(name + ".crlnumber") << "\ndefault_md=" << md
       << "\ndefault_crl_days=2\npolicy=any\nunique_subject=no\n[any]\ncommonName=supplied\n";
-  if (!WriteText(CaConfigPath(*this, name), cnf.str()) || !WriteText(Path(name + ".index"), "") ||
-      !WriteText(Path(name + ".serial"), "1000\n") || !WriteText(Path(name + ".crlnumber"), "01\n")) {
+  if (!sectest::WriteFileText(CaConfigPath(*this, name), cnf.str()) || !sectest::WriteFileText(Path(name + ".index"), "") ||
+      !sectest::WriteFileText(Path(name + ".serial"), "1000\n") || !sectest::WriteFileText(Path(name + ".crlnumber"), "01\n")) {
     error_ = "cannot write the ca database of " + name;
     return false;
   }
@@ -93,7 +75,7 @@ bool Pki::MakeCa(const std::string& name, PkiKey key) {
 bool Pki::MakeLeaf(const std::string& ca, const std::string& name, const std::string& startDate,
                    const std::string& endDate) {
   const std::string ext = Path(name + ".ext");
-  if (ok() && !WriteText(ext, "basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n")) {
+  if (ok() && !sectest::WriteFileText(ext, "basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n")) {
     error_ = "cannot write " + ext;
   }
   bool made = Openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
@@ -140,12 +122,7 @@ bool Pki::MakeSelfSigned(const std::string& prefix, int count) {
   return made;
 }
 
-std::string Pki::Text(const std::string& name) const {
-  std::ifstream in(Path(name), std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string Pki::Text(const std::string& name) const { return sectest::ReadFileText(Path(name)); }
 
 std::vector<uint8_t> Pki::Bytes(const std::string& name) const {
   const std::string text = Text(name);
@@ -179,35 +156,29 @@ const Pki& SharedPki() {
   return *pki;
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out);
-}
-
 std::string Hex(const std::vector<uint8_t>& bytes) { return zrtsec_internal::SecHex(bytes.data(), bytes.size()); }
 
 // ---- log capture -------------------------------------------------------------------
 
 namespace {
 
-std::vector<LogLine>& CapturedLines() {
-  static std::vector<LogLine> lines;
-  return lines;
-}
+// The capture that lives, if any (the SecAuthn sink has no context).
+LogCapture* g_capture = nullptr;
 
-void CaptureLibraryLine(void*, int32_t level, const char* text) { CapturedLines().push_back({level, text}); }
+void CaptureLibraryLine(void*, int32_t level, const char* text) {
+  if (g_capture != nullptr) g_capture->Add(level, text);
+}
 
 void CaptureAuthnLine(int32_t level, const char* format, va_list args) {
   char text[4096];
   std::vsnprintf(text, sizeof text, format, args);
-  CapturedLines().push_back({level, text});
+  if (g_capture != nullptr) g_capture->Add(level, text);
 }
 
 }  // namespace
 
 LogCapture::LogCapture() {
-  CapturedLines().clear();
+  g_capture = this;
   zrtsec_internal::SecState().log_sink = CaptureLibraryLine;
   SecAuthnSetLogCallback(CaptureAuthnLine);
 }
@@ -215,37 +186,14 @@ LogCapture::LogCapture() {
 LogCapture::~LogCapture() {
   zrtsec_internal::SecState().log_sink = nullptr;
   SecAuthnSetLogCallback(nullptr);
-  CapturedLines().clear();
-}
-
-const std::vector<LogLine>& LogCapture::lines() const { return CapturedLines(); }
-
-bool LogCapture::Contains(const std::string& text, int32_t level) const {
-  for (const LogLine& line : CapturedLines()) {
-    if ((level == 0 || line.level == level) && line.text.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-size_t LogCapture::Count(const std::string& text) const {
-  size_t n = 0;
-  for (const LogLine& line : CapturedLines()) n += line.text.find(text) != std::string::npos ? 1 : 0;
-  return n;
+  g_capture = nullptr;
 }
 
 bool LogCapture::HasError() const {
-  for (const LogLine& line : CapturedLines()) {
+  for (const sectest::LogLine& line : lines()) {
     if (line.level == zrtsec_internal::kSecLogError) return true;
   }
   return false;
-}
-
-void LogCapture::Clear() { CapturedLines().clear(); }
-
-std::string LogCapture::Dump() const {
-  std::string out;
-  for (const LogLine& line : CapturedLines()) out += std::to_string(line.level) + " " + line.text + "\n";
-  return out;
 }
 
 }  // namespace secpki

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "sec_test_support.h"
+#include "zurtest/temp_dir.h"
+
 namespace secpki {
 
 enum class PkiKey { kRsa, kSm2, kEc };
@@ -31,14 +34,12 @@ enum class PkiKey { kRsa, kSm2, kEc };
 class Pki {
  public:
   explicit Pki(const std::string& prefix);
-  ~Pki();
   Pki(const Pki&) = delete;
   Pki& operator=(const Pki&) = delete;
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
-  const std::string& dir() const { return dir_; }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
 
   // A self-signed CA <name>.pem / <name>.key with its `openssl ca` database.
   bool MakeCa(const std::string& name, PkiKey key);
@@ -59,11 +60,11 @@ class Pki {
   // The SHA-1 fingerprint of the certificate <name>.der (the library's id).
   std::vector<uint8_t> Id(const std::string& name) const;
 
-  // Runs `openssl args...` in the directory; false with error() set.
+ private:
+  // Runs `openssl args...`; false with error() set.
   bool Openssl(const std::vector<std::string>& args);
 
- private:
-  std::string dir_;
+  zurtest::TempDir dir_;
   std::string error_;
 };
 
@@ -71,35 +72,20 @@ class Pki {
 // fails when they could not be made.
 const Pki& SharedPki();
 
-// Writes a file whole; false on failure.
-bool WriteText(const std::string& path, const std::string& text);
 // The upper-case hexadecimal of bytes.
 std::string Hex(const std::vector<uint8_t>& bytes);
 
-// One call of a log sink.
-struct LogLine {
-  int32_t level;
-  std::string text;
-};
-
 // Records every line of the library's sink and of the SecAuthn sink while
 // it lives; both sinks are removed again at its end.
-class LogCapture {
+class LogCapture : public sectest::LogRecorder {
  public:
   LogCapture();
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  const std::vector<LogLine>& lines() const;
-  // Whether a line holds `text` (at `level` when it is not 0).
-  bool Contains(const std::string& text, int32_t level = 0) const;
-  size_t Count(const std::string& text) const;
   // Whether any line has the error level (40000).
   bool HasError() const;
-  void Clear();
-  // All lines, one per row, for failure messages.
-  std::string Dump() const;
 };
 
 }  // namespace secpki

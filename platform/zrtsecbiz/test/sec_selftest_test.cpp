@@ -68,7 +68,7 @@ class SecSelfTestTokenTest : public SecLibTest {};
 TEST_F(SecSelfTestTokenTest, Sm2TestsNeedTheKeysOfZoneTwo) {
   ASSERT_EQ(InitAndOpenToken(), 0) << AllLines();
   const std::string encKey = dir() + "/enc_sm2.key";
-  ASSERT_TRUE(RunOpenssl({"genpkey", "-algorithm", "SM2", "-out", encKey}, dir()));
+  ASSERT_TRUE(Openssl({"genpkey", "-algorithm", "SM2", "-out", encKey}));
   struct Row {
     const char* stage;
     uint32_t algorithm;
@@ -92,7 +92,7 @@ TEST_F(SecSelfTestTokenTest, Sm2TestsNeedTheKeysOfZoneTwo) {
       stage = row.stage;
       ASSERT_EQ(ZrtSecSwitchKeyZone(2), 0);
       if (stage == "encryption pair only") {
-        const std::string key = ReadAll(encKey);
+        const std::string key = ReadFileText(encKey);
         ASSERT_EQ(ZrtSecImportDeviceKeyPair(reinterpret_cast<const uint8_t*>(key.data()),
                                             static_cast<int32_t>(key.size()), nullptr, 0),
                   0)
@@ -105,7 +105,7 @@ TEST_F(SecSelfTestTokenTest, Sm2TestsNeedTheKeysOfZoneTwo) {
     EXPECT_EQ(ZrtSecAlgorithmSelfTest(row.algorithm), row.code);
     EXPECT_EQ(SecState().key_zone, 2u) << "the tests leave zone 2 current";
   }
-  for (const SecLogLine& line : logs_) EXPECT_NE(line.level, kSecLogError) << line.text;
+  for (const LogLine& line : logs_) EXPECT_NE(line.level, kSecLogError) << line.text;
 
   // A closed key gives no second key.
   ASSERT_EQ(ZrtSecCloseSecureKey(), 0);

@@ -8,14 +8,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sec_internal.h"
+#include "sec_test_support.h"
 #include "zrtsecbiz/zrtsecbiz.h"
-#include "zurtest/run_program.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -23,42 +21,10 @@ namespace {
 using zrtsec_internal::SecCopy;
 using zrtsec_internal::SecState;
 
-void SettingsWrite(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string SettingsRead(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool SettingsExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// The digest the openssl tool gives for a file ("sm3", "sha256", "sha1"),
-// in lower-case hexadecimal.
-std::string SettingsToolDigest(const std::string& digest, const std::string& file, const std::string& dir) {
-  const std::string out = dir + "/dgst.out";
-  const zurtest::ProgramRun run = zurtest::RunProgram({"openssl", "dgst", "-" + digest, "-r", file}, out, false);
-  EXPECT_TRUE(run.ok()) << SettingsRead(out);
-  const std::string text = SettingsRead(out);
-  return text.substr(0, text.find(' '));
-}
-
-// The library's log lines, caught instead of printed.
-struct SettingsLogLine {
-  int32_t level;
-  std::string text;
-};
-
-void SettingsSink(void* context, int32_t level, const char* text) {
-  static_cast<std::vector<SettingsLogLine>*>(context)->push_back({level, text});
-}
+using sectest::FileMode;
+using sectest::ReadFileText;
+using sectest::ToolDigest;
+using sectest::WriteFileText;
 
 class SecSettingsTest : public testing::Test {
  protected:
@@ -66,7 +32,7 @@ class SecSettingsTest : public testing::Test {
     ASSERT_FALSE(dir_.path().empty());
     saved_deployment_ = SecState().deployment;
     std::memcpy(saved_configs_, SecState().configs, sizeof saved_configs_);
-    SecState().log_sink = &SettingsSink;
+    SecState().log_sink = &sectest::LogRecorder::Sink;
     SecState().log_context = &log_;
     zrtsec_internal::SecSettingsResetForTests();
     // The working directory's "../sbs" is ours.
@@ -87,14 +53,14 @@ class SecSettingsTest : public testing::Test {
   }
   std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
   bool Logged(int32_t level, const std::string& text) const {
-    for (const SettingsLogLine& line : log_) {
+    for (const sectest::LogLine& line : log_.lines()) {
       if (line.level == level && line.text == text) return true;
     }
     return false;
   }
 
   zurtest::TempDir dir_{"zrtsec_settings"};
-  std::vector<SettingsLogLine> log_;
+  sectest::LogRecorder log_;  // the library's log lines, caught instead of printed
 
  private:
   TSecDeploymentSettings saved_deployment_{};
@@ -130,9 +96,9 @@ TEST_F(SecSettingsTest, NoPasswordIsBuiltIn) {
 
 // The default file is read at the first call, and only then.
 TEST_F(SecSettingsTest, DefaultFileIsReadOnce) {
-  SettingsWrite(Path("sbs/secbizserver.ini"), "tls_ca_file=/first/ca.pem\n");
+  WriteFileText(Path("sbs/secbizserver.ini"), "tls_ca_file=/first/ca.pem\n");
   EXPECT_STREQ(GetSecBizServerConfig()->tls_ca_file, "/first/ca.pem");
-  SettingsWrite(Path("sbs/secbizserver.ini"), "tls_ca_file=/second/ca.pem\n");
+  WriteFileText(Path("sbs/secbizserver.ini"), "tls_ca_file=/second/ca.pem\n");
   EXPECT_EQ(SecIniParseFile(Path("sbs/secbizserver.ini").c_str()), 0);
   EXPECT_STREQ(GetSecBizServerConfig()->tls_ca_file, "/first/ca.pem");
 }
@@ -143,7 +109,7 @@ TEST_F(SecSettingsTest, KeySettingsLeaveTheConfigurationUnbuilt) {
   TSecDeploymentSettings deployment = SecState().deployment;
   SecCopy(deployment.default_key_password, "deploy-pass2");
   ZrtSecSetDeploymentSettings(&deployment);
-  SettingsWrite(Path("sbs/secbizserver.ini"), "tls_ca_file=/after/ca.pem\n");
+  WriteFileText(Path("sbs/secbizserver.ini"), "tls_ca_file=/after/ca.pem\n");
   const TSecCertConfig* config = GetSecBizServerConfig();
   EXPECT_STREQ(config->tls_ca_file, "/after/ca.pem");
   EXPECT_STREQ(config->tls_crl_path, "../tls/crl");
@@ -187,7 +153,7 @@ TEST_F(SecSettingsTest, SettingsFileRows) {
     const std::string path = Path("row.ini");
     std::string text = row.text;
     if (std::strcmp(row.name, "text ends at a zero byte") == 0) text += std::string(1, '\0') + "tls_crl_path=/z\n";
-    SettingsWrite(path, text);
+    WriteFileText(path, text);
     EXPECT_EQ(SecIniParseFile(path.c_str()), row.code);
     const TSecCertConfig* config = GetSecBizServerConfig();
     EXPECT_STREQ(config->tls_ca_file, row.caFile);
@@ -198,7 +164,7 @@ TEST_F(SecSettingsTest, SettingsFileRows) {
 
 TEST_F(SecSettingsTest, ValuesOfTheList) {
   const std::string path = Path("values.ini");
-  SettingsWrite(path, "a = 1\nb=two words \na=3\n");
+  WriteFileText(path, "a = 1\nb=two words \na=3\n");
   ASSERT_EQ(SecIniParseFile(path.c_str()), 0);
   char value[64];
   ASSERT_EQ(SecIniGetValue("a", value), 0);
@@ -240,68 +206,68 @@ TEST(SecIniInteger, Texts) {
 TEST_F(SecSettingsTest, ChecksumLineOfAnEmptyFile) {
   const std::string ca = Path("calist.pem");
   const std::string sums = Path("checksum.txt");
-  SettingsWrite(ca, "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
-  SettingsWrite(sums, "");
+  WriteFileText(ca, "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+  WriteFileText(sums, "");
   ASSERT_EQ(SecFileUpdateCheckSumFile(ca.c_str(), sums.c_str()), 0);
-  const std::string sm3 = SettingsToolDigest("sm3", ca, dir_.path());
+  const std::string sm3 = ToolDigest("sm3", ca);
   ASSERT_EQ(sm3.size(), 64u);
-  EXPECT_EQ(SettingsRead(sums), sm3 + " calist.pem");
+  EXPECT_EQ(ReadFileText(sums), sm3 + " calist.pem");
 
   // A second update rewrites the same line.
-  SettingsWrite(ca, "changed\n");
+  WriteFileText(ca, "changed\n");
   ASSERT_EQ(SecFileUpdateCheckSumFile(ca.c_str(), sums.c_str()), 0);
-  EXPECT_EQ(SettingsRead(sums), SettingsToolDigest("sm3", ca, dir_.path()) + " calist.pem");
+  EXPECT_EQ(ReadFileText(sums), ToolDigest("sm3", ca) + " calist.pem");
   EXPECT_EQ(SecCertConfigFileIntegrityCheck(ca.c_str(), sums.c_str(), 1), 0);
 }
 
 TEST_F(SecSettingsTest, ChecksumFileIsCreatedWhenMissing) {
   const std::string ca = Path("calist.pem");
   const std::string sums = Path("new_checksum.txt");
-  SettingsWrite(ca, "ca\n");
+  WriteFileText(ca, "ca\n");
   ASSERT_EQ(SecFileUpdateCheckSumFile(ca.c_str(), sums.c_str()), 0);
-  EXPECT_EQ(SettingsRead(sums), SettingsToolDigest("sm3", ca, dir_.path()) + " calist.pem");
+  EXPECT_EQ(ReadFileText(sums), ToolDigest("sm3", ca) + " calist.pem");
 }
 
 // A line of another file whose name merely contains ours is left alone.
 TEST_F(SecSettingsTest, ChecksumLineMatchesTheBaseNameExactly) {
   const std::string ca = Path("calist.pem");
   const std::string sums = Path("checksum.txt");
-  SettingsWrite(ca, "ca text\n");
+  WriteFileText(ca, "ca text\n");
   const std::string other = std::string(64, 'a') + " old_calist.pem";
   const std::string third = std::string(64, 'b') + " calist.pem.bak\n";
-  SettingsWrite(sums, other + "\n" + third);
+  WriteFileText(sums, other + "\n" + third);
   ASSERT_EQ(SecFileUpdateCheckSumFile(ca.c_str(), sums.c_str()), 0);
-  const std::string sm3 = SettingsToolDigest("sm3", ca, dir_.path());
-  EXPECT_EQ(SettingsRead(sums), other + "\n" + third + sm3 + " calist.pem");
+  const std::string sm3 = ToolDigest("sm3", ca);
+  EXPECT_EQ(ReadFileText(sums), other + "\n" + third + sm3 + " calist.pem");
   // Appended to a last line without a line end: on a line of its own.
-  SettingsWrite(sums, other);
+  WriteFileText(sums, other);
   ASSERT_EQ(SecFileUpdateCheckSumFile(ca.c_str(), sums.c_str()), 0);
-  EXPECT_EQ(SettingsRead(sums), other + "\n" + sm3 + " calist.pem");
+  EXPECT_EQ(ReadFileText(sums), other + "\n" + sm3 + " calist.pem");
   EXPECT_EQ(SecCertConfigFileIntegrityCheck(ca.c_str(), sums.c_str(), 1), 0);
   // The line in the middle is replaced where it stands.
-  SettingsWrite(sums, other + "\n" + std::string(64, 'c') + " calist.pem\n" + third);
+  WriteFileText(sums, other + "\n" + std::string(64, 'c') + " calist.pem\n" + third);
   ASSERT_EQ(SecFileUpdateCheckSumFile(ca.c_str(), sums.c_str()), 0);
-  EXPECT_EQ(SettingsRead(sums), other + "\n" + sm3 + " calist.pem\n" + third);
+  EXPECT_EQ(ReadFileText(sums), other + "\n" + sm3 + " calist.pem\n" + third);
 }
 
 // A digest that cannot be made is never written.
 TEST_F(SecSettingsTest, FailedDigestLeavesTheChecksumFile) {
   const std::string sums = Path("checksum.txt");
   const std::string before = std::string(64, 'd') + " calist.pem";
-  SettingsWrite(sums, before);
+  WriteFileText(sums, before);
   EXPECT_EQ(SecFileUpdateCheckSumFile(Path("no/calist.pem").c_str(), sums.c_str()), ZRTSEC_ERR_INTERNAL);
-  EXPECT_EQ(SettingsRead(sums), before);
-  EXPECT_EQ(log_.size(), 2u);
+  EXPECT_EQ(ReadFileText(sums), before);
+  EXPECT_EQ(log_.lines().size(), 2u);
   EXPECT_TRUE(Logged(zrtsec_internal::kSecLogError, "[801006f]SecFileUpdateCheckSumFile.SecFileGenerateDigest fail"));
-  EXPECT_EQ(log_.front().text.rfind("[801006f]SecFileGenerateDigest.BIO_new_file fail, reason: ", 0), 0u)
-      << log_.front().text;
+  EXPECT_EQ(log_.lines().front().text.rfind("[801006f]SecFileGenerateDigest.BIO_new_file fail, reason: ", 0), 0u)
+      << log_.lines().front().text;
 
   // Nor is a checksum file created for it.
   const std::string fresh = Path("fresh.txt");
   EXPECT_EQ(SecFileUpdateCheckSumFile(Path("no/calist.pem").c_str(), fresh.c_str()), ZRTSEC_ERR_INTERNAL);
-  EXPECT_FALSE(SettingsExists(fresh));
+  EXPECT_EQ(FileMode(fresh), -1);
 
-  log_.clear();
+  log_.Clear();
   EXPECT_EQ(SecFileUpdateCheckSumFile(nullptr, sums.c_str()), ZRTSEC_ERR_PARAM);
   EXPECT_EQ(SecFileUpdateCheckSumFile(Path("calist.pem").c_str(), nullptr), ZRTSEC_ERR_PARAM);
   EXPECT_TRUE(Logged(zrtsec_internal::kSecLogError, "SecFileGenerateCheckSumFile invalid param"));
@@ -311,10 +277,10 @@ TEST_F(SecSettingsTest, FailedDigestLeavesTheChecksumFile) {
 
 TEST_F(SecSettingsTest, IntegrityCheckByDigestType) {
   const std::string ca = Path("calist.pem");
-  SettingsWrite(ca, "some CA certificates\n");
-  const std::string sha256 = SettingsToolDigest("sha256", ca, dir_.path());
-  const std::string sha1 = SettingsToolDigest("sha1", ca, dir_.path());
-  const std::string sm3 = SettingsToolDigest("sm3", ca, dir_.path());
+  WriteFileText(ca, "some CA certificates\n");
+  const std::string sha256 = ToolDigest("sha256", ca);
+  const std::string sha1 = ToolDigest("sha1", ca);
+  const std::string sm3 = ToolDigest("sm3", ca);
   std::string sha1Colons;
   for (size_t i = 0; i < sha1.size(); i += 2) sha1Colons += (i ? ":" : "") + sha1.substr(i, 2);
   std::string upper = sm3;
@@ -342,7 +308,7 @@ TEST_F(SecSettingsTest, IntegrityCheckByDigestType) {
   const std::string sums = Path("checksum.txt");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    SettingsWrite(sums, row.text);
+    WriteFileText(sums, row.text);
     EXPECT_EQ(SecCertConfigFileIntegrityCheck(ca.c_str(), sums.c_str(), row.type), row.result);
   }
   EXPECT_EQ(SecCertConfigFileIntegrityCheck(ca.c_str(), Path("none.txt").c_str(), 1), -1);
@@ -352,7 +318,7 @@ TEST_F(SecSettingsTest, IntegrityCheckByDigestType) {
 TEST_F(SecSettingsTest, ConfigurationIntegrity) {
   const std::string ca = Path("calist.pem");
   const std::string sums = Path("checksum.txt");
-  SettingsWrite(ca, "CA store\n");
+  WriteFileText(ca, "CA store\n");
   SecCopy(SecState().configs[0].tls_ca_file, ca.c_str());
   SecCopy(SecState().configs[1].tls_ca_file, "gm_calist.pem");
   std::memset(SecState().configs[0].config_checksum_file, 0, 128);
@@ -366,12 +332,12 @@ TEST_F(SecSettingsTest, ConfigurationIntegrity) {
 
   SecCopy(SecState().configs[0].config_checksum_file, sums.c_str());
   ASSERT_EQ(SecFileUpdateCheckSumFile(ca.c_str(), sums.c_str()), 0);
-  log_.clear();
+  log_.Clear();
   EXPECT_EQ(ZrtSecCertConfigFileIntegrityCheck(), 0);
   EXPECT_TRUE(Logged(zrtsec_internal::kSecLogInfo, "ZrtSecCertConfigFileIntegrityCheck Success"));
 
-  SettingsWrite(ca, "CA store, changed\n");
-  log_.clear();
+  WriteFileText(ca, "CA store, changed\n");
+  log_.Clear();
   EXPECT_EQ(ZrtSecCertConfigFileIntegrityCheck(), ZRTSEC_ERR_CONF_CHECK);
   EXPECT_TRUE(Logged(zrtsec_internal::kSecLogError,
                      "SecCertConfigFileIntegrityCheck (" + ca + " : " + sums + ") sm3 check error"));

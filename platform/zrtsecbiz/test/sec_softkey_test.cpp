@@ -36,7 +36,7 @@ TEST_F(SecSoftKeyTest, ManufacturingInitThenOpenOnTheTokenDirectory) {
   EXPECT_EQ(FileMode(TokenDir() + "/device"), 0600);
   // PINs and the authentication key are kept only as hashes.
   for (const std::string& file : {app + "/app", TokenDir() + "/device"}) {
-    const std::string text = ReadAll(file);
+    const std::string text = ReadFileText(file);
     EXPECT_EQ(text.find(kUserPin), std::string::npos);
     EXPECT_EQ(text.find(kAdminPin), std::string::npos);
     EXPECT_EQ(text.find(kAuthKey), std::string::npos);
@@ -192,10 +192,10 @@ TEST_F(SecSoftKeyTest, GeneratedKeysAreEncryptedPkcs8On0600Files) {
     ASSERT_NE(made, nullptr) << engine->LastError();
     const std::string file = AppDir(*this, TokenDir()) + "/" + row.container + "/sign.key.pem";
     EXPECT_EQ(FileMode(file), 0600);
-    const std::string pem = ReadAll(file);
+    const std::string pem = ReadFileText(file);
     EXPECT_EQ(pem.rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----", 0), 0u) << pem.substr(0, 40);
-    EXPECT_TRUE(RunOpenssl({"pkey", "-in", file, "-passin", std::string("pass:") + kUserPin, "-noout"}, dir()));
-    EXPECT_FALSE(RunOpenssl({"pkey", "-in", file, "-passin", "pass:wrong", "-noout"}, dir()));
+    EXPECT_TRUE(Openssl({"pkey", "-in", file, "-passin", std::string("pass:") + kUserPin, "-noout"}));
+    EXPECT_FALSE(Openssl({"pkey", "-in", file, "-passin", "pass:wrong", "-noout"}));
     // The export gives the same key in clear.
     EVP_PKEY* exported = nullptr;
     char buffer[kSecPrivKeyPemMax];
@@ -225,7 +225,7 @@ TEST_F(SecSoftKeyTest, KeyImportAndExport) {
   EXPECT_EQ(ImportPrivateKey(junk, sizeof junk, 0, 1), static_cast<int32_t>(ZRTSEC_ERR_KEY_IMPORT));
   ASSERT_EQ(ImportPrivateKey(pair.key_der.data(), size, EVP_PKEY_RSA, 0), 0);
   // Raw blobs: DER or PEM.
-  const std::string pem = ReadAll(pair.key_file);
+  const std::string pem = ReadFileText(pair.key_file);
   ASSERT_EQ(ImportPrivateKey(reinterpret_cast<const uint8_t*>(pem.data()), static_cast<int32_t>(pem.size()), 0, 1), 0);
   // Without a buffer only the length; a short buffer is refused.
   int32_t length = 0;
@@ -239,7 +239,7 @@ TEST_F(SecSoftKeyTest, KeyImportAndExport) {
   EXPECT_TRUE(Logged("[801000b]ExportPrivateKeyFromSeckey: buffer length is too short"));
   length = full;
   ASSERT_EQ(ExportPrivateKeyFromSeckey(buffer.data(), &length, 0, nullptr), 0);
-  EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(length)), ReadAll(pair.key_file));
+  EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(length)), ReadFileText(pair.key_file));
   EXPECT_EQ(FileMode(AppDir(*this, TokenDir()) + "/CNT_GMTLS/enc.key.pem"), 0600);
   // A key too long for the record never reaches the engine.
   std::vector<uint8_t> huge(8193, 0x30);

@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "sec_internal.h"
+#include "sec_test_support.h"
 #include "zurtest/temp_dir.h"
 
 namespace zrtsec_test {
 
-struct SecLogLine {
-  int32_t level;
-  std::string text;
-};
+using sectest::LogLine;
 
 // An RSA-2048 key and its self-signed certificate, made once per program.
 struct SecTestPair {
@@ -56,23 +54,23 @@ class SecLibTest : public ::testing::Test {
   std::vector<std::string> Lines() const;
   // Every line captured so far, one per line (for failure messages).
   std::string AllLines() const;
-  void ClearLogs() { logs_.clear(); }
+  void ClearLogs() { log_.Clear(); }
 
   // One of three test pairs (0, 1, 2), made with the openssl tool.
   static const SecTestPair& Pair(int index);
 
-  std::vector<SecLogLine> logs_;
-  std::vector<SecLogLine> start_logs_;  // the lines of the last start
+  sectest::LogRecorder log_;
+  const std::vector<LogLine>& logs_ = log_.lines();
+  std::vector<LogLine> start_logs_;  // the lines of the last start
 
  private:
   static void Sink(void* context, int32_t level, const char* text);
   zurtest::TempDir temp_{"zrtsecbiz"};
 };
 
-// File helpers of the tests.
-std::string ReadAll(const std::string& path);
-bool WriteAll(const std::string& path, const std::string& data);
-int FileMode(const std::string& path);  // permission bits, -1 when missing
-bool RunOpenssl(const std::vector<std::string>& args, const std::string& logDir);
+using sectest::FileMode;
+using sectest::Openssl;
+using sectest::ReadFileText;
+using sectest::WriteFileText;
 
 }  // namespace zrtsec_test
