@@ -27,6 +27,8 @@ PACKAGES=(
   libxmlrpcpp-dev
   # configuration service
   libsqlite3-dev sqlite3 libjsoncpp-dev
+  # NMS adapter: the compact, ordered RTC statistics report
+  rapidjson-dev
   # media bridge: the WebRTC library, PulseAudio, and the independent media
   # peer and private sound server of its tests
   libtgowt-dev libpulse-dev pulseaudio python3-aiortc

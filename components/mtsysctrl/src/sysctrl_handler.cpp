@@ -1,5 +1,6 @@
 #include "sysctrl_handler.h"
 
+#include <atomic>
 #include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
@@ -875,6 +876,12 @@ uint32_t CMtSysCtrlMsgHandler::OnGetDataShareSrtCmd(CMtMsg*, uint32_t, uint32_t)
 
 // ---------------------------------------------------------------- data store re-initialisation
 
+namespace {
+std::atomic<MtSysCtrlReInitHook> g_pfnReInitHook{nullptr};
+}  // namespace
+
+void MtSysCtrlSetReInitHook(MtSysCtrlReInitHook hook) { g_pfnReInitHook.store(hook); }
+
 uint32_t CMtSysCtrlMsgHandler::OnReInitDSSCmd(CMtMsg*, uint32_t, uint32_t) {
   MT_LOG_DEBUG(kMdl, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd]: Func In. ");
   mtDscSetReInit(1);
@@ -888,6 +895,10 @@ uint32_t CMtSysCtrlMsgHandler::OnReInitDSSCmd(CMtMsg*, uint32_t, uint32_t) {
   uint16_t rpcPort = 0;
   if (ReInitRpcServer(&rpcPort) == 1) RPC_InitClient(rpcPort);
   MtSysCtrlKeepRpcServerPort(rpcPort);  // 0 when nothing listens
+  if (MtSysCtrlReInitHook hook = g_pfnReInitHook.load()) {
+    MT_LOG_INFO(kMdl, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd] restart hook");
+    hook();
+  }
   mtDscSetReInit(0);
   MT_LOG_INFO(kMdl, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd] send msg");
   CMtMsg ntf;

@@ -681,6 +681,26 @@ TEST_F(StoreTest, ReInitOfTheDataStoreKeepsItsValues) {
   EXPECT_EQ(140u, Saved().tserviceinfo(0).mtaid());
 }
 
+int g_nReInitHookCalls = 0;
+int g_nReInitStateSeen = -1;
+int CountReInitHook() {
+  ++g_nReInitHookCalls;
+  g_nReInitStateSeen = mtDscIsReInit();
+  return 1;
+}
+
+TEST_F(StoreTest, ReInitOfTheDataStoreCallsTheRestartHookWhileTheStoreIsBeingReInitialised) {
+  g_nReInitHookCalls = 0;
+  MtSysCtrlSetReInitHook(&CountReInitHook);
+  auto m = MakeMsg(ev::Ev_MT_BLL_ReInitDss_Cmd);
+  h_->HandleMsg(&m, 0, 0);
+  EXPECT_EQ(1, g_nReInitHookCalls);
+  EXPECT_EQ(1, g_nReInitStateSeen);  // before the store leaves its re-init
+  MtSysCtrlSetReInitHook(nullptr);
+  h_->HandleMsg(&m, 0, 0);
+  EXPECT_EQ(1, g_nReInitHookCalls);
+}
+
 TEST_F(StoreTest, ReInitOfTheDataStoreRestartsTheRpcServerAndPointsItsClient) {
   uint16_t port = 0;
   ASSERT_EQ(1, InitRpcServer(&port));

@@ -24,6 +24,7 @@
   X(kMtMiscApp, "misc", 116, 80, 80, 204800)                      \
   X(kMtRestApp, "rest", 121, 80, 500, 204800)                     \
   X(kMtImApp, "im", 123, 80, 500, 204800)                         \
+  X(kMtAgentAdpApp, "agentadp", 124, 80, 80, 204800)              \
   X(kMtUpgradeApp, "upgrade", 125, 80, 80, 204800)                \
   X(kMtCfgSrvApp, "cfgsrv", 126, 80, 500, 204800)                 \
   X(kMtRecordApp, "record", 128, 80, 80, 204800)                  \

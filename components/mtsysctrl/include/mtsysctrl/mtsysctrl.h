@@ -66,6 +66,14 @@ class CSysCtrlLoadLib {
   TEntry m_atEntry[kMaxNum] = {};
 };
 
+// A component that must be restarted with the data store (the NMS adapter)
+// registers here: the manager calls the hook while it handles
+// Ev_MT_BLL_ReInitDss_Cmd, after the data store and the RPC server are
+// re-initialised and before Ev_MT_BLL_ReInitDss_Ntf goes out, on its own task.
+// One hook; a later call replaces it, null removes it. Safe from any thread.
+using MtSysCtrlReInitHook = int (*)();
+void MtSysCtrlSetReInitHook(MtSysCtrlReInitHook hook);
+
 // Creates the application "MtSysCtrl" (priority 80, queue 80, stack 204800)
 // and registers the debug commands mtsysctrlver, mtsysctrlhelp,
 // mtsysctrlshowservice, mtsysctrlshowdefservice and mtsysctrllastmsg.
