@@ -7,6 +7,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -18,28 +19,19 @@
 #include "enum.pb.h"
 #include "nms/nms_events.h"
 #include "nms/nms_report_codec.h"
+#include "nms_test_util.h"
 
 namespace nms_codec_report_test {
 
 // ---- record makers ----
 
-template <size_t N>
-void Put(char (&field)[N], std::string_view text) {
-  ASSERT_LT(text.size(), N);
-  std::memcpy(field, text.data(), text.size());
-  field[text.size()] = '\0';
-}
-
-// Fills every byte of a field: no NUL inside.
-template <size_t N>
-void Fill(char (&field)[N], char c) {
-  std::memset(field, c, N);
-}
+using nmstest::FillUnterminated;
+using nmstest::PutText;
 
 TAgtConfInfo MakeConfInfo() {
   TAgtConfInfo rec{};
-  Put(rec.m_achConfE164, "0512111886042");
-  Put(rec.m_achMtE164, "0512111880001");
+  PutText(rec.m_achConfE164, "0512111886042");
+  PutText(rec.m_achMtE164, "0512111880001");
   rec.m_dwBitrate = 2048;
   rec.m_nMute = 0;
   rec.m_nDumbness = 1;
@@ -63,8 +55,8 @@ TAgtConfInfo MakeConfInfo() {
 
 TAgtCodecStatus MakeCodecStatus() {
   TAgtCodecStatus rec{};
-  Put(rec.m_achDevId, "mt-0001");
-  Put(rec.m_achDevType, "TrueLink");
+  PutText(rec.m_achDevId, "mt-0001");
+  PutText(rec.m_achDevType, "TrueLink");
   rec.m_tAudEnc.m_anStatus[0] = 1;
   rec.m_tAudEnc.m_byCount = 1;
   rec.m_tPriVidDec.m_anStatus[0] = 0;
@@ -76,17 +68,17 @@ TAgtCodecStatus MakeCodecStatus() {
 
 TAgtPfmInfo MakePfmInfo() {
   TAgtPfmInfo rec{};
-  Put(rec.m_achSipAddr, "192.0.2.10");
-  Put(rec.m_achGkAddr, "192.0.2.11");
+  PutText(rec.m_achSipAddr, "192.0.2.10");
+  PutText(rec.m_achGkAddr, "192.0.2.11");
   rec.m_nTemperatureStatus = 2;
   rec.m_dwCpuUseRate = 37;
   rec.m_dwMemUseRate = 61;
   rec.m_dwNetCardCount = 1;
-  Put(rec.m_atNetCard[0].m_achName, "eth0");
+  PutText(rec.m_atNetCard[0].m_achName, "eth0");
   rec.m_atNetCard[0].m_dwSendKbps = 1200;
   rec.m_atNetCard[0].m_dwRecvKbps = 800;
   rec.m_atNetCard[0].m_dwNetCardType = 1;
-  Put(rec.m_achRegProtocol, "SIP");
+  PutText(rec.m_achRegProtocol, "SIP");
   rec.m_dwRunTime = 3600;
   rec.m_nAntiInterception = 1;
   rec.m_nRandomPort = 0;
@@ -98,13 +90,13 @@ TAgtPfmInfo MakePfmInfo() {
   rec.m_dwH245PortEnd = 5999;
   rec.m_dwSipPort = 5060;
   rec.m_dwMicCount = 1;
-  Put(rec.m_atMic[0].m_achName, "Mic 1");
+  PutText(rec.m_atMic[0].m_achName, "Mic 1");
   rec.m_atMic[0].m_nStatus = 1;
   rec.m_dwSpeakerCount = 1;
-  Put(rec.m_atSpeaker[0].m_achName, "HDMI out");
+  PutText(rec.m_atSpeaker[0].m_achName, "HDMI out");
   rec.m_atSpeaker[0].m_nStatus = 0;
   rec.m_dwVidResCount = 1;
-  Put(rec.m_atVidRes[0].m_achVideoIndex, "HDMI1");
+  PutText(rec.m_atVidRes[0].m_achVideoIndex, "HDMI1");
   rec.m_atVidRes[0].m_nType = 1;
   rec.m_tChan.m_tAssVideoSend.m_atStat[0] = {0,    1,    5, 512, nmsrec::emVH264, 1920,
                                              1080, nmsrec::emMtHD1080p1920x1080, 1, 1};
@@ -114,11 +106,11 @@ TAgtPfmInfo MakePfmInfo() {
 
 TAgtAudVidStatus MakeAudVidStatus() {
   TAgtAudVidStatus rec{};
-  Put(rec.m_tAudioInput.m_atSign[0].m_achType, "MIC");
+  PutText(rec.m_tAudioInput.m_atSign[0].m_achType, "MIC");
   rec.m_tAudioInput.m_atSign[0].m_bStatus = 1;
-  Put(rec.m_tAudioInput.m_atSign[1].m_achType, "LINE");
+  PutText(rec.m_tAudioInput.m_atSign[1].m_achType, "LINE");
   rec.m_tAudioInput.m_byCount = 2;
-  Put(rec.m_tVideoInput.m_atSign[0].m_achType, "HDMI");
+  PutText(rec.m_tVideoInput.m_atSign[0].m_achType, "HDMI");
   rec.m_tVideoInput.m_atSign[0].m_bStatus = 1;
   rec.m_tVideoInput.m_byCount = 1;
   return rec;
@@ -127,12 +119,12 @@ TAgtAudVidStatus MakeAudVidStatus() {
 TAgtDeviceList MakeDeviceList() {
   TAgtDeviceList rec{};
   TAgtDevice& dev = rec.m_atDevice[0];
-  Put(dev.m_achId, "cam-1");
-  Put(dev.m_achName, "Front camera");
-  Put(dev.m_achType, "USB");
-  Put(dev.m_achSN, "SN123");
-  Put(dev.m_achVersion, "1.0");
-  Put(dev.m_achVersionEqp, "2.0");
+  PutText(dev.m_achId, "cam-1");
+  PutText(dev.m_achName, "Front camera");
+  PutText(dev.m_achType, "USB");
+  PutText(dev.m_achSN, "SN123");
+  PutText(dev.m_achVersion, "1.0");
+  PutText(dev.m_achVersionEqp, "2.0");
   dev.m_nStatus = 1;
   rec.m_byCount = 1;
   return rec;
@@ -146,24 +138,24 @@ TAgtDeviceIdList MakeDeviceIds(std::initializer_list<uint8_t> ids) {
 
 TAgtOperateInfo MakeOperateInfo() {
   TAgtOperateInfo rec{};
-  Put(rec.m_achDevId, "mt-0001");
-  Put(rec.m_achDevType, "TrueLink");
-  Put(rec.m_achRptTime, "2024/05/06:07:08:09");
-  Put(rec.m_achOperate, "login");
+  PutText(rec.m_achDevId, "mt-0001");
+  PutText(rec.m_achDevType, "TrueLink");
+  PutText(rec.m_achRptTime, "2024/05/06:07:08:09");
+  PutText(rec.m_achOperate, "login");
   return rec;
 }
 
 // Large: kept on the heap.
 std::unique_ptr<TAgtWebrtcStatis> MakeWebrtcStatis() {
   auto rec = std::make_unique<TAgtWebrtcStatis>();
-  Put(rec->m_achDevType, "TrueLink");
-  Put(rec->m_achDevId, "mt-0001");
-  Put(rec->m_achConfE164, "0512111886042");
-  Put(rec->m_achMtE164, "0512111880001");
+  PutText(rec->m_achDevType, "TrueLink");
+  PutText(rec->m_achDevId, "mt-0001");
+  PutText(rec->m_achConfE164, "0512111886042");
+  PutText(rec->m_achMtE164, "0512111880001");
   rec->m_llCapTimestamp = 1700000000123;
-  Put(rec->m_achMediaType, "video");
-  Put(rec->m_achDirect, "send");
-  Put(rec->m_achStats, R"([{"ssrc":1,"bytes":20}])");
+  PutText(rec->m_achMediaType, "video");
+  PutText(rec->m_achDirect, "send");
+  PutText(rec->m_achStats, R"([{"ssrc":1,"bytes":20}])");
   return rec;
 }
 
@@ -581,7 +573,7 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"a full conference number is read up to its field's end",
        [] {
          TAgtConfInfo rec = MakeConfInfo();
-         Fill(rec.m_achConfE164, '9');
+         FillUnterminated(rec.m_achConfE164, '9');
          return Built(&BuildConfInfoJson, EV_CONF_INFO, rec);
        },
        "conf_info/conf_e164", R"("99999999999999")"},
@@ -612,7 +604,7 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"a full device id is read up to its field's end",
        [] {
          TAgtCodecStatus rec = MakeCodecStatus();
-         Fill(rec.m_achDevId, 'd');
+         FillUnterminated(rec.m_achDevId, 'd');
          return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, rec);
        },
        "devid", "\"" + std::string(65, 'd') + "\""},
@@ -670,14 +662,14 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"a full loudspeaker name is read up to its field's end",
        [] {
          TAgtPfmInfo rec = MakePfmInfo();
-         Fill(rec.m_atSpeaker[0].m_achName, 's');
+         FillUnterminated(rec.m_atSpeaker[0].m_achName, 's');
          return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
        },
        "pfm_info/loudspeakers/0/name", "\"" + std::string(68, 's') + "\""},
       {"a full registration protocol is read up to its field's end",
        [] {
          TAgtPfmInfo rec = MakePfmInfo();
-         Fill(rec.m_achRegProtocol, 'p');
+         FillUnterminated(rec.m_achRegProtocol, 'p');
          rec.m_dwRunTime = 0x41414141;  // the bytes after the field
          return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
        },
@@ -730,7 +722,7 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"a full net-card name is read up to its field's end",
        [] {
          TAgtPfmInfo rec = MakePfmInfo();
-         Fill(rec.m_atNetCard[0].m_achName, 'n');
+         FillUnterminated(rec.m_atNetCard[0].m_achName, 'n');
          return BuiltPfmEx(rec);
        },
        "pfm_info/netcardinfo/netcards/0/name", "\"" + std::string(20, 'n') + "\""},
@@ -756,7 +748,7 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"a full signal type is read up to its field's end",
        [] {
          TAgtAudVidStatus rec = MakeAudVidStatus();
-         Fill(rec.m_tAudioOutput.m_atSign[9].m_achType, 't');
+         FillUnterminated(rec.m_tAudioOutput.m_atSign[9].m_achType, 't');
          rec.m_tAudioOutput.m_byCount = 10;
          return Built(&BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, rec);
        },
@@ -790,7 +782,7 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"a full operation is read up to its field's end",
        [] {
          TAgtOperateInfo rec = MakeOperateInfo();
-         Fill(rec.m_achOperate, 'o');
+         FillUnterminated(rec.m_achOperate, 'o');
          return Built(&BuildOperateInfoJson, EV_MT_OPERATE_INFO, rec);
        },
        "operate", "\"" + std::string(17, 'o') + "\""},
@@ -817,21 +809,21 @@ TEST(NmsReportWebrtc, TimestampEscapesRawStatsAndFullTexts) {
        R"(,"cap_timestamp":"-1",)"},
       {"the smallest timestamp",
        [](TAgtWebrtcStatis& r) { r.m_llCapTimestamp = INT64_MIN; }, R"("cap_timestamp":"-9223372036854775808")"},
-      {"statistics [] close the text", [](TAgtWebrtcStatis& r) { Put(r.m_achStats, "[]"); },
+      {"statistics [] close the text", [](TAgtWebrtcStatis& r) { PutText(r.m_achStats, "[]"); },
        R"(,"direct":"send","stats":[]})"},
       {"quotes, backslashes and control characters are escaped, other bytes pass",
-       [](TAgtWebrtcStatis& r) { Put(r.m_achDevId, "a\"b\\c\n\t\b\f\r\x01\x1f/\xc3\xa9\x7f"); },
+       [](TAgtWebrtcStatis& r) { PutText(r.m_achDevId, "a\"b\\c\n\t\b\f\r\x01\x1f/\xc3\xa9\x7f"); },
        "\"devid\":\"a\\\"b\\\\c\\n\\t\\b\\f\\r\\u0001\\u001F/\xc3\xa9\x7f\","},
       {"the statistics are inserted unchanged",
-       [](TAgtWebrtcStatis& r) { Put(r.m_achStats, "[ {\"a\" : \"x\\u0041\"} , 1 ]"); },
+       [](TAgtWebrtcStatis& r) { PutText(r.m_achStats, "[ {\"a\" : \"x\\u0041\"} , 1 ]"); },
        "\"stats\":[ {\"a\" : \"x\\u0041\"} , 1 ]}"},
-      {"a full direction is read up to its field's end", [](TAgtWebrtcStatis& r) { Fill(r.m_achDirect, 'r'); },
+      {"a full direction is read up to its field's end", [](TAgtWebrtcStatis& r) { FillUnterminated(r.m_achDirect, 'r'); },
        R"("direct":"rrrrrrrrr","stats":)"},
-      {"a full device type is read up to its field's end", [](TAgtWebrtcStatis& r) { Fill(r.m_achDevType, 'y'); },
+      {"a full device type is read up to its field's end", [](TAgtWebrtcStatis& r) { FillUnterminated(r.m_achDevType, 'y'); },
        "\"devtype\":\"" + std::string(65, 'y') + "\",\"conf_e164\":"},
       {"full statistics are read up to the field's end",
        [](TAgtWebrtcStatis& r) {
-         Fill(r.m_achStats, ' ');
+         FillUnterminated(r.m_achStats, ' ');
          r.m_achStats[0] = '[';
          r.m_achStats[sizeof(r.m_achStats) - 1] = ']';
          std::memset(r.m_abyReserved2, 'z', sizeof(r.m_abyReserved2));
