@@ -360,7 +360,15 @@ bool BuildWebrtcStatisJson(uint32_t event, const TAgtWebrtcStatis& rec, std::str
   writer.Key("direct");
   RptWriteText(writer, rec.m_achDirect);
   writer.Key("stats");
-  writer.RawValue(rec.m_achStats, statsLen, rapidjson::kArrayType);
+  // Statistics not collected (an empty or blank field) go as an empty list:
+  // inserted as they are, they would end the text after its colon.
+  const bool blank = std::all_of(rec.m_achStats, rec.m_achStats + statsLen,
+                                 [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+  if (blank) {
+    writer.RawValue("[]", 2, rapidjson::kArrayType);
+  } else {
+    writer.RawValue(rec.m_achStats, statsLen, rapidjson::kArrayType);
+  }
   writer.EndObject();
   out.assign(buffer.GetString(), buffer.GetSize());
   return true;
