@@ -53,6 +53,9 @@ inline constexpr uint16_t kAgtAdpEvUploadReq = 29420;
 inline constexpr uint16_t kAgtAdpEvUploadResult = 29421;
 // Instance dump -> instance: prints ShowStatus on the instance's own task.
 inline constexpr uint16_t kAgtAdpEvShowStatus = 29422;
+// Instance -> instance: posted behind the close of a logged-out session's
+// socket; a disconnection of that socket ahead of it is the old session's.
+inline constexpr uint16_t kAgtAdpEvStaleDrained = 29423;
 
 // Content of kAgtAdpEvUploadResult.
 struct TAgtAdpUploadResult {
@@ -202,6 +205,11 @@ class CAgentAdpIns : public CAbstractIns {
   // Socket of a logged-out session, shut for writing and waiting for the
   // NMS's close; disconnected before the next connect and at exit. 0: none.
   uint32_t m_hLogoutNode = 0;
+  // That socket, closed here before a connect, until kAgtAdpEvStaleDrained
+  // arrives (a close of it reported meanwhile belongs to the old session).
+  uint32_t m_hStaleNode = 0;
+  // The last write failed: the link is closed and its loss is on the way.
+  uint32_t m_bLinkBroken = 0;
 
   // Posts to instance 1 of the agent / of the adapter (no source instance,
   // node 0, time-out 2000 ms). 0 posted, else the platform's code.
@@ -211,6 +219,9 @@ class CAgentAdpIns : public CAbstractIns {
  private:
   // Closes the link after a failed write and runs the lost-link path.
   void OnSendFailed();
+  // Every member back to the constructor's value (a re-created application
+  // reuses its instance object).
+  void ResetMembers();
 };
 
 using CAgentAdpApp = zTemplate<CAgentAdpIns, 1>;
