@@ -2,9 +2,11 @@
 // start, keep-alives and end like the real agent and handles nothing else.
 // The real agent replaces this file.
 
+#include "adp/agentadp.h"
 #include "mtagent/start.h"
 #include "mtlog/mtlog.h"
 #include "mtstandin/standin.h"
+#include "mtsysctrl/mtsysctrl.h"
 
 namespace {
 
@@ -19,6 +21,9 @@ int AgentStart(void* /*startParam*/) {
   mtLogRegModule(kModule, "agent", 0);
   if (MtStandInStartApp(kAgentApp) != 1) return 0;
   if (MtStandInStartApp(kGuardApp) != 1) return 0;
+  (void)AgentAdpStart();
+  // The service manager restarts the adapter when it re-initialises the data store.
+  MtSysCtrlSetReInitHook(&RestartAgentAdp);
   MT_LOG_INFO(kModule, "[AgentStart]...");
   return 1;
 }
@@ -26,6 +31,8 @@ int AgentStart(void* /*startParam*/) {
 int AgentStop() {
   int result = MtStandInStopApp(kGuardApp);
   if (MtStandInStopApp(kAgentApp) != 1) result = 0;
+  MtSysCtrlSetReInitHook(nullptr);
+  (void)AgentAdpStop();
   MT_LOG_INFO(kModule, "[AgentStop]...");
   return result;
 }

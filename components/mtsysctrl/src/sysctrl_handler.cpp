@@ -882,6 +882,8 @@ std::atomic<MtSysCtrlReInitHook> g_pfnReInitHook{nullptr};
 
 void MtSysCtrlSetReInitHook(MtSysCtrlReInitHook hook) { g_pfnReInitHook.store(hook); }
 
+MtSysCtrlReInitHook MtSysCtrlGetReInitHook() { return g_pfnReInitHook.load(); }
+
 uint32_t CMtSysCtrlMsgHandler::OnReInitDSSCmd(CMtMsg*, uint32_t, uint32_t) {
   MT_LOG_DEBUG(kMdl, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd]: Func In. ");
   mtDscSetReInit(1);

@@ -15,8 +15,8 @@
 
 namespace {
 
-// Form names whose values never reach the log.
-constexpr std::array<std::string_view, 3> kFormSecretNames = {"password", "token", "account_token"};
+// Form names whose values never reach the log ("key": the NMS's upload key).
+constexpr std::array<std::string_view, 4> kFormSecretNames = {"password", "token", "account_token", "key"};
 
 constexpr char kFormHexDigits[] = "0123456789ABCDEF";
 

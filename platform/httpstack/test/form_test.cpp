@@ -181,6 +181,8 @@ TEST(HttpStackForm, MasksSecretValuesInFormsAndUrls) {
       {"https://h/up?x=a@b", "https://h/up?x=a@b"},
       {"https://nms:Secret1@h/up", "https://***@h/up"},
       {"file=https%3A%2F%2Fu%3Ap%40h&token=t", "file=https%3A%2F%2Fu%3Ap%40h&token=***"},
+      {"key=Upl0ad-K3y&size=12&devid=d1", "key=***&size=12&devid=d1"},
+      {"keys=shown&monkey=shown", "keys=shown&monkey=shown"},
   };
   for (const auto& c : cases) EXPECT_EQ(httpstack::MaskSecrets(c.text), c.masked) << c.text;
 }

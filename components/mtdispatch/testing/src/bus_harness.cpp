@@ -192,8 +192,9 @@ struct FakeState {
   std::string name;
   uint16_t appId = 0;
   Inbox inbox;
-  mutable std::mutex mu;  // rawEvents
+  mutable std::mutex mu;  // rawEvents, rawMessages
   std::vector<uint16_t> rawEvents;
+  std::vector<RawReceived> rawMessages;
 };
 
 // The instance of a fake peer (one per fake application).
@@ -211,6 +212,11 @@ class CFakeIns : public CInstance {
     } else if (msg->type != ZUR_MSGTYPE_TIMERACK) {
       std::lock_guard<std::mutex> lock(st->mu);
       st->rawEvents.push_back(msg->event);
+      RawReceived r;
+      r.event = msg->event;
+      r.srcId = msg->srcid;
+      if (msg->content && msg->length) r.content.assign(msg->content, msg->content + msg->length);
+      st->rawMessages.push_back(std::move(r));
     }
   }
   std::atomic<FakeState*> state{nullptr};
@@ -290,6 +296,7 @@ void FakePeer::Clear() {
   state_->inbox.Clear();
   std::lock_guard<std::mutex> lock(state_->mu);
   state_->rawEvents.clear();
+  state_->rawMessages.clear();
 }
 
 size_t FakePeer::Pending() const { return state_->inbox.Pending(); }
@@ -298,6 +305,11 @@ std::vector<std::string> FakePeer::PendingNames() const { return state_->inbox.P
 std::vector<uint16_t> FakePeer::RawEvents() const {
   std::lock_guard<std::mutex> lock(state_->mu);
   return state_->rawEvents;
+}
+
+std::vector<RawReceived> FakePeer::RawMessages() const {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->rawMessages;
 }
 
 // ---------------------------------------------------------------- expectations

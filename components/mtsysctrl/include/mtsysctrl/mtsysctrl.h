@@ -73,6 +73,8 @@ class CSysCtrlLoadLib {
 // One hook; a later call replaces it, null removes it. Safe from any thread.
 using MtSysCtrlReInitHook = int (*)();
 void MtSysCtrlSetReInitHook(MtSysCtrlReInitHook hook);
+// The hook set now; null when none is.
+MtSysCtrlReInitHook MtSysCtrlGetReInitHook();
 
 // Creates the application "MtSysCtrl" (priority 80, queue 80, stack 204800)
 // and registers the debug commands mtsysctrlver, mtsysctrlhelp,

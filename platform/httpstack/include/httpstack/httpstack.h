@@ -114,7 +114,7 @@ void HttpStack_SetCaFile(const char* path);
 
 // Where the stack's log lines go ("MDL_HTTPSTACK: ..." texts, one line each,
 // levels of zur/log.h); null sends them to the platform log (file).
-// Secret form values ("password", "token", "account_token") and cookie
+// Secret form values ("password", "token", "account_token", "key") and cookie
 // values never appear in them.
 using HttpStackLogFn = void (*)(uint32_t level, const char* line);
 void HttpStack_SetLogCallback(HttpStackLogFn fn);

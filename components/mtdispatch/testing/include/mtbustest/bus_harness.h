@@ -139,6 +139,13 @@ class Inbox {
 
 struct FakeState;
 
+// A non-bus platform event as a fake peer received it.
+struct RawReceived {
+  uint16_t event = 0;
+  uint32_t srcId = 0;
+  std::vector<uint8_t> content;
+};
+
 // A fake component: a platform application with one instance that records
 // every bus message it receives and posts bus messages as that instance.
 // Copies share the same peer.
@@ -192,6 +199,8 @@ class FakePeer {
   std::vector<std::string> PendingNames() const;
   // Every non-bus platform event received (timers excluded), oldest first.
   std::vector<uint16_t> RawEvents() const;
+  // The same with each event's sender and content.
+  std::vector<RawReceived> RawMessages() const;
 
  private:
   std::shared_ptr<FakeState> state_;
