@@ -288,6 +288,16 @@ const RelayRuleRow kRelayRuleRows[] = {
      kRelayConnected, "EV_MEDIA_DATA", "eventid", R"("EV_MEDIA_DATA")", nullptr},
     {"OperateInfo", EV_MT_OPERATE_INFO, RelayBytes(RelayOperate()), kRelayConnected, "EV_MT_OPERATE_INFO", "operate", R"("mute")",
      nullptr},
+    // the log upload's answers and the upload's outcome (posted by the HTTP callback)
+    {"LogAckWithoutRecord", EV_GETLOG_ACK, {}, kRelayConnected, "EV_GETLOG_ACK", "url", R"("")", nullptr},
+    {"LogUploadDone", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_LOG_CMD, 1}), kRelayConnected,
+     "EV_LOG_UPLOAD_PROGRESS_NTF", "progress", "100", nullptr},
+    {"CaptureUploadDone", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_PACKETCAPTURE_CMD, 1}),
+     kRelayConnected, "EV_PACKETCAPTURE_UPLOAD_PROGRESS_NTF", "progress", "100", nullptr},
+    {"UploadOfNoKnownEvent", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_REG_REQ, 1}), kRelayConnected,
+     nullptr, nullptr, nullptr, nullptr},
+    {"UploadFailed", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_LOG_CMD, 0}), kRelayConnected,
+     nullptr, nullptr, nullptr, nullptr},
     // accepted, nothing done
     {"CaptureUploadIgnored", EV_UPLOAD_PACKETCAPTURE_CMD, {}, kRelayReged, nullptr, nullptr, nullptr, nullptr},
     {"MicrophonesAddedIgnored", EV_MICROPHONES_ADD, RelayBytes(RelayCameras()), kRelayReged, nullptr, nullptr, nullptr, nullptr},
