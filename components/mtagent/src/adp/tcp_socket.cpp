@@ -328,6 +328,10 @@ int TcpSocketInit(int bSockInit) {
   // the task's behalf, so that a clean-up right after the start cannot take
   // it before the task does.
   (void)ZurSemTakeByTime(g_hExitTaskSem, 0);
+  // g_hSyncSem starts taken, so that each caller's take pairs with the
+  // task's answer to its own command: a connect returns once its socket is
+  // listed, a disconnect once its socket is closed.
+  (void)ZurSemTakeByTime(g_hSyncSem, 0);
   TcpClearNodeList();
   g_tTcpCallBack = TTcpCallBackInfo{};
   g_bTcpExit.store(false);
@@ -384,6 +388,18 @@ int TcpSetCallBack(const TTcpCallBackInfo& info) {
 uint32_t TcpConnect(uint32_t dwIp, uint16_t wPort, uint32_t dwSession, const char* pchIpv6, int bIsIpv4) {
   return TcpConnectWithin(dwIp, wPort, dwSession, pchIpv6, bIsIpv4, kTcpConnectTimeoutMs);
 }
+
+namespace {
+
+// Waits for the receive task's answer to a SOCK_ADD or SOCK_DEL. The task
+// itself (a callback that connects or disconnects) does not wait for its
+// own answer: it comes only after the callback has returned.
+bool TcpWaitSync() {
+  if (ZurTaskSelf() == g_hTcpRcvTask) return true;
+  return ZurSemTakeByTime(g_hSyncSem, kTcpSyncWaitMs) == 1;
+}
+
+}  // namespace
 
 uint32_t TcpConnectWithin(uint32_t dwIp, uint16_t wPort, uint32_t dwSession, const char* pchIpv6, int bIsIpv4,
                           uint32_t timeoutMs) {
@@ -456,14 +472,14 @@ uint32_t TcpConnectWithin(uint32_t dwIp, uint16_t wPort, uint32_t dwSession, con
   rec.dwIsIpv4 = bIsIpv4 != 0 ? 1 : 0;
   (void)TcpSendCtlMsg(SOCK_ADD, &rec, static_cast<int32_t>(sizeof rec));
   TcpSetSockOpt(fd);
-  if (ZurSemTakeByTime(g_hSyncSem, kTcpSyncWaitMs) == 1) return rec.hSocket;
+  if (TcpWaitSync()) return rec.hSocket;
   ::close(fd);
   return 0;
 }
 
 int TcpDisconnect(uint32_t sock) {
   if (TcpSendCtlMsg(SOCK_DEL, &sock, static_cast<int32_t>(sizeof sock)) != 1) return 0;
-  return ZurSemTakeByTime(g_hSyncSem, kTcpSyncWaitMs) == 1 ? 1 : 0;
+  return TcpWaitSync() ? 1 : 0;
 }
 
 int32_t TcpSend(uint32_t sock, const void* data, uint32_t len) {

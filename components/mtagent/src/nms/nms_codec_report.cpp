@@ -338,7 +338,9 @@ bool BuildWebrtcStatisJson(uint32_t event, const TAgtWebrtcStatis& rec, std::str
   char timestamp[24];  // any signed 64-bit value
   std::snprintf(timestamp, sizeof(timestamp), "%lld", static_cast<long long>(rec.m_llCapTimestamp));
 
-  rapidjson::StringBuffer buffer;
+  // Room for the statistics and the other members at once: no regrowth.
+  const size_t statsLen = ::strnlen(rec.m_achStats, sizeof(rec.m_achStats));
+  rapidjson::StringBuffer buffer(nullptr, statsLen + sizeof(TAgtWebrtcStatis) - sizeof(rec.m_achStats) + 256);
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   writer.StartObject();
   writer.Key("eventid");
@@ -358,7 +360,7 @@ bool BuildWebrtcStatisJson(uint32_t event, const TAgtWebrtcStatis& rec, std::str
   writer.Key("direct");
   RptWriteText(writer, rec.m_achDirect);
   writer.Key("stats");
-  writer.RawValue(rec.m_achStats, ::strnlen(rec.m_achStats, sizeof(rec.m_achStats)), rapidjson::kArrayType);
+  writer.RawValue(rec.m_achStats, statsLen, rapidjson::kArrayType);
   writer.EndObject();
   out.assign(buffer.GetString(), buffer.GetSize());
   return true;
