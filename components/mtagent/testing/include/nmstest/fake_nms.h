@@ -19,7 +19,10 @@
 // top of fake_nms.py. Every wait is bounded in real time; a control call
 // that the fake does not acknowledge fails the running test. WaitFrame and
 // WaitUpload hand out each received frame (of an "eventid") and each upload
-// once, oldest first; Frames() and Uploads() return everything.
+// once, oldest first; Frames() and Uploads() return everything. Start the
+// fake from the test's thread (it dies with the thread that started it); the
+// calls may come from any thread, one at a time for WaitFrame and WaitUpload
+// (their cursors are the object's own).
 
 #include <json/value.h>
 
