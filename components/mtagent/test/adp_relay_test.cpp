@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "adp/agentadp.h"
 #include "adp/agentadp_ins.h"
 #include "adp_fixture.h"
+#include "mtbustest/bus_harness.h"
 #include "nms/agt_records.h"
 #include "nms/agt_report_records.h"
 #include "nms/nms_events.h"
@@ -288,6 +291,16 @@ const RelayRuleRow kRelayRuleRows[] = {
      kRelayConnected, "EV_MEDIA_DATA", "eventid", R"("EV_MEDIA_DATA")", nullptr},
     {"OperateInfo", EV_MT_OPERATE_INFO, RelayBytes(RelayOperate()), kRelayConnected, "EV_MT_OPERATE_INFO", "operate", R"("mute")",
      nullptr},
+    // the log upload's answers and the upload's outcome (posted by the HTTP callback)
+    {"LogAckWithoutRecord", EV_GETLOG_ACK, {}, kRelayConnected, "EV_GETLOG_ACK", "url", R"("")", nullptr},
+    {"LogUploadDone", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_LOG_CMD, 1}), kRelayConnected,
+     "EV_LOG_UPLOAD_PROGRESS_NTF", "progress", "100", nullptr},
+    {"CaptureUploadDone", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_PACKETCAPTURE_CMD, 1}),
+     kRelayConnected, "EV_PACKETCAPTURE_UPLOAD_PROGRESS_NTF", "progress", "100", nullptr},
+    {"UploadOfNoKnownEvent", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_REG_REQ, 1}), kRelayConnected,
+     nullptr, nullptr, nullptr, nullptr},
+    {"UploadFailed", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_LOG_CMD, 0}), kRelayConnected,
+     nullptr, nullptr, nullptr, nullptr},
     // accepted, nothing done
     {"CaptureUploadIgnored", EV_UPLOAD_PACKETCAPTURE_CMD, {}, kRelayReged, nullptr, nullptr, nullptr, nullptr},
     {"MicrophonesAddedIgnored", EV_MICROPHONES_ADD, RelayBytes(RelayCameras()), kRelayReged, nullptr, nullptr, nullptr, nullptr},
@@ -458,6 +471,80 @@ TEST(AdpRelay, ReportsAreLostWithoutAConnection) {
   wire.Relay(EV_NETINFO_MSG, RelayBytes(RelayNetInfo("10.0.0.9")));  // registered: not held, lost with the send
   EXPECT_EQ(wire.Ins().m_bNetInfoDropped, 0u);
   EXPECT_TRUE(wire.Frames().empty());
+}
+
+// ---- the registration on the bus harness, an NMS peer on loopback
+
+std::vector<Json::Value> RelayParsed(const std::vector<std::string>& texts) {
+  std::vector<Json::Value> out;
+  for (const std::string& text : texts) {
+    Json::Value root;
+    Json::CharReaderBuilder rb;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(rb.newCharReader());
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << text;
+    out.push_back(root);
+  }
+  return out;
+}
+
+TEST(AdpRelayOnTheBus, RegistrationFlushesTheHeldReportsBeforeTheFirstHeartbeat) {
+  using namespace std::chrono_literals;
+  mtbustest::BusHarness bus;
+  mtbustest::FakePeer agent = bus.Fake(kMtAgentApp);
+  adptest::LoopNms nms;
+  adptest::AdpLog log;
+  bus.Start("agentadp", [] { return AgentAdpStart(); }, [] { return AgentAdpStop(); });
+  const auto post = [&](uint16_t event, const std::vector<uint8_t>& content) {
+    ASSERT_EQ(agent.PostRaw(kAgtAdpSelfIid, event, content.empty() ? nullptr : content.data(),
+                            static_cast<uint16_t>(content.size())),
+              0);
+    bus.RunUntilIdle();
+  };
+
+  nms.SetRegAnswer(adptest::LoopNms::Answer::kSilent);
+  post(EV_REG_REQ, adptest::RegReq("127.0.0.1", nms.Port()));
+  ASSERT_TRUE(bus.RunUntil([&] { return nms.Count("EV_REG_REQ") == 1; }, 10s));
+  ASSERT_EQ(g_cAgentAdpApp.insarray[0].CurState(), AGT_ADP_STATE_CONNECTED);
+
+  // Connected, not registered.
+  post(EV_CONF_INFO, RelayBytes(RelayConfInfo("4321")));
+  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) post(EV_NETINFO_MSG, RelayBytes(RelayNetInfo(ip)));
+  for (uint32_t code = 101; code <= 105; ++code) post(EV_ALARM_MSG, RelayBytes(RelayAlarm(code)));
+  post(EV_PFMINFO_MSG, RelayBytes(RelayPfmInfo()));                 // dropped
+  post(EV_CONNSRV_DESC_MSG, RelayBytes(RelaySrvTypes({"gk"})));    // dropped, a warning
+  post(EV_UPLOAD_PACKETCAPTURE_CMD, {});                           // nothing
+  post(EV_MICROPHONES_ADD, RelayBytes(RelayCameras()));            // nothing
+  post(EV_VERSION_MSG, RelayBytes(uint32_t{1}));
+  post(EV_CONNSRV_CONN_MSG, RelayBytes(RelaySrvStates()));
+  post(EV_SHOULD_CONNSRV_MSG, RelayBytes(RelaySrvTypes({"sip"})));
+  post(EV_VOLUME_ACK, RelayBytes(TAgtVolume{3, 4}));               // sent at once
+  ASSERT_TRUE(bus.RunUntil([&] { return nms.Count("EV_VOLUME_ACK") == 1; }, 10s));
+
+  ASSERT_TRUE(nms.Send(R"({"eventid":"EV_REG_ACK"})"));
+  ASSERT_TRUE(bus.RunUntil([&] { return nms.Count("EV_HEARTBEAT_REQ") == 1; }, 10s));
+  ASSERT_TRUE(bus.RunUntil([&] { return !agent.RawEvents().empty(); }, 10s));
+  EXPECT_EQ(agent.RawEvents(), std::vector<uint16_t>{EV_REG_ACK});
+  post(EV_ALARM_MSG, RelayBytes(RelayAlarm(106)));  // registered: at once
+  ASSERT_TRUE(bus.RunUntil([&] { return nms.Count("EV_ALARM_MSG") == 6; }, 10s));
+
+  const std::vector<Json::Value> frames = RelayParsed(nms.Texts());
+  std::vector<std::string> ids;
+  for (const Json::Value& f : frames) ids.push_back(f["eventid"].asString());
+  EXPECT_EQ(ids, (std::vector<std::string>{"EV_REG_REQ", "EV_VOLUME_ACK", "EV_SHOULD_CONNSRV_MSG",
+                                           "EV_CONNSRV_CONN_MSG", "EV_NETINFO_MSG", "EV_ALARM_MSG", "EV_ALARM_MSG",
+                                           "EV_ALARM_MSG", "EV_ALARM_MSG", "EV_ALARM_MSG", "EV_VERSION_MSG",
+                                           "EV_CONF_INFO", "EV_HEARTBEAT_REQ", "EV_ALARM_MSG"}));
+  ASSERT_EQ(frames.size(), 14u);
+  EXPECT_EQ(frames[4]["netinfo"]["ip"].asString(), "10.0.0.3");
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(frames[5 + i]["alarm_info"]["code_id"].asUInt(), 101 + i);
+  EXPECT_EQ(frames[11]["conf_info"]["conf_e164"].asString(), "4321");
+  EXPECT_EQ(frames[13]["alarm_info"]["code_id"].asUInt(), 106u);
+
+  EXPECT_EQ(log.Count("[CAgentAdpIns::OnPFMInfoCmd]1"), 1u);
+  EXPECT_EQ(log.Count("[CAgentAdpIns::OnConSrvDescCmd]1"), 1u);
+  EXPECT_EQ(log.Count("[CAgentAdpIns::OnDeviceRegAck] m_vecTAlarmInfo.size():5"), 1u);
+  EXPECT_EQ(log.Count("[CAgentAdpIns::OnAlarmCmd]dwCodeId = 106,bStatus = 1"), 1u);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <json/value.h>
 
 #include "adp/agentadp_ins.h"
+#include "adp/agentadp_upload.h"
 #include "httpstack/httpstack.h"
 #include "jsonread/json_read.h"
 #include "mtlog/mtlog.h"
@@ -32,10 +33,6 @@
 #include "nms/nms_codec.h"
 #include "nms/nms_report_codec.h"
 #include "zur/os.h"
-
-// The upload's completion callback (HTTP stack's task).
-void AgentAdpHttpCallBack(int errorCode, int httpStatus, const char* body, uint32_t bodyLen, uint32_t reserved1,
-                          uint32_t reserved2, void* user);
 
 namespace {
 

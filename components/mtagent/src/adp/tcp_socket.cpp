@@ -33,7 +33,8 @@ constexpr int kTcpCtlSendWaitMs = 2000;
 int g_aTcpCtlFd[2] = {-1, -1};
 ZurSemHandle g_hSyncSem = nullptr;
 ZurSemHandle g_hExitTaskSem = nullptr;
-ZurTaskId g_hTcpRcvTask = 0;
+// Read by callers (is the caller the task itself?) while the task runs.
+std::atomic<ZurTaskId> g_hTcpRcvTask{0};
 TTcpNodeInfo g_atTcpNodeList[kTcpMaxNodes];
 TTcpCallBackInfo g_tTcpCallBack{};
 std::atomic<bool> g_bTcpInitialised{false};
@@ -336,9 +337,9 @@ int TcpSocketInit(int bSockInit) {
   g_tTcpCallBack = TTcpCallBackInfo{};
   g_bTcpExit.store(false);
   ZurTaskId id = 0;
-  g_hTcpRcvTask = ZurTaskCreate(&TcpSocketRcvTaskProc, kTcpSockTaskName, kTcpSockTaskPriority, kTcpSockTaskStack,
-                                nullptr, 0, &id);
-  if (g_hTcpRcvTask == 0) {
+  g_hTcpRcvTask.store(ZurTaskCreate(&TcpSocketRcvTaskProc, kTcpSockTaskName, kTcpSockTaskPriority, kTcpSockTaskStack,
+                                    nullptr, 0, &id));
+  if (g_hTcpRcvTask.load() == 0) {
     (void)ZurSemGive(g_hExitTaskSem);
     return 0;
   }
@@ -350,17 +351,17 @@ int TcpSocketInit(int bSockInit) {
 int TcpSocketClean(int bSockCleanUp) {
   if (!g_bTcpInitialised.load()) return 1;
   bool ended = false;
-  if (g_hTcpRcvTask != 0) {
+  if (g_hTcpRcvTask.load() != 0) {
     if (g_hExitTaskSem != nullptr) {
       (void)TcpSendCtlMsg(SOCK_EXIT, nullptr, 0);
       g_bTcpExit.store(true);
       MT_LOG_INFO(kTcpSockModule, "[TcpSocketClean TcpSendCtlMsg SOCK_EXIT");
       ended = ZurSemTakeByTime(g_hExitTaskSem, kTcpExitWaitMs) == 1;
-      if (!ended) (void)ZurTaskTerminate(g_hTcpRcvTask);
+      if (!ended) (void)ZurTaskTerminate(g_hTcpRcvTask.load());
     } else {
-      (void)ZurTaskTerminate(g_hTcpRcvTask);
+      (void)ZurTaskTerminate(g_hTcpRcvTask.load());
     }
-    g_hTcpRcvTask = 0;
+    g_hTcpRcvTask.store(0);
   }
   if (ended) {
     // A task that left its loop on a poll error kept its sockets open.
@@ -395,7 +396,7 @@ namespace {
 // itself (a callback that connects or disconnects) does not wait for its
 // own answer: it comes only after the callback has returned.
 bool TcpWaitSync() {
-  if (ZurTaskSelf() == g_hTcpRcvTask) return true;
+  if (ZurTaskSelf() == g_hTcpRcvTask.load()) return true;
   return ZurSemTakeByTime(g_hSyncSem, kTcpSyncWaitMs) == 1;
 }
 

@@ -1,0 +1,348 @@
+// The C++ side of the fake network-management server (fake_nms.py): start,
+// control lines, and the frames and uploads it received.
+#include "nmstest/fake_nms.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "zurtest/peer_process.h"
+
+#ifndef NMS_TESTING_DIR
+#error "NMS_TESTING_DIR (the folder of the fake NMS) is defined by the nmstesting target"
+#endif
+
+namespace nmstest {
+
+namespace {
+
+// Waits of the fake's own get this much on top for the answer to arrive.
+constexpr std::chrono::milliseconds kFakeNmsAnswerSlack{5000};
+
+std::string FakeNmsHex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 0x0F];
+  }
+  return hex;
+}
+
+// A TEXT argument of a control line: any bytes, line ends included.
+std::string FakeNmsTextArg(const std::string& text) { return "hex:" + FakeNmsHex(text); }
+
+bool FakeNmsParse(const std::string& text, Json::Value* out) {
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::istringstream in(text);
+  return Json::parseFromStream(builder, in, out, &errors);
+}
+
+std::string FakeNmsBase64Decode(const std::string& in) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : in) {
+    const int v = value(c);
+    if (v < 0) continue;  // '=' padding
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+NmsFrame FakeNmsFrameOf(const Json::Value& record) {
+  NmsFrame f;
+  f.conn = record["conn"].asInt();
+  f.len = record["len"].asUInt();
+  f.text = record["text"].asString();
+  f.eventid = record["eventid"].isString() ? record["eventid"].asString() : "";
+  if (!FakeNmsParse(f.text, &f.json)) f.json = Json::Value();
+  return f;
+}
+
+NmsUpload FakeNmsUploadOf(const Json::Value& record) {
+  NmsUpload u;
+  u.method = record["method"].asString();
+  u.path = record["path"].asString();
+  u.query = record["query"].asString();
+  u.contentType = record["content_type"].asString();
+  for (const Json::Value& pair : record["fields"]) u.fields.emplace_back(pair[0].asString(), pair[1].asString());
+  u.fileField = record["file_field"].isString() ? record["file_field"].asString() : "";
+  u.fileName = record["filename"].isString() ? record["filename"].asString() : "";
+  u.file = FakeNmsBase64Decode(record["file"].asString());
+  u.verdict = record["verdict"].asString();
+  return u;
+}
+
+// The records of a command's output lines.
+std::vector<Json::Value> FakeNmsRecords(const std::vector<std::string>& lines) {
+  std::vector<Json::Value> out;
+  for (const std::string& line : lines) {
+    Json::Value v;
+    if (FakeNmsParse(line, &v)) {
+      out.push_back(std::move(v));
+    } else {
+      ADD_FAILURE() << "fake NMS: an output line is no JSON: " << line.substr(0, 200);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NmsUpload::Field(const std::string& name) const {
+  for (const auto& [key, value] : fields) {
+    if (key == name) return value;
+  }
+  return std::string();
+}
+
+FakeNms::FakeNms() = default;
+FakeNms::~FakeNms() { Stop(); }
+
+std::string FakeNms::ScriptPath() { return NMS_TESTING_DIR "/fake_nms.py"; }
+
+bool FakeNms::Start(const std::string& host) {
+  Stop();
+  peer_ = std::make_unique<zurtest::PeerProcess>();
+  peer_->set_stdin_pipe(true);
+  if (!peer_->Start({zurtest::kPeerPython, ScriptPath(), "--host", host})) return false;
+  host_ = host;
+  tcpPort_ = peer_->Port("port");
+  httpPort_ = peer_->Port("http_port");
+  return tcpPort_ != 0 && httpPort_ != 0;
+}
+
+void FakeNms::Stop() {
+  if (peer_) peer_->Stop();
+  tcpPort_ = 0;
+  httpPort_ = 0;
+  nextFrame_.clear();
+  nextUpload_ = 0;
+}
+
+std::string FakeNms::Log() const { return peer_ ? peer_->Log() : std::string(); }
+
+bool FakeNms::Command(const std::string& line, std::vector<std::string>* lines, std::chrono::milliseconds within,
+                      bool quietErr) {
+  std::lock_guard<std::mutex> lock(commandMutex_);
+  if (!peer_ || !peer_->WriteLine(line)) {
+    ADD_FAILURE() << "fake NMS: cannot send the command " << line.substr(0, 80);
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    std::optional<std::string> answer = peer_->WaitLine(std::max(left, std::chrono::milliseconds(0)));
+    if (!answer) {
+      ADD_FAILURE() << "fake NMS: no answer to " << line.substr(0, 80);
+      return false;
+    }
+    if (*answer == "OK") return true;
+    if (answer->rfind("ERR", 0) == 0) {
+      if (!quietErr) ADD_FAILURE() << "fake NMS: " << *answer << " (command " << line.substr(0, 80) << ")";
+      return false;
+    }
+    // Output lines begin with "= "; anything else is the fake's log, which
+    // shares the pipe.
+    if (lines != nullptr && answer->rfind("= ", 0) == 0) lines->push_back(answer->substr(2));
+  }
+}
+
+bool FakeNms::SetRegAnswer(NmsRegAnswer answer, uint32_t reasoncode) {
+  switch (answer) {
+    case NmsRegAnswer::kAck:
+      return Command("reg ack");
+    case NmsRegAnswer::kNack:
+      return Command("reg nack " + std::to_string(reasoncode));
+    case NmsRegAnswer::kSilent:
+      return Command("reg silent");
+  }
+  return false;
+}
+
+bool FakeNms::SetHeartbeatAnswer(bool ack) { return Command(ack ? "heartbeat ack" : "heartbeat silent"); }
+
+bool FakeNms::SetUploadAnswer(const NmsUploadAnswer& answer) {
+  if (answer.text.find('\n') != std::string::npos) {
+    ADD_FAILURE() << "fake NMS: an upload answer text holds a line end";
+    return false;
+  }
+  switch (answer.kind) {
+    case NmsUploadAnswer::kOk:
+      return Command("upload ok");
+    case NmsUploadAnswer::kErrno:
+      return Command("upload errno " + std::to_string(answer.code) + (answer.text.empty() ? "" : " " + answer.text));
+    case NmsUploadAnswer::kBody:
+      return Command("upload body " + answer.text);
+    case NmsUploadAnswer::kStatus:
+      return Command("upload status " + std::to_string(answer.code) +
+                     (answer.text.empty() ? "" : " " + answer.text));
+  }
+  return false;
+}
+
+bool FakeNms::Send(const std::string& text) { return Command("send " + FakeNmsTextArg(text)); }
+
+bool FakeNms::SendRequest(const std::string& eventid, const std::string& overlay) {
+  Json::Value parsed;
+  if (!FakeNmsParse(overlay, &parsed) || !parsed.isObject()) {
+    ADD_FAILURE() << "fake NMS: the overlay is no JSON object: " << overlay.substr(0, 200);
+    return false;
+  }
+  Json::StreamWriterBuilder compact;
+  compact["indentation"] = "";
+  return Command("request " + eventid + " " + Json::writeString(compact, parsed));
+}
+
+bool FakeNms::SendRaw(const std::string& bytes) {
+  if (bytes.empty()) return true;
+  return Command("raw " + FakeNmsHex(bytes));
+}
+
+int FakeNms::PiecesLeft(const std::vector<std::string>& lines) {
+  const std::vector<Json::Value> records = FakeNmsRecords(lines);
+  if (records.size() != 1 || !records[0]["left"].isInt()) return -1;
+  return records[0]["left"].asInt();
+}
+
+int FakeNms::SendSplit(const std::string& text, int pieces) {
+  std::vector<std::string> lines;
+  if (!Command("split " + std::to_string(pieces) + " " + FakeNmsTextArg(text), &lines)) return -1;
+  return PiecesLeft(lines);
+}
+
+int FakeNms::SendNextPiece() {
+  std::vector<std::string> lines;
+  if (!Command("piece", &lines)) return -1;
+  return PiecesLeft(lines);
+}
+
+int FakeNms::SendRestPieces() {
+  std::vector<std::string> lines;
+  if (!Command("pieces", &lines)) return -1;
+  return PiecesLeft(lines);
+}
+
+bool FakeNms::Fault(NmsFault fault, const std::string& arg) {
+  switch (fault) {
+    case NmsFault::kTwoFrames:
+      return Command("fault two" + (arg.empty() ? "" : " " + arg));
+    case NmsFault::kZeroLength:
+      return Command("fault zero");
+    case NmsFault::kOversized:
+      return Command("fault oversize" + (arg.empty() ? "" : " " + arg));
+    case NmsFault::kNonJson:
+      return Command("fault nonjson" + (arg.empty() ? "" : " " + FakeNmsTextArg(arg)));
+    case NmsFault::kNumericEventId:
+      return Command("fault numeric");
+    case NmsFault::kClose:
+      return Command("fault close");
+    case NmsFault::kReset:
+      return Command("fault reset");
+  }
+  return false;
+}
+
+bool FakeNms::Close() { return Command("close"); }
+
+std::optional<NmsFrame> FakeNms::WaitFrame(const std::string& eventid, std::chrono::milliseconds within) {
+  const size_t k = nextFrame_[eventid];
+  std::vector<std::string> lines;
+  if (!Command("waitframe " + eventid + " " + std::to_string(k) + " " + std::to_string(within.count()), &lines,
+               within + kFakeNmsAnswerSlack, true)) {
+    return std::nullopt;
+  }
+  const std::vector<Json::Value> records = FakeNmsRecords(lines);
+  if (records.size() != 1) return std::nullopt;
+  nextFrame_[eventid] = k + 1;
+  return FakeNmsFrameOf(records[0]);
+}
+
+std::vector<NmsFrame> FakeNms::Frames() {
+  std::vector<std::string> lines;
+  std::vector<NmsFrame> out;
+  if (!Command("frames", &lines)) return out;
+  for (const Json::Value& r : FakeNmsRecords(lines)) out.push_back(FakeNmsFrameOf(r));
+  return out;
+}
+
+std::optional<NmsUpload> FakeNms::WaitUpload(std::chrono::milliseconds within) {
+  std::vector<std::string> lines;
+  if (!Command("waitupload " + std::to_string(nextUpload_) + " " + std::to_string(within.count()), &lines,
+               within + kFakeNmsAnswerSlack, true)) {
+    return std::nullopt;
+  }
+  const std::vector<Json::Value> records = FakeNmsRecords(lines);
+  if (records.size() != 1) return std::nullopt;
+  ++nextUpload_;
+  return FakeNmsUploadOf(records[0]);
+}
+
+std::vector<NmsUpload> FakeNms::Uploads() {
+  std::vector<std::string> lines;
+  std::vector<NmsUpload> out;
+  if (!Command("uploads", &lines)) return out;
+  for (const Json::Value& r : FakeNmsRecords(lines)) out.push_back(FakeNmsUploadOf(r));
+  return out;
+}
+
+bool FakeNms::Counts(const std::string& line, std::chrono::milliseconds within, size_t* open, size_t* total) {
+  std::vector<std::string> lines;
+  if (!Command(line, &lines, within)) return false;
+  const std::vector<Json::Value> records = FakeNmsRecords(lines);
+  if (records.size() != 1) return false;
+  *open = records[0]["open"].asUInt();
+  *total = records[0]["total"].asUInt();
+  return true;
+}
+
+size_t FakeNms::Connections() {
+  size_t open = 0;
+  size_t total = 0;
+  return Counts("conns", kFakeNmsWait, &open, &total) ? total : 0;
+}
+
+size_t FakeNms::OpenConnections() {
+  size_t open = 0;
+  size_t total = 0;
+  return Counts("conns", kFakeNmsWait, &open, &total) ? open : 0;
+}
+
+bool FakeNms::WaitConnections(size_t count, std::chrono::milliseconds within) {
+  size_t open = 0;
+  size_t total = 0;
+  return Counts("waitconns " + std::to_string(count) + " " + std::to_string(within.count()),
+                within + kFakeNmsAnswerSlack, &open, &total) &&
+         total >= count;
+}
+
+std::string FakeNms::Frame(const std::string& text) {
+  const auto n = static_cast<uint32_t>(text.size());
+  std::string out;
+  out += static_cast<char>((n >> 24) & 0xFF);
+  out += static_cast<char>((n >> 16) & 0xFF);
+  out += static_cast<char>((n >> 8) & 0xFF);
+  out += static_cast<char>(n & 0xFF);
+  return out + text;
+}
+
+}  // namespace nmstest
