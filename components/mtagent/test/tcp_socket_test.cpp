@@ -225,8 +225,9 @@ class TcpSocketTest : public ::testing::Test {
 };
 
 // The peer's end, plain or by a reset: one callback with a length of 0 or
-// less, and the entry is free; a later connection still works, and the
-// first socket gets nothing more.
+// less, and the entry is free; the descriptor is closed at the owner's
+// disconnect; a later connection still works, and the first socket gets
+// nothing more.
 TEST_F(TcpSocketTest, PeerCloseGivesOneEndCallbackAndFreesTheEntry) {
   struct Row {
     const char* name;
@@ -249,6 +250,12 @@ TEST_F(TcpSocketTest, PeerCloseGivesOneEndCallbackAndFreesTheEntry) {
     ASSERT_TRUE(TcpLog().WaitEnd(sock));
     EXPECT_FALSE(TcpNodeListed(sock));
     EXPECT_EQ(TcpNodeCount(), 0u);
+    // The descriptor stays open, shut down, until its owner disconnects:
+    // sends fail instead of reaching another file of the same number.
+    EXPECT_NE(::fcntl(static_cast<int>(sock), F_GETFD), -1);
+    EXPECT_EQ(TcpSendAll(sock, "late", 4, 1000), 0u);
+    EXPECT_EQ(TcpDisconnect(sock), 1);
+    EXPECT_EQ(::fcntl(static_cast<int>(sock), F_GETFD), -1);
 
     // A marker on another connection (its socket may reuse the number):
     // everything for the first socket was handed over before it.
@@ -530,29 +537,39 @@ TEST_F(TcpSocketTest, ControlPayloadLimit) {
   EXPECT_EQ(TcpSendCtlMsg(99, nullptr, -1), 0);
 }
 
-// Blocks the receive task inside the callback until the test lets it go (or
-// the task is cancelled there); the guard says when the callback is left.
+// Blocks the receive task inside the callback (in a read of a pipe that
+// nobody writes) until the task is cancelled there. Entering and leaving are
+// told under a lock, so that the test's later steps are ordered after what
+// the task did.
 struct TcpStuckCallback {
-  int entered[2] = {-1, -1};
+  std::mutex mu;
+  std::condition_variable changed;
+  bool entered = false;
+  bool left = false;
   int release[2] = {-1, -1};
-  int left[2] = {-1, -1};
+
+  void Set(bool TcpStuckCallback::*flag) {
+    // Told under the lock: the waiter may go on to destroy the object.
+    std::lock_guard<std::mutex> lock(mu);
+    this->*flag = true;
+    changed.notify_all();
+  }
+  bool Wait(bool TcpStuckCallback::*flag) {
+    std::unique_lock<std::mutex> lock(mu);
+    return changed.wait_for(lock, kTcpTestWait, [&] { return this->*flag; });
+  }
 };
 TcpStuckCallback g_tcpStuck;
 
 struct TcpLeaveSignal {
-  ~TcpLeaveSignal() { (void)!::write(g_tcpStuck.left[1], "l", 1); }
+  ~TcpLeaveSignal() { g_tcpStuck.Set(&TcpStuckCallback::left); }
 };
 
 void TcpBlockInCallback(uint32_t, uint32_t, uint8_t*, int32_t) {
   TcpLeaveSignal leave;
-  (void)!::write(g_tcpStuck.entered[1], "e", 1);
+  g_tcpStuck.Set(&TcpStuckCallback::entered);
   char c;
   (void)!::read(g_tcpStuck.release[0], &c, 1);  // a cancellation point
-}
-
-bool TcpReadable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kTcpTestWait).count())) == 1;
 }
 
 // TcpSocketClean ends the task: at once when the task is free (no platform
@@ -561,7 +578,9 @@ bool TcpReadable(int fd) {
 TEST(TcpSocketCleanTest, CleanEndsTheTaskWithinItsLimit) {
   for (const bool stuck : {false, true}) {
     SCOPED_TRACE(stuck ? "task stuck in a callback" : "task free");
-    for (int* p : {g_tcpStuck.entered, g_tcpStuck.release, g_tcpStuck.left}) ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+    g_tcpStuck.entered = false;
+    g_tcpStuck.left = false;
+    ASSERT_EQ(::pipe2(g_tcpStuck.release, O_CLOEXEC), 0);
     ASSERT_EQ(TcpSocketInit(0), 1);
     ASSERT_EQ(TcpSetCallBack({nullptr, &TcpBlockInCallback}), 1);
     TcpTestListener listener;
@@ -570,7 +589,7 @@ TEST(TcpSocketCleanTest, CleanEndsTheTaskWithinItsLimit) {
     TcpPeer peer(listener.Accept());
     if (stuck) {
       ASSERT_TRUE(peer.Send("s"));
-      ASSERT_TRUE(TcpReadable(g_tcpStuck.entered[0]));
+      ASSERT_TRUE(g_tcpStuck.Wait(&TcpStuckCallback::entered));
     }
     {
       ZurManualClock clock;
@@ -586,16 +605,14 @@ TEST(TcpSocketCleanTest, CleanEndsTheTaskWithinItsLimit) {
     if (stuck) {
       // Cancelled inside the callback: it was left by unwinding, never by a
       // return (nothing was released).
-      EXPECT_TRUE(TcpReadable(g_tcpStuck.left[0]));
+      EXPECT_TRUE(g_tcpStuck.Wait(&TcpStuckCallback::left));
       ::close(static_cast<int>(sock));  // the cancelled task left it open
     } else {
       EXPECT_TRUE(peer.SeesEnd());
     }
     EXPECT_EQ(TcpNodeCount(), 0u);
-    for (int* p : {g_tcpStuck.entered, g_tcpStuck.release, g_tcpStuck.left}) {
-      ::close(p[0]);
-      ::close(p[1]);
-    }
+    ::close(g_tcpStuck.release[0]);
+    ::close(g_tcpStuck.release[1]);
   }
 }
 

@@ -41,6 +41,17 @@ std::atomic<bool> g_bTcpInitialised{false};
 std::atomic<bool> g_bTcpExit{false};
 // Entries in use: written by the receive task, read by any task.
 std::atomic<uint32_t> g_dwTcpNodeUsed{0};
+// Sockets the peer closed (or whose read failed): out of the node list and
+// shut down, but still open, so that their numbers cannot go to another
+// file while their owner may still send on them. The owner's TcpDisconnect
+// (or the task's end) closes them. Receive task only.
+int32_t g_aTcpEndedSock[kTcpMaxNodes];
+uint32_t g_dwTcpEndedCount = 0;
+// Counts the control datagrams: a caller adds before sending, the task reads
+// after receiving, so what a caller did before a command is ordered before
+// the task's handling of it also for the memory model (the datagram itself
+// is a kernel copy).
+std::atomic<uint32_t> g_dwTcpCtlSeq{0};
 
 // The socket field of an entry is read by other tasks (the connect's check
 // for a full list, the inspection calls): always accessed atomically.
@@ -94,14 +105,43 @@ void TcpLogDelNode(const TTcpNodeInfo& node) {
   }
 }
 
-// Receive task: removes the socket's entry and closes the socket. Socket 0
-// names no entry (it marks the free ones).
-void DelNodeFromList(uint32_t sock, bool close_it = true) {
+// What becomes of the descriptor of a removed node.
+enum class TcpNodeEnd {
+  kClose,     // closed now (the owner's SOCK_DEL)
+  kShutDown,  // shut down and kept open until the owner's SOCK_DEL
+  kForget,    // no longer open: its number may belong to another file
+};
+
+// Receive task: closes a socket kept open after the peer's end; false when
+// the socket is not one of them.
+bool TcpCloseEnded(uint32_t sock) {
+  for (uint32_t i = 0; i < g_dwTcpEndedCount; ++i) {
+    if (g_aTcpEndedSock[i] != static_cast<int32_t>(sock)) continue;
+    (void)SockClose(g_aTcpEndedSock[i]);
+    g_aTcpEndedSock[i] = g_aTcpEndedSock[--g_dwTcpEndedCount];
+    return true;
+  }
+  return false;
+}
+
+void TcpCloseAllEnded() {
+  for (uint32_t i = 0; i < g_dwTcpEndedCount; ++i) (void)SockClose(g_aTcpEndedSock[i]);
+  g_dwTcpEndedCount = 0;
+}
+
+// Receive task: removes the socket's entry; its descriptor as `end` says.
+// Socket 0 names no entry (it marks the free ones).
+void DelNodeFromList(uint32_t sock, TcpNodeEnd end = TcpNodeEnd::kClose) {
   if (sock == 0) return;
   for (TTcpNodeInfo& node : g_atTcpNodeList) {
     if (TcpNodeSocket(node) != sock) continue;
     TcpLogDelNode(node);
-    if (close_it) (void)SockClose(static_cast<int32_t>(sock));
+    if (end == TcpNodeEnd::kShutDown && g_dwTcpEndedCount < kTcpMaxNodes) {
+      (void)::shutdown(static_cast<int>(sock), SHUT_RDWR);
+      g_aTcpEndedSock[g_dwTcpEndedCount++] = static_cast<int32_t>(sock);
+    } else if (end != TcpNodeEnd::kForget) {
+      (void)SockClose(static_cast<int32_t>(sock));
+    }
     TcpSetNodeSocket(node, 0);
     g_dwTcpNodeUsed.fetch_sub(1);
     return;
@@ -135,7 +175,7 @@ void OnWatchSocket(uint32_t cmd, const uint8_t* payload, ssize_t payload_len) {
       if (payload_len < static_cast<ssize_t>(sizeof(uint32_t))) break;
       uint32_t sock;
       std::memcpy(&sock, payload, sizeof sock);
-      DelNodeFromList(sock);
+      if (!TcpCloseEnded(sock)) DelNodeFromList(sock);
       (void)ZurSemGive(g_hSyncSem);
       break;
     }
@@ -167,9 +207,10 @@ void OnDispatchMsg(const pollfd* fds, const uint32_t* ready, size_t count, uint8
     if (real <= 0) {
       MT_LOG_INFO(kTcpSockModule, "[OnDispatchMsg]DelNodeFromList hNode[%u],nReal =%d!\n", sock,
                   static_cast<int>(real));
-      // A descriptor that is no longer open is dropped without a close: its
-      // number may belong to another file by now.
-      DelNodeFromList(sock, !(real < 0 && errno == EBADF));
+      // The owner may still be sending on it: it stays open until the
+      // owner's TcpDisconnect. A descriptor that is no longer open is
+      // forgotten.
+      DelNodeFromList(sock, real < 0 && errno == EBADF ? TcpNodeEnd::kForget : TcpNodeEnd::kShutDown);
     }
     if (g_tTcpCallBack.pfnCallBack != nullptr) {
       g_tTcpCallBack.pfnCallBack(sock, session, buf, static_cast<int32_t>(real));
@@ -207,6 +248,7 @@ void TcpSocketRcvTaskProc(void*) {
         if (fds[0].revents & POLLIN) {
           std::memset(buf.get(), 0, kTcpCtlMsgMax);
           const ssize_t len = ::recv(ctl, buf.get(), kTcpCtlMsgMax, MSG_DONTWAIT);
+          (void)g_dwTcpCtlSeq.load(std::memory_order_acquire);
           if (len >= static_cast<ssize_t>(sizeof(uint32_t))) {
             uint32_t cmd;
             std::memcpy(&cmd, buf.get(), sizeof cmd);
@@ -228,6 +270,7 @@ void TcpSocketRcvTaskProc(void*) {
             TcpSetNodeSocket(node, 0);
           }
           g_dwTcpNodeUsed.store(0);
+          TcpCloseAllEnded();
           break;
         }
         OnDispatchMsg(fds.get() + 1, index.get() + 1, n - 1, buf.get());
@@ -303,6 +346,7 @@ int TcpSendCtlMsg(uint32_t dwCmd, const void* pData, int32_t len) {
     }
   }
   const size_t want = sizeof dwCmd + static_cast<size_t>(len);
+  g_dwTcpCtlSeq.fetch_add(1, std::memory_order_acq_rel);
   return TcpCtlSend(msg, want) == static_cast<ssize_t>(want) ? 1 : 0;
 }
 
@@ -334,6 +378,7 @@ int TcpSocketInit(int bSockInit) {
   // listed, a disconnect once its socket is closed.
   (void)ZurSemTakeByTime(g_hSyncSem, 0);
   TcpClearNodeList();
+  g_dwTcpEndedCount = 0;
   g_tTcpCallBack = TTcpCallBackInfo{};
   g_bTcpExit.store(false);
   ZurTaskId id = 0;
@@ -369,6 +414,7 @@ int TcpSocketClean(int bSockCleanUp) {
       const uint32_t sock = TcpNodeSocket(node);
       if (sock != 0) (void)SockClose(static_cast<int32_t>(sock));
     }
+    TcpCloseAllEnded();
   }
   if (g_hExitTaskSem != nullptr) (void)ZurSemDelete(g_hExitTaskSem);
   if (g_hSyncSem != nullptr) (void)ZurSemDelete(g_hSyncSem);

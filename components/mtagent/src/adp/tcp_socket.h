@@ -9,8 +9,8 @@
 // control channel), which also wakes the task out of poll. A datagram is a
 // 4-byte command code (host byte order) and at most 124 bytes of payload.
 // The receive task alone writes the node list and the callback record, and
-// alone closes node sockets (on SOCK_DEL, on the peer's close or a failed
-// read, and at SOCK_EXIT). The layer has one instance per process.
+// alone closes node sockets (on SOCK_DEL and at SOCK_EXIT). The layer has
+// one instance per process.
 //
 //   TcpSocketInit(0);
 //   TcpSetCallBack({nullptr, &OnData});       // OnData runs on the receive task
@@ -20,8 +20,10 @@
 //   TcpSocketClean(0);
 //
 // The data callback sees a length of 0 or less exactly once for a socket
-// that the peer closed or whose read failed; the socket is then closed and
-// its entry free.
+// that the peer closed or whose read failed; its entry is then free and the
+// socket shut down, but its descriptor stays open (so that its number cannot
+// pass to another file while its owner may still send on it) until the
+// owner's TcpDisconnect, which every owner calls once it has seen the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -99,8 +101,9 @@ int TcpSocketClean(int bSockCleanUp);
 // TcpConnect with the connect limit given (milliseconds).
 [[nodiscard]] uint32_t TcpConnectWithin(uint32_t dwIp, uint16_t wPort, uint32_t dwSession, const char* pchIpv6,
                                         int bIsIpv4, uint32_t timeoutMs);
-// Removes the socket from the node list; the receive task closes it. 1 when
-// the command was sent and the task answered within kTcpSyncWaitMs.
+// Removes the socket from the node list (or, after the peer's end, from the
+// sockets kept open); the receive task closes it. 1 when the command was
+// sent and the task answered within kTcpSyncWaitMs.
 [[nodiscard]] int TcpDisconnect(uint32_t sock);
 // One send call: the count it returns (-1 on an error), or 0 without sending
 // when len is 0 or above kTcpSendMax.
