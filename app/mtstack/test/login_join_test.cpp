@@ -289,12 +289,14 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   EXPECT_LT(stopMs, 2000);
   // What ends with the process by design: the access gateway, the APS
   // client with its web-API loop, the data store's server, the file log,
-  // the upgrade stand-in, the platform's own tasks ("Zur...", "TimerTask")
-  // and the test's watcher. No adapter, WebSocket, media or REST thread. A thread that has
-  // ended may linger an instant before the kernel drops it: polled, bounded.
+  // the upgrade stand-in, the second HTTP stack's request task (one per
+  // process, started by the NMS adapter), the platform's own tasks
+  // ("Zur...", "TimerTask") and the test's watcher. No adapter, WebSocket,
+  // media or REST thread. A thread that has ended may linger an instant
+  // before the kernel drops it: polled, bounded.
   const std::set<std::string> byDesign = {"access",          "mtaps",   "loWeiboNet", "loWeiboDns",
                                           "DSRpcServerTask", "FileLog", "upgrade",    "joinwatch",
-                                          "TimerTask"};
+                                          "TimerTask",       "HttpRequestProc"};
   auto leftovers = [&] {
     std::multiset<std::string> after = zurtest::ThreadNames();
     for (const std::string& name : stack.ThreadsBefore()) {
