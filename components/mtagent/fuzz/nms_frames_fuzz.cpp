@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "adp/agentadp_ins.h"
-#include "mtlog/mtlog.h"
-#include "zur/zur.h"
+#include "mtlogtest/fuzz_platform.h"
 
 namespace {
 constexpr uint32_t kFramesFuzzSock = 5;
@@ -18,12 +17,7 @@ constexpr uint32_t kFramesFuzzSession = 1;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  if (!ZurIsInitialized()) {
-    TZurInitParam param;
-    ZurInitParamDefault(&param);
-    ZurInitEx(&param);
-  }
-  lcprintfoff();
+  mtlogtest::FuzzPlatformUpQuietly();
   return 0;
 }
 

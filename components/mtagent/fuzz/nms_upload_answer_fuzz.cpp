@@ -6,17 +6,11 @@
 #include <string>
 
 #include "adp/agentadp_upload.h"
-#include "mtlog/mtlog.h"
+#include "mtlogtest/fuzz_platform.h"
 #include "nms/nms_events.h"
-#include "zur/zur.h"
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  if (!ZurIsInitialized()) {
-    TZurInitParam param;
-    ZurInitParamDefault(&param);
-    ZurInitEx(&param);
-  }
-  lcprintfoff();
+  mtlogtest::FuzzPlatformUpQuietly();
   return 0;
 }
 

@@ -17,8 +17,7 @@
 
 #include "dcsadp.h"
 #include "dcsadp_json.h"
-#include "mtlog/mtlog.h"
-#include "zur/zur.h"
+#include "mtlogtest/fuzz_platform.h"
 
 namespace {
 
@@ -311,12 +310,7 @@ void ServerTextFuzzCallback(uint32_t type, const void* record, uint32_t length, 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  if (!ZurIsInitialized()) {
-    TZurInitParam param;
-    ZurInitParamDefault(&param);
-    ZurInitEx(&param);
-  }
-  lcprintfoff();
+  mtlogtest::FuzzPlatformUpQuietly();
   DcsAdp::SetResultCallback(&ServerTextFuzzCallback);
   return 0;
 }

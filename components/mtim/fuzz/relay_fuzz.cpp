@@ -16,8 +16,7 @@
 
 #include "im_cache.h"
 #include "im_relay.h"
-#include "mtlog/mtlog.h"
-#include "zur/zur.h"
+#include "mtlogtest/fuzz_platform.h"
 
 namespace {
 
@@ -45,12 +44,7 @@ void RelayFuzzPrimeCache() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  if (!ZurIsInitialized()) {
-    TZurInitParam param;
-    ZurInitParamDefault(&param);
-    ZurInitEx(&param);
-  }
-  lcprintfoff();
+  mtlogtest::FuzzPlatformUpQuietly();
   return 0;
 }
 
