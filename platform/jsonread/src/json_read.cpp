@@ -45,12 +45,15 @@ size_t JsonReadFirstFault(std::string_view text, const std::string& messages) {
   return first;
 }
 
-}  // namespace
-
-bool JsonReadText(std::string_view text, Json::Value& root, const TJsonReadRules& rules,
-                  TJsonReadError* error) noexcept {
-  try {
-    if (error != nullptr) *error = TJsonReadError{};
+// The reader of a set of rules, made once per thread: a reader starts every
+// parse afresh (also after one that threw), and building one costs more than
+// reading a short message.
+Json::CharReader* JsonReadReaderFor(const TJsonReadRules& rules) {
+  thread_local std::unique_ptr<Json::CharReader> readers[16];
+  const unsigned index = (rules.allowComments ? 1u : 0u) | (rules.failIfExtra ? 2u : 0u) |
+                         (rules.strictRoot ? 4u : 0u) | (rules.skipBom ? 8u : 0u);
+  std::unique_ptr<Json::CharReader>& reader = readers[index];
+  if (!reader) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["allowComments"] = rules.allowComments;
@@ -58,7 +61,18 @@ bool JsonReadText(std::string_view text, Json::Value& root, const TJsonReadRules
     builder["strictRoot"] = rules.strictRoot;
     builder["skipBom"] = rules.skipBom;
     builder["stackLimit"] = kJsonReadStackLimit;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    reader.reset(builder.newCharReader());
+  }
+  return reader.get();
+}
+
+}  // namespace
+
+bool JsonReadText(std::string_view text, Json::Value& root, const TJsonReadRules& rules,
+                  TJsonReadError* error) noexcept {
+  try {
+    if (error != nullptr) *error = TJsonReadError{};
+    Json::CharReader* reader = JsonReadReaderFor(rules);
     std::string messages;
     root = Json::Value();
     const char* begin = text.data();

@@ -5,6 +5,7 @@
 #include <json/value.h>
 
 #include <string>
+#include <thread>
 
 #include "jsonread/json_read.h"
 
@@ -64,6 +65,21 @@ TEST(JsonRead, TextsUnderEachRule) {
       EXPECT_FALSE(error.text.empty()) << c.name;
     }
   }
+}
+
+TEST(JsonRead, AReadAfterOneThatFailedOrThrewStartsAfresh) {
+  // The readers are kept between calls: nothing of a read reaches the next.
+  const auto readOnce = [] {
+    Json::Value root;
+    EXPECT_FALSE(JsonReadText(Nested(1001), root));       // past the limit (throws inside)
+    EXPECT_FALSE(JsonReadText("{\"a\":[1,2", root));      // cut short
+    ASSERT_TRUE(JsonReadText("{\"b\":2}", root));
+    EXPECT_FALSE(root.isMember("a"));
+    EXPECT_EQ(root["b"].asInt(), 2);
+  };
+  readOnce();
+  std::thread other(readOnce);  // each thread has readers of its own
+  other.join();
 }
 
 TEST(JsonRead, ValuesAreReadWhole) {
