@@ -278,7 +278,9 @@ TEST_P(AdpUploadRowTest, AnswersAndDirectories) {
   } else {
     EXPECT_EQ(env.Log().Errors(), "");
   }
-  if (row.stackLine != nullptr) EXPECT_NE(UploadStackText().find(row.stackLine), std::string::npos);
+  if (row.stackLine != nullptr) {
+    EXPECT_NE(UploadStackText().find(row.stackLine), std::string::npos);
+  }
   EXPECT_EQ(UploadStackText().find(kUploadLongKey), std::string::npos);
 }
 
