@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <log4cplus/consoleappender.h>
+#include <log4cplus/logger.h>
 
 #include <cstdio>
 #include <cstring>
@@ -57,9 +59,18 @@ std::vector<Posted> PostSinks::Collect() {
 AdpLog::AdpLog()
     : capture_(std::make_unique<mtlogtest::DebugLogCapture>(::testing::TempDir() + "/agentadp_test.log",
                                                             std::initializer_list<mtlogtest::LogModule>{
-                                                                {kAgtAdpModule, "agentadp"}})) {}
+                                                                {kAgtAdpModule, "agentadp"}})) {
+  // The records go to the capture only: a test asserts the ERROR lines it
+  // expects there; the console would show them as faults.
+  log4cplus::Logger root = log4cplus::Logger::getRoot();
+  for (const log4cplus::SharedAppenderPtr& appender : root.getAllAppenders()) {
+    if (dynamic_cast<log4cplus::ConsoleAppender*>(appender.get()) != nullptr) root.removeAppender(appender);
+  }
+}
 
 AdpLog::~AdpLog() = default;
+
+void AdpLog::Stop() { capture_->Stop(); }
 
 size_t AdpLog::Count(const std::string& part) const {
   size_t n = 0;

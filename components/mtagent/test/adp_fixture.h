@@ -52,14 +52,18 @@ class PostSinks {
   size_t agentSeen_ = 0;
 };
 
-// Every log record while the object lives (DEBUG on), into a file of the
-// test's temporary directory instead of the screen.
+// Every log record while the object lives (DEBUG on), kept for the test
+// and written to a file of the test's temporary directory, not the screen.
 class AdpLog {
  public:
   AdpLog();
   ~AdpLog();
   AdpLog(const AdpLog&) = delete;
   AdpLog& operator=(const AdpLog&) = delete;
+  // Ends the capture (and the log client) now; the records stay readable.
+  // End it while the platform still runs: its end waits for the log file's
+  // task.
+  void Stop();
   // Records of MDL_AGENTADP that hold `part`.
   size_t Count(const std::string& part) const;
   std::string Text() const;

@@ -292,12 +292,15 @@ TEST_P(AdpLostLinkTest, LostConnectionReconnectsAfter45s) {
   EXPECT_EQ(log_.Errors(), "");
 }
 
-// Half a frame, then the end of the link: the new connection's stream
-// begins clean.
-TEST_P(AdpLostLinkTest, StaleBytesNeverSurviveAReconnect) {
+INSTANTIATE_TEST_SUITE_P(Rows, AdpLostLinkTest, ::testing::ValuesIn(kSessLostRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Half a frame, then the orderly end of the link (a reset may drop the
+// half before it is read): the new connection's stream begins clean.
+TEST_F(AdpSessionTest, StaleBytesNeverSurviveAReconnect) {
   Register();
   ASSERT_EQ(nms_.SendSplit(R"({"eventid":"EV_VOLUME_REQ"})", 2), 1);
-  ASSERT_TRUE(nms_.Fault(GetParam().end));
+  ASSERT_TRUE(nms_.Fault(nmstest::NmsFault::kClose));
   ASSERT_TRUE(WaitAgent(EV_DISCONNECTED_IND));
   Advance(45100ms);
   ASSERT_TRUE(WaitAgent(EV_REG_ACK, 2));
@@ -307,9 +310,6 @@ TEST_P(AdpLostLinkTest, StaleBytesNeverSurviveAReconnect) {
   EXPECT_EQ(AgentGot(EV_VOLUME_REQ), 0u);
   EXPECT_EQ(log_.Errors(), "");
 }
-
-INSTANTIATE_TEST_SUITE_P(Rows, AdpLostLinkTest, ::testing::ValuesIn(kSessLostRows),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdpSessionTest, LogoutDuringPendingReconnectPreventsIt) {
   Register();

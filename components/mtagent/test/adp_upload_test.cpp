@@ -83,6 +83,7 @@ class UploadEnv {
     EXPECT_TRUE(ok_) << "no registration";
   }
   ~UploadEnv() {
+    log_.Stop();
     bus_.reset();
     HttpStack_SetLogCallback(nullptr);
   }
