@@ -32,8 +32,8 @@ the value of "key" is shown masked. Answers:
     anything else       nothing
 A connection whose peer ends its sending (a logout shuts the socket for
 writing) is closed by the fake; it counts as ended by the peer, as does one
-the peer resets or closes (not one the fake closes). A received frame declaring more than
-1048576 bytes closes the connection. The devid and devtype of a
+the peer resets or closes (not one the fake closes). A received frame
+declaring more than 1048576 bytes closes the connection. The devid and devtype of a
 connection's last "EV_REG_REQ" are what the fake's requests carry.
 
 The upload endpoint: any path; a POST with a multipart/form-data body is
