@@ -1,10 +1,9 @@
 #pragma once
 // Test support of the NMS adapter's tests: frames, the events the adapter
 // posts (to itself and to the agent) as rows, the adapter's log lines, and
-// the adapter as its own application on the bus harness with a fake agent
-// (108) and the fake NMS on loopback.
+// the agent's registration request. The NMS peer of the tests is the fake
+// NMS (nmstest/fake_nms.h).
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -53,14 +52,18 @@ class PostSinks {
   size_t agentSeen_ = 0;
 };
 
-// Every log record while the object lives (DEBUG on), into a file of the
-// test's temporary directory instead of the screen.
+// Every log record while the object lives (DEBUG on), kept for the test
+// and written to a file of the test's temporary directory, not the screen.
 class AdpLog {
  public:
   AdpLog();
   ~AdpLog();
   AdpLog(const AdpLog&) = delete;
   AdpLog& operator=(const AdpLog&) = delete;
+  // Ends the capture (and the log client) now; the records stay readable.
+  // End it while the platform still runs: its end waits for the log file's
+  // task.
+  void Stop();
   // Records of MDL_AGENTADP that hold `part`.
   size_t Count(const std::string& part) const;
   std::string Text() const;
@@ -74,47 +77,5 @@ class AdpLog {
 // The registration request's content as the agent sends it: the NMS address
 // block and the device record (6196 bytes).
 std::vector<uint8_t> RegReq(const std::string& host, uint16_t port, const char* devid = "dev-1");
-
-}  // namespace adptest
-
-namespace adptest {
-
-// A small NMS peer on a loopback port the kernel chooses: it accepts one
-// connection at a time, keeps every text it receives, answers the
-// registration and the heartbeats as told, and sends what the test gives.
-class LoopNms {
- public:
-  enum class Answer { kAck, kNack, kSilent };
-  // On a free port, or on the given one.
-  explicit LoopNms(uint16_t port = 0);
-  ~LoopNms();
-  LoopNms(const LoopNms&) = delete;
-  LoopNms& operator=(const LoopNms&) = delete;
-
-  uint16_t Port() const { return port_; }
-  void SetRegAnswer(Answer a, uint32_t reasonCode = 0);
-  void SetHeartbeatAnswer(Answer a);
-  // Texts received, oldest first, over all connections.
-  std::vector<std::string> Texts() const;
-  // Received texts with that "eventid".
-  size_t Count(const std::string& eventid) const;
-  size_t Connections() const;
-  // Connections the terminal has closed (EOF seen).
-  size_t ClosedByPeer() const;
-  bool Connected() const;
-  // Bytes to the current connection; false without one.
-  bool SendRaw(const std::string& bytes);
-  bool Send(const std::string& text) { return SendRaw(Frame(text)); }
-  // Closes the current connection.
-  void Close();
-
- private:
-  struct State;
-  std::unique_ptr<State> st_;
-  uint16_t port_ = 0;
-};
-
-// A loopback port with nothing listening (bound, then closed).
-uint16_t ClosedPort();
 
 }  // namespace adptest

@@ -49,7 +49,9 @@ TEST_P(AdpSendTest, WholeFrameOrNothing) {
   ::close(fds[0]);
   ::close(fds[1]);
   ASSERT_EQ(got.size(), row.wireBytes);
-  if (row.wireBytes) EXPECT_EQ(got, Frame(text));
+  if (row.wireBytes) {
+    EXPECT_EQ(got, Frame(text));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AdpSendTest,
@@ -145,7 +147,9 @@ TEST_P(AdpRxTest, Reassembly) {
     CAgentAdpIns::CBDataCallBack(r.sock, r.session, reinterpret_cast<uint8_t*>(bytes.data()),
                                  static_cast<int32_t>(bytes.size()));
     for (Posted& p : sinks_.Collect()) all.push_back(std::move(p));
-    if (!row.postsAfterRead.empty()) EXPECT_EQ(all.size(), row.postsAfterRead[i]) << "after read " << i;
+    if (!row.postsAfterRead.empty()) {
+      EXPECT_EQ(all.size(), row.postsAfterRead[i]) << "after read " << i;
+    }
   }
   EXPECT_EQ(all, row.posts);
 }

@@ -28,6 +28,7 @@
 #include "nms/agt_records.h"
 #include "nms/agt_report_records.h"
 #include "nms/nms_events.h"
+#include "nmstest/fake_nms.h"
 #include "zur/clock.h"
 
 namespace {
@@ -473,28 +474,18 @@ TEST(AdpRelay, ReportsAreLostWithoutAConnection) {
   EXPECT_TRUE(wire.Frames().empty());
 }
 
-// ---- the registration on the bus harness, an NMS peer on loopback
-
-std::vector<Json::Value> RelayParsed(const std::vector<std::string>& texts) {
-  std::vector<Json::Value> out;
-  for (const std::string& text : texts) {
-    Json::Value root;
-    Json::CharReaderBuilder rb;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(rb.newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << text;
-    out.push_back(root);
-  }
-  return out;
-}
+// ---- the registration on the bus harness, the fake NMS on loopback
 
 TEST(AdpRelayOnTheBus, RegistrationFlushesTheHeldReportsBeforeTheFirstHeartbeat) {
   using namespace std::chrono_literals;
+  // The fake outlives the adapter; the capture ends while the platform runs.
+  nmstest::FakeNms nms;
+  ASSERT_TRUE(nms.Start());
   mtbustest::BusHarness bus;
   mtbustest::FakePeer agent = bus.Fake(kMtAgentApp);
-  adptest::LoopNms nms;
   adptest::AdpLog log;
   bus.Start("agentadp", [] { return AgentAdpStart(); }, [] { return AgentAdpStop(); });
+  // The adapter's frames are on the wire once the bus is idle.
   const auto post = [&](uint16_t event, const std::vector<uint8_t>& content) {
     ASSERT_EQ(agent.PostRaw(kAgtAdpSelfIid, event, content.empty() ? nullptr : content.data(),
                             static_cast<uint16_t>(content.size())),
@@ -502,9 +493,10 @@ TEST(AdpRelayOnTheBus, RegistrationFlushesTheHeldReportsBeforeTheFirstHeartbeat)
     bus.RunUntilIdle();
   };
 
-  nms.SetRegAnswer(adptest::LoopNms::Answer::kSilent);
-  post(EV_REG_REQ, adptest::RegReq("127.0.0.1", nms.Port()));
-  ASSERT_TRUE(bus.RunUntil([&] { return nms.Count("EV_REG_REQ") == 1; }, 10s));
+  // The NMS answers the registration late: the test sends its answer.
+  ASSERT_TRUE(nms.SetRegAnswer(nmstest::NmsRegAnswer::kSilent));
+  post(EV_REG_REQ, adptest::RegReq("127.0.0.1", nms.TcpPort()));
+  ASSERT_TRUE(nms.WaitFrame("EV_REG_REQ"));
   ASSERT_EQ(g_cAgentAdpApp.insarray[0].CurState(), AGT_ADP_STATE_CONNECTED);
 
   // Connected, not registered.
@@ -519,16 +511,17 @@ TEST(AdpRelayOnTheBus, RegistrationFlushesTheHeldReportsBeforeTheFirstHeartbeat)
   post(EV_CONNSRV_CONN_MSG, RelayBytes(RelaySrvStates()));
   post(EV_SHOULD_CONNSRV_MSG, RelayBytes(RelaySrvTypes({"sip"})));
   post(EV_VOLUME_ACK, RelayBytes(TAgtVolume{3, 4}));               // sent at once
-  ASSERT_TRUE(bus.RunUntil([&] { return nms.Count("EV_VOLUME_ACK") == 1; }, 10s));
+  ASSERT_TRUE(nms.WaitFrame("EV_VOLUME_ACK"));
 
   ASSERT_TRUE(nms.Send(R"({"eventid":"EV_REG_ACK"})"));
-  ASSERT_TRUE(bus.RunUntil([&] { return nms.Count("EV_HEARTBEAT_REQ") == 1; }, 10s));
   ASSERT_TRUE(bus.RunUntil([&] { return !agent.RawEvents().empty(); }, 10s));
   EXPECT_EQ(agent.RawEvents(), std::vector<uint16_t>{EV_REG_ACK});
+  ASSERT_TRUE(nms.WaitFrame("EV_HEARTBEAT_REQ"));
   post(EV_ALARM_MSG, RelayBytes(RelayAlarm(106)));  // registered: at once
-  ASSERT_TRUE(bus.RunUntil([&] { return nms.Count("EV_ALARM_MSG") == 6; }, 10s));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(nms.WaitFrame("EV_ALARM_MSG")) << i;
 
-  const std::vector<Json::Value> frames = RelayParsed(nms.Texts());
+  std::vector<Json::Value> frames;
+  for (const nmstest::NmsFrame& f : nms.Frames()) frames.push_back(f.json);
   std::vector<std::string> ids;
   for (const Json::Value& f : frames) ids.push_back(f["eventid"].asString());
   EXPECT_EQ(ids, (std::vector<std::string>{"EV_REG_REQ", "EV_VOLUME_ACK", "EV_SHOULD_CONNSRV_MSG",

@@ -1,12 +1,22 @@
 // The adapter's session as its own application on the bus harness (virtual
 // clock): a fake agent (108) posts the raw events the agent posts and reads
-// what the adapter posts back; an NMS peer on a loopback port answers.
+// what the adapter posts back; the fake NMS on loopback answers, sends the
+// NMS's messages, breaks the framing and ends connections as told.
+//
+// What the adapter sends is on the wire once the bus is idle (its task
+// writes each frame whole); what the fake sends is seen once the adapter or
+// the agent got it (the receive task posts it). "Nothing was sent before"
+// is told by a marker: a report the adapter sends at once while it has a
+// connection; once the fake has it, every earlier frame has arrived.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adp/agentadp.h"
@@ -15,15 +25,22 @@
 #include "mtagent/start.h"
 #include "mtbustest/bus_harness.h"
 #include "mtsysctrl/mtsysctrl.h"
+#include "nmstest/fake_nms.h"
+#include "zurtest/loopback.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using adptest::LoopNms;
+
+constexpr uint16_t kSessMarkEvent = EV_PACKETCAPTURE_START_ACK;
+constexpr char kSessMark[] = "EV_PACKETCAPTURE_START_ACK";
+
+std::vector<uint8_t> SessChars(const std::string& text) { return {text.begin(), text.end()}; }
 
 class AdpSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(nms_.Start());
     agent_ = bus_.Fake(kMtAgentApp);
     bus_.Start("agentadp", [] { return AgentAdpStart(); }, [] { return AgentAdpStop(); });
   }
@@ -40,15 +57,12 @@ class AdpSessionTest : public ::testing::Test {
     }
     return {};
   }
-  // Work of the receive task and of the NMS peer is seen once it posts.
+  // Work of the receive task is seen once it posts.
   bool WaitAgent(uint16_t event, size_t n = 1) {
     return bus_.RunUntil([&] { return AgentGot(event) >= n; }, 10s);
   }
-  bool WaitNms(const std::string& eventid, size_t n = 1) {
-    return bus_.RunUntil([&] { return nms_.Count(eventid) >= n; }, 10s);
-  }
-  bool WaitNmsClosed(size_t n = 1) {
-    return bus_.RunUntil([&] { return nms_.ClosedByPeer() >= n; }, 10s);
+  bool WaitLog(const std::string& part, size_t n = 1) {
+    return bus_.RunUntil([&] { return log_.Count(part) >= n; }, 10s);
   }
   void PostToAdp(uint16_t event, const std::vector<uint8_t>& content = {}) {
     ASSERT_EQ(agent_.PostRaw(kAgtAdpSelfIid, event, content.empty() ? nullptr : content.data(),
@@ -58,10 +72,31 @@ class AdpSessionTest : public ::testing::Test {
   }
   void RequestRegistration(uint16_t port) { PostToAdp(EV_REG_REQ, adptest::RegReq("127.0.0.1", port)); }
   void Register() {
-    RequestRegistration(nms_.Port());
+    RequestRegistration(nms_.TcpPort());
     ASSERT_TRUE(WaitAgent(EV_REG_ACK));
-    ASSERT_TRUE(WaitNms("EV_HEARTBEAT_REQ"));
+    ASSERT_TRUE(nms_.WaitFrame("EV_REG_REQ"));
+    ASSERT_TRUE(nms_.WaitFrame("EV_HEARTBEAT_REQ"));
     ASSERT_EQ(State(), AGT_ADP_STATE_REGED);
+  }
+  // The marker report, awaited at the fake.
+  void Mark() {
+    PostToAdp(kSessMarkEvent);
+    EXPECT_TRUE(nms_.WaitFrame(kSessMark)) << "the marker did not reach the NMS";
+  }
+  // The "eventid" of every frame the fake received, oldest first.
+  std::vector<std::string> NmsIds() {
+    std::vector<std::string> ids;
+    for (const nmstest::NmsFrame& f : nms_.Frames()) ids.push_back(f.eventid);
+    return ids;
+  }
+  std::vector<std::string> NmsIdsAfterMark() {
+    Mark();
+    return NmsIds();
+  }
+  size_t NmsCount(const std::string& eventid) {
+    size_t n = 0;
+    for (const std::string& id : NmsIds()) n += id == eventid ? 1 : 0;
+    return n;
   }
   void Advance(std::chrono::milliseconds d) { bus_.AdvanceBy(d); }
   // The clock moves in steps of 100 ms and a timer fires at the step of its
@@ -70,71 +105,90 @@ class AdpSessionTest : public ::testing::Test {
   void AdvanceToJustBefore(std::chrono::milliseconds d) { Advance(d - 1000ms); }
   void AdvancePast() { Advance(1100ms); }
 
+  // The fake outlives the adapter (whose stop closes the link); the capture
+  // ends while the platform still runs (its end flushes the log file).
+  nmstest::FakeNms nms_;
   mtbustest::BusHarness bus_;
   mtbustest::FakePeer agent_;
-  LoopNms nms_;
   adptest::AdpLog log_;
 };
 
 TEST_F(AdpSessionTest, RegistrationThenFirstHeartbeat) {
-  RequestRegistration(nms_.Port());
+  RequestRegistration(nms_.TcpPort());
   ASSERT_TRUE(WaitAgent(EV_REG_ACK));
-  ASSERT_TRUE(WaitNms("EV_HEARTBEAT_REQ"));
-  const std::vector<std::string> texts = nms_.Texts();
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_NE(texts[0].find("\"eventid\" : \"EV_REG_REQ\""), std::string::npos) << texts[0];
-  EXPECT_NE(texts[0].find("\"devid\" : \"dev-1\""), std::string::npos) << texts[0];
-  EXPECT_NE(texts[1].find("\"EV_HEARTBEAT_REQ\""), std::string::npos);
+  const std::optional<nmstest::NmsFrame> reg = nms_.WaitFrame("EV_REG_REQ");
+  ASSERT_TRUE(reg);
+  EXPECT_NE(reg->text.find("\"eventid\" : \"EV_REG_REQ\""), std::string::npos) << reg->text;
+  EXPECT_EQ(reg->json["devid"].asString(), "dev-1");
+  EXPECT_EQ(reg->json["devtype"].asString(), "SKY");
+  EXPECT_EQ(reg->conn, 1);
+  ASSERT_TRUE(nms_.WaitFrame("EV_HEARTBEAT_REQ"));
+  EXPECT_EQ(NmsIdsAfterMark(), (std::vector<std::string>{"EV_REG_REQ", "EV_HEARTBEAT_REQ", kSessMark}));
   EXPECT_EQ(State(), AGT_ADP_STATE_REGED);
   EXPECT_TRUE(AgentContent(EV_REG_ACK).empty());
+  EXPECT_EQ(agent_.RawEvents(), std::vector<uint16_t>{EV_REG_ACK});
   EXPECT_EQ(log_.Errors(), "");
 }
 
 TEST_F(AdpSessionTest, UnansweredRegistrationRepeatsEvery45s) {
-  nms_.SetRegAnswer(LoopNms::Answer::kSilent);
-  RequestRegistration(nms_.Port());
-  ASSERT_TRUE(WaitNms("EV_REG_REQ"));
+  ASSERT_TRUE(nms_.SetRegAnswer(nmstest::NmsRegAnswer::kSilent));
+  RequestRegistration(nms_.TcpPort());
+  ASSERT_TRUE(nms_.WaitFrame("EV_REG_REQ"));
   EXPECT_EQ(State(), AGT_ADP_STATE_CONNECTED);
-  for (size_t round = 2; round <= 3; ++round) {
+  std::vector<std::string> want = {"EV_REG_REQ"};
+  for (int round = 2; round <= 3; ++round) {
     AdvanceToJustBefore(45000ms);
-    EXPECT_FALSE(bus_.RunUntil([&] { return nms_.Count("EV_REG_REQ") >= round; }, 200ms)) << round;
+    Mark();
     AdvancePast();
-    EXPECT_TRUE(WaitNms("EV_REG_REQ", round)) << round;
+    EXPECT_TRUE(nms_.WaitFrame("EV_REG_REQ")) << round;
+    want.insert(want.end(), {kSessMark, "EV_REG_REQ"});
   }
+  want.push_back(kSessMark);
+  EXPECT_EQ(NmsIdsAfterMark(), want);
+  EXPECT_EQ(State(), AGT_ADP_STATE_CONNECTED);
   EXPECT_EQ(nms_.Connections(), 1u);
   EXPECT_EQ(AgentGot(EV_REG_ACK), 0u);
+  EXPECT_EQ(log_.Errors(), "");
 }
 
 TEST_F(AdpSessionTest, ConnectFailureRetriesEvery10sAndStaysIdle) {
-  const uint16_t port = adptest::ClosedPort();
+  // A port that refuses every connect until the fake takes it over.
+  zurtest::HeldPort refusing(zurtest::PortUse::kBoundOnly);
+  const uint16_t port = refusing.port();
+  ASSERT_NE(port, 0);
   RequestRegistration(port);
-  EXPECT_TRUE(bus_.RunUntil([&] { return log_.Count("connect Error") >= 1; }, 10s));
+  EXPECT_TRUE(WaitLog("connect Error"));
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
-  for (int round = 2; round <= 3; ++round) {
+  for (size_t round = 2; round <= 3; ++round) {
     AdvanceToJustBefore(10000ms);
     EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
-    EXPECT_FALSE(bus_.RunUntil([&] { return log_.Count("connect Error") >= static_cast<size_t>(round); }, 200ms));
+    EXPECT_EQ(log_.Count("connect Error"), round - 1);
     AdvancePast();
-    EXPECT_TRUE(bus_.RunUntil([&] { return log_.Count("connect Error") >= static_cast<size_t>(round); }, 10s));
+    EXPECT_TRUE(WaitLog("connect Error", round)) << round;
+    EXPECT_EQ(log_.Count("connect Error"), round);
     EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   }
   // The retry uses the stored address: once the NMS listens there, it connects.
-  LoopNms late(port);
+  refusing.Release();
+  ASSERT_TRUE(nms_.Start("127.0.0.1", port));
   AdvanceToJustBefore(10000ms);
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
+  EXPECT_EQ(nms_.Connections(), 0u);
   AdvancePast();
   EXPECT_NE(State(), AGT_ADP_STATE_IDLE);
-  EXPECT_TRUE(bus_.RunUntil([&] { return late.Count("EV_REG_REQ") >= 1; }, 10s));
+  EXPECT_TRUE(nms_.WaitFrame("EV_REG_REQ"));
   EXPECT_TRUE(WaitAgent(EV_REG_ACK));
   EXPECT_EQ(agent_.RawEvents(), std::vector<uint16_t>{EV_REG_ACK});
+  EXPECT_EQ(log_.Count("connect Error"), 3u);
+  EXPECT_EQ(nms_.Connections(), 1u);
 }
 
-// Heartbeat supervision with a silent NMS: requests at 0, 10, 20 and 30 s,
-// the drop at 40 s (unless an answer came at `ackAfterMs`), the reconnect
-// 10 s after the drop.
+// Heartbeat supervision (10 s, 3 misses) with a silent NMS: requests at 0,
+// 10, 20 and 30 s and the drop at 40 s, unless the NMS answers the request
+// at `answeredAtMs`; the reconnect 10 s after the drop.
 struct HbRow {
   const char* name;
-  int ackAfterMs;  // -1: none
+  int answeredAtMs;  // -1: none
   int dropAtMs;
 };
 
@@ -144,32 +198,45 @@ TEST_P(AdpHeartbeatTest, MissedHeartbeatsEndTheSession) {
   const HbRow& row = GetParam();
   const uint8_t hb[3] = {0x10, 0x27, 3};  // 10000 ms, 3 misses
   PostToAdp(EV_SETHBTIME_CMD, {hb, hb + 3});
-  nms_.SetHeartbeatAnswer(LoopNms::Answer::kSilent);
+  ASSERT_TRUE(nms_.SetHeartbeatAnswer(false));
   Register();
+  std::vector<std::string> want = {"EV_REG_REQ", "EV_HEARTBEAT_REQ"};
   for (int t = 10000; t < row.dropAtMs; t += 10000) {
-    if (row.ackAfterMs >= 0 && t - 10000 == row.ackAfterMs) {
-      ASSERT_TRUE(nms_.Send(R"({"eventid":"EV_HEARTBEAT_ACK"})"));
-      ASSERT_TRUE(bus_.RunUntil([&] { return log_.Count("[CAgentAdpIns::OnHeartBeatAck]\n") >= 1; }, 10s));
+    const bool answered = t == row.answeredAtMs;
+    if (answered) {
+      ASSERT_TRUE(nms_.SetHeartbeatAnswer(true));
     }
     AdvanceToJustBefore(10000ms);
-    EXPECT_FALSE(bus_.RunUntil(
-        [&] { return nms_.Count("EV_HEARTBEAT_REQ") >= static_cast<size_t>(t / 10000) + 1; }, 200ms));
+    Mark();
     AdvancePast();
-    ASSERT_TRUE(WaitNms("EV_HEARTBEAT_REQ", static_cast<size_t>(t / 10000) + 1)) << t;
+    ASSERT_TRUE(nms_.WaitFrame("EV_HEARTBEAT_REQ")) << t;
+    want.insert(want.end(), {kSessMark, "EV_HEARTBEAT_REQ"});
+    if (answered) {
+      ASSERT_TRUE(WaitLog("[CAgentAdpIns::OnHeartBeatAck]\n"));
+      ASSERT_TRUE(nms_.SetHeartbeatAnswer(false));
+    }
     EXPECT_EQ(AgentGot(EV_LOGOUT_RESULT_IND), 0u) << t;
   }
   AdvanceToJustBefore(10000ms);
   EXPECT_EQ(AgentGot(EV_LOGOUT_RESULT_IND), 0u);
+  want.push_back(kSessMark);
+  EXPECT_EQ(NmsIdsAfterMark(), want);
   AdvancePast();
   EXPECT_EQ(AgentGot(EV_LOGOUT_RESULT_IND), 1u);
-  EXPECT_EQ(nms_.Count("EV_HEARTBEAT_REQ"), static_cast<size_t>(row.dropAtMs / 10000));
-  EXPECT_TRUE(WaitNmsClosed());
+  // The terminal closed the link: everything it sent is in, no heartbeat at the drop.
+  EXPECT_TRUE(nms_.WaitEndedByPeer(1));
+  EXPECT_EQ(NmsIds(), want);
+  EXPECT_EQ(NmsCount("EV_HEARTBEAT_REQ"), static_cast<size_t>(row.dropAtMs / 10000));
+  EXPECT_EQ(log_.Count("[CAgentAdpIns::OnHeartBeatAck]\n"), row.answeredAtMs >= 0 ? 1u : 0u);
   EXPECT_EQ(State(), AGT_ADP_STATE_DISCONNECTING);
   AdvanceToJustBefore(10000ms);
   EXPECT_EQ(State(), AGT_ADP_STATE_DISCONNECTING);
+  EXPECT_EQ(nms_.Connections(), 1u);
   AdvancePast();
   EXPECT_NE(State(), AGT_ADP_STATE_DISCONNECTING);  // connected (or registered already)
-  EXPECT_TRUE(WaitNms("EV_REG_REQ", 2));
+  const std::optional<nmstest::NmsFrame> again = nms_.WaitFrame("EV_REG_REQ");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->conn, 2);
   EXPECT_EQ(nms_.Connections(), 2u);
   EXPECT_EQ(log_.Errors(), "");
 }
@@ -179,138 +246,262 @@ INSTANTIATE_TEST_SUITE_P(Rows, AdpHeartbeatTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdpSessionTest, RefusalDisconnectsWithoutReconnect) {
-  nms_.SetRegAnswer(LoopNms::Answer::kNack, 7);
-  RequestRegistration(nms_.Port());
+  ASSERT_TRUE(nms_.SetRegAnswer(nmstest::NmsRegAnswer::kNack, 7));
+  RequestRegistration(nms_.TcpPort());
   ASSERT_TRUE(WaitAgent(EV_REG_NACK));
   const uint32_t seven = 7;
   EXPECT_EQ(AgentContent(EV_REG_NACK), std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&seven),
                                                             reinterpret_cast<const uint8_t*>(&seven) + 4));
   EXPECT_EQ(State(), AGT_ADP_STATE_DISCONNECTING);
-  EXPECT_TRUE(WaitNmsClosed());
+  EXPECT_TRUE(nms_.WaitEndedByPeer(1));
   Advance(120000ms);
+  EXPECT_EQ(State(), AGT_ADP_STATE_DISCONNECTING);
   EXPECT_EQ(nms_.Connections(), 1u);
-  EXPECT_EQ(nms_.Count("EV_REG_REQ"), 1u);
+  EXPECT_EQ(NmsIds(), std::vector<std::string>{"EV_REG_REQ"});
   EXPECT_EQ(AgentGot(EV_DISCONNECTED_IND), 0u);
   EXPECT_EQ(log_.Errors(), "");
 }
 
-TEST_F(AdpSessionTest, LostConnectionReconnectsAfter45s) {
+// The NMS ends the link: an orderly close or a reset.
+struct LostRow {
+  const char* name;
+  nmstest::NmsFault end;
+};
+
+const LostRow kSessLostRows[] = {{"Close", nmstest::NmsFault::kClose}, {"Reset", nmstest::NmsFault::kReset}};
+
+class AdpLostLinkTest : public AdpSessionTest, public ::testing::WithParamInterface<LostRow> {};
+
+TEST_P(AdpLostLinkTest, LostConnectionReconnectsAfter45s) {
   Register();
-  nms_.Close();
+  ASSERT_TRUE(nms_.Fault(GetParam().end));
   ASSERT_TRUE(WaitAgent(EV_DISCONNECTED_IND));
   EXPECT_TRUE(AgentContent(EV_DISCONNECTED_IND).empty());
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   AdvanceToJustBefore(45000ms);
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
+  EXPECT_EQ(nms_.Connections(), 1u);
   AdvancePast();
   EXPECT_TRUE(WaitAgent(EV_REG_ACK, 2));
+  const std::optional<nmstest::NmsFrame> again = nms_.WaitFrame("EV_REG_REQ");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->conn, 2);
   EXPECT_EQ(nms_.Connections(), 2u);
+  EXPECT_EQ(nms_.EndedByPeer(), 0u);
+  EXPECT_EQ(AgentGot(EV_DISCONNECTED_IND), 1u);
+  EXPECT_EQ(log_.Errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AdpLostLinkTest, ::testing::ValuesIn(kSessLostRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Half a frame, then the orderly end of the link (a reset may drop the
+// half before it is read): the new connection's stream begins clean.
+TEST_F(AdpSessionTest, StaleBytesNeverSurviveAReconnect) {
+  Register();
+  ASSERT_EQ(nms_.SendSplit(R"({"eventid":"EV_VOLUME_REQ"})", 2), 1);
+  ASSERT_TRUE(nms_.Fault(nmstest::NmsFault::kClose));
+  ASSERT_TRUE(WaitAgent(EV_DISCONNECTED_IND));
+  Advance(45100ms);
+  ASSERT_TRUE(WaitAgent(EV_REG_ACK, 2));
+  ASSERT_TRUE(nms_.SendRequest("EV_PFMINFO_REQ"));
+  ASSERT_TRUE(WaitAgent(EV_PFMINFO_REQ));
+  EXPECT_EQ(AgentContent(EV_PFMINFO_REQ), SessChars("dev-1"));
+  EXPECT_EQ(AgentGot(EV_VOLUME_REQ), 0u);
   EXPECT_EQ(log_.Errors(), "");
 }
 
 TEST_F(AdpSessionTest, LogoutDuringPendingReconnectPreventsIt) {
   Register();
-  nms_.Close();
+  ASSERT_TRUE(nms_.Fault(nmstest::NmsFault::kClose));
   ASSERT_TRUE(WaitAgent(EV_DISCONNECTED_IND));
   PostToAdp(EV_LOGOUT_REQ);
   EXPECT_EQ(AgentGot(EV_LOGOUT_RESULT_IND), 1u);
   Advance(120000ms);
   EXPECT_EQ(nms_.Connections(), 1u);
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
+  EXPECT_EQ(NmsCount("EV_REG_REQ"), 1u);
 }
 
 TEST_F(AdpSessionTest, LogoutWhileRegisteredSendsLogoutBeforeTheClose) {
   Register();
   // The first heartbeat's answer is in (a later one would find the session gone).
-  ASSERT_TRUE(bus_.RunUntil([&] { return log_.Count("[CAgentAdpIns::OnHeartBeatAck]\n") >= 1; }, 10s));
+  ASSERT_TRUE(WaitLog("[CAgentAdpIns::OnHeartBeatAck]\n"));
   PostToAdp(EV_LOGOUT_REQ);
   EXPECT_EQ(AgentGot(EV_LOGOUT_RESULT_IND), 1u);
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
-  // The terminal shut its side after the logout: the peer reads the logout, then the end.
-  ASSERT_TRUE(WaitNmsClosed());
-  const std::vector<std::string> texts = nms_.Texts();
-  ASSERT_FALSE(texts.empty());
-  EXPECT_NE(texts.back().find("\"EV_LOGOUT_REQ\""), std::string::npos) << texts.back();
+  // The terminal shut its side after the logout: the fake reads the logout,
+  // then the end, and closes.
+  ASSERT_TRUE(nms_.WaitEndedByPeer(1));
+  EXPECT_EQ(NmsIds(), (std::vector<std::string>{"EV_REG_REQ", "EV_HEARTBEAT_REQ", "EV_LOGOUT_REQ"}));
   // The old connection's close is not a lost link of the next session.
   bus_.RunUntilIdle();
   Advance(60000ms);
   EXPECT_EQ(AgentGot(EV_DISCONNECTED_IND), 0u);
   EXPECT_EQ(nms_.Connections(), 1u);
   // A new registration works on a new connection.
-  RequestRegistration(nms_.Port());
+  RequestRegistration(nms_.TcpPort());
   EXPECT_TRUE(WaitAgent(EV_REG_ACK, 2));
+  const std::optional<nmstest::NmsFrame> again = nms_.WaitFrame("EV_REG_REQ");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->conn, 2);
   EXPECT_EQ(nms_.Connections(), 2u);
   EXPECT_EQ(log_.Errors(), "");
 }
 
-TEST_F(AdpSessionTest, OversizedFrameEndsTheConnectionAndReconnects) {
+// A declared length the reassembly can never hold ends the connection (the
+// fake writes that many bytes behind it); the link comes back after 45 s.
+struct OversizeRow {
+  const char* name;
+  const char* lengths;  // the fake's "N [M]": declared, then bytes written
+};
+
+class AdpOversizeTest : public AdpSessionTest, public ::testing::WithParamInterface<OversizeRow> {};
+
+TEST_P(AdpOversizeTest, OversizedFrameEndsTheConnectionAndReconnects) {
   Register();
-  ASSERT_TRUE(nms_.SendRaw(std::string("\x00\x00\x9c\x40", 4) + "abcdef"));  // 40000
+  ASSERT_TRUE(nms_.Fault(nmstest::NmsFault::kOversized, GetParam().lengths));
   ASSERT_TRUE(WaitAgent(EV_DISCONNECTED_IND));
-  EXPECT_TRUE(WaitNmsClosed());
+  EXPECT_TRUE(nms_.WaitEndedByPeer(1));
+  EXPECT_EQ(log_.Count("[CAgentAdpIns::CBDataCallBack]msg buffer overloaded\n"), 1u);
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   AdvanceToJustBefore(45000ms);
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
+  EXPECT_EQ(nms_.Connections(), 1u);
   AdvancePast();
   EXPECT_TRUE(WaitAgent(EV_REG_ACK, 2));
   EXPECT_EQ(nms_.Connections(), 2u);
-}
-
-TEST_F(AdpSessionTest, StaleBytesNeverSurviveAReconnect) {
-  Register();
-  const std::string cut = adptest::Frame(R"({"eventid":"EV_VOLUME_REQ"})").substr(0, 12);
-  ASSERT_TRUE(nms_.SendRaw(cut));
-  nms_.Close();
-  ASSERT_TRUE(WaitAgent(EV_DISCONNECTED_IND));
-  Advance(45100ms);
-  ASSERT_TRUE(WaitAgent(EV_REG_ACK, 2));
-  ASSERT_TRUE(nms_.Send(R"({"eventid":"EV_PFMINFO_REQ","devid":"dev-9"})"));
-  ASSERT_TRUE(WaitAgent(EV_PFMINFO_REQ));
-  const std::string devid = "dev-9";
-  EXPECT_EQ(AgentContent(EV_PFMINFO_REQ), std::vector<uint8_t>(devid.begin(), devid.end()));
-  EXPECT_EQ(AgentGot(EV_VOLUME_REQ), 0u);
-}
-
-TEST_F(AdpSessionTest, FramesOfTheNmsInPiecesAndFaults) {
-  Register();
-  const std::string pfm = adptest::Frame(R"({"eventid":"EV_PFMINFO_REQ","devid":"d"})");
-  const std::string vol = adptest::Frame(R"({"eventid":"EV_VOLUME_REQ"})");
-  ASSERT_TRUE(nms_.SendRaw(pfm.substr(0, 3)));
-  ASSERT_TRUE(nms_.SendRaw(pfm.substr(3, 10)));
-  ASSERT_TRUE(nms_.SendRaw(pfm.substr(13) + adptest::Frame("") + adptest::Frame("not json") +
-                           adptest::Frame(R"({"eventid":29037})") +
-                           adptest::Frame(R"({"eventid":"EV_SETHBTIME_CMD"})") + vol + vol));
-  ASSERT_TRUE(WaitAgent(EV_VOLUME_REQ, 2));
-  EXPECT_EQ(AgentGot(EV_PFMINFO_REQ), 1u);
-  EXPECT_EQ(log_.Count("[ParseJsonData]recv unknown event->EV_SETHBTIME_CMD\n"), 1u);
-  EXPECT_EQ(log_.Count("[ParseJsonData]"), 1u);
-  EXPECT_EQ(State(), AGT_ADP_STATE_REGED);
+  EXPECT_EQ(AgentGot(EV_DISCONNECTED_IND), 1u);
   EXPECT_EQ(log_.Errors(), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Rows, AdpOversizeTest,
+                         ::testing::Values(OversizeRow{"Declares40000", "40000"},
+                                           OversizeRow{"OneOverTheLimit", "32765"},
+                                           OversizeRow{"LengthOnly", "40000 6"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The fake's frame faults on a registered link: what the agent gets, in
+// order, and the adapter's warnings. Each row ends with a full NMS command;
+// its arrival shows the stream is still in step.
+struct FaultStep {
+  enum Kind { kRequest, kText, kSplit, kFault } kind;
+  std::string arg;  // the eventid, the text, or the fault's argument
+  int pieces = 0;   // kSplit: pieces (0: one a byte)
+  nmstest::NmsFault fault = nmstest::NmsFault::kZeroLength;
+};
+
+struct FaultRow {
+  const char* name;
+  std::vector<FaultStep> steps;
+  std::vector<uint16_t> agentGot;  // after the registration's EV_REG_ACK
+  size_t zeroWarnings;             // the adapter's warnings of an empty frame
+  size_t unknownWarnings;          // and of an event it does not take
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr char kSessPfm[] = R"({"eventid":"EV_PFMINFO_REQ","devid":"dev-1"})";
+constexpr char kSessZeroWarning[] = "SAFE_MEMCPY Invalid Param";
+constexpr char kSessUnknownWarning[] = "[ParseJsonData]recv unknown event->EV_SETHBTIME_CMD\n";
+
+std::vector<FaultRow> SessFaultRows() {
+  using S = FaultStep;
+  const S split3{S::kSplit, kSessPfm, 3};
+  const S splitBytes{S::kSplit, kSessPfm, 0};
+  const S two{S::kFault, "", 0, nmstest::NmsFault::kTwoFrames};
+  const S zero{S::kFault, "", 0, nmstest::NmsFault::kZeroLength};
+  const S nonJson{S::kFault, "", 0, nmstest::NmsFault::kNonJson};
+  const S numeric{S::kFault, "", 0, nmstest::NmsFault::kNumericEventId};
+  const S unknown{S::kText, R"({"eventid":"EV_SETHBTIME_CMD"})"};
+  const S largest{S::kFault, "32764", 0, nmstest::NmsFault::kOversized};  // the longest text, no JSON
+  const S pfm{S::kRequest, "EV_PFMINFO_REQ"};
+  return {
+      {"SplitInThree", {split3}, {EV_PFMINFO_REQ}, 0, 0},
+      {"SplitByteByByte", {splitBytes}, {EV_PFMINFO_REQ}, 0, 0},
+      {"TwoFramesInOneWrite", {two}, {EV_VOLUME_REQ, EV_CONFIG_RESTART_CMD}, 0, 0},
+      {"ZeroLength", {zero}, {}, 1, 0},
+      {"NonJson", {nonJson}, {}, 0, 0},
+      {"NumericEventId", {numeric}, {}, 0, 0},
+      {"UnknownEvent", {unknown}, {}, 0, 1},
+      {"LongestFrame", {largest}, {}, 0, 0},
+      {"AllInARow",
+       {split3, zero, nonJson, numeric, unknown, two, splitBytes, largest, pfm},
+       {EV_PFMINFO_REQ, EV_VOLUME_REQ, EV_CONFIG_RESTART_CMD, EV_PFMINFO_REQ, EV_PFMINFO_REQ},
+       1,
+       1},
+  };
+}
+
+class AdpFrameFaultTest : public AdpSessionTest, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(AdpFrameFaultTest, FaultsLeaveTheStreamInStep) {
+  const FaultRow& row = GetParam();
+  Register();
+  for (const FaultStep& step : row.steps) {
+    switch (step.kind) {
+      case FaultStep::kRequest:
+        ASSERT_TRUE(nms_.SendRequest(step.arg));
+        break;
+      case FaultStep::kText:
+        ASSERT_TRUE(nms_.Send(step.arg));
+        break;
+      case FaultStep::kSplit: {
+        const int pieces = step.pieces > 0 ? step.pieces : static_cast<int>(step.arg.size() + 4);
+        ASSERT_EQ(nms_.SendSplit(step.arg, pieces), pieces - 1);
+        for (int left = pieces - 1; left > 0; --left) ASSERT_EQ(nms_.SendNextPiece(), left - 1);
+        break;
+      }
+      case FaultStep::kFault:
+        ASSERT_TRUE(nms_.Fault(step.fault, step.arg));
+        break;
+    }
+  }
+  ASSERT_TRUE(nms_.SendRequest("EV_CONFIG_REG_ADDR_CMD"));
+  ASSERT_TRUE(WaitAgent(EV_CONFIG_REG_ADDR_CMD));
+  std::vector<uint16_t> want = {EV_REG_ACK};
+  want.insert(want.end(), row.agentGot.begin(), row.agentGot.end());
+  want.push_back(EV_CONFIG_REG_ADDR_CMD);
+  EXPECT_EQ(agent_.RawEvents(), want);
+  if (AgentGot(EV_PFMINFO_REQ) > 0) {
+    EXPECT_EQ(AgentContent(EV_PFMINFO_REQ), SessChars("dev-1"));
+  }
+  EXPECT_EQ(log_.Count(kSessZeroWarning), row.zeroWarnings);
+  EXPECT_EQ(log_.Count(kSessUnknownWarning), row.unknownWarnings);
+  EXPECT_EQ(log_.Count("[ParseJsonData]"), row.unknownWarnings);
+  EXPECT_EQ(log_.Count("msg buffer overloaded"), 0u);
+  EXPECT_EQ(State(), AGT_ADP_STATE_REGED);
+  EXPECT_EQ(nms_.OpenConnections(), 1u);
+  EXPECT_EQ(log_.Errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AdpFrameFaultTest, ::testing::ValuesIn(SessFaultRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AdpSessionTest, UploadRequestIsKeptAndTheAgentAsked) {
   Register();
-  ASSERT_TRUE(nms_.Send(
-      R"({"eventid":"EV_GETLOG_REQ","devid":"d1","devtype":"t1","file_server_upload_dir":"/upload/","key":"s3cret"})"));
+  ASSERT_TRUE(nms_.SendRequest("EV_GETLOG_REQ"));
   ASSERT_TRUE(WaitAgent(EV_GETLOG_REQ));
   EXPECT_TRUE(AgentContent(EV_GETLOG_REQ).empty());
   const TAgtUploadReq& req = g_cAgentAdpApp.insarray[0].m_tUploadReq;
-  EXPECT_STREQ(req.m_achDevId, "d1");
-  EXPECT_STREQ(req.m_achUploadDir, "/upload/");
-  EXPECT_STREQ(req.m_achKey, "s3cret");
-  EXPECT_EQ(log_.Text().find("s3cret"), std::string::npos);
+  EXPECT_STREQ(req.m_achDevId, "dev-1");
+  EXPECT_STREQ(req.m_achDevType, "SKY");
+  EXPECT_STREQ(req.m_achUploadDir, nmstest::kFakeNmsUploadDir);
+  EXPECT_STREQ(req.m_achKey, nmstest::kFakeNmsUploadKey);
+  EXPECT_EQ(log_.Text().find(nmstest::kFakeNmsUploadKey), std::string::npos);
 }
 
 TEST_F(AdpSessionTest, RestartRecreatesTheApplicationIdle) {
   Register();
   EXPECT_EQ(bus_.Call([] { return RestartAgentAdp(); }), 1);
-  EXPECT_TRUE(WaitNmsClosed());
+  EXPECT_TRUE(nms_.WaitEndedByPeer(1));
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   EXPECT_EQ(g_cAgentAdpApp.insarray[0].m_hNMSNode, 0u);
   Advance(60000ms);
   EXPECT_EQ(nms_.Connections(), 1u);
-  RequestRegistration(nms_.Port());
+  RequestRegistration(nms_.TcpPort());
   EXPECT_TRUE(WaitAgent(EV_REG_ACK, 2));
+  EXPECT_EQ(nms_.Connections(), 2u);
 }
 
 TEST(AdpStart, RestartWhenNeverStartedDoesNothing) { EXPECT_EQ(RestartAgentAdp(), 1); }

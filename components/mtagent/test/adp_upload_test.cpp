@@ -83,6 +83,7 @@ class UploadEnv {
     EXPECT_TRUE(ok_) << "no registration";
   }
   ~UploadEnv() {
+    log_.Stop();
     bus_.reset();
     HttpStack_SetLogCallback(nullptr);
   }
@@ -269,6 +270,10 @@ TEST_P(AdpUploadRowTest, AnswersAndDirectories) {
     ASSERT_TRUE(env.WaitLog("[AgentAdpHttpCallBack] http call back nError["));  // the callback's first line
     env.Bus().RunUntilIdle();
   }
+  // The callback's verdict is its next line, written on the HTTP stack's task.
+  if (row.error != nullptr) {
+    ASSERT_TRUE(env.WaitLog(row.error));
+  }
   const std::vector<std::string> ids = env.EventIdsAfterMarker();
   EXPECT_EQ(UploadHas(ids, "EV_LOG_UPLOAD_PROGRESS_NTF"), row.progress);
   EXPECT_EQ(env.Nms().Uploads().size(), row.path != nullptr ? 1u : 0u);
@@ -278,7 +283,9 @@ TEST_P(AdpUploadRowTest, AnswersAndDirectories) {
   } else {
     EXPECT_EQ(env.Log().Errors(), "");
   }
-  if (row.stackLine != nullptr) EXPECT_NE(UploadStackText().find(row.stackLine), std::string::npos);
+  if (row.stackLine != nullptr) {
+    EXPECT_NE(UploadStackText().find(row.stackLine), std::string::npos);
+  }
   EXPECT_EQ(UploadStackText().find(kUploadLongKey), std::string::npos);
 }
 
@@ -296,7 +303,9 @@ TEST(AdpUpload, UnusablePortSettingFallsBackTo1738) {
   EXPECT_EQ(env.Log().Count("MTSTACK_NMS_UPLOAD_PORT \"17x38\" is not a port, 1738 used"), 1u) << env.Log().Text();
   EXPECT_EQ(env.Log().Count("achAddr[http://127.0.0.1:1738/upload/mtlog.zip]"), 1u);
   ASSERT_TRUE(env.WaitLog("[AgentAdpHttpCallBack] http call back nError["));
-  env.Bus().RunUntilIdle();
+  // The verdict follows on the HTTP stack's task (or, after a post, on the adapter's).
+  ASSERT_TRUE(env.Bus().RunUntil(
+      [&] { return env.Log().Count("AgentAdpHttpCallBack ERROR") + env.Log().Count(kUploadSuccessLine) > 0; }));
   EXPECT_TRUE(env.Nms().Uploads().empty());  // not the fake's port
   EXPECT_EQ(env.Log().Count("AgentAdpHttpCallBack ERROR") + env.Log().Count(kUploadSuccessLine), 1u);
 }

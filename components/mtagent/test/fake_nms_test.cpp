@@ -1,6 +1,7 @@
 // The fake NMS itself, against a raw loopback client and the platform's HTTP
 // stack: registration answers, the NMS's requests with their members, a
-// split frame, the frame faults, and the upload endpoint.
+// split frame, the frame faults, the links the peer ended, a given port, and
+// the upload endpoint.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -12,6 +13,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,6 +23,7 @@
 
 #include "httpstack/httpstack.h"
 #include "nmstest/fake_nms.h"
+#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -82,6 +85,11 @@ class NmsTestClient {
     return text;
   }
   void EndSending() { ::shutdown(fd_, SHUT_WR); }
+  // The close (at the end of the object) resets the link.
+  void ResetOnClose() {
+    const linger hard{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  }
   // Whether bytes are waiting now (no wait).
   bool HasPending() {
     char c;
@@ -292,6 +300,7 @@ TEST(FakeNmsTest, FaultsAsTheClientSeesThem) {
       EXPECT_EQ(client.End(), row.end);
       EXPECT_EQ(nms.OpenConnections(), 0u);
     }
+    EXPECT_EQ(nms.EndedByPeer(), 0u);  // the fake's own close is none of the peer's
   }
 }
 
@@ -311,6 +320,59 @@ TEST(FakeNmsTest, RawBytesAndTextsAndThePeersEnd) {
   client.EndSending();
   EXPECT_EQ(client.End(), 0);
   EXPECT_EQ(nms.OpenConnections(), 0u);
+  EXPECT_EQ(nms.EndedByPeer(), 1u);
+}
+
+// The ends of the peer, each counted once (the fake's close after an end of
+// sending among them); a link the peer keeps is not.
+TEST(FakeNmsTest, LinksThePeerEndedAreCounted) {
+  nmstest::FakeNms nms;
+  ASSERT_TRUE(nms.Start());
+  enum class End { kShutdown, kClose, kReset };
+  const End ends[] = {End::kShutdown, End::kClose, End::kReset};
+  NmsTestClient kept("127.0.0.1", nms.TcpPort());
+  ASSERT_TRUE(nms.WaitConnections(1));
+  size_t ended = 0;
+  for (const End end : ends) {
+    SCOPED_TRACE(static_cast<int>(end));
+    auto client = std::make_unique<NmsTestClient>("127.0.0.1", nms.TcpPort());
+    ASSERT_TRUE(client->SendFrame(R"({"eventid":"EV_VOLUME_ACK"})"));
+    ASSERT_TRUE(nms.WaitFrame("EV_VOLUME_ACK"));
+    switch (end) {
+      case End::kShutdown:
+        client->EndSending();
+        EXPECT_EQ(client->End(), 0);
+        break;
+      case End::kClose:
+        client.reset();
+        break;
+      case End::kReset:
+        client->ResetOnClose();
+        client.reset();
+        break;
+    }
+    EXPECT_TRUE(nms.WaitEndedByPeer(++ended));
+    EXPECT_EQ(nms.EndedByPeer(), ended);
+  }
+  EXPECT_EQ(nms.Connections(), 4u);
+  EXPECT_EQ(nms.OpenConnections(), 1u);
+}
+
+// Started on a given port (one a test held until then), the link listens
+// there; the upload endpoint takes a free one.
+TEST(FakeNmsTest, LinkOnAGivenPort) {
+  zurtest::HeldPort held(zurtest::PortUse::kBoundOnly);
+  const uint16_t port = held.port();
+  ASSERT_NE(port, 0);
+  held.Release();
+  nmstest::FakeNms nms;
+  ASSERT_TRUE(nms.Start("127.0.0.1", port));
+  EXPECT_EQ(nms.TcpPort(), port);
+  EXPECT_NE(nms.HttpPort(), port);
+  NmsTestClient client("127.0.0.1", port);
+  ASSERT_TRUE(client.connected());
+  ASSERT_TRUE(client.SendFrame(kNmsTestRegReq));
+  EXPECT_EQ(client.ReadFrame().value_or(""), R"({"eventid":"EV_REG_ACK"})");
 }
 
 // The HTTP stack's completion, kept for the test's thread.

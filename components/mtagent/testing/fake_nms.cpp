@@ -119,11 +119,13 @@ FakeNms::~FakeNms() { Stop(); }
 
 std::string FakeNms::ScriptPath() { return NMS_TESTING_DIR "/fake_nms.py"; }
 
-bool FakeNms::Start(const std::string& host) {
+bool FakeNms::Start(const std::string& host, uint16_t tcpPort) {
   Stop();
   peer_ = std::make_unique<zurtest::PeerProcess>();
   peer_->set_stdin_pipe(true);
-  if (!peer_->Start({zurtest::kPeerPython, ScriptPath(), "--host", host})) return false;
+  if (!peer_->Start({zurtest::kPeerPython, ScriptPath(), "--host", host, "--port", std::to_string(tcpPort)})) {
+    return false;
+  }
   host_ = host;
   tcpPort_ = peer_->Port("port");
   httpPort_ = peer_->Port("http_port");
@@ -305,34 +307,43 @@ std::vector<NmsUpload> FakeNms::Uploads() {
   return out;
 }
 
-bool FakeNms::Counts(const std::string& line, std::chrono::milliseconds within, size_t* open, size_t* total) {
+std::optional<FakeNms::ConnCounts> FakeNms::Counts(const std::string& line, std::chrono::milliseconds within) {
   std::vector<std::string> lines;
-  if (!Command(line, &lines, within)) return false;
+  if (!Command(line, &lines, within)) return std::nullopt;
   const std::vector<Json::Value> records = FakeNmsRecords(lines);
-  if (records.size() != 1) return false;
-  *open = records[0]["open"].asUInt();
-  *total = records[0]["total"].asUInt();
-  return true;
+  if (records.size() != 1) return std::nullopt;
+  ConnCounts counts;
+  counts.open = records[0]["open"].asUInt();
+  counts.total = records[0]["total"].asUInt();
+  counts.ended = records[0]["ended"].asUInt();
+  return counts;
 }
 
 size_t FakeNms::Connections() {
-  size_t open = 0;
-  size_t total = 0;
-  return Counts("conns", kFakeNmsWait, &open, &total) ? total : 0;
+  const std::optional<ConnCounts> counts = Counts("conns", kFakeNmsWait);
+  return counts ? counts->total : 0;
 }
 
 size_t FakeNms::OpenConnections() {
-  size_t open = 0;
-  size_t total = 0;
-  return Counts("conns", kFakeNmsWait, &open, &total) ? open : 0;
+  const std::optional<ConnCounts> counts = Counts("conns", kFakeNmsWait);
+  return counts ? counts->open : 0;
+}
+
+size_t FakeNms::EndedByPeer() {
+  const std::optional<ConnCounts> counts = Counts("conns", kFakeNmsWait);
+  return counts ? counts->ended : 0;
 }
 
 bool FakeNms::WaitConnections(size_t count, std::chrono::milliseconds within) {
-  size_t open = 0;
-  size_t total = 0;
-  return Counts("waitconns " + std::to_string(count) + " " + std::to_string(within.count()),
-                within + kFakeNmsAnswerSlack, &open, &total) &&
-         total >= count;
+  const std::optional<ConnCounts> counts =
+      Counts("waitconns " + std::to_string(count) + " " + std::to_string(within.count()), within + kFakeNmsAnswerSlack);
+  return counts && counts->total >= count;
+}
+
+bool FakeNms::WaitEndedByPeer(size_t count, std::chrono::milliseconds within) {
+  const std::optional<ConnCounts> counts =
+      Counts("waitended " + std::to_string(count) + " " + std::to_string(within.count()), within + kFakeNmsAnswerSlack);
+  return counts && counts->ended >= count;
 }
 
 std::string FakeNms::Frame(const std::string& text) {

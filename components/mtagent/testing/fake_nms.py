@@ -10,11 +10,14 @@ receives.
 Usage (through nmstest::FakeNms, which starts it with zurtest::PeerProcess
 and a stdin pipe):
 
-    fake_nms.py [--host 127.0.0.1|::1]
+    fake_nms.py [--host 127.0.0.1|::1] [--port N]
     READY port=43211 http_port=43212 host=127.0.0.1
 
-    port       the NMS link (TCP), a free port
+    port       the NMS link (TCP): --port, or a free port without it (0)
     http_port  the upload endpoint (HTTP), a free port
+
+--port lets a test start the fake where a terminal already tries to connect
+(a port it held refusing until then).
 
 The link: frames of a 4-byte big-endian length (not counting itself) and a
 JSON text, in both directions. Every received frame is recorded and logged
@@ -28,8 +31,9 @@ the value of "key" is shown masked. Answers:
                         (heartbeat silent)
     anything else       nothing
 A connection whose peer ends its sending (a logout shuts the socket for
-writing) is closed by the fake. A received frame declaring more than
-1048576 bytes closes the connection. The devid and devtype of a
+writing) is closed by the fake; it counts as ended by the peer, as does one
+the peer resets or closes (not one the fake closes). A received frame
+declaring more than 1048576 bytes closes the connection. The devid and devtype of a
 connection's last "EV_REG_REQ" are what the fake's requests carry.
 
 The upload endpoint: any path; a POST with a multipart/form-data body is
@@ -85,9 +89,13 @@ TEXT may also be given as hex:HEX (any bytes, line ends included).
                      {"method", "path", "query", "content_type", "fields":
                      [[NAME, VALUE], ...], "file_field", "filename",
                      "file" (base64), "verdict"}
-    conns            = {"open": N, "total": M}
+    conns            = {"open": N, "total": M, "ended": E}: E of the M
+                     accepted connections were ended by the peer (the
+                     terminal), not by the fake
     waitconns N MS   waits up to MS ms until N connections were accepted in
-                     all; = {"open", "total"}
+                     all; = {"open", "total", "ended"}
+    waitended N MS   waits up to MS ms until N connections were ended by the
+                     peer; = {"open", "total", "ended"}
 
 The NMS's messages ("request"), each with exactly these members:
     EV_PFMINFO_REQ                  devid
@@ -190,6 +198,7 @@ class Conn:
         self.reader = reader
         self.writer = writer
         self.open = True
+        self.ended_by_peer = False
         self.devid = ""
         self.devtype = ""
 
@@ -248,6 +257,7 @@ class Fake:
                 (length,) = struct.unpack(">I", head)
                 if length > MAX_RECV_FRAME:
                     LOG.warning("conn=%d declares %d bytes: closing", conn.number, length)
+                    conn.open = False
                     break
                 payload = await reader.readexactly(length)
                 await self.received(conn, payload)
@@ -256,6 +266,9 @@ class Fake:
         except (ConnectionError, OSError) as exc:
             LOG.info("conn=%d failed: %s", conn.number, exc)
         finally:
+            # A connection the fake closed is marked closed before its reader
+            # sees the end; any other end came from the peer.
+            conn.ended_by_peer = conn.open
             conn.open = False
             writer.close()
             LOG.info("closed conn=%d", conn.number)
@@ -378,7 +391,8 @@ class Fake:
     # ---------------------------------------------------------------- control
 
     def counts(self):
-        return {"open": len([c for c in self.conns if c.open]), "total": len(self.conns)}
+        return {"open": len([c for c in self.conns if c.open]), "total": len(self.conns),
+                "ended": len([c for c in self.conns if c.ended_by_peer])}
 
     async def command(self, line):
         words = line.split(" ", 1)
@@ -423,6 +437,11 @@ class Fake:
         if cmd == "waitconns" and len(args) == 2:
             want, ms = int(args[0]), int(args[1])
             await self.wait(lambda: len(self.conns) >= want, ms)
+            out(self.counts())
+            return "OK"
+        if cmd == "waitended" and len(args) == 2:
+            want, ms = int(args[0]), int(args[1])
+            await self.wait(lambda: self.counts()["ended"] >= want, ms)
             out(self.counts())
             return "OK"
         if cmd == "waitframe" and len(args) == 3:
@@ -544,12 +563,12 @@ class Fake:
         stop.set()
 
 
-def listen(host):
-    """A listening TCP socket on host (IPv4 or IPv6) at a free port."""
+def listen(host, port=0):
+    """A listening TCP socket on host (IPv4 or IPv6) at port (0: a free one)."""
     family = socket.AF_INET6 if ":" in host else socket.AF_INET
     sock = socket.socket(family, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind((host, 0))
+    sock.bind((host, port))
     sock.listen(128)
     sock.setblocking(False)
     return sock
@@ -560,7 +579,7 @@ async def serve(args):
 
     stop = fakepeer._stop_event()
     fake = Fake()
-    link = listen(args.host)
+    link = listen(args.host, args.port)
     http = listen(args.host)
     server = await asyncio.start_server(fake.serve_conn, sock=link)
     app = web.Application(client_max_size=64 << 20)

@@ -100,9 +100,9 @@ class FakeNms {
   FakeNms(const FakeNms&) = delete;
   FakeNms& operator=(const FakeNms&) = delete;
 
-  // Starts the fake on host ("127.0.0.1" or "::1"); false (and the test
-  // failed) when it does not come up.
-  bool Start(const std::string& host = "127.0.0.1");
+  // Starts the fake on host ("127.0.0.1" or "::1"), its link on tcpPort (0:
+  // a free port); false (and the test failed) when it does not come up.
+  bool Start(const std::string& host = "127.0.0.1", uint16_t tcpPort = 0);
   void Stop();
   static std::string ScriptPath();
 
@@ -144,11 +144,16 @@ class FakeNms {
   // The next upload request not handed out yet, waiting up to `within`.
   std::optional<NmsUpload> WaitUpload(std::chrono::milliseconds within = kFakeNmsWait);
   std::vector<NmsUpload> Uploads();
-  // Connections accepted in all, and those open now.
+  // Connections accepted in all, those open now, and those the peer (the
+  // terminal) ended: an end of its sending, a close or a reset, not a close
+  // of the fake's.
   size_t Connections();
   size_t OpenConnections();
+  size_t EndedByPeer();
   // Waits until `count` connections were accepted in all.
   bool WaitConnections(size_t count, std::chrono::milliseconds within = kFakeNmsWait);
+  // Waits until the peer ended `count` connections.
+  bool WaitEndedByPeer(size_t count, std::chrono::milliseconds within = kFakeNmsWait);
 
   // The frame of a text: its 4-byte big-endian length and the text.
   static std::string Frame(const std::string& text);
@@ -159,7 +164,12 @@ class FakeNms {
   bool Command(const std::string& line, std::vector<std::string>* lines = nullptr,
                std::chrono::milliseconds within = kFakeNmsWait, bool quietErr = false);
   int PiecesLeft(const std::vector<std::string>& lines);
-  bool Counts(const std::string& line, std::chrono::milliseconds within, size_t* open, size_t* total);
+  struct ConnCounts {
+    size_t open = 0;
+    size_t total = 0;
+    size_t ended = 0;
+  };
+  std::optional<ConnCounts> Counts(const std::string& line, std::chrono::milliseconds within);
 
   std::unique_ptr<zurtest::PeerProcess> peer_;
   std::mutex commandMutex_;
