@@ -145,28 +145,22 @@ std::string FakeNms::Log() const { return peer_ ? peer_->Log() : std::string(); 
 bool FakeNms::Command(const std::string& line, std::vector<std::string>* lines, std::chrono::milliseconds within,
                       bool quietErr) {
   std::lock_guard<std::mutex> lock(commandMutex_);
-  if (!peer_ || !peer_->WriteLine(line)) {
-    ADD_FAILURE() << "fake NMS: cannot send the command " << line.substr(0, 80);
-    return false;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    std::optional<std::string> answer = peer_->WaitLine(std::max(left, std::chrono::milliseconds(0)));
-    if (!answer) {
+  using Answer = zurtest::PeerProcess::CommandAnswer;
+  const Answer answer = peer_ ? peer_->Command(line, lines, within) : Answer{Answer::kNotSent, {}};
+  switch (answer.kind) {
+    case Answer::kOk:
+      return true;
+    case Answer::kErr:
+      if (!quietErr) ADD_FAILURE() << "fake NMS: " << answer.err << " (command " << line.substr(0, 80) << ")";
+      return false;
+    case Answer::kNotSent:
+      ADD_FAILURE() << "fake NMS: cannot send the command " << line.substr(0, 80);
+      return false;
+    case Answer::kNoAnswer:
       ADD_FAILURE() << "fake NMS: no answer to " << line.substr(0, 80);
       return false;
-    }
-    if (*answer == "OK") return true;
-    if (answer->rfind("ERR", 0) == 0) {
-      if (!quietErr) ADD_FAILURE() << "fake NMS: " << *answer << " (command " << line.substr(0, 80) << ")";
-      return false;
-    }
-    // Output lines begin with "= "; anything else is the fake's log, which
-    // shares the pipe.
-    if (lines != nullptr && answer->rfind("= ", 0) == 0) lines->push_back(answer->substr(2));
   }
+  return false;
 }
 
 bool FakeNms::SetRegAnswer(NmsRegAnswer answer, uint32_t reasoncode) {

@@ -92,28 +92,22 @@ std::string FakeDcs::CaFile() const { return caFile_; }
 
 bool FakeDcs::Command(const std::string& line, std::vector<std::string>* lines, std::chrono::milliseconds within) {
   std::lock_guard<std::mutex> lock(commandMutex_);
-  if (!peer_ || !peer_->WriteLine(line)) {
-    ADD_FAILURE() << "fake data-conference server: cannot send the command " << line.substr(0, 80);
-    return false;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    std::optional<std::string> answer = peer_->WaitLine(std::max(left, std::chrono::milliseconds(0)));
-    if (!answer) {
+  using Answer = zurtest::PeerProcess::CommandAnswer;
+  const Answer answer = peer_ ? peer_->Command(line, lines, within) : Answer{Answer::kNotSent, {}};
+  switch (answer.kind) {
+    case Answer::kOk:
+      return true;
+    case Answer::kErr:
+      ADD_FAILURE() << "fake data-conference server: " << answer.err << " (command " << line.substr(0, 80) << ")";
+      return false;
+    case Answer::kNotSent:
+      ADD_FAILURE() << "fake data-conference server: cannot send the command " << line.substr(0, 80);
+      return false;
+    case Answer::kNoAnswer:
       ADD_FAILURE() << "fake data-conference server: no answer to " << line.substr(0, 80);
       return false;
-    }
-    if (*answer == "OK") return true;
-    if (answer->rfind("ERR", 0) == 0) {
-      ADD_FAILURE() << "fake data-conference server: " << *answer << " (command " << line.substr(0, 80) << ")";
-      return false;
-    }
-    // Output lines begin with "= "; anything else is the fake's log, which
-    // shares the pipe.
-    if (lines != nullptr && answer->rfind("= ", 0) == 0) lines->push_back(answer->substr(2));
   }
+  return false;
 }
 
 bool FakeDcs::Script(const std::string& request, const std::string& overlayOrAction, bool always) {
@@ -216,15 +210,7 @@ std::string FakeDcs::Log() {
   // nothing; its log is complete then.
   {
     std::lock_guard<std::mutex> lock(commandMutex_);
-    if (peer_->pid() > 0 && peer_->WriteLine("conns")) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const std::optional<std::string> answer = peer_->WaitLine(std::max(left, std::chrono::milliseconds(0)));
-        if (!answer || *answer == "OK" || answer->rfind("ERR", 0) == 0) break;
-      }
-    }
+    if (peer_->pid() > 0) (void)peer_->Command("conns", nullptr, std::chrono::seconds(5));
   }
   return peer_->Log();
 }

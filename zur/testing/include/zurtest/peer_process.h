@@ -231,6 +231,28 @@ class PeerProcess {
     return line;
   }
 
+  // One command of a peer driven by line commands on its stdin (the fakes):
+  // writes `line`, then reads the answer within `within`: lines "= <output>"
+  // (kept in `lines` when given; other lines are the peer's log, which
+  // shares the pipe), closed by "OK" or "ERR <why>".
+  struct CommandAnswer {
+    enum Kind { kOk, kErr, kNotSent, kNoAnswer } kind = kNoAnswer;
+    std::string err;  // the "ERR ..." line
+  };
+  CommandAnswer Command(const std::string& line, std::vector<std::string>* lines, std::chrono::milliseconds within) {
+    if (!WriteLine(line)) return {CommandAnswer::kNotSent, {}};
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      std::optional<std::string> answer = WaitLine(std::max(left, std::chrono::milliseconds(0)));
+      if (!answer) return {CommandAnswer::kNoAnswer, {}};
+      if (*answer == "OK") return {CommandAnswer::kOk, {}};
+      if (answer->rfind("ERR", 0) == 0) return {CommandAnswer::kErr, std::move(*answer)};
+      if (lines != nullptr && answer->rfind("= ", 0) == 0) lines->push_back(answer->substr(2));
+    }
+  }
+
   // Closes the peer's stdin (a peer that reads it to its end then exits).
   void CloseInput() {
     if (in_ >= 0) ::close(in_);
