@@ -104,6 +104,16 @@ class AdpSessionTest : public ::testing::Test {
   // span, and then past its end.
   void AdvanceToJustBefore(std::chrono::milliseconds d) { Advance(d - 1000ms); }
   void AdvancePast() { Advance(1100ms); }
+  // After a lost link: idle, no new connection until `after` is over, then
+  // the second connection registers.
+  void ExpectReconnectAfter(std::chrono::milliseconds after) {
+    EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
+    AdvanceToJustBefore(after);
+    EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
+    EXPECT_EQ(nms_.Connections(), 1u);
+    AdvancePast();
+    EXPECT_TRUE(WaitAgent(EV_REG_ACK, 2));
+  }
 
   // The fake outlives the adapter (whose stop closes the link); the capture
   // ends while the platform still runs (its end flushes the log file).
@@ -277,12 +287,7 @@ TEST_P(AdpLostLinkTest, LostConnectionReconnectsAfter45s) {
   ASSERT_TRUE(nms_.Fault(GetParam().end));
   ASSERT_TRUE(WaitAgent(EV_DISCONNECTED_IND));
   EXPECT_TRUE(AgentContent(EV_DISCONNECTED_IND).empty());
-  EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
-  AdvanceToJustBefore(45000ms);
-  EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
-  EXPECT_EQ(nms_.Connections(), 1u);
-  AdvancePast();
-  EXPECT_TRUE(WaitAgent(EV_REG_ACK, 2));
+  ExpectReconnectAfter(45000ms);
   const std::optional<nmstest::NmsFrame> again = nms_.WaitFrame("EV_REG_REQ");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->conn, 2);
@@ -364,12 +369,7 @@ TEST_P(AdpOversizeTest, OversizedFrameEndsTheConnectionAndReconnects) {
   ASSERT_TRUE(WaitAgent(EV_DISCONNECTED_IND));
   EXPECT_TRUE(nms_.WaitEndedByPeer(1));
   EXPECT_EQ(log_.Count("[CAgentAdpIns::CBDataCallBack]msg buffer overloaded\n"), 1u);
-  EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
-  AdvanceToJustBefore(45000ms);
-  EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
-  EXPECT_EQ(nms_.Connections(), 1u);
-  AdvancePast();
-  EXPECT_TRUE(WaitAgent(EV_REG_ACK, 2));
+  ExpectReconnectAfter(45000ms);
   EXPECT_EQ(nms_.Connections(), 2u);
   EXPECT_EQ(AgentGot(EV_DISCONNECTED_IND), 1u);
   EXPECT_EQ(log_.Errors(), "");

@@ -173,6 +173,39 @@ std::string BuiltPfmEx(const TAgtPfmInfo& rec) {
   return out;
 }
 
+// A row's build: the builder of a filled record, changed as the row says.
+template <typename TRec, typename Build>
+std::function<std::string()> RowBuild(TRec (*make)(), Build build, std::function<void(TRec&)> change) {
+  return [=] {
+    TRec rec = make();
+    change(rec);
+    return build(rec);
+  };
+}
+std::function<std::string()> ConfWith(std::function<void(TAgtConfInfo&)> change) {
+  return RowBuild(&MakeConfInfo, [](const TAgtConfInfo& r) { return Built(&BuildConfInfoJson, EV_CONF_INFO, r); },
+                  std::move(change));
+}
+std::function<std::string()> PfmWith(std::function<void(TAgtPfmInfo&)> change) {
+  return RowBuild(&MakePfmInfo, [](const TAgtPfmInfo& r) { return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, r); },
+                  std::move(change));
+}
+std::function<std::string()> PfmExWith(std::function<void(TAgtPfmInfo&)> change) {
+  return RowBuild(&MakePfmInfo, [](const TAgtPfmInfo& r) { return BuiltPfmEx(r); }, std::move(change));
+}
+std::function<std::string()> CodecWith(std::function<void(TAgtCodecStatus&)> change) {
+  return RowBuild(
+      &MakeCodecStatus,
+      [](const TAgtCodecStatus& r) { return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, r); },
+      std::move(change));
+}
+std::function<std::string()> AudVidWith(std::function<void(TAgtAudVidStatus&)> change) {
+  return RowBuild(
+      &MakeAudVidStatus,
+      [](const TAgtAudVidStatus& r) { return Built(&BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, r); },
+      std::move(change));
+}
+
 // ---- whole texts ----
 
 struct GoldenRow {
@@ -517,241 +550,131 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
   const MemberRow rows[] = {
       // Channel lists: capped at 8, left out when empty.
       {"an audio-send count of 12 writes 8 entries",
-       [] {
-         TAgtConfInfo rec = MakeConfInfo();
-         rec.m_tChan.m_tAudioSend.m_byCount = 12;
-         return Built(&BuildConfInfoJson, EV_CONF_INFO, rec);
-       },
+       ConfWith([](TAgtConfInfo& r) { r.m_tChan.m_tAudioSend.m_byCount = 12; }),
        "conf_info/audio_send", "#8"},
       {"the eighth entry of a full audio-send list is the record's last",
-       [] {
-         TAgtConfInfo rec = MakeConfInfo();
-         rec.m_tChan.m_tAudioSend.m_atStat[7] = {7, 48, nmsrec::emAG722, 0};
-         rec.m_tChan.m_tAudioSend.m_byCount = 255;
-         return Built(&BuildConfInfoJson, EV_CONF_INFO, rec);
-       },
+       ConfWith([](TAgtConfInfo& r) {
+         r.m_tChan.m_tAudioSend.m_atStat[7] = {7, 48, nmsrec::emAG722, 0};
+         r.m_tChan.m_tAudioSend.m_byCount = 255;
+       }),
        "conf_info/audio_send/7", R"({"audio_up_bitrate":48,"enc_start":0,"format":2,"id":7})"},
       {"an audio-send count of 0 leaves the member out",
-       [] {
-         TAgtConfInfo rec = MakeConfInfo();
-         rec.m_tChan.m_tAudioSend.m_byCount = 0;
-         return Built(&BuildConfInfoJson, EV_CONF_INFO, rec);
-       },
+       ConfWith([](TAgtConfInfo& r) { r.m_tChan.m_tAudioSend.m_byCount = 0; }),
        "conf_info/audio_send", "absent"},
       {"an empty second-video list is left out", [] { return Built(&BuildConfInfoJson, EV_CONF_INFO, MakeConfInfo()); },
        "conf_info/assvideo_recv", "absent"},
       {"a second-video receive count of 255 writes 8 entries",
-       [] {
-         TAgtConfInfo rec = MakeConfInfo();
-         rec.m_tChan.m_tAssVideoRecv.m_byCount = 255;
-         return Built(&BuildConfInfoJson, EV_CONF_INFO, rec);
-       },
+       ConfWith([](TAgtConfInfo& r) { r.m_tChan.m_tAssVideoRecv.m_byCount = 255; }),
        "conf_info/assvideo_recv", "#8"},
       {"performance channel lists are capped at 8 too",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_tChan.m_tPriVideoRecv.m_byCount = 9;
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) { r.m_tChan.m_tPriVideoRecv.m_byCount = 9; }),
        "pfm_info/privideo_recv", "#8"},
       {"the double-flow flag is 0 or 1",
        [] { return Built(&BuildConfInfoJson, EV_CONF_INFO, MakeConfInfo()); }, "conf_info/doubleflow", "1"},
       {"mute is an integer written unchanged",
-       [] {
-         TAgtConfInfo rec = MakeConfInfo();
-         rec.m_nMute = 7;
-         return Built(&BuildConfInfoJson, EV_CONF_INFO, rec);
-       },
+       ConfWith([](TAgtConfInfo& r) { r.m_nMute = 7; }),
        "conf_info/mute", "7"},
       {"the encryption code is written unchanged",
-       [] {
-         TAgtConfInfo rec = MakeConfInfo();
-         rec.m_byEncryption = 200;
-         return Built(&BuildConfInfoJson, EV_CONF_INFO, rec);
-       },
+       ConfWith([](TAgtConfInfo& r) { r.m_byEncryption = 200; }),
        "conf_info/encryption", "200"},
       {"a full conference number is read up to its field's end",
-       [] {
-         TAgtConfInfo rec = MakeConfInfo();
-         FillUnterminated(rec.m_achConfE164, '9');
-         return Built(&BuildConfInfoJson, EV_CONF_INFO, rec);
-       },
+       ConfWith([](TAgtConfInfo& r) { FillUnterminated(r.m_achConfE164, '9'); }),
        "conf_info/conf_e164", R"("99999999999999")"},
       {"an event without an outbound name writes an empty eventid",
        [] { return Built(&BuildConfInfoJson, EV_LOGOUT_RESULT_IND, MakeConfInfo()); }, "eventid", R"("")"},
 
       // Codec groups: ids are the positions, capped at 8, empty left out.
       {"a codec group of count 3 has ids 0, 1 and 2 whatever the statuses",
-       [] {
-         TAgtCodecStatus rec = MakeCodecStatus();
-         rec.m_tAudDec.m_anStatus[0] = 9;
-         rec.m_tAudDec.m_anStatus[1] = 8;
-         rec.m_tAudDec.m_anStatus[2] = -1;
-         rec.m_tAudDec.m_byCount = 3;
-         return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, rec);
-       },
+       CodecWith([](TAgtCodecStatus& r) {
+         r.m_tAudDec.m_anStatus[0] = 9;
+         r.m_tAudDec.m_anStatus[1] = 8;
+         r.m_tAudDec.m_anStatus[2] = -1;
+         r.m_tAudDec.m_byCount = 3;
+       }),
        "audio_decoder_status", R"([{"id":0,"status":9},{"id":1,"status":8},{"id":2,"status":-1}])"},
       {"a codec group count of 200 writes 8 entries",
-       [] {
-         TAgtCodecStatus rec = MakeCodecStatus();
-         rec.m_tAssVidDec.m_byCount = 200;
-         return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, rec);
-       },
+       CodecWith([](TAgtCodecStatus& r) { r.m_tAssVidDec.m_byCount = 200; }),
        "assvideo_decoder_status", "#8"},
       {"a codec group of count 0 is left out",
        [] { return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, MakeCodecStatus()); },
        "assvideo_encoder_status", "absent"},
       {"a full device id is read up to its field's end",
-       [] {
-         TAgtCodecStatus rec = MakeCodecStatus();
-         FillUnterminated(rec.m_achDevId, 'd');
-         return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, rec);
-       },
+       CodecWith([](TAgtCodecStatus& r) { FillUnterminated(r.m_achDevId, 'd'); }),
        "devid", "\"" + std::string(65, 'd') + "\""},
 
       // Performance, first form.
       {"no H.225 port and an H.245 range without an end: neither member",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwH225Port = 0;
-         rec.m_dwH245PortStart = 5000;
-         rec.m_dwH245PortEnd = 0;
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) { r.m_dwH225Port = 0; r.m_dwH245PortStart = 5000; r.m_dwH245PortEnd = 0; }),
        "pfm_info/protocal_info",
        R"([{"anti_interception":1,"port_multiplexing":1,"random_port":0,"sip_port":5060,"tcp_port_start":60000,)"
        R"("upd_port_start":60100}])"},
       {"an H.245 range without a start: no range",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwH245PortStart = 0;
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) { r.m_dwH245PortStart = 0; }),
        "pfm_info/protocal_info/0/h245_ports", "absent"},
       {"an H.245 range 5000 to 5999",
        [] { return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, MakePfmInfo()); }, "pfm_info/protocal_info/0/h245_ports",
        R"("5000-5999")"},
       {"no microphones: an empty array",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwMicCount = 0;
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) { r.m_dwMicCount = 0; }),
        "pfm_info/microphones", "[]"},
       {"no loudspeakers: an empty array",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwSpeakerCount = 0;
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) { r.m_dwSpeakerCount = 0; }),
        "pfm_info/loudspeakers", "[]"},
       {"a microphone count of 2^32-1 writes 5",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwMicCount = 0xFFFFFFFFu;
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) { r.m_dwMicCount = 0xFFFFFFFFu; }),
        "pfm_info/microphones", "#5"},
       {"a loudspeaker count of 9 writes 5",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwSpeakerCount = 9;
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) { r.m_dwSpeakerCount = 9; }),
        "pfm_info/loudspeakers", "#5"},
       {"a full loudspeaker name is read up to its field's end",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         FillUnterminated(rec.m_atSpeaker[0].m_achName, 's');
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) { FillUnterminated(r.m_atSpeaker[0].m_achName, 's'); }),
        "pfm_info/loudspeakers/0/name", "\"" + std::string(68, 's') + "\""},
       {"a full registration protocol is read up to its field's end",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         FillUnterminated(rec.m_achRegProtocol, 'p');
-         rec.m_dwRunTime = 0x41414141;  // the bytes after the field
-         return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, rec);
-       },
+       PfmWith([](TAgtPfmInfo& r) {
+         FillUnterminated(r.m_achRegProtocol, 'p');
+         r.m_dwRunTime = 0x41414141;  // the bytes after the field
+       }),
        "pfm_info/reg_protocol", R"("pppppppp")"},
 
       // Performance, second form.
       {"the second form is sent as EV_PFMINFO_MSG", [] { return BuiltPfmEx(MakePfmInfo()); }, "eventid",
        R"("EV_PFMINFO_MSG")"},
-      {"the net-card count is written as stored", [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwNetCardCount = 12;
-         return BuiltPfmEx(rec);
-       },
+      {"the net-card count is written as stored", PfmExWith([](TAgtPfmInfo& r) { r.m_dwNetCardCount = 12; }),
        "pfm_info/netcardinfo/netcardcount", "12"},
       {"a net-card count of 12 writes 10 cards",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwNetCardCount = 12;
-         return BuiltPfmEx(rec);
-       },
+       PfmExWith([](TAgtPfmInfo& r) { r.m_dwNetCardCount = 12; }),
        "pfm_info/netcardinfo/netcards", "#10"},
       {"no net cards: an empty array",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwNetCardCount = 0;
-         return BuiltPfmEx(rec);
-       },
+       PfmExWith([](TAgtPfmInfo& r) { r.m_dwNetCardCount = 0; }),
        "pfm_info/netcardinfo/netcards", "[]"},
       {"no video resources: an empty array",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwVidResCount = 0;
-         return BuiltPfmEx(rec);
-       },
+       PfmExWith([](TAgtPfmInfo& r) { r.m_dwVidResCount = 0; }),
        "pfm_info/video_resource_name", "[]"},
       {"a video-resource count of 6 writes 5",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwVidResCount = 6;
-         return BuiltPfmEx(rec);
-       },
+       PfmExWith([](TAgtPfmInfo& r) { r.m_dwVidResCount = 6; }),
        "pfm_info/video_resource_name", "#5"},
       {"no microphones in the second form: an empty array",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         rec.m_dwMicCount = 0;
-         return BuiltPfmEx(rec);
-       },
+       PfmExWith([](TAgtPfmInfo& r) { r.m_dwMicCount = 0; }),
        "pfm_info/microphones", "[]"},
       {"a full net-card name is read up to its field's end",
-       [] {
-         TAgtPfmInfo rec = MakePfmInfo();
-         FillUnterminated(rec.m_atNetCard[0].m_achName, 'n');
-         return BuiltPfmEx(rec);
-       },
+       PfmExWith([](TAgtPfmInfo& r) { FillUnterminated(r.m_atNetCard[0].m_achName, 'n'); }),
        "pfm_info/netcardinfo/netcards/0/name", "\"" + std::string(20, 'n') + "\""},
 
       // Signal status: flags, capped at 10, empty lists present.
       {"a signal status of 5 is written as 1",
-       [] {
-         TAgtAudVidStatus rec = MakeAudVidStatus();
-         rec.m_tAudioInput.m_atSign[0].m_bStatus = 5;
-         return Built(&BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, rec);
-       },
+       AudVidWith([](TAgtAudVidStatus& r) { r.m_tAudioInput.m_atSign[0].m_bStatus = 5; }),
        "audio_input_sign/0/status", "1"},
       {"a signal-status count of 11 writes 10",
-       [] {
-         TAgtAudVidStatus rec = MakeAudVidStatus();
-         rec.m_tVideoInput.m_byCount = 11;
-         return Built(&BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, rec);
-       },
+       AudVidWith([](TAgtAudVidStatus& r) { r.m_tVideoInput.m_byCount = 11; }),
        "video_input_sign", "#10"},
       {"an empty signal-status list is an empty array",
        [] { return Built(&BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, TAgtAudVidStatus{}); }, "video_input_sign",
        "[]"},
       {"a full signal type is read up to its field's end",
-       [] {
-         TAgtAudVidStatus rec = MakeAudVidStatus();
-         FillUnterminated(rec.m_tAudioOutput.m_atSign[9].m_achType, 't');
-         rec.m_tAudioOutput.m_byCount = 10;
-         return Built(&BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, rec);
-       },
+       AudVidWith([](TAgtAudVidStatus& r) {
+         FillUnterminated(r.m_tAudioOutput.m_atSign[9].m_achType, 't');
+         r.m_tAudioOutput.m_byCount = 10;
+       }),
        "audio_output_sign/9/type", "\"" + std::string(20, 't') + "\""},
 
       // Device lists.
@@ -821,9 +744,11 @@ TEST(NmsReportWebrtc, TimestampEscapesRawStatsAndFullTexts) {
       {"the statistics are inserted unchanged",
        [](TAgtWebrtcStatis& r) { PutText(r.m_achStats, "[ {\"a\" : \"x\\u0041\"} , 1 ]"); },
        "\"stats\":[ {\"a\" : \"x\\u0041\"} , 1 ]}"},
-      {"a full direction is read up to its field's end", [](TAgtWebrtcStatis& r) { FillUnterminated(r.m_achDirect, 'r'); },
+      {"a full direction is read up to its field's end",
+       [](TAgtWebrtcStatis& r) { FillUnterminated(r.m_achDirect, 'r'); },
        R"("direct":"rrrrrrrrr","stats":)"},
-      {"a full device type is read up to its field's end", [](TAgtWebrtcStatis& r) { FillUnterminated(r.m_achDevType, 'y'); },
+      {"a full device type is read up to its field's end",
+       [](TAgtWebrtcStatis& r) { FillUnterminated(r.m_achDevType, 'y'); },
        "\"devtype\":\"" + std::string(65, 'y') + "\",\"conf_e164\":"},
       {"full statistics are read up to the field's end",
        [](TAgtWebrtcStatis& r) {

@@ -46,6 +46,17 @@ void CmdReadOption(const Json::Value& cfg, std::string_view key, uint32_t& flag)
   if (NmsReadInt32(cfg, key, value)) flag = value == 1 ? 1u : 0u;
 }
 
+// A command whose configuration is one text: "devid", "devtype" and "cfg".
+template <class TCfg>
+bool CmdParseTextCfg(std::string_view text, TCfg& rec) {
+  Json::Value root;
+  if (!NmsReadObject(text, root)) return false;
+  (void)NmsReadString(root, "devid", rec.m_achDevId);
+  (void)NmsReadString(root, "devtype", rec.m_achDevType);
+  (void)NmsReadString(root, "cfg", rec.m_achCfg);
+  return true;
+}
+
 }  // namespace
 
 // ---- NMS commands ----
@@ -87,23 +98,9 @@ bool ParseNetCapReqJson(std::string_view text, uint32_t& event, TAgtNetCapReq& r
   return true;
 }
 
-bool ParseVideoFormatCfgJson(std::string_view text, TAgtVideoFormatCfg& rec) {
-  Json::Value root;
-  if (!NmsReadObject(text, root)) return false;
-  (void)NmsReadString(root, "devid", rec.m_achDevId);
-  (void)NmsReadString(root, "devtype", rec.m_achDevType);
-  (void)NmsReadString(root, "cfg", rec.m_achCfg);
-  return true;
-}
+bool ParseVideoFormatCfgJson(std::string_view text, TAgtVideoFormatCfg& rec) { return CmdParseTextCfg(text, rec); }
 
-bool ParseRegAddrCfgJson(std::string_view text, TAgtRegAddrCfg& rec) {
-  Json::Value root;
-  if (!NmsReadObject(text, root)) return false;
-  (void)NmsReadString(root, "devid", rec.m_achDevId);
-  (void)NmsReadString(root, "devtype", rec.m_achDevType);
-  (void)NmsReadString(root, "cfg", rec.m_achCfg);
-  return true;
-}
+bool ParseRegAddrCfgJson(std::string_view text, TAgtRegAddrCfg& rec) { return CmdParseTextCfg(text, rec); }
 
 bool ParseNetworkCfgJson(std::string_view text, TAgtNetworkCfgCmd& rec) {
   Json::Value root;
