@@ -74,15 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NmsFuzzEvent(eventIdEvent);
 
   // The refusal of the registration.
-  {
-    uint32_t event = 0;
-    uint32_t code = 0;
-    if (ParseReasonCodeJson(text, event, code)) {
-      if (!eventIdOk || event != eventIdEvent) std::abort();
-    } else if (event != 0 || code != 0) {
-      std::abort();
-    }
-  }
+  (void)NmsFuzzRun<uint32_t>(text, eventIdOk, eventIdEvent, ParseReasonCodeJson);
 
   const auto devReg = NmsFuzzRun<TAgtDevRegInfo>(text, eventIdOk, eventIdEvent, ParseDevRegReqJson);
   NmsFuzzText(devReg.m_achDevId);

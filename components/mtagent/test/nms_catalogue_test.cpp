@@ -103,7 +103,7 @@ TEST(NmsCatalogue, OutboundLookupRows) {
       {29060, nullptr},
       {29062, nullptr},
       {29000, nullptr},
-      {29065, nullptr},  // past the 61 bits of the mask
+      {29065, nullptr},  // past the table
       {0, nullptr},
       {0xFFFFFFFFu, nullptr},
   };

@@ -54,13 +54,6 @@ void AdpResetStream(TAdpRcvStream& s) {
   s.dropping = false;
 }
 
-// Copies at most dstSize bytes of src; bytes the source does not carry stay zero.
-template <class T>
-void AdpCopyRecord(T& dst, const uint8_t* src, uint16_t len) {
-  std::memset(&dst, 0, sizeof(T));
-  if (src && len) std::memcpy(&dst, src, len < sizeof(T) ? len : sizeof(T));
-}
-
 // ---- the NMS's messages: what each eventid becomes
 
 enum class EmAdpDest : uint8_t { kNone, kSelf, kAgent };
@@ -153,7 +146,10 @@ const char* AdpStateName(uint32_t state) {
 
 // ---------------------------------------------------------------- construction
 
-CAgentAdpIns::CAgentAdpIns() { (void)NextState(AGT_ADP_STATE_IDLE); }
+CAgentAdpIns::CAgentAdpIns() {
+  ResetMembers();
+  (void)NextState(AGT_ADP_STATE_IDLE);
+}
 
 CAgentAdpIns::~CAgentAdpIns() = default;
 
@@ -192,6 +188,12 @@ void CAgentAdpIns::ResetMembers() {
   m_bLinkBroken = 0;
 }
 
+void CAgentAdpIns::StopTimers() {
+  KillTimer(AGT_ADP_TIMER_RECONNECT);
+  KillTimer(AGT_ADP_TIMER_REG);
+  KillTimer(AGT_ADP_TIMER_HEARTBEAT);
+}
+
 // ---------------------------------------------------------------- start-up and tear-down
 
 uint32_t CAgentAdpIns::InsInit(uint32_t /*initParam*/) {
@@ -210,9 +212,7 @@ uint32_t CAgentAdpIns::InsInit(uint32_t /*initParam*/) {
 
 void CAgentAdpIns::InsExit() {
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::InsExit ]\n");
-  KillTimer(AGT_ADP_TIMER_RECONNECT);
-  KillTimer(AGT_ADP_TIMER_REG);
-  KillTimer(AGT_ADP_TIMER_HEARTBEAT);
+  StopTimers();
   if (m_hLogoutNode != 0) {
     (void)TcpDisconnect(m_hLogoutNode);
     m_hLogoutNode = 0;
@@ -428,8 +428,9 @@ void CAgentAdpIns::ConnectAndRegNMS() {
 void CAgentAdpIns::OnDeviceRegReq(const uint8_t* content, uint16_t len) {
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnDeviceRegReq]\n");
   const uint16_t addrLen = len < sizeof(TAgtNmsAddr) ? len : static_cast<uint16_t>(sizeof(TAgtNmsAddr));
-  AdpCopyRecord(m_tNmsAddr, content, addrLen);
-  AdpCopyRecord(m_tDevRegInfo, content ? content + addrLen : nullptr, static_cast<uint16_t>(len - addrLen));
+  m_tNmsAddr = AgtAdpContent<TAgtNmsAddr>(content, addrLen);
+  m_tDevRegInfo =
+      AgtAdpContent<TAgtDevRegInfo>(content ? content + addrLen : nullptr, static_cast<uint16_t>(len - addrLen));
   ConnectAndRegNMS();
 }
 
@@ -558,9 +559,7 @@ void CAgentAdpIns::OnDisconnectedInd(const CMessage* msg) {
   if (sock != 0) (void)TcpDisconnect(sock);
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnDisconnectedInd] m_bUserDisconnect[%d] state[%d]\n",
               static_cast<int>(m_bUserDisconnect), static_cast<int>(state));
-  KillTimer(AGT_ADP_TIMER_RECONNECT);
-  KillTimer(AGT_ADP_TIMER_REG);
-  KillTimer(AGT_ADP_TIMER_HEARTBEAT);
+  StopTimers();
   if (!(m_bUserDisconnect && state == AGT_ADP_STATE_DISCONNECTING)) SetTimer(AGT_ADP_TIMER_RECONNECT, 45000);
   m_hNMSNode = 0;
   m_bLinkBroken = 0;
@@ -589,9 +588,7 @@ void CAgentAdpIns::OnDeviceLogOutCmd() {
     (void)NextState(AGT_ADP_STATE_DISCONNECTING);
   }
   // A logged-out terminal neither reconnects nor registers again by itself.
-  KillTimer(AGT_ADP_TIMER_RECONNECT);
-  KillTimer(AGT_ADP_TIMER_REG);
-  KillTimer(AGT_ADP_TIMER_HEARTBEAT);
+  StopTimers();
   (void)PostToAgent(EV_LOGOUT_RESULT_IND);
   m_hNMSNode = 0;
   m_bLinkBroken = 0;
@@ -600,7 +597,7 @@ void CAgentAdpIns::OnDeviceLogOutCmd() {
 }
 
 void CAgentAdpIns::OnUploadReq(const uint8_t* content, uint16_t len) {
-  AdpCopyRecord(m_tUploadReq, content, len);
+  m_tUploadReq = AgtAdpContent<TAgtUploadReq>(content, len);
   (void)PostToAgent(EV_GETLOG_REQ);
 }
 

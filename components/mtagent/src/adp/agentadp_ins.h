@@ -23,8 +23,11 @@
 // other event to HandleRelay (agentadp_relay.cpp), which returns true when the
 // event is one of its rows (kAgtAdpEvUploadResult included).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -75,6 +78,17 @@ inline constexpr uint32_t kAgtAdpSelfIid = MtAppInsId(kMtAgentAdpApp, 1);
 inline constexpr size_t kAgtAdpMaxHeldAlarms = 256;
 
 inline constexpr char kAgtAdpModule[] = "MDL_AGENTADP";
+
+// An event's content as a record: zeroed, then at most the record's size of
+// what the event carries (bytes the event does not carry read as zero).
+template <class TRec>
+TRec AgtAdpContent(const uint8_t* content, uint16_t len) {
+  static_assert(std::is_trivially_copyable_v<TRec>);
+  TRec rec;
+  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+  if (content != nullptr && len != 0) std::memcpy(static_cast<void*>(&rec), content, std::min<size_t>(len, sizeof rec));
+  return rec;
+}
 
 class CAgentAdpIns : public CAbstractIns {
  public:
@@ -166,50 +180,51 @@ class CAgentAdpIns : public CAbstractIns {
   void OnLogUploadProgressNtf();
   void OnPacletCaptureUploadProgressNtf();
 
-  // ---- members (session)
-  uint16_t m_wHeartbeatTime = 10000;
-  uint8_t m_byHeartbeatNum = 3;
-  uint8_t m_byHbTimeOutNum = 0;
-  uint32_t m_bWaitHeartBeatAck = 0;
-  uint32_t m_dwServerIp = 0;
-  uint16_t m_wServerPort = 1727;
-  TAgtNmsAddr m_tNmsAddr{};
-  uint32_t m_hNMSNode = 0;
-  uint32_t m_dwConnectTimeout = 10000;
-  uint32_t m_bUserDisconnect = 0;
-  uint32_t m_dwRegTimeout = 45000;
-  TAgtDevRegInfo m_tDevRegInfo{};
+  // ---- members (session). Their starting values are ResetMembers's (run by
+  // the constructor and at each start of the application).
+  uint16_t m_wHeartbeatTime;
+  uint8_t m_byHeartbeatNum;
+  uint8_t m_byHbTimeOutNum;
+  uint32_t m_bWaitHeartBeatAck;
+  uint32_t m_dwServerIp;
+  uint16_t m_wServerPort;
+  TAgtNmsAddr m_tNmsAddr;
+  uint32_t m_hNMSNode;
+  uint32_t m_dwConnectTimeout;
+  uint32_t m_bUserDisconnect;
+  uint32_t m_dwRegTimeout;
+  TAgtDevRegInfo m_tDevRegInfo;
 
   // ---- members (held reports, uploads)
-  uint32_t m_bNetInfoDropped = 0;
-  TAgtNetInfo m_tNetInfo{};
-  uint32_t m_bVerInfoDropped = 0;
-  uint32_t m_dwVersion = 0;
-  uint32_t m_bAlarmDropped = 0;
+  uint32_t m_bNetInfoDropped;
+  TAgtNetInfo m_tNetInfo;
+  uint32_t m_bVerInfoDropped;
+  uint32_t m_dwVersion;
+  uint32_t m_bAlarmDropped;
   std::vector<TAlarmInfo> m_vecTAlarmInfo;  // at most kAgtAdpMaxHeldAlarms, oldest first
-  uint32_t m_bShouldConSrvDropped = 0;
-  TAgtSrvTypeList m_tSrvTypeList{};
-  uint32_t m_bConSrvConnDropped = 0;
-  TAgtSrvStateList m_tSrvStateList{};
-  uint32_t m_bConfInfoDropped = 0;
-  TAgtConfInfo m_tConfInfo{};
-  char m_achLogFileName[65] = {};
-  char m_achLogFilePath[129] = {};
-  char m_achCapFileName[65] = {};
+  uint32_t m_bShouldConSrvDropped;
+  TAgtSrvTypeList m_tSrvTypeList;
+  uint32_t m_bConSrvConnDropped;
+  TAgtSrvStateList m_tSrvStateList;
+  uint32_t m_bConfInfoDropped;
+  TAgtConfInfo m_tConfInfo;
+  char m_achLogFileName[65];
+  char m_achLogFilePath[129];
+  char m_achCapFileName[65];
   // The upload request of the last "EV_GETLOG_REQ" (stored on this task).
-  TAgtUploadReq m_tUploadReq{};
+  TAgtUploadReq m_tUploadReq;
   // The packet-capture upload request (no NMS message fills it).
-  TAgtNetCapReq m_tNetCapReq{};
+  TAgtNetCapReq m_tNetCapReq;
 
   // ---- members (link)
   // Socket of a logged-out session, shut for writing and waiting for the
   // NMS's close; disconnected before the next connect and at exit. 0: none.
-  uint32_t m_hLogoutNode = 0;
+  uint32_t m_hLogoutNode;
   // That socket, closed here before a connect, until kAgtAdpEvStaleDrained
   // arrives (a close of it reported meanwhile belongs to the old session).
-  uint32_t m_hStaleNode = 0;
+  uint32_t m_hStaleNode;
   // The last write failed: the link is closed and its loss is on the way.
-  uint32_t m_bLinkBroken = 0;
+  uint32_t m_bLinkBroken;
 
   // Posts to instance 1 of the agent / of the adapter (no source instance,
   // node 0, time-out 2000 ms). 0 posted, else the platform's code.
@@ -219,8 +234,10 @@ class CAgentAdpIns : public CAbstractIns {
  private:
   // Closes the link after a failed write and runs the lost-link path.
   void OnSendFailed();
-  // Every member back to the constructor's value (a re-created application
-  // reuses its instance object).
+  // Stops the reconnect, registration and heartbeat timers.
+  void StopTimers();
+  // Every member to its starting value: in the constructor, and again at each
+  // start (a re-created application reuses its instance object).
   void ResetMembers();
 };
 

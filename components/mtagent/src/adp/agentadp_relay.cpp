@@ -31,6 +31,7 @@
 #include "mtutils/mtutils.h"
 #include "nms/nms_catalogue.h"
 #include "nms/nms_codec.h"
+#include "nms/nms_json.h"
 #include "nms/nms_report_codec.h"
 #include "zur/os.h"
 
@@ -90,32 +91,13 @@ constexpr RelayRow kRelayRows[] = {
 
 // ---------------------------------------------------------------- helpers
 
-// The event's content in a zeroed record: at most the record's size, never
-// beyond what the event carries.
-template <class TRec>
-TRec RelayCopy(const uint8_t* content, uint16_t len) {
-  TRec rec;
-  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-  if (content != nullptr && len != 0) {
-    std::memcpy(static_cast<void*>(&rec), content, std::min<size_t>(len, sizeof rec));
-  }
-  return rec;
-}
-
 // The content of EV_VIDEO_FORMAT_INFO: a text of at most 32 characters.
 constexpr uint16_t kRelayVideoFormatMax = 32;
 struct RelayVideoFormat {
   char achFormat[kRelayVideoFormatMax + 1];
 };
 
-uint32_t RelayU32(const uint8_t* content, uint16_t len) { return RelayCopy<uint32_t>(content, len); }
-
-// A fixed text field as a string: up to its first NUL, never past the array.
-template <size_t N>
-std::string_view RelayText(const char (&field)[N]) {
-  const void* end = std::memchr(field, '\0', N);
-  return {field, end == nullptr ? N : static_cast<size_t>(static_cast<const char*>(end) - field)};
-}
+uint32_t RelayU32(const uint8_t* content, uint16_t len) { return AgtAdpContent<uint32_t>(content, len); }
 
 // Copies text into a fixed field, cut to its capacity minus one, always NUL-terminated.
 template <size_t N>
@@ -141,7 +123,55 @@ bool RelayRegistered(const CAgentAdpIns& ins, const char* handler, bool warnOnly
   return false;
 }
 
-void RelaySendText(CAgentAdpIns& ins, const std::string& json) { (void)ins.SendMsg2Nms(json); }
+template <class TRec>
+using RelayBuild = bool (*)(uint32_t event, const TRec& rec, std::string& out);
+
+// Builds the record's message and sends it as one frame (the send's result
+// is not used: a lost report is caught by nothing, a lost link by the session).
+template <class Build, class TRec>
+void RelaySendRecord(CAgentAdpIns& ins, Build build, uint16_t event, const TRec& rec) {
+  std::string json;
+  (void)build(event, rec, json);
+  (void)ins.SendMsg2Nms(json);
+}
+
+// The "any" rule: sent whenever a connection exists, after the handler's
+// line (none when handler is null).
+template <class TRec>
+void RelayAny(CAgentAdpIns& ins, const char* handler, RelayBuild<TRec> build, uint16_t event, const uint8_t* content,
+              uint16_t len) {
+  if (handler != nullptr) RelayLogSend(handler);
+  RelaySendRecord(ins, build, event, AgtAdpContent<TRec>(content, len));
+}
+
+// The "registered" rule: sent only while registered, otherwise dropped with
+// an error line (a warning line for RelayWarnUnlessRegistered).
+template <class TRec>
+void RelayWhileRegistered(CAgentAdpIns& ins, const char* handler, RelayBuild<TRec> build, uint16_t event,
+                          const uint8_t* content, uint16_t len, bool warnOnly = false) {
+  if (!RelayRegistered(ins, handler, warnOnly)) return;
+  RelayAny(ins, handler, build, event, content, len);
+}
+template <class TRec>
+void RelayWarnUnlessRegistered(CAgentAdpIns& ins, const char* handler, RelayBuild<TRec> build, uint16_t event,
+                               const uint8_t* content, uint16_t len) {
+  RelayWhileRegistered(ins, handler, build, event, content, len, true);
+}
+
+// The "held" rule: sent while registered; otherwise the latest record is
+// kept in `held` with its flag for the registration's flush.
+template <class Build, class TRec>
+void RelayHeld(CAgentAdpIns& ins, const char* handler, Build build, uint16_t event, const uint8_t* content,
+               uint16_t len, TRec& held, uint32_t& flag) {
+  const auto rec = AgtAdpContent<TRec>(content, len);
+  if (!RelayRegistered(ins, handler)) {
+    held = rec;
+    flag = 1;
+    return;
+  }
+  RelayLogSend(handler);
+  RelaySendRecord(ins, build, event, rec);
+}
 
 // ---------------------------------------------------------------- the upload
 
@@ -191,7 +221,7 @@ std::string UploadEscapePath(std::string_view text) {
 std::string UploadHost(CAgentAdpIns& ins) {
   const TAgtNmsAddr& addr = ins.m_tNmsAddr;
   if (addr.m_bIpv6 != 0) {
-    const std::string ipv6(RelayText(addr.m_achNmsIpv6));
+    const std::string ipv6(NmsFieldView(addr.m_achNmsIpv6));
     in6_addr parsed{};
     if (inet_pton(AF_INET6, ipv6.c_str(), &parsed) != 1) return {};
     return "[" + ipv6 + "]";
@@ -220,28 +250,23 @@ bool CAgentAdpIns::HandleRelay(uint16_t event, const uint8_t* content, uint16_t 
 }
 
 void CAgentAdpIns::SendHeldReports() {
-  std::string json;
   if (m_bShouldConSrvDropped != 0) {
-    (void)BuildSrvTypeListJson(EV_SHOULD_CONNSRV_MSG, m_tSrvTypeList, json);
-    RelaySendText(*this, json);
+    RelaySendRecord(*this, &BuildSrvTypeListJson, EV_SHOULD_CONNSRV_MSG, m_tSrvTypeList);
     m_bShouldConSrvDropped = 0;
   }
   if (m_bConSrvConnDropped != 0) {
-    (void)BuildSrvStateListJson(EV_CONNSRV_CONN_MSG, m_tSrvStateList, json);
-    RelaySendText(*this, json);
+    RelaySendRecord(*this, &BuildSrvStateListJson, EV_CONNSRV_CONN_MSG, m_tSrvStateList);
     m_bConSrvConnDropped = 0;
   }
   if (m_bNetInfoDropped != 0) {
-    (void)BuildNetInfoJson(EV_NETINFO_MSG, m_tNetInfo, json);
-    RelaySendText(*this, json);
+    RelaySendRecord(*this, &BuildNetInfoJson, EV_NETINFO_MSG, m_tNetInfo);
     m_bNetInfoDropped = 0;
   }
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnDeviceRegAck] m_vecTAlarmInfo.size():%d\n",
               static_cast<int>(m_vecTAlarmInfo.size()));
   if (m_bAlarmDropped != 0) {
     for (const TAlarmInfo& alarm : m_vecTAlarmInfo) {
-      (void)BuildAlarmJson(EV_ALARM_MSG, alarm, json);
-      RelaySendText(*this, json);
+      RelaySendRecord(*this, &BuildAlarmJson, EV_ALARM_MSG, alarm);
     }
     m_bAlarmDropped = 0;
   }
@@ -249,15 +274,13 @@ void CAgentAdpIns::SendHeldReports() {
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnDeviceRegAck] m_bVerInfoDropped:%d\n",
               static_cast<int>(m_bVerInfoDropped));
   if (m_bVerInfoDropped != 0) {
-    (void)BuildVersionJson(EV_VERSION_MSG, m_dwVersion, json);
-    RelaySendText(*this, json);
+    RelaySendRecord(*this, &BuildVersionJson, EV_VERSION_MSG, m_dwVersion);
     m_bVerInfoDropped = 0;
   }
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnDeviceRegAck] m_bConfInfoDropped:%d\n",
               static_cast<int>(m_bConfInfoDropped));
   if (m_bConfInfoDropped != 0) {
-    (void)BuildConfInfoJson(EV_CONF_INFO, m_tConfInfo, json);
-    RelaySendText(*this, json);
+    RelaySendRecord(*this, &BuildConfInfoJson, EV_CONF_INFO, m_tConfInfo);
     m_bConfInfoDropped = 0;
   }
 }
@@ -265,33 +288,17 @@ void CAgentAdpIns::SendHeldReports() {
 // ---------------------------------------------------------------- held reports
 
 void CAgentAdpIns::OnShouldConSrvCmd(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtSrvTypeList>(content, len);
-  if (!RelayRegistered(*this, "OnShouldConSrvCmd")) {
-    m_tSrvTypeList = rec;
-    m_bShouldConSrvDropped = 1;
-    return;
-  }
-  RelayLogSend("OnShouldConSrvCmd");
-  std::string json;
-  (void)BuildSrvTypeListJson(EV_SHOULD_CONNSRV_MSG, rec, json);
-  RelaySendText(*this, json);
+  RelayHeld(*this, "OnShouldConSrvCmd", &BuildSrvTypeListJson, EV_SHOULD_CONNSRV_MSG,
+            content, len, m_tSrvTypeList, m_bShouldConSrvDropped);
 }
 
 void CAgentAdpIns::OnConSrcConnCmd(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtSrvStateList>(content, len);
-  if (!RelayRegistered(*this, "OnConSrcConnCmd")) {
-    m_tSrvStateList = rec;
-    m_bConSrvConnDropped = 1;
-    return;
-  }
-  RelayLogSend("OnConSrcConnCmd");
-  std::string json;
-  (void)BuildSrvStateListJson(EV_CONNSRV_CONN_MSG, rec, json);
-  RelaySendText(*this, json);
+  RelayHeld(*this, "OnConSrcConnCmd", &BuildSrvStateListJson, EV_CONNSRV_CONN_MSG,
+            content, len, m_tSrvStateList, m_bConSrvConnDropped);
 }
 
 void CAgentAdpIns::OnAlarmCmd(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAlarmInfo>(content, len);
+  const auto rec = AgtAdpContent<TAlarmInfo>(content, len);
   if (!RelayRegistered(*this, "OnAlarmCmd")) {
     // Only the newest alarms are kept while the adapter stays unregistered.
     if (m_vecTAlarmInfo.size() >= kAgtAdpMaxHeldAlarms) {
@@ -305,245 +312,149 @@ void CAgentAdpIns::OnAlarmCmd(const uint8_t* content, uint16_t len) {
   }
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnAlarmCmd]dwCodeId = %d,bStatus = %d\n", static_cast<int>(rec.m_dwCodeId),
               static_cast<int>(rec.m_nStatus));
-  std::string json;
-  (void)BuildAlarmJson(EV_ALARM_MSG, rec, json);
-  RelaySendText(*this, json);
+  RelaySendRecord(*this, &BuildAlarmJson, EV_ALARM_MSG, rec);
 }
 
 void CAgentAdpIns::OnConfInfoCmd(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtConfInfo>(content, len);
-  if (!RelayRegistered(*this, "OnConfInfoCmd")) {
-    m_tConfInfo = rec;
-    m_bConfInfoDropped = 1;
-    return;
-  }
-  RelayLogSend("OnConfInfoCmd");
-  std::string json;
-  (void)BuildConfInfoJson(EV_CONF_INFO, rec, json);
-  RelaySendText(*this, json);
+  RelayHeld(*this, "OnConfInfoCmd", &BuildConfInfoJson, EV_CONF_INFO, content, len, m_tConfInfo, m_bConfInfoDropped);
 }
 
 void CAgentAdpIns::OnVersionCmd(const uint8_t* content, uint16_t len) {
-  const uint32_t version = RelayU32(content, len);
-  if (!RelayRegistered(*this, "OnVersionCmd")) {
-    m_dwVersion = version;
-    m_bVerInfoDropped = 1;
-    return;
-  }
-  RelayLogSend("OnVersionCmd");
-  std::string json;
-  (void)BuildVersionJson(EV_VERSION_MSG, version, json);
-  RelaySendText(*this, json);
+  RelayHeld(*this, "OnVersionCmd", &BuildVersionJson, EV_VERSION_MSG, content, len, m_dwVersion, m_bVerInfoDropped);
 }
 
 void CAgentAdpIns::OnNetInfoCmd(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtNetInfo>(content, len);
-  if (!RelayRegistered(*this, "OnNetInfoCmd")) {
-    m_tNetInfo = rec;
-    m_bNetInfoDropped = 1;
-    return;
-  }
-  RelayLogSend("OnNetInfoCmd");
-  std::string json;
-  (void)BuildNetInfoJson(EV_NETINFO_MSG, rec, json);
-  RelaySendText(*this, json);
+  RelayHeld(*this, "OnNetInfoCmd", &BuildNetInfoJson, EV_NETINFO_MSG, content, len, m_tNetInfo, m_bNetInfoDropped);
 }
 
 // ---------------------------------------------------------------- sent only while registered
 
 void CAgentAdpIns::OnConSrvDescCmd(const uint8_t* content, uint16_t len) {
-  if (!RelayRegistered(*this, "OnConSrvDescCmd", true)) return;
-  const auto rec = RelayCopy<TAgtSrvTypeList>(content, len);
-  RelayLogSend("OnConSrvDescCmd");
-  std::string json;
-  (void)BuildSrvTypeListJson(EV_CONNSRV_DESC_MSG, rec, json);
-  RelaySendText(*this, json);
+  RelayWarnUnlessRegistered(*this, "OnConSrvDescCmd", &BuildSrvTypeListJson, EV_CONNSRV_DESC_MSG, content, len);
 }
 
 void CAgentAdpIns::OnCodecStatusCmd(const uint8_t* content, uint16_t len) {
   if (!RelayRegistered(*this, "OnCodecStatusCmd")) return;
-  auto rec = RelayCopy<TAgtCodecStatus>(content, len);
+  auto rec = AgtAdpContent<TAgtCodecStatus>(content, len);
   // The NMS knows the device by the registration's id and type.
-  RelayStore(rec.m_achDevId, RelayText(m_tDevRegInfo.m_achDevId));
-  RelayStore(rec.m_achDevType, RelayText(m_tDevRegInfo.m_achDevType));
+  RelayStore(rec.m_achDevId, NmsFieldView(m_tDevRegInfo.m_achDevId));
+  RelayStore(rec.m_achDevType, NmsFieldView(m_tDevRegInfo.m_achDevType));
   RelayLogSend("OnConfInfoCmd");  // this report logs under the conference handler's name
   std::string json;
   (void)BuildCodecStatusJson(EV_MT_CODEC_STATUS_MSG, rec, json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnPFMInfoCmd(const uint8_t* content, uint16_t len) {
-  if (!RelayRegistered(*this, "OnPFMInfoCmd")) return;
-  const auto rec = RelayCopy<TAgtPfmInfo>(content, len);
-  RelayLogSend("OnPFMInfoCmd");
-  std::string json;
-  (void)BuildPfmInfoJson(EV_PFMINFO_MSG, rec, json);
-  RelaySendText(*this, json);
+  RelayWhileRegistered(*this, "OnPFMInfoCmd", &BuildPfmInfoJson, EV_PFMINFO_MSG, content, len);
 }
 
 void CAgentAdpIns::OnExceptionFileCmd(const uint8_t* content, uint16_t len) {
-  if (!RelayRegistered(*this, "OnExceptionFileCmd")) return;
-  const auto rec = RelayCopy<TAgtExceptionFile>(content, len);
-  RelayLogSend("OnExceptionFileCmd");
-  std::string json;
-  (void)BuildExceptionFileJson(EV_EXCEPTION_FILE, rec, json);
-  RelaySendText(*this, json);
+  RelayWhileRegistered(*this, "OnExceptionFileCmd", &BuildExceptionFileJson, EV_EXCEPTION_FILE, content, len);
 }
 
 void CAgentAdpIns::OnBandwidthCmd(const uint8_t* content, uint16_t len) {
-  if (!RelayRegistered(*this, "OnBandwidthCmd")) return;
-  const auto rec = RelayCopy<TAgtBandwidth>(content, len);
-  RelayLogSend("OnBandwidthCmd");
-  std::string json;
-  (void)BuildBandwidthJson(EV_BANDWIDTH_MSG, rec, json);
-  RelaySendText(*this, json);
+  RelayWhileRegistered(*this, "OnBandwidthCmd", &BuildBandwidthJson, EV_BANDWIDTH_MSG, content, len);
 }
 
 // ---------------------------------------------------------------- sent whenever connected
 
 void CAgentAdpIns::OnPfmInfoExCmd(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtPfmInfo>(content, len);
+  const auto rec = AgtAdpContent<TAgtPfmInfo>(content, len);
   std::string json;
   (void)BuildPfmInfoExJson(rec, json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnPacketCaptureStartACK(const uint8_t* /*content*/, uint16_t /*len*/) {
   RelayLogSend("OnPacketCaptureStartACK");
   std::string json;
   (void)BuildEventOnlyJson(EV_PACKETCAPTURE_START_ACK, json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnPacketCaptureStartNACK(const uint8_t* content, uint16_t len) {
   RelayLogSend("OnPacketCaptureStartNACK");
   std::string json;
   (void)BuildReasonCodeJson(EV_PACKETCAPTURE_START_NACK, RelayU32(content, len), json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnPacketCaptureStopNACK(const uint8_t* content, uint16_t len) {
   RelayLogSend("OnPacketCaptureStopNACK");
   std::string json;
   (void)BuildReasonCodeJson(EV_PACKETCAPTURE_STOP_NACK, RelayU32(content, len), json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnVolumeACK(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtVolume>(content, len);
-  RelayLogSend("OnVolumeACK");
-  std::string json;
-  (void)BuildVolumeJson(EV_VOLUME_ACK, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnVolumeACK", &BuildVolumeJson, EV_VOLUME_ACK, content, len);
 }
 
 void CAgentAdpIns::OnBluntInfo(const uint8_t* content, uint16_t len) {
   RelayLogSend("OnBluntInfo");
   std::string json;
   (void)BuildNamedObjectJson(EV_BLUNT_INFO, "blunt_info", "count", RelayU32(content, len), json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnAudVidStatusAck(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtAudVidStatus>(content, len);
-  RelayLogSend("OnAudVidStatusAck");
-  std::string json;
-  (void)BuildAudVidStatusJson(EV_AUDIO_VIDEO_STATUS_ACK, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnAudVidStatusAck", &BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, content, len);
 }
 
 void CAgentAdpIns::OnStateSecretChange(const uint8_t* content, uint16_t len) {
   RelayLogSend("OnStateSecretChange");
   std::string json;
   (void)BuildNamedUIntJson(EV_STATE_SECRET_INFO, "state_secret", RelayU32(content, len), json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnVideoFormatChange(const uint8_t* content, uint16_t len) {
-  const auto format = RelayCopy<RelayVideoFormat>(content, std::min<uint16_t>(len, kRelayVideoFormatMax));
+  const auto format = AgtAdpContent<RelayVideoFormat>(content, std::min<uint16_t>(len, kRelayVideoFormatMax));
   RelayLogSend("OnVideoFormatChange");
   std::string json;
-  (void)BuildNamedStringJson(EV_VIDEO_FORMAT_INFO, "video_format", RelayText(format.achFormat), json);
-  RelaySendText(*this, json);
+  (void)BuildNamedStringJson(EV_VIDEO_FORMAT_INFO, "video_format", NmsFieldView(format.achFormat), json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnNetworkCfgChange(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtNetworkCfg>(content, len);
-  RelayLogSend("OnNetworkCfgChange");
-  std::string json;
-  (void)BuildNetworkCfgInfoJson(EV_NETWORK_CONFIG_INFO, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnNetworkCfgChange", &BuildNetworkCfgInfoJson, EV_NETWORK_CONFIG_INFO, content, len);
 }
 
 void CAgentAdpIns::OnSetResOutputCfgNtf(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtCfgResult>(content, len);
-  RelayLogSend("OnSetResOutputCfgNtf");
-  std::string json;
-  (void)BuildCfgResultJson(EV_CONFIG_1ST_VIDEO_FORMAT_NTF, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnSetResOutputCfgNtf", &BuildCfgResultJson, EV_CONFIG_1ST_VIDEO_FORMAT_NTF, content, len);
 }
 
 void CAgentAdpIns::OnSetRegAddrNtf(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtCfgResult>(content, len);
-  RelayLogSend("OnSetRegAddrNtf");
-  std::string json;
-  (void)BuildCfgResultJson(EV_CONFIG_REG_ADDR_NTF, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnSetRegAddrNtf", &BuildCfgResultJson, EV_CONFIG_REG_ADDR_NTF, content, len);
 }
 
 void CAgentAdpIns::OnSetNetwordNtf(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtCfgResult>(content, len);
-  RelayLogSend("OnSetNetwordNtf");
-  std::string json;
-  (void)BuildCfgResultJson(EV_CONFIG_NETWORK_NTF, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnSetNetwordNtf", &BuildCfgResultJson, EV_CONFIG_NETWORK_NTF, content, len);
 }
 
 void CAgentAdpIns::OnWebrtcStatisCmd(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtWebrtcStatis>(content, len);
-  std::string json;
-  (void)BuildWebrtcStatisJson(EV_WEBRTC_STATIS, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, nullptr, &BuildWebrtcStatisJson, EV_WEBRTC_STATIS, content, len);
 }
 
 void CAgentAdpIns::OnAddCamerasNtf(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtDeviceList>(content, len);
-  RelayLogSend("OnAddCamerasNtf");
-  std::string json;
-  (void)BuildCamerasJson(EV_CAMERAS_ADD, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnAddCamerasNtf", &BuildCamerasJson, EV_CAMERAS_ADD, content, len);
 }
 
 void CAgentAdpIns::OnUpdateCamerasNtf(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtDeviceList>(content, len);
-  RelayLogSend("OnUpdateCamerasNtf");
-  std::string json;
-  (void)BuildCamerasJson(EV_CAMERAS_UPDATE, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnUpdateCamerasNtf", &BuildCamerasJson, EV_CAMERAS_UPDATE, content, len);
 }
 
 void CAgentAdpIns::OnDeleteCamerasNtf(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtDeviceIdList>(content, len);
-  RelayLogSend("OnDeleteCamerasNtf");
-  std::string json;
-  (void)BuildDeviceIdListJson(EV_CAMERAS_DEL, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnDeleteCamerasNtf", &BuildDeviceIdListJson, EV_CAMERAS_DEL, content, len);
 }
 
 void CAgentAdpIns::OnUpdateMicrophonesNtf(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtDeviceList>(content, len);
-  RelayLogSend("OnUpdateMicrophonesNtf");
-  std::string json;
-  (void)BuildMicrophonesJson(EV_MICROPHONES_UPDATE, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnUpdateMicrophonesNtf", &BuildMicrophonesJson, EV_MICROPHONES_UPDATE, content, len);
 }
 
 void CAgentAdpIns::OnDeleteMicrophonesNtf(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtDeviceIdList>(content, len);
-  RelayLogSend("OnDeleteMicrophonesNtf");
-  std::string json;
-  (void)BuildDeviceIdListJson(EV_MICROPHONES_DEL, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnDeleteMicrophonesNtf", &BuildDeviceIdListJson, EV_MICROPHONES_DEL, content, len);
 }
 
 void CAgentAdpIns::OnSendCollectData(const uint8_t* content, uint16_t len) {
@@ -555,34 +466,30 @@ void CAgentAdpIns::OnSendCollectData(const uint8_t* content, uint16_t len) {
 }
 
 void CAgentAdpIns::OnReportOperateInfo(const uint8_t* content, uint16_t len) {
-  const auto rec = RelayCopy<TAgtOperateInfo>(content, len);
-  RelayLogSend("OnReportOperateInfo");
-  std::string json;
-  (void)BuildOperateInfoJson(EV_MT_OPERATE_INFO, rec, json);
-  RelaySendText(*this, json);
+  RelayAny(*this, "OnReportOperateInfo", &BuildOperateInfoJson, EV_MT_OPERATE_INFO, content, len);
 }
 
 // ---------------------------------------------------------------- log upload
 
 void CAgentAdpIns::OnGetLogACK(const uint8_t* content, uint16_t len) {
-  const auto file = RelayCopy<TAgtLogFileInfo>(content, len);
-  const std::string_view name = RelayText(file.m_achFileName);
+  const auto file = AgtAdpContent<TAgtLogFileInfo>(content, len);
+  const std::string_view name = NmsFieldView(file.m_achFileName);
   RelayStore(m_achLogFileName, name);
-  RelayStore(m_achLogFilePath, std::string(RelayText(file.m_achDir)).append(name));
+  RelayStore(m_achLogFilePath, std::string(NmsFieldView(file.m_achDir)).append(name));
   char url[256] = {};
-  RelayStore(url, std::string(RelayText(m_tUploadReq.m_achUploadDir)).append(name));
+  RelayStore(url, std::string(NmsFieldView(m_tUploadReq.m_achUploadDir)).append(name));
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnGetLogACK] szFileUrl[%s]\n", url);
   std::string json;
-  (void)BuildUrlJson(EV_GETLOG_ACK, url, RelayText(m_tUploadReq.m_achDevId), json);
-  RelaySendText(*this, json);
+  (void)BuildUrlJson(EV_GETLOG_ACK, url, NmsFieldView(m_tUploadReq.m_achDevId), json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnGetLogNACK(const uint8_t* content, uint16_t len) {
   MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnGetLogNACK]\n");
   std::string json;
-  (void)BuildDevReasonCodeJson(EV_GETLOG_NACK, RelayText(m_tUploadReq.m_achDevId),
+  (void)BuildDevReasonCodeJson(EV_GETLOG_NACK, NmsFieldView(m_tUploadReq.m_achDevId),
                                RelayU32(content, len), json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnUploadFileCmd(const uint8_t* /*content*/, uint16_t /*len*/) {
@@ -601,7 +508,7 @@ void CAgentAdpIns::OnUploadFileCmd(const uint8_t* /*content*/, uint16_t /*len*/)
   }
   // The directory comes from the NMS: it must be a path, so that it can only
   // extend the path of the registered NMS's URL, never name another host.
-  const std::string_view dir = RelayText(m_tUploadReq.m_achUploadDir);
+  const std::string_view dir = NmsFieldView(m_tUploadReq.m_achUploadDir);
   if (dir.empty() || dir.front() != '/') {
     MT_LOG_ERROR(kAgtAdpModule, "[CAgentAdpIns::OnUploadFileCmd]upload directory does not begin with \"/\", no upload\n");
     return;
@@ -609,9 +516,9 @@ void CAgentAdpIns::OnUploadFileCmd(const uint8_t* /*content*/, uint16_t /*len*/)
 
   THttpStack* stack = HttpStack_Instance();
   char form[kUploadFormSize] = {};
-  const std::string key(RelayText(m_tUploadReq.m_achKey));
-  const std::string devId(RelayText(m_tUploadReq.m_achDevId));
-  const std::string devType(RelayText(m_tUploadReq.m_achDevType));
+  const std::string key(NmsFieldView(m_tUploadReq.m_achKey));
+  const std::string devId(NmsFieldView(m_tUploadReq.m_achDevId));
+  const std::string devType(NmsFieldView(m_tUploadReq.m_achDevType));
   const bool formBuilt = HttpStack_AppendParam(stack, form, sizeof form, "key", key.c_str(), 0) == 0 &&
                          HttpStack_AppendParam(stack, form, sizeof form, "size", sizeText, 0) == 0 &&
                          HttpStack_AppendParam(stack, form, sizeof form, "devid", devId.c_str(), 0) == 0 &&
@@ -624,7 +531,7 @@ void CAgentAdpIns::OnUploadFileCmd(const uint8_t* /*content*/, uint16_t /*len*/)
   }
 
   const std::string url = "http://" + host + ":" + std::to_string(UploadPort()) + UploadEscapePath(dir) +
-                          UploadEscapePath(RelayText(m_achLogFileName));
+                          UploadEscapePath(NmsFieldView(m_achLogFileName));
   if (url.size() > kUploadUrlMax) {
     MT_LOG_ERROR(kAgtAdpModule, "[CAgentAdpIns::OnUploadFileCmd]upload URL over %u characters, no upload\n",
                  static_cast<unsigned>(kUploadUrlMax));
@@ -670,7 +577,7 @@ void AgentAdpHttpCallBack(int errorCode, int httpStatus, const char* body, uint3
 }
 
 void CAgentAdpIns::OnUploadResult(const uint8_t* content, uint16_t len) {
-  const auto result = RelayCopy<TAgtAdpUploadResult>(content, len);
+  const auto result = AgtAdpContent<TAgtAdpUploadResult>(content, len);
   if (result.bSuccess == 0) return;
   if (result.dwContext == EV_UPLOAD_LOG_CMD) {
     OnLogUploadProgressNtf();
@@ -685,15 +592,15 @@ void CAgentAdpIns::OnUploadResult(const uint8_t* content, uint16_t len) {
 
 void CAgentAdpIns::OnLogUploadProgressNtf() {
   std::string json;
-  (void)BuildProgressJson(EV_LOG_UPLOAD_PROGRESS_NTF, RelayText(m_tUploadReq.m_achDevId), json);
-  RelaySendText(*this, json);
+  (void)BuildProgressJson(EV_LOG_UPLOAD_PROGRESS_NTF, NmsFieldView(m_tUploadReq.m_achDevId), json);
+  (void)SendMsg2Nms(json);
 }
 
 void CAgentAdpIns::OnPacletCaptureUploadProgressNtf() {
   std::string json;
-  (void)BuildProgressJson(EV_PACKETCAPTURE_UPLOAD_PROGRESS_NTF, RelayText(m_tUploadReq.m_achDevId),
+  (void)BuildProgressJson(EV_PACKETCAPTURE_UPLOAD_PROGRESS_NTF, NmsFieldView(m_tUploadReq.m_achDevId),
                           json);
-  RelaySendText(*this, json);
+  (void)SendMsg2Nms(json);
 }
 
 // ---------------------------------------------------------------- packet capture
@@ -707,8 +614,8 @@ void CAgentAdpIns::OnPacketCaptureStopACK(const uint8_t* /*content*/, uint16_t /
                       now.wHour, now.wMinute, now.wSecond, "netcap.pcap");
   RelayStore(m_achCapFileName, name);
   char url[128] = {};
-  RelayStore(url, std::string(RelayText(m_tNetCapReq.m_achUploadDir)).append(m_achCapFileName));
+  RelayStore(url, std::string(NmsFieldView(m_tNetCapReq.m_achUploadDir)).append(m_achCapFileName));
   std::string json;
-  (void)BuildUrlJson(EV_PACKETCAPTURE_STOP_ACK, url, RelayText(m_tNetCapReq.m_achDevId), json);
-  RelaySendText(*this, json);
+  (void)BuildUrlJson(EV_PACKETCAPTURE_STOP_ACK, url, NmsFieldView(m_tNetCapReq.m_achDevId), json);
+  (void)SendMsg2Nms(json);
 }

@@ -1,12 +1,10 @@
 // The NMS message catalogue: one table of rows (number, sent name, accepted
-// name) feeds both lookups; the outbound presence mask is derived from it at
-// compile time.
+// name) feeds both lookups.
 
 #include "nms/nms_catalogue.h"
 
 #include <json/value.h>
 
-#include <bit>
 #include <iterator>
 
 #include "nms/nms_events.h"
@@ -36,34 +34,24 @@ constexpr bool NmsCatRowsDense() {
 }
 static_assert(NmsCatRowsDense());
 
-// Bit (number - 29001) set for every number with an outbound name.
-constexpr uint64_t NmsCatPresenceMask() {
-  uint64_t mask = 0;
-  for (const TNmsCatRow& row : kNmsCatRows) {
-    if (row.sent != nullptr) mask |= uint64_t{1} << (row.event - kNmsEventFirst);
-  }
-  return mask;
-}
-constexpr uint64_t kNmsCatPresenceMask = NmsCatPresenceMask();
-
-constexpr size_t NmsCatAcceptedCount() {
+// Names of one column of the table.
+constexpr size_t NmsCatCount(const char* TNmsCatRow::*column) {
   size_t n = 0;
-  for (const TNmsCatRow& row : kNmsCatRows) n += row.accepted != nullptr ? 1 : 0;
+  for (const TNmsCatRow& row : kNmsCatRows) n += row.*column != nullptr ? 1 : 0;
   return n;
 }
 
 static_assert(kNmsEventCount == 61);
-static_assert(std::popcount(kNmsCatPresenceMask) == 44, "44 numbers have an outbound name");
-static_assert(NmsCatAcceptedCount() == 29, "29 names are accepted inbound");
-static_assert((kNmsCatPresenceMask >> kNmsEventCount) == 0);
+static_assert(NmsCatCount(&TNmsCatRow::sent) == 44, "44 numbers have an outbound name");
+static_assert(NmsCatCount(&TNmsCatRow::accepted) == 29, "29 names are accepted inbound");
 
 }  // namespace
 
 bool GetNmsEventName(uint32_t event, std::string& name) {
   if (event < kNmsEventFirst || event > kNmsEventLast) return true;
-  const uint32_t index = event - kNmsEventFirst;
-  if ((kNmsCatPresenceMask >> index & 1u) == 0) return true;
-  name = kNmsCatRows[index].sent;
+  // The rows are dense: a number's row is at its offset from the first.
+  const char* sent = kNmsCatRows[event - kNmsEventFirst].sent;
+  if (sent != nullptr) name = sent;
   return true;
 }
 
@@ -78,9 +66,7 @@ bool GetNmsEventId(std::string_view name, uint32_t& event) {
 }
 
 bool BuildEventOnlyJson(uint32_t event, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
-  NmsWriteStyled(root, out);
+  NmsWriteStyled(NmsMessage(event), out);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -12,38 +13,25 @@
 
 namespace {
 
-// A new reply object with its "eventid".
-Json::Value CmdMessage(uint32_t event) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
-  return root;
-}
-
-// The value of text's leading decimal number as the C library's atoi reads
-// it (leading blanks, an optional sign, then digits; 0 when there are no
-// digits), but saturated at the 32-bit range instead of overflowing.
-int32_t CmdLeadingInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), kLimit);
-  }
-  if (negative) return static_cast<int32_t>(-value);
-  return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
-}
-
 // A network option of "cfg": an integral number in the signed 32-bit range
 // sets the flag (1 when it equals 1, else 0); another type leaves it.
 void CmdReadOption(const Json::Value& cfg, std::string_view key, uint32_t& flag) {
   int32_t value = 0;
   if (NmsReadInt32(cfg, key, value)) flag = value == 1 ? 1u : 0u;
+}
+
+// The members of an upload request (of the log or of a packet capture), all
+// strings: present, or the request is refused.
+bool CmdHasUploadMembers(const Json::Value& root) {
+  return NmsHasString(root, "devid") && NmsHasString(root, "devtype") &&
+         NmsHasString(root, "file_server_upload_dir") && NmsHasString(root, "key");
+}
+template <class TReq>
+void CmdReadUploadMembers(const Json::Value& root, TReq& rec) {
+  (void)NmsReadString(root, "devid", rec.m_achDevId);
+  (void)NmsReadString(root, "devtype", rec.m_achDevType);
+  (void)NmsReadString(root, "file_server_upload_dir", rec.m_achUploadDir);
+  (void)NmsReadString(root, "key", rec.m_achKey);
 }
 
 // A command whose configuration is one text: "devid", "devtype" and "cfg".
@@ -69,32 +57,22 @@ bool ParseDevIdJson(std::string_view text, std::string& devId) {
 bool ParseUploadReqJson(std::string_view text, uint32_t& event, TAgtUploadReq& rec) {
   Json::Value root;
   std::string name;
-  if (!NmsReadObject(text, root) || !NmsReadText(root, "eventid", name) || !NmsHasString(root, "devid") ||
-      !NmsHasString(root, "devtype") || !NmsHasString(root, "file_server_upload_dir") || !NmsHasString(root, "key")) {
-    return false;
-  }
+  if (!NmsReadObject(text, root) || !NmsReadText(root, "eventid", name) || !CmdHasUploadMembers(root)) return false;
   (void)GetNmsEventId(name, event);
-  (void)NmsReadString(root, "devid", rec.m_achDevId);
-  (void)NmsReadString(root, "devtype", rec.m_achDevType);
-  (void)NmsReadString(root, "file_server_upload_dir", rec.m_achUploadDir);
-  (void)NmsReadString(root, "key", rec.m_achKey);
+  CmdReadUploadMembers(root, rec);
   return true;
 }
 
 bool ParseNetCapReqJson(std::string_view text, uint32_t& event, TAgtNetCapReq& rec) {
   Json::Value root;
   std::string name;
-  if (!NmsReadObject(text, root) || !NmsReadText(root, "eventid", name) || !NmsHasString(root, "devid") ||
-      !NmsHasString(root, "devtype") || !NmsHasString(root, "file_server_upload_dir") ||
-      !NmsHasString(root, "netcard") || !NmsHasString(root, "key")) {
+  if (!NmsReadObject(text, root) || !NmsReadText(root, "eventid", name) || !CmdHasUploadMembers(root) ||
+      !NmsHasString(root, "netcard")) {
     return false;
   }
   (void)GetNmsEventId(name, event);
   (void)NmsReadString(root, "netcard", rec.m_achNetCard);
-  (void)NmsReadString(root, "devid", rec.m_achDevId);
-  (void)NmsReadString(root, "devtype", rec.m_achDevType);
-  (void)NmsReadString(root, "file_server_upload_dir", rec.m_achUploadDir);
-  (void)NmsReadString(root, "key", rec.m_achKey);
+  CmdReadUploadMembers(root, rec);
   return true;
 }
 
@@ -125,7 +103,13 @@ bool ParseMediaCollectCfgJson(std::string_view text, TAgtMediaCollectCfg& rec) {
     (void)NmsReadString(*config, "media", rec.m_achMedia);
     (void)NmsReadString(*config, "codec", rec.m_achCodec);
     std::string interval;
-    if (NmsReadText(*config, "interval", interval)) rec.m_nInterval = CmdLeadingInt(interval);
+    if (NmsReadText(*config, "interval", interval)) {
+      // Its leading decimal number, as atoi reads it, but saturated at the
+      // 32-bit range instead of overflowing.
+      const long long value = std::strtoll(interval.c_str(), nullptr, 10);
+      rec.m_nInterval = static_cast<int32_t>(std::clamp<long long>(value, std::numeric_limits<int32_t>::min(),
+                                                                   std::numeric_limits<int32_t>::max()));
+    }
   }
   const size_t n = std::min(text.size(), sizeof(rec.m_achRawText) - 1);
   std::memcpy(rec.m_achRawText, text.data(), n);
@@ -136,7 +120,7 @@ bool ParseMediaCollectCfgJson(std::string_view text, TAgtMediaCollectCfg& rec) {
 // ---- replies ----
 
 bool BuildUrlJson(uint32_t event, std::string_view url, std::string_view devId, std::string& out) {
-  Json::Value root = CmdMessage(event);
+  Json::Value root = NmsMessage(event);
   root["devid"] = std::string(devId);
   root["url"] = std::string(url);
   NmsWriteStyled(root, out);
@@ -144,7 +128,7 @@ bool BuildUrlJson(uint32_t event, std::string_view url, std::string_view devId, 
 }
 
 bool BuildDevReasonCodeJson(uint32_t event, std::string_view devId, uint32_t reasonCode, std::string& out) {
-  Json::Value root = CmdMessage(event);
+  Json::Value root = NmsMessage(event);
   root["devid"] = std::string(devId);
   root["reasoncode"] = Json::UInt(reasonCode);
   NmsWriteStyled(root, out);
@@ -152,7 +136,7 @@ bool BuildDevReasonCodeJson(uint32_t event, std::string_view devId, uint32_t rea
 }
 
 bool BuildProgressJson(uint32_t event, std::string_view devId, std::string& out) {
-  Json::Value root = CmdMessage(event);
+  Json::Value root = NmsMessage(event);
   root["devid"] = std::string(devId);
   // The terminal reports only finished uploads.
   root["progress"] = Json::Int(100);
@@ -161,14 +145,14 @@ bool BuildProgressJson(uint32_t event, std::string_view devId, std::string& out)
 }
 
 bool BuildReasonCodeJson(uint32_t event, uint32_t reasonCode, std::string& out) {
-  Json::Value root = CmdMessage(event);
+  Json::Value root = NmsMessage(event);
   root["reasoncode"] = Json::UInt(reasonCode);
   NmsWriteStyled(root, out);
   return true;
 }
 
 bool BuildCfgResultJson(uint32_t event, const TAgtCfgResult& rec, std::string& out) {
-  Json::Value root = CmdMessage(event);
+  Json::Value root = NmsMessage(event);
   root["devid"] = NmsFieldText(rec.m_achDevId);
   root["devtype"] = NmsFieldText(rec.m_achDevType);
   root["result"] = NmsFlag(rec.m_bResult);

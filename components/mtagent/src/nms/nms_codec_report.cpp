@@ -25,14 +25,13 @@ Json::Value RptText(const char (&field)[N]) {
 }
 
 // The entries a list's count asks for, never more than it holds.
-constexpr size_t RptCapped(size_t count, size_t capacity) { return std::min(count, capacity); }
 
 // A channel list as the array member key of parent: entries 0 .. n-1, left
 // out when n is 0.
 template <typename TStat>
 void RptAddChanArray(Json::Value& parent, const char* key, const TAgtChanList<TStat>& list,
                      void (*fill)(const TStat&, Json::Value&)) {
-  const size_t n = RptCapped(list.m_byCount, kAgtChanListCap);
+  const size_t n = NmsCapped(list.m_byCount, kAgtChanListCap);
   if (n == 0) return;
   Json::Value& array = parent[key];
   array = Json::Value(Json::arrayValue);
@@ -66,17 +65,22 @@ constexpr RptCodecGroupRow kRptCodecGroups[] = {
     {"assvideo_decoder_status", &TAgtCodecStatus::m_tAssVidDec},
 };
 
-// The microphones of a performance record: always present, at most 5.
-void RptAddPfmMics(Json::Value& pfm, const TAgtPfmInfo& rec) {
-  Json::Value& mics = pfm["microphones"];
-  mics = Json::Value(Json::arrayValue);
-  const size_t n = RptCapped(rec.m_dwMicCount, kAgtPfmDevCap);
+// The microphones or loudspeakers of a performance record: always present,
+// at most 5, each its name and status.
+template <class TDev, size_t N>
+void RptAddPfmDevices(Json::Value& pfm, const char* key, const TDev (&devices)[N], uint32_t count) {
+  Json::Value& list = pfm[key];
+  list = Json::Value(Json::arrayValue);
+  const size_t n = NmsCapped(count, N);
   for (size_t i = 0; i < n; ++i) {
-    Json::Value mic(Json::objectValue);
-    mic["name"] = RptText(rec.m_atMic[i].m_achName);
-    mic["status"] = RptInt(rec.m_atMic[i].m_nStatus);
-    mics.append(std::move(mic));
+    Json::Value device(Json::objectValue);
+    device["name"] = RptText(devices[i].m_achName);
+    device["status"] = RptInt(devices[i].m_nStatus);
+    list.append(std::move(device));
   }
+}
+void RptAddPfmMics(Json::Value& pfm, const TAgtPfmInfo& rec) {
+  RptAddPfmDevices(pfm, "microphones", rec.m_atMic, rec.m_dwMicCount);
 }
 
 // The signal-status lists in record order.
@@ -92,8 +96,7 @@ constexpr RptSignListRow kRptSignLists[] = {
 
 // A device list as the array member key: always present, at most 5.
 bool RptBuildDeviceList(uint32_t event, const char* key, const TAgtDeviceList& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   FillDeviceListJson(rec, root[key]);
   NmsWriteStyled(root, out);
   return true;
@@ -151,8 +154,7 @@ void FillVidRecvStatJson(const TAgtVidRecvStat& stat, Json::Value& obj) {
 }
 
 bool BuildConfInfoJson(uint32_t event, const TAgtConfInfo& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   root["mt_state"] = RptInt(rec.m_byMtState);
   Json::Value& conf = root["conf_info"];
   conf["conf_e164"] = RptText(rec.m_achConfE164);
@@ -171,13 +173,12 @@ bool BuildConfInfoJson(uint32_t event, const TAgtConfInfo& rec, std::string& out
 }
 
 bool BuildCodecStatusJson(uint32_t event, const TAgtCodecStatus& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   root["devid"] = RptText(rec.m_achDevId);
   root["devtype"] = RptText(rec.m_achDevType);
   for (const RptCodecGroupRow& row : kRptCodecGroups) {
     const TAgtCodecGroup& group = rec.*row.group;
-    const size_t n = RptCapped(group.m_byCount, kAgtCodecGroupCap);
+    const size_t n = NmsCapped(group.m_byCount, kAgtCodecGroupCap);
     if (n == 0) continue;
     Json::Value& array = root[row.key];
     for (size_t i = 0; i < n; ++i) {
@@ -192,8 +193,7 @@ bool BuildCodecStatusJson(uint32_t event, const TAgtCodecStatus& rec, std::strin
 }
 
 bool BuildPfmInfoJson(uint32_t event, const TAgtPfmInfo& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   Json::Value& pfm = root["pfm_info"];
   pfm["cpu_userate"] = RptUInt(rec.m_dwCpuUseRate);
   pfm["mem_userate"] = RptUInt(rec.m_dwMemUseRate);
@@ -220,23 +220,14 @@ bool BuildPfmInfoJson(uint32_t event, const TAgtPfmInfo& rec, std::string& out) 
   pfm["protocal_info"].append(std::move(protocol));
 
   RptAddPfmMics(pfm, rec);
-  Json::Value& speakers = pfm["loudspeakers"];
-  speakers = Json::Value(Json::arrayValue);
-  const size_t nSpeakers = RptCapped(rec.m_dwSpeakerCount, kAgtPfmDevCap);
-  for (size_t i = 0; i < nSpeakers; ++i) {
-    Json::Value speaker(Json::objectValue);
-    speaker["name"] = RptText(rec.m_atSpeaker[i].m_achName);
-    speaker["status"] = RptInt(rec.m_atSpeaker[i].m_nStatus);
-    speakers.append(std::move(speaker));
-  }
+  RptAddPfmDevices(pfm, "loudspeakers", rec.m_atSpeaker, rec.m_dwSpeakerCount);
   RptAddChanStats(pfm, rec.m_tChan);
   NmsWriteStyled(root, out);
   return true;
 }
 
 bool BuildPfmInfoExJson(const TAgtPfmInfo& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, EV_PFMINFO_MSG);  // whatever number the agent posted it as
+  Json::Value root = NmsMessage(EV_PFMINFO_MSG);  // whatever number the agent posted it as
   Json::Value& pfm = root["pfm_info"];
   pfm["cpu_userate"] = RptUInt(rec.m_dwCpuUseRate);
   pfm["mem_userate"] = RptUInt(rec.m_dwMemUseRate);
@@ -248,7 +239,7 @@ bool BuildPfmInfoExJson(const TAgtPfmInfo& rec, std::string& out) {
   netInfo["netcardcount"] = RptUInt(rec.m_dwNetCardCount);
   Json::Value& cards = netInfo["netcards"];
   cards = Json::Value(Json::arrayValue);
-  const size_t nCards = RptCapped(rec.m_dwNetCardCount, kAgtNetCardCap);
+  const size_t nCards = NmsCapped(rec.m_dwNetCardCount, kAgtNetCardCap);
   for (size_t i = 0; i < nCards; ++i) {
     const TAgtNetCard& card = rec.m_atNetCard[i];
     Json::Value entry(Json::objectValue);
@@ -261,7 +252,7 @@ bool BuildPfmInfoExJson(const TAgtPfmInfo& rec, std::string& out) {
 
   Json::Value& resources = pfm["video_resource_name"];
   resources = Json::Value(Json::arrayValue);
-  const size_t nRes = RptCapped(rec.m_dwVidResCount, kAgtPfmDevCap);
+  const size_t nRes = NmsCapped(rec.m_dwVidResCount, kAgtPfmDevCap);
   for (size_t i = 0; i < nRes; ++i) {
     Json::Value entry(Json::objectValue);
     entry["video_index"] = RptText(rec.m_atVidRes[i].m_achVideoIndex);
@@ -275,8 +266,7 @@ bool BuildPfmInfoExJson(const TAgtPfmInfo& rec, std::string& out) {
 
 bool BuildPerformanceJson(uint32_t event, uint32_t cpuUseRate, uint32_t diskUseRate, uint32_t memUseRate,
                           std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   Json::Value& pfm = root["pfm_info"];
   pfm["cpu_userate"] = RptUInt(cpuUseRate);
   pfm["disk_userate"] = RptUInt(diskUseRate);
@@ -286,8 +276,7 @@ bool BuildPerformanceJson(uint32_t event, uint32_t cpuUseRate, uint32_t diskUseR
 }
 
 bool BuildVolumeJson(uint32_t event, const TAgtVolume& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   Json::Value& volume = root["volume_info"];
   volume["input"] = RptUInt(rec.m_dwInput);
   volume["output"] = RptUInt(rec.m_dwOutput);
@@ -296,13 +285,12 @@ bool BuildVolumeJson(uint32_t event, const TAgtVolume& rec, std::string& out) {
 }
 
 bool BuildAudVidStatusJson(uint32_t event, const TAgtAudVidStatus& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   for (const RptSignListRow& row : kRptSignLists) {
     const TAgtSignStatusList& list = rec.*row.list;
     Json::Value& array = root[row.key];
     array = Json::Value(Json::arrayValue);
-    const size_t n = RptCapped(list.m_byCount, kAgtSignCap);
+    const size_t n = NmsCapped(list.m_byCount, kAgtSignCap);
     for (size_t i = 0; i < n; ++i) {
       Json::Value entry(Json::objectValue);
       entry["type"] = RptText(list.m_atSign[i].m_achType);
@@ -323,10 +311,9 @@ bool BuildMicrophonesJson(uint32_t event, const TAgtDeviceList& rec, std::string
 }
 
 bool BuildDeviceIdListJson(uint32_t event, const TAgtDeviceIdList& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   Json::Value& id = root["id"];  // null unless there are ids
-  const size_t n = RptCapped(rec.m_byCount, kAgtDeviceIdCap);
+  const size_t n = NmsCapped(rec.m_byCount, kAgtDeviceIdCap);
   for (size_t i = 0; i < n; ++i) id["id"].append(RptInt(rec.m_abyId[i]));
   NmsWriteStyled(root, out);
   return true;
@@ -375,8 +362,7 @@ bool BuildWebrtcStatisJson(uint32_t event, const TAgtWebrtcStatis& rec, std::str
 }
 
 bool BuildOperateInfoJson(uint32_t event, const TAgtOperateInfo& rec, std::string& out) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
+  Json::Value root = NmsMessage(event);
   root["devid"] = RptText(rec.m_achDevId);
   root["devtype"] = RptText(rec.m_achDevType);
   root["rpttime"] = RptText(rec.m_achRptTime);

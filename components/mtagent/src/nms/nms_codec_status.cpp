@@ -10,15 +10,6 @@
 
 namespace {
 
-// A new message object with its "eventid".
-Json::Value StatusMessage(uint32_t event) {
-  Json::Value root(Json::objectValue);
-  NmsSetEventId(root, event);
-  return root;
-}
-
-// The number of entries a builder writes: the count, at most the capacity.
-size_t StatusEntries(uint8_t count, size_t capacity) { return std::min<size_t>(count, capacity); }
 
 }  // namespace
 
@@ -41,7 +32,7 @@ void FillDeviceJson(const TAgtDevice& device, Json::Value& obj) {
 
 void FillDeviceListJson(const TAgtDeviceList& list, Json::Value& array) {
   array = Json::Value(Json::arrayValue);
-  const size_t n = StatusEntries(list.m_byCount, kAgtMaxDevices);
+  const size_t n = NmsCapped(list.m_byCount, kAgtMaxDevices);
   for (size_t i = 0; i < n; ++i) {
     Json::Value device(Json::objectValue);
     FillDeviceJson(list.m_atDevice[i], device);
@@ -50,7 +41,7 @@ void FillDeviceListJson(const TAgtDeviceList& list, Json::Value& array) {
 }
 
 bool BuildDevRegReqJson(uint32_t event, const TAgtDevRegInfo& rec, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   root["devid"] = NmsFieldText(rec.m_achDevId);
   root["devtype"] = NmsFieldText(rec.m_achDevType);
 
@@ -88,8 +79,8 @@ bool BuildDevRegReqJson(uint32_t event, const TAgtDevRegInfo& rec, std::string& 
 }
 
 bool BuildSrvTypeListJson(uint32_t event, const TAgtSrvTypeList& rec, std::string& out) {
-  Json::Value root = StatusMessage(event);
-  const size_t n = StatusEntries(rec.m_byCount, kAgtMaxSrv);
+  Json::Value root = NmsMessage(event);
+  const size_t n = NmsCapped(rec.m_byCount, kAgtMaxSrv);
   if (n > 0) {
     Json::Value& types = root["conn_srv_type_info"];
     types = Json::Value(Json::arrayValue);
@@ -105,8 +96,8 @@ void FillSrvStateJson(const TAgtSrvState& state, Json::Value& obj) {
 }
 
 bool BuildSrvStateListJson(uint32_t event, const TAgtSrvStateList& rec, std::string& out) {
-  Json::Value root = StatusMessage(event);
-  const size_t n = StatusEntries(rec.m_byCount, kAgtMaxSrv);
+  Json::Value root = NmsMessage(event);
+  const size_t n = NmsCapped(rec.m_byCount, kAgtMaxSrv);
   if (n > 0) {
     Json::Value& states = root["conn_srv_state_info"];
     states = Json::Value(Json::arrayValue);
@@ -128,7 +119,7 @@ bool BuildSrvStateJson(const TAgtSrvState& rec, std::string& out) {
 }
 
 bool BuildAlarmJson(uint32_t event, const TAlarmInfo& rec, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   Json::Value& alarm = root["alarm_info"];
   alarm["code_id"] = Json::UInt(rec.m_dwCodeId);
   alarm["status"] = Json::Int(rec.m_nStatus);
@@ -138,7 +129,7 @@ bool BuildAlarmJson(uint32_t event, const TAlarmInfo& rec, std::string& out) {
 }
 
 bool BuildVersionJson(uint32_t event, uint32_t value, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   // A signed integer: the 32 bits as they are.
   root["recommend"] = Json::Int(static_cast<int32_t>(value));
   NmsWriteStyled(root, out);
@@ -146,7 +137,7 @@ bool BuildVersionJson(uint32_t event, uint32_t value, std::string& out) {
 }
 
 bool BuildExceptionFileJson(uint32_t event, const TAgtExceptionFile& rec, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   Json::Value& info = root["execption_info"];
   info["devver"] = NmsFieldText(rec.m_achDevVer);
   info["execption_time"] = NmsFieldText(rec.m_achExceptionTime);
@@ -156,7 +147,7 @@ bool BuildExceptionFileJson(uint32_t event, const TAgtExceptionFile& rec, std::s
 }
 
 bool BuildBandwidthJson(uint32_t event, const TAgtBandwidth& rec, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   Json::Value& send = root["send_bandwidth"];
   send["bandwidth"] = Json::UInt(rec.m_dwSendBandwidth);
   send["drop_rate"] = Json::Int(rec.m_wSendDropRate);
@@ -168,7 +159,7 @@ bool BuildBandwidthJson(uint32_t event, const TAgtBandwidth& rec, std::string& o
 }
 
 bool BuildNetInfoJson(uint32_t event, const TAgtNetInfo& rec, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   Json::Value& netinfo = root["netinfo"];
   netinfo["ip"] = NmsFieldText(rec.m_achIp);
   netinfo["dns"] = NmsFieldText(rec.m_achDns);
@@ -179,7 +170,7 @@ bool BuildNetInfoJson(uint32_t event, const TAgtNetInfo& rec, std::string& out) 
 }
 
 bool BuildNetworkCfgInfoJson(uint32_t event, const TAgtNetworkCfg& rec, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   Json::Value& network = root["network_config"];
   network = Json::Value(Json::objectValue);
   FillNetworkCfgJson(rec, network);
@@ -188,14 +179,14 @@ bool BuildNetworkCfgInfoJson(uint32_t event, const TAgtNetworkCfg& rec, std::str
 }
 
 bool BuildNamedUIntJson(uint32_t event, std::string_view name, uint32_t value, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   root[std::string(name)] = Json::UInt(value);
   NmsWriteStyled(root, out);
   return true;
 }
 
 bool BuildNamedStringJson(uint32_t event, std::string_view name, std::string_view text, std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   root[std::string(name)] = std::string(text);
   NmsWriteStyled(root, out);
   return true;
@@ -203,7 +194,7 @@ bool BuildNamedStringJson(uint32_t event, std::string_view name, std::string_vie
 
 bool BuildNamedObjectJson(uint32_t event, std::string_view objectName, std::string_view memberName, uint32_t value,
                           std::string& out) {
-  Json::Value root = StatusMessage(event);
+  Json::Value root = NmsMessage(event);
   root[std::string(objectName)][std::string(memberName)] = Json::UInt(value);
   NmsWriteStyled(root, out);
   return true;

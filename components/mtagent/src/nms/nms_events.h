@@ -15,7 +15,6 @@
 
 #include <cstdint>
 
-#include "mtabstractinstance/mtapps.h"
 
 #define NMS_EVENTS(X)                                                                                  \
   X(EV_SETHBTIME_CMD, 29001, "EV_SETHBTIME_CMD", "EV_SETHBTIME_CMD")                                   \
@@ -91,8 +90,3 @@ inline constexpr uint16_t EV_LOGOUT_CMD = EV_LOGOUT_REQ;
 inline constexpr uint16_t kNmsEventFirst = EV_SETHBTIME_CMD;
 inline constexpr uint16_t kNmsEventLast = EV_MT_OPERATE_INFO;
 inline constexpr uint32_t kNmsEventCount = kNmsEventLast - kNmsEventFirst + 1;
-
-// The applications on both sides of these events.
-inline constexpr uint16_t kNmsAgentAppId = kMtAgentApp;  // 108, the agent
-inline constexpr uint16_t kNmsGuardAppId = kMtGuardApp;  // 109, the conference guard
-inline constexpr uint16_t kNmsAdpAppId = kMtAgentAdpApp; // 124, the NMS adapter

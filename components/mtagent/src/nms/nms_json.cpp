@@ -22,30 +22,33 @@ const Json::Value* NmsJsonFind(const Json::Value& obj, std::string_view key) {
 // when it is missing, not a number, not integral or out of range.
 bool NmsJsonReadIntegral(const Json::Value& obj, std::string_view key, int64_t lo, int64_t hi, int64_t& out) {
   const Json::Value* member = NmsJsonFind(obj, key);
-  if (member == nullptr) return false;
-  // isInt64/isUInt64 accept integral reals within range and reject bools,
-  // strings and null; the asXxx below then cannot throw.
-  if (member->isInt64()) {
-    const int64_t v = member->asInt64();
-    if (v < lo || v > hi) return false;
-    out = v;
-    return true;
-  }
-  if (member->isUInt64()) {
-    const uint64_t v = member->asUInt64();
-    if (hi < 0 || v > static_cast<uint64_t>(hi)) return false;
-    out = static_cast<int64_t>(v);
-    return true;
-  }
-  return false;
+  // isInt64 accepts integral reals within range and refuses bools, strings
+  // and null, so asInt64 cannot throw. (Every range read here lies inside
+  // the signed 64-bit one.)
+  if (member == nullptr || !member->isInt64()) return false;
+  const int64_t v = member->asInt64();
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// The member as T: an integral number within T's range, out untouched otherwise.
+template <class T>
+bool NmsJsonReadAs(const Json::Value& obj, std::string_view key, T& out) {
+  int64_t v = 0;
+  if (!NmsJsonReadIntegral(obj, key, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v)) return false;
+  out = static_cast<T>(v);
+  return true;
 }
 
 }  // namespace
 
-void NmsSetEventId(Json::Value& root, uint32_t event) {
+Json::Value NmsMessage(uint32_t event) {
   std::string name;
   (void)GetNmsEventName(event, name);
+  Json::Value root(Json::objectValue);
   root["eventid"] = name;
+  return root;
 }
 
 void NmsWriteStyled(const Json::Value& root, std::string& out) {
@@ -113,34 +116,13 @@ bool NmsReadText(const Json::Value& obj, std::string_view key, std::string& out)
 }
 
 bool NmsReadUInt32(const Json::Value& obj, std::string_view key, uint32_t& out) {
-  int64_t v = 0;
-  if (!NmsJsonReadIntegral(obj, key, 0, std::numeric_limits<uint32_t>::max(), v)) return false;
-  out = static_cast<uint32_t>(v);
-  return true;
+  return NmsJsonReadAs(obj, key, out);
 }
-
 bool NmsReadUInt16(const Json::Value& obj, std::string_view key, uint16_t& out) {
-  int64_t v = 0;
-  if (!NmsJsonReadIntegral(obj, key, 0, std::numeric_limits<uint16_t>::max(), v)) return false;
-  out = static_cast<uint16_t>(v);
-  return true;
+  return NmsJsonReadAs(obj, key, out);
 }
-
-bool NmsReadUInt8(const Json::Value& obj, std::string_view key, uint8_t& out) {
-  int64_t v = 0;
-  if (!NmsJsonReadIntegral(obj, key, 0, std::numeric_limits<uint8_t>::max(), v)) return false;
-  out = static_cast<uint8_t>(v);
-  return true;
-}
-
-bool NmsReadInt32(const Json::Value& obj, std::string_view key, int32_t& out) {
-  int64_t v = 0;
-  if (!NmsJsonReadIntegral(obj, key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v)) {
-    return false;
-  }
-  out = static_cast<int32_t>(v);
-  return true;
-}
+bool NmsReadUInt8(const Json::Value& obj, std::string_view key, uint8_t& out) { return NmsJsonReadAs(obj, key, out); }
+bool NmsReadInt32(const Json::Value& obj, std::string_view key, int32_t& out) { return NmsJsonReadAs(obj, key, out); }
 
 bool NmsReadBoolFlag(const Json::Value& obj, std::string_view key, uint32_t& out) {
   const Json::Value* member = NmsJsonFind(obj, key);

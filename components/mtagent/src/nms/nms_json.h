@@ -23,16 +23,23 @@ class Value;
 // A fixed text field as a string: its characters up to the first NUL, and
 // never past the field.
 template <size_t N>
+[[nodiscard]] inline std::string_view NmsFieldView(const char (&field)[N]) {
+  return std::string_view(field, ::strnlen(field, N));
+}
+template <size_t N>
 [[nodiscard]] inline std::string NmsFieldText(const char (&field)[N]) {
-  return std::string(field, ::strnlen(field, N));
+  return std::string(NmsFieldView(field));
 }
 
 // A record flag as written: 1 when non-zero, else 0.
 [[nodiscard]] constexpr uint32_t NmsFlag(uint32_t value) { return value != 0 ? 1u : 0u; }
 
-// Sets root's "eventid" to the outbound name of event: an empty string when
-// the number has no name.
-void NmsSetEventId(Json::Value& root, uint32_t event);
+// A new message object holding "eventid": the outbound name of event, an
+// empty string when the number has no name.
+[[nodiscard]] Json::Value NmsMessage(uint32_t event);
+
+// The entries a builder writes of a list: its count, at most its capacity.
+[[nodiscard]] constexpr size_t NmsCapped(size_t count, size_t capacity) { return count < capacity ? count : capacity; }
 
 // Replaces out with the styled text of root.
 void NmsWriteStyled(const Json::Value& root, std::string& out);
