@@ -23,7 +23,7 @@
 
 #include "httpstack/httpstack.h"
 #include "nmstest/fake_nms.h"
-#include "zurtest/loopback.h"
+#include "zurtest/peer_process.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -361,10 +361,8 @@ TEST(FakeNmsTest, LinksThePeerEndedAreCounted) {
 // Started on a given port (one a test held until then), the link listens
 // there; the upload endpoint takes a free one.
 TEST(FakeNmsTest, LinkOnAGivenPort) {
-  zurtest::HeldPort held(zurtest::PortUse::kBoundOnly);
-  const uint16_t port = held.port();
+  const uint16_t port = zurtest::PickFreeLoopbackPort();
   ASSERT_NE(port, 0);
-  held.Release();
   nmstest::FakeNms nms;
   ASSERT_TRUE(nms.Start("127.0.0.1", port));
   EXPECT_EQ(nms.TcpPort(), port);
@@ -412,7 +410,8 @@ TEST(FakeNmsTest, UploadThroughTheHttpStack) {
   ASSERT_GT(HttpStack_Start(), 0);
   HttpStack_SetLogCallback(&NmsTestQuietHttpLog);
   THttpStack* stack = HttpStack_Instance();
-  const std::string dir = zurtest::MakeTempDir("fakenms");
+  const zurtest::TempDir tmp("fakenms");
+  const std::string& dir = tmp.path();
   ASSERT_FALSE(dir.empty());
   const std::string path = dir + "/mtlog.zip";
   std::string content;

@@ -111,7 +111,7 @@ void TcpRecordDataMarked(uint32_t sock, uint32_t session, uint8_t* data, int32_t
 // A listener on a loopback address (IPv4 or IPv6) at a port the kernel picks.
 class TcpTestListener {
  public:
-  explicit TcpTestListener(int family = AF_INET) : family_(family) {
+  explicit TcpTestListener(int family = AF_INET) {
     fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_storage a{};
     socklen_t len;
@@ -150,7 +150,6 @@ class TcpTestListener {
   }
 
  private:
-  int family_;
   int fd_ = -1;
   uint16_t port_ = 0;
 };

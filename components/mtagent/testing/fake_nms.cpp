@@ -6,8 +6,9 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <sstream>
 
+#include "jsonread/json_read.h"
+#include "mtutils/mtcrypto.h"
 #include "zurtest/peer_process.h"
 
 #ifndef NMS_TESTING_DIR
@@ -22,48 +23,20 @@ namespace {
 constexpr std::chrono::milliseconds kFakeNmsAnswerSlack{5000};
 
 std::string FakeNmsHex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 0x0F];
-  }
+  std::string hex(bytes.size() * 2, '\0');
+  hex.resize(mtBytesToHex(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                          hex.data()));
   return hex;
 }
 
 // A TEXT argument of a control line: any bytes, line ends included.
 std::string FakeNmsTextArg(const std::string& text) { return "hex:" + FakeNmsHex(text); }
 
-bool FakeNmsParse(const std::string& text, Json::Value* out) {
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream in(text);
-  return Json::parseFromStream(builder, in, out, &errors);
-}
+bool FakeNmsParse(const std::string& text, Json::Value* out) { return JsonReadText(text, *out); }
 
 std::string FakeNmsBase64Decode(const std::string& in) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : in) {
-    const int v = value(c);
-    if (v < 0) continue;  // '=' padding
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
+  std::string out(in.size(), '\0');  // never more bytes than characters
+  out.resize(mtBase64Decode(in.data(), static_cast<uint32_t>(in.size()), reinterpret_cast<uint8_t*>(out.data())));
   return out;
 }
 
@@ -126,7 +99,6 @@ bool FakeNms::Start(const std::string& host, uint16_t tcpPort) {
   if (!peer_->Start({zurtest::kPeerPython, ScriptPath(), "--host", host, "--port", std::to_string(tcpPort)})) {
     return false;
   }
-  host_ = host;
   tcpPort_ = peer_->Port("port");
   httpPort_ = peer_->Port("http_port");
   return tcpPort_ != 0 && httpPort_ != 0;
@@ -145,22 +117,11 @@ std::string FakeNms::Log() const { return peer_ ? peer_->Log() : std::string(); 
 bool FakeNms::Command(const std::string& line, std::vector<std::string>* lines, std::chrono::milliseconds within,
                       bool quietErr) {
   std::lock_guard<std::mutex> lock(commandMutex_);
-  using Answer = zurtest::PeerProcess::CommandAnswer;
-  const Answer answer = peer_ ? peer_->Command(line, lines, within) : Answer{Answer::kNotSent, {}};
-  switch (answer.kind) {
-    case Answer::kOk:
-      return true;
-    case Answer::kErr:
-      if (!quietErr) ADD_FAILURE() << "fake NMS: " << answer.err << " (command " << line.substr(0, 80) << ")";
-      return false;
-    case Answer::kNotSent:
-      ADD_FAILURE() << "fake NMS: cannot send the command " << line.substr(0, 80);
-      return false;
-    case Answer::kNoAnswer:
-      ADD_FAILURE() << "fake NMS: no answer to " << line.substr(0, 80);
-      return false;
+  if (!peer_) {
+    ADD_FAILURE() << "fake NMS: cannot send the command " << line.substr(0, 80);
+    return false;
   }
-  return false;
+  return peer_->CommandChecked("fake NMS", line, lines, within, !quietErr);
 }
 
 bool FakeNms::SetRegAnswer(NmsRegAnswer answer, uint32_t reasoncode) {

@@ -153,7 +153,7 @@ def say(line):
 
 
 def out(value):
-    say("= " + json.dumps(value, separators=(",", ":"), ensure_ascii=False))
+    say("= " + compact(value))
 
 
 def frame(payload):
@@ -165,7 +165,7 @@ def text_bytes(value):
     if isinstance(value, bytes):
         return value
     if isinstance(value, (dict, list)):
-        value = json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+        value = compact(value)
     return value.encode("utf-8")
 
 
@@ -193,9 +193,8 @@ def overlay(body, extra):
 
 
 class Conn:
-    def __init__(self, number, reader, writer):
+    def __init__(self, number, writer):
         self.number = number
-        self.reader = reader
         self.writer = writer
         self.open = True
         self.ended_by_peer = False
@@ -247,7 +246,7 @@ class Fake:
                          "len=%d %s" % (len(payload), mask(payload.decode("utf-8", "replace"))[:LOG_TEXT_LIMIT]))
 
     async def serve_conn(self, reader, writer):
-        conn = Conn(len(self.conns) + 1, reader, writer)
+        conn = Conn(len(self.conns) + 1, writer)
         self.conns.append(conn)
         LOG.info("accept conn=%d from %s", conn.number, writer.get_extra_info("peername"))
         await self.notify()
@@ -486,7 +485,7 @@ class Fake:
             body = self.request(conn, args[0])
             if body is None:
                 return "ERR unknown request " + args[0]
-            extra = rest.split(" ", 1)[1] if len(rest.split(" ", 1)) > 1 else "{}"
+            extra = rest.partition(" ")[2] or "{}"
             await self.send_text(conn, overlay(body, json.loads(extra)))
             return "OK"
         if cmd == "raw" and args:
@@ -508,7 +507,7 @@ class Fake:
             return "OK"
         if cmd == "fault" and args:
             kind = args[0]
-            tail = rest.split(" ", 1)[1] if len(rest.split(" ", 1)) > 1 else ""
+            tail = rest.partition(" ")[2]
             if kind == "two":
                 items = json.loads(tail) if tail else [self.request(conn, "EV_VOLUME_REQ"),
                                                        self.request(conn, "EV_CONFIG_RESTART_CMD")]
@@ -520,7 +519,7 @@ class Fake:
                                                                                  for p in payloads)))
                 return "OK"
             if kind == "zero":
-                await self.write(conn, struct.pack(">I", 0), "a frame of length 0")
+                await self.write(conn, frame(b""), "a frame of length 0")
                 return "OK"
             if kind == "oversize":
                 nums = [int(x) for x in tail.split()] if tail else []

@@ -92,22 +92,11 @@ std::string FakeDcs::CaFile() const { return caFile_; }
 
 bool FakeDcs::Command(const std::string& line, std::vector<std::string>* lines, std::chrono::milliseconds within) {
   std::lock_guard<std::mutex> lock(commandMutex_);
-  using Answer = zurtest::PeerProcess::CommandAnswer;
-  const Answer answer = peer_ ? peer_->Command(line, lines, within) : Answer{Answer::kNotSent, {}};
-  switch (answer.kind) {
-    case Answer::kOk:
-      return true;
-    case Answer::kErr:
-      ADD_FAILURE() << "fake data-conference server: " << answer.err << " (command " << line.substr(0, 80) << ")";
-      return false;
-    case Answer::kNotSent:
-      ADD_FAILURE() << "fake data-conference server: cannot send the command " << line.substr(0, 80);
-      return false;
-    case Answer::kNoAnswer:
-      ADD_FAILURE() << "fake data-conference server: no answer to " << line.substr(0, 80);
-      return false;
+  if (!peer_) {
+    ADD_FAILURE() << "fake data-conference server: cannot send the command " << line.substr(0, 80);
+    return false;
   }
-  return false;
+  return peer_->CommandChecked("fake data-conference server", line, lines, within);
 }
 
 bool FakeDcs::Script(const std::string& request, const std::string& overlayOrAction, bool always) {

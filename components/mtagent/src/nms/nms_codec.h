@@ -34,12 +34,6 @@ class Value;
 
 // "EV_REG_REQ": "devid", "devtype" and the "mt_info" object of rec.
 bool BuildDevRegReqJson(uint32_t event, const TAgtDevRegInfo& rec, std::string& out);
-// The four network option flags into obj: "pkt_loss_resend", "audio_first",
-// "fec", "decode_payload_auto".
-void FillNetworkCfgJson(const TAgtNetworkCfg& cfg, Json::Value& obj);
-// One device object: "id", "name", "type", "SN", "version", "version_eqp"
-// (strings) and "status" (integer).
-void FillDeviceJson(const TAgtDevice& device, Json::Value& obj);
 // Entries 0 .. count-1 (at most 5) of list as an array of device objects;
 // an empty array when the count is 0.
 void FillDeviceListJson(const TAgtDeviceList& list, Json::Value& array);
@@ -50,8 +44,6 @@ bool BuildSrvTypeListJson(uint32_t event, const TAgtSrvTypeList& rec, std::strin
 // "EV_CONNSRV_CONN_MSG": "conn_srv_state_info", one {"type", "ip"} object
 // per entry (count capped at 64); left out when there are none.
 bool BuildSrvStateListJson(uint32_t event, const TAgtSrvStateList& rec, std::string& out);
-// One {"type", "ip"} object into obj.
-void FillSrvStateJson(const TAgtSrvState& state, Json::Value& obj);
 // "EV_ALARM_MSG": "alarm_info" {"code_id", "status", "report_time"}.
 bool BuildAlarmJson(uint32_t event, const TAlarmInfo& rec, std::string& out);
 // "EV_VERSION_MSG": "recommend" (integer) from value.
@@ -92,14 +84,11 @@ bool BuildSrvStateJson(const TAgtSrvState& rec, std::string& out);
 // empty.
 [[nodiscard]] bool ParseSrvTypeListJson(std::string_view text, uint32_t& event, TAgtSrvTypeList& rec);
 // "conn_srv_state_info" an array of at least one element: count = elements
-// (capped at 64), each read by ReadSrvStateJson.
+// (capped at 64), each a "type" and "ip" string.
 [[nodiscard]] bool ParseSrvStateListJson(std::string_view text, uint32_t& event, TAgtSrvStateList& rec);
 // "alarm_info" an object whose "code_id" is an integer, "status" a JSON
 // boolean (read as 1 or 0) and "report_time" a string.
 [[nodiscard]] bool ParseAlarmJson(std::string_view text, uint32_t& event, TAlarmInfo& rec);
-// "type" and "ip" strings of obj into state; false (state untouched)
-// otherwise.
-[[nodiscard]] bool ReadSrvStateJson(const Json::Value& obj, TAgtSrvState& state);
 // A single {"type", "ip"} object as a whole text.
 [[nodiscard]] bool ParseSrvStateJson(std::string_view text, TAgtSrvState& rec);
 

@@ -24,8 +24,6 @@ Json::Value RptText(const char (&field)[N]) {
   return Json::Value(NmsFieldText(field));
 }
 
-// The entries a list's count asks for, never more than it holds.
-
 // A channel list as the array member key of parent: entries 0 .. n-1, left
 // out when n is 0.
 template <typename TStat>
@@ -40,6 +38,50 @@ void RptAddChanArray(Json::Value& parent, const char* key, const TAgtChanList<TS
     fill(list.m_atStat[i], entry);
     array.append(std::move(entry));
   }
+}
+
+// Channel entries: one object each.
+void FillAudSendStatJson(const TAgtAudSendStat& stat, Json::Value& obj) {
+  obj["id"] = RptUInt(stat.m_dwId);
+  obj["audio_up_bitrate"] = RptUInt(stat.m_dwAudioUpBitrate);
+  obj["format"] = RptUInt(stat.m_emFormat);
+  obj["enc_start"] = RptInt(stat.m_nEncStart);
+}
+
+void FillAudRecvStatJson(const TAgtAudRecvStat& stat, Json::Value& obj) {
+  obj["id"] = RptUInt(stat.m_dwId);
+  obj["audio_pkts_lose"] = RptUInt(stat.m_dwAudioPktsLose);
+  obj["audio_pkts_loserate"] = RptUInt(stat.m_dwAudioPktsLoseRate);
+  obj["audio_down_bitrate"] = RptUInt(stat.m_dwAudioDownBitrate);
+  obj["format"] = RptUInt(stat.m_emFormat);
+  obj["dec_start"] = RptInt(stat.m_nDecStart);
+}
+
+void FillVidSendStatJson(const TAgtVidSendStat& stat, Json::Value& obj) {
+  obj["id"] = RptUInt(stat.m_dwId);
+  obj["video_resource_exist"] = RptInt(stat.m_nVideoResourceExist);
+  obj["framerate"] = RptUInt(stat.m_dwFramerate);
+  obj["video_up_bitrate"] = RptUInt(stat.m_dwVideoUpBitrate);
+  obj["format"] = RptUInt(stat.m_emFormat);
+  obj["vid_width"] = RptUInt(stat.m_dwVidWidth);
+  obj["vid_height"] = RptUInt(stat.m_dwVidHeight);
+  obj["res"] = RptUInt(stat.m_emRes);
+  obj["enc_start"] = RptInt(stat.m_nEncStart);
+  obj["hw_enc_status"] = RptInt(stat.m_nHwEncStatus);
+}
+
+void FillVidRecvStatJson(const TAgtVidRecvStat& stat, Json::Value& obj) {
+  obj["id"] = RptUInt(stat.m_dwId);
+  obj["framerate"] = RptUInt(stat.m_dwFramerate);
+  obj["video_pkts_lose"] = RptUInt(stat.m_dwVideoPktsLose);
+  obj["video_pkts_loserate"] = RptUInt(stat.m_dwVideoPktsLoseRate);
+  obj["video_down_bitrate"] = RptUInt(stat.m_dwVideoDownBitrate);
+  obj["format"] = RptUInt(stat.m_emFormat);
+  obj["vid_width"] = RptUInt(stat.m_dwVidWidth);
+  obj["vid_height"] = RptUInt(stat.m_dwVidHeight);
+  obj["res"] = RptUInt(stat.m_emRes);
+  obj["dec_start"] = RptInt(stat.m_nDecStart);
+  obj["hw_dec_status"] = RptInt(stat.m_nHwDecStatus);
 }
 
 void RptAddChanStats(Json::Value& parent, const TAgtChanStats& chan) {
@@ -109,49 +151,6 @@ void RptWriteText(rapidjson::Writer<rapidjson::StringBuffer>& writer, const char
 }
 
 }  // namespace
-
-void FillAudSendStatJson(const TAgtAudSendStat& stat, Json::Value& obj) {
-  obj["id"] = RptUInt(stat.m_dwId);
-  obj["audio_up_bitrate"] = RptUInt(stat.m_dwAudioUpBitrate);
-  obj["format"] = RptUInt(stat.m_emFormat);
-  obj["enc_start"] = RptInt(stat.m_nEncStart);
-}
-
-void FillAudRecvStatJson(const TAgtAudRecvStat& stat, Json::Value& obj) {
-  obj["id"] = RptUInt(stat.m_dwId);
-  obj["audio_pkts_lose"] = RptUInt(stat.m_dwAudioPktsLose);
-  obj["audio_pkts_loserate"] = RptUInt(stat.m_dwAudioPktsLoseRate);
-  obj["audio_down_bitrate"] = RptUInt(stat.m_dwAudioDownBitrate);
-  obj["format"] = RptUInt(stat.m_emFormat);
-  obj["dec_start"] = RptInt(stat.m_nDecStart);
-}
-
-void FillVidSendStatJson(const TAgtVidSendStat& stat, Json::Value& obj) {
-  obj["id"] = RptUInt(stat.m_dwId);
-  obj["video_resource_exist"] = RptInt(stat.m_nVideoResourceExist);
-  obj["framerate"] = RptUInt(stat.m_dwFramerate);
-  obj["video_up_bitrate"] = RptUInt(stat.m_dwVideoUpBitrate);
-  obj["format"] = RptUInt(stat.m_emFormat);
-  obj["vid_width"] = RptUInt(stat.m_dwVidWidth);
-  obj["vid_height"] = RptUInt(stat.m_dwVidHeight);
-  obj["res"] = RptUInt(stat.m_emRes);
-  obj["enc_start"] = RptInt(stat.m_nEncStart);
-  obj["hw_enc_status"] = RptInt(stat.m_nHwEncStatus);
-}
-
-void FillVidRecvStatJson(const TAgtVidRecvStat& stat, Json::Value& obj) {
-  obj["id"] = RptUInt(stat.m_dwId);
-  obj["framerate"] = RptUInt(stat.m_dwFramerate);
-  obj["video_pkts_lose"] = RptUInt(stat.m_dwVideoPktsLose);
-  obj["video_pkts_loserate"] = RptUInt(stat.m_dwVideoPktsLoseRate);
-  obj["video_down_bitrate"] = RptUInt(stat.m_dwVideoDownBitrate);
-  obj["format"] = RptUInt(stat.m_emFormat);
-  obj["vid_width"] = RptUInt(stat.m_dwVidWidth);
-  obj["vid_height"] = RptUInt(stat.m_dwVidHeight);
-  obj["res"] = RptUInt(stat.m_emRes);
-  obj["dec_start"] = RptInt(stat.m_nDecStart);
-  obj["hw_dec_status"] = RptInt(stat.m_nHwDecStatus);
-}
 
 bool BuildConfInfoJson(uint32_t event, const TAgtConfInfo& rec, std::string& out) {
   Json::Value root = NmsMessage(event);

@@ -10,9 +10,7 @@
 
 namespace {
 
-
-}  // namespace
-
+// The four network option flags.
 void FillNetworkCfgJson(const TAgtNetworkCfg& cfg, Json::Value& obj) {
   obj["pkt_loss_resend"] = NmsFlag(cfg.m_bPktLossResend);
   obj["audio_first"] = NmsFlag(cfg.m_bAudioFirst);
@@ -20,6 +18,7 @@ void FillNetworkCfgJson(const TAgtNetworkCfg& cfg, Json::Value& obj) {
   obj["decode_payload_auto"] = NmsFlag(cfg.m_bDecodePayloadAuto);
 }
 
+// One camera or microphone.
 void FillDeviceJson(const TAgtDevice& device, Json::Value& obj) {
   obj["id"] = NmsFieldText(device.m_achId);
   obj["name"] = NmsFieldText(device.m_achName);
@@ -29,6 +28,8 @@ void FillDeviceJson(const TAgtDevice& device, Json::Value& obj) {
   obj["version_eqp"] = NmsFieldText(device.m_achVersionEqp);
   obj["status"] = Json::Int(device.m_nStatus);
 }
+
+}  // namespace
 
 void FillDeviceListJson(const TAgtDeviceList& list, Json::Value& array) {
   array = Json::Value(Json::arrayValue);
@@ -90,10 +91,15 @@ bool BuildSrvTypeListJson(uint32_t event, const TAgtSrvTypeList& rec, std::strin
   return true;
 }
 
+namespace {
+
+// One {"type", "ip"} object.
 void FillSrvStateJson(const TAgtSrvState& state, Json::Value& obj) {
   obj["type"] = NmsFieldText(state.m_achSrvType);
   obj["ip"] = NmsFieldText(state.m_achIp);
 }
+
+}  // namespace
 
 bool BuildSrvStateListJson(uint32_t event, const TAgtSrvStateList& rec, std::string& out) {
   Json::Value root = NmsMessage(event);
@@ -268,12 +274,17 @@ bool ParseSrvTypeListJson(std::string_view text, uint32_t& event, TAgtSrvTypeLis
   return true;
 }
 
+namespace {
+
+// "type" and "ip" strings of obj into state; false (state untouched) otherwise.
 bool ReadSrvStateJson(const Json::Value& obj, TAgtSrvState& state) {
   if (!NmsHasString(obj, "type") || !NmsHasString(obj, "ip")) return false;
   (void)NmsReadString(obj, "type", state.m_achSrvType);
   (void)NmsReadString(obj, "ip", state.m_achIp);
   return true;
 }
+
+}  // namespace
 
 bool ParseSrvStateListJson(std::string_view text, uint32_t& event, TAgtSrvStateList& rec) {
   Json::Value root;

@@ -17,26 +17,6 @@
 
 #include "nms/agt_report_records.h"
 
-namespace Json {
-class Value;
-}
-
-// ---- channel entries: one object each ----
-
-// "id", "audio_up_bitrate", "format"; "enc_start" (integer).
-void FillAudSendStatJson(const TAgtAudSendStat& stat, Json::Value& obj);
-// "id", "audio_pkts_lose", "audio_pkts_loserate", "audio_down_bitrate",
-// "format"; "dec_start" (integer).
-void FillAudRecvStatJson(const TAgtAudRecvStat& stat, Json::Value& obj);
-// "id", "framerate", "video_up_bitrate", "format", "vid_width",
-// "vid_height", "res"; "video_resource_exist", "enc_start",
-// "hw_enc_status" (integers).
-void FillVidSendStatJson(const TAgtVidSendStat& stat, Json::Value& obj);
-// "id", "framerate", "video_pkts_lose", "video_pkts_loserate",
-// "video_down_bitrate", "format", "vid_width", "vid_height", "res";
-// "dec_start", "hw_dec_status" (integers).
-void FillVidRecvStatJson(const TAgtVidRecvStat& stat, Json::Value& obj);
-
 // ---- reports ----
 
 // "EV_CONF_INFO": "mt_state" and the "conf_info" object (numbers, mute

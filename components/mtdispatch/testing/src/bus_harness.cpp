@@ -192,8 +192,7 @@ struct FakeState {
   std::string name;
   uint16_t appId = 0;
   Inbox inbox;
-  mutable std::mutex mu;  // rawEvents, rawMessages
-  std::vector<uint16_t> rawEvents;
+  mutable std::mutex mu;  // rawMessages
   std::vector<RawReceived> rawMessages;
 };
 
@@ -211,7 +210,6 @@ class CFakeIns : public CInstance {
       st->inbox.Push(std::move(r));
     } else if (msg->type != ZUR_MSGTYPE_TIMERACK) {
       std::lock_guard<std::mutex> lock(st->mu);
-      st->rawEvents.push_back(msg->event);
       RawReceived r;
       r.event = msg->event;
       r.srcId = msg->srcid;
@@ -295,7 +293,6 @@ void FakePeer::ExpectNothingElse() { state_->inbox.ExpectNothingElse(); }
 void FakePeer::Clear() {
   state_->inbox.Clear();
   std::lock_guard<std::mutex> lock(state_->mu);
-  state_->rawEvents.clear();
   state_->rawMessages.clear();
 }
 
@@ -303,8 +300,9 @@ size_t FakePeer::Pending() const { return state_->inbox.Pending(); }
 std::vector<std::string> FakePeer::PendingNames() const { return state_->inbox.PendingNames(); }
 
 std::vector<uint16_t> FakePeer::RawEvents() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
-  return state_->rawEvents;
+  std::vector<uint16_t> events;
+  for (const RawReceived& r : RawMessages()) events.push_back(r.event);
+  return events;
 }
 
 std::vector<RawReceived> FakePeer::RawMessages() const {

@@ -253,6 +253,27 @@ class PeerProcess {
     }
   }
 
+  // Command, recording a test failure named after `who` ("fake NMS") unless
+  // the peer answered "OK"; an "ERR" answer fails the test only with failOnErr.
+  bool CommandChecked(const std::string& who, const std::string& line, std::vector<std::string>* lines,
+                      std::chrono::milliseconds within, bool failOnErr = true) {
+    const CommandAnswer answer = Command(line, lines, within);
+    switch (answer.kind) {
+      case CommandAnswer::kOk:
+        return true;
+      case CommandAnswer::kErr:
+        if (failOnErr) ADD_FAILURE() << who << ": " << answer.err << " (command " << line.substr(0, 80) << ")";
+        return false;
+      case CommandAnswer::kNotSent:
+        ADD_FAILURE() << who << ": cannot send the command " << line.substr(0, 80);
+        return false;
+      case CommandAnswer::kNoAnswer:
+        ADD_FAILURE() << who << ": no answer to " << line.substr(0, 80);
+        return false;
+    }
+    return false;
+  }
+
   // Closes the peer's stdin (a peer that reads it to its end then exits).
   void CloseInput() {
     if (in_ >= 0) ::close(in_);

@@ -104,9 +104,7 @@ class FakeNms {
   // a free port); false (and the test failed) when it does not come up.
   bool Start(const std::string& host = "127.0.0.1", uint16_t tcpPort = 0);
   void Stop();
-  static std::string ScriptPath();
 
-  const std::string& Host() const { return host_; }
   uint16_t TcpPort() const { return tcpPort_; }
   uint16_t HttpPort() const { return httpPort_; }
   // What the fake wrote on stdout and stderr so far (its log among it).
@@ -159,6 +157,7 @@ class FakeNms {
   static std::string Frame(const std::string& text);
 
  private:
+  static std::string ScriptPath();
   // Sends one control line; true on "OK" (output lines collected), false
   // with a test failure on "ERR" (unless quietErr), or no answer.
   bool Command(const std::string& line, std::vector<std::string>* lines = nullptr,
@@ -173,7 +172,6 @@ class FakeNms {
 
   std::unique_ptr<zurtest::PeerProcess> peer_;
   std::mutex commandMutex_;
-  std::string host_;
   uint16_t tcpPort_ = 0;
   uint16_t httpPort_ = 0;
   std::map<std::string, size_t> nextFrame_;  // per "eventid": the next occurrence WaitFrame hands out
