@@ -23,6 +23,7 @@
 
 #include "httpstack/httpstack.h"
 #include "nmstest/fake_nms.h"
+#include "zurtest/loopback.h"
 #include "zurtest/peer_process.h"
 #include "zurtest/temp_dir.h"
 
@@ -32,25 +33,12 @@ namespace {
 class NmsTestClient {
  public:
   NmsTestClient(const std::string& host, uint16_t port) {
-    const bool v6 = host.find(':') != std::string::npos;
-    fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage a{};
+    socklen_t len = 0;
+    (void)zurtest::LoopbackAddress(host.c_str(), port, a, len);
+    fd_ = ::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval limit{5, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_storage a{};
-    socklen_t len;
-    if (v6) {
-      auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
-      a6->sin6_family = AF_INET6;
-      a6->sin6_port = htons(port);
-      ::inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr);
-      len = sizeof *a6;
-    } else {
-      auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
-      a4->sin_family = AF_INET;
-      a4->sin_port = htons(port);
-      ::inet_pton(AF_INET, host.c_str(), &a4->sin_addr);
-      len = sizeof *a4;
-    }
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), len) == 0;
   }
   ~NmsTestClient() { ::close(fd_); }

@@ -111,47 +111,22 @@ void TcpRecordDataMarked(uint32_t sock, uint32_t session, uint8_t* data, int32_t
 // A listener on a loopback address (IPv4 or IPv6) at a port the kernel picks.
 class TcpTestListener {
  public:
-  explicit TcpTestListener(int family = AF_INET) {
-    fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_storage a{};
-    socklen_t len;
-    if (family == AF_INET6) {
-      auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
-      a6->sin6_family = AF_INET6;
-      a6->sin6_addr = in6addr_loopback;
-      len = sizeof *a6;
-    } else {
-      auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
-      a4->sin_family = AF_INET;
-      a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      len = sizeof *a4;
-    }
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd_, 64) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-      port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port
-                                       : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
-    }
-  }
-  ~TcpTestListener() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TcpTestListener(const TcpTestListener&) = delete;
-  TcpTestListener& operator=(const TcpTestListener&) = delete;
+  explicit TcpTestListener(int family = AF_INET)
+      : held_(zurtest::PortUse::kListening, 0, 64, family == AF_INET6 ? "::1" : "127.0.0.1") {}
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return held_.port(); }
   // The next connection (its reads bounded), -1 when none came in time.
   int Accept() const {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{held_.fd(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kTcpTestWait).count())) != 1) return -1;
-    const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int c = ::accept4(held_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     timeval limit{5, 0};
     if (c >= 0) ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     return c;
   }
 
  private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
+  zurtest::HeldPort held_;
 };
 
 // The peer's end of a connection, closed with the object.
@@ -286,14 +261,9 @@ TEST_F(TcpSocketTest, FailedConnectGivesZeroAndLeavesTheListUnchanged) {
   zurtest::HeldPort refusing(zurtest::PortUse::kBoundOnly);
   ASSERT_NE(refusing.port(), 0);
   // An IPv6 port bound only, so that connects to it are refused.
-  const int bound6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in6 a6{};
-  a6.sin6_family = AF_INET6;
-  a6.sin6_addr = in6addr_loopback;
-  socklen_t len6 = sizeof a6;
-  ASSERT_EQ(::bind(bound6, reinterpret_cast<sockaddr*>(&a6), sizeof a6), 0);
-  ASSERT_EQ(::getsockname(bound6, reinterpret_cast<sockaddr*>(&a6), &len6), 0);
-  const uint16_t refusing6 = ntohs(a6.sin6_port);
+  zurtest::HeldPort bound6(zurtest::PortUse::kBoundOnly, 0, 1, "::1");
+  const uint16_t refusing6 = bound6.port();
+  ASSERT_NE(refusing6, 0);
 
   struct Row {
     const char* name;
@@ -313,7 +283,7 @@ TEST_F(TcpSocketTest, FailedConnectGivesZeroAndLeavesTheListUnchanged) {
     EXPECT_EQ(TcpNodeCount(), 1u);
     EXPECT_TRUE(TcpNodeListed(listed));
   }
-  ::close(bound6);
+  bound6.Release();
   // The listed socket still works.
   ASSERT_TRUE(kept.Send("still"));
   EXPECT_TRUE(TcpLog().WaitBytes(listed, "still"));

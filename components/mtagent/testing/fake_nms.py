@@ -562,24 +562,13 @@ class Fake:
         stop.set()
 
 
-def listen(host, port=0):
-    """A listening TCP socket on host (IPv4 or IPv6) at port (0: a free one)."""
-    family = socket.AF_INET6 if ":" in host else socket.AF_INET
-    sock = socket.socket(family, socket.SOCK_STREAM)
-    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind((host, port))
-    sock.listen(128)
-    sock.setblocking(False)
-    return sock
-
-
 async def serve(args):
     from aiohttp import web
 
     stop = fakepeer._stop_event()
     fake = Fake()
-    link = listen(args.host, args.port)
-    http = listen(args.host)
+    link = fakepeer.listen(args)
+    http = fakepeer.listen(args, port=0)
     server = await asyncio.start_server(fake.serve_conn, sock=link)
     app = web.Application(client_max_size=64 << 20)
     app.router.add_route("*", "/{tail:.*}", fake.on_http)

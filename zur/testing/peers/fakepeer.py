@@ -49,11 +49,13 @@ def server_tls_context(args):
     return context
 
 
-def listen(args):
-    """A listening TCP socket on --host/--port."""
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+def listen(args, port=None):
+    """A listening TCP socket on --host (IPv4, or IPv6 for a host with ":")
+    at --port, or at port when given (0: a free one)."""
+    family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
+    sock = socket.socket(family, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind((args.host, args.port))
+    sock.bind((args.host, args.port if port is None else port))
     sock.listen(128)
     sock.setblocking(False)
     return sock

@@ -1,8 +1,8 @@
 #pragma once
-// Loopback sockets for tests: a port held by another socket (listening, or
-// bound only so that connects are refused), a listener that never answers a
-// new connect (its queue full), and a raw TCP client of a server on
-// 127.0.0.1.
+// Loopback sockets for tests: the address of a loopback text, a port held
+// by another socket (listening, or bound only so that connects are refused;
+// IPv4 or IPv6), a listener that never answers a new connect (its queue
+// full), and a raw TCP client of a server on 127.0.0.1.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,7 +22,31 @@ namespace zurtest {
 // refuse them (bound only: every connect gets a reset at once).
 enum class PortUse { kListening, kBoundOnly };
 
-// A socket on `host` (a dotted IPv4 loopback address, 127.0.0.1 unless
+// The socket address of `host` (a dotted IPv4 address, or an IPv6 one such
+// as "::1") at `port`, and its length; false for any other text.
+inline bool LoopbackAddress(const char* host, uint16_t port, sockaddr_storage& a, socklen_t& len) {
+  a = sockaddr_storage{};
+  auto* a6 = reinterpret_cast<sockaddr_in6*>(&a);
+  if (::inet_pton(AF_INET6, host, &a6->sin6_addr) == 1) {
+    a6->sin6_family = AF_INET6;
+    a6->sin6_port = htons(port);
+    len = sizeof *a6;
+    return true;
+  }
+  auto* a4 = reinterpret_cast<sockaddr_in*>(&a);
+  a4->sin_family = AF_INET;
+  a4->sin_port = htons(port);
+  len = sizeof *a4;
+  return ::inet_pton(AF_INET, host, &a4->sin_addr) == 1;
+}
+
+// The port of a socket address LoopbackAddress made (or getsockname filled).
+inline uint16_t LoopbackPortOf(const sockaddr_storage& a) {
+  return ntohs(a.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&a)->sin6_port
+                                       : reinterpret_cast<const sockaddr_in*>(&a)->sin_port);
+}
+
+// A socket on `host` (a loopback address, IPv4 or IPv6, 127.0.0.1 unless
 // given) at `port` (0: a port the kernel chooses), so that the port is taken
 // while the object lives. port() is 0 when that failed (a given port another
 // socket holds, a host not of this machine). A given port held bound only is
@@ -32,20 +56,18 @@ class HeldPort {
  public:
   explicit HeldPort(PortUse use = PortUse::kListening, uint16_t port = 0, int backlog = 1,
                     const char* host = "127.0.0.1") {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage a{};
+    socklen_t len = 0;
+    if (!LoopbackAddress(host, port, a, len)) return;
+    fd_ = ::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ >= 0 && port != 0 && use == PortUse::kBoundOnly) {
       const int on = 1;
       ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    socklen_t len = sizeof a;
-    if (fd_ >= 0 && ::inet_pton(AF_INET, host, &a.sin_addr) == 1 &&
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) == 0 &&
         (use == PortUse::kBoundOnly || ::listen(fd_, backlog) == 0) &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-      port_ = ntohs(a.sin_port);
+      port_ = LoopbackPortOf(a);
     }
   }
   ~HeldPort() { Release(); }
