@@ -15,13 +15,8 @@
 namespace {
 
 using adptest::Posted;
-
-template <class T>
-std::vector<uint8_t> CmdBytes(const T& v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  return {p, p + sizeof(T)};
-}
-std::vector<uint8_t> CmdText(const char* s) { return {s, s + std::strlen(s)}; }
+using adptest::RecordBytes;
+using adptest::TextBytes;
 
 struct AdpCmdRow {
   const char* name;
@@ -49,21 +44,21 @@ TAgtBandwidth CmdBandwidth() {
 std::vector<AdpCmdRow> AdpCmdRows() {
   const uint32_t pfm[3] = {50, 75, 85};
   return {
-      {"VerTwoPostsZero", "mtagentadprptver 2", {Posted::Self(EV_VERSION_MSG, CmdBytes(uint32_t{0}))}},
-      {"VerOnePostsOne", "mtagentadprptver 1", {Posted::Self(EV_VERSION_MSG, CmdBytes(uint32_t{1}))}},
-      {"StartCapOther", "mtagentadpstartcap 7", {Posted::Agent(EV_PACKETCAPTURE_START_REQ, CmdText("E1"))}},
-      {"StartCapOne", "mtagentadpstartcap 1", {Posted::Agent(EV_PACKETCAPTURE_START_REQ, CmdText("eth1"))}},
-      {"StartCapZero", "mtagentadpstartcap 0", {Posted::Agent(EV_PACKETCAPTURE_START_REQ, CmdText("eth0"))}},
+      {"VerTwoPostsZero", "mtagentadprptver 2", {Posted::Self(EV_VERSION_MSG, RecordBytes(uint32_t{0}))}},
+      {"VerOnePostsOne", "mtagentadprptver 1", {Posted::Self(EV_VERSION_MSG, RecordBytes(uint32_t{1}))}},
+      {"StartCapOther", "mtagentadpstartcap 7", {Posted::Agent(EV_PACKETCAPTURE_START_REQ, TextBytes("E1"))}},
+      {"StartCapOne", "mtagentadpstartcap 1", {Posted::Agent(EV_PACKETCAPTURE_START_REQ, TextBytes("eth1"))}},
+      {"StartCapZero", "mtagentadpstartcap 0", {Posted::Agent(EV_PACKETCAPTURE_START_REQ, TextBytes("eth0"))}},
       {"RegPostsNothing", "mtagentadpreg", {}},
       {"HelpPostsNothing", "mtagentadphelp", {}},
       {"Logout", "mtagentadplogout", {Posted::Self(EV_LOGOUT_REQ)}},
-      {"Alarm", "mtagentadprptalarm 1001 1", {Posted::Self(EV_ALARM_MSG, CmdBytes(CmdAlarm(1001, 1)))}},
-      {"PfmInfo", "mtagentadprptpfminfo", {Posted::Self(EV_PFMINFO_MSG, CmdBytes(pfm))}},
-      {"Bandwidth", "mtagentadpbw", {Posted::Self(EV_BANDWIDTH_MSG, CmdBytes(CmdBandwidth()))}},
+      {"Alarm", "mtagentadprptalarm 1001 1", {Posted::Self(EV_ALARM_MSG, RecordBytes(CmdAlarm(1001, 1)))}},
+      {"PfmInfo", "mtagentadprptpfminfo", {Posted::Self(EV_PFMINFO_MSG, RecordBytes(pfm))}},
+      {"Bandwidth", "mtagentadpbw", {Posted::Self(EV_BANDWIDTH_MSG, RecordBytes(CmdBandwidth()))}},
       {"ExportLog", "mtagentadpexportlog", {Posted::Agent(EV_GETLOG_REQ)}},
       {"GetLog", "mtagentadpgetlog", {Posted::Agent(EV_GETLOG_REQ)}},
       {"StopCap", "mtagentadpstopcap", {Posted::Agent(EV_PACKETCAPTURE_STOP_REQ)}},
-      {"PerfRequest", "mtagentadprptdev", {Posted::Agent(EV_PFMINFO_REQ, CmdText("dev"))}},
+      {"PerfRequest", "mtagentadprptdev", {Posted::Agent(EV_PFMINFO_REQ, TextBytes("dev"))}},
   };
 }
 

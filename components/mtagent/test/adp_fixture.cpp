@@ -5,24 +5,16 @@
 #include <log4cplus/consoleappender.h>
 #include <log4cplus/logger.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
 
+#include "adp/agentadp.h"
 #include "adp/agentadp_ins.h"
 #include "mtlogtest/debug_log_capture.h"
 
 namespace adptest {
-
-std::string Frame(const std::string& text) {
-  const uint32_t n = static_cast<uint32_t>(text.size());
-  std::string out;
-  out.push_back(static_cast<char>(n >> 24));
-  out.push_back(static_cast<char>(n >> 16));
-  out.push_back(static_cast<char>(n >> 8));
-  out.push_back(static_cast<char>(n));
-  return out + text;
-}
 
 void PrintTo(const Posted& p, std::ostream* os) {
   *os << (p.toSelf ? "adapter " : "agent ") << p.event << " [" << p.content.size() << "]";
@@ -31,16 +23,10 @@ void PrintTo(const Posted& p, std::ostream* os) {
   }
 }
 
-namespace {
-mtbustest::BusHarnessOptions NoBus() {
-  mtbustest::BusHarnessOptions o;
-  o.startDispatch = false;
-  return o;
-}
-}  // namespace
-
 PostSinks::PostSinks()
-    : bus_(NoBus()), self_(bus_.Fake(kMtAgentAdpApp)), agent_(bus_.Fake(kMtAgentApp)) {}
+    : bus_(mtbustest::BusHarnessOptions{.startDispatch = false}),
+      self_(bus_.Fake(kMtAgentAdpApp)),
+      agent_(bus_.Fake(kMtAgentApp)) {}
 
 PostSinks::~PostSinks() = default;
 
@@ -96,8 +82,69 @@ std::vector<uint8_t> RegReq(const std::string& host, uint16_t port, const char* 
   req.m_tNmsAddr.m_dwNmsPort = port;
   std::snprintf(req.m_tDevRegInfo.m_achDevId, sizeof(req.m_tDevRegInfo.m_achDevId), "%s", devid);
   std::snprintf(req.m_tDevRegInfo.m_achDevType, sizeof(req.m_tDevRegInfo.m_achDevType), "%s", "SKY");
-  const auto* p = reinterpret_cast<const uint8_t*>(&req);
-  return {p, p + sizeof(req)};
+  return RecordBytes(req);
+}
+
+AdpOnTheBus::AdpOnTheBus() = default;
+
+AdpOnTheBus::~AdpOnTheBus() = default;
+
+void AdpOnTheBus::StartAdapter(const mtbustest::BusHarnessOptions& options) {
+  bus_ = std::make_unique<mtbustest::BusHarness>(options);
+  agent_ = bus_->Fake(kMtAgentApp);
+  bus_->Start("agentadp", [] { return AgentAdpStart(); }, [] { return AgentAdpStop(); });
+}
+
+uint32_t AdpOnTheBus::State() const { return g_cAgentAdpApp.insarray[0].CurState(); }
+
+size_t AdpOnTheBus::AgentGot(uint16_t event) const {
+  size_t n = 0;
+  for (const auto& r : agent_.RawMessages()) n += r.event == event ? 1 : 0;
+  return n;
+}
+
+std::vector<uint8_t> AdpOnTheBus::AgentContent(uint16_t event) const {
+  for (const auto& r : agent_.RawMessages()) {
+    if (r.event == event) return r.content;
+  }
+  return {};
+}
+
+bool AdpOnTheBus::WaitAgent(uint16_t event, size_t n) {
+  return bus_->RunUntil([&] { return AgentGot(event) >= n; }, std::chrono::seconds(10));
+}
+
+bool AdpOnTheBus::WaitLog(const std::string& part, size_t n) {
+  return bus_->RunUntil([&] { return log_.Count(part) >= n; }, std::chrono::seconds(10));
+}
+
+void AdpOnTheBus::PostToAdp(uint16_t event, const std::vector<uint8_t>& content) {
+  ASSERT_EQ(agent_.PostRaw(kAgtAdpSelfIid, event, content.empty() ? nullptr : content.data(),
+                           static_cast<uint16_t>(content.size())),
+            0);
+  bus_->RunUntilIdle();
+}
+
+void AdpOnTheBus::Mark() {
+  PostToAdp(kMarkEvent);
+  EXPECT_TRUE(nms_.WaitFrame(kMark)) << "the marker did not reach the NMS";
+}
+
+std::vector<std::string> AdpOnTheBus::NmsIds() {
+  std::vector<std::string> ids;
+  for (const nmstest::NmsFrame& f : nms_.Frames()) ids.push_back(f.eventid);
+  return ids;
+}
+
+std::vector<std::string> AdpOnTheBus::NmsIdsAfterMark() {
+  Mark();
+  return NmsIds();
+}
+
+size_t AdpOnTheBus::NmsCount(const std::string& eventid) {
+  size_t n = 0;
+  for (const std::string& id : NmsIds()) n += id == eventid ? 1 : 0;
+  return n;
 }
 
 }  // namespace adptest

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +15,14 @@
 #include "adp_fixture.h"
 #include "mtbustest/bus_harness.h"
 #include "nms/nms_codec.h"
+#include "nmstest/fake_nms.h"
 
 namespace {
 
-using adptest::Frame;
 using adptest::Posted;
+using adptest::RecordBytes;
+using adptest::TextBytes;
+using nmstest::FakeNms;
 
 // ---- sending
 
@@ -50,7 +52,7 @@ TEST_P(AdpSendTest, WholeFrameOrNothing) {
   ::close(fds[1]);
   ASSERT_EQ(got.size(), row.wireBytes);
   if (row.wireBytes) {
-    EXPECT_EQ(got, Frame(text));
+    EXPECT_EQ(got, FakeNms::Frame(text));
   }
 }
 
@@ -90,17 +92,10 @@ const std::string kAck = Text("EV_REG_ACK");
 const std::string kHbAck = Text("EV_HEARTBEAT_ACK");
 std::string Padded(const std::string& text, size_t size) { return text.substr(0, text.size() - 1) + std::string(size - text.size(), ' ') + "}"; }
 
-std::vector<uint8_t> U32(uint32_t v) {
-  std::vector<uint8_t> out(4);
-  std::memcpy(out.data(), &v, 4);
-  return out;
-}
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
 std::vector<RxRow> RxRows() {
-  const std::string ack = Frame(kAck);
-  const std::string hb = Frame(kHbAck);
-  const std::string big = Frame(Padded(kAck, 20000));
+  const std::string ack = FakeNms::Frame(kAck);
+  const std::string hb = FakeNms::Frame(kHbAck);
+  const std::string big = FakeNms::Frame(Padded(kAck, 20000));
   return {
       {"TwoFramesInOneRead", {{kSockA, ack + hb}}, {Posted::Self(EV_REG_ACK), Posted::Self(EV_HEARTBEAT_ACK)}},
       {"SplitOverThreeReads",
@@ -109,20 +104,22 @@ std::vector<RxRow> RxRows() {
        {0, 0, 1}},
       {"LengthThenText", {{kSockA, ack.substr(0, 4)}, {kSockA, ack.substr(4)}}, {Posted::Self(EV_REG_ACK)}, {0, 1}},
       {"ZeroLengthTakenWhenMoreFollows",
-       {{kSockA, Frame("")}, {kSockA, ack}},
+       {{kSockA, FakeNms::Frame("")}, {kSockA, ack}},
        {Posted::Self(EV_REG_ACK)},
        {0, 1}},
       {"FramesStraddlingTheBuffer", {{kSockA, big + big + big + ack}},
        {Posted::Self(EV_REG_ACK), Posted::Self(EV_REG_ACK), Posted::Self(EV_REG_ACK), Posted::Self(EV_REG_ACK)}},
-      {"NotJsonDropped", {{kSockA, Frame("not json") + Frame("{\"eventid\":5}") + ack}}, {Posted::Self(EV_REG_ACK)}},
-      {"UnknownEventDropped", {{kSockA, Frame(Text("EV_SETHBTIME_CMD")) + ack}}, {Posted::Self(EV_REG_ACK)}},
+      {"NotJsonDropped",
+       {{kSockA, FakeNms::Frame("not json") + FakeNms::Frame("{\"eventid\":5}") + ack}},
+       {Posted::Self(EV_REG_ACK)}},
+      {"UnknownEventDropped", {{kSockA, FakeNms::Frame(Text("EV_SETHBTIME_CMD")) + ack}}, {Posted::Self(EV_REG_ACK)}},
       {"OversizedLengthEndsTheConnection",
        {{kSockA, std::string("\x00\x00\x80\x01", 4) + "abc"}, {kSockA, ack}, {kSockA, ""}},
-       {Posted::Self(EV_DISCONNECTED_IND, U32(kSockA))},
+       {Posted::Self(EV_DISCONNECTED_IND, RecordBytes(kSockA))},
        {1, 1, 1}},
       {"CloseResetsTheStream",
        {{kSockA, ack.substr(0, 10)}, {kSockA, ""}, {kSockA, ack}},
-       {Posted::Self(EV_DISCONNECTED_IND, U32(kSockA)), Posted::Self(EV_REG_ACK)}},
+       {Posted::Self(EV_DISCONNECTED_IND, RecordBytes(kSockA)), Posted::Self(EV_REG_ACK)}},
       {"OtherSocketResetsTheStream", {{kSockA, ack.substr(0, 10)}, {kSockB, ack}}, {Posted::Self(EV_REG_ACK)}},
       {"NewSessionOnTheSameSocketResetsTheStream",
        {{kSockA, ack.substr(0, 10), 7}, {kSockA, ack, 8}},
@@ -165,12 +162,6 @@ struct ParseRow {
   std::vector<Posted> posts;
 };
 
-template <class T>
-std::vector<uint8_t> RecordBytes(const T& rec) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&rec);
-  return {p, p + sizeof(T)};
-}
-
 template <class T, bool (*Parse)(std::string_view, T&)>
 std::vector<uint8_t> Parsed(const std::string& text) {
   T rec{};
@@ -195,8 +186,10 @@ std::vector<ParseRow> ParseRows() {
   return {
       {"RegAck", Text("EV_REG_ACK"), {Posted::Self(EV_REG_ACK)}},
       {"HeartbeatAck", Text("EV_HEARTBEAT_ACK"), {Posted::Self(EV_HEARTBEAT_ACK)}},
-      {"RegNack", R"({"eventid":"EV_REG_NACK","reasoncode":17})", {Posted::Self(EV_REG_NACK, U32(17))}},
-      {"PfmInfoReq", R"({"eventid":"EV_PFMINFO_REQ","devid":"dev-7"})", {Posted::Agent(EV_PFMINFO_REQ, Bytes("dev-7"))}},
+      {"RegNack", R"({"eventid":"EV_REG_NACK","reasoncode":17})",
+       {Posted::Self(EV_REG_NACK, RecordBytes(uint32_t{17}))}},
+      {"PfmInfoReq", R"({"eventid":"EV_PFMINFO_REQ","devid":"dev-7"})",
+       {Posted::Agent(EV_PFMINFO_REQ, TextBytes("dev-7"))}},
       {"GetLogReq", getlog, {Posted::Self(kAgtAdpEvUploadReq, RecordBytes(upload))}},
       {"VolumeReq", Text("EV_VOLUME_REQ"), {Posted::Agent(EV_VOLUME_REQ)}},
       {"VideoFormat", video,

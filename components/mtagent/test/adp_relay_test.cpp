@@ -28,56 +28,48 @@
 #include "nms/agt_records.h"
 #include "nms/agt_report_records.h"
 #include "nms/nms_events.h"
+#include "nms_test_util.h"
 #include "nmstest/fake_nms.h"
 #include "zur/clock.h"
 
 namespace {
 
-template <class T>
-std::vector<uint8_t> RelayBytes(const T& rec) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&rec);
-  return {p, p + sizeof rec};
-}
-
-std::vector<uint8_t> RelayChars(const std::string& text) { return {text.begin(), text.end()}; }
-
-template <size_t N>
-void RelayPut(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
-}
+using adptest::RecordBytes;
+using adptest::TextBytes;
+using nmstest::PutText;
 
 TAlarmInfo RelayAlarm(uint32_t code, int32_t status = 1) {
   TAlarmInfo a{};
   a.m_dwCodeId = code;
   a.m_nStatus = status;
-  RelayPut(a.m_achReportTime, "2024/03/05:14:07:09");
+  PutText(a.m_achReportTime, "2024/03/05:14:07:09");
   return a;
 }
 
 TAgtNetInfo RelayNetInfo(const std::string& ip) {
   TAgtNetInfo n{};
-  RelayPut(n.m_achIp, ip);
-  RelayPut(n.m_achDns, "10.0.0.53");
+  PutText(n.m_achIp, ip);
+  PutText(n.m_achDns, "10.0.0.53");
   return n;
 }
 
 TAgtSrvTypeList RelaySrvTypes(std::initializer_list<const char*> names) {
   TAgtSrvTypeList l{};
-  for (const char* name : names) RelayPut(l.m_aachSrvType[l.m_byCount++], name);
+  for (const char* name : names) PutText(l.m_aachSrvType[l.m_byCount++], name);
   return l;
 }
 
 TAgtSrvStateList RelaySrvStates() {
   TAgtSrvStateList l{};
-  RelayPut(l.m_atSrvState[0].m_achSrvType, "sip");
-  RelayPut(l.m_atSrvState[0].m_achIp, "10.0.0.5");
+  PutText(l.m_atSrvState[0].m_achSrvType, "sip");
+  PutText(l.m_atSrvState[0].m_achIp, "10.0.0.5");
   l.m_byCount = 1;
   return l;
 }
 
 TAgtConfInfo RelayConfInfo(const std::string& e164) {
   TAgtConfInfo c{};
-  RelayPut(c.m_achConfE164, e164);
+  PutText(c.m_achConfE164, e164);
   c.m_byMtState = 1;
   return c;
 }
@@ -90,21 +82,21 @@ TAgtPfmInfo RelayPfmInfo() {
 
 TAgtWebrtcStatis RelayWebrtc() {
   TAgtWebrtcStatis w{};
-  RelayPut(w.m_achDevId, "dev-w");
-  RelayPut(w.m_achStats, "[]");
+  PutText(w.m_achDevId, "dev-w");
+  PutText(w.m_achStats, "[]");
   return w;
 }
 
 TAgtCfgResult RelayCfgResult() {
   TAgtCfgResult r{};
-  RelayPut(r.m_achDevId, "dev-c");
+  PutText(r.m_achDevId, "dev-c");
   r.m_bResult = 1;
   return r;
 }
 
 TAgtDeviceList RelayCameras() {
   TAgtDeviceList l{};
-  RelayPut(l.m_atDevice[0].m_achId, "cam-1");
+  PutText(l.m_atDevice[0].m_achId, "cam-1");
   l.m_byCount = 1;
   return l;
 }
@@ -119,7 +111,7 @@ TAgtDeviceIdList RelayDeviceIds() {
 
 TAgtOperateInfo RelayOperate() {
   TAgtOperateInfo o{};
-  RelayPut(o.m_achOperate, "mute");
+  PutText(o.m_achOperate, "mute");
   return o;
 }
 
@@ -167,11 +159,6 @@ class RelayWire {
     }
     return out;
   }
-  std::vector<std::string> EventIds() {
-    std::vector<std::string> ids;
-    for (const Json::Value& f : Frames()) ids.push_back(f["eventid"].asString());
-    return ids;
-  }
 
  private:
   std::unique_ptr<CAgentAdpIns> ins_;
@@ -205,106 +192,106 @@ constexpr uint32_t kRelayReged = AGT_ADP_STATE_REGED;
 
 const RelayRuleRow kRelayRuleRows[] = {
     // held: stored while not registered (an error line), sent at once while registered
-    {"ServerTypesHeld", EV_SHOULD_CONNSRV_MSG, RelayBytes(RelaySrvTypes({"sip"})), kRelayConnected, nullptr, nullptr, nullptr,
+    {"ServerTypesHeld", EV_SHOULD_CONNSRV_MSG, RecordBytes(RelaySrvTypes({"sip"})), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnShouldConSrvCmd]1"},
-    {"ServerTypesSent", EV_SHOULD_CONNSRV_MSG, RelayBytes(RelaySrvTypes({"sip", "gk"})), kRelayReged, "EV_SHOULD_CONNSRV_MSG",
+    {"ServerTypesSent", EV_SHOULD_CONNSRV_MSG, RecordBytes(RelaySrvTypes({"sip", "gk"})), kRelayReged, "EV_SHOULD_CONNSRV_MSG",
      "conn_srv_type_info", R"(["sip","gk"])", nullptr},
-    {"ServerStatesHeld", EV_CONNSRV_CONN_MSG, RelayBytes(RelaySrvStates()), kRelayConnected, nullptr, nullptr, nullptr,
+    {"ServerStatesHeld", EV_CONNSRV_CONN_MSG, RecordBytes(RelaySrvStates()), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnConSrcConnCmd]1"},
-    {"ServerStatesSent", EV_CONNSRV_CONN_MSG, RelayBytes(RelaySrvStates()), kRelayReged, "EV_CONNSRV_CONN_MSG",
+    {"ServerStatesSent", EV_CONNSRV_CONN_MSG, RecordBytes(RelaySrvStates()), kRelayReged, "EV_CONNSRV_CONN_MSG",
      "conn_srv_state_info", R"([{"ip":"10.0.0.5","type":"sip"}])", nullptr},
-    {"AlarmHeld", EV_ALARM_MSG, RelayBytes(RelayAlarm(9)), kRelayConnected, nullptr, nullptr, nullptr, "[CAgentAdpIns::OnAlarmCmd]1"},
-    {"AlarmSent", EV_ALARM_MSG, RelayBytes(RelayAlarm(9, 0)), kRelayReged, "EV_ALARM_MSG", "alarm_info.code_id", "9", nullptr},
-    {"ConferenceHeld", EV_CONF_INFO, RelayBytes(RelayConfInfo("1234")), kRelayConnected, nullptr, nullptr, nullptr,
+    {"AlarmHeld", EV_ALARM_MSG, RecordBytes(RelayAlarm(9)), kRelayConnected, nullptr, nullptr, nullptr, "[CAgentAdpIns::OnAlarmCmd]1"},
+    {"AlarmSent", EV_ALARM_MSG, RecordBytes(RelayAlarm(9, 0)), kRelayReged, "EV_ALARM_MSG", "alarm_info.code_id", "9", nullptr},
+    {"ConferenceHeld", EV_CONF_INFO, RecordBytes(RelayConfInfo("1234")), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnConfInfoCmd]1"},
-    {"ConferenceSent", EV_CONF_INFO, RelayBytes(RelayConfInfo("1234")), kRelayReged, "EV_CONF_INFO", "conf_info.conf_e164",
+    {"ConferenceSent", EV_CONF_INFO, RecordBytes(RelayConfInfo("1234")), kRelayReged, "EV_CONF_INFO", "conf_info.conf_e164",
      R"("1234")", nullptr},
-    {"VersionHeld", EV_VERSION_MSG, RelayBytes(uint32_t{1}), kRelayConnected, nullptr, nullptr, nullptr,
+    {"VersionHeld", EV_VERSION_MSG, RecordBytes(uint32_t{1}), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnVersionCmd]1"},
-    {"VersionSent", EV_VERSION_MSG, RelayBytes(uint32_t{1}), kRelayReged, "EV_VERSION_MSG", "recommend", "1", nullptr},
-    {"NetInfoHeld", EV_NETINFO_MSG, RelayBytes(RelayNetInfo("10.1.1.1")), kRelayConnected, nullptr, nullptr, nullptr,
+    {"VersionSent", EV_VERSION_MSG, RecordBytes(uint32_t{1}), kRelayReged, "EV_VERSION_MSG", "recommend", "1", nullptr},
+    {"NetInfoHeld", EV_NETINFO_MSG, RecordBytes(RelayNetInfo("10.1.1.1")), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnNetInfoCmd]1"},
-    {"NetInfoSent", EV_NETINFO_MSG, RelayBytes(RelayNetInfo("10.1.1.1")), kRelayReged, "EV_NETINFO_MSG", "netinfo.ip",
+    {"NetInfoSent", EV_NETINFO_MSG, RecordBytes(RelayNetInfo("10.1.1.1")), kRelayReged, "EV_NETINFO_MSG", "netinfo.ip",
      R"("10.1.1.1")", nullptr},
     // registered: dropped while not registered
-    {"DisconnectedServersDropped", EV_CONNSRV_DESC_MSG, RelayBytes(RelaySrvTypes({"gk"})), kRelayConnected, nullptr, nullptr, nullptr,
+    {"DisconnectedServersDropped", EV_CONNSRV_DESC_MSG, RecordBytes(RelaySrvTypes({"gk"})), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnConSrvDescCmd]1"},
-    {"DisconnectedServersSent", EV_CONNSRV_DESC_MSG, RelayBytes(RelaySrvTypes({"gk"})), kRelayReged, "EV_CONNSRV_DESC_MSG",
+    {"DisconnectedServersSent", EV_CONNSRV_DESC_MSG, RecordBytes(RelaySrvTypes({"gk"})), kRelayReged, "EV_CONNSRV_DESC_MSG",
      "conn_srv_type_info", R"(["gk"])", nullptr},
-    {"PerformanceDropped", EV_PFMINFO_MSG, RelayBytes(RelayPfmInfo()), kRelayConnected, nullptr, nullptr, nullptr,
+    {"PerformanceDropped", EV_PFMINFO_MSG, RecordBytes(RelayPfmInfo()), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnPFMInfoCmd]1"},
-    {"PerformanceSent", EV_PFMINFO_MSG, RelayBytes(RelayPfmInfo()), kRelayReged, "EV_PFMINFO_MSG", "pfm_info.cpu_userate", "37",
+    {"PerformanceSent", EV_PFMINFO_MSG, RecordBytes(RelayPfmInfo()), kRelayReged, "EV_PFMINFO_MSG", "pfm_info.cpu_userate", "37",
      nullptr},
     {"PerformanceShortFormSent", EV_PFMINFO_MSG, {37, 0, 0, 0, 9, 9, 9, 9, 1, 0, 0, 0}, kRelayReged, "EV_PFMINFO_MSG",
      "pfm_info.cpu_userate", "0", nullptr},
-    {"CodecStatusDropped", EV_MT_CODEC_STATUS_MSG, RelayBytes(TAgtCodecStatus{}), kRelayConnected, nullptr, nullptr, nullptr,
+    {"CodecStatusDropped", EV_MT_CODEC_STATUS_MSG, RecordBytes(TAgtCodecStatus{}), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnCodecStatusCmd]1"},
-    {"ExceptionDropped", EV_EXCEPTION_FILE, RelayBytes(TAgtExceptionFile{}), kRelayConnected, nullptr, nullptr, nullptr,
+    {"ExceptionDropped", EV_EXCEPTION_FILE, RecordBytes(TAgtExceptionFile{}), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnExceptionFileCmd]1"},
-    {"ExceptionSent", EV_EXCEPTION_FILE, RelayBytes(TAgtExceptionFile{}), kRelayReged, "EV_EXCEPTION_FILE",
+    {"ExceptionSent", EV_EXCEPTION_FILE, RecordBytes(TAgtExceptionFile{}), kRelayReged, "EV_EXCEPTION_FILE",
      "execption_info.execption_file", R"("")", nullptr},
-    {"BandwidthDropped", EV_BANDWIDTH_MSG, RelayBytes(TAgtBandwidth{}), kRelayConnected, nullptr, nullptr, nullptr,
+    {"BandwidthDropped", EV_BANDWIDTH_MSG, RecordBytes(TAgtBandwidth{}), kRelayConnected, nullptr, nullptr, nullptr,
      "[CAgentAdpIns::OnBandwidthCmd]1"},
-    {"BandwidthSent", EV_BANDWIDTH_MSG, RelayBytes(TAgtBandwidth{800, 2, {}, 900, 3, {}}), kRelayReged, "EV_BANDWIDTH_MSG",
+    {"BandwidthSent", EV_BANDWIDTH_MSG, RecordBytes(TAgtBandwidth{800, 2, {}, 900, 3, {}}), kRelayReged, "EV_BANDWIDTH_MSG",
      "recv_bandwidth.bandwidth", "900", nullptr},
     // any: sent whenever a connection exists
-    {"PerformanceSecondForm", EV_PFMINFO_EX_MSG, RelayBytes(RelayPfmInfo()), kRelayConnected, "EV_PFMINFO_MSG",
+    {"PerformanceSecondForm", EV_PFMINFO_EX_MSG, RecordBytes(RelayPfmInfo()), kRelayConnected, "EV_PFMINFO_MSG",
      "pfm_info.cpu_userate", "37", nullptr},
-    {"LogRefused", EV_GETLOG_NACK, RelayBytes(uint32_t{4}), kRelayConnected, "EV_GETLOG_NACK", "reasoncode", "4", nullptr},
+    {"LogRefused", EV_GETLOG_NACK, RecordBytes(uint32_t{4}), kRelayConnected, "EV_GETLOG_NACK", "reasoncode", "4", nullptr},
     {"LogRefusedWithoutCode", EV_GETLOG_NACK, {}, kRelayConnected, "EV_GETLOG_NACK", "reasoncode", "0", nullptr},
     {"CaptureStarted", EV_PACKETCAPTURE_START_ACK, {}, kRelayConnected, "EV_PACKETCAPTURE_START_ACK", "eventid",
      R"("EV_PACKETCAPTURE_START_ACK")", nullptr},
-    {"CaptureStartRefused", EV_PACKETCAPTURE_START_NACK, RelayBytes(uint32_t{5}), kRelayConnected,
+    {"CaptureStartRefused", EV_PACKETCAPTURE_START_NACK, RecordBytes(uint32_t{5}), kRelayConnected,
      "EV_PACKETCAPTURE_START_NACK", "reasoncode", "5", nullptr},
-    {"CaptureStopRefused", EV_PACKETCAPTURE_STOP_NACK, RelayBytes(uint32_t{6}), kRelayConnected, "EV_PACKETCAPTURE_STOP_NACK",
+    {"CaptureStopRefused", EV_PACKETCAPTURE_STOP_NACK, RecordBytes(uint32_t{6}), kRelayConnected, "EV_PACKETCAPTURE_STOP_NACK",
      "reasoncode", "6", nullptr},
-    {"VolumeWhileConnected", EV_VOLUME_ACK, RelayBytes(TAgtVolume{40, 60}), kRelayConnected, "EV_VOLUME_ACK",
+    {"VolumeWhileConnected", EV_VOLUME_ACK, RecordBytes(TAgtVolume{40, 60}), kRelayConnected, "EV_VOLUME_ACK",
      "volume_info", R"({"input":40,"output":60})", nullptr},
-    {"Blunt", EV_BLUNT_INFO, RelayBytes(uint32_t{7}), kRelayConnected, "EV_BLUNT_INFO", "blunt_info.count", "7", nullptr},
-    {"AudioVideoStatus", EV_AUDIO_VIDEO_STATUS_ACK, RelayBytes(TAgtAudVidStatus{}), kRelayConnected,
+    {"Blunt", EV_BLUNT_INFO, RecordBytes(uint32_t{7}), kRelayConnected, "EV_BLUNT_INFO", "blunt_info.count", "7", nullptr},
+    {"AudioVideoStatus", EV_AUDIO_VIDEO_STATUS_ACK, RecordBytes(TAgtAudVidStatus{}), kRelayConnected,
      "EV_AUDIO_VIDEO_STATUS_ACK", "video_input_sign", "[]", nullptr},
-    {"StateSecret", EV_STATE_SECRET_INFO, RelayBytes(uint32_t{2}), kRelayConnected, "EV_STATE_SECRET_INFO", "state_secret", "2",
+    {"StateSecret", EV_STATE_SECRET_INFO, RecordBytes(uint32_t{2}), kRelayConnected, "EV_STATE_SECRET_INFO", "state_secret", "2",
      nullptr},
-    {"VideoFormat", EV_VIDEO_FORMAT_INFO, RelayChars("1080P"), kRelayConnected, "EV_VIDEO_FORMAT_INFO", "video_format",
+    {"VideoFormat", EV_VIDEO_FORMAT_INFO, TextBytes("1080P"), kRelayConnected, "EV_VIDEO_FORMAT_INFO", "video_format",
      R"("1080P")", nullptr},
-    {"VideoFormatCutTo32", EV_VIDEO_FORMAT_INFO, RelayChars(std::string(32, 'a') + "bcd"), kRelayConnected,
+    {"VideoFormatCutTo32", EV_VIDEO_FORMAT_INFO, TextBytes(std::string(32, 'a') + "bcd"), kRelayConnected,
      "EV_VIDEO_FORMAT_INFO", "video_format", R"("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")", nullptr},
-    {"NetworkOptions", EV_NETWORK_CONFIG_INFO, RelayBytes(TAgtNetworkCfg{1, 0, 5, 0}), kRelayConnected,
+    {"NetworkOptions", EV_NETWORK_CONFIG_INFO, RecordBytes(TAgtNetworkCfg{1, 0, 5, 0}), kRelayConnected,
      "EV_NETWORK_CONFIG_INFO", "network_config.fec", "1", nullptr},
-    {"VideoFormatResult", EV_CONFIG_1ST_VIDEO_FORMAT_NTF, RelayBytes(RelayCfgResult()), kRelayConnected,
+    {"VideoFormatResult", EV_CONFIG_1ST_VIDEO_FORMAT_NTF, RecordBytes(RelayCfgResult()), kRelayConnected,
      "EV_CONFIG_1ST_VIDEO_FORMAT_NTF", "devid", R"("dev-c")", nullptr},
-    {"RegAddrResult", EV_CONFIG_REG_ADDR_NTF, RelayBytes(RelayCfgResult()), kRelayConnected, "EV_CONFIG_REG_ADDR_NTF", "result", "1",
+    {"RegAddrResult", EV_CONFIG_REG_ADDR_NTF, RecordBytes(RelayCfgResult()), kRelayConnected, "EV_CONFIG_REG_ADDR_NTF", "result", "1",
      nullptr},
-    {"NetworkResult", EV_CONFIG_NETWORK_NTF, RelayBytes(RelayCfgResult()), kRelayConnected, "EV_CONFIG_NETWORK_NTF", "result", "1",
+    {"NetworkResult", EV_CONFIG_NETWORK_NTF, RecordBytes(RelayCfgResult()), kRelayConnected, "EV_CONFIG_NETWORK_NTF", "result", "1",
      nullptr},
-    {"WebrtcStatistics", EV_WEBRTC_STATIS, RelayBytes(RelayWebrtc()), kRelayConnected, "EV_WEBRTC_STATIS", "devid", R"("dev-w")",
+    {"WebrtcStatistics", EV_WEBRTC_STATIS, RecordBytes(RelayWebrtc()), kRelayConnected, "EV_WEBRTC_STATIS", "devid", R"("dev-w")",
      nullptr},
-    {"CamerasAdded", EV_CAMERAS_ADD, RelayBytes(RelayCameras()), kRelayConnected, "EV_CAMERAS_ADD", "cameras", "", nullptr},
-    {"CamerasUpdated", EV_CAMERAS_UPDATE, RelayBytes(RelayCameras()), kRelayConnected, "EV_CAMERAS_UPDATE", "cameras", "", nullptr},
-    {"CamerasDeleted", EV_CAMERAS_DEL, RelayBytes(RelayDeviceIds()), kRelayConnected, "EV_CAMERAS_DEL", "id.id", "[3,7]", nullptr},
-    {"MicrophonesUpdated", EV_MICROPHONES_UPDATE, RelayBytes(RelayCameras()), kRelayConnected, "EV_MICROPHONES_UPDATE",
+    {"CamerasAdded", EV_CAMERAS_ADD, RecordBytes(RelayCameras()), kRelayConnected, "EV_CAMERAS_ADD", "cameras", "", nullptr},
+    {"CamerasUpdated", EV_CAMERAS_UPDATE, RecordBytes(RelayCameras()), kRelayConnected, "EV_CAMERAS_UPDATE", "cameras", "", nullptr},
+    {"CamerasDeleted", EV_CAMERAS_DEL, RecordBytes(RelayDeviceIds()), kRelayConnected, "EV_CAMERAS_DEL", "id.id", "[3,7]", nullptr},
+    {"MicrophonesUpdated", EV_MICROPHONES_UPDATE, RecordBytes(RelayCameras()), kRelayConnected, "EV_MICROPHONES_UPDATE",
      "microphones", "", nullptr},
-    {"MicrophonesDeleted", EV_MICROPHONES_DEL, RelayBytes(RelayDeviceIds()), kRelayConnected, "EV_MICROPHONES_DEL", "id.id",
+    {"MicrophonesDeleted", EV_MICROPHONES_DEL, RecordBytes(RelayDeviceIds()), kRelayConnected, "EV_MICROPHONES_DEL", "id.id",
      "[3,7]", nullptr},
-    {"CollectedDataUnchanged", EV_COLLECT_DATA_MSG, RelayChars(R"({"eventid":"EV_MEDIA_DATA","v":[1,2]})"), kRelayConnected,
+    {"CollectedDataUnchanged", EV_COLLECT_DATA_MSG, TextBytes(R"({"eventid":"EV_MEDIA_DATA","v":[1,2]})"), kRelayConnected,
      "EV_MEDIA_DATA", "v", "[1,2]", nullptr},
-    {"CollectedDataWithItsNul", EV_COLLECT_DATA_MSG, RelayChars(std::string(R"({"eventid":"EV_MEDIA_DATA"})") + '\0'),
+    {"CollectedDataWithItsNul", EV_COLLECT_DATA_MSG, TextBytes(std::string(R"({"eventid":"EV_MEDIA_DATA"})") + '\0'),
      kRelayConnected, "EV_MEDIA_DATA", "eventid", R"("EV_MEDIA_DATA")", nullptr},
-    {"OperateInfo", EV_MT_OPERATE_INFO, RelayBytes(RelayOperate()), kRelayConnected, "EV_MT_OPERATE_INFO", "operate", R"("mute")",
+    {"OperateInfo", EV_MT_OPERATE_INFO, RecordBytes(RelayOperate()), kRelayConnected, "EV_MT_OPERATE_INFO", "operate", R"("mute")",
      nullptr},
     // the log upload's answers and the upload's outcome (posted by the HTTP callback)
     {"LogAckWithoutRecord", EV_GETLOG_ACK, {}, kRelayConnected, "EV_GETLOG_ACK", "url", R"("")", nullptr},
-    {"LogUploadDone", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_LOG_CMD, 1}), kRelayConnected,
+    {"LogUploadDone", kAgtAdpEvUploadResult, RecordBytes(TAgtAdpUploadResult{EV_UPLOAD_LOG_CMD, 1}), kRelayConnected,
      "EV_LOG_UPLOAD_PROGRESS_NTF", "progress", "100", nullptr},
-    {"CaptureUploadDone", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_PACKETCAPTURE_CMD, 1}),
+    {"CaptureUploadDone", kAgtAdpEvUploadResult, RecordBytes(TAgtAdpUploadResult{EV_UPLOAD_PACKETCAPTURE_CMD, 1}),
      kRelayConnected, "EV_PACKETCAPTURE_UPLOAD_PROGRESS_NTF", "progress", "100", nullptr},
-    {"UploadOfNoKnownEvent", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_REG_REQ, 1}), kRelayConnected,
+    {"UploadOfNoKnownEvent", kAgtAdpEvUploadResult, RecordBytes(TAgtAdpUploadResult{EV_REG_REQ, 1}), kRelayConnected,
      nullptr, nullptr, nullptr, nullptr},
-    {"UploadFailed", kAgtAdpEvUploadResult, RelayBytes(TAgtAdpUploadResult{EV_UPLOAD_LOG_CMD, 0}), kRelayConnected,
+    {"UploadFailed", kAgtAdpEvUploadResult, RecordBytes(TAgtAdpUploadResult{EV_UPLOAD_LOG_CMD, 0}), kRelayConnected,
      nullptr, nullptr, nullptr, nullptr},
     // accepted, nothing done
     {"CaptureUploadIgnored", EV_UPLOAD_PACKETCAPTURE_CMD, {}, kRelayReged, nullptr, nullptr, nullptr, nullptr},
-    {"MicrophonesAddedIgnored", EV_MICROPHONES_ADD, RelayBytes(RelayCameras()), kRelayReged, nullptr, nullptr, nullptr, nullptr},
+    {"MicrophonesAddedIgnored", EV_MICROPHONES_ADD, RecordBytes(RelayCameras()), kRelayReged, nullptr, nullptr, nullptr, nullptr},
 };
 
 class AdpRelayRuleTest : public ::testing::TestWithParam<RelayRuleRow> {};
@@ -355,14 +342,14 @@ TEST(AdpRelay, HeldReportsGoOutOnceInTheirOrderAtTheRegistration) {
   RelayWire wire;
   wire.SetState(kRelayConnected);
   // Arrival order differs from the flush order; a held kind keeps its latest record.
-  wire.Relay(EV_CONF_INFO, RelayBytes(RelayConfInfo("111")));
-  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) wire.Relay(EV_NETINFO_MSG, RelayBytes(RelayNetInfo(ip)));
-  for (uint32_t code = 1; code <= 5; ++code) wire.Relay(EV_ALARM_MSG, RelayBytes(RelayAlarm(code)));
-  wire.Relay(EV_VERSION_MSG, RelayBytes(uint32_t{0}));
-  wire.Relay(EV_CONNSRV_CONN_MSG, RelayBytes(RelaySrvStates()));
-  wire.Relay(EV_SHOULD_CONNSRV_MSG, RelayBytes(RelaySrvTypes({"old"})));
-  wire.Relay(EV_SHOULD_CONNSRV_MSG, RelayBytes(RelaySrvTypes({"sip", "gk"})));
-  wire.Relay(EV_CONF_INFO, RelayBytes(RelayConfInfo("222")));
+  wire.Relay(EV_CONF_INFO, RecordBytes(RelayConfInfo("111")));
+  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) wire.Relay(EV_NETINFO_MSG, RecordBytes(RelayNetInfo(ip)));
+  for (uint32_t code = 1; code <= 5; ++code) wire.Relay(EV_ALARM_MSG, RecordBytes(RelayAlarm(code)));
+  wire.Relay(EV_VERSION_MSG, RecordBytes(uint32_t{0}));
+  wire.Relay(EV_CONNSRV_CONN_MSG, RecordBytes(RelaySrvStates()));
+  wire.Relay(EV_SHOULD_CONNSRV_MSG, RecordBytes(RelaySrvTypes({"old"})));
+  wire.Relay(EV_SHOULD_CONNSRV_MSG, RecordBytes(RelaySrvTypes({"sip", "gk"})));
+  wire.Relay(EV_CONF_INFO, RecordBytes(RelayConfInfo("222")));
   EXPECT_TRUE(wire.Frames().empty());
 
   wire.SetState(kRelayReged);
@@ -384,7 +371,7 @@ TEST(AdpRelay, HeldReportsGoOutOnceInTheirOrderAtTheRegistration) {
   EXPECT_TRUE(wire.Ins().m_vecTAlarmInfo.empty());
   wire.Ins().SendHeldReports();
   EXPECT_TRUE(wire.Frames().empty());
-  wire.Relay(EV_ALARM_MSG, RelayBytes(RelayAlarm(6)));
+  wire.Relay(EV_ALARM_MSG, RecordBytes(RelayAlarm(6)));
   const std::vector<Json::Value> sixth = wire.Frames();
   ASSERT_EQ(sixth.size(), 1u);
   EXPECT_EQ(sixth[0]["alarm_info"]["code_id"].asUInt(), 6u);
@@ -403,7 +390,7 @@ TEST(AdpRelay, HeldAlarmsKeepTheNewest256) {
   adptest::AdpLog log;
   RelayWire wire;
   wire.SetState(kRelayConnected);
-  for (uint32_t code = 1; code <= 300; ++code) wire.Relay(EV_ALARM_MSG, RelayBytes(RelayAlarm(code)));
+  for (uint32_t code = 1; code <= 300; ++code) wire.Relay(EV_ALARM_MSG, RecordBytes(RelayAlarm(code)));
   EXPECT_EQ(wire.Ins().m_vecTAlarmInfo.size(), kAgtAdpMaxHeldAlarms);
   // Each drop is a warning naming the dropped alarm, oldest first.
   EXPECT_EQ(log.Count("oldest dropped"), 44u);
@@ -423,13 +410,13 @@ TEST(AdpRelay, HeldAlarmsKeepTheNewest256) {
 TEST(AdpRelay, CodecStatusCarriesTheRegisteredDevice) {
   RelayWire wire;
   wire.SetState(kRelayReged);
-  RelayPut(wire.Ins().m_tDevRegInfo.m_achDevId, std::string(64, 'i') + "beyond");
-  RelayPut(wire.Ins().m_tDevRegInfo.m_achDevType, "SKY");
+  PutText(wire.Ins().m_tDevRegInfo.m_achDevId, std::string(64, 'i') + "beyond");
+  PutText(wire.Ins().m_tDevRegInfo.m_achDevType, "SKY");
   TAgtCodecStatus status{};
-  RelayPut(status.m_achDevId, "agent-id");
-  RelayPut(status.m_achDevType, "agent-type");
+  PutText(status.m_achDevId, "agent-id");
+  PutText(status.m_achDevType, "agent-type");
   status.m_tAudEnc.m_byCount = 2;
-  wire.Relay(EV_MT_CODEC_STATUS_MSG, RelayBytes(status));
+  wire.Relay(EV_MT_CODEC_STATUS_MSG, RecordBytes(status));
   const std::vector<Json::Value> frames = wire.Frames();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0]["eventid"].asString(), "EV_MT_CODEC_STATUS_MSG");
@@ -468,60 +455,50 @@ TEST(AdpRelay, ReportsAreLostWithoutAConnection) {
   RelayWire wire;
   wire.SetState(kRelayReged);
   wire.Ins().m_hNMSNode = 0;
-  wire.Relay(EV_VOLUME_ACK, RelayBytes(TAgtVolume{1, 2}));
-  wire.Relay(EV_NETINFO_MSG, RelayBytes(RelayNetInfo("10.0.0.9")));  // registered: not held, lost with the send
+  wire.Relay(EV_VOLUME_ACK, RecordBytes(TAgtVolume{1, 2}));
+  wire.Relay(EV_NETINFO_MSG, RecordBytes(RelayNetInfo("10.0.0.9")));  // registered: not held, lost with the send
   EXPECT_EQ(wire.Ins().m_bNetInfoDropped, 0u);
   EXPECT_TRUE(wire.Frames().empty());
 }
 
 // ---- the registration on the bus harness, the fake NMS on loopback
 
-TEST(AdpRelayOnTheBus, RegistrationFlushesTheHeldReportsBeforeTheFirstHeartbeat) {
+class AdpRelayOnTheBus : public ::testing::Test, protected adptest::AdpOnTheBus {};
+
+TEST_F(AdpRelayOnTheBus, RegistrationFlushesTheHeldReportsBeforeTheFirstHeartbeat) {
   using namespace std::chrono_literals;
-  // The fake outlives the adapter; the capture ends while the platform runs.
-  nmstest::FakeNms nms;
-  ASSERT_TRUE(nms.Start());
-  mtbustest::BusHarness bus;
-  mtbustest::FakePeer agent = bus.Fake(kMtAgentApp);
-  adptest::AdpLog log;
-  bus.Start("agentadp", [] { return AgentAdpStart(); }, [] { return AgentAdpStop(); });
-  // The adapter's frames are on the wire once the bus is idle.
-  const auto post = [&](uint16_t event, const std::vector<uint8_t>& content) {
-    ASSERT_EQ(agent.PostRaw(kAgtAdpSelfIid, event, content.empty() ? nullptr : content.data(),
-                            static_cast<uint16_t>(content.size())),
-              0);
-    bus.RunUntilIdle();
-  };
+  ASSERT_TRUE(nms_.Start());
+  StartAdapter();
 
   // The NMS answers the registration late: the test sends its answer.
-  ASSERT_TRUE(nms.SetRegAnswer(nmstest::NmsRegAnswer::kSilent));
-  post(EV_REG_REQ, adptest::RegReq("127.0.0.1", nms.TcpPort()));
-  ASSERT_TRUE(nms.WaitFrame("EV_REG_REQ"));
-  ASSERT_EQ(g_cAgentAdpApp.insarray[0].CurState(), AGT_ADP_STATE_CONNECTED);
+  ASSERT_TRUE(nms_.SetRegAnswer(nmstest::NmsRegAnswer::kSilent));
+  PostToAdp(EV_REG_REQ, adptest::RegReq("127.0.0.1", nms_.TcpPort()));
+  ASSERT_TRUE(nms_.WaitFrame("EV_REG_REQ"));
+  ASSERT_EQ(State(), AGT_ADP_STATE_CONNECTED);
 
   // Connected, not registered.
-  post(EV_CONF_INFO, RelayBytes(RelayConfInfo("4321")));
-  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) post(EV_NETINFO_MSG, RelayBytes(RelayNetInfo(ip)));
-  for (uint32_t code = 101; code <= 105; ++code) post(EV_ALARM_MSG, RelayBytes(RelayAlarm(code)));
-  post(EV_PFMINFO_MSG, RelayBytes(RelayPfmInfo()));                 // dropped
-  post(EV_CONNSRV_DESC_MSG, RelayBytes(RelaySrvTypes({"gk"})));    // dropped, a warning
-  post(EV_UPLOAD_PACKETCAPTURE_CMD, {});                           // nothing
-  post(EV_MICROPHONES_ADD, RelayBytes(RelayCameras()));            // nothing
-  post(EV_VERSION_MSG, RelayBytes(uint32_t{1}));
-  post(EV_CONNSRV_CONN_MSG, RelayBytes(RelaySrvStates()));
-  post(EV_SHOULD_CONNSRV_MSG, RelayBytes(RelaySrvTypes({"sip"})));
-  post(EV_VOLUME_ACK, RelayBytes(TAgtVolume{3, 4}));               // sent at once
-  ASSERT_TRUE(nms.WaitFrame("EV_VOLUME_ACK"));
+  PostToAdp(EV_CONF_INFO, RecordBytes(RelayConfInfo("4321")));
+  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) PostToAdp(EV_NETINFO_MSG, RecordBytes(RelayNetInfo(ip)));
+  for (uint32_t code = 101; code <= 105; ++code) PostToAdp(EV_ALARM_MSG, RecordBytes(RelayAlarm(code)));
+  PostToAdp(EV_PFMINFO_MSG, RecordBytes(RelayPfmInfo()));               // dropped
+  PostToAdp(EV_CONNSRV_DESC_MSG, RecordBytes(RelaySrvTypes({"gk"})));  // dropped, a warning
+  PostToAdp(EV_UPLOAD_PACKETCAPTURE_CMD, {});                          // nothing
+  PostToAdp(EV_MICROPHONES_ADD, RecordBytes(RelayCameras()));          // nothing
+  PostToAdp(EV_VERSION_MSG, RecordBytes(uint32_t{1}));
+  PostToAdp(EV_CONNSRV_CONN_MSG, RecordBytes(RelaySrvStates()));
+  PostToAdp(EV_SHOULD_CONNSRV_MSG, RecordBytes(RelaySrvTypes({"sip"})));
+  PostToAdp(EV_VOLUME_ACK, RecordBytes(TAgtVolume{3, 4}));             // sent at once
+  ASSERT_TRUE(nms_.WaitFrame("EV_VOLUME_ACK"));
 
-  ASSERT_TRUE(nms.Send(R"({"eventid":"EV_REG_ACK"})"));
-  ASSERT_TRUE(bus.RunUntil([&] { return !agent.RawEvents().empty(); }, 10s));
-  EXPECT_EQ(agent.RawEvents(), std::vector<uint16_t>{EV_REG_ACK});
-  ASSERT_TRUE(nms.WaitFrame("EV_HEARTBEAT_REQ"));
-  post(EV_ALARM_MSG, RelayBytes(RelayAlarm(106)));  // registered: at once
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(nms.WaitFrame("EV_ALARM_MSG")) << i;
+  ASSERT_TRUE(nms_.Send(R"({"eventid":"EV_REG_ACK"})"));
+  ASSERT_TRUE(bus_->RunUntil([&] { return !agent_.RawEvents().empty(); }, 10s));
+  EXPECT_EQ(agent_.RawEvents(), std::vector<uint16_t>{EV_REG_ACK});
+  ASSERT_TRUE(nms_.WaitFrame("EV_HEARTBEAT_REQ"));
+  PostToAdp(EV_ALARM_MSG, RecordBytes(RelayAlarm(106)));  // registered: at once
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(nms_.WaitFrame("EV_ALARM_MSG")) << i;
 
   std::vector<Json::Value> frames;
-  for (const nmstest::NmsFrame& f : nms.Frames()) frames.push_back(f.json);
+  for (const nmstest::NmsFrame& f : nms_.Frames()) frames.push_back(f.json);
   std::vector<std::string> ids;
   for (const Json::Value& f : frames) ids.push_back(f["eventid"].asString());
   EXPECT_EQ(ids, (std::vector<std::string>{"EV_REG_REQ", "EV_VOLUME_ACK", "EV_SHOULD_CONNSRV_MSG",
@@ -534,10 +511,10 @@ TEST(AdpRelayOnTheBus, RegistrationFlushesTheHeldReportsBeforeTheFirstHeartbeat)
   EXPECT_EQ(frames[11]["conf_info"]["conf_e164"].asString(), "4321");
   EXPECT_EQ(frames[13]["alarm_info"]["code_id"].asUInt(), 106u);
 
-  EXPECT_EQ(log.Count("[CAgentAdpIns::OnPFMInfoCmd]1"), 1u);
-  EXPECT_EQ(log.Count("[CAgentAdpIns::OnConSrvDescCmd]1"), 1u);
-  EXPECT_EQ(log.Count("[CAgentAdpIns::OnDeviceRegAck] m_vecTAlarmInfo.size():5"), 1u);
-  EXPECT_EQ(log.Count("[CAgentAdpIns::OnAlarmCmd]dwCodeId = 106,bStatus = 1"), 1u);
+  EXPECT_EQ(log_.Count("[CAgentAdpIns::OnPFMInfoCmd]1"), 1u);
+  EXPECT_EQ(log_.Count("[CAgentAdpIns::OnConSrvDescCmd]1"), 1u);
+  EXPECT_EQ(log_.Count("[CAgentAdpIns::OnDeviceRegAck] m_vecTAlarmInfo.size():5"), 1u);
+  EXPECT_EQ(log_.Count("[CAgentAdpIns::OnAlarmCmd]dwCodeId = 106,bStatus = 1"), 1u);
 }
 
 }  // namespace

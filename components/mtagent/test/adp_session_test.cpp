@@ -1,13 +1,8 @@
 // The adapter's session as its own application on the bus harness (virtual
-// clock): a fake agent (108) posts the raw events the agent posts and reads
-// what the adapter posts back; the fake NMS on loopback answers, sends the
-// NMS's messages, breaks the framing and ends connections as told.
-//
-// What the adapter sends is on the wire once the bus is idle (its task
-// writes each frame whole); what the fake sends is seen once the adapter or
-// the agent got it (the receive task posts it). "Nothing was sent before"
-// is told by a marker: a report the adapter sends at once while it has a
-// connection; once the fake has it, every earlier frame has arrived.
+// clock, adptest::AdpOnTheBus): the fake agent posts the raw events the
+// agent posts and reads what the adapter posts back; the fake NMS on
+// loopback answers, sends the NMS's messages, breaks the framing and ends
+// connections as told.
 
 #include <gtest/gtest.h>
 
@@ -32,44 +27,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint16_t kSessMarkEvent = EV_PACKETCAPTURE_START_ACK;
-constexpr char kSessMark[] = "EV_PACKETCAPTURE_START_ACK";
+constexpr auto& kSessMark = adptest::AdpOnTheBus::kMark;
 
-std::vector<uint8_t> SessChars(const std::string& text) { return {text.begin(), text.end()}; }
-
-class AdpSessionTest : public ::testing::Test {
+class AdpSessionTest : public ::testing::Test, protected adptest::AdpOnTheBus {
  protected:
   void SetUp() override {
     ASSERT_TRUE(nms_.Start());
-    agent_ = bus_.Fake(kMtAgentApp);
-    bus_.Start("agentadp", [] { return AgentAdpStart(); }, [] { return AgentAdpStop(); });
+    StartAdapter();
   }
 
-  uint32_t State() const { return g_cAgentAdpApp.insarray[0].CurState(); }
-  size_t AgentGot(uint16_t event) const {
-    size_t n = 0;
-    for (const auto& r : agent_.RawMessages()) n += r.event == event ? 1 : 0;
-    return n;
-  }
-  std::vector<uint8_t> AgentContent(uint16_t event) const {
-    for (const auto& r : agent_.RawMessages()) {
-      if (r.event == event) return r.content;
-    }
-    return {};
-  }
-  // Work of the receive task is seen once it posts.
-  bool WaitAgent(uint16_t event, size_t n = 1) {
-    return bus_.RunUntil([&] { return AgentGot(event) >= n; }, 10s);
-  }
-  bool WaitLog(const std::string& part, size_t n = 1) {
-    return bus_.RunUntil([&] { return log_.Count(part) >= n; }, 10s);
-  }
-  void PostToAdp(uint16_t event, const std::vector<uint8_t>& content = {}) {
-    ASSERT_EQ(agent_.PostRaw(kAgtAdpSelfIid, event, content.empty() ? nullptr : content.data(),
-                             static_cast<uint16_t>(content.size())),
-              0);
-    bus_.RunUntilIdle();
-  }
   void RequestRegistration(uint16_t port) { PostToAdp(EV_REG_REQ, adptest::RegReq("127.0.0.1", port)); }
   void Register() {
     RequestRegistration(nms_.TcpPort());
@@ -78,27 +44,7 @@ class AdpSessionTest : public ::testing::Test {
     ASSERT_TRUE(nms_.WaitFrame("EV_HEARTBEAT_REQ"));
     ASSERT_EQ(State(), AGT_ADP_STATE_REGED);
   }
-  // The marker report, awaited at the fake.
-  void Mark() {
-    PostToAdp(kSessMarkEvent);
-    EXPECT_TRUE(nms_.WaitFrame(kSessMark)) << "the marker did not reach the NMS";
-  }
-  // The "eventid" of every frame the fake received, oldest first.
-  std::vector<std::string> NmsIds() {
-    std::vector<std::string> ids;
-    for (const nmstest::NmsFrame& f : nms_.Frames()) ids.push_back(f.eventid);
-    return ids;
-  }
-  std::vector<std::string> NmsIdsAfterMark() {
-    Mark();
-    return NmsIds();
-  }
-  size_t NmsCount(const std::string& eventid) {
-    size_t n = 0;
-    for (const std::string& id : NmsIds()) n += id == eventid ? 1 : 0;
-    return n;
-  }
-  void Advance(std::chrono::milliseconds d) { bus_.AdvanceBy(d); }
+  void Advance(std::chrono::milliseconds d) { bus_->AdvanceBy(d); }
   // The clock moves in steps of 100 ms and a timer fires at the step of its
   // due time or the one after: these move to a second before the end of a
   // span, and then past its end.
@@ -114,13 +60,6 @@ class AdpSessionTest : public ::testing::Test {
     AdvancePast();
     EXPECT_TRUE(WaitAgent(EV_REG_ACK, 2));
   }
-
-  // The fake outlives the adapter (whose stop closes the link); the capture
-  // ends while the platform still runs (its end flushes the log file).
-  nmstest::FakeNms nms_;
-  mtbustest::BusHarness bus_;
-  mtbustest::FakePeer agent_;
-  adptest::AdpLog log_;
 };
 
 TEST_F(AdpSessionTest, RegistrationThenFirstHeartbeat) {
@@ -311,7 +250,7 @@ TEST_F(AdpSessionTest, StaleBytesNeverSurviveAReconnect) {
   ASSERT_TRUE(WaitAgent(EV_REG_ACK, 2));
   ASSERT_TRUE(nms_.SendRequest("EV_PFMINFO_REQ"));
   ASSERT_TRUE(WaitAgent(EV_PFMINFO_REQ));
-  EXPECT_EQ(AgentContent(EV_PFMINFO_REQ), SessChars("dev-1"));
+  EXPECT_EQ(AgentContent(EV_PFMINFO_REQ), adptest::TextBytes("dev-1"));
   EXPECT_EQ(AgentGot(EV_VOLUME_REQ), 0u);
   EXPECT_EQ(log_.Errors(), "");
 }
@@ -340,7 +279,7 @@ TEST_F(AdpSessionTest, LogoutWhileRegisteredSendsLogoutBeforeTheClose) {
   ASSERT_TRUE(nms_.WaitEndedByPeer(1));
   EXPECT_EQ(NmsIds(), (std::vector<std::string>{"EV_REG_REQ", "EV_HEARTBEAT_REQ", "EV_LOGOUT_REQ"}));
   // The old connection's close is not a lost link of the next session.
-  bus_.RunUntilIdle();
+  bus_->RunUntilIdle();
   Advance(60000ms);
   EXPECT_EQ(AgentGot(EV_DISCONNECTED_IND), 0u);
   EXPECT_EQ(nms_.Connections(), 1u);
@@ -464,7 +403,7 @@ TEST_P(AdpFrameFaultTest, FaultsLeaveTheStreamInStep) {
   want.push_back(EV_CONFIG_REG_ADDR_CMD);
   EXPECT_EQ(agent_.RawEvents(), want);
   if (AgentGot(EV_PFMINFO_REQ) > 0) {
-    EXPECT_EQ(AgentContent(EV_PFMINFO_REQ), SessChars("dev-1"));
+    EXPECT_EQ(AgentContent(EV_PFMINFO_REQ), adptest::TextBytes("dev-1"));
   }
   EXPECT_EQ(log_.Count(kSessZeroWarning), row.zeroWarnings);
   EXPECT_EQ(log_.Count(kSessUnknownWarning), row.unknownWarnings);
@@ -493,7 +432,7 @@ TEST_F(AdpSessionTest, UploadRequestIsKeptAndTheAgentAsked) {
 
 TEST_F(AdpSessionTest, RestartRecreatesTheApplicationIdle) {
   Register();
-  EXPECT_EQ(bus_.Call([] { return RestartAgentAdp(); }), 1);
+  EXPECT_EQ(bus_->Call([] { return RestartAgentAdp(); }), 1);
   EXPECT_TRUE(nms_.WaitEndedByPeer(1));
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   EXPECT_EQ(g_cAgentAdpApp.insarray[0].m_hNMSNode, 0u);

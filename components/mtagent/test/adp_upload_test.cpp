@@ -49,19 +49,13 @@ std::string UploadStackText() {
   return g_uploadStackLog;
 }
 
-mtbustest::BusHarnessOptions UploadNoDispatch() {
-  mtbustest::BusHarnessOptions o;
-  o.startDispatch = false;
-  return o;
-}
-
 struct UploadEnvOptions {
   std::string host = "127.0.0.1";
   const char* portSetting = nullptr;  // MTSTACK_NMS_UPLOAD_PORT; null: the fake's HTTP port
 };
 
 // The fake NMS, the adapter registered with it, and the log package on disk.
-class UploadEnv {
+class UploadEnv : public adptest::AdpOnTheBus {
  public:
   explicit UploadEnv(const UploadEnvOptions& options = {}) {
     {
@@ -74,12 +68,9 @@ class UploadEnv {
              options.portSetting != nullptr ? options.portSetting : std::to_string(nms_.HttpPort()));
     std::ofstream(Dir() + "/mtlog.zip", std::ios::binary) << std::string(kUploadFileBytes, sizeof kUploadFileBytes - 1);
 
-    bus_ = std::make_unique<mtbustest::BusHarness>(UploadNoDispatch());
-    agent_ = bus_->Fake(kMtAgentApp);
-    bus_->Start("agentadp", [] { return AgentAdpStart(); }, [] { return AgentAdpStop(); });
-    const std::vector<uint8_t> reg = adptest::RegReq(options.host, nms_.TcpPort());
-    Post(EV_REG_REQ, reg.data(), reg.size());
-    ok_ = bus_->RunUntil([&] { return HasRaw(EV_REG_ACK); });
+    StartAdapter(mtbustest::BusHarnessOptions{.startDispatch = false});
+    PostToAdp(EV_REG_REQ, adptest::RegReq(options.host, nms_.TcpPort()));
+    ok_ = WaitAgent(EV_REG_ACK);
     EXPECT_TRUE(ok_) << "no registration";
   }
   ~UploadEnv() {
@@ -89,56 +80,24 @@ class UploadEnv {
   }
 
   bool ok() const { return ok_; }
-  nmstest::FakeNms& Nms() { return nms_; }
-  mtbustest::BusHarness& Bus() { return *bus_; }
-  adptest::AdpLog& Log() { return log_; }
   std::string Dir() const { return dir_.path(); }
 
-  // Posts an event as the agent does.
-  void Post(uint16_t event, const void* content = nullptr, size_t len = 0) {
-    ASSERT_EQ(agent_.PostRaw(kAgtAdpSelfIid, event, content, static_cast<uint16_t>(len)), 0);
-    bus_->RunUntilIdle();
-  }
-  bool HasRaw(uint16_t event) const {
-    for (uint16_t e : agent_.RawEvents()) {
-      if (e == event) return true;
-    }
-    return false;
-  }
   // The NMS asks for the log; true once the agent was told (29023).
   bool RequestLog(const std::string& overlay) {
     if (!nms_.SendRequest("EV_GETLOG_REQ", overlay)) return false;
-    return bus_->RunUntil([&] { return HasRaw(EV_GETLOG_REQ); });
+    return WaitAgent(EV_GETLOG_REQ);
   }
   // The agent's answer: the package mtlog.zip in the test's directory.
   void PackageReady() {
     TAgtLogFileInfo file{};
     std::snprintf(file.m_achFileName, sizeof file.m_achFileName, "%s", "mtlog.zip");
     std::snprintf(file.m_achDir, sizeof file.m_achDir, "%s/", Dir().c_str());
-    Post(EV_GETLOG_FILE_ACK, &file, sizeof file);
-  }
-  // Runs the bus until the adapter's log holds `part` (the HTTP callback and
-  // the adapter's task after it are done when it does).
-  bool WaitLog(const std::string& part) {
-    return bus_->RunUntil([&] { return log_.Count(part) > 0; });
-  }
-  // Frames after everything sent so far reached the fake: a marker report
-  // goes out last and is awaited.
-  std::vector<std::string> EventIdsAfterMarker() {
-    Post(EV_PACKETCAPTURE_START_ACK);
-    EXPECT_TRUE(nms_.WaitFrame("EV_PACKETCAPTURE_START_ACK").has_value());
-    std::vector<std::string> ids;
-    for (const nmstest::NmsFrame& f : nms_.Frames()) ids.push_back(f.eventid);
-    return ids;
+    PostToAdp(EV_GETLOG_FILE_ACK, adptest::RecordBytes(file));
   }
 
  private:
   zurtest::TempDir dir_{"adp_upload"};
-  nmstest::FakeNms nms_;
   zurtest::ScopedEnv env_;
-  adptest::AdpLog log_;
-  std::unique_ptr<mtbustest::BusHarness> bus_;
-  mtbustest::FakePeer agent_;
   bool ok_ = false;
 };
 
@@ -161,7 +120,7 @@ TEST_P(AdpUploadHostTest, UrlFileFormAndProgressReachTheNms) {
   EXPECT_EQ(ack->json["url"].asString(), "/upload/mtlog.zip");
   EXPECT_EQ(ack->json["devid"].asString(), "dev-1");
 
-  env.Post(EV_UPLOAD_LOG_CMD);
+  env.PostToAdp(EV_UPLOAD_LOG_CMD);
   const std::optional<nmstest::NmsUpload> upload = env.Nms().WaitUpload();
   ASSERT_TRUE(upload.has_value());
   EXPECT_EQ(upload->method, "POST");
@@ -258,7 +217,7 @@ TEST_P(AdpUploadRowTest, AnswersAndDirectories) {
   ASSERT_TRUE(ack.has_value());
   EXPECT_EQ(ack->json["url"].asString(), row.url);
 
-  env.Post(EV_UPLOAD_LOG_CMD);
+  env.PostToAdp(EV_UPLOAD_LOG_CMD);
   if (row.path != nullptr) {
     const std::optional<nmstest::NmsUpload> upload = env.Nms().WaitUpload();
     ASSERT_TRUE(upload.has_value());
@@ -274,7 +233,7 @@ TEST_P(AdpUploadRowTest, AnswersAndDirectories) {
   if (row.error != nullptr) {
     ASSERT_TRUE(env.WaitLog(row.error));
   }
-  const std::vector<std::string> ids = env.EventIdsAfterMarker();
+  const std::vector<std::string> ids = env.NmsIdsAfterMark();
   EXPECT_EQ(UploadHas(ids, "EV_LOG_UPLOAD_PROGRESS_NTF"), row.progress);
   EXPECT_EQ(env.Nms().Uploads().size(), row.path != nullptr ? 1u : 0u);
   if (row.error != nullptr) {
@@ -299,7 +258,7 @@ TEST(AdpUpload, UnusablePortSettingFallsBackTo1738) {
   ASSERT_TRUE(env.ok());
   ASSERT_TRUE(env.RequestLog("{}"));
   env.PackageReady();
-  env.Post(EV_UPLOAD_LOG_CMD);
+  env.PostToAdp(EV_UPLOAD_LOG_CMD);
   EXPECT_EQ(env.Log().Count("MTSTACK_NMS_UPLOAD_PORT \"17x38\" is not a port, 1738 used"), 1u) << env.Log().Text();
   EXPECT_EQ(env.Log().Count("achAddr[http://127.0.0.1:1738/upload/mtlog.zip]"), 1u);
   ASSERT_TRUE(env.WaitLog("[AgentAdpHttpCallBack] http call back nError["));

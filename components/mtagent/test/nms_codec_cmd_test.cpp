@@ -19,13 +19,8 @@
 
 namespace nms_codec_cmd_test {
 
+using nmstest::AllZero;
 using nmstest::PutText;
-
-template <typename T>
-bool AllZero(const T& rec) {
-  const T zero{};
-  return std::memcmp(&rec, &zero, sizeof(T)) == 0;
-}
 
 TEST(NmsPfmInfoReq, DeviceIdWhole) {
   const std::string longId(300, 'p');

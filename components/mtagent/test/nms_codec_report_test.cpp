@@ -3,7 +3,6 @@
 // empty lists, flags and full text fields, row by row.
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -27,6 +26,7 @@ namespace nms_codec_report_test {
 
 using nmstest::FillUnterminated;
 using nmstest::PutText;
+using nmstest::ReadObject;
 
 TAgtConfInfo MakeConfInfo() {
   TAgtConfInfo rec{};
@@ -173,33 +173,34 @@ std::string BuiltPfmEx(const TAgtPfmInfo& rec) {
   return out;
 }
 
-// A row's build: the builder of a filled record, changed as the row says.
+// A row's build: the builder of a filled record, changed as the row says
+// (no change: the record as filled).
 template <typename TRec, typename Build>
 std::function<std::string()> RowBuild(TRec (*make)(), Build build, std::function<void(TRec&)> change) {
   return [=] {
     TRec rec = make();
-    change(rec);
+    if (change) change(rec);
     return build(rec);
   };
 }
-std::function<std::string()> ConfWith(std::function<void(TAgtConfInfo&)> change) {
+std::function<std::string()> ConfWith(std::function<void(TAgtConfInfo&)> change = nullptr) {
   return RowBuild(&MakeConfInfo, [](const TAgtConfInfo& r) { return Built(&BuildConfInfoJson, EV_CONF_INFO, r); },
                   std::move(change));
 }
-std::function<std::string()> PfmWith(std::function<void(TAgtPfmInfo&)> change) {
+std::function<std::string()> PfmWith(std::function<void(TAgtPfmInfo&)> change = nullptr) {
   return RowBuild(&MakePfmInfo, [](const TAgtPfmInfo& r) { return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, r); },
                   std::move(change));
 }
-std::function<std::string()> PfmExWith(std::function<void(TAgtPfmInfo&)> change) {
+std::function<std::string()> PfmExWith(std::function<void(TAgtPfmInfo&)> change = nullptr) {
   return RowBuild(&MakePfmInfo, [](const TAgtPfmInfo& r) { return BuiltPfmEx(r); }, std::move(change));
 }
-std::function<std::string()> CodecWith(std::function<void(TAgtCodecStatus&)> change) {
+std::function<std::string()> CodecWith(std::function<void(TAgtCodecStatus&)> change = nullptr) {
   return RowBuild(
       &MakeCodecStatus,
       [](const TAgtCodecStatus& r) { return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, r); },
       std::move(change));
 }
-std::function<std::string()> AudVidWith(std::function<void(TAgtAudVidStatus&)> change) {
+std::function<std::string()> AudVidWith(std::function<void(TAgtAudVidStatus&)> change = nullptr) {
   return RowBuild(
       &MakeAudVidStatus,
       [](const TAgtAudVidStatus& r) { return Built(&BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, r); },
@@ -216,7 +217,7 @@ struct GoldenRow {
 
 TEST(NmsReportGolden, EveryBuilderWritesTheWholeText) {
   const GoldenRow rows[] = {
-      {"conference", [] { return Built(&BuildConfInfoJson, EV_CONF_INFO, MakeConfInfo()); },
+      {"conference", ConfWith(),
        R"({
    "conf_info" : {
       "audio_recv" : [
@@ -282,7 +283,7 @@ TEST(NmsReportGolden, EveryBuilderWritesTheWholeText) {
    "mt_state" : 1
 }
 )"},
-      {"codec status", [] { return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, MakeCodecStatus()); },
+      {"codec status", CodecWith(),
        R"({
    "audio_encoder_status" : [
       {
@@ -305,7 +306,7 @@ TEST(NmsReportGolden, EveryBuilderWritesTheWholeText) {
    ]
 }
 )"},
-      {"performance, first form", [] { return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, MakePfmInfo()); },
+      {"performance, first form", PfmWith(),
        R"({
    "eventid" : "EV_PFMINFO_MSG",
    "pfm_info" : {
@@ -356,7 +357,7 @@ TEST(NmsReportGolden, EveryBuilderWritesTheWholeText) {
    }
 }
 )"},
-      {"performance, second form", [] { return BuiltPfmEx(MakePfmInfo()); },
+      {"performance, second form", PfmExWith(),
        R"({
    "eventid" : "EV_PFMINFO_MSG",
    "pfm_info" : {
@@ -415,7 +416,7 @@ TEST(NmsReportGolden, EveryBuilderWritesTheWholeText) {
    }
 }
 )"},
-      {"signal status", [] { return Built(&BuildAudVidStatusJson, EV_AUDIO_VIDEO_STATUS_ACK, MakeAudVidStatus()); },
+      {"signal status", AudVidWith(),
        R"({
    "audio_input_sign" : [
       {
@@ -507,19 +508,10 @@ TEST(NmsReportGolden, EveryBuilderWritesTheWholeText) {
 
 // ---- one member of a styled text ----
 
-Json::Value ParsedText(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream in(text);
-  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors << "\n" << text;
-  return root;
-}
-
 // The member at path ("a/b/0/c": object keys and array indexes), compact, or
 // "absent"; "#n" instead for an array of n elements when want starts with #.
 std::string MemberAt(const std::string& text, const std::string& path, bool arraySize) {
-  const Json::Value root = ParsedText(text);
+  const Json::Value root = ReadObject(text);
   const Json::Value* at = &root;
   std::istringstream parts(path);
   for (std::string part; std::getline(parts, part, '/');) {
@@ -561,16 +553,14 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"an audio-send count of 0 leaves the member out",
        ConfWith([](TAgtConfInfo& r) { r.m_tChan.m_tAudioSend.m_byCount = 0; }),
        "conf_info/audio_send", "absent"},
-      {"an empty second-video list is left out", [] { return Built(&BuildConfInfoJson, EV_CONF_INFO, MakeConfInfo()); },
-       "conf_info/assvideo_recv", "absent"},
+      {"an empty second-video list is left out", ConfWith(), "conf_info/assvideo_recv", "absent"},
       {"a second-video receive count of 255 writes 8 entries",
        ConfWith([](TAgtConfInfo& r) { r.m_tChan.m_tAssVideoRecv.m_byCount = 255; }),
        "conf_info/assvideo_recv", "#8"},
       {"performance channel lists are capped at 8 too",
        PfmWith([](TAgtPfmInfo& r) { r.m_tChan.m_tPriVideoRecv.m_byCount = 9; }),
        "pfm_info/privideo_recv", "#8"},
-      {"the double-flow flag is 0 or 1",
-       [] { return Built(&BuildConfInfoJson, EV_CONF_INFO, MakeConfInfo()); }, "conf_info/doubleflow", "1"},
+      {"the double-flow flag is 0 or 1", ConfWith(), "conf_info/doubleflow", "1"},
       {"mute is an integer written unchanged",
        ConfWith([](TAgtConfInfo& r) { r.m_nMute = 7; }),
        "conf_info/mute", "7"},
@@ -595,9 +585,7 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"a codec group count of 200 writes 8 entries",
        CodecWith([](TAgtCodecStatus& r) { r.m_tAssVidDec.m_byCount = 200; }),
        "assvideo_decoder_status", "#8"},
-      {"a codec group of count 0 is left out",
-       [] { return Built(&BuildCodecStatusJson, EV_MT_CODEC_STATUS_MSG, MakeCodecStatus()); },
-       "assvideo_encoder_status", "absent"},
+      {"a codec group of count 0 is left out", CodecWith(), "assvideo_encoder_status", "absent"},
       {"a full device id is read up to its field's end",
        CodecWith([](TAgtCodecStatus& r) { FillUnterminated(r.m_achDevId, 'd'); }),
        "devid", "\"" + std::string(65, 'd') + "\""},
@@ -611,9 +599,7 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
       {"an H.245 range without a start: no range",
        PfmWith([](TAgtPfmInfo& r) { r.m_dwH245PortStart = 0; }),
        "pfm_info/protocal_info/0/h245_ports", "absent"},
-      {"an H.245 range 5000 to 5999",
-       [] { return Built(&BuildPfmInfoJson, EV_PFMINFO_MSG, MakePfmInfo()); }, "pfm_info/protocal_info/0/h245_ports",
-       R"("5000-5999")"},
+      {"an H.245 range 5000 to 5999", PfmWith(), "pfm_info/protocal_info/0/h245_ports", R"("5000-5999")"},
       {"no microphones: an empty array",
        PfmWith([](TAgtPfmInfo& r) { r.m_dwMicCount = 0; }),
        "pfm_info/microphones", "[]"},
@@ -637,8 +623,7 @@ TEST(NmsReportMembers, CountsEmptyListsFlagsAndFullTexts) {
        "pfm_info/reg_protocol", R"("pppppppp")"},
 
       // Performance, second form.
-      {"the second form is sent as EV_PFMINFO_MSG", [] { return BuiltPfmEx(MakePfmInfo()); }, "eventid",
-       R"("EV_PFMINFO_MSG")"},
+      {"the second form is sent as EV_PFMINFO_MSG", PfmExWith(), "eventid", R"("EV_PFMINFO_MSG")"},
       {"the net-card count is written as stored", PfmExWith([](TAgtPfmInfo& r) { r.m_dwNetCardCount = 12; }),
        "pfm_info/netcardinfo/netcardcount", "12"},
       {"a net-card count of 12 writes 10 cards",

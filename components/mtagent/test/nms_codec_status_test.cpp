@@ -23,6 +23,7 @@ namespace nms_codec_status_test {
 
 using nmstest::FillUnterminated;
 using nmstest::PutText;
+using nmstest::ReadObject;
 
 TAgtDevRegInfo SampleRegInfo() {
   TAgtDevRegInfo rec{};
@@ -127,12 +128,6 @@ std::vector<std::string> KeysAtIndent(const std::string& text, size_t indent) {
   return keys;
 }
 
-Json::Value ReadBack(const std::string& text) {
-  Json::Value root;
-  EXPECT_TRUE(NmsReadObject(text, root)) << text;
-  return root;
-}
-
 TEST(NmsRegReq, StyledTextWithSortedMembersFlagsAndIntegers) {
   std::string out;
   EXPECT_TRUE(BuildDevRegReqJson(EV_REG_REQ, SampleRegInfo(), out));
@@ -164,7 +159,7 @@ TEST(NmsRegReq, DeviceListsCappedAtFiveAndEmptyAsArrays) {
     }
     std::string out;
     EXPECT_TRUE(BuildDevRegReqJson(EV_REG_REQ, rec, out));
-    const Json::Value root = ReadBack(out);
+    const Json::Value root = ReadObject(out);
     const Json::Value& cameras = root["mt_info"]["cameras"];
     const Json::Value& microphones = root["mt_info"]["microphones"];
     ASSERT_TRUE(cameras.isArray());
@@ -187,7 +182,7 @@ TEST(NmsRegReq, FullFieldsWithoutNulStopAtTheirEnd) {
   FillUnterminated(rec.m_tCameras.m_atDevice[0].m_achVersionEqp, 'e');  // followed by padding and status
   std::string out;
   EXPECT_TRUE(BuildDevRegReqJson(EV_REG_REQ, rec, out));
-  const Json::Value root = ReadBack(out);
+  const Json::Value root = ReadObject(out);
   EXPECT_EQ(root["mt_info"]["netinfo"]["dns"].asString(), std::string(17, 'd'));
   EXPECT_EQ(root["mt_info"]["netinfo"]["sip_link_protocol"].asString(), "tcp");
   EXPECT_EQ(root["mt_info"]["cameras"][0]["version_eqp"].asString(), std::string(65, 'e'));
@@ -317,14 +312,14 @@ TEST(NmsStatusBuilders, ServerListsCappedAt64) {
     states.m_byCount = row.count;
     std::string out;
     EXPECT_TRUE(BuildSrvTypeListJson(EV_SHOULD_CONNSRV_MSG, types, out));
-    const Json::Value typesRoot = ReadBack(out);
+    const Json::Value typesRoot = ReadObject(out);
     EXPECT_EQ(typesRoot.size(), row.entries > 0 ? 2u : 1u);
     EXPECT_EQ(typesRoot["conn_srv_type_info"].size(), row.entries);
     if (row.entries > 0) {
       EXPECT_EQ(typesRoot["conn_srv_type_info"][row.entries - 1].asString(), "t" + std::to_string(row.entries - 1));
     }
     EXPECT_TRUE(BuildSrvStateListJson(EV_CONNSRV_CONN_MSG, states, out));
-    const Json::Value statesRoot = ReadBack(out);
+    const Json::Value statesRoot = ReadObject(out);
     EXPECT_EQ(statesRoot.size(), row.entries > 0 ? 2u : 1u);
     EXPECT_EQ(statesRoot["conn_srv_state_info"].size(), row.entries);
   }

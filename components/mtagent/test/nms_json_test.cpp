@@ -13,15 +13,12 @@
 #include <string>
 
 #include "nms/nms_json.h"
+#include "nms_test_util.h"
 
 namespace nms_json_test {
 
 // {"v": <json>} read by the guarded reader.
-Json::Value Holder(const std::string& json) {
-  Json::Value root;
-  EXPECT_TRUE(NmsReadObject("{\"v\":" + json + "}", root)) << json;
-  return root;
-}
+Json::Value Holder(const std::string& json) { return nmstest::ReadObject("{\"v\":" + json + "}"); }
 
 TEST(NmsJsonRead, NumbersByRange) {
   struct Row {
