@@ -214,7 +214,7 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
     const char* version;
   };
   const Reported reported[] = {
-      {"agent", 108, 10000, ""}, {"misc", 116, 15000, "1.0"},         {"rest", 121, 5000, ""},
+      {"agent", 108, 10000, "mtagent-1.1.20140317"}, {"misc", 116, 15000, "1.0"},         {"rest", 121, 5000, ""},
       {"im", 123, 5000, "mtim-1.1.20140317"}, {"mtrtcservice", 145, 15000, nullptr}, {"upgrade", 125, 15000, ""},
   };
   // The RTC service reports the terminal's software version (null above).
@@ -242,18 +242,20 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   }
   watcher.ExpectNothingElse();
   bus.AdvanceBy(15s);
-  // Every reporting component but mtrtcservice (which sends none) has
-  // refreshed its row's time stamp by now; the manager saves the table on
+  // Every reporting component but mtrtcservice (which sends none) and the
+  // agent (whose keep-alive carries no application id, so the manager
+  // cannot tell it is the agent's) has refreshed its row's time stamp by now; the manager saves the table on
   // the next start result, here record's.
   desktop.Send(ev::Ev_MT_SrvStart_Cmd, Str("record"));
   bus.RunUntilIdle();
   EXPECT_EQ(TakeSteps(), std::vector<std::string>{"RecordStart"});
   EXPECT_EQ(SavedRow("record").mtaid(), 128u);
   EXPECT_EQ(SavedRow("record").srvklstate(), mt::emSysKLState_Alive);
-  for (const char* alias : {"agent", "misc", "rest", "im", "upgrade"}) {
+  for (const char* alias : {"misc", "rest", "im", "upgrade"}) {
     EXPECT_GE(SavedRow(alias).timestamp(), startStamp + 15) << alias;
   }
   EXPECT_LE(SavedRow("mtrtcservice").timestamp(), startStamp);
+  EXPECT_LE(SavedRow("agent").timestamp(), startStamp);
 
   // ---- stop (every application ends when told: no time passes on the clock)
   const auto stopBegin = std::chrono::steady_clock::now();

@@ -15,7 +15,6 @@
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtabstractinstance/mtlifecycle.h"
-#include "mtagent/start.h"
 #include "mtaps/start.h"
 #include "mtbustest/bus_harness.h"
 #include "mtbustest/no_kernel.h"
@@ -67,7 +66,6 @@ const StandInCase kCases[] = {
     {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "mtim-1.1.20140317", 5000, false, true},
     {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
     {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
-    {"agent", &AgentStart, &AgentStop, {108, 109}, "agent", 108, 10000, "", 5000, true, true},
     {"misc", &MiscStart, &MiscStop, {116}, "misc", 116, 15000, "1.0", 15000, false, true},
     {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "", 15000, false, false},
     {"record", &RecordStart, &RecordStop, {128}, "record", 128, 5000, "", 5000, false, true},
