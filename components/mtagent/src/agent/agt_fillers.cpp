@@ -1,7 +1,347 @@
-// Stand-in definitions; replaced by the record fillers.
+// The parts of the NMS records filled from schema records and the data
+// store. Texts are cut to their field less one and terminated, lists to the
+// record's capacity; a data-store read that fails leaves the record's
+// default (zero, empty), except the H.323 ports, which keep their content.
 
 #include "agent/agt_fillers.h"
 
-#include "agent/agent_handler.h"
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
-void CMtAgentMsgHandler::SetAgentLoginMtInfo(TAgtNmsAddr&, TAgtDevRegInfo&, const mt::TNMSLogInCfg&) {}
+#include "agent/agent_app.h"
+#include "agent/agent_handler.h"
+#include "agent/agt_names.h"
+#include "mtcommon/mthelpers.h"
+#include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
+#include "mtutils/mtutils.h"
+#include "structagent.pb.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
+#include "structdevice.pb.h"
+
+namespace {
+
+constexpr uint32_t kAgtFillDefaultNmsPort = 1727;
+constexpr uint32_t kAgtFillSipPort = 5060;
+constexpr uint32_t kAgtFillRtcProtocol = 5;  // emrtc
+constexpr size_t kAgtFillMicNameMax = 16;      // characters of a performance microphone name
+constexpr size_t kAgtFillSpeakerNameMax = 64;  // characters of a loudspeaker name
+
+// Copies at most min(text size, max, field size - 1) bytes and terminates.
+void AgtFillText(char* field, size_t size, std::string_view text, size_t max = SIZE_MAX) {
+  if (size == 0) return;
+  const size_t n = std::min({text.size(), max, size - 1});
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+template <size_t N>
+void AgtFillText(char (&field)[N], std::string_view text, size_t max = SIZE_MAX) {
+  AgtFillText(field, N, text, max);
+}
+
+// A device name, cut to the field without splitting a UTF-8 character.
+template <size_t N>
+void AgtFillName(char (&field)[N], const std::string& name) {
+  (void)mtUtf8StrNCpy(name.c_str(), field, static_cast<uint32_t>(N));
+}
+
+// The dotted text of the four bytes of a stored IPv4 address, in memory order.
+void AgtFillDotted(char* field, size_t size, uint32_t ip) {
+  uint8_t b[4];
+  std::memcpy(b, &ip, sizeof b);
+  (void)std::snprintf(field, size, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+}
+
+// A record read from the data store; the default when the read fails.
+template <class T>
+T AgtFillRead(const char* key) {
+  T record;
+  if (mtDscGetData(key, &record) != 0) record.Clear();
+  return record;
+}
+
+bool AgtFillFlag(const char* key) { return AgtFillRead<mt::TBOOL32>(key).value(); }
+
+// A run-time port; `field` keeps its content when the key cannot be read.
+void AgtFillPort(const char* key, uint32_t& field) {
+  mt::TU16 port;
+  if (mtDscGetData(key, &port) == 0) field = port.value();
+}
+
+size_t AgtFillCount(int size, size_t cap) { return std::min(static_cast<size_t>(std::max(size, 0)), cap); }
+
+// The next entry of an agent-list filler: the count grows by one per entry
+// written and never passes the capacity.
+TAgtDevice& AgtFillNextDevice(TAgtDeviceList& list, size_t index) {
+  if (list.m_byCount < kAgtMaxDevices) ++list.m_byCount;
+  return list.m_atDevice[index];
+}
+
+// The video resolution of a statistics entry: for an RTC call the one of its
+// width and height (0 when no resolution has that size).
+uint32_t AgtFillVidRes(bool rtc, uint32_t resolution, uint32_t width, uint32_t height) {
+  if (!rtc) return resolution;
+  uint32_t res = 0;
+  (void)MtGetResByWidthHeight(width, height, res);
+  return res;
+}
+
+void AgtFillAudSend(TAgtAudSendStatList& list, const google::protobuf::RepeatedPtrField<mt::TAgentAudEncStatistic>& in) {
+  const size_t n = AgtFillCount(in.size(), kAgtChanListCap);
+  list.m_byCount = static_cast<uint8_t>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TAgentAudEncStatistic& s = in.Get(static_cast<int>(i));
+    TAgtAudSendStat& e = list.m_atStat[i];
+    e.m_dwId = s.index();
+    e.m_dwAudioUpBitrate = s.bitrate();
+    e.m_emFormat = static_cast<EmAudFormat>(s.format());
+    e.m_nEncStart = s.enc_start() ? 1 : 0;
+  }
+}
+
+void AgtFillAudRecv(TAgtAudRecvStatList& list, const google::protobuf::RepeatedPtrField<mt::TAgentAudDecStatistic>& in) {
+  const size_t n = AgtFillCount(in.size(), kAgtChanListCap);
+  list.m_byCount = static_cast<uint8_t>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TAgentAudDecStatistic& s = in.Get(static_cast<int>(i));
+    TAgtAudRecvStat& e = list.m_atStat[i];
+    e.m_dwId = s.index();
+    e.m_dwAudioPktsLose = s.pkts_lose();
+    e.m_dwAudioPktsLoseRate = s.pkts_loserate();
+    e.m_dwAudioDownBitrate = s.bitrate();
+    e.m_emFormat = static_cast<EmAudFormat>(s.format());
+    e.m_nDecStart = s.dec_start() ? 1 : 0;
+  }
+}
+
+void AgtFillVidSend(TAgtVidSendStatList& list, const google::protobuf::RepeatedPtrField<mt::TAgentVidEncStatistic>& in,
+                    bool rtc) {
+  const size_t n = AgtFillCount(in.size(), kAgtChanListCap);
+  list.m_byCount = static_cast<uint8_t>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TAgentVidEncStatistic& s = in.Get(static_cast<int>(i));
+    TAgtVidSendStat& e = list.m_atStat[i];
+    e.m_dwId = s.index();
+    e.m_nVideoResourceExist = s.video_resource_exist() ? 1 : 0;
+    e.m_dwFramerate = s.framerate();
+    e.m_dwVideoUpBitrate = s.bitrate();
+    e.m_emFormat = static_cast<EmVidFormat>(s.format());
+    e.m_dwVidWidth = s.vid_width();
+    e.m_dwVidHeight = s.vid_height();
+    e.m_emRes = static_cast<EmMtResolution>(AgtFillVidRes(rtc, s.resolution(), s.vid_width(), s.vid_height()));
+    e.m_nEncStart = s.enc_start() ? 1 : 0;
+    e.m_nHwEncStatus = s.hw_enc_status() ? 1 : 0;
+  }
+}
+
+void AgtFillVidRecv(TAgtVidRecvStatList& list, const google::protobuf::RepeatedPtrField<mt::TAgentVidDecStatistic>& in,
+                    bool rtc) {
+  const size_t n = AgtFillCount(in.size(), kAgtChanListCap);
+  list.m_byCount = static_cast<uint8_t>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TAgentVidDecStatistic& s = in.Get(static_cast<int>(i));
+    TAgtVidRecvStat& e = list.m_atStat[i];
+    e.m_dwId = s.index();
+    e.m_dwFramerate = s.framerate();
+    e.m_dwVideoPktsLose = s.pkts_lose();
+    e.m_dwVideoPktsLoseRate = s.pkts_loserate();
+    e.m_dwVideoDownBitrate = s.bitrate();
+    e.m_emFormat = static_cast<EmVidFormat>(s.format());
+    e.m_dwVidWidth = s.vid_width();
+    e.m_dwVidHeight = s.vid_height();
+    e.m_emRes = static_cast<EmMtResolution>(AgtFillVidRes(rtc, s.resolution(), s.vid_width(), s.vid_height()));
+    e.m_nDecStart = s.dec_start() ? 1 : 0;
+    e.m_nHwDecStatus = s.hw_dec_status() ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+void CMtAgentMsgHandler::SetAgentLoginMtInfo(TAgtNmsAddr& addr, TAgtDevRegInfo& reg, const mt::TNMSLogInCfg& cfg) {
+  const mt::TNetAddr& server = cfg.server_addr();
+  if (server.ip_type() != mt::emIpV4) {
+    const std::string& ipv6 = server.ip_v6();
+    if (ipv6.empty()) {
+      mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!",
+               static_cast<unsigned>(reinterpret_cast<uintptr_t>(addr.m_achNmsIpv6)),
+               static_cast<int>(sizeof addr.m_achNmsIpv6), static_cast<unsigned>(reinterpret_cast<uintptr_t>(ipv6.data())),
+               0, __FILE_NAME__, __LINE__);
+    } else {
+      AgtFillText(addr.m_achNmsIpv6, ipv6);
+    }
+    addr.m_bIpv6 = 1;
+  } else {
+    addr.m_dwNmsIp = server.ip();
+    addr.m_bIpv6 = 0;
+  }
+  const uint32_t port = AgtFillRead<mt::TMtNMSAddr>("emMt_Cfg_NMS").port();
+  addr.m_dwNmsPort = port != 0 ? port : kAgtFillDefaultNmsPort;
+
+  std::string devType;
+  AGENT::ModelMt2Nms(static_cast<uint32_t>(cfg.model()), devType);
+  AgtFillText(reg.m_achDevType, devType);
+  AgtFillText(reg.m_achDevId, cfg.dev_id());
+  AgtFillText(reg.m_achLocalIp, cfg.net_info().ip());
+  AgtFillText(reg.m_achDns, cfg.net_info().dns());
+  AgtFillText(reg.m_achGateway, cfg.net_info().gateway());
+  AgtFillText(reg.m_achApsDomain, cfg.aps_addr().domain());
+  AgtFillDotted(reg.m_achApsIp, sizeof reg.m_achApsIp, cfg.aps_addr().aps_login_ip());
+  AgtFillText(reg.m_achDevVer, cfg.dev_ver());
+  AgtFillText(reg.m_achDevName, cfg.dev_name());
+  AgtFillText(reg.m_achOem, cfg.oem());
+
+  const mt::TNMSClientHWInfo& hw = cfg.hw_info();
+  MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::SetAgentLoginMtInfo]hw_info[%s]",
+              DescribeRecord(hw, {.single_line = true}).c_str());
+  AgtFillText(reg.m_achOs, hw.os());
+  reg.m_byCpuNum = static_cast<uint8_t>(hw.cpu_num() & 0xFFu);
+  AgtFillText(reg.m_achCpuType, hw.cpu_type());
+  reg.m_dwCpuFreq = hw.cpu_freq();
+  reg.m_dwMemory = hw.memory();
+
+  std::memset(reg.m_achSipAddr, 0, sizeof reg.m_achSipAddr);
+  std::memset(reg.m_achGkAddr, 0, sizeof reg.m_achGkAddr);
+}
+
+void AgtFillRegAddrs(char* sipAddr, char* gkAddr) {
+  if (sipAddr != nullptr && AgtFillFlag("emMt_Rt_IsSipRigisted")) {
+    AgtFillDotted(sipAddr, kAgtAddrLen, AgtFillRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").ip());
+  }
+  if (gkAddr != nullptr && AgtFillFlag("emMt_Rt_IsGkRigisted")) {
+    uint32_t ip = 0;
+    if (AgtFillFlag("emMt_Cfg_LoginPlatformSrv")) {
+      ip = AgtFillRead<mt::TMtCSUAddr>("emMt_Cfg_CSU").ip();
+    } else if (const mt::TMtH323PxyCfg pxy = AgtFillRead<mt::TMtH323PxyCfg>("emMt_Cfg_H323Pxy"); pxy.is_enable()) {
+      ip = pxy.srv_ip();
+    } else {
+      ip = AgtFillRead<mt::TMtCSUAddr>("emMt_Cfg_GK").ip();
+    }
+    AgtFillDotted(gkAddr, kAgtAddrLen, ip);
+  }
+}
+
+void AgtFillSrvState(TAgtSrvState& state, const mt::TServerInfo& info) {
+  std::string type;
+  AgtServerTypeName(static_cast<uint32_t>(info.svr_type()), type);
+  AgtFillText(state.m_achSrvType, type);
+  AgtFillText(state.m_achIp, info.svr_ip());
+}
+
+void AgtFillPortInfo(TAgtPfmInfo& pfm) {
+  pfm.m_nAntiInterception = AgtFillRead<mt::TMtForceSetH323Stack>("emMt_Cfg_TForceSet323Stack").enable() ? 1 : 0;
+  const mt::TMTPortCfg ports = AgtFillRead<mt::TMTPortCfg>("emMt_Cfg_Port");
+  pfm.m_nRandomPort = ports.is_used() ? 1 : 0;
+  pfm.m_wTcpPortStart = static_cast<uint16_t>(ports.tcp_base_port() & 0xFFFFu);
+  pfm.m_wUdpPortStart = static_cast<uint16_t>(ports.udp_base_port() & 0xFFFFu);
+  pfm.m_nPortMultiplexing = AgtFillFlag("emMt_Cfg_TRtpSamePort") ? 1 : 0;
+  AgtFillPort("emMt_Rt_H323CallingPort", pfm.m_dwH225Port);
+  AgtFillPort("emMt_Rt_H323TcpBasePort", pfm.m_dwH245PortStart);
+  AgtFillPort("emMt_Rt_H323TcpEndPort", pfm.m_dwH245PortEnd);
+  pfm.m_dwSipPort = kAgtFillSipPort;
+}
+
+void AgtFillNetworkCfg(TAgtNetworkCfg& cfg) {
+  cfg.m_bPktLossResend = AgtFillRead<mt::TPrsParam>("emMt_Cfg_LostPktResend").enable() ? 1 : 0;
+  cfg.m_bAudioFirst = AgtFillFlag("emMt_Cfg_AudioPrecedence") ? 1 : 0;
+  cfg.m_bFec = AgtFillRead<mt::TMTFecInfo>("emMt_Cfg_FEC").is_enable() ? 1 : 0;
+  cfg.m_bDecodePayloadAuto = AgtFillFlag("emMt_Cfg_LoadAdaptiveVideo") ? 1 : 0;
+}
+
+void AgtFillCameraList(TAgtDeviceList& list, const mt::TMTAgentCameraInfolist& cameras) {
+  const size_t n = AgtFillCount(cameras.camera_size(), kAgtMaxDevices);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TMTAgentCameraInfo& cam = cameras.camera(static_cast<int>(i));
+    TAgtDevice& dev = AgtFillNextDevice(list, i);
+    AgtFillText(dev.m_achId, cam.id());
+    AgtFillName(dev.m_achName, cam.name());
+    MT_LOG_INFO(kAgentModule, "\n[CMtAgentMsgHandler::GetVideoFormtName] camera name [%s]\n", dev.m_achName);
+    AgtFillText(dev.m_achType, cam.type());
+    AgtFillText(dev.m_achSN, cam.sn());
+    AgtFillText(dev.m_achVersion, cam.ver());
+    AgtFillText(dev.m_achVersionEqp, cam.ver_eqp());
+    dev.m_nStatus = cam.status() ? 1 : 0;
+  }
+}
+
+void AgtFillMicrophoneList(TAgtDeviceList& list, const mt::TMTAgentMicrophoneList& mics) {
+  const size_t n = AgtFillCount(mics.micinfo_size(), kAgtMaxDevices);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TMTAgentMicrophoneInfo& mic = mics.micinfo(static_cast<int>(i));
+    TAgtDevice& dev = AgtFillNextDevice(list, i);
+    AgtFillText(dev.m_achId, mic.id());
+    AgtFillName(dev.m_achName, mic.name());
+    MT_LOG_INFO(kAgentModule, "\n[CMtAgentMsgHandler::GetVideoFormtName] mic name [%s]\n", dev.m_achName);
+    // The NMS reads a microphone's version as its type and so on round.
+    AgtFillText(dev.m_achType, mic.ver());
+    AgtFillText(dev.m_achSN, mic.sn());
+    AgtFillText(dev.m_achVersion, mic.ver_eqp());
+    AgtFillText(dev.m_achVersionEqp, mic.type());
+    dev.m_nStatus = mic.status() ? 1 : 0;
+  }
+}
+
+void AgtFillVantorCameraList(TAgtDeviceList& list, const mt::TVantorCameraInfolist& cameras) {
+  const size_t n = AgtFillCount(cameras.vantor_size(), kAgtMaxDevices);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TVantorCameraInfo& cam = cameras.vantor(static_cast<int>(i));
+    TAgtDevice& dev = AgtFillNextDevice(list, i);
+    AgtFillText(dev.m_achId, cam.id());
+    AgtFillText(dev.m_achType, cam.type());
+    AgtFillText(dev.m_achSN, cam.sn());
+    AgtFillText(dev.m_achVersion, cam.ver());
+    dev.m_nStatus = cam.status() == mt::emCameraOpen ? 1 : 0;
+  }
+}
+
+void AgtFillMicInfoList(TAgtDeviceList& list, const mt::TMicrophoneList& mics) {
+  const size_t n = AgtFillCount(mics.micinfo_size(), kAgtMaxDevices);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TMicrophoneInfo& mic = mics.micinfo(static_cast<int>(i));
+    TAgtDevice& dev = list.m_atDevice[i];
+    (void)std::snprintf(dev.m_achId, sizeof dev.m_achId, "%u", mic.micid());
+    AgtFillText(dev.m_achType, mic.mictype());
+    AgtFillText(dev.m_achVersion, mic.version());
+    dev.m_nStatus = mic.state() == 1 ? 1 : 0;
+  }
+  list.m_byCount = static_cast<uint8_t>(n);
+}
+
+void AgtFillMicStatus(TAgtPfmInfo& pfm, const mt::TMTAgentMicrophoneList& mics) {
+  const size_t n = AgtFillCount(mics.micinfo_size(), kAgtPfmDevCap);
+  pfm.m_dwMicCount = static_cast<uint32_t>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TMTAgentMicrophoneInfo& mic = mics.micinfo(static_cast<int>(i));
+    AgtFillText(pfm.m_atMic[i].m_achName, mic.name(), kAgtFillMicNameMax);
+    pfm.m_atMic[i].m_nStatus = mic.status() ? 1 : 0;
+  }
+}
+
+void AgtFillSpeakerStatus(TAgtPfmInfo& pfm, const mt::TMTAgentLoudspeakerList& speakers) {
+  const size_t n = AgtFillCount(speakers.loadspeaker_info_size(), kAgtPfmDevCap);
+  pfm.m_dwSpeakerCount = static_cast<uint32_t>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const mt::TMTAgentLoudspeakerInfo& speaker = speakers.loadspeaker_info(static_cast<int>(i));
+    AgtFillText(pfm.m_atSpeaker[i].m_achName, speaker.name(), kAgtFillSpeakerNameMax);
+    pfm.m_atSpeaker[i].m_nStatus = speaker.status() ? 1 : 0;
+  }
+}
+
+void AgtFillPfmChannels(TAgtPfmInfo& pfm, const mt::TAgentCodecStatistic& statistic) {
+  const bool rtc =
+      static_cast<uint32_t>(AgtFillRead<mt::TMtCallLinkSate>("emMt_Rt_CallInfo").conf_protocol()) == kAgtFillRtcProtocol;
+  TAgtChanStats& chan = pfm.m_tChan;
+  AgtFillAudSend(chan.m_tAudioSend, statistic.audenc_statics());
+  AgtFillAudRecv(chan.m_tAudioRecv, statistic.auddec_statics());
+  AgtFillVidSend(chan.m_tPriVideoSend, statistic.pri_videnc_statics(), rtc);
+  AgtFillVidRecv(chan.m_tPriVideoRecv, statistic.pri_viddec_statics(), rtc);
+  AgtFillVidSend(chan.m_tAssVideoSend, statistic.ass_videnc_statics(), rtc);
+  AgtFillVidRecv(chan.m_tAssVideoRecv, statistic.ass_viddec_statics(), rtc);
+}
