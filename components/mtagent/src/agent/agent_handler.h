@@ -144,6 +144,8 @@ class CMtAgentMsgHandler : public CAbstractMsgHandler {
   // Sets the mode, then answers EV_CONFIG_1ST_VIDEO_FORMAT_NTF (result 1
   // when the text named a known mode).
   int OnSetResOutputCfgCmd(CMessage* pcMsg);
+  // Rewrites the address-server list only with MTSTACK_NMS_MAY_SET_APS=1;
+  // answers EV_CONFIG_REG_ADDR_NTF with a TAgtCfgResult (1 stored, 0 not).
   int OnSetRegAddrCmd(CMessage* pcMsg);
   int OnSetNetworkCmd(CMessage* pcMsg);
 
@@ -167,6 +169,10 @@ class CMtAgentMsgHandler : public CAbstractMsgHandler {
   TAgtPfmInfo m_tPerfInfo{};
   TAgtVideoFormatCfg m_tVideoFormatCfg{};
   uint32_t m_bStartNetCap = 0;
+  // The log package the service last named for the NMS's current log
+  // request (zero before one is named): EV_GETLOG_ACK carries it, so that
+  // the adapter keeps the package it uploads.
+  TAgtLogFileInfo m_tLogFileInfo{};
   mt::TNMSLogInCfg m_tNmsLoginCfg;
   uint16_t m_wRspFlag = 0;
   uint32_t m_dwCollectDataTimer = 0;
