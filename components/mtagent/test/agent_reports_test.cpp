@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -920,6 +921,12 @@ TEST(AgentReports, AReportWithoutItsBodySendsNothing) {
 
 // One report through the real adapter: what the stack sends, and the frame
 // the NMS receives.
+size_t AgtRptFrameCount(AgentFixture& fx, const std::string& eventid) {
+  size_t n = 0;
+  for (const nmstest::NmsFrame& f : fx.Nms().Frames()) n += f.eventid == eventid;
+  return n;
+}
+
 struct AgtRptWireCase {
   const char* name;
   std::function<void(AgentFixture&)> trigger;
@@ -1048,10 +1055,14 @@ TEST(AgentReportsToTheNms, ReportsReachTheNmsAsTheirMessages) {
          EXPECT_EQ(j["audio_output_sign"].size(), 0u);
        }},
   };
+  std::map<std::string, size_t> seen;
   for (const AgtRptWireCase& c : cases) {
     SCOPED_TRACE(c.name);
     c.trigger(fx);
-    fx.Bus().RunUntilIdle();
+    // A request of the NMS reaches the agent from the adapter's receive task:
+    // the bus runs until the answer is at the NMS.
+    const size_t want = ++seen[c.eventid];
+    EXPECT_TRUE(fx.Bus().RunUntilEvery([&] { return AgtRptFrameCount(fx, c.eventid) >= want; }, 10s, 20ms));
     const std::optional<nmstest::NmsFrame> frame = fx.Nms().WaitFrame(c.eventid);
     ASSERT_TRUE(frame) << "the NMS got no " << c.eventid;
     c.check(frame->json);
