@@ -111,7 +111,9 @@ std::string AgentLog::Unexpected() const {
 // ---- fixture
 
 AgentFixture::AgentFixture(const AgentOptions& options) : options_(options) {
-  if (options_.adapter == AdapterKind::kReal) EXPECT_TRUE(nms_.Start()) << "the fake NMS did not start";
+  if (options_.adapter == AdapterKind::kReal) {
+    EXPECT_TRUE(nms_.Start()) << "the fake NMS did not start";
+  }
   fx_ = std::make_unique<mtservicetest::ServiceFixture>(mtservicetest::ServiceOptions{.model = options_.model});
   svc_ = Bus().Fake("mtservice");
   media_ = Bus().Fake("MtRtcMp");

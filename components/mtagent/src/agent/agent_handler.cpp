@@ -87,6 +87,8 @@ CMtAgentMsgHandler::~CMtAgentMsgHandler() = default;
 CMtAgentMsgHandler* CMtAgentMsgHandler::Init(CInstance* pcZurIns) {
   if (s_pcInstance != nullptr) return s_pcInstance;
   if (pcZurIns == nullptr) MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::Init]pcZurIns is NULL！");
+  // The ready mask outlives the handler: a new agent starts a new report.
+  g_wPfmReadyMask = 0;
   s_pcInstance = new CMtAgentMsgHandler(pcZurIns);
   s_pcInstance->SetPostSrcId(kAgentIid);
   s_pcInstance->BuildMsgMap();
