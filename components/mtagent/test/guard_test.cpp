@@ -54,8 +54,8 @@ struct GuardAlarm {
 };
 void PrintTo(const GuardAlarm& a, std::ostream* os) { *os << "{" << a.code << (a.status ? " raised}" : " cleared}"); }
 using GuardAlarms = std::vector<GuardAlarm>;
-constexpr int32_t kRaised = 1;
-constexpr int32_t kCleared = 0;
+constexpr int32_t kGuardRaised = 1;
+constexpr int32_t kGuardCleared = 0;
 
 template <class T>
 T GuardRecordOf(const std::vector<uint8_t>& content) {
@@ -312,7 +312,7 @@ TEST(GuardRestartTest, AStartKeepsNothingOfTheRunBefore) {
     GuardRig before;
     before.Status(mt::emCallP2P);
     before.Stats(GuardLossStats(true, 12));
-    EXPECT_EQ(before.Alarms(), (GuardAlarms{{1004, kRaised}}));
+    EXPECT_EQ(before.Alarms(), (GuardAlarms{{1004, kGuardRaised}}));
   }
   GuardRig rig;
   const TAgtConfInfo info = rig.ConfInfo();
@@ -435,19 +435,19 @@ TEST_F(GuardTest, LossBandsRaiseAndClearTheirAlarms) {
   // The sequence of the text, then every band change and the band edges.
   const Row rows[] = {
       {3, {}},
-      {12, {{1004, kRaised}}},
-      {7, {{1004, kCleared}, {1003, kRaised}}},
+      {12, {{1004, kGuardRaised}}},
+      {7, {{1004, kGuardCleared}, {1003, kGuardRaised}}},
       {7, {}},
-      {0, {{1003, kCleared}}},
+      {0, {{1003, kGuardCleared}}},
       {4, {}},
-      {5, {{1003, kRaised}}},
+      {5, {{1003, kGuardRaised}}},
       {9, {}},
-      {10, {{1003, kCleared}, {1004, kRaised}}},
+      {10, {{1003, kGuardCleared}, {1004, kGuardRaised}}},
       {100, {}},
-      {4, {{1004, kCleared}}},
-      {10, {{1004, kRaised}}},
-      {9, {{1004, kCleared}, {1003, kRaised}}},
-      {4, {{1003, kCleared}}},
+      {4, {{1004, kGuardCleared}}},
+      {10, {{1004, kGuardRaised}}},
+      {9, {{1004, kGuardCleared}, {1003, kGuardRaised}}},
+      {4, {{1003, kGuardCleared}}},
   };
   rig_.Status(mt::emCallP2P);
   for (const bool main : {true, false}) {
@@ -468,7 +468,7 @@ TEST_F(GuardTest, EndingTheConferenceReportsThenClearsItsLossAlarms) {
   mt::TAgentCodecStatistic stat = GuardLossStats(true, 12, 1);  // main: 0 and 12
   GuardAddVidRecv(stat.mutable_ass_viddec_statics(), 7);
   rig_.Stats(stat);
-  EXPECT_EQ(rig_.Alarms(), (GuardAlarms{{1004, kRaised}, {1003, kRaised}}));
+  EXPECT_EQ(rig_.Alarms(), (GuardAlarms{{1004, kGuardRaised}, {1003, kGuardRaised}}));
 
   rig_.Status(mt::emCallIdle);
   const auto events = rig_.Take();
@@ -477,7 +477,7 @@ TEST_F(GuardTest, EndingTheConferenceReportsThenClearsItsLossAlarms) {
   const auto last = GuardRecordOf<TAgtConfInfo>(events[0].content);
   EXPECT_EQ(last.m_byMtState, 3) << "the final report";
   EXPECT_EQ(last.m_tChan.m_tPriVideoRecv.m_atStat[1].m_dwVideoPktsLoseRate, 12u) << "with the last figures";
-  EXPECT_EQ(GuardRig::AlarmsOf(events), (GuardAlarms{{1004, kCleared}, {1003, kCleared}}));
+  EXPECT_EQ(GuardRig::AlarmsOf(events), (GuardAlarms{{1004, kGuardCleared}, {1003, kGuardCleared}}));
 
   rig_.Bus().AdvanceBy(65s);
   EXPECT_EQ(rig_.Polls(), 0u) << "the timers are stopped";
@@ -486,7 +486,7 @@ TEST_F(GuardTest, EndingTheConferenceReportsThenClearsItsLossAlarms) {
   // The next conference starting with the same loss raises the alarm again.
   rig_.Status(mt::emCallMCC);
   rig_.Stats(GuardLossStats(true, 12, 1));
-  EXPECT_EQ(rig_.Alarms(), (GuardAlarms{{1004, kRaised}}));
+  EXPECT_EQ(rig_.Alarms(), (GuardAlarms{{1004, kGuardRaised}}));
 }
 
 // ---- video-source alarms
@@ -520,11 +520,11 @@ TEST(GuardVidSrcTest, LostVideoSourcesRaiseAndClearTheirPositionsCode) {
     rig.Stats(statsWith(row.main, row.pos + 1, -1));
     EXPECT_EQ(rig.Alarms().size(), row.pos + 1);
     rig.Stats(statsWith(row.main, row.pos + 1, static_cast<int>(row.pos)));
-    EXPECT_EQ(rig.Alarms(), (GuardAlarms{{row.code, kRaised}})) << "lost";
+    EXPECT_EQ(rig.Alarms(), (GuardAlarms{{row.code, kGuardRaised}})) << "lost";
     rig.Stats(statsWith(row.main, row.pos + 1, static_cast<int>(row.pos)));
     EXPECT_EQ(rig.Alarms(), GuardAlarms{}) << "still lost";
     rig.Stats(statsWith(row.main, row.pos + 1, -1));
-    EXPECT_EQ(rig.Alarms(), (GuardAlarms{{row.code, kCleared}})) << "regained";
+    EXPECT_EQ(rig.Alarms(), (GuardAlarms{{row.code, kGuardCleared}})) << "regained";
     const TAgtConfInfo info = rig.ConfInfo();
     const TAgtVidSendStatList& list = row.main ? info.m_tChan.m_tPriVideoSend : info.m_tChan.m_tAssVideoSend;
     EXPECT_EQ(list.m_byCount, row.pos + 1);
@@ -684,7 +684,7 @@ TEST_F(GuardTest, AnAgentsRequestTakesTheNextAnswerAndLeavesTheTables) {
 
   // The answer after that fills the tables again.
   rig_.Stats(GuardLossStats(true, 12));
-  EXPECT_EQ(rig_.Alarms(), (GuardAlarms{{1004, kRaised}}));
+  EXPECT_EQ(rig_.Alarms(), (GuardAlarms{{1004, kGuardRaised}}));
   EXPECT_EQ(rig_.ConfInfo().m_tChan.m_tPriVideoRecv.m_atStat[0].m_dwVideoPktsLoseRate, 12u);
 }
 
