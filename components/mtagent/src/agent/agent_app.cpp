@@ -5,6 +5,7 @@
 #include "agent/agent_app.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "adp/agentadp.h"
@@ -18,6 +19,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "structbase.pb.h"
+#include "zur/os.h"
 #include "zur/post.h"
 
 const char* const kAgentSubscribed[36] = {
@@ -71,6 +73,17 @@ constexpr size_t kAgentSubsLimit = 4097;
 
 std::atomic<bool> g_bAgentCmdsRegistered{false};
 
+constexpr char kAgentDumpCommand[] = "agentshow";
+constexpr char kAgentDumpTask[] = "tAgentDump";
+constexpr uint8_t kAgentDumpTaskPriority = 80;
+
+// Posts the dump request (owned by the task) to the agent.
+void AgentDumpPostTask(void* param) {
+  auto* req = static_cast<TMtDumpReq*>(param);
+  (void)ZurPost(kAgentIid, EV_MTINS_DUMP, req, sizeof *req, 0, 0, 0, kAgentPostTimeoutMs);
+  delete req;
+}
+
 int AgentCreateApp(CApp* app, const TMtAppRow& row) {
   return MtStartApp(app, row.name, row.appId, row.priority, row.queueSize, row.stackSize, 0);
 }
@@ -105,8 +118,15 @@ void CMtAgentIns::InsExit() {
   m_pcHandler = nullptr;
 }
 
-void CMtAgentIns::InstanceDump(uint32_t /*param*/) {
-  if (m_pcHandler != nullptr) m_pcHandler->Dump();
+void CMtAgentIns::InstanceDump(uint32_t param) {
+  // The platform calls this on the caller's task with the agent
+  // application's lock held, which a post to the agent takes: a task of its
+  // own posts the request once the call has returned, and the dump runs on
+  // the agent's task (MessageProc).
+  auto* req = new TMtDumpReq;
+  req->dumpId = param;
+  std::snprintf(req->command, sizeof req->command, "%s", kAgentDumpCommand);
+  if (ZurTaskCreate(&AgentDumpPostTask, kAgentDumpTask, kAgentDumpTaskPriority, 0, req, 0, nullptr) == 0) delete req;
 }
 
 uint32_t CMtAgentIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
@@ -116,6 +136,12 @@ uint32_t CMtAgentIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode)
 
 uint32_t CMtAgentIns::MessageProc(CMessage* msg) {
   if (m_pcHandler == nullptr) return 0;
+  if (msg != nullptr && msg->event == EV_MTINS_DUMP) {
+    // Only this process's shell asks for the dump.
+    if (msg->srcnode != 0 || msg->length != sizeof(TMtDumpReq)) return 0;
+    m_pcHandler->Dump();
+    return 1;
+  }
   return m_pcHandler->HandleMsg(msg) != 0 ? 1 : 0;
 }
 

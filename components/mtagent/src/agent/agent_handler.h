@@ -175,6 +175,9 @@ class CMtAgentMsgHandler : public CAbstractMsgHandler {
   TAgtLogFileInfo m_tLogFileInfo{};
   mt::TNMSLogInCfg m_tNmsLoginCfg;
   uint16_t m_wRspFlag = 0;
+  // A login is in force, from Ev_MT_AgentLogIn_Cmd to Ev_MT_AgentLogOut_Cmd:
+  // only then do the device lists lead to a registration request.
+  bool m_bLogInActive = false;
   uint32_t m_dwCollectDataTimer = 0;
   mt::TMTMediaCollectConfig m_tMediaCollectCfg;
   uint32_t m_bMediaCollectEnable = 0;
