@@ -446,8 +446,8 @@ TEST(AgentStartStop, ARefusedKernelStartsNothing) {
     mtbustest::BusHarness bus;
     const mtbustest::NoKernel kernel;
     ASSERT_NE(kernel.port(), 0);
-    const int32_t flag = 1;
-    EXPECT_EQ(bus.Call([&] { return AgentStart(const_cast<int32_t*>(&flag)); }), 0);
+    int32_t flag = 1;  // a TCP node to the kernel
+    EXPECT_EQ(bus.Call([&] { return AgentStart(&flag); }), 0);
     for (uint16_t app : {kMtAgentApp, kMtGuardApp, kMtAgentAdpApp}) {
       EXPECT_FALSE(CAppRef(app)) << "application " << app << " exists";
     }
