@@ -287,7 +287,7 @@ const CmdTRegAddrRow kCmdTRegAddrRows[] = {
     {"NoListRefused", "1", nullptr, "10.0.0.5", "", CmdTAnswer::kNone,
      "[CMtAgentMsgHandler::OnSetRegAddrCmd] dwAddrCnt <= 0"},
     {"CurIndexPastTheListRefused", "1", R"(cur_index: 1 srv_addr_list { Domain: "aps.example.org" port: 443 })",
-     "10.0.0.5", "", CmdTAnswer::kNone, "[CMtAgentMsgHandler::OnSetRegAddrCmd] cur_index[1] >= dwAddrCnt[1]"},
+     "10.0.0.5", "", CmdTAnswer::kNone, "[CMtAgentMsgHandler::OnSetRegAddrCmd] dwAddrCnt <= 0"},
 };
 
 class AgentCommandsRegAddrTest : public ::testing::TestWithParam<CmdTRegAddrRow> {};

@@ -16,6 +16,7 @@ class TMTAgentLoudspeakerList;
 class TVantorCameraInfolist;
 class TMicrophoneList;
 class TAgentCodecStatistic;
+class TMTAgentDevicePFMInfo;
 }  // namespace mt
 
 // CMtAgentMsgHandler::SetAgentLoginMtInfo (agent_handler.h), defined in
@@ -34,4 +35,9 @@ void AgtFillVantorCameraList(TAgtDeviceList& list, const mt::TVantorCameraInfoli
 void AgtFillMicInfoList(TAgtDeviceList& list, const mt::TMicrophoneList& mics);
 void AgtFillMicStatus(TAgtPfmInfo& pfm, const mt::TMTAgentMicrophoneList& mics);
 void AgtFillSpeakerStatus(TAgtPfmInfo& pfm, const mt::TMTAgentLoudspeakerList& speakers);
+// The same blocks from the device part of a performance report, whose
+// status the NMS reads inverted (kInverted).
+enum class AgtFillSense { kAsIs, kInverted };
+void AgtFillMicStatus(TAgtPfmInfo& pfm, const mt::TMTAgentDevicePFMInfo& device, AgtFillSense sense);
+void AgtFillSpeakerStatus(TAgtPfmInfo& pfm, const mt::TMTAgentDevicePFMInfo& device, AgtFillSense sense);
 void AgtFillPfmChannels(TAgtPfmInfo& pfm, const mt::TAgentCodecStatistic& statistic);
