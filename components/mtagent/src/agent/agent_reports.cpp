@@ -363,12 +363,7 @@ uint32_t AgtRptRelay(CMtAgentMsgHandler& h, const CMtMsg* msg, const AgtRptRelay
 // ---------------------------------------------------------------- alarms
 
 void CMtAgentMsgHandler::ReportAlarm(uint32_t dwCodeId, uint32_t bStatus) {
-  TAlarmInfo alarm{};
-  alarm.m_dwCodeId = dwCodeId;
-  alarm.m_nStatus = static_cast<int32_t>(bStatus);
-  std::string now;
-  AgtMakeTimeText(now);
-  AgtPutText(alarm.m_achReportTime, now, kAgtRptTimeMax);
+  const TAlarmInfo alarm = AgtFillAlarm(dwCodeId, bStatus);
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::ReportAlarm]dwCodeId = %d,bStatus = %d\n",
               static_cast<int>(dwCodeId), static_cast<int>(bStatus));
   (void)PostRecordToAgentAdp(EV_ALARM_MSG, alarm);

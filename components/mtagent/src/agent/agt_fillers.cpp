@@ -208,6 +208,16 @@ void AgtFillRegAddrs(char* sipAddr, char* gkAddr) {
   }
 }
 
+TAlarmInfo AgtFillAlarm(uint32_t codeId, uint32_t status) {
+  TAlarmInfo alarm{};
+  alarm.m_dwCodeId = codeId;
+  alarm.m_nStatus = static_cast<int32_t>(status);
+  std::string now;
+  AgtMakeTimeText(now);
+  AgtPutText(alarm.m_achReportTime, now);
+  return alarm;
+}
+
 void AgtFillSrvState(TAgtSrvState& state, const mt::TServerInfo& info) {
   std::string type;
   AgtServerTypeName(static_cast<uint32_t>(info.svr_type()), type);

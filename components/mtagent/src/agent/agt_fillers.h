@@ -26,6 +26,9 @@ class TMTAgentDevicePFMInfo;
 // sip_addr then gk_addr: two consecutive 129-byte texts; a field whose
 // protocol is not registered keeps its content.
 void AgtFillRegAddrs(char* sipAddr, char* gkAddr);
+// An alarm of this moment: its code, its status (1 raised, 0 cleared) and
+// the local time text.
+TAlarmInfo AgtFillAlarm(uint32_t codeId, uint32_t status);
 void AgtFillSrvState(TAgtSrvState& state, const mt::TServerInfo& info);
 void AgtFillPortInfo(TAgtPfmInfo& pfm);
 void AgtFillNetworkCfg(TAgtNetworkCfg& cfg);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "agent/agent_app.h"
+#include "agent/agt_fillers.h"
 #include "agent/agt_names.h"
 #include "agent/agt_util.h"
 #include "mtcommon/mthelpers.h"
@@ -470,12 +471,7 @@ void CMtGuardIns::ReportLoseVidSrcAlarm(uint32_t byIdx, uint32_t bIsExist, bool 
 }
 
 void CMtGuardIns::ReportAlarm(uint32_t dwCodeId, uint32_t bStatus) {
-  TAlarmInfo alarm{};
-  alarm.m_dwCodeId = dwCodeId;
-  alarm.m_nStatus = static_cast<int32_t>(bStatus);
-  std::string now;
-  AgtMakeTimeText(now);
-  AgtPutText(alarm.m_achReportTime, now);
+  const TAlarmInfo alarm = AgtFillAlarm(dwCodeId, bStatus);
   MT_LOG_INFO(kAgentModule, "[CMtGuardIns::ReportAlarm]dwCodeId = %d,bStatus = %d\n", static_cast<int>(dwCodeId),
               static_cast<int>(bStatus));
   (void)GuardPostToAdp(EV_ALARM_MSG, alarm);
