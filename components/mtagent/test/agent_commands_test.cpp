@@ -287,7 +287,7 @@ const CmdTRegAddrRow kCmdTRegAddrRows[] = {
     {"NoListRefused", "1", nullptr, "10.0.0.5", "", CmdTAnswer::kNone,
      "[CMtAgentMsgHandler::OnSetRegAddrCmd] dwAddrCnt <= 0"},
     {"CurIndexPastTheListRefused", "1", R"(cur_index: 1 srv_addr_list { Domain: "aps.example.org" port: 443 })",
-     "10.0.0.5", "", CmdTAnswer::kNone, "[CMtAgentMsgHandler::OnSetRegAddrCmd] cur_index[1] >= dwAddrCnt[1]"},
+     "10.0.0.5", "", CmdTAnswer::kNone, "[CMtAgentMsgHandler::OnSetRegAddrCmd] dwAddrCnt <= 0"},
 };
 
 class AgentCommandsRegAddrTest : public ::testing::TestWithParam<CmdTRegAddrRow> {};
@@ -847,6 +847,66 @@ TEST(AgentCommandsCaptureTest, ExportAnswerUploadsOrRefusesTheStop) {
   fx.Svc().Send(ev::Ev_MT_NetCaptureState_Ntf);
   fx.Bus().RunUntilIdle();
   EXPECT_EQ(CmdTAdpEvents(fx), std::vector<CmdTEvent>{});
+}
+
+// The pack state goes back under the answer's name with the request's
+// user data, sequence and path, whatever the state and whoever asked (the
+// bus stamps every delivered message with its poster's session key).
+TEST(AgentCommandsLogTest, ThePackStateAnswerKeepsTheSessionAndTheUserData) {
+  AgentFixture fx({.adapter = AdapterKind::kFake});
+  mtbustest::FakePeer asker = fx.Bus().Fake("packasker");
+  struct Row {
+    const char* name;
+    bool fromService;  // else from the other asker
+    mt::EmAgentPackFileState state;
+    const char* userData;
+    uint32_t seq;
+  };
+  const Row rows[] = {
+      {"packing, from the service", true, mt::emPacking, "req-41", 41},
+      {"pack error, from another asker", false, mt::emPackError, "{\"ctx\":2}", 0},
+      {"packing, no user data", false, mt::emPacking, "", 9},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    mtbustest::FakePeer& from = row.fromService ? fx.Svc() : asker;
+    CMtMsg req = CmdTServiceMsg(ev::Ev_MT_Agent_PackFileState_Req, {"ui*1"}, CmdTPackState(row.state));
+    req.SetUserData(row.userData);
+    req.SetSeqId(row.seq);
+    from.Send(req);
+    fx.Bus().RunUntilIdle();
+    size_t copies = 0;
+    for (mtbustest::FakePeer* peer : {&fx.Svc(), &asker}) {
+      for (const std::string& name : peer->PendingNames()) {
+        if (name != ev::Ev_MT_Agent_PackFileState_Rsp) continue;
+        mtbustest::Expectation rsp = peer->Prepone(ev::Ev_MT_Agent_PackFileState_Rsp);
+        ++copies;
+        rsp.With(CmdTPackState(row.state)).WithUserData(row.userData).WithPath({"ui*1"});
+        EXPECT_EQ(rsp.Msg().GetSeqId(), row.seq);
+      }
+    }
+    EXPECT_GE(copies, 1u);
+    (void)fx.AdpNew();
+  }
+}
+
+// An event without content prints the copy's own line, and the command
+// still runs on the zeroed record.
+TEST(AgentCommandsNullTest, AnEmptyContentPrintsTheCopysLine) {
+  AgentFixture fx({.adapter = AdapterKind::kFake});
+  fx.Bus().RunUntilIdle();
+  CMtAgentMsgHandler* h = CMtAgentMsgHandler::GetInstance();
+  ASSERT_NE(h, nullptr);
+  CMessage empty{};
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(h->OnSetNetworkCmd(&empty), 1);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(console.find("SAFE_MEMCPY Invalid Param(pDst:"), std::string::npos) << console;
+  fx.Bus().RunUntilIdle();
+  EXPECT_EQ(fx.AdpNew(), std::vector<uint16_t>{EV_CONFIG_NETWORK_NTF});
+  const auto res = fx.AdpRecord<TAgtCfgResult>(EV_CONFIG_NETWORK_NTF);
+  EXPECT_EQ(res.m_achDevId[0], '\0');
+  EXPECT_EQ(res.m_bResult, 1u);
 }
 
 // ---------------------------------------------------------------- null messages

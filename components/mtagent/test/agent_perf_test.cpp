@@ -4,6 +4,7 @@
 // adapter): with a fake in the adapter's place for the records, and end to
 // end through the real adapter to the fake NMS.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "nms/nms_events.h"
 #include "structagent.pb.h"
 #include "structbase.pb.h"
+#include "structcfg.pb.h"
 #include "structconf.pb.h"
 #include "zur/app.h"
 #include "zur/post.h"
@@ -256,6 +258,78 @@ TEST(AgentPerfReport, AnyOrderOfThePartsSendsOneReportAnsweredAlongTheLastPartsR
     for (const std::vector<std::string>& path : PerfTakeAnswers(fx.Svc())) EXPECT_EQ(path, route) << "subscriber copy";
     asker.ExpectNothingElse();
     fx.Svc().ExpectNothingElse();
+  }
+}
+
+// What a completed report takes from the store through the fillers: the
+// registered SIP and GK addresses, the port block, the registration
+// protocol's text (at most 7 characters); and the record is zeroed after
+// each report, so nothing of one report stays in the next.
+TEST(AgentPerfReport, ACompletedReportCarriesTheStoredAddressesPortsAndProtocol) {
+  PerfEnv env(AdapterKind::kFake);
+  AgentFixture& fx = env.fx;
+  mt::TMtSipSvrAddr sip;
+  sip.set_ip(inet_addr("10.0.0.5"));
+  AgentFixture::Write("emMt_Cfg_SipSvr", sip);
+  mt::TMtCSUAddr gk;
+  gk.set_ip(inet_addr("10.0.0.8"));
+  AgentFixture::Write("emMt_Cfg_GK", gk);
+  mt::TMTPortCfg ports;
+  ports.set_is_used(true);
+  ports.set_tcp_base_port(50000);
+  ports.set_udp_base_port(60000);
+  AgentFixture::Write("emMt_Cfg_Port", ports);
+  mt::TU16 calling;
+  calling.set_value(1720);
+  AgentFixture::Write("emMt_Rt_H323CallingPort", calling);
+
+  struct Row {
+    const char* name;
+    bool sipReg;
+    bool gkReg;
+    mt::EmConfProtocol protocol;
+    const char* sipAddr;
+    const char* gkAddr;
+    const char* regProtocol;
+  };
+  const Row rows[] = {
+      {"SIP registered, protocol sip", true, false, mt::emsip, "10.0.0.5", "", "sip"},
+      {"GK registered, protocol h323", false, true, mt::em323, "", "10.0.0.8", "h323"},
+      {"both registered, protocol rtc", true, true, mt::emrtc, "10.0.0.5", "10.0.0.8", "rtc"},
+      {"none registered, no protocol", false, false, mt::emProtocolBegin, "", "", ""},
+  };
+  uint32_t seed = 100;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    mt::TBOOL32 flag;
+    flag.set_value(row.sipReg);
+    AgentFixture::Write("emMt_Rt_IsSipRigisted", flag);
+    flag.set_value(row.gkReg);
+    AgentFixture::Write("emMt_Rt_IsGkRigisted", flag);
+    mt::TMTCallerProtocol protocol;
+    protocol.set_protocol(row.protocol);
+    AgentFixture::Write("emMt_Cfg_CallProtocol", protocol);
+    (void)fx.AdpNew();
+    seed += 10;
+    PerfSendAll(fx, seed);
+    ASSERT_EQ(fx.AdpNew(), std::vector<uint16_t>{EV_PFMINFO_MSG});
+    const auto pfm = fx.AdpRecord<TAgtPfmInfo>(EV_PFMINFO_MSG);
+    EXPECT_STREQ(pfm.m_achSipAddr, row.sipAddr);
+    EXPECT_STREQ(pfm.m_achGkAddr, row.gkAddr);
+    EXPECT_STREQ(pfm.m_achRegProtocol, row.regProtocol);
+    EXPECT_EQ(pfm.m_achRegProtocol[7], '\0') << "at most 7 characters";
+    EXPECT_EQ(pfm.m_dwSipPort, 5060u);
+    EXPECT_EQ(pfm.m_nRandomPort, 1);
+    EXPECT_EQ(pfm.m_wTcpPortStart, 50000u);
+    EXPECT_EQ(pfm.m_wUdpPortStart, 60000u);
+    EXPECT_EQ(pfm.m_dwH225Port, 1720u);
+    EXPECT_EQ(pfm.m_dwCpuUseRate, seed);
+    (void)PerfTakeAnswers(fx.Svc());
+
+    // After the report the record is all zero again.
+    const auto& kept = CMtAgentMsgHandler::GetInstance()->m_tPerfInfo;
+    const TAgtPfmInfo zero{};
+    EXPECT_EQ(std::memcmp(&kept, &zero, sizeof zero), 0);
   }
 }
 
@@ -686,6 +760,35 @@ TEST(AgentMediaCollect, EachBufferGoesToTheAdapterCutToWhatItHoldsAndTheLimit) {
     EXPECT_EQ(fx.Log().Count("[CMtAgentMsgHandler::OnGetOpsCollectDataNtf]byIdx[" + std::to_string(i) + "]len[" +
                              std::to_string(rows[i].buf.len) + "]"),
               1u);
+  }
+}
+
+// A buffer with nothing to copy prints the copy's own line and goes out
+// empty; a buffer with bytes prints none.
+TEST(AgentMediaCollect, AnEmptyBufferPrintsTheCopysLine) {
+  PerfEnv env(AdapterKind::kFake);
+  AgentFixture& fx = env.fx;
+  struct Row {
+    const char* name;
+    PerfBuf buf;
+    bool line;
+  };
+  const Row rows[] = {
+      {"length 0", {0, 10}, true},
+      {"no body", {10, 0}, true},
+      {"eight bytes", {8, 8}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    (void)fx.AdpNew();
+    ::testing::internal::CaptureStdout();
+    fx.Media().Send(ev::Ev_MT_GetOpsCollectData_Ntf, PerfBufList({row.buf}));
+    fx.Bus().RunUntilIdle();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console.find("SAFE_MEMCPY Invalid Param(pDst:") != std::string::npos, row.line) << console;
+    const std::vector<std::vector<uint8_t>> got = fx.AdpGot(EV_COLLECT_DATA_MSG);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().size(), row.line ? 0u : 8u);
   }
 }
 

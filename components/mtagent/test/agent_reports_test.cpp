@@ -885,10 +885,9 @@ TEST(AgentReports, AReportWithoutItsBodySendsNothing) {
        "[CMtAgentMsgHandler::OnBandwidthCmd]NULL == pcNetStatus"},
       {ev::Ev_MT_Agent_NetInfo_Cmd, "[CMtAgentMsgHandler::OnNetInfoCmd]NULL == pcNetInfo",
        "[CMtAgentMsgHandler::OnNetInfoCmd]NULL == pcNetInfo"},
-      {ev::Ev_MT_Agent_Report_OperateInfo_Ntf, nullptr, "[CMtAgentMsgHandler::OnReportOperateInfoNtf] pcMtMsg is null"},
-      {ev::Ev_MT_Agent_UpgradeVidCapDevList_Ntf, nullptr, "[CMtAgentMsgHandler::OnUpdateCamerasNtf] pcMtMsg is null"},
-      {ev::Ev_MT_Agent_UpgradeAudCapDevList_Ntf, nullptr,
-       "[CMtAgentMsgHandler::OnUpdateMicrophonesNtf] pcMtMsg is null"},
+      {ev::Ev_MT_Agent_Report_OperateInfo_Ntf, nullptr, "[CMtAgentMsgHandler::OnReportOperateInfoNtf] no body"},
+      {ev::Ev_MT_Agent_UpgradeVidCapDevList_Ntf, nullptr, "[CMtAgentMsgHandler::OnUpdateCamerasNtf] no body"},
+      {ev::Ev_MT_Agent_UpgradeAudCapDevList_Ntf, nullptr, "[CMtAgentMsgHandler::OnUpdateMicrophonesNtf] no body"},
       {ev::Ev_MT_Agent_MTPFMInfo_Ntf, nullptr, "[CMtAgentMsgHandler::OnMtPfmInfoNtf] no body"},
       {ev::Ev_MT_SetEnableSecureCfg_Cmd, nullptr, "[CMtAgentMsgHandler::OnStateSecretUpdNtf] no body"},
       {ev::Ev_MT_Agent_BluntCount_Ntf, nullptr, "[CMtAgentMsgHandler::OnBluntInfoNtf] no body"},
@@ -915,6 +914,49 @@ TEST(AgentReports, AReportWithoutItsBodySendsNothing) {
     EXPECT_EQ(fx.AdpNew(), std::vector<uint16_t>{});
   }
   EXPECT_NE(fx.Log().Errors().find("NULL == pcNetStatus"), std::string::npos);
+}
+
+// A null message: what each handler returns and the line it logs; a
+// bodiless conference status still goes to the guard, which decides.
+TEST(AgentReports, NullMessagesAreTakenOrNotWithTheirLines) {
+  AgentFixture fx(kAgtRptFakeAdp);
+  fx.Bus().RunUntilIdle();
+  CMtAgentMsgHandler* h = CMtAgentMsgHandler::GetInstance();
+  ASSERT_NE(h, nullptr);
+  struct Row {
+    const char* name;
+    uint32_t (CMtAgentMsgHandler::*handler)(CMtMsg*, uint32_t, uint32_t);
+    uint32_t taken;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"operate info", &CMtAgentMsgHandler::OnReportOperateInfoNtf, 1,
+       "[CMtAgentMsgHandler::OnReportOperateInfoNtf] pcMtMsg is null"},
+      {"cameras", &CMtAgentMsgHandler::OnUpdateCamerasNtf, 1, "[CMtAgentMsgHandler::OnUpdateCamerasNtf] pcMtMsg is null"},
+      {"microphones", &CMtAgentMsgHandler::OnUpdateMicrophonesNtf, 1,
+       "[CMtAgentMsgHandler::OnUpdateMicrophonesNtf] pcMtMsg is null"},
+      {"conference info", &CMtAgentMsgHandler::OnReportConfInfoCmd, 0,
+       "[CMtAgentMsgHandler::OnReportConfInfoCmd] pcMtMsg is null"},
+      {"conference status", &CMtAgentMsgHandler::OnConfStatusCmd, 0,
+       "[CMtAgentMsgHandler::OnConfStatusCmd] no status"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t before = fx.Log().Count(row.line);
+    EXPECT_EQ((h->*row.handler)(nullptr, 0, 0), row.taken);
+    EXPECT_EQ(fx.Log().Count(row.line), before + 1);
+    EXPECT_EQ(fx.Log().Count("no body"), 0u) << "the no-body line is for a message without its body";
+  }
+  fx.Bus().RunUntilIdle();
+  EXPECT_EQ(fx.AdpNew(), std::vector<uint16_t>{});
+
+  const char kGuardGot[] = "[CMtGuardIns::OnConfGuardStatusCmd]";
+  const size_t guardBefore = fx.Log().Count(kGuardGot);
+  CMtMsg bare;
+  bare.SetMsgId(ev::Ev_MT_Agent_ConfStatus_Cmd);
+  EXPECT_EQ(h->OnConfStatusCmd(&bare, 0, 0), 1u);
+  fx.Bus().RunUntilIdle();
+  EXPECT_EQ(fx.Log().Count(kGuardGot), guardBefore + 1) << "forwarded as it came";
 }
 
 // ---------------------------------------------------------------- end to end

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "nms/agt_content.h"
 #include "nms/agt_records.h"
 #include "nms/agt_report_records.h"
 #include "nms/nms_events.h"
@@ -78,17 +79,6 @@ inline constexpr uint32_t kAgtAdpSelfIid = MtAppInsId(kMtAgentAdpApp, 1);
 inline constexpr size_t kAgtAdpMaxHeldAlarms = 256;
 
 inline constexpr char kAgtAdpModule[] = "MDL_AGENTADP";
-
-// An event's content as a record: zeroed, then at most the record's size of
-// what the event carries (bytes the event does not carry read as zero).
-template <class TRec>
-TRec AgtAdpContent(const uint8_t* content, uint16_t len) {
-  static_assert(std::is_trivially_copyable_v<TRec>);
-  TRec rec;
-  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-  if (content != nullptr && len != 0) std::memcpy(static_cast<void*>(&rec), content, std::min<size_t>(len, sizeof rec));
-  return rec;
-}
 
 class CAgentAdpIns : public CAbstractIns {
  public:

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "agent/agent_handler.h"
+#include "agent/agt_util.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -30,54 +31,14 @@ namespace {
 
 // ---------------------------------------------------------------- helpers
 
-// The event's content in a zeroed record, at most the record's size. An
-// empty content prints the copy's note and leaves the record zero.
-template <class TRec>
-TRec AgtCmdContent(const CMessage& msg) {
-  TRec rec;
-  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-  const uint32_t n = msg.length < sizeof rec ? msg.length : static_cast<uint32_t>(sizeof rec);
-  (void)SAFE_MEMCPY(&rec, sizeof rec, msg.content, n);
-  return rec;
-}
-
-// A text field up to its NUL, at most the field less one (its terminator's
-// place), also when the sender left no NUL.
-template <size_t N>
-std::string_view AgtCmdView(const char (&field)[N]) {
-  return {field, strnlen(field, N - 1)};
-}
-
-// A text cut to the field less one, the rest zero.
-template <size_t N>
-void AgtCmdPut(char (&field)[N], std::string_view text) {
-  const size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, N - n);
-}
-
-// A record of the data store; one that cannot be read stays at its defaults.
-template <class TRec>
-TRec AgtCmdRead(const char* key) {
-  TRec rec;
-  if (mtDscGetData(key, &rec) != 0) rec.Clear();
-  return rec;
-}
-
 // The answer of a configuration command.
 TAgtCfgResult AgtCmdResult(std::string_view devId, std::string_view devType, bool applied) {
   TAgtCfgResult res;
   std::memset(&res, 0, sizeof res);
-  AgtCmdPut(res.m_achDevId, devId);
-  AgtCmdPut(res.m_achDevType, devType);
+  AgtPutText(res.m_achDevId, devId);
+  AgtPutText(res.m_achDevType, devType);
   res.m_bResult = applied ? 1 : 0;
   return res;
-}
-
-const char* AgtCmdModeName(uint32_t mode) {
-  const google::protobuf::EnumValueDescriptor* value =
-      mt::EmVideoOutPutMode_descriptor()->FindValueByNumber(static_cast<int>(mode));
-  return value != nullptr ? value->name().c_str() : "";
 }
 
 const char* AgtCmdBoolText(bool value) { return value ? "true" : "false"; }
@@ -163,8 +124,8 @@ int CMtAgentMsgHandler::OnSetResOutputCfgCmd(CMessage* pcMsg) {
     MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::OnSetResOutputCfgCmd] pcMsg is null");
     return 1;
   }
-  m_tVideoFormatCfg = AgtCmdContent<TAgtVideoFormatCfg>(*pcMsg);
-  const std::string text(AgtCmdView(m_tVideoFormatCfg.m_achCfg));
+  m_tVideoFormatCfg = AgtContent<TAgtVideoFormatCfg>(pcMsg);
+  const std::string text = AgtFieldText(m_tVideoFormatCfg.m_achCfg);
 
   // An unknown name leaves the mode as it was: the original output.
   constexpr uint32_t kUnknown = UINT32_MAX;
@@ -173,15 +134,15 @@ int CMtAgentMsgHandler::OnSetResOutputCfgCmd(CMessage* pcMsg) {
   const bool known = mode != kUnknown;
   if (!known) mode = mt::emVOM_HD_ORIGIN;
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnSetResOutputCfgCmd]achCfg[%s], mode[%s]", text.c_str(),
-              AgtCmdModeName(mode));
+              AgtEnumName(mt::EmVideoOutPutMode_descriptor(), mode).c_str());
 
-  mt::TMTVideoOutPortMode outMode = AgtCmdRead<mt::TMTVideoOutPortMode>("emHD_Cfg_HDResOutput");
+  mt::TMTVideoOutPortMode outMode = AgtRead<mt::TMTVideoOutPortMode>("emHD_Cfg_HDResOutput");
   outMode.set_first_priom_video_res(static_cast<mt::EmVideoOutPutMode>(mode));
   PostNamed(ev::Ev_MT_BLL_HD_SetHDResOutputCfg_Cmd, outMode);
 
   (void)PostRecordToAgentAdp(
       EV_CONFIG_1ST_VIDEO_FORMAT_NTF,
-      AgtCmdResult(AgtCmdView(m_tVideoFormatCfg.m_achDevId), AgtCmdView(m_tVideoFormatCfg.m_achDevType), known));
+      AgtCmdResult(AgtFieldView(m_tVideoFormatCfg.m_achDevId), AgtFieldView(m_tVideoFormatCfg.m_achDevType), known));
   return 1;
 }
 
@@ -190,14 +151,14 @@ int CMtAgentMsgHandler::OnSetRegAddrCmd(CMessage* pcMsg) {
     MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::OnSetRegAddrCmd] pcMsg is null");
     return 1;
   }
-  const auto cmd = AgtCmdContent<TAgtRegAddrCfg>(*pcMsg);
-  const std::string text(AgtCmdView(cmd.m_achCfg));
+  const auto cmd = AgtContent<TAgtRegAddrCfg>(pcMsg);
+  const std::string text = AgtFieldText(cmd.m_achCfg);
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnSetRegAddrCmd] ip[%s]", text.c_str());
   // Every answer tells whether the address was stored (the adapter reads a
   // configuration result from it).
   const auto answer = [&](bool applied) {
     (void)PostRecordToAgentAdp(EV_CONFIG_REG_ADDR_NTF,
-                               AgtCmdResult(AgtCmdView(cmd.m_achDevId), AgtCmdView(cmd.m_achDevType), applied));
+                               AgtCmdResult(AgtFieldView(cmd.m_achDevId), AgtFieldView(cmd.m_achDevType), applied));
   };
 
   if (text.empty()) {
@@ -212,14 +173,14 @@ int CMtAgentMsgHandler::OnSetRegAddrCmd(CMessage* pcMsg) {
     return 1;
   }
 
-  mt::TMtAPSSvrList list = AgtCmdRead<mt::TMtAPSSvrList>(kAgtCmdApsListKey);
+  mt::TMtAPSSvrList list = AgtRead<mt::TMtAPSSvrList>(kAgtCmdApsListKey);
   if (list.srv_addr_list_size() <= 0) {
     MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::OnSetRegAddrCmd] dwAddrCnt <= 0");
     return 0;
   }
   if (list.cur_index() >= static_cast<uint32_t>(list.srv_addr_list_size())) {
-    MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::OnSetRegAddrCmd] cur_index[%u] >= dwAddrCnt[%d]", list.cur_index(),
-                 list.srv_addr_list_size());
+    // No entry to point: the same as an empty list.
+    MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::OnSetRegAddrCmd] dwAddrCnt <= 0");
     return 0;
   }
   AgtCmdPointApsEntry(*list.mutable_srv_addr_list(static_cast<int>(list.cur_index())), text);
@@ -238,12 +199,12 @@ int CMtAgentMsgHandler::OnSetNetworkCmd(CMessage* pcMsg) {
     MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::OnSetNetworkCmd] pcMsg is null");
     return 1;
   }
-  const auto cmd = AgtCmdContent<TAgtNetworkCfgCmd>(*pcMsg);
+  const auto cmd = AgtContent<TAgtNetworkCfgCmd>(pcMsg);
   for (const AgtCmdNetOption& option : kAgtCmdNetOptions) {
     const google::protobuf::Descriptor* type = option.record();
     std::unique_ptr<google::protobuf::Message> rec(
         google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
-    if (mtDscGetData(option.key, rec.get()) != 0) rec->Clear();
+    AgtReadInto(option.key, *rec);
     const google::protobuf::FieldDescriptor* flag = type->FindFieldByName(option.flag);
     if (flag == nullptr || flag->type() != google::protobuf::FieldDescriptor::TYPE_BOOL) {
       MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::OnSetNetworkCmd] %s has no flag %s", type->name().c_str(),
@@ -261,7 +222,7 @@ int CMtAgentMsgHandler::OnSetNetworkCmd(CMessage* pcMsg) {
   }
   // Answered whether or not anything changed.
   (void)PostRecordToAgentAdp(EV_CONFIG_NETWORK_NTF,
-                             AgtCmdResult(AgtCmdView(cmd.m_achDevId), AgtCmdView(cmd.m_achDevType), true));
+                             AgtCmdResult(AgtFieldView(cmd.m_achDevId), AgtFieldView(cmd.m_achDevType), true));
   return 1;
 }
 
@@ -304,8 +265,8 @@ uint32_t CMtAgentMsgHandler::OnSetPackLogInfoCmd(CMtMsg* pcMsg, uint32_t /*srcId
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnSetPackLogInfoCmd] file[%s], dir[%s]", name->value().c_str(),
               dir->value().c_str());
   std::memset(&m_tLogFileInfo, 0, sizeof m_tLogFileInfo);
-  AgtCmdPut(m_tLogFileInfo.m_achFileName, name->value());
-  AgtCmdPut(m_tLogFileInfo.m_achDir, dir->value());
+  AgtPutText(m_tLogFileInfo.m_achFileName, name->value());
+  AgtPutText(m_tLogFileInfo.m_achDir, dir->value());
   (void)PostRecordToAgentAdp(EV_GETLOG_FILE_ACK, m_tLogFileInfo);
   return 1;
 }
@@ -314,12 +275,7 @@ uint32_t CMtAgentMsgHandler::OnStartUploadLogReq(CMtMsg* pcMsg, uint32_t /*srcId
   if (pcMsg == nullptr) return 0;
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnStartUploadLogReq]");
   (void)PostToAgentAdp(EV_UPLOAD_LOG_CMD);
-  CMtMsg rsp;
-  rsp.SetMsgId(ev::Ev_MT_Agent_StartUploadLog_Rsp);
-  mt::TU32 result;
-  result.set_value(0);
-  rsp.AddBody(result);
-  ReplyToBus(*pcMsg, rsp);
+  ReplyU32(*pcMsg, ev::Ev_MT_Agent_StartUploadLog_Rsp, 0);
   return 1;
 }
 
@@ -373,14 +329,15 @@ int CMtAgentMsgHandler::OnPacketCaptureStopReq(CMessage* /*pcMsg*/) {
 
 uint32_t CMtAgentMsgHandler::OnNetCaptureStateNtf(CMtMsg* pcMsg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   if (pcMsg == nullptr) return 0;
-  const auto* result = pcMsg->GetBody<mt::TU32>(0);
-  if (result == nullptr) return 0;
+  // No capture of ours: not taken, whatever the message holds.
   if (m_bStartNetCap == 0) {
     MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnNetCaptureStateNtf] m_bStartNetCap false");
     return 0;
   }
+  const auto* result = pcMsg->GetBody<mt::TU32>(0);
+  if (result == nullptr) return 0;
   const uint32_t res = result->value();
-  const bool running = AgtCmdRead<mt::TBOOL32>("emHD_Rt_NetCaping").value();
+  const bool running = AgtRead<mt::TBOOL32>("emHD_Rt_NetCaping").value();
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnNetCaptureStateNtf] dwRes[%d], emHD_Rt_NetCaping[%s]",
               static_cast<int>(res), AgtCmdBoolText(running));
 

@@ -152,6 +152,15 @@ void CMtAgentMsgHandler::ReplyToBus(const CMtMsg& req, CMtMsg& rsp) {
   PostToBus(rsp);
 }
 
+void CMtAgentMsgHandler::ReplyU32(const CMtMsg& req, const char* name, uint32_t value) {
+  CMtMsg rsp;
+  rsp.SetMsgId(name);
+  mt::TU32 body;
+  body.set_value(value);
+  rsp.AddBody(body);
+  ReplyToBus(req, rsp);
+}
+
 void CMtAgentMsgHandler::PostNamed(const char* name) {
   CMtMsg msg;
   msg.SetMsgId(name);

@@ -81,6 +81,8 @@ class CMtAgentMsgHandler : public CAbstractMsgHandler {
   void PostToBus(const CMtMsg& msg);
   // An answer: rsp takes req's route list and session id.
   void ReplyToBus(const CMtMsg& req, CMtMsg& rsp);
+  // The answer `name` to req with one TU32 body of value.
+  void ReplyU32(const CMtMsg& req, const char* name, uint32_t value);
   // A bus message without body / with one body.
   void PostNamed(const char* name);
   void PostNamed(const char* name, const google::protobuf::Message& body);
@@ -90,6 +92,7 @@ class CMtAgentMsgHandler : public CAbstractMsgHandler {
   int PostToAgentAdp(uint16_t event, const void* content = nullptr, uint16_t len = 0);
   template <class TRec>
   int PostRecordToAgentAdp(uint16_t event, const TRec& rec) {
+    static_assert(sizeof(TRec) <= UINT16_MAX, "a raw event's content is at most 65535 bytes");
     return PostToAgentAdp(event, &rec, static_cast<uint16_t>(sizeof rec));
   }
 

@@ -12,6 +12,7 @@
 #include "agent/agent_handler.h"
 #include "agent/agt_fillers.h"
 #include "agent/agt_names.h"
+#include "agent/agt_util.h"
 #include "enum.pb.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -24,53 +25,12 @@
 
 namespace {
 
-// Names of the device part cut to these many characters.
-constexpr size_t kAgtPerfMicNameMax = 16;
-constexpr size_t kAgtPerfSpeakerNameMax = 64;
+// The registration protocol's text is cut to these many characters.
 constexpr size_t kAgtPerfRegProtocolMax = 7;
 // One collected list forwards at most this many buffers.
 constexpr int kAgtPerfCollectListMax = 255;
 
 bool AgtPerfInCall(uint32_t callState) { return callState == mt::emCallP2P || callState == mt::emCallMCC; }
-
-const char* AgtPerfCallStateName(uint32_t callState) {
-  return mt::EmMtCallState_IsValid(static_cast<int>(callState))
-             ? mt::EmMtCallState_Name(static_cast<mt::EmMtCallState>(callState)).c_str()
-             : "";
-}
-
-// The stored call information (empty when the store has none).
-mt::TMtCallLinkSate AgtPerfCallInfo() {
-  mt::TMtCallLinkSate info;
-  (void)mtDscGetData("emMt_Rt_CallInfo", &info);
-  return info;
-}
-
-// text cut to `max` bytes (and to the field less one), NUL-terminated, the
-// rest of the field zeroed.
-template <size_t N>
-void AgtPerfPutText(char (&field)[N], const std::string& text, size_t max) {
-  const size_t n = std::min({text.size(), max, N - 1});
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, N - n);
-}
-
-// A fixed text field read up to its NUL, never past the field.
-template <size_t N>
-std::string AgtPerfFieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-// An adapter event's content in a zeroed record: at most the record's size;
-// no content prints the SAFE_MEMCPY line and leaves the record zeroed.
-template <class TRec>
-void AgtPerfCopyContent(TRec& rec, const CMessage* pcMsg) {
-  static_assert(std::is_trivially_copyable_v<TRec>);
-  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-  const uint8_t* content = pcMsg != nullptr ? pcMsg->content : nullptr;
-  const size_t len = content != nullptr ? pcMsg->length : 0;
-  (void)SAFE_MEMCPY(static_cast<void*>(&rec), sizeof rec, content, std::min(len, sizeof rec));
-}
 
 // The first field of a body when it is a single 32-bit unsigned field (the
 // value of a TU32); false for any other body.
@@ -85,21 +45,10 @@ bool AgtPerfFirstU32(const google::protobuf::Message& body, uint32_t& value) {
 
 // The poll period of an interval in seconds; one too long for the timer is
 // held at the longest period it takes rather than wrapped to a short one.
+// Our guard: seconds times 1000 past 32 bits would wrap to a short, busy poll.
 uint32_t AgtPerfPollMs(uint32_t intervalSec) {
   const uint64_t ms = static_cast<uint64_t>(intervalSec) * 1000u;
   return ms > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(ms);
-}
-
-template <class TStatusList, class TEntry, size_t N>
-uint32_t AgtPerfFillStatus(TEntry (&entries)[N], const TStatusList& list, size_t nameMax) {
-  std::memset(static_cast<void*>(entries), 0, sizeof entries);
-  const uint32_t count = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(list.size()), N));
-  for (uint32_t i = 0; i < count; ++i) {
-    AgtPerfPutText(entries[i].m_achName, list.Get(static_cast<int>(i)).name(), nameMax);
-    // The NMS reads the inverse of the stack's flag.
-    entries[i].m_nStatus = list.Get(static_cast<int>(i)).status() ? 0 : 1;
-  }
-  return count;
 }
 
 }  // namespace
@@ -108,12 +57,13 @@ uint32_t AgtPerfFillStatus(TEntry (&entries)[N], const TStatusList& list, size_t
 
 int CMtAgentMsgHandler::OnPfmInfoReq(CMessage* pcMsg) {
   // The content is the requesting NMS's device id; the report does not use it.
-  char achDevId[kAgtIdLen];
-  AgtPerfCopyContent(achDevId, pcMsg);
-  achDevId[sizeof achDevId - 1] = '\0';
-  MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnPfmInfoReq] devid[%s]", achDevId);
+  struct AgtPerfDevId {
+    char m_achDevId[kAgtIdLen];
+  };
+  const auto devId = AgtContent<AgtPerfDevId>(pcMsg);
+  MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnPfmInfoReq] devid[%s]", AgtFieldText(devId.m_achDevId).c_str());
 
-  const mt::TMtCallLinkSate callInfo = AgtPerfCallInfo();
+  const mt::TMtCallLinkSate callInfo = AgtCallInfo();
   PostNamed(ev::Ev_MT_Agent_DevicePerformance_Ntf);
   PostNamed(ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Req);
   if (callInfo.conf_protocol() == mt::emrtc) {
@@ -130,7 +80,7 @@ int CMtAgentMsgHandler::OnPfmInfoReq(CMessage* pcMsg) {
     (void)PostToGuard(&report);
   }
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnPfmInfoReq] state[%s] ",
-              AgtPerfCallStateName(callInfo.call_state()));
+              AgtEnumName(mt::EmMtCallState_descriptor(), callInfo.call_state()).c_str());
   return 1;
 }
 
@@ -145,9 +95,9 @@ uint32_t CMtAgentMsgHandler::OnReportDevicePerformanceReq(CMtMsg* pcMsg, uint32_
                 DescribeRecord(*ptPfmInfo, {.single_line = true}).c_str());
     m_tPerfInfo.m_dwCpuUseRate = ptPfmInfo->cpu_use_rate();
     m_tPerfInfo.m_dwMemUseRate = ptPfmInfo->mem_use_rate();
-    m_tPerfInfo.m_dwMicCount = AgtPerfFillStatus(m_tPerfInfo.m_atMic, ptPfmInfo->mic_status(), kAgtPerfMicNameMax);
-    m_tPerfInfo.m_dwSpeakerCount =
-        AgtPerfFillStatus(m_tPerfInfo.m_atSpeaker, ptPfmInfo->loudspeaker_status(), kAgtPerfSpeakerNameMax);
+    // The NMS reads the inverse of the stack's flag.
+    AgtFillMicStatus(m_tPerfInfo, *ptPfmInfo, AgtFillSense::kInverted);
+    AgtFillSpeakerStatus(m_tPerfInfo, *ptPfmInfo, AgtFillSense::kInverted);
   } else if (name == ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Rsp) {
     MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnReportDevicePerformanceReq] MTRunTime\n");
     g_wPfmReadyMask |= kAgtPfmRunTime;
@@ -174,17 +124,12 @@ uint32_t CMtAgentMsgHandler::OnReportDevicePerformanceReq(CMtMsg* pcMsg, uint32_
   AgtFillPortInfo(m_tPerfInfo);
   std::string protocol;
   AgtCallProtocolText(protocol);
-  AgtPerfPutText(m_tPerfInfo.m_achRegProtocol, protocol, kAgtPerfRegProtocolMax);
+  AgtPutText(m_tPerfInfo.m_achRegProtocol, protocol, kAgtPerfRegProtocolMax);
   (void)PostRecordToAgentAdp(EV_PFMINFO_MSG, m_tPerfInfo);
   g_wPfmReadyMask = 0;
   std::memset(static_cast<void*>(&m_tPerfInfo), 0, sizeof m_tPerfInfo);
 
-  CMtMsg rsp;
-  rsp.SetMsgId(ev::Ev_MT_Agent_ReportDevicePerformance_Rsp);
-  mt::TU32 ok;
-  ok.set_value(0);
-  rsp.AddBody(ok);
-  ReplyToBus(*pcMsg, rsp);
+  ReplyU32(*pcMsg, ev::Ev_MT_Agent_ReportDevicePerformance_Rsp, 0);
   return 1;
 }
 
@@ -210,15 +155,15 @@ int CMtAgentMsgHandler::OnSetMediaCollectConfigCmd(CMessage* pcMsg) {
     MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnSetMediaCollectConfigCmd] pcMsg is null");
     return 1;
   }
-  TAgtMediaCollectCfg tCfg;
-  AgtPerfCopyContent(tCfg, pcMsg);
+  const auto tCfg = AgtContent<TAgtMediaCollectCfg>(pcMsg);
 
   m_tMediaCollectCfg.Clear();
   m_tMediaCollectCfg.set_start(tCfg.m_bStart != 0);
-  m_tMediaCollectCfg.set_media(AgtPerfFieldText(tCfg.m_achMedia));
-  m_tMediaCollectCfg.set_codec(AgtPerfFieldText(tCfg.m_achCodec));
-  m_tMediaCollectCfg.set_json_config(AgtPerfFieldText(tCfg.m_achRawText));
+  m_tMediaCollectCfg.set_media(AgtFieldText(tCfg.m_achMedia));
+  m_tMediaCollectCfg.set_codec(AgtFieldText(tCfg.m_achCodec));
+  m_tMediaCollectCfg.set_json_config(AgtFieldText(tCfg.m_achRawText));
   // A negative interval is no period: it counts as none.
+  // Our guard: cast to unsigned, a negative interval would poll once in weeks.
   m_tMediaCollectCfg.set_interval(tCfg.m_nInterval > 0 ? static_cast<uint32_t>(tCfg.m_nInterval) : 0u);
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnSetMediaCollectConfigCmd]tMtCfg[%s]",
               DescribeRecord(m_tMediaCollectCfg, {.single_line = true}).c_str());

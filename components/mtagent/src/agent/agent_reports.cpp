@@ -18,11 +18,13 @@
 #include "agent/agent_handler.h"
 #include "agent/agt_fillers.h"
 #include "agent/agt_names.h"
+#include "agent/agt_util.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtutils/mtutils.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
@@ -41,15 +43,6 @@ constexpr size_t kAgtRptTimeMax = 32;            // exception time, version, rep
 constexpr size_t kAgtRptExceptionLogMax = 8192;  // bytes of the exception log sent
 constexpr size_t kAgtRptPortNameMax = 16;        // a signal status's port name
 
-// Copies text into a fixed field: at most `max` characters (the field's
-// capacity less one at the most), then the NUL. The record was zeroed.
-template <size_t N>
-void AgtRptCopy(char (&field)[N], std::string_view text, size_t max = N - 1) {
-  const size_t n = std::min({text.size(), max, N - 1});
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
 std::string AgtRptText(const google::protobuf::Message& record) {
   return DescribeRecord(record, {.single_line = true});
 }
@@ -64,12 +57,9 @@ std::string AgtRptSrvTypeText(uint32_t svrType) {
 // The call protocol in use: the call's while a call is up, else the
 // configured one. A key that cannot be read counts as its defaults.
 uint32_t AgtRptProtocolInUse() {
-  mt::TMtCallLinkSate call;
-  (void)mtDscGetData("emMt_Rt_CallInfo", &call);
+  const mt::TMtCallLinkSate call = AgtCallInfo();
   if (call.call_state() != mt::emCallIdle) return call.conf_protocol();
-  mt::TMTCallerProtocol cfg;
-  (void)mtDscGetData("emMt_Cfg_CallProtocol", &cfg);
-  return cfg.protocol();
+  return AgtRead<mt::TMTCallerProtocol>("emMt_Cfg_CallProtocol").protocol();
 }
 
 // Server types that stand for a call protocol, and the protocol of each.
@@ -91,22 +81,12 @@ const AgtRptCallSrvRow* AgtRptCallSrv(uint32_t svrType) {
   return nullptr;
 }
 
-// The dotted text of an address held in network byte order.
-std::string AgtRptDotted(uint32_t netIp) {
-  uint8_t b[4];
-  std::memcpy(b, &netIp, sizeof b);
-  char text[16];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
-  return text;
-}
-
 // A configured server's address: its domain when set, else its IPv4 address.
 template <class TAddr>
 std::string AgtRptCfgSrvAddr(const char* key) {
-  TAddr addr;
-  (void)mtDscGetData(key, &addr);
+  const TAddr addr = AgtRead<TAddr>(key);
   if (!addr.domain().empty()) return addr.domain().substr(0, kAgtRptSrvIpMax);
-  return AgtRptDotted(addr.ip());
+  return mtIpToText(addr.ip());
 }
 
 bool AgtRptHasType(const mt::TServerInfos& table, uint32_t svrType) {
@@ -118,8 +98,7 @@ bool AgtRptHasType(const mt::TServerInfos& table, uint32_t svrType) {
 
 // True when the first address-server item of the login states is logged in.
 bool AgtRptApsLoggedIn() {
-  mt::TMtSvrStateTable states;
-  (void)mtDscGetData("emMt_Rt_SvrLoginStatus", &states);
+  const mt::TMtSvrStateTable states = AgtRead<mt::TMtSvrStateTable>("emMt_Rt_SvrLoginStatus");
   for (const mt::TMtSvrState& item : states.state_items()) {
     if (item.svr_type() == mt::emAPS) return item.svr_state() == mt::emLogin_Succ;
   }
@@ -168,12 +147,12 @@ void AgtRptFillBandwidth(CMtAgentMsgHandler& /*h*/, const mt::TMTNetStatus& body
 }
 
 void AgtRptFillNetInfo(CMtAgentMsgHandler& /*h*/, const mt::TNMSNetInfo& body, TAgtNetInfo& rec) {
-  AgtRptCopy(rec.m_achIp, body.ip(), 128);
-  AgtRptCopy(rec.m_achDns, body.dns(), 16);
+  AgtPutText(rec.m_achIp, body.ip(), 128);
+  AgtPutText(rec.m_achDns, body.dns(), 16);
   std::string sipLink;
   (void)AgtSipLinkProtocolText(sipLink);
-  AgtRptCopy(rec.m_achSipLinkProtocol, sipLink, 16);
-  AgtRptCopy(rec.m_achGateway, body.gateway(), 16);
+  AgtPutText(rec.m_achSipLinkProtocol, sipLink, 16);
+  AgtPutText(rec.m_achGateway, body.gateway(), 16);
 }
 
 void AgtRptFillPfmUsage(CMtAgentMsgHandler& h, const mt::TMtPfmInfo& body, AgtRptPfmUsage& rec) {
@@ -186,12 +165,8 @@ void AgtRptFillPfmUsage(CMtAgentMsgHandler& h, const mt::TMtPfmInfo& body, AgtRp
 }
 
 void AgtRptFillVolume(CMtAgentMsgHandler& /*h*/, TAgtVolume& rec) {
-  mt::TU32 in;
-  mt::TU32 out;
-  (void)mtDscGetData("emMt_Cfg_AudVolIn", &in);
-  (void)mtDscGetData("emMt_Cfg_AudVolOut", &out);
-  rec.m_dwInput = in.value();
-  rec.m_dwOutput = out.value();
+  rec.m_dwInput = AgtRead<mt::TU32>("emMt_Cfg_AudVolIn").value();
+  rec.m_dwOutput = AgtRead<mt::TU32>("emMt_Cfg_AudVolOut").value();
 }
 
 void AgtRptFillSignals(CMtAgentMsgHandler& /*h*/, const mt::TMtNtfAgentSignalInfo& body, TAgtAudVidStatus& rec) {
@@ -235,12 +210,12 @@ void AgtRptFillStateSecret(CMtAgentMsgHandler& /*h*/, const mt::TBOOL32& body, u
 void AgtRptFillBlunt(CMtAgentMsgHandler& /*h*/, const mt::TU32& body, uint32_t& rec) { rec = body.value(); }
 
 void AgtRptFillOperate(CMtAgentMsgHandler& /*h*/, const mt::TMTAgentOperateInfo& body, TAgtOperateInfo& rec) {
-  AgtRptCopy(rec.m_achDevId, body.dev_id());
+  AgtPutText(rec.m_achDevId, body.dev_id());
   std::string devType;
   AGENT::ModelMt2Nms(body.model(), devType);
-  AgtRptCopy(rec.m_achDevType, devType);
-  AgtRptCopy(rec.m_achRptTime, body.rpt_time());
-  AgtRptCopy(rec.m_achOperate, body.operate());
+  AgtPutText(rec.m_achDevType, devType);
+  AgtPutText(rec.m_achRptTime, body.rpt_time());
+  AgtPutText(rec.m_achOperate, body.operate());
 }
 
 void AgtRptFillCameras(CMtAgentMsgHandler& h, const mt::TMTAgentCameraInfolist& body, TAgtDeviceList& rec) {
@@ -288,14 +263,14 @@ bool AgtRptWebRtc(CMtAgentMsgHandler& h, const CMtMsg* msg, uint16_t event) {
   TAgtWebrtcStatis rec{};
   std::string devType;
   AGENT::ModelMt2Nms(h.m_tNmsLoginCfg.model(), devType);
-  AgtRptCopy(rec.m_achDevType, devType, 64);
-  AgtRptCopy(rec.m_achDevId, h.m_tNmsLoginCfg.dev_id(), 64);
-  AgtRptCopy(rec.m_achConfE164, head->conf_e164(), 13);
-  AgtRptCopy(rec.m_achMtE164, head->mt_e164(), 13);
+  AgtPutText(rec.m_achDevType, devType, 64);
+  AgtPutText(rec.m_achDevId, h.m_tNmsLoginCfg.dev_id(), 64);
+  AgtPutText(rec.m_achConfE164, head->conf_e164(), 13);
+  AgtPutText(rec.m_achMtE164, head->mt_e164(), 13);
   rec.m_llCapTimestamp = static_cast<int64_t>(head->timestamp());
-  AgtRptCopy(rec.m_achMediaType, head->mediatype(), 16);
-  AgtRptCopy(rec.m_achDirect, head->direct(), 8);
-  AgtRptCopy(rec.m_achStats, stats->value(), 8191);
+  AgtPutText(rec.m_achMediaType, head->mediatype(), 16);
+  AgtPutText(rec.m_achDirect, head->direct(), 8);
+  AgtPutText(rec.m_achStats, stats->value(), 8191);
   MT_LOG_DEBUG(kAgentModule,
                "[CMtAgentMsgHandler::OnWebRtcStatisNtf] devid=%s, devtype=%s \ntAgentStatis=%s \nachStatis=%s",
                rec.m_achDevId, rec.m_achDevType, AgtRptText(*head).c_str(), rec.m_achStats);
@@ -303,42 +278,51 @@ bool AgtRptWebRtc(CMtAgentMsgHandler& h, const CMtMsg* msg, uint16_t event) {
   return true;
 }
 
+// What a relay logs and returns for a message it cannot report.
+enum class AgtRptMissing {
+  kWarn,           // the common "no body" line (WARN), the row's result
+  kError,          // the row's line at ERROR, for a null message and a missing body alike, 0
+  kNullLineWarn,   // the row's line (WARN) for a null message, else the common line; the row's result
+};
+
 struct AgtRptRelayRow {
   const char* handler;    // the handler's name, as its log lines give it
   uint16_t event;         // posted to the adapter
   AgtRptRelayFn relay;
-  // A null message or one without its body: the line logged ("" for the
-  // common "no body" line), its level, and what the handler returns.
-  const char* missingLine;
-  bool missingIsError;
-  uint32_t missingResult;
+  bool logsOwnBody;       // the step logs what it took (the common line leaves the body out)
+  AgtRptMissing missing;
+  const char* missingLine;  // the row's line, "" for none
+  uint32_t missingResult;   // for kWarn and kNullLineWarn
 };
 
 constexpr AgtRptRelayRow kAgtRptRelays[] = {
     {"OnBandwidthCmd", EV_BANDWIDTH_MSG, &AgtRptFromBody<mt::TMTNetStatus, TAgtBandwidth, &AgtRptFillBandwidth>,
-     "[CMtAgentMsgHandler::OnBandwidthCmd]NULL == pcNetStatus\n", true, 0},
-    {"OnNetInfoCmd", EV_NETINFO_MSG, &AgtRptFromBody<mt::TNMSNetInfo, TAgtNetInfo, &AgtRptFillNetInfo>,
-     "[CMtAgentMsgHandler::OnNetInfoCmd]NULL == pcNetInfo\n", true, 0},
-    {"OnMtPfmInfoNtf", EV_PFMINFO_MSG, &AgtRptFromBody<mt::TMtPfmInfo, AgtRptPfmUsage, &AgtRptFillPfmUsage>, "",
-     false, 0},
-    {"OnGetVolumeReq", EV_VOLUME_ACK, &AgtRptFromStore<TAgtVolume, &AgtRptFillVolume>, "", false, 0},
+     false, AgtRptMissing::kError, "[CMtAgentMsgHandler::OnBandwidthCmd]NULL == pcNetStatus\n", 0},
+    {"OnNetInfoCmd", EV_NETINFO_MSG, &AgtRptFromBody<mt::TNMSNetInfo, TAgtNetInfo, &AgtRptFillNetInfo>, false,
+     AgtRptMissing::kError, "[CMtAgentMsgHandler::OnNetInfoCmd]NULL == pcNetInfo\n", 0},
+    {"OnMtPfmInfoNtf", EV_PFMINFO_MSG, &AgtRptFromBody<mt::TMtPfmInfo, AgtRptPfmUsage, &AgtRptFillPfmUsage>, false,
+     AgtRptMissing::kWarn, "", 0},
+    {"OnGetVolumeReq", EV_VOLUME_ACK, &AgtRptFromStore<TAgtVolume, &AgtRptFillVolume>, false, AgtRptMissing::kWarn,
+     "", 0},
     {"OnGetAudVidStatusRsp", EV_AUDIO_VIDEO_STATUS_ACK,
-     &AgtRptFromBody<mt::TMtNtfAgentSignalInfo, TAgtAudVidStatus, &AgtRptFillSignals>, "", false, 0},
-    {"OnNetworkCfgUpdNtf", EV_NETWORK_CONFIG_INFO, &AgtRptFromStore<TAgtNetworkCfg, &AgtRptFillNetworkCfg>, "",
-     false, 0},
+     &AgtRptFromBody<mt::TMtNtfAgentSignalInfo, TAgtAudVidStatus, &AgtRptFillSignals>, false, AgtRptMissing::kWarn,
+     "", 0},
+    {"OnNetworkCfgUpdNtf", EV_NETWORK_CONFIG_INFO, &AgtRptFromStore<TAgtNetworkCfg, &AgtRptFillNetworkCfg>, false,
+     AgtRptMissing::kWarn, "", 0},
     {"OnStateSecretUpdNtf", EV_STATE_SECRET_INFO, &AgtRptFromBody<mt::TBOOL32, uint32_t, &AgtRptFillStateSecret>,
-     "", false, 0},
-    {"OnBluntInfoNtf", EV_BLUNT_INFO, &AgtRptFromBody<mt::TU32, uint32_t, &AgtRptFillBlunt>, "", false, 0},
-    {"OnWebRtcStatisNtf", EV_WEBRTC_STATIS, &AgtRptWebRtc, "", false, 1},
+     false, AgtRptMissing::kWarn, "", 0},
+    {"OnBluntInfoNtf", EV_BLUNT_INFO, &AgtRptFromBody<mt::TU32, uint32_t, &AgtRptFillBlunt>, false,
+     AgtRptMissing::kWarn, "", 0},
+    {"OnWebRtcStatisNtf", EV_WEBRTC_STATIS, &AgtRptWebRtc, true, AgtRptMissing::kWarn, "", 1},
     {"OnReportOperateInfoNtf", EV_MT_OPERATE_INFO,
-     &AgtRptFromBody<mt::TMTAgentOperateInfo, TAgtOperateInfo, &AgtRptFillOperate>,
-     "[CMtAgentMsgHandler::OnReportOperateInfoNtf] pcMtMsg is null", false, 1},
+     &AgtRptFromBody<mt::TMTAgentOperateInfo, TAgtOperateInfo, &AgtRptFillOperate>, false,
+     AgtRptMissing::kNullLineWarn, "[CMtAgentMsgHandler::OnReportOperateInfoNtf] pcMtMsg is null", 1},
     {"OnUpdateCamerasNtf", EV_CAMERAS_UPDATE,
-     &AgtRptFromBody<mt::TMTAgentCameraInfolist, TAgtDeviceList, &AgtRptFillCameras>,
-     "[CMtAgentMsgHandler::OnUpdateCamerasNtf] pcMtMsg is null", false, 1},
+     &AgtRptFromBody<mt::TMTAgentCameraInfolist, TAgtDeviceList, &AgtRptFillCameras>, false,
+     AgtRptMissing::kNullLineWarn, "[CMtAgentMsgHandler::OnUpdateCamerasNtf] pcMtMsg is null", 1},
     {"OnUpdateMicrophonesNtf", EV_MICROPHONES_UPDATE,
-     &AgtRptFromBody<mt::TMTAgentMicrophoneList, TAgtDeviceList, &AgtRptFillMicrophones>,
-     "[CMtAgentMsgHandler::OnUpdateMicrophonesNtf] pcMtMsg is null", false, 1},
+     &AgtRptFromBody<mt::TMTAgentMicrophoneList, TAgtDeviceList, &AgtRptFillMicrophones>, false,
+     AgtRptMissing::kNullLineWarn, "[CMtAgentMsgHandler::OnUpdateMicrophonesNtf] pcMtMsg is null", 1},
 };
 
 // The row of a handler, found when the handler compiles.
@@ -350,20 +334,27 @@ consteval const AgtRptRelayRow& AgtRptRow(std::string_view handler) {
 }
 
 uint32_t AgtRptRelay(CMtAgentMsgHandler& h, const CMtMsg* msg, const AgtRptRelayRow& row) {
-  if (msg != nullptr && msg->GetBodyCount() > 0) {
-    MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::%s] %s [%s]", row.handler, msg->GetMsgId().c_str(),
-                AgtRptText(*msg->GetBody(0)).c_str());
-  } else {
-    MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::%s]", row.handler);
+  MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::%s]", row.handler);
+  // The body once, at DEBUG: a WebRTC text alone is up to 8 KB.
+  if (msg != nullptr && msg->GetBodyCount() > 0 && !row.logsOwnBody) {
+    MT_LOG_DEBUG(kAgentModule, "[CMtAgentMsgHandler::%s] %s [%s]", row.handler, msg->GetMsgId().c_str(),
+                 AgtRptText(*msg->GetBody(0)).c_str());
   }
   if (row.relay(h, msg, row.event)) return 1;
-  if (row.missingLine[0] == '\0') {
-    MT_LOG_WARN(kAgentModule, "[CMtAgentMsgHandler::%s] no body, nothing reported\n", row.handler);
-  } else if (row.missingIsError) {
-    MT_LOG_ERROR(kAgentModule, "%s", row.missingLine);
-  } else {
-    MT_LOG_WARN(kAgentModule, "%s", row.missingLine);
+  switch (row.missing) {
+    case AgtRptMissing::kError:
+      MT_LOG_ERROR(kAgentModule, "%s", row.missingLine);
+      return 0;
+    case AgtRptMissing::kNullLineWarn:
+      if (msg == nullptr) {
+        MT_LOG_WARN(kAgentModule, "%s", row.missingLine);
+        return row.missingResult;
+      }
+      break;
+    case AgtRptMissing::kWarn:
+      break;
   }
+  MT_LOG_WARN(kAgentModule, "[CMtAgentMsgHandler::%s] no body, nothing reported\n", row.handler);
   return row.missingResult;
 }
 
@@ -372,12 +363,7 @@ uint32_t AgtRptRelay(CMtAgentMsgHandler& h, const CMtMsg* msg, const AgtRptRelay
 // ---------------------------------------------------------------- alarms
 
 void CMtAgentMsgHandler::ReportAlarm(uint32_t dwCodeId, uint32_t bStatus) {
-  TAlarmInfo alarm{};
-  alarm.m_dwCodeId = dwCodeId;
-  alarm.m_nStatus = static_cast<int32_t>(bStatus);
-  std::string now;
-  AgtMakeTimeText(now);
-  AgtRptCopy(alarm.m_achReportTime, now, kAgtRptTimeMax);
+  const TAlarmInfo alarm = AgtFillAlarm(dwCodeId, bStatus);
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::ReportAlarm]dwCodeId = %d,bStatus = %d\n",
               static_cast<int>(dwCodeId), static_cast<int>(bStatus));
   (void)PostRecordToAgentAdp(EV_ALARM_MSG, alarm);
@@ -454,7 +440,7 @@ uint32_t CMtAgentMsgHandler::OnReportShouldConSrvsCmd(CMtMsg* pcMsg, uint32_t /*
     bool seen = false;
     for (uint32_t k = 0; k < list.m_byCount && !seen; ++k) seen = text == list.m_aachSrvType[k];
     if (seen) continue;
-    AgtRptCopy(list.m_aachSrvType[list.m_byCount], text);
+    AgtPutText(list.m_aachSrvType[list.m_byCount], text);
     ++list.m_byCount;
   }
   (void)PostRecordToAgentAdp(EV_SHOULD_CONNSRV_MSG, list);
@@ -529,7 +515,7 @@ uint32_t CMtAgentMsgHandler::OnReportExceptionLogCmd(CMtMsg* pcMsg, uint32_t /*s
     return 0;
   }
   TAgtExceptionFile rec{};
-  AgtRptCopy(rec.m_achExceptionTime, data->exception_time(), kAgtRptTimeMax);
+  AgtPutText(rec.m_achExceptionTime, data->exception_time(), kAgtRptTimeMax);
   mt::TString oldTime;
   const int ret = mtDscGetData("emMt_Cfg_NewExceptionTime", &oldTime);
   if (ret != 0) {
@@ -541,7 +527,7 @@ uint32_t CMtAgentMsgHandler::OnReportExceptionLogCmd(CMtMsg* pcMsg, uint32_t /*s
               oldTime.value().c_str(), data->exception_time().c_str());
   if (data->exception_time().empty() || data->exception_time() == oldTime.value()) return 1;
 
-  AgtRptCopy(rec.m_achDevVer, data->exception_ver(), kAgtRptTimeMax);
+  AgtPutText(rec.m_achDevVer, data->exception_ver(), kAgtRptTimeMax);
   AgtRptReadExceptionLog(data->exception_log(), rec);
   (void)PostRecordToAgentAdp(EV_EXCEPTION_FILE, rec);
   ReportAlarm(kAgtRptAlarmException, 1);
@@ -557,12 +543,17 @@ uint32_t CMtAgentMsgHandler::OnReportExceptionLogCmd(CMtMsg* pcMsg, uint32_t /*s
 // ---------------------------------------------------------------- conference hand-over
 
 uint32_t CMtAgentMsgHandler::OnConfStatusCmd(CMtMsg* pcMsg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  if (pcMsg == nullptr || pcMsg->GetBodyCount() == 0) {
+  if (pcMsg == nullptr) {
     MT_LOG_WARN(kAgentModule, "[CMtAgentMsgHandler::OnConfStatusCmd] no status, nothing forwarded\n");
     return 0;
   }
-  MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnConfStatusCmd] PostToGuard [%s]",
-              AgtRptText(*pcMsg->GetBody(0)).c_str());
+  // Forwarded as it came, with or without its body: the guard decides.
+  if (pcMsg->GetBodyCount() > 0) {
+    MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnConfStatusCmd] PostToGuard [%s]",
+                AgtRptText(*pcMsg->GetBody(0)).c_str());
+  } else {
+    MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnConfStatusCmd] PostToGuard");
+  }
   (void)PostToGuard(pcMsg);
   return 1;
 }

@@ -15,6 +15,7 @@
 #include "agent/agent_app.h"
 #include "agent/agent_handler.h"
 #include "agent/agt_names.h"
+#include "agent/agt_util.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -30,22 +31,8 @@ namespace {
 
 constexpr uint32_t kAgtFillDefaultNmsPort = 1727;
 constexpr uint32_t kAgtFillSipPort = 5060;
-constexpr uint32_t kAgtFillRtcProtocol = 5;  // emrtc
 constexpr size_t kAgtFillMicNameMax = 16;      // characters of a performance microphone name
 constexpr size_t kAgtFillSpeakerNameMax = 64;  // characters of a loudspeaker name
-
-// Copies at most min(text size, max, field size - 1) bytes and terminates.
-void AgtFillText(char* field, size_t size, std::string_view text, size_t max = SIZE_MAX) {
-  if (size == 0) return;
-  const size_t n = std::min({text.size(), max, size - 1});
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
-template <size_t N>
-void AgtFillText(char (&field)[N], std::string_view text, size_t max = SIZE_MAX) {
-  AgtFillText(field, N, text, max);
-}
 
 // A device name, cut to the field without splitting a UTF-8 character.
 template <size_t N>
@@ -53,22 +40,7 @@ void AgtFillName(char (&field)[N], const std::string& name) {
   (void)mtUtf8StrNCpy(name.c_str(), field, static_cast<uint32_t>(N));
 }
 
-// The dotted text of the four bytes of a stored IPv4 address, in memory order.
-void AgtFillDotted(char* field, size_t size, uint32_t ip) {
-  uint8_t b[4];
-  std::memcpy(b, &ip, sizeof b);
-  (void)std::snprintf(field, size, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
-}
-
-// A record read from the data store; the default when the read fails.
-template <class T>
-T AgtFillRead(const char* key) {
-  T record;
-  if (mtDscGetData(key, &record) != 0) record.Clear();
-  return record;
-}
-
-bool AgtFillFlag(const char* key) { return AgtFillRead<mt::TBOOL32>(key).value(); }
+bool AgtFillFlag(const char* key) { return AgtRead<mt::TBOOL32>(key).value(); }
 
 // A run-time port; `field` keeps its content when the key cannot be read.
 void AgtFillPort(const char* key, uint32_t& field) {
@@ -83,15 +55,6 @@ size_t AgtFillCount(int size, size_t cap) { return std::min(static_cast<size_t>(
 TAgtDevice& AgtFillNextDevice(TAgtDeviceList& list, size_t index) {
   if (list.m_byCount < kAgtMaxDevices) ++list.m_byCount;
   return list.m_atDevice[index];
-}
-
-// The video resolution of a statistics entry: for an RTC call the one of its
-// width and height (0 when no resolution has that size).
-uint32_t AgtFillVidRes(bool rtc, uint32_t resolution, uint32_t width, uint32_t height) {
-  if (!rtc) return resolution;
-  uint32_t res = 0;
-  (void)MtGetResByWidthHeight(width, height, res);
-  return res;
 }
 
 void AgtFillAudSend(TAgtAudSendStatList& list, const google::protobuf::RepeatedPtrField<mt::TAgentAudEncStatistic>& in) {
@@ -136,7 +99,7 @@ void AgtFillVidSend(TAgtVidSendStatList& list, const google::protobuf::RepeatedP
     e.m_emFormat = static_cast<EmVidFormat>(s.format());
     e.m_dwVidWidth = s.vid_width();
     e.m_dwVidHeight = s.vid_height();
-    e.m_emRes = static_cast<EmMtResolution>(AgtFillVidRes(rtc, s.resolution(), s.vid_width(), s.vid_height()));
+    e.m_emRes = static_cast<EmMtResolution>(AgtVidRes(rtc, s.resolution(), s.vid_width(), s.vid_height()));
     e.m_nEncStart = s.enc_start() ? 1 : 0;
     e.m_nHwEncStatus = s.hw_enc_status() ? 1 : 0;
   }
@@ -157,53 +120,70 @@ void AgtFillVidRecv(TAgtVidRecvStatList& list, const google::protobuf::RepeatedP
     e.m_emFormat = static_cast<EmVidFormat>(s.format());
     e.m_dwVidWidth = s.vid_width();
     e.m_dwVidHeight = s.vid_height();
-    e.m_emRes = static_cast<EmMtResolution>(AgtFillVidRes(rtc, s.resolution(), s.vid_width(), s.vid_height()));
+    e.m_emRes = static_cast<EmMtResolution>(AgtVidRes(rtc, s.resolution(), s.vid_width(), s.vid_height()));
     e.m_nDecStart = s.dec_start() ? 1 : 0;
     e.m_nHwDecStatus = s.hw_dec_status() ? 1 : 0;
   }
 }
 
+// A microphone or loudspeaker status block: the entries cleared, then at
+// most the block's capacity of named entries; the count written.
+template <class TEntry, size_t N, class TList>
+uint32_t AgtFillStatus(TEntry (&entries)[N], const TList& list, size_t nameMax, AgtFillSense sense) {
+  std::memset(static_cast<void*>(entries), 0, sizeof entries);
+  const size_t n = AgtFillCount(list.size(), std::min(N, kAgtPfmDevCap));
+  for (size_t i = 0; i < n; ++i) {
+    const auto& item = list.Get(static_cast<int>(i));
+    AgtPutText(entries[i].m_achName, item.name(), nameMax);
+    const bool on = sense == AgtFillSense::kInverted ? !item.status() : item.status();
+    entries[i].m_nStatus = on ? 1 : 0;
+  }
+  return static_cast<uint32_t>(n);
+}
+
 }  // namespace
+
+mt::TMtCallLinkSate AgtCallInfo() { return AgtRead<mt::TMtCallLinkSate>("emMt_Rt_CallInfo"); }
+
+bool AgtIsRtcCall() { return static_cast<uint32_t>(AgtCallInfo().conf_protocol()) == mt::emrtc; }
 
 void CMtAgentMsgHandler::SetAgentLoginMtInfo(TAgtNmsAddr& addr, TAgtDevRegInfo& reg, const mt::TNMSLogInCfg& cfg) {
   const mt::TNetAddr& server = cfg.server_addr();
   if (server.ip_type() != mt::emIpV4) {
     const std::string& ipv6 = server.ip_v6();
     if (ipv6.empty()) {
-      mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!",
-               static_cast<unsigned>(reinterpret_cast<uintptr_t>(addr.m_achNmsIpv6)),
-               static_cast<int>(sizeof addr.m_achNmsIpv6), static_cast<unsigned>(reinterpret_cast<uintptr_t>(ipv6.data())),
-               0, __FILE_NAME__, __LINE__);
+      // Nothing to copy: the copy's own "SAFE_MEMCPY Invalid Param" line.
+      (void)SAFE_MEMCPY(addr.m_achNmsIpv6, sizeof addr.m_achNmsIpv6, ipv6.data(), ipv6.size());
     } else {
-      AgtFillText(addr.m_achNmsIpv6, ipv6);
+      AgtPutText(addr.m_achNmsIpv6, ipv6);
     }
     addr.m_bIpv6 = 1;
   } else {
     addr.m_dwNmsIp = server.ip();
     addr.m_bIpv6 = 0;
   }
-  const uint32_t port = AgtFillRead<mt::TMtNMSAddr>("emMt_Cfg_NMS").port();
+  const uint32_t port = AgtRead<mt::TMtNMSAddr>("emMt_Cfg_NMS").port();
   addr.m_dwNmsPort = port != 0 ? port : kAgtFillDefaultNmsPort;
 
   std::string devType;
   AGENT::ModelMt2Nms(static_cast<uint32_t>(cfg.model()), devType);
-  AgtFillText(reg.m_achDevType, devType);
-  AgtFillText(reg.m_achDevId, cfg.dev_id());
-  AgtFillText(reg.m_achLocalIp, cfg.net_info().ip());
-  AgtFillText(reg.m_achDns, cfg.net_info().dns());
-  AgtFillText(reg.m_achGateway, cfg.net_info().gateway());
-  AgtFillText(reg.m_achApsDomain, cfg.aps_addr().domain());
-  AgtFillDotted(reg.m_achApsIp, sizeof reg.m_achApsIp, cfg.aps_addr().aps_login_ip());
-  AgtFillText(reg.m_achDevVer, cfg.dev_ver());
-  AgtFillText(reg.m_achDevName, cfg.dev_name());
-  AgtFillText(reg.m_achOem, cfg.oem());
+  AgtPutText(reg.m_achDevType, devType);
+  AgtPutText(reg.m_achDevId, cfg.dev_id());
+  AgtPutText(reg.m_achLocalIp, cfg.net_info().ip());
+  AgtPutText(reg.m_achDns, cfg.net_info().dns());
+  AgtPutText(reg.m_achGateway, cfg.net_info().gateway());
+  AgtPutText(reg.m_achApsDomain, cfg.aps_addr().domain());
+  AgtPutText(reg.m_achApsIp, mtIpToText(cfg.aps_addr().aps_login_ip()));
+  AgtPutText(reg.m_achDevVer, cfg.dev_ver());
+  AgtPutText(reg.m_achDevName, cfg.dev_name());
+  AgtPutText(reg.m_achOem, cfg.oem());
 
   const mt::TNMSClientHWInfo& hw = cfg.hw_info();
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::SetAgentLoginMtInfo]hw_info[%s]",
               DescribeRecord(hw, {.single_line = true}).c_str());
-  AgtFillText(reg.m_achOs, hw.os());
+  AgtPutText(reg.m_achOs, hw.os());
   reg.m_byCpuNum = static_cast<uint8_t>(hw.cpu_num() & 0xFFu);
-  AgtFillText(reg.m_achCpuType, hw.cpu_type());
+  AgtPutText(reg.m_achCpuType, hw.cpu_type());
   reg.m_dwCpuFreq = hw.cpu_freq();
   reg.m_dwMemory = hw.memory();
 
@@ -213,31 +193,41 @@ void CMtAgentMsgHandler::SetAgentLoginMtInfo(TAgtNmsAddr& addr, TAgtDevRegInfo& 
 
 void AgtFillRegAddrs(char* sipAddr, char* gkAddr) {
   if (sipAddr != nullptr && AgtFillFlag("emMt_Rt_IsSipRigisted")) {
-    AgtFillDotted(sipAddr, kAgtAddrLen, AgtFillRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").ip());
+    AgtPutText(sipAddr, kAgtAddrLen, mtIpToText(AgtRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").ip()));
   }
   if (gkAddr != nullptr && AgtFillFlag("emMt_Rt_IsGkRigisted")) {
     uint32_t ip = 0;
     if (AgtFillFlag("emMt_Cfg_LoginPlatformSrv")) {
-      ip = AgtFillRead<mt::TMtCSUAddr>("emMt_Cfg_CSU").ip();
-    } else if (const mt::TMtH323PxyCfg pxy = AgtFillRead<mt::TMtH323PxyCfg>("emMt_Cfg_H323Pxy"); pxy.is_enable()) {
+      ip = AgtRead<mt::TMtCSUAddr>("emMt_Cfg_CSU").ip();
+    } else if (const mt::TMtH323PxyCfg pxy = AgtRead<mt::TMtH323PxyCfg>("emMt_Cfg_H323Pxy"); pxy.is_enable()) {
       ip = pxy.srv_ip();
     } else {
-      ip = AgtFillRead<mt::TMtCSUAddr>("emMt_Cfg_GK").ip();
+      ip = AgtRead<mt::TMtCSUAddr>("emMt_Cfg_GK").ip();
     }
-    AgtFillDotted(gkAddr, kAgtAddrLen, ip);
+    AgtPutText(gkAddr, kAgtAddrLen, mtIpToText(ip));
   }
+}
+
+TAlarmInfo AgtFillAlarm(uint32_t codeId, uint32_t status) {
+  TAlarmInfo alarm{};
+  alarm.m_dwCodeId = codeId;
+  alarm.m_nStatus = static_cast<int32_t>(status);
+  std::string now;
+  AgtMakeTimeText(now);
+  AgtPutText(alarm.m_achReportTime, now);
+  return alarm;
 }
 
 void AgtFillSrvState(TAgtSrvState& state, const mt::TServerInfo& info) {
   std::string type;
   AgtServerTypeName(static_cast<uint32_t>(info.svr_type()), type);
-  AgtFillText(state.m_achSrvType, type);
-  AgtFillText(state.m_achIp, info.svr_ip());
+  AgtPutText(state.m_achSrvType, type);
+  AgtPutText(state.m_achIp, info.svr_ip());
 }
 
 void AgtFillPortInfo(TAgtPfmInfo& pfm) {
-  pfm.m_nAntiInterception = AgtFillRead<mt::TMtForceSetH323Stack>("emMt_Cfg_TForceSet323Stack").enable() ? 1 : 0;
-  const mt::TMTPortCfg ports = AgtFillRead<mt::TMTPortCfg>("emMt_Cfg_Port");
+  pfm.m_nAntiInterception = AgtRead<mt::TMtForceSetH323Stack>("emMt_Cfg_TForceSet323Stack").enable() ? 1 : 0;
+  const mt::TMTPortCfg ports = AgtRead<mt::TMTPortCfg>("emMt_Cfg_Port");
   pfm.m_nRandomPort = ports.is_used() ? 1 : 0;
   pfm.m_wTcpPortStart = static_cast<uint16_t>(ports.tcp_base_port() & 0xFFFFu);
   pfm.m_wUdpPortStart = static_cast<uint16_t>(ports.udp_base_port() & 0xFFFFu);
@@ -249,9 +239,9 @@ void AgtFillPortInfo(TAgtPfmInfo& pfm) {
 }
 
 void AgtFillNetworkCfg(TAgtNetworkCfg& cfg) {
-  cfg.m_bPktLossResend = AgtFillRead<mt::TPrsParam>("emMt_Cfg_LostPktResend").enable() ? 1 : 0;
+  cfg.m_bPktLossResend = AgtRead<mt::TPrsParam>("emMt_Cfg_LostPktResend").enable() ? 1 : 0;
   cfg.m_bAudioFirst = AgtFillFlag("emMt_Cfg_AudioPrecedence") ? 1 : 0;
-  cfg.m_bFec = AgtFillRead<mt::TMTFecInfo>("emMt_Cfg_FEC").is_enable() ? 1 : 0;
+  cfg.m_bFec = AgtRead<mt::TMTFecInfo>("emMt_Cfg_FEC").is_enable() ? 1 : 0;
   cfg.m_bDecodePayloadAuto = AgtFillFlag("emMt_Cfg_LoadAdaptiveVideo") ? 1 : 0;
 }
 
@@ -260,13 +250,13 @@ void AgtFillCameraList(TAgtDeviceList& list, const mt::TMTAgentCameraInfolist& c
   for (size_t i = 0; i < n; ++i) {
     const mt::TMTAgentCameraInfo& cam = cameras.camera(static_cast<int>(i));
     TAgtDevice& dev = AgtFillNextDevice(list, i);
-    AgtFillText(dev.m_achId, cam.id());
+    AgtPutText(dev.m_achId, cam.id());
     AgtFillName(dev.m_achName, cam.name());
     MT_LOG_INFO(kAgentModule, "\n[CMtAgentMsgHandler::GetVideoFormtName] camera name [%s]\n", dev.m_achName);
-    AgtFillText(dev.m_achType, cam.type());
-    AgtFillText(dev.m_achSN, cam.sn());
-    AgtFillText(dev.m_achVersion, cam.ver());
-    AgtFillText(dev.m_achVersionEqp, cam.ver_eqp());
+    AgtPutText(dev.m_achType, cam.type());
+    AgtPutText(dev.m_achSN, cam.sn());
+    AgtPutText(dev.m_achVersion, cam.ver());
+    AgtPutText(dev.m_achVersionEqp, cam.ver_eqp());
     dev.m_nStatus = cam.status() ? 1 : 0;
   }
 }
@@ -276,14 +266,14 @@ void AgtFillMicrophoneList(TAgtDeviceList& list, const mt::TMTAgentMicrophoneLis
   for (size_t i = 0; i < n; ++i) {
     const mt::TMTAgentMicrophoneInfo& mic = mics.micinfo(static_cast<int>(i));
     TAgtDevice& dev = AgtFillNextDevice(list, i);
-    AgtFillText(dev.m_achId, mic.id());
+    AgtPutText(dev.m_achId, mic.id());
     AgtFillName(dev.m_achName, mic.name());
     MT_LOG_INFO(kAgentModule, "\n[CMtAgentMsgHandler::GetVideoFormtName] mic name [%s]\n", dev.m_achName);
     // The NMS reads a microphone's version as its type and so on round.
-    AgtFillText(dev.m_achType, mic.ver());
-    AgtFillText(dev.m_achSN, mic.sn());
-    AgtFillText(dev.m_achVersion, mic.ver_eqp());
-    AgtFillText(dev.m_achVersionEqp, mic.type());
+    AgtPutText(dev.m_achType, mic.ver());
+    AgtPutText(dev.m_achSN, mic.sn());
+    AgtPutText(dev.m_achVersion, mic.ver_eqp());
+    AgtPutText(dev.m_achVersionEqp, mic.type());
     dev.m_nStatus = mic.status() ? 1 : 0;
   }
 }
@@ -293,10 +283,10 @@ void AgtFillVantorCameraList(TAgtDeviceList& list, const mt::TVantorCameraInfoli
   for (size_t i = 0; i < n; ++i) {
     const mt::TVantorCameraInfo& cam = cameras.vantor(static_cast<int>(i));
     TAgtDevice& dev = AgtFillNextDevice(list, i);
-    AgtFillText(dev.m_achId, cam.id());
-    AgtFillText(dev.m_achType, cam.type());
-    AgtFillText(dev.m_achSN, cam.sn());
-    AgtFillText(dev.m_achVersion, cam.ver());
+    AgtPutText(dev.m_achId, cam.id());
+    AgtPutText(dev.m_achType, cam.type());
+    AgtPutText(dev.m_achSN, cam.sn());
+    AgtPutText(dev.m_achVersion, cam.ver());
     dev.m_nStatus = cam.status() == mt::emCameraOpen ? 1 : 0;
   }
 }
@@ -307,36 +297,32 @@ void AgtFillMicInfoList(TAgtDeviceList& list, const mt::TMicrophoneList& mics) {
     const mt::TMicrophoneInfo& mic = mics.micinfo(static_cast<int>(i));
     TAgtDevice& dev = list.m_atDevice[i];
     (void)std::snprintf(dev.m_achId, sizeof dev.m_achId, "%u", mic.micid());
-    AgtFillText(dev.m_achType, mic.mictype());
-    AgtFillText(dev.m_achVersion, mic.version());
+    AgtPutText(dev.m_achType, mic.mictype());
+    AgtPutText(dev.m_achVersion, mic.version());
     dev.m_nStatus = mic.state() == 1 ? 1 : 0;
   }
   list.m_byCount = static_cast<uint8_t>(n);
 }
 
 void AgtFillMicStatus(TAgtPfmInfo& pfm, const mt::TMTAgentMicrophoneList& mics) {
-  const size_t n = AgtFillCount(mics.micinfo_size(), kAgtPfmDevCap);
-  pfm.m_dwMicCount = static_cast<uint32_t>(n);
-  for (size_t i = 0; i < n; ++i) {
-    const mt::TMTAgentMicrophoneInfo& mic = mics.micinfo(static_cast<int>(i));
-    AgtFillText(pfm.m_atMic[i].m_achName, mic.name(), kAgtFillMicNameMax);
-    pfm.m_atMic[i].m_nStatus = mic.status() ? 1 : 0;
-  }
+  pfm.m_dwMicCount = AgtFillStatus(pfm.m_atMic, mics.micinfo(), kAgtFillMicNameMax, AgtFillSense::kAsIs);
 }
 
 void AgtFillSpeakerStatus(TAgtPfmInfo& pfm, const mt::TMTAgentLoudspeakerList& speakers) {
-  const size_t n = AgtFillCount(speakers.loadspeaker_info_size(), kAgtPfmDevCap);
-  pfm.m_dwSpeakerCount = static_cast<uint32_t>(n);
-  for (size_t i = 0; i < n; ++i) {
-    const mt::TMTAgentLoudspeakerInfo& speaker = speakers.loadspeaker_info(static_cast<int>(i));
-    AgtFillText(pfm.m_atSpeaker[i].m_achName, speaker.name(), kAgtFillSpeakerNameMax);
-    pfm.m_atSpeaker[i].m_nStatus = speaker.status() ? 1 : 0;
-  }
+  pfm.m_dwSpeakerCount =
+      AgtFillStatus(pfm.m_atSpeaker, speakers.loadspeaker_info(), kAgtFillSpeakerNameMax, AgtFillSense::kAsIs);
+}
+
+void AgtFillMicStatus(TAgtPfmInfo& pfm, const mt::TMTAgentDevicePFMInfo& device, AgtFillSense sense) {
+  pfm.m_dwMicCount = AgtFillStatus(pfm.m_atMic, device.mic_status(), kAgtFillMicNameMax, sense);
+}
+
+void AgtFillSpeakerStatus(TAgtPfmInfo& pfm, const mt::TMTAgentDevicePFMInfo& device, AgtFillSense sense) {
+  pfm.m_dwSpeakerCount = AgtFillStatus(pfm.m_atSpeaker, device.loudspeaker_status(), kAgtFillSpeakerNameMax, sense);
 }
 
 void AgtFillPfmChannels(TAgtPfmInfo& pfm, const mt::TAgentCodecStatistic& statistic) {
-  const bool rtc =
-      static_cast<uint32_t>(AgtFillRead<mt::TMtCallLinkSate>("emMt_Rt_CallInfo").conf_protocol()) == kAgtFillRtcProtocol;
+  const bool rtc = AgtIsRtcCall();
   TAgtChanStats& chan = pfm.m_tChan;
   AgtFillAudSend(chan.m_tAudioSend, statistic.audenc_statics());
   AgtFillAudRecv(chan.m_tAudioRecv, statistic.auddec_statics());

@@ -16,6 +16,7 @@ class TMTAgentLoudspeakerList;
 class TVantorCameraInfolist;
 class TMicrophoneList;
 class TAgentCodecStatistic;
+class TMTAgentDevicePFMInfo;
 }  // namespace mt
 
 // CMtAgentMsgHandler::SetAgentLoginMtInfo (agent_handler.h), defined in
@@ -25,6 +26,9 @@ class TAgentCodecStatistic;
 // sip_addr then gk_addr: two consecutive 129-byte texts; a field whose
 // protocol is not registered keeps its content.
 void AgtFillRegAddrs(char* sipAddr, char* gkAddr);
+// An alarm of this moment: its code, its status (1 raised, 0 cleared) and
+// the local time text.
+TAlarmInfo AgtFillAlarm(uint32_t codeId, uint32_t status);
 void AgtFillSrvState(TAgtSrvState& state, const mt::TServerInfo& info);
 void AgtFillPortInfo(TAgtPfmInfo& pfm);
 void AgtFillNetworkCfg(TAgtNetworkCfg& cfg);
@@ -34,4 +38,9 @@ void AgtFillVantorCameraList(TAgtDeviceList& list, const mt::TVantorCameraInfoli
 void AgtFillMicInfoList(TAgtDeviceList& list, const mt::TMicrophoneList& mics);
 void AgtFillMicStatus(TAgtPfmInfo& pfm, const mt::TMTAgentMicrophoneList& mics);
 void AgtFillSpeakerStatus(TAgtPfmInfo& pfm, const mt::TMTAgentLoudspeakerList& speakers);
+// The same blocks from the device part of a performance report, whose
+// status the NMS reads inverted (kInverted).
+enum class AgtFillSense { kAsIs, kInverted };
+void AgtFillMicStatus(TAgtPfmInfo& pfm, const mt::TMTAgentDevicePFMInfo& device, AgtFillSense sense);
+void AgtFillSpeakerStatus(TAgtPfmInfo& pfm, const mt::TMTAgentDevicePFMInfo& device, AgtFillSense sense);
 void AgtFillPfmChannels(TAgtPfmInfo& pfm, const mt::TAgentCodecStatistic& statistic);

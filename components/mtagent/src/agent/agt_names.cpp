@@ -14,6 +14,7 @@
 
 #include "agent/agent_app.h"
 #include "agent/agent_handler.h"
+#include "agent/agt_util.h"
 #include "enum.pb.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -200,12 +201,6 @@ const AgtNameRow* AgtNameFind(std::span<const AgtNameRow> rows, const char* name
   return nullptr;
 }
 
-// The enumerator name of a value ("" for a value the schema does not define).
-std::string AgtNameOfValue(const google::protobuf::EnumDescriptor* descriptor, uint32_t value) {
-  const google::protobuf::EnumValueDescriptor* v = descriptor->FindValueByNumber(static_cast<int>(value));
-  return v != nullptr ? std::string(v->name()) : std::string();
-}
-
 // The buffer rule of the name functions: only the low 8 bits of len count;
 // the name is cut to that length less one and terminated. A length of 0
 // writes nothing: there is no room for the terminator.
@@ -236,7 +231,7 @@ void ModelMt2Nms(uint32_t model, std::string& text) {
     return;
   }
   MT_LOG_ERROR(kAgentModule, "[AGENT::ModelMt2Nms] can not find [%s]",
-               AgtNameOfValue(mt::EmMtModel_descriptor(), model).c_str());
+               AgtEnumName(mt::EmMtModel_descriptor(), model).c_str());
 }
 
 }  // namespace AGENT
@@ -254,16 +249,14 @@ int AgtAudOutPortName(uint32_t port, char* buf, uint32_t len) {
 }
 
 int AgtSipLinkProtocolText(std::string& text) {
-  mt::TU32 connection;
-  (void)mtDscGetData("emMt_Cfg_SipConnection", &connection);  // unreadable: 0, "udp"
+  const auto connection = AgtRead<mt::TU32>("emMt_Cfg_SipConnection");  // unreadable: 0, "udp"
   const AgtNameRow* row = AgtNameFind(kAgtNameSipLinks, connection.value());
   text = row != nullptr ? row->name : "";
   return 1;
 }
 
 void AgtCallProtocolText(std::string& text) {
-  mt::TMTCallerProtocol protocol;
-  (void)mtDscGetData("emMt_Cfg_CallProtocol", &protocol);  // unreadable: no protocol, ""
+  const auto protocol = AgtRead<mt::TMTCallerProtocol>("emMt_Cfg_CallProtocol");  // unreadable: no protocol, ""
   const AgtNameRow* row = AgtNameFind(kAgtNameCallProtocols, static_cast<uint32_t>(protocol.protocol()));
   text = row != nullptr ? row->name : "";
 }
@@ -295,8 +288,7 @@ int CMtAgentMsgHandler::GetVideoPortTagName(uint32_t port, char* buf, uint32_t l
     AgtNameCopy(buf, len, row->name);
     return 1;
   }
-  mt::TMTVideoSrcTagList tags;
-  (void)mtDscGetData("emHD_Cfg_VideoSrcTag", &tags);  // unreadable: no tags
+  const auto tags = AgtRead<mt::TMTVideoSrcTagList>("emHD_Cfg_VideoSrcTag");  // unreadable: no tags
   for (const mt::TMTVideoSrcTag& tag : tags.video_tag_list()) {
     if (static_cast<uint32_t>(tag.video_port_id()) == port) {
       AgtNameCopy(buf, len, tag.video_port_tag().c_str());
@@ -305,7 +297,7 @@ int CMtAgentMsgHandler::GetVideoPortTagName(uint32_t port, char* buf, uint32_t l
   }
   AgtNameCopy(buf, len, "NULL");
   MT_LOG_ERROR(kAgentModule, "CMtAgentMsgHandler::GetVideoPortTagName[%s] ",
-               AgtNameOfValue(mt::EmMtVideoPort_descriptor(), port).c_str());
+               AgtEnumName(mt::EmMtVideoPort_descriptor(), port).c_str());
   return 1;
 }
 
@@ -326,7 +318,7 @@ int CMtAgentMsgHandler::GetResolutionName(uint32_t mode, char* buf, uint32_t len
     return 1;
   }
   MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::GetResolutionName] [%s]",
-               AgtNameOfValue(mt::EmVideoOutPutMode_descriptor(), mode).c_str());
+               AgtEnumName(mt::EmVideoOutPutMode_descriptor(), mode).c_str());
   return 1;
 }
 
@@ -337,6 +329,6 @@ int CMtAgentMsgHandler::GetVideoFormtName(uint32_t format, char* buf, uint32_t l
     return 1;
   }
   MT_LOG_ERROR(kAgentModule, "[CMtAgentMsgHandler::GetVideoFormtName] [%s]",
-               AgtNameOfValue(mt::EmVidFormat_descriptor(), format).c_str());
+               AgtEnumName(mt::EmVidFormat_descriptor(), format).c_str());
   return 1;
 }

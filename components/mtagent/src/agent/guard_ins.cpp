@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "agent/agent_app.h"
+#include "agent/agt_fillers.h"
 #include "agent/agt_names.h"
+#include "agent/agt_util.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -58,7 +60,6 @@ void GuardDumpPostTask(void* param) {
 }
 
 // Run-time keys the guard reads.
-constexpr char kGuardKeyCallInfo[] = "emMt_Rt_CallInfo";
 constexpr char kGuardKeyEncryptType[] = "emMt_Rt_EncryptType";
 constexpr char kGuardKeyIsQuite[] = "emMt_Rt_IsQuite";
 constexpr char kGuardKeyIsMute[] = "emMt_Rt_IsMute";
@@ -98,11 +99,10 @@ constexpr uint32_t kGuardAlarmRaised = 1;
 constexpr uint32_t kGuardAlarmCleared = 0;
 
 // The second video's channel types and the connected state in the channel
-// information; the conference protocol of an RTC call.
+// information.
 constexpr int kGuardChanSendAssVideo = 6;
 constexpr int kGuardChanRecvAssVideo = 7;
 constexpr int kGuardChanConnected = 1;
-constexpr int kGuardProtocolRtc = 5;
 
 // A list's entries that go into a channel table.
 template <class TList>
@@ -113,52 +113,11 @@ uint8_t GuardListCount(const TList& list) {
 // A stored count, at most the table's capacity.
 uint32_t GuardTableCount(uint8_t count) { return std::min<uint32_t>(count, kAgtChanListCap); }
 
-template <size_t N>
-void GuardCopyText(char (&field)[N], std::string_view text) {
-  const size_t n = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, N - n);
-}
-
-bool GuardIsRtcCall() {
-  mt::TMtCallLinkSate link;
-  if (mtDscGetData(kGuardKeyCallInfo, &link) != 0) return false;
-  return static_cast<int>(link.conf_protocol()) == kGuardProtocolRtc;
-}
-
-uint32_t GuardReadU32(const char* key) {
-  mt::TU32 value;
-  if (mtDscGetData(key, &value) != 0) return 0;
-  return value.value();
-}
-
-bool GuardReadBool(const char* key) {
-  mt::TBOOL32 value;
-  if (mtDscGetData(key, &value) != 0) return false;
-  return value.value();
-}
-
-// The resolution of a video entry: an RTC call reports sizes, so its
-// resolution is looked up from them (0 when none matches).
-uint32_t GuardVideoRes(bool rtc, uint32_t resolution, uint32_t width, uint32_t height) {
-  if (!rtc) return resolution;
-  uint32_t res = 0;
-  if (MtGetResByWidthHeight(width, height, res) != 0) res = 0;
-  return res;
-}
-
 template <class TRec>
 int GuardPostToAdp(uint16_t event, const TRec& rec) {
+  static_assert(sizeof(TRec) <= UINT16_MAX, "a raw event's content is at most 65535 bytes");
   return ZurPost(kAgentAdpIid, event, &rec, static_cast<uint16_t>(sizeof rec), 0, kGuardIid, 0,
                  kAgentPostTimeoutMs);
-}
-
-// Name of an enumerator of the schema, "" when the value has none.
-template <class Descriptor>
-std::string GuardEnumName(const Descriptor* descriptor, uint32_t value) {
-  if (value > static_cast<uint32_t>(INT32_MAX)) return "";
-  const auto* v = descriptor->FindValueByNumber(static_cast<int>(value));
-  return v != nullptr ? v->name() : "";
 }
 
 // "format:%s" with the enumerator's name, or "format:%d(invalid)".
@@ -171,7 +130,7 @@ void GuardDumpVidSend(const TAgtVidSendStatList& list) {
   for (uint32_t i = 0; i < GuardTableCount(list.m_byCount); ++i) {
     const TAgtVidSendStat& s = list.m_atStat[i];
     const std::string format =
-        GuardFormatText(GuardEnumName(mt::EmVidFormat_descriptor(), s.m_emFormat), s.m_emFormat);
+        GuardFormatText(AgtEnumName(mt::EmVidFormat_descriptor(), s.m_emFormat), s.m_emFormat);
     mtPrintf("index:%d,bitrate:%d, format:%s,framerate:%d,bIsReSouceExist:%d\n", static_cast<int>(s.m_dwId),
              static_cast<int>(s.m_dwVideoUpBitrate), format.c_str(), static_cast<int>(s.m_dwFramerate),
              static_cast<int>(s.m_nVideoResourceExist));
@@ -182,7 +141,7 @@ void GuardDumpVidRecv(const TAgtVidRecvStatList& list) {
   for (uint32_t i = 0; i < GuardTableCount(list.m_byCount); ++i) {
     const TAgtVidRecvStat& s = list.m_atStat[i];
     const std::string format =
-        GuardFormatText(GuardEnumName(mt::EmVidFormat_descriptor(), s.m_emFormat), s.m_emFormat);
+        GuardFormatText(AgtEnumName(mt::EmVidFormat_descriptor(), s.m_emFormat), s.m_emFormat);
     mtPrintf("index:%d,bitrate:%d, format:%s,PkTsLose:%d,PkLoseRate:%d/1000, framerate:%d\n",
              static_cast<int>(s.m_dwId), static_cast<int>(s.m_dwVideoDownBitrate), format.c_str(),
              static_cast<int>(s.m_dwVideoPktsLose), static_cast<int>(s.m_dwVideoPktsLoseRate),
@@ -284,8 +243,8 @@ uint32_t CMtGuardIns::OnConfGuardStatusCmd(CMtMsg* msg) {
     uint32_t state = kGuardStateIdle;
     if (status->conf_status() == mt::emCallP2P) state = kGuardStateP2P;
     if (status->conf_status() == mt::emCallMCC) state = kGuardStateMcc;
-    GuardCopyText(m_tConfInfo.m_achConfE164, status->conf_e164());
-    GuardCopyText(m_tConfInfo.m_achMtE164, status->mt_e164());
+    AgtPutText(m_tConfInfo.m_achConfE164, status->conf_e164());
+    AgtPutText(m_tConfInfo.m_achMtE164, status->mt_e164());
     m_tConfInfo.m_dwBitrate = status->bitrate();
     if (state == m_tConfInfo.m_byMtState) {
       MT_LOG_INFO(kAgentModule, "[CMtGuardIns::OnConfGuardStatusCmdm_tConfInfo.byConfState == byConfState(%d) \n",
@@ -317,7 +276,7 @@ uint32_t CMtGuardIns::OnConfGuardStatusCmd(CMtMsg* msg) {
   MT_LOG_INFO(kAgentModule, "[CMtGuardIns::OnConfGuardStatusCmd] in conf\n");
   m_dwReportCount = kGuardFirstReports;
   m_dwReportInterval = 0;
-  (void)SetTimer(GUARD_TIMER_CODEC_STATISTIC, GuardIsRtcCall() ? kGuardRtcFirstPollMs : kGuardPollMs);
+  (void)SetTimer(GUARD_TIMER_CODEC_STATISTIC, AgtIsRtcCall() ? kGuardRtcFirstPollMs : kGuardPollMs);
   (void)SetTimer(GUARD_TIMER_CONF_CHECK, kGuardCheckMs);
   return 1;
 }
@@ -347,7 +306,7 @@ uint32_t CMtGuardIns::OnCodecStatisticRsp(CMtMsg* msg) {
     return 1;
   }
 
-  const bool rtc = GuardIsRtcCall();
+  const bool rtc = AgtIsRtcCall();
   bool stall = false;
   TAgtChanStats& chan = m_tConfInfo.m_tChan;
 
@@ -387,7 +346,7 @@ uint32_t CMtGuardIns::OnCodecStatisticRsp(CMtMsg* msg) {
       out.m_emFormat = static_cast<EmVidFormat>(in.format());
       out.m_dwVidWidth = in.vid_width();
       out.m_dwVidHeight = in.vid_height();
-      out.m_emRes = static_cast<EmMtResolution>(GuardVideoRes(rtc, in.resolution(), in.vid_width(), in.vid_height()));
+      out.m_emRes = static_cast<EmMtResolution>(AgtVidRes(rtc, in.resolution(), in.vid_width(), in.vid_height()));
       ReportLoseVidSrcAlarm(i, in.video_resource_exist() ? 1 : 0, main);
       out.m_nVideoResourceExist = in.video_resource_exist() ? 1 : 0;
       out.m_nEncStart = in.enc_start() ? 1 : 0;
@@ -408,7 +367,7 @@ uint32_t CMtGuardIns::OnCodecStatisticRsp(CMtMsg* msg) {
       out.m_emFormat = static_cast<EmVidFormat>(in.format());
       out.m_dwVidWidth = in.vid_width();
       out.m_dwVidHeight = in.vid_height();
-      out.m_emRes = static_cast<EmMtResolution>(GuardVideoRes(rtc, in.resolution(), in.vid_width(), in.vid_height()));
+      out.m_emRes = static_cast<EmMtResolution>(AgtVidRes(rtc, in.resolution(), in.vid_width(), in.vid_height()));
       MT_LOG_DEBUG(kAgentModule, "[CMtGuardIns::OnCodecStatisticRsp] dwVidPkTsLoseRate:%d\n",
                    static_cast<int>(in.pkts_loserate()));
       CheckLossRateAlarm(in.pkts_loserate(), i, main);
@@ -437,7 +396,7 @@ uint32_t CMtGuardIns::OnCodecStatisticTimer() {
   (void)KillTimer(GUARD_TIMER_CODEC_STATISTIC);
   if (m_tConfInfo.m_byMtState == kGuardStateIdle) return 0;
   RequestCodecStatistic();
-  (void)SetTimer(GUARD_TIMER_CODEC_STATISTIC, GuardIsRtcCall() ? kGuardRtcPollMs : kGuardPollMs);
+  (void)SetTimer(GUARD_TIMER_CODEC_STATISTIC, AgtIsRtcCall() ? kGuardRtcPollMs : kGuardPollMs);
   return 1;
 }
 
@@ -465,7 +424,7 @@ uint32_t CMtGuardIns::OnGuardConfCheck() {
 
 void CMtGuardIns::RequestCodecStatistic() {
   CMtMsg req;
-  req.SetMsgId(GuardIsRtcCall() ? ev::Ev_MT_Agent_RtcCodecStatistic_Req : ev::Ev_MT_Agent_CodecStatistic_Req);
+  req.SetMsgId(AgtIsRtcCall() ? ev::Ev_MT_Agent_RtcCodecStatistic_Req : ev::Ev_MT_Agent_CodecStatistic_Req);
   (void)GuardPostToDispatch(req);
 }
 
@@ -512,40 +471,33 @@ void CMtGuardIns::ReportLoseVidSrcAlarm(uint32_t byIdx, uint32_t bIsExist, bool 
 }
 
 void CMtGuardIns::ReportAlarm(uint32_t dwCodeId, uint32_t bStatus) {
-  TAlarmInfo alarm{};
-  alarm.m_dwCodeId = dwCodeId;
-  alarm.m_nStatus = static_cast<int32_t>(bStatus);
-  std::string now;
-  AgtMakeTimeText(now);
-  GuardCopyText(alarm.m_achReportTime, now);
+  const TAlarmInfo alarm = AgtFillAlarm(dwCodeId, bStatus);
   MT_LOG_INFO(kAgentModule, "[CMtGuardIns::ReportAlarm]dwCodeId = %d,bStatus = %d\n", static_cast<int>(dwCodeId),
               static_cast<int>(bStatus));
   (void)GuardPostToAdp(EV_ALARM_MSG, alarm);
 }
 
 void CMtGuardIns::ReportConfInfo() {
-  const uint32_t encrypt = GuardReadU32(kGuardKeyEncryptType);
+  const uint32_t encrypt = AgtRead<mt::TU32>(kGuardKeyEncryptType).value();
   MT_LOG_INFO(kAgentModule, "[CMtGuardIns::ReportConfInfo] EncryptType dwTemp[%d] ", static_cast<int>(encrypt));
   m_tConfInfo.m_byEncryption = static_cast<uint8_t>(ConvertEncryptType(encrypt));
-  m_tConfInfo.m_nMute = GuardReadBool(kGuardKeyIsQuite) ? 1 : 0;
-  m_tConfInfo.m_nDumbness = GuardReadBool(kGuardKeyIsMute) ? 1 : 0;
+  m_tConfInfo.m_nMute = AgtRead<mt::TBOOL32>(kGuardKeyIsQuite).value() ? 1 : 0;
+  m_tConfInfo.m_nDumbness = AgtRead<mt::TBOOL32>(kGuardKeyIsMute).value() ? 1 : 0;
 
   m_tConfInfo.m_bDoubleFlow = 0;
-  mt::TMutiChanDsInfo chans;
-  if (mtDscGetData(kGuardKeyChanInfo, &chans) == 0) {
-    for (const mt::TChanDsInfo& chan : chans.chan_info()) {
-      const int type = static_cast<int>(chan.chan_type());
-      if (type != kGuardChanSendAssVideo && type != kGuardChanRecvAssVideo) continue;
-      MT_LOG_DEBUG(kAgentModule, "[CMtGuardIns::ReportConfInfo] dwCnt[%d] [%s]", chan.one_chan_info_size(),
-                   DescribeRecord(chan, {.single_line = true}).c_str());
-      if (chan.one_chan_info_size() < 1) continue;
-      const mt::TOneChanDSInfo& first = chan.one_chan_info(0);
-      if (static_cast<int>(first.chan_state()) != kGuardChanConnected) continue;
-      m_tConfInfo.m_bDoubleFlow = 1;
-      m_tConfInfo.m_dwFramerate = first.frame_rate();
-      m_tConfInfo.m_emRes = static_cast<EmMtResolution>(first.vid_resolution());
-      break;
-    }
+  const mt::TMutiChanDsInfo chans = AgtRead<mt::TMutiChanDsInfo>(kGuardKeyChanInfo);
+  for (const mt::TChanDsInfo& chan : chans.chan_info()) {
+    const int type = static_cast<int>(chan.chan_type());
+    if (type != kGuardChanSendAssVideo && type != kGuardChanRecvAssVideo) continue;
+    MT_LOG_DEBUG(kAgentModule, "[CMtGuardIns::ReportConfInfo] dwCnt[%d] [%s]", chan.one_chan_info_size(),
+                 DescribeRecord(chan, {.single_line = true}).c_str());
+    if (chan.one_chan_info_size() < 1) continue;
+    const mt::TOneChanDSInfo& first = chan.one_chan_info(0);
+    if (static_cast<int>(first.chan_state()) != kGuardChanConnected) continue;
+    m_tConfInfo.m_bDoubleFlow = 1;
+    m_tConfInfo.m_dwFramerate = first.frame_rate();
+    m_tConfInfo.m_emRes = static_cast<EmMtResolution>(first.vid_resolution());
+    break;
   }
   (void)GuardPostToAdp(EV_CONF_INFO, m_tConfInfo);
 }
@@ -573,7 +525,7 @@ void CMtGuardIns::ReportCodecStatus() {
 uint32_t CMtGuardIns::ConvertEncryptType(uint32_t emType) {
   if (emType < std::size(kGuardEncryptCodes)) return kGuardEncryptCodes[emType];
   MT_LOG_ERROR(kAgentModule, "[CMtGuardIns::ConvertEncryptType] emType[%s]",
-               GuardEnumName(mt::EmSrtpCryptoType_descriptor(), emType).c_str());
+               AgtEnumName(mt::EmSrtpCryptoType_descriptor(), emType).c_str());
   return kGuardEncryptOther;
 }
 
@@ -591,7 +543,7 @@ void CMtGuardIns::Dump() {
   for (uint32_t i = 0; i < GuardTableCount(chan.m_tAudioSend.m_byCount); ++i) {
     const TAgtAudSendStat& s = chan.m_tAudioSend.m_atStat[i];
     const std::string format =
-        GuardFormatText(GuardEnumName(mt::EmAudFormat_descriptor(), s.m_emFormat), s.m_emFormat);
+        GuardFormatText(AgtEnumName(mt::EmAudFormat_descriptor(), s.m_emFormat), s.m_emFormat);
     mtPrintf("index:%d,bitrate:%d, format:%s\n", static_cast<int>(s.m_dwId), static_cast<int>(s.m_dwAudioUpBitrate),
              format.c_str());
   }
@@ -601,7 +553,7 @@ void CMtGuardIns::Dump() {
   for (uint32_t i = 0; i < GuardTableCount(chan.m_tAudioRecv.m_byCount); ++i) {
     const TAgtAudRecvStat& s = chan.m_tAudioRecv.m_atStat[i];
     const std::string format =
-        GuardFormatText(GuardEnumName(mt::EmAudFormat_descriptor(), s.m_emFormat), s.m_emFormat);
+        GuardFormatText(AgtEnumName(mt::EmAudFormat_descriptor(), s.m_emFormat), s.m_emFormat);
     mtPrintf("index:%d,bitrate:%d, format:%s,PkTsLose:%d,PkLoseRate:%d/1000\n", static_cast<int>(s.m_dwId),
              static_cast<int>(s.m_dwAudioDownBitrate), format.c_str(), static_cast<int>(s.m_dwAudioPktsLose),
              static_cast<int>(s.m_dwAudioPktsLoseRate));
