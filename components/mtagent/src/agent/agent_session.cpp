@@ -15,8 +15,8 @@
 #include "agent/agent_handler.h"
 #include "agent/agt_fillers.h"
 #include "agent/agt_names.h"
+#include "agent/agt_util.h"
 #include "enum.pb.h"
-#include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -28,43 +28,30 @@ namespace {
 
 constexpr uint16_t kAgtSessBothLists = kAgtRspCamera | kAgtRspMicrophone;
 
-// A text into a fixed field: cut to the field less one, terminated.
-template <size_t N>
-void AgtSessCopyText(char (&dst)[N], const std::string& src) {
-  const size_t n = src.size() < N - 1 ? src.size() : N - 1;
-  std::memcpy(dst, src.data(), n);
-  dst[n] = '\0';
-}
-
 // The parts of the registration record that the fillers leave to the
 // handler, from the data store: the serial number of the terminal record,
 // the state-secret mode, the name of the first video output mode, the SIP
 // link protocol and the network options. A key that cannot be read leaves
 // its field zero or empty.
 void AgtSessFillDeviceState(TAgtDevRegInfo& reg) {
-  mt::TTerminalInfo terminal;
-  if (mtDscGetData("emMt_Rt_TerlInfo", &terminal) == 0) AgtSessCopyText(reg.m_achSN, terminal.serial_num());
-  mt::TBOOL32 secure;
-  if (mtDscGetData("emMt_Cfg_EnableSecure", &secure) == 0) reg.m_bStateSecret = secure.value() ? 1 : 0;
-  mt::TMTVideoOutPortMode output;
-  if (mtDscGetData("emHD_Cfg_HDResOutput", &output) == 0 && output.has_first_priom_video_res()) {
+  AgtPutText(reg.m_achSN, AgtRead<mt::TTerminalInfo>("emMt_Rt_TerlInfo").serial_num());
+  reg.m_bStateSecret = AgtRead<mt::TBOOL32>("emMt_Cfg_EnableSecure").value() ? 1 : 0;
+  const auto output = AgtRead<mt::TMTVideoOutPortMode>("emHD_Cfg_HDResOutput");
+  if (output.has_first_priom_video_res()) {
     (void)CMtAgentMsgHandler::GetResolutionName(static_cast<uint32_t>(output.first_priom_video_res()),
                                                 reg.m_achVideoFormat, sizeof reg.m_achVideoFormat);
   }
   std::string sipLink;
   (void)AgtSipLinkProtocolText(sipLink);
-  AgtSessCopyText(reg.m_achSipLinkProtocol, sipLink);
+  AgtPutText(reg.m_achSipLinkProtocol, sipLink);
   AgtFillNetworkCfg(reg.m_tNetworkCfg);
 }
 
 // The reason of a refusal: the NMS's code (the first u32 of the content,
 // read as far as it arrived; 1 without content) in the terminal's terms.
 mt::EmNmsLoginResult AgtSessRefusalReason(const CMessage& msg) {
-  uint32_t code = 1;
-  if (msg.content != nullptr && msg.length != 0) {
-    code = 0;
-    std::memcpy(&code, msg.content, msg.length < sizeof code ? msg.length : sizeof code);
-  }
+  const bool hasCode = msg.content != nullptr && msg.length != 0;
+  const uint32_t code = hasCode ? AgtAdpContent<uint32_t>(msg.content, msg.length) : 1;
   uint32_t reason = mt::emNmsLogin_ErrorID;
   (void)ConverNmsLoginErrToMtRes(code, reason);
   // A refusal never reads as a success: an NMS that refuses with code 0
@@ -75,9 +62,11 @@ mt::EmNmsLoginResult AgtSessRefusalReason(const CMessage& msg) {
   return static_cast<mt::EmNmsLoginResult>(reason);
 }
 
+// A server type by its enumerator name, or "%d(not invalid)" for a value
+// that is none.
 std::string AgtSessServerTypeText(int type) {
-  if (mt::EmServerType_IsValid(type)) return mt::EmServerType_Name(static_cast<mt::EmServerType>(type));
-  return std::to_string(type) + "(not invalid)";
+  const std::string name = AgtEnumName(mt::EmServerType_descriptor(), static_cast<uint32_t>(type));
+  return !name.empty() ? name : std::to_string(type) + "(not invalid)";
 }
 
 }  // namespace
