@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "zur/log.h"
+#include "zur/os.h"
 #include "zur/post.h"
 
 namespace {
@@ -37,6 +40,36 @@ int MtShellDump(const char* command, uint32_t dstId, uint32_t dumpId, uint32_t a
   }
   if (!posted) ZurPrintf(1, 0, "[%s]application %d is not running\n", req.command, static_cast<int>(appId));
   return 0;
+}
+
+namespace {
+
+struct TMtDetachedPost {
+  uint32_t dstId;
+  uint16_t event;
+  std::vector<uint8_t> content;
+};
+
+void MtDetachedPostTask(void* param) {
+  std::unique_ptr<TMtDetachedPost> post(static_cast<TMtDetachedPost*>(param));
+  const uint16_t len = static_cast<uint16_t>(post->content.size());
+  (void)ZurPost(post->dstId, post->event, len != 0 ? post->content.data() : nullptr, len, 0, 0, 0,
+                MT_POST_TIMEOUT_MS);
+}
+
+}  // namespace
+
+int MtPostDetached(uint32_t dstId, uint16_t event, const void* content, uint16_t len) {
+  auto post = std::make_unique<TMtDetachedPost>();
+  post->dstId = dstId;
+  post->event = event;
+  if (content != nullptr && len != 0) {
+    const auto* bytes = static_cast<const uint8_t*>(content);
+    post->content.assign(bytes, bytes + len);
+  }
+  if (ZurTaskCreate(&MtDetachedPostTask, "tMtDetachPost", 80, 0, post.get(), 0, nullptr) == 0) return 0;
+  (void)post.release();  // the task owns it now
+  return 1;
 }
 
 int CAbstractMsgHandler::HandleDump(const CMessage* msg) {

@@ -106,3 +106,26 @@ TEST(AdpCmd, ReportRecords) {
 }
 
 }  // namespace
+
+// The status dump of the real adapter: the shell's call returns at once (the
+// platform holds the application while it calls the dump) and the status
+// prints on the adapter's own task.
+TEST(AdpCmd, ShowPrintsTheStatusFromTheAdaptersTask) {
+  AgentAdpRegCommands();
+  adptest::AdpOnTheBus fx;
+  ASSERT_TRUE(fx.Nms().Start());
+  fx.StartAdapter();
+  ::testing::internal::CaptureStdout();
+  int result = -1;
+  ASSERT_EQ(ZurShellRunLine("mtagentadpshow", &result), 0);
+  EXPECT_EQ(result, 0);
+  std::string printed;
+  const bool shown = fx.Bus().RunUntil([&] {
+    printed += ::testing::internal::GetCapturedStdout();
+    const bool done = printed.find("CurStatus is ") != std::string::npos;
+    if (!done) ::testing::internal::CaptureStdout();
+    return done;
+  });
+  if (!shown) printed += ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(shown) << printed;
+}

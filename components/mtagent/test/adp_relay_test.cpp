@@ -317,10 +317,10 @@ TEST_P(AdpRelayRuleTest, SendsHoldsOrDrops) {
   }
   if (row.logged != nullptr) {
     EXPECT_EQ(log.Count(row.logged), 1u) << log.Text();
-    EXPECT_EQ(log.Errors().empty(), row.event == EV_CONNSRV_DESC_MSG) << log.Errors();  // that one is a warning
-  } else {
-    EXPECT_EQ(log.Errors(), "");
   }
+  // Not being registered is routine (no NMS, or before its registration):
+  // a held or dropped report is a warning, never an error.
+  EXPECT_EQ(log.Errors(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AdpRelayRuleTest, ::testing::ValuesIn(kRelayRuleRows),

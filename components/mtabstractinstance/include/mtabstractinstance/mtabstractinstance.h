@@ -165,6 +165,13 @@ struct TMtDumpReq {
 int MtShellDump(const char* command, uint32_t dstId, uint32_t dumpId, uint32_t arg1 = 0, uint32_t arg2 = 0,
                 const char* text = nullptr);
 
+// Posts a platform event (the content copied) from a short task of its own,
+// once the caller has returned: for CInstance::InstanceDump, which the
+// platform (ZurInstDump) calls with the instance's application held, so that
+// a post to that application from inside the call would wait for ever. The
+// source is no instance, node 0. 1 when the task started, 0 when not.
+int MtPostDetached(uint32_t dstId, uint16_t event, const void* content, uint16_t len);
+
 // Test hook: called on the dumping task after each dump ran (null: none).
 using MtDumpHook = void (*)(uint32_t insId, uint32_t dumpId);
 void MtSetDumpHook(MtDumpHook hook);

@@ -246,8 +246,10 @@ uint32_t CAgentAdpIns::MessageProc(CMessage* msg) {
 }
 
 void CAgentAdpIns::InstanceDump(uint32_t /*param*/) {
-  // Called on the shell's task: the status prints on the instance's own.
-  (void)PostToSelf(kAgtAdpEvShowStatus);
+  // Called on the shell's task with the adapter's application held: the
+  // request is posted once the call returned, and the status prints on the
+  // instance's own task.
+  (void)MtPostDetached(kAgtAdpSelfIid, kAgtAdpEvShowStatus, nullptr, 0);
 }
 
 int CAgentAdpIns::PostToAgent(uint16_t event, const void* content, uint16_t len) {

@@ -112,14 +112,12 @@ void RelayLogSend(const char* handler) { MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpI
 
 // True while registered; otherwise logs "[CAgentAdpIns::<handler>]<state>\n"
 // (at error level, or at warning level when asked) and returns false.
-bool RelayRegistered(const CAgentAdpIns& ins, const char* handler, bool warnOnly = false) {
+bool RelayRegistered(const CAgentAdpIns& ins, const char* handler) {
   const uint32_t state = ins.CurState();
   if (state == AGT_ADP_STATE_REGED) return true;
-  if (warnOnly) {
-    MT_LOG_WARN(kAgtAdpModule, "[CAgentAdpIns::%s]%d\n", handler, static_cast<int>(state));
-  } else {
-    MT_LOG_ERROR(kAgtAdpModule, "[CAgentAdpIns::%s]%d\n", handler, static_cast<int>(state));
-  }
+  // A warning: the agent reports whether or not an NMS is there, and a
+  // terminal without one (or before its registration) is no fault.
+  MT_LOG_WARN(kAgtAdpModule, "[CAgentAdpIns::%s]%d\n", handler, static_cast<int>(state));
   return false;
 }
 
@@ -145,17 +143,12 @@ void RelayAny(CAgentAdpIns& ins, const char* handler, RelayBuild<TRec> build, ui
 }
 
 // The "registered" rule: sent only while registered, otherwise dropped with
-// an error line (a warning line for RelayWarnUnlessRegistered).
+// a warning line.
 template <class TRec>
 void RelayWhileRegistered(CAgentAdpIns& ins, const char* handler, RelayBuild<TRec> build, uint16_t event,
-                          const uint8_t* content, uint16_t len, bool warnOnly = false) {
-  if (!RelayRegistered(ins, handler, warnOnly)) return;
+                          const uint8_t* content, uint16_t len) {
+  if (!RelayRegistered(ins, handler)) return;
   RelayAny(ins, handler, build, event, content, len);
-}
-template <class TRec>
-void RelayWarnUnlessRegistered(CAgentAdpIns& ins, const char* handler, RelayBuild<TRec> build, uint16_t event,
-                               const uint8_t* content, uint16_t len) {
-  RelayWhileRegistered(ins, handler, build, event, content, len, true);
 }
 
 // The "held" rule: sent while registered; otherwise the latest record is
@@ -330,7 +323,7 @@ void CAgentAdpIns::OnNetInfoCmd(const uint8_t* content, uint16_t len) {
 // ---------------------------------------------------------------- sent only while registered
 
 void CAgentAdpIns::OnConSrvDescCmd(const uint8_t* content, uint16_t len) {
-  RelayWarnUnlessRegistered(*this, "OnConSrvDescCmd", &BuildSrvTypeListJson, EV_CONNSRV_DESC_MSG, content, len);
+  RelayWhileRegistered(*this, "OnConSrvDescCmd", &BuildSrvTypeListJson, EV_CONNSRV_DESC_MSG, content, len);
 }
 
 void CAgentAdpIns::OnCodecStatusCmd(const uint8_t* content, uint16_t len) {

@@ -74,15 +74,6 @@ constexpr size_t kAgentSubsLimit = 4097;
 std::atomic<bool> g_bAgentCmdsRegistered{false};
 
 constexpr char kAgentDumpCommand[] = "agentshow";
-constexpr char kAgentDumpTask[] = "tAgentDump";
-constexpr uint8_t kAgentDumpTaskPriority = 80;
-
-// Posts the dump request (owned by the task) to the agent.
-void AgentDumpPostTask(void* param) {
-  auto* req = static_cast<TMtDumpReq*>(param);
-  (void)ZurPost(kAgentIid, EV_MTINS_DUMP, req, sizeof *req, 0, 0, 0, kAgentPostTimeoutMs);
-  delete req;
-}
 
 int AgentCreateApp(CApp* app, const TMtAppRow& row) {
   return MtStartApp(app, row.name, row.appId, row.priority, row.queueSize, row.stackSize, 0);
@@ -120,13 +111,12 @@ void CMtAgentIns::InsExit() {
 
 void CMtAgentIns::InstanceDump(uint32_t param) {
   // The platform calls this on the caller's task with the agent
-  // application's lock held, which a post to the agent takes: a task of its
-  // own posts the request once the call has returned, and the dump runs on
-  // the agent's task (MessageProc).
-  auto* req = new TMtDumpReq;
-  req->dumpId = param;
-  std::snprintf(req->command, sizeof req->command, "%s", kAgentDumpCommand);
-  if (ZurTaskCreate(&AgentDumpPostTask, kAgentDumpTask, kAgentDumpTaskPriority, 0, req, 0, nullptr) == 0) delete req;
+  // application held: the request is posted once the call returned, and the
+  // dump runs on the agent's task (MessageProc).
+  TMtDumpReq req;
+  req.dumpId = param;
+  std::snprintf(req.command, sizeof req.command, "%s", kAgentDumpCommand);
+  (void)MtPostDetached(kAgentIid, EV_MTINS_DUMP, &req, sizeof req);
 }
 
 uint32_t CMtAgentIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {

@@ -45,19 +45,6 @@ const CMtGuardIns::Route CMtGuardIns::kRoutes[] = {
 namespace {
 
 constexpr char kGuardDumpCommand[] = "guardshow";
-constexpr char kGuardDumpTask[] = "tGuardDump";
-constexpr uint8_t kGuardDumpTaskPriority = 80;
-
-void GuardDumpNotRunning() {
-  ZurPrintf(1, 0, "[%s]application %d is not running\n", kGuardDumpCommand, static_cast<int>(kMtGuardApp));
-}
-
-// Posts the dump request (owned by the task) to the guard.
-void GuardDumpPostTask(void* param) {
-  auto* req = static_cast<TMtDumpReq*>(param);
-  if (ZurPost(kGuardIid, EV_MTINS_DUMP, req, sizeof *req, 0, 0, 0, kAgentPostTimeoutMs) != 0) GuardDumpNotRunning();
-  delete req;
-}
 
 // Run-time keys the guard reads.
 constexpr char kGuardKeyEncryptType[] = "emMt_Rt_EncryptType";
@@ -184,14 +171,12 @@ uint32_t CMtGuardIns::InsInit(uint32_t /*initParam*/) {
 void CMtGuardIns::InstanceDump(uint32_t param) {
   // The shell's task reads nothing of the guard: the dump runs on the
   // guard's task when the request arrives. The platform calls this with the
-  // guard application's lock held, and a post to the guard takes that lock:
-  // a task of its own posts the request once the call has returned.
-  auto* req = new TMtDumpReq;
-  req->dumpId = param;
-  std::snprintf(req->command, sizeof req->command, "%s", kGuardDumpCommand);
-  if (ZurTaskCreate(&GuardDumpPostTask, kGuardDumpTask, kGuardDumpTaskPriority, 0, req, 0, nullptr) == 0) {
-    delete req;
-    GuardDumpNotRunning();
+  // guard application held: the request is posted once the call returned.
+  TMtDumpReq req;
+  req.dumpId = param;
+  std::snprintf(req.command, sizeof req.command, "%s", kGuardDumpCommand);
+  if (MtPostDetached(kGuardIid, EV_MTINS_DUMP, &req, sizeof req) != 1) {
+    ZurPrintf(1, 0, "[%s]application %d is not running\n", kGuardDumpCommand, static_cast<int>(kMtGuardApp));
   }
 }
 
