@@ -110,19 +110,8 @@ void CmdTExpectAnswer(const AgentFixture& fx, uint16_t event, const char* devId,
   EXPECT_EQ(res.m_bResult, result);
 }
 
-// The adapter registered at the fake NMS, as the agent's login has it do:
-// the registration request posted as the agent, then the NMS's answer.
-bool CmdTRegister(AgentFixture& fx) {
-  const std::vector<uint8_t> req = adptest::RegReq("127.0.0.1", fx.Nms().TcpPort());
-  if (ZurPost(kAgentAdpIid, EV_REG_REQ, req.data(), static_cast<uint16_t>(req.size()), 0, kAgentIid, 0,
-              kAgentPostTimeoutMs) != 0) {
-    return false;
-  }
-  fx.Bus().RunUntilIdle();
-  if (!fx.Nms().WaitFrame("EV_REG_REQ")) return false;
-  return fx.Bus().RunUntil(
-      [&] { return fx.Log().Count("[CAgentAdpIns::OnDeviceRegAck] set AGT_ADP_STATE_REGED") > 0; });
-}
+// The agent logged in and the adapter registered at the fake NMS.
+bool CmdTRegister(AgentFixture& fx) { return fx.LogIn().has_value(); }
 
 // Runs the bus until the adapter logged `line` (it does so right before it
 // sends what the agent gave it), then until idle.
@@ -471,7 +460,8 @@ TEST_P(AgentCommandsFromNmsTest, ReachTheServiceAndAnswerTheNms) {
   const std::optional<nmstest::NmsFrame> answer = fx.Nms().WaitFrame(row.answer);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->json["devid"].asString(), "dev-1");
-  EXPECT_EQ(answer->json["devtype"].asString(), "SKY");
+  // The fake NMS names the device as it registered (model 1 of the login).
+  EXPECT_EQ(answer->json["devtype"].asString(), "ORB for Windows");
   EXPECT_EQ(answer->json["result"].asInt(), row.result);
   if (row.result == 0) {
     EXPECT_EQ(fx.Read<mt::TMtAPSSvrList>("emMt_Cfg_APSList").SerializeAsString(), list.SerializeAsString());

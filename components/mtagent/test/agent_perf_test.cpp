@@ -93,18 +93,8 @@ class PerfFakeGuard {
   mtbustest::FakePeer peer_;
 };
 
-// The adapter connected and registered at the fake NMS: its registration
-// request posted as the agent posts it at a login.
-bool PerfRegister(AgentFixture& fx) {
-  const std::vector<uint8_t> req = adptest::RegReq("127.0.0.1", fx.Nms().TcpPort());
-  if (ZurPost(kAgentAdpIid, EV_REG_REQ, req.data(), static_cast<uint16_t>(req.size()), 0, kAgentIid, 0,
-              kAgentPostTimeoutMs) != 0) {
-    return false;
-  }
-  fx.Bus().RunUntilIdle();
-  if (!fx.Nms().WaitFrame("EV_REG_REQ")) return false;
-  return fx.Bus().RunUntil([] { return g_cAgentAdpApp.insarray[0].CurState() == AGT_ADP_STATE_REGED; });
-}
+// The agent logged in and the adapter registered at the fake NMS.
+bool PerfRegister(AgentFixture& fx) { return fx.LogIn().has_value(); }
 
 // ---- records
 

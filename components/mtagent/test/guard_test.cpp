@@ -878,14 +878,7 @@ TEST_F(GuardTest, GuardshowPrintsTheConferenceOnTheGuardsTask) {
 TEST(GuardNmsTest, AConferenceReportReachesTheNms) {
   GuardRig rig(AdapterKind::kReal);
   AgentFixture& fx = rig.Fx();
-  // Registered at the fake NMS: the registration request as the agent's
-  // login posts it to the adapter.
-  const std::vector<uint8_t> reg = adptest::RegReq("127.0.0.1", fx.Nms().TcpPort());
-  ASSERT_EQ(ZurPost(kAgentAdpIid, EV_REG_REQ, reg.data(), static_cast<uint16_t>(reg.size()), 0, kAgentIid, 0,
-                    kAgentPostTimeoutMs),
-            0);
-  ASSERT_TRUE(fx.Bus().RunUntil([] { return g_cAgentAdpApp.insarray[0].CurState() == AGT_ADP_STATE_REGED; }));
-  ASSERT_TRUE(fx.Nms().WaitFrame("EV_REG_REQ"));
+  ASSERT_TRUE(fx.LogIn()) << "registered at the fake NMS";
 
   rig.Status(mt::emCallP2P, 2048);
   mt::TAgentCodecStatistic stat = GuardLossStats(true, 12);
