@@ -41,8 +41,7 @@ constexpr uint16_t kRoadHeartbeatMs = 300;
 constexpr uint8_t kRoadHeartbeatMisses = 3;
 
 // The threads of the agent component.
-const std::set<std::string> kRoadAgentThreads = {"agent", "guard", "agentadp", "tRcvTcpDataTask", "tAgentDump",
-                                                 "tGuardDump"};
+const std::set<std::string> kRoadAgentThreads = {"agent", "guard", "agentadp", "tRcvTcpDataTask", "tMtDetachPost"};
 
 // The agent's instance has started (subscribed and made its handler).
 bool RoadAgentRunning() {
