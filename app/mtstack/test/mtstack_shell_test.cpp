@@ -229,18 +229,22 @@ TEST_F(MtStackShell, SetFtpInCapitalsPrintsTheErrorLine) {
   EXPECT_EQ(session_->Since().find("[error]"), std::string::npos) << session_->Since();
 }
 
+constexpr char kShellDtmfDigits[] = "2580*1469";
+
 TEST_F(MtStackShell, DtmfDigitsStayOutOfEveryLogAndPrint) {
-  ASSERT_TRUE(session_->Run("mtconfdtmf \"4711#\"", "Return value: 0\n")) << session_->Since();
+  // Digits no thread id, port or time stamp of the logs can hold (a '*'
+  // inside): four plain digits once matched a thread id.
+  ASSERT_TRUE(session_->Run("mtconfdtmf \"2580*1469#\"", "Return value: 0\n")) << session_->Since();
   // A later dump of the same task has run once the digits were handled.
   ASSERT_TRUE(session_->Run("mtconfshreg", "Return value: 0\n")) << session_->Since();
   ASSERT_TRUE(session_->Then("Current DS alias = ")) << session_->Since();
   const std::string since = session_->Since();
-  EXPECT_EQ(since.find("4711"), std::string::npos) << since;
-  EXPECT_EQ(ShellReadText(ComponentLog()).find("4711"), std::string::npos);
-  EXPECT_EQ(ShellReadText(dir_->path() + "/log/mtstack.log").find("4711"), std::string::npos);
+  EXPECT_EQ(since.find(kShellDtmfDigits), std::string::npos) << since;
+  EXPECT_EQ(ShellReadText(ComponentLog()).find(kShellDtmfDigits), std::string::npos);
+  EXPECT_EQ(ShellReadText(dir_->path() + "/log/mtstack.log").find(kShellDtmfDigits), std::string::npos);
   // The console print also goes to mtstack's output: read up to the dump's line.
   ASSERT_TRUE(app_->WaitFor("Current DS alias = ", kShellReplyLimit));
-  EXPECT_EQ(app_->output().find("4711"), std::string::npos);
+  EXPECT_EQ(app_->output().find(kShellDtmfDigits), std::string::npos);
 }
 
 }  // namespace mtstackshell
