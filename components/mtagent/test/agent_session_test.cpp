@@ -339,6 +339,18 @@ TEST(AgentSession, DeviceListCollection) {
   }
 }
 
+// The waits and the time-out say which lists had arrived.
+TEST(AgentSession, TheWaitAndTheTimeOutAreLogged) {
+  using A = SessAct;
+  AgentFixture fx({.adapter = AdapterKind::kFake});
+  for (const SessStep& step : {SessStep{A::kLogIn, 0}, SessStep{A::kCameras, 0}, SessStep{A::kAdvance, 1, 10200}}) {
+    SessRunStep(fx, step);
+  }
+  EXPECT_EQ(fx.Log().Count("[CMtAgentMsgHandler::OnAgentLogin]wait msg"), 1u);
+  EXPECT_EQ(fx.Log().Count("[CMtAgentMsgHandler::OnAgentLogin]...m_wRspFlag[1]"), 1u) << fx.Log().Text();
+  EXPECT_EQ(fx.AdpCount(EV_REG_REQ), 1u);
+}
+
 // ---- the results (fake adapter)
 
 struct SessResultRow {

@@ -121,7 +121,7 @@ uint32_t CMtAgentMsgHandler::OnAgentLogin(CMtMsg* pcMsg, uint32_t /*srcId*/, uin
       return 1;
     }
   } else {
-    MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnAgentLogin]login wait over, m_wRspFlag[%d]",
+    MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnAgentLogin]...m_wRspFlag[%d]",
                 static_cast<int>(m_wRspFlag));
   }
 
