@@ -274,10 +274,14 @@ void AgentFixture::FromAdp(uint16_t event, const void* content, uint16_t len) {
   Bus().RunUntilIdle();
 }
 
-void AgentFixture::MediaToGuard(const CMtMsg& msg) {
+void AgentFixture::PostMsgTo(mtbustest::FakePeer& from, uint32_t dstIid, const CMtMsg& msg) {
   std::string bytes;
   ASSERT_TRUE(msg.Encode(bytes));
-  ASSERT_EQ(media_.PostRaw(kGuardIid, EV_MTMSG, bytes.data(), static_cast<uint16_t>(bytes.size())), 0);
+  ASSERT_EQ(from.PostRaw(dstIid, EV_MTMSG, bytes.data(), static_cast<uint16_t>(bytes.size())), 0);
+}
+
+void AgentFixture::MediaToGuard(const CMtMsg& msg) {
+  PostMsgTo(media_, kGuardIid, msg);
   Bus().RunUntilIdle();
 }
 

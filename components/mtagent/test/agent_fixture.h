@@ -34,6 +34,7 @@
 
 #include "mtbustest/bus_harness.h"
 #include "mtbustest/scenario.h"
+#include "nms/agt_content.h"
 #include "nmstest/fake_nms.h"
 #include "structagent.pb.h"
 
@@ -132,12 +133,8 @@ class AgentFixture {
   // a test failure when none arrived.
   template <class T>
   T AdpRecord(uint16_t event) const {
-    static_assert(std::is_trivially_copyable_v<T>);
-    T rec;
-    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
     const std::vector<uint8_t> c = AdpLast(event);
-    std::memcpy(static_cast<void*>(&rec), c.data(), c.size() < sizeof rec ? c.size() : sizeof rec);
-    return rec;
+    return AgtAdpContent<T>(c.data(), static_cast<uint16_t>(c.size()));
   }
   std::vector<uint8_t> AdpLast(uint16_t event) const;
   // Events the adapter's fake got since the last call (numbers, in order).
@@ -151,6 +148,9 @@ class AgentFixture {
   }
 
   // ---- straight posts
+  // A bus message `from` posts straight to instance dstIid (event 29302, as
+  // the agent and the guard post to each other); the bus does not run.
+  static void PostMsgTo(mtbustest::FakePeer& from, uint32_t dstIid, const CMtMsg& msg);
   // A bus message posted by the media fake straight to the guard (as the
   // RTC bridge answers its statistics request), then the bus runs.
   void MediaToGuard(const CMtMsg& msg);

@@ -83,11 +83,7 @@ class PerfFakeGuard {
   mtbustest::FakePeer& Peer() { return peer_; }
   // Posts a bus message to the agent as the guard does (event 29302 to
   // 0x6C0001).
-  void ToAgent(const CMtMsg& msg) {
-    std::string bytes;
-    ASSERT_TRUE(msg.Encode(bytes));
-    ASSERT_EQ(peer_.PostRaw(kAgentIid, EV_MTMSG, bytes.data(), static_cast<uint16_t>(bytes.size())), 0);
-  }
+  void ToAgent(const CMtMsg& msg) { AgentFixture::PostMsgTo(peer_, kAgentIid, msg); }
 
  private:
   mtbustest::FakePeer peer_;

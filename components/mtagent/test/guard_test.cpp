@@ -59,10 +59,7 @@ constexpr int32_t kGuardCleared = 0;
 
 template <class T>
 T GuardRecordOf(const std::vector<uint8_t>& content) {
-  T rec;
-  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-  std::memcpy(static_cast<void*>(&rec), content.data(), std::min(content.size(), sizeof rec));
-  return rec;
+  return AgtAdpContent<T>(content.data(), static_cast<uint16_t>(content.size()));
 }
 
 template <class... TBody>
@@ -166,9 +163,7 @@ class GuardRig {
 
   // A message `from` posts straight to the guard; then the bus runs.
   void Post(mtbustest::FakePeer& from, const CMtMsg& msg) {
-    std::string bytes;
-    ASSERT_TRUE(msg.Encode(bytes));
-    ASSERT_EQ(from.PostRaw(kGuardIid, EV_MTMSG, bytes.data(), static_cast<uint16_t>(bytes.size())), 0);
+    AgentFixture::PostMsgTo(from, kGuardIid, msg);
     Bus().RunUntilIdle();
   }
   // As the agent forwards them (the service fake stands in for the poster).

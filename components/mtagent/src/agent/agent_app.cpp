@@ -125,13 +125,8 @@ uint32_t CMtAgentIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode)
 }
 
 uint32_t CMtAgentIns::MessageProc(CMessage* msg) {
+  // Timers, the adapter's events and the shell's dump (the handler's dump table).
   if (m_pcHandler == nullptr) return 0;
-  if (msg != nullptr && msg->event == EV_MTINS_DUMP) {
-    // Only this process's shell asks for the dump.
-    if (msg->srcnode != 0 || msg->length != sizeof(TMtDumpReq)) return 0;
-    m_pcHandler->Dump();
-    return 1;
-  }
   return m_pcHandler->HandleMsg(msg) != 0 ? 1 : 0;
 }
 

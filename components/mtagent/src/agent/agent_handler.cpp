@@ -3,6 +3,7 @@
 
 #include "agent/agent_handler.h"
 
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -77,7 +78,21 @@ const TMtTimerRoute<CMtAgentMsgHandler> CMtAgentMsgHandler::kTimers[] = {
     {AGT_TIMER_CONF_INFO, &CMtAgentMsgHandler::OnReportConfInfoTimer},
 };
 
+const TMtDumpRoute<CMtAgentMsgHandler> CMtAgentMsgHandler::kDumps[] = {
+    {kAgentDumpParam, &CMtAgentMsgHandler::OnDumpReq},
+};
+
 uint16_t g_wPfmReadyMask = 0;
+
+namespace {
+
+// What the agent reports to the service manager: its start result and end
+// report as every component's (the keep-alive, without a body, is the
+// handler's own).
+constexpr TMtComponentRow kAgentReportRow = {
+    kMtAgentApp, kAgentModule, {.alias = "agent", .time = 10000, .version = kAgentVersion, .endResult = false}};
+
+}  // namespace
 CMtAgentMsgHandler* CMtAgentMsgHandler::s_pcInstance = nullptr;
 
 CMtAgentMsgHandler::CMtAgentMsgHandler(CInstance* pcZurIns) : CAbstractMsgHandler(pcZurIns) {}
@@ -90,7 +105,6 @@ CMtAgentMsgHandler* CMtAgentMsgHandler::Init(CInstance* pcZurIns) {
   // The ready mask outlives the handler: a new agent starts a new report.
   g_wPfmReadyMask = 0;
   s_pcInstance = new CMtAgentMsgHandler(pcZurIns);
-  s_pcInstance->SetPostSrcId(kAgentIid);
   s_pcInstance->BuildMsgMap();
   s_pcInstance->ReportSrvStart();
   return s_pcInstance;
@@ -103,23 +117,15 @@ void CMtAgentMsgHandler::Release() {
   s_pcInstance = nullptr;
 }
 
-void CMtAgentMsgHandler::BuildMsgMap() { (void)RegRoutes(kRoutes, kTimers); }
+void CMtAgentMsgHandler::BuildMsgMap() {
+  (void)RegRoutes(kRoutes, kTimers);
+  InitDumps(kDumps);
+}
+
+void CMtAgentMsgHandler::OnDumpReq(const TMtDumpReq& /*req*/) { Dump(); }
 
 void CMtAgentMsgHandler::ReportSrvStart() {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_SrvStartResult_Ntf);
-  mt::TBOOL32 ok;
-  ok.set_value(true);
-  msg.AddBody(ok);
-  mt::TSrvKeepLiveInfo info;
-  info.set_sysalias("agent");
-  info.set_mtaid(kMtAgentApp);
-  info.set_time(10000);
-  msg.AddBody(info);
-  mt::TString version;
-  version.set_value(kAgentVersion);
-  msg.AddBody(version);
-  PostToBus(msg);
+  PostToBus(MtMakeStartResult(kAgentReportRow));
   SetTimer(AGT_TIMER_KEEPALIVE, kAgtKeepAliveMs);
 }
 
@@ -133,15 +139,7 @@ int CMtAgentMsgHandler::OnKeepLiveTime(CMessage* /*pcMsg*/) {
 
 void CMtAgentMsgHandler::ReportSrvEnd() {
   KillTimer(AGT_TIMER_KEEPALIVE);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_SrvEndtResult_Ntf);
-  mt::TBOOL32 ok;
-  ok.set_value(false);
-  msg.AddBody(ok);
-  mt::TU32 app;
-  app.set_value(kMtAgentApp);
-  msg.AddBody(app);
-  PostToBus(msg);
+  PostToBus(MtMakeEndResult(kAgentReportRow));
 }
 
 void CMtAgentMsgHandler::PostToBus(const CMtMsg& msg) { (void)AgentPostToDispatch(msg); }
@@ -153,25 +151,16 @@ void CMtAgentMsgHandler::ReplyToBus(const CMtMsg& req, CMtMsg& rsp) {
 }
 
 void CMtAgentMsgHandler::ReplyU32(const CMtMsg& req, const char* name, uint32_t value) {
-  CMtMsg rsp;
-  rsp.SetMsgId(name);
   mt::TU32 body;
   body.set_value(value);
-  rsp.AddBody(body);
+  CMtMsg rsp = MtMakeMsg(name, {&body});
   ReplyToBus(req, rsp);
 }
 
-void CMtAgentMsgHandler::PostNamed(const char* name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  PostToBus(msg);
-}
+void CMtAgentMsgHandler::PostNamed(const char* name) { PostToBus(MtMakeMsg(name)); }
 
 void CMtAgentMsgHandler::PostNamed(const char* name, const google::protobuf::Message& body) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(body);
-  PostToBus(msg);
+  PostToBus(MtMakeMsg(name, {&body}));
 }
 
 int CMtAgentMsgHandler::PostToGuard(const CMtMsg* pcMsg) {

@@ -62,6 +62,9 @@ class CMtAgentMsgHandler : public CAbstractMsgHandler {
   // The agentshow dump: clears m_bStartNetCap, then prints the server
   // types, the server table and the usage figures.
   void Dump();
+  // The dump request of the shell (EV_MTINS_DUMP, id kAgentDumpParam), run
+  // on the agent's task through the dump table: Dump.
+  void OnDumpReq(const TMtDumpReq& req);
 
   // ---- value names (static, no handler state; agt_names.cpp)
   // Tag of a video input port: fixed for the built-in cameras, else the
@@ -164,11 +167,13 @@ class CMtAgentMsgHandler : public CAbstractMsgHandler {
   // ---- members (starting values: zero or empty unless said)
   mt::TServerInfos m_cSvrInfos;
   mt::TServerTypes m_tShouldConSrvTypes;
+  // Also the 12-byte usage form of EV_PFMINFO_MSG.
   struct TPfmUsage {
     uint32_t cpu = 0;
     uint32_t disk = 0;
     uint32_t memory = 0;
   } m_tPfmUsage;
+  static_assert(sizeof(TPfmUsage) == 12);
   TAgtPfmInfo m_tPerfInfo{};
   TAgtVideoFormatCfg m_tVideoFormatCfg{};
   uint32_t m_bStartNetCap = 0;
@@ -194,5 +199,6 @@ class CMtAgentMsgHandler : public CAbstractMsgHandler {
 
   static const TMtMsgRoute<CMtAgentMsgHandler> kRoutes[];
   static const TMtTimerRoute<CMtAgentMsgHandler> kTimers[];
+  static const TMtDumpRoute<CMtAgentMsgHandler> kDumps[];
   static CMtAgentMsgHandler* s_pcInstance;
 };

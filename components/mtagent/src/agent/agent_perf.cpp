@@ -7,14 +7,12 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <type_traits>
 
 #include "agent/agent_handler.h"
 #include "agent/agt_fillers.h"
 #include "agent/agt_names.h"
 #include "agent/agt_util.h"
 #include "enum.pb.h"
-#include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -68,15 +66,13 @@ int CMtAgentMsgHandler::OnPfmInfoReq(CMessage* pcMsg) {
   PostNamed(ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Req);
   if (callInfo.conf_protocol() == mt::emrtc) {
     // The guard asks the RTC media bridge and hands its answer back to us.
-    CMtMsg req;
-    req.SetMsgId(ev::Ev_MT_Agent_GetRtcCodecStatistic_Req);
+    const CMtMsg req = MtMakeMsg(ev::Ev_MT_Agent_GetRtcCodecStatistic_Req);
     (void)PostToGuard(&req);
   } else {
     PostNamed(ev::Ev_MT_Agent_PfmCodecStatistic_Req);
   }
   if (AgtPerfInCall(callInfo.call_state())) {
-    CMtMsg report;
-    report.SetMsgId(ev::Ev_MT_Agent_ReportConfInfo_Cmd);
+    const CMtMsg report = MtMakeMsg(ev::Ev_MT_Agent_ReportConfInfo_Cmd);
     (void)PostToGuard(&report);
   }
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnPfmInfoReq] state[%s] ",
@@ -233,7 +229,7 @@ uint32_t CMtAgentMsgHandler::OnGetOpsCollectDataNtf(CMtMsg* pcMsg, uint32_t /*sr
   static thread_local uint8_t s_abyArea[kAgtCollectBufMax];
   for (int byIdx = 0; byIdx < nForward; ++byIdx) {
     const mt::TMTCollectBuf& buf = ptList->buf_list(byIdx);
-    std::memset(s_abyArea, 0, sizeof s_abyArea);
+    // Only the bytes copied are posted: the area needs no zeroing.
     const std::string& body = buf.body();
     const size_t copy = (body.empty() || buf.len() == 0)
                             ? 0

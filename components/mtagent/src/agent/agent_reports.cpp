@@ -126,14 +126,6 @@ void AgtRptReadExceptionLog(const std::string& path, TAgtExceptionFile& rec) {
 
 // ---------------------------------------------------------------- status relays
 
-// The usage form of EV_PFMINFO_MSG.
-struct AgtRptPfmUsage {
-  uint32_t cpu;
-  uint32_t disk;
-  uint32_t memory;
-};
-static_assert(sizeof(AgtRptPfmUsage) == 12);
-
 void AgtRptFillBandwidth(CMtAgentMsgHandler& /*h*/, const mt::TMTNetStatus& body, TAgtBandwidth& rec) {
   if (body.is_timeout()) {
     rec.m_wSendDropRate = 1000;
@@ -155,13 +147,11 @@ void AgtRptFillNetInfo(CMtAgentMsgHandler& /*h*/, const mt::TNMSNetInfo& body, T
   AgtPutText(rec.m_achGateway, body.gateway(), 16);
 }
 
-void AgtRptFillPfmUsage(CMtAgentMsgHandler& h, const mt::TMtPfmInfo& body, AgtRptPfmUsage& rec) {
+void AgtRptFillPfmUsage(CMtAgentMsgHandler& h, const mt::TMtPfmInfo& body, CMtAgentMsgHandler::TPfmUsage& rec) {
   rec.cpu = body.cpu_userate();
   rec.disk = body.disk_userate();
   rec.memory = body.mem_userate();
-  h.m_tPfmUsage.cpu = rec.cpu;
-  h.m_tPfmUsage.disk = rec.disk;
-  h.m_tPfmUsage.memory = rec.memory;
+  h.m_tPfmUsage = rec;
 }
 
 void AgtRptFillVolume(CMtAgentMsgHandler& /*h*/, TAgtVolume& rec) {
@@ -300,7 +290,7 @@ constexpr AgtRptRelayRow kAgtRptRelays[] = {
      false, AgtRptMissing::kError, "[CMtAgentMsgHandler::OnBandwidthCmd]NULL == pcNetStatus\n", 0},
     {"OnNetInfoCmd", EV_NETINFO_MSG, &AgtRptFromBody<mt::TNMSNetInfo, TAgtNetInfo, &AgtRptFillNetInfo>, false,
      AgtRptMissing::kError, "[CMtAgentMsgHandler::OnNetInfoCmd]NULL == pcNetInfo\n", 0},
-    {"OnMtPfmInfoNtf", EV_PFMINFO_MSG, &AgtRptFromBody<mt::TMtPfmInfo, AgtRptPfmUsage, &AgtRptFillPfmUsage>, false,
+    {"OnMtPfmInfoNtf", EV_PFMINFO_MSG, &AgtRptFromBody<mt::TMtPfmInfo, CMtAgentMsgHandler::TPfmUsage, &AgtRptFillPfmUsage>, false,
      AgtRptMissing::kWarn, "", 0},
     {"OnGetVolumeReq", EV_VOLUME_ACK, &AgtRptFromStore<TAgtVolume, &AgtRptFillVolume>, false, AgtRptMissing::kWarn,
      "", 0},
@@ -458,11 +448,13 @@ uint32_t CMtAgentMsgHandler::OnReportConSrvsCmd(CMtMsg* pcMsg, uint32_t /*srcId*
   // Merge the servers the terminal should reach (a call server only for the
   // protocol in use) into the table: one entry per type.
   const int n = std::min(infos->svr_infos_size(), static_cast<int>(kAgtMaxSrv));
+  const uint32_t protocolInUse = AgtRptProtocolInUse();  // read once for the whole report
   for (int i = 0; i < n; ++i) {
     const mt::TServerInfo& in = infos->svr_infos(i);
     const uint32_t type = static_cast<uint32_t>(in.svr_type());
     if (!IsShouldConSrvType(type)) continue;
-    if (AgtRptCallSrv(type) != nullptr && !IsSrvTypeOfCallProtocol(type)) continue;
+    const AgtRptCallSrvRow* callSrv = AgtRptCallSrv(type);
+    if (callSrv != nullptr && callSrv->protocol != protocolInUse) continue;
     bool found = false;
     for (mt::TServerInfo& entry : *m_cSvrInfos.mutable_svr_infos()) {
       if (static_cast<uint32_t>(entry.svr_type()) != type) continue;
@@ -571,8 +563,7 @@ uint32_t CMtAgentMsgHandler::OnReportConfInfoCmd(CMtMsg* pcMsg, uint32_t /*srcId
 int CMtAgentMsgHandler::OnReportConfInfoTimer(CMessage* /*pcMsg*/) {
   KillTimer(AGT_TIMER_CONF_INFO);
   MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnReportConfInfoTimer] PostToGuard");
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_ReportConfInfo_Cmd);
+  const CMtMsg msg = MtMakeMsg(ev::Ev_MT_Agent_ReportConfInfo_Cmd);
   (void)PostToGuard(&msg);
   return 1;
 }

@@ -126,10 +126,10 @@ uint32_t CMtAgentMsgHandler::OnAgentLogin(CMtMsg* pcMsg, uint32_t /*srcId*/, uin
   }
 
   KillTimer(AGT_TIMER_LOGIN_WAIT);
+  m_wRspFlag = 0;
   if (!m_bLogInActive) {
     // Lists the media side sends outside a login (before the first one or
     // after a logout) register nothing.
-    m_wRspFlag = 0;
     MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnAgentLogin]no login in force, no registration\n");
     return 1;
   }
@@ -138,7 +138,6 @@ uint32_t CMtAgentMsgHandler::OnAgentLogin(CMtMsg* pcMsg, uint32_t /*srcId*/, uin
   std::memset(static_cast<void*>(&req), 0, sizeof req);
   TAgtDevRegInfo& reg = req.m_tDevRegInfo;
   SetAgentLoginMtInfo(req.m_tNmsAddr, reg, m_tNmsLoginCfg);
-  m_wRspFlag = 0;
   AgtFillRegAddrs(reg.m_achSipAddr, reg.m_achGkAddr);
   AgtSessFillDeviceState(reg);
   AgtFillCameraList(reg.m_tCameras, m_tCameraList);
@@ -151,8 +150,7 @@ uint32_t CMtAgentMsgHandler::OnAgentLogin(CMtMsg* pcMsg, uint32_t /*srcId*/, uin
 }
 
 int CMtAgentMsgHandler::OnAgentLoginTime(CMessage* /*pcMsg*/) {
-  KillTimer(AGT_TIMER_LOGIN_WAIT);
-  (void)OnAgentLogin(nullptr, 0, 0);
+  (void)OnAgentLogin(nullptr, 0, 0);  // stops the timer
   return 1;
 }
 
@@ -174,7 +172,6 @@ int CMtAgentMsgHandler::OnLogResultInd(CMessage* pcMsg) {
       MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnLogResultInd]EV_REG_ACK\n");
       result.set_login_ok(true);
       result.set_reason(mt::emNmsLogin_Success);
-      m_cSvrInfos.Clear();
       break;
     case EV_REG_NACK:
       MT_LOG_INFO(kAgentModule, "[CMtAgentMsgHandler::OnLogResultInd]EV_REG_NACK\n");
@@ -184,9 +181,7 @@ int CMtAgentMsgHandler::OnLogResultInd(CMessage* pcMsg) {
     default:
       return 0;
   }
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_AgentLogInResult_Ntf);
-  msg.AddBody(result);
+  const CMtMsg msg = MtMakeMsg(ev::Ev_MT_AgentLogInResult_Ntf, {&result});
   PostToBus(msg);
   (void)PostToGuard(&msg);
   // The next connected-servers report starts from an empty table.

@@ -10,13 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "agent/agent_app.h"
 #include "agent/agent_handler.h"
 #include "agent/agt_names.h"
 #include "agent/agt_util.h"
-#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"

@@ -16,7 +16,6 @@
 #include "agent/agent_handler.h"
 #include "agent/agt_util.h"
 #include "enum.pb.h"
-#include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"

@@ -9,17 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <string>
-#include <string_view>
 
 #include "agent/agent_app.h"
 #include "agent/agt_fillers.h"
-#include "agent/agt_names.h"
 #include "agent/agt_util.h"
-#include "mtcommon/mthelpers.h"
-#include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -29,7 +24,6 @@
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 #include "zur/log.h"
-#include "zur/os.h"
 #include "zur/post.h"
 
 // Bus messages of the guard, by exact name.
@@ -272,7 +266,7 @@ uint32_t CMtGuardIns::OnReportConfInfoCmd(CMtMsg* /*msg*/) {
 }
 
 uint32_t CMtGuardIns::OnGetRtcCodecStatisticReq(CMtMsg* /*msg*/) {
-  RequestCodecStatistic();
+  RequestCodecStatistic(AgtIsRtcCall());
   m_bPerformCodec = 1;
   return 1;
 }
@@ -380,8 +374,9 @@ uint32_t CMtGuardIns::OnCodecStatisticRsp(CMtMsg* msg) {
 uint32_t CMtGuardIns::OnCodecStatisticTimer() {
   (void)KillTimer(GUARD_TIMER_CODEC_STATISTIC);
   if (m_tConfInfo.m_byMtState == kGuardStateIdle) return 0;
-  RequestCodecStatistic();
-  (void)SetTimer(GUARD_TIMER_CODEC_STATISTIC, AgtIsRtcCall() ? kGuardRtcPollMs : kGuardPollMs);
+  const bool rtc = AgtIsRtcCall();  // read once for the request and the next period
+  RequestCodecStatistic(rtc);
+  (void)SetTimer(GUARD_TIMER_CODEC_STATISTIC, rtc ? kGuardRtcPollMs : kGuardPollMs);
   return 1;
 }
 
@@ -407,10 +402,8 @@ uint32_t CMtGuardIns::OnGuardConfCheck() {
 
 // ---- requests and reports
 
-void CMtGuardIns::RequestCodecStatistic() {
-  CMtMsg req;
-  req.SetMsgId(AgtIsRtcCall() ? ev::Ev_MT_Agent_RtcCodecStatistic_Req : ev::Ev_MT_Agent_CodecStatistic_Req);
-  (void)GuardPostToDispatch(req);
+void CMtGuardIns::RequestCodecStatistic(bool bRtc) {
+  (void)GuardPostToDispatch(MtMakeMsg(bRtc ? ev::Ev_MT_Agent_RtcCodecStatistic_Req : ev::Ev_MT_Agent_CodecStatistic_Req));
 }
 
 void CMtGuardIns::CheckLossRateAlarm(uint32_t dwNewLossRate, uint32_t byIdx, bool bMain) {

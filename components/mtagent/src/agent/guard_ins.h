@@ -66,7 +66,8 @@ class CMtGuardIns : public CAbstractIns {
   uint32_t OnGetRtcCodecStatisticReq(CMtMsg* msg);
   uint32_t OnCodecStatisticTimer();
   uint32_t OnGuardConfCheck();
-  void RequestCodecStatistic();
+  // The statistics request of an RTC call or of any other call.
+  void RequestCodecStatistic(bool bRtc);
   void ReportConfInfo();
   void ReportCodecStatus();
   void ReportAlarm(uint32_t dwCodeId, uint32_t bStatus);
