@@ -33,20 +33,7 @@ using agenttest::AgentFixture;
 
 // What the platform's screen print (ZurPrintf, and mtPrintf through it)
 // writes while the object lives.
-class AgtCmdScreen {
- public:
-  AgtCmdScreen() {
-    if (!ZurLogIsRunning()) {
-      EXPECT_TRUE(LogSysInit());
-    }
-    zurlog::SetTelnetSink(&zurtest::Sink);
-    (void)zurtest::TakeTelnet();
-  }
-  ~AgtCmdScreen() { zurlog::SetTelnetSink(nullptr); }
-  AgtCmdScreen(const AgtCmdScreen&) = delete;
-  AgtCmdScreen& operator=(const AgtCmdScreen&) = delete;
-  std::string Take() { return zurtest::TakeTelnet(); }
-};
+using AgtCmdScreen = zurtest::TelnetCapture;
 
 // Runs one shell line on the test's thread, as the shell's task runs it.
 void AgtCmdRun(AgentFixture& fx, const std::string& line) {

@@ -76,20 +76,7 @@ void SessFillServerTable() {
 }
 
 // What the platform's screen print writes while the object lives.
-class SessScreen {
- public:
-  SessScreen() {
-    if (!ZurLogIsRunning()) {
-      EXPECT_TRUE(LogSysInit());
-    }
-    zurlog::SetTelnetSink(&zurtest::Sink);
-    (void)zurtest::TakeTelnet();
-  }
-  ~SessScreen() { zurlog::SetTelnetSink(nullptr); }
-  SessScreen(const SessScreen&) = delete;
-  SessScreen& operator=(const SessScreen&) = delete;
-  std::string Take() { return zurtest::TakeTelnet(); }
-};
+using SessScreen = zurtest::TelnetCapture;
 
 int SessServerTableSize() { return CMtAgentMsgHandler::GetInstance()->m_cSvrInfos.svr_infos_size(); }
 

@@ -123,20 +123,7 @@ mt::TAgentCodecStatistic GuardLossStats(bool main, uint32_t lossRate, uint32_t p
 
 // What the platform log writes to the telnet screen while the object
 // lives (mtPrintf lines, the message trace).
-class GuardTelnet {
- public:
-  GuardTelnet() {
-    if (!ZurLogIsRunning()) {
-      EXPECT_TRUE(LogSysInit());
-    }
-    zurlog::SetTelnetSink(&zurtest::Sink);
-    (void)zurtest::TakeTelnet();
-  }
-  ~GuardTelnet() { zurlog::SetTelnetSink(nullptr); }
-  GuardTelnet(const GuardTelnet&) = delete;
-  GuardTelnet& operator=(const GuardTelnet&) = delete;
-  std::string Take() { return zurtest::TakeTelnet(); }
-};
+using GuardTelnet = zurtest::TelnetCapture;
 
 // The processing trace on for one application while the object lives: it
 // prints every bus message the application takes.

@@ -63,4 +63,20 @@ class TelnetFixture : public ::testing::Test {
   static std::string TakeTelnet() { return zurtest::TakeTelnet(); }
 };
 
+// The same for one scope (a test of another fixture, or a part of a test).
+class TelnetCapture {
+ public:
+  TelnetCapture() {
+    if (!ZurLogIsRunning()) {
+      EXPECT_TRUE(LogSysInit());
+    }
+    zurlog::SetTelnetSink(&Sink);
+    (void)zurtest::TakeTelnet();
+  }
+  ~TelnetCapture() { zurlog::SetTelnetSink(nullptr); }
+  TelnetCapture(const TelnetCapture&) = delete;
+  TelnetCapture& operator=(const TelnetCapture&) = delete;
+  std::string Take() { return zurtest::TakeTelnet(); }
+};
+
 }  // namespace zurtest
