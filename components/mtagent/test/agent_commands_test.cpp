@@ -29,6 +29,7 @@
 #include "mtbustest/scenario.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpbtest/records.h"
 #include "mtservicetest/service_fixture.h"
 #include "nms/agt_records.h"
 #include "nms/nms_events.h"
@@ -83,24 +84,6 @@ T CmdTRecord(const std::string& text) {
   return rec;
 }
 
-mt::TU32 CmdTU32(uint32_t value) {
-  mt::TU32 v;
-  v.set_value(value);
-  return v;
-}
-
-mt::TBOOL32 CmdTBool(bool value) {
-  mt::TBOOL32 v;
-  v.set_value(value);
-  return v;
-}
-
-mt::TString CmdTString(const std::string& value) {
-  mt::TString v;
-  v.set_value(value);
-  return v;
-}
-
 // The configuration answer the fake adapter got last.
 void CmdTExpectAnswer(const AgentFixture& fx, uint16_t event, const char* devId, uint32_t result) {
   const auto res = fx.AdpRecord<TAgtCfgResult>(event);
@@ -153,7 +136,7 @@ std::unique_ptr<google::protobuf::Message> CmdTOptionRecord(int option, bool on,
       return prs;
     }
     default:
-      return std::make_unique<mt::TBOOL32>(CmdTBool(on));
+      return std::make_unique<mt::TBOOL32>(mtpbtest::Bool(on));
   }
 }
 
@@ -580,7 +563,7 @@ TEST(AgentCommandsLogTest, DrivesThePackageBetweenServiceAndAdapter) {
       Step("acknowledged and uploaded", events({CmdTWithFile(EV_GETLOG_ACK, file), CmdTBare(EV_UPLOAD_LOG_CMD)})),
       Step("the service asks for the upload", send(CmdTServiceMsg(ev::Ev_MT_Agent_StartUploadLog_Req, {"ui*1"}))),
       Step("answered 0 along its path",
-           [&] { CmdTExpectReply(fx, ev::Ev_MT_Agent_StartUploadLog_Rsp, CmdTU32(0), {"ui*1"}); }),
+           [&] { CmdTExpectReply(fx, ev::Ev_MT_Agent_StartUploadLog_Rsp, mtpbtest::U32(0), {"ui*1"}); }),
       Step("uploaded", events({CmdTBare(EV_UPLOAD_LOG_CMD)})),
       Send("mtservice", ev::Ev_MT_ExportAllLogFile_Rsp, {{"mt.TU32", "value: 3"}}).Session(agentKey),
       Step("refused with the result", events({CmdTWithU32(EV_GETLOG_NACK, 3)})),
@@ -595,7 +578,7 @@ TEST(AgentCommandsLogTest, DrivesThePackageBetweenServiceAndAdapter) {
       Step("acknowledged without a package", events({CmdTBare(EV_GETLOG_ACK), CmdTBare(EV_UPLOAD_LOG_CMD)})),
       // Texts are cut to their fields.
       Step("long texts",
-           send(CmdTServiceMsg(ev::Ev_MT_Agent_SetPackLogInfo_Cmd, {}, CmdTString(longName), CmdTString(longDir)))),
+           send(CmdTServiceMsg(ev::Ev_MT_Agent_SetPackLogInfo_Cmd, {}, mtpbtest::Str(longName), mtpbtest::Str(longDir)))),
       Step("cut to 64 and 128",
            events({CmdTWithFile(EV_GETLOG_FILE_ACK, CmdTLogFile(longName.substr(0, 64), longDir.substr(0, 128)))})),
       // Without both texts nothing is named.
@@ -655,7 +638,7 @@ TEST_P(AgentCommandsLogRoadTest, ReachesTheNms) {
     fx.Svc().Prepone(ev::Ev_MT_Agent_PackFileState_Rsp).With(CmdTPackState(mt::emPackError));
   } else {
     fx.Svc().Send(
-        CmdTServiceMsg(ev::Ev_MT_Agent_SetPackLogInfo_Cmd, {}, CmdTString("mtlog.zip"), CmdTString(dir.path() + "/")));
+        CmdTServiceMsg(ev::Ev_MT_Agent_SetPackLogInfo_Cmd, {}, mtpbtest::Str("mtlog.zip"), mtpbtest::Str(dir.path() + "/")));
     fx.Bus().RunUntilIdle();
     const std::optional<nmstest::NmsFrame> ack = fx.Nms().WaitFrame("EV_GETLOG_ACK");
     ASSERT_TRUE(ack.has_value());
@@ -664,10 +647,10 @@ TEST_P(AgentCommandsLogRoadTest, ReachesTheNms) {
     if (row.road == CmdTLogRoad::kUploadRequest) {
       fx.Svc().Send(CmdTServiceMsg(ev::Ev_MT_Agent_StartUploadLog_Req, {"ui*1"}));
       fx.Bus().RunUntilIdle();
-      fx.Svc().Prepone(ev::Ev_MT_Agent_StartUploadLog_Rsp).With(CmdTU32(0)).WithPath({"ui*1"});
+      fx.Svc().Prepone(ev::Ev_MT_Agent_StartUploadLog_Rsp).With(mtpbtest::U32(0)).WithPath({"ui*1"});
     } else {
       fx.Svc().Send(
-          CmdTAnswerToAgent(ev::Ev_MT_ExportAllLogFile_Rsp, CmdTU32(row.road == CmdTLogRoad::kExportError ? 5 : 0)));
+          CmdTAnswerToAgent(ev::Ev_MT_ExportAllLogFile_Rsp, mtpbtest::U32(row.road == CmdTLogRoad::kExportError ? 5 : 0)));
       fx.Bus().RunUntilIdle();
     }
   }
@@ -738,7 +721,7 @@ TEST(AgentCommandsCaptureTest, AsksForTheCardByItsName) {
   for (const CmdTCardRow& row : rows) {
     SCOPED_TRACE(row.name);
     CmdTStartCapture(fx, row.card);
-    fx.Svc().Expect(ev::Ev_MT_GetStartNetCapture_Cmd).With(CmdTU32(row.id));
+    fx.Svc().Expect(ev::Ev_MT_GetStartNetCapture_Cmd).With(mtpbtest::U32(row.id));
     fx.Svc().ExpectNothingElse();
     EXPECT_EQ(fx.AdpNew(), std::vector<uint16_t>{});
   }
@@ -791,15 +774,15 @@ TEST_P(AgentCommandsCaptureStateTest, AnswersByResultAndCaptureState) {
   fx.Svc().Clear();
 
   // Before any start request a state is ignored.
-  fx.Write("emHD_Rt_NetCaping", CmdTBool(row.running));
-  fx.Svc().Send(ev::Ev_MT_NetCaptureState_Ntf, CmdTU32(row.result));
+  fx.Write("emHD_Rt_NetCaping", mtpbtest::Bool(row.running));
+  fx.Svc().Send(ev::Ev_MT_NetCaptureState_Ntf, mtpbtest::U32(row.result));
   fx.Bus().RunUntilIdle();
   EXPECT_EQ(CmdTAdpEvents(fx), std::vector<CmdTEvent>{});
   EXPECT_EQ(fx.Log().Count("[CMtAgentMsgHandler::OnNetCaptureStateNtf] m_bStartNetCap false"), 1u);
 
   CmdTStartCapture(fx, "eth0");
-  fx.Svc().Expect(ev::Ev_MT_GetStartNetCapture_Cmd).With(CmdTU32(4));
-  fx.Svc().Send(ev::Ev_MT_NetCaptureState_Ntf, CmdTU32(row.result));
+  fx.Svc().Expect(ev::Ev_MT_GetStartNetCapture_Cmd).With(mtpbtest::U32(4));
+  fx.Svc().Send(ev::Ev_MT_NetCaptureState_Ntf, mtpbtest::U32(row.result));
   fx.Bus().RunUntilIdle();
   EXPECT_EQ(CmdTAdpEvents(fx), row.sent);
   EXPECT_EQ(
@@ -808,8 +791,8 @@ TEST_P(AgentCommandsCaptureStateTest, AnswersByResultAndCaptureState) {
       1u);
 
   // A later state: taken while the capture stands, else ignored.
-  fx.Write("emHD_Rt_NetCaping", CmdTBool(true));
-  fx.Svc().Send(ev::Ev_MT_NetCaptureState_Ntf, CmdTU32(0));
+  fx.Write("emHD_Rt_NetCaping", mtpbtest::Bool(true));
+  fx.Svc().Send(ev::Ev_MT_NetCaptureState_Ntf, mtpbtest::U32(0));
   fx.Bus().RunUntilIdle();
   EXPECT_EQ(CmdTAdpEvents(fx),
             row.stillStarted ? std::vector<CmdTEvent>{CmdTBare(EV_PACKETCAPTURE_START_ACK)} : std::vector<CmdTEvent>{});
@@ -826,11 +809,11 @@ TEST(AgentCommandsCaptureTest, ExportAnswerUploadsOrRefusesTheStop) {
   fx.Log().ExpectError("[CMtAgentMsgHandler::OnExportNetCaptureRsp] error [4] ");
   fx.Bus().RunUntilIdle();
   fx.AdpNew();
-  fx.Svc().Send(CmdTAnswerToAgent(ev::Ev_MT_ExportNetCapture_Rsp, CmdTU32(0)));
+  fx.Svc().Send(CmdTAnswerToAgent(ev::Ev_MT_ExportNetCapture_Rsp, mtpbtest::U32(0)));
   fx.Bus().RunUntilIdle();
   EXPECT_EQ(CmdTAdpEvents(fx), std::vector<CmdTEvent>{CmdTBare(EV_UPLOAD_PACKETCAPTURE_CMD)});
   EXPECT_EQ(fx.Log().Count("[CMtAgentMsgHandler::OnExportNetCaptureRsp] success"), 1u);
-  fx.Svc().Send(CmdTAnswerToAgent(ev::Ev_MT_ExportNetCapture_Rsp, CmdTU32(4)));
+  fx.Svc().Send(CmdTAnswerToAgent(ev::Ev_MT_ExportNetCapture_Rsp, mtpbtest::U32(4)));
   fx.Bus().RunUntilIdle();
   EXPECT_EQ(CmdTAdpEvents(fx), std::vector<CmdTEvent>{CmdTWithU32(EV_PACKETCAPTURE_STOP_NACK, 4)});
   fx.Svc().Send(CmdTAnswerToAgent(ev::Ev_MT_ExportNetCapture_Rsp));  // no result: not taken

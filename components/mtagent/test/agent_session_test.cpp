@@ -21,6 +21,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtbustest/no_kernel.h"
 #include "mtmsg/msgnames.h"
+#include "mtpbtest/records.h"
 #include "nms/agt_records.h"
 #include "nms/nms_events.h"
 #include "structagent.pb.h"
@@ -43,12 +44,6 @@ mt::TNMSLogInResult SessResult(bool ok, mt::EmNmsLoginResult reason) {
   r.set_login_ok(ok);
   r.set_reason(reason);
   return r;
-}
-
-mt::TBOOL32 SessBool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
 }
 
 std::vector<uint8_t> SessU32(uint32_t value) {
@@ -156,7 +151,7 @@ TEST(AgentSession, LogOutEndsTheNmsSession) {
   fx.Svc().Send(ev::Ev_MT_AgentLogOut_Cmd);
   fx.Bus().RunUntilIdle();
   EXPECT_TRUE(fx.Nms().WaitFrame("EV_LOGOUT_REQ")) << "no EV_LOGOUT_REQ at the fake NMS";
-  fx.Svc().Await(ev::Ev_MT_AgentLogOutResult_Ntf).With(SessBool(true));
+  fx.Svc().Await(ev::Ev_MT_AgentLogOutResult_Ntf).With(mtpbtest::Bool(true));
   EXPECT_EQ(SessServerTableSize(), 0);
   fx.Svc().ExpectNothingElse();
 }
@@ -186,7 +181,7 @@ TEST(AgentSession, RegistrationRecordFields) {
     terminal.set_serial_num("SN-TERMINAL-0042");
     AgentFixture::Write("emMt_Rt_TerlInfo", terminal);
     if (row.stored) {
-      AgentFixture::Write("emMt_Cfg_EnableSecure", SessBool(true));
+      AgentFixture::Write("emMt_Cfg_EnableSecure", mtpbtest::Bool(true));
       mt::TMTVideoOutPortMode output;
       output.set_first_priom_video_res(mt::emVOM_HD_720p_60fps);
       AgentFixture::Write("emHD_Cfg_HDResOutput", output);
@@ -196,7 +191,7 @@ TEST(AgentSession, RegistrationRecordFields) {
       mt::TMTFecInfo fec;
       fec.set_is_enable(true);
       AgentFixture::Write("emMt_Cfg_FEC", fec);
-      AgentFixture::Write("emMt_Rt_IsSipRigisted", SessBool(true));
+      AgentFixture::Write("emMt_Rt_IsSipRigisted", mtpbtest::Bool(true));
       mt::TMtSipSvrAddr sip;
       sip.set_ip(inet_addr("10.0.0.5"));
       AgentFixture::Write("emMt_Cfg_SipSvr", sip);
@@ -395,7 +390,7 @@ TEST(AgentSession, LogOutAsksTheAdapterAndEachOfItsResultsIsReported) {
     SCOPED_TRACE(round);
     SessFillServerTable();
     fx.FromAdp(EV_LOGOUT_RESULT_IND);
-    fx.Svc().Expect(ev::Ev_MT_AgentLogOutResult_Ntf).With(SessBool(true)).WithBodyCount(1);
+    fx.Svc().Expect(ev::Ev_MT_AgentLogOutResult_Ntf).With(mtpbtest::Bool(true)).WithBodyCount(1);
     EXPECT_EQ(SessServerTableSize(), 0);
   }
   fx.Svc().ExpectNothingElse();
@@ -422,7 +417,7 @@ TEST(AgentStartStop, SubscriptionInOrderBeforeTheStartResult) {
     EXPECT_EQ(bus.Stop("agent"), 1);
     mt::TU32 app;
     app.set_value(108);
-    dispatch.Expect(ev::Ev_MT_SrvEndtResult_Ntf).With(SessBool(false)).With(app);
+    dispatch.Expect(ev::Ev_MT_SrvEndtResult_Ntf).With(mtpbtest::Bool(false)).With(app);
     dispatch.ExpectNothingElse();
     // Stopped, the agent dumps nothing: the shell's command says so.
     AgentRegCommands();

@@ -16,6 +16,7 @@
 #include "agent/agent_handler.h"
 #include "agent/agt_fillers.h"
 #include "agent_fixture.h"
+#include "mtpbtest/records.h"
 #include "nms/agt_records.h"
 #include "nms/agt_report_records.h"
 #include "structagent.pb.h"
@@ -59,12 +60,6 @@ TAgtDeviceList AgtFlMarkedList() {
   TAgtDeviceList list{};
   for (TAgtDevice& dev : list.m_atDevice) AgtFlMarkDevice(dev);
   return list;
-}
-
-mt::TBOOL32 AgtFlFlag(bool on) {
-  mt::TBOOL32 r;
-  r.set_value(on);
-  return r;
 }
 
 mt::TU16 AgtFlU16(uint32_t v) {
@@ -273,9 +268,9 @@ TEST_F(AgtFillersTest, RegistrationAddressesFollowWhatIsRegisteredAndHow) {
   };
   for (const Row& row : rows) {
     if (row.store) {
-      AgentFixture::Write("emMt_Rt_IsSipRigisted", AgtFlFlag(row.sipReg));
-      AgentFixture::Write("emMt_Rt_IsGkRigisted", AgtFlFlag(row.gkReg));
-      AgentFixture::Write("emMt_Cfg_LoginPlatformSrv", AgtFlFlag(row.platform));
+      AgentFixture::Write("emMt_Rt_IsSipRigisted", mtpbtest::Bool(row.sipReg));
+      AgentFixture::Write("emMt_Rt_IsGkRigisted", mtpbtest::Bool(row.gkReg));
+      AgentFixture::Write("emMt_Cfg_LoginPlatformSrv", mtpbtest::Bool(row.platform));
       mt::TMtH323PxyCfg pxy;
       pxy.set_is_enable(row.proxy);
       pxy.set_srv_ip(inet_addr("10.0.0.7"));
@@ -353,7 +348,7 @@ TEST_F(AgtFillersTest, PortBlockFromTheConfigurationAndTheH323PortsOnlyWhenStore
   ports.set_tcp_base_port(0x1C350);  // 50000 in the low 16 bits
   ports.set_udp_base_port(60000);
   AgentFixture::Write("emMt_Cfg_Port", ports);
-  AgentFixture::Write("emMt_Cfg_TRtpSamePort", AgtFlFlag(true));
+  AgentFixture::Write("emMt_Cfg_TRtpSamePort", mtpbtest::Bool(true));
   AgentFixture::Write("emMt_Rt_H323CallingPort", AgtFlU16(1720));
   AgentFixture::Write("emMt_Rt_H323TcpBasePort", AgtFlU16(5000));
   AgentFixture::Write("emMt_Rt_H323TcpEndPort", AgtFlU16(5999));
@@ -393,11 +388,11 @@ TEST_F(AgtFillersTest, NetworkOptionsFromTheConfiguration) {
       mt::TPrsParam prs;
       prs.set_enable(row.resend);
       AgentFixture::Write("emMt_Cfg_LostPktResend", prs);
-      AgentFixture::Write("emMt_Cfg_AudioPrecedence", AgtFlFlag(row.audioFirst));
+      AgentFixture::Write("emMt_Cfg_AudioPrecedence", mtpbtest::Bool(row.audioFirst));
       mt::TMTFecInfo fec;
       fec.set_is_enable(row.fec);
       AgentFixture::Write("emMt_Cfg_FEC", fec);
-      AgentFixture::Write("emMt_Cfg_LoadAdaptiveVideo", AgtFlFlag(row.adaptive));
+      AgentFixture::Write("emMt_Cfg_LoadAdaptiveVideo", mtpbtest::Bool(row.adaptive));
     }
     TAgtNetworkCfg cfg{7, 7, 7, 7};
     AgtFillNetworkCfg(cfg);
@@ -415,33 +410,27 @@ TEST_F(AgtFillersTest, NetworkOptionsFromTheConfiguration) {
 // them) and the given status.
 using AgtFlListFill = std::function<void(TAgtDeviceList&, size_t entries, uint32_t status)>;
 
+// A camera or microphone entry: the same fields in both schemas.
+template <typename Entry>
+void AgtFlDevice(Entry* e, size_t i, uint32_t status) {
+  e->set_id(i == 0 ? "I" : "I" + std::to_string(i));
+  e->set_name("N");
+  e->set_type("T");
+  e->set_sn("S");
+  e->set_ver("V");
+  e->set_ver_eqp("E");
+  e->set_status(status != 0);
+}
+
 void AgtFlCameras(TAgtDeviceList& list, size_t n, uint32_t status) {
   mt::TMTAgentCameraInfolist in;
-  for (size_t i = 0; i < n; ++i) {
-    mt::TMTAgentCameraInfo* e = in.add_camera();
-    e->set_id(i == 0 ? "I" : "I" + std::to_string(i));
-    e->set_name("N");
-    e->set_type("T");
-    e->set_sn("S");
-    e->set_ver("V");
-    e->set_ver_eqp("E");
-    e->set_status(status != 0);
-  }
+  for (size_t i = 0; i < n; ++i) AgtFlDevice(in.add_camera(), i, status);
   AgtFillCameraList(list, in);
 }
 
 void AgtFlMicrophones(TAgtDeviceList& list, size_t n, uint32_t status) {
   mt::TMTAgentMicrophoneList in;
-  for (size_t i = 0; i < n; ++i) {
-    mt::TMTAgentMicrophoneInfo* e = in.add_micinfo();
-    e->set_id(i == 0 ? "I" : "I" + std::to_string(i));
-    e->set_name("N");
-    e->set_type("T");
-    e->set_sn("S");
-    e->set_ver("V");
-    e->set_ver_eqp("E");
-    e->set_status(status != 0);
-  }
+  for (size_t i = 0; i < n; ++i) AgtFlDevice(in.add_micinfo(), i, status);
   AgtFillMicrophoneList(list, in);
 }
 

@@ -27,6 +27,7 @@
 #include "agent_fixture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpbtest/records.h"
 #include "nms/agt_records.h"
 #include "nms/agt_report_records.h"
 #include "nms/nms_events.h"
@@ -78,12 +79,6 @@ mt::TAgentConfStatus GuardConfStatus(mt::EmMtCallState state, uint32_t bitrate =
   status.set_mt_e164(mt);
   status.set_bitrate(bitrate);
   return status;
-}
-
-mt::TBOOL32 GuardBool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
 }
 
 mt::TU32 GuardU32(uint32_t value) {
@@ -155,7 +150,7 @@ class GuardRig {
   }
   // As the agent forwards them (the service fake stands in for the poster).
   void Status(mt::EmMtCallState state, uint32_t bitrate = 1024, const std::string& conf = kGuardConfE164) {
-    Post(fx_.Svc(), GuardMsg(ev::Ev_MT_Agent_ConfStatus_Cmd, GuardConfStatus(state, bitrate, conf), GuardBool(true)));
+    Post(fx_.Svc(), GuardMsg(ev::Ev_MT_Agent_ConfStatus_Cmd, GuardConfStatus(state, bitrate, conf), mtpbtest::Bool(true)));
   }
   void Stats(const mt::TAgentCodecStatistic& stat) {
     Post(fx_.Svc(), GuardMsg(ev::Ev_MT_Agent_CodecStatistic_Rsp, stat));
@@ -343,7 +338,7 @@ TEST_F(GuardTest, AnotherConferenceStateRestartsTheCounters) {
 TEST_F(GuardTest, AStatusWithoutTheUpdateFlagActsOnTheStoredState) {
   const auto notUpdated = [&] {
     rig_.Post(rig_.Fx().Svc(), GuardMsg(ev::Ev_MT_Agent_ConfStatus_Cmd,
-                                        GuardConfStatus(mt::emCallIdle, 64, "0599999"), GuardBool(false)));
+                                        GuardConfStatus(mt::emCallIdle, 64, "0599999"), mtpbtest::Bool(false)));
   };
   rig_.Status(mt::emCallP2P, 1024);
   rig_.Bus().AdvanceBy(20s);
@@ -740,8 +735,8 @@ TEST_F(GuardTest, SecondVideoAndMuteFlagsComeFromTheStore) {
       }
     }
     AgentFixture::Write("emMt_Rt_ChanInfo", info);
-    AgentFixture::Write("emMt_Rt_IsQuite", GuardBool(row.quiet));
-    AgentFixture::Write("emMt_Rt_IsMute", GuardBool(row.mute));
+    AgentFixture::Write("emMt_Rt_IsQuite", mtpbtest::Bool(row.quiet));
+    AgentFixture::Write("emMt_Rt_IsMute", mtpbtest::Bool(row.mute));
     const TAgtConfInfo conf = rig_.ConfInfo();
     EXPECT_EQ(conf.m_bDoubleFlow, row.doubleFlow);
     EXPECT_EQ(conf.m_dwFramerate, row.frameRate);
@@ -764,7 +759,7 @@ TEST_F(GuardTest, MessagesWithoutTheirBodiesChangeNothing) {
       {"status with a number for the flag",
        [] { return GuardMsg(ev::Ev_MT_Agent_ConfStatus_Cmd, GuardConfStatus(mt::emCallP2P), GuardU32(1)); }},
       {"status with the bodies swapped",
-       [] { return GuardMsg(ev::Ev_MT_Agent_ConfStatus_Cmd, GuardBool(true), GuardConfStatus(mt::emCallP2P)); }},
+       [] { return GuardMsg(ev::Ev_MT_Agent_ConfStatus_Cmd, mtpbtest::Bool(true), GuardConfStatus(mt::emCallP2P)); }},
       {"statistics without a body", [] { return GuardMsg(ev::Ev_MT_Agent_CodecStatistic_Rsp); }},
       {"statistics of another type", [] { return GuardMsg(ev::Ev_MT_Agent_RtcCodecStatistic_Rsp, GuardU32(3)); }},
       {"a login result without a body", [] { return GuardMsg(ev::Ev_MT_AgentLogInResult_Ntf); }},
