@@ -1327,12 +1327,12 @@ TEST(ChatroomPresenceRoadTest, OccupantJoinsChangesLeavesAndIsRemoved) {
   auto left = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 0); });
   ASSERT_TRUE(left);
   EXPECT_EQ(left->As<TRoomParticipantInfo>().dwBestPresence, 0u);
-  Json::Value refused;
-  for (int i = 0; i < 50; ++i) {
-    refused = bob.Call(xmpptest::SlixJoin(room, nick));
-    if (!refused["ok"].asBool()) break;
-    bob.Call(leave);  // (the revocation was still on its way)
-  }
+  // The revocation went out with the report; a server ping sent behind it
+  // is answered once the server has handled it.
+  const size_t log_at = Recorder::Get().LogSize();
+  ASSERT_EQ(LibJingleEx::SendPing(client.handle()), JINGLE_OK);
+  ASSERT_TRUE(Recorder::Get().WaitLogAt("] answered, missed count reset", 20s, log_at));
+  const Json::Value refused = bob.Call(xmpptest::SlixJoin(room, nick));
   EXPECT_FALSE(refused["ok"].asBool()) << refused;
   EXPECT_EQ(refused["condition"].asString(), "registration-required") << refused;
 

@@ -141,7 +141,7 @@ class Peer(slixmpp.ClientXMPP):
         self.answer_receipts = True
         self.login_future = asyncio.get_event_loop().create_future()
         self.rooms = {}          # room bare JID -> own nickname
-        self.room_waits = []     # (room, nick, future) of joins and leaves
+        self.room_waits = []     # (room, nick, leaving, future) of joins and leaves
         self.ibb_bytes = {}      # (room, sid) -> bytes so far
         self.register_plugin("xep_0199", {"keepalive": False})
         if cmd.get("ca_file"):
@@ -291,11 +291,15 @@ class Peer(slixmpp.ClientXMPP):
                         event["reason"] = reason.text
                 event["destroy"] = child.find("{%s}destroy" % NS_MUC_USER) is not None
         emit(event)
-        # The own presence ends a join or a leave (110, or the error of the join).
+        # The own presence (110) ends a join when available and a leave when
+        # unavailable; an error ends either. The echo of a presence change
+        # sent before a leave, or the departure of a leave answered late,
+        # ends neither.
         for wait in list(self.room_waits):
-            w_room, w_nick, future = wait
+            w_room, w_nick, leaving, future = wait
             if w_room == room and w_nick == nick and not future.done():
-                if event["type"] == "error" or 110 in event["codes"]:
+                own = 110 in event["codes"] and (event["type"] == "unavailable") == leaving
+                if event["type"] == "error" or own:
                     future.set_result(event)
                     self.room_waits.remove(wait)
         if 110 in event["codes"] and event["type"] == "unavailable":
@@ -531,9 +535,9 @@ class Driver:
         except slixmpp.exceptions.IqTimeout:
             return {"result": "timeout"}
 
-    def room_wait(self, room, nick):
+    def room_wait(self, room, nick, leaving):
         future = self.loop.create_future()
-        self.peer.room_waits.append((room, nick, future))
+        self.peer.room_waits.append((room, nick, leaving, future))
         return future
 
     async def room_iq(self, room, itype, query_ns, children, timeout=10):
@@ -567,7 +571,7 @@ class Driver:
             ET.SubElement(x, "{%s}history" % NS_MUC, {k: str(v) for k, v in cmd["history"].items()})
         if cmd.get("password") is not None:
             ET.SubElement(x, "{%s}password" % NS_MUC).text = cmd["password"]
-        future = self.room_wait(room, nick)
+        future = self.room_wait(room, nick, False)
         p.send()
         got = await asyncio.wait_for(future, cmd.get("timeout", 20))
         if got["type"] == "error":
@@ -585,7 +589,7 @@ class Driver:
         p = self.peer.make_presence(pto="%s/%s" % (room, nick), ptype="unavailable")
         if cmd.get("status") is not None:
             ET.SubElement(p.xml, "{%s}status" % NS_CLIENT).text = cmd["status"]
-        future = self.room_wait(room, nick)
+        future = self.room_wait(room, nick, True)
         p.send()
         got = await asyncio.wait_for(future, cmd.get("timeout", 20))
         return {"codes": got["codes"]}
