@@ -188,6 +188,13 @@ void ApiCallBack_(loWeibo_request* request, int transferError, uint32_t httpCode
 void ApiCallBack_Meeting(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,
                          uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData);
 
+// Virtual-meeting-room API (JSON answers).
+void VConfApiCallBack_(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,
+                       uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData);
+// Operations API (JSON answers; an upload succeeds with HTTP 201).
+void ApiCallBack_Operation(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,
+                           uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData);
+
 // Stores the Set-Cookie lines of a header block (not terminated) in the
 // cookie table under the lock; host: the request's host.
 void RestStoreCookies(const char* header, uint32_t headerLen, const char* host);

@@ -31,11 +31,13 @@ enum class EMeetingShape : uint8_t {
   kDocument,   // (document, route, count)
   kSavedText,  // (route, count, saved text of the request)
   kRouteOnly,  // (route, count)
+  kDocText,    // (document, route, count, saved text of the request)
 };
 
 using MeetingDocParser = TRestMeetingDocParser*;
 using MeetingTextParser = TRestMeetingTextParser*;
 using MeetingRouteParser = TRestMeetingRouteParser*;
+using MeetingDocTextParser = TRestMeetingDocTextParser*;
 
 struct TMeetingDispatchRow {
   const char* event;
@@ -43,16 +45,20 @@ struct TMeetingDispatchRow {
   MeetingDocParser doc;
   MeetingTextParser text;
   MeetingRouteParser route;
+  MeetingDocTextParser docText;
 };
 
 constexpr TMeetingDispatchRow MeetingRowDoc(const char* event, MeetingDocParser fn) {
-  return {event, EMeetingShape::kDocument, fn, nullptr, nullptr};
+  return {event, EMeetingShape::kDocument, fn, nullptr, nullptr, nullptr};
 }
 constexpr TMeetingDispatchRow MeetingRowText(const char* event, MeetingTextParser fn) {
-  return {event, EMeetingShape::kSavedText, nullptr, fn, nullptr};
+  return {event, EMeetingShape::kSavedText, nullptr, fn, nullptr, nullptr};
 }
 constexpr TMeetingDispatchRow MeetingRowRoute(const char* event, MeetingRouteParser fn) {
-  return {event, EMeetingShape::kRouteOnly, nullptr, nullptr, fn};
+  return {event, EMeetingShape::kRouteOnly, nullptr, nullptr, fn, nullptr};
+}
+constexpr TMeetingDispatchRow MeetingRowDocText(const char* event, MeetingDocTextParser fn) {
+  return {event, EMeetingShape::kDocText, nullptr, nullptr, nullptr, fn};
 }
 
 // In order of comparison; the first exact match wins. Rows still to come
@@ -82,6 +88,21 @@ constexpr TMeetingDispatchRow kMeetingDispatch[] = {
     MeetingRowDoc(ev::Ev_MT_RestCreateConference_Req, &OnCreateConferenceRsp),
     MeetingRowRoute(ev::Ev_MT_RestStopConference_Req, &OnStopConferenceRsp),
     MeetingRowDoc(ev::Ev_MT_RestGetConferenceList_Req, &OnGetConferenceListRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetInstantConfInfoByID_Req, &OnGetInstantConfInfoByIDRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetSimplePerTemplateByID_Req, &OnGetSimplePerTemplateByIDRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetInviteMembersOfPerTemplate_Req, &OnGetInviteMembersOfPerTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetMixInfoOfPerTemplate_Req, &OnGetMixInfoOfPerTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetVMPInfoOfPerTemplate_Req, &OnGetVMPInfoOfPerTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetPollInfoOfPerTemplate_Req, &OnGetPollInfoOfPerTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetVIPInfoOfPerTemplate_Req, &OnGetVIPInfoOfPerTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestPlatformAPILogin_Sys_Req, &OnPlatformAPILoginSysRsp),
+    MeetingRowDoc(ev::Ev_MT_RestStartRecord_Req, &OnStartRecordRsp),
+    MeetingRowRoute(ev::Ev_MT_RestStopRecord_Req, &OnStopRecordRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetRecordState_Req, &OnGetRecordStateRsp),
+    MeetingRowRoute(ev::Ev_MT_RestModifyRecordState_Req, &OnModifyRecordStateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetRecordList_Req, &OnGetRecordListRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetConfTerminalList_Req, &OnGetConfTerminalListRsp),
+    MeetingRowDocText(ev::Ev_MT_GetAPIVersion_Req, &OnGetAPIVersionInfoRsp),
     MeetingRowDoc(ev::Ev_MT_RestGetConfNameVerify_Req, &OnGetConfNameVerifyRsp),
     MeetingRowDoc(ev::Ev_MT_GetShareConfLink_Req, &OnGetShareConfLinkRsp),
     MeetingRowDoc(ev::Ev_MT_RestCreatePersonalMeetingRoom_Req, &OnCreatePersonalMeetingRoomRsp),
@@ -183,6 +204,9 @@ void MeetingDispatch(const TMeetingDispatchRow& row, const Json::Value& root, co
       break;
     case EMeetingShape::kRouteOnly:
       row.route(param.ptRoute, param.wRouteNum);
+      break;
+    case EMeetingShape::kDocText:
+      row.docText(root, param.ptRoute, param.wRouteNum, MeetingSavedText(param));
       break;
   }
 }

@@ -19,6 +19,9 @@ class Value;
 using TRestMeetingDocParser = void(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum);
 using TRestMeetingRouteParser = void(const TRestRouteEntry* route, uint16_t routeNum);
 using TRestMeetingTextParser = void(const TRestRouteEntry* route, uint16_t routeNum, const char* templateId);
+// The API-version parser reads the document and the saved API name.
+using TRestMeetingDocTextParser = void(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum,
+                                       const char* savedText);
 
 // Personal and common templates.
 TRestMeetingDocParser OnCreatePersonalTemplateRsp;
@@ -52,3 +55,23 @@ TRestMeetingDocParser OnModifyPersonalMeetingRoomRsp;
 TRestMeetingDocParser OnGetPersonalMeetingRoomRsp;
 TRestMeetingDocParser OnCreatePersonalMeetingRoomConfRsp;
 TRestMeetingDocParser OnGetMeetingsListRsp;
+
+// Instant conferences, a personal template's parts, the system login and
+// the API version (rest_meeting_instant.cpp).
+TRestMeetingDocParser OnGetInstantConfInfoByIDRsp;
+TRestMeetingDocParser OnGetSimplePerTemplateByIDRsp;
+TRestMeetingDocParser OnGetInviteMembersOfPerTemplateRsp;
+TRestMeetingDocParser OnGetMixInfoOfPerTemplateRsp;
+TRestMeetingDocParser OnGetVMPInfoOfPerTemplateRsp;
+TRestMeetingDocParser OnGetPollInfoOfPerTemplateRsp;
+TRestMeetingDocParser OnGetVIPInfoOfPerTemplateRsp;
+TRestMeetingDocParser OnPlatformAPILoginSysRsp;
+TRestMeetingDocTextParser OnGetAPIVersionInfoRsp;
+
+// Recordings and a conference's terminals (rest_meeting_record.cpp).
+TRestMeetingDocParser OnStartRecordRsp;
+TRestMeetingRouteParser OnStopRecordRsp;
+TRestMeetingDocParser OnGetRecordStateRsp;
+TRestMeetingRouteParser OnModifyRecordStateRsp;
+TRestMeetingDocParser OnGetRecordListRsp;
+TRestMeetingDocParser OnGetConfTerminalListRsp;

@@ -42,7 +42,11 @@ namespace {
 constexpr char kRequestsTokenField[] = "account_token";
 constexpr char kRequestsTokenHeader[] = "X-Account-Token";
 
+}  // namespace
+
 bool RequestsNoParams(const CMtMsg& /*request*/, TRestRequestParts& /*parts*/) { return true; }
+
+namespace {
 
 // Account token: the client record by the terminal model (our design: form
 // fields named as the record's fields).
@@ -107,6 +111,8 @@ bool RequestsTakePathId(const std::string& id, TRestRequestParts& parts) {
   return true;
 }
 
+}  // namespace
+
 // The id of the resource: a TString body.
 bool RequestsIdParams(const CMtMsg& request, TRestRequestParts& parts) {
   const auto* id = request.GetBody<mt::TString>(0);
@@ -137,6 +143,8 @@ bool RequestsJsonParams(const CMtMsg& request, TRestRequestParts& parts) {
   parts.vecFields.emplace_back("params", json);
   return true;
 }
+
+namespace {
 
 // Conference name check (our design: the record's fields as query fields).
 bool RequestsNameVerifyParams(const CMtMsg& request, TRestRequestParts& parts) {
@@ -570,10 +578,19 @@ std::string RequestsJoinFields(const std::vector<std::pair<std::string, std::str
 
 }  // namespace
 
-std::span<const TRestRequestRow> RestRequestRows() { return kRequestRows; }
+std::span<const TRestRequestRow> RestRequestRows() {
+  static const std::vector<TRestRequestRow> rows = [] {
+    std::vector<TRestRequestRow> all(std::begin(kRequestRows), std::end(kRequestRows));
+    for (std::span<const TRestRequestRow> more : {RestMeetingRequestRows(), RestVconfRequestRows()}) {
+      all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
+  }();
+  return rows;
+}
 
 const TRestRequestRow* RestFindRequestRow(std::string_view event) {
-  for (const TRestRequestRow& row : kRequestRows) {
+  for (const TRestRequestRow& row : RestRequestRows()) {
     if (event == row.event) return &row;
   }
   return nullptr;
@@ -630,7 +647,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
 
   loWeibo_request* request = loWeibo_request_new();
   if (request == nullptr) return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "no request");
-  const std::string base = std::string(https ? "https" : "http") + "://" + host;
+  const std::string base = std::string(RestHttpScheme()) + "://" + host;
   bool ok = !host.empty() && loWeibo_request_setopt(request, kWbOptBaseUrl, base.c_str()) == 0;
   if (ok && row.method != kWbHttpGet && row.method != kWbHttpPost) {
     ok = loWeibo_request_setopt(request, kWbOptMethod, row.method) == 0;

@@ -53,7 +53,20 @@ struct TRestRequestRow {
 // The push-message answer of a push-server request that could not start.
 inline constexpr uint32_t kRestPushFailureCode = 4000;
 
+// Every row: the platform and first meeting rows, then the meeting API's
+// further rows (rest_requests_meeting.cpp) and the virtual-room and
+// operations rows (rest_requests_vconf.cpp).
 std::span<const TRestRequestRow> RestRequestRows();
+std::span<const TRestRequestRow> RestMeetingRequestRows();
+std::span<const TRestRequestRow> RestVconfRequestRows();
+
+// Parameter functions the row tables share: none; the id of a TString body
+// as the path's last segment (required, optional); the request record as
+// the JSON text of the field "params" (no body: no field).
+bool RequestsNoParams(const CMtMsg& request, TRestRequestParts& parts);
+bool RequestsIdParams(const CMtMsg& request, TRestRequestParts& parts);
+bool RequestsOptionalIdParams(const CMtMsg& request, TRestRequestParts& parts);
+bool RequestsJsonParams(const CMtMsg& request, TRestRequestParts& parts);
 // The row of an event; null when none.
 const TRestRequestRow* RestFindRequestRow(std::string_view event);
 
