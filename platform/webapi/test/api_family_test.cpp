@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -536,6 +537,156 @@ TEST_F(ApiFamilyTest, RefusesIdsWithoutPathAndNullArguments) {
   EXPECT_NE(std::string::npos, log.Text().find("pWBReq or pt_paraIn is NULL, error! "));
   EXPECT_EQ(sizeof(TRestApiParam76), loWeibo_api_block_size(76));
   EXPECT_EQ(sizeof(TRestApiParam53), loWeibo_api_block_size(53));
+  EXPECT_TRUE(ApiFamRecorder::Get().Events().empty());
+}
+
+TEST_F(ApiFamilyTest, CookiesOfOptionFourteenUnlessOptionSixSaysNone) {
+  ASSERT_TRUE(fake.Start(false));
+  ASSERT_TRUE(ServeAll());
+  t_wbCookie table[2]{};
+  std::strcpy(table[0].path, "/api");
+  std::strcpy(table[0].pairs[0].name, "SID");
+  std::strcpy(table[0].pairs[0].value, "abc");
+  std::strcpy(table[1].path, "/meetingapi");
+  std::strcpy(table[1].pairs[0].name, "MID");
+  std::strcpy(table[1].pairs[0].value, "m");
+  struct Case {
+    const char* name;
+    int mode;
+    const char* cookie;
+  } cases[] = {{"option 14's entries", 123, "SID=abc;"}, {"none", 2, ""}};
+  const std::vector<unsigned char> block = ApiFamBlock(56);
+  size_t done = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.Reset();
+    ASSERT_TRUE(ServeAll());
+    loWeibo_request* r = NewRequest();
+    ASSERT_EQ(0, loWeibo_request_setopt(r, kWbOptCookieMode, c.mode));
+    ASSERT_EQ(0, loWeibo_request_setopt(r, kWbOptCookieText, table, 2, "/api"));
+    ASSERT_EQ(0, loWeibo_request_start_api(r, 56, block.data()));
+    ASSERT_TRUE(ApiFamRecorder::Get().WaitFor("status", ++done));
+    const auto seen = fake.Requests();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(c.cookie, seen[0].Header("Cookie"));
+  }
+}
+
+TEST_F(ApiFamilyTest, PortraitTakesTheWholeUrlOfTheFirstFilledSlot) {
+  ASSERT_TRUE(fake.Start(false));
+  ASSERT_TRUE(ServeAll());
+  const std::string port = std::to_string(fake.Port());
+  struct Case {
+    const char* name;
+    std::vector<std::string> slots;  // written in order from slot 0
+    const char* path;                // "" when nothing is sent
+    const char* query;
+    bool token;
+  } cases[] = {
+      {"slot 2 on the base URL's server", {"", "", fake.BaseUrl() + "/portrait/a.jpg?size=64"}, "/portrait/a.jpg",
+       "size=64", true},
+      {"another server name gets no token", {"http://localhost:" + port + "/p/b.jpg"}, "/p/b.jpg", "", false},
+      {"a slot filled to its end holds no URL", {std::string(kWbApiLongText, 'a'), fake.BaseUrl() + "/p/c.jpg"},
+       "/p/c.jpg", "", true},
+      {"no URL at all", {}, "", "", false},
+      {"not http", {"ftp://127.0.0.1/x.jpg"}, "", "", false},
+  };
+  size_t done = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.Reset();
+    ASSERT_TRUE(ServeAll());
+    ApiFamRecorder::Get().Clear();
+    TRestApiParam53 block{};
+    std::memcpy(&block, ApiFamBlock(53).data(), sizeof(TRestApiParam));
+    for (size_t i = 0; i < c.slots.size(); ++i) {
+      std::memcpy(block.tParam.url[i], c.slots[i].data(), std::min(c.slots[i].size(), kWbApiLongText));
+    }
+    loWeibo_request* r = NewRequest("tok");
+    ASSERT_EQ(0, loWeibo_request_start_api53(r, &block, r));
+    ASSERT_TRUE(ApiFamRecorder::Get().WaitFor("status", 1));
+    ++done;
+    const auto seen = fake.Requests();
+    if (c.path[0] == '\0') {
+      EXPECT_TRUE(seen.empty());
+      const auto events = ApiFamRecorder::Get().Events();
+      ASSERT_EQ(2u, events.size());
+      EXPECT_EQ(0u, events[0].code);
+      EXPECT_TRUE(events[0].nullBody);
+      continue;
+    }
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("GET", seen[0].method);
+    EXPECT_EQ(c.path, seen[0].path);
+    EXPECT_EQ(c.query, seen[0].query);
+    EXPECT_EQ(c.token ? "tok" : "", seen[0].Header("X-Account-Token"));
+  }
+  EXPECT_EQ(std::size(cases), done);
+}
+
+TEST_F(ApiFamilyTest, ConfirmPortraitUploadsTheBlocksFileWithItsFields) {
+  ASSERT_TRUE(fake.Start(true));
+  ASSERT_TRUE(fake.SetRoutes(R"([{"path": "/api5/users/confirmPortrait", "upload": true, "body": "<ok/>"}])"));
+  ApiFamTempDir dir;
+  const std::string content = ApiFamPattern(5000);
+  const std::string file = dir.Write("me.png", content);
+  TRestApiParam55 block{};
+  std::memcpy(&block, ApiFamBlock(55).data(), sizeof(TRestApiParam));
+  block.tParam.x1 = 1;
+  block.tParam.y1 = 2;
+  block.tParam.width = 30;
+  block.tParam.height = 40;
+  std::strcpy(block.tParam.file, file.c_str());
+  loWeibo_request* r = NewRequest("tok");
+  ASSERT_EQ(0, loWeibo_request_start_api55(r, &block, r));
+  ASSERT_TRUE(ApiFamRecorder::Get().WaitFor("status", 1));
+  const auto seen = fake.Requests();
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ("POST", seen[0].method);
+  EXPECT_EQ("", seen[0].query);
+  EXPECT_EQ("tok", seen[0].Header("X-Account-Token"));
+  ASSERT_EQ(5u, seen[0].parts.size());
+  const char* names[] = {"x1", "y1", "width", "height"};
+  const char* values[] = {"1", "2", "30", "40"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(names[i], seen[0].parts[i].name);
+    EXPECT_EQ(values[i], seen[0].parts[i].value);
+  }
+  EXPECT_EQ("file", seen[0].parts[4].name);
+  EXPECT_EQ("me.png", seen[0].parts[4].filename);
+  EXPECT_EQ(ApiFamSha256(content), seen[0].parts[4].sha256);
+}
+
+TEST_F(ApiFamilyTest, ConfirmPortraitRefusesAFileThatIsNotRegularOrTooLarge) {
+  ASSERT_TRUE(fake.Start(false));
+  ASSERT_TRUE(ServeAll());
+  ApiFamTempDir dir;
+  const std::string regular = dir.Write("big.png", std::string(100, 'p'));
+  const std::string link = dir.Track("link.png");
+  ASSERT_EQ(0, ::symlink(regular.c_str(), link.c_str()));
+  const std::string folder = dir.Track("folder");
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+  struct Case {
+    const char* name;
+    std::string path;
+    int max;
+  } cases[] = {{"link", link, 0},       {"folder", folder, 0}, {"missing", dir.Track("none.png"), 0},
+               {"too large", regular, 99}, {"empty path", "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRestApiParam55 block{};
+    std::memcpy(&block, ApiFamBlock(55).data(), sizeof(TRestApiParam));
+    std::strcpy(block.tParam.file, c.path.c_str());
+    loWeibo_request* r = NewRequest();
+    if (c.max > 0) {
+      ASSERT_EQ(0, loWeibo_request_setopt(r, kWbOptUploadMax, c.max));
+    }
+    EXPECT_EQ(-1, loWeibo_request_start_api55(r, &block, r));
+    EXPECT_EQ(0, loWeibo_request_destroy(r));  // refused: still the caller's
+  }
+  // A request behind them ends after anything they could have sent.
+  ASSERT_EQ(0, Start(fake.BaseUrl() + "/after", "", kWbMethodGet, 1, nullptr, 0, nullptr, nullptr, 0, 1));
+  EXPECT_EQ(1u, fake.Requests().size());
   EXPECT_TRUE(ApiFamRecorder::Get().Events().empty());
 }
 
