@@ -325,6 +325,7 @@ std::atomic<int> g_loopbackHookCalls{0};
 TEST_F(TransferTest, HeaderHookRunsForTheOlderFamilyOnly) {
   ASSERT_TRUE(fake.Start(false));
   ASSERT_TRUE(fake.SetRoutes(R"([{"path": "/x", "body": "ok", "set_cookies": ["A=1"]}])"));
+  g_loopbackHookCalls = 0;  // counted afresh on a repeated run
   loWeibo_set_header_hook([](loWeibo_request*, const char* header, uint32_t len) {
     if (std::string(header, len).find("Set-Cookie: A=1") != std::string::npos) ++g_loopbackHookCalls;
   });
