@@ -620,14 +620,16 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
     if (!idRequired) fullPath += '/';
     fullPath += loWeibo_url_escape(parts.strPathId);
   }
+  fullPath += parts.strPathTail;
 
   const bool bodyMethod = row.method == kWbHttpPost || row.method == kWbHttpPut;
   std::string host;
   std::string token;
   bool https = false;
+  const bool meetingApi = row.apiType == 3 || row.host == ERestRequestHost::kMeetingHost;
   {
     CRestLockGuard guard;
-    host = row.apiType == 3 ? g_szRestMeetingHost : g_szRestPlatformHost;
+    host = meetingApi ? g_szRestMeetingHost : g_szRestPlatformHost;
     token = g_szAccountToken;
     https = g_bRestUseHttps != 0;
   }
@@ -636,7 +638,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
     return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "plain http refused");
   }
   std::string tokenHeader;
-  if (row.apiType == 3 && !token.empty()) {
+  if (meetingApi && !token.empty()) {
     if (bodyMethod || settings.bSecretsInUrl) {
       parts.vecFields.emplace_back(kRequestsTokenField, token);
     } else {

@@ -19,11 +19,14 @@ enum class ERestRequestOwner : uint8_t { kLogin, kConference, kMeeting, kOther }
 // Where a row's request goes: the host of its API family (apiType 3 the
 // meeting host, any other the platform host), or the push server (the NS
 // server of the data store, emMt_Rt_NS; the platform host when it has none).
-enum class ERestRequestHost : uint8_t { kApiFamily, kPushServer };
+// kMeetingHost: the meeting host and the meeting API's token placement for a
+// row that answers as another family (its apiType kept for the answers).
+enum class ERestRequestHost : uint8_t { kApiFamily, kPushServer, kMeetingHost };
 
 // What a row's parameter function makes of a request body.
 struct TRestRequestParts {
   std::string strPathId;  // appended as "/" + id (escaped)
+  std::string strPathTail;  // appended after the id as is: a fixed text of the row's, never a peer's
   // Query fields (GET, DELETE) or form fields of the body (POST, PUT), in order.
   std::vector<std::pair<std::string, std::string>> vecFields;
   void* pUserData = nullptr;  // of the row's user-data kind; owned until the context takes it

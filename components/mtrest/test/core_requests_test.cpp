@@ -38,6 +38,12 @@ TEST(CoreRowsTest, OneRowPerEventWithAPathOfItsFamily) {
       EXPECT_EQ(path.rfind("/api/v1/mc/", 0), 0u);
       EXPECT_EQ(row.callback, &ApiCallBack_Meeting);
       EXPECT_TRUE(row.secret);  // carries the account token
+    } else if (row.host == ERestRequestHost::kMeetingHost) {
+      // The meeting host's queries that answer as the platform API.
+      EXPECT_EQ(row.apiType, 1);
+      EXPECT_EQ(path.rfind("/api/v1/", 0), 0u) << path;
+      EXPECT_EQ(row.callback, &ApiCallBack_Meeting);
+      EXPECT_TRUE(row.secret);
     } else {
       // The platform's families: its API (1) and its notification and
       // organization requests (4), under the platform's resources or the

@@ -1,0 +1,218 @@
+// The meeting API's further request rows against the fake web-API server:
+// each leaves for its resource with its method, the account token in the
+// header (reads, deletions) or the form (changes), and its answer comes back
+// through the meeting frame along the request's route.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+#include <utility>
+
+#include <json/json.h>
+
+#include "core_fixture.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/error_log_capture.h"
+#include "mtmsg/msgnames.h"
+#include "rest_post_capture.h"
+#include "rest_requests.h"
+#include "structbase.pb.h"
+#include "structrest.pb.h"
+#include "webapitest/fake_webapi.h"
+
+namespace meeting_rows_test {
+namespace {
+
+struct MeetingRowsPosts {
+  std::mutex mutex;
+  std::condition_variable added;
+  std::vector<resttest::TRestPosted> posted;
+  size_t started = 0;
+  size_t finished = 0;
+};
+
+void MeetingRowsText(CMtMsg& msg, const char* value) {
+  mt::TString body;
+  body.set_value(value);
+  msg.AddBody(body);
+}
+
+struct MeetingRowCase {
+  const char* event;
+  const char* method;
+  const char* path;
+  const char* id;        // TString body 0; null none
+  bool record;           // a record as body (1 after an id, else 0)
+  const char* answer;    // JSON answer of the fake
+  const char* rsp;       // the answer on the route
+};
+
+const MeetingRowCase kMeetingRowCases[] = {
+    {ev::Ev_MT_RestGetInstantConfInfoByID_Req, "GET", "/api/v1/mc/confs/0512", "0512", false,
+     R"({"success":true,"name":"Daily","conf_id":"0512"})", ev::Ev_MT_RestGetInstantConfInfoByID_Rsp},
+    {ev::Ev_MT_RestGetInviteMembersOfPerTemplate_Req, "GET", "/api/v1/mc/personal_templates/t-2/invite_members",
+     "t-2", false, R"({"success":true,"template_id":"t-2","total":1,"invite_members":[{"name":"a"}]})",
+     ev::Ev_MT_RestGetInviteMembersOfPerTemplate_Rsp},
+    {ev::Ev_MT_RestGetVIPInfoOfPerTemplate_Req, "GET", "/api/v1/mc/personal_templates/t1/vips", "t1", false,
+     R"({"success":true,"template_id":"t1","vips":[]})", ev::Ev_MT_RestGetVIPInfoOfPerTemplate_Rsp},
+    {ev::Ev_MT_GetAPIVersion_Req, "GET", "/api/v1/vc/version", "vc", false,
+     R"({"success":true,"version":"1.2","api_level":2})", ev::Ev_MT_GetAPIVersion_Rsp},
+    {ev::Ev_MT_RestModifyPersonalTemplate_Req, "PUT", "/api/v1/mc/personal_templates/t1", "t1", true,
+     R"({"success":true,"template_id":"t1","description":"ok"})", ev::Ev_MT_RestModifyPersonalTemplate_Rsp},
+    {ev::Ev_MT_RestDeleteCommonTemplate_Req, "DELETE", "/api/v1/mc/public_templates/c7", "c7", false,
+     R"({"success":true})", ev::Ev_MT_RestDeleteCommonTemplate_Rsp},
+    {ev::Ev_MT_RestCreateBookConference_Req, "POST", "/api/v1/mc/booked_confs", nullptr, true,
+     R"({"success":true,"conf_id":"0513","meeting_id":"m-9"})", ev::Ev_MT_RestCreateBookConference_Rsp},
+    {ev::Ev_MT_GetShareConfLink_Req, "GET", "/api/v1/mc/meetings/m-9/link", "m-9", false,
+     R"({"success":true,"conf_link":"https://x/j/m-9"})", ev::Ev_MT_GetShareConfLink_Rsp},
+};
+
+class MeetingRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RestInitLock();
+    RestForgetSession();
+    RestSetPostHookForTest([posts = posts_](const CMtMsg& msg) {
+      std::string encoded;
+      msg.Encode(encoded);
+      auto copy = std::make_shared<CMtMsg>();
+      EXPECT_TRUE(copy->Decode(encoded.data(), static_cast<uint16_t>(encoded.size())));
+      std::lock_guard<std::mutex> lock(posts->mutex);
+      posts->posted.push_back({msg.GetMsgId(), msg.GetSessionId(), msg.GetReqPath(), std::move(copy)});
+      return true;
+    });
+    RestSetStartedHookForTest([posts = posts_](std::string_view) {
+      std::lock_guard<std::mutex> lock(posts->mutex);
+      ++posts->started;
+    });
+    RestSetFinishedHookForTest([posts = posts_](std::string_view) {
+      std::lock_guard<std::mutex> lock(posts->mutex);
+      ++posts->finished;
+      posts->added.notify_all();
+    });
+    ASSERT_TRUE(fake_.Start(/*https=*/true));
+    {
+      CRestLockGuard guard;
+      const std::string host = fake_.Host() + ":" + std::to_string(fake_.Port());
+      std::strncpy(g_szRestMeetingHost, host.c_str(), sizeof g_szRestMeetingHost - 1);
+      std::strcpy(g_szRestPlatformHost, "127.0.0.1:9");  // never used by these rows
+      std::strcpy(g_szAccountToken, "tok-meeting");
+      g_bRestUseHttps = 1;
+    }
+    TRestSettings settings;
+    settings.strCaFile = fake_.CaFile();
+    RestSetSettingsForTest(settings);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(AwaitFinished(0));
+    RestSetStartedHookForTest({});
+    RestSetFinishedHookForTest({});
+    fake_.Stop();
+    RestSetPostHookForTest({});
+    RestSetSettingsForTest(TRestSettings{});
+    RestForgetSession();
+  }
+  bool AwaitFinished(size_t count) {
+    std::unique_lock<std::mutex> lock(posts_->mutex);
+    return posts_->added.wait_for(lock, std::chrono::seconds(10), [&] {
+      return posts_->finished >= count && posts_->finished == posts_->started;
+    });
+  }
+  std::vector<resttest::TRestPosted> TakePosted() {
+    std::lock_guard<std::mutex> lock(posts_->mutex);
+    return std::exchange(posts_->posted, {});
+  }
+  std::shared_ptr<MeetingRowsPosts> posts_ = std::make_shared<MeetingRowsPosts>();
+  webapitest::FakeWebApi fake_;
+};
+
+TEST_F(MeetingRowsTest, RowsLeaveForTheirResourceAndAnswerOnTheRoute) {
+  std::string routes = "[";
+  for (const MeetingRowCase& c : kMeetingRowCases) {
+    if (routes.size() > 1) routes += ",";
+    routes += std::string(R"({"method":")") + c.method + R"(","path":")" + c.path + R"(","status":200,"body":)" +
+              Json::valueToQuotedString(c.answer) + "}";
+  }
+  routes += "]";
+  ASSERT_TRUE(fake_.SetRoutes(routes));
+  size_t sent = 0;
+  for (const MeetingRowCase& c : kMeetingRowCases) {
+    SCOPED_TRACE(c.event);
+    const TRestRequestRow* row = RestFindRequestRow(c.event);
+    ASSERT_NE(row, nullptr);
+    CMtMsg request = coretest::CoreRequest(c.event, "desk*4", {"svc", "ui"});
+    if (c.id != nullptr) MeetingRowsText(request, c.id);
+    if (c.record) {
+      mt::TMTSimplePeronalTemplate record;
+      record.set_name("Weekly");
+      record.set_password("Pw-Row-1");
+      request.AddBody(record);
+    }
+    ASSERT_EQ(RestStartRowRequest(*row, request), ERestStart::kStarted);
+    const auto seen = fake_.WaitRequests(++sent);
+    ASSERT_EQ(seen.size(), sent);
+    const webapitest::FakeRequest& r = seen.back();
+    EXPECT_EQ(r.method, c.method);
+    EXPECT_EQ(r.path, c.path);
+    const bool form = std::string(c.method) == "POST" || std::string(c.method) == "PUT";
+    if (form) {
+      EXPECT_NE(r.body.find("account_token=tok-meeting"), std::string::npos) << r.body;
+      EXPECT_NE(r.body.find("params="), std::string::npos) << r.body;
+      EXPECT_EQ(r.Header("X-Account-Token"), "");
+    } else {
+      EXPECT_EQ(r.Header("X-Account-Token"), "tok-meeting");
+      EXPECT_EQ(r.query.find("tok-meeting"), std::string::npos) << r.query;
+    }
+    ASSERT_TRUE(AwaitFinished(sent));
+    const auto posted = TakePosted();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted[0].name, c.rsp);
+    EXPECT_EQ(posted[0].session, "desk*4");
+    EXPECT_EQ(posted[0].path, (std::vector<std::string>{"svc", "ui"}));
+    ASSERT_NE(posted[0].Error(), nullptr);
+    EXPECT_EQ(posted[0].Error()->errorid(), 1000u);
+    if (std::string(c.event) == ev::Ev_MT_RestDeleteCommonTemplate_Req) {
+      ASSERT_NE(posted[0].Body<mt::TString>(1), nullptr);
+      EXPECT_EQ(posted[0].Body<mt::TString>(1)->value(), "c7");  // the id kept from the request
+    }
+    if (std::string(c.event) == ev::Ev_MT_GetAPIVersion_Req) {
+      ASSERT_NE(posted[0].Body<mt::TMTAPIVersionInfo>(1), nullptr);
+      EXPECT_EQ(posted[0].Body<mt::TMTAPIVersionInfo>(1)->apitype(), "vc");
+    }
+  }
+}
+
+// Every new row is secret and answers as its family; an API name outside the
+// six is refused before anything is sent.
+TEST_F(MeetingRowsTest, RowsAreSecretAndUnknownApiNamesRefused) {
+  for (const TRestRequestRow& row : RestMeetingRequestRows()) {
+    SCOPED_TRACE(row.event);
+    EXPECT_TRUE(row.secret);
+    const std::string event = row.event;
+    const bool platformAnswer = event == ev::Ev_MT_GetAPIVersion_Req || event == ev::Ev_MT_GetShareConfLink_Req;
+    EXPECT_EQ(row.apiType, platformAnswer ? 1 : 3);
+  }
+  EXPECT_EQ(RestFindRequestRow(ev::Ev_MT_RestPlatformAPILogin_Sys_Req), nullptr);
+  const TRestRequestRow* row = RestFindRequestRow(ev::Ev_MT_GetAPIVersion_Req);
+  ASSERT_NE(row, nullptr);
+  CMtMsg request = coretest::CoreRequest(ev::Ev_MT_GetAPIVersion_Req, "desk*4", {"svc"});
+  MeetingRowsText(request, "../mc");
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "meeting_rows_refused.log");
+  mtLogRegModule(kRestModule, "rest", 0);
+  EXPECT_EQ(RestStartRowRequest(*row, request), ERestStart::kRefused);
+  const auto posted = TakePosted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_GetAPIVersion_Rsp);
+  ASSERT_NE(posted[0].Error(), nullptr);
+  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+  EXPECT_EQ(posted[0].Error()->apitype(), mt::emPlatformAPI);
+  EXPECT_TRUE(fake_.Requests().empty());
+  EXPECT_NE(errors.NewLines(kRestModule).find("Ev_MT_GetAPIVersion_Req not sent: unknown api name"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace meeting_rows_test
