@@ -338,10 +338,12 @@ size_t loWeibo_api_block_size(int apiId);
 // Sets option 5 to 1, the user data to the request itself and option 2 to
 // (id, block), and starts the request asynchronously. 0, or -1 after
 // printing "pWBReq or pt_paraIn is NULL, error! " for a null request or
-// block; -1 too for an id the client refuses (its request is then the
-// caller's). A started request belongs to the block's status callback, which
-// destroys it at status 4; one whose block has no status callback is
-// destroyed by the client after its body callback.
+// block; -1 too for an id the client refuses and for an upload file (id 55)
+// it refuses (the request is then the caller's). A request whose URL cannot
+// be built (no base URL, no URL in id 53's block) still starts and ends
+// through its callbacks (code 0, then status 4). A started request belongs to
+// the block's status callback, which destroys it at status 4; one whose block
+// has no status callback is destroyed by the client after its body callback.
 int loWeibo_request_start_api(loWeibo_request* request, int apiId, const void* block);
 // The variants fixed to one id take the user data as an argument.
 int loWeibo_request_start_api53(loWeibo_request* request, const void* block, void* userData);
