@@ -185,4 +185,34 @@ TEST_F(RestCreateRequestTest, GivenHostIsTheBaseUrl) {
   EXPECT_EQ(seen.Header("Cookie"), "MSID=m1;ROOT=r1;");
 }
 
+// The generic start of a family row, end to end: the row's block filled,
+// the request made for the meeting family and started by API id; the fake
+// sees the id's path and query with the family's cookies.
+bool CreateReqFillMeetingList(const CMtMsg&, void* block, std::string&) {
+  auto* b = static_cast<TRestApiParam76*>(block);
+  std::strcpy(b->tParam.startDay, "2024-05-06");
+  std::strcpy(b->tParam.endDay, "2024-05-07");
+  b->tParam.count = 20;
+  return true;
+}
+
+TEST_F(RestCreateRequestTest, GenericStartReachesTheFake) {
+  ASSERT_TRUE(fake_.SetRoutes(R"([{"path":"/meetingapi/meeting/list","body":"<meetings/>"}])"));
+  {
+    CRestLockGuard guard;
+    std::strcpy(g_szRestMeetingHost, hostPort_.c_str());
+  }
+  const TRestApiRequestRow row{"Ev_MT_RestGetMeetingList_Req", ERestRequestOwner::kMeeting, 76, 3,
+                               &CreateReqFillMeetingList, nullptr};
+  CMtMsg request;
+  request.SetMsgId(row.event);
+  ASSERT_EQ(RestStartApiRequest(row, request), ERestStart::kStarted);
+  const auto seen = fake_.WaitRequests(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].path, "/meetingapi/meeting/list");
+  EXPECT_NE(seen[0].query.find("startDay=2024-05-06"), std::string::npos) << seen[0].query;
+  EXPECT_NE(seen[0].query.find("count=20"), std::string::npos) << seen[0].query;
+  EXPECT_EQ(seen[0].Header("Cookie"), "MSID=m1;ROOT=r1;");
+}
+
 }  // namespace
