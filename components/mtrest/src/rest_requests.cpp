@@ -611,7 +611,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
                               uint16_t routeNum, const t_wbDigestAuth* digest, const char* path) {
   const TRestSettings& settings = RestSettings();
   const std::string_view rowPath = path != nullptr ? path : row.path;
-  const bool idRequired = !rowPath.empty() && rowPath.back() == '/';
+  const bool idRequired = !parts.bWholePath && !rowPath.empty() && rowPath.back() == '/';
   if (idRequired && parts.strPathId.empty()) {
     return RequestsRefuse(row, parts, route, routeNum, kRestErrUnreadable, "no id");
   }
@@ -638,7 +638,9 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
     return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "plain http refused");
   }
   std::string tokenHeader;
-  if (meetingApi && !token.empty()) {
+  if (parts.bTokenHeader && !token.empty()) {
+    tokenHeader = std::string(kRequestsTokenHeader) + ": " + token;
+  } else if (meetingApi && !token.empty()) {
     if (bodyMethod || settings.bSecretsInUrl) {
       parts.vecFields.emplace_back(kRequestsTokenField, token);
     } else {
@@ -656,6 +658,9 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   }
   if (ok && !settings.strCaFile.empty()) ok = loWeibo_request_setopt(request, kWbOptCaFile, settings.strCaFile.c_str()) == 0;
   if (ok && !tokenHeader.empty()) ok = loWeibo_request_setopt(request, kWbOptHeader, tokenHeader.c_str()) == 0;
+  if (ok && !parts.strUploadFile.empty()) {
+    ok = loWeibo_request_setopt(request, kWbOptUploadFile, "file", parts.strUploadFile.c_str()) == 0;
+  }
   if (!ok) {
     loWeibo_request_destroy(request);
     return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, host.empty() ? "no host" : "url refused");
@@ -680,7 +685,8 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   {
     CRestLockGuard guard;
     started = loWeibo_request_startex(request, fullPath.c_str(), fields.c_str(), startMethod, callback, param,
-                                      g_atRestCookie, kRestCookieEntries, digest);
+                                      g_atRestCookie, kRestCookieEntries, digest,
+                                      parts.strUploadFile.empty() ? 0 : 1);
   }
   if (started != 0) {
     RequestsForgetCallback(param);

@@ -32,6 +32,14 @@ struct TRestRequestParts {
   void* pUserData = nullptr;  // of the row's user-data kind; owned until the context takes it
   ERestUserDataKind emUserDataKind = ERestUserDataKind::kNone;
   std::string strError;  // why the body was refused
+  // The row's path is whole: its final "/" belongs to the resource, no id follows.
+  bool bWholePath = false;
+  // The account token in the header "X-Account-Token" whatever the API
+  // family and method (never in a field or the query).
+  bool bTokenHeader = false;
+  // A file sent as the multipart part "file" of a POST (the fields become
+  // the other parts); checked by the parameter function.
+  std::string strUploadFile;
 };
 // False when the body is missing or unusable (strError says why).
 using TRestParamFn = bool (*)(const CMtMsg& request, TRestRequestParts& parts);

@@ -35,14 +35,23 @@ TEST(CoreRowsTest, OneRowPerEventWithAPathOfItsFamily) {
     ASSERT_NE(row.callback, nullptr);
     const std::string path = row.path;
     if (row.apiType == 3) {
-      EXPECT_EQ(path.rfind("/api/v1/mc/", 0), 0u);
-      EXPECT_EQ(row.callback, &ApiCallBack_Meeting);
+      // The meeting API (/api/v1/mc/, running conferences under /api/v1/vc/)
+      // and the virtual-meeting-room API on its host.
+      EXPECT_TRUE(path.rfind("/api/v1/mc/", 0) == 0 || path.rfind("/api/v1/vc/", 0) == 0) << path;
+      EXPECT_TRUE(row.callback == &ApiCallBack_Meeting || row.callback == &VConfApiCallBack_);
+      EXPECT_EQ(row.callback == &VConfApiCallBack_, path.find("virtual_meeting_room") != std::string::npos ||
+                                                        path == "/api/v1/mc/resources");
       EXPECT_TRUE(row.secret);  // carries the account token
     } else if (row.host == ERestRequestHost::kMeetingHost) {
       // The meeting host's queries that answer as the platform API.
       EXPECT_EQ(row.apiType, 1);
       EXPECT_EQ(path.rfind("/api/v1/", 0), 0u) << path;
       EXPECT_EQ(row.callback, &ApiCallBack_Meeting);
+      EXPECT_TRUE(row.secret);
+    } else if (row.callback == &ApiCallBack_Operation) {
+      // The operations API on the platform host; the token goes in a header.
+      EXPECT_EQ(row.apiType, 1);
+      EXPECT_EQ(path.rfind("/api/v1/ops/", 0), 0u) << path;
       EXPECT_TRUE(row.secret);
     } else {
       // The platform's families: its API (1) and its notification and
