@@ -59,6 +59,9 @@ struct loWeibo_request {
   std::string optCookiePath;
   int apiId = 0;
   long timeoutMs = 30000;
+  std::string uploadField;              // option 23: the file part's field name
+  std::string uploadPath;               // option 23: the file; empty: none
+  int64_t uploadMax = kWbUploadMaxDefault;  // option 24
 
   // The started transfer.
   webapi::WbUrl url;
@@ -79,6 +82,10 @@ struct loWeibo_request {
   void* headerList = nullptr;
   void* resolveList = nullptr;
   void* mime = nullptr;
+  int uploadFd = -1;          // the opened upload file (start to free)
+  uint64_t uploadSize = 0;    // its size when opened: exactly this much is sent
+  uint64_t uploadOffset = 0;  // read position of the transfer
+  std::string uploadName;     // the path's base name: the part's file name
   std::string responseBody;
   std::string responseHeader;
 };
@@ -88,6 +95,12 @@ namespace webapi {
 // needed). False when it cannot be taken (called from the network thread
 // with sync set, for one).
 bool WbSubmit(loWeibo_request* request, bool sync);
+// Opens the upload file of a request for sending: a regular file (no link,
+// device, pipe or folder, checked on the path and again on the opened file)
+// of at most `max` bytes. False with the reason in *why otherwise.
+bool WbOpenUploadFile(loWeibo_request* request, const char** why);
+// Closes the upload file of a request when it is open.
+void WbCloseUploadFile(loWeibo_request* request);
 // Frees a request and its transfer state.
 void WbFreeRequest(loWeibo_request* request);
 // True on the client's network thread.

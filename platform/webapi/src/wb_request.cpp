@@ -1,4 +1,8 @@
 // Request objects, their options and the start of a request.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -39,7 +43,64 @@ std::string ReqCookieText(const loWeibo_request* r, const t_wbCookie* cookies, i
   return text;
 }
 
+// A form field name of an upload part: it goes into a quoted header parameter.
+bool ReqValidFieldName(const char* name) {
+  if (name == nullptr || name[0] == '\0' || std::strlen(name) > 128) return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (u < 0x20 || u == 0x7f || u == '"' || u == '\\') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+namespace webapi {
+
+bool WbOpenUploadFile(loWeibo_request* r, const char** why) {
+  WbCloseUploadFile(r);
+  struct stat before {};
+  if (::lstat(r->uploadPath.c_str(), &before) != 0) {
+    *why = "upload file missing";
+    return false;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    *why = "upload path is not a regular file";
+    return false;
+  }
+  // Opened without following a link and without waiting on a pipe swapped in
+  // since the check; the opened file must be the one checked.
+  const int fd = ::open(r->uploadPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "upload file cannot be opened";
+    return false;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev ||
+      opened.st_ino != before.st_ino) {
+    ::close(fd);
+    *why = "upload path is not a regular file";
+    return false;
+  }
+  if (opened.st_size < 0 || opened.st_size > r->uploadMax) {
+    ::close(fd);
+    *why = "upload file too large";
+    return false;
+  }
+  r->uploadFd = fd;
+  r->uploadSize = static_cast<uint64_t>(opened.st_size);
+  r->uploadOffset = 0;
+  const size_t slash = r->uploadPath.find_last_of('/');
+  r->uploadName = slash == std::string::npos ? r->uploadPath : r->uploadPath.substr(slash + 1);
+  return true;
+}
+
+void WbCloseUploadFile(loWeibo_request* r) {
+  if (r->uploadFd >= 0) ::close(r->uploadFd);
+  r->uploadFd = -1;
+}
+
+}  // namespace webapi
 
 loWeibo_request* loWeibo_request_new() { return new (std::nothrow) loWeibo_request(); }
 
@@ -146,6 +207,29 @@ int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
       }
       break;
     }
+    case kWbOptUploadFile: {
+      const char* field = va_arg(args, const char*);
+      const char* path = va_arg(args, const char*);
+      if (path == nullptr || path[0] == '\0') {
+        request->uploadField.clear();
+        request->uploadPath.clear();
+      } else if (!ReqValidFieldName(field)) {
+        rc = -1;
+      } else {
+        request->uploadField = field;
+        request->uploadPath = path;
+      }
+      break;
+    }
+    case kWbOptUploadMax: {
+      const int max = va_arg(args, int);
+      if (max <= 0) {
+        rc = -1;
+      } else {
+        request->uploadMax = max;
+      }
+      break;
+    }
     default:
       rc = -1;
       break;
@@ -180,6 +264,7 @@ int loWeibo_request_startex(loWeibo_request* request, const char* url, const cha
   }
   auto refuse = [&](const char* why) {
     webapi::WbLog("[loWeibo_request_startex] %s, return ", why);
+    webapi::WbCloseUploadFile(r);
     if (r != request) loWeibo_request_destroy(r);  // the caller keeps its own request
     return -1;
   };
@@ -205,6 +290,11 @@ int loWeibo_request_startex(loWeibo_request* request, const char* url, const cha
   }
   r->fullUrl = full;
   r->formUpload = formUpload != 0 && r->httpMethod == kWbHttpPost;
+  if (!r->uploadPath.empty()) {
+    if (!r->formUpload) return refuse("an upload file without a multipart POST");
+    const char* why = "";
+    if (!webapi::WbOpenUploadFile(r, &why)) return refuse(why);
+  }
 
   r->headers.clear();
   r->headers.emplace_back("User-Agent: Nimbara SDK/1.0");

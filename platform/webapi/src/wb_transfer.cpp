@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -78,6 +79,27 @@ size_t TransferOnHeader(char* data, size_t size, size_t n, void* user) {
   if (len >= 5 && std::string_view(data, 5) == "HTTP/") r->responseHeader.clear();
   r->responseHeader.append(data, len);
   return len;
+}
+
+// The upload file's bytes for libcurl: exactly the size it had when opened;
+// a file that shrank since fails the transfer.
+size_t TransferReadUpload(char* buffer, size_t size, size_t n, void* user) {
+  auto* r = static_cast<loWeibo_request*>(user);
+  const uint64_t left = r->uploadSize - r->uploadOffset;
+  size_t want = size * n;
+  if (want > left) want = static_cast<size_t>(left);
+  if (want == 0) return 0;
+  const ssize_t got = ::pread(r->uploadFd, buffer, want, static_cast<off_t>(r->uploadOffset));
+  if (got <= 0) return CURL_READFUNC_ABORT;
+  r->uploadOffset += static_cast<uint64_t>(got);
+  return static_cast<size_t>(got);
+}
+
+int TransferSeekUpload(void* user, curl_off_t offset, int origin) {
+  auto* r = static_cast<loWeibo_request*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > r->uploadSize) return CURL_SEEKFUNC_FAIL;
+  r->uploadOffset = static_cast<uint64_t>(offset);
+  return CURL_SEEKFUNC_OK;
 }
 
 // Runs the callback once and frees the request (network thread).
@@ -162,6 +184,15 @@ bool TransferSetup(loWeibo_request* r) {
           }
           curl_free(name);
           curl_free(value);
+        }
+        if (r->uploadFd >= 0) {
+          // The file opened and checked at the start, read through its descriptor.
+          curl_mimepart* part = curl_mime_addpart(mime);
+          curl_mime_name(part, r->uploadField.c_str());
+          curl_mime_filename(part, r->uploadName.c_str());
+          curl_mime_type(part, "application/octet-stream");
+          curl_mime_data_cb(part, static_cast<curl_off_t>(r->uploadSize), TransferReadUpload, TransferSeekUpload,
+                            nullptr, r);
         }
         curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
       } else {
@@ -372,6 +403,7 @@ void WbFreeRequest(loWeibo_request* r) {
   }
   curl_slist_free_all(static_cast<curl_slist*>(r->headerList));
   curl_slist_free_all(static_cast<curl_slist*>(r->resolveList));
+  WbCloseUploadFile(r);
   delete r;
 }
 

@@ -38,6 +38,19 @@ inline constexpr int kWbOptCaFile = 18;       // (const char*) PEM CA file for H
 inline constexpr int kWbOptContentType = 19;  // (const char*) body type; default form-urlencoded
 inline constexpr int kWbOptHeader = 20;       // (const char*) one extra "Name: value" header line
 inline constexpr int kWbOptTimeoutMs = 21;    // (int) whole-transfer limit; default 30000
+// (const char* fieldName, const char* path): with a multipart POST (formUpload
+// of loWeibo_request_startex) the file is sent as a file part of that field,
+// after the form's fields, with the path's base name as the part's file name.
+// The start opens the file and refuses the request (-1, no callback) when the
+// path is not a regular file (a link, device, pipe or folder; the path is not
+// followed) or the file is larger than kWbOptUploadMax, or when the start is
+// not a multipart POST. A null or empty path removes the upload. -1 for a
+// field name that is empty, longer than 128 characters or holds a quote or a
+// control character.
+inline constexpr int kWbOptUploadFile = 23;
+// (int) the largest upload file in bytes (> 0); default kWbUploadMaxDefault.
+inline constexpr int kWbOptUploadMax = 24;
+inline constexpr int64_t kWbUploadMaxDefault = 20 * 1024 * 1024;
 
 inline constexpr int kWbHttpGet = 0;
 inline constexpr int kWbHttpPost = 1;
