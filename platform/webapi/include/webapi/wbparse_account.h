@@ -14,7 +14,7 @@ struct t_wbParse_Quor_Department {
   char departmentName[200];   // "departmentName"
   char fullPath[1000];        // "fullPath"
   int32_t parentId;           // "parentId"
-  char leaf[5];               // "leaf" ("true", "false")
+  char leaf[6];               // "leaf" ("true", "false")
 };
 struct t_wbParse_Quor_Departments {
   uint32_t departmentNum;
