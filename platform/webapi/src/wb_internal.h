@@ -58,6 +58,10 @@ struct loWeibo_request {
   std::vector<t_wbCookie> optCookies;   // entries of option 14 for its path
   std::string optCookiePath;
   int apiId = 0;
+  std::vector<unsigned char> apiBlock;  // option 2: the request's copy of the block
+  int startMode = 0;                    // option 5
+  void* optUserData = nullptr;          // option 3
+  std::string token;                    // option 9
   long timeoutMs = 30000;
   std::string uploadField;              // option 23: the file part's field name
   std::string uploadPath;               // option 23: the file; empty: none
@@ -76,6 +80,9 @@ struct loWeibo_request {
   loWeibo_response_fn callback = nullptr;
   void* userData = nullptr;
   std::shared_ptr<webapi::WbSyncWait> sync;
+  bool sendToken = false;           // the older family's "X-Account-Token" header
+  bool callbackOwnsRequest = false; // the callback releases the request: untouched after it
+  int failCode = 0;                 // finished at once with this transfer error (a URL not built)
 
   // Transfer state on the network thread.
   void* easy = nullptr;
@@ -101,6 +108,14 @@ bool WbSubmit(loWeibo_request* request, bool sync);
 bool WbOpenUploadFile(loWeibo_request* request, const char** why);
 // Closes the upload file of a request when it is open.
 void WbCloseUploadFile(loWeibo_request* request);
+// Option 2: replaces the request's block copy with a copy of the id's block
+// (loWeibo_api_block_size bytes) whose header carries the id and option 5.
+// A null block keeps the id alone and drops the copy. False for an id
+// outside 1..99 or one without a path.
+bool WbSetApiBlock(loWeibo_request* request, int apiId, const void* block);
+// Requests made and not yet freed (for tests of who releases a request).
+int WbLiveRequestCount();
+void WbCountRequest(int delta);
 // Frees a request and its transfer state.
 void WbFreeRequest(loWeibo_request* request);
 // True on the client's network thread.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -95,6 +96,13 @@ bool WbOpenUploadFile(loWeibo_request* r, const char** why) {
   return true;
 }
 
+namespace {
+std::atomic<int> g_reqLiveRequests{0};
+}  // namespace
+
+void WbCountRequest(int delta) { g_reqLiveRequests.fetch_add(delta); }
+int WbLiveRequestCount() { return g_reqLiveRequests.load(); }
+
 void WbCloseUploadFile(loWeibo_request* r) {
   if (r->uploadFd >= 0) ::close(r->uploadFd);
   r->uploadFd = -1;
@@ -102,7 +110,11 @@ void WbCloseUploadFile(loWeibo_request* r) {
 
 }  // namespace webapi
 
-loWeibo_request* loWeibo_request_new() { return new (std::nothrow) loWeibo_request(); }
+loWeibo_request* loWeibo_request_new() {
+  loWeibo_request* r = new (std::nothrow) loWeibo_request();
+  if (r != nullptr) webapi::WbCountRequest(+1);
+  return r;
+}
 
 int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
   if (request == nullptr) return -1;
@@ -112,20 +124,15 @@ int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
   switch (option) {
     case kWbOptApi: {
       const int id = va_arg(args, int);
-      (void)va_arg(args, const void*);
-      if (id < 1 || id > 99) {
-        rc = -1;
-      } else {
-        request->apiId = id;
-      }
+      const void* block = va_arg(args, const void*);
+      rc = webapi::WbSetApiBlock(request, id, block) ? 0 : -1;
       break;
     }
-    // Taken for the older callers; the client does not use them.
     case kWbOptUserData:
-      (void)va_arg(args, void*);
+      request->optUserData = va_arg(args, void*);
       break;
     case kWbOptStartMode:
-      (void)va_arg(args, int);
+      request->startMode = va_arg(args, int);
       break;
     case kWbOptCookieMode:
       request->cookieMode = va_arg(args, int);
@@ -133,8 +140,11 @@ int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
     case kWbOptToken: {
       const char* token = va_arg(args, const char*);
       if (token == nullptr) token = "";
-      // Checked, not kept: callers send the token themselves (form field or kWbOptHeader).
-      if (std::strlen(token) > kWbTokenMax || ReqHasLineBreak(token)) rc = -1;
+      if (std::strlen(token) > kWbTokenMax || ReqHasLineBreak(token)) {
+        rc = -1;
+      } else {
+        request->token = token;
+      }
       break;
     }
     case kWbOptCookieText: {
@@ -314,6 +324,7 @@ int loWeibo_request_startex(loWeibo_request* request, const char* url, const cha
     }
     r->headers.emplace_back(std::string("Authorization: ") + authorization);
   }
+  if (r->sendToken && !r->token.empty()) r->headers.emplace_back("X-Account-Token: " + r->token);
   for (const std::string& line : r->extraHeaders) r->headers.push_back(line);
   r->callback = callback;
   r->userData = userData;

@@ -117,10 +117,12 @@ void TransferFinish(loWeibo_request* r, int transferError, uint32_t httpCode) {
                   r->responseHeader.c_str());
   }
   const std::string& body = transferError == 0 ? r->responseBody : std::string();
+  std::shared_ptr<webapi::WbSyncWait> sync = std::move(r->sync);
+  // A callback that owns the request may destroy it: nothing here reads it after the call.
+  const bool owned = r->callbackOwnsRequest;
   r->callback(r, transferError, transferError == 0 ? httpCode : 0, body.data(), static_cast<uint32_t>(body.size()),
               r->responseHeader.data(), static_cast<uint32_t>(r->responseHeader.size()), r->userData);
-  std::shared_ptr<webapi::WbSyncWait> sync = std::move(r->sync);
-  webapi::WbFreeRequest(r);
+  if (!owned) webapi::WbFreeRequest(r);
   if (sync) {
     std::lock_guard<std::mutex> lock(sync->mutex);
     sync->finished = true;
@@ -270,7 +272,9 @@ void TransferNetLoop() {
       if (stop) return;
     }
     for (loWeibo_request* r : incoming) {
-      if (r->generation < closed) {
+      if (r->failCode != 0) {
+        TransferFinish(r, r->failCode, 0);
+      } else if (r->generation < closed) {
         TransferFinish(r, CURLE_ABORTED_BY_CALLBACK, 0);
       } else if (r->resolveError != 0) {
         TransferFinish(r, CURLE_COULDNT_RESOLVE_HOST, 0);
@@ -381,7 +385,7 @@ bool WbSubmit(loWeibo_request* r, bool sync) {
     if (e.stopping) return false;
     TransferStartLocked(e);
     r->generation = e.generation;
-    if (TransferIsNumericHost(r->url.host)) {
+    if (r->failCode != 0 || TransferIsNumericHost(r->url.host)) {
       e.ready.push_back(r);
       curl_multi_wakeup(e.multi);
     } else {
@@ -405,6 +409,7 @@ void WbFreeRequest(loWeibo_request* r) {
   curl_slist_free_all(static_cast<curl_slist*>(r->resolveList));
   WbCloseUploadFile(r);
   delete r;
+  WbCountRequest(-1);
 }
 
 }  // namespace webapi
