@@ -25,6 +25,7 @@ A route (JSON object; every key but "path" optional):
      "headers": {"X-Name": "value"},
      "set_cookies": ["SID=1; Path=/api; Secure"],
      "body": "<ok/>",
+     "body_base64": "/9j/4AAQ",         # binary body (a picture); over "body"
      "content_type": "application/xml", # default from the body's first char
      "digest": {"scheme": "Digest_SM3", "realm": "r", "nonce": "n",
                 "opaque": "o", "algorithm": "SM3", "user": "u",
@@ -100,6 +101,7 @@ A recorded request: {"method", "path", "query" (raw text after "?"),
 answered; "" for none or an unnamed one)}.
 """
 
+import base64
 import asyncio
 import hashlib
 import json
@@ -455,7 +457,11 @@ class FakeWebApi:
             raise asyncio.CancelledError()
         body = answer.get("body", "")
         content_type = answer.get("content_type") or default_content_type(body)
-        resp = web.Response(status=int(answer.get("status", 200)), body=body.encode("utf-8"))
+        data = body.encode("utf-8")
+        if "body_base64" in answer:
+            data = base64.b64decode(answer["body_base64"])
+            content_type = answer.get("content_type") or "application/octet-stream"
+        resp = web.Response(status=int(answer.get("status", 200)), body=data)
         resp.headers["Content-Type"] = content_type
         for name, value in answer.get("headers", {}).items():
             resp.headers[name] = value
