@@ -58,7 +58,14 @@ struct loWeibo_request {
   std::vector<t_wbCookie> optCookies;   // entries of option 14 for its path
   std::string optCookiePath;
   int apiId = 0;
+  std::vector<unsigned char> apiBlock;  // option 2: the request's copy of the block
+  int startMode = 0;                    // option 5
+  void* optUserData = nullptr;          // option 3
+  std::string token;                    // option 9
   long timeoutMs = 30000;
+  std::string uploadField;              // option 23: the file part's field name
+  std::string uploadPath;               // option 23: the file; empty: none
+  int64_t uploadMax = kWbUploadMaxDefault;  // option 24
 
   // The started transfer.
   webapi::WbUrl url;
@@ -73,12 +80,19 @@ struct loWeibo_request {
   loWeibo_response_fn callback = nullptr;
   void* userData = nullptr;
   std::shared_ptr<webapi::WbSyncWait> sync;
+  bool sendToken = false;           // the older family's "X-Account-Token" header
+  bool callbackOwnsRequest = false; // the callback releases the request: untouched after it
+  int failCode = 0;                 // finished at once with this transfer error (a URL not built)
 
   // Transfer state on the network thread.
   void* easy = nullptr;
   void* headerList = nullptr;
   void* resolveList = nullptr;
   void* mime = nullptr;
+  int uploadFd = -1;          // the opened upload file (start to free)
+  uint64_t uploadSize = 0;    // its size when opened: exactly this much is sent
+  uint64_t uploadOffset = 0;  // read position of the transfer
+  std::string uploadName;     // the path's base name: the part's file name
   std::string responseBody;
   std::string responseHeader;
 };
@@ -88,6 +102,20 @@ namespace webapi {
 // needed). False when it cannot be taken (called from the network thread
 // with sync set, for one).
 bool WbSubmit(loWeibo_request* request, bool sync);
+// Opens the upload file of a request for sending: a regular file (no link,
+// device, pipe or folder, checked on the path and again on the opened file)
+// of at most `max` bytes. False with the reason in *why otherwise.
+bool WbOpenUploadFile(loWeibo_request* request, const char** why);
+// Closes the upload file of a request when it is open.
+void WbCloseUploadFile(loWeibo_request* request);
+// Option 2: replaces the request's block copy with a copy of the id's block
+// (loWeibo_api_block_size bytes) whose header carries the id and option 5.
+// A null block keeps the id alone and drops the copy. False for an id
+// outside 1..99 or one without a path.
+bool WbSetApiBlock(loWeibo_request* request, int apiId, const void* block);
+// Requests made and not yet freed (for tests of who releases a request).
+int WbLiveRequestCount();
+void WbCountRequest(int delta);
 // Frees a request and its transfer state.
 void WbFreeRequest(loWeibo_request* request);
 // True on the client's network thread.

@@ -17,7 +17,7 @@ constexpr size_t kLogTextMax = 8192;
 
 // Header lines whose whole value is a secret.
 constexpr std::string_view kLogSecretHeaders[] = {"authorization:", "proxy-authorization:", "cookie:",
-                                                  "set-cookie:"};
+                                                  "set-cookie:", "x-account-token:"};
 
 bool LogIsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
 

@@ -1,4 +1,9 @@
 // Request objects, their options and the start of a request.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -39,9 +44,77 @@ std::string ReqCookieText(const loWeibo_request* r, const t_wbCookie* cookies, i
   return text;
 }
 
+// A form field name of an upload part: it goes into a quoted header parameter.
+bool ReqValidFieldName(const char* name) {
+  if (name == nullptr || name[0] == '\0' || std::strlen(name) > 128) return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (u < 0x20 || u == 0x7f || u == '"' || u == '\\') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-loWeibo_request* loWeibo_request_new() { return new (std::nothrow) loWeibo_request(); }
+namespace webapi {
+
+bool WbOpenUploadFile(loWeibo_request* r, const char** why) {
+  WbCloseUploadFile(r);
+  struct stat before {};
+  if (::lstat(r->uploadPath.c_str(), &before) != 0) {
+    *why = "upload file missing";
+    return false;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    *why = "upload path is not a regular file";
+    return false;
+  }
+  // Opened without following a link and without waiting on a pipe swapped in
+  // since the check; the opened file must be the one checked.
+  const int fd = ::open(r->uploadPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "upload file cannot be opened";
+    return false;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev ||
+      opened.st_ino != before.st_ino) {
+    ::close(fd);
+    *why = "upload path is not a regular file";
+    return false;
+  }
+  if (opened.st_size < 0 || opened.st_size > r->uploadMax) {
+    ::close(fd);
+    *why = "upload file too large";
+    return false;
+  }
+  r->uploadFd = fd;
+  r->uploadSize = static_cast<uint64_t>(opened.st_size);
+  r->uploadOffset = 0;
+  const size_t slash = r->uploadPath.find_last_of('/');
+  r->uploadName = slash == std::string::npos ? r->uploadPath : r->uploadPath.substr(slash + 1);
+  return true;
+}
+
+namespace {
+std::atomic<int> g_reqLiveRequests{0};
+}  // namespace
+
+void WbCountRequest(int delta) { g_reqLiveRequests.fetch_add(delta); }
+int WbLiveRequestCount() { return g_reqLiveRequests.load(); }
+
+void WbCloseUploadFile(loWeibo_request* r) {
+  if (r->uploadFd >= 0) ::close(r->uploadFd);
+  r->uploadFd = -1;
+}
+
+}  // namespace webapi
+
+loWeibo_request* loWeibo_request_new() {
+  loWeibo_request* r = new (std::nothrow) loWeibo_request();
+  if (r != nullptr) webapi::WbCountRequest(+1);
+  return r;
+}
 
 int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
   if (request == nullptr) return -1;
@@ -51,20 +124,15 @@ int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
   switch (option) {
     case kWbOptApi: {
       const int id = va_arg(args, int);
-      (void)va_arg(args, const void*);
-      if (id < 1 || id > 99) {
-        rc = -1;
-      } else {
-        request->apiId = id;
-      }
+      const void* block = va_arg(args, const void*);
+      rc = webapi::WbSetApiBlock(request, id, block) ? 0 : -1;
       break;
     }
-    // Taken for the older callers; the client does not use them.
     case kWbOptUserData:
-      (void)va_arg(args, void*);
+      request->optUserData = va_arg(args, void*);
       break;
     case kWbOptStartMode:
-      (void)va_arg(args, int);
+      request->startMode = va_arg(args, int);
       break;
     case kWbOptCookieMode:
       request->cookieMode = va_arg(args, int);
@@ -72,8 +140,11 @@ int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
     case kWbOptToken: {
       const char* token = va_arg(args, const char*);
       if (token == nullptr) token = "";
-      // Checked, not kept: callers send the token themselves (form field or kWbOptHeader).
-      if (std::strlen(token) > kWbTokenMax || ReqHasLineBreak(token)) rc = -1;
+      if (std::strlen(token) > kWbTokenMax || ReqHasLineBreak(token)) {
+        rc = -1;
+      } else {
+        request->token = token;
+      }
       break;
     }
     case kWbOptCookieText: {
@@ -146,6 +217,29 @@ int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
       }
       break;
     }
+    case kWbOptUploadFile: {
+      const char* field = va_arg(args, const char*);
+      const char* path = va_arg(args, const char*);
+      if (path == nullptr || path[0] == '\0') {
+        request->uploadField.clear();
+        request->uploadPath.clear();
+      } else if (!ReqValidFieldName(field)) {
+        rc = -1;
+      } else {
+        request->uploadField = field;
+        request->uploadPath = path;
+      }
+      break;
+    }
+    case kWbOptUploadMax: {
+      const int max = va_arg(args, int);
+      if (max <= 0) {
+        rc = -1;
+      } else {
+        request->uploadMax = max;
+      }
+      break;
+    }
     default:
       rc = -1;
       break;
@@ -180,6 +274,7 @@ int loWeibo_request_startex(loWeibo_request* request, const char* url, const cha
   }
   auto refuse = [&](const char* why) {
     webapi::WbLog("[loWeibo_request_startex] %s, return ", why);
+    webapi::WbCloseUploadFile(r);
     if (r != request) loWeibo_request_destroy(r);  // the caller keeps its own request
     return -1;
   };
@@ -205,6 +300,11 @@ int loWeibo_request_startex(loWeibo_request* request, const char* url, const cha
   }
   r->fullUrl = full;
   r->formUpload = formUpload != 0 && r->httpMethod == kWbHttpPost;
+  if (!r->uploadPath.empty()) {
+    if (!r->formUpload) return refuse("an upload file without a multipart POST");
+    const char* why = "";
+    if (!webapi::WbOpenUploadFile(r, &why)) return refuse(why);
+  }
 
   r->headers.clear();
   r->headers.emplace_back("User-Agent: Nimbara SDK/1.0");
@@ -224,6 +324,7 @@ int loWeibo_request_startex(loWeibo_request* request, const char* url, const cha
     }
     r->headers.emplace_back(std::string("Authorization: ") + authorization);
   }
+  if (r->sendToken && !r->token.empty()) r->headers.emplace_back("X-Account-Token: " + r->token);
   for (const std::string& line : r->extraHeaders) r->headers.push_back(line);
   r->callback = callback;
   r->userData = userData;

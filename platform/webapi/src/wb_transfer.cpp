@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -80,6 +81,27 @@ size_t TransferOnHeader(char* data, size_t size, size_t n, void* user) {
   return len;
 }
 
+// The upload file's bytes for libcurl: exactly the size it had when opened;
+// a file that shrank since fails the transfer.
+size_t TransferReadUpload(char* buffer, size_t size, size_t n, void* user) {
+  auto* r = static_cast<loWeibo_request*>(user);
+  const uint64_t left = r->uploadSize - r->uploadOffset;
+  size_t want = size * n;
+  if (want > left) want = static_cast<size_t>(left);
+  if (want == 0) return 0;
+  const ssize_t got = ::pread(r->uploadFd, buffer, want, static_cast<off_t>(r->uploadOffset));
+  if (got <= 0) return CURL_READFUNC_ABORT;
+  r->uploadOffset += static_cast<uint64_t>(got);
+  return static_cast<size_t>(got);
+}
+
+int TransferSeekUpload(void* user, curl_off_t offset, int origin) {
+  auto* r = static_cast<loWeibo_request*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > r->uploadSize) return CURL_SEEKFUNC_FAIL;
+  r->uploadOffset = static_cast<uint64_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
 // Runs the callback once and frees the request (network thread).
 void TransferFinish(loWeibo_request* r, int transferError, uint32_t httpCode) {
   if (transferError == 0 && r->apiId != 0) {
@@ -95,10 +117,12 @@ void TransferFinish(loWeibo_request* r, int transferError, uint32_t httpCode) {
                   r->responseHeader.c_str());
   }
   const std::string& body = transferError == 0 ? r->responseBody : std::string();
+  std::shared_ptr<webapi::WbSyncWait> sync = std::move(r->sync);
+  // A callback that owns the request may destroy it: nothing here reads it after the call.
+  const bool owned = r->callbackOwnsRequest;
   r->callback(r, transferError, transferError == 0 ? httpCode : 0, body.data(), static_cast<uint32_t>(body.size()),
               r->responseHeader.data(), static_cast<uint32_t>(r->responseHeader.size()), r->userData);
-  std::shared_ptr<webapi::WbSyncWait> sync = std::move(r->sync);
-  webapi::WbFreeRequest(r);
+  if (!owned) webapi::WbFreeRequest(r);
   if (sync) {
     std::lock_guard<std::mutex> lock(sync->mutex);
     sync->finished = true;
@@ -162,6 +186,15 @@ bool TransferSetup(loWeibo_request* r) {
           }
           curl_free(name);
           curl_free(value);
+        }
+        if (r->uploadFd >= 0) {
+          // The file opened and checked at the start, read through its descriptor.
+          curl_mimepart* part = curl_mime_addpart(mime);
+          curl_mime_name(part, r->uploadField.c_str());
+          curl_mime_filename(part, r->uploadName.c_str());
+          curl_mime_type(part, "application/octet-stream");
+          curl_mime_data_cb(part, static_cast<curl_off_t>(r->uploadSize), TransferReadUpload, TransferSeekUpload,
+                            nullptr, r);
         }
         curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
       } else {
@@ -239,7 +272,9 @@ void TransferNetLoop() {
       if (stop) return;
     }
     for (loWeibo_request* r : incoming) {
-      if (r->generation < closed) {
+      if (r->failCode != 0) {
+        TransferFinish(r, r->failCode, 0);
+      } else if (r->generation < closed) {
         TransferFinish(r, CURLE_ABORTED_BY_CALLBACK, 0);
       } else if (r->resolveError != 0) {
         TransferFinish(r, CURLE_COULDNT_RESOLVE_HOST, 0);
@@ -350,7 +385,7 @@ bool WbSubmit(loWeibo_request* r, bool sync) {
     if (e.stopping) return false;
     TransferStartLocked(e);
     r->generation = e.generation;
-    if (TransferIsNumericHost(r->url.host)) {
+    if (r->failCode != 0 || TransferIsNumericHost(r->url.host)) {
       e.ready.push_back(r);
       curl_multi_wakeup(e.multi);
     } else {
@@ -372,7 +407,9 @@ void WbFreeRequest(loWeibo_request* r) {
   }
   curl_slist_free_all(static_cast<curl_slist*>(r->headerList));
   curl_slist_free_all(static_cast<curl_slist*>(r->resolveList));
+  WbCloseUploadFile(r);
   delete r;
+  WbCountRequest(-1);
 }
 
 }  // namespace webapi

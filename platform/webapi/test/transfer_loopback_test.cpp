@@ -7,6 +7,7 @@
 #include <string>
 
 #include "transfer_fixture.h"
+#include "webapi/wbapi.h"
 #include "zurtest/test_ca.h"
 
 namespace {
@@ -324,11 +325,13 @@ std::atomic<int> g_loopbackHookCalls{0};
 TEST_F(TransferTest, HeaderHookRunsForTheOlderFamilyOnly) {
   ASSERT_TRUE(fake.Start(false));
   ASSERT_TRUE(fake.SetRoutes(R"([{"path": "/x", "body": "ok", "set_cookies": ["A=1"]}])"));
+  g_loopbackHookCalls = 0;  // counted afresh on a repeated run
   loWeibo_set_header_hook([](loWeibo_request*, const char* header, uint32_t len) {
     if (std::string(header, len).find("Set-Cookie: A=1") != std::string::npos) ++g_loopbackHookCalls;
   });
   loWeibo_request* r = loWeibo_request_new();
-  ASSERT_EQ(0, loWeibo_request_setopt(r, kWbOptApi, 5, nullptr));
+  const TRestApiParam45 block{};
+  ASSERT_EQ(0, loWeibo_request_setopt(r, kWbOptApi, 45, &block));
   ASSERT_EQ(0, Start(fake.BaseUrl() + "/x", "", kWbMethodGet, 1, nullptr, 0, nullptr, r, 0, 1));
   ASSERT_EQ(0, Start(fake.BaseUrl() + "/x", "", kWbMethodGet, 2, nullptr, 0, nullptr, nullptr, 0, 1));
   loWeibo_set_header_hook(nullptr);

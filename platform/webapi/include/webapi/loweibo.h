@@ -25,11 +25,18 @@ inline constexpr int kWbMethodGet = 0;
 inline constexpr int kWbMethodPost = 1;
 
 // Options of loWeibo_request_setopt.
-inline constexpr int kWbOptApi = 2;           // (int id, const void* block) older XML family, id 1..99
-inline constexpr int kWbOptUserData = 3;      // (void*) taken, unused
-inline constexpr int kWbOptStartMode = 5;     // (int) taken, unused
+// (int id, const void* block) older XML family (webapi/wbapi.h): ids 1..99
+// with a path only (-1 for id 1 and ids without one); the request keeps its
+// own copy of loWeibo_api_block_size(id) bytes of the block, whose header
+// gets the id and option 5's value. A null block keeps the id alone.
+inline constexpr int kWbOptApi = 2;
+inline constexpr int kWbOptUserData = 3;      // (void*) kept: the older family's user data
+inline constexpr int kWbOptStartMode = 5;     // (int) kept: written into the block copy's header
 inline constexpr int kWbOptCookieMode = 6;    // (int) 123: send the "Cookie" text of option 14; 2: none
-inline constexpr int kWbOptToken = 9;         // (const char*) account token, up to 256 characters; checked, not sent
+// (const char*) account token, up to 256 characters: kept and sent as the
+// header "X-Account-Token" of the older family's requests to the base URL's
+// server (never in a query); other requests send it themselves.
+inline constexpr int kWbOptToken = 9;
 inline constexpr int kWbOptCookieText = 14;   // (const t_wbCookie* table, int count, const char* path)
 inline constexpr int kWbOptBaseUrl = 16;      // (const char*) base URL, at most 64 characters
 // Options of our own (17 and up).
@@ -38,6 +45,19 @@ inline constexpr int kWbOptCaFile = 18;       // (const char*) PEM CA file for H
 inline constexpr int kWbOptContentType = 19;  // (const char*) body type; default form-urlencoded
 inline constexpr int kWbOptHeader = 20;       // (const char*) one extra "Name: value" header line
 inline constexpr int kWbOptTimeoutMs = 21;    // (int) whole-transfer limit; default 30000
+// (const char* fieldName, const char* path): with a multipart POST (formUpload
+// of loWeibo_request_startex) the file is sent as a file part of that field,
+// after the form's fields, with the path's base name as the part's file name.
+// The start opens the file and refuses the request (-1, no callback) when the
+// path is not a regular file (a link, device, pipe or folder; the path is not
+// followed) or the file is larger than kWbOptUploadMax, or when the start is
+// not a multipart POST. A null or empty path removes the upload. -1 for a
+// field name that is empty, longer than 128 characters or holds a quote or a
+// control character.
+inline constexpr int kWbOptUploadFile = 23;
+// (int) the largest upload file in bytes (> 0); default kWbUploadMaxDefault.
+inline constexpr int kWbOptUploadMax = 24;
+inline constexpr int64_t kWbUploadMaxDefault = 20 * 1024 * 1024;
 
 inline constexpr int kWbHttpGet = 0;
 inline constexpr int kWbHttpPost = 1;
@@ -103,9 +123,11 @@ void loWeibo_stop_transfer_threads();
 loWeibo_request* loWeibo_request_new();
 // Sets one option (the values as the option list above gives them). 0, or
 // -1 for a null request, an unknown option or a value that is refused (a
-// base URL over 64 characters, API id outside 1..99).
+// base URL over 64 characters, an API id the client has no path for).
 int loWeibo_request_setopt(loWeibo_request* request, int option, ...);
-// Frees the request (its parameter block copy and option lists); -1 for null.
+// Frees the request (its parameter block copy, option lists and an open
+// upload file); -1 for null. Safe from inside the older family's status
+// callback: the client does not touch the request after calling it.
 int loWeibo_request_destroy(loWeibo_request* request);
 // The host of the request's URL while its callback runs ("" before a start).
 const char* loWeibo_request_host(const loWeibo_request* request);
