@@ -8,6 +8,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "rest_org_task.h"
+#include "rest_xmlapi.h"
 #include "structbase.pb.h"
 
 const TMtMsgRoute<CMtRestMsgOtherHandler> kRestOtherRoutes[] = {
@@ -23,16 +24,24 @@ bool CMtRestTableHandler::Init() {
   for (const TRestRequestRow& row : RestRequestRows()) {
     if (row.owner == m_emRows) (void)RegMsgHandler(row.event, &CMtRestTableHandler::OnTableRequest);
   }
+  for (const TRestApiRequestRow& row : RestApiRequestRows()) {
+    if (row.owner == m_emRows) (void)RegMsgHandler(row.event, &CMtRestTableHandler::OnTableRequest);
+  }
   return SubscribeMsgMap() == 1;
 }
 
 void CMtRestTableHandler::Exit() { ExitRoutes(); }
 
 uint32_t CMtRestTableHandler::OnTableRequest(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const TRestRequestRow* row = RestFindRequestRow(msg->GetMsgId());
-  if (row == nullptr) return 0;
-  (void)RestStartRowRequest(*row, *msg);
-  return 1;
+  if (const TRestRequestRow* row = RestFindRequestRow(msg->GetMsgId())) {
+    (void)RestStartRowRequest(*row, *msg);
+    return 1;
+  }
+  if (const TRestApiRequestRow* row = RestFindApiRequestRow(msg->GetMsgId())) {
+    (void)(row->start != nullptr ? row->start(*row, *msg) : RestStartApiRequest(*row, *msg));
+    return 1;
+  }
+  return 0;
 }
 
 bool CMtRestMsgOtherHandler::Init() {
@@ -58,6 +67,16 @@ uint32_t CMtRestMsgOtherHandler::OnSetPortraitPath(CMtMsg* msg, uint32_t /*srcId
 
 // ---- manager ----------------------------------------------------------------------
 
+namespace {
+
+// The older XML family's answers carry the platform's cookies too: the
+// client hands their header block here before the body callback.
+void RestApiHeaderHook(loWeibo_request* request, const char* header, uint32_t headerLen) {
+  RestStoreCookies(header, headerLen, request != nullptr ? loWeibo_request_host(request) : nullptr);
+}
+
+}  // namespace
+
 CMtRestMsgHandlerMgr::CMtRestMsgHandlerMgr(CInstance* owner)
     : m_pcLogin(std::make_unique<CMtRestMsgLoginHandler>(owner)),
       m_pcConference(std::make_unique<CMtRestMsgConferenceHandler>(owner)),
@@ -72,7 +91,8 @@ bool CMtRestMsgHandlerMgr::Init() {
   ok = m_pcConference->Init() && ok;
   ok = m_pcMeeting->Init() && ok;
   ok = m_pcOther->Init() && ok;
-  RestOrgTaskStart();  // the organization downloads are parsed on their own task
+  loWeibo_set_header_hook(&RestApiHeaderHook);
+  InitRestApiModule();  // last: the family's static blocks, then the task "MicroblogDataProc"
   return ok;
 }
 

@@ -9,6 +9,7 @@
 // bodies answer with PostToDispatch, without route (every subscriber of the
 // name gets the answer). The status callback releases the request at status 4.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,6 +30,9 @@ const TRestApiCallBack* GetRestApiCallBack(uint32_t apiId);
 // Clears the id's whole block and copies its callbacks (id 1: cleared only);
 // false, block untouched, for an id without an initialiser.
 bool InitRestApiParam(uint32_t apiId, void* block);
+// The size of the id's block type (what its initialiser clears); 0 for an
+// id without an initialiser.
+size_t RestApiParamSize(uint32_t apiId);
 
 // The static blocks of the account and organization ids, filled and started
 // in place by the request side.
@@ -64,6 +68,12 @@ void InitRestApiModule();
 void RestApiStatusRequest(int status, long value, void* userData, loWeibo_request* request);
 void RestApiStatusHolder(int status, long value, void* userData, loWeibo_request* request);
 void RestApiStatusPortrait(int status, long value, void* userData, loWeibo_request* request);
+
+// The user data of the "holder" status kind (ids 42 and 67): made with new,
+// deleted by the status callback after it destroyed the request.
+struct TRestApiRequestHolder {
+  loWeibo_request* pRequest;
+};
 
 // The user data of a portrait download (id 53).
 struct TRestPortraitQuery {
