@@ -217,7 +217,9 @@ TEST_P(XmlRoadMeeting, RequestAndItsAnswers) {
     for (const Expectation& a : answers) {
       // No route: the answers go to every subscriber.
       EXPECT_TRUE(a.Msg().GetReqPath().empty()) << a.Msg().GetMsgId();
-      if (a.Msg().GetMsgId().ends_with("_Rsp")) EXPECT_EQ(roadtest::RoadErrorId(a), 1000u) << a.Msg().GetMsgId();
+      if (a.Msg().GetMsgId().ends_with("_Rsp")) {
+        EXPECT_EQ(roadtest::RoadErrorId(a), 1000u) << a.Msg().GetMsgId();
+      }
     }
     const std::vector<webapitest::FakeRequest> seen = roadtest::RoadRequestsAt(Fake().Requests(), row.path);
     ASSERT_EQ(seen.size(), 1u);

@@ -209,7 +209,9 @@ TEST_F(XmlApiFrameTest, ShortMeetingListPages) {
       EXPECT_EQ(count, c.counts[i]) << posted[i].name;
       EXPECT_EQ(static_cast<uint32_t>(items), count) << posted[i].name;
     }
-    if (!posted.empty()) EXPECT_EQ(posted.back().BodyCount(), 0u);
+    if (!posted.empty()) {
+      EXPECT_EQ(posted.back().BodyCount(), 0u);
+    }
   }
 }
 

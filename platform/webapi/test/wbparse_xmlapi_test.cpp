@@ -54,7 +54,9 @@ TEST(WbParseXmlApi, ErrorRecordFields) {
     EXPECT_EQ(std::string(p.record->achRequest), c.request);
     EXPECT_EQ(std::string(p.record->achError), c.error);
     EXPECT_EQ(std::string(p.record->achCode), c.code);
-    if (std::string_view(c.name) != "widths") EXPECT_EQ(p.record->dwCode, c.dwCode);
+    if (std::string_view(c.name) != "widths") {
+      EXPECT_EQ(p.record->dwCode, c.dwCode);
+    }
     for (uint32_t v : p.record->adwParam) EXPECT_EQ(v, 0u);
   }
 }
