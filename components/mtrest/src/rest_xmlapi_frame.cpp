@@ -152,13 +152,24 @@ class CXmlFrameContent {
   void SetFlag(R& record, void (R::*set)(bool), const char* name) const {
     if (Text(name) != nullptr) (record.*set)(Num(name) != 0);
   }
+  // The room list of the meeting types, in document order; each room's id
+  // read from the field of the element the type names it by.
+  void Rooms(mt::TMTConfInfoRooms& out, char (t_wbParse_m_notify_room::*idField)[32]) const {
+    for (const t_wbParse_m_notify_room& in : notify_.content.rooms) {
+      mt::TMTRoomInfo& room = *out.add_roominfo();
+      room.set_id(XmlFrameNumber(in.*idField));
+      room.set_name(in.name);
+      room.set_regionname(in.regionName);
+    }
+    out.set_roomcount(static_cast<uint32_t>(out.roominfo_size()));
+  }
 
  private:
   const t_wbParse_m_notify& notify_;
 };
 
-// The room lists ("rooms") are nested elements that the flat content record
-// does not carry, so `room` stays unset in every content record.
+// The room list is always set for the types that carry one ("rooms"), with
+// roomcount 0 when the content names no room.
 void XmlFrameCreateMeeting(const CXmlFrameContent& c, mt::TMTContentCreateMeeting& r) {
   using R = mt::TMTContentCreateMeeting;
   r.set_id(c.Num("meetingId"));
@@ -170,6 +181,7 @@ void XmlFrameCreateMeeting(const CXmlFrameContent& c, mt::TMTContentCreateMeetin
   c.SetText(r, &R::set_mobilephone, "mobilePhone");
   c.SetText(r, &R::set_organizer, "organiger");
   c.SetText(r, &R::set_organizerniid, "organigerNiid");
+  c.Rooms(*r.mutable_room(), &t_wbParse_m_notify_room::roomId);
 }
 
 void XmlFrameUpdateMeeting(const CXmlFrameContent& c, mt::TMTContentUpdateMeeting& r) {
@@ -181,6 +193,7 @@ void XmlFrameUpdateMeeting(const CXmlFrameContent& c, mt::TMTContentUpdateMeetin
   c.SetText(r, &R::set_organizerniid, "organigerNiid");
   c.SetText(r, &R::set_brief, "brief");
   c.SetText(r, &R::set_beforesubject, "beforeSubject");
+  c.Rooms(*r.mutable_room(), &t_wbParse_m_notify_room::roomId);
 }
 
 void XmlFrameOutMeeting(const CXmlFrameContent& c, mt::TMTContentOutMeeting& r) {
@@ -223,6 +236,7 @@ void XmlFrameNotStartMeeting(const CXmlFrameContent& c, mt::TMTContentNotStartMe
   c.SetText(r, &R::set_starttime, "startTime");
   c.SetText(r, &R::set_endtime, "endTime");
   c.SetText(r, &R::set_organizerniid, "organigerNiid");
+  c.Rooms(*r.mutable_room(), &t_wbParse_m_notify_room::id);
 }
 
 // The reader keeps "headline" as the text it arrived in.

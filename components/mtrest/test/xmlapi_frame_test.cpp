@@ -12,6 +12,7 @@
 #include "platform_fixture.h"
 #include "rest_xmlapi.h"
 #include "structrest.pb.h"
+#include "webapi/wbparse.h"
 
 namespace {
 
@@ -269,10 +270,10 @@ TEST_F(XmlApiFrameTest, NotifyContentByType) {
       {101, meeting, nullptr, ""},
       {102, meeting, "mt.TMTContentCreateMeeting",
        R"(id: 12 subject: "Weekly" starttime: "09:00" endtime: "10:00" isvideomeeting: true phone: "555"
-          mobilephone: "666" organizer: "Ann" organizerniid: "org-1")"},
+          mobilephone: "666" organizer: "Ann" organizerniid: "org-1" room { roomcount: 0 })"},
       {103, meeting, "mt.TMTContentUpdateMeeting",
        R"(id: 12 subject: "Weekly" starttime: "09:00" endtime: "10:00" organizerniid: "org-1" brief: "agenda"
-          beforesubject: "Old")"},
+          beforesubject: "Old" room { roomcount: 0 })"},
       {104, meeting, "mt.TMTContentOutMeeting", R"(id: 12 subject: "Weekly" organizerniid: "org-1")"},
       {105, {{"regularId", "4"}, {"organigerNiid", "org-1"}, {"brief", "b"}, {"repeatType", "2"}},
        "mt.TMTContentRegularMeeting", R"(regularid: 4 organizerniid: "org-1" brief: "b" repeattype: 2)"},
@@ -282,7 +283,7 @@ TEST_F(XmlApiFrameTest, NotifyContentByType) {
       {108, meeting, "mt.TMTContentOutMeeting", R"(id: 12 subject: "Weekly" organizerniid: "org-1")"},
       {109, meeting, "mt.TMTContentMeetingId", "id: 12"},
       {110, meeting, "mt.TMTContentNotStartMeeting",
-       R"(id: 12 subject: "Weekly" starttime: "09:00" endtime: "10:00" organizerniid: "org-1")"},
+       R"(id: 12 subject: "Weekly" starttime: "09:00" endtime: "10:00" organizerniid: "org-1" room { roomcount: 0 })"},
       {111, {{"headline", "30"}}, "mt.TMTContentDeadlineChanged", R"(deadline: "30")"},
       {112, {{"meetingId", "12"}, {"isParticipated", "1"}, {"participateType", "3"}, {"reasonId", "4"},
              {"isVideoMeeting", "0"}},
@@ -327,6 +328,67 @@ TEST_F(XmlApiFrameTest, NotifyContentByType) {
     ASSERT_NE(content, nullptr);
     std::unique_ptr<google::protobuf::Message> want(content->New());
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.text, want.get())) << c.text;
+    ExpectSameRecord(*want, *content);
+  }
+}
+
+// The room lists of the meeting types, read by the notification reader from
+// the XML a platform sends: 102 and 103 take the room id from "roomId", 110
+// from "id"; each room has both, with different values, so the wrong one
+// shows.
+std::string XmlFrameTestRoomsXml(int32_t type, int rooms) {
+  std::string xml = "<notify><id>31</id><messgaeType>" + std::to_string(type) +
+                    "</messgaeType><content><meetingId>12</meetingId><subject>Weekly</subject>";
+  if (rooms >= 0) {
+    xml += "<rooms>";
+    for (int i = 0; i < rooms; ++i) {
+      const std::string n = std::to_string(i + 1);
+      xml += "<room><roomId>" + n + "0</roomId><id>" + n + "1</id><name>Room " + n + "</name><regionName>Region " +
+             n + "</regionName></room>";
+    }
+    xml += "</rooms>";
+  }
+  return xml + "<organigerNiid>org-1</organigerNiid></content></notify>";
+}
+
+std::string XmlFrameTestRoomsText(int rooms, bool byRoomId) {
+  std::string text = "room { roomcount: " + std::to_string(rooms < 0 ? 0 : rooms);
+  for (int i = 0; i < rooms; ++i) {
+    const std::string n = std::to_string(i + 1);
+    text += " roominfo { id: " + n + (byRoomId ? "0" : "1") + " name: \"Room " + n + "\" regionname: \"Region " +
+            n + "\" }";
+  }
+  return text + " }";
+}
+
+TEST_F(XmlApiFrameTest, NotifyContentRoomLists) {
+  struct Case {
+    int32_t type;
+    int rooms;  // -1: no "rooms" element
+  };
+  const Case cases[] = {{102, -1}, {102, 0}, {102, 1}, {102, 3}, {103, 0}, {103, 1},
+                        {103, 3},  {110, -1}, {110, 0}, {110, 1}, {110, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", rooms " + std::to_string(c.rooms));
+    Reset();
+    const std::string xml = XmlFrameTestRoomsXml(c.type, c.rooms);
+    t_wbParse_m_notify* notify = nullptr;
+    CParseNotify* parser = wbParseNotify(xml.data(), xml.size(), nullptr, &notify, 0, 0);
+    ASSERT_NE(notify, nullptr);
+    PostNotifyContent(notify, "Ev_MT_RestListNotifysByMax_Rsp");
+    wbFreeNotify(parser);
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, "Ev_MT_RestListNotifysByMax_Rsp");
+    ASSERT_EQ(posted[0].BodyCount(), 3u);
+    const google::protobuf::Message* content = posted[0].msg->GetBody(2);
+    ASSERT_NE(content, nullptr);
+    // The create-meeting record always carries its video flag.
+    const std::string common =
+        std::string(R"(id: 12 subject: "Weekly" organizerniid: "org-1" )") + (c.type == 102 ? "isvideomeeting: false " : "");
+    const std::string text = common + XmlFrameTestRoomsText(c.rooms, c.type != 110);
+    std::unique_ptr<google::protobuf::Message> want(content->New());
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(text, want.get())) << text;
     ExpectSameRecord(*want, *content);
   }
 }

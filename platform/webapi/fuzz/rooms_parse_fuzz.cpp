@@ -122,6 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           RoomsParseFuzzText(item.name);
           RoomsParseFuzzText(item.value);
         }
+        RoomsParseFuzzCount(n.content.roomCount, n.content.rooms);
+        for (const t_wbParse_m_notify_room& room : n.content.rooms) {
+          RoomsParseFuzzText(room.roomId);
+          RoomsParseFuzzText(room.id);
+          RoomsParseFuzzText(room.name);
+          RoomsParseFuzzText(room.regionName);
+        }
       }
     }
     wbFreeNotifys(p);

@@ -87,6 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TypedParseFuzzText(r->content.items[i].name);
         TypedParseFuzzText(r->content.items[i].value);
       }
+      TypedParseFuzzCount(r->content.roomCount, r->content.rooms);
+      for (const t_wbParse_m_notify_room& room : r->content.rooms) {
+        TypedParseFuzzText(room.roomId);
+        TypedParseFuzzText(room.id);
+        TypedParseFuzzText(room.name);
+        TypedParseFuzzText(room.regionName);
+      }
       (void)wbParseNotifyContentText(*r, "meetingId");
     }
     wbFreeNotify(p);

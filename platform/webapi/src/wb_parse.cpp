@@ -191,6 +191,17 @@ CParseNotify* wbParseNotify(const char* body, size_t length, size_t* recordSize,
       WbParseCopy(item.value, text);
     }
     out.content.count = static_cast<uint32_t>(out.content.items.size());
+    // The rooms of the meeting types: every child element of "rooms".
+    if (const TiXmlElement* rooms = content->FirstChildElement("rooms")) {
+      for (const TiXmlElement* e = rooms->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+        t_wbParse_m_notify_room& room = out.content.rooms.emplace_back();
+        WbParseChildCopy(e, "roomId", room.roomId);
+        WbParseChildCopy(e, "id", room.id);
+        WbParseChildCopy(e, "name", room.name);
+        WbParseChildCopy(e, "regionName", room.regionName);
+      }
+    }
+    out.content.roomCount = static_cast<uint32_t>(out.content.rooms.size());
   });
 }
 

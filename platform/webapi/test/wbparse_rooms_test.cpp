@@ -258,7 +258,9 @@ TEST(WbParseRooms, NotifysReadAsOneNotificationEach) {
     items += "<notify>" + RoomsTag("id", std::to_string(100 + i)) + RoomsTag("receiverNiId", "r&amp;" + std::to_string(i)) +
              RoomsTag("messgaeType", std::to_string(102 + i)) + RoomsTag("companyNiId", "c") +
              RoomsTag("createTime", "t") + "<content>" + RoomsTag("meetingId", std::to_string(9 + i)) +
-             RoomsTag("subject", "s &lt;" + std::to_string(i) + "&gt;") + "</content></notify>";
+             RoomsTag("subject", "s &lt;" + std::to_string(i) + "&gt;") + "<rooms>";
+    for (int k = 0; k < i; ++k) items += "<room>" + RoomsTag("roomId", std::to_string(i * 10 + k)) + "</room>";
+    items += "</rooms></content></notify>";
   }
   auto p = RoomsParse(&wbParseNotifys, &wbFreeNotifys, "<notifys>" + items + "<other/></notifys>");
   ASSERT_NE(p->record, nullptr);
@@ -275,6 +277,12 @@ TEST(WbParseRooms, NotifysReadAsOneNotificationEach) {
     ASSERT_EQ(n.content.count, 2u);
     EXPECT_EQ(std::string(wbParseNotifyContentText(n, "meetingId")), std::to_string(9 + i));
     EXPECT_EQ(std::string(wbParseNotifyContentText(n, "subject")), "s <" + std::to_string(i) + ">");
+    // Item i carries i rooms.
+    ASSERT_EQ(n.content.roomCount, static_cast<uint32_t>(i));
+    ASSERT_EQ(n.content.rooms.size(), static_cast<size_t>(i));
+    for (int k = 0; k < i; ++k) {
+      EXPECT_EQ(std::string(n.content.rooms[static_cast<size_t>(k)].roomId), std::to_string(i * 10 + k));
+    }
   }
 }
 

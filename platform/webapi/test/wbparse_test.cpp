@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transfer_fixture.h"
 #include "webapi/loweibo.h"
@@ -237,6 +238,71 @@ TEST(WbParse, NotifyCommonPartAndContent) {
   ASSERT_NE(q->record, nullptr);
   EXPECT_EQ(q->record->content.count, 0u);
   EXPECT_STREQ(q->record->receiverNiId, "");
+}
+
+// The rooms of a notification's content: one item per child element of
+// "rooms" whatever its tag, in order, with the four texts cut to their
+// fields; the flat items stay as they were.
+TEST(WbParse, NotifyContentRooms) {
+  struct Room {
+    std::string roomId, id, name, regionName;
+  };
+  struct Case {
+    const char* row;
+    std::string content;
+    std::vector<Room> rooms;
+    uint32_t flatCount;
+  };
+  const std::vector<Case> cases = {
+      {"no rooms element", "<meetingId>9</meetingId>", {}, 1},
+      {"empty rooms", "<meetingId>9</meetingId><rooms/>", {}, 1},
+      {"one room by roomId",
+       "<rooms><room><roomId>12</roomId><name>East</name><regionName>Hall</regionName></room></rooms>",
+       {{"12", "", "East", "Hall"}},
+       0},
+      {"three rooms, any tag, in order",
+       "<subject>S</subject><rooms><room><id>1</id><name>A</name></room>"
+       "<x><id>2</id><regionName>R2</regionName></x><room/></rooms><meetingId>4</meetingId>",
+       {{"", "1", "A", ""}, {"", "2", "", "R2"}, {"", "", "", ""}},
+       2},
+      {"both id elements kept", "<rooms><room><roomId>5</roomId><id>6</id></room></rooms>", {{"5", "6", "", ""}}, 0},
+      {"texts cut to their fields",
+       "<rooms><room><roomId>" + Repeat('1', 40) + "</roomId><id>" + Repeat('2', 40) + "</id><name>" +
+           Repeat('n', 300) + "</name><regionName>" + Repeat('g', 70) + "</regionName></room></rooms>",
+       {{Repeat('1', 31), Repeat('2', 31), Repeat('n', 265), Repeat('g', 59)}},
+       0},
+      {"nested rooms of a room are not rooms",
+       "<rooms><room><id>1</id><rooms><room><id>2</id></room></rooms></room></rooms>",
+       {{"", "1", "", ""}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    auto p = ParseNotify("<notify><messgaeType>102</messgaeType><content>" + c.content + "</content></notify>");
+    ASSERT_NE(p->record, nullptr);
+    const t_wbParse_m_notify_content& content = p->record->content;
+    EXPECT_EQ(content.count, c.flatCount);
+    EXPECT_EQ(content.items.size(), c.flatCount);
+    ASSERT_EQ(content.roomCount, c.rooms.size());
+    ASSERT_EQ(content.rooms.size(), c.rooms.size());
+    for (size_t i = 0; i < c.rooms.size(); ++i) {
+      EXPECT_EQ(std::string(content.rooms[i].roomId), c.rooms[i].roomId) << i;
+      EXPECT_EQ(std::string(content.rooms[i].id), c.rooms[i].id) << i;
+      EXPECT_EQ(std::string(content.rooms[i].name), c.rooms[i].name) << i;
+      EXPECT_EQ(std::string(content.rooms[i].regionName), c.rooms[i].regionName) << i;
+    }
+  }
+  // Every room of a long list.
+  std::string rooms;
+  for (int i = 0; i < 500; ++i) rooms += "<room><roomId>" + std::to_string(i) + "</roomId></room>";
+  auto p = ParseNotify("<notify><content><rooms>" + rooms + "</rooms></content></notify>");
+  ASSERT_NE(p->record, nullptr);
+  ASSERT_EQ(p->record->content.roomCount, 500u);
+  EXPECT_STREQ(p->record->content.rooms[499].roomId, "499");
+  // A rooms element outside content is not read.
+  auto q = ParseNotify("<notify><rooms><room><id>1</id></room></rooms><content/></notify>");
+  ASSERT_NE(q->record, nullptr);
+  EXPECT_EQ(q->record->content.roomCount, 0u);
 }
 
 // Long lists are read whole: every item in document order, the count the

@@ -143,9 +143,22 @@ struct t_wbParse_m_notify_content_item {
   char name[64];
   char value[1024];
 };
+// One room of the content's "rooms" list. The meeting types name the room id
+// "roomId" or "id"; both are kept as the texts that arrived, for the reader
+// of the type to choose from.
+struct t_wbParse_m_notify_room {
+  char roomId[32];       // "roomId"
+  char id[32];           // "id"
+  char name[266];        // "name"
+  char regionName[60];   // "regionName"
+};
 struct t_wbParse_m_notify_content {
   uint32_t count;
   std::vector<t_wbParse_m_notify_content_item> items;
+  // The rooms: one item per child element of "content"'s "rooms", whatever
+  // its tag, in document order, every one of them.
+  uint32_t roomCount;
+  std::vector<t_wbParse_m_notify_room> rooms;
 };
 // One notification, the root's children.
 struct t_wbParse_m_notify {
