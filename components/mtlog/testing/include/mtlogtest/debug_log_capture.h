@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,7 @@ class DebugLogCapture {
     (void)mtLogInit(logFile.c_str(), 0, "");  // may already run
     for (const LogModule& m : modules) mtLogRegModule(m.module, m.app, 0);
     mtLogEnableAll(1);
+    consolesOff_ = std::make_unique<ConsoleAppendersOff>();  // the records go to the capture only
     log4cplus::Logger::getRoot().addAppender(ref_);
     log4cplus::Logger::getRoot().addAppender(errorsRef_);
     (void)lcdbgon(0);  // DEBUG lines of every module reach the appender
@@ -61,6 +63,7 @@ class DebugLogCapture {
     mtLogEnableAll(0);
     log4cplus::Logger::getRoot().removeAppender(ref_);
     log4cplus::Logger::getRoot().removeAppender(errorsRef_);
+    consolesOff_.reset();
     mtLogStop();
   }
   // Every record captured so far.
@@ -73,6 +76,7 @@ class DebugLogCapture {
   log4cplus::SharedAppenderPtr ref_;
   LogCapture* errors_;  // owned through errorsRef_
   log4cplus::SharedAppenderPtr errorsRef_;
+  std::unique_ptr<ConsoleAppendersOff> consolesOff_;
   std::function<void()> drain_;
   bool stopped_ = false;
 };

@@ -3,7 +3,9 @@
 // capture is attached ("<module> <text>\n" a record), all of them or those of
 // one module as they come. With a log file, the capture also starts the log
 // client into it and stops it at the end; without, the log runs as the
-// program started it.
+// program started it. While attached, the console appenders are taken off
+// the root logger: the ERROR records a test provokes go to the capture, where
+// the test expects them, not to the console, where they would read as faults.
 //
 //   mtlogtest::ErrorLogCapture errors;                 // the log already runs
 //   ... a call that fails ...
@@ -12,6 +14,7 @@
 
 #include <log4cplus/logger.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +42,7 @@ class ErrorLogCapture {
   void Stop() {
     if (!capture_) return;
     log4cplus::Logger::getRoot().removeAppender(ref_);
+    consolesOff_.reset();
     if (ownsLog_) mtLogStop();
     capture_ = nullptr;
   }
@@ -61,12 +65,14 @@ class ErrorLogCapture {
   void Attach() {
     capture_ = new LogCapture(log4cplus::ERROR_LOG_LEVEL);
     ref_ = log4cplus::SharedAppenderPtr(capture_);
+    consolesOff_ = std::make_unique<ConsoleAppendersOff>();
     log4cplus::Logger::getRoot().addAppender(ref_);
   }
 
   bool ownsLog_ = false;
   LogCapture* capture_ = nullptr;  // owned through ref_
   log4cplus::SharedAppenderPtr ref_;
+  std::unique_ptr<ConsoleAppendersOff> consolesOff_;  // while attached
   size_t seen_ = 0;
 };
 

@@ -10,6 +10,8 @@
 //   for (const std::string& record : mtlogtest::Records(capture->Text())) ...
 
 #include <log4cplus/appender.h>
+#include <log4cplus/consoleappender.h>
+#include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 #include <log4cplus/spi/loggingevent.h>
 
@@ -74,6 +76,33 @@ class LogCapture : public log4cplus::Appender {
   std::mutex mu_;
   std::condition_variable appended_;
   std::string text_;
+};
+
+// Takes the console appenders off the root logger while a capture holds
+// the records a test provokes (an expected ERROR line on the console would
+// read as a fault); Restore puts them back.
+class ConsoleAppendersOff {
+ public:
+  ConsoleAppendersOff() {
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    for (log4cplus::SharedAppenderPtr& appender : root.getAllAppenders()) {
+      if (dynamic_cast<log4cplus::ConsoleAppender*>(appender.get()) == nullptr) continue;
+      consoles_.push_back(appender);
+      root.removeAppender(appender);
+    }
+  }
+  ~ConsoleAppendersOff() { Restore(); }
+  ConsoleAppendersOff(const ConsoleAppendersOff&) = delete;
+  ConsoleAppendersOff& operator=(const ConsoleAppendersOff&) = delete;
+
+  void Restore() {
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    for (log4cplus::SharedAppenderPtr& console : consoles_) root.addAppender(console);
+    consoles_.clear();
+  }
+
+ private:
+  std::vector<log4cplus::SharedAppenderPtr> consoles_;
 };
 
 }  // namespace mtlogtest
