@@ -4,96 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <strings.h>
-#include <vector>
 
 #include "webapi/wbparse.h"
-#include "zur/xml_text.h"
-
-namespace {
-
-// The body as a document; false when it is not XML.
-bool WbParseDocument(TiXmlDocument& doc, const char* body, size_t length) {
-  if (body == nullptr) return false;
-  if (!ZurXmlParsePadded(doc, std::string_view(body, length), TIXML_ENCODING_UTF8)) return false;
-  return doc.RootElement() != nullptr;
-}
-
-const char* WbParseChildText(const TiXmlElement* parent, const char* name) {
-  if (parent == nullptr) return nullptr;
-  const TiXmlElement* child = parent->FirstChildElement(name);
-  return child == nullptr ? nullptr : child->GetText();
-}
-
-// Copies text into a field of width bytes: at most width - 1 bytes, never
-// ending inside a UTF-8 character, terminated. Missing text: "".
-template <size_t N>
-void WbParseCopy(char (&field)[N], const char* text) {
-  static_assert(N > 0);
-  size_t n = text == nullptr ? 0 : strnlen(text, N - 1);
-  if (text != nullptr && text[n] != '\0') {
-    // Cut: step back over the continuation bytes of a character cut short.
-    size_t start = n;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    n = start;
-  }
-  if (n > 0) std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
-void WbParseChildCopy(const TiXmlElement* parent, const char* name, auto& field) {
-  WbParseCopy(field, WbParseChildText(parent, name));
-}
-
-// A decimal number read as 64 bits, kept in its low 32 bits.
-int32_t WbParseInt(const char* text) {
-  if (text == nullptr) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(std::strtoll(text, nullptr, 10))));
-}
-
-int32_t WbParseChildInt(const TiXmlElement* parent, const char* name) {
-  return WbParseInt(WbParseChildText(parent, name));
-}
-
-// 1 when the child's text is "true" in any letter case.
-uint32_t WbParseChildTrue(const TiXmlElement* parent, const char* name) {
-  const char* text = WbParseChildText(parent, name);
-  return text != nullptr && strcasecmp(text, "true") == 0 ? 1u : 0u;
-}
-
-// Appends to items one zero-filled item per child named itemTag of the
-// root's child listTag (of the root itself when listTag is null), filled by
-// read(element, item); the count of items.
-template <class Item, class Read>
-uint32_t WbParseList(const TiXmlElement* root, const char* listTag, const char* itemTag, std::vector<Item>& items,
-                     Read read) {
-  const TiXmlElement* list = listTag == nullptr ? root : root->FirstChildElement(listTag);
-  if (list != nullptr) {
-    for (const TiXmlElement* e = list->FirstChildElement(itemTag); e != nullptr; e = e->NextSiblingElement(itemTag)) {
-      read(*e, items.emplace_back());
-    }
-  }
-  return static_cast<uint32_t>(items.size());
-}
-
-// The common steps of every parser: a new parser object, and the record
-// filled by fill(root, record) when the body is XML.
-template <class T, class Fill>
-CParseGenericSingleT<T>* WbParseRun(const char* body, size_t length, size_t* recordSize, T** record, Fill fill) {
-  if (recordSize != nullptr) *recordSize = 0;
-  if (record != nullptr) *record = nullptr;
-  auto* parser = new CParseGenericSingleT<T>;
-  TiXmlDocument doc;
-  if (!WbParseDocument(doc, body, length)) return parser;
-  T* out = parser->MakeRecord();
-  fill(*doc.RootElement(), *out);
-  if (recordSize != nullptr) *recordSize = sizeof(T);
-  if (record != nullptr) *record = out;
-  return parser;
-}
-
-}  // namespace
+#include "wb_parse_common.h"
 
 uint32_t wbParseDeviceMask(const char* text) {
   uint32_t mask = 0;
@@ -110,11 +23,12 @@ uint32_t wbParseDeviceMask(const char* text) {
 
 CParseAppNotifys* wbParseAppNotifys(const char* body, size_t length, size_t* recordSize,
                                     t_wbParse_app_notifys** record, long, long) {
-  return WbParseRun(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_app_notifys& out) {
-    out.count = WbParseList(&root, nullptr, "notify", out.notifys, [](const TiXmlElement& e, t_wbParse_app_notify& n) {
-      n.amount = WbParseChildInt(&e, "amount");
-      WbParseChildCopy(&e, "messageType", n.messageType);
-    });
+  return wbparse::Run(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_app_notifys& out) {
+    out.count =
+        wbparse::ListIn(root, nullptr, "notify", out.notifys, [](const TiXmlElement& e, t_wbParse_app_notify& n) {
+          n.amount = wbparse::ChildInt(&e, "amount");
+          wbparse::ChildCopy(&e, "messageType", n.messageType);
+        });
   });
 }
 
@@ -122,17 +36,17 @@ void wbFreeAppNotifys(CParseAppNotifys* parser) { delete parser; }
 
 CParseRoomList* wbParseRoomList(const char* body, size_t length, size_t* recordSize, t_wbParse_m_room_list** record,
                                 long, long) {
-  return WbParseRun(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_m_room_list& out) {
-    out.total = WbParseChildInt(&root, "total");
-    out.count = WbParseList(&root, "rooms", "room", out.rooms, [](const TiXmlElement& e, t_wbParse_m_room& room) {
-      room.id = WbParseChildInt(&e, "id");
-      WbParseChildCopy(&e, "name", room.name);
-      WbParseChildCopy(&e, "regionName", room.regionName);
-      WbParseChildCopy(&e, "startTime", room.startTime);
-      WbParseChildCopy(&e, "endTime", room.endTime);
-      room.peopleAdmit = WbParseChildInt(&e, "peopleAdmit");
-      room.deviceMask = wbParseDeviceMask(WbParseChildText(&e, "deviceIds"));
-      room.regionId = WbParseChildInt(&e, "regionId");
+  return wbparse::Run(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_m_room_list& out) {
+    out.total = wbparse::ChildInt(&root, "total");
+    out.count = wbparse::ListIn(root, "rooms", "room", out.rooms, [](const TiXmlElement& e, t_wbParse_m_room& room) {
+      room.id = wbparse::ChildInt(&e, "id");
+      wbparse::ChildCopy(&e, "name", room.name);
+      wbparse::ChildCopy(&e, "regionName", room.regionName);
+      wbparse::ChildCopy(&e, "startTime", room.startTime);
+      wbparse::ChildCopy(&e, "endTime", room.endTime);
+      room.peopleAdmit = wbparse::ChildInt(&e, "peopleAdmit");
+      room.deviceMask = wbParseDeviceMask(wbparse::ChildText(&e, "deviceIds"));
+      room.regionId = wbparse::ChildInt(&e, "regionId");
     });
   });
 }
@@ -141,12 +55,12 @@ void wbFreeRoomList(CParseRoomList* parser) { delete parser; }
 
 CParseRegions* wbParseRegions(const char* body, size_t length, size_t* recordSize, t_wbParse_m_regions** record,
                               long, long) {
-  return WbParseRun(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_m_regions& out) {
-    WbParseChildCopy(&root, "companyNiid", out.companyNiid);
+  return wbparse::Run(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_m_regions& out) {
+    wbparse::ChildCopy(&root, "companyNiid", out.companyNiid);
     out.count =
-        WbParseList(&root, "regions", "region", out.regions, [](const TiXmlElement& e, t_wbParse_m_region& region) {
-          region.id = WbParseChildInt(&e, "id");
-          WbParseChildCopy(&e, "name", region.name);
+        wbparse::ListIn(root, "regions", "region", out.regions, [](const TiXmlElement& e, t_wbParse_m_region& region) {
+          region.id = wbparse::ChildInt(&e, "id");
+          wbparse::ChildCopy(&e, "name", region.name);
         });
   });
 }
@@ -155,31 +69,31 @@ void wbFreeRegions(CParseRegions* parser) { delete parser; }
 
 CParseRoomLockResultItems* wbParseRoomLockResultItems(const char* body, size_t length, size_t* recordSize,
                                                       t_wbParse_m_room_lock_result_items** record, long, long) {
-  return WbParseRun(body, length, recordSize, record,
-                    [](const TiXmlElement& root, t_wbParse_m_room_lock_result_items& out) {
-                      out.success = WbParseChildTrue(&root, "success");
-                      WbParseChildCopy(&root, "meetingFormKey", out.meetingFormKey);
-                      WbParseChildCopy(&root, "startTime", out.startTime);
-                      WbParseChildCopy(&root, "endTime", out.endTime);
-                      out.count = WbParseList(&root, "lockdetail", "roomLockResultRow", out.items,
-                                              [](const TiXmlElement& e, t_wbParse_m_room_lock_result_item& item) {
-                                                item.roomId = WbParseChildInt(&e, "roomId");
-                                                WbParseChildCopy(&e, "roomName", item.roomName);
-                                                item.lock = static_cast<int32_t>(WbParseChildTrue(&e, "lock"));
-                                              });
-                    });
+  return wbparse::Run(body, length, recordSize, record,
+                      [](const TiXmlElement& root, t_wbParse_m_room_lock_result_items& out) {
+                        out.success = wbparse::ChildTrue(&root, "success");
+                        wbparse::ChildCopy(&root, "meetingFormKey", out.meetingFormKey);
+                        wbparse::ChildCopy(&root, "startTime", out.startTime);
+                        wbparse::ChildCopy(&root, "endTime", out.endTime);
+                        out.count = wbparse::ListIn(root, "lockdetail", "roomLockResultRow", out.items,
+                                                    [](const TiXmlElement& e, t_wbParse_m_room_lock_result_item& item) {
+                                                      item.roomId = wbparse::ChildInt(&e, "roomId");
+                                                      wbparse::ChildCopy(&e, "roomName", item.roomName);
+                                                      item.lock = static_cast<int32_t>(wbparse::ChildTrue(&e, "lock"));
+                                                    });
+                      });
 }
 
 void wbFreeRoomLockResultItems(CParseRoomLockResultItems* parser) { delete parser; }
 
 CParseNotify* wbParseNotify(const char* body, size_t length, size_t* recordSize, t_wbParse_m_notify** record, long,
                             long) {
-  return WbParseRun(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_m_notify& out) {
-    out.id = WbParseChildInt(&root, "id");
-    WbParseChildCopy(&root, "receiverNiId", out.receiverNiId);
-    out.messgaeType = WbParseChildInt(&root, "messgaeType");
-    WbParseChildCopy(&root, "companyNiId", out.companyNiId);
-    WbParseChildCopy(&root, "createTime", out.createTime);
+  return wbparse::Run(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_m_notify& out) {
+    out.id = wbparse::ChildInt(&root, "id");
+    wbparse::ChildCopy(&root, "receiverNiId", out.receiverNiId);
+    out.messgaeType = wbparse::ChildInt(&root, "messgaeType");
+    wbparse::ChildCopy(&root, "companyNiId", out.companyNiId);
+    wbparse::ChildCopy(&root, "createTime", out.createTime);
     const TiXmlElement* content = root.FirstChildElement("content");
     if (content == nullptr) return;
     // Flat name/text items, kept for the older XML family.
@@ -187,21 +101,18 @@ CParseNotify* wbParseNotify(const char* body, size_t length, size_t* recordSize,
       const char* text = e->GetText();
       if (text == nullptr) continue;
       t_wbParse_m_notify_content_item& item = out.content.items.emplace_back();
-      WbParseCopy(item.name, e->Value());
-      WbParseCopy(item.value, text);
+      wbparse::Copy(item.name, e->Value());
+      wbparse::Copy(item.value, text);
     }
     out.content.count = static_cast<uint32_t>(out.content.items.size());
     // The rooms of the meeting types: every child element of "rooms".
-    if (const TiXmlElement* rooms = content->FirstChildElement("rooms")) {
-      for (const TiXmlElement* e = rooms->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
-        t_wbParse_m_notify_room& room = out.content.rooms.emplace_back();
-        WbParseChildCopy(e, "roomId", room.roomId);
-        WbParseChildCopy(e, "id", room.id);
-        WbParseChildCopy(e, "name", room.name);
-        WbParseChildCopy(e, "regionName", room.regionName);
-      }
-    }
-    out.content.roomCount = static_cast<uint32_t>(out.content.rooms.size());
+    out.content.roomCount = wbparse::List(content->FirstChildElement("rooms"), nullptr, out.content.rooms,
+                                          [](const TiXmlElement& e, t_wbParse_m_notify_room& room) {
+                                            wbparse::ChildCopy(&e, "roomId", room.roomId);
+                                            wbparse::ChildCopy(&e, "id", room.id);
+                                            wbparse::ChildCopy(&e, "name", room.name);
+                                            wbparse::ChildCopy(&e, "regionName", room.regionName);
+                                          });
   });
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "webapi/loweibo.h"
-#include "zur/xml_text.h"
+#include "wb_parse_common.h"
 
 namespace {
 
@@ -24,10 +24,8 @@ bool XmlNameIs(const TiXmlElement* e, const char* name) { return std::strcmp(e->
 wbXmlElement* wbXmlParse(const char* text, const char* /*label*/) {
   if (text == nullptr) return nullptr;
   TiXmlDocument doc;
-  if (!ZurXmlParsePadded(doc, text, TIXML_ENCODING_UTF8)) return nullptr;
-  const TiXmlElement* root = doc.RootElement();
-  if (root == nullptr) return nullptr;
-  TiXmlNode* copy = root->Clone();
+  if (!wbparse::Document(doc, text, std::strlen(text))) return nullptr;
+  TiXmlNode* copy = doc.RootElement()->Clone();
   if (copy == nullptr) return nullptr;
   return reinterpret_cast<wbXmlElement*>(copy->ToElement());
 }
