@@ -58,6 +58,8 @@ struct TRestApiParams {
   TRestApiParam72 t72;
 };
 extern TRestApiParams g_tRestApiParams;
+// The id's block in g_tRestApiParams; null for an id without a static block.
+void* RestApiStaticBlock(uint32_t apiId);
 
 // Prepares g_tRestApiParams and starts the task "MicroblogDataProc"; the
 // last step of building the REST handler manager.
@@ -136,6 +138,9 @@ void NOTIFY_ERROR_EX1(int code, const char* answer, int apiType, uint32_t param)
 void PostShortMeetingList(const t_wbParse_m_meeting_list* list, const char* answer);
 // One platform notification under the answer name (types 102..119 only).
 void PostNotifyContent(const t_wbParse_m_notify* notify, const char* answer);
+// The error record of a meeting member's "errorCode" answer: cleared, then
+// the root's "request" and "code" texts cut to their fields.
+void RestApiErrorOfRoot(const wbXmlElement* root, TWbXmlError& error);
 
 // ---- Body callbacks by id ---------------------------------------------------------------------
 

@@ -383,18 +383,6 @@ void XmlAcctMeetingInfo(const t_wbParse_m_meeting_info& m) {
   if (page.participantinfo_size() > 0) post();
 }
 
-// An "errorCode" answer of a meeting member: request and code only.
-void XmlAcctMeetingErrorCode(const wbXmlElement* root, TWbXmlError& error) {
-  std::memset(&error, 0, sizeof error);
-  int n = 0;
-  if (const char* request = wbXmlChildText("request", root, &n)) {
-    std::snprintf(error.achRequest, sizeof error.achRequest, "%s", request);
-  }
-  if (const char* code = wbXmlChildText("code", root, &n)) {
-    std::snprintf(error.achCode, sizeof error.achCode, "%s", code);
-  }
-}
-
 uint32_t XmlAcctMeetingIdOf(void* userData) {
   const void* block = loWeibo_request_get_context(static_cast<const loWeibo_request*>(userData));
   if (block == nullptr) return 0;
@@ -529,9 +517,6 @@ ERestStart XmlAcctStart53(const TRestApiRequestRow& row, CMtMsg& request) {
     delete query;
     NOTIFY_ERROR_EX(static_cast<int>(kRestErrUnreadable), answer, kXmlAcctApiType);
     return ERestStart::kRefused;
-  }
-  if (!RestSettings().strCaFile.empty()) {
-    loWeibo_request_setopt(webRequest, kWbOptCaFile, RestSettings().strCaFile.c_str());
   }
   query->pRequest = webRequest;
   if (loWeibo_request_start_api53(webRequest, &g_tRestApiParams.t53, query) != 0) {
@@ -672,7 +657,7 @@ void RestApiBody76(uint32_t httpCode, const char* body, uint32_t length, void*) 
       MT_LOG_INFO(kRestModule, "[QUOR_MEETING_MEETING_LIST]  Parse_data_XML failed！");
     } else if (std::strcmp(wbXmlName(root.get()), "errorCode") == 0) {
       TWbXmlError error;
-      XmlAcctMeetingErrorCode(root.get(), error);
+      RestApiErrorOfRoot(root.get(), error);
       MT_LOG_INFO(kRestModule, "Get <code> = %s", error.achCode);
       NotifyError(answer, &error, kXmlAcctApiType);
     } else {
@@ -708,7 +693,7 @@ void RestApiBody77(uint32_t httpCode, const char* body, uint32_t length, void* u
       MT_LOG_INFO(kRestModule, "[QUOR_MEETING_MEETING_INFO]  Parse_data_XML failed！");
     } else if (std::strcmp(wbXmlName(root.get()), "errorCode") == 0) {
       TWbXmlError error;
-      XmlAcctMeetingErrorCode(root.get(), error);
+      RestApiErrorOfRoot(root.get(), error);
       int n = 0;
       if (const char* id = wbXmlChildText("meetingId", root.get(), &n)) {
         error.adwParam[0] = static_cast<uint32_t>(std::strtoul(id, nullptr, 10));

@@ -1,6 +1,7 @@
 // What every body callback of the older XML family shares: the error
 // answers, the expiry notices, meeting lists and notifications.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "rest_platform_error.h"
+#include "rest_platform_meeting.h"
 #include "rest_xmlapi.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -25,13 +27,6 @@ constexpr int kXmlFrameLoginMeeting = 2;
 constexpr int kXmlFrameLoginToken = 3;
 constexpr int kXmlFramePage = 20;             // short rooms and short meetings per page
 
-// A decimal number of a text: blanks, an optional sign, digits up to the
-// first other character (64 bits kept in 32); no digit gives 0.
-uint32_t XmlFrameNumber(const char* text) {
-  if (text == nullptr) return 0;
-  return static_cast<uint32_t>(static_cast<uint64_t>(std::strtoll(text, nullptr, 10)));
-}
-
 // Login flags are shared with the request handlers; swap them under the lock.
 void XmlFrameClearLogin(int index) {
   CRestLockGuard lock;
@@ -45,17 +40,6 @@ void XmlFrameClearSession(int apiType) {
   } else if (apiType == static_cast<int>(kXmlFrameApiMeeting)) {
     XmlFrameClearLogin(kXmlFrameLoginMeeting);
   }
-}
-
-// One message without route (every subscriber of the name gets it).
-void XmlFramePost(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies) {
-  CMtMsg msg;
-  msg.Clear();
-  msg.SetMsgId(name);
-  for (const google::protobuf::Message* body : bodies) {
-    if (body != nullptr) msg.AddBody(*body);
-  }
-  (void)PostToDispatch(msg);
 }
 
 // The shared steps of the three NOTIFY_ERROR_ functions: the record, the
@@ -76,7 +60,7 @@ void XmlFrameNotify(const char* tag, int code, const char* answer, int apiType, 
     posted = ev::Ev_MT_RestUserSessionExpired_Ntf;
     XmlFrameClearSession(apiType);
   }
-  if (!posted.empty()) XmlFramePost(posted, {&info});
+  if (!posted.empty()) RestPostAnswer(posted, nullptr, 0, {&info});
   MT_LOG_INFO(kRestModule, "[%s] strEvent:%s, error: %d ", tag, answer == nullptr ? "" : answer, code);
 }
 
@@ -120,12 +104,12 @@ void XmlFramePages(const char* name, const std::vector<Item>& items, Fill fill) 
     fill(item, *page.add_items());
     if (page.items_size() == kXmlFramePage) {
       page.set_count(kXmlFramePage);
-      XmlFramePost(name, {&page});
+      RestPostAnswer(name, nullptr, 0, {&page});
       page.Clear();
     }
   }
   page.set_count(static_cast<uint32_t>(page.items_size()));
-  XmlFramePost(name, {&page});
+  RestPostAnswer(name, nullptr, 0, {&page});
 }
 
 // ---- Notifications ---------------------------------------------------------------------
@@ -138,7 +122,7 @@ class CXmlFrameContent {
  public:
   explicit CXmlFrameContent(const t_wbParse_m_notify& notify) : notify_(notify) {}
   const char* Text(const char* name) const { return wbParseNotifyContentText(notify_, name); }
-  uint32_t Num(const char* name) const { return XmlFrameNumber(Text(name)); }
+  uint32_t Num(const char* name) const { return RestXmlA(Text(name)); }
   // Sets a text field only when the content carries the element.
   template <class R>
   void SetText(R& record, void (R::*set)(const std::string&), const char* name) const {
@@ -157,7 +141,7 @@ class CXmlFrameContent {
   void Rooms(mt::TMTConfInfoRooms& out, char (t_wbParse_m_notify_room::*idField)[32]) const {
     for (const t_wbParse_m_notify_room& in : notify_.content.rooms) {
       mt::TMTRoomInfo& room = *out.add_roominfo();
-      room.set_id(XmlFrameNumber(in.*idField));
+      room.set_id(RestXmlA(in.*idField));
       room.set_name(in.name);
       room.set_regionname(in.regionName);
     }
@@ -314,7 +298,7 @@ void NotifyError(const char* answer, const TWbXmlError* error, int apiType) {
   }
   // The record's texts are fixed-width; read them within their fields.
   const std::string code(error->achCode, strnlen(error->achCode, sizeof(error->achCode)));
-  const uint32_t errorId = XmlFrameNumber(code.c_str());
+  const uint32_t errorId = RestXmlA(code.c_str());
   mt::TRestErrorInfo info;
   info.set_errorid(errorId);
   info.set_apitype(RestErrorApiType(apiType));
@@ -337,7 +321,7 @@ void NotifyError(const char* answer, const TWbXmlError* error, int apiType) {
       break;
   }
   if (name != answer) info.set_errorinfo(kRestApiErrorText);
-  XmlFramePost(name, {&info});
+  RestPostAnswer(name, nullptr, 0, {&info});
   MT_LOG_INFO(kRestModule, "[NotifyError] strEventId:%s, dwErr: %d", answer, static_cast<int>(errorId));
 }
 
@@ -376,7 +360,7 @@ void PostShortMeetingList(const t_wbParse_m_meeting_list* list, const char* answ
     for (int32_t id : list->meetings.front().rooms) ids.add_items(static_cast<uint32_t>(id));
     ids.set_count(static_cast<uint32_t>(ids.items_size()));
     ZurPrintf(1, 0, "[PostShortMeetingList] first meeting room ids count = %u\n", ids.count());
-    XmlFramePost(row->roomIds, {&ids});
+    RestPostAnswer(row->roomIds, nullptr, 0, {&ids});
   }
   XmlFramePages<mt::TMTShortMeetings>(
       row->meetings, list->meetings, [](const t_wbParse_m_meeting& in, mt::TMTShortMeeting& out) {
@@ -400,7 +384,7 @@ void PostShortMeetingList(const t_wbParse_m_meeting_list* list, const char* answ
                   static_cast<int>(out.feedbackstatus()), in.regularId, ids.count());
         for (int32_t id : in.rooms) ZurPrintf(1, 0, "[PostShortMeetingList]     room id = %d\n", id);
       });
-  XmlFramePost(row->closing, {});
+  RestPostAnswer(row->closing, nullptr, 0, {});
 }
 
 void PostNotifyContent(const t_wbParse_m_notify* notify, const char* answer) {
@@ -428,4 +412,15 @@ void PostNotifyContent(const t_wbParse_m_notify* notify, const char* answer) {
   msg.AddBody(common);
   kXmlFrameContents[type - kXmlFrameFirstType](CXmlFrameContent(*notify), msg);
   (void)PostToDispatch(msg);
+}
+
+void RestApiErrorOfRoot(const wbXmlElement* root, TWbXmlError& error) {
+  std::memset(&error, 0, sizeof error);
+  int n = 0;
+  if (const char* request = wbXmlChildText("request", root, &n)) {
+    std::snprintf(error.achRequest, sizeof error.achRequest, "%s", request);
+  }
+  if (const char* code = wbXmlChildText("code", root, &n)) {
+    std::snprintf(error.achCode, sizeof error.achCode, "%s", code);
+  }
 }

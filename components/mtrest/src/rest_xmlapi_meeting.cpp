@@ -66,16 +66,6 @@ void XmlMtgFail(const TXmlMtgMember& m, int code, void* userData) {
   }
 }
 
-// Copies a child's text into a fixed field, cut to fit and terminated.
-template <size_t N>
-void XmlMtgChildCopy(const wbXmlElement* root, const char* name, char (&field)[N]) {
-  int length = 0;
-  const char* text = wbXmlChildText(name, root, &length);
-  const size_t n = text == nullptr ? 0 : strnlen(text, N - 1);
-  if (n > 0) std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
 // An unsigned 64-bit decimal number after blanks; 0 without a leading digit.
 uint64_t XmlMtgU64(const char* text) {
   if (text == nullptr) return 0;
@@ -85,9 +75,8 @@ uint64_t XmlMtgU64(const char* text) {
 
 // The error answer of an "errorCode" root.
 void XmlMtgErrorRoot(const TXmlMtgMember& m, const wbXmlElement* root) {
-  TWbXmlError error{};
-  XmlMtgChildCopy(root, "request", error.achRequest);
-  XmlMtgChildCopy(root, "code", error.achCode);
+  TWbXmlError error;
+  RestApiErrorOfRoot(root, error);
   if (m.feed) {
     int length = 0;
     const uint64_t meetingId = XmlMtgU64(wbXmlChildText("meetingId", root, &length));

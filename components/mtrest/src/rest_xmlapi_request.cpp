@@ -25,33 +25,6 @@ void XmlReqCopyHost(char (&to)[65], const char* host) {
   to[n] = '\0';
 }
 
-// The static block of an id held in g_tRestApiParams; null for the others.
-void* XmlReqStaticBlock(uint32_t id) {
-  TRestApiParams& p = g_tRestApiParams;
-  switch (id) {
-    case 2: return &p.t2;
-    case 4: return &p.t4;
-    case 41: return &p.t41;
-    case 42: return &p.t42;
-    case 43: return &p.t43;
-    case 44: return &p.t44;
-    case 45: return &p.t45;
-    case 46: return &p.t46;
-    case 47: return &p.t47;
-    case 53: return &p.t53;
-    case 54: return &p.t54;
-    case 55: return &p.t55;
-    case 56: return &p.t56;
-    case 61: return &p.t61;
-    case 66: return &p.t66;
-    case 67: return &p.t67;
-    case 68: return &p.t68;
-    case 71: return &p.t71;
-    case 72: return &p.t72;
-    default: return nullptr;
-  }
-}
-
 // Room for the block of any id on the stack (the portrait block is the largest).
 constexpr size_t kXmlReqBlockMax = sizeof(TRestApiParam53);
 static_assert(sizeof(TRestApiParam41) <= kXmlReqBlockMax && sizeof(TRestApiParam43) <= kXmlReqBlockMax &&
@@ -89,7 +62,7 @@ ERestStart RestStartApiRequest(const TRestApiRequestRow& row, CMtMsg& request) {
   // The static block is prepared afresh too, so that nothing of an earlier
   // request's parameters reaches this one (the client copies it at start).
   alignas(std::max_align_t) unsigned char stackBlock[kXmlReqBlockMax];
-  void* block = XmlReqStaticBlock(row.apiId);
+  void* block = RestApiStaticBlock(row.apiId);
   if (block == nullptr) block = stackBlock;
   const size_t size = RestApiParamSize(row.apiId);
   if (size == 0 || size > kXmlReqBlockMax || !InitRestApiParam(row.apiId, block)) {

@@ -1,5 +1,6 @@
 // The older XML family's callback table, block initialisers and static blocks.
 
+#include <cstddef>
 #include <cstring>
 
 #include "mtlog/mtlog.h"
@@ -129,11 +130,26 @@ constexpr bool (*XmlTableInitOf(uint32_t id))(void*) {
 // Indexed by API id, null where an id has no initialiser.
 bool (*const g_apfnRestApiParamInit[kRestApiIds])(void*) = {XMLTABLE_HUNDRED(XmlTableInitOf)};
 
-// Prepares one static block: cleared, the id's callbacks copied.
-template <class Block>
-void XmlTableStatic(Block& block, uint32_t id) {
-  std::memset(static_cast<void*>(&block), 0, sizeof(Block));
-  block.tCallBack = *GetRestApiCallBack(id);
+// The static blocks of g_tRestApiParams by id: where each lies and its size.
+struct TXmlTableStaticRow {
+  uint32_t id;
+  size_t offset;
+  size_t size;
+};
+#define XMLTABLE_STATIC(id) {id, offsetof(TRestApiParams, t##id), sizeof(TRestApiParam##id)}
+constexpr TXmlTableStaticRow kXmlTableStatics[] = {
+    XMLTABLE_STATIC(2),  XMLTABLE_STATIC(4),  XMLTABLE_STATIC(41), XMLTABLE_STATIC(42), XMLTABLE_STATIC(43),
+    XMLTABLE_STATIC(44), XMLTABLE_STATIC(45), XMLTABLE_STATIC(46), XMLTABLE_STATIC(47), XMLTABLE_STATIC(53),
+    XMLTABLE_STATIC(54), XMLTABLE_STATIC(55), XMLTABLE_STATIC(56), XMLTABLE_STATIC(61), XMLTABLE_STATIC(66),
+    XMLTABLE_STATIC(67), XMLTABLE_STATIC(68), XMLTABLE_STATIC(71), XMLTABLE_STATIC(72),
+};
+#undef XMLTABLE_STATIC
+
+const TXmlTableStaticRow* XmlTableStaticRow(uint32_t apiId) {
+  for (const TXmlTableStaticRow& row : kXmlTableStatics) {
+    if (row.id == apiId) return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -160,27 +176,18 @@ size_t RestApiParamSize(uint32_t apiId) {
   return row == nullptr ? 0 : row->size;
 }
 
+void* RestApiStaticBlock(uint32_t apiId) {
+  const TXmlTableStaticRow* row = XmlTableStaticRow(apiId);
+  return row == nullptr ? nullptr : reinterpret_cast<char*>(&g_tRestApiParams) + row->offset;
+}
+
 void InitRestApiModule() {
-  TRestApiParams& p = g_tRestApiParams;
-  XmlTableStatic(p.t2, 2);
-  XmlTableStatic(p.t4, 4);
-  XmlTableStatic(p.t41, 41);  // the null entry
-  XmlTableStatic(p.t42, 42);
-  XmlTableStatic(p.t43, 43);
-  XmlTableStatic(p.t44, 44);
-  XmlTableStatic(p.t45, 45);
-  XmlTableStatic(p.t46, 46);
-  XmlTableStatic(p.t47, 47);
-  XmlTableStatic(p.t53, 53);
-  XmlTableStatic(p.t54, 54);
-  XmlTableStatic(p.t55, 55);
-  XmlTableStatic(p.t56, 56);
-  XmlTableStatic(p.t61, 61);
-  XmlTableStatic(p.t66, 66);
-  XmlTableStatic(p.t67, 67);
-  XmlTableStatic(p.t68, 68);
-  XmlTableStatic(p.t71, 71);
-  XmlTableStatic(p.t72, 72);
+  // Each static block cleared and given its id's callbacks (41 the null entry).
+  for (const TXmlTableStaticRow& row : kXmlTableStatics) {
+    void* block = RestApiStaticBlock(row.id);
+    std::memset(block, 0, row.size);
+    static_cast<TRestApiParam*>(block)->tCallBack = *GetRestApiCallBack(row.id);
+  }
   RestOrgTaskStart();  // "MicroblogDataProc": the organization downloads are parsed on their own task
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "mtmsg/msgnames.h"
 #include "rest_common.h"
 #include "rest_xmlapi.h"
 #include "webapi/loweibo.h"
@@ -202,7 +203,7 @@ TEST_F(RestCreateRequestTest, GenericStartReachesTheFake) {
     CRestLockGuard guard;
     std::strcpy(g_szRestMeetingHost, hostPort_.c_str());
   }
-  const TRestApiRequestRow row{"Ev_MT_RestGetMeetingList_Req", ERestRequestOwner::kMeeting, 76, 3,
+  const TRestApiRequestRow row{ev::Ev_MT_RestGetMeetingList_Req, ERestRequestOwner::kMeeting, 76, 3,
                                &CreateReqFillMeetingList, nullptr};
   CMtMsg request;
   request.SetMsgId(row.event);

@@ -74,7 +74,7 @@ TEST_F(VconfOpsTest, VconfFrameErrors) {
        "[ApiCallBack_] error code[0]"},
       {"empty 200", ev::Ev_MT_RestGetVConfDetailInfo_Req, 200, "", {ev::Ev_MT_RestGetVConfDetailInfo_Rsp}, 10000,
        "[ApiCallBack_] error code[200]"},
-      {"not _Req", "Ev_MT_RestGetVConfList_Cmd", 500, "", {}, kNoCheck, "[ApiCallBack_] error code[500]"},
+      {"not _Req", ev::Ev_MT_RestGetVConfList_Cmd, 500, "", {}, kNoCheck, "[ApiCallBack_] error code[500]"},
       // Mended: neither JSON nor XML still answers the requester.
       {"not json", ev::Ev_MT_RestGetVConfList_Req, 200, "<html>oops", {ev::Ev_MT_RestGetVConfList_Rsp}, 10000,
        "[ApiCallBack_] error data"},
@@ -87,7 +87,7 @@ TEST_F(VconfOpsTest, VconfFrameErrors) {
        ""},
       {"success text", ev::Ev_MT_RestGetVConfList_Req, 200, R"({"success":"yes"})",
        {ev::Ev_MT_RestGetVConfList_Rsp}, 10000, "success unreadable"},
-      {"unknown name", "Ev_MT_RestGetVConfNothing_Req", 200, R"({"success":true})", {}, kNoCheck, ""},
+      {"unknown name", ev::Ev_MT_RestGetVConfNothing_Req, 200, R"({"success":true})", {}, kNoCheck, ""},
       {"expired session", ev::Ev_MT_RestGetVConfList_Req, 200, R"({"success":false,"error_code":10102})",
        {ev::Ev_MT_RestUserSessionExpired_Ntf, ev::Ev_MT_RestGetVConfList_Rsp}, kNoCheck, ""},
   };
@@ -334,7 +334,7 @@ TEST_F(VconfOpsTest, OpsErrors) {
        true, 0, "[ApiCallBack_Operation ]strEventId[Ev_MT_CreateTerminalFeedback_Rsp] dwCode[0]"},
       {"upload 201 empty", ev::Ev_MT_RestUploadFile_Req, 201, "", {ev::Ev_MT_CreateTerminalFeedback_Rsp}, true, 201,
        "[ApiCallBack_Operation] error code[201]"},
-      {"other 500", "Ev_MT_RestOpsSomething_Req", 500, "", {"Ev_MT_RestOpsSomething_Rsp"}, true, 500,
+      {"other 500", ev::Ev_MT_RestOpsSomething_Req, 500, "", {ev::Ev_MT_RestOpsSomething_Rsp}, true, 500,
        "[ApiCallBack_Operation ]strEventId[Ev_MT_RestOpsSomething_Rsp] dwCode[500]"},
       {"xml error upload", ev::Ev_MT_RestUploadFile_Req, 201,
        "<errorCode><code>20417</code><error>e</error></errorCode>", {ev::Ev_MT_RestUploadFile_Rsp}, true, 20417, ""},
@@ -342,7 +342,7 @@ TEST_F(VconfOpsTest, OpsErrors) {
       {"not json", ev::Ev_MT_CreateTerminalFeedback_Req, 201, "<html>", {ev::Ev_MT_CreateTerminalFeedback_Rsp}, true,
        10000, "[ApiCallBack_Operation] error data"},
       {"empty object", ev::Ev_MT_RestUploadFile_Req, 201, "{}", {}, false, kNoCheck, ""},
-      {"201 other name", "Ev_MT_RestOpsSomething_Req", 201, R"({"success":true})", {}, false, kNoCheck, ""},
+      {"201 other name", ev::Ev_MT_RestOpsSomething_Req, 201, R"({"success":true})", {}, false, kNoCheck, ""},
       {"success text", ev::Ev_MT_RestUploadFile_Req, 201, R"({"success":"yes"})",
        {ev::Ev_MT_CreateTerminalFeedback_Rsp}, true, 10000, "answer unreadable"},
   };

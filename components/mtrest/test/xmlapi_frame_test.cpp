@@ -166,19 +166,19 @@ TEST_F(XmlApiFrameTest, ShortMeetingListPages) {
     std::vector<std::string> names;
     std::vector<uint32_t> counts;  // of every page in order (the room ids' count for the room-id notice)
   };
-  const std::string r = "Ev_MT_RestGetMeetingShortRoom_Ntf", id = "Ev_MT_RestGetMeetingRoomId_Ntf",
-                    m = "Ev_MT_RestGetShortMeeting_Ntf", fin = "Ev_MT_RestGetMeetingList_Fin_Ntf";
+  const std::string r = ev::Ev_MT_RestGetMeetingShortRoom_Ntf, id = ev::Ev_MT_RestGetMeetingRoomId_Ntf,
+                    m = ev::Ev_MT_RestGetShortMeeting_Ntf, fin = ev::Ev_MT_RestGetMeetingList_Fin_Ntf;
   const Case cases[] = {
       {"20 rooms, 41 meetings", ev::Ev_MT_RestGetMeetingList_Rsp, 20, 41, {r, r, id, m, m, m, fin}, {20, 0, 2, 20, 20, 1}},
       {"nothing", ev::Ev_MT_RestGetMeetingList_Rsp, 0, 0, {r, m, fin}, {0, 0}},
       {"rooms without meetings", ev::Ev_MT_RestGetMeetingList_Rsp, 3, 0, {r, m, fin}, {3, 0}},
       {"booking", ev::Ev_MT_RestGetBookingInfo_Rsp, 1, 1,
-       {"Ev_MT_RestGetBookingShortRoom_Ntf", "Ev_MT_RestGetBookingRoomId_Ntf", "Ev_MT_RestGetBookingShortMeeting_Ntf",
-        "Ev_MT_RestGetBookingInfo_Fin_Ntf"},
+       {ev::Ev_MT_RestGetBookingShortRoom_Ntf, ev::Ev_MT_RestGetBookingRoomId_Ntf, ev::Ev_MT_RestGetBookingShortMeeting_Ntf,
+        ev::Ev_MT_RestGetBookingInfo_Fin_Ntf},
        {1, 2, 1}},
       {"person", ev::Ev_MT_RestGetMeetingListOfPerson_Rsp, 0, 1,
-       {"Ev_MT_RestGetPersonShortRoom_Ntf", "Ev_MT_RestGetPersonRoomId_Ntf", "Ev_MT_RestGetPersonShortMeeting_Ntf",
-        "Ev_MT_RestGetMeetingListOfPerson_Fin_Ntf"},
+       {ev::Ev_MT_RestGetPersonShortRoom_Ntf, ev::Ev_MT_RestGetPersonRoomId_Ntf, ev::Ev_MT_RestGetPersonShortMeeting_Ntf,
+        ev::Ev_MT_RestGetMeetingListOfPerson_Fin_Ntf},
        {0, 2, 1}},
       {"not a list answer", ev::Ev_MT_RestUpdatePassword_Rsp, 1, 1, {}, {}},
   };
@@ -308,14 +308,14 @@ TEST_F(XmlApiFrameTest, NotifyContentByType) {
     SCOPED_TRACE(c.type);
     Reset();
     const t_wbParse_m_notify notify = XmlFrameTestNotify(c.type, c.items);
-    PostNotifyContent(&notify, "Ev_MT_RestGetNotifyById_Rsp");
+    PostNotifyContent(&notify, ev::Ev_MT_RestGetNotifyById_Rsp);
     const auto posted = Posted();
     if (c.record == nullptr) {
       EXPECT_TRUE(posted.empty());
       continue;
     }
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].name, "Ev_MT_RestGetNotifyById_Rsp");
+    EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetNotifyById_Rsp);
     ExpectUnrouted(posted[0]);
     ASSERT_EQ(posted[0].BodyCount(), 3u);
     ExpectSameRecord(RecordFromText<mt::TRestErrorInfo>("errorid: 1000"), *posted[0].Error());
@@ -375,11 +375,11 @@ TEST_F(XmlApiFrameTest, NotifyContentRoomLists) {
     t_wbParse_m_notify* notify = nullptr;
     CParseNotify* parser = wbParseNotify(xml.data(), xml.size(), nullptr, &notify, 0, 0);
     ASSERT_NE(notify, nullptr);
-    PostNotifyContent(notify, "Ev_MT_RestListNotifysByMax_Rsp");
+    PostNotifyContent(notify, ev::Ev_MT_RestListNotifysByMax_Rsp);
     wbFreeNotify(parser);
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].name, "Ev_MT_RestListNotifysByMax_Rsp");
+    EXPECT_EQ(posted[0].name, ev::Ev_MT_RestListNotifysByMax_Rsp);
     ASSERT_EQ(posted[0].BodyCount(), 3u);
     const google::protobuf::Message* content = posted[0].msg->GetBody(2);
     ASSERT_NE(content, nullptr);
