@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <fstream>
@@ -46,6 +47,7 @@ constexpr char kKaAgainLine[] = "[OnApsKeepAliveNtf] Nothing has changed, set ap
 constexpr char kKaFailLine[] = "[OnApsKeepAliveNtf] nError=";
 constexpr char kKaGotoLine[] = "[CMtApsLoginBase::GotoLoginAps]... ";
 constexpr char kKaBodyLine[] = "[OnApsKeepAliveNtf] info from APSKeepAliveCallBack:";
+constexpr char kKaLoginReplyLine[] = "[OnApsLoginNormalNtf] nError=";
 
 std::string KaReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -159,9 +161,14 @@ class KeepAliveTest : public ::testing::Test {
   // One period: the keep-alive request, its reply handled.
   void Round() { AdvanceAndAwaitReply(kKaPeriod + kKaLate); }
 
-  // Waits until the fake has seen `count` requests; their road.
+  // Waits until the fake has seen `count` requests; their road. The replies
+  // of its logins are awaited too, so that no answer to this client is still
+  // on its way when the next case starts a fresh one.
   std::string RoadAfter(size_t count) {
     const std::string road = apstest::RequestRoad(aps_.WaitRequests(count));
+    const size_t logins = static_cast<size_t>(std::count(road.begin(), road.end(), 'L'));
+    EXPECT_TRUE(Bus().RunUntil([&] { return Count(kKaLoginReplyLine) >= logins; }, kKaWait))
+        << "a login's reply not handled: " << road;
     Bus().RunUntilIdle();
     return road;
   }

@@ -210,17 +210,30 @@ void CMtRtcConfCtrl::Reset() {
   CMtRtcAdp::GetInstance()->ClearSdp();
 }
 
-bool CMtRtcConfCtrl::SendConfMsg(uint16_t wType, const void* pRecord, uint32_t dwLen) {
+CMtRtcAdp* CMtRtcConfCtrl::ConfSendAdp(uint16_t wType) const {
   CMtRtcAdp* adp = RtcCurAdp();
   // Without a binding, or before a call exists (the play request and the
   // audio-only switch pass without one), there is nobody to send to.
-  if (adp == nullptr || m_pcRtcCall == nullptr || m_pcRtcCall->CallHandle() < 0) return false;
-  return adp->RtcSendConfCtrlMsg(m_pcRtcCall->CallHandle(), wType, pRecord, dwLen) == 0;
+  if (adp == nullptr || m_pcRtcCall == nullptr || m_pcRtcCall->CallHandle() < 0) return nullptr;
+  // The adapter releases the call with our bye; what was still on its way
+  // to the server (a step of the queue, an answer of the bridge) has no
+  // call to go out on until the disconnect arrives.
+  if (m_pcRtcCall->CallState() == emRtcCallHanguping) {
+    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::SendConfMsg] the call is hanging up, %s(%d) not sent",
+                RtcMsgNameOrUnknown(emRtcMsgClassConf, wType), wType);
+    return nullptr;
+  }
+  return adp;
+}
+
+bool CMtRtcConfCtrl::SendConfMsg(uint16_t wType, const void* pRecord, uint32_t dwLen) {
+  CMtRtcAdp* adp = ConfSendAdp(wType);
+  return adp != nullptr && adp->RtcSendConfCtrlMsg(m_pcRtcCall->CallHandle(), wType, pRecord, dwLen) == 0;
 }
 
 bool CMtRtcConfCtrl::SendConfMsgAs(const char* handler, uint16_t wType, const void* pRecord, uint32_t dwLen) {
-  CMtRtcAdp* adp = RtcCurAdp();
-  if (adp == nullptr || m_pcRtcCall == nullptr || m_pcRtcCall->CallHandle() < 0) return false;
+  CMtRtcAdp* adp = ConfSendAdp(wType);
+  if (adp == nullptr) return false;
   if (adp->RtcSendConfCtrlMsg(m_pcRtcCall->CallHandle(), wType, pRecord, dwLen) == 0) return true;
   MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] send %s(%d) failed", handler,
               RtcMsgNameOrUnknown(emRtcMsgClassConf, wType), wType);

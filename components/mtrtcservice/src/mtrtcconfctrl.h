@@ -20,6 +20,7 @@
 #include "rtcadapter/rtcbodies.h"
 #include "structconf.pb.h"
 
+class CMtRtcAdp;
 class CMtRtcCall;
 namespace mt {
 class TConfParticipantsCount;
@@ -76,6 +77,9 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   // Ends all per-call state.
   void Reset();
 
+  // The binding a conference message of the owning call goes out on: null
+  // without one, and while the call hangs up (logged).
+  CMtRtcAdp* ConfSendAdp(uint16_t wType) const;
   // Sends a conference message on the owning call's adapter handle. True
   // when there is a binding and the adapter took it.
   bool SendConfMsg(uint16_t wType, const void* pRecord, uint32_t dwLen);

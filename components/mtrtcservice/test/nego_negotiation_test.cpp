@@ -15,6 +15,7 @@
 #include "mtrtccall.h"
 #include "mtrtccommon.h"
 #include "mtrtcconfctrl.h"
+#include "frame_log.h"
 #include "rtcsvc_env.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -477,6 +478,24 @@ TEST_F(NegoTest, SubscribeOffersReachTheBridgeOneByOne) {
   EXPECT_TRUE(Conf().AddStopQueue().empty());
   auto done = env.Svc().Prepone(ev::Ev_MT_RtcPlay_Ntf);
   done.WithBody(1, Bool(true));
+}
+
+// The adapter releases the call with the bye: a stream list still on its
+// way while the call hangs up asks the server for nothing, and is no fault.
+TEST_F(NegoTest, StreamListWhileHangingUpSubscribesNothing) {
+  Start();
+  SubTransport();
+  rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/hangup.log");
+  env.Svc().Send(ev::Ev_Mtpa_Hangup_Cmd, U32(1));
+  env.Run();
+  ASSERT_EQ(env.Adp().Sends(rtcsvctest::kCall, emRtcCallBye).size(), 1u);
+  StreamList(kNegoStreamListRsp, 1, Audio(1));
+  EXPECT_EQ(Sent(emRtcConfSubscribe), 0u);
+  const std::string text = log.Finish();
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "[CMtRtcConfCtrl::SendConfMsg] the call is hanging up, subscribe(12) not sent"),
+            1u)
+      << text;
+  EXPECT_EQ(log.Errors(), "");
 }
 
 TEST_F(NegoTest, EmptySubscribeOfferCountsAsAnswered) {
