@@ -20,19 +20,6 @@ namespace {
 
 constexpr int kNtfParticipantPage = 10;
 
-// Participant-response rule: 1 took part, 0 (or absent) refused, anything
-// else no feedback.
-mt::EmParticipantResponse NtfParticipantResponse(const wbXmlElement* element, const char* name) {
-  switch (RestXmlNum(element, name)) {
-    case 1:
-      return mt::emResponseParticipant;
-    case 0:
-      return mt::emResponseReject;
-    default:
-      return mt::emResponseNoFeedback;
-  }
-}
-
 // ---- Notification contents --------------------------------------------------------
 
 // The rooms of a content: set whenever the content is there, one entry per
@@ -131,7 +118,7 @@ void NtfDeadlineChanged(const wbXmlElement* c, bool, mt::TMTContentDeadlineChang
 void NtfFeedback(const wbXmlElement* c, bool, mt::TMTContentFeedback& r) {
   r.set_id(static_cast<uint32_t>(RestXmlNum(c, "meetingId")));
   if (auto text = RestTemplateText(c, "niId")) r.set_niid(*text);
-  r.set_isparticipated(NtfParticipantResponse(c, "isParticipated"));
+  r.set_isparticipated(RestParticipantResponse(RestXmlNum(c, "isParticipated")));
   r.set_participatetype(static_cast<uint32_t>(RestXmlNum(c, "participateType")));
   r.set_reasonid(static_cast<uint32_t>(RestXmlNum(c, "reasonId")));
   r.set_isvideomeeting(RestXmlB(c, "isVideoMeeting"));
@@ -277,7 +264,7 @@ void NtfPerson(const wbXmlElement* p, mt::TMTParticipantInfo& r) {
   if (auto text = RestTemplateText(p, "niId")) r.set_niid(*text);
   if (auto text = RestTemplateText(p, "entMail")) r.set_email(*text);
   if (auto text = RestTemplateText(p, "name")) r.set_name(*text);
-  r.set_participantresponse(NtfParticipantResponse(p, "isParticipated"));
+  r.set_participantresponse(RestParticipantResponse(RestXmlNum(p, "isParticipated")));
   r.set_participanttype(static_cast<uint32_t>(RestXmlNum(p, "participateType")));
   if (auto text = RestTemplateText(p, "participateNO")) r.set_participantno(*text);
 }

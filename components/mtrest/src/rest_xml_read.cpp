@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "enum.pb.h"
 #include "structrest.pb.h"
 #include "webapi/loweibo.h"
 
@@ -42,4 +43,15 @@ void RestPostPage(std::string_view answer, const google::protobuf::Message& page
                   uint16_t routeNum) {
   const mt::TRestErrorInfo info = RestSuccessInfo();
   RestPostAnswer(answer, route, routeNum, {&info, &page});
+}
+
+mt::EmParticipantResponse RestParticipantResponse(int32_t value) {
+  switch (value) {
+    case 1:
+      return mt::emResponseParticipant;
+    case 0:
+      return mt::emResponseReject;
+    default:
+      return mt::emResponseNoFeedback;
+  }
 }

@@ -24,9 +24,13 @@
 struct wbXmlElement;
 namespace mt {
 class TRestErrorInfo;
+enum EmParticipantResponse : int;
 }
 
 int32_t RestXmlNum(const wbXmlElement* element, const char* name);
+// A participant's response by its number ("isParticipated"): 1 took part,
+// 0 (or absent) refused, anything else no feedback.
+mt::EmParticipantResponse RestParticipantResponse(int32_t value);
 // Rule N on the element's own text (a list of "int" elements).
 int32_t RestXmlOwnNum(const wbXmlElement* element);
 bool RestXmlText(const wbXmlElement* element, const char* name, std::string& out);

@@ -312,17 +312,6 @@ bool XmlAcctWritePortrait(const char* fileName, const char* body, uint32_t lengt
 
 // ---- The meeting information (77) -----------------------------------------------------------
 
-mt::EmParticipantResponse XmlAcctParticipantResponse(int32_t value) {
-  switch (value) {
-    case 1:
-      return mt::emResponseParticipant;
-    case 0:
-      return mt::emResponseReject;
-    default:
-      return mt::emResponseNoFeedback;
-  }
-}
-
 void XmlAcctMeetingInfo(const t_wbParse_m_meeting_info& m) {
   mt::TMTConfInfoById conf;
   conf.set_id(static_cast<uint32_t>(m.id));
@@ -376,7 +365,7 @@ void XmlAcctMeetingInfo(const t_wbParse_m_meeting_info& m) {
     person->set_email(p.entMail);
     person->set_name(p.name);
     person->set_participantno(p.participateNO);
-    person->set_participantresponse(XmlAcctParticipantResponse(p.isParticipated));
+    person->set_participantresponse(RestParticipantResponse(p.isParticipated));
     person->set_participanttype(static_cast<uint32_t>(p.participateType));
     if (page.participantinfo_size() == kXmlAcctParticipantPage) post();
   }

@@ -13,6 +13,7 @@
 #include "mtmsg/mtmsg.h"
 #include "rest_platform_error.h"
 #include "rest_platform_meeting.h"
+#include "rest_xml_read.h"
 #include "rest_xmlapi.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -230,17 +231,7 @@ void XmlFrameDeadline(const CXmlFrameContent& c, mt::TMTContentDeadlineChanged& 
 
 void XmlFrameFeedbackContent(const CXmlFrameContent& c, mt::TMTContentFeedback& r) {
   r.set_id(c.Num("meetingId"));
-  switch (c.Num("isParticipated")) {
-    case 1:
-      r.set_isparticipated(mt::emResponseParticipant);
-      break;
-    case 0:
-      r.set_isparticipated(mt::emResponseReject);
-      break;
-    default:
-      r.set_isparticipated(mt::emResponseNoFeedback);
-      break;
-  }
+  r.set_isparticipated(RestParticipantResponse(c.Num("isParticipated")));
   r.set_participatetype(c.Num("participateType"));
   r.set_reasonid(c.Num("reasonId"));
   r.set_isvideomeeting(c.Num("isVideoMeeting") != 0);

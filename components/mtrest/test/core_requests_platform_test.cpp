@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -257,18 +255,6 @@ const RowCase kRowCases[] = {
      mt::emAppAPI, 0, -1},
 };
 
-// What the service posts while a test runs. The answers come from the
-// network thread, which may still be leaving the hook when a test has seen
-// its last answer: the hook holds the capture's state (not the fixture),
-// and records and wakes under the state's lock.
-struct PlatformRowsPosts {
-  std::mutex mutex;
-  std::condition_variable added;
-  std::vector<resttest::TRestPosted> posted;
-  size_t started = 0;   // requests handed to the network thread
-  size_t finished = 0;  // of those, callbacks returned
-};
-
 // The ERROR line of the frame for a failed HTTP answer of event.
 std::string HttpErrorLine(uint32_t code, const char* event) {
   return std::string(kRestModule) + " [ApiCallBack_] error code[" + std::to_string(code) + "] strEventId[" + event +
@@ -280,26 +266,7 @@ class PlatformRowsTest : public ::testing::Test {
   void SetUp() override {
     RestInitLock();
     RestForgetSession();
-    RestSetPostHookForTest([posts = posts_](const CMtMsg& msg) {
-      std::string encoded;
-      msg.Encode(encoded);
-      auto copy = std::make_shared<CMtMsg>();
-      EXPECT_TRUE(copy->Decode(encoded.data(), static_cast<uint16_t>(encoded.size())));
-      std::lock_guard<std::mutex> lock(posts->mutex);
-      posts->posted.push_back({msg.GetMsgId(), msg.GetSessionId(), msg.GetReqPath(), std::move(copy)});
-      posts->added.notify_all();
-      return true;
-    });
-    RestSetStartedHookForTest([posts = posts_](std::string_view) {
-      std::lock_guard<std::mutex> lock(posts->mutex);
-      ++posts->started;
-      posts->added.notify_all();
-    });
-    RestSetFinishedHookForTest([posts = posts_](std::string_view) {
-      std::lock_guard<std::mutex> lock(posts->mutex);
-      ++posts->finished;
-      posts->added.notify_all();
-    });
+    watch_.Install();
     ASSERT_TRUE(fake_.Start(/*https=*/true));
     {
       CRestLockGuard guard;
@@ -320,12 +287,10 @@ class PlatformRowsTest : public ::testing::Test {
   }
   void TearDown() override {
     // No callback may still run into the next test.
-    EXPECT_TRUE(AwaitFinished(0));
-    RestSetStartedHookForTest({});
-    RestSetFinishedHookForTest({});
+    EXPECT_TRUE(watch_.AwaitFinished(0));
     loWeibo_set_log_callback(nullptr);
     fake_.Stop();
-    RestSetPostHookForTest({});
+    watch_.Remove();
     RestSetSettingsForTest(TRestSettings{});
     RestForgetSession();
   }
@@ -333,32 +298,7 @@ class PlatformRowsTest : public ::testing::Test {
     std::lock_guard<std::mutex> lock(g_logMutex);
     return g_logText;
   }
-  std::vector<resttest::TRestPosted> Posted() {
-    std::lock_guard<std::mutex> lock(posts_->mutex);
-    return posts_->posted;
-  }
-  void ClearPosted() {
-    std::lock_guard<std::mutex> lock(posts_->mutex);
-    posts_->posted.clear();
-  }
-  bool AwaitPosted(const std::string& name, std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(posts_->mutex);
-    return posts_->added.wait_for(lock, timeout, [&] {
-      for (const resttest::TRestPosted& p : posts_->posted) {
-        if (p.name == name) return true;
-      }
-      return false;
-    });
-  }
-  // Waits, bounded in real time, until the callbacks of every started
-  // request have returned and at least count of them; false when not in time.
-  bool AwaitFinished(size_t count) {
-    std::unique_lock<std::mutex> lock(posts_->mutex);
-    return posts_->added.wait_for(lock, std::chrono::seconds(10), [&] {
-      return posts_->finished >= count && posts_->finished == posts_->started;
-    });
-  }
-  std::shared_ptr<PlatformRowsPosts> posts_ = std::make_shared<PlatformRowsPosts>();
+  resttest::CRestRequestWatch watch_;
   webapitest::FakeWebApi fake_;
 };
 
@@ -383,7 +323,7 @@ TEST_F(PlatformRowsTest, EachRowLeavesForItsResourceAndIsAnsweredOnTheRoute) {
     ASSERT_NE(row, nullptr);
     CMtMsg request = CoreRequest(c.event, "desk*3", {"svc", "ui"});
     c.fill(request);
-    ClearPosted();
+    watch_.ClearPosted();
     ASSERT_EQ(RestStartRowRequest(*row, request), ERestStart::kStarted);
     const auto seen = fake_.WaitRequests(++sent);
     ASSERT_EQ(seen.size(), sent);
@@ -400,14 +340,14 @@ TEST_F(PlatformRowsTest, EachRowLeavesForItsResourceAndIsAnsweredOnTheRoute) {
     EXPECT_EQ(r.body.find("tok-platform"), std::string::npos);
 
     // The callback has returned: whatever it answers has been posted.
-    ASSERT_TRUE(AwaitFinished(sent));
+    ASSERT_TRUE(watch_.AwaitFinished(sent));
     EXPECT_NE(errors.NewLines(kRestModule).find(HttpErrorLine(500, c.event)), std::string::npos);
     if (c.answer == nullptr) {
       // The command gets no answer.
-      EXPECT_TRUE(Posted().empty());
+      EXPECT_TRUE(watch_.Posted().empty());
       continue;
     }
-    const auto posted = Posted();
+    const auto posted = watch_.Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, c.answer);
     EXPECT_EQ(posted[0].session, "desk*3");
@@ -453,7 +393,7 @@ TEST_F(PlatformRowsTest, PushServerLoginAndLogoutLeaveAndAnswerTheirResult) {
     } else {
       FillText(request, "ann");
     }
-    ClearPosted();
+    watch_.ClearPosted();
     const TRestRequestRow* row = RestFindRequestRow(c.event);
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(RestStartRowRequest(*row, request), ERestStart::kStarted);
@@ -463,8 +403,8 @@ TEST_F(PlatformRowsTest, PushServerLoginAndLogoutLeaveAndAnswerTheirResult) {
     EXPECT_EQ(seen.back().path, c.path);
     EXPECT_EQ(seen.back().query, "");
     EXPECT_NE(seen.back().body.find(c.field), std::string::npos) << seen.back().body;
-    ASSERT_TRUE(AwaitFinished(sent));
-    const auto posted = Posted();
+    ASSERT_TRUE(watch_.AwaitFinished(sent));
+    const auto posted = watch_.Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].session, "desk*3");
     EXPECT_EQ(posted[0].path, std::vector<std::string>{"svc"});
@@ -490,10 +430,10 @@ TEST_F(PlatformRowsTest, RequestLogsHoldNoSecret) {
     SCOPED_TRACE(c.event);
     CMtMsg request = CoreRequest(c.event, "desk*3", {"ui"});
     c.fill(request);
-    ClearPosted();
+    watch_.ClearPosted();
     ASSERT_EQ(RestStartRowRequest(*RestFindRequestRow(c.event), request), ERestStart::kStarted);
     ASSERT_EQ(fake_.WaitRequests(++sent).size(), sent);
-    ASSERT_TRUE(AwaitFinished(sent));
+    ASSERT_TRUE(watch_.AwaitFinished(sent));
     EXPECT_NE(errors.NewLines(kRestModule).find(HttpErrorLine(404, c.event)), std::string::npos);
   }
   errors.Stop();
@@ -561,12 +501,12 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
       CRestLockGuard guard;
       g_bRestUseHttps = c.https;
     }
-    ClearPosted();
+    watch_.ClearPosted();
     CMtMsg request = CoreRequest(c.event, "desk*3", {"ui"});
     c.fill(request);
     EXPECT_EQ(RestStartRowRequest(*RestFindRequestRow(c.event), request), ERestStart::kRefused);
     EXPECT_EQ(errors.NewLines(kRestModule), RefusalLine(c.event, c.why));
-    const auto posted = Posted();
+    const auto posted = watch_.Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, RestAnswerName(c.event));
     EXPECT_EQ(posted[0].session, "desk*3");
@@ -581,7 +521,7 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
   }
   for (const bool withBody : {false, true}) {
     SCOPED_TRACE(withBody);
-    ClearPosted();
+    watch_.ClearPosted();
     CMtMsg request = CoreRequest(ev::Ev_MT_PushSrvLogin_Req, "desk*3", {"ui"});
     if (withBody) {
       mt::TMTPushSrvReq login;
@@ -592,7 +532,7 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
     EXPECT_EQ(RestStartRowRequest(*RestFindRequestRow(ev::Ev_MT_PushSrvLogin_Req), request), ERestStart::kRefused);
     EXPECT_EQ(errors.NewLines(kRestModule),
               RefusalLine(ev::Ev_MT_PushSrvLogin_Req, withBody ? "plain http refused" : "no TMTPushSrvReq"));
-    const auto posted = Posted();
+    const auto posted = watch_.Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, ev::Ev_MT_PushSrvLogin_Rsp);
     const auto* result = posted[0].Body<mt::TMTPushSrvResult>(0);

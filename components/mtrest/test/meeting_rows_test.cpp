@@ -4,13 +4,9 @@
 // through the meeting frame along the request's route.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-#include <utility>
 
 #include <json/json.h>
 
@@ -26,14 +22,6 @@
 
 namespace meeting_rows_test {
 namespace {
-
-struct MeetingRowsPosts {
-  std::mutex mutex;
-  std::condition_variable added;
-  std::vector<resttest::TRestPosted> posted;
-  size_t started = 0;
-  size_t finished = 0;
-};
 
 void MeetingRowsText(CMtMsg& msg, const char* value) {
   mt::TString body;
@@ -76,24 +64,7 @@ class MeetingRowsTest : public ::testing::Test {
   void SetUp() override {
     RestInitLock();
     RestForgetSession();
-    RestSetPostHookForTest([posts = posts_](const CMtMsg& msg) {
-      std::string encoded;
-      msg.Encode(encoded);
-      auto copy = std::make_shared<CMtMsg>();
-      EXPECT_TRUE(copy->Decode(encoded.data(), static_cast<uint16_t>(encoded.size())));
-      std::lock_guard<std::mutex> lock(posts->mutex);
-      posts->posted.push_back({msg.GetMsgId(), msg.GetSessionId(), msg.GetReqPath(), std::move(copy)});
-      return true;
-    });
-    RestSetStartedHookForTest([posts = posts_](std::string_view) {
-      std::lock_guard<std::mutex> lock(posts->mutex);
-      ++posts->started;
-    });
-    RestSetFinishedHookForTest([posts = posts_](std::string_view) {
-      std::lock_guard<std::mutex> lock(posts->mutex);
-      ++posts->finished;
-      posts->added.notify_all();
-    });
+    watch_.Install();
     ASSERT_TRUE(fake_.Start(/*https=*/true));
     {
       CRestLockGuard guard;
@@ -108,25 +79,13 @@ class MeetingRowsTest : public ::testing::Test {
     RestSetSettingsForTest(settings);
   }
   void TearDown() override {
-    EXPECT_TRUE(AwaitFinished(0));
-    RestSetStartedHookForTest({});
-    RestSetFinishedHookForTest({});
+    EXPECT_TRUE(watch_.AwaitFinished(0));
     fake_.Stop();
-    RestSetPostHookForTest({});
+    watch_.Remove();
     RestSetSettingsForTest(TRestSettings{});
     RestForgetSession();
   }
-  bool AwaitFinished(size_t count) {
-    std::unique_lock<std::mutex> lock(posts_->mutex);
-    return posts_->added.wait_for(lock, std::chrono::seconds(10), [&] {
-      return posts_->finished >= count && posts_->finished == posts_->started;
-    });
-  }
-  std::vector<resttest::TRestPosted> TakePosted() {
-    std::lock_guard<std::mutex> lock(posts_->mutex);
-    return std::exchange(posts_->posted, {});
-  }
-  std::shared_ptr<MeetingRowsPosts> posts_ = std::make_shared<MeetingRowsPosts>();
+  resttest::CRestRequestWatch watch_;
   webapitest::FakeWebApi fake_;
 };
 
@@ -167,8 +126,8 @@ TEST_F(MeetingRowsTest, RowsLeaveForTheirResourceAndAnswerOnTheRoute) {
       EXPECT_EQ(r.Header("X-Account-Token"), "tok-meeting");
       EXPECT_EQ(r.query.find("tok-meeting"), std::string::npos) << r.query;
     }
-    ASSERT_TRUE(AwaitFinished(sent));
-    const auto posted = TakePosted();
+    ASSERT_TRUE(watch_.AwaitFinished(sent));
+    const auto posted = watch_.TakePosted();
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(posted[0].name, c.rsp);
     EXPECT_EQ(posted[0].session, "desk*4");
@@ -204,7 +163,7 @@ TEST_F(MeetingRowsTest, RowsAreSecretAndUnknownApiNamesRefused) {
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "meeting_rows_refused.log");
   mtLogRegModule(kRestModule, "rest", 0);
   EXPECT_EQ(RestStartRowRequest(*row, request), ERestStart::kRefused);
-  const auto posted = TakePosted();
+  const auto posted = watch_.TakePosted();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].name, ev::Ev_MT_GetAPIVersion_Rsp);
   ASSERT_NE(posted[0].Error(), nullptr);

@@ -12,11 +12,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "mtmsg/mtmsg.h"
 #include "rest_common.h"
+#include "rest_requests.h"
 #include "structim.pb.h"
 
 namespace resttest {
@@ -94,6 +96,83 @@ class CRestPostCapture {
   std::mutex mutex_;
   std::condition_variable added_;
   std::vector<TRestPosted> posted_;
+  bool installed_ = false;
+};
+
+// The posts as CRestPostCapture records them, beside the requests the
+// service hands to its network thread and the callbacks that returned, so
+// that a test can wait until every request it started has been answered.
+// The answers come from the network thread, which may still be leaving a
+// hook when a test has seen its last answer: the hooks hold the state (not
+// the watch), and record and wake under the state's lock.
+class CRestRequestWatch {
+ public:
+  CRestRequestWatch() = default;
+  CRestRequestWatch(const CRestRequestWatch&) = delete;
+  CRestRequestWatch& operator=(const CRestRequestWatch&) = delete;
+  ~CRestRequestWatch() { Remove(); }
+
+  // Routes every post of the service here and counts its requests.
+  void Install() {
+    RestSetPostHookForTest([state = state_](const CMtMsg& msg) {
+      std::string encoded;
+      msg.Encode(encoded);
+      auto copy = std::make_shared<CMtMsg>();
+      EXPECT_TRUE(copy->Decode(encoded.data(), static_cast<uint16_t>(encoded.size())));
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->posted.push_back({msg.GetMsgId(), msg.GetSessionId(), msg.GetReqPath(), std::move(copy)});
+      state->added.notify_all();
+      return true;
+    });
+    RestSetStartedHookForTest([state = state_](std::string_view) {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      ++state->started;
+      state->added.notify_all();
+    });
+    RestSetFinishedHookForTest([state = state_](std::string_view) {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      ++state->finished;
+      state->added.notify_all();
+    });
+    installed_ = true;
+  }
+  // Gives the posts back to the bus and stops counting.
+  void Remove() {
+    if (!installed_) return;
+    RestSetStartedHookForTest({});
+    RestSetFinishedHookForTest({});
+    RestSetPostHookForTest({});
+    installed_ = false;
+  }
+
+  // Waits, bounded in real time, until the callbacks of every started
+  // request have returned and at least count of them; false when not in time.
+  bool AwaitFinished(size_t count) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->added.wait_for(lock, std::chrono::seconds(10), [&] {
+      return state_->finished >= count && state_->finished == state_->started;
+    });
+  }
+  std::vector<TRestPosted> Posted() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->posted;
+  }
+  // The posts so far, and none kept.
+  std::vector<TRestPosted> TakePosted() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return std::exchange(state_->posted, {});
+  }
+  void ClearPosted() { (void)TakePosted(); }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable added;
+    std::vector<TRestPosted> posted;
+    size_t started = 0;   // requests handed to the network thread
+    size_t finished = 0;  // of those, callbacks returned
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   bool installed_ = false;
 };
 

@@ -45,6 +45,15 @@ class RoadVconfOps : public RoadTest {
     feedback.set_file_path(path);
     return feedback;
   }
+  // Asks the upload of the fixture's file with a feedback; the chain's final
+  // answer, which every subscriber gets.
+  mtbustest::Expectation UploadAndAwaitFeedback() {
+    peer_.Subscribe({ev::Ev_MT_CreateTerminalFeedback_Rsp});
+    bus_->RunUntilIdle();
+    const mt::TMTFeedbackParam feedback = Feedback(file_);
+    Send(ev::Ev_MT_RestUploadFile_Req, &feedback);
+    return peer_.Await(ev::Ev_MT_CreateTerminalFeedback_Rsp, std::chrono::milliseconds(15000));
+  }
   std::string file_;
 };
 
@@ -55,11 +64,7 @@ off_t RoadFileSize(const std::string& path) {
 
 TEST_F(RoadVconfOps, UploadThenFeedback) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn({"vconf_ops"}));
-  peer_.Subscribe({ev::Ev_MT_CreateTerminalFeedback_Rsp});
-  bus_->RunUntilIdle();
-  const mt::TMTFeedbackParam feedback = Feedback(file_);
-  Send(ev::Ev_MT_RestUploadFile_Req, &feedback);
-  const mtbustest::Expectation done = peer_.Await(ev::Ev_MT_CreateTerminalFeedback_Rsp, std::chrono::milliseconds(15000));
+  const mtbustest::Expectation done = UploadAndAwaitFeedback();
   ASSERT_TRUE(done.Found());
   ASSERT_EQ(done.Msg().GetBodyCount(), 2u);
   EXPECT_TRUE(done.Msg().GetBody<mt::TBOOL32>(0)->value());
@@ -92,11 +97,7 @@ TEST_F(RoadVconfOps, UploadThenFeedback) {
 TEST_F(RoadVconfOps, RefusedUploadSendsNoFeedback) {
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn({}));
   ASSERT_TRUE(Fake().LoadRoutes("vconf_ops", {"upload_refused", "feedback"}));
-  peer_.Subscribe({ev::Ev_MT_CreateTerminalFeedback_Rsp});
-  bus_->RunUntilIdle();
-  const mt::TMTFeedbackParam feedback = Feedback(file_);
-  Send(ev::Ev_MT_RestUploadFile_Req, &feedback);
-  const mtbustest::Expectation done = peer_.Await(ev::Ev_MT_CreateTerminalFeedback_Rsp, std::chrono::milliseconds(15000));
+  const mtbustest::Expectation done = UploadAndAwaitFeedback();
   ASSERT_TRUE(done.Found());
   EXPECT_FALSE(done.Msg().GetBody<mt::TBOOL32>(0)->value());
   ASSERT_NE(done.Msg().GetBody<mt::TU32>(1), nullptr);

@@ -54,6 +54,16 @@ class VconfOpsTest : public MeetingAnswerTest {
 
 constexpr uint32_t kNoCheck = 0xFFFFFFFF;
 
+// The new ERROR lines of a case hold the expected one, or are none when
+// no line is expected ("").
+void ExpectErrorLineOrNone(const std::string& lines, const char* expected) {
+  if (*expected != '\0') {
+    EXPECT_NE(lines.find(expected), std::string::npos) << lines;
+  } else {
+    EXPECT_EQ(lines, "");
+  }
+}
+
 // One answer to the room callback: the names posted and the result of the
 // first (errorcode; kNoCheck: not checked), and the ERROR text expected.
 struct VconfFrameCase {
@@ -100,12 +110,7 @@ TEST_F(VconfOpsTest, VconfFrameErrors) {
     Vconf(c.event, c.code, c.body);
     const auto posted = Posted();
     EXPECT_EQ(PostedNames(), c.names);
-    const std::string lines = errors.NewLines(kRestModule);
-    if (*c.errorLine != '\0') {
-      EXPECT_NE(lines.find(c.errorLine), std::string::npos) << lines;
-    } else {
-      EXPECT_EQ(lines, "");
-    }
+    ExpectErrorLineOrNone(errors.NewLines(kRestModule), c.errorLine);
     if (posted.empty()) continue;
     const auto& last = posted.back();
     EXPECT_TRUE(OnRoute(last));
@@ -355,12 +360,7 @@ TEST_F(VconfOpsTest, OpsErrors) {
     Ops(c.event, c.code, c.body);
     const auto posted = Posted();
     EXPECT_EQ(PostedNames(), c.names);
-    const std::string lines = errors.NewLines(kRestModule);
-    if (*c.errorLine != '\0') {
-      EXPECT_NE(lines.find(c.errorLine), std::string::npos) << lines;
-    } else {
-      EXPECT_EQ(lines, "");
-    }
+    ExpectErrorLineOrNone(errors.NewLines(kRestModule), c.errorLine);
     if (posted.empty()) continue;
     const auto& last = posted.back();
     EXPECT_EQ(OnRoute(last), c.routed);
