@@ -1,6 +1,7 @@
 // The call capability document read into call control's records: the
 // built-in phone document, and one case per reading rule.
 
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ TEST(CallCapDoc, SectionOrderForeignSectionsAndRepeatsDoNotMatter) {
        Doc(model + aud + vid + "<vid_item><item id=\"1\" name=\"h261\"><r res=\"emMtCIF\" mpi=\"1\"/></item></vid_item>" +
            h323)},
       {"a second model is ignored", Doc(model + "<model max_bit=\"64\"/>" + aud + vid + h323)},
+      {"list entries named item in place of item1, item2, ...",
+       Doc(model + aud + vid + std::regex_replace(h323, std::regex("<(/?)item[0-9]+>"), "<$1item>"))},
   };
   CallObject want;
   ASSERT_TRUE(ParseDoc(*want, phone));
@@ -224,7 +227,9 @@ TEST(CallCapDoc, DocumentWithoutRootIsRefused) {
   EXPECT_EQ(MtCapVendorCode("aethra"), 14u);
 }
 
-// The built-in documents of the three kinds, by model.
+// The built-in documents of the three kinds, by model: "phone" for the
+// mobile clients, "orbwindows" for 1 and 51, "Lumalink" for 16, none for
+// the others.
 TEST(CallCapDoc, BuiltInDocumentByModel) {
   const struct {
     uint32_t model;
@@ -232,17 +237,20 @@ TEST(CallCapDoc, BuiltInDocumentByModel) {
   } rows[] = {
       {1, g_szMtCapDesktopXml}, {51, g_szMtCapDesktopXml}, {16, g_szMtCapRoomXml}, {2, g_szMtCapPhoneXml},
       {3, g_szMtCapPhoneXml},   {7, g_szMtCapPhoneXml},    {8, g_szMtCapPhoneXml}, {17, g_szMtCapPhoneXml},
-      {20, g_szMtCapPhoneXml},  {52, g_szMtCapPhoneXml},   {55, g_szMtCapPhoneXml}, {9, nullptr},
-      {15, nullptr},            {50, nullptr},             {56, nullptr},           {0, nullptr},
+      {18, g_szMtCapPhoneXml},  {19, g_szMtCapPhoneXml},   {20, g_szMtCapPhoneXml}, {52, g_szMtCapPhoneXml},
+      {53, g_szMtCapPhoneXml},  {54, g_szMtCapPhoneXml},   {55, g_szMtCapPhoneXml}, {9, nullptr},
+      {15, nullptr},            {21, nullptr},             {50, nullptr},           {56, nullptr},
+      {88, nullptr},            {0, nullptr},
   };
   for (const auto& r : rows) EXPECT_EQ(MtBuiltInCapXml(r.model), r.doc) << "model " << r.model;
-  for (const char* doc : {g_szMtCapDesktopXml, g_szMtCapRoomXml}) {
+  // Each document holds one H.323 set of the own make and no SIP section.
+  for (const char* doc : {g_szMtCapDesktopXml, g_szMtCapRoomXml, g_szMtCapPhoneXml}) {
     CallObject call;
     ASSERT_TRUE(ParseDoc(*call, doc));
-    EXPECT_GT(call->m_tH323CapList.mt_cap_size(), 0);
-    EXPECT_EQ(call->m_tMainCap.send_cap().main_vid_send_cap_size(), 2);  // two main streams over SIP
-    EXPECT_EQ(call->m_tSubCap.send_cap().main_vid_send_cap_size(), 1);
-    EXPECT_EQ(call->m_tMainCap.send_cap().main_vid_send_cap(0).vid_list(0).item(0).max_bitrate(), 8192u);
+    ASSERT_EQ(call->m_tH323CapList.mt_cap_size(), 1);
+    EXPECT_EQ(call->m_tH323CapList.mt_cap(0).vendor(), 2u);
+    EXPECT_TRUE(SameRecord(call->m_tMainCap, mt::TMtCap()));
+    EXPECT_TRUE(SameRecord(call->m_tSubCap, mt::TMtCap()));
   }
 }
 

@@ -50,16 +50,19 @@ TEST(CallCapLoad, DocumentByFileAndModel) {
   mtservicetest::ServiceFixture fx;
   const std::string conf = fx.Base() + "/conf/mtcap.xml";
   const LoadRow rows[] = {
-      {"desktop model, no file: desktop document", 1, File::kNone, true, 0, 2, 2, 8192},
+      {"Windows model, no file: orbwindows document", 1, File::kNone, true, 0, 1, 2, 8192},
+      {"Windows model 51, no file: orbwindows document", 51, File::kNone, true, 0, 1, 2, 8192},
       {"phone model 55, no file: phone document", 55, File::kNone, true, 0, 1, 2, 768},
-      {"room model, no file: room document", 16, File::kNone, true, 0, 1, 2, 8192},
+      {"phone model 8, no file: phone document", 8, File::kNone, true, 0, 1, 2, 768},
+      {"Lumalink model, no file: Lumalink document", 16, File::kNone, true, 0, 1, 2, 8192},
       {"model 56: no document, still the channel counts", 56, File::kNone, true, 0, 0, 0, 0},
       {"model 9: no document", 9, File::kNone, true, 0, 0, 0, 0},
       {"a valid file wins over the built-in document", 3, File::kValid, true, 1, 1, 9, 512},
+      {"a valid file wins for the Lumalink model too", 16, File::kValid, true, 1, 1, 9, 512},
       {"a valid file is read for a model without a document", 60, File::kValid, true, 1, 1, 9, 512},
-      {"an oversize file: the built-in document", 1, File::kOversize, true, 0, 2, 2, 8192},
+      {"an oversize file: the built-in document", 1, File::kOversize, true, 0, 1, 2, 8192},
       {"a malformed file: the built-in document", 55, File::kMalformed, true, 0, 1, 2, 768},
-      {"an unreadable file (a directory): the built-in document", 1, File::kDirectory, true, 0, 2, 2, 8192},
+      {"an unreadable file (a directory): the built-in document", 1, File::kDirectory, true, 0, 1, 2, 8192},
       {"mtcap.xml of the working directory is not read", 55, File::kInWorkDirOnly, true, 0, 1, 2, 768},
   };
   for (const auto& r : rows) {

@@ -1,7 +1,9 @@
 // Capability documents on the road of a call: the service reads its
 // document when it starts, and the automatic SIP call 30 s later offers
 // what that document said. A file in the configuration directory wins; an
-// oversize or malformed file leaves the built-in document in force.
+// oversize or malformed file leaves the built-in document in force, and the
+// built-in orbwindows document has no SIP section: the call offers an empty
+// set.
 
 #include <chrono>
 #include <filesystem>
@@ -56,26 +58,34 @@ TEST(CallCapScenario, DocumentReadAtStartIsOfferedByTheCall) {
       "mt_cap { send_cap { main_aud_send_cap { aud_list { format: emAG711u } app_chan: 0 } "
       "main_vid_send_cap { vid_list { format: emVH264 item { res: emMtCIF mpi: 30 max_bitrate: 512 } } "
       "app_chan: 2 percent: 100 } } }"};
-  const mtbustest::Body builtIn{
-      "mt.TRpMtCap",
-      "mt_cap { send_cap { main_vid_send_cap { app_chan: 2 percent: 30 } main_vid_send_cap { app_chan: 65538 "
-      "percent: 70 } } }"};
+  // The make-call of the built-in document, taken whole: its SIP set is empty.
+  const auto expectBuiltIn = [&pa] {
+    const auto got = pa.Expect(ev::Ev_Mtpa_MakeCall_Cmd)
+                         .WithBodyCount(2)
+                         .WithBody(1, svctest::FromText<mt::TRpMtCap>("mt_cap { send_cap { } recv_cap { } }"))
+                         .WithUserData("mtpa*0*0");
+    ASSERT_TRUE(got.Found());
+    const auto* param = got.Msg().GetBody<mt::TMtCallParam>(0);
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->conf_protocol(), mt::emsip);
+    EXPECT_EQ(param->call_rate(), 4096u);
+  };
 
   mtbustest::Scenario s(fx.Bus());
   s.Add(pa);
   const mtbustest::Row table[] = {
-      Step("no file: the desktop document", startWith("")),
+      Step("no file: the orbwindows document", startWith("")),
       Advance(31s),
-      Expect("mtpa", ev::Ev_Mtpa_MakeCall_Cmd, {call, builtIn}).UserData("mtpa*0*0"),
+      Step("the built-in document's empty SIP set", expectBuiltIn),
       Step("a valid file in the configuration directory", startWith(kFileDoc)),
       Advance(31s),
       Expect("mtpa", ev::Ev_Mtpa_MakeCall_Cmd, {call, fromFile}).UserData("mtpa*0*0"),
-      Step("an oversize file: the desktop document", startWith(oversize)),
+      Step("an oversize file: the orbwindows document", startWith(oversize)),
       Advance(31s),
-      Expect("mtpa", ev::Ev_Mtpa_MakeCall_Cmd, {call, builtIn}).UserData("mtpa*0*0"),
-      Step("a malformed file: the desktop document", startWith("<caproot><sipcap></caproot>")),
+      Step("the built-in document's empty SIP set", expectBuiltIn),
+      Step("a malformed file: the orbwindows document", startWith("<caproot><sipcap></caproot>")),
       Advance(31s),
-      Expect("mtpa", ev::Ev_Mtpa_MakeCall_Cmd, {call, builtIn}).UserData("mtpa*0*0"),
+      Step("the built-in document's empty SIP set", expectBuiltIn),
   };
   ASSERT_TRUE(s.Run(table));
   pa.ExpectNothingElse();

@@ -138,7 +138,8 @@ TEST(CallCapSelect, SetCallCapCommandThroughTheBus) {
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   CMtCall* call = CMtCall::PeekInstance();
   ASSERT_NE(call, nullptr);
-  ASSERT_EQ(call->m_tH323CapList.mt_cap_size(), 2);
+  ASSERT_EQ(call->m_tH323CapList.mt_cap_size(), 1);
+  EXPECT_EQ(call->m_tH323CapList.mt_cap(0).vendor(), 2u);  // the orbwindows document's set
   const mt::TMtCap mainBefore = call->m_tMainCap;
 
   const auto cap = FromText<mt::TMtCap>(

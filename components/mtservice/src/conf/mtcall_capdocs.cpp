@@ -49,222 +49,219 @@ const char* const g_szMtCapPhoneXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 </caproot>
 )";
 
-// Desktop soft clients: Opus, G.722.1, G.722, G.711 and AAC-LC; H.264 up to
-// 1080p, content up to 1080p at 5 frames; two main streams over SIP.
+// Windows soft clients: thirteen audio items from Opus to MP3; H.261,
+// H.263, MPEG-4 and H.264 up to 4CIF, content in H.264 and H.263+ up to
+// 1280x1024; 8 Mbit/s at most.
 const char* const g_szMtCapDesktopXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <caproot>
-  <model name="desktop" max_bit="8192"/>
+  <model name="orbwindows" max_bit="8192"/>
   <aud_item>
-    <item id="0" name="opus" pack_time="20" opus_min_bit="16" opus_max_bit="64"/>
-    <item id="1" name="g7221" pack_time="20"/>
-    <item id="2" name="g722" pack_time="20"/>
-    <item id="3" name="g711a" pack_time="20"/>
-    <item id="4" name="g711u" pack_time="20"/>
-    <item id="5" name="mpegaaclc" pack_time="20" samp_freq="5" chnl_num="2"/>
+    <item id="0" name="opus" pack_time="30" opus_min_bit="8" opus_max_bit="52"/>
+    <item id="1" name="g7221" pack_time="30"/>
+    <item id="2" name="g719" pack_time="30"/>
+    <item id="3" name="g722" pack_time="30"/>
+    <item id="4" name="g711a" pack_time="30"/>
+    <item id="5" name="g711u" pack_time="30"/>
+    <item id="6" name="g728" pack_time="30"/>
+    <item id="7" name="g729" pack_time="30"/>
+    <item id="8" name="aaclc" pack_time="30" samp_freq="5" chnl_num="1"/>
+    <item id="9" name="aaclc" pack_time="30" samp_freq="5" chnl_num="2"/>
+    <item id="10" name="aacld" pack_time="30" samp_freq="5" chnl_num="1"/>
+    <item id="11" name="aacld" pack_time="30" samp_freq="5" chnl_num="2"/>
+    <item id="12" name="mp3" pack_time="30"/>
   </aud_item>
   <vid_item>
-    <item id="0" name="h264" profile="hp">
-      <res_item res="emMtHD1080p1920x1080" mpi="30"/>
-      <res_item res="emMtHD720p1280x720" mpi="30"/>
-      <res_item res="emMt4CIF" mpi="30"/>
-      <res_item res="emMtCIF" mpi="30"/>
+    <!-- main video, sent -->
+    <item id="0" name="h261">
+      <res_item res="emMtCIF" mpi="25"/>
+      <res_item res="emMtQCIF" mpi="25"/>
     </item>
-    <item id="1" name="h264" profile="bp">
-      <res_item res="emMtHD1080p1920x1080" mpi="30"/>
-      <res_item res="emMtHD720p1280x720" mpi="30"/>
-      <res_item res="emMt4CIF" mpi="30"/>
-      <res_item res="emMtCIF" mpi="30"/>
+    <item id="1" name="h263">
+      <res_item res="emMtCIF" mpi="25"/>
     </item>
-    <item id="2" name="h264" profile="hp">
-      <res_item res="emMtHD1080p1920x1080" mpi="5"/>
-      <res_item res="emMtVGA1024x768" mpi="5"/>
+    <item id="2" name="mpeg4">
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMt2CIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="25"/>
     </item>
-    <item id="3" name="h264" profile="bp">
-      <res_item res="emMtHD1080p1920x1080" mpi="5"/>
-      <res_item res="emMtVGA1024x768" mpi="5"/>
+    <item id="3" name="h264" profile="hp">
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMt4CIF" mpi="15"/>
+      <res_item res="emMtCIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="15"/>
+    </item>
+    <item id="4" name="h264" profile="bp">
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMt4CIF" mpi="15"/>
+      <res_item res="emMtCIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="15"/>
+    </item>
+    <!-- content, sent -->
+    <item id="5" name="h264" profile="hp">
+      <res_item res="emMtVGA1280x1024" mpi="10"/>
+      <res_item res="emMtVGA1024x768" mpi="10"/>
+      <res_item res="emMtVGA800x600" mpi="10"/>
+      <res_item res="emMtVGA640x480" mpi="10"/>
+    </item>
+    <item id="6" name="h264" profile="bp">
+      <res_item res="emMtVGA1280x1024" mpi="10"/>
+      <res_item res="emMtVGA1024x768" mpi="10"/>
+      <res_item res="emMtVGA800x600" mpi="10"/>
+      <res_item res="emMtVGA640x480" mpi="10"/>
+    </item>
+    <item id="7" name="h263plus">
+      <res_item res="emMtVGA1024x768" mpi="10"/>
+      <res_item res="emMtVGA800x600" mpi="10"/>
+      <res_item res="emMtVGA640x480" mpi="10"/>
+    </item>
+    <!-- main video, received -->
+    <item id="8" name="h264" profile="hp">
+      <res_item res="emMtVW4CIF" mpi="25"/>
+    </item>
+    <item id="9" name="h264" profile="bp">
+      <res_item res="emMtVW4CIF" mpi="25"/>
+    </item>
+    <item id="10" name="h263">
+      <res_item res="emMtCIF" mpi="25"/>
+    </item>
+    <item id="11" name="mpeg4">
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMt2CIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="25"/>
+    </item>
+    <item id="12" name="h261">
+      <res_item res="emMtCIF" mpi="25"/>
+      <res_item res="emMtQCIF" mpi="25"/>
+    </item>
+    <!-- content, received -->
+    <item id="13" name="h264" profile="hp">
+      <res_item res="emMtVGA1280x1024" mpi="20"/>
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="25"/>
+    </item>
+    <item id="14" name="h264" profile="bp">
+      <res_item res="emMtVGA1280x1024" mpi="20"/>
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="25"/>
+    </item>
+    <item id="15" name="h263plus">
+      <res_item res="emMtVGA1280x1024" mpi="20"/>
+      <res_item res="emMtVGA800x600" mpi="30"/>
+      <res_item res="emMtVGA640x480" mpi="30"/>
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="25"/>
+    </item>
+    <item id="16" name="mpeg4">
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="25"/>
     </item>
   </vid_item>
   <h323cap>
     <cap_by_vendor1 vendor="quor">
       <enc_cap>
-        <aud_cap><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5><item6>5</item6></aud_cap>
-        <vid_cap><item1>0</item1><item2>1</item2></vid_cap>
+        <aud_cap>
+          <item>0</item><item>1</item><item>2</item><item>3</item><item>4</item><item>5</item><item>6</item>
+          <item>7</item><item>8</item><item>9</item><item>10</item><item>11</item><item>12</item>
+        </aud_cap>
+        <vid_cap><item>4</item><item>3</item><item>2</item><item>1</item><item>0</item></vid_cap>
         <ass_vid_cap>
-          <pc_ass><item1>2</item1><item2>3</item2></pc_ass>
-          <video_ass><item1>2</item1><item2>3</item2></video_ass>
+          <pc_ass><item>5</item><item>6</item><item>7</item></pc_ass>
+          <video_ass></video_ass>
         </ass_vid_cap>
       </enc_cap>
       <dec_cap>
         <group1>
           <simu>
-            <aud_cap><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5><item6>5</item6></aud_cap>
-            <vid_cap><item1>0</item1><item2>1</item2></vid_cap>
-            <ass_vid_cap><item1>2</item1><item2>3</item2></ass_vid_cap>
+            <aud_cap>
+              <item>0</item><item>1</item><item>2</item><item>3</item><item>4</item><item>5</item><item>6</item>
+              <item>7</item><item>8</item><item>9</item><item>10</item><item>11</item><item>12</item>
+            </aud_cap>
+            <vid_cap><item>8</item><item>9</item><item>10</item><item>11</item><item>12</item></vid_cap>
+            <ass_vid_cap><item>13</item><item>14</item><item>15</item><item>16</item></ass_vid_cap>
           </simu>
         </group1>
       </dec_cap>
     </cap_by_vendor1>
-    <cap_by_vendor2 vendor="polycom">
-      <enc_cap>
-        <aud_cap><item1>2</item1><item2>3</item2><item3>4</item3></aud_cap>
-        <vid_cap><item1>1</item1></vid_cap>
-        <ass_vid_cap>
-          <pc_ass><item1>3</item1></pc_ass>
-        </ass_vid_cap>
-      </enc_cap>
-      <dec_cap>
-        <group1>
-          <simu>
-            <aud_cap><item1>2</item1><item2>3</item2><item3>4</item3></aud_cap>
-            <vid_cap><item1>1</item1></vid_cap>
-            <ass_vid_cap><item1>3</item1></ass_vid_cap>
-          </simu>
-        </group1>
-      </dec_cap>
-    </cap_by_vendor2>
   </h323cap>
-  <sipcap>
-    <no_multi_cap>
-      <enc_cap>
-        <aud_cap><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></aud_cap>
-        <vid_cap><item1>0</item1><item2>1</item2></vid_cap>
-        <ass_vid_cap>
-          <pc_ass><item1>2</item1><item2>3</item2></pc_ass>
-          <video_ass><item1>2</item1><item2>3</item2></video_ass>
-        </ass_vid_cap>
-      </enc_cap>
-      <dec_cap>
-        <aud_cap><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></aud_cap>
-        <vid_cap><item1>0</item1><item2>1</item2></vid_cap>
-        <ass_vid_cap><item1>2</item1><item2>3</item2></ass_vid_cap>
-      </dec_cap>
-    </no_multi_cap>
-    <multi_cap>
-      <enc_cap>
-        <aud_list>
-          <group1><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></group1>
-        </aud_list>
-        <vid_list>
-          <group1><item1>0</item1><item2>1</item2></group1>
-          <group2><item1>0</item1><item2>1</item2></group2>
-        </vid_list>
-        <ass_vid_list>
-          <pc_ass><item1>2</item1><item2>3</item2></pc_ass>
-          <video_ass><item1>2</item1><item2>3</item2></video_ass>
-        </ass_vid_list>
-      </enc_cap>
-      <dec_cap>
-        <aud_list>
-          <group1><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></group1>
-        </aud_list>
-        <vid_list>
-          <group1><item1>0</item1><item2>1</item2></group1>
-          <group2><item1>0</item1><item2>1</item2></group2>
-        </vid_list>
-        <ass_vid_list>
-          <group1><item1>2</item1><item2>3</item2></group1>
-        </ass_vid_list>
-      </dec_cap>
-    </multi_cap>
-  </sipcap>
 </caproot>
 )";
 
-// Room system: as the desktop clients, with content up to 1080p and one
-// vendor set.
+// Lumalink terminals: Opus and G.722.1; H.264 up to 4CIF, content in H.264
+// up to 1280x1024; 8 Mbit/s at most.
 const char* const g_szMtCapRoomXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <caproot>
-  <model name="room" max_bit="8192"/>
+  <model name="Lumalink" max_bit="8192"/>
   <aud_item>
-    <item id="0" name="opus" pack_time="20" opus_min_bit="16" opus_max_bit="64"/>
-    <item id="1" name="g7221" pack_time="20"/>
-    <item id="2" name="g722" pack_time="20"/>
-    <item id="3" name="g711a" pack_time="20"/>
-    <item id="4" name="g711u" pack_time="20"/>
+    <item id="0" name="opus" pack_time="30" opus_min_bit="8" opus_max_bit="52"/>
+    <item id="1" name="g7221" pack_time="30"/>
   </aud_item>
   <vid_item>
+    <!-- main video, sent -->
     <item id="0" name="h264" profile="hp">
-      <res_item res="emMtHD1080p1920x1080" mpi="30"/>
-      <res_item res="emMtHD720p1280x720" mpi="30"/>
-      <res_item res="emMt4CIF" mpi="30"/>
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMt4CIF" mpi="15"/>
+      <res_item res="emMtCIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="15"/>
     </item>
     <item id="1" name="h264" profile="bp">
-      <res_item res="emMtHD1080p1920x1080" mpi="30"/>
-      <res_item res="emMtHD720p1280x720" mpi="30"/>
-      <res_item res="emMt4CIF" mpi="30"/>
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMt4CIF" mpi="15"/>
+      <res_item res="emMtCIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="15"/>
     </item>
+    <!-- content, sent -->
     <item id="2" name="h264" profile="hp">
-      <res_item res="emMtHD1080p1920x1080" mpi="15"/>
+      <res_item res="emMtVGA1280x1024" mpi="10"/>
+      <res_item res="emMtVGA1024x768" mpi="10"/>
+      <res_item res="emMtVGA800x600" mpi="10"/>
+      <res_item res="emMtVGA640x480" mpi="10"/>
     </item>
     <item id="3" name="h264" profile="bp">
-      <res_item res="emMtHD1080p1920x1080" mpi="15"/>
+      <res_item res="emMtVGA1280x1024" mpi="10"/>
+      <res_item res="emMtVGA1024x768" mpi="10"/>
+      <res_item res="emMtVGA800x600" mpi="10"/>
+      <res_item res="emMtVGA640x480" mpi="10"/>
+    </item>
+    <!-- main video, received -->
+    <item id="4" name="h264" profile="hp">
+      <res_item res="emMtVW4CIF" mpi="25"/>
+    </item>
+    <item id="5" name="h264" profile="bp">
+      <res_item res="emMtVW4CIF" mpi="25"/>
+    </item>
+    <!-- content, received -->
+    <item id="6" name="h264" profile="hp">
+      <res_item res="emMtVGA1280x1024" mpi="20"/>
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="25"/>
+    </item>
+    <item id="7" name="h264" profile="bp">
+      <res_item res="emMtVGA1280x1024" mpi="20"/>
+      <res_item res="emMt4CIF" mpi="25"/>
+      <res_item res="emMtCIF" mpi="25"/>
     </item>
   </vid_item>
   <h323cap>
     <cap_by_vendor1 vendor="quor">
       <enc_cap>
-        <aud_cap><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></aud_cap>
-        <vid_cap><item1>0</item1><item2>1</item2></vid_cap>
+        <aud_cap><item>0</item><item>1</item></aud_cap>
+        <vid_cap><item>0</item><item>1</item></vid_cap>
         <ass_vid_cap>
-          <pc_ass><item1>2</item1><item2>3</item2></pc_ass>
-          <video_ass><item1>2</item1><item2>3</item2></video_ass>
+          <pc_ass><item>2</item><item>3</item></pc_ass>
+          <video_ass></video_ass>
         </ass_vid_cap>
       </enc_cap>
       <dec_cap>
         <group1>
           <simu>
-            <aud_cap><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></aud_cap>
-            <vid_cap><item1>0</item1><item2>1</item2></vid_cap>
-            <ass_vid_cap><item1>2</item1><item2>3</item2></ass_vid_cap>
+            <aud_cap><item>0</item><item>1</item></aud_cap>
+            <vid_cap><item>4</item><item>5</item></vid_cap>
+            <ass_vid_cap><item>6</item><item>7</item></ass_vid_cap>
           </simu>
         </group1>
       </dec_cap>
     </cap_by_vendor1>
   </h323cap>
-  <sipcap>
-    <no_multi_cap>
-      <enc_cap>
-        <aud_cap><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></aud_cap>
-        <vid_cap><item1>0</item1><item2>1</item2></vid_cap>
-        <ass_vid_cap>
-          <pc_ass><item1>2</item1><item2>3</item2></pc_ass>
-          <video_ass><item1>2</item1><item2>3</item2></video_ass>
-        </ass_vid_cap>
-      </enc_cap>
-      <dec_cap>
-        <aud_cap><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></aud_cap>
-        <vid_cap><item1>0</item1><item2>1</item2></vid_cap>
-        <ass_vid_cap><item1>2</item1><item2>3</item2></ass_vid_cap>
-      </dec_cap>
-    </no_multi_cap>
-    <multi_cap>
-      <enc_cap>
-        <aud_list>
-          <group1><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></group1>
-        </aud_list>
-        <vid_list>
-          <group1><item1>0</item1><item2>1</item2></group1>
-          <group2><item1>0</item1><item2>1</item2></group2>
-        </vid_list>
-        <ass_vid_list>
-          <pc_ass><item1>2</item1><item2>3</item2></pc_ass>
-          <video_ass><item1>2</item1><item2>3</item2></video_ass>
-        </ass_vid_list>
-      </enc_cap>
-      <dec_cap>
-        <aud_list>
-          <group1><item1>0</item1><item2>1</item2><item3>2</item3><item4>3</item4><item5>4</item5></group1>
-        </aud_list>
-        <vid_list>
-          <group1><item1>0</item1><item2>1</item2></group1>
-          <group2><item1>0</item1><item2>1</item2></group2>
-        </vid_list>
-        <ass_vid_list>
-          <group1><item1>2</item1><item2>3</item2></group1>
-        </ass_vid_list>
-      </dec_cap>
-    </multi_cap>
-  </sipcap>
 </caproot>
 )";
 
