@@ -183,15 +183,15 @@ TEST(CallCore, DispatchOrderForMessagesAndTimers) {
   }
 }
 
-// The running service: one call control object with the desktop document,
-// its channels and conference control; the automatic call is off.
+// The running service: one call control object with the orbwindows
+// document, its channels and conference control; the automatic call is off.
 TEST(CallCore, ServiceStartCreatesCallControl) {
   mtservicetest::ServiceFixture fx;
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   CMtCall* call = CMtCall::PeekInstance();
   ASSERT_NE(call, nullptr);
   EXPECT_NE(call->GetOwner(), nullptr);
-  EXPECT_EQ(call->m_tH323CapList.mt_cap_size(), 2);  // desktop document: own make and polycom
+  EXPECT_EQ(call->m_tH323CapList.mt_cap_size(), 1);  // orbwindows document: one set of the own make
   EXPECT_EQ(call->m_bUsedTmpMtCapxml, 0u);
   EXPECT_EQ(call->m_bAutoRetry, 0u);
   ASSERT_NE(call->m_pcChanMgr, nullptr);
@@ -213,13 +213,19 @@ TEST(CallCore, AutoCallSettingArmsRetryAtCreate) {
 }
 
 // The first automatic call goes out 30 s after the start, a SIP call with
-// the desktop document's multi-stream capabilities: two main video streams
-// with their shares, every handle numbered.
+// the multi-stream capabilities of the capability file: two main video
+// streams with their shares, every handle numbered.
 TEST(CallCore, FirstAutomaticCallAfterThirtySecondsCarriesSipCapabilities) {
   mtservicetest::ServiceFixture fx;
   auto pa = fx.Bus().Fake("mtpa");
   pa.Subscribe({ev::Ev_Mtpa_MakeCall_Cmd});
   SetAutoCall(true, "10.1.2.3", 1024, mt::emsip);
+  callcoretest::WriteFile(
+      fx.Base() + "/conf/mtcap.xml",
+      "<caproot><model max_bit=\"8192\"/><vid_item><i id=\"0\" name=\"h264\"><r res=\"emMtCIF\" mpi=\"30\"/></i>"
+      "</vid_item><sipcap><multi_cap><enc_cap><vid_list><g><i>0</i></g><g><i>0</i></g></vid_list>"
+      "<ass_vid_list><pc_ass><i>0</i></pc_ass><video_ass><i>0</i></video_ass></ass_vid_list></enc_cap>"
+      "</multi_cap></sipcap></caproot>");
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   fx.Bus().AdvanceBy(29900ms);
   pa.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
