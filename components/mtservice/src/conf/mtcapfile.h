@@ -14,8 +14,8 @@ class CXmlDoc;
 
 // The three built-in documents (service-wide texts).
 extern const char* const g_szMtCapPhoneXml;    // mobile soft clients ("max_bit" 768)
-extern const char* const g_szMtCapDesktopXml;  // desktop soft clients ("max_bit" 8192)
-extern const char* const g_szMtCapRoomXml;     // room system ("max_bit" 8192)
+extern const char* const g_szMtCapDesktopXml;  // "orbwindows": the desktop clients, models 1 and 51 ("max_bit" 8192)
+extern const char* const g_szMtCapRoomXml;     // "Lumalink": model 16 ("max_bit" 8192)
 
 // The built-in document of a terminal model (EmMtModel): the phone
 // document for 2, 3, 7, 8, 17-20, 52-55, the desktop one for 1 and 51, the
