@@ -397,6 +397,11 @@ class CMtCall : public CMtServiceAbstractHandler {
   // emMt_Cfg_AudioPrecedence as a level (0 or 1; 0 when it cannot be read).
   static void GetAudioPrecedenceLevel(mt::TU8& level);
 
+  // ---- video-on-demand receive (mtcall_vod.cpp)
+  // The media-side settings of a VOD audio receive: set (connected 1) or
+  // cleared (0).
+  static void PostCodeMsgBaseOnVodRecvConnect(uint32_t connected);
+
   // The call's second attempt over another protocol (reason 65) was made.
   uint32_t m_bSecondCallTried = 0;
 
