@@ -44,11 +44,15 @@ class MpEnv : public bridgetest::BridgeEnv {
 
 // The rule's name on the other side: Ev_MT_BLL_X <-> Ev_MT_X.
 inline std::string MpRuleName(std::string_view in) {
-  if (in.starts_with(ev::family::kMtBll)) return std::string(ev::family::kMt) + std::string(in.substr(ev::family::kMtBll.size()));
-  return std::string(ev::family::kMtBll) + std::string(in.substr(ev::family::kMt.size()));
+  using ev::family::kMt;
+  using ev::family::kMtBll;
+  if (in.starts_with(kMtBll)) return std::string(kMt) + std::string(in.substr(kMtBll.size()));
+  return std::string(kMtBll) + std::string(in.substr(kMt.size()));
 }
 
-inline bool MpFromDesktop(const TBridgeRow& row) { return std::string_view(row.incoming).starts_with(ev::family::kMtBll); }
+inline bool MpFromDesktop(const TBridgeRow& row) {
+  return std::string_view(row.incoming).starts_with(ev::family::kMtBll);
+}
 
 // The usual entry line of a row, or its own text.
 inline std::string MpEntryText(const TBridgeRow& row) {

@@ -178,9 +178,12 @@ const TBridgeMpException kBridgeMpExceptions[] = {
 
 // Entry lines other than the usual INFO one.
 const std::map<std::string, EmBridgeLog> kBridgeMpLogKinds = {
-    {ev::Ev_MT_BLL_CodecAudioEnc_Cmd, EmBridgeLog::kNone},       {ev::Ev_MT_VoiceDetectedResult_Ntf, EmBridgeLog::kNone},
-    {ev::Ev_MT_BLL_CodecSetDecZoom_Cmd, EmBridgeLog::kNone},     {ev::Ev_MT_BLL_CodecGetAudOutPower_Cmd, EmBridgeLog::kDebug},
-    {ev::Ev_MT_BLL_CodecGetAudInPower_Cmd, EmBridgeLog::kDebug}, {ev::Ev_MT_CodecAudOutPower_Ntf, EmBridgeLog::kDebug},
+    {ev::Ev_MT_BLL_CodecAudioEnc_Cmd, EmBridgeLog::kNone},
+    {ev::Ev_MT_VoiceDetectedResult_Ntf, EmBridgeLog::kNone},
+    {ev::Ev_MT_BLL_CodecSetDecZoom_Cmd, EmBridgeLog::kNone},
+    {ev::Ev_MT_BLL_CodecGetAudOutPower_Cmd, EmBridgeLog::kDebug},
+    {ev::Ev_MT_BLL_CodecGetAudInPower_Cmd, EmBridgeLog::kDebug},
+    {ev::Ev_MT_CodecAudOutPower_Ntf, EmBridgeLog::kDebug},
     {ev::Ev_MT_CodecAudInPower_Ntf, EmBridgeLog::kDebug},
 };
 const std::map<std::string, std::string> kBridgeMpTexts = {
