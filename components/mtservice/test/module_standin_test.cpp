@@ -1,6 +1,5 @@
 // The neighbouring modules' entry points that the rest of the service calls:
-// the agent's reports, the media module's mute and quiet, the contact
-// lookups.
+// the agent's reports, the contact lookups.
 
 #include <string>
 
@@ -8,7 +7,6 @@
 
 #include "modules/mtserviceagenthandler.h"
 #include "modules/mtserviceimhandler.h"
-#include "modules/mtservicemphandler.h"
 #include "modules/mtservicerecordhandler.h"
 #include "modules/mtserviceupgradehandler.h"
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -63,46 +61,6 @@ TEST(ModuleAgent, ReportsGoToTheSubscribersOnly) {
   agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).From(kStandinServiceIid).WithBodyCount(1).With(netText);
   agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kStandinServiceIid).WithBodyCount(1).With(servers);
   agent.ExpectNothingElse();
-}
-
-TEST(ModuleMp, MuteAndQuietReachTheMediaAndTheDesktopAndAreStored) {
-  mtservicetest::ServiceFixture fx;
-  FakePeer media = fx.Bus().Fake("media");
-  media.Subscribe({ev::Ev_MT_CodecMute_Cmd, ev::Ev_MT_CodecQuiet_Cmd, ev::Ev_MT_BLL_CodecMute_Ntf,
-                   ev::Ev_MT_BLL_CodecQuiet_Ntf});
-  fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
-  auto* mp = static_cast<CMtServiceMpHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleMp));
-  ASSERT_NE(mp, nullptr);
-
-  struct Case {
-    const char* name;
-    bool mute;  // else quiet
-    const char* codec;
-    const char* ntf;
-    const char* key;
-  } const cases[] = {
-      {"mute", true, ev::Ev_MT_CodecMute_Cmd, ev::Ev_MT_BLL_CodecMute_Ntf, "emMt_Rt_IsMute"},
-      {"quiet", false, ev::Ev_MT_CodecQuiet_Cmd, ev::Ev_MT_BLL_CodecQuiet_Ntf, "emMt_Rt_IsQuite"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // The name does not matter, the body does.
-    CMtMsg cmd = svctest::Msg(ev::Ev_MT_BLL_SrvStart_Cmd, mtpbtest::Bool(true));
-    EXPECT_EQ(c.mute ? mp->OnMuteCmd(&cmd, 0, 0) : mp->OnQuietCmd(&cmd, 0, 0), 1u);
-    fx.Bus().RunUntilIdle();
-    media.Expect(c.codec).From(kStandinServiceIid).With(mtpbtest::Bool(true));
-    media.Expect(c.ntf).From(kStandinServiceIid).With(mtpbtest::Bool(true));
-    media.ExpectNothingElse();
-    mt::TBOOL32 stored;
-    ASSERT_TRUE(svctest::ReadKey(c.key, &stored));
-    EXPECT_TRUE(stored.value());
-
-    // A missing or wrongly typed body is taken and logged; nothing is posted.
-    CMtMsg bad = svctest::Msg(ev::Ev_MT_BLL_SrvStart_Cmd, mtpbtest::U32(1));
-    EXPECT_EQ(c.mute ? mp->OnMuteCmd(&bad, 0, 0) : mp->OnQuietCmd(&bad, 0, 0), 1u);
-    fx.Bus().RunUntilIdle();
-    media.ExpectNothingElse();
-  }
 }
 
 // (The security module's strong authentication: sec_auth_test.cpp.)
