@@ -14,9 +14,9 @@
 // The address-book file lies in the configuration directory
 // (MtGetSysDirPath(emMtPathConfig)): the desktop side names it by a path
 // relative to that directory, without ".." components; an absolute path or
-// one that climbs out is refused and the old path kept. A missing file is
-// created empty (mode 0600); a file larger than kRecMaxRosterFileBytes is not
-// read.
+// one that climbs out is refused (a WARN line) and the old path kept. A
+// missing file is created empty (mode 0600; an existing file is never
+// replaced); a file larger than kMaxRosterFileBytes is not read.
 //
 // The rows are in mtservicerecordroutes.cpp.
 
@@ -60,7 +60,8 @@ class CMtServiceRecordHandler : public CMtServiceBridgeModule<CMtServiceRecordHa
 
   // The five that do more after their post. A missing or mistyped body
   // ends the handler (1) with the list unchanged.
-  // TString: the path (also an empty one), then a load.
+  // TString: the path (also an empty one; a refused one keeps the old),
+  // then a load.
   uint32_t OnAddrBookInit(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // TString: the path when it is not empty; no load.
   uint32_t OnAddrBookSetLocalRosterPathCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
