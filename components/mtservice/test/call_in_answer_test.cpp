@@ -191,11 +191,14 @@ TEST_F(CallInTest, ContactsFromImAndAddressBookAreLetThrough) {
   Disconnected(mt::emDisconnect_Normal, mt::emsip);
   CMtServiceImHandler::GetInstance()->m_lstFriendInfo.clear();
 
-  CMtServiceRecordHandler::GetInstance()->m_vecAddrBook = {{"someone", "", kPeerName}};
+  mt::TImFriendInfo local;
+  local.set_recordno(1);
+  local.set_ip(kPeerName);
+  CMtServiceRecordHandler::GetInstance()->m_lstLocalContact = {local};
   Incoming(PeerCall(mt::emsip));
   EXPECT_EQ(State(), mt::emCallAccepted);
   Disconnected(mt::emDisconnect_Normal, mt::emsip);
-  CMtServiceRecordHandler::GetInstance()->m_vecAddrBook.clear();
+  CMtServiceRecordHandler::GetInstance()->m_lstLocalContact.clear();
 
   // An MCU is not asked for.
   Incoming(PeerCall(mt::emsip, mt::emEndpointTypeMCU));

@@ -7,7 +7,6 @@
 
 #include "modules/mtserviceagenthandler.h"
 #include "modules/mtserviceimhandler.h"
-#include "modules/mtservicerecordhandler.h"
 #include "modules/mtserviceupgradehandler.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"
@@ -71,22 +70,17 @@ TEST(ModuleStandIns, ContactsAreLookedUpWhole) {
     contact.set_e164(e164);
     im->m_lstFriendInfo.push_back(contact);
   }
-  CMtServiceRecordHandler* record = CMtServiceRecordHandler::GetInstance();
-  record->m_vecAddrBook = {{"bob", "2002", "10.0.0.2"}};
+  // (The address book's contacts: bridge_record_book_test.cpp.)
   struct Case {
     const char* text;
     bool im;
-    bool book;
   } const cases[] = {
-      {"", false, false}, {"1001", true, false}, {"100", false, false}, {"alice", true, false},
-      {"bob", false, true}, {"2002", false, true}, {"10.0.0.2", false, true}, {"10.0.0", false, false},
+      {"", false}, {"1001", true}, {"100", false}, {"alice", true}, {"bob", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(im->IsFriendByE164(c.text) == 1, c.im) << c.text;
-    EXPECT_EQ(record->IsInAddrBook(c.text), c.book) << c.text;
   }
   im->Exit();
-  record->Exit();
 
   CMtServiceUpgradeHandler* upgrade = CMtServiceUpgradeHandler::GetInstance();
   EXPECT_EQ(upgrade->CheckUpgradeStatusForCall(), 1u);

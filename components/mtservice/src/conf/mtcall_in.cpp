@@ -43,6 +43,13 @@ const CMtServiceImHandler* CallInImModule() {
   return dynamic_cast<const CMtServiceImHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleIm));
 }
 
+// The address-book bridge as entry 10 of the module table holds it (with the
+// local address book's contacts); null while the service has not made its
+// modules.
+const CMtServiceRecordHandler* CallInRecordModule() {
+  return dynamic_cast<const CMtServiceRecordHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleRecord));
+}
+
 }  // namespace mtcall_in
 
 void CMtCall::RegInRoutes() {
@@ -324,5 +331,6 @@ bool CMtCall::IsInPeerContact(const std::string& text) const {
   if (text.empty()) return false;
   const CMtServiceImHandler* im = mtcall_in::CallInImModule();
   if (im != nullptr && im->IsFriendByE164(text) == 1) return true;
-  return CMtServiceRecordHandler::GetInstance()->IsInAddrBook(text);
+  const CMtServiceRecordHandler* book = mtcall_in::CallInRecordModule();
+  return book != nullptr && book->IsLocalContact(text) == 1;
 }

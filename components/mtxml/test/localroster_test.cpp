@@ -1,0 +1,261 @@
+// The address book's reader: a file as the printer writes it, the reading
+// rules a hand-edited file meets (gaps, order, missing fields, numbers that
+// are not, texts too long for their field), documents that are refused, and
+// the entry readers on their own.
+
+#include "mtxml/localroster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zur/xml_text.h"
+
+namespace {
+
+// A contact entry's element with the fields given as they stand.
+std::string RosterEntry(uint32_t index, const std::string& fields) {
+  const std::string name = "ArrayElement" + std::to_string(index);
+  return "<" + name + ">" + fields + "</" + name + ">";
+}
+
+std::string RosterDoc(const std::string& groups, const std::string& contacts) {
+  return "<Root><GroupInfo Version=\"1.0\">" + groups + "</GroupInfo><RosterInfo Version=\"1.0\">" + contacts +
+         "</RosterInfo></Root>";
+}
+
+// Elements nested `levels` deep.
+std::string RosterNested(int levels) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    open += "<a>";
+    close += "</a>";
+  }
+  return open + close;
+}
+
+std::string RosterField(const char* name, const std::string& value) {
+  return std::string("<") + name + " value=\"" + value + "\" />";
+}
+
+// "sn/e164/h323id/ip" of every contact, in order.
+std::vector<std::string> RosterContacts(const TAddrBookFileImage& image) {
+  std::vector<std::string> out;
+  for (const TAddrBookRosterEntry& e : image.vecRoster) {
+    out.push_back(std::to_string(e.sn) + "/" + e.e164 + "/" + e.h323id + "/" + e.ip);
+  }
+  return out;
+}
+
+// "groupsn/groupname/parentgroupsn/grouplevel" of every group, in order.
+std::vector<std::string> RosterGroups(const TAddrBookFileImage& image) {
+  std::vector<std::string> out;
+  for (const TAddrBookGroupEntry& g : image.vecGroup) {
+    out.push_back(std::to_string(g.groupsn) + "/" + g.groupname + "/" + std::to_string(g.parentgroupsn) + "/" +
+                  std::to_string(g.grouplevel));
+  }
+  return out;
+}
+
+// As the printer writes it: four spaces a level, one element a line.
+constexpr char kRosterPrinted[] = R"(<Root>
+    <GroupInfo Version="1.0">
+        <ArrayElement0>
+            <groupsn value="0" />
+            <groupname value="" />
+            <parentgroupsn value="99999" />
+            <grouplevel value="0" />
+        </ArrayElement0>
+        <ArrayElement1>
+            <groupsn value="7" />
+            <groupname value="Sales &amp; &lt;Support&gt;" />
+            <parentgroupsn value="0" />
+            <grouplevel value="1" />
+        </ArrayElement1>
+    </GroupInfo>
+    <RosterInfo Version="1.0">
+        <ArrayElement0>
+            <parentgroupsn value="7" />
+            <sn value="12" />
+            <name value="Alice" />
+            <h323id value="alice.room" />
+            <e164 value="0512110000001" />
+            <ip value="10.1.2.3" />
+            <rate value="1024" />
+            <describe value="front desk" />
+            <tele value="+86 512 1" />
+            <ipv6 value="fe80::1" />
+        </ArrayElement0>
+    </RosterInfo>
+</Root>
+)";
+
+TEST(RosterReader, AFileAsWrittenFillsEveryField) {
+  TAddrBookFileImage image;
+  ASSERT_TRUE(ParseLocalRosterXml(image, kRosterPrinted));
+  EXPECT_EQ(RosterGroups(image), (std::vector<std::string>{"0//99999/0", "7/Sales & <Support>/0/1"}));
+  ASSERT_EQ(image.vecRoster.size(), 1u);
+  const TAddrBookRosterEntry& e = image.vecRoster[0];
+  EXPECT_EQ(e.parentgroupsn, 7u);
+  EXPECT_EQ(e.sn, 12u);
+  EXPECT_STREQ(e.name, "Alice");
+  EXPECT_STREQ(e.h323id, "alice.room");
+  EXPECT_STREQ(e.e164, "0512110000001");
+  EXPECT_STREQ(e.ip, "10.1.2.3");
+  EXPECT_EQ(e.rate, 1024u);
+  EXPECT_STREQ(e.describe, "front desk");
+  EXPECT_STREQ(e.tele, "+86 512 1");
+  EXPECT_STREQ(e.ipv6, "fe80::1");
+}
+
+struct RosterCase {
+  const char* name;
+  std::string text;
+  bool result;
+  std::vector<std::string> groups;    // groupsn/groupname/parentgroupsn/grouplevel
+  std::vector<std::string> contacts;  // sn/e164/h323id/ip
+};
+
+std::vector<RosterCase> RosterCases() {
+  const std::string g0 = RosterEntry(0, RosterField("groupsn", "10"));
+  const std::string g1 = RosterEntry(1, RosterField("groupsn", "11"));
+  const std::string g2 = RosterEntry(2, RosterField("groupsn", "12"));
+  const std::string c0 = RosterEntry(0, RosterField("sn", "1") + RosterField("e164", "1001"));
+  const std::string c1 = RosterEntry(1, RosterField("sn", "2") + RosterField("e164", "1002"));
+  return {
+      {"a gap ends the array: 0 and 2 give only 0", RosterDoc(g0 + g2, c0), true, {"10//0/0"}, {"1/1001//"}},
+      {"entries are taken by index, not by place", RosterDoc(g1 + g0, c1 + c0), true, {"10//0/0", "11//0/0"},
+       {"1/1001//", "2/1002//"}},
+      {"of two entries of one index the first counts",
+       RosterDoc(g0 + RosterEntry(0, RosterField("groupsn", "99")), ""), true, {"10//0/0"}, {}},
+      {"no leading zeros: ArrayElement00 is no entry 0", RosterDoc("", "<ArrayElement00/>" + c1), true, {}, {}},
+      {"fields in any order",
+       RosterDoc("", RosterEntry(0, RosterField("ip", "1.2.3.4") + RosterField("h323id", "h") +
+                                        RosterField("e164", "55") + RosterField("sn", "3"))),
+       true, {}, {"3/55/h/1.2.3.4"}},
+      {"a missing field or value gives 0 or an empty text",
+       RosterDoc(RosterEntry(0, "<groupsn/><groupname/>"), RosterEntry(0, "<sn/><ip>10.0.0.1</ip>")), true,
+       {"0//0/0"}, {"0///"}},
+      {"an entry without fields reads as zeros", RosterDoc("", RosterEntry(0, "")), true, {}, {"0///"}},
+      {"-1 reads as 4294967295", RosterDoc("", RosterEntry(0, RosterField("sn", "-1"))), true, {},
+       {"4294967295///"}},
+      {"a number that is not one reads as 0; digits first are read",
+       RosterDoc(RosterEntry(0, RosterField("groupsn", "abc") + RosterField("grouplevel", "3x")), ""), true,
+       {"0//0/3"}, {}},
+      {"both arrays missing", "<Root/>", true, {}, {}},
+      {"only the contacts", "<Root><RosterInfo>" + c0 + "</RosterInfo></Root>", true, {}, {"1/1001//"}},
+      {"a declaration and a comment before the root",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- edited -->\n" + RosterDoc(g0, c0), true, {"10//0/0"},
+       {"1/1001//"}},
+      {"arrays are looked up among the root's children only",
+       "<Root><Other><RosterInfo>" + c0 + "</RosterInfo></Other></Root>", true, {}, {}},
+      {"an empty text", "", false, {}, {}},
+      {"not well formed", "<Root><GroupInfo>" + g0, false, {}, {}},
+      {"a text that ends inside a character", std::string("<Root><RosterInfo><ArrayElement0><name value=\"x\xf0"),
+       false, {}, {}},
+      {"nested deeper than the limit", "<Root>" + RosterNested(kZurXmlMaxDepth) + "</Root>", false, {}, {}},
+      {"nested to the limit is read",
+       "<Root><RosterInfo>" + RosterEntry(0, RosterField("sn", "4") + RosterNested(kZurXmlMaxDepth - 3)) +
+           "</RosterInfo></Root>",
+       true, {}, {"4///"}},
+  };
+}
+
+TEST(RosterReader, ReadingRules) {
+  for (const RosterCase& c : RosterCases()) {
+    SCOPED_TRACE(c.name);
+    TAddrBookFileImage image;
+    EXPECT_EQ(ParseLocalRosterXml(image, c.text), c.result);
+    EXPECT_EQ(RosterGroups(image), c.groups);
+    EXPECT_EQ(RosterContacts(image), c.contacts);
+  }
+}
+
+TEST(RosterReader, TextsAreCutToTheirWidthMinusOneByte) {
+  const std::string longText(300, 'x');
+  std::string fields;
+  for (const char* f : {"name", "h323id", "e164", "ip", "describe", "tele", "ipv6"}) fields += RosterField(f, longText);
+  TAddrBookFileImage image;
+  ASSERT_TRUE(ParseLocalRosterXml(image, RosterDoc(RosterEntry(0, RosterField("groupname", longText)),
+                                                   RosterEntry(0, fields))));
+  ASSERT_EQ(image.vecGroup.size(), 1u);
+  ASSERT_EQ(image.vecRoster.size(), 1u);
+  const TAddrBookRosterEntry& e = image.vecRoster[0];
+  struct Width {
+    const char* name;
+    const char* text;
+    size_t bytes;
+  } const widths[] = {
+      {"groupname", image.vecGroup[0].groupname, 128}, {"name", e.name, 128}, {"h323id", e.h323id, 64},
+      {"e164", e.e164, 16}, {"ip", e.ip, 64}, {"describe", e.describe, 128}, {"tele", e.tele, 32},
+      {"ipv6", e.ipv6, 64},
+  };
+  for (const Width& w : widths) EXPECT_EQ(std::string(w.text), std::string(w.bytes, 'x')) << w.name;
+
+  // A byte count: a two-byte character across the cut loses its second byte.
+  std::string e164(15, '1');
+  e164 += "\xc3\xa9";
+  TAddrBookFileImage cut;
+  ASSERT_TRUE(ParseLocalRosterXml(cut, RosterDoc("", RosterEntry(0, RosterField("e164", e164)))));
+  ASSERT_EQ(cut.vecRoster.size(), 1u);
+  EXPECT_EQ(std::string(cut.vecRoster[0].e164), std::string(15, '1') + "\xc3");
+}
+
+TEST(RosterReader, AppendsToWhatTheImageHolds) {
+  TAddrBookFileImage image;
+  const std::string doc = RosterDoc(RosterEntry(0, RosterField("groupsn", "1")),
+                                    RosterEntry(0, RosterField("sn", "8") + RosterField("e164", "88")));
+  ASSERT_TRUE(ParseLocalRosterXml(image, doc));
+  ASSERT_TRUE(ParseLocalRosterXml(image, doc));
+  EXPECT_EQ(RosterGroups(image), (std::vector<std::string>{"1//0/0", "1//0/0"}));
+  EXPECT_EQ(RosterContacts(image), (std::vector<std::string>{"8/88//", "8/88//"}));
+  // A refused text leaves it as it was.
+  EXPECT_FALSE(ParseLocalRosterXml(image, "<Root>"));
+  EXPECT_EQ(image.vecRoster.size(), 2u);
+}
+
+TEST(RosterReader, ABoundedTextIsNotReadPastItsEnd) {
+  // The view ends before the closing tags: the bytes after it are not the
+  // reader's.
+  const std::string whole = RosterDoc("", RosterEntry(0, RosterField("sn", "1")));
+  TAddrBookFileImage image;
+  EXPECT_FALSE(ParseLocalRosterXml(image, std::string_view(whole).substr(0, whole.size() - 7)));
+  EXPECT_TRUE(image.vecRoster.empty());
+  // Up to the first NUL, as the parser reads a text.
+  const std::string withNul = whole + std::string(1, '\0') + "<junk";
+  EXPECT_TRUE(ParseLocalRosterXml(image, withNul));
+  EXPECT_EQ(RosterContacts(image), (std::vector<std::string>{"1///"}));
+}
+
+TEST(RosterReader, EntryReadersOnTheirOwn) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int result;
+    uint32_t sn;
+    const char* e164;
+  } const cases[] = {
+      {"an entry", "<ArrayElement3><sn value=\"5\"/><e164 value=\"77\"/></ArrayElement3>", 1, 5, "77"},
+      {"any element name", "<x><sn value=\"6\"/></x>", 1, 6, ""},
+      {"no fields", "<ArrayElement0/>", 1, 0, ""},
+      {"not well formed", "<ArrayElement0><sn value=\"5\">", 0, 0, ""},
+      {"empty", "", 0, 0, ""},
+      {"null", nullptr, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAddrBookRosterEntry roster;
+    roster.sn = 99;  // a refused text leaves the entry zeroed, not as it was
+    EXPECT_EQ(ParseRosterElement(c.text, roster), c.result);
+    EXPECT_EQ(roster.sn, c.sn);
+    EXPECT_STREQ(roster.e164, c.e164);
+    TAddrBookGroupEntry group;
+    group.groupsn = 99;
+    EXPECT_EQ(ParseGroupElement(c.text, group), c.result);
+    EXPECT_EQ(group.groupsn, 0u);
+  }
+}
+
+}  // namespace
