@@ -4,14 +4,13 @@
 // directory, a terminal's call from the number the book lists is offered to
 // the desktop, and the platform's own call (the RTC server's, which call
 // control takes as an MCU's and does not ask about) from a number the book
-// does not list is offered too.
+// does not list is offered too, while a terminal's call from such a number
+// is refused with the firewall's reason.
 //
 // Terminals call over SIP, and the stack has no SIP protocol side: a
 // stand-in sends what the protocol side sends (the incoming call, its end).
-// (A terminal the book does not know is refused with the firewall's reason:
-// bridge_record_book_test.cpp in the terminal service's tests. Here that
-// refusal's hang-up would also reach the RTC service, which logs a hang-up
-// it gets without a call of its own as an error.)
+// The refusal's hang-up reaches the RTC service as well, which leaves a
+// hang-up of another stack alone.
 
 #include <gtest/gtest.h>
 
@@ -132,7 +131,7 @@ class CallFwRoad : public testing::Test {
   FakePeer* sip_ = nullptr;
 };
 
-TEST_F(CallFwRoad, AContactOfTheAddressBookIsOfferedAndThePlatformIsNotAsked) {
+TEST_F(CallFwRoad, AContactIsOfferedAStrangerIsRefusedAndThePlatformIsNotAsked) {
   ASSERT_TRUE(stack_.Up());
   mtapitest::ApiSession& session = stack_.Session();
   FakePeer& watch = stack_.Watch();
@@ -175,7 +174,21 @@ TEST_F(CallFwRoad, AContactOfTheAddressBookIsOfferedAndThePlatformIsNotAsked) {
   EXPECT_EQ(stack_.LinkStatesUntil(mt::emCallIdle).back(), static_cast<uint32_t>(mt::emCallIdle));
   sip_->ExpectNothingElse();
 
-  // 2. The platform's RTC server calls from a number the book does not
+  // 2. A number the book does not list calls: refused with the firewall's
+  // reason and recorded as missed; the protocol side then reports the
+  // call's end.
+  session.Clear();
+  sip_->Send(ev::Ev_Mtpa_CallIncoming_Ntf, FwSipCall(kFwPlatformE164, "callfw-stranger"));
+  ASSERT_TRUE(stack_.ArrivedInOrder(*sip_, {ev::Ev_Mtpa_Hangup_Cmd}));
+  sip_->Prepone(ev::Ev_Mtpa_Hangup_Cmd).With(U32(mt::emDisconnect_NotInPeerContact)).With(U32(mt::emsip));
+  session.Await(ev::Ev_MT_BLL_Conf_CallMissed_Ntf, kWait);
+  SipEnds(mt::emDisconnect_NotInPeerContact);
+  ASSERT_TRUE(stack_.PumpUntil([] {
+    return mtstacktest::Stored<mt::TMtCallLinkSate>("emMt_Rt_CallInfo").call_state() == mt::emCallIdle;
+  }));
+  sip_->ExpectNothingElse();
+
+  // 3. The platform's RTC server calls from a number the book does not
   // list: the platform's calls are not asked about; offered, declined.
   watch.Clear();
   session.Clear();

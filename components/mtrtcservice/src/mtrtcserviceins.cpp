@@ -106,6 +106,12 @@ bool RtcInsIsBridgeAnswer(const std::string& name) {
   return std::any_of(std::begin(kAnswers), std::end(kAnswers), [&name](const char* a) { return name == a; });
 }
 
+// A hang-up whose protocol body names another stack than ours.
+bool RtcInsOtherStack(const CMtMsg& msg) {
+  const mt::TU32* protocol = msg.GetBodyCount() > 1 ? msg.GetBody<mt::TU32>(1) : nullptr;
+  return protocol != nullptr && protocol->value() != kRtcProtocol;
+}
+
 constexpr char kRtcInsNotProcess[] = "[CMtRtcServiceIns::MessageProc] not process msgid: %s ";
 constexpr char kRtcInsBadHandle[] = "[CMtRtcServiceIns::MessageProc] msgid: %s call_handle is error, not process  ";
 
@@ -250,9 +256,11 @@ uint32_t CMtRtcServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t src
     }
   }
 
-  // A hang-up also ends a meeting change that has no bound call (yet).
+  // A hang-up also ends a meeting change that has no bound call (yet); one
+  // meant for another protocol stack (call control refusing a SIP or H.323
+  // call) is the call handler's to leave alone, bound call or not.
   const bool callFree = CMtRtcCall::IsCallFreeMsg(name) ||
-                        (name == ev::Ev_Mtpa_Hangup_Cmd && m_pcRtcCall->MeetingChange());
+                        (name == ev::Ev_Mtpa_Hangup_Cmd && (m_pcRtcCall->MeetingChange() || RtcInsOtherStack(*msg)));
   if (callFree || m_pcRtcCall->IsCallidUsed()) {
     if (m_pcRtcCall->HandleMsg(msg, srcId, srcNode) == 0) RtcInsDrop(*msg, kRtcInsNotProcess);
     return 1;

@@ -59,6 +59,22 @@ TEST_F(FrameRoute, HangupWithoutCallIsNotProcessedAndSendsNothing) {
   env_.Svc().ExpectNothingElse();
 }
 
+// Call control refusing a SIP or H.323 call sends its hang-up with that
+// stack's protocol; it reaches this service too and is no fault here.
+TEST_F(FrameRoute, HangupOfAnotherStackWithoutCallIsLeftAloneWithoutAnError) {
+  CMtMsg hangup;
+  hangup.SetMsgId(ev::Ev_Mtpa_Hangup_Cmd);
+  hangup.AddBody(mtpbtest::U32(1));
+  hangup.AddBody(mtpbtest::U32(mt::emsip));
+  env_.Svc().Send(hangup);
+  env_.Run();
+  const std::string text = log_.Finish();
+  EXPECT_NE(text.find("[CMtRtcCall::OnRtcHangupCall] not rtc, return"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+  EXPECT_TRUE(env_.Adp().Sends(rtcsvctest::kCall).empty());
+  env_.Svc().ExpectNothingElse();
+}
+
 // The bridge's answers to a connection's requests can come after the
 // hang-up; each is dropped with a warning, none is a fault.
 TEST_F(FrameRoute, BridgeAnswersAfterTheCallEndedAreDroppedWithoutAnError) {
