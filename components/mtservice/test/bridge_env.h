@@ -20,6 +20,7 @@
 
 #include "mtabstractinstance/mtapps.h"
 #include "mtaccess/mtaccess.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtapitest/api_session.h"
 #include "mtbustest/bus_harness.h"
 #include "mtservice/start.h"
@@ -30,6 +31,16 @@ namespace bridgetest {
 
 inline constexpr char kBridgeInnerPwd[] = "bridge-inner-secret";
 using svctest::kServiceIid;
+
+// The bridges' renaming rule: a desktop-side name (Ev_MT_BLL_X) goes to its
+// component as Ev_MT_X, and a component's name comes back with "BLL_".
+inline bool IsDesktopName(std::string_view name) { return name.starts_with(ev::family::kMtBll); }
+inline std::string RuleRenamed(std::string_view name) {
+  using ev::family::kMt;
+  using ev::family::kMtBll;
+  if (IsDesktopName(name)) return std::string(kMt) + std::string(name.substr(kMtBll.size()));
+  return std::string(kMtBll) + std::string(name.substr(kMt.size()));
+}
 
 struct BridgeOptions {
   bool cfgsrv = false;  // the configuration service (mtcfg.db)

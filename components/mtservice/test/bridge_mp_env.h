@@ -42,17 +42,7 @@ class MpEnv : public bridgetest::BridgeEnv {
   mtbustest::FakePeer agent;
 };
 
-// The rule's name on the other side: Ev_MT_BLL_X <-> Ev_MT_X.
-inline std::string MpRuleName(std::string_view in) {
-  using ev::family::kMt;
-  using ev::family::kMtBll;
-  if (in.starts_with(kMtBll)) return std::string(kMt) + std::string(in.substr(kMtBll.size()));
-  return std::string(kMtBll) + std::string(in.substr(kMt.size()));
-}
-
-inline bool MpFromDesktop(const TBridgeRow& row) {
-  return std::string_view(row.incoming).starts_with(ev::family::kMtBll);
-}
+inline bool MpFromDesktop(const TBridgeRow& row) { return bridgetest::IsDesktopName(row.incoming); }
 
 // The usual entry line of a row, or its own text.
 inline std::string MpEntryText(const TBridgeRow& row) {

@@ -30,7 +30,7 @@ using bridgemptest::ExpectMpEntryLine;
 using bridgemptest::MpEnv;
 using bridgemptest::MpFromDesktop;
 using bridgemptest::MpRow;
-using bridgemptest::MpRuleName;
+using bridgetest::RuleRenamed;
 using mtbustest::FakePeer;
 using mtpbtest::S32;
 using mtpbtest::Str;
@@ -211,7 +211,7 @@ TEST(BridgeMpRows, TableRenamesByTheRuleButForItsExceptions) {
     EXPECT_TRUE(mapped.insert(row.incoming).second) << "twice";
     toMedia += MpFromDesktop(row) ? 1 : 0;
     const TBridgeMpException* e = BridgeMpException(row.incoming);
-    const std::string want = e != nullptr ? (e->outgoing != nullptr ? e->outgoing : "") : MpRuleName(row.incoming);
+    const std::string want = e != nullptr ? (e->outgoing != nullptr ? e->outgoing : "") : RuleRenamed(row.incoming);
     EXPECT_EQ(row.outgoing != nullptr ? row.outgoing : "", want);
     EXPECT_EQ(row.post, e != nullptr ? e->post : EmBridgePost::kPostToNoSession);
     EXPECT_EQ(row.mode, e != nullptr ? e->mode : static_cast<uint32_t>(emRouteNotify));
@@ -426,28 +426,28 @@ TEST_F(BridgeMpRoadTest, MessagesWithoutTheBodiesTheirHandlerNeedsAreDropped) {
     const char* name;
     CMtMsg (*msg)();
     uint32_t result;
-    const char* warn;  // null: no line
+    const char* warn;  // the line after the message's name; null: no line
   };
   const Case cases[] = {
       {"window, two bodies", [] { return svctest::Msg(ev::Ev_MT_BLL_CodecSetHWND_Cmd, S32(1), S32(0)); }, 1,
-       "Ev_MT_BLL_CodecSetHWND_Cmd without body 2: dropped"},
+       " without body 2: dropped"},
       {"window, handle as a number of 32 bits",
        [] { return svctest::Msg(ev::Ev_MT_BLL_CodecSetHWND_Cmd, S32(1), S32(0), U32(5)); }, 1,
-       "Ev_MT_BLL_CodecSetHWND_Cmd body 2 is mt.TU32, not mt.TU64: dropped"},
+       " body 2 is mt.TU32, not mt.TU64: dropped"},
       {"zoom, three bodies", [] { return svctest::Msg(ev::Ev_MT_BLL_CodecSetDecZoom_Cmd, S32(1), S32(0), S32(2)); }, 1,
-       "Ev_MT_BLL_CodecSetDecZoom_Cmd without body 3: dropped"},
+       " without body 3: dropped"},
       {"key frame, two bodies", [] { return svctest::Msg(ev::Ev_MT_BLL_CodecDecOnlyKeyFrame_Cmd, S32(1), S32(0)); }, 1,
-       "Ev_MT_BLL_CodecDecOnlyKeyFrame_Cmd without body 2: dropped"},
+       " without body 2: dropped"},
       {"wave-in device, none", [] { return svctest::Msg(ev::Ev_MT_BLL_CodecSetWaveInDev_Cmd); }, 1,
-       "Ev_MT_BLL_CodecSetWaveInDev_Cmd without body 0: dropped"},
+       " without body 0: dropped"},
       {"wave-in list, none", [] { return svctest::Msg(ev::Ev_MT_CodecWaveInDevList_Ntf); }, 1,
-       "Ev_MT_CodecWaveInDevList_Ntf without body 0: dropped"},
+       " without body 0: dropped"},
       {"current wave-in, none", [] { return svctest::Msg(ev::Ev_MT_CodecCurWaveInDev_Ntf); }, 1,
-       "Ev_MT_CodecCurWaveInDev_Ntf without body 0: dropped"},
+       " without body 0: dropped"},
       {"camera request, none", [] { return svctest::Msg(ev::Ev_MT_BLL_CodecGetCameraParam_Req); }, 1,
-       "Ev_MT_BLL_CodecGetCameraParam_Req without body 0: dropped"},
+       " without body 0: dropped"},
       {"camera answer, none", [] { return svctest::Msg(ev::Ev_MT_CodecGetDefaultCameraParam_Rsp); }, 1,
-       "Ev_MT_CodecGetDefaultCameraParam_Rsp without body 0: dropped"},
+       " without body 0: dropped"},
       {"clear window, one body", [] { return svctest::Msg(ev::Ev_MT_BLL_CodecClearWindow_Cmd, S32(1)); }, 0, nullptr},
       {"clear window, index as unsigned",
        [] { return svctest::Msg(ev::Ev_MT_BLL_CodecClearWindow_Cmd, S32(1), U32(0)); }, 0, nullptr},
@@ -472,7 +472,7 @@ TEST_F(BridgeMpRoadTest, MessagesWithoutTheBodiesTheirHandlerNeedsAreDropped) {
     env_.Bus().RunUntilIdle();
     log.Stop();
     if (c.warn != nullptr) {
-      EXPECT_NE(log.Text().find(c.warn), std::string::npos) << log.Text();
+      EXPECT_NE(log.Text().find(original.GetMsgId() + c.warn), std::string::npos) << log.Text();
     } else {
       EXPECT_EQ(log.Text(), "");
     }

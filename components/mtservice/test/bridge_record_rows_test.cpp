@@ -26,6 +26,8 @@
 
 namespace {
 
+using bridgetest::IsDesktopName;
+using bridgetest::RuleRenamed;
 using mtbustest::FakePeer;
 
 constexpr std::string_view kRecRowsDesk = ev::family::kMtBll;  // toward the service without "BLL_"
@@ -80,15 +82,8 @@ const std::set<std::string> kRecRowsOwnHandlers = {
     ev::Ev_MT_BLL_AddrBookInit_Cmd, ev::Ev_MT_BLL_AddrBookSetLocalRosterPath_Cmd,
     ev::Ev_MT_AddrBookLoadLocalRosterInfo_Rsp, ev::Ev_MT_AddrBookAddRoster_Rsp, ev::Ev_MT_AddrBookDelRoster_Rsp};
 
-bool RecRowsToService(std::string_view name) { return name.starts_with(kRecRowsDesk); }
-
-std::string RecRowsRenamed(const std::string& in) {
-  if (RecRowsToService(in)) return std::string(kRecRowsPeer) + in.substr(kRecRowsDesk.size());
-  return std::string(kRecRowsDesk) + in.substr(kRecRowsPeer.size());
-}
-
 std::string RecRowsTail(const std::string& in) {
-  return in.substr(RecRowsToService(in) ? kRecRowsDesk.size() : kRecRowsPeer.size());
+  return in.substr(IsDesktopName(in) ? kRecRowsDesk.size() : kRecRowsPeer.size());
 }
 
 std::string RecRowsMethod(const std::string& in) {
@@ -118,14 +113,14 @@ TEST(BridgeRecordRows, RowsRenameByTheRuleAndRouteByTheEnding) {
     SCOPED_TRACE(row.incoming);
     const std::string in = row.incoming;
     EXPECT_TRUE(mapped.insert(in).second) << "twice";
-    EXPECT_EQ(row.outgoing, RecRowsRenamed(in));
+    EXPECT_EQ(row.outgoing, RuleRenamed(in));
     EXPECT_EQ(row.post, EmBridgePost::kDispatch);
     EXPECT_EQ(row.mode, RecRowsMode(in));
     EXPECT_EQ(row.log, EmBridgeLog::kInfo);
     EXPECT_EQ(row.method, RecRowsMethod(in));
     EXPECT_EQ(row.text, nullptr);
     if (row.fn != nullptr) own.insert(in);
-    toService += RecRowsToService(in) ? 1 : 0;
+    toService += IsDesktopName(in) ? 1 : 0;
   }
   EXPECT_EQ(toService, 27u);
   EXPECT_EQ(own, kRecRowsOwnHandlers);
@@ -133,7 +128,7 @@ TEST(BridgeRecordRows, RowsRenameByTheRuleAndRouteByTheEnding) {
   std::set<std::string> desk(kRecRowsDeskNames.begin(), kRecRowsDeskNames.end());
   std::set<std::string> mappedDesk;
   for (const std::string& in : mapped) {
-    if (RecRowsToService(in)) mappedDesk.insert(in);
+    if (IsDesktopName(in)) mappedDesk.insert(in);
   }
   EXPECT_EQ(mappedDesk, desk);
 }
@@ -170,7 +165,7 @@ class BridgeRecordRoadTest : public testing::Test {
     record_ = env_.Bus().Fake("record", kMtRecordApp);
     ui_ = env_.Bus().Fake("ui");
     for (const TBridgeRow& row : CMtServiceRecordHandler::Rows()) {
-      if (RecRowsToService(row.incoming)) record_.Subscribe({row.outgoing});
+      if (IsDesktopName(row.incoming)) record_.Subscribe({row.outgoing});
     }
     env_.Bus().RunUntilIdle();
   }
@@ -186,7 +181,7 @@ class BridgeRecordRoadTest : public testing::Test {
 
 TEST_F(BridgeRecordRoadTest, EveryRowOnTheBusWithItsRouteBodiesAndEntryLine) {
   svctest::ServiceLogCapture log(env_.Fixture().Base() + "/bridge_record_rows.log", log4cplus::INFO_LOG_LEVEL);
-  for (const std::string& name : kRecRowsNotifications) ui_.Subscribe({RecRowsRenamed(name)});
+  for (const std::string& name : kRecRowsNotifications) ui_.Subscribe({RuleRenamed(name)});
   env_.Bus().RunUntilIdle();
 
   uint32_t i = 0;
@@ -198,7 +193,7 @@ TEST_F(BridgeRecordRoadTest, EveryRowOnTheBusWithItsRouteBodiesAndEntryLine) {
     const mt::TU32 body0 = mtpbtest::U32(++i);
     const mt::TString body1 = mtpbtest::Str("body of " + in);
     CMtMsg msg = svctest::Msg(in, body0, body1);
-    if (RecRowsToService(in)) {
+    if (IsDesktopName(in)) {
       // From session A through the gateway: a request keeps A's route as
       // its last hops, a command goes as it came.
       env_.A().Send(msg);
@@ -273,7 +268,7 @@ TEST_F(BridgeRecordRoadTest, AnAnswerWithoutAPathReachesEverySubscribedSession) 
                                  ev::Ev_MT_AddrBookLoadLocalRosterInfo_Ntf};
   for (const char* in : answers) {
     SCOPED_TRACE(in);
-    const std::string out = RecRowsRenamed(in);
+    const std::string out = RuleRenamed(in);
     env_.A().Subscribe({out});
     env_.B().Subscribe({out});
     env_.Bus().RunUntilIdle();

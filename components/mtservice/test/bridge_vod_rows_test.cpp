@@ -31,6 +31,8 @@
 namespace {
 
 using bridgetest::BridgeEnv;
+using bridgetest::IsDesktopName;
+using bridgetest::RuleRenamed;
 using bridgetest::kServiceIid;
 using mtbustest::Expectation;
 using mtbustest::FakePeer;
@@ -171,14 +173,6 @@ const std::vector<std::string> kVodRowsSubscription = {
 const std::set<std::string> kVodRowsStreamCmds = {ev::Ev_MT_VODStreamStartRecieve_Cmd, ev::Ev_MT_VODSwitchStream_Cmd,
                                                   ev::Ev_MT_VODStreamStopRecieve_Cmd};
 
-bool VodRowsToComponent(std::string_view in) { return in.starts_with("Ev_MT_BLL_"); }
-
-// The rule: "BLL_" off toward the component, on toward the desktop side.
-std::string VodRowsRenamed(std::string_view in) {
-  if (VodRowsToComponent(in)) return "Ev_MT_" + std::string(in.substr(10));
-  return "Ev_MT_BLL_" + std::string(in.substr(6));
-}
-
 std::string VodRowsKey(uint32_t insId) { return std::to_string(insId) + "*0"; }
 
 std::string VodRowsEscaped(const std::string& s) {
@@ -197,7 +191,7 @@ TEST(BridgeVodRows, TheTableInOrderWithItsRoutines) {
     SCOPED_TRACE(want.in);
     EXPECT_STREQ(row.incoming, want.in);
     EXPECT_STREQ(row.outgoing, want.out);
-    EXPECT_EQ(row.outgoing, VodRowsRenamed(row.incoming));  // no row breaks the rule
+    EXPECT_EQ(row.outgoing, RuleRenamed(row.incoming));  // no row breaks the rule
     EXPECT_EQ(row.log, EmBridgeLog::kInfo);
     const std::string_view in = row.incoming;
     const bool vrsLoginState = in == ev::Ev_MT_VrsLogin_Ntf || in == ev::Ev_MT_VrsLogout_Ntf;
@@ -277,7 +271,7 @@ class BridgeVodRowsRoadTest : public testing::Test {
 // its header as well as to the subscribers of its name.
 TEST_F(BridgeVodRowsRoadTest, EveryRowOnTheBusWithItsRouteBodiesAndEntryLine) {
   for (const VodRowsCase& c : kVodRowsCases) {
-    if (VodRowsToComponent(c.in)) {
+    if (IsDesktopName(c.in)) {
       vod_.Subscribe({c.out});
     } else if (c.route == VodRowsRoute::kForward) {
       ui_.Subscribe({c.out});
@@ -299,7 +293,7 @@ TEST_F(BridgeVodRowsRoadTest, EveryRowOnTheBusWithItsRouteBodiesAndEntryLine) {
     msg.SetSeqId(i);
     msg.SetUserData("ud" + std::to_string(i));
     Expectation got;
-    if (VodRowsToComponent(c.in)) {
+    if (IsDesktopName(c.in)) {
       // The service gets it with the desk's key as its session.
       msg.SetReqPath({earlierHop});
       desk_.Send(msg);

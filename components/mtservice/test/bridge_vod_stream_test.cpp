@@ -295,7 +295,7 @@ TEST_F(BridgeVodStreamTest, EachCommandPostsItsCodecCommandsInOrder) {
        .cmd = start,
        .stream = VodStreamInfo(mt::emChanSendVideo, mt::em1st, 106),
        .lines = {startLine + "emStreamType is emChanSendVideo,not handle"},
-       .notLines = {"Ev_MT_CodecVodStreamStart_Cmd"}},
+       .notLines = {ev::Ev_MT_CodecVodStreamStart_Cmd}},
       {.name = "second audio is not started",
        .cmd = start,
        .stream = VodStreamInfo(mt::emChanRecvAssAudio, mt::em1st, 8),
