@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "conf/mtcall.h"
+#include "conf/mtconfctrl.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -17,16 +18,8 @@
 namespace {
 
 void CallVodPost(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
-  CMtMsg cmd;
-  cmd.SetMsgId(name);
-  for (const google::protobuf::Message* body : bodies) cmd.AddBody(*body);
+  CMtMsg cmd = MtMakeMsg(name, bodies);
   (void)CMtServiceAbstractHandler::PostTo(cmd, emRouteNotify);  // a failure is logged
-}
-
-mt::TBOOL32 CallVodBool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
 }
 
 }  // namespace
@@ -38,7 +31,7 @@ void CMtCall::PostCodeMsgBaseOnVodRecvConnect(uint32_t connected) {
     CallVodPost(ev::Ev_MT_CodecSetAudPrecedence_Cmd, {&noLevel});
     const mt::TPrsParam noPrs;
     CallVodPost(ev::Ev_MT_CodecSetPrsParam_Cmd, {&noPrs});
-    const mt::TBOOL32 noStrip = CallVodBool(false);
+    const mt::TBOOL32 noStrip = ConfBool(false);
     CallVodPost(ev::Ev_MT_CodecSetBEnableRtpExStrip_Cmd, {&noStrip});
     return;
   }
@@ -53,7 +46,7 @@ void CMtCall::PostCodeMsgBaseOnVodRecvConnect(uint32_t connected) {
 
   mt::TBOOL32 force;
   if (mtDscGetData("emMt_Cfg_TForceRtpExStrip", &force) != 0) force.Clear();  // unreadable: not forced
-  const mt::TBOOL32 strip = CallVodBool(force.value());
+  const mt::TBOOL32 strip = ConfBool(force.value());
   CallVodPost(ev::Ev_MT_CodecSetBEnableRtpExStrip_Cmd, {&strip});
   if (force.value()) MT_LOG_INFO(kMdlMtService, "[CMtCall::PostCodeMsgBaseOnVodRecvConnect] force rtpexstrip");
 
@@ -62,7 +55,7 @@ void CMtCall::PostCodeMsgBaseOnVodRecvConnect(uint32_t connected) {
               "rtpexstrip",
               static_cast<int>(level.value()));
 
-  const mt::TBOOL32 fecFirst = CallVodBool(false);
-  const mt::TBOOL32 fecSecond = CallVodBool(true);
+  const mt::TBOOL32 fecFirst = ConfBool(false);
+  const mt::TBOOL32 fecSecond = ConfBool(true);
   CallVodPost(ev::Ev_MT_Codec_EnableFec, {&fecFirst, &fecSecond});
 }
