@@ -5,12 +5,27 @@
 # ---- cache: the cached items, the update handlers and the getters (stage rmtcache)
 
 # ---- requests: the requests of IMtRmtDataShare and their entry functions (stage rmtreq)
-set(MTAPI_RMTREQ_OUT ${MTAPI_GEN_DIR}/imtrmtdatashare_requests.inc)
+# The request operations (declared in IMtRmtDataShare, defined over one row
+# table and RmtReqPost), the entry functions ZrtMt_CFG...Req with their public
+# header mtapi/mtapi_cfgreq.h and the table of every entry function.
+set(MTAPI_RMTREQ_OUT ${MTAPI_GEN_DIR}/imtrmtdatashare_requests.inc ${MTAPI_GEN_DIR}/imtrmtdatashare_reqrows.cpp
+    ${MTAPI_GEN_DIR}/include/mtapi/mtapi_cfgreq.h ${MTAPI_GEN_DIR}/mtapi_cfgreq.cpp)
 add_custom_command(
   OUTPUT ${MTAPI_RMTREQ_OUT}
   COMMAND Python3::Interpreter ${MTAPI_GENERATOR} ${MTAPI_GEN_ARGS} --stage rmtreq
   DEPENDS ${MTAPI_GENERATOR_DEPENDS} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_rmtreq.py ${MTAPI_DIR}/tables/rmtcache.tsv
   COMMENT "Generating the remote data share's requests"
   VERBATIM)
+list(APPEND MTAPI_GEN_SOURCES ${MTAPI_GEN_DIR}/imtrmtdatashare_reqrows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgreq.cpp)
 list(APPEND MTAPI_GEN_DEPENDS ${MTAPI_RMTREQ_OUT})
+# Many one-line functions, and the only request source that sees protobuf:
+# kept out of the unity batches.
+set_source_files_properties(${MTAPI_GEN_DIR}/imtrmtdatashare_reqrows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgreq.cpp
+                            ${MTAPI_DIR}/mtbaseapi/source/imtrmtdatashare.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The stage refuses a bad request row, naming its line.
+add_test(NAME mtapi_gen_rmtreq
+         COMMAND Python3::Interpreter ${MTAPI_DIR}/test/rmt_req_gen_test.py ${CMAKE_SOURCE_DIR}/tools/gen/gen_api.py
+                 ${CMAKE_SOURCE_DIR})
+set_tests_properties(mtapi_gen_rmtreq PROPERTIES LABELS mtapi TIMEOUT 120)
 # ---- end of requests
