@@ -29,8 +29,8 @@ Cells of a row:
   ret      "-" (the post's result) or a number returned whatever the post gave
 
 Entry function names: ZrtMt_CFG + the core of the message (between
-"Ev_MT_BLL_" and "_Req"; a core "HD_Get<rest>" is written "GetHD<rest>") +
-"Req"; the second request of one message ends in "Req2" (a third is refused).
+"Ev_MT_BLL_" and "_Req"; a core "HD_Get<rest>" is written "GetHD<rest>", a
+core that does not begin with "Get" gets it in front) + "Req"; the second request of one message ends in "Req2" (a third is refused).
 Every refusal names the row's file:line.
 """
 
@@ -58,6 +58,8 @@ class _Req:
 def _core_name(core):
     if core.startswith("HD_Get"):
         return "GetHD" + core[len("HD_Get"):]
+    if not core.startswith("Get"):
+        return "Get" + core  # "AssVideoPortStatus": ZrtMt_CFGGetAssVideoPortStatusReq
     return core
 
 
