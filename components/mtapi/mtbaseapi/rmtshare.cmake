@@ -28,4 +28,13 @@ add_test(NAME mtapi_gen_rmtreq
          COMMAND Python3::Interpreter ${MTAPI_DIR}/test/rmt_req_gen_test.py ${CMAKE_SOURCE_DIR}/tools/gen/gen_api.py
                  ${CMAKE_SOURCE_DIR})
 set_tests_properties(mtapi_gen_rmtreq PROPERTIES LABELS mtapi TIMEOUT 120)
+# The getter benchmark reaches the share through the library's private
+# headers (the benchmark targets are made after this fragment).
+function(mtapi_rmtreq_bench_includes)
+  if(TARGET mtapi_rmt_getter_bench)
+    target_include_directories(mtapi_rmt_getter_bench PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
+    add_dependencies(mtapi_rmt_getter_bench mtapi_gen)
+  endif()
+endfunction()
+cmake_language(DEFER CALL mtapi_rmtreq_bench_includes)
 # ---- end of requests

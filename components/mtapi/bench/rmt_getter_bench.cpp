@@ -1,0 +1,72 @@
+// Cost of a large getter of the remote data share beside a plain copy of
+// the same size: GetHDVideoMatrixSchemeCfg returns the cached video-matrix
+// scheme (TMTAllVideoMatrixScheme_Api, 217,096 bytes) by value under the
+// object lock; the baseline copies 217,096 bytes with memcpy. Target: the
+// getter at least 0.5 of the baseline's rate (the lock and the call cost
+// little beside the copy).
+//
+// The share comes from the factory's constructor, initialised and asked for
+// IMtRmtDataShare as a session's base function set does; no bus is needed
+// (a getter sends nothing).
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "imtrmtdatashare.h"
+#include "mtapi_factory.h"
+
+namespace {
+
+constexpr size_t kRmtBenchMatrixBytes = 217096;
+static_assert(sizeof(TMTAllVideoMatrixScheme_Api) == kRmtBenchMatrixBytes);
+
+struct RmtBenchShare {
+  IMtApiIF* object = nullptr;
+  IMtRmtDataShare* share = nullptr;
+  RmtBenchShare() {
+    int appType = 1;
+    object = NewMtRmtDataShare(&appType);
+    if (!object || object->Init(&appType) != 0) return;
+    void* p = nullptr;
+    if (object->QueryInterface(IID_IMtRmtDataShare, &p, 0) != 0 || !p) return;
+    share = static_cast<IMtRmtDataShare*>(static_cast<IMtApiIF*>(p));
+  }
+  ~RmtBenchShare() {
+    if (share) {
+      share->Exit();
+      share->Release();
+    }
+  }
+};
+
+void BM_RmtVideoMatrixGetter(benchmark::State& state) {
+  RmtBenchShare s;
+  if (!s.share) {
+    state.SkipWithError("no remote data share");
+    return;
+  }
+  for (auto _ : state) {
+    TMTAllVideoMatrixScheme_Api v = s.share->GetHDVideoMatrixSchemeCfg();
+    benchmark::DoNotOptimize(&v);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kRmtBenchMatrixBytes));
+}
+BENCHMARK(BM_RmtVideoMatrixGetter);
+
+void BM_RmtVideoMatrixMemcpy(benchmark::State& state) {
+  std::vector<uint8_t> from(kRmtBenchMatrixBytes, 0x5A);
+  auto to = std::make_unique<TMTAllVideoMatrixScheme_Api>();
+  for (auto _ : state) {
+    std::memcpy(to.get(), from.data(), kRmtBenchMatrixBytes);
+    benchmark::DoNotOptimize(to.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kRmtBenchMatrixBytes));
+}
+BENCHMARK(BM_RmtVideoMatrixMemcpy);
+
+}  // namespace

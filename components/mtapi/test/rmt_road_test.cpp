@@ -1,0 +1,239 @@
+// Two processes: the whole stack in this process with its access gateway
+// listening on a free loopback port, and the remote peer program (a client
+// API of application type 1) whose session logs in there under the
+// business-security mode (SM4 session key). The peer's session holds the
+// remote data share: a change it sets goes up enciphered, the stack stores
+// it and its notification comes back to the peer's cache and observer; a
+// change made by the desktop's own session in this process reaches the
+// peer's cache as well; a request answered on the bus (here by a fake peer,
+// along the request's route) reaches the peer's cache as the response; and a
+// notification that turns the telnet switch on opens no shell in the peer.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "mtaccess/mtaccess.h"
+#include "mtapi/mtapi.h"
+#include "mtapi/mtapi_cfgset.h"
+#include "mtbustest/bus_harness.h"
+#include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "mtpbtest/records.h"
+#include "mtstackctrl/mtstackctrl.h"
+#include "stack_road_fixture.h"
+#include "structbase.pb.h"
+#include "zurtest/peer_process.h"
+#include "zurtest/procfs.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr char kRmtRoadPwd[] = "rmt-road-inner-secret";
+
+// The stack and the desktop's session 1 in this process, the gateway's
+// listener and the peer logged in over it: started once for the suite (a
+// process starts the stack once).
+struct RmtRoadRig {
+  std::string base;
+  std::unique_ptr<mtbustest::BusHarness> bus;
+  bool stackStarted = false;
+  bool apiStarted = false;
+  bool ready = false;
+  uint16_t port = 0;
+  zurtest::PeerProcess peer;
+
+  void Start() {
+    signal(SIGPIPE, SIG_IGN);
+    base = stackroad::StackRoadBegin("rmtroad", kRmtRoadPwd);
+    ASSERT_FALSE(base.empty());
+    MtAccessSetBusiSecOverride(1);
+    coretest::CoreObserver::Clear();
+    coretest::CoreObserver::SetReentry(nullptr);
+    coretest::CoreObserver::result = 0;
+    bus = std::make_unique<mtbustest::BusHarness>(mtbustest::BusHarnessOptions{false, false});  // real clock
+    ASSERT_EQ(bus->Call([] { return MtStackStart(stackroad::StackRoadRecord()); }), 0);
+    stackStarted = true;
+    port = MtAccessOpenListener(nullptr, 0);
+    ASSERT_NE(port, 0);
+
+    // The desktop's own session in this process.
+    ASSERT_EQ(bus->Call([] { return ZrtMt_BSInitalize(0, 0, nullptr); }), 0u);
+    apiStarted = true;
+    ASSERT_EQ(ZrtMt_SetNotifyCallback(&coretest::CoreObserver::Callback), 0u);
+    TMtCreateSessionParam_Api param{};
+    param.emAppType = 7;  // the desktop
+    param.emMode = 1;     // inner password
+    std::strncpy(param.achPassword, kRmtRoadPwd, sizeof param.achPassword - 1);
+    param.wPort = 60001;
+    uint32_t sessionId = 0;
+    ASSERT_EQ(bus->Call([&] { return ZrtMt_CreateSession(&sessionId, &param); }), 0u);
+    std::memset(&param, 0, sizeof param);
+    ASSERT_EQ(sessionId, 1u);
+    ASSERT_TRUE(bus->RunUntil([] { return !coretest::CoreObserver::EventsOf(kMtApiEvLoginResult).empty(); }));
+
+    // The peer: its password by the environment, commands by its stdin.
+    std::vector<std::string> env = {std::string("MTAPI_PEER_PASSWORD=") + kRmtRoadPwd};
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH"}) {
+      if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+    }
+    peer.set_environment(env);
+    peer.set_stdin_pipe(true);
+    ASSERT_TRUE(peer.Start({MTAPI_REMOTE_PEER, std::to_string(port)}));
+    ASSERT_TRUE(Await("@@ KEY ")) << peer.Log();
+    ASSERT_NE(peer.Log().find("@@ EV 1025 1"), std::string::npos) << peer.Log();
+    ASSERT_NE(peer.Log().find("@@ KEY 4 32"), std::string::npos) << "an SM4 session key\n" << peer.Log();
+    ready = true;
+  }
+
+  void Stop() {
+    peer.Stop();
+    if (apiStarted) {
+      (void)bus->Call([] { return ZrtMt_DestroySession(1); });
+      (void)bus->Call([] { return ZrtMt_BSUninit(); });
+    }
+    if (port != 0) {
+      EXPECT_EQ(MtAccessCloseListener(), 1);
+    }
+    if (stackStarted) {
+      EXPECT_EQ(bus->Call([] { return MtStackStop(); }), 0);
+    }
+    bus.reset();
+    MtAccessSetBusiSecOverride(-1);
+    if (!base.empty()) {
+      const std::string log = stackroad::StackRoadEnd(base);
+      EXPECT_EQ(log.find("] ERROR - "), std::string::npos) << "a normal run logs no error";
+      EXPECT_EQ(log.find(kRmtRoadPwd), std::string::npos);
+    }
+    EXPECT_EQ(peer.Log().find(kRmtRoadPwd), std::string::npos);
+  }
+
+  // Runs this process's bus until the peer printed `line`.
+  bool Await(const std::string& line, milliseconds limit = milliseconds(20000)) {
+    return bus->RunUntil([&] { return peer.Log().find(line) != std::string::npos; }, limit);
+  }
+  size_t Count(const std::string& line) const {
+    const std::string log = peer.Log();
+    size_t n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  }
+  // A command of the peer and its answer (a line, or the head of one, that
+  // the peer prints once more than before).
+  bool Command(const std::string& command, const std::string& answer) {
+    const size_t before = Count(answer);
+    if (!peer.WriteLine(command)) return false;
+    return bus->RunUntil([&] { return Count(answer) > before; }, milliseconds(20000));
+  }
+};
+
+class RmtRoadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    rig_ = new RmtRoadRig;
+    rig_->Start();
+  }
+  static void TearDownTestSuite() {
+    rig_->Stop();
+    delete rig_;
+    rig_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(rig_ && rig_->ready) << "the stack and the peer did not start"; }
+
+  bool Await(const std::string& line) { return rig_->Await(line); }
+  bool Command(const std::string& command, const std::string& answer) { return rig_->Command(command, answer); }
+  std::string PeerLog() const { return rig_->peer.Log(); }
+
+  static RmtRoadRig* rig_;
+};
+RmtRoadRig* RmtRoadTest::rig_ = nullptr;
+
+TEST_F(RmtRoadTest, ThePeersSessionHoldsTheRemoteShare) {
+  ASSERT_TRUE(Command("check", R"({"cmd":"check","rc":0})")) << PeerLog();
+  // This process's desktop session holds the local one.
+  EXPECT_EQ(ZrtMt_CFGCheckRmtDataShare(1), 1u);
+}
+
+TEST_F(RmtRoadTest, AnMtuSetByThePeerIsStoredAndComesBackToItsCache) {
+  ASSERT_TRUE(Command("set ZrtMt_CFGSetMTUCfg 1400", R"({"cmd":"set","fn":"ZrtMt_CFGSetMTUCfg","rc":0})"))
+      << PeerLog();
+  ASSERT_TRUE(Await(R"({"ev":1061,"len":4,"len2":0,"u32":[1400]})")) << PeerLog();
+  mt::TU32 stored;
+  ASSERT_EQ(mtDscGetData("emMt_Cfg_MTU", &stored), 0);
+  EXPECT_EQ(stored.value(), 1400u);
+  ASSERT_TRUE(Command("get ZrtMt_CFGGetMTUCfg", R"({"cmd":"get","fn":"ZrtMt_CFGGetMTUCfg","rc":0,"len":4,"u32":[1400]})"))
+      << PeerLog();
+}
+
+TEST_F(RmtRoadTest, ChangesOfTheDesktopsSessionReachThePeersCache) {
+  EXPECT_EQ(ZrtMt_CFGSetShowMtTimeCfg(1, 1), 0u);
+  ASSERT_TRUE(Await(R"({"ev":1533,"len":4,"len2":0,"u32":[1]})")) << PeerLog();
+  ASSERT_TRUE(Command("get ZrtMt_CFGGetShowMtTimeCfg",
+                      R"({"cmd":"get","fn":"ZrtMt_CFGGetShowMtTimeCfg","rc":0,"len":4,"u32":[1]})"))
+      << PeerLog();
+
+  TMtXAPSvrList_Api list{};
+  list.bIsAutoSelect = 1;
+  list.byCurIndex = 2;
+  list.bySrvAddrListCount = 1;
+  std::strncpy(list.atSrvAddrList[0].achDomain, "aps.example", sizeof list.atSrvAddrList[0].achDomain - 1);
+  EXPECT_EQ(ZrtMt_CFGSetAPSListCfg(&list, 1), 0u);
+  ASSERT_TRUE(Await(R"({"ev":1065,"len":2772,"len2":0})")) << PeerLog();
+  ASSERT_TRUE(Command("get ZrtMt_CFGGetAPSListCfg",
+                      R"({"cmd":"get","fn":"ZrtMt_CFGGetAPSListCfg","rc":0,"len":2772,"u32":[1,2,)"))
+      << PeerLog();
+}
+
+TEST_F(RmtRoadTest, ARequestAnsweredAlongItsRouteReachesThePeersCache) {
+  mtbustest::FakePeer fake = rig_->bus->Fake("rmtroadfake");
+  fake.Subscribe({ev::Ev_MT_BLL_GetMTUCfg_Req});
+  rig_->bus->RunUntilIdle();
+  ASSERT_TRUE(Command("req ZrtMt_CFGGetMTUCfgReq", R"({"cmd":"req","fn":"ZrtMt_CFGGetMTUCfgReq","rc":0})"))
+      << PeerLog();
+  const mtbustest::Expectation request = fake.Await(ev::Ev_MT_BLL_GetMTUCfg_Req, milliseconds(20000));
+  ASSERT_TRUE(request.Found());
+  const mt::TU32 first = mtpbtest::U32(1350);
+  fake.Reply(request, ev::Ev_MT_BLL_GetMTUCfg_Rsp, {first});
+  ASSERT_TRUE(Await(R"({"ev":1062,"len":4,"len2":0,"u32":[1350]})")) << PeerLog();
+  // Two requests, two answers of the fake (the terminal service answers
+  // each as well, later or sooner).
+  ASSERT_TRUE(Command("req ZrtMt_CFGGetMTUCfgReq", R"({"cmd":"req","fn":"ZrtMt_CFGGetMTUCfgReq","rc":0})"))
+      << PeerLog();
+  const mtbustest::Expectation again = fake.Await(ev::Ev_MT_BLL_GetMTUCfg_Req, milliseconds(20000));
+  ASSERT_TRUE(again.Found());
+  const mt::TU32 second = mtpbtest::U32(1360);
+  fake.Reply(again, ev::Ev_MT_BLL_GetMTUCfg_Rsp, {second});
+  ASSERT_TRUE(Await(R"({"ev":1062,"len":4,"len2":0,"u32":[1360]})")) << PeerLog();
+  fake.Clear();
+}
+
+TEST_F(RmtRoadTest, TheTelnetSwitchOpensNoShellInThePeer) {
+  const auto listening = [this] {
+    std::set<std::string> inodes;
+    for (const zurtest::TcpListener& l : zurtest::TcpListeners()) inodes.insert(l.inode);
+    std::vector<std::string> held;
+    for (const std::string& inode : zurtest::SocketInodes(rig_->peer.pid())) {
+      if (inodes.count(inode)) held.push_back(inode);
+    }
+    return held;
+  };
+  EXPECT_TRUE(listening().empty());
+  ASSERT_TRUE(Command("set ZrtMt_CFGSetUseZurTelnetCfg 1",
+                      R"({"cmd":"set","fn":"ZrtMt_CFGSetUseZurTelnetCfg","rc":0})"))
+      << PeerLog();
+  ASSERT_TRUE(Await(R"({"ev":1630,"len":4,"len2":0,"u32":[1]})")) << PeerLog();
+  // The event follows the handler's work: whatever it switched is in place.
+  ASSERT_TRUE(Command("check", R"({"cmd":"check","rc":0})"));
+  EXPECT_TRUE(listening().empty()) << "the peer listens after the telnet switch";
+}
+
+}  // namespace
