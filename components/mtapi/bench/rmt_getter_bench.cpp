@@ -13,7 +13,6 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "imtrmtdatashare.h"
 #include "mtapi_factory.h"
@@ -57,12 +56,15 @@ void BM_RmtVideoMatrixGetter(benchmark::State& state) {
 }
 BENCHMARK(BM_RmtVideoMatrixGetter);
 
+// As the getter: from a buffer on the heap (the cache) into a record on the
+// stack (the caller's result).
 void BM_RmtVideoMatrixMemcpy(benchmark::State& state) {
-  std::vector<uint8_t> from(kRmtBenchMatrixBytes, 0x5A);
-  auto to = std::make_unique<TMTAllVideoMatrixScheme_Api>();
+  auto from = std::make_unique<TMTAllVideoMatrixScheme_Api>();
+  std::memset(static_cast<void*>(from.get()), 0x5A, kRmtBenchMatrixBytes);
   for (auto _ : state) {
-    std::memcpy(to.get(), from.data(), kRmtBenchMatrixBytes);
-    benchmark::DoNotOptimize(to.get());
+    TMTAllVideoMatrixScheme_Api to;
+    std::memcpy(static_cast<void*>(&to), from.get(), kRmtBenchMatrixBytes);
+    benchmark::DoNotOptimize(&to);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kRmtBenchMatrixBytes));

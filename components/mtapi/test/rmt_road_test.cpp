@@ -174,13 +174,7 @@ TEST_F(RmtRoadTest, AnMtuSetByThePeerIsStoredAndComesBackToItsCache) {
       << PeerLog();
 }
 
-TEST_F(RmtRoadTest, ChangesOfTheDesktopsSessionReachThePeersCache) {
-  EXPECT_EQ(ZrtMt_CFGSetShowMtTimeCfg(1, 1), 0u);
-  ASSERT_TRUE(Await(R"({"ev":1533,"len":4,"len2":0,"u32":[1]})")) << PeerLog();
-  ASSERT_TRUE(Command("get ZrtMt_CFGGetShowMtTimeCfg",
-                      R"({"cmd":"get","fn":"ZrtMt_CFGGetShowMtTimeCfg","rc":0,"len":4,"u32":[1]})"))
-      << PeerLog();
-
+TEST_F(RmtRoadTest, AnApsListSetByTheDesktopsSessionReachesThePeersCache) {
   TMtXAPSvrList_Api list{};
   list.bIsAutoSelect = 1;
   list.byCurIndex = 2;
@@ -190,6 +184,14 @@ TEST_F(RmtRoadTest, ChangesOfTheDesktopsSessionReachThePeersCache) {
   ASSERT_TRUE(Await(R"({"ev":1065,"len":2772,"len2":0})")) << PeerLog();
   ASSERT_TRUE(Command("get ZrtMt_CFGGetAPSListCfg",
                       R"({"cmd":"get","fn":"ZrtMt_CFGGetAPSListCfg","rc":0,"len":2772,"u32":[1,2,)"))
+      << PeerLog();
+}
+
+TEST_F(RmtRoadTest, TheTerminalTimeSwitchOfTheDesktopsSessionReachesThePeersCache) {
+  EXPECT_EQ(ZrtMt_CFGSetShowMtTimeCfg(1, 1), 0u);
+  ASSERT_TRUE(Await(R"({"ev":1533,"len":4,"len2":0,"u32":[1]})")) << PeerLog();
+  ASSERT_TRUE(Command("get ZrtMt_CFGGetShowMtTimeCfg",
+                      R"({"cmd":"get","fn":"ZrtMt_CFGGetShowMtTimeCfg","rc":0,"len":4,"u32":[1]})"))
       << PeerLog();
 }
 
