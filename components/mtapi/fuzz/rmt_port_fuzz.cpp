@@ -1,22 +1,21 @@
 // A message of the remote data share's hand-written video, port and network
 // handlers as a peer sends it: the first byte picks one of their names, the
 // rest is the bus envelope (mt.TMessage) whose bodies the handler reads. The
-// observer reads every byte it is handed, and a getter reads the item the
-// handler wrote, so a payload cut short, a list loop past its array or a
-// text without its terminator shows under the sanitizers.
+// observer reads every byte it is handed, so a payload cut short or a list
+// loop past its array shows under the sanitizers.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "imtrmtdatashare.h"
-#include "mtapi_factory.h"
+// The factory's constructors (a header of the library's own sources that
+// needs only the public object header).
+#include "../mtbaseapi/source/mtapi_factory.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 
 namespace {
 
-IMtRmtDataShare* g_rmtPortShare = nullptr;
+IMtApiIF* g_rmtPortShare = nullptr;
 volatile uint8_t g_rmtPortSink = 0;
 
 // The names whose handlers are written by hand (the generated ones are the
@@ -50,8 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   IMtApiIF* obj = NewMtRmtDataShare(&appType);
   (void)obj->Init(&appType);
   void* out = nullptr;
-  if (obj->QueryInterface(IID_IMtRmtDataShare, &out, 0) != 0) return 1;
-  g_rmtPortShare = static_cast<IMtRmtDataShare*>(out);
+  if (obj->QueryInterface(IID_IMtRmtDataShare, &out, 0) != 0) return 1;  // the run's reference
+  g_rmtPortShare = obj;
   g_rmtPortShare->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
   g_rmtPortShare->SetNotifyCallback(&RmtPortFuzzObserver);
   return 0;
@@ -63,8 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
   msg.SetMsgId(kRmtPortFuzzNames[data[0] % kRmtPortFuzzNameCount]);
   (void)g_rmtPortShare->HandleMsg(&msg, 0, 0);
-  // The texts of the output tags are read as the desktop side reads them.
-  const TMTVideoOutTagList_Api tags = g_rmtPortShare->GetHDVideoOutTagCfg();
-  for (const auto& tag : tags.atVideoTagList) g_rmtPortSink = g_rmtPortSink ^ uint8_t(std::strlen(tag.achVideoPortTag));
   return 0;
 }

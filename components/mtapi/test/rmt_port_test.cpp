@@ -563,6 +563,7 @@ TEST_F(RmtPortTest, LogLines) {
     std::string text;
     std::vector<std::string> lines;  // in order; "%R" is the record's one-line text
     std::vector<std::string> absent;
+    int reqLines;  // the number of "get req  " lines; -1: not counted
   };
   const std::string threeTags =
       "video_tag_list { video_port_id: emVOT_DVI1 video_port_tag: \"front\" } "
@@ -572,36 +573,34 @@ TEST_F(RmtPortTest, LogLines) {
       {"output tags, response", ev::Ev_MT_BLL_HD_GetVideoOutTagCfg_Rsp, "mt.TMTVideoOutTagList", threeTags,
        {"get out  %R", "get req  3", "get req  1", "get req  front", "get req  2", "get req  back", "get req  3",
         "get req  side"},
-       {"Ev_MT_BLL_HD_SetVideoOutTagCfg_Ntf ...."}},
+       {"Ev_MT_BLL_HD_SetVideoOutTagCfg_Ntf ...."}, 7},
       {"output tags, notification", ev::Ev_MT_BLL_HD_SetVideoOutTagCfg_Ntf, "mt.TMTVideoOutTagList", threeTags,
-       {"get out  %R", "Ev_MT_BLL_HD_SetVideoOutTagCfg_Ntf ...."},
-       {"get req"}},
+       {"get out  %R", "Ev_MT_BLL_HD_SetVideoOutTagCfg_Ntf ...."}, {}, 0},
       {"output tags, empty response", ev::Ev_MT_BLL_HD_GetVideoOutTagCfg_Rsp, "mt.TMTVideoOutTagList", "",
-       {"get out  ", "get req  0"},
-       {"get req  %", "Ev_MT_BLL_HD_SetVideoOutTagCfg_Ntf"}},
+       {"get out  ", "get req  0"}, {"Ev_MT_BLL_HD_SetVideoOutTagCfg_Ntf"}, 1},
       {"serial list, notification", ev::Ev_MT_BLL_HD_SetSerialListCfg_Ntf, "mt.TMTHDSerialList",
        "seriallist { band_rate: 4800 }", {" SerialList  %R", "Ev_MT_BLL_HD_SetSerialListCfg_Ntf ...."},
-       {"Ev_MT_BLL_HD_GetSerialListCfg_Rsp"}},
+       {"Ev_MT_BLL_HD_GetSerialListCfg_Rsp"}, -1},
       {"serial list, response", ev::Ev_MT_BLL_HD_GetSerialListCfg_Rsp, "mt.TMTHDSerialList",
        "seriallist { band_rate: 4800 }", {" SerialList  %R", "Ev_MT_BLL_HD_GetSerialListCfg_Rsp ...."},
-       {"Ev_MT_BLL_HD_SetSerialListCfg_Ntf"}},
+       {"Ev_MT_BLL_HD_SetSerialListCfg_Ntf"}, -1},
       {"video matrix", ev::Ev_MT_BLL_HD_GetVideoMatrixSchemeCfg_Rsp, "mt.TMTAllVideoMatrixScheme",
        "SchemeID: 4 tMatrixScheme { SchemeName: \"hall\" }",
-       {"[CMtRmtDataShare::OnHDVideoMatrixSchemeCfg_Ntf] tMTAllVideoMatrixScheme =%R"}, {}},
+       {"[CMtRmtDataShare::OnHDVideoMatrixSchemeCfg_Ntf] tMTAllVideoMatrixScheme =%R"}, {}, -1},
       {"SDI mode, notification", ev::Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Ntf, "mt.TU32", "value: 1",
-       {"Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Ntf ...."}, {"Ev_MT_BLL_HD_GetSDIOneInOneOutOrTwoInCfg_Rsp"}},
+       {"Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Ntf ...."}, {"Ev_MT_BLL_HD_GetSDIOneInOneOutOrTwoInCfg_Rsp"}, -1},
       {"SDI mode, response", ev::Ev_MT_BLL_HD_GetSDIOneInOneOutOrTwoInCfg_Rsp, "mt.TU32", "value: 1",
-       {"Ev_MT_BLL_HD_GetSDIOneInOneOutOrTwoInCfg_Rsp ...."}, {"Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Ntf"}},
+       {"Ev_MT_BLL_HD_GetSDIOneInOneOutOrTwoInCfg_Rsp ...."}, {"Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Ntf"}, -1},
       {"SIP connection, notification", ev::Ev_MT_BLL_SetSipConnectionCfg_Ntf, "mt.TU32", "value: 2",
-       {"[OnSipConnectCfg_Rsp: Ev_MT_BLL_SetSipConnectionCfg_Ntf]  ........"}, {"Ev_MT_BLL_GetSipConnectionCfg_Rsp"}},
+       {"[OnSipConnectCfg_Rsp: Ev_MT_BLL_SetSipConnectionCfg_Ntf]  ........"}, {"Ev_MT_BLL_GetSipConnectionCfg_Rsp"}, -1},
       {"SIP connection, response", ev::Ev_MT_BLL_GetSipConnectionCfg_Rsp, "mt.TU32", "value: 2",
-       {"[OnSipConnectCfg_Rsp: Ev_MT_BLL_GetSipConnectionCfg_Rsp]  ........"}, {"Ev_MT_BLL_SetSipConnectionCfg_Ntf"}},
+       {"[OnSipConnectCfg_Rsp: Ev_MT_BLL_GetSipConnectionCfg_Rsp]  ........"}, {"Ev_MT_BLL_SetSipConnectionCfg_Ntf"}, -1},
       {"wireless support", ev::Ev_MT_BLL_HD_GetIsSupportWirelessRt_Rsp, "mt.TBOOL32", "value: true",
        {"[CMtRmtDataShare::OnGetIsSupportWirelessRt_Rsp] ...",
         "[CMtRmtDataShare::OnGetIsSupportWirelessRt_Rsp] m_bIsSupportWire: 1 "},
-       {}},
+       {}, -1},
       {"packet-capture export", ev::Ev_MT_BLL_HD_GetNetCapExportingRt_Rsp, "mt.TBOOL32", "value: true",
-       {"[CMtRmtDataShare::OnGetNetCapExportingRt_Rsp] bExportingNetCap: 1 "}, {}},
+       {"[CMtRmtDataShare::OnGetNetCapExportingRt_Rsp] bExportingNetCap: 1 "}, {}, -1},
   };
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -623,6 +622,11 @@ TEST_F(RmtPortTest, LogLines) {
       if (found != std::string::npos) at = found + line.size();
     }
     for (const std::string& line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line << " in\n" << text;
+    if (c.reqLines >= 0) {
+      int n = 0;
+      for (size_t p = text.find("get req  "); p != std::string::npos; p = text.find("get req  ", p + 1)) ++n;
+      EXPECT_EQ(n, c.reqLines) << text;
+    }
     EXPECT_EQ(log.Errors(), "");
   }
 }

@@ -18,6 +18,7 @@
 #include "mtapi/apistruct_structcfg.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrmtdatashare.h"
 #include "mtrmtdatashare_rows.h"
