@@ -368,7 +368,9 @@ TEST_F(RmtPortTest, EachNameUpdatesItsItemAndPostsItsEvent) {
       EXPECT_EQ(e.len2, 0u);
       EXPECT_TRUE(e.p2.empty());
       EXPECT_EQ(c.field(e.p1), c.want[i]);
-      if (c.get) EXPECT_EQ(c.get(*share()), e.p1);
+      if (c.get) {
+        EXPECT_EQ(c.get(*share()), e.p1);
+      }
     }
   }
 }
@@ -393,7 +395,9 @@ TEST_F(RmtPortTest, NoBodyOrAnotherRecordChangesNothing) {
       EXPECT_EQ(Feed(name), 0u) << name;
       EXPECT_EQ(Feed(name, {other}), 0u) << name;
       EXPECT_TRUE(events().empty()) << name;
-      if (c.get) EXPECT_EQ(c.get(*share()), before) << name;
+      if (c.get) {
+        EXPECT_EQ(c.get(*share()), before) << name;
+      }
     }
   }
 }
@@ -410,7 +414,9 @@ TEST_F(RmtPortTest, ARecordWithoutFieldsGivesTheDefaults) {
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].event, c.ntfEvent);
     EXPECT_EQ(c.field(events()[0].p1), c.want[2]);
-    if (c.get) EXPECT_EQ(c.get(*share()), events()[0].p1);
+    if (c.get) {
+      EXPECT_EQ(c.get(*share()), events()[0].p1);
+    }
   }
 }
 
@@ -539,7 +545,9 @@ TEST_F(RmtPortTest, RelayedValuesKeepNothing) {
     EXPECT_EQ(events()[0].len2, 0u);
   }
   for (size_t i = 0; i < cases.size(); ++i)
-    if (cases[i].get) EXPECT_EQ(cases[i].get(*share()), before[i]) << cases[i].label;
+    if (cases[i].get) {
+      EXPECT_EQ(cases[i].get(*share()), before[i]) << cases[i].label;
+    }
 
   // Another record type, or none, under a relayed name: nothing.
   mt::TU32 number;
@@ -621,7 +629,9 @@ TEST_F(RmtPortTest, LogLines) {
       EXPECT_NE(found, std::string::npos) << "missing or out of order: \"" << line << "\" in\n" << text;
       if (found != std::string::npos) at = found + line.size();
     }
-    for (const std::string& line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line << " in\n" << text;
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(text.find(line), std::string::npos) << line << " in\n" << text;
+    }
     if (c.reqLines >= 0) {
       int n = 0;
       for (size_t p = text.find("get req  "); p != std::string::npos; p = text.find("get req  ", p + 1)) ++n;
@@ -671,7 +681,9 @@ TEST_F(RmtPortTest, NoObserverAndAfterExit) {
     for (const RmtPortItemCase& c : cases) {
       SCOPED_TRACE(c.label);
       EXPECT_EQ(FeedText(c.ntf, c.record, c.text[0]), 1u);
-      if (c.get) EXPECT_EQ(c.field(c.get(*share())), c.want[0]);
+      if (c.get) {
+        EXPECT_EQ(c.field(c.get(*share())), c.want[0]);
+      }
       const std::string line = "PostMsgToObserver() Post Failed, m_cbNotify Is NULL, SessionID=";
       EXPECT_NE(errors.NewLines("MDL_MTAPI_BS").find(line), std::string::npos);
     }
@@ -684,7 +696,9 @@ TEST_F(RmtPortTest, NoObserverAndAfterExit) {
       if (!name) continue;
       EXPECT_EQ(FeedText(name, c.record, c.text[1]), 0u) << name;
     }
-    if (c.get) EXPECT_EQ(c.field(c.get(*share())), c.want[0]);
+    if (c.get) {
+      EXPECT_EQ(c.field(c.get(*share())), c.want[0]);
+    }
   }
   EXPECT_EQ(FeedText(ev::Ev_MT_BLL_GetIsGkRigistedRt_Rsp, "mt.TBOOL32", "value: true"), 0u);
   EXPECT_TRUE(events().empty());
