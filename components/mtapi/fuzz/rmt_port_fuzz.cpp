@@ -18,8 +18,8 @@ namespace {
 IMtApiIF* g_rmtPortShare = nullptr;
 volatile uint8_t g_rmtPortSink = 0;
 
-// The names whose handlers are written by hand (the generated ones are the
-// cache fuzz target's).
+// The names whose handlers are written by hand, and the agent information's
+// partial copy (the other generated rows are the cache fuzz target's).
 const char* const kRmtPortFuzzNames[] = {
     ev::Ev_MT_BLL_HD_SetVideoMatrixSchemeCfg_Ntf,     ev::Ev_MT_BLL_HD_GetVideoMatrixSchemeCfg_Rsp,
     ev::Ev_MT_BLL_HD_SetSerialListCfg_Ntf,            ev::Ev_MT_BLL_HD_GetSerialListCfg_Rsp,

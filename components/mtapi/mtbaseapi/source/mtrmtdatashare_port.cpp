@@ -1,9 +1,9 @@
 // The remote data share's hand-written handlers of the video input, image,
 // port and network settings and of the network, wireless and server state:
-// the ones that log beyond one record line, relay a value without keeping
-// it, or fill an item field by field. Their names, events and items are
-// their rows of kRmtCacheRows (tables/rmtcache.tsv); every other handler of
-// these subjects is a generated row.
+// the ones that log beyond one record line or relay a value without keeping
+// it. Their names, events and items are their rows of kRmtCacheRows
+// (tables/rmtcache.tsv); every other handler of these subjects is a
+// generated row.
 //
 // Every body is read as the row's record: a body of another type counts as
 // no body (0, nothing changed, nothing posted). Items are written under the
@@ -11,7 +11,6 @@
 // items (the video-matrix schemes) are posted from the cache itself.
 
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -70,12 +69,6 @@ bool RmtPortStore(const IMtObject& obj, const CMtMsg* msg, Item& item, uint32_t*
   *stored = uint32_t(item);
   return true;
 }
-
-// The agent information item: a 32-bit flag, then the agent id's low 8 bits;
-// the three bytes after them are left as they are.
-constexpr size_t kRmtPortAgentFlagAt = 0;
-constexpr size_t kRmtPortAgentIdAt = 4;
-constexpr size_t kRmtPortAgentLen = 8;
 
 // The most entries a video output tag list holds (its converter clips to it).
 constexpr size_t kRmtPortOutTagMax = sizeof(TMTVideoOutTagList_Api::atVideoTagList) /
@@ -180,23 +173,6 @@ uint32_t CMtRmtDataShare::OnSipConnectCfg_Rsp(CMtMsg* msg, uint32_t /*srcId*/, u
   uint32_t event = 0;
   if (!RmtPortEvent(kRmtRow_OnSipConnectCfg_Rsp, *msg, &event)) return 1;
   mtLogInfo(__FILE__, __LINE__, kRmtPortMdl, "[OnSipConnectCfg_Rsp: %s]  ........\n", msg->GetMsgId().c_str());
-  return PostMsgToObserver(event, &item, nullptr, sizeof item, 0);
-}
-
-uint32_t CMtRmtDataShare::OnRtSetAgentInfo_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* body = RmtPortBody<mt::TMTAgentInfo>(msg);
-  if (!body) return 0;
-  auto& item = m_ptCache->emMt_Rt_AgentInfo;
-  static_assert(sizeof item == kRmtPortAgentLen, "the agent information item is 8 bytes");
-  {
-    std::lock_guard<std::mutex> lock(ObjectLock());
-    const BOOL32 isAgent = body->is_agent() ? 1 : 0;
-    const auto agentId = uint8_t(body->agent_id() & 0xFFu);
-    std::memcpy(&item[kRmtPortAgentFlagAt], &isAgent, sizeof isAgent);
-    std::memcpy(&item[kRmtPortAgentIdAt], &agentId, sizeof agentId);
-  }
-  uint32_t event = 0;
-  if (!RmtPortEvent(kRmtRow_OnRtSetAgentInfo_Ntf, *msg, &event)) return 1;
   return PostMsgToObserver(event, &item, nullptr, sizeof item, 0);
 }
 
