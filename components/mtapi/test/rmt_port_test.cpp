@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "../mtbaseapi/source/mtrmtdatashare.h"
+#include "mtrmtdatashare.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtlogtest/debug_log_capture.h"
-#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "rmt_fixture.h"
@@ -378,6 +377,7 @@ TEST_F(RmtPortTest, EachNameUpdatesItsItemAndPostsItsEvent) {
 // A message without a body, or with a body of another record type, changes
 // nothing, posts nothing and gives 0.
 TEST_F(RmtPortTest, NoBodyOrAnotherRecordChangesNothing) {
+  SetObserverResult(7);  // a post would give 7
   mt::TMTAgentInfo foreign;
   foreign.set_agent_id(5);
   mt::TU32 foreignU32;
@@ -674,21 +674,18 @@ TEST_F(RmtPortTest, LoggedListsAndSecrets) {
 // every name gives 0.
 TEST_F(RmtPortTest, NoObserverAndAfterExit) {
   const std::vector<RmtPortItemCase> cases = RmtPortItemCases();
-  {
-    mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/rmt_port_nocb.log");
-    ASSERT_TRUE(errors.started());
-    NoCallback();
-    for (const RmtPortItemCase& c : cases) {
-      SCOPED_TRACE(c.label);
-      EXPECT_EQ(FeedText(c.ntf, c.record, c.text[0]), 1u);
-      if (c.get) {
-        EXPECT_EQ(c.field(c.get(*share())), c.want[0]);
-      }
-      const std::string line = "PostMsgToObserver() Post Failed, m_cbNotify Is NULL, SessionID=";
-      EXPECT_NE(errors.NewLines("MDL_MTAPI_BS").find(line), std::string::npos);
+  NoCallback();
+  for (const RmtPortItemCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FeedText(c.ntf, c.record, c.text[0]), 1u);
+    if (c.get) {
+      EXPECT_EQ(c.field(c.get(*share())), c.want[0]);
     }
-    EXPECT_EQ(FeedText(ev::Ev_MT_BLL_GetIMHandleRt_Rsp, "mt.TU32", "value: 5"), 1u);
+    EXPECT_NE(NoCallbackErrors().find("PostMsgToObserver() Post Failed, m_cbNotify Is NULL, SessionID="),
+              std::string::npos);
   }
+  EXPECT_EQ(FeedText(ev::Ev_MT_BLL_GetIMHandleRt_Rsp, "mt.TU32", "value: 5"), 1u);
+  EXPECT_NE(NoCallbackErrors().find("EventID=1453"), std::string::npos);
   share()->Exit();
   for (const RmtPortItemCase& c : cases) {
     SCOPED_TRACE(c.label);
