@@ -669,6 +669,35 @@ TEST_F(RmtPortTest, LoggedListsAndSecrets) {
   EXPECT_EQ(log.Errors(), "");
 }
 
+// The large items (the video-matrix schemes, the camera preset names) reach
+// the observer as the cached item itself, never as a copy.
+const void* g_rmtPortPosted = nullptr;
+uint32_t RmtPortAddressObserver(uint32_t, const void* p1, const void*, uint32_t, uint32_t, uint16_t) {
+  g_rmtPortPosted = p1;
+  return 0;
+}
+
+TEST_F(RmtPortTest, LargeItemsArePostedFromTheCache) {
+  share()->SetNotifyCallback(&RmtPortAddressObserver);
+  const TMtRmtCache* cache = share()->m_ptCache;
+  struct Large {
+    const char* name;
+    const char* record;
+    const void* item;
+  };
+  const Large large[] = {
+      {ev::Ev_MT_BLL_HD_SetVideoMatrixSchemeCfg_Ntf, "mt.TMTAllVideoMatrixScheme", &cache->emHD_Cfg_VideoMatrixScheme},
+      {ev::Ev_MT_BLL_HD_GetVideoMatrixSchemeCfg_Rsp, "mt.TMTAllVideoMatrixScheme", &cache->emHD_Cfg_VideoMatrixScheme},
+      {ev::Ev_MT_BLL_HD_SetPresetNameInfoCfg_Ntf, "mt.TMTAllPreSetNameInfoCfg", &cache->emHD_Cfg_PresetNameInfo},
+      {ev::Ev_MT_BLL_HD_GetPresetNameInfoCfg_Rsp, "mt.TMTAllPreSetNameInfoCfg", &cache->emHD_Cfg_PresetNameInfo},
+  };
+  for (const Large& l : large) {
+    g_rmtPortPosted = nullptr;
+    EXPECT_EQ(FeedText(l.name, l.record, ""), 0u) << l.name;
+    EXPECT_EQ(g_rmtPortPosted, l.item) << l.name;
+  }
+}
+
 // Without an observer the items still change, the getters read them and the
 // failed post (an ERROR line each) gives 1; after Exit nothing changes and
 // every name gives 0.
