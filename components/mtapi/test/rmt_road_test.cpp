@@ -21,6 +21,7 @@
 #include "core_fixture.h"
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
+#include "mtapi/mtapi_cfgreq.h"
 #include "mtapi/mtapi_cfgset.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
