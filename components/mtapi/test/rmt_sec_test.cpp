@@ -448,7 +448,9 @@ class RmtSecTest : public RmtShareTest {
       EXPECT_EQ(e.p1, c.payload);
       EXPECT_EQ(e.len2, 0u);
       EXPECT_TRUE(e.p2.empty());
-      if (c.getter) EXPECT_EQ(c.getter(*share()), c.payload) << "the getter reads the item just stored";
+      if (c.getter) {
+        EXPECT_EQ(c.getter(*share()), c.payload) << "the getter reads the item just stored";
+      }
     }
   }
 };
@@ -798,7 +800,9 @@ TEST_F(RmtSecTest, CameraVideoStandardNameIsCutTo128) {
   // A shorter name afterwards ends at its own zero.
   rec.set_vid_std_name("NTSC");
   (void)Deliver(ev::Ev_MT_BLL_HD_GetCameraVidStdCfg_Rsp, {&rec});
-  EXPECT_STREQ(share()->GetHDCameraVidStdCfg().achVidStdName, "NTSC");
+  const TMtCameraVidStd_Api shorter = share()->GetHDCameraVidStdCfg();
+  EXPECT_STREQ(shorter.achVidStdName, "NTSC");
+  EXPECT_EQ(std::string(shorter.achVidStdName + 4, 125), std::string(125, '\0')) << "nothing of the longer name is left";
   EXPECT_EQ(events()[0].event, 1591u);
 }
 

@@ -357,6 +357,17 @@ uint32_t RmtSecConvFlow(const CMtRmtDataShare& share, ERmtCacheRow row, CMtMsg* 
       [conv, item](const Rec& rec) { (void)conv(&rec, item); }, RmtSecDescribe);
 }
 
+uint32_t RmtSecForceStack(const CMtRmtDataShare& share, ERmtCacheRow row, CMtMsg* msg,
+                          TMtForceSetH323Stack_Api* item) {
+  return RmtSecFlow<mt::TMtForceSetH323Stack>(
+      share, kRmtCacheRows[row], msg, {}, item, uint32_t(sizeof *item),
+      [item](const mt::TMtForceSetH323Stack& rec) {
+        item->bEnable = rec.enable() ? 1 : 0;
+        item->bBstand = rec.bstand() ? 1 : 0;
+      },
+      RmtSecDescribe);
+}
+
 // The telnet and FTP account: one Base64 text of the terminal into at most
 // 32 decoded bytes and a zero. Text after the first "=" is not decoded;
 // characters outside the alphabet are skipped; the decoded text ends at its
@@ -371,7 +382,7 @@ void RmtSecDecodeAccountText(const std::string& in, char* member, size_t width, 
   const size_t length = strnlen(reinterpret_cast<const char*>(decoded), std::min<uint32_t>(got, 1024));
   const size_t cut = std::min(length, width - 1);
   if (cut == 0) {
-    mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0lx,dwDstSize:%d,pSrc:%0lx,dwSrcSize:%d)(%s:(%d))!",
+    mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0lx,dwDstSize:%d,pSrc:%0lx,dwSrcSize:%d)(%s:(%d))!\n",
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(member)), int(width),
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(decoded)), 0, __FILE_NAME__, __LINE__);
   } else {
@@ -529,17 +540,14 @@ uint32_t CMtRmtDataShare::OnGetRfMatchStateListCfg_Rsp(CMtMsg* msg, uint32_t, ui
       RmtSecDescribe);
 }
 
-// Both flags as 0 or 1: the notification's handler of the forced H.323
-// stack; the response's row writes the same item.
+// The forced H.323 stack: two handlers, one name each, writing one item
+// (both flags as 0 or 1).
+uint32_t CMtRmtDataShare::OnGetForceH323StackCfg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+  return RmtSecForceStack(*this, kRmtRow_OnGetForceH323StackCfg_Rsp, msg, &m_ptCache->emMt_Cfg_TForceSet323Stack);
+}
+
 uint32_t CMtRmtDataShare::OnSetTForceSet323StackCfg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  TMtForceSetH323Stack_Api* item = &m_ptCache->emMt_Cfg_TForceSet323Stack;
-  return RmtSecFlow<mt::TMtForceSetH323Stack>(
-      *this, kRmtCacheRows[kRmtRow_OnSetTForceSet323StackCfg_Ntf], msg, {}, item, uint32_t(sizeof *item),
-      [item](const mt::TMtForceSetH323Stack& rec) {
-        item->bEnable = rec.enable() ? 1 : 0;
-        item->bBstand = rec.bstand() ? 1 : 0;
-      },
-      RmtSecDescribe);
+  return RmtSecForceStack(*this, kRmtRow_OnSetTForceSet323StackCfg_Ntf, msg, &m_ptCache->emMt_Cfg_TForceSet323Stack);
 }
 
 uint32_t CMtRmtDataShare::OnTRtpSamePort_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
@@ -640,8 +648,8 @@ uint32_t CMtRmtDataShare::OnGetVGAImgOutAdjustCfg_Rsp(CMtMsg* msg, uint32_t, uin
       RmtSecDescribe);
 }
 
-// The standard unchecked; the name at most 128 bytes and a zero. The bytes
-// after the 129th are not written.
+// The standard unchecked; the name at most 128 bytes, zero-filled to its
+// 129th byte. The three bytes after it are not written.
 uint32_t CMtRmtDataShare::OnGetCameraVidStdCfg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   TMtCameraVidStd_Api* item = &m_ptCache->emHD_Cfg_CameraVidStd;
   return RmtSecFlow<mt::TMtCameraVidStd>(
@@ -651,10 +659,8 @@ uint32_t CMtRmtDataShare::OnGetCameraVidStdCfg_Rsp(CMtMsg* msg, uint32_t, uint32
         static_assert(sizeof item->achVidStdName >= kName);
         item->dwCameraVidStd = static_cast<uint32_t>(rec.camera_vid_std());
         const std::string& name = rec.vid_std_name();
-        const size_t n = std::min(name.size(), kName - 1);
-        std::memcpy(item->achVidStdName, name.data(), n);
-        item->achVidStdName[n] = '\0';
-        item->achVidStdName[kName - 1] = '\0';
+        std::memset(item->achVidStdName, 0, kName);  // nothing of a longer name before it is left
+        std::memcpy(item->achVidStdName, name.data(), std::min(name.size(), kName - 1));
       },
       RmtSecDescribe);
 }
