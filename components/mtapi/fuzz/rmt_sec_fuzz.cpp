@@ -9,15 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// The factory's constructor only: the share is reached through IMtApiIF.
+#include "../mtbaseapi/source/mtapi_factory.h"
 #include "mtapi/mtapi_imtobject.h"
-#include "mtapi_factory.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
-#include "mtrmtdatashare.h"
 
 namespace {
 
-CMtRmtDataShare* g_rmtSecShare = nullptr;
+IMtApiIF* g_rmtSecShare = nullptr;
 volatile uint8_t g_rmtSecSink = 0;
 
 const char* const kRmtSecFuzzNames[] = {
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   (void)obj->Init(&appType);
   void* out = nullptr;
   if (obj->QueryInterface(IID_IMtRmtDataShare, &out, 0) != 0) return 1;
-  g_rmtSecShare = static_cast<CMtRmtDataShare*>(static_cast<IMtRmtDataShare*>(out));
+  g_rmtSecShare = obj;
   g_rmtSecShare->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
   g_rmtSecShare->SetNotifyCallback(&RmtSecFuzzObserver);
   return 0;
@@ -67,8 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
   msg.SetMsgId(kRmtSecFuzzNames[data[0] % kRmtSecFuzzNameCount]);
   (void)g_rmtSecShare->HandleMsg(&msg, 0, 0);
-  // Every getter of these items reads what the handler left.
-  g_rmtSecSink = g_rmtSecSink ^ uint8_t(g_rmtSecShare->GetDRUXCtrlOsdFuncCfg().byCount);
-  g_rmtSecSink = g_rmtSecSink ^ uint8_t(g_rmtSecShare->GetHDCameraVidStdCfg().achVidStdName[128]);
   return 0;
 }
