@@ -888,3 +888,5 @@ static_assert(sizeof(TMtShortCutKeyList_Api) == 36);
 static_assert(sizeof(TSdiList_Api) == 196);
 
 }  // namespace
+
+#undef RMT_SEC_GET
