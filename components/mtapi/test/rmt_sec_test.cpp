@@ -559,6 +559,31 @@ TEST_F(RmtSecTest, RecordsWithoutFieldsGiveTheDefaults) {
   }
 }
 
+// The hand-written handlers give the cache lock back before they post: a
+// getter called from inside the observer reads the new value.
+TEST_F(RmtSecTest, ObserverReadsTheNewItemInsideItsCall) {
+  std::vector<RmtSecCase> cases;
+  for (const RmtSecCase& c : RmtSecStructCases())
+    if (c.getter) cases.push_back(c);
+  const mt::TBytes user = RmtSecText("YWRtaW4=");
+  const mt::TBytes pwd = RmtSecText("cGFzczEyMzQ=");
+  RmtSecBytes inside;
+  RmtSecGetter getter;
+  OnEvent([&](const RmtEvent&) { inside = getter(*share()); });
+  for (const RmtSecCase& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + ": " + c.name);
+    getter = c.getter;
+    inside.clear();
+    (void)Deliver(c.name, {c.body.get()});
+    EXPECT_EQ(inside, c.payload);
+  }
+  getter = RMT_SEC_GET(GetTelnetFtpUserInfoCfg());
+  (void)Deliver(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, {&user, &pwd});
+  ASSERT_EQ(inside.size(), 66u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(inside.data()), "admin");
+  OnEvent(nullptr);
+}
+
 // ---- the telnet and FTP account -------------------------------------------------
 
 TEST_F(RmtSecTest, AccountTextsAreDecodedAndCut) {
