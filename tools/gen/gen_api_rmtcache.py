@@ -84,8 +84,37 @@ def _type(model, r):
         return
     st = model.structs.get(r.type)
     if st is None:
-        raise E(r.where, "API struct %s is not generated" % r.type)
+        size = _setter_structs(model).get(r.type)
+        if size is None:
+            raise E(r.where, "API struct %s is not generated" % r.type)
+        r.ctype, r.size, r.base = r.type, size, "struct"
+        return
     r.ctype, r.size, r.base = r.type, st.size, "struct"
+
+
+_SETTER_WIDTH = {"uint32_t": 4, "int32_t": 4, "BOOL32": 4, "uint16_t": 2, "uint8_t": 1, "char": 1}
+
+
+def _setter_structs(model):
+    """The by-value argument structs that datashare.tsv's setters lay out
+    (declared by the share stage in mtapi/mtapi_cfgset.h): name -> size."""
+    cached = getattr(model, "rmt_setter_structs", None)
+    if cached is not None:
+        return cached
+    extra = {}
+    for line, block, cols in model.read_tsv(gen_api_share.DS):
+        if block.startswith("set and notify") and cols and cols[0] == "set":
+            gen_api_share.set_row(model, gen_api_share._Row("%s:%d" % (gen_api_share.DS, line), cols), extra)
+    sizes = {}
+    for name, members in extra.items():
+        off, most = 0, 1
+        for ctype, _member_name, n in members:
+            w = _SETTER_WIDTH[ctype]
+            off = (off + w - 1) // w * w + w * (n or 1)
+            most = max(most, w)
+        sizes[name] = (off + most - 1) // most * most
+    model.rmt_setter_structs = sizes
+    return sizes
 
 
 def _names(model, r, seen_names):
@@ -327,7 +356,7 @@ def _cache_h(model, rows):
     o = [GENERATED, "#pragma once\n",
          "// The remote data share's cached items, one member per item (named by the\n"
          "// data-store key it mirrors). Plain data: zeroed once, copied as bytes.\n\n",
-         "#include <cstdint>\n#include <type_traits>\n\n#include \"mtapi/mtapi_structs.h\"\n\n",
+         "#include <cstdint>\n#include <type_traits>\n\n#include \"mtapi/mtapi_cfgset.h\"\n#include \"mtapi/mtapi_structs.h\"\n\n",
          "using BOOL32 = int32_t;\n\n", "struct TMtRmtCache {\n"]
     for r in rows:
         if r.item != "-":
