@@ -38,7 +38,7 @@ uint32_t CMtRmtDataShare::OnAudVolOutCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/, ui
   MT_LOG_INFO(kRmtAvMdl, "[CMtRmtDataShare::OnAudVolOutCfg_Ntf] volume=%d, bSoft=%d", static_cast<int>(value), isSoft);
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
-    m_ptCache->AudVolOutIsSoft = isSoft;
+    m_ptCache->emMt_Cfg_AudVolOutIsSoft = isSoft;
     if (isSoft) {
       m_ptCache->emMt_Cfg_AudVolOutSoft = value;
     } else {
