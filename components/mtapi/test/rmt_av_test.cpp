@@ -617,7 +617,6 @@ TEST_F(RmtAvTest, BooleanWithoutValueStoresZero) {
 // With no observer the post fails (an ERROR line, result 1), the item still
 // changes, and the getter reads it.
 TEST_F(RmtAvTest, WithoutObserverTheItemStillChanges) {
-  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/rmtav_nocb.log", {{"MDL_MTAPI_BS", "mtapi"}});
   NoCallback();
   const mt::TU32 volume = mtpbtest::U32(44);
   const mt::TBOOL32 soft = mtpbtest::Bool(false);
@@ -630,8 +629,7 @@ TEST_F(RmtAvTest, WithoutObserverTheItemStillChanges) {
   EXPECT_EQ(Deliver(ev::Ev_MT_BLL_GetSipKeepAliveItrvlCfg_Rsp, {&interval}), 1u);
   EXPECT_EQ(share()->GetSipKeepAliveIntervalCfg(), 90u);
   EXPECT_TRUE(events().empty());
-  log.Stop();
-  const std::string errors = log.Errors();
+  const std::string errors = NoCallbackErrors();
   for (const char* line : {"m_cbNotify Is NULL, SessionID=", "EventID=1117", "EventID=1240", "EventID=1164"}) {
     EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
   }
