@@ -357,7 +357,7 @@ class RmtAvTest : public RmtShareTest {
 // item's bytes; every other item keeps its value.
 TEST_F(RmtAvTest, EachNamePostsItsEventWithTheItemAndTouchesNoOtherItem) {
   const std::vector<RmtAvRow> rows = RmtAvRows();
-  ASSERT_EQ(rows.size(), 62u);  // 64 handlers; the audio-out volume group has its own tests
+  ASSERT_EQ(rows.size(), 63u);  // 64 handlers; the audio-out volume group has its own tests
   std::vector<RmtAvBytes> want;
   for (const RmtAvRow& r : rows) {
     want.push_back(r.apply ? RmtAvBytes(r.len, 0) : r.start);
