@@ -533,6 +533,46 @@ TEST_F(RmtAvTest, SipKeepAliveIsLoggedWhenStoredAndWhenRead) {
   EXPECT_EQ(log.Errors(), "");
 }
 
+// A handler reached under a name that is none of its own (called directly:
+// the map routes no such name) stores the item, posts nothing and gives 1;
+// the SIP keep-alive handler logs all the same.
+TEST_F(RmtAvTest, HandWrittenHandlersUnderAForeignNameStoreWithoutEvent) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/rmtav_foreign.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  const mt::TU32 volume = mtpbtest::U32(21);
+  const mt::TBOOL32 soft = mtpbtest::Bool(true);
+  const mt::TU32 interval = mtpbtest::U32(77);
+  const mt::TU16 port = mtpbtest::U16(1731);
+  using Handler = uint32_t (CMtRmtDataShare::*)(CMtMsg*, uint32_t, uint32_t);
+  struct Case {
+    const char* what;
+    Handler handler;
+    std::vector<const google::protobuf::Message*> bodies;
+  };
+  const Case cases[] = {
+      {"volume", &CMtRmtDataShare::OnAudVolOutCfg_Ntf, {&volume, &soft}},
+      {"sip keep-alive", &CMtRmtDataShare::OnSipKeepAliveItrvlCfg_Ntf, {&interval}},
+      {"h323 calling port", &CMtRmtDataShare::OnH323CallingPortRt_Ntf, {&port}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearEvents();
+    CMtMsg msg;
+    msg.SetMsgId(ev::Ev_MT_BLL_SetMTUCfg_Ntf);
+    for (const google::protobuf::Message* b : c.bodies) msg.AddBody(*b);
+    EXPECT_EQ((share()->*c.handler)(&msg, 0, 0), 1u);
+    EXPECT_TRUE(events().empty());
+  }
+  EXPECT_EQ(share()->GetAudOutVolCfg(1), 21u);
+  EXPECT_EQ(share()->GetAudOutVolCfg(0), 16u);
+  EXPECT_EQ(share()->GetSipKeepAliveIntervalCfg(), 77u);
+  EXPECT_EQ(share()->GetH323CallingPortRt(), 1731);
+  log.Stop();
+  EXPECT_NE(log.Text().find("[CMtRmtDataShare::OnSipKeepAliveItrvlCfg_Ntf] m_dwSipKeepAliveItv = 77\n"),
+            std::string::npos)
+      << log.Text();
+  EXPECT_EQ(log.Errors(), "");
+}
+
 // ---- edge cases of single items
 
 TEST_F(RmtAvTest, H323CallingPortKeepsTheLow16BitsAndPostsTwoBytes) {
