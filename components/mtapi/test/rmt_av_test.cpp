@@ -141,8 +141,6 @@ struct RmtAvRow {
 #define RMTAV_CONV(conv) &RmtAvConvert<&conv>
 #define RMTAV_GET(getter) &RmtAvGet<&CMtRmtDataShare::getter>
 
-const RmtAvBytes kRmtAvNone;
-
 std::vector<RmtAvRow> RmtAvRows() {
   using namespace ev;
   const RmtAvBytes z = RmtAvU32(0), one = RmtAvU32(1);
@@ -328,6 +326,9 @@ std::vector<RmtAvRow> RmtAvRows() {
        "value: 1", "value: 0", RMTAV_GET(GetSmoothSendCfg), nullptr, z, one, z, z},
   };
 }
+
+#undef RMTAV_CONV
+#undef RMTAV_GET
 
 class RmtAvTest : public RmtShareTest {
  protected:
