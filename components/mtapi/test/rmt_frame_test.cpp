@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +24,11 @@
 namespace {
 
 using RmtFrameTest = RmtShareTest;
+
+// What the base function set subscribes for a session (tables/subscribe.tsv).
+constexpr const char* kRmtFrameSubscribed[] = {
+#include "mtbasefset_subscribe.inc"
+};
 
 // A SIP server record whose texts and numbers all carry one mark.
 mt::TMtSipSvrAddr RmtFrameSip(char mark, uint32_t n) {
@@ -324,4 +332,73 @@ TEST_F(RmtFrameTest, AGetterOnAnotherThreadNeverSeesAHalfRecord) {
   EXPECT_GE(reads.load(), 100);
   EXPECT_EQ(events().size(), 2000u);
   EXPECT_EQ(share()->GetSipSvrCfg().dwIp, 2u);
+}
+
+TEST_F(RmtFrameTest, TheSessionSubscribesEveryNotificationTheShareHandles) {
+  const std::set<std::string> subscribed(std::begin(kRmtFrameSubscribed), std::end(kRmtFrameSubscribed));
+  // Notifications the share handles that the session does not subscribe.
+  const std::set<std::string> unsubscribed = {"Ev_MT_BLL_SetIsSatelliteMTRt_Ntf", "Ev_MT_BLL_SetMeetingCtrlRt_Ntf",
+                                              "Ev_MT_BLL_SetVidDecTypeModeCfg_Ntf"};
+  size_t notifications = 0;
+  for (const std::string& name : share()->GetMsgNames()) {
+    const bool rsp = name.compare(name.size() - 4, 4, "_Rsp") == 0;
+    if (rsp) {
+      // A response comes back to the session that asked, unsubscribed.
+      EXPECT_EQ(subscribed.count(name), 0u) << name;
+      continue;
+    }
+    ++notifications;
+    EXPECT_EQ(subscribed.count(name), unsubscribed.count(name) ? 0u : 1u) << name;
+  }
+  EXPECT_GT(notifications, 0u);
+}
+
+TEST_F(RmtFrameTest, BeforeAnyMessageTheGettersGiveTheStartValues) {
+  struct Case {
+    const char* item;  // the message whose handler fills the item
+    std::function<int64_t(CMtRmtDataShare&)> get;
+    int64_t start;
+  };
+  const std::vector<Case> cases = {
+      {ev::Ev_MT_BLL_SetAudVolInCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetAudInVolCfg()); }, 16},
+      {ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetAudOutVolCfg(0)); }, 16},
+      {ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetAudOutVolCfg(1)); }, 0},
+      {ev::Ev_MT_BLL_SetKeepAliveItrvlCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetKeepAliveItrvlCfg()); },
+       3000},
+      {ev::Ev_MT_BLL_SetSipKeepAliveItrvlCfg_Ntf,
+       [](CMtRmtDataShare& s) { return int64_t(s.GetSipKeepAliveIntervalCfg()); }, 3000},
+      {ev::Ev_MT_BLL_SetMTUCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetMTUCfg()); }, 1024},
+      {ev::Ev_MT_BLL_SetUseHTTPCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetUseHTTPCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetCallProtocolCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetCallProtocolCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetAudioPrecedenceCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetAudioPrecedenceCfg()); },
+       1},
+      {ev::Ev_MT_BLL_SetShowInOutConfCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetShowInOutConfCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetShowMtTimeCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetShowMtTimeCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetShowAssVidInVmpCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetShowAssVidInVmpCfg()); },
+       1},
+      {ev::Ev_MT_BLL_SetVidDecTypeModeCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetVidDecTypeModeCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetShowLostPktCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetShowLostPktCfg()); }, 1},
+      {ev::Ev_MT_BLL_HD_SetDispModeCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDDispModeCfg()); }, 1},
+      {ev::Ev_MT_BLL_HD_SetCallInRingCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDCallInRingCfg()); }, 15},
+      {ev::Ev_MT_BLL_HD_SetCallOutRingCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDCallOutRingCfg()); }, 15},
+      {ev::Ev_MT_BLL_HD_SetCallInRingRt_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDCallInRingRt()); }, 15},
+      {ev::Ev_MT_BLL_HD_SetCallOutRingRt_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDCallOutRingRt()); }, 15},
+      {ev::Ev_MT_BLL_HD_GetMtStreamStatusRt_Rsp, [](CMtRmtDataShare& s) { return int64_t(s.GetHDMtStreamStatusRt()); },
+       20},
+      {ev::Ev_MT_BLL_SetServerLoginPortCfg_Ntf,
+       [](CMtRmtDataShare& s) { return int64_t(s.GetServerLoginPortCfg().dwHttpPort); }, 60080},
+      {ev::Ev_MT_BLL_SetServerLoginPortCfg_Ntf,
+       [](CMtRmtDataShare& s) { return int64_t(s.GetServerLoginPortCfg().dwHttpsPort); }, 60090},
+      {ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf,
+       [](CMtRmtDataShare& s) { return int64_t(s.GetTelnetFtpUserInfoCfg().achUsername[0]); }, 0},
+  };
+  // Each section's rows join the table as it is filled: a row whose item
+  // no handler fills yet is not looked at (every row is at integration).
+  size_t checked = 0;
+  for (const Case& c : cases) {
+    if (!share()->IsMsgRegistered(c.item)) continue;
+    EXPECT_EQ(c.get(*share()), c.start) << c.item;
+    ++checked;
+  }
+  EXPECT_GE(checked, 1u);
 }
