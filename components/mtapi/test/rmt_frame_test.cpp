@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <cstring>
 #include <set>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "mtapi/apiconv_erased.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrmtdatashare_rows.h"
@@ -401,4 +404,140 @@ TEST_F(RmtFrameTest, BeforeAnyMessageTheGettersGiveTheStartValues) {
     ++checked;
   }
   EXPECT_GE(checked, 1u);
+}
+
+namespace {
+
+// Rows of each kind the generic routine serves, over a scratch item (the
+// APS list's 2772 bytes).
+constexpr TRmtName kRmtFrameOneName[] = {{"Ev_MT_BLL_Scratch_Ntf", 1200}};
+constexpr uint32_t kRmtFrameScratch = offsetof(TMtRmtCache, emMt_Cfg_APSList);
+
+TRmtCacheRow RmtFrameValueRow(const char* record, RmtFt type, uint32_t size) {
+  return {"OnScratch", kRmtFrameOneName, 1, record, RmtMode::kValue, nullptr, type, nullptr, 0,
+          kRmtFrameScratch, size, true, size, nullptr};
+}
+
+}  // namespace
+
+TEST_F(RmtFrameTest, TheValueOfARecordIsStoredInTheItemsWidth) {
+  mt::TU32 u32;
+  u32.set_value(0x12345678);
+  mt::TU32 zero;
+  zero.set_value(0);
+  mt::TS32 s32;
+  s32.set_value(-5);
+  mt::TBOOL32 yes;
+  yes.set_value(true);
+  mt::TString text;
+  text.set_value("hello");
+  struct Case {
+    const char* name;
+    const google::protobuf::Message* body;
+    const char* record;
+    RmtFt type;
+    uint32_t size;
+    std::vector<uint8_t> want;
+  };
+  const std::vector<Case> cases = {
+      {"u32", &u32, "mt.TU32", RmtFt::kU32, 4, {0x78, 0x56, 0x34, 0x12}},
+      {"s32", &s32, "mt.TS32", RmtFt::kS32, 4, {0xFB, 0xFF, 0xFF, 0xFF}},
+      {"u16: the low bits", &u32, "mt.TU32", RmtFt::kU16, 2, {0x78, 0x56}},
+      {"u8: the low bits", &u32, "mt.TU32", RmtFt::kU8, 1, {0x78}},
+      {"b32 of a number", &u32, "mt.TU32", RmtFt::kB32, 4, {1, 0, 0, 0}},
+      {"b32 of zero", &zero, "mt.TU32", RmtFt::kB32, 4, {0, 0, 0, 0}},
+      {"b32 of a bool", &yes, "mt.TBOOL32", RmtFt::kB32, 4, {1, 0, 0, 0}},
+      {"a text cut to its capacity", &text, "mt.TString", RmtFt::kStr, 4, {'h', 'e', 'l', 0}},
+      {"a text with room to spare", &text, "mt.TString", RmtFt::kStr, 8, {'h', 'e', 'l', 'l', 'o', 0, 0, 0}},
+  };
+  uint8_t* scratch = reinterpret_cast<uint8_t*>(share()->m_ptCache) + kRmtFrameScratch;
+  for (const Case& c : cases) {
+    ClearEvents();
+    std::memset(scratch, 0xEE, 16);  // an earlier value, longer than any case
+    const TRmtCacheRow row = RmtFrameValueRow(c.record, c.type, c.size);
+    CMtMsg msg;
+    msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+    msg.AddBody(*c.body);
+    EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(scratch, scratch + c.size), c.want) << c.name;
+    EXPECT_EQ(scratch[c.size], 0xEE) << c.name;  // nothing past the item
+    ASSERT_EQ(events().size(), 1u) << c.name;
+    EXPECT_EQ(events()[0].event, 1200u) << c.name;
+    EXPECT_EQ(events()[0].p1, c.want) << c.name;
+  }
+}
+
+TEST_F(RmtFrameTest, APartialCopyWritesItsFieldsAndKeepsTheRest) {
+  // ip into the first 32 bits, the domain into the next 129 bytes, the
+  // enable flag as BOOL32 at 136; the bytes between stay.
+  constexpr TRmtField fields[] = {{"ip", RmtFt::kU32, 0, 4}, {"domain", RmtFt::kStr, 4, 129},
+                                  {"is_enable", RmtFt::kB32, 136, 4}, {"port", RmtFt::kU16, 140, 2}};
+  const TRmtCacheRow row = {"OnScratch", kRmtFrameOneName, 1, "mt.TMtCSUAddr", RmtMode::kFields, nullptr,
+                            RmtFt::kU32, fields, 4, kRmtFrameScratch, 144, true, 144, nullptr};
+  uint8_t* scratch = reinterpret_cast<uint8_t*>(share()->m_ptCache) + kRmtFrameScratch;
+  std::memset(scratch, 0xEE, 160);
+  mt::TMtCSUAddr r;
+  r.set_ip(0x0A000001);
+  r.set_domain(std::string(200, 'd'));
+  r.set_is_enable(true);
+  r.set_port(0x12345);
+  r.set_password("not copied");
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.AddBody(r);
+  EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u);
+  uint32_t ip = 0;
+  std::memcpy(&ip, scratch, 4);
+  EXPECT_EQ(ip, 0x0A000001u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(scratch + 4)), std::string(128, 'd'));
+  EXPECT_EQ(scratch[133], 0xEE);
+  int32_t enable = 0;
+  std::memcpy(&enable, scratch + 136, 4);
+  EXPECT_EQ(enable, 1);
+  EXPECT_EQ(scratch[140], 0x45);
+  EXPECT_EQ(scratch[141], 0x23);
+  EXPECT_EQ(scratch[142], 0xEE);
+  EXPECT_EQ(scratch[144], 0xEE);
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].len1, 144u);
+}
+
+TEST_F(RmtFrameTest, ARowsLogLineShowsTheRecordWithItsSecretsMasked) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/rmt_frame_log.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  const TRmtCacheRow row = {"OnScratch", kRmtFrameOneName, 1, "mt.TMtSipSvrAddr", RmtMode::kConv,
+                            &apierased::Pb2Api_TMtSipSvrAddr, RmtFt::kU32, nullptr, 0,
+                            uint32_t(offsetof(TMtRmtCache, emMt_Cfg_SipSvr)), sizeof(TMtSipSvrAddr_Api), true,
+                            sizeof(TMtSipSvrAddr_Api), "cfg: %s, 100%%"};
+  mt::TMtSipSvrAddr r;
+  r.set_domain("sip.example");
+  r.set_password("Quor_Secret1");
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.AddBody(r);
+  EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u);
+  log.Stop();
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[CMtRmtDataShare::OnScratch] cfg: "), std::string::npos) << text;
+  EXPECT_NE(text.find("sip.example"), std::string::npos) << text;
+  EXPECT_NE(text.find(", 100%"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Quor_Secret1"), std::string::npos) << text;
+  EXPECT_EQ(log.Errors(), "");
+  EXPECT_STREQ(share()->GetSipSvrCfg().achPassword, "Quor_Secret1");
+}
+
+TEST_F(RmtFrameTest, TheStubAndAHandWrittenRowAreLeftToTheirHandlers) {
+  mt::TU32 v;
+  v.set_value(3);
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.AddBody(v);
+  for (RmtMode mode : {RmtMode::kStub, RmtMode::kHand}) {
+    TRmtCacheRow row = RmtFrameValueRow("mt.TU32", RmtFt::kU32, 4);
+    row.mode = mode;
+    std::memset(&share()->m_ptCache->emMt_Cfg_APSList, 0xEE, 4);
+    EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 1u);
+    const uint8_t* scratch = reinterpret_cast<const uint8_t*>(&share()->m_ptCache->emMt_Cfg_APSList);
+    EXPECT_EQ(std::vector<uint8_t>(scratch, scratch + 4), std::vector<uint8_t>(4, 0xEE));
+  }
+  EXPECT_TRUE(events().empty());
 }
