@@ -71,6 +71,14 @@ def _c(s):
 
 def _type(model, r):
     E = model.GenError
+    if r.type == "-":
+        # the stub, or a hand-written handler that keeps nothing and posts no item
+        if r.kind != "h" or r.conv not in ("hand", "stub") or r.item != "-":
+            raise E(r.where, 'only a hand-written handler or the stub that keeps no item has no type')
+        r.ctype, r.size, r.base = None, 0, None
+        if r.len == "-":
+            r.len = "0"
+        return
     if r.type in SCALARS:
         r.ctype, r.size = SCALARS[r.type]
         r.base = r.type

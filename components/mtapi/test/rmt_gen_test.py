@@ -141,6 +141,24 @@ class RmtGenTest(unittest.TestCase):
                 self.assertIn(message, r.stderr, name)
 
 
+    def test_the_stub_keeps_nothing(self):
+        self.keep_only_mtu()
+        self.add_row(["h", "OnStubCfg", "Ev_MT_BLL_GetH323Cfg_Rsp", "-", "-", "-", "-", "stub", "-", "-", "-"])
+        r = self.run_gen()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(self.out, "mtrmtdatashare_rows.cpp")) as f:
+            rows = f.read()
+        self.assertIn('{"OnStubCfg", kRmtNames1, 1, nullptr, RmtMode::kStub, nullptr', rows)
+        self.assertIn('{"Ev_MT_BLL_GetH323Cfg_Rsp", &CMtRmtDataShare::OnStubCfg}', rows)
+        self.tearDown()
+        self.setUp()
+        self.keep_only_mtu()
+        line = self.add_row(["h", "OnX", "Ev_MT_BLL_GetH323Cfg_Rsp=1300", "mt.TMtH323Cfg", "emMt_Cfg_H323", "-", "-",
+                             "Pb2Api_TMtH323Cfg", "-", "-", "-"])
+        r = self.run_gen()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("rmtcache.tsv:%d: only a hand-written handler or the stub" % line, r.stderr)
+
     def test_start_values(self):
         self.keep_only_mtu()
         self.add_row(["h", "OnPortCfg", "Ev_MT_BLL_GetServerLoginPortCfg_Rsp=1480,Ev_MT_BLL_SetServerLoginPortCfg_Ntf=1479",
