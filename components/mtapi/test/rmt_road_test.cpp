@@ -229,13 +229,19 @@ TEST_F(RmtRoadTest, TheTelnetSwitchOpensNoShellInThePeer) {
     return held;
   };
   EXPECT_TRUE(listening().empty());
-  ASSERT_TRUE(Command("set ZrtMt_CFGSetUseZurTelnetCfg 1",
-                      R"({"cmd":"set","fn":"ZrtMt_CFGSetUseZurTelnetCfg","rc":0})"))
-      << PeerLog();
+  // The terminal service here switches its own shell and announces what it
+  // got (off); a notification of the switch on comes from the bus as any
+  // component may send it, and reaches every session that subscribed it.
+  mtbustest::FakePeer fake = rig_->bus->Fake("rmtroadtelnet");
+  fake.Send(ev::Ev_MT_BLL_SetUseZurTelnetCfg_Ntf, mtpbtest::Bool(true));
   ASSERT_TRUE(Await(R"({"ev":1630,"len":4,"len2":0,"u32":[1]})")) << PeerLog();
   // The event follows the handler's work: whatever it switched is in place.
   ASSERT_TRUE(Command("check", R"({"cmd":"check","rc":0})"));
   EXPECT_TRUE(listening().empty()) << "the peer listens after the telnet switch";
+  ASSERT_TRUE(Command("get ZrtMt_CFGGetUseZurTelnetCfg",
+                      R"({"cmd":"get","fn":"ZrtMt_CFGGetUseZurTelnetCfg","rc":0,"len":4,"u32":[1]})"))
+      << PeerLog();
+  fake.Clear();
 }
 
 }  // namespace
