@@ -26,6 +26,7 @@
 #include "rmt_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "structim.pb.h"
 
 namespace {
 
@@ -299,7 +300,9 @@ std::vector<RmtTermCase> RmtTermCases() {
         EXPECT_EQ(a.bEnable, v == 1 ? 1 : 0);
         EXPECT_EQ(a.dwStayTime, v == 1 ? 30u : 45u);
         EXPECT_EQ(a.byBannerContextNum, v == 1 ? 1 : 0);
-        if (v == 1) EXPECT_STREQ(a.atBannerContext[0].achTextContent, "Welcome");
+        if (v == 1) {
+          EXPECT_STREQ(a.atBannerContext[0].achTextContent, "Welcome");
+        }
       }));
   c.push_back({"banner list", ev::Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf, ev::Ev_MT_BLL_HD_GetMtcBannerInfoCfg_Rsp,
                1262, 1263, 282516,
@@ -366,7 +369,9 @@ std::vector<RmtTermCase> RmtTermCases() {
       1275, 272, "emMainMicPortList { emAudInPortList: emHDAudInDMic1 emAudInPortList: emHDAudInXLR } aux_is_mic: true",
       "line_is_mic: true", &S::GetHDAudInPortListCfg, [](const TMTHDAudInPortList_Api& a, int v) {
         EXPECT_EQ(a.emMainMicPortList.byEmAudInPortListCount, v == 1 ? 2 : 0);
-        if (v == 1) EXPECT_EQ(a.emMainMicPortList.emAudInPortList[1], 3);
+        if (v == 1) {
+          EXPECT_EQ(a.emMainMicPortList.emAudInPortList[1], 3);
+        }
         EXPECT_EQ(a.bAuxIsMic, v == 1 ? 1 : 0);
         EXPECT_EQ(a.bLineIsMic, v == 1 ? 0 : 1);
       }));
@@ -547,7 +552,9 @@ TEST_F(RmtTermTest, APasswordWithARefusedByteIsClearedAndOnlyItsIndexLogged) {
                                "character! byIdx[" + std::to_string(r.refused) + "]";
       EXPECT_NE(errors.find(line), std::string::npos) << errors;
     }
-    if (r.password[0] != '\0') EXPECT_EQ(text.find(r.password), std::string::npos) << "the password is never logged";
+    if (r.password[0] != '\0') {
+      EXPECT_EQ(text.find(r.password), std::string::npos) << "the password is never logged";
+    }
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].event, r.event);
     EXPECT_EQ(events()[0].len1, 396u);

@@ -160,7 +160,9 @@ uint32_t CMtRmtDataShare::GetEmailCfg(char* pchBuf, uint8_t byLen) {
   if (pchBuf == nullptr || byLen < sizeof item) return 1;
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
-    std::strncpy(pchBuf, item, sizeof item);
+    const size_t n = strnlen(item, sizeof item);
+    std::memcpy(pchBuf, item, n);
+    std::memset(pchBuf + n, 0, sizeof item - n);
   }
   pchBuf[sizeof item - 1] = '\0';
   return 0;
