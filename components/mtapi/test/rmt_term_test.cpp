@@ -446,7 +446,8 @@ TEST_F(RmtTermTest, AfterExitNoMessageReachesTheItems) {
 }
 
 // A record with no field set gives the schema's defaults (the
-// short-message background colour is 7) and zero counts.
+// short-message background colour is 7, an enumeration its first value)
+// and zero counts.
 TEST_F(RmtTermTest, ARecordWithNoFieldGivesTheDefaults) {
   for (const RmtTermCase& c : RmtTermCases()) {
     SCOPED_TRACE(c.row);
@@ -464,7 +465,7 @@ TEST_F(RmtTermTest, ARecordWithNoFieldGivesTheDefaults) {
   EXPECT_EQ(shortMsg.dwBackgroundColorIndex, 7u);
   EXPECT_EQ(share()->GetUseHTTPCfg(), 0);
   EXPECT_EQ(share()->GetHDMicGainCfg(), 0u);
-  EXPECT_EQ(share()->GetHDDispModeCfg(), 0u);
+  EXPECT_EQ(share()->GetHDDispModeCfg(), 1u) << "the enumeration's first value";
   const TMTNetStatus_Api net = share()->GetBandWidthRt();
   EXPECT_EQ(RmtTermBytesOf(net), std::vector<uint8_t>(20, 0));
   const TMtTerminalName_Api name = share()->GetTerminalNameCfg();
