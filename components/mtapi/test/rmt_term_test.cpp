@@ -398,7 +398,7 @@ TEST_F(RmtTermTest, EachNameUpdatesTheItemAndPostsItsOwnEvent) {
     for (int v : {1, 2}) {
       ClearEvents();
       const RmtTermRecord rec = c.make(v);
-      (void)FeedRecord(v == 1 ? c.ntf : c.rsp, *rec);
+      EXPECT_EQ(FeedRecord(v == 1 ? c.ntf : c.rsp, *rec), 0u) << "the observer's result, variant " << v;
       ASSERT_EQ(events().size(), 1u) << "variant " << v;
       const RmtEvent& e = events()[0];
       EXPECT_EQ(e.event, v == 1 ? c.ntfEvent : c.rspEvent);
@@ -615,18 +615,16 @@ TEST_F(RmtTermTest, WithoutObserverTheItemsStillChange) {
   aps.set_username("erin");
   aps.set_password("bad pass");
   mt::TS32 w = mtpbtest::S32(1);
-  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/rmt_term_nocb.log", {{"MDL_MTAPI_BS", "mtapi"}});
   EXPECT_EQ(FeedRecord(ev::Ev_MT_BLL_GetApsLoginParamCfg_Rsp, aps), 1u);
   EXPECT_EQ(FeedRecord(ev::Ev_MT_BLL_GetEmailCfg_Rsp, mtpbtest::Str("erin@example.com")), 1u);
   EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetVidImgParam_Ntf, {&w, &w, &w, &w}), 1u);
-  log.Stop();
-  const std::string errors = log.Errors();
+  const std::string errors = NoCallbackErrors();
   for (const char* event : {"EventID=1226", "EventID=1347", "EventID=1374"}) {
     EXPECT_NE(errors.find(std::string("PostMsgToObserver() Post Failed, m_cbNotify Is NULL, SessionID=")),
               std::string::npos) << errors;
     EXPECT_NE(errors.find(event), std::string::npos) << errors;
   }
-  EXPECT_NE(errors.find("byIdx[3]"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("achPassword includes illegal character! byIdx[3]"), std::string::npos) << errors;
   EXPECT_TRUE(events().empty());
   const TMtApsLoginParam_Api got = share()->GetApsLoginParamCfg();
   EXPECT_STREQ(got.achUsername, "erin");
@@ -634,6 +632,19 @@ TEST_F(RmtTermTest, WithoutObserverTheItemsStillChange) {
   char buf[50];
   EXPECT_EQ(share()->GetEmailCfg(buf, sizeof buf), 0u);
   EXPECT_STREQ(buf, "erin@example.com");
+}
+
+// The handlers written by hand give the observer's result back.
+TEST_F(RmtTermTest, TheHandlersGiveTheObserversResult) {
+  SetObserverResult(7);
+  mt::TTerminalInfo info;
+  mt::TMtApsLoginParam aps;
+  const mt::TS32 w = mtpbtest::S32(3);
+  EXPECT_EQ(FeedRecord(ev::Ev_MT_BLL_GetTerlInfoRt_Rsp, info), 7u);
+  EXPECT_EQ(FeedRecord(ev::Ev_MT_BLL_GetApsLoginParamCfg_Rsp, aps), 7u);
+  EXPECT_EQ(FeedRecord(ev::Ev_MT_BLL_GetEmailCfg_Rsp, mtpbtest::Str("x@y.z")), 7u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetVidImgParam_Rsp, {&w, &w, &w, &w}), 7u);
+  EXPECT_EQ(events().size(), 4u);
 }
 
 // ---- the e-mail address

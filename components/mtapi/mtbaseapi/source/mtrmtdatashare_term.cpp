@@ -83,7 +83,7 @@ uint32_t CMtRmtDataShare::OnTerminalInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   return RmtTermPost(*this, kRmtRow_OnTerminalInfo_Ntf, *msg, &item, sizeof item);
 }
 
-uint32_t CMtRmtDataShare::OnGetEmailCfg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t CMtRmtDataShare::OnEmailCfg(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* rec = msg != nullptr ? msg->GetBody<mt::TString>(0) : nullptr;
   if (rec == nullptr) return 0;
   auto& item = m_ptCache->emMt_Cfg_Email;
@@ -91,7 +91,7 @@ uint32_t CMtRmtDataShare::OnGetEmailCfg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
     std::lock_guard<std::mutex> lock(ObjectLock());
     RmtTermPutText(item, rec->value());
   }
-  return RmtTermPost(*this, kRmtRow_OnGetEmailCfg_Rsp, *msg, item, sizeof item);
+  return RmtTermPost(*this, kRmtRow_OnEmailCfg, *msg, item, sizeof item);
 }
 
 // The password is never logged: the error line names the refused byte's
@@ -119,7 +119,7 @@ uint32_t CMtRmtDataShare::OnApsLoginParam_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 // Four signed words relayed in the event buffer; nothing is kept.
-uint32_t CMtRmtDataShare::OnGetVidImgParam_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t CMtRmtDataShare::OnVidImgParam(CMtMsg* msg, uint32_t, uint32_t) {
   if (msg == nullptr) return 0;
   constexpr uint32_t kWords = 4;
   const mt::TS32* words[kWords] = {};
@@ -128,7 +128,7 @@ uint32_t CMtRmtDataShare::OnGetVidImgParam_Rsp(CMtMsg* msg, uint32_t, uint32_t) 
     if (words[i] == nullptr) return 0;
   }
   uint32_t event = 0;
-  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnGetVidImgParam_Rsp], *msg, &event)) return 1;
+  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnVidImgParam], *msg, &event)) return 1;
   auto buf = std::make_unique<TMtApiMsgBuf>();  // zeroed; too large for the API task's stack
   for (const mt::TS32* word : words) {
     if (kMtApiMsgBufSize - buf->wLen < sizeof(int32_t)) break;
