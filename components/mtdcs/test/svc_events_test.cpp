@@ -55,6 +55,14 @@ void PrepareConference(DcsEnv& env) {
   env.Svc().Send(dcstest::Msg(ev::Ev_MT_DCS_QuitConf_Req, {&e164, &force}));
   env.Svc().Await(ev::Ev_MT_DCS_QuitConf_Rsp);
   ASSERT_TRUE(env.WaitConfState(emDcsConfIdle));
+  // The quit closes the conference session, and a session still closing
+  // refuses a new connect: the invitation comes once its end is reported.
+  for (;;) {
+    mtbustest::Expectation result = env.Svc().Await(ev::Ev_MT_DCS_ConfResult_Ntf);
+    ASSERT_TRUE(result.Found());
+    const auto* connect = result.Msg().GetBody<mt::TDCSConnectResult>(0);
+    if (connect != nullptr && connect->errorcode() == mt::emConfDisconnect) break;
+  }
   env.Svc().Clear();
 }
 
