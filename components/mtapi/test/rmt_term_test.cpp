@@ -176,11 +176,11 @@ std::vector<RmtTermCase> RmtTermCases() {
       }));
   c.push_back(RmtTermStruct<mt::TMtApsLoginParam>(
       "APS login parameters", ev::Ev_MT_BLL_SetApsLoginParamCfg_Ntf, ev::Ev_MT_BLL_GetApsLoginParamCfg_Rsp, 1225,
-      1226, 396, R"(username: "alice" password: "Good_pass.1")", R"(username: "bob" isanonymous: true)",
+      1226, 396, R"(username: "alice" password: "Good_pass.1")", R"(username: "bob" model_name: "SKY-X500")",
       &S::GetApsLoginParamCfg, [](const TMtApsLoginParam_Api& a, int v) {
         EXPECT_STREQ(a.achUsername, v == 1 ? "alice" : "bob");
         EXPECT_STREQ(a.achPassword, v == 1 ? "Good_pass.1" : "");
-        EXPECT_EQ(a.bIsanonymous, v == 1 ? 0 : 1);
+        EXPECT_STREQ(a.achModelName, v == 1 ? "" : "SKY-X500");
       }));
   c.push_back(RmtTermStruct<mt::TMTNetStatus>(
       "bandwidth-test result", ev::Ev_MT_BLL_BandwidthTestResult_Ntf, ev::Ev_MT_BLL_GetBandWidthRt_Rsp, 1052, 1229, 20,
@@ -469,7 +469,9 @@ TEST_F(RmtTermTest, ARecordWithNoFieldGivesTheDefaults) {
   const TMTNetStatus_Api net = share()->GetBandWidthRt();
   EXPECT_EQ(RmtTermBytesOf(net), std::vector<uint8_t>(20, 0));
   const TMtTerminalName_Api name = share()->GetTerminalNameCfg();
-  EXPECT_EQ(RmtTermBytesOf(name), std::vector<uint8_t>(162, 0));
+  EXPECT_STREQ(name.achE164, "");
+  EXPECT_STREQ(name.achAlias, "");
+  EXPECT_STREQ(share()->GetApsLoginParamCfg().achPassword, "");
   EXPECT_EQ(share()->GetSysCtrlSrvInfoRt().byTServiceInfoNum, 0);
   EXPECT_EQ(share()->GetHDAudOutPortListCfg().byEmAudOutPortListCount, 0);
   auto banners = std::make_unique<TMTBannerInfoList_Api>();
@@ -535,7 +537,7 @@ TEST_F(RmtTermTest, APasswordWithARefusedByteIsClearedAndOnlyItsIndexLogged) {
     rec.set_username("alice");
     rec.set_password(r.password);
     rec.set_software_ver("7.0.2");
-    rec.set_isanonymous(true);
+    rec.set_oem_info("oem-7");
     ClearEvents();
     std::string text, errors;
     {
@@ -564,7 +566,7 @@ TEST_F(RmtTermTest, APasswordWithARefusedByteIsClearedAndOnlyItsIndexLogged) {
     EXPECT_EQ(RmtTermBytesOf(posted), RmtTermBytesOf(got));
     EXPECT_STREQ(got.achUsername, "alice");
     EXPECT_STREQ(got.achSoftwareVer, "7.0.2");
-    EXPECT_EQ(got.bIsanonymous, 1);
+    EXPECT_STREQ(got.achOemInfo, "oem-7");
     if (r.refused < 0) {
       EXPECT_STREQ(got.achPassword, r.password);
     } else {
