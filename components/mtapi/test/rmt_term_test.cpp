@@ -9,12 +9,14 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -573,6 +575,35 @@ TEST_F(RmtTermTest, APasswordWithARefusedByteIsClearedAndOnlyItsIndexLogged) {
       EXPECT_EQ(RmtTermBytesOf(got.achPassword), std::vector<uint8_t>(65, 0));
     }
   }
+}
+
+// A getter on another thread never sees a refused password, nor one half
+// cleared: the clearing happens before the lock is given back.
+TEST_F(RmtTermTest, AGetterNeverSeesARefusedPassword) {
+  mt::TMtApsLoginParam good, bad;
+  good.set_username("frank");
+  good.set_password("Good_pass");
+  bad.set_username("frank");
+  bad.set_password("bad pass");
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, wrong{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const TMtApsLoginParam_Api got = share()->GetApsLoginParamCfg();
+      const std::string pw(got.achPassword, strnlen(got.achPassword, sizeof got.achPassword));
+      if (!pw.empty() && pw != "Good_pass") ++wrong;
+      ++reads;
+    }
+  });
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/rmt_term_aps_race.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  for (int i = 0; i < 400; ++i) (void)FeedRecord(ev::Ev_MT_BLL_SetApsLoginParamCfg_Ntf, i % 2 == 0 ? bad : good);
+  while (reads.load() == 0) std::this_thread::yield();
+  done = true;
+  reader.join();
+  log.Stop();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_NE(log.Errors().find("byIdx[3]"), std::string::npos);
+  EXPECT_EQ(events().size(), 400u);
 }
 
 TEST_F(RmtTermTest, AnApsResponseWithoutBodyIsLoggedAndChangesNothing) {
