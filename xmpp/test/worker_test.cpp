@@ -22,6 +22,7 @@
 #include "talk/xmpp/xmppApp.h"
 #include "talk/xmpp/xmpppump.h"
 #include "task/xmpptasks.h"
+#include "task/xmppvcardtask.h"
 #include "xmppengine/xmlelement.h"
 #include "zur/clock.h"
 #include "xmppengine/cryptstring.h"
@@ -926,6 +927,57 @@ TEST_F(WorkerProsodyTest, LogoutWithTheHistoryChangedClosesASecondLater) {
   uint32_t subcode = 0xFF;
   ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK, &subcode));
   EXPECT_EQ(subcode, STATE_SUBCODE_NONE);
+}
+
+// The client application answers the login acknowledgement at once with a
+// vCard set and query, before the worker has gone on from the open stream
+// (as when the worker's thread is held up on a loaded machine): both reach
+// the worker's queue right behind the acknowledgement, both find the
+// stream's vCard task, and prosody's answer to the query comes back as
+// ON_VCARD with the card just set.
+class WorkerProsodyEarlyRequestTest : public WorkerProsodyTest {
+ protected:
+  // The worker's event hook, on its thread; `context` is the test, which
+  // outlives the worker.
+  static void SetAndAskAtTheAck(void* context, uint16_t event, const void* body, uint32_t len) {
+    auto* test = static_cast<WorkerProsodyEarlyRequestTest*>(context);
+    if (event == EV_XMPP_JINGLE_LOGIN_ACK) {
+      TVCard card = {};
+      std::strcpy(card.szName, "Walter Early");
+      card.nPortraitIndex = 9;
+      CXmppApp* app = test->app_.get();
+      app->Post(app, EV_JINGLE_XMPP_SETVCARD_CMD, CommonMsg::CopyOf(&card, sizeof card));
+      app->Post(app, EV_JINGLE_XMPP_GETVCARD_CMD);
+    }
+    worker_fixture::OnEvent<Event>(&test->recorder_, event, body, len);
+  }
+};
+
+TEST_F(WorkerProsodyEarlyRequestTest, RequestsRightAfterTheLoginAckFindTheStreamsTasks) {
+  xmpptest::Prosody prosody;
+  prosody.AddUser("walter", "secret");
+  ASSERT_TRUE(prosody.Start());
+  app_->GetPump()->SetSendHook(nullptr);  // the stanzas go to the server
+  app_->SetEventHook(&SetAndAskAtTheAck, this);
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret")));
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
+  ASSERT_TRUE(recorder_.Wait([&] {
+    for (const Note& n : recorder_.notes) {
+      if (n.id == ON_VCARD) return true;
+    }
+    return false;
+  })) << "no ON_VCARD";
+  const auto cards = recorder_.NotesOf(ON_VCARD);
+  ASSERT_EQ(cards.size(), 1u);
+  ASSERT_EQ(cards[0].data.size(), buzz::kVCardInfoLen);
+  buzz::TVCardInfo info = {};
+  std::memcpy(&info, cards[0].data.data(), sizeof info);
+  EXPECT_STREQ(info.card.szName, "Walter Early");
+  EXPECT_EQ(info.card.nPortraitIndex, 9);
+  EXPECT_EQ(info.card.bCustomPortrait, 0u);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK));
 }
 
 }  // namespace worker_test

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "mtapi/apiconv_erased.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrmtdatashare_rows.h"
@@ -21,6 +27,11 @@
 namespace {
 
 using RmtFrameTest = RmtShareTest;
+
+// What the base function set subscribes for a session (tables/subscribe.tsv).
+constexpr const char* kRmtFrameSubscribed[] = {
+#include "mtbasefset_subscribe.inc"
+};
 
 // A SIP server record whose texts and numbers all carry one mark.
 mt::TMtSipSvrAddr RmtFrameSip(char mark, uint32_t n) {
@@ -324,4 +335,209 @@ TEST_F(RmtFrameTest, AGetterOnAnotherThreadNeverSeesAHalfRecord) {
   EXPECT_GE(reads.load(), 100);
   EXPECT_EQ(events().size(), 2000u);
   EXPECT_EQ(share()->GetSipSvrCfg().dwIp, 2u);
+}
+
+TEST_F(RmtFrameTest, TheSessionSubscribesEveryNotificationTheShareHandles) {
+  const std::set<std::string> subscribed(std::begin(kRmtFrameSubscribed), std::end(kRmtFrameSubscribed));
+  // Notifications the share handles that the session does not subscribe.
+  const std::set<std::string> unsubscribed = {"Ev_MT_BLL_SetIsSatelliteMTRt_Ntf", "Ev_MT_BLL_SetMeetingCtrlRt_Ntf",
+                                              "Ev_MT_BLL_SetVidDecTypeModeCfg_Ntf"};
+  size_t notifications = 0;
+  for (const std::string& name : share()->GetMsgNames()) {
+    const bool rsp = name.compare(name.size() - 4, 4, "_Rsp") == 0;
+    if (rsp) {
+      // A response comes back to the session that asked, unsubscribed.
+      EXPECT_EQ(subscribed.count(name), 0u) << name;
+      continue;
+    }
+    ++notifications;
+    EXPECT_EQ(subscribed.count(name), unsubscribed.count(name) ? 0u : 1u) << name;
+  }
+  EXPECT_GT(notifications, 0u);
+}
+
+TEST_F(RmtFrameTest, BeforeAnyMessageTheGettersGiveTheStartValues) {
+  struct Case {
+    const char* item;  // the message whose handler fills the item
+    std::function<int64_t(CMtRmtDataShare&)> get;
+    int64_t start;
+  };
+  const std::vector<Case> cases = {
+      {ev::Ev_MT_BLL_SetAudVolInCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetAudInVolCfg()); }, 16},
+      {ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetAudOutVolCfg(0)); }, 16},
+      {ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetAudOutVolCfg(1)); }, 0},
+      {ev::Ev_MT_BLL_SetKeepAliveItrvlCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetKeepAliveItrvlCfg()); },
+       3000},
+      {ev::Ev_MT_BLL_SetSipKeepAliveItrvlCfg_Ntf,
+       [](CMtRmtDataShare& s) { return int64_t(s.GetSipKeepAliveIntervalCfg()); }, 3000},
+      {ev::Ev_MT_BLL_SetMTUCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetMTUCfg()); }, 1024},
+      {ev::Ev_MT_BLL_SetUseHTTPCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetUseHTTPCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetCallProtocolCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetCallProtocolCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetAudioPrecedenceCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetAudioPrecedenceCfg()); },
+       1},
+      {ev::Ev_MT_BLL_SetShowInOutConfCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetShowInOutConfCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetShowMtTimeCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetShowMtTimeCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetShowAssVidInVmpCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetShowAssVidInVmpCfg()); },
+       1},
+      {ev::Ev_MT_BLL_SetVidDecTypeModeCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetVidDecTypeModeCfg()); }, 1},
+      {ev::Ev_MT_BLL_SetShowLostPktCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetShowLostPktCfg()); }, 1},
+      {ev::Ev_MT_BLL_HD_SetDispModeCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDDispModeCfg()); }, 1},
+      {ev::Ev_MT_BLL_HD_SetCallInRingCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDCallInRingCfg()); }, 15},
+      {ev::Ev_MT_BLL_HD_SetCallOutRingCfg_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDCallOutRingCfg()); }, 15},
+      {ev::Ev_MT_BLL_HD_SetCallInRingRt_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDCallInRingRt()); }, 15},
+      {ev::Ev_MT_BLL_HD_SetCallOutRingRt_Ntf, [](CMtRmtDataShare& s) { return int64_t(s.GetHDCallOutRingRt()); }, 15},
+      {ev::Ev_MT_BLL_HD_GetMtStreamStatusRt_Rsp, [](CMtRmtDataShare& s) { return int64_t(s.GetHDMtStreamStatusRt()); },
+       20},
+      {ev::Ev_MT_BLL_SetServerLoginPortCfg_Ntf,
+       [](CMtRmtDataShare& s) { return int64_t(s.GetServerLoginPortCfg().dwHttpPort); }, 60080},
+      {ev::Ev_MT_BLL_SetServerLoginPortCfg_Ntf,
+       [](CMtRmtDataShare& s) { return int64_t(s.GetServerLoginPortCfg().dwHttpsPort); }, 60090},
+      {ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf,
+       [](CMtRmtDataShare& s) { return int64_t(s.GetTelnetFtpUserInfoCfg().achUsername[0]); }, 0},
+  };
+  // Each section's rows join the table as it is filled: a row whose item
+  // no handler fills yet is not looked at (every row is at integration).
+  size_t checked = 0;
+  for (const Case& c : cases) {
+    if (!share()->IsMsgRegistered(c.item)) continue;
+    EXPECT_EQ(c.get(*share()), c.start) << c.item;
+    ++checked;
+  }
+  EXPECT_GE(checked, 1u);
+}
+
+namespace {
+
+// Rows of each kind the generic routine serves, over a scratch item (the
+// APS list's 2772 bytes).
+constexpr TRmtName kRmtFrameOneName[] = {{"Ev_MT_BLL_Scratch_Ntf", 1200}};
+constexpr uint32_t kRmtFrameScratch = offsetof(TMtRmtCache, emMt_Cfg_APSList);
+
+TRmtCacheRow RmtFrameValueRow(const char* record, RmtFt type, uint32_t size) {
+  return {"OnScratch", kRmtFrameOneName, 1, record, RmtMode::kValue, nullptr, type, nullptr, 0,
+          kRmtFrameScratch, size, true, size, nullptr};
+}
+
+}  // namespace
+
+TEST_F(RmtFrameTest, TheValueOfARecordIsStoredInTheItemsWidth) {
+  mt::TU32 u32;
+  u32.set_value(0x12345678);
+  mt::TU32 zero;
+  zero.set_value(0);
+  mt::TS32 s32;
+  s32.set_value(-5);
+  mt::TBOOL32 yes;
+  yes.set_value(true);
+  mt::TString text;
+  text.set_value("hello");
+  struct Case {
+    const char* name;
+    const google::protobuf::Message* body;
+    const char* record;
+    RmtFt type;
+    uint32_t size;
+    std::vector<uint8_t> want;
+  };
+  const std::vector<Case> cases = {
+      {"u32", &u32, "mt.TU32", RmtFt::kU32, 4, {0x78, 0x56, 0x34, 0x12}},
+      {"s32", &s32, "mt.TS32", RmtFt::kS32, 4, {0xFB, 0xFF, 0xFF, 0xFF}},
+      {"u16: the low bits", &u32, "mt.TU32", RmtFt::kU16, 2, {0x78, 0x56}},
+      {"u8: the low bits", &u32, "mt.TU32", RmtFt::kU8, 1, {0x78}},
+      {"b32 of a number", &u32, "mt.TU32", RmtFt::kB32, 4, {1, 0, 0, 0}},
+      {"b32 of zero", &zero, "mt.TU32", RmtFt::kB32, 4, {0, 0, 0, 0}},
+      {"b32 of a bool", &yes, "mt.TBOOL32", RmtFt::kB32, 4, {1, 0, 0, 0}},
+      {"a text cut to its capacity", &text, "mt.TString", RmtFt::kStr, 4, {'h', 'e', 'l', 0}},
+      {"a text with room to spare", &text, "mt.TString", RmtFt::kStr, 8, {'h', 'e', 'l', 'l', 'o', 0, 0, 0}},
+  };
+  uint8_t* scratch = reinterpret_cast<uint8_t*>(share()->m_ptCache) + kRmtFrameScratch;
+  for (const Case& c : cases) {
+    ClearEvents();
+    std::memset(scratch, 0xEE, 16);  // an earlier value, longer than any case
+    const TRmtCacheRow row = RmtFrameValueRow(c.record, c.type, c.size);
+    CMtMsg msg;
+    msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+    msg.AddBody(*c.body);
+    EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(scratch, scratch + c.size), c.want) << c.name;
+    EXPECT_EQ(scratch[c.size], 0xEE) << c.name;  // nothing past the item
+    ASSERT_EQ(events().size(), 1u) << c.name;
+    EXPECT_EQ(events()[0].event, 1200u) << c.name;
+    EXPECT_EQ(events()[0].p1, c.want) << c.name;
+  }
+}
+
+TEST_F(RmtFrameTest, APartialCopyWritesItsFieldsAndKeepsTheRest) {
+  // ip into the first 32 bits, the domain into the next 129 bytes, the
+  // enable flag as BOOL32 at 136; the bytes between stay.
+  constexpr TRmtField fields[] = {{"ip", RmtFt::kU32, 0, 4}, {"domain", RmtFt::kStr, 4, 129},
+                                  {"is_enable", RmtFt::kB32, 136, 4}, {"port", RmtFt::kU16, 140, 2}};
+  const TRmtCacheRow row = {"OnScratch", kRmtFrameOneName, 1, "mt.TMtCSUAddr", RmtMode::kFields, nullptr,
+                            RmtFt::kU32, fields, 4, kRmtFrameScratch, 144, true, 144, nullptr};
+  uint8_t* scratch = reinterpret_cast<uint8_t*>(share()->m_ptCache) + kRmtFrameScratch;
+  std::memset(scratch, 0xEE, 160);
+  mt::TMtCSUAddr r;
+  r.set_ip(0x0A000001);
+  r.set_domain(std::string(200, 'd'));
+  r.set_is_enable(true);
+  r.set_port(0x12345);
+  r.set_password("not copied");
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.AddBody(r);
+  EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u);
+  uint32_t ip = 0;
+  std::memcpy(&ip, scratch, 4);
+  EXPECT_EQ(ip, 0x0A000001u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(scratch + 4)), std::string(128, 'd'));
+  EXPECT_EQ(scratch[133], 0xEE);
+  int32_t enable = 0;
+  std::memcpy(&enable, scratch + 136, 4);
+  EXPECT_EQ(enable, 1);
+  EXPECT_EQ(scratch[140], 0x45);
+  EXPECT_EQ(scratch[141], 0x23);
+  EXPECT_EQ(scratch[142], 0xEE);
+  EXPECT_EQ(scratch[144], 0xEE);
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].len1, 144u);
+}
+
+TEST_F(RmtFrameTest, ARowsLogLineShowsTheRecordWithItsSecretsMasked) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/rmt_frame_log.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  const TRmtCacheRow row = {"OnScratch", kRmtFrameOneName, 1, "mt.TMtSipSvrAddr", RmtMode::kConv,
+                            &apierased::Pb2Api_TMtSipSvrAddr, RmtFt::kU32, nullptr, 0,
+                            uint32_t(offsetof(TMtRmtCache, emMt_Cfg_SipSvr)), sizeof(TMtSipSvrAddr_Api), true,
+                            sizeof(TMtSipSvrAddr_Api), "cfg: %s, 100%%"};
+  mt::TMtSipSvrAddr r;
+  r.set_domain("sip.example");
+  r.set_password("Quor_Secret1");
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.AddBody(r);
+  EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u);
+  log.Stop();
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[CMtRmtDataShare::OnScratch] cfg: "), std::string::npos) << text;
+  EXPECT_NE(text.find("sip.example"), std::string::npos) << text;
+  EXPECT_NE(text.find(", 100%"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Quor_Secret1"), std::string::npos) << text;
+  EXPECT_EQ(log.Errors(), "");
+  EXPECT_STREQ(share()->GetSipSvrCfg().achPassword, "Quor_Secret1");
+}
+
+TEST_F(RmtFrameTest, TheStubAndAHandWrittenRowAreLeftToTheirHandlers) {
+  mt::TU32 v;
+  v.set_value(3);
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.AddBody(v);
+  for (RmtMode mode : {RmtMode::kStub, RmtMode::kHand}) {
+    TRmtCacheRow row = RmtFrameValueRow("mt.TU32", RmtFt::kU32, 4);
+    row.mode = mode;
+    std::memset(&share()->m_ptCache->emMt_Cfg_APSList, 0xEE, 4);
+    EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 1u);
+    const uint8_t* scratch = reinterpret_cast<const uint8_t*>(&share()->m_ptCache->emMt_Cfg_APSList);
+    EXPECT_EQ(std::vector<uint8_t>(scratch, scratch + 4), std::vector<uint8_t>(4, 0xEE));
+  }
+  EXPECT_TRUE(events().empty());
 }

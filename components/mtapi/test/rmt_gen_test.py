@@ -15,6 +15,8 @@ GENERATOR = None
 ROOT = None
 OUTPUTS = ("mtrmtdatashare_cache.h", "mtrmtdatashare_handlers.inc", "mtrmtdatashare_getters.inc",
            "mtrmtdatashare_rowids.inc", "mtrmtdatashare_rows.cpp")
+MTU = ["h", "OnMTUCfg", "Ev_MT_BLL_GetMTUCfg_Rsp=1062,Ev_MT_BLL_SetMTUCfg_Ntf=1061", "mt.TU32", "emMt_Cfg_MTU", "u32",
+       "4", "value", "1024", "-", "-"]
 GOOD = ["h", "OnGenTestCfg", "Ev_MT_BLL_GetH323Cfg_Rsp=1300,Ev_MT_BLL_SetH323Cfg_Ntf=1299", "mt.TMtH323Cfg",
         "emMt_Cfg_H323", "TMtH323Cfg_Api", "LEN", "Pb2Api_TMtH323Cfg", "-", "-", "-"]
 
@@ -34,6 +36,17 @@ class RmtGenTest(unittest.TestCase):
                                os.path.join(ROOT, "components", "mtpbstruct", "proto"), "--messages",
                                os.path.join(ROOT, "tables", "messages.tsv"), "--tables", self.tables, "--out-dir",
                                self.out, "--stage", "rmtcache"], capture_output=True, text=True)
+
+    def keep_only_mtu(self):
+        """Leaves the cache table with its comments, its requests and one MTU
+        row: the added rows then meet no row of the sections as they grow."""
+        path = os.path.join(self.tables, "rmtcache.tsv")
+        with open(path) as f:
+            lines = f.read().split("\n")
+        kept = [l for l in lines if l.startswith("#") or not l.strip() or l.split("\t")[0] == "req"]
+        kept.append("\t".join(MTU))
+        with open(path, "w") as f:
+            f.write("\n".join(kept) + "\n")
 
     def add_row(self, cols):
         """Appends a row to the cache table; its line number."""
@@ -67,6 +80,7 @@ class RmtGenTest(unittest.TestCase):
         self.assertIn("5 outputs, 0 rewritten", r.stdout)
 
     def test_a_good_added_row_generates(self):
+        self.keep_only_mtu()
         row = list(GOOD)
         row[6] = "1"
         r0 = self.add_row(row)
@@ -119,11 +133,60 @@ class RmtGenTest(unittest.TestCase):
             with self.subTest(name):
                 self.tearDown()
                 self.setUp()
+                self.keep_only_mtu()
                 line = self.add_row(row)
                 r = self.run_gen()
                 self.assertEqual(r.returncode, 1, name + ": " + r.stdout)
                 self.assertIn("rmtcache.tsv:%d: " % line, r.stderr, name)
                 self.assertIn(message, r.stderr, name)
+
+
+    def test_the_stub_keeps_nothing(self):
+        self.keep_only_mtu()
+        self.add_row(["h", "OnStubCfg", "Ev_MT_BLL_GetH323Cfg_Rsp", "-", "-", "-", "-", "stub", "-", "-", "-"])
+        r = self.run_gen()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(self.out, "mtrmtdatashare_rows.cpp")) as f:
+            rows = f.read()
+        self.assertIn('{"OnStubCfg", kRmtNames1, 1, nullptr, RmtMode::kStub, nullptr', rows)
+        self.assertIn('{"Ev_MT_BLL_GetH323Cfg_Rsp", &CMtRmtDataShare::OnStubCfg}', rows)
+        self.tearDown()
+        self.setUp()
+        self.keep_only_mtu()
+        line = self.add_row(["h", "OnX", "Ev_MT_BLL_GetH323Cfg_Rsp=1300", "mt.TMtH323Cfg", "emMt_Cfg_H323", "-", "-",
+                             "Pb2Api_TMtH323Cfg", "-", "-", "-"])
+        r = self.run_gen()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("rmtcache.tsv:%d: only a hand-written handler or the stub" % line, r.stderr)
+
+    def test_start_values(self):
+        self.keep_only_mtu()
+        self.add_row(["h", "OnPortCfg", "Ev_MT_BLL_GetServerLoginPortCfg_Rsp=1480,Ev_MT_BLL_SetServerLoginPortCfg_Ntf=1479",
+                      "mt.TServerLoginPort", "emMt_Cfg_ServerLoginPort", "TServerLoginPort_Api", "8",
+                      "Pb2Api_TServerLoginPort", "60080,60090", "-", "-"])
+        self.add_row(["item", "-", "-", "-", "emMt_Rt_HD_MtStreamStatus", "s32", "4", "-", "20", "-", "-"])
+        r = self.run_gen()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(self.out, "mtrmtdatashare_rows.cpp")) as f:
+            rows = f.read()
+        scalars = rows.split("void RmtCacheScalarStarts")[1].split("}")[0]
+        structs = rows.split("void RmtCacheStructStarts")[1].split("\n}\n")[0]
+        self.assertIn("c.emMt_Cfg_MTU = uint32_t(1024);", scalars)
+        self.assertIn("c.emMt_Rt_HD_MtStreamStatus = int32_t(20);", scalars)
+        self.assertNotIn("ServerLoginPort", scalars)  # Init leaves the ports alone
+        self.assertIn("const uint32_t v[] = {60080, 60090};", structs)
+        self.assertIn("std::memcpy(static_cast<void*>(&c.emMt_Cfg_ServerLoginPort), v, sizeof(v));", structs)
+        for start, message in (("1,2,3", "3 start values do not fit TServerLoginPort_Api"),
+                               ("x", "start value 'x' is no number")):
+            with self.subTest(start):
+                self.tearDown()
+                self.setUp()
+                self.keep_only_mtu()
+                line = self.add_row(["item", "-", "-", "-", "emMt_Cfg_ServerLoginPort", "TServerLoginPort_Api", "8",
+                                     "-", start, "-", "-"])
+                r = self.run_gen()
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("rmtcache.tsv:%d: %s" % (line, message), r.stderr)
 
 
 if __name__ == "__main__":

@@ -390,6 +390,12 @@ void CXmppApp::OnStateChange(int state, int error, int subcode) {
       g_cJingleData.SetPipeBroken(false);
     }
     SetState(XMPP_APP_SERVICE);
+    // The stream's tasks start ahead of every request: the open notice and
+    // the login acknowledgement let the client application send requests
+    // (a vCard set or query, a roster change), and they come to this queue
+    // behind this message. Posted after the acknowledgement, the start could
+    // come behind such a request, which then found no task and was lost.
+    Post(this, XMPP_MSG_STREAM_OPEN);
     const TXmppStateInfo info = {3, 0};
     Notify(ON_XMPP_STATE, &info, sizeof info);
     if (event_hook_ != nullptr) {
@@ -397,7 +403,6 @@ void CXmppApp::OnStateChange(int state, int error, int subcode) {
     } else {
       g_cJingleData.PostToJingleApp(EV_XMPP_JINGLE_LOGIN_ACK);
     }
-    Post(this, XMPP_MSG_STREAM_OPEN);
   } else if (state == buzz::XmppEngine::STATE_CLOSED) {
     uint32_t code = STATE_SUBCODE_NONE;
     if (error == buzz::XmppEngine::ERROR_UNAUTHORIZED) {

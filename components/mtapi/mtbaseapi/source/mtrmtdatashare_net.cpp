@@ -44,3 +44,11 @@ uint32_t CMtRmtDataShare::OnAicameraCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uin
   const TRmtCacheRow& row = kRmtCacheRows[kRmtRow_OnAicameraCfg_Ntf];
   return PostMsgToObserver(row.names[0].event, &list, nullptr, row.len, 0);
 }
+
+// The remote share keeps no such item: always the all-zero record, and no
+// lock to take for it.
+TMtSecAdateCreatRes_Api CMtRmtDataShare::GetSecKeyAdapterCreateResRt() {
+  TMtSecAdateCreatRes_Api r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  return r;
+}

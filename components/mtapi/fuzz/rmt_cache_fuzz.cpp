@@ -1,0 +1,57 @@
+// A notification or response as the remote data share's handlers take it
+// from the terminal: the first byte picks one of the bound names, the rest
+// is the bus envelope (mt.TMessage) whose bodies the handler reads. The
+// observer reads every byte it is handed and calls a getter from inside the
+// post, so a payload laid out past its item, a text left without its zero
+// or a lock held across the post shows under the sanitizers.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mtapi_factory.h"
+#include "mtmsg/mtmsg.h"
+#include "mtrmtdatashare.h"
+
+namespace {
+
+CMtRmtDataShare* g_rmtShare = nullptr;
+std::vector<std::string>* g_rmtNames = nullptr;
+volatile uint8_t g_rmtSink = 0;
+
+uint32_t RmtCacheFuzzObserver(uint32_t, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
+  const auto* a = static_cast<const uint8_t*>(p1);
+  const auto* b = static_cast<const uint8_t*>(p2);
+  for (uint32_t i = 0; a && i < len1; ++i) g_rmtSink = g_rmtSink ^ a[i];
+  for (uint32_t i = 0; b && i < len2; ++i) g_rmtSink = g_rmtSink ^ b[i];
+  // The lock is free during the post.
+  const TMtNMAAddr_Api nms = g_rmtShare->GetNMSCfg();
+  for (char c : nms.achDomain) g_rmtSink = g_rmtSink ^ uint8_t(c);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The remote data share as the factory makes it; kept for the whole run.
+  int appType = 1;
+  IMtApiIF* obj = NewMtRmtDataShare(&appType);
+  (void)obj->Init(&appType);
+  void* out = nullptr;
+  if (obj->QueryInterface(IID_IMtRmtDataShare, &out, 0) != 0) return 1;
+  g_rmtShare = static_cast<CMtRmtDataShare*>(static_cast<IMtRmtDataShare*>(out));
+  g_rmtShare->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
+  g_rmtShare->SetNotifyCallback(&RmtCacheFuzzObserver);
+  g_rmtNames = new std::vector<std::string>(g_rmtShare->GetMsgNames());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > kMtMsgMaxLen + 1 || g_rmtNames->empty()) return 0;
+  CMtMsg msg;
+  (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
+  msg.SetMsgId((*g_rmtNames)[data[0] % g_rmtNames->size()]);
+  (void)g_rmtShare->HandleMsg(&msg, 0, 0);
+  return 0;
+}
