@@ -358,6 +358,7 @@ TEST_F(RmtFrameTest, TheSessionSubscribesEveryNotificationTheShareHandles) {
   }
   EXPECT_EQ(notifications, 217u);
   EXPECT_EQ(share()->GetMsgNames().size(), 449u);
+  EXPECT_EQ(kRmtCacheRowCount, 235u);  // the handlers
 }
 
 TEST_F(RmtFrameTest, BeforeAnyMessageTheGettersGiveTheStartValues) {
@@ -399,15 +400,10 @@ TEST_F(RmtFrameTest, BeforeAnyMessageTheGettersGiveTheStartValues) {
       {ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf,
        [](CMtRmtDataShare& s) { return int64_t(s.GetTelnetFtpUserInfoCfg().achUsername[0]); }, 0},
   };
-  // Each section's rows join the table as it is filled: a row whose item
-  // no handler fills yet is not looked at (every row is at integration).
-  size_t checked = 0;
   for (const Case& c : cases) {
-    if (!share()->IsMsgRegistered(c.item)) continue;
+    EXPECT_TRUE(share()->IsMsgRegistered(c.item)) << c.item;
     EXPECT_EQ(c.get(*share()), c.start) << c.item;
-    ++checked;
   }
-  EXPECT_GE(checked, 1u);
 }
 
 namespace {

@@ -48,6 +48,18 @@ class RmtGenTest(unittest.TestCase):
         with open(path, "w") as f:
             f.write("\n".join(kept) + "\n")
 
+    def keep_all_but(self, *handlers):
+        """Leaves the cache table whole but for the rows of the named
+        handlers: every getter keeps its item, and the added rows take the
+        dropped rows' names and items."""
+        path = os.path.join(self.tables, "rmtcache.tsv")
+        with open(path) as f:
+            lines = f.read().split("\n")
+        kept = [l for l in lines if not (l.split("\t")[0] in ("h", "item") and l.split("\t")[1] in handlers)]
+        self.assertEqual(len(lines) - len(kept), len(handlers))
+        with open(path, "w") as f:
+            f.write("\n".join(kept))
+
     def add_row(self, cols):
         """Appends a row to the cache table; its line number."""
         path = os.path.join(self.tables, "rmtcache.tsv")
@@ -80,7 +92,7 @@ class RmtGenTest(unittest.TestCase):
         self.assertIn("5 outputs, 0 rewritten", r.stdout)
 
     def test_a_good_added_row_generates(self):
-        self.keep_only_mtu()
+        self.keep_all_but("OnH323Cfg_Ntf")
         row = list(GOOD)
         row[6] = "1"
         r0 = self.add_row(row)
@@ -142,17 +154,17 @@ class RmtGenTest(unittest.TestCase):
 
 
     def test_the_stub_keeps_nothing(self):
-        self.keep_only_mtu()
-        self.add_row(["h", "OnStubCfg", "Ev_MT_BLL_GetH323Cfg_Rsp", "-", "-", "-", "-", "stub", "-", "-", "-"])
+        self.keep_all_but("OnGetMtFeatureInfo_Rsp")
+        self.add_row(["h", "OnStubCfg", "Ev_MT_BLL_GetMtFeatureInfo_Rsp", "-", "-", "-", "-", "stub", "-", "-", "-"])
         r = self.run_gen()
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(self.out, "mtrmtdatashare_rows.cpp")) as f:
             rows = f.read()
-        self.assertIn('{"OnStubCfg", kRmtNames1, 1, nullptr, RmtMode::kStub, nullptr', rows)
-        self.assertIn('{"Ev_MT_BLL_GetH323Cfg_Rsp", &CMtRmtDataShare::OnStubCfg}', rows)
+        self.assertRegex(rows, r'\{"OnStubCfg", kRmtNames\d+, 1, nullptr, RmtMode::kStub, nullptr')
+        self.assertIn('{"Ev_MT_BLL_GetMtFeatureInfo_Rsp", &CMtRmtDataShare::OnStubCfg}', rows)
         self.tearDown()
         self.setUp()
-        self.keep_only_mtu()
+        self.keep_all_but("OnH323Cfg_Ntf")
         line = self.add_row(["h", "OnX", "Ev_MT_BLL_GetH323Cfg_Rsp=1300", "mt.TMtH323Cfg", "emMt_Cfg_H323", "-", "-",
                              "Pb2Api_TMtH323Cfg", "-", "-", "-"])
         r = self.run_gen()
@@ -160,7 +172,7 @@ class RmtGenTest(unittest.TestCase):
         self.assertIn("rmtcache.tsv:%d: only a hand-written handler or the stub" % line, r.stderr)
 
     def test_start_values(self):
-        self.keep_only_mtu()
+        self.keep_all_but("OnServerLoginPortCfg_Ntf")
         self.add_row(["h", "OnPortCfg", "Ev_MT_BLL_GetServerLoginPortCfg_Rsp=1480,Ev_MT_BLL_SetServerLoginPortCfg_Ntf=1479",
                       "mt.TServerLoginPort", "emMt_Cfg_ServerLoginPort", "TServerLoginPort_Api", "8",
                       "Pb2Api_TServerLoginPort", "60080,60090", "-", "-"])
@@ -181,7 +193,7 @@ class RmtGenTest(unittest.TestCase):
             with self.subTest(start):
                 self.tearDown()
                 self.setUp()
-                self.keep_only_mtu()
+                self.keep_all_but("OnServerLoginPortCfg_Ntf")
                 line = self.add_row(["item", "-", "-", "-", "emMt_Cfg_ServerLoginPort", "TServerLoginPort_Api", "8",
                                      "-", start, "-", "-"])
                 r = self.run_gen()
