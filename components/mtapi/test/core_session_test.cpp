@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "mtlogtest/error_log_capture.h"
 #include "core_fixture.h"
 #include "mtapi/mtapi.h"
 #include "mtapi_app.h"
@@ -197,7 +198,10 @@ TEST_F(CoreSessionTest, ARemoteTerminalThatCannotBeReachedCreatesNoSession) {
   (void)CoreHookCalls();
   TMtCreateSessionParam_Api p = RemoteParam(port);
   uint32_t id = 9;
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/core_session_unreachable.log");
+  ASSERT_TRUE(errors.started());
   EXPECT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 1u);
+  EXPECT_NE(errors.NewLines("MDL_MTAPI_BS").find("ConnectMt failed(1)"), std::string::npos);
   EXPECT_EQ(id, 0u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
   EXPECT_EQ(CheckBsSession(1), 1u);
@@ -564,8 +568,11 @@ TEST_F(CoreSessionTest, AVersionRequestInProcessGoesOutFromSessionOne) {
 
 TEST_F(CoreSessionTest, AVersionRequestToAnUnreachableTerminalFails) {
   ASSERT_EQ(Init(1), 0u);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/core_session_version.log");
+  ASSERT_TRUE(errors.started());
   // Not an address: no node is tried at all.
   EXPECT_EQ(bus_.Call([] { return ZrtMt_GetMtVersionInfoReq("not an address", 1); }), 10100005u);
+  EXPECT_NE(errors.NewLines("MDL_MTAPI_BS").find("connect mt not an address failed"), std::string::npos);
   EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 1), 10100011u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
 }
