@@ -1,12 +1,15 @@
 // A notification or response as the remote data share's handlers take it
-// from the terminal: the first byte picks one of the bound names, the rest
-// is the bus envelope (mt.TMessage) whose bodies the handler reads. The
-// observer reads every byte it is handed and calls a getter from inside the
-// post, so a payload laid out past its item, a text left without its zero
-// or a lock held across the post shows under the sanitizers.
+// from the terminal: the input is the bound name as text ending in a zero
+// byte, then the bus envelope (mt.TMessage) whose bodies the handler reads.
+// A name the share does not bind is left alone. The observer reads every
+// byte it is handed and calls a getter from inside the post, so a payload
+// laid out past its item, a text left without its zero or a lock held across
+// the post shows under the sanitizers.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,14 +47,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_rmtShare->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
   g_rmtShare->SetNotifyCallback(&RmtCacheFuzzObserver);
   g_rmtNames = new std::vector<std::string>(g_rmtShare->GetMsgNames());
+  std::sort(g_rmtNames->begin(), g_rmtNames->end());  // looked up by binary search
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > kMtMsgMaxLen + 1 || g_rmtNames->empty()) return 0;
+  if (size == 0) return 0;
+  const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+  if (end == nullptr) return 0;
+  const std::string name(reinterpret_cast<const char*>(data), size_t(end - data));
+  if (!std::binary_search(g_rmtNames->begin(), g_rmtNames->end(), name)) return 0;
+  const uint8_t* envelope = end + 1;
+  const size_t envelopeLen = size - size_t(envelope - data);
+  if (envelopeLen > kMtMsgMaxLen) return 0;
   CMtMsg msg;
-  (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
-  msg.SetMsgId((*g_rmtNames)[data[0] % g_rmtNames->size()]);
+  (void)msg.Decode(envelope, uint16_t(envelopeLen));  // whatever was read is handled
+  msg.SetMsgId(name);
   (void)g_rmtShare->HandleMsg(&msg, 0, 0);
   return 0;
 }
