@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imtdatashare_rows.h"
+#include "share_record.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
@@ -299,20 +300,6 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
 
 namespace {
 
-// The number a field of a record holds, widened to 32 bits.
-uint32_t ShareGetNumber(const Message& rec, const FieldDescriptor* f) {
-  const Reflection* r = rec.GetReflection();
-  switch (f->cpp_type()) {
-    case FieldDescriptor::CPPTYPE_UINT32: return r->GetUInt32(rec, f);
-    case FieldDescriptor::CPPTYPE_INT32: return uint32_t(r->GetInt32(rec, f));
-    case FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(rec, f) ? 1 : 0;
-    case FieldDescriptor::CPPTYPE_ENUM: return uint32_t(r->GetEnumValue(rec, f));
-    case FieldDescriptor::CPPTYPE_UINT64: return uint32_t(r->GetUInt64(rec, f));
-    case FieldDescriptor::CPPTYPE_INT64: return uint32_t(r->GetInt64(rec, f));
-    default: return 0;
-  }
-}
-
 bool ShareBodyIs(const Message* body, const char* record) {
   return body && (!record || !*record || body->GetDescriptor()->full_name() == record);
 }
@@ -401,7 +388,7 @@ bool ShareFillFields(const ShareNtfRow& row, CMtMsg* msg, uint8_t* out, TMtApiMs
       if (lastNumberAt) SharePutNumber(lastNumberAt, lastNumberType, n);
       continue;
     }
-    const uint32_t v = f && !f->is_repeated() ? ShareGetNumber(*body, f) : 0;
+    const uint32_t v = f && !f->is_repeated() ? uint32_t(ShareRecordScalar(*body, f)) : 0;
     lastNumber = v;
     if (buf) {
       if (buf->wLen + 4u <= kMtApiMsgBufSize) {

@@ -12,6 +12,7 @@
 #include "mtlocdateshare.h"
 #include "mtmsg/describe_record.h"
 #include "mtpbstruct/mtpbstruct.h"
+#include "share_record.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ const FieldDescriptor* LocFindField(const Message* m, const char* name) {
   return m != nullptr && name != nullptr ? m->GetDescriptor()->FindFieldByName(name) : nullptr;
 }
 
-int64_t LocScalarOf(const Message& m, const FieldDescriptor* f) {
-  const Reflection* r = m.GetReflection();
-  switch (f->cpp_type()) {
-    case FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(m, f);
-    case FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(m, f);
-    case FieldDescriptor::CPPTYPE_UINT32: return r->GetUInt32(m, f);
-    case FieldDescriptor::CPPTYPE_UINT64: return int64_t(r->GetUInt64(m, f));
-    case FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(m, f) ? 1 : 0;
-    case FieldDescriptor::CPPTYPE_ENUM: return r->GetEnumValue(m, f);
-    default: return 0;
-  }
-}
 
 int64_t LocScalarAt(const Message& m, const FieldDescriptor* f, int i) {
   const Reflection* r = m.GetReflection();
@@ -83,7 +72,7 @@ const void* CLocRecord::Get() const { return record_.get(); }
 
 int64_t CLocRecord::Int(const char* field) const {
   const FieldDescriptor* f = LocFindField(record_.get(), field);
-  return f != nullptr && !f->is_repeated() ? LocScalarOf(*record_, f) : 0;
+  return f != nullptr && !f->is_repeated() ? ShareRecordScalar(*record_, f) : 0;
 }
 
 std::string CLocRecord::Text(const char* field) const {
@@ -119,7 +108,7 @@ const void* CLocRecord::RecordAt(const char* field, int index) const {
 int64_t CLocRecord::IntOfRecordAt(const char* field, int index, const char* sub) const {
   const auto* entry = static_cast<const Message*>(RecordAt(field, index));
   const FieldDescriptor* f = LocFindField(entry, sub);
-  return f != nullptr && !f->is_repeated() ? LocScalarOf(*entry, f) : 0;
+  return f != nullptr && !f->is_repeated() ? ShareRecordScalar(*entry, f) : 0;
 }
 
 std::string CLocRecord::Describe(const char* drop) const {
@@ -159,4 +148,17 @@ int64_t LocGetValue(const TLocGetRow& row, const char* key, uint32_t* ret) {
     *ret = read;
   }
   return read == 0 ? r.Int(row.field) : row.fail;
+}
+
+int64_t ShareRecordScalar(const Message& m, const FieldDescriptor* f) {
+  const Reflection* r = m.GetReflection();
+  switch (f->cpp_type()) {
+    case FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(m, f);
+    case FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(m, f);
+    case FieldDescriptor::CPPTYPE_UINT32: return r->GetUInt32(m, f);
+    case FieldDescriptor::CPPTYPE_UINT64: return int64_t(r->GetUInt64(m, f));
+    case FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(m, f) ? 1 : 0;
+    case FieldDescriptor::CPPTYPE_ENUM: return r->GetEnumValue(m, f);
+    default: return 0;
+  }
 }

@@ -15,6 +15,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrmtdatashare.h"
 #include "mtrmtdatashare_rows.h"
+#include "share_record.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ using google::protobuf::Message;
 using google::protobuf::Reflection;
 
 constexpr const char* kRmtGenericMdl = "MDL_MTAPI_BS";
-
-// A number, bool or enumeration field as a 64-bit value (0 for other kinds).
-int64_t RmtGenericScalar(const Message& m, const FieldDescriptor* f) {
-  const Reflection* r = m.GetReflection();
-  switch (f->cpp_type()) {
-    case FieldDescriptor::CPPTYPE_INT32: return r->GetInt32(m, f);
-    case FieldDescriptor::CPPTYPE_INT64: return r->GetInt64(m, f);
-    case FieldDescriptor::CPPTYPE_UINT32: return r->GetUInt32(m, f);
-    case FieldDescriptor::CPPTYPE_UINT64: return int64_t(r->GetUInt64(m, f));
-    case FieldDescriptor::CPPTYPE_BOOL: return r->GetBool(m, f) ? 1 : 0;
-    case FieldDescriptor::CPPTYPE_ENUM: return r->GetEnumValue(m, f);
-    default: return 0;
-  }
-}
 
 // Writes field f of m into dst as type (size bytes for a text). A text takes
 // at most size-1 characters and a zero; the bytes after it are zeroed, so no
@@ -53,7 +40,7 @@ void RmtGenericStore(const Message& m, const FieldDescriptor* f, RmtFt type, uin
     std::memset(dst + n, 0, size - n);
     return;
   }
-  const int64_t v = (f != nullptr && !f->is_repeated()) ? RmtGenericScalar(m, f) : 0;
+  const int64_t v = (f != nullptr && !f->is_repeated()) ? ShareRecordScalar(m, f) : 0;
   switch (type) {
     case RmtFt::kU32: {
       const uint32_t x = uint32_t(v);

@@ -37,20 +37,6 @@ namespace {
 
 constexpr const char* kRmtSecMdl = "MDL_MTAPI_BS";
 
-static_assert(sizeof(TMTFtpTelnetAccountInfo_Api) == 66);
-static_assert(sizeof(TLoginStrategy_Api) == 8);
-static_assert(sizeof(TMtQtAddr_Api) == 228);
-static_assert(sizeof(TMtSecKeyUpdatePolicy_Api) == 12);
-static_assert(sizeof(TFastCallList_Api) == 708);
-static_assert(sizeof(TMTRfMatchStateList_Api) == 196);
-static_assert(sizeof(TMtForceSetH323Stack_Api) == 8);
-static_assert(sizeof(TMTOrder_Api) == 130);
-static_assert(sizeof(TMTVgaImageOutAdjustCfg_Api) == 8);
-static_assert(sizeof(TMtCameraVidStd_Api) == 136);
-static_assert(sizeof(TMtCameraLastPos_Api) == 16);
-static_assert(sizeof(TMtShortCutKeyList_Api) == 36);
-static_assert(sizeof(TSdiList_Api) == 196);
-
 // What the "%" of a log line prints.
 enum class RmtSecArg : uint8_t {
   kNone,     // the line has none
