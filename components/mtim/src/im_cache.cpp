@@ -77,6 +77,16 @@ void ImAnswerP2PPlace(const mt::TCacheP2PMsg& place, uint32_t error) {
   (void)ImPostToDispatch(msg);
 }
 
+void ImAnswerGroupPlace(const mt::TCacheGroupChatMsg& place, uint32_t error) {
+  CMtMsg msg;
+  ImRestoreRoute(msg, ImRouteFromBytes(place.session(), place.session_cnt()));
+  msg.SetMsgId(ev::Ev_MT_ImSendMulitSMS_Rsp);
+  msg.AddBody(ImU32(error));
+  msg.AddBody(ImU32(place.handle()));
+  msg.AddBody(place.data());
+  (void)ImPostToDispatch(msg);
+}
+
 uint32_t ImEndSessionSentMsgs(uint32_t handle) {
   uint32_t answered = 0;
   uint32_t rooms = 0;
@@ -90,13 +100,7 @@ uint32_t ImEndSessionSentMsgs(uint32_t handle) {
   }
   for (mt::TCacheGroupChatMsg& place : cache.atGroup) {
     if (!place.used() || place.handle() != handle) continue;
-    CMtMsg msg;
-    ImRestoreRoute(msg, ImRouteFromBytes(place.session(), place.session_cnt()));
-    msg.SetMsgId(ev::Ev_MT_ImSendMulitSMS_Rsp);
-    msg.AddBody(ImU32(kImErrNoReceipt));
-    msg.AddBody(ImU32(place.handle()));
-    msg.AddBody(place.data());
-    (void)ImPostToDispatch(msg);
+    ImAnswerGroupPlace(place, kImErrNoReceipt);
     place.Clear();
     ++rooms;
   }

@@ -17,6 +17,13 @@ struct TImSentMsgCache {
   mt::TCacheP2PMsg atP2P[40];
   mt::TCacheGroupChatMsg atGroup[40];
   uint32_t dwSerial = 0;  // the next send takes ++dwSerial as its context id
+  // The room send in progress (its instant answer not posted yet; sends run
+  // one at a time on the service's task): an echo that comes meanwhile is
+  // kept here, and the send answers it after its instant answer, so the
+  // final answer never comes first.
+  uint32_t dwGroupSending = 0;  // the send's context id; 0: none
+  bool bGroupEchoed = false;
+  uint32_t dwGroupEchoError = 0;
 };
 
 // Runs fn(cache) with the cache semaphore held (created on first use).
@@ -51,6 +58,9 @@ uint32_t ImEndSessionMucWaits(uint32_t handle);
 // Ev_MT_ImSendP2PMessage_Rsp [TU32 error, TU32 handle, the message]. The
 // caller holds the cache's semaphore and frees the place.
 void ImAnswerP2PPlace(const mt::TCacheP2PMsg& place, uint32_t error);
+// The same for a room place: Ev_MT_ImSendMulitSMS_Rsp [TU32 error, TU32
+// handle, the message].
+void ImAnswerGroupPlace(const mt::TCacheGroupChatMsg& place, uint32_t error);
 
 inline constexpr uint32_t kImDelayRooms = 128;
 mt::TDelayChatRoomInfo* ImDelayChatRooms();  // kImDelayRooms places

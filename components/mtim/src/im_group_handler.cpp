@@ -710,6 +710,8 @@ uint32_t CMtImMsgGroupHandler::OnQuerySendGroupChatMessage(CMtMsg* msg, uint32_t
     *mine.mutable_data() = copy;
     mine.set_session(ImRouteBytes(route));
     mine.set_session_cnt(route.wCount);
+    cache.dwGroupSending = serial;
+    cache.bGroupEchoed = false;
   }
   ImUnlockSentMsgCache();
   uint32_t sendTime = 0;
@@ -725,20 +727,28 @@ uint32_t CMtImMsgGroupHandler::OnQuerySendGroupChatMessage(CMtMsg* msg, uint32_t
     msg->SetMsgId(ev::Ev_MT_ImSendMulitSMSInstant_Rsp);
   }
   ImLockSentMsgCache();
-  if (place >= 0) {
-    mt::TCacheGroupChatMsg& mine = ImSentMsgCacheUnlocked().atGroup[place];
-    // The echo may have come (and freed the place, or another send taken
-    // it) while the semaphore was given back.
-    if (mine.used() && mine.contextid() == serial) {
-      if (rc == 0) {
-        mine.mutable_data()->mutable_messagebuf()->set_mgsbody(body);
-      } else {
-        mine.Clear();
-      }
+  TImSentMsgCache& after = ImSentMsgCacheUnlocked();
+  // The place stays this send's while the semaphore was given back: an echo
+  // that came meanwhile waits in the cache's echo fields (the session's end
+  // may have answered and freed the place, though).
+  mt::TCacheGroupChatMsg* mine = nullptr;
+  if (place >= 0 && after.atGroup[place].used() && after.atGroup[place].contextid() == serial) {
+    mine = &after.atGroup[place];
+    if (rc == 0) {
+      mine->mutable_data()->mutable_messagebuf()->set_mgsbody(body);
+    } else {
+      mine->Clear();
+      mine = nullptr;
     }
   }
   // Under the semaphore, so that the echo's final answer comes after it.
   if (rc == 0) (void)ImPostToDispatch(*msg);
+  if (mine != nullptr && after.bGroupEchoed) {
+    ImAnswerGroupPlace(*mine, after.dwGroupEchoError);
+    mine->set_used(false);
+  }
+  after.dwGroupSending = 0;
+  after.bGroupEchoed = false;
   ImUnlockSentMsgCache();
   if (rc != 0) {
     ReplyResult(ev::Ev_MT_ImSendMulitSMS_Rsp, rc, *msg);

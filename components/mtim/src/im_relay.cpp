@@ -297,13 +297,14 @@ void RelayGroupChatAck(const void* data, uint32_t len) {
     MT_LOG_ERROR(kImModule, "[CMtImMsgGroupHandler::OnGroupChatNtf]: Send Failed. dwErrorID[%d]",
                  static_cast<int>(error));
   }
-  CMtMsg msg;
-  ImRestoreRoute(msg, ImRouteFromBytes(place->session(), place->session_cnt()));
-  msg.SetMsgId(ev::Ev_MT_ImSendMulitSMS_Rsp);
-  msg.AddBody(ImU32(error));
-  msg.AddBody(ImU32(place->handle()));
-  msg.AddBody(place->data());
-  ImPostToDispatch(msg);
+  if (cache.dwGroupSending == place->contextid()) {
+    // The send has not given its instant answer yet: it answers this echo.
+    cache.bGroupEchoed = true;
+    cache.dwGroupEchoError = error;
+    ImUnlockSentMsgCache();
+    return;
+  }
+  ImAnswerGroupPlace(*place, error);
   place->set_used(false);
   ImUnlockSentMsgCache();
 }

@@ -773,7 +773,8 @@ TEST_F(GroupRoomTest, UniqueRoomMessagesBothWaysAndTheScreenedRoom) {
   // A message: the instant answer at once, the final one on the room's echo.
   const mt::TImMultiChatMessage message = RoomMessage(room.roomid(), "hello <room> & all");
   Send(Request(ev::Ev_MT_ImSendMulitSMS_Req, {&h, &message}));
-  auto instant = Svc().Expect(ev::Ev_MT_ImSendMulitSMSInstant_Rsp);
+  // (The room's copy of the message may come before the instant answer.)
+  auto instant = Svc().Await(ev::Ev_MT_ImSendMulitSMSInstant_Rsp);
   ASSERT_TRUE(instant.Found());
   instant.From(kImInsId).WithPath(RequestPath()).WithBodyCount(2).With(h);
   const auto* sent = instant.Msg().GetBody<mt::TImMultiChatMessage>(1);

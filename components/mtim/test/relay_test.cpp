@@ -630,6 +630,23 @@ TEST_F(RelayTest, RoomAcknowledgements) {
   EXPECT_FALSE(ImSentMsgCacheUnlocked().atGroup[2].used());
   ImUnlockSentMsgCache();
   asker_.ExpectNothingElse();
+
+  // The echo of a send that has not given its instant answer yet waits for
+  // that send: nothing is posted, the place stays, the echo is kept.
+  route = AskAndSave(ev::Ev_MT_ImSendMulitSMS_Req);
+  FillGroupPlace(2, 43, route);
+  ImWithSentMsgCache([](TImSentMsgCache& c) { c.dwGroupSending = 43; });
+  Notify(ON_GROUPCHAT_ACK, RoomAck(43, 0, 2011u));
+  asker_.ExpectNothingElse();
+  (void)NewErrors();  // the failed send's line
+  ImWithSentMsgCache([](TImSentMsgCache& c) {
+    EXPECT_TRUE(c.atGroup[2].used());
+    EXPECT_TRUE(c.bGroupEchoed);
+    EXPECT_EQ(c.dwGroupEchoError, 2011u);
+    c.atGroup[2].Clear();
+    c.dwGroupSending = 0;
+    c.bGroupEchoed = false;
+  });
 }
 
 // ---------------------------------------------------------------- friend conference
