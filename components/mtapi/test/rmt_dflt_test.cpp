@@ -66,8 +66,6 @@ static_assert(sizeof(TAiMtFeatureList_Api) == 196);
 
 namespace {
 
-constexpr const char* kRmtDfltRsp = "Ev_MT_BLL_GetMtOsDefaultCfg_Rsp";
-
 // A record of the type from its text; a test failure and null when it does not parse.
 std::unique_ptr<google::protobuf::Message> RmtDfltRecord(const std::string& type, const std::string& text = "") {
   std::string error;
@@ -123,8 +121,8 @@ class RmtDfltTest : public RmtShareTest {
   // The default-configuration response for item n with the given second body.
   uint32_t FeedDefault(uint32_t n, const google::protobuf::Message* second) {
     const mt::TU32 number = mtpbtest::U32(n);
-    if (second == nullptr) return Feed(kRmtDfltRsp, {&number});
-    return Feed(kRmtDfltRsp, {&number, second});
+    if (second == nullptr) return Feed(ev::Ev_MT_BLL_GetMtOsDefaultCfg_Rsp, {&number});
+    return Feed(ev::Ev_MT_BLL_GetMtOsDefaultCfg_Rsp, {&number, second});
   }
 
   std::unique_ptr<mtlogtest::DebugLogCapture> log_;
@@ -384,11 +382,11 @@ TEST_F(RmtDfltTest, HandlersGiveTheirResults) {
     uint32_t expect;
   };
   const Case cases[] = {
-      {"default configuration", Feed(kRmtDfltRsp, {&n, &cell}), 7},
-      {"function icon", Feed("Ev_MT_BLL_GetFunctionIconCfg_Rsp", {&icon}), 1},
-      {"common-enable setting", Feed("Ev_MT_BLL_SetCommEnableCfg_Ntf", {&key, &on}), 1},
-      {"common-enable list", Feed("Ev_MT_BLL_GetCommEnableListCfg_Rsp", {&list}), 1},
-      {"DCS server state", Feed("Ev_MT_BLL_GetDCSSrvStateRt_Rsp", {&dcs}), 7},
+      {"default configuration", Feed(ev::Ev_MT_BLL_GetMtOsDefaultCfg_Rsp, {&n, &cell}), 7},
+      {"function icon", Feed(ev::Ev_MT_BLL_GetFunctionIconCfg_Rsp, {&icon}), 1},
+      {"common-enable setting", Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &on}), 1},
+      {"common-enable list", Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&list}), 1},
+      {"DCS server state", Feed(ev::Ev_MT_BLL_GetDCSSrvStateRt_Rsp, {&dcs}), 7},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expect) << c.name;
   const uint32_t posted[] = {1632, 1659, 1667, 1668, 1697};
@@ -399,9 +397,9 @@ TEST_F(RmtDfltTest, HandlersGiveTheirResults) {
 TEST_F(RmtDfltTest, ResponseWithoutANumberPostsNothing) {
   const mt::TBOOL32 flag = mtpbtest::Bool(true);
   const mt::TMTHDAudOutPortList list;
-  EXPECT_EQ(Feed(kRmtDfltRsp), 0u);
-  EXPECT_EQ(Feed(kRmtDfltRsp, {&flag}), 0u);
-  EXPECT_EQ(Feed(kRmtDfltRsp, {&flag, &list}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetMtOsDefaultCfg_Rsp), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetMtOsDefaultCfg_Rsp, {&flag}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetMtOsDefaultCfg_Rsp, {&flag, &list}), 0u);
   EXPECT_TRUE(events().empty());
 }
 
@@ -425,8 +423,8 @@ TEST_F(RmtDfltTest, ResponseChangesNoCachedItem) {
 
 TEST_F(RmtDfltTest, FeatureInfoResponseIsTakenAndDropped) {
   const mt::TU32 info = mtpbtest::U32(3);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetMtFeatureInfo_Rsp", {&info}), 1u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetMtFeatureInfo_Rsp"), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetMtFeatureInfo_Rsp, {&info}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetMtFeatureInfo_Rsp), 1u);
   EXPECT_TRUE(events().empty());
 }
 
@@ -445,11 +443,11 @@ TEST_F(RmtDfltTest, FunctionIconsKeepOneEntryPerType) {
     int32_t get0, get1;  // GetFunctionIconCfg(0) and (1): the enable flag, -1 not found
   };
   const Step steps[] = {
-      {"face check on", "Ev_MT_BLL_SetFunctionIconCfg_Ntf", 1, true, 1658, -1, 1},
-      {"face check off, same entry", "Ev_MT_BLL_SetFunctionIconCfg_Ntf", 1, false, 1658, -1, 0},
-      {"response for the same type", "Ev_MT_BLL_GetFunctionIconCfg_Rsp", 1, true, 1659, -1, 1},
-      {"a second type", "Ev_MT_BLL_GetFunctionIconCfg_Rsp", 0, true, 1659, 1, 1},
-      {"the first type again", "Ev_MT_BLL_SetFunctionIconCfg_Ntf", 1, false, 1658, 1, 0},
+      {"face check on", ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, 1, true, 1658, -1, 1},
+      {"face check off, same entry", ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, 1, false, 1658, -1, 0},
+      {"response for the same type", ev::Ev_MT_BLL_GetFunctionIconCfg_Rsp, 1, true, 1659, -1, 1},
+      {"a second type", ev::Ev_MT_BLL_GetFunctionIconCfg_Rsp, 0, true, 1659, 1, 1},
+      {"the first type again", ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, 1, false, 1658, 1, 0},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -476,13 +474,13 @@ TEST_F(RmtDfltTest, FunctionIconsKeepOneEntryPerType) {
 
 TEST_F(RmtDfltTest, FunctionIconWithoutItsRecordChangesNothing) {
   const mt::TU32 other = mtpbtest::U32(1);
-  EXPECT_EQ(Feed("Ev_MT_BLL_SetFunctionIconCfg_Ntf"), 0u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetFunctionIconCfg_Rsp", {&other}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetFunctionIconCfg_Rsp, {&other}), 0u);
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(share()->GetFunctionIconCfg(1).emIconType, 0);
   // A record with no field is icon type 0, disabled.
   const mt::TMtFunctionIcon empty;
-  EXPECT_EQ(Feed("Ev_MT_BLL_SetFunctionIconCfg_Ntf", {&empty}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, {&empty}), 1u);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(RmtDfltBytes(Payload<TMtFunctionIcon_Api>()), std::vector<uint8_t>(8, 0));
 }
@@ -492,7 +490,7 @@ TEST_F(RmtDfltTest, ObserverReadsTheNewIcon) {
   TMtFunctionIcon_Api seen{};
   OnEvent([&](const RmtEvent&) { seen = share()->GetFunctionIconCfg(1); });
   const mt::TMtFunctionIcon rec = RmtDfltIcon(1, true);
-  EXPECT_EQ(Feed("Ev_MT_BLL_SetFunctionIconCfg_Ntf", {&rec}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, {&rec}), 1u);
   EXPECT_EQ(seen.emIconType, 1);
   EXPECT_EQ(seen.bIsEnable, 1);
 }
@@ -504,7 +502,7 @@ TEST_F(RmtDfltTest, CommonEnableListFillsTheMapAndRelaysThirtyTwoFlags) {
   EXPECT_TRUE(Logged("[CMtRmtDataShare::GetCommEnableCfg] Error NotFound emEvt=0\n"));
 
   const mt::TMultiBOOL32 three = RmtDfltFlags({true, false, true});
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetCommEnableListCfg_Rsp", {&three}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&three}), 1u);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].event, 1668u);
   std::vector<uint8_t> flags(32, 0);
@@ -538,7 +536,7 @@ TEST_F(RmtDfltTest, CommonEnableListFillsTheMapAndRelaysThirtyTwoFlags) {
   // An empty list relays 32 zero bytes and no count, and keeps the map.
   ClearEvents();
   const mt::TMultiBOOL32 none;
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetCommEnableListCfg_Rsp", {&none}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&none}), 1u);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].p1, std::vector<uint8_t>(32, 0));
   EXPECT_EQ(RmtDfltU32Of(events()[0].p2), 0u);
@@ -550,7 +548,7 @@ TEST_F(RmtDfltTest, CommonEnableListFillsTheMapAndRelaysThirtyTwoFlags) {
   for (size_t i = 0; i < forty.size(); i += 3) forty[i] = true;
   forty[39] = true;
   const mt::TMultiBOOL32 many = RmtDfltFlags(forty);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetCommEnableListCfg_Rsp", {&many}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&many}), 1u);
   ASSERT_EQ(events().size(), 1u);
   std::vector<uint8_t> first32(32);
   for (size_t i = 0; i < 32; ++i) first32[i] = forty[i] ? 1 : 0;
@@ -565,7 +563,7 @@ TEST_F(RmtDfltTest, CommonEnableListFillsTheMapAndRelaysThirtyTwoFlags) {
 TEST_F(RmtDfltTest, CommonEnableSettingSetsOneKey) {
   const mt::TU32 key = mtpbtest::U32(3);
   const mt::TBOOL32 on = mtpbtest::Bool(true);
-  EXPECT_EQ(Feed("Ev_MT_BLL_SetCommEnableCfg_Ntf", {&key, &on}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &on}), 1u);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].event, 1667u);
   EXPECT_EQ(events()[0].len1, 4u);
@@ -583,7 +581,7 @@ TEST_F(RmtDfltTest, CommonEnableSettingSetsOneKey) {
 
   ClearEvents();
   const mt::TBOOL32 off = mtpbtest::Bool(false);
-  EXPECT_EQ(Feed("Ev_MT_BLL_SetCommEnableCfg_Ntf", {&key, &off}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &off}), 1u);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(RmtDfltU32Of(events()[0].p2), 0u);
   EXPECT_EQ(share()->GetCommEnableCfg(3), 0);
@@ -599,12 +597,12 @@ TEST_F(RmtDfltTest, CommonEnableWithoutItsBodiesChangesNothing) {
     std::vector<const google::protobuf::Message*> bodies;
   };
   const Case cases[] = {
-      {"setting without bodies", "Ev_MT_BLL_SetCommEnableCfg_Ntf", {}},
-      {"setting without its flag", "Ev_MT_BLL_SetCommEnableCfg_Ntf", {&key}},
-      {"setting with a number for its flag", "Ev_MT_BLL_SetCommEnableCfg_Ntf", {&key, &notFlag}},
-      {"setting with the flag first", "Ev_MT_BLL_SetCommEnableCfg_Ntf", {&on, &key}},
-      {"list without a body", "Ev_MT_BLL_GetCommEnableListCfg_Rsp", {}},
-      {"list of another record", "Ev_MT_BLL_GetCommEnableListCfg_Rsp", {&on}},
+      {"setting without bodies", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {}},
+      {"setting without its flag", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key}},
+      {"setting with a number for its flag", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &notFlag}},
+      {"setting with the flag first", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&on, &key}},
+      {"list without a body", ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {}},
+      {"list of another record", ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&on}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -645,7 +643,7 @@ TEST_F(RmtDfltTest, DcsServerStateIsCachedAndPosted) {
     ClearEvents();
     std::unique_ptr<google::protobuf::Message> rec = RmtDfltRecord("mt.TDCSSrvState", c.text);
     ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(Feed("Ev_MT_BLL_GetDCSSrvStateRt_Rsp", {rec.get()}), 0u);  // the observer's result
+    EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetDCSSrvStateRt_Rsp, {rec.get()}), 0u);  // the observer's result
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].event, 1697u);
     EXPECT_EQ(events()[0].len2, 0u);
@@ -662,12 +660,12 @@ TEST_F(RmtDfltTest, DcsServerStateWithoutItsRecordChangesNothing) {
   std::unique_ptr<google::protobuf::Message> rec =
       RmtDfltRecord("mt.TDCSSrvState", "server_state: emLogin_Succ in_conf: true");
   ASSERT_NE(rec, nullptr);
-  (void)Feed("Ev_MT_BLL_GetDCSSrvStateRt_Rsp", {rec.get()});
+  (void)Feed(ev::Ev_MT_BLL_GetDCSSrvStateRt_Rsp, {rec.get()});
   const std::vector<uint8_t> kept = RmtDfltBytes(share()->GetDCSServerStateRt());
   ClearEvents();
   const mt::TU32 other = mtpbtest::U32(5);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetDCSSrvStateRt_Rsp"), 0u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetDCSSrvStateRt_Rsp", {&other}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetDCSSrvStateRt_Rsp), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetDCSSrvStateRt_Rsp, {&other}), 0u);
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(RmtDfltBytes(share()->GetDCSServerStateRt()), kept);
 }
@@ -684,13 +682,13 @@ TEST_F(RmtDfltTest, AfterExitNothingChanges) {
   const mt::TMultiBOOL32 list = RmtDfltFlags({true});
   mt::TDCSSrvState dcs;
   dcs.set_in_conf(true);
-  EXPECT_EQ(Feed(kRmtDfltRsp, {&n, &aud}), 0u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetMtFeatureInfo_Rsp"), 0u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_SetFunctionIconCfg_Ntf", {&icon}), 0u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetFunctionIconCfg_Rsp", {&icon}), 0u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_SetCommEnableCfg_Ntf", {&key, &on}), 0u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetCommEnableListCfg_Rsp", {&list}), 0u);
-  EXPECT_EQ(Feed("Ev_MT_BLL_GetDCSSrvStateRt_Rsp", {&dcs}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetMtOsDefaultCfg_Rsp, {&n, &aud}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetMtFeatureInfo_Rsp), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, {&icon}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetFunctionIconCfg_Rsp, {&icon}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &on}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&list}), 0u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetDCSSrvStateRt_Rsp, {&dcs}), 0u);
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(share()->GetFunctionIconCfg(1).emIconType, 0);
   EXPECT_EQ(share()->GetDCSServerStateRt().bInConf, 0);

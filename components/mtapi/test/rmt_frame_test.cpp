@@ -228,7 +228,7 @@ TEST_F(RmtFrameTest, ANameThatMatchesNoneUpdatesTheItemAndPostsNothing) {
     uint32_t event;
   };
   const std::vector<Case> cases = {
-      {"Ev_MT_BLL_SetSUSCfg_Ntf", true, 1076},     {"Ev_MT_BLL_GetSusManuCfg_Rsp", true, 1079},
+      {ev::Ev_MT_BLL_SetSUSCfg_Ntf, true, 1076},     {ev::Ev_MT_BLL_GetSusManuCfg_Rsp, true, 1079},
       {"Ev_MT_BLL_SetSUSCfg_Ntfx", false, 0},      {"Ev_MT_BLL_SetSUSCfg_Nt", false, 0},
       {"ev_MT_BLL_SetSUSCfg_Ntf", false, 0},       {"Ev_MT_BLL_SetSusCfg_Ntf", false, 0},
   };
@@ -340,8 +340,8 @@ TEST_F(RmtFrameTest, AGetterOnAnotherThreadNeverSeesAHalfRecord) {
 TEST_F(RmtFrameTest, TheSessionSubscribesEveryNotificationTheShareHandles) {
   const std::set<std::string> subscribed(std::begin(kRmtFrameSubscribed), std::end(kRmtFrameSubscribed));
   // Notifications the share handles that the session does not subscribe.
-  const std::set<std::string> unsubscribed = {"Ev_MT_BLL_SetIsSatelliteMTRt_Ntf", "Ev_MT_BLL_SetMeetingCtrlRt_Ntf",
-                                              "Ev_MT_BLL_SetVidDecTypeModeCfg_Ntf"};
+  const std::set<std::string> unsubscribed = {ev::Ev_MT_BLL_SetIsSatelliteMTRt_Ntf, ev::Ev_MT_BLL_SetMeetingCtrlRt_Ntf,
+                                              ev::Ev_MT_BLL_SetVidDecTypeModeCfg_Ntf};
   size_t notifications = 0;
   for (const std::string& name : share()->GetMsgNames()) {
     const bool rsp = name.compare(name.size() - 4, 4, "_Rsp") == 0;
@@ -353,7 +353,7 @@ TEST_F(RmtFrameTest, TheSessionSubscribesEveryNotificationTheShareHandles) {
     ++notifications;
     // The session's list names the control-OSD order's notification by
     // another brand of the same item.
-    const std::string listed = name == "Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf" ? "Ev_MT_BLL_SetTAVOCtrlOsdFuncCfg_Ntf" : name;
+    const std::string listed = name == ev::Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf ? ev::Ev_MT_BLL_SetTAVOCtrlOsdFuncCfg_Ntf : name;
     EXPECT_EQ(subscribed.count(listed), unsubscribed.count(name) ? 0u : 1u) << name;
   }
   EXPECT_EQ(notifications, 217u);

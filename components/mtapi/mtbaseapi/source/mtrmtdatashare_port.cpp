@@ -202,7 +202,7 @@ uint32_t CMtRmtDataShare::OnGetNetCapExportingRt_Rsp(CMtMsg* msg, uint32_t /*src
 // ---- getters ------------------------------------------------------------------
 
 // The local share reads no key for it; here it is the cached answer of
-// "Ev_MT_BLL_GetIsBusiSecMtRt_Rsp".
+// ev::Ev_MT_BLL_GetIsBusiSecMtRt_Rsp.
 BOOL32 CMtRmtDataShare::GetIsBusiSecMtRt() {
   std::lock_guard<std::mutex> lock(ObjectLock());
   return m_ptCache->emMt_Rt_IsBusiSecMt;
