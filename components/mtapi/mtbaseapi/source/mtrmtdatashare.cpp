@@ -10,26 +10,14 @@
 
 #include "mtapi_factory.h"
 #include "mtrmtdatashare_rows.h"
+#include "mtutils/mtutils.h"
 
-namespace {
-
-// Zeroes n bytes in a way the compiler keeps even right before the memory
-// is freed (the cache holds account and login secrets).
-void RmtWipeBytes(void* p, size_t n) {
-  volatile uint8_t* b = static_cast<volatile uint8_t*>(p);
-  for (size_t i = 0; i < n; ++i) b[i] = 0;
-}
-
-}  // namespace
-
-CMtRmtDataShare::CMtRmtDataShare() : m_ptCache(new TMtRmtCache()) {
-  // new T() zeroes a trivial struct; said once more for the reader.
-  std::memset(static_cast<void*>(m_ptCache), 0, sizeof(TMtRmtCache));
-  RmtCacheStructStarts(*m_ptCache);
-}
+// new T() value-initialises: the whole cache starts zero.
+CMtRmtDataShare::CMtRmtDataShare() : m_ptCache(new TMtRmtCache()) { RmtCacheStructStarts(*m_ptCache); }
 
 CMtRmtDataShare::~CMtRmtDataShare() {
-  RmtWipeBytes(m_ptCache, sizeof(TMtRmtCache));
+  // The cache holds account and login secrets.
+  mtWipeBytes(m_ptCache, sizeof(TMtRmtCache));
   delete m_ptCache;
   m_ptCache = nullptr;
 }

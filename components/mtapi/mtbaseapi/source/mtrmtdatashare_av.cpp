@@ -64,9 +64,7 @@ uint32_t CMtRmtDataShare::OnSipKeepAliveItrvlCfg_Ntf(CMtMsg* msg, uint32_t /*src
   }
   MT_LOG_INFO(kRmtAvMdl, "[CMtRmtDataShare::OnSipKeepAliveItrvlCfg_Ntf] m_dwSipKeepAliveItv = %d\n",
               static_cast<int>(interval));
-  uint32_t event = 0;
-  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnSipKeepAliveItrvlCfg_Ntf], *msg, &event)) return 1;
-  return PostMsgToObserver(event, &interval, nullptr, sizeof interval, 0);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnSipKeepAliveItrvlCfg_Ntf], *msg, &interval, sizeof interval);
 }
 
 // The port's record is a TU16; the notification may also carry it as a TU32
@@ -87,9 +85,7 @@ uint32_t CMtRmtDataShare::OnH323CallingPortRt_Ntf(CMtMsg* msg, uint32_t /*srcId*
     std::lock_guard<std::mutex> lock(ObjectLock());
     m_ptCache->emMt_Rt_H323CallingPort = port;
   }
-  uint32_t event = 0;
-  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnH323CallingPortRt_Ntf], *msg, &event)) return 1;
-  return PostMsgToObserver(event, &port, nullptr, sizeof port, 0);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnH323CallingPortRt_Ntf], *msg, &port, sizeof port);
 }
 
 uint32_t CMtRmtDataShare::GetAudOutVolCfg(BOOL32 bSoft) {

@@ -102,6 +102,13 @@ bool RmtEventOf(const TRmtCacheRow& row, const CMtMsg& msg, uint32_t* event) {
   return false;
 }
 
+uint32_t RmtPostNamed(const IMtObject& obj, const TRmtCacheRow& row, const CMtMsg& msg, const void* payload,
+                      uint32_t len) {
+  uint32_t event = 0;
+  if (!RmtEventOf(row, msg, &event)) return 1;
+  return obj.PostMsgToObserver(event, payload, nullptr, len, 0);
+}
+
 uint32_t RmtCacheUpdate(CMtRmtDataShare& share, const TRmtCacheRow& row, CMtMsg* msg) {
   if (row.mode == RmtMode::kStub || row.mode == RmtMode::kHand) return 1;
   if (msg == nullptr) return 0;
@@ -133,8 +140,6 @@ uint32_t RmtCacheUpdate(CMtRmtDataShare& share, const TRmtCacheRow& row, CMtMsg*
     }
   }
   if (row.log != nullptr) RmtGenericLog(row, *body);
-  uint32_t event = 0;
-  if (!RmtEventOf(row, *msg, &event)) return 1;
   // The cached item itself: only this task writes it.
-  return share.PostMsgToObserver(event, item, nullptr, row.len, 0);
+  return RmtPostNamed(share, row, *msg, item, row.len);
 }

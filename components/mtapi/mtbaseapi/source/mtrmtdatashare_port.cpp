@@ -41,11 +41,6 @@ std::string RmtPortText(const google::protobuf::Message& rec) { return DescribeR
 uint32_t RmtPortValueOf(const mt::TBOOL32& rec) { return rec.value() ? 1u : 0u; }
 uint32_t RmtPortValueOf(const mt::TU32& rec) { return rec.value(); }
 
-// The event of the message's name among the row's names; false: none matches.
-bool RmtPortEvent(ERmtCacheRow row, const CMtMsg& msg, uint32_t* event) {
-  return RmtEventOf(kRmtCacheRows[row], msg, event);
-}
-
 // A run-time value relayed to the observer from a local variable: nothing
 // cached, no lock.
 template <class Rec>
@@ -53,9 +48,7 @@ uint32_t RmtPortRelay(const IMtObject& obj, ERmtCacheRow row, const CMtMsg* msg)
   const Rec* body = RmtPortBody<Rec>(msg);
   if (!body) return 0;
   const uint32_t value = RmtPortValueOf(*body);
-  uint32_t event = 0;
-  if (!RmtPortEvent(row, *msg, &event)) return 1;
-  return obj.PostMsgToObserver(event, &value, nullptr, sizeof value, 0);
+  return RmtPostNamed(obj, kRmtCacheRows[row], *msg, &value, sizeof value);
 }
 
 // Stores the record's value into a 32-bit item under the cache lock; false
@@ -88,10 +81,8 @@ uint32_t CMtRmtDataShare::OnHDVideoMatrixSchemeCfg_Ntf(CMtMsg* msg, uint32_t /*s
     std::lock_guard<std::mutex> lock(ObjectLock());
     (void)Pb2Api_TMTAllVideoMatrixScheme(body, &item);
   }
-  uint32_t event = 0;
-  if (!RmtPortEvent(kRmtRow_OnHDVideoMatrixSchemeCfg_Ntf, *msg, &event)) return 1;
   // Only this task writes the cache: the item itself is the payload.
-  return PostMsgToObserver(event, &item, nullptr, sizeof item, 0);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnHDVideoMatrixSchemeCfg_Ntf], *msg, &item, sizeof item);
 }
 
 uint32_t CMtRmtDataShare::OnHDSerialListCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
@@ -104,7 +95,7 @@ uint32_t CMtRmtDataShare::OnHDSerialListCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/,
     (void)Pb2Api_TMTHDSerialList(body, &item);
   }
   uint32_t event = 0;
-  if (!RmtPortEvent(kRmtRow_OnHDSerialListCfg_Ntf, *msg, &event)) return 1;
+  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnHDSerialListCfg_Ntf], *msg, &event)) return 1;
   mtLogDebug(kRmtPortMdl, "%s ....", msg->GetMsgId().c_str());
   return PostMsgToObserver(event, &item, nullptr, sizeof item, 0);
 }
@@ -119,7 +110,7 @@ uint32_t CMtRmtDataShare::OnHDVideoOutTagCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/
     (void)Pb2Api_TMTVideoOutTagList(body, &item);
   }
   uint32_t event = 0;
-  if (!RmtPortEvent(kRmtRow_OnHDVideoOutTagCfg_Ntf, *msg, &event)) return 1;
+  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnHDVideoOutTagCfg_Ntf], *msg, &event)) return 1;
   if (msg->GetMsgId() == ev::Ev_MT_BLL_HD_GetVideoOutTagCfg_Rsp) {
     // The item is read after the lock is given back: only this task writes
     // it. The loop never reads past the array, whatever the count says.
@@ -143,7 +134,7 @@ uint32_t CMtRmtDataShare::OnHDSDIOneInOneOutOrTwoInCfg_Ntf(CMtMsg* msg, uint32_t
   uint32_t value = 0;
   if (!RmtPortStore<mt::TU32>(*this, msg, item, &value)) return 0;
   uint32_t event = 0;
-  if (!RmtPortEvent(kRmtRow_OnHDSDIOneInOneOutOrTwoInCfg_Ntf, *msg, &event)) return 1;
+  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnHDSDIOneInOneOutOrTwoInCfg_Ntf], *msg, &event)) return 1;
   mtLogInfo(__FILE__, __LINE__, kRmtPortMdl, "%s ....", msg->GetMsgId().c_str());
   return PostMsgToObserver(event, &item, nullptr, sizeof item, 0);
 }
@@ -171,7 +162,7 @@ uint32_t CMtRmtDataShare::OnSipConnectCfg_Rsp(CMtMsg* msg, uint32_t /*srcId*/, u
   uint32_t value = 0;
   if (!RmtPortStore<mt::TU32>(*this, msg, item, &value)) return 0;
   uint32_t event = 0;
-  if (!RmtPortEvent(kRmtRow_OnSipConnectCfg_Rsp, *msg, &event)) return 1;
+  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnSipConnectCfg_Rsp], *msg, &event)) return 1;
   mtLogInfo(__FILE__, __LINE__, kRmtPortMdl, "[OnSipConnectCfg_Rsp: %s]  ........\n", msg->GetMsgId().c_str());
   return PostMsgToObserver(event, &item, nullptr, sizeof item, 0);
 }
@@ -183,9 +174,7 @@ uint32_t CMtRmtDataShare::OnGetIsSupportWirelessRt_Rsp(CMtMsg* msg, uint32_t /*s
   if (!RmtPortStore<mt::TBOOL32>(*this, msg, item, &value)) return 0;
   mtLogInfo(__FILE__, __LINE__, kRmtPortMdl, "[CMtRmtDataShare::OnGetIsSupportWirelessRt_Rsp] m_bIsSupportWire: %d ",
             int(value));
-  uint32_t event = 0;
-  if (!RmtPortEvent(kRmtRow_OnGetIsSupportWirelessRt_Rsp, *msg, &event)) return 1;
-  return PostMsgToObserver(event, &item, nullptr, sizeof item, 0);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnGetIsSupportWirelessRt_Rsp], *msg, &item, sizeof item);
 }
 
 uint32_t CMtRmtDataShare::OnGetNetCapExportingRt_Rsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
@@ -194,9 +183,7 @@ uint32_t CMtRmtDataShare::OnGetNetCapExportingRt_Rsp(CMtMsg* msg, uint32_t /*src
   if (!RmtPortStore<mt::TBOOL32>(*this, msg, item, &value)) return 0;
   mtLogInfo(__FILE__, __LINE__, kRmtPortMdl, "[CMtRmtDataShare::OnGetNetCapExportingRt_Rsp] bExportingNetCap: %d ",
             int(value));
-  uint32_t event = 0;
-  if (!RmtPortEvent(kRmtRow_OnGetNetCapExportingRt_Rsp, *msg, &event)) return 1;
-  return PostMsgToObserver(event, &item, nullptr, sizeof item, 0);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnGetNetCapExportingRt_Rsp], *msg, &item, sizeof item);
 }
 
 // ---- getters ------------------------------------------------------------------

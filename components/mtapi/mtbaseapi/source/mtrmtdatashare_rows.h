@@ -82,6 +82,12 @@ extern const uint32_t kRmtRouteCount;
 // matches (exact, whole name). A row of one name always matches.
 bool RmtEventOf(const TRmtCacheRow& row, const CMtMsg& msg, uint32_t* event);
 
+class IMtObject;
+// The event of the message's name among the row's names posted with one
+// payload; 1 (nothing posted) when no name matches.
+uint32_t RmtPostNamed(const IMtObject& obj, const TRmtCacheRow& row, const CMtMsg& msg, const void* payload,
+                      uint32_t len);
+
 // The whole pattern of a generated row: body 0 of the row's record (none, or
 // another type: 0, nothing changed), the item updated under the object lock,
 // the lock given back, the row's log line, then the event of the message's

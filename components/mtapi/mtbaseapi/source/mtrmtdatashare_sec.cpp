@@ -459,9 +459,7 @@ uint32_t CMtRmtDataShare::OnQtCreateRes_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* body = msg != nullptr ? msg->GetBody<mt::TBOOL32>(0) : nullptr;
   if (body == nullptr) return 0;
   const BOOL32 result = body->value() ? 1 : 0;
-  uint32_t event = 0;
-  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnQtCreateRes_Ntf], *msg, &event)) return 1;
-  return PostMsgToObserver(event, &result, nullptr, sizeof result, 0);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnQtCreateRes_Ntf], *msg, &result, sizeof result);
 }
 
 uint32_t CMtRmtDataShare::OnGetQtKeyUpdateModeCfg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
@@ -577,9 +575,7 @@ uint32_t CMtRmtDataShare::OnGetAssVideoPortStatusRsp(CMtMsg* msg, uint32_t, uint
   const auto* second = msg != nullptr ? msg->GetBody<mt::TS32>(1) : nullptr;
   if (first == nullptr || second == nullptr) return 0;
   const int32_t pair[2] = {first->value(), second->value()};
-  uint32_t event = 0;
-  if (!RmtEventOf(kRmtCacheRows[kRmtRow_OnGetAssVideoPortStatusRsp], *msg, &event)) return 1;
-  return PostMsgToObserver(event, pair, nullptr, sizeof pair, 0);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnGetAssVideoPortStatusRsp], *msg, pair, sizeof pair);
 }
 
 uint32_t CMtRmtDataShare::OnGetShowMtTimeCfg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {

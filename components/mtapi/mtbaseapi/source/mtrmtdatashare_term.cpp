@@ -56,15 +56,6 @@ std::string RmtTermText(const char (&src)[N]) {
   return std::string(src, strnlen(src, N));
 }
 
-// The event of the message's name among the row's names, posted with the
-// cached item itself (only the API task writes it); 1 when no name matches.
-uint32_t RmtTermPost(const CMtRmtDataShare& share, ERmtCacheRow r, const CMtMsg& msg, const void* item,
-                     uint32_t len) {
-  uint32_t event = 0;
-  if (!RmtEventOf(kRmtCacheRows[r], msg, &event)) return 1;
-  return share.PostMsgToObserver(event, item, nullptr, len, 0);
-}
-
 }  // namespace
 
 // ---- handlers -----------------------------------------------------------------
@@ -80,7 +71,7 @@ uint32_t CMtRmtDataShare::OnTerminalInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   // The received record, logged for either name (and for none).
   mtLogInfo(__FILE__, __LINE__, kRmtTermMdl, "[CMtRmtDataShare::OnTerminalInfo_Ntf] m_tTerminalInfoCfg = %s\n ",
             DescribeRecord(*rec, {.single_line = true}).c_str());
-  return RmtTermPost(*this, kRmtRow_OnTerminalInfo_Ntf, *msg, &item, sizeof item);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnTerminalInfo_Ntf], *msg, &item, sizeof item);
 }
 
 uint32_t CMtRmtDataShare::OnEmailCfg(CMtMsg* msg, uint32_t, uint32_t) {
@@ -91,7 +82,7 @@ uint32_t CMtRmtDataShare::OnEmailCfg(CMtMsg* msg, uint32_t, uint32_t) {
     std::lock_guard<std::mutex> lock(ObjectLock());
     RmtTermPutText(item, rec->value());
   }
-  return RmtTermPost(*this, kRmtRow_OnEmailCfg, *msg, item, sizeof item);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnEmailCfg], *msg, item, sizeof item);
 }
 
 // The password is never logged: the error line names the refused byte's
@@ -115,7 +106,7 @@ uint32_t CMtRmtDataShare::OnApsLoginParam_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
                "byIdx[%d]",
                refused);
   }
-  return RmtTermPost(*this, kRmtRow_OnApsLoginParam_Rsp, *msg, &item, sizeof item);
+  return RmtPostNamed(*this, kRmtCacheRows[kRmtRow_OnApsLoginParam_Rsp], *msg, &item, sizeof item);
 }
 
 // Four signed words relayed in the event buffer; nothing is kept.
