@@ -44,6 +44,8 @@ PACKAGES=(
   # XMPP client: stream parser, tar stream, and the XMPP server and scripted
   # peer of its tests
   libexpat1-dev libarchive-dev prosody prosody-modules python3-slixmpp
+  # XMPP client: the file transfer's ICE transport (pseudo-TCP) and HTTP parser
+  libnice-dev libhttp-parser-dev
   # security library: the strong-authentication documents
   libtinyxml2-dev
 )

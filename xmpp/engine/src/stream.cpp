@@ -55,7 +55,11 @@ bool ListFolder(const std::string& path, std::vector<std::string>* names) {
 // StreamAdapterInterface, StreamCounter
 
 StreamAdapterInterface::StreamAdapterInterface(StreamInterface* stream, bool owned)
-    : stream_(stream), owned_(owned) {}
+    : stream_(stream), owned_(owned) {
+  if (stream_ != nullptr) stream_->SignalEvent.connect(this, &StreamAdapterInterface::OnStreamEvent);
+}
+
+void StreamAdapterInterface::OnStreamEvent(StreamInterface*, int events, int error) { SignalEvent(this, events, error); }
 
 StreamAdapterInterface::~StreamAdapterInterface() {
   if (owned_) delete stream_;
@@ -91,6 +95,7 @@ bool StreamAdapterInterface::GetPosition(size_t* position) const {
 
 StreamInterface* StreamAdapterInterface::Detach() {
   StreamInterface* s = stream_;
+  if (s != nullptr) s->SignalEvent.disconnect(this);
   stream_ = nullptr;
   owned_ = false;
   return s;

@@ -11,8 +11,15 @@ inline constexpr const char* NS_QUORVAN_DMS_MEMBER = "http://mtstack.invalid/dms
 inline constexpr const char* NS_QUORVAN_CUSTOM_CONFIG = "quorvan:custom_config";
 inline constexpr const char* NS_QUORVAN_CHATROOM = "http://mtstack.invalid/chatroom";
 inline constexpr const char* NS_QUORVAN_CHATROOM_HISTORY = "http://mtstack.invalid/chatroom_history";
-// The in-band file-share steps.
-inline constexpr const char* NS_QUORVAN_FILESHARE = "http://mtstack.invalid/fileshare";
+// The in-band file-share steps: the scheme, two colons, two slashes and
+// the service's host, no path (the form every client of the platform uses).
+inline constexpr const char* NS_QUORVAN_FILESHARE = "http:://mtstack.invalid";
+// The peer-to-peer session layer: its session messages, the transport
+// information of its channels, and the session type (and description
+// namespace) of the file share.
+inline constexpr const char* NS_QUORVAN_P2P_SESSION = "http://mtstack.invalid/p2p/session";
+inline constexpr const char* NS_QUORVAN_P2P_TRANSPORT = "http://mtstack.invalid/p2p/transport";
+inline constexpr const char* NS_QUORVAN_SHARE_SESSION = "http://mtstack.invalid/p2p/share";
 
 // The node of this client's caps element: written in the own presence, and
 // the only node whose capability words are taken from a peer's presence.

@@ -14,6 +14,8 @@ namespace talk_base {
 
 enum StreamState { SS_CLOSED = 0, SS_OPENING = 1, SS_OPEN = 2 };
 enum StreamResult { SR_ERROR = 0, SR_SUCCESS = 1, SR_BLOCK = 2, SR_EOS = 3 };
+// Events of an asynchronous stream (a network channel): flags of SignalEvent.
+enum StreamEvent { SE_OPEN = 1, SE_READ = 2, SE_WRITE = 4, SE_CLOSE = 8 };
 
 class StreamInterface : public sigslot::has_slots<> {
  public:
@@ -25,6 +27,13 @@ class StreamInterface : public sigslot::has_slots<> {
   // Total size when known.
   virtual bool GetSize(size_t* size) const { return false; }
   virtual bool GetPosition(size_t* position) const { return false; }
+
+  // Asynchronous streams raise it on their owner's thread: SE_OPEN once
+  // connected, SE_READ when a Read that blocked can go on, SE_WRITE when a
+  // Write that blocked can, SE_CLOSE (with an error code, 0 for an orderly
+  // end) once the stream is closed. Files and tar streams never block and
+  // never raise it.
+  sigslot::signal3<StreamInterface*, int, int> SignalEvent;
 };
 
 // A stream that wraps (and owns, when told) another.
@@ -43,6 +52,8 @@ class StreamAdapterInterface : public StreamInterface {
   StreamInterface* Detach();
 
  private:
+  // The wrapped stream's events, passed on as this stream's.
+  void OnStreamEvent(StreamInterface* stream, int events, int error);
   StreamInterface* stream_;
   bool owned_;
 };
