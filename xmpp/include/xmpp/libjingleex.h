@@ -124,6 +124,11 @@ uint32_t GetJingleIfState();
 const char* GetVersion();
 const char* GetCompileTime();
 void SetTempPath(const char* folder);
+// The local addresses the file transfer's peer-to-peer transport gathers its
+// candidates on: empty (the default) for every interface, a comma-separated
+// list of IPv4 addresses, or "none" for no candidate at all (every transfer
+// then moves in-band). Kept across logins.
+void SetP2PLocalAddresses(const char* addresses);
 void ModifyTimeZone(uint32_t ignored);
 uint32_t GetServerTime(void* handle, uint32_t* out);
 void PrintDebugInfo(void* handle, uint64_t selector);

@@ -270,6 +270,11 @@ const char* GetVersion() { return "2.0.0.0"; }
 
 const char* GetCompileTime() { return kIfCompileTime; }
 
+void SetP2PLocalAddresses(const char* addresses) {
+  XmppLog(XLOG_IF, 254, "SetP2PLocalAddresses[%s]\n", addresses != nullptr ? addresses : "");
+  g_cJingleData.SetP2PLocalAddresses(addresses != nullptr ? addresses : "");
+}
+
 void SetTempPath(const char* folder) {
   XmppLog(XLOG_IF, 254, "SetTempPath[%s]...\n", folder != nullptr ? folder : "");
   g_cJingleData.SetTempPath(folder != nullptr ? folder : "");

@@ -491,6 +491,36 @@ void CJingleData::SetTempPath(const char* path) {
   CopyXmppText(path, impl_->temp_path, sizeof(impl_->temp_path));
 }
 
+void CJingleData::SetP2PLocalAddresses(const char* addresses) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  CopyXmppText(addresses, impl_->p2p_addresses, sizeof(impl_->p2p_addresses));
+}
+
+std::string CJingleData::GetP2PLocalAddresses() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->p2p_addresses;
+}
+
+std::string CJingleData::GetStunHost() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return std::string(impl_->stun_host, strnlen(impl_->stun_host, sizeof impl_->stun_host));
+}
+
+uint16_t CJingleData::GetStunPort() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->stun_port;
+}
+
+bool CJingleData::IsFileShareEnabled() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->file_share != 0;
+}
+
+std::string CJingleData::GetPicSavePath() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return std::string(impl_->pic_path, strnlen(impl_->pic_path, sizeof impl_->pic_path));
+}
+
 const char* CJingleData::GetTempPath() {
   XmppLog(XLOG_JINGLE, 254, "GetTempPath m_szTmpPath [%s] !\n", impl_->temp_path);
   return impl_->temp_path;

@@ -368,6 +368,15 @@ class CJingleData {
   std::vector<std::pair<std::string, std::string>> DenyList();
   void SetTempPath(const char* path);
   const char* GetTempPath();
+  // The peer-to-peer settings of the file transfer: the login's STUN server
+  // and file-share flag, and the local addresses (LibJingleEx::SetP2PLocalAddresses).
+  void SetP2PLocalAddresses(const char* addresses);
+  std::string GetP2PLocalAddresses();
+  std::string GetStunHost();
+  uint16_t GetStunPort();
+  bool IsFileShareEnabled();
+  // The group-chat picture folder of the login (empty: none received).
+  std::string GetPicSavePath();
   void SetFileSavePath(const char* path);
   std::string GetFileSavePath();
   const TLoginSettings& Login() const;

@@ -47,6 +47,7 @@ struct CJingleData::Impl {
   uint64_t server_tick = 0;
   int64_t tz_offset = 0;  // seconds west of UTC
   char temp_path[256] = {};
+  char p2p_addresses[256] = {};  // not cleared at logout
   char file_save_path[256] = {};
   uint32_t ready = 0;
   TJidRecord self_jid = {};
