@@ -229,7 +229,8 @@ TEST_F(HttpTransferTest, TransfersIntoFilesOverMemoryAndTcp) {
 }
 
 TEST_F(HttpTransferTest, RequestAndAnswerBytesAreExact) {
-  const std::string path = "/temporary/0a1b/na%20me%25%3f.txt?x=1";
+  // Escapes as the sender made them, and UTF-8 bytes left as they are.
+  const std::string path = "/temporary/0a1b/na%20me%25%3f\xe5\x90\x8d.txt?x=1";
   const std::string request =
       "GET " + path + " HTTP/1.1\r\nHost: bob@localhost/My Desk\r\nUser-Agent: test-agent/1.0\r\n\r\n";
   {
