@@ -228,6 +228,52 @@ TEST_F(HttpTransferTest, TransfersIntoFilesOverMemoryAndTcp) {
   }
 }
 
+TEST_F(HttpTransferTest, FolderTravelsAsATarStreamThroughAByteCounter) {
+  const std::string src = dir_.path() + "/src/album";
+  const std::string dst = dir_.path() + "/dst";
+  ASSERT_TRUE(talk_base::Filesystem::CreateFolder(src + "/inner"));
+  const std::string big = Pattern(3 * 16384 + 5);
+  std::ofstream(src + "/a.txt", std::ios::binary) << "alpha";
+  std::ofstream(src + "/inner/big.bin", std::ios::binary) << big;
+  ASSERT_TRUE(talk_base::Filesystem::CreateFolder(dst));
+
+  class Serve : public sigslot::has_slots<> {
+   public:
+    explicit Serve(std::string folder) : folder_(std::move(folder)) {}
+    void OnRequest(HttpServer* server, HttpTransaction* t) {
+      auto tar = std::make_unique<talk_base::TarStream>();
+      if (tar->Open(folder_, true)) {
+        t->status = 200;
+        t->content_type = "application/x-tar";
+        t->document = std::move(tar);
+      }
+      server->Respond(t);
+    }
+    std::string folder_;
+  } serve(src);
+  Rig rig(&thread_);
+  rig.server.SignalHttpRequest.disconnect(&rig);
+  rig.server.SignalHttpRequest.connect(&serve, &Serve::OnRequest);
+
+  auto unpack = std::make_unique<talk_base::TarStream>();
+  ASSERT_TRUE(unpack->Open(dst, false));
+  talk_base::TarStream* tar = unpack.get();
+  auto* counter = new talk_base::StreamCounter(unpack.release());
+  rig.Get("/temporary/0a1b/album", counter);
+  ASSERT_TRUE(rig.WaitDone());
+  EXPECT_EQ(rig.completions[0], talk_base::HE_NONE);
+  EXPECT_EQ(rig.statuses[0], 200);
+  EXPECT_GT(counter->GetByteCount(), big.size());
+  tar->Close();  // waits for the unpacking
+  EXPECT_EQ(tar->GetError(), 0);
+  rig.client.reset_response_document();
+  EXPECT_EQ(ReadFile(dst + "/album/a.txt"), "alpha");
+  EXPECT_TRUE(ReadFile(dst + "/album/inner/big.bin") == big);
+  // No size: the answer ran to the connection's end.
+  ASSERT_EQ(rig.pool.returned.size(), 1u);
+  EXPECT_FALSE(rig.pool.returned_open[0]);
+}
+
 TEST_F(HttpTransferTest, RequestAndAnswerBytesAreExact) {
   // Escapes as the sender made them, and UTF-8 bytes left as they are.
   const std::string path = "/temporary/0a1b/na%20me%25%3f\xe5\x90\x8d.txt?x=1";
