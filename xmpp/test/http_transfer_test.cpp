@@ -482,6 +482,49 @@ TEST_F(HttpTransferTest, ResetMidTransferGivesTheStreamBackWithoutCompletion) {
   EXPECT_EQ(rig.served[0].second, talk_base::HE_DISCONNECTED);
 }
 
+TEST_F(HttpTransferTest, SlotsMayStopTheEndsTheyListenTo) {
+  {
+    SCOPED_TRACE("the client reset by its document's byte count");
+    Rig rig(&thread_);
+    rig.site["/x"] = Item{200, Pattern(200000)};
+    auto* counter = new talk_base::StreamCounter(new MemoryDocument());
+    struct Stopper : sigslot::has_slots<> {
+      HttpClient* client = nullptr;
+      int resets = 0;
+      void OnCount(size_t total) {
+        if (total >= 50000 && resets == 0) {
+          ++resets;
+          client->reset();
+        }
+      }
+    } stopper;
+    stopper.client = &rig.client;
+    counter->SignalUpdateByteCount.connect(&stopper, &Stopper::OnCount);
+    rig.Get("/x", counter);
+    ASSERT_TRUE(PumpUntil(&thread_, [&] { return stopper.resets == 1 && rig.served.size() == 1; }));
+    PumpIdle(&thread_);
+    EXPECT_TRUE(rig.completions.empty());
+    EXPECT_LT(counter->GetByteCount(), 200000u);
+    ASSERT_EQ(rig.pool.returned.size(), 1u);
+    EXPECT_FALSE(rig.pool.returned_open[0]);
+  }
+  {
+    SCOPED_TRACE("the server closed by its request slot");
+    Rig rig(&thread_);
+    struct Closer : sigslot::has_slots<> {
+      void OnRequest(HttpServer* server, HttpTransaction*) { server->CloseAll(); }
+    } closer;
+    rig.server.SignalHttpRequest.disconnect(&rig);
+    rig.server.SignalHttpRequest.connect(&closer, &Closer::OnRequest);
+    RawPeer peer(&thread_, &rig);
+    peer.Send("GET /a HTTP/1.1\r\nHost: h\r\n\r\nGET /b HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(peer.WaitClosed());
+    EXPECT_EQ(peer.received, "");
+    EXPECT_EQ(rig.served, (std::vector<std::pair<int, int>>{{peer.id, talk_base::HE_OPERATION_CANCELLED}}));
+    EXPECT_EQ(rig.closed.size(), 1u);
+  }
+}
+
 TEST_F(HttpTransferTest, DocumentWriteFailureFailsTheRequest) {
   Rig rig(&thread_);
   rig.site["/x"] = Item{200, Pattern(50000)};
