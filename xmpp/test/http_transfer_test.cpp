@@ -331,9 +331,10 @@ TEST_F(HttpTransferTest, BrokenAnswersOfThePeer) {
   };
   const std::string pad(17000, 'a');
   const Case cases[] = {
-      {"whole", "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 5\r\n\r\nhello", false, talk_base::HE_NONE, 200, "hello"},
-      {"ended by the close", "HTTP/1.1 200 OK\r\nContent-Type: application/x-tar\r\nConnection: close\r\n\r\nabc", true, talk_base::HE_NONE, 200,
-       "abc"},
+      {"whole", "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 5\r\n\r\nhello",
+       false, talk_base::HE_NONE, 200, "hello"},
+      {"ended by the close", "HTTP/1.1 200 OK\r\nContent-Type: application/x-tar\r\nConnection: close\r\n\r\nabc",
+       true, talk_base::HE_NONE, 200, "abc"},
       {"not found with a body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", false,
        talk_base::HE_NONE, 404, ""},
       {"garbage for a status line", "SSH-2.0-OpenSSH_9.2\r\n\r\n", false, talk_base::HE_PROTOCOL, 0, ""},
