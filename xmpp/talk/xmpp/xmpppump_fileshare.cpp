@@ -151,6 +151,19 @@ FileShareClient* XmppPump::FindInBandClient(const char* peer_jid, const char* se
   return nullptr;
 }
 
+FileShareClient* XmppPump::FindInBandStep(const char* peer_jid, const char* step_id) {
+  JAutoLock lock;
+  if (step_id == nullptr || step_id[0] == '\0') return nullptr;
+  for (FileShareClient* client : file_share_clients_) {
+    if (client->m_pSession == nullptr && client->m_nInBandAwait >= 0 &&
+        std::strncmp(client->m_szInBandStepId, step_id, sizeof client->m_szInBandStepId) == 0 &&
+        SamePeer(client, peer_jid)) {
+      return client;
+    }
+  }
+  return nullptr;
+}
+
 FileShareClient* XmppPump::FindFileShareClient(const char* peer_jid, const char* session_id) {
   JAutoLock lock;
   for (FileShareClient* client : file_share_clients_) {
