@@ -117,6 +117,7 @@ class OfflineRoadTest : public ::testing::Test {
 
   static xmpptest::Prosody* server_;
   Client client_;
+  int serial_ = 0;
   zurtest::TempDir dir_{"offline_road"};
   const std::string tmp_ = dir_.path() + "/tmp";
   const std::string pics_ = dir_.path() + "/pics";
@@ -193,6 +194,223 @@ TEST_F(OfflineRoadTest, FilesForTwoSignedOutPeersGoInOrderAndOneArrivesByteIdent
   }
   EXPECT_EQ(offers, 1u);
   EXPECT_EQ(got_percents, (std::vector<uint32_t>{38, 76, 100}));
+  EXPECT_TRUE(OfflineRoadListing(PrivateTemp()).empty());
+}
+
+TEST_F(OfflineRoadTest, TheServersRefusalEndsTheSendAndABouncedChatMessageIsReported) {
+  ASSERT_TRUE(client_.SignIn(Client::Settings("ofa", "ofapw", server_->Port(), "desk")));
+  const std::string path = WriteFile("refused.txt", "never stored");
+  const uint64_t handle = Send("ofc@localhost", path, 12);
+  auto overflow = Recorder::Get().NextId(ON_OFFLINE_FILE_MSG_OVERFLOW);
+  ASSERT_TRUE(overflow);
+  EXPECT_EQ(overflow->data.size(), 8 + 192 + path.size() + 1);
+  EXPECT_EQ(OfflineRoadAt<uint64_t>(*overflow, 0), handle);
+  EXPECT_EQ(OfflineRoadText(*overflow, 8, 64), "ofc");
+  EXPECT_EQ(OfflineRoadText(*overflow, 8 + 64, 64), "localhost");
+  EXPECT_EQ(OfflineRoadText(*overflow, 200), path);
+  EXPECT_EQ(Recorder::Get().Count(ON_P2P_OFFLINE_FILE_CLOSE), 0u);
+
+  // A refused chat message: its context comes back; one carrying pictures
+  // is not reported.
+  TJidRecord peer = JidOf("ofc@localhost");
+  TChatMessage msg = {};
+  Copy(msg.szContent, sizeof msg.szContent, "with a picture");
+  msg.dwPicCount = 1;
+  Copy(msg.pics[0].szPath, sizeof msg.pics[0].szPath, "p.png");
+  msg.dwContext = 11;
+  uint32_t server_time = 0;
+  ASSERT_EQ(LibJingleEx::SendMsg(client_.handle(), &peer, &msg, &server_time, 1), JINGLE_OK);
+  TChatMessage plain = {};
+  Copy(plain.szContent, sizeof plain.szContent, "plain");
+  plain.dwContext = 4242;
+  ASSERT_EQ(LibJingleEx::SendMsg(client_.handle(), &peer, &plain, &server_time, 2), JINGLE_OK);
+  auto bounced = Recorder::Get().NextId(ON_OFFLINE_MSG_OVERFLOW);
+  ASSERT_TRUE(bounced);
+  ASSERT_EQ(bounced->data.size(), 200u);
+  EXPECT_EQ(OfflineRoadText(*bounced, 0, 64), "ofc");
+  EXPECT_EQ(OfflineRoadAt<uint64_t>(*bounced, 192), 4242u);
+  EXPECT_EQ(Recorder::Get().Count(ON_OFFLINE_MSG_OVERFLOW), 1u);
+}
+
+TEST_F(OfflineRoadTest, AStepWithoutReceiptEndsAfter40SecondsAndOnlyThePeerOrServerMovesASend) {
+  ASSERT_TRUE(client_.SignIn(Client::Settings("ofa", "ofapw", server_->Port(), "desk")));
+  JsonPeer eve;
+  ASSERT_TRUE(eve.StartSlixmpp());
+  ASSERT_TRUE(eve.Call(SlixLogin("ofe@localhost/pc", "ofepw", server_->Port()))["ok"].asBool());
+  JsonPeer silent;
+  ASSERT_TRUE(silent.StartSlixmpp());
+  ASSERT_TRUE(silent.Call(SlixLogin("ofs@localhost/tab", "ofspw", server_->Port()))["ok"].asBool());
+  Json::Value quiet = Cmd("receipts");
+  quiet["answer"] = false;
+  silent.Call(quiet);
+
+  ZurManualClock clock;
+  const std::string first = WriteFile("first.bin", OfflineRoadBytes(200000, 5));
+  const uint64_t h1 = Send("ofs@localhost", first, 200000);
+  auto opened = silent.Wait([](const Json::Value& v) {
+    const std::string xml = v["xml"].asString();
+    return v.get("event", "").asString() == "message" && xml.find("protocol/ibb") != std::string::npos &&
+           xml.find("open") != std::string::npos;
+  });
+  ASSERT_TRUE(opened);
+  const std::string id = (*opened)["id"].asString();
+  ASSERT_FALSE(id.empty());
+  // A stranger's receipt of that id does not move the send; the peer's
+  // own (another resource) does.
+  Json::Value forged = Cmd("receipt");
+  forged["to"] = "ofa@localhost/desk";
+  forged["id"] = id;
+  eve.Call(forged);
+  ASSERT_TRUE(Recorder::Get().WaitLog("[XmppMsgTask] receipt [" + id + "] of the offline file from [ofe@localhost/pc]"));
+  EXPECT_EQ(Recorder::Get().Count(ON_FILE_PROGRESS), 0u);
+  Json::Value real = Cmd("receipt");
+  real["to"] = "ofa@localhost/desk";
+  real["id"] = id;
+  silent.Call(real);
+  auto progress = Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_PROGRESS, h1); });
+  ASSERT_TRUE(progress);
+
+  // Then nothing: 40 s of the platform clock end the send, and the next
+  // queued file starts.
+  const std::string second = WriteFile("second.txt", "next one");
+  const uint64_t h2 = Send("ofb@localhost", second, 8);
+  ASSERT_TRUE(Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_PROGRESS, h1); }));
+  EXPECT_EQ(Recorder::Get().Count(ON_FILE_OFFER), 1u);
+  for (int i = 0; i < 39; ++i) ASSERT_TRUE(AdvanceAndSettle(1000));
+  EXPECT_EQ(Recorder::Get().Count(ON_FILE_OFFER), 1u);
+  // The second timer's next round sees the 40 s.
+  ASSERT_TRUE(AdvanceAndSettle(1000));
+  ASSERT_TRUE(AdvanceAndSettle(1000));
+  auto next = Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_OFFER, h2); });
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_P2P_OFFLINE_FILE_CLOSE, h2); }));
+  EXPECT_TRUE(Recorder::Get().WaitLog("[SendOfflineFileStep] timeout] \n"));
+  for (const Notice& n : Recorder::Get().All()) EXPECT_FALSE(IsOf(n, ON_P2P_OFFLINE_FILE_CLOSE, h1));
+}
+
+// What a stranger sends as offline files, and what becomes of it.
+TEST_F(OfflineRoadTest, AStrangersHostileFilesAreRefusedOrEndedAndNothingLeavesTheSaveFolder) {
+  fs::create_directories(save_);
+  { std::ofstream(save_ + "/keep.txt") << "mine"; }
+  ASSERT_TRUE(client_.SignIn(Receiving("ofa", "ofapw")));
+  JsonPeer eve;
+  ASSERT_TRUE(eve.StartSlixmpp());
+  ASSERT_TRUE(eve.Call(SlixLogin("ofe@localhost/pc", "ofepw", server_->Port()))["ok"].asBool());
+  auto raw = [&](const std::string& inner) {
+    Json::Value cmd = Cmd("raw");
+    cmd["xml"] = "<message to='ofa@localhost/desk' type='chat' id='e" + std::to_string(++serial_) + "'>" + inner +
+                 "</message>";
+    eve.Call(cmd);
+  };
+  const std::string ns = " xmlns='http://jabber.org/protocol/ibb'";
+  auto open = [&](const std::string& sid, const std::string& name, const std::string& size) {
+    raw("<open" + ns + " sid='" + sid + "' block-size='" + size + "' name='" + name + "'/>");
+  };
+  auto data = [&](const std::string& sid, const std::string& text) {
+    raw("<data" + ns + " sid='" + sid + "' seq='0'>" + text + "</data>");
+  };
+  auto close = [&](const std::string& sid) { raw("<close" + ns + " sid='" + sid + "'/>"); };
+
+  struct Row {
+    std::string sid, name, size;
+    std::vector<std::string> blocks;  // Base64 texts
+    bool close;
+    // "none" no offer, "fail" ON_FILE_FAILURE, else the final file's name.
+    std::string outcome;
+    std::string content;
+  };
+  const std::string four = std::string("\x00\x01\x02\x03", 4);
+  const std::vector<Row> rows = {
+      {"s1", "../../up/evil.txt", "4", {OfflineRoadBase64(four)}, true, "evil.txt", four},
+      {"s2", "", "4", {OfflineRoadBase64(four)}, true, "none", ""},
+      {"s3", ".", "4", {}, true, "none", ""},
+      {"s4", "..", "4", {}, true, "none", ""},
+      {"s5", "/", "4", {}, true, "none", ""},
+      {"s6", "dir/", "4", {}, true, "none", ""},
+      {"s7", "a&#9;b", "4", {}, true, "none", ""},
+      {"s8", "huge.bin", "4194305", {}, true, "none", ""},
+      {"s9", "block.bin", "300000", {OfflineRoadBase64(std::string(196609, 'x'))}, true, "fail", ""},
+      {"s10", "bad.bin", "4", {"@@@@"}, true, "fail", ""},
+      {"s11", "over.bin", "2", {OfflineRoadBase64("abc")}, true, "fail", ""},
+      {"s12", "short.bin", "8", {OfflineRoadBase64("abcd")}, true, "fail", ""},
+      {"s13", "keep.txt", "5", {OfflineRoadBase64("other")}, true, "keep-1.txt", "other"},
+  };
+  for (const Row& row : rows) {
+    open(row.sid, row.name, row.size);
+    if (row.sid == "s1") open("s1", "second.txt", "99");  // a second open leaves the first intact
+    for (const std::string& b : row.blocks) data(row.sid, b);
+    if (row.close) close(row.sid);
+  }
+  open("end", "marker.txt", "2");
+  data("end", OfflineRoadBase64("ok"));
+  close("end");
+  auto marker = Recorder::Get().Next([&](const Notice& n) {
+    return n.id == ON_FILE_COMPLETE && OfflineRoadText(n, 8) == save_ + "/marker.txt";
+  });
+  ASSERT_TRUE(marker);
+
+  std::map<std::string, uint64_t> handles;  // offered names
+  std::map<uint64_t, std::string> outcome;
+  for (const Notice& n : Recorder::Get().All()) {
+    if (n.id == ON_FILE_OFFER) handles[OfflineRoadText(n, 204, 260)] = OfflineRoadAt<uint64_t>(n, 0);
+    if (n.id == ON_FILE_FAILURE) {
+      EXPECT_EQ(n.data.size(), 16u);
+      EXPECT_EQ(OfflineRoadAt<uint64_t>(n, 8), 1u);
+      outcome[OfflineRoadAt<uint64_t>(n, 0)] = "fail";
+    }
+    if (n.id == ON_FILE_COMPLETE) outcome[OfflineRoadAt<uint64_t>(n, 0)] = fs::path(OfflineRoadText(n, 8)).filename();
+  }
+  EXPECT_EQ(handles.count("second.txt"), 0u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sid);
+    const std::string offered = fs::path(row.name).filename().string();
+    if (row.outcome == "none") {
+      EXPECT_EQ(handles.count(row.name), 0u);
+      continue;
+    }
+    ASSERT_EQ(handles.count(offered), 1u);
+    EXPECT_EQ(outcome[handles[offered]], row.outcome);
+    if (row.outcome != "fail") EXPECT_TRUE(OfflineRoadRead(save_ + "/" + row.outcome) == row.content);
+  }
+  EXPECT_EQ(OfflineRoadRead(save_ + "/keep.txt"), "mine");
+  EXPECT_EQ(OfflineRoadListing(save_),
+            (std::vector<std::string>{"evil.txt", "keep-1.txt", "keep.txt", "marker.txt"}));
+  EXPECT_FALSE(fs::exists(dir_.path() + "/up"));
+  // Every temporary file went: moved, or deleted with its failed transfer.
+  EXPECT_TRUE(OfflineRoadListing(PrivateTemp()).empty());
+  struct stat st {};
+  ASSERT_EQ(::lstat(PrivateTemp().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(OfflineRoadTest, AFileWhoseCloseNeverComesEndsAfter60SecondsWithoutABlock) {
+  ASSERT_TRUE(client_.SignIn(Receiving("ofa", "ofapw")));
+  JsonPeer eve;
+  ASSERT_TRUE(eve.StartSlixmpp());
+  ASSERT_TRUE(eve.Call(SlixLogin("ofe@localhost/pc", "ofepw", server_->Port()))["ok"].asBool());
+  ZurManualClock clock;
+  const std::string ns = " xmlns='http://jabber.org/protocol/ibb'";
+  Json::Value open = Cmd("raw");
+  open["xml"] = "<message to='ofa@localhost/desk' type='chat' id='st1'><open" + ns +
+                " sid='stall' block-size='8' name='stall.bin'/></message>";
+  eve.Call(open);
+  auto offer = Recorder::Get().NextId(ON_FILE_OFFER);
+  ASSERT_TRUE(offer);
+  const uint64_t handle = OfflineRoadAt<uint64_t>(*offer, 0);
+  EXPECT_EQ(OfflineRoadListing(PrivateTemp()).size(), 1u);
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(AdvanceAndSettle(1000));
+  Json::Value data = Cmd("raw");
+  data["xml"] = "<message to='ofa@localhost/desk' type='chat' id='st2'><data" + ns + " sid='stall' seq='0'>" +
+                OfflineRoadBase64("abcd") + "</data></message>";
+  eve.Call(data);
+  ASSERT_TRUE(Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_PROGRESS, handle); }));
+  // 60 s after the last block, not after the open.
+  for (int i = 0; i < 59; ++i) ASSERT_TRUE(AdvanceAndSettle(1000));
+  EXPECT_EQ(Recorder::Get().Count(ON_FILE_FAILURE), 0u);
+  ASSERT_TRUE(AdvanceAndSettle(1000));
+  ASSERT_TRUE(AdvanceAndSettle(1000));
+  auto failure = Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_FAILURE, handle); });
+  ASSERT_TRUE(failure);
   EXPECT_TRUE(OfflineRoadListing(PrivateTemp()).empty());
 }
 
