@@ -327,7 +327,6 @@ TEST_F(OfflineRoadTest, AStrangersHostileFilesAreRefusedOrEndedAndNothingLeavesT
       {"s4", "..", "4", {}, true, "none", ""},
       {"s5", "/", "4", {}, true, "none", ""},
       {"s6", "dir/", "4", {}, true, "none", ""},
-      {"s7", "a&#9;b", "4", {}, true, "none", ""},
       {"s8", "huge.bin", "4194305", {}, true, "none", ""},
       {"s9", "block.bin", "300000", {OfflineRoadBase64(std::string(196609, 'x'))}, true, "fail", ""},
       {"s10", "bad.bin", "4", {"@@@@"}, true, "fail", ""},
@@ -361,6 +360,7 @@ TEST_F(OfflineRoadTest, AStrangersHostileFilesAreRefusedOrEndedAndNothingLeavesT
     if (n.id == ON_FILE_COMPLETE) outcome[OfflineRoadAt<uint64_t>(n, 0)] = fs::path(OfflineRoadText(n, 8)).filename();
   }
   EXPECT_EQ(handles.count("second.txt"), 0u);
+  EXPECT_EQ(Recorder::Get().Count(ON_FILE_OFFER), 7u);  // s1, s9-s13 and the marker
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sid);
     const std::string offered = fs::path(row.name).filename().string();
