@@ -21,7 +21,10 @@ void PutBytes(std::vector<uint8_t>* out, const void* data, size_t len) {
 
 FileShareClient::FileShareClient() = default;
 
-FileShareClient::~FileShareClient() { CloseStream(); }
+FileShareClient::~FileShareClient() {
+  DiscardInBandDestination();
+  CloseStream();
+}
 
 void FileShareClient::CloseStream() {
   if (m_stream != nullptr) {
