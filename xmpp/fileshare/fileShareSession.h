@@ -30,7 +30,7 @@ class TarStream;
 
 namespace cricket {
 
-enum FileShareState {
+enum FileShareState : int {
   FS_NONE = 0,           // created, nothing happened yet
   FS_OFFER = 1,          // the offer is known (sent or received)
   FS_TRANSFER = 2,       // accepted; items are being transferred
