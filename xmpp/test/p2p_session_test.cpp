@@ -554,3 +554,84 @@ TEST_F(P2pSessionTest, UnwritableTransportTimesOutOnThePlatformClock) {
 }
 
 }  // namespace p2p_session_test
+
+namespace p2p_session_test {
+
+// A transport-info from Alice with one `transport` element.
+std::unique_ptr<buzz::XmlElement> TransportInfo(const std::string& sid, const std::string& transport_xml) {
+  std::unique_ptr<buzz::XmlElement> iq(buzz::XmlElement::ForStr(
+      "<iq xmlns='jabber:client' type='set' id='t1' from='alice@example.test/a' to='bob@example.test/b'>"
+      "<session xmlns='http://mtstack.invalid/p2p/session' type='transport-info' id='" +
+      sid + "' initiator='alice@example.test/a'>" + transport_xml + "</session></iq>"));
+  return iq;
+}
+
+std::string Transport(const std::string& name, const std::string& candidates,
+                      const std::string& ufrag = "Ab3d", const std::string& pwd = "abcdefghijklmnopqrstuvwx") {
+  return "<transport xmlns='http://mtstack.invalid/p2p/transport' name='" + name + "' ufrag='" + ufrag +
+         "' pwd='" + pwd + "'>" + candidates + "</transport>";
+}
+
+std::string Candidate(const std::string& priority, const std::string& ip, const std::string& port,
+                      const std::string& type = "host", const std::string& foundation = "1") {
+  return "<candidate foundation='" + foundation + "' priority='" + priority + "' ip='" + ip + "' port='" + port +
+         "' type='" + type + "'/>";
+}
+
+TEST_F(P2pSessionTest, TransportInfoIsReadDefensively) {
+  PortAllocatorSettings none;
+  none.local_addresses = "none";
+  Make(none, none);
+  Connect();
+  const std::string good = Candidate("2013266431", "127.0.0.1", "40000");
+  std::string seventeen;
+  for (int i = 0; i < 17; ++i) seventeen += good;
+  struct Case {
+    const char* what;
+    std::string transport;
+    bool accepted;
+  } cases[] = {
+      {"a good one", Transport("private-1", good + Candidate("1", "::1", "1", "srflx")), true},
+      {"no name", Transport("", good), false},
+      {"a name with a slash", Transport("a/b", good), false},
+      {"a name too long", Transport(std::string(65, 'n'), good), false},
+      {"a short ufrag", Transport("private-2", good, "abc"), false},
+      {"a short password", Transport("private-2", good, "Ab3d", "short"), false},
+      {"a port past 65535", Transport("private-2", Candidate("1", "127.0.0.1", "65536")), false},
+      {"port 0", Transport("private-2", Candidate("1", "127.0.0.1", "0")), false},
+      {"a signed port", Transport("private-2", Candidate("1", "127.0.0.1", "+80")), false},
+      {"a priority past 32 bits", Transport("private-2", Candidate("4294967296", "127.0.0.1", "80")), false},
+      {"no address", Transport("private-2", Candidate("1", "localhost", "80")), false},
+      {"an unknown type", Transport("private-2", Candidate("1", "127.0.0.1", "80", "tcp")), false},
+      {"a long foundation", Transport("private-2", Candidate("1", "127.0.0.1", "80", "host", std::string(33, 'f'))),
+       false},
+      {"seventeen candidates", Transport("private-2", seventeen), false},
+  };
+  for (const Case& c : cases) {
+    auto iq = TransportInfo(sb_->id(), c.transport);
+    ASSERT_NE(iq, nullptr) << c.what;
+    const size_t before = log_.size();
+    b_->OnIncomingMessage(iq.get());
+    Pump();
+    ASSERT_GT(log_.size(), before) << c.what;
+    EXPECT_EQ(log_[before]->Attr(buzz::QN_TYPE), c.accepted ? "result" : "error") << c.what;
+  }
+  EXPECT_NE(sb_->GetChannel("private-1"), nullptr);
+  EXPECT_EQ(sb_->GetChannel("private-2"), nullptr);
+
+  // At most eight channels in a session: the ninth the peer names is refused.
+  for (int i = 2; i <= 8; ++i) {
+    auto iq = TransportInfo(sb_->id(), Transport("private-" + std::to_string(i), good));
+    b_->OnIncomingMessage(iq.get());
+  }
+  Pump();
+  EXPECT_NE(sb_->GetChannel("private-8"), nullptr);
+  const size_t before = log_.size();
+  auto ninth = TransportInfo(sb_->id(), Transport("private-9", good));
+  b_->OnIncomingMessage(ninth.get());
+  ASSERT_GT(log_.size(), before);
+  EXPECT_EQ(log_[before]->Attr(buzz::QN_TYPE), "error");
+  EXPECT_EQ(sb_->GetChannel("private-9"), nullptr);
+}
+
+}  // namespace p2p_session_test
