@@ -23,7 +23,6 @@
 #include "talk/libjingle/jingleMsgBuf.h"
 #include "talk/libjingle/jingleMsgs.h"
 #include "talk/libjingle/libjingleApp.h"
-#include "fileshare/fileShareSession.h"
 #include "talk/libjingle/libjingleApp_ins.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"

@@ -57,7 +57,6 @@ void XmppPump::StartSessionTasks() {
   settings.local_addresses = g_cJingleData.GetP2PLocalAddresses();
   session_manager_ = new cricket::SessionManager(queue_, settings);
   session_manager_task_ = new buzz::SessionManagerTask(client_, session_manager_);
-  session_manager_task_->EnableOutgoingMessages();
   session_manager_task_->Start();
   file_share_session_client_ =
       new cricket::FileShareSessionClient(session_manager_, client_->jid().Str(), kUserAgent);
@@ -73,7 +72,10 @@ void XmppPump::StopSessionTasks() {
   }
   delete file_share_session_client_;
   file_share_session_client_ = nullptr;
-  if (session_manager_task_ != nullptr) session_manager_task_->Abort(true);
+  if (session_manager_task_ != nullptr) {
+    if (session_manager_ != nullptr) session_manager_->SignalOutgoingMessage.disconnect(session_manager_task_);
+    session_manager_task_->Abort(true);
+  }
   session_manager_task_ = nullptr;
   delete session_manager_;
   session_manager_ = nullptr;
