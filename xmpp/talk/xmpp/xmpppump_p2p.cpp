@@ -87,6 +87,12 @@ bool XmppPump::CreateFileShare(FileShareClient* client, const TJidRecord& peer, 
                                const char* folder, cricket::FileShareSessionClient* via) {
   cricket::FileShareSessionClient* sessions = via != nullptr ? via : file_share_session_client_;
   if (client == nullptr || sessions == nullptr) return false;
+  if (manifest.dwCount != 1 || peer.resource[0] == '\0') {
+    // An offer is of one item, to a full JID.
+    XmppLog(XLOG_FILE, 100, "[XmppPump::CreateFileShare]: no item or no full JID, transfer failed \n");
+    FailFileShare(client, 0);
+    return true;
+  }
   char folder_text[256] = {};
   if (folder != nullptr) CopyXmppText(folder, folder_text, sizeof folder_text);
   {
