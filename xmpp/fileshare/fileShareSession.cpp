@@ -612,6 +612,9 @@ void FileShareSession::OnHttpClientComplete(talk_base::HttpClient* client, int e
       talk_base::Filesystem::DeleteFile(local_name);
       XmppLog(XLOG_FILE, 254, "[FileShareSession::OnHttpClientComplete] 1 DeleteFile( local_name = %s ) ) \n",
               local_name.c_str());
+      // Only a file is replaced: anything else there (a folder) keeps its
+      // place and the image takes a numbered name.
+      if (!CreateUniqueFile(&local_name, false)) success = false;
     } else if (!CreateUniqueFile(&local_name, folder)) {
       success = false;
     }

@@ -354,11 +354,13 @@ TEST_F(FileShareSessionTest, FinalPlaces) {
       {"name taken", 0, "report.pdf", "", save_.path() + "/report-1.pdf"},
       {"both taken", 0, "report.pdf", "", save_.path() + "/report-2.pdf"},
       {"image replaces", 1, "pic.png", "", save_.path() + "/pic.png"},
+      {"an image never replaces a folder", 1, "album", "", save_.path() + "/album-1"},
       {"full path", 0, "report.pdf", other.path() + "/x.txt", other.path() + "/x.txt"},
       {"name alone", 0, "notes.txt", "renamed.txt", save_.path() + "/renamed.txt"},
   };
   WriteFile(save_.path() + "/report.pdf", "old report");
   WriteFile(save_.path() + "/pic.png", "old picture");
+  WriteFile(save_.path() + "/album/inside.txt", "kept");
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -378,6 +380,7 @@ TEST_F(FileShareSessionTest, FinalPlaces) {
   EXPECT_EQ(ReadFile(save_.path() + "/report.pdf"), "old report");
   EXPECT_FALSE(fs::exists(save_.path() + "/pic-1.png"));
   EXPECT_FALSE(fs::exists(save_.path() + "/x.txt"));
+  EXPECT_EQ(ReadFile(save_.path() + "/album/inside.txt"), "kept");
 }
 
 // Ends before any byte moved (no channel is opened): what each side reports.
