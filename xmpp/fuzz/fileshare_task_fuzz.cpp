@@ -93,7 +93,7 @@ struct FileShareTaskWorld {
     Add("d1", "album", 2, 100000);
     Add("i1", "p.png", 1, 3);
     FileShareClient* out = Add("o1", "out.bin", 0, 10);
-    out->m_bFallbackInBand = 1;
+    out->m_bSender = 1;
     pump->BeginFileShare(out);
   }
 

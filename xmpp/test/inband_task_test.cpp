@@ -572,7 +572,7 @@ TEST_F(InBandTaskTest, AnswersDriveTheSendingHalf) {
   ZurManualClock clock;
   WriteAll(temp_.path() + "/out.bin", Pattern(FILESHARE_BLOCK_SIZE + 10, 10));
   auto* client = AddClient("o1", "out.bin", 0, FILESHARE_BLOCK_SIZE + 10);
-  client->m_bFallbackInBand = 1;
+  client->m_bSender = 1;
   pump_->BeginFileShare(client);
   auto answer = [&](const std::string& type, const std::string& subtype, const std::string& from,
                     const std::string& extra = "") {

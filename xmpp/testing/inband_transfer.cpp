@@ -26,7 +26,7 @@ void* AddInBandTransfer(const char* peer_jid, const char* session_id, const TFil
     std::strncpy(client->m_szSessionId, session_id, sizeof client->m_szSessionId);
     client->m_Manifest = manifest;
     if (folder != nullptr) std::strncpy(client->m_szLocalFolder, folder, sizeof client->m_szLocalFolder - 1);
-    client->m_bFallbackInBand = sender ? 1 : 0;
+    client->m_bSender = sender ? 1 : 0;
     client->m_pXmppApp = worker;
     worker->GetPump()->AddFileShareClient(client);
     ++g_cJingleData.m_dwActiveTransfers;

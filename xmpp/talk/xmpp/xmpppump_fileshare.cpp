@@ -205,8 +205,8 @@ void XmppPump::EndFileShareClient(FileShareClient* client, bool local, bool send
   JAutoLock lock;
   if (!HasFileShareClient(client)) return;
   if (client->m_pSession != nullptr) {
-    // Peer-to-peer sessions come with later work: the session's own end
-    // removes the client.
+    // The session's own end reports and removes the client.
+    TerminateShareSession(client, client->m_bHasReceived != 0);
     return;
   }
   if (local && send_cancel) SendFileShareStep(client, "cancel", nullptr);
@@ -256,6 +256,7 @@ void XmppPump::OnFriendOffline(const TJidRecord& jid) {
     if (client->m_pSession != nullptr) {
       client->m_dwStatus[1] = 1;
       client->m_dwStatus[2] = 2;
+      TerminateShareSession(client, false);
       continue;  // the session's end removes it
     }
     gone.push_back(client);
@@ -293,6 +294,7 @@ void XmppPump::TerminateAllFileShareSessions() {
   for (FileShareClient* client : clients) {
     if (client->m_pSession != nullptr) {
       client->m_dwStatus[0] = 0;
+      TerminateShareSession(client, false);
     } else {
       DecrementTransfers();
       NotifyFileEnd(ON_FILE_CANCEL, client, 1);
