@@ -20,6 +20,7 @@
 
 #include "talk/libjingle/clientTexts.h"
 #include "talk/libjingle/utilsFunc.h"
+#include "talk/p2p/channel_frames.h"
 #include "talk/p2p/pseudotcpchannel.h"
 #include "talk/p2p/session.h"
 #include "talk/p2p/transport.h"
@@ -103,6 +104,7 @@ struct Endpoint : sigslot::has_slots<> {
   }
   static uint8_t Byte(size_t i, uint8_t seed) { return static_cast<uint8_t>(((i * 2654435761u) >> 13) ^ seed); }
   void OnEvent(StreamInterface*, int events, int error) {
+    if (paused) return;
     if (events & talk_base::SE_OPEN) opened = true;
     if (events & talk_base::SE_CLOSE) {
       closed_events++;
@@ -144,7 +146,7 @@ struct Endpoint : sigslot::has_slots<> {
   StreamInterface* stream;
   size_t to_write, to_read, written = 0, read = 0;
   uint8_t seed_out, seed_in;
-  bool opened = false, mismatch = false, write_failed = false;
+  bool opened = false, mismatch = false, write_failed = false, paused = false;
   int closed_events = 0, close_error = -1, blocked = 0;
   talk_base::StreamResult last_read = talk_base::SR_BLOCK;
 };
@@ -372,6 +374,29 @@ TEST_F(P2pSessionTest, DestroyingASessionUnderOpenStreamsClosesThem) {
   EXPECT_EQ(bob->GetState(), talk_base::SS_CLOSED);
   cricket::DisposeLater(&worker_, bob.release());
   Pump();
+}
+
+TEST_F(P2pSessionTest, AReaderThatDoesNotReadHoldsTheWriterAtOneWindow) {
+  MakeLoopback();
+  Connect();
+  std::unique_ptr<StreamInterface> alice(Open(sa_, "private-1"));
+  ASSERT_TRUE(PumpUntil([&] { return sb_->GetChannel("private-1") != nullptr; }));
+  std::unique_ptr<StreamInterface> bob(Open(sb_, "private-1"));
+  constexpr size_t kTotal = 3 * cricket::kFrameWindow;
+  Endpoint ea(alice.get(), kTotal, 1, 2), eb(bob.get(), 0, 2, 1);
+  ea.to_read = 0;  // one way only
+  eb.to_read = kTotal;
+  eb.paused = true;
+  cricket::TransportChannel* channel = sb_->GetChannel("private-1");
+  // Bob holds a whole window unread: Alice can write no more.
+  ASSERT_TRUE(PumpUntil([&] { return channel->Readable() == cricket::kFrameWindow; }));
+  EXPECT_EQ(ea.written, cricket::kFrameWindow);
+  EXPECT_FALSE(ea.write_failed);
+  // Bob reads: the acknowledgements give Alice her room back.
+  eb.paused = false;
+  eb.ReadMore();
+  ASSERT_TRUE(PumpUntil([&] { return ea.done() && eb.done(); })) << ea.written << " " << eb.read;
+  EXPECT_FALSE(eb.mismatch);
 }
 
 struct TerminateCase {
