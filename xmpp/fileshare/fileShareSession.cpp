@@ -160,21 +160,6 @@ size_t ShareManifest::GetItemCount(uint32_t type) const {
   return static_cast<size_t>(std::count_if(items_.begin(), items_.end(), [type](const Item& i) { return i.type == type; }));
 }
 
-bool SafeShareName(const std::string& name, std::string* out) {
-  const size_t slash = name.rfind('/');
-  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (last.empty() || last == "." || last == "..") return false;
-  for (unsigned char c : last) {
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  // The whole name is refused for control characters, not only its last part.
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  if (out != nullptr) *out = last;
-  return true;
-}
-
 std::string EncodeShareName(const std::string& name) {
   static const char kSpecial[] = "\"`@#$%&+,/:;<=>?[\\]^{|}";
   static const char kHex[] = "0123456789abcdef";
@@ -550,7 +535,7 @@ void FileShareSession::NextDownload() {
   }
   const ShareManifest::Item& item = manifest_->item(item_index_);
   std::string name;
-  if (!SafeShareName(ItemName(item), &name)) {
+  if (!PeerFileName(ItemName(item), &name)) {
     XmppLog(XLOG_FILE, 100, "[FileShareSession::NextDownload]: item %u has no plain name, refused \n",
             static_cast<unsigned>(item_index_));
     SetState(FS_FAILURE, true);
@@ -605,7 +590,7 @@ void FileShareSession::OnHttpClientComplete(talk_base::HttpClient* client, int e
     code = talk_base::HE_STREAM;
   }
   std::string name;
-  SafeShareName(ItemName(item), &name);  // checked when the download began
+  PeerFileName(ItemName(item), &name);  // checked when the download began
   std::string local_name = Join(local_folder_, name);
   if (success) {
     if (item.type == ShareManifest::T_IMAGE) {

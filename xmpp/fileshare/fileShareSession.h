@@ -72,10 +72,6 @@ class ShareManifest {
   bool overwrite_ = false;
 };
 
-// A name a peer gave (an item's name, the save-as part of an accept path)
-// made a plain name: its last path component, or false for an empty one,
-// ".", "..", or one with a control character (NUL included, up to `len`).
-bool SafeShareName(const std::string& name, std::string* out);
 // The item's network name: bytes below 0x80 that are control characters,
 // space, DEL or one of "`@#$%&+,/:;<=>?[\]^{|} become "%xx" (lowercase);
 // every other byte is kept.

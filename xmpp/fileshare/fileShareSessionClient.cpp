@@ -63,7 +63,7 @@ FileShareSession::FileShareDescription* ReadShareDescription(const buzz::XmlElem
     const std::string text = name_element->BodyText();
     CopyXmppText(text.c_str(), buffer.data(), buffer.size());
     std::string name;
-    if (text.find('\0') != std::string::npos || !SafeShareName(buffer.data(), &name)) {
+    if (text.find('\0') != std::string::npos || !PeerFileName(buffer.data(), &name)) {
       if (buffer[0] != '\0') {
         XmppLog(XLOG_FILE, 100, "[FileShareSessionClient]: offered item with no plain name dropped \n");
       }

@@ -10,6 +10,7 @@
 #include "fileshare/fileShareSession.h"
 #include "fileshare/fileShareSessionClient.h"
 #include "xmppengine/xmlelement.h"
+#include "talk/libjingle/utilsFunc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < manifest.size(); ++i) {
     const std::string& name = manifest.item(i).name;
     std::string plain;
-    if (!cricket::SafeShareName(name, &plain) || plain != name) __builtin_trap();
+    if (!PeerFileName(name, &plain) || plain != name) __builtin_trap();
     if (manifest.item(i).type > cricket::ShareManifest::T_FOLDER) __builtin_trap();
   }
   std::unique_ptr<buzz::XmlElement> written(cricket::WriteShareDescription(*description));

@@ -240,37 +240,7 @@ int GetFileShareSubType(const std::string& subtype) {
   return -1;
 }
 
-bool FileShareTempFolder(std::string* folder) {
-  std::string base;
-  {
-    JAutoLock lock;
-    const char* configured = g_cJingleData.GetTempPath();
-    if (configured != nullptr) base = configured;
-  }
-  if (base.empty() && !talk_base::Filesystem::GetTemporaryFolder(&base, false, nullptr)) return false;
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string path = base + "/mtstack-fileshare-" + std::to_string(static_cast<unsigned long>(geteuid()));
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-    XmppLog(XLOG_FILE, 100, "[XmppFileShareTask]: temporary folder[%s] is not private, not used \n", path.c_str());
-    return false;
-  }
-  *folder = path;
-  return true;
-}
 
-bool FileSharePeerName(const std::string& text, std::string* name) {
-  if (text.find('\0') != std::string::npos) return false;
-  const size_t slash = text.rfind('/');
-  const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
-  if (last.empty() || last == "." || last == "..") return false;
-  for (unsigned char c : last) {
-    if (c < 0x20 || c == 0x7f) return false;
-  }
-  *name = last;
-  return true;
-}
 
 XmppFileShareTask::XmppFileShareTask(talk_base::TaskParent* parent) : XmppTask(parent, XmppEngine::HL_TYPE) {}
 
@@ -380,7 +350,7 @@ int XmppFileShareTask::OnStart(FileShareClient* client, const XmlElement* share)
   char text[8192] = {};
   CopyXmppText(share->Attr(kQnName).c_str(), text, sizeof text);
   std::string name;
-  if (!FileSharePeerName(text, &name)) {
+  if (!PeerFileName(text, &name)) {
     XmppLog(XLOG_FILE, 100, "[XmppFileShareTask]: start with no plain name refused \n");
     return kErrorDestination;
   }
@@ -392,7 +362,7 @@ int XmppFileShareTask::OnStart(FileShareClient* client, const XmlElement* share)
   }
   std::string temp;
   std::string path;
-  if (!FileShareTempFolder(&temp) || !CreateUniqueFile(temp, name, folder, &path)) {
+  if (!FileTransferTempFolder(&temp) || !CreateUniqueFile(temp, name, folder, &path)) {
     XmppErrorLog(kSource, __LINE__, "FAILED to talk_base::CreateUniqueFile()!");
     return kErrorDestination;
   }

@@ -23,17 +23,6 @@ class XmlElement;
 // "transfer" 4); -1 for any other text.
 int GetFileShareSubType(const std::string& subtype);
 
-// The private folder of received in-band items under the client's temporary
-// folder (the system's when none is set): "mtstack-fileshare-<uid>", made
-// with mode 0700 and checked to be a folder of this user that is no link and
-// that nobody else may enter. False when there is none.
-bool FileShareTempFolder(std::string* folder);
-
-// A name a peer gave for an item, as a plain file name: its last path
-// component; false for an empty name, ".", "..", or one holding NUL or
-// control characters.
-bool FileSharePeerName(const std::string& text, std::string* name);
-
 class XmppFileShareTask : public XmppTask {
  public:
   explicit XmppFileShareTask(talk_base::TaskParent* parent);

@@ -111,13 +111,8 @@ CXmppApp* FilesWorker(XmppTask* task) {
 // most 255 bytes (cut on a character boundary); false for an empty name,
 // ".", ".." and names with control characters.
 bool FilesSafeName(const std::string& announced, std::string* out) {
-  const size_t slash = announced.rfind('/');
-  std::string name = slash == std::string::npos ? announced : announced.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return false;
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) return false;
-  }
+  std::string name;
+  if (!PeerFileName(announced, &name)) return false;
   if (name.size() > kFilesMaxName) {
     size_t cut = kFilesMaxName;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
@@ -144,35 +139,12 @@ bool FilesParseSize(const std::string& text, uint64_t* out) {
 
 bool FilesSidFits(const std::string& sid) { return !sid.empty() && sid.size() <= kFilesMaxIdLen; }
 
-// The private folder of the temporary files: "xmpp-ibb-<uid>" in the
-// client's temporary folder (else the system's), made 0700 and taken only
-// when it is a folder of this user that nobody else may enter and no link.
-std::string FilesPrivateFolder() {
-  std::string base;
-  {
-    JAutoLock lock;
-    const char* configured = g_cJingleData.GetTempPath();
-    if (configured != nullptr) base = FilesField(configured, 256);
-  }
-  if (base.empty() && !talk_base::Filesystem::GetTemporaryFolder(&base, false, nullptr)) return std::string();
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (!talk_base::Filesystem::IsFolder(base) && !talk_base::Filesystem::CreateFolder(base)) return std::string();
-  const std::string folder = base + "/xmpp-ibb-" + std::to_string(static_cast<unsigned long>(::geteuid()));
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & 077) != 0) {
-    XmppLog(XLOG_FILE, 100, "[XmppMsgTask] temporary folder [%s] is not private, not used\n", folder.c_str());
-    return std::string();
-  }
-  return folder;
-}
 
 // A new temporary file named after `name`, created exclusively with mode
 // 0600 in the private folder; the path into `path` (at most 255 bytes).
 int FilesCreateTemp(const std::string& name, std::string* path) {
-  const std::string folder = FilesPrivateFolder();
-  if (folder.empty() || folder.size() + 16 > kFilesMaxPath) return -1;
+  std::string folder;
+  if (!FileTransferTempFolder(&folder) || folder.size() + 16 > kFilesMaxPath) return -1;
   std::string stem = name.substr(0, kFilesMaxPath - folder.size() - 9);
   while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0x80) != 0) stem.pop_back();
   if (stem.empty()) stem = "ibb";
@@ -378,8 +350,9 @@ void FilesPicFail(TRoomRecord* room, TPicTransfer* t, uint64_t reason) {
   TRoomPictureFailInfo info = {};
   FilesRoomFields(&info, room, *t);
   info.dwReason = reason;
-  FilesNotify(ON_CHATROOM_PIC_FAIL, &info, sizeof info);
+  // The partial file is gone before anyone hears of the failure.
   FilesDrop(&room->pictures, t);
+  FilesNotify(ON_CHATROOM_PIC_FAIL, &info, sizeof info);
 }
 
 TRoomParticipant* FilesOccupant(const TRoomRecord& room, const char* nick) {
@@ -420,8 +393,8 @@ bool FilesRoomBookkeeping(XmppTask* task, TRoomRecord* room, const XmlElement* s
 
 void FilesOfflineFail(TPicTransfer* t) {
   const TFilesFailureInfo info = {t->m_dwHandle, 1};
-  FilesNotify(ON_FILE_FAILURE, &info, sizeof info);
   FilesDrop(&g_cJingleData.m_vOfflineFiles, t);
+  FilesNotify(ON_FILE_FAILURE, &info, sizeof info);
 }
 
 // The stanza comes from the server, or from the bare JID `peer` (any of its

@@ -12,6 +12,7 @@
 #include "fileshare/fileShareSession.h"
 #include "fileshare/fileShareSessionClient.h"
 #include "talk/libjingle/clientTexts.h"
+#include "talk/libjingle/utilsFunc.h"
 #include "xmppengine/xmlelement.h"
 #include "zurtest/temp_dir.h"
 
@@ -266,7 +267,7 @@ TEST(FileShareNames, SafeNames) {
   };
   for (const Case& c : cases) {
     std::string out;
-    EXPECT_EQ(cricket::SafeShareName(c.name, &out), c.ok) << c.name;
+    EXPECT_EQ(PeerFileName(c.name, &out), c.ok) << c.name;
     if (c.ok) {
       EXPECT_EQ(out, c.plain);
     }

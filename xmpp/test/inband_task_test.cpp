@@ -504,7 +504,7 @@ TEST_F(InBandTaskTest, PeerNamesKeepTheirLastComponent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::string name = "unchanged";
-    EXPECT_EQ(buzz::FileSharePeerName(c.text, &name), c.name != nullptr);
+    EXPECT_EQ(PeerFileName(c.text, &name), c.name != nullptr);
     EXPECT_EQ(name, c.name != nullptr ? c.name : "unchanged");
   }
   // Accepted through a start: the item is made in the private folder under
@@ -532,9 +532,9 @@ TEST_F(InBandTaskTest, PrivateFolderThatIsNotOursIsNotUsed) {
   ASSERT_TRUE(fs::create_directory(private_));
   fs::permissions(private_, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
   std::string folder;
-  EXPECT_FALSE(buzz::FileShareTempFolder(&folder));
+  EXPECT_FALSE(FileTransferTempFolder(&folder));
   fs::permissions(private_, fs::perms::owner_all, fs::perm_options::replace);
-  EXPECT_TRUE(buzz::FileShareTempFolder(&folder));
+  EXPECT_TRUE(FileTransferTempFolder(&folder));
   EXPECT_EQ(folder, private_);
 }
 

@@ -113,7 +113,7 @@ class OfflineRoadTest : public ::testing::Test {
   static bool IsOf(const Notice& n, uint32_t id, uint64_t handle) {
     return n.id == id && OfflineRoadAt<uint64_t>(n, 0) == handle;
   }
-  std::string PrivateTemp() const { return tmp_ + "/xmpp-ibb-" + std::to_string(::geteuid()); }
+  std::string PrivateTemp() const { return tmp_ + "/mtstack-fileshare-" + std::to_string(::geteuid()); }
 
   static xmpptest::Prosody* server_;
   Client client_;

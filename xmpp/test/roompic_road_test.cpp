@@ -91,7 +91,7 @@ class RoomPicRoadTest : public ::testing::Test {
   }
   void Close(const std::string& sid) { Say("<close" + std::string(kRoomPicNs) + " sid='" + sid + "'/>"); }
   static std::string Sid(const Notice& n) { return std::string(reinterpret_cast<const char*>(n.data.data()) + 200, strnlen(reinterpret_cast<const char*>(n.data.data()) + 200, 32)); }
-  std::string PrivateTemp() const { return tmp_ + "/xmpp-ibb-" + std::to_string(::geteuid()); }
+  std::string PrivateTemp() const { return tmp_ + "/mtstack-fileshare-" + std::to_string(::geteuid()); }
 
   xmpptest::Prosody* server_ = nullptr;
   Client client_;

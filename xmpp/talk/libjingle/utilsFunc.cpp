@@ -5,6 +5,8 @@
 #include "talk/libjingle/utilsFunc.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "talk/libjingle/jingleEvents.h"
 #include "xmpp/libjingleex.h"
 #include "xmppengine/base64.h"
+#include "xmppengine/stream.h"
 #include "zur/clock.h"
 #include "zur/log.h"
 #include "zur/shell.h"
@@ -964,4 +967,37 @@ void XmppPrintHelp(int fill) {
     std::snprintf(line, sizeof(line), row.format, static_cast<int>(i + 1), row.width, row.description);
     ScreenPrint(line);
   }
+}
+
+bool PeerFileName(const std::string& text, std::string* out) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return false;
+  }
+  const size_t slash = text.rfind('/');
+  std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  *out = std::move(last);
+  return true;
+}
+
+bool FileTransferTempFolder(std::string* folder) {
+  std::string base;
+  {
+    JAutoLock lock;
+    const char* configured = g_cJingleData.GetTempPath();
+    if (configured != nullptr) base = configured;
+  }
+  if (base.empty() && !talk_base::Filesystem::GetTemporaryFolder(&base, false, nullptr)) return false;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (!talk_base::Filesystem::IsFolder(base) && !talk_base::Filesystem::CreateFolder(base)) return false;
+  const std::string path = base + "/mtstack-fileshare-" + std::to_string(static_cast<unsigned long>(geteuid()));
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    XmppLog(XLOG_FILE, 100, "[FileTransferTempFolder]: temporary folder[%s] is not private, not used \n", path.c_str());
+    return false;
+  }
+  *folder = path;
+  return true;
 }

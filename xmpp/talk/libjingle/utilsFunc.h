@@ -74,6 +74,16 @@ bool ContainsWord(const char* text, const char* word);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string XmlEscape(const std::string& text);
 char* GetFileNameFromPath(char* buffer, size_t size, const char* path);
+// A file name a peer gave (an offered item, an in-band transfer, a save-as
+// name) as a plain name: its last path component. False, with `out`
+// untouched, for a text holding NUL or control characters anywhere, and for
+// an empty last component, "." or "..".
+bool PeerFileName(const std::string& text, std::string* out);
+// The private folder of the file transfers' temporary files:
+// "mtstack-fileshare-<uid>" in the client's temporary folder (the system's
+// when none is set), made with mode 0700 and taken only when it is a folder
+// of this user that no one else may enter and no link. False when none.
+bool FileTransferTempFolder(std::string* folder);
 // Calls `take` with each word of a text whose words are separated by one or
 // more spaces.
 void ForEachSpaceSeparatedWord(const char* text, const std::function<void(const std::string&)>& take);

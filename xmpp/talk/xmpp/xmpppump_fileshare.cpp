@@ -109,7 +109,7 @@ bool MoveToUniquePath(const std::string& from, std::string* target, bool folder)
 bool SafeItemName(const char* name, size_t max, std::string* out) {
   const std::string text(name, strnlen(name, max));
   if (text.find('/') != std::string::npos) return false;
-  return buzz::FileSharePeerName(text, out);
+  return PeerFileName(text, out);
 }
 
 bool PathExists(const std::string& path) {

@@ -174,7 +174,7 @@ bool XmppPump::AcceptFileShare(uint64_t session_value, const char* path) {
       CopyXmppText(folder.c_str(), client->m_szLocalFolder, sizeof client->m_szLocalFolder);
     }
     std::string plain;
-    if (!save_as.empty() && (!cricket::SafeShareName(save_as, &plain) || plain != save_as)) {
+    if (!save_as.empty() && (!PeerFileName(save_as, &plain) || plain != save_as)) {
       // A name that is no plain file name fails the transfer.
       XmppLog(XLOG_FILE, 100, "[XmppPump::AcceptFileShare]: save-as name is no plain name, transfer failed \n");
       client->m_dwStatus[FileShareClient::STATUS_FAILURE_REASON] = 2;
