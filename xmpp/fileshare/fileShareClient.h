@@ -1,7 +1,11 @@
 #pragma once
 // The controller of one file transfer (its address is the file-session handle
-// of the API), as far as the pump's transfer list and the in-band sender
-// need it.
+// of the API): it listens to its peer-to-peer share session and turns what
+// happens into the ON_FILE_* notifications, asks the pump to remove it when
+// the transfer ends (3101), to go on in-band when the session timed out
+// before any byte went through (3102), and waits for a received item to be
+// in place before it reports it complete (3105). The in-band transfer uses
+// the same client and its progress operations.
 // Every field is read and written under the client data's lock.
 
 #include <cstddef>
@@ -13,6 +17,14 @@
 #include "xmppengine/stream.h"
 
 class CXmppApp;
+class XmppPump;
+namespace cricket {
+class FileShareSession;
+enum FileShareState : int;
+}
+namespace talk_base {
+class Thread;
+}
 
 class FileShareClient : public sigslot::has_slots<> {
  public:
@@ -21,7 +33,12 @@ class FileShareClient : public sigslot::has_slots<> {
   FileShareClient(const FileShareClient&) = delete;
   FileShareClient& operator=(const FileShareClient&) = delete;
 
-  // The bytes moved so far (the byte counter's signal).
+  // The session's share state (cricket::FileShareState; also the pump's
+  // re-check of a completed item, 3105).
+  void OnSessionState(cricket::FileShareState state);
+  // The session's item and byte signals: progress.
+  void OnSessionProgress(cricket::FileShareSession* session);
+  // The bytes moved so far (an in-band byte counter's signal).
   void OnUpdateBytes(size_t bytes);
   // Raises ON_FILE_PROGRESS with the bytes counted against `total` and the
   // current entry, at most once per 1000 ms of the platform clock.
@@ -31,12 +48,22 @@ class FileShareClient : public sigslot::has_slots<> {
   // Closes and drops the open stream.
   void CloseStream();
 
-  void* m_pSession = nullptr;  // the peer-to-peer session; none in-band
+  // Indices of m_dwStatus.
+  enum : size_t { STATUS_POST_TO_PUMP = 0, STATUS_PEER_OFFLINE = 1, STATUS_FAILURE_REASON = 2 };
+  // Checks of a received item's final place (one a second) before the
+  // transfer is reported failed.
+  static constexpr uint32_t kMaxCompleteChecks = 10;
+
+  cricket::FileShareSession* m_pSession = nullptr;  // owned; none in-band
+  talk_base::Thread* m_pWorker = nullptr;           // posts to the pump go through it
+  XmppPump* m_pPump = nullptr;
   CXmppApp* m_pXmppApp = nullptr;
+  uint64_t m_dwClientId = 0;  // one more than the clients made before (the first is 1)
   uint64_t m_dwSessionTag = 0;
   TFileShareManifest m_Manifest = {};
   TJidRecord m_tPeerJid = {};
   char m_szLocalFolder[256] = {};
+  uint32_t m_bSender = 0;
   char m_szSessionId[16] = {};
   char m_szSaveAsName[256] = {};
   char m_szCurFileName[256] = {};
@@ -46,13 +73,28 @@ class FileShareClient : public sigslot::has_slots<> {
   talk_base::StreamInterface* m_stream = nullptr;  // owned; the counter when one wraps the source
   talk_base::StreamCounter* m_pCounter = nullptr;             // the same object as m_stream, or none
   uint32_t m_bDone = 0;
-  uint32_t m_dwStatus[3] = {};
+  // bPost2Pump (1 at construction), the peer-offline flag and the local
+  // failure reason (the last two set by the pump before it ends a session).
+  uint32_t m_dwStatus[3] = {1, 0, 0};
+  uint32_t m_bComplete = 0;
   char m_szFinalPath[256] = {};
+  uint32_t m_bTransferStarted = 0;
   uint32_t m_bHasReceived = 0;
+  uint32_t m_dwCompleteChecks = 0;
 
-  // Progress bookkeeping.
+  // Progress: the bytes moved, the last computation (time, bytes) and what
+  // accumulated since the last report.
   uint64_t m_dwBytes = 0;
-  uint64_t m_dwLastReportTick = 0;
-  uint64_t m_dwLastReportBytes = 0;
-  bool m_bReported = false;
+  uint64_t m_dwLastTick = 0;
+  uint64_t m_dwLastBytes = 0;
+  uint64_t m_dwAccTime = 0;
+  uint64_t m_dwAccBytes = 0;
+
+ private:
+  void OnOffer();
+  void OnComplete();
+  void EndCount();
+  void Post(uint32_t id, int delay_ms = 0);
+  void Raise(uint32_t id, const void* data, uint32_t len);
+  void RaiseEnd(uint32_t id, uint32_t reason);
 };

@@ -14,6 +14,8 @@
 #include "xmppengine/xmlelement.h"  // before xmpptask.h, which names QName
 #include "xmppengine/xmpptask.h"
 
+struct TPersistentRoomQuery;  // talk/libjingle/jingleData.h
+
 namespace buzz {
 
 inline constexpr const char* NS_PRIVATE = "jabber:iq:private";

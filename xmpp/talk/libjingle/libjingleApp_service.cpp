@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fileshare/fileShareClient.h"
+#include "fileshare/fileShareSession.h"
 #include "fileshare/innerTypes.h"
 #include "talk/libjingle/chatBody.h"
 #include "talk/libjingle/jingleData.h"
@@ -700,7 +701,9 @@ void CLibJingleIns::MoveFileOrFolder(const CMessage* msg) {
   if (request == nullptr) return;
   XmppLog(XLOG_FILE, 1, "[CLibJingleIns::MoveFileOrFolder] bFolder:%d, move file from \"%s\" to \"%s\"! \n",
           request->bFolder ? 1 : 0, request->source.c_str(), request->destination.c_str());
-  const bool moved = talk_base::Filesystem::MoveFile(request->source, request->destination);
+  // Never onto something that is there (the session's own move usually put
+  // the item in place already, and this one then fails harmlessly).
+  const bool moved = cricket::MoveItemNoReplace(request->source, request->destination, request->bFolder);
   XmppLog(XLOG_FILE, 1, "[CLibJingleIns::MoveFileOrFolder] move bRet: %d \n", moved ? 1 : 0);
   if (request->bFolder) {
     XmppLog(XLOG_FILE, 1, "[CLibJingleIns::MoveFileOrFolder] move file foleder from \"%s\" to \"%s\"! \n",

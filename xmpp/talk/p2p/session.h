@@ -214,6 +214,8 @@ class SessionManager : public sigslot::has_slots<> {
  private:
   friend class Session;
   void SendStanza(const buzz::XmlElement* stanza);
+  // STATE_DEINIT, the client's OnSessionDestroy, then the delete.
+  void DestroyNow(Session* session);
   struct Impl;
   talk_base::Thread* worker_;
   PortAllocatorSettings settings_;

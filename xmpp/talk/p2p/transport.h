@@ -47,6 +47,8 @@ class TransportChannel : public sigslot::has_slots<> {
   size_t Readable() const;
   // The channel failed or the peer closed it: no more bytes either way.
   bool closed() const { return closed_; }
+  // 0 while open and after the peer's orderly close; ECONNRESET once failed.
+  int error() const { return error_; }
 
   sigslot::signal1<TransportChannel*> SignalWritableState;
   sigslot::signal1<TransportChannel*> SignalReadPacket;
@@ -61,6 +63,7 @@ class TransportChannel : public sigslot::has_slots<> {
   std::string name_;
   bool writable_ = false;
   bool closed_ = false;
+  int error_ = 0;
   std::unique_ptr<Impl> impl_;
 };
 

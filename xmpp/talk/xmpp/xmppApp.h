@@ -109,8 +109,8 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   void OnSendP2PMsg(talk_base::MessageData* data);
   void OnSendCharState(talk_base::MessageData* data);
   void OnAcceptFriend(talk_base::MessageData* data);
-  // 22034: in-band and peer-to-peer file sessions come with later work; the
-  // transfer ends at once with ON_FILE_FAILURE (reason 0).
+  // 22034: the offer of a peer-to-peer file session; without a share
+  // session client the transfer ends at once with ON_FILE_FAILURE (reason 0).
   void OnCreateFileSession(talk_base::MessageData* data);
   // Roster groups and members (DMS), custom configuration and messages,
   // temporary subscriptions, conference and peer-status queries, delayed

@@ -403,12 +403,12 @@ void CXmppApp::OnCreateFileSession(talk_base::MessageData* data) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnCreateFileSession msg data is null !\n", StateName(m_dwState));
     return;
   }
-  // No peer-to-peer session client in this build (the login's P2P setting
-  // is off): no session is made and the caller learns that the transfer
-  // did not start. The pump's list owns the client until it is ended.
+  // The pump's list owns the client from here until the transfer ends.
   FileShareClient* client = share->Release();
-  XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: file sessions are not served in this build, transfer failed\n",
-          StateName(m_dwState));
+  if (pump_->CreateFileShare(client, share->m_jid, share->m_manifest, share->m_szFolder)) return;
+  // No peer-to-peer session client (file sharing is off, or no stream): the
+  // caller learns that the transfer did not start.
+  XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: no file session client, transfer failed\n", StateName(m_dwState));
   pump_->FailFileShare(client, 0);
 }
 
@@ -418,10 +418,11 @@ void CXmppApp::OnAcceptFileSession(talk_base::MessageData* data) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnAcceptFileSession msg data is null !\n", StateName(m_dwState));
     return;
   }
-  // Only a peer-to-peer session offered by the peer is accepted; this build
-  // makes none, so there is nothing to accept.
-  XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: OnAcceptFileSession: no file session [%llu] to accept\n", StateName(m_dwState),
-          static_cast<unsigned long long>(session->m_dwSession));
+  session->m_szFolder[sizeof session->m_szFolder - 1] = '\0';
+  if (!pump_->AcceptFileShare(session->m_dwSession, session->m_szFolder)) {
+    XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: OnAcceptFileSession: no file session [%llu] to accept\n",
+            StateName(m_dwState), static_cast<unsigned long long>(session->m_dwSession));
+  }
 }
 
 void CXmppApp::OnDeclineFileSession(talk_base::MessageData* data) {
@@ -430,12 +431,11 @@ void CXmppApp::OnDeclineFileSession(talk_base::MessageData* data) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnDeclineFileSession msg data is null !\n", StateName(m_dwState));
     return;
   }
-  // The same: a declined session is a peer-to-peer one, which this build
-  // never makes (an in-band offer is answered by its own transfer).
-  JAutoLock lock;
-  const bool listed = pump_->HasFileShareClient(common->m_pData);
-  XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: OnDeclineFileSession: client %s, no file session to decline\n",
-          StateName(m_dwState), listed ? "listed" : "unknown");
+  // A client ended since the request was made is no longer listed: nothing
+  // is declined.
+  if (!pump_->DeclineFileShare(static_cast<FileShareClient*>(common->m_pData))) {
+    XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: OnDeclineFileSession: no file session to decline\n", StateName(m_dwState));
+  }
 }
 
 void CXmppApp::OnCancelFileSession(talk_base::MessageData* data) {

@@ -40,6 +40,7 @@ XmppPump::~XmppPump() {
     for (FileShareClient* client : file_share_clients_) delete client;
     file_share_clients_.clear();
   }
+  StopSessionTasks();
   if (queue_ != nullptr) queue_->Clear(this);
   // The client and the tasks are children of this runner and go with it.
   if (client_ != nullptr) client_->SignalClientDestroyed.disconnect(this);
@@ -63,6 +64,7 @@ void XmppPump::ForgetTasks() {
 void XmppPump::OnClientDestroyed() {
   // The tasks are the client's children: they go with it.
   client_ = nullptr;
+  session_manager_task_ = nullptr;
   ForgetTasks();
 }
 
@@ -122,6 +124,7 @@ void XmppPump::OnStateChange(int state, int error, int subcode) {
   if (state == buzz::XmppEngine::STATE_CLOSED) {
     XmppLog(XLOG_XMPP, 254, "[XmppPump::OnStateChange] STATE_CLOSED, nSubCode[%d]\n", subcode);
     TerminateAllFileShareSessions();
+    StopSessionTasks();
   }
   notify_->OnStateChange(state, error, subcode);
 }
@@ -131,8 +134,9 @@ void XmppPump::OnStatusUpdate(const buzz::Status& status) { notify_->OnStatusUpd
 void XmppPump::StartTasks() {
   using xmpppump_cpp::EndTask;
   if (client_ == nullptr) return;
-  // The peer-to-peer sessions come with later work; their step is left out
-  // here.
+  // The peer-to-peer file sessions of this stream (when file sharing is on).
+  StartSessionTasks();
+
   EndTask(disco_task_);
   disco_task_ = new buzz::XmppDiscoTask(client_);
   disco_task_->QueryServer();
@@ -229,16 +233,11 @@ void XmppPump::OnMessage(talk_base::Message* msg) {
     case PUMP_MSG_REMOVE_CLIENT:
       RemoveFileShareClient(client);
       break;
-    case PUMP_MSG_SESSION_GONE: {
-      JAutoLock lock;
-      if (client != nullptr && HasFileShareClient(client)) {
-        // Sessions of the peer-to-peer layer come with later work.
-        client->m_pSession = nullptr;
-        if (client->m_bFallbackInBand != 0) BeginFileShare(client);
-      }
+    case PUMP_MSG_SESSION_GONE:
+      OnShareSessionGone(client);
       break;
-    }
     case PUMP_MSG_SESSION_STATE:
+      OnShareCompleteAgain(client);
       break;
     case PUMP_MSG_FINISH_RETRY:
       OnFinishRetry(client);

@@ -19,6 +19,12 @@
 class XmppPumpNotify;
 class FileShareClient;
 
+namespace cricket {
+class SessionManager;
+class FileShareSession;
+class FileShareSessionClient;
+}  // namespace cricket
+
 namespace buzz {
 class XmlElement;
 class XmppMsgTask;
@@ -31,6 +37,7 @@ class XmppPrivateTask;
 class XmppVcardTask;
 class XmppDiscoTask;
 class XmppChatRoomTask;
+class SessionManagerTask;
 }  // namespace buzz
 
 // Pump messages.
@@ -116,6 +123,26 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   // and removes (deletes) it.
   void FailFileShare(FileShareClient* client, uint32_t reason);
 
+  // Peer-to-peer file sessions (worker thread; xmpppump_p2p.cpp).
+  // The session manager, its task and the share session client of the
+  // stream (none while file sharing is off or no stream is open).
+  cricket::SessionManager* session_manager() const { return session_manager_; }
+  cricket::FileShareSessionClient* file_share_session_client() const { return file_share_session_client_; }
+  // Sends the offer of a client the API made (listed here from now on);
+  // false, nothing done, without a share session client.
+  bool CreateFileShare(FileShareClient* client, const TJidRecord& peer, const TFileShareManifest& manifest,
+                       const char* folder);
+  // The client of a new share session: the creator for an outgoing one, a new
+  // one for an incoming offer.
+  void OnFileShareSessionCreate(cricket::FileShareSession* session);
+  // Receiver: accepts the session (its address) into `path` ("folder/name",
+  // a name alone, or empty for the save folder). False for an unknown one.
+  bool AcceptFileShare(uint64_t session, const char* path);
+  bool DeclineFileShare(FileShareClient* client);
+  // The HTTP pacing of file-share sending: 16384 / bit rate seconds (at most
+  // 500 ms) while transfers run and a rate is set; else 0.
+  uint32_t FileSharePacingMs();
+
  private:
   void OnClientDestroyed();
   void ForgetTasks();
@@ -126,6 +153,15 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   void OnFinishRetry(FileShareClient* client);
   void NotifyFileEnd(uint32_t id, FileShareClient* client, uint32_t value);
   void DecrementTransfers();
+  void StartSessionTasks();
+  void StopSessionTasks();
+  // Ends the client's share session (the pump's cancel, logout, a peer gone).
+  void TerminateShareSession(FileShareClient* client, bool received);
+  void OnShareSessionGone(FileShareClient* client);
+  void OnShareCompleteAgain(FileShareClient* client);
+  cricket::SessionManager* session_manager_ = nullptr;
+  buzz::SessionManagerTask* session_manager_task_ = nullptr;
+  cricket::FileShareSessionClient* file_share_session_client_ = nullptr;
   SendHook send_hook_;
   talk_base::Thread* queue_;
   XmppPumpNotify* notify_;

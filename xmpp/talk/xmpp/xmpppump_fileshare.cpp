@@ -159,8 +159,8 @@ void XmppPump::CancelFileShare(FileShareClient* client, bool by_user, bool send_
   JAutoLock lock;
   if (!HasFileShareClient(client)) return;
   if (client->m_pSession != nullptr) {
-    // Peer-to-peer sessions come with later work: the session's own end
-    // removes the client.
+    // The session's own end reports and removes the client.
+    TerminateShareSession(client, client->m_bHasReceived != 0);
     return;
   }
   if (by_user && send_cancel) SendFileShareStep(client, "cancel", nullptr);
@@ -191,6 +191,7 @@ void XmppPump::OnFriendOffline(const TJidRecord& jid) {
     if (client->m_pSession != nullptr) {
       client->m_dwStatus[1] = 1;
       client->m_dwStatus[2] = 2;
+      TerminateShareSession(client, false);
       continue;  // the session's end removes it
     }
     gone.push_back(client);
@@ -228,6 +229,7 @@ void XmppPump::TerminateAllFileShareSessions() {
   for (FileShareClient* client : clients) {
     if (client->m_pSession != nullptr) {
       client->m_dwStatus[0] = 0;
+      TerminateShareSession(client, false);
     } else {
       DecrementTransfers();
       NotifyFileEnd(ON_FILE_CANCEL, client, 1);
