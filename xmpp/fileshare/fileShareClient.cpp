@@ -46,6 +46,7 @@ using namespace fileShareClient_cpp;
 FileShareClient::FileShareClient() : m_dwClientId(++g_client_count) {}
 
 FileShareClient::~FileShareClient() {
+  DiscardInBandDestination();
   if (m_pSession != nullptr) {
     // An open session may still signal Failure: reported, nothing posted.
     m_dwStatus[STATUS_POST_TO_PUMP] = 0;

@@ -47,6 +47,9 @@ class FileShareClient : public sigslot::has_slots<> {
   void OnNextEntry(const std::string& name);
   // Closes and drops the open stream.
   void CloseStream();
+  // An in-band receiving transfer that did not complete: its stream is
+  // closed and what it wrote into the private temporary folder deleted.
+  void DiscardInBandDestination();
 
   // Indices of m_dwStatus.
   enum : size_t { STATUS_POST_TO_PUMP = 0, STATUS_PEER_OFFLINE = 1, STATUS_FAILURE_REASON = 2 };
@@ -81,6 +84,16 @@ class FileShareClient : public sigslot::has_slots<> {
   uint32_t m_bTransferStarted = 0;
   uint32_t m_bHasReceived = 0;
   uint32_t m_dwCompleteChecks = 0;
+
+  // In-band transfer: the step that waits for the peer's answer (its
+  // subtype number, -1 for none) and its iq id (sending side); whether a
+  // destination was made by "start" and is not complete yet, and where it is
+  // (receiving side); the platform time of the last step sent or received.
+  int32_t m_nInBandAwait = -1;
+  char m_szInBandStepId[32] = {};
+  uint32_t m_bInBandReceiving = 0;
+  char m_szRecvPath[256] = {};
+  uint64_t m_dwInBandTick = 0;
 
   // Progress: the bytes moved, the last computation (time, bytes) and what
   // accumulated since the last report.

@@ -82,13 +82,22 @@ class PumpFileShareTest : public ::testing::Test {
     std::ofstream out(dir_.path() + "/" + name, std::ios::binary);
     out << bytes;
   }
-  void Answer(int type, int code = 0) {
+  // The peer's answer to the last step sent (its iq id), or to the step
+  // of `id`.
+  void Answer(int type, int code = 0, const std::string* id = nullptr) {
     TFileShareResult result;
     result.nType = type;
     std::strncpy(result.szPeerJid, kPeer, sizeof result.szPeerJid - 1);
     std::strncpy(result.szSessionId, "sid42", sizeof result.szSessionId - 1);
     result.nErrorCode = code;
+    const std::string step = id != nullptr ? *id : LastStepId();
+    std::strncpy(result.szStepId, step.c_str(), sizeof result.szStepId - 1);
     pump_->OnFileShareResult(result);
+  }
+  std::string LastStepId() {
+    if (sent_.empty()) return std::string();
+    std::unique_ptr<buzz::XmlElement> iq(buzz::XmlElement::ForStr(sent_.back()));
+    return iq != nullptr ? iq->Attr(buzz::QName("", "id")) : std::string();
   }
   // The fileshare element of the last stanza sent.
   std::unique_ptr<buzz::XmlElement> LastShare() {

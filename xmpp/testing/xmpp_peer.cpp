@@ -13,6 +13,7 @@
 //   {"cmd":"init"}
 //   {"cmd":"login","user":"bob","password":"pw","domain":"localhost",
 //    "host":"127.0.0.1","port":5222,"resource":"pc","tls":false,
+//    "file_share":1,"pic_path":"/tmp/pics",
 //    "socks5":{"host":"127.0.0.1","port":1080,"user":"u","password":"p"}}
 //   {"cmd":"set_state","state":3}      SetJingleIfState
 //   {"cmd":"ready"}                    SetReady
@@ -62,6 +63,36 @@
 // per record "jid", "inviter", "result", "kind", "presence", "status",
 // "affiliation", "self", "msg_id", "content", "members" [{jid, affiliation,
 // self}], "sid", "size", "percent", "file", "path", "reason", ...
+// Files (handles are decimal numbers; "kind" 0 file, 1 image, 2 folder):
+//   {"cmd":"send_file","to":"alice@localhost/desk","kind":0,"path":"/tmp/a.txt",
+//    "size":123,"width":0,"height":0}
+//                                      CreateSession with the path's last
+//                                      component (size: the file's, or a
+//                                      folder's files', when not given), the
+//                                      path's folder -> "handle"
+//   {"cmd":"accept_file","handle":N,"path":"/save/b.txt"}   AcceptSession
+//                                      (no "path": none)
+//   {"cmd":"decline_file","handle":N}  DeclineSession
+//   {"cmd":"cancel_file","handle":N,"has_received":0}       CancelSession
+//   {"cmd":"offline_file","to":"alice@localhost","path":"/tmp/a.txt","size":123}
+//                                      SendOfflineFile -> "handle"
+//   {"cmd":"save_path","path":"/save"} SetFileSavePath
+//   {"cmd":"temp_path","path":"/tmp/x"} SetTempPath
+//   {"cmd":"p2p_addresses","addresses":"none"}              SetP2PLocalAddresses
+//   {"cmd":"bitrate","kbps":512}       SetFileShareStreamBitRate
+//   {"cmd":"inband","peer":"alice@localhost/desk","session_id":"s1","kind":0,
+//    "path":"/tmp/a.txt","size":123,"sender":true}
+//                                      test support: an in-band transfer in
+//                                      the worker's list, as after a dropped
+//                                      peer-to-peer session (a sender sends
+//                                      "start") -> "handle"
+// File notifications: ON_FILE_OFFER "handle", "peer", "name", "kind", "size",
+// "width", "height", "sender"; ON_FILE_TRANSFER "handle"; ON_FILE_COMPLETE
+// "handle", "path"; ON_FILE_CANCEL and ON_FILE_FAILURE "handle", "reason";
+// ON_FILE_PROGRESS "handle", "percent", "bytes", "rate", "name";
+// ON_P2P_OFFLINE_FILE_OPEN "peer", "name", "kind", "size";
+// ON_P2P_OFFLINE_FILE_CLOSE "handle", "path"; ON_OFFLINE_FILE_MSG_OVERFLOW
+// "handle", "jid", "text"; ON_OFFLINE_MSG_OVERFLOW "jid", "count".
 //   {"cmd":"logout"}
 //   {"cmd":"quit"}
 // At the end of input (or quit) a standing session is logged out, the client
@@ -84,8 +115,11 @@
 #include <vector>
 #include <deque>
 
+#include <filesystem>
+
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
+#include "xmpptest/inband_transfer.h"
 #include "zur/clock.h"
 #include "zur/zur.h"
 
@@ -192,6 +226,16 @@ const char* NotifyName(uint32_t id) {
     case ON_ENTER_PERSISTENT_ROOM_FAIL: return "ON_ENTER_PERSISTENT_ROOM_FAIL";
     case ON_GROUPCHAT_ACK: return "ON_GROUPCHAT_ACK";
     case ON_ROOM_MESSAGE_RECEIPT: return "ON_ROOM_MESSAGE_RECEIPT";
+    case ON_FILE_OFFER: return "ON_FILE_OFFER";
+    case ON_FILE_TRANSFER: return "ON_FILE_TRANSFER";
+    case ON_FILE_COMPLETE: return "ON_FILE_COMPLETE";
+    case ON_FILE_CANCEL: return "ON_FILE_CANCEL";
+    case ON_FILE_FAILURE: return "ON_FILE_FAILURE";
+    case ON_FILE_PROGRESS: return "ON_FILE_PROGRESS";
+    case ON_P2P_OFFLINE_FILE_OPEN: return "ON_P2P_OFFLINE_FILE_OPEN";
+    case ON_P2P_OFFLINE_FILE_CLOSE: return "ON_P2P_OFFLINE_FILE_CLOSE";
+    case ON_OFFLINE_FILE_MSG_OVERFLOW: return "ON_OFFLINE_FILE_MSG_OVERFLOW";
+    case ON_OFFLINE_MSG_OVERFLOW: return "ON_OFFLINE_MSG_OVERFLOW";
     default: return "NOTIFY";
   }
 }
@@ -505,6 +549,104 @@ bool RoomNotifyToJson(uint32_t id, const void* data, uint32_t len, Json::Value* 
   }
 }
 
+void ManifestToJson(const TFileShareManifest& m, Json::Value* e) {
+  (*e)["name"] = Text(m.entry.szName, sizeof m.entry.szName);
+  (*e)["kind"] = m.entry.dwKind;
+  (*e)["size"] = static_cast<Json::UInt64>(m.entry.dwSize);
+  (*e)["width"] = static_cast<Json::UInt64>(m.entry.dwWidth);
+  (*e)["height"] = static_cast<Json::UInt64>(m.entry.dwHeight);
+  (*e)["count"] = static_cast<Json::UInt64>(m.dwCount);
+}
+
+// The NUL-terminated text at `at`, bounded by the record's length.
+std::string TextAt(const void* data, uint32_t len, size_t at) {
+  if (data == nullptr || len <= at) return std::string();
+  return Text(static_cast<const char*>(data) + at, len - at);
+}
+
+uint64_t U64At(const void* data, uint32_t len, size_t at) {
+  uint64_t v = 0;
+  if (data != nullptr && len >= at + sizeof v) std::memcpy(&v, static_cast<const uint8_t*>(data) + at, sizeof v);
+  return v;
+}
+
+uint32_t U32At(const void* data, uint32_t len, size_t at) {
+  uint32_t v = 0;
+  if (data != nullptr && len >= at + sizeof v) std::memcpy(&v, static_cast<const uint8_t*>(data) + at, sizeof v);
+  return v;
+}
+
+// The file notifications; false for another id.
+bool FileNotifyToJson(uint32_t id, const void* data, uint32_t len, Json::Value* out) {
+  Json::Value& e = *out;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  switch (id) {
+    case ON_FILE_OFFER: {
+      // Handle, the peer's JID record, the manifest, the sender flag.
+      e["handle"] = static_cast<Json::UInt64>(U64At(data, len, 0));
+      if (len >= 8 + sizeof(TJidRecord) + sizeof(TFileShareManifest) + 4) {
+        TJidRecord peer;
+        std::memcpy(&peer, bytes + 8, sizeof peer);
+        TFileShareManifest manifest;
+        std::memcpy(&manifest, bytes + 8 + sizeof peer, sizeof manifest);
+        e["peer"] = JidText(peer);
+        ManifestToJson(manifest, &e);
+        e["sender"] = U32At(data, len, 8 + sizeof peer + sizeof manifest);
+      }
+      return true;
+    }
+    case ON_FILE_TRANSFER:
+      e["handle"] = static_cast<Json::UInt64>(U64At(data, len, 0));
+      return true;
+    case ON_FILE_COMPLETE:
+    case ON_P2P_OFFLINE_FILE_CLOSE:
+      e["handle"] = static_cast<Json::UInt64>(U64At(data, len, 0));
+      e["path"] = TextAt(data, len, 8);
+      return true;
+    case ON_FILE_CANCEL:
+    case ON_FILE_FAILURE:
+      e["handle"] = static_cast<Json::UInt64>(U64At(data, len, 0));
+      e["reason"] = U32At(data, len, 8);
+      return true;
+    case ON_FILE_PROGRESS:
+      e["handle"] = static_cast<Json::UInt64>(U64At(data, len, 0));
+      e["percent"] = U32At(data, len, 8);
+      e["bytes"] = static_cast<Json::UInt64>(U64At(data, len, 12));
+      e["rate"] = static_cast<Json::UInt64>(U64At(data, len, 20));
+      e["name"] = TextAt(data, len, 28);
+      return true;
+    case ON_P2P_OFFLINE_FILE_OPEN:
+      if (len >= sizeof(TJidRecord) + sizeof(TFileShareManifest)) {
+        TJidRecord peer;
+        std::memcpy(&peer, bytes, sizeof peer);
+        TFileShareManifest manifest;
+        std::memcpy(&manifest, bytes + sizeof peer, sizeof manifest);
+        e["peer"] = JidText(peer);
+        ManifestToJson(manifest, &e);
+      }
+      return true;
+    case ON_OFFLINE_FILE_MSG_OVERFLOW:
+      e["handle"] = static_cast<Json::UInt64>(U64At(data, len, 0));
+      if (len >= 8 + sizeof(TJidRecord)) {
+        TJidRecord jid;
+        std::memcpy(&jid, bytes + 8, sizeof jid);
+        e["jid"] = JidText(jid);
+        e["text"] = TextAt(data, len, 8 + sizeof jid);
+      }
+      return true;
+    case ON_OFFLINE_MSG_OVERFLOW:
+      if (len >= sizeof(TJidRecord)) {
+        TJidRecord jid;
+        std::memcpy(&jid, bytes, sizeof jid);
+        e["jid"] = JidText(jid);
+        e["count"] = static_cast<Json::UInt64>(U64At(data, len, sizeof jid));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
   Json::Value e;
   e["event"] = NotifyName(id);
@@ -599,7 +741,7 @@ void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
       break;
     }
     default:
-      RoomNotifyToJson(id, data, len, &e);
+      if (!FileNotifyToJson(id, data, len, &e)) RoomNotifyToJson(id, data, len, &e);
       break;
   }
   PrintLine(e);
@@ -628,6 +770,7 @@ uint32_t Login(const Json::Value& cmd) {
   s->bVideo = cmd.get("video", 1).asUInt();
   s->bCall = cmd.get("call", 0).asUInt();
   s->bFileShare = cmd.get("file_share", 0).asUInt();
+  CopyText(s->szGroupChatPicPath, sizeof s->szGroupChatPicPath, cmd.get("pic_path", "").asString());
   s->dwInitialPresence = PRESENCE_ONLINE;
   if (cmd.isMember("socks5")) {
     const Json::Value& p = cmd["socks5"];
@@ -776,6 +919,87 @@ bool HandleRoom(const std::string& name, const Json::Value& cmd, Json::Value* r,
   return true;
 }
 
+void* HandleArg(const Json::Value& cmd) {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(cmd.get("handle", 0).asUInt64()));
+}
+
+// The size of a file, or of the files in a folder; 0 when unknown.
+uint64_t PathSize(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return std::filesystem::file_size(path, ec);
+  uint64_t total = 0;
+  if (!std::filesystem::is_directory(path, ec)) return 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) total += it->file_size(ec);
+  }
+  return total;
+}
+
+// The manifest of "path" (its last component) as AddFile, AddImage or
+// AddFolder make it, and the path's folder.
+TFileShareManifest ManifestOf(const Json::Value& cmd, std::string* folder) {
+  const std::string path = cmd.get("path", "").asString();
+  const size_t slash = path.rfind('/');
+  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  *folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  TFileShareManifest m;
+  std::memset(&m, 0, sizeof m);
+  m.entry.dwKind = cmd.get("kind", 0).asUInt();
+  std::memcpy(m.entry.szName, leaf.data(), std::min<size_t>(leaf.size(), 256));
+  m.entry.dwSize = cmd.isMember("size") ? cmd["size"].asUInt64() : PathSize(path);
+  if (m.entry.dwKind == 1) {
+    m.entry.dwWidth = cmd.get("width", 0).asUInt64();
+    m.entry.dwHeight = cmd.get("height", 0).asUInt64();
+  }
+  m.dwCount = 1;
+  return m;
+}
+
+// The file commands; false for another name.
+bool HandleFile(const std::string& name, const Json::Value& cmd, Json::Value* r, uint32_t* rc) {
+  if (name == "send_file") {
+    TJidRecord to;
+    ToJid(cmd, "to", &to);
+    std::string folder;
+    const TFileShareManifest manifest = ManifestOf(cmd, &folder);
+    void* session = nullptr;
+    *rc = LibJingleEx::CreateSession(g_handle, &session, &to, &manifest, folder.c_str());
+    (*r)["handle"] = static_cast<Json::UInt64>(reinterpret_cast<uintptr_t>(session));
+  } else if (name == "accept_file") {
+    const std::string path = cmd.get("path", "").asString();
+    *rc = LibJingleEx::AcceptSession(HandleArg(cmd), cmd.isMember("path") ? path.c_str() : nullptr);
+  } else if (name == "decline_file") {
+    *rc = LibJingleEx::DeclineSession(HandleArg(cmd));
+  } else if (name == "cancel_file") {
+    *rc = LibJingleEx::CancelSession(HandleArg(cmd), cmd.get("has_received", 0).asUInt());
+  } else if (name == "offline_file") {
+    void* handle = nullptr;
+    *rc = LibJingleEx::SendOfflineFile(cmd.get("to", "").asString().c_str(), cmd.get("path", "").asString().c_str(),
+                                       cmd.get("size", 0).asUInt64(), &handle);
+    (*r)["handle"] = static_cast<Json::UInt64>(reinterpret_cast<uintptr_t>(handle));
+  } else if (name == "save_path") {
+    *rc = LibJingleEx::SetFileSavePath(g_handle, cmd.get("path", "").asString().c_str());
+  } else if (name == "temp_path") {
+    LibJingleEx::SetTempPath(cmd.get("path", "").asString().c_str());
+  } else if (name == "p2p_addresses") {
+    LibJingleEx::SetP2PLocalAddresses(cmd.get("addresses", "").asString().c_str());
+  } else if (name == "bitrate") {
+    LibJingleEx::SetFileShareStreamBitRate(cmd.get("kbps", 0).asUInt());
+  } else if (name == "inband") {
+    std::string folder;
+    const TFileShareManifest manifest = ManifestOf(cmd, &folder);
+    void* handle = xmpptest::AddInBandTransfer(cmd.get("peer", "").asString().c_str(),
+                                               cmd.get("session_id", "").asString().c_str(), manifest,
+                                               folder.c_str(), cmd.get("sender", false).asBool());
+    if (handle == nullptr) *rc = JINGLE_ERR_INVALID_ARG;
+    (*r)["handle"] = static_cast<Json::UInt64>(reinterpret_cast<uintptr_t>(handle));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Handle(const Json::Value& cmd, bool* quit) {
   const std::string name = cmd.get("cmd", "").asString();
   Json::Value r;
@@ -837,7 +1061,7 @@ void Handle(const Json::Value& cmd, bool* quit) {
     rc = LibJingleEx::Logout(g_handle);
   } else if (name == "quit") {
     *quit = true;
-  } else if (!HandleRoom(name, cmd, &r, &rc)) {
+  } else if (!HandleRoom(name, cmd, &r, &rc) && !HandleFile(name, cmd, &r, &rc)) {
     known = false;
   }
   r["ok"] = known;

@@ -446,5 +446,5 @@ void CXmppApp::OnCancelFileSession(talk_base::MessageData* data) {
   }
   // A client ended since the request was made is no longer listed: the pump
   // leaves it alone.
-  pump_->CancelFileShare(static_cast<FileShareClient*>(common->m_pData), true, true, 0);
+  pump_->EndFileShareClient(static_cast<FileShareClient*>(common->m_pData), true, true, 0);
 }

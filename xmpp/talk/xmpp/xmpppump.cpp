@@ -5,6 +5,7 @@
 #include "talk/libjingle/jingleMsgs.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
+#include "task/xmppfilesharetask.h"
 #include "task/xmppprivatetask.h"
 #include "task/xmpproomtasks.h"
 #include "task/xmpprostertask.h"
@@ -59,6 +60,7 @@ void XmppPump::ForgetTasks() {
   vcard_task_ = nullptr;
   disco_task_ = nullptr;
   chatroom_task_ = nullptr;
+  fileshare_task_ = nullptr;
 }
 
 void XmppPump::OnClientDestroyed() {
@@ -136,6 +138,11 @@ void XmppPump::StartTasks() {
   if (client_ == nullptr) return;
   // The peer-to-peer file sessions of this stream (when file sharing is on).
   StartSessionTasks();
+  EndTask(fileshare_task_);
+  if (g_cJingleData.IsFileShareEnabled()) {
+    fileshare_task_ = new buzz::XmppFileShareTask(client_);
+    fileshare_task_->Start();
+  }
 
   EndTask(disco_task_);
   disco_task_ = new buzz::XmppDiscoTask(client_);
@@ -221,6 +228,7 @@ void XmppPump::QueryServerTime() {
 
 void XmppPump::OnSecondTick() {
   if (msg_task_ != nullptr) msg_task_->CheckAckTimeouts();
+  CheckFileShareTimeouts();
 }
 
 void XmppPump::OnMessage(talk_base::Message* msg) {

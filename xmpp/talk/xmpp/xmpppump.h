@@ -38,6 +38,7 @@ class XmppVcardTask;
 class XmppDiscoTask;
 class XmppChatRoomTask;
 class SessionManagerTask;
+class XmppFileShareTask;
 }  // namespace buzz
 
 // Pump messages.
@@ -52,12 +53,18 @@ enum : uint32_t {
 // In-band blocks: at most this many bytes, Base64 encoded.
 inline constexpr size_t FILESHARE_BLOCK_SIZE = 16384;
 
+// In-band steps not answered (sending side), or not followed by the next
+// step after "start" (receiving side), within this much platform time end
+// the transfer.
+inline constexpr uint64_t FILESHARE_STEP_TIMEOUT_MS = 60000;
+
 // The in-band file-share answer of the peer.
 struct TFileShareResult {
   int32_t nType = 0;  // the answered subtype; 3 for an error answer
   char szPeerJid[128] = {};
   char szSessionId[16] = {};
   int32_t nErrorCode = 0;
+  char szStepId[32] = {};  // the iq id of the answer: the answered step's
 };
 
 class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner {
@@ -106,6 +113,7 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   buzz::XmppVcardTask* vcard_task() const { return vcard_task_; }
   buzz::XmppDiscoTask* disco_task() const { return disco_task_; }
   buzz::XmppChatRoomTask* chatroom_task() const { return chatroom_task_; }
+  buzz::XmppFileShareTask* fileshare_task() const { return fileshare_task_; }
 
   // File transfers (any thread; under the data lock).
   void AddFileShareClient(FileShareClient* client);
@@ -113,7 +121,17 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   bool HasFileShareClient(const void* client);
   FileShareClient* FindInBandClient(const char* peer_jid, const char* session_id);
   FileShareClient* FindFileShareClient(const char* peer_jid, const char* session_id);
-  void CancelFileShare(FileShareClient* client, bool by_user, bool send_cancel, int code);
+  // Ends an in-band transfer (a client with a peer-to-peer session is left
+  // to that session's end): with `local` and `send_cancel` the "cancel" step
+  // goes to the peer; code 0 raises ON_FILE_CANCEL (reason: `local`), other
+  // codes ON_FILE_FAILURE (1 for 9, 2 for 2, else 0); the client is removed.
+  void EndFileShareClient(FileShareClient* client, bool local, bool send_cancel, int code);
+  void CancelFileShare(FileShareClient* client, bool by_user, bool send_cancel, int code) {
+    EndFileShareClient(client, by_user, send_cancel, code);
+  }
+  // Ends the in-band transfers whose step waited FILESHARE_STEP_TIMEOUT_MS
+  // (ON_FILE_FAILURE, reason 2); from the second tick.
+  void CheckFileShareTimeouts();
   void OnFriendOffline(const TJidRecord& jid);
   void TerminateAllFileShareSessions();
   void OnFileShareResult(const TFileShareResult& result);
@@ -176,6 +194,7 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   buzz::XmppVcardTask* vcard_task_ = nullptr;
   buzz::XmppDiscoTask* disco_task_ = nullptr;
   buzz::XmppChatRoomTask* chatroom_task_ = nullptr;
+  buzz::XmppFileShareTask* fileshare_task_ = nullptr;
   int last_state_ = 0;
   std::vector<FileShareClient*> file_share_clients_;
 };

@@ -2,7 +2,13 @@
 // "start", then one "transfer" block of at most 16384 bytes per answered
 // block, then "end" (or "cancel"), each to the peer's full JID.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +19,7 @@
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
 #include "talk/xmpp/xmpppump.h"
+#include "task/xmppfilesharetask.h"
 #include "xmpp/libjingleex.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/stream.h"
@@ -50,33 +57,59 @@ std::string LocalPath(const FileShareClient* client) {
   return path;
 }
 
-// The target itself when nothing is there, else the name with "-1", "-2" ...
-// before its extension; false when no free name is found.
-bool UniquePath(std::string* path) {
-  if (talk_base::Filesystem::IsAbsent(*path)) return true;
-  const size_t slash = path->rfind('/');
-  const size_t dot = path->rfind('.');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  const std::string stem = has_ext ? path->substr(0, dot) : *path;
-  const std::string ext = has_ext ? path->substr(dot) : std::string();
-  for (int i = 1; i < 10000; ++i) {
-    std::string candidate = stem + "-" + std::to_string(i) + ext;
-    if (talk_base::Filesystem::IsAbsent(candidate)) {
-      *path = candidate;
-      return true;
+// Moves the received file or folder `from` to `*target`, or when that name
+// is taken to "%s-%u" of it with 1, 2 ...: the name is first made
+// exclusively (an empty file or folder), so nothing that is there is ever
+// replaced; then the item takes its place (a rename, or across file systems
+// a copy and a delete). False, with the name given back, when that fails.
+bool MoveToUniquePath(const std::string& from, std::string* target, bool folder) {
+  for (unsigned i = 0; i < 1000; ++i) {
+    std::string candidate = *target;
+    if (i > 0) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, "-%u", i);
+      candidate += suffix;
     }
+    if (folder) {
+      if (mkdir(candidate.c_str(), 0755) != 0) {
+        if (errno == EEXIST) continue;
+        return false;
+      }
+    } else {
+      const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return false;
+      }
+      close(fd);
+    }
+    bool moved = rename(from.c_str(), candidate.c_str()) == 0;
+    if (!moved && errno == EXDEV) {
+      moved = folder ? talk_base::Filesystem::CopyFolder(from, candidate) &&
+                           talk_base::Filesystem::DeleteFolderAndContents(from)
+                     : talk_base::Filesystem::CopyFile(from, candidate) && unlink(from.c_str()) == 0;
+    }
+    if (!moved) {
+      if (folder) {
+        talk_base::Filesystem::DeleteFolderAndContents(candidate);
+      } else {
+        unlink(candidate.c_str());
+      }
+      return false;
+    }
+    *target = candidate;
+    return true;
   }
   return false;
 }
 
 // The name a peer gave for the received item (save-as or item name) is one
-// plain name inside the save folder: empty, ".", ".." or one holding "/"
-// is refused.
+// plain name inside the save folder: empty, ".", "..", one holding "/" or
+// control characters is refused.
 bool SafeItemName(const char* name, size_t max, std::string* out) {
   const std::string text(name, strnlen(name, max));
-  if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos) return false;
-  *out = text;
-  return true;
+  if (text.find('/') != std::string::npos) return false;
+  return buzz::FileSharePeerName(text, out);
 }
 
 bool PathExists(const std::string& path) {
@@ -151,7 +184,7 @@ void XmppPump::FailFileShare(FileShareClient* client, uint32_t reason) {
   RemoveFileShareClient(client);
 }
 
-void XmppPump::CancelFileShare(FileShareClient* client, bool by_user, bool send_cancel, int code) {
+void XmppPump::EndFileShareClient(FileShareClient* client, bool local, bool send_cancel, int code) {
   if (client == nullptr) {
     XmppErrorLog("xmpppump", __LINE__, "0 == pFileShareClient");
     return;
@@ -163,14 +196,33 @@ void XmppPump::CancelFileShare(FileShareClient* client, bool by_user, bool send_
     TerminateShareSession(client, client->m_bHasReceived != 0);
     return;
   }
-  if (by_user && send_cancel) SendFileShareStep(client, "cancel", nullptr);
+  if (local && send_cancel) SendFileShareStep(client, "cancel", nullptr);
   DecrementTransfers();
   if (code != 0) {
     NotifyFileEnd(ON_FILE_FAILURE, client, FailureReason(code));
   } else {
-    NotifyFileEnd(ON_FILE_CANCEL, client, by_user ? 1 : 0);
+    NotifyFileEnd(ON_FILE_CANCEL, client, local ? 1 : 0);
   }
+  // A receiving transfer's unfinished item goes with the client.
   RemoveFileShareClient(client);
+}
+
+void XmppPump::CheckFileShareTimeouts() {
+  JAutoLock lock;
+  const uint64_t now = JGetTickCount();
+  std::vector<FileShareClient*> expired;
+  for (FileShareClient* client : file_share_clients_) {
+    if (client->m_pSession != nullptr) continue;
+    const bool waiting = client->m_nInBandAwait >= 0 || client->m_bInBandReceiving != 0;
+    if (waiting && now - client->m_dwInBandTick >= FILESHARE_STEP_TIMEOUT_MS) expired.push_back(client);
+  }
+  for (FileShareClient* client : expired) {
+    XmppLog(XLOG_FILE, 100, "[XmppPump::CheckFileShareTimeouts]: session[%.16s] %s for %llu ms, transfer failed \n",
+            client->m_szSessionId, client->m_nInBandAwait >= 0 ? "without an answer" : "without a step",
+            static_cast<unsigned long long>(now - client->m_dwInBandTick));
+    // The peer learns of it (its own unfinished item goes).
+    EndFileShareClient(client, true, true, 2);
+  }
 }
 
 void XmppPump::OnFriendOffline(const TJidRecord& jid) {
@@ -263,6 +315,11 @@ bool XmppPump::SendFileShareStep(FileShareClient* client, const char* subtype, c
   }
   if (text != nullptr) share->SetBodyText(*text);
   iq.AddElement(share);
+  // One step waits for its answer; only an answer with its id is taken.
+  client->m_nInBandAwait = buzz::GetFileShareSubType(subtype);
+  std::memset(client->m_szInBandStepId, 0, sizeof client->m_szInBandStepId);
+  std::strncpy(client->m_szInBandStepId, id, sizeof client->m_szInBandStepId - 1);
+  client->m_dwInBandTick = JGetTickCount();
   return SendStanza(&iq);
 }
 
@@ -286,7 +343,7 @@ void XmppPump::OpenSource(FileShareClient* client) {
     tar->SignalNextEntry.connect(client, &FileShareClient::OnNextEntry);
     if (!tar->Open(path, true, client->m_nTarFlag)) {
       XmppLog(XLOG_FILE, 100, "[XmppPump::OnFileShareResult]: failed to  open fold[%s]! \n", path.c_str());
-      CancelFileShare(client, true, true, 0);
+      EndFileShareClient(client, true, true, 0);
       return;
     }
     source = tar.release();
@@ -295,7 +352,7 @@ void XmppPump::OpenSource(FileShareClient* client) {
     CopyXmppText(client->m_Manifest.entry.szName, client->m_szCurFileName, sizeof client->m_szCurFileName);
     if (!file->Open(path, "rb")) {
       XmppLog(XLOG_FILE, 100, "[XmppPump::OnFileShareResult]: failed to open file[%s]! \n", path.c_str());
-      CancelFileShare(client, true, true, 0);
+      EndFileShareClient(client, true, true, 0);
       return;
     }
     source = file.release();
@@ -329,7 +386,7 @@ void XmppPump::SendNextBlock(FileShareClient* client) {
     } else {
       XmppLog(XLOG_FILE, 100, "[XmppPump::OnFileShareResult]: failed to LibJingleEx::EncodeBase64()! \n");
     }
-    CancelFileShare(client, true, true, 0);
+    EndFileShareClient(client, true, true, 0);
     return;
   }
   const std::string body(text.data(), strnlen(text.data(), size));
@@ -342,8 +399,20 @@ void XmppPump::OnFileShareResult(const TFileShareResult& result) {
   std::memcpy(peer, result.szPeerJid, sizeof result.szPeerJid);
   char session[sizeof result.szSessionId + 1] = {};
   std::memcpy(session, result.szSessionId, sizeof result.szSessionId);
+  char step_id[sizeof result.szStepId + 1] = {};
+  std::memcpy(step_id, result.szStepId, sizeof result.szStepId);
   FileShareClient* client = FindInBandClient(peer, session);
   if (client == nullptr) return;
+  // Only the answer to the step outstanding counts: a late, repeated or
+  // unknown one reads and sends nothing.
+  if (client->m_nInBandAwait < 0 ||
+      std::strncmp(step_id, client->m_szInBandStepId, sizeof client->m_szInBandStepId) != 0 ||
+      (result.nType != 3 && result.nType != client->m_nInBandAwait)) {
+    XmppLog(XLOG_FILE, 100, "[XmppPump::OnFileShareResult]: answer[%s] of type[%d] for session[%s] answers no step \n",
+            step_id, result.nType, session);
+    return;
+  }
+  client->m_nInBandAwait = -1;
   switch (result.nType) {
     case 0:  // start answered
       if (client->m_Manifest.dwCount == 0 || client->m_stream != nullptr || client->m_bDone != 0) {
@@ -366,7 +435,7 @@ void XmppPump::OnFileShareResult(const TFileShareResult& result) {
     case 2:  // cancel answered
       break;
     case 3:  // error answer
-      CancelFileShare(client, false, false, result.nErrorCode);
+      EndFileShareClient(client, false, false, result.nErrorCode);
       break;
     case 4:  // transfer answered
       if (client->m_stream == nullptr || client->m_bDone != 0) {
@@ -403,14 +472,16 @@ bool XmppPump::OnFileShareComplete(const char* peer_jid, const char* session_id,
     return false;
   }
   target += item;
-  if (client->m_Manifest.entry.dwKind == 1) {
-    if (talk_base::Filesystem::IsFile(target)) talk_base::Filesystem::DeleteFile(target);
-  } else if (!UniquePath(&target)) {
+  // An image takes the place of one of its name; anything else gets a name
+  // of its own.
+  const bool moved = client->m_Manifest.entry.dwKind == 1
+                         ? talk_base::Filesystem::IsFile(path) && talk_base::Filesystem::MoveFile(path, target)
+                         : MoveToUniquePath(path, &target, client->m_Manifest.entry.dwKind == 2);
+  if (!moved) {
+    XmppLog(XLOG_FILE, 100, "[XmppPump::OnFileShareComplete]: received item of session[%s] not moved to [%s] \n",
+            session_id, target.c_str());
     return false;
   }
-  const bool moved = client->m_Manifest.entry.dwKind == 2 ? talk_base::Filesystem::MoveFolder(path, target)
-                                                          : talk_base::Filesystem::MoveFile(path, target);
-  if (!moved) return false;
   CopyXmppText(target.c_str(), client->m_szFinalPath, sizeof client->m_szFinalPath);
   if (PathExists(target)) {
     DecrementTransfers();
