@@ -1,6 +1,7 @@
 // The message task: sorts every message stanza into its family, and handles
 // one-to-one chat (chat body, receipts both ways, chat states, the splash
-// custom message) and the receipt time-out sweep.
+// custom message) and the receipt time-out sweep. In-band files and bounced
+// messages are in xmppmsgtask_files.cpp.
 
 #include <cstdio>
 #include <cstdlib>
@@ -186,6 +187,7 @@ void ReadCustomBody(const XmlElement* body, TCustomBody* out) {
 
 void HandleReceipt(XmppMsgTask* task, const XmlElement* stanza, const XmlElement* receipt) {
   const std::string& id = receipt->Attr(QN_ID);
+  if (task->TakeOfflineStepReceipt(stanza, id)) return;
   TPendingAck record;
   if (!task->TakeReceipt(id, Jid(stanza->Attr(QN_FROM)), &record)) {
     XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] receipt for an unknown id [%s]\n", id.c_str());
@@ -227,12 +229,6 @@ void HandleSplash(XmppTask* task, const Slots& slots, const TJidRecord& from) {
   Notify(ON_SPLASH, info.get(), sizeof *info);
 }
 
-// The families of later work: recognised and consumed, nothing done yet.
-void LaterFamily(const char* family, const XmlElement* stanza) {
-  XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] %s from [%s] not handled in this build\n", family,
-          stanza->Attr(QN_FROM).c_str());
-}
-
 }  // namespace xmppmsgtask
 
 XmppMsgTask::XmppMsgTask(talk_base::TaskParent* parent) : XmppTask(parent, XmppEngine::HL_TYPE) {}
@@ -251,7 +247,7 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
   Str2Jid(stanza->Attr(QN_FROM).c_str(), &from);
 
   if (type == STR_ERROR) {
-    LaterFamily("bounced message", stanza);
+    HandleBounce(stanza, slots.chat_body, slots.error, slots.ibb_open, slots.ibb_data, slots.ibb_close);
     return true;
   }
   if (slots.receipt != nullptr) {
@@ -273,8 +269,14 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
     return true;
   }
   if (slots.ibb_open != nullptr || slots.ibb_close != nullptr || slots.ibb_data != nullptr) {
-    if (type == STR_GROUPCHAT) CheckRoomPictureEcho(stanza);
-    LaterFamily(type == STR_GROUPCHAT ? "room picture" : "in-band file", stanza);
+    if (type == STR_GROUPCHAT) {
+      HandleRoomPicture(stanza, slots.ibb_open, slots.ibb_data, slots.ibb_close, delay);
+      // The room's echo of the own last step moves the own picture on,
+      // whether or not this client keeps a copy.
+      CheckRoomPictureEcho(stanza);
+    } else if (type == STR_CHAT) {
+      HandleOfflineFile(stanza, slots.ibb_open, slots.ibb_data, slots.ibb_close);
+    }
     return true;
   }
   if (slots.chat_body != nullptr) {

@@ -99,6 +99,13 @@ class XmppMsgTask : public XmppTask {
   void AddChatReceiptWait(const TPendingAck& pending, const std::string& addressee);
   // The waiting message of `id` when `from` is its addressee: taken out.
   bool TakeReceipt(const std::string& id, const Jid& from, TPendingAck* out);
+  // A receipt of the worker's last offline-file step: true when it is one
+  // (then the worker's next step ran when it came from the file's peer or
+  // the server).
+  bool TakeOfflineStepReceipt(const XmlElement* stanza, const std::string& id);
+  // The one-second step (the pump's): incoming files and pictures that got
+  // no block for 60 s end; then the receipt time-out sweep.
+  void OnSecondTick();
 
  private:
   // The command channel (xmppmsgtask_commands.cpp), under the data lock.
@@ -114,6 +121,15 @@ class XmppMsgTask : public XmppTask {
   void HandleRoomMessage(const XmlElement* stanza, const TChatMessage& msg, const XmlElement* delay);
   // A room's echo of the worker's last room-picture step moves the picture on.
   void CheckRoomPictureEcho(const XmlElement* stanza);
+  // In-band files inside messages (xmppmsgtask_files.cpp), under the data
+  // lock: room pictures, offline files, and bounced messages (type
+  // "error") that end the worker's offline send.
+  void HandleRoomPicture(const XmlElement* stanza, const XmlElement* open, const XmlElement* data,
+                         const XmlElement* close, const XmlElement* delay);
+  void HandleOfflineFile(const XmlElement* stanza, const XmlElement* open, const XmlElement* data,
+                         const XmlElement* close);
+  void HandleBounce(const XmlElement* stanza, const XmlElement* chat_body, const XmlElement* error,
+                    const XmlElement* open, const XmlElement* data, const XmlElement* close);
   // "groupchat" commands (room renamed, member added or removed) and
   // "inner" commands (a decline, the own saved rooms changed elsewhere).
   void HandleRoomCommand(const XmlElement* stanza, bool delayed);

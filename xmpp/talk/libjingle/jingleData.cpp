@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -252,6 +253,13 @@ void CJingleData::ClearLists() {
   m_vRoomTalks.clear();
   impl_->screened.clear();
   m_vPersistentRooms.clear();
+  for (TPicTransfer* transfer : m_vOfflineFiles) {
+    if (transfer->pFile != nullptr) std::fclose(static_cast<FILE*>(transfer->pFile));
+    delete transfer;
+  }
+  m_vOfflineFiles.clear();
+  std::memset(m_szLastOfflineFileId, 0, sizeof m_szLastOfflineFileId);
+  std::memset(m_szLastOfflineFilePeer, 0, sizeof m_szLastOfflineFilePeer);
   m_vStatusRequesters.clear();
   m_vTempSubscriptions.clear();
   m_vStatusPeers.clear();

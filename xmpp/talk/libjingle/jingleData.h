@@ -163,14 +163,31 @@ struct TRoomParticipant {
   char szVer[17] = {};    // the first 16 characters of the caps ver
 };
 
-// A room picture being received from a room (the message task's record):
-// the sender, its nickname, the stream id and the open file.
-struct TRoomPictureRecv {
+// A file or picture being received in-band inside messages (the message
+// task's record): room pictures in their room's list, offline files in the
+// client data's. The sender, its nickname (the stanza's `from` resource),
+// the stream id, the name and total size the `open` announced, the
+// temporary file being written and the bytes so far.
+struct TPicTransfer {
   TJidRecord sender = {};
   char szNick[64] = {};
   char szSid[32] = {};
   void* pFile = nullptr;  // FILE*, open while receiving (closed with the room)
+  char m_szPicName[256] = {};
+  char m_szTempPath[256] = {};  // emptied once the file was moved into place
+  uint64_t m_dwPicSize = 0;
+  uint64_t m_dwReceived = 0;
+  uint32_t bOverwrite = 0;
+  uint64_t m_dwHandle = 0;      // offline files: the transfer handle; 0 for pictures
+  uint64_t m_dwLastTick = 0;    // ms of the platform clock of the open or the last block
+  TPicTransfer() = default;
+  TPicTransfer(const TPicTransfer&) = delete;
+  TPicTransfer& operator=(const TPicTransfer&) = delete;
+  // Deletes the temporary file that was not moved into place (the holder
+  // closes pFile first).
+  ~TPicTransfer();
 };
+using TRoomPictureRecv = TPicTransfer;
 
 
 struct TPendingRoomMsg {
@@ -534,6 +551,12 @@ class CJingleData {
   uint32_t m_bCustomCfgAvailable = 0;
   uint64_t m_dwStreamStartTick = 0;
   std::vector<TPersistentRoom> m_vPersistentRooms;  // held persistent rooms
+  // Offline files being received (the message task's), and the worker's
+  // offline file in progress: the id of its steps and its peer text (the
+  // message task advances the worker on a receipt of that id).
+  std::vector<TPicTransfer*> m_vOfflineFiles;
+  char m_szLastOfflineFileId[32] = {};
+  char m_szLastOfflineFilePeer[64] = {};
   uint32_t m_bPersistentRoomsChanged = 0;
   uint32_t m_bScreenedRoomsLoaded = 0;
   buzz::XmlElement* m_pChatRoomHistory = nullptr;  // the loaded history document

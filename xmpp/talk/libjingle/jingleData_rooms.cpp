@@ -60,6 +60,10 @@ std::string HistoryFileName(const char* config_path, const std::string& bare_jid
 
 using namespace jingle_data_rooms;
 
+TPicTransfer::~TPicTransfer() {
+  if (m_szTempPath[0] != '\0') std::remove(m_szTempPath);
+}
+
 TRoomRecord::~TRoomRecord() {
   FreeAll(&participants);
   FreeAll(&members);

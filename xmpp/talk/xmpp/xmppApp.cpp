@@ -89,6 +89,7 @@ CXmppApp::~CXmppApp() {
   // The loop must not run while its pump goes.
   Stop();
   ReleaseRoomPictures(this);
+  ReleaseOfflineFiles();
   delete pump_;
   pump_ = nullptr;
 }
@@ -342,11 +343,10 @@ void CXmppApp::RunHandler(talk_base::Message* msg) {
     case EV_JINGLE_XMPP_CANCEL_FILESESSION_CMD:
       OnCancelFileSession(data);
       break;
-    // Offline files are sent by the offline-file work (a later build):
-    // logged and dropped (the data is freed).
     case EV_JINGLE_XMPP_SEND_OFFLINEFILE_CMD:
-      XmppLog(XLOG_JINGLE, 100, "Xmpp[%s]: no handler for message [%s-%u] in this build, dropped\n",
-              StateName(m_dwState), EventName(msg->message_id), msg->message_id);
+      // The handler keeps the request with the queued file.
+      msg->pdata = nullptr;
+      OnSendOfflineFile(data);
       break;
     default:
       XmppLog(XLOG_JINGLE, 100, "Xmpp[%s]: Received wrong message [%s-%u]!\n", StateName(m_dwState),
@@ -639,6 +639,7 @@ void CXmppApp::OnMinuteTimer() {
 
 void CXmppApp::OnSecondTimer() {
   pump_->OnSecondTick();
+  CheckOfflineFileTimeout();
   PostDelayed(kSecondMs, this, XMPP_MSG_SECOND_TIMER);
 }
 

@@ -21,6 +21,7 @@ class XmlElement;
 
 class XmppPump;
 class XmppSocketShutdown;
+class SendOfflineFileMsg;
 
 
 // The data of XMPP_MSG_PING_TIMEOUT: the pending ping.
@@ -61,6 +62,25 @@ enum : uint32_t {
   XMPP_MSG_SAVE_PERSISTENT_ROOM = 32,  // the client application asks the worker to store the held rooms
   XMPP_MSG_ROOM_SUBJECT_CHECK = 4000,
   XMPP_MSG_QUIT = 0xFFFFFFFDu,
+};
+
+// An offline file the worker sends (its queue, oldest first): the peer's JID
+// text as the API got it, the file, its size (1 to 4194304 bytes), the step
+// state (0 not started, 1 sending), the open file, the sequence number of
+// the next `data`, the bytes sent, the stream id and the API's handle.
+struct SendOfflineFileParam {
+  char m_szPeer[64] = {};
+  char m_szPath[256] = {};
+  uint64_t m_dwFileSize = 0;
+  uint32_t m_dwStep = 0;
+  void* m_fp = nullptr;  // FILE*, open while sending
+  uint64_t m_dwSeq = 0;
+  uint64_t m_dwSent = 0;
+  char m_szSid[32] = {};
+  uint64_t m_dwHandle = 0;
+  // The API's request, kept while the file is queued: its address is the
+  // handle, which thus names one transfer only while it lives.
+  SendOfflineFileMsg* m_pRequest = nullptr;
 };
 
 // Worker states.
@@ -164,6 +184,21 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   void SendRoomPictureNextStep(const char* answered_id);
   void ReinviteAbsentMembers();
   void OnGetRoomMembers(talk_base::MessageData* data);
+  // Offline files (xmppApp_offline.cpp): the request (taken over by the
+  // handler) queues the file and runs a step; each step waits for the receipt of the one before
+  // (`message_id`: the receipt's id; null: no id check). Both return 0.
+  void OnSendOfflineFile(talk_base::MessageData* data);
+  uint32_t SendOfflineFileStep(const char* message_id);
+  // The server refused an offline message to `peer` (mode 2: the refused
+  // step was a `close`): the peer's queued files end with
+  // ON_OFFLINE_FILE_MSG_OVERFLOW. 1, or 0 when the queue is empty and the
+  // mode is not 2.
+  uint32_t DeleteOfflineTask(const char* peer, uint32_t mode);
+  // The path of the first queued file with that stream id, or null.
+  const char* FindOfflineFilePath(const char* sid);
+  // The second timer: a send whose step had no receipt for 40 s is dropped
+  // and the next queued file starts.
+  void CheckOfflineFileTimeout();
   void OnAcceptFileSession(talk_base::MessageData* data);
   void OnDeclineFileSession(talk_base::MessageData* data);
   void OnCancelFileSession(talk_base::MessageData* data);
@@ -200,6 +235,14 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   std::vector<TRoomPictureSend*> m_vRoomPictures;  // the room-picture queue (worker only)
   char m_szLastPicStepId[32] = {};                 // id of the last room-picture step sent
   uint64_t m_dwLastPicStepTick = 0;
+  // Offline files (worker only): the queue, the id of the transfer in
+  // progress (its `open` and every later step), the tick of its last step
+  // and the last transfer that sent its `close` (its file none).
+  std::vector<SendOfflineFileParam*> m_vSendOfflineFileParams;
+  char m_szLastSendOfflineFileId[32] = {};
+  uint64_t m_dwLastOfflineStepTick = 0;
+  SendOfflineFileParam m_tLastOfflineFile;
+  uint32_t m_bHasLastOfflineFile = 0;
 
  private:
   void SetState(uint32_t state);
@@ -208,6 +251,14 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   void PostSubCode(uint16_t event);
   void SendHeadlineOperation(const char* to, const char* type, const char* item_id, bool with_status);
   void OnStreamOpen();
+  // Offline files: the queue's front ends (its file closed); the last id
+  // forgotten here and in the client data.
+  void DropFrontOfflineFile();
+  void ForgetOfflineFileId();
+  void ReleaseOfflineFiles();
+  // Step 8: the next block of the front file, or its close at the end.
+  void SendOfflineBlock(SendOfflineFileParam* task, uint64_t now);
+  void NotifyOfflineOverflow(const SendOfflineFileParam& task, const char* path);
 
   XmppPump* pump_ = nullptr;
   uint32_t m_dwState = XMPP_APP_IDLE;

@@ -227,7 +227,7 @@ void XmppPump::QueryServerTime() {
 }
 
 void XmppPump::OnSecondTick() {
-  if (msg_task_ != nullptr) msg_task_->CheckAckTimeouts();
+  if (msg_task_ != nullptr) msg_task_->OnSecondTick();
   CheckFileShareTimeouts();
 }
 

@@ -71,7 +71,13 @@ struct ProsodyOptions {
   // The chat-room service kConference, and lines added to its section.
   bool muc = true;
   std::vector<std::string> muc_config;
+  // Folders searched for modules besides prosody's own (e.g. kPeersDir for
+  // the test modules beside the scripted peers: mod_test_receipts).
+  std::vector<std::string> plugin_paths;
 };
+
+// The folder of the scripted peers and the test modules.
+inline constexpr const char* kPeersDir = XMPPTEST_PEERS_DIR;
 
 class Prosody {
  public:
@@ -249,7 +255,9 @@ class Prosody {
       << "storage = \"internal\"\n"
       << "c2s_require_encryption = false\n"
       << "s2s_require_encryption = false\n"
-      << "plugin_paths = { \"/usr/lib/prosody/modules\" }\n"
+      << "plugin_paths = { \"/usr/lib/prosody/modules\"";
+    for (const std::string& path : options_.plugin_paths) c << ", " << LuaString(path);
+    c << " }\n"
       << "modules_enabled = {";
     for (size_t i = 0; i < modules.size(); ++i) c << (i ? ", " : " ") << LuaString(modules[i]);
     c << " }\n";
