@@ -193,7 +193,7 @@ class FileShareHandlerTest : public imtest::ImServiceTest {
   std::pair<uint32_t, uint64_t> SendFile(const mt::TImFileShareReq& req, uint32_t handle = 0) {
     const mt::TU32 h = U32(handle != 0 ? handle : handle_);
     Send(Request(ev::Ev_MT_ImSendFile_Req, {&h, &req}));
-    auto rsp = Svc().Expect(ev::Ev_MT_ImSendFile_Rsp).WithPath(RequestPath());
+    auto rsp = Svc().Prepone(ev::Ev_MT_ImSendFile_Rsp).WithPath(RequestPath());
     if (!rsp.Found()) return {0xFFFFFFFFu, 0};
     const auto* code = rsp.Msg().GetBody<mt::TU32>(0);
     if (code == nullptr) return {0xFFFFFFFFu, 0};
@@ -395,19 +395,26 @@ TEST_F(FileShareHandlerTest, AContactWithoutDevicesGetsAnOfflineFile) {
   Device("carol", "lk", true);
   DeviceGone("carol");
   const std::string path = MakeFile("offline.txt", 2048);
+  // A size the client does not take offline: its code, logged.
+  EXPECT_EQ(SendFile(SendReq("carol@localhost", 1, path, 0)).first, JINGLE_ERR_INVALID_ARG);
+  EXPECT_NE(TakeErrors().find("[CMtImMsgFileShareHandler::OnQueryFileShare] SendOfflineFile eRet[3]"),
+            std::string::npos);
   const auto [code, offline] = SendFile(SendReq("carol@localhost", 1, path, 2048));
   ASSERT_EQ(code, 0u);
   EXPECT_NE(offline, 0u);
   EXPECT_EQ(Handler().GroupCount(), 0u);
   EXPECT_TRUE(Created().empty());
+  // The client offers the file as its sender: under the offline handle.
+  auto offer = Svc().Await(ev::Ev_MT_ImFileShareOffer_Ntf, 20s).WithBodyCount(3).With(U32(handle_)).With(U64(offline));
+  ASSERT_TRUE(offer.Found());
+  const auto* info = offer.Msg().GetBody<mt::TImFileShareOfferInfo>(2);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->peerno(), "carol@localhost");
+  EXPECT_TRUE(info->sender());
   const auto progress = StepBody(5);
   Step(5, offline, progress.get());
   Svc().Prepone(ev::Ev_MT_ImFileShareProgress_Ntf).WithBodyCount(3).With(U32(handle_)).With(U64(offline)).With(*progress);
-  // A size the client does not take offline: its code, logged.
-  EXPECT_EQ(SendFile(SendReq("carol@localhost", 1, path, 0)).first, JINGLE_ERR_INVALID_ARG);
-  EXPECT_NE(TakeErrors().find("[CMtImMsgFileShareHandler::OnQueryFileShare] SendOfflineFile eRet[3]"),
-            std::string::npos);
-  for (const char* name : kFsNotices) (void)Svc().Allow(name);  // the client's own steps, if any
+  for (const char* name : kFsNotices) (void)Svc().Allow(name);  // the client's own later steps, if any
 }
 
 // ---------------------------------------------------------------- the slot rules
