@@ -1,0 +1,708 @@
+// File transfers end to end: the real "im" with the XMPP client in this
+// process (alice) and xmpp_peer (our client in another process: bob, and
+// more devices of his) over prosody, peer-to-peer on loopback only. What the
+// user of the service sees on the bus is checked against what arrives on the
+// other side, byte for byte (SHA-256 of files and folder trees).
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "im_common.h"
+#include "im_env.h"
+#include "im_fileshare_handler.h"
+#include "im_login_handler.h"
+#include "im_mgr.h"
+#include "mtpbtest/records.h"
+#include "structbase.pb.h"
+#include "structim.pb.h"
+#include "xmpp/jinglerecords.h"
+#include "xmpp/libjingleex.h"
+#include "xmpptest/json_peer.h"
+
+namespace fileshare_road_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using mtpbtest::Bool;
+using mtpbtest::Str;
+using mtpbtest::U32;
+using mtpbtest::U64;
+using xmpptest::Cmd;
+
+constexpr uint32_t kRoadFile = 1;
+constexpr uint32_t kRoadFolder = 0;
+constexpr uint32_t kRoadPicture = 2;
+
+std::string RoadReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void RoadWriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Bytes that differ from block to block (a shifted copy would show).
+std::string RoadPattern(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  uint32_t x = 2463534242u ^ seed;
+  for (size_t i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes[i] = static_cast<char>(x & 0xff);
+  }
+  return bytes;
+}
+
+std::string RoadSha256(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
+  std::string hex;
+  char two[3];
+  for (unsigned int i = 0; i < len; ++i) {
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+// Relative path → SHA-256 of every file ("/" after a folder's name, empty
+// digest) under root.
+std::map<std::string, std::string> RoadTree(const std::string& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_symlink()) {
+      out[rel + "@"] = "";
+    } else if (e.is_directory()) {
+      out[rel + "/"] = "";
+    } else {
+      out[rel] = RoadSha256(RoadReadAll(e.path().string()));
+    }
+  }
+  return out;
+}
+
+uint32_t RoadU32(const CMtMsg& msg, uint32_t index) {
+  const auto* v = msg.GetBody<mt::TU32>(index);
+  return v != nullptr ? v->value() : 0xFFFFFFFFu;
+}
+uint64_t RoadU64(const CMtMsg& msg, uint32_t index) {
+  const auto* v = msg.GetBody<mt::TU64>(index);
+  return v != nullptr ? v->value() : ~0ull;
+}
+
+const char* const kRoadNotices[] = {
+    ev::Ev_MT_ImFileShareOffer_Ntf,  ev::Ev_MT_ImFileShareStart_Ntf,   ev::Ev_MT_ImFileShareComplete_Ntf,
+    ev::Ev_MT_ImFileShareCancel_Ntf, ev::Ev_MT_ImFileShareFailure_Ntf, ev::Ev_MT_ImFileShareProgress_Ntf,
+};
+
+// A bus notice as the test keeps it: name, the handle it came under, its
+// third body, the platform time it came at.
+struct RoadNotice {
+  std::string name;
+  uint64_t handle = 0;
+  uint32_t code = 0;       // cancel: local flag; failure: reason
+  std::string path;        // complete
+  uint32_t percent = 0;    // progress
+  uint64_t at = 0;
+  bool sender = false;     // offer
+  std::string fileName;    // offer
+};
+
+// ---------------------------------------------------------------- fixture
+
+class FileShareRoadTest : public imtest::ImServiceTest {
+ protected:
+  void SetUp() override {
+    imtest::ImServiceTest::SetUp();
+    for (const char* user : {"alice", "bob", "carol"}) AddUser(user, std::string(user) + "pw");
+    for (const char* d : {"src", "alice_save", "alice_tmp", "alice_pic", "bob_save", "bob_tmp", "bob2_save",
+                          "bob2_tmp", "carol_save", "carol_tmp"}) {
+      fs::create_directories(Dir(d));
+    }
+    LibJingleEx::SetP2PLocalAddresses("127.0.0.1");
+    LibJingleEx::SetTempPath(Dir("alice_tmp").c_str());
+    for (const char* name : kRoadNotices) Svc().Subscribe({name});
+    Svc().Subscribe({ev::Ev_MT_ImNotifyOfflineFileMsgOverflow_Ntf, ev::Ev_MT_ImP2POfflineFileOpen_Ntf,
+                     ev::Ev_MT_ImChatroomPictureClose_Ntf});
+    Run();
+  }
+  void TearDown() override {
+    for (auto* p : peers_) {
+      p->Call(Cmd("quit"));
+      (void)p->WaitEvent("EXIT");
+    }
+    peers_.clear();
+    if (handle_ != 0) EXPECT_TRUE(Logout(handle_));
+    imtest::ImServiceTest::TearDown();
+    LibJingleEx::SetP2PLocalAddresses("");
+    LibJingleEx::SetTempPath("");
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  std::string Dir(const std::string& name) const { return (base_ / name).string(); }
+  CMtImMsgFileShareHandler& Handler() { return *g_pcImFileShareHandler; }
+
+  // a and b in each other's roster with a subscription both ways (their
+  // second connections do it; the server keeps it for later logins).
+  void Befriend(const std::string& a, const std::string& b) {
+    xmpptest::JsonPeer pa;
+    xmpptest::JsonPeer pb;
+    ASSERT_TRUE(pa.StartSlixmpp());
+    ASSERT_TRUE(pb.StartSlixmpp());
+    for (auto [peer, user] : {std::pair{&pa, a}, std::pair{&pb, b}}) {
+      Json::Value login = xmpptest::SlixLogin(user + "@localhost/setup", user + "pw", ServerPort());
+      login["presence"] = false;
+      ASSERT_TRUE(peer->Call(login)["ok"].asBool());
+    }
+    auto raw = [](xmpptest::JsonPeer& p, const std::string& xml) {
+      Json::Value cmd = Cmd("raw");
+      cmd["xml"] = xml;
+      (void)p.Call(cmd);
+    };
+    raw(pa, "<iq type='set' id='r1'><query xmlns='jabber:iq:roster'><item jid='" + b + "@localhost'/></query></iq>");
+    raw(pb, "<iq type='set' id='r2'><query xmlns='jabber:iq:roster'><item jid='" + a + "@localhost'/></query></iq>");
+    raw(pa, "<presence to='" + b + "@localhost' type='subscribe'/>");
+    raw(pb, "<presence to='" + a + "@localhost' type='subscribe'/>");
+    raw(pa, "<presence to='" + b + "@localhost' type='subscribed'/>");
+    raw(pb, "<presence to='" + a + "@localhost' type='subscribed'/>");
+    for (auto [peer, other] : {std::pair{&pa, b}, std::pair{&pb, a}}) {
+      bool both = false;
+      for (int i = 0; i < 50 && !both; ++i) {
+        Json::Value iq = Cmd("iq");
+        iq["type"] = "get";
+        iq["payload"] = "<query xmlns='jabber:iq:roster'/>";
+        const std::string xml = peer->Call(iq)["xml"].asString();
+        both = xml.find("subscription=\"both\"") != std::string::npos &&
+               xml.find(other + "@localhost") != std::string::npos;
+      }
+      ASSERT_TRUE(both) << "no subscription both ways with " << other;
+    }
+    pa.Call(Cmd("quit"));
+    pb.Call(Cmd("quit"));
+  }
+
+  // alice logs in to the service with file sharing on, her folders set.
+  void AliceLogin() {
+    mt::TImUserLogin login = LoginRecord("alice", "alicepw", "lk");
+    login.set_fileshareenable(true);
+    login.set_defaultsavedir(Dir("alice_save"));
+    login.set_picsavedir(Dir("alice_pic"));
+    handle_ = Login(login);
+    ASSERT_NE(handle_, 0u);
+    const mt::TU32 h = U32(handle_);
+    // Ready: the client sends its presence (and so hears its contacts').
+    Send(Request(ev::Ev_MT_ImSetReady_Req, {&h}));
+    ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImSetReady_Rsp, 20s).With(U32(0)).Found());
+    const mt::TString folder = Str(Dir("alice_save"));
+    Send(Request(ev::Ev_MT_ImSetFileSavePath_Req, {&h, &folder}));
+    Svc().Prepone(ev::Ev_MT_ImSetFileSavePath_Rsp).With(U32(0));
+  }
+
+  // A device of `user` as xmpp_peer: file sharing on, loopback candidates
+  // (or `addresses`), its own save and temporary folders.
+  void StartDevice(xmpptest::JsonPeer& peer, const std::string& user, const std::string& resource,
+                   const std::string& dirs, const std::string& addresses = "127.0.0.1") {
+    ASSERT_TRUE(StartXmppPeer(peer));
+    peers_.push_back(&peer);
+    ASSERT_EQ(peer.Call(Cmd("init"))["result"].asUInt(), 0u);
+    Json::Value p2p = Cmd("p2p_addresses");
+    p2p["addresses"] = addresses;
+    peer.Call(p2p);
+    Json::Value temp = Cmd("temp_path");
+    temp["path"] = Dir(dirs + "_tmp");
+    peer.Call(temp);
+    Json::Value login = Cmd("login");
+    login["user"] = user;
+    login["password"] = user + "pw";
+    login["port"] = ServerPort();
+    login["resource"] = resource;
+    login["file_share"] = 1;
+    login["pic_path"] = Dir(dirs + "_tmp");
+    ASSERT_EQ(peer.Call(login)["result"].asUInt(), 0u);
+    auto open = peer.Wait([](const Json::Value& v) {
+      return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
+    });
+    ASSERT_TRUE(open);
+    Json::Value serve = Cmd("set_state");
+    serve["state"] = STATE_SERVICE;
+    peer.Call(serve);
+    peer.Call(Cmd("ready"));
+    Json::Value save = Cmd("save_path");
+    save["path"] = Dir(dirs + "_save");
+    ASSERT_EQ(peer.Call(save)["result"].asUInt(), 0u);
+  }
+
+  // Resources of `user` in alice's friend table with the file-share word.
+  std::vector<std::string> SharingDevices(const std::string& user) {
+    TJidRecord jid{};
+    LibJingleEx::Str2Jid((user + "@localhost").c_str(), &jid);
+    std::vector<TFriendResource> table(128);
+    uint32_t count = 128;
+    std::vector<std::string> out;
+    if (LibJingleEx::GetFriendAllInfo(CMtImMsgLoginHandler::ClientOf(handle_), &jid, table.data(), &count) == nullptr)
+      return out;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (getenv("ROAD_DEBUG")) fprintf(stderr, "DEBUG res %s share %u pres %u\n", table[i].szResource, table[i].bFileShare, table[i].dwPresence);
+      if (table[i].bFileShare != 0) out.emplace_back(table[i].szResource);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void AwaitDevices(const std::string& user, std::vector<std::string> want) {
+    std::sort(want.begin(), want.end());
+    // The client sends its presence 1 s of platform time after the stream opened.
+    ASSERT_TRUE(AdvanceUntil([&] { return SharingDevices(user) == want; }, 20000)) << user;
+  }
+
+  // Advances the platform clock in 100 ms steps until done() holds (each
+  // step also waits up to 50 ms of real time for it), at most limitMs.
+  bool AdvanceUntil(const std::function<bool()>& done, uint64_t limitMs) {
+    const uint64_t start = NowMs();
+    while (!RunUntil(done, 50ms)) {
+      if (NowMs() - start > limitMs) return false;
+      Advance(100);
+    }
+    return true;
+  }
+
+  // Ev_MT_ImSendFile_Req from alice; the answer's code and handle.
+  std::pair<uint32_t, uint64_t> SendFile(const std::string& to, uint32_t type, const std::string& path,
+                                         uint32_t size) {
+    mt::TImFileShareReq req;
+    req.set_destno(to);
+    req.set_filetype(type);
+    req.set_filepath(path);
+    req.set_filesize(size);
+    req.set_contextid(1);
+    const mt::TU32 h = U32(handle_);
+    Send(Request(ev::Ev_MT_ImSendFile_Req, {&h, &req}));
+    auto rsp = Svc().Prepone(ev::Ev_MT_ImSendFile_Rsp).WithPath(RequestPath());
+    if (!rsp.Found()) return {0xFFFFFFFFu, 0};
+    const uint32_t code = RoadU32(rsp.Msg(), 0);
+    return {code, code == 0 ? RoadU64(rsp.Msg(), 2) : 0};
+  }
+  uint32_t Accept(uint64_t session, bool accept, const std::string& path = "") {
+    const mt::TU32 h = U32(handle_);
+    const mt::TU64 s = U64(session);
+    const mt::TBOOL32 yes = Bool(accept);
+    const mt::TBOOL32 usePath = Bool(!path.empty());
+    const mt::TString p = Str(path);
+    Send(Request(ev::Ev_MT_ImAcceptFile_Req, {&h, &s, &yes, &usePath, &p}));
+    auto rsp = Svc().Prepone(ev::Ev_MT_ImAcceptFile_Rsp).WithPath(RequestPath());
+    return rsp.Found() ? RoadU32(rsp.Msg(), 0) : 0xFFFFFFFFu;
+  }
+  uint32_t Cancel(uint64_t handle) {
+    const mt::TU32 h = U32(handle_);
+    const mt::TU64 s = U64(handle);
+    Send(Request(ev::Ev_MT_ImCancelFile_Req, {&h, &s}));
+    auto rsp = Svc().Prepone(ev::Ev_MT_ImCancelFile_Rsp).WithPath(RequestPath());
+    return rsp.Found() ? RoadU32(rsp.Msg(), 0) : 0xFFFFFFFFu;
+  }
+
+  // Takes every file-share notice that has come, in order.
+  void Collect() {
+    for (;;) {
+      const std::vector<std::string> names = Svc().PendingNames();
+      auto it = std::find_if(names.begin(), names.end(), [](const std::string& n) {
+        return std::find(std::begin(kRoadNotices), std::end(kRoadNotices), n) != std::end(kRoadNotices);
+      });
+      if (it == names.end()) return;
+      auto got = Svc().Prepone(*it);
+      RoadNotice n;
+      n.name = *it;
+      n.handle = RoadU64(got.Msg(), 1);
+      n.at = NowMs();
+      if (n.name == ev::Ev_MT_ImFileShareComplete_Ntf) {
+        const auto* p = got.Msg().GetBody<mt::TString>(2);
+        if (p != nullptr) n.path = p->value();
+      } else if (n.name == ev::Ev_MT_ImFileShareCancel_Ntf) {
+        const auto* b = got.Msg().GetBody<mt::TBOOL32>(2);
+        n.code = b != nullptr && b->value() ? 1 : 0;
+      } else if (n.name == ev::Ev_MT_ImFileShareFailure_Ntf) {
+        n.code = RoadU32(got.Msg(), 2);
+      } else if (n.name == ev::Ev_MT_ImFileShareProgress_Ntf) {
+        const auto* p = got.Msg().GetBody<mt::TImFileShareProgress>(2);
+        if (p != nullptr) n.percent = p->percent();
+      } else if (n.name == ev::Ev_MT_ImFileShareOffer_Ntf) {
+        const auto* o = got.Msg().GetBody<mt::TImFileShareOfferInfo>(2);
+        if (o != nullptr) {
+          n.sender = o->sender();
+          n.fileName = o->filename();
+        }
+      }
+      notices_.push_back(n);
+    }
+  }
+  // The platform clock goes with real time here: 100 ms of it after each
+  // wait of up to realStepMs_ of real time (the transfer itself runs in real
+  // time; a paced send moves one block per step of the clock).
+  // The first notice `name` under `handle` (taken out of the kept ones), at
+  // most `limitMs` of the platform clock.
+  std::optional<RoadNotice> AwaitNotice(const std::string& name, uint64_t handle, uint64_t limitMs = 60000) {
+    return AwaitNoticeIf([&](const RoadNotice& n) { return n.name == name && n.handle == handle; }, limitMs);
+  }
+  std::optional<RoadNotice> AwaitNoticeIf(const std::function<bool(const RoadNotice&)>& match,
+                                          uint64_t limitMs = 60000) {
+    const uint64_t start = NowMs();
+    auto find = [&] {
+      Collect();
+      return std::find_if(notices_.begin(), notices_.end(), match);
+    };
+    for (;;) {
+      (void)RunUntil([&] { return find() != notices_.end(); }, std::chrono::milliseconds(realStepMs_));
+      auto it = find();
+      if (it != notices_.end()) {
+        RoadNotice n = *it;
+        notices_.erase(it);
+        return n;
+      }
+      if (NowMs() - start > limitMs) return std::nullopt;
+      Advance(100);
+    }
+  }
+  // The next event of an xmpp_peer that `match` takes, the platform clock
+  // going on meanwhile.
+  std::optional<Json::Value> AwaitPeer(xmpptest::JsonPeer& peer, const std::function<bool(const Json::Value&)>& match,
+                                       uint64_t limitMs = 60000) {
+    const uint64_t start = NowMs();
+    for (;;) {
+      if (auto v = peer.Wait(match, std::chrono::milliseconds(realStepMs_))) return v;
+      if (NowMs() - start > limitMs) return std::nullopt;
+      Advance(100);
+    }
+  }
+  std::optional<Json::Value> AwaitPeerEvent(xmpptest::JsonPeer& peer, const std::string& event,
+                                            uint64_t limitMs = 60000) {
+    return AwaitPeer(peer, [&](const Json::Value& v) { return v.get("event", "").asString() == event; }, limitMs);
+  }
+  std::vector<RoadNotice> Kept(const std::string& name, uint64_t handle) {
+    Collect();
+    std::vector<RoadNotice> out;
+    for (const RoadNotice& n : notices_)
+      if (n.name == name && n.handle == handle) out.push_back(n);
+    return out;
+  }
+
+  uint32_t handle_ = 0;
+  // Real time waited for each 100 ms step of the platform clock.
+  int realStepMs_ = 100;
+  fs::path base_ = fs::temp_directory_path() / ("fs_road_" + std::to_string(::getpid()));
+  std::vector<xmpptest::JsonPeer*> peers_;
+  std::vector<RoadNotice> notices_;
+  xmpptest::JsonPeer bob_;
+  xmpptest::JsonPeer bob2_;
+};
+
+// ---------------------------------------------------------------- one device
+
+class FileShareRoadOneTest : public FileShareRoadTest {
+ protected:
+  void SetUp() override {
+    FileShareRoadTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Befriend("alice", "bob"));
+    ASSERT_NO_FATAL_FAILURE(StartDevice(bob_, "bob", "lk", "bob"));
+    ASSERT_NO_FATAL_FAILURE(AliceLogin());
+    ASSERT_NO_FATAL_FAILURE(AwaitDevices("bob", {"lk"}));
+  }
+  // bob's next offer, accepted into his save folder; its handle.
+  uint64_t BobAccepts(xmpptest::JsonPeer& peer, const std::string& name) {
+    auto offered = AwaitPeerEvent(peer, "ON_FILE_OFFER");
+    if (!offered) {
+      ADD_FAILURE() << "no offer of " << name;
+      return 0;
+    }
+    EXPECT_EQ((*offered)["name"].asString(), name);
+    EXPECT_EQ((*offered)["sender"].asUInt(), 0u);
+    Json::Value accept = Cmd("accept_file");
+    accept["handle"] = (*offered)["handle"];
+    EXPECT_EQ(peer.Call(accept)["result"].asUInt(), 0u);
+    return (*offered)["handle"].asUInt64();
+  }
+  // The path bob's client reports the item complete at.
+  std::string BobReceived(xmpptest::JsonPeer& peer, uint64_t handle) {
+    auto done = AwaitPeer(peer, [&](const Json::Value& v) {
+      return v.get("event", "").asString() == "ON_FILE_COMPLETE" && v["handle"].asUInt64() == handle;
+    });
+    return done ? (*done)["path"].asString() : std::string();
+  }
+  void SetBitRate(uint32_t kbps) {
+    const mt::TU32 rate = U32(kbps);
+    Send(Request(ev::Ev_MT_ImSetFileTransferBitRate_Req, {&rate}));
+    Svc().Prepone(ev::Ev_MT_ImSetFileTransferBitRate_Rsp).With(U32(0));
+  }
+};
+
+// A 5 MiB file at 8 Mbit/s: offered, started, progress about once a second,
+// completed, all under the group handle; byte-identical on bob's side.
+TEST_F(FileShareRoadOneTest, AFileArrivesWholeWithProgressUnderTheGroupHandle) {
+  SetBitRate(8000);  // paced: a block of the send per step of the platform clock
+  const std::string bytes = RoadPattern(5 * 1024 * 1024, 1);
+  const std::string src = Dir("src") + "/big.bin";
+  RoadWriteAll(src, bytes);
+  const auto [code, group] = SendFile("bob@localhost", kRoadFile, src, static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(code, 0u);
+  ASSERT_NE(group, 0u);
+  const uint64_t theirs = BobAccepts(bob_, "big.bin");
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareStart_Ntf, group));
+  notices_.push_back({ev::Ev_MT_ImFileShareStart_Ntf, group});
+  realStepMs_ = 10;  // the platform clock runs ahead: the paced send takes tens of its seconds
+  auto done = AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, group, 120000);
+  realStepMs_ = 100;
+  ASSERT_TRUE(done) << "no completion";
+  const std::string target = BobReceived(bob_, theirs);
+  EXPECT_EQ(target, Dir("bob_save") + "/big.bin");
+  EXPECT_EQ(RoadSha256(RoadReadAll(target)), RoadSha256(bytes));
+
+  const std::vector<RoadNotice> offers = Kept(ev::Ev_MT_ImFileShareOffer_Ntf, group);
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_TRUE(offers[0].sender);
+  EXPECT_EQ(offers[0].fileName, "big.bin");
+  EXPECT_EQ(Kept(ev::Ev_MT_ImFileShareStart_Ntf, group).size(), 1u);
+  const std::vector<RoadNotice> progress = Kept(ev::Ev_MT_ImFileShareProgress_Ntf, group);
+  ASSERT_GE(progress.size(), 10u);
+  for (size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GE(progress[i].at - progress[i - 1].at, 1000u) << i;
+    EXPECT_LE(progress[i].at - progress[i - 1].at, 1200u) << i;
+    EXPECT_GE(progress[i].percent, progress[i - 1].percent) << i;
+  }
+  EXPECT_LE(progress.back().at, done->at);
+  EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareCancel_Ntf, group).empty());
+  EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareFailure_Ntf, group).empty());
+  EXPECT_EQ(Handler().GroupCount(), 0u);
+}
+
+// A folder with sub-folders travels as a tar stream and a picture as an
+// image; both arrive byte-identical, the folder as the same tree.
+TEST_F(FileShareRoadOneTest, AFolderTreeAndAPictureArriveByteIdentical) {
+  const std::string album = Dir("src") + "/album";
+  fs::create_directories(album + "/one/two");
+  fs::create_directories(album + "/empty");
+  RoadWriteAll(album + "/a.bin", RoadPattern(300000, 2));
+  RoadWriteAll(album + "/one/b.txt", "second file");
+  RoadWriteAll(album + "/one/two/c.bin", RoadPattern(70001, 3));
+  const auto [code, group] = SendFile("bob@localhost", kRoadFolder, album, 300000 + 11 + 70001);
+  ASSERT_EQ(code, 0u);
+  const uint64_t theirs = BobAccepts(bob_, "album");
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, group));
+  const std::string target = BobReceived(bob_, theirs);
+  EXPECT_EQ(target, Dir("bob_save") + "/album");
+  EXPECT_EQ(RoadTree(target), RoadTree(album));
+
+  const std::string picture = RoadPattern(200000, 4);
+  const std::string shot = Dir("src") + "/shot.png";
+  RoadWriteAll(shot, picture);
+  const auto [pcode, pgroup] = SendFile("bob@localhost", kRoadPicture, shot, static_cast<uint32_t>(picture.size()));
+  ASSERT_EQ(pcode, 0u);
+  const uint64_t ptheirs = BobAccepts(bob_, "shot.png");
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, pgroup));
+  const std::string ptarget = BobReceived(bob_, ptheirs);
+  EXPECT_EQ(RoadSha256(RoadReadAll(ptarget)), RoadSha256(picture));
+  EXPECT_EQ(Handler().GroupCount(), 0u);
+}
+
+// A name that exists in bob's folder: the item lands beside it as "-1".
+TEST_F(FileShareRoadOneTest, AnExistingNameGetsMinusOne) {
+  RoadWriteAll(Dir("bob_save") + "/report.pdf", "bob's own");
+  const std::string bytes = RoadPattern(40000, 5);
+  const std::string src = Dir("src") + "/report.pdf";
+  RoadWriteAll(src, bytes);
+  const auto [code, group] = SendFile("bob@localhost", kRoadFile, src, static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(code, 0u);
+  const uint64_t theirs = BobAccepts(bob_, "report.pdf");
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, group));
+  const std::string target = BobReceived(bob_, theirs);
+  EXPECT_EQ(target, Dir("bob_save") + "/report-1.pdf");
+  EXPECT_EQ(RoadReadAll(target), bytes);
+  EXPECT_EQ(RoadReadAll(Dir("bob_save") + "/report.pdf"), "bob's own");
+}
+
+// bob declines: alice's send ends as cancelled by the peer (local flag
+// false). alice cancels a started send with the group handle: her notice
+// has the local flag, and bob's transfer ends as cancelled, nothing saved.
+TEST_F(FileShareRoadOneTest, DeclineAndCancelEndTheSendWithTheirReasons) {
+  const std::string src = Dir("src") + "/a.txt";
+  RoadWriteAll(src, RoadPattern(4000, 6));
+  const auto [code, group] = SendFile("bob@localhost", kRoadFile, src, 4000);
+  ASSERT_EQ(code, 0u);
+  auto offered = AwaitPeerEvent(bob_, "ON_FILE_OFFER");
+  ASSERT_TRUE(offered);
+  Json::Value decline = Cmd("decline_file");
+  decline["handle"] = (*offered)["handle"];
+  ASSERT_EQ(bob_.Call(decline)["result"].asUInt(), 0u);
+  auto declined = AwaitNotice(ev::Ev_MT_ImFileShareCancel_Ntf, group);
+  ASSERT_TRUE(declined);
+  EXPECT_EQ(declined->code, 0u);
+  EXPECT_EQ(Handler().GroupCount(), 0u);
+
+  SetBitRate(800);  // 100 kB/s: the send is still under way when cancelled
+  const std::string big = Dir("src") + "/b.bin";
+  RoadWriteAll(big, RoadPattern(2 * 1024 * 1024, 7));
+  const auto [code2, group2] = SendFile("bob@localhost", kRoadFile, big, 2 * 1024 * 1024);
+  ASSERT_EQ(code2, 0u);
+  const uint64_t theirs = BobAccepts(bob_, "b.bin");
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareStart_Ntf, group2));
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareProgress_Ntf, group2));
+  EXPECT_EQ(Cancel(group2), 0u);
+  auto cancelled = AwaitNotice(ev::Ev_MT_ImFileShareCancel_Ntf, group2);
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(cancelled->code, 1u);
+  auto theirEnd = AwaitPeer(bob_, [&](const Json::Value& v) {
+    const std::string e = v.get("event", "").asString();
+    return (e == "ON_FILE_CANCEL" || e == "ON_FILE_FAILURE") && v["handle"].asUInt64() == theirs;
+  });
+  ASSERT_TRUE(theirEnd);
+  // (bob's client reports the cancel of the sender mid-download with its own
+  // reason 1 rather than the peer's 0: its download breaks before the
+  // terminate is read.)
+  EXPECT_EQ((*theirEnd)["event"].asString(), "ON_FILE_CANCEL");
+  EXPECT_FALSE(fs::exists(Dir("bob_save") + "/b.bin"));
+  EXPECT_EQ(Handler().GroupCount(), 0u);
+}
+
+// No usable candidate on alice's side: the session cannot connect, and the
+// send moves in-band through the server under the same handle.
+TEST_F(FileShareRoadOneTest, WithoutCandidatesTheSendGoesInBandUnderTheSameHandle) {
+  LibJingleEx::SetP2PLocalAddresses("none");
+  const std::string bytes = RoadPattern(100000, 8);
+  const std::string src = Dir("src") + "/inband.bin";
+  RoadWriteAll(src, bytes);
+  const auto [code, group] = SendFile("bob@localhost", kRoadFile, src, static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(code, 0u);
+  const uint64_t theirs = BobAccepts(bob_, "inband.bin");
+  auto done = AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, group);
+  ASSERT_TRUE(done) << "the in-band send did not complete";
+  const std::string target = BobReceived(bob_, theirs);
+  EXPECT_EQ(target, Dir("bob_save") + "/inband.bin");
+  EXPECT_EQ(RoadSha256(RoadReadAll(target)), RoadSha256(bytes));
+  EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareCancel_Ntf, group).empty());
+  EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareFailure_Ntf, group).empty());
+  EXPECT_EQ(Handler().GroupCount(), 0u);
+}
+
+// bob's device goes away after some bytes: the send fails with reason 2
+// (1012 on the bus) under the group handle.
+TEST_F(FileShareRoadOneTest, ALostPeerAfterSomeBytesFailsWithReasonTwo) {
+  SetBitRate(8000);
+  const std::string src = Dir("src") + "/lost.bin";
+  RoadWriteAll(src, RoadPattern(3 * 1024 * 1024, 9));
+  const auto [code, group] = SendFile("bob@localhost", kRoadFile, src, 3 * 1024 * 1024);
+  ASSERT_EQ(code, 0u);
+  (void)BobAccepts(bob_, "lost.bin");
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareProgress_Ntf, group)) << "no bytes went through";
+  bob_.process().Signal(SIGKILL);
+  peers_.erase(std::find(peers_.begin(), peers_.end(), &bob_));
+  auto failed = AwaitNotice(ev::Ev_MT_ImFileShareFailure_Ntf, group);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, 1012u);  // reason 2
+  EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareComplete_Ntf, group).empty());
+  EXPECT_EQ(Handler().GroupCount(), 0u);
+}
+
+// ---------------------------------------------------------------- two devices
+
+class FileShareRoadTwoTest : public FileShareRoadOneTest {
+ protected:
+  void SetUp() override {
+    FileShareRoadTest::SetUp();  // the devices below, not the one of FileShareRoadOneTest
+    ASSERT_NO_FATAL_FAILURE(Befriend("alice", "bob"));
+  }
+  void Devices(const std::string& first, const std::string& second) {
+    ASSERT_NO_FATAL_FAILURE(StartDevice(bob_, "bob", first, "bob"));
+    ASSERT_NO_FATAL_FAILURE(StartDevice(bob2_, "bob", second, "bob2"));
+    ASSERT_NO_FATAL_FAILURE(AliceLogin());
+    ASSERT_NO_FATAL_FAILURE(AwaitDevices("bob", {first, second}));
+  }
+};
+
+// lk and ls: a file goes to lk only, a picture to both.
+TEST_F(FileShareRoadTwoTest, AFileGoesToLkOnlyAndAPictureToBoth) {
+  ASSERT_NO_FATAL_FAILURE(Devices("lk", "ls"));
+  const std::string bytes = RoadPattern(50000, 10);
+  const std::string src = Dir("src") + "/only.bin";
+  RoadWriteAll(src, bytes);
+  const auto [code, group] = SendFile("bob@localhost", kRoadFile, src, static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(code, 0u);
+  const TFileManager* g = Handler().FindGroup(group);
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g->ahSession[0], 0u);
+  EXPECT_EQ(g->ahSession[1], 0u);
+  const uint64_t theirs = BobAccepts(bob_, "only.bin");
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, group));
+  EXPECT_EQ(RoadReadAll(BobReceived(bob_, theirs)), bytes);
+  EXPECT_FALSE(bob2_.Wait([](const Json::Value& v) { return v.get("event", "").asString() == "ON_FILE_OFFER"; },
+                          200ms))
+      << "ls was offered a file";
+
+  const std::string picture = RoadPattern(60000, 11);
+  const std::string shot = Dir("src") + "/both.png";
+  RoadWriteAll(shot, picture);
+  const auto [pcode, pgroup] = SendFile("bob@localhost", kRoadPicture, shot, static_cast<uint32_t>(picture.size()));
+  ASSERT_EQ(pcode, 0u);
+  g = Handler().FindGroup(pgroup);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->bPicture, 1u);
+  EXPECT_NE(g->ahSession[1], 0u);
+  const uint64_t lk = BobAccepts(bob_, "both.png");
+  const uint64_t ls = BobAccepts(bob2_, "both.png");
+  EXPECT_EQ(RoadReadAll(BobReceived(bob_, lk)), picture);
+  EXPECT_EQ(RoadReadAll(BobReceived(bob2_, ls)), picture);
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, pgroup));
+}
+
+// lk and np: both are offered the file; np starts first and takes it, and
+// lk's session ends with reason 5 (another device took the file).
+TEST_F(FileShareRoadTwoTest, TheFirstDeviceToStartTakesTheFile) {
+  ASSERT_NO_FATAL_FAILURE(Devices("lk", "np"));
+  const std::string bytes = RoadPattern(80000, 12);
+  const std::string src = Dir("src") + "/race.bin";
+  RoadWriteAll(src, bytes);
+  const auto [code, group] = SendFile("bob@localhost", kRoadFile, src, static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(code, 0u);
+  auto lkOffer = AwaitPeerEvent(bob_, "ON_FILE_OFFER");
+  ASSERT_TRUE(lkOffer);
+  const uint64_t np = BobAccepts(bob2_, "race.bin");
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareStart_Ntf, group));
+  auto taken = AwaitPeer(bob_, [&](const Json::Value& v) {
+    const std::string e = v.get("event", "").asString();
+    return (e == "ON_FILE_FAILURE" || e == "ON_FILE_CANCEL") && v["handle"] == (*lkOffer)["handle"];
+  });
+  ASSERT_TRUE(taken);
+  EXPECT_EQ((*taken)["event"].asString(), "ON_FILE_FAILURE");
+  EXPECT_EQ((*taken)["reason"].asUInt(), 5u);
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, group));
+  EXPECT_EQ(RoadReadAll(BobReceived(bob2_, np)), bytes);
+  // alice's session to lk, cancelled when np started, ends under its own
+  // handle: it is no longer in the group.
+  auto ownEnd = AwaitNoticeIf([&](const RoadNotice& n) {
+    return (n.name == ev::Ev_MT_ImFileShareCancel_Ntf || n.name == ev::Ev_MT_ImFileShareFailure_Ntf) &&
+           n.handle != group;
+  });
+  ASSERT_TRUE(ownEnd);
+  EXPECT_EQ(ownEnd->name, ev::Ev_MT_ImFileShareCancel_Ntf);
+  EXPECT_EQ(ownEnd->code, 1u);  // ended on alice's side
+  EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareCancel_Ntf, group).empty());
+  EXPECT_EQ(Handler().GroupCount(), 0u);
+}
+
+}  // namespace fileshare_road_test
