@@ -334,6 +334,10 @@ TEST_F(P2pSessionTest, DestroyingASessionUnderOpenStreamsClosesThem) {
   ASSERT_TRUE(PumpUntil([&] { return sb_->GetChannel("private-1") != nullptr; }));
   bob.reset(Open(sb_, "private-1"));
   Endpoint ea(alice.get(), 1000, 1, 2), eb(bob.get(), 1000, 2, 1);
+  // Written before the channel is open: the bytes wait in its buffer.
+  EXPECT_EQ(alice->GetState(), talk_base::SS_OPENING);
+  ea.WriteMore();
+  EXPECT_EQ(ea.written, 1000u);
   ASSERT_TRUE(PumpUntil([&] { return ea.done() && eb.done(); }));
 
   a_->DestroySession(sa_);

@@ -187,7 +187,7 @@ TransportChannel::~TransportChannel() = default;
 
 // ---------------------------------------------------------------- transport
 
-struct Transport::Impl : public talk_base::MessageHandler, public IceEvents {
+struct Transport::Impl : public talk_base::MessageHandler {
   // What the GLib side reaches: cleared (under the lock) when the transport goes.
   struct Link : public IceEvents {
     std::mutex mu;
@@ -228,12 +228,6 @@ struct Transport::Impl : public talk_base::MessageHandler, public IceEvents {
     link->impl = nullptr;
     link->queues.clear();
   }
-  // IceEvents of the Impl itself are not used (the link is what the agent holds).
-  void OnGatheringDone(unsigned) override {}
-  void OnComponentState(unsigned, IceComponentState) override {}
-  void OnReceived(unsigned, const char*, size_t) override {}
-  void OnWritable(unsigned) override {}
-
   void OnMessage(talk_base::Message* msg) override;
   TransportChannel* ByStream(unsigned stream, bool* lingering);
   bool EnsureAgent();
@@ -376,13 +370,16 @@ void Transport::Impl::OnMessage(talk_base::Message* msg) {
       if (value == ICE_READY && !channel->closed_) {
         if (channel->writable_) return;
         channel->writable_ = true;
-        Flush(channel, false);
         if (is_lingering) {
+          Flush(channel, false);
           MaybeReap(channel);
           return;
         }
         channel->SignalWritableState(channel);
         CheckWritable();
+        // What was written before is on its way; a writer that was told to
+        // wait hears that it may go on.
+        Flush(channel, true);
       } else if (value == ICE_FAILED) {
         if (is_lingering) {
           Reap(stream);
