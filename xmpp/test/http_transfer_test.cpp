@@ -228,8 +228,55 @@ TEST_F(HttpTransferTest, TransfersIntoFilesOverMemoryAndTcp) {
   }
 }
 
+TEST_F(HttpTransferTest, FolderTravelsAsATarStreamThroughAByteCounter) {
+  const std::string src = dir_.path() + "/src/album";
+  const std::string dst = dir_.path() + "/dst";
+  ASSERT_TRUE(talk_base::Filesystem::CreateFolder(src + "/inner"));
+  const std::string big = Pattern(3 * 16384 + 5);
+  std::ofstream(src + "/a.txt", std::ios::binary) << "alpha";
+  std::ofstream(src + "/inner/big.bin", std::ios::binary) << big;
+  ASSERT_TRUE(talk_base::Filesystem::CreateFolder(dst));
+
+  class Serve : public sigslot::has_slots<> {
+   public:
+    explicit Serve(std::string folder) : folder_(std::move(folder)) {}
+    void OnRequest(HttpServer* server, HttpTransaction* t) {
+      auto tar = std::make_unique<talk_base::TarStream>();
+      if (tar->Open(folder_, true)) {
+        t->status = 200;
+        t->content_type = "application/x-tar";
+        t->document = std::move(tar);
+      }
+      server->Respond(t);
+    }
+    std::string folder_;
+  } serve(src);
+  Rig rig(&thread_);
+  rig.server.SignalHttpRequest.disconnect(&rig);
+  rig.server.SignalHttpRequest.connect(&serve, &Serve::OnRequest);
+
+  auto unpack = std::make_unique<talk_base::TarStream>();
+  ASSERT_TRUE(unpack->Open(dst, false));
+  talk_base::TarStream* tar = unpack.get();
+  auto* counter = new talk_base::StreamCounter(unpack.release());
+  rig.Get("/temporary/0a1b/album", counter);
+  ASSERT_TRUE(rig.WaitDone());
+  EXPECT_EQ(rig.completions[0], talk_base::HE_NONE);
+  EXPECT_EQ(rig.statuses[0], 200);
+  EXPECT_GT(counter->GetByteCount(), big.size());
+  tar->Close();  // waits for the unpacking
+  EXPECT_EQ(tar->GetError(), 0);
+  rig.client.reset_response_document();
+  EXPECT_EQ(ReadFile(dst + "/album/a.txt"), "alpha");
+  EXPECT_TRUE(ReadFile(dst + "/album/inner/big.bin") == big);
+  // No size: the answer ran to the connection's end.
+  ASSERT_EQ(rig.pool.returned.size(), 1u);
+  EXPECT_FALSE(rig.pool.returned_open[0]);
+}
+
 TEST_F(HttpTransferTest, RequestAndAnswerBytesAreExact) {
-  const std::string path = "/temporary/0a1b/na%20me%25%3f.txt?x=1";
+  // Escapes as the sender made them, and UTF-8 bytes left as they are.
+  const std::string path = "/temporary/0a1b/na%20me%25%3f\xe5\x90\x8d.txt?x=1";
   const std::string request =
       "GET " + path + " HTTP/1.1\r\nHost: bob@localhost/My Desk\r\nUser-Agent: test-agent/1.0\r\n\r\n";
   {
@@ -284,9 +331,10 @@ TEST_F(HttpTransferTest, BrokenAnswersOfThePeer) {
   };
   const std::string pad(17000, 'a');
   const Case cases[] = {
-      {"whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, talk_base::HE_NONE, 200, "hello"},
-      {"ended by the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabc", true, talk_base::HE_NONE, 200,
-       "abc"},
+      {"whole", "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 5\r\n\r\nhello",
+       false, talk_base::HE_NONE, 200, "hello"},
+      {"ended by the close", "HTTP/1.1 200 OK\r\nContent-Type: application/x-tar\r\nConnection: close\r\n\r\nabc",
+       true, talk_base::HE_NONE, 200, "abc"},
       {"not found with a body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", false,
        talk_base::HE_NONE, 404, ""},
       {"garbage for a status line", "SSH-2.0-OpenSSH_9.2\r\n\r\n", false, talk_base::HE_PROTOCOL, 0, ""},
@@ -433,6 +481,49 @@ TEST_F(HttpTransferTest, ResetMidTransferGivesTheStreamBackWithoutCompletion) {
   // The serving side saw the connection go.
   ASSERT_TRUE(PumpUntil(&thread_, [&] { return rig.served.size() == 1 && rig.closed.size() == 1; }));
   EXPECT_EQ(rig.served[0].second, talk_base::HE_DISCONNECTED);
+}
+
+TEST_F(HttpTransferTest, SlotsMayStopTheEndsTheyListenTo) {
+  {
+    SCOPED_TRACE("the client reset by its document's byte count");
+    Rig rig(&thread_);
+    rig.site["/x"] = Item{200, Pattern(200000)};
+    auto* counter = new talk_base::StreamCounter(new MemoryDocument());
+    struct Stopper : sigslot::has_slots<> {
+      HttpClient* client = nullptr;
+      int resets = 0;
+      void OnCount(size_t total) {
+        if (total >= 50000 && resets == 0) {
+          ++resets;
+          client->reset();
+        }
+      }
+    } stopper;
+    stopper.client = &rig.client;
+    counter->SignalUpdateByteCount.connect(&stopper, &Stopper::OnCount);
+    rig.Get("/x", counter);
+    ASSERT_TRUE(PumpUntil(&thread_, [&] { return stopper.resets == 1 && rig.served.size() == 1; }));
+    PumpIdle(&thread_);
+    EXPECT_TRUE(rig.completions.empty());
+    EXPECT_LT(counter->GetByteCount(), 200000u);
+    ASSERT_EQ(rig.pool.returned.size(), 1u);
+    EXPECT_FALSE(rig.pool.returned_open[0]);
+  }
+  {
+    SCOPED_TRACE("the server closed by its request slot");
+    Rig rig(&thread_);
+    struct Closer : sigslot::has_slots<> {
+      void OnRequest(HttpServer* server, HttpTransaction*) { server->CloseAll(); }
+    } closer;
+    rig.server.SignalHttpRequest.disconnect(&rig);
+    rig.server.SignalHttpRequest.connect(&closer, &Closer::OnRequest);
+    RawPeer peer(&thread_, &rig);
+    peer.Send("GET /a HTTP/1.1\r\nHost: h\r\n\r\nGET /b HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(peer.WaitClosed());
+    EXPECT_EQ(peer.received, "");
+    EXPECT_EQ(rig.served, (std::vector<std::pair<int, int>>{{peer.id, talk_base::HE_OPERATION_CANCELLED}}));
+    EXPECT_EQ(rig.closed.size(), 1u);
+  }
 }
 
 TEST_F(HttpTransferTest, DocumentWriteFailureFailsTheRequest) {

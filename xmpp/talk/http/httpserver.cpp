@@ -165,8 +165,10 @@ struct HttpServer::Impl : public MessageHandler, public sigslot::has_slots<> {
     NewRequest(c.get());
     connections.emplace(c->id, c);
     stream->SignalEvent.connect(this, &Impl::OnStreamEvent);
-    // Bytes that came before the stream was handed over raise no event.
-    if (stream->GetState() == SS_OPEN) PostFor(httpserver_cpp::kMsgRead, c->id);
+    // Bytes that came before the stream was handed over raise no event (and
+    // a stream closed already ends at its first read); an opening one waits
+    // for SE_OPEN.
+    if (stream->GetState() != SS_OPENING) PostFor(httpserver_cpp::kMsgRead, c->id);
     return c->id;
   }
 
