@@ -577,14 +577,14 @@ void FileShareSession::OnHttpClientComplete(talk_base::HttpClient* client, int e
   if (manifest_ == nullptr || item_index_ >= manifest_->size() || transfer_path_.empty()) return;
   const ShareManifest::Item item = manifest_->item(item_index_);
   const bool folder = item.type == ShareManifest::T_FOLDER;
-  transfer_name_.clear();
-  counter_ = nullptr;
   int tar_error = 0;
   if (unpacking_ != nullptr) {
-    unpacking_->Close();  // waits until the archive is unpacked
+    unpacking_->Close();  // waits until the archive is unpacked (its last entries may start here)
     tar_error = unpacking_->GetError();
     unpacking_ = nullptr;
   }
+  transfer_name_.clear();
+  counter_ = nullptr;
   http_client_->reset_response_document();
   const int status = http_client_->response_status();
   bool success = error == 0 && status == 200;
@@ -612,6 +612,9 @@ void FileShareSession::OnHttpClientComplete(talk_base::HttpClient* client, int e
       talk_base::Filesystem::DeleteFile(local_name);
       XmppLog(XLOG_FILE, 254, "[FileShareSession::OnHttpClientComplete] 1 DeleteFile( local_name = %s ) ) \n",
               local_name.c_str());
+      // Only a file is replaced: anything else there (a folder) keeps its
+      // place and the image takes a numbered name.
+      if (!CreateUniqueFile(&local_name, false)) success = false;
     } else if (!CreateUniqueFile(&local_name, folder)) {
       success = false;
     }

@@ -445,6 +445,30 @@ TEST_F(JingleAppTest, ReceivedFileIsMovedIntoPlace) {
   EXPECT_EQ(access(to.c_str(), F_OK), 0);
 }
 
+// The second move of a received item never lands on what is there (the
+// session's own move put it in place already); the completion is reported.
+TEST_F(JingleAppTest, ReceivedFileMoveNeverReplaces) {
+  SignIn();
+  zurtest::TempDir dir;
+  const std::string from = dir.path() + "/part.tmp";
+  const std::string to = dir.path() + "/report.pdf";
+  std::ofstream(from) << "new";
+  std::ofstream(to) << "old";
+  auto* request = new TJingleMoveFile();
+  request->dwTransferId = 32;
+  request->source = from;
+  request->destination = to;
+  const uint64_t address = reinterpret_cast<uintptr_t>(request);
+  PostToApp(EV_XMPP_JINGLE_MOVE_FILE_CMD, &address, sizeof(address));
+  Notice notice;
+  ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_FILE_COMPLETE), &notice));
+  EXPECT_EQ(ReadAt<uint64_t>(notice.data, 0), 32u);
+  std::string text;
+  std::getline(std::ifstream(to), text);
+  EXPECT_EQ(text, "old");
+  EXPECT_EQ(access(from.c_str(), F_OK), 0);
+}
+
 // Out of Service the move request is dropped and freed (LeakSanitizer sees
 // one left behind): nothing moves, nothing is reported.
 TEST_F(JingleAppTest, MoveRequestOutOfServiceIsFreedAndNothingMoves) {

@@ -528,8 +528,8 @@ TEST_F(StatusTest, RecordsOfTheWrongLengthAreDropped) {
   EXPECT_TRUE(recorder_.notes.empty());
 }
 
-// The file session request has no transfer behind it in this build: the
-// caller hears ON_FILE_FAILURE (reason 0) for its client, which is freed
+// A file session request of no item (to a JID without resource) is no offer:
+// the caller hears ON_FILE_FAILURE (reason 0) for its client, which is freed
 // (LeakSanitizer checks it).
 TEST_F(WorkerTest, FileSessionRequestEndsWithAFailure) {
   Start();

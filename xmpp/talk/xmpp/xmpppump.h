@@ -146,10 +146,11 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   // stream (none while file sharing is off or no stream is open).
   cricket::SessionManager* session_manager() const { return session_manager_; }
   cricket::FileShareSessionClient* file_share_session_client() const { return file_share_session_client_; }
-  // Sends the offer of a client the API made (listed here from now on);
-  // false, nothing done, without a share session client.
+  // Sends the offer of a client the API made (listed here from now on)
+  // through the stream's share session client (or `via`); false, nothing
+  // done, without one.
   bool CreateFileShare(FileShareClient* client, const TJidRecord& peer, const TFileShareManifest& manifest,
-                       const char* folder);
+                       const char* folder, cricket::FileShareSessionClient* via = nullptr);
   // The client of a new share session: the creator for an outgoing one, a new
   // one for an incoming offer.
   void OnFileShareSessionCreate(cricket::FileShareSession* session);

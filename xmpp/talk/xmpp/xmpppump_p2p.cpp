@@ -84,8 +84,15 @@ void XmppPump::StopSessionTasks() {
 // ---------------------------------------------------------------- sessions and clients
 
 bool XmppPump::CreateFileShare(FileShareClient* client, const TJidRecord& peer, const TFileShareManifest& manifest,
-                               const char* folder) {
-  if (client == nullptr || file_share_session_client_ == nullptr) return false;
+                               const char* folder, cricket::FileShareSessionClient* via) {
+  cricket::FileShareSessionClient* sessions = via != nullptr ? via : file_share_session_client_;
+  if (client == nullptr || sessions == nullptr) return false;
+  if (manifest.dwCount != 1 || peer.resource[0] == '\0') {
+    // An offer is of one item, to a full JID.
+    XmppLog(XLOG_FILE, 100, "[XmppPump::CreateFileShare]: no item or no full JID, transfer failed \n");
+    FailFileShare(client, 0);
+    return true;
+  }
   char folder_text[256] = {};
   if (folder != nullptr) CopyXmppText(folder, folder_text, sizeof folder_text);
   {
@@ -97,8 +104,7 @@ bool XmppPump::CreateFileShare(FileShareClient* client, const TJidRecord& peer, 
     client->m_pPump = this;
     AddFileShareClient(client);
   }
-  cricket::FileShareSession* session =
-      file_share_session_client_->CreateFileShareSession(client->m_dwClientId, folder_text);
+  cricket::FileShareSession* session = sessions->CreateFileShareSession(client->m_dwClientId, folder_text);
   if (session == nullptr) {
     XmppLog(XLOG_FILE, 100, "[XmppPump::CreateFileShare]: no session for client %p, transfer failed \n",
             static_cast<void*>(client));
