@@ -285,7 +285,7 @@ XmppPump* XmppFileShareTask::Pump() {
 bool XmppFileShareTask::HandleStanza(const XmlElement* stanza) {
   if (stanza == nullptr || stanza->Name() != QN_IQ) return false;
   const XmlElement* share = stanza->FirstElement();
-  if (share == nullptr || share->Name() != kQnFileShare) return false;
+  if (share == nullptr || share->Name() != kQnFileShare) return HandleBounce(stanza);
   const std::string& type = stanza->Attr(QN_TYPE);
   const std::string& from = stanza->Attr(QN_FROM);
   const std::string& subtype = share->Attr(kQnSubtype);
@@ -346,6 +346,29 @@ bool XmppFileShareTask::HandleStanza(const XmlElement* stanza) {
   }
   Answer(stanza, subtype, session_id, error);
   if (error != kAnswerResult) pump->EndFileShareClient(client, true, false, error);
+  return true;
+}
+
+bool XmppFileShareTask::HandleBounce(const XmlElement* stanza) {
+  // The server's error for a step it could not deliver (the peer's resource
+  // is gone) carries the step's id, but not its fileshare element.
+  if (stanza->Attr(QN_TYPE) != STR_ERROR || !stanza->HasAttr(QN_FROM)) return false;
+  JAutoLock lock;
+  XmppPump* pump = Pump();
+  const std::string& from = stanza->Attr(QN_FROM);
+  const std::string& id = stanza->Attr(QN_ID);
+  FileShareClient* client = pump != nullptr ? pump->FindInBandStep(from.c_str(), id.c_str()) : nullptr;
+  if (client == nullptr) return false;
+  TFileShareResult result;
+  result.nType = 3;
+  if (from.size() >= sizeof result.szPeerJid || id.size() >= sizeof result.szStepId) return false;
+  std::memcpy(result.szPeerJid, from.data(), from.size());
+  std::memcpy(result.szSessionId, client->m_szSessionId, sizeof result.szSessionId);
+  std::memcpy(result.szStepId, id.data(), id.size());
+  // Not delivered: as a peer gone offline (ON_FILE_FAILURE, reason 2).
+  result.nErrorCode = 2;
+  XmppLog(XLOG_FILE, 100, "[XmppFileShareTask]: step[%s] to [%s] not delivered \n", id.c_str(), from.c_str());
+  pump->OnFileShareResult(result);
   return true;
 }
 

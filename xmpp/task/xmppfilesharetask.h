@@ -42,6 +42,8 @@ class XmppFileShareTask : public XmppTask {
 
  private:
   XmppPump* Pump();
+  // An error the server sent for one of our steps; false when it is none.
+  bool HandleBounce(const XmlElement* stanza);
   // The steps; each returns the error code to answer with, or -1 for
   // "result" (the client may be gone after "end").
   int OnStart(FileShareClient* client, const XmlElement* share);

@@ -171,5 +171,24 @@ TEST_F(InBandRoadTest, FolderToXmppPeerArrivesByteIdentical) {
   EXPECT_TRUE(fs::is_empty(private_folder));
 }
 
+// The server cannot deliver a step to a resource that is gone: its error
+// (which holds no fileshare element) ends the transfer at once.
+TEST_F(InBandRoadTest, StepToAGoneResourceFailsAtOnce) {
+  WriteAll(dir_.path() + "/src/lost.bin", "lost");
+  void* ours = xmpptest::AddInBandTransfer("carol@localhost/gone", "road3", Manifest(0, "lost.bin", 4),
+                                           (dir_.path() + "/src").c_str(), true);
+  ASSERT_NE(ours, nullptr);
+  auto failure = Recorder::Get().NextId(ON_FILE_FAILURE);
+  ASSERT_TRUE(failure);
+  ASSERT_EQ(failure->data.size(), 12u);
+  uint64_t handle = 0;
+  uint32_t reason = 0;
+  std::memcpy(&handle, failure->data.data(), sizeof handle);
+  std::memcpy(&reason, failure->data.data() + 8, sizeof reason);
+  EXPECT_EQ(handle, reinterpret_cast<uintptr_t>(ours));
+  EXPECT_EQ(reason, 2u);
+  EXPECT_EQ(Recorder::Get().Count(ON_FILE_COMPLETE), 0u);
+}
+
 }  // namespace inband_road_test
 }  // namespace road

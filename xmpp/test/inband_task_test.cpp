@@ -609,6 +609,17 @@ TEST_F(InBandTaskTest, AnswersDriveTheSendingHalf) {
     EXPECT_EQ(Sent().size(), 3u);
   }
   EXPECT_EQ(A(Sent().back().get(), "id"), second_block_id);
+  // The server's error for another stanza, or from another JID: not ours.
+  for (const std::string& text :
+       {std::string("<iq xmlns='jabber:client' type='error' from='") + kPeer +
+            "' id='other1'><error type='cancel'><service-unavailable "
+            "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>",
+        "<iq xmlns='jabber:client' type='error' from='bob@localhost/other' id='" + second_block_id +
+            "'><error type='cancel'><service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>"}) {
+    std::unique_ptr<XmlElement> stanza(XmlElement::ForStr(text));
+    EXPECT_FALSE(task_->HandleStanza(stanza.get()));
+  }
+  EXPECT_TRUE(pump_->HasFileShareClient(client));
   // The peer's error answer "9": ON_FILE_FAILURE with reason 1.
   answer("error", "transfer", kPeer, " error='9'");
   const auto failures = NotesOf(ON_FILE_FAILURE);
@@ -633,6 +644,25 @@ TEST_F(InBandTaskTest, AnswersDriveTheSendingHalf) {
   EXPECT_FALSE(pump_->HasFileShareClient(quiet));
   ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(last_subtype(), "cancel");
+
+  // A step the server could not deliver: its error, as the server sends it
+  // (the step's id, no fileshare element), ends the transfer at once.
+  WriteAll(temp_.path() + "/lost.bin", "lost");
+  auto* lost = AddClient("o3", "lost.bin", 0, 4);
+  pump_->BeginFileShare(lost);
+  ClearEvents();
+  const std::string bounce = std::string("<iq xmlns='jabber:client' type='error' from='") + kPeer +
+                             "' to='alice@localhost/pc' id='" + lost->m_szInBandStepId +
+                             "'><error type='cancel'><service-unavailable "
+                             "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>";
+  std::unique_ptr<XmlElement> stanza(XmlElement::ForStr(bounce));
+  EXPECT_TRUE(task_->HandleStanza(stanza.get()));
+  const auto lost_notes = NotesOf(ON_FILE_FAILURE);
+  ASSERT_EQ(lost_notes.size(), 1u);
+  EXPECT_EQ(HandleOf(lost_notes[0]), reinterpret_cast<uintptr_t>(lost));
+  EXPECT_EQ(ValueOf(lost_notes[0]), 2u);
+  EXPECT_FALSE(pump_->HasFileShareClient(lost));
+  EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(InBandTaskTest, StartTasksMakesTheTaskWhenFileSharingIsOn) {

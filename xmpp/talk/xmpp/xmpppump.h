@@ -120,6 +120,9 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   void RemoveFileShareClient(FileShareClient* client);
   bool HasFileShareClient(const void* client);
   FileShareClient* FindInBandClient(const char* peer_jid, const char* session_id);
+  // The in-band transfer to `peer_jid` whose step `step_id` waits for its
+  // answer, or none.
+  FileShareClient* FindInBandStep(const char* peer_jid, const char* step_id);
   FileShareClient* FindFileShareClient(const char* peer_jid, const char* session_id);
   // Ends an in-band transfer (a client with a peer-to-peer session is left
   // to that session's end): with `local` and `send_cancel` the "cancel" step

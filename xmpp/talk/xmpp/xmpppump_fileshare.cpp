@@ -76,7 +76,7 @@ bool MoveToUniquePath(const std::string& from, std::string* target, bool folder)
         return false;
       }
     } else {
-      const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd < 0) {
         if (errno == EEXIST) continue;
         return false;
@@ -147,6 +147,19 @@ FileShareClient* XmppPump::FindInBandClient(const char* peer_jid, const char* se
   JAutoLock lock;
   for (FileShareClient* client : file_share_clients_) {
     if (client->m_pSession == nullptr && SameSession(client, session_id) && SamePeer(client, peer_jid)) return client;
+  }
+  return nullptr;
+}
+
+FileShareClient* XmppPump::FindInBandStep(const char* peer_jid, const char* step_id) {
+  JAutoLock lock;
+  if (step_id == nullptr || step_id[0] == '\0') return nullptr;
+  for (FileShareClient* client : file_share_clients_) {
+    if (client->m_pSession == nullptr && client->m_nInBandAwait >= 0 &&
+        std::strncmp(client->m_szInBandStepId, step_id, sizeof client->m_szInBandStepId) == 0 &&
+        SamePeer(client, peer_jid)) {
+      return client;
+    }
   }
   return nullptr;
 }
