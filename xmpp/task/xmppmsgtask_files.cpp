@@ -156,6 +156,7 @@ std::string FilesPrivateFolder() {
   }
   if (base.empty() && !talk_base::Filesystem::GetTemporaryFolder(&base, false, nullptr)) return std::string();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (!talk_base::Filesystem::IsFolder(base) && !talk_base::Filesystem::CreateFolder(base)) return std::string();
   const std::string folder = base + "/xmpp-ibb-" + std::to_string(static_cast<unsigned long>(::geteuid()));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   struct stat st {};
