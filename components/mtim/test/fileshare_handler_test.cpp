@@ -119,7 +119,9 @@ class FileShareHandlerTest : public imtest::ImServiceTest {
   void TearDown() override {
     for (auto& d : devices_) (void)d->Call(xmpptest::Cmd("quit"));
     devices_.clear();
-    if (handle_ != 0) EXPECT_TRUE(Logout(handle_));
+    if (handle_ != 0) {
+      EXPECT_TRUE(Logout(handle_));
+    }
     imtest::ImServiceTest::TearDown();
     CMtImMsgFileShareHandler::SetSessionCallsForTest(nullptr);
     std::error_code ec;

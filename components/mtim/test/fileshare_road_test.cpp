@@ -32,6 +32,7 @@
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
+#include "xmpptest/prosody.h"
 
 namespace fileshare_road_test {
 
@@ -135,8 +136,8 @@ class FileShareRoadTest : public imtest::ImServiceTest {
   void SetUp() override {
     imtest::ImServiceTest::SetUp();
     for (const char* user : {"alice", "bob", "carol"}) AddUser(user, std::string(user) + "pw");
-    for (const char* d : {"src", "alice_save", "alice_tmp", "alice_pic", "bob_save", "bob_tmp", "bob2_save",
-                          "bob2_tmp", "carol_save", "carol_tmp"}) {
+    for (const char* d : {"src", "alice_save", "alice_tmp", "alice_pic", "bob_save", "bob_tmp", "bob_pic",
+                          "bob2_save", "bob2_tmp", "bob2_pic", "carol_save", "carol_tmp", "carol_pic"}) {
       fs::create_directories(Dir(d));
     }
     LibJingleEx::SetP2PLocalAddresses("127.0.0.1");
@@ -152,7 +153,9 @@ class FileShareRoadTest : public imtest::ImServiceTest {
       (void)p->WaitEvent("EXIT");
     }
     peers_.clear();
-    if (handle_ != 0) EXPECT_TRUE(Logout(handle_));
+    if (handle_ != 0) {
+      EXPECT_TRUE(Logout(handle_));
+    }
     imtest::ImServiceTest::TearDown();
     LibJingleEx::SetP2PLocalAddresses("");
     LibJingleEx::SetTempPath("");
@@ -161,6 +164,8 @@ class FileShareRoadTest : public imtest::ImServiceTest {
   }
 
   std::string Dir(const std::string& name) const { return (base_ / name).string(); }
+  // The server of the test: the program's prosody unless a suite has its own.
+  virtual uint16_t Port() { return ServerPort(); }
   CMtImMsgFileShareHandler& Handler() { return *g_pcImFileShareHandler; }
 
   // a and b in each other's roster with a subscription both ways (their
@@ -171,7 +176,7 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     ASSERT_TRUE(pa.StartSlixmpp());
     ASSERT_TRUE(pb.StartSlixmpp());
     for (auto [peer, user] : {std::pair{&pa, a}, std::pair{&pb, b}}) {
-      Json::Value login = xmpptest::SlixLogin(user + "@localhost/setup", user + "pw", ServerPort());
+      Json::Value login = xmpptest::SlixLogin(user + "@localhost/setup", user + "pw", Port());
       login["presence"] = false;
       ASSERT_TRUE(peer->Call(login)["ok"].asBool());
     }
@@ -205,6 +210,7 @@ class FileShareRoadTest : public imtest::ImServiceTest {
   // alice logs in to the service with file sharing on, her folders set.
   void AliceLogin() {
     mt::TImUserLogin login = LoginRecord("alice", "alicepw", "lk");
+    login.set_port(Port());
     login.set_fileshareenable(true);
     login.set_defaultsavedir(Dir("alice_save"));
     login.set_picsavedir(Dir("alice_pic"));
@@ -216,7 +222,7 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImSetReady_Rsp, 20s).With(U32(0)).Found());
     const mt::TString folder = Str(Dir("alice_save"));
     Send(Request(ev::Ev_MT_ImSetFileSavePath_Req, {&h, &folder}));
-    Svc().Prepone(ev::Ev_MT_ImSetFileSavePath_Rsp).With(U32(0));
+    ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImSetFileSavePath_Rsp, 20s).With(U32(0)).Found());
   }
 
   // A device of `user` as xmpp_peer: file sharing on, loopback candidates
@@ -235,10 +241,10 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     Json::Value login = Cmd("login");
     login["user"] = user;
     login["password"] = user + "pw";
-    login["port"] = ServerPort();
+    login["port"] = Port();
     login["resource"] = resource;
     login["file_share"] = 1;
-    login["pic_path"] = Dir(dirs + "_tmp");
+    login["pic_path"] = Dir(dirs + "_pic");
     ASSERT_EQ(peer.Call(login)["result"].asUInt(), 0u);
     auto open = peer.Wait([](const Json::Value& v) {
       return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
@@ -263,7 +269,6 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     if (LibJingleEx::GetFriendAllInfo(CMtImMsgLoginHandler::ClientOf(handle_), &jid, table.data(), &count) == nullptr)
       return out;
     for (uint32_t i = 0; i < count; ++i) {
-      if (getenv("ROAD_DEBUG")) fprintf(stderr, "DEBUG res %s share %u pres %u\n", table[i].szResource, table[i].bFileShare, table[i].dwPresence);
       if (table[i].bFileShare != 0) out.emplace_back(table[i].szResource);
     }
     std::sort(out.begin(), out.end());
@@ -297,7 +302,7 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     req.set_contextid(1);
     const mt::TU32 h = U32(handle_);
     Send(Request(ev::Ev_MT_ImSendFile_Req, {&h, &req}));
-    auto rsp = Svc().Prepone(ev::Ev_MT_ImSendFile_Rsp).WithPath(RequestPath());
+    auto rsp = Svc().Await(ev::Ev_MT_ImSendFile_Rsp, 20s).WithPath(RequestPath());
     if (!rsp.Found()) return {0xFFFFFFFFu, 0};
     const uint32_t code = RoadU32(rsp.Msg(), 0);
     return {code, code == 0 ? RoadU64(rsp.Msg(), 2) : 0};
@@ -309,14 +314,14 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     const mt::TBOOL32 usePath = Bool(!path.empty());
     const mt::TString p = Str(path);
     Send(Request(ev::Ev_MT_ImAcceptFile_Req, {&h, &s, &yes, &usePath, &p}));
-    auto rsp = Svc().Prepone(ev::Ev_MT_ImAcceptFile_Rsp).WithPath(RequestPath());
+    auto rsp = Svc().Await(ev::Ev_MT_ImAcceptFile_Rsp, 20s).WithPath(RequestPath());
     return rsp.Found() ? RoadU32(rsp.Msg(), 0) : 0xFFFFFFFFu;
   }
   uint32_t Cancel(uint64_t handle) {
     const mt::TU32 h = U32(handle_);
     const mt::TU64 s = U64(handle);
     Send(Request(ev::Ev_MT_ImCancelFile_Req, {&h, &s}));
-    auto rsp = Svc().Prepone(ev::Ev_MT_ImCancelFile_Rsp).WithPath(RequestPath());
+    auto rsp = Svc().Await(ev::Ev_MT_ImCancelFile_Rsp, 20s).WithPath(RequestPath());
     return rsp.Found() ? RoadU32(rsp.Msg(), 0) : 0xFFFFFFFFu;
   }
 
@@ -412,6 +417,7 @@ class FileShareRoadTest : public imtest::ImServiceTest {
   std::vector<RoadNotice> notices_;
   xmpptest::JsonPeer bob_;
   xmpptest::JsonPeer bob2_;
+  xmpptest::JsonPeer carol_;
 };
 
 // ---------------------------------------------------------------- one device
@@ -449,7 +455,7 @@ class FileShareRoadOneTest : public FileShareRoadTest {
   void SetBitRate(uint32_t kbps) {
     const mt::TU32 rate = U32(kbps);
     Send(Request(ev::Ev_MT_ImSetFileTransferBitRate_Req, {&rate}));
-    Svc().Prepone(ev::Ev_MT_ImSetFileTransferBitRate_Rsp).With(U32(0));
+    EXPECT_TRUE(Svc().Await(ev::Ev_MT_ImSetFileTransferBitRate_Rsp, 20s).With(U32(0)).Found());
   }
 };
 
@@ -465,7 +471,10 @@ TEST_F(FileShareRoadOneTest, AFileArrivesWholeWithProgressUnderTheGroupHandle) {
   ASSERT_NE(group, 0u);
   const uint64_t theirs = BobAccepts(bob_, "big.bin");
   ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareStart_Ntf, group));
-  notices_.push_back({ev::Ev_MT_ImFileShareStart_Ntf, group});
+  RoadNotice start;
+  start.name = ev::Ev_MT_ImFileShareStart_Ntf;
+  start.handle = group;
+  notices_.push_back(start);
   realStepMs_ = 10;  // the platform clock runs ahead: the paced send takes tens of its seconds
   auto done = AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, group, 120000);
   realStepMs_ = 100;
@@ -703,6 +712,226 @@ TEST_F(FileShareRoadTwoTest, TheFirstDeviceToStartTakesTheFile) {
   EXPECT_EQ(ownEnd->code, 1u);  // ended on alice's side
   EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareCancel_Ntf, group).empty());
   EXPECT_EQ(Handler().GroupCount(), 0u);
+}
+
+// ---------------------------------------------------------------- room pictures
+
+// alice's picture into her room reaches carol (xmpp_peer) in her picture
+// folder; carol's reaches alice as Ev_MT_ImChatroomPictureClose_Ntf with a
+// path in alice's picture folder. Both byte-identical.
+TEST_F(FileShareRoadTest, RoomPicturesReachTheOtherMemberInItsPictureFolder) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice(carol_, "carol", "lk", "carol"));
+  Json::Value accept = Cmd("auto_accept");
+  accept["on"] = true;
+  carol_.Call(accept);
+  ASSERT_NO_FATAL_FAILURE(AliceLogin());
+  ASSERT_TRUE(AdvanceUntil([] {
+    char service[64] = {};
+    return LibJingleEx::GetConferenceService(service, sizeof service) == 0;
+  }, 20000));
+  const mt::TU32 h = U32(handle_);
+  mt::TImMulitChatCreateInfo info;
+  info.set_chatname("Pictures");
+  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
+  auto created = Svc().Await(ev::Ev_MT_ImMulitChatCreate_Rsp, 20s);
+  ASSERT_TRUE(created.Found());
+  ASSERT_EQ(RoadU32(created.Msg(), 0), 0u);
+  const auto* room = created.Msg().GetBody<mt::TImMulitChatCreateInfo>(2);
+  ASSERT_NE(room, nullptr);
+  const std::string roomId = room->roomid();
+  mt::TImMultiChatMemberInfo members;
+  members.set_sessionid(room->sessionid());
+  members.mutable_roomid()->set_roomid(roomId);
+  members.mutable_nolist()->set_array_count(1);
+  members.mutable_nolist()->add_array()->set_no("carol@localhost");
+  Send(Request(ev::Ev_MT_ImMulitChatAddMember_Req, {&h, &members}));
+  auto invited = Svc().Await(ev::Ev_MT_ImMulitChatAddMember_Rsp, 20s);
+  ASSERT_TRUE(invited.Found());
+  ASSERT_EQ(RoadU32(invited.Msg(), 0), 0u);
+  auto entered = AwaitPeerEvent(carol_, "ON_ACCEPT_INVITE_RESULT");
+  ASSERT_TRUE(entered);
+  ASSERT_EQ((*entered)["result"].asInt(), 1);
+
+  // alice's picture, through the file-share handler.
+  const std::string mine = RoadPattern(30000, 13);
+  const std::string minePath = Dir("src") + "/mine.png";
+  RoadWriteAll(minePath, mine);
+  mt::TImGroupChatFileShareReq req;
+  req.set_sessionid(0);
+  req.set_filetype(kRoadPicture);
+  req.set_filepath(minePath);
+  req.set_filesize(static_cast<uint32_t>(mine.size()));
+  req.mutable_roomid()->set_roomid(roomId);
+  Send(Request(ev::Ev_MT_ImSendGroupChatFile_Req, {&h, &req}));
+  auto sent = Svc().Await(ev::Ev_MT_ImSendGroupChatFile_Rsp, 20s).WithPath(RequestPath()).With(U32(0)).With(h);
+  ASSERT_TRUE(sent.Found());
+  const auto* answered = sent.Msg().GetBody<mt::TImGroupChatFileShareReq>(2);
+  ASSERT_NE(answered, nullptr);
+  EXPECT_EQ(answered->sessionid(), room->sessionid());
+  auto atCarol = AwaitPeer(carol_, [&](const Json::Value& v) {
+    return v.get("event", "").asString() == "ON_CHATROOM_PIC_CLOSE" && v["sid"].asString() == answered->picsessionid();
+  });
+  ASSERT_TRUE(atCarol);
+  const std::string carolPath = (*atCarol)["path"].asString();
+  EXPECT_EQ(fs::path(carolPath).parent_path().string(), Dir("carol_pic"));
+  EXPECT_EQ(RoadSha256(RoadReadAll(carolPath)), RoadSha256(mine));
+
+  // carol's picture, to alice's bus.
+  const std::string hers = RoadPattern(45000, 14);
+  const std::string hersPath = Dir("src") + "/hers.png";
+  RoadWriteAll(hersPath, hers);
+  Json::Value picture = Cmd("room_picture");
+  picture["room"] = roomId;
+  picture["path"] = hersPath;
+  picture["size"] = static_cast<Json::UInt64>(hers.size());
+  const Json::Value put = carol_.Call(picture);
+  ASSERT_EQ(put["result"].asUInt(), 0u);
+  std::optional<std::string> alicePath;
+  ASSERT_TRUE(AdvanceUntil([&] {
+    for (const std::string& name : Svc().PendingNames()) {
+      if (name != ev::Ev_MT_ImChatroomPictureClose_Ntf) continue;
+      auto got = Svc().Prepone(name);
+      const auto* pic = got.Msg().GetBody<mt::TMultiChatPicId>(1);
+      const auto* path = got.Msg().GetBody<mt::TString>(2);
+      if (pic != nullptr && path != nullptr && pic->sid() == put["pic_id"].asString()) {
+        EXPECT_EQ(pic->no(), "carol@localhost");
+        EXPECT_EQ(pic->roomid().roomid(), roomId);
+        alicePath = path->value();
+      }
+    }
+    return alicePath.has_value();
+  }, 30000));
+  EXPECT_EQ(fs::path(*alicePath).parent_path().string(), Dir("alice_pic"));
+  EXPECT_EQ(RoadSha256(RoadReadAll(*alicePath)), RoadSha256(hers));
+}
+
+// ---------------------------------------------------------------- offline files
+
+// A server of these tests' own with the platform server's receipts for
+// in-band steps (mod_test_receipts): dave's are refused with 500, erin's
+// never come.
+class FileShareOfflineRoadTest : public FileShareRoadTest {
+ protected:
+  static void SetUpTestSuite() {
+    xmpptest::ProsodyOptions options;
+    options.plugin_paths = {xmpptest::kPeersDir};
+    options.extra_modules = {"test_receipts"};
+    options.extra_config = {"c2s_stanza_size_limit = 1048576", "test_receipts_bounce = { \"dave@localhost\" }",
+                            "test_receipts_silent = { \"erin@localhost\" }"};
+    options.users = {{"alice", "alicepw"}, {"bob", "bobpw"}, {"carol", "carolpw"}, {"dave", "davepw"},
+                     {"erin", "erinpw"}};
+    server_ = new xmpptest::Prosody(options);
+    ASSERT_TRUE(server_->Start());
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  uint16_t Port() override { return server_->Port(); }
+  void SetUp() override {
+    FileShareRoadTest::SetUp();
+    ASSERT_NE(server_, nullptr);
+    for (const char* user : {"bob", "carol", "dave", "erin"}) ASSERT_NO_FATAL_FAILURE(Befriend("alice", user));
+    ASSERT_NO_FATAL_FAILURE(AliceLogin());
+    // Signed out: their entries hold no device.
+    for (const char* user : {"bob", "carol", "dave", "erin"}) {
+      ASSERT_TRUE(AdvanceUntil([&] { return Known(user); }, 20000)) << user;
+    }
+  }
+  bool Known(const std::string& user) {
+    TJidRecord jid{};
+    LibJingleEx::Str2Jid((user + "@localhost").c_str(), &jid);
+    std::vector<TFriendResource> table(128);
+    uint32_t count = 128;
+    return LibJingleEx::GetFriendAllInfo(CMtImMsgLoginHandler::ClientOf(handle_), &jid, table.data(), &count) !=
+               nullptr &&
+           count == 0;
+  }
+
+  static xmpptest::Prosody* server_;
+};
+
+xmpptest::Prosody* FileShareOfflineRoadTest::server_ = nullptr;
+
+// Files for bob and carol, both signed out: served in order, each offered,
+// then complete (held 300 ms) under its offline handle; bob gets his at his
+// next login, byte-identical.
+TEST_F(FileShareOfflineRoadTest, OfflineFilesGoInOrderAndArriveAtTheNextLogin) {
+  const std::string forBob = RoadPattern(300000, 15);
+  const std::string bobPath = Dir("src") + "/for_bob.bin";
+  RoadWriteAll(bobPath, forBob);
+  const std::string carolPath = Dir("src") + "/for_carol.txt";
+  RoadWriteAll(carolPath, "for carol");
+  const auto [c1, h1] = SendFile("bob@localhost", kRoadFile, bobPath, static_cast<uint32_t>(forBob.size()));
+  const auto [c2, h2] = SendFile("carol@localhost", kRoadFile, carolPath, 9);
+  ASSERT_EQ(c1, 0u);
+  ASSERT_EQ(c2, 0u);
+  ASSERT_NE(h1, h2);
+  EXPECT_EQ(Handler().GroupCount(), 0u);
+  auto done1 = AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, h1);
+  ASSERT_TRUE(done1);
+  EXPECT_EQ(done1->path, bobPath);
+  auto done2 = AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, h2);
+  ASSERT_TRUE(done2);
+  EXPECT_EQ(done2->path, carolPath);
+  const std::vector<RoadNotice> offer2 = Kept(ev::Ev_MT_ImFileShareOffer_Ntf, h2);
+  ASSERT_EQ(offer2.size(), 1u);
+  EXPECT_TRUE(offer2[0].sender);
+  EXPECT_GE(offer2[0].at, done1->at - 300) << "carol's file started before bob's was done";
+  EXPECT_EQ(Kept(ev::Ev_MT_ImFileShareOffer_Ntf, h1).size(), 1u);
+
+  ASSERT_NO_FATAL_FAILURE(StartDevice(bob_, "bob", "lk", "bob"));
+  auto received = AwaitPeerEvent(bob_, "ON_FILE_COMPLETE");
+  ASSERT_TRUE(received);
+  const std::string target = (*received)["path"].asString();
+  EXPECT_EQ(target, Dir("bob_save") + "/for_bob.bin");
+  EXPECT_EQ(RoadSha256(RoadReadAll(target)), RoadSha256(forBob));
+}
+
+// The server refuses dave's offline messages (500): the service reports
+// Ev_MT_ImNotifyOfflineFileMsgOverflow_Ntf with the peer and the file.
+TEST_F(FileShareOfflineRoadTest, TheServersRefusalIsReportedAsAnOverflow) {
+  const std::string path = Dir("src") + "/refused.txt";
+  RoadWriteAll(path, "never stored");
+  const auto [code, h] = SendFile("dave@localhost", kRoadFile, path, 12);
+  ASSERT_EQ(code, 0u);
+  ASSERT_TRUE(AdvanceUntil([&] {
+    for (const std::string& name : Svc().PendingNames())
+      if (name == ev::Ev_MT_ImNotifyOfflineFileMsgOverflow_Ntf) return true;
+    return false;
+  }, 20000));
+  auto got = Svc().Prepone(ev::Ev_MT_ImNotifyOfflineFileMsgOverflow_Ntf).WithBodyCount(4).With(U32(handle_));
+  const auto* jid = got.Msg().GetBody<mt::TString>(1);
+  const auto* text = got.Msg().GetBody<mt::TString>(2);
+  ASSERT_NE(jid, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(jid->value().rfind("dave@localhost", 0), 0u) << jid->value();
+  EXPECT_EQ(text->value(), path);
+  EXPECT_EQ(RoadU32(got.Msg(), 3), static_cast<uint32_t>(h));
+  EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareComplete_Ntf, h).empty());
+}
+
+// erin's server gives no receipt: after 40 s of the platform clock the
+// step is dropped and the next queued file (bob's) goes.
+TEST_F(FileShareOfflineRoadTest, AStepWithoutReceiptIsDroppedAfterFortySeconds) {
+  const std::string first = Dir("src") + "/first.bin";
+  RoadWriteAll(first, RoadPattern(1000, 16));
+  const std::string second = Dir("src") + "/second.txt";
+  RoadWriteAll(second, "next one");
+  const auto [c1, h1] = SendFile("erin@localhost", kRoadFile, first, 1000);
+  ASSERT_EQ(c1, 0u);
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareOffer_Ntf, h1));
+  const uint64_t offeredAt = NowMs();
+  const auto [c2, h2] = SendFile("bob@localhost", kRoadFile, second, 8);
+  ASSERT_EQ(c2, 0u);
+  realStepMs_ = 10;  // nothing moves meanwhile: the platform clock runs ahead
+  auto next = AwaitNotice(ev::Ev_MT_ImFileShareOffer_Ntf, h2, 60000);
+  realStepMs_ = 100;
+  ASSERT_TRUE(next);
+  EXPECT_GE(next->at - offeredAt, 39000u);
+  EXPECT_LE(next->at - offeredAt, 43000u);
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, h2));
+  EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareComplete_Ntf, h1).empty());
 }
 
 }  // namespace fileshare_road_test
