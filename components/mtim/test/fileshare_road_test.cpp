@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -932,6 +933,211 @@ TEST_F(FileShareOfflineRoadTest, AStepWithoutReceiptIsDroppedAfterFortySeconds) 
   EXPECT_LE(next->at - offeredAt, 43000u);
   ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareComplete_Ntf, h2));
   EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareComplete_Ntf, h1).empty());
+}
+
+// ---------------------------------------------------------------- a hostile peer
+
+// A tar stream (ustar) of the entries: name, type ('0' file, '2' symbolic
+// link, '5' folder), link target, content.
+struct RoadTarEntry {
+  std::string name;
+  char type;
+  std::string link;
+  std::string content;
+};
+std::string RoadTar(const std::vector<RoadTarEntry>& entries) {
+  std::string out;
+  for (const RoadTarEntry& e : entries) {
+    std::string h(512, '\0');
+    auto put = [&](size_t at, size_t width, const std::string& v) { h.replace(at, std::min(width, v.size()), v.substr(0, width)); };
+    auto octal = [](uint64_t v, size_t digits) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%0*llo", static_cast<int>(digits), static_cast<unsigned long long>(v));
+      return std::string(buf);
+    };
+    put(0, 100, e.name);
+    put(100, 8, octal(e.type == '5' ? 0755 : 0644, 7));
+    put(108, 8, octal(0, 7));
+    put(116, 8, octal(0, 7));
+    put(124, 12, octal(e.type == '0' ? e.content.size() : 0, 11));
+    put(136, 12, octal(0, 11));
+    h[156] = e.type;
+    put(157, 100, e.link);
+    put(257, 6, std::string("ustar\0", 6));
+    put(263, 2, "00");
+    h.replace(148, 8, 8, ' ');
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    put(148, 8, octal(sum, 6) + std::string("\0 ", 2));
+    out += h;
+    if (e.type == '0') {
+      out += e.content;
+      out.append((512 - e.content.size() % 512) % 512, '\0');
+    }
+  }
+  out.append(1024, '\0');
+  return out;
+}
+
+std::string RoadBase64(const std::string& bytes) {
+  std::vector<char> text(4 * ((bytes.size() + 2) / 3) + 1);
+  uint32_t size = static_cast<uint32_t>(text.size());
+  if (LibJingleEx::EncodeBase64(text.data(), &size, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                static_cast<uint32_t>(bytes.size())) != 0)
+    return "";
+  return std::string(text.data(), size);
+}
+
+// mallory, a stranger (slixmpp), offers alice one item over a peer-to-peer
+// session that cannot connect, and then sends the in-band steps herself.
+class FileShareHostileRoadTest : public FileShareRoadTest {
+ protected:
+  void SetUp() override {
+    FileShareRoadTest::SetUp();
+    AddUser("mallory", "mallorypw");
+    ASSERT_NO_FATAL_FAILURE(AliceLogin());
+    ASSERT_TRUE(mallory_.StartSlixmpp());
+    ASSERT_TRUE(mallory_.Call(xmpptest::SlixLogin("mallory@localhost/x", "mallorypw", Port()))["ok"].asBool());
+  }
+  void TearDown() override {
+    mallory_.Call(Cmd("quit"));
+    FileShareRoadTest::TearDown();
+  }
+  // An iq of mallory's to alice's client; the answer's type ("result",
+  // "error", "timeout").
+  std::string Iq(const std::string& payload, int timeoutS = 5) {
+    Json::Value cmd = Cmd("iq");
+    cmd["to"] = "alice@localhost/lk";
+    cmd["type"] = "set";
+    cmd["payload"] = payload;
+    cmd["timeout"] = timeoutS;
+    return mallory_.Call(cmd)["result"].asString();
+  }
+  // The offer of one item under session id `sid`; alice's handle of it (0
+  // when none came).
+  uint64_t Offer(const std::string& sid, const std::string& item, std::string* name = nullptr) {
+    const std::string initiate =
+        "<session xmlns='http://mtstack.invalid/p2p/session' type='initiate' id='" + sid +
+        "' initiator='mallory@localhost/x'><description xmlns='http://mtstack.invalid/p2p/share'><manifest>" + item +
+        "</manifest><protocol><http><url name='source-path'>/temporary/0123456789abcdef0123456789abcdef/</url>"
+        "</http></protocol></description></session>";
+    EXPECT_EQ(Iq(initiate), "result");
+    auto offer = AwaitNoticeIf([](const RoadNotice& n) { return n.name == ev::Ev_MT_ImFileShareOffer_Ntf; }, 3000);
+    if (offer && name != nullptr) *name = offer->fileName;
+    return offer ? offer->handle : 0;
+  }
+  // Accepted into the save folder; the session gives up connecting after 3 s
+  // of the platform clock and the transfer waits for the in-band steps.
+  void AcceptAndFallBack(uint64_t handle) {
+    EXPECT_EQ(Accept(handle, true), 0u);
+    for (int i = 0; i < 35; ++i) Advance(100);
+  }
+  std::string Step(const std::string& sid, const std::string& subtype, const std::string& attrs = "",
+                   const std::string& text = "") {
+    return Iq("<fileshare xmlns='http:://mtstack.invalid' subtype='" + subtype + "' session_id='" + sid + "'" + attrs +
+              ">" + text + "</fileshare>");
+  }
+  // Every file, folder and link under the folder (relative names).
+  std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it)
+      out.insert(fs::relative(it->path(), folder).string() + (it->is_symlink() ? "@" : it->is_directory() ? "/" : ""));
+    return out;
+  }
+
+  xmpptest::JsonPeer mallory_;
+};
+
+// Each row: an item offered and accepted, then mallory's own steps. Names
+// that climb, are absolute or hold folders end in the save folder under the
+// offered name; archives with entries that climb or links, blocks over
+// 16 KiB, bytes beyond the announced size and text that is no Base64 are
+// answered "error" and end the transfer. Nothing is written elsewhere.
+TEST_F(FileShareHostileRoadTest, AHostilePeersNamesArchivesAndBlocksAreRefused) {
+  const std::string outside = "/etc/mtstack-hostile-" + std::to_string(::getpid());
+  const std::string ten = "0123456789";
+  struct Row {
+    const char* what;
+    std::string item;                 // the offered manifest entry
+    std::string start;                // attributes of "start"
+    std::vector<std::string> blocks;  // Base64 texts of "transfer"
+    bool refused;                     // a step answered "error", the transfer ended
+    std::string saved;                // what the save folder holds after it (relative)
+  };
+  const std::vector<Row> rows = {
+      {"a name that climbs", "<file size='10'><name>up.bin</name></file>", " name='../x' mode='file'",
+       {RoadBase64(ten)}, false, "up.bin"},
+      {"an absolute name", "<file size='10'><name>abs.bin</name></file>", " name='" + outside + "' mode='file'",
+       {RoadBase64(ten)}, false, "abs.bin"},
+      {"a name with a folder", "<file size='10'><name>sub.bin</name></file>", " name='a/b' mode='file'",
+       {RoadBase64(ten)}, false, "sub.bin"},
+      {"a plain archive", "<folder size='10'><name>good</name></folder>", " name='good' mode='folder'",
+       {RoadBase64(RoadTar({{"good/", '5', "", ""}, {"good/f.txt", '0', "", ten}}))}, false, "good"},
+      {"an archive entry that climbs", "<folder size='10'><name>album</name></folder>", " name='album' mode='folder'",
+       {RoadBase64(RoadTar({{"album/", '5', "", ""}, {"album/../../escape.txt", '0', "", ten}}))}, true, ""},
+      {"an archive with a link", "<folder size='10'><name>linked</name></folder>", " name='linked' mode='folder'",
+       {RoadBase64(RoadTar({{"linked/", '5', "", ""}, {"linked/passwd", '2', "/etc/passwd", ""}}))}, true, ""},
+      {"a block over 16 KiB", "<file size='20000'><name>big.bin</name></file>", " name='big.bin' mode='file'",
+       {RoadBase64(std::string(16385, 'b'))}, true, ""},
+      {"more than announced", "<file size='10'><name>short.bin</name></file>", " name='short.bin' mode='file'",
+       {RoadBase64(ten), RoadBase64(ten)}, true, ""},
+      {"a block that is no Base64", "<file size='10'><name>junk.bin</name></file>", " name='junk.bin' mode='file'",
+       {"%%%%not*base64%%%%"}, true, ""},
+  };
+  std::set<std::string> saved;
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string sid = "hostile" + std::to_string(++n);
+    const uint64_t handle = Offer(sid, row.item);
+    ASSERT_NE(handle, 0u) << "no offer";
+    AcceptAndFallBack(handle);
+    std::vector<std::string> answers = {Step(sid, "start", row.start)};
+    for (const std::string& block : row.blocks) {
+      if (answers.back() != "result") break;
+      answers.push_back(Step(sid, "transfer", "", block));
+    }
+    if (answers.back() == "result") answers.push_back(Step(sid, "end"));
+    auto end = AwaitNoticeIf([&](const RoadNotice& e) {
+      return e.handle == handle && (e.name == ev::Ev_MT_ImFileShareComplete_Ntf ||
+                                    e.name == ev::Ev_MT_ImFileShareCancel_Ntf ||
+                                    e.name == ev::Ev_MT_ImFileShareFailure_Ntf);
+    }, 5000);
+    ASSERT_TRUE(end) << "the transfer did not end";
+    if (row.refused) {
+      EXPECT_EQ(answers.back(), "error");
+      EXPECT_NE(end->name, ev::Ev_MT_ImFileShareComplete_Ntf);
+    } else {
+      EXPECT_EQ(answers.back(), "result");
+      EXPECT_EQ(end->name, ev::Ev_MT_ImFileShareComplete_Ntf);
+      EXPECT_EQ(end->path, Dir("alice_save") + "/" + row.saved);
+      if (fs::is_directory(end->path)) {
+        EXPECT_EQ(RoadReadAll(end->path + "/f.txt"), ten);
+        saved.insert(row.saved + "/");
+        saved.insert(row.saved + "/f.txt");
+      } else {
+        EXPECT_EQ(RoadReadAll(end->path), ten);
+        saved.insert(row.saved);
+      }
+    }
+    EXPECT_EQ(Listing(Dir("alice_save")), saved);
+  }
+  // A name with folders in the offer itself keeps its last component only.
+  std::string offered;
+  const uint64_t last = Offer("hostile0", "<file size='10'><name>../../x</name></file>", &offered);
+  ASSERT_NE(last, 0u);
+  EXPECT_EQ(offered, "x");
+  EXPECT_EQ(Accept(last, false), 0u);
+  ASSERT_TRUE(AwaitNotice(ev::Ev_MT_ImFileShareCancel_Ntf, last));
+  // Nothing anywhere else: not beside the folders, not outside, no temporary
+  // leftovers.
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_FALSE(fs::exists(base_ / "x"));
+  EXPECT_FALSE(fs::exists(base_ / "escape.txt"));
+  EXPECT_FALSE(fs::exists(base_ / "a"));
+  EXPECT_EQ(Listing(Dir("alice_tmp")), (std::set<std::string>{"mtstack-fileshare-" + std::to_string(::geteuid()) + "/"}));
+  for (const char* d : {"src", "alice_pic"}) EXPECT_TRUE(Listing(Dir(d)).empty()) << d;
 }
 
 }  // namespace fileshare_road_test
