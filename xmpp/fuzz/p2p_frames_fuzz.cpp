@@ -1,5 +1,6 @@
 // The bytes a peer sends on a transport channel: read as frames, in pieces
-// cut where the input's first byte says; the payload never exceeds the input.
+// cut where the input's first byte says; the payload never exceeds the input
+// and each acknowledgement at most one window.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t left = size - 1;
   cricket::FrameReader reader;
   std::string payload;
+  uint64_t acked = 0;
   cricket::FrameReader::Result r = cricket::FrameReader::kMore;
   while (left > 0) {
     const size_t n = left < piece ? left : piece;
-    r = reader.Feed(bytes, n, &payload);
+    r = reader.Feed(bytes, n, &payload, &acked);
     bytes += n;
     left -= n;
   }
-  if (payload.size() > size) std::abort();
-  if (r != cricket::FrameReader::kMore && reader.Feed("\0\0\1x", 4, &payload) != r) std::abort();
+  if (payload.size() > size || acked > (size / 7 + 1) * cricket::kFrameWindow) std::abort();
+  if (r != cricket::FrameReader::kMore && reader.Feed("\0\0\1x", 4, &payload, &acked) != r) std::abort();
   return 0;
 }

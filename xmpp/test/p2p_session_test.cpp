@@ -20,6 +20,7 @@
 
 #include "talk/libjingle/clientTexts.h"
 #include "talk/libjingle/utilsFunc.h"
+#include "talk/p2p/channel_frames.h"
 #include "talk/p2p/pseudotcpchannel.h"
 #include "talk/p2p/session.h"
 #include "talk/p2p/transport.h"
@@ -103,6 +104,7 @@ struct Endpoint : sigslot::has_slots<> {
   }
   static uint8_t Byte(size_t i, uint8_t seed) { return static_cast<uint8_t>(((i * 2654435761u) >> 13) ^ seed); }
   void OnEvent(StreamInterface*, int events, int error) {
+    if (paused) return;
     if (events & talk_base::SE_OPEN) opened = true;
     if (events & talk_base::SE_CLOSE) {
       closed_events++;
@@ -120,6 +122,7 @@ struct Endpoint : sigslot::has_slots<> {
       int error = 0;
       const talk_base::StreamResult r = stream->Write(chunk, n, &done, &error);
       if (r != talk_base::SR_SUCCESS) {
+        if (r == talk_base::SR_BLOCK) ++blocked;  // SE_WRITE follows
         if (r != talk_base::SR_BLOCK) write_failed = true;
         return;
       }
@@ -143,8 +146,8 @@ struct Endpoint : sigslot::has_slots<> {
   StreamInterface* stream;
   size_t to_write, to_read, written = 0, read = 0;
   uint8_t seed_out, seed_in;
-  bool opened = false, mismatch = false, write_failed = false;
-  int closed_events = 0, close_error = -1;
+  bool opened = false, mismatch = false, write_failed = false, paused = false;
+  int closed_events = 0, close_error = -1, blocked = 0;
   talk_base::StreamResult last_read = talk_base::SR_BLOCK;
 };
 
@@ -282,8 +285,17 @@ TEST_F(P2pSessionTest, ChannelsEachWayCarryFourMebibytesBothDirections) {
     e->SetAttr(buzz::QName("", "name"), name);
     return e;
   };
+  constexpr size_t kTotal = 4u << 20;
   ASSERT_TRUE(sa_->SendInfoMessage({channel_info("private-1")}));
   streams.emplace_back(Open(sa_, "private-1"));  // [1] is Bob's end
+  // Alice writes before the channel is open: its buffer fills and the
+  // write blocks until the channel opens and takes the bytes (SE_WRITE).
+  EXPECT_EQ(streams[0]->GetState(), talk_base::SS_OPENING);
+  Endpoint a1(streams[0].get(), kTotal, 1, 2);
+  a1.WriteMore();
+  EXPECT_EQ(a1.blocked, 1);
+  EXPECT_GT(a1.written, 0u);
+  EXPECT_LT(a1.written, kTotal);
   Pump();
   ASSERT_TRUE(sb_->SendInfoMessage({channel_info("private-2")}));
   streams.emplace_back(Open(sb_, "private-2"));  // [2] Alice's end, [3] Bob's
@@ -291,10 +303,8 @@ TEST_F(P2pSessionTest, ChannelsEachWayCarryFourMebibytesBothDirections) {
   ASSERT_EQ(streams.size(), 4u);
   EXPECT_EQ(cb_.info, std::vector<std::string>{"channel:private-1"});
   EXPECT_EQ(ca_.info, std::vector<std::string>{"channel:private-2"});
-  EXPECT_EQ(streams[0]->GetState(), talk_base::SS_OPENING);
 
-  constexpr size_t kTotal = 4u << 20;
-  Endpoint a1(streams[0].get(), kTotal, 1, 2), b1(streams[1].get(), kTotal, 2, 1);
+  Endpoint b1(streams[1].get(), kTotal, 2, 1);
   Endpoint a2(streams[2].get(), kTotal, 3, 4), b2(streams[3].get(), kTotal, 4, 3);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([&] { return a1.done() && b1.done() && a2.done() && b2.done(); }, 120000))
@@ -306,6 +316,8 @@ TEST_F(P2pSessionTest, ChannelsEachWayCarryFourMebibytesBothDirections) {
   EXPECT_FALSE(a1.mismatch || b1.mismatch || a2.mismatch || b2.mismatch);
   EXPECT_FALSE(a1.write_failed || b1.write_failed || a2.write_failed || b2.write_failed);
   EXPECT_TRUE(a1.opened && b1.opened && a2.opened && b2.opened);
+  // The readers took everything and were told to wait for more.
+  EXPECT_EQ(b1.last_read, talk_base::SR_BLOCK);
   EXPECT_EQ(sa_->state(), Session::STATE_INPROGRESS);
   EXPECT_EQ(sb_->state(), Session::STATE_INPROGRESS);
   EXPECT_EQ(streams[0]->GetState(), talk_base::SS_OPEN);
@@ -362,6 +374,29 @@ TEST_F(P2pSessionTest, DestroyingASessionUnderOpenStreamsClosesThem) {
   EXPECT_EQ(bob->GetState(), talk_base::SS_CLOSED);
   cricket::DisposeLater(&worker_, bob.release());
   Pump();
+}
+
+TEST_F(P2pSessionTest, AReaderThatDoesNotReadHoldsTheWriterAtOneWindow) {
+  MakeLoopback();
+  Connect();
+  std::unique_ptr<StreamInterface> alice(Open(sa_, "private-1"));
+  ASSERT_TRUE(PumpUntil([&] { return sb_->GetChannel("private-1") != nullptr; }));
+  std::unique_ptr<StreamInterface> bob(Open(sb_, "private-1"));
+  constexpr size_t kTotal = 3 * cricket::kFrameWindow;
+  Endpoint ea(alice.get(), kTotal, 1, 2), eb(bob.get(), 0, 2, 1);
+  ea.to_read = 0;  // one way only
+  eb.to_read = kTotal;
+  eb.paused = true;
+  cricket::TransportChannel* channel = sb_->GetChannel("private-1");
+  // Bob holds a whole window unread: Alice can write no more.
+  ASSERT_TRUE(PumpUntil([&] { return channel->Readable() == cricket::kFrameWindow; }));
+  EXPECT_EQ(ea.written, cricket::kFrameWindow);
+  EXPECT_FALSE(ea.write_failed);
+  // Bob reads: the acknowledgements give Alice her room back.
+  eb.paused = false;
+  eb.ReadMore();
+  ASSERT_TRUE(PumpUntil([&] { return ea.done() && eb.done(); })) << ea.written << " " << eb.read;
+  EXPECT_FALSE(eb.mismatch);
 }
 
 struct TerminateCase {

@@ -44,8 +44,30 @@ void AppendCloseFrame(std::string* out) {
   out->push_back('\0');
 }
 
-FrameReader::Result FrameReader::Feed(const char* data, size_t len, std::string* payload) {
+void AppendAckFrame(uint32_t count, std::string* out) {
+  out->push_back(static_cast<char>(kFrameAck));
+  out->push_back('\0');
+  out->push_back('\4');
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<char>((count >> shift) & 0xff));
+}
+
+FrameReader::Result FrameReader::Feed(const char* data, size_t len, std::string* payload, uint64_t* acked) {
   while (len > 0 && done_ == kMore) {
+    if (in_ack_) {
+      ack_[ack_have_++] = static_cast<uint8_t>(*data++);
+      --len;
+      if (ack_have_ < sizeof(ack_)) continue;
+      in_ack_ = false;
+      ack_have_ = 0;
+      const uint32_t count = (static_cast<uint32_t>(ack_[0]) << 24) | (static_cast<uint32_t>(ack_[1]) << 16) |
+                             (static_cast<uint32_t>(ack_[2]) << 8) | ack_[3];
+      if (count == 0 || count > kFrameWindow) {
+        done_ = kBroken;
+      } else {
+        *acked += count;
+      }
+      continue;
+    }
     if (payload_left_ > 0) {
       const size_t n = std::min(len, payload_left_);
       payload->append(data, n);
@@ -63,6 +85,8 @@ FrameReader::Result FrameReader::Feed(const char* data, size_t len, std::string*
       payload_left_ = size;
     } else if (header_[0] == kFrameClose && size == 0) {
       done_ = kClosed;
+    } else if (header_[0] == kFrameAck && size == sizeof(ack_)) {
+      in_ack_ = true;
     } else {
       done_ = kBroken;
     }
@@ -77,8 +101,7 @@ namespace transport_cpp {
 constexpr size_t kMaxChannels = 8;        // per session
 constexpr size_t kMaxLingering = 8;       // closed channels waiting for the peer's close
 constexpr size_t kMaxCandidates = 16;     // per transport-info
-constexpr size_t kSendWindow = 256 * 1024;        // framed bytes waiting for the agent
-constexpr size_t kMaxReceived = 16 * 1024 * 1024;  // bytes received and not read
+constexpr size_t kSendWindow = 256 * 1024;  // framed bytes waiting for the agent
 constexpr int kLingerMs = 5000;
 
 enum : uint32_t { MSG_READ = 1, MSG_STATE, MSG_GATHERED, MSG_WRITABLE, MSG_REAP };
@@ -174,6 +197,8 @@ struct TransportChannel::Impl {
   size_t received_offset = 0;
   FrameReader reader;
   bool want_send = false;   // a Send came short: SignalReadyToSend owed
+  size_t credit = kFrameWindow;  // payload bytes the peer has room for
+  size_t consumed = 0;           // payload bytes read here and not yet acknowledged
   bool peer_closed = false;
   bool detached = false;    // destroyed here, waiting for the peer's close
   bool reap_posted = false;
@@ -212,9 +237,10 @@ struct Transport::Impl : public talk_base::MessageHandler {
       if (it == queues.end()) return;
       ReceiveQueue& q = *it->second;
       std::lock_guard<std::mutex> qlock(q.mu);
-      // What the worker has not taken yet stays bounded: past the limit the
-      // channel breaks (the worker sees the overflow and closes it).
-      if (q.bytes.size() <= kMaxReceived) q.bytes.append(data, len);
+      // What the worker has not taken yet stays bounded: a peer that keeps to
+      // the window never comes near the limit; past it the frames break off
+      // and the worker closes the channel.
+      if (q.bytes.size() <= 2 * kFrameWindow) q.bytes.append(data, len);
       if (!q.posted) {
         q.posted = true;
         worker->Post(impl, MSG_READ, new talk_base::TypedMessageData<std::pair<unsigned, int>>({stream_id, 0}));
@@ -442,7 +468,7 @@ void Transport::Impl::Flush(TransportChannel* channel, bool raise) {
     off += n;
   }
   c.send_buffer.erase(0, off);
-  if (raise && c.want_send && c.send_buffer.size() < kSendWindow / 2 && !channel->closed_) {
+  if (raise && c.want_send && c.send_buffer.size() < kSendWindow / 2 && c.credit > 0 && !channel->closed_) {
     c.want_send = false;
     channel->SignalReadyToSend(channel);
   }
@@ -457,10 +483,11 @@ void Transport::Impl::TakeReceived(TransportChannel* channel) {
     c.queue->posted = false;
   }
   if (c.peer_closed || bytes.empty()) return;
+  uint64_t acked = 0;
   if (c.detached) {
     // Only the peer's close matters now.
     std::string ignored;
-    if (c.reader.Feed(bytes.data(), bytes.size(), &ignored) != FrameReader::kMore) {
+    if (c.reader.Feed(bytes.data(), bytes.size(), &ignored, &acked) != FrameReader::kMore) {
       c.peer_closed = true;
       MaybeReap(channel);
     }
@@ -471,14 +498,28 @@ void Transport::Impl::TakeReceived(TransportChannel* channel) {
     c.received_offset = 0;
   }
   const size_t before = c.received.size() - c.received_offset;
-  const FrameReader::Result r = c.reader.Feed(bytes.data(), bytes.size(), &c.received);
+  const FrameReader::Result r = c.reader.Feed(bytes.data(), bytes.size(), &c.received, &acked);
   const size_t after = c.received.size() - c.received_offset;
-  if (r == FrameReader::kBroken || after > kMaxReceived) {
+  // A peer of this system never has more than the window unacknowledged.
+  if (r == FrameReader::kBroken || after + c.consumed > kFrameWindow || c.credit + acked > kFrameWindow) {
     XmppLog(XLOG_P2P, 1, "[Transport] channel %s: bytes that do not read, closed\n", channel->name().c_str());
     Fail(channel);
     return;
   }
+  if (acked > 0) {
+    c.credit += static_cast<size_t>(acked);
+    Flush(channel, true);
+    if (channel->closed_ || c.detached) return;
+  }
   if (after > before) channel->SignalReadPacket(channel);
+  if (c.detached) {
+    // Let go inside the signal: only the peer's close still counts.
+    if (r == FrameReader::kClosed) {
+      c.peer_closed = true;
+      MaybeReap(channel);
+    }
+    return;
+  }
   if (r == FrameReader::kClosed && !c.peer_closed) {
     c.peer_closed = true;
     // The close is answered with ours, so that the peer can drop its stream.
@@ -584,8 +625,9 @@ int TransportChannel::Send(const void* data, size_t len) {
   // Frame headers take room too.
   const size_t frames = room / (kFrameMaxPayload + kFrameHeader) + 1;
   const size_t usable = room > frames * kFrameHeader ? room - frames * kFrameHeader : 0;
-  const size_t take = std::min(len, usable);
+  const size_t take = std::min({len, usable, impl_->credit});
   if (take > 0) AppendDataFrames(static_cast<const char*>(data), take, &impl_->send_buffer);
+  impl_->credit -= take;
   if (take < len) impl_->want_send = true;
   transport_->impl_->Flush(this, false);
   return static_cast<int>(std::min<size_t>(take, 0x7fffffff));
@@ -600,6 +642,13 @@ size_t TransportChannel::Receive(void* buffer, size_t len) {
   if (impl_->received_offset == impl_->received.size()) {
     impl_->received.clear();
     impl_->received_offset = 0;
+  }
+  // The peer gets its room back a quarter window at a time.
+  impl_->consumed += n;
+  if (impl_->consumed >= kFrameWindow / 4 && !closed_ && !impl_->detached) {
+    AppendAckFrame(static_cast<uint32_t>(impl_->consumed), &impl_->send_buffer);
+    impl_->consumed = 0;
+    transport_->impl_->Flush(this, false);
   }
   return n;
 }
