@@ -221,4 +221,53 @@ TEST_F(OfflineMsgTaskTest, OnlyTheFilesPeerOrTheServerMovesTheOwnSendAndABlockWi
   EXPECT_EQ(Of(ON_P2P_OFFLINE_FILE_CLOSE).size(), 1u);
 }
 
+TEST_F(OfflineMsgTaskTest, BouncesEndThePeersSendAChatBounceWithPicturesIsNotReportedAndALateCloseReportsTheLastFile) {
+  const std::string path = dir_.path() + "/out.bin";
+  std::ofstream(path, std::ios::binary) << "xyz";
+  auto queue = [&](const char* sid) {
+    auto* request = new SendOfflineFileMsg();
+    CopyXmppText("bob@localhost", request->szPeer, sizeof request->szPeer);
+    CopyXmppText(path.c_str(), request->szPath, sizeof request->szPath);
+    request->dwSize = 3;
+    CopyXmppText(sid, request->szSessionId, sizeof request->szSessionId);
+    const uint64_t handle = reinterpret_cast<uintptr_t>(request);
+    app_->OnSendOfflineFile(request);
+    return handle;
+  };
+  auto bounce = [&](const std::string& inner) {
+    std::unique_ptr<buzz::XmlElement> stanza(buzz::XmlElement::ForStr(
+        "<message xmlns='jabber:client' from='bob@localhost' to='alice@localhost/desk' type='error' id='x'>" + inner +
+        "<error code='500' type='wait'/></message>"));
+    ASSERT_NE(stanza, nullptr);
+    EXPECT_TRUE(task_->HandleStanza(stanza.get()));
+  };
+  const uint64_t first = queue("sid1");
+  // A refused chat message with a picture: the send ends, the message is
+  // not reported.
+  bounce("<xbody xmlns='plexa:xchat' ver='1.1'><content>hi</content><pic_count>1</pic_count><pic><pic_index>0</pic_index>"
+         "<pic_path>a.png</pic_path></pic><context>9</context></xbody>");
+  auto overflow = Of(ON_OFFLINE_FILE_MSG_OVERFLOW);
+  ASSERT_EQ(overflow.size(), 1u);
+  EXPECT_EQ(HandleOf(overflow[0]), first);
+  EXPECT_EQ(TextAt(overflow[0], 200), path);
+  EXPECT_TRUE(Of(ON_OFFLINE_MSG_OVERFLOW).empty());
+  EXPECT_EQ(g_cJingleData.m_szLastOfflineFileId[0], '\0');
+
+  // A file sent whole; the server then refuses its close: the last file is
+  // reported.
+  const uint64_t second = queue("sid2");
+  for (int i = 0; i < 2; ++i) {
+    const std::string id = g_cJingleData.m_szLastOfflineFileId;
+    std::unique_ptr<buzz::XmlElement> receipt(buzz::XmlElement::ForStr(
+        "<message xmlns='jabber:client' from='bob@localhost' to='alice@localhost/desk'><received "
+        "xmlns='urn:xmpp:receipts' id='" + id + "'/></message>"));
+    task_->HandleStanza(receipt.get());
+  }
+  ASSERT_EQ(Of(ON_P2P_OFFLINE_FILE_CLOSE).size(), 1u);
+  bounce("<close xmlns='http://jabber.org/protocol/ibb' sid='sid2'/>");
+  overflow = Of(ON_OFFLINE_FILE_MSG_OVERFLOW);
+  ASSERT_EQ(overflow.size(), 2u);
+  EXPECT_EQ(HandleOf(overflow[1]), second);
+}
+
 }  // namespace offline_msgtask_test

@@ -414,5 +414,43 @@ TEST_F(OfflineRoadTest, AFileWhoseCloseNeverComesEndsAfter60SecondsWithoutABlock
   EXPECT_TRUE(OfflineRoadListing(PrivateTemp()).empty());
 }
 
+TEST_F(OfflineRoadTest, AFileFromXmppPeerToASignedInClientIsRoutedStepByStepAndArrivesWhole) {
+  ASSERT_TRUE(client_.SignIn(Receiving("ofa", "ofapw")));
+  JsonPeer dan;
+  ASSERT_TRUE(dan.StartXmppPeer());
+  ASSERT_EQ(dan.Call(Cmd("init"))["result"].asUInt(), 0u);
+  Json::Value login = Cmd("login");
+  login["user"] = "ofd";
+  login["password"] = "ofdpw";
+  login["port"] = server_->Port();
+  login["resource"] = "lap";
+  ASSERT_EQ(dan.Call(login)["result"].asUInt(), 0u);
+  ASSERT_TRUE(dan.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
+  }));
+  Json::Value serve = Cmd("set_state");
+  serve["state"] = STATE_SERVICE;
+  dan.Call(serve);
+  dan.Call(Cmd("ready"));
+
+  const std::string bytes = OfflineRoadBytes(300000, 9);
+  const std::string path = WriteFile("from dan.dat", bytes);
+  Json::Value send = Cmd("offline_file");
+  send["to"] = "ofa@localhost";
+  send["path"] = path;
+  send["size"] = static_cast<Json::UInt64>(bytes.size());
+  const Json::Value sent = dan.Call(send);
+  ASSERT_EQ(sent["result"].asUInt(), 0u);
+  auto closed = dan.WaitEvent("ON_P2P_OFFLINE_FILE_CLOSE");
+  ASSERT_TRUE(closed);
+  EXPECT_EQ((*closed)["handle"].asUInt64(), sent["handle"].asUInt64());
+  auto complete = Recorder::Get().NextId(ON_FILE_COMPLETE);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(OfflineRoadText(*complete, 8), save_ + "/from dan.dat");
+  EXPECT_TRUE(OfflineRoadRead(save_ + "/from dan.dat") == bytes) << "received bytes differ";
+  EXPECT_EQ(Recorder::Get().Count(ON_FILE_PROGRESS), 2u);
+  EXPECT_EQ(Recorder::Get().Count(ON_FILE_FAILURE), 0u);
+}
+
 }  // namespace offline_road_test
 }  // namespace road
