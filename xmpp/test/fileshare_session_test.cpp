@@ -433,6 +433,30 @@ TEST_F(FileShareSessionTest, DeclineCancelAndTheirReasons) {
   EXPECT_EQ(g_cJingleData.m_dwActiveTransfers, 0u);
 }
 
+// The sender cancels while the item is on its way: it ends by its own hand,
+// the receiver by the peer's, and nothing reaches the save folder.
+TEST_F(FileShareSessionTest, SenderCancelMidTransferIsThePeersCancelForTheReceiver) {
+  Make("127.0.0.1");
+  g_cJingleData.SetFileShareStreamBitRate(800);  // 100 kB/s: still under way when cancelled
+  const std::string bytes = Random(2u << 20, 3);
+  WriteFile(send_.path() + "/slow.bin", bytes);
+  FileShareClient* sender = Offer(0, "slow.bin", bytes.size(), send_.path());
+  FileShareClient* receiver = Receiver();
+  ASSERT_NE(receiver, nullptr);
+  Accept(receiver, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    JAutoLock lock;
+    return receiver->m_dwBytes > 0;
+  }));
+  pump_->CancelFileShare(sender, true, true, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Ended(sender, receiver); })) << EndOf(sender) << " " << EndOf(receiver);
+  EXPECT_EQ(EndOf(sender), "19:1");
+  EXPECT_EQ(EndOf(receiver), "19:0");
+  EXPECT_FALSE(fs::exists(save_.path() + "/slow.bin"));
+  EXPECT_FALSE(fs::exists(save_.path() + "/slow.bin.lk"));
+  g_cJingleData.SetFileShareStreamBitRate(0);
+}
+
 // The channel never becomes writable: after the 3 s time-out both sides drop
 // the session without a word to the user, and the sender goes on in-band.
 TEST_F(FileShareSessionTest, TimeOutBeforeAnyByteGoesInBand) {

@@ -560,6 +560,10 @@ TEST_F(FileShareRoadOneTest, DeclineAndCancelEndTheSendWithTheirReasons) {
   Json::Value decline = Cmd("decline_file");
   decline["handle"] = (*offered)["handle"];
   ASSERT_EQ(bob_.Call(decline)["result"].asUInt(), 0u);
+  // The decliner's own end: a cancel by its hand.
+  auto ownEnd = AwaitPeerEvent(bob_, "ON_FILE_CANCEL");
+  ASSERT_TRUE(ownEnd);
+  EXPECT_EQ((*ownEnd)["reason"].asUInt(), 1u);
   auto declined = AwaitNotice(ev::Ev_MT_ImFileShareCancel_Ntf, group);
   ASSERT_TRUE(declined);
   EXPECT_EQ(declined->code, 0u);
@@ -582,10 +586,9 @@ TEST_F(FileShareRoadOneTest, DeclineAndCancelEndTheSendWithTheirReasons) {
     return (e == "ON_FILE_CANCEL" || e == "ON_FILE_FAILURE") && v["handle"].asUInt64() == theirs;
   });
   ASSERT_TRUE(theirEnd);
-  // (bob's client reports the cancel of the sender mid-download with its own
-  // reason 1 rather than the peer's 0: its download breaks before the
-  // terminate is read.)
+  // For bob the sender's cancel is the peer's.
   EXPECT_EQ((*theirEnd)["event"].asString(), "ON_FILE_CANCEL");
+  EXPECT_EQ((*theirEnd)["reason"].asUInt(), 0u);
   EXPECT_FALSE(fs::exists(Dir("bob_save") + "/b.bin"));
   EXPECT_EQ(Handler().GroupCount(), 0u);
 }
