@@ -41,6 +41,18 @@ bool PathExists(const std::string& path) {
 
 using namespace fileShareClient_cpp;
 
+std::vector<uint8_t> FileProgressInfo(uint64_t handle, uint32_t percent, uint64_t bytes, uint64_t rate,
+                                      const std::string& name) {
+  std::vector<uint8_t> data;
+  PutBytes(&data, &handle, sizeof handle);
+  PutBytes(&data, &percent, sizeof percent);
+  PutBytes(&data, &bytes, sizeof bytes);
+  PutBytes(&data, &rate, sizeof rate);
+  const size_t name_len = strnlen(name.c_str(), kMaxProgressName + 1);
+  if (name_len <= kMaxProgressName) PutBytes(&data, name.c_str(), name_len + 1);
+  return data;
+}
+
 // ---------------------------------------------------------------- FileShareClient
 
 FileShareClient::FileShareClient() : m_dwClientId(++g_client_count) {}
@@ -310,16 +322,7 @@ void FileShareClient::OnUpdateProgress(uint64_t total, const char* current_file)
   m_dwAccTime = m_dwAccBytes = 0;
   XmppLog(XLOG_FILE, 254, "[FileShareClient::OnUpdateProgress] file progress[%lu].\n",
           static_cast<unsigned long>(m_dwBytes));
-  // TFileProgressInfo, packed: handle, percent, bytes, rate, the current
-  // entry with its terminator.
-  std::vector<uint8_t> data;
-  const uint64_t handle = reinterpret_cast<uintptr_t>(this);
-  PutBytes(&data, &handle, sizeof handle);
-  PutBytes(&data, &percent, sizeof percent);
-  PutBytes(&data, &m_dwBytes, sizeof m_dwBytes);
-  PutBytes(&data, &rate, sizeof rate);
-  const char* name = current_file != nullptr ? current_file : "";
-  const size_t name_len = strnlen(name, kMaxProgressName + 1);
-  if (name_len <= kMaxProgressName) PutBytes(&data, name, name_len + 1);
+  const std::vector<uint8_t> data = FileProgressInfo(reinterpret_cast<uintptr_t>(this), percent, m_dwBytes, rate,
+                                                     current_file != nullptr ? current_file : "");
   Raise(ON_FILE_PROGRESS, data.data(), static_cast<uint32_t>(data.size()));
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "xmpp/jinglerecords.h"
 #include "xmppengine/sigslot.h"
@@ -25,6 +26,12 @@ enum FileShareState : int;
 namespace talk_base {
 class Thread;
 }
+
+// The ON_FILE_PROGRESS record of every kind of transfer (TFileProgressInfo,
+// packed): handle, percent, bytes, rate, then the entry name with its
+// terminator, left out when longer than 19971 bytes.
+std::vector<uint8_t> FileProgressInfo(uint64_t handle, uint32_t percent, uint64_t bytes, uint64_t rate,
+                                      const std::string& name);
 
 class FileShareClient : public sigslot::has_slots<> {
  public:

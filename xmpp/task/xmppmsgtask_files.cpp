@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "fileshare/fileShareClient.h"
 #include "talk/libjingle/chatBody.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
@@ -562,14 +563,8 @@ void XmppMsgTask::HandleOfflineFile(const XmlElement* stanza, const XmlElement* 
       const uint32_t percent = FilesPercent(t->m_dwReceived, t->m_dwPicSize);
       XmppLog(XLOG_FILE, 254, "OfflineFile dwProgress[%d] nPercent[%d]m_szPicName[%s] \n",
               static_cast<int>(t->m_dwReceived), static_cast<int>(percent), t->m_szPicName);
-      std::vector<uint8_t> info;
-      FilesPut(&info, &t->m_dwHandle, sizeof t->m_dwHandle);
-      FilesPut(&info, &percent, sizeof percent);
-      FilesPut(&info, &t->m_dwReceived, sizeof t->m_dwReceived);
-      const uint64_t rate = 0;
-      FilesPut(&info, &rate, sizeof rate);
-      const std::string name = FilesField(t->m_szPicName, sizeof t->m_szPicName);
-      FilesPut(&info, name.c_str(), name.size() + 1);
+      const std::vector<uint8_t> info =
+          FileProgressInfo(t->m_dwHandle, percent, t->m_dwReceived, 0, FilesField(t->m_szPicName, sizeof t->m_szPicName));
       FilesNotify(ON_FILE_PROGRESS, info.data(), static_cast<uint32_t>(info.size()));
     }
   } else if (close != nullptr) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fileshare/fileShareClient.h"
 #include "talk/libjingle/chatBody.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleMsgs.h"
@@ -285,14 +286,8 @@ void CXmppApp::SendOfflineBlock(SendOfflineFileParam* task, uint64_t now) {
     if (task->m_dwFileSize != 0) {
       const auto percent = static_cast<uint32_t>(static_cast<float>(task->m_dwSent) * 100.0f /
                                                  static_cast<float>(task->m_dwFileSize));
-      std::vector<uint8_t> info;
-      OfflinePut(&info, &task->m_dwHandle, sizeof task->m_dwHandle);
-      OfflinePut(&info, &percent, sizeof percent);
-      OfflinePut(&info, &task->m_dwSent, sizeof task->m_dwSent);
-      const uint64_t rate = 0;
-      OfflinePut(&info, &rate, sizeof rate);
-      const std::string path = OfflineText(task->m_szPath, sizeof task->m_szPath);
-      OfflinePut(&info, path.c_str(), path.size() + 1);
+      const std::vector<uint8_t> info = FileProgressInfo(task->m_dwHandle, percent, task->m_dwSent, 0,
+                                                         OfflineText(task->m_szPath, sizeof task->m_szPath));
       Notify(ON_FILE_PROGRESS, info.data(), static_cast<uint32_t>(info.size()));
     }
   } else {
