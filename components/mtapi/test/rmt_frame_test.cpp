@@ -17,6 +17,7 @@
 
 #include "mtapi/apiconv_erased.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrmtdatashare_rows.h"
@@ -147,7 +148,7 @@ TEST_F(RmtFrameTest, EveryNameOfTheRowsIsBoundOnce) {
   EXPECT_EQ(names, kRmtRouteCount);
   EXPECT_EQ(share()->GetMsgNames().size(), kRmtRouteCount);
   for (const std::string& name : share()->GetMsgNames()) {
-    EXPECT_EQ(name.rfind("Ev_MT_BLL_", 0), 0u) << name;
+    EXPECT_TRUE(std::string_view(name).starts_with(ev::family::kMtBll)) << name;
     const bool rsp = name.size() > 4 && name.compare(name.size() - 4, 4, "_Rsp") == 0;
     const bool ntf = name.size() > 4 && name.compare(name.size() - 4, 4, "_Ntf") == 0;
     EXPECT_TRUE(rsp || ntf) << name;
@@ -223,14 +224,21 @@ TEST_F(RmtFrameTest, ARecordWithNoFieldGivesTheDefaults) {
 
 TEST_F(RmtFrameTest, ANameThatMatchesNoneUpdatesTheItemAndPostsNothing) {
   struct Case {
-    const char* name;
+    std::string name;
     bool matches;
     uint32_t event;
   };
+  // Near misses of a name of the row: one character more, one less, another
+  // case.
+  const std::string sus = ev::Ev_MT_BLL_SetSUSCfg_Ntf;
+  std::string lower_first = sus;
+  lower_first[0] = 'e';
+  std::string mixed_case = sus;
+  mixed_case.replace(mixed_case.find("SUS"), 3, "Sus");
   const std::vector<Case> cases = {
-      {ev::Ev_MT_BLL_SetSUSCfg_Ntf, true, 1076},     {ev::Ev_MT_BLL_GetSusManuCfg_Rsp, true, 1079},
-      {"Ev_MT_BLL_SetSUSCfg_Ntfx", false, 0},      {"Ev_MT_BLL_SetSUSCfg_Nt", false, 0},
-      {"ev_MT_BLL_SetSUSCfg_Ntf", false, 0},       {"Ev_MT_BLL_SetSusCfg_Ntf", false, 0},
+      {sus, true, 1076},           {ev::Ev_MT_BLL_GetSusManuCfg_Rsp, true, 1079},
+      {sus + "x", false, 0},       {sus.substr(0, sus.size() - 1), false, 0},
+      {lower_first, false, 0},     {mixed_case, false, 0},
   };
   uint32_t ip = 100;
   for (const Case& c : cases) {
@@ -253,9 +261,9 @@ TEST_F(RmtFrameTest, ANameThatMatchesNoneUpdatesTheItemAndPostsNothing) {
     uint32_t event = 0;
     EXPECT_EQ(RmtEventOf(kRmtCacheRows[kRmtRow_OnSUSCfg], msg, &event), c.matches) << c.name;
   }
-  // A row of one name compares none.
+  // A row of one name compares none: any name gives its event.
   CMtMsg other;
-  other.SetMsgId("Ev_MT_BLL_Whatever_Rsp");
+  other.SetMsgId(ev::Ev_MT_BLL_GetSusManuCfg_Rsp);
   uint32_t event = 0;
   EXPECT_TRUE(RmtEventOf(kRmtCacheRows[kRmtRow_OnXNURt], other, &event));
   EXPECT_EQ(event, 1069u);
@@ -410,7 +418,10 @@ namespace {
 
 // Rows of each kind the generic routine serves, over a scratch item (the
 // APS list's 2772 bytes).
-constexpr TRmtName kRmtFrameOneName[] = {{"Ev_MT_BLL_Scratch_Ntf", 1200}};
+// The scratch rows take a name of the table; they are handed to the update
+// directly, so its own row never sees these messages.
+constexpr const char* kRmtFrameScratchName = ev::Ev_MT_BLL_SetSUSCfg_Ntf;
+constexpr TRmtName kRmtFrameOneName[] = {{kRmtFrameScratchName, 1200}};
 constexpr uint32_t kRmtFrameScratch = offsetof(TMtRmtCache, emMt_Cfg_APSList);
 
 TRmtCacheRow RmtFrameValueRow(const char* record, RmtFt type, uint32_t size) {
@@ -456,7 +467,7 @@ TEST_F(RmtFrameTest, TheValueOfARecordIsStoredInTheItemsWidth) {
     std::memset(scratch, 0xEE, 16);  // an earlier value, longer than any case
     const TRmtCacheRow row = RmtFrameValueRow(c.record, c.type, c.size);
     CMtMsg msg;
-    msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+    msg.SetMsgId(kRmtFrameScratchName);
     msg.AddBody(*c.body);
     EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u) << c.name;
     EXPECT_EQ(std::vector<uint8_t>(scratch, scratch + c.size), c.want) << c.name;
@@ -483,7 +494,7 @@ TEST_F(RmtFrameTest, APartialCopyWritesItsFieldsAndKeepsTheRest) {
   r.set_port(0x12345);
   r.set_password("not copied");
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.SetMsgId(kRmtFrameScratchName);
   msg.AddBody(r);
   EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u);
   uint32_t ip = 0;
@@ -512,7 +523,7 @@ TEST_F(RmtFrameTest, ARowsLogLineShowsTheRecordWithItsSecretsMasked) {
   r.set_domain("sip.example");
   r.set_password("Quor_Secret1");
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.SetMsgId(kRmtFrameScratchName);
   msg.AddBody(r);
   EXPECT_EQ(RmtCacheUpdate(*share(), row, &msg), 0u);
   log.Stop();
@@ -529,7 +540,7 @@ TEST_F(RmtFrameTest, TheStubAndAHandWrittenRowAreLeftToTheirHandlers) {
   mt::TU32 v;
   v.set_value(3);
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_Scratch_Ntf");
+  msg.SetMsgId(kRmtFrameScratchName);
   msg.AddBody(v);
   for (RmtMode mode : {RmtMode::kStub, RmtMode::kHand}) {
     TRmtCacheRow row = RmtFrameValueRow("mt.TU32", RmtFt::kU32, 4);
