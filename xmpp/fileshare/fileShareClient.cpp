@@ -27,11 +27,6 @@ constexpr size_t kMaxProgressName = 19971;
 
 std::atomic<uint64_t> g_client_count{0};
 
-void PutBytes(std::vector<uint8_t>* out, const void* data, size_t len) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + len);
-}
-
 bool PathExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && lstat(path.c_str(), &st) == 0;
@@ -44,12 +39,12 @@ using namespace fileShareClient_cpp;
 std::vector<uint8_t> FileProgressInfo(uint64_t handle, uint32_t percent, uint64_t bytes, uint64_t rate,
                                       const std::string& name) {
   std::vector<uint8_t> data;
-  PutBytes(&data, &handle, sizeof handle);
-  PutBytes(&data, &percent, sizeof percent);
-  PutBytes(&data, &bytes, sizeof bytes);
-  PutBytes(&data, &rate, sizeof rate);
+  AppendBytes(&data, &handle, sizeof handle);
+  AppendBytes(&data, &percent, sizeof percent);
+  AppendBytes(&data, &bytes, sizeof bytes);
+  AppendBytes(&data, &rate, sizeof rate);
   const size_t name_len = strnlen(name.c_str(), kMaxProgressName + 1);
-  if (name_len <= kMaxProgressName) PutBytes(&data, name.c_str(), name_len + 1);
+  if (name_len <= kMaxProgressName) AppendBytes(&data, name.c_str(), name_len + 1);
   return data;
 }
 
@@ -237,10 +232,10 @@ void FileShareClient::OnOffer() {
   Str2Jid(peer.c_str(), &jid);
   std::vector<uint8_t> data;
   const uint64_t handle = reinterpret_cast<uintptr_t>(this);
-  PutBytes(&data, &handle, sizeof handle);
-  PutBytes(&data, &jid, sizeof jid);
-  PutBytes(&data, &m_Manifest, sizeof m_Manifest);
-  PutBytes(&data, &m_bSender, sizeof m_bSender);
+  AppendBytes(&data, &handle, sizeof handle);
+  AppendBytes(&data, &jid, sizeof jid);
+  AppendBytes(&data, &m_Manifest, sizeof m_Manifest);
+  AppendBytes(&data, &m_bSender, sizeof m_bSender);
   Raise(ON_FILE_OFFER, data.data(), static_cast<uint32_t>(data.size()));
 }
 
@@ -255,8 +250,8 @@ void FileShareClient::OnComplete() {
     EndCount();
     CopyXmppText(moved_to.c_str(), m_szFinalPath, sizeof m_szFinalPath);
     std::vector<uint8_t> data;
-    PutBytes(&data, &handle, sizeof handle);
-    if (moved_to.size() <= kMaxCompletePath) PutBytes(&data, moved_to.c_str(), moved_to.size() + 1);
+    AppendBytes(&data, &handle, sizeof handle);
+    if (moved_to.size() <= kMaxCompletePath) AppendBytes(&data, moved_to.c_str(), moved_to.size() + 1);
     if (m_bSender != 0) {
       Raise(ON_FILE_COMPLETE, data.data(), static_cast<uint32_t>(data.size()));
     } else {

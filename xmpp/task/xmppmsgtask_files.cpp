@@ -86,11 +86,6 @@ void FilesNotify(uint32_t id, const void* data, uint32_t len) {
   notify(id, &g_cJingleData, g_cJingleData.GetAppHandle(), data, len);
 }
 
-void FilesPut(std::vector<uint8_t>* out, const void* data, size_t len) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + len);
-}
-
 std::string FilesField(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
 bool FilesParseJid(const std::string& text, TJidRecord* out) {
@@ -590,8 +585,8 @@ void XmppMsgTask::HandleOfflineFile(const XmlElement* stanza, const XmlElement* 
     t->m_szTempPath[0] = '\0';
     for (int i = 0; i < 16 && !talk_base::Filesystem::IsFile(final_path); ++i) ::usleep(100);
     std::vector<uint8_t> info;
-    FilesPut(&info, &t->m_dwHandle, sizeof t->m_dwHandle);
-    FilesPut(&info, final_path.c_str(), final_path.size() + 1);
+    AppendBytes(&info, &t->m_dwHandle, sizeof t->m_dwHandle);
+    AppendBytes(&info, final_path.c_str(), final_path.size() + 1);
     FilesNotify(ON_FILE_COMPLETE, info.data(), static_cast<uint32_t>(info.size()));
     FilesDrop(&list, t);
   } else {

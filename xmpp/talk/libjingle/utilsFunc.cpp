@@ -1001,3 +1001,8 @@ bool FileTransferTempFolder(std::string* folder) {
   *folder = path;
   return true;
 }
+
+void AppendBytes(std::vector<uint8_t>* out, const void* data, size_t len) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), p, p + len);
+}

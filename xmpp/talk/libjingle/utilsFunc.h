@@ -74,6 +74,8 @@ bool ContainsWord(const char* text, const char* word);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string XmlEscape(const std::string& text);
 char* GetFileNameFromPath(char* buffer, size_t size, const char* path);
+// Appends `len` bytes to a notification record built end to end.
+void AppendBytes(std::vector<uint8_t>* out, const void* data, size_t len);
 // A file name a peer gave (an offered item, an in-band transfer, a save-as
 // name) as a plain name: its last path component. False, with `out`
 // untouched, for a text holding NUL or control characters anywhere, and for

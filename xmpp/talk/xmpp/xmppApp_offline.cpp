@@ -48,17 +48,12 @@ static_assert(sizeof(TOfflineOfferInfo) == 508);
 
 std::string OfflineText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-void OfflinePut(std::vector<uint8_t>* out, const void* data, size_t len) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + len);
-}
-
 // Handle, then the text with its terminator (ON_P2P_OFFLINE_FILE_CLOSE).
 std::vector<uint8_t> OfflineHandleAndText(uint64_t handle, const char* text, size_t width) {
   std::vector<uint8_t> out;
-  OfflinePut(&out, &handle, sizeof handle);
+  AppendBytes(&out, &handle, sizeof handle);
   const std::string t = OfflineText(text, width);
-  OfflinePut(&out, t.c_str(), t.size() + 1);
+  AppendBytes(&out, t.c_str(), t.size() + 1);
   return out;
 }
 
@@ -312,11 +307,11 @@ void CXmppApp::SendOfflineBlock(SendOfflineFileParam* task, uint64_t now) {
 
 void CXmppApp::NotifyOfflineOverflow(const SendOfflineFileParam& task, const char* path) {
   std::vector<uint8_t> info;
-  OfflinePut(&info, &task.m_dwHandle, sizeof task.m_dwHandle);
+  AppendBytes(&info, &task.m_dwHandle, sizeof task.m_dwHandle);
   const TJidRecord peer = OfflinePeerJid(task.m_szPeer);
-  OfflinePut(&info, &peer, sizeof peer);
+  AppendBytes(&info, &peer, sizeof peer);
   const std::string text = path != nullptr ? OfflineText(path, 256) : std::string();
-  OfflinePut(&info, text.c_str(), text.size() + 1);
+  AppendBytes(&info, text.c_str(), text.size() + 1);
   Notify(ON_OFFLINE_FILE_MSG_OVERFLOW, info.data(), static_cast<uint32_t>(info.size()));
 }
 
