@@ -103,6 +103,74 @@ int ZurNodeCloseApp(uint16_t app) { return SetAppOpen(app, false); }
 
 int ZurNodeAppIsOpen(uint16_t app) { return AppIdOk(app) && g_abOpenApp[app].load() ? 1 : 0; }
 
+// ---------------------------------------------------------------- limited nodes
+
+namespace {
+
+// The list of the calling thread's CZurNodeLimitScope; Regist applies it to
+// the nodes that thread connects.
+struct TConnectLimit {
+  bool active = false;
+  uint8_t count = 0;
+  uint16_t apps[kZurNodeAllowMax] = {};
+};
+thread_local TConnectLimit t_tConnectLimit;
+
+bool AllowListOk(const uint16_t* apps, uint32_t count) {
+  if (count > kZurNodeAllowMax || (count > 0 && apps == nullptr)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!AppIdOk(apps[i])) return false;
+  }
+  return true;
+}
+
+// Under the table lock.
+void SetAllowList(TNodeEntry* e, bool limited, const uint16_t* apps, uint32_t count) {
+  e->byAllowNum = static_cast<uint8_t>(count);
+  for (uint32_t i = 0; i < count; ++i) e->awAllowApp[i] = apps[i];
+  e->bLimited.store(limited);
+}
+
+}  // namespace
+
+CZurNodeLimitScope::CZurNodeLimitScope(const uint16_t* apps, uint32_t count) {
+  TConnectLimit& l = t_tConnectLimit;
+  l = TConnectLimit{};
+  if (!AllowListOk(apps, count) || count == 0) {
+    // A bad list limits to nothing reachable rather than to everything.
+    ZUR_LOG("CON", "CZurNodeLimitScope", ZUR_LOG_WARN, "bad list of %u applications, nothing reachable\n", count);
+    l.active = true;
+    return;
+  }
+  l.active = true;
+  l.count = static_cast<uint8_t>(count);
+  for (uint32_t i = 0; i < count; ++i) l.apps[i] = apps[i];
+}
+
+CZurNodeLimitScope::~CZurNodeLimitScope() { t_tConnectLimit = TConnectLimit{}; }
+
+int ZurNodeLimitApps(uint32_t node, const uint16_t* apps, uint32_t count) {
+  if (!AllowListOk(apps, count)) return 0;
+  TNodeEntry* e = NodeEntryGet(node);
+  if (e == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(g_tNodeMan.tableLock);
+  if (e->valid.load() == 0 || e->bAccepted) return 0;
+  SetAllowList(e, count > 0, apps, count);
+  ZUR_LOG("CON", "ZurNodeLimitApps", ZUR_LOG_INFOR, "node %u limited to %u applications\n", node, count);
+  return 1;
+}
+
+int ZurNodeAppAllowed(uint32_t node, uint16_t app) {
+  TNodeEntry* e = NodeEntryGet(node);
+  if (e == nullptr) return 0;
+  if (!e->bLimited.load()) return 1;
+  std::lock_guard<std::mutex> lock(g_tNodeMan.tableLock);
+  for (uint8_t i = 0; i < e->byAllowNum; ++i) {
+    if (e->awAllowApp[i] == app) return 1;
+  }
+  return 0;
+}
+
 const char* NodeText(uint32_t node) {
   TNodeEntry* e = NodeEntryGet(node);
   if (e == nullptr) return "unknown nodeid";
@@ -231,6 +299,11 @@ int Regist(int sock, uint32_t* pdwNode, uint16_t hb, uint8_t hbNum, uint16_t app
   e->m_byDisconnHBsused = 0;
   e->wAppId = appId;
   e->bAccepted = accepted;
+  if (!accepted && t_tConnectLimit.active) {
+    SetAllowList(e, true, t_tConnectLimit.apps, t_tConnectLimit.count);
+  } else {
+    SetAllowList(e, false, nullptr, 0);
+  }
   e->recv_hb = 0;
   e->recv_hb_ack = 0;
   e->send_hb_start = ZurMonoMsGet();

@@ -42,6 +42,12 @@ struct TNodeEntry {
   uint16_t wAppId = 0;
   // Taken on one of our listening nodes (not connected by this process).
   bool bAccepted = false;
+  // Connected by this process and limited to awAllowApp (ZurNodeLimitApps):
+  // the flag is read by the post daemon without the table lock, the list
+  // under it.
+  std::atomic<bool> bLimited{false};
+  uint8_t byAllowNum = 0;
+  uint16_t awAllowApp[kZurNodeAllowMax] = {};
   uint32_t recv_hb = 0, recv_hb_ack = 0, send_hb_start = 0, send_hb = 0, recv_msg = 0;
   // One writer at a time on the socket (dispatch task, forwarded frames);
   // also held while the socket is closed, so a writer never sends on a

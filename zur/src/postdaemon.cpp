@@ -93,6 +93,15 @@ int Deliver(CMessage* msg, uint32_t node, uint16_t nodeApp, bool accepted) {
     ZurFreeMem(msg);
     return 0;
   }
+  if (!accepted && msg->type != ZUR_MSGTYPE_RAW && msg->type != ZUR_MSGTYPE_SYNCACK &&
+      ZurNodeAppAllowed(node, app) == 0) {
+    ZUR_LOG("MSG", func, ZUR_LOG_WARN,
+            "node %u (%s) frame to app%u refused, not allowed for this node "
+            "(event:%u, type:%u, did:%x, sid:%x).\n",
+            node, NodeText(node), app, msg->event, msg->type, msg->dstid, msg->srcid);
+    ZurFreeMem(msg);
+    return 0;
+  }
   if (app == 0 || ZurAppMailboxFd(app) == 0) {
     ZurPrintf(1, 1, "\nZur: node %u (%s) recv msg to unexist app%hu\n", node, NodeText(node), app);
     ZurFreeMem(msg);

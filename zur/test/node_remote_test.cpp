@@ -317,4 +317,68 @@ TEST_F(NodeRemote, NodeThisProcessConnectedIsNotLimited) {
   close(sock);
 }
 
+// A node we connected, limited: from its first frame when connected inside
+// a scope, and afterwards by ZurNodeLimitApps.
+TEST_F(NodeRemote, ConnectedNodeLimitedToItsListDropsFramesToOtherApplications) {
+  int lsock = socket(AF_INET, SOCK_STREAM, 0);
+  TZurNetAddr any = Loopback(0);
+  ASSERT_EQ(bind(lsock, reinterpret_cast<sockaddr*>(&any), sizeof(sockaddr_in)), 0);
+  ASSERT_EQ(listen(lsock, 1), 0);
+  const uint16_t onlyTest[] = {kTestApp};
+  uint32_t node = 0;
+  {
+    CZurNodeLimitScope scope(onlyTest, 1);
+    node = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), LocalPort(lsock), 10, 3, 2000, nullptr, 0);
+  }
+  ASSERT_NE(node, 0u);
+  int sock = accept(lsock, nullptr, nullptr);
+  close(lsock);
+  ASSERT_GE(sock, 0);
+  EXPECT_EQ(ZurNodeAppAllowed(node, kTestApp), 1);
+  EXPECT_EQ(ZurNodeAppAllowed(node, kClosedApp), 0);
+  Inbox& in = TheInbox();
+  auto send = [&](uint32_t dst, const char* text) {
+    std::vector<uint8_t> f = TableFrame(dst, kFarIid, 0, kEvText, text);
+    return SendAll(sock, f.data(), f.size());
+  };
+  ASSERT_TRUE(send(kClosedIid, "to a closed one"));
+  ASSERT_TRUE(send(kTestIid, "to the listed one"));
+  ASSERT_TRUE(in.WaitFor([](Inbox& i) { return !i.texts.empty(); }, 5000));
+  EXPECT_EQ(in.texts, std::vector<std::string>{"to the listed one"});
+  std::string out = TakeOutput();
+  EXPECT_NE(out.find("frame to app201 refused, not allowed for this node"), std::string::npos) << out;
+  EXPECT_EQ(ZurIsValidTcpNode(node), 1);  // the connection stays
+
+  // Limited again, the other way round; then the limit lifted.
+  const uint16_t onlyClosed[] = {kClosedApp};
+  ASSERT_EQ(ZurNodeLimitApps(node, onlyClosed, 1), 1);
+  ASSERT_TRUE(send(kTestIid, "now refused"));
+  ASSERT_TRUE(send(kClosedIid, "now listed"));
+  ASSERT_TRUE(in.WaitFor([](Inbox& i) { return i.texts.size() == 2; }, 5000));
+  EXPECT_EQ(in.texts.back(), "now listed");
+  ASSERT_EQ(ZurNodeLimitApps(node, nullptr, 0), 1);
+  ASSERT_TRUE(send(kTestIid, "no limit"));
+  ASSERT_TRUE(in.WaitFor([](Inbox& i) { return i.texts.size() == 3; }, 5000));
+  EXPECT_EQ(in.texts.back(), "no limit");
+
+  // Refused arguments.
+  const uint16_t badId[] = {0};
+  uint16_t tooMany[kZurNodeAllowMax + 1] = {};
+  for (uint16_t& id : tooMany) id = kTestApp;
+  EXPECT_EQ(ZurNodeLimitApps(node, badId, 1), 0);
+  EXPECT_EQ(ZurNodeLimitApps(node, tooMany, kZurNodeAllowMax + 1), 0);
+  EXPECT_EQ(ZurNodeLimitApps(node, nullptr, 1), 0);
+  close(sock);
+  ASSERT_TRUE(Eventually([&] { return ZurIsValidTcpNode(node) == 0; }, 5000));
+  EXPECT_EQ(ZurNodeLimitApps(node, onlyTest, 1), 0);
+  EXPECT_EQ(ZurNodeAppAllowed(node, kTestApp), 0);
+}
+
+// An accepted node keeps the open-application rule and takes no list.
+TEST_F(NodeRemote, AcceptedNodeTakesNoAllowList) {
+  Peer& peer = Connect();
+  const uint16_t onlyTest[] = {kTestApp};
+  EXPECT_EQ(ZurNodeLimitApps(peer.node, onlyTest, 1), 0);
+}
+
 }  // namespace

@@ -142,6 +142,30 @@ int ZurNodeCloseApp(uint16_t wAppId);
 // 1 when open to remote nodes, else 0.
 int ZurNodeAppIsOpen(uint16_t wAppId);
 
+// ---- Applications a connected node may reach --------------------------------
+
+// A node that this process connected reaches every application unless it is
+// limited to a list: then its frames to any other application are dropped
+// and logged (a warning), as for accepted nodes; replies to this process's
+// own synchronous sends and raw frames pass. At most kZurNodeAllowMax ids
+// (1..4096); a count of 0 lifts the limit. 1 done, 0 for a free node, an
+// accepted node, a bad id or too many ids.
+constexpr uint32_t kZurNodeAllowMax = 16;
+int ZurNodeLimitApps(uint32_t dwNode, const uint16_t* pwAppIds, uint32_t dwCount);
+// 1 when the node may send to the application, else 0 (also for a free node).
+int ZurNodeAppAllowed(uint32_t dwNode, uint16_t wAppId);
+
+// While a scope lives, every node the calling thread connects (directly or
+// through a SOCKS5 proxy) is limited to the list from its first frame on,
+// so that a peer cannot slip a frame in before the limit is set.
+class CZurNodeLimitScope {
+ public:
+  CZurNodeLimitScope(const uint16_t* pwAppIds, uint32_t dwCount);
+  ~CZurNodeLimitScope();
+  CZurNodeLimitScope(const CZurNodeLimitScope&) = delete;
+  CZurNodeLimitScope& operator=(const CZurNodeLimitScope&) = delete;
+};
+
 // ---- Parameters and queries ------------------------------------------------
 
 // Heartbeat interval in one-second scan ticks (0 = off) and the number of

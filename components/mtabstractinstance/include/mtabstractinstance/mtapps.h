@@ -35,7 +35,16 @@
   X(kMtRtcMpApp, "MtRtcMp", 144, 80, 80, 204800)                  \
   X(kMtRtcServiceApp, "mtrtcservice", 145, 80, 1024, 409600)      \
   X(kMtApsApp, "mtaps", 148, 80, 1024, 409600)                    \
-  X(kMtFileLogApp, "FileLog", 300, 80, 4096, 204800)
+  X(kMtConnectSusApp, "ConnectSus", 286, 90, 80, 204800)          \
+  X(kMtFileLogApp, "FileLog", 300, 80, 4096, 204800)              \
+  X(kMtFileSendApp, "FileSend", 433, 90, 1000, 204800)            \
+  X(kMtFileRcvMgrApp, "FileRcvThreadMgr", 434, 90, 100, 204800)   \
+  X(kMtFileRcvThreadApp, "FileRcvThreadApp", 435, 90, 100, 512000)
+
+// The file-receive threads are applications 435..444 (kMtFileRcvThreadApp +
+// 0..9), one per instance of FileRcvThreadMgr, all named "FileRcvThreadApp":
+// the row stands for the first; the others take its values.
+inline constexpr uint16_t kMtFileRcvThreadAppCount = 10;
 
 // Second names: X(alias, constant of the row it names)
 #define MT_APPLICATION_ALIASES(X) \
