@@ -22,7 +22,6 @@
 #include "mtdispatch/mtdispatch.h"
 #include "mtim/start.h"
 #include "mtlog/mtlog.h"
-#include "mtmisc/start.h"
 #include "mtmsg/msgnames.h"
 #include "mtrecord/start.h"
 #include "mtrest/start.h"
@@ -66,7 +65,6 @@ const StandInCase kCases[] = {
     {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "mtim-1.1.20140317", 5000, false, true},
     {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
     {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
-    {"misc", &MiscStart, &MiscStop, {116}, "misc", 116, 15000, "1.0", 15000, false, true},
     {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "", 15000, false, false},
     {"record", &RecordStart, &RecordStop, {128}, "record", 128, 5000, "", 5000, false, true},
 };

@@ -1,10 +1,12 @@
 #pragma once
-// Start and stop of the misc component, the application "misc" (116).
+// Start and stop of the misc component, the application "misc" (116): the
+// component keep-alive and the network bandwidth test.
 
-// startParam: the component start parameter; may be null. 1 started, 0 when
-// the application could not be made. The instance reports
-// Ev_MT_SrvStartResult_Ntf {"misc", 116, 15000} with version "1.0" and a
-// keep-alive every 15 s.
+// startParam: the component start parameter; not used. Creates the
+// application and posts Ev_MT_SrvStartResult_Ntf {true, {"misc", 116,
+// 15000}, "1.0"}; the instance then sends Ev_MT_SrvKeepAlive_Ntf (TU32 116)
+// every 15 s, the first 15 s after it started. 1 started, 0 when the
+// application could not be made or its log module not registered.
 [[nodiscard]] int MiscStart(void* startParam);
-// Quits "misc": 1 ended, 0 when it did not end in time.
+// Quits "misc" and waits for it to end: 1.
 [[nodiscard]] int MiscStop();
