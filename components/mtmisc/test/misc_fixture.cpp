@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "misc_app.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/log_capture.h"

@@ -1,6 +1,6 @@
 // The misc component's start, keep-alive, stop and diagnostic print.
 
-#include <arpa/inet.h>
+#include <string>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include "misc_fixture.h"
 #include "mtmisc/start.h"
 #include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
@@ -71,6 +72,26 @@ TEST(MiscStartTest, ShowNdsResultPrintsTheStoredResultAndServer) {
   EXPECT_EQ(fx.LogCount("tNetStatus.down_bandwidth_info().band_width() = 1984 "), 1u);
   EXPECT_EQ(fx.LogCount("tNetStatus.down_bandwidth_info().drop_rate() = 5"), 1u);
   EXPECT_EQ(fx.LogCount(" [CMtMiscInst::OnShowNdsResult] Nds Ip = 198.51.100.9"), 1u);
+}
+
+TEST(MiscStartTest, APostThatDoesNotFitItsBufferIsRefused) {
+  MiscFixture fx;
+  fx.ExpectError("[MiscPostMsg] Ev_MT_SrvKeepAlive_Ntf does not encode");
+  mt::TString big;
+  big.set_value(std::string(kMiscEncodeBuf, 'x'));
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_SrvKeepAlive_Ntf);
+  msg.AddBody(big);
+  EXPECT_FALSE(MiscPostMsg(msg));
+  fx.Mgr().ExpectNone(ev::Ev_MT_SrvKeepAlive_Ntf);
+
+  mt::TU32 app;
+  app.set_value(116);
+  CMtMsg small;
+  small.SetMsgId(ev::Ev_MT_SrvKeepAlive_Ntf);
+  small.AddBody(app);
+  EXPECT_TRUE(MiscPostMsg(small));
+  EXPECT_EQ(fx.KeepAlives(), std::vector<uint32_t>{116});
 }
 
 }  // namespace
