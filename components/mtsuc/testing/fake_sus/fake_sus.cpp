@@ -19,8 +19,10 @@
 //                                            the recommendation: every field,
 //                                            no OEM mark, texts over their
 //                                            widths, or a refusal
-//   download ack | download nack <id>        the version download's answer
-//   module ack | module nack <id>            the module download's answer
+//   download ack | download nack <id> | download nofile
+//   module ack | module nack <id> | module nofile
+//                                            the download answers (nofile:
+//                                            accepted, but no file follows)
 //   send <name>                              offers a file nobody asked for
 //   post-dispatch                            posts to "dispatch" (107) over the node
 //   drop                                     disconnects the terminal's node
@@ -236,7 +238,7 @@ class FakeSusInst : public CInstance {
           (void)Answer(msg, SUS_DEV_START_DOWNLOAD_NACK, SusNackXml(id));
         } else {
           (void)Answer(msg, SUS_DEV_START_DOWNLOAD_ACK, "");
-          SendFile(msg->srcnode, file);
+          if (mode == "ack") SendFile(msg->srcnode, file);
         }
         break;
       }
@@ -257,7 +259,7 @@ class FakeSusInst : public CInstance {
           (void)Answer(msg, SUS_DEV_START_MODULE_NACK, SusNackXml(mode == "nack" ? id : 22005));
         } else {
           (void)Answer(msg, SUS_DEV_START_MODULE_ACK, "");
-          SendFile(msg->srcnode, name);
+          if (mode == "ack") SendFile(msg->srcnode, name);
         }
         break;
       }
@@ -319,9 +321,9 @@ std::string Command(const std::string& line) {
   } else if (word == "ver") {
     ok = ParseAnswer(in, &g_set.ver, &g_set.verId, {"ack", "bare", "long", "nack"});
   } else if (word == "download") {
-    ok = ParseAnswer(in, &g_set.download, &g_set.downloadId, {"ack", "nack"});
+    ok = ParseAnswer(in, &g_set.download, &g_set.downloadId, {"ack", "nack", "nofile"});
   } else if (word == "module") {
-    ok = ParseAnswer(in, &g_set.module, &g_set.moduleId, {"ack", "nack"});
+    ok = ParseAnswer(in, &g_set.module, &g_set.moduleId, {"ack", "nack", "nofile"});
   } else if (word == "send") {
     std::string name;
     ok = static_cast<bool>(in >> name) && ToDaemon(kEvCmdSend, name);
