@@ -15,6 +15,8 @@
 #include "zur/node.h"
 #include "zur/post.h"
 #include "zur/step.h"
+#include "zur/clock.h"
+#include "zur/timer.h"
 #include "zurtest/platform_environment.h"
 
 namespace fttest {
@@ -162,6 +164,16 @@ uint32_t SelfNode() {
 bool EnsureFileSend() {
   EnsureTestApps();
   return FileSendAppInit(&OnSendState);
+}
+
+void AdvanceClock(uint64_t ms) {
+  constexpr uint64_t kStepMs = 2000;  // 200 ticks: well inside one run of the wheel
+  while (ms > 0) {
+    const uint64_t step = ms < kStepMs ? ms : kStepMs;
+    ZurClockAdvance(step);
+    ZurTimerRunOnce();
+    ms -= step;
+  }
 }
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {

@@ -84,6 +84,10 @@ uint32_t SelfNode();
 // A node to 127.0.0.1:port, heartbeat off; 0 on failure.
 uint32_t ConnectLoopback(uint16_t port);
 
+// Moves the manual platform clock by ms in steps the timer wheel takes in
+// one run each, running the timers after every step.
+void AdvanceClock(uint64_t ms);
+
 // Files.
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data);

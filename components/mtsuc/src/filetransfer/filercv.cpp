@@ -318,9 +318,10 @@ void CFileRcvInst::UploadFileReq(const CMessage* msg) {
     memcpy(out, &node, 4);
     memcpy(out + 4, &l, 4);
     memcpy(out + 8, req.name.data(), l);
-    PostToNotify(FT_UPLOAD_FILE_REQ, out, 8 + l);
+    // The wait runs before the question goes out: the answer may come at once.
     NextState(kWaitDecision);
     SetTimer(FT_RCV_WAIT_TIMER, kDecisionWaitMs);
+    PostToNotify(FT_UPLOAD_FILE_REQ, out, 8 + l);
     return;
   }
   Accept(std::string(Param().achRcvDir) + "/" + req.name);
