@@ -9,8 +9,12 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
+#include "filetransfer/filetransfer.h"
 #include "log_internal.h"  // zur's log: the telnet sink for tests
+#include "mtabstractinstance/mtapps.h"
+#include "zur/app.h"
 #include "zur/log.h"
 #include "zurtest/platform_environment.h"
 #include "zurtest/temp_dir.h"
@@ -87,6 +91,15 @@ void SusFixture::SetUp() {
     r.msgs.clear();
     r.msgTaken.clear();
     r.log.clear();
+  }
+  // The receiving side of the file transfer starts with the connection, its
+  // notify application the connection's daemon: another test of the program
+  // may have left it running for another notify application.
+  FileRcvAppQuit();
+  const auto until = std::chrono::steady_clock::now() + kSusWait;
+  for (uint16_t id = kMtFileRcvMgrApp; id < kMtFileRcvThreadApp + kMtFileRcvThreadAppCount; ++id) {
+    while (CAppRef(id) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_FALSE(CAppRef(id)) << "application " << id << " still runs";
   }
   zurlog::SetTelnetSink(&OnScreen);
   ZurSetScrnLogLevel(0, 255);
