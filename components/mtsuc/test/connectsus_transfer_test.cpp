@@ -10,6 +10,8 @@
 
 #include "connectsus/sus_protocol.h"
 #include "sus_fixture.h"
+#include "zur/clock.h"
+#include "zur/timer.h"
 
 namespace {
 
@@ -101,6 +103,29 @@ TEST_F(ConnectSusTransfer, NodeLostInTheMiddleOfAFileEndsIt) {
     EXPECT_EQ(m.U32(), 22001u);
   }
   if (!reported) EXPECT_TRUE(WaitLog("MsgTranFunc is null, CallBackType[4],return!")) << Log();
+  for (const sustest::SusMsg& m : Msgs()) EXPECT_NE(m.type, static_cast<uint32_t>(emSusLoadFileOk));
+}
+
+TEST_F(ConnectSusTransfer, StalledFramesEndInATimeOutOnThePlatformClock) {
+  ZurManualClock clock;
+  Offer("stall.bin", 10 * 10240);
+  ASSERT_TRUE(Sus().Command("module stall 3"));  // frames 0..2, then nothing
+  ASSERT_TRUE(Connect());
+  const std::string path = SaveDir() + "/stall.bin";
+  ASSERT_TRUE(LoadAssignedModule(1, "stall.bin", path.c_str()));
+  std::optional<sustest::SusMsg> progress = WaitMsg(emSusLoadFileProgress);
+  ASSERT_TRUE(progress) << Log();
+  EXPECT_LE(progress->U32(0), 3u * 10240);
+  // The receiver waits 10 s per frame request and asks three times more.
+  std::optional<sustest::SusMsg> failed;
+  for (int i = 0; i < 8 && !failed; ++i) {
+    clock.Advance(10100);
+    ZurTimerRunOnce();
+    failed = WaitMsg(emSusLoadFileErr, std::chrono::milliseconds(500));
+  }
+  ASSERT_TRUE(failed) << Log();
+  EXPECT_EQ(failed->U32(), 22001u);
+  EXPECT_TRUE(WaitLog("[DaemonProcLoadFileResultNtf] 文件下载失败!原因:操作超时!"));
   for (const sustest::SusMsg& m : Msgs()) EXPECT_NE(m.type, static_cast<uint32_t>(emSusLoadFileOk));
 }
 

@@ -181,11 +181,11 @@ std::optional<int32_t> SusFixture::WaitState() {
   return r.states[r.statesSeen++];
 }
 
-std::optional<SusMsg> SusFixture::WaitMsg(uint32_t type) {
+std::optional<SusMsg> SusFixture::WaitMsg(uint32_t type, std::chrono::milliseconds within) {
   Recorder& r = Rec();
   std::unique_lock<std::mutex> lock(r.mu);
   std::optional<SusMsg> found;
-  r.cv.wait_for(lock, kSusWait, [&] {
+  r.cv.wait_for(lock, within, [&] {
     for (size_t i = 0; i < r.msgs.size(); ++i) {
       if (r.msgTaken[i] || r.msgs[i].type != type) continue;
       r.msgTaken[i] = true;

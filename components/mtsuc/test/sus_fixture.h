@@ -59,7 +59,7 @@ class SusFixture : public ::testing::Test {
   std::optional<int32_t> WaitState();
   // The next message callback of the type not looked at yet (earlier ones of
   // other types stay).
-  std::optional<SusMsg> WaitMsg(uint32_t type);
+  std::optional<SusMsg> WaitMsg(uint32_t type, std::chrono::milliseconds within = kSusWait);
   // Every message callback so far.
   std::vector<SusMsg> Msgs() const;
   std::vector<int32_t> States() const;

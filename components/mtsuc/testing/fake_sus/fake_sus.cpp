@@ -20,11 +20,15 @@
 //                                            no OEM mark, texts over their
 //                                            widths, or a refusal
 //   download ack | download nack <id> | download nofile
-//   module ack | module nack <id> | module nofile
+//   module ack | module nack <id> | module nofile | module stall <frames>
 //                                            the download answers (nofile:
-//                                            accepted, but no file follows)
+//                                            accepted, but no file follows;
+//                                            stall: the module offered by a
+//                                            sender of the fake's own that
+//                                            sends its first frames only)
 //   send <name>                              offers a file nobody asked for
 //   post-dispatch                            posts to "dispatch" (107) over the node
+//   ack-again                                answers a registration nobody asked for
 //   drop                                     disconnects the terminal's node
 // Nothing the terminal sends is printed beyond the fields above (a proxy
 // password never reaches this side).
@@ -46,6 +50,7 @@
 #include "connectsus/sus_protocol.h"
 #include "connectsus/sus_xml.h"
 #include "filetransfer/filetransfer.h"
+#include "ft_raw_sender.h"
 #include "zur/app.h"
 #include "zur/message.h"
 #include "zur/node.h"
@@ -61,6 +66,7 @@ constexpr uint16_t kEvFakeDispatchProbe = 30001;  // what the fake posts to disp
 constexpr uint16_t kEvCmdPostDispatch = 30100;
 constexpr uint16_t kEvCmdDrop = 30101;
 constexpr uint16_t kEvCmdSend = 30102;
+constexpr uint16_t kEvCmdAckAgain = 30103;
 
 struct Settings {
   std::mutex mu;
@@ -260,6 +266,14 @@ class FakeSusInst : public CInstance {
         } else {
           (void)Answer(msg, SUS_DEV_START_MODULE_ACK, "");
           if (mode == "ack") SendFile(msg->srcnode, name);
+          if (mode == "stall") {
+            std::string path;
+            {
+              std::lock_guard<std::mutex> lock(g_set.mu);
+              path = g_set.dir + "/" + name;
+            }
+            if (!fttest::RawOfferFile(msg->srcnode, path, "", id)) Out("FILE\tsend-failed\tname=" + Clean(name));
+          }
         }
         break;
       }
@@ -275,6 +289,12 @@ class FakeSusInst : public CInstance {
         const uint32_t node = g_node.exchange(0);
         if (node != 0) ZurDisconnectTcpNode(node);
         Out("DROPPED\tnode=" + std::to_string(node));
+        break;
+      }
+      case kEvCmdAckAgain: {
+        const int rc = ZurPost(kConnectSusDaemonIid, SUS_DEV_REG_ACK, nullptr, 0, g_node.load(),
+                               ZurMakeIID(kSusServerApp, 1), 0, 2000);
+        Out("POSTED\tack-again\trc=" + std::to_string(rc));
         break;
       }
       case kEvCmdSend:
@@ -299,7 +319,7 @@ bool ParseAnswer(std::istringstream& in, std::string* mode, uint32_t* id, std::i
   for (const char* k : modes) known = known || m == k;
   if (!known) return false;
   uint32_t v = 0;
-  if (m == "nack" && !(in >> v)) return false;
+  if ((m == "nack" || m == "stall") && !(in >> v)) return false;
   std::lock_guard<std::mutex> lock(g_set.mu);
   *mode = m;
   *id = v;
@@ -323,12 +343,14 @@ std::string Command(const std::string& line) {
   } else if (word == "download") {
     ok = ParseAnswer(in, &g_set.download, &g_set.downloadId, {"ack", "nack", "nofile"});
   } else if (word == "module") {
-    ok = ParseAnswer(in, &g_set.module, &g_set.moduleId, {"ack", "nack", "nofile"});
+    ok = ParseAnswer(in, &g_set.module, &g_set.moduleId, {"ack", "nack", "nofile", "stall"});
   } else if (word == "send") {
     std::string name;
     ok = static_cast<bool>(in >> name) && ToDaemon(kEvCmdSend, name);
   } else if (word == "post-dispatch") {
     ok = ToDaemon(kEvCmdPostDispatch);
+  } else if (word == "ack-again") {
+    ok = ToDaemon(kEvCmdAckAgain);
   } else if (word == "drop") {
     ok = ToDaemon(kEvCmdDrop);
   } else {
@@ -358,8 +380,10 @@ int main(int argc, char** argv) {
   }
   ZurNodeOpenApp(kSusServerApp);
   ZurNodeOpenApp(kFileSendApp);
+  ZurNodeOpenApp(fttest::kRawSenderApp);
   static FakeSusApp* app = new FakeSusApp;
-  if (app->CreateApp("FakeSus", kSusServerApp, 90, 200, 819200) != 0 || !FileSendAppInit(&OnSendState)) {
+  if (app->CreateApp("FakeSus", kSusServerApp, 90, 200, 819200) != 0 || !FileSendAppInit(&OnSendState) ||
+      !fttest::StartRawSender()) {
     std::fprintf(stderr, "fake_sus: applications not started\n");
     return 1;
   }
