@@ -106,6 +106,22 @@ TEST_F(ConnectSusTransfer, NodeLostInTheMiddleOfAFileEndsIt) {
   for (const sustest::SusMsg& m : Msgs()) EXPECT_NE(m.type, static_cast<uint32_t>(emSusLoadFileOk));
 }
 
+TEST_F(ConnectSusTransfer, FramesWithOtherSerialNumbersEndTheFile) {
+  Offer("wrong.bin", 10 * 10240);
+  ASSERT_TRUE(Sus().Command("module badsn"));
+  ASSERT_TRUE(Connect());
+  const std::string path = SaveDir() + "/wrong.bin";
+  ASSERT_TRUE(LoadAssignedModule(1, "wrong.bin", path.c_str()));
+  std::optional<sustest::SusMsg> failed = WaitMsg(emSusLoadFileErr);
+  ASSERT_TRUE(failed) << Log();
+  EXPECT_EQ(failed->U32(), 22001u);
+  ASSERT_TRUE(Sus().WaitLine("FRAMES", "wrong-sn"));
+  for (const sustest::SusMsg& m : Msgs()) {
+    EXPECT_NE(m.type, static_cast<uint32_t>(emSusLoadFileOk));
+    EXPECT_NE(m.type, static_cast<uint32_t>(emSusLoadFileProgress));  // nothing was written
+  }
+}
+
 TEST_F(ConnectSusTransfer, StalledFramesEndInATimeOutOnThePlatformClock) {
   ZurManualClock clock;
   Offer("stall.bin", 10 * 10240);

@@ -20,12 +20,16 @@
 //                                            no OEM mark, texts over their
 //                                            widths, or a refusal
 //   download ack | download nack <id> | download nofile
-//   module ack | module nack <id> | module nofile | module stall <frames>
+//   module ack | module nack <id> | module nofile | module stall <frames> | module badsn
 //                                            the download answers (nofile:
 //                                            accepted, but no file follows;
-//                                            stall: the module offered by a
-//                                            sender of the fake's own that
-//                                            sends its first frames only)
+//                                            stall: the module offered by the
+//                                            file-transfer tests' raw sender,
+//                                            which sends its first frames
+//                                            only; badsn: offered by the
+//                                            fake's own sender, whose frames
+//                                            carry serial numbers other than
+//                                            the ones asked for)
 //   send <name>                              offers a file nobody asked for
 //   post-dispatch                            posts to "dispatch" (107) over the node
 //   ack-again                                answers a registration nobody asked for
@@ -162,6 +166,54 @@ void OnSendState(uint16_t wEvent, const TTransFileState* ptState, uint32_t /*dwL
   Out("FILE\tresult=" + std::to_string(ptState->dwResult) + "\tsize=" + std::to_string(ptState->dwFileSize));
 }
 
+// A sender whose frames never carry the serial number asked for.
+constexpr uint16_t kWrongSnApp = 4003;
+constexpr uint32_t kWrongSnIid = ZurMakeIID(kWrongSnApp, 1);
+struct WrongSnState {
+  std::mutex mu;
+  std::string name;
+  uint32_t size = 0;
+  uint32_t rcvIid = 0;
+};
+WrongSnState g_wrongSn;
+
+class WrongSnInst : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    const uint8_t* body = msg->length > 52 ? msg->content + 52 : nullptr;
+    const uint32_t bodyLen = msg->length > 52 ? msg->length - 52u : 0u;
+    std::lock_guard<std::mutex> lock(g_wrongSn.mu);
+    if (msg->event == FT_SEND_FILE_ACK) g_wrongSn.rcvIid = msg->srcid;
+    if (msg->event != FT_REQ_FRAME_CMD || bodyLen < 136) return;
+    const uint32_t sn = (uint32_t{body[132]} << 24) | (uint32_t{body[133]} << 16) | (uint32_t{body[134]} << 8) | body[135];
+    const std::vector<uint8_t> data(10240, 0x5A);
+    for (uint32_t i = 0; i < 10; ++i) {
+      const std::vector<uint8_t> m = fttest::FrameBytes(g_wrongSn.name, false, sn + 100 + i, data.data(), 10240);
+      (void)post(g_wrongSn.rcvIid, FT_FRAME_CMD, m.data(), static_cast<uint16_t>(m.size()), msg->srcnode);
+    }
+    Out("FRAMES\twrong-sn\tasked=" + std::to_string(sn));
+  }
+};
+using WrongSnApp = zTemplate<WrongSnInst, 1>;
+
+void OfferWithWrongSerials(uint32_t node, const std::string& name) {
+  uint32_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_set.mu);
+    size = FileSize(g_set.dir + "/" + name);
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_wrongSn.mu);
+    g_wrongSn.name = name;
+    g_wrongSn.size = size;
+  }
+  const std::vector<uint8_t> offer = fttest::OfferBytes(size, name, "");
+  if (ZurPost(fttest::kRcvMgrDaemon, FT_SEND_FILE_REQ, offer.data(), static_cast<uint16_t>(offer.size()), node,
+              kWrongSnIid, 0, 2000) != 0) {
+    Out("FILE\tsend-failed\tname=" + Clean(name));
+  }
+}
+
 class FakeSusInst : public CInstance {
  public:
   void DaemonInstanceEntry(CMessage* msg, CApp* /*app*/) override { Handle(msg); }
@@ -274,6 +326,7 @@ class FakeSusInst : public CInstance {
             }
             if (!fttest::RawOfferFile(msg->srcnode, path, "", id)) Out("FILE\tsend-failed\tname=" + Clean(name));
           }
+          if (mode == "badsn") OfferWithWrongSerials(msg->srcnode, name);
         }
         break;
       }
@@ -343,7 +396,7 @@ std::string Command(const std::string& line) {
   } else if (word == "download") {
     ok = ParseAnswer(in, &g_set.download, &g_set.downloadId, {"ack", "nack", "nofile"});
   } else if (word == "module") {
-    ok = ParseAnswer(in, &g_set.module, &g_set.moduleId, {"ack", "nack", "nofile", "stall"});
+    ok = ParseAnswer(in, &g_set.module, &g_set.moduleId, {"ack", "nack", "nofile", "stall", "badsn"});
   } else if (word == "send") {
     std::string name;
     ok = static_cast<bool>(in >> name) && ToDaemon(kEvCmdSend, name);
@@ -381,9 +434,10 @@ int main(int argc, char** argv) {
   ZurNodeOpenApp(kSusServerApp);
   ZurNodeOpenApp(kFileSendApp);
   ZurNodeOpenApp(fttest::kRawSenderApp);
+  ZurNodeOpenApp(kWrongSnApp);
   static FakeSusApp* app = new FakeSusApp;
   if (app->CreateApp("FakeSus", kSusServerApp, 90, 200, 819200) != 0 || !FileSendAppInit(&OnSendState) ||
-      !fttest::StartRawSender()) {
+      !fttest::StartRawSender() || (new WrongSnApp)->CreateApp("FakeSusWrongSn", kWrongSnApp, 90, 200, 819200) != 0) {
     std::fprintf(stderr, "fake_sus: applications not started\n");
     return 1;
   }
