@@ -142,6 +142,8 @@ TEST_F(ConnectSusSession, CloseResetsAndAllowsANewStart) {
 }
 
 TEST_F(ConnectSusSession, LostNodeResets) {
+  ExpectError("peer shutdown send");  // the platform reports the server's close
+  ExpectError("recv msg fail, will be deleted");
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(Sus().Command("drop"));
   EXPECT_EQ(WaitState(), std::optional<int32_t>(0));
@@ -152,6 +154,8 @@ TEST_F(ConnectSusSession, LostNodeResets) {
 }
 
 TEST_F(ConnectSusSession, ServerNotListeningResets) {
+  ExpectError("connect asyn error");  // the platform reports the refused connect
+  ExpectError("connect fail socket");
   TSusConnParam conn = Conn();
   Sus().Stop();
   ASSERT_TRUE(Init(conn));

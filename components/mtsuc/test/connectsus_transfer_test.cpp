@@ -86,6 +86,9 @@ TEST_F(ConnectSusTransfer, FileNobodyAskedForIsRefused) {
 }
 
 TEST_F(ConnectSusTransfer, NodeLostInTheMiddleOfAFileEndsIt) {
+  ExpectError("peer shutdown send");  // the platform reports the server's close
+  ExpectError("recv msg fail, will be deleted");
+  ExpectError("ZurNodeDelDiscCB");    // the receive thread lets go of the node gone
   Offer("big.bin", 400 * 10240);
   ASSERT_TRUE(Connect());
   const std::string path = SaveDir() + "/big.bin";

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "filetransfer/filetransfer.h"
@@ -95,7 +96,7 @@ void SusFixture::SetUp() {
   // The receiving side of the file transfer starts with the connection, its
   // notify application the connection's daemon: another test of the program
   // may have left it running for another notify application.
-  FileRcvAppQuit();
+  if (CAppRef(kMtFileRcvMgrApp)) FileRcvAppQuit();
   const auto until = std::chrono::steady_clock::now() + kSusWait;
   for (uint16_t id = kMtFileRcvMgrApp; id < kMtFileRcvThreadApp + kMtFileRcvThreadAppCount; ++id) {
     while (CAppRef(id) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
@@ -111,24 +112,32 @@ void SusFixture::SetUp() {
 }
 
 void SusFixture::TearDown() {
-  if (open_) {
-    // Closed until the reset has been reported (the node may still be on its way up).
-    const auto deadline = std::chrono::steady_clock::now() + kSusWait;
-    Recorder& r = Rec();
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(r.mu);
-        bool reset = false;
-        for (size_t i = 0; i < r.states.size(); ++i) reset = reset || r.states[i] == 0;
-        if (reset) break;
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the connection was not reset at the end of the test";
-        break;
-      }
-      (void)CloseSus();
-      std::unique_lock<std::mutex> lock(r.mu);
-      r.cv.wait_for(lock, std::chrono::milliseconds(200));
+  // Closed until every accepted start has been reset (a node may still be on
+  // its way up).
+  const auto deadline = std::chrono::steady_clock::now() + kSusWait;
+  Recorder& r = Rec();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(r.mu);
+      size_t resets = 0;
+      for (const int32_t s : r.states) resets += s == 0;
+      if (resets >= inits_) break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the connection was not reset at the end of the test";
+      break;
+    }
+    (void)CloseSus();
+    std::unique_lock<std::mutex> lock(r.mu);
+    r.cv.wait_for(lock, std::chrono::milliseconds(200));
+  }
+  {
+    std::istringstream lines(Log());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" E ZUR") == std::string::npos && line.find("ERROR") == std::string::npos) continue;
+      bool expected = false;
+      for (const std::string& part : expectedErrors_) expected = expected || line.find(part) != std::string::npos;
+      if (!expected) ADD_FAILURE() << "unexpected error line: " << line;
     }
   }
   sus_.reset();
@@ -160,7 +169,7 @@ TSusDevInfo SusFixture::Dev() {
 bool SusFixture::Init(const TSusConnParam& conn) {
   const TSusDevInfo dev = Dev();
   const bool ok = InitSus(&conn, &dev, &OnMsg, &OnState);
-  open_ = open_ || ok;
+  if (ok) ++inits_;
   return ok;
 }
 
