@@ -90,8 +90,10 @@ void SendOne(CMessage* msg) {
     return;
   }
   if (NodeEntryGet(node) == nullptr) {
+    // Queued while the node stood; it went away before its turn (the peer
+    // closed or was dropped meanwhile): the message is lost with the node.
     ZurFreeMem(msg);
-    ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "node %u not exists.\n", node);
+    ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_WARN, "node %u not exists.\n", node);
     ++dwGloFailDispNode;
     return;
   }

@@ -253,7 +253,8 @@ bool InitSus(const TSusConnParam* ptConn, const TSusDevInfo* ptDev, MsgTranFunc 
 bool CloseSus() {
   ConSusPrint(3, "[CloseSus] call CloseSus()...\n");
   const uint32_t node = g_dwNode.load();
-  if (node != 0) ZurDisconnectTcpNode(node);
+  // A node that has already gone is being reset by the daemon: nothing to close.
+  if (node != 0 && ZurIsValidTcpNode(node) != 0) ZurDisconnectTcpNode(node);
   return true;
 }
 
