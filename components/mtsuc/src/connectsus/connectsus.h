@@ -85,3 +85,14 @@ bool CloseSus();
 
 // The text of a server error id ("未知错误" for an unknown one).
 const char* GetSusErrorDesc(uint32_t dwErrorId);
+
+// The library's own log: level 0 (error) to 3 (detail). Level 3 is dropped
+// unless the print level is 3; the rest goes to the platform print (the
+// console when the print level reaches it, the platform log file below 3)
+// and to the log under "MDL_CONNECTSUS".
+void ConSusPrint(uint8_t byLevel, const char* pchFormat, ...) __attribute__((format(printf, 2, 3)));
+
+// Debug commands (registered by InitSus).
+void mtconsushelp();
+void mtconsusver();
+void mtconsusloglevel(int32_t nLevel);

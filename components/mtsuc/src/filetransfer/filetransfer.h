@@ -90,3 +90,6 @@ using FileSendStateCallback = void (*)(uint16_t wEvent, const TTransFileState* p
                                  uint8_t byTagLen);
 [[nodiscard]] bool SendFileToDst(uint32_t dwNode, const std::string& path, const std::string& tag);
 void FileSendAppQuit();
+// The sender pauses 1 ms before each frame (on by default); the pause paces
+// the receiver. Off only for measurements.
+void FileSendSetFramePause(bool on);

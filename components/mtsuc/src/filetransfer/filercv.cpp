@@ -1,0 +1,623 @@
+// The receiving side of the file transfer: start-up, the manager's dispatch
+// and the receive threads (request, the notify application's decision, frame
+// requests, frames, resume, end, time-outs and the loss of the sender's node).
+
+#include "filetransfer/filercv.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "filetransfer/ft_print.h"
+#include "filetransfer/ft_wire.h"
+#include "zur/clock.h"
+#include "zur/log.h"
+#include "zur/node.h"
+#include "zur/post.h"
+#include "zur/shell.h"
+#include "zur/zur.h"
+
+namespace {
+
+constexpr uint32_t kDecisionWaitMs = 300000;
+constexpr uint32_t kFrameWaitMs = 10000;
+constexpr uint32_t kFrameRetries = 3;
+constexpr uint8_t kMismatchLimit = 4;
+constexpr uint64_t kReportEveryMs = 10000;
+constexpr const char* kDefaultRcvDir = "/opt/mcu/download";
+
+CFileRcvMgrApp& MgrApp() {
+  static CFileRcvMgrApp* app = new CFileRcvMgrApp;  // lives to process end, as the platform expects
+  return *app;
+}
+
+const TFileRcvParam& Param() { return MgrApp().tParam; }
+
+const char* EventName(uint16_t event) {
+  const char* n = ZurEventDesc(event);
+  return n != nullptr ? n : "";
+}
+
+bool Exists(const char* path) {
+  struct stat st {};
+  return path[0] != '\0' && stat(path, &st) == 0;
+}
+
+void RemoveIfExists(const char* path) {
+  if (path[0] != '\0') unlink(path);
+}
+
+void CopyCut(char* dst, size_t size, const std::string& src) {
+  const size_t n = std::min(src.size(), size - 1);
+  memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+int SetRcvLogLevel(intptr_t level) {
+  ft::g_rcvPrintLevel.store(static_cast<uint8_t>(level), std::memory_order_relaxed);
+  return 0;
+}
+
+void AddEventNames() {
+  static const struct {
+    const char* name;
+    uint16_t event;
+  } kNames[] = {
+      {"FT_SEND_FILE_REQ", FT_SEND_FILE_REQ},         {"FT_SEND_FILE_ACK", FT_SEND_FILE_ACK},
+      {"FT_SEND_FILE_NACK", FT_SEND_FILE_NACK},       {"FT_REQ_FRAME_CMD", FT_REQ_FRAME_CMD},
+      {"FT_FRAME_CMD", FT_FRAME_CMD},                 {"FT_TRANS_RESULT_NTF", FT_TRANS_RESULT_NTF},
+      {"FT_SEND_WAIT_TIMER", FT_SEND_WAIT_TIMER},     {"FT_RCV_WAIT_TIMER", FT_RCV_WAIT_TIMER},
+      {"FT_SEND_RESULT_NTF", FT_SEND_RESULT_NTF},     {"FT_SEND_PROGRESS_NTF", FT_SEND_PROGRESS_NTF},
+      {"FT_UPLOAD_FILE_REQ", FT_UPLOAD_FILE_REQ},     {"FT_UPLOAD_FILE_ACK", FT_UPLOAD_FILE_ACK},
+      {"FT_UPLOAD_FILE_NACK", FT_UPLOAD_FILE_NACK},   {"FT_RCV_PROGRESS_NTF", FT_RCV_PROGRESS_NTF},
+      {"FT_RCV_RESULT_NTF", FT_RCV_RESULT_NTF},
+  };
+  for (const auto& n : kNames) {
+    if (ZurEventDesc(n.event) == nullptr) ZurAddEventDesc(n.name, n.event);
+  }
+}
+
+std::atomic<bool> g_rcvInited{false};
+
+}  // namespace
+
+namespace ft {
+void AddEventNamesOnce() {
+  static const bool once = (AddEventNames(), true);
+  (void)once;
+}
+}  // namespace ft
+
+// ---------------------------------------------------------------- start-up
+
+bool FileRcvAppInit(uint32_t dwFlag, const TFileRcvParam* ptParam) {
+  if (g_rcvInited.load()) return true;
+  if (dwFlag != 1 || ptParam == nullptr) return false;
+  TFileRcvParam param = *ptParam;
+  if (param.byThreadNum == 0) param.byThreadNum = 3;
+  if (param.byThreadNum > kMtFileRcvThreadAppCount) param.byThreadNum = kMtFileRcvThreadAppCount;
+  param.achRcvDir[sizeof(param.achRcvDir) - 1] = '\0';
+  if (param.achRcvDir[0] == '\0') snprintf(param.achRcvDir, sizeof(param.achRcvDir), "%s", kDefaultRcvDir);
+  if (!ZurIsInitialized()) {
+    TZurInitParam zp;
+    ZurInitParamDefault(&zp);
+    zp.dwNodeNum = 512;
+    zp.dwDispatchQueSize = 1024;
+    if (ZurInitEx(&zp) != ZUR_INIT_OK) {
+      ZurPrintf(1, 0, "Zur initialize failed.");
+      return false;
+    }
+  }
+  static const bool registered = (ZurRegCommand("setrcvloglevel", ZUR_CMD_FN(SetRcvLogLevel), "Set Rcv App Log level"),
+                                  true);
+  (void)registered;
+  ft::AddEventNamesOnce();
+  constexpr TMtAppRow row = MtAppRow(kMtFileRcvMgrApp);
+  CFileRcvMgrApp& app = MgrApp();
+  if (app.CreateApp(row.name, row.appId, row.priority, row.queueSize, row.stackSize) != 0) return false;
+  app.tParam = param;
+  for (char* c = app.tParam.achRcvDir; *c != '\0'; ++c) {
+    if (*c == '\\') *c = '/';
+  }
+  const size_t len = strlen(app.tParam.achRcvDir);
+  if (len > 1 && app.tParam.achRcvDir[len - 1] == '/') app.tParam.achRcvDir[len - 1] = '\0';
+  app.bInited = true;
+  g_rcvInited.store(true);
+  (void)ZurPost(ZurMakeIID(kMtFileRcvMgrApp, CINSTANCE_DAEMON), ZUR_POWERON, nullptr, 0, 0,
+                ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000);
+  return true;
+}
+
+void FileRcvAppQuit() {
+  CFileRcvMgrApp& app = MgrApp();
+  for (uint32_t i = 1; i <= app.tParam.byThreadNum && i <= kMtFileRcvThreadAppCount; ++i) {
+    if (ZurPost(ZurMakeIID(static_cast<uint16_t>(kMtFileRcvMgrApp + i), 0), ZUR_QUIT, nullptr, 0, 0,
+                ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000) != 0) {
+      ZurPrintf(1, 0, "Post ZUR_QUIT to FileRcvThreadApp fail\n");
+    }
+  }
+  if (ZurPost(ZurMakeIID(kMtFileRcvMgrApp, 0), ZUR_QUIT, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000) !=
+      0) {
+    ZurPrintf(1, 0, "Post ZUR_QUIT to FileRcvMgr fail!\n");
+  }
+  app.bInited = false;
+  g_rcvInited.store(false);
+}
+
+// ---------------------------------------------------------------- manager
+
+void CFileRcvMgrInst::DaemonInstanceEntry(CMessage* msg, CApp* /*app*/) {
+  if (msg == nullptr) return;
+  switch (msg->event) {
+    case ZUR_POWERON: DaemonProcPowerOn(); break;
+    case FT_SEND_FILE_REQ: DaemonProcUploadFileReq(msg); break;
+    default: break;
+  }
+}
+
+void CFileRcvMgrInst::DaemonProcPowerOn() {
+  CFileRcvMgrApp& app = MgrApp();
+  for (uint32_t i = 1; i <= app.tParam.byThreadNum; ++i) {
+    app.insarray[i - 1].ProcPowerOn();
+  }
+}
+
+void CFileRcvMgrInst::ProcPowerOn() {
+  constexpr TMtAppRow row = MtAppRow(kMtFileRcvThreadApp);
+  const uint16_t id = static_cast<uint16_t>(kMtFileRcvMgrApp + GetInsID());
+  if (m_threadApp.CreateApp(row.name, id, row.priority, row.queueSize, row.stackSize) != 0) {
+    FT_RCV_PRINT(1, "[ProcPowerOn] CreateApp failed in inst.%d!\n", GetInsID());
+    return;
+  }
+  (void)post(ZurMakeIID(id, CINSTANCE_DAEMON), ZUR_POWERON);
+}
+
+void CFileRcvMgrInst::DaemonProcUploadFileReq(const CMessage* msg) {
+  const ft::Body body = ft::BodyOf(msg->content, msg->length);
+  ft::SendFileReq req;
+  if (!ft::ParseSendFileReq(body.data, body.len, &req)) {
+    FT_RCV_PRINT(1, "[DaemonProcUploadFileReq] Malformed request (%u bytes) from node %u dropped!\n", msg->length,
+                 msg->srcnode);
+    return;
+  }
+  CFileRcvMgrApp& app = MgrApp();
+  uint32_t chosen = 0;
+  for (uint32_t i = 1; i <= app.tParam.byThreadNum; ++i) {
+    if (app.insarray[i - 1].ThreadApp().daemIns.CurState() == CFileRcvInst::kIdle) {
+      chosen = i;
+      break;
+    }
+  }
+  if (chosen == 0) {
+    FT_RCV_PRINT(1, "[DaemonProcUploadFileReq] No idle instance!\n");
+    uint8_t head[kFtHeadSize];
+    const uint32_t n = ft::BuildHeadOnly(head, nullptr, 0);
+    (void)post(msg->srcid, FT_SEND_FILE_NACK, head, static_cast<uint16_t>(n), msg->srcnode);
+    return;
+  }
+  const uint32_t n = ft::BuildForwardedReq(m_abyBuf, msg->srcnode, msg->srcid, body.data, body.len);
+  (void)post(ZurMakeIID(static_cast<uint16_t>(kMtFileRcvMgrApp + chosen), CINSTANCE_DAEMON), FT_SEND_FILE_REQ,
+             m_abyBuf, static_cast<uint16_t>(n));
+}
+
+// ---------------------------------------------------------------- receive thread
+
+void CFileRcvInst::DaemonInstanceEntry(CMessage* msg, CApp* /*app*/) {
+  if (msg == nullptr) {
+    FT_RCV_PRINT(1, "[InstanceEntry] receive pcMsg is NULL!\n");
+    return;
+  }
+  Handle(msg);
+}
+
+void CFileRcvInst::Handle(const CMessage* msg) {
+  switch (msg->event) {
+    case ZUR_POWERON: PowerOn(); break;
+    case FT_SEND_FILE_REQ: UploadFileReq(msg); break;
+    case FT_UPLOAD_FILE_ACK:
+    case FT_UPLOAD_FILE_NACK: RcvFileRsp(msg); break;
+    case FT_FRAME_CMD: FrameCmd(msg); break;
+    case FT_RCV_WAIT_TIMER: WaitTimer(); break;
+    case ZUR_DISCONNECT: Disconnect(msg); break;
+    default: break;
+  }
+}
+
+void CFileRcvInst::InstanceExit() {
+  KillTimer(FT_RCV_WAIT_TIMER);
+  CloseFiles();
+  FT_RCV_PRINT(1, "[CFileRcvInst::InstanceExit] Inst:%u Exit!\n", GetInsID());
+}
+
+void CFileRcvInst::PowerOn() {
+  CloseFiles();
+  ClearRecord();
+  NextState(kIdle);
+}
+
+void CFileRcvInst::ClearRecord() {
+  if (m_bDiscReg) {
+    ZurNodeDelDiscCB(m_dwSenderNode, GetAppID(), GetInsID());
+    m_bDiscReg = false;
+  }
+  CloseFiles();
+  m_tUploadInfo = UploadInfo{};
+  m_tag.clear();
+  m_achCacheFileName[0] = '\0';
+  m_dwLastReqSn = 0;
+}
+
+void CFileRcvInst::CloseFiles() {
+  if (m_tUploadInfo.hUpdateFile != nullptr) {
+    fclose(m_tUploadInfo.hUpdateFile);
+    m_tUploadInfo.hUpdateFile = nullptr;
+  }
+  if (m_hCacheFile != nullptr) {
+    fclose(m_hCacheFile);
+    m_hCacheFile = nullptr;
+  }
+}
+
+void CFileRcvInst::PostToSender(uint16_t event, const void* body, uint32_t bodyLen, bool checkNode) {
+  // Node 0 is a sender in this process; any other must still be connected.
+  if (checkNode && m_dwSenderNode != 0 && !ZurIsValidTcpNode(m_dwSenderNode)) return;
+  const uint32_t n = ft::BuildHeadOnly(m_abyBuf, body, bodyLen);
+  if (post(m_dwSenderIid, event, m_abyBuf, static_cast<uint16_t>(n), m_dwSenderNode) != 0) {
+    FT_RCV_PRINT(1, "[SendMsgToFileSendAPP] Event %u(%s) InstID:%u To FileSendApp<Node.%u IId.%u> failed!\n", event,
+                 EventName(event), GetInsID(), m_dwSenderNode, m_dwSenderIid);
+  }
+}
+
+void CFileRcvInst::PostToNotify(uint16_t event, const void* content, uint32_t len) {
+  const uint32_t notify = Param().dwNotifyAppId;
+  if (notify == 0) return;
+  if (post(notify, event, content, static_cast<uint16_t>(len), 0) != 0) {
+    FT_RCV_PRINT(1, "[SendMsgToNtfApp] Event %u(%s) To NtfApp failed!\n", event, EventName(event));
+  }
+}
+
+void CFileRcvInst::UploadFileReq(const CMessage* msg) {
+  if (CurState() != kIdle) {
+    FT_RCV_PRINT(1, "[DaemonProcUploadFileReq] Receive upload request in wrong state(%d)!\n",
+                 static_cast<int>(CurState()));
+    return;
+  }
+  const ft::Body body = ft::BodyOf(msg->content, msg->length);
+  uint32_t node = 0, iid = 0;
+  ft::SendFileReq req;
+  if (!ft::ParseForwardedReq(body.data, body.len, &node, &iid, &req)) {
+    FT_RCV_PRINT(1, "[DaemonProcUploadFileReq] Malformed request (%u bytes) dropped!\n", msg->length);
+    return;
+  }
+  ClearRecord();
+  m_dwSenderNode = node;
+  m_dwSenderIid = iid;
+  m_tUploadInfo.tState.dwFileSize = req.fileSize;
+  m_tUploadInfo.tState.dwPeerNode = node;
+  if (req.name.empty()) {
+    PostToSender(FT_SEND_FILE_NACK, nullptr, 0, false);
+    FT_RCV_PRINT(1, "[DaemonProcUploadFileReq] Rcv file name len is 0, return!\n");
+    ClearRecord();
+    return;
+  }
+  if (!ft::IsSafeBaseName(req.name)) {
+    // A peer names the file; only a plain base name may choose where it lands.
+    PostToSender(FT_SEND_FILE_NACK, nullptr, 0, false);
+    FT_RCV_PRINT(1, "[DaemonProcUploadFileReq] Rcv file name is not a base name, refused!\n");
+    ClearRecord();
+    return;
+  }
+  m_tUploadInfo.rcvName = req.name;
+  m_tag = req.tag;
+  if (Param().dwNotifyAppId != 0) {
+    uint8_t out[8 + ft::kNameMax];
+    const uint32_t l = static_cast<uint32_t>(req.name.size());
+    memcpy(out, &node, 4);
+    memcpy(out + 4, &l, 4);
+    memcpy(out + 8, req.name.data(), l);
+    // The wait runs before the question goes out: the answer may come at once.
+    NextState(kWaitDecision);
+    SetTimer(FT_RCV_WAIT_TIMER, kDecisionWaitMs);
+    PostToNotify(FT_UPLOAD_FILE_REQ, out, 8 + l);
+    return;
+  }
+  Accept(std::string(Param().achRcvDir) + "/" + req.name);
+}
+
+void CFileRcvInst::Accept(const std::string& path) {
+  CopyCut(m_tUploadInfo.tState.achFilePath, sizeof(m_tUploadInfo.tState.achFilePath), path);
+  CopyCut(m_achCacheFileName, sizeof(m_achCacheFileName), std::string(m_tUploadInfo.tState.achFilePath) + "_CACHE");
+  m_bDiscReg = ZurNodeDiscCBRegQ(m_dwSenderNode, GetAppID(), GetInsID()) == 0;
+  PostToSender(FT_SEND_FILE_ACK, nullptr, 0, false);
+  NextState(kReceiving);
+  ReqNextFrame(true);
+}
+
+void CFileRcvInst::RcvFileRsp(const CMessage* msg) {
+  if (CurState() != kWaitDecision) {
+    FT_RCV_PRINT(1, "[DaemonProcRcvFileRsp] Receive message %s(%d) in wrong(%d) state!\n", EventName(msg->event),
+                 msg->event, static_cast<int>(CurState()));
+    return;
+  }
+  KillTimer(FT_RCV_WAIT_TIMER);
+  if (msg->event == FT_UPLOAD_FILE_NACK) {
+    PostToSender(FT_SEND_FILE_NACK, nullptr, 0, false);
+    ClearRecord();
+    NextState(kIdle);
+    return;
+  }
+  std::string path;
+  if (!ft::ParseUploadAck(msg->content, msg->length, &path)) {
+    FT_RCV_PRINT(1, "[DaemonProcRcvFileRsp] Malformed answer (%u bytes), refused!\n", msg->length);
+    PostToSender(FT_SEND_FILE_NACK, nullptr, 0, false);
+    ClearRecord();
+    NextState(kIdle);
+    return;
+  }
+  if (path.empty()) path = std::string(Param().achRcvDir) + "/" + m_tUploadInfo.rcvName;
+  Accept(path);
+}
+
+void CFileRcvInst::ReqNextFrame(bool repeat, bool force) {
+  SetTimer(FT_RCV_WAIT_TIMER, kFrameWaitMs);
+  bool resumed = false;
+  UploadInfo& u = m_tUploadInfo;
+  if (u.achWaitFileName[0] != '\0') {
+    if (!repeat) ++u.dwWaitFrameSn;
+  } else {
+    if (u.rcvName.empty()) {
+      FT_RCV_PRINT(1, "[ReqNextFrame] No file is waiting uploaded!\n");
+      UploadFileEndResponse(FT_RESULT_NO_FILE);
+      return;
+    }
+    u.dwWaitFrameSn = 0;
+    m_dwLastPercent = 0;
+    if (Param().dwResume != 0) {
+      if (Exists(m_achCacheFileName) && Exists(u.tState.achFilePath)) {
+        u.dwWaitFrameSn = GetCacheFrameSN();
+        resumed = true;
+      } else if (Exists(m_achCacheFileName)) {
+        unlink(m_achCacheFileName);
+      }
+    }
+    CopyCut(u.achWaitFileName, sizeof(u.achWaitFileName), u.rcvName);
+    u.byRetry = 0;
+    u.byNack = 0;
+  }
+  if (u.dwWaitFrameSn == 0 || resumed || force || u.dwWaitFrameSn >= m_dwLastReqSn + kFtBurstFrames) {
+    uint8_t buf[kFtHeadSize + ft::kReqFrameBody];
+    const uint32_t n = ft::BuildReqFrame(buf, u.achWaitFileName, u.dwWaitFrameSn);
+    if (CurState() == kReceiving && (m_dwSenderNode == 0 || ZurIsValidTcpNode(m_dwSenderNode))) {
+      if (post(m_dwSenderIid, FT_REQ_FRAME_CMD, buf, static_cast<uint16_t>(n), m_dwSenderNode) != 0) {
+        FT_RCV_PRINT(1, "[SendMsgToFileSendAPP] Event %u(%s) InstID:%u To FileSendApp<Node.%u IId.%u> failed!\n",
+                     FT_REQ_FRAME_CMD, EventName(FT_REQ_FRAME_CMD), GetInsID(), m_dwSenderNode, m_dwSenderIid);
+      }
+    }
+    m_dwLastReqSn = u.dwWaitFrameSn;
+  }
+}
+
+uint32_t CFileRcvInst::GetCacheFrameSN() {
+  FILE* f = fopen(m_achCacheFileName, "rb");
+  if (f == nullptr) return 0;
+  char line[513] = {};
+  const size_t n = fread(line, 1, 512, f);
+  fclose(f);
+  // "size:written:taglen:tag"; the tag is compared byte by byte.
+  unsigned long long size = 0, written = 0, tagLen = 0;
+  int used = 0;
+  if (sscanf(line, "%llu:%llu:%llu:%n", &size, &written, &tagLen, &used) != 3 || used <= 0) return 0;
+  const UploadInfo& u = m_tUploadInfo;
+  if (size != u.tState.dwFileSize || tagLen != m_tag.size() || written > size) return 0;
+  if (static_cast<size_t>(used) + tagLen > n || memcmp(line + used, m_tag.data(), tagLen) != 0) return 0;
+  // Data beyond the last whole frame is written again.
+  Percent(static_cast<uint32_t>(written), &m_dwLastPercent);
+  return static_cast<uint32_t>(written / kFtFrameSize);
+}
+
+void CFileRcvInst::Percent(uint32_t written, uint32_t* pct) const {
+  const uint32_t size = m_tUploadInfo.tState.dwFileSize;
+  *pct = size == 0 ? 0 : static_cast<uint32_t>(written / (size / 100.0));
+}
+
+void CFileRcvInst::WriteCacheLine() {
+  if (m_hCacheFile == nullptr) return;
+  rewind(m_hCacheFile);
+  fprintf(m_hCacheFile, "%u:%u:%u:", m_tUploadInfo.tState.dwFileSize, m_tUploadInfo.tState.dwTransSize,
+          static_cast<unsigned>(m_tag.size()));
+  if (!m_tag.empty()) fwrite(m_tag.data(), 1, m_tag.size(), m_hCacheFile);
+  fflush(m_hCacheFile);
+  // A shorter line must not keep the tail of a longer one.
+  const long end = ftell(m_hCacheFile);
+  if (end >= 0) (void)!ftruncate(fileno(m_hCacheFile), end);
+}
+
+bool CFileRcvInst::OpenFiles(uint32_t serial) {
+  UploadInfo& u = m_tUploadInfo;
+  if (u.hUpdateFile == nullptr) {
+    // Frames are written at their own offset, so that a resumed transfer
+    // continues exactly at the first frame it asks for.
+    u.hUpdateFile = fopen(u.tState.achFilePath, "r+b");
+    if (u.hUpdateFile == nullptr) u.hUpdateFile = fopen(u.tState.achFilePath, "w+b");
+    if (u.hUpdateFile == nullptr) return false;
+    if (Param().dwResume != 0 && m_hCacheFile == nullptr) {
+      m_hCacheFile = fopen(m_achCacheFileName, "w+");
+      if (m_hCacheFile == nullptr) return false;
+      if (serial == 0) WriteCacheLine();
+    }
+  }
+  return true;
+}
+
+void CFileRcvInst::FrameCmd(const CMessage* msg) {
+  UploadInfo& u = m_tUploadInfo;
+  if (CurState() != kReceiving) {
+    FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Receive message %s(%d) in wrong(%d) state!\n", EventName(msg->event),
+                 msg->event, static_cast<int>(CurState()));
+    return;
+  }
+  if (u.achWaitFileName[0] == '\0') {
+    FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Receive Thread is not prepared to receive Upload file!\n");
+    return;
+  }
+  if (msg->srcnode != m_dwSenderNode) return;  // only the sender of this transfer
+  const ft::Body body = ft::BodyOf(msg->content, msg->length);
+  ft::Frame frame;
+  if (!ft::ParseFrame(body.data, body.len, &frame)) {
+    FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Malformed frame (%u bytes) dropped!\n", msg->length);
+    return;
+  }
+  KillTimer(FT_RCV_WAIT_TIMER);
+  u.byRetry = 0;
+  if ((frame.name != u.achWaitFileName || frame.serial != u.dwWaitFrameSn) && u.byNack < kMismatchLimit) {
+    FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Req update pack is not according with waitting pack! NACK!\n");
+    FT_RCV_PRINT(1, "RcvFile:%s, WaitFile:%s\n", frame.name.c_str(), u.achWaitFileName);
+    FT_RCV_PRINT(1, "RcvFrmSN:%d, WaitFrmSN:%d\n", static_cast<int>(frame.serial), static_cast<int>(u.dwWaitFrameSn));
+    ++u.byNack;
+    // The frame is dropped; the wait goes on, so that silence still ends the transfer.
+    SetTimer(FT_RCV_WAIT_TIMER, kFrameWaitMs);
+    return;
+  }
+  FT_RCV_PRINT(2, "[DaemonProcFrameCmd] FrmSize:%d,\tFrmSN:%d,\tIsLastFrm:%d\n", static_cast<int>(frame.dataLen),
+               static_cast<int>(frame.serial), frame.last ? 1 : 0);
+  if (u.byNack >= kMismatchLimit) {
+    u.byNack = 0;
+    UploadFileEndResponse(FT_RESULT_DISCONNECTED);
+    return;
+  }
+  if (frame.serial == 0) {
+    CloseFiles();
+    RemoveIfExists(u.tState.achFilePath);
+    if (Param().dwResume != 0) RemoveIfExists(m_achCacheFileName);
+  }
+  if (!OpenFiles(frame.serial)) {
+    FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Open file<%s> failed!\n", u.tState.achFilePath);
+    ReqNextFrame(true);
+    ++u.byNack;
+    return;
+  }
+  const uint64_t offset = static_cast<uint64_t>(frame.serial) * kFtFrameSize;
+  bool ok = fseeko(u.hUpdateFile, static_cast<off_t>(offset), SEEK_SET) == 0;
+  ok = ok && (frame.dataLen == 0 || fwrite(frame.data, 1, frame.dataLen, u.hUpdateFile) == frame.dataLen);
+  ok = ok && fflush(u.hUpdateFile) == 0;
+  if (!ok) {
+    const int err = errno;
+    FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Write file<%s> failed!\n", u.tState.achFilePath);
+    if (err == ENOSPC) {
+      FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Write file failed! Disk full!!\n");
+      UploadFileEndResponse(FT_RESULT_DISK_FULL);
+      return;
+    }
+    ReqNextFrame(true);
+    ++u.byNack;
+    return;
+  }
+  const uint64_t written = std::min<uint64_t>(offset + kFtFrameSize, u.tState.dwFileSize);
+  u.tState.dwTransSize = static_cast<uint32_t>(written);
+  if (frame.last) {
+    // The data ends with the last frame, whatever was in the file before.
+    (void)!ftruncate(fileno(u.hUpdateFile), static_cast<off_t>(offset + frame.dataLen));
+  }
+  WriteCacheLine();
+  uint32_t pct = 0;
+  Percent(u.tState.dwTransSize, &pct);
+  const uint64_t now = ZurClockNowMs();
+  if (pct - m_dwLastPercent > 1 || frame.last || now - m_qwLastReportMs >= kReportEveryMs) {
+    m_dwLastPercent = pct;
+    m_qwLastReportMs = now;
+    FT_RCV_PRINT(2, "[DaemonProcFrameCmd] Rcv process %d!\n", static_cast<int>(pct));
+    PostToNotify(FT_RCV_PROGRESS_NTF, &u.tState, sizeof(u.tState));
+    if (frame.last) {
+      UploadFileEndResponse(FT_RESULT_OK);
+      return;
+    }
+  }
+  u.byNack = 0;
+  ReqNextFrame(false);
+}
+
+void CFileRcvInst::UploadFileEndResponse(uint32_t result) {
+  KillTimer(FT_RCV_WAIT_TIMER);
+  // The sender learns the result (host order, as it reads it).
+  PostToSender(FT_TRANS_RESULT_NTF, &result, sizeof(result), true);
+  UploadInfo& u = m_tUploadInfo;
+  if (u.hUpdateFile != nullptr) {
+    fclose(u.hUpdateFile);
+    u.hUpdateFile = nullptr;
+  }
+  if (Param().dwResume != 0) {
+    if (m_hCacheFile != nullptr) {
+      fclose(m_hCacheFile);
+      m_hCacheFile = nullptr;
+    }
+    if (result == FT_RESULT_OK) RemoveIfExists(m_achCacheFileName);
+  } else if (result != FT_RESULT_OK) {
+    RemoveIfExists(u.tState.achFilePath);
+  }
+  u.tState.dwResult = result;
+  PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
+  if (result == FT_RESULT_OK) {
+    FT_RCV_PRINT(1, "[UploadFileEndResponse] receive file succeed!\n");
+  } else {
+    FT_RCV_PRINT(1, "[UploadFileEndResponse] receive file fail!\n");
+  }
+  ClearRecord();
+  NextState(kIdle);
+}
+
+void CFileRcvInst::WaitTimer() {
+  UploadInfo& u = m_tUploadInfo;
+  if (CurState() == kWaitDecision) {
+    PostToSender(FT_SEND_FILE_NACK, nullptr, 0, true);
+    u.tState.dwResult = FT_RESULT_TIMEOUT;
+    PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
+    FT_RCV_PRINT(1, "[DaemonProcUploadFileWaitTimer] receive file fail: waiting bussiness timeout!\n");
+    ClearRecord();
+    NextState(kIdle);
+    return;
+  }
+  if (CurState() != kReceiving) return;
+  ++u.byRetry;
+  if (u.byRetry <= kFrameRetries && u.achWaitFileName[0] != '\0') {
+    // A re-request always goes out: the frames awaited did not come.
+    ReqNextFrame(true, true);
+    return;
+  }
+  const uint32_t result = FT_RESULT_TIMEOUT;
+  PostToSender(FT_TRANS_RESULT_NTF, &result, sizeof(result), true);
+  if (u.hUpdateFile != nullptr) {
+    fclose(u.hUpdateFile);
+    u.hUpdateFile = nullptr;
+  }
+  if (Param().dwResume == 0) RemoveIfExists(u.tState.achFilePath);
+  if (m_hCacheFile != nullptr) {
+    fclose(m_hCacheFile);
+    m_hCacheFile = nullptr;
+  }
+  u.tState.dwResult = result;
+  PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
+  FT_RCV_PRINT(1, "[DaemonProcUploadFileWaitTimer] receive file fail: waiting server timeout!\n");
+  ClearRecord();
+  NextState(kIdle);
+}
+
+void CFileRcvInst::Disconnect(const CMessage* msg) {
+  uint32_t node = 0;
+  if (msg->length < 4 || msg->content == nullptr) return;
+  memcpy(&node, msg->content, 4);
+  if (CurState() == kIdle || node != m_dwSenderNode) return;
+  UploadInfo& u = m_tUploadInfo;
+  u.tState.dwResult = FT_RESULT_DISCONNECTED;
+  PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
+  NextState(kIdle);
+  KillTimer(FT_RCV_WAIT_TIMER);
+  CloseFiles();
+  if (Param().dwResume == 0) {
+    RemoveIfExists(u.tState.achFilePath);
+    RemoveIfExists(m_achCacheFileName);
+  }
+  ClearRecord();
+}
