@@ -87,13 +87,13 @@ std::vector<SusCall> ScriptedSus::Calls(const std::string& what) const {
   return out;
 }
 
-UpgradeFixture::UpgradeFixture() {
+UpgradeFixture::UpgradeFixture(const UpgradeOptions& options) : options_(options) {
   log_ = std::make_unique<mtlogtest::DebugLogCapture>(
       ::testing::TempDir() + "/upgrade_test.log",
       std::initializer_list<mtlogtest::LogModule>{{kUpgradeModule, "UPGRADE"}});
   fx_ = std::make_unique<mtservicetest::ServiceFixture>();
   g_sus = ScriptedSus{};
-  UpgradeSetSusApi(&kScriptedApi);
+  UpgradeSetSusApi(options_.realConnection ? nullptr : &kScriptedApi);
   CMtUpgradeCtrl::GetInstance()->ResetForNewProcess();
   svc_ = Bus().Fake("mtservice");
   mgr_ = Bus().Fake("MtSysCtrl");
@@ -104,6 +104,11 @@ UpgradeFixture::UpgradeFixture() {
 }
 
 UpgradeFixture::~UpgradeFixture() {
+  if (options_.realConnection && CMtUpgradeCtrl::GetInstance()->GetState() != emUpgradeIdle) {
+    // The connection ends (and reports its reset) before the next test may start one.
+    CMtUpgradeCtrl::GetInstance()->CancelUpdate();
+    (void)svc_.Await(ev::Ev_MT_UpgradeDisconnectServer_Ntf, std::chrono::milliseconds(10000));
+  }
   (void)fx_->StopNow("upgrade");
   CMtUpgradeCtrl::GetInstance()->ResetForNewProcess();
   UpgradeSetSusApi(nullptr);
@@ -129,6 +134,10 @@ std::string UpgradeFixture::DownloadDir(const std::string& name) {
 }
 
 std::string UpgradeFixture::StatePath() const { return UpgradeStateFilePath(); }
+
+mtbustest::Expectation UpgradeFixture::AwaitSvc(const char* name) {
+  return svc_.Await(name, std::chrono::milliseconds(10000));
+}
 
 size_t UpgradeFixture::LogCount(const std::string& part) const {
   size_t n = 0;

@@ -64,9 +64,16 @@ struct ScriptedSus {
   std::vector<SusCall> Calls(const std::string& what) const;
 };
 
+struct UpgradeOptions {
+  // The connection library against the fake upgrade server (FakeSus) in
+  // place of the scripted connection.
+  bool realConnection = false;
+};
+
 class UpgradeFixture {
  public:
-  UpgradeFixture();
+  UpgradeFixture() : UpgradeFixture(UpgradeOptions{}) {}
+  explicit UpgradeFixture(const UpgradeOptions& options);
   ~UpgradeFixture();
   UpgradeFixture(const UpgradeFixture&) = delete;
   UpgradeFixture& operator=(const UpgradeFixture&) = delete;
@@ -79,6 +86,10 @@ class UpgradeFixture {
   const std::string& Base() const;
   std::string DownloadDir(const std::string& name = "dl");
   std::string StatePath() const;
+
+  // Runs the bus until the service fake holds a message of that name (the
+  // connection's callbacks post from its own task), at most 10 s; takes it.
+  mtbustest::Expectation AwaitSvc(const char* name);
 
   // ---- logs
   size_t LogCount(const std::string& part) const;
@@ -117,6 +128,7 @@ class UpgradeFixture {
   std::vector<mt::TMTUpgradeDownloadInfo> DownloadInfos();
 
  private:
+  UpgradeOptions options_;
   std::unique_ptr<mtlogtest::DebugLogCapture> log_;
   std::unique_ptr<mtservicetest::ServiceFixture> fx_;
   mtbustest::FakePeer svc_;
