@@ -67,7 +67,7 @@ const StandInCase kCases[] = {
     {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
     {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
     {"misc", &MiscStart, &MiscStop, {116}, "misc", 116, 15000, "1.0", 15000, false, true},
-    {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "", 15000, false, false},
+    {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "1.0", 15000, false, false},
     {"record", &RecordStart, &RecordStop, {128}, "record", 128, 5000, "", 5000, false, true},
 };
 

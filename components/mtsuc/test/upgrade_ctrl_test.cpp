@@ -472,6 +472,33 @@ TEST(UpgradeDownload, AConferencePausesAndItsEndContinuesWithoutANewResult) {
   ExpectRunEnded(fx);
 }
 
+TEST(UpgradeDownload, AResumeRequestEndsAPauseLikeTheConferenceEnd) {
+  UpgradeFixture fx;
+  fx.CheckUntilRecommended();
+  fx.StartDownload(fx.DownloadDir());
+  fx.Progress(100, 1000);
+  (void)fx.DownloadInfos();
+  fx.Svc().Send(ev::Ev_MT_IsPausedDownload_Ntf, Bool(true));
+  fx.Bus().RunUntilIdle();
+  fx.Closed();
+  fx.Svc().Prepone(ev::Ev_MT_UpgradeDisconnectServer_Ntf);
+  (void)fx.ServerStates();
+  mt::TS32 reason;
+  reason.set_value(1);
+  fx.Svc().Send(ev::Ev_MT_ResumeUpgrade_Cmd, reason);
+  fx.Bus().RunUntilIdle();
+  ASSERT_EQ(fx.Sus().Calls("init").size(), 2u);
+  fx.Connected();
+  fx.Recommend(UpgradeFixture::Version(7, "5.0.2"));
+  const auto fetches = fx.Sus().Calls("ver");
+  ASSERT_EQ(fetches.size(), 2u) << "the whole version file again, from where the state file says";
+  fx.Progress(600, 1000);
+  const auto infos = fx.DownloadInfos();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].total_percent(), 60u);
+  fx.Svc().ExpectNone(ev::Ev_MT_CheckUpgradeResult_Ntf);
+}
+
 TEST(UpgradeDownload, CancelEndsTheDownload) {
   UpgradeFixture fx;
   fx.CheckUntilRecommended();

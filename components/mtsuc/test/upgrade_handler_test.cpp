@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cstring>
 
+#include <arpa/inet.h>
+
 #include "mtmsg/msgnames.h"
 #include "mtservicetest/service_fixture.h"
 #include "upgrade/upgrade_app.h"
 #include "upgrade/upgrade_ctrl.h"
 #include "upgrade_fixture.h"
+#include "zur/shell.h"
 
 namespace {
 
@@ -142,6 +145,26 @@ TEST(UpgradeHandler, AFailedNameLookupReportsError18AndStartsNothing) {
   EXPECT_EQ(fx.Sus().conn.dwSusIp, 0x0300007fu);
   EXPECT_EQ(fx.Sus().conn.wSusPort, 64000);
   EXPECT_EQ(HandlerCtrlState(), emUpgradeConnecting);
+}
+
+TEST(UpgradeHandler, DebugCommandsPostAsAnySender) {
+  UpgradeFixture fx;
+  UpgradeRegCommands();  // the platform of an earlier test may have cleared the table
+  int rc = -1;
+  ASSERT_EQ(ZurShellRunLine("checksuc \"10.0.0.1\" \"127.0.0.1\" 5000 \"0512110000001\" \"SKY X500\" \"5.0.1\"", &rc), 0);
+  fx.Bus().RunUntilIdle();
+  ASSERT_EQ(fx.Sus().Calls("init").size(), 1u);
+  EXPECT_EQ(fx.Sus().conn.dwSusIp, inet_addr("127.0.0.1"));
+  EXPECT_EQ(fx.Sus().conn.wSusPort, 5000);
+  EXPECT_EQ(fx.Sus().dev.dwDevIp, __builtin_bswap32(inet_addr("10.0.0.1")));
+  EXPECT_STREQ(fx.Sus().dev.achDevType, "SKY X500");
+  EXPECT_STREQ(fx.Sus().dev.achCurSoftVer, "5.0.1");
+  EXPECT_EQ(fx.ServerStates(), std::vector<uint32_t>{2});
+  ASSERT_EQ(ZurShellRunLine("cancelcheck", &rc), 0);
+  fx.Bus().RunUntilIdle();
+  EXPECT_EQ(HandlerCtrlState(), emUpgradeIdle);
+  EXPECT_EQ(fx.Sus().Calls("close").size(), 1u);
+  EXPECT_EQ(fx.ServerStates(), std::vector<uint32_t>{5});
 }
 
 TEST(UpgradeProductTest, EveryUploadIsPermittedAndAFailedOneRemovesTheFile) {

@@ -12,6 +12,7 @@
 #include "structbase.pb.h"
 #include "upgrade/upgrade_ctrl.h"
 #include "upgrade/upgrade_handler.h"
+#include "zur/app.h"
 #include "zur/post.h"
 
 const char* const kUpgradeSubscribed[7] = {
@@ -82,6 +83,8 @@ void CMtUpgradeInst::SubscribeMsg() {
 // ---- start and stop
 
 int UpgradeStartApp() {
+  // The application outlives a stop of the stack: a later start finds it running.
+  if (static_cast<bool>(CAppRef(kMtUpgradeApp))) return 1;
   const TMtAppRow& row = MtAppRow(kMtUpgradeApp);
   return MtStartApp(&g_cMtUpgradeApp, row.name, row.appId, row.priority, row.queueSize, row.stackSize, 0) == 1 ? 1 : 0;
 }
@@ -103,6 +106,7 @@ int UpgradeStart(void* /*startParam*/) {
     s_bCmdsRegistered = true;
     UpgradeRegCommands();
   }
+  MT_LOG_INFO(kUpgradeModule, "[UpgradeStart]...");
   return 1;
 }
 
