@@ -3,6 +3,7 @@
 // sends what the thread sends), and reports progress and results.
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -86,12 +87,14 @@ class ConnectSusFile : public SusFixture {
     return Box().answers[before];
   }
 
-  static void Report(uint16_t event, uint32_t result, uint32_t trans, uint32_t size) {
+  // A receive thread's report on the file it stores at the save path.
+  void Report(uint16_t event, uint32_t result, uint32_t trans, uint32_t size) {
     TTransFileState st{};
     st.dwFileSize = size;
     st.dwTransSize = trans;
     st.dwPeerNode = ConnectSusNodeId();
     st.dwResult = result;
+    std::snprintf(st.achFilePath, sizeof st.achFilePath, "%s/kernel.bin", Dir().c_str());
     ASSERT_EQ(ZurPost(kConnectSusDaemonIid, event, &st, sizeof st, 0, kProbeIid, 0, 2000), 0);
   }
 

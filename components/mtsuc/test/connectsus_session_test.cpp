@@ -46,6 +46,16 @@ TEST_F(ConnectSusSession, RegistrationCarriesTheDeviceAndTheLocalAddressAndIsAcc
   EXPECT_EQ(WaitState(), std::optional<int32_t>(0));
 }
 
+TEST_F(ConnectSusSession, RegistrationAnswerAfterTheRegistrationIsDroppedWithTheStateLog) {
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(Sus().Command("ack-again"));
+  std::optional<sustest::SusLine> posted = Sus().WaitLine("POSTED", "ack-again");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->Field("rc"), "0");
+  EXPECT_TRUE(WaitLog("[DaemonProcRegistAck] CurState.2 != STATE_CONNECT")) << Log();
+  EXPECT_EQ(States(), std::vector<int32_t>{1});
+}
+
 TEST_F(ConnectSusSession, RefusedRegistrationResetsWithTheErrorText) {
   ASSERT_TRUE(Sus().Command("reg nack 22003"));
   ASSERT_TRUE(Init(Conn()));
@@ -132,6 +142,8 @@ TEST_F(ConnectSusSession, CloseResetsAndAllowsANewStart) {
 }
 
 TEST_F(ConnectSusSession, LostNodeResets) {
+  ExpectError("peer shutdown send");  // the platform reports the server's close
+  ExpectError("recv msg fail, will be deleted");
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(Sus().Command("drop"));
   EXPECT_EQ(WaitState(), std::optional<int32_t>(0));
@@ -142,6 +154,8 @@ TEST_F(ConnectSusSession, LostNodeResets) {
 }
 
 TEST_F(ConnectSusSession, ServerNotListeningResets) {
+  ExpectError("connect asyn error");  // the platform reports the refused connect
+  ExpectError("connect fail socket");
   TSusConnParam conn = Conn();
   Sus().Stop();
   ASSERT_TRUE(Init(conn));

@@ -9,8 +9,13 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
+#include "filetransfer/filetransfer.h"
 #include "log_internal.h"  // zur's log: the telnet sink for tests
+#include "mtabstractinstance/mtapps.h"
+#include "zur/app.h"
 #include "zur/log.h"
 #include "zurtest/platform_environment.h"
 #include "zurtest/temp_dir.h"
@@ -88,6 +93,15 @@ void SusFixture::SetUp() {
     r.msgTaken.clear();
     r.log.clear();
   }
+  // The receiving side of the file transfer starts with the connection, its
+  // notify application the connection's daemon: another test of the program
+  // may have left it running for another notify application.
+  if (CAppRef(kMtFileRcvMgrApp)) FileRcvAppQuit();
+  const auto until = std::chrono::steady_clock::now() + kSusWait;
+  for (uint16_t id = kMtFileRcvMgrApp; id < kMtFileRcvThreadApp + kMtFileRcvThreadAppCount; ++id) {
+    while (CAppRef(id) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_FALSE(CAppRef(id)) << "application " << id << " still runs";
+  }
   zurlog::SetTelnetSink(&OnScreen);
   ZurSetScrnLogLevel(0, 255);
   mtconsusloglevel(3);
@@ -98,24 +112,32 @@ void SusFixture::SetUp() {
 }
 
 void SusFixture::TearDown() {
-  if (open_) {
-    // Closed until the reset has been reported (the node may still be on its way up).
-    const auto deadline = std::chrono::steady_clock::now() + kSusWait;
-    Recorder& r = Rec();
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(r.mu);
-        bool reset = false;
-        for (size_t i = 0; i < r.states.size(); ++i) reset = reset || r.states[i] == 0;
-        if (reset) break;
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the connection was not reset at the end of the test";
-        break;
-      }
-      (void)CloseSus();
-      std::unique_lock<std::mutex> lock(r.mu);
-      r.cv.wait_for(lock, std::chrono::milliseconds(200));
+  // Closed until every accepted start has been reset (a node may still be on
+  // its way up).
+  const auto deadline = std::chrono::steady_clock::now() + kSusWait;
+  Recorder& r = Rec();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(r.mu);
+      size_t resets = 0;
+      for (const int32_t s : r.states) resets += s == 0;
+      if (resets >= inits_) break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the connection was not reset at the end of the test";
+      break;
+    }
+    (void)CloseSus();
+    std::unique_lock<std::mutex> lock(r.mu);
+    r.cv.wait_for(lock, std::chrono::milliseconds(200));
+  }
+  {
+    std::istringstream lines(Log());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" E ZUR") == std::string::npos && line.find("ERROR") == std::string::npos) continue;
+      bool expected = false;
+      for (const std::string& part : expectedErrors_) expected = expected || line.find(part) != std::string::npos;
+      if (!expected) ADD_FAILURE() << "unexpected error line: " << line;
     }
   }
   sus_.reset();
@@ -147,7 +169,7 @@ TSusDevInfo SusFixture::Dev() {
 bool SusFixture::Init(const TSusConnParam& conn) {
   const TSusDevInfo dev = Dev();
   const bool ok = InitSus(&conn, &dev, &OnMsg, &OnState);
-  open_ = open_ || ok;
+  if (ok) ++inits_;
   return ok;
 }
 
@@ -168,11 +190,11 @@ std::optional<int32_t> SusFixture::WaitState() {
   return r.states[r.statesSeen++];
 }
 
-std::optional<SusMsg> SusFixture::WaitMsg(uint32_t type) {
+std::optional<SusMsg> SusFixture::WaitMsg(uint32_t type, std::chrono::milliseconds within) {
   Recorder& r = Rec();
   std::unique_lock<std::mutex> lock(r.mu);
   std::optional<SusMsg> found;
-  r.cv.wait_for(lock, kSusWait, [&] {
+  r.cv.wait_for(lock, within, [&] {
     for (size_t i = 0; i < r.msgs.size(); ++i) {
       if (r.msgTaken[i] || r.msgs[i].type != type) continue;
       r.msgTaken[i] = true;

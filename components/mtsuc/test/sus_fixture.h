@@ -13,7 +13,8 @@
 //   }
 //
 // The end of each test closes a connection still open and waits for its
-// reset (state 0), so that the next test may call InitSus again.
+// reset (state 0), so that the next test may call InitSus again; then it
+// fails the test for an error line of the platform that no ExpectError named.
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,14 @@ class SusFixture : public ::testing::Test {
   std::optional<int32_t> WaitState();
   // The next message callback of the type not looked at yet (earlier ones of
   // other types stay).
-  std::optional<SusMsg> WaitMsg(uint32_t type);
+  std::optional<SusMsg> WaitMsg(uint32_t type, std::chrono::milliseconds within = kSusWait);
   // Every message callback so far.
   std::vector<SusMsg> Msgs() const;
   std::vector<int32_t> States() const;
+
+  // Error lines of the platform that hold part are expected (a failure the
+  // test provokes); any other error line fails the test at its end.
+  void ExpectError(const std::string& part) { expectedErrors_.push_back(part); }
 
   // Waits until the captured screen output holds part; the output so far.
   bool WaitLog(const std::string& part, std::chrono::milliseconds within = kSusWait);
@@ -71,7 +76,8 @@ class SusFixture : public ::testing::Test {
  private:
   std::string dir_;
   std::unique_ptr<FakeSus> sus_;
-  bool open_ = false;
+  size_t inits_ = 0;  // accepted InitSus calls: each ends in one reset
+  std::vector<std::string> expectedErrors_;
 };
 
 }  // namespace sustest

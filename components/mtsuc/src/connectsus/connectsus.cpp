@@ -352,11 +352,11 @@ void CConnectSusInst::DaemonInstanceEntry(CMessage* pcMsg, CApp* pcApp) {
     case DEV_SUS_START_DOWNLOAD_REQ: DaemonProcStartLoadVerReq(pcMsg); break;
     case DEV_SUS_START_MODULE_REQ: DaemonProcStartLoadModuleReq(pcMsg); break;
     case SUS_DEV_QUERY_RECOMMEND_VER_ACK: DaemonProcGetRecommendAck(pcMsg); break;
-    case SUS_DEV_QUERY_RECOMMEND_VER_NACK:
-    case SUS_DEV_START_DOWNLOAD_NACK:
-    case SUS_DEV_START_MODULE_NACK: DaemonProcNack(pcMsg); break;
-    case SUS_DEV_START_DOWNLOAD_ACK:
-    case SUS_DEV_START_MODULE_ACK: DaemonProcLoadAck(pcMsg); break;
+    case SUS_DEV_QUERY_RECOMMEND_VER_NACK: DaemonProcGetRecommendNack(pcMsg); break;
+    case SUS_DEV_START_DOWNLOAD_NACK: DaemonProcStartLoadVerNack(pcMsg); break;
+    case SUS_DEV_START_MODULE_NACK: DaemonProcStartLoadModuleNack(pcMsg); break;
+    case SUS_DEV_START_DOWNLOAD_ACK: DaemonProcStartLoadVerAck(); break;
+    case SUS_DEV_START_MODULE_ACK: DaemonProcStartLoadModuleAck(); break;
     case FT_UPLOAD_FILE_REQ: DaemonProcLoadFileReq(pcMsg); break;
     case FT_RCV_PROGRESS_NTF: DaemonProcLoadFileProgressNtf(pcMsg); break;
     case FT_RCV_RESULT_NTF: DaemonProcLoadFileResultNtf(pcMsg); break;
@@ -584,34 +584,37 @@ void CConnectSusInst::DaemonProcGetRecommendAck(CMessage* pcMsg) {
   MsgTran(emSusRecommendVer, &ver, sizeof ver);
 }
 
-void CConnectSusInst::DaemonProcNack(CMessage* pcMsg) {
-  const char* func = "DaemonProcGetRecommendNack";
-  const char* what = "获取推荐版本信息失败!";
-  uint32_t type = emSusRecommendVerErr;
-  if (pcMsg->event == SUS_DEV_START_DOWNLOAD_NACK) {
-    func = "DaemonProcStartLoadVerNack";
-    what = "开始下载指定版本失败!";
-    type = emSusLoadFileErr;
-  } else if (pcMsg->event == SUS_DEV_START_MODULE_NACK) {
-    func = "DaemonProcStartLoadModuleNack";
-    what = "开始下载模块失败!";
-    type = emSusLoadFileErr;
-  }
-  if (!InState(STATE_NORMAL, func)) return;
-  uint32_t id = 0;
-  if (!SusReadNackXml(pcMsg->content, pcMsg->length, &id)) {
-    ConSusPrint(0, "[%s] tNack.XmlToStruct() fail! \n", func);
-  }
-  ConSusPrint(0, "[%s] %s ErrID.%u:%s \n", func, what, id, GetSusErrorDesc(id));
-  if (type == emSusLoadFileErr) m_bFileWanted = false;  // no file follows a refusal
-  MsgTran(type, &id, sizeof id);
+void CConnectSusInst::DaemonProcGetRecommendNack(CMessage* pcMsg) {
+  ProcNack(pcMsg, "DaemonProcGetRecommendNack", "获取推荐版本信息失败!", emSusRecommendVerErr);
 }
 
-void CConnectSusInst::DaemonProcLoadAck(CMessage* pcMsg) {
-  const bool ver = pcMsg->event == SUS_DEV_START_DOWNLOAD_ACK;
-  if (!InState(STATE_NORMAL, ver ? "DaemonProcStartLoadVerAck" : "DaemonProcStartLoadRecommendAck")) return;
-  ConSusPrint(2, ver ? "[DaemonProcStartLoadVerAck] 开始下载指定版本成功! \n"
-                     : "[DaemonProcStartLoadRecommendAck] 开始下载模块成功! \n");
+void CConnectSusInst::DaemonProcStartLoadVerNack(CMessage* pcMsg) {
+  ProcNack(pcMsg, "DaemonProcStartLoadVerNack", "开始下载指定版本失败!", emSusLoadFileErr);
+}
+
+void CConnectSusInst::DaemonProcStartLoadModuleNack(CMessage* pcMsg) {
+  ProcNack(pcMsg, "DaemonProcStartLoadModuleNack", "开始下载模块失败!", emSusLoadFileErr);
+}
+
+void CConnectSusInst::ProcNack(CMessage* pcMsg, const char* pchFunc, const char* pchWhat, uint32_t dwType) {
+  if (!InState(STATE_NORMAL, pchFunc)) return;
+  uint32_t id = 0;
+  if (!SusReadNackXml(pcMsg->content, pcMsg->length, &id)) {
+    ConSusPrint(0, "[%s] tNack.XmlToStruct() fail! \n", pchFunc);
+  }
+  ConSusPrint(0, "[%s] %s ErrID.%u:%s \n", pchFunc, pchWhat, id, GetSusErrorDesc(id));
+  if (dwType == emSusLoadFileErr) m_bFileWanted = false;  // no file follows a refusal
+  MsgTran(dwType, &id, sizeof id);
+}
+
+void CConnectSusInst::DaemonProcStartLoadVerAck() {
+  if (!InState(STATE_NORMAL, "DaemonProcStartLoadVerAck")) return;
+  ConSusPrint(2, "[DaemonProcStartLoadVerAck] 开始下载指定版本成功! \n");
+}
+
+void CConnectSusInst::DaemonProcStartLoadModuleAck() {
+  if (!InState(STATE_NORMAL, "DaemonProcStartLoadRecommendAck")) return;
+  ConSusPrint(2, "[DaemonProcStartLoadRecommendAck] 开始下载模块成功! \n");
 }
 
 void CConnectSusInst::DaemonProcLoadFileReq(CMessage* pcMsg) {

@@ -48,8 +48,13 @@ class CConnectSusInst : public CInstance {
   void DaemonProcStartLoadVerReq(CMessage* pcMsg);
   void DaemonProcStartLoadModuleReq(CMessage* pcMsg);
   void DaemonProcGetRecommendAck(CMessage* pcMsg);
-  void DaemonProcNack(CMessage* pcMsg);
-  void DaemonProcLoadAck(CMessage* pcMsg);
+  void DaemonProcGetRecommendNack(CMessage* pcMsg);
+  void DaemonProcStartLoadVerNack(CMessage* pcMsg);
+  void DaemonProcStartLoadModuleNack(CMessage* pcMsg);
+  void DaemonProcStartLoadVerAck();
+  void DaemonProcStartLoadModuleAck();
+  // The three refusals: the id read, logged with its text, handed to the user.
+  void ProcNack(CMessage* pcMsg, const char* pchFunc, const char* pchWhat, uint32_t dwType);
   void DaemonProcLoadFileReq(CMessage* pcMsg);
   void DaemonProcLoadFileProgressNtf(CMessage* pcMsg);
   void DaemonProcLoadFileResultNtf(CMessage* pcMsg);

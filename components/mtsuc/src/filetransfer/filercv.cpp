@@ -472,7 +472,9 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
   }
   KillTimer(FT_RCV_WAIT_TIMER);
   u.byRetry = 0;
-  if ((frame.name != u.achWaitFileName || frame.serial != u.dwWaitFrameSn) && u.byNack < kMismatchLimit) {
+  // A frame that would reach past the announced size counts as a mismatch.
+  const bool beyond = uint64_t{frame.serial} * kFtFrameSize + frame.dataLen > u.tState.dwFileSize;
+  if ((frame.name != u.achWaitFileName || frame.serial != u.dwWaitFrameSn || beyond) && u.byNack < kMismatchLimit) {
     FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Req update pack is not according with waitting pack! NACK!\n");
     FT_RCV_PRINT(1, "RcvFile:%s, WaitFile:%s\n", frame.name.c_str(), u.achWaitFileName);
     FT_RCV_PRINT(1, "RcvFrmSN:%d, WaitFrmSN:%d\n", static_cast<int>(frame.serial), static_cast<int>(u.dwWaitFrameSn));

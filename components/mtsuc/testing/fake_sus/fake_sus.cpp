@@ -20,11 +20,19 @@
 //                                            no OEM mark, texts over their
 //                                            widths, or a refusal
 //   download ack | download nack <id> | download nofile
-//   module ack | module nack <id> | module nofile
+//   module ack | module nack <id> | module nofile | module stall <frames> | module badsn
 //                                            the download answers (nofile:
-//                                            accepted, but no file follows)
+//                                            accepted, but no file follows;
+//                                            stall: the module offered by the
+//                                            file-transfer tests' raw sender,
+//                                            which sends its first frames
+//                                            only; badsn: offered by the
+//                                            fake's own sender, whose frames
+//                                            carry serial numbers other than
+//                                            the ones asked for)
 //   send <name>                              offers a file nobody asked for
 //   post-dispatch                            posts to "dispatch" (107) over the node
+//   ack-again                                answers a registration nobody asked for
 //   drop                                     disconnects the terminal's node
 // Nothing the terminal sends is printed beyond the fields above (a proxy
 // password never reaches this side).
@@ -46,6 +54,7 @@
 #include "connectsus/sus_protocol.h"
 #include "connectsus/sus_xml.h"
 #include "filetransfer/filetransfer.h"
+#include "ft_raw_sender.h"
 #include "zur/app.h"
 #include "zur/message.h"
 #include "zur/node.h"
@@ -61,6 +70,7 @@ constexpr uint16_t kEvFakeDispatchProbe = 30001;  // what the fake posts to disp
 constexpr uint16_t kEvCmdPostDispatch = 30100;
 constexpr uint16_t kEvCmdDrop = 30101;
 constexpr uint16_t kEvCmdSend = 30102;
+constexpr uint16_t kEvCmdAckAgain = 30103;
 
 struct Settings {
   std::mutex mu;
@@ -154,6 +164,54 @@ std::string LongVersionXml() {
 void OnSendState(uint16_t wEvent, const TTransFileState* ptState, uint32_t /*dwLen*/) {
   if (wEvent != FT_SEND_RESULT_NTF || ptState == nullptr) return;
   Out("FILE\tresult=" + std::to_string(ptState->dwResult) + "\tsize=" + std::to_string(ptState->dwFileSize));
+}
+
+// A sender whose frames never carry the serial number asked for.
+constexpr uint16_t kWrongSnApp = 4003;
+constexpr uint32_t kWrongSnIid = ZurMakeIID(kWrongSnApp, 1);
+struct WrongSnState {
+  std::mutex mu;
+  std::string name;
+  uint32_t size = 0;
+  uint32_t rcvIid = 0;
+};
+WrongSnState g_wrongSn;
+
+class WrongSnInst : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    const uint8_t* body = msg->length > 52 ? msg->content + 52 : nullptr;
+    const uint32_t bodyLen = msg->length > 52 ? msg->length - 52u : 0u;
+    std::lock_guard<std::mutex> lock(g_wrongSn.mu);
+    if (msg->event == FT_SEND_FILE_ACK) g_wrongSn.rcvIid = msg->srcid;
+    if (msg->event != FT_REQ_FRAME_CMD || bodyLen < 136) return;
+    const uint32_t sn = (uint32_t{body[132]} << 24) | (uint32_t{body[133]} << 16) | (uint32_t{body[134]} << 8) | body[135];
+    const std::vector<uint8_t> data(10240, 0x5A);
+    for (uint32_t i = 0; i < 10; ++i) {
+      const std::vector<uint8_t> m = fttest::FrameBytes(g_wrongSn.name, false, sn + 100 + i, data.data(), 10240);
+      (void)post(g_wrongSn.rcvIid, FT_FRAME_CMD, m.data(), static_cast<uint16_t>(m.size()), msg->srcnode);
+    }
+    Out("FRAMES\twrong-sn\tasked=" + std::to_string(sn));
+  }
+};
+using WrongSnApp = zTemplate<WrongSnInst, 1>;
+
+void OfferWithWrongSerials(uint32_t node, const std::string& name) {
+  uint32_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_set.mu);
+    size = FileSize(g_set.dir + "/" + name);
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_wrongSn.mu);
+    g_wrongSn.name = name;
+    g_wrongSn.size = size;
+  }
+  const std::vector<uint8_t> offer = fttest::OfferBytes(size, name, "");
+  if (ZurPost(fttest::kRcvMgrDaemon, FT_SEND_FILE_REQ, offer.data(), static_cast<uint16_t>(offer.size()), node,
+              kWrongSnIid, 0, 2000) != 0) {
+    Out("FILE\tsend-failed\tname=" + Clean(name));
+  }
 }
 
 class FakeSusInst : public CInstance {
@@ -260,6 +318,15 @@ class FakeSusInst : public CInstance {
         } else {
           (void)Answer(msg, SUS_DEV_START_MODULE_ACK, "");
           if (mode == "ack") SendFile(msg->srcnode, name);
+          if (mode == "stall") {
+            std::string path;
+            {
+              std::lock_guard<std::mutex> lock(g_set.mu);
+              path = g_set.dir + "/" + name;
+            }
+            if (!fttest::RawOfferFile(msg->srcnode, path, "", id)) Out("FILE\tsend-failed\tname=" + Clean(name));
+          }
+          if (mode == "badsn") OfferWithWrongSerials(msg->srcnode, name);
         }
         break;
       }
@@ -275,6 +342,12 @@ class FakeSusInst : public CInstance {
         const uint32_t node = g_node.exchange(0);
         if (node != 0) ZurDisconnectTcpNode(node);
         Out("DROPPED\tnode=" + std::to_string(node));
+        break;
+      }
+      case kEvCmdAckAgain: {
+        const int rc = ZurPost(kConnectSusDaemonIid, SUS_DEV_REG_ACK, nullptr, 0, g_node.load(),
+                               ZurMakeIID(kSusServerApp, 1), 0, 2000);
+        Out("POSTED\tack-again\trc=" + std::to_string(rc));
         break;
       }
       case kEvCmdSend:
@@ -299,7 +372,7 @@ bool ParseAnswer(std::istringstream& in, std::string* mode, uint32_t* id, std::i
   for (const char* k : modes) known = known || m == k;
   if (!known) return false;
   uint32_t v = 0;
-  if (m == "nack" && !(in >> v)) return false;
+  if ((m == "nack" || m == "stall") && !(in >> v)) return false;
   std::lock_guard<std::mutex> lock(g_set.mu);
   *mode = m;
   *id = v;
@@ -323,12 +396,14 @@ std::string Command(const std::string& line) {
   } else if (word == "download") {
     ok = ParseAnswer(in, &g_set.download, &g_set.downloadId, {"ack", "nack", "nofile"});
   } else if (word == "module") {
-    ok = ParseAnswer(in, &g_set.module, &g_set.moduleId, {"ack", "nack", "nofile"});
+    ok = ParseAnswer(in, &g_set.module, &g_set.moduleId, {"ack", "nack", "nofile", "stall", "badsn"});
   } else if (word == "send") {
     std::string name;
     ok = static_cast<bool>(in >> name) && ToDaemon(kEvCmdSend, name);
   } else if (word == "post-dispatch") {
     ok = ToDaemon(kEvCmdPostDispatch);
+  } else if (word == "ack-again") {
+    ok = ToDaemon(kEvCmdAckAgain);
   } else if (word == "drop") {
     ok = ToDaemon(kEvCmdDrop);
   } else {
@@ -358,8 +433,11 @@ int main(int argc, char** argv) {
   }
   ZurNodeOpenApp(kSusServerApp);
   ZurNodeOpenApp(kFileSendApp);
+  ZurNodeOpenApp(fttest::kRawSenderApp);
+  ZurNodeOpenApp(kWrongSnApp);
   static FakeSusApp* app = new FakeSusApp;
-  if (app->CreateApp("FakeSus", kSusServerApp, 90, 200, 819200) != 0 || !FileSendAppInit(&OnSendState)) {
+  if (app->CreateApp("FakeSus", kSusServerApp, 90, 200, 819200) != 0 || !FileSendAppInit(&OnSendState) ||
+      !fttest::StartRawSender() || (new WrongSnApp)->CreateApp("FakeSusWrongSn", kWrongSnApp, 90, 200, 819200) != 0) {
     std::fprintf(stderr, "fake_sus: applications not started\n");
     return 1;
   }
