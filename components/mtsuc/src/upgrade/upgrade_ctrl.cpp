@@ -289,9 +289,13 @@ void CMtUpgradeCtrl::CheckUpdate(const mt::TMTUpgradeClientInfo& info, UpgradeNo
   }
   m_emUpgradeState = emUpgradeConnecting;
   NotifyServerState(kSrvLoggingIn);
-  if (!UpgradeSusApi().init(&m_tConnParam, &m_tDevInfo, &SusMsgTransCallback, &SusConnectStateCallback)) {
-    MT_LOG_ERROR(kUpgradeModule, "[CMtUpgradeCtrl::CheckUpdate] initsus error!!");
-  }
+  TMtBlockGuard guard;
+  mtBlockGuardInit(&guard);
+  (void)mtBlockGuardReg(&guard, "%s:%d--->::InitSus()", __FILE_NAME__, __LINE__);
+  const bool started =
+      UpgradeSusApi().init(&m_tConnParam, &m_tDevInfo, &SusMsgTransCallback, &SusConnectStateCallback);
+  (void)mtBlockGuardUnReg(&guard);
+  if (!started) MT_LOG_ERROR(kUpgradeModule, "[CMtUpgradeCtrl::CheckUpdate] initsus error!!");
 }
 
 void CMtUpgradeCtrl::CancelUpdate() {
