@@ -114,6 +114,57 @@ TEST_F(UpgradeServer, RefusalsAsTheServiceGetsThem) {
   ExpectEnded(fx);
 }
 
+// A download the server accepts but whose file does not come yet.
+void PendingDownload(UpgradeFixture& fx, sustest::FakeSus& fake, const std::string& dir) {
+  ASSERT_TRUE(fake.Command("download nofile"));
+  fx.StartDownload(dir);
+  ASSERT_TRUE(fake.WaitLine("REQ", "download"));
+  EXPECT_EQ(CMtUpgradeCtrl::GetInstance()->GetState(), emUpgradeDownloading);
+  ASSERT_TRUE(fake.Command("download ack"));
+}
+
+TEST_F(UpgradeServer, ALostConnectionContinuesAtTheNextCheck) {
+  UpgradeFixture fx({.realConnection = true});
+  const std::string dir = fx.DownloadDir();
+  CheckUntilRecommended(fx);
+  PendingDownload(fx, *fake_, dir);
+  ASSERT_TRUE(fake_->Command("drop"));
+  fx.AwaitSvc(ev::Ev_MT_UpgradeDisconnectServer_Ntf);
+  EXPECT_EQ(CMtUpgradeCtrl::GetInstance()->GetState(), emUpgradeIdle);
+  TUpgradeState saved;
+  ASSERT_EQ(ReadUpgradeStateFile(fx.StatePath(), saved), EmStateFileResult::kRead);
+  EXPECT_EQ(saved.tHead.bInProgress, 1u);
+  EXPECT_EQ(saved.tHead.bDownloadFullVer, 1u);
+  EXPECT_EQ(saved.tHead.dwSn, 20260101u);
+
+  CheckUntilRecommended(fx);
+  fx.StartDownload(dir);
+  fx.AwaitSvc(ev::Ev_MT_UpgradeFileDownloadOk_Ntf);
+  EXPECT_EQ(fake_->WaitLine("REQ", "download")->Field("sn"), "20260101");
+  EXPECT_EQ(upgradetest::ReadFile(dir + "/version.bin"), std::string(3000, 'v'));
+  ExpectEnded(fx);
+  (void)fx.DownloadInfos();
+}
+
+TEST_F(UpgradeServer, AConferencePauseContinuesWithoutANewResult) {
+  UpgradeFixture fx({.realConnection = true});
+  const std::string dir = fx.DownloadDir();
+  CheckUntilRecommended(fx);
+  ASSERT_TRUE(fake_->WaitLine("REQ", "recommend"));
+  PendingDownload(fx, *fake_, dir);
+  fx.Svc().Send(ev::Ev_MT_IsPausedDownload_Ntf, upgradetest::Bool(true));
+  fx.AwaitSvc(ev::Ev_MT_UpgradeDisconnectServer_Ntf);
+  EXPECT_EQ(fx.ServerStates(), std::vector<uint32_t>{5});
+  fx.Svc().Send(ev::Ev_MT_IsPausedDownload_Ntf, upgradetest::Bool(false));
+  fx.AwaitSvc(ev::Ev_MT_UpgradeFileDownloadOk_Ntf);
+  EXPECT_TRUE(fake_->WaitLine("REQ", "recommend")) << "the server is asked again";
+  EXPECT_TRUE(fake_->WaitLine("REQ", "download"));
+  EXPECT_EQ(upgradetest::ReadFile(dir + "/version.bin"), std::string(3000, 'v'));
+  ExpectEnded(fx, {2, 3, 5});
+  (void)fx.DownloadInfos();
+  fx.Svc().ExpectNothingElse();  // no second result, no second version information
+}
+
 TEST_F(UpgradeServer, AFailedConnectionReportsError4) {
   UpgradeFixture fx({.realConnection = true});
   fx.ExpectError("connect server failed");
