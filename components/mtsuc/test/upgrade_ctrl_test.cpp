@@ -424,22 +424,37 @@ TEST(UpgradeDownload, ALostConnectionResumesFromTheStateFile) {
   fx.Svc().ExpectNothingElse();
 }
 
-TEST(UpgradeDownload, AStateFileOfAnotherVersionIsNotResumed) {
-  UpgradeFixture fx;
-  const std::string dir = fx.DownloadDir();
-  TUpgradeState other;
-  other.tHead.bInProgress = 1;
-  other.tHead.dwSn = 8;
-  other.tHead.bDownloadFullVer = 0;
-  other.vecDownload.resize(1);
-  std::snprintf(other.vecDownload[0].achName, sizeof other.vecDownload[0].achName, "stale");
-  other.vecAction.push_back({other.vecDownload[0], emModuleAdded});
-  (void)mtMakeDirs(fx.StatePath().substr(0, fx.StatePath().rfind('/')).c_str());
-  ASSERT_TRUE(WriteUpgradeStateFile(fx.StatePath(), other));
-  fx.CheckUntilRecommended(7);
-  fx.StartDownload(dir);
-  EXPECT_EQ(fx.LastFetch().what, "ver") << "a fresh download of version 7";
-  EXPECT_TRUE(fx.Sus().Calls("module").empty());
+TEST(UpgradeDownload, StateFilesThatCannotBeResumedStartAfresh) {
+  struct Case {
+    const char* what;
+    uint32_t sn;
+    uint32_t inProgress;
+    bool records;
+  };
+  const Case cases[] = {
+      {"another version", 8, 1, true},
+      {"a completed download", 7, 0, true},
+      {"nothing left to fetch", 7, 1, false},
+  };
+  for (const Case& c : cases) {
+    UpgradeFixture fx;
+    const std::string dir = fx.DownloadDir();
+    TUpgradeState saved;
+    saved.tHead.bInProgress = c.inProgress;
+    saved.tHead.dwSn = c.sn;
+    if (c.records) {
+      saved.vecDownload.resize(1);
+      std::snprintf(saved.vecDownload[0].achName, sizeof saved.vecDownload[0].achName, "stale");
+      saved.vecAction.push_back({saved.vecDownload[0], emModuleAdded});
+    }
+    (void)mtMakeDirs(fx.StatePath().substr(0, fx.StatePath().rfind('/')).c_str());
+    ASSERT_TRUE(WriteUpgradeStateFile(fx.StatePath(), saved));
+    fx.CheckUntilRecommended(7);
+    fx.StartDownload(dir);
+    EXPECT_EQ(fx.LastFetch().what, "ver") << c.what << ": a fresh download of version 7";
+    EXPECT_TRUE(fx.Sus().Calls("module").empty()) << c.what;
+    EXPECT_EQ(CtrlState(), emUpgradeDownloading) << c.what;
+  }
 }
 
 TEST(UpgradeDownload, AConferencePausesAndItsEndContinuesWithoutANewResult) {

@@ -376,11 +376,16 @@ void CMtUpgradeCtrl::DoStartDownload(const char* dir) {
     m_bResumeDownload = 0;
     if (m_bDownloadFullVer != 0) {
       DealDownloadFullVer();
-    } else {
+      return;
+    }
+    if (!m_vecDownload.empty() && !m_vecAction.empty()) {
       m_emUpgradeState = emUpgradeDownloading;
       DownloadNextModule();
+      return;
     }
-    return;
+    // A saved state with nothing left to fetch would wait for nothing: the
+    // download starts afresh.
+    ClearResumeData();
   }
 
   m_bDownloadFullVer = 0;
