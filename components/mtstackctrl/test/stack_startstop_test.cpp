@@ -215,7 +215,7 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   };
   const Reported reported[] = {
       {"agent", 108, 10000, "mtagent-1.1.20140317"}, {"misc", 116, 15000, "1.0"},         {"rest", 121, 5000, ""},
-      {"im", 123, 5000, "mtim-1.1.20140317"}, {"mtrtcservice", 145, 15000, nullptr}, {"upgrade", 125, 15000, ""},
+      {"im", 123, 5000, "mtim-1.1.20140317"}, {"mtrtcservice", 145, 15000, nullptr}, {"upgrade", 125, 15000, "1.0"},
   };
   // The RTC service reports the terminal's software version (null above).
   mt::TTerminalInfo terminal;

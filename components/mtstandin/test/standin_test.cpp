@@ -65,7 +65,7 @@ const StandInCase kCases[] = {
     {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "mtim-1.1.20140317", 5000, false, true},
     {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
     {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
-    {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "", 15000, false, false},
+    {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "1.0", 15000, false, false},
     {"record", &RecordStart, &RecordStop, {128}, "record", 128, 5000, "", 5000, false, true},
 };
 
