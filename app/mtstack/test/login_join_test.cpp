@@ -289,14 +289,17 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   EXPECT_LT(stopMs, 2000);
   // What ends with the process by design: the access gateway, the APS
   // client with its web-API loop, the data store's server, the file log,
-  // the upgrade stand-in, the second HTTP stack's request task (one per
-  // process, started by the NMS adapter), the platform's own tasks
-  // ("Zur...", "TimerTask") and the test's watcher. No adapter, WebSocket,
-  // media or REST thread. A thread that has ended may linger an instant
-  // before the kernel drops it: polled, bounded.
-  const std::set<std::string> byDesign = {"access",          "mtaps",   "loWeiboNet", "loWeiboDns",
-                                          "DSRpcServerTask", "FileLog", "upgrade",    "joinwatch",
-                                          "TimerTask",       "HttpRequestProc"};
+  // the upgrade component with its server connection and file-receive
+  // threads (a download under way is not cut off by a stop; they end with
+  // the process; thread names keep 15 characters), the second HTTP stack's
+  // request task (one per process, started by the NMS adapter), the
+  // platform's own tasks ("Zur...", "TimerTask") and the test's watcher. No
+  // adapter, WebSocket, media or REST thread. A thread that has ended may
+  // linger an instant before the kernel drops it: polled, bounded.
+  const std::set<std::string> byDesign = {"access",          "mtaps",           "loWeiboNet", "loWeiboDns",
+                                          "DSRpcServerTask", "FileLog",         "upgrade",    "ConnectSus",
+                                          "FileRcvThreadMg", "FileRcvThreadAp", "joinwatch",  "TimerTask",
+                                          "HttpRequestProc"};
   auto leftovers = [&] {
     std::multiset<std::string> after = zurtest::ThreadNames();
     for (const std::string& name : stack.ThreadsBefore()) {

@@ -103,7 +103,9 @@ TEST_F(ConnectSusQuery, RefusalsReachTheUserWithTheServersId) {
   }
   // What the server was asked: the serial number, and the module by name.
   for (const sustest::SusLine& l : Sus().Lines()) {
-    if (l.words.size() > 1 && l.words[1] == "download") EXPECT_EQ(l.Field("sn"), "20260101");
+    if (l.words.size() > 1 && l.words[1] == "download") {
+      EXPECT_EQ(l.Field("sn"), "20260101");
+    }
     if (l.words.size() > 1 && l.words[1] == "module") {
       EXPECT_EQ(l.Field("sn"), "20260101");
       EXPECT_EQ(l.Field("name"), "kernel.bin");

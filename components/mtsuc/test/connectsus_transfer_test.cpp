@@ -105,7 +105,9 @@ TEST_F(ConnectSusTransfer, NodeLostInTheMiddleOfAFileEndsIt) {
     reported = true;
     EXPECT_EQ(m.U32(), 22001u);
   }
-  if (!reported) EXPECT_TRUE(WaitLog("MsgTranFunc is null, CallBackType[4],return!")) << Log();
+  if (!reported) {
+    EXPECT_TRUE(WaitLog("MsgTranFunc is null, CallBackType[4],return!")) << Log();
+  }
   for (const sustest::SusMsg& m : Msgs()) EXPECT_NE(m.type, static_cast<uint32_t>(emSusLoadFileOk));
 }
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "connectsus/connectsus.h"
-#include "fake_sus_driver.h"
+#include "sustest/fake_sus.h"
 
 namespace sustest {
 

@@ -6,7 +6,7 @@
 
 #include <arpa/inet.h>
 
-#include "fake_sus_driver.h"
+#include "sustest/fake_sus.h"
 #include "mtmsg/msgnames.h"
 #include "upgrade/upgrade_ctrl.h"
 #include "upgrade_fixture.h"

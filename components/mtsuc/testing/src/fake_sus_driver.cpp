@@ -1,6 +1,6 @@
 // The fake upgrade server for the tests: start, commands, lines.
 
-#include "fake_sus_driver.h"
+#include "sustest/fake_sus.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "zurtest/peer_process.h"
 
 #ifndef FAKE_SUS_BIN
-#error "FAKE_SUS_BIN (the fake upgrade server program) is defined for the tests of this folder"
+#error "FAKE_SUS_BIN (the fake upgrade server program) is defined for the fake upgrade server's driver"
 #endif
 
 namespace sustest {
