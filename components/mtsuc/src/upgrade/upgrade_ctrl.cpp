@@ -62,7 +62,6 @@ void MakeParentDirs(const std::string& savePath) {
   (void)mtMakeDirs(savePath.substr(0, slash).c_str());
 }
 
-#ifdef MTSUC_HAVE_CONNECTSUS
 bool LibInit(const TSusConnParam* c, const TSusDevInfo* d, MsgTranFunc m, ConnectSusStateFunc s) {
   return InitSus(c, d, m, s);
 }
@@ -71,15 +70,6 @@ bool LibOptimal() { return GetOptimalVer(); }
 bool LibVer(uint32_t sn, const char* path) { return LoadAssignedVer(sn, path); }
 bool LibModule(uint32_t sn, const char* name, const char* path) { return LoadAssignedModule(sn, name, path); }
 constexpr TUpgradeSusApi kLibSusApi = {&LibInit, &LibClose, &LibOptimal, &LibVer, &LibModule, nullptr};
-#else
-// Built without the connection library: no connection starts.
-bool NoInit(const TSusConnParam*, const TSusDevInfo*, MsgTranFunc, ConnectSusStateFunc) { return false; }
-bool NoClose() { return true; }
-bool NoOptimal() { return false; }
-bool NoVer(uint32_t, const char*) { return false; }
-bool NoModule(uint32_t, const char*, const char*) { return false; }
-constexpr TUpgradeSusApi kLibSusApi = {&NoInit, &NoClose, &NoOptimal, &NoVer, &NoModule, nullptr};
-#endif
 
 const TUpgradeSusApi* g_ptSusApi = &kLibSusApi;
 
