@@ -7,12 +7,12 @@
 
 #include "ft_fixture.h"
 #include "zur/clock.h"
+#include "zur/shell.h"
 #include "zur/timer.h"
+#include "zurtest/telnet_capture.h"
 
 namespace fttest {
 namespace {
-
-constexpr uint32_t kThreadApp = 435;  // the first receive thread
 
 class FileTransferReceiver : public ::testing::Test {
  protected:
@@ -47,18 +47,6 @@ class FileTransferReceiver : public ::testing::Test {
     std::lock_guard<std::mutex> lock(TheRawSender().mu);
     return TheRawSender().reqSerials;
   }
-  // Waits until the first receive thread has taken n more messages and has
-  // none waiting.
-  void WaitThreadTook(uint32_t before, uint32_t n) {
-    EXPECT_TRUE(PollUntil([&] {
-      CAppRef app(kThreadApp);
-      return app && app->msgProcessed >= before + n && app->GetMsgWaitingNum() == 0;
-    }));
-  }
-  uint32_t ThreadTaken() {
-    CAppRef app(kThreadApp);
-    return app ? app->msgProcessed : 0;
-  }
 
   zurtest::TempDir tmp_{"ft_rcv"};
   std::string rcvDir_;
@@ -69,20 +57,22 @@ TEST_F(FileTransferReceiver, MismatchedFramesAreDroppedUntilTheFifthEndsTheTrans
   const std::vector<uint8_t> frame0 = Pattern(10240, 1);
   const struct {
     const char* what;
+    uint32_t offered;
     std::string wrongName;
     uint32_t wrongSerial;
     bool fifthMatches;
   } kCases[] = {
-      {"wrong serial, then the awaited frame", "m.bin", 5, true},
-      {"wrong name, then the awaited frame", "other.bin", 0, true},
-      {"wrong serial five times", "m.bin", 7, false},
+      {"wrong serial, then the awaited frame", 3 * 10240, "m.bin", 5, true},
+      {"wrong name, then the awaited frame", 3 * 10240, "other.bin", 0, true},
+      {"wrong serial five times", 3 * 10240, "m.bin", 7, false},
+      {"more data than the announced size", 100, "m.bin", 0, false},
   };
   ASSERT_TRUE(StartReceiver(1, true, false, rcvDir_));
   size_t results = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TheRawSender().Reset();
-    ASSERT_TRUE(Offer(3 * 10240, "m.bin"));
+    ASSERT_TRUE(Offer(c.offered, "m.bin"));
     ASSERT_TRUE(WaitEvents(FT_SEND_FILE_ACK, 1));
     ASSERT_TRUE(WaitRequests(1));
     EXPECT_EQ(Requests()[0], 0u);
@@ -220,12 +210,23 @@ TEST_F(FileTransferReceiver, ThreeSilentReRequestsEndTheTransfer) {
   ZurManualClock clock;
   ASSERT_TRUE(Offer(3 * 10240, "quiet.bin"));
   ASSERT_TRUE(WaitRequests(1));
-  // A dropped frame does not end the wait for the awaited one.
+  // A dropped frame does not end the wait for the awaited one. The drop's
+  // print comes once the wait runs again.
   AdvanceClock(9000);
-  const uint32_t taken = ThreadTaken();
-  ASSERT_TRUE(Frame("quiet.bin", false, 4, Pattern(10240, 2)));
-  WaitThreadTook(taken, 1);
-  AdvanceClock(11000);
+  {
+    zurtest::TelnetCapture capture;
+    ASSERT_EQ(ZurShellRunLine("setrcvloglevel 1", nullptr), 0);
+    ASSERT_TRUE(Frame("quiet.bin", false, 4, Pattern(10240, 2)));
+    std::string text;
+    EXPECT_TRUE(PollUntil([&] {
+      text += capture.Take();
+      return text.find("RcvFrmSN:4, WaitFrmSN:0") != std::string::npos;
+    }));
+    ASSERT_EQ(ZurShellRunLine("setrcvloglevel 0", nullptr), 0);
+  }
+  AdvanceClock(9000);
+  EXPECT_EQ(Requests().size(), 1u);  // 18 s: the first wait would have ended, the new one not
+  AdvanceClock(1100);
   ASSERT_TRUE(WaitRequests(2));
   for (size_t n = 3; n <= 4; ++n) {
     AdvanceClock(10100);
