@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "ft_fixture.h"
@@ -12,6 +13,15 @@
 
 namespace fttest {
 namespace {
+
+// Collects the capture's text until it holds what is looked for (the log
+// task writes it out on its own time).
+bool CaptureHolds(zurtest::TelnetCapture& capture, std::string* text, const std::function<bool(const std::string&)>& holds) {
+  return PollUntil([&] {
+    *text += capture.Take();
+    return holds(*text);
+  });
+}
 
 int RunCommand(const std::string& line) {
   int result = -1;
@@ -38,9 +48,15 @@ TEST(FileTransferCommands, ReceivePrintLevelGatesThePrints) {
     ASSERT_TRUE(RawPost(kRcvMgrDaemon, FT_SEND_FILE_REQ, OfferBytes(10, "", ""), node));
     ASSERT_TRUE(TheRawSender().WaitFor([&](RawSenderLog& s) { return s.Count(FT_SEND_FILE_NACK) > nacks; }));
     ++nacks;
-    const std::string text = capture.Take();
     const std::regex line(R"(\d\d:\d\d:\d\d \[DaemonProcUploadFileReq\] Rcv file name len is 0, return!)");
-    EXPECT_EQ(std::regex_search(text, line), c.printed) << text;
+    std::string text;
+    if (c.printed) {
+      EXPECT_TRUE(CaptureHolds(capture, &text, [&](const std::string& t) { return std::regex_search(t, line); }))
+          << text;
+    } else {
+      text = capture.Take();
+      EXPECT_FALSE(std::regex_search(text, line)) << text;
+    }
   }
   EXPECT_EQ(RunCommand("setrcvloglevel 0"), 0);
   StopReceiver();
@@ -68,13 +84,15 @@ TEST(FileTransferCommands, ShowSendStatusDumpsBusyInstances) {
     return busy != 0 && AppSettled(433);
   }));
   (void)capture.Take();
-  EXPECT_EQ(RunCommand("showsendstatus 0"), 0);
   const std::string expected = "InstID " + std::to_string(busy) + " File Transed status as follow:\nDstNode is " +
                                std::to_string(node) + "\nFile Name is " + path +
                                "\nFile Size is 1234, Transed Size is 0\n";
-  EXPECT_NE(capture.Take().find(expected), std::string::npos);
-  EXPECT_EQ(RunCommand("showsendstatus " + std::to_string(busy)), 0);
-  EXPECT_NE(capture.Take().find(expected), std::string::npos);
+  auto holdsExpected = [&](const std::string& t) { return t.find(expected) != std::string::npos; };
+  for (const std::string& arg : {std::string("0"), std::to_string(busy)}) {
+    EXPECT_EQ(RunCommand("showsendstatus " + arg), 0);
+    std::string text;
+    EXPECT_TRUE(CaptureHolds(capture, &text, holdsExpected)) << arg << ": " << text;
+  }
   EXPECT_EQ(RunCommand("showsendstatus " + std::to_string(busy == 100 ? 1 : busy + 1)), 0);  // an idle one
   EXPECT_EQ(RunCommand("showsendstatus 101"), 0);                                             // none
   EXPECT_EQ(capture.Take().find("InstID"), std::string::npos);
