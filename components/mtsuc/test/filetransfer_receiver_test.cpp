@@ -242,19 +242,18 @@ TEST_F(FileTransferReceiver, ThreeSilentReRequestsEndTheTransfer) {
   EXPECT_EQ(TheRawSender().results[0], FT_RESULT_TIMEOUT);
 }
 
-TEST_F(FileTransferReceiver, ResumeLineIsRewrittenWithoutATail) {
-  // A tag long enough that the first line (0 bytes written) is longer than
-  // none; then a shorter size string must not leave digits behind.
+TEST_F(FileTransferReceiver, ResumeLineIsExactAndItsTagIsReadByLength) {
+  // The line holds exactly size, bytes written, tag length and tag; on
+  // resume the tag is compared by its length, whatever follows it.
   ASSERT_TRUE(StartReceiver(1, true, true, rcvDir_));
   const std::vector<uint8_t> data = Pattern(2 * 10240, 5);
   ASSERT_TRUE(Offer(static_cast<uint32_t>(data.size()), "r.bin", "tag"));
   ASSERT_TRUE(WaitEvents(FT_SEND_FILE_ACK, 1));
-  // An old, longer line in the resume file from earlier.
   ASSERT_TRUE(Frame("r.bin", false, 0, std::vector<uint8_t>(data.begin(), data.begin() + 10240)));
   ASSERT_TRUE(PollUntil([&] { return ReadText(rcvDir_ + "/r.bin_CACHE") == "20480:10240:3:tag"; }))
       << ReadText(rcvDir_ + "/r.bin_CACHE");
   StopReceiver();
-  // Broken here: a longer line stands in the resume file.
+  // Bytes after the tag in the resume file.
   WriteFile(rcvDir_ + "/r.bin_CACHE", std::vector<uint8_t>({'2', '0', '4', '8', '0', ':', '1', '0', '2', '4', '0',
                                                             ':', '3', ':', 't', 'a', 'g', 'X', 'X', 'X', 'X'}));
   ASSERT_TRUE(StartReceiver(1, true, true, rcvDir_));
