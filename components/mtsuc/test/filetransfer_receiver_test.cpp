@@ -7,12 +7,12 @@
 
 #include "ft_fixture.h"
 #include "zur/clock.h"
+#include "zur/shell.h"
 #include "zur/timer.h"
+#include "zurtest/telnet_capture.h"
 
 namespace fttest {
 namespace {
-
-constexpr uint32_t kThreadApp = 435;  // the first receive thread
 
 class FileTransferReceiver : public ::testing::Test {
  protected:
@@ -47,18 +47,6 @@ class FileTransferReceiver : public ::testing::Test {
     std::lock_guard<std::mutex> lock(TheRawSender().mu);
     return TheRawSender().reqSerials;
   }
-  // Waits until the first receive thread has taken n more messages and has
-  // none waiting.
-  void WaitThreadTook(uint32_t before, uint32_t n) {
-    EXPECT_TRUE(PollUntil([&] {
-      CAppRef app(kThreadApp);
-      return app && app->msgProcessed >= before + n && app->GetMsgWaitingNum() == 0;
-    }));
-  }
-  uint32_t ThreadTaken() {
-    CAppRef app(kThreadApp);
-    return app ? app->msgProcessed : 0;
-  }
 
   zurtest::TempDir tmp_{"ft_rcv"};
   std::string rcvDir_;
@@ -69,20 +57,22 @@ TEST_F(FileTransferReceiver, MismatchedFramesAreDroppedUntilTheFifthEndsTheTrans
   const std::vector<uint8_t> frame0 = Pattern(10240, 1);
   const struct {
     const char* what;
+    uint32_t offered;
     std::string wrongName;
     uint32_t wrongSerial;
     bool fifthMatches;
   } kCases[] = {
-      {"wrong serial, then the awaited frame", "m.bin", 5, true},
-      {"wrong name, then the awaited frame", "other.bin", 0, true},
-      {"wrong serial five times", "m.bin", 7, false},
+      {"wrong serial, then the awaited frame", 3 * 10240, "m.bin", 5, true},
+      {"wrong name, then the awaited frame", 3 * 10240, "other.bin", 0, true},
+      {"wrong serial five times", 3 * 10240, "m.bin", 7, false},
+      {"more data than the announced size", 100, "m.bin", 0, false},
   };
   ASSERT_TRUE(StartReceiver(1, true, false, rcvDir_));
   size_t results = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TheRawSender().Reset();
-    ASSERT_TRUE(Offer(3 * 10240, "m.bin"));
+    ASSERT_TRUE(Offer(c.offered, "m.bin"));
     ASSERT_TRUE(WaitEvents(FT_SEND_FILE_ACK, 1));
     ASSERT_TRUE(WaitRequests(1));
     EXPECT_EQ(Requests()[0], 0u);
@@ -220,12 +210,23 @@ TEST_F(FileTransferReceiver, ThreeSilentReRequestsEndTheTransfer) {
   ZurManualClock clock;
   ASSERT_TRUE(Offer(3 * 10240, "quiet.bin"));
   ASSERT_TRUE(WaitRequests(1));
-  // A dropped frame does not end the wait for the awaited one.
+  // A dropped frame does not end the wait for the awaited one. The drop's
+  // print comes once the wait runs again.
   AdvanceClock(9000);
-  const uint32_t taken = ThreadTaken();
-  ASSERT_TRUE(Frame("quiet.bin", false, 4, Pattern(10240, 2)));
-  WaitThreadTook(taken, 1);
-  AdvanceClock(11000);
+  {
+    zurtest::TelnetCapture capture;
+    ASSERT_EQ(ZurShellRunLine("setrcvloglevel 1", nullptr), 0);
+    ASSERT_TRUE(Frame("quiet.bin", false, 4, Pattern(10240, 2)));
+    std::string text;
+    EXPECT_TRUE(PollUntil([&] {
+      text += capture.Take();
+      return text.find("RcvFrmSN:4, WaitFrmSN:0") != std::string::npos;
+    }));
+    ASSERT_EQ(ZurShellRunLine("setrcvloglevel 0", nullptr), 0);
+  }
+  AdvanceClock(9000);
+  EXPECT_EQ(Requests().size(), 1u);  // 18 s: the first wait would have ended, the new one not
+  AdvanceClock(1100);
   ASSERT_TRUE(WaitRequests(2));
   for (size_t n = 3; n <= 4; ++n) {
     AdvanceClock(10100);
@@ -241,19 +242,18 @@ TEST_F(FileTransferReceiver, ThreeSilentReRequestsEndTheTransfer) {
   EXPECT_EQ(TheRawSender().results[0], FT_RESULT_TIMEOUT);
 }
 
-TEST_F(FileTransferReceiver, ResumeLineIsRewrittenWithoutATail) {
-  // A tag long enough that the first line (0 bytes written) is longer than
-  // none; then a shorter size string must not leave digits behind.
+TEST_F(FileTransferReceiver, ResumeLineIsExactAndItsTagIsReadByLength) {
+  // The line holds exactly size, bytes written, tag length and tag; on
+  // resume the tag is compared by its length, whatever follows it.
   ASSERT_TRUE(StartReceiver(1, true, true, rcvDir_));
   const std::vector<uint8_t> data = Pattern(2 * 10240, 5);
   ASSERT_TRUE(Offer(static_cast<uint32_t>(data.size()), "r.bin", "tag"));
   ASSERT_TRUE(WaitEvents(FT_SEND_FILE_ACK, 1));
-  // An old, longer line in the resume file from earlier.
   ASSERT_TRUE(Frame("r.bin", false, 0, std::vector<uint8_t>(data.begin(), data.begin() + 10240)));
   ASSERT_TRUE(PollUntil([&] { return ReadText(rcvDir_ + "/r.bin_CACHE") == "20480:10240:3:tag"; }))
       << ReadText(rcvDir_ + "/r.bin_CACHE");
   StopReceiver();
-  // Broken here: a longer line stands in the resume file.
+  // Bytes after the tag in the resume file.
   WriteFile(rcvDir_ + "/r.bin_CACHE", std::vector<uint8_t>({'2', '0', '4', '8', '0', ':', '1', '0', '2', '4', '0',
                                                             ':', '3', ':', 't', 'a', 'g', 'X', 'X', 'X', 'X'}));
   ASSERT_TRUE(StartReceiver(1, true, true, rcvDir_));

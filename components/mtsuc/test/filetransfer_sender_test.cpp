@@ -47,13 +47,16 @@ class FileTransferSender : public ::testing::Test {
     node_ = SelfNode();
     ASSERT_NE(node_, 0u);
   }
+  // An instance has reached the state and its handler (which sets the
+  // wait) is done.
   bool AnyInstanceIn(uint32_t state) {
-    CAppRef app(kMtFileSendApp);
-    if (!app) return false;
-    for (uint16_t i = 1; i <= 100; ++i) {
-      if (app->GetInstance(i)->CurState() == state) return true;
+    bool found = false;
+    {
+      CAppRef app(kMtFileSendApp);
+      if (!app) return false;
+      for (uint16_t i = 1; i <= 100; ++i) found = found || app->GetInstance(i)->CurState() == state;
     }
-    return false;
+    return found && AppSettled(kMtFileSendApp);
   }
   zurtest::TempDir tmp_{"ft_send"};
   uint32_t node_ = 0;
@@ -110,6 +113,10 @@ TEST_F(FileTransferSender, NoFrameRequestWithin30sAfterAcceptance) {
   EnsureTestApps();
   static FakeRcvApp* fake = new FakeRcvApp;
   ASSERT_EQ(fake->CreateApp("FakeRcvMgr", kMtFileRcvMgrApp, 90, 100, 0), 0);
+  {
+    std::lock_guard<std::mutex> lock(TheFakeRcv().mu);
+    TheFakeRcv().offers = 0;
+  }
   const std::string path = tmp_.path() + "/b.bin";
   WriteFile(path, Pattern(50000, 2));
   {

@@ -166,6 +166,12 @@ bool EnsureFileSend() {
   return FileSendAppInit(&OnSendState);
 }
 
+bool AppSettled(uint16_t appId) {
+  CAppRef app(appId);
+  return app && app->GetMsgWaitingNum() == 0 &&
+         std::atomic_ref<CMessage*>(app->m_ptCurMsg).load(std::memory_order_acquire) == nullptr;
+}
+
 void AdvanceClock(uint64_t ms) {
   constexpr uint64_t kStepMs = 2000;  // 200 ticks: well inside one run of the wheel
   while (ms > 0) {

@@ -84,6 +84,9 @@ uint32_t SelfNode();
 // A node to 127.0.0.1:port, heartbeat off; 0 on failure.
 uint32_t ConnectLoopback(uint16_t port);
 
+// True when the application handles no message and has none waiting.
+bool AppSettled(uint16_t appId);
+
 // Moves the manual platform clock by ms in steps the timer wheel takes in
 // one run each, running the timers after every step.
 void AdvanceClock(uint64_t ms);

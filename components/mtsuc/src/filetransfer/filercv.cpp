@@ -475,12 +475,12 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
   // A frame that would reach past the announced size counts as a mismatch.
   const bool beyond = uint64_t{frame.serial} * kFtFrameSize + frame.dataLen > u.tState.dwFileSize;
   if ((frame.name != u.achWaitFileName || frame.serial != u.dwWaitFrameSn || beyond) && u.byNack < kMismatchLimit) {
+    // The frame is dropped; the wait goes on, so that silence still ends the transfer.
+    ++u.byNack;
+    SetTimer(FT_RCV_WAIT_TIMER, kFrameWaitMs);
     FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Req update pack is not according with waitting pack! NACK!\n");
     FT_RCV_PRINT(1, "RcvFile:%s, WaitFile:%s\n", frame.name.c_str(), u.achWaitFileName);
     FT_RCV_PRINT(1, "RcvFrmSN:%d, WaitFrmSN:%d\n", static_cast<int>(frame.serial), static_cast<int>(u.dwWaitFrameSn));
-    ++u.byNack;
-    // The frame is dropped; the wait goes on, so that silence still ends the transfer.
-    SetTimer(FT_RCV_WAIT_TIMER, kFrameWaitMs);
     return;
   }
   FT_RCV_PRINT(2, "[DaemonProcFrameCmd] FrmSize:%d,\tFrmSN:%d,\tIsLastFrm:%d\n", static_cast<int>(frame.dataLen),
