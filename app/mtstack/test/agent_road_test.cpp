@@ -24,7 +24,6 @@
 #include "structagent.pb.h"
 #include "structcfg.pb.h"
 #include "zur/app.h"
-#include "zurtest/threads.h"
 
 namespace agentroad {
 namespace {
@@ -59,13 +58,8 @@ size_t RoadFrames(nmstest::FakeNms& nms, const std::string& eventid) {
 
 // Threads of the agent component running now that were not there before the stack.
 std::vector<std::string> RoadAgentThreadsLeft(const WholeStack& stack) {
-  std::multiset<std::string> now = zurtest::ThreadNames();
-  for (const std::string& name : stack.ThreadsBefore()) {
-    auto it = now.find(name);
-    if (it != now.end()) now.erase(it);
-  }
   std::vector<std::string> left;
-  for (const std::string& name : now) {
+  for (const std::string& name : stack.NewThreads()) {
     if (kRoadAgentThreads.count(name) != 0) left.push_back(name);
   }
   return left;

@@ -301,13 +301,8 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
                                           "FileRcvThreadMg", "FileRcvThreadAp", "joinwatch",  "TimerTask",
                                           "HttpRequestProc"};
   auto leftovers = [&] {
-    std::multiset<std::string> after = zurtest::ThreadNames();
-    for (const std::string& name : stack.ThreadsBefore()) {
-      auto it = after.find(name);
-      if (it != after.end()) after.erase(it);
-    }
     std::vector<std::string> left;
-    for (const std::string& name : after) {
+    for (const std::string& name : stack.NewThreads()) {
       if (byDesign.count(name) == 0 && name.rfind("Zur", 0) != 0) left.push_back(name);
     }
     return left;

@@ -23,7 +23,6 @@
 #include "sustest/fake_sus.h"
 #include "zur/app.h"
 #include "zurtest/temp_dir.h"
-#include "zurtest/threads.h"
 
 namespace upgraderoad {
 namespace {
@@ -40,13 +39,8 @@ bool Running(uint16_t appId) {
 }
 
 std::vector<std::string> ThreadsLeft(const WholeStack& stack, const std::set<std::string>& of) {
-  std::multiset<std::string> now = zurtest::ThreadNames();
-  for (const std::string& name : stack.ThreadsBefore()) {
-    auto it = now.find(name);
-    if (it != now.end()) now.erase(it);
-  }
   std::vector<std::string> left;
-  for (const std::string& name : now) {
+  for (const std::string& name : stack.NewThreads()) {
     if (of.count(name) != 0) left.push_back(name);
   }
   return left;

@@ -91,8 +91,13 @@ uint32_t MtRunMode(const void* startParam) {
   return mode;
 }
 
-int MtEnsurePlatform(const char* module, const char* caller, bool telnetOn) {
-  if (ZurIsInitialized()) return 1;
+namespace {
+
+// 0 up (already, or now, or by another component meanwhile), else the
+// platform's start-up code.
+uint32_t InitPlatform(bool telnetOn, bool* started) {
+  if (started != nullptr) *started = false;
+  if (ZurIsInitialized()) return ZUR_INIT_OK;
   TZurInitParam init;
   init.dwTelnetOff = telnetOn ? 0 : 1;
   init.dwTelnetPort = 0;
@@ -100,13 +105,25 @@ int MtEnsurePlatform(const char* module, const char* caller, bool telnetOn) {
   init.dwNodeNum = 512;
   init.dwDispatchQueSize = 1024;
   const uint32_t code = ZurInitEx(&init);
-  // Another component may have brought it up meanwhile.
-  if (code != ZUR_INIT_OK && !ZurIsInitialized()) {
+  if (code == ZUR_INIT_OK) {
+    if (started != nullptr) *started = true;
+    return ZUR_INIT_OK;
+  }
+  return ZurIsInitialized() ? ZUR_INIT_OK : code;
+}
+
+}  // namespace
+
+int MtEnsurePlatform(const char* module, const char* caller, bool telnetOn) {
+  const uint32_t code = InitPlatform(telnetOn, nullptr);
+  if (code != ZUR_INIT_OK) {
     MT_LOG_ERROR(module, "[%s]platform init failed, code %u\n", caller, code);
     return 0;
   }
   return 1;
 }
+
+int MtInitPlatform(bool telnetOn, bool* pbStarted) { return InitPlatform(telnetOn, pbStarted) == ZUR_INIT_OK ? 1 : 0; }
 
 uint16_t MtKernelPort() { return kernel_port.load(std::memory_order_relaxed); }
 

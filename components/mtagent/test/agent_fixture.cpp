@@ -99,13 +99,7 @@ std::string AgentLog::Errors() const { return capture_->Errors(); }
 void AgentLog::ExpectError(const std::string& part) { expected_.push_back(part); }
 
 std::string AgentLog::Unexpected() const {
-  std::string out;
-  for (const std::string& record : mtlogtest::Records(capture_->Errors())) {
-    bool known = false;
-    for (const std::string& part : expected_) known = known || record.find(part) != std::string::npos;
-    if (!known) out += record + "\n";
-  }
-  return out;
+  return mtlogtest::RecordsWithout(capture_->Errors(), expected_);
 }
 
 // ---- fixture

@@ -54,7 +54,9 @@ class RoomsRoadTest : public imtest::ImServiceTest {
     ASSERT_TRUE(Svc().Await(ev::Ev_MT_ImChatroomServiceAvailable_Ntf, 20s).Found());
   }
   void TearDown() override {
-    if (handle_ != 0) EXPECT_TRUE(Logout(handle_));
+    if (handle_ != 0) {
+      EXPECT_TRUE(Logout(handle_));
+    }
     imtest::ImServiceTest::TearDown();
   }
 

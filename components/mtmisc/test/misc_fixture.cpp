@@ -91,13 +91,7 @@ MiscFixture::MiscFixture(const MiscOptions& options)
 MiscFixture::~MiscFixture() {
   (void)fx_->StopNow("misc");
   log_->Stop();
-  std::string unexpected;
-  for (const std::string& record : mtlogtest::Records(log_->Errors())) {
-    bool known = false;
-    for (const std::string& part : expected_) known = known || record.find(part) != std::string::npos;
-    if (!known) unexpected += record + "\n";
-  }
-  EXPECT_EQ(unexpected, "") << "ERROR lines no test expected";
+  EXPECT_EQ(mtlogtest::RecordsWithout(log_->Errors(), expected_), "") << "ERROR lines no test expected";
   fx_.reset();
 }
 

@@ -113,13 +113,7 @@ UpgradeFixture::~UpgradeFixture() {
   CMtUpgradeCtrl::GetInstance()->ResetForNewProcess();
   UpgradeSetSusApi(nullptr);
   log_->Stop();
-  std::string unexpected;
-  for (const std::string& record : mtlogtest::Records(log_->Errors())) {
-    bool known = false;
-    for (const std::string& part : expected_) known = known || record.find(part) != std::string::npos;
-    if (!known) unexpected += record + "\n";
-  }
-  EXPECT_EQ(unexpected, "") << "ERROR lines no test expected";
+  EXPECT_EQ(mtlogtest::RecordsWithout(log_->Errors(), expected_), "") << "ERROR lines no test expected";
   fx_.reset();
 }
 

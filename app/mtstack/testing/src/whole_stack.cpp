@@ -446,6 +446,15 @@ bool WholeStack::StartFakes() {
   return !scenario.empty() && aps_.SetScenario(scenario);
 }
 
+std::vector<std::string> WholeStack::NewThreads() const {
+  std::multiset<std::string> now = zurtest::ThreadNames();
+  for (const std::string& name : threadsBefore_) {
+    auto it = now.find(name);
+    if (it != now.end()) now.erase(it);
+  }
+  return {now.begin(), now.end()};
+}
+
 // The components the desktop asks for once its session is up, as its
 // adapter owner does (vod has no registered entry).
 void WholeStack::StartServices() {

@@ -71,6 +71,10 @@ uint32_t MtRunMode(const void* startParam);
 // platform refused (logged at ERROR under module: "[caller]platform init
 // failed, code N").
 [[nodiscard]] int MtEnsurePlatform(const char* module, const char* caller, bool telnetOn = false);
+// The same without the log line, for the platform's own applications that
+// print their failure themselves; *pbStarted (when given) tells whether this
+// call brought the platform up.
+[[nodiscard]] int MtInitPlatform(bool telnetOn = false, bool* pbStarted = nullptr);
 
 // The kernel's TCP port on 127.0.0.1, where components that run apart from
 // the kernel connect their node. One setting for the whole process, safe to

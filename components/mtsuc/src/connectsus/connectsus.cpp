@@ -16,6 +16,7 @@
 #include "connectsus/sus_xml.h"
 #include "filetransfer/filetransfer.h"
 #include "mtabstractinstance/mtapps.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtlog/mtlog.h"
 #include "zur/app.h"
 #include "zur/log.h"
@@ -209,16 +210,12 @@ bool InitSus(const TSusConnParam* ptConn, const TSusDevInfo* ptDev, MsgTranFunc 
     ConSusPrint(0, "[InitSus] InitSus param error, return FALSE!\n");
     return false;
   }
-  if (ZurIsInitialized() == 0) {
-    TZurInitParam param;
-    ZurInitParamDefault(&param);
-    param.dwTelnetOff = 1;
-    param.dwNodeNum = 512;
-    param.dwDispatchQueSize = 1024;
-    if (ZurInitEx(&param) != ZUR_INIT_OK) {
-      ZurPrintf(1, 0, "[InitSus] Zur initialize failed.");
-      return false;
-    }
+  bool started = false;
+  if (MtInitPlatform(false, &started) != 1) {
+    ZurPrintf(1, 0, "[InitSus] Zur initialize failed.");
+    return false;
+  }
+  if (started) {
     ZurPrintf(1, 0, "[InitSus] Zur initialize Succ!");
     ZurOpenLogFile("connectsus.txt", 1024, 1);
   }

@@ -13,6 +13,7 @@
 
 #include "filetransfer/ft_print.h"
 #include "filetransfer/ft_wire.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "zur/clock.h"
 #include "zur/log.h"
 #include "zur/node.h"
@@ -101,15 +102,9 @@ bool FileRcvAppInit(uint32_t dwFlag, const TFileRcvParam* ptParam) {
   if (param.byThreadNum > kMtFileRcvThreadAppCount) param.byThreadNum = kMtFileRcvThreadAppCount;
   param.achRcvDir[sizeof(param.achRcvDir) - 1] = '\0';
   if (param.achRcvDir[0] == '\0') snprintf(param.achRcvDir, sizeof(param.achRcvDir), "%s", kDefaultRcvDir);
-  if (!ZurIsInitialized()) {
-    TZurInitParam zp;
-    ZurInitParamDefault(&zp);
-    zp.dwNodeNum = 512;
-    zp.dwDispatchQueSize = 1024;
-    if (ZurInitEx(&zp) != ZUR_INIT_OK) {
-      ZurPrintf(1, 0, "Zur initialize failed.");
-      return false;
-    }
+  if (MtInitPlatform() != 1) {
+    ZurPrintf(1, 0, "Zur initialize failed.");
+    return false;
   }
   static const bool registered = (ZurRegCommand("setrcvloglevel", ZUR_CMD_FN(SetRcvLogLevel), "Set Rcv App Log level"),
                                   true);

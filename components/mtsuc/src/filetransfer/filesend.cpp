@@ -14,6 +14,7 @@
 
 #include "filetransfer/ft_print.h"
 #include "filetransfer/ft_wire.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "zur/clock.h"
 #include "zur/log.h"
 #include "zur/node.h"
@@ -71,15 +72,9 @@ int ShowSendStatus(intptr_t n) {
 bool FileSendAppInit(FileSendStateCallback pfCallback) {
   if (g_sendInited.load()) return true;
   if (pfCallback == nullptr) return false;
-  if (!ZurIsInitialized()) {
-    TZurInitParam zp;
-    ZurInitParamDefault(&zp);
-    zp.dwNodeNum = 512;
-    zp.dwDispatchQueSize = 1024;
-    if (ZurInitEx(&zp) != ZUR_INIT_OK) {
-      ZurPrintf(1, 0, "Zur initialize failed.");
-      return false;
-    }
+  if (MtInitPlatform() != 1) {
+    ZurPrintf(1, 0, "Zur initialize failed.");
+    return false;
   }
   static const bool registered = (ZurRegCommand("setsendloglevel", ZUR_CMD_FN(SetSendLogLevel), "Set Send App Log level"),
                                   ZurRegCommand("showsendstatus", ZUR_CMD_FN(ShowSendStatus), "Show File Transfer status"),

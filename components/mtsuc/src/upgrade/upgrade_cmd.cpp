@@ -20,19 +20,15 @@ namespace {
 
 const char* Text(intptr_t arg) { return arg != 0 ? reinterpret_cast<const char*>(arg) : ""; }
 
-void PostNamed(const char* name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  (void)UpgradePostMsg(msg);
+// Posts on the component's own behalf: its handler receives what it subscribes.
+void Post(const char* name, std::initializer_list<const google::protobuf::Message*> bodies = {}) {
+  (void)UpgradePostMsg(MtMakeMsg(name, bodies));
 }
 
 void PostBool(const char* name, bool value) {
   mt::TBOOL32 body;
   body.set_value(value);
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(body);
-  (void)UpgradePostMsg(msg);
+  Post(name, {&body});
 }
 
 int mtsucver() {
@@ -64,10 +60,7 @@ int sendoutconf() {
 int resumeupgrade() {
   mt::TS32 reason;
   reason.set_value(1);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_ResumeUpgrade_Cmd);
-  msg.AddBody(reason);
-  (void)UpgradePostMsg(msg);
+  Post(ev::Ev_MT_ResumeUpgrade_Cmd, {&reason});
   return 0;
 }
 
@@ -79,15 +72,12 @@ int checksuc(intptr_t devIp, intptr_t serverIp, intptr_t port, intptr_t e164, in
   info.mutable_dev_info()->set_e164(Text(e164));
   info.mutable_dev_info()->set_dev_type(Text(devType));
   info.mutable_dev_info()->set_cur_soft_ver(Text(softVer));
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_CheckUpgrade_Cmd);
-  msg.AddBody(info);
-  (void)UpgradePostMsg(msg);
+  Post(ev::Ev_MT_CheckUpgrade_Cmd, {&info});
   return 0;
 }
 
 int cancelcheck() {
-  PostNamed(ev::Ev_MT_CancelCheckUpgrade_Cmd);
+  Post(ev::Ev_MT_CancelCheckUpgrade_Cmd);
   return 0;
 }
 
@@ -96,16 +86,12 @@ int startdown(intptr_t path, intptr_t number) {
   dir.set_value(Text(path));
   mt::TU32 sn;
   sn.set_value(static_cast<uint32_t>(number));
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_StartDownloadUpgradeFile_Cmd);
-  msg.AddBody(dir);
-  msg.AddBody(sn);
-  (void)UpgradePostMsg(msg);
+  Post(ev::Ev_MT_StartDownloadUpgradeFile_Cmd, {&dir, &sn});
   return 0;
 }
 
 int canceldown() {
-  PostNamed(ev::Ev_MT_CancelDownloadUpgradeFile_Cmd);
+  Post(ev::Ev_MT_CancelDownloadUpgradeFile_Cmd);
   return 0;
 }
 

@@ -157,43 +157,29 @@ void CMtUpgradeCtrl::Send(const CMtMsg& msg) {
   if (m_pfNotify != nullptr) (void)m_pfNotify(msg);
 }
 
-void CMtUpgradeCtrl::NotifyNamed(const char* name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  Send(msg);
-}
+void CMtUpgradeCtrl::NotifyNamed(const char* name) { Send(MtMakeMsg(name)); }
 
 void CMtUpgradeCtrl::NotifyServerState(uint32_t state) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_ServerState_Ntf);
   mt::TU32 type;
   type.set_value(kUpgradeSrvTypeSus);
   mt::TU32 value;
   value.set_value(state);
-  msg.AddBody(type);
-  msg.AddBody(value);
-  Send(msg);
+  Send(MtMakeMsg(ev::Ev_MT_ServerState_Ntf, {&type, &value}));
 }
 
 void CMtUpgradeCtrl::NotifyDownloadInfo(uint32_t errcode) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_UpgradeFileDownloadInfo_Ntf);
   mt::TMTUpgradeDownloadInfo info;
   info.set_errcode(errcode);
   info.set_total_percent(m_dwLastTotalPercent);
   info.set_cur_percent(m_dwLastCurPercent);
   info.set_cur_file_name(m_tCurModule.achName);
-  msg.AddBody(info);
-  Send(msg);
+  Send(MtMakeMsg(ev::Ev_MT_UpgradeFileDownloadInfo_Ntf, {&info}));
 }
 
 void CMtUpgradeCtrl::NotifyCheckResult(uint32_t code) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_CheckUpgradeResult_Ntf);
   mt::TU32 value;
   value.set_value(code);
-  msg.AddBody(value);
-  Send(msg);
+  Send(MtMakeMsg(ev::Ev_MT_CheckUpgradeResult_Ntf, {&value}));
 }
 
 void CMtUpgradeCtrl::NotifyVersionInfo() {

@@ -294,6 +294,9 @@ class WholeStack {
   // The names of the process's threads before the stack started
   // (zurtest::ThreadNames).
   const std::multiset<std::string>& ThreadsBefore() const { return threadsBefore_; }
+  // The names of the threads running now that were not there before the
+  // stack started (one entry per thread, sorted).
+  std::vector<std::string> NewThreads() const;
 
  private:
   bool StartFakes();

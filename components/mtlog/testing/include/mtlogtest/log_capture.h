@@ -39,6 +39,19 @@ inline std::vector<std::string> Records(std::string_view text) {
   return out;
 }
 
+// The records of the text that hold none of the expected parts, each
+// ending with a line end; "" when every record was expected (the ERROR
+// records a fixture checks at its end).
+inline std::string RecordsWithout(std::string_view text, const std::vector<std::string>& expected) {
+  std::string out;
+  for (const std::string& record : Records(text)) {
+    bool known = false;
+    for (const std::string& part : expected) known = known || record.find(part) != std::string::npos;
+    if (!known) out += record + "\n";
+  }
+  return out;
+}
+
 class LogCapture : public log4cplus::Appender {
  public:
   // Keeps records of at least `least` (every record by default).
