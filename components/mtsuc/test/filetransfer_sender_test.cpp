@@ -89,6 +89,9 @@ TEST_F(FileTransferSender, FilesItCannotDescribeOrOpenAreNotOffered) {
   EXPECT_FALSE(SendFileToDst(0, big, "t"));
   EXPECT_FALSE(SendFileToDst(node_, nullptr, 3, nullptr, 0));
   EXPECT_FALSE(SendFileToDst(node_, "", ""));
+  // Lengths travel in one byte: a longer path or tag is refused, not cut.
+  EXPECT_FALSE(SendFileToDst(node_, "/" + std::string(255, 'p'), "t"));
+  EXPECT_FALSE(SendFileToDst(node_, "/tmp/x", std::string(256, 't')));
 }
 
 TEST_F(FileTransferSender, NoAcceptanceWithin300s) {

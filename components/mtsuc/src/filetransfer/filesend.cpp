@@ -108,6 +108,12 @@ bool SendFileToDst(uint32_t dwNode, const char* pchPath, uint8_t byPathLen, cons
 }
 
 bool SendFileToDst(uint32_t dwNode, const std::string& path, const std::string& tag) {
+  // The request carries each length in one byte: a longer path would name
+  // another file, a longer tag another transfer.
+  if (path.size() > UINT8_MAX || tag.size() > UINT8_MAX) {
+    FT_SEND_PRINT(1, "[SendFileToDst] param is invalide.\n");
+    return false;
+  }
   return SendFileToDst(dwNode, path.c_str(), static_cast<uint8_t>(path.size()), tag.c_str(),
                        static_cast<uint8_t>(tag.size()));
 }

@@ -56,6 +56,15 @@ bool ParseTag(const uint8_t* p, uint32_t left, std::string* tag) {
   return true;
 }
 
+// The optional tag of a request: its length byte and bytes, nothing when
+// empty. The bytes written.
+uint32_t PutTag(uint8_t* at, const char* tag, uint32_t len) {
+  if (len == 0) return 0;
+  at[0] = static_cast<uint8_t>(len);
+  memcpy(at + 1, tag, len);
+  return 1 + len;
+}
+
 }  // namespace
 
 bool ParseSendFileReq(const uint8_t* body, uint32_t len, SendFileReq* out) {
@@ -137,12 +146,7 @@ uint32_t BuildSendFileReq(uint8_t* buf, uint32_t fileSize, const std::string& na
   PutBe32(b, fileSize);
   PutBe32(b + 4, n);
   memcpy(b + 8, name.data(), n);
-  uint32_t body = 8 + n;
-  if (t > 0) {
-    b[body] = static_cast<uint8_t>(t);
-    memcpy(b + body + 1, tag.data(), t);
-    body += 1 + t;
-  }
+  const uint32_t body = 8 + n + PutTag(b + 8 + n, tag.data(), t);
   PutHead(buf, body);
   return kFtHeadSize + body;
 }
@@ -164,12 +168,7 @@ uint32_t BuildSendCmd(uint8_t* buf, uint32_t node, const std::string& path, cons
   memcpy(b, &node, 4);
   b[4] = static_cast<uint8_t>(p);
   memcpy(b + 5, path.data(), p);
-  uint32_t body = 5 + p;
-  if (t > 0) {
-    b[body] = static_cast<uint8_t>(t);
-    memcpy(b + body + 1, tag.data(), t);
-    body += 1 + t;
-  }
+  const uint32_t body = 5 + p + PutTag(b + 5 + p, tag.data(), t);
   PutHead(buf, body);
   return kFtHeadSize + body;
 }
