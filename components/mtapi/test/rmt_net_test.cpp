@@ -418,7 +418,7 @@ TEST_F(RmtNetTest, TheRunTimeAddressesPostTheirOneEventWhateverTheName) {
   for (size_t i = 0; i < cases.size(); ++i) {
     ClearEvents();
     CMtMsg msg;
-    msg.SetMsgId("Ev_MT_BLL_SomethingElse_Rsp");
+    msg.SetMsgId(ev::Ev_MT_BLL_ExportMtcfg_Rsp);  // a name of no row: the row alone decides
     msg.AddBody(*bodies[i]);
     EXPECT_EQ(RmtCacheUpdate(*share(), kRmtCacheRows[cases[i].row], &msg), 0u) << cases[i].event;
     ASSERT_EQ(events().size(), 1u) << cases[i].event;

@@ -22,10 +22,12 @@
 #include <string>
 #include <thread>
 
+#include "mtbustest/body_values.h"
 #include "mtbustest/bus_harness.h"
 #include "mtim/start.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpbtest/records.h"
 #include "mtservicetest/service_fixture.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -99,17 +101,6 @@ double g_benchImRate = 0;
 
 // ---------------------------------------------------------------- through the IM service
 
-mt::TU32 BenchU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-
-uint32_t BenchBodyU32(const CMtMsg& msg, uint32_t index) {
-  const auto* v = msg.GetBody<mt::TU32>(index);
-  return v != nullptr ? v->value() : 0xFFFFFFFFu;
-}
-
 void BM_ImServiceChats(benchmark::State& state) {
   TBenchWorld& world = World();
   if (!world.ok) {
@@ -139,18 +130,18 @@ void BM_ImServiceChats(benchmark::State& state) {
   req.SetReqPath({"7602177*0"});
   svc.Send(req);
   auto rsp = svc.Await(ev::Ev_MT_ImLogin_Rsp, 20s);
-  if (!rsp.Found() || BenchBodyU32(rsp.Msg(), 0) != 0) {
+  if (!rsp.Found() || mtbustest::BodyU32(rsp.Msg(), 0) != 0) {
     state.SkipWithError("the IM login failed");
     return;
   }
-  const uint32_t handle = BenchBodyU32(rsp.Msg(), 1);
+  const uint32_t handle = mtbustest::BodyU32(rsp.Msg(), 1);
   (void)bus.RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; });
   BenchBobPresence("lk");
   (void)bus.RunUntilIdle();
 
   std::string body(kBenchBodyLen, '\0');
   std::memcpy(body.data() + kBenchContentAt, "bench chat", 10);
-  const mt::TU32 h = BenchU32(handle);
+  const mt::TU32 h = mtpbtest::U32(handle);
   int failed = 0;
   int busy = 0;
   for (auto _ : state) {
@@ -183,7 +174,7 @@ void BM_ImServiceChats(benchmark::State& state) {
           for (const std::string& name : svc.PendingNames()) {
             if (name == ev::Ev_MT_ImSendP2PMessage_Rsp) {
               auto got = svc.Prepone(name);
-              const uint32_t code = BenchBodyU32(got.Msg(), 0);
+              const uint32_t code = mtbustest::BodyU32(got.Msg(), 0);
               if (code == kImBenchBusy) {
                 // Every place still waits for its receipt: this chat goes
                 // again after the next final answer.
@@ -217,7 +208,7 @@ void BM_ImServiceChats(benchmark::State& state) {
   std::printf("IM service: %.1f chats/s (%d of %d answered with an error; %d sends answered busy and sent again)\n",
               g_benchImRate, failed, kBenchChats, busy);
 
-  mt::TU32 out = BenchU32(handle);
+  mt::TU32 out = mtpbtest::U32(handle);
   CMtMsg logout;
   logout.SetMsgId(ev::Ev_MT_ImLogOut_Cmd);
   logout.AddBody(out);

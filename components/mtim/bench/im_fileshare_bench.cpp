@@ -34,10 +34,12 @@
 #include <thread>
 #include <vector>
 
+#include "mtbustest/body_values.h"
 #include "mtbustest/bus_harness.h"
 #include "mtim/start.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpbtest/records.h"
 #include "mtservicetest/service_fixture.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -70,20 +72,6 @@ std::string BenchBytes(size_t size) {
 
 double BenchSeconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-mt::TU32 BenchU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-uint32_t BenchBodyU32(const CMtMsg& msg, uint32_t index) {
-  const auto* v = msg.GetBody<mt::TU32>(index);
-  return v != nullptr ? v->value() : 0xFFFFFFFFu;
-}
-uint64_t BenchBodyU64(const CMtMsg& msg, uint32_t index) {
-  const auto* v = msg.GetBody<mt::TU64>(index);
-  return v != nullptr ? v->value() : ~0ull;
 }
 
 // Prosody, the folders, the files and bob's xmpp_peer, for the whole program.
@@ -265,7 +253,7 @@ class BenchIm {
   }
   ~BenchIm() {
     if (handle_ != 0) {
-      const mt::TU32 h = BenchU32(handle_);
+      const mt::TU32 h = mtpbtest::U32(handle_);
       svc_.Send(Request(ev::Ev_MT_ImLogOut_Cmd, {&h}));
       (void)fx_->Bus().RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }, 20s);
     }
@@ -289,10 +277,10 @@ class BenchIm {
     login.set_fileshareenable(true);
     svc_.Send(Request(ev::Ev_MT_ImLogin_Req, {&login}));
     auto rsp = svc_.Await(ev::Ev_MT_ImLogin_Rsp, 20s);
-    if (!rsp.Found() || BenchBodyU32(rsp.Msg(), 0) != 0) return false;
-    handle_ = BenchBodyU32(rsp.Msg(), 1);
+    if (!rsp.Found() || mtbustest::BodyU32(rsp.Msg(), 0) != 0) return false;
+    handle_ = mtbustest::BodyU32(rsp.Msg(), 1);
     if (!fx_->Bus().RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }, 20s)) return false;
-    const mt::TU32 h = BenchU32(handle_);
+    const mt::TU32 h = mtpbtest::U32(handle_);
     svc_.Send(Request(ev::Ev_MT_ImSetReady_Req, {&h}));
     if (!svc_.Await(ev::Ev_MT_ImSetReady_Rsp, 20s).Found()) return false;
     // bob's presence, once the client has sent its own.
@@ -315,12 +303,12 @@ class BenchIm {
     req.set_filetype(1);
     req.set_filepath(path);
     req.set_filesize(static_cast<uint32_t>(size));
-    const mt::TU32 h = BenchU32(handle_);
+    const mt::TU32 h = mtpbtest::U32(handle_);
     const auto start = std::chrono::steady_clock::now();
     svc_.Send(Request(ev::Ev_MT_ImSendFile_Req, {&h, &req}));
     auto rsp = svc_.Await(ev::Ev_MT_ImSendFile_Rsp, 20s);
-    if (!rsp.Found() || BenchBodyU32(rsp.Msg(), 0) != 0) return -1;
-    const uint64_t group = BenchBodyU64(rsp.Msg(), 2);
+    if (!rsp.Found() || mtbustest::BodyU32(rsp.Msg(), 0) != 0) return -1;
+    const uint64_t group = mtbustest::BodyU64(rsp.Msg(), 2);
     auto offer = bob.Wait([](const Json::Value& v) { return v.get("event", "").asString() == "ON_FILE_OFFER"; }, 20s);
     if (!offer) return -1;
     Json::Value accept = xmpptest::Cmd("accept_file");
@@ -335,7 +323,7 @@ class BenchIm {
       if (!fx_->Bus().RunUntil([&] { return !svc_.PendingNames().empty(); }, 300s)) return -1;
       for (const std::string& name : svc_.PendingNames()) {
         auto got = svc_.Prepone(name);
-        if (BenchBodyU64(got.Msg(), 1) != group) continue;
+        if (mtbustest::BodyU64(got.Msg(), 1) != group) continue;
         if (name == ev::Ev_MT_ImFileShareProgress_Ntf && firstProgress_ < 0) firstProgress_ = BenchSeconds(start);
         if (name == ev::Ev_MT_ImFileShareComplete_Ntf) complete = true;
         if (name == ev::Ev_MT_ImFileShareFailure_Ntf || name == ev::Ev_MT_ImFileShareCancel_Ntf) return -1;

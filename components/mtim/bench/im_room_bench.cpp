@@ -18,10 +18,12 @@
 #include <memory>
 #include <string>
 
+#include "mtbustest/body_values.h"
 #include "mtbustest/bus_harness.h"
 #include "mtim/start.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpbtest/records.h"
 #include "mtservicetest/service_fixture.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -40,17 +42,6 @@ constexpr size_t kRoomBenchBodyLen = 2520;
 constexpr size_t kRoomBenchContentAt = 132;
 constexpr uint32_t kRoomBenchBusy = 1010;  // every waiting place taken
 constexpr const char* kRoomBenchHop = "7602177*0";
-
-mt::TU32 RoomBenchU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-
-uint32_t RoomBenchBodyU32(const CMtMsg& msg, uint32_t index) {
-  const auto* v = msg.GetBody<mt::TU32>(index);
-  return v != nullptr ? v->value() : 0xFFFFFFFFu;
-}
 
 CMtMsg RoomBenchRequest(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies) {
   CMtMsg msg;
@@ -83,7 +74,7 @@ double RoomBenchRun(mtbustest::BusHarness& bus, mtbustest::FakePeer& svc, std::s
         for (const std::string& name : svc.PendingNames()) {
           auto got = svc.Prepone(name);
           if (name != final) continue;
-          const uint32_t code = RoomBenchBodyU32(got.Msg(), 0);
+          const uint32_t code = mtbustest::BodyU32(got.Msg(), 0);
           if (code == kRoomBenchBusy) {
             ++*busy;
             ++busyNow;
@@ -137,11 +128,11 @@ void BM_RoomMessagesVsChats(benchmark::State& state) {
   login.set_resource("lk");
   svc.Send(RoomBenchRequest(ev::Ev_MT_ImLogin_Req, {&login}));
   auto rsp = svc.Await(ev::Ev_MT_ImLogin_Rsp, 20s);
-  if (!rsp.Found() || RoomBenchBodyU32(rsp.Msg(), 0) != 0) {
+  if (!rsp.Found() || mtbustest::BodyU32(rsp.Msg(), 0) != 0) {
     state.SkipWithError("the IM login failed");
     return;
   }
-  const mt::TU32 h = RoomBenchU32(RoomBenchBodyU32(rsp.Msg(), 1));
+  const mt::TU32 h = mtpbtest::U32(mtbustest::BodyU32(rsp.Msg(), 1));
   (void)bus.RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; });
   if (!svc.Await(ev::Ev_MT_ImChatroomServiceAvailable_Ntf, 20s).Found()) {
     state.SkipWithError("no conference service");
@@ -151,7 +142,7 @@ void BM_RoomMessagesVsChats(benchmark::State& state) {
   // traffic in full.
   svc.Send(RoomBenchRequest(ev::Ev_MT_ImSetReady_Req, {&h}));
   auto ready = svc.Await(ev::Ev_MT_ImSetReady_Rsp, 20s);
-  if (!ready.Found() || RoomBenchBodyU32(ready.Msg(), 0) != 0 ||
+  if (!ready.Found() || mtbustest::BodyU32(ready.Msg(), 0) != 0 ||
       !svc.Await(ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf, 20s).Found()) {
     state.SkipWithError("the client did not get ready");
     return;
@@ -167,7 +158,7 @@ void BM_RoomMessagesVsChats(benchmark::State& state) {
   svc.Send(RoomBenchRequest(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &create}));
   auto created = svc.Await(ev::Ev_MT_ImMulitChatCreate_Rsp, 20s);
   const auto* info = created.Found() ? created.Msg().GetBody<mt::TImMulitChatCreateInfo>(2) : nullptr;
-  if (info == nullptr || RoomBenchBodyU32(created.Msg(), 0) != 0) {
+  if (info == nullptr || mtbustest::BodyU32(created.Msg(), 0) != 0) {
     state.SkipWithError("the room was not created");
     return;
   }

@@ -212,6 +212,16 @@ class FileShareHandlerTest : public imtest::ImServiceTest {
     std::lock_guard<std::mutex> lock(Rec().mu);
     return Rec().created;
   }
+  // A file to bob's two devices lk and np: its group handle and the two sessions made.
+  void SendToLkAndNp(uint64_t* fm, std::vector<FsCreated>* created) {
+    Device("bob", "lk", true);
+    Device("bob", "np", true);
+    const auto [code, group] = SendFile(SendReq("bob@localhost", 1, "/tmp/f.bin"));
+    ASSERT_EQ(code, 0u);
+    *fm = group;
+    *created = Created();
+    ASSERT_EQ(created->size(), 2u);
+  }
   std::vector<FsCancelled> TakeCancelled() {
     std::lock_guard<std::mutex> lock(Rec().mu);
     std::vector<FsCancelled> out;
@@ -507,12 +517,9 @@ TEST_F(FileShareHandlerTest, EachStepOfASendGroupFollowsTheSlotRules) {
 
 // The starting session becomes the group's only member, in slot 0.
 TEST_F(FileShareHandlerTest, TheStartingDeviceIsLeftAloneInSlotZero) {
-  Device("bob", "lk", true);
-  Device("bob", "np", true);
-  const auto [code, fm] = SendFile(SendReq("bob@localhost", 1, "/tmp/f.bin"));
-  ASSERT_EQ(code, 0u);
-  const std::vector<FsCreated> created = Created();
-  ASSERT_EQ(created.size(), 2u);
+  uint64_t fm = 0;
+  std::vector<FsCreated> created;
+  ASSERT_NO_FATAL_FAILURE(SendToLkAndNp(&fm, &created));
   Step(1, created[1].session);
   Svc().Expect(ev::Ev_MT_ImFileShareStart_Ntf).WithBodyCount(2).With(U32(handle_)).With(U64(fm));
   const TFileManager* group = Handler().FindGroup(fm);
@@ -553,12 +560,9 @@ TEST_F(FileShareHandlerTest, StepsOfAnIncomingSessionArePassedOnUnderIt) {
 // ---------------------------------------------------------------- requests on sessions
 
 TEST_F(FileShareHandlerTest, ACancelWithTheGroupHandleCancelsEverySlot) {
-  Device("bob", "lk", true);
-  Device("bob", "np", true);
-  const auto [code, fm] = SendFile(SendReq("bob@localhost", 1, "/tmp/f.bin"));
-  ASSERT_EQ(code, 0u);
-  const std::vector<FsCreated> created = Created();
-  ASSERT_EQ(created.size(), 2u);
+  uint64_t fm = 0;
+  std::vector<FsCreated> created;
+  ASSERT_NO_FATAL_FAILURE(SendToLkAndNp(&fm, &created));
   (void)TakeCancelled();
   const mt::TU32 h = U32(handle_);
   const mt::TU64 target = U64(fm);

@@ -27,6 +27,7 @@
 #include "im_fileshare_handler.h"
 #include "im_login_handler.h"
 #include "im_mgr.h"
+#include "mtbustest/body_values.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -101,15 +102,6 @@ std::map<std::string, std::string> RoadTree(const std::string& root) {
     }
   }
   return out;
-}
-
-uint32_t RoadU32(const CMtMsg& msg, uint32_t index) {
-  const auto* v = msg.GetBody<mt::TU32>(index);
-  return v != nullptr ? v->value() : 0xFFFFFFFFu;
-}
-uint64_t RoadU64(const CMtMsg& msg, uint32_t index) {
-  const auto* v = msg.GetBody<mt::TU64>(index);
-  return v != nullptr ? v->value() : ~0ull;
 }
 
 const char* const kRoadNotices[] = {
@@ -305,8 +297,8 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     Send(Request(ev::Ev_MT_ImSendFile_Req, {&h, &req}));
     auto rsp = Svc().Await(ev::Ev_MT_ImSendFile_Rsp, 20s).WithPath(RequestPath());
     if (!rsp.Found()) return {0xFFFFFFFFu, 0};
-    const uint32_t code = RoadU32(rsp.Msg(), 0);
-    return {code, code == 0 ? RoadU64(rsp.Msg(), 2) : 0};
+    const uint32_t code = mtbustest::BodyU32(rsp.Msg(), 0);
+    return {code, code == 0 ? mtbustest::BodyU64(rsp.Msg(), 2) : 0};
   }
   uint32_t Accept(uint64_t session, bool accept, const std::string& path = "") {
     const mt::TU32 h = U32(handle_);
@@ -316,14 +308,14 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     const mt::TString p = Str(path);
     Send(Request(ev::Ev_MT_ImAcceptFile_Req, {&h, &s, &yes, &usePath, &p}));
     auto rsp = Svc().Await(ev::Ev_MT_ImAcceptFile_Rsp, 20s).WithPath(RequestPath());
-    return rsp.Found() ? RoadU32(rsp.Msg(), 0) : 0xFFFFFFFFu;
+    return rsp.Found() ? mtbustest::BodyU32(rsp.Msg(), 0) : 0xFFFFFFFFu;
   }
   uint32_t Cancel(uint64_t handle) {
     const mt::TU32 h = U32(handle_);
     const mt::TU64 s = U64(handle);
     Send(Request(ev::Ev_MT_ImCancelFile_Req, {&h, &s}));
     auto rsp = Svc().Await(ev::Ev_MT_ImCancelFile_Rsp, 20s).WithPath(RequestPath());
-    return rsp.Found() ? RoadU32(rsp.Msg(), 0) : 0xFFFFFFFFu;
+    return rsp.Found() ? mtbustest::BodyU32(rsp.Msg(), 0) : 0xFFFFFFFFu;
   }
 
   // Takes every file-share notice that has come, in order.
@@ -337,7 +329,7 @@ class FileShareRoadTest : public imtest::ImServiceTest {
       auto got = Svc().Prepone(*it);
       RoadNotice n;
       n.name = *it;
-      n.handle = RoadU64(got.Msg(), 1);
+      n.handle = mtbustest::BodyU64(got.Msg(), 1);
       n.at = NowMs();
       if (n.name == ev::Ev_MT_ImFileShareComplete_Ntf) {
         const auto* p = got.Msg().GetBody<mt::TString>(2);
@@ -346,7 +338,7 @@ class FileShareRoadTest : public imtest::ImServiceTest {
         const auto* b = got.Msg().GetBody<mt::TBOOL32>(2);
         n.code = b != nullptr && b->value() ? 1 : 0;
       } else if (n.name == ev::Ev_MT_ImFileShareFailure_Ntf) {
-        n.code = RoadU32(got.Msg(), 2);
+        n.code = mtbustest::BodyU32(got.Msg(), 2);
       } else if (n.name == ev::Ev_MT_ImFileShareProgress_Ntf) {
         const auto* p = got.Msg().GetBody<mt::TImFileShareProgress>(2);
         if (p != nullptr) n.percent = p->percent();
@@ -739,7 +731,7 @@ TEST_F(FileShareRoadTest, RoomPicturesReachTheOtherMemberInItsPictureFolder) {
   Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
   auto created = Svc().Await(ev::Ev_MT_ImMulitChatCreate_Rsp, 20s);
   ASSERT_TRUE(created.Found());
-  ASSERT_EQ(RoadU32(created.Msg(), 0), 0u);
+  ASSERT_EQ(mtbustest::BodyU32(created.Msg(), 0), 0u);
   const auto* room = created.Msg().GetBody<mt::TImMulitChatCreateInfo>(2);
   ASSERT_NE(room, nullptr);
   const std::string roomId = room->roomid();
@@ -751,7 +743,7 @@ TEST_F(FileShareRoadTest, RoomPicturesReachTheOtherMemberInItsPictureFolder) {
   Send(Request(ev::Ev_MT_ImMulitChatAddMember_Req, {&h, &members}));
   auto invited = Svc().Await(ev::Ev_MT_ImMulitChatAddMember_Rsp, 20s);
   ASSERT_TRUE(invited.Found());
-  ASSERT_EQ(RoadU32(invited.Msg(), 0), 0u);
+  ASSERT_EQ(mtbustest::BodyU32(invited.Msg(), 0), 0u);
   auto entered = AwaitPeerEvent(carol_, "ON_ACCEPT_INVITE_RESULT");
   ASSERT_TRUE(entered);
   ASSERT_EQ((*entered)["result"].asInt(), 1);
@@ -911,7 +903,7 @@ TEST_F(FileShareOfflineRoadTest, TheServersRefusalIsReportedAsAnOverflow) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(jid->value().rfind("dave@localhost", 0), 0u) << jid->value();
   EXPECT_EQ(text->value(), path);
-  EXPECT_EQ(RoadU32(got.Msg(), 3), static_cast<uint32_t>(h));
+  EXPECT_EQ(mtbustest::BodyU32(got.Msg(), 3), static_cast<uint32_t>(h));
   EXPECT_TRUE(Kept(ev::Ev_MT_ImFileShareComplete_Ntf, h).empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "mtbustest/body_values.h"
 #include "mtim/start.h"
 #include "mtservicetest/service_fixture.h"
 #include "structbase.pb.h"
@@ -19,11 +20,6 @@
 namespace imtest {
 
 namespace {
-
-uint32_t EnvU32(const CMtMsg& msg, uint32_t index) {
-  const auto* v = msg.GetBody<mt::TU32>(index);
-  return v != nullptr ? v->value() : 0xFFFFFFFFu;
-}
 
 }  // namespace
 
@@ -115,8 +111,8 @@ uint32_t ImServiceTest::Login(const mt::TImUserLogin& login) {
   // The answer comes from the XMPP client's thread (the relay).
   auto rsp = svc_.Await(ev::Ev_MT_ImLogin_Rsp, 20s);
   if (!rsp.Found()) return 0;
-  const uint32_t result = EnvU32(rsp.Msg(), 0);
-  const uint32_t handle = EnvU32(rsp.Msg(), 1);
+  const uint32_t result = mtbustest::BodyU32(rsp.Msg(), 0);
+  const uint32_t handle = mtbustest::BodyU32(rsp.Msg(), 1);
   lastLogin_ = std::make_pair(result, handle);
   EXPECT_EQ(result, 0u) << "login of " << login.no();
   if (result != 0) return 0;
@@ -140,7 +136,7 @@ uint32_t ImServiceTest::LoginReady(const std::string& user, const std::string& p
     ADD_FAILURE() << "no answer to the ready request";
     return 0;
   }
-  EXPECT_EQ(EnvU32(ready.Msg(), 0), 0u) << "ready of " << user;
+  EXPECT_EQ(mtbustest::BodyU32(ready.Msg(), 0), 0u) << "ready of " << user;
   // The saved rooms' check ends after the login on its own (it may have
   // ended before the ready request): its end is reported once.
   auto loaded = svc_.Await(ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf, 20s);
@@ -148,7 +144,7 @@ uint32_t ImServiceTest::LoginReady(const std::string& user, const std::string& p
     ADD_FAILURE() << "the saved rooms of " << user << " were not loaded";
     return 0;
   }
-  EXPECT_EQ(EnvU32(loaded.Msg(), 0), handle);
+  EXPECT_EQ(mtbustest::BodyU32(loaded.Msg(), 0), handle);
   svc_.Unsubscribe({ev::Ev_MT_ImPersistentChatrooms_Fin_Ntf});
   Run();
   return handle;

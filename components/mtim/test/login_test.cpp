@@ -19,6 +19,7 @@
 #include "im_mgr.h"
 #include "im_cache.h"
 #include "im_common.h"
+#include "mtbustest/body_values.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
@@ -42,14 +43,9 @@ constexpr uint32_t kLoginTestPause = 1100;
 
 using mtpbtest::U32;
 
-uint32_t BodyU32(const CMtMsg& msg, uint32_t index) {
-  const auto* v = msg.GetBody<mt::TU32>(index);
-  return v != nullptr ? v->value() : 0xFFFFFFFFu;
-}
-
 std::vector<uint32_t> U32Bodies(const CMtMsg& msg) {
   std::vector<uint32_t> out;
-  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) out.push_back(BodyU32(msg, i));
+  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) out.push_back(mtbustest::BodyU32(msg, i));
   return out;
 }
 
@@ -104,11 +100,11 @@ class LoginTest : public imtest::ImServiceTest {
     if (Handler().HasPausedLogin()) Advance(kLoginTestPause);
     auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
     if (!rsp.Found()) return 0;
-    EXPECT_EQ(BodyU32(rsp.Msg(), 0), 0u) << login.no();
-    if (BodyU32(rsp.Msg(), 0) != 0) return 0;
+    EXPECT_EQ(mtbustest::BodyU32(rsp.Msg(), 0), 0u) << login.no();
+    if (mtbustest::BodyU32(rsp.Msg(), 0) != 0) return 0;
     EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
     Run();
-    return BodyU32(rsp.Msg(), 1);
+    return mtbustest::BodyU32(rsp.Msg(), 1);
   }
   // Logout of the held handle; the notice is taken (the subscription stays).
   void LogoutNow(uint32_t handle) {
@@ -588,7 +584,7 @@ TEST_F(LoginTest, PasswordsReachNoLogLine) {
   Advance(kLoginTestPause);
   auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
   ASSERT_TRUE(rsp.Found());
-  EXPECT_EQ(BodyU32(rsp.Msg(), 0), kImErrUnauthorized);
+  EXPECT_EQ(mtbustest::BodyU32(rsp.Msg(), 0), kImErrUnauthorized);
   EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }));
   Run();
   (void)TakeErrors();

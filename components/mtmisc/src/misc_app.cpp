@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "misc_handlers.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtblock/mtblock.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -23,6 +24,10 @@ using CMtMiscApp = zTemplate<CMtMiscInst, 1, CAppNoData, static_cast<unsigned ch
 CMtMiscApp g_cMtMiscApp;
 
 constexpr TMtAppRow kMiscRow = MtAppRow(kMtMiscApp);
+// What misc reports to the service manager at its start, as every
+// component's start result; the keep-alive is the common handler's timer.
+constexpr TMtComponentRow kMiscReportRow = {
+    kMtMiscApp, kMiscModule, {.alias = "misc", .time = kMiscKeepAliveMs, .version = kMiscVersion}};
 
 // The four bytes of an address as carried in the records, lowest-addressed
 // first, as "a.b.c.d".
@@ -129,20 +134,7 @@ int MiscStart(void* /*startParam*/) {
     (void)QuitApp(&g_cMtMiscApp);
     return 0;
   }
-  mt::TBOOL32 ok;
-  ok.set_value(true);
-  mt::TSrvKeepLiveInfo info;
-  info.set_sysalias(kMiscRow.name);
-  info.set_mtaid(kMtMiscApp);
-  info.set_time(kMiscKeepAliveMs);
-  mt::TString version;
-  version.set_value(kMiscVersion);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_SrvStartResult_Ntf);
-  msg.AddBody(ok);
-  msg.AddBody(info);
-  msg.AddBody(version);
-  (void)MiscPostMsg(msg);
+  (void)MiscPostMsg(MtMakeStartResult(kMiscReportRow));
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "misc_app.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtmisc/bandwidth_client.h"
@@ -49,12 +50,7 @@ CMiscCommonHandler::CMiscCommonHandler(CInstance* owner) : CAbstractMsgHandler(o
 
 int CMiscCommonHandler::OnKeepAliveTimer(CMessage* /*msg*/) {
   KillTimer(MISC_TIMER_KEEPALIVE);
-  mt::TU32 app;
-  app.set_value(kMtMiscApp);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_SrvKeepAlive_Ntf);
-  msg.AddBody(app);
-  (void)MiscPostMsg(msg);
+  (void)MiscPostMsg(MtMakeKeepAlive(kMtMiscApp));
   SetTimer(MISC_TIMER_KEEPALIVE, kMiscKeepAliveMs);
   return 1;
 }

@@ -201,10 +201,7 @@ void CMtUpgradeCtrl::NotifyVersionInfo() {
   info->set_ver_notes(std::string(v.m_szReleaseNotes, strnlen(v.m_szReleaseNotes, sizeof v.m_szReleaseNotes)));
   info->set_size(v.m_dwFileSize);
   info->set_file_name(std::string(v.m_szFileName, strnlen(v.m_szFileName, sizeof v.m_szFileName)));
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_UpgradeVersionInfo_Ntf);
-  msg.AddBody(list);
-  Send(msg);
+  Send(MtMakeMsg(ev::Ev_MT_UpgradeVersionInfo_Ntf, {&list}));
 }
 
 void CMtUpgradeCtrl::EndRun() {

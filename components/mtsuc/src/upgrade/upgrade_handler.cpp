@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -48,6 +49,12 @@ const TProductTestRoute kProductTestRoutes[] = {
 };
 
 constexpr uint32_t kFailedLookupAddress = 255;
+
+// What the component reports to the service manager: its start result and
+// end report as every component's; the keep-alive is the handler's timer.
+constexpr TMtComponentRow kUpgradeReportRow = {
+    kMtUpgradeApp, kUpgradeModule, {.alias = "upgrade", .time = kUpgradeKeepAliveMs, .version = kUpgradeVersion,
+                                    .endResult = false}};
 
 template <class T>
 void PostOne(const char* name, const T& body) {
@@ -138,33 +145,18 @@ uint32_t CMtUpgradeHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcN
 }
 
 void CMtUpgradeHandler::NotifyStart() {
-  mt::TSrvKeepLiveInfo info;
-  info.set_sysalias("upgrade");
-  info.set_mtaid(kMtUpgradeApp);
-  info.set_time(kUpgradeKeepAliveMs);
-  mt::TString version;
-  version.set_value(kUpgradeVersion);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_SrvStartResult_Ntf);
-  msg.AddBody(Bool(true));
-  msg.AddBody(info);
-  msg.AddBody(version);
-  (void)UpgradePostMsg(msg);
+  (void)UpgradePostMsg(MtMakeStartResult(kUpgradeReportRow));
   SetTimer(UPGRADE_TIMER_KEEPALIVE, kUpgradeKeepAliveMs);
 }
 
 void CMtUpgradeHandler::NotifyEnd() {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_SrvEndtResult_Ntf);
-  msg.AddBody(Bool(false));
-  msg.AddBody(U32(kMtUpgradeApp));
-  (void)UpgradePostMsg(msg);
+  (void)UpgradePostMsg(MtMakeEndResult(kUpgradeReportRow));
   KillTimer(UPGRADE_TIMER_KEEPALIVE);
 }
 
 int CMtUpgradeHandler::OnKeepAliveTimer(CMessage*) {
   KillTimer(UPGRADE_TIMER_KEEPALIVE);
-  PostOne(ev::Ev_MT_SrvKeepAlive_Ntf, U32(kMtUpgradeApp));
+  (void)UpgradePostMsg(MtMakeKeepAlive(kMtUpgradeApp));
   SetTimer(UPGRADE_TIMER_KEEPALIVE, kUpgradeKeepAliveMs);
   return 1;
 }
