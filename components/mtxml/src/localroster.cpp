@@ -122,3 +122,8 @@ bool ParseLocalRosterXml(TAddrBookFileImage& image, std::string_view text) {
   if (!RosterReadArray(*root, kRosterGroupArray, &ParseGroupElement, image.vecGroup)) return false;
   return RosterReadArray(*root, kRosterContactArray, &ParseRosterElement, image.vecRoster);
 }
+
+// The writer: filled in with the address book's save.
+std::string BuildLocalRosterXml(const TAddrBookFileImage& /*image*/) { return {}; }
+std::string BuildGroupElement(const TAddrBookGroupEntry& /*entry*/) { return {}; }
+std::string BuildRosterElement(const TAddrBookRosterEntry& /*entry*/) { return {}; }

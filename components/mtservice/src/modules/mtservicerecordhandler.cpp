@@ -9,12 +9,7 @@
 
 #include "modules/mtservicerecordhandler.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -24,6 +19,7 @@
 #include "mtlog/mtlog.h"
 #include "mtservicelog.h"
 #include "mtxml/xml_doc.h"
+#include "mtxml/xml_file.h"
 #include "structbase.pb.h"
 #include "structcontacts.pb.h"
 
@@ -53,77 +49,12 @@ bool RecResultOk(const CMtMsg& msg, const char* method) {
   return true;
 }
 
-// True when the path stays inside the directory it is resolved in: it is
-// relative and none of its components is "..".
-bool RecPathStaysInside(std::string_view path) {
-  if (path.starts_with('/')) return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// What became of the address-book file.
-enum class ERecRosterFile {
-  kRead,      // its text was read
-  kCreated,   // it did not exist and was created empty
-  kFailed,    // it could neither be opened nor created
-  kNotAFile,  // the path names no regular file
-  kTooLarge,  // larger than the cap
-};
-
 // The configuration directory's path of a relative name; empty when the
 // directory is not known.
 std::string RecConfigPath(const char* name) {
   char dir[256] = {};
   if (MtGetSysDirPath(mt::emMtPathConfig, dir, sizeof dir, 0) != 1 || dir[0] == '\0') return {};
   return std::string(dir) + name;
-}
-
-// Reads the file at `path` into text (at most maxBytes), or creates it
-// empty when it does not exist. An existing file that cannot be read is
-// never replaced; a new one is the owner's alone.
-ERecRosterFile RecReadRosterFile(const std::string& path, size_t maxBytes, std::string& text) {
-  text.clear();
-  if (path.empty()) return ERecRosterFile::kFailed;
-  // Not blocking on a FIFO: what the path names is looked at first.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno != ENOENT) return ERecRosterFile::kFailed;
-    const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (created < 0) return ERecRosterFile::kFailed;
-    ::close(created);
-    return ERecRosterFile::kCreated;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ERecRosterFile::kNotAFile;
-  }
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-    ::close(fd);
-    return ERecRosterFile::kTooLarge;
-  }
-  // One byte more than the cap tells a file that grew while it was read.
-  text.resize(maxBytes + 1);
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (got > maxBytes) {
-    text.clear();
-    return ERecRosterFile::kTooLarge;
-  }
-  text.resize(got);
-  return ERecRosterFile::kRead;
 }
 
 }  // namespace
@@ -145,7 +76,7 @@ bool CMtServiceRecordHandler::SetRosterPath(const std::string& path, const char*
   // Cut to the field, and up to a NUL, as the field holds it.
   const size_t length = ::strnlen(path.c_str(), std::min(path.size(), kMaxRosterPath));
   const std::string_view cut(path.data(), length);
-  if (!RecPathStaysInside(cut)) {
+  if (!XmlNameStaysInside(cut)) {
     MT_LOG_WARN(kMdlMtService,
                 "[CMtServiceRecordHandler::%s] path \"%.*s\" refused (absolute or with \"..\"), kept \"%s\"\n",
                 method, static_cast<int>(cut.size()), cut.data(), m_szLocalRosterPath);
@@ -159,19 +90,20 @@ bool CMtServiceRecordHandler::SetRosterPath(const std::string& path, const char*
 void CMtServiceRecordHandler::LoadLocalRoster() {
   const std::string path = m_szLocalRosterPath[0] != '\0' ? RecConfigPath(m_szLocalRosterPath) : std::string();
   std::string text;
-  switch (RecReadRosterFile(path, kMaxRosterFileBytes, text)) {
-    case ERecRosterFile::kRead:
+  switch (XmlReadFile(path, kMaxRosterFileBytes, text, /*createMissing=*/true)) {
+    case EXmlFileRead::kRead:
       break;
-    case ERecRosterFile::kCreated:
+    case EXmlFileRead::kCreated:
       return;  // an empty address book: nothing to read
-    case ERecRosterFile::kFailed:
+    case EXmlFileRead::kMissing:
+    case EXmlFileRead::kFailed:
       mtLogInfo(kSourceFile, __LINE__, kRecMdlRecord, "[CMtCallRecordHandler::Load()]  ERROR!");
       return;
-    case ERecRosterFile::kNotAFile:
+    case EXmlFileRead::kNotAFile:
       MT_LOG_WARN(kMdlMtService, "[CMtServiceRecordHandler::LoadLocalRoster] %s is not a file, not read\n",
                   m_szLocalRosterPath);
       return;
-    case ERecRosterFile::kTooLarge:
+    case EXmlFileRead::kTooLarge:
       MT_LOG_WARN(kMdlMtService, "[CMtServiceRecordHandler::LoadLocalRoster] %s is larger than %zu bytes, not read\n",
                   m_szLocalRosterPath, kMaxRosterFileBytes);
       return;

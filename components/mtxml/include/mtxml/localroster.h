@@ -1,5 +1,6 @@
 // The local address book's file ("LocalRoster.xml") and its fixed-width file
-// image: the reader that fills the image from the file's text.
+// image: the reader that fills the image from the file's text and the
+// writer that prints the image as the file's text.
 //
 //   TAddrBookFileImage image;
 //   if (!ParseLocalRosterXml(image, text)) ...  // what was read stays in image
@@ -25,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -70,3 +72,15 @@ bool ParseLocalRosterXml(TAddrBookFileImage& image, std::string_view text);
 // parse. A null text does not parse.
 int ParseGroupElement(const char* text, TAddrBookGroupEntry& entry);
 int ParseRosterElement(const char* text, TAddrBookRosterEntry& entry);
+
+// The document text of the image: "Root" with "GroupInfo" and "RosterInfo"
+// (Version "1.0"), one "ArrayElement%u" per entry in image order, printed
+// with four spaces per level and "\n" line ends, without a declaration.
+// Texts are written as they stand in the entries. Empty when an entry's
+// element cannot be built.
+std::string BuildLocalRosterXml(const TAddrBookFileImage& image);
+
+// One entry as its own document: a "Root" element with the entry's field
+// elements (each with its "value") in file order.
+std::string BuildGroupElement(const TAddrBookGroupEntry& entry);
+std::string BuildRosterElement(const TAddrBookRosterEntry& entry);

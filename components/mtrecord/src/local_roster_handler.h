@@ -1,0 +1,57 @@
+#pragma once
+// The local address book: a tree of groups with contacts, held in memory
+// and mirrored in its XML file (by default "LocalRoster.xml" under the
+// configuration base). It answers the 18 Ev_MT_AddrBook... requests of the
+// bus and gives the call records the name of a call's peer.
+//
+// Paths of the file are names below the configuration base (see
+// CMtRecordAbstractHandler::PathUnderBase); an import reads any file the
+// desktop side names and saves its content under the book's own path.
+// Every save writes a temporary file beside the book and renames it over
+// the old one (mode 0600).
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "mtxml/localroster.h"
+#include "record_handler.h"
+#include "structcontacts.pb.h"
+
+class CMtLocalRosterHandler : public CMtRecordAbstractHandler {
+ public:
+  // The default file name, below the configuration base.
+  static constexpr char kDefaultRosterPath[] = "LocalRoster.xml";
+  static constexpr uint32_t kMaxRosterNum = 1000;
+  static constexpr uint32_t kRootGroupParent = 99999;
+  static constexpr uint32_t kRosterPageSize = 30;
+
+  // Binds the 18 names.
+  CMtLocalRosterHandler();
+  ~CMtLocalRosterHandler() override;
+
+  // One Ev_MT_Subscribe_Cmd with the 18 names in their order.
+  void SubscribeMsg() override;
+
+  // The name of the first contact (key order) that matches the call
+  // record (see the .cpp); name is unchanged without a match. 1.
+  uint32_t GetRosterNameByRecord(const mt::TMTCallRecord& record, std::string& name) const;
+
+  // Validation: mode 0 add, 1 modify; 0 or an EmMtRecordErr code.
+  uint32_t CheckGroupInfo(uint32_t mode, const mt::TAddrBookGroupInfo& group) const;
+  uint32_t CheckRosterInfo(uint32_t mode, const mt::TAddrBookRosterInfo& roster) const;
+
+  // The file at m_strPath into the maps (appending; callers empty them
+  // first), and the maps into the file.
+  void Load();
+  void Save();
+
+  // ---- state (read by the tests)
+  std::map<uint32_t, mt::TAddrBookGroupInfo> m_mapGroup;
+  std::map<uint32_t, mt::TAddrBookRosterInfo> m_mapRoster;
+  TAddrBookFileImage m_tFileImage;
+  // The book's file: its name below the configuration base (at most 256
+  // bytes) and the full path it resolves to.
+  std::string m_strName;
+  std::string m_strPath;
+};

@@ -1,0 +1,72 @@
+// The record handlers' common base.
+
+#include "record_handler.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "enum.pb.h"
+#include "mtcommon/mthelpers.h"
+#include "mtlog/mtlog.h"
+#include "mtutils/mtutils.h"
+#include "mtxml/xml_file.h"
+#include "mtutils/pinyin.h"
+#include "record_app.h"
+
+namespace {
+
+constexpr size_t kPyTextMax = 256;  // bytes of a text that are converted
+// Room for the syllables of 128 double-byte characters (five letters each)
+// and more: a text never fills it.
+constexpr size_t kPyOutMax = 2048;
+
+}  // namespace
+
+CMtRecordAbstractHandler::CMtRecordAbstractHandler() : CAbstractMsgHandler(nullptr) { SetPostSrcId(kRecordIid); }
+
+void CMtRecordAbstractHandler::GetPyStr(std::string_view text, std::string& initials, std::string& syllables) {
+  initials.clear();
+  syllables.clear();
+  // At most 256 bytes, cut before a character that does not fit whole.
+  const std::string whole(text);
+  char utf8[kPyTextMax + 1] = {};
+  (void)mtUtf8StrNCpy(whole.c_str(), utf8, sizeof utf8);
+  char gbk[kPyTextMax + 1] = {};
+  if (mtIsUtf8Str(utf8) != 0) {
+    uint32_t length = 0;
+    if (mtConvertUtf8(utf8, gbk, kPyTextMax, &length) != 0) gbk[0] = '\0';
+  }
+  char out[kPyOutMax] = {};
+  GbkToPinyin(gbk, 0, out, sizeof out);
+  StrToLowerAscii(out);
+  initials = out;
+  out[0] = '\0';
+  GbkToPinyin(gbk, kPinyinFull, out, sizeof out);
+  StrToLowerAscii(out);
+  syllables = out;
+}
+
+bool CMtRecordAbstractHandler::PathUnderBase(std::string_view name, std::string& full, const char* method) {
+  if (!XmlNameStaysInside(name)) {
+    MT_LOG_WARN(kRecordModule, "[%s] path %.*s refused: not a name below the configuration directory\n", method,
+                static_cast<int>(name.size()), name.data());
+    return false;
+  }
+  char dir[256] = {};
+  if (MtGetSysDirPath(mt::emMtPathConfig, dir, sizeof dir, 0) != 1 || dir[0] == '\0') {
+    MT_LOG_WARN(kRecordModule, "[%s] the configuration directory is not known\n", method);
+    return false;
+  }
+  full = std::string(dir).append(name);
+  return true;
+}
+
+uint32_t CMtRecordAbstractHandler::DrawSerial() {
+  static std::mt19937 generator([] {
+    std::random_device device;
+    const auto now = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return device() ^ now;
+  }());
+  static std::uniform_int_distribution<uint32_t> range(0, 0x7FFFFFFFu);
+  return range(generator);
+}

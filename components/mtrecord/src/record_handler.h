@@ -1,0 +1,39 @@
+#pragma once
+// The base of the record component's two handlers: posts from the record
+// instance (0x800001), the pinyin strings the searches compare, the files'
+// place under the configuration base and the serial numbers.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+
+class CMtRecordAbstractHandler : public CAbstractMsgHandler {
+ public:
+  CMtRecordAbstractHandler();
+  ~CMtRecordAbstractHandler() override = default;
+
+  // Posts the handler's one Ev_MT_Subscribe_Cmd.
+  virtual void SubscribeMsg() {}
+
+  // As it goes out: true when it was encoded and posted.
+  bool PostToDispatch(CMtMsg& msg) { return Post(msg) == 1; }
+
+  // The pinyin strings of a UTF-8 text (its first 256 bytes), both in lower
+  // case: the initials (one letter per Chinese character) and the syllables
+  // (each cut to five letters); other characters are kept. A text that is
+  // not UTF-8 gives two empty strings.
+  static void GetPyStr(std::string_view text, std::string& initials, std::string& syllables);
+
+  // The full path of a file named relative to the configuration base
+  // (MtGetSysDirPath(emMtPathConfig)). False, with a WARN line naming the
+  // method, for a name that is absolute or has a ".." component, or when
+  // the base is not known; `full` is then unchanged.
+  static bool PathUnderBase(std::string_view name, std::string& full, const char* method);
+
+  // A serial number (0 .. 2^31-1) from the component's own generator,
+  // seeded once per process.
+  static uint32_t DrawSerial();
+};
