@@ -118,6 +118,8 @@ void CMtCallRecordHandler::SubscribeMsg() {
   (void)SubscribeMsgs(names);
 }
 
+// The comparisons are signed. A call type of 3 or more is not in the
+// schema's enumeration: a decoded record never holds one.
 uint32_t CMtCallRecordHandler::CheckRecord(const mt::TMTCallRecord& record) {
   if (static_cast<int>(record.addrtype()) >= mt::emAddrNiid) return mt::emRecord_Err_AddrType;
   if (record.describe().empty()) return mt::emRecord_Err_Describe;

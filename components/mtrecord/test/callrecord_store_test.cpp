@@ -135,6 +135,50 @@ TEST(CallRecordStoreTest, TheLimitOfARunDropsItsFirstRecordWithANotice) {
   (void)Insert(fx, Call("Room B", 4));
   EXPECT_EQ(History(), "Room A@2 Room A@3 | Room B@4");
   fx.Svc().ExpectNothingElse();
+  // Init sets the limit back to none.
+  Init(fx);
+  EXPECT_EQ(Store().m_dwMaxOneCallNum, 0u);
+}
+
+// A request without its body, or with a body of another type, is ignored.
+TEST(CallRecordStoreTest, RequestsWithoutTheirBodiesAreIgnored) {
+  RecordFixture fx;
+  Init(fx);
+  (void)Insert(fx, Call("Room A", 1));
+  fx.Svc().Send(ev::Ev_MT_RecordSetMaxOneCallNum_Cmd, mtpbtest::U32(5));
+  const std::string files = fx.ReadFile("CallRecord.xml") + fx.ReadFile("TempCallRecord.xml");
+  const struct {
+    const char* name;
+    bool withBody;  // a body of another type
+  } cases[] = {
+      {ev::Ev_MT_RecordInit_Cmd, false},
+      {ev::Ev_MT_RecordInit_Cmd, true},
+      {ev::Ev_MT_RecordInsert_Req, false},
+      {ev::Ev_MT_RecordInsert_Req, true},
+      {ev::Ev_MT_RecordModify_Req, false},
+      {ev::Ev_MT_RecordModify_Req, true},
+      {ev::Ev_MT_RecordDelBySn_Req, false},
+      {ev::Ev_MT_RecordDelBySn_Req, true},
+      {ev::Ev_MT_RecordSetCallRecordPath_Cmd, false},
+      {ev::Ev_MT_RecordSetCallRecordPath_Cmd, true},
+      {ev::Ev_MT_RecordSetMaxOneCallNum_Cmd, false},
+      {ev::Ev_MT_RecordSetMaxOneCallNum_Cmd, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.withBody ? " with another body" : " without a body"));
+    // TBOOL32 is none of the requests' bodies.
+    if (c.withBody) {
+      fx.Svc().Send(c.name, mtpbtest::Bool(true));
+    } else {
+      fx.Svc().Send(c.name);
+    }
+    fx.Bus().RunUntilIdle();
+    fx.Svc().ExpectNothingElse();
+    EXPECT_EQ(History(), "| Room A@1");
+    EXPECT_EQ(Store().m_dwMaxOneCallNum, 5u);
+    EXPECT_EQ(Store().m_strCallRecordPath, fx.ConfPath("CallRecord.xml"));
+    EXPECT_EQ(fx.ReadFile("CallRecord.xml") + fx.ReadFile("TempCallRecord.xml"), files);
+  }
 }
 
 // 300 records in one file: the next insertion drops the oldest of the whole
@@ -206,12 +250,19 @@ TEST(CallRecordStoreTest, ValidationAnswersTheFirstRuleARecordBreaks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CMtCallRecordHandler::CheckRecord(c.record), c.error);
+    const std::string errid = "Errid = " + std::to_string(c.error) + ". ";
+    const size_t inserts = fx.LogCount("[CMtCallRecordHandler::Insert]: Insert Check Err. " + errid + "So don't save. ");
+    const size_t modifies =
+        fx.LogCount("[CMtCallRecordHandler::Modify]: Modify Check Err. " + errid + "So don't modify. ");
     fx.Svc().Send(ev::Ev_MT_RecordInsert_Req, c.record);
     fx.Svc().Expect(ev::Ev_MT_RecordInsert_Rsp).WithBodyCount(2).With(ErrInfo(c.error)).With(c.record);
     fx.Svc().Send(ev::Ev_MT_RecordModify_Req, c.record);
     fx.Svc().Expect(ev::Ev_MT_RecordModify_Rsp).WithBodyCount(2).With(ErrInfo(c.error)).With(c.record);
     fx.Svc().ExpectNothingElse();
     EXPECT_EQ(History(), before);
+    EXPECT_EQ(fx.LogCount("[CMtCallRecordHandler::Insert]: Insert Check Err. " + errid + "So don't save. "), inserts + 1);
+    EXPECT_EQ(fx.LogCount("[CMtCallRecordHandler::Modify]: Modify Check Err. " + errid + "So don't modify. "),
+              modifies + 1);
   }
 }
 
@@ -351,9 +402,10 @@ TEST(CallRecordStoreTest, TheFilesRoundTripByteForByte) {
   }
   EXPECT_EQ(fx.ReadFile("CallRecord.xml"), older);
   EXPECT_EQ(fx.ReadFile("TempCallRecord.xml"), run);
-  // The next call of the run's peer continues it.
-  (void)Insert(fx, Store().m_tNewestCall);
+  // The next call of the run's peer continues it, with a number of its own.
+  const uint32_t sn = Insert(fx, Store().m_tNewestCall);
   EXPECT_EQ(Store().m_lstTempCallRecord.size(), 3u);
+  EXPECT_NE(sn, 2002u) << "the request's serial number is replaced by a free one";
   EXPECT_EQ(fx.ReadFile("CallRecord.xml"), older);
 }
 
