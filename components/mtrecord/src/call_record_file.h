@@ -2,6 +2,7 @@
 // The call-record files (CallRecord.xml, TempCallRecord.xml): the
 // fixed-width image of one record and the document text of a whole file.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,13 +25,24 @@ struct TCallRecordEntry {
   char memoname[129];
 };
 
+// Copies text into a field of `width` bytes: whole when it fits, else its
+// longest prefix of whole UTF-8 characters (mtUtf8StrNCpy), never half a
+// character. Always terminated.
+void CallRecordCutText(const char* text, char* field, size_t width);
+template <size_t N>
+void CallRecordCutText(const char* text, char (&field)[N]) {
+  CallRecordCutText(text, field, N);
+}
+
 // The document text of a file holding the entries in order ("Root" >
 // "CallRecord" Version "1.0" > "ArrayElement%u"), printed with four spaces
 // per level, without a declaration.
 std::string BuildCallRecordXml(const std::vector<TCallRecordEntry>& entries);
 // Appends the entries of a file's text, from index 0 up to the first
-// missing one; nothing for a text that does not parse or has no
-// "CallRecord".
+// missing one; nothing for a text that does not parse (or nests deeper than
+// kZurXmlMaxDepth), whose first node is not its root element (a declaration
+// or a comment before it) or that has no "CallRecord". Bytes are taken as
+// they stand; texts longer than their field are cut at a character.
 void ParseCallRecordXml(std::string_view text, std::vector<TCallRecordEntry>& entries);
 // One entry as its own document ("Root" with the thirteen fields), and
 // back: 1, or 0 (entry zeroed) when the text does not parse.

@@ -78,6 +78,22 @@ class CMtCallRecordHandler : public CMtRecordAbstractHandler {
   std::map<uint32_t, Matcher> m_mapSearchType;
 
  private:
+  // The peer's name in the address book (empty without a match or a book).
+  std::string RosterName(const mt::TMTCallRecord& record) const;
+  // A serial number that no record of either store has.
+  uint32_t FreeSerial() const;
+  // A name below the configuration base as a full path of at most
+  // kMaxPathLen bytes; false (with a WARN naming the method) otherwise.
+  [[nodiscard]] static bool ResolvePath(const std::string& name, std::string& full, const char* method);
+  // Appends at most `room` records of one file to `out`; a missing file is
+  // created empty.
+  void LoadFile(const std::string& path, size_t room, std::vector<mt::TMTCallRecord>& out);
+  // Writes the records to path (temporary file, then rename); a failure is
+  // logged and the old file stays.
+  template <class Records>
+  void SaveFile(const Records& records, const std::string& path, const char* method);
+
+  static constexpr size_t kMaxPathLen = 256;
   const CMtLocalRosterHandler* m_pcRoster = nullptr;
   static const TMtMsgRoute<CMtCallRecordHandler> kRoutes[];
 };
