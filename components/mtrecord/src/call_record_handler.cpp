@@ -121,10 +121,14 @@ void CMtCallRecordHandler::SubscribeMsg() {
 // The comparisons are signed. A call type of 3 or more is not in the
 // schema's enumeration: a decoded record never holds one.
 uint32_t CMtCallRecordHandler::CheckRecord(const mt::TMTCallRecord& record) {
-  if (static_cast<int>(record.addrtype()) >= mt::emAddrNiid) return mt::emRecord_Err_AddrType;
+  // The values as sent: one the schema does not name is refused, not read
+  // as the default.
+  if (WireEnumValue(record, mt::TMTCallRecord::kAddrtypeFieldNumber) >= mt::emAddrNiid) return mt::emRecord_Err_AddrType;
   if (record.describe().empty()) return mt::emRecord_Err_Describe;
-  if (static_cast<int>(record.calltype()) >= 3) return mt::emRecord_Err_CallType;
-  if (static_cast<int>(record.callrecordtype()) >= mt::emAll) return mt::emRecord_Err_CallRecordType;
+  if (WireEnumValue(record, mt::TMTCallRecord::kCalltypeFieldNumber) >= 3) return mt::emRecord_Err_CallType;
+  if (WireEnumValue(record, mt::TMTCallRecord::kCallrecordtypeFieldNumber) >= mt::emAll) {
+    return mt::emRecord_Err_CallRecordType;
+  }
   return mt::emRecord_Ok;
 }
 

@@ -3,10 +3,6 @@
 // order (m_vecCallRecord from the oldest, then m_lstTempCallRecord from the
 // oldest), posts its pages as responses to the request and keeps nothing.
 
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/reflection.h>
-#include <google/protobuf/unknown_field_set.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +19,6 @@
 
 namespace {
 
-namespace pb = google::protobuf;
-
 // Every record of the history in order; visit(record, inTempList) returns
 // false to stop the walk.
 template <class Visit>
@@ -33,24 +27,6 @@ void WalkHistory(const CMtCallRecordHandler& handler, Visit&& visit) {
     if (!visit(record, false)) return;
   for (const mt::TMTCallRecord& record : handler.m_lstTempCallRecord)
     if (!visit(record, true)) return;
-}
-
-// The value an enumeration field had on the wire. The schema's enumerations
-// are closed: the parser keeps a number they do not name among the unknown
-// fields and leaves the field unset, so an unknown search type would read as
-// the default 0. The last such number wins; without one, the default.
-int64_t WireEnumValue(const pb::Message& message, int number) {
-  const pb::Reflection* reflection = message.GetReflection();
-  const pb::FieldDescriptor* field = message.GetDescriptor()->FindFieldByNumber(number);
-  if (field == nullptr || field->type() != pb::FieldDescriptor::TYPE_ENUM || field->is_repeated()) return 0;
-  if (reflection->HasField(message, field)) return reflection->GetEnumValue(message, field);
-  const pb::UnknownFieldSet& unknown = reflection->GetUnknownFields(message);
-  for (int i = unknown.field_count() - 1; i >= 0; --i) {
-    const pb::UnknownField& u = unknown.field(i);
-    if (u.number() == number && u.type() == pb::UnknownField::TYPE_VARINT)
-      return static_cast<int32_t>(static_cast<uint32_t>(u.varint()));
-  }
-  return field->default_value_enum()->number();
 }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -182,7 +158,7 @@ uint32_t CMtCallRecordHandler::GetInfoByKeyWord(CMtMsg* msg, uint32_t, uint32_t)
   }
   // A type outside the table (above 2, or below 0 on the wire): one answer
   // with no records and no final response.
-  const int64_t type = WireEnumValue(tRecord, mt::TMTRecordSearch::kTypeFieldNumber);
+  const int64_t type = CMtRecordAbstractHandler::WireEnumValue(tRecord, mt::TMTRecordSearch::kTypeFieldNumber);
   const auto matcher = type < 0 ? m_mapSearchType.end() : m_mapSearchType.find(static_cast<uint32_t>(type));
   if (matcher == m_mapSearchType.end()) {
     const mt::TMTRecordErrInfo info = ErrInfo(mt::emRecord_Err_No_Marching_Records);
@@ -225,7 +201,7 @@ const mt::TMTCallRecord& KeyRecord(const mt::TMTRecordSearch& search) {
 
 void CMtCallRecordHandler::GetInfoByCallRecordType(const CMtMsg& req, const mt::TMTRecordSearch& search,
                                                    uint32_t pageSize) {
-  const int64_t key = WireEnumValue(KeyRecord(search), mt::TMTCallRecord::kCallrecordtypeFieldNumber);
+  const int64_t key = CMtRecordAbstractHandler::WireEnumValue(KeyRecord(search), mt::TMTCallRecord::kCallrecordtypeFieldNumber);
   std::vector<const mt::TMTCallRecord*> matches;
   WalkHistory(*this, [&](const mt::TMTCallRecord& record, bool) {
     if (record.callrecordtype() == key) matches.push_back(&record);
@@ -236,7 +212,7 @@ void CMtCallRecordHandler::GetInfoByCallRecordType(const CMtMsg& req, const mt::
 
 void CMtCallRecordHandler::GetInfoByCallType(const CMtMsg& req, const mt::TMTRecordSearch& search,
                                              uint32_t pageSize) {
-  const int64_t key = WireEnumValue(KeyRecord(search), mt::TMTCallRecord::kCalltypeFieldNumber);
+  const int64_t key = CMtRecordAbstractHandler::WireEnumValue(KeyRecord(search), mt::TMTCallRecord::kCalltypeFieldNumber);
   std::vector<const mt::TMTCallRecord*> matches;
   WalkHistory(*this, [&](const mt::TMTCallRecord& record, bool) {
     if (record.calltype() == key) matches.push_back(&record);

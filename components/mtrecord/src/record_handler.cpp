@@ -2,6 +2,10 @@
 
 #include "record_handler.h"
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/unknown_field_set.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -14,6 +18,8 @@
 #include "record_app.h"
 
 namespace {
+
+namespace pb = google::protobuf;
 
 constexpr size_t kPyTextMax = 256;  // bytes of a text that are converted
 // Room for the syllables of 128 double-byte characters (five letters each)
@@ -69,4 +75,18 @@ uint32_t CMtRecordAbstractHandler::DrawSerial() {
   }());
   static std::uniform_int_distribution<uint32_t> range(0, 0x7FFFFFFFu);
   return range(generator);
+}
+
+int64_t CMtRecordAbstractHandler::WireEnumValue(const pb::Message& message, int number) {
+  const pb::Reflection* reflection = message.GetReflection();
+  const pb::FieldDescriptor* field = message.GetDescriptor()->FindFieldByNumber(number);
+  if (field == nullptr || field->type() != pb::FieldDescriptor::TYPE_ENUM || field->is_repeated()) return 0;
+  if (reflection->HasField(message, field)) return reflection->GetEnumValue(message, field);
+  const pb::UnknownFieldSet& unknown = reflection->GetUnknownFields(message);
+  for (int i = unknown.field_count() - 1; i >= 0; --i) {
+    const pb::UnknownField& u = unknown.field(i);
+    if (u.number() == number && u.type() == pb::UnknownField::TYPE_VARINT)
+      return static_cast<int32_t>(static_cast<uint32_t>(u.varint()));
+  }
+  return field->default_value_enum()->number();
 }

@@ -10,6 +10,10 @@
 
 #include "mtabstractinstance/mtabstractinstance.h"
 
+namespace google::protobuf {
+class Message;
+}
+
 class CMtRecordAbstractHandler : public CAbstractMsgHandler {
  public:
   CMtRecordAbstractHandler();
@@ -32,6 +36,13 @@ class CMtRecordAbstractHandler : public CAbstractMsgHandler {
   // method, for a name that is absolute or has a ".." component, or when
   // the base is not known; `full` is then unchanged.
   static bool PathUnderBase(std::string_view name, std::string& full, const char* method);
+
+  // The value an enumeration field (by its number) had on the wire. The
+  // schema's enumerations are closed: the parser keeps a number they do not
+  // name among the unknown fields and leaves the field unset, so an unknown
+  // value would read as the default. The last such number wins; without
+  // one, the default.
+  static int64_t WireEnumValue(const google::protobuf::Message& message, int number);
 
   // A serial number (0 .. 2^31-1) from the component's own generator,
   // seeded once per process.

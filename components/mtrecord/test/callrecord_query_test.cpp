@@ -78,19 +78,6 @@ void FillPlain(RecordFixture& fx, size_t older, size_t temp) {
   FillHistory(fx, std::vector<Rec>(older + temp), older);
 }
 
-// The record instance takes the four query names from the bus. Its own
-// subscription names them too; one more subscription of the same instance
-// changes nothing.
-void SubscribeQueries(RecordFixture& fx) {
-  mt::TSubsMsgID names;
-  for (const char* name : {ev::Ev_MT_RecordGetInfoByIndex_Req, ev::Ev_MT_RecordGetInfoByKeyWord_Req,
-                           ev::Ev_MT_RecordSearch_Req, ev::Ev_MT_RecordNumByType_Req})
-    names.add_msgid(name);
-  const CMtMsg sub = MtMakeMsg(ev::Ev_MT_Subscribe_Cmd, {&names});
-  ASSERT_EQ(fx.Bus().Call([&] { return MtPostMsgToDispatch(sub, kRecordIid); }), 1);
-  fx.Bus().RunUntilIdle();
-}
-
 template <class... Body>
 void Ask(RecordFixture& fx, std::string_view name, const Body&... bodies) {
   fx.Svc().Send(MtMakeMsg(name, {&bodies...}));
@@ -136,7 +123,6 @@ std::vector<uint32_t> Range(uint32_t first, uint32_t last) {
 
 class CallRecordQueryTest : public ::testing::Test {
  protected:
-  void SetUp() override { SubscribeQueries(fx); }
   RecordFixture fx;
 };
 

@@ -267,16 +267,18 @@ TEST(CallRecordStoreTest, ValidationAnswersTheFirstRuleARecordBreaks) {
 }
 
 // A call type of 3 is not in the schema's enumeration: the bus delivers the
-// record without it, so it is stored as a video call.
-TEST(CallRecordStoreTest, ACallTypeOutsideTheEnumerationArrivesAsVideo) {
+// record without the field, the number kept aside; it is refused as sent,
+// not stored as a video call.
+TEST(CallRecordStoreTest, ACallTypeOutsideTheEnumerationIsRefused) {
   RecordFixture fx;
   Init(fx);
   mt::TMTCallRecord record = Call("Room A", 1);
   record.clear_calltype();
-  record.mutable_unknown_fields()->AddVarint(3, 3);  // calltype = 3 on the wire
-  (void)Insert(fx, record);
-  ASSERT_EQ(Store().m_lstTempCallRecord.size(), 1u);
-  EXPECT_EQ(Store().m_lstTempCallRecord.back().calltype(), mt::emVideo);
+  record.mutable_unknown_fields()->AddVarint(mt::TMTCallRecord::kCalltypeFieldNumber, 3);
+  fx.Svc().Send(ev::Ev_MT_RecordInsert_Req, record);
+  fx.Svc().Expect(ev::Ev_MT_RecordInsert_Rsp).With(ErrInfo(mt::emRecord_Err_CallType));
+  fx.Svc().ExpectNothingElse();
+  EXPECT_TRUE(Store().m_lstTempCallRecord.empty());
 }
 
 TEST(CallRecordStoreTest, ModifyFindsTheRecordByItsTime) {
