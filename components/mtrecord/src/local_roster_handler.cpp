@@ -320,8 +320,12 @@ uint32_t CMtLocalRosterHandler::LoadLocalRosterInfo(CMtMsg* msg, uint32_t, uint3
   // one below the configuration base. It is only read.
   const std::string& name = given->value();
   std::string path;
-  bool ok = !name.empty() && (name.front() == '/' ? (path = name, true)
-                                                   : PathUnderBase(name, path, "CMtLocalRosterHandler::LoadLocalRosterInfo"));
+  bool ok = !name.empty();
+  if (ok && name.front() == '/') {
+    path = name;
+  } else if (ok) {
+    ok = PathUnderBase(name, path, "CMtLocalRosterHandler::LoadLocalRosterInfo");
+  }
   TAddrBookFileImage image;
   const char* why = "its name is refused";
   if (ok) {
@@ -399,10 +403,13 @@ uint32_t CMtLocalRosterHandler::DelGroup(CMtMsg* msg, uint32_t, uint32_t) {
     for (bool grew = true; grew;) {
       grew = false;
       for (const auto& [key, g] : m_mapGroup) {
-        if (g.groupsn() != 0 && removed.count(g.parentgroupsn()) != 0 && removed.insert(g.groupsn()).second) grew = true;
+        if (g.groupsn() != 0 && removed.count(g.parentgroupsn()) != 0 && removed.insert(g.groupsn()).second) {
+          grew = true;
+        }
       }
     }
-    std::erase_if(m_mapGroup, [&](const auto& kv) { return kv.second.groupsn() != 0 && removed.count(kv.second.groupsn()) != 0; });
+    std::erase_if(m_mapGroup,
+                  [&](const auto& kv) { return kv.second.groupsn() != 0 && removed.count(kv.second.groupsn()) != 0; });
     if (keep->value()) {
       for (auto& [key, r] : m_mapRoster) {
         if (removed.count(r.parentgroupsn()) != 0) r.set_parentgroupsn(0);

@@ -188,6 +188,23 @@ TEST(AddrBookEditTest, DeleteGroupRefusesTheRootGroupAndAnUnknownOne) {
   EXPECT_TRUE(Ask(fx, ev::Ev_MT_AddrBookDelGroup_Req, {&only}).empty());
 }
 
+TEST(AddrBookEditTest, AHandEditedCycleOfGroupsIsDeletedWhole) {
+  RecordFixture fx;
+  // 10 and 20 name each other as parent, and below 10 hangs a group
+  // numbered 99999, the number the root group names as its parent: the
+  // delete ends, and the root group stays.
+  fx.WriteFile("LocalRoster.xml",
+               addrbooktest::BookFile({RootGroup(), Group("Ten", 20, 10), Group("Twenty", 10, 20),
+                                       Group("Odd", 10, 99999), Group("Keep", 0, 30)},
+                                      {Contact("In twenty", 20)}));
+  InitBook(fx);
+  const mt::TU32 sn = mtpbtest::U32(10);
+  const mt::TBOOL32 keep = mtpbtest::Bool(true);
+  EXPECT_EQ(Err(Ask(fx, ev::Ev_MT_AddrBookDelGroup_Req, {&sn, &keep}).back()), 0);
+  EXPECT_EQ(GroupsOfBook(), (std::vector<std::string>{"@99999", "Keep@0"}));
+  EXPECT_EQ(ContactsOfBook(), std::vector<std::string>{"In twenty@0"});
+}
+
 TEST(AddrBookEditTest, ContactsAddedChangedAndDeleted) {
   RecordFixture fx;
   InitBook(fx);

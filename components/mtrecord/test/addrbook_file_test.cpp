@@ -172,6 +172,19 @@ TEST(AddrBookFileTest, ANameOutsideTheBaseIsRefusedAndTheOldOneKept) {
   }
 }
 
+TEST(AddrBookFileTest, AFileThatCannotBeMadeLeavesTheBookInMemory) {
+  RecordFixture fx;
+  // Its directory does not exist: the file can neither be read nor made.
+  InitBook(fx, "missing/LocalRoster.xml");
+  EXPECT_EQ(fx.LogCount("[CMtCallRecordHandler::Load()]  ERROR!"), 1u);
+  EXPECT_EQ(GroupsOfBook(), std::vector<std::string>{"@99999"});
+  // An edit still succeeds in memory; the failed save is logged.
+  (void)AddContact(fx, Contact("Alice", 0));
+  EXPECT_EQ(ContactsOfBook(), std::vector<std::string>{"Alice@0"});
+  EXPECT_EQ(fx.LogCount("could not be written"), 1u);
+  EXPECT_FALSE(fx.Exists("missing"));
+}
+
 TEST(AddrBookFileTest, SetPathMovesTheNextSaveAndInitTellsTheCallRecordsTheDirectory) {
   RecordFixture fx;
   auto recordInit = fx.Bus().Fake("recordinit");
@@ -221,7 +234,8 @@ TEST(AddrBookFileTest, ImportReplacesTheBookFromAUtf8PathAndSavesItUnderItsOwnNa
 
   // A relative name is one below the base; a document without groups gets
   // the root group.
-  fx.WriteFile("other.xml", "<Root><RosterInfo><ArrayElement0><name value=\"Solo\"/></ArrayElement0></RosterInfo></Root>");
+  fx.WriteFile("other.xml",
+               "<Root><RosterInfo><ArrayElement0><name value=\"Solo\"/></ArrayElement0></RosterInfo></Root>");
   const mt::TString relative = mtpbtest::Str("other.xml");
   EXPECT_EQ(Err(Ask(fx, ev::Ev_MT_AddrBookLoadLocalRosterInfo_Req, {&relative}).at(0)), 0);
   EXPECT_EQ(GroupsOfBook(), std::vector<std::string>{"@99999"});

@@ -193,8 +193,8 @@ void LoadSearchBook(RecordFixture& fx) {
   li.set_describe("前台");
   mt::TAddrBookRosterInfo wang = Contact("Wang", 12, "", 3);
   wang.set_tele("+86 21 5551234");
-  fx.WriteFile("LocalRoster.xml",
-               addrbooktest::BookFile({RootGroup(), Group("销售部", 0, 11), Group("Support", 0, 12)}, {zhang, li, wang}));
+  fx.WriteFile("LocalRoster.xml", addrbooktest::BookFile({RootGroup(), Group("销售部", 0, 11), Group("Support", 0, 12)},
+                                                         {zhang, li, wang}));
   InitBook(fx);
 }
 
