@@ -231,7 +231,7 @@ bool CMtLocalRosterHandler::SetPathName(std::string_view name, const char* metho
 }
 
 bool CMtLocalRosterHandler::CurrentPath(std::string& path) {
-  if (m_strPath.empty() && !PathUnderBase(m_strName, m_strPath, "CMtLocalRosterHandler::Save")) return false;
+  if (m_strPath.empty() && !PathUnderBase(m_strName, m_strPath, "CMtLocalRosterHandler")) return false;
   path = m_strPath;
   return true;
 }

@@ -53,6 +53,15 @@ TEST(AddrBookFileTest, InitWithAMissingFileCreatesItAndHoldsTheRootGroupOnly) {
   EXPECT_EQ(fx.Mode("LocalRoster.xml"), 0600);
 }
 
+TEST(AddrBookFileTest, BeforeAnyInitTheBookIsTheDefaultFileBelowTheBase) {
+  RecordFixture fx;
+  EXPECT_EQ(RecordFixture::Roster().m_strName, "LocalRoster.xml");
+  fx.Svc().Send(ev::Ev_MT_AddrBookClear_Cmd);
+  fx.Bus().RunUntilIdle();
+  EXPECT_EQ(RecordFixture::Roster().m_strPath, fx.ConfPath("LocalRoster.xml"));
+  EXPECT_EQ(fx.ReadFile("LocalRoster.xml"), RecordFixture::Golden("LocalRoster_root_only.xml"));
+}
+
 TEST(AddrBookFileTest, TheBookSurvivesARestartOnTheSameBase) {
   RecordFixture fx;
   std::filesystem::create_directories(fx.ConfPath("book"));
