@@ -185,6 +185,10 @@ uint32_t CMtLocalRosterHandler::NewRosterSn() const {
 
 // ---- lookups for the call records and validation
 
+// A contact matches when one of the record's fields that is not empty
+// equals its counterpart: h323id, e164, ip, the phone number the contact's
+// tele; the record's describe any of the contact's describe, h323id, e164,
+// ip and tele.
 uint32_t CMtLocalRosterHandler::GetRosterNameByRecord(const mt::TMTCallRecord& record, std::string& name) const {
   const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
   for (const auto& [key, roster] : m_mapRoster) {
@@ -516,8 +520,8 @@ uint32_t CMtLocalRosterHandler::GetRosterInfoByIndex(CMtMsg* msg, uint32_t, uint
   const auto* begin = msg->GetBody<mt::TU32>(0);
   const auto* count = msg->GetBody<mt::TU32>(1);
   if (begin == nullptr || count == nullptr) return 1;
-  MT_LOG_INFO(kRecordModule, "[CMtLocalRosterHandler::GetRosterInfobyIndex]Begin: %d, Num = %d", begin->value(),
-              count->value());
+  MT_LOG_INFO(kRecordModule, "[CMtLocalRosterHandler::GetRosterInfobyIndex]Begin: %d, Num = %d",
+              static_cast<int>(begin->value()), static_cast<int>(count->value()));
   const auto sendPage = [&](uint32_t code, const mt::TAddrBookRosterList& page) {
     const mt::TMTRecordErrInfo err = RosterErr(code);
     CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookGetRosterInfoByIndex_Rsp, {&err, &page});
@@ -539,7 +543,7 @@ uint32_t CMtLocalRosterHandler::GetRosterInfoByIndex(CMtMsg* msg, uint32_t, uint
       *page.add_array() = roster;
       ++taken;
       --left;
-      MT_LOG_DEBUG(kRecordModule, "[CMtLocalRosterHandler::GetRosterInfobyIndex] dwNum: %d", left);
+      MT_LOG_DEBUG(kRecordModule, "[CMtLocalRosterHandler::GetRosterInfobyIndex] dwNum: %d", static_cast<int>(left));
       if (static_cast<uint32_t>(page.array_size()) == kRosterPageSize) {
         sendPage(mt::emRecord_Ok, page);
         page.Clear();

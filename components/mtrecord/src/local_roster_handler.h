@@ -39,8 +39,8 @@ class CMtLocalRosterHandler : public CMtRecordAbstractHandler {
   uint32_t GetRosterNameByRecord(const mt::TMTCallRecord& record, std::string& name) const;
 
   // Validation: mode 0 add, 1 modify; 0 or an EmMtRecordErr code.
-  uint32_t CheckGroupInfo(uint32_t mode, const mt::TAddrBookGroupInfo& group) const;
-  uint32_t CheckRosterInfo(uint32_t mode, const mt::TAddrBookRosterInfo& roster) const;
+  [[nodiscard]] uint32_t CheckGroupInfo(uint32_t mode, const mt::TAddrBookGroupInfo& group) const;
+  [[nodiscard]] uint32_t CheckRosterInfo(uint32_t mode, const mt::TAddrBookRosterInfo& roster) const;
 
   // The file at m_strPath into the maps (appending; callers empty them
   // first), and the maps into the file.
