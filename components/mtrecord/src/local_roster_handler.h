@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "mtxml/localroster.h"
 #include "record_handler.h"
@@ -38,13 +39,39 @@ class CMtLocalRosterHandler : public CMtRecordAbstractHandler {
   uint32_t GetRosterNameByRecord(const mt::TMTCallRecord& record, std::string& name) const;
 
   // Validation: mode 0 add, 1 modify; 0 or an EmMtRecordErr code.
-  uint32_t CheckGroupInfo(uint32_t mode, const mt::TAddrBookGroupInfo& group) const;
-  uint32_t CheckRosterInfo(uint32_t mode, const mt::TAddrBookRosterInfo& roster) const;
+  [[nodiscard]] uint32_t CheckGroupInfo(uint32_t mode, const mt::TAddrBookGroupInfo& group) const;
+  [[nodiscard]] uint32_t CheckRosterInfo(uint32_t mode, const mt::TAddrBookRosterInfo& roster) const;
 
   // The file at m_strPath into the maps (appending; callers empty them
   // first), and the maps into the file.
   void Load();
   void Save();
+
+  // A serial number (CMtRecordAbstractHandler::DrawSerial); every draw is
+  // probed against the book by the adds, so that a new entry never replaces
+  // another.
+  static uint32_t GetRandNum();
+
+  // ---- requests (bound in the route table, in the order of the
+  // subscription)
+  uint32_t AddGroup(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t DelGroup(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t ModifyGroup(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t AddRoster(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t DelRoster(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t ModifyRoster(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t GetRosterInfoByIndex(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t GetRosterInfoByGroupSn(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t GetGroupInfoByGroupSn(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t GetGroupInfoByIndex(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t SetLocalRosterPath(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t LoadLocalRosterInfo(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t Search(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t GetTotalNum(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t GetNumByGroupSn(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t Init(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t Clear(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t GetLocalContact(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
   // ---- state (read by the tests)
   std::map<uint32_t, mt::TAddrBookGroupInfo> m_mapGroup;
@@ -54,4 +81,21 @@ class CMtLocalRosterHandler : public CMtRecordAbstractHandler {
   // bytes) and the full path it resolves to.
   std::string m_strName;
   std::string m_strPath;
+
+ private:
+  // The book's name becomes `name` when it is a name below the
+  // configuration base of at most 256 bytes; otherwise a WARN naming the
+  // method, and the book keeps its file.
+  bool SetPathName(std::string_view name, const char* method);
+  // m_strPath, resolved from m_strName on first use; false when it cannot be.
+  bool CurrentPath(std::string& path);
+  // Both maps and the image emptied; the root group when no group is left.
+  void EnsureRootGroup();
+  // The maps from the image, keyed by position.
+  void FillFromImage();
+  // A serial number that no group (no contact) has yet.
+  uint32_t NewGroupSn() const;
+  uint32_t NewRosterSn() const;
+
+  static const TMtMsgRoute<CMtLocalRosterHandler> kRoutes[];
 };

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,24 @@ constexpr char kRosterGroupArray[] = "GroupInfo";
 constexpr char kRosterContactArray[] = "RosterInfo";
 constexpr std::string_view kRosterEntryPrefix = "ArrayElement";
 
+// The number of bytes of text to keep in a field of `room` bytes (without
+// its terminating 0): all of a shorter text, else the longest prefix that
+// does not end inside a UTF-8 character (a lead byte followed by fewer
+// continuation bytes than it announces). Bytes that are not UTF-8 are cut
+// where the room ends.
+size_t RosterUtf8Cut(const char* text, size_t room) {
+  const size_t length = ::strnlen(text, room + 1);
+  if (length <= room) return length;
+  // text[room] is the first byte that does not fit: when it continues a
+  // character, step back to that character's lead byte (at most three
+  // continuation bytes follow a lead byte).
+  size_t cut = room;
+  for (size_t back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+  if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) return room;  // no lead byte near: not UTF-8
+  if (cut < room && static_cast<unsigned char>(text[cut]) < 0xC0) return room;  // no lead byte: not UTF-8
+  return cut;
+}
+
 // Opens an entry's text with the cursor on its first field (none when the
 // entry has no fields: every lookup then fails); false when it does not parse.
 bool RosterOpenEntry(CXmlDoc& doc, const char* text) {
@@ -31,10 +50,17 @@ bool RosterOpenEntry(CXmlDoc& doc, const char* text) {
   return true;
 }
 
-// A text field, cut to its width minus one byte; empty when missing.
+// A text field, cut to its width minus one byte and then back to the start
+// of a character, so that a cut never leaves half of a UTF-8 character;
+// empty when missing.
 template <size_t N>
 void RosterText(CXmlDoc& doc, const char* name, char (&field)[N]) {
-  (void)doc.GetValue(name, field, static_cast<uint32_t>(N));
+  std::memset(field, 0, N);
+  if (doc.FindElement(name) == 0) return;
+  const char* value = doc.GetAttribute("value");
+  if (value == nullptr) return;
+  const size_t length = RosterUtf8Cut(value, N - 1);
+  std::memcpy(field, value, length);
 }
 
 // A number field (base-10 unsigned); 0 when missing.
@@ -123,7 +149,98 @@ bool ParseLocalRosterXml(TAddrBookFileImage& image, std::string_view text) {
   return RosterReadArray(*root, kRosterContactArray, &ParseRosterElement, image.vecRoster);
 }
 
-// The writer: filled in with the address book's save.
-std::string BuildLocalRosterXml(const TAddrBookFileImage& /*image*/) { return {}; }
-std::string BuildGroupElement(const TAddrBookGroupEntry& /*entry*/) { return {}; }
-std::string BuildRosterElement(const TAddrBookRosterEntry& /*entry*/) { return {}; }
+// ---- the writer
+
+namespace {
+
+// A field element with its "value", appended to the entry's root.
+void RosterSetText(TiXmlElement& root, const char* name, const char* text) {
+  auto* field = new TiXmlElement(name);
+  field->SetAttribute("value", text);
+  root.LinkEndChild(field);
+}
+
+void RosterSetNumber(TiXmlElement& root, const char* name, uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", value);
+  RosterSetText(root, name, text);
+}
+
+// A field of the image as the text it holds: terminated within its width
+// whatever the entry holds.
+template <size_t N>
+std::string RosterField(const char (&field)[N]) {
+  return std::string(field, ::strnlen(field, N - 1));
+}
+
+std::string RosterPrintedDoc(const TiXmlDocument& doc) {
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  return std::string(printer.CStr(), printer.Size());
+}
+
+// Parses an entry's document again and moves its root, renamed
+// "ArrayElement<index>", under the array; false when it does not parse.
+bool RosterAppendEntry(TiXmlElement& array, const std::string& entryText, size_t index) {
+  TiXmlDocument entry;
+  if (entryText.empty() || !ZurXmlParsePadded(entry, entryText, TIXML_DEFAULT_ENCODING)) return false;
+  const TiXmlElement* root = entry.RootElement();
+  if (root == nullptr) return false;
+  TiXmlNode* copy = root->Clone();
+  char name[48];
+  std::snprintf(name, sizeof name, "ArrayElement%zu", index);
+  copy->SetValue(name);
+  array.LinkEndChild(copy);
+  return true;
+}
+
+template <class Entry>
+bool RosterWriteArray(TiXmlElement& root, const char* arrayName, const std::vector<Entry>& entries,
+                      std::string (*build)(const Entry&)) {
+  auto* array = new TiXmlElement(arrayName);
+  array->SetAttribute("Version", "1.0");
+  root.LinkEndChild(array);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!RosterAppendEntry(*array, build(entries[i]), i)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string BuildGroupElement(const TAddrBookGroupEntry& entry) {
+  TiXmlDocument doc;
+  auto* root = new TiXmlElement("Root");
+  doc.LinkEndChild(root);
+  RosterSetNumber(*root, "groupsn", entry.groupsn);
+  RosterSetText(*root, "groupname", RosterField(entry.groupname).c_str());
+  RosterSetNumber(*root, "parentgroupsn", entry.parentgroupsn);
+  RosterSetNumber(*root, "grouplevel", entry.grouplevel);
+  return RosterPrintedDoc(doc);
+}
+
+std::string BuildRosterElement(const TAddrBookRosterEntry& entry) {
+  TiXmlDocument doc;
+  auto* root = new TiXmlElement("Root");
+  doc.LinkEndChild(root);
+  RosterSetNumber(*root, "parentgroupsn", entry.parentgroupsn);
+  RosterSetNumber(*root, "sn", entry.sn);
+  RosterSetText(*root, "name", RosterField(entry.name).c_str());
+  RosterSetText(*root, "h323id", RosterField(entry.h323id).c_str());
+  RosterSetText(*root, "e164", RosterField(entry.e164).c_str());
+  RosterSetText(*root, "ip", RosterField(entry.ip).c_str());
+  RosterSetNumber(*root, "rate", entry.rate);
+  RosterSetText(*root, "describe", RosterField(entry.describe).c_str());
+  RosterSetText(*root, "tele", RosterField(entry.tele).c_str());
+  RosterSetText(*root, "ipv6", RosterField(entry.ipv6).c_str());
+  return RosterPrintedDoc(doc);
+}
+
+std::string BuildLocalRosterXml(const TAddrBookFileImage& image) {
+  TiXmlDocument doc;
+  auto* root = new TiXmlElement("Root");
+  doc.LinkEndChild(root);
+  if (!RosterWriteArray(*root, kRosterGroupArray, image.vecGroup, &BuildGroupElement)) return {};
+  if (!RosterWriteArray(*root, kRosterContactArray, image.vecRoster, &BuildRosterElement)) return {};
+  return RosterPrintedDoc(doc);
+}

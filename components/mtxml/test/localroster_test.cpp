@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -194,13 +195,29 @@ TEST(RosterReader, TextsAreCutToTheirWidthMinusOneByte) {
   };
   for (const Width& w : widths) EXPECT_EQ(std::string(w.text), std::string(w.bytes, 'x')) << w.name;
 
-  // A byte count: a two-byte character across the cut loses its second byte.
-  std::string e164(15, '1');
-  e164 += "\xc3\xa9";
-  TAddrBookFileImage cut;
-  ASSERT_TRUE(ParseLocalRosterXml(cut, RosterDoc("", RosterEntry(0, RosterField("e164", e164)))));
-  ASSERT_EQ(cut.vecRoster.size(), 1u);
-  EXPECT_EQ(std::string(cut.vecRoster[0].e164), std::string(15, '1') + "\xc3");
+  // A cut never splits a UTF-8 character: a character across the width is
+  // dropped whole. Bytes that are not UTF-8 are cut at the width.
+  struct Cut {
+    const char* name;
+    std::string e164;  // 16 bytes fit
+    std::string kept;
+  } const cuts[] = {
+      {"a two-byte character across the cut", std::string(15, '1') + "\xc3\xa9", std::string(15, '1')},
+      {"a three-byte character across the cut", std::string(14, '1') + "\xe5\xbc\xa0", std::string(14, '1')},
+      {"a four-byte character across the cut", std::string(13, '1') + "\xf0\x9f\x98\x80",
+       std::string(13, '1')},
+      {"a character that ends at the cut stays", std::string(13, '1') + "\xe5\xbc\xa0x",
+       std::string(13, '1') + "\xe5\xbc\xa0"},
+      {"continuation bytes without a lead byte", std::string(14, '1') + "\x80\x80\x80",
+       std::string(14, '1') + "\x80\x80"},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.name);
+    TAddrBookFileImage cut;
+    ASSERT_TRUE(ParseLocalRosterXml(cut, RosterDoc("", RosterEntry(0, RosterField("e164", c.e164)))));
+    ASSERT_EQ(cut.vecRoster.size(), 1u);
+    EXPECT_EQ(std::string(cut.vecRoster[0].e164), c.kept);
+  }
 }
 
 TEST(RosterReader, AppendsToWhatTheImageHolds) {
@@ -259,3 +276,109 @@ TEST(RosterReader, EntryReadersOnTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file of a book that holds only the root group, as the printer writes it.
+constexpr char kRosterRootOnly[] = R"(<Root>
+    <GroupInfo Version="1.0">
+        <ArrayElement0>
+            <groupsn value="0" />
+            <groupname value="" />
+            <parentgroupsn value="99999" />
+            <grouplevel value="0" />
+        </ArrayElement0>
+    </GroupInfo>
+    <RosterInfo Version="1.0" />
+</Root>
+)";
+
+template <size_t N>
+void RosterSet(char (&field)[N], const std::string& text) {
+  ASSERT_LT(text.size(), N);
+  std::memcpy(field, text.c_str(), text.size() + 1);
+}
+
+// Every field of a contact, "|" between them.
+std::string RosterWhole(const TAddrBookRosterEntry& e) {
+  return std::to_string(e.parentgroupsn) + "|" + std::to_string(e.sn) + "|" + e.name + "|" + e.h323id + "|" +
+         e.e164 + "|" + e.ip + "|" + std::to_string(e.rate) + "|" + e.describe + "|" + e.tele + "|" + e.ipv6;
+}
+
+TAddrBookGroupEntry RosterGroupEntry(uint32_t sn, const std::string& name, uint32_t parent, uint32_t level) {
+  TAddrBookGroupEntry g{};
+  g.groupsn = sn;
+  RosterSet(g.groupname, name);
+  g.parentgroupsn = parent;
+  g.grouplevel = level;
+  return g;
+}
+
+}  // namespace
+
+TEST(RosterWriter, TheRootGroupAloneIsElevenLines) {
+  TAddrBookFileImage image;
+  image.vecGroup.push_back(RosterGroupEntry(0, "", 99999, 0));
+  EXPECT_EQ(BuildLocalRosterXml(image), kRosterRootOnly);
+  // Nothing at all still has both arrays.
+  EXPECT_EQ(BuildLocalRosterXml(TAddrBookFileImage{}),
+            "<Root>\n    <GroupInfo Version=\"1.0\" />\n    <RosterInfo Version=\"1.0\" />\n</Root>\n");
+}
+
+TEST(RosterWriter, WhatIsWrittenReadsBackFieldForField) {
+  // The reader's own sample is what the writer prints for the same image.
+  TAddrBookFileImage image;
+  ASSERT_TRUE(ParseLocalRosterXml(image, kRosterPrinted));
+  EXPECT_EQ(BuildLocalRosterXml(image), kRosterPrinted);
+
+  // Every width filled, special characters, 3-byte characters, the largest
+  // numbers.
+  TAddrBookRosterEntry r{};
+  r.parentgroupsn = 4294967295u;
+  r.sn = 2147483647u;
+  RosterSet(r.name, std::string(42, 'a') + "\xe5\xbc\xa0\xe4\xb8\x89" + std::string(80, 'b'));
+  RosterSet(r.h323id, "<&\"'>" + std::string(59, 'h'));
+  RosterSet(r.e164, std::string(16, '9'));
+  RosterSet(r.ip, "10.0.0.1");
+  r.rate = 8192;
+  RosterSet(r.describe, "tab\there");
+  RosterSet(r.tele, std::string(32, '5'));
+  RosterSet(r.ipv6, "::1");
+  TAddrBookFileImage written;
+  written.vecGroup.push_back(RosterGroupEntry(0, "", 99999, 0));
+  written.vecGroup.push_back(RosterGroupEntry(7, "Sales & <Support>", 0, 1));
+  written.vecRoster.push_back(r);
+  written.vecRoster.push_back(TAddrBookRosterEntry{});
+  const std::string text = BuildLocalRosterXml(written);
+  TAddrBookFileImage read;
+  ASSERT_TRUE(ParseLocalRosterXml(read, text)) << text;
+  ASSERT_EQ(read.vecGroup.size(), 2u);
+  ASSERT_EQ(read.vecRoster.size(), 2u);
+  EXPECT_EQ(RosterGroups(read), RosterGroups(written));
+  EXPECT_EQ(RosterWhole(read.vecRoster[0]), RosterWhole(written.vecRoster[0]));
+  EXPECT_EQ(RosterWhole(read.vecRoster[1]), RosterWhole(written.vecRoster[1]));
+}
+
+TEST(RosterWriter, EntriesOnTheirOwn) {
+  EXPECT_EQ(BuildGroupElement(RosterGroupEntry(5, "a&b", 0, 1)),
+            "<Root>\n    <groupsn value=\"5\" />\n    <groupname value=\"a&amp;b\" />\n"
+            "    <parentgroupsn value=\"0\" />\n    <grouplevel value=\"1\" />\n</Root>\n");
+  TAddrBookRosterEntry r{};
+  r.sn = 3;
+  const std::string roster = BuildRosterElement(r);
+  TAddrBookRosterEntry back{};
+  ASSERT_EQ(ParseRosterElement(roster.c_str(), back), 1);
+  EXPECT_EQ(back.sn, 3u);
+  // Ten fields, in file order.
+  size_t at = 0;
+  for (const char* f : {"parentgroupsn", "sn", "name", "h323id", "e164", "ip", "rate", "describe", "tele", "ipv6"}) {
+    const size_t next = roster.find(std::string("<") + f + " value=", at);
+    ASSERT_NE(next, std::string::npos) << f;
+    at = next;
+  }
+  // A field that fills its whole width, without a terminating 0, is
+  // written to its width.
+  TAddrBookGroupEntry full{};
+  std::memset(full.groupname, 'g', sizeof full.groupname);
+  EXPECT_NE(BuildGroupElement(full).find("value=\"" + std::string(128, 'g') + "\""), std::string::npos);
+}

@@ -21,7 +21,8 @@
 // missing index; each field is looked up by name in its entry (a missing
 // field or "value" gives 0 or an empty text); numbers are base-10 unsigned
 // ("-1" reads as 4294967295, letters as 0); texts longer than their field
-// are cut to its width minus one byte. Documents nested deeper than the
+// are cut to its width minus one byte, and further back to the start of a
+// UTF-8 character that would not fit whole. Documents nested deeper than the
 // parser's limit (kZurXmlMaxDepth) are refused.
 #pragma once
 
@@ -76,8 +77,9 @@ int ParseRosterElement(const char* text, TAddrBookRosterEntry& entry);
 // The document text of the image: "Root" with "GroupInfo" and "RosterInfo"
 // (Version "1.0"), one "ArrayElement%u" per entry in image order, printed
 // with four spaces per level and "\n" line ends, without a declaration.
-// Texts are written as they stand in the entries. Empty when an entry's
-// element cannot be built.
+// Texts are written as they stand in the entries (each up to its first 0
+// or its width), escaped by the printer. Empty when an entry's element
+// cannot be built.
 std::string BuildLocalRosterXml(const TAddrBookFileImage& image);
 
 // One entry as its own document: a "Root" element with the entry's field
