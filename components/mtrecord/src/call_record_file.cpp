@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "mtutils/mtutils.h"
+#include "mtxml/utf8_cut.h"
 #include "mtxml/xml_doc.h"
 #include "zur/xml_text.h"
 
@@ -62,7 +62,7 @@ void EntryText(CXmlDoc& doc, const char* name, char (&field)[N]) {
   field[0] = '\0';
   if (doc.FindElement(name) == 0) return;
   const char* value = doc.GetAttribute("value");
-  if (value != nullptr) CallRecordCutText(value, field);
+  if (value != nullptr) XmlUtf8CopyCut(value, field);
 }
 
 // A number field (base-10 unsigned: "-1" reads as 4294967295, letters as 0);
@@ -70,18 +70,6 @@ void EntryText(CXmlDoc& doc, const char* name, char (&field)[N]) {
 void EntryNumber(CXmlDoc& doc, const char* name, uint32_t& field) { (void)doc.GetValue(name, field); }
 
 }  // namespace
-
-void CallRecordCutText(const char* text, char* field, size_t width) {
-  if (field == nullptr || width == 0) return;
-  field[0] = '\0';
-  if (text == nullptr) return;
-  const size_t length = ::strnlen(text, width);
-  if (length < width) {
-    std::memcpy(field, text, length + 1);
-    return;
-  }
-  (void)mtUtf8StrNCpy(text, field, static_cast<uint32_t>(width));
-}
 
 std::string BuildCallRecordElement(const TCallRecordEntry& entry) {
   CXmlDoc doc;

@@ -25,15 +25,6 @@ struct TCallRecordEntry {
   char memoname[129];
 };
 
-// Copies text into a field of `width` bytes: whole when it fits, else its
-// longest prefix of whole UTF-8 characters (mtUtf8StrNCpy), never half a
-// character. Always terminated.
-void CallRecordCutText(const char* text, char* field, size_t width);
-template <size_t N>
-void CallRecordCutText(const char* text, char (&field)[N]) {
-  CallRecordCutText(text, field, N);
-}
-
 // The document text of a file holding the entries in order ("Root" >
 // "CallRecord" Version "1.0" > "ArrayElement%u"), printed with four spaces
 // per level, without a declaration.

@@ -10,6 +10,7 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtxml/utf8_cut.h"
 #include "mtxml/xml_file.h"
 #include "record_app.h"
 #include "structbase.pb.h"
@@ -67,15 +68,15 @@ TCallRecordEntry EntryOfRecord(const mt::TMTCallRecord& r) {
   e.callrecordtype = static_cast<uint32_t>(r.callrecordtype());
   e.calltype = static_cast<uint32_t>(r.calltype());
   e.confmode = static_cast<uint32_t>(r.confmode());
-  CallRecordCutText(r.describe().c_str(), e.describe);
-  CallRecordCutText(r.h323id().c_str(), e.h323id);
+  XmlUtf8CopyCut(r.describe().c_str(), e.describe);
+  XmlUtf8CopyCut(r.h323id().c_str(), e.h323id);
   e.addrtype = static_cast<uint32_t>(r.addrtype());
-  CallRecordCutText(r.e164().c_str(), e.e164);
-  CallRecordCutText(r.ip().c_str(), e.ip);
-  CallRecordCutText(r.phonenumber().c_str(), e.phonenumber);
+  XmlUtf8CopyCut(r.e164().c_str(), e.e164);
+  XmlUtf8CopyCut(r.ip().c_str(), e.ip);
+  XmlUtf8CopyCut(r.phonenumber().c_str(), e.phonenumber);
   e.rate = r.rate();
   e.time = r.time();
-  CallRecordCutText(r.memoname().c_str(), e.memoname);
+  XmlUtf8CopyCut(r.memoname().c_str(), e.memoname);
   return e;
 }
 

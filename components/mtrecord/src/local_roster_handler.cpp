@@ -15,6 +15,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtutils.h"
 #include "mtutils/pinyin.h"
+#include "mtxml/utf8_cut.h"
 #include "mtxml/xml_file.h"
 #include "record_app.h"
 #include "structbase.pb.h"
@@ -56,17 +57,10 @@ mt::TMTRecordErrInfo RosterErr(uint32_t code) {
   return err;
 }
 
-// A text into an entry's field: the longest prefix of whole characters
-// that fits its width.
-template <size_t N>
-void RosterCut(const std::string& text, char (&field)[N]) {
-  (void)mtUtf8StrNCpy(text.c_str(), field, static_cast<uint32_t>(N));
-}
-
 TAddrBookGroupEntry GroupEntry(const mt::TAddrBookGroupInfo& group) {
   TAddrBookGroupEntry e{};
   e.groupsn = group.groupsn();
-  RosterCut(group.groupname(), e.groupname);
+  XmlUtf8CopyCut(group.groupname().c_str(), e.groupname);
   e.parentgroupsn = group.parentgroupsn();
   e.grouplevel = group.grouplevel();
   return e;
@@ -76,14 +70,14 @@ TAddrBookRosterEntry RosterEntry(const mt::TAddrBookRosterInfo& roster) {
   TAddrBookRosterEntry e{};
   e.parentgroupsn = roster.parentgroupsn();
   e.sn = roster.sn();
-  RosterCut(roster.name(), e.name);
-  RosterCut(roster.h323id(), e.h323id);
-  RosterCut(roster.e164(), e.e164);
-  RosterCut(roster.ip(), e.ip);
+  XmlUtf8CopyCut(roster.name().c_str(), e.name);
+  XmlUtf8CopyCut(roster.h323id().c_str(), e.h323id);
+  XmlUtf8CopyCut(roster.e164().c_str(), e.e164);
+  XmlUtf8CopyCut(roster.ip().c_str(), e.ip);
   e.rate = roster.rate();
-  RosterCut(roster.describe(), e.describe);
-  RosterCut(roster.tele(), e.tele);
-  RosterCut(roster.ipv6(), e.ipv6);
+  XmlUtf8CopyCut(roster.describe().c_str(), e.describe);
+  XmlUtf8CopyCut(roster.tele().c_str(), e.tele);
+  XmlUtf8CopyCut(roster.ipv6().c_str(), e.ipv6);
   return e;
 }
 
@@ -624,20 +618,21 @@ uint32_t CMtLocalRosterHandler::GetGroupInfoByIndex(CMtMsg* msg, uint32_t, uint3
   const auto* begin = msg->GetBody<mt::TU32>(0);
   const auto* count = msg->GetBody<mt::TU32>(1);
   if (begin == nullptr || count == nullptr || count->value() == 0) return 1;
-  // Key 0 holds the root group: begin 0 and 1 both start at the first
-  // group below it.
+  // The first group (key 0 after a load) is the root: begin 0 and 1 both
+  // start at the one after it. Groups are counted by their place in key
+  // order: a group added since the load is keyed by its serial number, so
+  // looking the key b up would find none.
   const uint64_t b = begin->value() == 0 ? 1 : begin->value();
   const uint64_t total = m_mapGroup.size();
   mt::TAddrBookGroupList list;
   uint32_t code = mt::emRecord_Ok;
-  const auto first = m_mapGroup.find(static_cast<uint32_t>(b));
-  if (total < b + 2 || first == m_mapGroup.end()) {
+  if (total < b + 2) {
     MT_LOG_WARN(kRecordModule, "[CMtCallRecordHandler::GetInfoByIndex]: Begin No %d > TotalNum %d, So Exit. ",
                 static_cast<int>(b), static_cast<int>(total));
     code = mt::emRecord_Err_Index;
   } else {
     const uint64_t e = std::min<uint64_t>(total, b + count->value());
-    auto it = first;
+    auto it = std::next(m_mapGroup.begin(), static_cast<std::ptrdiff_t>(b));
     for (uint64_t i = b; i < e && it != m_mapGroup.end(); ++i, ++it) {
       if (it->second.groupsn() != 0) *list.add_array() = it->second;
     }

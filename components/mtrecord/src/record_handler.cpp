@@ -13,6 +13,7 @@
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
 #include "mtutils/mtutils.h"
+#include "mtxml/utf8_cut.h"
 #include "mtxml/xml_file.h"
 #include "mtutils/pinyin.h"
 #include "record_app.h"
@@ -36,7 +37,7 @@ void CMtRecordAbstractHandler::GetPyStr(std::string_view text, std::string& init
   // At most 256 bytes, cut before a character that does not fit whole.
   const std::string whole(text);
   char utf8[kPyTextMax + 1] = {};
-  (void)mtUtf8StrNCpy(whole.c_str(), utf8, sizeof utf8);
+  XmlUtf8CopyCut(whole.c_str(), utf8);
   char gbk[kPyTextMax + 1] = {};
   if (mtIsUtf8Str(utf8) != 0) {
     uint32_t length = 0;

@@ -32,7 +32,7 @@ using addrbooktest::RootGroup;
 using recordtest::RecordFixture;
 
 // An edit's answer: the notification first when it succeeded, then the reply.
-std::vector<std::string> Answer(std::string_view ntf, std::string_view rsp, int err) {
+std::vector<std::string> EditAnswer(std::string_view ntf, std::string_view rsp, int err) {
   if (err != 0) return {std::string(rsp)};
   return {std::string(ntf), std::string(rsp)};
 }
@@ -56,7 +56,7 @@ TEST(AddrBookEditTest, AddGroupAnswersTheNewGroupOrTheRequestUnchanged) {
     SCOPED_TRACE(c.name);
     const std::string before = fx.ReadFile("LocalRoster.xml");
     auto got = Ask(fx, ev::Ev_MT_AddrBookAddGroup_Req, {&c.group});
-    ASSERT_EQ(Names(got), Answer(ev::Ev_MT_AddrBookAddGroup_Ntf, ev::Ev_MT_AddrBookAddGroup_Rsp, c.err));
+    ASSERT_EQ(Names(got), EditAnswer(ev::Ev_MT_AddrBookAddGroup_Ntf, ev::Ev_MT_AddrBookAddGroup_Rsp, c.err));
     auto& rsp = got.back();
     EXPECT_EQ(Err(rsp), c.err);
     if (c.err != 0) {
@@ -110,7 +110,7 @@ TEST(AddrBookEditTest, ModifyGroupReplacesTheGroupAsAWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto got = Ask(fx, ev::Ev_MT_AddrBookModifyGroup_Req, {&c.group});
-    ASSERT_EQ(Names(got), Answer(ev::Ev_MT_AddrBookModifyGroup_Ntf, ev::Ev_MT_AddrBookModifyGroup_Rsp, c.err));
+    ASSERT_EQ(Names(got), EditAnswer(ev::Ev_MT_AddrBookModifyGroup_Ntf, ev::Ev_MT_AddrBookModifyGroup_Rsp, c.err));
     EXPECT_EQ(Err(got.back()), c.err);
     got.back().WithBody(1, c.group);
     if (c.err == 0) got.front().WithBody(0, c.group);
@@ -149,7 +149,7 @@ TEST(AddrBookEditTest, DeleteGroupTakesItsSubtreeAndDeletesOrMovesItsContacts) {
     const mt::TU32 sn = mtpbtest::U32(a);
     const mt::TBOOL32 keep = mtpbtest::Bool(c.keep);
     auto got = Ask(fx, ev::Ev_MT_AddrBookDelGroup_Req, {&sn, &keep});
-    ASSERT_EQ(Names(got), Answer(ev::Ev_MT_AddrBookDelGroup_Ntf, ev::Ev_MT_AddrBookDelGroup_Rsp, 0));
+    ASSERT_EQ(Names(got), EditAnswer(ev::Ev_MT_AddrBookDelGroup_Ntf, ev::Ev_MT_AddrBookDelGroup_Rsp, 0));
     got.front().WithBodyCount(2).With(sn).With(keep);
     got.back().WithBodyCount(2).WithBody(1, sn);
     EXPECT_EQ(Err(got.back()), 0);
@@ -236,7 +236,7 @@ TEST(AddrBookEditTest, ContactsAddedChangedAndDeleted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto got = Ask(fx, c.req, {&c.contact});
-    ASSERT_EQ(Names(got), Answer(c.ntf, c.rsp, c.err));
+    ASSERT_EQ(Names(got), EditAnswer(c.ntf, c.rsp, c.err));
     EXPECT_EQ(Err(got.back()), c.err);
     got.back().WithBody(1, c.contact);
     if (c.err == 0) got.front().WithBody(0, c.contact);
@@ -252,7 +252,7 @@ TEST(AddrBookEditTest, ContactsAddedChangedAndDeleted) {
   got[0].WithBody(1, unknown);
   const mt::TU32 sn = mtpbtest::U32(alice);
   got = Ask(fx, ev::Ev_MT_AddrBookDelRoster_Req, {&sn});
-  ASSERT_EQ(Names(got), Answer(ev::Ev_MT_AddrBookDelRoster_Ntf, ev::Ev_MT_AddrBookDelRoster_Rsp, 0));
+  ASSERT_EQ(Names(got), EditAnswer(ev::Ev_MT_AddrBookDelRoster_Ntf, ev::Ev_MT_AddrBookDelRoster_Rsp, 0));
   got[0].With(sn);
   EXPECT_EQ(Err(got[1]), 0);
   got[1].WithBody(1, sn);

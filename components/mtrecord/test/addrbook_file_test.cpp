@@ -183,9 +183,11 @@ TEST(AddrBookFileTest, ANameOutsideTheBaseIsRefusedAndTheOldOneKept) {
 
 TEST(AddrBookFileTest, AFileThatCannotBeMadeLeavesTheBookInMemory) {
   RecordFixture fx;
-  // Its directory does not exist: the file can neither be read nor made.
+  // Its directory does not exist: the file can neither be read nor made,
+  // nor can the two call-record files beside it (those report at ERROR).
+  fx.ExpectError("[CMtCallRecordHandler::Load()]  ERROR!");
   InitBook(fx, "missing/LocalRoster.xml");
-  EXPECT_EQ(fx.LogCount("[CMtCallRecordHandler::Load()]  ERROR!"), 1u);
+  EXPECT_EQ(fx.LogCount("[CMtCallRecordHandler::Load()]  ERROR!"), 3u);
   EXPECT_EQ(GroupsOfBook(), std::vector<std::string>{"@99999"});
   // An edit still succeeds in memory; the failed save is logged.
   (void)AddContact(fx, Contact("Alice", 0));

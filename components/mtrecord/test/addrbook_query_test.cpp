@@ -160,6 +160,20 @@ TEST(AddrBookQueryTest, GroupsByIndexStartBelowTheRootGroup) {
   EXPECT_EQ(fx.LogCount("So Exit"), warns + 1);
 }
 
+// Groups added since the load are keyed by their serial numbers: they are
+// still reached by their place, after the loaded ones.
+TEST(AddrBookQueryTest, GroupsAddedSinceTheLoadAreReachedByIndex) {
+  RecordFixture fx;
+  InitBook(fx);  // the root group only
+  const uint32_t c = AddGroup(fx, "C", 0);
+  const uint32_t d = AddGroup(fx, "D", 0);
+  const mt::TU32 begin = mtpbtest::U32(1);
+  const mt::TU32 count = mtpbtest::U32(10);
+  const auto got = Ask(fx, ev::Ev_MT_AddrBookGetGroupInfoByIndex_Req, {&begin, &count});
+  EXPECT_EQ(Pages<mt::TAddrBookGroupList>(got, ev::Ev_MT_AddrBookGetGroupInfoByIndex_Rsp, "none"),
+            std::vector<std::string>{c < d ? "0:C..D (2)" : "0:D..C (2)"});
+}
+
 TEST(AddrBookQueryTest, CountsOfTheBookAndOfAGroup) {
   RecordFixture fx;
   InitBook(fx);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "call_record_file.h"
+#include "mtxml/utf8_cut.h"
 #include "record_fixture.h"
 #include "zur/xml_text.h"
 
@@ -23,15 +24,15 @@ TCallRecordEntry Entry(uint32_t sn, uint32_t crt, uint32_t ct, uint32_t cm, cons
   e.callrecordtype = crt;
   e.calltype = ct;
   e.confmode = cm;
-  CallRecordCutText(describe, e.describe);
-  CallRecordCutText(h323id, e.h323id);
+  XmlUtf8CopyCut(describe, e.describe);
+  XmlUtf8CopyCut(h323id, e.h323id);
   e.addrtype = addrtype;
-  CallRecordCutText(e164, e.e164);
-  CallRecordCutText(ip, e.ip);
-  CallRecordCutText(phone, e.phonenumber);
+  XmlUtf8CopyCut(e164, e.e164);
+  XmlUtf8CopyCut(ip, e.ip);
+  XmlUtf8CopyCut(phone, e.phonenumber);
   e.rate = rate;
   e.time = time;
-  CallRecordCutText(memoname, e.memoname);
+  XmlUtf8CopyCut(memoname, e.memoname);
   return e;
 }
 
@@ -192,8 +193,8 @@ TEST(CallRecordFileTest, LongTextsAreCutAtACharacterBoundary) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TCallRecordEntry e{};
-    CallRecordCutText(c.text.c_str(), e.describe);
-    CallRecordCutText(c.text.c_str(), e.e164);
+    XmlUtf8CopyCut(c.text.c_str(), e.describe);
+    XmlUtf8CopyCut(c.text.c_str(), e.e164);
     EXPECT_EQ(std::string(e.describe), c.describe);
     EXPECT_EQ(std::string(e.e164), c.e164);
     // The reader cuts the same way.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "call_record_file.h"
+#include "mtxml/utf8_cut.h"
 #include "call_record_handler.h"
 #include "mtbustest/body_values.h"
 #include "mtmsg/msgnames.h"
@@ -89,7 +90,7 @@ std::string GeneratedFile(size_t n, const std::string& describe = "") {
     TCallRecordEntry e{};
     e.sn = static_cast<uint32_t>(5000 + i);
     e.callrecordtype = 1;
-    CallRecordCutText((describe.empty() ? "old" + std::to_string(i) : describe).c_str(), e.describe);
+    XmlUtf8CopyCut((describe.empty() ? "old" + std::to_string(i) : describe).c_str(), e.describe);
     e.time = static_cast<uint32_t>(1000 + i);
     entries.push_back(e);
   }

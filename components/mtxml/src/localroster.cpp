@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mtxml/utf8_cut.h"
 #include "mtxml/xml_doc.h"
 #include "zur/xml_text.h"
 
@@ -23,24 +24,6 @@ namespace {
 constexpr char kRosterGroupArray[] = "GroupInfo";
 constexpr char kRosterContactArray[] = "RosterInfo";
 constexpr std::string_view kRosterEntryPrefix = "ArrayElement";
-
-// The number of bytes of text to keep in a field of `room` bytes (without
-// its terminating 0): all of a shorter text, else the longest prefix that
-// does not end inside a UTF-8 character (a lead byte followed by fewer
-// continuation bytes than it announces). Bytes that are not UTF-8 are cut
-// where the room ends.
-size_t RosterUtf8Cut(const char* text, size_t room) {
-  const size_t length = ::strnlen(text, room + 1);
-  if (length <= room) return length;
-  // text[room] is the first byte that does not fit: when it continues a
-  // character, step back to that character's lead byte (at most three
-  // continuation bytes follow a lead byte).
-  size_t cut = room;
-  for (size_t back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
-  if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) return room;  // no lead byte near: not UTF-8
-  if (cut < room && static_cast<unsigned char>(text[cut]) < 0xC0) return room;  // no lead byte: not UTF-8
-  return cut;
-}
 
 // Opens an entry's text with the cursor on its first field (none when the
 // entry has no fields: every lookup then fails); false when it does not parse.
@@ -59,8 +42,7 @@ void RosterText(CXmlDoc& doc, const char* name, char (&field)[N]) {
   if (doc.FindElement(name) == 0) return;
   const char* value = doc.GetAttribute("value");
   if (value == nullptr) return;
-  const size_t length = RosterUtf8Cut(value, N - 1);
-  std::memcpy(field, value, length);
+  XmlUtf8CopyCut(value, field);
 }
 
 // A number field (base-10 unsigned); 0 when missing.
