@@ -4,15 +4,18 @@
 // registers at the RTC server (fake, digest), logs in to the platform API
 // (fake web API, SM3 digest), joins a meeting by number, sends and receives
 // media with the second media peer behind the RTC server, hangs up, logs out
-// and stops the stack. The other roads: a wrong password, a meeting the
-// server refuses, a second login after a logout.
+// and stops the stack; the address book holds the meeting's number, so the
+// call's record carries the contact's name. The other roads: a wrong
+// password, a meeting the server refuses, a second login after a logout.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +32,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "structcontacts.pb.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
 #include "xmpptest/json_peer.h"
@@ -147,12 +151,61 @@ void LogInAndRegister(WholeStack& stack) {
   EXPECT_TRUE(Stored<mt::TBOOL32>("emMt_Rt_IsRtcRigisted").value());
 }
 
+// The address book on the whole stack: the session starts "record" (the
+// desktop itself never does) and a stand-in of the terminal service's
+// record module opens the book under the configuration base and adds the
+// meeting's number as a contact. The book's file is the owner's alone.
+void OpenBookWithTheMeeting(WholeStack& stack, const std::string& contactName) {
+  mtapitest::ApiSession& session = stack.Session();
+  session.Send(ev::Ev_MT_BLL_SrvStart_Cmd, mtpbtest::Str("record"));
+  bool started = false;
+  while (!started) {
+    Expectation result = session.Await(ev::Ev_MT_BLL_SrvStartResult_Ntf, kWait);
+    ASSERT_TRUE(result.Found()) << "\"record\" did not report its start";
+    const auto* info = result.Msg().GetBody<mt::TSrvKeepLiveInfo>(1);
+    started = info != nullptr && info->sysalias() == "record";
+    if (started) result.WithBody(0, Bool(true));
+  }
+
+  FakePeer& module = stack.StandIn("recordmodule", {ev::Ev_MT_RecordInit_Fin_Ntf});
+  stack.Bus().RunUntilIdle();
+  module.Send(ev::Ev_MT_AddrBookInit_Cmd, mtpbtest::Str("LocalRoster.xml"));
+  ASSERT_TRUE(module.Await(ev::Ev_MT_RecordInit_Fin_Ntf, kWait).Found());
+  mt::TAddrBookRosterInfo contact;
+  contact.set_parentgroupsn(0);
+  contact.set_name(contactName);
+  contact.set_e164(mtstacktest::kMeetingE164);
+  module.Send(ev::Ev_MT_AddrBookAddRoster_Req, contact);
+  Expectation added = module.Await(ev::Ev_MT_AddrBookAddRoster_Rsp, kWait);
+  ASSERT_TRUE(added.Found());
+  const auto* error = added.Msg().GetBody<mt::TMTRecordErrInfo>(0);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->error(), mt::emRecord_Ok);
+
+  struct stat st {};
+  ASSERT_EQ(::stat((stack.Base() + "/conf/LocalRoster.xml").c_str(), &st), 0) << "the book's file";
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The text of a file, "" when it cannot be read.
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
   WholeStack stack;
   ASSERT_TRUE(stack.Up());
   mtapitest::ApiSession& session = stack.Session();
   FakePeer& watch = stack.Watch();
+
+  // 0. The address book, with the meeting's number as a contact.
+  const std::string contactName = "Road meeting room";
+  OpenBookWithTheMeeting(stack, contactName);
+  if (HasFatalFailure()) return;
 
   // 1-2. Login and the registration it brings.
   LogInAndRegister(stack);
@@ -199,6 +252,16 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   ASSERT_GE(made->called_alias().alias_size(), 1);
   EXPECT_EQ(made->called_alias().alias(0).alias(), mtstacktest::kMeetingE164);
   watch.Prepone(ev::Ev_Mtpa_CallConnected_Ntf);
+  // The call's record, named after the contact whose number it dialled.
+  const std::string calls = stack.Base() + "/conf/TempCallRecord.xml";
+  EXPECT_TRUE(stack.PumpUntil([&] { return FileText(calls).find("<memoname") != std::string::npos; }))
+      << "no call record in " << calls;
+  const std::string callsText = FileText(calls);
+  EXPECT_NE(callsText.find("<ArrayElement0>"), std::string::npos) << callsText;
+  EXPECT_EQ(callsText.find("<ArrayElement1>"), std::string::npos) << "one record: " << callsText;
+  EXPECT_NE(callsText.find("<e164 value=\"" + std::string(mtstacktest::kMeetingE164) + "\" />"), std::string::npos)
+      << callsText;
+  EXPECT_NE(callsText.find("<memoname value=\"" + contactName + "\" />"), std::string::npos) << callsText;
   const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallMCC);
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.front(), static_cast<uint32_t>(mt::emCallOuting));
@@ -293,13 +356,14 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   // threads (a download under way is not cut off by a stop; they end with
   // the process; thread names keep 15 characters), the second HTTP stack's
   // request task (one per process, started by the NMS adapter), the
-  // platform's own tasks ("Zur...", "TimerTask") and the test's watcher. No
-  // adapter, WebSocket, media or REST thread. A thread that has ended may
-  // linger an instant before the kernel drops it: polled, bounded.
+  // platform's own tasks ("Zur...", "TimerTask"), the test's watcher and its
+  // stand-in of the terminal service's record module. No adapter, WebSocket,
+  // media or REST thread. A thread that has ended may linger an instant
+  // before the kernel drops it: polled, bounded.
   const std::set<std::string> byDesign = {"access",          "mtaps",           "loWeiboNet", "loWeiboDns",
                                           "DSRpcServerTask", "FileLog",         "upgrade",    "ConnectSus",
                                           "FileRcvThreadMg", "FileRcvThreadAp", "joinwatch",  "TimerTask",
-                                          "HttpRequestProc"};
+                                          "HttpRequestProc", "recordmodule"};
   auto leftovers = [&] {
     std::vector<std::string> left;
     for (const std::string& name : stack.NewThreads()) {

@@ -80,12 +80,6 @@ TCallRecordEntry EntryOfRecord(const mt::TMTCallRecord& r) {
   return e;
 }
 
-mt::TMTRecordErrInfo ErrInfo(uint32_t error) {
-  mt::TMTRecordErrInfo info;
-  info.set_error(static_cast<mt::EmMtRecordErr>(error));
-  return info;
-}
-
 mt::TU32 SerialBody(uint32_t sn) {
   mt::TU32 body;
   body.set_value(sn);
@@ -176,8 +170,7 @@ uint32_t CMtCallRecordHandler::Init(CMtMsg* msg, uint32_t, uint32_t) {
     m_strTempCallRecordPath = std::move(tempPath);
     Load();
   }
-  CMtMsg fin = MtMakeMsg(ev::Ev_MT_RecordInit_Fin_Ntf);
-  (void)PostNotify(fin);
+  (void)Notify(ev::Ev_MT_RecordInit_Fin_Ntf);
   return 1;
 }
 
@@ -210,8 +203,7 @@ uint32_t CMtCallRecordHandler::Insert(CMtMsg* msg, uint32_t, uint32_t) {
       const uint32_t dropped = m_lstTempCallRecord.front().sn();
       m_lstTempCallRecord.pop_front();
       const mt::TU32 sn = SerialBody(dropped);
-      CMtMsg ntf = MtMakeMsg(ev::Ev_MT_RecordDelBySn_Ntf, {&sn});
-      (void)PostNotify(ntf);
+      (void)Notify(ev::Ev_MT_RecordDelBySn_Ntf, {&sn});
       MT_LOG_INFO(kRecordModule, "[CMtCallRecordHandler::Insert]: m_lstTempCallRecord.pop_front sn=[%d] ",
                   static_cast<int>(dropped));
     }
@@ -220,12 +212,10 @@ uint32_t CMtCallRecordHandler::Insert(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_INFO(kRecordModule, "m_tNewestCall:%s\n", DescribeRecord(m_tNewestCall).c_str());
     m_lstTempCallRecord.push_back(m_tNewestCall);
     SaveTempCallRecord();
-    CMtMsg ntf = MtMakeMsg(ev::Ev_MT_RecordInsert_Ntf, {&record});
-    (void)PostNotify(ntf);
+    (void)Notify(ev::Ev_MT_RecordInsert_Ntf, {&record});
   }
-  const mt::TMTRecordErrInfo info = ErrInfo(error);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_RecordInsert_Rsp, {&info, &record});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo info = ErrBody(error);
+  (void)Answer(*msg, ev::Ev_MT_RecordInsert_Rsp, {&info, &record});
   return 1;
 }
 
@@ -257,14 +247,12 @@ uint32_t CMtCallRecordHandler::Modify(CMtMsg* msg, uint32_t, uint32_t) {
       error = mt::emRecord_Err_No_Marching_Records;
     }
     if (error == mt::emRecord_Ok) {
-      CMtMsg ntf = MtMakeMsg(ev::Ev_MT_RecordModify_Ntf, {&record});
-      (void)PostNotify(ntf);
+      (void)Notify(ev::Ev_MT_RecordModify_Ntf, {&record});
       return 1;
     }
   }
-  const mt::TMTRecordErrInfo info = ErrInfo(error);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_RecordModify_Rsp, {&info, &record});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo info = ErrBody(error);
+  (void)Answer(*msg, ev::Ev_MT_RecordModify_Rsp, {&info, &record});
   return 1;
 }
 
@@ -286,13 +274,11 @@ uint32_t CMtCallRecordHandler::Delete(CMtMsg* msg, uint32_t, uint32_t) {
   } else {
     error = mt::emRecord_Err_No_Marching_Records;
   }
-  const mt::TMTRecordErrInfo info = ErrInfo(error);
+  const mt::TMTRecordErrInfo info = ErrBody(error);
   const mt::TU32 serial = SerialBody(sn);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_RecordDelBySn_Rsp, {&info, &serial});
-  (void)Reply(*msg, rsp);
+  (void)Answer(*msg, ev::Ev_MT_RecordDelBySn_Rsp, {&info, &serial});
   if (error == mt::emRecord_Ok) {
-    CMtMsg ntf = MtMakeMsg(ev::Ev_MT_RecordDelBySn_Ntf, {&serial});
-    (void)PostNotify(ntf);
+    (void)Notify(ev::Ev_MT_RecordDelBySn_Ntf, {&serial});
   }
   return 1;
 }
@@ -315,8 +301,7 @@ uint32_t CMtCallRecordHandler::ClearAll(CMtMsg*, uint32_t, uint32_t) {
   // m_tNewestCall stays: a call with the same describe continues its run.
   m_vecCallRecord.clear();
   m_lstTempCallRecord.clear();
-  CMtMsg ntf = MtMakeMsg(ev::Ev_MT_RecordClearAll_Ntf);
-  (void)PostNotify(ntf);
+  (void)Notify(ev::Ev_MT_RecordClearAll_Ntf);
   SaveCallRecord();
   SaveTempCallRecord();
   return 1;

@@ -81,12 +81,6 @@ bool SearchMatches(const mt::TMTCallRecord& record, const std::string& q) {
   return memoname.Holds(q) && memoname.Initials() != kUnknown;
 }
 
-mt::TMTRecordErrInfo ErrInfo(mt::EmMtRecordErr error) {
-  mt::TMTRecordErrInfo info;
-  info.set_error(error);
-  return info;
-}
-
 }  // namespace
 
 void CMtCallRecordHandler::InitSearchTypes() {
@@ -106,8 +100,7 @@ uint32_t CMtCallRecordHandler::GetInfoByIndex(CMtMsg* msg, uint32_t, uint32_t) {
   MT_LOG_INFO(kRecordModule, "[CMtCallRecordHandler::GetInfoByIndex] Begin = %d, Num = %d", static_cast<int>(dwBegin),
               static_cast<int>(dwNum));
   const auto postFin = [&] {
-    CMtMsg fin = MtMakeMsg(ev::Ev_MT_RecordGetInfoByIndex_Fin_Rsp);
-    (void)Reply(*msg, fin);
+    (void)Answer(*msg, ev::Ev_MT_RecordGetInfoByIndex_Fin_Rsp);
   };
   if (dwNum == 0) {
     MT_LOG_INFO(kRecordModule, "[CMtCallRecordHandler::GetInfoByIndex] Num is 0!!!");
@@ -115,9 +108,8 @@ uint32_t CMtCallRecordHandler::GetInfoByIndex(CMtMsg* msg, uint32_t, uint32_t) {
     return 1;
   }
   const auto postPage = [&](mt::EmMtRecordErr error, const mt::TMTCallRecordList& page) {
-    const mt::TMTRecordErrInfo info = ErrInfo(error);
-    CMtMsg rsp = MtMakeMsg(ev::Ev_MT_RecordGetInfoByIndex_Rsp, {&info, &page});
-    (void)Reply(*msg, rsp);
+    const mt::TMTRecordErrInfo info = ErrBody(error);
+    (void)Answer(*msg, ev::Ev_MT_RecordGetInfoByIndex_Rsp, {&info, &page});
   };
   mt::TMTCallRecordList page;
   uint32_t skipped = 0;
@@ -161,10 +153,9 @@ uint32_t CMtCallRecordHandler::GetInfoByKeyWord(CMtMsg* msg, uint32_t, uint32_t)
   const int64_t type = CMtRecordAbstractHandler::WireEnumValue(tRecord, mt::TMTRecordSearch::kTypeFieldNumber);
   const auto matcher = type < 0 ? m_mapSearchType.end() : m_mapSearchType.find(static_cast<uint32_t>(type));
   if (matcher == m_mapSearchType.end()) {
-    const mt::TMTRecordErrInfo info = ErrInfo(mt::emRecord_Err_No_Marching_Records);
+    const mt::TMTRecordErrInfo info = ErrBody(mt::emRecord_Err_No_Marching_Records);
     const mt::TMTCallRecordList empty;
-    CMtMsg rsp = MtMakeMsg(ev::Ev_MT_RecordGetInfoByKeyWord_Rsp, {&info, &tRecord, &empty});
-    (void)Reply(*msg, rsp);
+    (void)Answer(*msg, ev::Ev_MT_RecordGetInfoByKeyWord_Rsp, {&info, &tRecord, &empty});
     return 1;
   }
   (this->*(matcher->second))(*msg, tRecord, dwNum);
@@ -178,9 +169,8 @@ namespace {
 void PostKeyWordPages(CMtCallRecordHandler& handler, const CMtMsg& req, const mt::TMTRecordSearch& search,
                       uint32_t pageSize, const std::vector<const mt::TMTCallRecord*>& matches) {
   const auto post = [&](mt::EmMtRecordErr error, const mt::TMTCallRecordList& page) {
-    const mt::TMTRecordErrInfo info = ErrInfo(error);
-    CMtMsg rsp = MtMakeMsg(ev::Ev_MT_RecordGetInfoByKeyWord_Rsp, {&info, &search, &page});
-    (void)handler.Reply(req, rsp);
+    const mt::TMTRecordErrInfo info = CMtRecordAbstractHandler::ErrBody(error);
+    (void)handler.Answer(req, ev::Ev_MT_RecordGetInfoByKeyWord_Rsp, {&info, &search, &page});
   };
   if (matches.empty()) post(mt::emRecord_Err_No_Marching_Records, mt::TMTCallRecordList());
   for (size_t first = 0; first < matches.size(); first += pageSize) {
@@ -188,8 +178,7 @@ void PostKeyWordPages(CMtCallRecordHandler& handler, const CMtMsg& req, const mt
     for (size_t i = first; i < matches.size() && i - first < pageSize; ++i) *page.add_record() = *matches[i];
     post(mt::emRecord_Ok, page);
   }
-  CMtMsg fin = MtMakeMsg(ev::Ev_MT_RecordGetInfoByKeyWord_Fin_Rsp);
-  (void)handler.Reply(req, fin);
+  (void)handler.Answer(req, ev::Ev_MT_RecordGetInfoByKeyWord_Fin_Rsp);
 }
 
 // The search's key record; an empty one when the search has none.
@@ -249,8 +238,7 @@ uint32_t CMtCallRecordHandler::Search(CMtMsg* msg, uint32_t, uint32_t) {
   GetPyStr(LowerAscii(key->value()), initials, q);
   if (dwNum == 0) return 1;
   const auto post = [&](const mt::TMTCallRecordList& page) {
-    CMtMsg rsp = MtMakeMsg(ev::Ev_MT_RecordSearch_Rsp, {key, &page});
-    (void)Reply(*msg, rsp);
+    (void)Answer(*msg, ev::Ev_MT_RecordSearch_Rsp, {key, &page});
   };
   mt::TMTCallRecordList page;
   WalkHistory(*this, [&](const mt::TMTCallRecord& record, bool) {
@@ -263,8 +251,7 @@ uint32_t CMtCallRecordHandler::Search(CMtMsg* msg, uint32_t, uint32_t) {
     return true;
   });
   if (page.record_size() > 0) post(page);
-  CMtMsg fin = MtMakeMsg(ev::Ev_MT_RecordSearch_Fin_Rsp, {key});
-  (void)Reply(*msg, fin);
+  (void)Answer(*msg, ev::Ev_MT_RecordSearch_Fin_Rsp, {key});
   return 1;
 }
 
@@ -278,7 +265,6 @@ uint32_t CMtCallRecordHandler::NumByType(CMtMsg* msg, uint32_t, uint32_t) {
   });
   mt::TU32 num;
   num.set_value(count);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_RecordNumByType_Rsp, {&num});
-  (void)Reply(*msg, rsp);
+  (void)Answer(*msg, ev::Ev_MT_RecordNumByType_Rsp, {&num});
   return 1;
 }

@@ -51,12 +51,6 @@ constexpr size_t kRosterFileMax = 1u << 20;  // the book's file, and a file to i
 constexpr size_t kRosterNameMax = 256;       // bytes of the book's name
 constexpr char kLocalContactKey[] = "emMt_Rt_LocalContactInfo";
 
-mt::TMTRecordErrInfo RosterErr(uint32_t code) {
-  mt::TMTRecordErrInfo err;
-  err.set_error(static_cast<mt::EmMtRecordErr>(code));
-  return err;
-}
-
 TAddrBookGroupEntry GroupEntry(const mt::TAddrBookGroupInfo& group) {
   TAddrBookGroupEntry e{};
   e.groupsn = group.groupsn();
@@ -350,11 +344,9 @@ uint32_t CMtLocalRosterHandler::LoadLocalRosterInfo(CMtMsg* msg, uint32_t, uint3
                 name.c_str(), why);
     code = mt::emRecord_Err_No_Marching_Records;
   }
-  const mt::TMTRecordErrInfo err = RosterErr(code);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookLoadLocalRosterInfo_Rsp, {&err});
-  (void)Reply(*msg, rsp);
-  CMtMsg ntf = MtMakeMsg(ev::Ev_MT_AddrBookLoadLocalRosterInfo_Ntf, {&err});
-  (void)PostNotify(ntf);
+  const mt::TMTRecordErrInfo err = ErrBody(code);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookLoadLocalRosterInfo_Rsp, {&err});
+  (void)Notify(ev::Ev_MT_AddrBookLoadLocalRosterInfo_Ntf, {&err});
   return 1;
 }
 
@@ -376,14 +368,12 @@ uint32_t CMtLocalRosterHandler::AddGroup(CMtMsg* msg, uint32_t, uint32_t) {
       group.set_groupsn(NewGroupSn());
       group.set_grouplevel(parent->second.grouplevel() + 1);
       m_mapGroup.emplace(group.groupsn(), group);
-      CMtMsg ntf = MtMakeMsg(ev::Ev_MT_AddrBookAddGroup_Ntf, {&group});
-      (void)PostNotify(ntf);
+      (void)Notify(ev::Ev_MT_AddrBookAddGroup_Ntf, {&group});
       Save();
     }
   }
-  const mt::TMTRecordErrInfo err = RosterErr(code);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookAddGroup_Rsp, {&err, code == mt::emRecord_Ok ? &group : req});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo err = ErrBody(code);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookAddGroup_Rsp, {&err, code == mt::emRecord_Ok ? &group : req});
   return 1;
 }
 
@@ -415,13 +405,11 @@ uint32_t CMtLocalRosterHandler::DelGroup(CMtMsg* msg, uint32_t, uint32_t) {
     } else {
       std::erase_if(m_mapRoster, [&](const auto& kv) { return removed.count(kv.second.parentgroupsn()) != 0; });
     }
-    CMtMsg ntf = MtMakeMsg(ev::Ev_MT_AddrBookDelGroup_Ntf, {sn, keep});
-    (void)PostNotify(ntf);
+    (void)Notify(ev::Ev_MT_AddrBookDelGroup_Ntf, {sn, keep});
     Save();
   }
-  const mt::TMTRecordErrInfo err = RosterErr(code);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookDelGroup_Rsp, {&err, sn});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo err = ErrBody(code);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookDelGroup_Rsp, {&err, sn});
   return 1;
 }
 
@@ -436,14 +424,12 @@ uint32_t CMtLocalRosterHandler::ModifyGroup(CMtMsg* msg, uint32_t, uint32_t) {
       code = mt::emRoster_Err_GroupSn;
     } else {
       it->second = *req;
-      CMtMsg ntf = MtMakeMsg(ev::Ev_MT_AddrBookModifyGroup_Ntf, {req});
-      (void)PostNotify(ntf);
+      (void)Notify(ev::Ev_MT_AddrBookModifyGroup_Ntf, {req});
       Save();
     }
   }
-  const mt::TMTRecordErrInfo err = RosterErr(code);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookModifyGroup_Rsp, {&err, req});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo err = ErrBody(code);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookModifyGroup_Rsp, {&err, req});
   return 1;
 }
 
@@ -458,13 +444,11 @@ uint32_t CMtLocalRosterHandler::AddRoster(CMtMsg* msg, uint32_t, uint32_t) {
   if (code == mt::emRecord_Ok) {
     roster.set_sn(NewRosterSn());
     m_mapRoster.emplace(roster.sn(), roster);
-    CMtMsg ntf = MtMakeMsg(ev::Ev_MT_AddrBookAddRoster_Ntf, {&roster});
-    (void)PostNotify(ntf);
+    (void)Notify(ev::Ev_MT_AddrBookAddRoster_Ntf, {&roster});
     Save();
   }
-  const mt::TMTRecordErrInfo err = RosterErr(code);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookAddRoster_Rsp, {&err, code == mt::emRecord_Ok ? &roster : req});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo err = ErrBody(code);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookAddRoster_Rsp, {&err, code == mt::emRecord_Ok ? &roster : req});
   return 1;
 }
 
@@ -477,13 +461,11 @@ uint32_t CMtLocalRosterHandler::DelRoster(CMtMsg* msg, uint32_t, uint32_t) {
     code = mt::emRoster_Err_ParentGroupSn;
   } else {
     m_mapRoster.erase(it);
-    CMtMsg ntf = MtMakeMsg(ev::Ev_MT_AddrBookDelRoster_Ntf, {sn});
-    (void)PostNotify(ntf);
+    (void)Notify(ev::Ev_MT_AddrBookDelRoster_Ntf, {sn});
     Save();
   }
-  const mt::TMTRecordErrInfo err = RosterErr(code);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookDelRoster_Rsp, {&err, sn});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo err = ErrBody(code);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookDelRoster_Rsp, {&err, sn});
   return 1;
 }
 
@@ -497,14 +479,12 @@ uint32_t CMtLocalRosterHandler::ModifyRoster(CMtMsg* msg, uint32_t, uint32_t) {
       code = mt::emRoster_Err_RosterSn;
     } else {
       it->second = *req;
-      CMtMsg ntf = MtMakeMsg(ev::Ev_MT_AddrBookModifyRoster_Ntf, {req});
-      (void)PostNotify(ntf);
+      (void)Notify(ev::Ev_MT_AddrBookModifyRoster_Ntf, {req});
       Save();
     }
   }
-  const mt::TMTRecordErrInfo err = RosterErr(code);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookModifyRoster_Rsp, {&err, req});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo err = ErrBody(code);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookModifyRoster_Rsp, {&err, req});
   return 1;
 }
 
@@ -517,9 +497,8 @@ uint32_t CMtLocalRosterHandler::GetRosterInfoByIndex(CMtMsg* msg, uint32_t, uint
   MT_LOG_INFO(kRecordModule, "[CMtLocalRosterHandler::GetRosterInfobyIndex]Begin: %d, Num = %d",
               static_cast<int>(begin->value()), static_cast<int>(count->value()));
   const auto sendPage = [&](uint32_t code, const mt::TAddrBookRosterList& page) {
-    const mt::TMTRecordErrInfo err = RosterErr(code);
-    CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookGetRosterInfoByIndex_Rsp, {&err, &page});
-    (void)Reply(*msg, rsp);
+    const mt::TMTRecordErrInfo err = ErrBody(code);
+    (void)Answer(*msg, ev::Ev_MT_AddrBookGetRosterInfoByIndex_Rsp, {&err, &page});
   };
   if (count->value() == 0) {
     MT_LOG_INFO(kRecordModule, "[CMtLocalRosterHandler::GetRosterInfobyIndex] Num is 0!!!");
@@ -549,8 +528,7 @@ uint32_t CMtLocalRosterHandler::GetRosterInfoByIndex(CMtMsg* msg, uint32_t, uint
       sendPage(mt::emRecord_Ok, page);
     }
   }
-  CMtMsg fin = MtMakeMsg(ev::Ev_MT_AddrBookGetRosterInfoByIndex_Fin_Rsp);
-  (void)Reply(*msg, fin);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookGetRosterInfoByIndex_Fin_Rsp);
   return 1;
 }
 
@@ -561,13 +539,12 @@ namespace {
 // unless the last full one ended the members (an empty one when there are
 // none); then the end with the group's serial number.
 template <class List, class Map>
-void SendMemberPages(CAbstractMsgHandler& handler, const CMtMsg& req, std::string_view rspName,
+void SendMemberPages(CMtRecordAbstractHandler& handler, const CMtMsg& req, std::string_view rspName,
                      std::string_view finName, uint32_t groupsn, uint32_t pageSize, const Map& map) {
   List page;
   const auto sendPage = [&](uint32_t code) {
-    const mt::TMTRecordErrInfo err = RosterErr(code);
-    CMtMsg rsp = MtMakeMsg(rspName, {&err, &page});
-    (void)handler.Reply(req, rsp);
+    const mt::TMTRecordErrInfo err = CMtRecordAbstractHandler::ErrBody(code);
+    (void)handler.Answer(req, rspName, {&err, &page});
   };
   if (pageSize == 0) {
     sendPage(mt::emRecord_Err_PackageNum);
@@ -586,8 +563,7 @@ void SendMemberPages(CAbstractMsgHandler& handler, const CMtMsg& req, std::strin
   if (matched == 0 || page.array_size() != 0) sendPage(mt::emRecord_Ok);
   mt::TU32 sn;
   sn.set_value(groupsn);
-  CMtMsg fin = MtMakeMsg(finName, {&sn});
-  (void)handler.Reply(req, fin);
+  (void)handler.Answer(req, finName, {&sn});
 }
 
 }  // namespace
@@ -637,9 +613,8 @@ uint32_t CMtLocalRosterHandler::GetGroupInfoByIndex(CMtMsg* msg, uint32_t, uint3
       if (it->second.groupsn() != 0) *list.add_array() = it->second;
     }
   }
-  const mt::TMTRecordErrInfo err = RosterErr(code);
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookGetGroupInfoByIndex_Rsp, {&err, &list});
-  (void)Reply(*msg, rsp);
+  const mt::TMTRecordErrInfo err = ErrBody(code);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookGetGroupInfoByIndex_Rsp, {&err, &list});
   return 1;
 }
 
@@ -648,8 +623,7 @@ uint32_t CMtLocalRosterHandler::GetTotalNum(CMtMsg* msg, uint32_t, uint32_t) {
   groups.set_value(m_mapGroup.empty() ? 0 : static_cast<uint32_t>(m_mapGroup.size() - 1));
   mt::TU32 contacts;
   contacts.set_value(static_cast<uint32_t>(m_mapRoster.size()));
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookGetTotalNum_Rsp, {&groups, &contacts});
-  (void)Reply(*msg, rsp);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookGetTotalNum_Rsp, {&groups, &contacts});
   return 1;
 }
 
@@ -661,8 +635,7 @@ uint32_t CMtLocalRosterHandler::GetNumByGroupSn(CMtMsg* msg, uint32_t, uint32_t)
   groups.set_value(static_cast<uint32_t>(std::count_if(m_mapGroup.begin(), m_mapGroup.end(), member)));
   mt::TU32 contacts;
   contacts.set_value(static_cast<uint32_t>(std::count_if(m_mapRoster.begin(), m_mapRoster.end(), member)));
-  CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookGetNumByGroupSn_Rsp, {&groups, &contacts});
-  (void)Reply(*msg, rsp);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookGetNumByGroupSn_Rsp, {&groups, &contacts});
   return 1;
 }
 
@@ -693,8 +666,7 @@ uint32_t CMtLocalRosterHandler::Search(CMtMsg* msg, uint32_t, uint32_t) {
   mt::TAddrBookRosterList rosters;
   uint32_t counter = 0;
   const auto sendPage = [&] {
-    CMtMsg rsp = MtMakeMsg(ev::Ev_MT_AddrBookSearch_Rsp, {keyword, &groups, &rosters});
-    (void)Reply(*msg, rsp);
+    (void)Answer(*msg, ev::Ev_MT_AddrBookSearch_Rsp, {keyword, &groups, &rosters});
     groups.Clear();
     rosters.Clear();
     counter = 0;
@@ -723,7 +695,6 @@ uint32_t CMtLocalRosterHandler::Search(CMtMsg* msg, uint32_t, uint32_t) {
     if (++counter >= pageSize) sendPage();
   }
   if (counter != 0) sendPage();
-  CMtMsg fin = MtMakeMsg(ev::Ev_MT_AddrBookSearch_Fin_Rsp, {keyword});
-  (void)Reply(*msg, fin);
+  (void)Answer(*msg, ev::Ev_MT_AddrBookSearch_Fin_Rsp, {keyword});
   return 1;
 }

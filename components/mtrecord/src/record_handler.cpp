@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "enum.pb.h"
+#include "mtmsg/mtmsg.h"
+#include "structcontacts.pb.h"
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
 #include "mtutils/mtutils.h"
@@ -51,6 +53,23 @@ void CMtRecordAbstractHandler::GetPyStr(std::string_view text, std::string& init
   GbkToPinyin(gbk, kPinyinFull, out, sizeof out);
   StrToLowerAscii(out);
   syllables = out;
+}
+
+int CMtRecordAbstractHandler::Answer(const CMtMsg& req, std::string_view name,
+                                     std::initializer_list<const pb::Message*> bodies) {
+  CMtMsg rsp = MtMakeMsg(name, bodies);
+  return Reply(req, rsp);
+}
+
+int CMtRecordAbstractHandler::Notify(std::string_view name, std::initializer_list<const pb::Message*> bodies) {
+  CMtMsg ntf = MtMakeMsg(name, bodies);
+  return PostNotify(ntf);
+}
+
+mt::TMTRecordErrInfo CMtRecordAbstractHandler::ErrBody(uint32_t code) {
+  mt::TMTRecordErrInfo err;
+  err.set_error(static_cast<mt::EmMtRecordErr>(code));
+  return err;
 }
 
 bool CMtRecordAbstractHandler::PathUnderBase(std::string_view name, std::string& full, const char* method) {

@@ -4,6 +4,7 @@
 // place under the configuration base and the serial numbers.
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 
 namespace google::protobuf {
 class Message;
+}
+namespace mt {
+class TMTRecordErrInfo;
 }
 
 class CMtRecordAbstractHandler : public CAbstractMsgHandler {
@@ -24,6 +28,13 @@ class CMtRecordAbstractHandler : public CAbstractMsgHandler {
 
   // As it goes out: true when it was encoded and posted.
   bool PostToDispatch(CMtMsg& msg) { return Post(msg) == 1; }
+  // A response to req (its session id and path), made of the bodies.
+  [[nodiscard]] int Answer(const CMtMsg& req, std::string_view name,
+                           std::initializer_list<const google::protobuf::Message*> bodies = {});
+  // A notice to the name's subscribers, made of the bodies.
+  [[nodiscard]] int Notify(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies = {});
+  // The error body of the answers.
+  static mt::TMTRecordErrInfo ErrBody(uint32_t code);
 
   // The pinyin strings of a UTF-8 text (its first 256 bytes), both in lower
   // case: the initials (one letter per Chinese character) and the syllables
