@@ -54,6 +54,7 @@ struct StandInCase {
   uint32_t keepAliveMs;         // 0: no keep-alives
   bool reportsEnd;
   bool stopEndsApps;
+  bool endResult = true;        // body 0 of the end result
 };
 void PrintTo(const StandInCase& c, std::ostream* os) { *os << c.name; }
 
@@ -66,7 +67,7 @@ const StandInCase kCases[] = {
     {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
     {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
     {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "1.0", 15000, false, false},
-    {"record", &RecordStart, &RecordStop, {128}, "record", 128, 5000, "", 5000, false, true},
+    {"record", &RecordStart, &RecordStop, {128}, "record", 128, 5000, "mtrecord-1.1.20140620", 5000, true, true, false},
 };
 
 // The bus names a sender by its instance 1 and node 0.
@@ -163,7 +164,7 @@ TEST_P(StandIn, StopEndsItsApplicationsAndTheirKeepAlives) {
   EXPECT_EQ(c.stop(), 1);
   for (uint16_t app : c.apps) EXPECT_EQ(Running(app), !c.stopEndsApps) << app;
   if (c.reportsEnd) {
-    watcher_.Expect(ev::Ev_MT_SrvEndtResult_Ntf).WithBodyCount(2).With(Bool(true)).With(U32(c.reportId));
+    watcher_.Expect(ev::Ev_MT_SrvEndtResult_Ntf).WithBodyCount(2).With(Bool(c.endResult)).With(U32(c.reportId));
   }
   watcher_.ExpectNothingElse();
   if (!c.stopEndsApps) return;
