@@ -36,7 +36,6 @@ constexpr char kCallRecordFile[] = "CallRecord.xml";
 constexpr char kTempCallRecordFile[] = "TempCallRecord.xml";
 // A file larger than this is not read (300 entries take about 200 KiB).
 constexpr size_t kMaxFileBytes = 1024 * 1024;
-constexpr size_t kMaxSubscribeBytes = 4096;
 
 // The enumeration values a file may give, others read as the first value.
 uint32_t MapCallRecordType(uint32_t v) { return v == 1 || v == 2 ? v : 0; }
@@ -101,23 +100,12 @@ CMtCallRecordHandler::CMtCallRecordHandler() {
 CMtCallRecordHandler::~CMtCallRecordHandler() = default;
 
 void CMtCallRecordHandler::SubscribeMsg() {
-  std::vector<std::string> names;
-  names.reserve(std::size(kRoutes));
-  for (const auto& route : kRoutes) names.emplace_back(route.name);
-  mt::TSubsMsgID body;
-  for (const std::string& name : names) body.add_msgid(name);
-  if (body.ByteSizeLong() > kMaxSubscribeBytes) {
-    MT_LOG_ERROR(kRecordModule, "[CMtCallRecordHandler::SubscribeMsg] buffer size too small!");
-    return;
-  }
-  (void)SubscribeMsgs(names);
+  SubscribeRoutes(kRoutes, kRecordModule, "[CMtCallRecordHandler::SubscribeMsg] buffer size too small!");
 }
 
-// The comparisons are signed. A call type of 3 or more is not in the
-// schema's enumeration: a decoded record never holds one.
+// The comparisons are signed, on the values as sent: one the schema does
+// not name (a call type of 3) is refused, not read as the default.
 uint32_t CMtCallRecordHandler::CheckRecord(const mt::TMTCallRecord& record) {
-  // The values as sent: one the schema does not name is refused, not read
-  // as the default.
   if (WireEnumValue(record, mt::TMTCallRecord::kAddrtypeFieldNumber) >= mt::emAddrNiid) return mt::emRecord_Err_AddrType;
   if (record.describe().empty()) return mt::emRecord_Err_Describe;
   if (WireEnumValue(record, mt::TMTCallRecord::kCalltypeFieldNumber) >= 3) return mt::emRecord_Err_CallType;

@@ -150,7 +150,7 @@ uint32_t CMtCallRecordHandler::GetInfoByKeyWord(CMtMsg* msg, uint32_t, uint32_t)
   }
   // A type outside the table (above 2, or below 0 on the wire): one answer
   // with no records and no final response.
-  const int64_t type = CMtRecordAbstractHandler::WireEnumValue(tRecord, mt::TMTRecordSearch::kTypeFieldNumber);
+  const int64_t type = WireEnumValue(tRecord, mt::TMTRecordSearch::kTypeFieldNumber);
   const auto matcher = type < 0 ? m_mapSearchType.end() : m_mapSearchType.find(static_cast<uint32_t>(type));
   if (matcher == m_mapSearchType.end()) {
     const mt::TMTRecordErrInfo info = ErrBody(mt::emRecord_Err_No_Marching_Records);
@@ -186,28 +186,32 @@ const mt::TMTCallRecord& KeyRecord(const mt::TMTRecordSearch& search) {
   return search.has_record() ? search.record() : mt::TMTCallRecord::default_instance();
 }
 
+// The key-word answer of an enumeration field: the records whose field
+// (get) equals the key record's as it was sent (field: its number).
+template <class Get>
+void PostEnumMatches(CMtCallRecordHandler& handler, const CMtMsg& req, const mt::TMTRecordSearch& search,
+                     uint32_t pageSize, int field, Get get) {
+  const int64_t key = CMtRecordAbstractHandler::WireEnumValue(KeyRecord(search), field);
+  std::vector<const mt::TMTCallRecord*> matches;
+  WalkHistory(handler, [&](const mt::TMTCallRecord& record, bool) {
+    if (get(record) == key) matches.push_back(&record);
+    return true;
+  });
+  PostKeyWordPages(handler, req, search, pageSize, matches);
+}
+
 }  // namespace
 
 void CMtCallRecordHandler::GetInfoByCallRecordType(const CMtMsg& req, const mt::TMTRecordSearch& search,
                                                    uint32_t pageSize) {
-  const int64_t key = CMtRecordAbstractHandler::WireEnumValue(KeyRecord(search), mt::TMTCallRecord::kCallrecordtypeFieldNumber);
-  std::vector<const mt::TMTCallRecord*> matches;
-  WalkHistory(*this, [&](const mt::TMTCallRecord& record, bool) {
-    if (record.callrecordtype() == key) matches.push_back(&record);
-    return true;
-  });
-  PostKeyWordPages(*this, req, search, pageSize, matches);
+  PostEnumMatches(*this, req, search, pageSize, mt::TMTCallRecord::kCallrecordtypeFieldNumber,
+                  [](const mt::TMTCallRecord& r) { return r.callrecordtype(); });
 }
 
 void CMtCallRecordHandler::GetInfoByCallType(const CMtMsg& req, const mt::TMTRecordSearch& search,
                                              uint32_t pageSize) {
-  const int64_t key = CMtRecordAbstractHandler::WireEnumValue(KeyRecord(search), mt::TMTCallRecord::kCalltypeFieldNumber);
-  std::vector<const mt::TMTCallRecord*> matches;
-  WalkHistory(*this, [&](const mt::TMTCallRecord& record, bool) {
-    if (record.calltype() == key) matches.push_back(&record);
-    return true;
-  });
-  PostKeyWordPages(*this, req, search, pageSize, matches);
+  PostEnumMatches(*this, req, search, pageSize, mt::TMTCallRecord::kCalltypeFieldNumber,
+                  [](const mt::TMTCallRecord& r) { return r.calltype(); });
 }
 
 void CMtCallRecordHandler::GetInfoByDescribe(const CMtMsg& req, const mt::TMTRecordSearch& search,
@@ -235,7 +239,7 @@ uint32_t CMtCallRecordHandler::Search(CMtMsg* msg, uint32_t, uint32_t) {
               static_cast<int>(dwNum));
   std::string initials;
   std::string q;
-  GetPyStr(LowerAscii(key->value()), initials, q);
+  GetPyStr(key->value(), initials, q);  // lower case as GetPyStr gives it
   if (dwNum == 0) return 1;
   const auto post = [&](const mt::TMTCallRecordList& page) {
     (void)Answer(*msg, ev::Ev_MT_RecordSearch_Rsp, {key, &page});

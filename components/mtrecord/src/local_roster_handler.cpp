@@ -13,8 +13,6 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
-#include "mtutils/mtutils.h"
-#include "mtutils/pinyin.h"
 #include "mtxml/utf8_cut.h"
 #include "mtxml/xml_file.h"
 #include "record_app.h"
@@ -46,7 +44,6 @@ const TMtMsgRoute<CMtLocalRosterHandler> CMtLocalRosterHandler::kRoutes[] = {
 namespace {
 
 constexpr char kImModule[] = "MDL_IM";
-constexpr size_t kSubscribeMax = 4096;   // bytes of the encoded name list
 constexpr size_t kRosterFileMax = 1u << 20;  // the book's file, and a file to import
 constexpr size_t kRosterNameMax = 256;       // bytes of the book's name
 constexpr char kLocalContactKey[] = "emMt_Rt_LocalContactInfo";
@@ -137,17 +134,7 @@ CMtLocalRosterHandler::CMtLocalRosterHandler() : m_strName(kDefaultRosterPath) {
 CMtLocalRosterHandler::~CMtLocalRosterHandler() = default;
 
 void CMtLocalRosterHandler::SubscribeMsg() {
-  std::vector<std::string> names;
-  size_t bytes = 0;
-  for (const auto& route : kRoutes) {
-    names.emplace_back(route.name);
-    bytes += names.back().size() + 3;  // tag, length and text of one repeated field
-  }
-  if (bytes > kSubscribeMax) {
-    MT_LOG_ERROR(kImModule, "[CMtLocalRosterHandler::SubscribeMsg] buffer size too small!");
-    return;
-  }
-  (void)SubscribeMsgs(names);
+  SubscribeRoutes(kRoutes, kImModule, "[CMtLocalRosterHandler::SubscribeMsg] buffer size too small!");
 }
 
 uint32_t CMtLocalRosterHandler::GetRandNum() { return DrawSerial(); }
@@ -655,11 +642,10 @@ uint32_t CMtLocalRosterHandler::Search(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* size = msg->GetBody<mt::TU32>(1);
   if (keyword == nullptr || size == nullptr) return 1;
   MT_LOG_INFO(kRecordModule, "[CMtLocalRosterHandler::Search]: Begin ");
-  std::string lowered = keyword->value();
-  StrToLowerAscii(lowered.data());
+  // The syllables of the keyword, in lower case as GetPyStr gives them.
   std::string initials;
   std::string pattern;
-  GetPyStr(lowered, initials, pattern);
+  GetPyStr(keyword->value(), initials, pattern);
 
   const uint32_t pageSize = size->value();
   mt::TAddrBookGroupList groups;

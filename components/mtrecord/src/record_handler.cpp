@@ -10,15 +10,16 @@
 #include <cstring>
 
 #include "enum.pb.h"
-#include "mtmsg/mtmsg.h"
-#include "structcontacts.pb.h"
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
 #include "mtutils/mtutils.h"
+#include "mtutils/pinyin.h"
 #include "mtxml/utf8_cut.h"
 #include "mtxml/xml_file.h"
-#include "mtutils/pinyin.h"
 #include "record_app.h"
+#include "structbase.pb.h"
+#include "structcontacts.pb.h"
 
 namespace {
 
@@ -53,6 +54,18 @@ void CMtRecordAbstractHandler::GetPyStr(std::string_view text, std::string& init
   GbkToPinyin(gbk, kPinyinFull, out, sizeof out);
   StrToLowerAscii(out);
   syllables = out;
+}
+
+void CMtRecordAbstractHandler::SubscribeInOrder(const std::vector<std::string>& names, const char* module,
+                                                const char* tooSmall) {
+  constexpr size_t kSubscribeMax = 4096;
+  mt::TSubsMsgID list;
+  for (const std::string& name : names) list.add_msgid(name);
+  if (list.ByteSizeLong() > kSubscribeMax) {
+    MT_LOG_ERROR(module, "%s", tooSmall);
+    return;
+  }
+  (void)SubscribeMsgs(names);
 }
 
 int CMtRecordAbstractHandler::Answer(const CMtMsg& req, std::string_view name,

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 
@@ -25,6 +26,16 @@ class CMtRecordAbstractHandler : public CAbstractMsgHandler {
 
   // Posts the handler's one Ev_MT_Subscribe_Cmd.
   virtual void SubscribeMsg() {}
+  // One Ev_MT_Subscribe_Cmd with the route table's names in its order; when
+  // the encoded list would pass 4,096 bytes, tooSmall is logged at ERROR
+  // under module and nothing is posted.
+  template <class H, size_t N>
+  void SubscribeRoutes(const TMtMsgRoute<H> (&routes)[N], const char* module, const char* tooSmall) {
+    std::vector<std::string> names;
+    names.reserve(N);
+    for (const auto& route : routes) names.emplace_back(route.name);
+    SubscribeInOrder(names, module, tooSmall);
+  }
 
   // As it goes out: true when it was encoded and posted.
   bool PostToDispatch(CMtMsg& msg) { return Post(msg) == 1; }
@@ -58,4 +69,7 @@ class CMtRecordAbstractHandler : public CAbstractMsgHandler {
   // A serial number (0 .. 2^31-1) from the component's own generator,
   // seeded once per process.
   static uint32_t DrawSerial();
+
+ private:
+  void SubscribeInOrder(const std::vector<std::string>& names, const char* module, const char* tooSmall);
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,13 @@ namespace addrbooktest {
 using recordtest::RecordFixture;
 
 // Every address-book message the terminal service's fake holds, oldest
-// first (taken); others (the call records') are dropped.
+// first (taken); the call records' notices it subscribes are dropped.
 using Got = std::vector<mtbustest::Expectation>;
+
+inline constexpr const char* kCallRecordNotices[] = {
+    ev::Ev_MT_RecordInit_Fin_Ntf, ev::Ev_MT_RecordInsert_Ntf, ev::Ev_MT_RecordModify_Ntf,
+    ev::Ev_MT_RecordDelBySn_Ntf, ev::Ev_MT_RecordClearAll_Ntf,
+};
 
 inline Got TakeBookMessages(RecordFixture& fx) {
   fx.Bus().RunUntilIdle();
@@ -37,7 +43,9 @@ inline Got TakeBookMessages(RecordFixture& fx) {
   while (fx.Svc().Pending() > 0) {
     const std::string name = fx.Svc().PendingNames().front();
     mtbustest::Expectation got = fx.Svc().Prepone(name);
-    if (name.starts_with("Ev_MT_AddrBook")) out.push_back(got);
+    if (std::find(std::begin(kCallRecordNotices), std::end(kCallRecordNotices), name) == std::end(kCallRecordNotices)) {
+      out.push_back(got);
+    }
   }
   return out;
 }
