@@ -56,7 +56,8 @@ apierased::ConvFn; light: includes nothing), mtapi/apiconv_pairs.h (every
 record-to-struct / struct-to-record pair, for tests), the private
 apiconv_custom.h (the hand-written members, apiconvert/custom_*.cpp), and the
 sources apiconv_<schema file>.cpp (one per schema file, including only its
-own .pb.h) and apiconv_erased.cpp. Outputs go under --out-dir, public headers
+own .pb.h; apiconv_<schema file>_1..N.cpp for a family split by --split
+<schema file>=N) and apiconv_erased.cpp. Outputs go under --out-dir, public headers
 under its include/.
 """
 
@@ -836,23 +837,42 @@ def converter_text(model, c, hooks):
     return "\n".join(e.lines)
 
 
-def source_text(model, family):
+def source_texts(model, family, parts):
+    """The family's generated converters as `parts` sources: contiguous runs
+    in name order of about equal length, so that no source of a large family
+    is the long pole of a parallel build."""
     convs = [c for c in sorted(model.converters.values(), key=lambda c: c.name)
              if model.structs[c.struct].family == family and not c.custom]
     if not convs:
-        return "\n".join([GEN_NOTE, "// The %s family has no generated converter." % family, ""])
-    out = [GEN_NOTE, "// The converters of the %s family." % family, "",
-           '#include "mtapi/apistruct_%s.h"' % family, "", '#include "%s.pb.h"' % family, "",
-           "#include <algorithm>", "#include <cstring>", "", '#include "apiconv_util.h"', ""]
+        return ["\n".join([GEN_NOTE, "// The %s family has no generated converter." % family, ""])]
     hooks = set()
-    body = []
-    for c in convs:
-        body.append(converter_text(model, c, hooks))
-        body.append("")
-    if hooks:
-        out += ['#include "apiconv_custom.h"', ""]
+    texts = [converter_text(model, c, hooks) for c in convs]
     model.hooks.update(hooks)
-    return "\n".join(out + body)
+    total = sum(x.count("\n") + 2 for x in texts)
+    runs, run, size = [], [], 0
+    for x in texts:
+        run.append(x)
+        size += x.count("\n") + 2
+        if len(runs) < parts - 1 and size * parts >= total * (len(runs) + 1):
+            runs.append(run)
+            run = []
+    runs.append(run)
+    runs += [[] for _ in range(parts - len(runs))]
+    out = []
+    for k, body in enumerate(runs):
+        what = "The converters of the %s family" % family
+        if parts > 1:
+            what += " (part %d of %d)" % (k + 1, parts)
+        head = [GEN_NOTE, "// %s." % what, "",
+                '#include "mtapi/apistruct_%s.h"' % family, "", '#include "%s.pb.h"' % family, "",
+                "#include <algorithm>", "#include <cstring>", "", '#include "apiconv_util.h"', ""]
+        if hooks:
+            head += ['#include "apiconv_custom.h"', ""]
+        lines = []
+        for x in body:
+            lines += [x, ""]
+        out.append("\n".join(head + lines))
+    return out
 
 
 def umbrella_text(model):
@@ -955,6 +975,18 @@ def pairs_text(model):
                 sym = symmetric(model, a.struct) and a.record == model.structs[a.struct].record
                 out.append('    {"%s", "%s", sizeof(%s), &%s, &%s, %s},' % (
                     a.struct, a.record, a.struct, a.name, b.name, "true" if sym else "false"))
+    out += ["};", "",
+            "// Every converter on its own, one-way converters too.",
+            "struct TConvOne {",
+            "  const char* name;",
+            "  const char* record;  // full schema type name",
+            "  size_t structSize;",
+            "  ConvFn fn;",
+            "  bool toStruct;  // record to struct (Pb2Api_), else struct to record",
+            "};", "", "inline constexpr TConvOne kConvAll[] = {"]
+    for c in convs:
+        out.append('    {"%s", "%s", sizeof(%s), &%s, %s},' % (
+            c.name, c.record, c.struct, c.name, "true" if c.direction == "pb2api" else "false"))
     out += ["};", "", "}  // namespace apierased", ""]
     return "\n".join(out)
 
@@ -965,7 +997,13 @@ def generate_convert(model):
     outputs = {}
     for f in family_order(model):
         outputs["include/mtapi/apistruct_%s.h" % f] = header_text(model, f)
-        outputs["apiconv_%s.cpp" % f] = source_text(model, f)
+        parts = getattr(model, "split", {}).get(f, 1)
+        texts = source_texts(model, f, parts)
+        if parts == 1:
+            outputs["apiconv_%s.cpp" % f] = texts[0]
+        else:
+            for k, text in enumerate(texts):
+                outputs["apiconv_%s_%d.cpp" % (f, k + 1)] = text
     outputs["include/mtapi/mtapi_structs.h"] = umbrella_text(model)
     outputs["include/mtapi/apiconv_erased.h"] = erased_header_text(model)
     outputs["apiconv_erased.cpp"] = erased_source_text(model)
@@ -1000,9 +1038,17 @@ def main():
     ap.add_argument("--tables", required=True)
     ap.add_argument("--out-dir", required=True)
     ap.add_argument("--stage", required=True)
+    ap.add_argument("--split", default="",
+                    help="family=N,...: the family's converters in N sources apiconv_<family>_1..N.cpp")
     args = ap.parse_args()
     try:
         model = Model(args.proto_dir, args.messages, args.tables)
+        model.split = {}
+        for item in filter(None, args.split.split(",")):
+            family, _, parts = item.partition("=")
+            if not parts.isdigit() or int(parts) < 1 or family not in family_order(model):
+                raise GenError("--split", "malformed split %r (family=N, N at least 1)" % item)
+            model.split[family] = int(parts)
         outputs = load_stage(args.stage)(model)
     except GenError as e:
         print("%s" % e, file=sys.stderr)

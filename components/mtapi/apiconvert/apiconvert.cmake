@@ -8,6 +8,11 @@
 # converted in custom_*.cpp beside this file (declared in apiconv_custom.h).
 file(GLOB MTAPI_TABLES CONFIGURE_DEPENDS ${MTAPI_DIR}/tables/*.tsv)
 
+# Families whose converters compile as several sources (family=N): a large
+# family's single source would be the longest compile of a two-core build.
+set(MTAPI_CONV_SPLIT structrest=2)
+string(REPLACE ";" "," MTAPI_CONV_SPLIT_ARG "${MTAPI_CONV_SPLIT}")
+
 # One family per schema file that defines records.
 set(MTAPI_CONV_HEADERS ${MTAPI_GEN_DIR}/include/mtapi/mtapi_structs.h ${MTAPI_GEN_DIR}/include/mtapi/apiconv_erased.h
     ${MTAPI_GEN_DIR}/include/mtapi/apiconv_pairs.h ${MTAPI_GEN_DIR}/apiconv_custom.h)
@@ -17,12 +22,25 @@ foreach(proto ${MTAPI_SCHEMA_PROTOS})
   if(records)
     get_filename_component(family ${proto} NAME_WE)
     list(APPEND MTAPI_CONV_HEADERS ${MTAPI_GEN_DIR}/include/mtapi/apistruct_${family}.h)
-    list(APPEND MTAPI_CONV_SOURCES ${MTAPI_GEN_DIR}/apiconv_${family}.cpp)
+    set(parts 1)
+    foreach(split ${MTAPI_CONV_SPLIT})
+      if(split MATCHES "^${family}=([0-9]+)$")
+        set(parts ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(parts EQUAL 1)
+      list(APPEND MTAPI_CONV_SOURCES ${MTAPI_GEN_DIR}/apiconv_${family}.cpp)
+    else()
+      foreach(k RANGE 1 ${parts})
+        list(APPEND MTAPI_CONV_SOURCES ${MTAPI_GEN_DIR}/apiconv_${family}_${k}.cpp)
+      endforeach()
+    endif()
   endif()
 endforeach()
 add_custom_command(
   OUTPUT ${MTAPI_CONV_HEADERS} ${MTAPI_CONV_SOURCES}
   COMMAND Python3::Interpreter ${MTAPI_GENERATOR} ${MTAPI_GEN_ARGS} --stage convert
+          --split=${MTAPI_CONV_SPLIT_ARG}
   DEPENDS ${MTAPI_GENERATOR_DEPENDS} ${MTAPI_DIR}/tables/structs.tsv
   COMMENT "Generating the API structs and converters"
   VERBATIM)

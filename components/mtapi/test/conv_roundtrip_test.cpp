@@ -8,6 +8,7 @@
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -29,17 +30,29 @@ class ConvRandom {
 
   uint32_t Below(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(rng_() % n); }
   uint64_t Word() { return (static_cast<uint64_t>(rng_()) << 32) | rng_(); }
+  void Bytes(unsigned char* out, size_t n) {
+    for (size_t i = 0; i < n; i += 8) {
+      const uint64_t w = Word();
+      std::memcpy(out + i, &w, std::min<size_t>(8, n - i));
+    }
+  }
 
   // ASCII with some two- and three-byte characters; long now and then, so
-  // that every array width is exceeded; never a zero byte.
+  // that every array width is exceeded; never a zero byte. A run of whole
+  // characters out of one pool made once (texts piece by piece made the
+  // random records the test's whole cost).
   std::string Text() {
-    static const char* const kPieces[] = {"a", "Z", "7", " ", "\xC3\xA9", "\xE4\xB8\xAD"};
-    const uint32_t length = Below(5) == 0 ? Below(5000) : Below(40);
-    std::string out;
-    while (out.size() < length) {
-      out += kPieces[Below(6)];
+    if (pool_.empty()) {
+      static const char* const kPieces[] = {"a", "Z", "7", " ", "\xC3\xA9", "\xE4\xB8\xAD"};
+      while (pool_.size() < 12000) {
+        starts_.push_back(pool_.size());
+        pool_ += kPieces[Below(6)];
+      }
     }
-    return out;
+    const uint32_t length = Below(5) == 0 ? Below(5000) : Below(40);
+    const size_t first = starts_[Below(static_cast<uint32_t>(starts_.size() / 2))];
+    const auto end = std::lower_bound(starts_.begin(), starts_.end(), first + length);
+    return pool_.substr(first, *end - first);
   }
 
   void Fill(Message* msg, int depth) {
@@ -108,6 +121,8 @@ class ConvRandom {
   }
 
   std::mt19937 rng_;
+  std::string pool_;
+  std::vector<size_t> starts_;
 };
 
 std::unique_ptr<Message> ConvNewRecord(const char* name) {
@@ -152,6 +167,39 @@ TEST(ConvRoundTrip, EveryPair) {
   EXPECT_GT(symmetricPairs, 0);
 }
 
+// Every converter alone, one-way converters too: a record to struct
+// converter on random oversized records (lists past every capacity, texts
+// past every width) writes inside its struct only; a struct to record
+// converter on a struct of random bytes (counts past the arrays, texts
+// without their terminating zero, enumeration values out of range) reads
+// inside it only and sets no field to a value its enumeration lacks.
+TEST(ConvRoundTrip, EveryConverterOnOversizedInput) {
+  ConvRandom random(20261229);
+  for (const apierased::TConvOne& conv : apierased::kConvAll) {
+    SCOPED_TRACE(std::string(conv.name) + " / " + conv.record);
+    for (int round = 0; round < 4; ++round) {
+      auto record = ConvNewRecord(conv.record);
+      ASSERT_NE(nullptr, record);
+      ConvStruct api(conv.structSize);
+      if (conv.toStruct) {
+        random.Fill(record.get(), 0);
+        const std::string before = record->SerializeAsString();
+        ASSERT_EQ(1, conv.fn(record.get(), api.bytes.get()));
+        EXPECT_EQ(before, record->SerializeAsString()) << "the source record changed";
+      } else {
+        random.Bytes(api.bytes.get(), api.size);
+        const int ok = conv.fn(api.bytes.get(), record.get());
+        EXPECT_TRUE(ok == 0 || ok == 1);
+        // Every field set holds a value the record can carry: it serializes
+        // and parses back the same.
+        auto parsed = ConvNewRecord(conv.record);
+        ASSERT_TRUE(parsed->ParseFromString(record->SerializeAsString()));
+        EXPECT_EQ(0, parsed->GetReflection()->GetUnknownFields(*parsed).field_count());
+      }
+    }
+  }
+}
+
 // Null pointers are refused by every converter, in both directions.
 TEST(ConvRoundTrip, NullPointersGiveZero) {
   for (const apierased::TConvPair& pair : apierased::kConvPairs) {
@@ -162,6 +210,18 @@ TEST(ConvRoundTrip, NullPointersGiveZero) {
     EXPECT_EQ(0, pair.pb2api(record.get(), nullptr));
     EXPECT_EQ(0, pair.api2pb(nullptr, record.get()));
     EXPECT_EQ(0, pair.api2pb(api.bytes.get(), nullptr));
+  }
+  for (const apierased::TConvOne& conv : apierased::kConvAll) {
+    SCOPED_TRACE(conv.name);
+    auto record = ConvNewRecord(conv.record);
+    ConvStruct api(conv.structSize);
+    if (conv.toStruct) {
+      EXPECT_EQ(0, conv.fn(nullptr, api.bytes.get()));
+      EXPECT_EQ(0, conv.fn(record.get(), nullptr));
+    } else {
+      EXPECT_EQ(0, conv.fn(nullptr, record.get()));
+      EXPECT_EQ(0, conv.fn(api.bytes.get(), nullptr));
+    }
   }
 }
 

@@ -82,12 +82,12 @@ class GenApiTest(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_gen(self, rows, out="out", stage="convert", generator=None):
+    def run_gen(self, rows, out="out", stage="convert", generator=None, extra=()):
         with open(os.path.join(self.tables, "structs.tsv"), "w") as f:
             f.write(HEADER + "".join(r + "\n" for r in rows))
         return subprocess.run([sys.executable, generator or GENERATOR, "--proto-dir", self.proto,
                                "--messages", self.messages, "--tables", self.tables,
-                               "--out-dir", os.path.join(self.dir, out), "--stage", stage],
+                               "--out-dir", os.path.join(self.dir, out), "--stage", stage] + list(extra),
                               capture_output=True, text=True)
 
     def read(self, rel, out="out"):
@@ -127,6 +127,28 @@ class GenApiTest(unittest.TestCase):
         self.assertEqual(0, self.run_gen(GOOD, out="again").returncode)
         cmp = filecmp.dircmp(os.path.join(self.dir, "out"), os.path.join(self.dir, "again"))
         self.assertEqual([], cmp.diff_files + cmp.left_only + cmp.right_only)
+
+    def test_split_family(self):
+        # A family split in two: two sources holding every converter of the
+        # single source once, in the same order; each compiles on its own.
+        self.assertEqual(0, self.run_gen(GOOD).returncode)
+        whole = self.read("apiconv_struct.cpp")
+        r = self.run_gen(GOOD, out="split", extra=["--split", "struct=2"])
+        self.assertEqual(0, r.returncode, r.stderr)
+        parts = [self.read("apiconv_struct_%d.cpp" % k, out="split") for k in (1, 2)]
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "split", "apiconv_struct.cpp")))
+
+        def bodies(text):
+            return [line for line in text.splitlines() if line.startswith("int ")]
+
+        self.assertEqual(bodies(whole), bodies(parts[0]) + bodies(parts[1]))
+        self.assertTrue(bodies(parts[0]) and bodies(parts[1]))
+        for part in parts:
+            self.assertIn('#include "struct.pb.h"', part)
+        for bad in ("struct=0", "nofamily=2", "struct"):
+            r = self.run_gen(GOOD, out="bad", extra=["--split", bad])
+            self.assertEqual(1, r.returncode, bad)
+            self.assertIn("malformed split", r.stderr)
 
     def test_size_is_checked(self):
         rows = list(GOOD)
