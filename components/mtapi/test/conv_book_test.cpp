@@ -5,12 +5,15 @@
 // record count fields never above the entries present, and the lists at
 // their full sizes converted on the heap.
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "mtapi/mtapi_structs.h"
@@ -992,6 +995,119 @@ TEST(ConvBookVod, ReservedRoomsFillAtMostFiftySlots) {
     }
     for (uint32_t i = c.count; i < 50; ++i) EXPECT_TRUE(AllBytes(api->atRoomcfg[i], 0x4D)) << i;
   }
+}
+
+// ---- oversized records from the network
+
+// Fills every field of a record: texts longer than any array (with two- and
+// three-byte characters), the largest numbers, the last enumeration value,
+// and lists of 300 entries, more than any array and than an 8-bit count holds.
+void FillOversized(google::protobuf::Message* msg, int depth) {
+  using google::protobuf::FieldDescriptor;
+  const google::protobuf::Descriptor* d = msg->GetDescriptor();
+  const google::protobuf::Reflection* r = msg->GetReflection();
+  std::string text;
+  while (text.size() < 600) text += "ab\xC3\xA9\xE4\xB8\xAD";
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    const int copies = f->is_repeated() ? (depth == 0 ? 300 : 3) : 1;
+    for (int k = 0; k < copies; ++k) {
+      switch (f->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_STRING:
+          f->is_repeated() ? r->AddString(msg, f, text) : r->SetString(msg, f, text);
+          break;
+        case FieldDescriptor::CPPTYPE_UINT32:
+          f->is_repeated() ? r->AddUInt32(msg, f, 0xFFFFFFFFu) : r->SetUInt32(msg, f, 0xFFFFFFFFu);
+          break;
+        case FieldDescriptor::CPPTYPE_INT32:
+          f->is_repeated() ? r->AddInt32(msg, f, -1) : r->SetInt32(msg, f, -1);
+          break;
+        case FieldDescriptor::CPPTYPE_BOOL:
+          f->is_repeated() ? r->AddBool(msg, f, true) : r->SetBool(msg, f, true);
+          break;
+        case FieldDescriptor::CPPTYPE_ENUM: {
+          const auto* e = f->enum_type()->value(f->enum_type()->value_count() - 1);
+          f->is_repeated() ? r->AddEnum(msg, f, e) : r->SetEnum(msg, f, e);
+          break;
+        }
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+          FillOversized(f->is_repeated() ? r->AddMessage(msg, f) : r->MutableMessage(msg, f), depth + 1);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+// Converts an oversized record into a struct followed by guard bytes: the
+// converter succeeds and leaves the guard alone.
+template <typename R, typename T>
+void ConvertsWithinItsStruct(int (*convert)(const R*, T*)) {
+  R rec;
+  FillOversized(&rec, 0);
+  constexpr size_t kGuard = 256;
+  auto buf = std::make_unique<unsigned char[]>(sizeof(T) + kGuard);
+  std::memset(buf.get(), 0x6D, sizeof(T) + kGuard);
+  auto* api = new (buf.get()) T;
+  EXPECT_EQ(1, convert(&rec, api));
+  for (size_t i = 0; i < kGuard; ++i) ASSERT_EQ(0x6D, buf[sizeof(T) + i]) << "guard byte " << i;
+}
+
+TEST(ConvBookOversized, RecordsConvertWithinTheirStructs) {
+  struct Case {
+    const char* name;
+    void (*run)();
+  };
+  const Case cases[] = {
+      {"call-record list", [] { ConvertsWithinItsStruct(&Pb2Api_RecordGetInfoByKeyWord_2); }},
+      {"record search", [] { ConvertsWithinItsStruct(&Pb2Api_TMTRecordSearch); }},
+      {"group list", [] { ConvertsWithinItsStruct(&Pb2Api_AddrBookGetGroupInfoByGroupSn); }},
+      {"roster list", [] { ConvertsWithinItsStruct(&Pb2Api_AddrBookSearch); }},
+      {"address-book page", [] { ConvertsWithinItsStruct(&Pb2Api_TMTAddressBooks_2); }},
+      {"user domains", [] { ConvertsWithinItsStruct(&Pb2Api_TMTUserDomains); }},
+      {"departments", [] { ConvertsWithinItsStruct(&Pb2Api_TMTUserDomainDepartments); }},
+      {"public groups", [] { ConvertsWithinItsStruct(&Pb2Api_TMTPublicGroups); }},
+      {"public-group users", [] { ConvertsWithinItsStruct(&Pb2Api_TMTPublicGroupUsers); }},
+      {"folders", [] { ConvertsWithinItsStruct(&Pb2Api_TVrsFoldersInfo); }},
+      {"programmes", [] { ConvertsWithinItsStruct(&Pb2Api_TVrsPrgsBaseInfo); }},
+      {"programme details", [] { ConvertsWithinItsStruct(&Pb2Api_TVrsPrgsDetailInfo); }},
+      {"live rooms", [] { ConvertsWithinItsStruct(&Pb2Api_TVrsRoomsState); }},
+      {"reserved rooms", [] { ConvertsWithinItsStruct(&Pb2Api_TVrsOldRoomsCfg); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.run();
+  }
+}
+
+// The counts of oversized records: each at its array's capacity.
+TEST(ConvBookOversized, CountsStopAtTheirArrays) {
+  mt::TMTCallRecordList calls;
+  FillOversized(&calls, 0);
+  auto callApi = New<TMTCallRecordList_Api>(0);
+  ASSERT_EQ(1, Pb2Api_RecordGetInfoByKeyWord_2(&calls, callApi.get()));
+  EXPECT_EQ(32, callApi->byRecordNum);
+
+  mt::TMTUserDomains domains;
+  FillOversized(&domains, 0);
+  auto domainApi = New<TMTUserDomains_Api>(0);
+  ASSERT_EQ(1, Pb2Api_TMTUserDomains(&domains, domainApi.get()));
+  EXPECT_EQ(16u, domainApi->dwCount);
+  EXPECT_EQ(64u, std::strlen(domainApi->atUserDomainInfo[15].achNiid));
+
+  mt::TMTAddressBooks page;
+  FillOversized(&page, 0);
+  auto pageApi = New<TMTAddressBookPage_Api>(0);
+  ASSERT_EQ(1, Pb2Api_TMTAddressBooks_2(&page, pageApi.get()));
+  EXPECT_EQ(0xFFFFFFFFu, pageApi->dwAddressNum);
+  EXPECT_EQ(20u, pageApi->dwAddressCount);
+
+  mt::TVrsRoomsState rooms;
+  FillOversized(&rooms, 0);
+  auto roomApi = New<TVrsRoomsState_Api>(0);
+  ASSERT_EQ(1, Pb2Api_TVrsRoomsState(&rooms, roomApi.get()));
+  EXPECT_EQ(50u, roomApi->dwRoomstateNum);
 }
 
 }  // namespace conv_book_test
