@@ -1,0 +1,169 @@
+// Cost of converting a received region erase (the second body of
+// Ev_MT_BLL_DCS_Oper_Ntf for emWbReginErase) into
+// TDCSWbReginEraseOperInfo_Api, 3,114,216 bytes, beside writing that many
+// bytes by hand:
+//
+// - BM_WbErasePb2Api: Pb2Api_TDCSWbReginEraseOperInfo of a full record
+//   (3,001 erase points, 64 erased ids, 128 created graphs of 3,000 points
+//   each, every text longer than its member) into a struct on the heap.
+// - BM_WbEraseMemsetMemcpy: the baseline, memset of the struct's bytes plus
+//   memcpy of as many bytes from another buffer.
+//
+// - BM_WbErasePb2ApiArena: the same record held on an arena (its point
+//   records side by side, as a parse onto an arena gives them), for
+//   comparison: the converter's cost is mostly the reading of 387,001
+//   point records.
+//
+// After the benchmarks the program times both in turn once more (the best
+// of several rounds each), prints the two figures and the ratio (the
+// baseline's time over the converter's: the converter's speed as a share of
+// the baseline's) and exits with 1 when the ratio is below 0.25.
+//
+// Not part of CI. Run on a quiet core: taskset -c 12 build/bin/mtapi_wb_erase_bench
+
+#include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "mtapi/mtapi_structs.h"
+#include "structdcs.pb.h"
+
+namespace {
+
+constexpr double kWbEraseMinRatio = 0.25;
+
+std::string WbBenchText(size_t n, char c) { return std::string(n, c); }
+
+// A record with every list at its capacity.
+const mt::TDCSWbReginEraseOperInfo& WbEraseRecord() {
+  static const mt::TDCSWbReginEraseOperInfo* const record = [] {
+    auto* rec = new mt::TDCSWbReginEraseOperInfo();
+    rec->set_tabid(WbBenchText(80, 't'));
+    rec->set_subpageid(1);
+    rec->set_graphsid(WbBenchText(150, 'g'));
+    rec->set_erasewidth(40);
+    rec->set_eraseheight(40);
+    for (int i = 0; i < 3001; ++i) {
+      auto* p = rec->add_point();
+      p->set_posx(i);
+      p->set_posy(-i);
+    }
+    for (int i = 0; i < 64; ++i) rec->add_erase_graphs_id(WbBenchText(70, static_cast<char>('a' + i % 26)));
+    for (int g = 0; g < 128; ++g) {
+      auto* graph = rec->add_create_graph_list();
+      graph->set_is_finished(true);
+      graph->set_is_ostrel(g % 2 == 0);
+      graph->set_graph_type(WbBenchText(20, 'p'));
+      graph->set_entity_id(WbBenchText(70, 'e'));
+      for (int i = 0; i < 3000; ++i) {
+        auto* p = graph->add_point();
+        p->set_posx(g + i);
+        p->set_posy(g - i);
+      }
+      graph->set_line_width(2);
+      graph->set_line_rgb(0x336699);
+      graph->set_canvas_width(1920);
+      graph->set_canvas_height(1080);
+    }
+    return rec;
+  }();
+  return *record;
+}
+
+void WbEraseConvert(const mt::TDCSWbReginEraseOperInfo& rec, TDCSWbReginEraseOperInfo_Api* dst) {
+  benchmark::DoNotOptimize(Pb2Api_TDCSWbReginEraseOperInfo(&rec, dst));
+  benchmark::ClobberMemory();
+}
+
+void WbEraseBaseline(TDCSWbReginEraseOperInfo_Api* dst, const unsigned char* other) {
+  std::memset(static_cast<void*>(dst), 0, sizeof(*dst));
+  std::memcpy(static_cast<void*>(dst), other, sizeof(*dst));
+  benchmark::ClobberMemory();
+}
+
+std::unique_ptr<unsigned char[]> WbEraseOther() {
+  auto other = std::make_unique<unsigned char[]>(sizeof(TDCSWbReginEraseOperInfo_Api));
+  std::memset(other.get(), 0x5A, sizeof(TDCSWbReginEraseOperInfo_Api));
+  return other;
+}
+
+void BM_WbErasePb2Api(benchmark::State& state) {
+  const mt::TDCSWbReginEraseOperInfo& rec = WbEraseRecord();
+  auto dst = std::make_unique<TDCSWbReginEraseOperInfo_Api>();
+  for (auto _ : state) {
+    WbEraseConvert(rec, dst.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sizeof(*dst)));
+}
+BENCHMARK(BM_WbErasePb2Api)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_WbErasePb2ApiArena(benchmark::State& state) {
+  google::protobuf::Arena arena;
+  auto* rec = google::protobuf::Arena::CreateMessage<mt::TDCSWbReginEraseOperInfo>(&arena);
+  rec->CopyFrom(WbEraseRecord());
+  auto dst = std::make_unique<TDCSWbReginEraseOperInfo_Api>();
+  for (auto _ : state) {
+    WbEraseConvert(*rec, dst.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sizeof(*dst)));
+}
+BENCHMARK(BM_WbErasePb2ApiArena)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_WbEraseMemsetMemcpy(benchmark::State& state) {
+  auto dst = std::make_unique<TDCSWbReginEraseOperInfo_Api>();
+  auto other = WbEraseOther();
+  for (auto _ : state) {
+    WbEraseBaseline(dst.get(), other.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sizeof(*dst)));
+}
+BENCHMARK(BM_WbEraseMemsetMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Both in turn, rounds of a fixed number of calls each; the best round of
+// each counts, so that a busy moment of the machine weighs on neither.
+int WbEraseRatioCheck() {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kRounds = 15;
+  constexpr int kCalls = 20;
+  const mt::TDCSWbReginEraseOperInfo& rec = WbEraseRecord();
+  auto dst = std::make_unique<TDCSWbReginEraseOperInfo_Api>();
+  auto other = WbEraseOther();
+  WbEraseConvert(rec, dst.get());
+  WbEraseBaseline(dst.get(), other.get());
+  double convertMs = 1e300;
+  double baselineMs = 1e300;
+  for (int r = 0; r < kRounds; ++r) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kCalls; ++i) WbEraseConvert(rec, dst.get());
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kCalls; ++i) WbEraseBaseline(dst.get(), other.get());
+    const auto t2 = Clock::now();
+    convertMs = std::min(convertMs, std::chrono::duration<double, std::milli>(t1 - t0).count() / kCalls);
+    baselineMs = std::min(baselineMs, std::chrono::duration<double, std::milli>(t2 - t1).count() / kCalls);
+  }
+  const double ratio = convertMs > 0 ? baselineMs / convertMs : 0;
+  std::printf("TDCSWbReginEraseOperInfo_Api (%zu bytes): Pb2Api_TDCSWbReginEraseOperInfo %.4f ms, "
+              "memset+memcpy %.4f ms, ratio %.3f (at least %.2f)\n",
+              sizeof(TDCSWbReginEraseOperInfo_Api), convertMs, baselineMs, ratio, kWbEraseMinRatio);
+  if (ratio < kWbEraseMinRatio) {
+    std::printf("below the target\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return WbEraseRatioCheck();
+}
