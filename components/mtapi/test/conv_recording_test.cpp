@@ -5,6 +5,8 @@
 // set beyond the schema's enumerations), texts cut at their widths and the
 // nested records filled from their defaults when absent.
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +14,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "mtapi/apiconv_erased.h"
 #include "mtapi/mtapi_structs.h"
 #include "structrest.pb.h"
 
@@ -615,6 +619,139 @@ TEST(ConvRecordingLive, LiveAddressKeepsItsTextsApart) {
   ASSERT_EQ(1, Pb2Api_TMTContentLiveURL(&rec, api.get()));
   ASSERT_EQ(10u, api->tRoom.dwRoomCount);
   for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(500u + i, api->tRoom.atRoomInfo[i].dwId);
+}
+
+// ---- oversized records: every list far above its array, every text above
+// its width
+
+// Fills every field: lists of `wide` elements at the two outer levels (two
+// deeper), texts of 200 bytes ending in a two-byte character, enumerations
+// their last value.
+void FillOversized(google::protobuf::Message* msg, int depth, int wide) {
+  using google::protobuf::FieldDescriptor;
+  const google::protobuf::Descriptor* d = msg->GetDescriptor();
+  const google::protobuf::Reflection* r = msg->GetReflection();
+  const std::string text = Chars(198, 'w') + "\xC3\xA9";
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    const int n = f->is_repeated() ? (depth < 2 ? wide : 2) : 1;
+    for (int k = 0; k < n; ++k) {
+      switch (f->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_UINT32:
+          f->is_repeated() ? r->AddUInt32(msg, f, 0xFFFFFFFFu) : r->SetUInt32(msg, f, 0xFFFFFFFFu);
+          break;
+        case FieldDescriptor::CPPTYPE_BOOL:
+          f->is_repeated() ? r->AddBool(msg, f, true) : r->SetBool(msg, f, true);
+          break;
+        case FieldDescriptor::CPPTYPE_ENUM: {
+          const int last = f->enum_type()->value(f->enum_type()->value_count() - 1)->number();
+          f->is_repeated() ? r->AddEnumValue(msg, f, last) : r->SetEnumValue(msg, f, last);
+          break;
+        }
+        case FieldDescriptor::CPPTYPE_STRING:
+          f->is_repeated() ? r->AddString(msg, f, text) : r->SetString(msg, f, text);
+          break;
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+          if (depth < 4) {
+            FillOversized(f->is_repeated() ? r->AddMessage(msg, f) : r->MutableMessage(msg, f), depth + 1, wide);
+          }
+          break;
+        default:
+          ADD_FAILURE() << "no filler for " << f->full_name();
+          break;
+      }
+    }
+  }
+}
+
+template <typename T>
+const T& As(const std::vector<unsigned char>& bytes) {
+  return *reinterpret_cast<const T*>(bytes.data());
+}
+
+// Each record-to-struct converter into a buffer of the struct's size and a
+// guard behind it: the guard stays intact and every count is its array's
+// capacity.
+TEST(ConvRecordingOversized, ListsAndTextsStopAtTheirArrays) {
+  using Check = void (*)(const std::vector<unsigned char>&);
+  struct Row {
+    const char* record;
+    apierased::ConvFn fn;
+    size_t size;
+    Check check;
+  };
+  const Row rows[] = {
+      {"mt.TMTRecordStateInfo", &apierased::Pb2Api_TMTRecordStateInfo, sizeof(TMTRecordStateInfo_Api),
+       [](const std::vector<unsigned char>& b) {
+         const auto& s = As<TMTRecordStateInfo_Api>(b);
+         EXPECT_EQ(64, s.wRecordMembersNum);
+         EXPECT_EQ(Chars(64, 'w'), s.atRecordMembers[63].achMtID);
+         EXPECT_EQ(Chars(128, 'w'), s.achVideoName);
+       }},
+      {"mt.TMTRecordList", &apierased::Pb2Api_TMTRecordList, sizeof(TMTRecordList_Api),
+       [](const std::vector<unsigned char>& b) {
+         const auto& s = As<TMTRecordList_Api>(b);
+         EXPECT_EQ(8u, s.dwRecordlistNum);
+         EXPECT_EQ(64, s.atRecordlist[7].wRecordMembersNum);
+         EXPECT_EQ(Chars(32, 'w'), s.atRecordlist[7].achRecordID);
+       }},
+      {"mt.TMTConfTerminalList", &apierased::Pb2Api_TMTConfTerminalList, sizeof(TMTConfTerminalList_Api),
+       [](const std::vector<unsigned char>& b) {
+         const auto& s = As<TMTConfTerminalList_Api>(b);
+         EXPECT_EQ(8u, s.dwConfTerminalCount);
+         EXPECT_EQ(Chars(16, 'w'), s.atConfTerminalList[7].achIp);
+       }},
+      {"mt.TMTVConfResult", &apierased::Pb2Api_TMTVConfResult, sizeof(TMTVConfResult_Api),
+       [](const std::vector<unsigned char>& b) { EXPECT_EQ(Chars(64, 'w'), As<TMTVConfResult_Api>(b).achTemplateid); }},
+      {"mt.TMTVConfList", &apierased::Pb2Api_TMTVConfList, sizeof(TMTVConfList_Api),
+       [](const std::vector<unsigned char>& b) {
+         const auto& s = As<TMTVConfList_Api>(b);
+         EXPECT_EQ(5u, s.dwConfinfoNum);
+         EXPECT_EQ(193u, s.atConfinfo[4].dwExuserNum);
+         EXPECT_EQ(0, s.atConfinfo[4].atExuser[192].emProtocol);  // the last protocol is beyond TIP
+         EXPECT_EQ(6, s.atConfinfo[4].atExuser[192].emAccounttype);
+         EXPECT_EQ(3, s.atConfinfo[4].emMaxjoinmt);
+         EXPECT_EQ(1, s.atConfinfo[4].emConfstatus);
+       }},
+      {"mt.TMTVConfRecord", &apierased::Pb2Api_TMTVConfRecord, sizeof(TMTVConfRecord_Api),
+       [](const std::vector<unsigned char>& b) { EXPECT_EQ(Chars(128, 'w'), As<TMTVConfRecord_Api>(b).achVrsid); }},
+      {"mt.TMTVConfDetailInfo", &apierased::Pb2Api_TMTVConfDetailInfo, sizeof(TMTVConfDetailInfo_Api),
+       [](const std::vector<unsigned char>& b) {
+         const auto& s = As<TMTVConfDetailInfo_Api>(b);
+         EXPECT_EQ(16u, s.dwVideoformatlistNum);
+         EXPECT_EQ(193u, s.dwExuserNum);
+         EXPECT_EQ(64u, s.tMixinfo.dwMixMemberCount);
+         EXPECT_EQ(Chars(32, 'w'), s.achEncryptedkey);
+       }},
+      {"mt.TMTVConfResources", &apierased::Pb2Api_TMTVConfResources, sizeof(TMTVConfResources_Api),
+       [](const std::vector<unsigned char>& b) {
+         const auto& s = As<TMTVConfResources_Api>(b);
+         EXPECT_EQ(193u, s.dwResourceNum);
+         EXPECT_EQ(2, s.emResourcetype);
+         EXPECT_EQ(3, s.atResource[192].emMaxjoinmt);
+       }},
+      {"mt.TMTContentLiveURL", &apierased::Pb2Api_TMTContentLiveURL, sizeof(TMTContentLiveURL_Api),
+       [](const std::vector<unsigned char>& b) {
+         const auto& s = As<TMTContentLiveURL_Api>(b);
+         EXPECT_EQ(10u, s.tRoom.dwRoomCount);
+         EXPECT_EQ(Chars(128, 'w'), s.achShortUrl);
+         EXPECT_EQ(Chars(64, 'w'), s.achOrganizerniid);
+       }},
+  };
+  constexpr size_t kGuard = 64;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.record);
+    const google::protobuf::Descriptor* d =
+        google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(row.record);
+    ASSERT_NE(nullptr, d);
+    std::unique_ptr<google::protobuf::Message> rec(
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
+    FillOversized(rec.get(), 0, 200);
+    std::vector<unsigned char> bytes(row.size + kGuard, 0x5A);
+    ASSERT_EQ(1, row.fn(rec.get(), bytes.data()));
+    for (size_t i = row.size; i < bytes.size(); ++i) ASSERT_EQ(0x5A, bytes[i]) << "byte " << i - row.size;
+    row.check(bytes);
+  }
 }
 
 }  // namespace conv_recording_test
