@@ -50,10 +50,6 @@ add_custom_command(
 set_source_files_properties(${MTAPI_CONV_SOURCES} PROPERTIES
   SKIP_UNITY_BUILD_INCLUSION ON
   COMPILE_OPTIONS "$<$<CONFIG:Debug,RelWithDebInfo>:-g1>")
-# The hand-written parts beside this file likewise: each custom_<family>.cpp
-# includes its family's schema header only.
-file(GLOB MTAPI_CONV_HAND CONFIGURE_DEPENDS ${MTAPI_DIR}/apiconvert/*.cpp)
-set_source_files_properties(${MTAPI_CONV_HAND} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 list(APPEND MTAPI_GEN_SOURCES ${MTAPI_CONV_SOURCES})
 list(APPEND MTAPI_GEN_DEPENDS ${MTAPI_CONV_HEADERS} ${MTAPI_CONV_SOURCES})
 
