@@ -5,17 +5,15 @@
 // record count fields never above the entries present, and the lists at
 // their full sizes converted on the heap.
 
-#include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "conv_test_support.h"
 #include "mtapi/mtapi_structs.h"
 #include "structcommon.pb.h"
 #include "structcontacts.pb.h"
@@ -55,21 +53,12 @@ static_assert(offsetof(TVrsFoldersInfo_Api, dwFolderinfoNum) == 7000);
 static_assert(offsetof(MTPublicGroupUserInfo_Api, achName) == 710);
 static_assert(offsetof(MTPublicGroupUserInfo_Api, achGroupNiid) == 839);
 
+using convtest::Chars;
+using convtest::Numbered;
+
 // A struct on the heap with every byte set to fill.
 template <typename T>
-std::unique_ptr<T> New(unsigned char fill) {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), fill, sizeof(T));
-  return p;
-}
-
-std::string Chars(size_t n, char c = 'x') { return std::string(n, c); }
-
-std::string Numbered(const char* stem, int i) {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%s%d", stem, i);
-  return buf;
-}
+std::unique_ptr<T> New(unsigned char fill) { return convtest::New<T>(fill); }
 
 // True when every byte of the object is fill.
 template <typename T>
@@ -999,59 +988,27 @@ TEST(ConvBookVod, ReservedRoomsFillAtMostFiftySlots) {
 
 // ---- oversized records from the network
 
-// Fills every field of a record: texts longer than any array (with two- and
-// three-byte characters), the largest numbers, the last enumeration value,
-// and lists of 300 entries, more than any array and than an 8-bit count holds.
-void FillOversized(google::protobuf::Message* msg, int depth) {
-  using google::protobuf::FieldDescriptor;
-  const google::protobuf::Descriptor* d = msg->GetDescriptor();
-  const google::protobuf::Reflection* r = msg->GetReflection();
+// A text longer than any array, with two- and three-byte characters.
+std::string MixedText() {
   std::string text;
   while (text.size() < 600) text += "ab\xC3\xA9\xE4\xB8\xAD";
-  for (int i = 0; i < d->field_count(); ++i) {
-    const FieldDescriptor* f = d->field(i);
-    const int copies = f->is_repeated() ? (depth == 0 ? 300 : 3) : 1;
-    for (int k = 0; k < copies; ++k) {
-      switch (f->cpp_type()) {
-        case FieldDescriptor::CPPTYPE_STRING:
-          f->is_repeated() ? r->AddString(msg, f, text) : r->SetString(msg, f, text);
-          break;
-        case FieldDescriptor::CPPTYPE_UINT32:
-          f->is_repeated() ? r->AddUInt32(msg, f, 0xFFFFFFFFu) : r->SetUInt32(msg, f, 0xFFFFFFFFu);
-          break;
-        case FieldDescriptor::CPPTYPE_INT32:
-          f->is_repeated() ? r->AddInt32(msg, f, -1) : r->SetInt32(msg, f, -1);
-          break;
-        case FieldDescriptor::CPPTYPE_BOOL:
-          f->is_repeated() ? r->AddBool(msg, f, true) : r->SetBool(msg, f, true);
-          break;
-        case FieldDescriptor::CPPTYPE_ENUM: {
-          const auto* e = f->enum_type()->value(f->enum_type()->value_count() - 1);
-          f->is_repeated() ? r->AddEnum(msg, f, e) : r->SetEnum(msg, f, e);
-          break;
-        }
-        case FieldDescriptor::CPPTYPE_MESSAGE:
-          FillOversized(f->is_repeated() ? r->AddMessage(msg, f) : r->MutableMessage(msg, f), depth + 1);
-          break;
-        default:
-          break;
-      }
-    }
-  }
+  return text;
 }
+
+// Every field of a record filled: texts longer than any array, the largest
+// numbers, the last enumeration value, and lists of 300 entries, more than
+// any array and than an 8-bit count holds (three in the sub-records).
+const convtest::Oversize kOversize = {.outer = 300, .outerLevels = 1, .inner = 3, .text = MixedText()};
+
+void FillOversized(google::protobuf::Message* msg) { convtest::FillOversized(msg, kOversize); }
 
 // Converts an oversized record into a struct followed by guard bytes: the
 // converter succeeds and leaves the guard alone.
 template <typename R, typename T>
 void ConvertsWithinItsStruct(int (*convert)(const R*, T*)) {
   R rec;
-  FillOversized(&rec, 0);
-  constexpr size_t kGuard = 256;
-  auto buf = std::make_unique<unsigned char[]>(sizeof(T) + kGuard);
-  std::memset(buf.get(), 0x6D, sizeof(T) + kGuard);
-  auto* api = new (buf.get()) T;
-  EXPECT_EQ(1, convert(&rec, api));
-  for (size_t i = 0; i < kGuard; ++i) ASSERT_EQ(0x6D, buf[sizeof(T) + i]) << "guard byte " << i;
+  FillOversized(&rec);
+  convtest::ExpectConvertsInside(convert, rec, {.bytes = 256, .fill = 0x6D});
 }
 
 TEST(ConvBookOversized, RecordsConvertWithinTheirStructs) {
@@ -1084,27 +1041,27 @@ TEST(ConvBookOversized, RecordsConvertWithinTheirStructs) {
 // The counts of oversized records: each at its array's capacity.
 TEST(ConvBookOversized, CountsStopAtTheirArrays) {
   mt::TMTCallRecordList calls;
-  FillOversized(&calls, 0);
+  FillOversized(&calls);
   auto callApi = New<TMTCallRecordList_Api>(0);
   ASSERT_EQ(1, Pb2Api_RecordGetInfoByKeyWord_2(&calls, callApi.get()));
   EXPECT_EQ(32, callApi->byRecordNum);
 
   mt::TMTUserDomains domains;
-  FillOversized(&domains, 0);
+  FillOversized(&domains);
   auto domainApi = New<TMTUserDomains_Api>(0);
   ASSERT_EQ(1, Pb2Api_TMTUserDomains(&domains, domainApi.get()));
   EXPECT_EQ(16u, domainApi->dwCount);
   EXPECT_EQ(64u, std::strlen(domainApi->atUserDomainInfo[15].achNiid));
 
   mt::TMTAddressBooks page;
-  FillOversized(&page, 0);
+  FillOversized(&page);
   auto pageApi = New<TMTAddressBookPage_Api>(0);
   ASSERT_EQ(1, Pb2Api_TMTAddressBooks_2(&page, pageApi.get()));
   EXPECT_EQ(0xFFFFFFFFu, pageApi->dwAddressNum);
   EXPECT_EQ(20u, pageApi->dwAddressCount);
 
   mt::TVrsRoomsState rooms;
-  FillOversized(&rooms, 0);
+  FillOversized(&rooms);
   auto roomApi = New<TVrsRoomsState_Api>(0);
   ASSERT_EQ(1, Pb2Api_TVrsRoomsState(&rooms, roomApi.get()));
   EXPECT_EQ(50u, roomApi->dwRoomstateNum);

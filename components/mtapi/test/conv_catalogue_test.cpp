@@ -7,15 +7,13 @@
 // meeting details (8.9 MB) converted in place on the heap.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 
+#include "conv_test_support.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "structagent.pb.h"
@@ -30,38 +28,12 @@
 
 namespace conv_catalogue_test {
 
-// A struct on the heap with every byte set to fill (the big ones never sit
-// on a stack).
-template <typename T>
-std::unique_ptr<T> New(unsigned char fill = 0) {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), fill, sizeof(T));
-  return p;
-}
-
-std::string Chars(size_t n, char c = 'x') { return std::string(n, c); }
-
-std::string Numbered(const char* stem, int i) {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%s%d", stem, i);
-  return buf;
-}
-
-// Runs fn on a thread whose stack is far smaller than the meeting details: a
-// converter that built a copy of the struct on its stack would crash here.
-void OnSmallStack(const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(0, pthread_attr_init(&attr));
-  ASSERT_EQ(0, pthread_attr_setstacksize(&attr, 2 * 1024 * 1024));
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(0, pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)));
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using convtest::Chars;
+using convtest::New;
+using convtest::Numbered;
+// The meeting details converted on a thread whose stack (2 MB) is far
+// smaller than they are.
+using convtest::OnSmallStack;
 
 // ---- web-interface results and meeting-management responses
 

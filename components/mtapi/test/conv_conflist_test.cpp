@@ -5,57 +5,26 @@
 // their arrays, texts cut at their width, absent sub-records read as their
 // defaults, and the big details converted in place on the heap.
 
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/message.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <random>
 #include <string>
 
+#include "conv_test_support.h"
 #include "mtapi/mtapi_structs.h"
 #include "structrest.pb.h"
 
 namespace conv_conflist_test {
 
-// A struct on the heap with every byte set to fill (the big ones never sit
-// on a stack).
-template <typename T>
-std::unique_ptr<T> New(unsigned char fill = 0) {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), fill, sizeof(T));
-  return p;
-}
+using convtest::Chars;
+using convtest::New;
+using convtest::Numbered;
 
-std::string Chars(size_t n, char c = 'x') { return std::string(n, c); }
-
-std::string Numbered(const char* stem, int i) {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%s%d", stem, i);
-  return buf;
-}
-
-// Runs fn on a thread whose stack is far smaller than the conference
-// details: a converter that built a copy of a struct on its stack would
-// crash here.
-void OnSmallStack(const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(0, pthread_attr_init(&attr));
-  ASSERT_EQ(0, pthread_attr_setstacksize(&attr, 256 * 1024));
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(0, pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)));
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+// Runs fn on a thread whose stack (256 KB) is far smaller than the
+// conference details.
+void OnSmallStack(const std::function<void()>& fn) { convtest::OnSmallStack(fn, 256 * 1024); }
 
 // ---- widths and capacities
 
@@ -886,78 +855,19 @@ TEST(ConvConfList, ConferenceDetailsCarryTheirFields) {
 
 // ---- oversized records
 
-// Fills every field of a record, lists far beyond any array here and texts
-// far beyond any width, so that a converter that wrote past its struct shows
-// in the guard bytes behind it (and under AddressSanitizer).
-class OversizeFiller {
- public:
-  explicit OversizeFiller(uint32_t seed) : rng_(seed) {}
-
-  void Fill(google::protobuf::Message* msg, int depth) {
-    using google::protobuf::FieldDescriptor;
-    const auto* d = msg->GetDescriptor();
-    const auto* r = msg->GetReflection();
-    for (int i = 0; i < d->field_count(); ++i) {
-      const FieldDescriptor* f = d->field(i);
-      const int n = f->is_repeated() ? (depth == 0 ? 1100 : 200) : 1;
-      for (int k = 0; k < n; ++k) {
-        switch (f->cpp_type()) {
-          case FieldDescriptor::CPPTYPE_INT32:
-            f->is_repeated() ? r->AddInt32(msg, f, static_cast<int32_t>(rng_()))
-                             : r->SetInt32(msg, f, static_cast<int32_t>(rng_()));
-            break;
-          case FieldDescriptor::CPPTYPE_UINT32:
-            f->is_repeated() ? r->AddUInt32(msg, f, rng_()) : r->SetUInt32(msg, f, rng_());
-            break;
-          case FieldDescriptor::CPPTYPE_INT64:
-            f->is_repeated() ? r->AddInt64(msg, f, rng_()) : r->SetInt64(msg, f, rng_());
-            break;
-          case FieldDescriptor::CPPTYPE_UINT64:
-            f->is_repeated() ? r->AddUInt64(msg, f, rng_()) : r->SetUInt64(msg, f, rng_());
-            break;
-          case FieldDescriptor::CPPTYPE_BOOL:
-            f->is_repeated() ? r->AddBool(msg, f, true) : r->SetBool(msg, f, true);
-            break;
-          case FieldDescriptor::CPPTYPE_FLOAT:
-            f->is_repeated() ? r->AddFloat(msg, f, 1.5f) : r->SetFloat(msg, f, 1.5f);
-            break;
-          case FieldDescriptor::CPPTYPE_DOUBLE:
-            f->is_repeated() ? r->AddDouble(msg, f, 2.5) : r->SetDouble(msg, f, 2.5);
-            break;
-          case FieldDescriptor::CPPTYPE_ENUM: {
-            const auto* e = f->enum_type();
-            const int v = e->value(static_cast<int>(rng_() % static_cast<uint32_t>(e->value_count())))->number();
-            f->is_repeated() ? r->AddEnumValue(msg, f, v) : r->SetEnumValue(msg, f, v);
-            break;
-          }
-          case FieldDescriptor::CPPTYPE_STRING: {
-            const std::string text(depth == 0 ? 5000 : 300, static_cast<char>('a' + k % 26));
-            f->is_repeated() ? r->AddString(msg, f, text) : r->SetString(msg, f, text);
-            break;
-          }
-          case FieldDescriptor::CPPTYPE_MESSAGE:
-            if (depth < 2) Fill(f->is_repeated() ? r->AddMessage(msg, f) : r->MutableMessage(msg, f), depth + 1);
-            break;
-        }
-      }
-    }
-  }
-
- private:
-  std::mt19937 rng_;
-};
+// Every field of a record filled, lists far beyond any array here (1100
+// entries at the top, 200 in the sub-records, down to the second level) and
+// texts far beyond any width, so that a converter that wrote past its struct
+// shows in the guard bytes behind it (and under AddressSanitizer).
+const convtest::Oversize kOversize = {
+    .outer = 1100, .outerLevels = 1, .inner = 200, .deepest = 2, .text = Chars(5000, 'a')};
 
 template <typename Rec, typename Api>
 void ExpectStaysInside(int (*convert)(const Rec*, Api*), const char* name) {
   SCOPED_TRACE(name);
-  constexpr size_t kGuard = 64;
   Rec rec;
-  OversizeFiller(7).Fill(&rec, 0);
-  auto bytes = std::make_unique<unsigned char[]>(sizeof(Api) + kGuard);
-  std::memset(bytes.get(), 0xC3, sizeof(Api) + kGuard);
-  Api* api = reinterpret_cast<Api*>(bytes.get());
-  OnSmallStack([&] { EXPECT_EQ(1, convert(&rec, api)); });
-  for (size_t i = 0; i < kGuard; ++i) ASSERT_EQ(0xC3, bytes[sizeof(Api) + i]) << "guard byte " << i;
+  convtest::FillOversized(&rec, kOversize);
+  convtest::ExpectConvertsInside(convert, rec, {.bytes = 64, .fill = 0xC3, .stack = 256 * 1024});
 }
 
 TEST(ConvConfList, OversizedRecordsStayInsideTheirStructs) {
@@ -976,7 +886,7 @@ TEST(ConvConfList, OversizedRecordsStayInsideTheirStructs) {
 
 TEST(ConvConfList, OversizedPageKeepsItsCountWithinTheEntries) {
   mt::TMTBookConferenceList rec;
-  OversizeFiller(11).Fill(&rec, 0);
+  convtest::FillOversized(&rec, kOversize);
   rec.set_count(0xFFFFFFF0u);
   auto api = New<TMTBookConferenceList_Api>(0);
   ASSERT_EQ(1, Pb2Api_TMTBookConferenceList(&rec, api.get()));

@@ -12,24 +12,19 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <google/protobuf/text_format.h>
 
+#include "conv_test_support.h"
 #include "mtapi/apiconv_meeting.h"
 #include "mtapi/mtapi_structs.h"
 #include "structrest.pb.h"
 
 namespace conv_meetreq_test {
 
-// A struct on the heap with every byte set to fill.
-template <typename T>
-std::unique_ptr<T> New(unsigned char fill = 0) {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), fill, sizeof(T));
-  return p;
-}
+using convtest::Chars;
+using convtest::New;
 
 template <size_t N>
 void Put(char (&dst)[N], const std::string& text) {
@@ -37,8 +32,6 @@ void Put(char (&dst)[N], const std::string& text) {
   std::memset(dst, 0, N);
   std::memcpy(dst, text.data(), text.size());
 }
-
-std::string Chars(size_t n, char c = 'x') { return std::string(n, c); }
 
 // The record's fields on one line, in field order ("id: 7 count: 0").
 std::string Text(const google::protobuf::Message& record) {

@@ -11,28 +11,23 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "conv_test_support.h"
 #include "mtapi/apiconv_erased.h"
 #include "mtapi/mtapi_structs.h"
 #include "structrest.pb.h"
 
 namespace conv_recording_test {
 
-// A struct on the heap with every byte set to fill.
+using convtest::Chars;
+using convtest::Numbered;
+
+// A struct on the heap with every byte set to fill, 0xAB unless given.
 template <typename T>
-std::unique_ptr<T> New(unsigned char fill = 0xAB) {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), fill, sizeof(T));
-  return p;
-}
-
-std::string Chars(size_t n, char c = 'x') { return std::string(n, c); }
-
-std::string Numbered(const char* stem, int i) { return std::string(stem) + std::to_string(i); }
+std::unique_ptr<T> New(unsigned char fill = 0xAB) { return convtest::New<T>(fill); }
 
 // The record as its sender wrote it with one more varint field: a value the
 // schema's enumeration may not know (such a value never reaches the field).
@@ -624,45 +619,11 @@ TEST(ConvRecordingLive, LiveAddressKeepsItsTextsApart) {
 // ---- oversized records: every list far above its array, every text above
 // its width
 
-// Fills every field: lists of `wide` elements at the two outer levels (two
-// deeper), texts of 200 bytes ending in a two-byte character, enumerations
-// their last value.
-void FillOversized(google::protobuf::Message* msg, int depth, int wide) {
-  using google::protobuf::FieldDescriptor;
-  const google::protobuf::Descriptor* d = msg->GetDescriptor();
-  const google::protobuf::Reflection* r = msg->GetReflection();
-  const std::string text = Chars(198, 'w') + "\xC3\xA9";
-  for (int i = 0; i < d->field_count(); ++i) {
-    const FieldDescriptor* f = d->field(i);
-    const int n = f->is_repeated() ? (depth < 2 ? wide : 2) : 1;
-    for (int k = 0; k < n; ++k) {
-      switch (f->cpp_type()) {
-        case FieldDescriptor::CPPTYPE_UINT32:
-          f->is_repeated() ? r->AddUInt32(msg, f, 0xFFFFFFFFu) : r->SetUInt32(msg, f, 0xFFFFFFFFu);
-          break;
-        case FieldDescriptor::CPPTYPE_BOOL:
-          f->is_repeated() ? r->AddBool(msg, f, true) : r->SetBool(msg, f, true);
-          break;
-        case FieldDescriptor::CPPTYPE_ENUM: {
-          const int last = f->enum_type()->value(f->enum_type()->value_count() - 1)->number();
-          f->is_repeated() ? r->AddEnumValue(msg, f, last) : r->SetEnumValue(msg, f, last);
-          break;
-        }
-        case FieldDescriptor::CPPTYPE_STRING:
-          f->is_repeated() ? r->AddString(msg, f, text) : r->SetString(msg, f, text);
-          break;
-        case FieldDescriptor::CPPTYPE_MESSAGE:
-          if (depth < 4) {
-            FillOversized(f->is_repeated() ? r->AddMessage(msg, f) : r->MutableMessage(msg, f), depth + 1, wide);
-          }
-          break;
-        default:
-          ADD_FAILURE() << "no filler for " << f->full_name();
-          break;
-      }
-    }
-  }
-}
+// Lists of 200 entries at the two outer levels (two deeper), sub-records
+// down to the fourth level, texts of 200 bytes ending in a two-byte
+// character.
+const convtest::Oversize kOversize = {
+    .outer = 200, .outerLevels = 2, .inner = 2, .deepest = 4, .text = Chars(198, 'w') + "\xC3\xA9"};
 
 template <typename T>
 const T& As(const std::vector<unsigned char>& bytes) {
@@ -738,7 +699,6 @@ TEST(ConvRecordingOversized, ListsAndTextsStopAtTheirArrays) {
          EXPECT_EQ(Chars(64, 'w'), s.achOrganizerniid);
        }},
   };
-  constexpr size_t kGuard = 64;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.record);
     const google::protobuf::Descriptor* d =
@@ -746,10 +706,10 @@ TEST(ConvRecordingOversized, ListsAndTextsStopAtTheirArrays) {
     ASSERT_NE(nullptr, d);
     std::unique_ptr<google::protobuf::Message> rec(
         google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());
-    FillOversized(rec.get(), 0, 200);
-    std::vector<unsigned char> bytes(row.size + kGuard, 0x5A);
-    ASSERT_EQ(1, row.fn(rec.get(), bytes.data()));
-    for (size_t i = row.size; i < bytes.size(); ++i) ASSERT_EQ(0x5A, bytes[i]) << "byte " << i - row.size;
+    convtest::FillOversized(rec.get(), kOversize);
+    std::vector<unsigned char> bytes;
+    ASSERT_NO_FATAL_FAILURE(convtest::ExpectConvertsInside(
+        row.size, [&](void* dst) { return row.fn(rec.get(), dst); }, {.bytes = 64, .fill = 0x5A}, &bytes));
     row.check(bytes);
   }
 }

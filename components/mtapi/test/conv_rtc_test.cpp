@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "conv_test_support.h"
 #include "mtapi/apiconv_erased.h"
 #include "mtapi/mtapi_structs.h"
 #include "structcfg.pb.h"
@@ -23,15 +23,8 @@
 
 namespace conv_rtc_test {
 
-// A struct on the heap with every byte set to fill.
-template <typename T>
-std::unique_ptr<T> New(unsigned char fill = 0) {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), fill, sizeof(T));
-  return p;
-}
-
-std::string Chars(size_t n, char c = 'x') { return std::string(n, c); }
+using convtest::Chars;
+using convtest::New;
 
 // True when every byte of the object still holds fill.
 template <typename T>

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "conv_test_support.h"
 #include "mtapi/mtapi_structs.h"
 #include "structrest.pb.h"
 
@@ -22,22 +23,13 @@ namespace conv_templates_test {
 constexpr unsigned char kFill = 0xAB;
 constexpr int32_t kFilled32 = static_cast<int32_t>(0xABABABABu);
 
-// A struct on the heap with every byte set to fill (the templates reach
-// megabytes and never sit on a stack).
+using convtest::Chars;
+using convtest::Numbered;
+
+// A struct on the heap with every byte set to fill, kFill unless given (the
+// templates reach megabytes and never sit on a stack).
 template <typename T>
-std::unique_ptr<T> New(unsigned char fill = kFill) {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), fill, sizeof(T));
-  return p;
-}
-
-std::string Chars(size_t n, char c = 'x') { return std::string(n, c); }
-
-std::string Numbered(const char* stem, int i) {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%s%d", stem, i);
-  return buf;
-}
+std::unique_ptr<T> New(unsigned char fill = kFill) { return convtest::New<T>(fill); }
 
 void PutText(char* dst, size_t width, const std::string& text) { std::snprintf(dst, width, "%s", text.c_str()); }
 

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "conv_test_support.h"
 #include "mtapi/mtapi_structs.h"
 #include "structdcs.pb.h"
 
@@ -61,21 +61,9 @@ static_assert(sizeof(TDCSWbDelPicOperInfo_Api::achGraphsid) == 3001 * 129);
 
 // ---- helpers
 
-// A struct on the heap with every byte set to fill.
-template <typename T>
-std::unique_ptr<T> New(unsigned char fill = 0) {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), fill, sizeof(T));
-  return p;
-}
-
-std::string Chars(size_t n, char c = 'x') { return std::string(n, c); }
-
-std::string Numbered(const char* stem, int i) {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%s%d", stem, i);
-  return buf;
-}
+using convtest::Chars;
+using convtest::New;
+using convtest::Numbered;
 
 void SetText(char* dst, size_t width, const std::string& text) {
   std::memset(dst, 0, width);
