@@ -53,7 +53,8 @@ structs and the typed converters over forward-declared mt:: records),
 mtapi/mtapi_structs.h (every family), mtapi/apiconv_erased.h with
 apierased::<converter>(const void* src, void* dst) for every converter (type
 apierased::ConvFn; light: includes nothing), mtapi/apiconv_pairs.h (every
-record-to-struct / struct-to-record pair, for tests), the private
+record-to-struct / struct-to-record pair, and every converter on its own, for
+tests), the private
 apiconv_custom.h (the hand-written members, apiconvert/custom_*.cpp), and the
 sources apiconv_<schema file>.cpp (one per schema file, including only its
 own .pb.h; apiconv_<schema file>_1..N.cpp for a family split by --split
