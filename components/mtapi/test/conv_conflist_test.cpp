@@ -357,81 +357,77 @@ const PageCase kPageCases[] = {
     {"huge count", 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 1, 1},
 };
 
-TEST(ConvConfList, BookedPageTakesFourEntriesAndAClippedCount) {
+// Each case on one page type: the record's total and count, c.entries
+// entries made by add(rec, i); the struct filled with 0x7E first. check(api,
+// i) checks a converted entry, untouched(api, i) a slot behind them.
+template <typename Rec, typename Api, typename Add, typename Check, typename Untouched>
+void PageCases(int (*convert)(const Rec*, Api*), Add add, Check check, Untouched untouched) {
   for (const PageCase& c : kPageCases) {
     SCOPED_TRACE(c.name);
-    mt::TMTBookConferenceList rec;
+    Rec rec;
     rec.set_total(c.total);
     rec.set_count(c.count);
-    for (int i = 0; i < c.entries; ++i) {
-      auto* e = rec.add_bookconflist();
-      e->set_name(Numbered("booked", i));
-      e->set_duration(100 + i);
-    }
-    auto api = New<TMTBookConferenceList_Api>(0x7E);
-    ASSERT_EQ(1, Pb2Api_TMTBookConferenceList(&rec, api.get()));
+    for (int i = 0; i < c.entries; ++i) add(rec, i);
+    auto api = New<Api>(0x7E);
+    ASSERT_EQ(1, convert(&rec, api.get()));
     EXPECT_EQ(c.total, api->dwTotal);
     EXPECT_EQ(c.expectedCount, api->dwCount);
-    for (int i = 0; i < c.expectedEntries; ++i) {
-      EXPECT_EQ(Numbered("booked", i), api->atBookConfList[i].achName);
-      EXPECT_EQ(100u + i, api->atBookConfList[i].dwDuration);
-    }
+    for (int i = 0; i < c.expectedEntries; ++i) check(*api, i);
     // The slots behind the entries keep their content.
-    for (int i = c.expectedEntries; i < 4; ++i) {
-      EXPECT_EQ(0x7E, static_cast<unsigned char>(api->atBookConfList[i].achName[0]));
-      EXPECT_EQ(0x7E7E7E7Eu, api->atBookConfList[i].dwDuration);
-    }
+    for (int i = c.expectedEntries; i < 4; ++i) untouched(*api, i);
   }
+}
+
+TEST(ConvConfList, BookedPageTakesFourEntriesAndAClippedCount) {
+  PageCases(
+      &Pb2Api_TMTBookConferenceList,
+      [](mt::TMTBookConferenceList& rec, int i) {
+        auto* e = rec.add_bookconflist();
+        e->set_name(Numbered("booked", i));
+        e->set_duration(100 + i);
+      },
+      [](const TMTBookConferenceList_Api& api, int i) {
+        EXPECT_EQ(Numbered("booked", i), api.atBookConfList[i].achName);
+        EXPECT_EQ(100u + i, api.atBookConfList[i].dwDuration);
+      },
+      [](const TMTBookConferenceList_Api& api, int i) {
+        EXPECT_EQ(0x7E, static_cast<unsigned char>(api.atBookConfList[i].achName[0]));
+        EXPECT_EQ(0x7E7E7E7Eu, api.atBookConfList[i].dwDuration);
+      });
 }
 
 TEST(ConvConfList, RunningPageTakesFourEntriesAndAClippedCount) {
-  for (const PageCase& c : kPageCases) {
-    SCOPED_TRACE(c.name);
-    mt::TMTInstantConferenceList rec;
-    rec.set_total(c.total);
-    rec.set_count(c.count);
-    for (int i = 0; i < c.entries; ++i) {
-      auto* e = rec.add_instantconflist();
-      e->set_meetingroomname(Numbered("room", i));
-      e->set_conflevel(10 + i);
-    }
-    auto api = New<TMTInstantConferenceList_Api>(0x7E);
-    ASSERT_EQ(1, Pb2Api_TMTInstantConferenceList(&rec, api.get()));
-    EXPECT_EQ(c.total, api->dwTotal);
-    EXPECT_EQ(c.expectedCount, api->dwCount);
-    for (int i = 0; i < c.expectedEntries; ++i) {
-      EXPECT_EQ(Numbered("room", i), api->atInstantConfList[i].achMeetingRoomName);
-      EXPECT_EQ(10u + i, api->atInstantConfList[i].dwConflevel);
-    }
-    for (int i = c.expectedEntries; i < 4; ++i) {
-      EXPECT_EQ(0x7E7E7E7Eu, api->atInstantConfList[i].dwConflevel);
-    }
-  }
+  PageCases(
+      &Pb2Api_TMTInstantConferenceList,
+      [](mt::TMTInstantConferenceList& rec, int i) {
+        auto* e = rec.add_instantconflist();
+        e->set_meetingroomname(Numbered("room", i));
+        e->set_conflevel(10 + i);
+      },
+      [](const TMTInstantConferenceList_Api& api, int i) {
+        EXPECT_EQ(Numbered("room", i), api.atInstantConfList[i].achMeetingRoomName);
+        EXPECT_EQ(10u + i, api.atInstantConfList[i].dwConflevel);
+      },
+      [](const TMTInstantConferenceList_Api& api, int i) {
+        EXPECT_EQ(0x7E7E7E7Eu, api.atInstantConfList[i].dwConflevel);
+      });
 }
 
 TEST(ConvConfList, MeetingsPageTakesFourEntriesAndAClippedCount) {
-  for (const PageCase& c : kPageCases) {
-    SCOPED_TRACE(c.name);
-    mt::TMTMeetingsList rec;
-    rec.set_total(c.total);
-    rec.set_count(c.count);
-    for (int i = 0; i < c.entries; ++i) {
-      auto* e = rec.add_meetings();
-      e->set_meetingid(Numbered("meeting", i));
-      e->set_video(i % 2 == 0);
-    }
-    auto api = New<TMTMeetingsList_Api>(0x7E);
-    ASSERT_EQ(1, Pb2Api_TMTMeetingsList(&rec, api.get()));
-    EXPECT_EQ(c.total, api->dwTotal);
-    EXPECT_EQ(c.expectedCount, api->dwCount);
-    for (int i = 0; i < c.expectedEntries; ++i) {
-      EXPECT_EQ(Numbered("meeting", i), api->atMeetings[i].achMeetingId);
-      EXPECT_EQ(i % 2 == 0 ? 1 : 0, api->atMeetings[i].bVideo);
-    }
-    for (int i = c.expectedEntries; i < 4; ++i) {
-      EXPECT_EQ(0x7E, static_cast<unsigned char>(api->atMeetings[i].achMeetingId[0]));
-    }
-  }
+  PageCases(
+      &Pb2Api_TMTMeetingsList,
+      [](mt::TMTMeetingsList& rec, int i) {
+        auto* e = rec.add_meetings();
+        e->set_meetingid(Numbered("meeting", i));
+        e->set_video(i % 2 == 0);
+      },
+      [](const TMTMeetingsList_Api& api, int i) {
+        EXPECT_EQ(Numbered("meeting", i), api.atMeetings[i].achMeetingId);
+        EXPECT_EQ(i % 2 == 0 ? 1 : 0, api.atMeetings[i].bVideo);
+      },
+      [](const TMTMeetingsList_Api& api, int i) {
+        EXPECT_EQ(0x7E, static_cast<unsigned char>(api.atMeetings[i].achMeetingId[0]));
+      });
 }
 
 // ---- conference details
