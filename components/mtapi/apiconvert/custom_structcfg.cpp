@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include <google/protobuf/unknown_field_set.h>
-
 #include "apiconv_util.h"
 #include "mtlog/mtlog.h"
 #include "structcfg.pb.h"
@@ -181,21 +179,6 @@ int Out_TE1Group_Api_atUnitList(const TE1Group_Api& src, mt::TE1Group* dst) {
 
 namespace {
 
-// The field's number as the sender set it: the known field, else the last
-// unknown varint of its number.
-bool CfgPlatformRawEnum(const mt::TMtPlatformInfo& src, int number, uint64_t* value) {
-  const google::protobuf::UnknownFieldSet& unknown = src.GetReflection()->GetUnknownFields(src);
-  bool found = false;
-  for (int i = 0; i < unknown.field_count(); ++i) {
-    const google::protobuf::UnknownField& f = unknown.field(i);
-    if (f.number() == number && f.type() == google::protobuf::UnknownField::TYPE_VARINT) {
-      *value = f.varint();
-      found = true;
-    }
-  }
-  return found;
-}
-
 constexpr int kCfgPlatformProtocolField = 3;
 constexpr int kCfgPlatformResourceTypeField = 4;
 
@@ -204,7 +187,7 @@ constexpr int kCfgPlatformResourceTypeField = 4;
 // The protocol is copied as it came.
 int In_TPlatformInfo_Api_emProtocol(const mt::TMtPlatformInfo& src, TPlatformInfo_Api& dst) {
   uint64_t raw = 0;
-  dst.emProtocol = CfgPlatformRawEnum(src, kCfgPlatformProtocolField, &raw) ? static_cast<int32_t>(raw)
+  dst.emProtocol = apiconv::LastUnknownVarint(src, kCfgPlatformProtocolField, &raw) ? static_cast<int32_t>(raw)
                                                                            : static_cast<int32_t>(src.protocol());
   return 1;
 }
@@ -212,7 +195,7 @@ int In_TPlatformInfo_Api_emProtocol(const mt::TMtPlatformInfo& src, TPlatformInf
 // Resource types 0 and 1 are kept, every other is 2.
 int In_TPlatformInfo_Api_dwResourceType(const mt::TMtPlatformInfo& src, TPlatformInfo_Api& dst) {
   uint64_t raw = static_cast<uint32_t>(src.resource_type());
-  (void)CfgPlatformRawEnum(src, kCfgPlatformResourceTypeField, &raw);
+  (void)apiconv::LastUnknownVarint(src, kCfgPlatformResourceTypeField, &raw);
   dst.dwResourceType = raw <= 1 ? static_cast<int32_t>(raw) : 2;
   return 1;
 }

@@ -292,8 +292,7 @@ int Api2Pb_TMtCreateConfParam(const TMtCreateConfParam_Api* src, mt::TMtCreateCo
   apiconv::AssignText(dst->mutable_conf_name(), p.achConfName, sizeof(p.achConfName));
   dst->set_conf_duration(p.dwConfDuration);
   dst->set_conf_bitrate(p.dwConfBitrate);
-  dst->set_open_mode(mt::EmMtOpenMode_IsValid(p.emOpenMode) ? static_cast<mt::EmMtOpenMode>(p.emOpenMode)
-                                                            : mt::emMt_OPEN);
+  dst->set_open_mode(apiconv::OpenModeOrOpen(p.emOpenMode));
   dst->set_release_mode(mt::emCONF_RELEASEMODE_NOMT);
   dst->set_is_all_init_dumb(p.bIsAllInitDumb != 0);
   mt::EmEncryptArithmetic encrypt;

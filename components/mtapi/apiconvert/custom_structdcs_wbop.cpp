@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <google/protobuf/unknown_field_set.h>
-
 #include "apiconv_util.h"
 #include "structdcs.pb.h"
 
@@ -31,13 +29,7 @@ constexpr int kWbImageStateField = 5;
 
 uint64_t WbImageStateSent(const mt::TDCSWbImage& src) {
   uint64_t value = static_cast<uint32_t>(src.networkstate());
-  const google::protobuf::UnknownFieldSet& unknown = src.GetReflection()->GetUnknownFields(src);
-  for (int i = 0; i < unknown.field_count(); ++i) {
-    const google::protobuf::UnknownField& f = unknown.field(i);
-    if (f.number() == kWbImageStateField && f.type() == google::protobuf::UnknownField::TYPE_VARINT) {
-      value = f.varint();
-    }
-  }
+  (void)apiconv::LastUnknownVarint(src, kWbImageStateField, &value);
   return value;
 }
 

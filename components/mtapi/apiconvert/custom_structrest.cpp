@@ -34,8 +34,7 @@ int Out_TMTTemplateVmpMember_Api_tPoll(const TMTTemplateVmpMember_Api& src, mt::
 // A public template's openness: a value of the enumeration as it is, any
 // other the open meeting.
 int Out_TMTPubTemplate_Api_emMeetingsafe(const TMTPubTemplate_Api& src, mt::TMTPubTemplate* dst) {
-  dst->set_meetingsafe(mt::EmMtOpenMode_IsValid(src.emMeetingsafe) ? static_cast<mt::EmMtOpenMode>(src.emMeetingsafe)
-                                                                   : mt::emMt_OPEN);
+  dst->set_meetingsafe(apiconv::OpenModeOrOpen(src.emMeetingsafe));
   return 1;
 }
 

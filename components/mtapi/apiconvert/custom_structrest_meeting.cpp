@@ -10,15 +10,6 @@
 #include "mtapi/apiconv_meeting.h"
 #include "structrest.pb.h"
 
-namespace {
-
-// An open mode outside its enumeration goes out as the open meeting.
-mt::EmMtOpenMode OpenModeOrOpen(int32_t value) {
-  return mt::EmMtOpenMode_IsValid(value) ? static_cast<mt::EmMtOpenMode>(value) : mt::emMt_OPEN;
-}
-
-}  // namespace
-
 namespace apicustom {
 
 // The free-room query sends every place of both id lists, zeros included;
@@ -52,7 +43,7 @@ int Out_TMTAddMeeting_Api_achParticipants(const TMTAddMeeting_Api& src, mt::TMTA
 }
 
 int Out_TMTPerTemplate_Api_emMeetingSafe(const TMTPerTemplate_Api& src, mt::TMTPerTemplate* dst) {
-  dst->set_meetingsafe(OpenModeOrOpen(src.emMeetingSafe));
+  dst->set_meetingsafe(apiconv::OpenModeOrOpen(src.emMeetingSafe));
   return 1;
 }
 
@@ -64,12 +55,12 @@ int Out_TMTPerTemplate_Api_emResolution(const TMTPerTemplate_Api& src, mt::TMTPe
 }
 
 int Out_TMTInstantConference_Api_emSafeConf(const TMTInstantConference_Api& src, mt::TMTInstantConference* dst) {
-  dst->set_safeconf(OpenModeOrOpen(src.emSafeConf));
+  dst->set_safeconf(apiconv::OpenModeOrOpen(src.emSafeConf));
   return 1;
 }
 
 int Out_TMTBookConference_Api_emSafeConf(const TMTBookConference_Api& src, mt::TMTBookConference* dst) {
-  dst->set_safeconf(OpenModeOrOpen(src.emSafeConf));
+  dst->set_safeconf(apiconv::OpenModeOrOpen(src.emSafeConf));
   return 1;
 }
 

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <google/protobuf/unknown_field_set.h>
-
 #include "apiconv_custom.h"
 #include "apiconv_util.h"
 #include "structrest.pb.h"
@@ -14,17 +12,6 @@ namespace {
 
 // A value of the enumeration within [lo, hi] as it is, any other 0.
 int32_t WithinOrZero(int value, int lo, int hi) { return value >= lo && value <= hi ? value : 0; }
-
-// True when the record holds an unknown varint of the field's number: a value
-// its sender set that the schema's enumeration does not know.
-bool HasUnknownVarint(const google::protobuf::Message& src, int number) {
-  const google::protobuf::UnknownFieldSet& unknown = src.GetReflection()->GetUnknownFields(src);
-  for (int i = 0; i < unknown.field_count(); ++i) {
-    const google::protobuf::UnknownField& f = unknown.field(i);
-    if (f.number() == number && f.type() == google::protobuf::UnknownField::TYPE_VARINT) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -78,8 +65,10 @@ int In_TMTVConfResource_Api_emMaxjoinmt(const mt::TMTVConfResource& src, TMTVCon
 // varint of the field's number and reads as "none" too.
 int In_TMTVConfResources_Api_emResourcetype(const mt::TMTVConfResources& src, TMTVConfResources_Api& dst) {
   const int type = src.resourcetype();
+  uint64_t sent = 0;
   const bool limit = (type == mt::emResourceType_LimitP || type == mt::emResourceType_LimitPR) &&
-                     (src.has_resourcetype() || !HasUnknownVarint(src, mt::TMTVConfResources::kResourcetypeFieldNumber));
+                     (src.has_resourcetype() ||
+                      !apiconv::LastUnknownVarint(src, mt::TMTVConfResources::kResourcetypeFieldNumber, &sent));
   dst.emResourcetype = limit ? type : static_cast<int32_t>(mt::emResourceType_None);
   return 1;
 }

@@ -9,23 +9,13 @@
 
 namespace apicustom {
 
-namespace {
-
-// The open mode sent for a template: the member where it is a value of the
-// enumeration, otherwise the open meeting.
-mt::EmMtOpenMode TemplateOpenMode(int32_t value) {
-  return mt::EmMtOpenMode_IsValid(value) ? static_cast<mt::EmMtOpenMode>(value) : mt::emMt_OPEN;
-}
-
-}  // namespace
-
 int In_TMTPeronalTemplate_Api_emSafeConf(const mt::TMTPeronalTemplate& src, TMTPeronalTemplate_Api& dst) {
   dst.emSafeConf = static_cast<int32_t>(src.safeconf());
   return 1;
 }
 
 int Out_TMTPeronalTemplate_Api_emSafeConf(const TMTPeronalTemplate_Api& src, mt::TMTPeronalTemplate* dst) {
-  dst->set_safeconf(TemplateOpenMode(src.emSafeConf));
+  dst->set_safeconf(apiconv::OpenModeOrOpen(src.emSafeConf));
   return 1;
 }
 
@@ -35,7 +25,7 @@ int In_TMTCommonTemplate_Api_emSafeConf(const mt::TMTCommonTemplate& src, TMTCom
 }
 
 int Out_TMTCommonTemplate_Api_emSafeConf(const TMTCommonTemplate_Api& src, mt::TMTCommonTemplate* dst) {
-  dst->set_safeconf(TemplateOpenMode(src.emSafeConf));
+  dst->set_safeconf(apiconv::OpenModeOrOpen(src.emSafeConf));
   return 1;
 }
 
