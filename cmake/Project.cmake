@@ -139,7 +139,10 @@ endfunction()
 # LLVMFuzzerTestOneInput (and, if it needs the platform up once,
 # LLVMFuzzerInitialize) and calls what a peer's bytes reach. Its seed corpus is
 # <dir>/corpus/<name>/ (committed: valid messages, and every input that once
-# found a fault, named after it). A target reaches its library's private
+# found a fault, named after it). The source states the stack of the task
+# that parses its input in the program (MT_FUZZ_TASK_STACK,
+# zurtest/task_stack.h); the replay runs every input on a thread of that
+# size. A target reaches its library's private
 # headers (the folder's src/, beside <dir>, and PRIVATE_DIRS), as the
 # library's tests do.
 # - The fuzz build (MT_FUZZ, clang): the libFuzzer program
@@ -168,7 +171,7 @@ function(mt_add_fuzzers prefix dir)
       set(target ${prefix}_${name}_fuzz)
       add_executable(${target} ${src})
       target_include_directories(${target} PRIVATE ${private})
-      target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+      target_link_libraries(${target} PRIVATE ${ARG_LIBS} zurtest)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
       set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
       set_property(GLOBAL APPEND PROPERTY MT_FUZZ_TARGETS "${prefix}_${name} ${corpus}")
@@ -178,7 +181,7 @@ function(mt_add_fuzzers prefix dir)
       target_include_directories(${target} PRIVATE ${private})
       # gtest only for the test programs' precompiled header (same flags and
       # definitions as theirs); the replay uses none of it.
-      target_link_libraries(${target} PRIVATE ${ARG_LIBS} mt_fuzz_replay GTest::gtest)
+      target_link_libraries(${target} PRIVATE ${ARG_LIBS} zurtest mt_fuzz_replay GTest::gtest)
       target_compile_options(${target} PRIVATE ${MT_TEST_COMPILE_OPTIONS})
       set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests MT_TEST ON)
       add_test(NAME fuzz.${prefix}_${name} COMMAND ${target} ${corpus})

@@ -13,6 +13,7 @@
 #include "http_fuzz_stream.h"
 #include "talk/http/http.h"
 #include "xmppengine/thread.h"
+#include "zurtest/task_stack.h"
 
 namespace http_response_fuzz {
 
@@ -51,6 +52,10 @@ class Start : public talk_base::MessageHandler {
 };
 
 }  // namespace http_response_fuzz
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace http_response_fuzz;

@@ -8,6 +8,11 @@
 #include <string>
 
 #include "talk/p2p/channel_frames.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

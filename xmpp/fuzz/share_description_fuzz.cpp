@@ -11,6 +11,11 @@
 #include "fileshare/fileShareSessionClient.h"
 #include "xmppengine/xmlelement.h"
 #include "talk/libjingle/utilsFunc.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,6 +6,11 @@
 
 // The socket header is private to the library (beside this folder).
 #include "talk/xmpp/xmppsocket.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -13,6 +13,11 @@
 
 #include "talk/libjingle/utilsFunc.h"
 #include "xmppengine/xmlelement.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 namespace {
 

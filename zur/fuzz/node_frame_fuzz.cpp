@@ -10,6 +10,11 @@
 #include "node_wire.h"
 #include "zur/message.h"
 #include "zur/pool.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the post daemon
+// "ZurPostDaemon".
+MT_FUZZ_TASK_STACK(819200);
 
 namespace {
 

@@ -9,6 +9,10 @@
 #include <string>
 
 #include "shell_internal.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the telnet task.
+MT_FUZZ_TASK_STACK(2097152);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The shell hands over at most 511 characters, up to the first zero byte.

@@ -22,6 +22,11 @@
 
 #include "node_internal.h"
 #include "zur/socks5.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: an application task
+// (ZUR_APP_MIN_STACK, the least any gets).
+MT_FUZZ_TASK_STACK(819200);
 
 namespace {
 

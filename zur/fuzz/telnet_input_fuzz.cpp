@@ -7,12 +7,16 @@
 
 #include "shell_internal.h"
 #include "zurtest/quiet_output.h"
+#include "zurtest/task_stack.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The option handling reports stray sequences on the console.
   zurtest::SendStandardOutputAway();
   return 0;
 }
+
+// The task that parses the input in the program: the telnet task.
+MT_FUZZ_TASK_STACK(2097152);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)zurshell::FeedClientBytes(data, size);

@@ -3,7 +3,11 @@
 // to LLVMFuzzerTestOneInput, one by one in name order, as the fuzzer would.
 // Each input is placed so that it ends where an unreadable page begins: a
 // parser that reads one byte past what it was given faults here too, without
-// a sanitizer. Exit status 1 when there was nothing to replay.
+// a sanitizer. Each input is parsed on a thread with the stack of the task
+// that parses it in the program (the target states it with
+// MT_FUZZ_TASK_STACK, zurtest/task_stack.h; a target that does not fails to
+// link), so that a parser recursing too deep for that task faults here too.
+// Exit status 1 when there was nothing to replay.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +20,11 @@
 #include <vector>
 
 #include "zurtest/guarded_page.h"
+#include "zurtest/task_stack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" const size_t g_mtFuzzTaskStackBytes;
 
 namespace {
 
@@ -48,6 +54,7 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(inputs.begin(), inputs.end());
+  std::fprintf(stderr, "replay: each input on a task stack of %zu bytes\n", g_mtFuzzTaskStackBytes);
   if (inputs.empty()) {
     std::fprintf(stderr, "replay: nothing to replay\n");
     return 1;
@@ -71,7 +78,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "replay: cannot map %zu bytes\n", bytes.size());
       return 1;
     }
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input), bytes.size());
+    const size_t size = bytes.size();
+    zurtest::RunOnTaskStack(g_mtFuzzTaskStackBytes,
+                            [input, size] { LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input), size); });
   }
   std::fprintf(stderr, "replay: %zu inputs, none failed\n", inputs.size());
   return 0;

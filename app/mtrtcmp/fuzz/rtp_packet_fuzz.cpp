@@ -6,6 +6,11 @@
 #include <cstdlib>
 
 #include "rtp_header.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the media engine's network
+// thread reads the datagrams (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace rtcf::packets;

@@ -6,6 +6,11 @@
 #include <string>
 
 #include "rtp_header.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the media engine's
+// signalling thread reads the descriptions (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

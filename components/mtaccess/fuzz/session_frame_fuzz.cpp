@@ -21,6 +21,12 @@
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "access" application
+// decodes the content.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtAccessApp).stackSize);
 
 namespace {
 

@@ -10,6 +10,11 @@
 
 #include "adp/agentadp_ins.h"
 #include "mtlogtest/fuzz_platform.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the adapter's receive task
+// "tRcvTcpDataTask" (adp/tcp_socket.cpp).
+MT_FUZZ_TASK_STACK(0x80000);
 
 namespace {
 constexpr uint32_t kFramesFuzzSock = 5;

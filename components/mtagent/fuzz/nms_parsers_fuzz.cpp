@@ -19,6 +19,12 @@
 #include "nms/nms_catalogue.h"
 #include "nms/nms_codec.h"
 #include "nms/nms_events.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "agentadp" application
+// parses the texts.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtAgentAdpApp).stackSize);
 
 namespace {
 

@@ -8,11 +8,16 @@
 #include "adp/agentadp_upload.h"
 #include "mtlogtest/fuzz_platform.h"
 #include "nms/nms_events.h"
+#include "zurtest/task_stack.h"
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   mtlogtest::FuzzPlatformUpQuietly();
   return 0;
 }
+
+// The task that parses the input in the program: the web-API client's
+// network thread runs the upload's callback (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The stack hands over a zero-terminated copy of the body.

@@ -12,6 +12,12 @@
 #include "imtdatashare.h"
 #include "mtapi_factory.h"
 #include "mtmsg/mtmsg.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "mtapi5.0" application
+// runs the handlers.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtApiApp).stackSize);
 
 namespace {
 

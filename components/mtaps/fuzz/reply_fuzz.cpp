@@ -48,6 +48,13 @@
 #include "zur/app.h"
 #include "zur/post.h"
 #include "zurtest/quiet_output.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "mtaps" application
+// handles what the callbacks post (the smaller of its task and the network
+// thread).
+MT_FUZZ_TASK_STACK(MtAppRow(kMtApsApp).stackSize);
 
 namespace {
 

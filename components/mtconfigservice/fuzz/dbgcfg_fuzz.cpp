@@ -15,6 +15,8 @@
 #include "debug_cfg.h"
 #include "mtlog/mtlog.h"
 #include "zurtest/quiet_output.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // WARN lines go to standard output: none per input.
@@ -24,6 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   google::protobuf::SetLogHandler(nullptr);
   return 0;
 }
+
+// The task that parses the input in the program: the "cfgsrv" application
+// reads the file.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtCfgSrvApp).stackSize);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto records = MtDbgCfgRecords(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -26,6 +26,12 @@
 #include "default_cfg.h"
 #include "mtlog/mtlog.h"
 #include "zurtest/quiet_output.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "cfgsrv" application
+// runs the import.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtCfgSrvApp).stackSize);
 
 namespace {
 

@@ -18,6 +18,12 @@
 #include "dcsadp.h"
 #include "dcsadp_json.h"
 #include "mtlogtest/fuzz_platform.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "MtDcs" application
+// reads the server's texts.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtDcsApp).stackSize);
 
 namespace {
 

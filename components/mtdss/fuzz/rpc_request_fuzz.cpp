@@ -11,6 +11,11 @@
 #include "mtxmlrpctest/xmlrpc_fuzz.h"
 #include "dss_rpc.h"
 #include "dss_value_store.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the data store's server
+// task (a std::thread, mtdss.cpp).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

@@ -17,6 +17,11 @@
 #include "im_cache.h"
 #include "im_relay.h"
 #include "mtlogtest/fuzz_platform.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "mtxmlrpctest/xmlrpc_fuzz.h"
 #include "rpc_methods.h"
+#include "zurtest/task_stack.h"
 
 namespace rpc_methods_fuzz {
 
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   return 0;
 }
+
+// The task that parses the input in the program: the media RPC server's task
+// "RpcServerTask" (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mtxmlrpcfuzz::ServeReceived(*rpc_methods_fuzz::g_server, data, size);

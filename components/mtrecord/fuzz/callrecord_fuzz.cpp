@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "call_record_file.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the "record" application
+// reads the files.
+MT_FUZZ_TASK_STACK(204800);  // its row in mtabstractinstance/mtapps.h
 
 namespace {
 

@@ -5,6 +5,11 @@
 #include <cstdint>
 
 #include "answer_input.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the web-API client's
+// network thread runs the callbacks (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 const std::vector<TRestAnswerKind>* g_meetingKinds = nullptr;

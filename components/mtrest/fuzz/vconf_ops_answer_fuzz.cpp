@@ -9,6 +9,11 @@
 
 #include "answer_input.h"
 #include "mtmsg/msgnames.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the web-API client's
+// network thread runs the callbacks (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

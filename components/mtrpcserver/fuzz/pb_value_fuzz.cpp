@@ -15,6 +15,11 @@
 #include "mtxmlrpctest/xmlrpc_fuzz.h"
 #include "port.pb.h"
 #include "structcommon.pb.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the media RPC server's task
+// "RpcServerTask" (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

@@ -10,6 +10,11 @@
 
 #include "mtxmlrpctest/xmlrpc_fuzz.h"
 #include "rpc_server.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the media RPC server's task
+// "RpcServerTask" (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

@@ -14,6 +14,12 @@
 
 #include "mtlog/mtlog.h"
 #include "mtrtcconfctrl.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "mtrtcservice"
+// application reads the messages.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtRtcServiceApp).stackSize);
 
 namespace {
 

@@ -20,6 +20,12 @@
 #include "mtrtcconvert.h"
 #include "mtutils/mtcrypto.h"
 #include "rtcadapter/rtcbodies.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "mtrtcservice"
+// application reads the lists.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtRtcServiceApp).stackSize);
 
 namespace {
 

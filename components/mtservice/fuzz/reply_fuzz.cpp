@@ -59,6 +59,12 @@
 #include "structconf.pb.h"
 #include "structdcs.pb.h"
 #include "zurtest/quiet_output.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "mtservice" application
+// parses the replies.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtServiceApp).stackSize);
 
 namespace {
 

@@ -20,6 +20,12 @@
 #include "mtlogtest/fuzz_platform.h"
 #include "zur/post.h"
 #include "zur/step.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: "FileSend" (the smaller of
+// it and "FileRcvThreadApp").
+MT_FUZZ_TASK_STACK(MtAppRow(kMtFileSendApp).stackSize);
 
 namespace {
 

@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "upgrade/upgrade_files.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "upgrade" application
+// reads version.xml.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtUpgradeApp).stackSize);
 
 namespace {
 

@@ -16,6 +16,12 @@
 #include "filetransfer/filetransfer.h"
 #include "mtlogtest/fuzz_platform.h"
 #include "zur/message.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "ConnectSus"
+// application reads the server's bodies.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtConnectSusApp).stackSize);
 
 namespace {
 

@@ -10,6 +10,12 @@
 #include <string>
 
 #include "upgrade/upgrade_files.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "upgrade" application
+// reads the state file.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtUpgradeApp).stackSize);
 
 namespace {
 

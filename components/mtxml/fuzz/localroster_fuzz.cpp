@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "mtxml/localroster.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the "record" application
+// reads the book (its row in mtabstractinstance/mtapps.h).
+MT_FUZZ_TASK_STACK(204800);
 
 namespace {
 

@@ -10,6 +10,11 @@
 #include <string>
 
 #include "mtxmlrpc/loopback_server.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the loopback servers' tasks
+// (std::threads of the data store and the media RPC server).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

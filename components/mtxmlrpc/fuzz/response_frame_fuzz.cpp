@@ -9,6 +9,11 @@
 #include <string>
 
 #include "mtxmlrpc/loopback_client.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the caller's application
+// task (the smallest row of mtabstractinstance/mtapps.h).
+MT_FUZZ_TASK_STACK(204800);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

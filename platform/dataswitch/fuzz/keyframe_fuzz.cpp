@@ -7,6 +7,11 @@
 #include <cstdint>
 
 #include "ds_internal.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the data switch's task
+// (ds_instance.cpp).
+MT_FUZZ_TASK_STACK(0x100000);
 
 namespace {
 

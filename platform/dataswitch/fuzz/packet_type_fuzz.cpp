@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "ds_internal.h"
+#include "zurtest/task_stack.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_dsLogMask = 0;
   return 0;
 }
+
+// The task that parses the input in the program: the data switch's task
+// (ds_instance.cpp).
+MT_FUZZ_TASK_STACK(0x100000);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;

@@ -9,6 +9,11 @@
 #include <string_view>
 
 #include "jsonread/json_read.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the smallest application
+// task that reads JSON from outside ("rest", "agentadp": 204800).
+MT_FUZZ_TASK_STACK(204800);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -12,11 +12,16 @@
 #include <cstdlib>
 
 #include "rtcadaptertest/receive_bench.h"
+#include "zurtest/task_stack.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!rtcadaptertest::ReceiveBenchUp()) std::abort();
   return 0;
 }
+
+// The task that parses the input in the program: the WebSocket client's
+// thread hands the frames over (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rtcadaptertest::ReceiveBenchReset();

@@ -25,6 +25,11 @@
 #include <vector>
 
 #include "sdp_session.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the "mtrtcservice"
+// application runs the conference.
+MT_FUZZ_TASK_STACK(409600);
 
 namespace {
 

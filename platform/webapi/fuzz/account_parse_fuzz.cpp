@@ -7,6 +7,11 @@
 #include <cstring>
 
 #include "webapi/wbparse_account.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the client's network thread
+// parses the answers (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

@@ -8,6 +8,11 @@
 #include <cstring>
 
 #include "webapi/loweibo.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the client's network thread
+// reads the header blocks (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

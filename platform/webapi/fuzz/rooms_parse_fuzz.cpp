@@ -8,6 +8,11 @@
 #include <cstring>
 
 #include "webapi/wbparse_rooms.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the client's network thread
+// parses the answers (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

@@ -6,6 +6,11 @@
 #include <string>
 
 #include "webapi/loweibo.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the client's network thread
+// parses the answers (a std::thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace {
 

@@ -12,6 +12,11 @@
 #include <string>
 
 #include "zrtsecbiz/zrtsecbiz.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the "mtsec" application
+// reads the document.
+MT_FUZZ_TASK_STACK(204800);
 
 namespace {
 

@@ -16,6 +16,11 @@
 #include "sec_internal.h"
 #include "zrtsecbiz/zrtsecbiz.h"
 #include "zurtest/temp_dir.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the "mtsec" application
+// reads the file.
+MT_FUZZ_TASK_STACK(204800);
 
 namespace {
 

@@ -8,6 +8,11 @@
 #include <cstring>
 
 #include "zrtsecbiz/zrtsecbiz.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the "mtsec" application
+// reads the data.
+MT_FUZZ_TASK_STACK(204800);
 
 namespace {
 

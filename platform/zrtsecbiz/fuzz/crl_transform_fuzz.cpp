@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "zrtsecbiz/zrtsecbiz.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the "mtsec" application
+// converts the CRL.
+MT_FUZZ_TASK_STACK(204800);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;

@@ -18,6 +18,7 @@
 #include "xmppengine/task.h"
 #include "xmppengine/xmppengine.h"
 #include "xmppsasl.h"
+#include "zurtest/task_stack.h"
 
 namespace client_stream_fuzz {
 
@@ -95,6 +96,10 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 }
 
 }  // namespace client_stream_fuzz
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace client_stream_fuzz;

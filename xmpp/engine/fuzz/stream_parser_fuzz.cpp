@@ -12,6 +12,7 @@
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmlparser.h"
+#include "zurtest/task_stack.h"
 
 namespace stream_parser_fuzz {
 
@@ -53,6 +54,10 @@ std::vector<std::string> Run(const char* data, size_t size, size_t split) {
 }
 
 }  // namespace stream_parser_fuzz
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -10,6 +10,11 @@
 
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmlparser.h"
+#include "zurtest/task_stack.h"
+
+// The task that parses the input in the program: the XMPP client's
+// application "CLibJingleApp" (the smallest of the client's threads).
+MT_FUZZ_TASK_STACK(4194304);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);

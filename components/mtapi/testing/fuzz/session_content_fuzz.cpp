@@ -23,6 +23,12 @@
 #include "mtbasefset.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
+#include "zurtest/task_stack.h"
+#include "mtabstractinstance/mtapps.h"
+
+// The task that parses the input in the program: the "mtapi5.0" application
+// reads the content.
+MT_FUZZ_TASK_STACK(MtAppRow(kMtApiApp).stackSize);
 
 namespace {
 
