@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mtxml/base64_codec.h"
+#include "mtxml/xml_file.h"
 #include "xml_log.h"
 #include "zur/xml_text.h"
 
@@ -111,7 +112,20 @@ void CXmlDoc::Clear() {
 bool CXmlDoc::LoadFile(const char* file_name, EmXmlEncoding encoding) {
   impl_->ResetCursor();
   if (file_name == nullptr) return false;
-  if (!impl_->doc.LoadFile(file_name, static_cast<TiXmlEncoding>(encoding))) return false;
+  // Read capped and through the bounded pre-scan, as any text from outside;
+  // the document keeps the file's name for SaveFile() as the parser's own
+  // loader does.
+  std::string text;
+  if (XmlReadFile(file_name, kZurXmlMaxBytes, text, /*createMissing=*/false, EXmlFileLinks::kFollow) !=
+      EXmlFileRead::kRead) {
+    return false;
+  }
+  impl_->doc.Clear();
+  if (!ZurXmlParsePadded(impl_->doc, XmlFileLines(text), static_cast<TiXmlEncoding>(encoding))) {
+    impl_->doc.Clear();
+    return false;
+  }
+  impl_->doc.SetValue(file_name);
   impl_->OnLoaded();
   return true;
 }

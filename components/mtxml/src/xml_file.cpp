@@ -22,15 +22,20 @@ bool XmlNameStaysInside(std::string_view name) {
   return true;
 }
 
-EXmlFileRead XmlReadFile(const std::string& path, size_t maxBytes, std::string& text, bool createMissing) {
+EXmlFileRead XmlReadFile(const std::string& path, size_t maxBytes, std::string& text, bool createMissing,
+                         EXmlFileLinks links) {
   text.clear();
   if (path.empty()) return EXmlFileRead::kFailed;
-  // Not blocking on a FIFO: what the path names is looked at first.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Not blocking on a FIFO: what the path names is looked at first. A link
+  // put where a component's file lies would have it read (and, through the
+  // save, name) a file of another's choosing: not followed.
+  const int nofollow = links == EXmlFileLinks::kRefuse ? O_NOFOLLOW : 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | nofollow);
   if (fd < 0) {
+    if (errno == ELOOP && nofollow != 0) return EXmlFileRead::kNotAFile;
     if (errno != ENOENT) return EXmlFileRead::kFailed;
     if (!createMissing) return EXmlFileRead::kMissing;
-    const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (created < 0) return errno == EEXIST ? EXmlFileRead::kCreated : EXmlFileRead::kFailed;
     ::close(created);
     return EXmlFileRead::kCreated;
@@ -60,6 +65,20 @@ EXmlFileRead XmlReadFile(const std::string& path, size_t maxBytes, std::string& 
   }
   text.resize(got);
   return EXmlFileRead::kRead;
+}
+
+std::string XmlFileLines(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines.push_back(text[i]);
+    } else {
+      lines.push_back('\n');
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return lines;
 }
 
 bool XmlWriteFileAtomic(const std::string& path, std::string_view text) {

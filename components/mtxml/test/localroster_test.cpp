@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "zur/xml_text.h"
+#include "zurtest/task_stack.h"
 
 namespace {
 
@@ -171,6 +173,32 @@ TEST(RosterReader, ReadingRules) {
     EXPECT_EQ(ParseLocalRosterXml(image, c.text), c.result);
     EXPECT_EQ(RosterGroups(image), c.groups);
     EXPECT_EQ(RosterContacts(image), c.contacts);
+  }
+}
+
+// The book is read on the "record" application's task (204800 bytes of
+// stack in the application table): a file that opens with end tags of
+// elements never opened, to have deep nesting pass the depth bound, and one
+// whose contact carries 90,000 attributes are refused there at once; before
+// the pre-scan the first overflowed the stack and the second took minutes.
+TEST(RosterReader, HostileFilesAreRefusedAtOnceOnTheRecordTaskStack) {
+  std::string strays;
+  for (int i = 0; i < 2000; ++i) strays += "</a>";
+  std::string attributes = "<Root><RosterInfo><ArrayElement0";
+  for (int i = 0; i < 90000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+  attributes += "/></RosterInfo></Root>";
+  const std::string texts[] = {
+      strays + "<Root>" + RosterNested(2000 + kZurXmlMaxDepth) + "</Root>",
+      attributes,
+  };
+  for (const std::string& text : texts) {
+    bool read = true;
+    TAddrBookFileImage image;
+    const auto start = std::chrono::steady_clock::now();
+    zurtest::RunOnTaskStack(204800, [&] { read = ParseLocalRosterXml(image, text); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(image.vecRoster.empty());
   }
 }
 

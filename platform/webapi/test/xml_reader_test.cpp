@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -147,6 +148,27 @@ TEST(XmlReader, ParserReadsPastAnUnpaddedTextButNotPastThePadding) {
   // The padding covers the longest step the installed parser takes.
   const int longest = *std::max_element(std::begin(TiXmlBase::utf8ByteTable), std::end(TiXmlBase::utf8ByteTable));
   EXPECT_LE(static_cast<size_t>(longest), kZurXmlTextPadding);
+}
+
+// End tags of elements never opened no longer take levels off the depth
+// count (they let a body nest past the bound and overflow the network
+// thread's stack), and one element with 90,000 attributes, which the parser
+// takes minutes over, is refused before it sees the body.
+TEST(XmlReader, StrayEndTagsAndAttributeFloodsAreRefusedAtOnce) {
+  std::string strays;
+  for (int i = 0; i < 2000; ++i) strays += "</a>";
+  std::string nested;
+  for (int i = 0; i < 2000 + kZurXmlMaxDepth; ++i) nested += "<a>";
+  for (int i = 0; i < 2000 + kZurXmlMaxDepth; ++i) nested += "</a>";
+  std::string attributes = "<a";
+  for (int i = 0; i < 90000; ++i) attributes += " k" + std::to_string(i) + "=\"v\"";
+  attributes += "/>";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(XmlDoc(wbXmlParse((strays + nested).c_str())), nullptr);
+  EXPECT_EQ(XmlDoc(wbXmlParse(("<r/>" + strays).c_str())), nullptr);
+  EXPECT_EQ(XmlDoc(wbXmlParse(attributes.c_str())), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_NE(XmlDoc(wbXmlParse("<r><a/></r>")), nullptr);
 }
 
 TEST(XmlReader, AcceptsMissingElementsEverywhere) {

@@ -26,10 +26,22 @@ enum class EXmlFileRead {
   kTooLarge,  // larger than the cap
 };
 
+// Whether a symbolic link in the last component of a path is followed.
+enum class EXmlFileLinks {
+  kRefuse,  // a link is not a file (kNotAFile): a component's own files
+  kFollow,  // a file the program was given by name (its shipped tables)
+};
+
 // Reads the file at path into text (at most maxBytes; text is emptied
 // first). A missing file is created empty when createMissing says so; an
-// existing file is never replaced. Never blocks on a FIFO.
-EXmlFileRead XmlReadFile(const std::string& path, size_t maxBytes, std::string& text, bool createMissing);
+// existing file is never replaced. Never blocks on a FIFO; a symbolic link
+// is refused unless links says to follow it.
+EXmlFileRead XmlReadFile(const std::string& path, size_t maxBytes, std::string& text, bool createMissing,
+                         EXmlFileLinks links = EXmlFileLinks::kRefuse);
+
+// A file's text with its line ends made "\n" ("\r\n" and a lone "\r"), as
+// the parser's own file loader makes them before it parses.
+std::string XmlFileLines(std::string_view text);
 
 // Writes text to a new file beside path (mode 0600), flushes it and renames
 // it over path, so that a crash leaves the old file or the new one whole.
