@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 
+#include "mtabstractinstance/mtapps.h"
 #include "upgrade/upgrade_files.h"
 #include "upgrade_fixture.h"
+#include "zurtest/task_stack.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -107,6 +111,62 @@ TEST(UpgradeModuleList, LoadsFromAFileAndRefusesAMissingOne) {
   EXPECT_EQ(list.size(), 2u);
   EXPECT_EQ(LoadModuleListFile((dir.path() + "/none.xml").c_str(), list), EmModuleListResult::kUnreadable);
   EXPECT_EQ(list.size(), 2u);
+}
+
+std::string Repeat(std::string_view piece, size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (size_t i = 0; i < n; ++i) out.append(piece);
+  return out;
+}
+
+// The server's version.xml is read on the upgrade task's stack: a list
+// nested, attributed or sized beyond the XML pre-scan's bounds is unreadable
+// there (and a file of it too), without overflowing the stack or stalling
+// the task; an ordinary list, with any line ends, still reads.
+TEST(UpgradeModuleList, ListsBeyondTheBoundsAreRefusedOnTheUpgradeTaskStack) {
+  std::string attributes = "<r><moudlelist><module";
+  for (int i = 0; i < 90000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+  attributes += "><name>a</name></module></moudlelist></r>";
+  const std::string module = "<module><name>a</name><version>1</version></module>";
+  struct Case {
+    const char* label;
+    std::string xml;
+    EmModuleListResult want;
+  };
+  const Case cases[] = {
+      {"1,000 nested elements", "<r><moudlelist>" + Repeat("<m>", 1000) + Repeat("</m>", 1000) + "</moudlelist></r>",
+       EmModuleListResult::kUnreadable},
+      {"stray end tags before deep nesting",
+       Repeat("</m>", 1000) + "<r><moudlelist>" + Repeat("<m>", 1100) + Repeat("</m>", 1100) + "</moudlelist></r>",
+       EmModuleListResult::kUnreadable},
+      {"90,000 attributes on one module", attributes, EmModuleListResult::kUnreadable},
+      {"larger than the cap", "<r><moudlelist>" + module + std::string(kModuleListMaxBytes, ' ') + "</moudlelist></r>",
+       EmModuleListResult::kUnreadable},
+      {"an ordinary list with CR LF line ends", "<r>\r\n<moudlelist>\r\n" + module + "\r\n</moudlelist>\r\n</r>\r\n",
+       EmModuleListResult::kOk},
+  };
+  zurtest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = dir.path() + "/version.xml";
+    WriteFile(path, c.xml);
+    EmModuleListResult fromText = EmModuleListResult::kOk;
+    EmModuleListResult fromFile = EmModuleListResult::kOk;
+    std::string printed = "-";
+    const auto start = std::chrono::steady_clock::now();
+    zurtest::RunOnTaskStack(MtAppRow(kMtUpgradeApp).stackSize, [&] {
+      std::vector<TUpgradeModuleInfo> list;
+      fromText = ParseModuleList(c.xml.c_str(), list);
+      list.clear();
+      fromFile = LoadModuleListFile(path.c_str(), list);
+      printed = PrintModuleListFile(path.c_str());
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(fromText, c.want);
+    EXPECT_EQ(fromFile, c.want);
+    EXPECT_EQ(printed.empty(), c.want != EmModuleListResult::kOk);
+  }
 }
 
 TEST(UpgradeSavePath, StaysInsideTheDownloadDirectory) {

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "mtcommon/mthelpers.h"
+#include "mtxml/xml_file.h"
+#include "zur/xml_text.h"
 
 namespace {
 
@@ -77,25 +79,39 @@ bool HasControl(const char* text) {
   return false;
 }
 
+// A module list names a few dozen modules: a megabyte is far beyond any the
+// server sends. The file goes through the bounded pre-scan like any text
+// from outside (depth, attributes per element), so that neither the task's
+// stack nor its time is at the file's mercy.
+constexpr ZurXmlBounds kModuleListBounds{.maxBytes = kModuleListMaxBytes};
+
+// The file read capped, its line ends made "\n" as the parser's own file
+// loader makes them, then parsed from the bounded text.
+bool LoadModuleListDoc(const char* path, TiXmlDocument& doc) {
+  if (path == nullptr) return false;
+  std::string text;
+  if (XmlReadFile(path, kModuleListMaxBytes, text, /*createMissing=*/false) != EXmlFileRead::kRead) return false;
+  return ZurXmlParsePadded(doc, XmlFileLines(text), TIXML_ENCODING_LEGACY, kModuleListBounds);
+}
+
 }  // namespace
 
 EmModuleListResult ParseModuleList(const char* text, std::vector<TUpgradeModuleInfo>& list) {
   if (text == nullptr) return EmModuleListResult::kUnreadable;
   TiXmlDocument doc;
-  (void)doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
-  if (doc.Error()) return EmModuleListResult::kUnreadable;
+  if (!ZurXmlParsePadded(doc, text, TIXML_ENCODING_LEGACY, kModuleListBounds)) return EmModuleListResult::kUnreadable;
   return ReadModules(doc, list);
 }
 
 EmModuleListResult LoadModuleListFile(const char* path, std::vector<TUpgradeModuleInfo>& list) {
   TiXmlDocument doc;
-  if (path == nullptr || !doc.LoadFile(path, TIXML_ENCODING_LEGACY)) return EmModuleListResult::kUnreadable;
+  if (!LoadModuleListDoc(path, doc)) return EmModuleListResult::kUnreadable;
   return ReadModules(doc, list);
 }
 
 std::string PrintModuleListFile(const char* path) {
   TiXmlDocument doc;
-  if (path == nullptr || !doc.LoadFile(path, TIXML_ENCODING_LEGACY)) return {};
+  if (!LoadModuleListDoc(path, doc)) return {};
   TiXmlPrinter printer;
   (void)doc.Accept(&printer);
   return printer.CStr();

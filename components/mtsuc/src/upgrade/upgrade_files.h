@@ -66,6 +66,10 @@ struct TUpgradeState {
 
 // ---- module lists
 
+// The largest module list read; larger ones, and ones nested or attributed
+// beyond the XML pre-scan's bounds (zur/xml_text.h), are unreadable.
+inline constexpr size_t kModuleListMaxBytes = 1u << 20;
+
 enum class EmModuleListResult {
   kOk,          // the modules were appended
   kUnreadable,  // the file could not be loaded or is no XML document
