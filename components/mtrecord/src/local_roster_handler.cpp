@@ -226,6 +226,16 @@ void CMtLocalRosterHandler::FillFromImage() {
   for (const TAddrBookRosterEntry& e : m_tFileImage.vecRoster) m_mapRoster[key++] = RosterInfo(e);
 }
 
+void CMtLocalRosterHandler::KeepFirstContacts(TAddrBookFileImage& image, const std::string& path,
+                                              const char* method) {
+  // The book holds at most kMaxRosterNum contacts, as an add allows: a file
+  // with more (written by another program, or by hand) gives its first ones.
+  if (image.vecRoster.size() <= kMaxRosterNum) return;
+  MT_LOG_WARN(kRecordModule, "[%s] %s holds %zu contacts: the first %u are kept\n", method, path.c_str(),
+              image.vecRoster.size(), kMaxRosterNum);
+  image.vecRoster.resize(kMaxRosterNum);
+}
+
 void CMtLocalRosterHandler::Load() {
   std::string path;
   if (!CurrentPath(path)) return;
@@ -241,6 +251,7 @@ void CMtLocalRosterHandler::Load() {
       return;
   }
   (void)ParseLocalRosterXml(m_tFileImage, text);
+  KeepFirstContacts(m_tFileImage, path, "CMtLocalRosterHandler::Load");
   FillFromImage();
 }
 
@@ -309,7 +320,8 @@ uint32_t CMtLocalRosterHandler::LoadLocalRosterInfo(CMtMsg* msg, uint32_t, uint3
   const char* why = "its name is refused";
   if (ok) {
     std::string text;
-    const EXmlFileRead read = XmlReadFile(path, kRosterFileMax, text, /*createMissing=*/false);
+    // The user's pick is followed where it links to; the book's own file is not.
+    const EXmlFileRead read = XmlReadFile(path, kRosterFileMax, text, /*createMissing=*/false, EXmlFileLinks::kFollow);
     ok = read == EXmlFileRead::kRead && ParseLocalRosterXml(image, text);
     why = read == EXmlFileRead::kMissing    ? "it does not exist"
           : read == EXmlFileRead::kNotAFile ? "it is not a file"
@@ -319,6 +331,7 @@ uint32_t CMtLocalRosterHandler::LoadLocalRosterInfo(CMtMsg* msg, uint32_t, uint3
   }
   uint32_t code = mt::emRecord_Ok;
   if (ok) {
+    KeepFirstContacts(image, path, "CMtLocalRosterHandler::LoadLocalRosterInfo");
     m_mapGroup.clear();
     m_mapRoster.clear();
     m_tFileImage = std::move(image);

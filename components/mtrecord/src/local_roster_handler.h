@@ -91,6 +91,9 @@ class CMtLocalRosterHandler : public CMtRecordAbstractHandler {
   bool CurrentPath(std::string& path);
   // Both maps and the image emptied; the root group when no group is left.
   void EnsureRootGroup();
+  // The image's contacts cut to the first kMaxRosterNum, with a WARN naming
+  // the method and the file when there were more.
+  static void KeepFirstContacts(TAddrBookFileImage& image, const std::string& path, const char* method);
   // The maps from the image, keyed by position.
   void FillFromImage();
   // A serial number that no group (no contact) has yet.

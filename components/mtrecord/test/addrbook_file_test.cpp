@@ -287,4 +287,59 @@ TEST(AddrBookFileTest, AnImportThatCannotBeReadLeavesTheBookAndItsFileAsTheyWere
   }
 }
 
+// A book holds at most 1,000 contacts, as an add allows: a file with more,
+// loaded at init or imported, gives its first 1,000 and a WARN.
+TEST(AddrBookFileTest, LoadAndImportKeepTheFirstThousandContactsWithAWarn) {
+  const auto book = [](size_t count) {
+    std::vector<mt::TAddrBookRosterInfo> contacts;
+    for (size_t i = 0; i < count; ++i) contacts.push_back(Contact("c" + std::to_string(i), 0, "", 1 + i));
+    return addrbooktest::BookFile({RootGroup()}, contacts);
+  };
+  const auto names = [] {
+    std::vector<std::string> got;
+    for (const auto& [key, r] : RecordFixture::Roster().m_mapRoster) got.push_back(r.name());
+    return got;
+  };
+  RecordFixture fx;
+  fx.WriteFile("LocalRoster.xml", book(1005));
+  InitBook(fx);
+  std::vector<std::string> got = names();
+  ASSERT_EQ(got.size(), 1000u);
+  EXPECT_EQ(got.front(), "c0");
+  EXPECT_EQ(got.back(), "c999");
+  EXPECT_EQ(fx.LogCount("holds 1005 contacts: the first 1000 are kept"), 1u);
+  // Full: an add is refused.
+  const mt::TAddrBookRosterInfo more = Contact("more", 0);
+  EXPECT_NE(Err(Ask(fx, ev::Ev_MT_AddrBookAddRoster_Req, {&more}).back()), 0);
+
+  fx.WriteFile("big.xml", book(1001));
+  const mt::TString path = mtpbtest::Str("big.xml");
+  EXPECT_EQ(Err(Ask(fx, ev::Ev_MT_AddrBookLoadLocalRosterInfo_Req, {&path}).at(0)), 0);
+  got = names();
+  ASSERT_EQ(got.size(), 1000u);
+  EXPECT_EQ(got.back(), "c999");
+  EXPECT_EQ(fx.LogCount("holds 1001 contacts: the first 1000 are kept"), 1u);
+  // What was saved is the book as kept.
+  fx.Restart();
+  InitBook(fx);
+  EXPECT_EQ(names().size(), 1000u);
+}
+
+// The book's own file is not read through a symbolic link, and a save
+// replaces the link, never the file it points at.
+TEST(AddrBookFileTest, ABookFileThatIsASymbolicLinkIsNotFollowed) {
+  RecordFixture fx;
+  const std::string elsewhere = addrbooktest::BookFile({RootGroup()}, {Contact("Mallory", 0, "666")});
+  fx.WriteFile("elsewhere.xml", elsewhere);
+  std::filesystem::create_symlink(fx.ConfPath("elsewhere.xml"), fx.ConfPath("LocalRoster.xml"));
+  InitBook(fx);
+  EXPECT_TRUE(RecordFixture::Roster().m_mapRoster.empty()) << "read through the link";
+  (void)AddContact(fx, Contact("Alice", 0));
+  EXPECT_FALSE(std::filesystem::is_symlink(fx.ConfPath("LocalRoster.xml")));
+  EXPECT_EQ(fx.ReadFile("elsewhere.xml"), elsewhere);
+  fx.Restart();
+  InitBook(fx);
+  EXPECT_EQ(ContactsOfBook(), std::vector<std::string>{"Alice@0"});
+}
+
 }  // namespace
