@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "../src/xml_log.h"
 #include "zurtest/guarded_page.h"
 #include "zurtest/print_capture.h"
+#include "zurtest/task_stack.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -240,6 +242,49 @@ TEST_F(MtXmlDocTest, TextAndBinaryItems) {
   ASSERT_EQ(doc.GetItemBinary("blob", out, sizeof(out)), 1);
   EXPECT_EQ(std::memcmp(out, bytes, sizeof(bytes)), 0);
   EXPECT_EQ(doc.GetItemBinary("blob", out, 3), 0);  // does not fit
+}
+
+// A file goes through the same bounded pre-scan as a text: one that opens
+// with end tags of elements never opened, to nest past the depth bound, is
+// refused on a 204800-byte task stack instead of overflowing it (TinyXML's
+// own loader took it); line ends read as the loader made them, and a file
+// that is a link to one is still read by its name.
+TEST_F(MtXmlDocTest, LoadFileIsBoundedLikeParse) {
+  const std::string dir = zurtest::MakeTempDir("mtxml_test");
+  ASSERT_FALSE(dir.empty());
+  std::string hostile;
+  for (int i = 0; i < 2000; ++i) hostile += "</a>";
+  for (int i = 0; i < 2300; ++i) hostile += "<a>";
+  for (int i = 0; i < 2300; ++i) hostile += "</a>";
+  const std::string deep = dir + "/deep.xml";
+  const std::string lines = dir + "/lines.xml";
+  const std::string link = dir + "/link.xml";
+  {
+    std::FILE* f = std::fopen(deep.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(hostile.data(), 1, hostile.size(), f);
+    std::fclose(f);
+    f = std::fopen(lines.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<Root>\r\n<port value=\"1\"/>\r<name value=\"x\"/>\r\n</Root>\r\n", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(::symlink(lines.c_str(), link.c_str()), 0);
+  bool deepLoaded = true;
+  std::string printed;
+  bool linkLoaded = false;
+  zurtest::RunOnTaskStack(204800, [&] {
+    CXmlDoc doc;
+    deepLoaded = doc.LoadFile(deep.c_str());
+    CXmlDoc other;
+    if (other.LoadFile(lines.c_str())) printed = other.ToString();
+    CXmlDoc linked;
+    linkLoaded = linked.LoadFile(link.c_str());
+  });
+  EXPECT_FALSE(deepLoaded);
+  EXPECT_EQ(printed.find('\r'), std::string::npos);
+  EXPECT_NE(printed.find("<name value=\"x\" />"), std::string::npos) << printed;
+  EXPECT_TRUE(linkLoaded);
 }
 
 TEST_F(MtXmlDocTest, SaveAndLoadFile) {
