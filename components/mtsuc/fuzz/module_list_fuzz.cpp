@@ -1,9 +1,9 @@
 // A module list as the upgrade server sends it ("version.xml") through the
 // parser, and every module it yields through the save-path builder.
 // Afterwards every text of a record ends within its field, a path ends with
-// "/", nothing is appended on a failure, and every save path that is made
-// stays below the download directory, holds no ".." component and is at
-// most 255 characters long.
+// "/" (or is empty, for a module without "path"), nothing is appended on a
+// failure, and every save path that is made stays below the download
+// directory, holds no ".." component and is at most 255 characters long.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Terminated(m.achVersion);
     Terminated(m.achPath);
     const size_t n = std::strlen(m.achPath);
-    if (n == 0 || m.achPath[n - 1] != '/') std::abort();
+    if (n != 0 && m.achPath[n - 1] != '/') std::abort();  // empty: the module has no "path"
     CheckSavePath(m);
   }
   return 0;
