@@ -634,6 +634,39 @@ TEST(LoginJoin, EachStackOfOneProcessLogsInAndRegisters) {
   }
 }
 
+// The bridge program's facade reports the engine's events for the desktop
+// side to the stack over the bridge's node: the engine's status when the
+// call connects, and the remote audio track of the other terminal with the
+// stream it plays.
+TEST(BridgeProcess, EnginesReportsForTheDesktopReachTheStack) {
+  if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
+  WholeStack stack({.bridge = false, .bridgeProcess = true});
+  ASSERT_TRUE(stack.Up());
+  FakePeer& watch = stack.Watch();
+  watch.Subscribe({ev::Ev_MT_RtcEngineStatus_Ntf, ev::Ev_MT_RtcRemoteTrack_Ntf});
+  LogInAndRegister(stack);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  Expectation status = watch.Await(ev::Ev_MT_RtcEngineStatus_Ntf, kWait);
+  ASSERT_TRUE(status.Found()) << "no engine status from the bridge";
+  status.WithBody(0, [] {
+    mt::TS32 connected;
+    connected.set_value(0);
+    return connected;
+  }());
+  Expectation track = watch.Await(ev::Ev_MT_RtcRemoteTrack_Ntf, kWait);
+  ASSERT_TRUE(track.Found()) << "no remote track from the bridge: " << stack.Rtc().Log();
+  const auto* media = track.Msg().GetBody<mt::TU32>(0);
+  const auto* added = track.Msg().GetBody<mt::TBOOL32>(1);
+  const auto* stream = track.Msg().GetBody<mt::TString>(2);
+  ASSERT_TRUE(media != nullptr && added != nullptr && stream != nullptr);
+  EXPECT_EQ(media->value(), 0u) << "the other terminal's audio";
+  EXPECT_TRUE(added->value());
+  EXPECT_FALSE(stream->value().empty());
+  EXPECT_EQ(stack.StopAll(), 0);
+}
+
 // The media bridge as mtstack runs it, a child process. Killed with no call
 // up, a new bridge comes and nothing else changes; killed during a call, the
 // call ends as the desktop's hang-up ends it (the server gets the bye, the
