@@ -15,8 +15,9 @@
 // bands filled.
 //
 // Items per second are pictures per second. After the benchmarks the
-// program times the bare conversion, the screen share at the picture's own
-// size and the letterbox in turn (the best of several rounds each), prints
+// program times the screen share at the picture's own size and the
+// letterbox, each in turn with the bare conversion (the best of several
+// rounds each), prints
 // each one's rate as a share of the bare one and exits with 1 when either
 // capturer is below half the bare rate, or a capturer sent no frame.
 // Not run by CI: it needs a quiet machine to mean anything
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "rtcimagecapturer.h"
@@ -138,19 +140,27 @@ BENCHMARK(BM_ImageCapturerLetterbox)->Unit(benchmark::kMillisecond);
 // The share of the bare conversion's rate each capturer must reach.
 constexpr double kScreenShareMinRatio = 0.5;
 
-// The best time of one call over rounds of a fixed number of calls.
-double BestMs(const std::function<void()>& call) {
+// The best times of two calls over rounds of a fixed number of calls each,
+// the two in turn in every round (a busy moment of the machine then weighs
+// on both alike).
+std::pair<double, double> BestMs(const std::function<void()>& first, const std::function<void()>& second) {
   using Clock = std::chrono::steady_clock;
-  constexpr int kRounds = 15;
+  constexpr int kRounds = 25;
   constexpr int kCalls = 20;
-  call();
-  double best = 1e300;
+  first();
+  second();
+  double bestFirst = 1e300;
+  double bestSecond = 1e300;
   for (int r = 0; r < kRounds; ++r) {
     const auto t0 = Clock::now();
-    for (int i = 0; i < kCalls; ++i) call();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / kCalls);
+    for (int i = 0; i < kCalls; ++i) first();
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kCalls; ++i) second();
+    const auto t2 = Clock::now();
+    bestFirst = std::min(bestFirst, std::chrono::duration<double, std::milli>(t1 - t0).count() / kCalls);
+    bestSecond = std::min(bestSecond, std::chrono::duration<double, std::milli>(t2 - t1).count() / kCalls);
   }
-  return best;
+  return {bestFirst, bestSecond};
 }
 
 // A started capturer of the bench (screen share fitted to its own size, or
@@ -175,15 +185,16 @@ int ScreenShareRatioCheck() {
   const auto pictures = BenchPictures();
   rtcf::I420Buffer out;
   size_t n = 0;
-  const double bareMs = BestMs([&] {
+  const auto bare = [&] {
     const mtrtcmp::RtcPicture& p = *pictures[n++ % pictures.size()];
     rtcf::ArgbToI420(p.pixels.data(), p.stride, p.width, p.height, &out);
     benchmark::DoNotOptimize(out.y.data());
-  });
+  };
   int status = 0;
   for (const bool letterbox : {false, true}) {
     BenchCapturer bench(letterbox);
-    const double ms = BestMs([&] { bench.capturer->captureImageRef(pictures[n++ % pictures.size()], true); });
+    const auto [bareMs, ms] =
+        BestMs(bare, [&] { bench.capturer->captureImageRef(pictures[n++ % pictures.size()], true); });
     const uint64_t frames = bench.source->frames;
     bench.capturer->stopCapture();
     const double ratio = ms > 0 ? bareMs / ms : 0;

@@ -155,9 +155,7 @@ std::shared_ptr<const rtcf::I420Buffer> RtcPixelBuffer::letterboxToI420() const 
   }
   // The scaled picture in a buffer the thread keeps from frame to frame.
   thread_local std::vector<uint8_t> scaled;
-  scaled.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  rtcf::ScaleArgb(p.pixels.data(), p.stride, p.width, p.height, scaled.data(), w * 4, w, h);
-  rtcf::ArgbToI420At(scaled.data(), w * 4, w, h, out.get(), x, y);
+  rtcf::ScaleArgbToI420At(p.pixels.data(), p.stride, p.width, p.height, w, h, out.get(), x, y, &scaled);
   return out;
 }
 

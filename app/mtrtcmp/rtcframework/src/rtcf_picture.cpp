@@ -65,6 +65,28 @@ bool ArgbToI420At(const uint8_t* argb, int stride, int width, int height, I420Bu
   return true;
 }
 
+bool ScaleArgbToI420At(const uint8_t* argb, int stride, int srcWidth, int srcHeight, int width, int height,
+                       I420Buffer* out, int x, int y, std::vector<uint8_t>* scratch) {
+  if (argb == nullptr || out == nullptr || scratch == nullptr || srcWidth <= 0 || srcHeight <= 0 ||
+      stride < srcWidth * 4 || width <= 0 || height <= 0 || x < 0 || y < 0 || (x & 1) != 0 || (y & 1) != 0 ||
+      x + width > out->width || y + height > out->height || !Holds(*out)) {
+    return false;
+  }
+  // Bands of an even number of rows: each band's chroma rows are its own.
+  constexpr int kBandRows = 16;
+  const int dstStride = width * 4;
+  const size_t needed = static_cast<size_t>(dstStride) * static_cast<size_t>(height);
+  if (scratch->size() < needed) scratch->resize(needed);
+  for (int row = 0; row < height; row += kBandRows) {
+    const int rows = std::min(kBandRows, height - row);
+    libyuv::ARGBScaleClip(argb, stride, srcWidth, srcHeight, scratch->data(), dstStride, width, height, 0, row, width,
+                          rows, libyuv::kFilterBilinear);
+    const uint8_t* band = scratch->data() + static_cast<size_t>(row) * static_cast<size_t>(dstStride);
+    if (!ArgbToI420At(band, dstStride, width, rows, out, x, y + row)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // Rows [top, bottom) of a plane `stride` wide: all of them outside

@@ -637,6 +637,13 @@ void ArgbToI420(const uint8_t* argb, int stride, int width, int height, I420Buff
 // even, the rectangle inside out's size); the rest of `out` is left as it
 // is. False, and nothing written, when it does not fit.
 bool ArgbToI420At(const uint8_t* argb, int stride, int width, int height, I420Buffer* out, int x, int y);
+// The ARGB picture scaled (bilinear) to width x height and converted into
+// the rectangle of that size at (x, y) of `out` (x and y even, inside out's
+// size), a band of rows at a time so that each band is converted while it
+// is still in the cache; `scratch` holds the scaled rows (kept by the caller
+// from picture to picture). False, and nothing written, when it does not fit.
+bool ScaleArgbToI420At(const uint8_t* argb, int stride, int srcWidth, int srcHeight, int width, int height,
+                       I420Buffer* out, int x, int y, std::vector<uint8_t>* scratch);
 // `out` sized width x height (its planes kept when they have that size
 // already), every pixel outside the rectangle (x, y, w, h) the colour
 // (fillY, fillU, fillV); x and y even. The rectangle is left as it is, for
