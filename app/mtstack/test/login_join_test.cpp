@@ -636,8 +636,8 @@ TEST(LoginJoin, EachStackOfOneProcessLogsInAndRegisters) {
 
 // The bridge program's facade reports the engine's events for the desktop
 // side to the stack over the bridge's node: the engine's status when the
-// call connects, and the remote audio track of the other terminal with the
-// stream it plays.
+// call connects, and the remote tracks (the other terminal's audio among
+// them) with the streams they play.
 TEST(BridgeProcess, EnginesReportsForTheDesktopReachTheStack) {
   if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
   WholeStack stack({.bridge = false, .bridgeProcess = true});
@@ -655,15 +655,22 @@ TEST(BridgeProcess, EnginesReportsForTheDesktopReachTheStack) {
     connected.set_value(0);
     return connected;
   }());
-  Expectation track = watch.Await(ev::Ev_MT_RtcRemoteTrack_Ntf, kWait);
-  ASSERT_TRUE(track.Found()) << "no remote track from the bridge: " << stack.Rtc().Log();
-  const auto* media = track.Msg().GetBody<mt::TU32>(0);
-  const auto* added = track.Msg().GetBody<mt::TBOOL32>(1);
-  const auto* stream = track.Msg().GetBody<mt::TString>(2);
-  ASSERT_TRUE(media != nullptr && added != nullptr && stream != nullptr);
-  EXPECT_EQ(media->value(), 0u) << "the other terminal's audio";
-  EXPECT_TRUE(added->value());
-  EXPECT_FALSE(stream->value().empty());
+  // The tracks come in the order the connections take them (video and
+  // audio); each names the stream it plays.
+  bool audio = false;
+  for (int reports = 0; reports < 4 && !audio; ++reports) {
+    Expectation track = watch.Await(ev::Ev_MT_RtcRemoteTrack_Ntf, kWait);
+    ASSERT_TRUE(track.Found()) << "no remote audio track from the bridge: " << stack.Rtc().Log();
+    const auto* media = track.Msg().GetBody<mt::TU32>(0);
+    const auto* added = track.Msg().GetBody<mt::TBOOL32>(1);
+    const auto* stream = track.Msg().GetBody<mt::TString>(2);
+    ASSERT_TRUE(media != nullptr && added != nullptr && stream != nullptr);
+    EXPECT_LE(media->value(), 1u);
+    EXPECT_TRUE(added->value());
+    EXPECT_FALSE(stream->value().empty());
+    audio = media->value() == 0;
+  }
+  EXPECT_TRUE(audio) << "the other terminal's audio";
   EXPECT_EQ(stack.StopAll(), 0);
 }
 
