@@ -17,11 +17,15 @@
 // same receiver, offer, answer and wait.
 //
 // Compare the two lines' times per iteration (manual time, milliseconds).
-// Not run by CI: it needs a quiet machine to mean anything.
+// At the end the program prints the mean times and the ratio (the bare
+// pair's time over the bridge's) and exits with 1 when a case failed or the
+// ratio is below 0.8. Not run by CI: it needs a quiet machine to mean
+// anything (taskset -c 12,13 build/bin/mtrtcmp_first_frames_bench).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,9 +51,32 @@ constexpr uint32_t kBand = 2048;
 constexpr int kIterations = 5;
 constexpr auto kLimit = 30s;
 const std::map<std::string, uint64_t> kFirstFrameOnEveryLayer = {{"0", 1}, {"1", 1}, {"2", 1}};
+// The bare pair's time over the bridge's: the bridge's first frames come at
+// most 1.25 times as late as the bare pair's.
+constexpr double kFirstFramesMinRatio = 0.8;
+
+// A case that failed: the program then exits with 1.
+bool g_benchFailed = false;
+
+void BenchFail(benchmark::State& state, const std::string& why) {
+  g_benchFailed = true;
+  state.SkipWithError(why.c_str());
+}
+
+// Seconds of the timed iterations of each case, for the ratio at the end.
+struct BenchTimes {
+  double seconds = 0;
+  int iterations = 0;
+  double Mean() const { return iterations > 0 ? seconds / iterations : 0; }
+};
+BenchTimes g_bridgeTimes;
+BenchTimes g_bareTimes;
 
 void ProcessSetUp() {
   static const bool done = [] {
+    // The bridge's camera, as the whole-stack harness installs it: without
+    // one the bridge publishes no picture.
+    rtcf::SetCameraModule(rtcf::SyntheticCameraModule());
     rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
     rtcf::SetLoopbackCandidatesAllowed(true);
     rtcf::InitializeSSL();
@@ -77,7 +104,7 @@ void BM_BridgeGetOfferToFirstFrames(benchmark::State& state) {
   ProcessSetUp();
   auto factory = rtcf::PeerConnectionFactory::Create();
   if (!factory) {
-    state.SkipWithError("no peer connection factory");
+    BenchFail(state, "no peer connection factory");
     return;
   }
   mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{.manualClock = false});
@@ -106,12 +133,12 @@ void BM_BridgeGetOfferToFirstFrames(benchmark::State& state) {
     auto offer = service.Await(ev::Ev_MT_GetOffer_Ntf, kLimit);
     const auto* sdp = offer.Found() ? offer.Msg().GetBody<mt::TString>(1) : nullptr;
     if (sdp == nullptr) {
-      state.SkipWithError("no offer from the bridge");
+      BenchFail(state, "no offer from the bridge");
       break;
     }
     const auto answer = receiver.AnswerPublish(sdp->value(), true, kLimit);
     if (!answer.ok) {
-      state.SkipWithError(("no answer: " + answer.error).c_str());
+      BenchFail(state, "no answer: " + answer.error);
       break;
     }
     mt::TRtcMedialist list;
@@ -125,10 +152,13 @@ void BM_BridgeGetOfferToFirstFrames(benchmark::State& state) {
     service.Send(setAnswer);
     bus.RunUntilIdle();
     if (!receiver.WaitPublishFrames(kFirstFrameOnEveryLayer, Clock::now() + kLimit)) {
-      state.SkipWithError("no frame on every layer in time");
+      BenchFail(state, "no frame on every layer in time");
       break;
     }
-    state.SetIterationTime(Seconds(Clock::now() - start));
+    const double took = Seconds(Clock::now() - start);
+    state.SetIterationTime(took);
+    g_bridgeTimes.seconds += took;
+    ++g_bridgeTimes.iterations;
 
     receiver.Close(MediaPeer::Side::kPublish);
     CMtMsg disconnected = BenchMsg(ev::Ev_Mtpa_CallDisconnected_Ntf);
@@ -195,7 +225,7 @@ void BM_BarePairOfferToFirstFrames(benchmark::State& state) {
   auto senderFactory = rtcf::PeerConnectionFactory::Create();
   auto receiverFactory = rtcf::PeerConnectionFactory::Create();
   if (!senderFactory || !receiverFactory) {
-    state.SkipWithError("no peer connection factory");
+    BenchFail(state, "no peer connection factory");
     return;
   }
   for (auto _ : state) {
@@ -209,36 +239,64 @@ void BM_BarePairOfferToFirstFrames(benchmark::State& state) {
     });
     const auto offer = BenchWait(made);
     if (!offer || !offer->first) {
-      state.SkipWithError("no offer");
+      BenchFail(state, "no offer");
       break;
     }
     auto set = std::make_shared<mtrtcmp_testing::Handover<std::string>>();
     sender.pc->setLocalDescription(*offer->first, [set](const std::string& e) { set->Set(e); });
     if (const auto e = BenchWait(set); !e || !e->empty()) {
-      state.SkipWithError("setLocalDescription failed");
+      BenchFail(state, "setLocalDescription failed");
       break;
     }
     const auto answer = receiver.AnswerPublish(offer->first->sdp, true, kLimit);
     if (!answer.ok) {
-      state.SkipWithError(("no answer: " + answer.error).c_str());
+      BenchFail(state, "no answer: " + answer.error);
       break;
     }
     auto applied = std::make_shared<mtrtcmp_testing::Handover<std::string>>();
     sender.pc->setRemoteDescription({rtcf::SessionDescription::Type::kAnswer, answer.sdp},
                                     [applied](const std::string& e) { applied->Set(e); });
     if (const auto e = BenchWait(applied); !e || !e->empty()) {
-      state.SkipWithError("setRemoteDescription failed");
+      BenchFail(state, "setRemoteDescription failed");
       break;
     }
     if (!receiver.WaitPublishFrames(kFirstFrameOnEveryLayer, Clock::now() + kLimit)) {
-      state.SkipWithError("no frame on every layer in time");
+      BenchFail(state, "no frame on every layer in time");
       break;
     }
-    state.SetIterationTime(Seconds(Clock::now() - start));
+    const double took = Seconds(Clock::now() - start);
+    state.SetIterationTime(took);
+    g_bareTimes.seconds += took;
+    ++g_bareTimes.iterations;
   }
 }
 
 BENCHMARK(BM_BridgeGetOfferToFirstFrames)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePairOfferToFirstFrames)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
+int FirstFramesCheck() {
+  int status = g_benchFailed ? 1 : 0;
+  if (g_benchFailed) std::printf("a case failed\n");
+  if (g_bridgeTimes.iterations == 0 || g_bareTimes.iterations == 0) {
+    std::printf("no ratio: a case timed nothing\n");
+    return 1;
+  }
+  const double ratio = g_bareTimes.Mean() / g_bridgeTimes.Mean();
+  std::printf("first frames on every layer: bridge %.1f ms, bare pair %.1f ms, ratio %.3f (at least %.2f)\n",
+              g_bridgeTimes.Mean() * 1000, g_bareTimes.Mean() * 1000, ratio, kFirstFramesMinRatio);
+  if (ratio < kFirstFramesMinRatio) {
+    std::printf("below the target\n");
+    status = 1;
+  }
+  return status;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return FirstFramesCheck();
+}

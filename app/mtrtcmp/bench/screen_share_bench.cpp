@@ -9,17 +9,29 @@
 // each picture handed in as the capture manager's tick does and pushed into a
 // source that only counts: the fit, the drawn buffer, the conversion, the
 // scaling to the stream's size when it is smaller, and the push.
-// BM_ImageCapturerLetterbox: the same picture letterboxed into 1280 x 1024
-// (the bands drawn, then the conversion of the taller buffer).
+// BM_ImageCapturerLetterbox: the same picture letterboxed into a 1280 x 1024
+// stream (a 1920 x 1536 canvas in the stream's aspect, bands above and
+// below, scaled to 1280 x 1024): the picture scaled into its place, the
+// bands filled.
 //
-// Items per second are pictures per second; the capturer's rate at the
-// picture's own size is to be at least half the bare one. Not run by CI: it
-// needs a quiet machine to mean anything.
+// Items per second are pictures per second. After the benchmarks the
+// program times the screen share at the picture's own size and the
+// letterbox, each in turn with the bare conversion (the best of several
+// rounds each), prints
+// each one's rate as a share of the bare one and exits with 1 when either
+// capturer is below half the bare rate, or a capturer sent no frame.
+// Not run by CI: it needs a quiet machine to mean anything
+// (taskset -c 12 build/bin/mtrtcmp_screen_share_bench).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "rtcimagecapturer.h"
@@ -69,6 +81,14 @@ class BenchSource : public rtcf::VideoSource {
   uint64_t checksum = 0;
 };
 
+// A case that failed: the program then exits with 1.
+bool g_benchCaseFailed = false;
+
+void BenchFail(benchmark::State& state, const char* why) {
+  g_benchCaseFailed = true;
+  state.SkipWithError(why);
+}
+
 void BM_BareArgbToI420(benchmark::State& state) {
   const auto pictures = BenchPictures();
   rtcf::I420Buffer out;
@@ -94,7 +114,7 @@ void BM_ImageCapturerScreenShare(benchmark::State& state) {
   size_t n = 0;
   for (auto _ : state) capturer->captureImageRef(pictures[n++ % pictures.size()], true);
   capturer->stopCapture();
-  if (source->frames != static_cast<uint64_t>(state.iterations())) state.SkipWithError("frames were not sent");
+  if (source->frames != static_cast<uint64_t>(state.iterations())) BenchFail(state, "frames were not sent");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_ImageCapturerScreenShare)
@@ -112,8 +132,94 @@ void BM_ImageCapturerLetterbox(benchmark::State& state) {
   size_t n = 0;
   for (auto _ : state) capturer->captureImageRef(pictures[n++ % pictures.size()], true);
   capturer->stopCapture();
+  if (source->frames != static_cast<uint64_t>(state.iterations())) BenchFail(state, "frames were not sent");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_ImageCapturerLetterbox)->Unit(benchmark::kMillisecond);
 
+// The share of the bare conversion's rate each capturer must reach.
+constexpr double kScreenShareMinRatio = 0.5;
+
+// The best times of two calls over rounds of a fixed number of calls each,
+// the two in turn in every round (a busy moment of the machine then weighs
+// on both alike).
+std::pair<double, double> BestMs(const std::function<void()>& first, const std::function<void()>& second) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kRounds = 25;
+  constexpr int kCalls = 20;
+  first();
+  second();
+  double bestFirst = 1e300;
+  double bestSecond = 1e300;
+  for (int r = 0; r < kRounds; ++r) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kCalls; ++i) first();
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kCalls; ++i) second();
+    const auto t2 = Clock::now();
+    bestFirst = std::min(bestFirst, std::chrono::duration<double, std::milli>(t1 - t0).count() / kCalls);
+    bestSecond = std::min(bestSecond, std::chrono::duration<double, std::milli>(t2 - t1).count() / kCalls);
+  }
+  return {bestFirst, bestSecond};
+}
+
+// A started capturer of the bench (screen share fitted to its own size, or
+// the letterbox into 1280 x 1024) and the source it sends to.
+struct BenchCapturer {
+  std::shared_ptr<BenchSource> source = std::make_shared<BenchSource>();
+  std::shared_ptr<mtrtcmp::RtcImageCapturer> capturer = std::make_shared<mtrtcmp::RtcImageCapturer>(source);
+  explicit BenchCapturer(bool letterbox) {
+    if (letterbox) {
+      capturer->setImageCapturerSize(1280, 1024);
+    } else {
+      capturer->setImageCapturerSize(kBenchWidth, kBenchHeight);
+      capturer->isAdaptSendFrameSize = true;
+      capturer->isScreenCast = true;
+    }
+    capturer->isSyncSendData = true;
+    capturer->startCapture(2);
+  }
+};
+
+int ScreenShareRatioCheck() {
+  const auto pictures = BenchPictures();
+  rtcf::I420Buffer out;
+  size_t n = 0;
+  const auto bare = [&] {
+    const mtrtcmp::RtcPicture& p = *pictures[n++ % pictures.size()];
+    rtcf::ArgbToI420(p.pixels.data(), p.stride, p.width, p.height, &out);
+    benchmark::DoNotOptimize(out.y.data());
+  };
+  int status = 0;
+  for (const bool letterbox : {false, true}) {
+    BenchCapturer bench(letterbox);
+    const auto [bareMs, ms] =
+        BestMs(bare, [&] { bench.capturer->captureImageRef(pictures[n++ % pictures.size()], true); });
+    const uint64_t frames = bench.source->frames;
+    bench.capturer->stopCapture();
+    const double ratio = ms > 0 ? bareMs / ms : 0;
+    std::printf("%s: %.3f ms a picture, bare ArgbToI420 %.3f ms, ratio %.3f (at least %.2f)\n",
+                letterbox ? "letterbox 1920x1080 into 1280x1024" : "screen share 1920x1080", ms, bareMs, ratio,
+                kScreenShareMinRatio);
+    if (frames == 0) {
+      std::printf("no frame was sent\n");
+      status = 1;
+    } else if (ratio < kScreenShareMinRatio) {
+      std::printf("below the target\n");
+      status = 1;
+    }
+  }
+  return status;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const int status = ScreenShareRatioCheck();
+  if (g_benchCaseFailed) std::printf("a case failed\n");
+  return g_benchCaseFailed ? 1 : status;
+}

@@ -21,7 +21,8 @@
 // is refused and named on standard error. The first node taken is the
 // stack's, every later connection is refused and the listening socket is
 // closed. The bridge then subscribes and
-// posts through that node to the stack's dispatcher and says "RUNNING". It
+// posts through that node to the stack's dispatcher (the engine's reports for
+// the desktop side among its posts) and says "RUNNING". It
 // ends (status 0) on SIGTERM or SIGINT, or when the stack's node drops;
 // status 1 when no stack connected in time or the bridge did not start or
 // stop.
@@ -172,10 +173,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mtrtcmp: the RTC media bridge did not start\n");
     return Quit(1);
   }
+  // The engine's reports for the desktop side go to the stack.
+  if (MtRtcMpStartStackReports() != 1) std::fprintf(stderr, "mtrtcmp: the engine's reports stay in the bridge\n");
   Say("RUNNING");
   while (!stop && ZurIsValidTcpNode(node) != 0) stop = StopSignalled(stop_signals);
 
   const bool stopped = MtRtcMpStop() == 1;
+  MtRtcMpStopStackReports();
   if (!stopped) std::fprintf(stderr, "mtrtcmp: the RTC media bridge did not end in time\n");
   return Quit(stopped ? 0 : 1);
 }

@@ -584,7 +584,7 @@ namespace {
 // The work of a command on the engine's queue; outside a call (no queue) on
 // the shell's thread. Nothing without an engine.
 bool DgOnEngine(const std::function<void(WebRTCHelper&)>& work) {
-  std::shared_ptr<WebRTCHelper> engine = WebRTCHelper::sharedInstance();
+  std::shared_ptr<WebRTCHelper> engine = WebRTCHelper::existingInstance();
   if (!engine) return false;
   if (std::shared_ptr<SerialQueue> queue = engine->serialQueue()) {
     queue->Sync([&] { work(*engine); });

@@ -27,7 +27,7 @@ bool ImgSetError(std::string* error, const std::string& text) {
 
 bool ImgSizeAllowed(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= static_cast<uint64_t>(kMaxImageSide) &&
-         height <= static_cast<uint64_t>(kMaxImageSide);
+         height <= static_cast<uint64_t>(kMaxImageSide) && width * height <= kMaxImagePixels;
 }
 
 // ---------------------------------------------------------------- JPEG

@@ -28,6 +28,9 @@ enum class ImageFileType { kUnknown = 0, kJpeg, kPng };
 // Limits of what is decoded: larger files or pictures are refused.
 inline constexpr size_t kMaxImageFileBytes = 64u * 1024u * 1024u;
 inline constexpr int kMaxImageSide = 16384;
+// Decoded pixels at most (3840 x 2160): a small file of large sides would
+// otherwise decode to gigabytes.
+inline constexpr uint64_t kMaxImagePixels = 8294400;
 
 // The type from the first bytes (JPEG FF D8 FF, PNG's signature).
 ImageFileType ImageFileTypeOf(const uint8_t* data, size_t size);

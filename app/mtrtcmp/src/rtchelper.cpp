@@ -98,12 +98,10 @@ class RtcHelper::MeterTimer {
 namespace {
 std::mutex g_rtcHelperMutex;
 std::shared_ptr<RtcHelper> g_rtcHelper;
-bool g_rtcHelperDestroyed = false;
 }  // namespace
 
 std::shared_ptr<RtcHelper> RtcHelper::sharedInstance() {
   std::lock_guard<std::mutex> lock(g_rtcHelperMutex);
-  if (g_rtcHelperDestroyed) return nullptr;
   if (!g_rtcHelper) {
     g_rtcHelper = std::make_shared<RtcHelper>();
     g_rtcHelper->initData();
@@ -116,16 +114,11 @@ void RtcHelper::destroyInstance() {
   {
     std::lock_guard<std::mutex> lock(g_rtcHelperMutex);
     helper = std::move(g_rtcHelper);
-    g_rtcHelperDestroyed = true;
   }
   if (helper) helper->destroyData();
 }
 
-void RtcHelper::resetForTesting() {
-  destroyInstance();
-  std::lock_guard<std::mutex> lock(g_rtcHelperMutex);
-  g_rtcHelperDestroyed = false;
-}
+void RtcHelper::resetForTesting() { destroyInstance(); }
 
 RtcHelper::RtcHelper() = default;
 

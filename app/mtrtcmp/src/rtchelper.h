@@ -102,12 +102,12 @@ class RtcHelper final : public RtcHelperBase,
   static constexpr uint64_t kMeterFirstMs = 1000;
   static constexpr uint64_t kMeterIntervalMs = 300;
 
-  // The one facade, made (with initData) on the first call. Null after
-  // destroyInstance for the rest of the process.
+  // The one facade, made (with initData) on the first call, and made again
+  // on the first call after destroyInstance (the bridge started again).
   static std::shared_ptr<RtcHelper> sharedInstance();
+  // Ends the facade and, with it, the engine (destroyData).
   static void destroyInstance();
-  // Tests only: lets sharedInstance make a new facade after destroyInstance
-  // (a live one is destroyed first).
+  // Tests only: the same as destroyInstance.
   static void resetForTesting();
 
   RtcHelper();

@@ -117,10 +117,56 @@ std::shared_ptr<RtcPixelBuffer> RtcPixelBuffer::initWithPixelBuffer(std::shared_
   return buffer;
 }
 
+std::shared_ptr<RtcPixelBuffer> RtcPixelBuffer::initWithLetterbox(std::shared_ptr<const RtcPicture> picture,
+                                                                  int canvasWidth, int canvasHeight, int drawX,
+                                                                  int drawY, int adaptedWidth, int adaptedHeight) {
+  auto buffer = initWithPixelBuffer(std::move(picture), adaptedWidth, adaptedHeight, canvasWidth, canvasHeight, 0, 0);
+  buffer->canvasWidth = canvasWidth;
+  buffer->canvasHeight = canvasHeight;
+  buffer->drawX = drawX;
+  buffer->drawY = drawY;
+  return buffer;
+}
+
+std::shared_ptr<const rtcf::I420Buffer> RtcPixelBuffer::letterboxToI420() const {
+  const RtcPicture& p = *picture;
+  // The canvas's transparent black as the conversion gives it.
+  constexpr uint8_t kBandY = 16;
+  constexpr uint8_t kBandChroma = 128;
+  // Where the picture lands in the frame, on even rows and columns (the
+  // chroma's 2 x 2 blocks then hold picture or band, never both).
+  const double sx = static_cast<double>(adaptedWidth) / canvasWidth;
+  const double sy = static_cast<double>(adaptedHeight) / canvasHeight;
+  const int x = std::clamp(static_cast<int>(drawX * sx + 0.5) & ~1, 0, adaptedWidth & ~1);
+  const int y = std::clamp(static_cast<int>(drawY * sy + 0.5) & ~1, 0, adaptedHeight & ~1);
+  const int w = std::max(0, std::min(static_cast<int>(p.width * sx + 0.5), adaptedWidth - x));
+  const int h = std::max(0, std::min(static_cast<int>(p.height * sy + 0.5), adaptedHeight - y));
+  // The frame before, when nobody holds it any longer, is written over: its
+  // planes have the size already (the thread keeps one).
+  thread_local std::shared_ptr<rtcf::I420Buffer> spare;
+  std::shared_ptr<rtcf::I420Buffer> out =
+      spare && spare.use_count() == 1 ? spare : std::make_shared<rtcf::I420Buffer>();
+  spare = out;
+  rtcf::FillI420Around(adaptedWidth, adaptedHeight, x, y, w, h, kBandY, kBandChroma, kBandChroma, out.get());
+  if (w == 0 || h == 0) return out;
+  if (w == p.width && h == p.height) {
+    rtcf::ArgbToI420At(p.pixels.data(), p.stride, w, h, out.get(), x, y);
+    return out;
+  }
+  // The scaled picture in a buffer the thread keeps from frame to frame.
+  thread_local std::vector<uint8_t> scaled;
+  rtcf::ScaleArgbToI420At(p.pixels.data(), p.stride, p.width, p.height, w, h, out.get(), x, y, &scaled);
+  return out;
+}
+
 std::shared_ptr<const rtcf::I420Buffer> RtcPixelBuffer::toI420() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (i420_) return i420_;
   if (!picture || !PictureHolds(*picture) || adaptedWidth <= 0 || adaptedHeight <= 0) return nullptr;
+  if (canvasWidth > 0 && canvasHeight > 0) {
+    i420_ = letterboxToI420();
+    return i420_;
+  }
   const RtcPicture& p = *picture;
   // The crop rectangle, kept inside the picture.
   const int x = std::clamp(cropX, 0, p.width - 1);
@@ -482,15 +528,25 @@ void RtcImageCapturer::dispatchCaptureImageRef(const std::shared_ptr<const RtcPi
     return;
   }
   // The drawn buffer. A draw at full size into a buffer of the picture's
-  // size is the picture itself: no copy.
+  // size is the picture itself: no copy. A picture between bands is not
+  // drawn either: the frame is made of the picture and the filled bands
+  // (the canvas is drawn only for a snapshot of what is sent).
   std::shared_ptr<const RtcPicture> buffer;
   const bool unscaledFull = plan.bufferWidth == image->width && plan.bufferHeight == image->height &&
                             plan.drawX == 0 && plan.drawY == 0 && plan.drawWidth == image->width &&
                             plan.drawHeight == image->height;
+  if (!unscaledFull && plan.drawWidth == image->width && plan.drawHeight == image->height) {
+    const int adaptedWidth = plan.plainWrapper ? plan.bufferWidth : plan.adaptedWidth;
+    const int adaptedHeight = plan.plainWrapper ? plan.bufferHeight : plan.adaptedHeight;
+    if (isSaveSendImage_.exchange(false)) {
+      saveSendImageToLocal(*ImgDrawCentred(*image, plan.bufferWidth, plan.bufferHeight, plan.drawX, plan.drawY));
+    }
+    setContent(RtcPixelBuffer::initWithLetterbox(image, plan.bufferWidth, plan.bufferHeight, plan.drawX, plan.drawY,
+                                                 adaptedWidth, adaptedHeight));
+    return;
+  }
   if (unscaledFull) {
     buffer = image;
-  } else if (plan.drawWidth == image->width && plan.drawHeight == image->height) {
-    buffer = ImgDrawCentred(*image, plan.bufferWidth, plan.bufferHeight, plan.drawX, plan.drawY);
   } else {
     buffer = ImgScaled(*image, plan.bufferWidth, plan.bufferHeight);
   }

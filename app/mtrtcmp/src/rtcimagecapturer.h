@@ -50,18 +50,31 @@ struct RtcPixelBuffer {
   int cropY = 0;
   int cropWidth = 0;
   int cropHeight = 0;
+  // Letterboxed content (canvasWidth > 0): the picture lies unscaled at
+  // (drawX, drawY) of a canvas of this size, black elsewhere, and the whole
+  // canvas is the frame (the crop is the canvas). No canvas is drawn: the
+  // picture alone is scaled into the frame and the bands are filled.
+  int canvasWidth = 0;
+  int canvasHeight = 0;
+  int drawX = 0;
+  int drawY = 0;
 
   // The whole picture at its own size (the plain wrapper).
   static std::shared_ptr<RtcPixelBuffer> initWithPixelBuffer(std::shared_ptr<const RtcPicture> picture);
   static std::shared_ptr<RtcPixelBuffer> initWithPixelBuffer(std::shared_ptr<const RtcPicture> picture,
                                                              int adaptedWidth, int adaptedHeight, int cropWidth,
                                                              int cropHeight, int cropX, int cropY);
+  static std::shared_ptr<RtcPixelBuffer> initWithLetterbox(std::shared_ptr<const RtcPicture> picture,
+                                                           int canvasWidth, int canvasHeight, int drawX, int drawY,
+                                                           int adaptedWidth, int adaptedHeight);
   int width() const { return adaptedWidth; }
   int height() const { return adaptedHeight; }
   // The frame in I420 (made once, then kept: the timer resends it).
   std::shared_ptr<const rtcf::I420Buffer> toI420() const;
 
  private:
+  std::shared_ptr<const rtcf::I420Buffer> letterboxToI420() const;
+
   mutable std::mutex mutex_;
   mutable std::shared_ptr<const rtcf::I420Buffer> i420_;
 };

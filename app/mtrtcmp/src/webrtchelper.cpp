@@ -44,8 +44,8 @@ constexpr CoreFieldTrial kCoreFieldTrials[] = {
     {"WebRTC-Video-BalancedDegradationSettings", "pixels:76800|172800|307200|691200|1555200,fps:7|10|15|15|15"},
 };
 
-// The one engine of the process. Made once: after destroyInstance the
-// process has none (until a test resets it).
+// The one engine of the process, made on first use; destroyInstance ends
+// it, and the next bridge started in the process makes a new one.
 std::mutex g_coreInstanceMutex;
 std::shared_ptr<WebRTCHelper> g_coreInstance;
 bool g_coreInstanceMade = false;
@@ -92,9 +92,15 @@ void WebRTCHelper::destroyInstance() {
   {
     std::lock_guard<std::mutex> lock(g_coreInstanceMutex);
     g_coreInstance.reset();
+    g_coreInstanceMade = false;
   }
   engine.reset();
   rtcf::CleanupSSL();
+}
+
+std::shared_ptr<WebRTCHelper> WebRTCHelper::existingInstance() {
+  std::lock_guard<std::mutex> lock(g_coreInstanceMutex);
+  return g_coreInstance;
 }
 
 void WebRTCHelper::resetForTesting() {

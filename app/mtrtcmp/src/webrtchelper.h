@@ -158,10 +158,13 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
                      public RtcHelperBase {
  public:
   // ---- shared instance, configuration (webrtchelper.cpp)
-  // The one engine; created on the first call. Null after destroyInstance
-  // (the engine is not made again in the same process).
+  // The one engine; created on the first call after the start of the
+  // process or after destroyInstance (a bridge started again in the process
+  // gets an engine of its own).
   static std::shared_ptr<WebRTCHelper> sharedInstance();
   static void destroyInstance();
+  // The engine when there is one; never makes one.
+  static std::shared_ptr<WebRTCHelper> existingInstance();
   // Tests only: lets sharedInstance make a new engine after destroyInstance.
   static void resetForTesting();
 

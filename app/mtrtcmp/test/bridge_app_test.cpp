@@ -116,8 +116,7 @@ TEST(BridgeAppTest, SecondInitKeepsTheOneHandlerAndSubscription) {
   EXPECT_EQ(ins.Handler(), nullptr);
   EXPECT_EQ(mtrtcmp::CMtRtcMpMsgHandler::GetInstance(), nullptr);
   EXPECT_EQ(mtrtcmp::CMtRtcMpMsgHandler::Engine(), nullptr);
-  // The engine is gone for the process.
-  EXPECT_EQ(mtrtcmp::WebRTCHelper::sharedInstance(), nullptr);
+  EXPECT_EQ(mtrtcmp::WebRTCHelper::existingInstance(), nullptr) << "the engine is gone";
 }
 
 TEST(BridgeAppTest, SubscriptionThatCannotBePostedIsLogged) {
@@ -191,9 +190,28 @@ TEST(BridgeAppTest, StopDestroysTheEngine) {
   ASSERT_NE(fx.Engine(), nullptr);
   EXPECT_EQ(fx.StopBridge(), 1);
   EXPECT_EQ(fx.Engine(), nullptr);
-  EXPECT_EQ(mtrtcmp::WebRTCHelper::sharedInstance(), nullptr);
+  EXPECT_EQ(mtrtcmp::WebRTCHelper::existingInstance(), nullptr);
   // A second stop has nothing left to end.
   EXPECT_EQ(MtRtcMpStop(), 1);
+}
+
+// A bridge started again in the same process drives an engine of its own
+// and answers as the first one did.
+TEST(BridgeAppTest, SecondBridgeInTheProcessGetsAnEngine) {
+  BridgeFixture fx;
+  ASSERT_NE(fx.Engine(), nullptr);
+  ASSERT_EQ(fx.StopBridge(), 1);
+  ASSERT_EQ(fx.Engine(), nullptr);
+
+  fx.StartBridge();
+  ASSERT_NE(fx.Engine(), nullptr) << "the second bridge has no engine";
+  EXPECT_EQ(fx.Engine()->mtRtcMpMsgHandler.load(), mtrtcmp::CMtRtcMpMsgHandler::GetInstance());
+  fx.SendCallConnected(1024);
+  ASSERT_TRUE(fx.WaitCallConnected());
+  fx.SendGetOffer(0, 0);
+  auto offer = fx.AwaitGetOffer();
+  ASSERT_TRUE(offer);
+  EXPECT_NE(offer->sdp.find("m=video"), std::string::npos) << offer->sdp;
 }
 
 TEST(BridgeAppTest, SecondStartWhileRunningKeepsTheBridge) {

@@ -201,6 +201,52 @@ TEST_F(CapmImageTest, LetterboxedPictureIsCentredBetweenBlackBands) {
   EXPECT_TRUE(source_->Adapts().empty());  // no size fitting: no format change
 }
 
+// Into a smaller stream the picture alone is scaled into its place; the
+// bands around it are black in every plane, and each picture's frame is its
+// own (the frames' buffers are reused from one picture to the next).
+TEST_F(CapmImageTest, LetterboxedPictureIsScaledIntoItsPlaceBetweenBlackBands) {
+  capturer_->isSyncSendData = true;
+  capturer_->setImageCapturerSize(1280, 720);
+  capturer_->startCapture(0);
+  const uint32_t colours[] = {0xffffff, 0x00ff00, 0xff0000};
+  for (const uint32_t colour : colours) capturer_->captureImageRef(CapmSolid(1280, 1024, colour), false);
+  // And one with bands above and below.
+  capturer_->setImageCapturerSize(1280, 1024);
+  capturer_->captureImageRef(CapmSolid(1920, 1080, 0xffffff), false);
+  const std::vector<CapmPushed> frames = source_->Frames();
+  ASSERT_EQ(frames.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const CapmPushed& f = frames[i];
+    ASSERT_EQ(f.width, 1280);  // the 1820 x 1024 canvas at the stream's size
+    ASSERT_EQ(f.height, 720);
+    // 270 * 1280 / 1820 = 189.9: the picture from column 190 to 1090.
+    for (const int row : {0, 360, 719}) {
+      EXPECT_EQ(f.Y(0, row), 16);
+      EXPECT_EQ(f.Y(189, row), 16);
+      EXPECT_NEAR(f.Y(190, row), CapmLuma(colours[i]), 2);
+      EXPECT_NEAR(f.Y(640, row), CapmLuma(colours[i]), 2);
+      EXPECT_NEAR(f.Y(1089, row), CapmLuma(colours[i]), 2);
+      EXPECT_EQ(f.Y(1090, row), 16);
+      EXPECT_EQ(f.Y(1279, row), 16);
+    }
+    const size_t chromaRow = 640;  // (1280 + 1) / 2
+    EXPECT_EQ(f.u[180 * chromaRow + 10], 128);
+    EXPECT_EQ(f.v[180 * chromaRow + 630], 128);
+  }
+  EXPECT_GT(frames[2].v[180 * 640 + 320], 200) << "red's V";
+  // 1920 x 1536 canvas into 1280 x 1024: the picture rows 152 to 871.
+  const CapmPushed& wide = frames[3];
+  ASSERT_EQ(wide.width, 1280);
+  ASSERT_EQ(wide.height, 1024);
+  EXPECT_EQ(wide.Y(640, 0), 16);
+  EXPECT_EQ(wide.Y(640, 151), 16);
+  EXPECT_NEAR(wide.Y(640, 152), CapmLuma(0xffffff), 2);
+  EXPECT_NEAR(wide.Y(0, 871), CapmLuma(0xffffff), 2);
+  EXPECT_EQ(wide.Y(1279, 872), 16);
+  EXPECT_EQ(wide.Y(640, 1023), 16);
+}
+
 TEST_F(CapmImageTest, ZeroSizedPictureKeepsThePreviousContent) {
   StartScreenShare(1920, 1080);
   capturer_->captureImageRef(CapmSolid(640, 480, 0x00ff00), true);

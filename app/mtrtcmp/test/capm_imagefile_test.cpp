@@ -80,5 +80,42 @@ TEST(CapmImageFileTest, DamagedForeignAndOversizedInputIsRefused) {
   EXPECT_FALSE(mtrtcmp::EncodePng(mtrtcmp::RtcPicture(), &png, &error));  // empty picture
 }
 
+// Sides within their cap but more pixels than kMaxImagePixels are refused
+// before anything is decoded; a picture of the cap itself is taken.
+TEST(CapmImageFileTest, PicturesOfMoreThanThePixelCapAreRefused) {
+  struct Row {
+    const char* name;
+    int width;
+    int height;
+    bool jpeg;
+    bool taken;
+  };
+  const Row rows[] = {{"PNG of the cap", 3840, 2160, false, true},
+                      {"JPEG of the cap", 2160, 3840, true, true},
+                      {"PNG one row over", 3840, 2161, false, false},
+                      {"JPEG one column over", 3841, 2160, true, false},
+                      {"PNG long and thin", 16384, 507, false, false}};
+  static_assert(3840u * 2160u == mtrtcmp::kMaxImagePixels);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto picture = CapmSolid(row.width, row.height, 0x204060);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(row.jpeg ? mtrtcmp::EncodeJpeg(*picture, 50, &bytes, &error)
+                         : mtrtcmp::EncodePng(*picture, &bytes, &error))
+        << error;
+    error.clear();
+    auto decoded = mtrtcmp::DecodeImage(bytes.data(), bytes.size(), &error);
+    EXPECT_EQ(decoded != nullptr, row.taken) << error;
+    if (row.taken) {
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->width, row.width);
+      EXPECT_EQ(decoded->height, row.height);
+    } else {
+      EXPECT_NE(error.find("picture too large"), std::string::npos) << error;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace capmtest

@@ -283,19 +283,20 @@ TEST_F(CoreEngineTest, TearDownBeforeAnyCallOnlyLogs) {
   EXPECT_TRUE(delegate_.Statuses().empty());
 }
 
-TEST_F(CoreEngineTest, DestroyedInstanceIsNotMadeAgain) {
+TEST_F(CoreEngineTest, DestroyedInstanceIsMadeAfreshOnTheNextUse) {
   engine_->callConnected(2048);
   std::weak_ptr<WebRTCHelper> weak = engine_;
   engine_.reset();
   WebRTCHelper::destroyInstance();
   EXPECT_TRUE(weak.expired());
-  EXPECT_FALSE(WebRTCHelper::sharedInstance());
-  EXPECT_FALSE(WebRTCHelper::sharedInstance());
+  EXPECT_FALSE(WebRTCHelper::existingInstance()) << "looking makes none";
   WebRTCHelper::destroyInstance();  // again: nothing
 
-  WebRTCHelper::resetForTesting();
+  // The next user (a bridge started again) gets an engine of its own.
   engine_ = WebRTCHelper::sharedInstance();
-  EXPECT_TRUE(engine_);
+  ASSERT_TRUE(engine_);
+  EXPECT_EQ(WebRTCHelper::sharedInstance(), engine_);
+  EXPECT_EQ(WebRTCHelper::existingInstance(), engine_);
   EXPECT_FALSE(engine_->isCallConnected());
 }
 

@@ -133,7 +133,7 @@ class FacadeRelay : public ::testing::Test {
   std::shared_ptr<WebRTCHelper> engine_;
 };
 
-TEST_F(FacadeRelay, TheFacadeIsTheEnginesDelegateAndMadeOnce) {
+TEST_F(FacadeRelay, TheFacadeIsTheEnginesDelegateAndMadeAgainAfterItsEnd) {
   EXPECT_EQ(engine_->delegate(), helper_.get());
   EXPECT_EQ(helper_->rtcCapturer(), mtrtcmp::RtcCapturer::sharedInstance());
   EXPECT_EQ(RtcHelper::sharedInstance(), helper_);
@@ -141,8 +141,17 @@ TEST_F(FacadeRelay, TheFacadeIsTheEnginesDelegateAndMadeOnce) {
   EXPECT_EQ(nullptr, helper_->webRTCHelper()) << "the engine is let go";
   EXPECT_EQ(nullptr, helper_->rtcCapturer());
   EXPECT_EQ(nullptr, engine_->delegate()) << "an engine still held reports to nobody";
-  EXPECT_EQ(nullptr, RtcHelper::sharedInstance()) << "not made again";
-  EXPECT_EQ(nullptr, RtcHelper::sharedInstance());
+  // The next user (a bridge started again) gets a facade of its own, over
+  // an engine of its own.
+  std::shared_ptr<RtcHelper> again = RtcHelper::sharedInstance();
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, helper_);
+  EXPECT_EQ(RtcHelper::sharedInstance(), again);
+  ASSERT_TRUE(again->webRTCHelper());
+  EXPECT_NE(again->webRTCHelper(), engine_);
+  EXPECT_EQ(again->webRTCHelper()->delegate(), again.get());
+  again.reset();
+  RtcHelper::destroyInstance();
 }
 
 TEST_F(FacadeRelay, EachEventReachesTheDelegateOrIsDroppedWithItsLine) {

@@ -634,6 +634,46 @@ TEST(LoginJoin, EachStackOfOneProcessLogsInAndRegisters) {
   }
 }
 
+// The bridge program's facade reports the engine's events for the desktop
+// side to the stack over the bridge's node: the engine's status when the
+// call connects, and the remote tracks (the other terminal's audio among
+// them) with the streams they play.
+TEST(BridgeProcess, EnginesReportsForTheDesktopReachTheStack) {
+  if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
+  WholeStack stack({.bridge = false, .bridgeProcess = true});
+  ASSERT_TRUE(stack.Up());
+  FakePeer& watch = stack.Watch();
+  watch.Subscribe({ev::Ev_MT_RtcEngineStatus_Ntf, ev::Ev_MT_RtcRemoteTrack_Ntf});
+  LogInAndRegister(stack);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  Expectation status = watch.Await(ev::Ev_MT_RtcEngineStatus_Ntf, kWait);
+  ASSERT_TRUE(status.Found()) << "no engine status from the bridge";
+  status.WithBody(0, [] {
+    mt::TS32 connected;
+    connected.set_value(0);
+    return connected;
+  }());
+  // The tracks come in the order the connections take them (video and
+  // audio); each names the stream it plays.
+  bool audio = false;
+  for (int reports = 0; reports < 4 && !audio; ++reports) {
+    Expectation track = watch.Await(ev::Ev_MT_RtcRemoteTrack_Ntf, kWait);
+    ASSERT_TRUE(track.Found()) << "no remote audio track from the bridge: " << stack.Rtc().Log();
+    const auto* media = track.Msg().GetBody<mt::TU32>(0);
+    const auto* added = track.Msg().GetBody<mt::TBOOL32>(1);
+    const auto* stream = track.Msg().GetBody<mt::TString>(2);
+    ASSERT_TRUE(media != nullptr && added != nullptr && stream != nullptr);
+    EXPECT_LE(media->value(), 1u);
+    EXPECT_TRUE(added->value());
+    EXPECT_FALSE(stream->value().empty());
+    audio = media->value() == 0;
+  }
+  EXPECT_TRUE(audio) << "the other terminal's audio";
+  EXPECT_EQ(stack.StopAll(), 0);
+}
+
 // The media bridge as mtstack runs it, a child process. Killed with no call
 // up, a new bridge comes and nothing else changes; killed during a call, the
 // call ends as the desktop's hang-up ends it (the server gets the bye, the

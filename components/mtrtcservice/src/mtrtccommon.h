@@ -54,6 +54,7 @@ inline constexpr uint32_t kTimerRtcHangup = 29533;           // hang-up confirma
 inline constexpr uint32_t kTimerRtcRoundTrip = 29534;        // call keep-alive interval
 inline constexpr uint32_t kTimerRtcWaitRoundTrip = 29537;    // call keep-alive answer
 inline constexpr uint32_t kTimerRtcRetrySubErr = 29538;      // retry of failed subscriptions (3 s)
+inline constexpr uint32_t kTimerRtcSubStepAnswer = 29539;    // answers of the front subscription step (10 s)
 inline constexpr uint32_t kTimerRtcWaitKeepaliveRsp = 29544; // registration keep-alive answer (TTL s)
 
 // Dump ids of the instance: the debug-shell commands that read or change

@@ -128,6 +128,7 @@ const TMtMsgRoute<CMtRtcConfCtrl> CMtRtcConfCtrl::kRoutes[] = {
 };
 const TMtTimerRoute<CMtRtcConfCtrl> CMtRtcConfCtrl::kTimers[] = {
     {kTimerRtcRetrySubErr, &CMtRtcConfCtrl::OnRetrySubErrCmd},
+    {kTimerRtcSubStepAnswer, &CMtRtcConfCtrl::OnSubStepAnswerTimer},
 };
 
 namespace {
@@ -198,6 +199,7 @@ void CMtRtcConfCtrl::Reset() {
   m_lstSubErr.clear();
   m_mapSubMid.clear();
   m_lstAddStop.clear();
+  KillTimer(kTimerRtcSubStepAnswer);
   m_lstSubOffer.clear();
   m_lstAssPubOffer.clear();
   m_lstPubOffer.clear();

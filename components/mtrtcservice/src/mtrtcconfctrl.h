@@ -60,6 +60,9 @@ inline constexpr uint32_t kRtcStepIceRestart = 5;
 // One subscription step: the type and the one record it names.
 struct TRtcAddStopItem {
   uint32_t m_emType = 0;
+  // The step was sent once and its answers did not come: this is its one
+  // retry (given up when its answers do not come again).
+  bool m_bRetry = false;
   TRtcSubscribe m_tSub;
   TRtcStreamIdList m_tStop;
   TRtcTransportId m_tIce;
@@ -72,7 +75,8 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
 
   // BuildMsgMap, then Reset.
   void Init();
-  // Binds the 96 names of the map and timer 29538, subscribes the bus names.
+  // Binds the 96 names of the map and timers 29538 and 29539, subscribes the
+  // bus names.
   void BuildMsgMap();
   // Ends all per-call state.
   void Reset();
@@ -124,6 +128,8 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   void SubOrStopStream(bool bFullList, bool bAdd, const mt::TRtcStreamList& list);
   void DoSubStop(TRtcAddStopItem& item);
   void PopAddStoplist();
+  // How long the front step waits for its answers before it ends as failed.
+  static constexpr uint32_t kSubStepAnswerMs = 10000;
   void OpenAssStream(uint32_t emLabel, bool bIceRestart);
   void CloseAssStream();
   void ProcessNextAssPub();
@@ -312,6 +318,8 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnPubanswer_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnSubOffer_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   int OnRetrySubErrCmd(CMessage* msg);
+  // The front step's answers did not come in time (mtrtcsubqueue.cpp).
+  int OnSubStepAnswerTimer(CMessage* msg);
   void PubMainAudOrAudVid(uint32_t emMediaType, bool bIceRestart);
   void UnPubMainAudOrAudVid();
   void ProcessNextPub(bool bSkip);

@@ -117,6 +117,10 @@ void CMtRtcConfCtrl::SubOrStopStream(bool bFullList, bool bAdd, const mt::TRtcSt
 // The step queue
 
 void CMtRtcConfCtrl::DoSubStop(TRtcAddStopItem& item) {
+  // Every step that waits for answers (or whose send failed) ends by its
+  // answers or by this timer, never by nobody.
+  KillTimer(kTimerRtcSubStepAnswer);
+  if (item.m_emType != kRtcStepChange) SetTimer(kTimerRtcSubStepAnswer, kSubStepAnswerMs);
   switch (item.m_emType) {
     case kRtcStepSub:
     case kRtcStepSubDual: {
@@ -135,7 +139,11 @@ void CMtRtcConfCtrl::DoSubStop(TRtcAddStopItem& item) {
                   sub.m_atStream[0].m_atLayer[0].m_emResolution);
       // No offer follows a change: the next step starts at once (item is
       // gone after this).
-      if (SendConfMsg(kSubQSubscribeChange, &sub, sizeof(sub))) PopAddStoplist();
+      if (SendConfMsg(kSubQSubscribeChange, &sub, sizeof(sub))) {
+        PopAddStoplist();
+      } else {
+        SetTimer(kTimerRtcSubStepAnswer, kSubStepAnswerMs);  // not sent: retried like an unanswered step
+      }
       return;
     }
     case kRtcStepStop:
@@ -164,6 +172,7 @@ void CMtRtcConfCtrl::PopAddStoplist() {
     return;
   }
   if (m_lstAddStop.empty()) return;
+  KillTimer(kTimerRtcSubStepAnswer);
   m_lstAddStop.pop_front();
   if (!m_lstAddStop.empty()) {
     DoSubStop(m_lstAddStop.front());
@@ -181,6 +190,72 @@ void CMtRtcConfCtrl::PopAddStoplist() {
     m_tNextPlayParam.clear_playlist();
     OnRtcPlay_Cmd();
   }
+}
+
+namespace {
+
+const char* SubQStepName(uint32_t type) {
+  switch (type) {
+    case kRtcStepSub: return "subscribe";
+    case kRtcStepSubDual: return "subscribe dual";
+    case kRtcStepChange: return "subscribe_change";
+    case kRtcStepStop: return "subscribe_stop";
+    case kRtcStepStopDual: return "subscribe_stop dual";
+    case kRtcStepIceRestart: return "restartICE_req";
+    default: return "unknown";
+  }
+}
+
+// The streams a step names, for its log line ("" for an ICE restart).
+std::string SubQStepStreams(const TRtcAddStopItem& item) {
+  std::string text;
+  auto add = [&text](const std::string& id) {
+    if (!text.empty()) text += ',';
+    text += id;
+  };
+  if (item.m_emType == kRtcStepStop || item.m_emType == kRtcStepStopDual) {
+    for (const TRtcStreamId& id : item.m_tStop.m_vStreamIds) add(RtcFieldText(id.m_achStreamId));
+  } else if (item.m_emType != kRtcStepIceRestart) {
+    const int n = std::min<int>(item.m_tSub.m_wStreamNum, kRtcMaxSubStreamNum);
+    for (int i = 0; i < n; ++i) add(RtcFieldText(item.m_tSub.m_atStream[i].m_achStreamId));
+  }
+  return text;
+}
+
+}  // namespace
+
+int CMtRtcConfCtrl::OnSubStepAnswerTimer(CMessage*) {
+  if (m_lstAddStop.empty()) return 1;
+  if (m_pcRtcCall == nullptr || m_pcRtcCall->CallState() != emRtcCallConnected) return 1;  // the reset empties it
+  const TRtcAddStopItem& front = m_lstAddStop.front();
+  std::string transport;
+  if (front.m_emType == kRtcStepIceRestart) {
+    transport = RtcFieldText(front.m_tIce.m_achTransportId);
+  } else if (front.m_emType == kRtcStepStop || front.m_emType == kRtcStepStopDual) {
+    transport = RtcFieldText(front.m_tStop.m_achTransportId);
+  } else {
+    transport = RtcFieldText(front.m_tSub.m_achTransportId);
+  }
+  MT_LOG_WARN(kMdlMtRtcSer,
+              "[CMtRtcConfCtrl::OnSubStepAnswerTimer] step %s failed: no answer in %u ms (%d missing, %d offers "
+              "with the bridge), streams: %s, transport: %s, %s",
+              SubQStepName(front.m_emType), kSubStepAnswerMs, m_wAddStopNum, static_cast<int>(m_lstSubOffer.size()),
+              SubQStepStreams(front).c_str(), transport.c_str(),
+              front.m_bRetry ? "given up" : "retried once at the end of the queue");
+  if (!front.m_bRetry) {
+    TRtcAddStopItem again = front;
+    again.m_bRetry = true;
+    m_lstAddStop.push_back(std::move(again));
+  }
+  // The answers it waited for are not waited for any longer; an offer the
+  // bridge did not answer leaves the offer queue, the next one goes.
+  m_wAddStopNum = 0;
+  if (!m_lstSubOffer.empty()) {
+    m_lstSubOffer.pop_front();
+    if (!m_lstSubOffer.empty()) RtcPostEncodedToDispatch(m_lstSubOffer.front());
+  }
+  PopAddStoplist();
+  return 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -593,6 +593,92 @@ TEST_F(PlayTest, NinthAudioStreamOfTheConferenceIsNotSubscribed) {
   EXPECT_EQ(room.Conf().SubAudio().size(), 8u);
 }
 
+// ---------------------------------------------------------------------------
+// A step whose answer is lost
+
+// Timers fire up to this late on the platform clock.
+constexpr uint32_t kPlayTimerLate = 300;
+
+// The front step waits kSubStepAnswerMs for its answers, whichever of them
+// is lost (the server's offer, or the bridge's answer to it): then it ends
+// as failed with a line naming it, the next step goes, and the failed one
+// is tried once more at the end of the queue.
+TEST(PlayLostAnswerTest, StepWhoseAnswerIsLostEndsInTimeIsRetriedOnceAndTheQueueMovesOn) {
+  enum class Lost { kServerOffer, kBridgeAnswer };
+  for (const Lost lost : {Lost::kServerOffer, Lost::kBridgeAnswer}) {
+    SCOPED_TRACE(lost == Lost::kServerOffer ? "server offer lost" : "bridge answer lost");
+    PlayRoom room;
+    rtcsvctest::RtcEnv& env = room.env;
+    rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/lost.log");
+    room.Play(PlayParam(5, {{.id = "vid-1"}, {.id = "dual-1", .ass = true}}));
+    ASSERT_EQ(PlayQueueTypes(room.Conf()), (std::vector<uint32_t>{kRtcStepSub, kRtcStepSubDual}));
+    if (lost == Lost::kBridgeAnswer) {
+      room.SubOffer({"vid-1"});
+      ASSERT_TRUE(env.Mp().Prepone(ev::Ev_MT_SetOffer_Cmd).Found());  // and never answered
+      EXPECT_EQ(room.Conf().SubOfferQueue().size(), 1u);
+    }
+    // Somebody joins meanwhile: the audio waits behind the stuck step.
+    room.StreamList(kPlayStreamListNtf, emRtcMemberConnected, {{"aud-2", emRtcMediaAudio}});
+    ASSERT_EQ(room.Sent(kPlaySubscribe).size(), 1u);
+
+    env.Advance(CMtRtcConfCtrl::kSubStepAnswerMs - kPlayTimerLate);
+    EXPECT_EQ(room.Sent(kPlaySubscribe).size(), 1u) << "still waiting";
+    env.Advance(2 * kPlayTimerLate);
+    auto subs = room.Sent(kPlaySubscribe);
+    ASSERT_EQ(subs.size(), 2u) << "the queue moved on";
+    EXPECT_EQ(PlayEntryIds(subs[1].As<TRtcSubscribe>()), (std::vector<std::string>{"dual-1"}));
+    EXPECT_EQ(PlayQueueTypes(room.Conf()), (std::vector<uint32_t>{kRtcStepSubDual, kRtcStepSub, kRtcStepSub}));
+    EXPECT_TRUE(room.Conf().AddStopQueue().back().m_bRetry);
+    EXPECT_TRUE(room.Conf().SubOfferQueue().empty());
+    env.Svc().ExpectNone(ev::Ev_MT_RtcPlay_Ntf);
+
+    // The rest of the queue is answered: the audio of who joined, then the
+    // failed step once more, then the acknowledgement.
+    room.AnswerFront();
+    subs = room.Sent(kPlaySubscribe);
+    ASSERT_EQ(subs.size(), 3u);
+    EXPECT_EQ(PlayEntryIds(subs[2].As<TRtcSubscribe>()), (std::vector<std::string>{"aud-2"}));
+    room.AnswerFront();
+    subs = room.Sent(kPlaySubscribe);
+    ASSERT_EQ(subs.size(), 4u);
+    EXPECT_EQ(PlayEntryIds(subs[3].As<TRtcSubscribe>()), (std::vector<std::string>{"vid-1"}));
+    env.Svc().ExpectNone(ev::Ev_MT_RtcPlay_Ntf);
+    room.AnswerFront();
+    env.Svc().Prepone(ev::Ev_MT_RtcPlay_Ntf).WithBody(0, U32(5)).WithBody(1, Bool(true));
+    EXPECT_TRUE(room.Conf().AddStopQueue().empty());
+
+    const std::string text = log.Finish();
+    EXPECT_EQ(rtcsvctest::FrameCount(text, "[CMtRtcConfCtrl::OnSubStepAnswerTimer] step subscribe failed"), 1u)
+        << text;
+    EXPECT_NE(text.find("streams: vid-1, transport: tp-sub, retried once"), std::string::npos) << text;
+    EXPECT_EQ(rtcsvctest::FrameCount(text, "ERROR"), 0u) << text;
+  }
+}
+
+// The retry's answers do not come either: it is given up, and the request
+// is acknowledged all the same; a stop of a stream that left goes out.
+TEST_F(PlayTest, RetryWithoutAnswerIsGivenUpAndTheRequestAcknowledged) {
+  rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/lost.log");
+  room.Play(PlayParam(9, {{.id = "vid-1"}}));
+  env.Advance(CMtRtcConfCtrl::kSubStepAnswerMs + kPlayTimerLate);
+  ASSERT_EQ(room.Sent(kPlaySubscribe).size(), 2u) << "tried once more";
+  env.Svc().ExpectNone(ev::Ev_MT_RtcPlay_Ntf);
+  env.Advance(CMtRtcConfCtrl::kSubStepAnswerMs + kPlayTimerLate);
+  EXPECT_EQ(room.Sent(kPlaySubscribe).size(), 2u) << "not a third time";
+  env.Svc().Prepone(ev::Ev_MT_RtcPlay_Ntf).WithBody(0, U32(9)).WithBody(1, Bool(true));
+  EXPECT_TRUE(room.Conf().AddStopQueue().empty());
+  EXPECT_EQ(room.Conf().AddStopNum(), 0);
+
+  // The queue works on: the audio that leaves is stopped.
+  room.StreamList(kPlayStreamListNtf, emRtcMemberDisconnected, {{"aud-1", emRtcMediaAudio}});
+  const auto stops = room.Sent(kPlaySubscribeStop);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(PlayStopIds(stops[0]), (std::vector<std::string>{"aud-1"}));
+  const std::string text = log.Finish();
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "streams: vid-1, transport: tp-sub, given up"), 1u) << text;
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "ERROR"), 0u) << text;
+}
+
 }  // namespace
 
 // A play request passes without a bound call; the terminals it names are not

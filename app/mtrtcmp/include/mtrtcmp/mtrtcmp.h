@@ -30,6 +30,18 @@ void MtRtcMpSetStackNode(uint32_t node);
 // bridge writes none. Set before MtRtcMpStart.
 void MtRtcMpSetBaseDir(const char* dir);
 
+// The bridge program's facade over the running bridge's engine, made with a
+// delegate that posts each of the engine's reports to the stack
+// (Ev_MT_RtcRemoteTrack_Ntf, Ev_MT_RtcLocalTrack_Ntf, Ev_MT_RtcAudioHeard_Ntf,
+// Ev_MT_RtcVideoHasFrame_Ntf, Ev_MT_RtcEngineStatus_Ntf,
+// Ev_MT_RtcStatistic_Ntf, Ev_MT_RtcNeedPlayAgain_Ntf, Ev_MT_RtcNetAnomaly_Ntf,
+// Ev_MT_RtcMixAudio_Ntf) and answers the mixed-audio map with each of its
+// CSRCs, so that the conference is asked whose each one is. Call after
+// MtRtcMpStart: 1 made, 0 without an engine (logged). MtRtcMpStopStackReports,
+// after MtRtcMpStop, lets go of the facade.
+int MtRtcMpStartStackReports();
+void MtRtcMpStopStackReports();
+
 // The engine's ways out: post a whole message to the dispatcher, or to the
 // device-management guard (app 109); in remote-node mode both go to the peer
 // bridge's instance. 0 when posted; non-zero when not: the platform refused

@@ -2,6 +2,9 @@
 // A in memory) to I420 and back, scaling, and camera pictures copied out of
 // the capture's buffers.
 
+#include <algorithm>
+#include <cstring>
+
 #include "libyuv/convert.h"
 #include "libyuv/convert_argb.h"
 #include "libyuv/scale.h"
@@ -47,6 +50,86 @@ void ArgbToI420(const uint8_t* argb, int stride, int width, int height, I420Buff
   }
   libyuv::ARGBToI420(argb, stride, out->y.data(), width, out->u.data(), ChromaSize(width), out->v.data(),
                      ChromaSize(width), width, height);
+}
+
+bool ArgbToI420At(const uint8_t* argb, int stride, int width, int height, I420Buffer* out, int x, int y) {
+  if (argb == nullptr || out == nullptr || width <= 0 || height <= 0 || stride < width * 4 || x < 0 || y < 0 ||
+      (x & 1) != 0 || (y & 1) != 0 || x + width > out->width || y + height > out->height || !Holds(*out)) {
+    return false;
+  }
+  const int chromaStride = ChromaSize(out->width);
+  uint8_t* yPlane = out->y.data() + static_cast<size_t>(y) * static_cast<size_t>(out->width) + static_cast<size_t>(x);
+  const size_t chromaAt = static_cast<size_t>(y / 2) * static_cast<size_t>(chromaStride) + static_cast<size_t>(x / 2);
+  libyuv::ARGBToI420(argb, stride, yPlane, out->width, out->u.data() + chromaAt, chromaStride, out->v.data() + chromaAt,
+                     chromaStride, width, height);
+  return true;
+}
+
+bool ScaleArgbToI420At(const uint8_t* argb, int stride, int srcWidth, int srcHeight, int width, int height,
+                       I420Buffer* out, int x, int y, std::vector<uint8_t>* scratch) {
+  if (argb == nullptr || out == nullptr || scratch == nullptr || srcWidth <= 0 || srcHeight <= 0 ||
+      stride < srcWidth * 4 || width <= 0 || height <= 0 || x < 0 || y < 0 || (x & 1) != 0 || (y & 1) != 0 ||
+      x + width > out->width || y + height > out->height || !Holds(*out)) {
+    return false;
+  }
+  // Bands of an even number of rows: each band's chroma rows are its own.
+  constexpr int kBandRows = 16;
+  const int dstStride = width * 4;
+  const size_t needed = static_cast<size_t>(dstStride) * static_cast<size_t>(height);
+  if (scratch->size() < needed) scratch->resize(needed);
+  for (int row = 0; row < height; row += kBandRows) {
+    const int rows = std::min(kBandRows, height - row);
+    libyuv::ARGBScaleClip(argb, stride, srcWidth, srcHeight, scratch->data(), dstStride, width, height, 0, row, width,
+                          rows, libyuv::kFilterBilinear);
+    const uint8_t* band = scratch->data() + static_cast<size_t>(row) * static_cast<size_t>(dstStride);
+    if (!ArgbToI420At(band, dstStride, width, rows, out, x, y + row)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Rows [top, bottom) of a plane `stride` wide: all of them outside
+// [innerTop, innerBottom), and outside [left, right) inside it, set to value.
+void FillPlaneAround(uint8_t* plane, int stride, int rows, int innerTop, int innerBottom, int left, int right,
+                     uint8_t value) {
+  for (int row = 0; row < rows; ++row) {
+    uint8_t* line = plane + static_cast<size_t>(row) * static_cast<size_t>(stride);
+    if (row < innerTop || row >= innerBottom || right <= left) {
+      std::memset(line, value, static_cast<size_t>(stride));
+      continue;
+    }
+    if (left > 0) std::memset(line, value, static_cast<size_t>(left));
+    if (right < stride) std::memset(line + right, value, static_cast<size_t>(stride - right));
+  }
+}
+
+}  // namespace
+
+void FillI420Around(int width, int height, int x, int y, int w, int h, uint8_t fillY, uint8_t fillU, uint8_t fillV,
+                    I420Buffer* out) {
+  if (out == nullptr) return;
+  if (width <= 0 || height <= 0) {
+    *out = I420Buffer{};
+    return;
+  }
+  if (out->width != width || out->height != height || !Holds(*out)) {
+    if (!Allocate(width, height, out)) return;
+  }
+  x = std::clamp(x & ~1, 0, width);
+  y = std::clamp(y & ~1, 0, height);
+  w = std::clamp(w, 0, width - x);
+  h = std::clamp(h, 0, height - y);
+  if (w == 0 || h == 0) w = h = 0;
+  FillPlaneAround(out->y.data(), width, height, y, y + h, x, x + w, fillY);
+  const int cw = ChromaSize(width);
+  const int ch = ChromaSize(height);
+  const int cTop = y / 2;
+  const int cBottom = h == 0 ? cTop : (y + h + 1) / 2;
+  const int cLeft = x / 2;
+  const int cRight = w == 0 ? cLeft : (x + w + 1) / 2;
+  FillPlaneAround(out->u.data(), cw, ch, cTop, cBottom, cLeft, cRight, fillU);
+  FillPlaneAround(out->v.data(), cw, ch, cTop, cBottom, cLeft, cRight, fillV);
 }
 
 void ScaleArgb(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int dstStride,

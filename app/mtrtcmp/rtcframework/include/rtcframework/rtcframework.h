@@ -633,6 +633,23 @@ struct I420Buffer {
 };
 // ARGB (B, G, R, A in memory) to I420 of the same size.
 void ArgbToI420(const uint8_t* argb, int stride, int width, int height, I420Buffer* out);
+// ARGB converted into the rectangle of its size at (x, y) of `out` (x and y
+// even, the rectangle inside out's size); the rest of `out` is left as it
+// is. False, and nothing written, when it does not fit.
+bool ArgbToI420At(const uint8_t* argb, int stride, int width, int height, I420Buffer* out, int x, int y);
+// The ARGB picture scaled (bilinear) to width x height and converted into
+// the rectangle of that size at (x, y) of `out` (x and y even, inside out's
+// size), a band of rows at a time so that each band is converted while it
+// is still in the cache; `scratch` holds the scaled rows (kept by the caller
+// from picture to picture). False, and nothing written, when it does not fit.
+bool ScaleArgbToI420At(const uint8_t* argb, int stride, int srcWidth, int srcHeight, int width, int height,
+                       I420Buffer* out, int x, int y, std::vector<uint8_t>* scratch);
+// `out` sized width x height (its planes kept when they have that size
+// already), every pixel outside the rectangle (x, y, w, h) the colour
+// (fillY, fillU, fillV); x and y even. The rectangle is left as it is, for
+// ArgbToI420At to write; an empty rectangle fills everything.
+void FillI420Around(int width, int height, int x, int y, int w, int h, uint8_t fillY, uint8_t fillU, uint8_t fillV,
+                    I420Buffer* out);
 // ARGB scaled (bilinear) into dst (dstStride bytes a row).
 void ScaleArgb(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int dstStride,
                int dstWidth, int dstHeight);
