@@ -54,6 +54,8 @@ struct RmtRoadRig {
 
   void Start() {
     signal(SIGPIPE, SIG_IGN);
+    // The peer is a session of another process with the inner password.
+    ASSERT_EQ(setenv("MTSTACK_ACCESS_REMOTE_INNER_PWD", "1", 1), 0);
     base = stackroad::StackRoadBegin("rmtroad", kRmtRoadPwd);
     ASSERT_FALSE(base.empty());
     MtAccessSetBusiSecOverride(1);
@@ -109,6 +111,7 @@ struct RmtRoadRig {
     }
     bus.reset();
     MtAccessSetBusiSecOverride(-1);
+    (void)unsetenv("MTSTACK_ACCESS_REMOTE_INNER_PWD");
     if (!base.empty()) {
       const std::string log = stackroad::StackRoadEnd(base);
       EXPECT_EQ(log.find("] ERROR - "), std::string::npos) << "a normal run logs no error";
