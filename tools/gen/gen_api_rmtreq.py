@@ -19,7 +19,9 @@ message, body, log, ret; see that file's header) and writes:
 Cells of a row:
   op       a C++ identifier, unique among the requests
   message  "Ev_MT_BLL_..._Req", a name of the message table; when the table
-           gives its body records, the body column must name the same
+           gives its body records, the body column must name the same.
+           "Ev_MT_BLL_..._Req/<core>" names the entry function's core
+           itself (an entry whose name the message no longer carries)
   body     "-" or comma-separated kinds u32 (mt.TU32), b32 (mt.TBOOL32, true
            when the argument is non-zero), s32 (mt.TS32): one argument and
            one body each, in order
@@ -30,7 +32,9 @@ Cells of a row:
 
 Entry function names: ZrtMt_CFG + the core of the message (between
 "Ev_MT_BLL_" and "_Req"; a core "HD_Get<rest>" is written "GetHD<rest>", a
-core that does not begin with "Get" gets it in front) + "Req"; the second request of one message ends in "Req2" (a third is refused).
+core that does not begin with "Get" gets it in front, or the core the message
+cell names after "/") + "Req"; the second request of one message ends in
+"Req2" (a third is refused).
 Every refusal names the row's file:line.
 """
 
@@ -85,6 +89,11 @@ def read_rows(model):
         if op in ops:
             raise err(where, "operation %s stands twice" % op)
         ops.add(op)
+        core = None
+        if "/" in message:
+            message, core = message.split("/", 1)
+            if not IDENT.match(core):
+                raise err(where, "entry core %r is no C name" % core)
         m = MESSAGE.match(message)
         if not m:
             raise err(where, "request %r does not begin with Ev_MT_BLL_ and end in _Req" % message)
@@ -119,7 +128,7 @@ def read_rows(model):
         if seen >= 2:
             raise err(where, "%s is posted by a third request" % message)
         per_message[message] = seen + 1
-        entry = "ZrtMt_CFG" + _core_name(m.group(1)) + ("Req2" if seen else "Req")
+        entry = "ZrtMt_CFG" + (core or _core_name(m.group(1))) + ("Req2" if seen else "Req")
         if entry in entries:
             raise err(where, "entry function %s stands twice" % entry)
         entries.add(entry)

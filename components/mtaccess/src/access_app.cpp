@@ -101,6 +101,7 @@ std::atomic<int> g_nBusiSecOverride{-1};
 
 std::mutex g_listenLock;
 int g_nListenSock = -1;
+sockaddr_in g_listenAddr{};  // where g_nListenSock is bound
 
 // The encoded envelope, or false (logged) when it exceeds room bytes (at most
 // the 65,535 bytes of a platform message).
@@ -215,6 +216,7 @@ uint16_t MtAccessOpenListener(const char* ip, uint16_t port) {
     return 0;
   }
   g_nListenSock = sock;
+  g_listenAddr = *reinterpret_cast<sockaddr_in*>(&bound);
   const uint16_t boundPort = ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   MT_LOG_INFO(kMdlAccess, "[MtAccessOpenListener]listening on port %d", static_cast<int>(boundPort));
   return boundPort;
@@ -225,7 +227,21 @@ int MtAccessCloseListener() {
   if (g_nListenSock < 0) return 0;
   ZurCloseTcpNode(g_nListenSock);
   g_nListenSock = -1;
+  g_listenAddr = sockaddr_in{};
   return 1;
+}
+
+// A node the listener accepted ends, on this side, at the listener's own
+// address and port; the nodes this process connected end at ports of their
+// own.
+bool MtAccessNodeFromListener(uint32_t node) {
+  if (node == 0) return false;
+  TZurNetAddr local{};
+  if (ZurGetNodeLocalAddr(node, &local) != 0 || local.ss_family != AF_INET) return false;
+  const auto* v4 = reinterpret_cast<const sockaddr_in*>(&local);
+  std::lock_guard<std::mutex> lock(g_listenLock);
+  return g_nListenSock >= 0 && v4->sin_port == g_listenAddr.sin_port &&
+         v4->sin_addr.s_addr == g_listenAddr.sin_addr.s_addr;
 }
 
 // Any task may post: every call encodes into its own buffers.

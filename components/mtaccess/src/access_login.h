@@ -38,10 +38,14 @@ class TMtcLoginParam;
 class TMtcLoginRet;
 }  // namespace mt
 
-// Built-in default of the inner password, the secret shared by the gateway
-// and the in-process client. It is a setting: the data-store key below (a
-// TString) overrides it when present, and MtAccessSetInnerPwd replaces it.
+// The inner password, the secret shared by the gateway and the in-process
+// client, has no built-in value: MtAccessSetInnerPwd sets it, and without
+// that the data-store key below (a TString) gives it. With neither, an
+// inner-password login is refused.
 inline constexpr char kMtAccessInnerPwdKey[] = "emMt_Cfg_AccessInnerPwd";
+// An inner-password login over the gateway's listener (a session of another
+// process) is refused unless this environment setting is "1".
+inline constexpr char kMtAccessRemoteInnerEnv[] = "MTSTACK_ACCESS_REMOTE_INNER_PWD";
 inline constexpr uint32_t kInnerPwdMax = 31;  // printable ASCII characters
 
 // MtAccessSetInnerPwd (include/mtaccess/mtaccess.h) replaces it.
@@ -60,8 +64,14 @@ struct TLoginPorts {
   // The slot's session is over: the gateway forgets its login and its
   // subscriptions (the handler's ForgetSlot).
   std::function<void(int idx)> forgetSlot;
+  // The node came in through the gateway's listener (MtAccessNodeFromListener).
+  std::function<bool(uint32_t node)> overListener;
   static TLoginPorts Gateway();
 };
+
+// True when the node was accepted by the gateway's listener
+// (MtAccessOpenListener): a session of another process.
+bool MtAccessNodeFromListener(uint32_t node);
 
 class CClientAppMng : public CAbstractMsgHandler {
  public:
@@ -119,7 +129,8 @@ class CClientAppMng : public CAbstractMsgHandler {
   static const TMtMsgRoute<CClientAppMng> kRoutes[];
 
   std::array<std::unique_ptr<CClientApp>, kClientAppNum> m_apcApps;
-  std::string m_strInnerPwd;
+  std::string m_strInnerPwd;       // empty: none set, inner-password logins refused
+  bool m_bRemoteInner = false;     // kMtAccessRemoteInnerEnv, read by Create
   std::string m_strDynamicPwd;  // empty: none
   std::array<uint8_t, 16> s_abyNewSecKey{};
   CLoginFailBook m_failBook;

@@ -3,6 +3,7 @@
 // configuration switch and the login lock.
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include <openssl/crypto.h>
@@ -43,8 +44,6 @@ namespace {
 
 constexpr const char* kMdl = kMdlAccess;
 constexpr char kMasked[] = "******";
-constexpr char kDefaultInnerPwd[] = "1996_Outer_Tag_[]{<OldHarbor%&m";
-static_assert(sizeof(kDefaultInnerPwd) - 1 == kInnerPwdMax);
 // Used when the strategy cannot be read: the configuration's defaults.
 constexpr uint32_t kDefaultLoginCount = 10;
 constexpr uint32_t kDefaultWaitMinutes = 5;
@@ -52,10 +51,11 @@ constexpr uint32_t kSecKeyLen = 16;
 
 std::atomic<CClientAppMng*> g_current{nullptr};
 
-// The inner password setting (written on the gateway's task or before the
-// gateway starts; read on the gateway's task).
+// The inner password set by MtAccessSetInnerPwd (written on the gateway's
+// task or before the gateway starts; read on the gateway's task); empty
+// until it is set.
 std::string& InnerPwdSetting() {
-  static std::string pwd = kDefaultInnerPwd;
+  static std::string pwd;
   return pwd;
 }
 
@@ -104,6 +104,12 @@ bool MtAccessSetInnerPwd(const char* pwd) {
   return true;
 }
 
+void MtAccessClearInnerPwd() {
+  std::string& pwd = InnerPwdSetting();
+  if (!pwd.empty()) OPENSSL_cleanse(pwd.data(), pwd.size());
+  pwd.clear();
+}
+
 TLoginPorts TLoginPorts::Gateway() {
   TLoginPorts p;
   p.toSdk = [](CMtMsg& m, uint32_t id, uint32_t node) { MtAccessPostToSdk(m, id, node); };
@@ -114,6 +120,7 @@ TLoginPorts TLoginPorts::Gateway() {
   p.forgetSlot = [](int idx) {
     if (CMtAccessMsgHandler* handler = CMtAccessMsgHandler::GetInstance()) handler->ForgetSlot(idx);
   };
+  p.overListener = &MtAccessNodeFromListener;
   return p;
 }
 
@@ -148,12 +155,21 @@ void CClientAppMng::Create() {
   for (uint32_t t = 0; t < kClientAppNum; ++t) m_apcApps[t] = std::make_unique<CClientApp>(t, kick);
   RegRoutes(kRoutes);
 
-  // The inner password setting: the data store may override the default.
-  mt::TString stored;
-  if (mtDscGetData(kMtAccessInnerPwdKey, &stored) == 0 && ValidInnerPwd(stored.value())) {
-    InnerPwdSetting() = stored.value();
-  }
+  // The inner password: the one set explicitly, else the stored one, else
+  // none (inner-password logins are then refused).
   m_strInnerPwd = InnerPwdSetting();
+  if (m_strInnerPwd.empty()) {
+    mt::TString stored;
+    if (mtDscGetData(kMtAccessInnerPwdKey, &stored) == 0 && ValidInnerPwd(stored.value())) {
+      m_strInnerPwd = stored.value();
+    }
+    OPENSSL_cleanse(stored.mutable_value()->data(), stored.value().size());
+  }
+  if (m_strInnerPwd.empty()) {
+    MT_LOG_WARN(kMdl, "[CClientAppMng::Create] no inner password set: inner-password logins are refused");
+  }
+  const char* remoteInner = std::getenv(kMtAccessRemoteInnerEnv);
+  m_bRemoteInner = remoteInner != nullptr && std::strcmp(remoteInner, "1") == 0;
 
   char achPath[256] = {};
   MtGetSysDirPath(2, achPath, sizeof achPath, 0);
@@ -236,6 +252,7 @@ uint32_t CClientAppMng::OnHandShakeReq(CMtMsg* msg, uint32_t srcId, uint32_t src
 bool CClientAppMng::PasswordH1(const mt::TMtcLoginParam& param, uint32_t digestType, std::string& h1) const {
   switch (static_cast<uint32_t>(param.auth_type())) {
     case kAuthInnerPwd:
+      if (m_strInnerPwd.empty()) return false;  // none set: nothing matches
       return LoginPasswordH1(digestType, m_strInnerPwd, h1);
     case kAuthDynamic:
       if (m_strDynamicPwd.empty()) {
@@ -303,7 +320,16 @@ uint32_t CClientAppMng::OnMtcLoginReq(CMtMsg* msg, uint32_t srcId, uint32_t srcN
 
   bool verified = false;
   bool ok = false;
-  if (slot->bLogin == 0 && appType < kClientAppNum && authType < kAuthTypeNum && sdk->SetLoginParam(slot, *param)) {
+  // The inner password is the in-process client's: a session of another
+  // process uses it only where the setting allows.
+  const bool remoteInner = authType == kAuthInnerPwd && ports_.overListener && ports_.overListener(srcNode);
+  if (remoteInner && !m_bRemoteInner) {
+    MT_LOG_WARN(kMdl,
+                "[CClientAppMng::OnMtcLoginReq] inner-password login of app_type=%d over the network refused "
+                "(%s=1 allows it)",
+                static_cast<int>(appType), kMtAccessRemoteInnerEnv);
+  } else if (slot->bLogin == 0 && appType < kClientAppNum && authType < kAuthTypeNum &&
+             sdk->SetLoginParam(slot, *param)) {
     // A user locked out by earlier failures is refused before its password
     // is looked at, so the lock cannot be used to go on guessing.
     const TLoginFailCheck check = m_failBook.Detect(param->user_name(), NowSeconds(), loginCount, waitMinutes);

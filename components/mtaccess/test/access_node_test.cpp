@@ -3,6 +3,7 @@
 // drops, and a node cannot fake the platform's own events (disconnection,
 // the instance's end and start).
 
+#include <cstdlib>
 #include <cstring>
 
 #include "access_test_util.h"
@@ -16,9 +17,12 @@ namespace {
 
 using mtapitest::ApiSession;
 
+// Sessions of other processes log in with the inner password here: the
+// setting allows it.
 class NodeTest : public GatewayTest {
  protected:
   void SetUp() override {
+    ASSERT_EQ(setenv("MTSTACK_ACCESS_REMOTE_INNER_PWD", "1", 1), 0);
     GatewayTest::SetUp();
     port_ = MtAccessOpenListener(nullptr, 0);
     ASSERT_NE(port_, 0);
@@ -29,6 +33,7 @@ class NodeTest : public GatewayTest {
       EXPECT_EQ(1, MtAccessCloseListener());
     }
     GatewayTest::TearDown();
+    (void)unsetenv("MTSTACK_ACCESS_REMOTE_INNER_PWD");
   }
   uint32_t Connect() {
     const uint32_t node = ApiSession::ConnectGateway(port_);

@@ -21,6 +21,7 @@
 
 #include "access_test_util.h"
 #include "mtmsg/msgnames.h"
+#include "zurtest/procfs.h"
 
 namespace acctest {
 namespace {
@@ -226,10 +227,17 @@ class Peer {
   std::string buffer_;
 };
 
+// The gateway with its listener; the clients of these tests log in with the
+// inner password, which the setting allows over the listener.
 class RemoteTest : public GatewayTest {
  protected:
   void SetUp() override {
     signal(SIGPIPE, SIG_IGN);
+    if (AllowRemoteInner()) {
+      ASSERT_EQ(setenv("MTSTACK_ACCESS_REMOTE_INNER_PWD", "1", 1), 0);
+    } else {
+      ASSERT_EQ(unsetenv("MTSTACK_ACCESS_REMOTE_INNER_PWD"), 0);
+    }
     GatewayTest::SetUp();
     port_ = MtAccessOpenListener(nullptr, 0);
     ASSERT_NE(port_, 0);
@@ -239,10 +247,44 @@ class RemoteTest : public GatewayTest {
       EXPECT_EQ(1, MtAccessCloseListener());
     }
     GatewayTest::TearDown();
+    (void)unsetenv("MTSTACK_ACCESS_REMOTE_INNER_PWD");
   }
+  virtual bool AllowRemoteInner() const { return true; }
 
   uint16_t port_ = 0;
 };
+
+// Without the setting.
+class RemoteDefaultTest : public RemoteTest {
+ protected:
+  bool AllowRemoteInner() const override { return false; }
+};
+
+// Unless told otherwise the listener takes loopback connections only.
+TEST_F(RemoteDefaultTest, TheListenerIsOnTheLoopbackAddress) {
+  bool found = false;
+  for (const zurtest::TcpListener& l : zurtest::TcpListeners()) {
+    if (l.port != port_) continue;
+    found = true;
+    EXPECT_FALSE(l.v6);
+    EXPECT_EQ(l.address, "0100007F");  // 127.0.0.1
+  }
+  EXPECT_TRUE(found);
+}
+
+// The inner password over the listener: refused without the setting, and
+// the session gets nowhere.
+TEST_F(RemoteDefaultTest, AnInnerPasswordLoginOverTheListenerIsRefused) {
+  ApiSession local(SessionOptions(1));
+  ASSERT_TRUE(local.HandShake());
+  Peer peer(port_, kInnerPwd);
+  ASSERT_EQ(peer.Line().rfind("NODE ", 0), 0u);
+  ASSERT_EQ(peer.Line().rfind("HS ", 0), 0u);
+  ASSERT_EQ(peer.Line(), "LOGIN 0");
+  ASSERT_EQ(peer.Line(), "SUB");
+  fake_.ExpectNothingElse();
+  local.ExpectNothingElse();
+}
 
 struct RemoteCase {
   const char* name;

@@ -27,8 +27,8 @@ namespace acctest {
 
 using namespace std::chrono_literals;
 
-// The inner password's default setting.
-inline const std::string kInnerPwd = "1996_Outer_Tag_[]{<OldHarbor%&m";
+// The inner password the gateway tests set (the platform has none of its own).
+inline const std::string kInnerPwd = "acc-test-Inner_Secret-7";
 inline constexpr uint32_t kAppPexdora = 9;  // any number of sessions may log in
 inline constexpr uint32_t kAuthInner = 1;
 
@@ -113,6 +113,7 @@ class GatewayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MtAccessSetBusiSecOverride(-1);
+    ASSERT_TRUE(MtAccessSetInnerPwd(kInnerPwd.c_str()));
     fixture_.StartAccess();
     fake_ = bus_.Fake("acctest");
     fake_.Subscribe({ev::Ev_MT_AccTest_Echo_Req});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -43,6 +44,7 @@ std::shared_ptr<CMtMsg> Copy(const CMtMsg& m) {
 }
 
 constexpr uint32_t kSession0 = 0x6E0001;  // API session instances, node 0
+constexpr uint32_t kListenerNode = 7;     // a session of another process
 
 class LoginTest : public ::testing::Test {
  protected:
@@ -66,6 +68,8 @@ class LoginTest : public ::testing::Test {
   void MakeManager() {
     mng_ = std::make_unique<CClientAppMng>(nullptr);
     mng_->Create();
+    // The gateway's own rule asks the platform's node table; here node 7
+    // stands for a node that came in through the listener.
     TLoginPorts ports;
     ports.toSdk = [this](CMtMsg& m, uint32_t id, uint32_t node) { sent_.push_back({"sdk", id, node, Copy(m)}); };
     ports.down = [this](CMtMsg& m) { sent_.push_back({"down", 0, 0, Copy(m)}); };
@@ -77,6 +81,7 @@ class LoginTest : public ::testing::Test {
       return true;
     };
     ports.watchNode = [this](uint32_t node) { watched_.push_back(node); };
+    ports.overListener = [](uint32_t node) { return node == kListenerNode; };
     mng_->SetPorts(std::move(ports));
   }
 
@@ -389,6 +394,63 @@ TEST_F(LoginTest, InnerPasswordIsASetting) {
   EXPECT_FALSE(Login(kSession0, MakeLogin(hs, 9, 1, "", kInnerPwd)).result());
   hs = HandShake(kSession0 + 1);
   EXPECT_TRUE(Login(kSession0 + 1, MakeLogin(hs, 9, 1, "", "Another-Inner-Secret")).result());
+}
+
+TEST_F(LoginTest, WithoutAnInnerPasswordSetNoInnerPasswordLogsIn) {
+  MtAccessClearInnerPwd();
+  MakeManager();
+  ASSERT_TRUE(mng_->AddAccount("alice", Md5Hex("alice-pw")));
+  // Not the example value of the documentation, not an empty one, not the
+  // one set before.
+  uint32_t id = kSession0;
+  for (const char* tried : {"1996_Outer_Tag_[]{<OldHarbor%&m", "", kInnerPwd}) {
+    SCOPED_TRACE(tried);
+    const mt::THandShakeParam hs = HandShake(id);
+    EXPECT_FALSE(Login(id, MakeLogin(hs, 7, 1, "", tried)).result());
+    ++id;
+  }
+  // Accounts still log in.
+  EXPECT_TRUE(LoginAs(id, 5, 0, "alice").result());
+}
+
+// The inner password is the in-process client's: a session that came in
+// through the listener needs the setting that allows it; other kinds of
+// login over the listener are not affected.
+TEST_F(LoginTest, InnerPasswordOverTheListenerNeedsTheSetting) {
+  struct Case {
+    const char* name;
+    bool allowed;  // MTSTACK_ACCESS_REMOTE_INNER_PWD=1 when the gateway was made
+    uint32_t node;
+    uint32_t app, auth;
+    const char* user;
+    bool result;
+  };
+  const Case cases[] = {
+      {"in-process desktop", false, 0, 7, 1, "", true},
+      {"remote share client", false, kListenerNode, 2, 1, "", false},
+      {"remote client type 9", false, kListenerNode, 9, 1, "", false},
+      {"remote account login", false, kListenerNode, 5, 0, "alice", true},
+      {"remote share client, allowed", true, kListenerNode, 2, 1, "", true},
+      {"remote client type 9, allowed", true, kListenerNode, 9, 1, "", true},
+      {"other node (not the listener's)", false, 5, 9, 1, "", true},
+  };
+  uint32_t id = kSession0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.allowed) {
+      ASSERT_EQ(setenv(kMtAccessRemoteInnerEnv, "1", 1), 0);
+    } else {
+      ASSERT_EQ(unsetenv(kMtAccessRemoteInnerEnv), 0);
+    }
+    MakeManager();
+    ASSERT_TRUE(mng_->AddAccount("alice", Md5Hex("alice-pw")));
+    const mt::THandShakeParam hs = HandShake(id, c.node);
+    EXPECT_EQ(Login(id, MakeLogin(hs, c.app, c.auth, c.user, PwdFor(c.auth, c.user)), c.node).result(), c.result);
+    mng_.reset();
+    CConnectSdkMng::GetInstance()->InitSdkTable();
+    ++id;
+  }
+  ASSERT_EQ(unsetenv(kMtAccessRemoteInnerEnv), 0);
 }
 
 TEST_F(LoginTest, DynamicPasswordBeforeAnyRequestIsRefused) {

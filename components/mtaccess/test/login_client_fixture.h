@@ -13,7 +13,7 @@ class TMtcLoginParam;
 
 namespace logintest {
 
-inline constexpr char kInnerPwd[] = "1996_Outer_Tag_[]{<OldHarbor%&m";
+inline constexpr char kInnerPwd[] = "login-test-Inner_Secret-3";
 
 // digest(H1(pwd) ":" nonce ":" cnonce) for the digest type.
 std::string ClientDigest(uint32_t digestType, const std::string& pwd, const std::string& nonce,

@@ -122,10 +122,12 @@ TEST_F(LoginGatewayTest, DynamicPasswordGoesToTheAskingSessionAndLogsIn) {
   EXPECT_TRUE(phone.Login());
 }
 
-// A remote session: connected over a loopback node to the gateway's listener.
+// A remote session: connected over a loopback node to the gateway's listener
+// (its inner-password logins allowed by the setting).
 class LoginRemoteTest : public LoginGatewayTest {
  protected:
   void SetUp() override {
+    ASSERT_EQ(setenv("MTSTACK_ACCESS_REMOTE_INNER_PWD", "1", 1), 0);
     LoginGatewayTest::SetUp();
     port_ = MtAccessOpenListener(nullptr, 0);
     ASSERT_NE(port_, 0);
@@ -138,6 +140,7 @@ class LoginRemoteTest : public LoginGatewayTest {
       EXPECT_EQ(1, MtAccessCloseListener());
     }
     LoginGatewayTest::TearDown();
+    (void)unsetenv("MTSTACK_ACCESS_REMOTE_INNER_PWD");
   }
   uint16_t port_ = 0;
   uint32_t node_ = 0;

@@ -111,24 +111,44 @@ TEST_F(LoginStoreTest, StrategyComesFromTheStore) {
   EXPECT_NE(Find("down", ev::Ev_MT_BLL_GetUserLoginLockState_Ntf), nullptr);
 }
 
-TEST_F(LoginStoreTest, InnerPasswordSettingFromTheStore) {
-  mt::TString pwd;
-  pwd.set_value("Stored-Inner-Secret");
-  ASSERT_EQ(mtDscSetData(kMtAccessInnerPwdKey, &pwd), 0);
-  MakeManager();
-  mt::THandShakeParam hs = HandShake(kSession);
-  EXPECT_FALSE(Login(kSession, MakeLogin(hs, 9, 1, "", kInnerPwd)).result());
-  hs = HandShake(kSession + 1);
-  EXPECT_TRUE(Login(kSession + 1, MakeLogin(hs, 9, 1, "", "Stored-Inner-Secret")).result());
-}
-
-TEST_F(LoginStoreTest, UnfitStoredInnerPasswordKeepsTheDefault) {
-  mt::TString pwd;
-  pwd.set_value("has a space");
-  ASSERT_EQ(mtDscSetData(kMtAccessInnerPwdKey, &pwd), 0);
-  MakeManager();
-  const mt::THandShakeParam hs = HandShake(kSession);
-  EXPECT_TRUE(Login(kSession, MakeLogin(hs, 9, 1, "", kInnerPwd)).result());
+// The inner password: the one set explicitly wins, else the stored one,
+// else there is none and every inner-password login is refused (the
+// platform has no value of its own, not even the documented example).
+TEST_F(LoginStoreTest, InnerPasswordIsTheOneSetElseTheStoredOneElseNone) {
+  struct Case {
+    const char* name;
+    bool set;            // kInnerPwd set explicitly
+    const char* stored;  // under kMtAccessInnerPwdKey (null: none)
+    const char* takes;   // the password that logs in (null: none does)
+  };
+  const Case cases[] = {
+      {"set and stored: the set one", true, "Stored-Inner-Secret", kInnerPwd},
+      {"stored only", false, "Stored-Inner-Secret", "Stored-Inner-Secret"},
+      {"an unfit stored one counts as none", false, "has a space", nullptr},
+      {"neither", false, nullptr, nullptr},
+  };
+  uint32_t session = kSession;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.set) {
+      ASSERT_TRUE(MtAccessSetInnerPwd(kInnerPwd));
+    } else {
+      MtAccessClearInnerPwd();
+    }
+    mt::TString pwd;
+    pwd.set_value(c.stored != nullptr ? c.stored : "");
+    ASSERT_EQ(mtDscSetData(kMtAccessInnerPwdKey, &pwd), 0);
+    MakeManager();
+    for (const char* tried : {kInnerPwd, "Stored-Inner-Secret", "has a space", "", "1996_Outer_Tag_[]{<OldHarbor%&m"}) {
+      SCOPED_TRACE(tried);
+      const mt::THandShakeParam hs = HandShake(session);
+      const bool want = c.takes != nullptr && std::string(tried) == c.takes;
+      EXPECT_EQ(Login(session, MakeLogin(hs, 9, 1, "", tried)).result(), want);
+      ++session;
+    }
+    mng_.reset();
+    CConnectSdkMng::GetInstance()->InitSdkTable();
+  }
 }
 
 TEST_F(LoginStoreTest, SecurityKeyIsReloadedOnSuccessOnly) {

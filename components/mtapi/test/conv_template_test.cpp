@@ -193,4 +193,121 @@ TEST(ConvTemplate, ListClipsToFourDetailsInOrder) {
   }
 }
 
+// The platform's template list: the record's own count, clipped to the 50
+// places and to the templates there; the places behind keep what they held.
+TEST(ConvTemplate, TemplateListTakesItsCountClippedTo50AndToTheTemplatesThere) {
+  struct Case {
+    const char* name;
+    bool templates;  // the record holds `templates`
+    uint32_t count;
+    int items;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"three of three", true, 3, 3, 3},
+      {"count above the templates there", true, 9, 2, 2},
+      {"count below them", true, 1, 4, 1},
+      {"sixty of sixty", true, 60, 60, 50},
+      {"no count", true, 0, 5, 0},
+      {"no templates part", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mt::TMTTemplateList record;
+    if (c.templates) {
+      auto* t = record.mutable_templates();
+      t->set_count(c.count);
+      for (int i = 0; i < c.items; ++i) {
+        auto* item = t->add_items();
+        item->set_id("tpl-" + std::to_string(i));
+        item->set_name(std::string(70, char('a' + i % 26)));  // past the 64 characters of the place
+      }
+    }
+    auto list = ConvTplFilled<TMTTemplateList_Api>(0xAB);
+    ASSERT_EQ(1, Pb2Api_TMTTemplateList(&record, list.get()));
+    ASSERT_EQ(c.expected, list->tTemplates.dwCount);
+    for (uint32_t i = 0; i < c.expected; ++i) {
+      EXPECT_STREQ(("tpl-" + std::to_string(i)).c_str(), list->tTemplates.atItems[i].achId);
+      EXPECT_EQ(std::string(64, char('a' + i % 26)), list->tTemplates.atItems[i].achName);
+    }
+    if (c.expected < 50) {
+      EXPECT_EQ(static_cast<char>(0xAB), list->tTemplates.atItems[c.expected].achId[0]);
+    }
+  }
+  // The list of templates alone converts the same way.
+  mt::TMTTemplates templates;
+  templates.set_count(2);
+  templates.add_items()->set_id("one");
+  templates.add_items()->set_id("two");
+  auto only = ConvTplFilled<TMTTemplates_Api>(0);
+  ASSERT_EQ(1, Pb2Api_TMTTemplates(&templates, only.get()));
+  EXPECT_EQ(2u, only->dwCount);
+  EXPECT_STREQ("two", only->atItems[1].achId);
+}
+
+// One template's information: its texts cut to their places, and its persons
+// as the list above (count clipped to 50 and to the persons there).
+TEST(ConvTemplate, TemplateInfoCarriesItsTextsAndUpTo50Persons) {
+  struct Case {
+    const char* name;
+    bool persons;
+    uint32_t count;
+    int items;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"two persons", true, 2, 2, 2},
+      {"count above the persons there", true, 7, 3, 3},
+      {"fifty-five", true, 55, 55, 50},
+      {"no persons part", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mt::TMTTemplateInfo record;
+    record.set_id(std::string(40, 'i'));
+    record.set_name("weekly");
+    record.set_resolution("1080P");
+    record.set_bandwith(std::string(40, '9'));
+    if (c.persons) {
+      auto* p = record.mutable_persons();
+      p->set_count(c.count);
+      for (int i = 0; i < c.items; ++i) {
+        auto* person = p->add_items();
+        person->set_niid("niid-" + std::to_string(i));
+        person->set_email("p" + std::to_string(i) + "@example.com");
+        person->set_name("person " + std::to_string(i));
+        person->set_participantno("100" + std::to_string(i));
+        person->set_isparticipant(i % 2 == 0 ? 7 : 0);
+        person->set_participanttype(static_cast<uint32_t>(i));
+      }
+    }
+    auto info = ConvTplFilled<TMTTemplateInfo_Api>(0xCD);
+    ASSERT_EQ(1, Pb2Api_TMTTemplateInfo(&record, info.get()));
+    EXPECT_EQ(std::string(32, 'i'), info->achId);
+    EXPECT_STREQ("weekly", info->achName);
+    EXPECT_STREQ("1080P", info->achResolution);
+    EXPECT_EQ(std::string(32, '9'), info->achBandwith);
+    ASSERT_EQ(c.expected, info->tPersons.dwCount);
+    for (uint32_t i = 0; i < c.expected; ++i) {
+      const TMTPerson_Api& p = info->tPersons.atItems[i];
+      EXPECT_EQ("niid-" + std::to_string(i), p.achNiid);
+      EXPECT_EQ("p" + std::to_string(i) + "@example.com", p.achEmail);
+      EXPECT_EQ("person " + std::to_string(i), p.achName);
+      EXPECT_EQ("100" + std::to_string(i), p.achParticipantno);
+      EXPECT_EQ(i % 2 == 0 ? 1 : 0, p.dwIsparticipant);
+      EXPECT_EQ(i, p.dwParticipanttype);
+    }
+    if (c.expected < 50) {
+      EXPECT_EQ(static_cast<char>(0xCD), info->tPersons.atItems[c.expected].achNiid[0]);
+    }
+  }
+  mt::TMTPersons persons;
+  persons.set_count(1);
+  persons.add_items()->set_name("alone");
+  auto only = ConvTplFilled<TMTPersons_Api>(0);
+  ASSERT_EQ(1, Pb2Api_TMTPersons(&persons, only.get()));
+  EXPECT_EQ(1u, only->dwCount);
+  EXPECT_STREQ("alone", only->atItems[0].achName);
+}
+
 }  // namespace

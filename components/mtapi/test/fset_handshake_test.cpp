@@ -476,10 +476,14 @@ TEST(FsetDelivery, MessageForAnInstanceWithoutSessionReachesNobody) {
 
 TEST(FsetDelivery, ProtectedContentThatDoesNotDecipherIsDropped) {
   FsetRig rig(1);
-  const std::string key(32, '\x21');
-  const uint16_t keyLen = 32;
-  rig.set->SetSessionInfo(0, kFsetSet1, 0, rig.gateway.InsId(), reinterpret_cast<const uint8_t*>(key.data()), &keyLen,
-                          kMtKeySm4);
+  const FsetKeyPair pair = FsetMakeKeyPair(2);
+  rig.HandShake();
+  auto req = rig.Answer(kMtKeySm4, 0, 2, pair.pub);
+  ASSERT_TRUE(req.Found());
+  const std::string key = FsetUnwrap(2, pair.pri, req.Msg().GetBody<mt::TMtcLoginParam>(0)->enc_key());
+  ASSERT_EQ(key.size(), 32u);
+  ASSERT_NE(key, std::string(32, '\x22'));
+  FsetProbe::Reset();  // the handshake's answer reached the packages
   mt::TMtcLoginRet ret;
   ret.set_result(true);
   CMtMsg rsp;
@@ -496,6 +500,114 @@ TEST(FsetDelivery, ProtectedContentThatDoesNotDecipherIsDropped) {
   // Sealed with the session's own key it is read.
   rig.ToSession(rsp, kMtKeySm4, key);
   EXPECT_EQ(FsetProbe::EventsOf(kMtApiEvLoginResult).size(), 1u);
+}
+
+// ---- one login road for a remote session: handshake, then the login sealed
+// with the key it sent; nothing plain once keyed, no second handshake
+
+// A remote set logged in with an SM4 key; the key.
+std::string FsetLogIn(FsetRig& rig) {
+  const FsetKeyPair pair = FsetMakeKeyPair(2);
+  rig.HandShake();
+  auto req = rig.Answer(kMtKeySm4, 0, 2, pair.pub);
+  EXPECT_TRUE(req.Found());
+  if (!req.Found()) return "";
+  const std::string key = FsetUnwrap(2, pair.pri, req.Msg().GetBody<mt::TMtcLoginParam>(0)->enc_key());
+  rig.LoginAnswer(true, kMtKeySm4, key);
+  EXPECT_EQ(rig.set->IsLogin(), 1u);
+  return key;
+}
+
+CMtMsg FsetKick() {
+  mt::TMtcBaseInfo local, kicker;
+  local.set_user_name("fsetuser");
+  kicker.set_user_name("other");
+  CMtMsg kick;
+  kick.SetMsgId(ev::Ev_MT_BLL_HaveBeenKicked_Ntf);
+  kick.AddBody(local);
+  kick.AddBody(kicker);
+  return kick;
+}
+
+TEST(FsetRemoteSteps, ALoginAnswerBeforeTheHandshakeAnswerIsRefused) {
+  for (bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "handshake asked, not answered" : "nothing asked");
+    FsetRig rig(1);
+    if (asked) rig.HandShake();
+    rig.LoginAnswer(true);  // plain, "result 1"
+    EXPECT_TRUE(FsetProbe::EventsOf(kMtApiEvLoginResult).empty());
+    EXPECT_EQ(rig.set->IsLogin(), 0u);
+    EXPECT_FALSE(rig.set->HasSessionKey());
+    EXPECT_EQ(FsetProbe::Dispatched(), 1u);  // the packages see it; the session does not act on it
+    if (asked) {
+      // The handshake still leads to the login, and only its answer counts.
+      const FsetKeyPair pair = FsetMakeKeyPair(2);
+      auto req = rig.Answer(kMtKeySm4, 0, 2, pair.pub);
+      ASSERT_TRUE(req.Found());
+      const std::string key = FsetUnwrap(2, pair.pri, req.Msg().GetBody<mt::TMtcLoginParam>(0)->enc_key());
+      rig.LoginAnswer(true, kMtKeySm4, key);
+      ASSERT_EQ(FsetProbe::EventsOf(kMtApiEvLoginResult).size(), 1u);
+      EXPECT_EQ(rig.set->IsLogin(), 1u);
+    }
+    rig.gateway.ExpectNothingElse();
+  }
+}
+
+TEST(FsetRemoteSteps, APlainMessageOnAKeyedSessionIsDropped) {
+  FsetRig rig(1);
+  const FsetKeyPair pair = FsetMakeKeyPair(2);
+  rig.HandShake();
+  auto req = rig.Answer(kMtKeySm4, 0, 2, pair.pub);
+  ASSERT_TRUE(req.Found());
+  const std::string key = FsetUnwrap(2, pair.pri, req.Msg().GetBody<mt::TMtcLoginParam>(0)->enc_key());
+  // Keyed now: a plain login answer is no answer.
+  rig.LoginAnswer(true);
+  EXPECT_TRUE(FsetProbe::EventsOf(kMtApiEvLoginResult).empty());
+  EXPECT_EQ(rig.set->IsLogin(), 0u);
+  rig.LoginAnswer(true, kMtKeySm4, key);
+  ASSERT_EQ(FsetProbe::EventsOf(kMtApiEvLoginResult).size(), 1u);
+  FsetProbe::Reset();
+  // Logged in: a plain kick reaches neither the session nor the packages;
+  // the sealed one does.
+  rig.ToSession(FsetKick());
+  EXPECT_TRUE(FsetProbe::Events().empty());
+  EXPECT_EQ(FsetProbe::Dispatched(), 0u);
+  EXPECT_EQ(rig.set->IsLogin(), 1u);
+  rig.ToSession(FsetKick(), kMtKeySm4, key);
+  EXPECT_EQ(FsetProbe::EventsOf(kMtApiEvKicked).size(), 1u);
+  EXPECT_EQ(FsetProbe::Dispatched(), 1u);
+}
+
+TEST(FsetRemoteSteps, AHandshakeAnswerAfterTheLoginIsRefused) {
+  FsetRig rig(1);
+  const std::string key = FsetLogIn(rig);
+  ASSERT_EQ(key.size(), 32u);
+  FsetProbe::Reset();
+  // A second answer, sealed or plain: no login goes out and the key stays.
+  mt::THandShakeParam hs;
+  hs.set_enc_type(mt::EmEncryptArithmetic(kMtKeySm4));
+  hs.set_pubpri_type(mt::EmPubPriType(2));
+  hs.set_nonce(std::string(16, '\x05'));
+  hs.set_pk(FsetMakeKeyPair(2).pub);
+  CMtMsg again;
+  again.SetMsgId(ev::Ev_MT_BLL_HandShake_Rsp);
+  again.AddBody(hs);
+  rig.ToSession(again, kMtKeySm4, key);
+  rig.ToSession(again);
+  rig.gateway.ExpectNone(ev::Ev_MT_BLL_NewMtcLogin_Req);
+  EXPECT_TRUE(FsetProbe::EventsOf(kMtApiEvLoginResult).empty());
+  EXPECT_EQ(rig.set->IsLogin(), 1u);
+  uint8_t stored[65] = {};
+  uint16_t size = sizeof stored;
+  uint32_t type = 0;
+  EXPECT_EQ(rig.set->GetSessionKey(stored, &size, &type), kMtKeySm4);
+  ASSERT_EQ(size, 32u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stored), 32), key);
+  // A second login answer is no answer either.
+  rig.LoginAnswer(false, kMtKeySm4, key);
+  EXPECT_TRUE(FsetProbe::EventsOf(kMtApiEvLoginResult).empty());
+  EXPECT_EQ(rig.set->IsLogin(), 1u);
+  EXPECT_TRUE(rig.set->HasSessionKey());
 }
 
 TEST(FsetDelivery, AfterTheStopNothingIsDelivered) {

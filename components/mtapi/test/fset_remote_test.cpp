@@ -45,8 +45,15 @@ struct FsetRemoteRig {
   mtbustest::BusHarness bus{mtbustest::BusHarnessOptions{false, true}};
   uint16_t port = 0;
 
-  explicit FsetRemoteRig(int busiSec) {
+  // allowInner: the setting that lets a session of another process use the
+  // inner password.
+  explicit FsetRemoteRig(int busiSec, bool allowInner = true) {
     signal(SIGPIPE, SIG_IGN);
+    if (allowInner) {
+      EXPECT_EQ(setenv("MTSTACK_ACCESS_REMOTE_INNER_PWD", "1", 1), 0);
+    } else {
+      EXPECT_EQ(unsetenv("MTSTACK_ACCESS_REMOTE_INNER_PWD"), 0);
+    }
     MtAccessSetBusiSecOverride(busiSec);
     EXPECT_TRUE(MtAccessSetInnerPwd(kFsetRemotePwd));
     bus.Start("access", &MtAccessStart, &MtAccessStop);
@@ -58,6 +65,7 @@ struct FsetRemoteRig {
       EXPECT_EQ(MtAccessCloseListener(), 1);
     }
     MtAccessSetBusiSecOverride(-1);
+    (void)unsetenv("MTSTACK_ACCESS_REMOTE_INNER_PWD");
   }
 
   // The password goes by the environment (the command line is logged).
@@ -113,6 +121,17 @@ TEST_P(FsetRemote, LoginAnswerIsDecipheredAndALostNodeEndsTheSessionOnce) {
 INSTANTIATE_TEST_SUITE_P(Modes, FsetRemote,
                          ::testing::Values(FsetRemoteCase{"Sm4", 1, "KEY 4 32"}, FsetRemoteCase{"Aes", 0, "KEY 2 32"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FsetRemoteLogin, TheInnerPasswordOfAnotherProcessNeedsTheSetting) {
+  FsetRemoteRig rig(1, false);
+  zurtest::PeerProcess peer;
+  ASSERT_TRUE(rig.Start(peer, kFsetRemotePwd));
+  ASSERT_TRUE(rig.Await(peer, "@@ EV 1025 ")) << peer.Log();
+  EXPECT_NE(peer.Log().find("@@ EV 1025 0"), std::string::npos) << peer.Log();
+  ASSERT_TRUE(rig.Await(peer, "@@ SESSIONS ")) << peer.Log();
+  EXPECT_NE(peer.Log().find("@@ SESSIONS 0"), std::string::npos) << peer.Log();
+  EXPECT_EQ(FsetCount(peer.Log(), "@@ EV 1026"), 0u) << peer.Log();
+}
 
 TEST(FsetRemoteLogin, WrongPasswordGivesResultZeroAndDropsTheNode) {
   FsetRemoteRig rig(1);

@@ -285,7 +285,7 @@ const char* const kFsetSubscribeExpected[] = {
     ev::Ev_MT_BLL_WIFI_WirelessScreenStateChange_Ntf,
     ev::Ev_MT_BLL_MTCOrbShareLoginState_Ntf,
     ev::Ev_MT_BLL_SetShowAssVidInVmpCfg_Ntf,
-    ev::Ev_MT_BLL_SetTAVOCtrlOsdFuncCfg_Ntf,
+    ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf,
     ev::Ev_MT_BLL_SetHttpsCertificateTypeCfg_Ntf,
     ev::Ev_MT_BLL_PeerNeedDynPwd_Cmd,
     ev::Ev_MT_BLL_CancelAuth_Ntf,

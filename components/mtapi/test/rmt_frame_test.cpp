@@ -359,10 +359,7 @@ TEST_F(RmtFrameTest, TheSessionSubscribesEveryNotificationTheShareHandles) {
       continue;
     }
     ++notifications;
-    // The session's list names the control-OSD order's notification by
-    // another brand of the same item.
-    const std::string listed = name == ev::Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf ? ev::Ev_MT_BLL_SetTAVOCtrlOsdFuncCfg_Ntf : name;
-    EXPECT_EQ(subscribed.count(listed), unsubscribed.count(name) ? 0u : 1u) << name;
+    EXPECT_EQ(subscribed.count(name), unsubscribed.count(name) ? 0u : 1u) << name;
   }
   EXPECT_EQ(notifications, 217u);
   EXPECT_EQ(share()->GetMsgNames().size(), 449u);

@@ -21,6 +21,7 @@
 #include "core_fixture.h"
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
+#include "mtapi/mtapi_cfgget.h"
 #include "mtapi/mtapi_cfgreq.h"
 #include "mtapi/mtapi_cfgset.h"
 #include "mtbustest/bus_harness.h"
@@ -54,6 +55,8 @@ struct RmtRoadRig {
 
   void Start() {
     signal(SIGPIPE, SIG_IGN);
+    // The peer is a session of another process with the inner password.
+    ASSERT_EQ(setenv("MTSTACK_ACCESS_REMOTE_INNER_PWD", "1", 1), 0);
     base = stackroad::StackRoadBegin("rmtroad", kRmtRoadPwd);
     ASSERT_FALSE(base.empty());
     MtAccessSetBusiSecOverride(1);
@@ -109,6 +112,7 @@ struct RmtRoadRig {
     }
     bus.reset();
     MtAccessSetBusiSecOverride(-1);
+    (void)unsetenv("MTSTACK_ACCESS_REMOTE_INNER_PWD");
     if (!base.empty()) {
       const std::string log = stackroad::StackRoadEnd(base);
       EXPECT_EQ(log.find("] ERROR - "), std::string::npos) << "a normal run logs no error";
@@ -193,6 +197,44 @@ TEST_F(RmtRoadTest, TheTerminalTimeSwitchOfTheDesktopsSessionReachesThePeersCach
   ASSERT_TRUE(Command("get ZrtMt_CFGGetShowMtTimeCfg",
                       R"({"cmd":"get","fn":"ZrtMt_CFGGetShowMtTimeCfg","rc":0,"len":4,"u32":[1]})"))
       << PeerLog();
+}
+
+// The control-OSD order and the terminal-kind flag under the names the
+// terminal service keeps them: its notification of a set order reaches the
+// peer's cache, and the peer's requests are the ones it answers.
+TEST_F(RmtRoadTest, TheOsdOrderTravelsUnderTheTerminalServicesNames) {
+  TMTOrder_Api order{};
+  order.byCount = 3;
+  order.abyOrder[0] = 7;
+  order.abyOrder[1] = 2;
+  order.abyOrder[2] = 5;
+  EXPECT_EQ(ZrtMt_CFGSetOVRACtrlOsdFuncCfg(order, 1), 0u);
+  ASSERT_TRUE(Await(R"({"ev":1547,"len":130,"len2":0})")) << PeerLog();
+  mt::TMTOrder stored;
+  ASSERT_EQ(mtDscGetData("emMt_Cfg_OVRACtrlOsdFunc", &stored), 0);
+  EXPECT_EQ(stored.count(), 3);
+  // The first word: the count, then the first three bytes of the order.
+  const std::string cached = R"({"cmd":"get","fn":"ZrtMt_CFGGetTAVOCtrlOsdFuncCfg","rc":0,"len":130,"u32":[84018947,)";
+  ASSERT_TRUE(Command("get ZrtMt_CFGGetTAVOCtrlOsdFuncCfg", cached)) << PeerLog();
+  ASSERT_TRUE(Command("req ZrtMt_CFGGetTAVOCtrlOsdFuncCfgReq",
+                      R"({"cmd":"req","fn":"ZrtMt_CFGGetTAVOCtrlOsdFuncCfgReq","rc":0})"))
+      << PeerLog();
+  ASSERT_TRUE(Await(R"({"ev":1548,"len":130,"len2":0})")) << PeerLog();
+
+  // The terminal-kind flag: the service answers from emMt_Rt_IsOVRATerl.
+  const mt::TBOOL32 on = mtpbtest::Bool(true);
+  ASSERT_EQ(mtDscSetData("emMt_Rt_IsOVRATerl", &on), 0);
+  BOOL32 local = 0;
+  EXPECT_EQ(ZrtMt_CFGGetIsTAVOTerlRt(&local, 1), 0u);
+  EXPECT_EQ(local, 1);
+  ASSERT_TRUE(Command("req ZrtMt_CFGGetIsTAVOTerlRtReq", R"({"cmd":"req","fn":"ZrtMt_CFGGetIsTAVOTerlRtReq","rc":0})"))
+      << PeerLog();
+  ASSERT_TRUE(Await(R"({"ev":1600,"len":4,"len2":0,"u32":[1]})")) << PeerLog();
+  ASSERT_TRUE(Command("get ZrtMt_CFGGetIsTAVOTerlRt",
+                      R"({"cmd":"get","fn":"ZrtMt_CFGGetIsTAVOTerlRt","rc":0,"len":4,"u32":[1]})"))
+      << PeerLog();
+  const mt::TBOOL32 off = mtpbtest::Bool(false);
+  ASSERT_EQ(mtDscSetData("emMt_Rt_IsOVRATerl", &off), 0);
 }
 
 TEST_F(RmtRoadTest, ARequestAnsweredAlongItsRouteReachesThePeersCache) {

@@ -140,7 +140,7 @@ std::vector<RmtSecCase> RmtSecBoolCases() {
   }
   out.push_back({"conference occupation", ev::Ev_MT_BLL_SetConfOccupyCfg_Ntf, RmtSecBool(true), 1481, RmtSecWord(1),
                  nullptr});
-  out.push_back({"pelu terminal", ev::Ev_MT_BLL_GetIsPELUTerlRt_Rsp, RmtSecBool(true), 1600, RmtSecWord(1),
+  out.push_back({"pelu terminal", ev::Ev_MT_BLL_GetIsOVRATerlRt_Rsp, RmtSecBool(true), 1600, RmtSecWord(1),
                  RMT_SEC_GET(GetIsDRUXTerlRt())});
   return out;
 }
@@ -291,9 +291,9 @@ std::vector<RmtSecCase> RmtSecStructCases() {
     want.abyOrder[0] = 5;
     want.abyOrder[1] = 1;
     want.abyOrder[2] = 9;
-    out.push_back({"function order", ev::Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf, rec, 1547, RmtSecRaw(want),
+    out.push_back({"function order", ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf, rec, 1547, RmtSecRaw(want),
                    RMT_SEC_GET(GetDRUXCtrlOsdFuncCfg())});
-    out.push_back({"function order", ev::Ev_MT_BLL_GetPELUCtrlOsdFuncCfg_Rsp, rec, 1548, RmtSecRaw(want),
+    out.push_back({"function order", ev::Ev_MT_BLL_GetOVRACtrlOsdFuncCfg_Rsp, rec, 1548, RmtSecRaw(want),
                    RMT_SEC_GET(GetDRUXCtrlOsdFuncCfg())});
   }
   {
@@ -359,12 +359,12 @@ const std::vector<const char*>& RmtSecNames() {
       ev::Ev_MT_BLL_SetShowMtTimeCfg_Ntf, ev::Ev_MT_BLL_GetShowMtTimeCfg_Rsp,
       ev::Ev_MT_BLL_SetShowHomeButtonCfg_Ntf, ev::Ev_MT_BLL_GetShowHomeButtonCfg_Rsp,
       ev::Ev_MT_BLL_SetShowAssVidInVmpCfg_Ntf, ev::Ev_MT_BLL_GetShowAssVidInVmpCfg_Rsp,
-      ev::Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf, ev::Ev_MT_BLL_GetPELUCtrlOsdFuncCfg_Rsp,
+      ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf, ev::Ev_MT_BLL_GetOVRACtrlOsdFuncCfg_Rsp,
       ev::Ev_MT_BLL_SetVidEncQcModeCfg_Ntf, ev::Ev_MT_BLL_GetVidEncQcModeCfg_Rsp,
       ev::Ev_MT_BLL_HD_GetMtStreamStatusRt_Rsp,
       ev::Ev_MT_BLL_HD_SetVGAImageOutAdjustCfg_Ntf, ev::Ev_MT_BLL_HD_GetVGAImageOutAdjustCfg_Rsp,
       ev::Ev_MT_BLL_HD_SetCameraVidStdCfg_Ntf, ev::Ev_MT_BLL_HD_GetCameraVidStdCfg_Rsp,
-      ev::Ev_MT_BLL_GetIsPELUTerlRt_Rsp,
+      ev::Ev_MT_BLL_GetIsOVRATerlRt_Rsp,
       ev::Ev_MT_BLL_HD_SetCameraLastPosCfgCfg_Ntf, ev::Ev_MT_BLL_HD_GetCameraLastPosCfgCfg_Rsp,
       ev::Ev_MT_BLL_SetShowLostPktCfg_Ntf, ev::Ev_MT_BLL_GetShowLostPktCfg_Rsp,
       ev::Ev_MT_BLL_SetShortCutKeyCfg_Ntf, ev::Ev_MT_BLL_GetShortCutKeyCfg_Rsp,
@@ -790,14 +790,14 @@ TEST_F(RmtSecTest, FunctionOrderCopiesNoMoreThanCountRecordOrStruct) {
     mt::TMTOrder fill;
     fill.set_count(129);
     fill.set_order(std::string(129, '\xEE'));
-    (void)Deliver(ev::Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf, {&fill});
+    (void)Deliver(ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf, {&fill});
 
     mt::TMTOrder rec;
     rec.set_count(c.count);
     std::string order;
     for (size_t i = 0; i < c.bytes; ++i) order.push_back(char(0x40 + i % 64));
     rec.set_order(order);
-    EXPECT_EQ(Deliver(ev::Ev_MT_BLL_GetPELUCtrlOsdFuncCfg_Rsp, {&rec}), 0u);
+    EXPECT_EQ(Deliver(ev::Ev_MT_BLL_GetOVRACtrlOsdFuncCfg_Rsp, {&rec}), 0u);
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].event, 1548u);
     ASSERT_EQ(events()[0].len1, 130u);

@@ -190,6 +190,8 @@ const std::vector<PeerGetRow>& PeerGetters() {
       {"ZrtMt_CFGGetShowMtTimeCfg", PeerGetter(&ZrtMt_CFGGetShowMtTimeCfg)},
       {"ZrtMt_CFGGetUseZurTelnetCfg", PeerGetter(&ZrtMt_CFGGetUseZurTelnetCfg)},
       {"ZrtMt_CFGGetAPSListCfg", PeerGetter(&ZrtMt_CFGGetAPSListCfg)},
+      {"ZrtMt_CFGGetTAVOCtrlOsdFuncCfg", PeerGetter(&ZrtMt_CFGGetTAVOCtrlOsdFuncCfg)},
+      {"ZrtMt_CFGGetIsTAVOTerlRt", PeerGetter(&ZrtMt_CFGGetIsTAVOTerlRt)},
   };
   return rows;
 }

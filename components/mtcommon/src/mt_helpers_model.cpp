@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char kTerlInfoKey[] = "emMt_Rt_TerlInfo";
-constexpr char kIsVORNTerlKey[] = "emMt_Rt_IsVORNTerl";
+constexpr char kIsVORNTerlKey[] = "emMt_Rt_IsOVRATerl";
 constexpr char kVidSrc2FarCtrlIdKey[] = "emHD_Rt_VidSrc2FarCtrlId";
 
 // A model set as inclusive ranges of model numbers.

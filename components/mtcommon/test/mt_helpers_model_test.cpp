@@ -154,10 +154,10 @@ TEST_F(ModelHelpers, VornFlagFollowsTheDataStore) {
   EXPECT_FALSE(MtIsVORNTerl());
   mt::TBOOL32 flag;
   flag.set_value(true);
-  ASSERT_EQ(mtDscSetData("emMt_Rt_IsVORNTerl", &flag), 0);
+  ASSERT_EQ(mtDscSetData("emMt_Rt_IsOVRATerl", &flag), 0);
   EXPECT_TRUE(MtIsVORNTerl());
   flag.set_value(false);
-  ASSERT_EQ(mtDscSetData("emMt_Rt_IsVORNTerl", &flag), 0);
+  ASSERT_EQ(mtDscSetData("emMt_Rt_IsOVRATerl", &flag), 0);
   EXPECT_FALSE(MtIsVORNTerl());
 }
 

@@ -115,7 +115,7 @@ constexpr TCfgKeyMsgRow kCfgKeyMsgRows[] = {
     {"emMt_Cfg_LoginStrategy", ev::Ev_MT_SetLoginStrategyCfg_Cmd, ev::Ev_MT_SetLoginStrategyCfg_Ntf},
     {"emMt_Cfg_ShowHomeButton", ev::Ev_MT_SetShowHomeButtonCfg_Cmd, ev::Ev_MT_SetShowHomeButtonCfg_Ntf},
     {"emMt_Cfg_ShowAssVidInVmp", ev::Ev_MT_SetShowAssVidInVmpCfg_Cmd, ev::Ev_MT_SetShowAssVidInVmpCfg_Ntf},
-    {"emMt_Cfg_VORNCtrlOsdFunc", ev::Ev_MT_SetVORNCtrlOsdFuncCfg_Cmd, ev::Ev_MT_SetVORNCtrlOsdFuncCfg_Ntf},
+    {"emMt_Cfg_OVRACtrlOsdFunc", ev::Ev_MT_SetOVRACtrlOsdFuncCfg_Cmd, ev::Ev_MT_SetOVRACtrlOsdFuncCfg_Ntf},
     {"emMt_Cfg_HttpsCertificateType", ev::Ev_MT_SetHttpsCertificateTypeCfg_Cmd, ev::Ev_MT_SetHttpsCertificateTypeCfg_Ntf},
     {"emMt_Cfg_VidEncQcMode", ev::Ev_MT_SetVidEncQcModeCfg_Cmd, ev::Ev_MT_SetVidEncQcModeCfg_Ntf},
     {"emMt_Cfg_AiInfo", ev::Ev_MT_SetAiInfoCfg_Cmd, ev::Ev_MT_SetAiInfoCfg_Ntf},

@@ -18,7 +18,7 @@ class TCameraIspParam;
 class TMTFtpTelnetAccountInfo;
 }  // namespace mt
 
-// emMt_Cfg_AudVolOut: 20 on a VORN terminal (emMt_Rt_IsVORNTerl), else 16.
+// emMt_Cfg_AudVolOut: 20 on a VORN terminal (emMt_Rt_IsOVRATerl), else 16.
 void DefaultCfgAudVolOut(mt::TU32& record);
 // emMt_Cfg_PriVidEncParam: the four model-dependent values of every element.
 void DefaultCfgPriVidEncParam(mt::TMTAllVideoEncoderParamCfg& record);

@@ -228,7 +228,7 @@ inline const Case kCases[] = {
     {"emMt_Cfg_Epid", "TString", R"pb(value: "123")pb"},
     {"emMt_Cfg_RtcPublishCfg", "TRtcPublishConfig", R"pb(main_video_stream {max_resolution: em1080P big_stream_config {is_enable_active: true stream_max_framerate: 30} mid_stream_config {is_enable_active: true stream_max_framerate: 30} small_stream_config {is_enable_active: true stream_max_framerate: 30}} ass_video_stream {is_enable_active: true stream_max_framerate: 15})pb"},
     {"emMt_Cfg_ShowAssVidInVmp", "TBOOL32", R"pb(value: true)pb"},
-    {"emMt_Cfg_VORNCtrlOsdFunc", "TMTOrder", R"pb(count: 0)pb"},
+    {"emMt_Cfg_OVRACtrlOsdFunc", "TMTOrder", R"pb(count: 0)pb"},
     {"emMt_Cfg_HttpsCertificateType", "TU32", R"pb(value: 0)pb"},
     {"emMt_Cfg_VidEncQcMode", "TU32", R"pb(value: 1)pb"},
     {"emMt_Cfg_AudVolOutSoft", "TU32", R"pb(value: 16)pb"},

@@ -44,7 +44,7 @@ void SetU32(const char* key, uint32_t value) {
 void SetVorn(bool vorn) {
   mt::TBOOL32 record;
   record.set_value(vorn);
-  ASSERT_EQ(mtDscSetData("emMt_Rt_IsVORNTerl", &record), 0);
+  ASSERT_EQ(mtDscSetData("emMt_Rt_IsOVRATerl", &record), 0);
 }
 
 class TerminalEnvironment : public ::testing::Environment {

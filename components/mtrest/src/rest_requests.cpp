@@ -14,6 +14,7 @@
 
 #include <google/protobuf/util/json_util.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,122 @@ bool RequestsLoginParams(const CMtMsg& request, TRestRequestParts& parts) {
   parts.vecFields.emplace_back("password", login->password());
   return true;
 }
+
+// ---- the account requests: the platform's query keys, in its order
+
+// Several users at once (TMTQueryUser): the first usernum user numbers,
+// comma-separated, as "usernames".
+bool RequestsQueryUserParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* query = request.GetBody<mt::TMTQueryUser>(0);
+  const int n = query == nullptr ? 0 : static_cast<int>(std::min<uint64_t>(query->usernum(), query->userno_size()));
+  if (n == 0) {
+    parts.strError = "no user number";
+    return false;
+  }
+  std::string names;
+  for (int i = 0; i < n; ++i) {
+    if (i != 0) names += ',';
+    names += query->userno(i);
+  }
+  parts.vecFields.emplace_back("usernames", names);
+  return true;
+}
+
+// A search by name (TMTUserListByStr); the searched text, at most 1023
+// characters, is kept for the answer.
+constexpr size_t kReqSearchTextBuf = 1024;
+bool RequestsUserListByStrParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* search = request.GetBody<mt::TMTUserListByStr>(0);
+  if (search == nullptr) {
+    parts.strError = "no TMTUserListByStr";
+    return false;
+  }
+  parts.vecFields.emplace_back("username", search->username());
+  parts.vecFields.emplace_back("name", search->str());
+  parts.vecFields.emplace_back("startRow", std::to_string(search->startrow()));
+  parts.vecFields.emplace_back("pageSize", std::to_string(search->pagesize()));
+  parts.pUserData = RestNewUserArray(search->str(), kReqSearchTextBuf);
+  parts.emUserDataKind = ERestUserDataKind::kArray;
+  return true;
+}
+
+// A query by conditions (TMTConditionQuery).
+bool RequestsConditionQueryParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* query = request.GetBody<mt::TMTConditionQuery>(0);
+  if (query == nullptr) {
+    parts.strError = "no TMTConditionQuery";
+    return false;
+  }
+  parts.vecFields.emplace_back("inEnt", std::to_string(query->inent()));
+  parts.vecFields.emplace_back("email", query->email());
+  parts.vecFields.emplace_back("e164", query->e164());
+  parts.vecFields.emplace_back("name", query->name());
+  parts.vecFields.emplace_back("mobilePhone", query->mobilephone());
+  parts.vecFields.emplace_back("startRow", std::to_string(query->startrow()));
+  parts.vecFields.emplace_back("pageSize", std::to_string(query->pagesize()));
+  return true;
+}
+
+// The account's own information (TMTAccountManagerSystem); its context id
+// is kept for the answer.
+bool RequestsUpdateAccountParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* account = request.GetBody<mt::TMTAccountManagerSystem>(0);
+  if (account == nullptr || account->username().empty()) {
+    parts.strError = "no account record";
+    return false;
+  }
+  parts.vecFields.emplace_back("username", account->username());
+  parts.vecFields.emplace_back("mobileNum", account->mobilenum());
+  parts.vecFields.emplace_back("extNum", account->extnum());
+  parts.vecFields.emplace_back("seat", account->seat());
+  parts.vecFields.emplace_back("position", account->position());
+  parts.vecFields.emplace_back("brief", account->brief());
+  parts.vecFields.emplace_back("sex", account->male() ? "1" : "0");
+  parts.vecFields.emplace_back("name", account->name());
+  parts.pUserData = new uint32_t(account->contextid());
+  parts.emUserDataKind = ERestUserDataKind::kContextId;
+  return true;
+}
+
+// A password change (TModifyPwd): both passwords in the POST body only.
+bool RequestsUpdatePasswordParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* change = request.GetBody<mt::TModifyPwd>(0);
+  if (change == nullptr || change->username().empty()) {
+    parts.strError = "no TModifyPwd";
+    return false;
+  }
+  parts.vecFields.emplace_back("username", change->username());
+  parts.vecFields.emplace_back("oldPassword", change->oldpwd());
+  parts.vecFields.emplace_back("newPassword", change->newpwd());
+  return true;
+}
+
+// The account's brief (TMTModifyBrief).
+bool RequestsUpdateBriefParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* brief = request.GetBody<mt::TMTModifyBrief>(0);
+  if (brief == nullptr || brief->username().empty()) {
+    parts.strError = "no TMTModifyBrief";
+    return false;
+  }
+  parts.vecFields.emplace_back("username", brief->username());
+  parts.vecFields.emplace_back("brief", brief->brief());
+  return true;
+}
+
+// One text (TString) under the platform's key: the mail address of a
+// password reset, the user of a portrait reset.
+template <const char* Key>
+bool ReqTextParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* text = request.GetBody<mt::TString>(0);
+  if (text == nullptr || text->value().empty()) {
+    parts.strError = std::string("no ") + Key;
+    return false;
+  }
+  parts.vecFields.emplace_back(Key, text->value());
+  return true;
+}
+constexpr char kReqMailKey[] = "mail";
+constexpr char kReqUserKey[] = "username";
 
 // Account information of a user (our design: GET with "account"); the
 // request record is kept for the answer.
@@ -368,6 +485,22 @@ constexpr TRestRequestRow kRequestRows[] = {
      &RestQuietCallBack, false, nullptr},
     {ev::Ev_MT_RestGetAccountInfo_Req, O::kOther, 1, kWbHttpGet, "/api5/ams/getAccountInfo",
      &RequestsAccountInfoParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestQueryUserInfo_Req, O::kOther, 1, kWbHttpGet, "/api5/ams/batchGetAccountInfo",
+     &RequestsQueryUserParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestUserListByStr_Req, O::kOther, 1, kWbHttpGet, "/api5/ams/listAccountByUserDomainAndName",
+     &RequestsUserListByStrParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestConditionQuery_Req, O::kOther, 1, kWbHttpGet, "/api5/ams/conditionQueryForPage",
+     &RequestsConditionQueryParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestUpdateAccountInfo_Req, O::kOther, 1, kWbHttpPost, "/api5/ams/updateAccountInfo",
+     &RequestsUpdateAccountParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestUpdatePassword_Req, O::kOther, 1, kWbHttpPost, "/api5/ams/updatePassword",
+     &RequestsUpdatePasswordParams, &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestUpdateBrief_Req, O::kOther, 1, kWbHttpPost, "/api5/ams/updateBrief", &RequestsUpdateBriefParams,
+     &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestPassWordByMail_Req, O::kOther, 1, kWbHttpPost, "/api5/ams/password/reset/mail",
+     &ReqTextParams<kReqMailKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestResumeUserPortrait_Req, O::kOther, 1, kWbHttpPost, "/api5/ams/resumePortrait",
+     &ReqTextParams<kReqUserKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestCreateConference_Req, O::kConference, 3, kWbHttpPost, "/api/v1/mc/confs", &RequestsJsonParams,
      &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestGetConferenceInfoByID_Req, O::kConference, 3, kWbHttpGet, "/api/v1/mc/meetings/",

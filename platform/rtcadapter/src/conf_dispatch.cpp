@@ -81,18 +81,21 @@ int32_t ConfRxUpCallAndAck(ConfRx& rx, const T& rec) {
   return 0;
 }
 
-// A body that does not decode is dropped: handing up a record of defaults
-// would report a message the server never sent.
-int32_t ConfRxDropMalformed(const ConfRx& rx) {
-  RtcLog(LOG_EXP, "[ProcessingConfMsg] body of %s( %d ) is malformed, message dropped, hCall = %d\n",
+// Decodes the body into rec. A body that does not decode leaves the record
+// at the defaults it was cleared to (nothing of a half-read body stays), and
+// the message is handled with that record.
+template <class T>
+void ConfRxRead(const ConfRx& rx, T& rec) {
+  if (RtcParseBody(rx.text, rec)) return;
+  rec = T{};
+  RtcLog(LOG_INFO, "[ProcessingConfMsg] body of %s( %d ) does not decode, handled with its defaults, hCall = %d\n",
          ConfRxName(rx.wMsgType), rx.wMsgType, rx.hCall);
-  return -1;
 }
 
 template <class T>
 int32_t ConfRxPlain(ConfRx& rx) {
   T rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   if (!ConfRxRunTsx(rx)) return 0;
   return ConfRxUpCallAndAck(rx, rec);
 }
@@ -107,7 +110,7 @@ int32_t ConfRxNoBody(ConfRx& rx) {
 // ids handed up, and the list holds at least that one.
 int32_t ConfRxSimpleConfInfo(ConfRx& rx) {
   TRtcSimpleConfInfo rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   memcpy(rec.m_atStreamId[0].m_achStreamId, rec.m_tBasic.m_achSpeakStreamId,
          sizeof(rec.m_atStreamId[0].m_achStreamId));
   if (rec.m_wStreamNum == 0) rec.m_wStreamNum = 1;
@@ -121,7 +124,7 @@ int32_t ConfRxAutoAck(ConfRx& rx) {
 
 int32_t ConfRxTransportRsp(ConfRx& rx) {
   TRtcTransportRsp rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   (void)ConfRxRunTsx(rx);
   const std::string tpid = ConfRxFixedText(rec.m_achTransportId, sizeof(rec.m_achTransportId));
   // A repeated answer for a transport id that already has its session keeps
@@ -135,7 +138,7 @@ int32_t ConfRxTransportRsp(ConfRx& rx) {
 
 int32_t ConfRxSubscribe(ConfRx& rx) {
   TRtcSubscribe rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   const int count = rec.m_wStreamNum < kRtcMaxSubStreamNum ? rec.m_wStreamNum : kRtcMaxSubStreamNum;
   bool pass = true;
   for (int i = 0; i < count; ++i) {
@@ -149,7 +152,7 @@ int32_t ConfRxSubscribe(ConfRx& rx) {
 
 int32_t ConfRxSubscribeError(ConfRx& rx) {
   TRtcSubscribeError rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   const std::string id = ConfRxFixedText(rec.m_achStreamId, sizeof(rec.m_achStreamId));
   if (!ConfRxRunTsx(rx, {&id, 1})) return 0;
   return ConfRxUpCallAndAck(rx, rec);
@@ -157,7 +160,7 @@ int32_t ConfRxSubscribeError(ConfRx& rx) {
 
 int32_t ConfRxStop(ConfRx& rx) {
   TRtcStreamIdList rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   std::vector<std::string> ids;
   if (rx.wMsgType == emRtcConfSubscribeStop) {
     for (const auto& id : rec.m_vStreamIds) ids.push_back(ConfRxFixedText(id.m_achStreamId, sizeof(id.m_achStreamId)));
@@ -169,7 +172,7 @@ int32_t ConfRxStop(ConfRx& rx) {
 // sdp_puboffer, sdp_subanswer (the registrar side's offers and answers).
 int32_t ConfRxSdpServer(ConfRx& rx) {
   TRtcSdpServerParam rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   if (!ConfRxRunTsx(rx)) return 0;
   return ConfRxUpCallAndAck(rx, rec);
 }
@@ -177,7 +180,7 @@ int32_t ConfRxSdpServer(ConfRx& rx) {
 // sdp_pubanswer, sdp_suboffer: merged into the session, handed up complete.
 int32_t ConfRxSdpClient(ConfRx& rx) {
   TRtcSdpClientParam rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   std::vector<std::string> check;
   if (!rec.m_vStreamExtras.empty()) {
     check.push_back(ConfRxFixedText(rec.m_vStreamExtras.front().m_achStreamId,
@@ -212,7 +215,7 @@ int32_t ConfRxSdpClient(ConfRx& rx) {
 
 int32_t ConfRxRestartIceRsp(ConfRx& rx) {
   TRtcIceRestartRsp rec{};
-  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  ConfRxRead(rx, rec);
   if (!ConfRxRunTsx(rx)) return 0;
   const std::string tpid = ConfRxFixedText(rec.m_achTransportId, sizeof(rec.m_achTransportId));
   TSdpSession* session = FindSdpSession(tpid);

@@ -71,37 +71,57 @@ TEST_F(ConfDispatchTest, NoAcknowledgementWithoutPeerTransactionsOrBranch) {
   EXPECT_TRUE(Call()->m_mapTsx.empty());
 }
 
-TEST_F(ConfDispatchTest, MalformedBodiesAreDroppedAndLeaveNoTrace) {
+// A body that does not decode leaves the record at its defaults and the
+// message is handled with that record: the notification goes up as an empty
+// list and is acknowledged; an SDP offer with no transport id finds no
+// session and goes nowhere.
+TEST_F(ConfDispatchTest, BodiesThatDoNotDecodeAreHandledWithTheirDefaults) {
   const std::string good = RawFrame("streamlist_notify", "{\"bEnd\":true,\"status\":\"connected\",\"streaminfo\":[]}");
   struct Case {
     const char* name;
     const char* msgid;
     std::string text;
+    int32_t result;
+    bool handedUp;
   } cases[] = {
-      {"data is a text", "streamlist_notify", RawFrame("streamlist_notify", "\"x\"")},
-      {"data is a list", "streamlist_notify", RawFrame("streamlist_notify", "[1,2]")},
-      {"not JSON", "streamlist_notify", good.substr(0, good.size() - 5)},
-      {"root is a list", "streamlist_notify", "[" + good.substr(0, good.size() - 1) + "]\n"},
-      {"SDP data is a text", "sdp_suboffer", RawFrame("sdp_suboffer", "\"m=video 9\"")},
-      {"nested too deep", "subscribe_change",
-       RawFrame("subscribe_change", "{\"a\":" + std::string(200, '[') + std::string(200, ']') + "}")},
+      {"data is a text", "streamlist_notify", RawFrame("streamlist_notify", "\"x\"", "B1"), 0, true},
+      {"data is a list", "streamlist_notify", RawFrame("streamlist_notify", "[1,2]", "B2"), 0, true},
+      {"not JSON", "streamlist_notify", good.substr(0, good.size() - 5), 0, true},
+      {"half a list", "streamlist_notify",
+       RawFrame("streamlist_notify", "{\"bEnd\":true,\"streaminfo\":[{\"streamid\":\"S1\"}", "B3"), 0, true},
+      {"root is a list", "streamlist_notify", "[" + good.substr(0, good.size() - 1) + "]\n", 0, true},
+      {"nested too deep", "streamlist_notify",
+       RawFrame("streamlist_notify", "{\"bEnd\":true,\"a\":" + std::string(200, '[') + std::string(200, ']') + "}", "B4"),
+       0, true},
+      {"SDP data is a text", "sdp_suboffer", RawFrame("sdp_suboffer", "\"m=video 9\"", "B5"), -1, false},
   };
+  const TRtcStreamDescList defaults{};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ClearConfUps();
     TMsgHeader header;
     header.m_strMsgId = c.msgid;
-    header.m_strBranch = "BR";
+    header.m_strBranch = "";
     header.m_nCseq = 3;
     int32_t msgClass = 0, msgType = 0;
     ASSERT_TRUE(RtcFindMsgName(header.m_strMsgId, &msgClass, &msgType));
     EXPECT_EQ(ProcessingConfMsg(c.text.data(), static_cast<uint32_t>(c.text.size()), header, hCall_,
                                 static_cast<uint16_t>(msgType)),
-              -1);
-    EXPECT_TRUE(ConfUps().empty());
-    EXPECT_TRUE(Sent(tp_).empty());
-    EXPECT_TRUE(Call()->m_mapTsx.empty());
+              c.result);
+    const auto ups = ConfUps();
+    ASSERT_EQ(ups.size(), c.handedUp ? 1u : 0u);
+    if (c.handedUp) {
+      EXPECT_EQ(ups[0].type, msgType);
+      ASSERT_EQ(ups[0].len, sizeof(TRtcStreamDescList));
+      const auto got = ups[0].As<TRtcStreamDescList>();
+      EXPECT_EQ(got.m_bEnd, defaults.m_bEnd);  // nothing of a half-read body
+      EXPECT_EQ(got.m_wStreamNum, defaults.m_wStreamNum);
+      EXPECT_EQ(Fixed(got.m_atStream[0].m_achStreamId), "");
+    }
   }
   // The call goes on: a sound notification is handed up and acknowledged.
+  ClearConfUps();
+  (void)Sent(tp_);
   EXPECT_EQ(Receive(good), 0);
   EXPECT_EQ(ConfUps().size(), 1u);
   EXPECT_EQ(Sent(tp_).size(), 1u);

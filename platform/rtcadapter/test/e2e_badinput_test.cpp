@@ -71,11 +71,8 @@ TEST_F(BadInputE2eTest, BadFramesAreDroppedAndLoggedAndTheConnectionLives) {
       {"bye whose data is a string", Frame("bye", "\"Busy\"")},
       {"bye whose data is a list", Frame("bye", "[\"Busy\"]")},
       {"bye nested too deep", Frame("bye", "{\"reason\":\"Busy\",\"x\":" + deep + "}")},
-      {"streamlist_notify whose data is a number", Frame("streamlist_notify", "7", ",\"branch\":\"bad1\"")},
-      {"streamlist_notify nested too deep",
-       Frame("streamlist_notify", "{\"bEnd\":true,\"streaminfo\":" + deep + "}", ",\"branch\":\"bad2\"")},
-      {"sdp_suboffer whose data is a string", Frame("sdp_suboffer", "\"v=0\"", ",\"branch\":\"bad3\"")},
-      {"transport_rsp whose data is a list", Frame("transport_rsp", "[{\"transportid\":\"tp-x\"}]", ",\"branch\":\"bad4\"")},
+      {"sdp_suboffer whose data is a string (no session for its defaults)",
+       Frame("sdp_suboffer", "\"v=0\"", ",\"branch\":\"bad3\"")},
       {"register_rsp whose data is a number",
        "{\"callid\":\"bad-reg\",\"data\":5,\"from\":\"\",\"msgid\":\"register_rsp\",\"to\":\"\"}\n"},
   };
@@ -95,6 +92,39 @@ TEST_F(BadInputE2eTest, BadFramesAreDroppedAndLoggedAndTheConnectionLives) {
   EXPECT_EQ(zrtRegGetAppHandle(hReg_, &hApp), 0) << "the registration lives";
   EXPECT_EQ(fake_.TotalConns(), 1);
   EXPECT_TRUE(fake_.Messages("bye").empty()) << "nothing was answered";
+}
+
+// A conference body that does not decode: the message is handled with its
+// record's defaults, handed up and acknowledged, and the connection lives.
+TEST_F(BadInputE2eTest, AConferenceBodyThatDoesNotDecodeGoesUpWithItsDefaults) {
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep += "[";
+  for (int i = 0; i < 5000; ++i) deep += "]";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* branch;
+  };
+  const Case cases[] = {
+      {"data is a number", Frame("streamlist_notify", "7", ",\"branch\":\"bad1\""), "bad1"},
+      {"nested too deep", Frame("streamlist_notify", "{\"bEnd\":true,\"streaminfo\":" + deep + "}", ",\"branch\":\"bad2\""),
+       "bad2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(fake_.SendRaw(c.text));
+    UpEvent ev;
+    ASSERT_TRUE(UpCalls::Get().WaitFor(kConf, 9 /* streamlist_notify */, &ev));
+    EXPECT_EQ(ev.handle, hCall_);
+    EXPECT_EQ(ev.value, 0) << "no streams: the record's defaults";
+    ExpectRoundTrip();
+    bool acked = false;
+    for (const Json::Value& m : fake_.Messages("auto_ack")) acked = acked || m["branch"].asString() == c.branch;
+    EXPECT_TRUE(acked) << "acknowledged";
+    UpCalls::Get().Take();
+  }
+  int hApp = -1;
+  EXPECT_EQ(zrtCallGetAppHandle(hCall_, &hApp), 0) << "the call lives";
 }
 
 // A member of another JSON type keeps its field's default and is named in a

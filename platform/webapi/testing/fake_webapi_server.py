@@ -68,6 +68,12 @@ route is set or loaded, so no large answer is kept in a file):
     {"kind": "user_domain_users", "users": M}
         the XML of all users of all user domains: <result><users><user>...
         with every element of a user
+    {"kind": "account_users", "users": M, "total": T, "depts": D}
+        account users as the account service writes them, every element
+        of a user and D departments each (default 2): without "total"
+        <users><user>...</users> (the batch query), with it
+        <result><totalCount>T</totalCount><users>...</users></result>
+        (the searches)
 
 A request without a valid Authorization for a digest route gets 401 with
 "WWW-Authenticate: <scheme> realm="..", qop="auth", nonce="..",
@@ -249,8 +255,72 @@ def generate_user_domain_users(g):
     return "".join(parts)
 
 
+# The elements of an account user, in the account service's order: texts,
+# then the switches ("sex" and every flag written as the service writes
+# them: "1"/"0" and "true"/"false").
+ACCOUNT_USER_TEXTS = ["niid", "jid", "account", "email", "e164", "mobile", "userDomainNiid", "userDomainName",
+                      "deviceGuid", "nuServerId", "deviceType"]
+ACCOUNT_USER_MORE_TEXTS = ["name", "brief", "jobNum"]
+ACCOUNT_USER_TAIL_TEXTS = ["extNum", "seat", "officeLocation", "dateOfBirth", "fax", "restrictUsedOn", "portrait32",
+                           "portrait40", "portrait64", "portrait128", "portrait256"]
+ACCOUNT_USER_FLAGS = ["enableWeibo", "enableMeetingSMS", "enableMeeting", "enableHD", "enableCall", "enableRoam",
+                      "enableSatellite", "enableSatelliteP2P", "weiboAdmin", "meetingAdmin", "enableBMC", "enableUMC",
+                      "enableDCS", "enableVRS", "enableNM", "enableVenueMonitor", "defaultUserDomainAdmin",
+                      "enableOut", "enableIncoming", "dcsAdmin", "vrsAdmin", "nmAdmin", "enableVideo", "enableLive",
+                      "enablePlay", "cmsApproval", "editName", "enableFullHD", "enableUltraHD", "enableUnicat",
+                      "enableDownload"]
+
+
+def account_user_value(element, n):
+    """The text the fake writes for an element of user n (every one distinct)."""
+    if element == "e164":
+        return f"0512{n:07d}"
+    if element == "mobile":
+        return f"139{n:08d}"
+    if element == "email":
+        return f"user{n}@org.example"
+    if element == "jid":
+        return f"user{n}@org.example"
+    if element == "dateOfBirth":
+        return f"1990-01-{1 + n % 28:02d}"
+    if element.startswith("portrait"):
+        return f"/portrait/{element[8:]}/{n}.png"
+    return f"{element}-{n}"
+
+
+def account_user_xml(n, depts):
+    parts = ["<user>"]
+    for e in ACCOUNT_USER_TEXTS:
+        parts.append(f"<{e}>{account_user_value(e, n)}</{e}>")
+    parts.append(f"<enable>{'true' if n % 2 else 'false'}</enable><limited>{'false' if n % 2 else 'true'}</limited>")
+    for e in ACCOUNT_USER_MORE_TEXTS:
+        parts.append(f"<{e}>{account_user_value(e, n)}</{e}>")
+    parts.append(f"<sex>{n % 2}</sex>")
+    for e in ACCOUNT_USER_TAIL_TEXTS:
+        parts.append(f"<{e}>{account_user_value(e, n)}</{e}>")
+    for i, e in enumerate(ACCOUNT_USER_FLAGS):
+        parts.append(f"<{e}>{'true' if (n + i) % 2 else 'false'}</{e}>")
+    parts.append("<depts>")
+    for d in range(1, depts + 1):
+        parts.append(f"<dept><departmentId>{100 * n + d}</departmentId><departmentName>Department {n}.{d}"
+                     f"</departmentName><fullPath>/Company/Department {n}.{d}</fullPath>"
+                     f"<deptPosition>Position {n}.{d}</deptPosition></dept>")
+    parts.append("</depts></user>")
+    return "".join(parts)
+
+
+def generate_account_users(g):
+    users = _count(g.get("users", 0), "users")
+    depts = _count(g.get("depts", 2), "departments per user")
+    body = "<users>" + "".join(account_user_xml(n, depts) for n in range(1, users + 1)) + "</users>"
+    if "total" not in g:
+        return body
+    total = _count(g.get("total"), "total")
+    return f"<result><totalCount>{total}</totalCount>{body}</result>"
+
+
 GENERATORS = {"repeat": generate_repeat, "department_all_users": generate_department_all_users,
-              "user_domain_users": generate_user_domain_users}
+              "user_domain_users": generate_user_domain_users, "account_users": generate_account_users}
 
 
 def generate_body(g):

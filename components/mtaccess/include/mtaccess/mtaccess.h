@@ -60,10 +60,16 @@ void MtAccessSetBusiSecOverride(int mode);
 bool MtAccessIsBusiSec();
 
 // The inner password, the secret shared by the gateway and the in-process
-// client, is a setting with a built-in default. This sets it for gateways
+// client, is a setting without a built-in value. This sets it for gateways
 // started afterwards (1..31 printable ASCII characters; anything else is
-// refused with false). It is never logged.
+// refused with false); a value set here wins over the stored one
+// (emMt_Cfg_AccessInnerPwd). With neither, inner-password logins are
+// refused; over the gateway's listener they also need
+// MTSTACK_ACCESS_REMOTE_INNER_PWD=1. It is never logged.
 bool MtAccessSetInnerPwd(const char* pwd);
+// Forgets the value set by MtAccessSetInnerPwd (gateways started afterwards
+// take the stored one, or none).
+void MtAccessClearInnerPwd();
 
 // Debug shell commands (registered by MtAccessStart). mtshowsdk, mtshowsub,
 // mtshowloginfo and mtshowsm4key only ask the gateway's task for the dump

@@ -77,6 +77,10 @@ int MtApiKillSessionTimer(uint16_t sessionId, uint32_t timerId);
 // deciphered with the set's session key when it has one, then decoded. False
 // (logged "decode msg err1" / "err2") when it is not a whole envelope.
 bool MtApiDecodeSessionContent(const IMtApiIF& set, const uint8_t* content, uint16_t length, CMtMsg& decoded);
+// True while a plain login answer is delivered to a session that holds a
+// key (on the API task): the gateway answers a refused login plain, having
+// dropped the key, so only a refusal may come that way.
+bool MtApiDeliveringPlainOnKeyed();
 
 // ---- the API lock
 

@@ -13,6 +13,7 @@
 #include "mtapi_app.h"
 #include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "zur/app.h"
 #include "zur/zur.h"
@@ -147,6 +148,12 @@ int MtApiKillSessionTimer(uint16_t sessionId, uint32_t timerId) {
   return ins != nullptr ? ins->KillTimer(timerId) : 1;
 }
 
+namespace {
+thread_local bool t_ins_plainOnKeyed = false;
+}  // namespace
+
+bool MtApiDeliveringPlainOnKeyed() { return t_ins_plainOnKeyed; }
+
 bool MtApiDecodeSessionContent(const IMtApiIF& set, const uint8_t* content, uint16_t length, CMtMsg& decoded) {
   bool ok = false;
   if (set.HasSessionKey()) {
@@ -204,6 +211,21 @@ uint32_t CMtApiMsgIns::MessageStep(CMtMsg* msg, uint32_t srcId, uint32_t srcNode
   const TMtApiAppBinding b = InsBinding();
   IMtApiIF* set = FindOwnSet(b.baseApi);
   if (set == nullptr) return 0;  // no session here: neither the set nor a package sees it
+  if (set->HasSessionKey()) {
+    // A keyed session reads only what comes sealed with its key: a plain
+    // message could come from anyone on the node. The one exception is the
+    // login's answer, which the set takes plain only as a refusal.
+    if (msg->GetMsgId() != ev::Ev_MT_BLL_NewMtcLogin_Rsp) {
+      MT_LOG_WARN(kInsMdl, "[CMtApiMsgIns::MessageProc] plain msg--%s dropped: session %d holds a key",
+                  msg->GetMsgId().c_str(), int(GetInsID()));
+      set->Release();
+      return 0;
+    }
+    t_ins_plainOnKeyed = true;
+    const uint32_t result = DeliverToSet(set, b, msg, srcId, srcNode);
+    t_ins_plainOnKeyed = false;
+    return result;
+  }
   return DeliverToSet(set, b, msg, srcId, srcNode);
 }
 

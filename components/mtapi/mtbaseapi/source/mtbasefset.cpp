@@ -199,6 +199,7 @@ void CMtBaseFSet::SetLoginParam(const TMtCreateSessionParam_Api& param) {
 
 uint32_t CMtBaseFSet::SetLoginState(uint32_t state) {
   m_dwLoginState = state;
+  m_eLoginStep = state != 0 ? LoginStep::kLoggedIn : LoginStep::kIdle;
   SetDstIID(state != 0 ? kFSetDispatchIID : 0);
   SetDstNode(0);
   SyncSessionInfo();
@@ -233,8 +234,16 @@ uint32_t CMtBaseFSet::PostToAccess(const CMtMsg& msg) const { return PostPlain(m
 
 // ---- handshake and login ---------------------------------------------------------
 
+bool CMtBaseFSet::StepAllows(LoginStep expected, const char* handler) const {
+  if (m_nAppType == 0 || m_eLoginStep == expected) return true;
+  MT_LOG_WARN(kFSetMdl, "[CMtBaseFSet::%s] answer dropped: SessionID=%d is at login step %d, not %d", handler,
+              int(SessionId()), int(m_eLoginStep), int(expected));
+  return false;
+}
+
 void CMtBaseFSet::HandShakeReq() {
   SyncSessionInfo();
+  m_eLoginStep = LoginStep::kHandShake;
   CMtMsg req;
   req.SetMsgId(ev::Ev_MT_BLL_HandShake_Req);
   (void)PostPlain(req, m_dwDstIID);
@@ -250,6 +259,7 @@ void CMtBaseFSet::HandShakeReq() {
 void CMtBaseFSet::FailLogin(const char* why) {
   MT_LOG_WARN(kFSetMdl, "[CMtBaseFSet::FailLogin] login of SessionID=%d ended: %s", int(SessionId()), why);
   m_dwLoginState = 0;
+  m_eLoginStep = LoginStep::kIdle;
   TMtcLoginRet_Api ret;
   std::memset(&ret, 0, sizeof ret);
   FSetEmptyBaseInfo(ret.tLocal);
@@ -265,6 +275,9 @@ void CMtBaseFSet::FailLogin(const char* why) {
 uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* hs = msg != nullptr ? msg->GetBody<mt::THandShakeParam>(0) : nullptr;
   if (hs == nullptr) return 1;
+  // A second answer, or one after the login, would give the set a key
+  // that its members and the gateway do not share.
+  if (!StepAllows(LoginStep::kHandShake, "OnHandShake_Rsp")) return 1;
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp], enc_type=%d, digest_type=%d, pubpri_type=%d",
               int(hs->enc_type()), int(hs->digest_type()), int(hs->pubpri_type()));
   FSetDumpHex("nonce", hs->nonce());
@@ -342,6 +355,7 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   req.AddBody(login);
   mtWipeString(login.mutable_digest_pwd());
   const uint32_t rc = PostPlain(req, m_dwDstIID);
+  m_eLoginStep = LoginStep::kLogin;
   if (auto* sent = req.GetMutableBody<mt::TMtcLoginParam>(0)) mtWipeString(sent->mutable_digest_pwd());
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp] user_name=%s, app_type=%d, auth_type=%d",
               login.user_name().c_str(), int(login.app_type()), int(login.auth_type()));
@@ -358,6 +372,7 @@ int CMtBaseFSet::OnHandShakeTimeout(CMessage*) {
     m_dwLoginState = 1;
     return 1;
   }
+  if (m_eLoginStep != LoginStep::kHandShake) return 1;  // answered meanwhile
   if (!MtBaseFSetLegacyLoginAllowed()) {
     FailLogin("no handshake answer within 4000 ms");
     return 1;
@@ -375,6 +390,7 @@ int CMtBaseFSet::OnHandShakeTimeout(CMessage*) {
   req.SetMsgId(ev::Ev_MT_BLL_MTCLogin_Req);
   req.AddBody(user);
   mtWipeString(user.mutable_password());
+  m_eLoginStep = LoginStep::kOlderLogin;
   const uint32_t rc = PostToAccess(req);
   if (auto* sent = req.GetMutableBody<mt::TUserFullInfo>(0)) mtWipeString(sent->mutable_password());
   return int(rc);
@@ -384,7 +400,16 @@ uint32_t CMtBaseFSet::OnNewMtcLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t srcNode)
   MT_LOG_INFO(kFSetMdl, "[CMtUser::OnNewMtcLogin_Rsp] begin...... ");
   const auto* r = msg != nullptr ? msg->GetBody<mt::TMtcLoginRet>(0) : nullptr;
   if (r == nullptr) return 1;
+  // On a remote session only the answer to the login that the handshake
+  // let go out counts (it came sealed with the key sent in it).
+  if (!StepAllows(LoginStep::kLogin, "OnNewMtcLogin_Rsp")) return 1;
+  if (r->result() && MtApiDeliveringPlainOnKeyed()) {
+    MT_LOG_WARN(kFSetMdl, "[CMtBaseFSet::OnNewMtcLogin_Rsp] plain login success dropped: SessionID=%d holds a key",
+                int(SessionId()));
+    return 1;
+  }
   m_dwLoginState = r->result() ? 1 : 0;
+  m_eLoginStep = r->result() ? LoginStep::kLoggedIn : LoginStep::kIdle;
   TMtcLoginRet_Api ret;
   std::memset(&ret, 0, sizeof ret);
   ret.dwResult = m_dwLoginState;
@@ -416,11 +441,14 @@ uint32_t CMtBaseFSet::OnNewMtcLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t srcNode)
 uint32_t CMtBaseFSet::OnMTCLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* r = msg != nullptr ? msg->GetBody<mt::TUserReqResult>(0) : nullptr;
   if (r == nullptr) return 0;
+  if (!StepAllows(LoginStep::kOlderLogin, "OnMTCLogin_Rsp")) return 0;
   if (r->user_req_result() == 0) {
     m_dwLoginState = 1;
+    m_eLoginStep = LoginStep::kLoggedIn;
     SyncSessionInfo();
   } else {
     m_dwLoginState = 0;
+    m_eLoginStep = LoginStep::kIdle;
   }
   MT_LOG_INFO(kFSetMdl, "[CMtUser::OnMTCLogin_Rsp]  %d ................\n", int(r->user_info().mtc_type()));
   MT_LOG_INFO(kFSetMdl, "[CMtUser::OnMTCLogin_Rsp] exist = %d,cnt = %d,time = %d \n", int(r->user_is_exist()),
@@ -518,6 +546,7 @@ uint32_t CMtBaseFSet::DisConnectMt(int check) {
   (void)MtApiKillSessionTimer(sessionId, kMtApiHandShakeTimer);
   m_dwRemoteIp = 0;
   m_dwLoginState = 0;
+  m_eLoginStep = LoginStep::kIdle;
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::DisConnectMt] wSrcInsId = %d\n", int(sessionId));
   (void)PostMsgToObserver(kMtApiEvDisconnected, nullptr, nullptr, 0, 0);
   ClearSessionInfo();
@@ -531,6 +560,7 @@ int CMtBaseFSet::OnDisconnect_Ntf(CMessage*) {
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnDisconnect_Ntf] wSrcInsId = %d\n", int(sessionId));
   if (m_dwLoginState != 0) (void)PostMsgToObserver(kMtApiEvDisconnected, nullptr, nullptr, 0, 0);
   m_dwLoginState = 0;
+  m_eLoginStep = LoginStep::kIdle;
   (void)MtApiKillSessionTimer(sessionId, kMtApiHandShakeTimer);
   WipeLoginParam();
   ClearSessionInfo();

@@ -102,8 +102,23 @@ class CMtBaseFSet : public IMtBaseFSet {
   uint32_t PostPlain(const CMtMsg& msg, uint32_t dstIID) const;
   uint32_t PostToAccess(const CMtMsg& msg) const;
 
+  // Where a remote session's login stands. A remote set takes a handshake
+  // answer only after its request, a login answer only after the request
+  // that answer let it send, and nothing of either once logged in.
+  enum class LoginStep : uint8_t {
+    kIdle,        // nothing asked
+    kHandShake,   // handshake request sent
+    kLogin,       // handshake answered, login request sent (key in place)
+    kOlderLogin,  // no handshake answer: the older login sent
+    kLoggedIn,
+  };
+  // A remote set's answer that its login step does not expect: logged and
+  // dropped. True when the answer may go on.
+  bool StepAllows(LoginStep expected, const char* handler) const;
+
   uint32_t m_dwRemoteIp = 0;  // network order; 0 when not connected
   uint32_t m_dwLoginState = 0;
+  LoginStep m_eLoginStep = LoginStep::kIdle;
   TMtCreateSessionParam_Api m_tLoginParam{};
   int m_nAppType = 0;
 };

@@ -186,8 +186,8 @@ constexpr RmtSecLogs kRmtSecLogAssVidInVmp = {
     nullptr, RmtSecArg::kItem};
 constexpr RmtSecLogs kRmtSecLogPeluOrder = {
     "[CMtRmtDataShare::OnGetPELUCtrlOsdFuncCfg_Rsp] ...\n", nullptr,
-    {{ev::Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf, "[CMtRmtDataShare::Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf] ptCfg: %s "},
-     {ev::Ev_MT_BLL_GetPELUCtrlOsdFuncCfg_Rsp, "[CMtRmtDataShare::Ev_MT_BLL_GetPELUCtrlOsdFuncCfg_Rsp] ptCfg: %s "}},
+    {{ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf, "[CMtRmtDataShare::Ev_MT_BLL_SetPELUCtrlOsdFuncCfg_Ntf] ptCfg: %s "},
+     {ev::Ev_MT_BLL_GetOVRACtrlOsdFuncCfg_Rsp, "[CMtRmtDataShare::Ev_MT_BLL_GetPELUCtrlOsdFuncCfg_Rsp] ptCfg: %s "}},
     nullptr, RmtSecArg::kRecord};
 constexpr RmtSecLogs kRmtSecLogVidEncQc = {
     "[CMtRmtDataShare::OnGetVidEncQcModeCfg_Rsp] ...\n", nullptr,
@@ -648,7 +648,7 @@ uint32_t CMtRmtDataShare::OnGetCameraVidStdCfg_Rsp(CMtMsg* msg, uint32_t, uint32
 }
 
 uint32_t CMtRmtDataShare::OnGetIsPELUTerlRt_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return RmtSecBool(*this, kRmtRow_OnGetIsPELUTerlRt_Rsp, msg, kRmtSecLogIsPelu, &m_ptCache->emMt_Rt_IsVORNTerl);
+  return RmtSecBool(*this, kRmtRow_OnGetIsPELUTerlRt_Rsp, msg, kRmtSecLogIsPelu, &m_ptCache->emMt_Rt_IsOVRATerl);
 }
 
 uint32_t CMtRmtDataShare::OnGetCameraLastPosCfg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {

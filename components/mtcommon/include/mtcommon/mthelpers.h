@@ -76,7 +76,7 @@ uint32_t MtGetModelByProductId(const char* productId);
 // 2 or 1 main video channels by the current model, 1 assistant channel; an
 // unlisted model prints a line and gives 1 and 1.
 void GetMainVideoNumAndAssVideoNum(uint32_t& mainNum, uint32_t& assNum);
-// The TBOOL32 under emMt_Rt_IsVORNTerl; false when it cannot be read.
+// The TBOOL32 under emMt_Rt_IsOVRATerl, the key the terminal service keeps; false when it cannot be read.
 bool MtIsVORNTerl();
 
 // ---- composite key texts ----------------------------------------------------------
