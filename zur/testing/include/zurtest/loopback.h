@@ -219,4 +219,51 @@ class LoopbackClient {
   bool connected_ = false;
 };
 
+// A loopback port whose last server socket (SO_REUSEADDR, as servers set it)
+// is closed, with the one connection it had left in TIME_WAIT: the server's
+// side closed first, as at a stop. 0 when that could not be made. Nothing
+// listens there; a server that binds it again with SO_REUSEADDR gets it.
+inline uint16_t PortLeftInTimeWait() {
+  sockaddr_storage a{};
+  socklen_t len = 0;
+  if (!LoopbackAddress("127.0.0.1", 0, a, len)) return 0;
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  uint16_t port = 0;
+  if (server >= 0 && client >= 0 && ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+      ::bind(server, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(server, 1) == 0 &&
+      ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+      ::connect(client, reinterpret_cast<sockaddr*>(&a), len) == 0) {
+    const int accepted = ::accept(server, nullptr, nullptr);
+    if (accepted >= 0) {
+      ::close(accepted);  // the server's side first: its end goes to TIME_WAIT
+      char byte = 0;
+      timeval limit{5, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      if (::recv(client, &byte, 1, 0) == 0) port = LoopbackPortOf(a);
+    }
+  }
+  if (client >= 0) ::close(client);
+  if (server >= 0) ::close(server);
+  return port;
+}
+
+// A listener of another server on 127.0.0.1:port, with SO_REUSEADDR as
+// servers set it (so that it binds past TIME_WAITs on the port); -1 when it
+// cannot bind. The caller closes it.
+inline int ListenReusingAddress(uint16_t port) {
+  sockaddr_storage a{};
+  socklen_t len = 0;
+  if (!LoopbackAddress("127.0.0.1", port, a, len)) return -1;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+      ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd, 1) == 0) {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
 }  // namespace zurtest
