@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -453,6 +454,27 @@ TEST_F(CfgServiceTest, RestoreWithoutBodyPostsNothing) {
   svc.Send(ev::Ev_MT_RestoreDefaultCfg_Cmd);
   bus_->RunUntilIdle();
   ui.ExpectNothingElse();
+}
+
+// An import of an older build killed between removing the database and
+// renaming its complete copy left only conf/mtcfg_bak.db: the start takes
+// the copy's settings, with the copy in the database's place.
+TEST_F(CfgServiceTest, AStartWithoutTheDatabaseTakesTheImportCopyLeftBeside) {
+  std::filesystem::create_directories(std::filesystem::path(DbPath()).parent_path());
+  const std::string copy = std::filesystem::path(DbPath()).parent_path().string() + "/mtcfg_bak.db";
+  mt::TU32 m;
+  m.set_value(kModel);
+  ASSERT_EQ(Sqlite(copy, "CREATE TABLE mtcfg(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);"
+                         "INSERT INTO mtcfg VALUES('emMt_Cfg_MtModel', X'" + Hex(Encoded(m)) + "');"
+                         "INSERT INTO mtcfg VALUES('emMt_Cfg_Aec', X'" + Hex(Encoded(AecOff())) + "');"),
+            "");
+  ASSERT_FALSE(std::filesystem::exists(DbPath()));
+  Start();
+  std::string ds;
+  ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
+  EXPECT_EQ(ds, Encoded(AecOff()));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(AecOff())));
 }
 
 // ---- export and import ------------------------------------------------------------------------
