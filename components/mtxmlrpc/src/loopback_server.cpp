@@ -171,7 +171,7 @@ class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
     XmlRpc::XmlRpcValue result;
     const std::string method = parseRequest(params);
     if (method == SYSTEM_MULTICALL) {
-      MT_LOG_WARN(server_->LogModule(), "[CLoopbackConnection::executeRequest] system.multicall refused\n");
+      server_->LogRefusal(PeerAddress(getfd()), "system.multicall");
       generateFaultResponse(method + ": not offered");
       return;
     }
