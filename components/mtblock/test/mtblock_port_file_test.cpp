@@ -90,10 +90,9 @@ TEST(PortTest, TcpPortIsTakenOnlyWhenABindFails) {
   EXPECT_EQ(mtCheckTcpPortUsed(port, 1), 0);
 
   // Another server's listener, on the loopback address only, takes it.
-  const int other = zurtest::ListenReusingAddress(port);
-  ASSERT_GE(other, 0);
+  zurtest::HeldPort other(zurtest::PortUse::kListening, port);
+  ASSERT_EQ(other.port(), port);
   EXPECT_EQ(mtCheckTcpPortUsed(port, 1), 1);
-  close(other);
 }
 
 TEST(PortTest, Ipv6TcpAndUdpTables) {

@@ -203,8 +203,8 @@ TEST_F(RpcServerTest, AClosedConnectionKeepsTheFirstPortAndAListenerMovesItWithA
   EXPECT_EQ(Listeners(/*v6=*/false, port), std::vector<std::string>{"0100007F"});
   StopRpcServer();
 
-  const int other = zurtest::ListenReusingAddress(first);
-  ASSERT_GE(other, 0);
+  zurtest::HeldPort other(zurtest::PortUse::kListening, first);
+  ASSERT_EQ(other.port(), first);
   uint16_t moved = 0;
   ASSERT_EQ(InitRpcServer(&moved), 1);
   RpcServerSetFirstPortForTest(kMtRpcServerFirstPort);
@@ -218,7 +218,6 @@ TEST_F(RpcServerTest, AClosedConnectionKeepsTheFirstPortAndAListenerMovesItWithA
   EXPECT_NE(at, std::string::npos);
   EXPECT_EQ(text.find("is taken", at + 1), std::string::npos) << text;
   StopRpcServer();
-  close(other);
   log4cplus::Logger::getRoot().removeAppender(captureRef);
   EXPECT_EQ(errors.Text(), "");
 }

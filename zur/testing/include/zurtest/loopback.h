@@ -49,9 +49,10 @@ inline uint16_t LoopbackPortOf(const sockaddr_storage& a) {
 // A socket on `host` (a loopback address, IPv4 or IPv6, 127.0.0.1 unless
 // given) at `port` (0: a port the kernel chooses), so that the port is taken
 // while the object lives. port() is 0 when that failed (a given port another
-// socket holds, a host not of this machine). A given port held bound only is
-// taken also past this program's own TIME_WAITs on it. backlog: the connects
-// a listening port keeps before they are accepted.
+// socket holds, a host not of this machine). A given port is bound with
+// SO_REUSEADDR, as a server binds it: it is taken also past TIME_WAITs left
+// on it (a server's stopped connections). backlog: the connects a listening
+// port keeps before they are accepted.
 class HeldPort {
  public:
   explicit HeldPort(PortUse use = PortUse::kListening, uint16_t port = 0, int backlog = 1,
@@ -60,7 +61,7 @@ class HeldPort {
     socklen_t len = 0;
     if (!LoopbackAddress(host, port, a, len)) return;
     fd_ = ::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ >= 0 && port != 0 && use == PortUse::kBoundOnly) {
+    if (fd_ >= 0 && port != 0) {
       const int on = 1;
       ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     }
@@ -247,23 +248,6 @@ inline uint16_t PortLeftInTimeWait() {
   if (client >= 0) ::close(client);
   if (server >= 0) ::close(server);
   return port;
-}
-
-// A listener of another server on 127.0.0.1:port, with SO_REUSEADDR as
-// servers set it (so that it binds past TIME_WAITs on the port); -1 when it
-// cannot bind. The caller closes it.
-inline int ListenReusingAddress(uint16_t port) {
-  sockaddr_storage a{};
-  socklen_t len = 0;
-  if (!LoopbackAddress("127.0.0.1", port, a, len)) return -1;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-      ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd, 1) == 0) {
-    return fd;
-  }
-  if (fd >= 0) ::close(fd);
-  return -1;
 }
 
 }  // namespace zurtest
