@@ -139,7 +139,7 @@ TEST_F(JingleDataTest, LoginToClientSettingsTable) {
     EXPECT_EQ(settings.use_proxy_auth(), c.proxy_auth) << c.name;
     EXPECT_EQ(Secret(settings.proxy_pass()), c.proxy_pass) << c.name;
     EXPECT_EQ(g_cJingleData.Login().wProxyPort, c.stored_proxy_port) << c.name;
-    EXPECT_FALSE(settings.require_tls()) << c.name;
+    EXPECT_EQ(settings.require_tls(), c.tls) << c.name;  // a login that uses TLS requires it
     EXPECT_FALSE(settings.allow_plain()) << c.name;
     EXPECT_TRUE(settings.ca_file().empty()) << c.name;
     // The secrets live on in the settings only.

@@ -433,16 +433,22 @@ std::string ImRoadText(const std::string& body) {
 }
 
 TEST(LoginJoin, ImLogsInChatsBothWaysLogsOutAndStopsClean) {
+  // The IM login requires TLS: the server offers it with the test CA's
+  // certificate, which the stack and bob trust.
   xmpptest::ProsodyOptions options;
+  options.tls = true;
   options.users = {{"alice", apstest::kFakeXmppPwd}, {kImRoadBob, kImRoadBobPwd}};
   xmpptest::Prosody server(options);
   ASSERT_TRUE(server.Start());
   xmpptest::JsonPeer bob;
   ASSERT_TRUE(bob.StartSlixmpp());
-  ASSERT_TRUE(bob.Call(xmpptest::SlixLogin("bob@localhost/pc", kImRoadBobPwd, server.Port()))["ok"].asBool());
+  Json::Value bobLogin = xmpptest::SlixLogin("bob@localhost/pc", kImRoadBobPwd, server.Port());
+  bobLogin["tls"] = true;
+  bobLogin["ca_file"] = server.CaFile();
+  ASSERT_TRUE(bob.Call(bobLogin)["ok"].asBool());
 
   WholeStack stack({.mediaPeer = false, .bridge = false, .apsMtInfo = R"({"m_szJID": "alice@localhost"})",
-                    .xmppPort = server.Port()});
+                    .xmppPort = server.Port(), .xmppCaFile = server.CaFile()});
   ASSERT_TRUE(stack.Up());
   mtapitest::ApiSession& session = stack.Session();
   LogInAndRegister(stack);

@@ -168,6 +168,7 @@ struct UploadRow {
   bool progress;                    // "EV_LOG_UPLOAD_PROGRESS_NTF" sent
   const char* error;                // the adapter's error line, or null: none
   const char* stackLine;            // a line of the HTTP stack's log, or null
+  const char* secret = nullptr;     // a text of the answer in no log line, or null
 };
 
 void PrintTo(const UploadRow& row, std::ostream* os) { *os << row.name; }
@@ -181,6 +182,14 @@ const UploadRow kUploadRows[] = {
      "/upload/mtlog.zip", false, "AgentAdpHttpCallBack errno[3] errstr[disk full]", nullptr},
     {"NonJsonAnswer", "{}", {nmstest::NmsUploadAnswer::kBody, 0, "<html>done</html>"}, "/upload/mtlog.zip",
      "/upload/mtlog.zip", false, "[AgentAdpHttpCallBack] parse json error! [<html>done</html>]", nullptr},
+    // Cut to its first 256 bytes, every value masked.
+    {"NonJsonAnswerCutAndMasked", "{}",
+     {nmstest::NmsUploadAnswer::kBody, 0,
+      "<err>token=tk-4f1c9a&code=7 Session: s3ss10n \"passwd\":\"pw-77\" 'x'</err>" + std::string(300, 'a') + "TAIL"},
+     "/upload/mtlog.zip", "/upload/mtlog.zip", false,
+     "[AgentAdpHttpCallBack] parse json error! [<err>token=******&code=****** Session: ****** \"passwd\":\"******\" "
+     "'******'</err>aaaa",
+     nullptr, "tk-4f1c9a"},
     {"ServerError", "{}", {nmstest::NmsUploadAnswer::kStatus, 500, R"({"errno":0,"errstr":""})"},
      "/upload/mtlog.zip", "/upload/mtlog.zip", false, "[CAgentAdpIns::OnUploadLogCmd]AgentAdpHttpCallBack ERROR",
      nullptr},
@@ -246,6 +255,11 @@ TEST_P(AdpUploadRowTest, AnswersAndDirectories) {
     EXPECT_NE(UploadStackText().find(row.stackLine), std::string::npos);
   }
   EXPECT_EQ(UploadStackText().find(kUploadLongKey), std::string::npos);
+  if (row.secret != nullptr) {
+    EXPECT_EQ(env.Log().Count(row.secret), 0u) << env.Log().Text();
+    for (const char* part : {"s3ss10n", "pw-77", "TAIL"}) EXPECT_EQ(env.Log().Count(part), 0u) << part;
+    EXPECT_EQ(env.Log().Count("bytes, the first 256 shown)"), 1u) << env.Log().Text();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AdpUploadRowTest, ::testing::ValuesIn(kUploadRows),

@@ -1,4 +1,4 @@
-// Port checks (system socket tables and bind tests) and the port manager.
+// Port checks (bind tests, and the UDP socket tables) and the port manager.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -52,11 +52,39 @@ bool ReadSocketTable(const char* path, bool ipv4, PortMap* map) {
   return true;
 }
 
-int CheckPort(uint16_t port, int ipv4, bool udp) {
-  const char* table = udp ? (ipv4 ? "/proc/net/udp" : "/proc/net/udp6") : (ipv4 ? "/proc/net/tcp" : "/proc/net/tcp6");
+// A TCP port is taken when a server cannot bind it: a bind of the
+// any-address with SO_REUSEADDR, as the servers set it, fails. Connections
+// left in TIME_WAIT by a server that stopped do not hold it.
+int TcpBindFails(uint16_t port, int ipv4) {
+  const int sock = socket(ipv4 ? AF_INET : AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) {
+    ZurPrintf(1, 0, "[mtCheckTcpPortUsed]call socket failed! nError->%d\n", errno);
+    return 0;
+  }
+  const int on = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  int rc;
+  if (ipv4) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(port);
+    rc = bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  } else {
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_any;
+    a.sin6_port = htons(port);
+    rc = bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  close(sock);
+  return rc != 0 ? 1 : 0;
+}
+
+int CheckUdpPort(uint16_t port, int ipv4) {
   PortMap map;
-  if (ReadSocketTable(table, ipv4 != 0, &map) && map.Test(port)) return 1;
-  return mtIsUdpPortUsed(port, udp ? 1 : 0, ipv4);
+  if (ReadSocketTable(ipv4 ? "/proc/net/udp" : "/proc/net/udp6", ipv4 != 0, &map) && map.Test(port)) return 1;
+  return mtIsUdpPortUsed(port, 1, ipv4);
 }
 
 }  // namespace
@@ -89,9 +117,12 @@ int mtIsUdpPortUsed(uint16_t port, int udp, int ipv4) {
   return rc != 0 ? 1 : 0;
 }
 
-int mtCheckTcpPortUsed(uint16_t port, int ipv4) { return CheckPort(port, ipv4, false); }
+int mtCheckTcpPortUsed(uint16_t port, int ipv4) {
+  SockInit();
+  return TcpBindFails(port, ipv4);
+}
 
-int mtCheckUdpPortUsed(uint16_t port, int ipv4) { return CheckPort(port, ipv4, true); }
+int mtCheckUdpPortUsed(uint16_t port, int ipv4) { return CheckUdpPort(port, ipv4); }
 
 int mtGetSysTcpPortUsed(uint8_t* /*portMap*/, int /*ipv4*/) { return 0; }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "mtblock/mtblock.h"
 #include "mtblock_test_util.h"
 #include "mtutils/mterrcode.h"
+#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -67,6 +69,30 @@ TEST(PortTest, TcpPortOfAListeningSocketIsUsed) {
   EXPECT_EQ(mtCheckTcpPortUsed(port, 1), 1);
   close(s);
   EXPECT_EQ(mtCheckTcpPortUsed(FreePort(SOCK_STREAM), 1), 0);
+}
+
+// A server's port left with a connection in TIME_WAIT (the server closed
+// first, as at a stop): a server that sets SO_REUSEADDR binds it again, so
+// the port is free; a socket of another listener keeps it taken.
+TEST(PortTest, TcpPortIsTakenOnlyWhenABindFails) {
+  const uint16_t port = zurtest::PortLeftInTimeWait();
+  ASSERT_NE(port, 0);
+  // The TIME_WAIT entry is in the system table, on the server's port.
+  std::ifstream table("/proc/net/tcp");
+  char hex[16];
+  std::snprintf(hex, sizeof hex, ":%04X ", port);
+  std::string line;
+  bool timeWait = false;
+  while (std::getline(table, line)) {
+    if (line.find(hex) != std::string::npos && line.find(" 06 ") != std::string::npos) timeWait = true;
+  }
+  ASSERT_TRUE(timeWait) << "no TIME_WAIT entry on port " << port;
+  EXPECT_EQ(mtCheckTcpPortUsed(port, 1), 0);
+
+  // Another server's listener, on the loopback address only, takes it.
+  zurtest::HeldPort other(zurtest::PortUse::kListening, port);
+  ASSERT_EQ(other.port(), port);
+  EXPECT_EQ(mtCheckTcpPortUsed(port, 1), 1);
 }
 
 TEST(PortTest, Ipv6TcpAndUdpTables) {

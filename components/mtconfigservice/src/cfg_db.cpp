@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -449,6 +450,16 @@ int OpenCopySource(const char* source, const char* destination, bool destination
 }  // namespace cfgcopy
 }  // namespace
 
+namespace {
+std::atomic<void (*)(const char*)> g_stepHook{nullptr};
+}  // namespace
+
+void CfgSetStepHookForTest(void (*hook)(const char* step)) { g_stepHook.store(hook); }
+
+void CfgStepForTest(const char* step) {
+  if (void (*hook)(const char*) = g_stepHook.load()) hook(step);
+}
+
 int CfgCopyFile(const char* source, const char* destination) {
   using namespace cfgcopy;
   // A copy onto the source itself (the same file under any name) would
@@ -502,6 +513,7 @@ int CfgReplaceFile(const char* source, const char* destination) {
     ::unlink(temp.c_str());
     return result;
   }
+  CfgStepForTest("copied");
   if (::rename(temp.c_str(), destination) != 0) {
     MT_LOG_WARN(kModule, "build new file %s is failed! \n", destination);
     ::unlink(temp.c_str());

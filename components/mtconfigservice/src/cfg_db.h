@@ -155,3 +155,10 @@ enum : int {
 // that is the source itself (same directory entry or hard link) is left as
 // it is: 0.
 [[nodiscard]] int CfgReplaceFile(const char* source, const char* destination);
+
+// Tests: a function called at each step of a file replacement that a kill
+// may fall between ("copied": the new file lies whole beside the
+// destination, before the rename; "replaced": the database import's rename
+// is done, before the database is opened again). Null: none (the default).
+void CfgSetStepHookForTest(void (*hook)(const char* step));
+void CfgStepForTest(const char* step);

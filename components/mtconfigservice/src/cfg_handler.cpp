@@ -35,7 +35,6 @@ constexpr auto& kImportDbgReq = ev::Ev_MT_ImportMtDbgcfg_Req;
 
 constexpr uint32_t kDbFile = 1;   // /conf/mtcfg.db
 constexpr uint32_t kDbgFile = 2;  // /conf/mtdbgcfg.json
-constexpr char kDbSwapName[] = "mtcfg_bak.db";
 constexpr char kDbgSwapName[] = "mtdbgcfg_bak.json";
 constexpr char kModelKey[] = "emMt_Cfg_MtModel";
 constexpr uint32_t kModelReadMax = 8192;
@@ -308,27 +307,22 @@ uint32_t CCfgMsgHandler::OnImportMtcfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint
   const std::string& src = source->value();
   if (mtIsFileExist(src.c_str()) == 1 && IsCurMtModelCfg(src, fileModel) == 1) {
     const std::string dbPath = FilePath(kDbFile);
-    const std::string swapPath = Beside(dbPath, kDbSwapName);
     if (mtIsFileExist(dbPath.c_str()) == 1) {
-      result = CopyCfgFile(src, swapPath);
-      if (result == kCfgFileDone) {
-        ins_->LiveDb().Close();
-        if (mtRemoveFile(dbPath.c_str()) != 0) {
-          mtRemoveFile(swapPath.c_str());
-          MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnImportMtcfgFile]remove file %s failed", dbPath.c_str());
-          result = kCfgFileWriteFailed;
-        } else if (mtRenameFile(swapPath.c_str(), dbPath.c_str()) != 0) {
-          MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnImportMtcfgFile]rename file %s failed",
-                       swapPath.c_str());
-          mtRemoveFile(swapPath.c_str());
-          result = CopyCfgFile(src, dbPath);
-        }
-        // The service keeps storing changes: the live database is opened
-        // again on whatever now lies at the database path (the imported
-        // file, or the old one when it could not be removed). The imported
-        // values reach the data store at the next start.
-        ins_->ReopenLiveDb();
+      // One rename puts the imported copy in the database's place: a kill
+      // at any point leaves the old database or the new one, whole, at the
+      // path the next start reads. The copy is made beside it first (owner
+      // only, synced); a failure leaves the old database as it was.
+      ins_->LiveDb().Close();
+      result = CfgReplaceFile(src.c_str(), dbPath.c_str());
+      if (result != kCfgFileDone) {
+        MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnImportMtcfgFile]replace file %s failed", dbPath.c_str());
       }
+      CfgStepForTest("replaced");
+      // The service keeps storing changes: the live database is opened
+      // again on whatever now lies at the database path (the imported
+      // file, or the old one when it could not be replaced). The imported
+      // values reach the data store at the next start.
+      ins_->ReopenLiveDb();
     } else {
       result = CopyCfgFile(src, dbPath);
       // Whatever the live database had open is gone from the path: from

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cfg_commands.h"
@@ -57,6 +58,25 @@ bool SetDefaultInDataStore(const std::string& key, const google::protobuf::Messa
   return true;
 }
 
+// An import of an older build removed the database before it renamed its
+// copy ("mtcfg_bak.db", complete by then) into place: killed in between, the
+// copy is all that is left. It takes the database's place before the start
+// opens it.
+void RecoverImportCopy(const std::string& dbPath) {
+  if (dbPath.empty() || mtIsFileExist(dbPath.c_str()) == 1) return;
+  const size_t slash = dbPath.rfind('/');
+  const std::string copy = (slash == std::string::npos ? std::string() : dbPath.substr(0, slash + 1)) + "mtcfg_bak.db";
+  if (mtIsFileExist(copy.c_str()) != 1) return;
+  if (mtRenameFile(copy.c_str(), dbPath.c_str()) == 0) {
+    MT_LOG_WARN(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] %s missing: the import copy %s takes its place\n",
+                dbPath.c_str(), copy.c_str());
+  } else {
+    MT_LOG_WARN(kCfgSrvModule,
+                "[CMtConfigServiceIns::LoadCfg] %s missing: the import copy %s cannot take its place\n",
+                dbPath.c_str(), copy.c_str());
+  }
+}
+
 }  // namespace
 
 CMtConfigServiceIns::CMtConfigServiceIns()
@@ -91,6 +111,7 @@ void CMtConfigServiceIns::LoadCfg() {
   MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]LoadCfg at path: %s, bRet=%d", path.c_str(),
               mtIsUtf8Str(path.c_str()) == 1 ? 1 : 0);
 
+  RecoverImportCopy(path);
   bool open = m_pcLiveDb->OpenDBByPath(path.c_str()) == 1;
   if (!open) {
     MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]LoadCfg at path: %s  failed", path.c_str());

@@ -4,6 +4,9 @@
 
 #include <google/protobuf/message.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cfg_db.h"
 #include "cfg_keytable.h"
 #include "cfg_service_util.h"
 #include "debug_cfg.h"
@@ -452,6 +456,27 @@ TEST_F(CfgServiceTest, RestoreWithoutBodyPostsNothing) {
   ui.ExpectNothingElse();
 }
 
+// An import of an older build killed between removing the database and
+// renaming its complete copy left only conf/mtcfg_bak.db: the start takes
+// the copy's settings, with the copy in the database's place.
+TEST_F(CfgServiceTest, AStartWithoutTheDatabaseTakesTheImportCopyLeftBeside) {
+  std::filesystem::create_directories(std::filesystem::path(DbPath()).parent_path());
+  const std::string copy = std::filesystem::path(DbPath()).parent_path().string() + "/mtcfg_bak.db";
+  mt::TU32 m;
+  m.set_value(kModel);
+  ASSERT_EQ(Sqlite(copy, "CREATE TABLE mtcfg(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);"
+                         "INSERT INTO mtcfg VALUES('emMt_Cfg_MtModel', X'" + Hex(Encoded(m)) + "');"
+                         "INSERT INTO mtcfg VALUES('emMt_Cfg_Aec', X'" + Hex(Encoded(AecOff())) + "');"),
+            "");
+  ASSERT_FALSE(std::filesystem::exists(DbPath()));
+  Start();
+  std::string ds;
+  ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
+  EXPECT_EQ(ds, Encoded(AecOff()));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(AecOff())));
+}
+
 // ---- export and import ------------------------------------------------------------------------
 
 class CfgFileTest : public CfgServiceTest {
@@ -685,6 +710,88 @@ TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
   ASSERT_TRUE(DsBytes("emMt_Cfg_H323", ds));
   EXPECT_EQ(ds, Encoded(h323));
   EXPECT_NE(DbHex("emMt_Cfg_MTU"), "");  // a default the imported file lacked
+}
+
+// The child of the kill test: the configuration service on `base` imports
+// `src` and is killed at the `killAt`-th step the test hook sees.
+int g_killAt = 0;
+int g_steps = 0;
+void KillAtStep(const char* /*step*/) {
+  if (++g_steps == g_killAt) ::raise(SIGKILL);
+}
+void ImportKilledAtStep(const std::string& base, const std::string& src, uint32_t model, int killAt) {
+  mtservicetest::ServiceFixture fx(mtservicetest::ServiceOptions{.base = base, .model = model});
+  fx.StartCfgsrv();
+  mtbustest::FakePeer api = fx.Bus().Fake("mtservice");
+  api.Subscribe({ev::Ev_MT_ImportMtcfg_Rsp});
+  fx.Bus().RunUntilIdle();
+  g_killAt = killAt;
+  g_steps = 0;
+  CfgSetStepHookForTest(&KillAtStep);
+  CMtMsg req;
+  req.SetMsgId(ev::Ev_MT_ImportMtcfg_Req);
+  mt::TString path;
+  path.set_value(src);
+  req.AddBody(path);
+  mt::TU32 echo;
+  echo.set_value(1);
+  req.AddBody(echo);
+  api.Send(req);
+  fx.Bus().RunUntilIdle();
+  CfgSetStepHookForTest(nullptr);
+  std::_Exit(0);  // not killed: no such step
+}
+
+// An import killed at each of its steps (the process ends there, as a kill
+// or a power cut would end it): the next start reads the old settings or the
+// imported ones, whole, never the defaults of a missing database.
+TEST_F(CfgFileTest, AnImportKilledAtAnyStepLeavesTheOldOrTheNewSettingsWhole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The base of the parent's run: the child (this test run again) finds it
+  // in the environment it inherits.
+  constexpr char kBaseVar[] = "MTCFG_KILL_TEST_BASE";
+  if (std::getenv(kBaseVar) == nullptr) ::setenv(kBaseVar, base_.c_str(), 1);
+  const std::string base = std::getenv(kBaseVar);
+
+  const mt::TAdjustAecParamCfg old = AecOff();  // the old settings: not the default
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_Aec", &old), 0);
+  svc_.Send(ev::Ev_MT_SetAecCfg_Cmd, old);
+  bus_->RunUntilIdle();
+  svc_.Expect(ev::Ev_MT_SetAecCfg_Ntf).With(old);
+  ASSERT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(old)));
+  mt::TAdjustAecParamCfg imported;
+  imported.set_val(55);
+  const std::string src = base + "/import.db";
+  if (base == base_) MakeImportDb(kModel, Hex(Encoded(imported)));
+  Stop();
+  const std::string oldDb = cfg_test::ReadFile(DbPath());
+
+  std::set<std::string> seen;
+  for (int killAt = 1; killAt <= 2; ++killAt) {
+    cfg_test::WriteFile(DbPath(), oldDb);  // each run from the old database
+    EXPECT_EXIT(
+        {
+          // The child's own service goes first: one service to a process.
+          bus_ = nullptr;
+          fx_.reset();
+          ImportKilledAtStep(base, src, kModel, killAt);
+        },
+        ::testing::KilledBySignal(SIGKILL), "")
+        << killAt;
+    // The next start, as a new process: a fresh data store, the service on the base.
+    StopDataStore();
+    StartDataStore();
+    SetModel(kModel);
+    Start();
+    std::string ds;
+    ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds)) << killAt;
+    EXPECT_TRUE(ds == Encoded(old) || ds == Encoded(imported)) << "killed at step " << killAt << ": neither";
+    seen.insert(ds == Encoded(old) ? "old" : "imported");
+    EXPECT_EQ(Sqlite(DbPath(), "PRAGMA integrity_check;"), "ok") << killAt;
+    Stop();
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"old", "imported"}));  // before and after the rename
+  ::unsetenv(kBaseVar);
 }
 
 TEST_F(CfgFileTest, ImportOfTheDebugConfiguration) {

@@ -16,6 +16,7 @@ namespace {
 // Longest request body taken (a SetData of the largest value, base64 and
 // XML around it, fits well).
 constexpr size_t kMaxBody = 4 * kDssSetBufLen;
+static_assert(kMtDssIdleTimeoutMs == mtxmlrpc::kLoopbackIdleTimeoutMs, "one idle limit for both loopback servers");
 
 }  // namespace
 

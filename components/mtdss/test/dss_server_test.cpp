@@ -407,6 +407,32 @@ TEST(DssServerStart, AStartWithAFreeFirstPortWarnsOfNothing) {
   fs::remove_all(dir, ec);
 }
 
+// A connection left in TIME_WAIT on the asked port (a quick restart after a
+// stop) does not move the store: nothing listens there.
+TEST(DssServerStart, AClosedConnectionOnTheFirstPortDoesNotMoveTheStore) {
+  const std::string dir = zurtest::MakeTempDir("mtdss_test");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(PlatformUp());
+  ASSERT_EQ(mtLogInit((dir + "/mtlog.txt").c_str(), 0, ""), 0);
+  auto* capture = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+  const log4cplus::SharedAppenderPtr captureRef(capture);
+  log4cplus::Logger::getRoot().addAppender(captureRef);
+
+  const uint16_t first = zurtest::PortLeftInTimeWait();
+  ASSERT_NE(first, 0);
+  uint16_t port = first;
+  ASSERT_EQ(InitDSS(&port, dir.c_str()), 1);
+  EXPECT_EQ(port, first);
+  EXPECT_EQ(ReadFile(dir + "/" + kMtDssPortFileName), std::to_string(first) + "\n");
+  EXPECT_EQ(capture->Text().find("is taken"), std::string::npos) << capture->Text();
+  QuitDSS();
+
+  log4cplus::Logger::getRoot().removeAppender(captureRef);
+  mtLogStop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 TEST(DssServerStart, QuitWithoutStartAndDoubleStart) {
   QuitDSS();  // nothing to stop
   uint16_t port = 0;

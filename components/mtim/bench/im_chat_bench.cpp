@@ -81,6 +81,8 @@ TBenchWorld& World() {
   static bool made = false;
   if (!made) {
     made = true;
+    // The bench's prosody runs without TLS: the IM login may take plain text.
+    ::setenv("MTSTACK_IM_ALLOW_PLAINTEXT", "1", 1);
     world.server = std::make_unique<xmpptest::Prosody>();
     world.server->AddUser("benchalice", "alicepw");
     world.server->AddUser("benchbob", "bobpw");

@@ -133,6 +133,8 @@ TBenchWorld& World() {
   std::ofstream(world.small, std::ios::binary) << BenchBytes(kBenchInBandBytes);
   xmpptest::ProsodyOptions options;
   if (std::getenv("BENCH_NO_NAGLE") != nullptr) options.extra_config = {"network_settings = { nagle = false }"};
+  // The bench's prosody runs without TLS: the IM login may take plain text.
+  ::setenv("MTSTACK_IM_ALLOW_PLAINTEXT", "1", 1);
   world.server = std::make_unique<xmpptest::Prosody>(options);
   world.server->AddUser("benchalice", "alicepw");
   world.server->AddUser("benchbob", "bobpw");

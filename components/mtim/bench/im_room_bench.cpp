@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -98,6 +99,8 @@ bool RoomBenchJoinOnInvite(xmpptest::JsonPeer& peer, const std::string& room, co
 }
 
 void BM_RoomMessagesVsChats(benchmark::State& state) {
+  // The bench's prosody runs without TLS: the IM login may take plain text.
+  ::setenv("MTSTACK_IM_ALLOW_PLAINTEXT", "1", 1);
   xmpptest::Prosody server;
   server.AddUser("rbalice", "alicepw");
   server.AddUser("rbbob", "bobpw");

@@ -14,6 +14,7 @@
 #include "im_login_handler.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -151,6 +152,11 @@ uint32_t CMtImMsgLoginHandler::HandleOf(const void* client) {
 
 // ---------------------------------------------------------------- login
 
+bool CMtImMsgLoginHandler::ImPlainTextAllowed() {
+  const char* allow = std::getenv("MTSTACK_IM_ALLOW_PLAINTEXT");
+  return allow != nullptr && std::strcmp(allow, "1") == 0;
+}
+
 void CMtImMsgLoginHandler::FillLoginSettings(const mt::TImUserLogin& login, uint16_t port,
                                              TLoginSettings* settings) {
   std::memset(settings, 0, sizeof *settings);
@@ -167,7 +173,9 @@ void CMtImMsgLoginHandler::FillLoginSettings(const mt::TImUserLogin& login, uint
     imlogin::LoginCopy(settings->szHost, host);
   }
   imlogin::LoginCopy(settings->szResource, login.resource().empty() ? std::string("npi") : login.resource());
-  settings->bUseTls = 0;
+  // TLS is required: a server that offers none ends the login (sub-code 3),
+  // unless plain text is allowed by MTSTACK_IM_ALLOW_PLAINTEXT=1.
+  settings->bUseTls = ImPlainTextAllowed() ? 0 : 1;
   settings->bUseCompression = 0;  // plain authentication not allowed
   settings->wPort = port;
   imlogin::LoginCopy(settings->szEnterpriseName, login.enterprisename());
@@ -263,6 +271,11 @@ void CMtImMsgLoginHandler::DoLogin(const mt::TImUserLogin& login) {
   const uint32_t port = xnu.port() != 0 ? xnu.port() : login.port();
   TLoginSettings settings;
   FillLoginSettings(login, static_cast<uint16_t>(port), &settings);
+  if (settings.bUseTls == 0) {
+    MT_LOG_WARN(kImModule,
+                "[CMtImMsgLoginHandler::OnLogin] MTSTACK_IM_ALLOW_PLAINTEXT=1: a server without TLS gets the IM "
+                "session in plain text");
+  }
 
   char ip[32] = {};
   ImIpToStrN(ip, sizeof ip, login.ip());

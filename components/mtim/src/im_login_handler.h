@@ -55,7 +55,11 @@ class CMtImMsgLoginHandler : public CMtImAbstractHandler {
 
   // The login settings built from a request (cleared first); the server
   // port comes from the data-store key emMt_Rt_XNU.
+  // TLS is required (bUseTls 1) unless MTSTACK_IM_ALLOW_PLAINTEXT=1.
   static void FillLoginSettings(const mt::TImUserLogin& login, uint16_t port, TLoginSettings* settings);
+  // MTSTACK_IM_ALLOW_PLAINTEXT=1: a server that offers no TLS gets a
+  // plain-text session (read at each login).
+  static bool ImPlainTextAllowed();
   // The request's text form for the log, without its two passwords.
   static std::string LoginLogText(const mt::TImUserLogin& login);
 

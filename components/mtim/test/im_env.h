@@ -25,6 +25,10 @@
 //
 // No ERROR line may be logged by a test unless it takes it with
 // TakeErrors(); the rest fails the test at its end.
+//
+// The program's prosody runs without TLS: the fixture sets
+// MTSTACK_IM_ALLOW_PLAINTEXT=1 for the test (restored at its end), so that
+// the IM login takes a plain-text session; a test of the default unsets it.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,7 @@
 #include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "zurtest/scoped_env.h"
 
 namespace google::protobuf {
 class Message;
@@ -149,6 +154,7 @@ class ImServiceTest : public ::testing::Test {
   mtbustest::BusHarness* bus_ = nullptr;
   mtbustest::FakePeer svc_;
   std::unique_ptr<mtlogtest::ErrorLogCapture> errors_;
+  std::optional<zurtest::ScopedEnv> plainText_;  // MTSTACK_IM_ALLOW_PLAINTEXT=1 while the test runs
   std::string takenErrors_;
   bool imStarted_ = false;
   bool loginRspSubscribed_ = false;

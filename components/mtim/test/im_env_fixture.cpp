@@ -27,6 +27,7 @@ ImServiceTest::ImServiceTest(ImServiceOptions options) : options_(options) {}
 ImServiceTest::~ImServiceTest() = default;
 
 void ImServiceTest::SetUp() {
+  plainText_.emplace(std::initializer_list<std::pair<std::string, std::string>>{{"MTSTACK_IM_ALLOW_PLAINTEXT", "1"}});
   (void)Server();  // the program's prosody, before the platform's tasks
   mtservicetest::ServiceOptions fxOptions;
   fxOptions.manualClock = options_.manualClock;
@@ -50,6 +51,7 @@ void ImServiceTest::TearDown() {
   bus_ = nullptr;
   fx_.reset();
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  plainText_.reset();
 }
 
 xmpptest::Prosody& ImServiceTest::Server() { return xmpptest::SharedProsody(); }

@@ -31,6 +31,7 @@
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
 #include "xmpptest/prosody.h"
+#include "zurtest/scoped_env.h"
 
 namespace login_test {
 
@@ -379,6 +380,62 @@ TEST_F(LoginTest, LostServerIsReportedAndTheLoginRetried20sLater) {
   spy_.Clear();
 }
 
+// TLS is required by default: a server that offers none (the program's
+// prosody) ends the login with sub-code 3, the disconnected notice, and a
+// log line naming the setting that allows plain text. A server with TLS
+// (the test CA's certificate) takes the login; with the setting, the plain
+// server does too, with a warning.
+TEST_F(LoginTest, AServerWithoutTlsEndsTheLoginUnlessPlainTextIsAllowed) {
+  AddUser("alice", "Pw-alice-1");
+  LoginTestLog log;
+  const std::string named = "MTSTACK_IM_ALLOW_PLAINTEXT=1 allows plain text with a server that offers none";
+  {
+    zurtest::ScopedEnv strict({}, {"MTSTACK_IM_ALLOW_PLAINTEXT"});
+    SendLogin(LoginRecord("alice", "Pw-alice-1"));
+    const uint32_t handle = Held();
+    ASSERT_NE(handle, 0u);
+    Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(handle)).WithBodyCount(1);
+    Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+    EXPECT_EQ(log.Count(named), 1u) << log.Text();
+    EXPECT_NE(TakeErrors().find("ios will Logout"), std::string::npos);
+    EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }));
+    // No retry in plain text later either: the logout ends the retries.
+    const mt::TU32 other = U32(5);
+    Svc().Send(Request(ev::Ev_MT_ImLogOut_Cmd, {&other}));
+    Run();
+    Advance(25000);
+    Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+    EXPECT_EQ(log.Count(named), 1u);
+  }
+  Svc().Clear();
+
+  xmpptest::ProsodyOptions options;
+  options.tls = true;
+  xmpptest::Prosody secure(options);
+  ASSERT_TRUE(secure.AddUser("erin", "Pw-erin-5"));
+  ASSERT_TRUE(secure.Start());
+  {
+    zurtest::ScopedEnv strict({{"MTSTACK_IM_CA_FILE", secure.CaFile()}}, {"MTSTACK_IM_ALLOW_PLAINTEXT"});
+    WriteXnuPort(secure.Port());
+    mt::TImUserLogin record = LoginRecord("erin", "Pw-erin-5");
+    record.set_port(1);  // the address server's entry names the port
+    const uint32_t handle = LoginNow(record);
+    ASSERT_NE(handle, 0u);
+    LogoutNow(handle);
+  }
+  EXPECT_EQ(log.Count("a server without TLS gets the IM session in plain text"), 0u);
+
+  // With the setting (as the fixture has it), the plain server takes it.
+  WriteXnuPort(ServerPort());
+  const uint32_t plain = LoginNow(LoginRecord("alice", "Pw-alice-1"));
+  ASSERT_NE(plain, 0u);
+  EXPECT_EQ(log.Count("[CMtImMsgLoginHandler::OnLogin] MTSTACK_IM_ALLOW_PLAINTEXT=1: a server without TLS gets the IM "
+                      "session in plain text"),
+            1u);
+  LogoutNow(plain);
+  EXPECT_EQ(log.Count(named), 1u);
+}
+
 // A login that never completes (the server does not answer): 20 s after
 // LibJingleEx::Login the handle is given up as disconnected and the stored
 // login tried again; it completes once the server answers.
@@ -625,7 +682,7 @@ TEST(LoginSettingsTest, FilledFromTheRequest) {
   EXPECT_EQ(std::string(s.szPassword), std::string(63, 'p'));
   EXPECT_STREQ(s.szHost, "10.1.2.3");
   EXPECT_STREQ(s.szResource, "npi");  // an empty resource
-  EXPECT_EQ(s.bUseTls, 0u);
+  EXPECT_EQ(s.bUseTls, 1u);  // TLS required
   EXPECT_EQ(s.bUseCompression, 0u);
   EXPECT_EQ(s.wPort, 5333);
   EXPECT_STREQ(s.szEnterpriseName, "acme");
@@ -677,6 +734,23 @@ TEST(LoginSettingsTest, FilledFromTheRequest) {
 }
 
 // ---------------------------------------------------------------- small requests
+
+// TLS is asked for unless MTSTACK_IM_ALLOW_PLAINTEXT is exactly "1".
+TEST(LoginSettingsTest, PlainTextOnlyWithTheSetting) {
+  const struct {
+    const char* value;  // null: unset
+    uint32_t tls;
+  } cases[] = {{nullptr, 1}, {"1", 0}, {"0", 1}, {"yes", 1}, {"", 1}};
+  for (const auto& c : cases) {
+    zurtest::ScopedEnv env({}, {"MTSTACK_IM_ALLOW_PLAINTEXT"});
+    if (c.value != nullptr) env.Set("MTSTACK_IM_ALLOW_PLAINTEXT", c.value);
+    mt::TImUserLogin l;
+    l.set_no("alice@localhost");
+    TLoginSettings s;
+    CMtImMsgLoginHandler::FillLoginSettings(l, 5222, &s);
+    EXPECT_EQ(s.bUseTls, c.tls) << (c.value != nullptr ? c.value : "unset");
+  }
+}
 
 TEST_F(LoginTest, SmallRequestsCheckTheHandle) {
   AddUser("alice", "Pw-alice-1");

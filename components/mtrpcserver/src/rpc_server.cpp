@@ -91,13 +91,18 @@ RpcServerState& State() {
 }
 
 void RpcServerTask(RpcServerState* st, const TServerLife& run) {
-  uint16_t port = st->port;
+  const uint16_t asked = st->port;
+  uint16_t port = asked;
   int times = 0;
   const int fd = mtxmlrpc::OpenLoopbackListenerRetrying(&port, kBindAttempts, &times, [](const mtxmlrpc::TBindAttempt& a) {
     MT_LOG_INFO(kAttemptModule, "[RpcServerTask]111 bUsed=%d, bBind=%d, port =%d, times=%d", a.used, a.bound, a.port,
                 a.times);
   });
   MT_LOG_INFO(kModule, "[RpcServerTask] port =%d, times=%d", port, times);
+  if (fd >= 0 && asked != 0 && port != asked) {
+    MT_LOG_WARN(kModule, "[RpcServerTask] port %u is taken: the media RPC server listens on port %u\n",
+                static_cast<unsigned>(asked), static_cast<unsigned>(port));
+  }
   if (fd >= 0) {
     run.server->ServeSocket(fd, port);
     st->port = port;

@@ -25,6 +25,8 @@
 
 #include <xmlrpcpp/XmlRpcValue.h>
 
+#include "mtlogtest/error_log_capture.h"
+#include "mtlogtest/log_capture.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "rpc_client.h"
 #include "zur/clock.h"
@@ -179,6 +181,45 @@ TEST_F(RpcServerTest, WithTheFirstPortAtZeroAStartTakesTheKernelsPortWithoutWait
     EXPECT_GE(again, 10000);
     EXPECT_LT(again, 60000);
   }
+}
+
+// A port is taken only when a server cannot bind it: a connection left in
+// TIME_WAIT by a stop does not move a quick restart off it; another
+// listener does, and the move is a warning naming both ports.
+TEST_F(RpcServerTest, AClosedConnectionKeepsTheFirstPortAndAListenerMovesItWithAWarning) {
+  zurtest::TempDir logDir{"mtrpc_port_test"};
+  mtlogtest::ErrorLogCapture errors(logDir.path() + "/mtlog.txt");
+  ASSERT_TRUE(errors.started());
+  auto* capture = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+  const log4cplus::SharedAppenderPtr captureRef(capture);
+  log4cplus::Logger::getRoot().addAppender(captureRef);
+
+  const uint16_t first = zurtest::PortLeftInTimeWait();
+  ASSERT_NE(first, 0);
+  RpcServerSetFirstPortForTest(first);
+  uint16_t port = 0;
+  ASSERT_EQ(InitRpcServer(&port), 1);
+  EXPECT_EQ(port, first);
+  EXPECT_EQ(Listeners(/*v6=*/false, port), std::vector<std::string>{"0100007F"});
+  StopRpcServer();
+
+  zurtest::HeldPort other(zurtest::PortUse::kListening, first);
+  ASSERT_EQ(other.port(), first);
+  uint16_t moved = 0;
+  ASSERT_EQ(InitRpcServer(&moved), 1);
+  RpcServerSetFirstPortForTest(kMtRpcServerFirstPort);
+  EXPECT_NE(moved, first);
+  const std::string warning = "MDL_RPCSERVER [RpcServerTask] port " + std::to_string(first) +
+                              " is taken: the media RPC server listens on port " + std::to_string(moved);
+  EXPECT_TRUE(capture->WaitFor(warning, std::chrono::seconds(10))) << capture->Text();
+  const std::string text = capture->Text();
+  // One warning: the first start, on the port in TIME_WAIT, warned of nothing.
+  const size_t at = text.find("is taken");
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(text.find("is taken", at + 1), std::string::npos) << text;
+  StopRpcServer();
+  log4cplus::Logger::getRoot().removeAppender(captureRef);
+  EXPECT_EQ(errors.Text(), "");
 }
 
 TEST_F(RpcServerTest, AnswersTheSharedClientAndAnOutsideClient) {

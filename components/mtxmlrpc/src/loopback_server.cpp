@@ -63,6 +63,21 @@ std::string RequestPath(const std::string& head) {
   return line.substr(sp1 + 1, sp2 - sp1 - 1);
 }
 
+// The peer's address of a connected socket ("?" when unknown).
+std::string PeerAddress(int fd) {
+  sockaddr_storage a{};
+  socklen_t len = sizeof a;
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (fd >= 0 && ::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+    if (a.ss_family == AF_INET) {
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr, text, sizeof text);
+    } else if (a.ss_family == AF_INET6) {
+      ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
+    }
+  }
+  return text;
+}
+
 bool ConnectionClose(const std::string& head) {
   return strcasecmp(HeaderValue(head, "Connection").c_str(), "close") == 0;
 }
@@ -129,7 +144,7 @@ class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
         return XmlRpcServerConnection::handleEvent(eventType);
       case TRequestFrame::kForbidden: break;
     }
-    mtLogWarn(server_->LogModule(), "[CLoopbackConnection::handleEvent] request refused: wrong access path\n");
+    server_->LogRefusal(PeerAddress(getfd()), "wrong access path");
     _header.clear();
     _request.clear();
     _response = kForbidden;
@@ -156,7 +171,7 @@ class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
     XmlRpc::XmlRpcValue result;
     const std::string method = parseRequest(params);
     if (method == SYSTEM_MULTICALL) {
-      MT_LOG_WARN(server_->LogModule(), "[CLoopbackConnection::executeRequest] system.multicall refused\n");
+      server_->LogRefusal(PeerAddress(getfd()), "system.multicall");
       generateFaultResponse(method + ": not offered");
       return;
     }
@@ -393,11 +408,56 @@ void CLoopbackRpcServer::Prune(uint64_t nowMs) {
     MT_LOG_DEBUG(logModule_, "[CLoopbackRpcServer::Prune] closing %u idle connections\n",
                  static_cast<unsigned>(idle.size()));
   }
+  if (!refusals_.empty()) FlushRefusals(nowMs);
   // Closing deletes the connection, which then leaves conns_.
   idle.insert(idle.end(), rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(over));
   for (CLoopbackConnection* c : idle) {
     _disp.removeSource(c);
     c->close();
+  }
+}
+
+void CLoopbackRpcServer::LogRefusal(const std::string& peer, const char* what) {
+  const uint64_t nowMs = ZurClockNowMs();
+  auto it = refusals_.find(peer);
+  if (it == refusals_.end()) {
+    if (refusals_.size() >= kRefusalLogPeersMax) FlushRefusals(nowMs);
+    // Still as many peers within their period: the rest share one entry.
+    const std::string key = refusals_.size() >= kRefusalLogPeersMax ? std::string("other peers") : peer;
+    it = refusals_.find(key);
+    if (it == refusals_.end()) {
+      MT_LOG_WARN(logModule_, "[CLoopbackRpcServer] request refused: %s (peer %s)\n", what, key.c_str());
+      refusals_.emplace(key, TRefusals{nowMs, 0, what});
+      return;
+    }
+  }
+  TRefusals& r = it->second;
+  if (nowMs >= r.shownMs && nowMs - r.shownMs < kRefusalLogPeriodMs) {
+    ++r.notShown;
+    r.what = what;
+    return;
+  }
+  if (r.notShown != 0) {
+    MT_LOG_WARN(logModule_, "[CLoopbackRpcServer] request refused: %s (peer %s; %u more refused before, not shown)\n",
+                what, it->first.c_str(), r.notShown);
+  } else {
+    MT_LOG_WARN(logModule_, "[CLoopbackRpcServer] request refused: %s (peer %s)\n", what, it->first.c_str());
+  }
+  r = TRefusals{nowMs, 0, what};
+}
+
+void CLoopbackRpcServer::FlushRefusals(uint64_t nowMs) {
+  for (auto it = refusals_.begin(); it != refusals_.end();) {
+    const TRefusals& r = it->second;
+    if (nowMs >= r.shownMs && nowMs - r.shownMs < kRefusalLogPeriodMs) {
+      ++it;
+      continue;
+    }
+    if (r.notShown != 0) {
+      MT_LOG_WARN(logModule_, "[CLoopbackRpcServer] %u more requests of peer %s refused (last: %s), not shown\n",
+                  r.notShown, it->first.c_str(), r.what);
+    }
+    it = refusals_.erase(it);
   }
 }
 
@@ -414,6 +474,7 @@ void CLoopbackRpcServer::CloseAll() {
   }
   stop_.store(false);
   limitLogged_ = false;
+  FlushRefusals(UINT64_MAX);
 }
 
 std::string CLoopbackRpcServer::Respond(const std::string& body) {
@@ -438,11 +499,15 @@ unsigned CLoopbackRpcServer::acceptConnection() {
     return 0;
   }
   if (!enoughFreeFDs()) {
+    LogRefusal(PeerAddress(s), "too few free descriptors");
     ::close(s);
-    MT_LOG_WARN(logModule_, "[CLoopbackRpcServer::acceptConnection] too few free descriptors: client refused\n");
     return XmlRpc::XmlRpcDispatch::ReadableEvent;
   }
   _disp.addSource(createConnection(s), XmlRpc::XmlRpcDispatch::ReadableEvent);
+  // End this round of the dispatcher: its wait was reckoned without this
+  // connection (none at all when it was the first), and Serve() takes the
+  // new connection's idle deadline into the next wait.
+  _disp.exit();
   return XmlRpc::XmlRpcDispatch::ReadableEvent;
 }
 

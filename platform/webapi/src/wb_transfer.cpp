@@ -29,9 +29,8 @@ struct WbSyncWait {
 
 namespace {
 
-// An answer body beyond this is refused (the transfer fails): nothing of
-// the client's callers reads documents anywhere near it.
-constexpr size_t kTransferBodyMax = 64u * 1024u * 1024u;
+// An answer body beyond kWbAnswerBodyMax is refused (the transfer fails).
+constexpr size_t kTransferBodyMax = kWbAnswerBodyMax;
 constexpr size_t kTransferHeaderMax = 256u * 1024u;
 
 struct TransferEngine {

@@ -1,5 +1,6 @@
 // Requests through the client against the fake web-API server on loopback,
 // over HTTP and HTTPS (the test CA).
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -304,6 +305,31 @@ TEST_F(TransferTest, TimeoutGivesCodeZero) {
   ASSERT_EQ(0, Start(fake.BaseUrl() + "/slow", "", kWbMethodGet, 1, nullptr, 0, nullptr, r, 0, 1));
   EXPECT_EQ(0u, answers.All().at(0).code);
   EXPECT_NE(0, answers.All().at(0).transferError);
+}
+
+// Answer bodies are taken up to kWbAnswerBodyMax: one byte more fails the
+// transfer (libcurl's write error) and the callback gets no body.
+TEST_F(TransferTest, AnAnswerBodyOverTheCapFailsTheTransfer) {
+  ASSERT_TRUE(fake.Start(false));
+  ASSERT_EQ(kWbAnswerBodyMax, 16u * 1024u * 1024u);
+  const std::string item(1024, 'x');
+  const std::string count = std::to_string(kWbAnswerBodyMax / item.size());
+  ASSERT_TRUE(fake.SetRoutes(R"([{"path": "/cap", "content_type": "text/plain",
+                                  "generate": {"kind": "repeat", "item": ")" + item + R"(", "count": )" + count + R"(}},
+                                 {"path": "/over", "content_type": "text/plain",
+                                  "generate": {"kind": "repeat", "item": ")" + item + R"(", "count": )" + count +
+                             R"(, "tail": "y"}}])"));
+  ASSERT_EQ(0, Start(fake.BaseUrl() + "/cap", "", kWbMethodGet, 1, nullptr, 0, nullptr, nullptr, 0, 1));
+  ASSERT_EQ(0, Start(fake.BaseUrl() + "/over", "", kWbMethodGet, 2, nullptr, 0, nullptr, nullptr, 0, 1));
+  const auto got = answers.All();
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(1, got[0].tag);
+  EXPECT_EQ(0, got[0].transferError);
+  EXPECT_EQ(200u, got[0].code);
+  EXPECT_EQ(kWbAnswerBodyMax, got[0].body.size());
+  EXPECT_EQ(2, got[1].tag);
+  EXPECT_EQ(CURLE_WRITE_ERROR, got[1].transferError);
+  EXPECT_EQ("", got[1].body);
 }
 
 TEST_F(TransferTest, FormUploadSendsTheFieldsAsParts) {

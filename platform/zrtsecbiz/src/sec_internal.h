@@ -166,7 +166,8 @@ enum class SecFileWrite { kOk, kOpenFailed, kWriteFailed };
 // Writes a file whole with `mode` (created or truncated; an existing file
 // gets the mode too when it is 0600). With `atomic` the data goes to a file
 // beside it first, renamed over it once complete, so the old content stays
-// until the new one is whole (a failed rename is a write failure).
+// until the new one is whole (a failed rename is a write failure); that
+// file ("<path>.tmp") is created exclusively and never through a link.
 SecFileWrite SecPutFile(const std::string& path, const void* data, size_t length, unsigned mode, bool atomic);
 bool SecWriteFile(const std::string& path, const void* data, size_t length, bool privateMode = true);
 // Writes next to `path` and renames over it: the old content stays until

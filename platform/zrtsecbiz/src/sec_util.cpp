@@ -95,7 +95,13 @@ bool SecReadFile(const std::string& path, std::string* out, size_t max) {
 
 SecFileWrite SecPutFile(const std::string& path, const void* data, size_t length, unsigned mode, bool atomic) {
   const std::string target = atomic ? path + ".tmp" : path;
-  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  // The file beside is made anew and never followed: whatever lies at its
+  // name (a link to another file, one left by a write that broke off) is
+  // removed, not written through.
+  if (atomic) (void)unlink(target.c_str());
+  const int flags =
+      atomic ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  const int fd = open(target.c_str(), flags, static_cast<mode_t>(mode));
   if (fd < 0) return SecFileWrite::kOpenFailed;
   if (mode == 0600) (void)fchmod(fd, 0600);
   const auto* p = static_cast<const uint8_t*>(data);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -478,6 +480,47 @@ TEST_F(SecCaStoreTest, CrlErrors) {
   std::filesystem::remove(crl_dir_);
   EXPECT_EQ(ZrtSecImportCrlFile(id.data(), crl.data(), crl_length), ZRTSEC_ERR_CRL_OPEN_WRITE);
   EXPECT_TRUE(log_.Contains("[8010054]open CRL file " + CrlFile("ca") + " to write error"));
+}
+
+// The file beside an atomic write is made anew: a link planted at its name
+// is not written through (the file it names keeps its bytes, and the key
+// file becomes a regular file of ours), and one left by a write that broke
+// off does not stop the next write.
+TEST(SecFileWriteTest, TheFileBesideIsCreatedExclusivelyAndNeverFollowed) {
+  zurtest::TempDir dir{"zrtsec_tmp_test"};
+  ASSERT_FALSE(dir.path().empty());
+  const std::string key = dir.path() + "/tls.key";
+  const std::string victim = dir.path() + "/victim";
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("keep", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(::symlink(victim.c_str(), (key + ".tmp").c_str()), 0);
+  const std::string pem = "-----BEGIN PRIVATE KEY-----";
+  ASSERT_TRUE(zrtsec_internal::SecWriteFileAtomic(key, pem.data(), pem.size()));
+  std::string text;
+  ASSERT_TRUE(zrtsec_internal::SecReadFile(victim, &text));
+  EXPECT_EQ(text, "keep");
+  struct stat st {};
+  ASSERT_EQ(::lstat(key.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(zrtsec_internal::SecReadFile(key, &text));
+  EXPECT_EQ(text, pem);
+  EXPECT_NE(::lstat((key + ".tmp").c_str(), &st), 0);
+
+  // A regular file left at the name by a write that broke off.
+  {
+    std::FILE* f = std::fopen((key + ".tmp").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("half", f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(zrtsec_internal::SecWriteFileAtomic(key, "new", 3));
+  ASSERT_TRUE(zrtsec_internal::SecReadFile(key, &text));
+  EXPECT_EQ(text, "new");
 }
 
 }  // namespace

@@ -196,6 +196,9 @@ void LoginInf2Xmpp(CJingleData* data, buzz::XmppClientSettings* settings) {
 
   const char* ca_file = std::getenv("MTSTACK_IM_CA_FILE");
   if (ca_file != nullptr && ca_file[0] != '\0') settings->set_ca_file(ca_file);
+  // A login that uses TLS requires it: a server that offers no STARTTLS
+  // ends the login rather than get the session in plain text.
+  if (settings->use_tls()) settings->set_require_tls(true);
   const char* require_tls = std::getenv("MTSTACK_IM_REQUIRE_TLS");
   if (require_tls != nullptr && std::strcmp(require_tls, "1") == 0) settings->set_require_tls(true);
   const char* allow_plain = std::getenv("MTSTACK_IM_ALLOW_PLAIN");

@@ -627,7 +627,8 @@ const char* DefaultGroupName(const CJingleData* data);
 }  // namespace jingle_data_roster
 
 // The XMPP client settings of the stored login (the application's login
-// step). Also reads MTSTACK_IM_CA_FILE, MTSTACK_IM_REQUIRE_TLS=1 and
+// step); a login with bUseTls requires TLS (no compression). Also reads
+// MTSTACK_IM_CA_FILE, MTSTACK_IM_REQUIRE_TLS=1 and
 // MTSTACK_IM_ALLOW_PLAIN=1; the stored passwords are wiped once copied into
 // the settings' secrets.
 void LoginInf2Xmpp(CJingleData* data, buzz::XmppClientSettings* settings);

@@ -404,6 +404,11 @@ void CXmppApp::OnStateChange(int state, int error, int subcode) {
       g_cJingleData.PostToJingleApp(EV_XMPP_JINGLE_LOGIN_ACK);
     }
   } else if (state == buzz::XmppEngine::STATE_CLOSED) {
+    if (error == buzz::XmppEngine::ERROR_TLS) {
+      XmppLog(XLOG_XMPP, 1,
+              "[CXmppApp::OnStateChange] no TLS with the server (none offered, or it failed): the login ends; "
+              "MTSTACK_IM_ALLOW_PLAINTEXT=1 allows plain text with a server that offers none\n");
+    }
     uint32_t code = STATE_SUBCODE_NONE;
     if (error == buzz::XmppEngine::ERROR_UNAUTHORIZED) {
       code = STATE_SUBCODE_UNAUTHORIZED;

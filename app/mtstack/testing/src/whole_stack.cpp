@@ -229,10 +229,12 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   env_->Set("MTSTACK_REST_CLIENT_NAME", kClientName);
   env_->Set("MTSTACK_REST_CLIENT_SECRET", kClientSecret);
   for (const char* name : {"MTSTACK_APS_ALLOW_HTTP", "MTSTACK_APS_SECRETS_IN_URL", "MTSTACK_REST_ALLOW_HTTP",
-                           "MTSTACK_REST_SECRETS_IN_URL", "MTSTACK_DCS_ALLOW_WS", "MTSTACK_DCS_CA_FILE"}) {
+                           "MTSTACK_REST_SECRETS_IN_URL", "MTSTACK_DCS_ALLOW_WS", "MTSTACK_DCS_CA_FILE",
+                           "MTSTACK_IM_ALLOW_PLAINTEXT", "MTSTACK_IM_CA_FILE"}) {
     env_->Unset(name);
   }
   if (options_.dcs) env_->Set("MTSTACK_DCS_CA_FILE", dcs_.CaFile());
+  if (!options_.xmppCaFile.empty()) env_->Set("MTSTACK_IM_CA_FILE", options_.xmppCaFile);
 
   base_ = zurtest::MakeTempDir("mtstackjoin");
   if (base_.empty()) {

@@ -535,6 +535,56 @@ void CAgentAdpIns::OnUploadFileCmd(const uint8_t* /*content*/, uint16_t /*len*/)
                         UploadContext(EV_UPLOAD_LOG_CMD), nullptr, 0, 1);
 }
 
+namespace {
+
+// The most of an NMS answer that did not parse a log line shows.
+constexpr size_t kAnswerShownMax = 256;
+
+// An NMS answer that did not parse, for a log line: its first
+// kAnswerShownMax bytes, control bytes as '.', every value masked as
+// "******" whatever its name (a quoted text not followed by a colon, and
+// the bare word after '=' or ':'), since such a text may carry a token
+// under any name. Quoted keys and the rest of the text stay.
+std::string ShownAnswer(std::string_view text) {
+  text = text.substr(0, kAnswerShownMax);
+  constexpr char kMask[] = "******";
+  std::string out;
+  size_t i = 0;
+  const auto isBareEnd = [](char c) {
+    return std::strchr(" \t\r\n&;,<>\"'{}[]()", c) != nullptr || static_cast<unsigned char>(c) < 0x20;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != c) end += text[end] == '\\' ? 2 : 1;
+      end = std::min(end + 1, text.size());
+      size_t after = end;
+      while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
+      if (after < text.size() && text[after] == ':') {
+        for (size_t k = i; k < end; ++k) out.push_back(static_cast<unsigned char>(text[k]) < 0x20 ? '.' : text[k]);
+      } else {
+        out.push_back(c);
+        out.append(kMask);
+        out.push_back(c);
+      }
+      i = end;
+      continue;
+    }
+    out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '.' : c);
+    ++i;
+    if (c != '=' && c != ':') continue;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) out.push_back(text[i++]);
+    size_t end = i;
+    while (end < text.size() && !isBareEnd(text[end])) ++end;
+    if (end > i) out.append(kMask);
+    i = end;
+  }
+  return out;
+}
+
+}  // namespace
+
 void AgentAdpHttpCallBack(int errorCode, int httpStatus, const char* body, uint32_t bodyLen, uint32_t /*reserved1*/,
                           uint32_t /*reserved2*/, void* user) {
   MT_LOG_INFO(kAgtAdpModule, "[AgentAdpHttpCallBack] http call back nError[%d] dwCode[%d]\n", errorCode, httpStatus);
@@ -548,7 +598,12 @@ void AgentAdpHttpCallBack(int errorCode, int httpStatus, const char* body, uint3
   TJsonReadRules rules;
   rules.failIfExtra = true;
   if (!JsonReadText(text, root, rules) || !root.isObject()) {
-    MT_LOG_ERROR(kAgtAdpModule, "[AgentAdpHttpCallBack] parse json error! [%s]", text.c_str());
+    if (text.size() > kAnswerShownMax) {
+      MT_LOG_ERROR(kAgtAdpModule, "[AgentAdpHttpCallBack] parse json error! [%s] (%zu bytes, the first %zu shown)",
+                   ShownAnswer(text).c_str(), text.size(), kAnswerShownMax);
+    } else {
+      MT_LOG_ERROR(kAgtAdpModule, "[AgentAdpHttpCallBack] parse json error! [%s]", ShownAnswer(text).c_str());
+    }
     return;
   }
   const Json::Value& errNo = root["errno"];

@@ -96,9 +96,12 @@ void mtBlockGuardRelease(TMtBlockGuard* guard);
 
 // Bind test: 1 when binding the any-address and the port fails (in use).
 int mtIsUdpPortUsed(uint16_t port, int udp, int ipv4);
-// System socket table first ("/proc/net/tcp" or "tcp6"), then the bind test.
+// 1 when a server cannot bind the port: a bind of the any-address with
+// SO_REUSEADDR, as servers set it, fails (a listener or a bound socket holds
+// it). Connections in TIME_WAIT or outgoing ones that a server may bind
+// beside do not count.
 int mtCheckTcpPortUsed(uint16_t port, int ipv4);
-// The same with "/proc/net/udp" or "udp6".
+// System socket table first ("/proc/net/udp" or "udp6"), then the bind test.
 int mtCheckUdpPortUsed(uint16_t port, int ipv4);
 // Port map: 65536 bits (8192 bytes). Left as it is; 0.
 int mtGetSysTcpPortUsed(uint8_t* portMap, int ipv4);

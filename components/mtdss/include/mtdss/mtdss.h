@@ -19,7 +19,9 @@
 inline constexpr uint16_t kMtDssDefaultPort = 12581;
 // Connections the server keeps: beyond this many the least recently active
 // one is closed, and one without traffic for the idle time (platform time)
-// is closed too. The in-process clients reconnect by themselves.
+// is closed too. The in-process clients reconnect by themselves. The idle
+// time is the loopback servers' one (mtxmlrpc::kLoopbackIdleTimeoutMs), the
+// media RPC server's too.
 inline constexpr size_t kMtDssMaxConnections = 32;
 inline constexpr uint64_t kMtDssIdleTimeoutMs = 60000;
 // Names of the token file and the port file under the base directory.

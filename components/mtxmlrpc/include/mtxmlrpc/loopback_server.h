@@ -16,12 +16,14 @@
 // runs a nested multicall on the outer parameters again, without end.
 // Connections are bounded: beyond the server's limit the least recently
 // active connection is closed, and a connection without any traffic for the
-// idle time (platform time, see zur/clock.h) is closed as well.
+// idle time (platform time, see zur/clock.h) is closed as well. Refused
+// requests are logged once per peer and second (kRefusalLogPeriodMs).
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,11 +58,23 @@ struct TBindAttempt {
 int OpenLoopbackListenerRetrying(uint16_t* port, int attempts, int* times,
                                  const std::function<void(const TBindAttempt&)>& onAttempt);
 
+// The idle limit of the loopback servers (the media RPC server and the data
+// store alike): a connection without traffic for this long is closed, a
+// half-sent request as much as an idle keep-alive.
+inline constexpr uint64_t kLoopbackIdleTimeoutMs = 60000;
+
 // How many connections a server keeps and for how long an idle one stays.
 struct TConnectionLimits {
   size_t maxConnections = 32;    // more: the least recently active one goes
-  uint64_t idleTimeoutMs = 60000;  // platform ms without traffic; 0: no limit
+  uint64_t idleTimeoutMs = kLoopbackIdleTimeoutMs;  // platform ms without traffic; 0: no limit
 };
+
+// Refusals of one peer (its address) are logged at most once per second of
+// platform time; the line names how many of its refusals since the last line
+// were not shown. At most this many peers are followed at once; the others
+// share one count.
+inline constexpr uint64_t kRefusalLogPeriodMs = 1000;
+inline constexpr size_t kRefusalLogPeersMax = 64;
 
 // What a connection makes of the bytes it has read so far of a request
 // (request line, headers, body, as they came), before the library sees
@@ -135,6 +149,18 @@ class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
   // The dispatcher's wait before the next idle deadline (seconds, -1: none).
   double WaitSeconds(uint64_t nowMs) const;
   void Wake();
+  // A refusal of `peer` for `what` (a log text): logged at WARN when the
+  // peer's last line is a period old or more, else only counted.
+  void LogRefusal(const std::string& peer, const char* what);
+  // Lines for the peers whose period ended with refusals not shown; their
+  // entries go.
+  void FlushRefusals(uint64_t nowMs);
+
+  struct TRefusals {
+    uint64_t shownMs = 0;      // platform time of the peer's last line
+    uint32_t notShown = 0;     // refusals since that line
+    const char* what = "";     // what the last of them refused
+  };
 
   std::string path_;
   size_t maxBody_;
@@ -143,6 +169,7 @@ class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
   std::vector<CLoopbackConnection*> conns_;  // in accept order
   uint64_t activitySeq_ = 0;
   bool limitLogged_ = false;
+  std::map<std::string, TRefusals> refusals_;  // by peer address
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::unique_ptr<WakeSource> wake_;

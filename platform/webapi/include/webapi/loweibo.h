@@ -66,6 +66,11 @@ inline constexpr int kWbHttpDelete = 3;
 
 inline constexpr size_t kWbBaseUrlMax = 64;  // longer base URLs are refused, never cut
 inline constexpr size_t kWbTokenMax = 256;
+// The longest answer body taken (16 MiB): a longer one fails its transfer
+// with libcurl's write error, and the callback gets no body. The largest
+// answer the platform sends (an organization with all its users) is about
+// 9 MB; the download task holds up to eight such answers at once.
+inline constexpr size_t kWbAnswerBodyMax = 16u * 1024u * 1024u;
 
 // A cookie table entry: cookies of one host and path, four pairs at most. An
 // entry whose path[0] is 0 is free; a pair whose name[0] is 0 is free. The

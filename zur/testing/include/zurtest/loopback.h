@@ -49,9 +49,10 @@ inline uint16_t LoopbackPortOf(const sockaddr_storage& a) {
 // A socket on `host` (a loopback address, IPv4 or IPv6, 127.0.0.1 unless
 // given) at `port` (0: a port the kernel chooses), so that the port is taken
 // while the object lives. port() is 0 when that failed (a given port another
-// socket holds, a host not of this machine). A given port held bound only is
-// taken also past this program's own TIME_WAITs on it. backlog: the connects
-// a listening port keeps before they are accepted.
+// socket holds, a host not of this machine). A given port is bound with
+// SO_REUSEADDR, as a server binds it: it is taken also past TIME_WAITs left
+// on it (a server's stopped connections). backlog: the connects a listening
+// port keeps before they are accepted.
 class HeldPort {
  public:
   explicit HeldPort(PortUse use = PortUse::kListening, uint16_t port = 0, int backlog = 1,
@@ -60,7 +61,7 @@ class HeldPort {
     socklen_t len = 0;
     if (!LoopbackAddress(host, port, a, len)) return;
     fd_ = ::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ >= 0 && port != 0 && use == PortUse::kBoundOnly) {
+    if (fd_ >= 0 && port != 0) {
       const int on = 1;
       ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     }
@@ -218,5 +219,35 @@ class LoopbackClient {
   int fd_ = -1;
   bool connected_ = false;
 };
+
+// A loopback port whose last server socket (SO_REUSEADDR, as servers set it)
+// is closed, with the one connection it had left in TIME_WAIT: the server's
+// side closed first, as at a stop. 0 when that could not be made. Nothing
+// listens there; a server that binds it again with SO_REUSEADDR gets it.
+inline uint16_t PortLeftInTimeWait() {
+  sockaddr_storage a{};
+  socklen_t len = 0;
+  if (!LoopbackAddress("127.0.0.1", 0, a, len)) return 0;
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  uint16_t port = 0;
+  if (server >= 0 && client >= 0 && ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+      ::bind(server, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(server, 1) == 0 &&
+      ::getsockname(server, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+      ::connect(client, reinterpret_cast<sockaddr*>(&a), len) == 0) {
+    const int accepted = ::accept(server, nullptr, nullptr);
+    if (accepted >= 0) {
+      ::close(accepted);  // the server's side first: its end goes to TIME_WAIT
+      char byte = 0;
+      timeval limit{5, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      if (::recv(client, &byte, 1, 0) == 0) port = LoopbackPortOf(a);
+    }
+  }
+  if (client >= 0) ::close(client);
+  if (server >= 0) ::close(server);
+  return port;
+}
 
 }  // namespace zurtest

@@ -128,6 +128,9 @@ struct WholeStackOptions {
   // The XMPP server the address server names (a prosody of the test on
   // 127.0.0.1); 0: the fake's default port, where nothing listens.
   uint16_t xmppPort = 0;
+  // The CA of that server's certificate (MTSTACK_IM_CA_FILE): the IM login
+  // requires TLS. Empty: the variable is removed.
+  std::string xmppCaFile = "";
   // An old-form list of candidate address servers (old_list) in the address
   // server's answer, as dotted IPv4; the address server is then configured
   // by name, not as an IP server, so that the list goes to the reachability
