@@ -105,9 +105,15 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   uint32_t OnRestCreateConferenceRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The same for the personal meeting room (every success hands the id on). 1.
   uint32_t OnCreatePersonalMeetingRoomConfRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  // Timer 29507: when call control is not idle, sets it idle and answers the
-  // requester with errorid 1004 (Ev_MT_BLL_RestCreateConference_Rsp). 1.
+  // Timer 29507: when call control is still creating, sets it idle and
+  // answers the requester with errorid 1004
+  // (Ev_MT_BLL_RestCreateConference_Rsp); in any other state the wait is
+  // over without an answer. 1.
   int OnCreateConfOverTime(CMessage* msg);
+  // Call control cancelled the creation (a hang-up while creating): the wait
+  // ends, timer 29507 stopped and the kept route dropped, so no late answer
+  // reaches the asker and no later call is touched.
+  void EndCreationWait();
 
   // The create-conference request waiting for its result (its session and
   // route), the kept password-change request, and whether the conference
