@@ -69,9 +69,10 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   uint32_t OnRestGetPublicGroupUserRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // A terminal feedback (TMTFeedbackParam). With upload_log the REST service
   // first uploads the file file_path names (Ev_MT_RestUploadFile_Req), but
-  // only a file that resolves inside the terminal's log directory; any other
-  // path, and a request without the record, goes on as a plain feedback
-  // (Ev_MT_CreateTerminalFeedback_Req). Request mode, body unchanged.
+  // only a file that resolves inside the terminal's log directory, and the
+  // upload names it by the resolved path that was checked; any other path,
+  // and a request without the record, goes on as a plain feedback
+  // (Ev_MT_CreateTerminalFeedback_Req) with the body unchanged. Request mode.
   uint32_t OnCreateTerminalFeedbackReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The feedback's result (reply mode; it comes without a route, so it
   // reaches the subscribers of its name), then a body-less
