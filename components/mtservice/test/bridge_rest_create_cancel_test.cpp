@@ -127,4 +127,31 @@ TEST(BridgeRestCreateCancel, LateResultDuringACallChangesNeitherTheCallNorItsRec
   }
 }
 
+// Call control itself takes a created conference's id only while creating
+// or idle: during a call the number and the record stay.
+TEST(BridgeRestCreateCancel, CallControlTakesACreatedIdOnlyWhileCreatingOrIdle) {
+  RestCreateEnv f;
+  auto req = RestCancelCreate(f);
+  ASSERT_TRUE(req.Found());
+  f.call->EnterCallState(mt::emCallMCC);
+  const std::string before = f.call->m_tConfE164.value();
+  svctest::ServiceLogCapture log(f.env.Fixture().Base() + "/rest_create_cancel_id.log");
+  f.call->SetCreateJoinParam(mtpbtest::Str("conf-direct"));
+  f.env.Bus().RunUntilIdle();
+  EXPECT_EQ(f.call->m_tConfE164.value(), before);
+  f.records.ExpectNothingElse();
+  log.Stop();
+  EXPECT_NE(log.Text().find("[CMtCall::SetCreateJoinParam] call state emCallMCC, no creation waits: id conf-direct "
+                            "dropped"),
+            std::string::npos)
+      << log.Text();
+
+  // Creating: the id is taken and the record follows it.
+  f.call->EnterCallState(mt::emCallRasConfCreating);
+  f.call->SetCreateJoinParam(mtpbtest::Str("conf-taken"));
+  f.env.Bus().RunUntilIdle();
+  EXPECT_EQ(f.call->m_tConfE164.value(), "conf-taken");
+  f.records.Expect(ev::Ev_MT_RecordModify_Req);
+}
+
 }  // namespace
