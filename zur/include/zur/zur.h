@@ -1,6 +1,7 @@
 #pragma once
 // Platform start-up and shutdown, the task list and the task registry.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zur/os.h"
