@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -255,6 +256,14 @@ bool ZurGetTelnetUserPwd(char* user, uint32_t user_size, char* password, uint32_
   if (password && password_size > 0) std::snprintf(password, password_size, "%s", g_telnet_password);
   return g_telnet_user[0] != '\0';
 }
+
+namespace {
+std::atomic<ZurTelnetLoginCheck> g_telnet_check{nullptr};
+}  // namespace
+
+void ZurSetTelnetLoginCheck(ZurTelnetLoginCheck check) { g_telnet_check.store(check); }
+
+ZurTelnetLoginCheck ZurGetTelnetLoginCheck() { return g_telnet_check.load(); }
 
 // ---- platform stop
 

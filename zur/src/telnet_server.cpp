@@ -317,6 +317,10 @@ class TelnetServerUtil {
     Wipe(user, sizeof user);
     Wipe(password, sizeof password);
     if (!configured) {
+      const ZurTelnetLoginCheck check = ZurGetTelnetLoginCheck();
+      configured = check != nullptr && check(nullptr, 0, nullptr, 0) == 1;
+    }
+    if (!configured) {
       std::printf("Zur telSvr: no telnet account configured, the server stays off\n");
       return 1;
     }
@@ -478,6 +482,8 @@ class TelnetServerUtil {
   void ResetConnection() {
     login_state_ = kWaitUser;
     match_ = false;
+    Wipe(typed_user_, sizeof typed_user_);
+    typed_user_len_ = 0;
     after_iac_ = false;
     mode_ = 0;
     sub_count_ = 0;
@@ -917,7 +923,8 @@ class TelnetServerUtil {
   }
 
   void LoginStep(const char* t, size_t n) {
-    if (n > kCredMax) {
+    const ZurTelnetLoginCheck check = ZurGetTelnetLoginCheck();
+    if (n > kCredMax && check == nullptr) {
       SayF("Zur:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(n));
       return;
     }
@@ -925,23 +932,32 @@ class TelnetServerUtil {
     char password[kCredMax + 1] = {};
     bool configured = ZurGetTelnetUserPwd(user, sizeof user, password, sizeof password) && user[0] != '\0';
     if (login_state_ == kWaitUser) {
-      bool same = ConstantTimeEqual(t, n, user);
+      bool same = n <= kCredMax && ConstantTimeEqual(t, n, user);
       match_ = configured && same;
+      // Kept for the application's check until the password has come.
+      Wipe(typed_user_, sizeof typed_user_);
+      typed_user_len_ = n < sizeof typed_user_ ? n : sizeof typed_user_ - 1;
+      std::memcpy(typed_user_, t, typed_user_len_);
       login_state_ = kWaitPassword;
     } else {
-      bool same = ConstantTimeEqual(t, n, password);
-      if (configured && same && match_) {
+      bool same = n <= kCredMax && ConstantTimeEqual(t, n, password);
+      const int checked = check != nullptr ? check(typed_user_, typed_user_len_, t, n) : -1;
+      if (checked == 1 || (checked == -1 && configured && same && match_)) {
         login_state_ = kLoggedIn;
         {
           std::lock_guard lock(cli_mu_);
           authorized_ = true;
         }
-        Event("[telnet][authorized]user(%s) authorized", user);
+        Event("[telnet][authorized]user(%s) authorized", checked == 1 ? typed_user_ : user);
       } else {
         match_ = false;
         login_state_ = kWaitUser;
         LoginFailed();
       }
+    }
+    if (login_state_ != kWaitPassword) {
+      Wipe(typed_user_, sizeof typed_user_);
+      typed_user_len_ = 0;
     }
     Wipe(user, sizeof user);
     Wipe(password, sizeof password);
@@ -1060,6 +1076,8 @@ class TelnetServerUtil {
 
   uint32_t login_state_ = kWaitUser;
   bool match_ = false;
+  char typed_user_[kLineMax + 1] = {};  // the user name typed, until its password
+  size_t typed_user_len_ = 0;
   bool after_iac_ = false;
   int mode_ = 0;
   int sub_count_ = 0;

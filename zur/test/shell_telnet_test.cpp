@@ -314,6 +314,59 @@ TEST_F(ShellTelnetTest, AccountRemovedWhileRunningLetsNobodyIn) {
   EXPECT_EQ(c.All().find("->"), std::string::npos);
 }
 
+// An application's login check: it decides for its own account (also past
+// the platform account's 19 characters), -1 hands the decision back to the
+// platform's account, and holding an account lets the shell start without
+// the platform's one.
+namespace check_account {
+int held = 1;
+int Check(const char* user, size_t user_len, const char* pwd, size_t pwd_len) {
+  if (user == nullptr && pwd == nullptr) return held;
+  if (held == 0) return -1;
+  return std::string(user, user_len) == "app-user" && std::string(pwd, pwd_len) == std::string(30, 'k') ? 1 : 0;
+}
+}  // namespace check_account
+
+TEST_F(ShellTelnetTest, AnApplicationsLoginCheckDecidesForItsAccount) {
+  struct Case {
+    const char* name;
+    int held;
+    bool platformAccount;
+    std::string user;
+    std::string pwd;
+    bool in;
+  };
+  const Case cases[] = {
+      {"the check's account", 1, true, "app-user", std::string(30, 'k'), true},
+      {"a wrong password", 1, true, "app-user", std::string(29, 'k'), false},
+      {"the platform's account, the check holding one", 1, true, kUser, kPassword, false},
+      {"the platform's account, the check holding none", 0, true, kUser, kPassword, true},
+      {"the check's account alone starts the shell", 1, false, "app-user", std::string(30, 'k'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check_account::held = c.held;
+    ZurSetTelnetLoginCheck(&check_account::Check);
+    if (!c.platformAccount) ZurSetTelnetUserPwd(nullptr, nullptr);
+    {
+      Client client(StartServer());
+      ASSERT_TRUE(client.WaitFor("Username:"));
+      client.Send(c.user + "\r\n");
+      ASSERT_TRUE(client.WaitFor("Password:"));
+      client.Send(c.pwd + "\r\n");
+      EXPECT_TRUE(client.WaitFor(c.in ? "->" : "Username:")) << client.All();
+      EXPECT_EQ(client.All().find("too long"), std::string::npos) << client.All();
+      if (!c.in) EXPECT_EQ(client.All().find("->"), std::string::npos) << client.All();
+    }
+    ZurTelSvrStop();
+    ZurSetTelnetLoginCheck(nullptr);
+    ZurSetTelnetUserPwd(kUser, kPassword);
+    zurshell::TestResetLoginGuard();
+  }
+  // Without the check, the platform's account alone decides again.
+  EXPECT_EQ(ZurGetTelnetLoginCheck(), nullptr);
+}
+
 TEST_F(ShellTelnetTest, NoCredentialsNoServer) {
   ZurSetTelnetUserPwd(nullptr, nullptr);
   EXPECT_EQ(ZurTelSvrStart(), 1);

@@ -32,6 +32,10 @@
 // length (15 bits, little end first, cut to what follows); bit 7 of byte 3
 // moves the clock after the reply. Then the header block, then the body.
 //
+// The address test runs too; its probes connect at once (no network). A
+// refused login with no address left ends with a failed result, logged as a
+// warning.
+//
 // An ERROR line other than the replies' own parse and HTTP failure lines is
 // a fault: the target traps.
 
@@ -54,6 +58,7 @@
 #include "mtservice/start.h"
 #include "mtservicehandlermgr.h"
 #include "mtservicetest/service_fixture.h"
+#include "ping/mtservicepinghandler.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
@@ -166,6 +171,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_replyFuzz.errors = new mtlogtest::ErrorLogCapture(g_replyFuzz.fx->Base() + "/reply_fuzz.log");
   if (!g_replyFuzz.errors->started()) ReplyFuzzSetUpFailed("no log");
   if (ReplyFuzzLogin() == nullptr) ReplyFuzzSetUpFailed("no login module");
+  // The address test's probes of the candidates a reply names connect at
+  // once: no connection leaves the target, and no probe ends (or logs) at a
+  // time of its own during a later input.
+  if (!CMtServicePingHandler::Exists()) ReplyFuzzSetUpFailed("no address test");
+  CMtServicePingHandler::GetInstance()->SetConnectStepForTest([](uint32_t, uint16_t, TPingConnectTimes* times) {
+    *times = TPingConnectTimes{};
+    return 0;
+  });
   mt::TMtAPSSvrList cfg;
   *cfg.add_srv_addr_list() = ReplyFuzzSvr(kReplyFuzzCfgIp);
   if (mtDscSetData("emMt_Cfg_APSList", &cfg) != 0) ReplyFuzzSetUpFailed("no data store");

@@ -1,7 +1,7 @@
 // A terminal feedback through the REST bridge. With upload_log the REST
 // service uploads the file file_path names before it creates the feedback;
 // the bridge asks for that only when the path resolves to a file inside the
-// terminal's log directory. Every other path (outside, a link or ".." that
+// terminal's log directory, and hands on the resolved path it checked. Every other path (outside, a link or ".." that
 // leads out, a sibling directory sharing the prefix, a missing file, the
 // directory itself), and a request without its record, goes on as a plain
 // feedback with the body as it came, and the refusal is logged.
@@ -114,7 +114,15 @@ TEST(BridgeRestLaterFeedback, LogUploadOnlyForAFileInsideTheLogDirectory) {
     env.Bus().RunUntilIdle();
     auto got = env.rest.Expect(c.uploads ? ev::Ev_MT_RestUploadFile_Req : ev::Ev_MT_CreateTerminalFeedback_Req);
     got.From(kServiceIid).WithPath(routeA).WithBodyCount(msg.GetBodyCount());
-    if (msg.GetBodyCount() == 1) got.With(*msg.GetBody(0));  // passed on as it came
+    if (c.uploads) {
+      // The upload names the file that was checked: the resolved path, not
+      // the text asked (a link or ".." could be changed in between).
+      mt::TMTFeedbackParam resolved = param;
+      resolved.set_file_path(fs::canonical(c.path).string());
+      got.With(resolved);
+    } else if (msg.GetBodyCount() == 1) {
+      got.With(*msg.GetBody(0));  // passed on as it came
+    }
     env.rest.ExpectNothingElse();
     log.Stop();
 

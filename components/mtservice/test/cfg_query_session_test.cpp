@@ -74,7 +74,7 @@ TEST_F(CfgQuerySessionTest, AChangeIsReadBackByTheAskingSessionOnly) {
   ui_->ExpectNothingElse();
 }
 
-TEST_F(CfgQuerySessionTest, AccountAndServerPasswordsReachTheAskerButNeverTheLog) {
+TEST_F(CfgQuerySessionTest, AccountUserAndServerPasswordReachTheAskerTheAccountPasswordNotAndNoneTheLog) {
   constexpr char kTelnetPwd[] = "Tel-Pw-83311";
   constexpr char kGkPwd[] = "Gk-Pw-55120";
   svctest::ServiceLogCapture log(fx_.Base() + "/cfg_query_session.log");
@@ -92,7 +92,7 @@ TEST_F(CfgQuerySessionTest, AccountAndServerPasswordsReachTheAskerButNeverTheLog
   ASSERT_NE(got.Msg().GetBody<mt::TBytes>(0), nullptr);
   ASSERT_NE(got.Msg().GetBody<mt::TBytes>(1), nullptr);
   EXPECT_EQ(got.Msg().GetBody<mt::TBytes>(0)->value(), "bWFpbnQ=");              // "maint"
-  EXPECT_EQ(got.Msg().GetBody<mt::TBytes>(1)->value(), "VGVsLVB3LTgzMzEx");      // the password
+  EXPECT_EQ(got.Msg().GetBody<mt::TBytes>(1)->value(), "");  // the password is not handed out
   ui_->Send(ev::Ev_MT_BLL_GetGKCfg_Req);
   ui_->Expect(ev::Ev_MT_BLL_GetGKCfg_Rsp).With(gk);
   other_->ExpectNothingElse();

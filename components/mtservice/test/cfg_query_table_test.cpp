@@ -536,7 +536,7 @@ TEST_F(CfgQueryTableTest, DcsRegistrationIsTheFirstDcsEntry) {
   ui_.ExpectNothingElse();
 }
 
-TEST_F(CfgQueryTableTest, TelnetFtpAccountGoesOutInBase64AndTheLogNamesOnlyTheUser) {
+TEST_F(CfgQueryTableTest, TelnetFtpAccountUserGoesOutInBase64WithoutThePasswordAndTheLogNamesOnlyTheUser) {
   constexpr char kPwd[] = "Tn-Secret-4471";
   struct Case {
     const char* name;
@@ -568,7 +568,8 @@ TEST_F(CfgQueryTableTest, TelnetFtpAccountGoesOutInBase64AndTheLogNamesOnlyTheUs
     ASSERT_NE(user, nullptr);
     ASSERT_NE(pwd, nullptr);
     EXPECT_EQ(user->value(), CfgQueryBase64(c.userSent));
-    EXPECT_EQ(pwd->value(), CfgQueryBase64(c.pwdSent));
+    EXPECT_TRUE(pwd->has_value());
+    EXPECT_EQ(pwd->value(), "");  // the stored password (a salted hash) is not handed out
   }
   const std::string log = StopLog();
   EXPECT_EQ(CfgQueryBase64(std::string(1024, 'a')).size(), 1368u);

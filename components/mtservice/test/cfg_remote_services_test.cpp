@@ -1,6 +1,7 @@
 // The HTTP and FTP switches (the change, then the device service's command)
-// and the telnet/FTP account change (bounded Base64 decoding, the received
-// texts announced, the password never logged), against fake peers.
+// and the telnet/FTP account change (bounded Base64 decoding, the user
+// name's text announced, the password stored as a salted hash and never
+// logged or announced), against fake peers.
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,10 @@ std::string CfgRemoteLongUserText() {
   return text;
 }
 
-// What is stored and announced for each pair of texts.
-TEST_F(CfgRemoteServicesTest, AccountIsDecodedWithinItsBoundsAndAnnouncedAsReceived) {
+// What is stored and announced for each pair of texts: the user name as
+// decoded, the password as its salted hash (none for an empty one), the user
+// name's text announced and the password's not.
+TEST_F(CfgRemoteServicesTest, AccountIsDecodedWithinItsBoundsAndAnnouncedWithoutThePassword) {
   struct Case {
     const char* name;
     std::string userText;
@@ -122,16 +125,25 @@ TEST_F(CfgRemoteServicesTest, AccountIsDecodedWithinItsBoundsAndAnnouncedAsRecei
                                                 R"pb(username: "before" password: "before")pb"));
     ui_.Send(svctest::Msg(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd, Bytes(c.userText), Bytes(c.pwdText)));
     Bus().RunUntilIdle();
-    // The configuration service gets the texts as they came.
+    // The configuration service gets the user name's text as it came.
     cfgsrv_.Expect(ev::Ev_MT_SetTelnetFtpUserInfoCfg_Cmd)
         .WithBodyCount(2)
         .WithBody(0, Bytes(c.userText))
-        .WithBody(1, Bytes(c.pwdText));
+        .WithBody(1, Bytes(""));
     const auto stored = svctest::ReadKey<mt::TMTFtpTelnetAccountInfo>(kCfgRemoteAccountKey);
     EXPECT_EQ(stored.username(), c.user);
-    EXPECT_EQ(stored.password(), c.pwd);
     EXPECT_TRUE(stored.has_username());
     EXPECT_TRUE(stored.has_password());
+    if (c.pwd.empty()) {
+      EXPECT_EQ(stored.password(), "");
+    } else {
+      EXPECT_EQ(stored.password().rfind("pbkdf2-sha256$", 0), 0u) << stored.password();
+      EXPECT_EQ(stored.password().find(c.pwd), std::string::npos);
+      // The shell's check takes the decoded password.
+      const ZurTelnetLoginCheck check = ZurGetTelnetLoginCheck();
+      ASSERT_NE(check, nullptr);
+      EXPECT_EQ(check(c.user.data(), c.user.size(), c.pwd.data(), c.pwd.size()), 1);
+    }
   }
   cfgsrv_.ExpectNothingElse();
 }

@@ -1,7 +1,8 @@
 // The remote-access changes with the real configuration service and a
 // desktop session logged in at the access gateway: the account reaches the
-// data store decoded and the database, and comes back to the desktop side in
-// its Base64 form only; its password is in no log. The HTTP switch comes
+// data store and the database with its password as a salted hash only, and
+// comes back to the desktop side without the password; the password is in
+// no log. The HTTP switch comes
 // back as the desktop notification.
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ class CfgRemoteSessionTest : public ::testing::Test {
   mtapitest::ApiSession* ui_ = nullptr;
 };
 
-TEST_F(CfgRemoteSessionTest, AccountComesBackInItsBase64FormOnly) {
+TEST_F(CfgRemoteSessionTest, AccountComesBackWithoutItsPasswordAndTheDatabaseHoldsItsHashOnly) {
   svctest::ServiceLogCapture log(fx_.Base() + "/log/mtlog.txt");
   ui_->Subscribe({ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf});
   CMtMsg cmd;
@@ -56,15 +57,20 @@ TEST_F(CfgRemoteSessionTest, AccountComesBackInItsBase64FormOnly) {
   ui_->Expect(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf)
       .WithBodyCount(2)
       .WithBody(0, Bytes(kCfgRemoteSessionUserText))
-      .WithBody(1, Bytes(kCfgRemoteSessionPwdText));
+      .WithBody(1, Bytes(""));
   log.Stop();
 
   const auto stored = svctest::ReadKey<mt::TMTFtpTelnetAccountInfo>("emMt_Cfg_TelnetFtpUserInfo");
   EXPECT_EQ(stored.username(), "tf-admin");
-  EXPECT_EQ(stored.password(), kCfgRemoteSessionPwd);
+  EXPECT_EQ(stored.password().rfind("pbkdf2-sha256$", 0), 0u) << stored.password();
   std::string db;
   ASSERT_TRUE(fx_.DbBytes("emMt_Cfg_TelnetFtpUserInfo", &db));
   EXPECT_NE(db.find("tf-admin"), std::string::npos);
+  EXPECT_NE(db.find(stored.password()), std::string::npos);  // the hash is what the file keeps
+  for (const char* secret : {kCfgRemoteSessionPwd, kCfgRemoteSessionPwdText}) {
+    SCOPED_TRACE(secret);
+    EXPECT_EQ(db.find(secret), std::string::npos);
+  }
 
   const std::string logs = svctest::AllLogText(fx_.Base(), log.Text());
   EXPECT_NE(logs.find("user name->dGYtYWRtaW4=, decoded->tf-admin"), std::string::npos) << logs;

@@ -503,6 +503,53 @@ TEST_F(LoginApsTest, PingModuleChoosesTheNextAddress) {
   env_.ExpectQuiet();
 }
 
+// Every address of the module's test was refused and the ping module has
+// none left: the login ends as a final refusal does, the APS state a login
+// error and the result carrying the last refusal's code, instead of
+// waiting for an address that never comes. The hand-out's line is a
+// warning.
+TEST_F(LoginApsTest, NoAddressLeftEndsTheLoginWithTheLastRefusalsCode) {
+  CMtServicePingHandler* ping = CMtServicePingHandler::GetInstance();
+  ping->SetConnectStepForTest([](uint32_t, uint16_t, TPingConnectTimes*) { return ECONNREFUSED; });
+  mtservicetest::WriteRecord("emMt_Rt_APS", mt::TMtAPSAddrFromSrv());
+  const std::string body =
+      R"({"m_dwErrorId":0,"m_tSrvInfo":{"m_tApsSrvIpList":{"m_dwCurSize":2,"m_atArray":[)"
+      R"({"m_szIpAddr":"10.0.0.10","m_wPort":80},{"m_szIpAddr":"10.0.0.11","m_wPort":80}]}}})";
+  TApsRequestContext ctx{.value = 3, .is_ip_svr = 0};
+  CMtServiceLoginHandler::HttpsCallBack(0, 200, body.c_str(), static_cast<int32_t>(body.size()), nullptr, 0, &ctx);
+  ASSERT_TRUE(env_.Bus().RunUntil([&] { return ping->Snapshot().m_nFinishedCount == 2; }));
+  ASSERT_TRUE(env_.Bus().RunUntil([&] { return ping->Snapshot().nLiveTasks == 0; }));
+  env_.Bus().AdvanceBy(100ms);
+  Select();
+  ASSERT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpA);
+  Respond(false, 22005);
+  env_.probe.Expect(ev::Ev_MT_GetNextFastIp_Req);
+  Select();
+  ASSERT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpB);
+
+  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_aps_no_address.log", log4cplus::WARN_LOG_LEVEL);
+  svctest::ServiceLogCapture errors(env_.Fixture().Base() + "/login_aps_no_address.log", log4cplus::ERROR_LOG_LEVEL);
+  Respond(false, 22006);
+  env_.probe.Expect(ev::Ev_MT_GetNextFastIp_Req);
+  env_.Bus().AdvanceBy(2000ms);  // the hand-out waits for a result that no probe brings
+  env_.Bus().RunUntilIdle();
+  env_.probe.Expect(ev::Ev_MT_ExitAllThread_Req).WithBodyCount(0);
+  env_.ui.Prepone(ev::Ev_MT_BLL_ApsLoginResult_Ntf).WithBodyCount(2).With(LoginErr(false, 22006)).With(LoginInfo(kLoginIpB));
+  env_.ui.Prepone(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf).With(LoginApsState(mt::emLogin_Err));
+  EXPECT_EQ(Login()->m_bOwnApsTest, 0u);
+  Select();
+  EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpB);  // no new login
+  env_.ExpectQuiet();
+  log.Stop();
+  errors.Stop();
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[Ping]nCurIpCount is too big..."), std::string::npos) << text;
+  EXPECT_NE(text.find("no address server left to try: the login fails (http_errcode 0, aps_errcode 22006)"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(errors.Text(), "");  // warnings, no error
+}
+
 // ---------------------------------------------------------------- keep-alive (timer 29525)
 
 TEST_F(LoginApsTest, KeepAliveRunsOnlyWithATokenAndAPeriod) {

@@ -130,7 +130,7 @@ class PingApsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     login_ = fx_.Bus().Fake("login");
-    login_.Subscribe({ev::Ev_MT_ChangeAps_Ntf});
+    login_.Subscribe({ev::Ev_MT_ChangeAps_Ntf, ev::Ev_MT_ApsLoginResult_Ntf});
     asker_ = fx_.Bus().Fake("asker");
     fx_.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
     fx_.Bus().RunUntilIdle();
@@ -154,6 +154,21 @@ class PingApsTest : public ::testing::Test {
   void ExpectAnnounced(uint32_t ip) {
     login_.Expect(ev::Ev_MT_ChangeAps_Ntf).From(kPingApsIid).WithBodyCount(1).With(PingAddr(ip));
     asker_.Expect(ev::Ev_MT_ChangeAps_Ntf).From(kPingApsIid).WithBodyCount(1).With(PingAddr(ip));
+  }
+  // No address is left: the failed login result goes to the subscribers
+  // (the asker, which subscribes nothing, is not addressed), and the line
+  // is a warning.
+  void ExpectNoAddressLeft(const std::string& warnings, const std::string& errors) {
+    mt::TMtApsLoginErrcode failed;
+    failed.set_is_sucess(false);
+    mt::TMtPlatformInfo info;
+    info.set_version("");
+    info.set_ip(0);
+    info.set_protocol(mt::emHTTP);
+    info.set_resource_type(mt::emResourceType_None);
+    login_.Expect(ev::Ev_MT_ApsLoginResult_Ntf).From(kPingApsIid).WithBodyCount(2).With(failed).With(info);
+    EXPECT_NE(warnings.find(kTooBig), std::string::npos) << warnings;
+    EXPECT_EQ(errors.find(kTooBig), std::string::npos) << errors;
   }
   void ExpectQuiet() {
     fx_.Bus().RunUntilIdle();
@@ -196,24 +211,27 @@ TEST_F(PingApsTest, OneCandidateIsAnnouncedAtOnceWithoutAProbe) {
 }
 
 // A check with nothing to probe (empty, or only entries without address)
-// waits two seconds and posts nothing.
-TEST_F(PingApsTest, NoCandidateWaitsTwoSecondsAndPostsNothing) {
+// waits two seconds and reports the failed login.
+TEST_F(PingApsTest, NoCandidateWaitsTwoSecondsAndReportsTheFailedLogin) {
   const std::vector<std::vector<uint32_t>> cases = {{}, {0, 0}};
   for (const auto& ips : cases) {
     SCOPED_TRACE(ips.size());
-    svctest::ServiceLogCapture log(fx_.Base() + "/ping_none.log");
+    svctest::ServiceLogCapture log(fx_.Base() + "/ping_none.log", log4cplus::WARN_LOG_LEVEL);
+    svctest::ServiceLogCapture errors(fx_.Base() + "/ping_none.log", log4cplus::ERROR_LOG_LEVEL);
     Check(ips);
     Advance(1900ms);
     EXPECT_EQ(log.Text().find(kTooBig), std::string::npos);
+    login_.ExpectNothingElse();
     Advance(100ms);
-    EXPECT_NE(log.Text().find(kTooBig), std::string::npos);  // provoked on purpose
+    fx_.Bus().RunUntilIdle();
+    ExpectNoAddressLeft(log.Text(), errors.Text());
     ExpectQuiet();
     EXPECT_EQ(gate_->BegunTotal(), 0);
   }
 }
 
 // The second candidate connects first: it is announced first, the others
-// then by their measured times; past the last nothing is posted.
+// then by their measured times; past the last the login is reported failed.
 TEST_F(PingApsTest, TheFastestIsAnnouncedFirstThenByTime) {
   svctest::ServiceLogCapture log(fx_.Base() + "/ping_three.log");
   Check({kIpA, kIpB, kIpC});
@@ -233,11 +251,14 @@ TEST_F(PingApsTest, TheFastestIsAnnouncedFirstThenByTime) {
   Next();
   ExpectAnnounced(kIpC);
   ExpectQuiet();
-  Next();  // every candidate was handed out
+  svctest::ServiceLogCapture warnings(fx_.Base() + "/ping_three.log", log4cplus::WARN_LOG_LEVEL);
+  svctest::ServiceLogCapture errors(fx_.Base() + "/ping_three.log", log4cplus::ERROR_LOG_LEVEL);
+  Next();  // every candidate was handed out: the login has failed
   Advance(2000ms);
+  fx_.Bus().RunUntilIdle();
+  ExpectNoAddressLeft(warnings.Text(), errors.Text());
   ExpectQuiet();
   const std::string text = log.Text();
-  EXPECT_NE(text.find(kTooBig), std::string::npos);  // provoked on purpose
 
   const TPingSnapshot s = Ping()->Snapshot();
   ASSERT_EQ(s.pinged.size(), 3u);

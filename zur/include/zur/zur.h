@@ -1,6 +1,7 @@
 #pragma once
 // Platform start-up and shutdown, the task list and the task registry.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zur/os.h"
@@ -100,6 +101,17 @@ int ZurSetSignalHandler(ZurSignalHandler handler);
 void ZurSetTelnetUserPwd(const char* user, const char* password);
 // Copies of the account for the shell's login; true when a user name is set.
 bool ZurGetTelnetUserPwd(char* user, uint32_t user_size, char* password, uint32_t password_size);
+// A login check of the shell that an application owns (an account it keeps
+// as a salted hash, say): it gets the user name and password as typed
+// (lengths, no NUL needed) and answers 1 to let the client in, 0 to refuse
+// it, or -1 when it holds no account, so that the account above decides.
+// Called with both texts null it answers 1 when it holds an account; the
+// shell then starts without an account set above. Runs on the shell's task;
+// null removes it. With a check, a user name or password may be as long as
+// the shell's line.
+using ZurTelnetLoginCheck = int (*)(const char* user, size_t user_len, const char* password, size_t password_len);
+void ZurSetTelnetLoginCheck(ZurTelnetLoginCheck check);
+ZurTelnetLoginCheck ZurGetTelnetLoginCheck();
 
 // Debug commands implemented here.
 void ZurTaskShow();

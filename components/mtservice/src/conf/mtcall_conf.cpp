@@ -337,6 +337,14 @@ void CMtCall::OnStrongAuthEnd() {
 void CMtCall::SetCreateJoinParam(const mt::TString& confId) {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::SetCreateJoinParam] tMtConfId:%s, m_emCallstate=%d", confId.value().c_str(),
               static_cast<int>(GetCallState()));
+  // The id of a created conference belongs to the creation (or, after its
+  // time-out, to no call yet): a call under way keeps its own number and
+  // record.
+  if (!IsCallState(mt::emCallRasConfCreating) && !IsCallState(mt::emCallIdle)) {
+    MT_LOG_WARN(kMdlMtConf, "[CMtCall::SetCreateJoinParam] call state %s, no creation waits: id %s dropped\n",
+                CallStateName(), confId.value().c_str());
+    return;
+  }
   // The wait for the conference server's call starts again.
   if (IsCallState(mt::emCallRasConfCreating)) SetTimer(kTimerCreateConf, kCreateJoinWaitMs);
   m_tConfE164 = confId;

@@ -8,10 +8,12 @@
 #include "conf/mtchanmgr.h"
 #include "conf/mtconfctrl.h"
 #include "modules/mtserviceagenthandler.h"
+#include "modules/mtserviceresthandler.h"
 #include "modules/mtservicesechandler.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtenumname.h"
+#include "mtservicehandlermgr.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -231,6 +233,12 @@ uint32_t CMtCall::OnHangupCall(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNo
     clear.SetMsgId(IsCallState(mt::emCallRasConfJoining) ? ev::Ev_Mtpa_RasClearJoinConf_Cmd
                                                           : ev::Ev_Mtpa_RasClearCreateConf_Cmd);
     PostMsgToPa(clear);
+    // A creation through the REST service waits no more for its result.
+    if (IsCallState(mt::emCallRasConfCreating)) {
+      if (auto* rest = dynamic_cast<CMtServiceRestHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleRest))) {
+        rest->EndCreationWait();
+      }
+    }
     EnterCallState(mt::emCallIdle);
     CallLinkStateNotify();
     ReleaseCall();

@@ -170,7 +170,8 @@ uint32_t CMtServiceCfgHandler::OnGetCfgReq(CMtMsg* msg, uint32_t /*srcId*/, uint
       (void)mtDscGetData(row.key, &account);
       const std::string_view user = CfgGetAccountText(account.username());
       const mt::TBytes user64 = CfgGetBase64(user);
-      const mt::TBytes pwd64 = CfgGetBase64(CfgGetAccountText(account.password()));
+      // The password is kept as a salted hash: it is not handed out.
+      const mt::TBytes pwd64 = CfgGetBase64(std::string_view());
       CFG_GET_LOG_INFO("[CMtServiceCfgHandler::%s] user %.*s\n", row.handler, static_cast<int>(user.size()),
                        user.data());
       return CfgGetResult(row, PostAnswer(*msg, row.rsp, {&user64, &pwd64}));

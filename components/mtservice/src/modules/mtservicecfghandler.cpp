@@ -122,7 +122,7 @@ int CfgRecordValue(const google::protobuf::Message& body) {
 
 CMtServiceCfgHandler::CMtServiceCfgHandler() : CMtServiceModule(nullptr), m_ptPending(std::make_unique<TPending>()) {}
 
-CMtServiceCfgHandler::~CMtServiceCfgHandler() = default;
+CMtServiceCfgHandler::~CMtServiceCfgHandler() { RemoveShellLogin(); }
 
 bool CMtServiceCfgHandler::StartServiceTimer(uint32_t timerId, uint32_t ms) {
   CMtServiceIns* ins = CMtServiceIns::Running();
@@ -155,6 +155,7 @@ void CMtServiceCfgHandler::Init() {
   (void)ZurTelSvrSetCB(this, &mask, &CMtServiceCfgHandler::TelSvrEvtCallback);
   m_bZurTelnetOn = 0;
   m_bPfcTelnetOn = 0;
+  InstallShellLogin();
 }
 
 void CMtServiceCfgHandler::BuildMsgMap() {

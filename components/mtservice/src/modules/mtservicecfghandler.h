@@ -55,6 +55,13 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   // 1: the platform's telnet shell on (within the launcher's rules); else
   // off. Answers the state the platform has (1 on, 0 off).
   uint32_t SetZurTelnetState(uint32_t state);
+  // Makes the telnet/FTP account the platform shell's login (its check reads
+  // the account from the data store) and replaces a password stored in
+  // clear by an older version with its salted hash (stored, and announced
+  // to the configuration service without the password). Init runs it.
+  void InstallShellLogin();
+  // The platform's own account is the shell's login again.
+  static void RemoveShellLogin();
   // The telnet server's event callback, on the platform's telnet task: it
   // clears the platform-telnet flag of an idle timeout and posts the event
   // to the service, whose task then runs OnTelSvrEvt.

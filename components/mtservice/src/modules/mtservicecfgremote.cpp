@@ -2,15 +2,28 @@
 // and the protocol side's telnet, the HTTP and FTP services, and the
 // telnet/FTP account.
 //
+// The account is the platform shell's login: the shell asks this module's
+// check (ZurSetTelnetLoginCheck), which reads the account from the data
+// store. Its password is kept only as a salted hash (PBKDF2-HMAC-SHA256, a
+// random salt per password) and leaves the module in no announcement or
+// answer; a value stored in clear by an older version is still accepted
+// and replaced by its hash when the service starts.
+//
 // The platform's shell is switched on only within the launcher's rules: on
 // the fixed port mtstack was given (--shell-port) and with the credentials it
 // configured; the platform refuses a start without them. What the desktop
 // side is told, and what emMt_Rt_EnableZurTelnet holds, is the state the
 // platform has after the switch, never merely the one asked for.
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "config/mtcfgtables.h"
 #include "modules/mtservicecfghandler.h"
@@ -26,6 +39,7 @@
 #include "structbase.pb.h"
 #include "structnet.pb.h"
 #include "zur/shell.h"
+#include "zur/zur.h"
 
 namespace {
 
@@ -109,7 +123,162 @@ uint32_t CfgRemoteDecode(const std::string& text, uint8_t* out) {
   return len;
 }
 
+// ---- the account's password: a salted hash
+
+// "pbkdf2-sha256$<iterations>$<salt, hex>$<derived key, hex>".
+constexpr std::string_view kCfgRemoteHashTag = "pbkdf2-sha256$";
+constexpr uint32_t kCfgRemoteHashIterations = 100000;
+constexpr size_t kCfgRemoteSaltLen = 16;
+constexpr size_t kCfgRemoteKeyLen = 32;
+constexpr uint32_t kCfgRemoteIterationsMax = 10000000;
+
+std::string CfgRemoteHex(const uint8_t* bytes, size_t len) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(len * 2);
+  for (size_t i = 0; i < len; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+  }
+  return out;
+}
+
+bool CfgRemoteUnhex(std::string_view text, uint8_t* out, size_t len) {
+  if (text.size() != len * 2) return false;
+  for (size_t i = 0; i < len; ++i) {
+    unsigned value = 0;
+    for (size_t k = 0; k < 2; ++k) {
+      const char c = text[i * 2 + k];
+      unsigned d = 0;
+      if (c >= '0' && c <= '9') {
+        d = static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        d = static_cast<unsigned>(c - 'a' + 10);
+      } else {
+        return false;
+      }
+      value = value * 16 + d;
+    }
+    out[i] = static_cast<uint8_t>(value);
+  }
+  return true;
+}
+
+bool CfgRemoteDerive(const char* pwd, size_t pwdLen, const uint8_t* salt, uint32_t iterations, uint8_t* key) {
+  return PKCS5_PBKDF2_HMAC(pwd, static_cast<int>(pwdLen), salt, static_cast<int>(kCfgRemoteSaltLen),
+                           static_cast<int>(iterations), EVP_sha256(), static_cast<int>(kCfgRemoteKeyLen), key) == 1;
+}
+
+bool CfgRemoteIsHashed(const std::string& stored) { return stored.starts_with(kCfgRemoteHashTag); }
+
+// The stored form of a password: empty for none (no account), otherwise its
+// salted hash; empty too when no random salt can be had (logged: a password
+// is never kept in clear).
+std::string CfgRemoteHashPassword(const char* pwd, size_t pwdLen) {
+  if (pwdLen == 0) return {};
+  uint8_t salt[kCfgRemoteSaltLen];
+  uint8_t key[kCfgRemoteKeyLen];
+  if (RAND_bytes(salt, sizeof salt) != 1 || !CfgRemoteDerive(pwd, pwdLen, salt, kCfgRemoteHashIterations, key)) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::CfgRemoteHashPassword] no salted hash could be made\n");
+    return {};
+  }
+  std::string out(kCfgRemoteHashTag);
+  out += std::to_string(kCfgRemoteHashIterations);
+  out += '$';
+  out += CfgRemoteHex(salt, sizeof salt);
+  out += '$';
+  out += CfgRemoteHex(key, sizeof key);
+  OPENSSL_cleanse(key, sizeof key);
+  return out;
+}
+
+// Whether pwd is the password of the stored form: its hash, or (a value an
+// older version stored) the clear text itself, compared in constant time.
+bool CfgRemoteVerifyPassword(const std::string& stored, const char* pwd, size_t pwdLen) {
+  if (!CfgRemoteIsHashed(stored)) {
+    if (stored.empty() || stored.size() != pwdLen) return false;
+    return CRYPTO_memcmp(stored.data(), pwd, pwdLen) == 0;
+  }
+  const std::string_view rest = std::string_view(stored).substr(kCfgRemoteHashTag.size());
+  const size_t d1 = rest.find('$');
+  const size_t d2 = d1 == std::string_view::npos ? d1 : rest.find('$', d1 + 1);
+  if (d2 == std::string_view::npos) return false;
+  const std::string iterText(rest.substr(0, d1));
+  char* end = nullptr;
+  const unsigned long iterations = std::strtoul(iterText.c_str(), &end, 10);
+  if (iterText.empty() || *end != '\0' || iterations == 0 || iterations > kCfgRemoteIterationsMax) return false;
+  uint8_t salt[kCfgRemoteSaltLen];
+  uint8_t want[kCfgRemoteKeyLen];
+  uint8_t got[kCfgRemoteKeyLen];
+  if (!CfgRemoteUnhex(rest.substr(d1 + 1, d2 - d1 - 1), salt, sizeof salt) ||
+      !CfgRemoteUnhex(rest.substr(d2 + 1), want, sizeof want) ||
+      !CfgRemoteDerive(pwd, pwdLen, salt, static_cast<uint32_t>(iterations), got)) {
+    return false;
+  }
+  const bool same = CRYPTO_memcmp(got, want, sizeof got) == 0;
+  OPENSSL_cleanse(got, sizeof got);
+  return same;
+}
+
+// The platform shell's login check (on the shell's task): the account of the
+// data store, when it has a user name and a password; -1 (the platform's own
+// account decides) without one.
+int CfgRemoteShellLoginCheck(const char* user, size_t userLen, const char* pwd, size_t pwdLen) {
+  mt::TMTFtpTelnetAccountInfo account;
+  const bool held =
+      mtDscGetData(kCfgRemoteAccountKey, &account) == 0 && !account.username().empty() && !account.password().empty();
+  const int answer = [&] {
+    if (user == nullptr && pwd == nullptr) return held ? 1 : 0;
+    if (!held) return -1;
+    const std::string& name = account.username();
+    const bool sameUser =
+        userLen == name.size() && user != nullptr && CRYPTO_memcmp(user, name.data(), name.size()) == 0;
+    const bool samePwd = CfgRemoteVerifyPassword(account.password(), pwd != nullptr ? pwd : "", pwd != nullptr ? pwdLen : 0);
+    return sameUser && samePwd ? 1 : 0;
+  }();
+  if (!account.password().empty()) OPENSSL_cleanse(account.mutable_password()->data(), account.password().size());
+  return answer;
+}
+
+// A record's user name as the Base64 text the desktop side knows it by.
+mt::TBytes CfgRemoteBase64(const std::string& text) {
+  std::string out(((text.size() + 2) / 3) * 4 + 1, '\0');
+  const uint32_t n = mtBase64Encode(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
+                                    out.data());
+  out.resize(n);
+  mt::TBytes bytes;
+  bytes.set_value(out);
+  return bytes;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- the account as the shell's login
+
+void CMtServiceCfgHandler::InstallShellLogin() {
+  ZurSetTelnetLoginCheck(&CfgRemoteShellLoginCheck);
+  // A password an older version stored in clear is replaced by its hash,
+  // in the data store and, through the configuration service, in the
+  // database.
+  mt::TMTFtpTelnetAccountInfo account;
+  if (mtDscGetData(kCfgRemoteAccountKey, &account) != 0) return;  // nothing stored
+  if (account.password().empty() || CfgRemoteIsHashed(account.password())) return;
+  std::string hashed = CfgRemoteHashPassword(account.password().data(), account.password().size());
+  OPENSSL_cleanse(account.mutable_password()->data(), account.password().size());
+  account.set_password(std::move(hashed));
+  if (!StoreRecord("InstallShellLogin", kCfgRemoteAccountKey, account)) return;
+  MT_LOG_INFO(kMdlMtService,
+              "[CMtServiceCfgHandler::InstallShellLogin] the telnet/FTP password stored in clear is replaced by its "
+              "salted hash\n");
+  const mt::TBytes user64 = CfgRemoteBase64(account.username());
+  mt::TBytes noPwd;
+  noPwd.set_value("");  // present, and empty
+  NotifySubscribers(ev::Ev_MT_SetTelnetFtpUserInfoCfg_Cmd, {&user64, &noPwd});
+}
+
+void CMtServiceCfgHandler::RemoveShellLogin() {
+  if (ZurGetTelnetLoginCheck() == &CfgRemoteShellLoginCheck) ZurSetTelnetLoginCheck(nullptr);
+}
 
 // ---------------------------------------------------------------- telnet
 
@@ -209,15 +378,18 @@ uint32_t CMtServiceCfgHandler::OnSetTelnetFtpUserInfoCfgCmd(CMtMsg* msg, uint32_
 
   mt::TMTFtpTelnetAccountInfo account;
   account.set_username(reinterpret_cast<const char*>(user), userLen);
-  account.set_password(reinterpret_cast<const char*>(pwd), pwdLen);
+  // The password only as its salted hash (none: no password).
+  account.set_password(CfgRemoteHashPassword(reinterpret_cast<const char*>(pwd), pwdLen));
   mtWipeBytes(pwd, sizeof pwd);
   mtWipeBytes(user, sizeof user);
+  if (pwdLen != 0 && account.password().empty()) return 1;  // no hash: nothing stored (logged)
   const bool stored = StoreRecord("OnSetTelnetFtpUserInfoCfgCmd", kCfgRemoteAccountKey, account);
-  mtWipeBytes(account.mutable_password()->data(), account.password().size());
   if (!stored) return 1;  // nothing stored: nothing to announce
   // The configuration service stores the key from the data store and
-  // notifies with these bodies: the desktop side sees the account in its
-  // Base64 form only.
-  NotifySubscribers(ev::Ev_MT_SetTelnetFtpUserInfoCfg_Cmd, {userText, pwdText});
+  // notifies with these bodies: the desktop side sees the user name in its
+  // Base64 form and no password in any form.
+  mt::TBytes noPwd;
+  noPwd.set_value("");  // present, and empty
+  NotifySubscribers(ev::Ev_MT_SetTelnetFtpUserInfoCfg_Cmd, {userText, &noPwd});
   return 1;
 }

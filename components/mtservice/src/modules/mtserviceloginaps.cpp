@@ -72,6 +72,7 @@ uint32_t CMtServiceLoginHandler::OnLoginApsServerRsp(CMtMsg* msg, uint32_t, uint
       return 1;
     }
     if (!LoginApsIsFinalRefusal(result.aps_errcode())) {
+      m_tApsRefusal = result;  // the code the login ends with should no address be left
       LoginApsAgainIfRecvErrcode();
       return 1;
     }
@@ -115,6 +116,22 @@ uint32_t CMtServiceLoginHandler::OnLoginApsServerRsp(CMtMsg* msg, uint32_t, uint
     g_bUpdateLastSuccessAps = false;
   }
   return 1;
+}
+
+void CMtServiceLoginHandler::EndApsLoginWithoutAddress() {
+  mt::TMtApsLoginErrcode result = m_tApsRefusal;
+  result.set_is_sucess(false);
+  m_tApsRefusal.Clear();
+  MT_LOG_WARN(kMdlMtService,
+              "[CMtServiceLoginHandler::EndApsLoginWithoutAddress] no address server left to try: the login fails "
+              "(http_errcode %u, aps_errcode %u)\n",
+              result.http_errcode(), result.aps_errcode());
+  LoginApsPostPlain(ev::Ev_MT_ExitAllThread_Req);
+  m_bOwnApsTest = 0;
+  m_queApsLogin.clear();
+  m_bChangingApsByUnreachable = 0;
+  if (m_bChangeAps == 0) PostSvrStateNtf(mt::emAPS, mt::emLogin_Err);
+  PostApsLoginResult(result, false);
 }
 
 void CMtServiceLoginHandler::LoginApsAgainIfRecvErrcode() {

@@ -10,8 +10,10 @@
 #include "conf/mtreg.h"
 #include "modules/mtserviceagenthandler.h"
 #include "modules/mtserviceloginsvraddr.h"
+#include "mtabstractinstance/mtapps.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/appinskey.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -71,6 +73,15 @@ const TMtTimerRoute<CMtServiceLoginHandler> CMtServiceLoginHandler::kTimers[] = 
 };
 
 namespace {
+
+// A notification the address test ("pingtest") posted: it comes under the
+// poster's key.
+bool LoginIsFromAddressTest(const CMtMsg& msg) {
+  int node = 0;
+  int instance = 0;
+  return MtParseAppInsKey(msg.GetSessionId(), node, instance) &&
+         static_cast<uint32_t>(instance) == MtAppInsId(kMtPingTestApp);
+}
 
 // The subscription, in its own order. It differs from the map:
 // Ev_MT_GetCsuSipSvrReg_Cmd has no handler (the module answers 0), and
@@ -295,6 +306,12 @@ uint32_t CMtServiceLoginHandler::OnLogoutApsServer(CMtMsg* msg, uint32_t, uint32
 uint32_t CMtServiceLoginHandler::OnApsLoginResultNtf(CMtMsg* msg, uint32_t, uint32_t) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnApsLoginResultNtf] ...");
   if (msg == nullptr) return 1;
+  // The address test found no address left for this module's login: the
+  // login ends here, with the code of its last refusal.
+  if (m_bOwnApsTest == 1 && LoginIsFromAddressTest(*msg)) {
+    EndApsLoginWithoutAddress();
+    return 1;
+  }
   if (const auto* result = msg->GetBody<mt::TMtApsLoginErrcode>(0); result != nullptr) {
     if (result->is_sucess()) MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnApsLoginResultNtf] login success!");
     // Success or failure, the change of server asked for is over: the next

@@ -209,6 +209,10 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   bool IsServerLoginEnable(mt::EmServerType type);
   // A refused login with no configured server left in the queue.
   void LoginApsAgainIfRecvErrcode();
+  // The address test has no address left for this module's login: the test
+  // ends, the APS state is reported as a login error (first login) and the
+  // result goes out with the code of the last refusal.
+  void EndApsLoginWithoutAddress();
 
   // The platform keep-alive test: 1 sets the address-server token to a
   // placeholder and the keep-alive period to 35000 ms and starts the
@@ -230,6 +234,8 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   // 1 from the module's Ev_MT_CheckPing_Req until its Ev_MT_ExitAllThread_Req:
   // the address test's announcements meanwhile answer this module.
   uint32_t m_bOwnApsTest = 0;
+  // The last refusal that asked the address test for the next address.
+  mt::TMtApsLoginErrcode m_tApsRefusal;
   uint32_t m_bRecoverAps = 0;  // nothing sets it to 1; the address walk's log lines show it as 0
   uint32_t m_bQueueHeadStored = 0;
   uint32_t m_bChangingApsByUnreachable = 0;

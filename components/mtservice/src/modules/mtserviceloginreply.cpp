@@ -246,6 +246,7 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t srcId, ui
             CMtMsg ping;
             ping.SetMsgId(ev::Ev_MT_CheckPing_Req);
             ping.AddBody(stored);
+            m_tApsRefusal.Clear();  // a new test: none of its addresses refused yet
             if (PostMsgToDispatch(ping, emRouteNotify, 0) != 0) m_bOwnApsTest = 1;
             return 1;
           }

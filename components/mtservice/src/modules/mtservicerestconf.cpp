@@ -127,6 +127,13 @@ void CMtServiceRestHandler::AnswerCreationTimeout(const char* name, const char* 
     REST_CONF_LOG("[CMtServiceRestHandler::%s] call idle, not post to ui ", method);
     return;
   }
+  // Only a creation still waiting is ended: a call placed since (after a
+  // cancelled creation, or by call control with the conference id) is its own.
+  if (!call->IsCallState(mt::emCallRasConfCreating)) {
+    MT_LOG_WARN(kMdlMtService, "[CMtServiceRestHandler::%s] call state %s, no creation waits, not post to ui\n",
+                method, call->CallStateName());
+    return;
+  }
   call->EnterCallState(mt::emCallIdle);
   mt::TRestErrorInfo timeout;
   timeout.set_errorid(kRestErrorIdCreateTimeout);
@@ -176,6 +183,15 @@ uint32_t CMtServiceRestHandler::HandleCreationResult(CMtMsg* msg, const char* me
     return 1;
   }
   CMtCall* call = RestConfCall();
+  // A result is for a creation that waits, or for none at all (idle: the
+  // time-out answered). During a call, placed after a cancelled creation or
+  // driven by call control, a late result neither hands its id on (the
+  // call's record would take it) nor ends the call: dropped.
+  if (!RestConfCallIdle(call) && !call->IsCallState(mt::emCallRasConfCreating)) {
+    MT_LOG_WARN(kMdlMtService, "[CMtServiceRestHandler::%s] result errorid %u, call state %s, no creation waits, dropped\n",
+                method, result->errorid(), call->CallStateName());
+    return 1;
+  }
   if (result->errorid() == kRestErrorIdSuccess && forCallControl) {
     const auto* confId = msg->GetBody<mt::TString>(1);
     if (confId == nullptr) {
@@ -192,6 +208,12 @@ uint32_t CMtServiceRestHandler::HandleCreationResult(CMtMsg* msg, const char* me
   }
   BridgePostRow(*row, *msg);
   return 1;
+}
+
+void CMtServiceRestHandler::EndCreationWait() {
+  REST_CONF_LOG("[CMtServiceRestHandler::EndCreationWait] creation cancelled, the wait ends\n");
+  KillTimer(kTimerCreateConf);
+  m_cCreateConfMsg.Clear();
 }
 
 int CMtServiceRestHandler::OnCreateConfOverTime(CMessage*) {

@@ -69,9 +69,10 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   uint32_t OnRestGetPublicGroupUserRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // A terminal feedback (TMTFeedbackParam). With upload_log the REST service
   // first uploads the file file_path names (Ev_MT_RestUploadFile_Req), but
-  // only a file that resolves inside the terminal's log directory; any other
-  // path, and a request without the record, goes on as a plain feedback
-  // (Ev_MT_CreateTerminalFeedback_Req). Request mode, body unchanged.
+  // only a file that resolves inside the terminal's log directory, and the
+  // upload names it by the resolved path that was checked; any other path,
+  // and a request without the record, goes on as a plain feedback
+  // (Ev_MT_CreateTerminalFeedback_Req) with the body unchanged. Request mode.
   uint32_t OnCreateTerminalFeedbackReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The feedback's result (reply mode; it comes without a route, so it
   // reaches the subscribers of its name), then a body-less
@@ -105,9 +106,15 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   uint32_t OnRestCreateConferenceRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The same for the personal meeting room (every success hands the id on). 1.
   uint32_t OnCreatePersonalMeetingRoomConfRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  // Timer 29507: when call control is not idle, sets it idle and answers the
-  // requester with errorid 1004 (Ev_MT_BLL_RestCreateConference_Rsp). 1.
+  // Timer 29507: when call control is still creating, sets it idle and
+  // answers the requester with errorid 1004
+  // (Ev_MT_BLL_RestCreateConference_Rsp); in any other state the wait is
+  // over without an answer. 1.
   int OnCreateConfOverTime(CMessage* msg);
+  // Call control cancelled the creation (a hang-up while creating): the wait
+  // ends, timer 29507 stopped and the kept route dropped, so no late answer
+  // reaches the asker and no later call is touched.
+  void EndCreationWait();
 
   // The create-conference request waiting for its result (its session and
   // route), the kept password-change request, and whether the conference

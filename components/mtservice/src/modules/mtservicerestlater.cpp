@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "enum.pb.h"
 #include "modules/mtserviceloginhandler.h"
@@ -37,8 +38,9 @@ std::string RestLaterRealPath(const std::string& path, std::string* why) {
 
 // Whether file names a file inside the terminal's log directory once both
 // are resolved: the file's canonical path lies below the directory's
-// (a link or ".." that leads out does not count). The reason when not.
-bool RestLaterInLogDir(const std::string& file, std::string* why) {
+// (a link or ".." that leads out does not count). The canonical path in
+// *real when it does, the reason in *why when not.
+bool RestLaterInLogDir(const std::string& file, std::string* real, std::string* why) {
   if (file.empty()) {
     *why = "no file_path";
     return false;
@@ -59,16 +61,17 @@ bool RestLaterInLogDir(const std::string& file, std::string* why) {
     return false;
   }
   std::string fileWhy;
-  const std::string real = RestLaterRealPath(file, &fileWhy);
-  if (real.empty()) {
+  std::string resolved = RestLaterRealPath(file, &fileWhy);
+  if (resolved.empty()) {
     *why = fileWhy;
     return false;
   }
   if (logDir.back() != '/') logDir += '/';
-  if (real.size() <= logDir.size() || real.compare(0, logDir.size(), logDir) != 0) {
+  if (resolved.size() <= logDir.size() || resolved.compare(0, logDir.size(), logDir) != 0) {
     *why = "outside the log directory";
     return false;
   }
+  *real = std::move(resolved);
   return true;
 }
 
@@ -123,7 +126,7 @@ uint32_t CMtServiceRestHandler::OnCreateTerminalFeedbackReq(CMtMsg* msg, uint32_
   LogRow(*row);
   // The row names the plain feedback; the upload is its own name.
   TBridgeRow post = *row;
-  const auto* param = msg->GetBody<mt::TMTFeedbackParam>(0);
+  auto* param = msg->GetMutableBody<mt::TMTFeedbackParam>(0);
   if (param == nullptr) {
     MT_LOG_WARN(kMdlMtService,
                 "[CMtServiceRestHandler::OnCreateTerminalFeedbackReq] no TMTFeedbackParam body, passed on as a plain "
@@ -131,8 +134,12 @@ uint32_t CMtServiceRestHandler::OnCreateTerminalFeedbackReq(CMtMsg* msg, uint32_
   } else if (param->upload_log()) {
     // The REST service uploads whatever file it is given: only the
     // terminal's own logs may leave this way.
+    std::string real;
     std::string why;
-    if (RestLaterInLogDir(param->file_path(), &why)) {
+    if (RestLaterInLogDir(param->file_path(), &real, &why)) {
+      // The file checked is the file uploaded: the path as resolved, so a
+      // link or ".." changed after the check leads nowhere else.
+      param->set_file_path(real);
       post.outgoing = ev::Ev_MT_RestUploadFile_Req;
     } else {
       MT_LOG_WARN(kMdlMtService,

@@ -274,6 +274,7 @@ void CMtServicePingHandler::CheckPing() {
 void CMtServicePingHandler::GetNextFastIp() {
   TPingState* st = m_ptState.get();
   bool post = false;
+  bool ended = false;
   uint32_t ip = 0;
   st->Lock();
   for (;;) {
@@ -292,12 +293,34 @@ void CMtServicePingHandler::GetNextFastIp() {
     ZurStepDelay(kWaitStepMs);  // platform time; a stepping test sees the task waiting
     st->Lock();
   }
+  ended = st->m_bExitAllThread != 0;
   st->Unlock();
   if (post) {
     PostChangeApsNtf(ip);
   } else {
-    MT_LOG_ERROR(kMdlMtService, "[Ping]nCurIpCount is too big...\n");
+    MT_LOG_WARN(kMdlMtService, "[Ping]nCurIpCount is too big...\n");
+    // No address is left to hand out: the login that asked can only fail.
+    // After the exit request no login waits on this test.
+    if (!ended) PostNoAddressLeft();
   }
+}
+
+void CMtServicePingHandler::PostNoAddressLeft() {
+  // A failed login result of the address test: the terminal service's login
+  // module ends its own login with the code of the last refusal; any other
+  // client's failure reaches the desktop side as it is.
+  mt::TMtApsLoginErrcode result;
+  result.set_is_sucess(false);
+  mt::TMtPlatformInfo info;
+  info.set_version("");
+  info.set_ip(0);
+  info.set_protocol(mt::emHTTP);
+  info.set_resource_type(mt::emResourceType_None);
+  CMtMsg ntf;
+  ntf.SetMsgId(ev::Ev_MT_ApsLoginResult_Ntf);
+  ntf.AddBody(result);
+  ntf.AddBody(info);
+  (void)Post(ntf);  // to the subscribers; a failure is logged by the post
 }
 
 // ---------------------------------------------------------------- probes

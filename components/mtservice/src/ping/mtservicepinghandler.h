@@ -159,6 +159,9 @@ class CMtServicePingHandler : public CAbstractMsgHandler {
   void CheckPing();
   void GetNextFastIp();
   void PostChangeApsNtf(uint32_t dwIp);
+  // Ev_MT_ApsLoginResult_Ntf, a failure (no code of its own; the platform
+  // information without an address), when a hand-out finds no address left.
+  void PostNoAddressLeft();
   // The reset of a new check and of the exit request (lock held).
   static void ResetTest(TPingState* st);
 
