@@ -33,6 +33,7 @@
 
 #include "mtapi/mtapi_structs.h"
 #include "structdcs.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ BENCHMARK(BM_WbEraseMemsetMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 // Both in turn, rounds of a fixed number of calls each; the best round of
 // each counts, so that a busy moment of the machine weighs on neither.
-int WbEraseRatioCheck() {
+void WbEraseRatioCheck() {
   using Clock = std::chrono::steady_clock;
   constexpr int kRounds = 15;
   constexpr int kCalls = 20;
@@ -147,23 +148,18 @@ int WbEraseRatioCheck() {
     convertMs = std::min(convertMs, std::chrono::duration<double, std::milli>(t1 - t0).count() / kCalls);
     baselineMs = std::min(baselineMs, std::chrono::duration<double, std::milli>(t2 - t1).count() / kCalls);
   }
-  const double ratio = convertMs > 0 ? baselineMs / convertMs : 0;
   std::printf("TDCSWbReginEraseOperInfo_Api (%zu bytes): Pb2Api_TDCSWbReginEraseOperInfo %.4f ms, "
-              "memset+memcpy %.4f ms, ratio %.3f (at least %.2f)\n",
-              sizeof(TDCSWbReginEraseOperInfo_Api), convertMs, baselineMs, ratio, kWbEraseMinRatio);
-  if (ratio < kWbEraseMinRatio) {
-    std::printf("below the target\n");
-    return 1;
-  }
-  return 0;
+              "memset+memcpy %.4f ms\n",
+              sizeof(TDCSWbReginEraseOperInfo_Api), convertMs, baselineMs);
+  zurtest::bench::CheckRatio("memset+memcpy / Pb2Api_TDCSWbReginEraseOperInfo", convertMs > 0 ? baselineMs / convertMs : 0,
+                             kWbEraseMinRatio);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return WbEraseRatioCheck();
+  const int verdict = zurtest::bench::RunBenchmarks(argc, argv);
+  if (verdict != 0 && zurtest::bench::ExitCode() == 0) return verdict;  // an unrecognized argument
+  WbEraseRatioCheck();
+  return zurtest::bench::ExitCode();
 }

@@ -23,6 +23,7 @@
 #include "structconf.pb.h"
 #include "zur/app.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -149,5 +150,6 @@ void BM_CallLinkStateThroughTheServiceChain(benchmark::State& state) {
   (void)MtServiceStop();
 }
 BENCHMARK(BM_CallLinkStateThroughTheServiceChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+const zurtest::bench::RateAim kChainAim("BM_CallLinkStateThroughTheServiceChain", "BM_CallLinkStateBareEcho", 0.7);
 
 }  // namespace
