@@ -105,8 +105,27 @@ function(mt_add_tests prefix dir)
   endif()
 endfunction()
 
+# mt_add_bench_aim(): mt_bench_aim, the checks of a benchmark program's
+# verdict (zurtest/bench_aim.h: a ratio against its aim, a failed case, the
+# exit code), for programs that time by hand; with Google Benchmark also
+# mt_bench_main, the main of every benchmark program, which checks the aims
+# the program declares and exits 1 on a miss or a failed case.
+function(mt_add_bench_aim)
+  if(NOT TARGET mt_bench_aim)
+    add_library(mt_bench_aim STATIC ${CMAKE_SOURCE_DIR}/zur/testing/bench/bench_aim.cpp)
+    target_include_directories(mt_bench_aim PUBLIC ${CMAKE_SOURCE_DIR}/zur/testing/include)
+  endif()
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND AND NOT TARGET mt_bench_main)
+    add_library(mt_bench_main STATIC ${CMAKE_SOURCE_DIR}/zur/testing/bench/bench_main.cpp)
+    target_link_libraries(mt_bench_main PUBLIC mt_bench_aim benchmark::benchmark)
+  endif()
+endfunction()
+
 # mt_add_benchmarks(<prefix> <dir> LIBS <libs...> [PRIVATE_DIRS <dirs...>])
 # One Google Benchmark executable per <dir>/*_bench.cpp; never run by ctest.
+# Each links mt_bench_main: it exits 1 when a case fails or a declared aim is
+# missed (zurtest/bench_aim.h).
 function(mt_add_benchmarks prefix dir)
   cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_DIRS" ${ARGN})
   if(NOT BUILD_BENCHMARKS)
@@ -116,6 +135,7 @@ function(mt_add_benchmarks prefix dir)
   if(NOT benchmark_FOUND)
     return()
   endif()
+  mt_add_bench_aim()
   file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
   # A benchmark reaches its library's private headers (the folder's src/,
   # beside <dir>, and the PRIVATE_DIRS of a folder whose sources sit
@@ -124,7 +144,7 @@ function(mt_add_benchmarks prefix dir)
   foreach(src ${benches})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${prefix}_${name} ${src})
-    target_link_libraries(${prefix}_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+    target_link_libraries(${prefix}_${name} PRIVATE ${ARG_LIBS} mt_bench_main Threads::Threads)
     if(EXISTS ${parent}/src)
       target_include_directories(${prefix}_${name} PRIVATE ${parent}/src)
     endif()

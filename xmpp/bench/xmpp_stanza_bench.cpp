@@ -28,6 +28,7 @@
 #include "xmppengine/xmlparser.h"
 #include "xmppengine/xmppengine.h"
 #include "zur/clock.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -132,5 +133,7 @@ void BM_ParserChainAndMessageTask(benchmark::State& state) {
   buzz::SetTaskStanzaSinkForTesting(nullptr);
 }
 BENCHMARK(BM_ParserChainAndMessageTask)->Unit(benchmark::kMillisecond);
+// The aim: at least a third of raw expat's rate.
+const zurtest::bench::CounterAim kStanzaAim("BM_ParserChainAndMessageTask", "ratio_to_raw_expat", 1.0 / 3.0);
 
 }  // namespace

@@ -545,6 +545,8 @@ int ZurLogDumpMem() {
   return 0;
 }
 
+bool ZurLogScreenHasReader() { return zurlog::State().sink.load() != nullptr || ZurTelnetHasClient(); }
+
 void ZurLogScreenEnable(bool on) {
   zurlog::State().scrn_log_enable.store(on ? 1 : 0);
   // Modules S and FS of handle 1 at INFOR: S to T or nothing, FS to F+T or F.

@@ -291,6 +291,8 @@ class TelnetServerUtil {
     std::lock_guard lock(svr_mu_);
     return state_;
   }
+  // The client socket alone, without the server lock.
+  void ClientSock(int32_t* client_sock) const { *client_sock = client_fd_.load(); }
 
   // ---- output (any task; the log task in practice) -----------------------
   // The log's telnet destination: reaches a client only once it has logged in.
@@ -1139,6 +1141,12 @@ uint16_t ZurTelSvrPort() { return zurshell::Server().Port(); }
 uint32_t ZurTelSvrState() { return zurshell::Server().State(); }
 void ZurTelSvrQuit() { zurshell::Server().Quit(); }
 int ZurTelnetOutput(const char* text) { return zurshell::Server().Output(text); }
+
+bool ZurTelnetHasClient() {
+  int32_t client = -1;
+  zurshell::Server().ClientSock(&client);
+  return client >= 0;
+}
 
 void TelnetSocks(int32_t* pnListenSock, int32_t* pnClientSock) { zurshell::Server().Socks(pnListenSock, pnClientSock); }
 

@@ -53,6 +53,7 @@
 #include "zur/app.h"
 #include "zur/post.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -280,5 +281,8 @@ void BM_MtuDscGetData(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_MtuDscGetData)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+// The aims, with the prints as the entry functions ship (argument 1).
+const zurtest::bench::RateAim kMtuSetAim("BM_MtuEntrySet/1", "BM_MtuMsgEncodePost", 0.5);
+const zurtest::bench::RateAim kMtuGetAim("BM_MtuEntryGet/1", "BM_MtuDscGetData", 0.8);
 
 }  // namespace

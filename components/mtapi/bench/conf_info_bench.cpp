@@ -24,6 +24,7 @@
 
 #include "mtapi/mtapi_structs.h"
 #include "structrest.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -160,5 +161,6 @@ void BM_ConfInfoRatio(benchmark::State& state) {
   state.counters["ratio"] = convertMs > 0 ? baselineMs / convertMs : 0;
 }
 BENCHMARK(BM_ConfInfoRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+const zurtest::bench::CounterAim kConfInfoAim("BM_ConfInfoRatio", "ratio", 0.25);
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "imtrmtdatashare.h"
 #include "mtapi_factory.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -70,5 +71,6 @@ void BM_RmtVideoMatrixMemcpy(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kRmtBenchMatrixBytes));
 }
 BENCHMARK(BM_RmtVideoMatrixMemcpy);
+const zurtest::bench::RateAim kRmtGetterAim("BM_RmtVideoMatrixGetter", "BM_RmtVideoMatrixMemcpy", 0.5);
 
 }  // namespace

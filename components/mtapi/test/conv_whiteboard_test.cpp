@@ -15,6 +15,12 @@
 
 #include "conv_test_support.h"
 #include "mtapi/mtapi_structs.h"
+#include "mtapi_app.h"
+#include "mtapi_factory.h"
+#include "mtbasefset.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtutils/mtcrypto.h"
 #include "structdcs.pb.h"
 
 namespace conv_whiteboard_test {
@@ -774,6 +780,75 @@ TEST(ConvWhiteboard, PictureDeletionIdsStayInTheArray) {
     ASSERT_EQ(1, Api2Pb_TDCSWbDelPicOperInfo(api.get(), &out));
     ASSERT_EQ(static_cast<int>(c.kept), out.graphsid_size());
     EXPECT_EQ(Chars(128, 'd'), out.graphsid(0));
+  }
+}
+
+
+// ---- a whiteboard operation where it reaches the API
+
+// The content of a session's message (event 29305), deciphered when the
+// session has a key, is decoded with its bodies on the message's arena: the
+// region erase's point records lie side by side for the converter, and the
+// converter gives what it gives from the sender's record.
+TEST(ConvWhiteboard, AReceivedOperationIsParsedOntoAnArenaForTheConverter) {
+  auto api = RegionErase(40, 130);
+  mt::TDCSWbReginEraseOperInfo sent;
+  ASSERT_EQ(1, Api2Pb_TDCSWbReginEraseOperInfo(api.get(), &sent));
+  mt::TDCSOperContent header;
+  header.set_oper(mt::emWbReginErase);
+  header.set_tabid("tab");
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_DCS_Oper_Ntf);
+  msg.AddBody(header);
+  msg.AddBody(sent);
+  std::string envelope;
+  ASSERT_TRUE(msg.Encode(envelope));
+  auto expected = New<TDCSWbReginEraseOperInfo_Api>(0);
+  ASSERT_EQ(1, Pb2Api_TDCSWbReginEraseOperInfo(&sent, expected.get()));
+
+  uint8_t key[32];
+  for (uint32_t i = 0; i < sizeof key; ++i) key[i] = uint8_t(0x40 + i);
+  struct Case {
+    const char* name;
+    uint32_t keyType;  // 0 none, 2 AES-256-CBC, 4 SM4
+  };
+  for (const Case& c : {Case{"no key", 0}, Case{"AES", 2}, Case{"SM4", 4}}) {
+    SCOPED_TRACE(c.name);
+    int appType = 0;
+    auto* set = static_cast<CMtBaseFSet*>(NewMtBaseFSet(&appType));
+    ASSERT_NE(set, nullptr);
+    set->Init(&appType);
+    set->AddRef();
+    const uint16_t keyLen = c.keyType == 0 ? 0 : sizeof key;
+    set->SetSessionInfo(0, kMtApiInsBase + 1, 0, kMtApiAccessIID, c.keyType == 0 ? nullptr : key, &keyLen, c.keyType);
+    std::vector<uint8_t> content(envelope.begin(), envelope.end());
+    if (c.keyType != 0) {
+      std::vector<uint8_t> sealed(content.size() + 32);
+      uint32_t sealedLen = uint32_t(sealed.size());
+      const int ok = c.keyType == 2 ? mtAesCbcCode(key, content.data(), uint32_t(content.size()), sealed.data(),
+                                                   &sealedLen, 1)
+                                    : encrypt::mtGenSM4Code(key, content.data(), uint32_t(content.size()),
+                                                            sealed.data(), &sealedLen, 1);
+      ASSERT_EQ(ok, 1);
+      sealed.resize(sealedLen);
+      content.swap(sealed);
+    }
+    CMtMsg decoded;
+    ASSERT_TRUE(MtApiDecodeSessionContent(*set, content.data(), uint16_t(content.size()), decoded));
+    ASSERT_EQ(decoded.GetBodyCount(), 2u);
+    const auto* rec = decoded.GetBody<mt::TDCSWbReginEraseOperInfo>(1);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_NE(rec->GetArena(), nullptr);
+    EXPECT_EQ(rec->GetArena(), decoded.GetBody(0)->GetArena());
+    EXPECT_EQ(rec->SerializeAsString(), sent.SerializeAsString());
+    auto got = New<TDCSWbReginEraseOperInfo_Api>(0);
+    ASSERT_EQ(1, Pb2Api_TDCSWbReginEraseOperInfo(rec, got.get()));
+    EXPECT_EQ(0, std::memcmp(got.get(), expected.get(), sizeof *got));
+    // A second message decoded into the same object starts from a new arena.
+    ASSERT_TRUE(MtApiDecodeSessionContent(*set, content.data(), uint16_t(content.size()), decoded));
+    ASSERT_EQ(decoded.GetBodyCount(), 2u);
+    EXPECT_NE(decoded.GetBody(1)->GetArena(), nullptr);
+    set->Release();
   }
 }
 

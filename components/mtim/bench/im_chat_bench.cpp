@@ -35,6 +35,7 @@
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
+#include "zurtest/bench_aim.h"
 #include "zur/zur.h"
 
 namespace im_chat_bench {
@@ -209,6 +210,7 @@ void BM_ImServiceChats(benchmark::State& state) {
   state.counters["busy_resent"] = busy;
   std::printf("IM service: %.1f chats/s (%d of %d answered with an error; %d sends answered busy and sent again)\n",
               g_benchImRate, failed, kBenchChats, busy);
+  if (failed > 0) zurtest::bench::CaseFailed("IM service: chats answered with an error");
 
   mt::TU32 out = mtpbtest::U32(handle);
   CMtMsg logout;
@@ -336,9 +338,8 @@ void BM_ClientAloneChats(benchmark::State& state) {
   state.counters["chats_per_s"] = rate;
   state.counters["failed"] = a.failed;
   std::printf("client alone: %.1f chats/s (%d of %d without a receipt)\n", rate, a.failed, kBenchChats);
-  if (rate > 0) {
-    std::printf("IM service / client alone: %.2f (target at least 0.50)\n", g_benchImRate / rate);
-  }
+  if (a.failed > 0) zurtest::bench::CaseFailed("client alone: chats without a receipt");
+  if (rate > 0) zurtest::bench::CheckRatio("IM service / client alone", g_benchImRate / rate, 0.5);
   (void)LibJingleEx::Logout(handle);
   // The client's teardown (as the service's stop does it), before the
   // program's statics go.

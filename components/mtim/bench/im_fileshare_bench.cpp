@@ -47,6 +47,7 @@
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
+#include "zurtest/bench_aim.h"
 
 namespace im_fileshare_bench {
 
@@ -377,7 +378,7 @@ void BM_PeerToPeerFile(benchmark::State& state) {
   }
   state.counters["MB_per_s"] = rate / 1e6;
   std::printf("peer-to-peer through the IM service: %.1f MB/s (64 MiB)\n", rate / 1e6);
-  if (g_benchTcpRate > 0) std::printf("peer-to-peer / TCP: %.3f (target at least 0.100)\n", rate / g_benchTcpRate);
+  if (g_benchTcpRate > 0) zurtest::bench::CheckRatio("peer-to-peer / TCP", rate / g_benchTcpRate, 0.1);
 }
 
 // The round trip of an iq between a peer and alice's client through the
@@ -445,7 +446,7 @@ void BM_InBandFile(benchmark::State& state) {
   std::printf("in-band through the IM service: 4 MiB in %.3f s of which %.3f s in the XMPP stream (%.2f MB/s); "
               "16 KiB per block round trip is %.2f MB/s\n",
               total, phase, rate / 1e6, reference / 1e6);
-  std::printf("in-band / (16 KiB per iq round trip): %.2f (target at least 0.50)\n", rate / reference);
+  zurtest::bench::CheckRatio("in-band / (16 KiB per iq round trip)", rate / reference, 0.5);
 }
 
 BENCHMARK(BM_LoopbackTcpCopy)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

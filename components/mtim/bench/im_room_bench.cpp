@@ -32,6 +32,7 @@
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
+#include "zurtest/bench_aim.h"
 
 namespace im_room_bench {
 
@@ -226,7 +227,8 @@ void BM_RoomMessagesVsChats(benchmark::State& state) {
               roomBusy);
   std::printf("one-to-one chats: %.1f/s (%d answered with an error, %d busy and sent again)\n", chatRate, chatFailed,
               chatBusy);
-  if (chatRate > 0) std::printf("room / chat: %.2f (target at least 0.50)\n", roomRate / chatRate);
+  if (roomFailed > 0 || chatFailed > 0) zurtest::bench::CaseFailed("messages answered with an error");
+  if (chatRate > 0) zurtest::bench::CheckRatio("room / chat", roomRate / chatRate, 0.5);
 
   mt::TU32 out = h;
   CMtMsg logout;

@@ -337,7 +337,9 @@ bool CLogClient::IsInfoOn(const char* module) {
 bool CLogClient::IsDebugOff(const char* module) {
   CSpecialFilter* filter = impl_->filter.load();
   if (filter == nullptr) {
-    ZurPrintf(1, 0, "[ERROR]pcSpecialFilter is NULL\n");
+    // Reported on the screen, and only while someone reads it: every debug
+    // line of every task asks this before the log starts.
+    if (ZurLogScreenHasReader()) ZurPrintf(1, 0, "[ERROR]pcSpecialFilter is NULL\n");
     return true;
   }
   return module == nullptr || filter->GetDebug(module, 1) != 0;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -36,7 +37,10 @@ void LogV(const char* module, int level, const char* format, va_list args) {
   CLogClient::Instance().Log(module, level, text);
 }
 
-// "%s %s %s" of stamp, thread tag and text to standard output and the telnet output.
+// "%s %s %s" of stamp, thread tag and text, formatted once: to standard
+// output through its buffer (a terminal's line buffering writes each line;
+// no flush per call otherwise), and to the telnet output through the log
+// task only while the screen has a reader (a copy for nobody is not made).
 void PrintV(bool newline, const char* format, va_list args) {
   if (format == nullptr || s_bPrintOff.load(std::memory_order_relaxed)) return;
   char text[kPrintBuf];
@@ -44,12 +48,12 @@ void PrintV(bool newline, const char* format, va_list args) {
   if (n <= 0) return;
   char stamp[65];
   mtLogTimeStamp(stamp, sizeof stamp);
-  char tag[24];
-  std::snprintf(tag, sizeof tag, " [%04d]", static_cast<int>(ZurTaskSelfId()));
-  const char* pattern = newline ? "%s %s %s\n" : "%s %s %s";
-  std::printf(pattern, stamp, tag, text);
-  std::fflush(stdout);
-  ZurPrintf(1, 0, newline ? "%s %s %s\n" : "%s %s %s", stamp, tag, text);
+  char line[kPrintBuf + 96];
+  const int length = std::snprintf(line, sizeof line, newline ? "%s  [%04d] %s\n" : "%s  [%04d] %s", stamp,
+                                   static_cast<int>(ZurTaskSelfId()), text);
+  if (length <= 0) return;
+  (void)std::fwrite(line, 1, std::min(static_cast<size_t>(length), sizeof line - 1), stdout);
+  if (ZurLogScreenHasReader()) ZurPrintf(1, 0, "%s", line);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 
@@ -131,6 +135,37 @@ TEST_F(ApiTest, PrintfWritesStampThreadAndTextToTheTelnetOutput) {
   const std::regex stamp_line(R"(\d+-\d+-\d+ \d+:\d\d:\d\d\.\d\d  \[0*)" + tid + R"(\] hello 7)");
   EXPECT_TRUE(std::regex_search(text, stamp_line)) << text;
   EXPECT_NE(text.find("] line\n"), std::string::npos);
+}
+
+// A console print with nobody at the shell screen: written once, into
+// standard output's buffer (no flush per call), and no copy queued for the
+// log task. Standard output is a pipe here, read without waiting.
+TEST_F(ApiTest, PrintfWithoutAScreenReaderIsOneBufferedWrite) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
+  std::fflush(stdout);
+  const int savedStdout = ::dup(STDOUT_FILENO);
+  ASSERT_GE(savedStdout, 0);
+  ASSERT_GE(::dup2(pipeFds[1], STDOUT_FILENO), 0);
+  ZurLogFlush(2000);
+  const uint32_t queuedBefore = ZurLogGetStats().msgIncome;
+  mtPrintf("buffered %d", 42);
+  char bytes[4096];
+  const ssize_t beforeFlush = ::read(pipeFds[0], bytes, sizeof bytes);
+  const int readError = errno;
+  const uint32_t queuedAfter = ZurLogGetStats().msgIncome;
+  std::fflush(stdout);
+  const ssize_t afterFlush = ::read(pipeFds[0], bytes, sizeof bytes - 1);
+  ::dup2(savedStdout, STDOUT_FILENO);
+  ::close(savedStdout);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+  EXPECT_EQ(beforeFlush, -1);
+  EXPECT_EQ(readError, EAGAIN);
+  EXPECT_EQ(queuedAfter, queuedBefore);
+  ASSERT_GT(afterFlush, 0);
+  bytes[afterFlush] = '\0';
+  EXPECT_NE(std::string(bytes).find("] buffered 42"), std::string::npos) << bytes;
 }
 
 TEST_F(ApiTest, EnableAllBeforeInitLeavesTheFileOff) {

@@ -8,6 +8,12 @@ TEST(BeforeInitTest, MessagesAreDroppedAndTheDebugCheckReportsTheMissingFilter) 
   TZurInitParam param;
   ZurInitParamDefault(&param);
   ASSERT_EQ(ZurInitEx(&param), 0u);
+  // With nobody at the screen the report is not even queued for the log task.
+  ZurLogFlush(2000);
+  const uint32_t queued = ZurLogGetStats().msgIncome;
+  EXPECT_TRUE(CLogClient::Instance().IsDebugOff("MDL_EARLY"));
+  mtLogDebug("MDL_EARLY", "skipped");
+  EXPECT_EQ(ZurLogGetStats().msgIncome, queued);
   mtlog_test::TelnetCapture telnet;
   EXPECT_TRUE(mtLogRegModule("MDL_EARLY", "early", 0) == 0);
   EXPECT_FALSE(CLogClient::Instance().IsInitialized());

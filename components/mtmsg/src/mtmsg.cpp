@@ -14,6 +14,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/wire_format_lite.h>
@@ -91,6 +92,10 @@ CMtMsg::~CMtMsg() { Clear(); }
 CMtMsg::CMtMsg(CMtMsg&&) noexcept = default;
 CMtMsg& CMtMsg::operator=(CMtMsg&&) noexcept = default;
 
+void CMtMsg::BodyDelete::operator()(google::protobuf::Message* body) const {
+  if (owned) delete body;
+}
+
 void CMtMsg::PushReqPath(std::string_view hop) {
   if (!hop.empty()) {
     m_vecReqPath.emplace_back(hop);
@@ -107,7 +112,7 @@ std::string CMtMsg::PopReqPath() {
 }
 
 void CMtMsg::AddBody(const google::protobuf::Message& body) {
-  std::unique_ptr<pb::Message> copy(body.New());
+  Body copy(body.New());
   copy->CopyFrom(body);
   m_vecBodies.push_back(std::move(copy));
 }
@@ -122,7 +127,7 @@ CMtMsg MtMakeMsg(std::string_view name, std::initializer_list<const google::prot
 
 bool CMtMsg::InsertBody(const google::protobuf::Message& body, uint32_t index) {
   if (index >= m_vecBodies.size()) return false;
-  std::unique_ptr<pb::Message> copy(body.New());
+  Body copy(body.New());
   copy->CopyFrom(body);
   m_vecBodies.insert(m_vecBodies.begin() + index, std::move(copy));
   return true;
@@ -153,6 +158,7 @@ void CMtMsg::Clear() {
   m_strUserData.clear();
   m_vecReqPath.clear();
   m_vecBodies.clear();
+  m_arena.reset();
 }
 
 // ---------------------------------------------------------------- encode
@@ -189,9 +195,10 @@ namespace {
 
 // Writes the envelope of exactly `size` bytes (from EncodedSize, whose
 // cached body sizes it reuses) into p.
+template <class Bodies>
 void WriteEnvelope(const std::string& msgId, const std::string& sessionId, uint32_t seqId,
-                   const std::string& userData, const std::vector<std::string>& path,
-                   const std::vector<std::unique_ptr<pb::Message>>& bodies, uint8_t* p) {
+                   const std::string& userData, const std::vector<std::string>& path, const Bodies& bodies,
+                   uint8_t* p) {
   p = WriteLenHead(kMessageHeader, HeaderSize(msgId, sessionId, seqId, userData, path), p);
   p = WriteString(kHeaderMsgId, msgId, p);
   p = WriteString(kHeaderSessionId, sessionId, p);
@@ -306,6 +313,16 @@ bool ReadBodyEntry(std::string_view bytes, std::string_view& name, std::string_v
 
 bool CMtMsg::Decode(const void* data, uint16_t length) {
   Clear();
+  return DecodeBodies(data, length, nullptr);
+}
+
+bool CMtMsg::DecodeOnArena(const void* data, uint16_t length) {
+  Clear();
+  m_arena = std::make_unique<pb::Arena>();
+  return DecodeBodies(data, length, m_arena.get());
+}
+
+bool CMtMsg::DecodeBodies(const void* data, uint16_t length, google::protobuf::Arena* arena) {
   if (data == nullptr) return false;
   const auto* base = static_cast<const uint8_t*>(data);
   CodedIn in(base, length);
@@ -323,7 +340,7 @@ bool CMtMsg::Decode(const void* data, uint16_t length) {
       const bool whole = ReadBodyEntry(v, name, content);
       const pb::Message* prototype = PrototypeOf(name);
       if (prototype == nullptr) return false;  // unknown type: stop, keep the bodies before
-      std::unique_ptr<pb::Message> body(prototype->New());
+      Body body(prototype->New(arena), BodyDelete{arena == nullptr});
       body->ParsePartialFromArray(content.data(), static_cast<int>(content.size()));
       m_vecBodies.push_back(std::move(body));
       if (!whole) break;

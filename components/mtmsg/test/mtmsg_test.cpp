@@ -269,6 +269,53 @@ TEST(MtMsgDecode, BodyContentThatDoesNotParseStillGivesABody) {
   EXPECT_NE(nullptr, m.GetBody<mt::TU32>(0));
 }
 
+// Decoded onto the message's arena: the same header and bodies as Decode
+// gives, every body on one arena; the bodies stay valid when the message is
+// moved, a body added afterwards is the message's own, and the next decode
+// or Clear lets the arena go.
+TEST(MtMsgDecode, OnAnArenaGivesTheSameBodiesAndKeepsThemWithTheMessage) {
+  CMtMsg sent;
+  sent.SetMsgId(ev::Ev_MT_BLL_SetMTUCfg_Ntf);
+  sent.SetSessionId("7*0");
+  sent.PushReqPath("1*0");
+  sent.AddBody(mtpbtest::U32(1400));
+  mt::TString text;
+  text.set_value(std::string(3000, 'x'));
+  sent.AddBody(text);
+  std::string wire;
+  ASSERT_TRUE(sent.Encode(wire));
+
+  CMtMsg onHeap;
+  ASSERT_TRUE(onHeap.Decode(wire.data(), uint16_t(wire.size())));
+  CMtMsg onArena;
+  ASSERT_TRUE(onArena.DecodeOnArena(wire.data(), uint16_t(wire.size())));
+  EXPECT_EQ(onArena.GetMsgId(), onHeap.GetMsgId());
+  EXPECT_EQ(onArena.GetSessionId(), onHeap.GetSessionId());
+  EXPECT_EQ(onArena.GetReqPath(), onHeap.GetReqPath());
+  ASSERT_EQ(onArena.GetBodyCount(), 2u);
+  EXPECT_EQ(onHeap.GetBody(0)->GetArena(), nullptr);
+  ASSERT_NE(onArena.GetBody(0)->GetArena(), nullptr);
+  EXPECT_EQ(onArena.GetBody(1)->GetArena(), onArena.GetBody(0)->GetArena());
+  for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(onArena.GetBody(i)->SerializeAsString(), onHeap.GetBody(i)->SerializeAsString());
+
+  CMtMsg moved(std::move(onArena));
+  moved.AddBody(mtpbtest::U32(7));
+  ASSERT_EQ(moved.GetBodyCount(), 3u);
+  EXPECT_EQ(moved.GetBody<mt::TString>(1)->value(), std::string(3000, 'x'));
+  EXPECT_EQ(moved.GetBody(2)->GetArena(), nullptr);
+  std::string again;
+  ASSERT_TRUE(moved.Encode(again));
+  CMtMsg other;
+  ASSERT_TRUE(other.DecodeOnArena(again.data(), uint16_t(again.size())));
+  moved = std::move(other);
+  ASSERT_EQ(moved.GetBodyCount(), 3u);
+  EXPECT_EQ(moved.GetBody<mt::TU32>(2)->value(), 7u);
+  ASSERT_TRUE(moved.DecodeOnArena(wire.data(), uint16_t(wire.size())));
+  EXPECT_EQ(moved.GetBodyCount(), 2u);
+  moved.Clear();
+  EXPECT_EQ(moved.GetBodyCount(), 0u);
+}
+
 TEST(MtMsgReqPath, PushAndPop) {
   struct Row {
     const char* name;

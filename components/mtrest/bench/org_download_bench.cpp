@@ -20,6 +20,7 @@
 #include "mtmsg/mtmsg.h"
 #include "rest_common.h"
 #include "rest_org_task.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -122,5 +123,6 @@ void BM_JsoncppParseAlone(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
 }
 BENCHMARK(BM_JsoncppParseAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+const zurtest::bench::RateAim kOrgDownloadAim("BM_DepartmentDownloadThroughTask", "BM_JsoncppParseAlone", 0.3);
 
 }  // namespace

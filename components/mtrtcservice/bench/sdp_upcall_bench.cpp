@@ -158,5 +158,3 @@ void BM_SetAnswerPeerToPeer(benchmark::State& state) {
 BENCHMARK(BM_SetAnswerPeerToPeer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

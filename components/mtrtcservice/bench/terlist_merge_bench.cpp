@@ -46,6 +46,7 @@
 #include "zur/step.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   state.counters["decode_ms"] = benchmark::Counter((ownTotal - boundTotal) * 1000 / iterations);
 }
 BENCHMARK(BM_TerlistDecodeAndMerge)->UseManualTime()->Unit(benchmark::kMillisecond);
+const zurtest::bench::RateAim kTerlistMergeAim("BM_TerlistDecodeAndMerge", "BM_TerlistDecode", 0.5);
 
 // The same pages with the bus running freely, as in the product: the test
 // thread decodes each page and hands it to the binding as the adapter's
@@ -340,5 +342,3 @@ void BM_TerlistPipelined(benchmark::State& state) {
 BENCHMARK(BM_TerlistPipelined)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

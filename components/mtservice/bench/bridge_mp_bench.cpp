@@ -22,6 +22,7 @@
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -92,5 +93,6 @@ void BM_MpAudInPowerBridgeAgainstDirect(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 2);
 }
 BENCHMARK(BM_MpAudInPowerBridgeAgainstDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+const zurtest::bench::CounterAim kMpBridgeAim("BM_MpAudInPowerBridgeAgainstDirect", "ratio", 0.35);
 
 }  // namespace

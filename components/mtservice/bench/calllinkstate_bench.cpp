@@ -3,11 +3,15 @@
 // -> registration control -> call control's map) against a bare echo
 // component that answers the same request itself. A requester posts one
 // request at a time through the bus and waits for the answer. Compare the
-// two lines' items per second; the chain should keep at least 0.7 of the
-// echo's rate.
+// two lines' items per second; the chain should keep at least 0.9 of the
+// echo's rate (the program exits 1 below it).
 //
 // Run without the data store: the service's reads of it fail at once, so
-// the numbers measure the chain, not the store's round trip.
+// the numbers measure the chain, not the store's round trip. Run without the
+// component log too: its debug check then reports the missing log on the
+// screen only while the screen has a reader, so neither road pays for it.
+// Pinned to one core (taskset -c N), the figures of one run spread by about
+// 0.15 on a busy machine: take three runs.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +27,7 @@
 #include "structconf.pb.h"
 #include "zur/app.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -149,5 +154,6 @@ void BM_CallLinkStateThroughTheServiceChain(benchmark::State& state) {
   (void)MtServiceStop();
 }
 BENCHMARK(BM_CallLinkStateThroughTheServiceChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+const zurtest::bench::RateAim kChainAim("BM_CallLinkStateThroughTheServiceChain", "BM_CallLinkStateBareEcho", 0.9);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "mtservicetest/service_fixture.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -139,5 +140,6 @@ void BM_ConfTerListThroughConfCtrlAgainstDirect(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 2);
 }
 BENCHMARK(BM_ConfTerListThroughConfCtrlAgainstDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+const zurtest::bench::CounterAim kConfTerListAim("BM_ConfTerListThroughConfCtrlAgainstDirect", "ratio", 0.35);
 
 }  // namespace

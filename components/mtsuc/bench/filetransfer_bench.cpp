@@ -23,6 +23,7 @@
 #include "zur/app.h"
 #include "zur/node.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -169,16 +170,14 @@ BENCHMARK(BM_PlainTcpCopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRea
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   if (!SetUp()) {
     fprintf(stderr, "filetransfer_bench: set-up failed\n");
     return 1;
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int verdict = zurtest::bench::RunBenchmarks(argc, argv);
   ZurDisconnectAllTcpNode();
   ZurQuit();
   std::error_code ec;
   std::filesystem::remove_all(g_dir, ec);
-  return 0;
+  return verdict;
 }

@@ -39,6 +39,7 @@
 #include <dataswitch/dataswitch.h>
 
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -310,3 +311,4 @@ void BM_SwitchOneRule(benchmark::State& state) {
 
 BENCHMARK(BM_BareRelay)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SwitchOneRule)->UseRealTime()->MinTime(2.0);
+const zurtest::bench::CounterAim kSwitchAim("BM_SwitchOneRule", "vs_bare", 0.5);

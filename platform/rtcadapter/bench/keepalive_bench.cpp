@@ -29,6 +29,7 @@
 #include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -388,5 +389,7 @@ void BM_BareKeepalive(benchmark::State& state) {
 
 BENCHMARK(BM_BareKeepalive)->Arg(1)->Arg(32)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdapterKeepalive)->Arg(1)->Arg(32)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+const zurtest::bench::RateAim kKeepaliveAim1("BM_AdapterKeepalive/1", "BM_BareKeepalive/1", 0.5);
+const zurtest::bench::RateAim kKeepaliveAim32("BM_AdapterKeepalive/32", "BM_BareKeepalive/32", 0.5);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "webapi/loweibo.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ int main() {
   loWeibo_stop_transfer_threads();
   std::printf("libcurl multi alone:     %8.0f requests/s\n", bestCurl);
   std::printf("loWeibo_request_startex: %8.0f requests/s\n", bestClient);
-  std::printf("ratio: %.2f (target >= 0.70)%s\n", bestClient / bestCurl, failed ? ", some requests failed" : "");
-  return failed == 0 && bestClient >= 0.7 * bestCurl ? 0 : 1;
+  if (failed) zurtest::bench::CaseFailed("some requests failed");
+  zurtest::bench::CheckRatio("loWeibo_request_startex / libcurl multi alone", bestCurl > 0 ? bestClient / bestCurl : 0, 0.7);
+  return zurtest::bench::ExitCode();
 }

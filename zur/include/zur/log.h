@@ -102,6 +102,9 @@ int ZurLogSet(intptr_t handle, intptr_t module, intptr_t dst, intptr_t level);
 int ZurLogShow();
 // Screen output of ZurPrintf on/off (modules S and FS of handle 1).
 void ZurLogScreenEnable(bool on);
+// True when the screen has a reader: a telnet client is connected, or a test
+// took the telnet text. ZurPrintf's screen lines reach nobody otherwise.
+bool ZurLogScreenHasReader();
 
 // ---- log task -------------------------------------------------------------
 // Start-up: counters, queue, and the platform task "ZurLogTask" (in the task

@@ -94,6 +94,9 @@ void ZurTelSvrQuit();
 // Sends text to the connected client ("\n" as "\n\r") once it has logged in;
 // 1 when all was sent, 0 without a logged-in client or when a send failed.
 int ZurTelnetOutput(const char* text);
+// True while a client is connected to the telnet server (logged in or not):
+// a cheap check for writers that can skip the screen when nobody reads it.
+bool ZurTelnetHasClient();
 
 // ---- shell commands served here ---------------------------------------------
 int zurinhelp();

@@ -162,10 +162,10 @@ bool MtApiDecodeSessionContent(const IMtApiIF& set, const uint8_t* content, uint
     auto plain = std::make_unique<uint8_t[]>(room);
     uint32_t plainLen = room;
     ok = content != nullptr && set.DecryptMsg(content, length, plain.get(), &plainLen) == 1 &&
-         plainLen <= kInsEnvelopeMax && decoded.Decode(plain.get(), uint16_t(plainLen)) && !decoded.GetMsgId().empty();
+         plainLen <= kInsEnvelopeMax && decoded.DecodeOnArena(plain.get(), uint16_t(plainLen)) && !decoded.GetMsgId().empty();
     if (!ok) MT_LOG_ERROR(kInsMdl, "decode msg err1, %d", int(length));
   } else {
-    ok = content != nullptr && decoded.Decode(content, length) && !decoded.GetMsgId().empty();
+    ok = content != nullptr && decoded.DecodeOnArena(content, length) && !decoded.GetMsgId().empty();
     if (!ok) MT_LOG_ERROR(kInsMdl, "decode msg err2, %d", int(length));
   }
   return ok;

@@ -32,6 +32,7 @@
 #include <vector>
 
 namespace google::protobuf {
+class Arena;
 class Message;
 class Descriptor;
 }  // namespace google::protobuf
@@ -111,14 +112,32 @@ class CMtMsg {
   // returns false. A malformed envelope or body is not reported (whatever was
   // read is kept), as the bus expects.
   bool Decode(const void* data, uint16_t length);
+  // As Decode, with the bodies parsed onto an arena the message owns: one
+  // list of blocks for every record instead of an allocation per record, so
+  // the records of a large body lie side by side for whoever reads them all
+  // (the client API's receive road: a whiteboard operation carries up to
+  // some 400,000 point records). The bodies live until the next Clear or
+  // Decode, or the message's end, as with Decode.
+  bool DecodeOnArena(const void* data, uint16_t length);
 
  private:
+  // A body is deleted with the message unless its arena owns it (the arena
+  // goes after the bodies, and the body itself is not read then).
+  struct BodyDelete {
+    bool owned = true;
+    void operator()(google::protobuf::Message* body) const;
+  };
+  using Body = std::unique_ptr<google::protobuf::Message, BodyDelete>;
+
+  bool DecodeBodies(const void* data, uint16_t length, google::protobuf::Arena* arena);
+
   std::string m_strMsgId;
   std::string m_strSessionId;
   uint32_t m_dwSeqId = 0;
   std::string m_strUserData;
   std::vector<std::string> m_vecReqPath;
-  std::vector<std::unique_ptr<google::protobuf::Message>> m_vecBodies;
+  std::unique_ptr<google::protobuf::Arena> m_arena;  // declared before the bodies: destroyed after them
+  std::vector<Body> m_vecBodies;
 };
 
 // A message named `name` with copies of the bodies, in order (null entries

@@ -1,0 +1,162 @@
+// The main of every Google Benchmark program (mt_add_benchmarks links it in
+// place of benchmark_main) and the checks of the aims the programs declare
+// (zurtest/bench_aim.h).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zurtest/bench_aim.h"
+
+namespace zurtest::bench {
+namespace {
+
+struct Declared {
+  std::string first;   // numerator, or the benchmark of a counter
+  std::string second;  // denominator, or the counter's name
+  double aim;
+  bool counter;
+};
+
+std::vector<Declared>& Aims() {
+  static std::vector<Declared> aims;
+  return aims;
+}
+
+struct Figures {
+  double rate = 0;
+  std::map<std::string, double> counters;
+};
+
+// The display reporter of the chosen format, which also keeps every run's
+// figures and counts the runs that ended in an error.
+class VerdictReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit VerdictReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner) : inner_(std::move(inner)) {}
+
+  bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        CaseFailed(run.benchmark_name() + ": " + run.error_message);
+        continue;
+      }
+      if (run.run_type != Run::RT_Iteration) continue;
+      Figures figures;
+      for (const auto& [name, counter] : run.counters) figures.counters[name] = counter.value;
+      if (figures.counters.count("items_per_second")) {
+        figures.rate = figures.counters["items_per_second"];
+      } else if (figures.counters.count("bytes_per_second")) {
+        figures.rate = figures.counters["bytes_per_second"];
+      } else {
+        const double perIteration = run.GetAdjustedRealTime();
+        figures.rate = perIteration > 0 ? 1.0 / perIteration : 0;
+      }
+      runs_[run.benchmark_name()].push_back(std::move(figures));
+    }
+    inner_->ReportRuns(runs);
+  }
+  void Finalize() override { inner_->Finalize(); }
+
+  // The figures of the benchmark named `name`, or of the one whose name
+  // begins with `name/`: with repetitions, the median of each.
+  std::optional<Figures> Find(const std::string& name) const {
+    auto found = runs_.find(name);
+    if (found == runs_.end()) {
+      for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+        if (it->first.compare(0, name.size() + 1, name + "/") != 0) continue;
+        if (found != runs_.end()) return std::nullopt;  // ambiguous
+        found = it;
+      }
+    }
+    if (found == runs_.end()) return std::nullopt;
+    const std::vector<Figures>& all = found->second;
+    Figures median;
+    std::vector<double> values;
+    for (const Figures& f : all) values.push_back(f.rate);
+    median.rate = Median(values);
+    for (const auto& [counter, unused] : all.front().counters) {
+      values.clear();
+      for (const Figures& f : all) {
+        const auto it = f.counters.find(counter);
+        if (it != f.counters.end()) values.push_back(it->second);
+      }
+      median.counters[counter] = Median(values);
+    }
+    return median;
+  }
+
+ private:
+  static double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+  }
+
+  std::unique_ptr<benchmark::BenchmarkReporter> inner_;
+  std::map<std::string, std::vector<Figures>> runs_;
+};
+
+std::unique_ptr<benchmark::BenchmarkReporter> DisplayReporter(int argc, char** argv) {
+  std::string format = "console";
+  for (int i = 1; i < argc; ++i) {
+    constexpr const char* kFlag = "--benchmark_format=";
+    if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) format = argv[i] + std::strlen(kFlag);
+  }
+  if (format == "json") return std::make_unique<benchmark::JSONReporter>();
+  if (format == "csv") return std::make_unique<benchmark::CSVReporter>();
+  return std::make_unique<benchmark::ConsoleReporter>(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                                            : benchmark::ConsoleReporter::OO_None);
+}
+
+void CheckAims(const VerdictReporter& reporter) {
+  for (const Declared& aim : Aims()) {
+    const std::optional<Figures> first = reporter.Find(aim.first);
+    if (aim.counter) {
+      if (!first) continue;
+      const auto value = first->counters.find(aim.second);
+      if (value == first->counters.end()) {
+        CaseFailed(aim.first + ": no counter " + aim.second);
+        continue;
+      }
+      CheckRatio(aim.first + " " + aim.second, value->second, aim.aim);
+      continue;
+    }
+    const std::optional<Figures> second = reporter.Find(aim.second);
+    if (!first || !second) continue;
+    CheckRatio(aim.first + " / " + aim.second, second->rate > 0 ? first->rate / second->rate : 0, aim.aim);
+  }
+}
+
+}  // namespace
+
+RateAim::RateAim(const char* numerator, const char* denominator, double aim) {
+  Aims().push_back({numerator, denominator, aim, false});
+}
+
+CounterAim::CounterAim(const char* name, const char* counter, double aim) {
+  Aims().push_back({name, counter, aim, true});
+}
+
+int RunBenchmarks(int argc, char** argv) {
+  VerdictReporter reporter(DisplayReporter(argc, argv));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  CheckAims(reporter);
+  return ExitCode();
+}
+
+}  // namespace zurtest::bench
+
+// Programs with a main of their own define it; the linker takes this one
+// only where none is.
+__attribute__((weak)) int main(int argc, char** argv) { return zurtest::bench::RunBenchmarks(argc, argv); }

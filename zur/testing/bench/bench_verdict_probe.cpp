@@ -1,0 +1,44 @@
+// The verdict of a benchmark program, checked by ctest (zurtest/bench_aim.h):
+// benchmarks with fixed manual times, so that every ratio is exact.
+//
+//   BM_Floor 1 ms, BM_Same 1 ms, BM_Half 2 ms an iteration; BM_Counter sets
+//   the counter "ratio" to 0.75; BM_Failing ends in an error.
+//
+// The tests select some of them with --benchmark_filter: the aims of the
+// selected ones decide the exit status (an aim whose benchmarks did not run
+// is not checked), and a run that ended in an error is a failed case.
+#include <benchmark/benchmark.h>
+
+#include "zurtest/bench_aim.h"
+
+namespace {
+
+void RunFor(benchmark::State& state, double seconds) {
+  for (auto _ : state) state.SetIterationTime(seconds);
+}
+
+void BM_Floor(benchmark::State& state) { RunFor(state, 0.001); }
+void BM_Same(benchmark::State& state) { RunFor(state, 0.001); }
+void BM_Half(benchmark::State& state) { RunFor(state, 0.002); }
+void BM_Counter(benchmark::State& state) {
+  RunFor(state, 0.001);
+  state.counters["ratio"] = 0.75;
+}
+void BM_Failing(benchmark::State& state) {
+  for (auto _ : state) {
+    state.SkipWithError("no answer");
+    break;
+  }
+}
+
+BENCHMARK(BM_Floor)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Same)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Half)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Counter)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Failing)->Iterations(1);
+
+const zurtest::bench::RateAim kSameAim("BM_Same", "BM_Floor", 0.9);
+const zurtest::bench::RateAim kHalfAim("BM_Half", "BM_Floor", 0.9);
+const zurtest::bench::CounterAim kCounterAim("BM_Counter", "ratio", 0.5);
+
+}  // namespace

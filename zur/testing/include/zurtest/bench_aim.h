@@ -1,0 +1,47 @@
+#pragma once
+// The verdict of a benchmark program: every benchmark states an aim in its
+// comment (a ratio against its floor) and exits 1 when a case fails or a
+// ratio misses its aim, so that a check running it sees the miss.
+//
+// - A Google Benchmark program links mt_bench_main (mt_add_benchmarks does):
+//   its main runs the benchmarks, counts every run that ended in an error
+//   (SkipWithError) as a failed case, checks the aims declared with
+//   RateAim / CounterAim against the runs' figures, and exits with
+//   ExitCode(). A program with a main of its own calls RunBenchmarks.
+// - Any program (Google Benchmark or not) reports a ratio it measured itself
+//   with CheckRatio and a failed case with CaseFailed, and returns ExitCode().
+//
+// Each check prints one line: "aim: <what> <ratio> (at least <aim>) ok" or
+// "... MISSED", "failed: <what>".
+
+#include <string>
+
+namespace zurtest::bench {
+
+// Records ratio against aim (met when ratio >= aim); returns whether it is met.
+bool CheckRatio(const std::string& what, double ratio, double aim);
+// Records a case that failed (no result, a wrong result, a lost message).
+void CaseFailed(const std::string& what);
+// 0 when every check was met and no case failed, otherwise 1.
+int ExitCode();
+
+// The rate of benchmark `numerator` over that of `denominator` is at least
+// `aim`. A name is the benchmark's name as reported, or its leading part up to
+// a "/" (BM_AdapterKeepalive/1 stands for BM_AdapterKeepalive/1/iterations:10
+// /real_time). A rate is items_per_second, else bytes_per_second, else the
+// inverse of the real time per iteration. An aim whose benchmarks were not
+// run (a --benchmark_filter left them out) is not checked.
+struct RateAim {
+  RateAim(const char* numerator, const char* denominator, double aim);
+};
+// The counter `counter` of benchmark `name` is at least `aim`.
+struct CounterAim {
+  CounterAim(const char* name, const char* counter, double aim);
+};
+
+// Initializes Google Benchmark with the arguments, runs the benchmarks they
+// select and checks the declared aims; returns ExitCode() (1 as well on an
+// unrecognized argument).
+int RunBenchmarks(int argc, char** argv);
+
+}  // namespace zurtest::bench
