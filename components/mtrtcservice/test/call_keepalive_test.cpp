@@ -1,6 +1,7 @@
 // The call keep-alive ("round trip") on the running service: its interval,
-// the answers in both directions, and the end of a call whose keep-alive
-// answers and incoming media have both stopped.
+// the answers in both directions, the end of a call whose keep-alive
+// answers and incoming media have both stopped, and the server lost during
+// a call.
 
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "mtpbtest/records.h"
 #include "mtrtccall.h"
 #include "mtrtccommon.h"
+#include "mtrtcreg.h"
 #include "rtcsvc_env.h"
 #include "structbase.pb.h"
 
@@ -146,6 +148,75 @@ TEST_F(CallKeepAliveTest, AnswerResetsMisses) {
   EXPECT_EQ(CallKaByes(env), 0u);  // the answer reset the count
   env.Advance(10000 + kCallKaLate);  // miss 3
   EXPECT_EQ(CallKaByes(env), 1u);
+}
+
+// The RTC server lost during a call, as the adapter reports it: the
+// connection's registration is told at once (reason 3) and sent again on a
+// new connection; three reconnects later the adapter gives that up
+// (reason 2). The calls of the lost connection are not told. The terminal
+// service hears of the loss when the registration fails (unreachable); the
+// call goes on until the keep-alive rule ends it: three missed answers with
+// no media, then the bye, which nobody confirms, and the 20-s hang-up wait.
+TEST_F(CallKeepAliveTest, ServerLostDuringCallFailsTheRegistrationAtOnceAndTheKeepAliveEndsTheCall) {
+  env.Register();
+  ASSERT_EQ(env.Reg()->RegState(), CMtRtcReg::emRegRegistered);
+  Connected();
+  const int regHandle = env.Reg()->RegHandle();
+  env.Svc().Clear();
+  env.Adp().ClearCalls();
+
+  // The connection closed: the registration again, on its handle, silently.
+  TRtcUnRegMsg notice{};
+  notice.m_emReason = 3;
+  env.UpReg(emRtcRegTransportLost, notice);
+  const auto again = env.Adp().Sends(rtcsvctest::kReg, emRtcRegisterReq);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].handle, regHandle);
+  EXPECT_EQ(env.Reg()->RegState(), CMtRtcReg::emRegRegistering);
+  env.Svc().ExpectNone(ev::Ev_Mtpa_RegResult_Ntf);
+
+  // The new connection given up: unreachable, reported at once, before the
+  // registration's own wait.
+  env.Advance(3000);
+  notice.m_emReason = 2;
+  env.UpReg(emRtcRegTransportLost, notice);
+  env.Svc()
+      .Prepone(ev::Ev_Mtpa_RegResult_Ntf)
+      .WithBody(0, mtpbtest::U32(5))
+      .WithBody(1, mtpbtest::Bool(false))
+      .WithBody(2, mtpbtest::U32(72));
+  EXPECT_EQ(env.Reg()->RegState(), CMtRtcReg::emRegFailed);
+  // The call is not touched by it.
+  env.Svc().ExpectNone(ev::Ev_Mtpa_CallDisconnected_Ntf);
+  EXPECT_EQ(env.Call()->CallState(), emRtcCallConnected);
+  EXPECT_EQ(CallKaByes(env), 0u);
+
+  // The server's media stopped with it (the bridge's report); the
+  // keep-alive goes out 10 s after the connection and is not answered.
+  CallKaMedia(env, false);
+  env.Advance(7000 + kCallKaLate);  // keep-alive
+  EXPECT_EQ(CallKaSent(env), 1u);
+  env.Advance(10000 + kCallKaLate);  // miss 1, again
+  env.Advance(10000 + kCallKaLate);  // miss 2, again
+  EXPECT_EQ(CallKaSent(env), 3u);
+  EXPECT_EQ(CallKaByes(env), 0u);
+  env.Svc().ExpectNone(ev::Ev_Mtpa_CallDisconnected_Ntf);
+  env.Advance(10000 + kCallKaLate);  // miss 3: the bye, unreachable
+  ASSERT_EQ(CallKaByes(env), 1u);
+  EXPECT_EQ(env.Adp().Sends(kCall, emRtcCallBye)[0].As<TRtcDisconnect>().m_emReason, 4);
+  EXPECT_EQ(env.Call()->CallState(), emRtcCallHanguping);
+  // No confirmation comes: the hang-up wait (20 s from the bye, which went
+  // out within the last step) ends the call with the reason the terminal
+  // gave.
+  env.Advance(15000);
+  env.Svc().ExpectNone(ev::Ev_Mtpa_CallDisconnected_Ntf);
+  EXPECT_EQ(env.Call()->CallState(), emRtcCallHanguping);
+  env.Advance(5000 + kCallKaLate);
+  env.Svc()
+      .Prepone(ev::Ev_Mtpa_CallDisconnected_Ntf)
+      .WithBody(0, mtpbtest::U32(3))
+      .WithBody(1, mtpbtest::U32(5));
+  EXPECT_EQ(env.Call()->CallState(), emRtcCallIdle);
 }
 
 }  // namespace
