@@ -345,6 +345,24 @@ TEST(MtStack, TheShellPasswordIsInNoChildsEnvironment) {
   }
 }
 
+// What a start prints (mtstack and its bridge, shell on) holds none of the
+// platform's debug lines: those go to the log.
+TEST(MtStack, TheStartPrintsNoPlatformDebugLines) {
+  TempDir dir;
+  Launcher app({"--base", dir.path(), "--shell-port", std::to_string(FreeLoopbackPort())},
+               {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
+  const std::string start = app.output();
+  for (const char* text : {"[CZurLog::LogFileOpen]", "TDSCommand sizeof", "Zur telSvr", "callback=0x",
+                           "[zur][TelnetServerUtil", "zur telnet server init", "szName:0x"}) {
+    EXPECT_EQ(start.find(text), std::string::npos) << text << " in\n" << start;
+  }
+  kill(app.pid(), SIGTERM);
+  const int status = app.WaitExit(kStopLimit);
+  ASSERT_NE(status, -1);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A shell port held by another socket: mtstack says so, stops the stack
 // again and ends with status 1, rather than opening the shell elsewhere.
 TEST(MtStack, ShellPortInUseEndsMtstack) {
