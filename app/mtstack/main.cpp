@@ -57,8 +57,8 @@ constexpr const char* kUsage =
     "mtstack or cannot be used, a step of the stack start failed or the stop did\n"
     "not end in time; 2 for a usage error.\n";
 
-// The base directories keep at most 127 characters; one goes to the "/"
-// added below.
+// The base directories keep at most 127 characters; mtstack takes at most
+// 126, as it always has.
 constexpr size_t kMaxBaseLen = 126;
 
 struct Options {
@@ -457,12 +457,10 @@ int main(int argc, char** argv) {
   }
   // The platform's warnings and errors (failed shell logins among them).
   ZurOpenLogFileEx(log_dir.c_str(), "mtstack.log", 2048, 5);
-  // Configuration under BASE/conf/, the component log in BASE/log/mtlog.txt.
-  // The trailing "/" keeps paths that the path table appends without one
-  // ("./conf/netlog/") inside the base.
-  const std::string base_dir = opt.base + "/";
-  MtStackSetBaseDir(base_dir.c_str(), 0);
-  MtStackSetBaseDir(base_dir.c_str(), 1);
+  // Configuration under BASE/conf/, the component log in BASE/log/mtlog.txt
+  // (the path table joins its paths below the base with one "/").
+  MtStackSetBaseDir(opt.base.c_str(), 0);
+  MtStackSetBaseDir(opt.base.c_str(), 1);
   MtStackSetStepObserver(&PrintStep);
   std::printf("mtstack: starting the stack\n");
   std::fflush(stdout);
