@@ -665,7 +665,7 @@ void HoldOnMarker(uint16_t event, const uint8_t* body, uint16_t len) {
 // bound, but the application stays running until its task has ended; the
 // next end then finds it ended.
 TEST_F(JingleAppTest, EndWhileTheTaskIsBusyKeepsTheApplicationUntilItsTaskEnds) {
-  InitClient();
+  SignIn();
   ASSERT_TRUE(IsJingleAppRunning());
   ZurManualClock clock;
   SetJingleEventObserver(&HoldOnMarker);
@@ -677,7 +677,7 @@ TEST_F(JingleAppTest, EndWhileTheTaskIsBusyKeepsTheApplicationUntilItsTaskEnds) 
   }
   std::atomic<bool> ended{false};
   std::thread stop([&] {
-    g_cJingleData.Uninit();
+    LibJingleEx::Uninit();  // the IM service's stop: logout, then the end
     ended.store(true);
   });
   // The end waits on the platform clock: moved on until it gives up.
