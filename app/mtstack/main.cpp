@@ -57,8 +57,8 @@ constexpr const char* kUsage =
     "mtstack or cannot be used, a step of the stack start failed or the stop did\n"
     "not end in time; 2 for a usage error.\n";
 
-// The base directories keep at most 127 characters; one goes to the "/"
-// added below.
+// The base directories keep at most 127 characters; mtstack takes at most
+// 126, as it always has.
 constexpr size_t kMaxBaseLen = 126;
 
 struct Options {
@@ -126,15 +126,35 @@ bool MakeDirs(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The shell account: the environment first, else BASE/shell.cred, which must
-// be a regular file of ours that nobody else can read or write.
-bool ReadCredentials(const std::string& base, std::string* user, std::string* password) {
+// The shell account given in the environment, taken at the very start of
+// main: the password leaves the environment before anything is started, so
+// that no child (the media bridge first) inherits it.
+struct EnvAccount {
+  std::string user;
+  std::string password;
+};
+
+EnvAccount TakeEnvAccount() {
+  EnvAccount account;
   const char* env_user = std::getenv("MTSTACK_SHELL_USER");
   const char* env_password = std::getenv("MTSTACK_SHELL_PASSWORD");
-  if (env_user && *env_user && env_password && *env_password) {
-    *user = env_user;
-    *password = env_password;
-    unsetenv("MTSTACK_SHELL_PASSWORD");  // not inherited by anything we start
+  if (env_user) account.user = env_user;
+  if (env_password) {
+    account.password = env_password;
+    // The environment's copy is wiped as well as removed.
+    std::fill(const_cast<char*>(env_password), const_cast<char*>(env_password) + std::strlen(env_password), '\0');
+  }
+  unsetenv("MTSTACK_SHELL_PASSWORD");
+  return account;
+}
+
+// The shell account: the environment first (taken at start), else
+// BASE/shell.cred, which must be a regular file of ours that nobody else can
+// read or write.
+bool ReadCredentials(const std::string& base, const EnvAccount& env, std::string* user, std::string* password) {
+  if (!env.user.empty() && !env.password.empty()) {
+    *user = env.user;
+    *password = env.password;
     return true;
   }
   const std::string path = base + "/shell.cred";
@@ -173,9 +193,9 @@ bool ReadCredentials(const std::string& base, std::string* user, std::string* pa
 // The shell on the port asked for. Without credentials it stays off and
 // mtstack runs on; a port it cannot have is an error (false): the shell never
 // opens on another port than the one asked for.
-bool StartShell(const std::string& base, int port) {
+bool StartShell(const std::string& base, const EnvAccount& env, int port) {
   std::string user, password;
-  if (!ReadCredentials(base, &user, &password)) {
+  if (!ReadCredentials(base, env, &user, &password)) {
     std::fprintf(stderr, "mtstack: no shell credentials configured; the debug shell stays off\n");
     return true;
   }
@@ -390,6 +410,7 @@ void StopClientApi(uint32_t sessionId) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EnvAccount env_account = TakeEnvAccount();
   Options opt;
   const int parsed = ParseArgs(argc, argv, &opt);
   if (parsed == 1) return 0;
@@ -436,12 +457,10 @@ int main(int argc, char** argv) {
   }
   // The platform's warnings and errors (failed shell logins among them).
   ZurOpenLogFileEx(log_dir.c_str(), "mtstack.log", 2048, 5);
-  // Configuration under BASE/conf/, the component log in BASE/log/mtlog.txt.
-  // The trailing "/" keeps paths that the path table appends without one
-  // ("./conf/netlog/") inside the base.
-  const std::string base_dir = opt.base + "/";
-  MtStackSetBaseDir(base_dir.c_str(), 0);
-  MtStackSetBaseDir(base_dir.c_str(), 1);
+  // Configuration under BASE/conf/, the component log in BASE/log/mtlog.txt
+  // (the path table joins its paths below the base with one "/").
+  MtStackSetBaseDir(opt.base.c_str(), 0);
+  MtStackSetBaseDir(opt.base.c_str(), 1);
   MtStackSetStepObserver(&PrintStep);
   std::printf("mtstack: starting the stack\n");
   std::fflush(stdout);
@@ -477,7 +496,8 @@ int main(int argc, char** argv) {
   mtWipeBytes(inner_pwd, sizeof inner_pwd);
 
   // A shell port that cannot be had stops mtstack again (status 1).
-  const bool shell_ok = api_ok && (opt.shell_port == 0 || StartShell(opt.base, opt.shell_port));
+  const bool shell_ok = api_ok && (opt.shell_port == 0 || StartShell(opt.base, env_account, opt.shell_port));
+  std::fill(env_account.password.begin(), env_account.password.end(), '\0');
   if (shell_ok) {
     std::printf("mtstack: running (base %s)\n", opt.base.c_str());
     std::fflush(stdout);

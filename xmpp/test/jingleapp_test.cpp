@@ -632,3 +632,87 @@ TEST(JingleFileNames, UniqueFilePath) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace jingletest;
+
+// An event observer that holds the application's task inside one event
+// (the marker) until released, as a flood of presences would.
+struct BusyTask {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inside = false;
+  bool released = false;
+  static BusyTask& Get() {
+    static auto* busy = new BusyTask;  // for the process: the task may still wait on it
+    return *busy;
+  }
+};
+
+void HoldOnMarker(uint16_t event, const uint8_t* body, uint16_t len) {
+  RecordEvent(event, body, len);
+  if (event != 21002) return;  // the fixture's marker event
+  BusyTask& busy = BusyTask::Get();
+  std::unique_lock<std::mutex> lock(busy.mutex);
+  busy.inside = true;
+  busy.changed.notify_all();
+  busy.changed.wait_for(lock, 30s, [&] { return busy.released; });
+}
+
+// The end of the client while the application's task is busy (the IM
+// service's stop after a logout under load): the end gives up after its
+// bound, but the application stays running until its task has ended; the
+// next end then finds it ended.
+TEST_F(JingleAppTest, EndWhileTheTaskIsBusyKeepsTheApplicationUntilItsTaskEnds) {
+  SignIn();
+  ASSERT_TRUE(IsJingleAppRunning());
+  ZurManualClock clock;
+  SetJingleEventObserver(&HoldOnMarker);
+  PostToApp(kMarker);
+  BusyTask& busy = BusyTask::Get();
+  {
+    std::unique_lock<std::mutex> lock(busy.mutex);
+    ASSERT_TRUE(busy.changed.wait_for(lock, 5s, [&] { return busy.inside; }));
+  }
+  std::atomic<bool> ended{false};
+  std::thread stop([&] {
+    LibJingleEx::Uninit();  // the IM service's stop: logout, then the end
+    ended.store(true);
+  });
+  // The end waits on the platform clock: moved on until it gives up.
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (!ended.load() && std::chrono::steady_clock::now() < limit) {
+    AdvanceClock(clock, 1000);
+    Stage::Get().events.WaitMore(Stage::Get().events.Size(), 5ms);
+  }
+  stop.join();
+  ASSERT_TRUE(ended.load());
+  EXPECT_TRUE(IsJingleAppRunning()) << "marked ended while its task runs";
+
+  {
+    std::lock_guard<std::mutex> lock(busy.mutex);
+    busy.released = true;
+  }
+  busy.changed.notify_all();
+  // The task ends on the quit it was given; the next end sees it.
+  std::atomic<bool> second{false};
+  std::thread again([&] {
+    DestroyJingleApp();
+    second.store(true);
+  });
+  const auto limit2 = std::chrono::steady_clock::now() + 20s;
+  while (!second.load() && std::chrono::steady_clock::now() < limit2) {
+    AdvanceClock(clock, 10);
+    Stage::Get().events.WaitMore(Stage::Get().events.Size(), 5ms);
+  }
+  again.join();
+  EXPECT_FALSE(IsJingleAppRunning());
+  // A new start makes a new application.
+  InitClient();
+  EXPECT_TRUE(IsJingleAppRunning());
+  SetJingleEventObserver(&RecordEvent);
+  Settle();
+}
+
+}  // namespace

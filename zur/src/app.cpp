@@ -114,6 +114,18 @@ bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId) {
   return app != nullptr;
 }
 
+bool ZurAppRuns(const CApp* app) {
+  if (app == nullptr) return false;
+  if (app->IsExiting()) return true;
+  const uint16_t id = app->m_wAppId;
+  if (!ValidAppId(id)) return false;
+  PoolState& p = Pool();
+  ZurSemTake(p.sem);
+  const bool held = p.apps[id] == app;
+  ZurSemGive(p.sem);
+  return held;
+}
+
 void ZurAppNoteEventSent(uint16_t appId, uint16_t event) {
   if (!ValidAppId(appId)) return;
   PoolState& p = Pool();
@@ -156,6 +168,23 @@ CApp::~CApp() {
   m_hHistSem = nullptr;
   if (m_pszName) ZurFreeMem(m_pszName);
   m_pszName = nullptr;
+}
+
+void CApp::EndBeforeDestroy() {
+  if (!ZurAppRuns(this)) return;
+  // Destroyed on its own task (from a handler): nobody else would run it to
+  // its end, and waiting here would wait for ever.
+  if (m_hTask != 0 && m_hTask == ZurTaskSelf()) return;
+  const uint16_t id = m_wAppId;
+  const char* name = m_pszName != nullptr ? m_pszName : "?";
+  if (!IsExiting()) {
+    (void)ZurPostMsg(ZurMakeIID(id, 0), ZUR_QUIT, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS), 0, false,
+                     ZUR_MSGTYPE_ASYNC, 2000);
+  }
+  const uint32_t bound = ZurAppEndWaitMs();
+  if (ZurAppWaitGone(this, bound)) return;
+  ZurLeaveProcess(1, "application %s (%u) still runs %u ms after its end was asked, as its object is destroyed\n",
+                  name, static_cast<unsigned>(id), static_cast<unsigned>(bound));
 }
 
 int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t queueSize,

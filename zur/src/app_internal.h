@@ -5,11 +5,20 @@
 
 #include "zur/os.h"
 
+class CApp;
 class CInstance;
 struct CMessage;
 
 // True when the application is in the pool (its task id through taskId).
 bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId);
+
+// True while this very object runs as an application: in the pool, or its
+// task still tearing it down (AppExit).
+bool ZurAppRuns(const CApp* app);
+
+// Waits, real time and at most ms, until the object runs no more (ZurAppRuns
+// false); true when it ended.
+bool ZurAppWaitGone(const CApp* app, uint32_t ms);
 
 // Records the last event an application posted (its message history shows
 // it); nothing when the application is not in the pool.

@@ -564,8 +564,8 @@ void ZurLogScreenEnable(bool on) {
 
 static int LogFileOpen(const char* dir, const char* name, uint32_t maxSizeKB, uint32_t maxFiles) {
   if (name == nullptr) return 0;
-  std::printf("[CZurLog::LogFileOpen]szName:%p, dwMaxsizeKB:%u, dwMaxfiles:%u, szParentDir:%p, \n",
-              static_cast<const void*>(name), maxSizeKB, maxFiles, static_cast<const void*>(dir));
+  ZUR_LOG("HINT", "LogFileOpen", ZUR_LOG_DEBUG, "[CZurLog::LogFileOpen]szName:%p, dwMaxsizeKB:%u, dwMaxfiles:%u, szParentDir:%p, \n",
+          static_cast<const void*>(name), maxSizeKB, maxFiles, static_cast<const void*>(dir));
   size_t name_len = std::strlen(name);
   if (name_len > 502) return 0;
   if (dir != nullptr) {

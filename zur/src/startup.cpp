@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <string>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,22 +66,60 @@ uint64_t RealMs() {
 }
 
 constexpr int kMaxListedTasks = 8192;
-constexpr uint32_t kAppEndWaitMs = 2000;
+constexpr uint32_t kDefaultAppEndWaitMs = 5000;
+std::atomic<uint32_t> g_app_end_wait_ms{kDefaultAppEndWaitMs};
 
-// Waits for the tasks of `before` that are no longer listed (the ones just
-// told to quit), at most kAppEndWaitMs in all; never for the caller itself.
+// Flushes run by ZurLeaveProcess (upper layers' logs).
+constexpr int kMaxLeaveFlushes = 8;
+std::atomic<void (*)()> g_leave_flushes[kMaxLeaveFlushes];
+
+// The name the task registry has for a task, or "?".
+std::string TaskName(ZurTaskId task) {
+  for (int i = 0; i < ZurTaskInfoCount(); ++i) {
+    ZurTaskInfo info{};
+    if (ZurTaskInfoAt(i, &info) && info.task_handle == task) return info.name;
+  }
+  return "?";
+}
+
+// Waits for the tasks of `before` that are no longer listed (the application
+// tasks just told to quit) to end, at most ZurAppEndWaitMs() in all; never
+// for the caller itself. An application task that has not ended by then
+// would run on while what it uses is freed: it is reported and the process
+// leaves.
 void WaitForRemovedTasks(const ZurTaskId* before, int before_n) {
   ZurTaskId* after = new ZurTaskId[kMaxListedTasks];
   const int after_n = ZurTaskListHandles(ZurGlobalTaskList(), after, kMaxListedTasks);
+  const uint32_t bound = ZurAppEndWaitMs();
   const uint64_t start = RealMs();
+  std::string stuck;
   for (int i = 0; i < before_n; ++i) {
     const ZurTaskId task = before[i];
     if (task == ZurTaskSelf() || std::find(after, after + after_n, task) != after + after_n) continue;
     const uint64_t spent = RealMs() - start;
-    if (spent >= kAppEndWaitMs) break;
-    ZurTaskWaitEnded(task, static_cast<uint32_t>(kAppEndWaitMs - spent));
+    const uint32_t left = spent >= bound ? 0 : static_cast<uint32_t>(bound - spent);
+    if (!ZurTaskWaitEnded(task, left) && ZurTaskIsLive(task)) {
+      if (!stuck.empty()) stuck += ", ";
+      stuck += TaskName(task);
+    }
   }
   delete[] after;
+  if (!stuck.empty()) {
+    ZurLeaveProcess(1, "application task(s) %s did not end within %u ms of the platform's stop\n", stuck.c_str(),
+                    static_cast<unsigned>(bound));
+  }
+}
+
+// A process that leaves main with the platform up: its applications end
+// (bounded) before the static objects they use are destroyed. The rest of the
+// platform stays as it is.
+void EndApplicationsAtExit() {
+  if (!g_initialised.load() || g_quitting.load()) return;
+  ZurTaskId* before = new ZurTaskId[kMaxListedTasks];
+  const int before_n = ZurTaskListHandles(ZurGlobalTaskList(), before, kMaxListedTasks);
+  ZurAppPoolQuitAll();
+  WaitForRemovedTasks(before, before_n);
+  delete[] before;
 }
 
 void Print(const char* text) {
@@ -259,6 +299,10 @@ uint32_t ZurInitEx(const TZurInitParam* param) {
   ZUR_LOG("HINT", "ZurInitEx", ZUR_LOG_INFOR, "%s", "Zur: initial success!\n");
   g_initialised.store(true);
   ZurSemGive(InitSem());
+  // Registered after every static object made before the first start, so it
+  // runs before their destructors.
+  static const bool at_exit = std::atexit(&EndApplicationsAtExit) == 0;
+  (void)at_exit;
 
   RegisterCommands();
   ZurTaskInfoAdd(ZurTaskSelf(), static_cast<uint32_t>(getpid()), "main");
@@ -279,6 +323,37 @@ int32_t ZurInternalClientSock() { return g_internal_client; }
 int32_t ZurInternalServerSock() { return g_internal_server; }
 
 // ---------------------------------------------------------------- stop
+
+void ZurSetAppEndWaitMs(uint32_t ms) { g_app_end_wait_ms.store(ms == 0 ? kDefaultAppEndWaitMs : ms); }
+
+uint32_t ZurAppEndWaitMs() { return g_app_end_wait_ms.load(); }
+
+void ZurAddLeaveFlush(void (*flush)()) {
+  if (flush == nullptr) return;
+  for (auto& slot : g_leave_flushes) {
+    void (*expected)() = nullptr;
+    if (slot.load() == flush) return;
+    if (slot.compare_exchange_strong(expected, flush)) return;
+    if (expected == flush) return;
+  }
+}
+
+void ZurLeaveProcess(int status, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ZUR_LOG("HINT", "ZurLeaveProcess", ZUR_LOG_ERROR, "%s", text);
+  std::fprintf(stderr, "Zur: %s", text);
+  std::fprintf(stderr, "Zur: leaving the process (status %d) without its static destructors\n", status);
+  for (auto& slot : g_leave_flushes) {
+    if (void (*flush)() = slot.load()) flush();
+  }
+  (void)ZurLogFlush(2000);
+  std::fflush(nullptr);
+  _exit(status);
+}
 
 void ZurQuit() {
   ZurSemTake(InitSem());

@@ -263,6 +263,19 @@ void ZurAppNoteEnded() {
   e.cv.notify_all();
 }
 
+bool ZurAppWaitGone(const CApp* app, uint32_t ms) {
+  Ended& e = E();
+  std::unique_lock<std::mutex> lock(e.mu);
+  // AppExit notifies under the same lock; the short period only covers an
+  // application that leaves the pool without passing there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (ZurAppRuns(app)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    e.cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
+  }
+  return true;
+}
+
 bool ZurAppWaitEnded(uint16_t appId, const CApp* app, uint32_t timeoutMs) {
   auto ended = [appId, app] { return !ZurAppPoolContains(appId, nullptr) && (!app || !app->IsExiting()); };
   const uint64_t deadline = ZurClockNowMs() + timeoutMs;

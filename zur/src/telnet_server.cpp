@@ -136,7 +136,7 @@ class TelnetServerUtil {
   }
 
   int SetPort(uint16_t port) {
-    std::printf("[zur][TelnetServerUtil::setAddr]127.0.0.1:%u\n", port);
+    ZUR_LOG("HINT", "setAddr", ZUR_LOG_INFOR, "[zur][TelnetServerUtil::setAddr]127.0.0.1:%u\n", port);
     std::lock_guard lock(svr_mu_);
     if (!initialised_ || state_ != 0) {
       std::printf("Zur telSvr: telnet has start or not init\n");
@@ -166,7 +166,7 @@ class TelnetServerUtil {
   }
 
   int SetTimeout(uint32_t seconds) {
-    std::printf("Zur telSvr: Timeout=%d \n", static_cast<int>(seconds));
+    ZUR_LOG("HINT", "setTimeout", ZUR_LOG_DEBUG, "Zur telSvr: Timeout=%d \n", static_cast<int>(seconds));
     std::lock_guard lock(svr_mu_);
     if (!initialised_ || state_ != 0) {
       std::printf("Zur telSvr: telnet has start or not init\n");
@@ -180,7 +180,7 @@ class TelnetServerUtil {
   }
 
   int SetAutoByeTimeout(uint32_t seconds) {
-    std::printf("Zur TelnetServerUtil::setAutoByeTimeout(%u) \n", seconds);
+    ZUR_LOG("HINT", "setAutoByeTimeout", ZUR_LOG_DEBUG, "Zur TelnetServerUtil::setAutoByeTimeout(%u) \n", seconds);
     std::lock_guard lock(svr_mu_);
     auto_bye_ticks_ = static_cast<uint64_t>(seconds) * kTicksPerSecond;
     ZUR_LOG("HINT", "setAutoByeTimeout", ZUR_LOG_INFOR, "timeout:%u ms, tick:%u tick\n", seconds * 1000,
@@ -192,8 +192,8 @@ class TelnetServerUtil {
     ZUR_LOG("HINT", "setCB", ZUR_LOG_INFOR, "ctx:%p, cbev:%p(%d, %p), cb:%p\n", user_data,
             static_cast<const void*>(event), event ? static_cast<int>(event->type) : 0,
             event ? event->value : nullptr, reinterpret_cast<void*>(cb));
-    std::printf("Zur telSvr: callback=0x%lx, callbacktype=%d \n", reinterpret_cast<unsigned long>(cb),
-                event ? static_cast<int>(event->type) : 0);
+    ZUR_LOG("HINT", "setCB", ZUR_LOG_DEBUG, "Zur telSvr: callback=0x%lx, callbacktype=%d \n",
+            reinterpret_cast<unsigned long>(cb), event ? static_cast<int>(event->type) : 0);
     std::lock_guard lock(svr_mu_);
     if (!initialised_ || state_ != 0) {
       ZUR_LOG("HINT", "setCB", ZUR_LOG_ERROR, "tstate:%d, not allow\n", static_cast<int>(state_));
@@ -207,7 +207,7 @@ class TelnetServerUtil {
   }
 
   int SetEventCb(ZurTelEventCb cb) {
-    std::printf("TelnetServerUtil::setEventCb(%p)\n", reinterpret_cast<void*>(cb));
+    ZUR_LOG("HINT", "setEventCb", ZUR_LOG_DEBUG, "TelnetServerUtil::setEventCb(%p)\n", reinterpret_cast<void*>(cb));
     std::lock_guard lock(svr_mu_);
     if (!initialised_ || state_ != 0) {
       std::printf("TelnetServerUtil::setEventCb telnet has start or not init\n");
@@ -219,7 +219,8 @@ class TelnetServerUtil {
 
   int StateControl(uint32_t control) {
     std::lock_guard lock(svr_mu_);
-    std::printf("Zur telSvr: CurrentState=%d,State=%d \n", static_cast<int>(state_), static_cast<int>(control));
+    ZUR_LOG("HINT", "stateControl", ZUR_LOG_DEBUG, "Zur telSvr: CurrentState=%d,State=%d \n", static_cast<int>(state_),
+            static_cast<int>(control));
     ZUR_LOG("HINT", "stateControl", ZUR_LOG_INFOR, "eCtl:%d\n", control > 2 ? -1 : static_cast<int>(control));
     if (!initialised_) {
       ZUR_LOG("HINT", "stateControl", ZUR_LOG_ERROR, "%s", "not init, failed\n");
@@ -323,7 +324,7 @@ class TelnetServerUtil {
       configured = check != nullptr && check(nullptr, 0, nullptr, 0) == 1;
     }
     if (!configured) {
-      std::printf("Zur telSvr: no telnet account configured, the server stays off\n");
+      ZUR_LOG("HINT", "start", ZUR_LOG_INFOR, "%s", "Zur telSvr: no telnet account configured, the server stays off\n");
       return 1;
     }
     state_ = 1;
@@ -550,15 +551,14 @@ class TelnetServerUtil {
     LocalTimeText(now_text, sizeof now_text);
     addr_changed_ = false;
     if (fd < 0) {
-      std::printf("zur telnet server init fail fd:%d port:%u time:%s\n", fd, static_cast<unsigned>(cfg_port_),
-                  now_text);
+      ZUR_LOG("HINT", "init", ZUR_LOG_INFOR, "zur telnet server init fail fd:%d port:%u time:%s\n", fd,
+              static_cast<unsigned>(cfg_port_), now_text);
       if (cfg_port_ != 0) {
         std::printf("Zur telSvr: cannot listen on 127.0.0.1:%u (%s); the shell stays off\n",
                     static_cast<unsigned>(cfg_port_), std::strerror(err));
         ZUR_LOG("HINT", "init", ZUR_LOG_WARN, "telnet server cannot listen on 127.0.0.1:%u (%s), it stays off\n",
                 static_cast<unsigned>(cfg_port_), std::strerror(err));
       } else {
-        std::printf("Zur telSvr: create server fd fail\n");
         ZUR_LOG("HINT", "init", ZUR_LOG_WARN, "telnet server found no free port from %u to %u, it stays off\n",
                 static_cast<unsigned>(range_first_), static_cast<unsigned>(range_last_));
       }
@@ -572,7 +572,8 @@ class TelnetServerUtil {
     listen_fd_ = fd;
     listen_port_.store(BoundPort(fd));
     port_close_start_ = ZurTickGet();
-    std::printf("zur telnet server init success fd:%d port:%u time:%s\n", fd, listen_port_.load(), now_text);
+    ZUR_LOG("HINT", "init", ZUR_LOG_INFOR, "zur telnet server init success fd:%d port:%u time:%s\n", fd,
+            static_cast<unsigned>(listen_port_.load()), now_text);
     return true;
   }
 

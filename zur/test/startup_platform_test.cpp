@@ -18,6 +18,7 @@
 #include "zur/os.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -174,6 +175,30 @@ TEST_F(Platform, TelnetWithAccountListensUntilQuit) {
   ZurQuit();
   EXPECT_FALSE(CanConnect(port));
   ZurSetTelnetUserPwd(nullptr, nullptr);
+}
+
+// What a start prints on the terminal is the program's own lines only: the
+// platform's notes of its start (pointer values among them) go to its log.
+TEST(StartupPrints, AStartWithShellAndLogFilePrintsNothingOfThePlatform) {
+  zurtest::TempDir dir("zurprints");
+  ZurSetTelnetUserPwd("admin", "secret");
+  const int port = FreeLoopbackPort();
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  const int started = ZurInit(0, static_cast<uint32_t>(port), nullptr, 512, 1024);
+  ZurOpenLogFileEx(dir.path().c_str(), "zur.log", 64, 2);
+  (void)ZurTelSvrSetAutoByeTimeout(600);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ZurQuit();
+  ZurCloseLogFile();
+  ZurSetTelnetUserPwd(nullptr, nullptr);
+  ASSERT_EQ(started, 1);
+  EXPECT_EQ(out, "") << out;
+  for (const char* text : {"[CZurLog::LogFileOpen]", "Zur telSvr", "[zur]", "TelnetServerUtil", "0x",
+                           "zur telnet server init"}) {
+    EXPECT_EQ(out.find(text), std::string::npos) << text << " in\n" << out;
+  }
 }
 
 void Parked(void* param) { ZurSemTake(static_cast<ZurSemHandle>(param)); }

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -294,6 +295,70 @@ TEST(MtStack, ShellOpensWithCredentialsFromTheEnvironment) {
   EXPECT_TRUE(CanConnect(port));
   kill(app.pid(), SIGTERM);
   const int status = app.WaitExit(2000ms);
+  ASSERT_NE(status, -1);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The environment of a process, one "NAME=value" entry each.
+std::vector<std::string> EnvironmentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> entries;
+  for (size_t pos = 0; pos < all.size();) {
+    const size_t end = all.find('\0', pos);
+    entries.push_back(all.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return entries;
+}
+
+// The shell's password never reaches a child: the media bridge, the first
+// one started, has no MTSTACK_SHELL_PASSWORD, with the shell on or off.
+TEST(MtStack, TheShellPasswordIsInNoChildsEnvironment) {
+  for (const bool shell : {true, false}) {
+    TempDir dir;
+    std::vector<std::string> args = {"--base", dir.path()};
+    if (shell) {
+      args.push_back("--shell-port");
+      args.push_back(std::to_string(FreeLoopbackPort()));
+    }
+    Launcher app(args, {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
+    ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
+    pid_t bridge = 0;
+    for (const zurtest::ProcEntry& p : zurtest::Processes()) bridge = p.ppid == app.pid() ? p.pid : bridge;
+    ASSERT_GT(bridge, 0) << "no media bridge";
+    const std::vector<std::string> env = EnvironmentOf(bridge);
+    EXPECT_FALSE(env.empty());
+    for (const std::string& entry : env) {
+      EXPECT_NE(entry.rfind("MTSTACK_SHELL_PASSWORD=", 0), 0u) << "shell " << shell;
+      EXPECT_EQ(entry.find("pw-1234"), std::string::npos) << "shell " << shell;
+    }
+    EXPECT_NE(std::find(env.begin(), env.end(), "MTSTACK_SHELL_USER=tester"), env.end());  // the rest is kept
+    for (const std::string& entry : EnvironmentOf(app.pid())) {
+      EXPECT_EQ(entry.find("pw-1234"), std::string::npos) << "shell " << shell;
+    }
+    kill(app.pid(), SIGTERM);
+    const int status = app.WaitExit(kStopLimit);
+    ASSERT_NE(status, -1);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+// What a start prints (mtstack and its bridge, shell on) holds none of the
+// platform's debug lines: those go to the log.
+TEST(MtStack, TheStartPrintsNoPlatformDebugLines) {
+  TempDir dir;
+  Launcher app({"--base", dir.path(), "--shell-port", std::to_string(FreeLoopbackPort())},
+               {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
+  const std::string start = app.output();
+  for (const char* text : {"[CZurLog::LogFileOpen]", "TDSCommand sizeof", "Zur telSvr", "callback=0x",
+                           "[zur][TelnetServerUtil", "zur telnet server init", "szName:0x"}) {
+    EXPECT_EQ(start.find(text), std::string::npos) << text << " in\n" << start;
+  }
+  kill(app.pid(), SIGTERM);
+  const int status = app.WaitExit(kStopLimit);
   ASSERT_NE(status, -1);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

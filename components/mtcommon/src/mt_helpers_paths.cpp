@@ -22,7 +22,7 @@ constexpr PathRow kDirRows[] = {
     {6, "/conf/sec/mt/"},    // emMtPathSecMT
     {7, "/conf/sec/enc/"},   // emMtPathSecEnc
     {8, "/conf/sec/sign/"},  // emMtPathSecSign
-    {11, "./conf/netlog/"},  // emMtPathNetLog (the base is followed by "./")
+    {11, "./conf/netlog/"},  // emMtPathNetLog (relative until a base is set)
 };
 
 // EmMtFile rows, below the configuration base.
@@ -66,12 +66,18 @@ void StoreBase(char (&base)[kBaseSize], const char* path) {
   base[n] = '\0';
 }
 
+// base + path, always with one "/" between them: a row that starts with "./"
+// names the same place below the base ("<base>/conf/netlog/"), never a
+// sibling of the base such as "<base>./conf/netlog/".
 void Join(char (&out)[kPathSize], const char* base, const char* path) {
   const size_t b = std::strlen(base);  // < 128
+  if (b > 0 && path[0] == '.' && path[1] == '/') path += base[b - 1] == '/' ? 2 : 1;
   const size_t p = std::strlen(path);  // <= 24
   std::memcpy(out, base, b);
-  std::memcpy(out + b, path, p);
-  out[b + p] = '\0';
+  size_t n = b;
+  if (b > 0 && base[b - 1] != '/' && path[0] != '/') out[n++] = '/';
+  std::memcpy(out + n, path, p);
+  out[n + p] = '\0';
 }
 
 // The path of a row: the full one once the paths are made, else the bare one.

@@ -83,13 +83,19 @@ TEST_F(SysPaths, DirectoriesAreUnderTheirBaseAndExist) {
   };
   const Case cases[] = {
       {2, 0, "/conf/"},         {5, 0, "/conf/sec/"},      {6, 0, "/conf/sec/mt/"},
-      {7, 0, "/conf/sec/enc/"}, {8, 0, "/conf/sec/sign/"}, {11, 0, "./conf/netlog/"},
+      {7, 0, "/conf/sec/enc/"}, {8, 0, "/conf/sec/sign/"}, {11, 0, "/conf/netlog/"},
       {3, 1, "/log/"},
   };
   for (const Case& c : cases) {
     const std::string path = (c.logFlag ? log_ : conf_) + c.below;
     EXPECT_EQ(Dir(c.type, c.logFlag), path);
     EXPECT_TRUE(fs::is_directory(path)) << path;
+  }
+  // Nothing is made beside the base (no "<base>./conf/netlog/").
+  EXPECT_FALSE(fs::exists(conf_ + ".")) << conf_ << ".";
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "a" || name == "b") << name;
   }
   const uint32_t unknown[][2] = {{3, 0}, {1, 0}, {9, 0}, {2, 1}, {12, 0}};
   for (const auto& u : unknown) EXPECT_EQ(Dir(u[0], static_cast<int>(u[1]), 0), "untouched");
@@ -188,6 +194,25 @@ TEST(SysPathsEmptyBase, MakesNoDirectoryAtTheRoot) {
   char buf[256] = {};
   ASSERT_EQ(MtGetSysDirPath(3, buf, sizeof buf, 1), 1);
   EXPECT_STREQ(buf, "/log/");  // the path itself is still reported
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SysPathsJoin, NetLogDirectoryIsBelowTheBaseWhateverItsEnd) {
+  helpers_test::TempDir dir;
+  for (const std::string end : {"", "/"}) {
+    const std::string base = dir.path() + "/base" + std::to_string(end.size());
+    MtSetSysPathPrefix((base + end).c_str(), kMtSysPathConf);
+    MtSetSysPathPrefix("", kMtSysPathLog);
+    ASSERT_EQ(MtInitSysPaths(), 1);
+    char buf[256] = {};
+    ASSERT_EQ(MtGetSysDirPath(11, buf, sizeof buf, 0), 1);
+    EXPECT_EQ(std::string(buf), base + "/conf/netlog/");
+    EXPECT_TRUE(std::filesystem::is_directory(base + "/conf/netlog/"));
+    EXPECT_FALSE(std::filesystem::exists(base + ".")) << base;
+  }
 }
 
 }  // namespace

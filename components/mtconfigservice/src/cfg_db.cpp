@@ -20,7 +20,7 @@ namespace cfgdb {
 
 constexpr char kModule[] = "MDL_CFG";
 
-constexpr char kCreateFmt[] = "CREATE TABLE %s(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);";
+constexpr char kCreateFmt[] = "CREATE TABLE IF NOT EXISTS %s(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);";
 constexpr char kDropFmt[] = "DROP TABLE %s;";
 constexpr char kInsertFmt[] = "INSERT INTO %s VALUES(?, ?);";
 constexpr char kSelectFmt[] = "SELECT * FROM %s WHERE k = ?;";
@@ -136,9 +136,9 @@ bool CMtCfgSrvSqliteDB::ExecSql(const char* sql) {
 }
 
 void CMtCfgSrvSqliteDB::CreateTable() {
+  // An existing table is kept as it is: opening an existing database is
+  // the ordinary start, not an error.
   if (!ExecSql(m_szCreateSql)) return;
-  // Fails on every opening of an existing database ("table ... already
-  // exists"); logged and otherwise ignored.
   CheckResult();
 }
 

@@ -110,7 +110,7 @@ class CfgDb : public ::testing::Test {
 
 TEST_F(CfgDb, StatementTextsCarryTheTableName) {
   CMtCfgSrvSqliteDB db("mtcfg");
-  EXPECT_STREQ(db.CreateSql(), "CREATE TABLE mtcfg(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);");
+  EXPECT_STREQ(db.CreateSql(), "CREATE TABLE IF NOT EXISTS mtcfg(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);");
   EXPECT_STREQ(db.DropSql(), "DROP TABLE mtcfg;");
   EXPECT_STREQ(db.InsertSql(), "INSERT INTO mtcfg VALUES(?, ?);");
   EXPECT_STREQ(db.SelectSql(), "SELECT * FROM mtcfg WHERE k = ?;");
@@ -119,7 +119,7 @@ TEST_F(CfgDb, StatementTextsCarryTheTableName) {
   const std::string longName(150, 't');
   CMtCfgSrvSqliteDB longDb(longName.c_str());
   EXPECT_EQ(std::strlen(longDb.CreateSql()), 127u);
-  EXPECT_EQ(std::string(longDb.CreateSql()), ("CREATE TABLE " + longName).substr(0, 127));
+  EXPECT_EQ(std::string(longDb.CreateSql()), ("CREATE TABLE IF NOT EXISTS " + longName).substr(0, 127));
 }
 
 TEST_F(CfgDb, OpeningANewPathCreatesAPrivateFileWithTheTable) {
@@ -579,8 +579,11 @@ TEST_F(CfgDb, LogsWhatTheStoreMeets) {
   EXPECT_TRUE(logged(mark, "CMtCfgSrvSqliteDB::OpenDBByPath writeable"));
 
   mark = logSize();
-  ASSERT_EQ(db.OpenDBByPath(path.c_str()), 1);  // the table exists: the create step's error is logged
-  EXPECT_TRUE(logged(mark, "table mtcfg already exists"));
+  ASSERT_EQ(db.OpenDBByPath(path.c_str()), 1);  // the table exists: kept, and no error
+  MT_LOG_WARN("MDL_CFG", "reopen-marker\n");
+  ASSERT_TRUE(logged(mark, "reopen-marker"));
+  EXPECT_EQ(cfg_test::LogSince(mark).find("already exists"), std::string::npos);
+  EXPECT_EQ(cfg_test::LogSince(mark).find(" ERROR "), std::string::npos) << cfg_test::LogSince(mark);
 
   ASSERT_EQ(db.SetKV("two", "ab", 2), 0);
   ASSERT_EQ(db.SetKV("empty", "", 0), 0);

@@ -111,6 +111,25 @@ TEST_F(CfgServiceTest, FirstStartLogsNoError) {
   EXPECT_EQ(CfgErrorLines(text), std::vector<std::string>{});
 }
 
+// A start over the base an earlier start left (its database, its table)
+// logs no error of the service either.
+TEST_F(CfgServiceTest, SecondStartOverTheSameBaseLogsNoError) {
+  Start();
+  Stop();
+  StopDataStore();
+  StartDataStore();
+  SetModel(kModel);
+  const uintmax_t mark = cfg_test::LogSize();
+  Start();
+  bus_->RunUntilIdle();
+  MT_LOG_WARN("MDL_CFG", "second-start-marker\n");
+  ASSERT_TRUE(cfg_test::Logged(mark, "second-start-marker"));
+  const std::string text = cfg_test::LogSince(mark);
+  EXPECT_NE(text.find("LoadCfg at path"), std::string::npos);
+  EXPECT_EQ(text.find("already exists"), std::string::npos) << text;
+  EXPECT_EQ(CfgErrorLines(text), std::vector<std::string>{});
+}
+
 TEST_F(CfgServiceTest, SecondStartLoadsTheDatabaseWithoutWriting) {
   Start();
   Stop();

@@ -183,6 +183,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   *cfg.add_srv_addr_list() = ReplyFuzzSvr(kReplyFuzzCfgIp);
   if (mtDscSetData("emMt_Cfg_APSList", &cfg) != 0) ReplyFuzzSetUpFailed("no data store");
   g_replyFuzz.fx->Bus().RunUntilIdle();
+  // The service stops before the program ends: its tasks never outlive the
+  // objects they use.
+  std::atexit([] {
+    delete g_replyFuzz.fx;
+    g_replyFuzz.fx = nullptr;
+  });
   return 0;
 }
 

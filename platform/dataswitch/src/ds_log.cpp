@@ -193,7 +193,7 @@ void dsInitModule() {
   dslogtofile(1);
   for (auto& e : g_dsPinholeFilterTable) e = 0;
   g_dsPinholeFilterTable[102] = 1;
-  std::printf("TDSCommand sizeof[%d]\n", static_cast<int>(sizeof(TDSCommand)));
+  dsLog(DS_LOG_SYS, "TDSCommand sizeof[%d]\n", static_cast<int>(sizeof(TDSCommand)));  // the log, not the terminal
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   for (auto& inst : g_dsInst) {
     inst.recvBytes = 0;

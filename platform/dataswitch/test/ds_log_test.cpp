@@ -212,12 +212,14 @@ TEST_F(DsLogTest, ModuleStart) {
   ZurLogFlush(2000);
   dslogtofile(0);
   ASSERT_EQ(chdir(cwd), 0);
-  EXPECT_NE(out.find("TDSCommand sizeof[7176]\n"), std::string::npos);
+  // The start prints nothing of its own on the terminal: its line is in the log.
+  EXPECT_EQ(out.find("TDSCommand"), std::string::npos) << out;
   EXPECT_EQ(g_dsPinholeFilterTable[5], 0);
   EXPECT_EQ(g_dsPinholeFilterTable[102], 1);
   EXPECT_EQ(g_dsInst[3].recvBytes, 0u);
   EXPECT_EQ(g_dsInst[3].sendBytes, 0u);
   EXPECT_NE(ReadFile(dir.path() + "/dataswitch.log").find("after the start"), std::string::npos);
+  EXPECT_NE(ReadFile(dir.path() + "/dataswitch.log").find("TDSCommand sizeof[7176]\n"), std::string::npos);
   int result = -1;
   zurtest::PrintCapture print(&dsSetPrintHookForTest);
   EXPECT_EQ(ZurShellRunLine("dsver", &result), 0);

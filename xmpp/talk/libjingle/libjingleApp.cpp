@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
@@ -31,7 +32,10 @@ CLibJingleApp& JingleApp() {
 std::atomic<PfnJingleForwardHook> g_appForwardHook{nullptr};
 std::atomic<PfnJingleEventObserver> g_appEventObserver{nullptr};
 std::atomic<PfnJingleEventObserver> g_appEventDoneObserver{nullptr};
+// Running from its creation until its task has ended; ending from the quit
+// until then.
 std::atomic<bool> g_appRunning{false};
+std::atomic<bool> g_appEnding{false};
 
 constexpr uint32_t kAppMonitorMs = 30000;
 constexpr uint32_t kAppServerTimeMs = 60000;
@@ -55,9 +59,45 @@ void CJingleAppLists::Clear() {
 
 // ---------------------------------------------------------------- creation
 
+namespace {
+
+// Creation and end of the application: one at a time.
+std::mutex& AppLifeLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+// Waits for the application asked to end (a quit was posted) to end at
+// last; then it counts as ended and its lists are cleared. False while its
+// task still runs: it stays counted as running, with what it uses, until
+// a later end or creation sees it ended.
+bool FinishAppEnd(CLibJingleApp& app) {
+  if (!ZurAppWaitEnded(JINGLE_APP_ID, &app, kAppQuitWaitMs)) {
+    XmppLog(XLOG_JINGLE, 1,
+            "DestroyJingleApp: the application did not end in %u ms; it stays running until its task ends\n",
+            kAppQuitWaitMs);
+    return false;
+  }
+  {
+    JAutoLock lock;
+    g_cJingleAppLists.Clear();
+  }
+  g_appEnding.store(false);
+  g_appRunning.store(false);
+  return true;
+}
+
+}  // namespace
+
 bool CreateJingleApp() {
-  if (g_appRunning.load()) return true;
+  std::lock_guard<std::mutex> life(AppLifeLock());
   CLibJingleApp& app = JingleApp();
+  if (g_appRunning.load()) {
+    // Running: the same application serves. Still ending from an earlier
+    // end: a new one only once that task has ended.
+    if (!g_appEnding.load()) return true;
+    if (!FinishAppEnd(app)) return false;
+  }
   if (app.CreateApp("CLibJingleApp", JINGLE_APP_ID, 80, 2500, 4194304) != 0) {
     XmppLog(XLOG_JINGLE, 1, "CreateJingleApp: the platform refused the application\n");
     return false;
@@ -67,15 +107,14 @@ bool CreateJingleApp() {
 }
 
 void DestroyJingleApp() {
-  if (!g_appRunning.exchange(false)) return;
+  std::lock_guard<std::mutex> life(AppLifeLock());
+  if (!g_appRunning.load()) return;
   CLibJingleApp& app = JingleApp();
-  (void)ZurPost(JINGLE_DAEMON_IID, ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0, 2000);
-  if (!ZurAppWaitEnded(JINGLE_APP_ID, &app, kAppQuitWaitMs))
-    XmppLog(XLOG_JINGLE, 1, "DestroyJingleApp: the application did not end in %u ms\n", kAppQuitWaitMs);
-  {
-    JAutoLock lock;
-    g_cJingleAppLists.Clear();
+  // Asked once; a later end waits again for the same task.
+  if (!g_appEnding.exchange(true)) {
+    (void)ZurPost(JINGLE_DAEMON_IID, ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0, 2000);
   }
+  (void)FinishAppEnd(app);
 }
 
 bool IsJingleAppRunning() { return g_appRunning.load(); }

@@ -17,9 +17,11 @@ class MessageData;
 // Creates the application (once; false when the platform refuses it).
 bool CreateJingleApp();
 // Ends the application (the teardown of the API), so that a later
-// initialisation creates it again.
+// initialisation creates it again. Waits (bounded) for its task; a task
+// still busy after the bound keeps the application running, with its
+// lists, until a later end or creation finds it ended.
 void DestroyJingleApp();
-// True while the application runs.
+// True while the application runs (until its task has ended).
 bool IsJingleAppRunning();
 
 // The application's own platform instance states.

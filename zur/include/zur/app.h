@@ -155,6 +155,14 @@ class CApp {
                 uint32_t stackSize);
   // Teardown, run by the application task itself when it takes ZUR_QUIT.
   void AppExit();
+  // Ends the application's task before the object goes away (every
+  // zTemplate's destructor calls it, also for a static object destroyed at
+  // process exit): an application still running is told to quit and its
+  // task is waited for, at most ZurAppEndWaitMs(). A task that does not end
+  // in that bound is reported and the process leaves (ZurLeaveProcess):
+  // nothing is destroyed under a running task. Nothing to do for an
+  // application that never started or has ended.
+  void EndBeforeDestroy();
 
   int SetPriority(uint8_t priority);  // 1 done, 0 failed
   const char* GetName() const { return m_pszName; }
@@ -251,6 +259,12 @@ class zTemplate : public CApp, public D {
   static_assert(N >= 1 && N < 0xFFFB, "instance count");
 
  public:
+  zTemplate() = default;
+  // The task ends before the instances it runs on are destroyed.
+  ~zTemplate() override { EndBeforeDestroy(); }
+  zTemplate(const zTemplate&) = delete;
+  zTemplate& operator=(const zTemplate&) = delete;
+
   I daemIns;
   I insarray[N];
   TZurAliasEntry m_atBucket[N];

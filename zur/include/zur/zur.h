@@ -42,6 +42,23 @@ int ZurIsInitialized();
 void ZurQuit();
 void _ZurQuit();
 
+// How long the stop (and the end of an application object) waits for the
+// application tasks to end, real time, 5000 ms unless set; 0 sets the
+// default back. A task still running after it is reported and the process
+// leaves through ZurLeaveProcess(1, ...).
+void ZurSetAppEndWaitMs(uint32_t ms);
+uint32_t ZurAppEndWaitMs();
+
+// Leaves the process at once with `status`, never through the static
+// destructors (a task that did not end may still use what they free): the
+// text goes to the platform log at ERROR and to standard error, the log is
+// flushed (bounded) with every flush registered below, standard streams are
+// flushed, then _exit.
+[[noreturn]] void ZurLeaveProcess(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A flush the leave runs before _exit (a log of an upper layer); at most 8,
+// kept for the process, the same function once.
+void ZurAddLeaveFlush(void (*flush)());
+
 // True from the start of the stop sequence until the next start-up: every
 // platform loop ends when it reads it.
 bool ZurIsQuitting();

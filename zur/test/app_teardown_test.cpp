@@ -1,0 +1,186 @@
+// The end of applications whose task is still busy: the platform's stop and
+// the destruction of an application object wait for the task (bounded), and
+// a task that outlives the bound makes the process leave with status 1 after
+// its report is in the log, never through destructors under a running task.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "app_test_util.h"
+#include "os_task_internal.h"
+#include "zur/log.h"
+#include "zur/os.h"
+#include "zur/post.h"
+#include "zur/zur.h"
+#include "zurtest/temp_dir.h"
+
+namespace app_teardown_test {
+
+using namespace apptest;
+
+constexpr uint16_t kBusyAppId = 77;
+constexpr uint16_t kEvBusy = 700;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The handler of kEvBusy says it started, then waits for `release` (at most
+// 60 s: a task that never ends for the test).
+struct Busy {
+  Gate started;
+  Gate release;
+  std::atomic<bool> finished{false};
+};
+
+Behaviour BusyUntilReleased(Busy* busy) {
+  return [busy](TestIns*, CMessage* m) {
+    if (m->event != kEvBusy) return;
+    busy->started.Open();
+    busy->release.Wait(60000);
+    busy->finished.store(true);
+  };
+}
+
+// The platform with its log file in dir, the stop bound set to boundMs, and
+// the busy application started and inside its handler. Null on failure.
+TestApp<1>* StartBusy(const std::string& dir, uint32_t boundMs, Busy* busy) {
+  ZurSetAppEndWaitMs(boundMs);
+  TZurInitParam param;
+  if (ZurInitParamDefault(&param) != 1 || ZurInitEx(&param) != 0) return nullptr;
+  ZurOpenLogFileEx(dir.c_str(), "zur.log", 1024, 2);
+  TestApp<1>* app = StartApp<1>(kBusyAppId, BusyUntilReleased(busy));
+  if (app == nullptr) return nullptr;
+  if (PostText(ZurMakeIID(kBusyAppId, 1), kEvBusy, "x") != 0 || !busy->started.Wait()) return nullptr;
+  return app;
+}
+
+// The stop waits for a task that is busy when it starts: once the stop
+// returns, the handler has run to its end and the task has ended.
+TEST(AppTeardown, StopJoinsATaskThatIsBusyWhenItStarts) {
+  zurtest::TempDir dir("zurend");
+  Busy busy;
+  TestApp<1>* app = StartBusy(dir.path(), 20000, &busy);
+  ASSERT_NE(app, nullptr);
+  const ZurTaskId task = app->m_hTask;
+  ASSERT_TRUE(ZurTaskIsLive(task));
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    ZurQuit();
+    stopped.store(true);
+  });
+  // Released once the stop is under way; the stop cannot end before that.
+  ASSERT_TRUE(WaitFor([] { return ZurIsQuitting(); }, 10000));
+  EXPECT_FALSE(stopped.load());
+  busy.release.Open();
+  stopper.join();
+  EXPECT_TRUE(busy.finished.load());
+  EXPECT_FALSE(ZurTaskIsLive(task));
+  ZurSetAppEndWaitMs(0);
+  EXPECT_EQ(ZurAppEndWaitMs(), 5000u);
+}
+
+// What the child leaves in its log file, read by the parent once it ended.
+// The child runs the test again from its start in a new program, so the
+// folder is named after the parent's process (the child's parent).
+class AppTeardownDeathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const pid_t parent = testing::internal::InDeathTestChild() ? getppid() : getpid();
+    dir_ = "/tmp/zurleave-" + std::to_string(parent);
+    if (!testing::internal::InDeathTestChild()) {
+      std::filesystem::remove_all(dir_);
+      std::filesystem::create_directory(dir_);
+    }
+  }
+  void TearDown() override {
+    if (!testing::internal::InDeathTestChild()) std::filesystem::remove_all(dir_);
+  }
+  std::string Log() const { return ReadText(dir_ + "/zur.log"); }
+  std::string dir_;
+};
+
+// A task still busy when the stop's bound is over: reported, and the process
+// leaves with status 1 (the stop never returns under a running task).
+TEST_F(AppTeardownDeathTest, StopLeavesWithStatus1WhenATaskOutlivesItsBound) {
+  const std::string dir = dir_;
+  EXPECT_EXIT(
+      {
+        Busy busy;
+        if (StartBusy(dir, 200, &busy) == nullptr) std::_Exit(2);
+        ZurQuit();
+        std::fputs("the stop returned under a running task\n", stderr);
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(1), "application task\\(s\\) tapp did not end within 200 ms of the platform's stop");
+  EXPECT_NE(Log().find("application task(s) tapp did not end within 200 ms of the platform's stop"),
+            std::string::npos)
+      << Log();
+}
+
+// An application object destroyed while its task is busy beyond the bound:
+// the same report and leave, rather than freeing what the task runs on.
+TEST_F(AppTeardownDeathTest, ObjectDestroyedUnderABusyTaskLeavesWithStatus1) {
+  const std::string dir = dir_;
+  EXPECT_EXIT(
+      {
+        Busy busy;
+        ZurSetAppEndWaitMs(200);
+        TZurInitParam param;
+        if (ZurInitParamDefault(&param) != 1 || ZurInitEx(&param) != 0) std::_Exit(2);
+        ZurOpenLogFileEx(dir.c_str(), "zur.log", 1024, 2);
+        auto* app = new TestApp<1>;
+        app->on_msg = BusyUntilReleased(&busy);
+        if (app->CreateApp("owned", kBusyAppId, 100, 200, 0) != 0) std::_Exit(2);
+        if (PostText(ZurMakeIID(kBusyAppId, 1), kEvBusy, "x") != 0 || !busy.started.Wait()) std::_Exit(2);
+        delete app;
+        std::fputs("the object was destroyed under its running task\n", stderr);
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(1), "application owned \\(77\\) still runs 200 ms after its end was asked");
+  EXPECT_NE(Log().find("application owned (77) still runs 200 ms after its end was asked"), std::string::npos)
+      << Log();
+}
+
+// A process that leaves main (exit) with the platform up and an application
+// object of static duration: the application ends before the object goes,
+// and the process exits with its own status.
+TEST_F(AppTeardownDeathTest, ExitWithThePlatformUpEndsTheApplicationsFirst) {
+  EXPECT_EXIT(
+      {
+        static TestApp<1> app;
+        static Busy& busy = *new Busy;  // for the process: the handler may still wait on it
+        ZurSetAppEndWaitMs(20000);
+        TZurInitParam param;
+        if (ZurInitParamDefault(&param) != 1 || ZurInitEx(&param) != 0) std::_Exit(2);
+        app.on_msg = [](TestIns*, CMessage* m) {
+          if (m->event != kEvBusy) return;
+          busy.started.Open();
+          busy.release.Wait(60000);
+          // Still on the application's task: nothing it uses is gone yet.
+          CApp* volatile self = &app;  // a virtual call, as the platform makes them
+          if (self->GetInstanceNumber() != 1) std::_Exit(4);
+          std::fputs("handler done\n", stderr);
+        };
+        if (app.CreateApp("static", kBusyAppId, 100, 200, 0) != 0) std::_Exit(2);
+        if (PostText(ZurMakeIID(kBusyAppId, 1), kEvBusy, "x") != 0 || !busy.started.Wait()) std::_Exit(2);
+        // Released at exit, from a handler that runs before any destructor
+        // of the statics above.
+        std::atexit([] { busy.release.Open(); });
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "handler done");
+}
+
+}  // namespace app_teardown_test
