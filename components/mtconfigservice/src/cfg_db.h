@@ -158,7 +158,8 @@ enum : int {
 
 // Tests: a function called at each step of a file replacement that a kill
 // may fall between ("copied": the new file lies whole beside the
-// destination, before the rename; "replaced": the database import's rename
-// is done, before the database is opened again). Null: none (the default).
+// destination, before the rename; "replaced": an import's replacement is
+// done, before it goes on: the database import opens the database again, both
+// answer). Null: none (the default).
 void CfgSetStepHookForTest(void (*hook)(const char* step));
 void CfgStepForTest(const char* step);

@@ -35,7 +35,6 @@ constexpr auto& kImportDbgReq = ev::Ev_MT_ImportMtDbgcfg_Req;
 
 constexpr uint32_t kDbFile = 1;   // /conf/mtcfg.db
 constexpr uint32_t kDbgFile = 2;  // /conf/mtdbgcfg.json
-constexpr char kDbgSwapName[] = "mtdbgcfg_bak.json";
 constexpr char kModelKey[] = "emMt_Cfg_MtModel";
 constexpr uint32_t kModelReadMax = 8192;
 
@@ -43,12 +42,6 @@ std::string FilePath(uint32_t type) {
   char path[256] = {};
   if (MtGetSysFilePath(type, path, sizeof path, 0) != 1) return {};
   return path;
-}
-
-// The file beside `path` named `name`.
-std::string Beside(const std::string& path, const char* name) {
-  const size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
 }
 
 // Body i as a TString; null when absent or of another type.
@@ -350,31 +343,17 @@ uint32_t CCfgMsgHandler::OnImportMtdbgcfgFile(CMtMsg* msg, uint32_t /*srcId*/, u
   const google::protobuf::Message* echo = msg->GetBody(1);
   if (source == nullptr || echo == nullptr) return 0;
 
-  const std::string& src = source->value();
+  // One rename puts the imported copy in the file's place, as for the
+  // database: a kill at any point leaves the old file (or none) or the new
+  // one, whole, at the path the next start reads. The copy is made beside it
+  // first (owner only, synced); a failure leaves the old file as it was.
   const std::string dbgPath = FilePath(kDbgFile);
-  const std::string swapPath = Beside(dbgPath, kDbgSwapName);
-  int result = kCfgFileDone;
-  if (mtIsFileExist(dbgPath.c_str()) == 1) {
-    result = CopyCfgFile(src, swapPath);
-    if (result != kCfgFileDone) {
-      mtRemoveFile(swapPath.c_str());
-    } else if (mtRemoveFile(dbgPath.c_str()) != 0) {
-      MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnImportMtdbgcfgFile]remove file %s failed", dbgPath.c_str());
-      mtRemoveFile(swapPath.c_str());
-      result = kCfgFileWriteFailed;
-    } else if (mtRenameFile(swapPath.c_str(), dbgPath.c_str()) != 0) {
-      mtRemoveFile(swapPath.c_str());
-      result = CopyCfgFile(src, dbgPath);
-      MT_LOG_ERROR(kCfgSrvModule,
-                   "[CMtConfigServiceIns::OnImportMtdbgcfgFile]rename file %s failed, and then import file again, "
-                   "emErrCode=%d",
-                   swapPath.c_str(), result);
-      if (result != kCfgFileDone) mtRemoveFile(swapPath.c_str());
-    }
-  } else {
-    result = CopyCfgFile(src, dbgPath);
-    if (result != kCfgFileDone) mtRemoveFile(swapPath.c_str());
+  const int result = CfgReplaceFile(source->value().c_str(), dbgPath.c_str());
+  if (result != kCfgFileDone && result != kCfgFileNoSource) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnImportMtdbgcfgFile]replace file %s failed, emErrCode=%d",
+                 dbgPath.c_str(), result);
   }
+  CfgStepForTest("replaced");
 
   CMtMsg rsp;
   rsp.SetMsgId(ev::Ev_MT_ImportMtDbgcfg_Rsp);

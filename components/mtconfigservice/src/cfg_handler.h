@@ -18,7 +18,7 @@ struct CfgCmdEntry;
 // Result codes of the file operations (replies carry them as TS32).
 enum : int32_t {
   kCfgFileDone = 0,
-  kCfgFileWriteFailed = 1,   // a write failed, or the old file could not be removed
+  kCfgFileWriteFailed = 1,   // a read or write failed part way
   kCfgFileNoSource = 2,      // the source file does not exist
   kCfgFileNoDest = 3,        // the destination cannot be created
   kCfgFileOtherModel = 4,    // not a configuration database of the current model

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -732,23 +733,25 @@ TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
 }
 
 // The child of the kill test: the configuration service on `base` imports
-// `src` and is killed at the `killAt`-th step the test hook sees.
+// `src` with `request` and is killed at the `killAt`-th step the test hook
+// sees.
 int g_killAt = 0;
 int g_steps = 0;
 void KillAtStep(const char* /*step*/) {
   if (++g_steps == g_killAt) ::raise(SIGKILL);
 }
-void ImportKilledAtStep(const std::string& base, const std::string& src, uint32_t model, int killAt) {
+void ImportKilledAtStep(const std::string& base, const char* request, const char* response, const std::string& src,
+                        uint32_t model, int killAt) {
   mtservicetest::ServiceFixture fx(mtservicetest::ServiceOptions{.base = base, .model = model});
   fx.StartCfgsrv();
   mtbustest::FakePeer api = fx.Bus().Fake("mtservice");
-  api.Subscribe({ev::Ev_MT_ImportMtcfg_Rsp});
+  api.Subscribe({response});
   fx.Bus().RunUntilIdle();
   g_killAt = killAt;
   g_steps = 0;
   CfgSetStepHookForTest(&KillAtStep);
   CMtMsg req;
-  req.SetMsgId(ev::Ev_MT_ImportMtcfg_Req);
+  req.SetMsgId(request);
   mt::TString path;
   path.set_value(src);
   req.AddBody(path);
@@ -761,9 +764,34 @@ void ImportKilledAtStep(const std::string& base, const std::string& src, uint32_
   std::_Exit(0);  // not killed: no such step
 }
 
+// The debug settings a start gives from a file's bytes ("" for no file), one
+// line a key; an empty record reads as "" (the data store holds no empty
+// value).
+std::string DebugSettingsOf(const std::string& fileBytes) {
+  std::string out;
+  const auto records = MtDbgCfgRecords(fileBytes);
+  for (size_t i = 0; i < records.size(); ++i) {
+    out += std::string(MtDbgCfgKeys()[i]) + ": " + records[i]->ShortDebugString() + "\n";
+  }
+  return out;
+}
+// The debug settings the data store holds, in the same form.
+std::string DebugSettingsInStore() {
+  std::string out;
+  const auto records = MtDbgCfgRecords("");
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::unique_ptr<google::protobuf::Message> rec(records[i]->New());
+    const std::string text = mtDscGetData(MtDbgCfgKeys()[i], rec.get()) == 0 ? rec->ShortDebugString() : "";
+    out += std::string(MtDbgCfgKeys()[i]) + ": " + text + "\n";
+  }
+  return out;
+}
+
 // An import killed at each of its steps (the process ends there, as a kill
 // or a power cut would end it): the next start reads the old settings or the
-// imported ones, whole, never the defaults of a missing database.
+// imported ones, whole, never the defaults of a missing file or a part of
+// the new one. Both imports, the database and the debug configuration (over
+// an old file, and where there was none).
 TEST_F(CfgFileTest, AnImportKilledAtAnyStepLeavesTheOldOrTheNewSettingsWhole) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The base of the parent's run: the child (this test run again) finds it
@@ -780,36 +808,68 @@ TEST_F(CfgFileTest, AnImportKilledAtAnyStepLeavesTheOldOrTheNewSettingsWhole) {
   ASSERT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(old)));
   mt::TAdjustAecParamCfg imported;
   imported.set_val(55);
-  const std::string src = base + "/import.db";
-  if (base == base_) MakeImportDb(kModel, Hex(Encoded(imported)));
+  // The imported files are the parent's: the child imports them from its base.
+  MakeImportDb(kModel, Hex(Encoded(imported)));
+  const std::string oldDbg = R"({"TRegTimeout": {"wTimeOut": 12}, "TAudioRemoveG719": {"bRemove": true}})";
+  const std::string newDbg = R"({"TRegTimeout": {"wTimeOut": 15}, "TAdaptiveVideo": {"bAdapt": true}})";
+  cfg_test::WriteFile(base_ + "/import.json", newDbg);
   Stop();
   const std::string oldDb = cfg_test::ReadFile(DbPath());
 
-  std::set<std::string> seen;
-  for (int killAt = 1; killAt <= 2; ++killAt) {
-    cfg_test::WriteFile(DbPath(), oldDb);  // each run from the old database
-    EXPECT_EXIT(
-        {
-          // The child's own service goes first: one service to a process.
-          bus_ = nullptr;
-          fx_.reset();
-          ImportKilledAtStep(base, src, kModel, killAt);
-        },
-        ::testing::KilledBySignal(SIGKILL), "")
-        << killAt;
-    // The next start, as a new process: a fresh data store, the service on the base.
-    StopDataStore();
-    StartDataStore();
-    SetModel(kModel);
-    Start();
-    std::string ds;
-    ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds)) << killAt;
-    EXPECT_TRUE(ds == Encoded(old) || ds == Encoded(imported)) << "killed at step " << killAt << ": neither";
-    seen.insert(ds == Encoded(old) ? "old" : "imported");
-    EXPECT_EQ(Sqlite(DbPath(), "PRAGMA integrity_check;"), "ok") << killAt;
-    Stop();
+  struct Case {
+    const char* name;
+    const char* request;
+    const char* response;
+    std::string path;                   // the file the import replaces
+    std::optional<std::string> before;  // its bytes before each run; none: no file
+    std::string src;                    // the imported file
+    std::string (*settings)();          // what the next start read
+    std::string oldSettings;
+    std::string newSettings;
+  };
+  const Case cases[] = {
+      {"database", ev::Ev_MT_ImportMtcfg_Req, ev::Ev_MT_ImportMtcfg_Rsp, DbPath(), oldDb, base + "/import.db",
+       [] {
+         std::string ds;
+         return DsBytes("emMt_Cfg_Aec", ds) ? ds : std::string("<none>");
+       },
+       Encoded(old), Encoded(imported)},
+      {"debug configuration", ev::Ev_MT_ImportMtDbgcfg_Req, ev::Ev_MT_ImportMtDbgcfg_Rsp, DbgPath(), oldDbg,
+       base + "/import.json", &DebugSettingsInStore, DebugSettingsOf(oldDbg), DebugSettingsOf(newDbg)},
+      {"debug configuration, none before", ev::Ev_MT_ImportMtDbgcfg_Req, ev::Ev_MT_ImportMtDbgcfg_Rsp, DbgPath(),
+       std::nullopt, base + "/import.json", &DebugSettingsInStore, DebugSettingsOf(""), DebugSettingsOf(newDbg)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.oldSettings, c.newSettings) << c.name;
+    std::set<std::string> seen;
+    for (int killAt = 1; killAt <= 2; ++killAt) {
+      // Each run from the old file (or none).
+      cfg_test::WriteFile(DbPath(), oldDb);
+      std::filesystem::remove(c.path);
+      if (c.before) cfg_test::WriteFile(c.path, *c.before);
+      EXPECT_EXIT(
+          {
+            // The child's own service goes first: one service to a process.
+            bus_ = nullptr;
+            fx_.reset();
+            ImportKilledAtStep(base, c.request, c.response, c.src, kModel, killAt);
+          },
+          ::testing::KilledBySignal(SIGKILL), "")
+          << c.name << ", step " << killAt;
+      // The next start, as a new process: a fresh data store, the service on the base.
+      StopDataStore();
+      StartDataStore();
+      SetModel(kModel);
+      Start();
+      const std::string got = c.settings();
+      EXPECT_TRUE(got == c.oldSettings || got == c.newSettings)
+          << c.name << " killed at step " << killAt << ": neither the old settings nor the new, but\n" << got;
+      seen.insert(got == c.oldSettings ? "old" : got == c.newSettings ? "new" : "neither");
+      EXPECT_EQ(Sqlite(DbPath(), "PRAGMA integrity_check;"), "ok") << c.name << ", step " << killAt;
+      Stop();
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"old", "new"})) << c.name;  // before and after the rename
   }
-  EXPECT_EQ(seen, (std::set<std::string>{"old", "imported"}));  // before and after the rename
   ::unsetenv(kBaseVar);
 }
 
@@ -822,7 +882,7 @@ TEST_F(CfgFileTest, ImportOfTheDebugConfiguration) {
 
   const std::string second = base_ + "/second.json";
   cfg_test::WriteFile(second, R"({"TRegTimeout": {"wTimeOut": 15}})");
-  Request(ev::Ev_MT_ImportMtDbgcfg_Req, second, true);  // replaces through the swap file
+  Request(ev::Ev_MT_ImportMtDbgcfg_Req, second, true);  // replaces the old file, nothing left beside
   svc_.Expect(ev::Ev_MT_ImportMtDbgcfg_Rsp).With(S32(0)).With(Echo());
   EXPECT_TRUE(cfg_test::ReadFile(DbgPath()) == cfg_test::ReadFile(second)) << "files differ";
   EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/mtdbgcfg_bak.json"));
