@@ -92,6 +92,20 @@ Expectation RoadAwaitUntil(WholeStack& stack, const char* name, const std::funct
   }
 }
 
+// The desktop has the meeting's complete terminal list with the other
+// terminal in it (a terminal that leaves before the list is complete was
+// never announced, and leaves quietly).
+void RoadOtherListed(WholeStack& stack) {
+  const auto withOther = [](const mt::TRpMtInfo& list) {
+    for (const mt::TMtInfo& info : list.mt_info()) {
+      if (RoadText(info.label()) == kRoadOtherLabel) return true;
+    }
+    return false;
+  };
+  Expectation listed = RoadAwaitUntil<mt::TRpMtInfo>(stack, ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf, withOther);
+  ASSERT_TRUE(listed.Found()) << "no terminal list with " << kRoadOtherLabel << "\n" << stack.Rtc().Log();
+}
+
 // The chair-only recall setting: accepted (its notice comes) or refused (a
 // label query sent after it is answered, and no notice came).
 void RoadRecall(WholeStack& stack, bool accepted) {
@@ -128,8 +142,11 @@ TEST(ConfRoads, ChairGrantedSpeakersChosenATerminalDroppedAndTheChairGivenBack) 
   session.Subscribe({ev::Ev_MT_BLL_Conf_TerLabel_Ntf, ev::Ev_MT_BLL_Conf_GetChairToken_Ntf,
                      ev::Ev_MT_BLL_Conf_Chair_Ntf, ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Ntf,
                      ev::Ev_MT_BLL_Conf_ApplySpeak_Ntf, ev::Ev_MT_BLL_Conf_ChairAssignSpeakRes_Ntf,
-                     ev::Ev_MT_BLL_Conf_SimpleConfInfo_Ntf, ev::Ev_MT_BLL_Conf_TerLeft_Ntf});
+                     ev::Ev_MT_BLL_Conf_SimpleConfInfo_Ntf, ev::Ev_MT_BLL_Conf_TerLeft_Ntf,
+                     ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf});
   RoadJoin(stack);
+  if (HasFatalFailure()) return;
+  RoadOtherListed(stack);
   if (HasFatalFailure()) return;
   const mt::TMtId own = RoadLabel(kRoadOwnTer);
   const mt::TMtId other = RoadLabel(kRoadOtherTer);
@@ -310,8 +327,11 @@ TEST(ConfRoads, ATerminalLeavingAndJoiningAgainIsHeardBothTimes) {
   mtapitest::ApiSession& session = stack.Session();
   stack.LogInAndRegister();
   if (HasFatalFailure()) return;
-  session.Subscribe({ev::Ev_MT_BLL_Conf_TerLabel_Ntf, ev::Ev_MT_BLL_Conf_TerLeft_Ntf, ev::Ev_MT_BLL_Conf_TerJoin_Ntf});
+  session.Subscribe({ev::Ev_MT_BLL_Conf_TerLabel_Ntf, ev::Ev_MT_BLL_Conf_TerLeft_Ntf, ev::Ev_MT_BLL_Conf_TerJoin_Ntf,
+                     ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf});
   RoadJoin(stack);
+  if (HasFatalFailure()) return;
+  RoadOtherListed(stack);
   if (HasFatalFailure()) return;
   const mt::TMtId other = RoadLabel(kRoadOtherTer);
 

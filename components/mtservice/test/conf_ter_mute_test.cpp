@@ -159,7 +159,8 @@ TEST(ConfTerMute, TheCallsEndGivesTheUserBackTheirOwnMicrophoneAndSpeaker) {
       Expect("ui", ev::Ev_MT_BLL_CodecMute_Ntf, {{"mt.TBOOL32", "value: true"}}),
       Send("mtpa", ev::Ev_Mtpa_MakeTerMute_Ntf,
            {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: false"}, {"mt.TBOOL32", "value: false"}}),
-      Expect("ui", ev::Ev_MT_BLL_Conf_MakeTerMute_Ntf, {{"mt.TBOOL32", "value: false"}, {"mt.TBOOL32", "value: false"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_MakeTerMute_Ntf,
+             {{"mt.TBOOL32", "value: false"}, {"mt.TBOOL32", "value: false"}}),
       Expect("media", ev::Ev_MT_CodecMute_Cmd, {{"mt.TBOOL32", "value: false"}}),
       Expect("ui", ev::Ev_MT_BLL_CodecMute_Ntf, {{"mt.TBOOL32", "value: false"}}),
       Send("mtpa", ev::Ev_Mtpa_MakeTerMute_Ntf,
@@ -168,7 +169,8 @@ TEST(ConfTerMute, TheCallsEndGivesTheUserBackTheirOwnMicrophoneAndSpeaker) {
       Expect("media", ev::Ev_MT_CodecMute_Cmd, {{"mt.TBOOL32", "value: true"}}),
       Expect("ui", ev::Ev_MT_BLL_CodecMute_Ntf, {{"mt.TBOOL32", "value: true"}}),
       // The speaker switched on by the MC.
-      Send("mtpa", ev::Ev_Mtpa_MakeTerQuiet_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: false"}}),
+      Send("mtpa", ev::Ev_Mtpa_MakeTerQuiet_Ntf,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: false"}}),
       Expect("media", ev::Ev_MT_CodecQuiet_Cmd, {{"mt.TBOOL32", "value: false"}}),
       Expect("ui", ev::Ev_MT_BLL_CodecQuiet_Ntf, {{"mt.TBOOL32", "value: false"}}),
   };
@@ -199,7 +201,8 @@ TEST(ConfTerMute, TheCallsEndLeavesASwitchTheMcNeverForced) {
   WriteKey("emMt_Rt_IsMute", Bool(false));
   WriteKey("emMt_Rt_IsQuite", Bool(false));
   const mtbustest::Row table[] = {
-      Send("mtpa", ev::Ev_Mtpa_MakeTerQuiet_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: true"}}),
+      Send("mtpa", ev::Ev_Mtpa_MakeTerQuiet_Ntf,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: true"}}),
       Expect("media", ev::Ev_MT_CodecQuiet_Cmd, {{"mt.TBOOL32", "value: true"}}),
       Expect("ui", ev::Ev_MT_BLL_CodecQuiet_Ntf, {{"mt.TBOOL32", "value: true"}}),
   };
