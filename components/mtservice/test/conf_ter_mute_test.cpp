@@ -127,4 +127,93 @@ TEST(ConfTerMute, QuietNoticeForTheLocalTerminalReachesTheSpeaker) {
   f.ExpectNothingElse();
 }
 
+// The protocol side reports the end of the RTC call; the bus runs until idle.
+void ConfTerMuteEndCall(ConfCtrlFixture& f) {
+  CMtMsg end;
+  end.SetMsgId(ev::Ev_Mtpa_CallDisconnected_Ntf);
+  end.AddBody(mtpbtest::U32(mt::emDisconnect_Normal));
+  end.AddBody(mtpbtest::U32(mt::emrtc));
+  end.AddBody(mtpbtest::U32(0));
+  f.Pa().Send(end);
+  f.Bus().RunUntilIdle();
+}
+
+// What the MC forced lasts only the call: at its end each switch it changed
+// goes back to the user's own state from before the first forced change
+// (speaker first, then microphone), and nothing more is switched.
+TEST(ConfTerMute, TheCallsEndGivesTheUserBackTheirOwnMicrophoneAndSpeaker) {
+  ConfCtrlFixture f;
+  ConfTerMuteSubscribe(f);
+  f.InConference(mt::emrtc);
+  f.Label(192, 2);
+  // The user's own choice: microphone on, speaker off.
+  WriteKey("emMt_Rt_IsMute", Bool(false));
+  WriteKey("emMt_Rt_IsQuite", Bool(true));
+  const mtbustest::Row table[] = {
+      // Muted, then unmuted and muted again: the user's own state is the one
+      // before the first.
+      Send("mtpa", ev::Ev_Mtpa_MakeTerMute_Ntf,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: true"}, {"mt.TBOOL32", "value: true"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_MakeTerMute_Ntf, {{"mt.TBOOL32", "value: true"}, {"mt.TBOOL32", "value: true"}}),
+      Expect("media", ev::Ev_MT_CodecMute_Cmd, {{"mt.TBOOL32", "value: true"}}),
+      Expect("ui", ev::Ev_MT_BLL_CodecMute_Ntf, {{"mt.TBOOL32", "value: true"}}),
+      Send("mtpa", ev::Ev_Mtpa_MakeTerMute_Ntf,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: false"}, {"mt.TBOOL32", "value: false"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_MakeTerMute_Ntf,
+             {{"mt.TBOOL32", "value: false"}, {"mt.TBOOL32", "value: false"}}),
+      Expect("media", ev::Ev_MT_CodecMute_Cmd, {{"mt.TBOOL32", "value: false"}}),
+      Expect("ui", ev::Ev_MT_BLL_CodecMute_Ntf, {{"mt.TBOOL32", "value: false"}}),
+      Send("mtpa", ev::Ev_Mtpa_MakeTerMute_Ntf,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: true"}, {"mt.TBOOL32", "value: false"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_MakeTerMute_Ntf, {{"mt.TBOOL32", "value: false"}, {"mt.TBOOL32", "value: true"}}),
+      Expect("media", ev::Ev_MT_CodecMute_Cmd, {{"mt.TBOOL32", "value: true"}}),
+      Expect("ui", ev::Ev_MT_BLL_CodecMute_Ntf, {{"mt.TBOOL32", "value: true"}}),
+      // The speaker switched on by the MC.
+      Send("mtpa", ev::Ev_Mtpa_MakeTerQuiet_Ntf,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: false"}}),
+      Expect("media", ev::Ev_MT_CodecQuiet_Cmd, {{"mt.TBOOL32", "value: false"}}),
+      Expect("ui", ev::Ev_MT_BLL_CodecQuiet_Ntf, {{"mt.TBOOL32", "value: false"}}),
+  };
+  ASSERT_TRUE(f.Run(table));
+
+  // The call ends (the desktop side also hears the idle link state): both
+  // come back.
+  ConfTerMuteEndCall(f);
+  f.Media().Prepone(ev::Ev_MT_CodecQuiet_Cmd).With(Bool(true));
+  f.Media().Prepone(ev::Ev_MT_CodecMute_Cmd).With(Bool(false));
+  f.Ui().Prepone(ev::Ev_MT_BLL_CodecQuiet_Ntf).With(Bool(true));
+  f.Ui().Prepone(ev::Ev_MT_BLL_CodecMute_Ntf).With(Bool(false));
+  EXPECT_FALSE(svctest::ReadKey<mt::TBOOL32>("emMt_Rt_IsMute").value());
+  EXPECT_TRUE(svctest::ReadKey<mt::TBOOL32>("emMt_Rt_IsQuite").value());
+  f.Media().ExpectNone(ev::Ev_MT_CodecMute_Cmd);
+  f.Media().ExpectNone(ev::Ev_MT_CodecQuiet_Cmd);
+  f.Ui().ExpectNone(ev::Ev_MT_BLL_CodecMute_Ntf);
+  f.Ui().ExpectNone(ev::Ev_MT_BLL_CodecQuiet_Ntf);
+}
+
+// Only the switch the MC changed comes back: the microphone, never forced,
+// gets no command at the call's end.
+TEST(ConfTerMute, TheCallsEndLeavesASwitchTheMcNeverForced) {
+  ConfCtrlFixture f;
+  ConfTerMuteSubscribe(f);
+  f.InConference(mt::emrtc);
+  f.Label(192, 2);
+  WriteKey("emMt_Rt_IsMute", Bool(false));
+  WriteKey("emMt_Rt_IsQuite", Bool(false));
+  const mtbustest::Row table[] = {
+      Send("mtpa", ev::Ev_Mtpa_MakeTerQuiet_Ntf,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}, {"mt.TBOOL32", "value: true"}}),
+      Expect("media", ev::Ev_MT_CodecQuiet_Cmd, {{"mt.TBOOL32", "value: true"}}),
+      Expect("ui", ev::Ev_MT_BLL_CodecQuiet_Ntf, {{"mt.TBOOL32", "value: true"}}),
+  };
+  ASSERT_TRUE(f.Run(table));
+  ConfTerMuteEndCall(f);
+  f.Media().Prepone(ev::Ev_MT_CodecQuiet_Cmd).With(Bool(false));
+  f.Ui().Prepone(ev::Ev_MT_BLL_CodecQuiet_Ntf).With(Bool(false));
+  EXPECT_FALSE(svctest::ReadKey<mt::TBOOL32>("emMt_Rt_IsQuite").value());
+  EXPECT_FALSE(svctest::ReadKey<mt::TBOOL32>("emMt_Rt_IsMute").value());
+  f.Media().ExpectNone(ev::Ev_MT_CodecMute_Cmd);
+  f.Ui().ExpectNone(ev::Ev_MT_BLL_CodecMute_Ntf);
+}
+
 }  // namespace

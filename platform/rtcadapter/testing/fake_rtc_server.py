@@ -112,7 +112,22 @@ peer under its own stream id.
       custom_msg "confinfo_subscribe" with "Subscribe" gets
       "PushSubscribeDate" (conf_164, online_mt_num, online_audience_num);
     - a subscription of a stream armed with "sub_error" gets subscribe_error
-      in place of its sdp_suboffer.
+      in place of its sdp_suboffer;
+    - the chair: a granted applyChair_req makes this terminal the meeting's
+      chair; its cancelChair_ind gives the chair back, answered by the
+      server's cancelChair_ind (no body);
+    - specSpeaker_req (a label) gets specSpeaker_rsp ("granted" for this
+      terminal or a present room terminal, else "denied"); once granted the
+      meeting hears simpleConfInfo_ind with the new speaker and the chair,
+      and this terminal, made speaker, specSpeaker_ind (no body);
+    - applySpeaker_req: while this terminal holds the chair the server hands
+      the application to it, applySpeaker_ind {label, streamid} (its own
+      label and its published video stream);
+    - dropTerminal (a label) of a present room terminal: it leaves as
+      "leave" sends it (left_reason 1);
+    - confPassword_rsp {"confpwd"}: with a password set (--conf-password,
+      or "set" conf_password) a wrong one gets confPassword_req again (no
+      body); the right one, nothing.
 
 Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
 many received MSGIDs the rule applies to, default all):
@@ -184,8 +199,12 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        [transportid streamid reason],
                                        flowctrl_cmd [streamid bitrate],
                                        fecc_msg [action argument timeout src
-                                       dst], custom_msg [kind value]; "data"
-                                       replaces body keys
+                                       dst], custom_msg [kind value],
+                                       applySpeaker_ind [label], specSpeaker_ind,
+                                       cancelSpeaker_ind, applyChair_ind
+                                       [label], cancelChair_ind,
+                                       confPassword_req; "data" replaces
+                                       body keys
     sub_error  streamid [reason]       the next subscription of the stream is
                                        answered with subscribe_error
     peer ... [label "MCU,MT" | role "subscribe" | role "slides"]
@@ -465,6 +484,8 @@ class Fake:
         self.sub_peer = None  # the peer holding the terminal's receive connection in this meeting
         self.sub_errors = {}  # stream id -> reason text of the next subscription of it
         self.chair_answer = args.chair_answer
+        self.chair = None  # the label holding the chair by this terminal's granted application
+        self.conf_password = args.conf_password
         self.main_conf_size = args.main_conf_size
         self.pub = {}  # transport id -> {"session": text, "sections": {mid: text}} of the joined offer
         self.sub_offer = None  # the peer's last subscribe offer: {"session", "sections": [(mid, text)]}
@@ -1031,6 +1052,7 @@ class Fake:
             return {"ok": False, "error": f"no body for {name!r}"}
         data = builder(req)
         if isinstance(req.get("data"), dict):
+            data = dict(data or {})
             data.update(req["data"])
         text = await self.push(name, data)
         return {"ok": text is not None, "text": text}
@@ -1082,6 +1104,34 @@ class Fake:
                               "max_mt_num": 8},
                 "conf_scale": 192, "basic": self.speak_chair(req)}
 
+    def body_applySpeaker_ind(self, req):
+        label = self.label_of(req, "label", self.first_room_label())
+        return {"label": label, "streamid": self.video_stream_of((label["mcu"], label["mt"]))}
+
+    def body_applyChair_ind(self, req):
+        return self.label_of(req, "label", self.first_room_label())
+
+    def body_specSpeaker_ind(self, req):
+        return None  # no body: the header alone
+
+    def body_cancelSpeaker_ind(self, req):
+        return None
+
+    def body_cancelChair_ind(self, req):
+        return None
+
+    def body_confPassword_req(self, req):
+        return None
+
+    def video_stream_of(self, label):
+        """The video stream id of a terminal: a room terminal's own, or this
+        terminal's first published video stream ("" before it publishes)."""
+        if label == self.term_label:
+            return next((server_stream_id(x, i) for pub in self.pub.values()
+                         for i, x in enumerate(pub["sections"].values()) if sdp_kind(x) == "video"), "")
+        ter = self.room.get(label)
+        return f"remote-video-{label[1]}" if ter is not None else ""
+
     def body_subscribe_error(self, req):
         return {"transportid": str(req.get("transportid", "")), "streamid": str(req.get("streamid", "")),
                 "reason": str(req.get("reason", "producer_not_exist"))}
@@ -1128,7 +1178,76 @@ class Fake:
             return
         out = header_of(msg, "applyChair_rsp")
         out["data"] = self.body_applyChair_rsp({})
+        if out["data"]["result"] == "granted":
+            self.chair = self.term_label
         await self.answer(conn, "applyChair_req", compact(out))
+
+    async def on_cancelChair_ind(self, conn, msg):
+        """The chair gives the chair back: the server's cancelChair_ind."""
+        if not self.conference or self.chair != self.term_label:
+            return
+        self.chair = None
+        await self.push("cancelChair_ind", None)
+
+    async def on_specSpeaker_req(self, conn, msg):
+        """A terminal made the speaker: specSpeaker_rsp, then the meeting's
+        simpleConfInfo_ind (and specSpeaker_ind to this terminal when it is
+        the one)."""
+        if not self.conference:
+            return
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        try:
+            label = (int(data.get("mcu")), int(data.get("mt")))
+        except (TypeError, ValueError):
+            label = None
+        ter = self.room.get(label) if label is not None else None
+        granted = label == self.term_label or (ter is not None and ter.present)
+        out = header_of(msg, "specSpeaker_rsp")
+        out["data"] = {"result": "granted" if granted else "denied"}
+        await self.answer(conn, "specSpeaker_req", compact(out))
+        if not granted:
+            return
+        speaker = {"mcu": label[0], "mt": label[1]}
+        chair = {"mcu": self.chair[0], "mt": self.chair[1]} if self.chair else {"mcu": 0, "mt": 0}
+        streamid = self.video_stream_of(label)
+        await self.push("simpleConfInfo_ind", {
+            "basic": {"speak": speaker, "chair": chair, "speak_streamid": streamid},
+            "mixMod": 1, "vmpMod": 0, "streamids": [{"streamid": streamid}] if streamid else []})
+        if label == self.term_label:
+            await self.push("specSpeaker_ind", None)
+
+    async def on_applySpeaker_req(self, conn, msg):
+        """An application to speak goes to the chair: to this terminal only
+        while it holds the chair."""
+        if not self.conference or self.chair != self.term_label:
+            return
+        mcu, mt = self.term_label
+        await self.push("applySpeaker_ind", {"label": {"mcu": mcu, "mt": mt},
+                                             "streamid": self.video_stream_of(self.term_label)})
+
+    async def on_dropTerminal(self, conn, msg):
+        """The chair drops a terminal of the room: it leaves the meeting."""
+        if not self.conference:
+            return
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        try:
+            label = (int(data.get("mcu")), int(data.get("mt")))
+        except (TypeError, ValueError):
+            return
+        ter = self.room.get(label)
+        if ter is None or not ter.present:
+            LOG.info("dropTerminal: no present room terminal %s", label)
+            return
+        await self.room_leave({"label": f"{label[0]},{label[1]}", "reason": 1})
+
+    async def on_confPassword_rsp(self, conn, msg):
+        """The conference password: a wrong one is asked for again."""
+        if not self.conference or not self.conf_password:
+            return
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        if data.get("confpwd") != self.conf_password:
+            LOG.info("confPassword_rsp: wrong password, asked again")
+            await self.push("confPassword_req", None)
 
     async def on_custom_msg(self, conn, msg):
         """Transparent-channel requests and the conference-information
@@ -1631,6 +1750,7 @@ def add_arguments(parser):
     parser.add_argument("--room-late", action="append", default=[],
                         help="MCU,MT of a --room-peer terminal that joins later (control command join)")
     parser.add_argument("--chair-answer", default="granted", help="the result of applyChair_rsp")
+    parser.add_argument("--conf-password", default="", help="the meeting's password (confPassword_rsp checked)")
     parser.add_argument("--main-conf-size", type=int, default=128,
                         help="terminals of the main conference (GetRangeTerlistRsp), the first half online")
     parser.add_argument("--user", default="1001", help="registration user of the digest")

@@ -114,6 +114,7 @@ void CMtConfCtrl::InitConfParam() {
 
 void CMtConfCtrl::Reset() {
   MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::Reset]");
+  RestoreUserAudioSwitches();
   InitConfParam();
 }
 

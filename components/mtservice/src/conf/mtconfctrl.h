@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,8 +95,17 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   void BuildMsgMap();
   // Clears the per-conference state (no timer stopped, no key written).
   void InitConfParam();
-  // End of a call (call control's release).
+  // End of a call (call control's release): the microphone and speaker
+  // states the user had before the conference forced them come back, then
+  // the per-conference state is cleared.
   void Reset();
+  // The conference forces the microphone (kind 1) or the speaker (kind 0)
+  // of this terminal to `on`: the user's own state is kept at the first
+  // forced change of the call, then the media-processing module applies it.
+  void ForceAudioSwitch(uint32_t kind, const mt::TBOOL32& on, const char* handler);
+  // At the call's end: each switch the conference forced goes back to the
+  // user's own state when it differs from it now.
+  void RestoreUserAudioSwitches();
 
   // ---- posting
   // A new message named name with the bodies in order, to the protocol side.
@@ -408,6 +418,11 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   mt::TTerStatus m_tLocalStatus;
   uint32_t m_bPeerSupportFec = 0;
   uint32_t m_bEncPwd = 0;
+  // The user's own microphone mute and speaker quiet before the conference
+  // first forced them in this call (kind 0 quiet, 1 mute); unset while the
+  // conference has not forced that switch. Not part of InitConfParam: Reset
+  // reads them first.
+  std::optional<bool> m_optUserAudioSwitch[2];
 
  private:
   CMtConfCtrl(CAbstractIns* ins, CMtCall* call);

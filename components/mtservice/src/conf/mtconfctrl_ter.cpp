@@ -11,6 +11,8 @@
 
 #include <json/json.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "conf/mtcall.h"
@@ -125,6 +127,42 @@ CMtMsg FlagMsg(const char* name, const mt::TBOOL32& flag) {
   return msg;
 }
 
+// The two audio switches the conference may force on this terminal, by
+// kind (the index of m_optUserAudioSwitch): the media-processing module's
+// command, its run-time key and what the error line says stays.
+struct TForcedSwitch {
+  const char* command;
+  const char* key;
+  const char* device;
+};
+constexpr uint32_t kSwitchQuiet = 0;
+constexpr uint32_t kSwitchMute = 1;
+constexpr TForcedSwitch kForcedSwitches[] = {
+    {ev::Ev_MT_BLL_CodecQuiet_Cmd, "emMt_Rt_IsQuite", "the speaker"},
+    {ev::Ev_MT_BLL_CodecMute_Cmd, "emMt_Rt_IsMute", "the microphone"},
+};
+
+// The switch's state as the data store has it (off when unread).
+bool StoredSwitch(uint32_t kind) {
+  mt::TBOOL32 flag;
+  if (mtDscGetData(kForcedSwitches[kind].key, &flag) != 0) return false;
+  return flag.value();
+}
+
+// The media-processing module sets the switch (its command, the state
+// stored, the far end and the agent told); false without the module.
+bool ApplySwitch(uint32_t kind, const mt::TBOOL32& on) {
+  CMtServiceMpHandler* mp = MpModule();
+  if (mp == nullptr) return false;
+  CMtMsg codec = FlagMsg(kForcedSwitches[kind].command, on);
+  if (kind == kSwitchMute) {
+    (void)mp->OnMuteCmd(&codec, 0, 0);
+  } else {
+    (void)mp->OnQuietCmd(&codec, 0, 0);
+  }
+  return true;
+}
+
 // The received message under a new name, its session id kept (so it also
 // returns to its sender), to the subscribers of the new name.
 void ForwardKeepingSession(CMtMsg& msg, const char* name) {
@@ -183,12 +221,7 @@ uint32_t CMtConfCtrl::OnMakeSelfMute_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32
   }
   KillTimer(kTimerCancelMute);  // the mute-cancel request is answered
   SendMsgToUI(ev::Ev_MT_BLL_Conf_MakeTerMute_Ntf, {forbid, mute});
-  if (CMtServiceMpHandler* mp = mtconfctrl_ter::MpModule(); mp != nullptr) {
-    CMtMsg codec = mtconfctrl_ter::FlagMsg(ev::Ev_MT_BLL_CodecMute_Cmd, *mute);
-    (void)mp->OnMuteCmd(&codec, 0, 0);
-  } else {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::OnMakeSelfMute_Ntf] no media-processing module, the microphone stays");
-  }
+  ForceAudioSwitch(mtconfctrl_ter::kSwitchMute, *mute, "OnMakeSelfMute_Ntf");
   MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnMakeSelfMute_Ntf] mute =%d,forbid =%d", mute->value() ? 1 : 0,
               forbid->value() ? 1 : 0);
   return 1;
@@ -205,14 +238,34 @@ uint32_t CMtConfCtrl::OnMakeSelfQuiet_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint3
                  id->ter_id(), id->mcu_id(), m_tLocalId.ter_id(), m_tLocalId.mcu_id(), quiet->value() ? 1 : 0);
     return 1;
   }
-  if (CMtServiceMpHandler* mp = mtconfctrl_ter::MpModule(); mp != nullptr) {
-    CMtMsg codec = mtconfctrl_ter::FlagMsg(ev::Ev_MT_BLL_CodecQuiet_Cmd, *quiet);
-    (void)mp->OnQuietCmd(&codec, 0, 0);
-  } else {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::OnMakeSelfQuiet_Ntf] no media-processing module, the speaker stays");
-  }
+  ForceAudioSwitch(mtconfctrl_ter::kSwitchQuiet, *quiet, "OnMakeSelfQuiet_Ntf");
   MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnMakeSelfQuiet_Ntf] bQuiet =%d", quiet->value() ? 1 : 0);
   return 1;
+}
+
+void CMtConfCtrl::ForceAudioSwitch(uint32_t kind, const mt::TBOOL32& on, const char* handler) {
+  if (kind >= std::size(m_optUserAudioSwitch)) return;
+  if (!m_optUserAudioSwitch[kind].has_value()) m_optUserAudioSwitch[kind] = mtconfctrl_ter::StoredSwitch(kind);
+  if (!mtconfctrl_ter::ApplySwitch(kind, on)) {
+    MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::%s] no media-processing module, %s stays", handler,
+                 mtconfctrl_ter::kForcedSwitches[kind].device);
+  }
+}
+
+void CMtConfCtrl::RestoreUserAudioSwitches() {
+  for (uint32_t kind = 0; kind < std::size(m_optUserAudioSwitch); ++kind) {
+    std::optional<bool>& own = m_optUserAudioSwitch[kind];
+    if (!own.has_value()) continue;
+    const bool user = *own;
+    own.reset();
+    if (mtconfctrl_ter::StoredSwitch(kind) == user) continue;
+    MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::RestoreUserAudioSwitches] %s back to the user's own state %d",
+                mtconfctrl_ter::kForcedSwitches[kind].device, user ? 1 : 0);
+    if (!mtconfctrl_ter::ApplySwitch(kind, ConfBool(user))) {
+      MT_LOG_WARN(kMdlMtConf, "[CMtConfCtrl::RestoreUserAudioSwitches] no media-processing module, %s stays",
+                  mtconfctrl_ter::kForcedSwitches[kind].device);
+    }
+  }
 }
 
 uint32_t CMtConfCtrl::OnCancelTerMute_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
