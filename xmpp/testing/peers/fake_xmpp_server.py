@@ -23,6 +23,11 @@ FILE (with --roster-ver V: a get whose ver is V gets an empty result, the
 roster being unchanged). With --script each line read on stdin is sent as
 it is to the signed-in client (roster pushes, for instance), and every
 stanza the signed-in client sends is printed on stdout as "STANZA <xml>".
+A line "FLOOD <n> <prefix>" sends n available presences, each from its own
+sender (<prefix><i>@<domain>/r, i from 0), in large writes, then one from
+<prefix>last@<domain>/r, and prints "FLOODED <n> <prefix>" once all are
+written. With --flood N (and --flood-prefix P) each client gets that flood
+as soon as it is signed in.
 
 It prints "READY port=<p>" once it listens (fakepeer.py) and logs every
 stanza it reads and writes on stderr ("IN ..." / "OUT ..."), SASL payloads
@@ -373,6 +378,21 @@ class Session:
         if kind in ("get", "set"):
             await self.send(f"<iq type='result' id={quoteattr(ident)} from={quoteattr(self.args.domain)}/>")
 
+    async def flood(self, command):
+        """Presences from many distinct senders, as fast as the socket takes them."""
+        _, count, prefix = command.split()
+        count = int(count)
+        domain = self.args.domain
+        log.info("OUT %d presences from %s<i>@%s", count, prefix, domain)
+        to = quoteattr(self.full_jid)
+        head, tail = f"<presence from='{prefix}", f"@{domain}/r' to={to}><priority>1</priority></presence>"
+        for first in range(0, count, 1000):
+            self.writer.write("".join(f"{head}{i}{tail}" for i in range(first, min(first + 1000, count))).encode())
+            await self.writer.drain()
+        self.writer.write(f"{head}last{tail}".encode())
+        await self.writer.drain()
+        print(f"FLOODED {count} {prefix}", flush=True)
+
     async def signed_in(self):
         """The client's stream is up: the mode's trouble starts here."""
         self.signed = True
@@ -389,6 +409,8 @@ class Session:
             self.silent = True
         elif mode == "close":
             self.done = True
+        if self.args.flood:
+            await self.flood(f"FLOOD {self.args.flood} {self.args.flood_prefix}")
 
 
 def add_arguments(parser):
@@ -402,6 +424,9 @@ def add_arguments(parser):
     parser.add_argument("--roster-ver", default=None, help="the version of --roster")
     parser.add_argument("--script", action="store_true",
                         help="send stdin lines to the signed-in client, print its stanzas on stdout")
+    parser.add_argument("--flood", type=int, default=0,
+                        help="presences from that many distinct senders once the client is signed in")
+    parser.add_argument("--flood-prefix", default="f", help="the node prefix of the --flood senders")
     parser.add_argument("--mode", default="normal",
                         choices=("normal", "conflict", "system-shutdown", "malformed", "oversized", "doctype",
                                  "silent", "bad-signature", "close", "inject-after-proceed"))
@@ -429,6 +454,9 @@ async def main(args):
                     return
                 text = line.decode().strip()
                 live = [s for s in SIGNED_IN if not s.done]
+                if text.startswith("FLOOD ") and live:
+                    await live[-1].flood(text)
+                    continue
                 if text and live:
                     await live[-1].send(text)
                 elif text:
