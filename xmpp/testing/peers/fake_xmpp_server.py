@@ -26,7 +26,8 @@ stanza the signed-in client sends is printed on stdout as "STANZA <xml>".
 A line "FLOOD <n> <prefix>" sends n available presences, each from its own
 sender (<prefix><i>@<domain>/r, i from 0), in large writes, then one from
 <prefix>last@<domain>/r, and prints "FLOODED <n> <prefix>" once all are
-written. With --flood N (and --flood-prefix P) each client gets that flood
+written. With --unanswered-set NS an iq set whose payload is in namespace NS gets
+no answer at all. With --flood N (and --flood-prefix P) each client gets that flood
 as soon as it is signed in.
 
 It prints "READY port=<p>" once it listens (fakepeer.py) and logs every
@@ -375,6 +376,9 @@ class Session:
             await self.send(f"<iq type='result' id={quoteattr(ident)}><query xmlns='{NS_ROSTER}'{ver_attr}>"
                             f"{items}</query></iq>")
             return
+        if kind == "set" and child_tag[0] in self.args.unanswered_set:
+            log.info("IQ set %s left unanswered", child_tag[0])
+            return
         if kind in ("get", "set"):
             await self.send(f"<iq type='result' id={quoteattr(ident)} from={quoteattr(self.args.domain)}/>")
 
@@ -424,6 +428,8 @@ def add_arguments(parser):
     parser.add_argument("--roster-ver", default=None, help="the version of --roster")
     parser.add_argument("--script", action="store_true",
                         help="send stdin lines to the signed-in client, print its stanzas on stdout")
+    parser.add_argument("--unanswered-set", action="append", default=[],
+                        help="a namespace whose iq set is never answered (may be given again)")
     parser.add_argument("--flood", type=int, default=0,
                         help="presences from that many distinct senders once the client is signed in")
     parser.add_argument("--flood-prefix", default="f", help="the node prefix of the --flood senders")
