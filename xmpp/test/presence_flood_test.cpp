@@ -20,6 +20,14 @@
 namespace road {
 namespace presence_flood_test {
 
+// Under a sanitizer everything runs many times slower: the bounds in real
+// time grow with it (the ratio stays as it is).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSlower = 10;
+#else
+constexpr int kSlower = 1;
+#endif
+
 // The fake server with a roster of one contact (bob), driven by script
 // lines.
 class FloodServer {
@@ -73,13 +81,13 @@ class PresenceFloodTest : public ::testing::Test {
     const auto start = std::chrono::steady_clock::now();
     std::optional<Notice> last;
     if (client_.Login(Settings(server.Port())) == JINGLE_OK) {
-      last = Recorder::Get().Next([&](const Notice& n) { return IsPresenceOf(n, prefix + "last"); }, 60s);
+      last = Recorder::Get().Next([&](const Notice& n) { return IsPresenceOf(n, prefix + "last"); }, 60s * kSlower);
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const uint64_t others = Recorder::Get().HeldBack();
     Recorder::Get().SetFilter(nullptr);
     EXPECT_EQ(client_.Logout(), JINGLE_OK);
-    EXPECT_TRUE(client_.WaitIdle(60s));
+    EXPECT_TRUE(client_.WaitIdle(60s * kSlower));
     if (!last) return std::nullopt;
     EXPECT_EQ(others, static_cast<uint64_t>(count)) << "every presence of " << prefix << " is reported once";
     return ms;
@@ -107,7 +115,7 @@ TEST_F(PresenceFloodTest, DistinctSendersAreHandledInLinearTime) {
   std::vector<double> larges;
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto ms = SessionMs(100000, attempt == 0 ? "large" : "again");
-    ASSERT_TRUE(ms) << "100,000 presences not handled within 60 s of the login";
+    ASSERT_TRUE(ms) << "100,000 presences not handled within " << 60 * kSlower << " s of the login";
     larges.push_back(*ms);
     if (attempt == 0) {
       auto after = SessionMs(5000, "small2n");
@@ -195,16 +203,16 @@ TEST_F(PresenceFloodTest, QuitDuringTheFloodEndsWithinTenSeconds) {
   // The flood is being handled.
   ASSERT_TRUE(peer.Wait([](const Json::Value& v) {
     return v.get("event", "").asString() == "ON_FRIEND_PRESENCE" && v.get("jid", "").asString() == "q2000@localhost/r";
-  }));
+  }, 20s * kSlower));
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(peer.process().WriteLine("{\"cmd\":\"quit\"}"));
-  auto status = peer.process().WaitExit(10s);
-  ASSERT_TRUE(status) << "still running 10 s after the quit";
+  auto status = peer.process().WaitExit(10s * kSlower);
+  ASSERT_TRUE(status) << "still running " << 10 * kSlower << " s after the quit";
   EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   const auto took = std::chrono::steady_clock::now() - start;
   RecordProperty("quit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  EXPECT_LT(took, 10s);
+  EXPECT_LT(took, 10s * kSlower);
 }
 
 }  // namespace presence_flood_test

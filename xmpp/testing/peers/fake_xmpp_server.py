@@ -28,7 +28,7 @@ sender (<prefix><i>@<domain>/r, i from 0), in large writes, then one from
 <prefix>last@<domain>/r, and prints "FLOODED <n> <prefix>" once all are
 written. With --unanswered-set NS an iq set whose payload is in namespace NS gets
 no answer at all. With --flood N (and --flood-prefix P) each client gets that flood
-as soon as it is signed in.
+in answer to its initial presence.
 
 It prints "READY port=<p>" once it listens (fakepeer.py) and logs every
 stanza it reads and writes on stderr ("IN ..." / "OUT ..."), SASL payloads
@@ -112,6 +112,7 @@ class Session:
         self.after_proceed = False
         self.done = False
         self.signed = False
+        self.flooded = False
         self.new_parser()
 
     def new_parser(self):
@@ -257,7 +258,13 @@ class Session:
         if (ns, local) == (NS_CLIENT, "iq"):
             await self.on_iq(element)
             return
-        # messages and presence: nothing to do for a fake
+        if ((ns, local) == (NS_CLIENT, "presence") and self.args.flood and not self.flooded
+                and element.get("to") is None and element.get("type") is None):
+            # The client's initial presence: a real server answers it with
+            # the presences of the contacts, here the flood.
+            self.flooded = True
+            await self.flood(f"FLOOD {self.args.flood} {self.args.flood_prefix}")
+        # messages and other presences: nothing to do for a fake
 
     async def sasl_failure(self, condition):
         await self.send(f"<failure xmlns='{NS_SASL}'><{condition}/></failure>")
@@ -413,8 +420,6 @@ class Session:
             self.silent = True
         elif mode == "close":
             self.done = True
-        if self.args.flood:
-            await self.flood(f"FLOOD {self.args.flood} {self.args.flood_prefix}")
 
 
 def add_arguments(parser):
