@@ -1119,6 +1119,8 @@ int main(int argc, char** argv) {
   Json::Value done;
   done["event"] = "EXIT";
   done["state"] = LibJingleEx::GetJingleIfState();
+  // The client's application ends here, not under the static destructors.
+  LibJingleEx::Uninit();
   PrintLine(done);
   return 0;
 }
