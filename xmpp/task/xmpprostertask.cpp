@@ -139,6 +139,14 @@ bool RosterTaskPushSenderOk(XmppTask* task, const XmlElement* stanza) {
   return from.IsValid() && from == OwnJid(task).BareJid();
 }
 
+// The roster result comes from the server for the own account: no "from",
+// the own bare JID or the server's domain.
+bool RosterTaskResultSenderOk(XmppTask* task, const XmlElement* stanza) {
+  if (RosterTaskPushSenderOk(task, stanza)) return true;
+  const Jid from(stanza->Attr(QN_FROM));
+  return from.IsValid() && from == Jid(OwnJid(task).domain());
+}
+
 }  // namespace
 }  // namespace xmpprostertask
 
@@ -203,6 +211,11 @@ bool XmppRosterTask::HandleStanza(const XmlElement* stanza) {
   const std::string& type = stanza->Attr(QN_TYPE);
   if (type == STR_SET) return HandlePush(stanza);
   if (type == STR_RESULT) {
+    if (!RosterTaskResultSenderOk(this, stanza)) {
+      XmppLog(XLOG_ROSTER, 100, "[XmppRosterTask]: result from [%s] is no roster answer, ignored\n",
+              stanza->Attr(QN_FROM).c_str());
+      return false;
+    }
     if (!IfExistIqId(this, stanza->Attr(QN_ID).c_str(), true)) return false;
     return HandleResult(stanza);
   }

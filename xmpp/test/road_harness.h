@@ -56,10 +56,27 @@ class Recorder {
   void Add(uint32_t id, const void* data, uint32_t len) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto* bytes = static_cast<const uint8_t*>(data);
+    if (pass_ && !pass_(id, bytes, len)) {
+      ++held_back_;
+      return;
+    }
     ++changes_;
     notices_.push_back(
         {id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + len) : std::vector<uint8_t>(), ZurClockNowMs()});
     changed_.notify_all();
+  }
+  // From now on only the notices `pass` takes are kept (and wake a wait);
+  // the others are only counted, and no log text is kept. An empty function
+  // keeps every notice and log text again.
+  void SetFilter(std::function<bool(uint32_t id, const uint8_t* data, uint32_t len)> pass) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pass_ = std::move(pass);
+    held_back_ = 0;
+  }
+  // The notices the filter left out since it was set.
+  uint64_t HeldBack() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_back_;
   }
   void Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -71,6 +88,7 @@ class Recorder {
     if (text == nullptr) return;
     if (std::getenv("ROAD_TRACE") != nullptr) std::fputs(text, stderr);
     std::lock_guard<std::mutex> lock(mutex_);
+    if (pass_) return;
     log_ += text;
     ++changes_;
     changed_.notify_all();
@@ -159,6 +177,8 @@ class Recorder {
   size_t taken_ = 0;
   std::string log_;
   uint64_t changes_ = 0;  // notices and log texts so far
+  std::function<bool(uint32_t, const uint8_t*, uint32_t)> pass_;
+  uint64_t held_back_ = 0;
 };
 
 inline void OnNotice(uint32_t id, void*, uint64_t, const void* data, uint32_t len) { Recorder::Get().Add(id, data, len); }

@@ -203,10 +203,14 @@ TEST_F(RoadLoginTest, ServerDtdIsRefused) {
 }
 
 // A logout holds while the changed room history goes first (the stream
-// closes a second later, on the platform clock): a second Logout meanwhile
-// answers 2 and the first one ends once the second has passed.
+// closes on the save's answer, else a second later on the platform clock):
+// a second Logout meanwhile answers 2 and the first one ends once the
+// second has passed. The server leaves the save unanswered, so that only
+// the platform clock ends the wait.
 TEST_F(RoadLoginTest, LogoutWhileLoggingOutAnswersTwo) {
-  xmpptest::Prosody& server = Server();
+  zurtest::PeerProcess server;
+  ASSERT_TRUE(server.Start({zurtest::kPeerPython, std::string(XMPPTEST_PEERS_DIR) + "/fake_xmpp_server.py", "--user",
+                            "alice", "--password", "secret", "--unanswered-set", "jabber:iq:private"}));
   ASSERT_TRUE(client_.Init());
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
   ZurManualClock clock;
@@ -223,10 +227,16 @@ TEST_F(RoadLoginTest, LogoutWhileLoggingOutAnswersTwo) {
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_LOGOUTING);
   EXPECT_EQ(client_.Logout(), JINGLE_ERR_NOT_INITED);
   EXPECT_EQ(Recorder::Get().Count(ON_XMPP_STATE), 1u);
-  EXPECT_TRUE(AdvanceAndSettle(1000));
+  // Not a second yet: still held.
+  ZurClockAdvance(999);
+  EXPECT_FALSE(Recorder::Get().WaitUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }, 200ms));
+  EXPECT_EQ(Recorder::Get().Count(ON_XMPP_STATE), 1u);
+  // The second has passed: the stream closes and the session's threads end
+  // (so no settling on the clock's waiters, whose number drops).
+  ZurClockAdvance(1);
   logout.join();
   EXPECT_EQ(first, JINGLE_OK);
-  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  EXPECT_TRUE(client_.WaitIdle());
 }
 
 }  // namespace road_login_test

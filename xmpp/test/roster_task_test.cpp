@@ -267,6 +267,40 @@ TEST_F(RosterTaskTest, ResultsThatAreNotOursAreLeft) {
   EXPECT_EQ(g_cJingleData.m_bRosterReceived, 0u);
 }
 
+// A roster result counts only from the server for the own account: no
+// "from", the own bare JID or the server's domain. Another sender's result
+// with the pending id is left, and the id stays for the server's answer.
+TEST_F(RosterTaskTest, ResultsCountOnlyFromTheOwnAccountOrTheServer) {
+  struct Case {
+    const char* from;  // nullptr: no attribute
+    bool taken;
+  } cases[] = {
+      {nullptr, true},
+      {"alice@localhost", true},
+      {"localhost", true},
+      {"bob@localhost", false},
+      {"alice@localhost/phone", false},
+      {"alice@elsewhere", false},
+      {"elsewhere", false},
+      {"localhost/x", false},
+  };
+  for (const Case& c : cases) {
+    g_cJingleData.ResetSession();
+    g_cJingleData.ClearLists();
+    const std::string id = Request();
+    const std::string from = c.from != nullptr ? std::string(" from='") + c.from + "'" : "";
+    auto result = Stanza("<iq type='result' id='" + id + "'" + from +
+                         "><query xmlns='jabber:iq:roster' ver='3'>"
+                         "<item jid='mallory@localhost' subscription='both'><group>A</group></item></query></iq>");
+    EXPECT_EQ(task_->HandleStanza(result.get()), c.taken) << (c.from ? c.from : "no from");
+    EXPECT_EQ(task_->HasIqId(id.c_str(), false), !c.taken) << (c.from ? c.from : "no from");
+    EXPECT_EQ(Contact("mallory@localhost").dwSubscription, c.taken ? ROSTER_SUB_BOTH : ROSTER_SUB_NONE)
+        << (c.from ? c.from : "no from");
+  }
+  EXPECT_NE(Log().find("[XmppRosterTask]: result from [bob@localhost] is no roster answer, ignored"),
+            std::string::npos);
+}
+
 TEST_F(RosterTaskTest, SameVersionIsBuiltFromTheSavedRoster) {
   {
     JAutoLock lock;

@@ -3,6 +3,9 @@
 // XML files and the debug commands.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <atomic>
 #include <cstring>
@@ -629,6 +632,26 @@ TEST(XmppUtilsXml, BufferFileRoundTripAndRefusals) {
   std::string again;
   WriteXmlElement(read.get(), &again);
   EXPECT_EQ(again, text);
+  // A rewrite goes to a new file renamed over the old one: a hard link to
+  // the old file keeps its text whole, and no temporary file is left.
+  buzz::XmlElement other(buzz::QName("", "other"));
+  const std::string kept = dir.path() + "/kept.xml";
+  ASSERT_EQ(::link(path.c_str(), kept.c_str()), 0);
+  EXPECT_EQ(WriteXmlFile(&other, path.c_str()), 0u);
+  std::unique_ptr<buzz::XmlElement> old_text(ParseXmlFile(kept.c_str()));
+  ASSERT_NE(old_text, nullptr);
+  again.clear();
+  WriteXmlElement(old_text.get(), &again);
+  EXPECT_EQ(again, text);
+  std::unique_ptr<buzz::XmlElement> new_text(ParseXmlFile(path.c_str()));
+  ASSERT_NE(new_text, nullptr);
+  EXPECT_EQ(new_text->Name().LocalPart(), "other");
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // doc.xml and kept.xml
   EXPECT_EQ(WriteXmlFile(history, (dir.path() + "/no/such/dir.xml").c_str()), static_cast<uint32_t>(-1));
   EXPECT_EQ(WriteXmlFile(nullptr, path.c_str()), static_cast<uint32_t>(-1));
   EXPECT_EQ(ParseXmlFile((dir.path() + "/missing.xml").c_str()), nullptr);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "talk/libjingle/jingleData.h"
+#include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppsocket.h"
 #include "xmppengine/cryptstring.h"
 #include "xmppengine/thread.h"
@@ -331,6 +333,45 @@ TEST_F(XmppSocketTest, BrokenPipeMarksTheClientDataAndCloses) {
   });
   ASSERT_TRUE(events_.Wait([&] { return events_.closed >= 1; }));
   EXPECT_TRUE(g_cJingleData.IsPipeBroken());
+}
+
+std::mutex g_socket_log_mutex;
+std::string g_socket_log;
+
+// A server that never reads: what the kernel does not hold waits in the
+// socket, up to the cap; the write past it ends the session with the
+// disconnected mark and a log line, and nothing more is taken.
+TEST_F(XmppSocketTest, OutgoingBytesPastTheCapEndTheSession) {
+  zurtest::HeldPort deaf(zurtest::PortUse::kListening, 0, 4);  // never accepts, never reads
+  ASSERT_NE(deaf.port(), 0);
+  XmppInitLogLevels();  // the line is checked
+  XmppSetOutputs(nullptr, [](const char* text) {
+    std::lock_guard<std::mutex> lock(g_socket_log_mutex);
+    g_socket_log += text;
+  });
+  ASSERT_TRUE(Open(Settings(deaf.port()), deaf.port()));
+  ASSERT_TRUE(events_.Wait([&] { return events_.connected == 1; }));
+  const std::string chunk(1u << 20, 'x');
+  bool refused = false;
+  size_t most = 0;
+  int written = 0;
+  runner_.Run([&] {
+    for (; written < 64 && !refused; ++written) {
+      refused = !socket_->Write(chunk.data(), chunk.size());
+      most = std::max(most, socket_->Buffered());
+    }
+  });
+  EXPECT_TRUE(refused) << written << " MiB taken";
+  EXPECT_LE(most, XmppSocket::kMaxOutgoingBytes);
+  ASSERT_TRUE(events_.Wait([&] { return events_.closed >= 1; }));
+  EXPECT_TRUE(g_cJingleData.IsPipeBroken());
+  runner_.Run([&] {
+    EXPECT_FALSE(socket_->Write("x", 1));
+    EXPECT_EQ(socket_->Buffered(), 0u);
+  });
+  XmppSetOutputs(nullptr, nullptr);
+  std::lock_guard<std::mutex> lock(g_socket_log_mutex);
+  EXPECT_NE(g_socket_log.find("would pass the cap of 8388608: the session ends"), std::string::npos) << g_socket_log;
 }
 
 TEST_F(XmppSocketTest, ShutdownHandleOutlivesTheSocket) {

@@ -1104,10 +1104,11 @@ int main(int argc, char** argv) {
     Handle(cmd, &quit);
   }
   // Out of a session: log out and wait (bounded) for the client to be idle;
-  // a session that still stands then is torn down.
+  // a session that still stands then is torn down. The bound leaves room
+  // for a logout behind a flood of stanzas in a sanitizer build.
   if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
     LibJingleEx::Logout(g_handle);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (LibJingleEx::GetJingleIfState() != STATE_IDLE && std::chrono::steady_clock::now() < deadline) {
       std::unique_lock<std::mutex> lock(g_state_mutex);
       g_state_changed.wait_for(lock, std::chrono::milliseconds(100));
@@ -1118,6 +1119,8 @@ int main(int argc, char** argv) {
   Json::Value done;
   done["event"] = "EXIT";
   done["state"] = LibJingleEx::GetJingleIfState();
+  // The client's application ends here, not under the static destructors.
+  LibJingleEx::Uninit();
   PrintLine(done);
   return 0;
 }

@@ -35,6 +35,7 @@
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
+#include "zur/clock.h"
 
 namespace fileshare_road_test {
 
@@ -376,7 +377,12 @@ class FileShareRoadTest : public imtest::ImServiceTest {
         return n;
       }
       if (NowMs() - start > limitMs) return std::nullopt;
+      // The client's threads take each step before the next wait: what the
+      // step makes them raise is posted by then and so collected at the
+      // platform time it was raised at.
+      const size_t waiting = ZurClockWaiterCount();
       Advance(100);
+      (void)ZurClockWaitForWaiters(waiting, 2000);
     }
   }
   // The next event of an xmpp_peer that `match` takes, the platform clock
@@ -387,7 +393,12 @@ class FileShareRoadTest : public imtest::ImServiceTest {
     for (;;) {
       if (auto v = peer.Wait(match, std::chrono::milliseconds(realStepMs_))) return v;
       if (NowMs() - start > limitMs) return std::nullopt;
+      // The client's threads take each step before the next wait: what the
+      // step makes them raise is posted by then and so collected at the
+      // platform time it was raised at.
+      const size_t waiting = ZurClockWaiterCount();
       Advance(100);
+      (void)ZurClockWaitForWaiters(waiting, 2000);
     }
   }
   std::optional<Json::Value> AwaitPeerEvent(xmpptest::JsonPeer& peer, const std::string& event,

@@ -311,6 +311,13 @@ TEST_F(StateTest, ChatStatesAndSplashesReachTheOtherUser) {
   LoginAlice();
   StatePeer bob;
   ASSERT_TRUE(bob.Start("bob@localhost/pc", "bobpw", ServerPort()));
+  // bob is available once the server has sent his own presence back to
+  // him; a chat state before that finds no resource to go to and is
+  // dropped (it has no body to be kept offline).
+  ASSERT_TRUE(bob.Wait([](const Json::Value& v) {
+    return StateText(v, "event") == "presence" && StateText(v, "from") == "bob@localhost/pc" &&
+           StateText(v, "type").empty();
+  }));
   mt::TImCharState cs;
   cs.set_peerno("bob@localhost/pc");
   cs.set_charstate(mt::im_char_state_composing);

@@ -179,7 +179,14 @@ class Core {
   void Start(const char* name, const char** atts) {
     if (error_ != XmlErrorKind::kNone) return;
     if (stream_ && depth_ == 0) {
-      // The stream root: its attributes now, its children one by one.
+      // The stream root: its attributes now, its children one by one. Its
+      // opening tag (with what came before it) is held to the stanza limit,
+      // as the bytes held back while it arrives are.
+      if (EventEnd() - mark_ > limits_.max_stanza_bytes) {
+        Fail(XmlErrorKind::kTooLarge,
+             "stream header exceeds " + std::to_string(limits_.max_stanza_bytes) + " bytes");
+        return;
+      }
       stream_started_ = true;
       events_.push_back(Event{EventKind::kStart, MakeElement(name, atts)});
       depth_ = 1;

@@ -284,6 +284,38 @@ TEST(StanzaParserTest, SizeBound) {
   }
 }
 
+// The stream's opening tag is held to the stanza limit by one rule, whether
+// it comes in one read or in many.
+TEST(StanzaParserTest, StreamHeaderSizeBoundAtAnySplit) {
+  const size_t kMiB = 1 << 20;
+  const std::string head = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                           "xmlns:stream='http://etherx.jabber.org/streams' id='";
+  const std::string tail = "' version='1.0'>";
+  for (size_t piece : {size_t(0), size_t(4096), size_t(100000), size_t(kMiB)}) {
+    for (size_t size : {kMiB, kMiB + 1}) {
+      Recorder r;
+      XmppStanzaParser p(&r);
+      const std::string text = head + std::string(size - head.size() - tail.size(), 'a') + tail + "<iq/>";
+      ASSERT_EQ(text.size(), size + 5);
+      if (piece == 0) {
+        p.Parse(text.data(), text.size());
+      } else {
+        for (size_t at = 0; at < text.size() && !p.HasError(); at += piece) {
+          p.Parse(text.data() + at, std::min(piece, text.size() - at));
+        }
+      }
+      ASSERT_FALSE(r.events.empty()) << piece;
+      if (size == kMiB) {
+        EXPECT_EQ(r.events.size(), 2u) << piece;
+        EXPECT_EQ(r.events.back(), "stanza <iq/>") << piece;
+      } else {
+        EXPECT_TRUE(r.events.size() == 1 && r.events[0] == "error too-large")
+            << piece << ": " << r.events.size() << " events, the first " << r.events[0].substr(0, 60);
+      }
+    }
+  }
+}
+
 TEST(StanzaParserTest, UnendedStartTagIsRefusedWhileArriving) {
   Recorder r;
   XmppStanzaParser p(&r);

@@ -7,10 +7,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "fileshare/innerTypes.h"
 #include "talk/libjingle/jingleEvents.h"
@@ -33,6 +36,94 @@ PfnOnMessage g_pfnOnMessage = nullptr;
 
 TMemberGroup::~TMemberGroup() {
   for (TResourceEntry* r : resources) delete r;
+}
+
+// ---------------------------------------------------------------- presence table
+
+namespace jingle_data {
+namespace {
+
+// The bare JID as the index's key (node and domain as the record holds them,
+// a NUL between).
+std::string MemberKey(const TJidRecord& jid) {
+  std::string key(jid.node, strnlen(jid.node, JID_PART_LEN));
+  key.push_back('\0');
+  key.append(jid.domain, strnlen(jid.domain, JID_PART_LEN));
+  return key;
+}
+
+}  // namespace
+}  // namespace jingle_data
+
+struct CMemberTable::Index {
+  struct Slot {
+    TMemberGroup* group = nullptr;
+    uint64_t seen = 0;
+  };
+  std::unordered_map<std::string, Slot> slots;
+  uint64_t next_seen = 0;
+};
+
+CMemberTable::CMemberTable() : index_(new Index) {}
+
+CMemberTable::~CMemberTable() = default;
+
+void CMemberTable::push_back(TMemberGroup* group) {
+  if (group == nullptr) return;
+  auto [it, added] = index_->slots.try_emplace(jingle_data::MemberKey(group->jid));
+  if (!added) {
+    // A second record of one bare JID: the index keeps the first.
+    XmppLog(XLOG_JINGLE, 100, "[CMemberTable] a second record of [%s@%s]\n", group->jid.node, group->jid.domain);
+  } else {
+    it->second.group = group;
+    it->second.seen = ++index_->next_seen;
+  }
+  items_.push_back(group);
+}
+
+CMemberTable::iterator CMemberTable::erase(iterator it) {
+  auto slot = index_->slots.find(jingle_data::MemberKey((*it)->jid));
+  if (slot != index_->slots.end() && slot->second.group == *it) index_->slots.erase(slot);
+  return items_.erase(it);
+}
+
+void CMemberTable::clear() {
+  items_.clear();
+  index_->slots.clear();
+}
+
+TMemberGroup* CMemberTable::Find(const TJidRecord& jid) const {
+  auto it = index_->slots.find(jingle_data::MemberKey(jid));
+  return it != index_->slots.end() ? it->second.group : nullptr;
+}
+
+void CMemberTable::Touch(const TMemberGroup* group) {
+  auto it = index_->slots.find(jingle_data::MemberKey(group->jid));
+  if (it != index_->slots.end() && it->second.group == group) it->second.seen = ++index_->next_seen;
+}
+
+size_t CMemberTable::DropLeastRecent(size_t keep, const std::function<bool(const TMemberGroup&)>& removable) {
+  std::vector<std::pair<uint64_t, TMemberGroup*>> candidates;
+  for (TMemberGroup* group : items_) {
+    if (!removable(*group)) continue;
+    auto it = index_->slots.find(jingle_data::MemberKey(group->jid));
+    candidates.emplace_back(it != index_->slots.end() ? it->second.seen : 0, group);
+  }
+  if (candidates.size() <= keep) return 0;
+  const size_t drop = candidates.size() - keep;
+  std::nth_element(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(drop - 1), candidates.end());
+  std::unordered_set<const TMemberGroup*> gone;
+  for (size_t i = 0; i < drop; ++i) gone.insert(candidates[i].second);
+  items_.erase(std::remove_if(items_.begin(), items_.end(),
+                              [&](TMemberGroup* group) {
+                                if (gone.count(group) == 0) return false;
+                                auto it = index_->slots.find(jingle_data::MemberKey(group->jid));
+                                if (it != index_->slots.end() && it->second.group == group) index_->slots.erase(it);
+                                delete group;
+                                return true;
+                              }),
+               items_.end());
+  return drop;
 }
 
 namespace jingle_data {
@@ -621,15 +712,40 @@ CXmppApp* CJingleData::GetXmppApp() {
 
 TMemberGroup* CJingleData::FindMemberGroup(const TJidRecord& jid) {
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
-  for (TMemberGroup* group : m_vMemberGroups) {
-    if (IsSameBareJid(group->jid, jid)) return group;
+  return m_vMemberGroups.Find(jid);
+}
+
+bool CJingleData::IsStrangerContact(const TMemberGroup& group) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (!group.groupNames.empty() || group.dwSubscription != ROSTER_SUB_NONE || group.dwAsk != 0 || group.dwType != 0) {
+    return false;
   }
-  return nullptr;
+  if (IsSameBareJid(group.jid, impl_->self_jid)) return false;
+  for (const TPeerEntry& peer : m_vTempSubscriptions) {
+    if (IsSameBareJid(peer.jid, group.jid)) return false;
+  }
+  return true;
 }
 
 TMemberGroup* CJingleData::FindOrAddMemberGroup(const TJidRecord& jid) {
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
-  if (TMemberGroup* group = FindMemberGroup(jid)) return group;
+  if (TMemberGroup* group = m_vMemberGroups.Find(jid)) {
+    m_vMemberGroups.Touch(group);
+    return group;
+  }
+  // Every so many new records the oldest strangers go, down to three
+  // quarters of the bound: at most the bound are held in between, and each
+  // new record costs a share of one pass over the table.
+  constexpr size_t kKeep = kMaxStrangerContacts - kMaxStrangerContacts / 4;
+  if (++impl_->members_added_since_sweep > kMaxStrangerContacts - kKeep) {
+    impl_->members_added_since_sweep = 1;
+    const size_t dropped =
+        m_vMemberGroups.DropLeastRecent(kKeep - 1, [this](const TMemberGroup& g) { return IsStrangerContact(g); });
+    if (dropped != 0) {
+      XmppLog(XLOG_JINGLE, 254, "[FindOrAddMemberGroup] %zu least recently seen senders outside the roster dropped\n",
+              dropped);
+    }
+  }
   auto* group = new TMemberGroup();
   std::memcpy(group->jid.node, jid.node, sizeof(group->jid.node));
   std::memcpy(group->jid.domain, jid.domain, sizeof(group->jid.domain));

@@ -9,6 +9,8 @@
 // Nothing here is held across a wait but where the comment says so.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -78,6 +80,46 @@ struct TMemberGroup {
   ~TMemberGroup();
 };
 using TRosterContact = TMemberGroup;
+
+// The presence table: one contact record per bare JID, in order of creation,
+// indexed by bare JID. The table holds the pointers; whoever takes a record
+// out (erase, clear) deletes it. Each record has the tick of the last time it
+// was looked up with FindOrAdd (a presence, a message or a roster item of
+// its JID), which orders the records of senders outside the roster for
+// DropOldStrangers.
+class CMemberTable {
+ public:
+  using iterator = std::vector<TMemberGroup*>::iterator;
+  using const_iterator = std::vector<TMemberGroup*>::const_iterator;
+  CMemberTable();
+  ~CMemberTable();
+  CMemberTable(const CMemberTable&) = delete;
+  CMemberTable& operator=(const CMemberTable&) = delete;
+
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  // Appends a record whose bare JID the table does not hold yet.
+  void push_back(TMemberGroup* group);
+  // Takes the record out of the table (it is not deleted: the caller deletes
+  // it after the erase).
+  iterator erase(iterator it);
+  void clear();
+  TMemberGroup* Find(const TJidRecord& jid) const;
+  // Marks the record as seen now.
+  void Touch(const TMemberGroup* group);
+  // Removes and deletes the least recently seen of the records `removable`
+  // accepts until at most `keep` of them are left; answers how many went.
+  size_t DropLeastRecent(size_t keep, const std::function<bool(const TMemberGroup&)>& removable);
+
+ private:
+  struct Index;
+  std::vector<TMemberGroup*> items_;
+  std::unique_ptr<Index> index_;
+};
 
 // ---------------------------------------------------------------- roster groups
 
@@ -413,7 +455,14 @@ class CJingleData {
 
   // Contacts and presence (data lock held by the caller or taken here).
   TMemberGroup* FindMemberGroup(const TJidRecord& jid);        // bare JID match
+  // The record of the bare JID, made when there is none; marked as seen.
+  // Records of senders outside the roster are kept up to
+  // kMaxStrangerContacts: past that the least recently seen go.
   TMemberGroup* FindOrAddMemberGroup(const TJidRecord& jid);
+  static constexpr size_t kMaxStrangerContacts = 1000;
+  // A record of a sender outside the roster (no group, subscription none, no
+  // ask, not a temporary subscription, not the own account).
+  bool IsStrangerContact(const TMemberGroup& group);
   // The best presence over the contact's resources (do not disturb outranks
   // online); 0 when the contact is unknown or has none. (locks)
   int32_t GetFriendPresence(const TJidRecord& jid);
@@ -535,7 +584,7 @@ class CJingleData {
 
   // Shared lists and fields the worker, the pump and the tasks use under the
   // data lock.
-  std::vector<TMemberGroup*> m_vMemberGroups;   // presence table
+  CMemberTable m_vMemberGroups;   // presence table
   std::vector<TRoomRecord*> m_Rooms;
   std::vector<TRoomTalks*> m_vRoomTalks;
   std::vector<TPeerEntry> m_vStatusRequesters;  // sent "get status" to us

@@ -58,4 +58,6 @@ struct CJingleData::Impl {
   uint64_t stream_bit_rate = 0;
   std::string conference_jid;  // the worker's copy of the login's conference service
   std::vector<std::pair<std::string, std::string>> deny_list;  // (node, domain)
+  // New presence-table records since the last drop of old strangers.
+  size_t members_added_since_sweep = 0;
 };

@@ -3,7 +3,12 @@
 // DTD, entities or processing instructions, bounded depth and size. Texts
 // are trimmed of surrounding white space and white-space-only texts dropped.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -160,15 +165,32 @@ uint32_t ParseXmlBuf(buzz::XmlElement* root, const char* text, size_t len) {
   return 1;
 }
 
+// The text goes to a new file beside the old one, which is renamed over it
+// once the text is whole on the disk: a failed or cut write leaves the old
+// file as it was.
 uint32_t WriteXmlFile(const buzz::XmlElement* root, const char* path) {
-  if (root == nullptr || path == nullptr) return static_cast<uint32_t>(-1);
+  if (root == nullptr || path == nullptr || *path == '\0') return static_cast<uint32_t>(-1);
   std::string text;
   WriteXmlElement(root, &text);
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return static_cast<uint32_t>(-1);
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fclose(file) == 0 && ok;
-  return ok ? 0 : static_cast<uint32_t>(-1);
+  std::string temp = std::string(path) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return static_cast<uint32_t>(-1);
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), path) == 0;
+  if (!ok) {
+    XmppLog(XLOG_XMPP, 100, "[WriteXmlFile]: %s not written (errno %d), the file stays as it was \n", path, errno);
+    ::unlink(temp.c_str());
+    return static_cast<uint32_t>(-1);
+  }
+  return 0;
 }
 
 void WriteXmlElement(const buzz::XmlElement* element, std::string* out) {

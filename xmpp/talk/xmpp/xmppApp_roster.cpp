@@ -565,8 +565,8 @@ void CXmppApp::OnUnTempSubscribe(talk_base::MessageData* data) {
   // only a stranger's goes with the subscription.
   const TMemberGroup* contact = *it;
   if (contact->groupNames.empty() && contact->dwSubscription == ROSTER_SUB_NONE && contact->dwAsk == 0) {
-    delete *it;
-    contacts.erase(it);
+    contacts.erase(it);  // out of the table (and its index) first, then deleted
+    delete contact;
   }
   auto& temp = g_cJingleData.m_vTempSubscriptions;
   temp.erase(std::remove_if(temp.begin(), temp.end(),

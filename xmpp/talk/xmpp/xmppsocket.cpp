@@ -114,6 +114,20 @@ bool XmppSocket::Read(char* data, size_t len, size_t* len_read) {
 }
 
 bool XmppSocket::Write(const char* data, size_t len) {
+  if (overflowed_) return false;
+  // A server that takes nothing while the client keeps writing: past the
+  // cap the bytes are dropped and the session ends as a lost connection.
+  if (len > kMaxOutgoingBytes - buffer_.size()) {
+    overflowed_ = true;
+    XmppLog(XLOG_XMPP, 100,
+            "[XmppSocket::Write] %zu bytes wait for the server and %zu more would pass the cap of %zu: the "
+            "session ends \n",
+            buffer_.size(), len, kMaxOutgoingBytes);
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    NotePipeBroken();
+    return false;
+  }
   buffer_.insert(buffer_.end(), data, data + len);
   Flush();
   return true;

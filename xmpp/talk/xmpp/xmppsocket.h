@@ -56,6 +56,9 @@ class XmppSocket : public buzz::AsyncSocket, public sigslot::has_slots<>, public
   int RawState() const { return state_; }
   // Bytes not yet taken by the transport.
   size_t Buffered() const { return buffer_.size(); }
+  // At most this many bytes wait for the transport: a write past it ends the
+  // session (closed signal from the loop, the disconnected sub-code).
+  static constexpr size_t kMaxOutgoingBytes = 8u << 20;
   // The shutdown handle of this socket's connection (any thread may keep it).
   std::shared_ptr<XmppSocketShutdown> ShutdownHandle() const { return shutdown_; }
 
@@ -87,4 +90,5 @@ class XmppSocket : public buzz::AsyncSocket, public sigslot::has_slots<>, public
   buzz::XmppClientSettings settings_;
   std::shared_ptr<XmppSocketShutdown> shutdown_;
   bool close_posted_ = false;
+  bool overflowed_ = false;  // the outgoing cap was passed: nothing more is written
 };

@@ -23,6 +23,12 @@ FILE (with --roster-ver V: a get whose ver is V gets an empty result, the
 roster being unchanged). With --script each line read on stdin is sent as
 it is to the signed-in client (roster pushes, for instance), and every
 stanza the signed-in client sends is printed on stdout as "STANZA <xml>".
+A line "FLOOD <n> <prefix>" sends n available presences, each from its own
+sender (<prefix><i>@<domain>/r, i from 0), in large writes, then one from
+<prefix>last@<domain>/r, and prints "FLOODED <n> <prefix>" once all are
+written. With --unanswered-set NS an iq set whose payload is in namespace NS gets
+no answer at all. With --flood N (and --flood-prefix P) each client gets that flood
+in answer to its initial presence.
 
 It prints "READY port=<p>" once it listens (fakepeer.py) and logs every
 stanza it reads and writes on stderr ("IN ..." / "OUT ..."), SASL payloads
@@ -106,6 +112,7 @@ class Session:
         self.after_proceed = False
         self.done = False
         self.signed = False
+        self.flooded = False
         self.new_parser()
 
     def new_parser(self):
@@ -251,7 +258,13 @@ class Session:
         if (ns, local) == (NS_CLIENT, "iq"):
             await self.on_iq(element)
             return
-        # messages and presence: nothing to do for a fake
+        if ((ns, local) == (NS_CLIENT, "presence") and self.args.flood and not self.flooded
+                and element.get("to") is None and element.get("type") is None):
+            # The client's initial presence: a real server answers it with
+            # the presences of the contacts, here the flood.
+            self.flooded = True
+            await self.flood(f"FLOOD {self.args.flood} {self.args.flood_prefix}")
+        # messages and other presences: nothing to do for a fake
 
     async def sasl_failure(self, condition):
         await self.send(f"<failure xmlns='{NS_SASL}'><{condition}/></failure>")
@@ -370,8 +383,26 @@ class Session:
             await self.send(f"<iq type='result' id={quoteattr(ident)}><query xmlns='{NS_ROSTER}'{ver_attr}>"
                             f"{items}</query></iq>")
             return
+        if kind == "set" and child_tag[0] in self.args.unanswered_set:
+            log.info("IQ set %s left unanswered", child_tag[0])
+            return
         if kind in ("get", "set"):
             await self.send(f"<iq type='result' id={quoteattr(ident)} from={quoteattr(self.args.domain)}/>")
+
+    async def flood(self, command):
+        """Presences from many distinct senders, as fast as the socket takes them."""
+        _, count, prefix = command.split()
+        count = int(count)
+        domain = self.args.domain
+        log.info("OUT %d presences from %s<i>@%s", count, prefix, domain)
+        to = quoteattr(self.full_jid)
+        head, tail = f"<presence from='{prefix}", f"@{domain}/r' to={to}><priority>1</priority></presence>"
+        for first in range(0, count, 1000):
+            self.writer.write("".join(f"{head}{i}{tail}" for i in range(first, min(first + 1000, count))).encode())
+            await self.writer.drain()
+        self.writer.write(f"{head}last{tail}".encode())
+        await self.writer.drain()
+        print(f"FLOODED {count} {prefix}", flush=True)
 
     async def signed_in(self):
         """The client's stream is up: the mode's trouble starts here."""
@@ -402,6 +433,11 @@ def add_arguments(parser):
     parser.add_argument("--roster-ver", default=None, help="the version of --roster")
     parser.add_argument("--script", action="store_true",
                         help="send stdin lines to the signed-in client, print its stanzas on stdout")
+    parser.add_argument("--unanswered-set", action="append", default=[],
+                        help="a namespace whose iq set is never answered (may be given again)")
+    parser.add_argument("--flood", type=int, default=0,
+                        help="presences from that many distinct senders once the client is signed in")
+    parser.add_argument("--flood-prefix", default="f", help="the node prefix of the --flood senders")
     parser.add_argument("--mode", default="normal",
                         choices=("normal", "conflict", "system-shutdown", "malformed", "oversized", "doctype",
                                  "silent", "bad-signature", "close", "inject-after-proceed"))
@@ -429,6 +465,9 @@ async def main(args):
                     return
                 text = line.decode().strip()
                 live = [s for s in SIGNED_IN if not s.done]
+                if text.startswith("FLOOD ") and live:
+                    await live[-1].flood(text)
+                    continue
                 if text and live:
                     await live[-1].send(text)
                 elif text:

@@ -607,14 +607,16 @@ void CFileRcvInst::Disconnect(const CMessage* msg) {
   memcpy(&node, msg->content, 4);
   if (CurState() == kIdle || node != m_dwSenderNode) return;
   UploadInfo& u = m_tUploadInfo;
-  u.tState.dwResult = FT_RESULT_DISCONNECTED;
-  PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
-  NextState(kIdle);
+  // The partial files are settled before the loss is reported: whoever
+  // hears the report finds them as they stay.
   KillTimer(FT_RCV_WAIT_TIMER);
   CloseFiles();
   if (Param().dwResume == 0) {
     RemoveIfExists(u.tState.achFilePath);
     RemoveIfExists(m_achCacheFileName);
   }
+  u.tState.dwResult = FT_RESULT_DISCONNECTED;
+  PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
+  NextState(kIdle);
   ClearRecord();
 }

@@ -327,6 +327,27 @@ class PeerProcess {
   // peer's wait status (-1 when it was not running).
   int Stop() { return StopProcess(); }
 
+  // Waits (real time, at most `within`) for the peer to exit by itself and
+  // reaps it: its wait status, or nullopt while it still runs.
+  std::optional<int> WaitExit(std::chrono::milliseconds within) {
+    if (pid_ <= 0 || pidfd_ < 0) return std::nullopt;
+    pollfd p{pidfd_, POLLIN, 0};
+    const auto deadline = Clock::now() + within;
+    int rc;
+    do {
+      rc = ::poll(&p, 1, RemainingMs(deadline));
+    } while (rc < 0 && errno == EINTR);
+    if (rc <= 0) return std::nullopt;
+    int status = 0;
+    pid_t reaped;
+    do {
+      reaped = ::waitpid(pid_, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped != pid_) return std::nullopt;
+    pid_ = -1;
+    return status;
+  }
+
  private:
   using Clock = std::chrono::steady_clock;
 
