@@ -411,6 +411,10 @@ void StopClientApi(uint32_t sessionId) {
 
 int main(int argc, char** argv) {
   EnvAccount env_account = TakeEnvAccount();
+  // The console prints write into standard output's buffer without a flush
+  // of their own: whoever reads this program's output (a terminal, a pipe to
+  // a supervisor or a test) gets each line as it is printed.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Options opt;
   const int parsed = ParseArgs(argc, argv, &opt);
   if (parsed == 1) return 0;
