@@ -11,6 +11,7 @@
 
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
+#include "structbase.pb.h"
 
 namespace mtrtcmp {
 
@@ -43,5 +44,30 @@ class EnginePosts {
   std::mutex mutex_;
   Hook hook_;
 };
+
+// The one-value bodies of the engine's posts.
+inline mt::TU32 PostU32(uint32_t value) {
+  mt::TU32 body;
+  body.set_value(value);
+  return body;
+}
+
+inline mt::TS32 PostS32(int32_t value) {
+  mt::TS32 body;
+  body.set_value(value);
+  return body;
+}
+
+inline mt::TBOOL32 PostBool(bool value) {
+  mt::TBOOL32 body;
+  body.set_value(value);
+  return body;
+}
+
+inline mt::TString PostText(const std::string& value) {
+  mt::TString body;
+  body.set_value(value);
+  return body;
+}
 
 }  // namespace mtrtcmp

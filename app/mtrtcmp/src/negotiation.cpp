@@ -42,24 +42,6 @@ EnginePosts& NegoPosts() {
 
 void NegoPost(const CMtMsg& msg) { NegoPosts().Post(msg); }
 
-mt::TU32 NegoU32(uint32_t value) {
-  mt::TU32 body;
-  body.set_value(value);
-  return body;
-}
-
-mt::TString NegoText(const std::string& value) {
-  mt::TString body;
-  body.set_value(value);
-  return body;
-}
-
-mt::TBOOL32 NegoBool(bool value) {
-  mt::TBOOL32 body;
-  body.set_value(value);
-  return body;
-}
-
 // ---------------------------------------------------------------- texts
 
 // A list's text is readable when it is there and is UTF-8.
@@ -842,8 +824,8 @@ void WebRTCHelper::sendSessionDescription(const rtcf::SessionDescription& descri
       RtcLog("sendSessionDescription:%d %s not sent", type, rtcf::SdpTypeName(description.type));
       return;
     }
-    msg.AddBody(NegoU32(static_cast<uint32_t>(mirrored)));
-    msg.AddBody(NegoText(description.sdp));
+    msg.AddBody(PostU32(static_cast<uint32_t>(mirrored)));
+    msg.AddBody(PostText(description.sdp));
     msg.AddBody(mt::TRtcMedialist());
     NegoPost(msg);
     RtcLog("sendSessionDescription:%d", type);
@@ -852,10 +834,10 @@ void WebRTCHelper::sendSessionDescription(const rtcf::SessionDescription& descri
 
   if (isAnswer) {
     msg.SetMsgId(ev::Ev_MT_GetAnswer_Ntf);
-    msg.AddBody(NegoU32(static_cast<uint32_t>(type)));
-    msg.AddBody(NegoText(description.sdp));
+    msg.AddBody(PostU32(static_cast<uint32_t>(type)));
+    msg.AddBody(PostText(description.sdp));
     msg.AddBody(list ? static_cast<const mt::TRtcMedialist&>(*list) : mt::TRtcMedialist());
-    msg.AddBody(NegoBool(iceRestart));
+    msg.AddBody(PostBool(iceRestart));
     NegoPost(msg);
     list.reset();
   } else if (isOffer) {
@@ -879,10 +861,10 @@ void WebRTCHelper::sendSessionDescription(const rtcf::SessionDescription& descri
       return;
     }
     msg.SetMsgId(ev::Ev_MT_GetOffer_Ntf);
-    msg.AddBody(NegoU32(static_cast<uint32_t>(type)));
-    msg.AddBody(NegoText(description.sdp));
+    msg.AddBody(PostU32(static_cast<uint32_t>(type)));
+    msg.AddBody(PostText(description.sdp));
     msg.AddBody(offered);
-    msg.AddBody(NegoBool(iceRestart));
+    msg.AddBody(PostBool(iceRestart));
     NegoPost(msg);
   } else {
     RtcLog("sendSessionDescription:%d %s not sent", type, rtcf::SdpTypeName(description.type));
@@ -904,10 +886,10 @@ void WebRTCHelper::sendGenerateIceCandidate(const rtcf::IceCandidate& candidate,
   } else {
     msg.SetMsgId(ev::Ev_MT_IceCandidate_Ntf);
   }
-  msg.AddBody(NegoU32(static_cast<uint32_t>(sent)));
-  msg.AddBody(NegoText(candidate.sdpMid));
-  msg.AddBody(NegoU32(static_cast<uint32_t>(std::max(candidate.sdpMLineIndex, 0))));
-  msg.AddBody(NegoText(candidate.sdp));
+  msg.AddBody(PostU32(static_cast<uint32_t>(sent)));
+  msg.AddBody(PostText(candidate.sdpMid));
+  msg.AddBody(PostU32(static_cast<uint32_t>(std::max(candidate.sdpMLineIndex, 0))));
+  msg.AddBody(PostText(candidate.sdp));
   NegoPost(msg);
   RtcLog("sendGenerateIceCandidate:%d", type);
 }
@@ -919,8 +901,8 @@ void WebRTCHelper::sendFingerPrint(const std::string* fingerPrint, int32_t type)
   }
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_FingerPrint_Ntf);
-  msg.AddBody(NegoU32(static_cast<uint32_t>(type)));
-  msg.AddBody(NegoText(*fingerPrint));
+  msg.AddBody(PostU32(static_cast<uint32_t>(type)));
+  msg.AddBody(PostText(*fingerPrint));
   NegoPost(msg);
   RtcLog("sendFingerPrint:%d", type);
 }
@@ -928,7 +910,7 @@ void WebRTCHelper::sendFingerPrint(const std::string* fingerPrint, int32_t type)
 void WebRTCHelper::sendIceRestart(int32_t type) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_IceRestart_Req);
-  msg.AddBody(NegoU32(static_cast<uint32_t>(type)));
+  msg.AddBody(PostU32(static_cast<uint32_t>(type)));
   NegoPost(msg);
   RtcLog("sendIceRestart:%d", type);
 }

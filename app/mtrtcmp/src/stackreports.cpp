@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "enginepost.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
@@ -21,30 +22,6 @@ namespace {
 constexpr uint32_t kReportAudio = 0;
 constexpr uint32_t kReportVideo = 1;
 
-mt::TU32 ReportU32(uint32_t value) {
-  mt::TU32 r;
-  r.set_value(value);
-  return r;
-}
-
-mt::TS32 ReportS32(int32_t value) {
-  mt::TS32 r;
-  r.set_value(value);
-  return r;
-}
-
-mt::TBOOL32 ReportBool(bool value) {
-  mt::TBOOL32 r;
-  r.set_value(value);
-  return r;
-}
-
-mt::TString ReportText(const std::string& value) {
-  mt::TString r;
-  r.set_value(value);
-  return r;
-}
-
 void ReportPost(const CMtMsg& msg) {
   // A report that cannot go (no stack node yet, or after the stop) is lost:
   // the next one of its kind says the same again.
@@ -54,18 +31,18 @@ void ReportPost(const CMtMsg& msg) {
 void ReportTrack(uint32_t media, bool added, const std::string& playedStreamId) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_RtcRemoteTrack_Ntf);
-  msg.AddBody(ReportU32(media));
-  msg.AddBody(ReportBool(added));
-  msg.AddBody(ReportText(playedStreamId));
+  msg.AddBody(PostU32(media));
+  msg.AddBody(PostBool(added));
+  msg.AddBody(PostText(playedStreamId));
   ReportPost(msg);
 }
 
 void ReportLocalTrack(uint32_t media, uint64_t width, uint64_t height) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_RtcLocalTrack_Ntf);
-  msg.AddBody(ReportU32(media));
-  msg.AddBody(ReportU32(static_cast<uint32_t>(width)));
-  msg.AddBody(ReportU32(static_cast<uint32_t>(height)));
+  msg.AddBody(PostU32(media));
+  msg.AddBody(PostU32(static_cast<uint32_t>(width)));
+  msg.AddBody(PostU32(static_cast<uint32_t>(height)));
   ReportPost(msg);
 }
 
@@ -196,7 +173,7 @@ bool RtcStackReports::audioTrackCanBeHeard(RtcHelper&, const std::map<std::strin
   msg.AddBody(ids);
   msg.AddBody(flags);
   msg.AddBody(heardIds);
-  msg.AddBody(ReportBool(isLocalAudio));
+  msg.AddBody(PostBool(isLocalAudio));
   ReportPost(msg);
   return true;
 }
@@ -210,7 +187,7 @@ bool RtcStackReports::videoTrackHasFrame(RtcHelper&, const std::map<std::string,
   msg.SetMsgId(ev::Ev_MT_RtcVideoHasFrame_Ntf);
   msg.AddBody(keys);
   msg.AddBody(flags);
-  msg.AddBody(ReportBool(isLocalVideo));
+  msg.AddBody(PostBool(isLocalVideo));
   ReportPost(msg);
   return true;
 }
@@ -218,7 +195,7 @@ bool RtcStackReports::videoTrackHasFrame(RtcHelper&, const std::map<std::string,
 bool RtcStackReports::status(RtcHelper&, int32_t status) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_RtcEngineStatus_Ntf);
-  msg.AddBody(ReportS32(status));
+  msg.AddBody(PostS32(status));
   ReportPost(msg);
   return true;
 }
@@ -237,7 +214,7 @@ bool RtcStackReports::mixAudioWithTrackIdCsrcDictionary(RtcHelper&, const std::m
   msg.SetMsgId(ev::Ev_MT_RtcMixAudio_Ntf);
   msg.AddBody(ids);
   msg.AddBody(csrcs);
-  msg.AddBody(ReportBool(needRtcPlay));
+  msg.AddBody(PostBool(needRtcPlay));
   ReportPost(msg);
   if (answer != nullptr) *answer = std::move(lookUp);
   return true;
@@ -251,7 +228,7 @@ bool RtcStackReports::statisticWithDataArray(RtcHelper&, const std::vector<RtcSt
   }
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_RtcStatistic_Ntf);
-  msg.AddBody(ReportS32(dataType));
+  msg.AddBody(PostS32(dataType));
   msg.AddBody(records);
   ReportPost(msg);
   return true;
@@ -260,7 +237,7 @@ bool RtcStackReports::statisticWithDataArray(RtcHelper&, const std::vector<RtcSt
 bool RtcStackReports::needRtcPlayAgain(RtcHelper&, bool again) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_RtcNeedPlayAgain_Ntf);
-  msg.AddBody(ReportBool(again));
+  msg.AddBody(PostBool(again));
   ReportPost(msg);
   return true;
 }
@@ -268,7 +245,7 @@ bool RtcStackReports::needRtcPlayAgain(RtcHelper&, bool again) {
 bool RtcStackReports::netAnomalyWithDataType(RtcHelper&, int32_t dataType) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_RtcNetAnomaly_Ntf);
-  msg.AddBody(ReportS32(dataType));
+  msg.AddBody(PostS32(dataType));
   ReportPost(msg);
   return true;
 }

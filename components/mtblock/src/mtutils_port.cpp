@@ -52,17 +52,19 @@ bool ReadSocketTable(const char* path, bool ipv4, PortMap* map) {
   return true;
 }
 
-// A TCP port is taken when a server cannot bind it: a bind of the
-// any-address with SO_REUSEADDR, as the servers set it, fails. Connections
-// left in TIME_WAIT by a server that stopped do not hold it.
-int TcpBindFails(uint16_t port, int ipv4) {
-  const int sock = socket(ipv4 ? AF_INET : AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// 1 when a socket of `type` cannot bind the any-address on `port`, 0 when
+// it can (or no socket could be made to tell). With `reuse`, the socket sets
+// SO_REUSEADDR first, as a server does.
+int BindAnyFails(int type, bool reuse, uint16_t port, int ipv4, const char* caller) {
+  const int sock = socket(ipv4 ? AF_INET : AF_INET6, type | SOCK_CLOEXEC, 0);
   if (sock < 0) {
-    ZurPrintf(1, 0, "[mtCheckTcpPortUsed]call socket failed! nError->%d\n", errno);
+    ZurPrintf(1, 0, "[%s]call socket failed! nError->%d\n", caller, errno);
     return 0;
   }
-  const int on = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (reuse) {
+    const int on = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  }
   int rc;
   if (ipv4) {
     sockaddr_in a{};
@@ -91,35 +93,15 @@ int CheckUdpPort(uint16_t port, int ipv4) {
 
 int mtIsUdpPortUsed(uint16_t port, int udp, int ipv4) {
   SockInit();
-  const int type = (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC;
-  const int sock = socket(ipv4 ? AF_INET : AF_INET6, type, 0);
-  if (sock < 0) {
-    ZurPrintf(1, 0, "[mtIsUdpPortUsed]call socket failed! nError->%d\n", errno);
-    return 0;
-  }
-  int rc;
-  if (ipv4) {
-    const int off = 0;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = htons(port);
-    rc = bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  } else {
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_any;
-    a.sin6_port = htons(port);
-    rc = bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  close(sock);
-  return rc != 0 ? 1 : 0;
+  return BindAnyFails(udp ? SOCK_DGRAM : SOCK_STREAM, false, port, ipv4, "mtIsUdpPortUsed");
 }
 
+// A TCP port is taken when a server cannot bind it: a bind of the
+// any-address with SO_REUSEADDR, as the servers set it, fails. Connections
+// left in TIME_WAIT by a server that stopped do not hold it.
 int mtCheckTcpPortUsed(uint16_t port, int ipv4) {
   SockInit();
-  return TcpBindFails(port, ipv4);
+  return BindAnyFails(SOCK_STREAM, true, port, ipv4, "mtCheckTcpPortUsed");
 }
 
 int mtCheckUdpPortUsed(uint16_t port, int ipv4) { return CheckUdpPort(port, ipv4); }
