@@ -82,6 +82,7 @@ uint32_t SusMsg::U32(size_t at) const {
 }
 
 void SusFixture::SetUp() {
+  savedScrnLevel_ = ZurGetGlobScrnLogLevel();
   ASSERT_TRUE(kPlatformForTheProgram);
   ASSERT_EQ(ZurIsInitialized(), 1);
   {
@@ -144,6 +145,8 @@ void SusFixture::TearDown() {
   mtconsusloglevel(0);
   ZurLogFlush(2000);
   zurlog::SetTelnetSink(nullptr);
+  // Later tests of the program print at the platform's level, not at ours.
+  ZurSetScrnLogLevel(0, savedScrnLevel_);
   if (!dir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
