@@ -233,11 +233,15 @@ void CFileRcvInst::PowerOn() {
   NextState(kIdle);
 }
 
-void CFileRcvInst::ClearRecord() {
+void CFileRcvInst::ReleaseNode() {
   if (m_bDiscReg) {
     ZurNodeDelDiscCB(m_dwSenderNode, GetAppID(), GetInsID());
     m_bDiscReg = false;
   }
+}
+
+void CFileRcvInst::ClearRecord() {
+  ReleaseNode();
   CloseFiles();
   m_tUploadInfo = UploadInfo{};
   m_tag.clear();
@@ -538,6 +542,7 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
 
 void CFileRcvInst::UploadFileEndResponse(uint32_t result) {
   KillTimer(FT_RCV_WAIT_TIMER);
+  ReleaseNode();
   // The sender learns the result (host order, as it reads it).
   PostToSender(FT_TRANS_RESULT_NTF, &result, sizeof(result), true);
   UploadInfo& u = m_tUploadInfo;
@@ -584,6 +589,7 @@ void CFileRcvInst::WaitTimer() {
     return;
   }
   const uint32_t result = FT_RESULT_TIMEOUT;
+  ReleaseNode();
   PostToSender(FT_TRANS_RESULT_NTF, &result, sizeof(result), true);
   if (u.hUpdateFile != nullptr) {
     fclose(u.hUpdateFile);
@@ -606,6 +612,8 @@ void CFileRcvInst::Disconnect(const CMessage* msg) {
   if (msg->length < 4 || msg->content == nullptr) return;
   memcpy(&node, msg->content, 4);
   if (CurState() == kIdle || node != m_dwSenderNode) return;
+  // The platform dropped the watches on the node with the node.
+  m_bDiscReg = false;
   UploadInfo& u = m_tUploadInfo;
   u.tState.dwResult = FT_RESULT_DISCONNECTED;
   PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
