@@ -127,6 +127,9 @@ bool FileRcvAppInit(uint32_t dwFlag, const TFileRcvParam* ptParam) {
 }
 
 void FileRcvAppQuit() {
+  // Nothing to end when the receiving side is not running: a quit posted to
+  // an application that is not there is an error of the platform.
+  if (!g_rcvInited.load()) return;
   CFileRcvMgrApp& app = MgrApp();
   for (uint32_t i = 1; i <= app.tParam.byThreadNum && i <= kMtFileRcvThreadAppCount; ++i) {
     if (ZurPost(ZurMakeIID(static_cast<uint16_t>(kMtFileRcvMgrApp + i), 0), ZUR_QUIT, nullptr, 0, 0,
