@@ -103,6 +103,8 @@ void SusFixture::SetUp() {
     while (CAppRef(id) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     ASSERT_FALSE(CAppRef(id)) << "application " << id << " still runs";
   }
+  // What earlier tests logged is written out before the capture starts.
+  ZurLogFlush(2000);
   zurlog::SetTelnetSink(&OnScreen);
   ZurSetScrnLogLevel(0, 255);
   mtconsusloglevel(3);
