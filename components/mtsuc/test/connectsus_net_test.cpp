@@ -13,6 +13,9 @@
 #include "mtabstractinstance/mtapps.h"
 #include "sus_fixture.h"
 #include "zur/app.h"
+#include "zur/message.h"
+#include "zur/post.h"
+#include "zur/step.h"
 #include "zurtest/peer_process.h"
 
 namespace {
@@ -30,11 +33,37 @@ class DispatchIns : public CInstance {
 };
 using DispatchApp = zTemplate<DispatchIns, 1>;
 
-TEST_F(ConnectSusNet, ServerFramesToOtherApplicationsAreDroppedFromTheFirstOn) {
-  if (!CAppRef(kMtDispatchApp)) {
-    static DispatchApp* app = new DispatchApp;  // lives to process end
-    ASSERT_EQ(app->CreateApp("dispatch", kMtDispatchApp, 80, 100, 819200), 0);
+// The stand-in holds the bus's application id for its test only: a later
+// test's bus harness starts the real "dispatch" under that id.
+class DispatchStandIn {
+ public:
+  DispatchStandIn() : app_(new DispatchApp) { created_ = app_->CreateApp("dispatch", kMtDispatchApp, 80, 100, 819200) == 0; }
+  ~DispatchStandIn() {
+    if (!created_) {
+      delete app_;
+      return;
+    }
+    (void)ZurPost(ZurMakeIID(kMtDispatchApp, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0,
+                  ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000);
+    if (ZurAppWaitEnded(kMtDispatchApp, app_, 10000)) {
+      delete app_;  // its task has ended
+    } else {
+      ADD_FAILURE() << "the stand-in of \"dispatch\" did not end";  // left rather than freed under its task
+    }
   }
+  DispatchStandIn(const DispatchStandIn&) = delete;
+  DispatchStandIn& operator=(const DispatchStandIn&) = delete;
+  bool Created() const { return created_; }
+
+ private:
+  DispatchApp* app_;
+  bool created_ = false;
+};
+
+TEST_F(ConnectSusNet, ServerFramesToOtherApplicationsAreDroppedFromTheFirstOn) {
+  ASSERT_FALSE(CAppRef(kMtDispatchApp)) << "application " << kMtDispatchApp << " is held by an earlier test";
+  DispatchStandIn dispatch;
+  ASSERT_TRUE(dispatch.Created());
   g_dispatchGot = 0;
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(Sus().Command("post-dispatch"));

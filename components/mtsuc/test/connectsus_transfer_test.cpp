@@ -9,6 +9,7 @@
 #include <string>
 
 #include "connectsus/sus_protocol.h"
+#include "filetransfer/filetransfer.h"
 #include "sus_fixture.h"
 #include "zur/clock.h"
 #include "zur/timer.h"
@@ -121,6 +122,10 @@ TEST_F(ConnectSusTransfer, FramesWithOtherSerialNumbersEndTheFile) {
   ASSERT_TRUE(failed) << Log();
   EXPECT_EQ(failed->U32(), 22001u);
   ASSERT_TRUE(Sus().WaitLine("FRAMES", "wrong-sn"));
+  // The sender learns the end too, before the test closes the connection.
+  std::optional<sustest::SusLine> result = Sus().WaitLine("RESULT", "wrong-sn");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->Field("result"), std::to_string(FT_RESULT_DISCONNECTED));  // too many mismatched frames
   for (const sustest::SusMsg& m : Msgs()) {
     EXPECT_NE(m.type, static_cast<uint32_t>(emSusLoadFileOk));
     EXPECT_NE(m.type, static_cast<uint32_t>(emSusLoadFileProgress));  // nothing was written

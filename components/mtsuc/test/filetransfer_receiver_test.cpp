@@ -7,6 +7,7 @@
 
 #include "ft_fixture.h"
 #include "zur/clock.h"
+#include "zur/log.h"
 #include "zur/shell.h"
 #include "zur/timer.h"
 #include "zurtest/telnet_capture.h"
@@ -267,6 +268,22 @@ TEST_F(FileTransferReceiver, ResumeLineIsExactAndItsTagIsReadByLength) {
   EXPECT_EQ(r->dwResult, FT_RESULT_OK);
   EXPECT_EQ(ReadFile(rcvDir_ + "/r.bin"), data);
   EXPECT_FALSE(FileExists(rcvDir_ + "/r.bin_CACHE"));
+}
+
+// Stopping a receiving side that is not running (again, or never started)
+// posts nothing: no quit to an application that is not there, no error line
+// for a later test to find; and it starts again afterwards.
+TEST_F(FileTransferReceiver, AQuitWithNothingRunningLogsNothingAndItStartsAgain) {
+  ASSERT_TRUE(StartReceiver(3, true, false, rcvDir_));
+  StopReceiver();
+  zurtest::TelnetCapture capture;
+  FileRcvAppQuit();
+  FileRcvAppQuit();
+  ASSERT_TRUE(ZurLogFlush(2000));
+  EXPECT_EQ(capture.Take(), "");
+  ASSERT_TRUE(StartReceiver(1, true, false, rcvDir_));
+  ASSERT_TRUE(Offer(10, ""));
+  EXPECT_TRUE(WaitEvents(FT_SEND_FILE_NACK, 1));
 }
 
 }  // namespace

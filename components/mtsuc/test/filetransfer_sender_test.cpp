@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filetransfer/ft_wire.h"
 #include "ft_fixture.h"
 #include "mtabstractinstance/mtapps.h"
 #include "zur/clock.h"
@@ -13,12 +14,14 @@
 namespace fttest {
 namespace {
 
-// Plays FileRcvThreadMgr: accepts every offer with FT_SEND_FILE_ACK from its
-// daemon and then stays silent.
+// Plays FileRcvThreadMgr for one file: accepts its offer with
+// FT_SEND_FILE_ACK from its daemon and then stays silent. Offers of other
+// files (an earlier test's, still on its way over the node) stay unanswered.
 struct FakeRcvLog {
   std::mutex mu;
   std::condition_variable cv;
-  uint32_t offers = 0;
+  std::string name;     // the file played for
+  uint32_t offers = 0;  // its offers
 };
 FakeRcvLog& TheFakeRcv() {
   static FakeRcvLog* l = new FakeRcvLog;
@@ -29,9 +32,13 @@ class FakeRcvInst : public CInstance {
   void InstanceEntry(CMessage* /*msg*/) override {}
   void DaemonInstanceEntry(CMessage* msg, CApp* /*app*/) override {
     if (msg->event != FT_SEND_FILE_REQ) return;
+    const ft::Body body = ft::BodyOf(msg->content, msg->length);
+    ft::SendFileReq req;
+    if (!ft::ParseSendFileReq(body.data, body.len, &req)) return;
+    std::lock_guard<std::mutex> lock(TheFakeRcv().mu);
+    if (req.name != TheFakeRcv().name) return;
     const std::vector<uint8_t> ack = WithHead({});
     (void)post(msg->srcid, FT_SEND_FILE_ACK, ack.data(), static_cast<uint16_t>(ack.size()), msg->srcnode);
-    std::lock_guard<std::mutex> lock(TheFakeRcv().mu);
     ++TheFakeRcv().offers;
     TheFakeRcv().cv.notify_all();
   }
@@ -114,12 +121,13 @@ TEST_F(FileTransferSender, NoAcceptanceWithin300s) {
 
 TEST_F(FileTransferSender, NoFrameRequestWithin30sAfterAcceptance) {
   EnsureTestApps();
-  static FakeRcvApp* fake = new FakeRcvApp;
-  ASSERT_EQ(fake->CreateApp("FakeRcvMgr", kMtFileRcvMgrApp, 90, 100, 0), 0);
   {
     std::lock_guard<std::mutex> lock(TheFakeRcv().mu);
+    TheFakeRcv().name = "b.bin";
     TheFakeRcv().offers = 0;
   }
+  static FakeRcvApp* fake = new FakeRcvApp;
+  ASSERT_EQ(fake->CreateApp("FakeRcvMgr", kMtFileRcvMgrApp, 90, 100, 0), 0);
   const std::string path = tmp_.path() + "/b.bin";
   WriteFile(path, Pattern(50000, 2));
   {

@@ -82,6 +82,7 @@ uint32_t SusMsg::U32(size_t at) const {
 }
 
 void SusFixture::SetUp() {
+  savedScrnLevel_ = ZurGetGlobScrnLogLevel();
   ASSERT_TRUE(kPlatformForTheProgram);
   ASSERT_EQ(ZurIsInitialized(), 1);
   {
@@ -102,6 +103,8 @@ void SusFixture::SetUp() {
     while (CAppRef(id) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     ASSERT_FALSE(CAppRef(id)) << "application " << id << " still runs";
   }
+  // What earlier tests logged is written out before the capture starts.
+  ZurLogFlush(2000);
   zurlog::SetTelnetSink(&OnScreen);
   ZurSetScrnLogLevel(0, 255);
   mtconsusloglevel(3);
@@ -144,6 +147,8 @@ void SusFixture::TearDown() {
   mtconsusloglevel(0);
   ZurLogFlush(2000);
   zurlog::SetTelnetSink(nullptr);
+  // Later tests of the program print at the platform's level, not at ours.
+  ZurSetScrnLogLevel(0, savedScrnLevel_);
   if (!dir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

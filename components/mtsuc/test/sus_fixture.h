@@ -78,6 +78,7 @@ class SusFixture : public ::testing::Test {
   std::unique_ptr<FakeSus> sus_;
   size_t inits_ = 0;  // accepted InitSus calls: each ends in one reset
   std::vector<std::string> expectedErrors_;
+  uint8_t savedScrnLevel_ = 0;  // the platform's screen level before the test
 };
 
 }  // namespace sustest

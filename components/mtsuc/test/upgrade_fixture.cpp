@@ -210,17 +210,20 @@ TSusVerInfo UpgradeFixture::Version(uint32_t sn, const std::string& softVer, con
 void UpgradeFixture::Recommend(const TSusVerInfo& ver) { RecommendRaw(&ver, sizeof ver); }
 
 void UpgradeFixture::RecommendRaw(const void* data, uint16_t len) {
+  ASSERT_NE(g_sus.msg, nullptr) << "no connection was started";
   g_sus.msg(emSusRecommendVer, data, len);
   Bus().RunUntilIdle();
 }
 
 void UpgradeFixture::RecommendErr(uint32_t susErr) {
+  ASSERT_NE(g_sus.msg, nullptr) << "no connection was started";
   g_sus.msg(emSusRecommendVerErr, &susErr, sizeof susErr);
   Bus().RunUntilIdle();
 }
 
 void UpgradeFixture::Progress(uint32_t got, uint32_t size) {
   const uint32_t data[2] = {got, size};
+  ASSERT_NE(g_sus.msg, nullptr) << "no connection was started";
   g_sus.msg(emSusLoadFileProgress, data, sizeof data);
   Bus().RunUntilIdle();
 }
@@ -235,11 +238,13 @@ SusCall UpgradeFixture::LastFetch() const {
 
 void UpgradeFixture::Fetched(const std::string& content) {
   WriteFile(LastFetch().path, content);
+  ASSERT_NE(g_sus.msg, nullptr) << "no connection was started";
   g_sus.msg(emSusLoadFileOk, nullptr, 0);
   Bus().RunUntilIdle();
 }
 
 void UpgradeFixture::FetchErr(uint32_t susErr) {
+  ASSERT_NE(g_sus.msg, nullptr) << "no connection was started";
   g_sus.msg(emSusLoadFileErr, &susErr, sizeof susErr);
   Bus().RunUntilIdle();
 }

@@ -127,6 +127,9 @@ bool FileRcvAppInit(uint32_t dwFlag, const TFileRcvParam* ptParam) {
 }
 
 void FileRcvAppQuit() {
+  // Nothing to end when the receiving side is not running: a quit posted to
+  // an application that is not there is an error of the platform.
+  if (!g_rcvInited.load()) return;
   CFileRcvMgrApp& app = MgrApp();
   for (uint32_t i = 1; i <= app.tParam.byThreadNum && i <= kMtFileRcvThreadAppCount; ++i) {
     if (ZurPost(ZurMakeIID(static_cast<uint16_t>(kMtFileRcvMgrApp + i), 0), ZUR_QUIT, nullptr, 0, 0,
@@ -233,11 +236,15 @@ void CFileRcvInst::PowerOn() {
   NextState(kIdle);
 }
 
-void CFileRcvInst::ClearRecord() {
+void CFileRcvInst::ReleaseNode() {
   if (m_bDiscReg) {
     ZurNodeDelDiscCB(m_dwSenderNode, GetAppID(), GetInsID());
     m_bDiscReg = false;
   }
+}
+
+void CFileRcvInst::ClearRecord() {
+  ReleaseNode();
   CloseFiles();
   m_tUploadInfo = UploadInfo{};
   m_tag.clear();
@@ -538,6 +545,7 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
 
 void CFileRcvInst::UploadFileEndResponse(uint32_t result) {
   KillTimer(FT_RCV_WAIT_TIMER);
+  ReleaseNode();
   // The sender learns the result (host order, as it reads it).
   PostToSender(FT_TRANS_RESULT_NTF, &result, sizeof(result), true);
   UploadInfo& u = m_tUploadInfo;
@@ -584,6 +592,7 @@ void CFileRcvInst::WaitTimer() {
     return;
   }
   const uint32_t result = FT_RESULT_TIMEOUT;
+  ReleaseNode();
   PostToSender(FT_TRANS_RESULT_NTF, &result, sizeof(result), true);
   if (u.hUpdateFile != nullptr) {
     fclose(u.hUpdateFile);
@@ -606,6 +615,8 @@ void CFileRcvInst::Disconnect(const CMessage* msg) {
   if (msg->length < 4 || msg->content == nullptr) return;
   memcpy(&node, msg->content, 4);
   if (CurState() == kIdle || node != m_dwSenderNode) return;
+  // The platform dropped the watches on the node with the node.
+  m_bDiscReg = false;
   UploadInfo& u = m_tUploadInfo;
   // The partial files are settled before the loss is reported: whoever
   // hears the report finds them as they stay.

@@ -46,6 +46,9 @@ class CFileRcvInst : public CInstance {
   void Disconnect(const CMessage* msg);
 
   void ClearRecord();
+  // Drops the watch on the sender's node. Done before the outcome goes out:
+  // whoever learns it may close that node at once.
+  void ReleaseNode();
   void CloseFiles();
   void WriteCacheLine();
   bool OpenFiles(uint32_t serial);

@@ -184,6 +184,12 @@ class WrongSnInst : public CInstance {
     const uint32_t bodyLen = msg->length > 52 ? msg->length - 52u : 0u;
     std::lock_guard<std::mutex> lock(g_wrongSn.mu);
     if (msg->event == FT_SEND_FILE_ACK) g_wrongSn.rcvIid = msg->srcid;
+    if (msg->event == FT_TRANS_RESULT_NTF) {
+      uint32_t result = 0;
+      if (bodyLen >= 4) std::memcpy(&result, body, 4);
+      Out("RESULT\twrong-sn\tresult=" + std::to_string(result));
+      return;
+    }
     if (msg->event != FT_REQ_FRAME_CMD || bodyLen < 136) return;
     const uint32_t sn = (uint32_t{body[132]} << 24) | (uint32_t{body[133]} << 16) | (uint32_t{body[134]} << 8) | body[135];
     const std::vector<uint8_t> data(10240, 0x5A);
