@@ -13,6 +13,7 @@ its text changed. A bad line stops the run with "file:line: message" (exit 1).
 
 What the model offers a stage (read only):
   model.tables_dir                 the --tables directory
+  model.package                    the --package name ("" for the base package)
   model.read_tsv(file_name)        [(line_no, block, cols)]: tab-separated
                                    columns; comment and blank lines skipped;
                                    block = text of the last "# ---- <block>"
@@ -1039,11 +1040,17 @@ def main():
     ap.add_argument("--tables", required=True)
     ap.add_argument("--out-dir", required=True)
     ap.add_argument("--stage", required=True)
+    ap.add_argument("--package", default="",
+                    help="the API package whose tables the stage reads (objects: tables/<package>/); "
+                         "empty for the base package")
     ap.add_argument("--split", default="",
                     help="family=N,...: the family's converters in N sources apiconv_<family>_1..N.cpp")
     args = ap.parse_args()
     try:
         model = Model(args.proto_dir, args.messages, args.tables)
+        if args.package and not re.match(r"^[a-z][a-z0-9]*$", args.package):
+            raise GenError("--package", "malformed package name %r" % args.package)
+        model.package = args.package
         model.split = {}
         for item in filter(None, args.split.split(",")):
             family, _, parts = item.partition("=")

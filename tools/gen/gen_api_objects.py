@@ -51,13 +51,58 @@ OBJECTS = {
     'CMtUser': 'mtapi/mtuser.h',
 }
 
+# The packages (--package): their classes in member order with their private
+# headers, where their tables live, what the outputs are called and how an
+# entry function reaches its object (the reference type of the package's
+# session check and its header). The base package ("") reads the three
+# tables of the tables directory itself (entries.tsv: its "objects" blocks);
+# every other package reads tables/<package>/: handlers.tsv and every
+# handlers_*.tsv, commands.tsv and commands_*.tsv, entries.tsv and every
+# entries_*.tsv, each kind in file-name order (every row of its entries).
+PACKAGES = {
+    '': dict(objects=OBJECTS, rows='mtapi_objects_rows.cpp', header='mtapi/mtapi_features.h',
+             entries='mtapi_features.cpp', ref='MtObjRef', ref_header='mtapi_objref.h',
+             table='kMtApiFeatureEntries', count='kMtApiFeatureEntryCount',
+             what="the base package's feature objects", block='objects'),
+    'vc': dict(objects={
+        'CMtConf': 'mtconf.h',
+        'CMtCamera': 'mtcamera.h',
+        'CMtMonitor': 'mtmonitor.h',
+        'CMtAudio': 'mtaudio.h',
+        'CMtRemoteCtrl': 'mtremotectrl.h',
+        'CMtVod': 'mtvod.h',
+        'CMtMC': 'mtmc.h',
+        'CMtSnapShot': 'mtsnapshot.h',
+    }, rows='mtapi_vc_rows.cpp', header='mtapi/mtapi_vc_entries.h', entries='mtapi_vc_entries.cpp',
+        ref='MtVcObjRef', ref_header='mtvc_objref.h', table='kMtVcEntries', count='kMtVcEntryCount',
+        what="the video-conference package's member objects", block=None),
+}
+
+# Interface names that are not the class name with "I" for its leading "C".
+_IFACES = {'CMtMC': 'IMtMc'}
+
+
+def _tables(model, kind):
+    """The table files of one kind ('handlers', 'commands', 'entries') of the
+    model's package, relative to the tables directory, in file-name order."""
+    pkg = getattr(model, 'package', '')
+    if not pkg:
+        return [f'{kind}.tsv']
+    d = os.path.join(model.tables_dir, pkg)
+    if not os.path.isdir(d):
+        raise model.GenError('--package', f'no table directory {d}')
+    names = sorted(n for n in os.listdir(d)
+                   if n == f'{kind}.tsv' or (n.startswith(f'{kind}_') and n.endswith('.tsv')))
+    return [f'{pkg}/{n}' for n in names]
+
+
 # Argument kinds beyond the share's (hand-written operations and entries):
 # out:<scalar> a pointer the callee writes one value to
 OUT_SCALAR = {'u32': 'uint32_t', 's32': 'int32_t', 'u16': 'uint16_t', 'u8': 'uint8_t', 'b32': 'BOOL32'}
 
 
 def _iface(cls):
-    return 'I' + cls[1:]
+    return _IFACES.get(cls, 'I' + cls[1:])
 
 
 class _Row:
@@ -158,27 +203,25 @@ def generate(model):
     _TAGS.clear()
     _TAGS.update({name: st.tag for name, st in model.structs.items() if st.tag})
     need = share.Checks(model)
+    pkg = getattr(model, 'package', '')
+    if pkg not in PACKAGES:
+        raise err('--package', f'no package {pkg!r} in the objects stage (known: {", ".join(p for p in PACKAGES if p)})')
+    cfg = PACKAGES[pkg]
+    objects = cfg['objects']
 
     # ---- rows, per object -----------------------------------------------
-    per = {c: {'sets': [], 'ntfs': []} for c in OBJECTS}
-    for line, _block, cols in _rows(model, CM, 9):
-        where = f'{CM}:{line}'
-        try:
-            r = _Row(where, 'set', cols)
-        except ValueError as e:
-            raise err(where, str(e))
-        if r.object not in OBJECTS:
-            raise err(where, f'object {r.object} is none of {", ".join(OBJECTS)}')
-        per[r.object]['sets'].append(r)
-    for line, _block, cols in _rows(model, HD, 10):
-        where = f'{HD}:{line}'
-        try:
-            r = _Row(where, 'ntf', cols)
-        except ValueError as e:
-            raise err(where, str(e))
-        if r.object not in OBJECTS:
-            raise err(where, f'object {r.object} is none of {", ".join(OBJECTS)}')
-        per[r.object]['ntfs'].append(r)
+    per = {c: {'sets': [], 'ntfs': []} for c in objects}
+    for kind, column, table in (('set', 9, 'commands'), ('ntf', 10, 'handlers')):
+        for fname in _tables(model, table):
+            for line, _block, cols in _rows(model, fname, column):
+                where = f'{fname}:{line}'
+                try:
+                    r = _Row(where, kind, cols)
+                except ValueError as e:
+                    raise err(where, str(e))
+                if r.object not in objects:
+                    raise err(where, f'object {r.object} is none of {", ".join(objects)}')
+                per[r.object]['sets' if kind == 'set' else 'ntfs'].append(r)
 
     extra_structs = {}
     extra_layouts = {}  # by-value structs laid out by the fields: [(type, field, offset, size)]
@@ -217,10 +260,12 @@ def generate(model):
     # ---- entries ---------------------------------------------------------
     entries = []
     names = set()
-    for line, block, cols in model.read_tsv(EN):
-        if not block.startswith('objects'):
+    en_rows = [(fname, line, block, cols) for fname in _tables(model, 'entries')
+               for line, block, cols in model.read_tsv(fname)]
+    for fname, line, block, cols in en_rows:
+        if cfg['block'] is not None and not block.startswith(cfg['block']):
             continue
-        where = f'{EN}:{line}'
+        where = f'{fname}:{line}'
         cols = cols + ['-'] * (5 - len(cols))
         if len(cols) > 5:
             raise err(where, f'{len(cols)} columns, 5 expected (entry object op args call)')
@@ -230,10 +275,10 @@ def generate(model):
         if name in names:
             raise err(where, f'entry function {name} stands twice')
         names.add(name)
-        if cls not in OBJECTS:
-            raise err(where, f'object {cls} is none of {", ".join(OBJECTS)}')
-        if call not in ('-', 'hand'):
-            raise err(where, f'call "{call}" is neither "-" nor "hand"')
+        if cls not in objects:
+            raise err(where, f'object {cls} is none of {", ".join(objects)}')
+        if call not in ('-', 'hand', 'get'):
+            raise err(where, f'call "{call}" is none of "-", "hand", "get"')
         toks = [] if argcol == '-' else argcol.split(',')
         if toks.count('sid') != 1:
             raise err(where, 'the arguments name the session id "sid" exactly once')
@@ -250,22 +295,31 @@ def generate(model):
             else:
                 layout.append(('arg', i))
                 i += 1
+        if call == 'get':
+            # A getter declared by hand: the first argument (out:<scalar> or
+            # out:<struct>) receives what the operation returns.
+            if not args or args[0][0] not in ('out', 'outs') or layout[0] != ('arg', 0):
+                raise err(where, 'a "get" entry takes its out argument (out:...) first')
+            if op == '-' or not re.match(r'^\w+$', op):
+                raise err(where, 'a "get" entry names the getter it calls')
         if call == '-':
             ops = per[cls]['ops']
             if op not in ops:
-                raise err(where, f'{op} is no operation of {cls} in {CM}')
+                tables = CM if not pkg else 'the commands tables'
+                raise err(where, f'{op} is no operation of {cls} in {tables}')
             opargs = ops[op]
             if [(k, st or ct) for k, ct, st in opargs] != [(k, st or ct) for k, ct, st in args]:
                 want = ','.join(_kind_text(a) for a in opargs) or 'none'
                 have = ','.join(_kind_text(a) for a in args) or 'none'
                 raise err(where, f'{op} takes {want}; the entry passes {have}')
-        entries.append(dict(name=name, cls=cls, op=op, args=args, layout=layout, hand=call == 'hand'))
+        entries.append(dict(name=name, cls=cls, op=op, args=args, layout=layout, hand=call == 'hand',
+                            get=call == 'get'))
 
     for cls, p in per.items():
         out[f'include/mtapi/gen_{cls}.inc'] = _inc(cls, p)
-    out['mtapi_objects_rows.cpp'] = _rows_cpp(per, model, extra_structs, entries)
-    out['include/mtapi/mtapi_features.h'] = _features_h(entries, extra_structs, model, per, extra_layouts)
-    out['mtapi_features.cpp'] = _features_cpp(entries)
+    out[cfg['rows']] = _rows_cpp(per, model, extra_structs, entries, cfg)
+    out[f"include/{cfg['header']}"] = _features_h(entries, extra_structs, model, per, extra_layouts, cfg)
+    out[cfg['entries']] = _features_cpp(entries, cfg)
     return out
 
 
@@ -295,13 +349,13 @@ def _inc(cls, p):
     return '\n'.join(o) + '\n'
 
 
-def _rows_cpp(per, model, extra_structs, entries):
+def _rows_cpp(per, model, extra_structs, entries, cfg):
     o = ['// Generated by tools/gen/gen_api.py (stage objects) from tables/commands.tsv and',
          '// tables/handlers.tsv; do not edit. The feature objects\' row tables, their',
          '// table-driven operations and handlers (one line each), the route tables',
          '// and RegMsgHandlers.']
-    o += [f'#include "{h}"' for h in OBJECTS.values()]
-    o += ['#include "imtdatashare_rows.h"', '#include "mtapi/apiconv_erased.h"', '#include "mtapi/mtapi_features.h"',
+    o += [f'#include "{h}"' for h in cfg['objects'].values()]
+    o += ['#include "imtdatashare_rows.h"', '#include "mtapi/apiconv_erased.h"', f'#include "{cfg["header"]}"',
           '#include "mtutils/mtutils.h"', '']
     for cls, p in per.items():
         i = _iface(cls)
@@ -367,18 +421,27 @@ def _struct_headers(model, argsets):
                    if st and k in ('ptr', 'val', 'outs') and st in model.structs})
 
 
-def _features_h(entries, extra, model, per, layouts):
+def _features_h(entries, extra, model, per, layouts, cfg):
     argsets = [e['args'] for e in entries]
     for p in per.values():
         for kind, r, x in p['set_out']:
             argsets.append(x if kind == 'hand' else x[1])
-    o = ['// Generated by tools/gen/gen_api.py (stage objects) from tables/entries.tsv; do not edit.',
-         '#pragma once',
-         '// The entry functions of the base package\'s feature objects: each finds',
-         '// the session\'s base function set, queries the object\'s interface and',
-         '// calls one operation; 1 when the session or the interface cannot be',
-         '// found, else the operation\'s result.', '',
-         '#include <cstddef>', '#include <cstdint>', '']
+    if cfg['block'] is not None:
+        o = ['// Generated by tools/gen/gen_api.py (stage objects) from tables/entries.tsv; do not edit.',
+             '#pragma once',
+             '// The entry functions of the base package\'s feature objects: each finds',
+             '// the session\'s base function set, queries the object\'s interface and',
+             '// calls one operation; 1 when the session or the interface cannot be',
+             '// found, else the operation\'s result.', '',
+             '#include <cstddef>', '#include <cstdint>', '']
+    else:
+        o = [f'// Generated by tools/gen/gen_api.py (stage objects) from the entries tables of this package; do not edit.',
+             '#pragma once',
+             f'// The entry functions of {cfg["what"]}: each passes',
+             '// the package\'s session check, finds the session\'s function set, queries',
+             '// the object\'s interface and calls one operation; 1 when the check fails',
+             '// or the interface cannot be found, else the operation\'s result.', '',
+             '#include <cstddef>', '#include <cstdint>', '']
     headers = _struct_headers(model, argsets)
     if headers:
         o += [f'#include "{h}"' for h in headers] + ['']
@@ -424,23 +487,29 @@ def _entry_sig(e):
     return ', '.join(parts)
 
 
-def _features_cpp(entries):
+def _features_cpp(entries, cfg):
     o = ['// Generated by tools/gen/gen_api.py (stage objects) from tables/entries.tsv; do not edit.',
-         '#include "mtapi/mtapi_features.h"']
-    o += [f'#include "{h}"' for h in OBJECTS.values()]
-    o += ['#include "mtapi_objref.h"', '#include "mtutils/mtutils.h"', '']
+         f'#include "{cfg["header"]}"']
+    o += [f'#include "{h}"' for h in cfg['objects'].values()]
+    o += [f'#include "{cfg["ref_header"]}"', '#include "mtutils/mtutils.h"', '']
     for e in entries:
         if e['hand']:
             continue
         i = _iface(e['cls'])
-        call = ', '.join(f'a{j}' for j in range(len(e['args'])))
         op = e['op']
-        o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ MtObjRef<{i}> o(dwSessionId, IID_{i}); '
+        if e.get('get'):
+            # 1 before the call with the out memory untouched; else 0 and the value.
+            call = ', '.join(f'a{j}' for j in range(1, len(e['args'])))
+            o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ {cfg["ref"]}<{i}> o(dwSessionId, IID_{i}); '
+                     f'if (!o) return 1; *a0 = o->{op}({call}); return 0; }}')
+            continue
+        call = ', '.join(f'a{j}' for j in range(len(e['args'])))
+        o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ {cfg["ref"]}<{i}> o(dwSessionId, IID_{i}); '
                  f'{_wiped(e["args"], f"o ? o->{op}({call}) : 1")} }}')
     o += ['', '// Every entry function, hand-written ones too: one missing fails the link.',
-          'extern "C" const void* const kMtApiFeatureEntries[] = {']
+          f'extern "C" const void* const {cfg["table"]}[] = {{']
     o += [f'    reinterpret_cast<const void*>(&{e["name"]}),' for e in entries]
     if not entries:
         o.append('    nullptr,')
-    o += ['};', f'extern "C" const uint32_t kMtApiFeatureEntryCount = {len(entries)};']
+    o += ['};', f'extern "C" const uint32_t {cfg["count"]} = {len(entries)};']
     return '\n'.join(o) + '\n'

@@ -292,7 +292,7 @@ class ObjectsGenTest(unittest.TestCase):
             ("entries.tsv", 0, 3, "u32,sid", "SrvStartCmd takes cstr; the entry passes u32"),
             ("entries.tsv", 1, 3, "ptr:char[64],sid", "SrvUnBindCmd takes ptr:char[64],u16; the entry passes ptr:char[64]"),
             ("entries.tsv", 0, 3, "cstr", 'the arguments name the session id "sid" exactly once'),
-            ("entries.tsv", 0, 4, "later", 'call "later" is neither "-" nor "hand"'),
+            ("entries.tsv", 0, 4, "later", 'call "later" is none of "-", "hand", "get"'),
             ("entries.tsv", 1, 0, "ZrtMt_SrvStartCmd", "entry function ZrtMt_SrvStartCmd stands twice"),
             ("entries.tsv", 0, 0, "SrvStart", "SrvStart is no entry function name"),
             ("entries.tsv", 4, 3, "out:TNoSuch_Api,sid", "API struct TNoSuch_Api is not generated"),
