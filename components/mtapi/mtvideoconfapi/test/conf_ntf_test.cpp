@@ -249,6 +249,25 @@ TEST_F(ConfNtfTest, OnlineListPostsAtMost256) {
   EXPECT_EQ(Read([](IMtConf& c) { return c.m_mapOnLineTer.size(); }), 0u);
 }
 
+// A second list replaces the first; of two entries with the same label
+// both are posted and the map keeps the later.
+TEST_F(ConfNtfTest, OnlineListReplacesTheMapAndKeepsTheLaterOfTwoLabels) {
+  Deliver(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf, {{"mt.TRpMtInfo", TerList(4)}});
+  ClearEvents();
+  Deliver(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf,
+          {{"mt.TRpMtInfo", "mt_info { label { " + Id(1, 2) + " } alias: \"first\" } mt_info { label { " + Id(1, 2) +
+                                " } alias: \"second\" } mt_info { label { " + Id(1, 9) + " } }"}});
+  const auto e = EventsOf(2051);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(objtest::U32Of(e[0].data2), 3u);
+  Read([](IMtConf& c) {
+    EXPECT_EQ(c.m_mapOnLineTer.size(), 2u);
+    EXPECT_STREQ(c.m_mapOnLineTer.at(TMtId_Api{1, 2}).tAlias.atAlias[0].achAlias, "second");
+    EXPECT_EQ(c.m_mapOnLineTer.count(TMtId_Api{1, 9}), 1u);
+    return 0;
+  });
+}
+
 // The handler's arrays live on the heap: a full list is handled on a thread
 // whose stack is 256 KB (the payload alone is 442 KB).
 TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
