@@ -302,6 +302,17 @@ uint32_t IMtConf::OnMissedCall_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   return 1;
 }
 
+uint32_t IMtConf::OnNotifyConfType_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  const auto* b0 = BodyOf<mt::TU32>(msg, 0);
+  const auto* b1 = BodyOf<mt::TU16>(msg, 1);
+  if (!b0 || !b1) return 0;
+  const uint32_t type = b0->value();
+  const uint16_t rate = uint16_t(b1->value());  // the peer's video bit rate, 16 bits
+  (void)PostMsgToObserver(2035, &type, &rate, 4, 2);
+  MTCONF_LOG("[CMtConf::OnNotifyConfType_Ntf] type=%d, rate=%d", int(type), int(rate));
+  return 1;
+}
+
 uint32_t IMtConf::OnEncryptState_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* b0 = BodyOf<mt::TBOOL32>(msg, 0);
   if (!b0) return 0;
