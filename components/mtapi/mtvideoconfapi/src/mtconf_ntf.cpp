@@ -170,15 +170,17 @@ TMTEntityInfo_Api* IMtConf::TerListScratch() {
 uint32_t IMtConf::OnLinkState_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* b = BodyOf<mt::TMtCallLinkSate>(msg, 0);
   if (!b) return 0;
+  auto link = std::make_unique<TMtCallLinkSate_Api>();
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
     std::memset(&m_tMtCallLinkState, 0, sizeof m_tMtCallLinkState);
     (void)Pb2Api_TMtCallLinkSate(b, &m_tMtCallLinkState);
+    *link = m_tMtCallLinkState;
   }
-  if (int32_t(b->call_state()) == kCallIncoming) PostRec(*this, 2031, m_tMtCallLinkState);
-  PostRec(*this, 2034, m_tMtCallLinkState);
-  MTCONF_LOG("[CMtConf::OnLinkState_Rsp]m_tMtCallLinkState: emCallingType=%d, emCallState=%d",
-             m_tMtCallLinkState.emCallingType, m_tMtCallLinkState.emCallState);
+  if (NtfCallStateOf(*b) == kCallIncoming) PostRec(*this, 2031, *link);
+  PostRec(*this, 2034, *link);
+  MTCONF_LOG("[CMtConf::OnLinkState_Rsp]m_tMtCallLinkState: emCallingType=%d, emCallState=%d", link->emCallingType,
+             link->emCallState);
   return 1;
 }
 
@@ -213,13 +215,15 @@ uint32_t IMtConf::OnLinkState_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   // Hanging up: the stored state stays, so the end tells a call from a
   // conference.
   if (s == kCallHanging || s < 0 || s > kCallMCC) return 1;
+  auto link = std::make_unique<TMtCallLinkSate_Api>();
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
     std::memset(&m_tMtCallLinkState, 0, sizeof m_tMtCallLinkState);
     (void)Pb2Api_TMtCallLinkSate(b, &m_tMtCallLinkState);
+    *link = m_tMtCallLinkState;
   }
   const uint32_t event = s == kCallIncoming ? 2031 : s == kCallP2P ? 2032 : s == kCallMCC ? 2033 : 2030;
-  PostRec(*this, event, m_tMtCallLinkState);
+  PostRec(*this, event, *link);
   return 1;
 }
 
