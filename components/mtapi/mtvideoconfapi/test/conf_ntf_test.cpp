@@ -525,6 +525,12 @@ TEST_F(ConfNtfTest, EncoderBuffersArePacked) {
          ASSERT_EQ(e.len1, 9u);
          EXPECT_EQ(e.data1[8], 30u);
        }},
+      {ev::Ev_MT_BLL_Conf_SetEncRes_Ntf, Enc({{"mt.TU16", "value: 1280"}, {"mt.TU16", "value: 720"}}), 2239,
+       [](const ObjEvent& e) {
+         ASSERT_EQ(e.len1, 12u);
+         EXPECT_EQ(e.data1[8] | (e.data1[9] << 8), 1280);
+         EXPECT_EQ(e.data1[10] | (e.data1[11] << 8), 720);
+       }},
       {ev::Ev_MT_BLL_Conf_SetBitrate_Ntf, Enc({{"mt.TU16", "value: 2048"}}), 2241,
        [](const ObjEvent& e) { EXPECT_EQ(e.len1, 10u); }},
       {ev::Ev_MT_BLL_Conf_SetBitRate_Ntf, Enc({{"mt.TU32", "value: 2048"}}), 2261,
