@@ -295,3 +295,46 @@ TEST_F(ConfRowsTest, OtherHandCases) {
 }
 
 }  // namespace conf_rows_test
+
+namespace conf_rows_test {
+
+std::string Ids(const char* field, int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += std::string(field) + " { mcu_id: 1 ter_id: " + std::to_string(i) + " } ";
+  return s;
+}
+
+// Counts beyond a record's capacity are cut, the first entries kept: 192
+// poll and mixing members, 8 video sources, 3 aliases of 32 sources.
+TEST_F(ConfRowsTest, MemberListsAreClippedToTheirRecords) {
+  Deliver(ev::Ev_MT_BLL_Conf_PollState_Ntf, {{"mt.TMtPollInfo", "action: emStart " + Ids("mtlist", 200)}});
+  Deliver(ev::Ev_MT_BLL_Conf_MixParam_Rsp,
+          {{"mt.TMtMixParam", "discuss_mode: emMcuPartMix mix_item { " + Ids("mt_id", 200) + " }"}});
+  std::string src;
+  for (int i = 0; i < 10; ++i) src += "videoinfo { id: " + std::to_string(i) + " has_video: true } ";
+  Deliver(ev::Ev_MT_BLL_Conf_PeerVideoSrc_Ntf, {{"mt.TRpVideoInfo", src}});
+  std::string alias;
+  for (int a = 0; a < 4; ++a) {
+    alias += "video_alias_list { video_source_list { ";
+    for (int k = 0; k < 40; ++k) alias += "vid_source_info { vid_port: " + std::to_string(k) + " port_name: \"p\" } ";
+    alias += "} } ";
+  }
+  Deliver(ev::Ev_MT_BLL_Conf_PeerVideoAlias_Ntf, {{"mt.TRpMtVideoAlias", alias}});
+  Read([](IMtConf& c) {
+    EXPECT_EQ(c.m_tPollInfo.byMtlistNum, 192u);
+    EXPECT_EQ(c.m_tPollInfo.atMtlist[191].dwTerId, 192u);
+    EXPECT_EQ(c.m_tConfInfo.tMixParam.byMixItemNum, 192u);
+    EXPECT_EQ(c.m_bIsCustomMix, 1);
+    EXPECT_EQ(c.m_tPeerVideoSrc.dwVideoInfoNum, 8u);
+    EXPECT_EQ(c.m_tPeerVideoSrc.atVideoInfo[7].dwId, 7);
+    EXPECT_EQ(c.m_tPeerVideoAlias.byVideoAliasCount, 3u);
+    EXPECT_EQ(c.m_tPeerVideoAlias.atVideoAliasList[2].tVideoSourceList.byVidSourceInfoNum, 32u);
+    return 0;
+  });
+  EXPECT_EQ(EventsOf(2091).size(), 1u);
+  EXPECT_EQ(EventsOf(2113).size(), 1u);
+  EXPECT_EQ(EventsOf(2215).size(), 1u);
+  EXPECT_EQ(EventsOf(2128).size(), 1u);
+}
+
+}  // namespace conf_rows_test
