@@ -21,6 +21,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtvc_objref.h"
+#include "mtvcapi.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
@@ -666,6 +667,55 @@ TEST_F(ConfNtfTest, MissingOrMistypedBodiesPostNothingAndChangeNothing) {
   }
   Deliver("Ev_MT_BLL_Conf_NoSuchThing_Ntf", {{"mt.TU32", "value: 1"}});
   EXPECT_TRUE(Events().empty());
+}
+
+}  // namespace conf_ntf_test
+
+namespace conf_ntf_test {
+
+// The object on its own, as the factory makes it: Init's values, the
+// construction defaults that the reset keeps, its interfaces, and nothing
+// handled after Exit.
+TEST(ConfObjectTest, InitValuesInterfacesAndExit) {
+  IMtApiIF* obj = nullptr;
+  ASSERT_EQ(CreateVcObject(CLSID_CMtConf, &obj, nullptr), 0u);
+  auto* conf = static_cast<IMtConf*>(obj);
+  conf->SetNotifyCallback([](uint32_t, const void*, const void*, uint32_t, uint32_t, uint16_t) -> uint32_t { return 0; });
+  {
+    std::lock_guard<std::mutex> lock(conf->ObjectLock());
+    EXPECT_EQ(conf->m_bRecallDial, 1);
+    EXPECT_EQ(conf->m_tViewTerParam.emType, 0) << "Init's reset clears the construction default";
+    EXPECT_EQ(conf->m_tAssRcvStreamStatus.atAssVidStatus[2].tPcAssSrc.emAppType, 10) << "kept by the reset";
+    EXPECT_EQ(conf->m_tAssRcvStreamStatus.atAssVidStatus[2].tPcAssSrc.emAuthType, 3);
+    EXPECT_TRUE(objtest::AllZero(conf->m_tAssSndStreamStatus));
+    EXPECT_EQ(conf->m_tConfInfo.tVmpParam.atMtItem[0].emMtType, 0);
+  }
+  void* out = nullptr;
+  EXPECT_EQ(obj->QueryInterface(IID_IMtConf, &out, 0), 0u);
+  EXPECT_EQ(out, obj);
+  EXPECT_EQ(obj->Release(), 1);
+  EXPECT_EQ(obj->QueryInterface(IID_IMtApiIF, &out, 0), 0u);
+  EXPECT_EQ(obj->Release(), 1);
+  EXPECT_EQ(obj->QueryInterface(IID_IMtFSet, &out, 0), 1u);
+  EXPECT_EQ(out, nullptr);
+
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+  mt::TMtCallLinkSate link;
+  link.set_call_state(mt::emCallMCC);
+  msg.AddBody(link);
+  EXPECT_EQ(obj->HandleMsg(&msg, 0, 0), 1u);
+  EXPECT_EQ(obj->Exit(), 0u);
+  link.set_call_state(mt::emCallP2P);
+  CMtMsg again;
+  again.SetMsgId(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+  again.AddBody(link);
+  EXPECT_EQ(obj->HandleMsg(&again, 0, 0), 0u);
+  {
+    std::lock_guard<std::mutex> lock(conf->ObjectLock());
+    EXPECT_EQ(conf->m_tMtCallLinkState.emCallState, 9);
+  }
+  EXPECT_EQ(obj->Release(), 0);
 }
 
 }  // namespace conf_ntf_test
