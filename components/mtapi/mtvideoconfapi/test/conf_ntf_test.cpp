@@ -270,7 +270,8 @@ TEST_F(ConfNtfTest, OnlineListReplacesTheMapAndKeepsTheLaterOfTwoLabels) {
 }
 
 // The handler's arrays live on the heap: a full list is handled on a thread
-// whose stack is 256 KB (the payload alone is 442 KB).
+// whose stack is 256 KB (the payload alone is 442 KB), the online list and
+// the main conference's terminals alike.
 TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
   auto msg = std::make_unique<CMtMsg>();
   msg->SetMsgId(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf);
@@ -282,11 +283,19 @@ TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
     t->set_alias("t" + std::to_string(i));
   }
   msg->AddBody(list);
+  auto main = std::make_unique<CMtMsg>();
+  main->SetMsgId(ev::Ev_MT_BLL_MianConfTerminalInfo_Rsp);
+  main->AddBody(list);
+  mt::TU8 status;
+  status.set_value(1);
+  main->AddBody(status);
   struct Job {
     IMtConf* conf;
     CMtMsg* msg;
+    CMtMsg* main;
     uint32_t result;
-  } job{Conf(), msg.get(), 0};
+    uint32_t mainResult;
+  } job{Conf(), msg.get(), main.get(), 0, 0};
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
   ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
@@ -296,6 +305,7 @@ TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
                 [](void* p) -> void* {
                   auto* j = static_cast<Job*>(p);
                   j->result = j->conf->OnOnLineTerList_Ntf(j->msg, 0, 0);
+                  j->mainResult = j->conf->OnMianConfTerminalInfo_Rsp(j->main, 0, 0);
                   return nullptr;
                 },
                 &job),
@@ -303,6 +313,9 @@ TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
   ASSERT_EQ(pthread_join(th, nullptr), 0);
   pthread_attr_destroy(&attr);
   EXPECT_EQ(job.result, 1u);
+  EXPECT_EQ(job.mainResult, 1u);
+  ASSERT_EQ(EventsOf(2290).size(), 1u);
+  EXPECT_EQ(EventsOf(2290)[0].len1, 256u * sizeof(TMTEntityInfo_Api));
   const auto e = EventsOf(2051);
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(objtest::U32Of(e[0].data2), 256u);
