@@ -14,6 +14,7 @@
 #include "mtapi/mtapi_vc.h"
 #include "mtaudio.h"
 #include "mtvc_objref.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -282,6 +283,7 @@ TEST_F(VcAudioTest, EachAnswerRaisesItsEventAndAMissingOrOtherBodyNone) {
       {ev::Ev_MT_BLL_CodecSetWaveInDev_Ntf, {{"mt.TBOOL32", "value: false"}}, 2302,
        [](const ObjEvent& e) { EXPECT_EQ(objtest::U32Of(e.data1), 0u); }},
       {ev::Ev_MT_BLL_CodecSetWaveInDev_Ntf, {{"mt.TS32", "value: 1"}}, 0},
+      {ev::Ev_MT_BLL_CodecSetWaveOutDev_Ntf, {}, 0},
       // microphone upgrade: two 4-byte values, the event by the name
       {ev::Ev_MT_BLL_DeviceDMicUpgrade_Ntf, {{"mt.TS32", "value: 3"}, {"mt.TBOOL32", "value: true"}}, 2189,
        [](const ObjEvent& e) {
@@ -293,6 +295,7 @@ TEST_F(VcAudioTest, EachAnswerRaisesItsEventAndAMissingOrOtherBodyNone) {
       {ev::Ev_MT_BLL_DeviceWMicUpgrade_Ntf, {{"mt.TS32", "value: 4"}, {"mt.TBOOL32", "value: false"}}, 2191,
        [](const ObjEvent& e) { EXPECT_EQ(objtest::U32Of(e.data1), 4u); }},
       {ev::Ev_MT_BLL_DeviceWMicUpgrade_Ntf, {{"mt.TS32", "value: 4"}}, 0},
+      {ev::Ev_MT_BLL_DeviceDMicUpgrade_Ntf, {{"mt.TU32", "value: 4"}, {"mt.TBOOL32", "value: true"}}, 0},
       // microphone version: the value, then the text without its zero
       {ev::Ev_MT_BLL_DeviceWMicVersion_Rsp, {{"mt.TS32", "value: 1"}, {"mt.TString", R"(value: "v2.1")"}}, 2192,
        version("v2.1")},
@@ -318,6 +321,30 @@ TEST_F(VcAudioTest, EachAnswerRaisesItsEventAndAMissingOrOtherBodyNone) {
       {ev::Ev_MT_BLL_CodecGetLocalSoundPlayState_Rsp, {{"mt.TS32", "value: 3"}}, 0},
   };
   RunNtfRows(rows);
+}
+
+// The lines the commands and handlers write, as the terminal's log readers
+// know them.
+TEST_F(VcAudioTest, CommandsAndHandlersWriteTheirLines) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "vc_audio_log.txt", {{"MDL_MTAPI_VC", "mtapi_vc"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  ASSERT_EQ(ZrtMt_MuteLocalMicCmd(7, 1), 0u);
+  ASSERT_EQ(ZrtMt_AudioSetSoftVolCmd(-20, 3, 1), 0u);
+  ASSERT_EQ(ZrtMt_GetAudOutVolReq(1, 2, 1), 0u);
+  Deliver(ev::Ev_MT_BLL_CodecMute_Ntf, {{"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_CodecQuiet_Rsp, {{"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_VoiceDetectedResult_Ntf, {{"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_CodecSetWaveOutDev_Ntf, {{"mt.TBOOL32", "value: false"}});
+  log.Stop();
+  const std::string text = log.Text();
+  for (const char* line : {"[CMtAudio::MuteLocalMicCmd] bOn = 1 ",
+                           "[CMtAudio::AudioEnc_Cmd] nTargetDbfs: -20, nCompression: 3",
+                           "[CMtAudio::GetAudOutVolReq] emCodecType = 1 ,emCodecId = 2  ",
+                           "[CMtAudio::OnMicMute_Ntf]m_bMicMute=1", "[CMtAudio::OnSpeakerQuiet_Rsp].......",
+                           "[CMtAudio::OnSpeakerQuiet_Rsp] m_bSpeakerQuiet=1", "[CMtAudio::OnVoiceDetectedResult_Ntf] 1",
+                           "[CMtAudio::OnCodecSetWaveOutDev_Ntf].......pRet:0"})
+    EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
+  EXPECT_EQ(log.Errors(), "");
 }
 
 }  // namespace vc_audio_test

@@ -397,6 +397,30 @@ TEST_F(VcCameraTest, APresetPictureListOf130NamesArrivesAs128AndTheVideoIndexSec
   EXPECT_EQ(objtest::U32Of(events[0].data2), 2u);
 }
 
+TEST_F(VcCameraTest, CommandsAndHandlersWriteTheirLines) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "vc_camera_log.txt", {{"MDL_MTAPI_VC", "mtapi_vc"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  ASSERT_EQ(ZrtMt_CameraPantiltCmd(1, 2, 3, 1), 0u);
+  ASSERT_EQ(ZrtMt_SetCameraSite(2, 1), 0u);
+  ASSERT_EQ(ZrtMt_FeccCameraZoomCmd(1, &kPeer, 1, 2, 1), 0u);
+  ASSERT_EQ(ZrtMt_GetIsCameraUpgradingReq(1), 0u);
+  Deliver(ev::Ev_MT_BLL_DeviceCameraPreset_Rsp,
+          {{"mt.TU32", "value: 1"}, {"mt.TBOOL32", "value: true"}, {"mt.TU8", "value: 5"}, {"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_DeviceCameraOptError_Ntf, {{"mt.TU32", "value: 2"}, {"mt.TU32", "value: 4"}});
+  Deliver(ev::Ev_MT_BLL_GetIsCameraUpgrading_Rsp, {{"mt.TBOOL32", "value: true"}});
+  log.Stop();
+  const std::string text = log.Text();
+  for (const char* line : {"[CMtCamera::CameraPantiltCmd]emVideoIndex =1, emDir =2,emAction =3",
+                           "[CMtCamera::SetCameraSite] emSite=2",
+                           "[CMtCamera::FeccCameraBrightCmd] emComIndex=1, bZoonmIn=1, emAction=2",
+                           "[CMtCamera::GetIsCameraUpgradingReq] ", "[CMtCamera::OnCameraPresetRsp] ............",
+                           "[CMtCamera::OnCameraPantiltErr_Ntf] byVidIdx = 2, emErrType = 4 ",
+                           "[CMtCamera::OnGetIsCameraUpgradingRsp] bIsUpgraging = 1 "})
+    EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
+  EXPECT_NE(text.find("[CMtCamera::OnCameraPresetRsp] success = 1"), std::string::npos) << text;
+  EXPECT_EQ(log.Errors(), "");
+}
+
 // An unknown name reaches the camera and changes nothing.
 TEST_F(VcCameraTest, AnUnknownNameRaisesNothing) {
   ASSERT_EQ(ZrtMt_SetCameraSite(4, 1), 0u);
