@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <regex>
+#include <string>
 
 #include "mtlog_internal.h"
 #include "mtlog_test_util.h"
@@ -166,6 +168,45 @@ TEST_F(ApiTest, PrintfWithoutAScreenReaderIsOneBufferedWrite) {
   ASSERT_GT(afterFlush, 0);
   bytes[afterFlush] = '\0';
   EXPECT_NE(std::string(bytes).find("] buffered 42"), std::string::npos) << bytes;
+}
+
+// What the prints write to standard output, each call's bytes in turn.
+std::string CapturedPrints(const std::function<void()>& prints) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) return "no pipe";
+  std::fflush(stdout);
+  const int savedStdout = ::dup(STDOUT_FILENO);
+  ::dup2(pipeFds[1], STDOUT_FILENO);
+  prints();
+  std::fflush(stdout);
+  std::string out;
+  char bytes[8192];
+  for (ssize_t n; (n = ::read(pipeFds[0], bytes, sizeof bytes)) > 0;) out.append(bytes, static_cast<size_t>(n));
+  ::dup2(savedStdout, STDOUT_FILENO);
+  ::close(savedStdout);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+  return out;
+}
+
+// A console line is "<stamp>  [<thread id, at least 4 digits>] <text>", the
+// text cut at 2047 characters, a new line after it for mtPrintfLn; an empty
+// text prints nothing.
+TEST_F(ApiTest, ConsoleLinesAreTheStampTheThreadAndTheText) {
+  const std::string longText(3000, 'x');
+  const std::string out = CapturedPrints([&] {
+    mtPrintf("%s", "");
+    mtPrintf("[CheckBsSession] bExist = %d, itr->second = %p\n", 1, reinterpret_cast<void*>(0x5a5a0));
+    mtPrintfLn("value %u", 7u);
+    mtPrintf("%s", longText.c_str());
+  });
+  char tid[16];
+  std::snprintf(tid, sizeof tid, "%04d", static_cast<int>(ZurTaskSelfId()));
+  const std::string stamp = R"(\d{4,5}-\d{1,2}-\d{1,2} \d{1,2}:\d\d:\d\d\.\d{2,})";
+  const std::string head = stamp + "  \\[" + tid + "\\] ";
+  const std::regex line("^" + head + R"(\[CheckBsSession\] bExist = 1, itr->second = 0x5a5a0\n)" + head +
+                        "value 7\n" + head + "x{2047}$");
+  EXPECT_TRUE(std::regex_match(out, line)) << out.substr(0, 300);
 }
 
 TEST_F(ApiTest, EnableAllBeforeInitLeavesTheFileOff) {
