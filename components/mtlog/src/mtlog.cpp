@@ -14,6 +14,7 @@
 
 #include "mtlog_internal.h"
 #include "mtlog/logclient.h"
+#include "mtlog/print_text.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/shell.h"
@@ -70,14 +71,22 @@ size_t PutTimeStamp(char* out) {
 // through the log task only while the screen has a reader (a copy for
 // nobody is not made). The text goes at a fixed place of the line and the
 // stamp and tag are put just before it: nothing is copied twice.
+constexpr size_t kHeadRoom = 96;  // a stamp, "  [", ten digits and "] "
+
+// The line of the text at line + kHeadRoom (length characters and room for
+// two more), written out.
+void PrintLine(char* line, size_t length, bool newline);
+
 void PrintV(bool newline, const char* format, va_list args) {
   if (format == nullptr || s_bPrintOff.load(std::memory_order_relaxed)) return;
-  constexpr size_t kHeadRoom = 96;  // a stamp, "  [", ten digits and "] "
   char line[kHeadRoom + kPrintBuf + 2];
-  char* const text = line + kHeadRoom;
-  const int n = std::vsnprintf(text, kPrintBuf, format, args);
+  const int n = std::vsnprintf(line + kHeadRoom, kPrintBuf, format, args);
   if (n <= 0) return;
-  size_t length = std::min(static_cast<size_t>(n), kPrintBuf - 1);
+  PrintLine(line, std::min(static_cast<size_t>(n), kPrintBuf - 1), newline);
+}
+
+void PrintLine(char* line, size_t length, bool newline) {
+  char* const text = line + kHeadRoom;
   if (newline) text[length++] = '\n';
   text[length] = '\0';
   char head[kHeadRoom];
@@ -268,6 +277,33 @@ void mtPrintfLn(const char* format, ...) {
   va_start(args, format);
   PrintV(true, format, args);
   va_end(args);
+}
+
+size_t mtPutPointer(char* out, const void* p) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(p);
+  if (v == 0) {
+    std::memcpy(out, "(nil)", 5);
+    return 5;
+  }
+  char digits[2 * sizeof v];
+  size_t n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[v & 15];
+    v >>= 4;
+  } while (v != 0);
+  out[0] = '0';
+  out[1] = 'x';
+  for (size_t i = 0; i < n; ++i) out[2 + i] = digits[n - 1 - i];
+  return n + 2;
+}
+
+void mtPrintText(const char* text, size_t length) {
+  if (text == nullptr || s_bPrintOff.load(std::memory_order_relaxed)) return;
+  length = strnlen(text, std::min(length, kPrintBuf - 1));
+  if (length == 0) return;
+  char line[kHeadRoom + kPrintBuf + 2];
+  std::memcpy(line + kHeadRoom, text, length);
+  PrintLine(line, length, false);
 }
 
 void mtPrintfRaw(const char* format, ...) {

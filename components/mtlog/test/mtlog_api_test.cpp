@@ -15,6 +15,7 @@
 #include <regex>
 #include <string>
 
+#include "mtlog/print_text.h"
 #include "mtlog_internal.h"
 #include "mtlog_test_util.h"
 #include "zur/os.h"
@@ -199,14 +200,27 @@ TEST_F(ApiTest, ConsoleLinesAreTheStampTheThreadAndTheText) {
     mtPrintf("[CheckBsSession] bExist = %d, itr->second = %p\n", 1, reinterpret_cast<void*>(0x5a5a0));
     mtPrintfLn("value %u", 7u);
     mtPrintf("%s", longText.c_str());
+    mtPrintText("", 0);
+    mtPrintText("text\nof its own\0not this", 40);
   });
   char tid[16];
   std::snprintf(tid, sizeof tid, "%04d", static_cast<int>(ZurTaskSelfId()));
   const std::string stamp = R"(\d{4,5}-\d{1,2}-\d{1,2} \d{1,2}:\d\d:\d\d\.\d{2,})";
   const std::string head = stamp + "  \\[" + tid + "\\] ";
   const std::regex line("^" + head + R"(\[CheckBsSession\] bExist = 1, itr->second = 0x5a5a0\n)" + head +
-                        "value 7\n" + head + "x{2047}$");
+                        "value 7\n" + head + "x{2047}" + head + "text\nof its own$");
   EXPECT_TRUE(std::regex_match(out, line)) << out.substr(0, 300);
+}
+
+TEST(PrintTextTest, PointersAreWrittenAsPrintfWritesThem) {
+  for (const uintptr_t v : {uintptr_t{0}, uintptr_t{1}, uintptr_t{0x5a5a0}, uintptr_t{0xdeadbeef},
+                            ~uintptr_t{0}}) {
+    char want[32];
+    std::snprintf(want, sizeof want, "%p", reinterpret_cast<void*>(v));
+    char got[32];
+    const size_t n = mtPutPointer(got, reinterpret_cast<void*>(v));
+    EXPECT_EQ(std::string(got, n), want);
+  }
 }
 
 TEST_F(ApiTest, EnableAllBeforeInitLeavesTheFileOff) {
