@@ -65,16 +65,15 @@ size_t PutTimeStamp(char* out) {
   return mtlog_internal::MakeTimeStamp(now, out);
 }
 
-// "%s  [%04d] %s" of stamp, thread tag and text (and a new line), formatted
-// once: to standard output through its buffer (a terminal's line buffering
-// writes each line; no flush per call otherwise), and to the telnet output
-// through the log task only while the screen has a reader (a copy for
-// nobody is not made). The text goes at a fixed place of the line and the
-// stamp and tag are put just before it: nothing is copied twice.
 constexpr size_t kHeadRoom = 96;  // a stamp, "  [", ten digits and "] "
 
-// The line of the text at line + kHeadRoom (length characters and room for
-// two more), written out.
+// "%s  [%04d] %s" of stamp, thread tag and the text at line + kHeadRoom
+// (length characters, room for two more; a new line added when asked),
+// formatted once: to standard output through its buffer (a terminal's line
+// buffering writes each line; no flush per call otherwise), and to the
+// telnet output through the log task only while the screen has a reader (a
+// copy for nobody is not made). The stamp and tag are put just before the
+// text: nothing is copied twice.
 void PrintLine(char* line, size_t length, bool newline);
 
 void PrintV(bool newline, const char* format, va_list args) {

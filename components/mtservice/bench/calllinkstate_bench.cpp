@@ -1,7 +1,8 @@
 // Cost of the terminal service's dispatch chain: Ev_MT_BLL_Conf_CallLinkState_Req
 // answered by the whole chain (instance -> module table -> conference module
 // -> registration control -> call control's map) against a bare echo
-// component that answers the same request itself. A requester posts one
+// component that answers the same request (under a name of its own, while
+// the service is up too) itself. A requester posts one
 // request at a time through the bus and waits for the answer. Compare the
 // two lines' items per second; the chain should keep at least 0.9 of the
 // echo's rate (the program exits 1 below it).
