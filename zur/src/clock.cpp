@@ -129,7 +129,9 @@ uint64_t ZurClockNowMs() {
 uint64_t ZurClockNowTicks() { return ZurClockNowMs() / kZurMsPerTick; }
 
 int64_t ZurClockWallNowMs() {
-  // Calendar time shifted by how far the platform clock is from the monotonic one.
+  // Calendar time shifted by how far the platform clock is from the monotonic
+  // one: the offset itself while the clock is not manual (one clock read).
+  if (!g_manual.load(std::memory_order_acquire)) return RealtimeMs() + g_offset_ms.load(std::memory_order_relaxed);
   const int64_t skew = static_cast<int64_t>(ZurClockNowMs()) - static_cast<int64_t>(MonoMs());
   return RealtimeMs() + skew;
 }

@@ -135,7 +135,25 @@ int ZurTaskTerminate(ZurTaskId task) {
 
 ZurTaskId ZurTaskSelf() { return static_cast<ZurTaskId>(pthread_self()); }
 
-uint32_t ZurTaskSelfId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+namespace {
+
+// The calling thread's kernel id, asked of the kernel once per thread: the
+// console and the log stamp every line with it. A forked child's thread has
+// a new id, so the cache of the thread that forks is cleared in the child.
+thread_local uint32_t t_self_id = 0;
+
+void ForgetSelfIdInChild() { t_self_id = 0; }
+
+}  // namespace
+
+uint32_t ZurTaskSelfId() {
+  if (t_self_id == 0) {
+    static std::once_flag once;
+    std::call_once(once, [] { (void)pthread_atfork(nullptr, nullptr, &ForgetSelfIdInChild); });
+    t_self_id = static_cast<uint32_t>(syscall(SYS_gettid));
+  }
+  return t_self_id;
+}
 
 void ZurBlockStopSignals(sigset_t* signals) {
   sigemptyset(signals);

@@ -49,14 +49,30 @@ uint32_t ZurMonoMsGet() { return static_cast<uint32_t>(ZurClockNowMs()); }
 int ZurGetLocalTime(TZurLocalTime* out) {
   if (!out) return 0;
   const time_t now = static_cast<time_t>(ZurClockWallNowSec());
-  tm local{};
-  if (!localtime_r(&now, &local)) return 0;
-  out->wYear = static_cast<uint16_t>(local.tm_year + 1900);
-  out->wMonth = static_cast<uint16_t>(local.tm_mon + 1);
-  out->wDay = static_cast<uint16_t>(local.tm_mday);
-  out->wHour = static_cast<uint16_t>(local.tm_hour);
-  out->wMinute = static_cast<uint16_t>(local.tm_min);
-  out->wSecond = static_cast<uint16_t>(local.tm_sec);
+  // Every console and log line asks for the time: the conversion of the
+  // same second in the same zone (a tzset() after a change of TZ gives other
+  // names) is kept per thread and not made again.
+  thread_local time_t t_second = -1;
+  thread_local const char* t_zone[2] = {nullptr, nullptr};
+  thread_local long t_offset = 0;
+  thread_local bool t_valid = false;
+  thread_local TZurLocalTime t_local{};
+  if (!t_valid || t_second != now || t_zone[0] != tzname[0] || t_zone[1] != tzname[1] || t_offset != timezone) {
+    tm local{};
+    if (!localtime_r(&now, &local)) return 0;
+    t_local.wYear = static_cast<uint16_t>(local.tm_year + 1900);
+    t_local.wMonth = static_cast<uint16_t>(local.tm_mon + 1);
+    t_local.wDay = static_cast<uint16_t>(local.tm_mday);
+    t_local.wHour = static_cast<uint16_t>(local.tm_hour);
+    t_local.wMinute = static_cast<uint16_t>(local.tm_min);
+    t_local.wSecond = static_cast<uint16_t>(local.tm_sec);
+    t_second = now;
+    t_zone[0] = tzname[0];
+    t_zone[1] = tzname[1];
+    t_offset = timezone;
+    t_valid = true;
+  }
+  *out = t_local;
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -103,6 +104,41 @@ TEST(OsTask, RunsNamedAndRegisteredThenLeavesTheRegistry) {
   EXPECT_EQ(probe.info.pid, static_cast<uint32_t>(getpid()));
   EXPECT_EQ(probe.info.tid, probe.kernel_tid);
   EXPECT_TRUE(WaitGone(id));
+}
+
+// The id is kept per thread after the first ask: a second thread, a second
+// call and a forked child (whose thread the kernel numbers anew) each get
+// the kernel's own id.
+TEST(OsTask, SelfIdIsTheKernelIdOfEachThreadAndOfAForkedChild) {
+  const uint32_t mine = ZurTaskSelfId();
+  EXPECT_EQ(mine, static_cast<uint32_t>(syscall(SYS_gettid)));
+  EXPECT_EQ(ZurTaskSelfId(), mine);
+  uint32_t other = 0;
+  uint32_t otherKernel = 0;
+  std::thread t([&] {
+    other = ZurTaskSelfId();
+    otherKernel = static_cast<uint32_t>(syscall(SYS_gettid));
+  });
+  t.join();
+  EXPECT_EQ(other, otherKernel);
+  EXPECT_NE(other, mine);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const uint32_t ids[2] = {ZurTaskSelfId(), static_cast<uint32_t>(syscall(SYS_gettid))};
+    _exit(write(pipeFds[1], ids, sizeof ids) == static_cast<ssize_t>(sizeof ids) ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  uint32_t ids[2] = {};
+  EXPECT_EQ(read(pipeFds[0], ids, sizeof ids), static_cast<ssize_t>(sizeof ids));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ids[0], ids[1]);
+  EXPECT_NE(ids[0], mine);
 }
 
 void ExitEntry(void* param) {

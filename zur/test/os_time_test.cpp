@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -63,6 +65,55 @@ TEST(OsTime, LocalTimeIsFilledAndMovesWithThePlatformClock) {
   TZurLocalTime b{};
   ASSERT_EQ(ZurGetLocalTime(&b), 1);
   EXPECT_GE(b.wYear, a.wYear + 1);
+}
+
+// The local time and the wall second it was taken in (read again until the
+// second is the same before and after: the wall clock under the manual clock
+// may still move by a millisecond).
+bool LocalTimeAt(TZurLocalTime* out, time_t* second) {
+  for (int i = 0; i < 100; ++i) {
+    const int64_t before = ZurClockWallNowSec();
+    if (ZurGetLocalTime(out) != 1) return false;
+    if (ZurClockWallNowSec() == before) {
+      *second = static_cast<time_t>(before);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The conversion of one second is kept, but a second later, or in another
+// zone set with tzset() within the same second, is made anew.
+TEST(OsTime, LocalTimeFollowsTheSecondAndAChangeOfZone) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  ZurManualClock clock;
+  const auto check = [](const char* zone, long eastSeconds) {
+    setenv("TZ", zone, 1);
+    tzset();
+    TZurLocalTime got{};
+    time_t second = 0;
+    ASSERT_TRUE(LocalTimeAt(&got, &second));
+    const time_t shifted = second + eastSeconds;
+    tm expect{};
+    ASSERT_NE(gmtime_r(&shifted, &expect), nullptr);
+    EXPECT_EQ(got.wYear, expect.tm_year + 1900) << zone;
+    EXPECT_EQ(got.wDay, expect.tm_mday) << zone;
+    EXPECT_EQ(got.wHour, expect.tm_hour) << zone;
+    EXPECT_EQ(got.wMinute, expect.tm_min) << zone;
+    EXPECT_EQ(got.wSecond, expect.tm_sec) << zone;
+  };
+  check("UTC0", 0);
+  check("FIVE-5", 5 * 3600);  // five hours east, within the same second
+  check("UTC0", 0);
+  clock.Advance(1000);
+  check("UTC0", 0);
+  if (old) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(OsTime, SetTimeInfoRefusesNull) { EXPECT_EQ(ZurSetTimeInfo(nullptr), 0); }

@@ -142,12 +142,24 @@ std::shared_ptr<const rtcf::I420Buffer> RtcPixelBuffer::letterboxToI420() const 
   const int w = std::max(0, std::min(static_cast<int>(p.width * sx + 0.5), adaptedWidth - x));
   const int h = std::max(0, std::min(static_cast<int>(p.height * sy + 0.5), adaptedHeight - y));
   // The frame before, when nobody holds it any longer, is written over: its
-  // planes have the size already (the thread keeps one).
+  // planes have the size already (the thread keeps one). Nobody writes into
+  // a frame once it is handed out, so when the picture lands in the same
+  // place of a frame of the same size the bands are still there: they are
+  // filled only when the buffer is new or the place has changed.
+  struct Place {
+    int width, height, x, y, w, h;
+    bool operator==(const Place&) const = default;
+  };
   thread_local std::shared_ptr<rtcf::I420Buffer> spare;
-  std::shared_ptr<rtcf::I420Buffer> out =
-      spare && spare.use_count() == 1 ? spare : std::make_shared<rtcf::I420Buffer>();
+  thread_local Place spareBands{};
+  const Place place{adaptedWidth, adaptedHeight, x, y, w, h};
+  const bool reused = spare && spare.use_count() == 1;
+  std::shared_ptr<rtcf::I420Buffer> out = reused ? spare : std::make_shared<rtcf::I420Buffer>();
+  if (!reused || !(spareBands == place) || out->width != adaptedWidth || out->height != adaptedHeight) {
+    rtcf::FillI420Around(adaptedWidth, adaptedHeight, x, y, w, h, kBandY, kBandChroma, kBandChroma, out.get());
+  }
   spare = out;
-  rtcf::FillI420Around(adaptedWidth, adaptedHeight, x, y, w, h, kBandY, kBandChroma, kBandChroma, out.get());
+  spareBands = place;
   if (w == 0 || h == 0) return out;
   if (w == p.width && h == p.height) {
     rtcf::ArgbToI420At(p.pixels.data(), p.stride, w, h, out.get(), x, y);

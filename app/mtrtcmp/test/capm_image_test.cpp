@@ -247,6 +247,56 @@ TEST_F(CapmImageTest, LetterboxedPictureIsScaledIntoItsPlaceBetweenBlackBands) {
   EXPECT_EQ(wide.Y(640, 1023), 16);
 }
 
+// The frame's buffer is reused from picture to picture and its bands are
+// filled only when the picture's place changes: a picture in the same place
+// finds the bands still black, a picture in another place of a frame of the
+// same size gets black where the one before had its picture.
+TEST_F(CapmImageTest, ReusedFramesKeepTheirBandsBlackWhenThePicturesPlaceChanges) {
+  capturer_->isSyncSendData = true;
+  capturer_->setImageCapturerSize(1280, 1024);
+  capturer_->startCapture(0);
+  struct Step {
+    int width, height;
+    uint32_t colour;
+    int top, bottom;  // the picture's rows in the 1280 x 1024 frame
+  };
+  // 1920 x 1536 canvas: rows 152 to 871; 2000 x 1600 canvas, 2000 x 500
+  // picture: rows 352 to 671; a 1280 x 1024 picture fills the frame.
+  const Step steps[] = {
+      {1920, 1080, 0xffffff, 152, 872}, {1920, 1080, 0x00ff00, 152, 872}, {2000, 500, 0xff0000, 352, 672},
+      {1920, 1080, 0xffffff, 152, 872}, {1280, 1024, 0x0000ff, 0, 1024},  {1920, 1080, 0x00ff00, 152, 872},
+  };
+  for (const Step& step : steps) capturer_->captureImageRef(CapmSolid(step.width, step.height, step.colour), false);
+  const std::vector<CapmPushed> frames = source_->Frames();
+  ASSERT_EQ(frames.size(), std::size(steps));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const CapmPushed& f = frames[i];
+    const Step& step = steps[i];
+    ASSERT_EQ(f.width, 1280);
+    ASSERT_EQ(f.height, 1024);
+    int wrongBand = 0;
+    int wrongPicture = 0;
+    for (int row = 0; row < 1024; ++row) {
+      const bool inPicture = row >= step.top && row < step.bottom;
+      for (const int col : {0, 640, 1279}) {
+        if (inPicture) {
+          wrongPicture += std::abs(f.Y(col, row) - CapmLuma(step.colour)) > 2;
+        } else {
+          wrongBand += f.Y(col, row) != 16;
+        }
+      }
+      if (!inPicture) {
+        const size_t chroma = static_cast<size_t>(row / 2) * 640 + 320;
+        wrongBand += f.u[chroma] != 128;
+        wrongBand += f.v[chroma] != 128;
+      }
+    }
+    EXPECT_EQ(wrongBand, 0);
+    EXPECT_EQ(wrongPicture, 0);
+  }
+}
+
 TEST_F(CapmImageTest, ZeroSizedPictureKeepsThePreviousContent) {
   StartScreenShare(1920, 1080);
   capturer_->captureImageRef(CapmSolid(640, 480, 0x00ff00), true);

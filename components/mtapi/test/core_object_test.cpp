@@ -293,6 +293,44 @@ TEST_F(CorePostTest, AnEnvelopeThatPaddingTakesPastTheLimitIsRefusedWhole) {
   EXPECT_EQ(CoreCaptureTake().size(), 1u);
 }
 
+// Small envelopes are encoded on the stack, larger ones in a buffer of their
+// size: on both sides of the boundary the bytes posted are the envelope's.
+TEST_F(CorePostTest, EnvelopesOnBothSidesOfTheStackBufferArriveWhole) {
+  const uint32_t capture = ZurMakeIID(kCoreCaptureApp, 1);
+  for (const size_t want : {size_t{511}, size_t{512}, size_t{513}, size_t{4000}}) {
+    SCOPED_TRACE(want);
+    CMtMsg msg;
+    mt::TBytes b;
+    size_t body = want;
+    for (int i = 0; i < 3; ++i) {
+      b.set_value(std::string(body, 'y'));
+      msg.Clear();
+      msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Cmd);
+      msg.AddBody(b);
+      body = body + want - msg.EncodedSize();
+    }
+    ASSERT_EQ(msg.EncodedSize(), want);
+    std::string expected;
+    ASSERT_TRUE(msg.Encode(expected));
+    // Sent sealed, so that the capture keeps the bytes as they came.
+    CoreObj o;
+    o.Init(nullptr);
+    const uint16_t keyLen = 32;
+    o.SetSessionInfo(0, 0x6E0002, 0, capture, kCoreKey32, &keyLen, 4);
+    EXPECT_EQ(o.PostMsgToDispatch(msg), 0u);
+    bus_.RunUntilIdle();
+    const std::vector<CoreCaptured> got = CoreCaptureTake();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].event, 29305);
+    std::vector<uint8_t> out(want + 32);
+    uint32_t outLen = uint32_t(out.size());
+    ASSERT_EQ(encrypt::mtGenSM4Code(kCoreKey32, got[0].content.data(), uint32_t(got[0].content.size()), out.data(),
+                                    &outLen, 0),
+              1);
+    EXPECT_EQ(std::string(out.begin(), out.begin() + outLen), expected);
+  }
+}
+
 TEST_F(CorePostTest, ARefusedPostGivesTheModulesCode) {
   CoreObj o;
   o.Init(nullptr);

@@ -202,10 +202,13 @@ int mtDscGetData(const std::string& key, google::protobuf::MessageLite* record) 
     return 1;
   }
   if (!record) return 1;
-  std::vector<uint8_t> buf(kMtDscMaxValueLen, 0);
+  if (!ReadClientReady()) return 1;  // before the buffer: GetRaw refuses it too
+  // Only the bytes the read wrote are looked at: the buffer is not cleared
+  // first (16 KB on every read, most of them of a few bytes).
+  const auto buf = std::make_unique_for_overwrite<uint8_t[]>(kMtDscMaxValueLen);
   uint32_t size = kMtDscMaxValueLen;
-  if (mtDscGet(key, buf.data(), &size) != 0) return 1;
-  if (!record->ParseFromArray(buf.data(), static_cast<int>(size))) {
+  if (mtDscGet(key, buf.get(), &size) != 0) return 1;
+  if (!record->ParseFromArray(buf.get(), static_cast<int>(size))) {
     // A value that is not this record is a failed read, not an empty record.
     record->Clear();
     MT_LOG_ERROR(kModule, "[mtDscGetData] %s parse failed (%u bytes)\n", key.c_str(), size);

@@ -14,6 +14,7 @@
 
 #include "mtlog_internal.h"
 #include "mtlog/logclient.h"
+#include "mtlog/print_text.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/shell.h"
@@ -37,38 +38,104 @@ void LogV(const char* module, int level, const char* format, va_list args) {
   CLogClient::Instance().Log(module, level, text);
 }
 
-// "%s %s %s" of stamp, thread tag and text, formatted once: to standard
-// output through its buffer (a terminal's line buffering writes each line;
-// no flush per call otherwise), and to the telnet output through the log
-// task only while the screen has a reader (a copy for nobody is not made).
+// Decimal digits of v, at least width of them (zero-padded), at p; the end.
+char* PutDecimal(char* p, uint32_t v, int width) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (; width > n; --width) *p++ = '0';
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// As printf's "%0<width>d": the digits alone for what is not negative.
+char* PutNumber(char* p, int v, int width) {
+  if (v >= 0) return PutDecimal(p, static_cast<uint32_t>(v), width);
+  return p + std::sprintf(p, "%0*d", width, v);  // never, in practice
+}
+
+// The stamp "Y-M-D H:MM:SS.NN" into out (room for 64 characters and the
+// end), counting it; its length.
+size_t PutTimeStamp(char* out) {
+  TZurLocalTime now{};
+  ZurGetLocalTime(&now);
+  return mtlog_internal::MakeTimeStamp(now, out);
+}
+
+constexpr size_t kHeadRoom = 96;  // a stamp, "  [", ten digits and "] "
+
+// "%s  [%04d] %s" of stamp, thread tag and the text at line + kHeadRoom
+// (length characters, room for two more; a new line added when asked),
+// formatted once: to standard output through its buffer (a terminal's line
+// buffering writes each line; no flush per call otherwise), and to the
+// telnet output through the log task only while the screen has a reader (a
+// copy for nobody is not made). The stamp and tag are put just before the
+// text: nothing is copied twice.
+void PrintLine(char* line, size_t length, bool newline);
+
 void PrintV(bool newline, const char* format, va_list args) {
   if (format == nullptr || s_bPrintOff.load(std::memory_order_relaxed)) return;
-  char text[kPrintBuf];
-  const int n = std::vsnprintf(text, sizeof text, format, args);
+  char line[kHeadRoom + kPrintBuf + 2];
+  const int n = std::vsnprintf(line + kHeadRoom, kPrintBuf, format, args);
   if (n <= 0) return;
-  char stamp[65];
-  mtLogTimeStamp(stamp, sizeof stamp);
-  char line[kPrintBuf + 96];
-  const int length = std::snprintf(line, sizeof line, newline ? "%s  [%04d] %s\n" : "%s  [%04d] %s", stamp,
-                                   static_cast<int>(ZurTaskSelfId()), text);
-  if (length <= 0) return;
-  (void)std::fwrite(line, 1, std::min(static_cast<size_t>(length), sizeof line - 1), stdout);
-  if (ZurLogScreenHasReader()) ZurPrintf(1, 0, "%s", line);
+  PrintLine(line, std::min(static_cast<size_t>(n), kPrintBuf - 1), newline);
+}
+
+void PrintLine(char* line, size_t length, bool newline) {
+  char* const text = line + kHeadRoom;
+  if (newline) text[length++] = '\n';
+  text[length] = '\0';
+  char head[kHeadRoom];
+  char* p = head + PutTimeStamp(head);
+  *p++ = ' ';
+  *p++ = ' ';
+  *p++ = '[';
+  p = PutNumber(p, static_cast<int>(ZurTaskSelfId()), 4);
+  *p++ = ']';
+  *p++ = ' ';
+  const size_t headLength = static_cast<size_t>(p - head);
+  char* const start = text - headLength;
+  std::memcpy(start, head, headLength);
+  (void)std::fwrite(start, 1, headLength + length, stdout);
+  if (ZurLogScreenHasReader()) ZurPrintf(1, 0, "%s", start);
 }
 
 }  // namespace
 
 namespace mtlog_internal {
 
-std::string MakeTimeStamp(const TZurLocalTime& now) {
+size_t MakeTimeStamp(const TZurLocalTime& now, char* out) {
   const int second = now.wSecond;
   int seq = 1;
   if (s_stampSecond.exchange(second) == second) seq = s_stampSeq.fetch_add(1) + 1;
   else s_stampSeq.store(1);
+  // "%d-%d-%d %d:%02d:%02d.%02d", by hand: printf's cost showed on every
+  // console line.
+  char* p = out;
+  p = PutDecimal(p, now.wYear, 1);
+  *p++ = '-';
+  p = PutDecimal(p, now.wMonth, 1);
+  *p++ = '-';
+  p = PutDecimal(p, now.wDay, 1);
+  *p++ = ' ';
+  p = PutDecimal(p, now.wHour, 1);
+  *p++ = ':';
+  p = PutDecimal(p, now.wMinute, 2);
+  *p++ = ':';
+  p = PutDecimal(p, now.wSecond, 2);
+  *p++ = '.';
+  p = PutNumber(p, seq, 2);
+  *p = '\0';
+  return static_cast<size_t>(p - out);
+}
+
+std::string MakeTimeStamp(const TZurLocalTime& now) {
   char text[65];
-  std::snprintf(text, sizeof text, "%d-%d-%d %d:%02d:%02d.%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
-                now.wMinute, now.wSecond, seq);
-  return text;
+  const size_t n = MakeTimeStamp(now, text);
+  return std::string(text, n);
 }
 
 }  // namespace mtlog_internal
@@ -211,6 +278,33 @@ void mtPrintfLn(const char* format, ...) {
   va_end(args);
 }
 
+size_t mtPutPointer(char* out, const void* p) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(p);
+  if (v == 0) {
+    std::memcpy(out, "(nil)", 5);
+    return 5;
+  }
+  char digits[2 * sizeof v];
+  size_t n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[v & 15];
+    v >>= 4;
+  } while (v != 0);
+  out[0] = '0';
+  out[1] = 'x';
+  for (size_t i = 0; i < n; ++i) out[2 + i] = digits[n - 1 - i];
+  return n + 2;
+}
+
+void mtPrintText(const char* text, size_t length) {
+  if (text == nullptr || s_bPrintOff.load(std::memory_order_relaxed)) return;
+  length = strnlen(text, std::min(length, kPrintBuf - 1));
+  if (length == 0) return;
+  char line[kHeadRoom + kPrintBuf + 2];
+  std::memcpy(line + kHeadRoom, text, length);
+  PrintLine(line, length, false);
+}
+
 void mtPrintfRaw(const char* format, ...) {
   if (format == nullptr || s_bPrintOff.load(std::memory_order_relaxed)) return;
   char text[kPrintBuf];
@@ -224,18 +318,17 @@ void mtPrintfRaw(const char* format, ...) {
 }
 
 void mtLogTimeStamp(char* buffer, int size) {
-  TZurLocalTime now{};
-  ZurGetLocalTime(&now);
-  const std::string stamp = mtlog_internal::MakeTimeStamp(now);
+  char stamp[65];
+  const size_t length = PutTimeStamp(stamp);
   if (buffer == nullptr || size <= 0) {
     mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!",
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(buffer)), size,
-             static_cast<unsigned>(reinterpret_cast<uintptr_t>(stamp.c_str())), 65, "components/mtlog/mtlog",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(stamp)), 65, "components/mtlog/mtlog",
              __LINE__);
     return;
   }
-  const size_t n = stamp.size() < static_cast<size_t>(size) ? stamp.size() : static_cast<size_t>(size) - 1;
-  std::memcpy(buffer, stamp.data(), n);
+  const size_t n = length < static_cast<size_t>(size) ? length : static_cast<size_t>(size) - 1;
+  std::memcpy(buffer, stamp, n);
   buffer[n] = '\0';
 }
 

@@ -47,6 +47,8 @@ bool FileLogFlush(uint32_t limitMs);
 // Time stamp "Y-M-D H:MM:SS.NN" of the given time; NN counts the stamps made
 // within the same second (only the second is compared).
 std::string MakeTimeStamp(const TZurLocalTime& now);
+// The same into out (room for 64 characters and the end); its length.
+size_t MakeTimeStamp(const TZurLocalTime& now, char* out);
 
 // True while a shell command runs and value is one of its typed texts.
 bool IsShellText(intptr_t value);

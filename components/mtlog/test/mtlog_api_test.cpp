@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <regex>
+#include <string>
 
+#include "mtlog/print_text.h"
 #include "mtlog_internal.h"
 #include "mtlog_test_util.h"
 #include "zur/os.h"
@@ -166,6 +169,58 @@ TEST_F(ApiTest, PrintfWithoutAScreenReaderIsOneBufferedWrite) {
   ASSERT_GT(afterFlush, 0);
   bytes[afterFlush] = '\0';
   EXPECT_NE(std::string(bytes).find("] buffered 42"), std::string::npos) << bytes;
+}
+
+// What the prints write to standard output, each call's bytes in turn.
+std::string CapturedPrints(const std::function<void()>& prints) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) return "no pipe";
+  std::fflush(stdout);
+  const int savedStdout = ::dup(STDOUT_FILENO);
+  ::dup2(pipeFds[1], STDOUT_FILENO);
+  prints();
+  std::fflush(stdout);
+  std::string out;
+  char bytes[8192];
+  for (ssize_t n; (n = ::read(pipeFds[0], bytes, sizeof bytes)) > 0;) out.append(bytes, static_cast<size_t>(n));
+  ::dup2(savedStdout, STDOUT_FILENO);
+  ::close(savedStdout);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+  return out;
+}
+
+// A console line is "<stamp>  [<thread id, at least 4 digits>] <text>", the
+// text cut at 2047 characters, a new line after it for mtPrintfLn; an empty
+// text prints nothing.
+TEST_F(ApiTest, ConsoleLinesAreTheStampTheThreadAndTheText) {
+  const std::string longText(3000, 'x');
+  const std::string out = CapturedPrints([&] {
+    mtPrintf("%s", "");
+    mtPrintf("[CheckBsSession] bExist = %d, itr->second = %p\n", 1, reinterpret_cast<void*>(0x5a5a0));
+    mtPrintfLn("value %u", 7u);
+    mtPrintf("%s", longText.c_str());
+    mtPrintText("", 0);
+    mtPrintText("text\nof its own\0not this", 40);
+  });
+  char tid[16];
+  std::snprintf(tid, sizeof tid, "%04d", static_cast<int>(ZurTaskSelfId()));
+  const std::string stamp = R"(\d{4,5}-\d{1,2}-\d{1,2} \d{1,2}:\d\d:\d\d\.\d{2,})";
+  const std::string head = stamp + "  \\[" + tid + "\\] ";
+  const std::regex line("^" + head + R"(\[CheckBsSession\] bExist = 1, itr->second = 0x5a5a0\n)" + head +
+                        "value 7\n" + head + "x{2047}" + head + "text\nof its own$");
+  EXPECT_TRUE(std::regex_match(out, line)) << out.substr(0, 300);
+}
+
+TEST(PrintTextTest, PointersAreWrittenAsPrintfWritesThem) {
+  for (const uintptr_t v : {uintptr_t{0}, uintptr_t{1}, uintptr_t{0x5a5a0}, uintptr_t{0xdeadbeef},
+                            ~uintptr_t{0}}) {
+    char want[32];
+    std::snprintf(want, sizeof want, "%p", reinterpret_cast<void*>(v));
+    char got[32];
+    const size_t n = mtPutPointer(got, reinterpret_cast<void*>(v));
+    EXPECT_EQ(std::string(got, n), want);
+  }
 }
 
 TEST_F(ApiTest, EnableAllBeforeInitLeavesTheFileOff) {

@@ -183,8 +183,27 @@ bool MtCheckSecretFields() {
 
 bool MtIsSecretField(const google::protobuf::FieldDescriptor& field) { return describe::IsSecret(field); }
 
+namespace {
+
+// True when a record of this type can hold a text: a text or record field,
+// or room for extensions.
+bool MayHoldTexts(const google::protobuf::Descriptor& type) {
+  using google::protobuf::FieldDescriptor;
+  if (type.extension_range_count() > 0) return true;
+  for (int i = 0; i < type.field_count(); ++i) {
+    const FieldDescriptor::CppType t = type.field(i)->cpp_type();
+    if (t == FieldDescriptor::CPPTYPE_STRING || t == FieldDescriptor::CPPTYPE_MESSAGE) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void MtWipeRecordTexts(google::protobuf::Message& record, bool secret_only) {
   using google::protobuf::FieldDescriptor;
+  // A record of numbers alone (a setter's one value) has nothing to wipe:
+  // its fields are not even listed.
+  if (!MayHoldTexts(*record.GetDescriptor())) return;
   const google::protobuf::Reflection* refl = record.GetReflection();
   std::vector<const FieldDescriptor*> fields;
   refl->ListFields(record, &fields);

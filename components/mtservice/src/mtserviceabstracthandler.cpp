@@ -154,28 +154,46 @@ void RelayToPa(CMtMsg& msg, const char* name) {
   PostMsgToPa(msg);
 }
 
+namespace {
+
+// Without a session and a path nothing names the requester: a posted answer
+// would reach every subscriber of its name instead. True when one does (the
+// refusal logged otherwise).
+bool HasRequester(const CMtMsg& req, const char* answer) {
+  if (!req.GetSessionId().empty() || !req.GetReqPath().empty()) return true;
+  MT_LOG_WARN(kMdlMtService, "[::AnswerRequest] %s has neither a session nor a path, %s not sent\n",
+              req.GetMsgId().c_str(), answer);
+  return false;
+}
+
+// The answer with the request's path and its session pushed as the last
+// hop, posted in reply mode (which pops the hop just pushed, or the path's
+// last, into the session).
+uint32_t PostAnswerMsg(const CMtMsg& req, CMtMsg& rsp) {
+  rsp.SetReqPath(req.GetReqPath());
+  rsp.PushReqPath(req.GetSessionId());  // nothing when the request's session is empty
+  return PostMsgToDispatch(rsp, emRouteReply, 0);
+}
+
+}  // namespace
+
 void AnswerRequest(const CMtMsg& req, const char* name,
                    std::initializer_list<const google::protobuf::Message*> bodies) {
-  // Without a session and a path nothing names the requester: a posted
-  // answer would reach every subscriber of its name instead.
-  if (req.GetSessionId().empty() && req.GetReqPath().empty()) {
-    MT_LOG_WARN(kMdlMtService, "[::AnswerRequest] %s has neither a session nor a path, %s not sent\n",
-                req.GetMsgId().c_str(), name);
-    return;
-  }
+  if (!HasRequester(req, name)) return;
   (void)PostAnswer(req, name, bodies);  // a failure is logged
+}
+
+void AnswerRequestWith(const CMtMsg& req, CMtMsg& rsp) {
+  if (!HasRequester(req, rsp.GetMsgId().c_str())) return;
+  (void)PostAnswerMsg(req, rsp);  // a failure is logged
 }
 
 uint32_t PostAnswer(const CMtMsg& req, const char* name,
                     std::initializer_list<const google::protobuf::Message*> bodies) {
   CMtMsg rsp;
-  rsp.Clear();
-  rsp.SetReqPath(req.GetReqPath());
-  rsp.PushReqPath(req.GetSessionId());  // nothing when the request's session is empty
   rsp.SetMsgId(name);
   for (const google::protobuf::Message* body : bodies) rsp.AddBody(*body);
-  // Reply mode pops the hop just pushed (or the path's last) into the session.
-  return PostMsgToDispatch(rsp, emRouteReply, 0);
+  return PostAnswerMsg(req, rsp);
 }
 
 void ReplyKeepingSession(const CMtMsg& req, CMtMsg& rsp) {

@@ -105,6 +105,11 @@ void AnswerRequest(const CMtMsg& req, const char* name,
 // posted in reply mode. 1 posted, 0 not (logged by the post).
 uint32_t PostAnswer(const CMtMsg& req, const char* name,
                     std::initializer_list<const google::protobuf::Message*> bodies);
+// AnswerRequest with an answer the caller has named and filled (its bodies
+// made in the message, not copied into it): rsp gets the request's path and
+// its session pushed as the last hop and is posted in reply mode; the same
+// check for a requester and the same logs.
+void AnswerRequestWith(const CMtMsg& req, CMtMsg& rsp);
 // Replies to a request in notify mode: rsp gets the request's session id and
 // path and is posted in mode 2 through PostTo, which keeps both: the asking
 // session gets it, and the subscribers of its name. A failure is logged.

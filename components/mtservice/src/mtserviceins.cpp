@@ -3,6 +3,8 @@
 #include "mtserviceins.h"
 
 #include <atomic>
+#include <string>
+#include <utility>
 
 #include "modules/mtservicecfghandler.h"
 #include "modules/mtservicediagnosehandler.h"
@@ -73,13 +75,13 @@ uint32_t CMtServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
   const std::string& name = msg->GetMsgId();
   MT_LOG_INFO(kMdlMtService, "incoming: %s", name.c_str());
   // The name is copied first: a module may rename the message it relays.
-  const std::string received = name;
+  std::string received = name;
   const bool traced = Traced(received);
   if (traced) MT_LOG_INFO(kMdlMtService, "[CMtServiceIns::MessageProc] ********** %s Coming **********", received.c_str());
   if (CMtServiceMsgHandlerMgr::GetInstance()->HandleMsg(msg, srcId, srcNode) == 0) return 0;
-  m_dqHistory.push_back(received);
-  if (m_dqHistory.size() > kHistoryMax) m_dqHistory.pop_front();
   if (traced) MT_LOG_INFO(kMdlMtService, "[CMtServiceIns::MessageProc] ********** %s Leaving **********", received.c_str());
+  m_dqHistory.push_back(std::move(received));  // the copy itself goes into the history
+  if (m_dqHistory.size() > kHistoryMax) m_dqHistory.pop_front();
   return 1;
 }
 

@@ -146,7 +146,8 @@ TEST_F(PostRouteTest, SubscribeMsgMapPostsOneCommandWithTheNamesAscending) {
 // A request answered with a new message: the request's session pushed onto
 // its path, then reply mode, so the session (or, without one, the path's
 // last hop) becomes the answer's session and the answer keeps the request's
-// own path; a request with neither gets no answer.
+// own path; a request with neither gets no answer. The same for an answer the
+// caller made itself.
 TEST_F(PostRouteTest, AnswerRequestGoesBackAlongTheRequestsRoute) {
   const struct {
     const char* name;
@@ -163,10 +164,19 @@ TEST_F(PostRouteTest, AnswerRequestGoesBackAlongTheRequestsRoute) {
   };
   const mt::TString first = mtpbtest::Str("call-7");
   const mt::TU32 second = mtpbtest::U32(3);
-  for (const auto& c : cases) {
+  for (const auto& c : cases) for (const bool built : {false, true}) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(built ? "an answer made by the caller (AnswerRequestWith)" : "bodies copied in (AnswerRequest)");
     CMtMsg req = Make(c.session, c.path);
-    AnswerRequest(req, ev::Ev_MT_BLL_Conf_GetCallId_Rsp, {&first, &second});
+    if (built) {
+      CMtMsg rsp;
+      rsp.SetMsgId(ev::Ev_MT_BLL_Conf_GetCallId_Rsp);
+      rsp.AddBody(first);
+      rsp.AddBody(second);
+      AnswerRequestWith(req, rsp);
+    } else {
+      AnswerRequest(req, ev::Ev_MT_BLL_Conf_GetCallId_Rsp, {&first, &second});
+    }
     bus_.RunUntilIdle();
     if (c.answered) {
       dispatch_.Expect(ev::Ev_MT_BLL_Conf_GetCallId_Rsp)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "imtdatashare_rows.h"
@@ -33,6 +34,18 @@ constexpr uint32_t kShareNoParameter = 12;
 
 const FieldDescriptor* ShareFieldOf(const Message& rec, const char* name) {
   return name ? rec.GetDescriptor()->FindFieldByName(name) : nullptr;
+}
+
+// The prototype of a row's record. The rows' names are constants, so each
+// thread keeps what it found by the name's address (prototypes live as long
+// as the process) and asks the schema's pool once per record and thread.
+const Message* SharePrototype(const char* record) {
+  thread_local std::unordered_map<const char*, const Message*> known;
+  const auto it = known.find(record);
+  if (it != known.end()) return it->second;
+  const Message* prototype = MtMsgPrototypeByTypeName(record);
+  if (prototype) known.emplace(record, prototype);  // an unknown name is not kept
+  return prototype;
 }
 
 // ---- log lines -------------------------------------------------------------
@@ -206,14 +219,17 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
       return obj.GetErrCode(kShareNoParameter);
     }
   }
-  std::vector<std::unique_ptr<Message>> bodies;
-  bodies.reserve(row.nBodies);
+  // The records are made in the message itself and filled there: the
+  // message posted is the one filled, with no copy between.
+  CMtMsg msg;
+  msg.SetMsgId(row.command);
   for (uint8_t b = 0; b < row.nBodies; ++b) {
-    bodies.push_back(MtMsgCreateByTypeName(row.records[b]));
-    if (!bodies.back()) {
+    const Message* prototype = SharePrototype(row.records[b]);
+    if (!prototype) {
       mtLogError("MDL_MTAPI_BS", "[%s::%s] no record %s", owner, row.op, row.records[b]);
       return row.fail ? row.fail : 1;
     }
+    msg.AddBody(*prototype);
   }
   bool secret = false;
   uint32_t lastNumber = 0;
@@ -221,7 +237,7 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
   for (uint8_t i = 0; i < row.nFields; ++i) {
     const ShareField& fd = row.fields[i];
     const uint8_t* arg = static_cast<const uint8_t*>(args[fd.arg]);
-    Message& rec = *bodies[fd.body];
+    Message& rec = *msg.GetBody(fd.body);
     const FieldDescriptor* f = ShareFieldOf(rec, fd.name);
     switch (fd.type) {
       case ShareFt::kConv:
@@ -274,17 +290,13 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
   }
   if (row.nLogs) {
     ShareBodies filled;
-    for (auto& b : bodies) filled.push_back(b.get());
+    for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) filled.push_back(msg.GetBody(i));
     ShareLog(row.logs, row.nLogs, ShareLw::kBefore, filled, nullptr, 0, args);
   }
-  CMtMsg msg;
-  msg.SetMsgId(row.command);
-  for (auto& b : bodies) msg.AddBody(*b);
   const uint32_t ret = obj.PostMsgToDispatch(msg);
-  // The posted message is the dispatcher's copy; the routine's own records
-  // leave no secret text behind, whatever the row (a password field of a
+  // The posted message is the dispatcher's copy; the routine's records leave
+  // no secret text behind, whatever the row (a password field of a
   // converted struct as much as a Base64 account).
-  for (auto& b : bodies) MtWipeRecordTexts(*b, /*secret_only=*/!secret);
   for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) MtWipeRecordTexts(*msg.GetBody(i), /*secret_only=*/!secret);
   if (secret) {
     // The texts came in the setter's own copy of its argument (by value).

@@ -12,6 +12,7 @@
 #include "mtapi_baseapi.h"
 
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "mtbasefset.h"
 #include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
+#include "mtlog/print_text.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtutils.h"
 #include "zur/log.h"
@@ -145,6 +147,18 @@ bool TableFirst(uint32_t* sessionId) {
   return true;
 }
 
+// "[CheckBsSession] bExist = 1, itr->second = %p\n" as printf writes it,
+// without printf: every entry function prints it.
+void PrintSessionFound(const void* set) {
+  static constexpr char kHead[] = "[CheckBsSession] bExist = 1, itr->second = ";
+  char text[sizeof kHead + 24];
+  std::memcpy(text, kHead, sizeof kHead - 1);
+  size_t n = sizeof kHead - 1;
+  n += mtPutPointer(text + n, set);
+  text[n++] = '\n';
+  mtPrintText(text, n);
+}
+
 // CheckBsSession with the table read-locked by the caller; the set in *set.
 uint32_t CheckLocked(uint32_t sessionId, IMtApiIF** set) {
   *set = nullptr;
@@ -154,7 +168,7 @@ uint32_t CheckLocked(uint32_t sessionId, IMtApiIF** set) {
   }
   auto it = g_mapSession.find(sessionId);
   if (it == g_mapSession.end() || it->second == nullptr) return 1;
-  mtPrintf("[CheckBsSession] bExist = %d, itr->second = %p\n", 1, static_cast<void*>(it->second));
+  PrintSessionFound(it->second);
   *set = it->second;
   return 0;
 }

@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint32_t kBadIID = 0xFFFB;  // the platform's "no instance"
 constexpr uint32_t kEnvelopeMax = 65535;
+constexpr size_t kSmallEnvelope = 512;  // encoded on the stack up to this size
 
 // Enciphers or deciphers with the key type's cipher: AES-256-CBC for type 2,
 // SM4-ECB for every other type. The key buffer always holds 65 bytes, so the
@@ -116,22 +117,38 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
                int(b.dstNode), int(b.dstIID), msg.GetMsgId().c_str());
     return 1;
   }
-  // Each call encodes into buffers of its own, sized to the message:
-  // commands post from many threads at once. Both are wiped when the post
-  // is done (bodies may carry secrets: an account's password, a digest).
+  // Each call encodes into buffers of its own: commands post from many
+  // threads at once. A small message (every setter's) goes on the stack, a
+  // larger one into a buffer of its size. Both are wiped when the post is
+  // done (bodies may carry secrets: an account's password, a digest).
+  uint8_t small[kSmallEnvelope];
+  size_t smallLen = 0;
   std::string plain;
-  msg.Encode(plain);
   struct WipePlain {
+    uint8_t* small;
+    const size_t& smallLen;
     std::string& text;
-    ~WipePlain() { mtWipeString(&text); }
-  } wipePlain{plain};
-  if (plain.size() > kEnvelopeMax) {
+    ~WipePlain() {
+      mtWipeBytes(small, smallLen);
+      mtWipeString(&text);
+    }
+  } wipePlain{small, smallLen, plain};
+  const size_t size = msg.EncodedSize();
+  const uint8_t* content = nullptr;
+  if (uint16_t len = sizeof small; size <= sizeof small && msg.Encode(small, len)) {
+    smallLen = len;
+    content = small;
+  } else {
+    msg.Encode(plain);
+    content = reinterpret_cast<const uint8_t*>(plain.data());
+  }
+  const size_t encoded = content == small ? smallLen : plain.size();
+  if (encoded > kEnvelopeMax) {
     mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Encode Failed, MsgID=%s (%zu bytes, over %u)",
-               msg.GetMsgId().c_str(), plain.size(), unsigned(kEnvelopeMax));
+               msg.GetMsgId().c_str(), encoded, unsigned(kEnvelopeMax));
     return 1;
   }
-  const uint16_t msgLen = uint16_t(plain.size());
-  const uint8_t* content = reinterpret_cast<const uint8_t*>(plain.data());
+  const uint16_t msgLen = uint16_t(encoded);
   uint16_t length = msgLen;
   uint16_t event = kEvMtApiPlain;
   std::vector<uint8_t> sealed;

@@ -89,9 +89,14 @@ void CMtCall::CallLinkStateNotify() {
 }
 
 uint32_t CMtCall::OnCallLinkStateReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  mt::TMtCallLinkSate state;  // empty while a spare cloud record runs or a video on demand plays
-  if (!m_tCloudRecordState.is_cloud_record() && !IsVodPlaying()) GetCallLinkState(state);
-  AnswerRequest(*msg, ev::Ev_MT_BLL_Conf_CallLinkState_Rsp, {&state});
+  // The state is filled in the answer itself (a large record: no copy of
+  // it); empty while a spare cloud record runs or a video on demand plays.
+  CMtMsg rsp;
+  rsp.SetMsgId(ev::Ev_MT_BLL_Conf_CallLinkState_Rsp);
+  rsp.AddBody(mt::TMtCallLinkSate::default_instance());
+  if (!m_tCloudRecordState.is_cloud_record() && !IsVodPlaying())
+    GetCallLinkState(*rsp.GetMutableBody<mt::TMtCallLinkSate>(0));
+  AnswerRequestWith(*msg, rsp);
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallLinkStateReq] ..\n");
   return 1;
 }
