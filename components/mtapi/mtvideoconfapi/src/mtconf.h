@@ -4,17 +4,135 @@
 // A member of a session's video-conference function set (CMtVcFSet). Its
 // operations and handlers are declared by gen_CMtConf.inc (tables/vc/); the
 // frame (Init, Exit, QueryInterface) is the package's member frame.
+//
+// The object keeps a cache of the current call and conference: the
+// handlers (mtconf_ntf*.cpp) write it on the API task, the getters read it
+// on the desktop's threads, both under ObjectLock(). A handler gives the
+// lock back before it posts, since the observer may call a getter. The end
+// of a call (the idle link state) empties the cache (ResetConfData).
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "mtapi/apistruct_structcfg.h"
+#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structconf.h"
 #include "mtapi/mtapi_imtobject.h"
 #include "mtpackage_member.h"
 #include "mtvc_ids.h"
 #include "mtvc_traits.h"
 
+class CMtMsg;
+
+// Capacities of the lists the bus fills: every count is clipped to these.
+inline constexpr uint32_t kMtConfListTypes = 3;     // EmConfListType: hold, book, template
+inline constexpr uint32_t kMtOnlineMax = 256;       // online terminals of one list
+inline constexpr uint32_t kMtTerStatusMax = 256;    // terminal statuses of one list
+inline constexpr uint32_t kMtVipMax = 30;           // VIP terminals
+inline constexpr uint32_t kMtApplicantMax = 21;     // applicants of one list
+inline constexpr uint32_t kMtMixMemberMax = 192;    // mixing members
+inline constexpr uint32_t kMtGkRegMax = 512;        // gatekeeper terminals
+inline constexpr uint32_t kMtRtcStreamMax = 256;    // RTC streams of one list
+inline constexpr uint32_t kMtChanVidSrcMax = 4;     // channels of a seeing event
+
+// Terminal labels in map order: by mcu id, then by terminal id.
+struct MtIdLess {
+  bool operator()(const TMtId_Api& a, const TMtId_Api& b) const {
+    return a.dwMcuId != b.dwMcuId ? a.dwMcuId < b.dwMcuId : a.dwTerId < b.dwTerId;
+  }
+};
+
 class IMtConf : public IMtApiIF {
  public:
+  IMtConf();
+
 #include "mtapi/gen_CMtConf.inc"
+
+  // Init's part of the cache: the kept members' start values (recall dial
+  // 1, no call id, no second-video view, no list complete), then
+  // ResetConfData. Called by the member frame's Init.
+  void ResetMemberState();
+  // Empties the cache of a call: every member but m_bRecallDial,
+  // m_bSeeSpecTerAss, m_abConfListDone, m_tAssRcvStreamStatus and
+  // m_achCallId becomes zero or empty (the construction defaults are not
+  // restored). The caller holds ObjectLock() or runs before the object is
+  // shared.
+  void ResetConfData();
+  // The mixing and composition flags and the chime-in flag from
+  // m_tConfInfo; the caller holds ObjectLock().
+  void UpdateConfModeFlags();
+
+  // ---- the conference cache ------------------------------------------------
+  // Written by the notification handlers on the API task, read by the
+  // getters on the desktop's threads; both under ObjectLock(), which a
+  // handler gives back before it posts (an observer may call a getter).
+  // ResetConfData clears every member but the five marked "kept".
+  BOOL32 m_bRecallDial = 0;     // kept; Init sets 1
+  BOOL32 m_bIsEncrypt = 0;
+  BOOL32 m_bIsChimeIn = 0;      // also UpdateConfModeFlags
+  BOOL32 m_bIsConfVmp = 0;      // also UpdateConfModeFlags
+  BOOL32 m_bIsCustomVmp = 0;
+  BOOL32 m_bInVac = 0;          // also UpdateConfModeFlags
+  BOOL32 m_bIsDiscussMode = 0;  // also UpdateConfModeFlags
+  BOOL32 m_bIsCustomMix = 0;    // also UpdateConfModeFlags
+  BOOL32 m_bIsPolling = 0;
+  BOOL32 m_bSelVmp = 0;
+  BOOL32 m_bSeeSpecTerAss = 0;  // kept; set by SeeSpecTerAss only
+  // Indexed by EmConfListType (hold 0, book 1, template 2): the last
+  // response of that type completed its list. Kept.
+  BOOL32 m_abConfListDone[kMtConfListTypes] = {};
+  uint32_t m_dwTotalRoomNum = 0;
+  uint32_t m_dwUsedRoomNum = 0;
+  uint32_t m_dwConfRemainTime = 0;
+  TMtCloudRecordState_Api m_tCloudRecordState{};
+  BOOL32 m_bView = 0;  // the view of m_tViewTerParam is in effect
+  TViewTerParam_Api m_tViewTerParam{};
+  TRpMtVideoAlias_Api m_tPeerVideoAlias{};
+  TMultiVideoInfo_Api m_tPeerVideoSrc{};
+  TMtMissCallParam_Api m_tMissCallParam{};
+  TMtCallLinkSate_Api m_tMtCallLinkState{};  // its emCallState: EmMtCallState
+  TMtAssVidStatusList_Api m_tAssSndStreamStatus{};
+  TMtAssVidStatusList_Api m_tAssRcvStreamStatus{};  // kept
+  TMtConfDetailInfo_Api m_tConfDetailInfo{};
+  TMtId_Api m_tSelfLabel{};
+  // The last participants count of a successful
+  // Ev_MT_BLL_SetParticipantsCountSubMode_Ntf.
+  TConfParticipantsCount_Api m_tParticipantsCount{};
+  TMtConfInfo_Api m_tConfInfo{};
+  std::vector<TMtId_Api> m_vecVipList;  // at most kMtVipMax
+  TMtId_Api m_tCurPollMt{};
+  TMtId_Api m_tDualStreamSender{};
+  TMtCustomVmpParam_Api m_tCustomVmpParam{};
+  TMtPollInfo_Api m_tPollInfo{};
+  char m_achCallId[129] = {};  // kept
+  std::map<uint32_t, TMtId_Api> m_mapChanSeeing;  // EmCodecComponentIndex -> terminal
+  std::vector<TMtConfNameInfo_Api> m_vecHoldConfList;
+  std::vector<TMtConfNameInfo_Api> m_vecBookConfList;
+  std::vector<TMtConfNameInfo_Api> m_vecTempConfList;
+  std::map<TMtId_Api, TMTEntityInfo_Api, MtIdLess> m_mapOnLineTer;
+  std::map<TMtId_Api, TMtEntityStatus_Api, MtIdLess> m_mapTerStatus;
+  // Applicants in arrival order, the newest last, at most kMtApplicantMax.
+  std::vector<TMtId_Api> m_vecApplySpeak;
+  std::vector<TMtId_Api> m_vecApplyChair;
+  std::vector<TMtId_Api> m_vecApplyChimeIn;
+  // A fourth applicant list: nothing fills it, so it stays empty.
+  std::vector<TMtId_Api> m_vecApplyCancelMute;
+  std::map<std::string, TRtcStreamInfo_Api> m_mapRtcStream;  // by achStreamid
+
+ private:
+  // The construction defaults that are not zero.
+  void ApplyDefaults();
+  // An applicant at the back of its list: moved there when it is in the
+  // list already, else appended, the oldest dropped at kMtApplicantMax.
+  void AddApplicant(std::vector<TMtId_Api>& list, const TMtId_Api& id);
+  // The six mixing results: a result of 1 sets the flag to onSuccess; the
+  // event carries the result and the flag.
+  uint32_t OnMixResult(CMtMsg* msg, BOOL32& flag, BOOL32 onSuccess, uint32_t event, const char* text);
+  uint32_t StoreCustomVmp(CMtMsg* msg, uint32_t event, bool logPublish);
+  // An encoder event of type and index alone.
+  uint32_t PostEncHeadOnly(CMtMsg* msg, uint32_t event, const char* text);
 };
 
 class CMtConf final : public mtpkg::CMtPackageMember<IMtConf, VcObjectTraits, IID_IMtConf> {};
