@@ -13,6 +13,7 @@
 #include "mtapi/mtapi_vc.h"
 #include "mtconf.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtvc_objref.h"
 #include "vc_conf_test_support.h"
@@ -228,17 +229,24 @@ TEST_F(VcConfCmdTest, PasswordsReachTheBusButNoLogLine) {
   std::memset(static_cast<void*>(create.get()), 0, sizeof *create);
   std::strcpy(create->achConfName, "board");
   std::strcpy(create->achConfPwd, "Sec#CreatePw9");
+  // Whatever prints a posted body prints it masked.
+  const auto masked = [](const CMtMsg& msg) {
+    for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
+      const std::string text = DescribeMsgBody(msg.GetMsgId(), *msg.GetBody(i));
+      EXPECT_EQ(text.find("Sec#"), std::string::npos) << msg.GetMsgId() << ": " << text;
+    }
+  };
   const CmdRow rows[] = {
       {"join", [&] { return ZrtMt_JoinConfCmd(&join, 1); }, 0, ev::Ev_MT_BLL_Conf_JoinConf_Cmd,
-       {{"mt.TMtJoinConfParam", R"(conf_pwd: "Sec#JoinPw9")"}}, 1},
+       {{"mt.TMtJoinConfParam", R"(conf_pwd: "Sec#JoinPw9")"}}, 1, masked},
       {"answer", [] { return ZrtMt_SetConfPwdCmd("Sec#AnswerPw9", 1); }, 0, ev::Ev_MT_BLL_Conf_MtRspPassword_Cmd,
-       {{"mt.TBytes", R"(value: "Sec#AnswerPw9")"}}, 1},
+       {{"mt.TBytes", R"(value: "Sec#AnswerPw9")"}}, 1, masked},
       {"change", [] { return ZrtMt_ModifyConfPwdCmd(1, "Sec#ChangePw9", 1); }, 0, ev::Ev_MT_BLL_Conf_ModifyConfPwd_Cmd,
-       {{"mt.TBOOL32", "value: true"}, {"mt.TBytes", R"(value: "Sec#ChangePw9")"}}, 2},
+       {{"mt.TBOOL32", "value: true"}, {"mt.TBytes", R"(value: "Sec#ChangePw9")"}}, 2, masked},
       {"dtmf", [] { return ZrtMt_SetPasswordDtmf("Sec#Dtmf9", 1); }, 0, ev::Ev_MT_BLL_Conf_PasswordDtmf_Cmd,
-       {{"mt.TString", R"(value: "Sec#Dtmf9")"}}, 1},
+       {{"mt.TString", R"(value: "Sec#Dtmf9")"}}, 1, masked},
       {"create", [&] { return ZrtMt_CreateConfCmd(create.get(), 1); }, 0, ev::Ev_MT_BLL_Conf_CreateConf_Cmd,
-       {{"mt.TMtCreateConfParam", R"(conf_name: "board" conf_pwd: "Sec#CreatePw9")"}}, 1},
+       {{"mt.TMtCreateConfParam", R"(conf_name: "board" conf_pwd: "Sec#CreatePw9")"}}, 1, masked},
   };
   RunCmdRows(rows);
   log.Stop();
