@@ -90,7 +90,7 @@ bool ConfIsProtocol(uint32_t protocol) { return mt::EmConfProtocol_IsValid(stati
 
 void ParseCalledInfo(const char* text, uint32_t protocol, mt::TMtCallParam* rec) {
   rec->set_call_type(mt::emCreate);
-  rec->set_conf_protocol(static_cast<mt::EmConfProtocol>(protocol));
+  if (ConfIsProtocol(protocol)) rec->set_conf_protocol(static_cast<mt::EmConfProtocol>(protocol));
   char address[kConfSplitPart] = {};
   char number[kConfSplitPart] = {};
   // A number and an address, joined by an at sign (number first) or by a
