@@ -8,7 +8,10 @@
 #include <string>
 
 #include "mtapi/mtapi_vc.h"
+#include "mtconf.h"
 #include "mtconf_cmd.h"
+#include "mtlogtest/error_log_capture.h"
+#include "mtvcapi.h"
 #include "mtmsg/msgnames.h"
 #include "structconf.pb.h"
 #include "vc_conf_test_support.h"
@@ -168,6 +171,21 @@ TEST_F(VcConfCallTest, SetupCreateConfAlwaysCreatesOverH323) {
       {"accept, session 2", [] { return ZrtMt_AcceptCmd(2); }, 1, ""},
   };
   RunCmdRows(rows);
+}
+
+TEST_F(VcConfCallTest, AnObjectBoundToNoSessionPostsNothing) {
+  IMtApiIF* obj = nullptr;
+  ASSERT_EQ(CreateVcObject(CLSID_CMtConf, &obj, nullptr), 0u);
+  IMtConf* conf = nullptr;
+  ASSERT_EQ(obj->QueryInterface(IID_IMtConf, reinterpret_cast<void**>(&conf), 0), 0u);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/vc_conf_call_unbound.log");  // the refused posts' lines
+  EXPECT_EQ(conf->MakeCallCmd("801", 1024, kSip), 1u);
+  EXPECT_EQ(conf->MakeCallByAddrCmd(Addr(1, 0, 0, "801"), 1024, kSip), 1u);
+  EXPECT_EQ(conf->AcceptCmd(), 1u);
+  EXPECT_EQ(conf->HangupConfCmd(1), 1u);
+  ExpectNothingPosted();
+  conf->Release();
+  obj->Release();
 }
 
 }  // namespace vc_conf_call_test
