@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "mtapi/mtapi_vc.h"
 #include "mtmsg/msgnames.h"
@@ -119,6 +121,50 @@ TEST_F(VcConfRoadTest, ACallFillsTheCacheAndItsEndEmptiesIt) {
   EXPECT_EQ(n, 0u);
   // What the end of a call keeps.
   EXPECT_EQ(Flag(ZrtMt_GetRecallDial), 1);
+}
+
+}  // namespace vc_conf_road_test
+
+namespace vc_conf_road_test {
+
+// The terminal list of n terminals {1, first..first+n-1}.
+std::string Terminals(uint32_t first, uint32_t n) {
+  std::string s;
+  for (uint32_t i = first; i < first + n; ++i) s += "mt_info { label { " + Id(1, i) + " } } ";
+  return s;
+}
+
+TEST_F(VcConfRoadTest, ADesktopThreadReadsWholeListsWhileTheTaskReplacesThem) {
+  // The task replaces the online list with {1..3} or {11..15} while a
+  // desktop thread pages it: each copy is one list or the other, whole.
+  std::atomic<bool> done{false};
+  std::atomic<uint32_t> reads{0};
+  std::atomic<uint32_t> torn{0};
+  std::thread reader([&] {
+    TMTEntityInfo_Api buf[8];
+    while (!done.load()) {
+      uint32_t n = 8;
+      if (ZrtMt_GetConfMtMember(0, buf, &n, 1) != 0) continue;
+      reads.fetch_add(1);
+      if (n == 0) continue;  // before the first list
+      const uint32_t first = buf[0].dwTerId;
+      const bool whole = (first == 1 && n == 3) || (first == 11 && n == 5);
+      for (uint32_t i = 0; whole && i < n; ++i) {
+        if (buf[i].dwTerId != first + i) torn.fetch_add(1);
+      }
+      if (!whole) torn.fetch_add(1);
+    }
+  });
+  for (int round = 0; round < 40; ++round) {
+    Deliver(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf, {{"mt.TRpMtInfo", round % 2 ? Terminals(11, 5) : Terminals(1, 3)}});
+  }
+  // At least one read after the last list, bounded by the reader's own pace.
+  const uint32_t before = reads.load();
+  while (reads.load() < before + 2) std::this_thread::yield();
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(torn.load(), 0u);
+  EXPECT_EQ(Count(ZrtMt_GetConfMtMemberNum), 5u);
 }
 
 }  // namespace vc_conf_road_test
