@@ -15,7 +15,10 @@
 #include <mutex>
 #include <condition_variable>
 #include <chrono>
+#include <map>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "os_log.h"
 #include "os_task_internal.h"
@@ -30,11 +33,22 @@ struct TaskStart {
   char name[kZurTaskNameLen + 1];
 };
 
+// A task whose entry has returned while its thread still runs its own end:
+// thread-local destructors and the thread-stop handlers of libraries (the
+// crypto library frees its per-thread error and random state there). Until
+// the kernel has let the thread go, that code may touch what the process
+// frees at exit.
+struct LeavingThread {
+  pid_t tid = 0;
+  char name[kZurTaskNameLen + 1] = {};
+};
+
 // Never destroyed: detached tasks may still end while the process exits.
 struct LiveTasks {
   std::mutex mu;
   std::condition_variable cv;
   std::set<ZurTaskId> ids;
+  std::map<ZurTaskId, LeavingThread> leaving;
 };
 LiveTasks& Live() {
   static auto* live = new LiveTasks();
@@ -54,13 +68,58 @@ void SchedFor(uint8_t priority, int* policy, sched_param* param) {
   }
 }
 
+// True once the kernel has let the thread go: nothing of it runs any more.
+bool ThreadGone(pid_t tid) { return syscall(SYS_tgkill, getpid(), tid, 0) != 0 && errno == ESRCH; }
+
+// Forgets the leaving threads that have gone (under the live-set lock).
+void ForgetGone(std::map<ZurTaskId, LeavingThread>& leaving) {
+  for (auto it = leaving.begin(); it != leaving.end();) {
+    it = ThreadGone(it->second.tid) ? leaving.erase(it) : std::next(it);
+  }
+}
+
+// Waits, under the live-set lock, until the leaving thread of `task` (every
+// one when task is 0) has gone, at most until deadline; true when it has.
+// The end of a thread wakes nobody: the wait looks again every millisecond,
+// which is only ever the short time a thread takes to run its end.
+bool WaitLeft(std::unique_lock<std::mutex>& lock, ZurTaskId task, std::chrono::steady_clock::time_point deadline) {
+  auto& leaving = Live().leaving;
+  for (;;) {
+    if (task == 0) {
+      ForgetGone(leaving);
+      if (leaving.empty()) return true;
+    } else {
+      const auto it = leaving.find(task);
+      if (it == leaving.end()) return true;
+      if (ThreadGone(it->second.tid)) {
+        leaving.erase(it);
+        return true;
+      }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    lock.unlock();
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
+                                                                              std::chrono::milliseconds(1)));
+    lock.lock();
+  }
+}
+
 // Leaves the registry and the live set however the task ends: return,
-// ZurTaskExit or cancellation (both unwind the stack on this platform).
+// ZurTaskExit or cancellation (both unwind the stack on this platform). The
+// thread is listed as leaving until it has gone.
 struct TaskScope {
   ZurTaskId self;
+  pid_t tid;
+  const char* name;
   ~TaskScope() {
     ZurTaskInfoDel(self);
     std::lock_guard<std::mutex> lock(Live().mu);
+    ForgetGone(Live().leaving);
+    LeavingThread& leaving = Live().leaving[self];
+    leaving.tid = tid;
+    std::strncpy(leaving.name, name, kZurTaskNameLen);
+    leaving.name[kZurTaskNameLen] = '\0';
     LiveSet().erase(self);
     Live().cv.notify_all();
   }
@@ -69,7 +128,9 @@ struct TaskScope {
 void* TaskTrampoline(void* arg) {
   auto* start = static_cast<TaskStart*>(arg);
   const ZurTaskId self = static_cast<ZurTaskId>(pthread_self());
-  TaskScope scope{self};
+  char task_name[kZurTaskNameLen + 1];
+  std::memcpy(task_name, start->name, sizeof task_name);
+  TaskScope scope{self, static_cast<pid_t>(syscall(SYS_gettid)), task_name};
   char thread_name[16];
   std::strncpy(thread_name, start->name, 15);
   thread_name[15] = '\0';
@@ -113,7 +174,12 @@ ZurTaskId ZurTaskCreate(ZurTaskEntry entry, const char* name, uint8_t priority, 
   pthread_t thread;
   std::unique_lock<std::mutex> live_lock(Live().mu);
   const int rc = pthread_create(&thread, &attr, &TaskTrampoline, start);
-  if (rc == 0) LiveSet().insert(static_cast<ZurTaskId>(thread));
+  if (rc == 0) {
+    LiveSet().insert(static_cast<ZurTaskId>(thread));
+    // An id used again: the thread that had it has given its stack back,
+    // the last thing it does.
+    Live().leaving.erase(static_cast<ZurTaskId>(thread));
+  }
   live_lock.unlock();
   pthread_attr_destroy(&attr);
   if (rc != 0) {
@@ -190,7 +256,13 @@ int ZurTaskSetAffinity(ZurTaskId task, uint32_t cpu) {
 
 bool ZurTaskIsLive(ZurTaskId task) {
   std::lock_guard<std::mutex> lock(Live().mu);
-  return LiveSet().count(task) != 0;
+  if (LiveSet().count(task) != 0) return true;
+  auto& leaving = Live().leaving;
+  const auto it = leaving.find(task);
+  if (it == leaving.end()) return false;
+  if (!ThreadGone(it->second.tid)) return true;
+  leaving.erase(it);
+  return false;
 }
 
 uint32_t ZurTaskLiveCount() {
@@ -199,7 +271,22 @@ uint32_t ZurTaskLiveCount() {
 }
 
 bool ZurTaskWaitEnded(ZurTaskId task, uint32_t timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   std::unique_lock<std::mutex> lock(Live().mu);
-  return Live().cv.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                            [task] { return LiveSet().count(task) == 0; });
+  if (!Live().cv.wait_until(lock, deadline, [task] { return LiveSet().count(task) == 0; })) return false;
+  return task == 0 || WaitLeft(lock, task, deadline);
+}
+
+bool ZurTaskWaitAllLeft(uint32_t timeout_ms, std::string* still) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::unique_lock<std::mutex> lock(Live().mu);
+  if (WaitLeft(lock, 0, deadline)) return true;
+  if (still) {
+    still->clear();
+    for (const auto& [task, thread] : Live().leaving) {
+      if (!still->empty()) *still += ", ";
+      *still += thread.name;
+    }
+  }
+  return false;
 }

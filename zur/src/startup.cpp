@@ -110,9 +110,22 @@ void WaitForRemovedTasks(const ZurTaskId* before, int before_n) {
   }
 }
 
+// Waits for the threads of the tasks that have ended to go, at most
+// ZurAppEndWaitMs(): until then they still run their thread-local
+// destructors and libraries' thread-stop handlers, which may touch what the
+// stop or the process's exit frees next. One still there by then is reported
+// and the process leaves.
+void WaitForLeavingThreads() {
+  const uint32_t bound = ZurAppEndWaitMs();
+  std::string still;
+  if (ZurTaskWaitAllLeft(bound, &still)) return;
+  ZurLeaveProcess(1, "the thread(s) of task(s) %s did not end within %u ms of the platform's stop\n", still.c_str(),
+                  static_cast<unsigned>(bound));
+}
+
 // A process that leaves main with the platform up: its applications end
-// (bounded) before the static objects they use are destroyed. The rest of the
-// platform stays as it is.
+// (bounded), their threads included, before the static objects they use are
+// destroyed. The rest of the platform stays as it is.
 void EndApplicationsAtExit() {
   if (!g_initialised.load() || g_quitting.load()) return;
   ZurTaskId* before = new ZurTaskId[kMaxListedTasks];
@@ -120,6 +133,7 @@ void EndApplicationsAtExit() {
   ZurAppPoolQuitAll();
   WaitForRemovedTasks(before, before_n);
   delete[] before;
+  WaitForLeavingThreads();
 }
 
 void Print(const char* text) {
@@ -416,6 +430,9 @@ void _ZurQuit() {
 
   // The log goes last so that the lines above still get out.
   LogSysQuit();
+  // Every task that ended, also before this stop, has left its thread: what
+  // the caller frees next (and the process's exit) is no longer in use.
+  WaitForLeavingThreads();
   ZurStackReleaseAll();
 }
 

@@ -90,6 +90,60 @@ TEST(AppTeardown, StopJoinsATaskThatIsBusyWhenItStarts) {
   EXPECT_EQ(ZurAppEndWaitMs(), 5000u);
 }
 
+// The end of a task's thread after its application has ended: a
+// thread-local object whose destructor runs for up to `ms` (as a library's
+// thread-stop handler runs there), set by the handler of kEvBusy.
+struct ThreadEnd {
+  std::atomic<int> ms{0};
+  Gate running;
+  std::atomic<bool> done{false};
+};
+
+struct ThreadEndHolder {
+  ThreadEnd* end = nullptr;
+  ~ThreadEndHolder() {
+    if (end == nullptr) return;
+    end->running.Open();
+    Gate never;
+    never.Wait(end->ms.load());
+    end->done.store(true);
+  }
+};
+thread_local ThreadEndHolder t_thread_end;
+
+// The platform up with its log file in dir and the stop bound set to boundMs;
+// the application ran a handler on its task and has been ended, its thread
+// is still running its end. False on failure.
+bool EndAppWithASlowThreadEnd(const std::string& dir, uint32_t boundMs, ThreadEnd* end) {
+  ZurSetAppEndWaitMs(boundMs);
+  TZurInitParam param;
+  if (ZurInitParamDefault(&param) != 1 || ZurInitEx(&param) != 0) return false;
+  ZurOpenLogFileEx(dir.c_str(), "zur.log", 1024, 2);
+  Gate handled;
+  TestApp<1>* app = StartApp<1>(kBusyAppId, [end, &handled](TestIns*, CMessage* m) {
+    if (m->event != kEvBusy) return;
+    t_thread_end.end = end;
+    handled.Open();
+  });
+  if (app == nullptr) return false;
+  if (PostText(ZurMakeIID(kBusyAppId, 1), kEvBusy, "x") != 0 || !handled.Wait()) return false;
+  return QuitApp(kBusyAppId) && end->running.Wait(10000);
+}
+
+// An application that ended before the stop, whose thread still runs its
+// end: the stop returns only once that thread has gone, so that nothing the
+// caller frees next (nor the process's exit) is still in use.
+TEST(AppTeardown, StopReturnsOnlyOnceTheThreadOfAnEndedTaskHasGone) {
+  zurtest::TempDir dir("zurend");
+  ThreadEnd end;
+  end.ms = 300;
+  ASSERT_TRUE(EndAppWithASlowThreadEnd(dir.path(), 20000, &end));
+  EXPECT_FALSE(end.done.load());
+  ZurQuit();
+  EXPECT_TRUE(end.done.load());
+  ZurSetAppEndWaitMs(0);
+}
+
 // What the child leaves in its log file, read by the parent once it ended.
 // The child runs the test again from its start in a new program, so the
 // folder is named after the parent's process (the child's parent).
@@ -127,6 +181,23 @@ TEST_F(AppTeardownDeathTest, StopLeavesWithStatus1WhenATaskOutlivesItsBound) {
   EXPECT_NE(Log().find("application task(s) tapp did not end within 200 ms of the platform's stop"),
             std::string::npos)
       << Log();
+}
+
+// A thread still running its end when the stop's bound is over: reported
+// (on standard error: the log has ended by then), and the process leaves
+// with status 1.
+TEST_F(AppTeardownDeathTest, StopLeavesWithStatus1WhenAThreadOutlivesItsBound) {
+  const std::string dir = dir_;
+  EXPECT_EXIT(
+      {
+        static ThreadEnd& end = *new ThreadEnd;  // for the process: the thread may still use it
+        end.ms = 60000;
+        if (!EndAppWithASlowThreadEnd(dir, 200, &end)) std::_Exit(2);
+        ZurQuit();
+        std::fputs("the stop returned under a running thread\n", stderr);
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(1), "the thread\\(s\\) of task\\(s\\) tapp did not end within 200 ms of the platform's stop");
 }
 
 // An application object destroyed while its task is busy beyond the bound:

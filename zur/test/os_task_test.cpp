@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -154,6 +156,58 @@ TEST(OsTask, ExitEndsTheTaskAtOnce) {
   ASSERT_NE(id, 0u);
   EXPECT_TRUE(WaitGone(id));
   EXPECT_EQ(reached, 1);  // the task has ended: the line after ZurTaskExit never ran
+}
+
+// The end of a thread after its task's entry has returned: a thread-local
+// object whose destructor says it runs, then waits for the test (bounded),
+// as a library's thread-stop handler runs there.
+struct SlowEnd {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool running = false;
+  bool release = false;
+  std::atomic<bool> done{false};
+};
+
+struct SlowEndHolder {
+  SlowEnd* end = nullptr;
+  ~SlowEndHolder() {
+    if (end == nullptr) return;
+    std::unique_lock<std::mutex> lock(end->mu);
+    end->running = true;
+    end->cv.notify_all();
+    end->cv.wait_for(lock, 10s, [this] { return end->release; });
+    end->done.store(true);
+  }
+};
+thread_local SlowEndHolder t_slow_end;
+
+void SlowEndEntry(void* param) { t_slow_end.end = static_cast<SlowEnd*>(param); }
+
+// A task has ended once its thread has gone: while its thread-local
+// destructors still run, it is live and a wait for it is not over.
+TEST(OsTask, ATaskHasEndedOnlyOnceItsThreadHasRunItsEnd) {
+  SlowEnd end;
+  const ZurTaskId id = ZurTaskCreate(&SlowEndEntry, "slowend", 100, 0, &end, 0, nullptr);
+  ASSERT_NE(id, 0u);
+  {
+    std::unique_lock<std::mutex> lock(end.mu);
+    ASSERT_TRUE(end.cv.wait_for(lock, 10s, [&] { return end.running; }));
+  }
+  EXPECT_FALSE(ZurTaskWaitEnded(id, 0));
+  EXPECT_TRUE(ZurTaskIsLive(id));
+  std::string still;
+  EXPECT_FALSE(ZurTaskWaitAllLeft(0, &still));
+  EXPECT_NE(still.find("slowend"), std::string::npos) << still;
+  {
+    std::lock_guard<std::mutex> lock(end.mu);
+    end.release = true;
+    end.cv.notify_all();
+  }
+  EXPECT_TRUE(ZurTaskWaitEnded(id, 10000));
+  EXPECT_TRUE(end.done.load());
+  EXPECT_FALSE(ZurTaskIsLive(id));
+  EXPECT_TRUE(ZurTaskWaitAllLeft(10000));
 }
 
 void DelayEntry(void* param) {

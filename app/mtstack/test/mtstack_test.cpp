@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,27 @@ bool ListensOn(pid_t pid, int port) {
   return false;
 }
 
+// Stops a running mtstack with SIGTERM where the test does not measure the
+// stop (MtStackStop does): it must end within kStopLimit, by itself, with
+// status 0.
+testing::AssertionResult StopsCleanly(Launcher& app) {
+  if (kill(app.pid(), SIGTERM) != 0) {
+    return testing::AssertionFailure() << "SIGTERM not sent: " << std::strerror(errno);
+  }
+  const int status = app.WaitExit(kStopLimit);
+  if (status == -1) {
+    return testing::AssertionFailure() << "still running " << kStopLimit.count() << " ms after SIGTERM\n"
+                                       << app.output();
+  }
+  if (!WIFEXITED(status)) {
+    return testing::AssertionFailure() << "ended by signal " << WTERMSIG(status) << "\n" << app.output();
+  }
+  if (WEXITSTATUS(status) != 0) {
+    return testing::AssertionFailure() << "exit status " << WEXITSTATUS(status) << "\n" << app.output();
+  }
+  return testing::AssertionSuccess();
+}
+
 class MtStackStop : public testing::TestWithParam<int> {};
 
 TEST_P(MtStackStop, StopsCleanlyWithinTwoSeconds) {
@@ -137,9 +159,7 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
   EXPECT_EQ(stat((base + "/log/mtlog.txt").c_str(), &st), 0);
   EXPECT_NE(stat((base + ".").c_str(), &st), 0) << "nothing is made beside the base";
-  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
-  const int status = app.WaitExit(2000ms);
-  ASSERT_NE(status, -1) << app.output();
+  ASSERT_TRUE(StopsCleanly(app));
   app.WaitFor("mtstack: stopped", 1000ms);
   const std::vector<std::string> steps = Steps(app.output());
   ASSERT_GE(steps.size(), 16u);
@@ -152,8 +172,6 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
                                       "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "StopRpcServer",
                                       "MtDispatchStop", "ConfigServiceStop", "MtSecureStop", "MtServiceStop",
                                       "mtLogStop"}));
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The component log: BASE/log/mtlog.txt, every line in the file layout
@@ -165,8 +183,7 @@ TEST(MtStack, WritesTheComponentLogUnderTheBaseInItsLayout) {
   {
     Launcher app({"--base", base});
     ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
-    ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
-    ASSERT_NE(app.WaitExit(2000ms), -1) << app.output();
+    ASSERT_TRUE(StopsCleanly(app));
   }
   std::ifstream in(base + "/log/mtlog.txt");
   ASSERT_TRUE(in.good());
@@ -206,10 +223,7 @@ TEST(MtStack, DefaultBaseFollowsXdgDataHome) {
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   struct stat st {};
   EXPECT_EQ(stat((dir.path() + "/mtstack/log").c_str(), &st), 0);
-  kill(app.pid(), SIGTERM);
-  const int status = app.WaitExit(2000ms);
-  ASSERT_NE(status, -1);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(StopsCleanly(app));
 }
 
 TEST(MtStack, HelpAndBadOptions) {
@@ -236,8 +250,7 @@ TEST(MtStack, ShellStaysOffWithoutCredentials) {
                {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_FALSE(ListensOn(app.pid(), port));
-  kill(app.pid(), SIGTERM);
-  EXPECT_NE(app.WaitExit(2000ms), -1);
+  EXPECT_TRUE(StopsCleanly(app));
 }
 
 TEST(MtStack, ShellCredentialFileMustBePrivate) {
@@ -251,8 +264,7 @@ TEST(MtStack, ShellCredentialFileMustBePrivate) {
                  {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
     ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
     EXPECT_FALSE(ListensOn(app.pid(), port));  // readable by others: refused
-    kill(app.pid(), SIGTERM);
-    EXPECT_NE(app.WaitExit(2000ms), -1);
+    EXPECT_TRUE(StopsCleanly(app));
   }
   chmod(cred.c_str(), 0600);
   {
@@ -264,10 +276,7 @@ TEST(MtStack, ShellCredentialFileMustBePrivate) {
     EXPECT_TRUE(ListensOn(app.pid(), port));
     EXPECT_TRUE(CanConnect(port));
     EXPECT_EQ(app.output().find("secret"), std::string::npos);
-    kill(app.pid(), SIGTERM);
-    const int status = app.WaitExit(2000ms);
-    ASSERT_NE(status, -1);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(StopsCleanly(app));
   }
 }
 
@@ -282,8 +291,7 @@ TEST(MtStack, ShellCredentialFileMustNotBeALink) {
                {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_FALSE(ListensOn(app.pid(), port));
-  kill(app.pid(), SIGTERM);
-  EXPECT_NE(app.WaitExit(2000ms), -1);
+  EXPECT_TRUE(StopsCleanly(app));
 }
 
 TEST(MtStack, ShellOpensWithCredentialsFromTheEnvironment) {
@@ -294,10 +302,7 @@ TEST(MtStack, ShellOpensWithCredentialsFromTheEnvironment) {
   ASSERT_TRUE(app.WaitFor("debug shell on 127.0.0.1:", kStartLimit)) << app.output();
   EXPECT_TRUE(ListensOn(app.pid(), port));
   EXPECT_TRUE(CanConnect(port));
-  kill(app.pid(), SIGTERM);
-  const int status = app.WaitExit(2000ms);
-  ASSERT_NE(status, -1);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(StopsCleanly(app));
 }
 
 // The environment of a process, one "NAME=value" entry each.
@@ -339,10 +344,7 @@ TEST(MtStack, TheShellPasswordIsInNoChildsEnvironment) {
     for (const std::string& entry : EnvironmentOf(app.pid())) {
       EXPECT_EQ(entry.find("pw-1234"), std::string::npos) << "shell " << shell;
     }
-    kill(app.pid(), SIGTERM);
-    const int status = app.WaitExit(kStopLimit);
-    ASSERT_NE(status, -1);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(StopsCleanly(app));
   }
 }
 
@@ -358,10 +360,7 @@ TEST(MtStack, TheStartPrintsNoPlatformDebugLines) {
                            "[zur][TelnetServerUtil", "zur telnet server init", "szName:0x"}) {
     EXPECT_EQ(start.find(text), std::string::npos) << text << " in\n" << start;
   }
-  kill(app.pid(), SIGTERM);
-  const int status = app.WaitExit(kStopLimit);
-  ASSERT_NE(status, -1);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(StopsCleanly(app));
 }
 
 // A shell port held by another socket: mtstack says so, stops the stack
@@ -414,8 +413,7 @@ TEST(MtStack, PlatformLogFileKeepsFailedShellLogins) {
       seen.append(buf, static_cast<size_t>(n));
     }
     close(s);
-    ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
-    ASSERT_NE(app.WaitExit(2000ms), -1) << app.output();
+    ASSERT_TRUE(StopsCleanly(app));
   }
   const std::string path = dir.path() + "/log/mtstack.log";
   std::ifstream in(path);
@@ -470,8 +468,7 @@ TEST(MtStack, AReadOnlyBaseEndsItWithAMessageAndStatus1) {
   {
     Launcher first({"--base", base});
     ASSERT_TRUE(first.WaitFor("mtstack: running", kStartLimit)) << first.output();
-    ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
-    ASSERT_NE(first.WaitExit(kStopLimit), -1) << first.output();
+    ASSERT_TRUE(StopsCleanly(first));
   }
   const bool root = geteuid() == 0;
   if (!root) {
@@ -521,10 +518,7 @@ TEST(MtStack, ASecondMtstackOnTheSameBaseNamesTheHolderAndExits1) {
   EXPECT_EQ(ReadText(token), token_text);
   EXPECT_EQ(first.WaitExit(0ms), -1) << "the first one still runs";
 
-  ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
-  const int status = first.WaitExit(kStopLimit);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(StopsCleanly(first));
 
   // Free again after a stop, and after a crash (the kernel drops the lock).
   {
@@ -535,8 +529,7 @@ TEST(MtStack, ASecondMtstackOnTheSameBaseNamesTheHolderAndExits1) {
   }
   Launcher fourth({"--base", base});
   ASSERT_TRUE(fourth.WaitFor("mtstack: running", kStartLimit)) << fourth.output();
-  ASSERT_EQ(kill(fourth.pid(), SIGTERM), 0);
-  EXPECT_NE(fourth.WaitExit(kStopLimit), -1);
+  EXPECT_TRUE(StopsCleanly(fourth));
 }
 
 // Every directory mtstack makes under the base is 0700 and every file it
@@ -570,10 +563,7 @@ TEST(MtStack, EverythingItMakesUnderTheBaseIsOwnerOnly) {
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_TRUE(fs::exists(base + "/conf/mtdss.token"));
   check("running");
-  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
-  const int status = app.WaitExit(kStopLimit);
-  ASSERT_NE(status, -1) << app.output();
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(StopsCleanly(app));
   check("stopped");
   struct stat st {};
   ASSERT_EQ(stat(base.c_str(), &st), 0);
@@ -593,12 +583,8 @@ TEST(MtStack, SessionOneLogsInBeforeItRunsAndEndsAtTheStop) {
   ASSERT_NE(login, std::string::npos) << app.output();
   EXPECT_LT(login, app.output().find("mtstack: running"));
   EXPECT_GT(login, app.output().find("mtstack: step ZrtMt_CreateSession\n"));
-  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
-  const int status = app.WaitExit(kStopLimit);
+  ASSERT_TRUE(StopsCleanly(app));
   app.WaitFor("mtstack: stopped", 1000ms);
-  ASSERT_NE(status, -1) << app.output();
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string& out = app.output();
   const std::string ended = "mtstack: session 1 ended\n";
   const size_t end = out.find(ended);
@@ -620,11 +606,8 @@ TEST(MtStack, AStartAndAStopOnAnEmptyBaseLogNoError) {
   const std::string base = dir.path() + "/base";
   Launcher app({"--base", base});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
-  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
-  const int status = app.WaitExit(kStopLimit);
+  ASSERT_TRUE(StopsCleanly(app));
   app.WaitFor("mtstack: stopped", 1000ms);
-  ASSERT_NE(status, -1) << app.output();
-  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(app.output().find("ERROR"), std::string::npos) << app.output();
   const std::string log = ReadText(base + "/log/mtlog.txt");
   EXPECT_NE(log.find("[StopMtSysCtrl]"), std::string::npos);
