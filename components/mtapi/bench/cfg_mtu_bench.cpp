@@ -22,6 +22,17 @@
 // call) and off (argument 0: the shell's lcprintfoff). Run with standard
 // output sent away (> /dev/null) and --benchmark_out for the figures.
 //
+// Pinned to one core (taskset -c N), the sink shares the core with the
+// poster, and how often a post wakes it depends on how far apart the posts
+// are, not on the road: each mailbox write to a sink blocked in its read
+// lets the scheduler switch to it, and the further apart the writes, the
+// more often it does. With the encode-and-post baseline about 0.24 wake-ups
+// a write; the same baseline with 3 us of plain spinning before each post
+// about 0.57, nearly the entry function's 0.65 (counted with perf stat -e
+// context-switches). Those 3 us of spinning made each post 8 us slower:
+// whatever the entry function adds to a post weighs about 2.5 times over in
+// its ratio here.
+//
 // A sink application stands at the access gateway's id and drops what it is
 // sent (the gateway's own work is not measured); every post benchmark keeps
 // at most kCfgBenchWindow messages in flight, as mailboxes refuse posts when
