@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mtapi_factory.h"
+#include "mtapitesting/fuzz_observer.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrmtdatashare.h"
 #include "zurtest/task_stack.h"
@@ -30,10 +31,7 @@ std::vector<std::string>* g_rmtNames = nullptr;
 volatile uint8_t g_rmtSink = 0;
 
 uint32_t RmtCacheFuzzObserver(uint32_t, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
-  const auto* a = static_cast<const uint8_t*>(p1);
-  const auto* b = static_cast<const uint8_t*>(p2);
-  for (uint32_t i = 0; a && i < len1; ++i) g_rmtSink = g_rmtSink ^ a[i];
-  for (uint32_t i = 0; b && i < len2; ++i) g_rmtSink = g_rmtSink ^ b[i];
+  mtapitesting::ReadEveryByteObserver(0, p1, p2, len1, len2, 0);
   // The lock is free during the post.
   const TMtNMAAddr_Api nms = g_rmtShare->GetNMSCfg();
   for (char c : nms.achDomain) g_rmtSink = g_rmtSink ^ uint8_t(c);

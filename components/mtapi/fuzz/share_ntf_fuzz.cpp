@@ -11,6 +11,7 @@
 
 #include "imtdatashare.h"
 #include "mtapi_factory.h"
+#include "mtapitesting/fuzz_observer.h"
 #include "mtmsg/mtmsg.h"
 #include "zurtest/task_stack.h"
 #include "mtabstractinstance/mtapps.h"
@@ -23,15 +24,6 @@ namespace {
 
 IMtDataShare* g_share = nullptr;
 std::vector<std::string>* g_names = nullptr;
-volatile uint8_t g_sink = 0;
-
-uint32_t ShareNtfFuzzObserver(uint32_t, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
-  const auto* a = static_cast<const uint8_t*>(p1);
-  const auto* b = static_cast<const uint8_t*>(p2);
-  for (uint32_t i = 0; a && i < len1; ++i) g_sink = g_sink ^ a[i];
-  for (uint32_t i = 0; b && i < len2; ++i) g_sink = g_sink ^ b[i];
-  return 0;
-}
 
 }  // namespace
 
@@ -45,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (obj->QueryInterface(IID_IMtDataShare, &out, 0) != 0) return 1;
   g_share = static_cast<IMtDataShare*>(out);
   g_share->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
-  g_share->SetNotifyCallback(&ShareNtfFuzzObserver);
+  g_share->SetNotifyCallback(&mtapitesting::ReadEveryByteObserver);
   g_names = new std::vector<std::string>(g_share->GetMsgNames());
   return 0;
 }

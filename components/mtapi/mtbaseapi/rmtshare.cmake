@@ -32,7 +32,7 @@ endif()
 # The cache fuzz target reaches the library's private headers.
 foreach(fuzz mtapi_rmt_cache_fuzz mtapi_rmt_cache_replay)
   if(TARGET ${fuzz})
-    target_include_directories(${fuzz} PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
+    target_include_directories(${fuzz} PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR} ${MTAPI_DIR}/testing/include)
     add_dependencies(${fuzz} mtapi)
   endif()
 endforeach()

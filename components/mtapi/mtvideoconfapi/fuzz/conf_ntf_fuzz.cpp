@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mtabstractinstance/mtapps.h"
+#include "mtapitesting/fuzz_observer.h"
 #include "mtconf.h"
 #include "mtmsg/mtmsg.h"
 #include "mtvcapi.h"
@@ -23,15 +24,6 @@ namespace {
 
 IMtApiIF* g_conf = nullptr;
 std::vector<std::string>* g_names = nullptr;
-volatile uint8_t g_sink = 0;
-
-uint32_t ConfNtfFuzzObserver(uint32_t, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
-  const auto* a = static_cast<const uint8_t*>(p1);
-  const auto* b = static_cast<const uint8_t*>(p2);
-  for (uint32_t i = 0; a && i < len1; ++i) g_sink = g_sink ^ a[i];
-  for (uint32_t i = 0; b && i < len2; ++i) g_sink = g_sink ^ b[i];
-  return 0;
-}
 
 }  // namespace
 
@@ -40,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // kept for the whole run, so the cache grows and empties across inputs.
   if (CreateVcObject(CLSID_CMtConf, &g_conf, nullptr) != 0) return 1;
   g_conf->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
-  g_conf->SetNotifyCallback(&ConfNtfFuzzObserver);
+  g_conf->SetNotifyCallback(&mtapitesting::ReadEveryByteObserver);
   g_names = new std::vector<std::string>(g_conf->GetMsgNames());
   return 0;
 }
