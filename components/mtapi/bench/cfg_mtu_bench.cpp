@@ -32,6 +32,11 @@
 // context-switches). Those 3 us of spinning made each post 8 us slower:
 // whatever the entry function adds to a post weighs about 2.5 times over in
 // its ratio here.
+// The setter's own work is small beside it: with its fields' descriptors
+// kept per thread, its bodies made empty instead of copied and the envelope
+// sized once, three pinned runs gave 0.49, 0.54 and 0.74 (before: 0.39,
+// 0.43, 0.69; the baseline's own rate moves by a third between runs), and
+// the mailbox writes and their switches are most of what perf record sees.
 //
 // A sink application stands at the access gateway's id and drops what it is
 // sent (the gateway's own work is not measured); every post benchmark keeps

@@ -99,6 +99,31 @@ TEST_F(ShareSetTest, MtuPostsOneU32) {
   peer_.ExpectNothingElse();
 }
 
+// One field row ("value" from a 32-bit argument) over records of four types:
+// what the setter remembers of a field belongs to the record type it was
+// found in, including that a type has no such field.
+TEST_F(ShareSetTest, TheSameFieldRowFillsEachRecordTypeItIsGiven) {
+  static constexpr const char* kU64[] = {"mt.TU64"};
+  static constexpr const char* kBool[] = {"mt.TBOOL32"};
+  static constexpr const char* kOrder[] = {"mt.TMTOrder"};  // no field "value"
+  static constexpr ShareSetRow kRows[] = {
+      kShareSetMtu,
+      {"SetMTUCfgCmd", ev::Ev_MT_BLL_SetMTUCfg_Cmd, kBool, 1, nullptr, kShareSetMtuF, 1, 0, nullptr, 0},
+      {"SetMTUCfgCmd", ev::Ev_MT_BLL_SetMTUCfg_Cmd, kU64, 1, nullptr, kShareSetMtuF, 1, 0, nullptr, 0},
+      {"SetMTUCfgCmd", ev::Ev_MT_BLL_SetMTUCfg_Cmd, kOrder, 1, nullptr, kShareSetMtuF, 1, 0, nullptr, 0},
+  };
+  const uint32_t value = 1400;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (const ShareSetRow& row : kRows) EXPECT_EQ(Post(row, {&value}), 0u);
+    peer_.Expect(ev::Ev_MT_BLL_SetMTUCfg_Cmd).WithBodyCount(1).With(mtpbtest::U32(1400));
+    peer_.Expect(ev::Ev_MT_BLL_SetMTUCfg_Cmd).WithBodyCount(1).With(mtpbtest::Bool(true));
+    peer_.Expect(ev::Ev_MT_BLL_SetMTUCfg_Cmd).WithBodyCount(1).With(mtpbtest::U64(1400));
+    peer_.Expect(ev::Ev_MT_BLL_SetMTUCfg_Cmd).WithBodyCount(1).With(mt::TMTOrder());
+  }
+  peer_.ExpectNothingElse();
+}
+
 TEST_F(ShareSetTest, WithoutSessionInformationNothingIsPosted) {
   IMtObject fresh;
   const uint32_t mtu = 1400;

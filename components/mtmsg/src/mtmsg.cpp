@@ -117,6 +117,11 @@ void CMtMsg::AddBody(const google::protobuf::Message& body) {
   m_vecBodies.push_back(std::move(copy));
 }
 
+google::protobuf::Message* CMtMsg::AddNewBody(const google::protobuf::Message& type) {
+  m_vecBodies.push_back(Body(type.New()));
+  return m_vecBodies.back().get();
+}
+
 CMtMsg MtMakeMsg(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies) {
   CMtMsg msg;
   msg.SetMsgId(name);

@@ -387,6 +387,26 @@ TEST(MtMsgBodies, MakeMsgNamesItAndCopiesTheBodiesInOrder) {
   EXPECT_EQ(0u, bare.GetBodyCount());
 }
 
+TEST(MtMsgBodies, AddNewBodyAppendsAnEmptyRecordOfTheTypeFilledInPlace) {
+  CMtMsg m;
+  m.AddBody(Str("first"));
+  const mt::TU32 filled = U32(1400);
+  google::protobuf::Message* body = m.AddNewBody(filled);
+  ASSERT_EQ(2u, m.GetBodyCount());
+  ASSERT_EQ(body, m.GetBody(1));
+  EXPECT_EQ("mt.TU32", m.GetBodyTypeName(1));
+  EXPECT_FALSE(m.GetBody<mt::TU32>(1)->has_value()) << "the type's record is not copied";
+  static_cast<mt::TU32*>(body)->set_value(7);
+
+  CMtMsg copied;
+  copied.AddBody(Str("first"));
+  copied.AddBody(U32(7));
+  std::string a, b;
+  ASSERT_TRUE(m.Encode(a));
+  ASSERT_TRUE(copied.Encode(b));
+  EXPECT_EQ(a, b);
+}
+
 TEST(MtMsgBodies, ClearEmptiesEverything) {
   CMtMsg m;
   m.SetMsgId("a");

@@ -32,8 +32,26 @@ constexpr char kShareSource[] = "imtdatashare";
 // GetErrCode number of a missing (null) parameter.
 constexpr uint32_t kShareNoParameter = 12;
 
+// The field a row names in a record. The rows' names are constants and the
+// records' descriptors live as long as the process, so each thread keeps
+// what the schema answered by the pair (record type, name's address) in a
+// small table where a newer pair takes an older one's slot: the same name
+// in records of different types (every row's "value") is a separate entry,
+// and a field the type lacks is kept as such (null).
 const FieldDescriptor* ShareFieldOf(const Message& rec, const char* name) {
-  return name ? rec.GetDescriptor()->FindFieldByName(name) : nullptr;
+  if (!name) return nullptr;
+  struct Known {
+    const google::protobuf::Descriptor* type = nullptr;
+    const char* name = nullptr;
+    const FieldDescriptor* field = nullptr;
+  };
+  constexpr size_t kSlots = 256;
+  thread_local Known known[kSlots];
+  const google::protobuf::Descriptor* type = rec.GetDescriptor();
+  const uintptr_t key = reinterpret_cast<uintptr_t>(type) ^ (reinterpret_cast<uintptr_t>(name) * 31u);
+  Known& slot = known[(key ^ (key >> 9)) % kSlots];
+  if (slot.type != type || slot.name != name) slot = {type, name, type->FindFieldByName(name)};
+  return slot.field;
 }
 
 // The prototype of a row's record. The rows' names are constants, so each
@@ -229,7 +247,7 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
       mtLogError("MDL_MTAPI_BS", "[%s::%s] no record %s", owner, row.op, row.records[b]);
       return row.fail ? row.fail : 1;
     }
-    msg.AddBody(*prototype);
+    (void)msg.AddNewBody(*prototype);  // filled below; an empty record needs no copy
   }
   bool secret = false;
   uint32_t lastNumber = 0;

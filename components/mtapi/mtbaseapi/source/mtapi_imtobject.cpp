@@ -133,9 +133,9 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
       mtWipeString(&text);
     }
   } wipePlain{small, smallLen, plain};
-  const size_t size = msg.EncodedSize();
+  // Encode sizes the envelope itself and writes nothing when it does not fit.
   const uint8_t* content = nullptr;
-  if (uint16_t len = sizeof small; size <= sizeof small && msg.Encode(small, len)) {
+  if (uint16_t len = sizeof small; msg.Encode(small, len)) {
     smallLen = len;
     content = small;
   } else {

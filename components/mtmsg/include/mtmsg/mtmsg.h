@@ -72,6 +72,10 @@ class CMtMsg {
   // ---- bodies (owned by the message)
   // Appends a copy of the record (a new record of the same type).
   void AddBody(const google::protobuf::Message& body);
+  // Appends a new empty record of type's type (type itself is not read) and
+  // returns it, still owned by the message: a body filled in place, with no
+  // copy of a default record.
+  google::protobuf::Message* AddNewBody(const google::protobuf::Message& type);
   // Inserts a copy before body `index` when index < GetBodyCount(); otherwise
   // adds nothing and returns false (appending is AddBody's job).
   bool InsertBody(const google::protobuf::Message& body, uint32_t index);
