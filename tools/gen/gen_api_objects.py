@@ -133,7 +133,8 @@ class _Row:
 def _extra_kind(model, line, hand):
     """The argument kinds this stage adds to the share's: out:<scalar>,
     out:<struct> (hand-written only), ptr:char[N] (a pointer to an array of
-    char[N] texts; hand-written only)."""
+    char[N] texts; hand-written only), strs (const char* const*: an array of
+    text pointers; hand-written only)."""
     err = model.GenError
 
     def kind(a):
@@ -152,6 +153,10 @@ def _extra_kind(model, line, hand):
             if not hand:
                 raise err(line, f'argument kind {a} serves hand-written rows only')
             return ('chars', m.group(1), None)
+        if a == 'strs':
+            if not hand:
+                raise err(line, f'argument kind {a} serves hand-written rows only')
+            return ('strs', 'const char* const*', None)
         return None
     return kind
 

@@ -196,7 +196,7 @@ int mtSplitE164AndIp(const char* text, char* address, uint32_t address_size, cha
   address[address_length] = '\0';
   std::memcpy(number, number_part, number_length);
   number[number_length] = '\0';
-  if (number_length == 0) return 0;
+  // An empty number passes: "@10.1.2.3" calls the address with an empty number.
   for (size_t i = 0; i < number_length; ++i) {
     if (!IsDigit(number[i])) return 0;
   }

@@ -105,6 +105,12 @@ TEST(MtAddrTest, SplitE164AndIp) {
   EXPECT_EQ(mtSplitE164AndIp("8003@2001:db8::1", address, sizeof(address), number, sizeof(number), 1), 0);
   EXPECT_EQ(mtSplitE164AndIp("80a3@10.1.2.4", address, sizeof(address), number, sizeof(number), 1), 0);
   EXPECT_EQ(mtSplitE164AndIp("10.1.2.4", address, sizeof(address), number, sizeof(number), 1), 0);
+  // An empty number part passes, on either side of the address.
+  EXPECT_EQ(mtSplitE164AndIp("@10.1.2.5", address, sizeof(address), number, sizeof(number), 1), 1);
+  EXPECT_STREQ(address, "10.1.2.5");
+  EXPECT_STREQ(number, "");
+  EXPECT_EQ(mtSplitE164AndIp("10.1.2.6#", address, sizeof(address), number, sizeof(number), 1), 1);
+  EXPECT_STREQ(number, "");
   // Each part is cut to its buffer: the cut address is no longer valid.
   EXPECT_EQ(mtSplitE164AndIp("10.1.2.3#8001", address, 6, number, sizeof(number), 1), 0);
   EXPECT_STREQ(address, "10.1.");
