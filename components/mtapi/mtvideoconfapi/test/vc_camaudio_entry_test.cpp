@@ -1,0 +1,194 @@
+// The entry functions of the camera and audio objects as a table: every
+// one is linked and listed in the package's entry table; for a session
+// without a set (2) and before the package's start every one answers 1,
+// posts nothing and leaves the caller's out memory alone.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "mtapi/apistruct_structconf.h"
+#include "mtapi/apistruct_structdevice.h"
+#include "mtapi/apistruct_structmp.h"
+#include "mtapi/mtapi_vc.h"
+#include "mtvc_objref.h"
+#include "obj_fixture.h"
+#include "vc_fixture.h"
+
+namespace vc_camaudio_entry_test {
+
+struct EntryRow {
+  const char* name;
+  const void* address;
+  std::function<uint32_t(uint32_t)> call;  // with the session id
+};
+
+#define MT_ENTRY(fn, ...) \
+  EntryRow { #fn, reinterpret_cast<const void*>(&fn), [](uint32_t s) { return fn(__VA_ARGS__); } }
+
+// Out memory of the getters, filled with 0xAB by the tests.
+struct Outs {
+  uint32_t site;
+  BOOL32 mute;
+  BOOL32 quiet;
+  TMTCameraTypeList_Api types;
+  TDevInfoList_Api in;
+  TDevInfoList_Api out;
+};
+Outs* g_outs = nullptr;
+
+const TMtId_Api kPeer{1, 2};
+const TMTCameraUpgrade_Api kUpgrade{};
+const TImageParam_Api kParam{};
+const TDevInfo_Api kDev{};
+
+std::vector<EntryRow> CameraAndAudioEntries() {
+  return {
+      MT_ENTRY(ZrtMt_CameraPresetReq, 1, 1, 2, s),
+      MT_ENTRY(ZrtMt_GetCurCodecPresetIndex_Req, 1, s),
+      MT_ENTRY(ZrtMt_CameraPantiltCmd, 1, 2, 3, s),
+      MT_ENTRY(ZrtMt_CameraFocusCmd, 1, 1, 2, s),
+      MT_ENTRY(ZrtMt_CameraAutoFocusCmd, 1, s),
+      MT_ENTRY(ZrtMt_CameraZoomCmd, 1, 0, 2, s),
+      MT_ENTRY(ZrtMt_CameraBrightCmd, 1, 1, 2, s),
+      MT_ENTRY(ZrtMt_CameraBackLightCmd, 1, 1, s),
+      MT_ENTRY(ZrtMt_CameraUpgradeCmd, 1, &kUpgrade, s),
+      MT_ENTRY(ZrtMt_GetIsCameraUpgradingReq, s),
+      MT_ENTRY(ZrtMt_CameraVersionReq, 1, s),
+      MT_ENTRY(ZrtMt_FeccCameraFocusCmd, 1, &kPeer, 1, 2, s),
+      MT_ENTRY(ZrtMt_FeccCameraAutoFocusCmd, 1, &kPeer, s),
+      MT_ENTRY(ZrtMt_FeccCameraZoomCmd, 1, &kPeer, 1, 2, s),
+      MT_ENTRY(ZrtMt_FeccCameraBrightCmd, 1, &kPeer, 1, 2, s),
+      MT_ENTRY(ZrtMt_FeccCameraPresetByIdxCmd, 3, &kPeer, 1, 0, s),
+      MT_ENTRY(ZrtMt_FeccCameraPresetCmd, &kPeer, 1, 3, s),
+      MT_ENTRY(ZrtMt_FeccCameraPantiltCmd, 1, &kPeer, 4, 1, s),
+      MT_ENTRY(ZrtMt_FeccVideoSourceSelCmd, 1, &kPeer, 2, s),
+      MT_ENTRY(ZrtMt_GetCameraTypeCapsetReq, s),
+      MT_ENTRY(ZrtMt_GetCameraTypeCapset, &g_outs->types, s),
+      MT_ENTRY(ZrtMt_CameraSetParamCmd, &kParam, s),
+      MT_ENTRY(ZrtMt_CameraGetParamReq, 1, s),
+      MT_ENTRY(ZrtMt_CameraGetDefaultParamReq, 1, s),
+      MT_ENTRY(ZrtMt_QueryCameraPresetPicReq, 1, s),
+      MT_ENTRY(ZrtMt_SetCameraSite, 2, s),
+      MT_ENTRY(ZrtMt_GetCameraSite, &g_outs->site, s),
+      MT_ENTRY(ZrtMt_CameraGetCtrlSiteReq, s),
+      MT_ENTRY(ZrtMt_ControlCameraOsdCmd, 1, 2, s),
+      MT_ENTRY(ZrtMt_QuiteLocalSpeakerCmd, 1, s),
+      MT_ENTRY(ZrtMt_AudioEnc_Cmd, 1, s),
+      MT_ENTRY(ZrtMt_AudioSetSoftVolCmd, -3, 2, s),
+      MT_ENTRY(ZrtMt_ResetAudioRecordCmd, s),
+      MT_ENTRY(ZrtMt_ResetAudioPlayCmd, s),
+      MT_ENTRY(ZrtMt_AgentReportAudQuitestatusCmd, 1, s),
+      MT_ENTRY(ZrtMt_MuteLocalMicCmd, 1, s),
+      MT_ENTRY(ZrtMt_GetWaveInDevListCmd, s),
+      MT_ENTRY(ZrtMt_GetCurWaveInDevCmd, s),
+      MT_ENTRY(ZrtMt_GetWaveOutDevListCmd, s),
+      MT_ENTRY(ZrtMt_GetCurWaveOutDevCmd, s),
+      MT_ENTRY(ZrtMt_SetWaveInDevCmd, &kDev, s),
+      MT_ENTRY(ZrtMt_SetWaveOutDevCmd, &kDev, s),
+      MT_ENTRY(ZrtMt_GetAudOutVolReq, 1, 2, s),
+      MT_ENTRY(ZrtMt_LocalSoundPlayCmd, 1, 2, 1, s),
+      MT_ENTRY(ZrtMt_LocalSoundPlayOnceCmd, 1, 2, 1, s),
+      MT_ENTRY(ZrtMt_GetLocalSoundPlayStateReq, 1, 2, s),
+      MT_ENTRY(ZrtMt_DeviceDMicUpgradeCmd, 0, "/fw/d", s),
+      MT_ENTRY(ZrtMt_DeviceDMicVersionReq, 0, s),
+      MT_ENTRY(ZrtMt_DeviceWMicUpgradeCmd, 1, "/fw/w", s),
+      MT_ENTRY(ZrtMt_DeviceWMicVersionReq, 1, s),
+      MT_ENTRY(ZrtMt_GetLocalSpkQuite, s),
+      MT_ENTRY(ZrtMt_GetLocalMicMute, s),
+      MT_ENTRY(ZrtMt_IsLocalMicMute, &g_outs->mute, s),
+      MT_ENTRY(ZrtMt_IsLocalSpkQuite, &g_outs->quiet, s),
+      MT_ENTRY(ZrtMt_GetWaveInDevList, &g_outs->in, s),
+      MT_ENTRY(ZrtMt_GetWaveOutDevList, &g_outs->out, s),
+  };
+}
+
+#undef MT_ENTRY
+
+// Every byte of the out memory still 0xAB.
+bool OutsUntouched(const Outs& o) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&o);
+  return std::all_of(p, p + sizeof o, [](uint8_t b) { return b == 0xAB; });
+}
+
+class OutsHolder {
+ public:
+  OutsHolder() : outs_(std::make_unique<Outs>()) {
+    std::memset(outs_.get(), 0xAB, sizeof *outs_);
+    g_outs = outs_.get();
+  }
+  ~OutsHolder() { g_outs = nullptr; }
+  const Outs& outs() const { return *outs_; }
+
+ private:
+  std::unique_ptr<Outs> outs_;
+};
+
+TEST(VcCamAudioEntryTable, EveryEntryIsLinkedOnceAndListedInThePackagesTable) {
+  const std::vector<EntryRow> rows = CameraAndAudioEntries();
+  EXPECT_EQ(rows.size(), 29u + 27u);
+  std::set<const void*> listed(kMtVcEntries, kMtVcEntries + kMtVcEntryCount);
+  std::set<const void*> seen;
+  for (const EntryRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_NE(r.address, nullptr);
+    EXPECT_TRUE(seen.insert(r.address).second) << "twice in the table";
+    EXPECT_EQ(listed.count(r.address), 1u) << "not in the package's entry table";
+  }
+}
+
+class VcCamAudioEntryTest : public vctest::VcApiTest {};
+
+TEST_F(VcCamAudioEntryTest, ASessionWithoutASetAnswersOnePostsNothingAndLeavesOutMemoryAlone) {
+  OutsHolder holder;
+  std::vector<objtest::CmdRow> rows;
+  for (const EntryRow& r : CameraAndAudioEntries()) rows.push_back({r.name, [r] { return r.call(2); }, 1, ""});
+  RunCmdRows(rows);
+  EXPECT_TRUE(OutsUntouched(holder.outs()));
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(VcCamAudioEntryTest, TheGettersOfSessionOneAnswerZeroAndFillTheOutMemory) {
+  OutsHolder holder;
+  EXPECT_EQ(ZrtMt_GetCameraSite(&g_outs->site, 1), 0u);
+  EXPECT_EQ(ZrtMt_GetCameraTypeCapset(&g_outs->types, 1), 0u);
+  EXPECT_EQ(ZrtMt_IsLocalMicMute(&g_outs->mute, 1), 0u);
+  EXPECT_EQ(ZrtMt_IsLocalSpkQuite(&g_outs->quiet, 1), 0u);
+  EXPECT_EQ(ZrtMt_GetWaveInDevList(&g_outs->in, 1), 0u);
+  EXPECT_EQ(ZrtMt_GetWaveOutDevList(&g_outs->out, 1), 0u);
+  const Outs& o = holder.outs();
+  EXPECT_EQ(o.site, 0u);
+  EXPECT_EQ(o.mute, 0);
+  EXPECT_EQ(o.quiet, 0);
+  EXPECT_TRUE(objtest::AllZero(o.types));
+  EXPECT_TRUE(objtest::AllZero(o.in));
+  EXPECT_TRUE(objtest::AllZero(o.out));
+  // No out memory: 1, nothing read.
+  EXPECT_EQ(ZrtMt_GetCameraSite(nullptr, 1), 1u);
+  EXPECT_EQ(ZrtMt_GetCameraTypeCapset(nullptr, 1), 1u);
+  EXPECT_EQ(ZrtMt_IsLocalMicMute(nullptr, 1), 1u);
+  EXPECT_EQ(ZrtMt_IsLocalSpkQuite(nullptr, 1), 1u);
+  EXPECT_EQ(ZrtMt_GetWaveInDevList(nullptr, 1), 1u);
+  EXPECT_EQ(ZrtMt_GetWaveOutDevList(nullptr, 1), 1u);
+  ExpectNothingPosted();
+}
+
+// The package is not started: the base package's fixture alone.
+class VcCamAudioBeforeStartTest : public objtest::ObjApiTest {};
+
+TEST_F(VcCamAudioBeforeStartTest, BeforeThePackagesStartEveryEntryAnswersOneAndPostsNothing) {
+  ASSERT_EQ(ZrtMt_VCIsInited(), 0u);
+  OutsHolder holder;
+  std::vector<objtest::CmdRow> rows;
+  for (const EntryRow& r : CameraAndAudioEntries()) rows.push_back({r.name, [r] { return r.call(1); }, 1, ""});
+  RunCmdRows(rows);
+  EXPECT_TRUE(OutsUntouched(holder.outs()));
+  EXPECT_TRUE(Events().empty());
+}
+
+}  // namespace vc_camaudio_entry_test
