@@ -27,7 +27,13 @@ import sys
 
 NAME = re.compile(r"^Ev_[A-Za-z0-9]+(?:_[A-Za-z0-9]+)+$")
 # Names the desktop side spells otherwise, taken as they are.
-NAME_EXCEPTIONS = frozenset({"EV_MT_BLL_Record_Status_Req", "EV_MT_BLL_Record_Status_Rsp"})
+NAME_EXCEPTIONS = frozenset({
+    "EV_MT_BLL_Record_Status_Req", "EV_MT_BLL_Record_Status_Rsp",
+    # the recording notifications the video-conference package subscribes to
+    "EV_MT_BLL_Record_Start_Ntf", "EV_MT_BLL_Record_Stop_Ntf", "EV_MT_BLL_Record_Pause_Ntf",
+    "EV_MT_BLL_Record_Continue_Ntf", "EV_MT_BLL_Record_RemainTime_Ntf", "EV_MT_BLL_Record_Status_Ntf",
+    "EV_MT_BLL_Record_Start_time_Ntf",
+})
 
 
 class GenError(Exception):

@@ -217,7 +217,10 @@ class IMtApi : public IMtApiIF {
   virtual uint32_t SetFSetSessionInfo(uint32_t sessionId, uint32_t tag, uint32_t srcIID, uint32_t dstNode,
                                       uint32_t dstIID, const uint8_t* key, uint16_t keyLen, uint32_t keyType);
   void SetNotifyCallback(MtApiNotifyCallback cb) override;
+  // A new set for the session (the packages' own; 1 here).
   virtual uint32_t CreateSession(uint32_t sessionId);
+  // Removes the session's set from the map and releases it: 0; 1 when the
+  // session has none.
   virtual uint32_t DestroySession(uint32_t sessionId);
   // Releases every set: 1 when none was held, else 0.
   virtual uint32_t DestroyAllSessions();

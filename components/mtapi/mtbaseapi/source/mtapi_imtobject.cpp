@@ -237,7 +237,16 @@ void IMtApi::SetNotifyCallback(MtApiNotifyCallback cb) {
 }
 
 uint32_t IMtApi::CreateSession(uint32_t) { return 1; }
-uint32_t IMtApi::DestroySession(uint32_t) { return 1; }
+
+uint32_t IMtApi::DestroySession(uint32_t sessionId) {
+  auto it = m_mapFSet.find(sessionId);
+  if (it == m_mapFSet.end()) return 1;
+  IMtFSet* set = it->second;
+  m_mapFSet.erase(it);
+  if (set == nullptr) return 1;
+  set->Release();
+  return 0;
+}
 
 uint32_t IMtApi::DestroyAllSessions() {
   bool held = false;

@@ -28,6 +28,7 @@ struct VcTraits : VcObjectTraits {
   static const size_t kMemberCount;
   static const char* const kSubscriptions[];
   static const size_t kSubscriptionCount;
+  static const size_t kSubscriptionBaseCount;  // the list's first part (then the broadcast names)
   static const mtpkg::FactoryRow kFactory[];
   static const size_t kFactoryCount;
 };
