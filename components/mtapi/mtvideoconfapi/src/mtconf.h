@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,11 @@ class IMtConf : public IMtApiIF {
   // event carries the result and the flag.
   uint32_t OnMixResult(CMtMsg* msg, BOOL32& flag, BOOL32 onSuccess, uint32_t event, const char* text);
   uint32_t StoreCustomVmp(CMtMsg* msg, uint32_t event, bool logPublish);
+  // The terminal array of the online and main-conference lists (256
+  // records, 442 KB: too large for the API task's stack), made at its first
+  // use and kept; only the handlers, one at a time, use it.
+  TMTEntityInfo_Api* TerListScratch();
+  std::unique_ptr<TMTEntityInfo_Api[]> m_pTerListScratch;
   // An encoder event of type and index alone.
   uint32_t PostEncHeadOnly(CMtMsg* msg, uint32_t event, const char* text);
 };

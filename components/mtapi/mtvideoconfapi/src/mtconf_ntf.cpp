@@ -54,6 +54,7 @@ std::vector<TMtConfNameInfo_Api>* NtfConfListOf(IMtConf& c, uint32_t type) {
 // 400 KB). The count of entries converted.
 uint32_t NtfFillTerList(const mt::TRpMtInfo& list, TMTEntityInfo_Api* out) {
   const uint32_t n = std::min<uint32_t>(uint32_t(list.mt_info_size()), kMtOnlineMax);
+  std::memset(static_cast<void*>(out), 0, n * sizeof(TMTEntityInfo_Api));
   for (uint32_t i = 0; i < n; ++i) (void)Pb2Api_OnLineTerList(&list.mt_info(int(i)), &out[i]);
   return n;
 }
@@ -159,20 +160,27 @@ void IMtConf::UpdateConfModeFlags() {
   }
 }
 
+TMTEntityInfo_Api* IMtConf::TerListScratch() {
+  if (!m_pTerListScratch) m_pTerListScratch.reset(new TMTEntityInfo_Api[kMtOnlineMax]);
+  return m_pTerListScratch.get();
+}
+
 // ---- link state ------------------------------------------------------------
 
 uint32_t IMtConf::OnLinkState_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* b = BodyOf<mt::TMtCallLinkSate>(msg, 0);
   if (!b) return 0;
+  auto link = std::make_unique<TMtCallLinkSate_Api>();
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
     std::memset(&m_tMtCallLinkState, 0, sizeof m_tMtCallLinkState);
     (void)Pb2Api_TMtCallLinkSate(b, &m_tMtCallLinkState);
+    *link = m_tMtCallLinkState;
   }
-  if (int32_t(b->call_state()) == kCallIncoming) PostRec(*this, 2031, m_tMtCallLinkState);
-  PostRec(*this, 2034, m_tMtCallLinkState);
-  MTCONF_LOG("[CMtConf::OnLinkState_Rsp]m_tMtCallLinkState: emCallingType=%d, emCallState=%d",
-             m_tMtCallLinkState.emCallingType, m_tMtCallLinkState.emCallState);
+  if (NtfCallStateOf(*b) == kCallIncoming) PostRec(*this, 2031, *link);
+  PostRec(*this, 2034, *link);
+  MTCONF_LOG("[CMtConf::OnLinkState_Rsp]m_tMtCallLinkState: emCallingType=%d, emCallState=%d", link->emCallingType,
+             link->emCallState);
   return 1;
 }
 
@@ -207,13 +215,15 @@ uint32_t IMtConf::OnLinkState_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   // Hanging up: the stored state stays, so the end tells a call from a
   // conference.
   if (s == kCallHanging || s < 0 || s > kCallMCC) return 1;
+  auto link = std::make_unique<TMtCallLinkSate_Api>();
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
     std::memset(&m_tMtCallLinkState, 0, sizeof m_tMtCallLinkState);
     (void)Pb2Api_TMtCallLinkSate(b, &m_tMtCallLinkState);
+    *link = m_tMtCallLinkState;
   }
   const uint32_t event = s == kCallIncoming ? 2031 : s == kCallP2P ? 2032 : s == kCallMCC ? 2033 : 2030;
-  PostRec(*this, event, m_tMtCallLinkState);
+  PostRec(*this, event, *link);
   return 1;
 }
 
@@ -293,6 +303,17 @@ uint32_t IMtConf::OnMissedCall_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const uint32_t ip = b0->calling_addr().ip();
   MTCONF_LOG("[CMtConf::OnMissedCall_Ntf] wRate=%d, PeerIp=%d.%d.%d.%d ", int(b0->call_rate()), int(ip & 0xFF),
              int((ip >> 8) & 0xFF), int((ip >> 16) & 0xFF), int(ip >> 24));
+  return 1;
+}
+
+uint32_t IMtConf::OnNotifyConfType_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  const auto* b0 = BodyOf<mt::TU32>(msg, 0);
+  const auto* b1 = BodyOf<mt::TU16>(msg, 1);
+  if (!b0 || !b1) return 0;
+  const uint32_t type = b0->value();
+  const uint16_t rate = uint16_t(b1->value());  // the peer's video bit rate, 16 bits
+  (void)PostMsgToObserver(2035, &type, &rate, 4, 2);
+  MTCONF_LOG("[CMtConf::OnNotifyConfType_Ntf] type=%d, rate=%d", int(type), int(rate));
   return 1;
 }
 
@@ -534,22 +555,32 @@ uint32_t IMtConf::OnTerLabel_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t IMtConf::OnOnLineTerList_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* b0 = BodyOf<mt::TRpMtInfo>(msg, 0);
   if (!b0) return 0;
-  // Zeroed by value-initialisation, on the heap.
-  std::unique_ptr<TMTEntityInfo_Api[]> arr(new TMTEntityInfo_Api[kMtOnlineMax]());
+  TMTEntityInfo_Api* arr = TerListScratch();
   uint32_t n;
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
     MTCONF_LOG("[CMtConf::OnOnLineTerList_Ntf] start \n ");
-    m_mapOnLineTer.clear();
-    n = NtfFillTerList(*b0, arr.get());
+    // The old entries' nodes carry the new ones: a list of the same size
+    // rebuilds the map without allocating.
+    std::map<TMtId_Api, TMTEntityInfo_Api, MtIdLess> old;
+    old.swap(m_mapOnLineTer);
+    n = NtfFillTerList(*b0, arr);
     for (uint32_t i = 0; i < n; ++i) {
       const mt::TMtInfo& e = b0->mt_info(int(i));
       const TMtId_Api key = e.has_label() ? NtfIdOf(e.label()) : TMtId_Api{0, 0};
-      m_mapOnLineTer.insert_or_assign(key, arr[i]);
+      if (old.empty()) {
+        m_mapOnLineTer.insert_or_assign(key, arr[i]);
+        continue;
+      }
+      auto node = old.extract(old.begin());
+      node.key() = key;
+      node.mapped() = arr[i];
+      auto done = m_mapOnLineTer.insert(std::move(node));
+      if (!done.inserted) done.position->second = arr[i];  // the later of two equal labels
     }
   }
   const uint32_t len = n * uint32_t(sizeof(TMTEntityInfo_Api));
-  (void)PostMsgToObserver(NameIs(msg, ev::Ev_MT_BLL_Conf_OnLineTerList_Rsp) ? 2054 : 2051, n ? arr.get() : nullptr, &n,
+  (void)PostMsgToObserver(NameIs(msg, ev::Ev_MT_BLL_Conf_OnLineTerList_Rsp) ? 2054 : 2051, n ? arr : nullptr, &n,
                           len, 4);
   MTCONF_LOG("[CMtConf::OnOnLineTerList_Ntf] dwCnt=%d...", int(n));
   return 1;
@@ -610,10 +641,10 @@ uint32_t IMtConf::OnMianConfTerminalInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* b1 = BodyOf<mt::TU8>(msg, 1);
   if (!b0 || !b1) return 0;
   const uint32_t status = b1->value();
-  std::unique_ptr<TMTEntityInfo_Api[]> arr(new TMTEntityInfo_Api[kMtOnlineMax]());
-  uint32_t n = NtfFillTerList(*b0, arr.get());
+  TMTEntityInfo_Api* arr = TerListScratch();
+  uint32_t n = NtfFillTerList(*b0, arr);
   const uint32_t event = status == 1 ? 2290 : status == 2 ? 2305 : 0;
-  if (event) (void)PostMsgToObserver(event, n ? arr.get() : nullptr, &n, n * uint32_t(sizeof(TMTEntityInfo_Api)), 4);
+  if (event) (void)PostMsgToObserver(event, n ? arr : nullptr, &n, n * uint32_t(sizeof(TMTEntityInfo_Api)), 4);
   MTCONF_LOG("[CMtConf::OnMianConfTerminalInfo_Rsp] dwCnt=%d\xef\xbc\x8cstatus:%d,mtinfo:%s", int(n), int(status),
              NtfTextOf(*b0).c_str());
   return 1;

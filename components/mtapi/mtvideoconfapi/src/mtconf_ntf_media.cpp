@@ -707,6 +707,18 @@ uint32_t IMtConf::OnRtcPlay_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   return 1;
 }
 
+uint32_t IMtConf::OnRtcSpeakerInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  const auto* b0 = BodyOf<mt::TRtcSpeakerInfo>(msg, 0);
+  if (!b0) return 0;
+  TRtcSpeakerInfo_Api rec;
+  std::memset(&rec, 0, sizeof rec);
+  (void)Pb2Api_TRtcSpeakerInfo(b0, &rec);
+  PostRec(*this, 2285, rec);
+  // Every change of the loudest voice: at debug level.
+  mtLogDebug(kModule, "[CMtConf::OnRtcSpeakerInfo_Ntf]streamid = %s, voice=%d", rec.achStreamid, int(b0->voice()));
+  return 1;
+}
+
 // ---- external platforms -----------------------------------------------------------------
 
 uint32_t IMtConf::OnJoinAliConfParam_Ntf(CMtMsg* msg, uint32_t, uint32_t) {

@@ -12,6 +12,7 @@
 #include "mtconf.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
+#include "mtutils/mtutils.h"
 
 namespace mtconfntf {
 
@@ -58,13 +59,10 @@ class PackedBuf {
   }
   void Post(const IMtObject& obj, uint32_t event) const { (void)obj.PostMsgToObserver(event, buf_); }
   const TMtApiMsgBuf& Buf() const { return buf_; }
-  ~PackedBuf() { mtWipe(); }
+  // Wiped: an encoder channel's buffer holds its media key.
+  ~PackedBuf() { mtWipeBytes(buf_.abyData, buf_.wLen); }
 
  private:
-  void mtWipe() {
-    volatile uint8_t* p = buf_.abyData;
-    for (uint32_t i = 0; i < buf_.wLen; ++i) p[i] = 0;
-  }
   TMtApiMsgBuf buf_;
 };
 

@@ -21,6 +21,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtvc_objref.h"
+#include "mtvcapi.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
@@ -249,8 +250,28 @@ TEST_F(ConfNtfTest, OnlineListPostsAtMost256) {
   EXPECT_EQ(Read([](IMtConf& c) { return c.m_mapOnLineTer.size(); }), 0u);
 }
 
+// A second list replaces the first; of two entries with the same label
+// both are posted and the map keeps the later.
+TEST_F(ConfNtfTest, OnlineListReplacesTheMapAndKeepsTheLaterOfTwoLabels) {
+  Deliver(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf, {{"mt.TRpMtInfo", TerList(4)}});
+  ClearEvents();
+  Deliver(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf,
+          {{"mt.TRpMtInfo", "mt_info { label { " + Id(1, 2) + " } alias: \"first\" } mt_info { label { " + Id(1, 2) +
+                                " } alias: \"second\" } mt_info { label { " + Id(1, 9) + " } }"}});
+  const auto e = EventsOf(2051);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(objtest::U32Of(e[0].data2), 3u);
+  Read([](IMtConf& c) {
+    EXPECT_EQ(c.m_mapOnLineTer.size(), 2u);
+    EXPECT_STREQ(c.m_mapOnLineTer.at(TMtId_Api{1, 2}).tAlias.atAlias[0].achAlias, "second");
+    EXPECT_EQ(c.m_mapOnLineTer.count(TMtId_Api{1, 9}), 1u);
+    return 0;
+  });
+}
+
 // The handler's arrays live on the heap: a full list is handled on a thread
-// whose stack is 256 KB (the payload alone is 442 KB).
+// whose stack is 256 KB (the payload alone is 442 KB), the online list and
+// the main conference's terminals alike.
 TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
   auto msg = std::make_unique<CMtMsg>();
   msg->SetMsgId(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf);
@@ -262,11 +283,19 @@ TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
     t->set_alias("t" + std::to_string(i));
   }
   msg->AddBody(list);
+  auto main = std::make_unique<CMtMsg>();
+  main->SetMsgId(ev::Ev_MT_BLL_MianConfTerminalInfo_Rsp);
+  main->AddBody(list);
+  mt::TU8 status;
+  status.set_value(1);
+  main->AddBody(status);
   struct Job {
     IMtConf* conf;
     CMtMsg* msg;
+    CMtMsg* main;
     uint32_t result;
-  } job{Conf(), msg.get(), 0};
+    uint32_t mainResult;
+  } job{Conf(), msg.get(), main.get(), 0, 0};
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
   ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
@@ -276,6 +305,7 @@ TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
                 [](void* p) -> void* {
                   auto* j = static_cast<Job*>(p);
                   j->result = j->conf->OnOnLineTerList_Ntf(j->msg, 0, 0);
+                  j->mainResult = j->conf->OnMianConfTerminalInfo_Rsp(j->main, 0, 0);
                   return nullptr;
                 },
                 &job),
@@ -283,6 +313,9 @@ TEST_F(ConfNtfTest, FullOnlineListOnASmallStack) {
   ASSERT_EQ(pthread_join(th, nullptr), 0);
   pthread_attr_destroy(&attr);
   EXPECT_EQ(job.result, 1u);
+  EXPECT_EQ(job.mainResult, 1u);
+  ASSERT_EQ(EventsOf(2290).size(), 1u);
+  EXPECT_EQ(EventsOf(2290)[0].len1, 256u * sizeof(TMTEntityInfo_Api));
   const auto e = EventsOf(2051);
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(objtest::U32Of(e[0].data2), 256u);
@@ -506,6 +539,12 @@ TEST_F(ConfNtfTest, EncoderBuffersArePacked) {
          ASSERT_EQ(e.len1, 9u);
          EXPECT_EQ(e.data1[8], 30u);
        }},
+      {ev::Ev_MT_BLL_Conf_SetEncRes_Ntf, Enc({{"mt.TU16", "value: 1280"}, {"mt.TU16", "value: 720"}}), 2239,
+       [](const ObjEvent& e) {
+         ASSERT_EQ(e.len1, 12u);
+         EXPECT_EQ(e.data1[8] | (e.data1[9] << 8), 1280);
+         EXPECT_EQ(e.data1[10] | (e.data1[11] << 8), 720);
+       }},
       {ev::Ev_MT_BLL_Conf_SetBitrate_Ntf, Enc({{"mt.TU16", "value: 2048"}}), 2241,
        [](const ObjEvent& e) { EXPECT_EQ(e.len1, 10u); }},
       {ev::Ev_MT_BLL_Conf_SetBitRate_Ntf, Enc({{"mt.TU32", "value: 2048"}}), 2261,
@@ -641,6 +680,55 @@ TEST_F(ConfNtfTest, MissingOrMistypedBodiesPostNothingAndChangeNothing) {
   }
   Deliver("Ev_MT_BLL_Conf_NoSuchThing_Ntf", {{"mt.TU32", "value: 1"}});
   EXPECT_TRUE(Events().empty());
+}
+
+}  // namespace conf_ntf_test
+
+namespace conf_ntf_test {
+
+// The object on its own, as the factory makes it: Init's values, the
+// construction defaults that the reset keeps, its interfaces, and nothing
+// handled after Exit.
+TEST(ConfObjectTest, InitValuesInterfacesAndExit) {
+  IMtApiIF* obj = nullptr;
+  ASSERT_EQ(CreateVcObject(CLSID_CMtConf, &obj, nullptr), 0u);
+  auto* conf = static_cast<IMtConf*>(obj);
+  conf->SetNotifyCallback([](uint32_t, const void*, const void*, uint32_t, uint32_t, uint16_t) -> uint32_t { return 0; });
+  {
+    std::lock_guard<std::mutex> lock(conf->ObjectLock());
+    EXPECT_EQ(conf->m_bRecallDial, 1);
+    EXPECT_EQ(conf->m_tViewTerParam.emType, 0) << "Init's reset clears the construction default";
+    EXPECT_EQ(conf->m_tAssRcvStreamStatus.atAssVidStatus[2].tPcAssSrc.emAppType, 10) << "kept by the reset";
+    EXPECT_EQ(conf->m_tAssRcvStreamStatus.atAssVidStatus[2].tPcAssSrc.emAuthType, 3);
+    EXPECT_TRUE(objtest::AllZero(conf->m_tAssSndStreamStatus));
+    EXPECT_EQ(conf->m_tConfInfo.tVmpParam.atMtItem[0].emMtType, 0);
+  }
+  void* out = nullptr;
+  EXPECT_EQ(obj->QueryInterface(IID_IMtConf, &out, 0), 0u);
+  EXPECT_EQ(out, obj);
+  EXPECT_EQ(obj->Release(), 1);
+  EXPECT_EQ(obj->QueryInterface(IID_IMtApiIF, &out, 0), 0u);
+  EXPECT_EQ(obj->Release(), 1);
+  EXPECT_EQ(obj->QueryInterface(IID_IMtFSet, &out, 0), 1u);
+  EXPECT_EQ(out, nullptr);
+
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+  mt::TMtCallLinkSate link;
+  link.set_call_state(mt::emCallMCC);
+  msg.AddBody(link);
+  EXPECT_EQ(obj->HandleMsg(&msg, 0, 0), 1u);
+  EXPECT_EQ(obj->Exit(), 0u);
+  link.set_call_state(mt::emCallP2P);
+  CMtMsg again;
+  again.SetMsgId(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+  again.AddBody(link);
+  EXPECT_EQ(obj->HandleMsg(&again, 0, 0), 0u);
+  {
+    std::lock_guard<std::mutex> lock(conf->ObjectLock());
+    EXPECT_EQ(conf->m_tMtCallLinkState.emCallState, 9);
+  }
+  EXPECT_EQ(obj->Release(), 0);
 }
 
 }  // namespace conf_ntf_test
