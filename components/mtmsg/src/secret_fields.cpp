@@ -74,6 +74,11 @@ constexpr SecretBody kSecretBodies[] = {
     {ev::Ev_MT_ImportDeviceCertWithKey_Cmd, "mt.TString"},
     {ev::Ev_MT_ImportEncCertWithKey_Cmd, "mt.TString"},
     {ev::Ev_MT_BLL_ImportEncCertWithKey_Cmd, "mt.TString"},
+    // The conference passwords of the desktop side: the answer to the
+    // conference's password request, a changed password, the DTMF digits.
+    {ev::Ev_MT_BLL_Conf_MtRspPassword_Cmd, "mt.TBytes"},
+    {ev::Ev_MT_BLL_Conf_ModifyConfPwd_Cmd, "mt.TBytes"},
+    {ev::Ev_MT_BLL_Conf_PasswordDtmf_Cmd, "mt.TString"},
 };
 
 }  // namespace secret_table

@@ -90,7 +90,7 @@ bool ConfIsProtocol(uint32_t protocol) { return mt::EmConfProtocol_IsValid(stati
 
 void ParseCalledInfo(const char* text, uint32_t protocol, mt::TMtCallParam* rec) {
   rec->set_call_type(mt::emCreate);
-  rec->set_conf_protocol(static_cast<mt::EmConfProtocol>(protocol));
+  if (ConfIsProtocol(protocol)) rec->set_conf_protocol(static_cast<mt::EmConfProtocol>(protocol));
   char address[kConfSplitPart] = {};
   char number[kConfSplitPart] = {};
   // A number and an address, joined by an at sign (number first) or by a
@@ -198,6 +198,20 @@ uint32_t IMtConf::SetupCreateConf(const TMtCallParam_Api* a0) {
 
 // ---- call and conference commands -------------------------------------------------
 
+uint32_t IMtConf::GetConfListReq(uint32_t a0) {
+  MT_LOG_INFO(kConfCmdMdl, "[CMtConf::GetConfListReq] nType=%d", int(a0));
+  {
+    // The answer's pages rebuild the list from nothing.
+    std::lock_guard<std::mutex> lock(ObjectLock());
+    if (a0 == 0) m_vecHoldConfList.clear();
+    if (a0 == 1) m_vecBookConfList.clear();
+    if (a0 == 2) m_vecTempConfList.clear();
+  }
+  mt::TU32 type;
+  type.set_value(a0);
+  return PostBodies(ev::Ev_MT_BLL_Conf_GetConfList_Req, &type);
+}
+
 uint32_t IMtConf::JoinConfCmd(const TMtJoinConfParam_Api* a0) {
   if (a0 == nullptr) {
     MT_LOG_WARN(kConfCmdMdl, "[CMtConf::JoinConfCmd] no join parameters, not sent");
@@ -284,6 +298,28 @@ uint32_t IMtConf::ModifyConfPwdCmd(BOOL32 a0, const char* a1) {
 }
 
 uint32_t IMtConf::NoOpCmd(uint32_t) { return 1; }
+
+uint32_t IMtConf::SetRecallDial(uint32_t a0) {
+  MT_LOG_INFO(kConfCmdMdl, "[CMtConf::SetRecallDial]: bRecall=%d", int(a0));
+  bool chair;
+  BOOL32 flag = 0;
+  {
+    std::lock_guard<std::mutex> lock(ObjectLock());
+    chair = m_tSelfLabel.dwMcuId == m_tConfInfo.tChairman.dwMcuId &&
+            m_tSelfLabel.dwTerId == m_tConfInfo.tChairman.dwTerId;
+    if (chair) {
+      m_bRecallDial = static_cast<BOOL32>(a0);
+      flag = m_bRecallDial;
+    }
+  }
+  if (!chair) {
+    MT_LOG_INFO(kConfCmdMdl, "[CMtConf::SetRecallDial]: local is not chair, return");
+    return 0;
+  }
+  mt::TBOOL32 rec;
+  rec.set_value(flag != 0);
+  return PostBodies(ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Cmd, &rec);
+}
 
 uint32_t IMtConf::DetermineRecallDial(uint32_t a0, const char* a1) {
   if (a1 == nullptr) {

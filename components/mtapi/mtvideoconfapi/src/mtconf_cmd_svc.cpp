@@ -151,6 +151,19 @@ uint32_t IMtConf::StartSpareCloudRecordCmd(const char* a0, uint16_t a1, uint32_t
   return PostBodies(ev::Ev_MT_BLL_Conf_StartSpareCloudRecord_Cmd, &rec);
 }
 
+uint32_t IMtConf::SetSubMtList(BOOL32 a0) {
+  bool supported;
+  {
+    std::lock_guard<std::mutex> lock(ObjectLock());
+    supported = m_tMtCallLinkState.bIsPeerSptSubconflist != 0;
+  }
+  if (!supported) return 1;  // the peer keeps no sub-conference list
+  MT_LOG_INFO("MDL_MTAPI_BS", "[CMtConf::SetSubMtList] bsub=%d", int(a0));
+  mt::TBOOL32 sub;
+  sub.set_value(a0 != 0);
+  return PostBodies(ev::Ev_MT_BLL_Conf_SubMtList_Cmd, &sub);
+}
+
 uint32_t IMtConf::GetMtRangeTerReq(const uint32_t* a0) {
   if (a0 == nullptr) {
     MT_LOG_WARN(kConfSvcMdl, "[CMtConf::GetMtRangeTerReq] no range, not sent");
