@@ -165,3 +165,39 @@ TEST_F(ConfListRestTest, RequestWithoutTypeOrAskerAndAnswerWithoutWayBackAreDrop
 }
 
 }  // namespace
+
+namespace {
+
+// The platform's start time: a time of the form the meeting API gives
+// becomes the record's fields; anything else leaves the start time out.
+TEST(ConfListNames, StartTimeIsTakenOnlyWhenItIsATime) {
+  struct Row {
+    const char* text;
+    bool taken;
+  } const rows[] = {
+      {"2026-12-19T09:30:15+08:00", true},
+      {"2026-12-19T23:59:59Z", true},
+      {"", false},
+      {"soon", false},
+      {"2026-13-19T09:30:15+08:00", false},
+      {"2026-12-00T09:30:15+08:00", false},
+      {"2026-12-19T24:00:00+08:00", false},
+      {"2026-12-19", false},
+      {"99999999999-12-19T09:30:15", false},
+      {"-2026-12-19T09:30:15", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    mt::TMTInstantConferenceList list;
+    mt::TMTInstantConfElement* conf = list.add_instantconflist();
+    conf->set_confid("0512119990301");
+    conf->set_starttime(row.text);
+    mt::TRpMtConfNameInfo out;
+    CMtRtcConfList::ToConfNames(list, out);
+    ASSERT_EQ(out.conf_name_info_size(), 1);
+    EXPECT_EQ(out.conf_name_info(0).conf_e164(), "0512119990301");
+    EXPECT_EQ(out.conf_name_info(0).has_conf_start_time(), row.taken);
+  }
+}
+
+}  // namespace
