@@ -557,9 +557,9 @@ uint32_t IMtConf::OnOnLineTerList_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (!b0) return 0;
   TMTEntityInfo_Api* arr = TerListScratch();
   uint32_t n;
+  MTCONF_LOG("[CMtConf::OnOnLineTerList_Ntf] start \n ");
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
-    MTCONF_LOG("[CMtConf::OnOnLineTerList_Ntf] start \n ");
     // The old entries' nodes carry the new ones: a list of the same size
     // rebuilds the map without allocating.
     std::map<TMtId_Api, TMTEntityInfo_Api, MtIdLess> old;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -335,6 +336,95 @@ TEST_F(ConfRowsTest, MemberListsAreClippedToTheirRecords) {
   EXPECT_EQ(EventsOf(2113).size(), 1u);
   EXPECT_EQ(EventsOf(2215).size(), 1u);
   EXPECT_EQ(EventsOf(2128).size(), 1u);
+}
+
+}  // namespace conf_rows_test
+
+namespace conf_rows_test {
+
+// Every list the bus fills at its capacity and one above it: the capacity
+// is kept, the one above it is cut.
+TEST_F(ConfRowsTest, ListsAtTheirCapacityAndOneAbove) {
+  auto repeat = [](int n, const std::function<std::string(int)>& one) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += one(i);
+    return s;
+  };
+  auto id = [](const char* f) {
+    return [f](int i) { return std::string(f) + " { mcu_id: 1 ter_id: " + std::to_string(i) + " } "; };
+  };
+  struct Case {
+    const char* what;
+    int capacity;
+    std::function<void(int)> send;
+    std::function<uint32_t()> kept;
+  };
+  const Case cases[] = {
+      {"online terminals", 256,
+       [&, this](int n) {
+         Deliver(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf,
+                   {{"mt.TRpMtInfo", repeat(n, [](int i) { return "mt_info { label { mcu_id: 1 ter_id: " + std::to_string(i) + " } } "; })}});
+       },
+       [this]() { return U32Of(EventsOf(2051).back().data2); }},
+      {"terminal statuses", 256,
+       [&, this](int n) {
+         Deliver(ev::Ev_MT_BLL_Conf_GetTerStatusList_Rsp,
+                   {{"mt.TRpMtEntityStatus", repeat(n, [](int i) { return "mt_status { label { mcu_id: 1 ter_id: " + std::to_string(i) + " } } "; })}});
+       },
+       [this]() { return U32Of(EventsOf(2090).back().data2); }},
+      {"VIP terminals", 30,
+       [&, this](int n) { Deliver(ev::Ev_MT_BLL_Conf_VipList_Rsp, {{"mt.TRpMtId", repeat(n, id("mt_id"))}}); },
+       [this]() { return Read([](IMtConf& c) { return uint32_t(c.m_vecVipList.size()); }); }},
+      {"gatekeeper terminals", 512,
+       [&, this](int n) {
+         Deliver(ev::Ev_MT_BLL_Conf_GetGkRegMtList_Ntf,
+                   {{"mt.TRpMtInfo", repeat(n, [](int) { return std::string("mt_info { alias: \"a\" } "); })}, kTrue});
+       },
+       [this]() { return U32At(EventsOf(2126).back().data1, 132096); }},
+      {"RTC streams", 256,
+       [&, this](int n) {
+         Deliver(ev::Ev_MT_BLL_RtcStream_Ntf,
+                   {{"mt.TRtcStreamList", repeat(n, [](int i) { return "stream { streamid: \"s" + std::to_string(i) + "\" } "; })}});
+       },
+       [this]() { return Read([](IMtConf& c) { return uint32_t(c.m_mapRtcStream.size()); }); }},
+      {"poll terminals", 192,
+       [&, this](int n) { Deliver(ev::Ev_MT_BLL_Conf_PollState_Ntf, {{"mt.TMtPollInfo", repeat(n, id("mtlist"))}}); },
+       [this]() { return Read([](IMtConf& c) { return uint32_t(c.m_tPollInfo.byMtlistNum); }); }},
+      {"mixing members", 192,
+       [&, this](int n) {
+         Deliver(ev::Ev_MT_BLL_Conf_MixParam_Ntf, {{"mt.TMtMixParam", "mix_item { " + repeat(n, id("mt_id")) + " }"}});
+       },
+       [this]() { return Read([](IMtConf& c) { return uint32_t(c.m_tConfInfo.tMixParam.byMixItemNum); }); }},
+      {"peer video sources", 8,
+       [&, this](int n) {
+         Deliver(ev::Ev_MT_BLL_Conf_PeerVideoSrc_Rsp,
+                   {{"mt.TRpVideoInfo", repeat(n, [](int i) { return "videoinfo { id: " + std::to_string(i) + " } "; })}});
+       },
+       [this]() { return Read([](IMtConf& c) { return c.m_tPeerVideoSrc.dwVideoInfoNum; }); }},
+      {"peer video aliases", 3,
+       [&, this](int n) {
+         Deliver(ev::Ev_MT_BLL_Conf_PeerVideoAlias_Rsp,
+                   {{"mt.TRpMtVideoAlias", repeat(n, [](int) { return std::string("video_alias_list { } "); })}});
+       },
+       [this]() { return Read([](IMtConf& c) { return uint32_t(c.m_tPeerVideoAlias.byVideoAliasCount); }); }},
+      {"sources of an alias", 32,
+       [&, this](int n) {
+         Deliver(ev::Ev_MT_BLL_Conf_PeerVideoAlias_Rsp,
+                   {{"mt.TRpMtVideoAlias", "video_alias_list { video_source_list { " +
+                                               repeat(n, [](int i) { return "vid_source_info { vid_port: " + std::to_string(i) + " } "; }) +
+                                               "} }"}});
+       },
+       [this]() {
+         return Read([](IMtConf& c) { return uint32_t(c.m_tPeerVideoAlias.atVideoAliasList[0].tVideoSourceList.byVidSourceInfoNum); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.send(c.capacity);
+    EXPECT_EQ(c.kept(), uint32_t(c.capacity));
+    c.send(c.capacity + 1);
+    EXPECT_EQ(c.kept(), uint32_t(c.capacity));
+  }
 }
 
 }  // namespace conf_rows_test
