@@ -61,8 +61,9 @@ uint32_t ConfCopyWindow(const IMtObject& obj, const Vec& list, uint32_t first, T
 uint32_t IMtConf::GetVipList(TMtId_Api* a0, uint32_t* a1) {
   if (a0 == nullptr || a1 == nullptr) return 0;
   std::lock_guard<std::mutex> lock(ObjectLock());
-  uint32_t n = 0;
-  for (const auto& id : m_vecVipList) a0[n++] = id;  // at most the 30 the caller has room for
+  // The caller has room for the 30 of a VIP list, never more.
+  const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(m_vecVipList.size()), kMtVipMax);
+  for (uint32_t i = 0; i < n; ++i) a0[i] = m_vecVipList[i];
   *a1 = n;
   return 0;
 }

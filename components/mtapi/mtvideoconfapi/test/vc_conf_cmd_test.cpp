@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "mtapi/apiconv_cap.h"
 #include "mtapi/mtapi_vc.h"
 #include "mtconf.h"
 #include "mtlogtest/debug_log_capture.h"
@@ -163,6 +164,27 @@ TEST_F(VcConfCmdTest, ARefusedArgumentPostsNothingAndAnswersOne) {
       {"no capabilities", [] { return ZrtMt_SetCallCap(nullptr, nullptr, 1, 1); }, 1, ""},
       {"no dtmf digits: 0", [] { return ZrtMt_SetPasswordDtmf(nullptr, 1); }, 0, ""},
       {"session 2", [] { return ZrtMt_HangupConfCmd(1, 2); }, 1, ""},
+  };
+  RunCmdRows(rows);
+}
+
+TEST_F(VcConfCmdTest, CallCapabilitiesGoOutAsOneRecordOfVendorTwo) {
+  // The capability structs are large: on the heap.
+  auto send = std::make_unique<TMtSendCap_Api>();
+  auto recv = std::make_unique<TMtRecvCap_Api>();
+  std::memset(static_cast<void*>(send.get()), 0, sizeof *send);
+  std::memset(static_cast<void*>(recv.get()), 0, sizeof *recv);
+  send->dwMainAudSendCapNum = 1;
+  send->atMainAudSendCap[0].dwAudListCount = 1;
+  send->atMainAudSendCap[0].atAudList[0].emFormat = 3;
+  auto bad = std::make_unique<TMtSendCap_Api>();
+  std::memcpy(static_cast<void*>(bad.get()), send.get(), sizeof *send);
+  bad->atMainAudSendCap[0].atAudList[0].emFormat = 9999;
+  const CmdRow rows[] = {
+      {"capabilities", [&] { return ZrtMt_SetCallCap(send.get(), recv.get(), 2, 1); }, 0, ev::Ev_MT_BLL_Conf_SetCallCap_Cmd,
+       {{"mt.TMtCap", "vendor: 2 send_cap { main_aud_send_cap { aud_list { format: emAG7231 } } }"}, {"mt.TU32", "value: 2"}},
+       2},
+      {"an audio format outside its enumeration", [&] { return ZrtMt_SetCallCap(bad.get(), recv.get(), 2, 1); }, 1, ""},
   };
   RunCmdRows(rows);
 }

@@ -442,11 +442,18 @@ TEST_F(VcConfQueryTest, FlagsNumbersAndRecordsReadTheCache) {
   TViewTerParam_Api view;
   ASSERT_EQ(ZrtMt_GetViewMtParam(&view, 1), 0u);
   EXPECT_EQ(view.tMt.dwTerId, 4u);
-  TMtId_Api vip[30];
+  TMtId_Api vip[31];
   uint32_t vipCount = 0;
   ASSERT_EQ(ZrtMt_GetVipList(vip, &vipCount, 1), 0u);
   EXPECT_EQ(vipCount, 2u);
   EXPECT_EQ(vip[1].dwTerId, 2u);
+  // A list longer than the caller's 30 places is cut to them.
+  Cache([](IMtConf& c) { c.m_vecVipList.assign(40, TMtId_Api{7, 7}); });
+  std::memset(vip, 0xAB, sizeof vip);
+  ASSERT_EQ(ZrtMt_GetVipList(vip, &vipCount, 1), 0u);
+  EXPECT_EQ(vipCount, 30u);
+  EXPECT_EQ(vip[29].dwTerId, 7u);
+  EXPECT_EQ(vip[30].dwTerId, 0xABABABABu);
 }
 
 // Every entry function of the conference object: each address linked, and
