@@ -11,12 +11,12 @@
 #include <mutex>
 #include <string>
 
+#include "mtapi/mtapi_vc_entries.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtvc_factory.h"
 #include "mtvc_objref.h"
-#include "mtapi/mtapi_vc_entries.h"
 #include "structbase.pb.h"
 #include "structmp.pb.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "mtapi/apistruct_structconf.h"
+#include "mtapi/mtapi_vc_entries.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtvc_factory.h"
 #include "mtvc_objref.h"
-#include "mtapi/mtapi_vc_entries.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 #include "structdevice.pb.h"

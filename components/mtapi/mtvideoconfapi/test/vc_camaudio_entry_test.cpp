@@ -16,6 +16,8 @@
 #include "mtapi/apistruct_structdevice.h"
 #include "mtapi/apistruct_structmp.h"
 #include "mtapi/mtapi_vc.h"
+#include "mtapitesting/api_events.h"
+#include "mtmsg/msgnames.h"
 #include "mtvc_objref.h"
 #include "obj_fixture.h"
 #include "vc_fixture.h"
@@ -176,6 +178,49 @@ TEST_F(VcCamAudioEntryTest, TheGettersOfSessionOneAnswerZeroAndFillTheOutMemory)
   EXPECT_EQ(ZrtMt_GetWaveInDevList(nullptr, 1), 1u);
   EXPECT_EQ(ZrtMt_GetWaveOutDevList(nullptr, 1), 1u);
   ExpectNothingPosted();
+}
+
+// An observer that reads the kept value through the getter's entry
+// function while the handler's event is being posted: the handler gave the
+// object's lock back before posting, and the getter already answers the
+// new value.
+struct ObserverRead {
+  uint32_t site = 99;
+  uint8_t types = 99;
+  BOOL32 mute = 99;
+  uint8_t devices = 99;
+};
+ObserverRead g_read;
+
+uint32_t ReadingObserver(uint32_t eventId, const void* p1, const void* p2, uint32_t len1, uint32_t len2,
+                         uint16_t sessionId) {
+  if (eventId == 2212) (void)ZrtMt_GetCameraSite(&g_read.site, sessionId);
+  if (eventId == 2198) {
+    auto list = std::make_unique<TMTCameraTypeList_Api>();
+    if (ZrtMt_GetCameraTypeCapset(list.get(), sessionId) == 0) g_read.types = list->byCameraTypeListCount;
+  }
+  if (eventId == 2160) (void)ZrtMt_IsLocalMicMute(&g_read.mute, sessionId);
+  if (eventId == 2162) {
+    auto list = std::make_unique<TDevInfoList_Api>();
+    if (ZrtMt_GetWaveInDevList(list.get(), sessionId) == 0) g_read.devices = list->byDevListCount;
+  }
+  return mtapitesting::RecordApiEvent(eventId, p1, p2, len1, len2, sessionId);
+}
+
+TEST_F(VcCamAudioEntryTest, AnObserverReadsTheNewValueThroughTheGettersWhileTheEventIsPosted) {
+  g_read = {};
+  ASSERT_EQ(ZrtMt_VCSetNotifyCallback(&ReadingObserver), 0u);
+  Deliver(ev::Ev_MT_BLL_DeviceCameraCtrlSite_Ntf, {{"mt.TU32", "value: 3"}});
+  Deliver(ev::Ev_MT_BLL_DeviceCameraTypeCapset_Ntf,
+          {{"mt.TMTCameraTypeList", R"(camera_type_list { name: "a" } camera_type_list { name: "b" })"}});
+  Deliver(ev::Ev_MT_BLL_CodecMute_Ntf, {{"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_CodecWaveInDevList_Ntf, {{"mt.TDevInfoList", R"(dev_list { dev_name: "m" })"}});
+  ASSERT_EQ(ZrtMt_VCSetNotifyCallback(&mtapitesting::RecordApiEvent), 0u);
+  EXPECT_EQ(g_read.site, 3u);
+  EXPECT_EQ(g_read.types, 2);
+  EXPECT_EQ(g_read.mute, 1);
+  EXPECT_EQ(g_read.devices, 1);
+  for (uint32_t id : {2212u, 2198u, 2160u, 2162u}) EXPECT_EQ(EventsOf(id).size(), 1u) << id;
 }
 
 // The package is not started: the base package's fixture alone.
