@@ -27,6 +27,7 @@
 
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
+#include "mtapi/mtapi_vc.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
@@ -373,6 +374,13 @@ uint32_t StartClientApi(const char* pwd) {
     return 0;
   }
   (void)ZrtMt_SetNotifyCallback(&OnApiEvent);
+  // The packages take the observer over at their start, before the session
+  // exists (its create hook gives it the package's function set).
+  if (ZrtMt_VCIsInited() == 0) {
+    PrintStep("ZrtMt_VCInit");
+    if (const uint32_t vc = ZrtMt_VCInit(); vc != 0)
+      std::fprintf(stderr, "mtstack: the video-conference package did not start (code %u)\n", static_cast<unsigned>(vc));
+  }
   PrintStep("ZrtMt_CreateSession");
   TMtCreateSessionParam_Api param{};
   param.emAppType = 7;  // the client type of the desktop's session
@@ -385,6 +393,7 @@ uint32_t StartClientApi(const char* pwd) {
   if (created != 0 || sessionId == 0) {
     std::fprintf(stderr, "mtstack: the client API session did not start (code %u)\n", static_cast<unsigned>(created));
     (void)ZrtMt_BSUninit();
+    (void)ZrtMt_VCUninit();
     return 0;
   }
   std::unique_lock<std::mutex> g(g_login.lock);
@@ -395,7 +404,7 @@ uint32_t StartClientApi(const char* pwd) {
   return sessionId;
 }
 
-// Ends the session (its event 1026) and the client API.
+// Ends the session (its event 1026), the client API, then its packages.
 void StopClientApi(uint32_t sessionId) {
   PrintStep("ZrtMt_DestroySession");
   const uint32_t destroyed = ZrtMt_DestroySession(sessionId);
@@ -405,6 +414,8 @@ void StopClientApi(uint32_t sessionId) {
   }
   PrintStep("ZrtMt_BSUninit");
   (void)ZrtMt_BSUninit();
+  PrintStep("ZrtMt_VCUninit");
+  (void)ZrtMt_VCUninit();
 }
 
 }  // namespace

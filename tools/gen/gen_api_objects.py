@@ -27,7 +27,18 @@ are checked and laid out by the share stage's own row functions
 
 Rows marked hand-written (handlers api "hand", commands conv "hand",
 entries call "hand") are declared (and routed) only; their bodies are in
-the object's sources.
+the object's sources. An entry of call "get" calls a getter declared by
+hand and stores its value through its first argument (out:...), 0; 1 and
+the out memory untouched when the object is not found.
+
+With --package P (not the base package: PACKAGES below) the stage reads
+tables/P/ instead: handlers.tsv and every handlers_*.tsv, commands.tsv and
+every commands_*.tsv, entries.tsv and every entries_*.tsv, each kind in
+file-name order (so that every owner edits a file of its own), and
+generates the same kinds of outputs under the package's names (for "vc":
+gen_<C>.inc, mtapi_vc_rows.cpp, include/mtapi/mtapi_vc_entries.h and
+mtapi_vc_entries.cpp), the entry functions going through the package's
+session check (MtVcObjRef).
 """
 
 import os

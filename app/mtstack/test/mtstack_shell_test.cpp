@@ -229,6 +229,14 @@ TEST_F(MtStackShell, SetFtpInCapitalsPrintsTheErrorLine) {
   EXPECT_EQ(session_->Since().find("[error]"), std::string::npos) << session_->Since();
 }
 
+TEST_F(MtStackShell, VideoConfApiVerPrintsTheVersionLine) {
+  // The package started with the client API registered its command.
+  ASSERT_TRUE(session_->Run("mtvideoconfapiver", "version: mtvideoconfapi-1.1.20140317   compile time: "))
+      << session_->Since();
+  EXPECT_TRUE(session_->Then(", mtvideoconfapi r")) << session_->Since();
+  EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
+}
+
 constexpr char kShellDtmfDigits[] = "2580*1469";
 
 TEST_F(MtStackShell, DtmfDigitsStayOutOfEveryLogAndPrint) {

@@ -204,6 +204,9 @@ class CMtPackage {
   static uint32_t Start() {
     CMtApiLockScope lock(T::kStartName);
     if (!lock.Taken()) return 1;
+    // Before the API core's start there is nothing to register with, and
+    // the core's start would drop the hooks again: the package stays down.
+    if (MtBsApiObject() == nullptr) return 1;
     RegModule(T::kLogModule, T::kLogShort, T::kVersionCmd, &PrintVersion);
     if (s_up.load()) return 0;  // a second start would orphan the sets of the first
     std::map<uint32_t, IMtFSet*> left;

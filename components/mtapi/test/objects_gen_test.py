@@ -103,11 +103,12 @@ class ObjectsGenTest(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_gen(self, stage="objects", out=None, generator=None):
+    def run_gen(self, stage="objects", out=None, generator=None, package=None):
+        extra = ["--package", package] if package is not None else []
         return subprocess.run([sys.executable, generator or GENERATOR,
                                "--proto-dir", os.path.join(ROOT, "components", "mtpbstruct", "proto"),
                                "--messages", self.messages, "--tables", self.tables,
-                               "--out-dir", out or self.out, "--stage", stage], capture_output=True, text=True)
+                               "--out-dir", out or self.out, "--stage", stage] + extra, capture_output=True, text=True)
 
     def append(self, file_name, rows):
         """Appends rows; the line number of the first."""
@@ -315,6 +316,71 @@ class ObjectsGenTest(unittest.TestCase):
                 self.assertEqual(r.returncode, 1, r.stdout)
                 self.assertIn("%s:%d: " % (file_name, line), r.stderr)
                 self.assertIn(message, r.stderr)
+
+    def write_package(self, files):
+        """The video-conference package's table directory holding only these
+        files ({name: rows})."""
+        d = os.path.join(self.tables, "vc")
+        shutil.rmtree(d)
+        os.makedirs(d)
+        for name, rows in files.items():
+            with open(os.path.join(d, name), "w") as f:
+                f.write("# " + name + "\n" + "".join(r + "\n" for r in rows))
+
+    def test_package_reads_its_tables_in_file_name_order(self):
+        self.append(self.messages, ["Ev_MT_BLL_VcGenA_Ntf	mt.TU32", "Ev_MT_BLL_VcGenB_Ntf	mt.TU32",
+                                    "Ev_MT_BLL_VcGenC_Cmd	mt.TU32", "Ev_MT_BLL_VcGenD_Cmd"])
+        self.write_package({
+            "handlers_b.tsv": ["CMtMonitor	OnVcGenBNtf	mt.TU32	fields	-	Ev_MT_BLL_VcGenB_Ntf	2300	-	value:u32	-	-	-"],
+            "handlers.tsv": ["CMtMonitor	OnVcGenANtf	mt.TU32	fields	-	Ev_MT_BLL_VcGenA_Ntf	2301	-	value:u32	-	-	-"],
+            "handlers_a.tsv": ["CMtMC	OnVcGenMcNtf	-	hand	-	Ev_MT_BLL_VcGenA_Ntf	-	-	-	-	-	-"],
+            "commands_x.tsv": ["CMtMonitor	VcGenDCmd	-	-	-	Ev_MT_BLL_VcGenD_Cmd	-	-	-	-	-"],
+            "commands.tsv": ["CMtMonitor	VcGenCCmd	mt.TU32	u32	-	Ev_MT_BLL_VcGenC_Cmd	-	value:u32	-	-	-"],
+            "entries_m.tsv": ["ZrtMt_VcGenLost	CMtMonitor	GetStreamLostPack	out:u32,sid	get",
+                              "ZrtMt_VcGenDCmd	CMtMonitor	VcGenDCmd	sid	-"],
+            "entries.tsv": ["ZrtMt_VcGenCCmd	CMtMonitor	VcGenCCmd	u32,sid	-"],
+            "notes.tsv": ["this file is none of the three kinds and is not read"],
+        })
+        r = self.run_gen(package="vc")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("11 outputs", r.stdout)
+        rows = self.read("mtapi_vc_rows.cpp")
+        # handlers.tsv before handlers_a.tsv before handlers_b.tsv
+        self.assertLess(rows.index('{"Ev_MT_BLL_VcGenA_Ntf", &IMtMonitor::OnVcGenANtf}'),
+                        rows.index('{"Ev_MT_BLL_VcGenB_Ntf", &IMtMonitor::OnVcGenBNtf}'))
+        self.assertIn('{"Ev_MT_BLL_VcGenA_Ntf", &IMtMc::OnVcGenMcNtf}', rows)
+        self.assertIn('#include "mtmc.h"', rows)
+        inc = self.read("include/mtapi/gen_CMtMonitor.inc")
+        self.assertLess(inc.index("virtual uint32_t VcGenCCmd(uint32_t a0);"), inc.index("virtual uint32_t VcGenDCmd();"))
+        h = self.read("include/mtapi/mtapi_vc_entries.h")
+        self.assertLess(h.index("uint32_t ZrtMt_VcGenCCmd(uint32_t a0, uint32_t dwSessionId);"),
+                        h.index("uint32_t ZrtMt_VcGenLost(uint32_t* a0, uint32_t dwSessionId);"))
+        cpp = self.read("mtapi_vc_entries.cpp")
+        self.assertIn("uint32_t ZrtMt_VcGenLost(uint32_t* a0, uint32_t dwSessionId) { MtVcObjRef<IMtMonitor> "
+                      "o(dwSessionId, IID_IMtMonitor); if (!o) return 1; *a0 = o->GetStreamLostPack(); return 0; }", cpp)
+        self.assertIn("MtVcObjRef<IMtMonitor> o(dwSessionId, IID_IMtMonitor); return o ? o->VcGenCCmd(a0) : 1;", cpp)
+        self.assertIn('#include "mtvc_objref.h"', cpp)
+        self.assertIn("kMtVcEntryCount = 3;", cpp)
+        self.assertFalse(os.path.exists(os.path.join(self.out, "mtapi_features.cpp")), "no base package output")
+
+    def test_package_rows_stop_at_their_file_and_line(self):
+        cases = [
+            ({"entries_c.tsv": ["# a comment", "ZrtMt_VcGenX	CMtMonitor	GetStreamLostPack	sid,out:u32	get"]},
+             'vc/entries_c.tsv:3: a "get" entry takes its out argument (out:...) first'),
+            ({"handlers_c.tsv": ["CMtUser	OnX	-	hand	-	Ev_MT_BLL_SrvStartResult_Ntf	-	-	-	-	-	-"]},
+             "vc/handlers_c.tsv:2: object CMtUser is none of CMtConf"),
+            ({"entries.tsv": ["ZrtMt_VcGenY	CMtVod	NoSuchCmd	sid	-"]},
+             "vc/entries.tsv:2: NoSuchCmd is no operation of CMtVod in the commands tables"),
+        ]
+        for files, message in cases:
+            with self.subTest(message=message):
+                self.write_package(files)
+                r = self.run_gen(package="vc")
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertIn(message, r.stderr)
+        r = self.run_gen(package="nosuch")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no package 'nosuch'", r.stderr)
 
     def test_objects_rows_change_no_other_stage(self):
         before = {}

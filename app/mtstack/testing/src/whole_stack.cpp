@@ -17,6 +17,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi/mtapi_vc.h"
 #include "mtaps/start.h"
 #include "mtbustest/scenario.h"
 #include "mtdsc/mtdsc.h"
@@ -335,6 +336,14 @@ bool WholeStack::StartClientApi() {
     ADD_FAILURE() << "the observer was refused";
     return false;
   }
+  // The video-conference package after the observer, before the session.
+  if (ZrtMt_VCIsInited() == 0) {
+    const uint32_t vc = bus_->Call([] { return ZrtMt_VCInit(); });
+    if (vc != 0) {
+      ADD_FAILURE() << "the video-conference package did not start: " << vc;
+      return false;
+    }
+  }
   TMtCreateSessionParam_Api param{};
   param.emAppType = 7;  // the desktop's client type
   param.emMode = 1;     // inner password
@@ -380,13 +389,14 @@ void WholeStack::ConfigureByApi() {
   EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
 }
 
-// The session ends (its event 1026), then the API; both on a platform call,
-// as they started.
+// The session ends (its event 1026), then the API, then the video-conference
+// package; each on a platform call, as they started.
 void WholeStack::StopClientApi() {
   if (!apiUp_ || bus_ == nullptr) return;
   apiUp_ = false;
   if (ZrtMt_GetSessionNum() != 0) (void)bus_->Call([] { return ZrtMt_DestroySession(kApiSession); });
   (void)bus_->Call([] { return ZrtMt_BSUninit(); });
+  (void)bus_->Call([] { return ZrtMt_VCUninit(); });
 }
 
 std::vector<ApiEvent> WholeStack::ApiEvents() const { return mtapitesting::ApiEvents(); }

@@ -125,18 +125,22 @@ class IMtObject : public MTLOG::CMtLog {
   // bytes, otherwise the first min(length, 65) bytes are kept.
   virtual void SetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID, const uint8_t* key,
                               const uint16_t* keyLen, uint32_t keyType);
-  virtual uint32_t GetSessionTag() const { return m_dwSessionTag; }
-  virtual void SetSessionTag(uint32_t tag) { m_dwSessionTag = tag; }
-  virtual void SetSrcIID(uint32_t iid) { m_dwSrcIID = iid; }
-  virtual uint32_t GetSrcIID() const { return m_dwSrcIID; }
-  virtual uint32_t GetDstNode() const { return m_dwDstNode; }
-  virtual void SetDstNode(uint32_t node) { m_dwDstNode = node; }
-  virtual void SetDstIID(uint32_t iid) { m_dwDstIID = iid; }
-  virtual uint32_t GetDstIID() const { return m_dwDstIID; }
+  // The binding's parts, each read or written under the binding lock.
+  virtual uint32_t GetSessionTag() const { return Bound(m_dwSessionTag); }
+  virtual void SetSessionTag(uint32_t tag) { Bind(m_dwSessionTag, tag); }
+  virtual void SetSrcIID(uint32_t iid) { Bind(m_dwSrcIID, iid); }
+  virtual uint32_t GetSrcIID() const { return Bound(m_dwSrcIID); }
+  virtual uint32_t GetDstNode() const { return Bound(m_dwDstNode); }
+  virtual void SetDstNode(uint32_t node) { Bind(m_dwDstNode, node); }
+  virtual void SetDstIID(uint32_t iid) { Bind(m_dwDstIID, iid); }
+  virtual uint32_t GetDstIID() const { return Bound(m_dwDstIID); }
   // Copies min(*size, key length) key bytes; writes the key length into
   // *size and the type into *type; returns the type.
   virtual uint32_t GetSessionKey(uint8_t* buffer, uint16_t* size, uint32_t* type) const;
-  virtual bool HasSessionKey() const { return m_wKeyLen != 0 && m_dwKeyType != kMtKeyNone; }
+  virtual bool HasSessionKey() const {
+    std::lock_guard<std::mutex> g(m_bindingLock);
+    return m_wKeyLen != 0 && m_dwKeyType != kMtKeyNone;
+  }
   // Deciphers with the session key (AES-256-CBC for type 2, SM4-ECB else).
   // 1 on success.
   virtual int DecryptMsg(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen) const;
@@ -158,11 +162,41 @@ class IMtObject : public MTLOG::CMtLog {
   // 1 without an error module, else 10,000,000 + 100,000 * module + number.
   virtual uint32_t GetErrCode(uint32_t number) const;
 
-  uint16_t SessionId() const { return uint16_t(m_dwSrcIID & 0xFFFF); }
+  uint16_t SessionId() const { return uint16_t(Bound(m_dwSrcIID) & 0xFFFF); }
   // The object lock: guards what a feature object keeps for its getters.
   std::mutex& ObjectLock() const { return m_objectLock; }
 
  protected:
+  // The session binding (tag, ids, node, key, key length and type): written
+  // on the API task at a login or a session's creation while callers' threads
+  // post with it, so every access takes the binding lock, and a post copies
+  // the whole binding at its start (one consistent binding per post). Held
+  // only for the copy, never across a post or a call out; a lock of its own,
+  // apart from the object lock.
+  uint32_t Bound(const uint32_t& field) const {
+    std::lock_guard<std::mutex> g(m_bindingLock);
+    return field;
+  }
+  void Bind(uint32_t& field, uint32_t value) {
+    std::lock_guard<std::mutex> g(m_bindingLock);
+    field = value;
+  }
+  // A copy of the binding (the key wiped when it goes).
+  struct Binding {
+    uint32_t srcIID = 0;
+    uint32_t dstNode = 0;
+    uint32_t dstIID = 0;
+    uint8_t key[kMtApiKeyMax + 1] = {};
+    uint16_t keyLen = 0;
+    uint32_t keyType = kMtKeyNone;
+    Binding() = default;
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+    ~Binding();
+  };
+  void CopyBinding(Binding* out) const;
+
+  mutable std::mutex m_bindingLock;
   uint32_t m_dwSessionTag = 0;
   uint32_t m_dwSrcIID = 0;
   uint32_t m_dwDstNode = 0;

@@ -42,10 +42,6 @@ IMtObject::~IMtObject() {
 
 void IMtObject::SetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID, const uint8_t* key,
                                const uint16_t* keyLen, uint32_t keyType) {
-  m_dwSessionTag = tag;
-  m_dwSrcIID = srcIID;
-  m_dwDstNode = dstNode;
-  m_dwDstIID = dstIID;
   // The key may be this object's own buffer (a set passing its key on):
   // take it before the buffer is cleared.
   uint8_t taken[sizeof m_abySessionKey] = {};
@@ -54,13 +50,21 @@ void IMtObject::SetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, 
     stored = std::min<uint16_t>(*keyLen, sizeof m_abySessionKey);
     std::memcpy(taken, key, stored);
   }
-  std::memcpy(m_abySessionKey, taken, sizeof m_abySessionKey);
+  {
+    std::lock_guard<std::mutex> g(m_bindingLock);
+    m_dwSessionTag = tag;
+    m_dwSrcIID = srcIID;
+    m_dwDstNode = dstNode;
+    m_dwDstIID = dstIID;
+    std::memcpy(m_abySessionKey, taken, sizeof m_abySessionKey);
+    m_wKeyLen = stored;
+    m_dwKeyType = keyType;
+  }
   mtWipeBytes(taken, sizeof taken);
-  m_wKeyLen = stored;
-  m_dwKeyType = keyType;
 }
 
 uint32_t IMtObject::GetSessionKey(uint8_t* buffer, uint16_t* size, uint32_t* type) const {
+  std::lock_guard<std::mutex> g(m_bindingLock);
   if (m_wKeyLen != 0) {
     if (buffer == nullptr || size == nullptr || *size == 0) {
       mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!\n",
@@ -77,7 +81,21 @@ uint32_t IMtObject::GetSessionKey(uint8_t* buffer, uint16_t* size, uint32_t* typ
 
 int IMtObject::DecryptMsg(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen) const {
   if (in == nullptr || out == nullptr || outLen == nullptr) return 0;
-  return SessionCipher(m_dwKeyType, m_abySessionKey, in, inLen, out, outLen, 0);
+  Binding b;
+  CopyBinding(&b);
+  return SessionCipher(b.keyType, b.key, in, inLen, out, outLen, 0);
+}
+
+IMtObject::Binding::~Binding() { mtWipeBytes(key, sizeof key); }
+
+void IMtObject::CopyBinding(Binding* b) const {
+  std::lock_guard<std::mutex> g(m_bindingLock);
+  b->srcIID = m_dwSrcIID;
+  b->dstNode = m_dwDstNode;
+  b->dstIID = m_dwDstIID;
+  std::memcpy(b->key, m_abySessionKey, sizeof b->key);
+  b->keyLen = m_wKeyLen;
+  b->keyType = m_dwKeyType;
 }
 
 uint32_t IMtObject::PostBodies(const char* name, const google::protobuf::Message* b0,
@@ -90,9 +108,12 @@ uint32_t IMtObject::PostBodies(const char* name, const google::protobuf::Message
 }
 
 uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
-  if (m_dwDstIID == kBadIID || m_dwSrcIID == kBadIID || m_dwSrcIID == 0) {
+  // One binding for the whole post: a login may rewrite it meanwhile.
+  Binding b;
+  CopyBinding(&b);
+  if (b.dstIID == kBadIID || b.srcIID == kBadIID || b.srcIID == 0) {
     mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Check Failed  DstNode=%d, DstIID=%d, MsgID=%s \n",
-               int(m_dwDstNode), int(m_dwDstIID), msg.GetMsgId().c_str());
+               int(b.dstNode), int(b.dstIID), msg.GetMsgId().c_str());
     return 1;
   }
   // Each call encodes into buffers of its own, sized to the message:
@@ -115,17 +136,17 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
   uint16_t event = kEvMtApiPlain;
   std::vector<uint8_t> sealed;
   uint32_t encLen = 0;
-  if (HasSessionKey()) {
-    if (m_dwKeyType != kMtKeyAes && m_dwKeyType != kMtKeySm4) {
+  if (b.keyLen != 0 && b.keyType != kMtKeyNone) {
+    if (b.keyType != kMtKeyAes && b.keyType != kMtKeySm4) {
       // No cipher is defined for other key types: refuse rather than send
       // a message marked protected that no peer can read.
       mtLogError(m_strModule.c_str(), "PostMsgToDispatch() key type %u has no cipher, MsgID=%s not sent",
-                 unsigned(m_dwKeyType), msg.GetMsgId().c_str());
+                 unsigned(b.keyType), msg.GetMsgId().c_str());
       return 1;
     }
     sealed.resize(size_t(msgLen) + 32);  // room for the padding block
     encLen = uint32_t(sealed.size());
-    if (SessionCipher(m_dwKeyType, m_abySessionKey, content, msgLen, sealed.data(), &encLen, 1) != 1 ||
+    if (SessionCipher(b.keyType, b.key, content, msgLen, sealed.data(), &encLen, 1) != 1 ||
         encLen > kEnvelopeMax) {
       // Padding can take an envelope past what a platform message carries:
       // refused whole, never cut.
@@ -137,11 +158,11 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
     length = uint16_t(encLen);
     event = kEvMtApiSecure;
   }
-  if (ZurPost(m_dwDstIID, event, content, length, m_dwDstNode, m_dwSrcIID, 0, 2000) != 0) {
+  if (ZurPost(b.dstIID, event, content, length, b.dstNode, b.srcIID, 0, 2000) != 0) {
     mtLogError(m_strModule.c_str(),
                "PostMsgToDispatch() Send msg Failed , MsgID=%s DstIID=%d DstNode=%d SrcIID=%d,wMsgLen=%d, "
                "wEncMsgLen=%d",
-               msg.GetMsgId().c_str(), int(m_dwDstIID), int(m_dwDstNode), int(m_dwSrcIID), int(msgLen),
+               msg.GetMsgId().c_str(), int(b.dstIID), int(b.dstNode), int(b.srcIID), int(msgLen),
                int(encLen));
     return GetErrCode(10);
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -154,6 +155,18 @@ TEST_F(VcFrameTest, EntriesForASessionWithoutASetAnswerOneAndPostNothing) {
   MtVcObjRef<IMtApiIF> none(1, MtGuid(0x01020304, 0x0506, 0x0708, 0x090A, 0x0B0C0D0E0F10));
   EXPECT_FALSE(none) << "an interface the set does not hold";
   ExpectNothingPosted();
+}
+
+TEST(VcStart, BeforeTheApiCoreTheStartAnswersOneAndThePackageStaysDown) {
+  ASSERT_EQ(ZrtMt_IsBSInited(), 0);
+  EXPECT_EQ(ZrtMt_VCInit(), 1u);
+  EXPECT_EQ(ZrtMt_VCIsInited(), 0u);
+  EXPECT_EQ(CheckVcSession(1), ERR_MTAPI_VC_NOT_INITED);
+  EXPECT_EQ(ZrtMt_VCUninit(), ERR_MTAPI_VC_NOT_INITED);
+}
+
+TEST(VcEntries, EveryEntryFunctionOfTheTablesIsLinked) {
+  for (uint32_t i = 0; i < kMtVcEntryCount; ++i) EXPECT_NE(kMtVcEntries[i], nullptr) << i;
 }
 
 // ---- the session's set at the start ----------------------------------------------------
@@ -343,6 +356,95 @@ TEST(VcFactory, MakesEveryClassOnceReferencedAndRefusesOtherIds) {
   EXPECT_EQ(CreateVcObject(IID_IMtConf, &out, nullptr), 1u) << "an interface id is no class id";
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(GetVcErrCode(10), ERR_MTAPI_VC_POST);
+}
+
+// ---- the package object ---------------------------------------------------------------
+
+uint32_t VcApiCountingCallback(uint32_t, const void*, const void*, uint32_t, uint32_t, uint16_t) { return 0; }
+
+TEST(VcApiObject, HoldsAtMost128SetsAndDestroysOneSessionsSet) {
+  IMtApiIF* made = nullptr;
+  ASSERT_EQ(CreateVcObject(CLSID_CMtVcApi, &made, nullptr), 0u);
+  void* p = nullptr;
+  ASSERT_EQ(made->QueryInterface(IID_IMtApi, &p, 5), 0u) << "itself, whatever the session id";
+  auto* api = static_cast<IMtApi*>(static_cast<IMtApiIF*>(p));
+  made->Release();
+  EXPECT_EQ(api->DestroyAllSessions(), 1u) << "none to release";
+  EXPECT_EQ(api->DestroySession(1), 1u) << "no set";
+  p = &p;
+  EXPECT_EQ(api->QueryInterface(IID_IMtFSet, &p, 1), 1u);
+  for (uint32_t sid = 1; sid <= 128; ++sid) ASSERT_EQ(api->CreateSession(sid), 0u) << sid;
+  EXPECT_EQ(api->CreateSession(129), 1u) << "the 129th";
+  EXPECT_EQ(api->QueryInterface(IID_IMtFSet, &p, 129), 1u);
+  // An id that has a set keeps it.
+  ASSERT_EQ(api->QueryInterface(IID_IMtFSet, &p, 7), 0u);
+  auto* seven = static_cast<IMtFSet*>(static_cast<IMtApiIF*>(p));
+  EXPECT_EQ(seven->GetSrcIID(), 0x6E0007u);
+  EXPECT_EQ(api->DestroySession(7), 0u);
+  EXPECT_EQ(api->DestroySession(7), 1u) << "gone";
+  EXPECT_EQ(api->QueryInterface(IID_IMtFSet, &p, 7), 1u);
+  EXPECT_EQ(seven->Release(), 0) << "the map released its reference";
+  ASSERT_EQ(api->CreateSession(7), 0u);
+  ASSERT_EQ(api->QueryInterface(IID_IMtFSet, &p, 7), 0u);
+  auto* again = static_cast<IMtFSet*>(static_cast<IMtApiIF*>(p));
+  EXPECT_EQ(api->CreateSession(7), 1u) << "the limit comes first";
+  ASSERT_EQ(api->DestroySession(128), 0u);
+  ASSERT_EQ(api->CreateSession(7), 0u);
+  ASSERT_EQ(api->QueryInterface(IID_IMtFSet, &p, 7), 0u);
+  EXPECT_EQ(p, again) << "a second create keeps the first set";
+  static_cast<IMtApiIF*>(p)->Release();
+  // A new notify callback reaches every set.
+  api->SetNotifyCallback(&VcApiCountingCallback);
+  for (uint32_t sid : {1u, 7u, 127u}) {
+    ASSERT_EQ(api->QueryInterface(IID_IMtFSet, &p, sid), 0u);
+    auto* set = static_cast<IMtFSet*>(static_cast<IMtApiIF*>(p));
+    EXPECT_EQ(set->GetNotifyCallback(), &VcApiCountingCallback) << sid;
+    IMtApiIF* conf = set->FindObject(IID_IMtConf);
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(conf->GetNotifyCallback(), &VcApiCountingCallback) << sid;
+    conf->Release();
+    set->Release();
+  }
+  EXPECT_EQ(again->Release(), 1) << "the map's reference remains";
+  EXPECT_EQ(api->DestroyAllSessions(), 0u);
+  EXPECT_EQ(api->Release(), 0);
+}
+
+// ---- the id table ---------------------------------------------------------------------
+
+std::string VcIdFormat(const uint8_t* b) {
+  char out[37];
+  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return out;
+}
+
+TEST(VcIds, TheStandardAndTheStoredFormNameTheSameSixteenBytes) {
+  ASSERT_EQ(kVcIdCount, 21u) << "root, IMtApi, IMtFSet, the two package classes, eight classes with their interfaces";
+  std::set<std::string> seen;
+  for (const mtpkg::MtIdRow& row : std::span<const mtpkg::MtIdRow>(kVcIds, kVcIdCount)) {
+    SCOPED_TRACE(row.name);
+    uint8_t raw[16];
+    std::memcpy(raw, row.id, sizeof raw);
+    // The bytes as they lie in memory are the stored form.
+    EXPECT_EQ(VcIdFormat(raw), row.stored);
+    // The standard form reads the first three fields as numbers.
+    const TMtApiGuid& g = *row.id;
+    const uint8_t standard[16] = {uint8_t(g.data1 >> 24), uint8_t(g.data1 >> 16), uint8_t(g.data1 >> 8),
+                                  uint8_t(g.data1),       uint8_t(g.data2 >> 8),  uint8_t(g.data2),
+                                  uint8_t(g.data3 >> 8),  uint8_t(g.data3),       g.data4[0],
+                                  g.data4[1],             g.data4[2],             g.data4[3],
+                                  g.data4[4],             g.data4[5],             g.data4[6],
+                                  g.data4[7]};
+    EXPECT_EQ(VcIdFormat(standard), row.text);
+    EXPECT_TRUE(seen.insert(row.text).second) << "each id once";
+  }
+  // As the other packages write them: the stored form of IMtApi and of the
+  // package's two classes.
+  static_assert(mtpkg::MtGuidSame(mtpkg::MtGuidStored("4c18e0f6-0b80-934b-8119-7544efc9ff54"), IID_IMtApi));
+  static_assert(mtpkg::MtGuidSame(mtpkg::MtGuidStored("e7ce2d1e-913e-914f-91f4-54b09018c21b"), CLSID_CMtVcApi));
+  static_assert(mtpkg::MtGuidSame(mtpkg::MtGuidStored("0c27cacc-d5eb-e64e-abcb-b2c49c58791d"), CLSID_CMtVcFSet));
+  static_assert(!mtpkg::MtGuidSame(mtpkg::MtGuidText("e7ce2d1e-913e-914f-91f4-54b09018c21b"), CLSID_CMtVcApi));
 }
 
 // ---- the version command ---------------------------------------------------------------

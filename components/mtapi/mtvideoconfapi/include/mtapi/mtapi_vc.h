@@ -36,7 +36,7 @@ extern "C" {
 // Starts the package after the API core (ZrtMt_BSInitalize): it registers
 // with the core, takes the core's notify callback over and gives every
 // session that exists its function set. 0 started (also when it was up); 1
-// when the package object cannot be made.
+// before the API core's start and when the package object cannot be made.
 uint32_t ZrtMt_VCInit();
 // 0 stopped (every set released); 10200001 when not up.
 uint32_t ZrtMt_VCUninit();
