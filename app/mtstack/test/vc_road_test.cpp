@@ -297,6 +297,9 @@ TEST(VcRoad, MeetingByNumberFromTheCallThroughPlayAndMuteToTheHangUp) {
   EXPECT_EQ(ZrtMt_GetSelfLabel(&known, kApiSession), 0u);
   EXPECT_EQ(known.dwMcuId, kLocalMcu);
   EXPECT_EQ(known.dwTerId, kLocalTer);
+  uint32_t statuses = 0;
+  EXPECT_EQ(ZrtMt_GetConfMtMemberStatusNum(&statuses, kApiSession), 0u);
+  EXPECT_GE(statuses, 1u) << "the terminal's own status is kept";
 
   // The meeting asks for its password (2061, nothing with it); the
   // desktop's answer reaches the server.
@@ -364,15 +367,42 @@ TEST(VcRoad, MeetingByNumberFromTheCallThroughPlayAndMuteToTheHangUp) {
   EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
 
   // Every getter of what the conference cleared answers zero.
-  in = 1;
-  EXPECT_EQ(ZrtMt_IsInConf(&in, kApiSession), 0u);
-  EXPECT_EQ(in, 0);
-  mcc = 1;
-  EXPECT_EQ(ZrtMt_IsMccConf(&mcc, kApiSession), 0u);
-  EXPECT_EQ(mcc, 0);
-  BOOL32 stillCalling = 1;
-  EXPECT_EQ(ZrtMt_IsCalling(&stillCalling, kApiSession), 0u);
-  EXPECT_EQ(stillCalling, 0);
+  struct FlagGetter {
+    const char* name;
+    uint32_t (*get)(BOOL32*, uint32_t);
+  } const flags[] = {
+      {"ZrtMt_IsP2PCall", &ZrtMt_IsP2PCall},       {"ZrtMt_IsMccConf", &ZrtMt_IsMccConf},
+      {"ZrtMt_IsInConf", &ZrtMt_IsInConf},         {"ZrtMt_IsCalling", &ZrtMt_IsCalling},
+      {"ZrtMt_IsEncryptConf", &ZrtMt_IsEncryptConf}, {"ZrtMt_IsChimeIn", &ZrtMt_IsChimeIn},
+      {"ZrtMt_IsCustomMix", &ZrtMt_IsCustomMix},   {"ZrtMt_IsConfVmp", &ZrtMt_IsConfVmp},
+      {"ZrtMt_IsCustomVmp", &ZrtMt_IsCustomVmp},   {"ZrtMt_IsInVac", &ZrtMt_IsInVac},
+      {"ZrtMt_IsPolling", &ZrtMt_IsPolling},       {"ZrtMt_IsView", &ZrtMt_IsView},
+      {"ZrtMt_IsDiscussMode", &ZrtMt_IsDiscussMode}, {"ZrtMt_IsSelVmp", &ZrtMt_IsSelVmp},
+  };
+  for (const FlagGetter& g : flags) {
+    BOOL32 value = 7;
+    EXPECT_EQ(g.get(&value, kApiSession), 0u) << g.name;
+    EXPECT_EQ(value, 0) << g.name;
+  }
+  struct CountGetter {
+    const char* name;
+    uint32_t (*get)(uint32_t*, uint32_t);
+  } const counts[] = {
+      {"ZrtMt_GetTotalRoomNum", &ZrtMt_GetTotalRoomNum},
+      {"ZrtMt_GetUsedRoomNum", &ZrtMt_GetUsedRoomNum},
+      {"ZrtMt_GetConfRemainTime", &ZrtMt_GetConfRemainTime},
+      {"ZrtMt_GetConfMtMemberNum", &ZrtMt_GetConfMtMemberNum},
+      {"ZrtMt_GetConfMtMemberStatusNum", &ZrtMt_GetConfMtMemberStatusNum},
+      {"ZrtMt_GetApplySpeakerNum", &ZrtMt_GetApplySpeakerNum},
+      {"ZrtMt_GetApplyChairNum", &ZrtMt_GetApplyChairNum},
+      {"ZrtMt_GetApplyChimeNum", &ZrtMt_GetApplyChimeNum},
+      {"ZrtMt_GetApplyCancelMuteNum", &ZrtMt_GetApplyCancelMuteNum},
+  };
+  for (const CountGetter& g : counts) {
+    uint32_t value = 7;
+    EXPECT_EQ(g.get(&value, kApiSession), 0u) << g.name;
+    EXPECT_EQ(value, 0u) << g.name;
+  }
   known = {1, 1};
   EXPECT_EQ(ZrtMt_GetSelfLabel(&known, kApiSession), 0u);
   EXPECT_EQ(known.dwMcuId, 0u);
