@@ -11,16 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "apstest/fake_aps.h"
+#include "mtapi/mtapi_features.h"
+#include "mtapi/mtapi_imtobject.h"  // QueryBsSessionIF
 #include "mtapi/mtapi_vc.h"
 #include "mtmsg/msgnames.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
+#include "structconf.pb.h"
 
 namespace vc_audio_road {
 namespace {
@@ -35,6 +40,8 @@ constexpr uint32_t kEvMicMuteNtf = 2160;
 constexpr uint32_t kEvSpeakerQuietNtf = 2161;
 constexpr uint32_t kEvMicMuteRsp = 2252;
 constexpr uint32_t kEvSpeakerQuietRsp = 2253;
+constexpr uint32_t kEvApsLoginResult = 1379;
+constexpr uint32_t kEvSrvStartResult = 1175;
 
 // The media bridge's own lines (module MDL_MTRTCMP) after the first `from`
 // characters of the component log that begin with the handler's name.
@@ -47,6 +54,19 @@ size_t VcAudioBridgeLines(const std::string& log, size_t from, const std::string
     if (text != std::string::npos && line.compare(text + 3, handler.size(), handler) == 0) ++n;
   }
   return n;
+}
+
+// The texts of those lines.
+std::vector<std::string> VcAudioBridgeTexts(const std::string& log, size_t from, const std::string& handler) {
+  std::vector<std::string> texts;
+  std::istringstream lines(log.substr(std::min(from, log.size())));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("[MDL_MTRTCMP") == std::string::npos) continue;
+    const size_t text = line.find(" - ");
+    if (text != std::string::npos && line.compare(text + 3, handler.size(), handler) == 0)
+      texts.push_back(line.substr(text + 3));
+  }
+  return texts;
 }
 
 // The 32-bit flag of an event, or 99 when it carries none.
@@ -106,6 +126,78 @@ TEST(VcAudioRoad, MuteAndQuietGoThroughTheTerminalServiceToTheMediaBridgeAndCome
     EXPECT_EQ(VcAudioFlag(stack.AwaitEvent(c.rsp)), uint32_t(c.on));
   }
 
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
+}
+
+// In a meeting of the RTC server the media bridge carries the mute out (its
+// line without "isWebRTCCallDisconnected"). The login and the call go
+// through the base package's login entry and the session's binding: the
+// conference object's own commands are not what this road is about.
+TEST(VcAudioRoad, InAMeetingTheMediaBridgeCarriesTheMuteOut) {
+  mtstacktest::WholeStackOptions options;
+  options.clientApi = true;
+  options.mediaPeer = false;
+  options.bridge = true;
+  WholeStack stack(options);
+  ASSERT_TRUE(stack.Up());
+  ASSERT_EQ(ZrtMt_VCIsInited(), 1u);
+
+  // The RTC service registers after the login: started as the desktop
+  // starts it.
+  ASSERT_EQ(ZrtMt_SrvStartCmd("mtrtcservice", kApiSession), 0u);
+  ASSERT_TRUE(stack.AwaitEvent(kEvSrvStartResult).has_value()) << "the RTC service's start result";
+  TMtApsLoginParam_Api login{};
+  std::snprintf(login.achUsername, sizeof login.achUsername, "%s", apstest::kFakeUser);
+  std::snprintf(login.achPassword, sizeof login.achPassword, "%s", apstest::kFakePassword);
+  std::snprintf(login.achSoftwareVer, sizeof login.achSoftwareVer, "%s", "7.0.0.1");
+  std::snprintf(login.achModelName, sizeof login.achModelName, "%s", "OrbDesk");
+  ASSERT_EQ(ZrtMt_LoginApsSvrCmd(kApiSession, login), 0u);
+  ASSERT_TRUE(stack.AwaitEvent(kEvApsLoginResult).has_value()) << "the address server's login result";
+  ASSERT_TRUE(stack.PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration";
+
+  stack.Watch().Subscribe({ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, ev::Ev_MT_CodecMute_Cmd});
+  stack.Watch().Clear();
+  IMtApiIF* poster = nullptr;
+  ASSERT_EQ(QueryBsSessionIF(kApiSession, IID_IMtCommon, reinterpret_cast<void**>(&poster)), 0u);
+  const mt::TMtCallParam call = WholeStack::CallParam();
+  EXPECT_EQ(poster->PostBodies(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, &call), 0u);
+  bool inMeeting = false;
+  while (!inMeeting) {
+    mtbustest::Expectation got = stack.Watch().Await(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, kWait);
+    const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
+    ASSERT_NE(ls, nullptr) << "no meeting: " << stack.Rtc().Log();
+    inMeeting = ls->call_state() == mt::emCallMCC;
+  }
+
+  const size_t logBefore = stack.ComponentLog().size();
+  ASSERT_EQ(ZrtMt_MuteLocalMicCmd(1, kApiSession), 0u);
+  EXPECT_EQ(VcAudioFlag(stack.AwaitEvent(kEvMicMuteNtf)), 1u);
+  mtbustest::Expectation toMedia = stack.Watch().Await(ev::Ev_MT_CodecMute_Cmd, kWait);
+  ASSERT_TRUE(toMedia.Found()) << "no mute command to the media side";
+  EXPECT_TRUE(stack.PumpUntil(
+      [&] { return VcAudioBridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd") > 0; }));
+  const std::vector<std::string> lines = VcAudioBridgeTexts(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd");
+  EXPECT_EQ(lines, std::vector<std::string>{"mtrtcmp OnCodecMute_Cmd"}) << "carried out in the meeting";
+  BOOL32 mute = 0;
+  ASSERT_EQ(ZrtMt_IsLocalMicMute(&mute, kApiSession), 0u);
+  EXPECT_EQ(mute, 1);
+
+  stack.Watch().Clear();
+  const mt::TU32 reason = [] {
+    mt::TU32 r;
+    r.set_value(mt::emDisconnect_Normal);
+    return r;
+  }();
+  EXPECT_EQ(poster->PostBodies(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, &reason), 0u);
+  bool idle = false;
+  while (!idle) {
+    mtbustest::Expectation got = stack.Watch().Await(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, kWait);
+    const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
+    ASSERT_NE(ls, nullptr) << "the meeting did not end";
+    idle = ls->call_state() == mt::emCallIdle;
+  }
+  poster->Release();
   EXPECT_EQ(stack.StopAll(), 0);
   stack.ExpectNoErrorLines();
 }
