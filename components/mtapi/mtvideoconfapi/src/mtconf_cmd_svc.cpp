@@ -45,10 +45,12 @@ void ConfAddUserIds(mt::TMultiStr* rec, const char* const* ids, uint32_t count) 
   }
 }
 
-// The text of a server address for the log line.
-std::string ConfAddrText(const TNetAddr_Api& a, mt::TNetAddr* rec) {
-  (void)Api2Pb_TNetAddr(&a, rec);
-  return DescribeRecord(*rec, {.single_line = true});
+// A server address's record and its text for the log line; false when its
+// IP type is none of the enumeration's (nothing is then sent).
+bool ConfAddrRecord(const TNetAddr_Api& a, mt::TNetAddr* rec, std::string* text) {
+  const bool whole = Api2Pb_TNetAddr(&a, rec) == 1;
+  *text = DescribeRecord(*rec, {.single_line = true});
+  return whole;
 }
 
 }  // namespace
@@ -211,7 +213,13 @@ uint32_t IMtConf::LoginCsvCmd(const TNetAddr_Api* a0) {
     return 1;
   }
   mt::TNetAddr addr;
-  MT_LOG_INFO(kConfSvcMdl, "[CMtConf::LoginCsvCmd] tNetAddr=%s", ConfAddrText(*a0, &addr).c_str());
+  std::string text;
+  const bool whole = ConfAddrRecord(*a0, &addr, &text);
+  MT_LOG_INFO(kConfSvcMdl, "[CMtConf::LoginCsvCmd] tNetAddr=%s", text.c_str());
+  if (!whole) {
+    MT_LOG_WARN(kConfSvcMdl, "[CMtConf::LoginCsvCmd] IP type %d is none, not sent", int(a0->emIpType));
+    return 1;
+  }
   return PostBodies(ev::Ev_MT_BLL_Conf_LoginCsv_Cmd, &addr);
 }
 
@@ -221,7 +229,13 @@ uint32_t IMtConf::LogoutCsvCmd(const TNetAddr_Api* a0) {
     return 1;
   }
   mt::TNetAddr addr;
-  MT_LOG_INFO(kConfSvcMdl, "[CMtConf::LogoutCsvCmd] tNetAddr=%s", ConfAddrText(*a0, &addr).c_str());
+  std::string text;
+  const bool whole = ConfAddrRecord(*a0, &addr, &text);
+  MT_LOG_INFO(kConfSvcMdl, "[CMtConf::LogoutCsvCmd] tNetAddr=%s", text.c_str());
+  if (!whole) {
+    MT_LOG_WARN(kConfSvcMdl, "[CMtConf::LogoutCsvCmd] IP type %d is none, not sent", int(a0->emIpType));
+    return 1;
+  }
   return PostBodies(ev::Ev_MT_BLL_Conf_LogoutCsv_Cmd, &addr);
 }
 

@@ -142,6 +142,9 @@ TEST_F(VcConfCmdTest, EveryCommandPostsItsMessageWithExactlyItsBodies) {
 }
 
 TEST_F(VcConfCmdTest, ARefusedArgumentPostsNothingAndAnswersOne) {
+  TMtAddr_Api badInvite;
+  std::memset(&badInvite, 0, sizeof badInvite);
+  badInvite.emType = 99;
   TMtJoinConfParam_Api join5 = Join(5);
   TMtJoinConfParam_Api joinNeg = Join(-1);
   const uint32_t res[] = {3, 999};
@@ -158,6 +161,7 @@ TEST_F(VcConfCmdTest, ARefusedArgumentPostsNothingAndAnswersOne) {
       {"no terminal to drop", [] { return ZrtMt_DropConfTerCmd(nullptr, 1); }, 1, ""},
       {"no terminal to call", [] { return ZrtMt_CallOffLineTerCmd(nullptr, 1); }, 1, ""},
       {"no address to invite", [] { return ZrtMt_InviteTerCmd(nullptr, 1, 1); }, 1, ""},
+      {"an address type outside its enumeration", [&] { return ZrtMt_InviteTerCmd(&badInvite, 1, 1); }, 1, ""},
       {"no name", [] { return ZrtMt_ModifyConfNameCmd(nullptr, 1); }, 1, ""},
       {"no fxo number", [] { return ZrtMt_FxoMakeCallCmd(nullptr, 1); }, 1, ""},
       {"no dial number", [] { return ZrtMt_DetermineRecallDial(1, nullptr, 1); }, 1, ""},

@@ -64,6 +64,8 @@ TEST_F(VcConfSvcTest, EveryCommandPostsItsMessageWithItsBodies) {
   std::memset(&csv, 0, sizeof csv);
   csv.dwIp = 16777226u;
   csv.dwPort = 8443;
+  TNetAddr_Api badCsv = csv;
+  badCsv.emIpType = 7;
   TExcludedWindowList_Api none;
   std::memset(&none, 0, sizeof none);
   TExcludedWindowList_Api many = none;
@@ -119,6 +121,8 @@ TEST_F(VcConfSvcTest, EveryCommandPostsItsMessageWithItsBodies) {
       {"csv logout", [&] { return ZrtMt_LogoutCsvCmd(&csv, 1); }, 0, ev::Ev_MT_BLL_Conf_LogoutCsv_Cmd,
        {{"mt.TNetAddr", "ip: 16777226 port: 8443"}}, 1},
       {"csv login, none", [] { return ZrtMt_LoginCsvCmd(nullptr, 1); }, 1, ""},
+      {"csv login, IP type 7 is none", [&] { return ZrtMt_LoginCsvCmd(&badCsv, 1); }, 1, ""},
+      {"csv logout, IP type 7 is none", [&] { return ZrtMt_LogoutCsvCmd(&badCsv, 1); }, 1, ""},
       {"ali join", [] { return ZrtMt_JoinAliConfCmd("9001", 1); }, 0, ev::Ev_MT_BLL_Conf_JoinAliConf_Cmd, {}, 1,
        Exactly({{"mt.TString", R"(value: "9001")"}})},
       {"ali details of 300 ids send 256", [&] { return ZrtMt_GetAliTerDetailCmd(ids300.ptrs.data(), 300, 1); }, 0,
