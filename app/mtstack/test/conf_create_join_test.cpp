@@ -274,3 +274,59 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
 
 }  // namespace
 }  // namespace confcreatejoin
+
+namespace confcreatejoin {
+namespace {
+
+// The conference object's list of the ongoing conferences (the hold list,
+// type 0) on an RTC platform: the terminal service asks its protocol side,
+// which fetches the meeting API's list through the REST service; the pages
+// (code 1) and the final answer (code 0, no entry) come back along the
+// request's route to the asking session, and hold every conference the
+// platform lists, once. Another type is answered at once with code 2.
+TEST(ConfCreateJoin, ConferenceListOfTheRtcPlatformComesFromTheMeetingApi) {
+  WholeStack stack({.mediaPeer = false, .bridge = false});
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  stack.SignedIn();
+  if (HasFatalFailure()) return;
+
+  session.Send(ev::Ev_MT_BLL_Conf_GetConfList_Req, U32(0));
+  std::vector<std::string> listed;
+  uint32_t code = 1;
+  int pages = 0;
+  while (code == 1) {
+    Expectation page = session.Await(ev::Ev_MT_BLL_Conf_ConfList_Rsp, kWait);
+    ASSERT_TRUE(page.Found()) << "after " << pages << " pages";
+    page.WithBodyCount(3).WithBody(0, U32(0));
+    const auto* got = page.Msg().GetBody<mt::TU32>(1);
+    const auto* names = page.Msg().GetBody<mt::TRpMtConfNameInfo>(2);
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(names, nullptr);
+    code = got->value();
+    if (code == 1) ++pages;
+    for (const mt::TMtConfNameInfo& conf : names->conf_name_info()) {
+      EXPECT_EQ(conf.conf_name().rfind("Listed meeting ", 0), 0u) << conf.conf_name();
+      listed.push_back(conf.conf_e164());
+    }
+  }
+  EXPECT_EQ(code, 0u);
+  EXPECT_GE(pages, 1);
+  ASSERT_EQ(listed.size(), static_cast<size_t>(mtstacktest::kListedConfs));
+  EXPECT_EQ(listed.front(), "0512119990301");
+  EXPECT_EQ(listed.back(), "0512119990305");
+  EXPECT_EQ(ConfWebRequests(stack, "GET", "/api/v1/mc/confs").size(), 1u);
+
+  session.Send(ev::Ev_MT_BLL_Conf_GetConfList_Req, U32(1));
+  Expectation refused = session.Await(ev::Ev_MT_BLL_Conf_ConfList_Rsp, kWait);
+  ASSERT_TRUE(refused.Found());
+  refused.WithBody(0, U32(1)).WithBody(1, U32(2));
+  stack.Bus().RunUntilIdle();
+  session.ExpectNone(ev::Ev_MT_BLL_Conf_ConfList_Rsp);
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
+}
+
+}  // namespace
+}  // namespace confcreatejoin

@@ -19,6 +19,7 @@
 #include "mtrtccall.h"
 #include "mtrtccommon.h"
 #include "mtrtcconfctrl.h"
+#include "mtrtcconflist.h"
 #include "mtrtcreg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -122,6 +123,7 @@ CMtRtcServiceIns* RtcServiceIns() { return g_pRtcServiceIns.load(); }
 CMtRtcServiceIns::CMtRtcServiceIns() = default;
 
 CMtRtcServiceIns::~CMtRtcServiceIns() {
+  delete m_pcConfList;
   delete m_pcRtcCall;
   delete m_pcRtcReg;
 }
@@ -138,6 +140,10 @@ uint32_t CMtRtcServiceIns::InsInit(uint32_t /*initParam*/) {
   if (m_pcRtcReg == nullptr) {
     m_pcRtcReg = new CMtRtcReg(this);
     m_pcRtcReg->BuildMsgMap();
+  }
+  if (m_pcConfList == nullptr) {
+    m_pcConfList = new CMtRtcConfList(this);
+    m_pcConfList->BuildMsgMap();
   }
   if (g_pcRtcDumpHandler == nullptr) {
     g_pcRtcDumpHandler = new CFrameRtcDumpHandler(this);
@@ -169,6 +175,9 @@ void CMtRtcServiceIns::InsExit() {
     m_pcRtcCall->ExitRoutes();
   }
   if (m_pcRtcReg != nullptr) m_pcRtcReg->ExitRoutes();
+  if (m_pcConfList != nullptr) m_pcConfList->ExitRoutes();
+  delete m_pcConfList;
+  m_pcConfList = nullptr;
   delete m_pcRtcCall;
   m_pcRtcCall = nullptr;
   delete m_pcRtcReg;
@@ -220,6 +229,11 @@ uint32_t CMtRtcServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t src
     return 1;
   }
 
+  // The conference list needs no call.
+  if (m_pcConfList != nullptr && m_pcConfList->IsMsgRegistered(name)) {
+    (void)m_pcConfList->HandleMsg(msg, srcId, srcNode);
+    return 1;
+  }
   if (m_pcRtcReg->IsMsgRegistered(name)) {
     (void)m_pcRtcReg->HandleMsg(msg, srcId, srcNode);
     return 1;

@@ -1,6 +1,6 @@
 #pragma once
 // The instance of "mtrtcservice": routes every bus message to the
-// registration handler, then (after the call-handle check) to the call
+// conference list's handler or the registration handler, then (after the call-handle check) to the call
 // handler, which hands conference messages on to conference control; raw
 // platform messages (timers, dumps) likewise.
 
@@ -10,6 +10,7 @@
 
 class CMtRtcReg;
 class CMtRtcCall;
+class CMtRtcConfList;
 
 class CMtRtcServiceIns : public CAbstractIns {
  public:
@@ -33,6 +34,7 @@ class CMtRtcServiceIns : public CAbstractIns {
 
   CMtRtcReg* m_pcRtcReg = nullptr;    // owned; lives until the process ends
   CMtRtcCall* m_pcRtcCall = nullptr;  // owned (the one call handler)
+  CMtRtcConfList* m_pcConfList = nullptr;  // owned (the conference list, with or without a call)
 };
 
 // The running instance (null when the service is not started). Tests read
