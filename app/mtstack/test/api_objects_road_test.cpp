@@ -29,6 +29,7 @@
 #include "mtbustest/scenario.h"
 #include "mtmsg/msgnames.h"
 #include "mtdsc/mtdsc.h"
+#include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "mtsysctrl/mtsysctrl.h"
@@ -39,10 +40,14 @@ namespace api_objects_road {
 
 using mtstacktest::ApiEvent;
 using mtstacktest::kApiSession;
+using mtstacktest::kEvSrvStartResult;
+using mtstacktest::SetText;
+using mtstacktest::StartComponent;
+using mtstacktest::StartedAlias;
+using mtstacktest::Text;
 using mtstacktest::WholeStack;
 
 constexpr uint32_t kEvMtu = 1061;
-constexpr uint32_t kEvSrvStartResult = 1175;
 constexpr uint32_t kEvApsLoginResult = 1379;
 constexpr uint32_t kEvPlatformApiLogin = 1406;
 constexpr uint32_t kEvReInitDss = 1454;
@@ -65,23 +70,6 @@ mtstacktest::WholeStackOptions RoadOptions() {
   options.bridge = false;
   options.apsPlatformAttr = kRoadPlatformAttr;
   return options;
-}
-
-// A text field of an API struct, up to its NUL.
-template <size_t N>
-std::string Text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-void SetText(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
-}
-
-// The alias a start result names (its keep-alive record, second payload).
-std::string StartedAlias(const ApiEvent& e) {
-  TSrvKeepLiveInfo_Api info{};
-  return e.Second(&info) ? Text(info.achSysalias) : std::string();
 }
 
 using mtstacktest::Md5Hex;
@@ -112,28 +100,6 @@ class ApiObjectsRoad : public ::testing::Test {
  private:
   std::optional<WholeStack> stack_;
 };
-
-// Starts a component through the service control's entry function and
-// waits for its start result: true when it came, with success, naming it.
-bool StartComponent(WholeStack& stack, const char* alias) {
-  if (ZrtMt_SrvStartCmd(alias, kApiSession) != 0) {
-    ADD_FAILURE() << "the start of " << alias << " was not posted";
-    return false;
-  }
-  const std::optional<ApiEvent> started =
-      stack.AwaitEvent(kEvSrvStartResult, [&](const ApiEvent& e) { return StartedAlias(e) == alias; });
-  if (!started) {
-    ADD_FAILURE() << "no start result of " << alias;
-    return false;
-  }
-  uint32_t ok = 0;
-  EXPECT_TRUE(started->First(&ok)) << alias;
-  EXPECT_EQ(ok, 1u) << alias;
-  EXPECT_EQ(started->len1, sizeof(uint32_t));
-  EXPECT_EQ(started->len2, sizeof(TSrvKeepLiveInfo_Api));
-  EXPECT_EQ(started->session, kApiSession);
-  return ok == 1;
-}
 
 
 // The session logged in once, and a configuration change goes from the data

@@ -17,6 +17,7 @@
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_features.h"
 #include "mtapi/mtapi_vc.h"
+#include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 
@@ -24,6 +25,7 @@ namespace vc_conf_stack_road {
 
 using mtstacktest::ApiEvent;
 using mtstacktest::kApiSession;
+using mtstacktest::StartComponent;
 using mtstacktest::WholeStack;
 
 constexpr uint32_t kEvApsLoginResult = 1379;
@@ -33,20 +35,6 @@ constexpr uint32_t kEvEndedMultipoint = 2028;
 constexpr uint32_t kEvLabel = 2049;
 constexpr uint32_t kEvConfInfo = 2059;
 constexpr uint32_t kProtocolRtc = 5;
-
-constexpr uint32_t kEvSrvStartResult = 1175;
-
-// Starts a service through the service control's entry function and waits
-// for its start result naming it.
-bool StartService(WholeStack& stack, const char* alias) {
-  if (ZrtMt_SrvStartCmd(alias, kApiSession) != 0) return false;
-  const std::optional<ApiEvent> started = stack.AwaitEvent(kEvSrvStartResult, [&](const ApiEvent& e) {
-    TSrvKeepLiveInfo_Api info{};
-    return e.Second(&info) && std::string(info.achSysalias, strnlen(info.achSysalias, sizeof info.achSysalias)) == alias;
-  });
-  uint32_t ok = 0;
-  return started && started->First(&ok) && ok == 1;
-}
 
 BOOL32 Flag(uint32_t (*get)(BOOL32*, uint32_t)) {
   BOOL32 v = -1;
@@ -63,8 +51,8 @@ TEST(VcConfStackRoad, MakeCallReachesTheMeetingAndTheHangUpEmptiesTheCache) {
   ASSERT_TRUE(stack.Up());
 
   // The road's services, as the desktop starts them.
-  ASSERT_TRUE(StartService(stack, "rest"));
-  ASSERT_TRUE(StartService(stack, "mtrtcservice"));
+  ASSERT_TRUE(StartComponent(stack, "rest"));
+  ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
 
   TMtApsLoginParam_Api login{};
   std::snprintf(login.achUsername, sizeof login.achUsername, "%s", apstest::kFakeUser);

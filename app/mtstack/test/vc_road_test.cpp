@@ -22,6 +22,7 @@
 #include "mtapi/mtapi_features.h"
 #include "mtapi/mtapi_vc.h"
 #include "mtrtcmp/mtrtcmp.h"
+#include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
@@ -31,10 +32,12 @@ namespace vc_road {
 
 using mtstacktest::ApiEvent;
 using mtstacktest::kApiSession;
+using mtstacktest::SetText;
+using mtstacktest::StartComponent;
+using mtstacktest::Text;
 using mtstacktest::WholeStack;
 
 // Observer events of the road.
-constexpr uint32_t kEvSrvStartResult = 1175;
 constexpr uint32_t kEvApsLoginResult = 1379;
 constexpr uint32_t kEvRegResult = 2115;
 constexpr uint32_t kEvPlatformApiLogin = 1406;
@@ -65,42 +68,12 @@ constexpr char kConfPassword[] = "Vc-road-conf-pwd-7373";
 constexpr uint32_t kRtcProtocol = 5;  // emrtc
 constexpr uint32_t kRegistered = 100;
 
-template <size_t N>
-std::string Text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-void SetText(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
-}
-
-std::string StartedAlias(const ApiEvent& e) {
-  TSrvKeepLiveInfo_Api info{};
-  return e.Second(&info) ? Text(info.achSysalias) : std::string();
-}
-
 // The whole stack with the client API, the media bridge and the second
 // media peer.
 mtstacktest::WholeStackOptions RoadOptions() {
   mtstacktest::WholeStackOptions options;
   options.clientApi = true;
   return options;
-}
-
-bool StartComponent(WholeStack& stack, const char* alias) {
-  if (ZrtMt_SrvStartCmd(alias, kApiSession) != 0) {
-    ADD_FAILURE() << "the start of " << alias << " was not posted";
-    return false;
-  }
-  const std::optional<ApiEvent> started =
-      stack.AwaitEvent(kEvSrvStartResult, [&](const ApiEvent& e) { return StartedAlias(e) == alias; });
-  uint32_t ok = 0;
-  if (!started || !started->First(&ok) || ok != 1) {
-    ADD_FAILURE() << "no successful start result of " << alias;
-    return false;
-  }
-  return true;
 }
 
 // The components the road needs, the login at the address server and the
