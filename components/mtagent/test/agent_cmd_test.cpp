@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "zur/app.h"
 #include "zur/dump.h"
 #include "zur/shell.h"
+#include "zur/zur.h"
 #include "zurtest/telnet_capture.h"
 
 namespace {
@@ -64,10 +64,15 @@ std::string AgtCmdPrintingThread(const std::string& screen, const std::string& m
                                          at - (lineStart == std::string::npos ? 0 : lineStart + 1));
   std::smatch m;
   if (!std::regex_search(head, m, std::regex(R"(\[(\d+)\] $)"))) return "";
-  std::ifstream comm("/proc/self/task/" + m[1].str() + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
+  // The platform's task registry names the task of a kernel thread id as the
+  // console stamps it (the id /proc would show can differ where the tests
+  // run in a process-id namespace of their own).
+  const uint32_t tid = static_cast<uint32_t>(std::stoul(m[1].str()));
+  for (int i = 0; i < ZurTaskInfoCount(); ++i) {
+    ZurTaskInfo info{};
+    if (ZurTaskInfoAt(i, &info) && info.tid == tid) return info.name;
+  }
+  return "";
 }
 
 class AgentCmdTest : public ::testing::Test {
