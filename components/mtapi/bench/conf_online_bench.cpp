@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "mtconf.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structcommon.pb.h"
 #include "zurtest/bench_aim.h"
@@ -45,7 +46,7 @@ uint32_t OnlineBenchObserver(uint32_t event, const void* p1, const void* p2, uin
 
 std::unique_ptr<CMtMsg> OnlineBenchMessage() {
   auto msg = std::make_unique<CMtMsg>();
-  msg->SetMsgId("Ev_MT_BLL_Conf_OnLineTerList_Ntf");
+  msg->SetMsgId(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf);
   mt::TRpMtInfo list;
   for (uint32_t i = 1; i <= 256; ++i) {
     mt::TMtInfo* t = list.add_mt_info();
