@@ -33,6 +33,8 @@ NAME_EXCEPTIONS = frozenset({
     "EV_MT_BLL_Record_Start_Ntf", "EV_MT_BLL_Record_Stop_Ntf", "EV_MT_BLL_Record_Pause_Ntf",
     "EV_MT_BLL_Record_Continue_Ntf", "EV_MT_BLL_Record_RemainTime_Ntf", "EV_MT_BLL_Record_Status_Ntf",
     "EV_MT_BLL_Record_Start_time_Ntf",
+    # the sub-speaker expansion notification the diagnose package subscribes to
+    "EV_MT_BLL_SetSubAudExpansion_Ntf",
 })
 
 

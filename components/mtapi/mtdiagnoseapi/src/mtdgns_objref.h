@@ -1,0 +1,44 @@
+#pragma once
+// How a diagnose entry function reaches one interface of its session's
+// function set:
+//
+//   MtDgnsObjRef<IMtCallInfo> o(dwSessionId, IID_IMtCallInfo);
+//   return o ? o->GetPortInfoReq() : o.Code();
+//
+// The package's session check and the set's query run with the package's
+// session map read-locked (DgnsModule::QuerySessionIF); the reference is
+// released when the call is done. Empty (and nothing called) while the
+// package is down (Code() 10800001), for a session without a set and for an
+// interface the set does not hold (Code() 1).
+
+#include <cstdint>
+
+#include "mtapi/mtapi_imtobject.h"
+
+class MtDgnsObjRefBase {
+ public:
+  MtDgnsObjRefBase(uint32_t sessionId, const TMtApiGuid& iid);
+  ~MtDgnsObjRefBase();
+  MtDgnsObjRefBase(const MtDgnsObjRefBase&) = delete;
+  MtDgnsObjRefBase& operator=(const MtDgnsObjRefBase&) = delete;
+  explicit operator bool() const { return obj_ != nullptr; }
+  // The session check's or the query's code (0 when the object was reached).
+  uint32_t Code() const { return code_; }
+
+ protected:
+  IMtApiIF* obj_ = nullptr;
+  uint32_t code_ = 1;
+};
+
+template <class I>
+class MtDgnsObjRef : public MtDgnsObjRefBase {
+ public:
+  MtDgnsObjRef(uint32_t sessionId, const TMtApiGuid& iid) : MtDgnsObjRefBase(sessionId, iid) {}
+  I* operator->() const { return get(); }
+  I* get() const { return static_cast<I*>(obj_); }
+};
+
+// The addresses of every entry function of mtapi/mtapi_dgns_entries.h, in the
+// tables' order (generated in mtapi_dgns_entries.cpp).
+extern "C" const void* const kMtDgnsEntries[];
+extern "C" const uint32_t kMtDgnsEntryCount;
