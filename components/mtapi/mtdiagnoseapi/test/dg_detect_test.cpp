@@ -71,7 +71,7 @@ TEST_F(DgDetectTest, EachCommandPostsItsMessageWithItsBodies) {
   nts.dwIp = 0x0100007F;
   nts.dwPort = 5000;
   const objtest::CmdRow rows[] = {
-      {"start capture", [] { return ZrtMt_StartNetCaptureCmd(1); }, 0, ev::Ev_MT_BLL_StartNetCapture_Cmd, {}, 0},
+      {"start capture", [] { return ZrtMt_DiagnoseStartNetCaptureCmd(1); }, 0, ev::Ev_MT_BLL_StartNetCapture_Cmd, {}, 0},
       {"stop capture", [] { return ZrtMt_StopNetCaptureCmd(1); }, 0, ev::Ev_MT_BLL_StopNetCapture_Cmd, {}, 0},
       {"export capture", [] { return ZrtMt_ExportNetCaptureReq("/usb/cap", 1); }, 0,
        ev::Ev_MT_BLL_ExportNetCapture_Req, {{"mt.TString", R"(value: "/usb/cap")"}}, 1},
@@ -122,7 +122,7 @@ TEST_F(DgDetectTest, EachCommandPostsItsMessageWithItsBodies) {
       {"fan time", [] { return ZrtMt_GetElectricFanTimeReq(1); }, 0, ev::Ev_MT_BLL_GetElectricFanTime_Req, {}, 0},
       {"upload archive", [] { return ZrtMt_UploadZipCmd(1); }, 0, ev::Ev_MT_BLL_UploadZip_Cmd, {}, 0},
       // no set for the session: 1, nothing posted
-      {"unknown session", [] { return ZrtMt_StartNetCaptureCmd(9); }, 1, ""},
+      {"unknown session", [] { return ZrtMt_DiagnoseStartNetCaptureCmd(9); }, 1, ""},
       {"unknown session text", [] { return ZrtMt_ExportLogReq("/x", 9); }, 1, ""},
   };
   RunCmdRows(rows);
