@@ -42,6 +42,7 @@ using mtstacktest::Text;
 using mtstacktest::WholeStack;
 
 constexpr uint32_t kEvApsLoginResult = 1379;
+constexpr uint32_t kEvBandwidthResult = 1052;  // TMTNetStatus_Api
 constexpr uint32_t kEvConfEnded = 2028;
 constexpr uint32_t kEvConfStarted = 2033;  // in a multipoint conference: TMtCallLinkSate_Api
 constexpr uint32_t kEvRunTime = 7031;      // the run time: 32 bits
@@ -54,6 +55,9 @@ constexpr uint32_t kRtcProtocol = 5;    // emrtc
 constexpr uint32_t kReasonNormal = 1;   // emDisconnect_Normal
 constexpr uint32_t kSipCalling = 5060;  // the terminal service's SIP calling port
 constexpr uint32_t kMtcPort = 60001;    // and its MTC port
+// What the misc component answers a bandwidth test with during an RTC call
+// (the call adapts its own rate).
+constexpr uint32_t kRtcBandwidth = 8192;
 
 // The terminal record the launcher writes.
 constexpr char kModelName[] = "OrbDesk";
@@ -72,6 +76,7 @@ mtstacktest::WholeStackOptions RoadOptions() {
 void LogIn(WholeStack& stack) {
   ASSERT_TRUE(StartComponent(stack, "rest"));
   ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
+  ASSERT_TRUE(StartComponent(stack, "misc"));
   TMtApsLoginParam_Api login{};
   SetText(login.achUsername, apstest::kFakeUser);
   SetText(login.achPassword, apstest::kFakePassword);
@@ -110,8 +115,9 @@ struct ServerInfoRef {
 // After the login: the server list (7035) names the address server the
 // terminal logged in at, the run time (7031) and the launcher's terminal
 // record (7032) answer their requests; in the call, the port report (7033)
-// holds the terminal service's lists, which the getter copies; the hang-up
-// ends the call.
+// holds the terminal service's lists, which the getter copies, and a
+// bandwidth test raises one 1052 whose result the detection object keeps;
+// the hang-up ends the call.
 TEST(DgnsRoad, ServersRunTimeTerminalAndPortsThroughTheDiagnosePackage) {
   WholeStack stack(RoadOptions());
   ASSERT_TRUE(stack.Up());
@@ -199,6 +205,26 @@ TEST(DgnsRoad, ServersRunTimeTerminalAndPortsThroughTheDiagnosePackage) {
   auto copied = std::make_unique<TMTTotalUsedPort_Api>();
   ASSERT_EQ(ZrtMt_GetPortInfo(copied.get(), kApiSession), 0u);
   EXPECT_EQ(std::memcmp(copied.get(), report.get(), sizeof *copied), 0) << "the getter copies what 7033 carried";
+
+  // A bandwidth test in the call: the terminal service's route to the misc
+  // component and back; one 1052 (the session's data share's), and the
+  // detection object's getter holds the same result.
+  TMtNTSAddr_Api nts{};
+  SetText(nts.achDomain, "nts.road.test");
+  nts.dwIp = 0x0100007F;
+  nts.dwPort = 5000;
+  ASSERT_EQ(ZrtMt_BandwidthTestCmd(&nts, kApiSession), 0u);
+  const std::optional<ApiEvent> bandwidth = stack.AwaitEvent(kEvBandwidthResult);
+  ASSERT_TRUE(bandwidth.has_value()) << "the bandwidth result";
+  TMTNetStatus_Api net{};
+  ASSERT_TRUE(bandwidth->First(&net));
+  EXPECT_EQ(net.bIsTimeout, 0);
+  EXPECT_EQ(net.tUpBandwidthInfo.dwBandWidth, kRtcBandwidth);
+  EXPECT_EQ(net.tDownBandwidthInfo.dwBandWidth, kRtcBandwidth);
+  TMTNetStatus_Api keptNet{};
+  ASSERT_EQ(ZrtMt_GetBandwidthTestResult(&keptNet, kApiSession), 0u);
+  EXPECT_EQ(std::memcmp(&keptNet, &net, sizeof net), 0);
+  EXPECT_TRUE(stack.PendingEvents(kEvBandwidthResult).empty()) << "one 1052 for one result";
 
   // The hang-up ends the call.
   ASSERT_EQ(ZrtMt_HangupConfCmd(kReasonNormal, kApiSession), 0u);
