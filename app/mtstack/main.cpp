@@ -28,6 +28,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_diagnose.h"
+#include "mtapi/mtapi_mg.h"
 #include "mtapi/mtapi_vc.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
@@ -387,6 +388,11 @@ uint32_t StartClientApi(const char* pwd) {
     if (const uint32_t dg = ZrtMt_DiagnoseInit(); dg != 0)
       std::fprintf(stderr, "mtstack: the diagnose package did not start (code %u)\n", static_cast<unsigned>(dg));
   }
+  if (ZrtMt_MGIsInited() == 0) {
+    PrintStep("ZrtMt_MGInit");
+    if (const uint32_t mg = ZrtMt_MGInit(); mg != 0)
+      std::fprintf(stderr, "mtstack: the meeting-manager package did not start (code %u)\n", static_cast<unsigned>(mg));
+  }
   PrintStep("ZrtMt_CreateSession");
   TMtCreateSessionParam_Api param{};
   param.emAppType = 7;  // the client type of the desktop's session
@@ -401,6 +407,7 @@ uint32_t StartClientApi(const char* pwd) {
     (void)ZrtMt_BSUninit();
     (void)ZrtMt_VCUninit();
     (void)ZrtMt_DiagnoseUninit();
+    (void)ZrtMt_MGUninit();
     return 0;
   }
   std::unique_lock<std::mutex> g(g_login.lock);
@@ -425,6 +432,8 @@ void StopClientApi(uint32_t sessionId) {
   (void)ZrtMt_VCUninit();
   PrintStep("ZrtMt_DiagnoseUninit");
   (void)ZrtMt_DiagnoseUninit();
+  PrintStep("ZrtMt_MGUninit");
+  (void)ZrtMt_MGUninit();
 }
 
 }  // namespace

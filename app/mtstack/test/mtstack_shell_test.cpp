@@ -229,21 +229,25 @@ TEST_F(MtStackShell, SetFtpInCapitalsPrintsTheErrorLine) {
   EXPECT_EQ(session_->Since().find("[error]"), std::string::npos) << session_->Since();
 }
 
-TEST_F(MtStackShell, VideoConfApiVerPrintsTheVersionLine) {
-  // The package started with the client API registered its command.
-  ASSERT_TRUE(session_->Run("mtvideoconfapiver", "version: mtvideoconfapi-1.1.20140317   compile time: "))
-      << session_->Since();
-  EXPECT_TRUE(session_->Then(", mtvideoconfapi r")) << session_->Since();
-  EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
-}
-
-TEST_F(MtStackShell, DiagnoseApiVerPrintsTheVersionLine) {
-  // The diagnose package started after the video-conference one; its line
-  // has no blank after the time's comma.
-  ASSERT_TRUE(session_->Run("mtdiagnoseapiver", "version: mtdiagnoseapi-1.1.20140317   compile time: "))
-      << session_->Since();
-  EXPECT_TRUE(session_->Then(",mtdiagnoseapi r")) << session_->Since();
-  EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
+TEST_F(MtStackShell, PackageVersionCommandsPrintTheirLines) {
+  // Each package started with the client API registered its command; the
+  // diagnose line has no blank after the time's comma.
+  struct Row {
+    const char* command;
+    const char* head;
+    const char* tail;
+  };
+  const Row rows[] = {
+      {"mtvideoconfapiver", "version: mtvideoconfapi-1.1.20140317   compile time: ", ", mtvideoconfapi r"},
+      {"mtdiagnoseapiver", "version: mtdiagnoseapi-1.1.20140317   compile time: ", ",mtdiagnoseapi r"},
+      {"mtmeetingmgrapiver", "version: mtmeetingmgrapi-1.1.20140317   compile time: ", ", mtmeetingmgrapi r"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.command);
+    ASSERT_TRUE(session_->Run(r.command, r.head)) << session_->Since();
+    EXPECT_TRUE(session_->Then(r.tail)) << session_->Since();
+    EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
+  }
 }
 
 constexpr char kShellDtmfDigits[] = "2580*1469";

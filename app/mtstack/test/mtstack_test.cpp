@@ -150,12 +150,12 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   const std::string base = dir.path() + "/base";
   Launcher app({"--base", base});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
-  EXPECT_EQ(Steps(app.output()),
-            (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
+  const std::vector<std::string> start{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
                                       "ConfigServiceStart", "InitRpcServer", "RPC_InitClient", "MtServiceStart",
                                       "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart",
-                                      "MtRtcMpStart", "ZrtMt_BSInitalize", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit",
-                                      "ZrtMt_CreateSession"}));
+                                      "MtRtcMpStart", "ZrtMt_BSInitalize", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit", "ZrtMt_MGInit",
+                                      "ZrtMt_CreateSession"};
+  EXPECT_EQ(Steps(app.output()), start);
   struct stat st {};
   EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
   EXPECT_EQ(stat((base + "/log/mtlog.txt").c_str(), &st), 0);
@@ -163,13 +163,13 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   ASSERT_TRUE(StopsCleanly(app));
   app.WaitFor("mtstack: stopped", 1000ms);
   const std::vector<std::string> steps = Steps(app.output());
-  ASSERT_GE(steps.size(), 17u);
-  // Session 1, the client API and its video-conference and diagnose packages first, then
-  // the RTC media bridge, then every registered component's end function, in
-  // registration order, then the stack's own applications and servers.
-  EXPECT_EQ(std::vector<std::string>(steps.begin() + 17, steps.end()),
+  ASSERT_GE(steps.size(), start.size());
+  // Session 1, the client API and its packages first, then the RTC media
+  // bridge, then every registered component's end function, in registration
+  // order, then the stack's own applications and servers.
+  EXPECT_EQ(std::vector<std::string>(steps.begin() + start.size(), steps.end()),
             (std::vector<std::string>{"ZrtMt_DestroySession", "ZrtMt_BSUninit", "ZrtMt_VCUninit",
-                                      "ZrtMt_DiagnoseUninit", "MtRtcMpStop",
+                                      "ZrtMt_DiagnoseUninit", "ZrtMt_MGUninit", "MtRtcMpStop",
                                       "MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop", "UpgradeStop",
                                       "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "StopRpcServer",
                                       "MtDispatchStop", "ConfigServiceStop", "MtSecureStop", "MtServiceStop",

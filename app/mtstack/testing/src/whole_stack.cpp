@@ -18,6 +18,7 @@
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgset.h"
 #include "mtapi/mtapi_diagnose.h"
+#include "mtapi/mtapi_mg.h"
 #include "mtapi/mtapi_vc.h"
 #include "mtaps/start.h"
 #include "mtbustest/scenario.h"
@@ -353,6 +354,14 @@ bool WholeStack::StartClientApi() {
       return false;
     }
   }
+  // The meeting-manager package after it (the desktop's start order).
+  if (ZrtMt_MGIsInited() == 0) {
+    const uint32_t mg = bus_->Call([] { return ZrtMt_MGInit(); });
+    if (mg != 0) {
+      ADD_FAILURE() << "the meeting-manager package did not start: " << mg;
+      return false;
+    }
+  }
   TMtCreateSessionParam_Api param{};
   param.emAppType = 7;  // the desktop's client type
   param.emMode = 1;     // inner password
@@ -398,8 +407,8 @@ void WholeStack::ConfigureByApi() {
   EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
 }
 
-// The session ends (its event 1026), then the API, then the video-conference
-// and the diagnose packages; each on a platform call, as they started.
+// The session ends (its event 1026), then the API, then the video-conference,
+// diagnose and meeting-manager packages; each on a platform call, as they started.
 void WholeStack::StopClientApi() {
   if (!apiUp_ || bus_ == nullptr) return;
   apiUp_ = false;
@@ -407,6 +416,7 @@ void WholeStack::StopClientApi() {
   (void)bus_->Call([] { return ZrtMt_BSUninit(); });
   (void)bus_->Call([] { return ZrtMt_VCUninit(); });
   (void)bus_->Call([] { return ZrtMt_DiagnoseUninit(); });
+  (void)bus_->Call([] { return ZrtMt_MGUninit(); });
 }
 
 std::vector<ApiEvent> WholeStack::ApiEvents() const { return mtapitesting::ApiEvents(); }
