@@ -69,7 +69,9 @@ OBJECTS = {
 # The packages (--package): their classes in member order with their private
 # headers, where their tables live, what the outputs are called and how an
 # entry function reaches its object (the reference type of the package's
-# session check and its header). The base package ("") reads the three
+# session check and its header). null_answer: what a table-driven operation
+# of the package answers for a null text or struct argument, before any
+# log line or post (by default the row share's "no parameter" code). The base package ("") reads the three
 # tables of the tables directory itself (entries.tsv: its "objects" blocks);
 # every other package reads tables/<package>/: handlers.tsv and every
 # handlers_*.tsv, commands.tsv and commands_*.tsv, entries.tsv and every
@@ -91,6 +93,11 @@ PACKAGES = {
     }, rows='mtapi_vc_rows.cpp', header='mtapi/mtapi_vc_entries.h', entries='mtapi_vc_entries.cpp',
         ref='MtVcObjRef', ref_header='mtvc_objref.h', table='kMtVcEntries', count='kMtVcEntryCount',
         what="the video-conference package's member objects", block=None),
+    'mg': dict(objects={
+        'CMtMeetingCtrl': 'mtmeetingctrl.h',
+    }, rows='mtapi_mg_rows.cpp', header='mtapi/mtapi_mg_entries.h', entries='mtapi_mg_entries.cpp',
+        ref='MtMgObjRef', ref_header='mtmg_objref.h', table='kMtMgEntries', count='kMtMgEntryCount',
+        what="the meeting-manager package's control object", block=None, null_answer='1'),
 }
 
 # Interface names that are not the class name with "I" for its leading "C".
@@ -531,7 +538,11 @@ def _rows_cpp(per, model, extra_structs, entries, cfg):
                             for j, (k, _, _) in enumerate(args))
             arr = f'const void* const args[] = {{{pas}}}; ' if args else 'const void* const* args = nullptr; '
             post = f'ShareSetPost(*this, k{cls}SetRows[{n}], args)'
-            o.append(f'uint32_t {i}::{r.op}({_sig(args)}) {{ {arr}{_wiped(args, post)} }}')
+            # A package whose requests need every text and struct they take
+            # answers its own code for a missing one, before anything is read.
+            nulls = [f'a{j} == nullptr' for j, (k, _, _) in enumerate(args) if k in ('ptr', 'cstr')]
+            check = f'if ({" || ".join(nulls)}) return {cfg["null_answer"]}; ' if nulls and cfg.get('null_answer') else ''
+            o.append(f'uint32_t {i}::{r.op}({_sig(args)}) {{ {check}{arr}{_wiped(args, post)} }}')
             n += 1
         plain = [x for x in p['ntf_out'] if not (x[1] or {}).get('result')]
         for j, (r, d, k) in enumerate(plain):

@@ -1,0 +1,43 @@
+#pragma once
+// The meeting-manager package on the package frame (common/mtpackage.h):
+// its traits, its package object CMtMgApi, its function set CMtMgFSet (the
+// control object, the subscription of 57 names, the login re-bind) and its
+// module MgModule.
+//
+// The module functions answer 10400001 while the package is down, the
+// error module's own code (the objects' GetErrCode(1)), so that a caller
+// tells this package from the IM package (10500001).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mtmg_ids.h"
+#include "mtmg_traits.h"
+#include "mtpackage.h"
+
+struct MgTraits : MgObjectTraits {
+  static constexpr uint32_t kNotUp = 10400001;
+  static constexpr const char* kLogShort = "mtapi_mg";
+  static constexpr const char* kStartName = "ZrtMt_MGInit";
+  static constexpr const char* kStopName = "ZrtMt_MGUninit";
+  static constexpr const char* kCallbackName = "MgApiSetNotifyCallBack";
+  static constexpr const char* kCreateHookName = "ZrtMt_MGCreateInstance";
+  static constexpr const char* kDestroyHookName = "ZrtMt_MGDestoryInstance";
+  static constexpr const char* kVersionCmd = "mtmeetingmgrapiver";
+  static constexpr const char* kVersionFormat = "version: %s   compile time: %s:%s, %s\n";
+  static constexpr const char* kVersion = "mtmeetingmgrapi-1.1.20140317";
+  static constexpr const char* kBuildText = "mtmeetingmgrapi r1 components/mtapi/mtmeetingmgrapi";
+  static constexpr const TMtApiGuid& kApiClsid = CLSID_CMtMgApi;
+  static constexpr const TMtApiGuid& kSetClsid = CLSID_CMtMgFSet;
+  static const mtpkg::MemberRow kMembers[];
+  static const size_t kMemberCount;
+  static const char* const kSubscriptions[];
+  static const size_t kSubscriptionCount;
+  static const mtpkg::FactoryRow kFactory[];
+  static const size_t kFactoryCount;
+};
+
+using CMtMgApi = mtpkg::CMtPackageApi<MgTraits>;
+class CMtMgFSet final : public mtpkg::CMtPackageFSet<MgTraits> {};
+using MgModule = mtpkg::CMtPackage<MgTraits>;
+uint32_t CreateMgObject(const TMtApiGuid& clsid, IMtApiIF** out, void* context);
