@@ -245,7 +245,6 @@ uint32_t IMtMeetingCtrl::OnRestGetCommonTemplateByID_Rsp(CMtMsg* msg, uint32_t, 
     if (!rec) return 0;
     MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateByID_Rsp] start\n");
     (void)apierased::Pb2Api_TMTCommonTemplate(rec, tpl.get());
-    if (!rec->has_safeconf()) tpl->emSafeConf = 1;
   }
   MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateByID_Rsp] end\n");
   (void)PostMsgToObserver(4115, &error, tpl.get(), sizeof error, sizeof(TMTCommonTemplate_Api));
@@ -262,7 +261,6 @@ uint32_t IMtMeetingCtrl::OnRestGetSimplePerTemplateByID_Rsp(CMtMsg* msg, uint32_
     const auto* rec = msg->GetBody<mt::TMTSimplePeronalTemplate>(1);
     if (!rec) return 0;
     (void)apierased::Pb2Api_TMTSimplePeronalTemplate(rec, tpl.get());
-    if (!rec->has_safeconf()) tpl->emSafeConf = 1;
   }
   (void)PostMsgToObserver(4127, &error, tpl.get(), sizeof error, sizeof(TMTSimplePeronalTemplate_Api));
   return 1;

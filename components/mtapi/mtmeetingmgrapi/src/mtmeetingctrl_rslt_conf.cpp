@@ -145,7 +145,6 @@ uint32_t IMtMeetingCtrl::OnRestGetInstantConfInfoByID_Rsp(CMtMsg* msg, uint32_t,
     const auto* rec = msg->GetBody<mt::TMTInstantConferenceInfo>(1);
     if (!rec) return 0;
     (void)apierased::Pb2Api_TMTInstantConferenceInfo(rec, info.get());
-    if (!rec->has_safeconf()) info->emSafeConf = 1;
   }
   (void)PostMsgToObserver(4126, &error, info.get(), sizeof error, sizeof(TMTInstantConferenceInfo_Api));
   return 1;
