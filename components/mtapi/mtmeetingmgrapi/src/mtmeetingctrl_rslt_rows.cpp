@@ -112,7 +112,8 @@ class Datum {
         return true;
       case MtRsltDt::kU32:
         size_ = 4;
-        return !read || mtrslt::U32(msg, i, &u32_);
+        // A value of the row's record only (a flag is no number, nor the reverse).
+        return !read || ((!d.record || mtrslt::Body(msg, i, d.record)) && mtrslt::U32(msg, i, &u32_));
       case MtRsltDt::kText:
         // An empty text, or one not read, is one zero byte.
         return !read || mtrslt::Text(msg, i, &text_);
