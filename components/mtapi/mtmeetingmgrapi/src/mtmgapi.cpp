@@ -3,11 +3,14 @@
 
 #include "mtmgapi.h"
 
+#include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_mg.h"
 #include "mtlog/mtlog.h"
+#include "mtmeetingctrl.h"
 #include "mtmg_factory.h"
 #include "mtmg_objref.h"
 #include "mtmsg/msgnames.h"
+#include "mtutils/mtutils.h"
 
 // ---- the package's tables ---------------------------------------------------------
 
@@ -146,6 +149,25 @@ uint32_t GetMgErrCode(uint32_t code) { return 10400000u + code; }
 int mtmeetingmgrapiver() { return MgModule::PrintVersion(); }
 void RegMgApiCommand() {
   mtpkg::RegModule(MgTraits::kLogModule, MgTraits::kLogShort, MgTraits::kVersionCmd, &mtmeetingmgrapiver);
+}
+
+}  // extern "C"
+
+// ---- entry functions written by hand ------------------------------------------------------
+
+extern "C" {
+
+// The control object reads the entry's own copy.
+uint32_t ZrtMt_RestGetConferenceListReq(TMTGetIntanceConfList_Api a0, uint32_t dwSessionId) {
+  MtMgObjRef<IMtMeetingCtrl> o(dwSessionId, IID_IMtMeetingCtrl);
+  const uint32_t ret = o ? o->RestGetConferenceListReq(&a0) : 1;
+  mtWipeBytes(&a0, sizeof a0);
+  return ret;
+}
+
+uint32_t ZrtMt_GetAPIVersionReq(uint32_t a0, uint32_t dwSessionId) {
+  MtMgObjRef<IMtMeetingCtrl> o(dwSessionId, IID_IMtMeetingCtrl);
+  return o ? o->GetAPIVersionReq(&a0) : 1;
 }
 
 }  // extern "C"
