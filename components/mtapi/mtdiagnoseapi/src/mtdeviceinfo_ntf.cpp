@@ -39,98 +39,98 @@ namespace {
 
 // The observer events of the map.
 enum : uint32_t {
-  kEvAudOutPower = 7037,
-  kEvAudInPower = 7038,
-  kEvRibbonTest = 7039,
-  kEvAutoAudioDelay = 7040,
-  kEvLocalSingleLoop = 7041,
-  kEvLocalLoop = 7042,
-  kEvConfRemoteLoop = 7043,
-  kEvAudInVolume = 7044,
-  kEvMicVolumeDetect = 7045,
-  kEvAudInputState = 7046,
-  kEvAudOutputState = 7047,
-  kEvVidInPortCapNtf = 7048,
-  kEvVidInPortCapRsp = 7049,
-  kEvSdiInOut = 7050,
-  kEvCpuAndMem = 7051,
-  kEvLocalLoopState = 7052,
-  kEvVidSrcStatusRsp = 7053,
-  kEvVidSrcStatusNtf = 7054,
-  kEvRibbonTestStatus = 7055,
-  kEvPathStructure = 7058,
-  kEvVidInPortResRsp = 7059,
-  kEvVidInPortResNtf = 7060,
-  kEvPldVersion = 7061,
-  kEvFpgaVersion = 7062,
-  kEvHDMtStartSucessRsp = 7063,
-  kEvHDMtStartSucessNtf = 7064,
-  kEvFileExistCheck = 7065,
-  kEvAddrBookExport = 7066,
-  kEvAddrBookExportProgress = 7067,
-  kEvAddrBookImport = 7068,
-  kEvAddrBookImportProgress = 7069,
-  kEvRemoteLoopState = 7070,
-  kEvMicConnectStatusRsp = 7071,
-  kEvMicConnectStatusNtf = 7072,
-  kEvMicBatteryLevelRsp = 7073,
-  kEvMicBatteryLevelNtf = 7074,
-  kEvMicVersionStatusRsp = 7075,
-  kEvMicVersionStatusNtf = 7076,
-  kEvMicUpgradeNtf = 7077,
-  kEvOpenHotspot = 7078,
-  kEvHotspotState = 7079,
-  kEvRfMatchStateList = 7080,
-  kEvOsdTransparent = 7081,
-  kEvWirelessMicBatteryLow = 7084,
-  kEvMicInfoRsp = 7086,
-  kEvMicInfoNtf = 7087,
-  kEvMicStateRsp = 7090,
-  kEvMicStateNtf = 7091,
-  kEvMicUpload = 7092,
-  kEvMicUpgradeFileImport = 7093,
-  kEvMicUpgradeFileImportProgress = 7094,
-  kEvExportAllLogFile = 7095,
-  kEvAllLogFileExportProgress = 7096,
-  kEvE1ModuleNum = 7097,
-  kEvFpgaVersionList = 7098,
-  kEvCameraList = 7099,
-  kEvXdNoiseNtf = 7118,
-  kEvXdNoiseRsp = 7119,
-  kEvSharpnessV2Ntf = 7120,
-  kEvSharpnessV2Rsp = 7121,
-  kEvExposureGainNtf = 7122,
-  kEvExposureGainRsp = 7123,
-  kEvWBGainNtf = 7124,
-  kEvWBGainRsp = 7125,
-  kEvOsdOpen = 7138,
-  kEvOsdClose = 7139,
-  kEvSceneModeNtf = 7144,
-  kEvSceneModeRsp = 7145,
-  kEvCameraUpgradePack = 7146,
-  kEvSetSubAudExpansion = 7147,
-  kEvGetSubAudExpansion = 7148,
-  kEvAudRmtLoopState = 7149,
-  kEvQkState = 7152,
-  kEvSetIspParam = 7154,
-  kEvGetIspParam = 7155,
-  kEvSetAiCamera = 7159,
-  kEvPeopleCounting = 7160,
-  kEvFaceCheckIn = 7161,
+  kDevEvAudOutPower = 7037,
+  kDevEvAudInPower = 7038,
+  kDevEvRibbonTest = 7039,
+  kDevEvAutoAudioDelay = 7040,
+  kDevEvLocalSingleLoop = 7041,
+  kDevEvLocalLoop = 7042,
+  kDevEvConfRemoteLoop = 7043,
+  kDevEvAudInVolume = 7044,
+  kDevEvMicVolumeDetect = 7045,
+  kDevEvAudInputState = 7046,
+  kDevEvAudOutputState = 7047,
+  kDevEvVidInPortCapNtf = 7048,
+  kDevEvVidInPortCapRsp = 7049,
+  kDevEvSdiInOut = 7050,
+  kDevEvCpuAndMem = 7051,
+  kDevEvLocalLoopState = 7052,
+  kDevEvVidSrcStatusRsp = 7053,
+  kDevEvVidSrcStatusNtf = 7054,
+  kDevEvRibbonTestStatus = 7055,
+  kDevEvPathStructure = 7058,
+  kDevEvVidInPortResRsp = 7059,
+  kDevEvVidInPortResNtf = 7060,
+  kDevEvPldVersion = 7061,
+  kDevEvFpgaVersion = 7062,
+  kDevEvHDMtStartSucessRsp = 7063,
+  kDevEvHDMtStartSucessNtf = 7064,
+  kDevEvFileExistCheck = 7065,
+  kDevEvAddrBookExport = 7066,
+  kDevEvAddrBookExportProgress = 7067,
+  kDevEvAddrBookImport = 7068,
+  kDevEvAddrBookImportProgress = 7069,
+  kDevEvRemoteLoopState = 7070,
+  kDevEvMicConnectStatusRsp = 7071,
+  kDevEvMicConnectStatusNtf = 7072,
+  kDevEvMicBatteryLevelRsp = 7073,
+  kDevEvMicBatteryLevelNtf = 7074,
+  kDevEvMicVersionStatusRsp = 7075,
+  kDevEvMicVersionStatusNtf = 7076,
+  kDevEvMicUpgradeNtf = 7077,
+  kDevEvOpenHotspot = 7078,
+  kDevEvHotspotState = 7079,
+  kDevEvRfMatchStateList = 7080,
+  kDevEvOsdTransparent = 7081,
+  kDevEvWirelessMicBatteryLow = 7084,
+  kDevEvMicInfoRsp = 7086,
+  kDevEvMicInfoNtf = 7087,
+  kDevEvMicStateRsp = 7090,
+  kDevEvMicStateNtf = 7091,
+  kDevEvMicUpload = 7092,
+  kDevEvMicUpgradeFileImport = 7093,
+  kDevEvMicUpgradeFileImportProgress = 7094,
+  kDevEvExportAllLogFile = 7095,
+  kDevEvAllLogFileExportProgress = 7096,
+  kDevEvE1ModuleNum = 7097,
+  kDevEvFpgaVersionList = 7098,
+  kDevEvCameraList = 7099,
+  kDevEvXdNoiseNtf = 7118,
+  kDevEvXdNoiseRsp = 7119,
+  kDevEvSharpnessV2Ntf = 7120,
+  kDevEvSharpnessV2Rsp = 7121,
+  kDevEvExposureGainNtf = 7122,
+  kDevEvExposureGainRsp = 7123,
+  kDevEvWBGainNtf = 7124,
+  kDevEvWBGainRsp = 7125,
+  kDevEvOsdOpen = 7138,
+  kDevEvOsdClose = 7139,
+  kDevEvSceneModeNtf = 7144,
+  kDevEvSceneModeRsp = 7145,
+  kDevEvCameraUpgradePack = 7146,
+  kDevEvSetSubAudExpansion = 7147,
+  kDevEvGetSubAudExpansion = 7148,
+  kDevEvAudRmtLoopState = 7149,
+  kDevEvQkState = 7152,
+  kDevEvSetIspParam = 7154,
+  kDevEvGetIspParam = 7155,
+  kDevEvSetAiCamera = 7159,
+  kDevEvPeopleCounting = 7160,
+  kDevEvFaceCheckIn = 7161,
 };
 
 // The longest camera upgrade package name (its buffer holds a zero more).
-constexpr size_t kPackNameMax = 64;
+constexpr size_t kDevPackNameMax = 64;
 
 // Posts an event (no second datum unless given): 1, the handler posted.
-uint32_t Notify(const IMtObject& o, uint32_t event, const void* d1, uint32_t l1, const void* d2 = nullptr,
+uint32_t DevNotify(const IMtObject& o, uint32_t event, const void* d1, uint32_t l1, const void* d2 = nullptr,
               uint32_t l2 = 0) {
   (void)o.PostMsgToObserver(event, l1 ? d1 : nullptr, l2 ? d2 : nullptr, l1, l2);
   return 1;
 }
 
 // The event of a name between two (0: neither).
-uint32_t EventOf(const CMtMsg* msg, std::string_view a, uint32_t ea, std::string_view b, uint32_t eb) {
+uint32_t DevEventOf(const CMtMsg* msg, std::string_view a, uint32_t ea, std::string_view b, uint32_t eb) {
   if (msg->GetMsgId() == a) return ea;
   if (msg->GetMsgId() == b) return eb;
   return 0;
@@ -139,7 +139,7 @@ uint32_t EventOf(const CMtMsg* msg, std::string_view a, uint32_t ea, std::string
 // A record body converted into a zeroed API struct on the heap (null when
 // the body is missing or of another record).
 template <class Rec, class Api>
-std::unique_ptr<Api> Convert(const CMtMsg* msg, uint32_t i, int (*conv)(const Rec*, Api*)) {
+std::unique_ptr<Api> DevConvert(const CMtMsg* msg, uint32_t i, int (*conv)(const Rec*, Api*)) {
   const Rec* rec = msg ? msg->GetBody<Rec>(i) : nullptr;
   if (!rec) return nullptr;
   auto api = std::make_unique<Api>();
@@ -151,7 +151,7 @@ std::unique_ptr<Api> Convert(const CMtMsg* msg, uint32_t i, int (*conv)(const Re
 // A record body converted into a kept struct (zeroed first) under the lock;
 // the copy posted. false without such a body.
 template <class Rec, class Api>
-bool KeepRecord(const IMtObject& o, const CMtMsg* msg, int (*conv)(const Rec*, Api*), Api* kept, Api* copy) {
+bool DevKeepRecord(const IMtObject& o, const CMtMsg* msg, int (*conv)(const Rec*, Api*), Api* kept, Api* copy) {
   const Rec* rec = msg ? msg->GetBody<Rec>(0) : nullptr;
   if (!rec) return false;
   std::lock_guard<std::mutex> lock(o.ObjectLock());
@@ -164,7 +164,7 @@ bool KeepRecord(const IMtObject& o, const CMtMsg* msg, int (*conv)(const Rec*, A
 // One value body read as `kind`, kept under the lock and posted as 4 bytes
 // under the event picked by name; the info line (when given) after the
 // write. 0 without the body or for a name of neither event.
-uint32_t KeepValue(const IMtObject& o, const CMtMsg* msg, Sc kind, uint32_t* kept, uint32_t event, const char* log) {
+uint32_t DevKeepValue(const IMtObject& o, const CMtMsg* msg, Sc kind, uint32_t* kept, uint32_t event, const char* log) {
   uint32_t v = 0;
   if (!msg || !event || !devinfo::Read(msg, 0, kind, &v)) return 0;
   {
@@ -172,21 +172,21 @@ uint32_t KeepValue(const IMtObject& o, const CMtMsg* msg, Sc kind, uint32_t* kep
     *kept = v;
   }
   if (log) mtLogInfo(kDevSource, __LINE__, kDevModule, log, int(v));
-  return Notify(o, event, &v, sizeof v);
+  return DevNotify(o, event, &v, sizeof v);
 }
 
 // One value body read as `kind` and posted as 4 bytes, nothing kept.
-uint32_t PostValue(const IMtObject& o, const CMtMsg* msg, Sc kind, uint32_t event) {
+uint32_t DevPostValue(const IMtObject& o, const CMtMsg* msg, Sc kind, uint32_t event) {
   uint32_t v = 0;
   if (!msg || !devinfo::Read(msg, 0, kind, &v)) return 0;
-  return Notify(o, event, &v, sizeof v);
+  return DevNotify(o, event, &v, sizeof v);
 }
 
 // A microphone list (TMTMicInfo) posted whole, nothing kept.
-uint32_t PostMicInfo(const IMtObject& o, const CMtMsg* msg, uint32_t event) {
-  auto api = Convert<mt::TMTMicInfo, TMTMicInfo_Api>(msg, 0, &Pb2Api_DiagItem);
+uint32_t DevPostMicInfo(const IMtObject& o, const CMtMsg* msg, uint32_t event) {
+  auto api = DevConvert<mt::TMTMicInfo, TMTMicInfo_Api>(msg, 0, &Pb2Api_DiagItem);
   if (!api) return 0;
-  return Notify(o, event, api.get(), sizeof *api);
+  return DevNotify(o, event, api.get(), sizeof *api);
 }
 
 }  // namespace
@@ -201,17 +201,17 @@ uint32_t IMtDeviceInfo::OnRemoteLoop_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
       !devinfo::Read(msg, 2, Sc::kAny8, &r.bResult))
     return 0;
   const std::string& name = msg->GetMsgId();
-  const uint32_t event = name == ev::Ev_MT_BLL_GetAudRmtLoopState_Rsp   ? kEvAudRmtLoopState
-                         : name == ev::Ev_MT_BLL_GetRemoteLoopState_Rsp ? kEvRemoteLoopState
-                                                                        : kEvConfRemoteLoop;
+  const uint32_t event = name == ev::Ev_MT_BLL_GetAudRmtLoopState_Rsp   ? kDevEvAudRmtLoopState
+                         : name == ev::Ev_MT_BLL_GetRemoteLoopState_Rsp ? kDevEvRemoteLoopState
+                                                                        : kDevEvConfRemoteLoop;
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnRemoteLoop_Ntf] emCompType=%d, emComIdx=%d, bResult=%d, msg=%s",
             int(r.dwCompType), int(r.dwCompIdx), int(r.bResult), name.c_str());
-  return Notify(*this, event, &r, sizeof r);
+  return DevNotify(*this, event, &r, sizeof r);
 }
 
 namespace {
 // The three values of a power notification, kept whole (all three or none).
-bool KeepPower(const IMtObject& o, const CMtMsg* msg, TAudPowerTestResult_Api* kept, TAudPowerTestResult_Api* copy) {
+bool DevKeepPower(const IMtObject& o, const CMtMsg* msg, TAudPowerTestResult_Api* kept, TAudPowerTestResult_Api* copy) {
   TAudPowerTestResult_Api r{};
   if (!msg || !devinfo::Read(msg, 0, Sc::kAny32, &r.dwParam0) || !devinfo::Read(msg, 1, Sc::kAny32, &r.dwParam1) ||
       !devinfo::Read(msg, 2, Sc::kAny32, &r.dwPower))
@@ -225,30 +225,30 @@ bool KeepPower(const IMtObject& o, const CMtMsg* msg, TAudPowerTestResult_Api* k
 
 uint32_t IMtDeviceInfo::OnAudioOutPowerTestNtf(CMtMsg* msg, uint32_t, uint32_t) {
   TAudPowerTestResult_Api r{};
-  if (!KeepPower(*this, msg, &m_tAudOutPowerTest, &r)) return 0;
+  if (!DevKeepPower(*this, msg, &m_tAudOutPowerTest, &r)) return 0;
   mtLogDebug(kDevModule, "[CMtDeviceInfo::OnAudioOutPowerTestNtf]power=%d", int(r.dwPower));
-  return Notify(*this, kEvAudOutPower, &r, sizeof r);
+  return DevNotify(*this, kDevEvAudOutPower, &r, sizeof r);
 }
 
 uint32_t IMtDeviceInfo::OnAudioInPowerTestNtf(CMtMsg* msg, uint32_t, uint32_t) {
   TAudPowerTestResult_Api r{};
-  if (!KeepPower(*this, msg, &m_tAudInPowerTest, &r)) return 0;
+  if (!DevKeepPower(*this, msg, &m_tAudInPowerTest, &r)) return 0;
   mtLogDebug(kDevModule, "[CMtDeviceInfo::OnAudioInPowerTestNtf]power=%d", int(r.dwPower));
-  return Notify(*this, kEvAudInPower, &r, sizeof r);
+  return DevNotify(*this, kDevEvAudInPower, &r, sizeof r);
 }
 
 uint32_t IMtDeviceInfo::OnCodecRibbonTestNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return KeepValue(*this, msg, Sc::kAny8, &m_bRibbonTestResult, kEvRibbonTest, nullptr);
+  return DevKeepValue(*this, msg, Sc::kAny8, &m_bRibbonTestResult, kDevEvRibbonTest, nullptr);
 }
 
 uint32_t IMtDeviceInfo::OnAutoAudioDelayCheckNtf(CMtMsg* msg, uint32_t, uint32_t) {
   uint32_t v0 = 0, v1 = 0;
   if (!msg || !devinfo::Read(msg, 0, Sc::kAny32, &v0) || !devinfo::Read(msg, 1, Sc::kAny32, &v1)) return 0;
-  return Notify(*this, kEvAutoAudioDelay, &v0, sizeof v0, &v1, sizeof v1);
+  return DevNotify(*this, kDevEvAutoAudioDelay, &v0, sizeof v0, &v1, sizeof v1);
 }
 
 uint32_t IMtDeviceInfo::OnLocalLoopNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kAny8, kEvLocalLoop);
+  return DevPostValue(*this, msg, Sc::kAny8, kDevEvLocalLoop);
 }
 
 uint32_t IMtDeviceInfo::OnLocalSingleLoopNtf(CMtMsg* msg, uint32_t, uint32_t) {
@@ -256,7 +256,7 @@ uint32_t IMtDeviceInfo::OnLocalSingleLoopNtf(CMtMsg* msg, uint32_t, uint32_t) {
   if (!msg || !devinfo::Read(msg, 0, Sc::kAny32, &v[0]) || !devinfo::Read(msg, 1, Sc::kAny32, &v[1]) ||
       !devinfo::Read(msg, 2, Sc::kAny8, &v[2]))
     return 0;
-  return Notify(*this, kEvLocalSingleLoop, v, sizeof v);
+  return DevNotify(*this, kDevEvLocalSingleLoop, v, sizeof v);
 }
 
 // ---- audio and video ports ------------------------------------------------------------
@@ -270,94 +270,94 @@ uint32_t IMtDeviceInfo::OnMtmpAudioInVolumeRsp(CMtMsg* msg, uint32_t, uint32_t) 
     m_byAudInVolume = uint8_t(v);
     kept = m_byAudInVolume;
   }
-  return Notify(*this, kEvAudInVolume, &kept, sizeof kept);
+  return DevNotify(*this, kDevEvAudInVolume, &kept, sizeof kept);
 }
 
 uint32_t IMtDeviceInfo::OnMtmpMicVolumeDetectRsp(CMtMsg* msg, uint32_t, uint32_t) {
   uint32_t v0 = 0, v1 = 0;
   if (!msg || !devinfo::Read(msg, 0, Sc::kAny32, &v0) || !devinfo::Read(msg, 1, Sc::kAny8, &v1)) return 0;
   const uint8_t b1 = uint8_t(v1);
-  return Notify(*this, kEvMicVolumeDetect, &v0, sizeof v0, &b1, sizeof b1);
+  return DevNotify(*this, kDevEvMicVolumeDetect, &v0, sizeof v0, &b1, sizeof b1);
 }
 
 uint32_t IMtDeviceInfo::OnMtmpAudioInputStateRsp(CMtMsg* msg, uint32_t, uint32_t) {
   TMultiAudInputState_Api copy{};
-  if (!KeepRecord(*this, msg, &Pb2Api_TMultiAudInputState, &m_tAudInputState, &copy)) return 0;
-  return Notify(*this, kEvAudInputState, &copy, sizeof copy);
+  if (!DevKeepRecord(*this, msg, &Pb2Api_TMultiAudInputState, &m_tAudInputState, &copy)) return 0;
+  return DevNotify(*this, kDevEvAudInputState, &copy, sizeof copy);
 }
 
 uint32_t IMtDeviceInfo::OnMtmpAudioOutputStateRsp(CMtMsg* msg, uint32_t, uint32_t) {
   TMultiAudOutputState_Api copy{};
-  if (!KeepRecord(*this, msg, &Pb2Api_TMultiAudOutputState, &m_tAudOutputState, &copy)) return 0;
-  return Notify(*this, kEvAudOutputState, &copy, sizeof copy);
+  if (!DevKeepRecord(*this, msg, &Pb2Api_TMultiAudOutputState, &m_tAudOutputState, &copy)) return 0;
+  return DevNotify(*this, kDevEvAudOutputState, &copy, sizeof copy);
 }
 
 uint32_t IMtDeviceInfo::OnMtmpVideoInPortCapNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_MtmpVideoInPortCap_Ntf, kEvVidInPortCapNtf,
-                                       ev::Ev_MT_BLL_MtmpVideoInPortCap_Rsp, kEvVidInPortCapRsp)
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_MtmpVideoInPortCap_Ntf, kDevEvVidInPortCapNtf,
+                                       ev::Ev_MT_BLL_MtmpVideoInPortCap_Rsp, kDevEvVidInPortCapRsp)
                              : 0;
   if (!event) return 0;
   TMTHDVidInPortCapList_Api copy{};
-  if (!KeepRecord(*this, msg, &Pb2Api_TMTHDVidInPortCapList, &m_tVidInPortCapList, &copy)) return 0;
-  return Notify(*this, event, &copy, sizeof copy);
+  if (!DevKeepRecord(*this, msg, &Pb2Api_TMTHDVidInPortCapList, &m_tVidInPortCapList, &copy)) return 0;
+  return DevNotify(*this, event, &copy, sizeof copy);
 }
 
 uint32_t IMtDeviceInfo::OnMtmpGetSdiInOutRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return KeepValue(*this, msg, Sc::kAny32, &m_dwSdiInOut, kEvSdiInOut, nullptr);
+  return DevKeepValue(*this, msg, Sc::kAny32, &m_dwSdiInOut, kDevEvSdiInOut, nullptr);
 }
 
 uint32_t IMtDeviceInfo::OnDeviceDetectCpuAndMemRsp(CMtMsg* msg, uint32_t, uint32_t) {
   TMTCpuAndMemState_Api copy{};
-  if (!KeepRecord(*this, msg, &Pb2Api_TMTCpuAndMemState, &m_tCpuAndMemState, &copy)) return 0;
-  return Notify(*this, kEvCpuAndMem, &copy, sizeof copy);
+  if (!DevKeepRecord(*this, msg, &Pb2Api_TMTCpuAndMemState, &m_tCpuAndMemState, &copy)) return 0;
+  return DevNotify(*this, kDevEvCpuAndMem, &copy, sizeof copy);
 }
 
 uint32_t IMtDeviceInfo::OnLocalLoopStateRsp(CMtMsg* msg, uint32_t, uint32_t) {
   uint32_t v = 0;
   if (!msg || !devinfo::Read(msg, 0, Sc::kAny8, &v)) return 0;
-  (void)Notify(*this, kEvLocalLoopState, &v, sizeof v);
+  (void)DevNotify(*this, kDevEvLocalLoopState, &v, sizeof v);
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnLocalLoopStateRsp]bStart_Api=%d", int(v));
   return 1;
 }
 
 uint32_t IMtDeviceInfo::OnMtmpVidSrcStatusNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_MtmpVidSrcStatus_Rsp, kEvVidSrcStatusRsp,
-                                       ev::Ev_MT_BLL_MtmpVidSrcStatus_Ntf, kEvVidSrcStatusNtf)
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_MtmpVidSrcStatus_Rsp, kDevEvVidSrcStatusRsp,
+                                       ev::Ev_MT_BLL_MtmpVidSrcStatus_Ntf, kDevEvVidSrcStatusNtf)
                              : 0;
   if (!event) return 0;
-  auto api = Convert<mt::TMtVidSrcInfoList, TMtVidSrcInfoList_Api>(msg, 0, &Pb2Api_TMtVidSrcInfoList);
+  auto api = DevConvert<mt::TMtVidSrcInfoList, TMtVidSrcInfoList_Api>(msg, 0, &Pb2Api_TMtVidSrcInfoList);
   if (!api) return 0;
-  return Notify(*this, event, api.get(), sizeof *api);
+  return DevNotify(*this, event, api.get(), sizeof *api);
 }
 
 uint32_t IMtDeviceInfo::OnCodecRibbonTestStatusRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kAny8, kEvRibbonTestStatus);
+  return DevPostValue(*this, msg, Sc::kAny8, kDevEvRibbonTestStatus);
 }
 
 // The path asked for (with its zero) and the tree: 69,636 bytes, on the heap.
 uint32_t IMtDeviceInfo::OnInquirePathStructureRsp(CMtMsg* msg, uint32_t, uint32_t) {
   const mt::TString* path = msg ? msg->GetBody<mt::TString>(0) : nullptr;
   if (!path) return 0;
-  auto tree = Convert<mt::TMTPathStructureDetail, TMTPathStructureDetail_Api>(msg, 1, &Pb2Api_TMTPathStructureDetail);
+  auto tree = DevConvert<mt::TMTPathStructureDetail, TMTPathStructureDetail_Api>(msg, 1, &Pb2Api_TMTPathStructureDetail);
   if (!tree) return 0;
   const std::string text(path->value().c_str());  // up to its first zero
-  return Notify(*this, kEvPathStructure, text.c_str(), uint32_t(text.size() + 1), tree.get(), sizeof *tree);
+  return DevNotify(*this, kDevEvPathStructure, text.c_str(), uint32_t(text.size() + 1), tree.get(), sizeof *tree);
 }
 
 uint32_t IMtDeviceInfo::OnMtmpVidInPortResNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_MtmpVidInPortRes_Rsp, kEvVidInPortResRsp,
-                                       ev::Ev_MT_BLL_MtmpVidInPortRes_Ntf, kEvVidInPortResNtf)
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_MtmpVidInPortRes_Rsp, kDevEvVidInPortResRsp,
+                                       ev::Ev_MT_BLL_MtmpVidInPortRes_Ntf, kDevEvVidInPortResNtf)
                              : 0;
   if (!event) return 0;
-  auto api = Convert<mt::TMtVidInPortResInfoList, TMtVidInPortResInfoList_Api>(msg, 0, &Pb2Api_TMtVidInPortResInfoList);
+  auto api = DevConvert<mt::TMtVidInPortResInfoList, TMtVidInPortResInfoList_Api>(msg, 0, &Pb2Api_TMtVidInPortResInfoList);
   if (!api) return 0;
-  return Notify(*this, event, api.get(), sizeof *api);
+  return DevNotify(*this, event, api.get(), sizeof *api);
 }
 
 // ---- versions and the terminal's start ------------------------------------------------
 
 uint32_t IMtDeviceInfo::OnPldVersionRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return KeepValue(*this, msg, Sc::kU32, &m_dwPldVersion, kEvPldVersion, nullptr);
+  return DevKeepValue(*this, msg, Sc::kU32, &m_dwPldVersion, kDevEvPldVersion, nullptr);
 }
 
 uint32_t IMtDeviceInfo::OnFpgaVersionRsp(CMtMsg* msg, uint32_t, uint32_t) {
@@ -368,23 +368,23 @@ uint32_t IMtDeviceInfo::OnFpgaVersionRsp(CMtMsg* msg, uint32_t, uint32_t) {
     m_adwFpgaVersion[0] = v[0];
     m_adwFpgaVersion[1] = v[1];
   }
-  return Notify(*this, kEvFpgaVersion, &v[0], sizeof v[0], &v[1], sizeof v[1]);
+  return DevNotify(*this, kDevEvFpgaVersion, &v[0], sizeof v[0], &v[1], sizeof v[1]);
 }
 
 uint32_t IMtDeviceInfo::OnNewFpgaVersionRsp(CMtMsg* msg, uint32_t, uint32_t) {
   TFpgaVersionList_Api copy{};
-  if (!KeepRecord(*this, msg, &Pb2Api_TFpgaVersionList, &m_tFpgaVersionList, &copy)) return 0;
+  if (!DevKeepRecord(*this, msg, &Pb2Api_TFpgaVersionList, &m_tFpgaVersionList, &copy)) return 0;
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnNewFpgaVersionRsp] FpgaVesionList = %s",
             DescribeRecord(*msg->GetBody(0), {.single_line = true}).c_str());
-  return Notify(*this, kEvFpgaVersionList, &copy, sizeof copy);
+  return DevNotify(*this, kDevEvFpgaVersionList, &copy, sizeof copy);
 }
 
 uint32_t IMtDeviceInfo::OnInquireHDMtStartSucessRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kBool, kEvHDMtStartSucessRsp);
+  return DevPostValue(*this, msg, Sc::kBool, kDevEvHDMtStartSucessRsp);
 }
 
 uint32_t IMtDeviceInfo::OnHDMtStartSucessNtf(CMtMsg*, uint32_t, uint32_t) {
-  return Notify(*this, kEvHDMtStartSucessNtf, nullptr, 0);
+  return DevNotify(*this, kDevEvHDMtStartSucessNtf, nullptr, 0);
 }
 
 // ---- files and the address book ---------------------------------------------------
@@ -394,115 +394,115 @@ uint32_t IMtDeviceInfo::OnFileExistCheckRsp(CMtMsg* msg, uint32_t, uint32_t) {
   TFileExistCheck_Api r{};
   if (!path || !devinfo::Read(msg, 0, Sc::kBool, &r.bExist) || !devinfo::Read(msg, 2, Sc::kU32, &r.dwValue)) return 0;
   devinfo::CopyText(path->value(), r.achPath, sizeof r.achPath);
-  return Notify(*this, kEvFileExistCheck, &r, sizeof r);
+  return DevNotify(*this, kDevEvFileExistCheck, &r, sizeof r);
 }
 
 uint32_t IMtDeviceInfo::OnAddrBookExportRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kS32, kEvAddrBookExport);
+  return DevPostValue(*this, msg, Sc::kS32, kDevEvAddrBookExport);
 }
 uint32_t IMtDeviceInfo::OnAddrBookExportProgressNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kU32, kEvAddrBookExportProgress);
+  return DevPostValue(*this, msg, Sc::kU32, kDevEvAddrBookExportProgress);
 }
 uint32_t IMtDeviceInfo::OnAddrBookImportRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kS32, kEvAddrBookImport);
+  return DevPostValue(*this, msg, Sc::kS32, kDevEvAddrBookImport);
 }
 uint32_t IMtDeviceInfo::OnAddrBookImportProgressNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kU32, kEvAddrBookImportProgress);
+  return DevPostValue(*this, msg, Sc::kU32, kDevEvAddrBookImportProgress);
 }
 
 // ---- microphones ----------------------------------------------------------------
 
 uint32_t IMtDeviceInfo::OnMicrophoneConnectStatusRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvMicConnectStatusRsp);
+  return DevPostMicInfo(*this, msg, kDevEvMicConnectStatusRsp);
 }
 uint32_t IMtDeviceInfo::OnMicrophoneConnectStatusNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvMicConnectStatusNtf);
+  return DevPostMicInfo(*this, msg, kDevEvMicConnectStatusNtf);
 }
 uint32_t IMtDeviceInfo::OnMicrophoneBatteryLevelRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvMicBatteryLevelRsp);
+  return DevPostMicInfo(*this, msg, kDevEvMicBatteryLevelRsp);
 }
 uint32_t IMtDeviceInfo::OnMicrophoneBatteryLevelNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvMicBatteryLevelNtf);
+  return DevPostMicInfo(*this, msg, kDevEvMicBatteryLevelNtf);
 }
 uint32_t IMtDeviceInfo::OnMicrophoneVersionStatusRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvMicVersionStatusRsp);
+  return DevPostMicInfo(*this, msg, kDevEvMicVersionStatusRsp);
 }
 uint32_t IMtDeviceInfo::OnMicrophoneVersionStatusNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvMicVersionStatusNtf);
+  return DevPostMicInfo(*this, msg, kDevEvMicVersionStatusNtf);
 }
 uint32_t IMtDeviceInfo::OnMicrophoneUpgradeNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvMicUpgradeNtf);
+  return DevPostMicInfo(*this, msg, kDevEvMicUpgradeNtf);
 }
 uint32_t IMtDeviceInfo::OnOpenHotspotRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvOpenHotspot);
+  return DevPostMicInfo(*this, msg, kDevEvOpenHotspot);
 }
 uint32_t IMtDeviceInfo::OnHotspotStateRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostMicInfo(*this, msg, kEvHotspotState);
+  return DevPostMicInfo(*this, msg, kDevEvHotspotState);
 }
 
 uint32_t IMtDeviceInfo::OnSetRfMatchStateListCfgNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  auto api = Convert<mt::TMTRfMatchStateList, TMTRfMatchStateList_Api>(msg, 0, &Pb2Api_RfMatchStateListCfg);
+  auto api = DevConvert<mt::TMTRfMatchStateList, TMTRfMatchStateList_Api>(msg, 0, &Pb2Api_RfMatchStateListCfg);
   if (!api) return 0;
-  return Notify(*this, kEvRfMatchStateList, api.get(), sizeof *api);
+  return DevNotify(*this, kDevEvRfMatchStateList, api.get(), sizeof *api);
 }
 
 uint32_t IMtDeviceInfo::OnSetOsdTransparentRsp(CMtMsg* msg, uint32_t, uint32_t) {
   uint32_t v0 = 0, v1 = 0;
   if (!msg || !devinfo::Read(msg, 0, Sc::kBool, &v0) || !devinfo::Read(msg, 1, Sc::kS32, &v1)) return 0;
-  return Notify(*this, kEvOsdTransparent, &v0, sizeof v0, &v1, sizeof v1);
+  return DevNotify(*this, kDevEvOsdTransparent, &v0, sizeof v0, &v1, sizeof v1);
 }
 
 uint32_t IMtDeviceInfo::OnWirelessMicrophoneBatteryLowNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kBool, kEvWirelessMicBatteryLow);
+  return DevPostValue(*this, msg, Sc::kBool, kDevEvWirelessMicBatteryLow);
 }
 
 uint32_t IMtDeviceInfo::OnMicrophoneInfoNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  auto api = Convert<mt::TMicVersionList, TMicVersionList_Api>(msg, 0, &Pb2Api_TMicVersionList);
+  auto api = DevConvert<mt::TMicVersionList, TMicVersionList_Api>(msg, 0, &Pb2Api_TMicVersionList);
   if (!api) return 0;
-  const uint32_t event = msg->GetMsgId() == ev::Ev_MT_BLL_MicrophoneInfo_Rsp ? kEvMicInfoRsp : kEvMicInfoNtf;
-  return Notify(*this, event, api.get(), sizeof *api);
+  const uint32_t event = msg->GetMsgId() == ev::Ev_MT_BLL_MicrophoneInfo_Rsp ? kDevEvMicInfoRsp : kDevEvMicInfoNtf;
+  return DevNotify(*this, event, api.get(), sizeof *api);
 }
 
 uint32_t IMtDeviceInfo::OnMicrophoneStateNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  auto api = Convert<mt::TMicUpgradeStateList, TMicUpgradeStateList_Api>(msg, 0, &Pb2Api_TMicUpgradeStateList);
+  auto api = DevConvert<mt::TMicUpgradeStateList, TMicUpgradeStateList_Api>(msg, 0, &Pb2Api_TMicUpgradeStateList);
   if (!api) return 0;
-  const uint32_t event = msg->GetMsgId() == ev::Ev_MT_BLL_MicrophoneState_Rsp ? kEvMicStateRsp : kEvMicStateNtf;
-  return Notify(*this, event, api.get(), sizeof *api);
+  const uint32_t event = msg->GetMsgId() == ev::Ev_MT_BLL_MicrophoneState_Rsp ? kDevEvMicStateRsp : kDevEvMicStateNtf;
+  return DevNotify(*this, event, api.get(), sizeof *api);
 }
 
 uint32_t IMtDeviceInfo::OnMicrophoneUploadNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kU32, kEvMicUpload);
+  return DevPostValue(*this, msg, Sc::kU32, kDevEvMicUpload);
 }
 uint32_t IMtDeviceInfo::OnMicUpgradeFileImportRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kS32, kEvMicUpgradeFileImport);
+  return DevPostValue(*this, msg, Sc::kS32, kDevEvMicUpgradeFileImport);
 }
 uint32_t IMtDeviceInfo::OnMicUpgradeFileImportProgressNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kU32, kEvMicUpgradeFileImportProgress);
+  return DevPostValue(*this, msg, Sc::kU32, kDevEvMicUpgradeFileImportProgress);
 }
 uint32_t IMtDeviceInfo::OnExportAllLogFileRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kS32, kEvExportAllLogFile);
+  return DevPostValue(*this, msg, Sc::kS32, kDevEvExportAllLogFile);
 }
 uint32_t IMtDeviceInfo::OnAllLogFileExportProgressNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kU32, kEvAllLogFileExportProgress);
+  return DevPostValue(*this, msg, Sc::kU32, kDevEvAllLogFileExportProgress);
 }
 uint32_t IMtDeviceInfo::OnGetE1ModuleNumRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return PostValue(*this, msg, Sc::kU32, kEvE1ModuleNum);
+  return DevPostValue(*this, msg, Sc::kU32, kDevEvE1ModuleNum);
 }
 
 uint32_t IMtDeviceInfo::OnGetCameraListCfgNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  auto api = Convert<mt::TMTHDCameraList, TMTHDCameraList_Api>(msg, 0, &Pb2Api_TMTHDCameraList);
+  auto api = DevConvert<mt::TMTHDCameraList, TMTHDCameraList_Api>(msg, 0, &Pb2Api_TMTHDCameraList);
   if (!api) return 0;
-  return Notify(*this, kEvCameraList, api.get(), sizeof *api);
+  return DevNotify(*this, kDevEvCameraList, api.get(), sizeof *api);
 }
 
 // ---- the camera's image settings: a kept value per pair of names -----------------------
 
 #define MT_DEVINFO_ISP_PAIR(Handler, Stem, kind, member, ntfEvent, rspEvent, text)                              \
   uint32_t IMtDeviceInfo::Handler(CMtMsg* msg, uint32_t, uint32_t) {                                            \
-    const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_IspImgInf_##Stem##_Ntf, ntfEvent,                   \
+    const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_IspImgInf_##Stem##_Ntf, ntfEvent,                   \
                                          ev::Ev_MT_BLL_IspImgInf_##Stem##_Rsp, rspEvent)                        \
                                : 0;                                                                             \
-    return KeepValue(*this, msg, kind, &member, event, "[CMtDeviceInfo::" #Handler "] " text);                  \
+    return DevKeepValue(*this, msg, kind, &member, event, "[CMtDeviceInfo::" #Handler "] " text);                  \
   }
 
 MT_DEVINFO_ISP_PAIR(OnIspImgInfSharpnessRsp, Sharpness, Sc::kU32, m_emGeneralLevel, 7101, 7100, "m_emGeneralLevel= %d\n")
@@ -523,8 +523,8 @@ MT_DEVINFO_ISP_PAIR(OnGetIspImgDefogRsp, Defog, Sc::kU32, m_dwIspDefog, 7128, 71
 
 // The noise of one type: type 0 into entry A, any other into entry B.
 uint32_t IMtDeviceInfo::OnGetIspImgxdNoiseRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_IspImgInf_xdNoise_Ntf, kEvXdNoiseNtf,
-                                       ev::Ev_MT_BLL_IspImgInf_xdNoise_Rsp, kEvXdNoiseRsp)
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_IspImgInf_xdNoise_Ntf, kDevEvXdNoiseNtf,
+                                       ev::Ev_MT_BLL_IspImgInf_xdNoise_Rsp, kDevEvXdNoiseRsp)
                              : 0;
   uint32_t type = 0, value = 0;
   if (!event || !devinfo::Read(msg, 0, Sc::kU32, &type) || !devinfo::Read(msg, 1, Sc::kU32, &value)) return 0;
@@ -537,12 +537,12 @@ uint32_t IMtDeviceInfo::OnGetIspImgxdNoiseRsp(CMtMsg* msg, uint32_t, uint32_t) {
   }
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnGetIspImgxdNoiseRsp] emType: %d, byValue: %d ",
             int(r.emType), int(r.byValue));
-  return Notify(*this, event, &r, sizeof r);
+  return DevNotify(*this, event, &r, sizeof r);
 }
 
 uint32_t IMtDeviceInfo::OnGetIspImgSharpnessV2Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_IspImgInf_SharpnessV2_Ntf, kEvSharpnessV2Ntf,
-                                       ev::Ev_MT_BLL_IspImgInf_SharpnessV2_Rsp, kEvSharpnessV2Rsp)
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_IspImgInf_SharpnessV2_Ntf, kDevEvSharpnessV2Ntf,
+                                       ev::Ev_MT_BLL_IspImgInf_SharpnessV2_Rsp, kDevEvSharpnessV2Rsp)
                              : 0;
   uint32_t v = 0;
   if (!event || !devinfo::Read(msg, 0, Sc::kU32, &v)) return 0;
@@ -553,12 +553,12 @@ uint32_t IMtDeviceInfo::OnGetIspImgSharpnessV2Rsp(CMtMsg* msg, uint32_t, uint32_
     kept = m_byIspSharpness;
   }
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnGetIspImgSharpnessV2Rsp] byValue: %d ", int(kept));
-  return Notify(*this, event, &kept, sizeof kept);
+  return DevNotify(*this, event, &kept, sizeof kept);
 }
 
 namespace {
 // A gain of one type, kept in entry A for `typeA`, else in entry B.
-uint32_t KeepGain(const IMtObject& o, const CMtMsg* msg, uint32_t event, uint32_t typeA, TIspGain_Api* entries,
+uint32_t DevKeepGain(const IMtObject& o, const CMtMsg* msg, uint32_t event, uint32_t typeA, TIspGain_Api* entries,
                   const char* log) {
   TIspGain_Api r{};
   if (!event || !devinfo::Read(msg, 0, Sc::kU32, &r.emType) || !devinfo::Read(msg, 1, Sc::kU32, &r.emGain)) return 0;
@@ -567,50 +567,50 @@ uint32_t KeepGain(const IMtObject& o, const CMtMsg* msg, uint32_t event, uint32_
     entries[r.emType == typeA ? 0 : 1] = r;
   }
   mtLogInfo(kDevSource, __LINE__, kDevModule, log, int(r.emType), int(r.emGain));
-  return Notify(o, event, &r, sizeof r);
+  return DevNotify(o, event, &r, sizeof r);
 }
 }  // namespace
 
 uint32_t IMtDeviceInfo::OnGetExposureGainRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_IspImgInf_ExposureGain_Ntf, kEvExposureGainNtf,
-                                       ev::Ev_MT_BLL_IspImgInf_ExposureGain_Rsp, kEvExposureGainRsp)
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_IspImgInf_ExposureGain_Ntf, kDevEvExposureGainNtf,
+                                       ev::Ev_MT_BLL_IspImgInf_ExposureGain_Rsp, kDevEvExposureGainRsp)
                              : 0;
-  return KeepGain(*this, msg, event, 1, m_atExposureGain,
+  return DevKeepGain(*this, msg, event, 1, m_atExposureGain,
                   "[CMtDeviceInfo::OnGetExposureGainRsp] emType: %d, emGain: %d ");
 }
 
 uint32_t IMtDeviceInfo::OnGetWhiteBalanceGainRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_IspImgInf_WhiteBalanceGain_Ntf, kEvWBGainNtf,
-                                       ev::Ev_MT_BLL_IspImgInf_WhiteBalanceGain_Rsp, kEvWBGainRsp)
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_IspImgInf_WhiteBalanceGain_Ntf, kDevEvWBGainNtf,
+                                       ev::Ev_MT_BLL_IspImgInf_WhiteBalanceGain_Rsp, kDevEvWBGainRsp)
                              : 0;
-  return KeepGain(*this, msg, event, 0, m_atWBGain, "[CMtDeviceInfo::OnGetWhiteBalanceGainRsp] emType: %d, dwGain: %d ");
+  return DevKeepGain(*this, msg, event, 0, m_atWBGain, "[CMtDeviceInfo::OnGetWhiteBalanceGainRsp] emType: %d, dwGain: %d ");
 }
 
 // ---- on-screen display, image mode, framing, scene modes ------------------------------
 
 uint32_t IMtDeviceInfo::OnSetOsdDisplayNtf(CMtMsg* msg, uint32_t, uint32_t) {
   const uint32_t event =
-      msg ? EventOf(msg, ev::Ev_MT_BLL_CodecSetOsdOpen_Ntf, kEvOsdOpen, ev::Ev_MT_BLL_CodecSetOsdClose_Ntf, kEvOsdClose)
+      msg ? DevEventOf(msg, ev::Ev_MT_BLL_CodecSetOsdOpen_Ntf, kDevEvOsdOpen, ev::Ev_MT_BLL_CodecSetOsdClose_Ntf, kDevEvOsdClose)
           : 0;
   uint32_t v = 0;
   if (!event || !devinfo::Read(msg, 0, Sc::kBool, &v)) return 0;
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnSetOsdDisplayNtf] bSuccess: %d ", int(v));
-  return Notify(*this, event, &v, sizeof v);
+  return DevNotify(*this, event, &v, sizeof v);
 }
 
 uint32_t IMtDeviceInfo::OnGetCameraImgModeRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_HD_SetCameraImgModeCfg_Ntf, 7140,
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_HD_SetCameraImgModeCfg_Ntf, 7140,
                                        ev::Ev_MT_BLL_HD_GetCameraImgModeCfg_Rsp, 7141)
                              : 0;
-  return KeepValue(*this, msg, Sc::kU32, &m_tCameraImgInfo.emImgMode, event,
+  return DevKeepValue(*this, msg, Sc::kU32, &m_tCameraImgInfo.emImgMode, event,
                    "[CMtDeviceInfo::OnGetCameraImgModeRsp] m_tCameraImgInfo.emImgMode: %d ");
 }
 
 uint32_t IMtDeviceInfo::OnGetCameraPersonFirstRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg ? EventOf(msg, ev::Ev_MT_BLL_HD_SetCameraPersonFirstCfg_Ntf, 7142,
+  const uint32_t event = msg ? DevEventOf(msg, ev::Ev_MT_BLL_HD_SetCameraPersonFirstCfg_Ntf, 7142,
                                        ev::Ev_MT_BLL_HD_GetCameraPersonFirstCfg_Rsp, 7143)
                              : 0;
-  return KeepValue(*this, msg, Sc::kBool, &m_bCamPersonFirst, event,
+  return DevKeepValue(*this, msg, Sc::kBool, &m_bCamPersonFirst, event,
                    "[CMtDeviceInfo::OnGetCameraPersonFirstRsp] m_bCamPersonFirst: %d ");
 }
 
@@ -623,7 +623,7 @@ uint32_t IMtDeviceInfo::OnSetCameraSceneModeNtf(CMtMsg* msg, uint32_t, uint32_t)
     return 0;
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnSetCameraSceneModeNtf] dwVidIdx=%d, emSceneMode=%d, dwRet=%d ",
             int(r.dwVidIdx), int(r.emSceneMode), int(r.dwRet));
-  return Notify(*this, kEvSceneModeNtf, &r, sizeof r);
+  return DevNotify(*this, kDevEvSceneModeNtf, &r, sizeof r);
 }
 
 // The video index and at most 16 scene modes, each its low 8 bits.
@@ -636,7 +636,7 @@ uint32_t IMtDeviceInfo::OnGetCameraSceneModeRsp(CMtMsg* msg, uint32_t, uint32_t)
   r.byCount = uint8_t(n);
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnGetCameraSceneModeRsp] SceneCapList: %s ",
             DescribeRecord(*list, {.single_line = true}).c_str());
-  return Notify(*this, kEvSceneModeRsp, &r, sizeof r);
+  return DevNotify(*this, kDevEvSceneModeRsp, &r, sizeof r);
 }
 
 // The video port, then the package name in a 65-byte buffer (at most 64
@@ -645,17 +645,17 @@ uint32_t IMtDeviceInfo::OnGetCameraUpgradePackRsp(CMtMsg* msg, uint32_t, uint32_
   const mt::TString* name = msg ? msg->GetBody<mt::TString>(1) : nullptr;
   uint32_t port = 0;
   if (!name || !devinfo::Read(msg, 0, Sc::kU32, &port)) return 0;
-  char pack[kPackNameMax + 1] = {};
+  char pack[kDevPackNameMax + 1] = {};
   if (name->value().empty()) {
     mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!",
-             unsigned(reinterpret_cast<uintptr_t>(pack)), int(kPackNameMax),
+             unsigned(reinterpret_cast<uintptr_t>(pack)), int(kDevPackNameMax),
              unsigned(reinterpret_cast<uintptr_t>(name->value().c_str())), 0, kDevSource, __LINE__);
   } else {
     devinfo::CopyText(name->value(), pack, sizeof pack);
   }
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnGetCameraUpgradePackRsp] emVidPort: %d, achPackName: %s ",
             int(port), pack);
-  return Notify(*this, kEvCameraUpgradePack, &port, sizeof port, pack, sizeof pack);
+  return DevNotify(*this, kDevEvCameraUpgradePack, &port, sizeof port, pack, sizeof pack);
 }
 
 // ---- second audio, QK, ISP parameters, AI cameras ----------------------------------------
@@ -669,26 +669,26 @@ uint32_t IMtDeviceInfo::OnSetSubAudExpansionNtf(CMtMsg* msg, uint32_t, uint32_t)
   }
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnSetSubAudExpansionNtf] bOpen: %d, dwRet: %d ", int(open),
             int(ret));
-  return Notify(*this, kEvSetSubAudExpansion, &open, sizeof open, &ret, sizeof ret);
+  return DevNotify(*this, kDevEvSetSubAudExpansion, &open, sizeof open, &ret, sizeof ret);
 }
 
 uint32_t IMtDeviceInfo::OnGetSubAudExpansionRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return KeepValue(*this, msg, Sc::kBool, &m_bSubAudExpansion, kEvGetSubAudExpansion,
+  return DevKeepValue(*this, msg, Sc::kBool, &m_bSubAudExpansion, kDevEvGetSubAudExpansion,
                    "[CMtDeviceInfo::OnGetSubAudExpansionRsp] bOpen: %d ");
 }
 
 uint32_t IMtDeviceInfo::OnGetMtQkStateNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  auto api = Convert<mt::TMtQkState, TMtQkState_Api>(msg, 0, &Pb2Api_TMtQkState);
+  auto api = DevConvert<mt::TMtQkState, TMtQkState_Api>(msg, 0, &Pb2Api_TMtQkState);
   if (!api) return 0;
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnGetMtQkStateNtf] ptState: %s ",
             DescribeRecord(*msg->GetBody(0), {.single_line = true}).c_str());
-  return Notify(*this, kEvQkState, api.get(), sizeof *api);
+  return DevNotify(*this, kDevEvQkState, api.get(), sizeof *api);
 }
 
 // Four values in the buffer form (16 bytes, body 0 first).
 uint32_t IMtDeviceInfo::OnSetIspParamNtf(CMtMsg* msg, uint32_t, uint32_t) {
   const uint32_t event =
-      msg ? EventOf(msg, ev::Ev_MT_BLL_SetIspParam_Ntf, kEvSetIspParam, ev::Ev_MT_BLL_GetIspParam_Rsp, kEvGetIspParam) : 0;
+      msg ? DevEventOf(msg, ev::Ev_MT_BLL_SetIspParam_Ntf, kDevEvSetIspParam, ev::Ev_MT_BLL_GetIspParam_Rsp, kDevEvGetIspParam) : 0;
   uint32_t v[4] = {};
   if (!event) return 0;
   for (uint32_t i = 0; i < 4; ++i)
@@ -699,14 +699,14 @@ uint32_t IMtDeviceInfo::OnSetIspParamNtf(CMtMsg* msg, uint32_t, uint32_t) {
   buf->wLen = uint16_t(sizeof v);
   (void)PostMsgToObserver(event, *buf);
   mtLogInfo(kDevSource, __LINE__, kDevModule, "%s",
-            event == kEvSetIspParam ? "[CMtDeviceInfo::OnSetIspParamNtf] SetIspParam_Ntf "
+            event == kDevEvSetIspParam ? "[CMtDeviceInfo::OnSetIspParamNtf] SetIspParam_Ntf "
                                     : "[CMtDeviceInfo::OnSetIspParamNtf] GetIspParam_Rsp ");
   return 1;
 }
 
 uint32_t IMtDeviceInfo::OnSetAiCameraNtf(CMtMsg*, uint32_t, uint32_t) {
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnSetAiCameraNtf] start...\n");
-  (void)Notify(*this, kEvSetAiCamera, nullptr, 0);
+  (void)DevNotify(*this, kDevEvSetAiCamera, nullptr, 0);
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnSetAiCameraNtf] end...\n");
   return 1;
 }
@@ -723,7 +723,7 @@ uint32_t IMtDeviceInfo::OnPeopleCountingResultNtf(CMtMsg* msg, uint32_t, uint32_
   mtLogInfo(kDevSource, __LINE__, kDevModule,
             "[CMtDeviceInfo::OnPeopleCountingResultNtf] dwVideoIndex = %d, dwPeopleNum = %d\n", int(r.dwVideoIndex),
             int(r.dwPeopleNum));
-  (void)Notify(*this, kEvPeopleCounting, &r, sizeof r);
+  (void)DevNotify(*this, kDevEvPeopleCounting, &r, sizeof r);
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnPeopleCountingResultNtf] end...\n");
   return 1;
 }
@@ -744,7 +744,7 @@ uint32_t IMtDeviceInfo::OnFaceCheckInInfoNtf(CMtMsg* msg, uint32_t, uint32_t) {
     (void)Pb2Api_FaceCheckInInfoNtf(list, api.get());
     api->dwReserved = first;
   }
-  (void)Notify(*this, kEvFaceCheckIn, api.get(), sizeof *api);
+  (void)DevNotify(*this, kDevEvFaceCheckIn, api.get(), sizeof *api);
   mtLogInfo(kDevSource, __LINE__, kDevModule, "[CMtDeviceInfo::OnFaceCheckInInfoNtf] end...\n");
   return 1;
 }
