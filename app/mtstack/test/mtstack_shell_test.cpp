@@ -237,6 +237,15 @@ TEST_F(MtStackShell, VideoConfApiVerPrintsTheVersionLine) {
   EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
 }
 
+TEST_F(MtStackShell, DiagnoseApiVerPrintsTheVersionLine) {
+  // The diagnose package started after the video-conference one; its line
+  // has no blank after the time's comma.
+  ASSERT_TRUE(session_->Run("mtdiagnoseapiver", "version: mtdiagnoseapi-1.1.20140317   compile time: "))
+      << session_->Since();
+  EXPECT_TRUE(session_->Then(",mtdiagnoseapi r")) << session_->Since();
+  EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
+}
+
 constexpr char kShellDtmfDigits[] = "2580*1469";
 
 TEST_F(MtStackShell, DtmfDigitsStayOutOfEveryLogAndPrint) {

@@ -317,11 +317,12 @@ class ObjectsGenTest(unittest.TestCase):
                 self.assertIn("%s:%d: " % (file_name, line), r.stderr)
                 self.assertIn(message, r.stderr)
 
-    def write_package(self, files):
-        """The video-conference package's table directory holding only these
-        files ({name: rows})."""
-        d = os.path.join(self.tables, "vc")
-        shutil.rmtree(d)
+    def write_package(self, files, package="vc"):
+        """The package's table directory (by default the video-conference
+        one) holding only these files ({name: rows})."""
+        d = os.path.join(self.tables, package)
+        if os.path.isdir(d):
+            shutil.rmtree(d)
         os.makedirs(d)
         for name, rows in files.items():
             with open(os.path.join(d, name), "w") as f:
@@ -362,6 +363,22 @@ class ObjectsGenTest(unittest.TestCase):
         self.assertIn('#include "mtvc_objref.h"', cpp)
         self.assertIn("kMtVcEntryCount = 3;", cpp)
         self.assertFalse(os.path.exists(os.path.join(self.out, "mtapi_features.cpp")), "no base package output")
+
+    def test_diagnose_entries_answer_the_session_checks_code(self):
+        self.append(self.messages, ["Ev_MT_BLL_DgGenA_Req"])
+        self.write_package({
+            "commands_callinfo.tsv": ["CMtCallInfo	DgGenAReq	-	-	-	Ev_MT_BLL_DgGenA_Req	-	-	-	-	-"],
+            "entries_callinfo.tsv": ["ZrtMt_DgGenAReq	CMtCallInfo	DgGenAReq	sid	-",
+                                     "ZrtMt_DgGenLost	CMtCallInfo	GetLost	out:u32,sid	get"],
+        }, package="dgns")
+        r = self.run_gen(package="dgns")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        cpp = self.read("mtapi_dgns_entries.cpp")
+        self.assertIn("MtDgnsObjRef<IMtCallInfo> o(dwSessionId, IID_IMtCallInfo); "
+                      "return o ? o->DgGenAReq() : o.Code();", cpp)
+        self.assertIn("if (!o) return o.Code(); *a0 = o->GetLost(); return 0; }", cpp)
+        self.assertIn('#include "mtdgns_objref.h"', cpp)
+        self.assertIn("kMtDgnsEntryCount = 2;", cpp)
 
     def test_package_rows_stop_at_their_file_and_line(self):
         cases = [

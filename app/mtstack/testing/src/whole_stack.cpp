@@ -17,6 +17,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi/mtapi_diagnose.h"
 #include "mtapi/mtapi_vc.h"
 #include "mtaps/start.h"
 #include "mtbustest/scenario.h"
@@ -344,6 +345,14 @@ bool WholeStack::StartClientApi() {
       return false;
     }
   }
+  // Then the diagnose package.
+  if (ZrtMt_DiagnoseIsInited() == 0) {
+    const uint32_t dg = bus_->Call([] { return ZrtMt_DiagnoseInit(); });
+    if (dg != 0) {
+      ADD_FAILURE() << "the diagnose package did not start: " << dg;
+      return false;
+    }
+  }
   TMtCreateSessionParam_Api param{};
   param.emAppType = 7;  // the desktop's client type
   param.emMode = 1;     // inner password
@@ -390,13 +399,14 @@ void WholeStack::ConfigureByApi() {
 }
 
 // The session ends (its event 1026), then the API, then the video-conference
-// package; each on a platform call, as they started.
+// and the diagnose packages; each on a platform call, as they started.
 void WholeStack::StopClientApi() {
   if (!apiUp_ || bus_ == nullptr) return;
   apiUp_ = false;
   if (ZrtMt_GetSessionNum() != 0) (void)bus_->Call([] { return ZrtMt_DestroySession(kApiSession); });
   (void)bus_->Call([] { return ZrtMt_BSUninit(); });
   (void)bus_->Call([] { return ZrtMt_VCUninit(); });
+  (void)bus_->Call([] { return ZrtMt_DiagnoseUninit(); });
 }
 
 std::vector<ApiEvent> WholeStack::ApiEvents() const { return mtapitesting::ApiEvents(); }

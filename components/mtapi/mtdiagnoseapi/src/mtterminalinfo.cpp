@@ -1,8 +1,86 @@
-// IMtTerminalInfo: the hand-written part of the object (the table-driven operations
-// and handlers are generated from tables/dgns/).
+// IMtTerminalInfo's hand-written parts: the two handlers that keep the run
+// time and the terminal record, the getters and their entry functions. The
+// requests and the routes are rows of tables/dgns/*_terminal.tsv.
 
 #include "mtterminalinfo.h"
 
+#include <mutex>
+
+#include "mtapi/mtapi_dgns_entries.h"
 #include "mtdgns_factory.h"
+#include "mtdgns_objref.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+
+namespace {
+
+constexpr uint32_t kEvRunTime = 7031;
+constexpr uint32_t kEvTerInfo = 7032;
+
+}  // namespace
 
 IMtApiIF* NewDgnsTerminalInfo(void*) { return new CMtTerminalInfo; }
+
+// ---- getters ---------------------------------------------------------------------
+
+uint32_t IMtTerminalInfo::GetMTRunTime() {
+  std::lock_guard<std::mutex> lock(ObjectLock());
+  return m_dwRunTime;
+}
+
+TTerminalInfo_Api IMtTerminalInfo::GetTerInfo() {
+  std::lock_guard<std::mutex> lock(ObjectLock());
+  return m_tTerInfo;
+}
+
+// ---- handlers --------------------------------------------------------------------
+
+uint32_t IMtTerminalInfo::OnGetMTRunTime_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+  const auto* body = msg != nullptr ? msg->GetBody<mt::TU32>(0) : nullptr;
+  if (body == nullptr) return 0;
+  uint32_t copy = 0;
+  {
+    std::lock_guard<std::mutex> lock(ObjectLock());
+    m_dwRunTime = body->value();
+    copy = m_dwRunTime;
+  }
+  (void)PostMsgToObserver(kEvRunTime, &copy, nullptr, sizeof copy, 0);
+  return 1;
+}
+
+// Texts are cut to their fields (32 or 64 characters and a zero).
+uint32_t IMtTerminalInfo::OnGetTerInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+  const auto* body = msg != nullptr ? msg->GetBody<mt::TTerminalInfo>(0) : nullptr;
+  if (body == nullptr) return 0;
+  TTerminalInfo_Api copy{};
+  (void)Pb2Api_TTerminalInfo(body, &copy);
+  {
+    std::lock_guard<std::mutex> lock(ObjectLock());
+    m_tTerInfo = copy;
+  }
+  (void)PostMsgToObserver(kEvTerInfo, &copy, nullptr, sizeof copy, 0);
+  return 1;
+}
+
+// ---- entry functions of the getters ------------------------------------------------------
+
+extern "C" {
+
+uint32_t ZrtMt_GetMTRunTime(uint32_t* a0, uint32_t dwSessionId) {
+  MtDgnsObjRef<IMtTerminalInfo> o(dwSessionId, IID_IMtTerminalInfo);
+  if (!o) return o.Code();
+  if (a0 == nullptr) return 1;
+  *a0 = o->GetMTRunTime();
+  return 0;
+}
+
+uint32_t ZrtMt_GetTerInfo(TTerminalInfo_Api* a0, uint32_t dwSessionId) {
+  MtDgnsObjRef<IMtTerminalInfo> o(dwSessionId, IID_IMtTerminalInfo);
+  if (!o) return o.Code();
+  if (a0 == nullptr) return 1;
+  *a0 = o->GetTerInfo();
+  return 0;
+}
+
+}  // extern "C"

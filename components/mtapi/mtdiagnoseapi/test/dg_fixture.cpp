@@ -1,6 +1,7 @@
 #include "dg_fixture.h"
 
 #include "mtapi/mtapi_diagnose.h"
+#include "mtdiagnoseapi.h"
 #include "mtmsg/msgnames.h"
 
 namespace dgtest {
@@ -15,8 +16,19 @@ void DgApiTest::SetUp() {
 }
 
 void DgApiTest::TearDown() {
+  for (IMtApiIF* o : dgHeld_) o->Release();
+  dgHeld_.clear();
   objtest::ObjApiTest::TearDown();
   (void)ZrtMt_DiagnoseUninit();
+}
+
+IMtApiIF* DgApiTest::DgObjectOf(const TMtApiGuid& iid, uint32_t sessionId) {
+  void* p = nullptr;
+  EXPECT_EQ(DgnsModule::QuerySessionIF(sessionId, iid, &p), 0u) << "the session's diagnose set has no such member";
+  if (p == nullptr) return nullptr;
+  auto* o = static_cast<IMtApiIF*>(p);
+  dgHeld_.push_back(o);
+  return o;
 }
 
 }  // namespace dgtest

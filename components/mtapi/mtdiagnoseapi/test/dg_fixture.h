@@ -11,6 +11,9 @@
 //     RunCmdRows(cmds);
 //   }
 
+#include <vector>
+
+#include "mtapi/mtapi_imtobject.h"
 #include "obj_fixture.h"
 
 namespace dgtest {
@@ -19,6 +22,17 @@ class DgApiTest : public objtest::ObjApiTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // Session `sessionId`'s diagnose member answering iid (null and a failure
+  // when there is none); the fixture releases the reference.
+  template <class I>
+  I* DgObject(const TMtApiGuid& iid, uint32_t sessionId = 1) {
+    return static_cast<I*>(DgObjectOf(iid, sessionId));
+  }
+
+ private:
+  IMtApiIF* DgObjectOf(const TMtApiGuid& iid, uint32_t sessionId);
+  std::vector<IMtApiIF*> dgHeld_;
 };
 
 }  // namespace dgtest

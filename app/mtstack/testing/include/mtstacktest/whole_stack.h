@@ -137,7 +137,8 @@ struct WholeStackOptions {
   // test (pingtest). Empty: none.
   std::vector<std::string> apsCandidates = {};
   // The real client API in place of the two test sessions: initialised in
-  // this process (application type 0, the recording observer), session 1
+  // this process (application type 0, the recording observer), its
+  // packages started after it (video conference, then diagnose), session 1
   // created and logged in at the access gateway with the inner password,
   // the address server and its ports set through its data share. The test
   // starts the components itself (the API's service control): none is

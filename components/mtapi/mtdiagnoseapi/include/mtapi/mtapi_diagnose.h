@@ -77,3 +77,10 @@ int mtdiagnoseapiver();
 void RegDiagnoseApiCommand();
 
 }  // extern "C"
+
+// The entries under the names the desktop adapters call them by; these are
+// the same functions under the methods' own names.
+// The terminal's run time (event 7031): ZrtMt_DiagnoseGetMTRunTimeReq.
+inline uint32_t ZrtMt_GetMTRunTimeReq(uint32_t dwSessionId) { return ZrtMt_DiagnoseGetMTRunTimeReq(dwSessionId); }
+// The kept codec statistics raised again (event 7034): ZrtMt_PostCallStatistics.
+inline uint32_t ZrtMt_NotifyCallStatisticsInfo(uint32_t dwSessionId) { return ZrtMt_PostCallStatistics(dwSessionId); }
