@@ -551,6 +551,58 @@ TEST_F(DgDevInfoNtfTest, CountsAreClippedAndTextsCut) {
   RunNtfRows(rows);
 }
 
+// Every list at its capacity + 1: the count says how many were taken.
+TEST_F(DgDevInfoNtfTest, EveryListKeepsItsCapacity) {
+  auto times = [](int n, const std::string& item) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += item + " ";
+    return out;
+  };
+  std::string paths;
+  for (int i = 0; i < 513; ++i) paths += "path_unit_list { file_type: 0 path: \"/p" + std::to_string(i) + "\" } ";
+  const std::string portList = "video_cap_list { video_type: 1 " + times(21, "video_port: 1") + "}";
+  const NtfRow rows[] = {
+      {ev::Ev_MT_BLL_MtmpAudioInputState_Rsp,
+       {{"mt.TMultiAudInputState", times(17, "audio_input_state { emAudInputType: 1 bUsed: true }")}}, 7046,
+       Struct<TMultiAudInputState_Api>(
+           [](const TMultiAudInputState_Api& l) { EXPECT_EQ(l.byAudioInputStateNum, 16u); })},
+      {ev::Ev_MT_BLL_MtmpAudioOutputState_Rsp,
+       {{"mt.TMultiAudOutputState", times(9, "audio_output_state { emAudOutputType: 1 }")}}, 7047,
+       Struct<TMultiAudOutputState_Api>(
+           [](const TMultiAudOutputState_Api& l) { EXPECT_EQ(l.byAudioOutputStateNum, 8u); })},
+      {ev::Ev_MT_BLL_MtmpVideoInPortCap_Rsp, {{"mt.TMTHDVidInPortCapList", times(6, portList)}}, 7049,
+       Struct<TMTHDVidInPortCapList_Api>([](const TMTHDVidInPortCapList_Api& l) {
+         EXPECT_EQ(l.byVideoCapListCount, 5u);
+         EXPECT_EQ(l.atVideoCapList[4].byVideoPortNum, 20u);
+       })},
+      {ev::Ev_MT_BLL_MtmpVidSrcStatus_Ntf, {{"mt.TMtVidSrcInfoList", times(21, "video_src_status { frame_rate: 25 }")}},
+       7054, Struct<TMtVidSrcInfoList_Api>([](const TMtVidSrcInfoList_Api& l) { EXPECT_EQ(l.byVideoSrcStatusNum, 20u); })},
+      {ev::Ev_MT_BLL_MtmpVidInPortRes_Ntf,
+       {{"mt.TMtVidInPortResInfoList", times(33, "video_inport_status { frame_rate: 25 }")}}, 7060,
+       Struct<TMtVidInPortResInfoList_Api>(
+           [](const TMtVidInPortResInfoList_Api& l) { EXPECT_EQ(l.dwVideoInportStatusNum, 32u); })},
+      {ev::Ev_MT_BLL_FpgaVersionList_Rsp, {{"mt.TFpgaVersionList", times(17, "FpgaVersion: 3")}}, 7098,
+       Struct<TFpgaVersionList_Api>([](const TFpgaVersionList_Api& l) { EXPECT_EQ(l.byFpgaVersionNum, 16u); })},
+      {ev::Ev_MT_BLL_MicrophoneBatteryLevel_Ntf, {{"mt.TMTMicInfo", times(17, "MicStatus { MicId: 1 }")}}, 7074,
+       Struct<TMTMicInfo_Api>([](const TMTMicInfo_Api& l) { EXPECT_EQ(l.dwMicStatusNum, 16u); })},
+      {ev::Ev_MT_BLL_HD_SetRfMatchStateListCfg_Ntf,
+       {{"mt.TMTRfMatchStateList", times(17, "rf_match_status { matched_id: 1 }")}}, 7080,
+       Struct<TMTRfMatchStateList_Api>([](const TMTRfMatchStateList_Api& l) { EXPECT_EQ(l.dwRfMatchStatusNum, 16u); })},
+      {ev::Ev_MT_BLL_MicrophoneInfo_Rsp, {{"mt.TMicVersionList", times(17, "MicVer { MicId: 1 }")}}, 7086,
+       Struct<TMicVersionList_Api>([](const TMicVersionList_Api& l) { EXPECT_EQ(l.byMicVerNum, 16u); })},
+      {ev::Ev_MT_BLL_MicrophoneState_Ntf, {{"mt.TMicUpgradeStateList", times(9, "MicUpgradeState { MicId: 1 }")}}, 7091,
+       Struct<TMicUpgradeStateList_Api>([](const TMicUpgradeStateList_Api& l) { EXPECT_EQ(l.byMicUpgradeStateNum, 8u); })},
+      {ev::Ev_MT_BLL_InquirePathStructure_Rsp, {Str("/"), {"mt.TMTPathStructureDetail", paths}}, 7058,
+       [](const ObjEvent& e) {
+         ASSERT_EQ(e.len2, sizeof(TMTPathStructureDetail_Api));
+         auto tree = objtest::As<TMTPathStructureDetail_Api>(e.data2);
+         EXPECT_EQ(tree->dwCount, 512u);
+         EXPECT_STREQ(tree->atPathUnit[511].achPath, "/p511");
+       }},
+  };
+  RunNtfRows(rows);
+}
+
 // The remote-loop handler's three names, and its log line.
 TEST_F(DgDevInfoNtfTest, TheLoopStateAnswersAndTheConferenceLoopRaiseTheirOwnEvents) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "/dg_devinfo_loop.log", {{"MDL_MTAPI_DGNS", "mtapi"}});
