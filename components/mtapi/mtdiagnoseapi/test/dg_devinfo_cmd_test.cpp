@@ -394,6 +394,52 @@ TEST_F(DgDevInfoCmdTest, GettersPostNothingAndAnswerZerosBeforeAnyMessage) {
   ExpectNothingPosted();
 }
 
+// The info lines of the requests and handlers, as they stand.
+TEST_F(DgDevInfoCmdTest, RequestsAndHandlersWriteTheirLines) {
+  IMtDeviceInfo* d = Dev();
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/dg_devinfo_lines.log", {{"MDL_MTAPI_DGNS", "mtapi"}});
+  EXPECT_EQ(d->SetOsdDisplayCmd(2), 0u);
+  EXPECT_EQ(d->RemoteLoopTestCmd(1), 0u);
+  EXPECT_EQ(d->IspImgActionCmd(EmBrightnessDirection(1)), 0u);
+  EXPECT_EQ(d->SetIspWBGainCmd({3, 44}), 0u);
+  EXPECT_EQ(d->SetCameraSceneModeCmd(1, 2), 0u);
+  EXPECT_EQ(d->GetCameraUpgradePackReq(4), 0u);
+  EXPECT_EQ(d->SetLocalAssAudExpCmd(1), 0u);
+  TMTHDCameraAiList_Api none{};
+  EXPECT_EQ(d->SetAiCamera(none), 0u);
+  Deliver(ev::Ev_MT_BLL_IspImgInf_Gamma_Ntf, {U(7)});
+  Deliver(ev::Ev_MT_BLL_CodecAudOutPower_Ntf, {U(1), U(2), U(42)});
+  Deliver(ev::Ev_MT_BLL_GetLocalLoopState_Rsp, {B(true)});
+  Deliver(ev::Ev_MT_BLL_DeviceCameraSceneMode_Ntf, {U(1), U(2), U(0)});
+  Deliver(ev::Ev_MT_BLL_DeviceCameraUpgradePack_Rsp, {U(4), Str("cam.pkg")});
+  Deliver(ev::Ev_MT_BLL_GetIspParam_Rsp, {S(1), S(2), S(3), S(4)});
+  Deliver(ev::Ev_MT_BLL_SetAiCamera_Ntf);
+  const std::string text = log.Text();
+  for (const char* line : {
+           "[CMtDeviceInfo::SetOsdDisplayCmd] bOpen: 2 ",
+           "[CMtDeviceInfo::RemoteLoopTestCmd]bFarLoop=1",
+           "[CMtDeviceInfo::IspImgActionCmd]emBrightnessDirection = 1",
+           "[CMtDeviceInfo::SetIspWBGainCmd] emMode: 3, emGain: 44 ",
+           "[CMtDeviceInfo::SetCameraSceneModeCmd] dwVidIdx = 1, emSceneMode = 2 ",
+           "[CMtDeviceInfo::GetCameraUpgradePackReq] emVidPort: 4 ",
+           "[CMtDeviceInfo::SetLocalAssAudExpCmd] bOpen: 1 ",
+           "[CMtDeviceInfo::SetAiCamera] start...",
+           "[CMtDeviceInfo::SetAiCamera] tInfo.dwCameraAiNum = 0...",
+           "[CMtDeviceInfo::SetAiCamera] end...dwRes = 0 ",
+           "[CMtDeviceInfo::OnGetIspImgGammaRsp] m_dwIspGamma: 7 ",
+           "[CMtDeviceInfo::OnAudioOutPowerTestNtf]power=42",
+           "[CMtDeviceInfo::OnLocalLoopStateRsp]bStart_Api=1",
+           "[CMtDeviceInfo::OnSetCameraSceneModeNtf] dwVidIdx=1, emSceneMode=2, dwRet=0 ",
+           "[CMtDeviceInfo::OnGetCameraUpgradePackRsp] emVidPort: 4, achPackName: cam.pkg ",
+           "[CMtDeviceInfo::OnSetIspParamNtf] GetIspParam_Rsp ",
+           "[CMtDeviceInfo::OnSetAiCameraNtf] start...",
+           "[CMtDeviceInfo::OnSetAiCameraNtf] end...",
+       })
+    EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
+  ClearPosted();
+  ClearEvents();
+}
+
 // The object answers its own id and the root id through the set, nothing else.
 TEST_F(DgDevInfoCmdTest, TheObjectAnswersItsInterfaceAndTheRoot) {
   IMtDeviceInfo* d = Dev();
