@@ -35,6 +35,8 @@ NAME_EXCEPTIONS = frozenset({
     "EV_MT_BLL_Record_Start_time_Ntf",
     # the sub-speaker expansion notification the diagnose package subscribes to
     "EV_MT_BLL_SetSubAudExpansion_Ntf",
+    # the second-audio expansion's command and request of the device information object
+    "EV_MT_BLL_SetSubAudExpansion_Cmd", "EV_MT_BLL_GetSubAudExpansion_Req", "EV_MT_BLL_GetSubAudExpansion_Rsp",
 })
 
 
