@@ -25,6 +25,10 @@ are checked and laid out by the share stage's own row functions
   mtapi_features.cpp       the entry functions' one-line bodies (MtObjRef:
                            1 when the session or the interface is missing)
 
+Result rows (handlers api "E", "E!", "D" or "F"; see RESULT_KINDS) are
+served by MtResultPost of the package's mtapi_result_rows.h: a row table
+per object and one-line handlers.
+
 Rows marked hand-written (handlers api "hand", commands conv "hand",
 entries call "hand") are declared (and routed) only; their bodies are in
 the object's sources. An entry of call "get" calls a getter declared by
@@ -121,6 +125,124 @@ OUT_SCALAR = {'u32': 'uint32_t', 's32': 'int32_t', 'u16': 'uint16_t', 'u8': 'uin
 
 def _iface(cls):
     return _IFACES.get(cls, 'I' + cls[1:])
+
+
+# Result rows of a handlers table: the api column names the pattern, the
+# fields column the two data ("first | second", one of them or "-"), the
+# record column the bodies in order, the conv column the converter of a "*"
+# datum; the log column holds lines "entry:", "pre:", "post:" (the log
+# module's info lines), "screen:" and "screen-pre:" (the platform console
+# only, before anything is looked at / before the post), written as they
+# stand, separated by " || "; logargs "-".
+#   E   an error result: the first datum "error" (TRestErrorInfo_Api of body
+#       0, mt.TRestErrorInfo) or "pair" (TMgErrKeyPair_Api, key 0); the second
+#       read from body 1 only when the error id is 1000 (else all zero)
+#   E!  as E, the second datum read whatever the error id
+#   D   data: datum i from body i, every body needed
+#   F   a final: no body read, no data ("-" in record and fields)
+# Data: "*" the converter's struct, "u32" a mt.TU32 (or mt.TBOOL32 as 0 or 1)
+# value, "text" a mt.TString's text with its zero (an empty text one zero
+# byte), "strN" a mt.TString into char[N], "-" none.
+RESULT_KINDS = {'E': 'kError', 'E!': 'kErrorAlways', 'D': 'kData', 'F': 'kFinal'}
+_RESULT_LOGS = {'entry': 'kEntry', 'pre': 'kPre', 'post': 'kPost', 'screen': 'kScreenEntry',
+                'screen-pre': 'kScreenPre'}
+
+
+def _result_row(model, r):
+    """Checks one result row; its generation data."""
+    err = model.GenError
+    need = share.Checks(model)
+    kind = RESULT_KINDS[r.api]
+    recs = [] if r.record == '-' else r.record.split(',')
+    for rec in recs:
+        need.record(r.line, rec)
+    if not r.event.isdigit():
+        raise err(r.line, f'event "{r.event}" is no number')
+    toks = [t.strip() for t in r.fields.split(' | ')] if r.fields != '-' else []
+    if len(toks) > 2:
+        raise err(r.line, f'{len(toks)} data, at most two')
+    toks += ['-'] * (2 - len(toks))
+    convs = [] if r.conv == '-' else r.conv.split(',')
+    if len(convs) > 1:
+        raise err(r.line, 'a result row has at most one converter')
+    if kind == 'kFinal':
+        if toks != ['-', '-'] or recs or convs:
+            raise err(r.line, 'a final row reads no body: record, conv and fields are "-"')
+    elif kind in ('kError', 'kErrorAlways'):
+        if toks[0] not in ('error', 'pair'):
+            raise err(r.line, f'an error row\'s first datum is "error" or "pair", not "{toks[0]}"')
+        if not recs or recs[0] != 'mt.TRestErrorInfo':
+            raise err(r.line, 'an error row\'s body 0 is mt.TRestErrorInfo')
+    elif toks[0] in ('error', 'pair') or toks[1] in ('error', 'pair'):
+        raise err(r.line, 'a data row carries no error payload')
+    data = []
+    stars = 0
+    for i, t in enumerate(toks):
+        if i == 0 and t in ('error', 'pair'):
+            data.append(('kError' if t == 'error' else 'kPair', 0, 'nullptr', 'nullptr'))
+            continue
+        rec = recs[i] if i < len(recs) else None
+        if t == '-':
+            data.append(('kNone', 0, 'nullptr', 'nullptr'))
+            continue
+        if t == '*':
+            if not convs:
+                raise err(r.line, '"*" has no converter in the conv column')
+            c = need.conv(r.line, convs[0], 'pb2api')
+            if rec and rec != c.record:
+                raise err(r.line, f'{c.name} reads {c.record}, not {rec} (body {i})')
+            size = need.struct(r.line, c.struct).size
+            if not size:
+                raise err(r.line, f'{c.struct} has no fixed size')
+            data.append(('kConv', size, f'&apierased::{c.name}', share._cstr(c.record)))
+            stars += 1
+            continue
+        if t == 'u32':
+            if rec and rec not in ('mt.TU32', 'mt.TBOOL32'):
+                raise err(r.line, f'"u32" reads mt.TU32 or mt.TBOOL32, not {rec} (body {i})')
+            data.append(('kU32', 4, 'nullptr', share._cstr(rec or 'mt.TU32')))
+            continue
+        m = re.match(r'^str(\d+)$', t)
+        if t == 'text' or m:
+            if rec and rec != 'mt.TString':
+                raise err(r.line, f'"{t}" reads mt.TString, not {rec} (body {i})')
+            data.append(('kText', 0, 'nullptr', '"mt.TString"') if t == 'text'
+                        else ('kStr', int(m.group(1)), 'nullptr', '"mt.TString"'))
+            continue
+        raise err(r.line, f'datum "{t}" is none of error, pair, *, u32, text, strN, -')
+    if stars != len(convs):
+        raise err(r.line, f'{len(convs)} converters, {stars} "*" data')
+    logs = []
+    if r.log != '-':
+        if r.logargs != '-':
+            raise err(r.line, 'a result row\'s log lines take no arguments')
+        for line in r.log.split(' || '):
+            when, _, text = line.partition(':')
+            if when not in _RESULT_LOGS or not text:
+                raise err(r.line, f'log line "{line}" starts with none of {", ".join(w + ":" for w in _RESULT_LOGS)}')
+            logs.append((_RESULT_LOGS[when], text))
+    have = model.messages.get(r.notification)
+    if have and recs and have[:len(recs)] != recs[:len(have)]:
+        raise err(r.line, f'{r.notification} carries {",".join(have)} in tables/messages.tsv, not {",".join(recs)}')
+    return dict(kind=kind, data=data, event=r.event, logmod=r.logmod, logs=logs)
+
+
+def _result_tables(cls, rows):
+    """The result row table of one object: [(row, data)] in table order."""
+    o = []
+    for n, (r, d) in enumerate(rows):
+        if d['logs']:
+            o.append(f'constexpr MtRsltLog k{cls}RsltLog{n}[] = {{')
+            o += [f'    {{MtRsltLw::{w}, {share._cstr(t)}}},' for w, t in d['logs']]
+            o.append('};')
+    o.append(f'constexpr MtResultRow k{cls}Rslt[] = {{')
+    for n, (r, d) in enumerate(rows):
+        da = ', '.join(f'{{MtRsltDt::{t}, {size}, {conv}, {rec}}}' for t, size, conv, rec in d['data'])
+        mod = share._cstr(d['logmod']) if d['logmod'] != '-' else 'nullptr'
+        logs = f'k{cls}RsltLog{n}, {len(d["logs"])}' if d['logs'] else 'nullptr, 0'
+        o.append(f'    {{"{r.notification}", MtRsltKind::{d["kind"]}, {da}, {d["event"]}, {mod}, {logs}}},')
+    o.append('};')
+    return o
 
 
 class _Row:
@@ -272,7 +394,13 @@ def generate(model):
             if r.notification in routed:
                 raise err(r.line, f'{r.notification} is routed twice in {cls} (first at {routed[r.notification]})')
             routed[r.notification] = r.line
+        results = {}
+        for r in p['ntfs']:
+            if r.api in RESULT_KINDS:
+                results[id(r)] = _result_row(model, r)
+                r.api = 'hand'  # declared and routed as a hand-written handler; served by its row
         ntfs = share.ntf_rows(model, p['ntfs'], used, hand=True, named=True)
+        ntfs = [(r, {'result': results[id(r)]} if id(r) in results and d is not None else d, k) for r, d, k in ntfs]
         p['set_out'] = sets
         p['ntf_out'] = ntfs
         p['ops'] = {r.op: o[1] if kind == 'row' else o for kind, r, o in sets}  # the arguments
@@ -379,20 +507,27 @@ def _rows_cpp(per, model, extra_structs, entries, cfg):
          '// and RegMsgHandlers.']
     o += [f'#include "{h}"' for h in cfg['objects'].values()]
     o += ['#include "imtdatashare_rows.h"', '#include "mtapi/apiconv_erased.h"', f'#include "{cfg["header"]}"',
-          '#include "mtutils/mtutils.h"', '']
+          '#include "mtutils/mtutils.h"']
+    if any(d is not None and d.get('result') for p in per.values() for _, d, _ in p['ntf_out']):
+        o.append('#include "mtapi_result_rows.h"')
+    o.append('')
     for cls, p in per.items():
         i = _iface(cls)
         rows = [x for kind, r, x in p['set_out'] if kind == 'row']
-        tabled = [(r, d, k) for r, d, k in p['ntf_out'] if d is not None and not d.get('hand')]
+        tabled = [(r, d, k) for r, d, k in p['ntf_out'] if d is not None and not d.get('hand') and not d.get('result')]
+        results = [(r, d['result']) for r, d, k in p['ntf_out'] if d is not None and d.get('result')]
         o.append(f'// ---- {cls}')
         idx = {}
-        if rows or tabled:
+        if rows or tabled or results:
             o.append('namespace {')
             if rows:
                 o += share.set_tables(rows, f'k{cls}Set', f'k{cls}SetRows', owner=cls)
             if tabled:
-                lines, idx = share.ntf_tables(p['ntf_out'], f'k{cls}Ntf', f'k{cls}NtfRows')
+                lines, idx = share.ntf_tables([x for x in p['ntf_out'] if not (x[1] or {}).get('result')],
+                                              f'k{cls}Ntf', f'k{cls}NtfRows')
                 o += lines
+            if results:
+                o += _result_tables(cls, results)
             o.append('}  // namespace')
         n = 0
         for kind, r, x in p['set_out']:
@@ -409,10 +544,13 @@ def _rows_cpp(per, model, extra_structs, entries, cfg):
             check = f'if ({" || ".join(nulls)}) return {cfg["null_answer"]}; ' if nulls and cfg.get('null_answer') else ''
             o.append(f'uint32_t {i}::{r.op}({_sig(args)}) {{ {check}{arr}{_wiped(args, post)} }}')
             n += 1
-        for j, (r, d, k) in enumerate(p['ntf_out']):
+        plain = [x for x in p['ntf_out'] if not (x[1] or {}).get('result')]
+        for j, (r, d, k) in enumerate(plain):
             if d is None or d.get('hand'):
                 continue
             o.append(f'uint32_t {i}::{r.op}(CMtMsg* msg, uint32_t, uint32_t) {{ return ShareNtfPost(*this, k{cls}NtfRows[{idx[j]}], msg); }}')
+        for n, (r, _) in enumerate(results):
+            o.append(f'uint32_t {i}::{r.op}(CMtMsg* msg, uint32_t, uint32_t) {{ return MtResultPost(*this, k{cls}Rslt[{n}], msg); }}')
         routes = []
         for r, d, k in p['ntf_out']:
             h = r.op if d is not None else p['ntf_out'][k - 1][0].op

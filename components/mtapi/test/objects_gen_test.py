@@ -363,6 +363,69 @@ class ObjectsGenTest(unittest.TestCase):
         self.assertIn("kMtVcEntryCount = 3;", cpp)
         self.assertFalse(os.path.exists(os.path.join(self.out, "mtapi_features.cpp")), "no base package output")
 
+    def test_result_rows_generate_their_table_and_one_line_handlers(self):
+        self.append(self.messages, ["Ev_MT_BLL_RsGenE_Rsp", "Ev_MT_BLL_RsGenF_Rsp", "Ev_MT_BLL_RsGenD_Ntf",
+                                    "Ev_MT_BLL_RsGenT_Rsp", "Ev_MT_BLL_RsGenF_Fin_Ntf", "Ev_MT_BLL_RsGenX_Rsp"])
+        self.write_package({"handlers_r.tsv": [
+            # an error result with a converter's struct, a log line before the post
+            "CMtMonitor	OnRsGenE	mt.TRestErrorInfo,mt.TMTConfInfoById	E	Pb2Api_TMTConfInfoById	Ev_MT_BLL_RsGenE_Rsp	4029	-	error | *	MDL_MTAPI_MG	pre:[X::OnRsGenE] ...	-",
+            # a final, then a shared name of it
+            "CMtMonitor	OnRsGenF	-	F	-	Ev_MT_BLL_RsGenF_Rsp	4031	-	-	-	post:[X::OnRsGenF]...end \\n || screen:[X] Begin	-",
+            "CMtMonitor	as OnRsGenF	-	-	-	Ev_MT_BLL_RsGenF_Fin_Ntf	-	-	-	-	-	-",
+            # data of two bodies; an always-read error result with a text
+            "CMtMonitor	OnRsGenD	mt.TU32,mt.TU32	D	-	Ev_MT_BLL_RsGenD_Ntf	4044	-	u32 | u32	-	-	-",
+            "CMtMonitor	OnRsGenT	mt.TRestErrorInfo,mt.TString	E!	-	Ev_MT_BLL_RsGenT_Rsp	4099	-	pair | str33	-	-	-",
+            "CMtMonitor	OnRsGenX	mt.TRestErrorInfo	E	-	Ev_MT_BLL_RsGenX_Rsp	4098	-	error | text	-	-	-",
+        ]})
+        r = self.run_gen(package="vc")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        rows = self.read("mtapi_vc_rows.cpp")
+        self.assertIn('#include "mtapi_result_rows.h"', rows)
+        self.assertIn('{"Ev_MT_BLL_RsGenE_Rsp", MtRsltKind::kError, {MtRsltDt::kError, 0, nullptr, nullptr}, '
+                      '{MtRsltDt::kConv, 8900024, &apierased::Pb2Api_TMTConfInfoById, "mt.TMTConfInfoById"}, 4029, '
+                      '"MDL_MTAPI_MG", kCMtMonitorRsltLog0, 1},', rows)
+        self.assertIn('{MtRsltLw::kPre, "[X::OnRsGenE] ..."},', rows)
+        self.assertIn('{"Ev_MT_BLL_RsGenF_Rsp", MtRsltKind::kFinal, {MtRsltDt::kNone, 0, nullptr, nullptr}, '
+                      '{MtRsltDt::kNone, 0, nullptr, nullptr}, 4031, nullptr, kCMtMonitorRsltLog1, 2},', rows)
+        self.assertIn('{MtRsltLw::kPost, "[X::OnRsGenF]...end \\n"},', rows)
+        self.assertIn('{MtRsltLw::kScreenEntry, "[X] Begin"},', rows)
+        self.assertIn('{"Ev_MT_BLL_RsGenD_Ntf", MtRsltKind::kData, {MtRsltDt::kU32, 4, nullptr, "mt.TU32"}, '
+                      '{MtRsltDt::kU32, 4, nullptr, "mt.TU32"}, 4044, nullptr, nullptr, 0},', rows)
+        self.assertIn('{"Ev_MT_BLL_RsGenT_Rsp", MtRsltKind::kErrorAlways, {MtRsltDt::kPair, 0, nullptr, nullptr}, '
+                      '{MtRsltDt::kStr, 33, nullptr, "mt.TString"}, 4099,', rows)
+        self.assertIn('{MtRsltDt::kText, 0, nullptr, "mt.TString"}, 4098,', rows)
+        # one-line handlers by row, the shared name routed to its handler
+        self.assertIn("uint32_t IMtMonitor::OnRsGenE(CMtMsg* msg, uint32_t, uint32_t) { return MtResultPost(*this, "
+                      "kCMtMonitorRslt[0], msg); }", rows)
+        self.assertIn("return MtResultPost(*this, kCMtMonitorRslt[3], msg); }", rows)
+        self.assertIn('{"Ev_MT_BLL_RsGenF_Fin_Ntf", &IMtMonitor::OnRsGenF},', rows)
+        self.assertNotIn("ShareNtfRow", rows)
+        self.assertIn("uint32_t OnRsGenT(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);",
+                      self.read("include/mtapi/gen_CMtMonitor.inc"))
+
+    def test_spoiled_result_rows_stop_at_their_line(self):
+        self.append(self.messages, ["Ev_MT_BLL_RsGenE_Rsp"])
+        head = "CMtMonitor	OnRsGenE	"
+        tail = "	Ev_MT_BLL_RsGenE_Rsp	4029	-	"
+        cases = [
+            ("mt.TU32	E	-" + tail + "error	-	-	-", "an error row's body 0 is mt.TRestErrorInfo"),
+            ("mt.TRestErrorInfo	E	-" + tail + "u32	-	-	-", "an error row's first datum is \"error\" or \"pair\""),
+            ("mt.TU32	D	-" + tail + "pair	-	-	-", "a data row carries no error payload"),
+            ("mt.TU32	F	-" + tail + "-	-	-	-", "a final row reads no body"),
+            ("mt.TRestErrorInfo,mt.TU32	E	Pb2Api_TMTConfInfoById" + tail + "error | *	-	-	-",
+             "Pb2Api_TMTConfInfoById reads mt.TMTConfInfoById, not mt.TU32 (body 1)"),
+            ("mt.TRestErrorInfo,mt.TU32	E	-" + tail + "error | text	-	-	-", '"text" reads mt.TString, not mt.TU32'),
+            ("mt.TRestErrorInfo	E	-" + tail + "error | *	-	-	-", '"*" has no converter'),
+            ("mt.TRestErrorInfo	E	-" + tail + "error | blob	-	-	-", 'datum "blob" is none of'),
+            ("mt.TRestErrorInfo	E	-" + tail + "error	-	later:x	-", 'log line "later:x" starts with none of'),
+        ]
+        for row, message in cases:
+            with self.subTest(message=message):
+                self.write_package({"handlers_r.tsv": [head + row]})
+                r = self.run_gen(package="vc")
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertIn("vc/handlers_r.tsv:2: " + message, r.stderr)
+
     def test_package_rows_stop_at_their_file_and_line(self):
         cases = [
             ({"entries_c.tsv": ["# a comment", "ZrtMt_VcGenX	CMtMonitor	GetStreamLostPack	sid,out:u32	get"]},
