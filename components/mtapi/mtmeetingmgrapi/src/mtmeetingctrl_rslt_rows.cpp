@@ -1,6 +1,7 @@
 // The routine behind the meeting-control object's result rows and the
 // helpers of its hand-written handlers (mtapi_result_rows.h).
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,32 @@
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "zur/log.h"
+
+// The payload lengths the desktop's meeting-management adapter reads.
+static_assert(sizeof(TRestErrorInfo_Api) == 292);
+static_assert(sizeof(TMgErrKeyPair_Api) == 296);
+static_assert(sizeof(TGetNotifyById_Api) == 456);
+static_assert(sizeof(TMTCommonTemplatesList_Api) == 1428);
+static_assert(sizeof(TMTCommonTemplate_Api) == 952);
+static_assert(sizeof(RestConfInfo_Api) == 66);
+static_assert(sizeof(TMTAPIVersionInfo_Api) == 56);
+static_assert(sizeof(TMTVConfResult_Api) == 140);
+static_assert(sizeof(TMTInstantConferenceList_Api) == 3320);
+static_assert(sizeof(TMTConfInfoById_Api) == 8900024);
+static_assert(sizeof(TMTPerTemplateInfo_Api) == 8956716);
+static_assert(sizeof(TMTBookConferenceInfo_Api) == 1306728);
+static_assert(sizeof(TMTPeronalTemplate_Api) == 1419068);
+static_assert(sizeof(TMTGetPerVMPInfo_Api) == 1184192);
+static_assert(sizeof(TMTVConfList_Api) == 260904);
+static_assert(sizeof(TMTConferenceInfo_Api) == 262776);
+static_assert(sizeof(TMTMeetingLists_Api) == 222008);
+static_assert(sizeof(TCreateAliConfRst_Api) == 80);
+static_assert(sizeof(CreateTerFeedbackResult_Api) == 8);
+static_assert(sizeof(TConfE164TemplateId) == 162);
+static_assert(sizeof(TMTTemplateList_Api) == 4904);
+static_assert(sizeof(TMTTemplateInfo_Api) == 11368);
+static_assert(sizeof(TMTRoomIDs_Api) == 4004);
+static_assert(offsetof(TMgErrKeyPair_Api, dwKey) == 292, "the key follows the error");
 
 namespace mtrslt {
 
@@ -85,7 +112,8 @@ class Datum {
         return true;
       case MtRsltDt::kU32:
         size_ = 4;
-        return !read || mtrslt::U32(msg, i, &u32_);
+        // A value of the row's record only (a flag is no number, nor the reverse).
+        return !read || ((!d.record || mtrslt::Body(msg, i, d.record)) && mtrslt::U32(msg, i, &u32_));
       case MtRsltDt::kText:
         // An empty text, or one not read, is one zero byte.
         return !read || mtrslt::Text(msg, i, &text_);

@@ -121,6 +121,38 @@ TEST_F(MgRsltTest, ErrorResultsReadTheirDataOnSuccessOnly) {
   RunNtfRows(rows);
 }
 
+// The platform's template lists and a template's persons: the counts are
+// the record's own, clipped to the 50 places and to the entries present.
+TEST_F(MgRsltTest, TemplateListsClipTheirCounts) {
+  std::string items, persons;
+  for (int i = 0; i < 52; ++i) {
+    items += " items { id: \"t" + std::to_string(i) + "\" name: \"n\" }";
+    persons += " items { niid: \"p" + std::to_string(i) + "\" isparticipant: 5 }";
+  }
+  const NtfRow rows[] = {
+      {ev::Ev_MT_BLL_RestGetTemplateList_Rsp, {kOk, {"mt.TMTTemplateList", "templates { count: 60" + items + " }"}}, 4050,
+       [](const ObjEvent& e) {
+         IsPair(e, 1000, 0);
+         const auto l = objtest::As<TMTTemplateList_Api>(e.data2);
+         EXPECT_EQ(l->tTemplates.dwCount, 50u);
+         EXPECT_STREQ(l->tTemplates.atItems[49].achId, "t49");
+       }},
+      {ev::Ev_MT_BLL_RestGetTemplateList_Rsp, {kOk, {"mt.TMTTemplateList", "templates { count: 1" + items + " }"}}, 4050,
+       [](const ObjEvent& e) { EXPECT_EQ(objtest::As<TMTTemplateList_Api>(e.data2)->tTemplates.dwCount, 1u); }},
+      {ev::Ev_MT_BLL_RestGetTemplateInfo_Rsp,
+       {kOk, {"mt.TMTTemplateInfo", "id: \"t1\" persons { count: 52" + persons + " }"}}, 4051,
+       [](const ObjEvent& e) {
+         const auto t = objtest::As<TMTTemplateInfo_Api>(e.data2);
+         EXPECT_STREQ(t->achId, "t1");
+         EXPECT_EQ(t->tPersons.dwCount, 50u);
+         EXPECT_EQ(t->tPersons.atItems[0].dwIsparticipant, 1);
+       }},
+      {ev::Ev_MT_BLL_RestGetTemplateInfo_Fin_Ntf, {U32(9)}, 4052, [](const ObjEvent& e) { EXPECT_EQ(U32Of(e.data1), 9u); }},
+      {ev::Ev_MT_BLL_RestGetTemplateInfo_Fin_Ntf, {Bool(true)}, 0},  // a flag is no number
+  };
+  RunNtfRows(rows);
+}
+
 TEST_F(MgRsltTest, ErrorParametersAreCutAtFour) {
   const NtfRow rows[] = {
       {ev::Ev_MT_BLL_RestStopConference_Rsp,

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Writes the seeds of meetingctrl_rslt_fuzz (corpus/meetingctrl_rslt/):
+each a byte picking a bound name of the control object (the 144 names of
+tables/mg/handlers_*.tsv in ascending order), then the bus envelope
+(mt.TMessage) with its bodies, encoded by protoc from their text form.
+
+  components/mtapi/mtmeetingmgrapi/fuzz/corpus/make_corpus.py
+"""
+
+import glob
+import os
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, *[os.pardir] * 5))
+PROTO = os.path.join(ROOT, 'components', 'mtpbstruct', 'proto')
+TABLES = os.path.join(ROOT, 'components', 'mtapi', 'tables', 'mg')
+OUT = os.path.join(HERE, 'meetingctrl_rslt')
+
+
+def names():
+    out = set()
+    for path in sorted(glob.glob(os.path.join(TABLES, 'handlers*.tsv'))):
+        with open(path) as f:
+            for line in f:
+                cols = line.rstrip('\n').split('\t')
+                if line.startswith('#') or len(cols) < 6:
+                    continue
+                out.add(cols[5])
+    return sorted(out, key=lambda n: n.encode())
+
+
+def encode(record, text):
+    protos = sorted(glob.glob(os.path.join(PROTO, '*.proto')))
+    r = subprocess.run(['protoc', '-I', PROTO, f'--encode={record}'] + protos, input=text.encode(),
+                       capture_output=True, check=True)
+    return r.stdout
+
+
+def envelope(name, bodies):
+    text = f'header {{ msg_id: "{name}" }}\n'
+    for record, body in bodies:
+        content = ''.join(f'\\{b:03o}' for b in encode(record, body))
+        text += f'body {{ name: "{record}" content: "{content}" }}\n'
+    return encode('mt.TMessage', text)
+
+
+OK = ('mt.TRestErrorInfo', 'errorid: 1000')
+ERR = ('mt.TRestErrorInfo', 'errorid: 5 errorinfo: "no room" params: 7 params: 9 params: 1 params: 2 params: 3')
+SEEDS = {
+    'meeting_info': ('Ev_MT_BLL_RestGetMeetingInfo_Rsp',
+                     [OK, ('mt.TMTConfInfoById', 'id: 7 subject: "weekly" videoconfinfo { e164: "5" vmp { enable: true '
+                                                 'memberlist { name: "v" poll { enable: true memberlist { name: "p" } } } } }')]),
+    'meeting_info_failed': ('Ev_MT_BLL_RestGetMeetingInfo_Rsp', [ERR]),
+    'meeting_list': ('Ev_MT_BLL_RestGetMeetingList_Rsp',
+                     [('mt.TRestErrorInfo', 'errorid: 0'), ('mt.TU32', 'value: 3'),
+                      ('mt.TMTMeetingLists', 'meetings { count: 1 items { id: 12 subject: "plan" } }')]),
+    'booking_info': ('Ev_MT_BLL_RestGetBookingInfo_Rsp', [OK, ('mt.TU32', 'value: 4')]),
+    'modify_meeting': ('Ev_MT_BLL_RestModifyMeeting_Rsp', [ERR]),
+    'add_meeting': ('Ev_MT_BLL_RestAddMeeting_Rsp', [OK, ('mt.TU32', 'value: 41')]),
+    'normal_rooms_index': ('Ev_MT_BLL_RestGetNormalRoomsIndex_Ntf', [('mt.TU32', 'value: 2'), ('mt.TU32', 'value: 8')]),
+    'notify_by_id': ('Ev_MT_BLL_RestGetNotifyById_Rsp',
+                     [OK, ('mt.TMTCommonConfInfo', 'id: 3 messagetype: 105'),
+                      ('mt.TMTContentRegularMeeting', 'subject: "regular"')]),
+    'notify_by_id_live': ('Ev_MT_BLL_RestGetNotifyById_Rsp',
+                          [OK, ('mt.TMTCommonConfInfo', 'messagetype: 120'), ('mt.TMTContentLiveURL', '')]),
+    'personal_template': ('Ev_MT_BLL_RestGetPersonalTemplateByID_Rsp',
+                          [OK, ('mt.TMTPerTemplateInfo', 'templateid: 8 name: "mine" members { name: "m" }')]),
+    'common_template_list': ('Ev_MT_BLL_RestGetCommonTemplateList_Rsp',
+                             [OK, ('mt.TMTCommonTemplatesList', 'commonTemplateMember { name: "c" }')]),
+    'common_template': ('Ev_MT_BLL_RestGetCommonTemplateByID_Rsp', [OK, ('mt.TMTCommonTemplate', 'name: "c"')]),
+    'template_change': ('Ev_MT_BLL_RestUpdatePublicTemplate_Rsp', [OK, ('mt.TString', 'value: "abc"')]),
+    'personal_template_change': ('Ev_MT_BLL_RestDelPersonalTemplate_Rsp', [OK, ('mt.TU32', 'value: 17')]),
+    'create_conference': ('Ev_MT_BLL_RestCreateConference_Rsp',
+                          [OK, ('mt.TString', 'value: "' + 'c' * 40 + '"'), ('mt.TString', 'value: "1234"')]),
+    'book_conference': ('Ev_MT_BLL_RestGetBookConferenceInfoByID_Rsp',
+                        [OK, ('mt.TMTBookConferenceInfo', 'name: "board" password: "pw"')]),
+    'vconf_list': ('Ev_MT_BLL_RestGetVConfList_Rsp',
+                   [('mt.TMTVConfResult', 'success: true'), ('mt.TMTVConfList', 'confinfo { confid: "v" }')]),
+    'api_version': ('Ev_MT_BLL_GetAPIVersion_Rsp',
+                    [OK, ('mt.TMTAPIVersionInfo', 'apitype: "vc" version: "2.1" api_level: 4')]),
+    'ali_create': ('Ev_MT_BLL_RestCreateAliConfRst_Ntf',
+                   [('mt.TBOOL32', 'value: true'), ('mt.TU32', 'value: 0'), ('mt.TU32', 'value: 9'),
+                    ('mt.TString', 'value: "' + '6' * 70 + '"')]),
+    'feedback': ('Ev_MT_BLL_CreateTerminalFeedback_Rsp', [('mt.TBOOL32', 'value: false'), ('mt.TU32', 'value: 3')]),
+    'personal_room': ('Ev_MT_BLL_RestCreatePersonalMeetingRoom_Rsp',
+                      [OK, ('mt.TString', 'value: "tpl"'), ('mt.TString', 'value: "5555"')]),
+    'meetings_list_fin': ('Ev_MT_BLL_RestGetMeetingsList_Fin_Rsp', []),
+    'short_rooms': ('Ev_MT_BLL_RestGetMeetingShortRoom_Ntf', [('mt.TMTShortRooms', 'count: 1')]),
+    'foreign_body': ('Ev_MT_BLL_RestGetVConfDetailInfo_Rsp', [('mt.TU32', 'value: 1')]),
+}
+
+
+def main():
+    order = names()
+    assert len(order) == 144, len(order)
+    os.makedirs(OUT, exist_ok=True)
+    for seed, (name, bodies) in SEEDS.items():
+        with open(os.path.join(OUT, seed + '.bin'), 'wb') as f:
+            f.write(bytes([order.index(name)]) + envelope(name, bodies))
+
+
+if __name__ == '__main__':
+    main()
