@@ -445,6 +445,26 @@ class ObjectsGenTest(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("no package 'nosuch'", r.stderr)
 
+    def test_meeting_manager_rows_answer_one_for_a_null_argument(self):
+        # The meeting manager's table-driven requests refuse a null text or
+        # struct with 1 before the row is looked at; the other packages'
+        # rows leave it to the share's "no parameter" code.
+        r = self.run_gen(package="mg")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        rows = self.read("mtapi_mg_rows.cpp")
+        self.assertIn("uint32_t IMtMeetingCtrl::PushSrvLoginReq(const TMTPushSrvReq_Api* a0) { if (a0 == nullptr) "
+                      "return 1; const void* const args[] = {a0}; return ShareSetPost(", rows)
+        self.assertIn("uint32_t IMtMeetingCtrl::RestGetRecordStateReq(const char* a0, const char* a1) { "
+                      "if (a0 == nullptr || a1 == nullptr) return 1;", rows)
+        self.assertIn("uint32_t IMtMeetingCtrl::RestGetMeetingInfoReq(uint32_t a0) { const void* const args[] = {&a0}; "
+                      "return ShareSetPost(", rows, "an id is no pointer")
+        self.assertIn("uint32_t IMtMeetingCtrl::RestGetMeetingsListReq(TMTMeetingListParam_Api a0) { "
+                      "const void* const args[] = {&a0};", rows, "a struct by value is no pointer")
+        self.assertIn("kMtMgEntryCount = 93;", self.read("mtapi_mg_entries.cpp"))
+        r = self.run_gen(package="vc", out=os.path.join(self.tmp.name, "vc"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("== nullptr) return 1;", self.read("mtapi_vc_rows.cpp", out=os.path.join(self.tmp.name, "vc")))
+
     def test_objects_rows_change_no_other_stage(self):
         before = {}
         for stage in ("share", "getters"):

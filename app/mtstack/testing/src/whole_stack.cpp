@@ -17,6 +17,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi/mtapi_mg.h"
 #include "mtapi/mtapi_vc.h"
 #include "mtaps/start.h"
 #include "mtbustest/scenario.h"
@@ -344,6 +345,14 @@ bool WholeStack::StartClientApi() {
       return false;
     }
   }
+  // The meeting-manager package after it (the desktop's start order).
+  if (ZrtMt_MGIsInited() == 0) {
+    const uint32_t mg = bus_->Call([] { return ZrtMt_MGInit(); });
+    if (mg != 0) {
+      ADD_FAILURE() << "the meeting-manager package did not start: " << mg;
+      return false;
+    }
+  }
   TMtCreateSessionParam_Api param{};
   param.emAppType = 7;  // the desktop's client type
   param.emMode = 1;     // inner password
@@ -397,6 +406,7 @@ void WholeStack::StopClientApi() {
   if (ZrtMt_GetSessionNum() != 0) (void)bus_->Call([] { return ZrtMt_DestroySession(kApiSession); });
   (void)bus_->Call([] { return ZrtMt_BSUninit(); });
   (void)bus_->Call([] { return ZrtMt_VCUninit(); });
+  (void)bus_->Call([] { return ZrtMt_MGUninit(); });
 }
 
 std::vector<ApiEvent> WholeStack::ApiEvents() const { return mtapitesting::ApiEvents(); }
