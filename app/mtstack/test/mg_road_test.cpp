@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -148,7 +149,6 @@ void LogInToPlatform(WholeStack& stack, bool rtc) {
   ASSERT_EQ(error.dwErrorid, kRestSuccess);
 }
 
-
 // The address server's answer as the stack's (the web API for the platform
 // and the meeting API, the RTC server, a desktop account) and with the push
 // server on the fake web API, which serves its login: set before the login
@@ -173,7 +173,8 @@ bool PushServerOnTheWebApi(WholeStack& stack) {
 std::string UrlDecoded(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0 &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
       out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
       i += 2;
     } else {
