@@ -57,6 +57,9 @@ constexpr uint32_t kEvMeetingListEnd = 4082;     // the end of the meeting list:
 constexpr uint32_t kEvPerTemplates = 4085;       // TRestErrorInfo_Api, TMTPerTemplateList_Api: a page
 constexpr uint32_t kEvPerTemplatesEnd = 4086;    // the end of the personal template list
 constexpr uint32_t kEvPerTemplate = 4087;        // TRestErrorInfo_Api, TMTPerTemplateInfo_Api
+constexpr uint32_t kEvPersonalTemplates = 4108;  // TRestErrorInfo_Api, TMTPersonalTemplatesList_Api: a page
+constexpr uint32_t kEvPersonalTemplatesEnd = 4109;  // the end of the meeting API's template list
+constexpr uint32_t kEvPersonalTemplate = 4110;   // TRestErrorInfo_Api, TMTPeronalTemplate_Api
 constexpr uint32_t kEvConfCreated = 4121;        // TRestErrorInfo_Api, RestConfInfo_Api
 constexpr uint32_t kEvPushLogin = 4148;          // TMTPushSrvResult_Api
 constexpr uint32_t kEvApiVersion = 4154;         // TRestErrorInfo_Api, TMTAPIVersionInfo_Api
@@ -72,7 +75,7 @@ constexpr int32_t kCallMcc = 9;        // emCallMCC
 constexpr char kConfName[] = "Mg road standup";
 constexpr char kConfPassword[] = "Mg-road-conf-pwd-6262";
 // The meeting passwords and keys of the fake web API's templates.
-constexpr const char* kFakeMeetingSecrets[] = {"m-pass-1", "m-pass-2", "k-1", "k-2"};
+constexpr const char* kFakeMeetingSecrets[] = {"m-pass-1", "m-pass-2", "m-pass-3", "k-1", "k-2", "k-3"};
 
 // The meeting list of the road: 45 meetings (3 pages of the REST service's
 // 20) in one room.
@@ -81,6 +84,8 @@ constexpr int kMeetingPage = 20;
 // The fake's personal templates: 9, in pages of 4.
 constexpr int kPerTemplates = 9;
 constexpr int kPerTemplatePage = 4;
+// The meeting API's personal templates: 6, in pages of 4.
+constexpr int kPersonalTemplates = 6;
 
 mtstacktest::WholeStackOptions RoadOptions(bool media) {
   mtstacktest::WholeStackOptions options;
@@ -529,6 +534,109 @@ TEST(MgRoad, PersonalTemplateListAndOneTemplateArriveWithThePlatformsFields) {
   const std::vector<webapitest::FakeRequest> asked = WebRequests(stack, "GET", "/meetingapi/personalTemplate/getById");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_NE(asked[0].query.find("77"), std::string::npos) << asked[0].query;
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
+  ExpectNoSecrets(stack, {});
+}
+
+// The meeting API's personal templates: the list in pages of four (4108)
+// closed by 4109, then one template by its id (4110, the 1.4 MB record) with
+// the fields the platform sent, its meeting password among them, which
+// stays out of the log.
+TEST(MgRoad, MeetingApiPersonalTemplatesArriveWithThePlatformsFields) {
+  WholeStack stack(RoadOptions(false));
+  ASSERT_TRUE(stack.Up());
+  ASSERT_TRUE(stack.Web().LoadRoutes("meeting_more", {"personal_templates", "personal_template_by_id"}));
+  LogInToPlatform(stack, false);
+  if (HasFatalFailure()) return;
+
+  TMTGetPerTemplateList_Api ask{};
+  ask.dwCount = 20;
+  ASSERT_EQ(ZrtMt_RestGetPersonalTemplatesListReq(ask, kApiSession), 0u);
+  ASSERT_TRUE(stack.AwaitEvent(kEvPersonalTemplatesEnd).has_value()) << "no end of the template list";
+  const std::vector<ApiEvent> all = stack.ApiEvents();
+  EXPECT_LT(LastOf(all, kEvPersonalTemplates), FirstOf(all, kEvPersonalTemplatesEnd));
+  std::vector<uint32_t> pageSizes;
+  int templ = 0;
+  auto list = std::make_unique<TMTPersonalTemplatesList_Api>();
+  while (std::optional<ApiEvent> e = stack.AwaitEvent(kEvPersonalTemplates, std::chrono::milliseconds(0))) {
+    TRestErrorInfo_Api error{};
+    ASSERT_TRUE(e->First(&error));
+    EXPECT_EQ(error.dwErrorid, kRestSuccess);
+    ASSERT_TRUE(e->Second(list.get()));
+    pageSizes.push_back(list->dwPersonalTemplateMemberNum);
+    for (uint32_t i = 0; i < list->dwPersonalTemplateMemberNum && i < 4; ++i) {
+      const TMTPersonalTemplateMember_Api& m = list->atPersonalTemplateMember[i];
+      ++templ;
+      SCOPED_TRACE("template " + std::to_string(templ));
+      EXPECT_EQ(Text(m.achTemplateID), "t-" + std::to_string(templ));
+      EXPECT_EQ(Text(m.achName), "Room template " + std::to_string(templ));
+      EXPECT_EQ(m.dwBitrate, 2048u);
+      EXPECT_EQ(m.bInitMute, 1);
+      EXPECT_EQ(m.bInitSilence, 0);
+      EXPECT_EQ(m.bVoiceActivityDetection, 1);
+      EXPECT_EQ(m.bPublicConf, 1);
+      EXPECT_EQ(m.dwMaxJoinMt, 192u);
+      EXPECT_EQ(m.emMeetingType, mt::emRestMeetingType_Sfu) << "an RTC meeting of conference type 2";
+    }
+  }
+  EXPECT_EQ(pageSizes, (std::vector<uint32_t>{4, kPersonalTemplates - 4}));
+  EXPECT_EQ(templ, kPersonalTemplates);
+
+  ASSERT_EQ(ZrtMt_RestGetPerTemplateByIDReq("t-1", kApiSession), 0u);
+  const std::optional<ApiEvent> one = stack.AwaitEvent(kEvPersonalTemplate);
+  ASSERT_TRUE(one.has_value()) << "no template by id";
+  TRestErrorInfo_Api error{};
+  ASSERT_TRUE(one->First(&error));
+  EXPECT_EQ(error.dwErrorid, kRestSuccess);
+  EXPECT_EQ(one->len2, sizeof(TMTPeronalTemplate_Api));
+  auto info = std::make_unique<TMTPeronalTemplate_Api>();
+  ASSERT_TRUE(one->Second(info.get()));
+  EXPECT_EQ(Text(info->achTemplateID), "t-1");
+  EXPECT_EQ(Text(info->achName), "Design review");
+  EXPECT_EQ(info->dwBitrate, 2048u);
+  EXPECT_EQ(info->dwDuration, 120u);
+  EXPECT_EQ(Text(info->achPassword), "m-pass-3");
+  EXPECT_EQ(Text(info->achEncryptedKey), "k-3");
+  EXPECT_EQ(Text(info->achConfE164), "0512110000088");
+  EXPECT_EQ(info->bJoinConfBeforeOwner, 1);
+  EXPECT_EQ(info->bWaterMark, 1);
+  EXPECT_EQ(info->emMeetingType, mt::emRestMeetingType_Sfu);
+  EXPECT_EQ(info->dwCallTimes, 3u);
+  EXPECT_EQ(info->dwCallInterval, 20u);
+  EXPECT_EQ(info->bInitMute, 1);
+  EXPECT_EQ(info->bVoiceActivityDetection, 1);
+  EXPECT_EQ(info->dwVacInterval, 5u);
+  EXPECT_EQ(info->bCascadeUpload, 1);
+  EXPECT_EQ(info->bPublicConf, 1);
+  EXPECT_EQ(info->dwMaxJoinMt, 192u);
+  EXPECT_EQ(info->bAutoEnd, 1);
+  EXPECT_EQ(Text(info->tSpeaker.achAccount), "bob");
+  EXPECT_EQ(Text(info->tChairman.achAccount), "alice");
+  ASSERT_EQ(info->tMix.dwMixMemberCount, 1u);
+  EXPECT_EQ(Text(info->tMix.atMixMemberList[0].achAccount), "bob");
+  ASSERT_EQ(info->dwVideoFormatCount, 2u);
+  EXPECT_EQ(info->atVideoFormatList[0].dwFrame, 30u);
+  EXPECT_EQ(info->atVideoFormatList[0].dwRate, 2048u);
+  EXPECT_EQ(info->atVideoFormatList[1].dwRate, 1024u);
+  ASSERT_EQ(info->dwInviteMembersNum, 2u);
+  EXPECT_EQ(Text(info->atInviteMembers[0].achAccount), "bob");
+  EXPECT_EQ(Text(info->atInviteMembers[1].achAccount), "0512110000002");
+  EXPECT_EQ(info->atInviteMembers[1].emAccountType, mt::emAddrE164);
+  EXPECT_EQ(info->tVmp.bEnable, 1);
+  EXPECT_EQ(info->tVmp.bVoiceHint, 1);
+  EXPECT_EQ(info->tVmp.bShowMTName, 1);
+  ASSERT_EQ(info->dwVipCount, 1u);
+  EXPECT_EQ(Text(info->atVipList[0].achAccount), "bob");
+  EXPECT_EQ(info->tPoll.bEnable, 1);
+  EXPECT_EQ(info->tPoll.dwNum, 2u);
+  EXPECT_EQ(info->tPoll.dwInterval, 20u);
+  ASSERT_EQ(info->tPoll.dwMemberCount, 1u);
+  EXPECT_EQ(Text(info->tPoll.atMemberList[0].achAccount), "0512110000002");
+  ASSERT_EQ(info->dwKeepCallingMembersNum, 1u);
+  EXPECT_EQ(Text(info->atKeepCallingMembers[0].achAccount), "0512110000002");
+  EXPECT_EQ(WebRequests(stack, "GET", "/api/v1/mc/personal_templates/t-1").size(), 1u);
 
   EXPECT_EQ(stack.StopAll(), 0);
   stack.ExpectNoErrorLines();
