@@ -102,7 +102,9 @@ mtstacktest::WholeStackOptions RoadOptions(bool media) {
 // platform's web API login (1406: error id 1000). Failures are fatal.
 void LogInToPlatform(WholeStack& stack, bool rtc) {
   ASSERT_TRUE(StartComponent(stack, "rest"));
-  if (rtc) ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
+  if (rtc) {
+    ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
+  }
   TMtApsLoginParam_Api login{};
   SetText(login.achUsername, apstest::kFakeUser);
   SetText(login.achPassword, apstest::kFakePassword);
