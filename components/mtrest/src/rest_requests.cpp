@@ -731,11 +731,16 @@ const TRestRequestRow* RestFindRequestRow(std::string_view event) {
 
 ERestStart RestStartRowRequest(const TRestRequestRow& row, CMtMsg& request) {
   TRestRequestParts parts;
+  const bool usable = row.params(request, parts);
+  if (!usable && parts.bNothingToSend) {
+    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
+    MT_LOG_INFO(kRestModule, "[RestStartRowRequest] %s: nothing to send", row.event);
+    return ERestStart::kRefused;
+  }
   uint16_t routeNum = 0;
   TRestRouteEntry* route = SaveMsgRoute(request, routeNum);
-  const ERestStart result = row.params(request, parts)
-                                ? RestSendRowRequest(row, parts, route, routeNum)
-                                : RequestsRefuse(row, parts, route, routeNum, kRestErrUnreadable, parts.strError);
+  const ERestStart result = usable ? RestSendRowRequest(row, parts, route, routeNum)
+                                   : RequestsRefuse(row, parts, route, routeNum, kRestErrUnreadable, parts.strError);
   delete[] route;
   return result;
 }

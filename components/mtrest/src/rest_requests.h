@@ -32,6 +32,9 @@ struct TRestRequestParts {
   void* pUserData = nullptr;  // of the row's user-data kind; owned until the context takes it
   ERestUserDataKind emUserDataKind = ERestUserDataKind::kNone;
   std::string strError;  // why the body was refused
+  // Set with a false result: the body asks for no request (an end mark),
+  // so nothing is sent and nothing answered.
+  bool bNothingToSend = false;
   // The row's path is whole: its final "/" belongs to the resource, no id follows.
   bool bWholePath = false;
   // The account token in the header "X-Account-Token" whatever the API

@@ -21,6 +21,7 @@
 #include "rest_meeting_api.h"
 #include "rest_requests.h"
 #include "structbase.pb.h"
+#include "structrest.pb.h"
 
 namespace {
 
@@ -62,25 +63,37 @@ bool MeetingReqChangeParams(const CMtMsg& request, TRestRequestParts& parts) {
   return RequestsJsonParams(record, parts);
 }
 
-// The APIs whose version can be asked; the name becomes a path segment and
-// is kept for the answer, so nothing else is taken.
+// The APIs whose version can be asked, in the order of EmAPIVersionType;
+// the name becomes a path segment and is kept for the answer, so nothing
+// else is taken.
 constexpr std::array<std::string_view, 6> kMeetingReqApiNames = {"vc", "mc", "eqp", "system", "amc", "vrs"};
 
+// The API is named by the request's TMTAPIVersionType (what the client API
+// sends), or by its name in a TString.
 bool MeetingReqApiVersionParams(const CMtMsg& request, TRestRequestParts& parts) {
-  const auto* name = request.GetBody<mt::TString>(0);
-  if (name == nullptr) {
+  std::string api;
+  if (const auto* type = request.GetBody<mt::TMTAPIVersionType>(0)) {
+    const auto index = static_cast<size_t>(type->apitype());
+    if (index >= kMeetingReqApiNames.size()) {
+      parts.strError = "unknown api type";
+      return false;
+    }
+    api = kMeetingReqApiNames[index];
+  } else if (const auto* name = request.GetBody<mt::TString>(0)) {
+    bool known = false;
+    for (std::string_view one : kMeetingReqApiNames) known = known || name->value() == one;
+    if (!known) {
+      parts.strError = "unknown api name";
+      return false;
+    }
+    api = name->value();
+  } else {
     parts.strError = "no api name";
     return false;
   }
-  bool known = false;
-  for (std::string_view api : kMeetingReqApiNames) known = known || name->value() == api;
-  if (!known) {
-    parts.strError = "unknown api name";
-    return false;
-  }
-  parts.strPathId = name->value();
+  parts.strPathId = api;
   parts.strPathTail = kMeetingReqVersion;
-  parts.pUserData = RestNewUserArray(name->value(), name->value().size() + 1);
+  parts.pUserData = RestNewUserArray(api, api.size() + 1);
   parts.emUserDataKind = ERestUserDataKind::kArray;
   return true;
 }

@@ -103,15 +103,28 @@ bool VconfUploadParams(const CMtMsg& request, TRestRequestParts& parts) {
   return true;
 }
 
-// Feedback: the uploaded file's record as fields under its own names, and
-// the feedback's text as "content" when a TMTFeedbackParam comes with it
-// (our design).
+// Feedback: the feedback's text as "content" when a TMTFeedbackParam comes
+// with it, and the uploaded file's record, when the log went first, as
+// fields under its own names (our design). A feedback without a log upload
+// is its TMTFeedbackParam alone. A request without a body ends a pending
+// feedback (the terminal service sends it after every feedback answer):
+// nothing is sent and nothing answered.
 bool VconfFeedbackParams(const CMtMsg& request, TRestRequestParts& parts) {
+  if (request.GetBodyCount() == 0) {
+    parts.bNothingToSend = true;
+    return false;
+  }
   const mt::TMTUploadFileMsg* file = nullptr;
   const mt::TMTFeedbackParam* feedback = nullptr;
   for (uint32_t i = 0; i < request.GetBodyCount(); ++i) {
     if (file == nullptr) file = request.GetBody<mt::TMTUploadFileMsg>(i);
     if (feedback == nullptr) feedback = request.GetBody<mt::TMTFeedbackParam>(i);
+  }
+  if (file == nullptr && feedback != nullptr) {
+    parts.vecFields.emplace_back("content", feedback->content());
+    parts.bWholePath = true;
+    parts.bTokenHeader = true;
+    return true;
   }
   if (file == nullptr || file->file_id().empty()) {
     parts.strError = "no TMTUploadFileMsg";

@@ -145,6 +145,44 @@ TEST_F(MeetingRowsTest, RowsLeaveForTheirResourceAndAnswerOnTheRoute) {
   }
 }
 
+// The client API names the API by its EmAPIVersionType: each of the six
+// asks for its own version resource, and the answer carries its name.
+TEST_F(MeetingRowsTest, ApiVersionTypeNamesTheApiAsked) {
+  const char* const names[] = {"vc", "mc", "eqp", "system", "amc", "vrs"};
+  std::string routes = "[";
+  for (const char* name : names) {
+    if (routes.size() > 1) routes += ",";
+    routes += std::string(R"({"method":"GET","path":"/api/v1/)") + name +
+              R"(/version","status":200,"body":"{\"success\":true,\"version\":\"5.2.1\",\"api_level\":3}"})";
+  }
+  routes += "]";
+  ASSERT_TRUE(fake_.SetRoutes(routes));
+  const TRestRequestRow* row = RestFindRequestRow(ev::Ev_MT_GetAPIVersion_Req);
+  ASSERT_NE(row, nullptr);
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    CMtMsg request = coretest::CoreRequest(ev::Ev_MT_GetAPIVersion_Req, "desk*4", {"svc", "ui"});
+    mt::TMTAPIVersionType type;
+    type.set_apitype(static_cast<mt::EmAPIVersionType>(i));
+    request.AddBody(type);
+    ASSERT_EQ(RestStartRowRequest(*row, request), ERestStart::kStarted);
+    const auto seen = fake_.WaitRequests(i + 1);
+    ASSERT_EQ(seen.size(), i + 1);
+    EXPECT_EQ(seen.back().path, std::string("/api/v1/") + names[i] + "/version");
+    ASSERT_TRUE(watch_.AwaitFinished(i + 1));
+    const auto posted = watch_.TakePosted();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted[0].name, ev::Ev_MT_GetAPIVersion_Rsp);
+    ASSERT_NE(posted[0].Error(), nullptr);
+    EXPECT_EQ(posted[0].Error()->errorid(), 1000u);
+    const auto* info = posted[0].Body<mt::TMTAPIVersionInfo>(1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->apitype(), names[i]);
+    EXPECT_EQ(info->version(), "5.2.1");
+    EXPECT_EQ(info->api_level(), 3u);
+  }
+}
+
 // Every new row is secret and answers as its family; an API name outside the
 // six is refused before anything is sent.
 TEST_F(MeetingRowsTest, RowsAreSecretAndUnknownApiNamesRefused) {

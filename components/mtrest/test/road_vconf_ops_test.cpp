@@ -105,6 +105,42 @@ TEST_F(RoadVconfOps, RefusedUploadSendsNoFeedback) {
   EXPECT_TRUE(RoadRequestsAt(Fake().Requests(), "/api/v1/ops/mt/feedback/").empty());
 }
 
+// A feedback without a log upload is its record alone: the platform gets
+// its text and the outcome reaches every subscriber. The body-less request
+// that ends a pending feedback (the terminal service sends one after every
+// feedback answer) sends nothing and is answered by nothing, so the two
+// cannot keep each other going.
+TEST_F(RoadVconfOps, PlainFeedbackIsSentAndItsEndMarkIsQuiet) {
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "road_vconf_plain.log");
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn({"vconf_ops"}));
+  peer_.Subscribe({ev::Ev_MT_CreateTerminalFeedback_Rsp});
+  bus_->RunUntilIdle();
+  mt::TMTFeedbackParam feedback;
+  feedback.set_content("the picture froze");
+  feedback.set_upload_log(false);
+  Send(ev::Ev_MT_CreateTerminalFeedback_Req, &feedback);
+  const mtbustest::Expectation done =
+      peer_.Await(ev::Ev_MT_CreateTerminalFeedback_Rsp, std::chrono::milliseconds(15000));
+  ASSERT_TRUE(done.Found());
+  ASSERT_EQ(done.Msg().GetBodyCount(), 2u);
+  EXPECT_TRUE(done.Msg().GetBody<mt::TBOOL32>(0)->value());
+  ASSERT_NE(done.Msg().GetBody<mt::TString>(1), nullptr);
+  EXPECT_EQ(done.Msg().GetBody<mt::TString>(1)->value(), "fb-77");
+  const auto feedbacks = RoadRequestsAt(Fake().Requests(), "/api/v1/ops/mt/feedback/");
+  ASSERT_EQ(feedbacks.size(), 1u);
+  EXPECT_EQ(feedbacks[0].method, "POST");
+  EXPECT_EQ(feedbacks[0].Header("X-Account-Token"), roadtest::kRoadToken);
+  EXPECT_NE(feedbacks[0].body.find("content=the%20picture%20froze"), std::string::npos) << feedbacks[0].body;
+  EXPECT_EQ(feedbacks[0].body.find("file_id"), std::string::npos) << feedbacks[0].body;
+  EXPECT_TRUE(RoadRequestsAt(Fake().Requests(), "/api/v1/ops/files/").empty());
+
+  Send(ev::Ev_MT_CreateTerminalFeedback_Req);
+  bus_->RunUntilIdle();
+  peer_.ExpectNone(ev::Ev_MT_CreateTerminalFeedback_Rsp);
+  EXPECT_EQ(RoadRequestsAt(Fake().Requests(), "/api/v1/ops/mt/feedback/").size(), 1u);
+  EXPECT_EQ(errors.NewLines(kRestModule), "");
+}
+
 // Only a regular file is uploaded: a folder, a link and a missing file are
 // answered at once on the request's route, and nothing is sent.
 TEST_F(RoadVconfOps, UploadOfNoRegularFileIsRefused) {
