@@ -156,26 +156,6 @@ void LogInToPlatform(WholeStack& stack, bool rtc) {
   ASSERT_EQ(error.dwErrorid, kRestSuccess);
 }
 
-// The address server's answer as the stack's (the web API for the platform
-// and the meeting API, the RTC server, a desktop account) and with the push
-// server on the fake web API, which serves its login: set before the login
-// at the address server.
-bool PushServerOnTheWebApi(WholeStack& stack) {
-  Json::Value scenario;
-  Json::Value& servers = scenario["reply"]["servers"];
-  const uint16_t web = stack.Web().Port();
-  for (const char* name : {"m_tPlatApiAddrInfo", "m_tMeetingAddrInfo", "m_tNsAddrInfo"}) {
-    servers[name]["port"] = web;
-    servers[name]["tls_port"] = web;
-  }
-  servers["m_tWebrtcAddrInfo"]["port"] = stack.Rtc().port();
-  servers["m_tWebrtcAddrInfo"]["tls_port"] = stack.Rtc().port();
-  scenario["reply"]["mt_info"]["m_szPrivilegeList"] = "enableCall;enableHD;enableMeeting;";
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  return stack.Aps().SetScenario(Json::writeString(writer, scenario));
-}
-
 // A form body with its %XX escapes undone.
 std::string UrlDecoded(const std::string& text) {
   std::string out;
@@ -650,12 +630,13 @@ TEST(MgRoad, MeetingApiPersonalTemplatesArriveWithThePlatformsFields) {
 // 0) and the video-conference API's version (4154: error id 1000, the type
 // asked for, the version and the API level the platform answered).
 TEST(MgRoad, PushLoginFeedbackAndApiVersionAnswerThroughThePackage) {
-  WholeStack stack(RoadOptions(false));
+  mtstacktest::WholeStackOptions options = RoadOptions(false);
+  options.pushOnWeb = true;
+  WholeStack stack(options);
   ASSERT_TRUE(stack.Up());
   ASSERT_TRUE(stack.Web().LoadRoutes("push", {"push_login"}));
   ASSERT_TRUE(stack.Web().LoadRoutes("vconf_ops", {"feedback"}));
   ASSERT_TRUE(stack.Web().LoadRoutes("meeting_more", {"api_version_vc"}));
-  ASSERT_TRUE(PushServerOnTheWebApi(stack));
   LogInToPlatform(stack, false);
   if (HasFatalFailure()) return;
 

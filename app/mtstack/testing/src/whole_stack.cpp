@@ -78,15 +78,21 @@ std::string Compact(const Json::Value& value) {
 
 // The address server's reply: the web API and the RTC server at the fakes,
 // the XMPP server at the test's prosody when it runs one, the old-form list
-// of candidates when there are any.
+// of candidates when there are any; with `pushOnWeb` the push server at the
+// web API too.
 std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, const std::string& mtInfo,
-                        const std::string& platformAttr, const std::vector<std::string>& candidates) {
+                        const std::string& platformAttr, const std::vector<std::string>& candidates,
+                        bool pushOnWeb) {
   Json::Value scenario;
   Json::Value& servers = scenario["reply"]["servers"];
   servers["m_tPlatApiAddrInfo"]["port"] = webPort;
   servers["m_tPlatApiAddrInfo"]["tls_port"] = webPort;
   servers["m_tMeetingAddrInfo"]["port"] = webPort;
   servers["m_tMeetingAddrInfo"]["tls_port"] = webPort;
+  if (pushOnWeb) {
+    servers["m_tNsAddrInfo"]["port"] = webPort;
+    servers["m_tNsAddrInfo"]["tls_port"] = webPort;
+  }
   servers["m_tWebrtcAddrInfo"]["port"] = rtcPort;
   servers["m_tWebrtcAddrInfo"]["tls_port"] = rtcPort;
   if (xmppPort != 0) servers["m_tXmppAddrInfo"]["port"] = xmppPort;
@@ -474,7 +480,7 @@ bool WholeStack::StartFakes() {
   // The data-conference service logs in with the platform login's account.
   if (options_.dcs && !dcs_.Start(mtdcstest::FakeDcsOptions{apstest::kFakeUser, apstest::kFakePassword})) return false;
   const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.xmppPort, options_.apsMtInfo,
-                                           options_.apsPlatformAttr, options_.apsCandidates);
+                                           options_.apsPlatformAttr, options_.apsCandidates, options_.pushOnWeb);
   return !scenario.empty() && aps_.SetScenario(scenario);
 }
 

@@ -136,9 +136,13 @@ struct WholeStackOptions {
   // by name, not as an IP server, so that the list goes to the reachability
   // test (pingtest). Empty: none.
   std::vector<std::string> apsCandidates = {};
+  // The address server names the fake web API as the push server too (its
+  // push_login route serves the login); false: the fake's default port,
+  // where nothing listens.
+  bool pushOnWeb = false;
   // The real client API in place of the two test sessions: initialised in
   // this process (application type 0, the recording observer), its
-  // packages started after it (video conference, then diagnose), session 1
+  // packages started after it (video conference, diagnose, meeting manager, IM), session 1
   // created and logged in at the access gateway with the inner password,
   // the address server and its ports set through its data share. The test
   // starts the components itself (the API's service control): none is
