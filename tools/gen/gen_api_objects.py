@@ -70,6 +70,8 @@ OBJECTS = {
 # every other package reads tables/<package>/: handlers.tsv and every
 # handlers_*.tsv, commands.tsv and commands_*.tsv, entries.tsv and every
 # entries_*.tsv, each kind in file-name order (every row of its entries).
+# "miss" is what an entry answers when the reference is empty (default 1;
+# the IM package answers its session check's code).
 PACKAGES = {
     '': dict(objects=OBJECTS, rows='mtapi_objects_rows.cpp', header='mtapi/mtapi_features.h',
              entries='mtapi_features.cpp', ref='MtObjRef', ref_header='mtapi_objref.h',
@@ -87,6 +89,12 @@ PACKAGES = {
     }, rows='mtapi_vc_rows.cpp', header='mtapi/mtapi_vc_entries.h', entries='mtapi_vc_entries.cpp',
         ref='MtVcObjRef', ref_header='mtvc_objref.h', table='kMtVcEntries', count='kMtVcEntryCount',
         what="the video-conference package's member objects", block=None),
+    'im': dict(objects={
+        'CMtChat': 'mtchat.h',
+        'CMtFileTransfer': 'mtfiletransfer.h',
+    }, rows='mtapi_im_rows.cpp', header='mtapi/mtapi_im_entries.h', entries='mtapi_im_entries.cpp',
+        ref='MtImObjRef', ref_header='mtim_objref.h', table='kMtImEntries', count='kMtImEntryCount',
+        what="the IM package's member objects", block=None, miss='o.Code()'),
 }
 
 # Interface names that are not the class name with "I" for its leading "C".
@@ -508,6 +516,7 @@ def _features_cpp(entries, cfg):
          f'#include "{cfg["header"]}"']
     o += [f'#include "{h}"' for h in cfg['objects'].values()]
     o += [f'#include "{cfg["ref_header"]}"', '#include "mtutils/mtutils.h"', '']
+    miss = cfg.get('miss', '1')
     for e in entries:
         if e['hand']:
             continue
@@ -517,11 +526,11 @@ def _features_cpp(entries, cfg):
             # 1 before the call with the out memory untouched; else 0 and the value.
             call = ', '.join(f'a{j}' for j in range(1, len(e['args'])))
             o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ {cfg["ref"]}<{i}> o(dwSessionId, IID_{i}); '
-                     f'if (!o) return 1; *a0 = o->{op}({call}); return 0; }}')
+                     f'if (!o) return {miss}; *a0 = o->{op}({call}); return 0; }}')
             continue
         call = ', '.join(f'a{j}' for j in range(len(e['args'])))
         o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ {cfg["ref"]}<{i}> o(dwSessionId, IID_{i}); '
-                 f'{_wiped(e["args"], f"o ? o->{op}({call}) : 1")} }}')
+                 f'{_wiped(e["args"], f"o ? o->{op}({call}) : {miss}")} }}')
     o += ['', '// Every entry function, hand-written ones too: one missing fails the link.',
           f'extern "C" const void* const {cfg["table"]}[] = {{']
     o += [f'    reinterpret_cast<const void*>(&{e["name"]}),' for e in entries]
