@@ -167,6 +167,18 @@ TEST_F(ImChatEdgeTest, ListsAndTextsAreCutToTheirFields) {
        }},
       {"Ev_MT_BLL_ImGetOrganizationState_Rsp", {EU(0), EU(3), EText(longText)}, 5158,
        [longText](const ObjEvent& e) { EXPECT_EQ(objtest::TextAt(e.data2, 0, 257), longText.substr(0, 256)); }},
+      {"Ev_MT_BLL_ImGetScreenedChatroms_Rsp",
+       {EU(0), EU(3), {"mt.TImScreenedChatrooms", ERepeat("roomids: \"r\" ", 40) + "count: 40"}}, 5143,
+       [](const ObjEvent& e) {
+         const auto r = objtest::As<TImScreenedChatrooms_Api>(e.data2);
+         EXPECT_EQ(r->byRoomidsNum, 32u) << "the record's count clipped to the 32 room ids it holds";
+         EXPECT_STREQ(r->achRoomids[31], "r");
+       }},
+      {"Ev_MT_BLL_ImGetUsersState_Fin_Ntf", {EU(3), {"mt.TImNOList", ERepeat("array { no: \"n\" } ", 25) + "array_count: 25"}},
+       5107, [](const ObjEvent& e) { EXPECT_EQ(objtest::As<TImNOList_Api>(e.data2)->dwArrayCount, 20u); }},
+      {"Ev_MT_BLL_ImPersistentChatrooms_Ntf",
+       {EU(3), {"mt.TPersistentChatroomList", ERepeat("array { roomid: \"r\" } ", 45)}}, 5129,
+       [](const ObjEvent& e) { EXPECT_EQ(objtest::U32At(e.data2, 0), 40u) << "40 rooms"; }},
       // The overflow texts come as records of one text field; a number is no text.
       {"Ev_MT_BLL_ImNotifyOfflineMsgOverflow_Ntf", {EU(3), EU(4), EU(1)}, 0},
   };
