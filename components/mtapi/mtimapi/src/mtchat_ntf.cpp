@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "mtapi/apiconv_erased.h"
+#include "mtapi/mtapi_im.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtchat.h"
 #include "mtchat_rows.h"
@@ -184,7 +185,7 @@ constexpr Row kRows[] = {
     V1(ImMemberMove_Ntf, 5094, kMoveMember),
     V1(ImEnterPersistentRoom_Ntf, 5095, kRoomCreate),
     V1(ImEnterPersistentRoomFail_Ntf, 5096, kRoomItem),
-    ROW(ImDisconnected_Ntf, 5097, kV, -1, kNone, -1, kNoConv, kNoConv, kOne, 0, kDisconnected),
+    ROW(ImDisconnected_Ntf, Ev_MtApi_ImDisconnected_Ntf, kV, -1, kNone, -1, kNoConv, kNoConv, kOne, 0, kDisconnected),
     V1(ImQuerySubscribe_Ntf, 5098, kNO),
     SW(ImInnerNotifyCreateChatRoom_Ntf),
     ROW(ImSetChatroomMessagesReadFlag_Rsp, 5102, kC, 2, kU32, -1, kNoConv, kNoConv, kOne, 0, kNone),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "im_fixture.h"
+#include "mtapi/mtapi_im.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtchat.h"
 #include "mtchat_rows.h"
@@ -162,7 +163,7 @@ std::vector<ChatCase> ChatCases() {
       {"Ev_MT_BLL_ImMemberMove_Ntf", {U(3), R("mt.TImMoveMember")}, 5094, 4, 63, IsV},
       {"Ev_MT_BLL_ImEnterPersistentRoom_Ntf", {U(3), R("mt.TImMulitChatCreateInfo")}, 5095, 4, 376, IsV},
       {"Ev_MT_BLL_ImEnterPersistentRoomFail_Ntf", {U(3), R("mt.TPersistentChatroomItem")}, 5096, 4, 258, IsV},
-      {"Ev_MT_BLL_ImDisconnected_Ntf", {U(3)}, 5097, 4, 0,
+      {"Ev_MT_BLL_ImDisconnected_Ntf", {U(3)}, Ev_MtApi_ImDisconnected_Ntf, 4, 0,
        Both(IsV, [](const ObjEvent& e) { EXPECT_FALSE(e.has2); })},
       {"Ev_MT_BLL_ImQuerySubscribe_Ntf", {U(3), R("mt.TImNO", "no: \"1002\"")}, 5098, 4, 65,
        Both(IsV, [](const ObjEvent& e) { EXPECT_EQ(objtest::TextAt(e.data2, 0, 65), "1002"); })},

@@ -29,6 +29,12 @@ enum : uint32_t {
   ERR_MTAPI_IM_POST = 10500010,
 };
 
+// The IM events are numbered 5029-5161; the desktop names the lost IM
+// connection's event so.
+enum : uint32_t {
+  Ev_MtApi_ImDisconnected_Ntf = 5097,
+};
+
 extern "C" {
 
 // Starts the package after the API core (ZrtMt_BSInitalize): it registers
