@@ -13,9 +13,14 @@
 #include "im_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtapitesting/api_events.h"
+#include "mtchat.h"
+#include "mtim_ids.h"
+#include "mtimapi.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
+#include "zurtest/task_stack.h"
 
 namespace {
 
@@ -201,6 +206,33 @@ TEST_F(ImChatEdgeTest, TheLogLinesNameTheirValuesAndRecords) {
   EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtChat::OnImDisconnectedNtf]: Post Ev_MtApi_ImDisconnected_Ntf")) << text;
   EXPECT_TRUE(objtest::HasLogRecord(text, " OfflineFileMsgOverflow achDestNO[1001]path[/a]")) << text;
   EXPECT_EQ(log.Errors(), "");
+}
+
+// The member list of 5044 (111,444 bytes) is built on the heap: the
+// handler runs on a stack much smaller than the list (the API task has
+// 409,600 bytes; a datum of that size on it would leave little for the rest).
+TEST(ImChatStack, TheMemberListIsBuiltOffTheHandlersStack) {
+  IMtApiIF* chat = nullptr;
+  ASSERT_EQ(CreateImObject(CLSID_CMtChat, &chat, nullptr), 0u);
+  chat->SetSessionInfo(0, 0x6E0001, 0, 0x6A0001, nullptr, nullptr, 0);
+  chat->SetNotifyCallback(&mtapitesting::RecordApiEvent);
+  mtapitesting::ClearApiEvents();
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_BLL_ImQueryMemberInfoByGroupSn_Rsp");
+  mt::TU32 handle;
+  handle.set_value(3);
+  mt::TImMemberList list;
+  for (int i = 0; i < 10; ++i) list.add_array()->set_membersn("m" + std::to_string(i));
+  msg.AddBody(handle);
+  msg.AddBody(list);
+  zurtest::RunOnTaskStack(96 * 1024, [&] { (void)chat->HandleMsg(&msg, 0, 0); });
+  const auto events = mtapitesting::ApiEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, 5044u);
+  EXPECT_EQ(events[0].len2, 111444u);
+  EXPECT_EQ(objtest::As<TImMemberList_Api>(events[0].data2)->dwArrayNum, 10u);
+  mtapitesting::ClearApiEvents();
+  EXPECT_EQ(chat->Release(), 0);
 }
 
 }  // namespace
