@@ -33,10 +33,9 @@ class IMtChat : public IMtApiIF {
   // ---- end of the requests' block ----------------------------------------------------
 
   // The event of a registered name, made from the message's bodies by the
-  // chat map's row (mtchat_ntf.cpp); 0 when a body it needs is missing or
-  // of another record, or the name has no event. HandleChatRowOf looks the
-  // name up among the given rows only (a handler's own).
-  uint32_t HandleChatRow(CMtMsg* msg);
+  // chat map's row of that name among the given rows (a handler's own,
+  // mtchat_ntf.cpp); 0 when a body it needs is missing or of another
+  // record, or the name has no event.
   uint32_t HandleChatRowOf(CMtMsg* msg, std::span<const uint8_t> rows);
 
  private:

@@ -1,9 +1,10 @@
 // IMtChat: the message map's handlers. Every handler of
 // tables/im/handlers_chat.tsv makes its event from the chat map's row of
-// the name it received (HandleChatRow): the first datum in the row's form,
-// the second converted from one body, the row's log line. A message that
-// lacks a body the row needs, or brings it as another record, raises
-// nothing and logs nothing. The object keeps no state: each event is made
+// the name it received, among the rows of the names it serves
+// (HandleChatRowOf): the first datum in the row's form, the second
+// converted from one body, the row's log line. A message that lacks a body
+// the row needs, or brings it as another record, raises nothing and logs
+// nothing. The object keeps no state: each event is made
 // from its message alone.
 
 #include <google/protobuf/descriptor.h>
@@ -16,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <unordered_map>
 
 #include "mtapi/apiconv_erased.h"
 #include "mtapi/mtapi_im.h"
@@ -446,31 +446,11 @@ void LogAfter(const Row& row, const CMtMsg& msg, const TImComm_Api& comm, const 
   }
 }
 
-struct RowIndex {
-  std::unordered_map<std::string_view, const Row*> byName;
-  RowIndex() {
-    for (const Row& r : kRows) byName.emplace(r.name, &r);
-  }
-};
-
 }  // namespace
 
 std::span<const Row> Rows() { return kRows; }
 
-const Row* FindRow(const char* name, size_t len) {
-  static const RowIndex index;
-  auto it = index.byName.find(std::string_view(name, len));
-  return it != index.byName.end() ? it->second : nullptr;
-}
-
 }  // namespace mtchat
-
-uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
-  if (msg == nullptr) return 0;
-  const std::string& name = msg->GetMsgId();
-  const mtchat::Row* found = mtchat::FindRow(name.data(), name.size());
-  return found != nullptr ? HandleRow(msg, *found) : 0;
-}
 
 uint32_t IMtChat::HandleChatRowOf(CMtMsg* msg, std::span<const uint8_t> rows) {
   if (msg == nullptr) return 0;

@@ -90,8 +90,6 @@ struct Row {
 
 // The 115 rows in registration order.
 std::span<const Row> Rows();
-// The row of a name, or null.
-const Row* FindRow(const char* name, size_t len);
 
 // The stack of the task that runs the handlers (the API application's).
 inline constexpr size_t kApiTaskStack = 409600;
