@@ -118,10 +118,25 @@ using P = Param;
 using K = Pick;
 using L = Log;
 
+// What the row's first datum reads of the bodies.
+constexpr int FirstNeeds(First f) {
+  switch (f) {
+    case First::kC: return 2;
+    case First::kFileOverflow: return 4;
+    case First::kSwallow: return 0;
+    default: return 1;
+  }
+}
+
+// Every body the row reads, and those it needs beyond them.
+constexpr uint8_t NeedOf(First f, int paramBody, int secondBody, int need) {
+  return uint8_t(std::max({FirstNeeds(f), paramBody + 1, secondBody + 1, need}));
+}
+
 // name, event, first, dwParam body and type, second body, converters, pick,
 // bodies needed beyond those read, log line.
 #define ROW(name, event, first, pb, pt, sb, ok, alt, pick, need, log) \
-  Row { "Ev_MT_BLL_" #name, event, F::first, pb, P::pt, sb, ok, alt, K::pick, need, L::log }
+  Row { "Ev_MT_BLL_" #name, event, F::first, pb, P::pt, sb, ok, alt, K::pick, NeedOf(F::first, pb, sb, need), L::log }
 #define C2(name, event, ok) ROW(name, event, kC, -1, kNone, 2, ok, kNoConv, kOne, 0, kNone)
 #define V1(name, event, ok) ROW(name, event, kV, -1, kNone, 1, ok, kNoConv, kOne, 0, kNone)
 #define C0(name, event) ROW(name, event, kC, -1, kNone, -1, kNoConv, kNoConv, kOne, 0, kNone)
@@ -337,24 +352,6 @@ class Datum {
   alignas(16) unsigned char local_[kOnStack];
 };
 
-// What the row's first datum needs of the bodies.
-int FirstNeeds(First f) {
-  switch (f) {
-    case First::kC: return 2;
-    case First::kH:
-    case First::kV:
-    case First::kZ:
-    case First::kErrBool:
-    case First::kErrU32:
-    case First::kRest:
-    case First::kMemberBatch:
-    case First::kPushedStates: return 1;
-    case First::kFileOverflow: return 4;
-    case First::kSwallow: return 0;
-  }
-  return 0;
-}
-
 // The kinds of the member batch's items, by the name each stands for.
 uint32_t BatchKind(const std::string& eventid) {
   static constexpr const char* kKinds[] = {
@@ -456,6 +453,8 @@ uint32_t IMtChat::HandleChatRowOf(CMtMsg* msg, std::span<const uint8_t> rows) {
   if (msg == nullptr) return 0;
   const std::string& name = msg->GetMsgId();
   const auto all = mtchat::Rows();
+  // A handler of one name is reached by that name only (its map entry).
+  if (rows.size() == 1) return rows[0] < all.size() ? HandleRow(msg, all[rows[0]]) : 0;
   for (uint8_t i : rows)
     if (i < all.size() && name == all[i].name) return HandleRow(msg, all[i]);
   return 0;
@@ -467,9 +466,7 @@ uint32_t IMtChat::HandleRow(CMtMsg* msg, const mtchat::Row& row) {
   if (row.log == Log::kMultiCreate) mtLogInfo(kSource, __LINE__, kModule, "CMtChat::OnImMulitChatCreate_Rsp ");
   if (row.log == Log::kFileOverflow) mtLogInfo(kSource, __LINE__, kModule, " OnImNotifyOfflineFileMsgOverflow_Ntf ");
 
-  // Every body the row reads, and those it needs beyond them, must be there.
-  const int need = std::max({FirstNeeds(row.first), int(row.paramBody) + 1, int(row.secondBody) + 1, int(row.need)});
-  if (msg->GetBodyCount() < uint32_t(need)) return 0;
+  if (msg->GetBodyCount() < row.need) return 0;
 
   // ---- the first datum
   TImComm_Api comm;

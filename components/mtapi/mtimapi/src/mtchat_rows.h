@@ -84,7 +84,7 @@ struct Row {
   Conv ok;
   Conv alt;
   Pick pick;
-  uint8_t need;  // bodies 0..need-1 must be present (whatever their records)
+  uint8_t need;  // bodies 0..need-1 must be present: those read and any beyond
   Log log;
 };
 
