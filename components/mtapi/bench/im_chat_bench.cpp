@@ -13,6 +13,12 @@
 //   object's as the counter "ratio". Target: at least 0.5 (the object takes
 //   at most twice the bare conversion).
 //
+// Beside the conversion, the object's way touches what the bare loop does
+// not: the message's name (the map and the row), bodies 0 and 1, the
+// zero-filled common record and the observer's copies; with 10,000 messages
+// those are cache misses more than work, so the ratio follows the machine's
+// load.
+//
 // Not part of CI. Run on a quiet core: taskset -c 12 build/bin/mtapi_im_chat_bench
 
 #include <benchmark/benchmark.h>
