@@ -30,6 +30,7 @@
 #include "mtapi/mtapi_diagnose.h"
 #include "mtapi/mtapi_mg.h"
 #include "mtapi/mtapi_vc.h"
+#include "mtapi/mtapi_im.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
@@ -393,6 +394,11 @@ uint32_t StartClientApi(const char* pwd) {
     if (const uint32_t mg = ZrtMt_MGInit(); mg != 0)
       std::fprintf(stderr, "mtstack: the meeting-manager package did not start (code %u)\n", static_cast<unsigned>(mg));
   }
+  if (ZrtMt_IMIsInited() == 0) {
+    PrintStep("ZrtMt_IMInit");
+    if (const uint32_t im = ZrtMt_IMInit(); im != 0)
+      std::fprintf(stderr, "mtstack: the IM package did not start (code %u)\n", static_cast<unsigned>(im));
+  }
   PrintStep("ZrtMt_CreateSession");
   TMtCreateSessionParam_Api param{};
   param.emAppType = 7;  // the client type of the desktop's session
@@ -408,6 +414,7 @@ uint32_t StartClientApi(const char* pwd) {
     (void)ZrtMt_VCUninit();
     (void)ZrtMt_DiagnoseUninit();
     (void)ZrtMt_MGUninit();
+    (void)ZrtMt_IMUninit();
     return 0;
   }
   std::unique_lock<std::mutex> g(g_login.lock);
@@ -434,6 +441,8 @@ void StopClientApi(uint32_t sessionId) {
   (void)ZrtMt_DiagnoseUninit();
   PrintStep("ZrtMt_MGUninit");
   (void)ZrtMt_MGUninit();
+  PrintStep("ZrtMt_IMUninit");
+  (void)ZrtMt_IMUninit();
 }
 
 }  // namespace

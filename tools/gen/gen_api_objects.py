@@ -109,6 +109,14 @@ PACKAGES = {
     }, rows='mtapi_mg_rows.cpp', header='mtapi/mtapi_mg_entries.h', entries='mtapi_mg_entries.cpp',
         ref='MtMgObjRef', ref_header='mtmg_objref.h', table='kMtMgEntries', count='kMtMgEntryCount',
         what="the meeting-manager package's control object", block=None, null_answer='1'),
+    # The IM package: an entry answers the session check's code as it is
+    # (10500001 while the package is down, 1 for a session without a set).
+    'im': dict(objects={
+        'CMtChat': 'mtchat.h',
+        'CMtFileTransfer': 'mtfiletransfer.h',
+    }, rows='mtapi_im_rows.cpp', header='mtapi/mtapi_im_entries.h', entries='mtapi_im_entries.cpp',
+        ref='MtImObjRef', ref_header='mtim_objref.h', table='kMtImEntries', count='kMtImEntryCount',
+        what="the IM package's member objects", block=None, fail='o.Code()'),
 }
 
 # Interface names that are not the class name with "I" for its leading "C".

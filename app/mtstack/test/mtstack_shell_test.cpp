@@ -231,7 +231,7 @@ TEST_F(MtStackShell, SetFtpInCapitalsPrintsTheErrorLine) {
 
 TEST_F(MtStackShell, PackageVersionCommandsPrintTheirLines) {
   // Each package started with the client API registered its command; the
-  // diagnose line has no blank after the time's comma.
+  // diagnose and IM lines have no blank after the time's comma.
   struct Row {
     const char* command;
     const char* head;
@@ -241,6 +241,7 @@ TEST_F(MtStackShell, PackageVersionCommandsPrintTheirLines) {
       {"mtvideoconfapiver", "version: mtvideoconfapi-1.1.20140317   compile time: ", ", mtvideoconfapi r"},
       {"mtdiagnoseapiver", "version: mtdiagnoseapi-1.1.20140317   compile time: ", ",mtdiagnoseapi r"},
       {"mtmeetingmgrapiver", "version: mtmeetingmgrapi-1.1.20140317   compile time: ", ", mtmeetingmgrapi r"},
+      {"mtimapiver", "version: mtimapi-1.1.20140317   compile time: ", ",mtimapi r"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.command);

@@ -153,8 +153,8 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   const std::vector<std::string> start{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
                                       "ConfigServiceStart", "InitRpcServer", "RPC_InitClient", "MtServiceStart",
                                       "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart",
-                                      "MtRtcMpStart", "ZrtMt_BSInitalize", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit", "ZrtMt_MGInit",
-                                      "ZrtMt_CreateSession"};
+                                      "MtRtcMpStart", "ZrtMt_BSInitalize", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit",
+                                      "ZrtMt_MGInit", "ZrtMt_IMInit", "ZrtMt_CreateSession"};
   EXPECT_EQ(Steps(app.output()), start);
   struct stat st {};
   EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
@@ -169,7 +169,7 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   // order, then the stack's own applications and servers.
   EXPECT_EQ(std::vector<std::string>(steps.begin() + start.size(), steps.end()),
             (std::vector<std::string>{"ZrtMt_DestroySession", "ZrtMt_BSUninit", "ZrtMt_VCUninit",
-                                      "ZrtMt_DiagnoseUninit", "ZrtMt_MGUninit", "MtRtcMpStop",
+                                      "ZrtMt_DiagnoseUninit", "ZrtMt_MGUninit", "ZrtMt_IMUninit", "MtRtcMpStop",
                                       "MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop", "UpgradeStop",
                                       "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "StopRpcServer",
                                       "MtDispatchStop", "ConfigServiceStop", "MtSecureStop", "MtServiceStop",

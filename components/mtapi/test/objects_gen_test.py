@@ -493,6 +493,25 @@ class ObjectsGenTest(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(self.outputs(os.path.join(self.tmp.name, "after", stage)), before[stage], stage)
 
+    def test_im_entries_answer_the_session_checks_code(self):
+        # Unlike the video-conference entries, an IM entry answers the
+        # package's session check as it is (10500001 before the start).
+        self.append(self.messages, ["Ev_MT_BLL_ImGenA_Cmd	mt.TU32"])
+        d = os.path.join(self.tables, "im")
+        shutil.rmtree(d)
+        os.makedirs(d)
+        with open(os.path.join(d, "commands_chat.tsv"), "w") as f:
+            f.write("CMtChat	ImGenACmd	mt.TU32	u32	-	Ev_MT_BLL_ImGenA_Cmd	-	value:u32	-	-	-\n")
+        with open(os.path.join(d, "entries_chat.tsv"), "w") as f:
+            f.write("ZrtMt_ImGenACmd	CMtChat	ImGenACmd	u32,sid	-\n")
+        r = self.run_gen(package="im")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        cpp = self.read("mtapi_im_entries.cpp")
+        self.assertIn("MtImObjRef<IMtChat> o(dwSessionId, IID_IMtChat); return o ? o->ImGenACmd(a0) : o.Code();", cpp)
+        self.assertIn('#include "mtim_objref.h"', cpp)
+        self.assertIn("kMtImEntryCount = 1;", cpp)
+        self.assertTrue(os.path.exists(os.path.join(self.out, "include/mtapi/gen_CMtFileTransfer.inc")))
+
 
 if __name__ == "__main__":
     GENERATOR = os.path.abspath(sys.argv.pop(1))

@@ -20,6 +20,7 @@
 #include "mtapi/mtapi_diagnose.h"
 #include "mtapi/mtapi_mg.h"
 #include "mtapi/mtapi_vc.h"
+#include "mtapi/mtapi_im.h"
 #include "mtaps/start.h"
 #include "mtbustest/scenario.h"
 #include "mtdsc/mtdsc.h"
@@ -344,7 +345,8 @@ bool WholeStack::StartClientApi() {
     ADD_FAILURE() << "the observer was refused";
     return false;
   }
-  // The video-conference package after the observer, before the session.
+  // The video-conference package, then the IM package, after the observer and
+  // before the session.
   if (ZrtMt_VCIsInited() == 0) {
     const uint32_t vc = bus_->Call([] { return ZrtMt_VCInit(); });
     if (vc != 0) {
@@ -365,6 +367,14 @@ bool WholeStack::StartClientApi() {
     const uint32_t mg = bus_->Call([] { return ZrtMt_MGInit(); });
     if (mg != 0) {
       ADD_FAILURE() << "the meeting-manager package did not start: " << mg;
+      return false;
+    }
+  }
+  // The IM package last.
+  if (ZrtMt_IMIsInited() == 0) {
+    const uint32_t im = bus_->Call([] { return ZrtMt_IMInit(); });
+    if (im != 0) {
+      ADD_FAILURE() << "the IM package did not start: " << im;
       return false;
     }
   }
@@ -414,7 +424,7 @@ void WholeStack::ConfigureByApi() {
 }
 
 // The session ends (its event 1026), then the API, then the video-conference,
-// diagnose and meeting-manager packages; each on a platform call, as they started.
+// diagnose, meeting-manager and IM packages; each on a platform call, as they started.
 void WholeStack::StopClientApi() {
   if (!apiUp_ || bus_ == nullptr) return;
   apiUp_ = false;
@@ -423,6 +433,7 @@ void WholeStack::StopClientApi() {
   (void)bus_->Call([] { return ZrtMt_VCUninit(); });
   (void)bus_->Call([] { return ZrtMt_DiagnoseUninit(); });
   (void)bus_->Call([] { return ZrtMt_MGUninit(); });
+  (void)bus_->Call([] { return ZrtMt_IMUninit(); });
 }
 
 std::vector<ApiEvent> WholeStack::ApiEvents() const { return mtapitesting::ApiEvents(); }
