@@ -6,7 +6,7 @@
 // platform refused it). A null struct or text answers 1 and posts nothing,
 // but for the accept's save path, which goes as an unset text.
 //
-// Every handler makes its event from its own message: a TFtComm as the
+// Every handler makes its event from its own message: a TImComm_Api as the
 // first datum (zeroed, then the row's values; a session id in dwParam, its
 // low half, and in qwParam, whole), the row's struct as the second. A body
 // that is missing or of another record posts nothing and answers 0.
@@ -14,7 +14,6 @@
 #include "mtfiletransfer.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,17 +31,6 @@
 namespace {
 
 constexpr char kFtMdl[] = "MDL_MTAPI_IM";
-
-// The first datum of every IM event (280 bytes): the error code, the IM
-// login handle, an extra value and text, and the 64-bit value at byte 272.
-struct TFtComm {
-  uint32_t dwErrID;
-  uint32_t dwHandle;
-  uint32_t dwParam;
-  char achParam[257];
-  uint64_t qwParam;
-};
-static_assert(sizeof(TFtComm) == 280 && offsetof(TFtComm, qwParam) == 272, "the IM events' first datum");
 
 constexpr uint32_t kEvSendFile = 5078;
 constexpr uint32_t kEvAcceptFile = 5079;
@@ -72,13 +60,13 @@ void FtPut(char* field, size_t n, const std::string& text) {
   std::memset(field + k, 0, n - k);
 }
 
-TFtComm FtComm() {
-  TFtComm c;
+TImComm_Api FtComm() {
+  TImComm_Api c;
   std::memset(&c, 0, sizeof c);
   return c;
 }
 
-void FtSession(TFtComm* c, uint64_t session) {
+void FtSession(TImComm_Api* c, uint64_t session) {
   c->dwParam = static_cast<uint32_t>(session);
   c->qwParam = session;
 }
@@ -163,7 +151,7 @@ uint32_t IMtFileTransfer::OnImSendFile_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* session = msg->GetBody<mt::TU64>(2);
   const auto* req = msg->GetBody<mt::TImFileShareReq>(3);
   if (!err || !handle || !session || !req) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwErrID = err->value();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
@@ -182,7 +170,7 @@ uint32_t IMtFileTransfer::OnImAcceptFile_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* setPath = msg->GetBody<mt::TBOOL32>(4);
   const auto* path = msg->GetBody<mt::TString>(5);
   if (!err || !handle || !session || !recv || !setPath || !path) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwErrID = err->value();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
@@ -200,7 +188,7 @@ uint32_t IMtFileTransfer::OnImCancelFile_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* handle = msg->GetBody<mt::TU32>(1);
   const auto* session = msg->GetBody<mt::TU64>(2);
   if (!err || !handle || !session) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwErrID = err->value();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
@@ -213,7 +201,7 @@ uint32_t IMtFileTransfer::OnImFileShareOffer_Ntf(CMtMsg* msg, uint32_t, uint32_t
   const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* offer = msg->GetBody<mt::TImFileShareOfferInfo>(2);
   if (!handle || !session || !offer) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
   TImFileShareOfferInfo_Api out;
@@ -227,7 +215,7 @@ uint32_t IMtFileTransfer::OnImFileShareStart_Ntf(CMtMsg* msg, uint32_t, uint32_t
   const auto* handle = msg->GetBody<mt::TU32>(0);
   const auto* session = msg->GetBody<mt::TU64>(1);
   if (!handle || !session) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
   (void)PostMsgToObserver(kEvFileStart, &c, nullptr, sizeof c, 0);
@@ -239,7 +227,7 @@ uint32_t IMtFileTransfer::OnImFileShareComplete_Ntf(CMtMsg* msg, uint32_t, uint3
   const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* path = msg->GetBody<mt::TString>(2);
   if (!handle || !session || !path) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
   char out[kFtPathField];
@@ -255,7 +243,7 @@ uint32_t IMtFileTransfer::OnImFileShareCancel_Ntf(CMtMsg* msg, uint32_t, uint32_
   const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* cancelled = msg->GetBody<mt::TBOOL32>(2);
   if (!handle || !session || !cancelled) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
   const uint32_t flag = cancelled->value() ? 1 : 0;
@@ -268,7 +256,7 @@ uint32_t IMtFileTransfer::OnImFileShareFailure_Ntf(CMtMsg* msg, uint32_t, uint32
   const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* err = msg->GetBody<mt::TU32>(2);
   if (!handle || !session || !err) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwErrID = err->value();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
@@ -281,7 +269,7 @@ uint32_t IMtFileTransfer::OnImFileShareProgress_Ntf(CMtMsg* msg, uint32_t, uint3
   const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* progress = msg->GetBody<mt::TImFileShareProgress>(2);
   if (!handle || !session || !progress) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwHandle = handle->value();
   FtSession(&c, session->value());
   TImFileShareProgress_Api out;
@@ -296,7 +284,7 @@ uint32_t IMtFileTransfer::OnImSetFileSavePath_Rsp(CMtMsg* msg, uint32_t, uint32_
   const auto* handle = msg->GetBody<mt::TU32>(1);
   const auto* path = msg->GetBody<mt::TString>(2);
   if (!err || !handle || !path) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwErrID = err->value();
   c.dwHandle = handle->value();
   char out[kFtSavePathField];
@@ -310,7 +298,7 @@ uint32_t IMtFileTransfer::OnImSendGroupChatFile_Rsp(CMtMsg* msg, uint32_t, uint3
   const auto* handle = msg->GetBody<mt::TU32>(1);
   const auto* req = msg->GetBody<mt::TImGroupChatFileShareReq>(2);
   if (!err || !handle || !req) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwErrID = err->value();
   c.dwHandle = handle->value();
   TImGroupChatFileShareReq_Api out;
@@ -326,7 +314,7 @@ uint32_t IMtFileTransfer::OnImChatroomPictureOpen_Ntf(CMtMsg* msg, uint32_t, uin
   const auto* value = msg->GetBody<mt::TU32>(2);
   const auto* text = msg->GetBody<mt::TString>(3);
   if (!handle || !pic || !value || !text) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwHandle = handle->value();
   c.dwParam = value->value();
   FtPut(c.achParam, sizeof c.achParam, text->value());
@@ -342,7 +330,7 @@ uint32_t IMtFileTransfer::OnImChatroomPictureData_Ntf(CMtMsg* msg, uint32_t, uin
   const auto* pic = msg->GetBody<mt::TMultiChatPicId>(1);
   const auto* value = msg->GetBody<mt::TU32>(2);
   if (!handle || !pic || !value) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwHandle = handle->value();
   c.dwParam = value->value();
   TMultiChatPicId_Api out;
@@ -357,7 +345,7 @@ uint32_t IMtFileTransfer::OnImChatroomPictureClose_Ntf(CMtMsg* msg, uint32_t, ui
   const auto* pic = msg->GetBody<mt::TMultiChatPicId>(1);
   const auto* text = msg->GetBody<mt::TString>(2);
   if (!handle || !pic || !text) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwHandle = handle->value();
   TImChatroomPicture_Api out;
   std::memset(&out, 0, sizeof out);
@@ -372,7 +360,7 @@ uint32_t IMtFileTransfer::OnImChatroomPictureFail_Ntf(CMtMsg* msg, uint32_t, uin
   const auto* pic = msg->GetBody<mt::TMultiChatPicId>(1);
   const auto* err = msg->GetBody<mt::TU32>(2);
   if (!handle || !pic || !err) return 0;
-  TFtComm c = FtComm();
+  TImComm_Api c = FtComm();
   c.dwErrID = err->value();
   c.dwHandle = handle->value();
   TMultiChatPicId_Api out;
