@@ -28,6 +28,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_vc.h"
+#include "mtapi/mtapi_im.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
@@ -381,6 +382,11 @@ uint32_t StartClientApi(const char* pwd) {
     if (const uint32_t vc = ZrtMt_VCInit(); vc != 0)
       std::fprintf(stderr, "mtstack: the video-conference package did not start (code %u)\n", static_cast<unsigned>(vc));
   }
+  if (ZrtMt_IMIsInited() == 0) {
+    PrintStep("ZrtMt_IMInit");
+    if (const uint32_t im = ZrtMt_IMInit(); im != 0)
+      std::fprintf(stderr, "mtstack: the IM package did not start (code %u)\n", static_cast<unsigned>(im));
+  }
   PrintStep("ZrtMt_CreateSession");
   TMtCreateSessionParam_Api param{};
   param.emAppType = 7;  // the client type of the desktop's session
@@ -394,6 +400,7 @@ uint32_t StartClientApi(const char* pwd) {
     std::fprintf(stderr, "mtstack: the client API session did not start (code %u)\n", static_cast<unsigned>(created));
     (void)ZrtMt_BSUninit();
     (void)ZrtMt_VCUninit();
+    (void)ZrtMt_IMUninit();
     return 0;
   }
   std::unique_lock<std::mutex> g(g_login.lock);
@@ -416,6 +423,8 @@ void StopClientApi(uint32_t sessionId) {
   (void)ZrtMt_BSUninit();
   PrintStep("ZrtMt_VCUninit");
   (void)ZrtMt_VCUninit();
+  PrintStep("ZrtMt_IMUninit");
+  (void)ZrtMt_IMUninit();
 }
 
 }  // namespace

@@ -237,6 +237,13 @@ TEST_F(MtStackShell, VideoConfApiVerPrintsTheVersionLine) {
   EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
 }
 
+TEST_F(MtStackShell, ImApiVerPrintsTheVersionLine) {
+  // The IM package started with the client API registered its command.
+  ASSERT_TRUE(session_->Run("mtimapiver", "version: mtimapi-1.1.20140317   compile time: ")) << session_->Since();
+  EXPECT_TRUE(session_->Then(",mtimapi r")) << session_->Since();
+  EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
+}
+
 constexpr char kShellDtmfDigits[] = "2580*1469";
 
 TEST_F(MtStackShell, DtmfDigitsStayOutOfEveryLogAndPrint) {

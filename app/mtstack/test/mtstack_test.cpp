@@ -154,7 +154,8 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
             (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
                                       "ConfigServiceStart", "InitRpcServer", "RPC_InitClient", "MtServiceStart",
                                       "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart",
-                                      "MtRtcMpStart", "ZrtMt_BSInitalize", "ZrtMt_VCInit", "ZrtMt_CreateSession"}));
+                                      "MtRtcMpStart", "ZrtMt_BSInitalize", "ZrtMt_VCInit", "ZrtMt_IMInit",
+                                      "ZrtMt_CreateSession"}));
   struct stat st {};
   EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
   EXPECT_EQ(stat((base + "/log/mtlog.txt").c_str(), &st), 0);
@@ -162,12 +163,12 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   ASSERT_TRUE(StopsCleanly(app));
   app.WaitFor("mtstack: stopped", 1000ms);
   const std::vector<std::string> steps = Steps(app.output());
-  ASSERT_GE(steps.size(), 16u);
-  // Session 1, the client API and its video-conference package first, then
+  ASSERT_GE(steps.size(), 17u);
+  // Session 1, the client API and its video-conference and IM packages first, then
   // the RTC media bridge, then every registered component's end function, in
   // registration order, then the stack's own applications and servers.
-  EXPECT_EQ(std::vector<std::string>(steps.begin() + 16, steps.end()),
-            (std::vector<std::string>{"ZrtMt_DestroySession", "ZrtMt_BSUninit", "ZrtMt_VCUninit", "MtRtcMpStop",
+  EXPECT_EQ(std::vector<std::string>(steps.begin() + 17, steps.end()),
+            (std::vector<std::string>{"ZrtMt_DestroySession", "ZrtMt_BSUninit", "ZrtMt_VCUninit", "ZrtMt_IMUninit", "MtRtcMpStop",
                                       "MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop", "UpgradeStop",
                                       "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "StopRpcServer",
                                       "MtDispatchStop", "ConfigServiceStop", "MtSecureStop", "MtServiceStop",

@@ -18,6 +18,7 @@
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgset.h"
 #include "mtapi/mtapi_vc.h"
+#include "mtapi/mtapi_im.h"
 #include "mtaps/start.h"
 #include "mtbustest/scenario.h"
 #include "mtdsc/mtdsc.h"
@@ -336,11 +337,19 @@ bool WholeStack::StartClientApi() {
     ADD_FAILURE() << "the observer was refused";
     return false;
   }
-  // The video-conference package after the observer, before the session.
+  // The video-conference package, then the IM package, after the observer and
+  // before the session.
   if (ZrtMt_VCIsInited() == 0) {
     const uint32_t vc = bus_->Call([] { return ZrtMt_VCInit(); });
     if (vc != 0) {
       ADD_FAILURE() << "the video-conference package did not start: " << vc;
+      return false;
+    }
+  }
+  if (ZrtMt_IMIsInited() == 0) {
+    const uint32_t im = bus_->Call([] { return ZrtMt_IMInit(); });
+    if (im != 0) {
+      ADD_FAILURE() << "the IM package did not start: " << im;
       return false;
     }
   }
@@ -390,13 +399,14 @@ void WholeStack::ConfigureByApi() {
 }
 
 // The session ends (its event 1026), then the API, then the video-conference
-// package; each on a platform call, as they started.
+// and IM packages; each on a platform call, as they started.
 void WholeStack::StopClientApi() {
   if (!apiUp_ || bus_ == nullptr) return;
   apiUp_ = false;
   if (ZrtMt_GetSessionNum() != 0) (void)bus_->Call([] { return ZrtMt_DestroySession(kApiSession); });
   (void)bus_->Call([] { return ZrtMt_BSUninit(); });
   (void)bus_->Call([] { return ZrtMt_VCUninit(); });
+  (void)bus_->Call([] { return ZrtMt_IMUninit(); });
 }
 
 std::vector<ApiEvent> WholeStack::ApiEvents() const { return mtapitesting::ApiEvents(); }

@@ -251,6 +251,7 @@ IMtApi::~IMtApi() { IMtApi::DestroyAllSessions(); }
 uint32_t IMtApi::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) {
   if (out == nullptr) return 1;
   if (iid == IID_IMtFSet) {
+    *out = nullptr;  // no set: no object either
     auto it = m_mapFSet.find(sessionId);
     if (it == m_mapFSet.end() || it->second == nullptr) return 1;
     it->second->AddRef();

@@ -296,7 +296,10 @@ void PutText(char* dst, size_t width, const std::string& text) {
 std::string TextForm(const CMtMsg& msg, int index) {
   if (index < 0 || uint32_t(index) >= msg.GetBodyCount()) return {};
   const google::protobuf::Message* body = msg.GetBody(uint32_t(index));
-  return body != nullptr ? DescribeRecord(*body, {.single_line = true}) : std::string();
+  if (body == nullptr) return {};
+  std::string text = DescribeRecord(*body, {.single_line = true});
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 // The second datum: on the handler's stack up to this size, beyond on the

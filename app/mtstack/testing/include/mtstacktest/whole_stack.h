@@ -137,9 +137,10 @@ struct WholeStackOptions {
   // test (pingtest). Empty: none.
   std::vector<std::string> apsCandidates = {};
   // The real client API in place of the two test sessions: initialised in
-  // this process (application type 0, the recording observer), session 1
-  // created and logged in at the access gateway with the inner password,
-  // the address server and its ports set through its data share. The test
+  // this process (application type 0, the recording observer), its
+  // video-conference and IM packages started, session 1 created and logged
+  // in at the access gateway with the inner password, the address server
+  // and its ports set through its data share. The test
   // starts the components itself (the API's service control): none is
   // started at Up. Session() and Other() are not there.
   bool clientApi = false;
