@@ -218,9 +218,9 @@ TEST_F(ImRoadTest, LogsInChatsReadsGroupsSendsAFileAndLogsOutThroughTheClientApi
   stackOptions.xmppCaFile = server.CaFile();
   WholeStack stack(stackOptions);
   ASSERT_TRUE(stack.Up());
-  // The IM package after the observer, as the desktop starts it.
-  const bool ownStart = ZrtMt_IMIsInited() == 0;
-  if (ownStart) ASSERT_EQ(ZrtMt_IMInit(), 0u);
+  // The stack's client API starts the IM package after the observer, as
+  // the desktop does.
+  ASSERT_EQ(ZrtMt_IMIsInited(), 1u);
   ASSERT_TRUE(StartComponent(stack, "im"));
   // bob's process trusts the test CA through the stack's environment.
   xmpptest::JsonPeer bob;
@@ -369,7 +369,7 @@ TEST_F(ImRoadTest, LogsInChatsReadsGroupsSendsAFileAndLogsOutThroughTheClientApi
 
   bob.Call(Cmd("quit"));
   EXPECT_EQ(stack.StopAll(), 0);
-  if (ownStart) (void)ZrtMt_IMUninit();
+  EXPECT_EQ(ZrtMt_IMIsInited(), 0u) << "the stop ends the IM package";
   EXPECT_TRUE(stack.StopFakes());
   // No IM password in what the stack left (configuration, logs).
   for (const auto& [path, text] : stack.BaseFiles()) {
