@@ -11,6 +11,7 @@
 // from its own arguments (mtchat_req*.cpp).
 
 #include <cstdint>
+#include <span>
 
 #include "mtapi/mtapi_imtobject.h"
 #include "mtim_ids.h"
@@ -18,6 +19,9 @@
 #include "mtpackage_member.h"
 
 class CMtMsg;
+namespace mtchat {
+struct Row;
+}  // namespace mtchat
 
 class IMtChat : public IMtApiIF {
  public:
@@ -30,8 +34,13 @@ class IMtChat : public IMtApiIF {
 
   // The event of a registered name, made from the message's bodies by the
   // chat map's row (mtchat_ntf.cpp); 0 when a body it needs is missing or
-  // of another record, or the name has no event.
+  // of another record, or the name has no event. HandleChatRowOf looks the
+  // name up among the given rows only (a handler's own).
   uint32_t HandleChatRow(CMtMsg* msg);
+  uint32_t HandleChatRowOf(CMtMsg* msg, std::span<const uint8_t> rows);
+
+ private:
+  uint32_t HandleRow(CMtMsg* msg, const mtchat::Row& row);
 };
 
 class CMtChat final : public mtpkg::CMtPackageMember<IMtChat, ImObjectTraits, IID_IMtChat> {};

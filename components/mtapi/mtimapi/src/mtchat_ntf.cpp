@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "mtapi/apiconv_erased.h"
@@ -63,7 +64,7 @@ namespace {
 constexpr char kSource[] = "mtchat";
 constexpr char kModule[] = "MDL_MTAPI_IM";
 
-#define CV(rec, fn, api) Conv{"mt." #rec, &apierased::fn, uint32_t(sizeof(api))}
+#define CV(rec, fn, api) Conv{"mt." #rec, &apierased::fn, uint32_t(sizeof(api)), &typeid(mt::rec)}
 constexpr Conv kNoConv{};
 constexpr Conv kSelfDefInfo = CV(TImSelfDefInfo, Pb2Api_TImSelfDefInfo, TImSelfDefInfo_Api);
 constexpr Conv kSelfDefPic = CV(TImSelfDefPic, Pb2Api_TImSelfDefPic, TImSelfDefPic_Api);
@@ -106,7 +107,7 @@ constexpr Conv kBatchMove = CV(TBatchMoveContacts, Pb2Api_TBatchMoveContacts, TB
 constexpr Conv kEntUser = CV(TMTWbParse_Quor_EntUser, Pb2Api_TMTWbParse_Quor_EntUser, TMTWbParse_Quor_EntUser_Api);
 constexpr Conv kAccountSystem = CV(TMTAccountManagerSystem, Pb2Api_TMTAccountManagerSystem, TMTAccountManagerSystem_Api);
 constexpr Conv kCfgItem = CV(TImCustomCfgItem, Pb2Api_TImCustomCfgItem, TImCustomCfgItem_Api);
-constexpr Conv kText = Conv{"mt.TString", nullptr, 257};
+constexpr Conv kText = Conv{"mt.TString", nullptr, 257, &typeid(mt::TString)};
 constexpr Conv kMemberBatch = CV(TChatroomMemberCacheList, Pb2Api_TChatroomMemberCacheList, TChatroomMemberCacheList_Api);
 constexpr Conv kPushed = CV(TDeviceOnlineStateCacheList, Pb2Api_TDeviceOnlineStateCacheList, TDeviceOnlineStateCacheList_Api);
 #undef CV
@@ -253,21 +254,29 @@ static_assert(std::size(kRows) == 115, "the chat object registers 115 names");
 
 // ---- bodies ----------------------------------------------------------------------------
 
-const google::protobuf::Message* RecordOf(const CMtMsg& msg, int index, const char* record) {
-  if (index < 0 || uint32_t(index) >= msg.GetBodyCount()) return nullptr;
-  if (msg.GetBodyTypeName(uint32_t(index)) != record) return nullptr;
-  return msg.GetBody(uint32_t(index));
+// Body `index` when it is of the converter's record (a class compare: the
+// records' descriptors cost a lookup each).
+const google::protobuf::Message* RecordOf(const CMtMsg& msg, int index, const Conv& conv) {
+  if (index < 0 || conv.type == nullptr) return nullptr;
+  const google::protobuf::Message* body = msg.GetBody(uint32_t(index));
+  return body != nullptr && typeid(*body) == *conv.type ? body : nullptr;
+}
+
+template <class T>
+const T* BodyAs(const CMtMsg& msg, int index) {
+  const google::protobuf::Message* body = index >= 0 ? msg.GetBody(uint32_t(index)) : nullptr;
+  return body != nullptr && typeid(*body) == typeid(T) ? static_cast<const T*>(body) : nullptr;
 }
 
 bool U32Of(const CMtMsg& msg, int index, uint32_t* out) {
-  const auto* b = index >= 0 ? msg.GetBody<mt::TU32>(uint32_t(index)) : nullptr;
+  const auto* b = BodyAs<mt::TU32>(msg, index);
   if (b == nullptr) return false;
   *out = b->value();
   return true;
 }
 
 bool BoolOf(const CMtMsg& msg, int index, uint32_t* out) {
-  const auto* b = index >= 0 ? msg.GetBody<mt::TBOOL32>(uint32_t(index)) : nullptr;
+  const auto* b = BodyAs<mt::TBOOL32>(msg, index);
   if (b == nullptr) return false;
   *out = b->value() ? 1 : 0;
   return true;
@@ -456,12 +465,24 @@ const Row* FindRow(const char* name, size_t len) {
 }  // namespace mtchat
 
 uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
-  using namespace mtchat;
   if (msg == nullptr) return 0;
   const std::string& name = msg->GetMsgId();
-  const Row* found = FindRow(name.data(), name.size());
-  if (found == nullptr || found->first == First::kSwallow) return 0;
-  const Row& row = *found;
+  const mtchat::Row* found = mtchat::FindRow(name.data(), name.size());
+  return found != nullptr ? HandleRow(msg, *found) : 0;
+}
+
+uint32_t IMtChat::HandleChatRowOf(CMtMsg* msg, std::span<const uint8_t> rows) {
+  if (msg == nullptr) return 0;
+  const std::string& name = msg->GetMsgId();
+  const auto all = mtchat::Rows();
+  for (uint8_t i : rows)
+    if (i < all.size() && name == all[i].name) return HandleRow(msg, all[i]);
+  return 0;
+}
+
+uint32_t IMtChat::HandleRow(CMtMsg* msg, const mtchat::Row& row) {
+  using namespace mtchat;
+  if (row.first == First::kSwallow) return 0;
   if (row.log == Log::kMultiCreate) mtLogInfo(kSource, __LINE__, kModule, "CMtChat::OnImMulitChatCreate_Rsp ");
   if (row.log == Log::kFileOverflow) mtLogInfo(kSource, __LINE__, kModule, " OnImNotifyOfflineFileMsgOverflow_Ntf ");
 
@@ -497,7 +518,7 @@ uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
       if (!U32Of(*msg, 0, &comm.dwErrID)) return 0;
       break;
     case First::kRest: {
-      const auto* rec = RecordOf(*msg, 0, kRestError.record);
+      const auto* rec = RecordOf(*msg, 0, kRestError);
       if (rec == nullptr) return 0;
       list = std::make_unique<Datum>(kRestError.size);
       (void)kRestError.fn(rec, list->data());
@@ -506,7 +527,7 @@ uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
       break;
     }
     case First::kMemberBatch: {
-      const auto* rec = msg->GetBody<mt::TChatroomMemberCacheList>(0);
+      const auto* rec = BodyAs<mt::TChatroomMemberCacheList>(*msg, 0);
       if (rec == nullptr) return 0;
       list = std::make_unique<Datum>(kMemberBatch.size);
       auto* out = reinterpret_cast<TChatroomMemberCacheList_Api*>(list->data());
@@ -519,7 +540,7 @@ uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
       break;
     }
     case First::kPushedStates: {
-      const auto* rec = RecordOf(*msg, 0, kPushed.record);
+      const auto* rec = RecordOf(*msg, 0, kPushed);
       if (rec == nullptr) return 0;
       list = std::make_unique<Datum>(kPushed.size);
       auto* out = reinterpret_cast<TDeviceOnlineStateCacheList_Api*>(list->data());
@@ -587,8 +608,8 @@ uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
     return 1;
   }
   if (row.pick == Pick::kSelfDef) {
-    const auto* info = RecordOf(*msg, 2, row.ok.record);
-    const auto* pic = RecordOf(*msg, 3, row.alt.record);
+    const auto* info = RecordOf(*msg, 2, row.ok);
+    const auto* pic = RecordOf(*msg, 3, row.alt);
     if (info == nullptr || pic == nullptr) return 0;
     Datum both(sizeof(TImSelfDef_Api));
     auto* out = reinterpret_cast<TImSelfDef_Api*>(both.data());
@@ -598,7 +619,7 @@ uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
     return 1;
   }
   if (row.pick == Pick::kText257) {
-    const auto* text = msg->GetBody<mt::TString>(uint32_t(row.secondBody));
+    const auto* text = BodyAs<mt::TString>(*msg, row.secondBody);
     if (text == nullptr) return 0;
     char buf[257];
     std::memset(buf, 0, sizeof buf);
@@ -606,7 +627,7 @@ uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
     (void)PostMsgToObserver(row.event, first, buf, firstLen, sizeof buf);
     return 1;
   }
-  const auto* body = RecordOf(*msg, row.secondBody, conv.record);
+  const auto* body = RecordOf(*msg, row.secondBody, conv);
   if (body == nullptr) return 0;
   Datum second(conv.size);
   (void)conv.fn(body, second.data());
@@ -616,101 +637,105 @@ uint32_t IMtChat::HandleChatRow(CMtMsg* msg) {
   return 1;
 }
 
-// The handlers of the table, each one row lookup.
-#define MT_CHAT_HANDLER(name) \
-  uint32_t IMtChat::name(CMtMsg* msg, uint32_t, uint32_t) { return HandleChatRow(msg); }
-MT_CHAT_HANDLER(OnImLogin_Rsp)
-MT_CHAT_HANDLER(OnImQuerySelfDefInfo_Rsp)
-MT_CHAT_HANDLER(OnImGetChatroomAvailableRt_Rsp)
-MT_CHAT_HANDLER(OnImQueryUserSelfDefInfo_Rsp)
-MT_CHAT_HANDLER(OnImQueryGroupInfo_Err_Rsp)
-MT_CHAT_HANDLER(OnImQueryGroupInfo_Rsp)
-MT_CHAT_HANDLER(OnImQueryGroupInfo_Fin_Rsp)
-MT_CHAT_HANDLER(OnImQueryByGroupSn_Err_Rsp)
-MT_CHAT_HANDLER(OnQuerySubGroupInfoByGroupSn_Fin_Rsp)
-MT_CHAT_HANDLER(OnImAddGroupInfo_Rsp)
-MT_CHAT_HANDLER(OnImDelGroupInfo_Rsp)
-MT_CHAT_HANDLER(OnImQueryMemberInfoByGroupSn_Rsp)
-MT_CHAT_HANDLER(OnImAddMemberInfo_Rsp)
-MT_CHAT_HANDLER(OnImQueryAddMemberInfo_Rsp)
-MT_CHAT_HANDLER(OnImModifyMemberInfo_Rsp)
-MT_CHAT_HANDLER(OnImMoveMemberInfo_Rsp)
-MT_CHAT_HANDLER(OnImMemberOnlineStateChange_Ntf)
-MT_CHAT_HANDLER(OnImQueryOnlineStateByGroupSn_Ntf)
-MT_CHAT_HANDLER(OnImQueryOnlineStateByGroupSn_Fin_Ntf)
-MT_CHAT_HANDLER(OnImQueryOnlineStateByGroupSnEx_Ntf)
-MT_CHAT_HANDLER(OnImModifySelfState_Rsp)
-MT_CHAT_HANDLER(OnImSendP2PMessage_Rsp)
-MT_CHAT_HANDLER(OnImSendP2PMessageInstant_Rsp)
-MT_CHAT_HANDLER(OnImMulitChatCreate_Rsp)
-MT_CHAT_HANDLER(OnImMulitChatCreate_Ntf)
-MT_CHAT_HANDLER(OnImMulitChatDestroy_Ntf)
-MT_CHAT_HANDLER(OnImMulitChatAddMember_Rsp)
-MT_CHAT_HANDLER(OnImMulitChatAddMember_Ntf)
-MT_CHAT_HANDLER(OnImMulitChatMemberStatusChange_Ntf)
-MT_CHAT_HANDLER(OnImMulitChatDelMember_Rsp)
-MT_CHAT_HANDLER(OnImMulitChatDelMember_Ntf)
-MT_CHAT_HANDLER(OnImMulitChatMemberLeave_Ntf)
-MT_CHAT_HANDLER(OnImSendMulitSMS_Rsp)
-MT_CHAT_HANDLER(OnImSendMulitSMSInstant_Rsp)
-MT_CHAT_HANDLER(OnImClearDir_Rsp)
-MT_CHAT_HANDLER(OnImGroupAdd_Ntf)
-MT_CHAT_HANDLER(OnImGroupDel_Ntf)
-MT_CHAT_HANDLER(OnImMemberAdd_Ntf)
-MT_CHAT_HANDLER(OnImMemberMove_Ntf)
-MT_CHAT_HANDLER(OnImEnterPersistentRoomFail_Ntf)
-MT_CHAT_HANDLER(OnImDisconnectedNtf)
-MT_CHAT_HANDLER(OnImQuerySubscribe_Ntf)
-MT_CHAT_HANDLER(OnImInnerNotifyCreateChatRoom_Ntf)
-MT_CHAT_HANDLER(OnImSetChatroomMessagesReadFlag_Rsp)
-MT_CHAT_HANDLER(OnImPushMemberStatus_Ntf)
-MT_CHAT_HANDLER(OnImMembersDataReady_Ntf)
-MT_CHAT_HANDLER(OnImGetUsersState_Rsp)
-MT_CHAT_HANDLER(OnImGetUsersState_Ntf)
-MT_CHAT_HANDLER(OnImGetUsersState_Fin_Ntf)
-MT_CHAT_HANDLER(OnImGetUsersStateEx_Rsp)
-MT_CHAT_HANDLER(OnImGetUsersStateEx_Fin_Ntf)
-MT_CHAT_HANDLER(OnImInnerNotifyAcceptInvite_Ntf)
-MT_CHAT_HANDLER(OnImNotifySecurity_Ntf)
-MT_CHAT_HANDLER(OnImNotifyOfflineMsgOverflow_Ntf)
-MT_CHAT_HANDLER(OnImNotifyOfflineFileMsgOverflow_Ntf)
-MT_CHAT_HANDLER(OnImSetChatroom_Rsp)
-MT_CHAT_HANDLER(OnImNotifyRoomConfig_Ntf)
-MT_CHAT_HANDLER(OnImInnerDebug_Ntf)
-MT_CHAT_HANDLER(OnImInnerXmppInfo_Ntf)
-MT_CHAT_HANDLER(OnImDecline_Ntf)
-MT_CHAT_HANDLER(OnImChatroomRosterItemsAdd_Ntf)
-MT_CHAT_HANDLER(OnImChatroomRosterItemsDel_Ntf)
-MT_CHAT_HANDLER(OnImChatroomServiceAvailable_Ntf)
-MT_CHAT_HANDLER(OnImChatroomMemberAdd_Ntf)
-MT_CHAT_HANDLER(OnImChatroomMemberBatch_Ntf)
-MT_CHAT_HANDLER(OnImPersistentChatrooms_Ntf)
-MT_CHAT_HANDLER(OnImPersistentChatrooms_Fin_Ntf)
-MT_CHAT_HANDLER(OnImQueryEnterSavedPersistentChatrooms_Rsp)
-MT_CHAT_HANDLER(OnImSetReady_Rsp)
-MT_CHAT_HANDLER(OnImSetReady_Ntf)
-MT_CHAT_HANDLER(OnImQueryOnlineStateByGroupSnAndPosition_Rsp)
-MT_CHAT_HANDLER(OnImQueryMemberInfoByGroupSnAndPosition_Rsp)
-MT_CHAT_HANDLER(OnImSendCharState_Rsp)
-MT_CHAT_HANDLER(OnImCharState_Ntf)
-MT_CHAT_HANDLER(OnImSendSplash_Rsp)
-MT_CHAT_HANDLER(OnImSendSplash_Ntf)
-MT_CHAT_HANDLER(OnImConfig_Rsp)
-MT_CHAT_HANDLER(OnImConfigDataReady_Ntf)
-MT_CHAT_HANDLER(OnImScreenChatrom_Rsp)
-MT_CHAT_HANDLER(OnImGetScreenedChatroms_Rsp)
-MT_CHAT_HANDLER(OnImGetFriendConference_Rsp)
-MT_CHAT_HANDLER(OnImInnerGroupChat_Ntf)
-MT_CHAT_HANDLER(OnImTempSubscribe_Rsp)
-MT_CHAT_HANDLER(OnImMulitChatGetRosters_Rsp)
-MT_CHAT_HANDLER(OnImBatchAddContacts_Rsp)
-MT_CHAT_HANDLER(OnImBatchDelContacts_Rsp)
-MT_CHAT_HANDLER(OnImBatchMoveContacts_Rsp)
-MT_CHAT_HANDLER(OnImGetServerTime_Rsp)
-MT_CHAT_HANDLER(OnImQueryAccountInfo_Rsp)
-MT_CHAT_HANDLER(OnImUserDisconnect_Ntf)
-MT_CHAT_HANDLER(OnImConfigItemChange_Ntf)
-MT_CHAT_HANDLER(OnImGetOrganizationState_Rsp)
-MT_CHAT_HANDLER(OnImGetHoldPersistentRoom_Rsp)
-MT_CHAT_HANDLER(OnImQuantum_Ntf)
+// The handlers of the table, each with the rows of the names it serves (in
+// the map's order): the row of the received name makes the event.
+#define MT_CHAT_HANDLER(name, ...)                                       \
+  uint32_t IMtChat::name(CMtMsg* msg, uint32_t, uint32_t) {             \
+    static constexpr uint8_t kRowsOf[] = {__VA_ARGS__};                 \
+    return HandleChatRowOf(msg, kRowsOf);                               \
+  }
+MT_CHAT_HANDLER(OnImLogin_Rsp, 0)
+MT_CHAT_HANDLER(OnImQuerySelfDefInfo_Rsp, 1, 2)
+MT_CHAT_HANDLER(OnImGetChatroomAvailableRt_Rsp, 3)
+MT_CHAT_HANDLER(OnImQueryUserSelfDefInfo_Rsp, 4)
+MT_CHAT_HANDLER(OnImQueryGroupInfo_Err_Rsp, 5)
+MT_CHAT_HANDLER(OnImQueryGroupInfo_Rsp, 6, 9)
+MT_CHAT_HANDLER(OnImQueryGroupInfo_Fin_Rsp, 7)
+MT_CHAT_HANDLER(OnImQueryByGroupSn_Err_Rsp, 8, 14, 20, 24, 27)
+MT_CHAT_HANDLER(OnQuerySubGroupInfoByGroupSn_Fin_Rsp, 10, 16)
+MT_CHAT_HANDLER(OnImAddGroupInfo_Rsp, 11, 13)
+MT_CHAT_HANDLER(OnImDelGroupInfo_Rsp, 12)
+MT_CHAT_HANDLER(OnImQueryMemberInfoByGroupSn_Rsp, 15)
+MT_CHAT_HANDLER(OnImAddMemberInfo_Rsp, 17, 19)
+MT_CHAT_HANDLER(OnImQueryAddMemberInfo_Rsp, 18)
+MT_CHAT_HANDLER(OnImModifyMemberInfo_Rsp, 21)
+MT_CHAT_HANDLER(OnImMoveMemberInfo_Rsp, 22)
+MT_CHAT_HANDLER(OnImMemberOnlineStateChange_Ntf, 23)
+MT_CHAT_HANDLER(OnImQueryOnlineStateByGroupSn_Ntf, 25)
+MT_CHAT_HANDLER(OnImQueryOnlineStateByGroupSn_Fin_Ntf, 26, 29, 51)
+MT_CHAT_HANDLER(OnImQueryOnlineStateByGroupSnEx_Ntf, 28, 66)
+MT_CHAT_HANDLER(OnImModifySelfState_Rsp, 30)
+MT_CHAT_HANDLER(OnImSendP2PMessage_Rsp, 31, 32)
+MT_CHAT_HANDLER(OnImSendP2PMessageInstant_Rsp, 33)
+MT_CHAT_HANDLER(OnImMulitChatCreate_Rsp, 34)
+MT_CHAT_HANDLER(OnImMulitChatCreate_Ntf, 35, 54)
+MT_CHAT_HANDLER(OnImMulitChatDestroy_Ntf, 36)
+MT_CHAT_HANDLER(OnImMulitChatAddMember_Rsp, 37)
+MT_CHAT_HANDLER(OnImMulitChatAddMember_Ntf, 38)
+MT_CHAT_HANDLER(OnImMulitChatMemberStatusChange_Ntf, 39)
+MT_CHAT_HANDLER(OnImMulitChatDelMember_Rsp, 40)
+MT_CHAT_HANDLER(OnImMulitChatDelMember_Ntf, 41)
+MT_CHAT_HANDLER(OnImMulitChatMemberLeave_Ntf, 42)
+MT_CHAT_HANDLER(OnImSendMulitSMS_Rsp, 43, 44)
+MT_CHAT_HANDLER(OnImSendMulitSMSInstant_Rsp, 45)
+MT_CHAT_HANDLER(OnImClearDir_Rsp, 46)
+MT_CHAT_HANDLER(OnImGroupAdd_Ntf, 47, 49)
+MT_CHAT_HANDLER(OnImGroupDel_Ntf, 48)
+MT_CHAT_HANDLER(OnImMemberAdd_Ntf, 50, 52)
+MT_CHAT_HANDLER(OnImMemberMove_Ntf, 53)
+MT_CHAT_HANDLER(OnImEnterPersistentRoomFail_Ntf, 55)
+MT_CHAT_HANDLER(OnImDisconnectedNtf, 56)
+MT_CHAT_HANDLER(OnImQuerySubscribe_Ntf, 57)
+MT_CHAT_HANDLER(OnImInnerNotifyCreateChatRoom_Ntf, 58)
+MT_CHAT_HANDLER(OnImSetChatroomMessagesReadFlag_Rsp, 59)
+MT_CHAT_HANDLER(OnImPushMemberStatus_Ntf, 60)
+MT_CHAT_HANDLER(OnImMembersDataReady_Ntf, 61)
+MT_CHAT_HANDLER(OnImGetUsersState_Rsp, 62)
+MT_CHAT_HANDLER(OnImGetUsersState_Ntf, 63)
+MT_CHAT_HANDLER(OnImGetUsersState_Fin_Ntf, 64)
+MT_CHAT_HANDLER(OnImGetUsersStateEx_Rsp, 65)
+MT_CHAT_HANDLER(OnImGetUsersStateEx_Fin_Ntf, 67)
+MT_CHAT_HANDLER(OnImInnerNotifyAcceptInvite_Ntf, 68)
+MT_CHAT_HANDLER(OnImNotifySecurity_Ntf, 69)
+MT_CHAT_HANDLER(OnImNotifyOfflineMsgOverflow_Ntf, 70)
+MT_CHAT_HANDLER(OnImNotifyOfflineFileMsgOverflow_Ntf, 71)
+MT_CHAT_HANDLER(OnImSetChatroom_Rsp, 72)
+MT_CHAT_HANDLER(OnImNotifyRoomConfig_Ntf, 73)
+MT_CHAT_HANDLER(OnImInnerDebug_Ntf, 74)
+MT_CHAT_HANDLER(OnImInnerXmppInfo_Ntf, 75)
+MT_CHAT_HANDLER(OnImDecline_Ntf, 76)
+MT_CHAT_HANDLER(OnImChatroomRosterItemsAdd_Ntf, 77)
+MT_CHAT_HANDLER(OnImChatroomRosterItemsDel_Ntf, 78)
+MT_CHAT_HANDLER(OnImChatroomServiceAvailable_Ntf, 79)
+MT_CHAT_HANDLER(OnImChatroomMemberAdd_Ntf, 80)
+MT_CHAT_HANDLER(OnImChatroomMemberBatch_Ntf, 81)
+MT_CHAT_HANDLER(OnImPersistentChatrooms_Ntf, 82)
+MT_CHAT_HANDLER(OnImPersistentChatrooms_Fin_Ntf, 83)
+MT_CHAT_HANDLER(OnImQueryEnterSavedPersistentChatrooms_Rsp, 84)
+MT_CHAT_HANDLER(OnImSetReady_Rsp, 85)
+MT_CHAT_HANDLER(OnImSetReady_Ntf, 86)
+MT_CHAT_HANDLER(OnImQueryOnlineStateByGroupSnAndPosition_Rsp, 87)
+MT_CHAT_HANDLER(OnImQueryMemberInfoByGroupSnAndPosition_Rsp, 88)
+MT_CHAT_HANDLER(OnImSendCharState_Rsp, 89)
+MT_CHAT_HANDLER(OnImCharState_Ntf, 90)
+MT_CHAT_HANDLER(OnImSendSplash_Rsp, 91)
+MT_CHAT_HANDLER(OnImSendSplash_Ntf, 92)
+MT_CHAT_HANDLER(OnImConfig_Rsp, 93)
+MT_CHAT_HANDLER(OnImConfigDataReady_Ntf, 94)
+MT_CHAT_HANDLER(OnImScreenChatrom_Rsp, 95, 97)
+MT_CHAT_HANDLER(OnImGetScreenedChatroms_Rsp, 96)
+MT_CHAT_HANDLER(OnImGetFriendConference_Rsp, 98)
+MT_CHAT_HANDLER(OnImInnerGroupChat_Ntf, 99)
+MT_CHAT_HANDLER(OnImTempSubscribe_Rsp, 100, 101)
+MT_CHAT_HANDLER(OnImMulitChatGetRosters_Rsp, 102, 103, 104)
+MT_CHAT_HANDLER(OnImBatchAddContacts_Rsp, 105)
+MT_CHAT_HANDLER(OnImBatchDelContacts_Rsp, 106)
+MT_CHAT_HANDLER(OnImBatchMoveContacts_Rsp, 107)
+MT_CHAT_HANDLER(OnImGetServerTime_Rsp, 108)
+MT_CHAT_HANDLER(OnImQueryAccountInfo_Rsp, 109)
+MT_CHAT_HANDLER(OnImUserDisconnect_Ntf, 110)
+MT_CHAT_HANDLER(OnImConfigItemChange_Ntf, 111)
+MT_CHAT_HANDLER(OnImGetOrganizationState_Rsp, 112)
+MT_CHAT_HANDLER(OnImGetHoldPersistentRoom_Rsp, 113)
+MT_CHAT_HANDLER(OnImQuantum_Ntf, 114)
 #undef MT_CHAT_HANDLER

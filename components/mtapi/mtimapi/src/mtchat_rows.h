@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <typeinfo>
 
 namespace mtchat {
 
@@ -46,6 +47,7 @@ struct Conv {
   const char* record = nullptr;  // full type name; null: no second datum
   int (*fn)(const void* src, void* dst) = nullptr;
   uint32_t size = 0;
+  const std::type_info* type = nullptr;  // the record's class
 };
 
 // The row's log line (mtchat_ntf.cpp writes them).
