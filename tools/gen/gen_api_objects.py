@@ -293,7 +293,7 @@ def _extra_kind(model, line, hand):
     """The argument kinds this stage adds to the share's: out:<scalar>,
     out:<struct> (hand-written only), ptr:char[N] (a pointer to an array of
     char[N] texts; hand-written only), strs (const char* const*: an array of
-    text pointers; hand-written only)."""
+    text pointers; hand-written only), u64 (hand-written only)."""
     err = model.GenError
 
     def kind(a):
@@ -312,6 +312,10 @@ def _extra_kind(model, line, hand):
             if not hand:
                 raise err(line, f'argument kind {a} serves hand-written rows only')
             return ('chars', m.group(1), None)
+        if a == 'u64':
+            if not hand:
+                raise err(line, f'argument kind {a} serves hand-written rows only')
+            return ('u64', 'uint64_t', None)
         if a == 'strs':
             if not hand:
                 raise err(line, f'argument kind {a} serves hand-written rows only')

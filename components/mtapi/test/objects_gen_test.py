@@ -282,7 +282,8 @@ class ObjectsGenTest(unittest.TestCase):
             ("handlers.tsv", 0, 3, "two:2", '"two:2": the first buffer must leave fields for the second'),
             ("handlers.tsv", 1, 8, "nosuch:b32 | value:u32", "mt.TBOOL32 has no field nosuch"),
             ("handlers.tsv", 1, 8, "value:b33 | value:u32", 'field type "b33" unknown'),
-            ("commands.tsv", 1, 3, "u64", 'argument "u64" is no argument kind'),
+            ("commands.tsv", 1, 3, "u128", 'argument "u128" is no argument kind'),
+            ("commands.tsv", 1, 3, "u64", "argument kind u64 serves hand-written rows only"),
             ("commands.tsv", 5, 3, "u8", "value:u16 reads 2 bytes of argument 0 (u8: 1)"),
             ("commands.tsv", 4, 7, "value:cstr", 'field type "cstr" cannot read argument 0 (b32)'),
             ("commands.tsv", 1, 3, "ptr:char[64]", "argument kind ptr:char[64] serves hand-written rows only"),
@@ -335,11 +336,13 @@ class ObjectsGenTest(unittest.TestCase):
             "handlers_b.tsv": ["CMtMonitor	OnVcGenBNtf	mt.TU32	fields	-	Ev_MT_BLL_VcGenB_Ntf	2300	-	value:u32	-	-	-"],
             "handlers.tsv": ["CMtMonitor	OnVcGenANtf	mt.TU32	fields	-	Ev_MT_BLL_VcGenA_Ntf	2301	-	value:u32	-	-	-"],
             "handlers_a.tsv": ["CMtMC	OnVcGenMcNtf	-	hand	-	Ev_MT_BLL_VcGenA_Ntf	-	-	-	-	-	-"],
-            "commands_x.tsv": ["CMtMonitor	VcGenDCmd	-	-	-	Ev_MT_BLL_VcGenD_Cmd	-	-	-	-	-"],
+            "commands_x.tsv": ["CMtMonitor	VcGenDCmd	-	-	-	Ev_MT_BLL_VcGenD_Cmd	-	-	-	-	-",
+                               "CMtMonitor	VcGenWideCmd	-	u32,u64	hand	Ev_MT_BLL_VcGenD_Cmd	-	-	-	-	-"],
             "commands.tsv": ["CMtMonitor	VcGenCCmd	mt.TU32	u32	-	Ev_MT_BLL_VcGenC_Cmd	-	value:u32	-	-	-"],
             "entries_m.tsv": ["ZrtMt_VcGenLost	CMtMonitor	GetStreamLostPack	out:u32,sid	get",
                               "ZrtMt_VcGenDCmd	CMtMonitor	VcGenDCmd	sid	-"],
-            "entries.tsv": ["ZrtMt_VcGenCCmd	CMtMonitor	VcGenCCmd	u32,sid	-"],
+            "entries.tsv": ["ZrtMt_VcGenCCmd	CMtMonitor	VcGenCCmd	u32,sid	-",
+                            "ZrtMt_VcGenWideCmd	CMtMonitor	VcGenWideCmd	u32,u64,sid	-"],
             "notes.tsv": ["this file is none of the three kinds and is not read"],
         })
         r = self.run_gen(package="vc")
@@ -361,7 +364,11 @@ class ObjectsGenTest(unittest.TestCase):
                       "o(dwSessionId, IID_IMtMonitor); if (!o) return 1; *a0 = o->GetStreamLostPack(); return 0; }", cpp)
         self.assertIn("MtVcObjRef<IMtMonitor> o(dwSessionId, IID_IMtMonitor); return o ? o->VcGenCCmd(a0) : 1;", cpp)
         self.assertIn('#include "mtvc_objref.h"', cpp)
-        self.assertIn("kMtVcEntryCount = 3;", cpp)
+        # A 64-bit argument of a hand-written operation, passed on by its entry.
+        self.assertIn("virtual uint32_t VcGenWideCmd(uint32_t a0, uint64_t a1);", inc)
+        self.assertIn("uint32_t ZrtMt_VcGenWideCmd(uint32_t a0, uint64_t a1, uint32_t dwSessionId);", h)
+        self.assertIn("return o ? o->VcGenWideCmd(a0, a1) : 1;", cpp)
+        self.assertIn("kMtVcEntryCount = 4;", cpp)
         self.assertFalse(os.path.exists(os.path.join(self.out, "mtapi_features.cpp")), "no base package output")
 
     def test_diagnose_entries_answer_the_session_checks_code(self):

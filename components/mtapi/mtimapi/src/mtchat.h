@@ -29,7 +29,7 @@ class IMtChat : public IMtApiIF {
 
   // ---- requests written by hand (mtchat_req*.cpp) -----------------------------------
   // Room requests share one sender: handle, value, room id, under the name.
-  // (The request side adds its own declarations in this block.)
+  uint32_t SendRoomReq(uint32_t handle, uint32_t value, const char* roomId, const char* name);
   // ---- end of the requests' block ----------------------------------------------------
 
   // The event of a registered name, made from the message's bodies by the
