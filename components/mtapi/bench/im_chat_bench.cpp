@@ -7,8 +7,10 @@
 //   map, the row, the common IM record, the conversion, the log line),
 //   posted to a recording observer that copies both data, as the desktop's
 //   does.
-// - BM_ImChatBareConversion: the baseline, the record of each message's
-//   body 2 zero-filled and converted, nothing else.
+// - BM_ImChatBareConversion: the baseline, the same bodies converted and
+//   nothing else: the error and the handle (bodies 0 and 1) into the
+//   zero-filled common record, the message (body 2) into its zero-filled
+//   record.
 // - BM_ImChatRatio: both in turn, with the baseline's time over the chat
 //   object's as the counter "ratio". Target: at least 0.5 (the object takes
 //   at most twice the bare conversion).
@@ -100,8 +102,16 @@ void ImChatBenchHandle(IMtApiIF& chat, const std::vector<std::unique_ptr<CMtMsg>
   benchmark::ClobberMemory();
 }
 
-void ImChatBenchConvert(const std::vector<std::unique_ptr<CMtMsg>>& msgs, TImP2PChatMessage_Api* out) {
+// The bare conversion of a message's three bodies: the error and the handle
+// into the zero-filled common record, the message into its record.
+void ImChatBenchConvert(const std::vector<std::unique_ptr<CMtMsg>>& msgs, TImComm_Api* comm,
+                        TImP2PChatMessage_Api* out) {
   for (const auto& m : msgs) {
+    std::memset(comm, 0, sizeof *comm);
+    const auto* err = m->GetBody<mt::TU32>(0);
+    const auto* handle = m->GetBody<mt::TU32>(1);
+    comm->dwErrID = err != nullptr ? err->value() : 0;
+    comm->dwHandle = handle != nullptr ? handle->value() : 0;
     std::memset(out, 0, sizeof *out);
     benchmark::DoNotOptimize(apierased::Pb2Api_ImSendP2PMessage(m->GetBody(2), out));
   }
@@ -121,8 +131,9 @@ BENCHMARK(BM_ImChatMessages)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 
 void BM_ImChatBareConversion(benchmark::State& state) {
   const auto msgs = ImChatBenchMessages();
+  TImComm_Api comm;
   TImP2PChatMessage_Api out;
-  for (auto _ : state) ImChatBenchConvert(msgs, &out);
+  for (auto _ : state) ImChatBenchConvert(msgs, &comm, &out);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kImChatMessages));
 }
 BENCHMARK(BM_ImChatBareConversion)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
@@ -131,6 +142,7 @@ void BM_ImChatRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   ImChatBenchObject c;
   const auto msgs = ImChatBenchMessages();
+  TImComm_Api comm;
   TImP2PChatMessage_Api out;
   Clock::duration chat{};
   Clock::duration bare{};
@@ -138,7 +150,7 @@ void BM_ImChatRatio(benchmark::State& state) {
     const auto t0 = Clock::now();
     ImChatBenchHandle(*c.chat, msgs);
     const auto t1 = Clock::now();
-    ImChatBenchConvert(msgs, &out);
+    ImChatBenchConvert(msgs, &comm, &out);
     const auto t2 = Clock::now();
     chat += t1 - t0;
     bare += t2 - t1;
