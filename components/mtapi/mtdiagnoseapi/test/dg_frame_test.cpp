@@ -27,6 +27,7 @@
 #include "mtdiagnoseapi.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "package_frame_cases.h"
 #include "structcommon.pb.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
@@ -110,95 +111,44 @@ const char* const kDgSubscribed[] = {
     "Ev_MT_BLL_UploadZip_Ntf",
 };
 
-// The session's set (one reference), or null.
-IMtFSet* DgFrameSet(uint32_t sessionId) {
-  void* p = nullptr;
-  if (DgnsModule::QuerySessionIF(sessionId, IID_IMtFSet, &p) != 0) return nullptr;
-  return static_cast<IMtFSet*>(static_cast<IMtApiIF*>(p));
-}
-
-CMtMsg DgFrameLogin(bool result) {
-  mt::TMtcLoginRet ret;
-  ret.set_result(result);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
-  msg.AddBody(ret);
-  return msg;
-}
-
-class DgFrameTest : public dgtest::DgApiTest {
- protected:
-  // Session 1's base function set (no reference; the API keeps it).
-  IMtObject* BaseSet() {
-    void* p = nullptr;
-    if (QueryBsSessionIF(1, IID_IMtBaseFSet, &p) != 0 || p == nullptr) return nullptr;
-    auto* set = static_cast<IMtApiIF*>(p);
-    set->Release();
-    return set;
+// The package as the shared frame cases see it.
+struct DgFrame {
+  using Module = DgnsModule;
+  static constexpr uint32_t kNotUp = ERR_MTAPI_DGNS_NOT_INITED;
+  static constexpr uint32_t kPost = ERR_MTAPI_DGNS_POST;
+  static constexpr const char* kUnknownNtf = "Ev_MT_BLL_DgFrame_Unknown_Ntf";
+  static constexpr bool kHooksAndCallback = true;
+  static constexpr bool kCheckOtherAfterStop = false;
+  static std::span<const mtpkg::MemberRow> Members() { return {DgnsTraits::kMembers, DgnsTraits::kMemberCount}; }
+  static const char* FirstSubscribed() { return kDgSubscribed[0]; }
+  static uint32_t Init() { return ZrtMt_DiagnoseInit(); }
+  static uint32_t Uninit() { return ZrtMt_DiagnoseUninit(); }
+  static uint32_t IsInited() { return ZrtMt_DiagnoseIsInited(); }
+  static uint32_t Check(uint32_t sid) { return CheckDiagnoseSession(sid); }
+  static uint32_t Create(uint32_t sid) { return ZrtMt_DiagnoseCreateInstance(sid); }
+  static uint32_t Destroy(uint32_t sid) { return ZrtMt_DiagnoseDestoryInstance(sid); }
+  static uint32_t SessionInfo(uint32_t tag, uint32_t src, uint32_t node, uint32_t dst, uint32_t sid,
+                              const uint8_t* key, const uint16_t* len, uint32_t type) {
+    return SetDiagnoseSessionInfo(tag, src, node, dst, sid, key, len, type);
   }
-  // The subscriptions of the diagnose list among what was posted.
-  size_t DgSubscriptions() {
-    size_t n = 0;
-    for (const auto& p : Posted()) {
-      if (p->msg.GetMsgId() != ev::Ev_MT_Subscribe_Cmd) continue;
-      const auto* subs = p->msg.GetBody<mt::TSubsMsgID>(0);
-      if (subs != nullptr && subs->msgid_size() > 0 && subs->msgid(0) == kDgSubscribed[0]) ++n;
-    }
-    return n;
-  }
+  static uint32_t NotifyCallback(MtApiNotifyCallback cb) { return SetDiagnoseNotifyCallback(cb); }
+  static uint32_t Deliver(CMtMsg* msg, uint32_t sid) { return uint32_t(OnDiagnosePackageMsg(msg, 0, 0, sid)); }
 };
+
+class DgFrameTest : public pkgframe::FrameTest<dgtest::DgApiTest, DgFrame> {};
 
 // ---- the package's edge cases, in order on one package -------------------------------
-
-struct DgFrameStep {
-  const char* what;
-  std::function<uint32_t()> call;
-  uint32_t expected;
-};
 
 TEST_F(DgFrameTest, StartStopHooksChecksAndEntriesFollowTheirAnswers) {
   TMTTotalUsedPort_Api* ports = new TMTTotalUsedPort_Api{};
   uint32_t runTime = 0;
-  const DgFrameStep steps[] = {
-      {"session 1 got its set at the start", [] { return CheckDiagnoseSession(1); }, 0},
-      {"no set for session 2", [] { return CheckDiagnoseSession(2); }, 1},
+  pkgframe::OwnSteps own;
+  own.started = {
       {"an entry for an unknown session", [] { return ZrtMt_GetPortInfoReq(2); }, 1},
       {"a getter for an unknown session", [&] { return ZrtMt_GetMTRunTime(&runTime, 2); }, 1},
-      {"the create hook with session 0 stores nothing", [] { return ZrtMt_DiagnoseCreateInstance(0); }, 0},
-      {"still no set for session 0", [] { return CheckDiagnoseSession(0); }, 1},
-      {"destroy hook for a session without a set", [] { return ZrtMt_DiagnoseDestoryInstance(7); }, 1},
-      {"session info for a session without a set",
-       [] { return SetDiagnoseSessionInfo(0, 0, 0, 0, 9, nullptr, nullptr, 0); }, 1},
-      {"session info for session 1",
-       [] {
-         const uint16_t len = 0;
-         return SetDiagnoseSessionInfo(0, 0x6E0001, 0, ZurMakeIID(106, 1), 1, nullptr, &len, 0);
-       },
-       0},
-      {"a null notify callback keeps the earlier", [] { return SetDiagnoseNotifyCallback(nullptr); }, 1},
-      {"a notify callback", [] { return SetDiagnoseNotifyCallback(&mtapitesting::RecordApiEvent); }, 0},
-      {"a second start changes nothing", [] { return ZrtMt_DiagnoseInit(); }, 0},
-      {"still up", [] { return ZrtMt_DiagnoseIsInited(); }, 1},
-      {"the same flag", [] { return IsDiagnoseApiInited(); }, 1},
-      {"the package callback delivers to session 1",
-       [] {
-         CMtMsg msg;
-         msg.SetMsgId("Ev_MT_BLL_DgFrame_Unknown_Ntf");
-         CMtApiLockScope lock(nullptr);
-         return uint32_t(OnDiagnosePackageMsg(&msg, 0, 0, 1));
-       },
-       0},
-      {"not to a session without a set",
-       [] {
-         CMtMsg msg;
-         msg.SetMsgId("Ev_MT_BLL_DgFrame_Unknown_Ntf");
-         CMtApiLockScope lock(nullptr);
-         return uint32_t(OnDiagnosePackageMsg(&msg, 0, 0, 2));
-       },
-       1},
-      {"stop", [] { return ZrtMt_DiagnoseUninit(); }, 0},
-      {"down", [] { return ZrtMt_DiagnoseIsInited(); }, 0},
-      {"check after the stop", [] { return CheckDiagnoseSession(1); }, ERR_MTAPI_DGNS_NOT_INITED},
+  };
+  own.up = {{"the same flag", [] { return IsDiagnoseApiInited(); }, 1}};
+  own.stopped = {
       {"an entry after the stop", [] { return ZrtMt_GetPortInfoReq(1); }, ERR_MTAPI_DGNS_NOT_INITED},
       {"an entry of an unknown session after the stop", [] { return ZrtMt_GetTerInfoReq(2); },
        ERR_MTAPI_DGNS_NOT_INITED},
@@ -206,25 +156,9 @@ TEST_F(DgFrameTest, StartStopHooksChecksAndEntriesFollowTheirAnswers) {
       {"a null getter after the stop", [] { return ZrtMt_GetMTRunTime(nullptr, 1); }, ERR_MTAPI_DGNS_NOT_INITED},
       {"the on-demand statistics after the stop", [] { return ZrtMt_PostCallStatistics(1); },
        ERR_MTAPI_DGNS_NOT_INITED},
-      {"the package callback after the stop",
-       [] {
-         CMtMsg msg;
-         msg.SetMsgId("Ev_MT_BLL_DgFrame_Unknown_Ntf");
-         return uint32_t(OnDiagnosePackageMsg(&msg, 0, 0, 1));
-       },
-       1},
-      {"a second stop", [] { return ZrtMt_DiagnoseUninit(); }, ERR_MTAPI_DGNS_NOT_INITED},
-      {"create hook while down", [] { return ZrtMt_DiagnoseCreateInstance(1); }, ERR_MTAPI_DGNS_NOT_INITED},
-      {"destroy hook while down", [] { return ZrtMt_DiagnoseDestoryInstance(1); }, ERR_MTAPI_DGNS_NOT_INITED},
-      {"session info while down", [] { return SetDiagnoseSessionInfo(0, 0, 0, 0, 1, nullptr, nullptr, 0); },
-       ERR_MTAPI_DGNS_NOT_INITED},
-      {"notify callback while down", [] { return SetDiagnoseNotifyCallback(&mtapitesting::RecordApiEvent); },
-       ERR_MTAPI_DGNS_NOT_INITED},
-      {"started again", [] { return ZrtMt_DiagnoseInit(); }, 0},
-      {"session 1 has a set again", [] { return CheckDiagnoseSession(1); }, 0},
-      {"its entries post again", [] { return ZrtMt_GetPortInfoReq(1); }, 0},
   };
-  for (const DgFrameStep& s : steps) EXPECT_EQ(s.call(), s.expected) << s.what;
+  own.restarted = {{"its entries post again", [] { return ZrtMt_GetPortInfoReq(1); }, 0}};
+  pkgframe::RunSteps(pkgframe::StartStopSteps<DgFrame>(own));
   delete ports;
   EXPECT_EQ(runTime, 0u) << "an unreached getter writes nothing";
   // The restart subscribed session 1 once more; the last step posted its
@@ -292,30 +226,10 @@ TEST_F(DgFrameTest, ASessionMadeBeforeTheStartGetsItsSetBindingAndOneSubscriptio
   ASSERT_EQ(ZrtMt_DiagnoseUninit(), 0u);
   ClearPosted();
   ASSERT_EQ(ZrtMt_DiagnoseInit(), 0u);
-  EXPECT_EQ(DgSubscriptions(), 1u);
+  EXPECT_EQ(Subscriptions(), 1u);
   EXPECT_EQ(Posted().size(), 1u) << "the subscription and nothing else";
   ClearPosted();
-
-  IMtObject* base = BaseSet();
-  ASSERT_NE(base, nullptr);
-  IMtFSet* set = DgFrameSet(1);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetSrcIID(), 0x6E0001u);
-  EXPECT_EQ(set->GetDstIID(), base->GetDstIID());
-  EXPECT_EQ(set->GetDstNode(), base->GetDstNode());
-  EXPECT_EQ(set->GetSessionTag(), base->GetSessionTag());
-  EXPECT_EQ(set->GetNotifyCallback(), &mtapitesting::RecordApiEvent);
-  for (const mtpkg::MemberRow& row :
-       std::span<const mtpkg::MemberRow>(DgnsTraits::kMembers, DgnsTraits::kMemberCount)) {
-    IMtApiIF* m = set->FindObject(*row.iid);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->GetSrcIID(), 0x6E0001u);
-    EXPECT_EQ(m->GetDstIID(), base->GetDstIID());
-    EXPECT_EQ(m->GetNotifyCallback(), &mtapitesting::RecordApiEvent);
-    EXPECT_EQ(m->GetErrCode(10), ERR_MTAPI_DGNS_POST);
-    m->Release();
-  }
-  set->Release();
+  ExpectSetBoundAsTheBaseSession();
   EXPECT_EQ(ZrtMt_GetPortInfoReq(1), 0u);
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DiagnoseGetPortInfo_Req));
 }
@@ -323,19 +237,7 @@ TEST_F(DgFrameTest, ASessionMadeBeforeTheStartGetsItsSetBindingAndOneSubscriptio
 // ---- the subscription --------------------------------------------------------------
 
 TEST_F(DgFrameTest, SubscriptionIsOneMessageOfTheSixtyEightNamesInOrder) {
-  IMtFSet* set = DgFrameSet(1);
-  ASSERT_NE(set, nullptr);
-  {
-    CMtApiLockScope lock(nullptr);
-    EXPECT_EQ(set->SubscribeMsg(), 0u);
-  }
-  set->Release();
-  const auto posted = Posted();
-  ASSERT_EQ(posted.size(), 1u) << "one subscription";
-  const CMtMsg& msg = posted[0]->msg;
-  EXPECT_EQ(msg.GetMsgId(), ev::Ev_MT_Subscribe_Cmd);
-  ASSERT_EQ(msg.GetBodyCount(), 1u);
-  const auto* subs = msg.GetBody<mt::TSubsMsgID>(0);
+  const mt::TSubsMsgID* subs = SubscribeAgain();
   ASSERT_NE(subs, nullptr);
   ASSERT_EQ(subs->msgid_size(), 68);
   ASSERT_EQ(std::size(kDgSubscribed), 68u);
@@ -352,51 +254,10 @@ TEST_F(DgFrameTest, SubscriptionIsOneMessageOfTheSixtyEightNamesInOrder) {
 // ---- the login re-bind ---------------------------------------------------------------
 
 TEST_F(DgFrameTest, AnAcceptedLoginMakesTheNextPostSealedARefusedOneChangesNothing) {
-  IMtObject* base = BaseSet();
-  ASSERT_NE(base, nullptr);
-  const uint32_t capture = ZurMakeIID(coretest::kCoreCaptureApp, 1);
-  const uint16_t keyLen = sizeof kDgFrameKey;
-  struct Row {
-    const char* what;
-    bool withBody;
-    bool result;
-    bool rebinds;
-  } rows[] = {
-      {"refused", true, false, false},
-      {"no body", false, false, false},
-      {"accepted", true, true, true},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    // The base session's binding after a login that agreed on an SM4 key.
-    base->SetSessionInfo(0x5252, 0x6E0001, 0, capture, kDgFrameKey, &keyLen, 4);
-    (void)coretest::CoreCaptureTake();
-    if (r.withBody) {
-      DeliverMsg(DgFrameLogin(r.result));
-    } else {
-      CMtMsg bare;
-      bare.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
-      DeliverMsg(bare);
-    }
-    ClearPosted();
-    EXPECT_EQ(ZrtMt_GetTerInfoReq(1), 0u);
-    bus_.RunUntilIdle();
-    const auto captured = coretest::CoreCaptureTake();
-    if (r.rebinds) {
-      ASSERT_EQ(captured.size(), 1u) << "the post went to the base session's new destination";
-      EXPECT_EQ(captured[0].event, kEvMtApiSecure);
-      EXPECT_EQ(captured[0].event, 29305);
-      EXPECT_EQ(captured[0].srcId, 0x6E0001u);
-      ExpectNothingPosted();
-    } else {
-      EXPECT_TRUE(captured.empty());
-      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DiagnoseGetTerInfo_Req)) << "still plain, to the access application";
-    }
-  }
-  IMtFSet* set = DgFrameSet(1);
+  ASSERT_NO_FATAL_FAILURE(LoginRebindCases(kDgFrameKey, 0x5252, [] { return ZrtMt_GetTerInfoReq(1); },
+                                           ev::Ev_MT_BLL_DiagnoseGetTerInfo_Req));
+  IMtFSet* set = Set(1);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetSessionTag(), 0x5252u);
-  EXPECT_TRUE(set->HasSessionKey());
   IMtApiIF* detect = set->FindObject(IID_IMtDetect);
   ASSERT_NE(detect, nullptr);
   EXPECT_TRUE(detect->HasSessionKey()) << "the members took the key too";
@@ -407,55 +268,19 @@ TEST_F(DgFrameTest, AnAcceptedLoginMakesTheNextPostSealedARefusedOneChangesNothi
 // ---- a destroyed session's set -----------------------------------------------------------
 
 TEST_F(DgFrameTest, ADestroyedSessionsSetGoesAndTheNewSessionGetsAFreshOne) {
-  IMtFSet* old = DgFrameSet(1);
-  ASSERT_NE(old, nullptr);
-  ASSERT_EQ(ZrtMt_DestroySession(1), 0u);
-  bus_.RunUntilIdle();
-  EXPECT_EQ(CheckDiagnoseSession(1), 1u) << "the destroy hook removed the set";
-  EXPECT_EQ(ZrtMt_GetPortInfoReq(1), 1u);
-  ClearPosted();
-  ASSERT_EQ(CreateSessionOne(), 1u);
-  bus_.RunUntilIdle();
-  IMtFSet* fresh = DgFrameSet(1);
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_NE(fresh, old) << "a fresh set, not the destroyed session's";
-  EXPECT_EQ(DgSubscriptions(), 1u);
-  ClearPosted();
-  EXPECT_EQ(ZrtMt_GetPortInfoReq(1), 0u);
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DiagnoseGetPortInfo_Req));
-  fresh->Release();
-  // Both maps let the old set go: this reference was the last.
-  EXPECT_EQ(old->Release(), 0);
+  DestroyedSetCases([] { return ZrtMt_GetPortInfoReq(1); }, ev::Ev_MT_BLL_DiagnoseGetPortInfo_Req);
 }
 
 // ---- the set and its members ---------------------------------------------------------------
 
 TEST_F(DgFrameTest, TheSetAnswersItsFiveMembersAndRefusesOtherIds) {
-  IMtFSet* set = DgFrameSet(1);
+  IMtFSet* set = Set(1);
   ASSERT_NE(set, nullptr);
   for (const TMtApiGuid* iid : {&IID_IMtCallInfo, &IID_IMtDeviceInfo, &IID_IMtTerminalInfo, &IID_IMtServerInfo,
-                                &IID_IMtDetect}) {
-    IMtApiIF* member = set->FindObject(*iid);
-    ASSERT_NE(member, nullptr);
-    void* p = nullptr;
-    ASSERT_EQ(set->QueryInterface(*iid, &p, 0), 0u);
-    EXPECT_EQ(p, member);
-    EXPECT_EQ(member->Release(), 2) << "the set's and the query's reference";
-    EXPECT_EQ(static_cast<IMtApiIF*>(p)->Release(), 1);
-  }
-  void* p = &p;
-  EXPECT_EQ(set->QueryInterface(MtGuid(0xDEADBEEF, 1, 2, 3, 4), &p, 0), 1u);
-  EXPECT_EQ(p, nullptr);
-  ASSERT_EQ(set->QueryInterface(IID_IMtFSet, &p, 0), 0u);
-  EXPECT_EQ(p, set);
-  static_cast<IMtApiIF*>(p)->Release();
-  CMtMsg unknown;
-  unknown.SetMsgId("Ev_MT_BLL_DgFrame_Unknown_Ntf");
-  {
-    CMtApiLockScope lock(nullptr);
-    EXPECT_EQ(set->HandleMsg(&unknown, 0, 0), 0u);
-  }
-  EXPECT_TRUE(Events().empty());
+                                &IID_IMtDetect})
+    ExpectSetAnswersMember(set, *iid);
+  ExpectSetRefusesOtherIds(set);
+  ExpectUnknownNameChangesNothing(set);
   set->Release();
 }
 
@@ -490,44 +315,20 @@ uint32_t DgApiCountingCallback(uint32_t, const void*, const void*, uint32_t, uin
 uint32_t DgApiSecondCallback(uint32_t, const void*, const void*, uint32_t, uint32_t, uint16_t) { return 0; }
 
 TEST(DgApiObject, HoldsAtMost128SetsAndANewCallbackReachesEverySetOnce) {
-  IMtApiIF* made = nullptr;
-  ASSERT_EQ(CreateDiagnoseObject(CLSID_CMtDiagnoseApi, &made, nullptr), 0u);
-  void* p = nullptr;
-  ASSERT_EQ(made->QueryInterface(IID_IMtApi, &p, 5), 0u) << "itself, whatever the session id";
-  auto* api = static_cast<IMtApi*>(static_cast<IMtApiIF*>(p));
-  made->Release();
-  EXPECT_EQ(api->DestroyAllSessions(), 1u) << "none to release";
+  IMtApi* api = pkgframe::MakeApiObject(&CreateDiagnoseObject, CLSID_CMtDiagnoseApi);
+  ASSERT_NE(api, nullptr);
   EXPECT_EQ(api->DestroySession(1), 1u) << "no set";
-  p = &p;
-  EXPECT_EQ(api->QueryInterface(IID_IMtFSet, &p, 1), 1u);
-  for (uint32_t sid = 1; sid <= 128; ++sid) ASSERT_EQ(api->CreateSession(sid), 0u) << sid;
-  EXPECT_EQ(api->CreateSession(129), 1u) << "the 129th";
-  EXPECT_EQ(api->QueryInterface(IID_IMtFSet, &p, 129), 1u);
-  ASSERT_EQ(api->QueryInterface(IID_IMtFSet, &p, 7), 0u);
-  auto* seven = static_cast<IMtFSet*>(static_cast<IMtApiIF*>(p));
-  EXPECT_EQ(seven->GetSrcIID(), 0x6E0007u);
-  EXPECT_EQ(api->DestroySession(7), 0u);
-  EXPECT_EQ(api->DestroySession(7), 1u) << "gone";
-  EXPECT_EQ(seven->Release(), 0) << "the map released its reference";
-  ASSERT_EQ(api->CreateSession(7), 0u);
+  ASSERT_NO_FATAL_FAILURE(pkgframe::FillToTheLimit(api));
+  ASSERT_NO_FATAL_FAILURE(pkgframe::DestroyAndRemakeSeven(api));
   EXPECT_EQ(api->CreateSession(200), 1u) << "128 again";
 
   // A new notify callback reaches every set, and through it every member,
   // once: a second callback replaces it everywhere.
+  std::vector<uint32_t> sids;
+  for (uint32_t sid = 1; sid <= 128; ++sid) sids.push_back(sid);
   for (auto cb : {&DgApiCountingCallback, &DgApiSecondCallback}) {
     api->SetNotifyCallback(cb);
-    for (uint32_t sid = 1; sid <= 128; ++sid) {
-      ASSERT_EQ(api->QueryInterface(IID_IMtFSet, &p, sid), 0u);
-      auto* set = static_cast<IMtFSet*>(static_cast<IMtApiIF*>(p));
-      EXPECT_EQ(set->GetNotifyCallback(), cb) << sid;
-      for (const TMtApiGuid* iid : {&IID_IMtCallInfo, &IID_IMtTerminalInfo, &IID_IMtDetect}) {
-        IMtApiIF* m = set->FindObject(*iid);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->GetNotifyCallback(), cb) << sid;
-        m->Release();
-      }
-      set->Release();
-    }
+    pkgframe::ExpectCallbackOnSets(api, cb, sids, {&IID_IMtCallInfo, &IID_IMtTerminalInfo, &IID_IMtDetect});
   }
   EXPECT_EQ(api->DestroyAllSessions(), 0u);
   EXPECT_EQ(api->Release(), 0);
@@ -535,31 +336,9 @@ TEST(DgApiObject, HoldsAtMost128SetsAndANewCallbackReachesEverySetOnce) {
 
 // ---- the id table ---------------------------------------------------------------------
 
-std::string DgIdFormat(const uint8_t* b) {
-  char out[37];
-  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return out;
-}
-
 TEST(DgIds, TheStandardAndTheStoredFormNameTheSameSixteenBytes) {
   ASSERT_EQ(kDgnsIdCount, 15u) << "root, IMtApi, IMtFSet, the two package classes, five classes with their interfaces";
-  std::set<std::string> seen;
-  for (const mtpkg::MtIdRow& row : std::span<const mtpkg::MtIdRow>(kDgnsIds, kDgnsIdCount)) {
-    SCOPED_TRACE(row.name);
-    uint8_t raw[16];
-    std::memcpy(raw, row.id, sizeof raw);
-    EXPECT_EQ(DgIdFormat(raw), row.stored) << "the bytes as they lie in memory";
-    const TMtApiGuid& g = *row.id;
-    const uint8_t standard[16] = {uint8_t(g.data1 >> 24), uint8_t(g.data1 >> 16), uint8_t(g.data1 >> 8),
-                                  uint8_t(g.data1),       uint8_t(g.data2 >> 8),  uint8_t(g.data2),
-                                  uint8_t(g.data3 >> 8),  uint8_t(g.data3),       g.data4[0],
-                                  g.data4[1],             g.data4[2],             g.data4[3],
-                                  g.data4[4],             g.data4[5],             g.data4[6],
-                                  g.data4[7]};
-    EXPECT_EQ(DgIdFormat(standard), row.text);
-    EXPECT_TRUE(seen.insert(row.text).second) << "each id once";
-  }
+  pkgframe::ExpectIdTable({kDgnsIds, kDgnsIdCount});
   // As the design writes them: the stored bytes of the package object and
   // of the two objects' interfaces.
   static_assert(mtpkg::MtGuidSame(mtpkg::MtGuidStored("81dd4317-8488-0648-9b0c-79d34f935baa"), CLSID_CMtDiagnoseApi));
@@ -573,15 +352,8 @@ TEST(DgIds, TheStandardAndTheStoredFormNameTheSameSixteenBytes) {
 // ---- the version command ---------------------------------------------------------------
 
 TEST_F(DgFrameTest, VersionCommandPrintsOneLine) {
-  zurtest::TelnetCapture screen;
-  int result = -1;
-  ASSERT_EQ(ZurShellRunLine("mtdiagnoseapiver", &result), 0);
-  EXPECT_EQ(result, 0);
-  const std::string text = screen.Take();
-  const std::string head = "version: mtdiagnoseapi-1.1.20140317   compile time: ";
-  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
-  EXPECT_EQ(text.find('\n'), text.size() - 1) << "exactly one line: " << text;
-  EXPECT_NE(text.find(",mtdiagnoseapi r"), std::string::npos) << "no blank after the comma: " << text;
+  pkgframe::ExpectVersionLine("mtdiagnoseapiver", "version: mtdiagnoseapi-1.1.20140317   compile time: ",
+                              ",mtdiagnoseapi r");
 }
 
 }  // namespace

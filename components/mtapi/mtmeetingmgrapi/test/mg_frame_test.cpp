@@ -26,6 +26,7 @@
 #include "mtmgapi.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "package_frame_cases.h"
 #include "structcommon.pb.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
@@ -65,89 +66,43 @@ const char* const kMgSubscribed[] = {
     "Ev_MT_BLL_RestEndAliConfRst_Ntf", "Ev_MT_BLL_CreateTerminalFeedback_Rsp",
 };
 
-// The session's set (one reference), or null.
-IMtFSet* MgFrameSet(uint32_t sessionId) {
-  void* p = nullptr;
-  if (MgModule::QuerySessionIF(sessionId, IID_IMtFSet, &p) != 0) return nullptr;
-  return static_cast<IMtFSet*>(static_cast<IMtApiIF*>(p));
-}
-
-CMtMsg MgFrameLogin(bool result) {
-  mt::TMtcLoginRet ret;
-  ret.set_result(result);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
-  msg.AddBody(ret);
-  return msg;
-}
-
-uint32_t MgFrameDeliver(uint32_t sessionId) {
-  CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_MgFrame_Unknown_Ntf");
-  CMtApiLockScope lock(nullptr);
-  return uint32_t(MgApiMsgCallBack(&msg, 0, 0, sessionId));
-}
-
-class MgFrameTest : public mgtest::MgApiTest {
- protected:
-  // Session 1's base function set (no reference; the API keeps it).
-  IMtObject* BaseSet() {
-    void* p = nullptr;
-    if (QueryBsSessionIF(1, IID_IMtBaseFSet, &p) != 0 || p == nullptr) return nullptr;
-    auto* set = static_cast<IMtApiIF*>(p);
-    set->Release();
-    return set;
+// The package as the shared frame cases see it.
+struct MgFrame {
+  using Module = MgModule;
+  static constexpr uint32_t kNotUp = ERR_MTAPI_MG_NOT_INITED;
+  static constexpr uint32_t kPost = ERR_MTAPI_MG_POST;
+  static constexpr const char* kUnknownNtf = "Ev_MT_BLL_MgFrame_Unknown_Ntf";
+  static constexpr bool kHooksAndCallback = true;
+  static constexpr bool kCheckOtherAfterStop = true;
+  static std::span<const mtpkg::MemberRow> Members() { return {MgTraits::kMembers, MgTraits::kMemberCount}; }
+  static const char* FirstSubscribed() { return kMgSubscribed[0]; }
+  static uint32_t Init() { return ZrtMt_MGInit(); }
+  static uint32_t Uninit() { return ZrtMt_MGUninit(); }
+  static uint32_t IsInited() { return ZrtMt_MGIsInited(); }
+  static uint32_t Check(uint32_t sid) { return CheckMgSession(sid); }
+  static uint32_t Create(uint32_t sid) { return ZrtMt_MGCreateInstance(sid); }
+  static uint32_t Destroy(uint32_t sid) { return ZrtMt_MGDestoryInstance(sid); }
+  static uint32_t SessionInfo(uint32_t tag, uint32_t src, uint32_t node, uint32_t dst, uint32_t sid,
+                              const uint8_t* key, const uint16_t* len, uint32_t type) {
+    return MgApiSetSessionInfo(tag, src, node, dst, sid, key, len, type);
   }
+  static uint32_t NotifyCallback(MtApiNotifyCallback cb) { return MgApiSetNotifyCallBack(cb); }
+  static uint32_t Deliver(CMtMsg* msg, uint32_t sid) { return uint32_t(MgApiMsgCallBack(msg, 0, 0, sid)); }
+};
+
+class MgFrameTest : public pkgframe::FrameTest<mgtest::MgApiTest, MgFrame> {
+ protected:
   std::string LogFile(const char* name) { return ::testing::TempDir() + "/" + name; }
 };
 
 // ---- start, stop, hooks, check ---------------------------------------------------------
 
-struct MgFrameStep {
-  const char* what;
-  std::function<uint32_t()> call;
-  uint32_t expected;
-};
-
 TEST_F(MgFrameTest, StartStopHooksAndCheckFollowTheirAnswers) {
-  const MgFrameStep steps[] = {
-      {"session 1 got its set at the start", [] { return CheckMgSession(1); }, 0},
-      {"no set for session 2", [] { return CheckMgSession(2); }, 1},
-      {"the create hook with session 0 stores nothing", [] { return ZrtMt_MGCreateInstance(0); }, 0},
-      {"still no set for session 0", [] { return CheckMgSession(0); }, 1},
-      {"destroy hook for a session without a set", [] { return ZrtMt_MGDestoryInstance(7); }, 1},
-      {"session info for a session without a set",
-       [] { return MgApiSetSessionInfo(0, 0, 0, 0, 9, nullptr, nullptr, 0); }, 1},
-      {"session info for session 1",
-       [] {
-         const uint16_t len = 0;
-         return MgApiSetSessionInfo(0, 0x6E0001, 0, ZurMakeIID(106, 1), 1, nullptr, &len, 0);
-       },
-       0},
-      {"a null notify callback keeps the earlier", [] { return MgApiSetNotifyCallBack(nullptr); }, 1},
-      {"a notify callback", [] { return MgApiSetNotifyCallBack(&mtapitesting::RecordApiEvent); }, 0},
-      {"a second start changes nothing", [] { return ZrtMt_MGInit(); }, 0},
-      {"still up", [] { return ZrtMt_MGIsInited(); }, 1},
-      {"the package callback delivers to session 1", [] { return MgFrameDeliver(1); }, 0},
-      {"not to a session without a set", [] { return MgFrameDeliver(2); }, 1},
-      {"stop", [] { return ZrtMt_MGUninit(); }, 0},
-      {"down", [] { return ZrtMt_MGIsInited(); }, 0},
-      {"check after the stop", [] { return CheckMgSession(1); }, ERR_MTAPI_MG_NOT_INITED},
-      {"check of another session after the stop", [] { return CheckMgSession(2); }, ERR_MTAPI_MG_NOT_INITED},
-      {"the package callback after the stop", [] { return MgFrameDeliver(1); }, 1},
-      {"a second stop", [] { return ZrtMt_MGUninit(); }, ERR_MTAPI_MG_NOT_INITED},
-      {"create hook while down", [] { return ZrtMt_MGCreateInstance(1); }, ERR_MTAPI_MG_NOT_INITED},
-      {"destroy hook while down", [] { return ZrtMt_MGDestoryInstance(1); }, ERR_MTAPI_MG_NOT_INITED},
-      {"session info while down", [] { return MgApiSetSessionInfo(0, 0, 0, 0, 1, nullptr, nullptr, 0); },
-       ERR_MTAPI_MG_NOT_INITED},
-      {"notify callback while down", [] { return MgApiSetNotifyCallBack(&mtapitesting::RecordApiEvent); },
-       ERR_MTAPI_MG_NOT_INITED},
-      {"an entry while down", [] { return ZrtMt_RestGetMeetingDeadLineReq(1); }, 1},
-      {"started again", [] { return ZrtMt_MGInit(); }, 0},
-      {"session 1 has a set again", [] { return CheckMgSession(1); }, 0},
-  };
+  pkgframe::OwnSteps own;
+  own.down = {{"an entry while down", [] { return ZrtMt_RestGetMeetingDeadLineReq(1); }, 1}};
+  const std::vector<pkgframe::FrameStep> steps = pkgframe::StartStopSteps<MgFrame>(own);
   mtlogtest::DebugLogCapture log(LogFile("mg_frame_steps.log"), {{"MDL_MTAPI_MG", "mtapi"}});
-  for (const MgFrameStep& s : steps) EXPECT_EQ(s.call(), s.expected) << s.what;
+  pkgframe::RunSteps(steps);
   // The restart subscribed session 1 once more, and nothing else went out.
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_Subscribe_Cmd));
   ExpectNothingPosted();
@@ -233,48 +188,17 @@ TEST_F(MgFrameTest, TheEntriesWithoutAnArgumentStillSend) {
 // ---- the session's set ----------------------------------------------------------------
 
 TEST_F(MgFrameTest, TheStartGivesTheSetAndItsControlObjectTheBaseSessionsBindingAndCallback) {
-  IMtObject* base = BaseSet();
-  ASSERT_NE(base, nullptr);
-  IMtFSet* set = MgFrameSet(1);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetSrcIID(), 0x6E0001u);
-  EXPECT_EQ(set->GetDstIID(), base->GetDstIID());
-  EXPECT_EQ(set->GetNotifyCallback(), &mtapitesting::RecordApiEvent);
-  IMtApiIF* ctrl = set->FindObject(IID_IMtMeetingCtrl);
-  ASSERT_NE(ctrl, nullptr);
-  EXPECT_EQ(ctrl->GetSrcIID(), 0x6E0001u);
-  EXPECT_EQ(ctrl->GetDstIID(), base->GetDstIID());
-  EXPECT_EQ(ctrl->GetNotifyCallback(), &mtapitesting::RecordApiEvent);
-  EXPECT_EQ(ctrl->GetErrCode(10), ERR_MTAPI_MG_POST);
+  ExpectSetBoundAsTheBaseSession();
   // The set answers its one member, itself and the root; nothing else.
-  void* p = nullptr;
-  ASSERT_EQ(set->QueryInterface(IID_IMtMeetingCtrl, &p, 0), 0u);
-  EXPECT_EQ(p, ctrl);
-  static_cast<IMtApiIF*>(p)->Release();
-  ASSERT_EQ(set->QueryInterface(IID_IMtFSet, &p, 0), 0u);
-  EXPECT_EQ(p, set);
-  static_cast<IMtApiIF*>(p)->Release();
-  p = &p;
-  EXPECT_EQ(set->QueryInterface(MtGuid(0xDEADBEEF, 1, 2, 3, 4), &p, 0), 1u);
-  EXPECT_EQ(p, nullptr);
-  ctrl->Release();
+  IMtFSet* set = Set(1);
+  ASSERT_NE(set, nullptr);
+  ExpectSetAnswersMember(set, IID_IMtMeetingCtrl);
+  ExpectSetRefusesOtherIds(set);
   set->Release();
 }
 
 TEST_F(MgFrameTest, SubscriptionIsOneMessageOfTheFiftySevenNamesInOrder) {
-  IMtFSet* set = MgFrameSet(1);
-  ASSERT_NE(set, nullptr);
-  {
-    CMtApiLockScope lock(nullptr);
-    EXPECT_EQ(set->SubscribeMsg(), 0u);
-  }
-  set->Release();
-  const auto posted = Posted();
-  ASSERT_EQ(posted.size(), 1u) << "one subscription";
-  const CMtMsg& msg = posted[0]->msg;
-  EXPECT_EQ(msg.GetMsgId(), ev::Ev_MT_Subscribe_Cmd);
-  ASSERT_EQ(msg.GetBodyCount(), 1u);
-  const auto* subs = msg.GetBody<mt::TSubsMsgID>(0);
+  const mt::TSubsMsgID* subs = SubscribeAgain();
   ASSERT_NE(subs, nullptr);
   ASSERT_EQ(subs->msgid_size(), 57);
   for (int i = 0; i < 57; ++i) EXPECT_EQ(subs->msgid(i), kMgSubscribed[i]) << i;
@@ -282,50 +206,10 @@ TEST_F(MgFrameTest, SubscriptionIsOneMessageOfTheFiftySevenNamesInOrder) {
 }
 
 TEST_F(MgFrameTest, AnAcceptedLoginCarriesTheBaseSessionsKeyIntoTheSetAndItsControlObject) {
-  IMtObject* base = BaseSet();
-  ASSERT_NE(base, nullptr);
-  const uint32_t capture = ZurMakeIID(coretest::kCoreCaptureApp, 1);
-  const uint16_t keyLen = sizeof kMgFrameKey;
-  struct Row {
-    const char* what;
-    bool withBody;
-    bool result;
-    bool rebinds;
-  } rows[] = {
-      {"refused", true, false, false},
-      {"no body", false, false, false},
-      {"accepted", true, true, true},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    // The base session's binding after a login that agreed on an SM4 key.
-    base->SetSessionInfo(0x6161, 0x6E0001, 0, capture, kMgFrameKey, &keyLen, 4);
-    (void)coretest::CoreCaptureTake();
-    if (r.withBody) {
-      DeliverMsg(MgFrameLogin(r.result));
-    } else {
-      CMtMsg bare;
-      bare.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
-      DeliverMsg(bare);
-    }
-    ClearPosted();
-    EXPECT_EQ(ZrtMt_RestGetMeetingDeadLineReq(1), 0u);
-    bus_.RunUntilIdle();
-    const auto captured = coretest::CoreCaptureTake();
-    if (r.rebinds) {
-      ASSERT_EQ(captured.size(), 1u) << "the request went to the base session's new destination";
-      EXPECT_EQ(captured[0].event, kEvMtApiSecure);
-      EXPECT_EQ(captured[0].srcId, 0x6E0001u);
-      ExpectNothingPosted();
-    } else {
-      EXPECT_TRUE(captured.empty());
-      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req)) << "still plain, to the access application";
-    }
-  }
-  IMtFSet* set = MgFrameSet(1);
+  ASSERT_NO_FATAL_FAILURE(LoginRebindCases(kMgFrameKey, 0x6161, [] { return ZrtMt_RestGetMeetingDeadLineReq(1); },
+                                           ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req));
+  IMtFSet* set = Set(1);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetSessionTag(), 0x6161u);
-  EXPECT_TRUE(set->HasSessionKey());
   IMtApiIF* ctrl = set->FindObject(IID_IMtMeetingCtrl);
   ASSERT_NE(ctrl, nullptr);
   uint8_t key[kMtApiKeyMax + 1] = {};
@@ -342,31 +226,7 @@ TEST_F(MgFrameTest, AnAcceptedLoginCarriesTheBaseSessionsKeyIntoTheSetAndItsCont
 // ---- a destroyed session's set -------------------------------------------------------
 
 TEST_F(MgFrameTest, ADestroyedSessionsSetGoesAndTheNewSessionGetsAFreshOneSubscribedOnce) {
-  IMtFSet* old = MgFrameSet(1);
-  ASSERT_NE(old, nullptr);
-  ASSERT_EQ(ZrtMt_DestroySession(1), 0u);
-  bus_.RunUntilIdle();
-  EXPECT_EQ(CheckMgSession(1), 1u) << "the destroy hook removed the set";
-  EXPECT_EQ(ZrtMt_RestGetMeetingDeadLineReq(1), 1u);
-  ClearPosted();
-  ASSERT_EQ(CreateSessionOne(), 1u);
-  bus_.RunUntilIdle();
-  IMtFSet* fresh = MgFrameSet(1);
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_NE(fresh, old) << "a fresh set, not the destroyed session's";
-  size_t subscriptions = 0;
-  for (const auto& p : Posted()) {
-    if (p->msg.GetMsgId() != ev::Ev_MT_Subscribe_Cmd) continue;
-    const auto* subs = p->msg.GetBody<mt::TSubsMsgID>(0);
-    if (subs != nullptr && subs->msgid_size() > 0 && subs->msgid(0) == kMgSubscribed[0]) ++subscriptions;
-  }
-  EXPECT_EQ(subscriptions, 1u);
-  ClearPosted();
-  EXPECT_EQ(ZrtMt_RestGetMeetingDeadLineReq(1), 0u);
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req));
-  fresh->Release();
-  // Both maps let the old set go: this reference was the last.
-  EXPECT_EQ(old->Release(), 0);
+  DestroyedSetCases([] { return ZrtMt_RestGetMeetingDeadLineReq(1); }, ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req);
 }
 
 // ---- the factory and the ids ------------------------------------------------------------
@@ -402,13 +262,6 @@ TEST(MgFactory, MakesTheThreeClassesInOrderWithErrorModuleFour) {
   EXPECT_EQ(GetMgErrCode(10), ERR_MTAPI_MG_POST);
 }
 
-std::string MgIdFormat(const uint8_t* b) {
-  char out[37];
-  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return out;
-}
-
 TEST(MgIds, TheClassAndInterfaceIdsAreTheirSixteenBytesInMemoryOrder) {
   struct Row {
     const TMtApiGuid* id;
@@ -422,27 +275,16 @@ TEST(MgIds, TheClassAndInterfaceIdsAreTheirSixteenBytesInMemoryOrder) {
        {0x24, 0x17, 0x65, 0xdf, 0xfa, 0x31, 0x1b, 0x4b, 0x9c, 0x20, 0x3c, 0x0b, 0xff, 0xf7, 0x55, 0x1d}},
       {&IID_IMtApi, {0x4c, 0x18, 0xe0, 0xf6, 0x0b, 0x80, 0x93, 0x4b, 0x81, 0x19, 0x75, 0x44, 0xef, 0xc9, 0xff, 0x54}},
   };
-  for (const Row& r : rows) EXPECT_EQ(std::memcmp(r.id, r.bytes, 16), 0) << MgIdFormat(r.bytes);
+  for (const Row& r : rows) EXPECT_EQ(std::memcmp(r.id, r.bytes, 16), 0) << pkgframe::IdFormat(r.bytes);
   ASSERT_EQ(kMgIdCount, 7u);
-  for (const mtpkg::MtIdRow& row : std::span<const mtpkg::MtIdRow>(kMgIds, kMgIdCount)) {
-    uint8_t raw[16];
-    std::memcpy(raw, row.id, sizeof raw);
-    EXPECT_EQ(MgIdFormat(raw), row.stored) << row.name;
-  }
+  pkgframe::ExpectIdTable({kMgIds, kMgIdCount});
 }
 
 // ---- the version command ----------------------------------------------------------------
 
 TEST_F(MgFrameTest, VersionCommandPrintsOneLine) {
-  zurtest::TelnetCapture screen;
-  int result = -1;
-  ASSERT_EQ(ZurShellRunLine("mtmeetingmgrapiver", &result), 0);
-  EXPECT_EQ(result, 0);
-  const std::string text = screen.Take();
-  const std::string head = "version: mtmeetingmgrapi-1.1.20140317   compile time: ";
-  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
-  EXPECT_EQ(text.find('\n'), text.size() - 1) << "exactly one line: " << text;
-  EXPECT_NE(text.find(", mtmeetingmgrapi r"), std::string::npos) << text;
+  pkgframe::ExpectVersionLine("mtmeetingmgrapiver", "version: mtmeetingmgrapi-1.1.20140317   compile time: ",
+                              ", mtmeetingmgrapi r");
 }
 
 }  // namespace mg_frame_test
