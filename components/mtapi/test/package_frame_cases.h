@@ -371,6 +371,20 @@ class FrameTest : public F {
     set->Release();
   }
 
+  // Session 1's member of this id holds a session key (the set handed the
+  // login's key on).
+  void ExpectMemberHasKey(const TMtApiGuid& iid) {
+    IMtFSet* set = Set(1);
+    ASSERT_NE(set, nullptr);
+    IMtApiIF* m = set->FindObject(iid);
+    EXPECT_NE(m, nullptr);
+    if (m != nullptr) {
+      EXPECT_TRUE(m->HasSessionKey()) << "the members took the key too";
+      m->Release();
+    }
+    set->Release();
+  }
+
   // Session 1 destroyed: its set goes (an entry `post` answers 1); the new
   // session 1 gets a fresh set subscribed once, and its entry posts `name`.
   void DestroyedSetCases(const std::function<uint32_t()>& post, std::string_view name) {

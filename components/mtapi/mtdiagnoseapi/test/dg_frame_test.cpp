@@ -256,13 +256,7 @@ TEST_F(DgFrameTest, SubscriptionIsOneMessageOfTheSixtyEightNamesInOrder) {
 TEST_F(DgFrameTest, AnAcceptedLoginMakesTheNextPostSealedARefusedOneChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(LoginRebindCases(kDgFrameKey, 0x5252, [] { return ZrtMt_GetTerInfoReq(1); },
                                            ev::Ev_MT_BLL_DiagnoseGetTerInfo_Req));
-  IMtFSet* set = Set(1);
-  ASSERT_NE(set, nullptr);
-  IMtApiIF* detect = set->FindObject(IID_IMtDetect);
-  ASSERT_NE(detect, nullptr);
-  EXPECT_TRUE(detect->HasSessionKey()) << "the members took the key too";
-  detect->Release();
-  set->Release();
+  ExpectMemberHasKey(IID_IMtDetect);
 }
 
 // ---- a destroyed session's set -----------------------------------------------------------

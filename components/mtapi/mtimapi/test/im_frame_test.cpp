@@ -163,13 +163,7 @@ TEST_F(ImFrameTest, SubscriptionIsOneMessageOfTheSeventyTwoNamesInOrder) {
 TEST_F(ImFrameTest, AnAcceptedLoginMakesTheNextPostSealedARefusedOneChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(LoginRebindCases(kImFrameKey, 0x6161, [] { return ImFramePostThroughChat(1); },
                                            "Ev_MT_BLL_ImModifyTimeZone_Cmd"));
-  IMtFSet* set = Set(1);
-  ASSERT_NE(set, nullptr);
-  IMtApiIF* file = set->FindObject(IID_IMtFileTransfer);
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(file->HasSessionKey()) << "the members too";
-  file->Release();
-  set->Release();
+  ExpectMemberHasKey(IID_IMtFileTransfer);
 }
 
 TEST_F(ImFrameTest, ADestroyedSessionsSetGoesAndTheNewSessionGetsAFreshOne) {

@@ -139,7 +139,9 @@ TEST_F(VcFrameTest, SubscriptionIsOneMessageOfTheListInOrder) {
 // ---- the login re-bind ---------------------------------------------------------------
 
 TEST_F(VcFrameTest, AnAcceptedLoginMakesTheNextPostSealedARefusedOneChangesNothing) {
-  LoginRebindCases(kVcFrameKey, 0x5151, [] { return VcFramePostThroughEntry(1); }, ev::Ev_MT_BLL_GetMTInfo_Req);
+  ASSERT_NO_FATAL_FAILURE(
+      LoginRebindCases(kVcFrameKey, 0x5151, [] { return VcFramePostThroughEntry(1); }, ev::Ev_MT_BLL_GetMTInfo_Req));
+  ExpectMemberHasKey(IID_IMtRemoteCtrl);
 }
 
 // ---- a destroyed session's set -----------------------------------------------------------
