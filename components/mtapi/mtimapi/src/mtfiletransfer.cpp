@@ -25,6 +25,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpackage_bodies.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 
@@ -76,11 +77,6 @@ uint32_t FtRefused(const char* method) {
   return 1;
 }
 
-mt::TU32 FtU32(uint32_t v) {
-  mt::TU32 rec;
-  rec.set_value(v);
-  return rec;
-}
 
 }  // namespace
 
@@ -90,7 +86,7 @@ IMtApiIF* NewImFileTransfer(void*) { return new CMtFileTransfer; }
 
 uint32_t IMtFileTransfer::ImSendFileReq(uint32_t a0, const TImFileShareReq_Api* a1) {
   if (a1 == nullptr) return FtRefused("ImSendFileReq");
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TImFileShareReq req;
   (void)Api2Pb_TImFileShareReq(a1, &req);
   return PostBodies(ev::Ev_MT_BLL_ImSendFile_Req, &h, &req);
@@ -99,7 +95,7 @@ uint32_t IMtFileTransfer::ImSendFileReq(uint32_t a0, const TImFileShareReq_Api* 
 uint32_t IMtFileTransfer::ImAcceptFileReq(uint32_t a0, uint64_t a1, uint32_t a2, uint32_t a3, const char* a4) {
   MT_LOG_INFO(kFtMdl, "[CMtFileTransfer::ImAcceptFileReq] hSession:%lu, bRecv:%d, bSetSavePath:%d ",
               static_cast<unsigned long>(a1), int(a2), int(a3));
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TU64 session;
   session.set_value(a1);
   mt::TBOOL32 recv;
@@ -114,7 +110,7 @@ uint32_t IMtFileTransfer::ImAcceptFileReq(uint32_t a0, uint64_t a1, uint32_t a2,
 
 uint32_t IMtFileTransfer::ImCancelFileReq(uint32_t a0, uint64_t a1) {
   MT_LOG_INFO(kFtMdl, "[CMtFileTransfer::ImCancelFileReq] hSession: %lu ", static_cast<unsigned long>(a1));
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TU64 session;
   session.set_value(a1);
   return PostBodies(ev::Ev_MT_BLL_ImCancelFile_Req, &h, &session);
@@ -122,7 +118,7 @@ uint32_t IMtFileTransfer::ImCancelFileReq(uint32_t a0, uint64_t a1) {
 
 uint32_t IMtFileTransfer::ImSetFileSavePathReq(uint32_t a0, const char* a1) {
   if (a1 == nullptr) return FtRefused("ImSetFileSavePathReq");
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TString path;
   path.set_value(a1);
   return PostBodies(ev::Ev_MT_BLL_ImSetFileSavePath_Req, &h, &path);
@@ -130,7 +126,7 @@ uint32_t IMtFileTransfer::ImSetFileSavePathReq(uint32_t a0, const char* a1) {
 
 uint32_t IMtFileTransfer::ImSendGroupChatFileReq(uint32_t a0, const TImGroupChatFileShareReq_Api* a1) {
   if (a1 == nullptr) return FtRefused("ImSendGroupChatFileReq");
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TImGroupChatFileShareReq req;
   (void)Api2Pb_TImGroupChatFileShareReq(a1, &req);
   return PostBodies(ev::Ev_MT_BLL_ImSendGroupChatFile_Req, &h, &req);
