@@ -14,7 +14,7 @@
 #include "mtapi/apistruct_structnet.h"
 #include "mtapi/mtapi_dgns_entries.h"
 #include "mtdgns_factory.h"
-#include "mtdgns_objref.h"
+#include "mtdgns_getter.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -308,25 +308,13 @@ uint32_t IMtDetect::OnUploadZip_Ntf(CMtMsg*, uint32_t, uint32_t) {
 // The getters: the session check's code (out memory untouched) before the
 // object is reached, 1 for no out memory; else 0 and the kept state.
 uint32_t ZrtMt_GetNetCaptureState(TNetCaptureState_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtDetect> o(dwSessionId, IID_IMtDetect);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetNetCaptureState();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetNetCaptureState);
 }
 
 uint32_t ZrtMt_GetBandwidthTestResult(TMTNetStatus_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtDetect> o(dwSessionId, IID_IMtDetect);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetBandwidthTestResult();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetBandwidthTestResult);
 }
 
 uint32_t ZrtMt_GetCurCapStatus(TNetCapStatus_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtDetect> o(dwSessionId, IID_IMtDetect);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetCurCapStatus();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetCurCapStatus);
 }
