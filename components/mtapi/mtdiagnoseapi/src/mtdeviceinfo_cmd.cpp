@@ -45,6 +45,16 @@ uint32_t DevMissing(const char* method) {
   return 1;
 }
 
+// One struct's record: nothing sent for a null struct (DevMissing).
+template <class Api, class Rec>
+uint32_t DevPostStruct(const IMtObject& o, const char* method, const char* name, const Api* arg,
+                       int (*conv)(const Api*, Rec*)) {
+  if (!arg) return DevMissing(method);
+  Rec rec;
+  (void)conv(arg, &rec);
+  return DevPostMsg(o, name, {&rec});
+}
+
 // One text body.
 uint32_t DevPostPath(const IMtObject& o, const char* method, const char* name, const char* path) {
   if (!path) return DevMissing(method);
@@ -161,10 +171,8 @@ uint8_t IMtDeviceInfo::GetMtmpAudioInVolume() {
 }
 
 uint32_t IMtDeviceInfo::MtmpAudioInputStateReq(const TMultiAudInputState_Api* ptState) {
-  if (!ptState) return DevMissing("MtmpAudioInputStateReq");
-  mt::TMultiAudInputState rec;
-  (void)Api2Pb_TMultiAudInputState(ptState, &rec);
-  return DevPostMsg(*this, ev::Ev_MT_BLL_MtmpAudioInputState_Req, {&rec});
+  return DevPostStruct(*this, "MtmpAudioInputStateReq", ev::Ev_MT_BLL_MtmpAudioInputState_Req, ptState,
+                       &Api2Pb_TMultiAudInputState);
 }
 
 TMultiAudInputState_Api IMtDeviceInfo::GetMtmpAudioInputState() {
@@ -173,10 +181,8 @@ TMultiAudInputState_Api IMtDeviceInfo::GetMtmpAudioInputState() {
 }
 
 uint32_t IMtDeviceInfo::MtmpAudioOutputStateReq(const TMultiAudOutputState_Api* ptState) {
-  if (!ptState) return DevMissing("MtmpAudioOutputStateReq");
-  mt::TMultiAudOutputState rec;
-  (void)Api2Pb_TMultiAudOutputState(ptState, &rec);
-  return DevPostMsg(*this, ev::Ev_MT_BLL_MtmpAudioOutputState_Req, {&rec});
+  return DevPostStruct(*this, "MtmpAudioOutputStateReq", ev::Ev_MT_BLL_MtmpAudioOutputState_Req, ptState,
+                       &Api2Pb_TMultiAudOutputState);
 }
 
 TMultiAudOutputState_Api IMtDeviceInfo::GetMtmpAudioOutputState() {
