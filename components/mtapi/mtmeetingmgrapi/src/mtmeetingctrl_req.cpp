@@ -58,6 +58,17 @@ uint32_t MgPostText(const IMtObject& obj, const char* name, const char* text) {
   return obj.PostMsgToDispatch(msg);
 }
 
+// A conference id request: its INFO line, then the id as a text; a null id
+// is refused (1, an ERROR line, nothing posted).
+uint32_t MgPostConfId(const IMtObject& obj, const char* method, const char* name, const char* id) {
+  MT_LOG_INFO(kMgReqMdl, "[CMtMeetingCtrl::%s] ", method);
+  if (id == nullptr) {
+    mtLogError(kMgReqMdl, "[CMtMeetingCtrl::%s] pchConfID is null,return  ", method);
+    return 1;
+  }
+  return MgPostText(obj, name, id);
+}
+
 // A refused delete: the error result the platform's answer would raise.
 uint32_t MgPostNullDelete(const IMtObject& obj, uint32_t event, const char* text) {
   TRestErrorInfo_Api err;
@@ -170,21 +181,11 @@ uint32_t IMtMeetingCtrl::RestDeleteCommonTemplateReq(const char* a0) {
 // ---- conferences by id -------------------------------------------------------------------
 
 uint32_t IMtMeetingCtrl::RestGetBookConferenceInfoByIDReq(const char* a0) {
-  MT_LOG_INFO(kMgReqMdl, "[CMtMeetingCtrl::RestGetBookConferenceInfoByIDReq] ");
-  if (a0 == nullptr) {
-    mtLogError(kMgReqMdl, "[CMtMeetingCtrl::RestGetBookConferenceInfoByIDReq] pchConfID is null,return  ");
-    return 1;
-  }
-  return MgPostText(*this, ev::Ev_MT_BLL_RestGetBookConferenceInfoByID_Req, a0);
+  return MgPostConfId(*this, "RestGetBookConferenceInfoByIDReq", ev::Ev_MT_BLL_RestGetBookConferenceInfoByID_Req, a0);
 }
 
 uint32_t IMtMeetingCtrl::RestGetConferenceInfoByIDReq(const char* a0) {
-  MT_LOG_INFO(kMgReqMdl, "[CMtMeetingCtrl::RestGetConferenceInfoByIDReq] ");
-  if (a0 == nullptr) {
-    mtLogError(kMgReqMdl, "[CMtMeetingCtrl::RestGetConferenceInfoByIDReq] pchConfID is null,return  ");
-    return 1;
-  }
-  return MgPostText(*this, ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req, a0);
+  return MgPostConfId(*this, "RestGetConferenceInfoByIDReq", ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req, a0);
 }
 
 // ---- the API version ---------------------------------------------------------------------
