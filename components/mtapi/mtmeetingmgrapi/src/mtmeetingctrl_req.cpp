@@ -78,26 +78,28 @@ uint32_t MgPostNullDelete(const IMtObject& obj, uint32_t event, const char* text
   return obj.PostMsgToObserver(event, &err, nullptr, sizeof err, 0);
 }
 
-// A personal template of the newer service: converted in the message and
-// posted.
-uint32_t MgPostPersonalTemplate(const IMtObject& obj, const char* name, const TMTPeronalTemplate_Api* tpl,
-                                const char* debugLine) {
+// One struct's record, converted in the message and posted; its text form
+// in a DEBUG line where `debugLine` (a format of one %s) is given. A
+// personal template is the newer service's record.
+template <class Api, class Rec>
+uint32_t MgPostRecord(const IMtObject& obj, const char* name, const Api* arg, int (*conv)(const Api*, Rec*),
+                      const char* debugLine) {
   CMtMsg msg;
   msg.SetMsgId(name);
-  auto* rec = MgNewBody<mt::TMTPeronalTemplate>(msg);
-  (void)Api2Pb_CreatePersonalTemplate(tpl, rec);
+  auto* rec = MgNewBody<Rec>(msg);
+  (void)conv(arg, rec);
   if (debugLine != nullptr) mtLogDebug(kMgReqMdl, debugLine, DescribeRecord(*rec, {.single_line = true}).c_str());
   return obj.PostMsgToDispatch(msg);
 }
 
+uint32_t MgPostPersonalTemplate(const IMtObject& obj, const char* name, const TMTPeronalTemplate_Api* tpl,
+                                const char* debugLine) {
+  return MgPostRecord(obj, name, tpl, &Api2Pb_CreatePersonalTemplate, debugLine);
+}
+
 uint32_t MgPostBookConference(const IMtObject& obj, const char* name, const TMTBookConference_Api* conf,
                               const char* debugLine) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  auto* rec = MgNewBody<mt::TMTBookConference>(msg);
-  (void)Api2Pb_TMTBookConference(conf, rec);
-  mtLogDebug(kMgReqMdl, debugLine, DescribeRecord(*rec, {.single_line = true}).c_str());
-  return obj.PostMsgToDispatch(msg);
+  return MgPostRecord(obj, name, conf, &Api2Pb_TMTBookConference, debugLine);
 }
 
 }  // namespace
