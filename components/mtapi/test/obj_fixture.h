@@ -53,6 +53,21 @@ std::unique_ptr<T> As(const std::vector<uint8_t>& bytes) {
   if (bytes.size() == sizeof(T)) std::memcpy(static_cast<void*>(out.get()), bytes.data(), sizeof(T));
   return out;
 }
+// A zeroed API struct on the heap (several are megabytes long).
+template <class T>
+std::unique_ptr<T> Zeroed() {
+  auto p = std::make_unique_for_overwrite<T>();
+  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
+  return p;
+}
+// A text into a char[N] field: at most N-1 characters, the rest of the
+// field zero.
+template <size_t N>
+void Put(char (&field)[N], std::string_view text) {
+  const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, N - n);
+}
 // A 32-bit payload.
 uint32_t U32Of(const std::vector<uint8_t>& bytes);
 // The 32-bit value at byte `at` of a payload (a failure and 0 when the

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "enum.pb.h"
+#include "mtaicamera.h"
 #include "mtapi/mtapi_features.h"
 #include "mtapi_objref.h"
 #include "mtcommon.h"
@@ -32,7 +33,6 @@ constexpr char kCommonCmdModule[] = "MDL_MTAPI_BS";
 // whatever the length byte says.
 constexpr uint32_t kCommonCmdCertIdBytes = 20;
 constexpr uint32_t kCommonCmdCertIdListMax = 64;
-constexpr uint32_t kCommonCmdCameraMax = 33;
 static_assert(sizeof(TMtSecCerId_Api) == 1 + kCommonCmdCertIdBytes + 1);
 static_assert(sizeof(TMtCertIDList_Api) == 1 + kCommonCmdCertIdListMax * sizeof(TMtSecCerId_Api));
 
@@ -126,20 +126,7 @@ uint32_t IMtCommon::SetAiCamera(TMTHDCameraAiList_Api a0) {
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::SetAiCamera] tInfo.dwCameraAiNum = %d...\n",
             int(a0.dwCameraAiNum));
   mt::TMTHDCameraAiList list;
-  const uint32_t n = std::min(a0.dwCameraAiNum, kCommonCmdCameraMax);
-  for (uint32_t i = 0; i < n; ++i) {
-    const TMTHDCameraAiCfg_Api& e = a0.atCameraAi[i];
-    // The record holds only video ports of the enumeration.
-    if (!mt::EmMtVideoPort_IsValid(int(e.dwVideoPort))) {
-      mtLogWarn(kCommonCmdModule, "[CMtCommon::SetAiCamera] entry %u: video port %u is no EmMtVideoPort, skipped", i,
-                e.dwVideoPort);
-      continue;
-    }
-    mt::TMTHDCameraAiCfg* c = list.add_camera_ai_list();
-    c->set_video_index(mt::EmMtVideoPort(e.dwVideoPort));
-    c->set_ip(e.dwIp);
-    c->set_port(e.dwPort);
-  }
+  mtpkg::AiCameraListToPb(a0, &list, kCommonCmdModule, "CMtCommon::SetAiCamera", false);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_SetAiCamera_Cmd, &list);
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::SetAiCamera] [%s]",
             DescribeRecord(list, {.single_line = true}).c_str());

@@ -12,7 +12,7 @@
 
 #include "mtapi/mtapi_dgns_entries.h"
 #include "mtdgns_factory.h"
-#include "mtdgns_objref.h"
+#include "mtdgns_getter.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -108,19 +108,11 @@ uint32_t IMtCallInfo::OnCodecGetStatistic_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 extern "C" {
 
 uint32_t ZrtMt_GetPortInfo(TMTTotalUsedPort_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtCallInfo> o(dwSessionId, IID_IMtCallInfo);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetPortInfo();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtCallInfo, a0, &IMtCallInfo::GetPortInfo);
 }
 
 uint32_t ZrtMt_GetCallStatisticsInfo(TMtCodecStatistic_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtCallInfo> o(dwSessionId, IID_IMtCallInfo);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetCallStatisticsInfo();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtCallInfo, a0, &IMtCallInfo::GetCallStatisticsInfo);
 }
 
 }  // extern "C"

@@ -14,7 +14,7 @@
 #include "mtapi/apistruct_structnet.h"
 #include "mtapi/mtapi_dgns_entries.h"
 #include "mtdgns_factory.h"
-#include "mtdgns_objref.h"
+#include "mtdgns_getter.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -134,6 +134,18 @@ uint32_t IMtDetect::OnValue(CMtMsg* msg, uint32_t event, uint32_t* value) {
   return 1;
 }
 
+uint32_t IMtDetect::OnValue(CMtMsg* msg, uint32_t event) {
+  uint32_t v = 0;
+  return OnValue(msg, event, &v);
+}
+
+uint32_t IMtDetect::OnTime(CMtMsg* msg, uint32_t event, const char* handler) {
+  uint32_t v = 0;
+  if (!OnValue(msg, event, &v)) return 0;
+  mtLogInfo(kDetectSource, __LINE__, kDetectTimeModule, "%s: dwTime=%d", handler, int(v));
+  return 1;
+}
+
 uint32_t IMtDetect::OnText(CMtMsg* msg, uint32_t event) {
   const mt::TString* text = msg ? msg->GetBody<mt::TString>(0) : nullptr;
   if (text == nullptr) return 0;
@@ -203,47 +215,33 @@ uint32_t IMtDetect::OnGetCurCapStatus_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 // ---- 32-bit values ------------------------------------------------------------------
 
 uint32_t IMtDetect::OnExportNetCapture_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  uint32_t v = 0;
-  return OnValue(msg, kEvExportNetCapture, &v);
+  return OnValue(msg, kEvExportNetCapture);
 }
 
-uint32_t IMtDetect::OnExportLog_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  uint32_t v = 0;
-  return OnValue(msg, kEvExportLog, &v);
-}
+uint32_t IMtDetect::OnExportLog_Rsp(CMtMsg* msg, uint32_t, uint32_t) { return OnValue(msg, kEvExportLog); }
 
 uint32_t IMtDetect::OnExportLogProgress_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  uint32_t v = 0;
-  return OnValue(msg, kEvExportLogProgress, &v);
+  return OnValue(msg, kEvExportLogProgress);
 }
 
 uint32_t IMtDetect::OnExportNetCaptureProgress_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  uint32_t v = 0;
-  return OnValue(msg, kEvExportNetCaptureProgress, &v);
+  return OnValue(msg, kEvExportNetCaptureProgress);
 }
 
 uint32_t IMtDetect::OnDeleteNetCapFile_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  uint32_t v = 0;
-  return OnValue(msg, kEvDeleteNetCapFile, &v);
+  return OnValue(msg, kEvDeleteNetCapFile);
 }
 
 uint32_t IMtDetect::OnExportDiagInfoProgress_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  uint32_t v = 0;
-  return OnValue(msg, kEvExportDiagInfoProgress, &v);
+  return OnValue(msg, kEvExportDiagInfoProgress);
 }
 
 uint32_t IMtDetect::OnGetPacketDurationTime_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  uint32_t v = 0;
-  if (!OnValue(msg, kEvPacketDurationTime, &v)) return 0;
-  mtLogInfo(kDetectSource, __LINE__, kDetectTimeModule, "OnGetPacketDurationTime_Rsp: dwTime=%d", int(v));
-  return 1;
+  return OnTime(msg, kEvPacketDurationTime, "OnGetPacketDurationTime_Rsp");
 }
 
 uint32_t IMtDetect::OnGetElectricFanTime_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  uint32_t v = 0;
-  if (!OnValue(msg, kEvElectricFanTime, &v)) return 0;
-  mtLogInfo(kDetectSource, __LINE__, kDetectTimeModule, "OnGetElectricFanTime_Rsp: dwTime=%d", int(v));
-  return 1;
+  return OnTime(msg, kEvElectricFanTime, "OnGetElectricFanTime_Rsp");
 }
 
 // The value, then a 128-byte text field: at most 127 characters of the
@@ -310,25 +308,13 @@ uint32_t IMtDetect::OnUploadZip_Ntf(CMtMsg*, uint32_t, uint32_t) {
 // The getters: the session check's code (out memory untouched) before the
 // object is reached, 1 for no out memory; else 0 and the kept state.
 uint32_t ZrtMt_GetNetCaptureState(TNetCaptureState_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtDetect> o(dwSessionId, IID_IMtDetect);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetNetCaptureState();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetNetCaptureState);
 }
 
 uint32_t ZrtMt_GetBandwidthTestResult(TMTNetStatus_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtDetect> o(dwSessionId, IID_IMtDetect);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetBandwidthTestResult();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetBandwidthTestResult);
 }
 
 uint32_t ZrtMt_GetCurCapStatus(TNetCapStatus_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtDetect> o(dwSessionId, IID_IMtDetect);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetCurCapStatus();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetCurCapStatus);
 }

@@ -42,6 +42,10 @@ class IMtDetect : public IMtApiIF {
   // A handler whose body 0 is a 32-bit value (TU32 or TS32), posted as 4
   // bytes; 0 (nothing posted) without one. The value in *value.
   uint32_t OnValue(CMtMsg* msg, uint32_t event, uint32_t* value);
+  uint32_t OnValue(CMtMsg* msg, uint32_t event);
+  // A timing answer: OnValue, then an INFO line "<handler>: dwTime=<value>"
+  // under the base package's module.
+  uint32_t OnTime(CMtMsg* msg, uint32_t event, const char* handler);
   // A handler of one text (TString): the text and its zero.
   uint32_t OnText(CMtMsg* msg, uint32_t event);
   // A handler of one flag (TBOOL32), posted as 0/1 in 32 bits; its result is

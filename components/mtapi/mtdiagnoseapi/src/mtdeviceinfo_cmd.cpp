@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <iterator>
 #include <mutex>
 
+#include "mtaicamera.h"
 #include "mtdeviceinfo.h"
 #include "mtdeviceinfo_util.h"
 #include "mtdgns_factory.h"
@@ -16,6 +16,7 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpackage_bodies.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structdevice.pb.h"
@@ -30,9 +31,6 @@ namespace {
 
 using DevBodies = std::initializer_list<const google::protobuf::Message*>;
 
-// The capacity of TMTHDCameraAiList_Api.
-constexpr uint32_t kDevAiCameraMax = std::size(TMTHDCameraAiList_Api{}.atCameraAi);
-
 uint32_t DevPostMsg(const IMtObject& o, const char* name, DevBodies bodies = {}) {
   CMtMsg msg;
   msg.SetMsgId(name);
@@ -40,26 +38,6 @@ uint32_t DevPostMsg(const IMtObject& o, const char* name, DevBodies bodies = {})
   return o.PostMsgToDispatch(msg);
 }
 
-mt::TU32 DevU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TS32 DevS32(int32_t v) {
-  mt::TS32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBOOL32 DevFlag(uint32_t v) {
-  mt::TBOOL32 r;
-  r.set_value(v != 0);
-  return r;
-}
-mt::TString DevText(const char* v) {
-  mt::TString r;
-  r.set_value(v);
-  return r;
-}
 
 // A missing argument: nothing is sent, 1.
 uint32_t DevMissing(const char* method) {
@@ -67,20 +45,30 @@ uint32_t DevMissing(const char* method) {
   return 1;
 }
 
+// One struct's record: nothing sent for a null struct (DevMissing).
+template <class Api, class Rec>
+uint32_t DevPostStruct(const IMtObject& o, const char* method, const char* name, const Api* arg,
+                       int (*conv)(const Api*, Rec*)) {
+  if (!arg) return DevMissing(method);
+  Rec rec;
+  (void)conv(arg, &rec);
+  return DevPostMsg(o, name, {&rec});
+}
+
 // One text body.
 uint32_t DevPostPath(const IMtObject& o, const char* method, const char* name, const char* path) {
   if (!path) return DevMissing(method);
-  const mt::TString t = DevText(path);
+  const mt::TString t = mtpkg::TextBody(path);
   return DevPostMsg(o, name, {&t});
 }
 
 uint32_t DevPostU32(const IMtObject& o, const char* name, uint32_t v) {
-  const mt::TU32 b = DevU32(v);
+  const mt::TU32 b = mtpkg::U32Body(v);
   return DevPostMsg(o, name, {&b});
 }
 
 uint32_t DevPostFlag(const IMtObject& o, const char* name, uint32_t v) {
-  const mt::TBOOL32 b = DevFlag(v);
+  const mt::TBOOL32 b = mtpkg::FlagBody(v);
   return DevPostMsg(o, name, {&b});
 }
 
@@ -97,8 +85,8 @@ namespace {
 // answers 10800010, not 1): the failing post's result is answered.
 uint32_t DevPowerTest(const IMtObject& o, const char* measure, const char* test, int32_t a, int32_t b,
                           uint32_t on) {
-  const mt::TS32 ba = DevS32(a), bb = DevS32(b);
-  mt::TBOOL32 flag = DevFlag(on);
+  const mt::TS32 ba = mtpkg::S32Body(a), bb = mtpkg::S32Body(b);
+  mt::TBOOL32 flag = mtpkg::FlagBody(on);
   CMtMsg msg;
   msg.SetMsgId(measure);
   msg.AddBody(ba);
@@ -134,8 +122,8 @@ uint32_t IMtDeviceInfo::AudioOutPowerTestCmd(int32_t a, int32_t b, uint32_t on) 
 }
 
 uint32_t IMtDeviceInfo::LocalSingleLoopCmd(uint32_t on, int32_t a, int32_t b) {
-  const mt::TS32 bb = DevS32(b), ba = DevS32(a);
-  const mt::TBOOL32 f = DevFlag(on);
+  const mt::TS32 bb = mtpkg::S32Body(b), ba = mtpkg::S32Body(a);
+  const mt::TBOOL32 f = mtpkg::FlagBody(on);
   return DevPostMsg(*this, ev::Ev_MT_BLL_LocalSingleLoop_Cmd, {&bb, &ba, &f});
 }
 
@@ -183,10 +171,8 @@ uint8_t IMtDeviceInfo::GetMtmpAudioInVolume() {
 }
 
 uint32_t IMtDeviceInfo::MtmpAudioInputStateReq(const TMultiAudInputState_Api* ptState) {
-  if (!ptState) return DevMissing("MtmpAudioInputStateReq");
-  mt::TMultiAudInputState rec;
-  (void)Api2Pb_TMultiAudInputState(ptState, &rec);
-  return DevPostMsg(*this, ev::Ev_MT_BLL_MtmpAudioInputState_Req, {&rec});
+  return DevPostStruct(*this, "MtmpAudioInputStateReq", ev::Ev_MT_BLL_MtmpAudioInputState_Req, ptState,
+                       &Api2Pb_TMultiAudInputState);
 }
 
 TMultiAudInputState_Api IMtDeviceInfo::GetMtmpAudioInputState() {
@@ -195,10 +181,8 @@ TMultiAudInputState_Api IMtDeviceInfo::GetMtmpAudioInputState() {
 }
 
 uint32_t IMtDeviceInfo::MtmpAudioOutputStateReq(const TMultiAudOutputState_Api* ptState) {
-  if (!ptState) return DevMissing("MtmpAudioOutputStateReq");
-  mt::TMultiAudOutputState rec;
-  (void)Api2Pb_TMultiAudOutputState(ptState, &rec);
-  return DevPostMsg(*this, ev::Ev_MT_BLL_MtmpAudioOutputState_Req, {&rec});
+  return DevPostStruct(*this, "MtmpAudioOutputStateReq", ev::Ev_MT_BLL_MtmpAudioOutputState_Req, ptState,
+                       &Api2Pb_TMultiAudOutputState);
 }
 
 TMultiAudOutputState_Api IMtDeviceInfo::GetMtmpAudioOutputState() {
@@ -209,7 +193,7 @@ TMultiAudOutputState_Api IMtDeviceInfo::GetMtmpAudioOutputState() {
 uint32_t IMtDeviceInfo::MtmpGetSdiInOutReq() { return DevPostMsg(*this, ev::Ev_MT_BLL_MtmpGetSdiInOut_Req); }
 
 uint32_t IMtDeviceInfo::MtmpMicVolumeDetectReq(int32_t value) {
-  const mt::TS32 v = DevS32(value);
+  const mt::TS32 v = mtpkg::S32Body(value);
   return DevPostMsg(*this, ev::Ev_MT_BLL_MtmpMicVolumeDetect_Req, {&v});
 }
 
@@ -279,8 +263,8 @@ uint32_t IMtDeviceInfo::InquireHDMtStartSucessReq() { return DevPostMsg(*this, e
 
 uint32_t IMtDeviceInfo::FileExistCheckReq(const char* first, const char* second, const uint32_t* flag) {
   if (!first || !second || !flag) return DevMissing("FileExistCheckReq");
-  const mt::TString a = DevText(first), b = DevText(second);
-  const mt::TBOOL32 f = DevFlag(*flag);
+  const mt::TString a = mtpkg::TextBody(first), b = mtpkg::TextBody(second);
+  const mt::TBOOL32 f = mtpkg::FlagBody(*flag);
   return DevPostMsg(*this, ev::Ev_MT_BLL_FileExistCheck_Req, {&a, &b, &f});
 }
 
@@ -407,7 +391,7 @@ DEVINFO_GETTER(uint32_t, GetIspImgInfExposureMode, m_emExposureMode)
 
 uint32_t IMtDeviceInfo::SetIspImgNoiseCmd(TIspNoise_Api tNoise) {
   DEVINFO_LOG("[CMtDeviceInfo::SetIspImgNoiseCmd] emType: %d, byValue: %d ", int(tNoise.emType), int(tNoise.byValue));
-  const mt::TU32 t = DevU32(tNoise.emType), v = DevU32(tNoise.byValue);
+  const mt::TU32 t = mtpkg::U32Body(tNoise.emType), v = mtpkg::U32Body(tNoise.byValue);
   return DevPostMsg(*this, ev::Ev_MT_BLL_IspImgInf_xdNoise_Cmd, {&t, &v});
 }
 
@@ -418,13 +402,13 @@ uint32_t IMtDeviceInfo::SetIspImgSharpnessCmd(uint8_t byValue) {
 
 uint32_t IMtDeviceInfo::SetIspExposureGainCmd(TIspGain_Api tGain) {
   DEVINFO_LOG("[CMtDeviceInfo::SetIspExposureGainCmd] emType: %d, emGain: %d ", int(tGain.emType), int(tGain.emGain));
-  const mt::TU32 t = DevU32(tGain.emType), g = DevU32(tGain.emGain);
+  const mt::TU32 t = mtpkg::U32Body(tGain.emType), g = mtpkg::U32Body(tGain.emGain);
   return DevPostMsg(*this, ev::Ev_MT_BLL_IspImgInf_ExposureGain_Cmd, {&t, &g});
 }
 
 uint32_t IMtDeviceInfo::SetIspWBGainCmd(TIspGain_Api tGain) {
   DEVINFO_LOG("[CMtDeviceInfo::SetIspWBGainCmd] emMode: %d, emGain: %d ", int(tGain.emType), int(tGain.emGain));
-  const mt::TU32 m = DevU32(tGain.emType), g = DevU32(tGain.emGain);
+  const mt::TU32 m = mtpkg::U32Body(tGain.emType), g = mtpkg::U32Body(tGain.emGain);
   return DevPostMsg(*this, ev::Ev_MT_BLL_IspImgInf_WhiteBalanceGain_Cmd, {&m, &g});
 }
 
@@ -471,24 +455,7 @@ uint32_t IMtDeviceInfo::SetAiCamera(TMTHDCameraAiList_Api tInfo) {
   DEVINFO_LOG("[CMtDeviceInfo::SetAiCamera] start...\n");
   mt::TMTHDCameraAiList list;
   DEVINFO_LOG("[CMtDeviceInfo::SetAiCamera] tInfo.dwCameraAiNum = %d...\n", int(tInfo.dwCameraAiNum));
-  uint32_t n = tInfo.dwCameraAiNum;
-  if (n > kDevAiCameraMax) {
-    mtLogWarn(kDevModule, "[CMtDeviceInfo::SetAiCamera] dwCameraAiNum %u above the list's %u cameras, %u sent", n,
-              kDevAiCameraMax, kDevAiCameraMax);
-    n = kDevAiCameraMax;
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    const TMTHDCameraAiCfg_Api& e = tInfo.atCameraAi[i];
-    if (!mt::EmMtVideoPort_IsValid(int(e.dwVideoPort))) {
-      mtLogWarn(kDevModule, "[CMtDeviceInfo::SetAiCamera] entry %u: video port %u is no EmMtVideoPort, skipped", i,
-                e.dwVideoPort);
-      continue;
-    }
-    mt::TMTHDCameraAiCfg* c = list.add_camera_ai_list();
-    c->set_video_index(mt::EmMtVideoPort(e.dwVideoPort));
-    c->set_ip(e.dwIp);
-    c->set_port(e.dwPort);
-  }
+  mtpkg::AiCameraListToPb(tInfo, &list, kDevModule, "CMtDeviceInfo::SetAiCamera", true);
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_SetAiCamera_Cmd);
   msg.AddBody(list);
@@ -510,7 +477,7 @@ uint32_t IMtDeviceInfo::SetShowRmtAssVidCmd(uint32_t bShow) {
 
 uint32_t IMtDeviceInfo::SetCameraSceneModeCmd(uint32_t dwVidIdx, uint32_t emSceneMode) {
   DEVINFO_LOG("[CMtDeviceInfo::SetCameraSceneModeCmd] dwVidIdx = %d, emSceneMode = %d ", int(dwVidIdx), int(emSceneMode));
-  const mt::TU32 v = DevU32(dwVidIdx), m = DevU32(emSceneMode);
+  const mt::TU32 v = mtpkg::U32Body(dwVidIdx), m = mtpkg::U32Body(emSceneMode);
   return DevPostMsg(*this, ev::Ev_MT_BLL_DeviceCameraSceneMode_Cmd, {&v, &m});
 }
 
@@ -521,7 +488,7 @@ uint32_t IMtDeviceInfo::SetLocalAssAudExpCmd(uint32_t bOpen) {
 }
 
 uint32_t IMtDeviceInfo::SetIspParamCmd(int32_t a, int32_t b, int32_t c, int32_t d) {
-  const mt::TS32 ba = DevS32(a), bb = DevS32(b), bc = DevS32(c), bd = DevS32(d);
+  const mt::TS32 ba = mtpkg::S32Body(a), bb = mtpkg::S32Body(b), bc = mtpkg::S32Body(c), bd = mtpkg::S32Body(d);
   return DevPostMsg(*this, ev::Ev_MT_BLL_SetIspParam_Cmd, {&ba, &bb, &bc, &bd});
 }
 
@@ -559,7 +526,7 @@ uint32_t IMtDeviceInfo::GetCameraUpgradePackReq(uint32_t emVidPort) {
 uint32_t IMtDeviceInfo::GetLocalAssAudExpReq() { return DevPostMsg(*this, ev::EV_MT_BLL_GetSubAudExpansion_Req); }
 
 uint32_t IMtDeviceInfo::GetIspParamReq(int32_t a, int32_t b, int32_t c) {
-  const mt::TS32 ba = DevS32(a), bb = DevS32(b), bc = DevS32(c);
+  const mt::TS32 ba = mtpkg::S32Body(a), bb = mtpkg::S32Body(b), bc = mtpkg::S32Body(c);
   return DevPostMsg(*this, ev::Ev_MT_BLL_GetIspParam_Req, {&ba, &bb, &bc});
 }
 

@@ -8,7 +8,7 @@
 
 #include "mtapi/mtapi_dgns_entries.h"
 #include "mtdgns_factory.h"
-#include "mtdgns_objref.h"
+#include "mtdgns_getter.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -68,19 +68,11 @@ uint32_t IMtTerminalInfo::OnGetTerInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 extern "C" {
 
 uint32_t ZrtMt_GetMTRunTime(uint32_t* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtTerminalInfo> o(dwSessionId, IID_IMtTerminalInfo);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetMTRunTime();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtTerminalInfo, a0, &IMtTerminalInfo::GetMTRunTime);
 }
 
 uint32_t ZrtMt_GetTerInfo(TTerminalInfo_Api* a0, uint32_t dwSessionId) {
-  MtDgnsObjRef<IMtTerminalInfo> o(dwSessionId, IID_IMtTerminalInfo);
-  if (!o) return o.Code();
-  if (a0 == nullptr) return 1;
-  *a0 = o->GetTerInfo();
-  return 0;
+  return DgnsGetterEntry(dwSessionId, IID_IMtTerminalInfo, a0, &IMtTerminalInfo::GetTerInfo);
 }
 
 }  // extern "C"

@@ -22,6 +22,7 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpackage_bodies.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 
@@ -68,11 +69,6 @@ bool ChatConvert(const char* method, const Api* arg, int (*conv)(const Api*, Rec
   return true;
 }
 
-mt::TU32 ChatU32(uint32_t v) {
-  mt::TU32 rec;
-  rec.set_value(v);
-  return rec;
-}
 
 // The handle and the record converted from the caller's struct, under the
 // name; 1 when nothing could be converted.
@@ -81,7 +77,7 @@ uint32_t ChatHandleAnd(const IMtObject& obj, const char* method, const char* nam
                        int (*conv)(const Api*, Rec*)) {
   Rec rec;
   if (!ChatConvert(method, arg, conv, &rec)) return 1;
-  const mt::TU32 h = ChatU32(handle);
+  const mt::TU32 h = mtpkg::U32Body(handle);
   return obj.PostBodies(name, &h, &rec);
 }
 
@@ -126,7 +122,7 @@ uint32_t IMtChat::ImModifySelfDefInfoReq(uint32_t a0, const TImSelfDefInfo_Api* 
   if (!ChatConvert("ImModifySelfDefInfoReq", a1, &Api2Pb_TImSelfDefInfo, &info) ||
       !ChatConvert("ImModifySelfDefInfoReq", a2, &Api2Pb_TImSelfDefPic, &pic))
     return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   return ImPostRecords(*this, ev::Ev_MT_BLL_ImModifySelfDefInfo_Req, {&h, &info, &pic});
 }
 
@@ -140,7 +136,7 @@ uint32_t IMtChat::ImQueryUserSelfDefInfoReq(uint32_t a0, const TImNOList_Api* a1
 uint32_t IMtChat::ImQueryGroupInfoByGroupSnReq(uint32_t a0, const TImSn_Api* a1) {
   mt::TImSn sn;
   if (!ChatConvert("ImQueryGroupInfoByGroupSnReq", a1, &ChatSn, &sn)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_ImQueryGroupInfoByGroupSn_Req, &h, &sn);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImQueryGroupInfoByGroupSnReq]%s", Described(sn).c_str());
   return ret;
@@ -153,7 +149,7 @@ uint32_t IMtChat::ImAddGroupInfoReq(uint32_t a0, const TImGroupInfo_Api* a1) {
 uint32_t IMtChat::ImDelGroupInfoReq(uint32_t a0, const TImSn_Api* a1, BOOL32 a2) {
   mt::TImSn sn;
   if (!ChatConvert("ImDelGroupInfoReq", a1, &ChatSn, &sn)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TBOOL32 flag;
   flag.set_value(a2 != 0);
   return ImPostRecords(*this, ev::Ev_MT_BLL_ImDelGroupInfo_Req, {&h, &sn, &flag});
@@ -171,7 +167,7 @@ uint32_t IMtChat::ImQueryMemberInfoByGroupSnReq(uint32_t a0, const TImSn_Api* a1
   mt::TImSn sn;
   (void)ChatSn(a1, &sn);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImQueryMemberInfoByGroupSnReq] %s", Described(sn).c_str());
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   return PostBodies(ev::Ev_MT_BLL_ImQueryMemberInfoByGroupSn_Req, &h, &sn);
 }
 
@@ -203,7 +199,7 @@ uint32_t IMtChat::ImMoveMemberInfoReq(uint32_t a0, const TImMoveMember_Api* a1) 
 uint32_t IMtChat::ImQueryOnlineStateByGroupSnReq(uint32_t a0, const TImSn_Api* a1) {
   mt::TImSn sn;
   if (!ChatConvert("ImQueryOnlineStateByGroupSnReq", a1, &ChatSn, &sn)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_ImQueryOnlineStateByGroupSn_Req, &h, &sn);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImQueryOnlineStateByGroupSnReq] %s", Described(sn).c_str());
   return ret;
@@ -212,7 +208,7 @@ uint32_t IMtChat::ImQueryOnlineStateByGroupSnReq(uint32_t a0, const TImSn_Api* a
 uint32_t IMtChat::ImQueryOnlineStateByGroupSnExReq(uint32_t a0, const TImSn_Api* a1) {
   mt::TImSn sn;
   if (!ChatConvert("ImQueryOnlineStateByGroupSnExReq", a1, &ChatSn, &sn)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_ImQueryOnlineStateByGroupSnEx_Req, &h, &sn);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImQueryOnlineStateByGroupSnExReq] %s", Described(sn).c_str());
   return ret;
@@ -221,7 +217,7 @@ uint32_t IMtChat::ImQueryOnlineStateByGroupSnExReq(uint32_t a0, const TImSn_Api*
 uint32_t IMtChat::ImModifySelfStateReq(uint32_t a0, const TImSetUserState_Api* a1) {
   mt::TImSetUserState state;
   if (!ChatConvert("ImModifySelfStateReq", a1, &Api2Pb_TImSetUserState, &state)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_ImModifySelfState_Req, &h, &state);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImModifySelfStateReq] %s", Described(state).c_str());
   return ret;
@@ -230,7 +226,7 @@ uint32_t IMtChat::ImModifySelfStateReq(uint32_t a0, const TImSetUserState_Api* a
 uint32_t IMtChat::ImGetUsersStateReq(uint32_t a0, const TImNOList_Api* a1) {
   mt::TImNOList list;
   if (!ChatConvert("ImGetUsersStateReq", a1, &Api2Pb_TImNOList, &list)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_ImGetUsersState_Req, &h, &list);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImGetUsersStateReq]%s", Described(list).c_str());
   return ret;
@@ -239,7 +235,7 @@ uint32_t IMtChat::ImGetUsersStateReq(uint32_t a0, const TImNOList_Api* a1) {
 uint32_t IMtChat::ImGetUsersStateExReq(uint32_t a0, const TImNOList_Api* a1) {
   mt::TImNOList list;
   if (!ChatConvert("ImGetUsersStateExReq", a1, &Api2Pb_TImNOList, &list)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_ImGetUsersStateEx_Req, &h, &list);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImGetUsersStateExReq] handle:%d, %s", int(a0), Described(list).c_str());
   return ret;
@@ -262,7 +258,7 @@ uint32_t IMtChat::ImGetOrganizationStateReq(uint32_t a0, const char* a1) {
   mt::TString text;
   text.set_value(a1);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImGetOrganizationStateReq]%s", Described(text).c_str());
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   return PostBodies(ev::Ev_MT_BLL_ImGetOrganizationState_Req, &h, &text);
 }
 
@@ -271,7 +267,7 @@ uint32_t IMtChat::ImGetOrganizationStateReq(uint32_t a0, const char* a1) {
 uint32_t IMtChat::ImSendP2PMessageReq(uint32_t a0, const TImP2PChatMessage_Api* a1) {
   mt::TImP2PChatMessage chat;
   if (!ChatConvert("ImSendP2PMessageReq", a1, &Api2Pb_TImP2PChatMessage, &chat)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_ImSendP2PMessage_Req, &h, &chat);
   MT_LOG_INFO(kChatMdl, "[CMtChat::ImSendP2PMessageReq]%d", int(a1->dwContextid));
   return ret;
@@ -280,7 +276,7 @@ uint32_t IMtChat::ImSendP2PMessageReq(uint32_t a0, const TImP2PChatMessage_Api* 
 uint32_t IMtChat::ImSendCharStateReq(uint32_t a0, const TImCharState_Api* a1) {
   mt::TImCharState state;
   if (!ChatConvert("ImSendCharStateReq", a1, &Api2Pb_TImCharState, &state)) return 1;
-  const mt::TU32 h = ChatU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   const uint32_t ret = PostBodies(ev::Ev_MT_BLL_ImSendCharState_Req, &h, &state);
   MT_LOG_DEBUG(kChatMdl, "[CMtChat::ImSendCharStateReq]%s", Described(state).c_str());
   return ret;
@@ -293,8 +289,8 @@ uint32_t IMtChat::ImSendSplashReq(uint32_t a0, const TImSplash_Api* a1) {
 // ---- chat rooms --------------------------------------------------------------------
 
 uint32_t IMtChat::SendRoomReq(uint32_t handle, uint32_t value, const char* roomId, const char* name) {
-  const mt::TU32 h = ChatU32(handle);
-  const mt::TU32 v = ChatU32(value);
+  const mt::TU32 h = mtpkg::U32Body(handle);
+  const mt::TU32 v = mtpkg::U32Body(value);
   mt::TRoomId room;
   room.set_roomid(roomId);
   return ImPostRecords(*this, name, {&h, &v, &room});

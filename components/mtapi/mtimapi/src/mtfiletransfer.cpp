@@ -25,6 +25,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpackage_bodies.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 
@@ -71,16 +72,23 @@ void FtSession(TImComm_Api* c, uint64_t session) {
   c->qwParam = session;
 }
 
+// Bodies `at` (the handle, mt.TU32) and at + 1 (the session, mt.TU64) into
+// a zeroed common datum; false when either is missing.
+bool FtHandleSession(const CMtMsg& msg, uint32_t at, TImComm_Api* c) {
+  const auto* handle = msg.GetBody<mt::TU32>(at);
+  const auto* session = msg.GetBody<mt::TU64>(at + 1);
+  if (!handle || !session) return false;
+  *c = FtComm();
+  c->dwHandle = handle->value();
+  FtSession(c, session->value());
+  return true;
+}
+
 uint32_t FtRefused(const char* method) {
   MT_LOG_WARN(kFtMdl, "[CMtFileTransfer::%s] no argument, not sent", method);
   return 1;
 }
 
-mt::TU32 FtU32(uint32_t v) {
-  mt::TU32 rec;
-  rec.set_value(v);
-  return rec;
-}
 
 }  // namespace
 
@@ -90,7 +98,7 @@ IMtApiIF* NewImFileTransfer(void*) { return new CMtFileTransfer; }
 
 uint32_t IMtFileTransfer::ImSendFileReq(uint32_t a0, const TImFileShareReq_Api* a1) {
   if (a1 == nullptr) return FtRefused("ImSendFileReq");
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TImFileShareReq req;
   (void)Api2Pb_TImFileShareReq(a1, &req);
   return PostBodies(ev::Ev_MT_BLL_ImSendFile_Req, &h, &req);
@@ -99,7 +107,7 @@ uint32_t IMtFileTransfer::ImSendFileReq(uint32_t a0, const TImFileShareReq_Api* 
 uint32_t IMtFileTransfer::ImAcceptFileReq(uint32_t a0, uint64_t a1, uint32_t a2, uint32_t a3, const char* a4) {
   MT_LOG_INFO(kFtMdl, "[CMtFileTransfer::ImAcceptFileReq] hSession:%lu, bRecv:%d, bSetSavePath:%d ",
               static_cast<unsigned long>(a1), int(a2), int(a3));
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TU64 session;
   session.set_value(a1);
   mt::TBOOL32 recv;
@@ -114,7 +122,7 @@ uint32_t IMtFileTransfer::ImAcceptFileReq(uint32_t a0, uint64_t a1, uint32_t a2,
 
 uint32_t IMtFileTransfer::ImCancelFileReq(uint32_t a0, uint64_t a1) {
   MT_LOG_INFO(kFtMdl, "[CMtFileTransfer::ImCancelFileReq] hSession: %lu ", static_cast<unsigned long>(a1));
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TU64 session;
   session.set_value(a1);
   return PostBodies(ev::Ev_MT_BLL_ImCancelFile_Req, &h, &session);
@@ -122,7 +130,7 @@ uint32_t IMtFileTransfer::ImCancelFileReq(uint32_t a0, uint64_t a1) {
 
 uint32_t IMtFileTransfer::ImSetFileSavePathReq(uint32_t a0, const char* a1) {
   if (a1 == nullptr) return FtRefused("ImSetFileSavePathReq");
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TString path;
   path.set_value(a1);
   return PostBodies(ev::Ev_MT_BLL_ImSetFileSavePath_Req, &h, &path);
@@ -130,7 +138,7 @@ uint32_t IMtFileTransfer::ImSetFileSavePathReq(uint32_t a0, const char* a1) {
 
 uint32_t IMtFileTransfer::ImSendGroupChatFileReq(uint32_t a0, const TImGroupChatFileShareReq_Api* a1) {
   if (a1 == nullptr) return FtRefused("ImSendGroupChatFileReq");
-  const mt::TU32 h = FtU32(a0);
+  const mt::TU32 h = mtpkg::U32Body(a0);
   mt::TImGroupChatFileShareReq req;
   (void)Api2Pb_TImGroupChatFileShareReq(a1, &req);
   return PostBodies(ev::Ev_MT_BLL_ImSendGroupChatFile_Req, &h, &req);
@@ -147,14 +155,10 @@ uint32_t IMtFileTransfer::ImIosSetTempPathCmd(uint32_t, const char* a1) {
 
 uint32_t IMtFileTransfer::OnImSendFile_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* err = msg->GetBody<mt::TU32>(0);
-  const auto* handle = msg->GetBody<mt::TU32>(1);
-  const auto* session = msg->GetBody<mt::TU64>(2);
   const auto* req = msg->GetBody<mt::TImFileShareReq>(3);
-  if (!err || !handle || !session || !req) return 0;
-  TImComm_Api c = FtComm();
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 1, &c) || !err || !req) return 0;
   c.dwErrID = err->value();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
   TImFileShareReq_Api out;
   std::memset(&out, 0, sizeof out);
   (void)Pb2Api_TImFileShareReq(req, &out);
@@ -164,16 +168,12 @@ uint32_t IMtFileTransfer::OnImSendFile_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t IMtFileTransfer::OnImAcceptFile_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* err = msg->GetBody<mt::TU32>(0);
-  const auto* handle = msg->GetBody<mt::TU32>(1);
-  const auto* session = msg->GetBody<mt::TU64>(2);
   const auto* recv = msg->GetBody<mt::TBOOL32>(3);
   const auto* setPath = msg->GetBody<mt::TBOOL32>(4);
   const auto* path = msg->GetBody<mt::TString>(5);
-  if (!err || !handle || !session || !recv || !setPath || !path) return 0;
-  TImComm_Api c = FtComm();
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 1, &c) || !err || !recv || !setPath || !path) return 0;
   c.dwErrID = err->value();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
   TImAcceptFile_Api out;
   std::memset(&out, 0, sizeof out);
   out.bRecv = recv->value() ? 1 : 0;
@@ -185,25 +185,17 @@ uint32_t IMtFileTransfer::OnImAcceptFile_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t IMtFileTransfer::OnImCancelFile_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* err = msg->GetBody<mt::TU32>(0);
-  const auto* handle = msg->GetBody<mt::TU32>(1);
-  const auto* session = msg->GetBody<mt::TU64>(2);
-  if (!err || !handle || !session) return 0;
-  TImComm_Api c = FtComm();
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 1, &c) || !err) return 0;
   c.dwErrID = err->value();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
   (void)PostMsgToObserver(kEvCancelFile, &c, nullptr, sizeof c, 0);
   return 1;
 }
 
 uint32_t IMtFileTransfer::OnImFileShareOffer_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* handle = msg->GetBody<mt::TU32>(0);
-  const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* offer = msg->GetBody<mt::TImFileShareOfferInfo>(2);
-  if (!handle || !session || !offer) return 0;
-  TImComm_Api c = FtComm();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 0, &c) || !offer) return 0;
   TImFileShareOfferInfo_Api out;
   std::memset(&out, 0, sizeof out);
   (void)Pb2Api_TImFileShareOfferInfo(offer, &out);
@@ -212,24 +204,16 @@ uint32_t IMtFileTransfer::OnImFileShareOffer_Ntf(CMtMsg* msg, uint32_t, uint32_t
 }
 
 uint32_t IMtFileTransfer::OnImFileShareStart_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* handle = msg->GetBody<mt::TU32>(0);
-  const auto* session = msg->GetBody<mt::TU64>(1);
-  if (!handle || !session) return 0;
-  TImComm_Api c = FtComm();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 0, &c)) return 0;
   (void)PostMsgToObserver(kEvFileStart, &c, nullptr, sizeof c, 0);
   return 1;
 }
 
 uint32_t IMtFileTransfer::OnImFileShareComplete_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* handle = msg->GetBody<mt::TU32>(0);
-  const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* path = msg->GetBody<mt::TString>(2);
-  if (!handle || !session || !path) return 0;
-  TImComm_Api c = FtComm();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 0, &c) || !path) return 0;
   char out[kFtPathField];
   FtPut(out, sizeof out, path->value());
   MT_LOG_INFO(kFtMdl, "[CMtFileTransfer::OnImFileShareComplete_Ntf]: ptachPath_Mt->value().c_str() = %s",
@@ -239,39 +223,27 @@ uint32_t IMtFileTransfer::OnImFileShareComplete_Ntf(CMtMsg* msg, uint32_t, uint3
 }
 
 uint32_t IMtFileTransfer::OnImFileShareCancel_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* handle = msg->GetBody<mt::TU32>(0);
-  const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* cancelled = msg->GetBody<mt::TBOOL32>(2);
-  if (!handle || !session || !cancelled) return 0;
-  TImComm_Api c = FtComm();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 0, &c) || !cancelled) return 0;
   const uint32_t flag = cancelled->value() ? 1 : 0;
   (void)PostMsgToObserver(kEvFileCancel, &c, &flag, sizeof c, sizeof flag);
   return 1;
 }
 
 uint32_t IMtFileTransfer::OnImFileShareFailure_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* handle = msg->GetBody<mt::TU32>(0);
-  const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* err = msg->GetBody<mt::TU32>(2);
-  if (!handle || !session || !err) return 0;
-  TImComm_Api c = FtComm();
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 0, &c) || !err) return 0;
   c.dwErrID = err->value();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
   (void)PostMsgToObserver(kEvFileFailure, &c, nullptr, sizeof c, 0);
   return 1;
 }
 
 uint32_t IMtFileTransfer::OnImFileShareProgress_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* handle = msg->GetBody<mt::TU32>(0);
-  const auto* session = msg->GetBody<mt::TU64>(1);
   const auto* progress = msg->GetBody<mt::TImFileShareProgress>(2);
-  if (!handle || !session || !progress) return 0;
-  TImComm_Api c = FtComm();
-  c.dwHandle = handle->value();
-  FtSession(&c, session->value());
+  TImComm_Api c;
+  if (!FtHandleSession(*msg, 0, &c) || !progress) return 0;
   TImFileShareProgress_Api out;
   std::memset(&out, 0, sizeof out);
   (void)Pb2Api_TImFileShareProgress(progress, &out);

@@ -29,23 +29,12 @@
 namespace im_req_test {
 
 using objtest::CmdRow;
+using objtest::Put;
+using objtest::Zeroed;
 using objtest::NtfRow;
 using objtest::ObjEvent;
 
 constexpr uint32_t kSid = 1;
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
-}
-
-// A zeroed API struct on the heap (some are large).
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
-  return p;
-}
 
 // The first datum of the IM events: error, handle, value, text, and the
 // 64-bit value at byte 272.

@@ -58,6 +58,17 @@ uint32_t MgPostText(const IMtObject& obj, const char* name, const char* text) {
   return obj.PostMsgToDispatch(msg);
 }
 
+// A conference id request: its INFO line, then the id as a text; a null id
+// is refused (1, an ERROR line, nothing posted).
+uint32_t MgPostConfId(const IMtObject& obj, const char* method, const char* name, const char* id) {
+  MT_LOG_INFO(kMgReqMdl, "[CMtMeetingCtrl::%s] ", method);
+  if (id == nullptr) {
+    mtLogError(kMgReqMdl, "[CMtMeetingCtrl::%s] pchConfID is null,return  ", method);
+    return 1;
+  }
+  return MgPostText(obj, name, id);
+}
+
 // A refused delete: the error result the platform's answer would raise.
 uint32_t MgPostNullDelete(const IMtObject& obj, uint32_t event, const char* text) {
   TRestErrorInfo_Api err;
@@ -67,26 +78,28 @@ uint32_t MgPostNullDelete(const IMtObject& obj, uint32_t event, const char* text
   return obj.PostMsgToObserver(event, &err, nullptr, sizeof err, 0);
 }
 
-// A personal template of the newer service: converted in the message and
-// posted.
-uint32_t MgPostPersonalTemplate(const IMtObject& obj, const char* name, const TMTPeronalTemplate_Api* tpl,
-                                const char* debugLine) {
+// One struct's record, converted in the message and posted; its text form
+// in a DEBUG line where `debugLine` (a format of one %s) is given. A
+// personal template is the newer service's record.
+template <class Api, class Rec>
+uint32_t MgPostRecord(const IMtObject& obj, const char* name, const Api* arg, int (*conv)(const Api*, Rec*),
+                      const char* debugLine) {
   CMtMsg msg;
   msg.SetMsgId(name);
-  auto* rec = MgNewBody<mt::TMTPeronalTemplate>(msg);
-  (void)Api2Pb_CreatePersonalTemplate(tpl, rec);
+  auto* rec = MgNewBody<Rec>(msg);
+  (void)conv(arg, rec);
   if (debugLine != nullptr) mtLogDebug(kMgReqMdl, debugLine, DescribeRecord(*rec, {.single_line = true}).c_str());
   return obj.PostMsgToDispatch(msg);
 }
 
+uint32_t MgPostPersonalTemplate(const IMtObject& obj, const char* name, const TMTPeronalTemplate_Api* tpl,
+                                const char* debugLine) {
+  return MgPostRecord(obj, name, tpl, &Api2Pb_CreatePersonalTemplate, debugLine);
+}
+
 uint32_t MgPostBookConference(const IMtObject& obj, const char* name, const TMTBookConference_Api* conf,
                               const char* debugLine) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  auto* rec = MgNewBody<mt::TMTBookConference>(msg);
-  (void)Api2Pb_TMTBookConference(conf, rec);
-  mtLogDebug(kMgReqMdl, debugLine, DescribeRecord(*rec, {.single_line = true}).c_str());
-  return obj.PostMsgToDispatch(msg);
+  return MgPostRecord(obj, name, conf, &Api2Pb_TMTBookConference, debugLine);
 }
 
 }  // namespace
@@ -170,21 +183,11 @@ uint32_t IMtMeetingCtrl::RestDeleteCommonTemplateReq(const char* a0) {
 // ---- conferences by id -------------------------------------------------------------------
 
 uint32_t IMtMeetingCtrl::RestGetBookConferenceInfoByIDReq(const char* a0) {
-  MT_LOG_INFO(kMgReqMdl, "[CMtMeetingCtrl::RestGetBookConferenceInfoByIDReq] ");
-  if (a0 == nullptr) {
-    mtLogError(kMgReqMdl, "[CMtMeetingCtrl::RestGetBookConferenceInfoByIDReq] pchConfID is null,return  ");
-    return 1;
-  }
-  return MgPostText(*this, ev::Ev_MT_BLL_RestGetBookConferenceInfoByID_Req, a0);
+  return MgPostConfId(*this, "RestGetBookConferenceInfoByIDReq", ev::Ev_MT_BLL_RestGetBookConferenceInfoByID_Req, a0);
 }
 
 uint32_t IMtMeetingCtrl::RestGetConferenceInfoByIDReq(const char* a0) {
-  MT_LOG_INFO(kMgReqMdl, "[CMtMeetingCtrl::RestGetConferenceInfoByIDReq] ");
-  if (a0 == nullptr) {
-    mtLogError(kMgReqMdl, "[CMtMeetingCtrl::RestGetConferenceInfoByIDReq] pchConfID is null,return  ");
-    return 1;
-  }
-  return MgPostText(*this, ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req, a0);
+  return MgPostConfId(*this, "RestGetConferenceInfoByIDReq", ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req, a0);
 }
 
 // ---- the API version ---------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "mtapi_result_rows.h"
 #include "mtlog/mtlog.h"
 #include "mtmeetingctrl.h"
+#include "mtmeetingctrl_rslt_heap.h"
 #include "mtmsg/mtmsg.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -200,70 +201,41 @@ uint32_t IMtMeetingCtrl::OnRestCreatePersonalTemplate_Rsp(CMtMsg* msg, uint32_t,
 }
 
 uint32_t IMtMeetingCtrl::OnRestGetPersonalTemplateByID_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  TRestErrorInfo_Api error{};
-  if (!mtrslt::Error(msg, &error)) return 0;
-  mtrslt::HeapStruct<TMTPerTemplateInfo_Api> info;  // 8,956,716 bytes
-  if (!info) return 0;
-  if (error.dwErrorid == kSuccess) {
-    const auto* rec = msg->GetBody<mt::TMTPerTemplateInfo>(1);
-    if (!rec) return 0;  // the struct is freed on the way out
-    MG_LOG("[CMtMeetingCtrl::OnRestGetPersonalTemplateByID_Rsp] start translate\n");
-    (void)apierased::Pb2Api_TMTPerTemplateInfo(rec, info.get());
-    MG_LOG("[CMtMeetingCtrl::OnRestGetPersonalTemplateByID_Rsp] end translate\n");
-  }
-  (void)PostMsgToObserver(4087, &error, info.get(), sizeof error, sizeof(TMTPerTemplateInfo_Api));
-  MG_LOG("[CMtMeetingCtrl::OnRestGetPersonalTemplateByID_Rsp] send over\n");
-  return 1;
+  // TMTPerTemplateInfo_Api: 8,956,716 bytes.
+  return mtrslt::PostErrorAndHeapStruct<TMTPerTemplateInfo_Api, mt::TMTPerTemplateInfo>(
+      *this, msg, 4087, &apierased::Pb2Api_TMTPerTemplateInfo, mtrslt::NoHook{},
+      [](const mt::TMTPerTemplateInfo&) {
+        MG_LOG("[CMtMeetingCtrl::OnRestGetPersonalTemplateByID_Rsp] start translate\n");
+      },
+      [](const TRestErrorInfo_Api& error, const TMTPerTemplateInfo_Api&) {
+        if (error.dwErrorid == kSuccess) MG_LOG("[CMtMeetingCtrl::OnRestGetPersonalTemplateByID_Rsp] end translate\n");
+      },
+      [] { MG_LOG("[CMtMeetingCtrl::OnRestGetPersonalTemplateByID_Rsp] send over\n"); });
 }
 
 uint32_t IMtMeetingCtrl::OnRestGetCommonTemplateList_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateList_Rsp]  start");
-  TRestErrorInfo_Api error{};
-  if (!mtrslt::Error(msg, &error)) return 0;
-  mtrslt::HeapStruct<TMTCommonTemplatesList_Api> list;
-  if (!list) return 0;
-  if (error.dwErrorid == kSuccess) {
-    const auto* rec = msg->GetBody<mt::TMTCommonTemplatesList>(1);
-    if (!rec) return 0;
-    // The record's text form with its keys and passwords masked.
-    MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateList_Rsp]  Proto2Struct[%s]", mtrslt::Describe(*rec).c_str());
-    (void)apierased::Pb2Api_TMTCommonTemplatesList(rec, list.get());
-  }
-  (void)PostMsgToObserver(4111, &error, list.get(), sizeof error, sizeof(TMTCommonTemplatesList_Api));
-  MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateList_Rsp] end");
-  return 1;
+  return mtrslt::PostErrorAndHeapStruct<TMTCommonTemplatesList_Api, mt::TMTCommonTemplatesList>(
+      *this, msg, 4111, &apierased::Pb2Api_TMTCommonTemplatesList, mtrslt::NoHook{},
+      [](const mt::TMTCommonTemplatesList& rec) {
+        // The record's text form with its keys and passwords masked.
+        MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateList_Rsp]  Proto2Struct[%s]", mtrslt::Describe(rec).c_str());
+      },
+      mtrslt::NoHook{}, [] { MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateList_Rsp] end"); });
 }
 
 uint32_t IMtMeetingCtrl::OnRestGetCommonTemplateByID_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  TRestErrorInfo_Api error{};
-  if (!mtrslt::Error(msg, &error)) return 0;
-  mtrslt::HeapStruct<TMTCommonTemplate_Api> tpl;
-  if (!tpl) return 0;
-  tpl->emSafeConf = 1;  // an open meeting unless the template says otherwise
-  if (error.dwErrorid == kSuccess) {
-    const auto* rec = msg->GetBody<mt::TMTCommonTemplate>(1);
-    if (!rec) return 0;
-    MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateByID_Rsp] start\n");
-    (void)apierased::Pb2Api_TMTCommonTemplate(rec, tpl.get());
-  }
-  MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateByID_Rsp] end\n");
-  (void)PostMsgToObserver(4115, &error, tpl.get(), sizeof error, sizeof(TMTCommonTemplate_Api));
-  return 1;
+  return mtrslt::PostErrorAndHeapStruct<TMTCommonTemplate_Api, mt::TMTCommonTemplate>(
+      *this, msg, 4115, &apierased::Pb2Api_TMTCommonTemplate, mtrslt::OpenMeeting{},
+      [](const mt::TMTCommonTemplate&) { MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateByID_Rsp] start\n"); },
+      [](const TRestErrorInfo_Api&, const TMTCommonTemplate_Api&) {
+        MG_LOG("[CMtMeetingCtrl::OnRestGetCommonTemplateByID_Rsp] end\n");
+      });
 }
 
 uint32_t IMtMeetingCtrl::OnRestGetSimplePerTemplateByID_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  TRestErrorInfo_Api error{};
-  if (!mtrslt::Error(msg, &error)) return 0;
-  mtrslt::HeapStruct<TMTSimplePeronalTemplate_Api> tpl;
-  if (!tpl) return 0;
-  tpl->emSafeConf = 1;  // an open meeting unless the template says otherwise
-  if (error.dwErrorid == kSuccess) {
-    const auto* rec = msg->GetBody<mt::TMTSimplePeronalTemplate>(1);
-    if (!rec) return 0;
-    (void)apierased::Pb2Api_TMTSimplePeronalTemplate(rec, tpl.get());
-  }
-  (void)PostMsgToObserver(4127, &error, tpl.get(), sizeof error, sizeof(TMTSimplePeronalTemplate_Api));
-  return 1;
+  return mtrslt::PostErrorAndHeapStruct<TMTSimplePeronalTemplate_Api, mt::TMTSimplePeronalTemplate>(
+      *this, msg, 4127, &apierased::Pb2Api_TMTSimplePeronalTemplate, mtrslt::OpenMeeting{});
 }
 
 #undef MG_LOG

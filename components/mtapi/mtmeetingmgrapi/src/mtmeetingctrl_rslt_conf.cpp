@@ -11,6 +11,7 @@
 #include "mtapi_result_rows.h"
 #include "mtlog/mtlog.h"
 #include "mtmeetingctrl.h"
+#include "mtmeetingctrl_rslt_heap.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -72,20 +73,14 @@ uint32_t PostVConf(const IMtObject& obj, CMtMsg* msg, uint32_t event, const char
 }  // namespace
 
 uint32_t IMtMeetingCtrl::OnRestGetBookConferenceInfoByID_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  TRestErrorInfo_Api error{};
-  if (!mtrslt::Error(msg, &error)) return 0;
-  mtrslt::HeapStruct<TMTBookConferenceInfo_Api> info;  // 1,306,728 bytes
-  if (!info) return 0;
-  if (error.dwErrorid == kSuccess) {
-    const auto* rec = msg->GetBody<mt::TMTBookConferenceInfo>(1);
-    if (!rec) return 0;  // the struct is freed on the way out
-    // The record's text form, its password and key masked.
-    MG_LOG("[CMtMeetingCtrl::OnRestGetBookConferenceInfoByID_Rsp]Proto2Struct before ptBookConferenceInfo_Mt=%s",
-           mtrslt::Describe(*rec).c_str());
-    (void)apierased::Pb2Api_TMTBookConferenceInfo(rec, info.get());
-  }
-  (void)PostMsgToObserver(4120, &error, info.get(), sizeof error, sizeof(TMTBookConferenceInfo_Api));
-  return 1;
+  // TMTBookConferenceInfo_Api: 1,306,728 bytes.
+  return mtrslt::PostErrorAndHeapStruct<TMTBookConferenceInfo_Api, mt::TMTBookConferenceInfo>(
+      *this, msg, 4120, &apierased::Pb2Api_TMTBookConferenceInfo, mtrslt::NoHook{},
+      [](const mt::TMTBookConferenceInfo& rec) {
+        // The record's text form, its password and key masked.
+        MG_LOG("[CMtMeetingCtrl::OnRestGetBookConferenceInfoByID_Rsp]Proto2Struct before ptBookConferenceInfo_Mt=%s",
+               mtrslt::Describe(rec).c_str());
+      });
 }
 
 uint32_t IMtMeetingCtrl::OnRestCreateConference_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
@@ -121,33 +116,16 @@ uint32_t IMtMeetingCtrl::OnRestUpdateBookConference_Ntf(CMtMsg* msg, uint32_t, u
 }
 
 uint32_t IMtMeetingCtrl::OnRestGetConferenceList_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  TRestErrorInfo_Api error{};
-  if (!mtrslt::Error(msg, &error)) return 0;
-  mtrslt::HeapStruct<TMTInstantConferenceList_Api> list;
-  if (!list) return 0;
-  if (error.dwErrorid == kSuccess) {
-    const auto* rec = msg->GetBody<mt::TMTInstantConferenceList>(1);
-    if (!rec) return 0;
-    (void)apierased::Pb2Api_TMTInstantConferenceList(rec, list.get());
-  }
-  MG_LOG("[CMtMeetingCtrl::OnRestGetConferenceList_Rsp] count = %d, total = %d\n ", list->dwCount, list->dwTotal);
-  (void)PostMsgToObserver(4124, &error, list.get(), sizeof error, sizeof(TMTInstantConferenceList_Api));
-  return 1;
+  return mtrslt::PostErrorAndHeapStruct<TMTInstantConferenceList_Api, mt::TMTInstantConferenceList>(
+      *this, msg, 4124, &apierased::Pb2Api_TMTInstantConferenceList, mtrslt::NoHook{}, mtrslt::NoHook{},
+      [](const TRestErrorInfo_Api&, const TMTInstantConferenceList_Api& list) {
+        MG_LOG("[CMtMeetingCtrl::OnRestGetConferenceList_Rsp] count = %d, total = %d\n ", list.dwCount, list.dwTotal);
+      });
 }
 
 uint32_t IMtMeetingCtrl::OnRestGetInstantConfInfoByID_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  TRestErrorInfo_Api error{};
-  if (!mtrslt::Error(msg, &error)) return 0;
-  mtrslt::HeapStruct<TMTInstantConferenceInfo_Api> info;
-  if (!info) return 0;
-  info->emSafeConf = 1;  // an open meeting unless the conference says otherwise
-  if (error.dwErrorid == kSuccess) {
-    const auto* rec = msg->GetBody<mt::TMTInstantConferenceInfo>(1);
-    if (!rec) return 0;
-    (void)apierased::Pb2Api_TMTInstantConferenceInfo(rec, info.get());
-  }
-  (void)PostMsgToObserver(4126, &error, info.get(), sizeof error, sizeof(TMTInstantConferenceInfo_Api));
-  return 1;
+  return mtrslt::PostErrorAndHeapStruct<TMTInstantConferenceInfo_Api, mt::TMTInstantConferenceInfo>(
+      *this, msg, 4126, &apierased::Pb2Api_TMTInstantConferenceInfo, mtrslt::OpenMeeting{});
 }
 
 uint32_t IMtMeetingCtrl::OnGetAPIVersion_Rsp(CMtMsg* msg, uint32_t, uint32_t) {

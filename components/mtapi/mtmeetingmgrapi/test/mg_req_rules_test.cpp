@@ -29,19 +29,8 @@
 namespace mg_req_rules_test {
 
 using objtest::CmdRow;
-
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto p = std::make_unique_for_overwrite<T>();
-  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
-  return p;
-}
-
-template <size_t N>
-void Put(char (&dst)[N], const char* text) {
-  std::strncpy(dst, text, N - 1);
-  dst[N - 1] = '\0';
-}
+using objtest::Put;
+using objtest::Zeroed;
 
 class MgReqRulesTest : public mgtest::MgApiTest {
  protected:

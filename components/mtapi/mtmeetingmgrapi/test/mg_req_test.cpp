@@ -29,20 +29,8 @@
 namespace mg_req_test {
 
 using objtest::CmdRow;
-
-// A zeroed API struct on the heap (several are megabytes long).
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto p = std::make_unique_for_overwrite<T>();
-  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
-  return p;
-}
-
-template <size_t N>
-void Put(char (&dst)[N], const char* text) {
-  std::strncpy(dst, text, N - 1);
-  dst[N - 1] = '\0';
-}
+using objtest::Put;
+using objtest::Zeroed;
 
 class MgReqTest : public mgtest::MgApiTest {};
 

@@ -17,6 +17,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtpackage_bodies.h"
 #include "mtvc_factory.h"
 #include "mtvc_objref.h"
 #include "structbase.pb.h"
@@ -61,26 +62,6 @@ mt::TMtId CamMtId(const TMtId_Api* mt) {
   return id;
 }
 
-mt::TS32 CamS32(int32_t v) {
-  mt::TS32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TU32 CamU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TU8 CamU8(uint8_t v) {
-  mt::TU8 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBOOL32 CamB32(BOOL32 v) {
-  mt::TBOOL32 r;
-  r.set_value(v != 0);
-  return r;
-}
 
 }  // namespace
 
@@ -97,7 +78,7 @@ uint32_t IMtCamera::PostFecc(const char* name, int32_t comIndex, const TMtId_Api
                              const google::protobuf::Message* b2, const google::protobuf::Message* b3) const {
   CMtMsg msg;
   msg.SetMsgId(name);
-  msg.AddBody(CamS32(comIndex));
+  msg.AddBody(mtpkg::S32Body(comIndex));
   msg.AddBody(CamMtId(mt));
   if (b2) msg.AddBody(*b2);
   if (b3) msg.AddBody(*b3);
@@ -108,15 +89,15 @@ uint32_t IMtCamera::PostFecc(const char* name, int32_t comIndex, const TMtId_Api
 // one of its far-end camera commands): 0, the participant, the camera.
 uint32_t IMtCamera::FeccCameraSelectCmd(const TMtId_Api* a0, uint8_t a1) {
   mtLogInfo(kCamSource, __LINE__, kCamModule, "[CMtCamera::FeccCameraSelectCmd] byCameraIndex = %d", int(a1));
-  const mt::TU8 index = CamU8(a1);
+  const mt::TU8 index = mtpkg::U8Body(a1);
   return PostFecc(ev::Ev_MT_BLL_Conf_FeccCameraSelect_Cmd, 0, a0, &index);
 }
 
 uint32_t IMtCamera::FeccCameraFocusCmd(int32_t a0, const TMtId_Api* a1, BOOL32 a2, uint32_t a3) {
   mtLogInfo(kCamSource, __LINE__, kCamModule, "[CMtCamera::FeccCameraFocusCmd] emComIndex=%d   bNearFocus =%d, emAction=%d",
             int(a0), int(a2), int(a3));
-  const mt::TBOOL32 near = CamB32(a2);
-  const mt::TU32 action = CamU32(a3);
+  const mt::TBOOL32 near = mtpkg::FlagBody(a2);
+  const mt::TU32 action = mtpkg::U32Body(a3);
   return PostFecc(ev::Ev_MT_BLL_Conf_FeccCameraFocus_Cmd, a0, a1, &near, &action);
 }
 
@@ -130,24 +111,24 @@ uint32_t IMtCamera::FeccCameraZoomCmd(int32_t a0, const TMtId_Api* a1, BOOL32 a2
   // log readers know it.
   mtLogInfo(kCamSource, __LINE__, kCamModule, "[CMtCamera::FeccCameraBrightCmd] emComIndex=%d, bZoonmIn=%d, emAction=%d",
             int(a0), int(a2), int(a3));
-  const mt::TBOOL32 in = CamB32(a2);
-  const mt::TU32 action = CamU32(a3);
+  const mt::TBOOL32 in = mtpkg::FlagBody(a2);
+  const mt::TU32 action = mtpkg::U32Body(a3);
   return PostFecc(ev::Ev_MT_BLL_Conf_FeccCameraZoom_Cmd, a0, a1, &in, &action);
 }
 
 uint32_t IMtCamera::FeccCameraBrightCmd(int32_t a0, const TMtId_Api* a1, BOOL32 a2, uint32_t a3) {
   mtLogInfo(kCamSource, __LINE__, kCamModule, "[CMtCamera::FeccCameraBrightCmd] emComIndex=%d, bLight=%d, emAction=%d",
             int(a0), int(a2), int(a3));
-  const mt::TBOOL32 light = CamB32(a2);
-  const mt::TU32 action = CamU32(a3);
+  const mt::TBOOL32 light = mtpkg::FlagBody(a2);
+  const mt::TU32 action = mtpkg::U32Body(a3);
   return PostFecc(ev::Ev_MT_BLL_Conf_FeccCameraBright_Cmd, a0, a1, &light, &action);
 }
 
 uint32_t IMtCamera::FeccCameraPresetByIdxCmd(uint32_t a0, const TMtId_Api* a1, BOOL32 a2, uint8_t a3) {
   mtLogInfo(kCamSource, __LINE__, kCamModule, "[CMtCamera::FeccCameraPresetByIdxCmd] byIndex=%d, bSave=%d,emVideoIndex=%d",
             int(a3), int(a2), int(a0));
-  const mt::TBOOL32 save = CamB32(a2);
-  const mt::TU8 index = CamU8(a3);
+  const mt::TBOOL32 save = mtpkg::FlagBody(a2);
+  const mt::TU8 index = mtpkg::U8Body(a3);
   return PostFecc(ev::Ev_MT_BLL_Conf_FeccCameraPreset_Cmd, int32_t(a0), a1, &save, &index);
 }
 
@@ -159,15 +140,15 @@ uint32_t IMtCamera::FeccCameraPresetCmd(const TMtId_Api* a0, BOOL32 a1, uint8_t 
 uint32_t IMtCamera::FeccCameraPantiltCmd(int32_t a0, const TMtId_Api* a1, uint32_t a2, uint32_t a3) {
   mtLogInfo(kCamSource, __LINE__, kCamModule, "[CMtCamera::FeccCameraPantiltCmd] emComIdx=%d, dwDirection=%d, emAction=%d",
             int(a0), int(a2), int(a3));
-  const mt::TU32 dir = CamU32(a2);
-  const mt::TU32 action = CamU32(a3);
+  const mt::TU32 dir = mtpkg::U32Body(a2);
+  const mt::TU32 action = mtpkg::U32Body(a3);
   return PostFecc(ev::Ev_MT_BLL_Conf_FeccCameraPantilt_Cmd, a0, a1, &dir, &action);
 }
 
 uint32_t IMtCamera::FeccVideoSourceSelCmd(int32_t a0, const TMtId_Api* a1, uint8_t a2) {
   mtLogInfo(kCamSource, __LINE__, kCamModule, "[CMtCamera::FeccVideoSourceSelCmd] emComIdx=%d, byVideoIndx=%d", int(a0),
             int(a2));
-  const mt::TU8 index = CamU8(a2);
+  const mt::TU8 index = mtpkg::U8Body(a2);
   return PostFecc(ev::Ev_MT_BLL_Conf_FeccVideoSourceSel_Cmd, a0, a1, &index);
 }
 
@@ -180,7 +161,7 @@ uint32_t IMtCamera::SetCameraSite(uint32_t a0) {
     std::lock_guard<std::mutex> lock(ObjectLock());
     m_dwCameraSite = a0;
   }
-  const mt::TU32 site = CamU32(a0);
+  const mt::TU32 site = mtpkg::U32Body(a0);
   return PostBodies(ev::Ev_MT_BLL_DeviceCameraCtrlSite_Cmd, &site);
 }
 
