@@ -114,6 +114,21 @@ void PrintVersionLine(const char* format, const char* version, const char* build
 // The name of the login answer the function sets re-bind on.
 const char* LoginRspName();
 
+}  // namespace mtpkg
+
+// The tables a package's traits declare beside its constants (defined in the
+// package's source): its function set's members, the names it subscribes to
+// and its factory.
+#define MTPKG_TRAITS_TABLES                    \
+  static const mtpkg::MemberRow kMembers[];    \
+  static const size_t kMemberCount;            \
+  static const char* const kSubscriptions[];   \
+  static const size_t kSubscriptionCount;      \
+  static const mtpkg::FactoryRow kFactory[];   \
+  static const size_t kFactoryCount
+
+namespace mtpkg {
+
 template <class T>
 class CMtPackage;
 

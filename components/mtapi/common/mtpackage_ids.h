@@ -11,6 +11,7 @@
 // A package keeps one table of its ids (MtIdRow) with both forms beside the
 // constant, checked at compile time.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mtapi/mtapi_imtobject.h"
@@ -51,16 +52,31 @@ constexpr bool TextBytes(const char* s, uint8_t (&out)[16]) {
 // A malformed text stops constant evaluation (not a constant expression).
 inline void MalformedId() {}
 
+// The GUID record of the 16 bytes of a text, in the standard form (groups one
+// to three are the numbers data1..data3) or in the stored-bytes form (the
+// first three fields little-endian).
+constexpr TMtApiGuid GuidOfBytes(const uint8_t (&b)[16], bool stored) {
+  TMtApiGuid g = stored ? TMtApiGuid{uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0],
+                                     uint16_t(b[5] << 8 | b[4]), uint16_t(b[7] << 8 | b[6]), {}}
+                        : TMtApiGuid{uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3],
+                                     uint16_t(b[4] << 8 | b[5]), uint16_t(b[6] << 8 | b[7]), {}};
+  for (int i = 0; i < 8; ++i) g.data4[i] = b[8 + i];
+  return g;
+}
+
+// The text names the id in the form asked for (false for a malformed text).
+constexpr bool TextNames(const char* s, const TMtApiGuid& id, bool stored) {
+  uint8_t b[16] = {};
+  return TextBytes(s, b) && MtGuidSame(GuidOfBytes(b, stored), id);
+}
+
 }  // namespace detail
 
 // The standard form: groups one to three are the numbers data1..data3.
 constexpr TMtApiGuid MtGuidText(const char (&s)[37]) {
   uint8_t b[16] = {};
   if (!detail::TextBytes(s, b)) detail::MalformedId();
-  TMtApiGuid g{uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3],
-               uint16_t(b[4] << 8 | b[5]), uint16_t(b[6] << 8 | b[7]), {}};
-  for (int i = 0; i < 8; ++i) g.data4[i] = b[8 + i];
-  return g;
+  return detail::GuidOfBytes(b, false);
 }
 
 // The stored-bytes form: the record's 16 bytes as they lie in memory (the
@@ -68,10 +84,7 @@ constexpr TMtApiGuid MtGuidText(const char (&s)[37]) {
 constexpr TMtApiGuid MtGuidStored(const char (&s)[37]) {
   uint8_t b[16] = {};
   if (!detail::TextBytes(s, b)) detail::MalformedId();
-  TMtApiGuid g{uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0],
-               uint16_t(b[5] << 8 | b[4]), uint16_t(b[7] << 8 | b[6]), {}};
-  for (int i = 0; i < 8; ++i) g.data4[i] = b[8 + i];
-  return g;
+  return detail::GuidOfBytes(b, true);
 }
 
 // One id of a package's table: its name, the constant, and its two texts.
@@ -87,4 +100,20 @@ constexpr bool MtIdRowHolds(const TMtApiGuid& id, const char (&text)[37], const 
   return MtGuidSame(MtGuidText(text), id) && MtGuidSame(MtGuidStored(stored), id);
 }
 
+// Both texts of every row of a table name the row's constant:
+//   static_assert(mtpkg::MtIdRowsHold(kImIds), "every IM id matches its texts");
+template <size_t N>
+constexpr bool MtIdRowsHold(const MtIdRow (&rows)[N]) {
+  for (const MtIdRow& row : rows)
+    if (!detail::TextNames(row.text, *row.id, false) || !detail::TextNames(row.stored, *row.id, true)) return false;
+  return true;
+}
+
 }  // namespace mtpkg
+
+// The object model's ids (mtapi/mtapi_imtobject.h), the first rows of every
+// package's table.
+#define MTPKG_MODEL_ID_ROWS                                                                                       \
+  {"IID_IMtApiIF", &IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"}, \
+      {"IID_IMtApi", &IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"}, \
+      {"IID_IMtFSet", &IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"}

@@ -12,9 +12,7 @@
 #include "mtpackage_ids.h"
 
 inline constexpr mtpkg::MtIdRow kDgnsIds[] = {
-    {"IID_IMtApiIF", &IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"},
-    {"IID_IMtApi", &IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"},
-    {"IID_IMtFSet", &IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"},
+    MTPKG_MODEL_ID_ROWS,
     {"CLSID_CMtDiagnoseApi", &CLSID_CMtDiagnoseApi, "1743dd81-8884-4806-9b0c-79d34f935baa", "81dd4317-8488-0648-9b0c-79d34f935baa"},
     {"CLSID_CMtDiagnoseFSet", &CLSID_CMtDiagnoseFSet, "f734f71c-77dc-4d18-8111-21ef72efa369", "1cf734f7-dc77-184d-8111-21ef72efa369"},
     {"CLSID_CMtCallInfo", &CLSID_CMtCallInfo, "e498554a-653a-405d-b10c-67ee8944b656", "4a5598e4-3a65-5d40-b10c-67ee8944b656"},
@@ -29,19 +27,4 @@ inline constexpr mtpkg::MtIdRow kDgnsIds[] = {
     {"IID_IMtDetect", &IID_IMtDetect, "88d44735-d580-42fd-bf62-7324a2d8544d", "3547d488-80d5-fd42-bf62-7324a2d8544d"},
 };
 inline constexpr size_t kDgnsIdCount = std::size(kDgnsIds);
-
-static_assert(mtpkg::MtIdRowHolds(IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"), "IID_IMtApiIF");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"), "IID_IMtApi");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"), "IID_IMtFSet");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtDiagnoseApi, "1743dd81-8884-4806-9b0c-79d34f935baa", "81dd4317-8488-0648-9b0c-79d34f935baa"), "CLSID_CMtDiagnoseApi");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtDiagnoseFSet, "f734f71c-77dc-4d18-8111-21ef72efa369", "1cf734f7-dc77-184d-8111-21ef72efa369"), "CLSID_CMtDiagnoseFSet");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtCallInfo, "e498554a-653a-405d-b10c-67ee8944b656", "4a5598e4-3a65-5d40-b10c-67ee8944b656"), "CLSID_CMtCallInfo");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtCallInfo, "4ef14fb1-d791-41db-a486-fc7babef9e4e", "b14ff14e-91d7-db41-a486-fc7babef9e4e"), "IID_IMtCallInfo");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtDeviceInfo, "21c2c6c0-2ddf-4323-9fe5-637eea0ce146", "c0c6c221-df2d-2343-9fe5-637eea0ce146"), "CLSID_CMtDeviceInfo");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtDeviceInfo, "770da0a5-0d9c-4093-ac5c-12ac6b37e2a1", "a5a00d77-9c0d-9340-ac5c-12ac6b37e2a1"), "IID_IMtDeviceInfo");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtServerInfo, "aa4eefb2-0bf9-4380-b356-8ac12c8ee569", "b2ef4eaa-f90b-8043-b356-8ac12c8ee569"), "CLSID_CMtServerInfo");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtServerInfo, "7f33777f-fb06-4839-ac9b-3affdb7ecd91", "7f77337f-06fb-3948-ac9b-3affdb7ecd91"), "IID_IMtServerInfo");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtTerminalInfo, "fc28a6dc-aac7-4f62-b0a1-8940e6b29267", "dca628fc-c7aa-624f-b0a1-8940e6b29267"), "CLSID_CMtTerminalInfo");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtTerminalInfo, "3d9e00fd-82a4-4b7b-bbe7-eb466489e6e1", "fd009e3d-a482-7b4b-bbe7-eb466489e6e1"), "IID_IMtTerminalInfo");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtDetect, "f6687c2f-6afe-462b-a8c8-a9e8a0c5935d", "2f7c68f6-fe6a-2b46-a8c8-a9e8a0c5935d"), "CLSID_CMtDetect");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtDetect, "88d44735-d580-42fd-bf62-7324a2d8544d", "3547d488-80d5-fd42-bf62-7324a2d8544d"), "IID_IMtDetect");
+static_assert(mtpkg::MtIdRowsHold(kDgnsIds), "every id of kDgnsIds names its constant in both texts");

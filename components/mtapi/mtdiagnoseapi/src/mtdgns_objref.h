@@ -13,30 +13,14 @@
 
 #include <cstdint>
 
-#include "mtapi/mtapi_imtobject.h"
+#include "mtpackage_objref.h"
 
-class MtDgnsObjRefBase {
+class MtDgnsObjRefBase : public mtpkg::ObjRefBase {
  public:
   MtDgnsObjRefBase(uint32_t sessionId, const TMtApiGuid& iid);
-  ~MtDgnsObjRefBase();
-  MtDgnsObjRefBase(const MtDgnsObjRefBase&) = delete;
-  MtDgnsObjRefBase& operator=(const MtDgnsObjRefBase&) = delete;
-  explicit operator bool() const { return obj_ != nullptr; }
-  // The session check's or the query's code (0 when the object was reached).
-  uint32_t Code() const { return code_; }
-
- protected:
-  IMtApiIF* obj_ = nullptr;
-  uint32_t code_ = 1;
 };
-
 template <class I>
-class MtDgnsObjRef : public MtDgnsObjRefBase {
- public:
-  MtDgnsObjRef(uint32_t sessionId, const TMtApiGuid& iid) : MtDgnsObjRefBase(sessionId, iid) {}
-  I* operator->() const { return get(); }
-  I* get() const { return static_cast<I*>(obj_); }
-};
+using MtDgnsObjRef = mtpkg::ObjRef<MtDgnsObjRefBase, I>;
 
 // The addresses of every entry function of mtapi/mtapi_dgns_entries.h, in the
 // tables' order (generated in mtapi_dgns_entries.cpp).

@@ -112,19 +112,8 @@ IMtApiIF* NewDgnsFSet(void*) { return new CMtDiagnoseFSet; }
 
 // ---- the entry functions' way in -------------------------------------------------------
 
-MtDgnsObjRefBase::MtDgnsObjRefBase(uint32_t sessionId, const TMtApiGuid& iid) {
-  void* p = nullptr;
-  code_ = DgnsModule::QuerySessionIF(sessionId, iid, &p);
-  if (code_ == 0 && p != nullptr) {
-    obj_ = static_cast<IMtApiIF*>(p);
-  } else if (code_ == 0) {
-    code_ = 1;
-  }
-}
-
-MtDgnsObjRefBase::~MtDgnsObjRefBase() {
-  if (obj_ != nullptr) obj_->Release();
-}
+MtDgnsObjRefBase::MtDgnsObjRefBase(uint32_t sessionId, const TMtApiGuid& iid)
+    : ObjRefBase(sessionId, iid, &DgnsModule::QuerySessionIF) {}
 
 // ---- module functions -----------------------------------------------------------------
 

@@ -25,12 +25,7 @@ struct DgnsTraits : DgnsObjectTraits {
   static constexpr const char* kBuildText = "mtdiagnoseapi r1 components/mtapi/mtdiagnoseapi";
   static constexpr const TMtApiGuid& kApiClsid = CLSID_CMtDiagnoseApi;
   static constexpr const TMtApiGuid& kSetClsid = CLSID_CMtDiagnoseFSet;
-  static const mtpkg::MemberRow kMembers[];
-  static const size_t kMemberCount;
-  static const char* const kSubscriptions[];
-  static const size_t kSubscriptionCount;
-  static const mtpkg::FactoryRow kFactory[];
-  static const size_t kFactoryCount;
+  MTPKG_TRAITS_TABLES;
 };
 
 using CMtDiagnoseApi = mtpkg::CMtPackageApi<DgnsTraits>;

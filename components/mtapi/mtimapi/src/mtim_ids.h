@@ -20,9 +20,7 @@ inline constexpr TMtApiGuid IID_IMtFileTransfer = mtpkg::MtGuidStored("b47704fe-
 
 // Every id the package uses, with its two texts.
 inline constexpr mtpkg::MtIdRow kImIds[] = {
-    {"IID_IMtApiIF", &IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"},
-    {"IID_IMtApi", &IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"},
-    {"IID_IMtFSet", &IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"},
+    MTPKG_MODEL_ID_ROWS,
     {"CLSID_CMtImApi", &CLSID_CMtImApi, "e9529d9f-ead0-4373-b3cc-519ea7b6a98f", "9f9d52e9-d0ea-7343-b3cc-519ea7b6a98f"},
     {"CLSID_CMtImFSet", &CLSID_CMtImFSet, "86d427e7-adaf-4c00-a7c3-c87515b8a0f7", "e727d486-afad-004c-a7c3-c87515b8a0f7"},
     {"CLSID_CMtChat", &CLSID_CMtChat, "f190a154-c529-48d2-95de-bc58dd5a1319", "54a190f1-29c5-d248-95de-bc58dd5a1319"},
@@ -31,15 +29,7 @@ inline constexpr mtpkg::MtIdRow kImIds[] = {
     {"IID_IMtFileTransfer", &IID_IMtFileTransfer, "fe0477b4-0ab1-4aa0-80d1-a6ad3a4405e4", "b47704fe-b10a-a04a-80d1-a6ad3a4405e4"},
 };
 inline constexpr size_t kImIdCount = std::size(kImIds);
+static_assert(mtpkg::MtIdRowsHold(kImIds), "every id of kImIds names its constant in both texts");
 
-static_assert(mtpkg::MtIdRowHolds(IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"), "IID_IMtApiIF");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"), "IID_IMtApi");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"), "IID_IMtFSet");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtImApi, "e9529d9f-ead0-4373-b3cc-519ea7b6a98f", "9f9d52e9-d0ea-7343-b3cc-519ea7b6a98f"), "CLSID_CMtImApi");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtImFSet, "86d427e7-adaf-4c00-a7c3-c87515b8a0f7", "e727d486-afad-004c-a7c3-c87515b8a0f7"), "CLSID_CMtImFSet");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtChat, "f190a154-c529-48d2-95de-bc58dd5a1319", "54a190f1-29c5-d248-95de-bc58dd5a1319"), "CLSID_CMtChat");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtChat, "23396cd7-d185-4620-b270-07c953863a4d", "d76c3923-85d1-2046-b270-07c953863a4d"), "IID_IMtChat");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtFileTransfer, "31b28df4-be03-4c8e-808a-a81c56f635e0", "f48db231-03be-8e4c-808a-a81c56f635e0"), "CLSID_CMtFileTransfer");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtFileTransfer, "fe0477b4-0ab1-4aa0-80d1-a6ad3a4405e4", "b47704fe-b10a-a04a-80d1-a6ad3a4405e4"), "IID_IMtFileTransfer");
 // The standard form of the package class is another id altogether.
 static_assert(!mtpkg::MtGuidSame(mtpkg::MtGuidText("9f9d52e9-d0ea-7343-b3cc-519ea7b6a98f"), CLSID_CMtImApi));

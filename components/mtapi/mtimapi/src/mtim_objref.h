@@ -14,30 +14,14 @@
 
 #include <cstdint>
 
-#include "mtapi/mtapi_imtobject.h"
+#include "mtpackage_objref.h"
 
-class MtImObjRefBase {
+class MtImObjRefBase : public mtpkg::ObjRefBase {
  public:
   MtImObjRefBase(uint32_t sessionId, const TMtApiGuid& iid);
-  ~MtImObjRefBase();
-  MtImObjRefBase(const MtImObjRefBase&) = delete;
-  MtImObjRefBase& operator=(const MtImObjRefBase&) = delete;
-  explicit operator bool() const { return obj_ != nullptr; }
-  // The check's answer when empty (0 when the object was found).
-  uint32_t Code() const { return code_; }
-
- protected:
-  IMtApiIF* obj_ = nullptr;
-  uint32_t code_ = 1;
 };
-
 template <class I>
-class MtImObjRef : public MtImObjRefBase {
- public:
-  MtImObjRef(uint32_t sessionId, const TMtApiGuid& iid) : MtImObjRefBase(sessionId, iid) {}
-  I* operator->() const { return get(); }
-  I* get() const { return static_cast<I*>(obj_); }
-};
+using MtImObjRef = mtpkg::ObjRef<MtImObjRefBase, I>;
 
 // The addresses of every entry function of mtapi/mtapi_im_entries.h, in the
 // tables' order (generated in mtapi_im_entries.cpp).

@@ -117,19 +117,8 @@ uint32_t CreateImObject(const TMtApiGuid& clsid, IMtApiIF** out, void* context) 
 
 // ---- the entry functions' way in -------------------------------------------------------
 
-MtImObjRefBase::MtImObjRefBase(uint32_t sessionId, const TMtApiGuid& iid) {
-  void* p = nullptr;
-  code_ = ImModule::QuerySessionIF(sessionId, iid, &p);
-  if (code_ == 0 && p != nullptr) {
-    obj_ = static_cast<IMtApiIF*>(p);
-  } else if (code_ == 0) {
-    code_ = 1;
-  }
-}
-
-MtImObjRefBase::~MtImObjRefBase() {
-  if (obj_ != nullptr) obj_->Release();
-}
+MtImObjRefBase::MtImObjRefBase(uint32_t sessionId, const TMtApiGuid& iid)
+    : ObjRefBase(sessionId, iid, &ImModule::QuerySessionIF) {}
 
 // ---- module functions -------------------------------------------------------------------
 

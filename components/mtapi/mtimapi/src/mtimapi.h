@@ -25,12 +25,7 @@ struct ImTraits : ImObjectTraits {
   static constexpr const char* kBuildText = "mtimapi r1 components/mtapi/mtimapi";
   static constexpr const TMtApiGuid& kApiClsid = CLSID_CMtImApi;
   static constexpr const TMtApiGuid& kSetClsid = CLSID_CMtImFSet;
-  static const mtpkg::MemberRow kMembers[];
-  static const size_t kMemberCount;
-  static const char* const kSubscriptions[];
-  static const size_t kSubscriptionCount;
-  static const mtpkg::FactoryRow kFactory[];
-  static const size_t kFactoryCount;
+  MTPKG_TRAITS_TABLES;
 };
 
 using CMtImApi = mtpkg::CMtPackageApi<ImTraits>;

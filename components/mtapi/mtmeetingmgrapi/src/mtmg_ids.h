@@ -17,20 +17,11 @@ inline constexpr TMtApiGuid IID_IMtMeetingCtrl = MtGuid(0xDF651724, 0x31FA, 0x4B
 
 // Every id the package uses, with its two texts.
 inline constexpr mtpkg::MtIdRow kMgIds[] = {
-    {"IID_IMtApiIF", &IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"},
-    {"IID_IMtApi", &IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"},
-    {"IID_IMtFSet", &IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"},
+    MTPKG_MODEL_ID_ROWS,
     {"CLSID_CMtMgApi", &CLSID_CMtMgApi, "56560d5a-c239-4383-bef0-91c62200a13d", "5a0d5656-39c2-8343-bef0-91c62200a13d"},
     {"CLSID_CMtMgFSet", &CLSID_CMtMgFSet, "ce192efa-4e8f-4452-abc4-6a07b5a3eced", "fa2e19ce-8f4e-5244-abc4-6a07b5a3eced"},
     {"CLSID_CMtMeetingCtrl", &CLSID_CMtMeetingCtrl, "616dd671-bc5c-48a6-8d94-bd90fbeff76c", "71d66d61-5cbc-a648-8d94-bd90fbeff76c"},
     {"IID_IMtMeetingCtrl", &IID_IMtMeetingCtrl, "df651724-31fa-4b1b-9c20-3c0bfff7551d", "241765df-fa31-1b4b-9c20-3c0bfff7551d"},
 };
 inline constexpr size_t kMgIdCount = std::size(kMgIds);
-
-static_assert(mtpkg::MtIdRowHolds(IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"), "IID_IMtApiIF");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"), "IID_IMtApi");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"), "IID_IMtFSet");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtMgApi, "56560d5a-c239-4383-bef0-91c62200a13d", "5a0d5656-39c2-8343-bef0-91c62200a13d"), "CLSID_CMtMgApi");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtMgFSet, "ce192efa-4e8f-4452-abc4-6a07b5a3eced", "fa2e19ce-8f4e-5244-abc4-6a07b5a3eced"), "CLSID_CMtMgFSet");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtMeetingCtrl, "616dd671-bc5c-48a6-8d94-bd90fbeff76c", "71d66d61-5cbc-a648-8d94-bd90fbeff76c"), "CLSID_CMtMeetingCtrl");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtMeetingCtrl, "df651724-31fa-4b1b-9c20-3c0bfff7551d", "241765df-fa31-1b4b-9c20-3c0bfff7551d"), "IID_IMtMeetingCtrl");
+static_assert(mtpkg::MtIdRowsHold(kMgIds), "every id of kMgIds names its constant in both texts");

@@ -14,27 +14,14 @@
 
 #include <cstdint>
 
-#include "mtapi/mtapi_imtobject.h"
+#include "mtpackage_objref.h"
 
-class MtMgObjRefBase {
+class MtMgObjRefBase : public mtpkg::ObjRefBase {
  public:
   MtMgObjRefBase(uint32_t sessionId, const TMtApiGuid& iid);
-  ~MtMgObjRefBase();
-  MtMgObjRefBase(const MtMgObjRefBase&) = delete;
-  MtMgObjRefBase& operator=(const MtMgObjRefBase&) = delete;
-  explicit operator bool() const { return obj_ != nullptr; }
-
- protected:
-  IMtApiIF* obj_ = nullptr;
 };
-
 template <class I>
-class MtMgObjRef : public MtMgObjRefBase {
- public:
-  MtMgObjRef(uint32_t sessionId, const TMtApiGuid& iid) : MtMgObjRefBase(sessionId, iid) {}
-  I* operator->() const { return get(); }
-  I* get() const { return static_cast<I*>(obj_); }
-};
+using MtMgObjRef = mtpkg::ObjRef<MtMgObjRefBase, I>;
 
 // The addresses of every entry function of mtapi/mtapi_mg_entries.h, in the
 // tables' order (generated in mtapi_mg_entries.cpp).

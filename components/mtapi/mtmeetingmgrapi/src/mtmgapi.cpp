@@ -109,18 +109,9 @@ void LogMgNotUp() { mtLogError(MgTraits::kLogModule, "[CheckMgSession] g_bIsMgAp
 
 // ---- the entry functions' way in -------------------------------------------------------
 
-MtMgObjRefBase::MtMgObjRefBase(uint32_t sessionId, const TMtApiGuid& iid) {
-  void* p = nullptr;
-  const uint32_t ret = MgModule::QuerySessionIF(sessionId, iid, &p);
-  if (ret == 0) {
-    obj_ = static_cast<IMtApiIF*>(p);
-  } else if (ret == MgTraits::kNotUp) {
-    LogMgNotUp();
-  }
-}
-
-MtMgObjRefBase::~MtMgObjRefBase() {
-  if (obj_ != nullptr) obj_->Release();
+MtMgObjRefBase::MtMgObjRefBase(uint32_t sessionId, const TMtApiGuid& iid)
+    : ObjRefBase(sessionId, iid, &MgModule::QuerySessionIF) {
+  if (Code() == MgTraits::kNotUp) LogMgNotUp();
 }
 
 // ---- module functions ------------------------------------------------------------------

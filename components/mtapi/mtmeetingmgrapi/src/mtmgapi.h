@@ -29,12 +29,7 @@ struct MgTraits : MgObjectTraits {
   static constexpr const char* kBuildText = "mtmeetingmgrapi r1 components/mtapi/mtmeetingmgrapi";
   static constexpr const TMtApiGuid& kApiClsid = CLSID_CMtMgApi;
   static constexpr const TMtApiGuid& kSetClsid = CLSID_CMtMgFSet;
-  static const mtpkg::MemberRow kMembers[];
-  static const size_t kMemberCount;
-  static const char* const kSubscriptions[];
-  static const size_t kSubscriptionCount;
-  static const mtpkg::FactoryRow kFactory[];
-  static const size_t kFactoryCount;
+  MTPKG_TRAITS_TABLES;
 };
 
 using CMtMgApi = mtpkg::CMtPackageApi<MgTraits>;

@@ -31,9 +31,7 @@ inline constexpr TMtApiGuid IID_IMtSnapShot = MtGuid(0x692101F9, 0x9D5D, 0x41CA,
 
 // Every id the package uses, with its two texts.
 inline constexpr mtpkg::MtIdRow kVcIds[] = {
-    {"IID_IMtApiIF", &IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"},
-    {"IID_IMtApi", &IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"},
-    {"IID_IMtFSet", &IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"},
+    MTPKG_MODEL_ID_ROWS,
     {"CLSID_CMtVcApi", &CLSID_CMtVcApi, "1e2dcee7-3e91-4f91-91f4-54b09018c21b", "e7ce2d1e-913e-914f-91f4-54b09018c21b"},
     {"CLSID_CMtVcFSet", &CLSID_CMtVcFSet, "ccca270c-ebd5-4ee6-abcb-b2c49c58791d", "0c27cacc-d5eb-e64e-abcb-b2c49c58791d"},
     {"CLSID_CMtCamera", &CLSID_CMtCamera, "d7d8cec5-0be7-4874-bb37-4683e92d2a9c", "c5ced8d7-e70b-7448-bb37-4683e92d2a9c"},
@@ -54,25 +52,4 @@ inline constexpr mtpkg::MtIdRow kVcIds[] = {
     {"IID_IMtSnapShot", &IID_IMtSnapShot, "692101f9-9d5d-41ca-b342-ae2f14c99c64", "f9012169-5d9d-ca41-b342-ae2f14c99c64"},
 };
 inline constexpr size_t kVcIdCount = std::size(kVcIds);
-
-static_assert(mtpkg::MtIdRowHolds(IID_IMtApiIF, "28175898-4447-4453-8259-1e22ef9e8832", "98581728-4744-5344-8259-1e22ef9e8832"), "IID_IMtApiIF");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtApi, "f6e0184c-800b-4b93-8119-7544efc9ff54", "4c18e0f6-0b80-934b-8119-7544efc9ff54"), "IID_IMtApi");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtFSet, "5cf43261-0ca4-4ef5-b7a0-827af3b15973", "6132f45c-a40c-f54e-b7a0-827af3b15973"), "IID_IMtFSet");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtVcApi, "1e2dcee7-3e91-4f91-91f4-54b09018c21b", "e7ce2d1e-913e-914f-91f4-54b09018c21b"), "CLSID_CMtVcApi");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtVcFSet, "ccca270c-ebd5-4ee6-abcb-b2c49c58791d", "0c27cacc-d5eb-e64e-abcb-b2c49c58791d"), "CLSID_CMtVcFSet");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtCamera, "d7d8cec5-0be7-4874-bb37-4683e92d2a9c", "c5ced8d7-e70b-7448-bb37-4683e92d2a9c"), "CLSID_CMtCamera");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtCamera, "a8839b65-e333-455f-95f3-0ed99f7392d9", "659b83a8-33e3-5f45-95f3-0ed99f7392d9"), "IID_IMtCamera");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtMonitor, "35c7a5f9-1ef5-4ca3-8c87-1e62770e3620", "f9a5c735-f51e-a34c-8c87-1e62770e3620"), "CLSID_CMtMonitor");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtMonitor, "847f45b7-96db-49fe-b466-3f6e4dc87775", "b7457f84-db96-fe49-b466-3f6e4dc87775"), "IID_IMtMonitor");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtAudio, "3061dc77-3930-4c48-9f48-bf9760966ed4", "77dc6130-3039-484c-9f48-bf9760966ed4"), "CLSID_CMtAudio");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtAudio, "bd925922-f546-4137-aa39-2ea105487b9c", "225992bd-46f5-3741-aa39-2ea105487b9c"), "IID_IMtAudio");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtConf, "7ae84aad-ef26-4b40-9edc-8c4a205706a8", "ad4ae87a-26ef-404b-9edc-8c4a205706a8"), "CLSID_CMtConf");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtConf, "83b0e538-c08e-4bf5-97f0-376e6a0d858e", "38e5b083-8ec0-f54b-97f0-376e6a0d858e"), "IID_IMtConf");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtRemoteCtrl, "e222463f-ed36-4439-92c4-75a6bfc69098", "3f4622e2-36ed-3944-92c4-75a6bfc69098"), "CLSID_CMtRemoteCtrl");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtRemoteCtrl, "317c50cc-30ec-4392-ae8f-da93879f8c76", "cc507c31-ec30-9243-ae8f-da93879f8c76"), "IID_IMtRemoteCtrl");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtVod, "4c5857f7-1c04-4ff0-85cb-acd5c29988ba", "f757584c-041c-f04f-85cb-acd5c29988ba"), "CLSID_CMtVod");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtVod, "2adadce5-5508-4be4-840a-2960c79ea0b5", "e5dcda2a-0855-e44b-840a-2960c79ea0b5"), "IID_IMtVod");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtMC, "855c7f76-f717-4bad-ae7e-eed1591fafbd", "767f5c85-17f7-ad4b-ae7e-eed1591fafbd"), "CLSID_CMtMC");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtMc, "3572fdaf-8f1d-4825-9b50-8718e6f930d8", "affd7235-1d8f-2548-9b50-8718e6f930d8"), "IID_IMtMc");
-static_assert(mtpkg::MtIdRowHolds(CLSID_CMtSnapShot, "8e1df17e-a2ee-4b51-8e40-185f2075c9ff", "7ef11d8e-eea2-514b-8e40-185f2075c9ff"), "CLSID_CMtSnapShot");
-static_assert(mtpkg::MtIdRowHolds(IID_IMtSnapShot, "692101f9-9d5d-41ca-b342-ae2f14c99c64", "f9012169-5d9d-ca41-b342-ae2f14c99c64"), "IID_IMtSnapShot");
+static_assert(mtpkg::MtIdRowsHold(kVcIds), "every id of kVcIds names its constant in both texts");

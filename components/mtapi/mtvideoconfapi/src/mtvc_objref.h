@@ -13,27 +13,14 @@
 
 #include <cstdint>
 
-#include "mtapi/mtapi_imtobject.h"
+#include "mtpackage_objref.h"
 
-class MtVcObjRefBase {
+class MtVcObjRefBase : public mtpkg::ObjRefBase {
  public:
   MtVcObjRefBase(uint32_t sessionId, const TMtApiGuid& iid);
-  ~MtVcObjRefBase();
-  MtVcObjRefBase(const MtVcObjRefBase&) = delete;
-  MtVcObjRefBase& operator=(const MtVcObjRefBase&) = delete;
-  explicit operator bool() const { return obj_ != nullptr; }
-
- protected:
-  IMtApiIF* obj_ = nullptr;
 };
-
 template <class I>
-class MtVcObjRef : public MtVcObjRefBase {
- public:
-  MtVcObjRef(uint32_t sessionId, const TMtApiGuid& iid) : MtVcObjRefBase(sessionId, iid) {}
-  I* operator->() const { return get(); }
-  I* get() const { return static_cast<I*>(obj_); }
-};
+using MtVcObjRef = mtpkg::ObjRef<MtVcObjRefBase, I>;
 
 // The addresses of every entry function of mtapi/mtapi_vc_entries.h, in the
 // tables' order (generated in mtapi_vc_entries.cpp).

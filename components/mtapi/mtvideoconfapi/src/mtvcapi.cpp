@@ -272,14 +272,8 @@ uint32_t CreateVcObject(const TMtApiGuid& clsid, IMtApiIF** out, void* context) 
 
 // ---- the entry functions' way in -------------------------------------------------------
 
-MtVcObjRefBase::MtVcObjRefBase(uint32_t sessionId, const TMtApiGuid& iid) {
-  void* p = nullptr;
-  if (VcModule::QuerySessionIF(sessionId, iid, &p) == 0) obj_ = static_cast<IMtApiIF*>(p);
-}
-
-MtVcObjRefBase::~MtVcObjRefBase() {
-  if (obj_ != nullptr) obj_->Release();
-}
+MtVcObjRefBase::MtVcObjRefBase(uint32_t sessionId, const TMtApiGuid& iid)
+    : ObjRefBase(sessionId, iid, &VcModule::QuerySessionIF) {}
 
 // ---- flat functions -------------------------------------------------------------------
 

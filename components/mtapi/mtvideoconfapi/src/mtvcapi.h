@@ -24,13 +24,8 @@ struct VcTraits : VcObjectTraits {
   static constexpr const char* kBuildText = "mtvideoconfapi r1 components/mtapi/mtvideoconfapi";
   static constexpr const TMtApiGuid& kApiClsid = CLSID_CMtVcApi;
   static constexpr const TMtApiGuid& kSetClsid = CLSID_CMtVcFSet;
-  static const mtpkg::MemberRow kMembers[];
-  static const size_t kMemberCount;
-  static const char* const kSubscriptions[];
-  static const size_t kSubscriptionCount;
+  MTPKG_TRAITS_TABLES;
   static const size_t kSubscriptionBaseCount;  // the list's first part (then the broadcast names)
-  static const mtpkg::FactoryRow kFactory[];
-  static const size_t kFactoryCount;
 };
 
 using CMtVcApi = mtpkg::CMtPackageApi<VcTraits>;

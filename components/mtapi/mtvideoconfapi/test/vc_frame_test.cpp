@@ -222,6 +222,40 @@ TEST(VcIds, TheStandardAndTheStoredFormNameTheSameSixteenBytes) {
   static_assert(!mtpkg::MtGuidSame(mtpkg::MtGuidText("e7ce2d1e-913e-914f-91f4-54b09018c21b"), CLSID_CMtVcApi));
 }
 
+// The table check every package's ids header asserts: a row whose standard or
+// stored text names another id, the two forms swapped, or a malformed text,
+// fails it.
+constexpr mtpkg::MtIdRow kGoodRows[] = {
+    MTPKG_MODEL_ID_ROWS,
+    {"CLSID_CMtVcApi", &CLSID_CMtVcApi, "1e2dcee7-3e91-4f91-91f4-54b09018c21b", "e7ce2d1e-913e-914f-91f4-54b09018c21b"},
+};
+constexpr mtpkg::MtIdRow kOtherText[] = {
+    {"CLSID_CMtVcApi", &CLSID_CMtVcApi, "1e2dcee7-3e91-4f91-91f4-54b09018c21c", "e7ce2d1e-913e-914f-91f4-54b09018c21b"},
+};
+constexpr mtpkg::MtIdRow kOtherStored[] = {
+    {"CLSID_CMtVcApi", &CLSID_CMtVcApi, "1e2dcee7-3e91-4f91-91f4-54b09018c21b", "e7ce2d1e-913e-914f-91f4-54b09018c21c"},
+};
+constexpr mtpkg::MtIdRow kFormsSwapped[] = {
+    {"CLSID_CMtVcApi", &CLSID_CMtVcApi, "e7ce2d1e-913e-914f-91f4-54b09018c21b", "1e2dcee7-3e91-4f91-91f4-54b09018c21b"},
+};
+constexpr mtpkg::MtIdRow kMalformed[] = {
+    {"CLSID_CMtVcApi", &CLSID_CMtVcApi, "1e2dcee7+3e91-4f91-91f4-54b09018c21b", "e7ce2d1e-913e-914f-91f4-54b09018c21b"},
+};
+
+TEST(VcIds, TheTableCheckRefusesARowWhoseTextsDoNotNameItsId) {
+  static_assert(mtpkg::MtIdRowsHold(kGoodRows));
+  static_assert(mtpkg::MtIdRowsHold(kVcIds));
+  static_assert(!mtpkg::MtIdRowsHold(kOtherText));
+  static_assert(!mtpkg::MtIdRowsHold(kOtherStored));
+  static_assert(!mtpkg::MtIdRowsHold(kFormsSwapped));
+  static_assert(!mtpkg::MtIdRowsHold(kMalformed));
+  EXPECT_STREQ(kGoodRows[0].name, "IID_IMtApiIF");
+  EXPECT_STREQ(kGoodRows[2].name, "IID_IMtFSet");
+  EXPECT_TRUE(mtpkg::MtIdRowsHold(kGoodRows));
+  EXPECT_FALSE(mtpkg::MtIdRowsHold(kOtherText));
+  EXPECT_FALSE(mtpkg::MtIdRowsHold(kFormsSwapped));
+}
+
 // ---- the version command ---------------------------------------------------------------
 
 TEST_F(VcFrameTest, VersionCommandPrintsOneLine) {
