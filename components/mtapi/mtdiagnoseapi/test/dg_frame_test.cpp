@@ -186,7 +186,9 @@ TEST_F(DgFrameTest, EntriesAnswerTheChecksCodeAsItIs) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     if (!r.up) (void)ZrtMt_DiagnoseUninit();
-    if (r.up && ZrtMt_DiagnoseIsInited() == 0) ASSERT_EQ(ZrtMt_DiagnoseInit(), 0u);
+    if (r.up && ZrtMt_DiagnoseIsInited() == 0) {
+      ASSERT_EQ(ZrtMt_DiagnoseInit(), 0u);
+    }
     ClearPosted();
     EXPECT_EQ(ZrtMt_GetTerInfoReq(r.sessionId), r.expected);
     EXPECT_EQ(ZrtMt_DiagnoseGetMTRunTimeReq(r.sessionId), r.expected);
