@@ -30,20 +30,10 @@
 
 namespace vc_road {
 
-using mtstacktest::ApiEvent;
-using mtstacktest::kApiSession;
-using mtstacktest::SetText;
-using mtstacktest::StartComponent;
-using mtstacktest::Text;
-using mtstacktest::WholeStack;
+using namespace mtstacktest::road;
 
 // Observer events of the road.
-constexpr uint32_t kEvApsLoginResult = 1379;
-constexpr uint32_t kEvRegResult = 2115;
-constexpr uint32_t kEvPlatformApiLogin = 1406;
-constexpr uint32_t kEvConfEnded = 2028;      // the end of a multipoint conference: the reason
 constexpr uint32_t kEvCalling = 2030;        // the call on its way: TMtCallLinkSate_Api
-constexpr uint32_t kEvConfStarted = 2033;    // in a multipoint conference: TMtCallLinkSate_Api
 constexpr uint32_t kEvConfList = 2043;       // a page of a conference list: its type, its code
 constexpr uint32_t kEvSelfLabel = 2049;      // TMtId_Api
 constexpr uint32_t kEvConfInfo = 2059;
@@ -83,18 +73,7 @@ mtstacktest::WholeStackOptions RoadOptions() {
 void LogInAndRegister(WholeStack& stack) {
   ASSERT_TRUE(StartComponent(stack, "rest"));
   ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
-  TMtApsLoginParam_Api login{};
-  SetText(login.achUsername, apstest::kFakeUser);
-  SetText(login.achPassword, apstest::kFakePassword);
-  SetText(login.achSoftwareVer, "7.0.0.1");
-  SetText(login.achModelName, "OrbDesk");
-  ASSERT_EQ(ZrtMt_LoginApsSvrCmd(kApiSession, login), 0u);
-  std::memset(&login, 0, sizeof login);
-  const std::optional<ApiEvent> aps = stack.AwaitEvent(kEvApsLoginResult);
-  ASSERT_TRUE(aps.has_value()) << "the address server's login result";
-  TMtApsLoginErrcode_Api code{};
-  ASSERT_TRUE(aps->First(&code));
-  ASSERT_EQ(code.bIsSucess, 1);
+  ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack));
 
   const std::optional<ApiEvent> reg = stack.AwaitEvent(kEvRegResult);
   ASSERT_TRUE(reg.has_value()) << "the registration's event; the RTC server: " << stack.Rtc().Log();
@@ -414,16 +393,7 @@ TEST(VcRoad, ConferenceListOfThePlatformComesInPagesAndIsCopied) {
   ASSERT_TRUE(stack.Up());
   LogInAndRegister(stack);
   if (HasFatalFailure()) return;
-  TMTWeiboLogin_Api web{};
-  SetText(web.achUsername, apstest::kFakeUser);
-  SetText(web.achPassword, apstest::kFakePassword);
-  ASSERT_EQ(ZrtMt_LoginPlatformAPIReq(&web, kApiSession), 0u);
-  std::memset(&web, 0, sizeof web);
-  const std::optional<ApiEvent> platform = stack.AwaitEvent(kEvPlatformApiLogin);
-  ASSERT_TRUE(platform.has_value()) << "the platform login's result";
-  TRestErrorInfo_Api error{};
-  ASSERT_TRUE(platform->First(&error));
-  ASSERT_EQ(error.dwErrorid, 1000u);
+  ASSERT_TRUE(mtstacktest::LoggedInToPlatformApi(stack));
 
   ASSERT_EQ(ZrtMt_GetConfListReq(0, kApiSession), 0u);
   uint32_t code = 1;
