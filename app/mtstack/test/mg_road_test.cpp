@@ -57,8 +57,6 @@ constexpr uint32_t kEvApiVersion = 4154;         // TRestErrorInfo_Api, TMTAPIVe
 constexpr uint32_t kEvFeedback = 4157;           // CreateTerFeedbackResult_Api
 
 constexpr uint32_t kRestSuccess = 1000;
-constexpr uint32_t kRtcProtocol = 5;  // emrtc
-constexpr uint32_t kRegistered = 100;
 constexpr uint32_t kReasonNormal = 1;  // emDisconnect_Normal
 constexpr int32_t kCallMcc = 9;        // emCallMCC
 
@@ -98,15 +96,7 @@ void LogInToPlatform(WholeStack& stack, bool rtc) {
   }
   ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack));
   if (rtc) {
-    const std::optional<ApiEvent> reg = stack.AwaitEvent(kEvRegResult);
-    ASSERT_TRUE(reg.has_value()) << "the registration's event; the RTC server: " << stack.Rtc().Log();
-    uint32_t protocol = 0;
-    uint32_t reason = 0;
-    ASSERT_TRUE(reg->First(&protocol));
-    ASSERT_TRUE(reg->Second(&reason));
-    ASSERT_EQ(protocol, kRtcProtocol);
-    ASSERT_EQ(reason, kRegistered);
-    ASSERT_TRUE(stack.PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration in the data store";
+    ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectRtcRegistered(stack));
   }
 
   // The account token: the platform's address, as the desktop gives it.

@@ -55,8 +55,6 @@ constexpr uint32_t kReasonNormal = 1;  // emDisconnect_Normal
 constexpr char kConfPassword[] = "Vc-road-conf-pwd-7373";
 
 // The protocol and the reason value of a successful registration.
-constexpr uint32_t kRtcProtocol = 5;  // emrtc
-constexpr uint32_t kRegistered = 100;
 
 // The whole stack with the client API, the media bridge and the second
 // media peer.
@@ -74,17 +72,7 @@ void LogInAndRegister(WholeStack& stack) {
   ASSERT_TRUE(StartComponent(stack, "rest"));
   ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
   ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack));
-
-  const std::optional<ApiEvent> reg = stack.AwaitEvent(kEvRegResult);
-  ASSERT_TRUE(reg.has_value()) << "the registration's event; the RTC server: " << stack.Rtc().Log();
-  uint32_t protocol = 0;
-  uint32_t reason = 0;
-  ASSERT_TRUE(reg->First(&protocol));
-  ASSERT_TRUE(reg->Second(&reason));
-  EXPECT_EQ(protocol, kRtcProtocol);
-  EXPECT_EQ(reason, kRegistered);
-  EXPECT_EQ(reg->session, kApiSession);
-  ASSERT_TRUE(stack.PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration in the data store";
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectRtcRegistered(stack));
 }
 
 // The streams a 2273 event lists, in its order.

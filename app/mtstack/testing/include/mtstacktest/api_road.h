@@ -15,6 +15,7 @@
 
 #include "apstest/fake_aps.h"
 #include "mtapi/mtapi_features.h"
+#include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 
 namespace mtstacktest {
@@ -32,6 +33,10 @@ inline constexpr uint32_t kEvRegResult = 2115;
 inline constexpr uint32_t kEvConfEnded = 2028;
 // In a multipoint conference: TMtCallLinkSate_Api.
 inline constexpr uint32_t kEvConfStarted = 2033;
+// The RTC protocol (emrtc) and the reason of a registration that succeeded,
+// as the registration's event names them.
+inline constexpr uint32_t kRtcProtocol = 5;
+inline constexpr uint32_t kRegistered = 100;
 // The error id of a REST answer that succeeded.
 inline constexpr uint32_t kRestSucceeded = 1000;
 
@@ -133,6 +138,23 @@ inline bool LoggedInToPlatformApi(WholeStack& stack) {
   return read && error.dwErrorid == kRestSucceeded;
 }
 
+// The RTC registration a login brings: the package's registration event
+// (2115) on the API's session names RTC and reason 100, and the data store
+// holds the registration. Failures are fatal (call it under
+// ASSERT_NO_FATAL_FAILURE).
+inline void ExpectRtcRegistered(WholeStack& stack) {
+  const std::optional<ApiEvent> reg = stack.AwaitEvent(kEvRegResult);
+  ASSERT_TRUE(reg.has_value()) << "the registration's event; the RTC server: " << stack.Rtc().Log();
+  uint32_t protocol = 0;
+  uint32_t reason = 0;
+  ASSERT_TRUE(reg->First(&protocol));
+  ASSERT_TRUE(reg->Second(&reason));
+  ASSERT_EQ(protocol, kRtcProtocol);
+  ASSERT_EQ(reason, kRegistered);
+  EXPECT_EQ(reg->session, kApiSession);
+  ASSERT_TRUE(stack.PumpUntil(RtcRegistered)) << "the RTC registration in the data store";
+}
+
 // Media both ways with the second peer, as for a dialled meeting: the
 // subscription's answer reached the RTC server (fatal when it did not: call
 // it under ASSERT_NO_FATAL_FAILURE), the peer decodes and hears the stack,
@@ -164,6 +186,7 @@ using mtstacktest::kApiSession;
 using mtstacktest::kEvConfEnded;
 using mtstacktest::kEvConfStarted;
 using mtstacktest::kEvRegResult;
+using mtstacktest::kRtcProtocol;
 using mtstacktest::SetText;
 using mtstacktest::StartComponent;
 using mtstacktest::Text;
