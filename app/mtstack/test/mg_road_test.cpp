@@ -57,7 +57,6 @@ constexpr uint32_t kEvApiVersion = 4154;         // TRestErrorInfo_Api, TMTAPIVe
 constexpr uint32_t kEvFeedback = 4157;           // CreateTerFeedbackResult_Api
 
 constexpr uint32_t kRestSuccess = 1000;
-constexpr uint32_t kReasonNormal = 1;  // emDisconnect_Normal
 constexpr int32_t kCallMcc = 9;        // emCallMCC
 
 // The instant meeting the desktop creates, with its password.
@@ -235,13 +234,8 @@ TEST(MgRoad, CreatedConferenceAnswers4121AndTheRtcServerCallsTheTerminalIn) {
   // Media both ways, as for a dialled meeting.
   ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectMediaBothWays(stack));
 
-  ASSERT_EQ(ZrtMt_HangupConfCmd(kReasonNormal, kApiSession), 0u);
-  const std::optional<ApiEvent> ended = stack.AwaitEvent(kEvConfEnded);
-  ASSERT_TRUE(ended.has_value()) << stack.Rtc().Log();
-  uint32_t reason = 0;
-  ASSERT_TRUE(ended->First(&reason));
-  EXPECT_EQ(reason, kReasonNormal);
-  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
+  ASSERT_EQ(ZrtMt_HangupConfCmd(mtstacktest::kReasonNormal, kApiSession), 0u);
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectEndedNormally(stack));
   EXPECT_TRUE(stack.PendingEvents(kEvConfCreated).empty()) << "one creation result";
 
   EXPECT_EQ(stack.StopAll(), 0);

@@ -50,11 +50,8 @@ constexpr uint32_t kLocalTer = 2;
 constexpr uint32_t kRemoteMcu = 192;
 constexpr uint32_t kRemoteTer = 3;
 constexpr uint16_t kCallRate = 1024;
-constexpr uint32_t kReasonNormal = 1;  // emDisconnect_Normal
 // The meeting's password, which the server asks for.
 constexpr char kConfPassword[] = "Vc-road-conf-pwd-7373";
-
-// The protocol and the reason value of a successful registration.
 
 // The whole stack with the client API, the media bridge and the second
 // media peer.
@@ -298,13 +295,8 @@ TEST(VcRoad, MeetingByNumberFromTheCallThroughPlayAndMuteToTheHangUp) {
   EXPECT_TRUE(mtstacktest::Stored<mt::TBOOL32>("emMt_Rt_IsMute").value());
 
   // The hang-up ends the conference.
-  ASSERT_EQ(ZrtMt_HangupConfCmd(kReasonNormal, kApiSession), 0u);
-  const std::optional<ApiEvent> ended = stack.AwaitEvent(kEvConfEnded);
-  ASSERT_TRUE(ended.has_value()) << stack.Rtc().Log();
-  uint32_t reason = 0;
-  ASSERT_TRUE(ended->First(&reason));
-  EXPECT_EQ(reason, kReasonNormal);
-  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
+  ASSERT_EQ(ZrtMt_HangupConfCmd(mtstacktest::kReasonNormal, kApiSession), 0u);
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectEndedNormally(stack));
 
   // Every getter of what the conference cleared answers zero.
   struct FlagGetter {

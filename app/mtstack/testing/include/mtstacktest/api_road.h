@@ -37,6 +37,8 @@ inline constexpr uint32_t kEvConfStarted = 2033;
 // as the registration's event names them.
 inline constexpr uint32_t kRtcProtocol = 5;
 inline constexpr uint32_t kRegistered = 100;
+// The normal reason of a hang-up (emDisconnect_Normal).
+inline constexpr uint32_t kReasonNormal = 1;
 // The error id of a REST answer that succeeded.
 inline constexpr uint32_t kRestSucceeded = 1000;
 
@@ -153,6 +155,18 @@ inline void ExpectRtcRegistered(WholeStack& stack) {
   ASSERT_EQ(reason, kRegistered);
   EXPECT_EQ(reg->session, kApiSession);
   ASSERT_TRUE(stack.PumpUntil(RtcRegistered)) << "the RTC registration in the data store";
+}
+
+// After a hang-up with the normal reason: the end of the conference (2028)
+// names it and the RTC server receives the bye. No end is fatal (call it
+// under ASSERT_NO_FATAL_FAILURE).
+inline void ExpectEndedNormally(WholeStack& stack) {
+  const std::optional<ApiEvent> ended = stack.AwaitEvent(kEvConfEnded);
+  ASSERT_TRUE(ended.has_value()) << stack.Rtc().Log();
+  uint32_t reason = 0;
+  ASSERT_TRUE(ended->First(&reason));
+  EXPECT_EQ(reason, kReasonNormal);
+  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
 }
 
 // Media both ways with the second peer, as for a dialled meeting: the
