@@ -38,18 +38,11 @@
 
 namespace api_objects_road {
 
-using mtstacktest::ApiEvent;
-using mtstacktest::kApiSession;
+using namespace mtstacktest::road;
 using mtstacktest::kEvSrvStartResult;
-using mtstacktest::SetText;
-using mtstacktest::StartComponent;
 using mtstacktest::StartedAlias;
-using mtstacktest::Text;
-using mtstacktest::WholeStack;
 
 constexpr uint32_t kEvMtu = 1061;
-constexpr uint32_t kEvApsLoginResult = 1379;
-constexpr uint32_t kEvPlatformApiLogin = 1406;
 constexpr uint32_t kEvReInitDss = 1454;
 constexpr uint32_t kEvExportMtcfg = 1482;
 constexpr uint32_t kEvDynamicPwd = 1580;
@@ -216,13 +209,7 @@ TEST_F(ApiObjectsRoad, BindOfALibraryOutsideTheLoadDirectoryStartsNothing) {
 // password, MD5 password or token of either login reaches the log.
 TEST_F(ApiObjectsRoad, LoginsAtTheAddressServerAndThePlatformAnswerWithTheirResults) {
   WholeStack& stack = Stack();
-  TMtApsLoginParam_Api login{};
-  SetText(login.achUsername, apstest::kFakeUser);
-  SetText(login.achPassword, apstest::kFakePassword);
-  SetText(login.achSoftwareVer, "7.0.0.1");
-  SetText(login.achModelName, "OrbDesk");
-  EXPECT_EQ(ZrtMt_LoginApsSvrCmd(kApiSession, login), 0u);
-  const std::optional<ApiEvent> aps = stack.AwaitEvent(kEvApsLoginResult);
+  const std::optional<ApiEvent> aps = mtstacktest::LogInAtAddressServer(stack);
   ASSERT_TRUE(aps.has_value()) << "the address server's login result";
   TMtApsLoginErrcode_Api code{};
   ASSERT_TRUE(aps->First(&code));
@@ -237,11 +224,7 @@ TEST_F(ApiObjectsRoad, LoginsAtTheAddressServerAndThePlatformAnswerWithTheirResu
   EXPECT_EQ(platform.emProtocol, 1) << "the fake is a common platform: HTTPS";
 
   ASSERT_TRUE(StartComponent(stack, "rest"));
-  TMTWeiboLogin_Api web{};
-  SetText(web.achUsername, apstest::kFakeUser);
-  SetText(web.achPassword, apstest::kFakePassword);
-  EXPECT_EQ(ZrtMt_LoginPlatformAPIReq(&web, kApiSession), 0u);
-  const std::optional<ApiEvent> platformLogin = stack.AwaitEvent(kEvPlatformApiLogin);
+  const std::optional<ApiEvent> platformLogin = mtstacktest::LogInToPlatformApi(stack);
   ASSERT_TRUE(platformLogin.has_value()) << "the platform login's result";
   TRestErrorInfo_Api error{};
   ASSERT_TRUE(platformLogin->First(&error));

@@ -17,6 +17,7 @@
 #include "apstest/fake_aps.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
+#include "mtstacktest/api_road.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -45,16 +46,6 @@ constexpr char kConfName[] = "Standup";
 std::string ConfText(const Expectation& answer, uint32_t index) {
   const auto* text = answer.Found() ? answer.Msg().GetBody<mt::TString>(index) : nullptr;
   return text != nullptr ? text->value() : "<none>";
-}
-
-// The requests of `method` and `path` the fake web API has received.
-std::vector<webapitest::FakeRequest> ConfWebRequests(WholeStack& stack, const std::string& method,
-                                                     const std::string& path) {
-  std::vector<webapitest::FakeRequest> out;
-  for (const webapitest::FakeRequest& r : stack.Web().Requests()) {
-    if (r.method == method && r.path == path) out.push_back(r);
-  }
-  return out;
 }
 
 // An instant meeting of `members` (account numbers).
@@ -119,7 +110,7 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   EXPECT_EQ(WholeStack::RestErrorId(created), 1000u);
   EXPECT_EQ(ConfText(created, 1), mtstacktest::kCreatedConfId);
   EXPECT_EQ(ConfText(created, 2), mtstacktest::kCreatedMeetingId);
-  const std::vector<webapitest::FakeRequest> posts = ConfWebRequests(stack, "POST", "/api/v1/mc/confs");
+  const std::vector<webapitest::FakeRequest> posts = mtstacktest::WebRequests(stack, "POST", "/api/v1/mc/confs");
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_NE(posts[0].body.find(kConfName), std::string::npos) << posts[0].body;
   EXPECT_NE(posts[0].body.find(apstest::kFakeE164), std::string::npos) << posts[0].body;
@@ -151,12 +142,7 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   // Media both ways, as for a dialled meeting.
   ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_SetAnswer_Cmd}))
       << stack.Rtc().Log();
-  ASSERT_TRUE(stack.WaitFrames("sdp_subanswer", 1)) << stack.Rtc().Log();
-  Json::Value peer;
-  EXPECT_TRUE(stack.PeerDecodesAndHears(&peer)) << "the second peer: " << peer;
-  EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
-                              std::chrono::milliseconds(200)))
-      << "audio packets the bridge received from the second peer";
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectMediaBothWays(stack));
 
   ConfHangUp(stack);
   EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
@@ -245,7 +231,7 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
   ASSERT_EQ(listed.size(), static_cast<size_t>(mtstacktest::kListedConfs));
   EXPECT_EQ(listed.front(), "0512119990301");
   EXPECT_EQ(listed.back(), "0512119990305");
-  const std::vector<webapitest::FakeRequest> gets = ConfWebRequests(stack, "GET", "/api/v1/mc/confs");
+  const std::vector<webapitest::FakeRequest> gets = mtstacktest::WebRequests(stack, "GET", "/api/v1/mc/confs");
   ASSERT_EQ(gets.size(), 1u);
   EXPECT_NE(gets[0].query.find("count=10"), std::string::npos) << gets[0].query;
   stack.Bus().RunUntilIdle();
@@ -315,7 +301,7 @@ TEST(ConfCreateJoin, ConferenceListOfTheRtcPlatformComesFromTheMeetingApi) {
   ASSERT_EQ(listed.size(), static_cast<size_t>(mtstacktest::kListedConfs));
   EXPECT_EQ(listed.front(), "0512119990301");
   EXPECT_EQ(listed.back(), "0512119990305");
-  EXPECT_EQ(ConfWebRequests(stack, "GET", "/api/v1/mc/confs").size(), 1u);
+  EXPECT_EQ(mtstacktest::WebRequests(stack, "GET", "/api/v1/mc/confs").size(), 1u);
 
   session.Send(ev::Ev_MT_BLL_Conf_GetConfList_Req, U32(1));
   Expectation refused = session.Await(ev::Ev_MT_BLL_Conf_ConfList_Rsp, kWait);

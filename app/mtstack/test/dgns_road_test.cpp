@@ -34,17 +34,9 @@
 namespace dgns_road {
 namespace {
 
-using mtstacktest::ApiEvent;
-using mtstacktest::kApiSession;
-using mtstacktest::SetText;
-using mtstacktest::StartComponent;
-using mtstacktest::Text;
-using mtstacktest::WholeStack;
+using namespace mtstacktest::road;
 
-constexpr uint32_t kEvApsLoginResult = 1379;
 constexpr uint32_t kEvBandwidthResult = 1052;  // TMTNetStatus_Api
-constexpr uint32_t kEvConfEnded = 2028;
-constexpr uint32_t kEvConfStarted = 2033;  // in a multipoint conference: TMtCallLinkSate_Api
 constexpr uint32_t kEvRunTime = 7031;      // the run time: 32 bits
 constexpr uint32_t kEvTerInfo = 7032;      // TTerminalInfo_Api
 constexpr uint32_t kEvPortInfo = 7033;     // TMTTotalUsedPort_Api
@@ -77,18 +69,7 @@ void LogIn(WholeStack& stack) {
   ASSERT_TRUE(StartComponent(stack, "rest"));
   ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
   ASSERT_TRUE(StartComponent(stack, "misc"));
-  TMtApsLoginParam_Api login{};
-  SetText(login.achUsername, apstest::kFakeUser);
-  SetText(login.achPassword, apstest::kFakePassword);
-  SetText(login.achSoftwareVer, "7.0.0.1");
-  SetText(login.achModelName, kModelName);
-  ASSERT_EQ(ZrtMt_LoginApsSvrCmd(kApiSession, login), 0u);
-  std::memset(&login, 0, sizeof login);
-  const std::optional<ApiEvent> aps = stack.AwaitEvent(kEvApsLoginResult);
-  ASSERT_TRUE(aps.has_value()) << "the address server's login result";
-  TMtApsLoginErrcode_Api code{};
-  ASSERT_TRUE(aps->First(&code));
-  ASSERT_EQ(code.bIsSucess, 1);
+  ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack, kModelName));
   ASSERT_TRUE(stack.PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration in the data store";
 }
 

@@ -38,12 +38,7 @@
 
 namespace im_road {
 
-using mtstacktest::ApiEvent;
-using mtstacktest::kApiSession;
-using mtstacktest::SetText;
-using mtstacktest::StartComponent;
-using mtstacktest::Text;
-using mtstacktest::WholeStack;
+using namespace mtstacktest::road;
 using xmpptest::Cmd;
 namespace fs = std::filesystem;
 

@@ -35,19 +35,10 @@
 namespace mg_road {
 namespace {
 
-using mtstacktest::ApiEvent;
-using mtstacktest::kApiSession;
-using mtstacktest::SetText;
-using mtstacktest::StartComponent;
-using mtstacktest::Text;
-using mtstacktest::WholeStack;
+using namespace mtstacktest::road;
+using mtstacktest::WebRequests;
 
 // Observer events of the road.
-constexpr uint32_t kEvApsLoginResult = 1379;
-constexpr uint32_t kEvRegResult = 2115;
-constexpr uint32_t kEvPlatformApiLogin = 1406;
-constexpr uint32_t kEvConfEnded = 2028;    // the end of a multipoint conference: the reason
-constexpr uint32_t kEvConfStarted = 2033;  // in a multipoint conference: TMtCallLinkSate_Api
 // The meeting manager's.
 constexpr uint32_t kEvAccountToken = 4072;       // TRestErrorInfo_Api
 constexpr uint32_t kEvMeetingShortRooms = 4073;  // TMTShortRooms_Api: the rooms of the meeting list
@@ -66,9 +57,6 @@ constexpr uint32_t kEvApiVersion = 4154;         // TRestErrorInfo_Api, TMTAPIVe
 constexpr uint32_t kEvFeedback = 4157;           // CreateTerFeedbackResult_Api
 
 constexpr uint32_t kRestSuccess = 1000;
-constexpr uint32_t kRtcProtocol = 5;  // emrtc
-constexpr uint32_t kRegistered = 100;
-constexpr uint32_t kReasonNormal = 1;  // emDisconnect_Normal
 constexpr int32_t kCallMcc = 9;        // emCallMCC
 
 // The instant meeting the desktop creates, with its password.
@@ -105,28 +93,9 @@ void LogInToPlatform(WholeStack& stack, bool rtc) {
   if (rtc) {
     ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
   }
-  TMtApsLoginParam_Api login{};
-  SetText(login.achUsername, apstest::kFakeUser);
-  SetText(login.achPassword, apstest::kFakePassword);
-  SetText(login.achSoftwareVer, "7.0.0.1");
-  SetText(login.achModelName, "OrbDesk");
-  ASSERT_EQ(ZrtMt_LoginApsSvrCmd(kApiSession, login), 0u);
-  std::memset(&login, 0, sizeof login);
-  const std::optional<ApiEvent> aps = stack.AwaitEvent(kEvApsLoginResult);
-  ASSERT_TRUE(aps.has_value()) << "the address server's login result";
-  TMtApsLoginErrcode_Api code{};
-  ASSERT_TRUE(aps->First(&code));
-  ASSERT_EQ(code.bIsSucess, 1);
+  ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack));
   if (rtc) {
-    const std::optional<ApiEvent> reg = stack.AwaitEvent(kEvRegResult);
-    ASSERT_TRUE(reg.has_value()) << "the registration's event; the RTC server: " << stack.Rtc().Log();
-    uint32_t protocol = 0;
-    uint32_t reason = 0;
-    ASSERT_TRUE(reg->First(&protocol));
-    ASSERT_TRUE(reg->Second(&reason));
-    ASSERT_EQ(protocol, kRtcProtocol);
-    ASSERT_EQ(reason, kRegistered);
-    ASSERT_TRUE(stack.PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration in the data store";
+    ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectRtcRegistered(stack));
   }
 
   // The account token: the platform's address, as the desktop gives it.
@@ -144,16 +113,7 @@ void LogInToPlatform(WholeStack& stack, bool rtc) {
   for (const webapitest::FakeRequest& r : stack.Web().Requests()) asked = asked || r.path == "/api5/accountToken";
   EXPECT_TRUE(asked) << "the fake web API was not asked for the token";
 
-  TMTWeiboLogin_Api web{};
-  SetText(web.achUsername, apstest::kFakeUser);
-  SetText(web.achPassword, apstest::kFakePassword);
-  ASSERT_EQ(ZrtMt_LoginPlatformAPIReq(&web, kApiSession), 0u);
-  std::memset(&web, 0, sizeof web);
-  const std::optional<ApiEvent> platform = stack.AwaitEvent(kEvPlatformApiLogin);
-  ASSERT_TRUE(platform.has_value()) << "the platform login's result";
-  TRestErrorInfo_Api error{};
-  ASSERT_TRUE(platform->First(&error));
-  ASSERT_EQ(error.dwErrorid, kRestSuccess);
+  ASSERT_TRUE(mtstacktest::LoggedInToPlatformApi(stack));
 }
 
 // A form body with its %XX escapes undone.
@@ -167,16 +127,6 @@ std::string UrlDecoded(const std::string& text) {
     } else {
       out += text[i] == '+' ? ' ' : text[i];
     }
-  }
-  return out;
-}
-
-// The requests of `method` and `path` the fake web API has received.
-std::vector<webapitest::FakeRequest> WebRequests(WholeStack& stack, const std::string& method,
-                                                 const std::string& path) {
-  std::vector<webapitest::FakeRequest> out;
-  for (const webapitest::FakeRequest& r : stack.Web().Requests()) {
-    if (r.method == method && r.path == path) out.push_back(r);
   }
   return out;
 }
@@ -282,20 +232,10 @@ TEST(MgRoad, CreatedConferenceAnswers4121AndTheRtcServerCallsTheTerminalIn) {
   EXPECT_EQ(connects.back()["callid"].asString(), callid);
 
   // Media both ways, as for a dialled meeting.
-  ASSERT_TRUE(stack.WaitFrames("sdp_subanswer", 1)) << stack.Rtc().Log();
-  Json::Value peer;
-  EXPECT_TRUE(stack.PeerDecodesAndHears(&peer)) << "the second peer: " << peer;
-  EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
-                              std::chrono::milliseconds(200)))
-      << "audio packets the bridge received from the second peer";
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectMediaBothWays(stack));
 
-  ASSERT_EQ(ZrtMt_HangupConfCmd(kReasonNormal, kApiSession), 0u);
-  const std::optional<ApiEvent> ended = stack.AwaitEvent(kEvConfEnded);
-  ASSERT_TRUE(ended.has_value()) << stack.Rtc().Log();
-  uint32_t reason = 0;
-  ASSERT_TRUE(ended->First(&reason));
-  EXPECT_EQ(reason, kReasonNormal);
-  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
+  ASSERT_EQ(ZrtMt_HangupConfCmd(mtstacktest::kReasonNormal, kApiSession), 0u);
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectEndedNormally(stack));
   EXPECT_TRUE(stack.PendingEvents(kEvConfCreated).empty()) << "one creation result";
 
   EXPECT_EQ(stack.StopAll(), 0);

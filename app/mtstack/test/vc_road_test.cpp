@@ -30,20 +30,10 @@
 
 namespace vc_road {
 
-using mtstacktest::ApiEvent;
-using mtstacktest::kApiSession;
-using mtstacktest::SetText;
-using mtstacktest::StartComponent;
-using mtstacktest::Text;
-using mtstacktest::WholeStack;
+using namespace mtstacktest::road;
 
 // Observer events of the road.
-constexpr uint32_t kEvApsLoginResult = 1379;
-constexpr uint32_t kEvRegResult = 2115;
-constexpr uint32_t kEvPlatformApiLogin = 1406;
-constexpr uint32_t kEvConfEnded = 2028;      // the end of a multipoint conference: the reason
 constexpr uint32_t kEvCalling = 2030;        // the call on its way: TMtCallLinkSate_Api
-constexpr uint32_t kEvConfStarted = 2033;    // in a multipoint conference: TMtCallLinkSate_Api
 constexpr uint32_t kEvConfList = 2043;       // a page of a conference list: its type, its code
 constexpr uint32_t kEvSelfLabel = 2049;      // TMtId_Api
 constexpr uint32_t kEvConfInfo = 2059;
@@ -60,13 +50,8 @@ constexpr uint32_t kLocalTer = 2;
 constexpr uint32_t kRemoteMcu = 192;
 constexpr uint32_t kRemoteTer = 3;
 constexpr uint16_t kCallRate = 1024;
-constexpr uint32_t kReasonNormal = 1;  // emDisconnect_Normal
 // The meeting's password, which the server asks for.
 constexpr char kConfPassword[] = "Vc-road-conf-pwd-7373";
-
-// The protocol and the reason value of a successful registration.
-constexpr uint32_t kRtcProtocol = 5;  // emrtc
-constexpr uint32_t kRegistered = 100;
 
 // The whole stack with the client API, the media bridge and the second
 // media peer.
@@ -83,29 +68,8 @@ mtstacktest::WholeStackOptions RoadOptions() {
 void LogInAndRegister(WholeStack& stack) {
   ASSERT_TRUE(StartComponent(stack, "rest"));
   ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
-  TMtApsLoginParam_Api login{};
-  SetText(login.achUsername, apstest::kFakeUser);
-  SetText(login.achPassword, apstest::kFakePassword);
-  SetText(login.achSoftwareVer, "7.0.0.1");
-  SetText(login.achModelName, "OrbDesk");
-  ASSERT_EQ(ZrtMt_LoginApsSvrCmd(kApiSession, login), 0u);
-  std::memset(&login, 0, sizeof login);
-  const std::optional<ApiEvent> aps = stack.AwaitEvent(kEvApsLoginResult);
-  ASSERT_TRUE(aps.has_value()) << "the address server's login result";
-  TMtApsLoginErrcode_Api code{};
-  ASSERT_TRUE(aps->First(&code));
-  ASSERT_EQ(code.bIsSucess, 1);
-
-  const std::optional<ApiEvent> reg = stack.AwaitEvent(kEvRegResult);
-  ASSERT_TRUE(reg.has_value()) << "the registration's event; the RTC server: " << stack.Rtc().Log();
-  uint32_t protocol = 0;
-  uint32_t reason = 0;
-  ASSERT_TRUE(reg->First(&protocol));
-  ASSERT_TRUE(reg->Second(&reason));
-  EXPECT_EQ(protocol, kRtcProtocol);
-  EXPECT_EQ(reason, kRegistered);
-  EXPECT_EQ(reg->session, kApiSession);
-  ASSERT_TRUE(stack.PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration in the data store";
+  ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack));
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectRtcRegistered(stack));
 }
 
 // The streams a 2273 event lists, in its order.
@@ -331,13 +295,8 @@ TEST(VcRoad, MeetingByNumberFromTheCallThroughPlayAndMuteToTheHangUp) {
   EXPECT_TRUE(mtstacktest::Stored<mt::TBOOL32>("emMt_Rt_IsMute").value());
 
   // The hang-up ends the conference.
-  ASSERT_EQ(ZrtMt_HangupConfCmd(kReasonNormal, kApiSession), 0u);
-  const std::optional<ApiEvent> ended = stack.AwaitEvent(kEvConfEnded);
-  ASSERT_TRUE(ended.has_value()) << stack.Rtc().Log();
-  uint32_t reason = 0;
-  ASSERT_TRUE(ended->First(&reason));
-  EXPECT_EQ(reason, kReasonNormal);
-  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
+  ASSERT_EQ(ZrtMt_HangupConfCmd(mtstacktest::kReasonNormal, kApiSession), 0u);
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectEndedNormally(stack));
 
   // Every getter of what the conference cleared answers zero.
   struct FlagGetter {
@@ -414,16 +373,7 @@ TEST(VcRoad, ConferenceListOfThePlatformComesInPagesAndIsCopied) {
   ASSERT_TRUE(stack.Up());
   LogInAndRegister(stack);
   if (HasFatalFailure()) return;
-  TMTWeiboLogin_Api web{};
-  SetText(web.achUsername, apstest::kFakeUser);
-  SetText(web.achPassword, apstest::kFakePassword);
-  ASSERT_EQ(ZrtMt_LoginPlatformAPIReq(&web, kApiSession), 0u);
-  std::memset(&web, 0, sizeof web);
-  const std::optional<ApiEvent> platform = stack.AwaitEvent(kEvPlatformApiLogin);
-  ASSERT_TRUE(platform.has_value()) << "the platform login's result";
-  TRestErrorInfo_Api error{};
-  ASSERT_TRUE(platform->First(&error));
-  ASSERT_EQ(error.dwErrorid, 1000u);
+  ASSERT_TRUE(mtstacktest::LoggedInToPlatformApi(stack));
 
   ASSERT_EQ(ZrtMt_GetConfListReq(0, kApiSession), 0u);
   uint32_t code = 1;

@@ -11,8 +11,7 @@
 
 #include "imtdatashare.h"
 #include "mtapi_factory.h"
-#include "mtapitesting/fuzz_observer.h"
-#include "mtmsg/mtmsg.h"
+#include "mtapitesting/fuzz_frame.h"
 #include "zurtest/task_stack.h"
 #include "mtabstractinstance/mtapps.h"
 
@@ -23,7 +22,7 @@ MT_FUZZ_TASK_STACK(MtAppRow(kMtApiApp).stackSize);
 namespace {
 
 IMtDataShare* g_share = nullptr;
-std::vector<std::string>* g_names = nullptr;
+const std::vector<std::string>* g_names = nullptr;
 
 }  // namespace
 
@@ -33,20 +32,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   int appType = 0;
   IMtApiIF* obj = NewMtLocDataShare(&appType);
   (void)obj->Init(&appType);
-  void* out = nullptr;
-  if (obj->QueryInterface(IID_IMtDataShare, &out, 0) != 0) return 1;
-  g_share = static_cast<IMtDataShare*>(out);
-  g_share->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
-  g_share->SetNotifyCallback(&mtapitesting::ReadEveryByteObserver);
-  g_names = new std::vector<std::string>(g_share->GetMsgNames());
+  g_share = mtapitesting::QueryFuzzInterface<IMtDataShare>(*obj, IID_IMtDataShare);
+  if (g_share == nullptr) return 1;
+  mtapitesting::AttachFuzzObserver(*g_share);
+  g_names = mtapitesting::KeepBoundNames(*g_share);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > kMtMsgMaxLen + 1 || g_names->empty()) return 0;
-  CMtMsg msg;
-  (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
-  msg.SetMsgId((*g_names)[data[0] % g_names->size()]);
-  (void)g_share->HandleMsg(&msg, 0, 0);
+  mtapitesting::HandleFuzzInput(*g_share, *g_names, data, size);
   return 0;
 }

@@ -15,9 +15,8 @@
 
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/mtapi_diagnose.h"
-#include "mtapitesting/fuzz_observer.h"
+#include "mtapitesting/fuzz_frame.h"
 #include "mtcallinfo.h"
-#include "mtmsg/mtmsg.h"
 #include "mtterminalinfo.h"
 #include "zurtest/task_stack.h"
 
@@ -46,14 +45,12 @@ IMtTerminalInfo* g_terminal = nullptr;
 // interface; kept for the whole run, so the caches carry across inputs.
 template <class I>
 I* Make(const TMtApiGuid& clsid, const TMtApiGuid& iid) {
-  IMtApiIF* obj = nullptr;
-  if (CreateDiagnoseObject(clsid, &obj, nullptr) != 0 || obj == nullptr) std::abort();
-  void* p = nullptr;
-  if (obj->QueryInterface(iid, &p, 0) != 0 || p == nullptr) std::abort();
+  IMtApiIF* obj = mtapitesting::MakeFuzzObject(&CreateDiagnoseObject, clsid, 0x6A0001);
+  if (obj == nullptr) std::abort();
+  I* p = mtapitesting::QueryFuzzInterface<I>(*obj, iid);
+  if (p == nullptr) std::abort();
   obj->Release();
-  obj->SetSessionInfo(0, 0x6E0001, 0, 0x6A0001, nullptr, nullptr, 0);
-  obj->SetNotifyCallback(&mtapitesting::ReadEveryByteObserver);
-  return static_cast<I*>(static_cast<IMtApiIF*>(p));
+  return p;
 }
 
 // Every name an object binds is one of the table's, and the other way round.
@@ -80,9 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > kMtMsgMaxLen + 1) return 0;
   CMtMsg msg;
-  (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
+  if (!mtapitesting::DecodeFuzzInput(data, size, msg)) return 0;
   const FuzzRoute& route = kRoutes[data[0] % std::size(kRoutes)];
   msg.SetMsgId(route.name);
   if (route.object == 0) {

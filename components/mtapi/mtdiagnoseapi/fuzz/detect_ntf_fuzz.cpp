@@ -14,10 +14,9 @@
 
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/mtapi_diagnose.h"
-#include "mtapitesting/fuzz_observer.h"
+#include "mtapitesting/fuzz_frame.h"
 #include "mtdgns_ids.h"
 #include "mtmsg/msgnames.h"
-#include "mtmsg/mtmsg.h"
 #include "zurtest/task_stack.h"
 
 // The task that runs the handlers in the program: the "mtapi5.0" application.
@@ -45,14 +44,6 @@ constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
 IMtApiIF* g_server = nullptr;
 IMtApiIF* g_detect = nullptr;
 
-IMtApiIF* Make(const TMtApiGuid& clsid) {
-  IMtApiIF* o = nullptr;
-  if (CreateDiagnoseObject(clsid, &o, nullptr) != 0 || o == nullptr) return nullptr;
-  o->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
-  o->SetNotifyCallback(&mtapitesting::ReadEveryByteObserver);
-  return o;
-}
-
 bool Binds(const IMtApiIF& o, const char* name) {
   for (const std::string& n : o.GetMsgNames())
     if (n == name) return true;
@@ -64,8 +55,8 @@ bool Binds(const IMtApiIF& o, const char* name) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The two objects as the factory makes them (their Init binds the maps);
   // kept for the whole run, so the kept states change across inputs.
-  g_server = Make(CLSID_CMtServerInfo);
-  g_detect = Make(CLSID_CMtDetect);
+  g_server = mtapitesting::MakeFuzzObject(&CreateDiagnoseObject, CLSID_CMtServerInfo);
+  g_detect = mtapitesting::MakeFuzzObject(&CreateDiagnoseObject, CLSID_CMtDetect);
   if (g_server == nullptr || g_detect == nullptr) std::abort();
   // The table names what the maps bind, every name of both.
   if (!Binds(*g_server, kNames[0]) || g_server->GetMsgNames().size() != 1 ||
@@ -77,9 +68,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > kMtMsgMaxLen + 1) return 0;
   CMtMsg msg;
-  (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
+  if (!mtapitesting::DecodeFuzzInput(data, size, msg)) return 0;
   const size_t at = data[0] % kNameCount;
   msg.SetMsgId(kNames[at]);
   (void)(at == 0 ? g_server : g_detect)->HandleMsg(&msg, 0, 0);

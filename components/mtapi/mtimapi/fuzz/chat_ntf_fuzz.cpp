@@ -10,11 +10,10 @@
 #include <cstdint>
 
 #include "mtabstractinstance/mtapps.h"
-#include "mtapitesting/fuzz_observer.h"
+#include "mtapitesting/fuzz_frame.h"
 #include "mtchat.h"
 #include "mtchat_rows.h"
 #include "mtimapi.h"
-#include "mtmsg/mtmsg.h"
 #include "zurtest/task_stack.h"
 
 // The task that runs the handlers in the program: the "mtapi5.0" application.
@@ -28,18 +27,14 @@ IMtApiIF* g_chat = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The chat object as the factory makes it (its Init binds the map).
-  if (CreateImObject(CLSID_CMtChat, &g_chat, nullptr) != 0) return 1;
-  g_chat->SetSessionInfo(0, 0x6E0001, 0, 0x6A0001, nullptr, nullptr, 0);
-  g_chat->SetNotifyCallback(&mtapitesting::ReadEveryByteObserver);
-  return 0;
+  g_chat = mtapitesting::MakeFuzzObject(&CreateImObject, CLSID_CMtChat, 0x6A0001);
+  return g_chat == nullptr ? 1 : 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto rows = mtchat::Rows();
-  if (size < 1 || size > kMtMsgMaxLen + 1 || g_chat == nullptr) return 0;
   CMtMsg msg;
-  (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
+  if (g_chat == nullptr || !mtapitesting::DecodeFuzzInput(data, size, msg)) return 0;
   msg.SetMsgId(rows[data[0] % rows.size()].name);
   (void)g_chat->HandleMsg(&msg, 0, 0);
   return 0;

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "mtabstractinstance/mtapps.h"
-#include "mtapitesting/fuzz_observer.h"
+#include "mtapitesting/fuzz_frame.h"
 #include "mtconf.h"
-#include "mtmsg/mtmsg.h"
 #include "mtvcapi.h"
 #include "zurtest/task_stack.h"
 
@@ -23,25 +22,19 @@ MT_FUZZ_TASK_STACK(MtAppRow(kMtApiApp).stackSize);
 namespace {
 
 IMtApiIF* g_conf = nullptr;
-std::vector<std::string>* g_names = nullptr;
+const std::vector<std::string>* g_names = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The conference object as the factory makes it (its Init binds the map);
-  // kept for the whole run, so the cache grows and empties across inputs.
-  if (CreateVcObject(CLSID_CMtConf, &g_conf, nullptr) != 0) return 1;
-  g_conf->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
-  g_conf->SetNotifyCallback(&mtapitesting::ReadEveryByteObserver);
-  g_names = new std::vector<std::string>(g_conf->GetMsgNames());
+  // Kept for the whole run, so the cache grows and empties across inputs.
+  g_conf = mtapitesting::MakeFuzzObject(&CreateVcObject, CLSID_CMtConf);
+  if (g_conf == nullptr) return 1;
+  g_names = mtapitesting::KeepBoundNames(*g_conf);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > kMtMsgMaxLen + 1 || g_names->empty()) return 0;
-  CMtMsg msg;
-  (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
-  msg.SetMsgId((*g_names)[data[0] % g_names->size()]);
-  (void)g_conf->HandleMsg(&msg, 0, 0);
+  mtapitesting::HandleFuzzInput(*g_conf, *g_names, data, size);
   return 0;
 }
