@@ -177,7 +177,9 @@ TEST(DgnsRoad, ServersRunTimeTerminalAndPortsThroughTheDiagnosePackage) {
     EXPECT_NE(ListOf(*report, type), nullptr) << "list type " << type;
   ASSERT_EQ(calling->byListCount, 1);
   ASSERT_EQ(gk->byListCount, 1);
-  if (calling->atList[0].dwPort != 0) EXPECT_EQ(gk->atList[0].dwPort, calling->atList[0].dwPort - 1);
+  if (calling->atList[0].dwPort != 0) {
+    EXPECT_EQ(gk->atList[0].dwPort, calling->atList[0].dwPort - 1);
+  }
   ASSERT_EQ(sip->byListCount, 1);
   EXPECT_EQ(sip->atList[0].dwPort, kSipCalling);
   ASSERT_EQ(mtc->byListCount, 1);
