@@ -23,86 +23,11 @@
 #include <string>
 
 #include "mtapi/mtapi_structs.h"
+#include "conf_info_record.h"
 #include "structrest.pb.h"
 #include "zurtest/bench_aim.h"
 
 namespace {
-
-std::string ConfBenchText(size_t n, char c) { return std::string(n, c); }
-
-void ConfBenchMember(mt::TMTTemplateMember* m, int i) {
-  m->set_name(ConfBenchText(140, static_cast<char>('a' + i % 26)));
-  m->set_account(ConfBenchText(70, '1'));
-  m->set_accounttype(mt::emAddrE164);
-  m->set_confe164(ConfBenchText(40, '2'));
-}
-
-// A record with every member present and every list at its capacity.
-const mt::TMTConfInfoById& ConfBenchRecord() {
-  static const mt::TMTConfInfoById* const record = [] {
-    auto* rec = new mt::TMTConfInfoById();
-    rec->set_id(1);
-    rec->set_status(2);
-    rec->set_isvideo(1);
-    rec->set_subject(ConfBenchText(120, 's'));
-    rec->set_starttime(ConfBenchText(30, '0'));
-    rec->set_endtime(ConfBenchText(30, '0'));
-    rec->set_organizerniid(ConfBenchText(80, 'n'));
-    rec->set_organizer(ConfBenchText(120, 'o'));
-    rec->set_organizermail(ConfBenchText(60, 'm'));
-    rec->set_phone(ConfBenchText(40, '3'));
-    rec->set_mobile(ConfBenchText(30, '4'));
-    rec->set_brief(ConfBenchText(1600, 'b'));
-    for (int i = 0; i < 10; ++i) {
-      auto* room = rec->mutable_confinforooms()->add_roominfo();
-      room->set_id(i);
-      room->set_name(ConfBenchText(140, 'r'));
-      room->set_regionname(ConfBenchText(60, 'g'));
-    }
-    auto* v = rec->mutable_videoconfinfo();
-    v->set_shortno(5);
-    v->set_e164(ConfBenchText(20, '5'));
-    v->set_templateid(ConfBenchText(30, 't'));
-    v->set_templatename(ConfBenchText(80, 'T'));
-    v->set_password(ConfBenchText(50, 'p'));
-    v->set_encryptedkey(ConfBenchText(40, 'k'));
-    v->set_meetingsafe(mt::emMt_OPEN);
-    v->set_publicmeeting(true);
-    v->set_initmute(true);
-    for (int i = 0; i < 16; ++i) {
-      auto* f = v->add_videoformatlist();
-      f->set_frame(30);
-      f->set_rate(2048);
-      v->add_audioformatlist();
-    }
-    for (int i = 0; i < 8; ++i) v->add_dualformatlist()->set_frame(15);
-    v->mutable_mixinfo()->set_enable(true);
-    for (int i = 0; i < 64; ++i) ConfBenchMember(v->mutable_mixinfo()->add_mixmemberlist(), i);
-    auto* vmp = v->mutable_vmp();
-    vmp->set_enable(true);
-    for (int i = 0; i < 128; ++i) {
-      auto* entry = vmp->add_memberlist();
-      entry->set_name(ConfBenchText(140, 'v'));
-      entry->set_account(ConfBenchText(70, '6'));
-      entry->set_index(i);
-      auto* poll = entry->mutable_poll();
-      poll->set_enable(true);
-      poll->set_num(3);
-      for (int k = 0; k < 128; ++k) ConfBenchMember(poll->add_memberlist(), k);
-    }
-    v->mutable_poll()->set_enable(true);
-    for (int i = 0; i < 128; ++i) ConfBenchMember(v->mutable_poll()->add_memberlist(), i);
-    for (int i = 0; i < 128; ++i) ConfBenchMember(v->add_viplist(), i);
-    for (int i = 0; i < 128; ++i) ConfBenchMember(v->add_callchasememberlist(), i);
-    ConfBenchMember(v->mutable_speaker(), 1);
-    ConfBenchMember(v->mutable_admin(), 2);
-    v->mutable_record()->set_enable(true);
-    v->mutable_multicast()->set_multicastaddr(ConfBenchText(80, 'a'));
-    v->mutable_satellite()->set_multicastaddr(ConfBenchText(80, 'a'));
-    return rec;
-  }();
-  return *record;
-}
 
 void ConfBenchConvert(const mt::TMTConfInfoById& rec, TMTConfInfoById_Api* dst) {
   benchmark::DoNotOptimize(Pb2Api_TMTConfInfoById(&rec, dst));
@@ -116,7 +41,7 @@ void ConfBenchBaseline(TMTConfInfoById_Api* dst, const unsigned char* other) {
 }
 
 void BM_ConfInfoPb2Api(benchmark::State& state) {
-  const mt::TMTConfInfoById& rec = ConfBenchRecord();
+  const mt::TMTConfInfoById& rec = mtapibench::FullConfInfoRecord();
   auto dst = std::make_unique<TMTConfInfoById_Api>();
   for (auto _ : state) {
     ConfBenchConvert(rec, dst.get());
@@ -138,7 +63,7 @@ BENCHMARK(BM_ConfInfoMemsetMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_ConfInfoRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  const mt::TMTConfInfoById& rec = ConfBenchRecord();
+  const mt::TMTConfInfoById& rec = mtapibench::FullConfInfoRecord();
   auto dst = std::make_unique<TMTConfInfoById_Api>();
   auto other = std::make_unique<unsigned char[]>(sizeof(TMTConfInfoById_Api));
   std::memset(other.get(), 0x5A, sizeof(TMTConfInfoById_Api));

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "conf_info_record.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtmeetingctrl.h"
 #include "mtmgapi.h"
@@ -51,89 +52,13 @@ uint32_t MgBenchObserver(uint32_t event, const void* p1, const void* p2, uint32_
   return 0;
 }
 
-std::string MgBenchText(size_t n, char c) { return std::string(n, c); }
-
-void MgBenchMember(mt::TMTTemplateMember* m, int i) {
-  m->set_name(MgBenchText(140, static_cast<char>('a' + i % 26)));
-  m->set_account(MgBenchText(70, '1'));
-  m->set_accounttype(mt::emAddrE164);
-  m->set_confe164(MgBenchText(40, '2'));
-}
-
-// A record with every member present and every list at its capacity.
-const mt::TMTConfInfoById& MgBenchRecord() {
-  static const mt::TMTConfInfoById* const record = [] {
-    auto* rec = new mt::TMTConfInfoById();
-    rec->set_id(1);
-    rec->set_status(2);
-    rec->set_isvideo(1);
-    rec->set_subject(MgBenchText(120, 's'));
-    rec->set_starttime(MgBenchText(30, '0'));
-    rec->set_endtime(MgBenchText(30, '0'));
-    rec->set_organizerniid(MgBenchText(80, 'n'));
-    rec->set_organizer(MgBenchText(120, 'o'));
-    rec->set_organizermail(MgBenchText(60, 'm'));
-    rec->set_phone(MgBenchText(40, '3'));
-    rec->set_mobile(MgBenchText(30, '4'));
-    rec->set_brief(MgBenchText(1600, 'b'));
-    for (int i = 0; i < 10; ++i) {
-      auto* room = rec->mutable_confinforooms()->add_roominfo();
-      room->set_id(i);
-      room->set_name(MgBenchText(140, 'r'));
-      room->set_regionname(MgBenchText(60, 'g'));
-    }
-    auto* v = rec->mutable_videoconfinfo();
-    v->set_shortno(5);
-    v->set_e164(MgBenchText(20, '5'));
-    v->set_templateid(MgBenchText(30, 't'));
-    v->set_templatename(MgBenchText(80, 'T'));
-    v->set_password(MgBenchText(50, 'p'));
-    v->set_encryptedkey(MgBenchText(40, 'k'));
-    v->set_meetingsafe(mt::emMt_OPEN);
-    v->set_publicmeeting(true);
-    v->set_initmute(true);
-    for (int i = 0; i < 16; ++i) {
-      auto* f = v->add_videoformatlist();
-      f->set_frame(30);
-      f->set_rate(2048);
-      v->add_audioformatlist();
-    }
-    for (int i = 0; i < 8; ++i) v->add_dualformatlist()->set_frame(15);
-    v->mutable_mixinfo()->set_enable(true);
-    for (int i = 0; i < 64; ++i) MgBenchMember(v->mutable_mixinfo()->add_mixmemberlist(), i);
-    auto* vmp = v->mutable_vmp();
-    vmp->set_enable(true);
-    for (int i = 0; i < 128; ++i) {
-      auto* entry = vmp->add_memberlist();
-      entry->set_name(MgBenchText(140, 'v'));
-      entry->set_account(MgBenchText(70, '6'));
-      entry->set_index(i);
-      auto* poll = entry->mutable_poll();
-      poll->set_enable(true);
-      poll->set_num(3);
-      for (int k = 0; k < 128; ++k) MgBenchMember(poll->add_memberlist(), k);
-    }
-    v->mutable_poll()->set_enable(true);
-    for (int i = 0; i < 128; ++i) MgBenchMember(v->mutable_poll()->add_memberlist(), i);
-    for (int i = 0; i < 128; ++i) MgBenchMember(v->add_viplist(), i);
-    for (int i = 0; i < 128; ++i) MgBenchMember(v->add_callchasememberlist(), i);
-    MgBenchMember(v->mutable_speaker(), 1);
-    MgBenchMember(v->mutable_admin(), 2);
-    v->mutable_record()->set_enable(true);
-    v->mutable_multicast()->set_multicastaddr(MgBenchText(80, 'a'));
-    v->mutable_satellite()->set_multicastaddr(MgBenchText(80, 'a'));
-    return rec;
-  }();
-  return *record;
-}
-
 std::unique_ptr<CMtMsg> MgBenchMessage() {
   auto msg = std::make_unique<CMtMsg>();
   msg->SetMsgId(ev::Ev_MT_BLL_RestGetMeetingInfo_Rsp);
   mt::TRestErrorInfo ok;
   ok.set_errorid(1000);
   msg->AddBody(ok);
-  msg->AddBody(MgBenchRecord());
+  msg->AddBody(mtapibench::FullConfInfoRecord());
   return msg;
 }
 
