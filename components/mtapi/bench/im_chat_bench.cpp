@@ -35,6 +35,7 @@
 #include "mtapi/mtapi_structs.h"
 #include "mtchat.h"
 #include "mtimapi.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -63,7 +64,7 @@ std::vector<std::unique_ptr<CMtMsg>> ImChatBenchMessages() {
   out.reserve(kImChatMessages);
   for (uint32_t i = 0; i < kImChatMessages; ++i) {
     auto msg = std::make_unique<CMtMsg>();
-    msg->SetMsgId("Ev_MT_BLL_ImSendP2PMessage_Ntf");
+    msg->SetMsgId(ev::Ev_MT_BLL_ImSendP2PMessage_Ntf);
     mt::TU32 err;
     err.set_value(0);
     mt::TU32 handle;

@@ -102,7 +102,7 @@ bool RegWithBaseApi(const TMtApiGuid& clsid, PackageCallback cb);
 bool UnRegWithBaseApi(const TMtApiGuid& clsid);
 // The base API object's notify callback (null without one).
 MtApiNotifyCallback BaseNotifyCallback();
-// One "Ev_MT_Subscribe_Cmd" with the names, posted from the object; the
+// One ev::Ev_MT_Subscribe_Cmd with the names, posted from the object; the
 // record is reused (cleared first). Its answer is the post's.
 uint32_t PostSubscription(const IMtObject& from, mt::TSubsMsgID* record, std::span<const char* const> names);
 // Body 0 of the message is a TMtcLoginRet whose result is true.

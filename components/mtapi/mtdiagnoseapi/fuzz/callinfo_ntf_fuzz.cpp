@@ -17,6 +17,7 @@
 #include "mtapi/mtapi_diagnose.h"
 #include "mtapitesting/fuzz_frame.h"
 #include "mtcallinfo.h"
+#include "mtmsg/msgnames.h"
 #include "mtterminalinfo.h"
 #include "zurtest/task_stack.h"
 
@@ -32,10 +33,10 @@ struct FuzzRoute {
   int object;
 };
 constexpr FuzzRoute kRoutes[] = {
-    {"Ev_MT_BLL_DiagnoseGetPortInfo_Rsp", 0},
-    {"Ev_MT_BLL_CodecGetStatistic_Rsp", 0},
-    {"Ev_MT_BLL_DiagnoseGetMTRunTime_Rsp", 1},
-    {"Ev_MT_BLL_DiagnoseGetTerInfo_Rsp", 1},
+    {ev::Ev_MT_BLL_DiagnoseGetPortInfo_Rsp, 0},
+    {ev::Ev_MT_BLL_CodecGetStatistic_Rsp, 0},
+    {ev::Ev_MT_BLL_DiagnoseGetMTRunTime_Rsp, 1},
+    {ev::Ev_MT_BLL_DiagnoseGetTerInfo_Rsp, 1},
 };
 
 IMtCallInfo* g_call = nullptr;

@@ -7,7 +7,7 @@
 //   class MyTest : public dgtest::DgApiTest {};
 //   TEST_F(MyTest, PortInfo) {
 //     const objtest::CmdRow cmds[] = {{"ports", [] { return ZrtMt_GetPortInfoReq(1); }, 0,
-//                                      "Ev_MT_BLL_DiagnoseGetPortInfo_Req"}};
+//                                      Ev_MT_BLL_DiagnoseGetPortInfo_Req}};
 //     RunCmdRows(cmds);
 //   }
 

@@ -25,6 +25,7 @@
 #include "mtchat_rows.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -136,7 +137,7 @@ constexpr uint8_t NeedOf(First f, int paramBody, int secondBody, int need) {
 // name, event, first, dwParam body and type, second body, converters, pick,
 // bodies needed beyond those read, log line.
 #define ROW(name, event, first, pb, pt, sb, ok, alt, pick, need, log) \
-  Row { "Ev_MT_BLL_" #name, event, F::first, pb, P::pt, sb, ok, alt, K::pick, NeedOf(F::first, pb, sb, need), L::log }
+  Row { ev::Ev_MT_BLL_##name, event, F::first, pb, P::pt, sb, ok, alt, K::pick, NeedOf(F::first, pb, sb, need), L::log }
 #define C2(name, event, ok) ROW(name, event, kC, -1, kNone, 2, ok, kNoConv, kOne, 0, kNone)
 #define V1(name, event, ok) ROW(name, event, kV, -1, kNone, 1, ok, kNoConv, kOne, 0, kNone)
 #define C0(name, event) ROW(name, event, kC, -1, kNone, -1, kNoConv, kNoConv, kOne, 0, kNone)
@@ -355,10 +356,10 @@ class Datum {
 // The kinds of the member batch's items, by the name each stands for.
 uint32_t BatchKind(const std::string& eventid) {
   static constexpr const char* kKinds[] = {
-      "Ev_MT_ImMulitChatAddMember_Ntf",    "Ev_MT_ImMulitChatMemberStatusChange_Ntf",
-      "Ev_MT_ImMulitChatMemberLeave_Ntf",  "Ev_MT_ImMulitChatDelMember_Ntf",
-      "Ev_MT_ImChatroomRosterItemsAdd_Ntf", "Ev_MT_ImChatroomRosterItemsDel_Ntf",
-      "Ev_MT_ImChatroomMemberAdd_Ntf",
+      ev::Ev_MT_ImMulitChatAddMember_Ntf,     ev::Ev_MT_ImMulitChatMemberStatusChange_Ntf,
+      ev::Ev_MT_ImMulitChatMemberLeave_Ntf,   ev::Ev_MT_ImMulitChatDelMember_Ntf,
+      ev::Ev_MT_ImChatroomRosterItemsAdd_Ntf, ev::Ev_MT_ImChatroomRosterItemsDel_Ntf,
+      ev::Ev_MT_ImChatroomMemberAdd_Ntf,
   };
   for (uint32_t k = 0; k < std::size(kKinds); ++k)
     if (eventid == kKinds[k]) return k;

@@ -49,7 +49,7 @@ uint32_t ImFramePostThroughChat(uint32_t sessionId) {
   MtImObjRef<IMtChat> o(sessionId, IID_IMtChat);
   if (!o) return o.Code();
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_ImModifyTimeZone_Cmd");
+  msg.SetMsgId(ev::Ev_MT_BLL_ImModifyTimeZone_Cmd);
   return o->PostMsgToDispatch(msg);
 }
 
@@ -118,7 +118,7 @@ TEST_F(ImFrameTest, EntriesAnswerTheChecksCodeAndPostOnlyForAKnownSession) {
       {"session 2 after the stop", [] { return ImFramePostThroughChat(2); }, ERR_MTAPI_IM_NOT_INITED},
   };
   pkgframe::RunSteps(steps);
-  EXPECT_TRUE(ExpectPosted("Ev_MT_BLL_ImModifyTimeZone_Cmd"));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImModifyTimeZone_Cmd));
   ExpectNothingPosted();
   MtImObjRef<IMtApiIF> none(1, MtGuid(0x01020304, 0x0506, 0x0708, 0x090A, 0x0B0C0D0E0F10));
   EXPECT_FALSE(none);
@@ -149,25 +149,25 @@ TEST_F(ImFrameTest, SubscriptionIsOneMessageOfTheSeventyTwoNamesInOrder) {
   const mt::TSubsMsgID* subs = SubscribeAgain();
   ASSERT_NE(subs, nullptr);
   ASSERT_EQ(subs->msgid_size(), 72);
-  EXPECT_EQ(subs->msgid(0), "Ev_MT_BLL_ImLogin_Rsp");
-  EXPECT_EQ(subs->msgid(8), "Ev_MT_BLL_ImSendP2PMessage_Ntf");
-  EXPECT_EQ(subs->msgid(31), "Ev_MT_BLL_ImMembersDataReady_Ntf");
-  EXPECT_EQ(subs->msgid(60), "Ev_MT_BLL_ImFileShareOffer_Ntf");
-  EXPECT_EQ(subs->msgid(70), "Ev_MT_BLL_ImQuantum_Ntf");
-  EXPECT_EQ(subs->msgid(71), "Ev_MT_BLL_ImNotifyOfflineFileMsgOverflow_Ntf");
+  EXPECT_EQ(subs->msgid(0), ev::Ev_MT_BLL_ImLogin_Rsp);
+  EXPECT_EQ(subs->msgid(8), ev::Ev_MT_BLL_ImSendP2PMessage_Ntf);
+  EXPECT_EQ(subs->msgid(31), ev::Ev_MT_BLL_ImMembersDataReady_Ntf);
+  EXPECT_EQ(subs->msgid(60), ev::Ev_MT_BLL_ImFileShareOffer_Ntf);
+  EXPECT_EQ(subs->msgid(70), ev::Ev_MT_BLL_ImQuantum_Ntf);
+  EXPECT_EQ(subs->msgid(71), ev::Ev_MT_BLL_ImNotifyOfflineFileMsgOverflow_Ntf);
   std::set<std::string> unique(subs->msgid().begin(), subs->msgid().end());
   EXPECT_EQ(unique.size(), 72u) << "each name once";
   for (size_t i = 0; i < ImTraits::kSubscriptionCount; ++i) EXPECT_EQ(subs->msgid(int(i)), ImTraits::kSubscriptions[i]);
 }
 
 TEST_F(ImFrameTest, AnAcceptedLoginMakesTheNextPostSealedARefusedOneChangesNothing) {
-  ASSERT_NO_FATAL_FAILURE(LoginRebindCases(kImFrameKey, 0x6161, [] { return ImFramePostThroughChat(1); },
-                                           "Ev_MT_BLL_ImModifyTimeZone_Cmd"));
+  ASSERT_NO_FATAL_FAILURE(LoginRebindCases(
+      kImFrameKey, 0x6161, [] { return ImFramePostThroughChat(1); }, ev::Ev_MT_BLL_ImModifyTimeZone_Cmd));
   ExpectMemberHasKey(IID_IMtFileTransfer);
 }
 
 TEST_F(ImFrameTest, ADestroyedSessionsSetGoesAndTheNewSessionGetsAFreshOne) {
-  DestroyedSetCases([] { return ImFramePostThroughChat(1); }, "Ev_MT_BLL_ImModifyTimeZone_Cmd");
+  DestroyedSetCases([] { return ImFramePostThroughChat(1); }, ev::Ev_MT_BLL_ImModifyTimeZone_Cmd);
 }
 
 TEST_F(ImFrameTest, TheSetAnswersItsMembersAndRefusesOtherIds) {
@@ -195,7 +195,7 @@ TEST(ImFactory, MakesEveryClassOnceReferencedAndTheChatThroughTheRootId) {
   ASSERT_EQ(made->QueryInterface(IID_IMtChat, &p, 0), 0u);
   EXPECT_EQ(static_cast<IMtApiIF*>(p), made);
   auto* chat = static_cast<IMtChat*>(static_cast<IMtApiIF*>(p));
-  EXPECT_TRUE(chat->IsMsgRegistered("Ev_MT_BLL_ImLogin_Rsp")) << "initialised by the factory";
+  EXPECT_TRUE(chat->IsMsgRegistered(ev::Ev_MT_BLL_ImLogin_Rsp)) << "initialised by the factory";
   EXPECT_EQ(made->QueryInterface(IID_IMtApiIF, &p, 0), 0u);
   EXPECT_EQ(made->Release(), 2);
   EXPECT_EQ(made->Release(), 1);
@@ -226,7 +226,7 @@ TEST(ImApiObject, HoldsAtMost128SetsAndANewCallbackReachesEverySetOnce) {
   // callback once per session.
   ImApiCountingCalls = 0;
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_ImDisconnected_Ntf");
+  msg.SetMsgId(ev::Ev_MT_BLL_ImDisconnected_Ntf);
   mt::TU32 handle;
   handle.set_value(3);
   msg.AddBody(handle);

@@ -12,6 +12,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmeetingctrl.h"
 #include "mtmeetingctrl_rslt_heap.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -32,45 +33,45 @@ constexpr MtRsltDatum kShortRooms{MtRsltDt::kConv, sizeof(TMTShortRooms_Api), &a
 // A meeting's change (add, delete, start, end, the create-meeting notify):
 // the pair (key 0) and the meeting's key as the second datum.
 constexpr MtResultRow kMeetingChange[] = {
-    {"Ev_MT_BLL_RestEndMeeting_Rsp", MtRsltKind::kError, kPair, kU32, 4038},
-    {"Ev_MT_BLL_RestStartMeeting_Rsp", MtRsltKind::kError, kPair, kU32, 4037},
-    {"Ev_MT_BLL_DeleteMeeting_Rsp", MtRsltKind::kError, kPair, kU32, 4036},
-    {"Ev_MT_BLL_RestAddMeeting_Rsp", MtRsltKind::kError, kPair, kU32, 4034},
-    {"Ev_MT_BLL_RestCreateMeetingNotify_Rsp", MtRsltKind::kError, kPair, kU32, 4053},
+    {ev::Ev_MT_BLL_RestEndMeeting_Rsp, MtRsltKind::kError, kPair, kU32, 4038},
+    {ev::Ev_MT_BLL_RestStartMeeting_Rsp, MtRsltKind::kError, kPair, kU32, 4037},
+    {ev::Ev_MT_BLL_DeleteMeeting_Rsp, MtRsltKind::kError, kPair, kU32, 4036},
+    {ev::Ev_MT_BLL_RestAddMeeting_Rsp, MtRsltKind::kError, kPair, kU32, 4034},
+    {ev::Ev_MT_BLL_RestCreateMeetingNotify_Rsp, MtRsltKind::kError, kPair, kU32, 4053},
 };
 // The normal rooms' index notifications and their end: two values.
 constexpr MtResultRow kNormalRoomsIndex[] = {
-    {"Ev_MT_BLL_RestGetNormalRooms_Fin_Ntf", MtRsltKind::kData, kU32, kU32, 4045},
-    {"Ev_MT_BLL_RestGetNormalRoomsIndex_Ntf", MtRsltKind::kData, kU32, kU32, 4044},
+    {ev::Ev_MT_BLL_RestGetNormalRooms_Fin_Ntf, MtRsltKind::kData, kU32, kU32, 4045},
+    {ev::Ev_MT_BLL_RestGetNormalRoomsIndex_Ntf, MtRsltKind::kData, kU32, kU32, 4044},
 };
 // Rooms by name and the room query: a page of short rooms.
 constexpr MtResultRow kRoomsByName[] = {
-    {"Ev_MT_BLL_RestGetRoomListByName_Rsp", MtRsltKind::kError, kPair, kShortRooms, 4047},
-    {"Ev_MT_BLL_RestQueryRooms_Rsp", MtRsltKind::kError, kPair, kShortRooms, 4049},
+    {ev::Ev_MT_BLL_RestGetRoomListByName_Rsp, MtRsltKind::kError, kPair, kShortRooms, 4047},
+    {ev::Ev_MT_BLL_RestQueryRooms_Rsp, MtRsltKind::kError, kPair, kShortRooms, 4049},
 };
 // A personal template added, updated or deleted: its id.
 constexpr MtResultRow kPersonalTemplateChange[] = {
-    {"Ev_MT_BLL_RestUpdatePersonalTemplate_Rsp", MtRsltKind::kError, kError, kU32, 4090},
-    {"Ev_MT_BLL_RestDelPersonalTemplate_Rsp", MtRsltKind::kError, kError, kU32, 4092},
-    {"Ev_MT_BLL_RestAddPersonalTemplate_Rsp", MtRsltKind::kError, kError, kU32, 4088},
+    {ev::Ev_MT_BLL_RestUpdatePersonalTemplate_Rsp, MtRsltKind::kError, kError, kU32, 4090},
+    {ev::Ev_MT_BLL_RestDelPersonalTemplate_Rsp, MtRsltKind::kError, kError, kU32, 4092},
+    {ev::Ev_MT_BLL_RestAddPersonalTemplate_Rsp, MtRsltKind::kError, kError, kU32, 4088},
 };
 // Public and common template changes: the template key as a text. The
 // create-common-template result is its own event (4113), never the
 // deletion's.
 constexpr MtResultRow kTemplateKeyChange[] = {
-    {"Ev_MT_BLL_RestModifyCommonTemplate_Rsp", MtRsltKind::kError, kError, kText, 4116},
-    {"Ev_MT_BLL_RestDelPublicTemplate_Rsp", MtRsltKind::kError, kError, kText, 4101},
-    {"Ev_MT_BLL_RestUpdatePublicTemplate_Rsp", MtRsltKind::kError, kError, kText, 4099},
-    {"Ev_MT_BLL_RestAddPublicTemplate_Rsp", MtRsltKind::kError, kError, kText, 4097},
-    {"Ev_MT_BLL_RestCreateCommonTemplate_Rsp", MtRsltKind::kError, kError, kText, 4113},
-    {"Ev_MT_BLL_RestDeleteCommonTemplate_Rsp", MtRsltKind::kError, kError, kText, 4132},
+    {ev::Ev_MT_BLL_RestModifyCommonTemplate_Rsp, MtRsltKind::kError, kError, kText, 4116},
+    {ev::Ev_MT_BLL_RestDelPublicTemplate_Rsp, MtRsltKind::kError, kError, kText, 4101},
+    {ev::Ev_MT_BLL_RestUpdatePublicTemplate_Rsp, MtRsltKind::kError, kError, kText, 4099},
+    {ev::Ev_MT_BLL_RestAddPublicTemplate_Rsp, MtRsltKind::kError, kError, kText, 4097},
+    {ev::Ev_MT_BLL_RestCreateCommonTemplate_Rsp, MtRsltKind::kError, kError, kText, 4113},
+    {ev::Ev_MT_BLL_RestDeleteCommonTemplate_Rsp, MtRsltKind::kError, kError, kText, 4132},
 };
 // Personal templates created, modified or deleted by key. The modification
 // is its own event (4106), never the deletion's.
 constexpr MtResultRow kPersonalTemplateKeyChange[] = {
-    {"Ev_MT_BLL_RestCreatePersonalTemplate_Rsp", MtRsltKind::kError, kError, kText, 4104},
-    {"Ev_MT_BLL_RestModifyPersonalTemplate_Rsp", MtRsltKind::kError, kError, kText, 4106},
-    {"Ev_MT_BLL_RestDeletePersonalTemplate_Rsp", MtRsltKind::kError, kError, kText, 4130},
+    {ev::Ev_MT_BLL_RestCreatePersonalTemplate_Rsp, MtRsltKind::kError, kError, kText, 4104},
+    {ev::Ev_MT_BLL_RestModifyPersonalTemplate_Rsp, MtRsltKind::kError, kError, kText, 4106},
+    {ev::Ev_MT_BLL_RestDeletePersonalTemplate_Rsp, MtRsltKind::kError, kError, kText, 4130},
 };
 
 template <size_t N>
@@ -134,7 +135,7 @@ uint32_t IMtMeetingCtrl::OnRestGetMeetingList_Rsp(CMtMsg* msg, uint32_t, uint32_
 }
 
 uint32_t IMtMeetingCtrl::OnRestGetBookingInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const uint32_t event = msg && msg->GetMsgId() == "Ev_MT_BLL_RestGetMeetingListOfPerson_Rsp" ? 4033 : 4032;
+  const uint32_t event = msg && msg->GetMsgId() == ev::Ev_MT_BLL_RestGetMeetingListOfPerson_Rsp ? 4033 : 4032;
   return PostMeetingList(*this, msg, event, true);
 }
 

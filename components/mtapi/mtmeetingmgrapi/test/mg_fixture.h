@@ -7,7 +7,7 @@
 //   class MyTest : public mgtest::MgApiTest {};
 //   TEST_F(MyTest, DeadLine) {
 //     const objtest::CmdRow cmds[] = {
-//         {"dead line", [] { return ZrtMt_RestGetMeetingDeadLineReq(1); }, 0, "Ev_MT_BLL_RestGetMeetingDeadLine_Req"}};
+//         {"dead line", [] { return ZrtMt_RestGetMeetingDeadLineReq(1); }, 0, Ev_MT_BLL_RestGetMeetingDeadLine_Req}};
 //     RunCmdRows(cmds);
 //   }
 
