@@ -71,7 +71,8 @@ OBJECTS = {
 # entry function reaches its object (the reference type of the package's
 # session check and its header). null_answer: what a table-driven operation
 # of the package answers for a null text or struct argument, before any
-# log line or post (by default the row share's "no parameter" code). The base package ("") reads the three
+# log line or post (by default the row share's "no parameter" code), and a
+# getter entry for null out memory (by default none is checked). The base package ("") reads the three
 # tables of the tables directory itself (entries.tsv: its "objects" blocks);
 # every other package reads tables/<package>/: handlers.tsv and every
 # handlers_*.tsv, commands.tsv and commands_*.tsv, entries.tsv and every
@@ -103,7 +104,7 @@ PACKAGES = {
         'CMtDetect': 'mtdetect.h',
     }, rows='mtapi_dgns_rows.cpp', header='mtapi/mtapi_dgns_entries.h', entries='mtapi_dgns_entries.cpp',
         ref='MtDgnsObjRef', ref_header='mtdgns_objref.h', table='kMtDgnsEntries', count='kMtDgnsEntryCount',
-        what="the diagnose package's member objects", block=None, fail='o.Code()'),
+        what="the diagnose package's member objects", block=None, fail='o.Code()', null_answer='1'),
     'mg': dict(objects={
         'CMtMeetingCtrl': 'mtmeetingctrl.h',
     }, rows='mtapi_mg_rows.cpp', header='mtapi/mtapi_mg_entries.h', entries='mtapi_mg_entries.cpp',
@@ -689,8 +690,11 @@ def _features_cpp(entries, cfg):
         if e.get('get'):
             # 1 before the call with the out memory untouched; else 0 and the value.
             call = ', '.join(f'a{j}' for j in range(1, len(e['args'])))
+            # A package answering its own code for a missing argument does so
+            # for missing out memory too.
+            nul = f'if (a0 == nullptr) return {cfg["null_answer"]}; ' if cfg.get('null_answer') else ''
             o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ {cfg["ref"]}<{i}> o(dwSessionId, IID_{i}); '
-                     f'if (!o) return {fail}; *a0 = o->{op}({call}); return 0; }}')
+                     f'if (!o) return {fail}; {nul}*a0 = o->{op}({call}); return 0; }}')
             continue
         call = ', '.join(f'a{j}' for j in range(len(e['args'])))
         o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ {cfg["ref"]}<{i}> o(dwSessionId, IID_{i}); '

@@ -383,7 +383,7 @@ class ObjectsGenTest(unittest.TestCase):
         cpp = self.read("mtapi_dgns_entries.cpp")
         self.assertIn("MtDgnsObjRef<IMtCallInfo> o(dwSessionId, IID_IMtCallInfo); "
                       "return o ? o->DgGenAReq() : o.Code();", cpp)
-        self.assertIn("if (!o) return o.Code(); *a0 = o->GetLost(); return 0; }", cpp)
+        self.assertIn("if (!o) return o.Code(); if (a0 == nullptr) return 1; *a0 = o->GetLost(); return 0; }", cpp)
         self.assertIn('#include "mtdgns_objref.h"', cpp)
         self.assertIn("kMtDgnsEntryCount = 2;", cpp)
     def test_result_rows_generate_their_table_and_one_line_handlers(self):

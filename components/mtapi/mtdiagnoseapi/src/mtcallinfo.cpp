@@ -10,9 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "mtapi/mtapi_dgns_entries.h"
 #include "mtdgns_factory.h"
-#include "mtdgns_getter.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -102,17 +100,3 @@ uint32_t IMtCallInfo::OnCodecGetStatistic_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   }
   return PostMsgToObserver(kEvCodecStatistic, copy.get(), nullptr, sizeof *copy, 0);
 }
-
-// ---- entry functions of the getters ------------------------------------------------------
-
-extern "C" {
-
-uint32_t ZrtMt_GetPortInfo(TMTTotalUsedPort_Api* a0, uint32_t dwSessionId) {
-  return DgnsGetterEntry(dwSessionId, IID_IMtCallInfo, a0, &IMtCallInfo::GetPortInfo);
-}
-
-uint32_t ZrtMt_GetCallStatisticsInfo(TMtCodecStatistic_Api* a0, uint32_t dwSessionId) {
-  return DgnsGetterEntry(dwSessionId, IID_IMtCallInfo, a0, &IMtCallInfo::GetCallStatisticsInfo);
-}
-
-}  // extern "C"

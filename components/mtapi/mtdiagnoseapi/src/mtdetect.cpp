@@ -12,9 +12,7 @@
 
 #include "mtapi/apistruct_structdevice.h"
 #include "mtapi/apistruct_structnet.h"
-#include "mtapi/mtapi_dgns_entries.h"
 #include "mtdgns_factory.h"
-#include "mtdgns_getter.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -301,20 +299,4 @@ uint32_t IMtDetect::OnDiagnoseServerTest_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t IMtDetect::OnUploadZip_Ntf(CMtMsg*, uint32_t, uint32_t) {
   (void)PostMsgToObserver(kEvUploadZip, nullptr, nullptr, 0, 0);
   return 1;
-}
-
-// ---- entry functions written by hand ------------------------------------------------------
-
-// The getters: the session check's code (out memory untouched) before the
-// object is reached, 1 for no out memory; else 0 and the kept state.
-uint32_t ZrtMt_GetNetCaptureState(TNetCaptureState_Api* a0, uint32_t dwSessionId) {
-  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetNetCaptureState);
-}
-
-uint32_t ZrtMt_GetBandwidthTestResult(TMTNetStatus_Api* a0, uint32_t dwSessionId) {
-  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetBandwidthTestResult);
-}
-
-uint32_t ZrtMt_GetCurCapStatus(TNetCapStatus_Api* a0, uint32_t dwSessionId) {
-  return DgnsGetterEntry(dwSessionId, IID_IMtDetect, a0, &IMtDetect::GetCurCapStatus);
 }

@@ -6,9 +6,7 @@
 
 #include <mutex>
 
-#include "mtapi/mtapi_dgns_entries.h"
 #include "mtdgns_factory.h"
-#include "mtdgns_getter.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -62,17 +60,3 @@ uint32_t IMtTerminalInfo::OnGetTerInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   (void)PostMsgToObserver(kEvTerInfo, &copy, nullptr, sizeof copy, 0);
   return 1;
 }
-
-// ---- entry functions of the getters ------------------------------------------------------
-
-extern "C" {
-
-uint32_t ZrtMt_GetMTRunTime(uint32_t* a0, uint32_t dwSessionId) {
-  return DgnsGetterEntry(dwSessionId, IID_IMtTerminalInfo, a0, &IMtTerminalInfo::GetMTRunTime);
-}
-
-uint32_t ZrtMt_GetTerInfo(TTerminalInfo_Api* a0, uint32_t dwSessionId) {
-  return DgnsGetterEntry(dwSessionId, IID_IMtTerminalInfo, a0, &IMtTerminalInfo::GetTerInfo);
-}
-
-}  // extern "C"
