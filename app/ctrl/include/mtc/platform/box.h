@@ -1,0 +1,63 @@
+// Box: immutable bytes plus their type-encoding text, over one shared buffer.
+//
+// A Box is a handle: copying it copies a pointer and bumps a count, never the
+// bytes. Box::copy makes the one allocation that holds the count, the
+// encoding and the bytes, so a 9 MB record boxed once is shared by every
+// notification, dictionary and queue that holds it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace mtc::platform {
+
+class Box {
+ public:
+  Box() = default;  // empty: no bytes, no encoding
+  Box(const Box& other) noexcept;
+  Box(Box&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+  Box& operator=(const Box& other) noexcept;
+  Box& operator=(Box&& other) noexcept;
+  ~Box();
+
+  // The bytes [data, data + size) copied once into a new shared buffer.
+  // data may be null when size is 0.
+  static Box copy(const void* data, size_t size, std::string encoding);
+
+  // A trivially copyable value boxed whole.
+  template <class T>
+  static Box of(const T& value, std::string encoding) {
+    static_assert(std::is_trivially_copyable_v<T>, "Box holds plain bytes");
+    return copy(&value, sizeof value, std::move(encoding));
+  }
+
+  const uint8_t* data() const;  // nullptr when empty
+  size_t size() const;
+  const std::string& encoding() const;  // "" when empty
+  bool empty() const { return size() == 0; }
+
+  // The bytes into *out: min(size, sizeof T) copied, the rest of *out zero.
+  // True when the sizes are equal.
+  template <class T>
+  bool get(T* out) const {
+    static_assert(std::is_trivially_copyable_v<T>, "Box holds plain bytes");
+    const size_t n = size() < sizeof(T) ? size() : sizeof(T);
+    std::memset(static_cast<void*>(out), 0, sizeof(T));
+    if (n > 0) std::memcpy(static_cast<void*>(out), data(), n);
+    return size() == sizeof(T);
+  }
+
+  // Two boxes over the same buffer (not a byte comparison).
+  bool sharesBufferWith(const Box& other) const { return rep_ != nullptr && rep_ == other.rep_; }
+
+ private:
+  struct Rep;
+  explicit Box(Rep* rep) : rep_(rep) {}
+  Rep* rep_ = nullptr;
+};
+
+}  // namespace mtc::platform

@@ -1,0 +1,146 @@
+#include "mtc/platform/notification.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace mtc::platform {
+
+namespace notify {
+
+// One registration. A post holds it through its snapshot; `active` counts the
+// calls running now, `removed` stops new ones.
+struct Registration {
+  Registration(const void* o, NotificationCenter::Observer f) : observer(o), fn(std::move(f)) {}
+  const void* observer;
+  NotificationCenter::Observer fn;
+  std::atomic<bool> removed{false};
+  std::atomic<int> active{0};
+};
+
+using List = std::vector<std::shared_ptr<Registration>>;
+
+}  // namespace notify
+
+namespace {
+
+using notify::List;
+using notify::Registration;
+
+// The registrations whose call runs on this thread now, innermost last.
+thread_local std::vector<const Registration*> t_running;
+
+// Marks r removed and waits until no call of it runs on another thread.
+// A post raises `active` before it reads `removed`, and we set `removed`
+// before we read `active` (both sequentially consistent): either the post
+// sees the mark and skips the call, or we see its call and wait for it.
+void retire(Registration& r) {
+  r.removed.store(true);
+  const int own = static_cast<int>(std::count(t_running.begin(), t_running.end(), &r));
+  for (int now = r.active.load(); now > own; now = r.active.load()) {
+    r.active.wait(now);
+  }
+}
+
+}  // namespace
+
+struct NotificationCenter::Impl {
+  mutable std::mutex mutex;
+  // Copy on write: a post takes the list's pointer under the lock and walks
+  // it without; a change builds a new list.
+  std::map<std::string, std::shared_ptr<const List>, std::less<>> lists;
+};
+
+NotificationCenter::NotificationCenter() : impl_(std::make_unique<Impl>()) {}
+NotificationCenter::~NotificationCenter() = default;
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+  static NotificationCenter* center = new NotificationCenter;
+  return *center;
+}
+
+void NotificationCenter::addObserver(const void* observer, std::string name, Observer fn) {
+  auto reg = std::make_shared<Registration>(observer, std::move(fn));
+  std::shared_ptr<Registration> replaced;
+  {
+    std::lock_guard lock(impl_->mutex);
+    auto& slot = impl_->lists[std::move(name)];
+    auto next = slot ? std::make_shared<List>(*slot) : std::make_shared<List>();
+    auto it = std::find_if(next->begin(), next->end(), [&](const auto& r) { return r->observer == observer; });
+    if (it != next->end()) {
+      replaced = std::move(*it);
+      *it = std::move(reg);
+    } else {
+      next->push_back(std::move(reg));
+    }
+    slot = std::move(next);
+  }
+  if (replaced) retire(*replaced);
+}
+
+void NotificationCenter::removeObserver(const void* observer, std::string_view name) {
+  List gone;
+  {
+    std::lock_guard lock(impl_->mutex);
+    auto drop = [&](std::shared_ptr<const List>& slot) {
+      if (!slot) return;
+      auto hit = [&](const auto& r) { return r->observer == observer; };
+      if (std::none_of(slot->begin(), slot->end(), hit)) return;
+      auto next = std::make_shared<List>();
+      next->reserve(slot->size());
+      for (const auto& r : *slot) (hit(r) ? gone : *next).push_back(r);
+      slot = std::move(next);
+    };
+    if (name.empty()) {
+      for (auto it = impl_->lists.begin(); it != impl_->lists.end();) {
+        drop(it->second);
+        it = it->second->empty() ? impl_->lists.erase(it) : std::next(it);
+      }
+    } else if (auto it = impl_->lists.find(name); it != impl_->lists.end()) {
+      drop(it->second);
+      if (it->second->empty()) impl_->lists.erase(it);
+    }
+  }
+  for (auto& r : gone) retire(*r);
+}
+
+void NotificationCenter::post(std::string name, std::shared_ptr<const UserInfo> info) {
+  post(Notification{std::move(name), std::move(info)});
+}
+
+void NotificationCenter::post(const Notification& note) {
+  std::shared_ptr<const List> snapshot;
+  {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->lists.find(note.name);
+    if (it == impl_->lists.end()) return;
+    snapshot = it->second;
+  }
+  for (const auto& r : *snapshot) {
+    // Leaves the call also when the observer throws.
+    struct Call {
+      Registration& r;
+      bool running = false;
+      ~Call() {
+        if (running) t_running.pop_back();
+        r.active.fetch_sub(1);
+        r.active.notify_all();
+      }
+    } call{*r};
+    r->active.fetch_add(1);
+    if (r->removed.load()) continue;
+    t_running.push_back(r.get());
+    call.running = true;
+    r->fn(note);
+  }
+}
+
+size_t NotificationCenter::observerCount(std::string_view name) const {
+  std::lock_guard lock(impl_->mutex);
+  auto it = impl_->lists.find(name);
+  return it == impl_->lists.end() ? 0 : it->second->size();
+}
+
+}  // namespace mtc::platform
