@@ -5,7 +5,7 @@
 #   thread   ThreadSanitizer: the platform, bus, access, data-store client, client API,
 #            configuration service, terminal service, video-conference package,
 #            WebSocket wrapper, RTC adapter, web-API client, HTTP stack, REST
-#            service and XMPP client tests (build-tsan/), with the
+#            service, XMPP client and adapter (app/ctrl) tests (build-tsan/), with the
 #            suppressions of tools/tsan.supp (races inside third-party code).
 #
 #   tools/sanitize.sh              both runs
@@ -35,10 +35,11 @@ tsan_supp="$PWD/tools/tsan.supp"
 # The platform, bus, access, data-store client, configuration service,
 # terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack, data
 # switch, port pool and media RPC,
-# REST, APS client, RTC service, XMPP client, IM service, client API and
-# video-conference package tests (ctest labels, one per test prefix).
+# REST, APS client, RTC service, XMPP client, IM service, client API,
+# video-conference package and adapter (app/ctrl) tests (ctest labels, one
+# per test prefix).
 tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack dataswitch
-  mtport mtrpcserver mtrest mtaps mtrtcservice xmppengine xmpp mtim mtapi mtvideoconfapi)
+  mtport mtrpcserver mtrest mtaps mtrtcservice xmppengine xmpp mtim mtapi mtvideoconfapi ctrl)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"
 
