@@ -127,7 +127,9 @@ TEST(PlatformDispatch, AQueuePerEventIsCheapAndNoQueueHasAThread) {
     queues.back()->async([&] { done.countDown(); });
   }
   ASSERT_TRUE(done.wait());
-  EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+  // At most as many: a thread an earlier test joined may still be listed
+  // before (the kernel wakes the join a little before it drops the entry).
+  EXPECT_LE(ThreadsOfThisProcess(), threadsBefore);
   EXPECT_EQ(queues.front()->label(), "com.quorvan.mtc.SerialQueue");
   EXPECT_TRUE(queues.front()->isSerial());
 }
