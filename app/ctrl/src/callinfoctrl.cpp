@@ -1,0 +1,9 @@
+// CCallInfoCtrl (see callinfoctrl.h).
+
+#include "mtc/ctrl/callinfoctrl.h"
+
+CCallInfoCtrl::CCallInfoCtrl() {
+  RegisterTableHandlers();
+}
+
+CCallInfoCtrl::~CCallInfoCtrl() = default;

@@ -1,0 +1,9 @@
+// CConfigCtrl (see configctrl.h).
+
+#include "mtc/ctrl/configctrl.h"
+
+CConfigCtrl::CConfigCtrl() {
+  RegisterTableHandlers();
+}
+
+CConfigCtrl::~CConfigCtrl() = default;

@@ -1,0 +1,9 @@
+// CLoginCtrl (see loginctrl.h).
+
+#include "mtc/ctrl/loginctrl.h"
+
+CLoginCtrl::CLoginCtrl() {
+  RegisterTableHandlers();
+}
+
+CLoginCtrl::~CLoginCtrl() = default;

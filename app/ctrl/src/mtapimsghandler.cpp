@@ -1,0 +1,207 @@
+// The adapter base and the notification form (see mtapimsghandler.h).
+
+#include "mtc/ctrl/mtapimsghandler.h"
+
+#include <cinttypes>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ctrlprint.h"
+
+using mtc::platform::Box;
+using mtc::platform::DispatchQueue;
+using mtc::platform::NotificationCenter;
+using mtc::platform::UserInfo;
+
+CMtApiMsgHandler::CMtApiMsgHandler() = default;
+CMtApiMsgHandler::~CMtApiMsgHandler() = default;
+
+uint32_t CMtApiMsgHandler::AddMsgHandler(uint32_t event, MsgHandler handler) {
+  m_handlers[event] = std::move(handler);
+  return 1;
+}
+
+uint32_t CMtApiMsgHandler::RemoveMsgHandler(uint32_t event) {
+  m_handlers.erase(event);
+  return 1;
+}
+
+bool CMtApiMsgHandler::HasMsgHandler(uint32_t event) const { return m_handlers.count(event) != 0; }
+
+void CMtApiMsgHandler::ClearMsgHandlers() { m_handlers.clear(); }
+
+uint32_t CMtApiMsgHandler::HandleMsg(const MtApiEvent& ev) {
+  mtc::ctrl::CtrlPrint("HandleMsg:%d\n", static_cast<int>(ev.dwEventId));
+  const auto it = m_handlers.find(ev.dwEventId);
+  if (it == m_handlers.end() || !it->second) return 0;
+  return it->second(ev);
+}
+
+uint32_t CMtApiMsgHandler::DefaultHandleMsg(const MtApiEvent&) { return 1; }
+
+std::shared_ptr<DispatchQueue> CMtApiMsgHandler::NewConcurrentQueue() {
+  return DispatchQueue::concurrent(mtc::ctrl::kConcurrentQueueLabel);
+}
+
+std::shared_ptr<DispatchQueue> CMtApiMsgHandler::NewSerialQueue() {
+  return DispatchQueue::serial(mtc::ctrl::kSerialQueueLabel);
+}
+
+std::shared_ptr<DispatchQueue> CMtApiMsgHandler::NewConfCtrlConcurrentQueue() {
+  return DispatchQueue::concurrent(mtc::ctrl::kConfCtrlConcurrentQueueLabel);
+}
+
+void CMtApiMsgHandler::NoteShortPayload(const MtApiEvent& ev, bool second, size_t need) const {
+  {
+    std::lock_guard<std::mutex> g(m_shortLock);
+    if (!m_shortNoted.insert(ev.dwEventId).second) return;
+  }
+  const uint32_t len = second ? ev.dwLen2 : ev.dwLen1;
+  mtc::ctrl::CtrlWarn("event %u: payload %d has %u bytes, %zu are read; the rest reads as zero\n",
+                      static_cast<unsigned>(ev.dwEventId), second ? 2 : 1, static_cast<unsigned>(len), need);
+}
+
+void CMtApiMsgHandler::ReadBytes(const MtApiEvent& ev, bool second, void* out, size_t size) const {
+  const void* src = second ? ev.pData2 : ev.pData1;
+  const size_t len = src == nullptr ? 0 : (second ? ev.dwLen2 : ev.dwLen1);
+  const size_t n = len < size ? len : size;
+  if (n > 0) std::memcpy(out, src, n);
+  if (n < size) {
+    std::memset(static_cast<uint8_t*>(out) + n, 0, size - n);
+    NoteShortPayload(ev, second, size);
+  }
+}
+
+Box CMtApiMsgHandler::ReadBox(const MtApiEvent& ev, bool second, size_t size, const char* key) const {
+  const void* src = second ? ev.pData2 : ev.pData1;
+  const size_t len = src == nullptr ? 0 : (second ? ev.dwLen2 : ev.dwLen1);
+  if (len >= size) return Item(key, src, size);  // the one copy
+  std::vector<uint8_t> bytes(size);
+  ReadBytes(ev, second, bytes.data(), size);
+  return Item(key, bytes.data(), size);
+}
+
+Box CMtApiMsgHandler::Item(const char* key, const void* data, size_t size) {
+  const char* encoding = mtc::ctrl::TypeEncoding(key);
+  return Box::copy(data, size, encoding != nullptr ? encoding : "");
+}
+
+void CMtApiMsgHandler::Post(uint32_t event, std::shared_ptr<const UserInfo> info,
+                            const std::shared_ptr<DispatchQueue>& queue) const {
+  std::string name = std::to_string(static_cast<int32_t>(event));
+  if (!queue) {
+    NotificationCenter::defaultCenter().post(std::move(name), std::move(info));
+    return;
+  }
+  queue->async([name = std::move(name), info = std::move(info)]() mutable {
+    NotificationCenter::defaultCenter().post(std::move(name), std::move(info));
+  });
+}
+
+void CMtApiMsgHandler::AddTableRow(const mtc::ctrl::EventRow& row) {
+  const mtc::ctrl::EventRow* r = &row;  // rows are static tables
+  AddMsgHandler(row.event, [this, r](const MtApiEvent& ev) { return PostRow(ev, *r); });
+}
+
+std::shared_ptr<DispatchQueue> CMtApiMsgHandler::TableSerialQueue(uint8_t) const { return nullptr; }
+
+namespace {
+
+// The item's value: a scalar read as the row says, widened or zero.
+Box ScalarItem(const mtc::ctrl::EventItem& item, const void* src, size_t len, bool* shortRead) {
+  uint8_t bytes[8] = {};
+  const size_t width = item.size < sizeof bytes ? item.size : sizeof bytes;
+  switch (item.read) {
+    case mtc::ctrl::kRead16: {
+      uint16_t v16 = 0;
+      if (src != nullptr && len >= 2) {
+        std::memcpy(&v16, src, 2);
+      } else {
+        *shortRead = true;
+      }
+      // Signed keys (lower-case encodings) keep the sign.
+      const bool isSigned = item.encoding[0] >= 'a' && item.encoding[0] <= 'z';
+      const uint64_t wide = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(v16)))
+                                     : static_cast<uint64_t>(v16);
+      std::memcpy(bytes, &wide, width);  // little-endian: the low bytes
+      break;
+    }
+    case mtc::ctrl::kReadAddr: {
+      const uint64_t addr = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(src));
+      std::memcpy(bytes, &addr, width);
+      break;
+    }
+    case mtc::ctrl::kReadZero:
+      break;
+    case mtc::ctrl::kReadCopy:
+      break;
+  }
+  return Box::copy(bytes, width, item.encoding);
+}
+
+}  // namespace
+
+uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventRow& row) {
+  using mtc::ctrl::EventVariant;
+  using mtc::ctrl::QueueKind;
+  if (row.variant == EventVariant::kDrop) return DefaultHandleMsg(ev);
+  std::shared_ptr<UserInfo> info;
+  if (row.variant == EventVariant::kPost && row.count > 0) {
+    info = std::make_shared<UserInfo>();
+    for (uint8_t i = 0; i < row.count; ++i) {
+      const mtc::ctrl::EventItem& item = row.items[i];
+      Box box;
+      if (item.read == mtc::ctrl::kReadCopy) {
+        const void* src = item.second ? ev.pData2 : ev.pData1;
+        const size_t len = src == nullptr ? 0 : (item.second ? ev.dwLen2 : ev.dwLen1);
+        if (len >= item.size) {
+          box = Box::copy(src, item.size, item.encoding);  // the one copy
+        } else {
+          std::vector<uint8_t> bytes(item.size);
+          ReadBytes(ev, item.second, bytes.data(), item.size);
+          box = Box::copy(bytes.data(), item.size, item.encoding);
+        }
+      } else {
+        const void* src = item.second ? ev.pData2 : ev.pData1;
+        const size_t len = src == nullptr ? 0 : (item.second ? ev.dwLen2 : ev.dwLen1);
+        bool shortRead = false;
+        box = ScalarItem(item, src, len, &shortRead);
+        if (shortRead) NoteShortPayload(ev, item.second, 2);
+      }
+      info->set(item.key, std::move(box));
+    }
+  }
+  std::shared_ptr<DispatchQueue> queue;
+  switch (row.queue) {
+    case QueueKind::kConcurrent:
+      queue = NewConcurrentQueue();
+      break;
+    case QueueKind::kSerial:
+      queue = TableSerialQueue(row.serial);
+      if (!queue) queue = NewSerialQueue();  // an adapter without its queue yet: still serial per event
+      break;
+    case QueueKind::kSerialNew:
+      queue = NewSerialQueue();
+      break;
+    case QueueKind::kConfCtrlConcurrent:
+      queue = NewConfCtrlConcurrentQueue();
+      break;
+    case QueueKind::kSync:
+      break;
+  }
+  Post(ev.dwEventId, std::move(info), queue);
+  return 1;
+}
+
+void RegisterEventObserver(uint32_t event, const void* observer,
+                           std::function<void(const mtc::platform::Notification&)> fn) {
+  std::string name = std::to_string(static_cast<int32_t>(event));
+  auto& center = NotificationCenter::defaultCenter();
+  center.removeObserver(observer, name);
+  center.addObserver(observer, std::move(name), std::move(fn));
+}
+
+void UnregisterEventObserver(uint32_t event, const void* observer) {
+  NotificationCenter::defaultCenter().removeObserver(observer, std::to_string(static_cast<int32_t>(event)));
+}

@@ -1,0 +1,126 @@
+// Test support of the adapters (see ctrl_fixture.h).
+
+#include "ctrl_fixture.h"
+
+#include <algorithm>
+
+namespace ctrltest {
+
+namespace {
+std::mutex g_printLock;
+std::vector<std::string> g_printed;
+
+void CapturePrint(const char* line) {
+  std::lock_guard<std::mutex> g(g_printLock);
+  g_printed.emplace_back(line);
+}
+}  // namespace
+
+PrintLines::PrintLines() {
+  Clear();
+  mtc::ctrl::SetPrintHookForTest(&CapturePrint);
+}
+
+PrintLines::~PrintLines() { mtc::ctrl::SetPrintHookForTest(nullptr); }
+
+std::vector<std::string> PrintLines::Lines() const {
+  std::lock_guard<std::mutex> g(g_printLock);
+  return g_printed;
+}
+
+size_t PrintLines::Count(const std::string& line) const {
+  std::lock_guard<std::mutex> g(g_printLock);
+  return static_cast<size_t>(std::count(g_printed.begin(), g_printed.end(), line));
+}
+
+size_t PrintLines::CountContaining(const std::string& part) const {
+  std::lock_guard<std::mutex> g(g_printLock);
+  return static_cast<size_t>(std::count_if(g_printed.begin(), g_printed.end(),
+                                           [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+void PrintLines::Clear() {
+  std::lock_guard<std::mutex> g(g_printLock);
+  g_printed.clear();
+}
+
+void CtrlTest::SetUp() {
+  mtc::platform::DispatchQueue::setManual(true);
+  CMtEntityCtrl::CreateInstance();
+  ASSERT_NE(MtEntityPtr(), nullptr);
+}
+
+void CtrlTest::TearDown() {
+  (void)Drain();
+  for (uint32_t event : observed_) UnregisterEventObserver(event, this);
+  observed_.clear();
+  CMtEntityCtrl::DestroyInstance();
+  (void)Drain();
+  mtc::platform::DispatchQueue::setManual(false);
+}
+
+void CtrlTest::Observe(std::initializer_list<uint32_t> events) {
+  for (uint32_t event : events) {
+    RegisterEventObserver(event, this, [this](const mtc::platform::Notification& n) {
+      std::lock_guard<std::mutex> g(lock_);
+      notes_.push_back({n.name, n.userInfo});
+    });
+    observed_.push_back(event);
+  }
+}
+
+void CtrlTest::FeedRaw(uint32_t event, const void* p1, uint32_t len1, const void* p2, uint32_t len2,
+                       uint16_t session) {
+  (void)CMtEntityCtrl::ApiMsgCallBack(event, p1, p2, len1, len2, session);
+}
+
+size_t CtrlTest::Drain() {
+  size_t total = 0;
+  for (;;) {
+    const size_t n = mtc::platform::DispatchQueue::drainAll();
+    if (n == 0) return total;
+    total += n;
+  }
+}
+
+std::vector<Note> CtrlTest::Notes() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return notes_;
+}
+
+std::vector<Note> CtrlTest::NotesOf(uint32_t event) const {
+  const std::string name = std::to_string(event);
+  std::lock_guard<std::mutex> g(lock_);
+  std::vector<Note> out;
+  for (const Note& n : notes_) {
+    if (n.name == name) out.push_back(n);
+  }
+  return out;
+}
+
+void CtrlTest::ClearNotes() {
+  std::lock_guard<std::mutex> g(lock_);
+  notes_.clear();
+}
+
+std::vector<std::string> CtrlTest::Keys(const Note& note) {
+  std::vector<std::string> keys;
+  if (!note.info) return keys;
+  for (const auto& [key, box] : *note.info) keys.push_back(key);
+  return keys;
+}
+
+mtc::platform::Box CtrlTest::BoxOf(const Note& note, const std::string& key) {
+  if (!note.info) {
+    ADD_FAILURE() << "notification " << note.name << " has no user information";
+    return {};
+  }
+  const mtc::platform::Box* box = note.info->find(key);
+  if (box == nullptr) {
+    ADD_FAILURE() << "notification " << note.name << " has no key " << key;
+    return {};
+  }
+  return *box;
+}
+
+}  // namespace ctrltest

@@ -1,0 +1,112 @@
+#pragma once
+// Test support of the adapters: the owner constructed for the test, the
+// dispatch queues in manual mode (blocks run when the test drains them), the
+// notifications of the events a test observes recorded in arrival order
+// with their user information, the adapters' printed and logged lines
+// captured, and events fed through the owner's callback as the client API
+// delivers them.
+//
+//   class MyTest : public ctrltest::CtrlTest {};
+//   TEST_F(MyTest, Login) {
+//     Observe({1379});
+//     TMtApsLoginErrcode_Api err{};
+//     TPlatformInfo_Api platform{};
+//     Feed(1379, err, platform);
+//     Drain();
+//     ASSERT_EQ(NotesOf(1379).size(), 1u);
+//     EXPECT_EQ(Keys(NotesOf(1379)[0]), (std::vector<std::string>{"TMtApsLoginErrcode_Api", "TPlatformInfo_Api"}));
+//   }
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "mtc/ctrl/mtapimsghandler.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/platform/platform.h"
+
+namespace ctrltest {
+
+// One notification as an observer received it.
+struct Note {
+  std::string name;
+  std::shared_ptr<const mtc::platform::UserInfo> info;  // null: no user information
+};
+
+// The lines the adapters printed or logged (mtc::ctrl::SetPrintHookForTest)
+// while the object lives.
+class PrintLines {
+ public:
+  PrintLines();
+  ~PrintLines();
+  PrintLines(const PrintLines&) = delete;
+  PrintLines& operator=(const PrintLines&) = delete;
+  std::vector<std::string> Lines() const;
+  // Lines equal to line.
+  size_t Count(const std::string& line) const;
+  // Lines that contain part.
+  size_t CountContaining(const std::string& part) const;
+  void Clear();
+};
+
+class CtrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  CMtEntityCtrl* Owner() const { return MtEntityPtr(); }
+
+  // Records the notifications of these events (RegisterEventObserver).
+  void Observe(std::initializer_list<uint32_t> events);
+  // Feeds one event through CMtEntityCtrl::ApiMsgCallBack.
+  void FeedRaw(uint32_t event, const void* p1 = nullptr, uint32_t len1 = 0, const void* p2 = nullptr,
+               uint32_t len2 = 0, uint16_t session = 1);
+  // An event with one record or scalar, or two, delivered whole.
+  template <class A>
+  void Feed(uint32_t event, const A& a) {
+    FeedRaw(event, &a, sizeof(A));
+  }
+  template <class A, class B>
+  void Feed(uint32_t event, const A& a, const B& b) {
+    FeedRaw(event, &a, sizeof(A), &b, sizeof(B));
+  }
+  // Runs every block waiting on the dispatch queues; the number run.
+  size_t Drain();
+
+  // Every recorded notification, in arrival order; those of one event.
+  std::vector<Note> Notes() const;
+  std::vector<Note> NotesOf(uint32_t event) const;
+  void ClearNotes();
+
+ public:
+  // The keys of a notification's user information, in order (empty without).
+  static std::vector<std::string> Keys(const Note& note);
+  // The box under key (a failure and an empty box when missing).
+  static mtc::platform::Box BoxOf(const Note& note, const std::string& key);
+  // The box's bytes as T (a failure when the size differs).
+  template <class T>
+  static T ValueOf(const Note& note, const std::string& key) {
+    static_assert(std::is_trivially_copyable_v<T>, "plain bytes");
+    T out;
+    const mtc::platform::Box box = BoxOf(note, key);
+    EXPECT_TRUE(box.get(&out)) << key << ": " << box.size() << " bytes, not " << sizeof(T);
+    return out;
+  }
+
+ protected:
+  PrintLines print_;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<Note> notes_;
+  std::vector<uint32_t> observed_;
+};
+
+}  // namespace ctrltest
