@@ -241,8 +241,11 @@ TEST_F(FrameOwnerTest, AStartWithoutATerminalRecordIsAFailedStep) {
 }
 
 TEST_F(FrameOwnerTest, TheInnerPasswordTakesAtMost31Characters) {
+  EXPECT_FALSE(Owner()->HasInnerPwd()) << "no built-in password";
   EXPECT_TRUE(Owner()->SetInnerPwd(std::string(31, 'x').c_str()));
+  EXPECT_TRUE(Owner()->HasInnerPwd());
   EXPECT_FALSE(Owner()->SetInnerPwd(std::string(32, 'x').c_str()));
+  EXPECT_FALSE(Owner()->HasInnerPwd()) << "a longer text is refused and the earlier one dropped";
   EXPECT_FALSE(Owner()->SetInnerPwd(nullptr));
 }
 
