@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -246,8 +247,16 @@ std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {
   return std::make_shared<SerialQueue>(std::move(label));
 }
 
-std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string label) {
-  return std::make_shared<ConcurrentQueue>(std::move(label));
+std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string_view label) {
+  constexpr size_t kKept = 4;
+  thread_local std::array<std::shared_ptr<DispatchQueue>, kKept> t_kept;
+  thread_local size_t t_next = 0;
+  for (const auto& q : t_kept) {
+    if (q && q->label() == label) return q;
+  }
+  auto q = std::make_shared<ConcurrentQueue>(std::string(label));
+  t_kept[t_next++ % kKept] = q;
+  return q;
 }
 
 void DispatchQueue::setManual(bool on) { g_manual.store(on, std::memory_order_release); }
