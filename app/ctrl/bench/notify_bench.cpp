@@ -21,8 +21,10 @@
 // - BM_NotifyLargeRate / BM_FloorLargeRate: the meeting details record of
 //   event 4029 (an error record plus 8,900,024 bytes of TMTConfInfoById_Api).
 //   The road boxes it once and every holder shares that buffer: the counter
-//   record_copies (allocations of the record's size per event, counted by
-//   this program's operator new) must be exactly 1, or the case fails. The
+//   record_copies (Box copies of a megabyte or more per event) must be
+//   exactly 1 and record_allocations (allocations of a megabyte or more per
+//   event, counted by this program's operator new; below 1 when the Box
+//   reuses the last released buffer) at most that, or the case fails. The
 //   floor copies the record once too (its bytes live only during the call).
 // - BM_NotifyLargeLatency: one large event in flight, p50_us and p99_us.
 //
@@ -308,15 +310,21 @@ void BM_NotifyLargeRate(benchmark::State& state) {
   auto record = Record();
   Road road;
   probe();  // its sample arrays are not the road's
-  const uint64_t before = g_largeAllocations.load();
+  const uint64_t allocationsBefore = g_largeAllocations.load();
+  const uint64_t copiesBefore = Box::largeCopies();
   uint64_t events = 0;
   Run(state, 4, [&](uint32_t seq) {
     road.postLarge(seq, record.get());
     ++events;
   });
-  const uint64_t copies = g_largeAllocations.load() - before;
-  state.counters["record_copies"] = events ? static_cast<double>(copies) / static_cast<double>(events) : 0;
-  if (copies != events) state.SkipWithError("the record was not copied exactly once per event");
+  const uint64_t copies = Box::largeCopies() - copiesBefore;
+  const uint64_t allocations = g_largeAllocations.load() - allocationsBefore;
+  const double n = events ? static_cast<double>(events) : 1;
+  state.counters["record_copies"] = static_cast<double>(copies) / n;
+  state.counters["record_allocations"] = static_cast<double>(allocations) / n;
+  // One copy per event (the Box), and no other copy of the record's size
+  // anywhere (an allocation of that size that is not the Box's).
+  if (copies != events || allocations > copies) state.SkipWithError("the record was not copied exactly once per event");
 }
 BENCHMARK(BM_NotifyLargeRate)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
