@@ -198,7 +198,7 @@ class Entry:
         self.name, self.ret, self.params, self.header = name, ret, params, header  # params: [(type, name)]
 
 
-DECL_RE = re.compile(r"(?:^|[;{}])\s*((?:const\s+)?[A-Za-z_]\w*(?:\s*\*)*)\s+(ZrtMt_\w+)\s*\(([^()]*)\)\s*;")
+DECL_RE = re.compile(r"(?:^|(?<=[;{}]))\s*((?:const\s+)?[A-Za-z_]\w*(?:\s*\*)*)\s+(ZrtMt_\w+)\s*\(([^()]*)\)\s*;")
 PARAM_RE = re.compile(r"^(.*?)\s*\b([A-Za-z_]\w*)$")
 
 
