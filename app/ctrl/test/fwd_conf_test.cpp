@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ctrl_api_fixture.h"
@@ -260,6 +261,26 @@ TEST_F(FwdConfTest, EveryRequestPostsFromSessionOneAndAnswersTheEntrysResult) {
   }
   EXPECT_EQ(r.ter.dwMcuId, 3u) << "records reach the API unchanged";
   EXPECT_EQ(r.res->byNum, 2u);
+}
+
+// Models call from the main thread and from dispatch queues at once: every
+// call goes out, each from session 1.
+TEST_F(FwdConfTest, RequestsFromSeveralThreadsAtOnceAllGoOutFromSessionOne) {
+  constexpr uint32_t kThreads = 4, kCalls = 25;
+  std::vector<std::thread> callers;
+  std::vector<uint32_t> failed(kThreads, 0);
+  for (uint32_t t = 0; t < kThreads; ++t) {
+    callers.emplace_back([this, t, &failed] {
+      for (uint32_t i = 0; i < kCalls; ++i)
+        if (Conf().HangupConfCmd(t * 100 + i) != 0) ++failed[t];
+    });
+  }
+  for (std::thread& c : callers) c.join();
+  EXPECT_EQ(failed, std::vector<uint32_t>(kThreads, 0));
+  for (uint32_t n = 0; n < kThreads * kCalls; ++n) {
+    if (!ExpectPosted(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, {}, 1)) break;
+  }
+  ExpectNothingPosted();
 }
 
 TEST_F(FwdConfTest, TheAPIsRefusalsComeBackAsTheyAre) {
