@@ -15,7 +15,10 @@ HEADER = """#pragma once
 extern "C" {
 uint32_t ZrtMt_FrameCmd(const char* a0, uint32_t a1,
                         uint32_t dwSessionId);
+uint32_t ZrtMt_FrameNextCmd(uint32_t dwSessionId);  // right after another
+[[nodiscard]] uint32_t ZrtMt_FrameListCmd(const char (*a0)[64], uint16_t a1, uint32_t dwSessionId);
 }
+inline uint32_t ZrtMt_FrameInlineReq(uint32_t dwSessionId) { return ZrtMt_FrameNextCmd(dwSessionId); }
 """
 
 
@@ -58,7 +61,10 @@ def main():
 
     rc, err, out = run(gen, structs, includes, {
         "events_t.tsv": "# rows\n1379\tCLoginCtrl\tpost\tTMtApsLoginErrcode_Api,u32@2,u32@2:16\tconcurrent\n",
-        "forward_t.tsv": "CConfCtrl\tFrameCmd\tZrtMt_FrameCmd\t1\ta1=7\tgen\n"})
+        "forward_t.tsv": "CConfCtrl\tFrameCmd\tZrtMt_FrameCmd\t1\ta1=7\tgen\n"
+                         "CConfCtrl\tFrameNextCmd\tZrtMt_FrameNextCmd\tcaller\t-\tgen\n"
+                         "CConfCtrl\tFrameListCmd\tZrtMt_FrameListCmd\t1\t-\tgen\n"
+                         "CConfCtrl\tFrameInlineReq\tZrtMt_FrameInlineReq\t1\t-\thand\n"})
     check("good rows generate", rc == 0, err)
     src = out.get("ctrl_loginctrl.cpp", "")
     check("the repeated key goes in as u32#2", '"u32#2"' in src, src)
@@ -66,6 +72,16 @@ def main():
     fwd = out.get("ctrl_confctrl.cpp", "")
     check("the forwarder passes the fixed value and session 1",
           "uint32_t CConfCtrl::FrameCmd(const char* a0) { return ZrtMt_FrameCmd(a0, 7, 1); }" in fwd, fwd)
+
+    check("a declaration right after another",
+          "uint32_t CConfCtrl::FrameNextCmd(uint32_t dwSessionId) { return ZrtMt_FrameNextCmd(dwSessionId); }" in fwd,
+          fwd)
+    check("a pointer to arrays",
+          "uint32_t CConfCtrl::FrameListCmd(const char (*a0)[64], uint16_t a1) { return ZrtMt_FrameListCmd(a0, a1, 1); }"
+          in fwd, fwd)
+    inc = out.get("confctrl.inc", "")
+    check("a hand forwarder of an inline entry is declared",
+          "  uint32_t FrameInlineReq();" in inc and "FrameInlineReq" not in fwd, inc)
 
     rc, err, _ = run(gen, structs, includes, {
         "forward_t.tsv": "# rows\n\nCConfCtrl\tNoCmd\tZrtMt_NoSuchCmd\t1\t-\tgen\n"})
