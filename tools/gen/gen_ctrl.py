@@ -198,7 +198,7 @@ class Entry:
         self.name, self.ret, self.params, self.header = name, ret, params, header  # params: [(type, name)]
 
 
-DECL_RE = re.compile(r"(?:^|[;{}])\s*((?:const\s+)?[A-Za-z_]\w*(?:\s*\*)*)\s+(ZrtMt_\w+)\s*\(([^()]*)\)\s*;")
+DECL_RE = re.compile(r"(?:^|(?<=[;{}]))\s*((?:const\s+)?[A-Za-z_]\w*(?:\s*\*)*)\s+(ZrtMt_\w+)\s*\(([^()]*)\)\s*;")
 PARAM_RE = re.compile(r"^(.*?)\s*\b([A-Za-z_]\w*)$")
 
 
@@ -219,6 +219,8 @@ def scan_entries(include_dirs):
                 text = re.sub(r"\bextern\s+\"C\"\s*", "", text)
                 for m in DECL_RE.finditer(text):
                     ret, name, args = " ".join(m.group(1).split()), m.group(2), " ".join(m.group(3).split())
+                    if ret == "return":  # a call inside an inline wrapper, no declaration
+                        continue
                     params = []
                     if args and args != "void":
                         for i, a in enumerate(args.split(",")):
