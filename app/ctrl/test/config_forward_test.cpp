@@ -15,7 +15,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -58,37 +57,47 @@ struct ConfigFwdBuffers {
   }
 };
 
+template <class... E>
+constexpr size_t ConfigFwdArity(uint32_t (*)(E...)) {
+  return sizeof...(E);
+}
+
+// A zeroed argument: a pointer to the zeroed buffer, a value of zero, or
+// the session where the entry (or member) takes it, last.
 template <class T>
-T ConfigFwdZero(uint8_t* buf) {
+T ConfigFwdArg(uint8_t* buf, uint32_t session, bool isSession) {
   if constexpr (std::is_pointer_v<T>) {
     return reinterpret_cast<T>(buf);
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    return isSession ? session : 0;
   } else {
     return T{};
   }
 }
 
-// The entry's arguments, zeroed, the session last.
-template <class... E>
-std::tuple<E...> ConfigFwdArgs(uint32_t (*)(E...), uint8_t* buf, uint32_t session) {
-  std::tuple<E...> args{ConfigFwdZero<E>(buf)...};
-  std::get<sizeof...(E) - 1>(args) = session;
-  return args;
+template <class... E, size_t... I>
+uint32_t ConfigFwdEntryCall(uint32_t (*entry)(E...), uint8_t* buf, uint32_t session, std::index_sequence<I...>) {
+  return entry(ConfigFwdArg<E>(buf, session, I + 1 == sizeof...(E))...);
 }
 
 template <auto Entry>
 uint32_t ConfigFwdCallEntry(uint8_t* buf, uint32_t session) {
-  return std::apply(Entry, ConfigFwdArgs(Entry, buf, session));
+  return ConfigFwdEntryCall(Entry, buf, session, std::make_index_sequence<ConfigFwdArity(Entry)>{});
 }
 
 // The member with the entry's arguments (a member that takes the session)
 // or all of them but the session.
+template <class... A, size_t... I>
+uint32_t ConfigFwdMemberCall(CConfigCtrl& ctrl, uint32_t (CConfigCtrl::*member)(A...), [[maybe_unused]] uint8_t* buf,
+                             [[maybe_unused]] uint32_t session, [[maybe_unused]] bool takesSession,
+                             std::index_sequence<I...>) {
+  return (ctrl.*member)(ConfigFwdArg<A>(buf, session, takesSession && I + 1 == sizeof...(A))...);
+}
+
 template <auto Member, auto Entry, bool TakesSession>
 uint32_t ConfigFwdCallMember(CConfigCtrl& ctrl, uint8_t* buf, uint32_t session) {
-  auto args = ConfigFwdArgs(Entry, buf, session);
-  constexpr size_t n = std::tuple_size_v<decltype(args)>;
-  return [&]<size_t... I>(std::index_sequence<I...>) {
-    return (ctrl.*Member)(std::get<I>(args)...);
-  }(std::make_index_sequence<TakesSession ? n : n - 1>{});
+  constexpr size_t n = ConfigFwdArity(Entry) - (TakesSession ? 0 : 1);
+  return ConfigFwdMemberCall(ctrl, Member, buf, session, TakesSession, std::make_index_sequence<n>{});
 }
 
 struct ConfigFwdRow {
