@@ -195,11 +195,33 @@ class Records:
 
 class Entry:
     def __init__(self, name, ret, params, header):
-        self.name, self.ret, self.params, self.header = name, ret, params, header  # params: [(type, name)]
+        # params: [(declaration as written, e.g. "const char (*a0)[64]", its name)]
+        self.name, self.ret, self.params, self.header = name, ret, params, header
 
 
-DECL_RE = re.compile(r"(?:^|[;{}])\s*((?:const\s+)?[A-Za-z_]\w*(?:\s*\*)*)\s+(ZrtMt_\w+)\s*\(([^()]*)\)\s*;")
-PARAM_RE = re.compile(r"^(.*?)\s*\b([A-Za-z_]\w*)$")
+# A declaration or an inline definition of an entry function (its arguments
+# may hold a pointer to an array: "const char (*a0)[64]").
+DECL_RE = re.compile(r"(?:^|(?<=[;{}]))\s*(?:inline\s+|static\s+)*((?:const\s+)?[A-Za-z_]\w*(?:\s*\*)*)\s+"
+                     r"(ZrtMt_\w+)\s*\(((?:[^()]|\(\s*\*\s*\w+\s*\))*)\)\s*[;{]")
+NAMED_RE = re.compile(r"^(.*?[\s\*&])([A-Za-z_]\w*)((?:\[\d+\])*)$")
+ARRAY_PTR_RE = re.compile(r"\(\s*\*\s*([A-Za-z_]\w*)\s*\)")
+NOT_TYPES = {"return", "else", "case", "goto", "delete", "throw"}
+TYPE_WORDS = {"const", "unsigned", "signed", "struct", "volatile"}
+
+
+def parse_param(text, index):
+    """(declaration, name) of one parameter; a name is made up when it has none."""
+    text = " ".join(text.split())
+    m = ARRAY_PTR_RE.search(text)
+    if m:
+        return text, m.group(1)
+    m = NAMED_RE.match(text)
+    if m and m.group(1).strip() and m.group(2) not in TYPE_WORDS and not re.fullmatch(
+            r"(?:const\s+)?(?:unsigned\s+|signed\s+)?", m.group(1).strip() + " "):
+        decl = "%s %s%s" % (" ".join(m.group(1).replace("*", " * ").split()).replace(" *", "*"), m.group(2), m.group(3))
+        return decl, m.group(2)
+    name = "a%d" % index
+    return "%s %s" % (" ".join(text.replace("*", " * ").split()).replace(" *", "*"), name), name
 
 
 def scan_entries(include_dirs):
@@ -217,21 +239,35 @@ def scan_entries(include_dirs):
                 text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
                 text = re.sub(r"^\s*#[^\n]*", "", text, flags=re.M)
                 text = re.sub(r"\bextern\s+\"C\"\s*", "", text)
+                text = re.sub(r"\[\[\w+\]\]", "", text)
                 for m in DECL_RE.finditer(text):
                     ret, name, args = " ".join(m.group(1).split()), m.group(2), " ".join(m.group(3).split())
+                    if ret in NOT_TYPES:
+                        continue
                     params = []
                     if args and args != "void":
-                        for i, a in enumerate(args.split(",")):
-                            a = a.strip()
-                            pm = PARAM_RE.match(a)
-                            if pm and pm.group(1) and not pm.group(1).endswith(("const", "unsigned", "signed")):
-                                ptype, pname = pm.group(1).strip(), pm.group(2)
-                            else:
-                                ptype, pname = a, "a%d" % i
-                            params.append((" ".join(ptype.replace("*", " * ").split()).replace(" *", "*"), pname))
+                        for i, a in enumerate(split_args(args)):
+                            params.append(parse_param(a, i))
                     if name not in entries:
                         entries[name] = Entry(name, ret, params, rel)
     return entries
+
+
+def split_args(args):
+    out, depth, cur = [], 0, ""
+    for ch in args:
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        if ch == "," and depth == 0:
+            out.append(cur.strip())
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        out.append(cur.strip())
+    return out
 
 
 def api_types(ptype):
@@ -330,7 +366,7 @@ def read_forwards(path, entries):
         e = entries[entry]
         if session not in ("1", "caller"):
             raise GenError(where, "session %r is neither 1 nor caller" % session)
-        if not e.params or e.params[-1][0] != "uint32_t":
+        if not e.params or not re.match(r"^uint32_t \w+$", e.params[-1][0]):
             raise GenError(where, "%s takes no session id last" % entry)
         fixes = {}
         if fixed != "-":
@@ -352,14 +388,14 @@ def read_forwards(path, entries):
 
 def member_params(row):
     e = row.entry
-    params = [(t, n) for i, (t, n) in enumerate(e.params[:-1]) if i not in row.fixed]
+    params = [(d, n) for i, (d, n) in enumerate(e.params[:-1]) if i not in row.fixed]
     if row.session == "caller":
-        params.append(("uint32_t", "dwSessionId"))
+        params.append(("uint32_t dwSessionId", "dwSessionId"))
     return params
 
 
 def decl_params(params):
-    return ", ".join("%s %s" % (t, n) for t, n in params)
+    return ", ".join(d for d, _n in params)
 
 
 def types_header(adapter, forwards, records):

@@ -85,6 +85,7 @@ class CtrlTest : public ::testing::Test {
   std::vector<Note> NotesOf(uint32_t event) const;
   void ClearNotes();
 
+ public:
   // The keys of a notification's user information, in order (empty without).
   static std::vector<std::string> Keys(const Note& note);
   // The box under key (a failure and an empty box when missing).
@@ -99,6 +100,7 @@ class CtrlTest : public ::testing::Test {
     return out;
   }
 
+ protected:
   PrintLines print_;
 
  private:

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The adapter generator's checks: a row naming an entry function that no
+public header declares, or a key that is no struct, key or scalar, stops the
+run with the row's file and line; good rows generate.
+
+    gen_ctrl_test.py <gen_ctrl.py> <structs.tsv> <include dir>...
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+HEADER = """#pragma once
+extern "C" {
+uint32_t ZrtMt_FrameCmd(const char* a0, uint32_t a1,
+                        uint32_t dwSessionId);
+uint32_t ZrtMt_FrameNextCmd(uint32_t dwSessionId);  // right after another
+[[nodiscard]] uint32_t ZrtMt_FrameListCmd(const char (*a0)[64], uint16_t a1, uint32_t dwSessionId);
+}
+inline uint32_t ZrtMt_FrameInlineReq(uint32_t dwSessionId) { return ZrtMt_FrameNextCmd(dwSessionId); }
+"""
+
+
+def run(gen, structs, includes, tables):
+    with tempfile.TemporaryDirectory() as tmp:
+        tdir = os.path.join(tmp, "tables")
+        os.makedirs(tdir)
+        for name, text in tables.items():
+            with open(os.path.join(tdir, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        inc = os.path.join(tmp, "include", "mtapi")
+        os.makedirs(inc)
+        with open(os.path.join(inc, "frame_entries.h"), "w", encoding="utf-8") as f:
+            f.write(HEADER)
+        args = [sys.executable, gen, "--tables", tdir, "--structs", structs, "--out-dir", os.path.join(tmp, "out"),
+                "--include-dir", os.path.join(tmp, "include")]
+        for i in includes:
+            args += ["--include-dir", i]
+        p = subprocess.run(args, capture_output=True, text=True)
+        out = {}
+        if p.returncode == 0:
+            for root, _d, files in os.walk(os.path.join(tmp, "out")):
+                for fn in files:
+                    with open(os.path.join(root, fn), encoding="utf-8") as f:
+                        out[fn] = f.read()
+        return p.returncode, p.stderr, out
+
+
+def main():
+    gen, structs, includes = sys.argv[1], sys.argv[2], sys.argv[3:]
+    failures = 0
+    checks = 0
+
+    def check(what, cond, detail=""):
+        nonlocal failures, checks
+        checks += 1
+        if not cond:
+            failures += 1
+            print("FAIL: %s %s" % (what, detail))
+
+    rc, err, out = run(gen, structs, includes, {
+        "events_t.tsv": "# rows\n1379\tCLoginCtrl\tpost\tTMtApsLoginErrcode_Api,u32@2,u32@2:16\tconcurrent\n",
+        "forward_t.tsv": "CConfCtrl\tFrameCmd\tZrtMt_FrameCmd\t1\ta1=7\tgen\n"
+                         "CConfCtrl\tFrameNextCmd\tZrtMt_FrameNextCmd\tcaller\t-\tgen\n"
+                         "CConfCtrl\tFrameListCmd\tZrtMt_FrameListCmd\t1\t-\tgen\n"
+                         "CConfCtrl\tFrameInlineReq\tZrtMt_FrameInlineReq\t1\t-\thand\n"})
+    check("good rows generate", rc == 0, err)
+    src = out.get("ctrl_loginctrl.cpp", "")
+    check("the repeated key goes in as u32#2", '"u32#2"' in src, src)
+    check("the record's encoding", '"{tagTMtApsLoginErrcode_Api=iII}"' in src, src)
+    fwd = out.get("ctrl_confctrl.cpp", "")
+    check("the forwarder passes the fixed value and session 1",
+          "uint32_t CConfCtrl::FrameCmd(const char* a0) { return ZrtMt_FrameCmd(a0, 7, 1); }" in fwd, fwd)
+
+    check("a declaration right after another",
+          "uint32_t CConfCtrl::FrameNextCmd(uint32_t dwSessionId) { return ZrtMt_FrameNextCmd(dwSessionId); }" in fwd,
+          fwd)
+    check("a pointer to arrays",
+          "uint32_t CConfCtrl::FrameListCmd(const char (*a0)[64], uint16_t a1) { return ZrtMt_FrameListCmd(a0, a1, 1); }"
+          in fwd, fwd)
+    inc = out.get("confctrl.inc", "")
+    check("a hand forwarder of an inline entry is declared",
+          "  uint32_t FrameInlineReq();" in inc and "FrameInlineReq" not in fwd, inc)
+
+    rc, err, _ = run(gen, structs, includes, {
+        "forward_t.tsv": "# rows\n\nCConfCtrl\tNoCmd\tZrtMt_NoSuchCmd\t1\t-\tgen\n"})
+    check("a missing entry function stops the run", rc == 1)
+    check("... naming the row", "forward_t.tsv:3:" in err and "ZrtMt_NoSuchCmd" in err, err)
+
+    rc, err, _ = run(gen, structs, includes, {
+        "events_t.tsv": "2030\tCConfCtrl\tpost\tTNoSuchRecord_Api\tconcurrent\n"})
+    check("an unknown key stops the run", rc == 1)
+    check("... naming the row", "events_t.tsv:1:" in err and "TNoSuchRecord_Api" in err, err)
+
+    rc, err, _ = run(gen, structs, includes, {"events_t.tsv": "2030\tCNoCtrl\tpost\tu32\tconcurrent\n"})
+    check("an unknown adapter stops the run", rc == 1 and "events_t.tsv:1:" in err, err)
+
+    rc, err, _ = run(gen, structs, includes, {"events_t.tsv": "2030\tCConfCtrl\tpost\tu32\tsomewhere\n"})
+    check("an unknown queue stops the run", rc == 1 and "events_t.tsv:1:" in err, err)
+
+    print("%d passed, %d failed" % (checks - failures, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
