@@ -2,8 +2,8 @@
 
 #include "mtc/ctrl/commonctrl.h"
 
-CCommonCtrl::CCommonCtrl() {
-  RegisterTableHandlers();
-}
+CCommonCtrl::CCommonCtrl() { CCommonCtrl::RegisterHandlers(); }
 
 CCommonCtrl::~CCommonCtrl() = default;
+
+void CCommonCtrl::RegisterHandlers() { RegisterTableHandlers(); }

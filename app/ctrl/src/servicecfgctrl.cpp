@@ -1,20 +1,63 @@
-// CServiceCfgCtrl (see servicecfgctrl.h).
+// CServiceCfgCtrl (see servicecfgctrl.h): the requests written by hand.
 
 #include "mtc/ctrl/servicecfgctrl.h"
 
-#include <cstdio>
+#include <cstring>
 
+#include "ctrlprint.h"
 #include "mtapi/mtapi_features.h"
 
-CServiceCfgCtrl::CServiceCfgCtrl() {
-  RegisterTableHandlers();
+namespace {
+
+constexpr size_t kAliasBuffer = 64;  // 63 characters and the terminating zero
+
+// The caller's alias in buf, passed on as *pass (null stays null: the entry
+// function answers a missing text). False, with one warning, for an alias
+// longer than 63 characters.
+bool TakeAlias(const char* operation, const char* alias, char (&buf)[kAliasBuffer], const char** pass) {
+  std::memset(buf, 0, sizeof buf);
+  *pass = nullptr;
+  if (alias == nullptr) return true;
+  const size_t n = strnlen(alias, kAliasBuffer);
+  if (n == kAliasBuffer) {
+    mtc::ctrl::CtrlWarn("[CServiceCfgCtrl::%s] module alias longer than %zu characters refused", operation,
+                        kAliasBuffer - 1);
+    return false;
+  }
+  std::memcpy(buf, alias, n);
+  *pass = buf;
+  return true;
 }
+
+}  // namespace
+
+CServiceCfgCtrl::CServiceCfgCtrl() { CServiceCfgCtrl::RegisterHandlers(); }
 
 CServiceCfgCtrl::~CServiceCfgCtrl() = default;
 
+void CServiceCfgCtrl::RegisterHandlers() { RegisterTableHandlers(); }
+
 uint32_t CServiceCfgCtrl::SrvStartCmd(const char* a0, uint32_t dwSessionId) {
-  // The alias travels in a 64-byte buffer.
-  char alias[64] = {};
-  if (a0 != nullptr) std::snprintf(alias, sizeof alias, "%s", a0);
+  char buf[kAliasBuffer];
+  const char* alias = nullptr;
+  if (!TakeAlias("SrvStartCmd", a0, buf, &alias)) return 1;
   return ZrtMt_SrvStartCmd(alias, dwSessionId);
+}
+
+uint32_t CServiceCfgCtrl::SrvEndCmd(const char* a0, uint32_t dwSessionId) {
+  char buf[kAliasBuffer];
+  const char* alias = nullptr;
+  if (!TakeAlias("SrvEndCmd", a0, buf, &alias)) return 1;
+  return ZrtMt_SrvEndCmd(alias, dwSessionId);
+}
+
+uint32_t CServiceCfgCtrl::SrvDelSrvDefListCmd(const char* a0, uint32_t dwSessionId) {
+  char buf[kAliasBuffer];
+  const char* alias = nullptr;
+  if (!TakeAlias("SrvDelSrvDefListCmd", a0, buf, &alias)) return 1;
+  return ZrtMt_SrvDelSrvDefListCmd(alias, dwSessionId);
+}
+
+uint32_t CServiceCfgCtrl::SrvUnBindCmd(const char (*aliases)[64], uint16_t count, uint32_t dwSessionId) {
+  return ZrtMt_SrvUnBindCmd(aliases, count, dwSessionId);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The common adapter: the network in use and other common requests (no events).
-// Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py).
+// The common adapter: hands the network in use to the client API. It maps
+// no events (1407, the system hint, reaches no adapter).
+// Its forwarders are table rows (app/ctrl/tables, tools/gen/gen_ctrl.py).
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,10 @@ class CCommonCtrl : public CMtApiMsgHandler {
  public:
   CCommonCtrl();
   ~CCommonCtrl() override;
+
+ protected:
+  // Installs the event map, which stays empty (the constructor calls it).
+  virtual void RegisterHandlers();
 
 #include "mtc/ctrl/gen/commonctrl.inc"
 

@@ -1,7 +1,13 @@
 #pragma once
-// The service-configuration adapter: starts, stops, binds and defines the
-// terminal's service modules and reports their results.
+// The service-configuration adapter: asks the terminal service to start,
+// stop, bind and define its service modules and reports their start and
+// stop results (notifications 1175, 1176) and the data store's
+// re-initialisation (1454).
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py).
+//
+// The requests address the caller's session. A module alias travels in a
+// 64-byte buffer: an alias longer than 63 characters is refused (1, one
+// warning, nothing sent), since cut it would name another module.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +19,14 @@ class CServiceCfgCtrl : public CMtApiMsgHandler {
  public:
   CServiceCfgCtrl();
   ~CServiceCfgCtrl() override;
+
+  // The unbinding of `count` aliases of 64 bytes each (written by hand: the
+  // entry function takes the array).
+  uint32_t SrvUnBindCmd(const char (*aliases)[64], uint16_t count, uint32_t dwSessionId);
+
+ protected:
+  // Installs the event map (the constructor calls it).
+  virtual void RegisterHandlers();
 
 #include "mtc/ctrl/gen/servicecfgctrl.inc"
 
