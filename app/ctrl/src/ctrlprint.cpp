@@ -45,4 +45,17 @@ void CtrlWarn(const char* format, ...) {
   mtLogWarn(kLogModule, "%s", text);
 }
 
+void CtrlInfo(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (auto* hook = g_hook.load()) {
+    hook(text);
+    return;
+  }
+  mtLogInfoStr(kLogModule, text);
+}
+
 }  // namespace mtc::ctrl

@@ -97,11 +97,14 @@ inline constexpr TMtApiGuid IID_IMtAgent = MtGuid(0x1B5A657A, 0x796E, 0x4405, 0x
 using MtApiNotifyCallback = uint32_t (*)(uint32_t eventId, const void* param1, const void* param2, uint32_t len1,
                                          uint32_t len2, uint16_t sessionId);
 
-// The buffer form of an event: 24,576 data bytes and their length.
+// The buffer form of an event: 24,576 data bytes, the number of bytes used
+// and the read position (a reader takes its fields from there and advances
+// it; a poster leaves it 0).
 inline constexpr uint32_t kMtApiMsgBufSize = 24576;
 struct TMtApiMsgBuf {
   uint8_t abyData[kMtApiMsgBufSize];
   uint16_t wLen;
+  uint16_t wPos;
 };
 
 // Bus events of a session (platform event numbers).

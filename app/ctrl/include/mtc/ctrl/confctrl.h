@@ -3,6 +3,7 @@
 // and the conference requests.
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -20,4 +21,9 @@ class CConfCtrl : public CMtApiMsgHandler {
   // ---- requests
   // ---- end of requests
 
+ private:
+  // The shared bodies of the hand-written handlers (src/confctrl_events.cpp).
+  uint32_t PostEntityList(const MtApiEvent& ev);
+  uint32_t PostEntityRecord(const MtApiEvent& ev);
+  uint32_t PostPrgsPage(const MtApiEvent& ev, const char* listKey, size_t listSize);
 };
