@@ -44,6 +44,8 @@ forward_*.tsv: adapter  operation  entry  session  fixed  body
   fixed      '-' or a<N>=<value>, comma-separated (parameter N of the entry,
              0-based, is the value, not the caller's)
   body       gen (a one-line forwarder) | hand (declared, written by hand)
+             | own (declared and written by hand: the member's signature is not
+             the entry's; only the entry is checked)
 
 keys_*.tsv:    key  tag  members
   key      the dictionary key
@@ -382,8 +384,8 @@ def read_forwards(path, entries):
                 if n >= len(e.params) - 1:
                     raise GenError(where, "%s has no parameter a%d before the session id" % (entry, n))
                 fixes[n] = m.group(2).strip()
-        if body not in ("gen", "hand"):
-            raise GenError(where, "body %r is neither gen nor hand" % body)
+        if body not in ("gen", "hand", "own"):
+            raise GenError(where, "body %r is none of gen, hand, own" % body)
         rows.append(ForwardRow(where, adapter, operation, e, session, fixes, body))
     return rows
 
@@ -424,6 +426,8 @@ def types_header(adapter, forwards, records):
 def members_inc(adapter, events, forwards):
     out = [GEN_NOTE, "// Included inside the class body of %s." % adapter, " public:"]
     for r in forwards:
+        if r.body == "own":
+            continue
         out.append("  uint32_t %s(%s);" % (r.operation, decl_params(member_params(r))))
     out.append("")
     out.append(" protected:")

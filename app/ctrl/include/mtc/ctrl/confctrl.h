@@ -19,6 +19,20 @@ class CConfCtrl : public CMtApiMsgHandler {
 
  public:
   // ---- requests
+  // The members of the table's "own" rows (src/confctrl_requests.cpp); the
+  // two records are defined in mtc/ctrl/confctrl_lists.h.
+  struct TH264ResList;       // 32 resolution slots and the number in use
+  struct TConfNameInfoList;  // 500 conference entries and their number
+  // Passes the slots and the number in use (null: no slots, none).
+  uint32_t AdjustH264Res(const TH264ResList* ptResList);
+  // Copies up to dwWanted entries (0: all) of list dwListType from dwStart
+  // into the record; its number is the count the API leaves, after a failed
+  // call too (then dwWanted).
+  uint32_t GetConfList(uint32_t dwStart, TConfNameInfoList* ptList, uint32_t dwWanted, uint32_t dwListType);
+  // The shared-content send and receive statuses the API keeps; the empty
+  // record when the query failed.
+  TMtAssVidStatusList_Api GetAssSndStreamStatus();
+  TMtAssVidStatusList_Api GetAssRcvStreamStatus();
   // ---- end of requests
 
  private:
