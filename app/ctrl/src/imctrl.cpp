@@ -8,4 +8,9 @@ CImCtrl::CImCtrl() {
   m_imChatSerialQueue = mtc::platform::DispatchQueue::serial("com.quorvan.mtc.ImChatSerialQueue");
 }
 
-CImCtrl::~CImCtrl() = default;
+// Queued notifications hold only their name and dictionary: they are still
+// posted after the adapter is gone.
+CImCtrl::~CImCtrl() {
+  m_imSerialQueue.reset();
+  m_imChatSerialQueue.reset();
+}

@@ -13,6 +13,11 @@ class CImCtrl : public CMtApiMsgHandler {
   CImCtrl();
   ~CImCtrl() override;
 
+  // The IM events whose first payload is the 32-bit dwErrID alone reach their
+  // rows with a whole TImComm_Api (that dwErrID, every other byte zero);
+  // every other event as delivered.
+  uint32_t HandleMsg(const MtApiEvent& ev) override;
+
 #include "mtc/ctrl/gen/imctrl.inc"
 
  public:
@@ -20,6 +25,12 @@ class CImCtrl : public CMtApiMsgHandler {
   // ---- end of requests
 
  private:
+  // The second record chosen by the head's dwErrID: TNonZero under keyNonZero
+  // when it is non-zero, TZero under keyZero when it is zero (a null key: the
+  // head alone).
+  uint32_t PostByErrId(const MtApiEvent& ev, const char* keyNonZero, size_t sizeNonZero, const char* keyZero,
+                       size_t sizeZero, const std::shared_ptr<mtc::platform::DispatchQueue>& queue);
+
   std::shared_ptr<mtc::platform::DispatchQueue> m_imSerialQueue;  // "com.quorvan.mtc.ImSerialQueue"
   std::shared_ptr<mtc::platform::DispatchQueue> m_imChatSerialQueue;  // "com.quorvan.mtc.ImChatSerialQueue"
 };
