@@ -428,8 +428,8 @@ int main(int argc, char** argv) {
   // Configuration under BASE/conf/, the component log in BASE/log/mtlog.txt
   // (the path table joins its paths below the base with one "/"), set
   // through the configuration adapter as the desktop sets them.
-  MtStackSetBaseDir(opt.base.c_str(), 0);
-  MtStackSetBaseDir(opt.base.c_str(), 1);
+  (void)owner.GetConfigCtrl()->SetMtBasePath(opt.base.c_str(), 0);
+  (void)owner.GetConfigCtrl()->SetMtBasePath(opt.base.c_str(), 1);
   MtStackSetStepObserver(&PrintStep);
   std::printf("mtstack: starting the stack\n");
   std::fflush(stdout);

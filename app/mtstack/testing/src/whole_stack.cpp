@@ -261,8 +261,9 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
     CMtEntityCtrl::CreateInstance();
     ownerUp_ = true;
     RecordNotes();
-    MtStackSetBaseDir((base_ + "/").c_str(), 0);
-    MtStackSetBaseDir((base_ + "/").c_str(), 1);
+    CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
+    EXPECT_EQ(config->SetMtBasePath((base_ + "/").c_str(), 0), 0u);
+    EXPECT_EQ(config->SetMtBasePath((base_ + "/").c_str(), 1), 0u);
     char pwd[mtc::ctrl::kInnerPwdLen + 1] = {};
     if (!mtc::ctrl::MakeInnerPwd(pwd)) {
       ADD_FAILURE() << "no inner password for the run";
