@@ -92,7 +92,9 @@ class FrameApiTest : public ::testing::Test {
 
 TEST_F(FrameApiTest, CreateApiInstancesStartsTheCoreThePackagesAndSessionOne) {
   ASSERT_TRUE(MtEntityPtr()->SetInnerPwd("frame-inner-secret"));
+  ASSERT_TRUE(MtEntityPtr()->HasInnerPwd());
   CreateApiInstances(0);
+  EXPECT_FALSE(MtEntityPtr()->HasInnerPwd()) << "the owner's copy is wiped once the session exists";
   const auto report = MtEntityPtr()->StartReport();
   EXPECT_EQ(Names(report), (std::vector<std::string>{"ZrtMt_BSInitalize", "ZrtMt_SetNotifyCallback", "ZrtMt_VCInit",
                                                      "ZrtMt_DiagnoseInit", "ZrtMt_MGInit", "ZrtMt_IMInit",

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,10 +29,19 @@ struct TFrameHundred {
 // An adapter of the test: its base's protected helpers opened.
 class CFrameTestCtrl : public CMtApiMsgHandler {
  public:
+  using CMtApiMsgHandler::AddTableRow;
   using CMtApiMsgHandler::Post;
   using CMtApiMsgHandler::Read;
   using CMtApiMsgHandler::ReadBytes;
+
+  std::shared_ptr<mtc::platform::DispatchQueue> TableSerialQueue(uint8_t index) const override {
+    return index == 0 ? m_serialQueue : nullptr;
+  }
+  std::shared_ptr<mtc::platform::DispatchQueue> m_serialQueue =
+      mtc::platform::DispatchQueue::serial("com.quorvan.mtc.FrameTestSerialQueue");
 };
+
+const mtc::ctrl::EventItem kU32Item[] = {{"u32", "I", 4, false, mtc::ctrl::kReadCopy}};
 
 class FrameHandlerTest : public ctrltest::CtrlTest {};
 
@@ -174,6 +186,65 @@ TEST_F(FrameHandlerTest, RegisteringAnObserverTwiceDeliversOnce) {
   UnregisterEventObserver(5555, &observer);
   ctrl.Post(5555, nullptr, nullptr);
   EXPECT_EQ(calls, 10);
+}
+
+// Rows on the adapter's serial queue reach the observer one at a time in
+// event order, on the real pool.
+TEST_F(FrameHandlerTest, RowsOnTheSerialQueueArriveInEventOrder) {
+  Drain();
+  mtc::platform::DispatchQueue::setManual(false);
+  CFrameTestCtrl ctrl;
+  const mtc::ctrl::EventRow row = {4400, mtc::ctrl::EventVariant::kPost, mtc::ctrl::QueueKind::kSerial, 0, kU32Item, 1};
+  ctrl.AddTableRow(row);
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<uint32_t> seen;
+  int running = 0, overlapped = 0;
+  const int observer = 0;
+  RegisterEventObserver(4400, &observer, [&](const mtc::platform::Notification& n) {
+    uint32_t v = 0;
+    n.userInfo->find("u32")->get(&v);
+    std::lock_guard<std::mutex> g(lock);
+    if (++running > 1) ++overlapped;
+    seen.push_back(v);
+    --running;
+    arrived.notify_all();
+  });
+  constexpr uint32_t kEvents = 500;
+  for (uint32_t i = 0; i < kEvents; ++i) {
+    MtApiEvent ev;
+    ev.dwEventId = 4400;
+    ev.pData1 = &i;
+    ev.dwLen1 = sizeof i;
+    ctrl.HandleMsg(ev);
+  }
+  {
+    std::unique_lock<std::mutex> g(lock);
+    EXPECT_TRUE(arrived.wait_for(g, std::chrono::seconds(20), [&] { return seen.size() == kEvents; }));
+  }
+  UnregisterEventObserver(4400, &observer);
+  std::vector<uint32_t> expected(kEvents);
+  for (uint32_t i = 0; i < kEvents; ++i) expected[i] = i;
+  std::lock_guard<std::mutex> g(lock);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(overlapped, 0);
+  mtc::platform::DispatchQueue::setManual(true);
+}
+
+// A sync row is posted on the delivering thread before its handler returns.
+TEST_F(FrameHandlerTest, ASyncRowPostsBeforeItsHandlerReturns) {
+  CFrameTestCtrl ctrl;
+  const mtc::ctrl::EventRow row = {4401, mtc::ctrl::EventVariant::kPost, mtc::ctrl::QueueKind::kSync, 0, kU32Item, 1};
+  ctrl.AddTableRow(row);
+  Observe({4401});
+  const uint32_t v = 9;
+  MtApiEvent ev;
+  ev.dwEventId = 4401;
+  ev.pData1 = &v;
+  ev.dwLen1 = sizeof v;
+  EXPECT_EQ(ctrl.HandleMsg(ev), 1u);
+  ASSERT_EQ(NotesOf(4401).size(), 1u);
+  EXPECT_EQ(ValueOf<uint32_t>(NotesOf(4401)[0], "u32"), 9u);
 }
 
 }  // namespace

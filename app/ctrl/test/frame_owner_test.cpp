@@ -89,8 +89,8 @@ TEST_F(FrameOwnerTest, MicMuteReachesBothAdaptersAndIsPostedOnce) {
 }
 
 TEST_F(FrameOwnerTest, EventsNoAdapterMapsArePrintedAsNotProcessed) {
-  Observe({1407, 6031, 6034, 6064, 777777});
-  for (uint32_t event : {1407u, 6031u, 6034u, 6064u, 777777u}) {
+  Observe({1407, 6031, 6034, 6064, 5031, 5150, 5159, 5160, 777777});
+  for (uint32_t event : {1407u, 6031u, 6034u, 6064u, 5031u, 5150u, 5159u, 5160u, 777777u}) {
     SCOPED_TRACE(event);
     const uint32_t payload = 5;
     Feed(event, payload);
@@ -232,9 +232,20 @@ TEST_F(FrameOwnerTest, ARefusedLoginIsAFailedStep) {
   EXPECT_EQ(print_.Count("start step session 1 login failed (code 0)\n"), 1u);
 }
 
+TEST_F(FrameOwnerTest, AStartWithoutATerminalRecordIsAFailedStep) {
+  Owner()->MtStart(nullptr);
+  const auto failed = Owner()->FailedStep();
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->name, "MtStackStart");
+  EXPECT_EQ(print_.Count("start step MtStackStart failed (code 1)\n"), 1u);
+}
+
 TEST_F(FrameOwnerTest, TheInnerPasswordTakesAtMost31Characters) {
+  EXPECT_FALSE(Owner()->HasInnerPwd()) << "no built-in password";
   EXPECT_TRUE(Owner()->SetInnerPwd(std::string(31, 'x').c_str()));
+  EXPECT_TRUE(Owner()->HasInnerPwd());
   EXPECT_FALSE(Owner()->SetInnerPwd(std::string(32, 'x').c_str()));
+  EXPECT_FALSE(Owner()->HasInnerPwd()) << "a longer text is refused and the earlier one dropped";
   EXPECT_FALSE(Owner()->SetInnerPwd(nullptr));
 }
 

@@ -1,12 +1,36 @@
 // Box and UserInfo: shared immutable bytes, unique keys in insertion order.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
+
+// The program's allocations of a megabyte or more, counted (the other forms
+// of operator new end here or in aligned_alloc, and free releases both).
+namespace {
+constexpr size_t kLargeAllocation = size_t{1} << 20;
+std::atomic<size_t> g_largeAllocations{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  if (size >= kLargeAllocation) g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// The compiler pairs the new-expressions it sees with these: they are ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace mtc::platform {
 namespace {
@@ -68,6 +92,55 @@ TEST(PlatformUserInfo, KeysAreUniqueAndKeepTheirOrder) {
   EXPECT_TRUE(info.find("zeta")->get(&v));
   EXPECT_EQ(v, 1);  // the first value stays
   EXPECT_EQ(info.find("nothing"), nullptr);
+}
+
+TEST(PlatformBox, ANineMegabyteRecordIsBoxedOnceAndSharedByEveryHolder) {
+  // The size of the meeting details record, event 4029.
+  const std::vector<uint8_t> record(9u << 20, 0x5A);
+  const size_t before = g_largeAllocations.load();
+
+  const Box boxed = Box::copy(record.data(), record.size(), "{TMTMeetingDetailInfo=}");
+  auto first = std::make_shared<UserInfo>();
+  first->set("TMTMeetingDetailInfo", boxed);
+  UserInfo second;
+  second.set("TMTMeetingDetailInfo", *first->find("TMTMeetingDetailInfo"));
+  // Two observers keep what a post gave them.
+  NotificationCenter center;
+  std::vector<Box> kept;
+  int a = 0, b = 0;
+  for (const void* obs : {static_cast<const void*>(&a), static_cast<const void*>(&b)}) {
+    center.addObserver(obs, "4029", [&](const Notification& n) { kept.push_back(*n.userInfo->find("TMTMeetingDetailInfo")); });
+  }
+  center.post("4029", first);
+
+  EXPECT_EQ(g_largeAllocations.load() - before, 1u);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(first->find("TMTMeetingDetailInfo")->data(), boxed.data());
+  EXPECT_EQ(second.find("TMTMeetingDetailInfo")->data(), boxed.data());
+  EXPECT_EQ(kept[0].data(), boxed.data());
+  EXPECT_EQ(kept[1].data(), boxed.data());
+  EXPECT_TRUE(kept[1].sharesBufferWith(boxed));
+  EXPECT_NE(boxed.data(), record.data());
+  EXPECT_EQ(boxed.size(), record.size());
+  EXPECT_EQ(std::memcmp(boxed.data(), record.data(), record.size()), 0);
+}
+
+TEST(PlatformBox, TheBufferLivesWhileAnyHolderDoes) {
+  Box kept;
+  const uint8_t* bytes = nullptr;
+  {
+    const std::string text(3u << 20, 'q');
+    Box b = Box::copy(text.data(), text.size(), "*");
+    bytes = b.data();
+    kept = b;
+  }
+  EXPECT_EQ(kept.data(), bytes);
+  ASSERT_EQ(kept.size(), 3u << 20);
+  EXPECT_EQ(kept.data()[0], 'q');
+  EXPECT_EQ(kept.data()[kept.size() - 1], 'q');
+  Box moved = std::move(kept);
+  EXPECT_TRUE(kept.empty());
+  EXPECT_EQ(moved.data(), bytes);
 }
 
 }  // namespace

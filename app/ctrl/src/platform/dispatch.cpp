@@ -1,5 +1,7 @@
 #include "mtc/platform/dispatch.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +19,18 @@ using Block = DispatchQueue::Block;
 // Blocks a serial queue runs before it lets the pool's other work in.
 constexpr size_t kStrandBatch = 64;
 constexpr unsigned kMaxWorkers = 8;
+
+// The processors this process may run on (taskset, a container's cpuset),
+// not the machine's: more workers than those only take turns.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  return std::thread::hardware_concurrency();
+}
 
 std::atomic<bool> g_manual{false};
 
@@ -43,8 +57,9 @@ thread_local bool t_worker = false;
 class Pool {
  public:
   Pool() {
-    unsigned n = std::thread::hardware_concurrency();
-    n = std::clamp(n, 2u, kMaxWorkers);
+    // At least two, so that a block waiting for another never stalls the
+    // pool on a single processor.
+    const unsigned n = std::clamp(UsableProcessors(), 2u, kMaxWorkers);
     workers_.reserve(n);
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { run(); });
   }

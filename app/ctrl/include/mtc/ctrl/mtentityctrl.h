@@ -107,6 +107,8 @@ class CMtEntityCtrl : public CMtApiMsgHandler {
   // kInnerPwdLen characters (false and nothing kept for a longer text or
   // null). The owner keeps its copy only until the session is created.
   bool SetInnerPwd(const char* pwd);
+  // Whether the owner holds an inner password (until the session's creation).
+  bool HasInnerPwd() const { return m_achInnerPwd[0] != '\0'; }
   // The start steps so far, in order (with the session's login and loss).
   std::vector<mtc::ctrl::StartStep> StartReport() const;
   // The first failed step of the report, or null.

@@ -1,0 +1,314 @@
+// Cost of an event's road from the client API to a notification observer:
+// IMtObject::PostMsgToObserver (a real API object) -> the adapters'
+// callback -> the event boxed into a UserInfo -> a new concurrent queue of
+// the global pool -> NotificationCenter::defaultCenter() -> the observer on
+// a pool worker, beside the floor: a direct std::function call that hands
+// the event to a consumer thread through one mutex, deque and condition
+// variable (the least any hop to another thread costs).
+//
+// - BM_NotifySmallRate / BM_FloorSmallRate: a 4-byte event, batches of 256
+//   posted back to back, each batch waited for: events per second.
+//   Target: the road's rate at least 0.5 of the floor's.
+// - BM_NotifySmallLatency / BM_FloorSmallLatency: one 4-byte event in flight
+//   at a time; counters p50_us and p99_us from the post to the observer.
+// - BM_NotifyLargeRate / BM_FloorLargeRate: the meeting details record of
+//   event 4029 (an error record plus 8,900,024 bytes of TMTConfInfoById_Api).
+//   The road boxes it once and every holder shares that buffer: the counter
+//   record_copies (allocations of the record's size per event, counted by
+//   this program's operator new) must be exactly 1, or the case fails. The
+//   floor copies the record once too (its bytes live only during the call).
+// - BM_NotifyLargeLatency: one large event in flight, p50_us and p99_us.
+//
+// Not part of CI. Run on one quiet core:
+//   taskset -c 13 build/bin/ctrl_notify_bench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mtapi/mtapi_imtobject.h"
+#include "mtc/platform/platform.h"
+#include "zurtest/bench_aim.h"
+
+// ---- allocations of a record's size, counted --------------------------------
+
+namespace {
+constexpr size_t kLargeAllocation = size_t{1} << 20;
+std::atomic<uint64_t> g_largeAllocations{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  if (size >= kLargeAllocation) g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// The compiler pairs the new-expressions it sees with these: they are ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using mtc::platform::Box;
+using mtc::platform::DispatchQueue;
+using mtc::platform::Notification;
+using mtc::platform::NotificationCenter;
+using mtc::platform::UserInfo;
+
+constexpr uint32_t kSmallEvent = 2115;
+constexpr uint32_t kLargeEvent = 4029;
+constexpr size_t kRecordBytes = 8900024;  // sizeof(TMTConfInfoById_Api)
+constexpr size_t kErrorBytes = 8;         // the error record ahead of it
+constexpr int kBatch = 256;
+constexpr size_t kMaxSamples = 1 << 20;
+
+// ---- what both roads share: stamps, the observer's count ---------------------
+
+struct Probe {
+  std::vector<Clock::time_point> posted = std::vector<Clock::time_point>(kMaxSamples);
+  std::vector<double> latencyUs = std::vector<double>(kMaxSamples);
+  std::atomic<uint64_t> seen{0};
+  std::atomic<uint64_t> bad{0};
+  std::mutex m;
+  std::condition_variable cv;
+  uint64_t want = 0;
+
+  // The observer's part: one event of sequence number seq arrived.
+  void arrived(uint32_t seq) {
+    latencyUs[seq % kMaxSamples] =
+        std::chrono::duration<double, std::micro>(Clock::now() - posted[seq % kMaxSamples]).count();
+    const uint64_t now = seen.fetch_add(1, std::memory_order_acq_rel) + 1;
+    std::lock_guard lock(m);
+    if (now >= want) cv.notify_one();
+  }
+  // Waits until `total` events arrived in all (bounded); false on a loss.
+  bool await(uint64_t total) {
+    std::unique_lock lock(m);
+    want = total;
+    return cv.wait_for(lock, std::chrono::seconds(30), [&] { return seen.load() >= total; });
+  }
+};
+
+Probe& probe() {
+  static Probe* p = new Probe;
+  return *p;
+}
+
+void Percentiles(benchmark::State& state, size_t samples) {
+  samples = std::min(samples, kMaxSamples);
+  if (samples == 0) return;
+  std::vector<double> v(probe().latencyUs.begin(), probe().latencyUs.begin() + static_cast<long>(samples));
+  std::sort(v.begin(), v.end());
+  state.counters["p50_us"] = v[samples / 2];
+  state.counters["p99_us"] = v[std::min(samples - 1, samples * 99 / 100)];
+}
+
+// ---- the road -----------------------------------------------------------------
+
+// The adapters' callback: the event's records boxed (each once) into a
+// UserInfo and posted by name from a new concurrent queue.
+uint32_t AdapterCallback(uint32_t event, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
+  auto info = std::make_shared<UserInfo>();
+  if (event == kSmallEvent) {
+    info->set("u32", Box::copy(p1, len1, "I"));
+  } else {
+    info->set("TRestErrorInfo_Api", Box::copy(p1, len1, "{TRestErrorInfo_Api=II}"));
+    info->set("TMTConfInfoById_Api", Box::copy(p2, len2, "{TMTConfInfoById_Api=}"));
+  }
+  DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")
+      ->async([name = std::to_string(event), info = std::move(info)]() mutable {
+        NotificationCenter::defaultCenter().post(std::move(name), std::move(info));
+      });
+  return 0;
+}
+
+struct Road {
+  IMtObject api;
+  const uint8_t* source = nullptr;  // the large record posted
+  Road() {
+    api.SetNotifyCallback(&AdapterCallback);
+    NotificationCenter::defaultCenter().addObserver(this, std::to_string(kSmallEvent), [](const Notification& n) {
+      uint32_t seq = 0;
+      n.userInfo->find("u32")->get(&seq);
+      probe().arrived(seq);
+    });
+    NotificationCenter::defaultCenter().addObserver(this, std::to_string(kLargeEvent), [this](const Notification& n) {
+      uint32_t seq = 0;
+      n.userInfo->find("TRestErrorInfo_Api")->get(&seq);
+      const Box* rec = n.userInfo->find("TMTConfInfoById_Api");
+      if (rec == nullptr || rec->size() != kRecordBytes || rec->data() == source ||
+          rec->data()[kRecordBytes - 1] != 0x5A) {
+        probe().bad.fetch_add(1);
+      }
+      probe().arrived(seq);
+    });
+  }
+  ~Road() { NotificationCenter::defaultCenter().removeObserver(this); }
+  void postSmall(uint32_t seq) {
+    probe().posted[seq % kMaxSamples] = Clock::now();
+    benchmark::DoNotOptimize(api.PostMsgToObserver(kSmallEvent, &seq, nullptr, sizeof seq, 0));
+  }
+  void postLarge(uint32_t seq, const uint8_t* record) {
+    uint8_t error[kErrorBytes] = {};
+    std::memcpy(error, &seq, sizeof seq);
+    source = record;
+    probe().posted[seq % kMaxSamples] = Clock::now();
+    benchmark::DoNotOptimize(api.PostMsgToObserver(kLargeEvent, error, record, kErrorBytes, kRecordBytes));
+  }
+};
+
+// ---- the floor ------------------------------------------------------------------
+
+// A direct std::function call that hands the event to a consumer thread.
+struct Floor {
+  struct Item {
+    uint32_t seq;
+    std::unique_ptr<uint8_t[]> record;
+  };
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<Item> items;
+  bool stop = false;
+  std::thread consumer;
+  std::function<void(uint32_t, const uint8_t*)> call;
+
+  Floor() {
+    call = [this](uint32_t seq, const uint8_t* record) {
+      Item item{seq, nullptr};
+      if (record != nullptr) {
+        item.record.reset(new uint8_t[kRecordBytes]);
+        std::memcpy(item.record.get(), record, kRecordBytes);
+      }
+      {
+        std::lock_guard lock(m);
+        items.push_back(std::move(item));
+      }
+      cv.notify_one();
+    };
+    consumer = std::thread([this] {
+      std::unique_lock lock(m);
+      for (;;) {
+        cv.wait(lock, [&] { return stop || !items.empty(); });
+        if (items.empty()) return;
+        Item item = std::move(items.front());
+        items.pop_front();
+        lock.unlock();
+        if (item.record && item.record[kRecordBytes - 1] != 0x5A) probe().bad.fetch_add(1);
+        probe().arrived(item.seq);
+        item.record.reset();
+        lock.lock();
+      }
+    });
+  }
+  ~Floor() {
+    {
+      std::lock_guard lock(m);
+      stop = true;
+    }
+    cv.notify_one();
+    consumer.join();
+  }
+  void post(uint32_t seq, const uint8_t* record) {
+    probe().posted[seq % kMaxSamples] = Clock::now();
+    call(seq, record);
+  }
+};
+
+std::unique_ptr<uint8_t[]> Record() {
+  std::unique_ptr<uint8_t[]> r(new uint8_t[kRecordBytes]);
+  std::memset(r.get(), 0x5A, kRecordBytes);
+  return r;
+}
+
+// Runs the state's loop: `perIteration` events posted by post(seq), then
+// waited for. Items are events.
+template <class Post>
+void Run(benchmark::State& state, int perIteration, Post&& post) {
+  Probe& p = probe();
+  p.seen.store(0);
+  p.bad.store(0);
+  uint64_t total = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < perIteration; ++i) post(static_cast<uint32_t>(total++));
+    if (!p.await(total)) {
+      state.SkipWithError("events lost");
+      return;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(total));
+  if (p.bad.load() != 0) state.SkipWithError("an observer saw a wrong record");
+  Percentiles(state, std::min<uint64_t>(total, kMaxSamples));
+}
+
+void BM_NotifySmallRate(benchmark::State& state) {
+  Road road;
+  Run(state, kBatch, [&](uint32_t seq) { road.postSmall(seq); });
+}
+BENCHMARK(BM_NotifySmallRate)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+void BM_FloorSmallRate(benchmark::State& state) {
+  Floor floor;
+  Run(state, kBatch, [&](uint32_t seq) { floor.post(seq, nullptr); });
+}
+BENCHMARK(BM_FloorSmallRate)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+void BM_NotifySmallLatency(benchmark::State& state) {
+  Road road;
+  Run(state, 1, [&](uint32_t seq) { road.postSmall(seq); });
+}
+BENCHMARK(BM_NotifySmallLatency)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorSmallLatency(benchmark::State& state) {
+  Floor floor;
+  Run(state, 1, [&](uint32_t seq) { floor.post(seq, nullptr); });
+}
+BENCHMARK(BM_FloorSmallLatency)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+
+void BM_NotifyLargeRate(benchmark::State& state) {
+  auto record = Record();
+  Road road;
+  const uint64_t before = g_largeAllocations.load();
+  uint64_t events = 0;
+  Run(state, 4, [&](uint32_t seq) {
+    road.postLarge(seq, record.get());
+    ++events;
+  });
+  const uint64_t copies = g_largeAllocations.load() - before;
+  state.counters["record_copies"] = events ? static_cast<double>(copies) / static_cast<double>(events) : 0;
+  if (copies != events) state.SkipWithError("the record was not copied exactly once per event");
+}
+BENCHMARK(BM_NotifyLargeRate)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void BM_FloorLargeRate(benchmark::State& state) {
+  auto record = Record();
+  Floor floor;
+  Run(state, 4, [&](uint32_t seq) { floor.post(seq, record.get()); });
+}
+BENCHMARK(BM_FloorLargeRate)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void BM_NotifyLargeLatency(benchmark::State& state) {
+  auto record = Record();
+  Road road;
+  Run(state, 1, [&](uint32_t seq) { road.postLarge(seq, record.get()); });
+}
+BENCHMARK(BM_NotifyLargeLatency)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+
+const zurtest::bench::RateAim kSmallAim("BM_NotifySmallRate", "BM_FloorSmallRate", 0.5);
+
+}  // namespace

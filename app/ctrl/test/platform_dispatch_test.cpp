@@ -1,0 +1,335 @@
+// DispatchQueue and MainQueue: serial order on the pool, cheap serial queues,
+// the manual mode, the main queue's executor and hand drain, and the pool's
+// end at process exit.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mtc/platform/dispatch.h"
+#include "mtc/platform/notification.h"
+
+extern char** environ;
+
+namespace mtc::platform {
+namespace {
+
+// Counts down to zero; waits for it with a bound.
+class Latch {
+ public:
+  explicit Latch(size_t n) : left_(n) {}
+  void countDown() {
+    std::lock_guard lock(m_);
+    if (left_ > 0 && --left_ == 0) cv_.notify_all();
+  }
+  bool wait(std::chrono::seconds bound = std::chrono::seconds(60)) {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, bound, [&] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  size_t left_;
+};
+
+size_t ThreadsOfThisProcess() {
+  size_t n = 0;
+  DIR* d = opendir("/proc/self/task");
+  if (d == nullptr) return 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+TEST(PlatformDispatch, TenThousandEventsOnOneSerialQueueArriveInOrderWhileThePoolMayReorder) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  ASSERT_GE(DispatchQueue::poolSize(), 2u);
+  constexpr int kEvents = 10000;
+  auto serial = DispatchQueue::serial("com.quorvan.mtc.SerialQueue");
+  std::vector<int> order;
+  order.reserve(kEvents);
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  Latch done(kEvents + kEvents);
+  // Concurrent work beside it, from a second thread, keeps every worker busy.
+  std::thread other([&] {
+    for (int i = 0; i < kEvents; ++i) {
+      DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")->async([&] { done.countDown(); });
+    }
+  });
+  for (int i = 0; i < kEvents; ++i) {
+    serial->async([&, i] {
+      if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+      order.push_back(i);
+      inside.fetch_sub(1);
+      done.countDown();
+    });
+  }
+  other.join();
+  ASSERT_TRUE(done.wait());
+  EXPECT_EQ(overlaps.load(), 0);
+  ASSERT_EQ(order.size(), static_cast<size_t>(kEvents));
+  for (int i = 0; i < kEvents; ++i) {
+    if (order[i] != i) {
+      ADD_FAILURE() << "event " << order[i] << " at position " << i;
+      break;
+    }
+  }
+}
+
+TEST(PlatformDispatch, TheConcurrentPoolRunsBlocksBesideEachOther) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // Two blocks that each wait for the other: only a pool of at least two
+  // workers running them at once lets both finish.
+  std::mutex m;
+  std::condition_variable cv;
+  int arrived = 0;
+  Latch done(2);
+  for (int i = 0; i < 2; ++i) {
+    DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")->async([&] {
+      std::unique_lock lock(m);
+      ++arrived;
+      cv.notify_all();
+      if (cv.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 2; })) done.countDown();
+    });
+  }
+  EXPECT_TRUE(done.wait());
+}
+
+TEST(PlatformDispatch, AQueuePerEventIsCheapAndNoQueueHasAThread) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  DispatchQueue::concurrent("warm")->async([] {});  // the pool is up
+  const size_t threadsBefore = ThreadsOfThisProcess();
+  constexpr int kQueues = 20000;
+  Latch done(kQueues);
+  std::vector<std::shared_ptr<DispatchQueue>> queues;
+  queues.reserve(kQueues);
+  for (int i = 0; i < kQueues; ++i) {
+    queues.push_back(DispatchQueue::serial("com.quorvan.mtc.SerialQueue"));
+    queues.back()->async([&] { done.countDown(); });
+  }
+  ASSERT_TRUE(done.wait());
+  // At most as many: a thread an earlier test joined may still be listed
+  // before (the kernel wakes the join a little before it drops the entry).
+  EXPECT_LE(ThreadsOfThisProcess(), threadsBefore);
+  EXPECT_EQ(queues.front()->label(), "com.quorvan.mtc.SerialQueue");
+  EXPECT_TRUE(queues.front()->isSerial());
+}
+
+TEST(PlatformDispatch, AQueueDroppedByItsOwnerStillRunsItsBlocks) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  Latch done(100);
+  {
+    auto q = DispatchQueue::serial("short-lived");
+    for (int i = 0; i < 100; ++i) q->async([&] { done.countDown(); });
+  }
+  EXPECT_TRUE(done.wait());
+}
+
+// Manual mode for the test; back to the pool at the end.
+class ManualDispatch : public ::testing::Test {
+ protected:
+  void SetUp() override { DispatchQueue::setManual(true); }
+  void TearDown() override {
+    DispatchQueue::drainAll();
+    DispatchQueue::setManual(false);
+  }
+};
+
+TEST_F(ManualDispatch, BlocksWaitForDrainAllAndRunOnTheDrainingThreadInSubmissionOrder) {
+  auto s1 = DispatchQueue::serial("s1");
+  auto s2 = DispatchQueue::serial("s2");
+  auto c = DispatchQueue::concurrent("c");
+  std::vector<std::string> ran;
+  const auto me = std::this_thread::get_id();
+  auto note = [&](std::string what) {
+    return [&, what] {
+      EXPECT_EQ(std::this_thread::get_id(), me);
+      ran.push_back(what);
+    };
+  };
+  s1->async(note("s1a"));
+  c->async(note("c1"));
+  s2->async(note("s2a"));
+  s1->async(note("s1b"));
+  // From another thread too: it waits in the same list.
+  std::thread([&] { c->async([&ran] { ran.push_back("c-other"); }); }).join();
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(DispatchQueue::drainAll(), 5u);
+  EXPECT_EQ(ran, (std::vector<std::string>{"s1a", "c1", "s2a", "s1b", "c-other"}));
+  EXPECT_EQ(DispatchQueue::drainAll(), 0u);
+}
+
+TEST_F(ManualDispatch, BlocksSubmittedWhileDrainingRunInTheSameDrain) {
+  auto s = DispatchQueue::serial("s");
+  std::vector<int> ran;
+  s->async([&] {
+    ran.push_back(1);
+    s->async([&] { ran.push_back(3); });
+    EXPECT_EQ(DispatchQueue::drainAll(), 0u);  // inside a drained block: nothing
+  });
+  s->async([&] { ran.push_back(2); });
+  EXPECT_EQ(DispatchQueue::drainAll(), 3u);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(ManualDispatch, ANotificationPostedFromAQueueArrivesAtTheDrain) {
+  NotificationCenter center;
+  int obs = 0, seen = 0;
+  center.addObserver(&obs, "2103", [&](const Notification&) { ++seen; });
+  DispatchQueue::serial("com.quorvan.mtc.SerialQueue")->async([&] { center.post("2103"); });
+  EXPECT_EQ(seen, 0);
+  DispatchQueue::drainAll();
+  EXPECT_EQ(seen, 1);
+}
+
+// MainQueue's state is the process's: every test leaves it drained and
+// without an executor.
+class MainQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MainQueue::setExecutor(nullptr); }
+  void TearDown() override {
+    MainQueue::setExecutor(nullptr);
+    MainQueue::drain();
+  }
+};
+
+TEST_F(MainQueueTest, BlocksWaitUntilDrainedByHandInOrder) {
+  std::vector<int> ran;
+  const auto me = std::this_thread::get_id();
+  MainQueue::async([&] { ran.push_back(1); });
+  std::thread([&] {
+    MainQueue::async([&] {
+      EXPECT_EQ(std::this_thread::get_id(), me);
+      ran.push_back(2);
+      MainQueue::async([&] { ran.push_back(3); });
+    });
+  }).join();
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(MainQueue::drain(), 3u);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(MainQueue::drain(), 0u);
+}
+
+TEST_F(MainQueueTest, AnExecutorTakesTheBlocksAndAnEmptyOneGivesThemBack) {
+  std::vector<MainQueue::Block> taken;
+  MainQueue::setExecutor([&](MainQueue::Block b) { taken.push_back(std::move(b)); });
+  int ran = 0;
+  MainQueue::async([&] { ++ran; });
+  MainQueue::async([&] { ++ran; });
+  EXPECT_EQ(MainQueue::drain(), 0u);
+  ASSERT_EQ(taken.size(), 2u);
+  for (auto& b : taken) b();
+  EXPECT_EQ(ran, 2);
+  MainQueue::setExecutor(nullptr);
+  MainQueue::async([&] { ++ran; });
+  EXPECT_EQ(taken.size(), 2u);
+  EXPECT_EQ(MainQueue::drain(), 1u);
+  EXPECT_EQ(ran, 3);
+}
+
+// ---- the pool's end at process exit, in a child process of this program
+//
+// The child (this program started again with kExitCase set) runs the case in
+// a static initialiser and ends by std::exit while the pool is busy: serial
+// chains that keep resubmitting themselves, concurrent blocks, observers
+// posting, and a static whose destructor submits and posts. It must end with
+// status 0, not hang in the pool's join or crash in static destruction.
+
+constexpr const char* kExitCase = "MTC_PLATFORM_EXIT_CASE";
+
+struct PostsAtExit {
+  ~PostsAtExit() {
+    DispatchQueue::concurrent("at-exit")->async([] {});
+    DispatchQueue::serial("at-exit")->async([] {});
+    NotificationCenter::defaultCenter().post("platform.exit");
+    MainQueue::async([] {});
+  }
+};
+
+void Chain(std::shared_ptr<DispatchQueue> q, std::shared_ptr<std::atomic<long>> count) {
+  count->fetch_add(1);
+  q->async([q, count] { Chain(q, count); });
+}
+
+[[noreturn]] void RunExitCase(const std::string& how) {
+  auto count = std::make_shared<std::atomic<long>>(0);
+  static int observer = 0;
+  NotificationCenter::defaultCenter().addObserver(&observer, "platform.exit", [count](const Notification&) {
+    count->fetch_add(1);
+  });
+  for (int i = 0; i < 8; ++i) Chain(DispatchQueue::serial("chain"), count);
+  for (int i = 0; i < 4; ++i) {
+    DispatchQueue::concurrent("poster")->async([count] {
+      for (int k = 0; k < 1000; ++k) NotificationCenter::defaultCenter().post("platform.exit");
+      count->fetch_add(1);
+    });
+  }
+  static PostsAtExit postsAtExit;  // built after the pool: destroyed before it
+  // Wait (bounded) until the pool is plainly busy.
+  for (int spins = 0; count->load() < 10000 && spins < 100000000; ++spins) std::this_thread::yield();
+  if (how == "worker") {
+    // The process ends from inside a block: the pool's destructor runs on
+    // one of its own workers.
+    DispatchQueue::concurrent("exit")->async([] { std::exit(0); });
+    for (;;) pause();  // the worker ends the process
+  }
+  std::exit(0);
+}
+
+const int kExitCaseRan = [] {
+  if (const char* how = std::getenv(kExitCase)) RunExitCase(how);
+  return 0;
+}();
+
+// Starts this program as the child of case `how`; its exit status, or -1 when
+// it did not end within the bound (then it is killed).
+int RunChild(const char* how) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kExitCase) + "=" + how);
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -2;
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool ended = true;
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    ended = poll(&p, 1, 60000) == 1;
+    close(pidfd);
+  }
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!ended) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(PlatformDispatchExit, ThePoolEndsAtProcessExitWhileBusy) { EXPECT_EQ(RunChild("main"), 0); }
+
+TEST(PlatformDispatchExit, ThePoolEndsWhenABlockEndsTheProcess) { EXPECT_EQ(RunChild("worker"), 0); }
+
+}  // namespace
+}  // namespace mtc::platform
