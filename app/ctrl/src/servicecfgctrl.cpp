@@ -57,7 +57,3 @@ uint32_t CServiceCfgCtrl::SrvDelSrvDefListCmd(const char* a0, uint32_t dwSession
   if (!TakeAlias("SrvDelSrvDefListCmd", a0, buf, &alias)) return 1;
   return ZrtMt_SrvDelSrvDefListCmd(alias, dwSessionId);
 }
-
-uint32_t CServiceCfgCtrl::SrvUnBindCmd(const char (*aliases)[64], uint16_t count, uint32_t dwSessionId) {
-  return ZrtMt_SrvUnBindCmd(aliases, count, dwSessionId);
-}

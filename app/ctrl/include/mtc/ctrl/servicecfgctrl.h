@@ -20,10 +20,6 @@ class CServiceCfgCtrl : public CMtApiMsgHandler {
   CServiceCfgCtrl();
   ~CServiceCfgCtrl() override;
 
-  // The unbinding of `count` aliases of 64 bytes each (written by hand: the
-  // entry function takes the array).
-  uint32_t SrvUnBindCmd(const char (*aliases)[64], uint16_t count, uint32_t dwSessionId);
-
  protected:
   // Installs the event map (the constructor calls it).
   virtual void RegisterHandlers();
