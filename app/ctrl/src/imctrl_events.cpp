@@ -14,7 +14,8 @@
 using mtc::platform::DispatchQueue;
 using mtc::platform::UserInfo;
 
-namespace {
+// Named, not anonymous: the library compiles in unity batches.
+namespace imev {
 
 // The events whose first payload is the 32-bit dwErrID alone (the rest of
 // their rows' TImComm_Api is zero), ascending.
@@ -38,10 +39,10 @@ constexpr char kFileShareKey[] = "FileShare";
 // The 5155 head's error id of a platform request that succeeded.
 constexpr uint32_t kRestSuccess = 1000;
 
-}  // namespace
+}  // namespace imev
 
 uint32_t CImCtrl::HandleMsg(const MtApiEvent& ev) {
-  if (!HasErrIdHead(ev.dwEventId)) return CMtApiMsgHandler::HandleMsg(ev);
+  if (!imev::HasErrIdHead(ev.dwEventId)) return CMtApiMsgHandler::HandleMsg(ev);
   TImComm_Api comm;
   std::memset(&comm, 0, sizeof comm);
   comm.dwErrID = Read<uint32_t>(ev, false);
@@ -96,7 +97,7 @@ uint32_t CImCtrl::OnImQueryAccountInfoRsp(const MtApiEvent& ev) {
   TRestErrorInfo_Api rest;
   (void)head.get(&rest);
   info->set("TRestErrorInfo_Api", std::move(head));
-  if (rest.dwErrorid == kRestSuccess) {
+  if (rest.dwErrorid == imev::kRestSuccess) {
     info->set("TMTWbParse_Quor_EntUser_Api",
               ReadBox(ev, true, sizeof(TMTWbParse_Quor_EntUser_Api), "TMTWbParse_Quor_EntUser_Api"));
   } else {
@@ -112,14 +113,14 @@ uint32_t CImCtrl::OnImQueryAccountInfoRsp(const MtApiEvent& ev) {
 uint32_t CImCtrl::OnImFileShareCompleteNtf(const MtApiEvent& ev) {
   auto info = std::make_shared<UserInfo>();
   info->set("TImComm_Api", ReadBox(ev, false, sizeof(TImComm_Api), "TImComm_Api"));
-  char path[kFileShareBytes];
+  char path[imev::kFileShareBytes];
   std::memset(path, 0, sizeof path);
   if (ev.pData2 != nullptr) {
-    const size_t bound = std::min<size_t>(ev.dwLen2, kFileShareBytes - 1);
+    const size_t bound = std::min<size_t>(ev.dwLen2, imev::kFileShareBytes - 1);
     const char* src = static_cast<const char*>(ev.pData2);
     std::memcpy(path, src, strnlen(src, bound));
   }
-  info->set(kFileShareKey, Item(kFileShareKey, path, sizeof path));
+  info->set(imev::kFileShareKey, Item(imev::kFileShareKey, path, sizeof path));
   Post(ev.dwEventId, std::move(info), m_imChatSerialQueue);
   return 1;
 }
