@@ -239,6 +239,22 @@ TEST(CtrlRoad, LoginRegistersCallsTheMeetingAndHangsUpThroughTheAdapters) {
   ExpectCleanLog(stack);
 }
 
+// The MTU set through the configuration adapter is the caller's, and its
+// getter reads it back from the data share.
+TEST(CtrlRoad, TheMtuSetThroughTheConfigurationAdapterReadsBack) {
+  WholeStack stack(OwnerOptions(false));
+  ASSERT_TRUE(stack.Up());
+  CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
+  uint32_t before = 0;
+  ASSERT_EQ(config->GetMTUCfg(&before, mtstacktest::kApiSession), 0u);
+  ASSERT_NE(before, 1400u) << "the default is another value";
+  ASSERT_EQ(config->SetMTUCfgCmd(1400, mtstacktest::kApiSession), 0u);
+  uint32_t mtu = 0;
+  EXPECT_TRUE(stack.PumpUntil([&] { return config->GetMTUCfg(&mtu, mtstacktest::kApiSession) == 0 && mtu == 1400; })) << mtu;
+  EXPECT_EQ(stack.StopAll(), 0);
+  ExpectCleanLog(stack);
+}
+
 // The inner password of the run is drawn for it (31 printable characters)
 // and is in no file under the base and in no log, while the stack runs and
 // after its stop.

@@ -464,13 +464,14 @@ bool WholeStack::StartThroughOwner() {
 // adapter, as the desktop's login model sets them; done once the data store
 // holds them. The saved settings as Configure.
 void WholeStack::ConfigureByOwner() {
+  CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
   TMtXAPSvrList_Api list{};
   list.bIsAutoSelect = 1;
   list.bySrvAddrListCount = 1;
   list.atSrvAddrList[0].emAddrType = mt::emSrvAddrTypeDefault;
   list.atSrvAddrList[0].dwIp = apstest::Ipv4("127.0.0.1");
   list.atSrvAddrList[0].bIsIpSvr = options_.apsCandidates.empty() ? 1 : 0;
-  EXPECT_EQ(ZrtMt_CFGSetAPSListCfg(&list, kApiSession), 0u);
+  EXPECT_EQ(config->SetAPSListCfgCmd(&list, kApiSession), 0u);
   EXPECT_TRUE(PumpUntil([&] {
     const auto stored = Stored<mt::TMtAPSSvrList>("emMt_Cfg_APSList");
     return stored.srv_addr_list_size() == 1 && stored.srv_addr_list(0).aps_login_ip() == list.atSrvAddrList[0].dwIp;
@@ -478,7 +479,7 @@ void WholeStack::ConfigureByOwner() {
   TServerLoginPort_Api ports{};
   ports.dwHttpPort = aps_.HttpPort();
   ports.dwHttpsPort = aps_.HttpsPort();
-  EXPECT_EQ(ZrtMt_CFGSetServerLoginPortCfg(&ports, kApiSession), 0u);
+  EXPECT_EQ(config->SetServerLoginPortCfgCmd(&ports, kApiSession), 0u);
   EXPECT_TRUE(PumpUntil([&] {
     const auto stored = Stored<mt::TServerLoginPort>("emMt_Cfg_ServerLoginPort");
     return stored.http_port() == ports.dwHttpPort && stored.https_port() == ports.dwHttpsPort;
