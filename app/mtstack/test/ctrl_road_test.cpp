@@ -255,12 +255,14 @@ TEST(CtrlRoad, TheMtuSetThroughTheConfigurationAdapterReadsBack) {
   ExpectCleanLog(stack);
 }
 
-// The inner password of the run is drawn for it (31 printable characters)
-// and is in no file under the base and in no log, while the stack runs and
-// after its stop.
+// The inner password of the run is drawn for it (31 printable characters),
+// the owner keeps no copy once session 1 has logged in with it, and it is in
+// no file under the base and in no log, while the stack runs and after its
+// stop.
 TEST(CtrlRoad, TheRunsInnerPasswordIsInNoFileUnderTheBaseAndInNoLog) {
   WholeStack stack(OwnerOptions(false));
   ASSERT_TRUE(stack.Up());
+  EXPECT_FALSE(MtEntityPtr()->HasInnerPwd());
   const std::string pwd = stack.InnerPwd();
   ASSERT_EQ(pwd.size(), 31u);
   EXPECT_TRUE(std::all_of(pwd.begin(), pwd.end(), [](char c) { return c >= 0x21 && c <= 0x7E; })) << pwd;
