@@ -27,6 +27,7 @@
 
 #include "apstest/fake_aps.h"
 #include "im_peers.h"
+#include "mtabstractinstance/mtapps.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtc/ctrl/confctrl.h"
@@ -39,6 +40,7 @@
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
+#include "zur/app.h"
 
 namespace ctrl_road {
 
@@ -82,10 +84,9 @@ bool Nth(const ApiNote& note, size_t index, T* out) {
   return (note.info->begin() + static_cast<std::ptrdiff_t>(index))->second.get(out);
 }
 
-// Starts the modules through the owner and waits for the start result
-// ("1175", success) of each that `wanted` names.
-void StartModules(WholeStack& stack, const std::vector<std::string>& wanted) {
-  MtEntityPtr()->EnableServiceModules(1, 0);
+// Waits for the start result ("1175", success) of each module `wanted`
+// names.
+void AwaitStarted(WholeStack& stack, const std::vector<std::string>& wanted) {
   for (const std::string& alias : wanted) {
     const std::optional<ApiNote> started =
         stack.AwaitNote("1175", [&](const ApiNote& n) { return StartedAlias(n) == alias; });
@@ -94,6 +95,16 @@ void StartModules(WholeStack& stack, const std::vector<std::string>& wanted) {
     EXPECT_TRUE(started->Get("BOOL32", &ok)) << alias;
     EXPECT_EQ(ok, 1) << alias;
   }
+}
+
+// Starts the modules a road needs through the service-configuration
+// adapter, as the owner's EnableServiceModules does for all of them, and
+// waits for their results.
+void StartModules(WholeStack& stack, const std::vector<std::string>& wanted) {
+  for (const std::string& alias : wanted) {
+    ASSERT_EQ(MtEntityPtr()->GetServiceCfgCtrl()->SrvStartCmd(alias.c_str(), mtstacktest::kApiSession), 0u) << alias;
+  }
+  AwaitStarted(stack, wanted);
 }
 
 // The login at the address server through the login adapter: "1379" with
@@ -145,9 +156,15 @@ void ExpectCleanLog(const WholeStack& stack) {
 TEST(CtrlRoad, EnableServiceModulesAsksInOrderAndEachModuleThatReportsGives1175) {
   WholeStack stack(OwnerOptions(false));
   ASSERT_TRUE(stack.Up());
+  // The upgrade application outlives a stop of the stack (a download under
+  // way is not cut off): after an earlier stack of this process started it,
+  // its start finds it running and reports nothing again.
+  std::vector<std::string> reporting = kReporting;
+  if (static_cast<bool>(CAppRef(kMtUpgradeApp))) std::erase(reporting, std::string("upgrade"));
   mtbustest::FakePeer& watch = stack.Watch();
   watch.Subscribe({ev::Ev_MT_SrvStart_Cmd});
-  ASSERT_NO_FATAL_FAILURE(StartModules(stack, kReporting));
+  MtEntityPtr()->EnableServiceModules(1, 0);
+  ASSERT_NO_FATAL_FAILURE(AwaitStarted(stack, reporting));
   // Every request has passed the bus once every result has come.
   std::vector<std::string> asked;
   for (size_t i = 0; i < kRequested.size(); ++i) {
@@ -164,7 +181,6 @@ TEST(CtrlRoad, EnableServiceModulesAsksInOrderAndEachModuleThatReportsGives1175)
     started.push_back(StartedAlias(note));
   }
   std::sort(started.begin(), started.end());
-  std::vector<std::string> reporting = kReporting;
   std::sort(reporting.begin(), reporting.end());
   EXPECT_EQ(started, reporting) << "one start result per module that reports one";
   EXPECT_EQ(stack.StopAll(), 0);
