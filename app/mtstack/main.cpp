@@ -38,7 +38,6 @@
 #include "mtlog/mtlog.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstackctrl/mtstackctrl.h"
-#include "mtutils/mtcrypto.h"
 #include "mtutils/mtutils.h"
 #include "zur/log.h"
 #include "zur/os.h"
