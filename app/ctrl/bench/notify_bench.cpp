@@ -1,10 +1,17 @@
 // Cost of an event's road from the client API to a notification observer:
-// IMtObject::PostMsgToObserver (a real API object) -> the adapters'
-// callback -> the event boxed into a UserInfo -> a new concurrent queue of
-// the global pool -> NotificationCenter::defaultCenter() -> the observer on
-// a pool worker, beside the floor: a direct std::function call that hands
-// the event to a consumer thread through one mutex, deque and condition
-// variable (the least any hop to another thread costs).
+// IMtObject::PostMsgToObserver (a real API object) -> the owner's
+// CMtEntityCtrl::ApiMsgCallBack -> the adapters that map the number -> the
+// event boxed into a UserInfo -> a new concurrent queue of the global pool
+// -> NotificationCenter::defaultCenter() -> the observer (RegisterEventObserver)
+// on a pool worker, beside the floor: a direct std::function call that
+// hands the event to a consumer thread through one mutex, deque and
+// condition variable (the least any hop to another thread costs).
+//
+// The small event is 2160 (the conference adapter's row "int", concurrent;
+// the audio adapter takes and drops it). The large one is 4029, whose
+// adapter comes with the meeting-management issue: a bench-only handler on
+// the meeting adapter boxes it with the adapters' ReadBox and posts it with
+// their Post, as its row will.
 //
 // - BM_NotifySmallRate / BM_FloorSmallRate: a 4-byte event, batches of 256
 //   posted back to back, each batch waited for: events per second.
@@ -14,8 +21,10 @@
 // - BM_NotifyLargeRate / BM_FloorLargeRate: the meeting details record of
 //   event 4029 (an error record plus 8,900,024 bytes of TMTConfInfoById_Api).
 //   The road boxes it once and every holder shares that buffer: the counter
-//   record_copies (allocations of the record's size per event, counted by
-//   this program's operator new) must be exactly 1, or the case fails. The
+//   record_copies (Box copies of a megabyte or more per event) must be
+//   exactly 1 and record_allocations (allocations of a megabyte or more per
+//   event, counted by this program's operator new; below 1 when the Box
+//   reuses the last released buffer) at most that, or the case fails. The
 //   floor copies the record once too (its bytes live only during the call).
 // - BM_NotifyLargeLatency: one large event in flight, p50_us and p99_us.
 //
@@ -40,6 +49,10 @@
 #include <vector>
 
 #include "mtapi/mtapi_imtobject.h"
+#include "mtapi/mtapi_structs.h"
+#include "mtc/ctrl/meetingctrl.h"
+#include "mtc/ctrl/mtapimsghandler.h"
+#include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/platform.h"
 #include "zurtest/bench_aim.h"
 
@@ -71,10 +84,11 @@ using mtc::platform::Notification;
 using mtc::platform::NotificationCenter;
 using mtc::platform::UserInfo;
 
-constexpr uint32_t kSmallEvent = 2115;
+constexpr uint32_t kSmallEvent = 2160;
 constexpr uint32_t kLargeEvent = 4029;
-constexpr size_t kRecordBytes = 8900024;  // sizeof(TMTConfInfoById_Api)
-constexpr size_t kErrorBytes = 8;         // the error record ahead of it
+constexpr size_t kRecordBytes = sizeof(TMTConfInfoById_Api);
+static_assert(kRecordBytes == 8900024);
+constexpr size_t kErrorBytes = sizeof(TRestErrorInfo_Api);  // the error record ahead of it
 constexpr int kBatch = 256;
 constexpr size_t kMaxSamples = 1 << 20;
 
@@ -121,34 +135,39 @@ void Percentiles(benchmark::State& state, size_t samples) {
 
 // ---- the road -----------------------------------------------------------------
 
-// The adapters' callback: the event's records boxed (each once) into a
-// UserInfo and posted by name from a new concurrent queue.
-uint32_t AdapterCallback(uint32_t event, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
-  auto info = std::make_shared<UserInfo>();
-  if (event == kSmallEvent) {
-    info->set("u32", Box::copy(p1, len1, "I"));
-  } else {
-    info->set("TRestErrorInfo_Api", Box::copy(p1, len1, "{TRestErrorInfo_Api=II}"));
-    info->set("TMTConfInfoById_Api", Box::copy(p2, len2, "{TMTConfInfoById_Api=}"));
+// The meeting details' handler until the meeting adapter has its rows: the
+// error record and the details boxed (one copy each) and posted from a new
+// concurrent queue.
+class BenchMeetingRows : public CMtApiMsgHandler {
+ public:
+  uint32_t OnMeetingDetail(const MtApiEvent& ev) {
+    auto info = std::make_shared<UserInfo>();
+    info->set("TRestErrorInfo_Api", ReadBox(ev, false, kErrorBytes, "TRestErrorInfo_Api"));
+    info->set("TMTConfInfoById_Api", ReadBox(ev, true, kRecordBytes, "TMTConfInfoById_Api"));
+    Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
+    return 1;
   }
-  DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")
-      ->async([name = std::to_string(event), info = std::move(info)]() mutable {
-        NotificationCenter::defaultCenter().post(std::move(name), std::move(info));
-      });
-  return 0;
-}
+};
+
+void NoPrint(const char*) {}
 
 struct Road {
   IMtObject api;
+  BenchMeetingRows meetingRows;
   const uint8_t* source = nullptr;  // the large record posted
   Road() {
-    api.SetNotifyCallback(&AdapterCallback);
-    NotificationCenter::defaultCenter().addObserver(this, std::to_string(kSmallEvent), [](const Notification& n) {
+    // The adapters' console lines ("HandleMsg:2160" per event) go nowhere.
+    mtc::ctrl::SetPrintHookForTest(&NoPrint);
+    CMtEntityCtrl::CreateInstance();
+    MtEntityPtr()->GetMeetingCtrl()->AddMsgHandler(
+        kLargeEvent, [this](const MtApiEvent& ev) { return meetingRows.OnMeetingDetail(ev); });
+    api.SetNotifyCallback(&CMtEntityCtrl::ApiMsgCallBack);
+    RegisterEventObserver(kSmallEvent, this, [](const Notification& n) {
       uint32_t seq = 0;
-      n.userInfo->find("u32")->get(&seq);
+      n.userInfo->find("int")->get(&seq);
       probe().arrived(seq);
     });
-    NotificationCenter::defaultCenter().addObserver(this, std::to_string(kLargeEvent), [this](const Notification& n) {
+    RegisterEventObserver(kLargeEvent, this, [this](const Notification& n) {
       uint32_t seq = 0;
       n.userInfo->find("TRestErrorInfo_Api")->get(&seq);
       const Box* rec = n.userInfo->find("TMTConfInfoById_Api");
@@ -159,17 +178,24 @@ struct Road {
       probe().arrived(seq);
     });
   }
-  ~Road() { NotificationCenter::defaultCenter().removeObserver(this); }
+  ~Road() {
+    UnregisterEventObserver(kSmallEvent, this);
+    UnregisterEventObserver(kLargeEvent, this);
+    MtEntityPtr()->GetMeetingCtrl()->RemoveMsgHandler(kLargeEvent);
+    CMtEntityCtrl::DestroyInstance();
+    mtc::ctrl::SetPrintHookForTest(nullptr);
+  }
   void postSmall(uint32_t seq) {
     probe().posted[seq % kMaxSamples] = Clock::now();
     benchmark::DoNotOptimize(api.PostMsgToObserver(kSmallEvent, &seq, nullptr, sizeof seq, 0));
   }
   void postLarge(uint32_t seq, const uint8_t* record) {
-    uint8_t error[kErrorBytes] = {};
-    std::memcpy(error, &seq, sizeof seq);
+    TRestErrorInfo_Api error;
+    std::memset(&error, 0, sizeof error);
+    std::memcpy(&error, &seq, sizeof seq);
     source = record;
     probe().posted[seq % kMaxSamples] = Clock::now();
-    benchmark::DoNotOptimize(api.PostMsgToObserver(kLargeEvent, error, record, kErrorBytes, kRecordBytes));
+    benchmark::DoNotOptimize(api.PostMsgToObserver(kLargeEvent, &error, record, kErrorBytes, kRecordBytes));
   }
 };
 
@@ -283,15 +309,22 @@ BENCHMARK(BM_FloorSmallLatency)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kM
 void BM_NotifyLargeRate(benchmark::State& state) {
   auto record = Record();
   Road road;
-  const uint64_t before = g_largeAllocations.load();
+  probe();  // its sample arrays are not the road's
+  const uint64_t allocationsBefore = g_largeAllocations.load();
+  const uint64_t copiesBefore = Box::largeCopies();
   uint64_t events = 0;
   Run(state, 4, [&](uint32_t seq) {
     road.postLarge(seq, record.get());
     ++events;
   });
-  const uint64_t copies = g_largeAllocations.load() - before;
-  state.counters["record_copies"] = events ? static_cast<double>(copies) / static_cast<double>(events) : 0;
-  if (copies != events) state.SkipWithError("the record was not copied exactly once per event");
+  const uint64_t copies = Box::largeCopies() - copiesBefore;
+  const uint64_t allocations = g_largeAllocations.load() - allocationsBefore;
+  const double n = events ? static_cast<double>(events) : 1;
+  state.counters["record_copies"] = static_cast<double>(copies) / n;
+  state.counters["record_allocations"] = static_cast<double>(allocations) / n;
+  // One copy per event (the Box), and no other copy of the record's size
+  // anywhere (an allocation of that size that is not the Box's).
+  if (copies != events || allocations > copies) state.SkipWithError("the record was not copied exactly once per event");
 }
 BENCHMARK(BM_NotifyLargeRate)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 

@@ -74,6 +74,19 @@ TEST_F(FrameOwnerTest, RemoveHandlerTakesTheFirstEqualEntryAndKeepsTheOrder) {
   EXPECT_EQ(o->Handlers().back(), o->GetConfCtrl());
 }
 
+TEST_F(FrameOwnerTest, WithAnEmptyListEveryEventIsNotProcessed) {
+  Observe({1379});
+  Owner()->ClearHandlers();
+  EXPECT_TRUE(Owner()->Handlers().empty());
+  EXPECT_NE(Owner()->GetLoginCtrl(), nullptr) << "the adapters stay";
+  TMtApsLoginErrcode_Api err{};
+  TPlatformInfo_Api platform{};
+  Feed(1379, err, platform);
+  Drain();
+  EXPECT_EQ(print_.Count(NotProcessed(1379)), 1u);
+  EXPECT_TRUE(NotesOf(1379).empty());
+}
+
 // 2160 reaches the audio adapter (taken, dropped) and then the conference
 // adapter (posted): one notification, no not-processed line.
 TEST_F(FrameOwnerTest, MicMuteReachesBothAdaptersAndIsPostedOnce) {

@@ -97,7 +97,9 @@ TEST(PlatformUserInfo, KeysAreUniqueAndKeepTheirOrder) {
 TEST(PlatformBox, ANineMegabyteRecordIsBoxedOnceAndSharedByEveryHolder) {
   // The size of the meeting details record, event 4029.
   const std::vector<uint8_t> record(9u << 20, 0x5A);
+  Box::releaseSpare();  // no kept buffer: the copy allocates
   const size_t before = g_largeAllocations.load();
+  const uint64_t copiesBefore = Box::largeCopies();
 
   const Box boxed = Box::copy(record.data(), record.size(), "{TMTMeetingDetailInfo=}");
   auto first = std::make_shared<UserInfo>();
@@ -114,6 +116,7 @@ TEST(PlatformBox, ANineMegabyteRecordIsBoxedOnceAndSharedByEveryHolder) {
   center.post("4029", first);
 
   EXPECT_EQ(g_largeAllocations.load() - before, 1u);
+  EXPECT_EQ(Box::largeCopies() - copiesBefore, 1u);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(first->find("TMTMeetingDetailInfo")->data(), boxed.data());
   EXPECT_EQ(second.find("TMTMeetingDetailInfo")->data(), boxed.data());
@@ -141,6 +144,43 @@ TEST(PlatformBox, TheBufferLivesWhileAnyHolderDoes) {
   Box moved = std::move(kept);
   EXPECT_TRUE(kept.empty());
   EXPECT_EQ(moved.data(), bytes);
+}
+
+TEST(PlatformBox, TheNextLargeRecordReusesTheLastReleasedBufferNeverAHeldOne) {
+  const std::vector<uint8_t> first(9u << 20, 0x11);
+  const std::vector<uint8_t> second(9u << 20, 0x22);
+  const std::vector<uint8_t> third(9u << 20, 0x33);
+  Box::releaseSpare();
+  Box held = Box::copy(first.data(), first.size(), "*");
+  const uint8_t* releasedBytes = nullptr;
+  {
+    Box released = Box::copy(second.data(), second.size(), "*");
+    releasedBytes = released.data();
+  }
+  const size_t before = g_largeAllocations.load();
+  Box next = Box::copy(third.data(), third.size(), "*");
+  EXPECT_EQ(g_largeAllocations.load() - before, 0u);  // the released buffer again
+  EXPECT_EQ(next.data(), releasedBytes);
+  EXPECT_NE(next.data(), held.data());
+  EXPECT_EQ(std::memcmp(held.data(), first.data(), first.size()), 0);
+  EXPECT_EQ(std::memcmp(next.data(), third.data(), third.size()), 0);
+  EXPECT_EQ(next.size(), third.size());
+}
+
+TEST(PlatformBox, AKeptBufferMuchLargerOrSmallerThanTheRecordIsNotReused) {
+  Box::releaseSpare();
+  const std::vector<uint8_t> big(9u << 20, 1);
+  const std::vector<uint8_t> small(2u << 20, 2);
+  { Box b = Box::copy(big.data(), big.size(), "*"); }
+  size_t before = g_largeAllocations.load();
+  Box s = Box::copy(small.data(), small.size(), "*");  // 2 MB in a 9 MB buffer: no
+  EXPECT_EQ(g_largeAllocations.load() - before, 1u);
+  s = Box();
+  before = g_largeAllocations.load();
+  Box b = Box::copy(big.data(), big.size(), "*");  // 9 MB in the 2 MB one: no
+  EXPECT_EQ(g_largeAllocations.load() - before, 1u);
+  EXPECT_EQ(std::memcmp(b.data(), big.data(), big.size()), 0);
+  Box::releaseSpare();
 }
 
 }  // namespace

@@ -9,24 +9,71 @@ namespace mtc::platform {
 struct Box::Rep {
   std::atomic<size_t> refs{1};
   size_t size = 0;
+  size_t capacity = 0;  // bytes the allocation has room for
   std::string encoding;
 
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 
 namespace {
+
 const std::string kNoEncoding;
+
+// Large buffers (a conference's details, a meeting's record: megabytes) come
+// one after another, and the next is boxed while the last is still held. The
+// allocator gives each a fresh heap top and trims it after, so every record
+// paid for its pages again (a page fault per 4 KiB). The last large buffer
+// released is kept for the next one of about its size instead.
+constexpr size_t kLarge = size_t{1} << 20;
+
+// A kept buffer: its capacity at its start, then nothing in use.
+struct Spare {
+  size_t capacity;
+};
+std::atomic<Spare*> g_spare{nullptr};
+std::atomic<uint64_t> g_largeCopies{0};
+
+void FreeSpare(Spare* s) {
+  if (s == nullptr) return;
+  s->~Spare();
+  ::operator delete(static_cast<void*>(s));
 }
+
+// Memory for a Rep of `size` bytes: the kept buffer when it fits without
+// wasting more than half of it, else a new allocation.
+void* TakeMemory(size_t header, size_t size, size_t* capacity) {
+  if (size >= kLarge) {
+    if (Spare* s = g_spare.exchange(nullptr, std::memory_order_acquire)) {
+      if (s->capacity >= size && s->capacity / 2 <= size) {
+        *capacity = s->capacity;
+        s->~Spare();
+        return s;
+      }
+      FreeSpare(s);
+    }
+  }
+  *capacity = size;
+  return ::operator new(header + size);
+}
+
+}  // namespace
 
 Box Box::copy(const void* data, size_t size, std::string encoding) {
   if (data == nullptr) size = 0;
-  void* mem = ::operator new(sizeof(Rep) + size);
+  size_t capacity = 0;
+  void* mem = TakeMemory(sizeof(Rep), size, &capacity);
   Rep* rep = new (mem) Rep;
   rep->size = size;
+  rep->capacity = capacity;
   rep->encoding = std::move(encoding);
   if (size > 0) std::memcpy(rep->bytes(), data, size);
+  if (size >= kLarge) g_largeCopies.fetch_add(1, std::memory_order_relaxed);
   return Box(rep);
 }
+
+uint64_t Box::largeCopies() { return g_largeCopies.load(std::memory_order_relaxed); }
+
+void Box::releaseSpare() { FreeSpare(g_spare.exchange(nullptr, std::memory_order_acquire)); }
 
 Box::Box(const Box& other) noexcept : rep_(other.rep_) {
   if (rep_ != nullptr) rep_->refs.fetch_add(1, std::memory_order_relaxed);
@@ -49,10 +96,16 @@ Box& Box::operator=(Box&& other) noexcept {
 }
 
 Box::~Box() {
-  if (rep_ != nullptr && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    rep_->~Rep();
-    ::operator delete(static_cast<void*>(rep_));
+  if (rep_ == nullptr || rep_->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  const size_t capacity = rep_->capacity;
+  rep_->~Rep();
+  if (capacity >= kLarge) {
+    // Kept for the next large record; the one kept before goes.
+    Spare* s = new (static_cast<void*>(rep_)) Spare{capacity};
+    FreeSpare(g_spare.exchange(s, std::memory_order_acq_rel));
+    return;
   }
+  ::operator delete(static_cast<void*>(rep_));
 }
 
 const uint8_t* Box::data() const { return rep_ != nullptr && rep_->size > 0 ? rep_->bytes() : nullptr; }

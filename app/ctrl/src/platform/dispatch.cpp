@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +20,8 @@ using Block = DispatchQueue::Block;
 // Blocks a serial queue runs before it lets the pool's other work in.
 constexpr size_t kStrandBatch = 64;
 constexpr unsigned kMaxWorkers = 8;
+// Times an idle worker yields before it sleeps.
+constexpr int kSpins = 8;
 
 // The processors this process may run on (taskset, a container's cpuset),
 // not the machine's: more workers than those only take turns.
@@ -82,30 +85,63 @@ class Pool {
     // Destroyed here, outside the lock: a block's captures may submit.
   }
 
+  // Wakes a worker only when one is idle and none is already on its way: a
+  // burst of submissions costs one wake-up, not one per block (the woken
+  // worker wakes the next while blocks are left).
   void submit(Block block) {
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;  // block destroyed after the unlock
       blocks_.push_back(std::move(block));
+      wake = wakeOneLocked();
     }
-    cv_.notify_one();
+    if (wake) cv_.notify_one();
   }
 
   size_t size() const { return workers_.size(); }
 
  private:
+  // A worker that is spinning (about to look again) or already woken takes
+  // the block without a wake-up.
+  bool wakeOneLocked() {
+    if (idle_ == 0 || waking_ || spinning_ > 0) return false;
+    waking_ = true;
+    return true;
+  }
+
   void run() {
     t_worker = true;
+    std::unique_lock lock(mutex_);
     for (;;) {
-      Block block;
-      {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return stop_ || !blocks_.empty(); });
-        if (stop_) return;
-        block = std::move(blocks_.front());
-        blocks_.pop_front();
+      if (!stop_ && blocks_.empty()) {
+        // Before sleeping, give the processor away a few times: a submitter
+        // in the middle of a burst then goes on without waking anyone, and
+        // on a busy processor the blocks run in batches rather than one
+        // wake-up and two task switches each.
+        ++spinning_;
+        for (int i = 0; i < kSpins && !stop_ && blocks_.empty(); ++i) {
+          lock.unlock();
+          std::this_thread::yield();
+          lock.lock();
+        }
+        --spinning_;
       }
+      while (!stop_ && blocks_.empty()) {
+        ++idle_;
+        cv_.wait(lock);
+        --idle_;
+        waking_ = false;  // the wake-up arrived (or a spurious one: the next submit wakes again)
+      }
+      if (stop_) return;
+      Block block = std::move(blocks_.front());
+      blocks_.pop_front();
+      const bool wake = !blocks_.empty() && wakeOneLocked();
+      lock.unlock();
+      if (wake) cv_.notify_one();
       block();
+      block = nullptr;  // its captures go before the lock is taken again
+      lock.lock();
     }
   }
 
@@ -113,6 +149,9 @@ class Pool {
   std::condition_variable cv_;
   std::deque<Block> blocks_;
   bool stop_ = false;
+  unsigned idle_ = 0;      // workers waiting for blocks
+  unsigned spinning_ = 0;  // workers looking again before they wait
+  bool waking_ = false;   // one of them was woken and has not run yet
   std::vector<std::thread> workers_;
 };
 
@@ -208,8 +247,16 @@ std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {
   return std::make_shared<SerialQueue>(std::move(label));
 }
 
-std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string label) {
-  return std::make_shared<ConcurrentQueue>(std::move(label));
+std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string_view label) {
+  constexpr size_t kKept = 4;
+  thread_local std::array<std::shared_ptr<DispatchQueue>, kKept> t_kept;
+  thread_local size_t t_next = 0;
+  for (const auto& q : t_kept) {
+    if (q && q->label() == label) return q;
+  }
+  auto q = std::make_shared<ConcurrentQueue>(std::string(label));
+  t_kept[t_next++ % kKept] = q;
+  return q;
 }
 
 void DispatchQueue::setManual(bool on) { g_manual.store(on, std::memory_order_release); }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace mtc::platform {
@@ -47,7 +48,9 @@ void retire(Registration& r) {
 }  // namespace
 
 struct NotificationCenter::Impl {
-  mutable std::mutex mutex;
+  // Posts only read (shared: the pool's workers post side by side); a
+  // change of the observers writes.
+  mutable std::shared_mutex mutex;
   // Copy on write: a post takes the list's pointer under the lock and walks
   // it without; a change builds a new list.
   std::map<std::string, std::shared_ptr<const List>, std::less<>> lists;
@@ -113,7 +116,7 @@ void NotificationCenter::post(std::string name, std::shared_ptr<const UserInfo> 
 void NotificationCenter::post(const Notification& note) {
   std::shared_ptr<const List> snapshot;
   {
-    std::lock_guard lock(impl_->mutex);
+    std::shared_lock lock(impl_->mutex);
     auto it = impl_->lists.find(note.name);
     if (it == impl_->lists.end()) return;
     snapshot = it->second;
@@ -138,7 +141,7 @@ void NotificationCenter::post(const Notification& note) {
 }
 
 size_t NotificationCenter::observerCount(std::string_view name) const {
-  std::lock_guard lock(impl_->mutex);
+  std::shared_lock lock(impl_->mutex);
   auto it = impl_->lists.find(name);
   return it == impl_->lists.end() ? 0 : it->second->size();
 }

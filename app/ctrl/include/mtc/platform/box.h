@@ -3,7 +3,9 @@
 // A Box is a handle: copying it copies a pointer and bumps a count, never the
 // bytes. Box::copy makes the one allocation that holds the count, the
 // encoding and the bytes, so a 9 MB record boxed once is shared by every
-// notification, dictionary and queue that holds it.
+// notification, dictionary and queue that holds it. The last large buffer
+// (a megabyte or more) released is kept for the next large record of about
+// its size, which then costs no allocation.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +55,11 @@ class Box {
 
   // Two boxes over the same buffer (not a byte comparison).
   bool sharesBufferWith(const Box& other) const { return rep_ != nullptr && rep_ == other.rep_; }
+
+  // Copies of a megabyte or more made by Box::copy so far (tests, benchmarks).
+  static uint64_t largeCopies();
+  // Frees the kept large buffer, if any (tests that count allocations).
+  static void releaseSpare();
 
  private:
   struct Rep;

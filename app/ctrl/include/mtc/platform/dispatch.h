@@ -3,7 +3,9 @@
 // DispatchQueue::serial(label): blocks run one at a time in submission order,
 // as a strand on the pool (no thread of its own: a queue per event is cheap).
 // DispatchQueue::concurrent(label): each block is a submission to the pool
-// and may run beside the others.
+// and may run beside the others. A concurrent queue is only its label over
+// the pool: asking for one per event costs no allocation (each thread reuses
+// the few it made last).
 //
 // Manual mode (tests): setManual(true) makes every block wait in one
 // process-wide list until drainAll() runs them on the calling thread, in
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace mtc::platform {
 
@@ -26,7 +29,7 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   using Block = std::function<void()>;
 
   static std::shared_ptr<DispatchQueue> serial(std::string label);
-  static std::shared_ptr<DispatchQueue> concurrent(std::string label);
+  static std::shared_ptr<DispatchQueue> concurrent(std::string_view label);
 
   virtual ~DispatchQueue();
   DispatchQueue(const DispatchQueue&) = delete;
