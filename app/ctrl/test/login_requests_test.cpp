@@ -187,6 +187,7 @@ TEST_F(LoginRequestsTest, LoginRequestsSendTheirMessageOnSessionOne) {
   });
   log.Stop();
   const std::string text = log.Text();
+  EXPECT_NE(text.find("[CMtServerLogin::LoginPlatformAPIReq]"), std::string::npos) << "the API's log was captured";
   for (const char* secret : {"aps-Secret-41", "0123456789abcdef0123456789abcdef", "web-Secret-44", "old-Secret-42",
                              "new-Secret-43", "push-Secret-45"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << "a secret in the log: " << secret;
