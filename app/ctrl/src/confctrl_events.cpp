@@ -42,7 +42,7 @@ Box ListBox(const char* entryKey, const void* list, uint32_t n, size_t entrySize
 // length bounds every read, the read position advances past each field read.
 class EventBufReader {
  public:
-  EventBufReader(const MtApiEvent& ev) {
+  explicit EventBufReader(const MtApiEvent& ev) {
     if (ev.pData1 == nullptr) return;
     // The buffer's fields are the poster's; the position is written back
     // as the readers of the buffer form do.
