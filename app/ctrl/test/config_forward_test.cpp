@@ -1,5 +1,6 @@
 // Every forwarder of the configuration adapter on the real client API
-// (session 1 logged in at a fake access application): called with zeroed
+// (session 1 logged in at a fake access application on the bus harness, the
+// diagnose and meeting-manager packages up): called with zeroed
 // arguments it answers what its entry function answers for the same
 // arguments, and posts the same messages (name and bodies) from session 1;
 // one that takes the session passes the caller's (an unknown session: 1,
@@ -12,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -27,9 +28,21 @@
 #include "mtapi/mtapi_mg.h"
 #include "mtapi/mtapi_mg_entries.h"
 #include "mtc/ctrl/configctrl.h"
-#include "obj_fixture.h"
+#include "mtabstractinstance/mtapps.h"
+#include "mtapi/mtapi.h"
+#include "mtapi/mtapi_basefset.h"
+#include "mtapi/mtapi_imtobject.h"
+#include "mtapitesting/api_events.h"
+#include "mtbustest/bus_harness.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "structcommon.pb.h"
 
 namespace {
+
+// The API application's instance of session 1, where the access
+// application delivers the session's messages.
+constexpr uint32_t kConfigFwdSessionOne = (uint32_t{kMtApiApp} << 16) | 1;
 
 // Large enough for every record a forwarder takes or fills.
 constexpr size_t kConfigFwdBuffer = 4u << 20;
@@ -44,37 +57,47 @@ struct ConfigFwdBuffers {
   }
 };
 
+template <class... E>
+constexpr size_t ConfigFwdArity(uint32_t (*)(E...)) {
+  return sizeof...(E);
+}
+
+// A zeroed argument: a pointer to the zeroed buffer, a value of zero, or
+// the session where the entry (or member) takes it, last.
 template <class T>
-T ConfigFwdZero(uint8_t* buf) {
+T ConfigFwdArg(uint8_t* buf, uint32_t session, bool isSession) {
   if constexpr (std::is_pointer_v<T>) {
     return reinterpret_cast<T>(buf);
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    return isSession ? session : 0;
   } else {
     return T{};
   }
 }
 
-// The entry's arguments, zeroed, the session last.
-template <class... E>
-std::tuple<E...> ConfigFwdArgs(uint32_t (*)(E...), uint8_t* buf, uint32_t session) {
-  std::tuple<E...> args{ConfigFwdZero<E>(buf)...};
-  std::get<sizeof...(E) - 1>(args) = session;
-  return args;
+template <class... E, size_t... I>
+uint32_t ConfigFwdEntryCall(uint32_t (*entry)(E...), uint8_t* buf, uint32_t session, std::index_sequence<I...>) {
+  return entry(ConfigFwdArg<E>(buf, session, I + 1 == sizeof...(E))...);
 }
 
 template <auto Entry>
 uint32_t ConfigFwdCallEntry(uint8_t* buf, uint32_t session) {
-  return std::apply(Entry, ConfigFwdArgs(Entry, buf, session));
+  return ConfigFwdEntryCall(Entry, buf, session, std::make_index_sequence<ConfigFwdArity(Entry)>{});
 }
 
 // The member with the entry's arguments (a member that takes the session)
 // or all of them but the session.
+template <class... A, size_t... I>
+uint32_t ConfigFwdMemberCall(CConfigCtrl& ctrl, uint32_t (CConfigCtrl::*member)(A...), [[maybe_unused]] uint8_t* buf,
+                             [[maybe_unused]] uint32_t session, [[maybe_unused]] bool takesSession,
+                             std::index_sequence<I...>) {
+  return (ctrl.*member)(ConfigFwdArg<A>(buf, session, takesSession && I + 1 == sizeof...(A))...);
+}
+
 template <auto Member, auto Entry, bool TakesSession>
 uint32_t ConfigFwdCallMember(CConfigCtrl& ctrl, uint8_t* buf, uint32_t session) {
-  auto args = ConfigFwdArgs(Entry, buf, session);
-  constexpr size_t n = std::tuple_size_v<decltype(args)>;
-  return [&]<size_t... I>(std::index_sequence<I...>) {
-    return (ctrl.*Member)(std::get<I>(args)...);
-  }(std::make_index_sequence<TakesSession ? n : n - 1>{});
+  constexpr size_t n = ConfigFwdArity(Entry) - (TakesSession ? 0 : 1);
+  return ConfigFwdMemberCall(ctrl, Member, buf, session, TakesSession, std::make_index_sequence<n>{});
 }
 
 struct ConfigFwdRow {
@@ -489,39 +512,76 @@ const ConfigFwdRow kConfigFwdRows[] = {
      }},
 };
 
-std::vector<std::string> ConfigFwdNames(const std::vector<std::shared_ptr<mtbustest::Received>>& posted) {
-  std::vector<std::string> names;
-  for (const auto& p : posted) names.push_back(p->msg.GetMsgId());
-  return names;
-}
+// A message as the session posted it: its name and its bodies (type name
+// and bytes of each).
+struct ConfigFwdPost {
+  std::string name;
+  std::vector<std::string> bodies;
+  bool operator==(const ConfigFwdPost&) const = default;
+};
 
-// The bodies of a message: type name and bytes of each.
-std::vector<std::string> ConfigFwdBodies(const CMtMsg& msg) {
-  std::vector<std::string> out;
-  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
-    const google::protobuf::Message* body = msg.GetBody(i);
-    out.push_back(std::string(msg.GetBodyTypeName(i)) + ":" + (body != nullptr ? body->SerializeAsString() : ""));
-  }
-  return out;
-}
+void PrintTo(const ConfigFwdPost& post, std::ostream* os) { *os << post.name << " (" << post.bodies.size() << " bodies)"; }
 
-// Session 1 of the API with the diagnose and meeting-manager packages up
-// (the bandwidth test, the run time and the feedback go through them).
-class ConfigForwardTest : public objtest::ObjApiTest {
+// Session 1 of the API of this process (application type 0) logged in at a
+// fake access application, with the diagnose and meeting-manager packages
+// started before it (the bandwidth test, the run time and the feedback go
+// through them).
+class ConfigForwardTest : public ::testing::Test {
  protected:
+  ConfigForwardTest() : access_(bus_.Fake(kMtAccessApp)) {}
+
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(objtest::ObjApiTest::SetUp());
+    mtapitesting::ClearApiEvents();
+    ASSERT_EQ(bus_.Call([] { return ZrtMt_BSInitalize(0, 0, nullptr); }), 0u);
     ASSERT_EQ(bus_.Call([] { return ZrtMt_DiagnoseInit(); }), 0u);
     ASSERT_EQ(bus_.Call([] { return ZrtMt_MGInit(); }), 0u);
-    (void)bus_.Call([] { return ZrtMt_DiagnoseCreateInstance(1); });
-    (void)bus_.Call([] { return ZrtMt_MGCreateInstance(1); });
-    ClearPosted();
+    ASSERT_EQ(ZrtMt_SetNotifyCallback(&mtapitesting::RecordApiEvent), 0u);
+    TMtCreateSessionParam_Api param{};
+    param.emAppType = 7;
+    param.emMode = 1;
+    std::strncpy(param.achPassword, "config-forward-inner-secret", sizeof param.achPassword - 1);
+    uint32_t id = 0;
+    ASSERT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &param); }), 0u);
+    ASSERT_EQ(id, 1u);
+    bus_.RunUntilIdle();
+    // The gateway's answer to the session's login.
+    mt::TMtcLoginRet ok;
+    ok.set_result(true);
+    std::string wire;
+    ASSERT_TRUE(MtMakeMsg(ev::Ev_MT_BLL_NewMtcLogin_Rsp, {&ok}).Encode(wire));
+    ASSERT_EQ(access_.PostRaw(kConfigFwdSessionOne, kEvMtApiPlain, wire.data(), uint16_t(wire.size())), 0);
+    bus_.RunUntilIdle();
+    ASSERT_EQ(mtapitesting::ApiEventsOf(kMtApiEvLoginResult).size(), 1u) << "session 1 logged in";
+    access_.Clear();
   }
   void TearDown() override {
-    (void)bus_.Call([] { return ZrtMt_MGUninit(); });
-    (void)bus_.Call([] { return ZrtMt_DiagnoseUninit(); });
-    objtest::ObjApiTest::TearDown();
+    if (ZrtMt_MGIsInited() != 0) (void)bus_.Call([] { return ZrtMt_MGUninit(); });
+    if (ZrtMt_DiagnoseIsInited() != 0) (void)bus_.Call([] { return ZrtMt_DiagnoseUninit(); });
+    if (ZrtMt_IsBSInited() != 0) (void)bus_.Call([] { return ZrtMt_BSUninit(); });
+    bus_.RunUntilIdle();
   }
+
+  // What session 1 posted to the access application since the last call,
+  // oldest first.
+  std::vector<ConfigFwdPost> Posted() {
+    bus_.RunUntilIdle();
+    std::vector<ConfigFwdPost> out;
+    for (auto names = access_.PendingNames(); !names.empty(); names = access_.PendingNames()) {
+      const mtbustest::Expectation got = access_.Prepone(names.front());
+      if (!got.Found()) break;
+      ConfigFwdPost post{got.Msg().GetMsgId(), {}};
+      for (uint32_t i = 0; i < got.Msg().GetBodyCount(); ++i) {
+        const google::protobuf::Message* body = got.Msg().GetBody(i);
+        post.bodies.push_back(std::string(got.Msg().GetBodyTypeName(i)) + ":" +
+                              (body != nullptr ? body->SerializeAsString() : std::string()));
+      }
+      out.push_back(std::move(post));
+    }
+    return out;
+  }
+
+  mtbustest::BusHarness bus_;
+  mtbustest::FakePeer access_;
 };
 
 TEST_F(ConfigForwardTest, EveryForwarderAnswersAndPostsAsItsEntryOnItsSession) {
@@ -533,16 +593,11 @@ TEST_F(ConfigForwardTest, EveryForwarderAnswersAndPostsAsItsEntryOnItsSession) {
     bufs.Clear();
     const uint32_t got = row.member(ctrl, bufs.member.get(), 1);
     const auto posted = Posted();
-    ClearPosted();
     const uint32_t want = row.entry(bufs.entry.get(), 1);
     const auto again = Posted();
-    ClearPosted();
     EXPECT_EQ(got, want);
     EXPECT_EQ(std::memcmp(bufs.member.get(), bufs.entry.get(), kConfigFwdBuffer), 0) << "what was filled";
-    ASSERT_EQ(ConfigFwdNames(posted), ConfigFwdNames(again));
-    for (size_t i = 0; i < posted.size(); ++i) {
-      EXPECT_EQ(ConfigFwdBodies(posted[i]->msg), ConfigFwdBodies(again[i]->msg)) << posted[i]->msg.GetMsgId();
-    }
+    EXPECT_EQ(posted, again);
     posting += posted.empty() ? 0 : 1;
     if (row.remote) {
       EXPECT_EQ(got, 1u) << "the local data share has no remote requests";
@@ -557,7 +612,7 @@ TEST_F(ConfigForwardTest, EveryForwarderAnswersAndPostsAsItsEntryOnItsSession) {
   }
   // Most of them post (the rest refuse a zeroed record or only read).
   EXPECT_GT(posting, 100u);
-  ExpectNothingPosted();
+  EXPECT_TRUE(Posted().empty());
 }
 
 }  // namespace

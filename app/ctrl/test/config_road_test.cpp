@@ -194,6 +194,32 @@ TEST_F(ConfigRoadTest, TheEmailIsHandedOverOnlyWhenRead) {
   EXPECT_EQ(kept, "kept");
 }
 
+// Records: the terminal name the login model sets at the RTC registration,
+// and the H.460 proxy (204 bytes), each read back whole.
+TEST_F(ConfigRoadTest, RecordsAreReadBackAsTheyWereSet) {
+  TMtTerminalName_Api name{};
+  std::strncpy(name.achE164, "0512110000001", sizeof name.achE164 - 1);
+  std::strncpy(name.achAlias, "Meeting room 3", sizeof name.achAlias - 1);
+  EXPECT_EQ(ctrl_.SetTerminalNameCfgCmd(&name, 1), 0u);
+  TMtTerminalName_Api gotName{};
+  EXPECT_TRUE(Until([&] {
+    return ctrl_.GetTerminalNameCfg(&gotName, 1) == 0 && std::strcmp(gotName.achAlias, name.achAlias) == 0;
+  })) << gotName.achAlias;
+  EXPECT_STREQ(gotName.achE164, name.achE164);
+  watch_.Expect(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd);
+
+  TMtH460PxyCfg_Api h460{};
+  h460.bIsEnable = 1;
+  h460.dwSrvIp = 0x0A00000B;
+  std::strncpy(h460.achNumber, "6001", sizeof h460.achNumber - 1);
+  EXPECT_EQ(ctrl_.SetH460CfgCmd(&h460, 1), 0u);
+  TMtH460PxyCfg_Api gotH460{};
+  EXPECT_TRUE(Until([&] { return ctrl_.GetH460Cfg(&gotH460, 1) == 0 && gotH460.bIsEnable == 1; }));
+  EXPECT_EQ(gotH460.dwSrvIp, h460.dwSrvIp);
+  EXPECT_STREQ(gotH460.achNumber, "6001");
+  watch_.ExpectNothingElse();
+}
+
 TEST_F(ConfigRoadTest, ARequestOfAnUnknownSessionAnswers1AndPostsNothing) {
   TMtTerminalName_Api name{};
   std::strncpy(name.achAlias, "desk", sizeof name.achAlias - 1);

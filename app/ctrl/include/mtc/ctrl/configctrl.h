@@ -4,9 +4,9 @@
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py):
 // forward_config.tsv (setters and service requests), forward_config_get.tsv
 // (getters and remote-share requests), forward_config_more.tsv (agent,
-// certificates and further values). The members below take arguments of
-// another shape than their entry function and are written by hand
-// (configctrl.cpp).
+// certificates and further values). The members below are written by hand
+// (configctrl.cpp): the base directories reach the stack, and the others
+// take arguments of another shape than their entry function ("own" rows).
 //
 // Every request runs on the caller's thread, keeps no state and takes no
 // lock; its result is the entry function's (0 posted or read, 1 no such
