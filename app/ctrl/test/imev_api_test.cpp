@@ -17,7 +17,9 @@
 #include "ctrl_api_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
+#include "mtc/ctrl/imctrl.h"
 #include "mtc/ctrl/mtapimsghandler.h"
+#include "mtc/ctrl/mtentityctrl.h"
 #include "mtmsg/msgnames.h"
 
 namespace imevapitest {

@@ -25,9 +25,9 @@ class CImCtrl : public CMtApiMsgHandler {
   // ---- end of requests
 
  private:
-  // The second record chosen by the head's dwErrID: TNonZero under keyNonZero
-  // when it is non-zero, TZero under keyZero when it is zero (a null key: the
-  // head alone).
+  // Posts the TImComm_Api head and the second record its dwErrID chooses:
+  // sizeNonZero bytes under keyNonZero when it is non-zero, sizeZero bytes
+  // under keyZero when it is zero (a null key: the head alone).
   uint32_t PostByErrId(const MtApiEvent& ev, const char* keyNonZero, size_t sizeNonZero, const char* keyZero,
                        size_t sizeZero, const std::shared_ptr<mtc::platform::DispatchQueue>& queue);
 
