@@ -27,7 +27,6 @@
 
 #include "apstest/fake_aps.h"
 #include "im_peers.h"
-#include "mtabstractinstance/mtapps.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtc/ctrl/confctrl.h"
@@ -40,7 +39,6 @@
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
-#include "zur/app.h"
 
 namespace ctrl_road {
 
@@ -156,11 +154,9 @@ void ExpectCleanLog(const WholeStack& stack) {
 TEST(CtrlRoad, EnableServiceModulesAsksInOrderAndEachModuleThatReportsGives1175) {
   WholeStack stack(OwnerOptions(false));
   ASSERT_TRUE(stack.Up());
-  // The upgrade application outlives a stop of the stack (a download under
-  // way is not cut off): after an earlier stack of this process started it,
-  // its start finds it running and reports nothing again.
+  // Upgrade reports its start once per process (like UpgradeRoad, this road
+  // runs in a process of its own, as ctest runs every test).
   std::vector<std::string> reporting = kReporting;
-  if (static_cast<bool>(CAppRef(kMtUpgradeApp))) std::erase(reporting, std::string("upgrade"));
   mtbustest::FakePeer& watch = stack.Watch();
   watch.Subscribe({ev::Ev_MT_SrvStart_Cmd});
   MtEntityPtr()->EnableServiceModules(1, 0);
