@@ -1,7 +1,8 @@
 // The desktop's adapters on the whole stack, through the adapter owner only:
 // the owner starts the stack, the client API with its packages and session 1
 // (CreateApiInstances(0), with the run's inner password), and the modules
-// (EnableServiceModules); the road calls the adapters' requests as the
+// (EnableServiceModules, or one by one through the service-configuration
+// adapter where a road needs only a few); the road calls the adapters' requests as the
 // desktop's models do and reads what comes back as the notifications the
 // adapters post, named by their event numbers. Behind them the real stack,
 // the media bridge, the fake address server, the fake web API and the fake
