@@ -1,12 +1,14 @@
 // mtstack: brings up the platform and the terminal stack (service manager,
 // bus, configuration service, terminal service, security, access gateway, APS
 // client, with the linked-in components registered) and then the RTC media
-// bridge (a child process, restarted when it ends) and the client API with
-// its session 1 (the desktop's session, logged in at the access gateway with
-// the inner password), runs until SIGINT or SIGTERM, then ends the session and
-// the API, stops the bridge, the stack and the platform and exits 0. Each
-// start and stop step is printed as it runs. One mtstack runs per base (a lock on
-// it); a base in use or a failed start step ends it with status 1.
+// bridge (a child process, restarted when it ends), and then the client API
+// with its session 1 (the desktop's session, logged in at the access gateway
+// with the inner password of the run) and the service modules, all through
+// the desktop's adapter owner (CMtEntityCtrl) as the desktop starts them;
+// runs until SIGINT or SIGTERM, then ends the API, stops the bridge, the
+// stack and the platform and exits 0. Each start and stop step is printed.
+// One mtstack runs per base (a lock on it); a base in use or a failed start
+// step ends it with status 1.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -26,17 +28,16 @@
 #include <string>
 
 #include "mtaccess/mtaccess.h"
+#include "mtapi/apistruct_structcfg.h"
 #include "mtapi/mtapi.h"
-#include "mtapi/mtapi_diagnose.h"
-#include "mtapi/mtapi_mg.h"
-#include "mtapi/mtapi_vc.h"
-#include "mtapi/mtapi_im.h"
+#include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/mtapimsghandler.h"
+#include "mtc/ctrl/mtentityctrl.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstackctrl/mtstackctrl.h"
-#include "mtutils/mtcrypto.h"
 #include "mtutils/mtutils.h"
 #include "zur/log.h"
 #include "zur/os.h"
@@ -299,150 +300,61 @@ TTerminalInfo_Api LauncherRecord() {
   return record;
 }
 
-// ---- the client API and session 1 ------------------------------------------
-
-// The inner password: 31 printable characters, as the desktop keeps it.
-constexpr size_t kInnerPwdLen = 31;
-
-// A fresh inner password for this run (characters 0x21..0x7E, evenly drawn),
-// so that no built-in secret is shared by every installation. False when the
-// system has no random bytes to give.
-bool MakeInnerPwd(char (&pwd)[kInnerPwdLen + 1]) {
-  size_t n = 0;
-  while (n < kInnerPwdLen) {
-    uint8_t bytes[64];
-    if (mtGenRandBytes(bytes, sizeof bytes) != 1) {
-      mtWipeBytes(pwd, sizeof pwd);
-      return false;
-    }
-    for (size_t i = 0; i < sizeof bytes && n < kInnerPwdLen; ++i) {
-      if (bytes[i] < 188) pwd[n++] = static_cast<char>(0x21 + bytes[i] % 94);  // 188 = 2 * 94
-    }
-    mtWipeBytes(bytes, sizeof bytes);
-  }
-  pwd[kInnerPwdLen] = '\0';
-  return true;
-}
+// ---- the client API and session 1, through the adapter owner ----------------
 
 // How long the start waits for session 1's login result (the gateway
 // answers at once; the session's own handshake time-out is 4 s).
 constexpr auto kLoginWait = std::chrono::seconds(10);
 
-// The first login result of the run, for the start to wait on.
+// The edition's RTC flag: this stack has the RTC service.
+constexpr int32_t kRtcEdition = 1;
+
+// Session 1's login result, as the owner posts it (notification "1025").
 struct LoginResult {
   std::mutex lock;
   std::condition_variable arrived;
   bool done = false;
+  TMtcLoginRet_Api ret{};
 };
 LoginResult g_login;
 
-// The observer of the client API (on the API task): the login of a session
-// and its end.
-uint32_t OnApiEvent(uint32_t eventId, const void* param1, const void*, uint32_t len1, uint32_t, uint16_t sessionId) {
-  if (eventId == kMtApiEvLoginResult) {
-    TMtcLoginRet_Api ret{};
-    if (param1 != nullptr && len1 >= sizeof ret) std::memcpy(&ret, param1, sizeof ret);
-    if (ret.dwResult == 1) {
-      std::printf("mtstack: session %u logged in\n", static_cast<unsigned>(sessionId));
-      std::fflush(stdout);
-    } else {
-      std::fprintf(stderr, "mtstack: session %u was not logged in (result %u, reason %u)\n",
-                   static_cast<unsigned>(sessionId), static_cast<unsigned>(ret.dwResult),
-                   static_cast<unsigned>(ret.dwLoginErrReason));
-    }
-    // Once its line is out: the start goes on to say that mtstack runs.
-    {
-      std::lock_guard<std::mutex> g(g_login.lock);
-      g_login.done = true;
-    }
-    g_login.arrived.notify_all();
-  } else if (eventId == kMtApiEvDisconnected) {
-    std::printf("mtstack: session %u ended\n", static_cast<unsigned>(sessionId));
-    std::fflush(stdout);
+// The observer of "1025" (on a queue's thread): the first result is kept for
+// the start to print.
+void OnLoginNote(const mtc::platform::Notification& note) {
+  TMtcLoginRet_Api ret{};
+  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find("TMtcLoginRet_Api") : nullptr;
+  if (box != nullptr) (void)box->get(&ret);
+  {
+    std::lock_guard<std::mutex> g(g_login.lock);
+    if (g_login.done) return;
+    g_login.ret = ret;
+    g_login.done = true;
   }
-  return 0;
+  g_login.arrived.notify_all();
 }
 
-// The client API in this process and its session 1 (the desktop's: type 7,
-// inner password). The login's result comes to OnApiEvent. pwd is the inner
-// password set for the gateway. Waits for the login's result (at most
-// kLoginWait; a refused or missing login is reported and the session stays).
-// The session id (1); 0 after a message when the API or the session cannot be
-// made (what was made is ended again).
-uint32_t StartClientApi(const char* pwd) {
-  PrintStep("ZrtMt_BSInitalize");
-  const uint32_t rc = ZrtMt_BSInitalize(0, 0, nullptr);
-  if (rc != 0) {
-    std::fprintf(stderr, "mtstack: the client API did not start (code %u)\n", static_cast<unsigned>(rc));
-    return 0;
+// The owner's report from entry `from` on: each step printed as a step line,
+// the session's login left to its notification, its loss printed as the
+// session's end. The first failed step in *failed (when given and not set
+// yet). The number of entries.
+size_t PrintReport(const CMtEntityCtrl& owner, size_t from, mtc::ctrl::StartStep* failed, bool* anyFailed) {
+  const std::vector<mtc::ctrl::StartStep> report = owner.StartReport();
+  for (size_t i = from; i < report.size(); ++i) {
+    const mtc::ctrl::StartStep& step = report[i];
+    const bool session = step.name.rfind("session ", 0) == 0;
+    if (session && step.name.size() > 5 && step.name.compare(step.name.size() - 5, 5, " loss") == 0) {
+      std::printf("mtstack: %s ended\n", step.name.substr(0, step.name.size() - 5).c_str());
+      continue;
+    }
+    if (session) continue;
+    PrintStep(step.name.c_str());
+    if (!step.ok && anyFailed != nullptr && !*anyFailed) {
+      *anyFailed = true;
+      if (failed != nullptr) *failed = step;
+    }
   }
-  (void)ZrtMt_SetNotifyCallback(&OnApiEvent);
-  // The packages take the observer over at their start, before the session
-  // exists (its create hook gives it the package's function set).
-  if (ZrtMt_VCIsInited() == 0) {
-    PrintStep("ZrtMt_VCInit");
-    if (const uint32_t vc = ZrtMt_VCInit(); vc != 0)
-      std::fprintf(stderr, "mtstack: the video-conference package did not start (code %u)\n", static_cast<unsigned>(vc));
-  }
-  if (ZrtMt_DiagnoseIsInited() == 0) {
-    PrintStep("ZrtMt_DiagnoseInit");
-    if (const uint32_t dg = ZrtMt_DiagnoseInit(); dg != 0)
-      std::fprintf(stderr, "mtstack: the diagnose package did not start (code %u)\n", static_cast<unsigned>(dg));
-  }
-  if (ZrtMt_MGIsInited() == 0) {
-    PrintStep("ZrtMt_MGInit");
-    if (const uint32_t mg = ZrtMt_MGInit(); mg != 0)
-      std::fprintf(stderr, "mtstack: the meeting-manager package did not start (code %u)\n", static_cast<unsigned>(mg));
-  }
-  if (ZrtMt_IMIsInited() == 0) {
-    PrintStep("ZrtMt_IMInit");
-    if (const uint32_t im = ZrtMt_IMInit(); im != 0)
-      std::fprintf(stderr, "mtstack: the IM package did not start (code %u)\n", static_cast<unsigned>(im));
-  }
-  PrintStep("ZrtMt_CreateSession");
-  TMtCreateSessionParam_Api param{};
-  param.emAppType = 7;  // the client type of the desktop's session
-  param.emMode = 1;     // emInnerPwdAuth
-  param.wPort = 60001;
-  std::snprintf(param.achPassword, sizeof param.achPassword, "%s", pwd);
-  uint32_t sessionId = 0;
-  const uint32_t created = ZrtMt_CreateSession(&sessionId, &param);
-  mtWipeBytes(&param, sizeof param);
-  if (created != 0 || sessionId == 0) {
-    std::fprintf(stderr, "mtstack: the client API session did not start (code %u)\n", static_cast<unsigned>(created));
-    (void)ZrtMt_BSUninit();
-    (void)ZrtMt_VCUninit();
-    (void)ZrtMt_DiagnoseUninit();
-    (void)ZrtMt_MGUninit();
-    (void)ZrtMt_IMUninit();
-    return 0;
-  }
-  std::unique_lock<std::mutex> g(g_login.lock);
-  if (!g_login.arrived.wait_for(g, kLoginWait, [] { return g_login.done; })) {
-    std::fprintf(stderr, "mtstack: session %u has no login result after %lld s\n", static_cast<unsigned>(sessionId),
-                 static_cast<long long>(kLoginWait.count()));
-  }
-  return sessionId;
-}
-
-// Ends the session (its event 1026), the client API, then its packages.
-void StopClientApi(uint32_t sessionId) {
-  PrintStep("ZrtMt_DestroySession");
-  const uint32_t destroyed = ZrtMt_DestroySession(sessionId);
-  if (destroyed != 0) {
-    std::fprintf(stderr, "mtstack: session %u did not end (code %u)\n", static_cast<unsigned>(sessionId),
-                 static_cast<unsigned>(destroyed));
-  }
-  PrintStep("ZrtMt_BSUninit");
-  (void)ZrtMt_BSUninit();
-  PrintStep("ZrtMt_VCUninit");
-  (void)ZrtMt_VCUninit();
-  PrintStep("ZrtMt_DiagnoseUninit");
-  (void)ZrtMt_DiagnoseUninit();
-  PrintStep("ZrtMt_MGUninit");
-  (void)ZrtMt_MGUninit();
-  PrintStep("ZrtMt_IMUninit");
-  (void)ZrtMt_IMUninit();
+  std::fflush(stdout);
+  return report.size();
 }
 
 }  // namespace
@@ -477,14 +389,16 @@ int main(int argc, char** argv) {
   const int base_lock = LockBase(opt.base);  // held until the process ends
   if (base_lock < 0) return 1;
   // The gateway's inner password for this run: session 1 logs in with it.
-  char inner_pwd[kInnerPwdLen + 1] = {};
-  if (!MakeInnerPwd(inner_pwd) || !MtAccessSetInnerPwd(inner_pwd)) {
+  char inner_pwd[mtc::ctrl::kInnerPwdLen + 1] = {};
+  if (!mtc::ctrl::MakeInnerPwd(inner_pwd) || !MtAccessSetInnerPwd(inner_pwd)) {
+    mtWipeBytes(inner_pwd, sizeof inner_pwd);
     std::fprintf(stderr, "mtstack: no inner password could be made for the client API session\n");
     return 1;
   }
 
   // Every thread the platform starts inherits this mask, so the two stop
-  // signals reach only the sigwait below.
+  // signals reach only the sigwait below (the adapters' queue threads too:
+  // the owner is made after it).
   sigset_t stop_signals;
   ZurBlockStopSignals(&stop_signals);
 
@@ -499,15 +413,28 @@ int main(int argc, char** argv) {
   }
   // The platform's warnings and errors (failed shell logins among them).
   ZurOpenLogFileEx(log_dir.c_str(), "mtstack.log", 2048, 5);
+
+  // The desktop's start: the adapter owner, which keeps the inner password
+  // only until it has made the session.
+  CMtEntityCtrl::CreateInstance();
+  CMtEntityCtrl& owner = *MtEntityPtr();
+  const bool pwd_taken = owner.SetInnerPwd(inner_pwd);
+  mtWipeBytes(inner_pwd, sizeof inner_pwd);
+  if (!pwd_taken) {
+    std::fprintf(stderr, "mtstack: no inner password could be made for the client API session\n");
+    return 1;
+  }
   // Configuration under BASE/conf/, the component log in BASE/log/mtlog.txt
-  // (the path table joins its paths below the base with one "/").
-  MtStackSetBaseDir(opt.base.c_str(), 0);
-  MtStackSetBaseDir(opt.base.c_str(), 1);
+  // (the path table joins its paths below the base with one "/"), set
+  // through the configuration adapter as the desktop sets them.
+  (void)owner.GetConfigCtrl()->SetMtBasePath(opt.base.c_str(), 0);
+  (void)owner.GetConfigCtrl()->SetMtBasePath(opt.base.c_str(), 1);
   MtStackSetStepObserver(&PrintStep);
   std::printf("mtstack: starting the stack\n");
   std::fflush(stdout);
-  if (MtStackStart(LauncherRecord()) != 0) {
-    mtWipeBytes(inner_pwd, sizeof inner_pwd);
+  const TTerminalInfo_Api record = LauncherRecord();
+  owner.MtStart(&record);
+  if (owner.FailedStep() != nullptr) {
     // The stack stopped what it had started; the rest ends as after a stop.
     const char* step = MtStackFailedStep();
     std::fprintf(stderr, "mtstack: the stack did not start: %s failed (see %s/mtlog.txt)\n",
@@ -516,6 +443,7 @@ int main(int argc, char** argv) {
     EndAfterStack();
     return 1;
   }
+  size_t reported = owner.StartReport().size();
 
   // The RTC media bridge, once the stack runs, in a process of its own: what
   // the media library does with a peer's media ends only that process. Its
@@ -530,12 +458,52 @@ int main(int argc, char** argv) {
   const bool bridge_ok = bridge.Start();
   if (!bridge_ok) std::fprintf(stderr, "mtstack: the RTC media bridge did not start (%s)\n", bridge_options.program.c_str());
 
-  // The client API and session 1, as the desktop will start them; an API or
-  // a session that cannot be made stops mtstack again (status 1). A login
-  // the gateway refuses is reported and mtstack runs on.
-  const uint32_t session = bridge_ok ? StartClientApi(inner_pwd) : 0;
-  const bool api_ok = session != 0;
-  mtWipeBytes(inner_pwd, sizeof inner_pwd);
+  // The client API, its packages and session 1, then the service modules,
+  // as the desktop starts them; a step of the owner's start that fails
+  // stops mtstack again (status 1). A login the gateway refuses is reported
+  // and mtstack runs on.
+  bool api_ok = false;
+  bool api_started = false;
+  if (bridge_ok) {
+    RegisterEventObserver(1025, &g_login, &OnLoginNote);
+    PrintStep("CreateApiInstances");
+    owner.CreateApiInstances(0);
+    api_started = true;
+    mtc::ctrl::StartStep failed;
+    bool any_failed = false;
+    reported = PrintReport(owner, reported, &failed, &any_failed);
+    if (any_failed) {
+      std::fprintf(stderr, "mtstack: the client API did not start: %s failed (code %u)\n", failed.name.c_str(),
+                   static_cast<unsigned>(failed.code));
+    } else {
+      std::unique_lock<std::mutex> g(g_login.lock);
+      if (!g_login.arrived.wait_for(g, kLoginWait, [] { return g_login.done; })) {
+        std::fprintf(stderr, "mtstack: session 1 has no login result after %lld s\n",
+                     static_cast<long long>(kLoginWait.count()));
+      } else if (g_login.ret.dwResult == 1) {
+        std::printf("mtstack: session 1 logged in\n");
+        std::fflush(stdout);
+      } else {
+        std::fprintf(stderr, "mtstack: session 1 was not logged in (result %u, reason %u)\n",
+                     static_cast<unsigned>(g_login.ret.dwResult), static_cast<unsigned>(g_login.ret.dwLoginErrReason));
+      }
+      g.unlock();
+      // The module requests; each module's start shows as its own step
+      // once the service manager runs it.
+      PrintStep("EnableServiceModules");
+      owner.EnableServiceModules(kRtcEdition, 0);
+      any_failed = false;
+      for (const mtc::ctrl::StartStep& step : owner.StartReport()) {
+        if (!step.ok && !any_failed && step.name.rfind("SrvStartCmd ", 0) == 0) {
+          any_failed = true;
+          std::fprintf(stderr, "mtstack: the module request %s failed (code %u)\n", step.name.c_str(),
+                       static_cast<unsigned>(step.code));
+        }
+      }
+      reported = owner.StartReport().size();
+      api_ok = !any_failed;
+    }
+  }
 
   // A shell port that cannot be had stops mtstack again (status 1).
   const bool shell_ok = api_ok && (opt.shell_port == 0 || StartShell(opt.base, env_account, opt.shell_port));
@@ -551,17 +519,26 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  // The session and the API end first, then the bridge, while the stack
-  // they post to still runs.
-  if (api_ok) StopClientApi(session);
+  // The API and its session end first, then the bridge, while the stack
+  // they post to still runs; then the stack.
+  if (api_started) {
+    PrintStep("DestroyApiInstances");
+    owner.DestroyApiInstances();
+    reported = PrintReport(owner, reported, nullptr, nullptr);
+    UnregisterEventObserver(1025, &g_login);
+  }
   PrintStep("MtRtcMpStop");
   const bool bridge_stopped = bridge.Stop();
   if (!bridge_stopped) std::fprintf(stderr, "mtstack: the RTC media bridge did not end in time\n");
-  const int stopped = MtStackStop();
+  owner.MtStop();
   MtStackSetStepObserver(nullptr);
-  if (stopped != 0) std::fprintf(stderr, "mtstack: an application of the stack did not end in time\n");
+  bool stopped = false;
+  for (const mtc::ctrl::StartStep& step : owner.StartReport()) {
+    if (step.name == "MtStackStop") stopped = step.ok;
+  }
+  if (!stopped) std::fprintf(stderr, "mtstack: an application of the stack did not end in time\n");
   EndAfterStack();
   std::printf("mtstack: stopped\n");
   std::fflush(stdout);
-  return stopped == 0 && bridge_stopped && shell_ok ? 0 : 1;
+  return stopped && bridge_stopped && shell_ok ? 0 : 1;
 }

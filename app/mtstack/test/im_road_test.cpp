@@ -30,6 +30,7 @@
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_features.h"
 #include "mtapi/mtapi_im.h"
+#include "im_peers.h"
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/whole_stack.h"
 #include "xmpp/libjingleex.h"
@@ -120,78 +121,13 @@ class ImRoadTest : public ::testing::Test {
   }
   std::string Dir(const std::string& name) const { return (base_ / name).string(); }
 
-  // alice and bob in each other's roster with a subscription both ways
-  // (two slixmpp connections of the test; the server keeps it).
-  void Befriend(xmpptest::Prosody& server) {
-    xmpptest::JsonPeer pa;
-    xmpptest::JsonPeer pb;
-    ASSERT_TRUE(pa.StartSlixmpp());
-    ASSERT_TRUE(pb.StartSlixmpp());
-    for (auto [peer, jid, pwd] : {std::tuple{&pa, "alice@localhost/setup", kAlicePwd},
-                                  std::tuple{&pb, "bob@localhost/setup", kBobPwd}}) {
-      Json::Value login = xmpptest::SlixLogin(jid, pwd, server.Port());
-      login["tls"] = true;
-      login["ca_file"] = server.CaFile();
-      login["presence"] = false;
-      ASSERT_TRUE(peer->Call(login)["ok"].asBool()) << jid;
-    }
-    auto raw = [](xmpptest::JsonPeer& p, const std::string& xml) {
-      Json::Value cmd = Cmd("raw");
-      cmd["xml"] = xml;
-      (void)p.Call(cmd);
-    };
-    raw(pa, "<iq type='set' id='r1'><query xmlns='jabber:iq:roster'><item jid='bob@localhost'/></query></iq>");
-    raw(pb, "<iq type='set' id='r2'><query xmlns='jabber:iq:roster'><item jid='alice@localhost'/></query></iq>");
-    raw(pa, "<presence to='bob@localhost' type='subscribe'/>");
-    raw(pb, "<presence to='alice@localhost' type='subscribe'/>");
-    raw(pa, "<presence to='bob@localhost' type='subscribed'/>");
-    raw(pb, "<presence to='alice@localhost' type='subscribed'/>");
-    for (auto [peer, other] : {std::pair{&pa, "bob@localhost"}, std::pair{&pb, "alice@localhost"}}) {
-      bool both = false;
-      for (int i = 0; i < 50 && !both; ++i) {
-        Json::Value iq = Cmd("iq");
-        iq["type"] = "get";
-        iq["payload"] = "<query xmlns='jabber:iq:roster'/>";
-        const std::string xml = peer->Call(iq)["xml"].asString();
-        both = xml.find("subscription=\"both\"") != std::string::npos && xml.find(other) != std::string::npos;
-      }
-      ASSERT_TRUE(both) << "no subscription both ways with " << other;
-    }
-    pa.Call(Cmd("quit"));
-    pb.Call(Cmd("quit"));
-  }
+  // alice and bob in each other's roster with a subscription both ways.
+  void Befriend(xmpptest::Prosody& server) { mtstacktest::Befriend(server, kAlicePwd, kBobPwd); }
 
   // bob as xmpp_peer: file sharing on, loopback candidates, his folders; in
   // service and ready.
   void StartBob(xmpptest::JsonPeer& bob, uint16_t port) {
-    ASSERT_TRUE(bob.StartXmppPeer());
-    ASSERT_EQ(bob.Call(Cmd("init"))["result"].asUInt(), 0u);
-    Json::Value p2p = Cmd("p2p_addresses");
-    p2p["addresses"] = "127.0.0.1";
-    bob.Call(p2p);
-    Json::Value temp = Cmd("temp_path");
-    temp["path"] = Dir("bob_tmp");
-    bob.Call(temp);
-    Json::Value login = Cmd("login");
-    login["user"] = "bob";
-    login["password"] = kBobPwd;
-    login["port"] = port;
-    login["resource"] = "lk";
-    login["tls"] = true;
-    login["file_share"] = 1;
-    login["pic_path"] = Dir("bob_pic");
-    ASSERT_EQ(bob.Call(login)["result"].asUInt(), 0u);
-    auto open = bob.Wait([](const Json::Value& v) {
-      return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == STATE_SERVICE;
-    });
-    ASSERT_TRUE(open) << "bob's stream did not open";
-    Json::Value serve = Cmd("set_state");
-    serve["state"] = STATE_SERVICE;
-    bob.Call(serve);
-    ASSERT_EQ(bob.Call(Cmd("ready"))["result"].asUInt(), 0u);
-    Json::Value save = Cmd("save_path");
-    save["path"] = Dir("bob_save");
-    ASSERT_EQ(bob.Call(save)["result"].asUInt(), 0u);
+    mtstacktest::StartBob(bob, port, kBobPwd, {Dir("bob_tmp"), Dir("bob_pic"), Dir("bob_save")});
   }
 
   fs::path base_;

@@ -145,16 +145,26 @@ std::vector<std::string> Steps(const std::string& output) {
   return steps;
 }
 
+// The start goes through the desktop's adapter owner: the stack (its
+// steps), the bridge, the owner's API start (its steps as the owner reports
+// them), the module requests, whose starts the service manager then runs in
+// request order (vod has no entry). The stop: the owner's API end, the
+// bridge, the stack.
 TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   TempDir dir;
   const std::string base = dir.path() + "/base";
   Launcher app({"--base", base});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
+  // The modules start after the requests; the last one requested last.
+  ASSERT_TRUE(app.WaitFor("mtstack: step UpgradeStart\n", kStartLimit)) << app.output();
   const std::vector<std::string> start{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
                                       "ConfigServiceStart", "InitRpcServer", "RPC_InitClient", "MtServiceStart",
                                       "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart",
-                                      "MtRtcMpStart", "ZrtMt_BSInitalize", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit",
-                                      "ZrtMt_MGInit", "ZrtMt_IMInit", "ZrtMt_CreateSession"};
+                                      "MtRtcMpStart", "CreateApiInstances", "ZrtMt_BSInitalize",
+                                      "ZrtMt_SetNotifyCallback", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit",
+                                      "ZrtMt_MGInit", "ZrtMt_IMInit", "ZrtMt_CreateSession", "EnableServiceModules",
+                                      "AgentStart", "MiscStart", "RestStart", "ImStart", "MtRtcServiceStart",
+                                      "StartMtDcs", "UpgradeStart"};
   EXPECT_EQ(Steps(app.output()), start);
   struct stat st {};
   EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
@@ -164,12 +174,11 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   app.WaitFor("mtstack: stopped", 1000ms);
   const std::vector<std::string> steps = Steps(app.output());
   ASSERT_GE(steps.size(), start.size());
-  // Session 1, the client API and its packages first, then the RTC media
+  // The client API with its session and packages first, then the RTC media
   // bridge, then every registered component's end function, in registration
   // order, then the stack's own applications and servers.
   EXPECT_EQ(std::vector<std::string>(steps.begin() + start.size(), steps.end()),
-            (std::vector<std::string>{"ZrtMt_DestroySession", "ZrtMt_BSUninit", "ZrtMt_VCUninit",
-                                      "ZrtMt_DiagnoseUninit", "ZrtMt_MGUninit", "ZrtMt_IMUninit", "MtRtcMpStop",
+            (std::vector<std::string>{"DestroyApiInstances", "MtRtcMpStop",
                                       "MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop", "UpgradeStop",
                                       "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "StopRpcServer",
                                       "MtDispatchStop", "ConfigServiceStop", "MtSecureStop", "MtServiceStop",
@@ -592,8 +601,8 @@ TEST(MtStack, SessionOneLogsInBeforeItRunsAndEndsAtTheStop) {
   const size_t end = out.find(ended);
   ASSERT_NE(end, std::string::npos) << out;
   EXPECT_EQ(out.find(ended, end + 1), std::string::npos) << "ended once\n" << out;
-  EXPECT_GT(end, out.find("mtstack: step ZrtMt_DestroySession\n"));
-  EXPECT_LT(end, out.find("mtstack: step ZrtMt_BSUninit\n"));
+  EXPECT_GT(end, out.find("mtstack: step DestroyApiInstances\n"));
+  EXPECT_LT(end, out.find("mtstack: step MtRtcMpStop\n"));
   EXPECT_EQ(out.find("was not logged in"), std::string::npos) << out;
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
   const std::string log = ReadText(base + "/log/mtlog.txt");

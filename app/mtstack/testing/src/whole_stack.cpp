@@ -23,6 +23,9 @@
 #include "mtapi/mtapi_im.h"
 #include "mtaps/start.h"
 #include "mtbustest/scenario.h"
+#include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/platform/notification.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtmsg/msgnames.h"
@@ -251,12 +254,36 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
     ADD_FAILURE() << "no temporary base";
     return;
   }
-  // With its "/", as mtstack gives it.
-  MtStackSetBaseDir((base_ + "/").c_str(), 0);
-  MtStackSetBaseDir((base_ + "/").c_str(), 1);
-  if (!MtAccessSetInnerPwd(kInnerPwd)) {
-    ADD_FAILURE() << "inner password refused";
-    return;
+  if (options_.adapterOwner) {
+    // The desktop's start: the owner, then the bases through its
+    // configuration adapter (with the "/", as mtstack gives them), the
+    // run's inner password for the gateway and the owner.
+    CMtEntityCtrl::CreateInstance();
+    ownerUp_ = true;
+    RecordNotes();
+    CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
+    EXPECT_EQ(config->SetMtBasePath((base_ + "/").c_str(), 0), 0u);
+    EXPECT_EQ(config->SetMtBasePath((base_ + "/").c_str(), 1), 0u);
+    char pwd[mtc::ctrl::kInnerPwdLen + 1] = {};
+    if (!mtc::ctrl::MakeInnerPwd(pwd)) {
+      ADD_FAILURE() << "no inner password for the run";
+      return;
+    }
+    innerPwd_ = pwd;
+    const bool taken = MtAccessSetInnerPwd(pwd) && MtEntityPtr()->SetInnerPwd(pwd);
+    std::memset(pwd, 0, sizeof pwd);
+    if (!taken) {
+      ADD_FAILURE() << "inner password refused";
+      return;
+    }
+  } else {
+    // With its "/", as mtstack gives it.
+    MtStackSetBaseDir((base_ + "/").c_str(), 0);
+    MtStackSetBaseDir((base_ + "/").c_str(), 1);
+    if (!MtAccessSetInnerPwd(kInnerPwd)) {
+      ADD_FAILURE() << "inner password refused";
+      return;
+    }
   }
   if (options_.bridge) {
     // Before the engine exists: the library's test audio device and host
@@ -274,7 +301,16 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   watch_ = bus_->Fake("joinwatch");
   // The platform's and the test's own threads run from here on.
   threadsBefore_ = zurtest::ThreadNames();
-  const int started = bus_->Call([] { return MtStackStart(DesktopRecord()); });
+  int started = 0;
+  if (options_.adapterOwner) {
+    started = bus_->Call([] {
+      const TTerminalInfo_Api record = DesktopRecord();
+      MtEntityPtr()->MtStart(&record);
+      return MtEntityPtr()->FailedStep() != nullptr ? 1 : 0;
+    });
+  } else {
+    started = bus_->Call([] { return MtStackStart(DesktopRecord()); });
+  }
   if (started != 0) {
     ADD_FAILURE() << "the stack did not start: " << (MtStackFailedStep() ? MtStackFailedStep() : "?");
     return;
@@ -305,6 +341,12 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
                     ev::Ev_Mtpa_CallDisconnected_Ntf, ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf,
                     ev::Ev_MT_SetAnswer_Cmd, ev::Ev_MT_SetOffer_Cmd, ev::Ev_MT_GetAnswer_Ntf});
 
+  if (options_.adapterOwner) {
+    if (!StartThroughOwner()) return;
+    ConfigureByOwner();
+    up_ = !::testing::Test::HasFatalFailure() && !::testing::Test::HasNonfatalFailure();
+    return;
+  }
   if (options_.clientApi) {
     if (!StartClientApi()) return;
     ConfigureByApi();
@@ -399,6 +441,127 @@ bool WholeStack::StartClientApi() {
   return true;
 }
 
+// The desktop's start of its API through the owner: the API in this process
+// (type 0), the owner's callback, the packages, session 1 with the run's
+// inner password; its login comes as notification "1025".
+bool WholeStack::StartThroughOwner() {
+  bus_->Call([] { MtEntityPtr()->CreateApiInstances(0); });
+  apiUp_ = true;
+  if (const std::unique_ptr<mtc::ctrl::StartStep> failed = MtEntityPtr()->FailedStep()) {
+    ADD_FAILURE() << "the API start failed at " << failed->name << " (code " << failed->code << ")";
+    return false;
+  }
+  const std::optional<ApiNote> login = AwaitNote("1025");
+  TMtcLoginRet_Api ret{};
+  if (!login || !login->Get("TMtcLoginRet_Api", &ret) || ret.dwResult != 1) {
+    ADD_FAILURE() << "session 1 did not log in at the gateway";
+    return false;
+  }
+  return true;
+}
+
+// The address server and its ports through the owner's configuration
+// adapter, as the desktop's login model sets them; done once the data store
+// holds them. The saved settings as Configure.
+void WholeStack::ConfigureByOwner() {
+  CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
+  TMtXAPSvrList_Api list{};
+  list.bIsAutoSelect = 1;
+  list.bySrvAddrListCount = 1;
+  list.atSrvAddrList[0].emAddrType = mt::emSrvAddrTypeDefault;
+  list.atSrvAddrList[0].dwIp = apstest::Ipv4("127.0.0.1");
+  list.atSrvAddrList[0].bIsIpSvr = options_.apsCandidates.empty() ? 1 : 0;
+  EXPECT_EQ(config->SetAPSListCfgCmd(&list, kApiSession), 0u);
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto stored = Stored<mt::TMtAPSSvrList>("emMt_Cfg_APSList");
+    return stored.srv_addr_list_size() == 1 && stored.srv_addr_list(0).aps_login_ip() == list.atSrvAddrList[0].dwIp;
+  })) << "the address-server list in the data store";
+  TServerLoginPort_Api ports{};
+  ports.dwHttpPort = aps_.HttpPort();
+  ports.dwHttpsPort = aps_.HttpsPort();
+  EXPECT_EQ(config->SetServerLoginPortCfgCmd(&ports, kApiSession), 0u);
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto stored = Stored<mt::TServerLoginPort>("emMt_Cfg_ServerLoginPort");
+    return stored.http_port() == ports.dwHttpPort && stored.https_port() == ports.dwHttpsPort;
+  })) << "the login ports in the data store";
+  mt::TBOOL32 on;
+  on.set_value(true);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_LoginPlatformSrv", &on), 0);
+  mt::TBOOL32 tls;
+  tls.set_value(false);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
+}
+
+// The recording observer: every number an adapter maps, and the owner's
+// own 1025 and 1026, observed as the desktop's models observe them.
+void WholeStack::RecordNotes() {
+  std::set<uint32_t> numbers{1025, 1026};
+  for (const CMtApiMsgHandler* handler : MtEntityPtr()->Handlers()) {
+    for (uint32_t n = 1; n < 10000; ++n) {
+      if (handler->HasMsgHandler(n)) numbers.insert(n);
+    }
+  }
+  for (const uint32_t n : numbers) {
+    RegisterEventObserver(n, this, [this](const mtc::platform::Notification& note) {
+      std::lock_guard<std::mutex> g(notesLock_);
+      notes_.push_back(ApiNote{note.name, note.userInfo});
+      noteTaken_.push_back(false);
+    });
+  }
+  recording_ = true;
+}
+
+void WholeStack::StopRecordingNotes() {
+  if (!recording_) return;
+  recording_ = false;
+  // After this no call of the observer runs.
+  mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::vector<std::string> ApiNote::Keys() const {
+  std::vector<std::string> keys;
+  if (info) {
+    for (const auto& [key, box] : *info) keys.push_back(key);
+  }
+  return keys;
+}
+
+std::vector<ApiNote> WholeStack::Notes() const {
+  std::lock_guard<std::mutex> g(notesLock_);
+  return notes_;
+}
+
+std::optional<ApiNote> WholeStack::AwaitNote(const std::string& name, std::chrono::milliseconds limit) {
+  return AwaitNote(name, nullptr, limit);
+}
+
+std::optional<ApiNote> WholeStack::AwaitNote(const std::string& name, const std::function<bool(const ApiNote&)>& match,
+                                             std::chrono::milliseconds limit) {
+  std::optional<ApiNote> found;
+  auto take = [&] {
+    std::lock_guard<std::mutex> g(notesLock_);
+    for (size_t i = 0; i < notes_.size(); ++i) {
+      if (noteTaken_[i] || notes_[i].name != name || (match && !match(notes_[i]))) continue;
+      noteTaken_[i] = true;
+      found = notes_[i];
+      return true;
+    }
+    return false;
+  };
+  (void)PumpUntil(take, limit, std::chrono::milliseconds(10));
+  return found;
+}
+
+std::vector<ApiNote> WholeStack::PendingNotes(const std::string& name) {
+  bus_->RunUntilIdle();
+  std::vector<ApiNote> out;
+  std::lock_guard<std::mutex> g(notesLock_);
+  for (size_t i = 0; i < notes_.size(); ++i) {
+    if (!noteTaken_[i] && notes_[i].name == name) out.push_back(notes_[i]);
+  }
+  return out;
+}
+
 // The address server and its ports through the session's data share, as
 // the desktop's settings give them; the saved settings as Configure.
 void WholeStack::ConfigureByApi() {
@@ -428,6 +591,10 @@ void WholeStack::ConfigureByApi() {
 void WholeStack::StopClientApi() {
   if (!apiUp_ || bus_ == nullptr) return;
   apiUp_ = false;
+  if (options_.adapterOwner) {
+    bus_->Call([] { MtEntityPtr()->DestroyApiInstances(); });
+    return;
+  }
   if (ZrtMt_GetSessionNum() != 0) (void)bus_->Call([] { return ZrtMt_DestroySession(kApiSession); });
   (void)bus_->Call([] { return ZrtMt_BSUninit(); });
   (void)bus_->Call([] { return ZrtMt_VCUninit(); });
@@ -564,8 +731,13 @@ WholeStack::~WholeStack() {
   if (!stopped_ && bus_ != nullptr) {
     if (bridgeUp_) (void)bus_->Call([] { return MtRtcMpStop(); });
     if (bridgeProc_) (void)bridgeProc_->Stop();
-    if (stackUp_) (void)bus_->Call([] { return MtStackStop(); });
+    if (stackUp_) (void)StopStack();
   }
+  // The owner last: no event reaches it after the API's end, and the
+  // recording observer leaves before its notes do.
+  StopRecordingNotes();
+  if (ownerUp_) CMtEntityCtrl::DestroyInstance();
+  std::fill(innerPwd_.begin(), innerPwd_.end(), '\0');
   // The stack's stop leaves the address-server client and the access gateway
   // to the end of the process, as the desktop's does; the harness ends the
   // platform under them here, so they are stopped first: a later stack in
@@ -757,13 +929,26 @@ int WholeStack::StopAll(int64_t* stackMs) {
   }
   if (bridgeProc_) bridgeStopped = bridgeProc_->Stop() && bridgeStopped;
   const auto begin = std::chrono::steady_clock::now();
-  const int stopped = stackUp_ ? bus_->Call([] { return MtStackStop(); }) : 0;
+  const int stopped = stackUp_ ? StopStack() : 0;
   if (stackMs != nullptr) {
     *stackMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
                    .count();
   }
   stopped_ = true;
   return bridgeStopped ? stopped : -1;
+}
+
+// MtStackStop, or the owner's MtStop (whose result is the report's last
+// stop step): 0 when everything ended.
+int WholeStack::StopStack() {
+  if (!options_.adapterOwner) return bus_->Call([] { return MtStackStop(); });
+  bus_->Call([] { MtEntityPtr()->MtStop(); });
+  const std::vector<mtc::ctrl::StartStep> report = MtEntityPtr()->StartReport();
+  for (auto step = report.rbegin(); step != report.rend(); ++step) {
+    if (step->name == "MtStackStop") return step->ok ? 0 : 1;
+  }
+  ADD_FAILURE() << "the stop is not in the start report";
+  return 1;
 }
 
 bool WholeStack::StopFakes() {

@@ -30,6 +30,22 @@
 //   std::optional<mtstacktest::ApiEvent> started = stack.AwaitEvent(1175);
 //   uint32_t ok = 0;
 //   ASSERT_TRUE(started && started->First(&ok));
+//
+// With `adapterOwner` the desktop's adapter owner (CMtEntityCtrl) does the
+// start in place of that: the configuration and log base set through its
+// configuration adapter, the stack started by MtStart, the API, its packages
+// and session 1 by CreateApiInstances(0) with an inner password drawn for
+// the run. What comes back is read as the desktop's models read it: the
+// notifications the adapters post, recorded by name:
+//
+//   mtstacktest::WholeStackOptions options;
+//   options.adapterOwner = true;
+//   mtstacktest::WholeStack stack(options);  // session 1 logged in ("1025")
+//   ASSERT_TRUE(stack.Up());
+//   MtEntityPtr()->EnableServiceModules(1, 0);
+//   std::optional<mtstacktest::ApiNote> started = stack.AwaitNote("1175");
+//   int32_t ok = 0;
+//   ASSERT_TRUE(started && started->Get("BOOL32", &ok));
 
 #include <json/json.h>
 
@@ -39,6 +55,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -50,6 +67,8 @@
 #include "mtapitest/api_session.h"
 #include "mtapitesting/api_events.h"
 #include "mtbustest/bus_harness.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/userinfo.h"
 #include "mtdcstest/fake_dcs.h"
 #include "rtcadaptertest/fake_rtc_server.h"
 #include "webapitest/fake_webapi.h"
@@ -153,6 +172,19 @@ struct WholeStackOptions {
   // service reads); the service trusts its CA (MTSTACK_DCS_CA_FILE) and
   // speaks wss only (MTSTACK_DCS_ALLOW_WS unset, as it is for every stack).
   bool dcs = false;
+  // The desktop's adapter owner in place of `clientApi`'s own start: the
+  // owner made (CMtEntityCtrl::CreateInstance), the bases set through its
+  // configuration adapter, the stack started by CMtEntityCtrl::MtStart, the
+  // API with its packages and session 1 by CreateApiInstances(0), with an
+  // inner password drawn for this run (InnerPwd) given to the access
+  // gateway and to the owner; session 1 logged in (notification "1025").
+  // The address server and its ports are set through the configuration
+  // adapter. The recording observer is a notification observer (AwaitNote,
+  // PendingNotes) of every number an adapter maps and of the owner's 1025
+  // and 1026; no module is started at Up (EnableServiceModules is the
+  // test's). At the stop DestroyApiInstances, then the bridge, then MtStop.
+  // Session() and Other() are not there.
+  bool adapterOwner = false;
 };
 
 // The client API's session of the stack (clientApi).
@@ -162,6 +194,29 @@ inline constexpr uint32_t kApiSession = 1;
 // payloads whole (empty for a null pointer) with the lengths it was given,
 // and the session.
 using ApiEvent = mtapitesting::ApiEvent;
+
+// One notification the recording observer took (adapterOwner): its name and
+// its user information (null: none), as an observer of the desktop gets it.
+struct ApiNote {
+  std::string name;
+  std::shared_ptr<const mtc::platform::UserInfo> info;
+
+  // The box under `key`; null when there is none.
+  const mtc::platform::Box* Find(std::string_view key) const { return info ? info->find(key) : nullptr; }
+  // The box under `key` copied into *out (min of the sizes, the rest zero);
+  // true when the key is there and its box has the size of T.
+  template <class T>
+  bool Get(std::string_view key, T* out) const {
+    const mtc::platform::Box* box = Find(key);
+    if (box == nullptr) {
+      *out = T{};
+      return false;
+    }
+    return box->get(out);
+  }
+  // The keys of the user information, in its order.
+  std::vector<std::string> Keys() const;
+};
 
 class WholeStack {
  public:
@@ -195,6 +250,24 @@ class WholeStack {
   // Pumps the bus until idle; the events `id` that no Await took yet (they
   // stay untaken).
   std::vector<ApiEvent> PendingEvents(uint32_t id);
+
+  // The recording notification observer (adapterOwner). Every notification
+  // so far, in the order they were posted.
+  std::vector<ApiNote> Notes() const;
+  // Pumps the bus until a notification `name` has come that no AwaitNote
+  // took yet (and, when given, that `match` accepts), at most `limit`; takes
+  // the oldest such and returns it. Nothing when none came (no failure
+  // recorded).
+  std::optional<ApiNote> AwaitNote(const std::string& name, std::chrono::milliseconds limit = kWait);
+  std::optional<ApiNote> AwaitNote(const std::string& name, const std::function<bool(const ApiNote&)>& match,
+                                   std::chrono::milliseconds limit = kWait);
+  // Pumps the bus until idle; the notifications `name` that no AwaitNote took
+  // yet (they stay untaken).
+  std::vector<ApiNote> PendingNotes(const std::string& name);
+  // The inner password of this run (adapterOwner): drawn at the start, given
+  // to the access gateway and to the owner; kept here for the tests that
+  // look for it where it must not be.
+  const std::string& InnerPwd() const { return innerPwd_; }
   // A peer in the place of a component that is still a stand-in (security
   // module, agent, upgrade, AI and network answers), subscribed to the
   // names it answers; the rows of RunStandIns know it by its name.
@@ -313,6 +386,11 @@ class WholeStack {
   bool StartClientApi();
   void ConfigureByApi();
   void StopClientApi();
+  bool StartThroughOwner();
+  void ConfigureByOwner();
+  void RecordNotes();
+  void StopRecordingNotes();
+  int StopStack();
 
   WholeStackOptions options_;
   apstest::FakeAps aps_;
@@ -328,6 +406,15 @@ class WholeStack {
   mtbustest::FakePeer watch_;
   std::map<std::string, mtbustest::FakePeer> standIns_;
   bool apiUp_ = false;
+  // adapterOwner: the owner was made here, the run's inner password, the
+  // recorded notifications (on the posting queues' threads) and which of
+  // them an AwaitNote took.
+  bool ownerUp_ = false;
+  std::string innerPwd_;
+  mutable std::mutex notesLock_;
+  std::vector<ApiNote> notes_;
+  std::vector<bool> noteTaken_;
+  bool recording_ = false;
   std::multiset<std::string> threadsBefore_;
   bool stackUp_ = false;
   bool bridgeUp_ = false;

@@ -1,0 +1,403 @@
+// The desktop's adapters on the whole stack, through the adapter owner only:
+// the owner starts the stack, the client API with its packages and session 1
+// (CreateApiInstances(0), with the run's inner password), and the modules
+// (EnableServiceModules, or one by one through the service-configuration
+// adapter where a road needs only a few); the road calls the adapters' requests as the
+// desktop's models do and reads what comes back as the notifications the
+// adapters post, named by their event numbers. Behind them the real stack,
+// the media bridge, the fake address server, the fake web API and the fake
+// RTC server with the second media peer, and for IM a prosody of the test
+// with xmpp_peer as the other party. The component log keeps no secret and
+// no ERROR line.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apstest/fake_aps.h"
+#include "im_peers.h"
+#include "mtapi/apistruct_structcfg.h"
+#include "mtapi/apistruct_structim.h"
+#include "mtc/ctrl/confctrl.h"
+#include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/imctrl.h"
+#include "mtc/ctrl/loginctrl.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/ctrl/servicecfgctrl.h"
+#include "mtmsg/msgnames.h"
+#include "mtstacktest/api_road.h"
+#include "mtstacktest/whole_stack.h"
+#include "structbase.pb.h"
+
+namespace ctrl_road {
+
+using mtstacktest::ApiNote;
+using mtstacktest::SetText;
+using mtstacktest::Text;
+using mtstacktest::WholeStack;
+namespace fs = std::filesystem;
+
+// The modules EnableServiceModules asks for with RTC on and no media, in
+// its order, and those of them that the stack registers and that report
+// their start (vod has no entry; the data conference, dcs, starts without a
+// report).
+const std::vector<std::string> kRequested{"agent", "misc", "rest", "im", "mtrtcservice", "vod", "dcs", "upgrade"};
+const std::vector<std::string> kReporting{"agent", "misc", "rest", "im", "mtrtcservice", "upgrade"};
+
+// The RTC streams of the meeting's other terminal (the second media peer).
+constexpr uint32_t kRemoteMcu = 192;
+constexpr uint32_t kRemoteTer = 3;
+constexpr uint16_t kCallRate = 1024;
+
+mtstacktest::WholeStackOptions OwnerOptions(bool media) {
+  mtstacktest::WholeStackOptions options;
+  options.adapterOwner = true;
+  options.mediaPeer = media;
+  options.bridge = media;
+  return options;
+}
+
+// The module a "1175" names (its keep-alive record) and its result.
+std::string StartedAlias(const ApiNote& note) {
+  TSrvKeepLiveInfo_Api info{};
+  return note.Get("TSrvKeepLiveInfo_Api", &info) ? Text(info.achSysalias) : std::string();
+}
+
+// The value of the index-th box of a note (payload order), as T.
+template <class T>
+bool Nth(const ApiNote& note, size_t index, T* out) {
+  *out = T{};
+  if (!note.info || index >= note.info->size()) return false;
+  return (note.info->begin() + static_cast<std::ptrdiff_t>(index))->second.get(out);
+}
+
+// Waits for the start result ("1175", success) of each module `wanted`
+// names.
+void AwaitStarted(WholeStack& stack, const std::vector<std::string>& wanted) {
+  for (const std::string& alias : wanted) {
+    const std::optional<ApiNote> started =
+        stack.AwaitNote("1175", [&](const ApiNote& n) { return StartedAlias(n) == alias; });
+    ASSERT_TRUE(started.has_value()) << "no start result of " << alias;
+    int32_t ok = 0;
+    EXPECT_TRUE(started->Get("BOOL32", &ok)) << alias;
+    EXPECT_EQ(ok, 1) << alias;
+  }
+}
+
+// Starts the modules a road needs through the service-configuration
+// adapter, as the owner's EnableServiceModules does for all of them, and
+// waits for their results.
+void StartModules(WholeStack& stack, const std::vector<std::string>& wanted) {
+  for (const std::string& alias : wanted) {
+    ASSERT_EQ(MtEntityPtr()->GetServiceCfgCtrl()->SrvStartCmd(alias.c_str(), mtstacktest::kApiSession), 0u) << alias;
+  }
+  AwaitStarted(stack, wanted);
+}
+
+// The login at the address server through the login adapter: "1379" with
+// success, then the RTC registration it brings: "2115" naming RTC with
+// reason 100, and the registration in the data store. Failures are fatal.
+void LogInAndRegister(WholeStack& stack) {
+  TMtApsLoginParam_Api login{};
+  SetText(login.achUsername, apstest::kFakeUser);
+  SetText(login.achPassword, apstest::kFakePassword);
+  SetText(login.achSoftwareVer, "7.0.0.1");
+  SetText(login.achModelName, "OrbDesk");
+  const uint32_t posted = MtEntityPtr()->GetLoginCtrl()->LoginApsSvrCmd(login);
+  std::memset(&login, 0, sizeof login);
+  ASSERT_EQ(posted, 0u);
+  const std::optional<ApiNote> aps = stack.AwaitNote("1379");
+  ASSERT_TRUE(aps.has_value()) << "no 1379";
+  EXPECT_EQ(aps->Keys(), (std::vector<std::string>{"TMtApsLoginErrcode_Api", "TPlatformInfo_Api"}));
+  TMtApsLoginErrcode_Api code{};
+  ASSERT_TRUE(aps->Get("TMtApsLoginErrcode_Api", &code));
+  ASSERT_EQ(code.bIsSucess, 1);
+
+  const std::optional<ApiNote> reg = stack.AwaitNote("2115");
+  ASSERT_TRUE(reg.has_value()) << "no 2115; the RTC server: " << stack.Rtc().Log();
+  int32_t protocol = 0;
+  int32_t reason = 0;
+  ASSERT_TRUE(Nth(*reg, 0, &protocol));
+  ASSERT_TRUE(Nth(*reg, 1, &reason));
+  EXPECT_EQ(protocol, static_cast<int32_t>(mtstacktest::kRtcProtocol));
+  ASSERT_EQ(reason, static_cast<int32_t>(mtstacktest::kRegistered));
+  ASSERT_TRUE(stack.PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration in the data store";
+}
+
+// The component log holds neither the run's inner password nor the
+// account's, and no ERROR line.
+void ExpectCleanLog(const WholeStack& stack) {
+  const std::string log = stack.ComponentLog();
+  ASSERT_FALSE(log.empty());
+  ASSERT_FALSE(stack.InnerPwd().empty());
+  for (const std::string& secret : {stack.InnerPwd(), std::string(apstest::kFakePassword)}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << "in the log: " << secret;
+  }
+  stack.ExpectNoErrorLines();
+}
+
+// EnableServiceModules(1, 0) asks for its modules in its order (the
+// requests on the bus), and every module the stack registers that reports
+// its start answers with "1175": success and its keep-alive record, one
+// each.
+TEST(CtrlRoad, EnableServiceModulesAsksInOrderAndEachModuleThatReportsGives1175) {
+  WholeStack stack(OwnerOptions(false));
+  ASSERT_TRUE(stack.Up());
+  // Upgrade reports its start once per process (like UpgradeRoad, this road
+  // runs in a process of its own, as ctest runs every test).
+  std::vector<std::string> reporting = kReporting;
+  mtbustest::FakePeer& watch = stack.Watch();
+  watch.Subscribe({ev::Ev_MT_SrvStart_Cmd});
+  MtEntityPtr()->EnableServiceModules(1, 0);
+  ASSERT_NO_FATAL_FAILURE(AwaitStarted(stack, reporting));
+  // Every request has passed the bus once every result has come.
+  std::vector<std::string> asked;
+  for (size_t i = 0; i < kRequested.size(); ++i) {
+    const mtbustest::Expectation got = watch.Prepone(ev::Ev_MT_SrvStart_Cmd);
+    const auto* alias = got.Found() ? got.Msg().GetBody<mt::TString>(0) : nullptr;
+    ASSERT_NE(alias, nullptr) << "request " << i << " of " << kRequested.size();
+    asked.push_back(alias->value());
+  }
+  EXPECT_EQ(asked, kRequested);
+  std::vector<std::string> started;
+  for (const ApiNote& note : stack.Notes()) {
+    if (note.name != "1175") continue;
+    EXPECT_EQ(note.Keys(), (std::vector<std::string>{"BOOL32", "TSrvKeepLiveInfo_Api"}));
+    started.push_back(StartedAlias(note));
+  }
+  std::sort(started.begin(), started.end());
+  std::sort(reporting.begin(), reporting.end());
+  EXPECT_EQ(started, reporting) << "one start result per module that reports one";
+  EXPECT_EQ(stack.StopAll(), 0);
+  ExpectCleanLog(stack);
+}
+
+// The meeting by number through the conference adapter: the call on its way
+// ("2030") and then the multipoint conference ("2033"), the other
+// terminal's streams ("2273", the list copied with its count), and the
+// hang-up ends it ("2028" with the normal reason).
+TEST(CtrlRoad, LoginRegistersCallsTheMeetingAndHangsUpThroughTheAdapters) {
+  if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
+  WholeStack stack(OwnerOptions(true));
+  ASSERT_TRUE(stack.Up());
+  ASSERT_NO_FATAL_FAILURE(StartModules(stack, {"rest", "mtrtcservice"}));
+  ASSERT_NO_FATAL_FAILURE(LogInAndRegister(stack));
+
+  CConfCtrl* conf = MtEntityPtr()->GetConfCtrl();
+  ASSERT_EQ(conf->MakeCallCmd(mtstacktest::kMeetingE164, kCallRate, mtstacktest::kRtcProtocol), 0u);
+  const std::optional<ApiNote> calling = stack.AwaitNote("2030");
+  ASSERT_TRUE(calling.has_value()) << stack.Rtc().Log();
+  TMtCallLinkSate_Api link{};
+  ASSERT_TRUE(calling->Get("TMtCallLinkSate_Api", &link));
+  EXPECT_EQ(link.emConfProtocol, static_cast<int32_t>(mtstacktest::kRtcProtocol));
+  EXPECT_EQ(link.bIsCaller, 1);
+  const std::optional<ApiNote> started = stack.AwaitNote("2033");
+  ASSERT_TRUE(started.has_value()) << stack.Rtc().Log();
+  ASSERT_TRUE(started->Get("TMtCallLinkSate_Api", &link));
+  EXPECT_EQ(link.emCallState, 9) << "emCallMCC";
+  {
+    const std::vector<ApiNote> all = stack.Notes();
+    const auto first = [&](const char* name) {
+      return std::find_if(all.begin(), all.end(), [name](const ApiNote& n) { return n.name == name; }) - all.begin();
+    };
+    EXPECT_LT(first("2030"), first("2033")) << "2030 before 2033";
+  }
+
+  // The stream list: the count, and the entries copied into the note (the
+  // poster's array lives only for its call).
+  const std::optional<ApiNote> listed = stack.AwaitNote("2273", [](const ApiNote& n) {
+    uint32_t count = 0;
+    return n.Get("u32", &count) && count > 0;
+  });
+  ASSERT_TRUE(listed.has_value()) << stack.Rtc().Log();
+  uint32_t count = 0;
+  ASSERT_TRUE(listed->Get("u32", &count));
+  ASSERT_EQ(listed->info->size(), 2u);
+  const mtc::platform::Box& entries = (listed->info->begin() + 1)->second;
+  ASSERT_EQ(entries.size(), count * sizeof(TRtcStreamInfo_Api));
+  size_t audio = 0;
+  size_t video = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    TRtcStreamInfo_Api s{};
+    std::memcpy(&s, entries.data() + i * sizeof s, sizeof s);
+    EXPECT_EQ(s.tMtid.dwMcuId, kRemoteMcu) << Text(s.achStreamid);
+    EXPECT_EQ(s.tMtid.dwTerId, kRemoteTer) << Text(s.achStreamid);
+    (s.bIsAudio != 0 ? audio : video) += 1;
+  }
+  EXPECT_EQ(audio, 1u);
+  EXPECT_GE(video, 1u);
+
+  ASSERT_EQ(conf->HangupConfCmd(mtstacktest::kReasonNormal), 0u);
+  const std::optional<ApiNote> ended = stack.AwaitNote("2028");
+  ASSERT_TRUE(ended.has_value()) << stack.Rtc().Log();
+  EXPECT_EQ(ended->Keys(), std::vector<std::string>{"EmMtCallDisReason_Api"});
+  int32_t reason = 0;
+  ASSERT_TRUE(ended->Get("EmMtCallDisReason_Api", &reason));
+  EXPECT_EQ(reason, static_cast<int32_t>(mtstacktest::kReasonNormal));
+  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  ExpectCleanLog(stack);
+}
+
+// The MTU set through the configuration adapter is the caller's, and its
+// getter reads it back from the data share.
+TEST(CtrlRoad, TheMtuSetThroughTheConfigurationAdapterReadsBack) {
+  WholeStack stack(OwnerOptions(false));
+  ASSERT_TRUE(stack.Up());
+  CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
+  uint32_t before = 0;
+  ASSERT_EQ(config->GetMTUCfg(&before, mtstacktest::kApiSession), 0u);
+  ASSERT_NE(before, 1400u) << "the default is another value";
+  ASSERT_EQ(config->SetMTUCfgCmd(1400, mtstacktest::kApiSession), 0u);
+  uint32_t mtu = 0;
+  EXPECT_TRUE(stack.PumpUntil([&] { return config->GetMTUCfg(&mtu, mtstacktest::kApiSession) == 0 && mtu == 1400; })) << mtu;
+  EXPECT_EQ(stack.StopAll(), 0);
+  ExpectCleanLog(stack);
+}
+
+// The inner password of the run is drawn for it (31 printable characters),
+// the owner keeps no copy once session 1 has logged in with it, and it is in
+// no file under the base and in no log, while the stack runs and after its
+// stop.
+TEST(CtrlRoad, TheRunsInnerPasswordIsInNoFileUnderTheBaseAndInNoLog) {
+  WholeStack stack(OwnerOptions(false));
+  ASSERT_TRUE(stack.Up());
+  EXPECT_FALSE(MtEntityPtr()->HasInnerPwd());
+  const std::string pwd = stack.InnerPwd();
+  ASSERT_EQ(pwd.size(), 31u);
+  EXPECT_TRUE(std::all_of(pwd.begin(), pwd.end(), [](char c) { return c >= 0x21 && c <= 0x7E; })) << pwd;
+  const auto expectNowhere = [&](const char* when) {
+    size_t files = 0;
+    for (const auto& [path, text] : stack.BaseFiles()) {
+      ++files;
+      EXPECT_EQ(text.find(pwd), std::string::npos) << when << ": " << path;
+      EXPECT_EQ(text.find(mtstacktest::Upper(pwd)), std::string::npos) << when << ": " << path;
+      EXPECT_EQ(text.find(mtstacktest::Md5Hex(pwd)), std::string::npos) << when << ": " << path;
+    }
+    EXPECT_GE(files, 2u) << when << ": the data store and the component log at least";
+  };
+  ASSERT_NO_FATAL_FAILURE(StartModules(stack, {"rest"}));
+  expectNowhere("running");
+  EXPECT_EQ(stack.StopAll(), 0);
+  expectNowhere("stopped");
+  stack.ExpectNoErrorLines();
+}
+
+constexpr char kAlicePwd[] = "Alice-ctrl-road-6161";
+constexpr char kBobPwd[] = "Bob-ctrl-road-7272";
+// The text of the desktop's chat body starts at this byte of its buffer.
+constexpr size_t kChatTextAt = 132;
+
+std::string ChatText(const TImChatBuf_Api& buf) {
+  if (buf.wMsglen <= kChatTextAt) return "";
+  const size_t n = std::min<size_t>(buf.wMsglen, sizeof buf.achMgsbody) - kChatTextAt;
+  const std::string rest(buf.achMgsbody + kChatTextAt, n);
+  return rest.substr(0, rest.find('\0'));
+}
+
+// The IM login through the IM adapter ("5029" with the handle), and bob's
+// messages as "5061", one per message, in the order he sent them (the chat
+// queue keeps it).
+TEST(CtrlRoad, ImLoginThroughTheAdapterAndThePeersMessagesArriveInOrder) {
+  const fs::path dir = fs::temp_directory_path() / ("ctrl_road_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* d : {"alice_save", "bob_save", "bob_tmp", "bob_pic"}) fs::create_directories(dir / d);
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      LibJingleEx::SetP2PLocalAddresses("");
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{dir};
+  LibJingleEx::SetP2PLocalAddresses("127.0.0.1");
+
+  xmpptest::ProsodyOptions prosody;
+  prosody.tls = true;
+  prosody.users = {{"alice", kAlicePwd}, {"bob", kBobPwd}};
+  xmpptest::Prosody server(prosody);
+  ASSERT_TRUE(server.Start());
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::Befriend(server, kAlicePwd, kBobPwd));
+
+  mtstacktest::WholeStackOptions options = OwnerOptions(false);
+  options.xmppPort = server.Port();
+  options.xmppCaFile = server.CaFile();
+  WholeStack stack(options);
+  ASSERT_TRUE(stack.Up());
+  ASSERT_NO_FATAL_FAILURE(StartModules(stack, {"im"}));
+  xmpptest::JsonPeer bob;
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::StartBob(
+      bob, server.Port(), kBobPwd,
+      {(dir / "bob_tmp").string(), (dir / "bob_pic").string(), (dir / "bob_save").string()}));
+
+  CImCtrl* im = MtEntityPtr()->GetImCtrl();
+  TImUserLogin_Api login{};
+  login.dwIp = inet_addr("127.0.0.1");
+  login.wPort = server.Port();
+  SetText(login.achNo, "alice@localhost");
+  SetText(login.achUserpwd, kAlicePwd);
+  login.byPwdlen = sizeof kAlicePwd - 1;
+  SetText(login.achResource, "pc");
+  login.bFileshareenable = 1;
+  SetText(login.achDefaultsavedir, (dir / "alice_save").string());
+  ASSERT_EQ(im->ImUserLoginReq(&login), 0u);
+  std::memset(&login, 0, sizeof login);
+  const std::optional<ApiNote> logged = stack.AwaitNote("5029");
+  ASSERT_TRUE(logged.has_value()) << "no 5029";
+  EXPECT_EQ(logged->Keys(), std::vector<std::string>{"TImComm_Api"});
+  TImComm_Api comm{};
+  ASSERT_TRUE(logged->Get("TImComm_Api", &comm));
+  EXPECT_EQ(comm.dwErrID, 0u);
+  const uint32_t handle = comm.dwHandle;
+  ASSERT_NE(handle, 0u);
+  ASSERT_EQ(im->ImSetReadyReq(handle), 0u);
+  ASSERT_TRUE(stack.AwaitNote("5132").has_value()) << "no 5132";
+
+  // bob's messages, one after the other as fast as he can send them.
+  constexpr int kMessages = 5;
+  for (int i = 1; i <= kMessages; ++i) {
+    Json::Value msg = xmpptest::Cmd("send");
+    msg["to"] = "alice@localhost/pc";
+    msg["content"] = "message " + std::to_string(i) + " of bob";
+    msg["serial"] = 100 + i;
+    ASSERT_EQ(bob.Call(msg)["result"].asUInt(), 0u) << i;
+  }
+  std::vector<std::string> texts;
+  for (int i = 1; i <= kMessages; ++i) {
+    const std::optional<ApiNote> incoming = stack.AwaitNote("5061");
+    ASSERT_TRUE(incoming.has_value()) << "5061 number " << i;
+    EXPECT_EQ(incoming->Keys(), (std::vector<std::string>{"TImComm_Api", "TImP2PChatMessage_Api"}));
+    auto got = std::make_unique<TImP2PChatMessage_Api>();
+    ASSERT_TRUE(incoming->Get("TImP2PChatMessage_Api", got.get()));
+    EXPECT_EQ(Text(got->achSrcno).rfind("bob@localhost", 0), 0u) << Text(got->achSrcno);
+    texts.push_back(ChatText(got->tMessagebuf));
+  }
+  std::vector<std::string> sent;
+  for (int i = 1; i <= kMessages; ++i) sent.push_back("message " + std::to_string(i) + " of bob");
+  EXPECT_EQ(texts, sent);
+
+  ASSERT_EQ(im->ImLogOutCmd(handle), 0u);
+  EXPECT_TRUE(stack.AwaitNote("5097").has_value()) << "no 5097";
+  bob.Call(xmpptest::Cmd("quit"));
+  EXPECT_EQ(stack.StopAll(), 0);
+  EXPECT_TRUE(stack.StopFakes());
+  for (const auto& [path, text] : stack.BaseFiles()) {
+    EXPECT_EQ(text.find(kAlicePwd), std::string::npos) << path;
+  }
+  ExpectCleanLog(stack);
+}
+
+}  // namespace ctrl_road

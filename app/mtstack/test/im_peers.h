@@ -1,0 +1,103 @@
+#pragma once
+// Test support for the IM roads: alice and bob made friends on the test's
+// prosody (two slixmpp connections), and bob as xmpp_peer, our XMPP client
+// in a second process, in service and ready.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "xmpp/libjingleex.h"
+#include "xmpptest/json_peer.h"
+#include "xmpptest/prosody.h"
+
+namespace mtstacktest {
+
+// alice and bob in each other's roster with a subscription both ways (the
+// server keeps it). Failures are fatal (call it under ASSERT_NO_FATAL_FAILURE).
+inline void Befriend(xmpptest::Prosody& server, const char* alicePwd, const char* bobPwd) {
+  using xmpptest::Cmd;
+  xmpptest::JsonPeer pa;
+  xmpptest::JsonPeer pb;
+  ASSERT_TRUE(pa.StartSlixmpp());
+  ASSERT_TRUE(pb.StartSlixmpp());
+  for (auto [peer, jid, pwd] : {std::tuple{&pa, "alice@localhost/setup", alicePwd},
+                                std::tuple{&pb, "bob@localhost/setup", bobPwd}}) {
+    Json::Value login = xmpptest::SlixLogin(jid, pwd, server.Port());
+    login["tls"] = true;
+    login["ca_file"] = server.CaFile();
+    login["presence"] = false;
+    ASSERT_TRUE(peer->Call(login)["ok"].asBool()) << jid;
+  }
+  auto raw = [](xmpptest::JsonPeer& p, const std::string& xml) {
+    Json::Value cmd = Cmd("raw");
+    cmd["xml"] = xml;
+    (void)p.Call(cmd);
+  };
+  raw(pa, "<iq type='set' id='r1'><query xmlns='jabber:iq:roster'><item jid='bob@localhost'/></query></iq>");
+  raw(pb, "<iq type='set' id='r2'><query xmlns='jabber:iq:roster'><item jid='alice@localhost'/></query></iq>");
+  raw(pa, "<presence to='bob@localhost' type='subscribe'/>");
+  raw(pb, "<presence to='alice@localhost' type='subscribe'/>");
+  raw(pa, "<presence to='bob@localhost' type='subscribed'/>");
+  raw(pb, "<presence to='alice@localhost' type='subscribed'/>");
+  for (auto [peer, other] : {std::pair{&pa, "bob@localhost"}, std::pair{&pb, "alice@localhost"}}) {
+    bool both = false;
+    for (int i = 0; i < 50 && !both; ++i) {
+      Json::Value iq = Cmd("iq");
+      iq["type"] = "get";
+      iq["payload"] = "<query xmlns='jabber:iq:roster'/>";
+      const std::string xml = peer->Call(iq)["xml"].asString();
+      both = xml.find("subscription=\"both\"") != std::string::npos && xml.find(other) != std::string::npos;
+    }
+    ASSERT_TRUE(both) << "no subscription both ways with " << other;
+  }
+  pa.Call(Cmd("quit"));
+  pb.Call(Cmd("quit"));
+}
+
+// Where bob keeps what he receives.
+struct BobDirs {
+  std::string tmp;
+  std::string pic;
+  std::string save;
+};
+
+// bob as xmpp_peer: file sharing on, loopback candidates, his folders; in
+// service and ready. Failures are fatal.
+inline void StartBob(xmpptest::JsonPeer& bob, uint16_t port, const char* bobPwd, const BobDirs& dirs) {
+  using xmpptest::Cmd;
+  ASSERT_TRUE(bob.StartXmppPeer());
+  ASSERT_EQ(bob.Call(Cmd("init"))["result"].asUInt(), 0u);
+  Json::Value p2p = Cmd("p2p_addresses");
+  p2p["addresses"] = "127.0.0.1";
+  bob.Call(p2p);
+  Json::Value temp = Cmd("temp_path");
+  temp["path"] = dirs.tmp;
+  bob.Call(temp);
+  Json::Value login = Cmd("login");
+  login["user"] = "bob";
+  login["password"] = bobPwd;
+  login["port"] = port;
+  login["resource"] = "lk";
+  login["tls"] = true;
+  login["file_share"] = 1;
+  login["pic_path"] = dirs.pic;
+  ASSERT_EQ(bob.Call(login)["result"].asUInt(), 0u);
+  auto open = bob.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == STATE_SERVICE;
+  });
+  ASSERT_TRUE(open) << "bob's stream did not open";
+  Json::Value serve = Cmd("set_state");
+  serve["state"] = STATE_SERVICE;
+  bob.Call(serve);
+  ASSERT_EQ(bob.Call(Cmd("ready"))["result"].asUInt(), 0u);
+  Json::Value save = Cmd("save_path");
+  save["path"] = dirs.save;
+  ASSERT_EQ(bob.Call(save)["result"].asUInt(), 0u);
+}
+
+}  // namespace mtstacktest
