@@ -14,10 +14,14 @@
 // their Post, as its row will.
 //
 // - BM_NotifySmallRate / BM_FloorSmallRate: a 4-byte event, batches of 256
-//   posted back to back, each batch waited for: events per second.
-//   Target: the road's rate at least 0.5 of the floor's.
+//   posted back to back, each batch waited for: events per second. Here the
+//   floor's consumer takes most events without a wake-up (the hand-off is
+//   shared by a batch), so the ratio measures the road's own work per event.
+//   Target: at least 0.5 of the floor's rate.
 // - BM_NotifySmallLatency / BM_FloorSmallLatency: one 4-byte event in flight
-//   at a time; counters p50_us and p99_us from the post to the observer.
+//   at a time (each with its own hand-off to a waiting thread); counters
+//   p50_us and p99_us from the post to the observer. Target: at least 0.5 of
+//   the floor's rate.
 // - BM_NotifyLargeRate / BM_FloorLargeRate: the meeting details record of
 //   event 4029 (an error record plus 8,900,024 bytes of TMTConfInfoById_Api).
 //   The road boxes it once and every holder shares that buffer: the counter
@@ -342,6 +346,7 @@ void BM_NotifyLargeLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_NotifyLargeLatency)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
-const zurtest::bench::RateAim kSmallAim("BM_NotifySmallRate", "BM_FloorSmallRate", 0.5);
+const zurtest::bench::RateAim kSmallBurstAim("BM_NotifySmallRate", "BM_FloorSmallRate", 0.5);
+const zurtest::bench::RateAim kSmallOneByOneAim("BM_NotifySmallLatency", "BM_FloorSmallLatency", 0.5);
 
 }  // namespace
