@@ -134,6 +134,29 @@ TEST(PlatformDispatch, AQueuePerEventIsCheapAndNoQueueHasAThread) {
   EXPECT_TRUE(queues.front()->isSerial());
 }
 
+TEST(PlatformDispatch, ABlockSubmittedWhileTheWorkersGoIdleIsNeverLeftWaiting) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // One block at a time, waited for: each finds the workers spinning, on
+  // their way to sleep or asleep; from one thread and from four at once.
+  auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+  for (int round = 0; round < 2000; ++round) {
+    Latch done(1);
+    q->async([&] { done.countDown(); });
+    ASSERT_TRUE(done.wait(std::chrono::seconds(30))) << "round " << round;
+  }
+  for (int round = 0; round < 300; ++round) {
+    Latch done(4 * 3);
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < 4; ++t) {
+      submitters.emplace_back([&] {
+        for (int k = 0; k < 3; ++k) DispatchQueue::serial("s")->async([&] { done.countDown(); });
+      });
+    }
+    for (auto& t : submitters) t.join();
+    ASSERT_TRUE(done.wait(std::chrono::seconds(30))) << "round " << round;
+  }
+}
+
 TEST(PlatformDispatch, AQueueDroppedByItsOwnerStillRunsItsBlocks) {
   ASSERT_FALSE(DispatchQueue::isManual());
   Latch done(100);
