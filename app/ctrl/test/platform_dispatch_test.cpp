@@ -274,8 +274,10 @@ TEST_F(MainQueueTest, AnExecutorTakesTheBlocksAndAnEmptyOneGivesThemBack) {
 // The child (this program started again with kExitCase set) runs the case in
 // a static initialiser and ends by std::exit while the pool is busy: serial
 // chains that keep resubmitting themselves, concurrent blocks, observers
-// posting, and a static whose destructor submits and posts. It must end with
-// status 0, not hang in the pool's join or crash in static destruction.
+// posting, and statics whose destructors submit and post, one destroyed
+// before the pool and one after it (and after the thread's own objects). It
+// must end with status 0, not hang in the pool's join or crash in static
+// destruction.
 
 constexpr const char* kExitCase = "MTC_PLATFORM_EXIT_CASE";
 
@@ -294,6 +296,9 @@ void Chain(std::shared_ptr<DispatchQueue> q, std::shared_ptr<std::atomic<long>> 
 }
 
 [[noreturn]] void RunExitCase(const std::string& how) {
+  // Built before the pool: destroyed after it (and after the main thread's
+  // own objects), it still submits and posts.
+  static PostsAtExit builtBeforeThePool;
   auto count = std::make_shared<std::atomic<long>>(0);
   static int observer = 0;
   NotificationCenter::defaultCenter().addObserver(&observer, "platform.exit", [count](const Notification&) {
@@ -306,7 +311,7 @@ void Chain(std::shared_ptr<DispatchQueue> q, std::shared_ptr<std::atomic<long>> 
       count->fetch_add(1);
     });
   }
-  static PostsAtExit postsAtExit;  // built after the pool: destroyed before it
+  static PostsAtExit builtAfterThePool;  // destroyed before the pool
   // Wait (bounded) until the pool is plainly busy.
   for (int spins = 0; count->load() < 10000 && spins < 100000000; ++spins) std::this_thread::yield();
   if (how == "worker") {
