@@ -212,13 +212,40 @@ class SerialQueue final : public DispatchQueue {
       blocks_.push_back(std::move(block));
       if (!scheduled_) scheduled_ = schedule = true;
     }
-    if (schedule) {
-      auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
-      poolSubmit([self] { self->runBatch(); });
-    }
+    if (schedule) scheduleBatch();
   }
 
  private:
+  // The pool job of one batch. Its copies share one Run; when the last one
+  // goes without having run (the pool dropped it at process exit), the
+  // queue's waiting blocks go too: they may hold the queue itself.
+  struct Run {
+    explicit Run(std::shared_ptr<SerialQueue> q) : queue(std::move(q)) {}
+    std::shared_ptr<SerialQueue> queue;
+    bool ran = false;
+    ~Run() {
+      if (!ran) queue->dropWaiting();
+    }
+  };
+
+  void scheduleBatch() {
+    auto run = std::make_shared<Run>(std::static_pointer_cast<SerialQueue>(shared_from_this()));
+    poolSubmit([run] {
+      run->ran = true;
+      run->queue->runBatch();
+    });
+  }
+
+  void dropWaiting() {
+    std::deque<Block> gone;
+    {
+      std::lock_guard lock(mutex_);
+      gone.swap(blocks_);
+      scheduled_ = false;
+    }
+    // Destroyed here, outside the lock.
+  }
+
   void runBatch() {
     for (size_t i = 0; i < kStrandBatch; ++i) {
       Block block;
@@ -234,8 +261,7 @@ class SerialQueue final : public DispatchQueue {
       block();
     }
     // More waiting: go to the back of the pool's line, still scheduled.
-    auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
-    poolSubmit([self] { self->runBatch(); });
+    scheduleBatch();
   }
 
   std::mutex mutex_;
