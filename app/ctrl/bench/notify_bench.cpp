@@ -158,7 +158,7 @@ void NoPrint(const char*) {}
 struct Road {
   IMtObject api;
   BenchMeetingRows meetingRows;
-  const uint8_t* source = nullptr;  // the large record posted
+  std::atomic<const uint8_t*> source{nullptr};  // the large record posted
   Road() {
     // The adapters' console lines ("HandleMsg:2160" per event) go nowhere.
     mtc::ctrl::SetPrintHookForTest(&NoPrint);
@@ -175,7 +175,7 @@ struct Road {
       uint32_t seq = 0;
       n.userInfo->find("TRestErrorInfo_Api")->get(&seq);
       const Box* rec = n.userInfo->find("TMTConfInfoById_Api");
-      if (rec == nullptr || rec->size() != kRecordBytes || rec->data() == source ||
+      if (rec == nullptr || rec->size() != kRecordBytes || rec->data() == source.load() ||
           rec->data()[kRecordBytes - 1] != 0x5A) {
         probe().bad.fetch_add(1);
       }
@@ -197,7 +197,7 @@ struct Road {
     TRestErrorInfo_Api error;
     std::memset(&error, 0, sizeof error);
     std::memcpy(&error, &seq, sizeof seq);
-    source = record;
+    source.store(record);
     probe().posted[seq % kMaxSamples] = Clock::now();
     benchmark::DoNotOptimize(api.PostMsgToObserver(kLargeEvent, &error, record, kErrorBytes, kRecordBytes));
   }
