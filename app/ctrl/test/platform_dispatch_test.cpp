@@ -313,7 +313,7 @@ void Chain(std::shared_ptr<DispatchQueue> q, std::shared_ptr<std::atomic<long>> 
   }
   static PostsAtExit builtAfterThePool;  // destroyed before the pool
   // Wait (bounded) until the pool is plainly busy.
-  for (int spins = 0; count->load() < 10000 && spins < 100000000; ++spins) std::this_thread::yield();
+  for (int spins = 0; count->load() < 10000 && spins < 2000000; ++spins) std::this_thread::yield();
   if (how == "worker") {
     // The process ends from inside a block: the pool's destructor runs on
     // one of its own workers.
