@@ -14,10 +14,14 @@
 // their Post, as its row will.
 //
 // - BM_NotifySmallRate / BM_FloorSmallRate: a 4-byte event, batches of 256
-//   posted back to back, each batch waited for: events per second.
-//   Target: the road's rate at least 0.5 of the floor's.
+//   posted back to back, each batch waited for: events per second. Here the
+//   floor's consumer takes most events without a wake-up (the hand-off is
+//   shared by a batch), so the ratio measures the road's own work per event.
+//   Target: at least 0.5 of the floor's rate.
 // - BM_NotifySmallLatency / BM_FloorSmallLatency: one 4-byte event in flight
-//   at a time; counters p50_us and p99_us from the post to the observer.
+//   at a time (each with its own hand-off to a waiting thread); counters
+//   p50_us and p99_us from the post to the observer. Target: at least 0.5 of
+//   the floor's rate.
 // - BM_NotifyLargeRate / BM_FloorLargeRate: the meeting details record of
 //   event 4029 (an error record plus 8,900,024 bytes of TMTConfInfoById_Api).
 //   The road boxes it once and every holder shares that buffer: the counter
@@ -154,7 +158,7 @@ void NoPrint(const char*) {}
 struct Road {
   IMtObject api;
   BenchMeetingRows meetingRows;
-  const uint8_t* source = nullptr;  // the large record posted
+  std::atomic<const uint8_t*> source{nullptr};  // the large record posted
   Road() {
     // The adapters' console lines ("HandleMsg:2160" per event) go nowhere.
     mtc::ctrl::SetPrintHookForTest(&NoPrint);
@@ -171,7 +175,7 @@ struct Road {
       uint32_t seq = 0;
       n.userInfo->find("TRestErrorInfo_Api")->get(&seq);
       const Box* rec = n.userInfo->find("TMTConfInfoById_Api");
-      if (rec == nullptr || rec->size() != kRecordBytes || rec->data() == source ||
+      if (rec == nullptr || rec->size() != kRecordBytes || rec->data() == source.load() ||
           rec->data()[kRecordBytes - 1] != 0x5A) {
         probe().bad.fetch_add(1);
       }
@@ -193,7 +197,7 @@ struct Road {
     TRestErrorInfo_Api error;
     std::memset(&error, 0, sizeof error);
     std::memcpy(&error, &seq, sizeof seq);
-    source = record;
+    source.store(record);
     probe().posted[seq % kMaxSamples] = Clock::now();
     benchmark::DoNotOptimize(api.PostMsgToObserver(kLargeEvent, &error, record, kErrorBytes, kRecordBytes));
   }
@@ -342,6 +346,7 @@ void BM_NotifyLargeLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_NotifyLargeLatency)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
-const zurtest::bench::RateAim kSmallAim("BM_NotifySmallRate", "BM_FloorSmallRate", 0.5);
+const zurtest::bench::RateAim kSmallBurstAim("BM_NotifySmallRate", "BM_FloorSmallRate", 0.5);
+const zurtest::bench::RateAim kSmallOneByOneAim("BM_NotifySmallLatency", "BM_FloorSmallLatency", 0.5);
 
 }  // namespace

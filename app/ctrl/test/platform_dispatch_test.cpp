@@ -134,6 +134,29 @@ TEST(PlatformDispatch, AQueuePerEventIsCheapAndNoQueueHasAThread) {
   EXPECT_TRUE(queues.front()->isSerial());
 }
 
+TEST(PlatformDispatch, ABlockSubmittedWhileTheWorkersGoIdleIsNeverLeftWaiting) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // One block at a time, waited for: each finds the workers spinning, on
+  // their way to sleep or asleep; from one thread and from four at once.
+  auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+  for (int round = 0; round < 2000; ++round) {
+    Latch done(1);
+    q->async([&] { done.countDown(); });
+    ASSERT_TRUE(done.wait(std::chrono::seconds(30))) << "round " << round;
+  }
+  for (int round = 0; round < 300; ++round) {
+    Latch done(4 * 3);
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < 4; ++t) {
+      submitters.emplace_back([&] {
+        for (int k = 0; k < 3; ++k) DispatchQueue::serial("s")->async([&] { done.countDown(); });
+      });
+    }
+    for (auto& t : submitters) t.join();
+    ASSERT_TRUE(done.wait(std::chrono::seconds(30))) << "round " << round;
+  }
+}
+
 TEST(PlatformDispatch, AQueueDroppedByItsOwnerStillRunsItsBlocks) {
   ASSERT_FALSE(DispatchQueue::isManual());
   Latch done(100);
@@ -251,8 +274,10 @@ TEST_F(MainQueueTest, AnExecutorTakesTheBlocksAndAnEmptyOneGivesThemBack) {
 // The child (this program started again with kExitCase set) runs the case in
 // a static initialiser and ends by std::exit while the pool is busy: serial
 // chains that keep resubmitting themselves, concurrent blocks, observers
-// posting, and a static whose destructor submits and posts. It must end with
-// status 0, not hang in the pool's join or crash in static destruction.
+// posting, and statics whose destructors submit and post, one destroyed
+// before the pool and one after it (and after the thread's own objects). It
+// must end with status 0, not hang in the pool's join or crash in static
+// destruction.
 
 constexpr const char* kExitCase = "MTC_PLATFORM_EXIT_CASE";
 
@@ -271,6 +296,9 @@ void Chain(std::shared_ptr<DispatchQueue> q, std::shared_ptr<std::atomic<long>> 
 }
 
 [[noreturn]] void RunExitCase(const std::string& how) {
+  // Built before the pool: destroyed after it (and after the main thread's
+  // own objects), it still submits and posts.
+  static PostsAtExit builtBeforeThePool;
   auto count = std::make_shared<std::atomic<long>>(0);
   static int observer = 0;
   NotificationCenter::defaultCenter().addObserver(&observer, "platform.exit", [count](const Notification&) {
@@ -283,9 +311,9 @@ void Chain(std::shared_ptr<DispatchQueue> q, std::shared_ptr<std::atomic<long>> 
       count->fetch_add(1);
     });
   }
-  static PostsAtExit postsAtExit;  // built after the pool: destroyed before it
+  static PostsAtExit builtAfterThePool;  // destroyed before the pool
   // Wait (bounded) until the pool is plainly busy.
-  for (int spins = 0; count->load() < 10000 && spins < 100000000; ++spins) std::this_thread::yield();
+  for (int spins = 0; count->load() < 10000 && spins < 2000000; ++spins) std::this_thread::yield();
   if (how == "worker") {
     // The process ends from inside a block: the pool's destructor runs on
     // one of its own workers.

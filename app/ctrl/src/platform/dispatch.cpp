@@ -155,9 +155,25 @@ class Pool {
   std::vector<std::thread> workers_;
 };
 
+// The pool's state for what runs after its static destructor: a block
+// submitted by a static that is destroyed later (built before the pool) is
+// dropped, not given to a destroyed pool. Trivially destructible: valid
+// until the process ends.
+std::atomic<bool> g_poolGone{false};
+
+struct PoolHolder {
+  Pool pool;
+  ~PoolHolder() { g_poolGone.store(true, std::memory_order_release); }
+};
+
 Pool& pool() {
-  static Pool p;
-  return p;
+  static PoolHolder holder;
+  return holder.pool;
+}
+
+void poolSubmit(Block block) {
+  if (g_poolGone.load(std::memory_order_acquire)) return;  // the process is ending
+  pool().submit(std::move(block));
 }
 
 void submit(Block block) {
@@ -167,7 +183,7 @@ void submit(Block block) {
     m.blocks.push_back(std::move(block));
     return;
   }
-  pool().submit(std::move(block));
+  poolSubmit(std::move(block));
 }
 
 class ConcurrentQueue final : public DispatchQueue {
@@ -196,13 +212,40 @@ class SerialQueue final : public DispatchQueue {
       blocks_.push_back(std::move(block));
       if (!scheduled_) scheduled_ = schedule = true;
     }
-    if (schedule) {
-      auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
-      pool().submit([self] { self->runBatch(); });
-    }
+    if (schedule) scheduleBatch();
   }
 
  private:
+  // The pool job of one batch. Its copies share one Run; when the last one
+  // goes without having run (the pool dropped it at process exit), the
+  // queue's waiting blocks go too: they may hold the queue itself.
+  struct Run {
+    explicit Run(std::shared_ptr<SerialQueue> q) : queue(std::move(q)) {}
+    std::shared_ptr<SerialQueue> queue;
+    bool ran = false;
+    ~Run() {
+      if (!ran) queue->dropWaiting();
+    }
+  };
+
+  void scheduleBatch() {
+    auto run = std::make_shared<Run>(std::static_pointer_cast<SerialQueue>(shared_from_this()));
+    poolSubmit([run] {
+      run->ran = true;
+      run->queue->runBatch();
+    });
+  }
+
+  void dropWaiting() {
+    std::deque<Block> gone;
+    {
+      std::lock_guard lock(mutex_);
+      gone.swap(blocks_);
+      scheduled_ = false;
+    }
+    // Destroyed here, outside the lock.
+  }
+
   void runBatch() {
     for (size_t i = 0; i < kStrandBatch; ++i) {
       Block block;
@@ -218,8 +261,7 @@ class SerialQueue final : public DispatchQueue {
       block();
     }
     // More waiting: go to the back of the pool's line, still scheduled.
-    auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
-    pool().submit([self] { self->runBatch(); });
+    scheduleBatch();
   }
 
   std::mutex mutex_;
@@ -247,15 +289,30 @@ std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {
   return std::make_shared<SerialQueue>(std::move(label));
 }
 
+namespace {
+
+// The concurrent queues a thread made last. A static destroyed after the
+// thread's own objects (the main thread's, at exit) may still ask for a
+// queue: then it gets a new one (t_keptGone is trivially destructible, so it
+// outlives t_kept).
+thread_local bool t_keptGone = false;
+struct KeptQueues {
+  static constexpr size_t kKept = 4;
+  std::array<std::shared_ptr<DispatchQueue>, kKept> queues;
+  size_t next = 0;
+  ~KeptQueues() { t_keptGone = true; }
+};
+thread_local KeptQueues t_kept;
+
+}  // namespace
+
 std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string_view label) {
-  constexpr size_t kKept = 4;
-  thread_local std::array<std::shared_ptr<DispatchQueue>, kKept> t_kept;
-  thread_local size_t t_next = 0;
-  for (const auto& q : t_kept) {
+  if (t_keptGone) return std::make_shared<ConcurrentQueue>(std::string(label));
+  for (const auto& q : t_kept.queues) {
     if (q && q->label() == label) return q;
   }
   auto q = std::make_shared<ConcurrentQueue>(std::string(label));
-  t_kept[t_next++ % kKept] = q;
+  t_kept.queues[t_kept.next++ % KeptQueues::kKept] = q;
   return q;
 }
 
@@ -286,7 +343,7 @@ size_t DispatchQueue::drainAll() {
   return ran;
 }
 
-size_t DispatchQueue::poolSize() { return pool().size(); }
+size_t DispatchQueue::poolSize() { return g_poolGone.load() ? 0 : pool().size(); }
 
 void MainQueue::setExecutor(Executor exec) {
   Main& m = mainState();

@@ -30,8 +30,20 @@ namespace {
 using notify::List;
 using notify::Registration;
 
-// The registrations whose call runs on this thread now, innermost last.
-thread_local std::vector<const Registration*> t_running;
+// The calls running on this thread now, innermost first: a list through
+// the posting frames (no storage of its own, so a post from a static
+// destructor at exit, after the thread's objects are gone, still works).
+struct RunningCall {
+  const Registration* registration;
+  const RunningCall* outer;
+};
+thread_local const RunningCall* t_running = nullptr;
+
+int CallsOnThisThread(const Registration& r) {
+  int n = 0;
+  for (const RunningCall* c = t_running; c != nullptr; c = c->outer) n += c->registration == &r ? 1 : 0;
+  return n;
+}
 
 // Marks r removed and waits until no call of it runs on another thread.
 // A post raises `active` before it reads `removed`, and we set `removed`
@@ -39,7 +51,7 @@ thread_local std::vector<const Registration*> t_running;
 // sees the mark and skips the call, or we see its call and wait for it.
 void retire(Registration& r) {
   r.removed.store(true);
-  const int own = static_cast<int>(std::count(t_running.begin(), t_running.end(), &r));
+  const int own = CallsOnThisThread(r);
   for (int now = r.active.load(); now > own; now = r.active.load()) {
     r.active.wait(now);
   }
@@ -125,16 +137,17 @@ void NotificationCenter::post(const Notification& note) {
     // Leaves the call also when the observer throws.
     struct Call {
       Registration& r;
+      RunningCall frame{&r, t_running};
       bool running = false;
       ~Call() {
-        if (running) t_running.pop_back();
+        if (running) t_running = frame.outer;
         r.active.fetch_sub(1);
         r.active.notify_all();
       }
     } call{*r};
     r->active.fetch_add(1);
     if (r->removed.load()) continue;
-    t_running.push_back(r.get());
+    t_running = &call.frame;
     call.running = true;
     r->fn(note);
   }

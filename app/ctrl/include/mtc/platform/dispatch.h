@@ -7,6 +7,11 @@
 // the pool: asking for one per event costs no allocation (each thread reuses
 // the few it made last).
 //
+// The pool has as many workers as the processors this process may use (at
+// least 2, at most 8). At process exit its static destructor joins them:
+// blocks still waiting then, and blocks submitted afterwards, are dropped
+// (destroyed without running).
+//
 // Manual mode (tests): setManual(true) makes every block wait in one
 // process-wide list until drainAll() runs them on the calling thread, in
 // submission order (so every serial queue's order is kept). Switch the mode
