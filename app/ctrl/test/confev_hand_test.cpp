@@ -253,7 +253,7 @@ TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndAdvancesThePosition) {
   FeedRaw(2136, buf.get(), buf.get()->wLen);
   (void)Drain();
   ASSERT_EQ(NotesOf(2136).size(), 1u);
-  const Note& note = NotesOf(2136)[0];
+  const Note note = NotesOf(2136)[0];
   EXPECT_EQ(Keys(note), (std::vector<std::string>{"u32", "TVodPrgsBaseInfo_Api", "TVodGetPrgsReq_Api"}));
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 42u);
   EXPECT_EQ(Bytes(BoxOf(note, "TVodPrgsBaseInfo_Api")), BytesOf(*list));
@@ -276,7 +276,7 @@ TEST_F(ConfHandTest, AListThatNoLongerFitsIsSkippedAndTheRequestReadAfterTheValu
   FeedRaw(2136, buf.get(), buf.get()->wLen);
   (void)Drain();
   ASSERT_EQ(NotesOf(2136).size(), 1u);
-  const Note& note = NotesOf(2136)[0];
+  const Note note = NotesOf(2136)[0];
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 9u);
   EXPECT_EQ(Bytes(BoxOf(note, "TVodPrgsBaseInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsBaseInfo_Api), 0));
   EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
@@ -297,7 +297,7 @@ TEST_F(ConfHandTest, AProgrammePageReadsNothingPastTheUsedLength) {
     FeedRaw(event, buf.get(), buf.get()->wLen);
     (void)Drain();
     ASSERT_EQ(NotesOf(event).size(), 1u);
-    const Note& note = NotesOf(event)[0];
+    const Note note = NotesOf(event)[0];
     EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 3u);
     const std::string listKey = event == 2136 ? "TVodPrgsBaseInfo_Api" : "TVodPrgsDetailInfo_Api";
     const size_t listSize = event == 2136 ? sizeof(TVrsPrgsBaseInfo_Api) : sizeof(TVrsPrgsDetailInfo_Api);
@@ -342,7 +342,7 @@ TEST_F(ConfHandTest, PlaybackPositionKeepsBothValuesSecondFirst) {
   FeedRaw(2151, buf.get(), buf.get()->wLen, &stray, sizeof stray);
   (void)Drain();
   ASSERT_EQ(NotesOf(2151).size(), 1u);
-  const Note& note = NotesOf(2151)[0];
+  const Note note = NotesOf(2151)[0];
   EXPECT_EQ(Keys(note), (std::vector<std::string>{"u32", "u32#2"}));
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 5400u);
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32#2"), 11u);
