@@ -3,8 +3,11 @@
 #include "ctrlprint.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "mtlog/mtlog.h"
 #include "zur/log.h"
@@ -26,6 +29,38 @@ void CtrlPrint(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (auto* hook = g_hook.load()) {
+    hook(text);
+    return;
+  }
+  ZurPrintf(1, 0, "%s", text);
+}
+
+void CtrlPrintEvent(const char* head, int n, const char* tail) {
+  auto* hook = g_hook.load(std::memory_order_acquire);
+  // The screen of ZurPrintf is the telnet shell: without a reader its lines
+  // reach nobody, so there is nothing to format.
+  if (hook == nullptr && !ZurLogScreenHasReader()) return;
+  char text[160];
+  size_t len = 0;
+  auto append = [&](const char* s) {
+    const size_t k = std::min(std::strlen(s), sizeof text - 1 - len);
+    std::memcpy(text + len, s, k);
+    len += k;
+  };
+  append(head);
+  char digits[12];
+  size_t nd = 0;
+  // Magnitude as unsigned: INT_MIN has no positive int.
+  uint32_t mag = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    digits[nd++] = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag != 0);
+  if (n < 0 && len + 1 < sizeof text) text[len++] = '-';
+  while (nd > 0 && len + 1 < sizeof text) text[len++] = digits[--nd];
+  append(tail);
+  text[len] = '\0';
+  if (hook != nullptr) {
     hook(text);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "mtc/ctrl/mtapimsghandler.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <string>
 #include <utility>
@@ -14,25 +15,45 @@ using mtc::platform::DispatchQueue;
 using mtc::platform::NotificationCenter;
 using mtc::platform::UserInfo;
 
+namespace {
+// Bumped by every change of any adapter's map (the owner's routing index
+// follows it).
+std::atomic<uint64_t> g_mapGeneration{1};
+void MapsChanged() { g_mapGeneration.fetch_add(1, std::memory_order_acq_rel); }
+}  // namespace
+
+uint64_t CMtApiMsgHandler::MapGeneration() { return g_mapGeneration.load(std::memory_order_acquire); }
+
 CMtApiMsgHandler::CMtApiMsgHandler() = default;
 CMtApiMsgHandler::~CMtApiMsgHandler() = default;
 
 uint32_t CMtApiMsgHandler::AddMsgHandler(uint32_t event, MsgHandler handler) {
   m_handlers[event] = std::move(handler);
+  MapsChanged();
   return 1;
 }
 
 uint32_t CMtApiMsgHandler::RemoveMsgHandler(uint32_t event) {
-  m_handlers.erase(event);
+  if (m_handlers.erase(event) != 0) MapsChanged();
   return 1;
 }
 
 bool CMtApiMsgHandler::HasMsgHandler(uint32_t event) const { return m_handlers.count(event) != 0; }
 
-void CMtApiMsgHandler::ClearMsgHandlers() { m_handlers.clear(); }
+std::vector<uint32_t> CMtApiMsgHandler::MsgHandlerNumbers() const {
+  std::vector<uint32_t> out;
+  out.reserve(m_handlers.size());
+  for (const auto& [event, fn] : m_handlers) out.push_back(event);
+  return out;
+}
+
+void CMtApiMsgHandler::ClearMsgHandlers() {
+  m_handlers.clear();
+  MapsChanged();
+}
 
 uint32_t CMtApiMsgHandler::HandleMsg(const MtApiEvent& ev) {
-  mtc::ctrl::CtrlPrint("HandleMsg:%d\n", static_cast<int>(ev.dwEventId));
+  mtc::ctrl::CtrlPrintEvent("HandleMsg:", static_cast<int>(ev.dwEventId), "\n");
   const auto it = m_handlers.find(ev.dwEventId);
   if (it == m_handlers.end() || !it->second) return 0;
   return it->second(ev);
@@ -87,16 +108,46 @@ Box CMtApiMsgHandler::Item(const char* key, const void* data, size_t size) {
   return Box::copy(data, size, encoding != nullptr ? encoding : "");
 }
 
-void CMtApiMsgHandler::Post(uint32_t event, std::shared_ptr<const UserInfo> info,
-                            const std::shared_ptr<DispatchQueue>& queue) const {
-  std::string name = std::to_string(static_cast<int32_t>(event));
+namespace {
+
+// A notification on its way to a queue: the event number and its user
+// information, in one allocation with the block's only capture (a shared
+// pointer fits std::function's own storage: the block allocates nothing).
+// A row's items are boxed straight into `own`; a handler's UserInfo comes
+// as `given`.
+struct Posting {
+  Posting() {}  // NOLINT: members initialise themselves (no zeroing of the whole)
+  uint32_t event = 0;
+  bool hasOwn = false;
+  UserInfo own;
+  std::shared_ptr<const UserInfo> given;
+};
+
+void Deliver(const std::shared_ptr<Posting>& p) {
+  std::shared_ptr<const UserInfo> info = p->hasOwn ? std::shared_ptr<const UserInfo>(p, &p->own) : p->given;
+  NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(p->event)), std::move(info));
+}
+
+void Send(std::shared_ptr<Posting> p, const std::shared_ptr<DispatchQueue>& queue) {
   if (!queue) {
-    NotificationCenter::defaultCenter().post(std::move(name), std::move(info));
+    Deliver(p);
     return;
   }
-  queue->async([name = std::move(name), info = std::move(info)]() mutable {
-    NotificationCenter::defaultCenter().post(std::move(name), std::move(info));
-  });
+  queue->async([p = std::move(p)] { Deliver(p); });
+}
+
+}  // namespace
+
+void CMtApiMsgHandler::Post(uint32_t event, std::shared_ptr<const UserInfo> info,
+                            const std::shared_ptr<DispatchQueue>& queue) const {
+  if (!queue) {
+    NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(event)), std::move(info));
+    return;
+  }
+  auto p = std::make_shared<Posting>();
+  p->event = event;
+  p->given = std::move(info);
+  Send(std::move(p), queue);
 }
 
 void CMtApiMsgHandler::AddTableRow(const mtc::ctrl::EventRow& row) {
@@ -146,9 +197,11 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
   using mtc::ctrl::EventVariant;
   using mtc::ctrl::QueueKind;
   if (row.variant == EventVariant::kDrop) return DefaultHandleMsg(ev);
-  std::shared_ptr<UserInfo> info;
+  auto posting = std::make_shared<Posting>();
+  posting->event = ev.dwEventId;
   if (row.variant == EventVariant::kPost && row.count > 0) {
-    info = std::make_shared<UserInfo>();
+    posting->hasOwn = true;
+    UserInfo* info = &posting->own;
     for (uint8_t i = 0; i < row.count; ++i) {
       const mtc::ctrl::EventItem& item = row.items[i];
       Box box;
@@ -190,7 +243,7 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
     case QueueKind::kSync:
       break;
   }
-  Post(ev.dwEventId, std::move(info), queue);
+  Send(std::move(posting), queue);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "mtc/ctrl/mtentityctrl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -123,18 +124,25 @@ CMtEntityCtrl::~CMtEntityCtrl() {
 
 void CMtEntityCtrl::RegisterHandlers() {}
 
-void CMtEntityCtrl::AddHandler(CMtApiMsgHandler* handler) { m_handlerList.push_back(handler); }
+void CMtEntityCtrl::AddHandler(CMtApiMsgHandler* handler) {
+  m_handlerList.push_back(handler);
+  ListChanged();
+}
 
 void CMtEntityCtrl::RemoveHandler(CMtApiMsgHandler* handler) {
   for (auto it = m_handlerList.begin(); it != m_handlerList.end(); ++it) {
     if (*it == handler) {
       m_handlerList.erase(it);
+      ListChanged();
       return;
     }
   }
 }
 
-void CMtEntityCtrl::ClearHandlers() { m_handlerList.clear(); }
+void CMtEntityCtrl::ClearHandlers() {
+  m_handlerList.clear();
+  ListChanged();
+}
 
 // ---- events ------------------------------------------------------------------
 
@@ -153,14 +161,74 @@ uint32_t CMtEntityCtrl::ApiMsgCallBack(uint32_t eventId, const void* pData1, con
   return 0;
 }
 
+struct CMtEntityCtrl::RouteIndex {
+  uint64_t mapGeneration = 0;
+  uint64_t listVersion = 0;
+  std::vector<uint32_t> events;     // ascending
+  std::vector<uint32_t> first;      // events[i]'s positions: [first[i], first[i + 1])
+  std::vector<uint32_t> positions;  // indexes into the adapter list
+};
+
+const CMtEntityCtrl::RouteIndex* CMtEntityCtrl::Route() {
+  auto current = [this](const RouteIndex* r) {
+    return r != nullptr && r->mapGeneration == MapGeneration() &&
+           r->listVersion == m_listVersion.load(std::memory_order_acquire);
+  };
+  const RouteIndex* r = m_route.load(std::memory_order_acquire);
+  if (current(r)) return r;
+  std::lock_guard<std::mutex> g(m_routeLock);
+  r = m_route.load(std::memory_order_acquire);
+  if (current(r)) return r;
+  auto next = std::make_unique<RouteIndex>();
+  // Read before the maps: a change while we build leaves the index stale,
+  // and the next event builds again.
+  next->mapGeneration = MapGeneration();
+  next->listVersion = m_listVersion.load(std::memory_order_acquire);
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (event, position)
+  for (size_t pos = 0; pos < m_handlerList.size(); ++pos) {
+    if (m_handlerList[pos] == nullptr) continue;
+    for (uint32_t event : m_handlerList[pos]->MsgHandlerNumbers()) pairs.emplace_back(event, static_cast<uint32_t>(pos));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  next->positions.reserve(pairs.size());
+  for (const auto& [event, pos] : pairs) {
+    if (next->events.empty() || next->events.back() != event) {
+      next->events.push_back(event);
+      next->first.push_back(static_cast<uint32_t>(next->positions.size()));
+    }
+    next->positions.push_back(pos);
+  }
+  next->first.push_back(static_cast<uint32_t>(next->positions.size()));
+  r = next.get();
+  m_routes.push_back(std::move(next));
+  m_route.store(r, std::memory_order_release);
+  return r;
+}
+
 void CMtEntityCtrl::DispatchMsg(const MtApiEvent& ev) {
   bool taken = false;
-  for (CMtApiMsgHandler* handler : m_handlerList) {
-    if (handler == nullptr || !handler->HasMsgHandler(ev.dwEventId)) continue;
-    (void)handler->HandleMsg(ev);  // a handler answering 0 has still taken it
-    taken = true;
+  const RouteIndex* r = Route();
+  const auto hit = std::lower_bound(r->events.begin(), r->events.end(), ev.dwEventId);
+  if (hit != r->events.end() && *hit == ev.dwEventId) {
+    const size_t i = static_cast<size_t>(hit - r->events.begin());
+    for (uint32_t k = r->first[i]; k < r->first[i + 1]; ++k) {
+      const size_t pos = r->positions[k];
+      if (MapGeneration() != r->mapGeneration || m_listVersion.load(std::memory_order_acquire) != r->listVersion) {
+        // A handler changed the maps or the list: the rest of the list as
+        // it is now, asked one by one.
+        for (size_t p = pos; p < m_handlerList.size(); ++p) {
+          CMtApiMsgHandler* handler = m_handlerList[p];
+          if (handler == nullptr || !handler->HasMsgHandler(ev.dwEventId)) continue;
+          (void)handler->HandleMsg(ev);
+          taken = true;
+        }
+        break;
+      }
+      (void)m_handlerList[pos]->HandleMsg(ev);  // a handler answering 0 has still taken it
+      taken = true;
+    }
   }
-  if (!taken) mtc::ctrl::CtrlPrint(" the eventid = %d is not processed \n", static_cast<int>(ev.dwEventId));
+  if (!taken) mtc::ctrl::CtrlPrintEvent(" the eventid = ", static_cast<int>(ev.dwEventId), " is not processed \n");
 }
 
 uint32_t CMtEntityCtrl::OnSessionLogin(const MtApiEvent& ev) {

@@ -35,6 +35,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "mtc/platform/box.h"
 #include "mtc/platform/dispatch.h"
@@ -120,6 +121,11 @@ class CMtApiMsgHandler {
   bool HasMsgHandler(uint32_t event) const;
   void ClearMsgHandlers();
   size_t MsgHandlerCount() const { return m_handlers.size(); }
+  // A number that changes whenever any adapter's map changes (Add, Remove,
+  // Clear): the owner rebuilds its routing index when it moved.
+  static uint64_t MapGeneration();
+  // The mapped numbers, ascending.
+  std::vector<uint32_t> MsgHandlerNumbers() const;
 
   // Prints "HandleMsg:<n>"; 0 for a number that is not mapped, else the
   // mapped handler's result.

@@ -24,6 +24,7 @@
 // API's delivery thread; the accessors from any thread (the pointers do not
 // change after construction).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -147,6 +148,18 @@ class CMtEntityCtrl : public CMtApiMsgHandler {
 
  private:
   void AddStep(std::string name, bool ok, uint32_t code);
+
+  // The routing index: event number -> the list positions of the adapters
+  // that map it, in list order. Built on the first event after the maps or
+  // the list changed, then only read; every index built stays until the
+  // owner goes (a dispatch on another thread may still walk an older one).
+  struct RouteIndex;
+  const RouteIndex* Route();
+  void ListChanged() { m_listVersion.fetch_add(1, std::memory_order_acq_rel); }
+  std::atomic<const RouteIndex*> m_route{nullptr};
+  std::atomic<uint64_t> m_listVersion{1};
+  std::mutex m_routeLock;
+  std::vector<std::unique_ptr<const RouteIndex>> m_routes;
 
   std::vector<CMtApiMsgHandler*> m_handlerList;  // not owning; the owner first
   std::unique_ptr<CAudioCtrl> m_pAudioCtrl;

@@ -1,7 +1,11 @@
 // UserInfo: the dictionary of a notification. Keys are unique and kept in
 // the order they were set (the order of the event's payload).
+//
+// Most notifications carry one to four keys: those live inside the UserInfo
+// itself (no allocation of their own); a fifth key moves them all to the heap.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,7 +19,7 @@ namespace mtc::platform {
 class UserInfo {
  public:
   using Entry = std::pair<std::string, Box>;
-  using const_iterator = std::vector<Entry>::const_iterator;
+  using const_iterator = const Entry*;
 
   // Adds key -> value; false (and nothing changed) when the key is there.
   bool set(std::string key, Box value);
@@ -23,14 +27,19 @@ class UserInfo {
   const Box* find(std::string_view key) const;
   bool contains(std::string_view key) const { return find(key) != nullptr; }
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   // (key, Box) pairs in insertion order.
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
 
  private:
-  std::vector<Entry> entries_;
+  static constexpr size_t kInline = 4;
+  const Entry* data() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+
+  std::array<Entry, kInline> inline_;
+  std::vector<Entry> heap_;  // all entries once there are more than kInline
+  size_t size_ = 0;
 };
 
 }  // namespace mtc::platform
