@@ -40,31 +40,45 @@ void CtrlPrintEvent(const char* head, int n, const char* tail) {
   // The screen of ZurPrintf is the telnet shell: without a reader its lines
   // reach nobody, so there is nothing to format.
   if (hook == nullptr && !ZurLogScreenHasReader()) return;
-  char text[160];
-  size_t len = 0;
-  auto append = [&](const char* s) {
-    const size_t k = std::min(std::strlen(s), sizeof text - 1 - len);
-    std::memcpy(text + len, s, k);
-    len += k;
+  // The last line made on this thread: each adapter that takes an event
+  // prints the same "HandleMsg:<n>" line.
+  struct Line {
+    const char* head = nullptr;
+    const char* tail = nullptr;
+    int n = 0;
+    char text[160];
   };
-  append(head);
-  char digits[12];
-  size_t nd = 0;
-  // Magnitude as unsigned: INT_MIN has no positive int.
-  uint32_t mag = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  do {
-    digits[nd++] = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-  } while (mag != 0);
-  if (n < 0 && len + 1 < sizeof text) text[len++] = '-';
-  while (nd > 0 && len + 1 < sizeof text) text[len++] = digits[--nd];
-  append(tail);
-  text[len] = '\0';
+  thread_local Line last;
+  if (last.head != head || last.tail != tail || last.n != n) {
+    char* text = last.text;
+    size_t len = 0;
+    auto append = [&](const char* s) {
+      const size_t k = std::min(std::strlen(s), sizeof last.text - 1 - len);
+      std::memcpy(text + len, s, k);
+      len += k;
+    };
+    append(head);
+    char digits[12];
+    size_t nd = 0;
+    // Magnitude as unsigned: INT_MIN has no positive int.
+    uint32_t mag = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    do {
+      digits[nd++] = static_cast<char>('0' + mag % 10);
+      mag /= 10;
+    } while (mag != 0);
+    if (n < 0 && len + 1 < sizeof last.text) text[len++] = '-';
+    while (nd > 0 && len + 1 < sizeof last.text) text[len++] = digits[--nd];
+    append(tail);
+    text[len] = '\0';
+    last.head = head;
+    last.tail = tail;
+    last.n = n;
+  }
   if (hook != nullptr) {
-    hook(text);
+    hook(last.text);
     return;
   }
-  ZurPrintf(1, 0, "%s", text);
+  ZurPrintf(1, 0, "%s", last.text);
 }
 
 void CtrlWarn(const char* format, ...) {

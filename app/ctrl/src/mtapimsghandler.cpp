@@ -2,6 +2,7 @@
 
 #include "mtc/ctrl/mtapimsghandler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <string>
@@ -44,6 +45,7 @@ std::vector<uint32_t> CMtApiMsgHandler::MsgHandlerNumbers() const {
   std::vector<uint32_t> out;
   out.reserve(m_handlers.size());
   for (const auto& [event, fn] : m_handlers) out.push_back(event);
+  std::sort(out.begin(), out.end());
   return out;
 }
 

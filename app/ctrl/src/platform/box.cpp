@@ -7,6 +7,8 @@ namespace mtc::platform {
 
 // One allocation: this header, then the bytes.
 struct Box::Rep {
+  template <class Encoding>
+  explicit Rep(Encoding&& e) : encoding(std::forward<Encoding>(e)) {}
   std::atomic<size_t> refs{1};
   size_t size = 0;
   size_t capacity = 0;  // bytes the allocation has room for
@@ -58,17 +60,25 @@ void* TakeMemory(size_t header, size_t size, size_t* capacity) {
 
 }  // namespace
 
-Box Box::copy(const void* data, size_t size, std::string encoding) {
+template <class Encoding>
+Box::Rep* Box::newRep(const void* data, size_t size, Encoding&& encoding) {
   if (data == nullptr) size = 0;
   size_t capacity = 0;
-  void* mem = TakeMemory(sizeof(Rep), size, &capacity);
-  Rep* rep = new (mem) Rep;
+  void* mem = TakeMemory(sizeof(Box::Rep), size, &capacity);
+  auto* rep = new (mem) Box::Rep{std::forward<Encoding>(encoding)};
   rep->size = size;
   rep->capacity = capacity;
-  rep->encoding = std::move(encoding);
   if (size > 0) std::memcpy(rep->bytes(), data, size);
   if (size >= kLarge) g_largeCopies.fetch_add(1, std::memory_order_relaxed);
-  return Box(rep);
+  return rep;
+}
+
+Box Box::copy(const void* data, size_t size, std::string encoding) {
+  return Box(newRep(data, size, std::move(encoding)));
+}
+
+Box Box::copy(const void* data, size_t size, const char* encoding) {
+  return Box(newRep(data, size, encoding != nullptr ? encoding : ""));
 }
 
 uint64_t Box::largeCopies() { return g_largeCopies.load(std::memory_order_relaxed); }

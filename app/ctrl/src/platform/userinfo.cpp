@@ -5,7 +5,8 @@ namespace mtc::platform {
 bool UserInfo::set(std::string key, Box value) {
   if (find(key) != nullptr) return false;
   if (size_ < kInline) {
-    inline_[size_] = Entry(std::move(key), std::move(value));
+    inline_[size_].first = std::move(key);
+    inline_[size_].second = std::move(value);
   } else {
     if (size_ == kInline) {
       heap_.reserve(kInline * 2);

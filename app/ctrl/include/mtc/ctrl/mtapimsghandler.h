@@ -35,6 +35,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "mtc/platform/box.h"
@@ -182,7 +183,7 @@ class CMtApiMsgHandler {
   void NoteShortPayload(const MtApiEvent& ev, bool second, size_t need) const;
 
  private:
-  std::map<uint32_t, MsgHandler> m_handlers;
+  std::unordered_map<uint32_t, MsgHandler> m_handlers;
   mutable std::mutex m_shortLock;
   mutable std::set<uint32_t> m_shortNoted;
 };

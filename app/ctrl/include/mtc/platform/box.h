@@ -29,6 +29,8 @@ class Box {
   // The bytes [data, data + size) copied once into a new shared buffer.
   // data may be null when size is 0.
   static Box copy(const void* data, size_t size, std::string encoding);
+  // The same with the encoding as a text (null: none), built in place.
+  static Box copy(const void* data, size_t size, const char* encoding);
 
   // A trivially copyable value boxed whole.
   template <class T>
@@ -63,6 +65,8 @@ class Box {
 
  private:
   struct Rep;
+  template <class Encoding>
+  static Rep* newRep(const void* data, size_t size, Encoding&& encoding);  // box.cpp only
   explicit Box(Rep* rep) : rep_(rep) {}
   Rep* rep_ = nullptr;
 };
