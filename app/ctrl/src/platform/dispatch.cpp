@@ -273,7 +273,7 @@ class SerialQueue final : public DispatchQueue {
 struct Main {
   std::mutex mutex;
   std::shared_ptr<const MainQueue::Executor> exec;
-  std::deque<Block> blocks;
+  std::deque<MainQueue::Block> blocks;
 };
 
 Main& mainState() {
@@ -370,7 +370,7 @@ size_t MainQueue::drain() {
   Main& m = mainState();
   size_t ran = 0;
   for (;;) {
-    Block block;
+    MainQueue::Block block;
     {
       std::lock_guard lock(m.mutex);
       if (m.blocks.empty()) break;
