@@ -114,6 +114,26 @@ def row_checks(check, frame):
     rc, err, _ = frame({"events_t.tsv": "2030\tCConfCtrl\tpost\tu32\tsomewhere\n"})
     check("an unknown queue stops the run", rc == 1 and "events_t.tsv:1:" in err, err)
 
+    # A member named in the variant or the queue column.
+    rc, err, out = frame({"events_t.tsv": "2030\tCConfCtrl\tpost\tu32\tserial:m_lineQueue\n"
+                                          "2031\tCConfCtrl\tpost\tu32\tserial\n"
+                                          "2032\tCConfCtrl\thand:OnThing_Ntf\tu32\t-\n"})
+    check("named members generate", rc == 0, err)
+    src = out.get("ctrl_confctrl.cpp", "")
+    check("the named serial queue and the default one",
+          "      return m_lineQueue;" in src and "      return m_serialQueue;" in src, src)
+    check("the named handler",
+          "  AddMsgHandler(2032, BindHandler(this, &CConfCtrl::OnThing_Ntf));" in src
+          and "  uint32_t OnThing_Ntf(const MtApiEvent& ev);" in out.get("confctrl.inc", ""), src)
+    for what, row, text in (
+            ("a malformed handler name", "2030\tCConfCtrl\thand:1bad\tu32\t-\n", "malformed handler name '1bad'"),
+            ("a handler without its name", "2030\tCConfCtrl\thand\tu32\t-\n", "unknown variant 'hand'"),
+            ("a malformed queue member", "2030\tCConfCtrl\tpost\tu32\tserial:no-member\n",
+             "malformed queue member 'no-member'"),
+            ("an empty queue member", "2030\tCConfCtrl\tpost\tu32\tserial:\n", "malformed queue member ''")):
+        rc, err, _ = frame({"events_t.tsv": row})
+        check(what + " stops the run", rc == 1 and "events_t.tsv:1: " + text in err, err)
+
 
 def forwarder_checks(check, consecutive):
     rc, err, out = consecutive({"forward_t.tsv": CONSECUTIVE_ROWS})
