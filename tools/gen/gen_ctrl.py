@@ -293,6 +293,17 @@ class ForwardRow:
         self.session, self.fixed, self.body = session, fixed, body
 
 
+def named_column(where, text, word, what):
+    """A column that may name a member after its word ("hand:OnThing"):
+    (word, name) for "<word>:<name>", else (text, None)."""
+    if not text.startswith(word + ":"):
+        return text, None
+    name = text[len(word) + 1:]
+    if not IDENT.match(name):
+        raise GenError(where, "malformed %s %r" % (what, name))
+    return word, name
+
+
 def read_events(path, records):
     rows = []
     for where, cols in read_tsv(path):
@@ -303,13 +314,8 @@ def read_events(path, records):
             raise GenError(where, "event %r is no decimal number" % event)
         if adapter not in ADAPTERS:
             raise GenError(where, "unknown adapter %s" % adapter)
-        hand = None
-        if variant.startswith("hand:"):
-            hand = variant[5:]
-            if not IDENT.match(hand):
-                raise GenError(where, "malformed handler name %r" % hand)
-            variant = "hand"
-        elif variant not in ("post", "none", "drop"):
+        variant, hand = named_column(where, variant, "hand", "handler name")
+        if hand is None and variant not in ("post", "none", "drop"):
             raise GenError(where, "unknown variant %r (post, none, drop, hand:<Method>)" % variant)
         items, seen = [], {}
         if payload != "-":
@@ -339,13 +345,8 @@ def read_events(path, records):
             raise GenError(where, "a post row needs a payload (use none for an event without one)")
         serial = None
         if variant in ("post", "none"):
-            q = queue
-            if q.startswith("serial:"):
-                serial = q[7:]
-                if not IDENT.match(serial):
-                    raise GenError(where, "malformed queue member %r" % serial)
-                q = "serial"
-            elif q == "serial":
+            q, serial = named_column(where, queue, "serial", "queue member")
+            if q == "serial" and serial is None:
                 serial = "m_serialQueue"
             if q not in QUEUES:
                 raise GenError(where, "unknown queue %r" % queue)

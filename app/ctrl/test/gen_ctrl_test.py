@@ -3,6 +3,11 @@
 public header declares, or a key that is no struct, key or scalar, stops the
 run with the row's file and line; good rows generate.
 
+The forwarder rows: every entry function of a header is found, also when
+declarations follow each other on consecutive lines (the generated entry
+headers); an "own" row is checked but declares and generates nothing, a
+"hand" row with fixed arguments declares the member without them.
+
     gen_ctrl_test.py <gen_ctrl.py> <structs.tsv> <include dir>...
 """
 
@@ -11,7 +16,9 @@ import subprocess
 import sys
 import tempfile
 
-HEADER = """#pragma once
+# Declarations over several lines, one right after another, a pointer to
+# arrays and an inline entry whose body calls another.
+FRAME_HEADER = """#pragma once
 extern "C" {
 uint32_t ZrtMt_FrameCmd(const char* a0, uint32_t a1,
                         uint32_t dwSessionId);
@@ -21,8 +28,29 @@ uint32_t ZrtMt_FrameNextCmd(uint32_t dwSessionId);  // right after another
 inline uint32_t ZrtMt_FrameInlineReq(uint32_t dwSessionId) { return ZrtMt_FrameNextCmd(dwSessionId); }
 """
 
+# One declaration a line, as the generated entry headers have them.
+CONSECUTIVE_HEADER = """#pragma once
+extern "C" {
+uint32_t ZrtMt_FirstCmd(uint32_t dwSessionId);
+uint32_t ZrtMt_SecondCmd(uint32_t dwSessionId);
+uint32_t ZrtMt_ThirdCmd(const char* a0, uint32_t dwSessionId);
+uint32_t ZrtMt_IsThing(BOOL32* a0, uint32_t dwSessionId);
+uint32_t ZrtMt_GetThings(uint32_t a0, TMtId_Api* a1, uint32_t* a2, uint32_t dwSessionId);
+}
+"""
 
-def run(gen, structs, includes, tables):
+CONSECUTIVE_ROWS = """CConfCtrl\tFirstCmd\tZrtMt_FirstCmd\t1\t-\tgen
+CConfCtrl\tSecondCmd\tZrtMt_SecondCmd\t1\t-\tgen
+CConfCtrl\tThirdCmd\tZrtMt_ThirdCmd\tcaller\t-\tgen
+CConfCtrl\tGetThingState\tZrtMt_IsThing\t1\ta0=&value\thand
+CConfCtrl\tGetThings\tZrtMt_GetThings\t1\t-\town
+"""
+
+
+def run(gen, structs, includes, header, tables):
+    """Runs the generator on the tables {file name: text} with the header as
+    the one public header of its own include directory (then the given ones);
+    answers the exit code, the error text and the outputs {file name: text}."""
     with tempfile.TemporaryDirectory() as tmp:
         tdir = os.path.join(tmp, "tables")
         os.makedirs(tdir)
@@ -31,8 +59,8 @@ def run(gen, structs, includes, tables):
                 f.write(text)
         inc = os.path.join(tmp, "include", "mtapi")
         os.makedirs(inc)
-        with open(os.path.join(inc, "frame_entries.h"), "w", encoding="utf-8") as f:
-            f.write(HEADER)
+        with open(os.path.join(inc, "t_entries.h"), "w", encoding="utf-8") as f:
+            f.write(header)
         args = [sys.executable, gen, "--tables", tdir, "--structs", structs, "--out-dir", os.path.join(tmp, "out"),
                 "--include-dir", os.path.join(tmp, "include")]
         for i in includes:
@@ -47,19 +75,8 @@ def run(gen, structs, includes, tables):
         return p.returncode, p.stderr, out
 
 
-def main():
-    gen, structs, includes = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failures = 0
-    checks = 0
-
-    def check(what, cond, detail=""):
-        nonlocal failures, checks
-        checks += 1
-        if not cond:
-            failures += 1
-            print("FAIL: %s %s" % (what, detail))
-
-    rc, err, out = run(gen, structs, includes, {
+def row_checks(check, frame):
+    rc, err, out = frame({
         "events_t.tsv": "# rows\n1379\tCLoginCtrl\tpost\tTMtApsLoginErrcode_Api,u32@2,u32@2:16\tconcurrent\n",
         "forward_t.tsv": "CConfCtrl\tFrameCmd\tZrtMt_FrameCmd\t1\ta1=7\tgen\n"
                          "CConfCtrl\tFrameNextCmd\tZrtMt_FrameNextCmd\tcaller\t-\tgen\n"
@@ -83,21 +100,76 @@ def main():
     check("a hand forwarder of an inline entry is declared",
           "  uint32_t FrameInlineReq();" in inc and "FrameInlineReq" not in fwd, inc)
 
-    rc, err, _ = run(gen, structs, includes, {
-        "forward_t.tsv": "# rows\n\nCConfCtrl\tNoCmd\tZrtMt_NoSuchCmd\t1\t-\tgen\n"})
+    rc, err, _ = frame({"forward_t.tsv": "# rows\n\nCConfCtrl\tNoCmd\tZrtMt_NoSuchCmd\t1\t-\tgen\n"})
     check("a missing entry function stops the run", rc == 1)
     check("... naming the row", "forward_t.tsv:3:" in err and "ZrtMt_NoSuchCmd" in err, err)
 
-    rc, err, _ = run(gen, structs, includes, {
-        "events_t.tsv": "2030\tCConfCtrl\tpost\tTNoSuchRecord_Api\tconcurrent\n"})
+    rc, err, _ = frame({"events_t.tsv": "2030\tCConfCtrl\tpost\tTNoSuchRecord_Api\tconcurrent\n"})
     check("an unknown key stops the run", rc == 1)
     check("... naming the row", "events_t.tsv:1:" in err and "TNoSuchRecord_Api" in err, err)
 
-    rc, err, _ = run(gen, structs, includes, {"events_t.tsv": "2030\tCNoCtrl\tpost\tu32\tconcurrent\n"})
+    rc, err, _ = frame({"events_t.tsv": "2030\tCNoCtrl\tpost\tu32\tconcurrent\n"})
     check("an unknown adapter stops the run", rc == 1 and "events_t.tsv:1:" in err, err)
 
-    rc, err, _ = run(gen, structs, includes, {"events_t.tsv": "2030\tCConfCtrl\tpost\tu32\tsomewhere\n"})
+    rc, err, _ = frame({"events_t.tsv": "2030\tCConfCtrl\tpost\tu32\tsomewhere\n"})
     check("an unknown queue stops the run", rc == 1 and "events_t.tsv:1:" in err, err)
+
+    # A member named in the variant or the queue column.
+    rc, err, out = frame({"events_t.tsv": "2030\tCConfCtrl\tpost\tu32\tserial:m_lineQueue\n"
+                                          "2031\tCConfCtrl\tpost\tu32\tserial\n"
+                                          "2032\tCConfCtrl\thand:OnThing_Ntf\tu32\t-\n"})
+    check("named members generate", rc == 0, err)
+    src = out.get("ctrl_confctrl.cpp", "")
+    check("the named serial queue and the default one",
+          "      return m_lineQueue;" in src and "      return m_serialQueue;" in src, src)
+    check("the named handler",
+          "  AddMsgHandler(2032, BindHandler(this, &CConfCtrl::OnThing_Ntf));" in src
+          and "  uint32_t OnThing_Ntf(const MtApiEvent& ev);" in out.get("confctrl.inc", ""), src)
+    for what, row, text in (
+            ("a malformed handler name", "2030\tCConfCtrl\thand:1bad\tu32\t-\n", "malformed handler name '1bad'"),
+            ("a handler without its name", "2030\tCConfCtrl\thand\tu32\t-\n", "unknown variant 'hand'"),
+            ("a malformed queue member", "2030\tCConfCtrl\tpost\tu32\tserial:no-member\n",
+             "malformed queue member 'no-member'"),
+            ("an empty queue member", "2030\tCConfCtrl\tpost\tu32\tserial:\n", "malformed queue member ''")):
+        rc, err, _ = frame({"events_t.tsv": row})
+        check(what + " stops the run", rc == 1 and "events_t.tsv:1: " + text in err, err)
+
+
+def forwarder_checks(check, consecutive):
+    rc, err, out = consecutive({"forward_t.tsv": CONSECUTIVE_ROWS})
+    check("every entry of consecutive declarations is found", rc == 0, err)
+    src = out.get("ctrl_confctrl.cpp", "")
+    inc = out.get("confctrl.inc", "")
+    for line in ("uint32_t CConfCtrl::FirstCmd() { return ZrtMt_FirstCmd(1); }",
+                 "uint32_t CConfCtrl::SecondCmd() { return ZrtMt_SecondCmd(1); }",
+                 "uint32_t CConfCtrl::ThirdCmd(const char* a0, uint32_t dwSessionId) "
+                 "{ return ZrtMt_ThirdCmd(a0, dwSessionId); }"):
+        check("the forwarder", line in src, src)
+    check("a hand row without its fixed argument", "  uint32_t GetThingState();" in inc, inc)
+    check("... and no body", "GetThingState" not in src, src)
+    check("an own row declares nothing", "GetThings" not in inc, inc)
+    check("... and generates nothing", "GetThings" not in src, src)
+
+    rc, err, _ = consecutive({"forward_t.tsv": "CConfCtrl\tGetThings\tZrtMt_NoThings\t1\t-\town\n"})
+    check("an own row's entry is checked", rc == 1 and "forward_t.tsv:1:" in err and "ZrtMt_NoThings" in err, err)
+    rc, err, _ = consecutive({"forward_t.tsv": "CConfCtrl\tFirstCmd\tZrtMt_FirstCmd\t1\t-\tmine\n"})
+    check("an unknown body stops the run", rc == 1 and "forward_t.tsv:1:" in err, err)
+
+
+def main():
+    gen, structs, includes = sys.argv[1], sys.argv[2], sys.argv[3:]
+    failures = 0
+    checks = 0
+
+    def check(what, cond, detail=""):
+        nonlocal failures, checks
+        checks += 1
+        if not cond:
+            failures += 1
+            print("FAIL: %s %s" % (what, detail))
+
+    row_checks(check, lambda tables: run(gen, structs, includes, FRAME_HEADER, tables))
+    forwarder_checks(check, lambda tables: run(gen, structs, includes, CONSECUTIVE_HEADER, tables))
 
     print("%d passed, %d failed" % (checks - failures, failures))
     return 1 if failures else 0

@@ -79,6 +79,29 @@ T LoginValue(const ctrltest::Note& note, const std::string& key) {
   return out;
 }
 
+// The records with a password the sign-in requests take: user "alice"
+// (the platform login: "bob") with the caller's secrets.
+TMtApsLoginParam_Api LoginAps(const char* password, const char* md5password) {
+  TMtApsLoginParam_Api aps{};
+  std::strcpy(aps.achUsername, "alice");
+  std::strcpy(aps.achPassword, password);
+  std::strcpy(aps.achMd5password, md5password);
+  return aps;
+}
+TMTWeiboLogin_Api LoginWeb(const char* password) {
+  TMTWeiboLogin_Api web{};
+  std::strcpy(web.achUsername, "bob");
+  std::strcpy(web.achPassword, password);
+  return web;
+}
+TModifyPwd_Api LoginPwd(const char* oldpwd, const char* newpwd) {
+  TModifyPwd_Api pwd{};
+  std::strcpy(pwd.achUsername, "alice");
+  std::strcpy(pwd.achOldpwd, oldpwd);
+  std::strcpy(pwd.achNewpwd, newpwd);
+  return pwd;
+}
+
 // A definition list of n entries, entry i with alias "svc<i>" (29,700 bytes:
 // on the heap).
 std::shared_ptr<TMutiTServiceDefInfo_Api> LoginDefs(uint16_t n) {
@@ -136,23 +159,15 @@ class LoginRequestsTest : public ctrltest::CtrlApiTest {
 TEST_F(LoginRequestsTest, LoginRequestsSendTheirMessageOnSessionOne) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "login_requests_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
                                  [this] { bus_.RunUntilIdle(); });
-  TMtApsLoginParam_Api aps{};
-  std::strcpy(aps.achUsername, "alice");
-  std::strcpy(aps.achPassword, "aps-Secret-41");
+  TMtApsLoginParam_Api aps = LoginAps("aps-Secret-41", "0123456789abcdef0123456789abcdef");
   std::strcpy(aps.achSoftwareVer, "7.0.1");
   std::strcpy(aps.achModelName, "OrbDesk");
-  std::strcpy(aps.achMd5password, "0123456789abcdef0123456789abcdef");
   TMtNMSAddr_Api nms{};
   nms.dwIp = 0x0A0A0A0A;
   std::strcpy(nms.achDomain, "nms.example");
   nms.dwPort = 8080;
-  TMTWeiboLogin_Api web{};
-  std::strcpy(web.achUsername, "bob");
-  std::strcpy(web.achPassword, "web-Secret-44");
-  TModifyPwd_Api pwd{};
-  std::strcpy(pwd.achUsername, "alice");
-  std::strcpy(pwd.achOldpwd, "old-Secret-42");
-  std::strcpy(pwd.achNewpwd, "new-Secret-43");
+  TMTWeiboLogin_Api web = LoginWeb("web-Secret-44");
+  const TModifyPwd_Api pwd = LoginPwd("old-Secret-42", "new-Secret-43");
   TMTPushSrvReq_Api push{};
   std::strcpy(push.achUsername, "alice");
   std::strcpy(push.achPassword, "push-Secret-45");
@@ -200,17 +215,9 @@ TEST_F(LoginRequestsTest, LoginRequestsSendTheirMessageOnSessionOne) {
 // message carries the password, the adapter's copy of the record holds
 // none of it once the call has returned; the caller's record is its own.
 TEST_F(LoginRequestsTest, TheAdaptersCopyOfARecordWithAPasswordIsWipedAfterTheCall) {
-  TMtApsLoginParam_Api aps{};
-  std::strcpy(aps.achUsername, "alice");
-  std::strcpy(aps.achPassword, "aps-Secret-51");
-  std::strcpy(aps.achMd5password, "fedcba9876543210fedcba9876543210");
-  TMTWeiboLogin_Api web{};
-  std::strcpy(web.achUsername, "bob");
-  std::strcpy(web.achPassword, "web-Secret-54");
-  TModifyPwd_Api pwd{};
-  std::strcpy(pwd.achUsername, "alice");
-  std::strcpy(pwd.achOldpwd, "old-Secret-52");
-  std::strcpy(pwd.achNewpwd, "new-Secret-53");
+  TMtApsLoginParam_Api aps = LoginAps("aps-Secret-51", "fedcba9876543210fedcba9876543210");
+  TMTWeiboLogin_Api web = LoginWeb("web-Secret-54");
+  const TModifyPwd_Api pwd = LoginPwd("old-Secret-52", "new-Secret-53");
 
   EXPECT_EQ(Login()->LoginApsSvrCmd(aps), 0u);
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LoginApsSvr_Cmd,
