@@ -3,7 +3,6 @@
 #include "ctrl_api_fixture.h"
 
 #include <google/protobuf/message.h>
-#include <google/protobuf/util/message_differencer.h>
 
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/mtapi.h"
@@ -21,21 +20,7 @@ namespace {
 // receiver of what the gateway delivers.
 constexpr uint32_t kSessionOneIns = MtAppInsId(kMtApiApp, 1);
 
-std::string Describe(const CMtMsg& msg) {
-  std::string out = msg.GetMsgId();
-  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
-    const google::protobuf::Message* b = msg.GetBody(i);
-    out += " " + (b != nullptr ? mtbustest::DescribeWhole(*b) : std::string("<undecodable body>"));
-  }
-  return out;
-}
-
 }  // namespace
-
-struct CtrlApiTest::Posted {
-  CMtMsg msg;
-  uint32_t srcId = 0;
-};
 
 CtrlApiTest::CtrlApiTest() : access_(bus_.Fake(kMtAccessApp)) {}
 
@@ -67,8 +52,7 @@ void CtrlApiTest::SetUp() {
 
 void CtrlApiTest::TearDown() {
   (void)Drain();
-  for (uint32_t event : observed_) UnregisterEventObserver(event, this);
-  observed_.clear();
+  notes_.Stop();
   if (MtEntityPtr() != nullptr) {
     bus_.Call([] {
       MtEntityPtr()->DestroyApiInstances();
@@ -102,109 +86,36 @@ void CtrlApiTest::DeliverMsg(const CMtMsg& msg) {
 
 void CtrlApiTest::Collect() {
   bus_.RunUntilIdle();
-  // The gateway's inbox in arrival order: its oldest message is the first
-  // pending name's oldest.
-  for (std::vector<std::string> names = access_.PendingNames(); !names.empty(); names = access_.PendingNames()) {
-    const mtbustest::Expectation got = access_.Prepone(names.front());
-    if (!got.Found()) break;
-    auto copy = std::make_shared<Posted>();
-    std::string wire;
-    EXPECT_TRUE(got.Msg().Encode(wire));
-    copy->msg.Decode(wire.data(), static_cast<uint16_t>(wire.size()));
-    copy->srcId = got.Got().srcId;
-    posted_.push_back(std::move(copy));
-  }
+  posted_.Collect(access_);
 }
 
 std::vector<std::string> CtrlApiTest::PostedNames() {
   Collect();
-  std::vector<std::string> out;
-  for (const auto& p : posted_) out.push_back(p->msg.GetMsgId());
-  return out;
+  return posted_.Names();
 }
 
 bool CtrlApiTest::ExpectPosted(std::string_view name, const std::vector<mtbustest::Body>& bodies, int bodyCount,
                                mtbustest::Where loc) {
   Collect();
-  if (posted_.empty()) {
-    ADD_FAILURE_AT(loc.file, loc.line) << "nothing posted, expected " << name;
-    return false;
-  }
-  const std::shared_ptr<Posted> got = posted_.front();
-  posted_.erase(posted_.begin());
-  const CMtMsg& msg = got->msg;
-  std::string problems;
-  if (msg.GetMsgId() != name) problems += "\n  name " + msg.GetMsgId() + ", expected " + std::string(name);
-  if (got->srcId != kSessionOneIns) problems += "\n  not posted by session 1's instance";
-  if (bodyCount >= 0 && msg.GetBodyCount() != static_cast<uint32_t>(bodyCount))
-    problems += "\n  " + std::to_string(msg.GetBodyCount()) + " bodies, expected " + std::to_string(bodyCount);
-  for (size_t i = 0; i < bodies.size() && msg.GetMsgId() == name; ++i) {
-    std::string error;
-    std::unique_ptr<google::protobuf::Message> want = mtbustest::ParseBody(bodies[i], &error);
-    if (want == nullptr) {
-      ADD_FAILURE_AT(loc.file, loc.line) << error;
-      return false;
-    }
-    const google::protobuf::Message* have = msg.GetBody(static_cast<uint32_t>(i));
-    if (have == nullptr) {
-      problems += "\n  body " + std::to_string(i) + " is missing";
-      continue;
-    }
-    if (want->GetDescriptor() != have->GetDescriptor()) {
-      problems += "\n  body " + std::to_string(i) + " is " + have->GetTypeName() + ", expected " + bodies[i].type;
-      continue;
-    }
-    google::protobuf::util::MessageDifferencer differ;
-    differ.set_scope(google::protobuf::util::MessageDifferencer::PARTIAL);
-    if (!differ.Compare(*want, *have))
-      problems += "\n  body " + std::to_string(i) + " differs from " + mtbustest::DescribeWhole(*want);
-  }
-  if (problems.empty()) return true;
-  ADD_FAILURE_AT(loc.file, loc.line) << "posted " << name << ":" << problems << "\n  arrived: " << Describe(msg);
-  return false;
+  return posted_.ExpectNext(name, kSessionOneIns, bodies, bodyCount, loc);
 }
 
 void CtrlApiTest::ExpectNothingPosted(mtbustest::Where loc) {
   Collect();
-  for (const auto& p : posted_) ADD_FAILURE_AT(loc.file, loc.line) << "posted: " << Describe(p->msg);
-  posted_.clear();
+  posted_.ExpectNothing(loc);
 }
 
 void CtrlApiTest::ClearPosted() {
   Collect();
-  posted_.clear();
+  posted_.Clear();
 }
 
-void CtrlApiTest::Observe(std::initializer_list<uint32_t> events) {
-  for (uint32_t event : events) {
-    RegisterEventObserver(event, this, [this](const mtc::platform::Notification& n) {
-      std::lock_guard<std::mutex> g(lock_);
-      notes_.push_back({n.name, n.userInfo});
-    });
-    observed_.push_back(event);
-  }
-}
+void CtrlApiTest::Observe(std::initializer_list<uint32_t> events) { notes_.Observe(events); }
 
-size_t CtrlApiTest::Drain() {
-  size_t total = 0;
-  for (size_t n = mtc::platform::DispatchQueue::drainAll(); n != 0; n = mtc::platform::DispatchQueue::drainAll())
-    total += n;
-  return total;
-}
+size_t CtrlApiTest::Drain() { return DrainQueues(); }
 
-std::vector<Note> CtrlApiTest::NotesOf(uint32_t event) const {
-  const std::string name = std::to_string(event);
-  std::lock_guard<std::mutex> g(lock_);
-  std::vector<Note> out;
-  for (const Note& n : notes_) {
-    if (n.name == name) out.push_back(n);
-  }
-  return out;
-}
+std::vector<Note> CtrlApiTest::NotesOf(uint32_t event) const { return notes_.NotesOf(event); }
 
-void CtrlApiTest::ClearNotes() {
-  std::lock_guard<std::mutex> g(lock_);
-  notes_.clear();
-}
+void CtrlApiTest::ClearNotes() { notes_.Clear(); }
 
 }  // namespace ctrltest

@@ -30,6 +30,7 @@
 
 #include "ctrl_fixture.h"
 #include "mtbustest/bus_harness.h"
+#include "mtapitesting/posted_log.h"
 #include "mtbustest/scenario.h"
 
 class CMtMsg;
@@ -73,12 +74,9 @@ class CtrlApiTest : public ::testing::Test {
   PrintLines print_;
 
  private:
-  struct Posted;
   void Collect();
-  std::vector<std::shared_ptr<Posted>> posted_;
-  mutable std::mutex lock_;
-  std::vector<Note> notes_;
-  std::vector<uint32_t> observed_;
+  mtapitesting::PostedLog posted_;
+  NoteRecorder notes_;
 };
 
 }  // namespace ctrltest

@@ -44,22 +44,7 @@ void PrintLines::Clear() {
   g_printed.clear();
 }
 
-void CtrlTest::SetUp() {
-  mtc::platform::DispatchQueue::setManual(true);
-  CMtEntityCtrl::CreateInstance();
-  ASSERT_NE(MtEntityPtr(), nullptr);
-}
-
-void CtrlTest::TearDown() {
-  (void)Drain();
-  for (uint32_t event : observed_) UnregisterEventObserver(event, this);
-  observed_.clear();
-  CMtEntityCtrl::DestroyInstance();
-  (void)Drain();
-  mtc::platform::DispatchQueue::setManual(false);
-}
-
-void CtrlTest::Observe(std::initializer_list<uint32_t> events) {
+void NoteRecorder::Observe(std::initializer_list<uint32_t> events) {
   for (uint32_t event : events) {
     RegisterEventObserver(event, this, [this](const mtc::platform::Notification& n) {
       std::lock_guard<std::mutex> g(lock_);
@@ -69,26 +54,17 @@ void CtrlTest::Observe(std::initializer_list<uint32_t> events) {
   }
 }
 
-void CtrlTest::FeedRaw(uint32_t event, const void* p1, uint32_t len1, const void* p2, uint32_t len2,
-                       uint16_t session) {
-  (void)CMtEntityCtrl::ApiMsgCallBack(event, p1, p2, len1, len2, session);
+void NoteRecorder::Stop() {
+  for (uint32_t event : observed_) UnregisterEventObserver(event, this);
+  observed_.clear();
 }
 
-size_t CtrlTest::Drain() {
-  size_t total = 0;
-  for (;;) {
-    const size_t n = mtc::platform::DispatchQueue::drainAll();
-    if (n == 0) return total;
-    total += n;
-  }
-}
-
-std::vector<Note> CtrlTest::Notes() const {
+std::vector<Note> NoteRecorder::Notes() const {
   std::lock_guard<std::mutex> g(lock_);
   return notes_;
 }
 
-std::vector<Note> CtrlTest::NotesOf(uint32_t event) const {
+std::vector<Note> NoteRecorder::NotesOf(uint32_t event) const {
   const std::string name = std::to_string(event);
   std::lock_guard<std::mutex> g(lock_);
   std::vector<Note> out;
@@ -98,10 +74,46 @@ std::vector<Note> CtrlTest::NotesOf(uint32_t event) const {
   return out;
 }
 
-void CtrlTest::ClearNotes() {
+void NoteRecorder::Clear() {
   std::lock_guard<std::mutex> g(lock_);
   notes_.clear();
 }
+
+size_t DrainQueues() {
+  size_t total = 0;
+  for (size_t n = mtc::platform::DispatchQueue::drainAll(); n != 0; n = mtc::platform::DispatchQueue::drainAll())
+    total += n;
+  return total;
+}
+
+void CtrlTest::SetUp() {
+  mtc::platform::DispatchQueue::setManual(true);
+  CMtEntityCtrl::CreateInstance();
+  ASSERT_NE(MtEntityPtr(), nullptr);
+}
+
+void CtrlTest::TearDown() {
+  (void)Drain();
+  notes_.Stop();
+  CMtEntityCtrl::DestroyInstance();
+  (void)Drain();
+  mtc::platform::DispatchQueue::setManual(false);
+}
+
+void CtrlTest::Observe(std::initializer_list<uint32_t> events) { notes_.Observe(events); }
+
+void CtrlTest::FeedRaw(uint32_t event, const void* p1, uint32_t len1, const void* p2, uint32_t len2,
+                       uint16_t session) {
+  (void)CMtEntityCtrl::ApiMsgCallBack(event, p1, p2, len1, len2, session);
+}
+
+size_t CtrlTest::Drain() { return DrainQueues(); }
+
+std::vector<Note> CtrlTest::Notes() const { return notes_.Notes(); }
+
+std::vector<Note> CtrlTest::NotesOf(uint32_t event) const { return notes_.NotesOf(event); }
+
+void CtrlTest::ClearNotes() { notes_.Clear(); }
 
 std::vector<std::string> CtrlTest::Keys(const Note& note) {
   std::vector<std::string> keys;

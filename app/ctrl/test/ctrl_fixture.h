@@ -56,6 +56,33 @@ class PrintLines {
   void Clear();
 };
 
+// The notifications of the events it observes (RegisterEventObserver), in
+// arrival order with their user information; an observer may be called on
+// any thread. Stop (or the end of the object) unregisters them.
+class NoteRecorder {
+ public:
+  NoteRecorder() = default;
+  ~NoteRecorder() { Stop(); }
+  NoteRecorder(const NoteRecorder&) = delete;
+  NoteRecorder& operator=(const NoteRecorder&) = delete;
+
+  void Observe(std::initializer_list<uint32_t> events);
+  void Stop();
+  // Every recorded notification; those of one event.
+  std::vector<Note> Notes() const;
+  std::vector<Note> NotesOf(uint32_t event) const;
+  void Clear();
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<Note> notes_;
+  std::vector<uint32_t> observed_;
+};
+
+// Runs every block waiting on the dispatch queues (manual mode) until none
+// is left; the number run.
+size_t DrainQueues();
+
 class CtrlTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -104,9 +131,7 @@ class CtrlTest : public ::testing::Test {
   PrintLines print_;
 
  private:
-  mutable std::mutex lock_;
-  std::vector<Note> notes_;
-  std::vector<uint32_t> observed_;
+  NoteRecorder notes_;
 };
 
 }  // namespace ctrltest

@@ -21,6 +21,7 @@
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_vc.h"
+#include "mtapitesting/api_records.h"
 #include "mtc/ctrl/confctrl.h"
 #include "mtc/ctrl/confctrl_lists.h"
 #include "mtc/ctrl/mtentityctrl.h"
@@ -33,12 +34,7 @@ using mtbustest::Body;
 // EmConfProtocol: RTC.
 constexpr uint32_t kRtc = 5;
 
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto p = std::make_unique_for_overwrite<T>();
-  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
-  return p;
-}
+using mtapitesting::Zeroed;
 
 // The records the requests take, filled where the bus shows them.
 struct Records {

@@ -19,6 +19,7 @@
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_im.h"
+#include "mtapitesting/api_records.h"
 #include "mtc/ctrl/imctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtlogtest/debug_log_capture.h"
@@ -32,17 +33,8 @@ constexpr uint32_t kHandle = 7;
 constexpr uint64_t kFileSession = 0x100000002ull;  // high half 1, low half 2
 constexpr char kImPwd[] = "Im-fwd-secret-7373";
 
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto p = std::make_unique_for_overwrite<T>();
-  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
-  return p;
-}
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = '\0';
-}
+using mtapitesting::Put;
+using mtapitesting::Zeroed;
 
 // The records the requests take, filled where the bus shows them.
 struct Records {

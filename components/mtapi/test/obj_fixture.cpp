@@ -5,7 +5,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
-#include <google/protobuf/util/message_differencer.h>
 
 #include <regex>
 
@@ -38,15 +37,6 @@ std::unique_ptr<google::protobuf::Message> ObjParse(const mtbustest::Body& body)
     return nullptr;
   }
   return record;
-}
-
-std::string ObjDescribe(const CMtMsg& msg) {
-  std::string out = msg.GetMsgId();
-  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
-    const google::protobuf::Message* b = msg.GetBody(i);
-    out += " " + (b != nullptr ? mtbustest::DescribeWhole(*b) : std::string("<undecodable body>"));
-  }
-  return out;
 }
 
 }  // namespace
@@ -129,67 +119,24 @@ void ObjApiTest::ClearEvents() { mtapitesting::ClearApiEvents(); }
 
 std::vector<std::shared_ptr<mtbustest::Received>> ObjApiTest::Posted() {
   bus_.RunUntilIdle();
-  // The peer's inbox in arrival order: its oldest message is the first
-  // pending name's oldest.
-  for (std::vector<std::string> names = access_.PendingNames(); !names.empty(); names = access_.PendingNames()) {
-    const mtbustest::Expectation got = access_.Prepone(names.front());
-    if (!got.Found()) break;
-    auto copy = std::make_shared<mtbustest::Received>();
-    std::string wire;
-    EXPECT_TRUE(got.Msg().Encode(wire));
-    copy->msg.Decode(wire.data(), uint16_t(wire.size()));
-    copy->srcId = got.Got().srcId;
-    copy->srcNode = got.Got().srcNode;
-    posted_.push_back(std::move(copy));
-  }
-  return posted_;
+  posted_.Collect(access_);
+  return posted_.All();
 }
 
 bool ObjApiTest::ExpectPosted(std::string_view name, const std::vector<mtbustest::Body>& bodies, int bodyCount,
                               mtbustest::Where loc) {
   (void)Posted();
-  if (posted_.empty()) {
-    ADD_FAILURE_AT(loc.file, loc.line) << "nothing posted, expected " << name;
-    return false;
-  }
-  const std::shared_ptr<mtbustest::Received> got = posted_.front();
-  posted_.erase(posted_.begin());
-  const CMtMsg& msg = got->msg;
-  std::string problems;
-  if (msg.GetMsgId() != name) problems += "\n  name " + msg.GetMsgId() + ", expected " + std::string(name);
-  if (got->srcId != kMtApiInsBase + 1) problems += "\n  not posted by session 1's instance";
-  if (bodyCount >= 0 && msg.GetBodyCount() != uint32_t(bodyCount))
-    problems += "\n  " + std::to_string(msg.GetBodyCount()) + " bodies, expected " + std::to_string(bodyCount);
-  for (size_t i = 0; i < bodies.size() && msg.GetMsgId() == name; ++i) {
-    std::unique_ptr<google::protobuf::Message> want = ObjParse(bodies[i]);
-    const google::protobuf::Message* have = msg.GetBody(uint32_t(i));
-    if (want == nullptr) return false;
-    if (have == nullptr) {
-      problems += "\n  body " + std::to_string(i) + " is missing";
-      continue;
-    }
-    if (want->GetDescriptor() != have->GetDescriptor()) {
-      problems += "\n  body " + std::to_string(i) + " is " + have->GetTypeName() + ", expected " + bodies[i].type;
-      continue;
-    }
-    google::protobuf::util::MessageDifferencer differ;
-    differ.set_scope(google::protobuf::util::MessageDifferencer::PARTIAL);
-    if (!differ.Compare(*want, *have))
-      problems += "\n  body " + std::to_string(i) + " differs from " + mtbustest::DescribeWhole(*want);
-  }
-  if (problems.empty()) return true;
-  ADD_FAILURE_AT(loc.file, loc.line) << "posted " << name << ":" << problems << "\n  arrived: " << ObjDescribe(msg);
-  return false;
+  return posted_.ExpectNext(name, kMtApiInsBase + 1, bodies, bodyCount, loc);
 }
 
 void ObjApiTest::ExpectNothingPosted(mtbustest::Where loc) {
-  for (const auto& r : Posted()) ADD_FAILURE_AT(loc.file, loc.line) << "posted: " << ObjDescribe(r->msg);
-  posted_.clear();
+  (void)Posted();
+  posted_.ExpectNothing(loc);
 }
 
 void ObjApiTest::ClearPosted() {
   (void)Posted();
-  posted_.clear();
+  posted_.Clear();
 }
 
 IMtApiIF* ObjApiTest::ObjectOf(const TMtApiGuid& iid) {

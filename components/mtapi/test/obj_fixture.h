@@ -35,6 +35,8 @@
 #include "core_fixture.h"
 #include "mtapi/mtapi_imtobject.h"
 #include "mtapitesting/api_events.h"
+#include "mtapitesting/api_records.h"
+#include "mtapitesting/posted_log.h"
 #include "mtbustest/scenario.h"
 
 namespace objtest {
@@ -53,21 +55,10 @@ std::unique_ptr<T> As(const std::vector<uint8_t>& bytes) {
   if (bytes.size() == sizeof(T)) std::memcpy(static_cast<void*>(out.get()), bytes.data(), sizeof(T));
   return out;
 }
-// A zeroed API struct on the heap (several are megabytes long).
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto p = std::make_unique_for_overwrite<T>();
-  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
-  return p;
-}
-// A text into a char[N] field: at most N-1 characters, the rest of the
-// field zero.
-template <size_t N>
-void Put(char (&field)[N], std::string_view text) {
-  const size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  std::memcpy(field, text.data(), n);
-  std::memset(field + n, 0, N - n);
-}
+// Zeroed API structs and text fields (shared with the other users of the
+// client API's testing library).
+using mtapitesting::Put;
+using mtapitesting::Zeroed;
 // A 32-bit payload.
 uint32_t U32Of(const std::vector<uint8_t>& bytes);
 // The 32-bit value at byte `at` of a payload (a failure and 0 when the
@@ -160,7 +151,7 @@ class ObjApiTest : public coretest::CoreApiTest {
  private:
   IMtApiIF* ObjectOf(const TMtApiGuid& iid);
   std::vector<IMtApiIF*> held_;
-  std::vector<std::shared_ptr<mtbustest::Received>> posted_;
+  mtapitesting::PostedLog posted_;
 };
 
 }  // namespace objtest
