@@ -1,7 +1,7 @@
 #pragma once
 // Test support for the IM roads: alice and bob made friends on the test's
-// prosody (two slixmpp connections), and bob as xmpp_peer, our XMPP client
-// in a second process, in service and ready.
+// prosody (two slixmpp connections), bob as xmpp_peer, our XMPP client in a
+// second process, in service and ready, and alice's IM login request.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
