@@ -345,14 +345,7 @@ TEST(CtrlRoad, ImLoginThroughTheAdapterAndThePeersMessagesArriveInOrder) {
 
   CImCtrl* im = MtEntityPtr()->GetImCtrl();
   TImUserLogin_Api login{};
-  login.dwIp = inet_addr("127.0.0.1");
-  login.wPort = server.Port();
-  SetText(login.achNo, "alice@localhost");
-  SetText(login.achUserpwd, kAlicePwd);
-  login.byPwdlen = sizeof kAlicePwd - 1;
-  SetText(login.achResource, "pc");
-  login.bFileshareenable = 1;
-  SetText(login.achDefaultsavedir, (dir / "alice_save").string());
+  mtstacktest::FillAliceLogin(login, server.Port(), kAlicePwd, (dir / "alice_save").string());
   ASSERT_EQ(im->ImUserLoginReq(&login), 0u);
   std::memset(&login, 0, sizeof login);
   const std::optional<ApiNote> logged = stack.AwaitNote("5029");

@@ -1,19 +1,25 @@
 #pragma once
 // Test support for the IM roads: alice and bob made friends on the test's
-// prosody (two slixmpp connections), and bob as xmpp_peer, our XMPP client
-// in a second process, in service and ready.
+// prosody (two slixmpp connections), bob as xmpp_peer, our XMPP client in a
+// second process, in service and ready, and alice's IM login request.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <arpa/inet.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "mtapi/apistruct_structim.h"
+#include "mtstacktest/api_road.h"
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
+#include "xmpptest/slix_roster.h"
 
 namespace mtstacktest {
 
@@ -33,28 +39,7 @@ inline void Befriend(xmpptest::Prosody& server, const char* alicePwd, const char
     login["presence"] = false;
     ASSERT_TRUE(peer->Call(login)["ok"].asBool()) << jid;
   }
-  auto raw = [](xmpptest::JsonPeer& p, const std::string& xml) {
-    Json::Value cmd = Cmd("raw");
-    cmd["xml"] = xml;
-    (void)p.Call(cmd);
-  };
-  raw(pa, "<iq type='set' id='r1'><query xmlns='jabber:iq:roster'><item jid='bob@localhost'/></query></iq>");
-  raw(pb, "<iq type='set' id='r2'><query xmlns='jabber:iq:roster'><item jid='alice@localhost'/></query></iq>");
-  raw(pa, "<presence to='bob@localhost' type='subscribe'/>");
-  raw(pb, "<presence to='alice@localhost' type='subscribe'/>");
-  raw(pa, "<presence to='bob@localhost' type='subscribed'/>");
-  raw(pb, "<presence to='alice@localhost' type='subscribed'/>");
-  for (auto [peer, other] : {std::pair{&pa, "bob@localhost"}, std::pair{&pb, "alice@localhost"}}) {
-    bool both = false;
-    for (int i = 0; i < 50 && !both; ++i) {
-      Json::Value iq = Cmd("iq");
-      iq["type"] = "get";
-      iq["payload"] = "<query xmlns='jabber:iq:roster'/>";
-      const std::string xml = peer->Call(iq)["xml"].asString();
-      both = xml.find("subscription=\"both\"") != std::string::npos && xml.find(other) != std::string::npos;
-    }
-    ASSERT_TRUE(both) << "no subscription both ways with " << other;
-  }
+  ASSERT_NO_FATAL_FAILURE(xmpptest::SlixBefriend(pa, "alice@localhost", pb, "bob@localhost"));
   pa.Call(Cmd("quit"));
   pb.Call(Cmd("quit"));
 }
@@ -98,6 +83,21 @@ inline void StartBob(xmpptest::JsonPeer& bob, uint16_t port, const char* bobPwd,
   Json::Value save = Cmd("save_path");
   save["path"] = dirs.save;
   ASSERT_EQ(bob.Call(save)["result"].asUInt(), 0u);
+}
+
+// alice's IM login request as the desktop fills it: the test's server on
+// loopback, her resource "pc", file sharing on, what she receives saved in
+// `saveDir`. Filled in place: the caller clears it once it is sent.
+inline void FillAliceLogin(TImUserLogin_Api& login, uint16_t port, const char* alicePwd, const std::string& saveDir) {
+  login = TImUserLogin_Api{};
+  login.dwIp = inet_addr("127.0.0.1");
+  login.wPort = port;
+  SetText(login.achNo, "alice@localhost");
+  SetText(login.achUserpwd, alicePwd);
+  login.byPwdlen = static_cast<decltype(login.byPwdlen)>(std::strlen(alicePwd));
+  SetText(login.achResource, "pc");
+  login.bFileshareenable = 1;
+  SetText(login.achDefaultsavedir, saveDir);
 }
 
 }  // namespace mtstacktest

@@ -159,14 +159,7 @@ TEST_F(ImRoadTest, LogsInChatsReadsGroupsSendsAFileAndLogsOutThroughTheClientApi
 
   // ---- login
   TImUserLogin_Api login{};
-  login.dwIp = inet_addr("127.0.0.1");
-  login.wPort = server.Port();
-  SetText(login.achNo, "alice@localhost");
-  SetText(login.achUserpwd, kAlicePwd);
-  login.byPwdlen = sizeof kAlicePwd - 1;
-  SetText(login.achResource, "pc");
-  login.bFileshareenable = 1;
-  SetText(login.achDefaultsavedir, Dir("alice_save"));
+  mtstacktest::FillAliceLogin(login, server.Port(), kAlicePwd, Dir("alice_save"));
   ASSERT_EQ(ZrtMt_ImUserLoginReq(&login, kApiSession), 0u);
   std::memset(&login, 0, sizeof login);
   const std::optional<ApiEvent> logged = stack.AwaitEvent(kEvLogin);

@@ -35,6 +35,7 @@
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
+#include "xmpptest/slix_roster.h"
 #include "zur/clock.h"
 
 namespace fileshare_road_test {
@@ -174,29 +175,7 @@ class FileShareRoadTest : public imtest::ImServiceTest {
       login["presence"] = false;
       ASSERT_TRUE(peer->Call(login)["ok"].asBool());
     }
-    auto raw = [](xmpptest::JsonPeer& p, const std::string& xml) {
-      Json::Value cmd = Cmd("raw");
-      cmd["xml"] = xml;
-      (void)p.Call(cmd);
-    };
-    raw(pa, "<iq type='set' id='r1'><query xmlns='jabber:iq:roster'><item jid='" + b + "@localhost'/></query></iq>");
-    raw(pb, "<iq type='set' id='r2'><query xmlns='jabber:iq:roster'><item jid='" + a + "@localhost'/></query></iq>");
-    raw(pa, "<presence to='" + b + "@localhost' type='subscribe'/>");
-    raw(pb, "<presence to='" + a + "@localhost' type='subscribe'/>");
-    raw(pa, "<presence to='" + b + "@localhost' type='subscribed'/>");
-    raw(pb, "<presence to='" + a + "@localhost' type='subscribed'/>");
-    for (auto [peer, other] : {std::pair{&pa, b}, std::pair{&pb, a}}) {
-      bool both = false;
-      for (int i = 0; i < 50 && !both; ++i) {
-        Json::Value iq = Cmd("iq");
-        iq["type"] = "get";
-        iq["payload"] = "<query xmlns='jabber:iq:roster'/>";
-        const std::string xml = peer->Call(iq)["xml"].asString();
-        both = xml.find("subscription=\"both\"") != std::string::npos &&
-               xml.find(other + "@localhost") != std::string::npos;
-      }
-      ASSERT_TRUE(both) << "no subscription both ways with " << other;
-    }
+    ASSERT_NO_FATAL_FAILURE(xmpptest::SlixBefriend(pa, a + "@localhost", pb, b + "@localhost"));
     pa.Call(Cmd("quit"));
     pb.Call(Cmd("quit"));
   }

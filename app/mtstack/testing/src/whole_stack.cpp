@@ -173,6 +173,39 @@ Json::Value ListedConf(int index) {
   return conf;
 }
 
+// The address-server list as the desktop's settings give it through the
+// API: one default entry on loopback, an IP server unless candidates are
+// given.
+TMtXAPSvrList_Api ApiApsList(bool ipServer) {
+  TMtXAPSvrList_Api list{};
+  list.bIsAutoSelect = 1;
+  list.bySrvAddrListCount = 1;
+  list.atSrvAddrList[0].emAddrType = mt::emSrvAddrTypeDefault;
+  list.atSrvAddrList[0].dwIp = apstest::Ipv4("127.0.0.1");
+  list.atSrvAddrList[0].bIsIpSvr = ipServer ? 1 : 0;
+  return list;
+}
+
+// The fake address server's login ports, as the API sets them.
+TServerLoginPort_Api ApiLoginPorts(const apstest::FakeAps& aps) {
+  TServerLoginPort_Api ports{};
+  ports.dwHttpPort = aps.HttpPort();
+  ports.dwHttpsPort = aps.HttpsPort();
+  return ports;
+}
+
+// Saved settings of the desktop (no session command sets them): the
+// terminal logs in through the platform, so it registers with the account
+// the address server accepted; the RTC server speaks plain ws.
+void SaveDesktopSettings() {
+  mt::TBOOL32 on;
+  on.set_value(true);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_LoginPlatformSrv", &on), 0);
+  mt::TBOOL32 tls;
+  tls.set_value(false);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
+}
+
 }  // namespace
 
 std::string WholeStack::WebRoutes(const std::string& before, const std::string& user) {
@@ -465,31 +498,19 @@ bool WholeStack::StartThroughOwner() {
 // holds them. The saved settings as Configure.
 void WholeStack::ConfigureByOwner() {
   CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
-  TMtXAPSvrList_Api list{};
-  list.bIsAutoSelect = 1;
-  list.bySrvAddrListCount = 1;
-  list.atSrvAddrList[0].emAddrType = mt::emSrvAddrTypeDefault;
-  list.atSrvAddrList[0].dwIp = apstest::Ipv4("127.0.0.1");
-  list.atSrvAddrList[0].bIsIpSvr = options_.apsCandidates.empty() ? 1 : 0;
+  TMtXAPSvrList_Api list = ApiApsList(options_.apsCandidates.empty());
   EXPECT_EQ(config->SetAPSListCfgCmd(&list, kApiSession), 0u);
   EXPECT_TRUE(PumpUntil([&] {
     const auto stored = Stored<mt::TMtAPSSvrList>("emMt_Cfg_APSList");
     return stored.srv_addr_list_size() == 1 && stored.srv_addr_list(0).aps_login_ip() == list.atSrvAddrList[0].dwIp;
   })) << "the address-server list in the data store";
-  TServerLoginPort_Api ports{};
-  ports.dwHttpPort = aps_.HttpPort();
-  ports.dwHttpsPort = aps_.HttpsPort();
+  TServerLoginPort_Api ports = ApiLoginPorts(aps_);
   EXPECT_EQ(config->SetServerLoginPortCfgCmd(&ports, kApiSession), 0u);
   EXPECT_TRUE(PumpUntil([&] {
     const auto stored = Stored<mt::TServerLoginPort>("emMt_Cfg_ServerLoginPort");
     return stored.http_port() == ports.dwHttpPort && stored.https_port() == ports.dwHttpsPort;
   })) << "the login ports in the data store";
-  mt::TBOOL32 on;
-  on.set_value(true);
-  EXPECT_EQ(mtDscSetData("emMt_Cfg_LoginPlatformSrv", &on), 0);
-  mt::TBOOL32 tls;
-  tls.set_value(false);
-  EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
+  SaveDesktopSettings();
 }
 
 // The recording observer: every number an adapter maps, and the owner's
@@ -565,25 +586,13 @@ std::vector<ApiNote> WholeStack::PendingNotes(const std::string& name) {
 // The address server and its ports through the session's data share, as
 // the desktop's settings give them; the saved settings as Configure.
 void WholeStack::ConfigureByApi() {
-  TMtXAPSvrList_Api list{};
-  list.bIsAutoSelect = 1;
-  list.bySrvAddrListCount = 1;
-  list.atSrvAddrList[0].emAddrType = mt::emSrvAddrTypeDefault;
-  list.atSrvAddrList[0].dwIp = apstest::Ipv4("127.0.0.1");
-  list.atSrvAddrList[0].bIsIpSvr = options_.apsCandidates.empty() ? 1 : 0;
+  TMtXAPSvrList_Api list = ApiApsList(options_.apsCandidates.empty());
   EXPECT_EQ(ZrtMt_CFGSetAPSListCfg(&list, kApiSession), 0u);
   EXPECT_TRUE(AwaitEvent(kWholeStackEvApsList).has_value()) << "the address-server list's notice";
-  TServerLoginPort_Api ports{};
-  ports.dwHttpPort = aps_.HttpPort();
-  ports.dwHttpsPort = aps_.HttpsPort();
+  TServerLoginPort_Api ports = ApiLoginPorts(aps_);
   EXPECT_EQ(ZrtMt_CFGSetServerLoginPortCfg(&ports, kApiSession), 0u);
   EXPECT_TRUE(AwaitEvent(kWholeStackEvLoginPort).has_value()) << "the login ports' notice";
-  mt::TBOOL32 on;
-  on.set_value(true);
-  EXPECT_EQ(mtDscSetData("emMt_Cfg_LoginPlatformSrv", &on), 0);
-  mt::TBOOL32 tls;
-  tls.set_value(false);
-  EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
+  SaveDesktopSettings();
 }
 
 // The session ends (its event 1026), then the API, then the video-conference,
@@ -713,15 +722,7 @@ void WholeStack::Configure() {
   ports.set_https_port(aps_.HttpsPort());
   session_->Send(ev::Ev_MT_BLL_SetServerLoginPortCfg_Cmd, ports);
   EXPECT_TRUE(session_->Await(ev::Ev_MT_BLL_SetServerLoginPortCfg_Ntf, kWait).Found());
-  // Saved settings of the desktop (no session command sets them): the
-  // terminal logs in through the platform, so it registers with the account
-  // the address server accepted; the RTC server speaks plain ws.
-  mt::TBOOL32 on;
-  on.set_value(true);
-  EXPECT_EQ(mtDscSetData("emMt_Cfg_LoginPlatformSrv", &on), 0);
-  mt::TBOOL32 tls;
-  tls.set_value(false);
-  EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
+  SaveDesktopSettings();
 }
 
 WholeStack::~WholeStack() {
