@@ -116,7 +116,7 @@ struct DgFrame {
   using Module = DgnsModule;
   static constexpr uint32_t kNotUp = ERR_MTAPI_DGNS_NOT_INITED;
   static constexpr uint32_t kPost = ERR_MTAPI_DGNS_POST;
-  static constexpr const char* kUnknownNtf = "Ev_MT_BLL_DgFrame_Unknown_Ntf";
+  static constexpr const char* kUnknownNtf = ev::Ev_MT_BLL_ImQuantum_Ntf;  // the IM package's, none of ours
   static constexpr bool kHooksAndCallback = true;
   static constexpr bool kCheckOtherAfterStop = false;
   static std::span<const mtpkg::MemberRow> Members() { return {DgnsTraits::kMembers, DgnsTraits::kMemberCount}; }

@@ -58,7 +58,7 @@ struct ImFrame {
   using Module = ImModule;
   static constexpr uint32_t kNotUp = ERR_MTAPI_IM_NOT_INITED;
   static constexpr uint32_t kPost = ERR_MTAPI_IM_POST;
-  static constexpr const char* kUnknownNtf = "Ev_MT_BLL_ImFrame_Unknown_Ntf";
+  static constexpr const char* kUnknownNtf = ev::Ev_MT_BLL_UploadZip_Ntf;  // the diagnose package's, none of ours
   static constexpr bool kHooksAndCallback = false;
   static constexpr bool kCheckOtherAfterStop = false;
   static std::span<const mtpkg::MemberRow> Members() { return {ImTraits::kMembers, ImTraits::kMemberCount}; }

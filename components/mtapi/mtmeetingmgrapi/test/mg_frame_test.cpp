@@ -105,7 +105,7 @@ struct MgFrame {
   using Module = MgModule;
   static constexpr uint32_t kNotUp = ERR_MTAPI_MG_NOT_INITED;
   static constexpr uint32_t kPost = ERR_MTAPI_MG_POST;
-  static constexpr const char* kUnknownNtf = "Ev_MT_BLL_MgFrame_Unknown_Ntf";
+  static constexpr const char* kUnknownNtf = ev::Ev_MT_BLL_ImQuantum_Ntf;  // the IM package's, none of ours
   static constexpr bool kHooksAndCallback = true;
   static constexpr bool kCheckOtherAfterStop = true;
   static std::span<const mtpkg::MemberRow> Members() { return {MgTraits::kMembers, MgTraits::kMemberCount}; }

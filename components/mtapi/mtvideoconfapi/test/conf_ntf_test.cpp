@@ -678,7 +678,7 @@ TEST_F(ConfNtfTest, MissingOrMistypedBodiesPostNothingAndChangeNothing) {
     EXPECT_TRUE(Read([](IMtConf& c) { return CacheImage(c); }) == before);
     ClearEvents();
   }
-  Deliver("Ev_MT_BLL_Conf_NoSuchThing_Ntf", {{"mt.TU32", "value: 1"}});
+  Deliver(ev::Ev_MT_BLL_ImQuantum_Ntf, {{"mt.TU32", "value: 1"}});  // the IM package's name
   EXPECT_TRUE(Events().empty());
 }
 

@@ -426,7 +426,7 @@ TEST_F(VcCameraTest, AnUnknownNameRaisesNothing) {
   ASSERT_EQ(ZrtMt_SetCameraSite(4, 1), 0u);
   ClearPosted();
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_DeviceCameraNoSuch_Ntf");
+  msg.SetMsgId(ev::Ev_MT_BLL_ImQuantum_Ntf);  // the IM package's name
   mt::TU32 v;
   v.set_value(1);
   msg.AddBody(v);

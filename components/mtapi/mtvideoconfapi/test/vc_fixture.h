@@ -6,7 +6,7 @@
 //
 //   class MyTest : public vctest::VcApiTest {};
 //   TEST_F(MyTest, Accept) {
-//     const objtest::CmdRow cmds[] = {{"accept", [] { return ZrtMt_AcceptCmd(1); }, 0, "Ev_MT_BLL_Conf_Accept_Cmd"}};
+//     const objtest::CmdRow cmds[] = {{"accept", [] { return ZrtMt_AcceptCmd(1); }, 0, ev::Ev_MT_BLL_Conf_AcceptCall_Cmd}};
 //     RunCmdRows(cmds);
 //   }
 

@@ -47,7 +47,7 @@ struct VcFrame {
   using Module = VcModule;
   static constexpr uint32_t kNotUp = ERR_MTAPI_VC_NOT_INITED;
   static constexpr uint32_t kPost = ERR_MTAPI_VC_POST;
-  static constexpr const char* kUnknownNtf = "Ev_MT_BLL_VcFrame_Unknown_Ntf";
+  static constexpr const char* kUnknownNtf = ev::Ev_MT_BLL_ImQuantum_Ntf;  // the IM package's, none of ours
   static constexpr bool kHooksAndCallback = true;
   static constexpr bool kCheckOtherAfterStop = true;
   static std::span<const mtpkg::MemberRow> Members() { return {VcTraits::kMembers, VcTraits::kMemberCount}; }
@@ -120,15 +120,15 @@ TEST_F(VcFrameTest, SubscriptionIsOneMessageOfTheListInOrder) {
   ASSERT_NE(subs, nullptr);
   ASSERT_EQ(VcTraits::kSubscriptionBaseCount, 215u);
   ASSERT_EQ(size_t(subs->msgid_size()), VcTraits::kSubscriptionCount);
-  EXPECT_EQ(subs->msgid(0), "Ev_MT_BLL_Conf_CallLinkState_Ntf");
-  EXPECT_EQ(subs->msgid(8), "Ev_MT_BLL_Conf_McReqPassword_Cmd");
-  EXPECT_EQ(subs->msgid(139), "Ev_MT_BLL_DeviceKeyCodeNtf");
-  EXPECT_EQ(subs->msgid(183), "EV_MT_BLL_Record_Start_Ntf");
-  EXPECT_EQ(subs->msgid(214), "Ev_MT_BLL_StartChangeMeeting_Ntf");
+  EXPECT_EQ(subs->msgid(0), ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+  EXPECT_EQ(subs->msgid(8), ev::Ev_MT_BLL_Conf_McReqPassword_Cmd);
+  EXPECT_EQ(subs->msgid(139), ev::Ev_MT_BLL_DeviceKeyCodeNtf);
+  EXPECT_EQ(subs->msgid(183), ev::EV_MT_BLL_Record_Start_Ntf);
+  EXPECT_EQ(subs->msgid(214), ev::Ev_MT_BLL_StartChangeMeeting_Ntf);
   // Then the five names the conference object handles that are broadcast too.
-  const std::vector<std::string> broadcast = {"Ev_MT_BLL_Conf_ChairSpecTerSendAss_Ntf", "Ev_MT_BLL_Conf_SetEncRes_Ntf",
-                                              "Ev_MT_BLL_Conf_SetEncFps_Ntf", "Ev_MT_BLL_Conf_SetBitrate_Ntf",
-                                              "Ev_MT_BLL_Conf_FastUpdate_Ntf"};
+  const std::vector<std::string> broadcast = {ev::Ev_MT_BLL_Conf_ChairSpecTerSendAss_Ntf, ev::Ev_MT_BLL_Conf_SetEncRes_Ntf,
+                                              ev::Ev_MT_BLL_Conf_SetEncFps_Ntf, ev::Ev_MT_BLL_Conf_SetBitrate_Ntf,
+                                              ev::Ev_MT_BLL_Conf_FastUpdate_Ntf};
   ASSERT_EQ(VcTraits::kSubscriptionCount, 215u + broadcast.size());
   for (size_t i = 0; i < broadcast.size(); ++i) EXPECT_EQ(subs->msgid(int(215 + i)), broadcast[i]);
   std::set<std::string> unique(subs->msgid().begin(), subs->msgid().end());
