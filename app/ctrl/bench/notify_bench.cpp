@@ -60,24 +60,10 @@
 #include "mtc/platform/platform.h"
 #include "zurtest/bench_aim.h"
 
-// ---- allocations of a record's size, counted --------------------------------
+// Allocations of a record's size, counted.
+#include "../test/large_allocations.h"
 
-namespace {
-constexpr size_t kLargeAllocation = size_t{1} << 20;
-std::atomic<uint64_t> g_largeAllocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  if (size >= kLargeAllocation) g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The compiler pairs the new-expressions it sees with these: they are ours.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using ctrltest::g_largeAllocations;
 
 namespace {
 

@@ -18,21 +18,26 @@ namespace {
 std::atomic<void (*)(const char*)> g_hook{nullptr};
 
 constexpr char kLogModule[] = "mtc";
+
+// One formatted line to the test hook when one is set, else to `sink`.
+void Emit(void (*sink)(const char* text), const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (auto* hook = g_hook.load()) {
+    hook(text);
+    return;
+  }
+  sink(text);
+}
 }  // namespace
 
 void SetPrintHookForTest(void (*hook)(const char* line)) { g_hook.store(hook); }
 
 void CtrlPrint(const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  Emit([](const char* text) { ZurPrintf(1, 0, "%s", text); }, format, args);
   va_end(args);
-  if (auto* hook = g_hook.load()) {
-    hook(text);
-    return;
-  }
-  ZurPrintf(1, 0, "%s", text);
 }
 
 void CtrlPrintEvent(const char* head, int n, const char* tail) {
@@ -82,29 +87,17 @@ void CtrlPrintEvent(const char* head, int n, const char* tail) {
 }
 
 void CtrlWarn(const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  Emit([](const char* text) { mtLogWarn(kLogModule, "%s", text); }, format, args);
   va_end(args);
-  if (auto* hook = g_hook.load()) {
-    hook(text);
-    return;
-  }
-  mtLogWarn(kLogModule, "%s", text);
 }
 
 void CtrlInfo(const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  Emit([](const char* text) { mtLogInfoStr(kLogModule, text); }, format, args);
   va_end(args);
-  if (auto* hook = g_hook.load()) {
-    hook(text);
-    return;
-  }
-  mtLogInfoStr(kLogModule, text);
 }
 
 }  // namespace mtc::ctrl

@@ -13,24 +13,10 @@
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
 
-// The program's allocations of a megabyte or more, counted (the other forms
-// of operator new end here or in aligned_alloc, and free releases both).
-namespace {
-constexpr size_t kLargeAllocation = size_t{1} << 20;
-std::atomic<size_t> g_largeAllocations{0};
-}  // namespace
+// The program's allocations of a megabyte or more, counted.
+#include "large_allocations.h"
 
-void* operator new(size_t size) {
-  if (size >= kLargeAllocation) g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The compiler pairs the new-expressions it sees with these: they are ours.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using ctrltest::g_largeAllocations;
 
 namespace mtc::platform {
 namespace {

@@ -1,0 +1,28 @@
+#pragma once
+// Counts the program's allocations of a megabyte or more through a replaced
+// operator new (the other forms of operator new end here or in aligned_alloc,
+// and free releases both). Include it in exactly one source of the program
+// that counts: a test program or a benchmark.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace ctrltest {
+inline constexpr size_t kLargeAllocation = size_t{1} << 20;
+inline std::atomic<uint64_t> g_largeAllocations{0};
+}  // namespace ctrltest
+
+void* operator new(size_t size) {
+  if (size >= ctrltest::kLargeAllocation) ctrltest::g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// The compiler pairs the new-expressions it sees with these: they are ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
