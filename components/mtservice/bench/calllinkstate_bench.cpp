@@ -89,12 +89,12 @@ class CRequesterIns : public CAbstractIns {
   CRequesterHandler handler_{this};
 };
 
-// The echo's own request: the link-state request under a name of the same
-// length that the service does not take, so that both answerers stay up
-// side by side and the two roads can be timed in turns. Its answer is the
-// service's answer.
-constexpr char kEchoRequest[] = "Ev_MT_BLL_Echo_CallLinkState_Req";
-static_assert(sizeof kEchoRequest == sizeof ev::Ev_MT_BLL_Conf_CallLinkState_Req);
+// The echo's own request: the link-state request under another package's
+// name of the same length, one that the service does not take, so that both
+// answerers stay up side by side and the two roads can be timed in turns.
+// Its answer is the service's answer.
+constexpr const char* kEchoRequest = ev::Ev_MT_BLL_AssVideoPortStatus_Req;
+static_assert(sizeof ev::Ev_MT_BLL_AssVideoPortStatus_Req == sizeof ev::Ev_MT_BLL_Conf_CallLinkState_Req);
 
 // The bare echo: answers the request with an idle link state.
 class CEchoHandler : public CAbstractMsgHandler {
