@@ -281,6 +281,26 @@ Main& mainState() {
   return *m;
 }
 
+// Runs the blocks of `blocks` on the calling thread, one at a time and
+// without holding `mutex` while one runs, until none is left (blocks added
+// meanwhile included); the number run.
+template <class B>
+size_t RunUntilEmpty(std::mutex& mutex, std::deque<B>& blocks) {
+  size_t ran = 0;
+  for (;;) {
+    B block;
+    {
+      std::lock_guard lock(mutex);
+      if (blocks.empty()) break;
+      block = std::move(blocks.front());
+      blocks.pop_front();
+    }
+    block();
+    ++ran;
+  }
+  return ran;
+}
+
 }  // namespace
 
 DispatchQueue::~DispatchQueue() = default;
@@ -328,19 +348,7 @@ size_t DispatchQueue::drainAll() {
   struct Reset {
     ~Reset() { t_draining = false; }
   } reset;
-  size_t ran = 0;
-  for (;;) {
-    Block block;
-    {
-      std::lock_guard lock(m.mutex);
-      if (m.blocks.empty()) break;
-      block = std::move(m.blocks.front());
-      m.blocks.pop_front();
-    }
-    block();
-    ++ran;
-  }
-  return ran;
+  return RunUntilEmpty(m.mutex, m.blocks);
 }
 
 size_t DispatchQueue::poolSize() { return g_poolGone.load() ? 0 : pool().size(); }
@@ -368,19 +376,7 @@ void MainQueue::async(Block block) {
 
 size_t MainQueue::drain() {
   Main& m = mainState();
-  size_t ran = 0;
-  for (;;) {
-    MainQueue::Block block;
-    {
-      std::lock_guard lock(m.mutex);
-      if (m.blocks.empty()) break;
-      block = std::move(m.blocks.front());
-      m.blocks.pop_front();
-    }
-    block();
-    ++ran;
-  }
-  return ran;
+  return RunUntilEmpty(m.mutex, m.blocks);
 }
 
 }  // namespace mtc::platform
