@@ -27,6 +27,7 @@
 #include "mtpbtest/records.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmphost/bridge_process.h"
+#include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
@@ -271,15 +272,10 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_SetAnswer_Cmd}))
       << stack.Rtc().Log();
   ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_MT_SetOffer_Cmd, ev::Ev_MT_GetAnswer_Ntf})) << stack.Rtc().Log();
-  ASSERT_TRUE(stack.WaitFrames("sdp_subanswer", 1)) << stack.Rtc().Log();
   // Every layer that reaches the second peer is decoded (a layer the
   // sender holds back, as it may on a loaded machine, sends nothing), and
   // its audio arrives.
-  Json::Value peer;
-  EXPECT_TRUE(stack.PeerDecodesAndHears(&peer)) << "the second peer: " << peer;
-  EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
-                              std::chrono::milliseconds(200)))
-      << "audio packets the bridge received from the second peer";
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectMediaBothWays(stack));
   // The session plays the other terminal's video from the stream list: it
   // is subscribed, the play acknowledged, and the bridge decodes its frames.
   Expectation streams = session.Await(ev::Ev_MT_RtcStreamList_Ntf, kWait);
