@@ -68,6 +68,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_messages import write_if_changed  # noqa: E402  writes an output only when its text changed
+
 # The adapters, in the owner's list order (the owner itself first).
 ADAPTERS = ["CMtEntityCtrl", "CAudioCtrl", "CCallHistoryCtrl", "CCallInfoCtrl", "CConfCtrl", "CConfigCtrl", "CImCtrl",
             "CLoginCtrl", "CMeetingCtrl", "CMonitorCtrl", "CRmtContactCtrl", "CServiceCfgCtrl", "CCommonCtrl",
@@ -551,20 +554,6 @@ def encodings_text(records):
             "uint32_t TypeSize(const char* key) {", "  const KeyEncoding* k = Find(key);",
             "  return k != nullptr ? k->size : 0;", "}", "", "}  // namespace mtc::ctrl"]
     return "\n".join(out) + "\n"
-
-
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, path)
 
 
 def generate(args):
