@@ -518,9 +518,7 @@ void WholeStack::ConfigureByOwner() {
 void WholeStack::RecordNotes() {
   std::set<uint32_t> numbers{1025, 1026};
   for (const CMtApiMsgHandler* handler : MtEntityPtr()->Handlers()) {
-    for (uint32_t n = 1; n < 10000; ++n) {
-      if (handler->HasMsgHandler(n)) numbers.insert(n);
-    }
+    for (const uint32_t n : handler->MsgHandlerNumbers()) numbers.insert(n);
   }
   for (const uint32_t n : numbers) {
     RegisterEventObserver(n, this, [this](const mtc::platform::Notification& note) {
