@@ -44,6 +44,7 @@
 namespace ctrl_road {
 
 using mtstacktest::ApiNote;
+using mtstacktest::ChatText;
 using mtstacktest::SetText;
 using mtstacktest::Text;
 using mtstacktest::WholeStack;
@@ -298,15 +299,6 @@ TEST(CtrlRoad, TheRunsInnerPasswordIsInNoFileUnderTheBaseAndInNoLog) {
 
 constexpr char kAlicePwd[] = "Alice-ctrl-road-6161";
 constexpr char kBobPwd[] = "Bob-ctrl-road-7272";
-// The text of the desktop's chat body starts at this byte of its buffer.
-constexpr size_t kChatTextAt = 132;
-
-std::string ChatText(const TImChatBuf_Api& buf) {
-  if (buf.wMsglen <= kChatTextAt) return "";
-  const size_t n = std::min<size_t>(buf.wMsglen, sizeof buf.achMgsbody) - kChatTextAt;
-  const std::string rest(buf.achMgsbody + kChatTextAt, n);
-  return rest.substr(0, rest.find('\0'));
-}
 
 // The IM login through the IM adapter ("5029" with the handle), and bob's
 // messages as "5061", one per message, in the order he sent them (the chat
