@@ -45,7 +45,6 @@ namespace ctrl_road {
 
 using mtstacktest::ApiNote;
 using mtstacktest::ChatText;
-using mtstacktest::SetText;
 using mtstacktest::Text;
 using mtstacktest::WholeStack;
 namespace fs = std::filesystem;
@@ -111,11 +110,7 @@ void StartModules(WholeStack& stack, const std::vector<std::string>& wanted) {
 // success, then the RTC registration it brings: "2115" naming RTC with
 // reason 100, and the registration in the data store. Failures are fatal.
 void LogInAndRegister(WholeStack& stack) {
-  TMtApsLoginParam_Api login{};
-  SetText(login.achUsername, apstest::kFakeUser);
-  SetText(login.achPassword, apstest::kFakePassword);
-  SetText(login.achSoftwareVer, "7.0.0.1");
-  SetText(login.achModelName, "OrbDesk");
+  TMtApsLoginParam_Api login = mtstacktest::FakeApsLogin();
   const uint32_t posted = MtEntityPtr()->GetLoginCtrl()->LoginApsSvrCmd(login);
   std::memset(&login, 0, sizeof login);
   ASSERT_EQ(posted, 0u);

@@ -82,16 +82,23 @@ inline bool StartComponent(WholeStack& stack, const char* alias) {
   return ok == 1;
 }
 
-// Logs in at the address server as the fake's user, the terminal named
-// `model`: the result event (1379), or none, with a failure added, when the
-// login was not posted or no result came. The login's password is wiped
-// once posted.
-inline std::optional<ApiEvent> LogInAtAddressServer(WholeStack& stack, const char* model = "OrbDesk") {
+// The address server's login record of the fake's user, the terminal named
+// `model` (the caller wipes it once it is posted: it holds the password).
+inline TMtApsLoginParam_Api FakeApsLogin(const char* model = "OrbDesk") {
   TMtApsLoginParam_Api login{};
   SetText(login.achUsername, apstest::kFakeUser);
   SetText(login.achPassword, apstest::kFakePassword);
   SetText(login.achSoftwareVer, "7.0.0.1");
   SetText(login.achModelName, model);
+  return login;
+}
+
+// Logs in at the address server as the fake's user, the terminal named
+// `model`: the result event (1379), or none, with a failure added, when the
+// login was not posted or no result came. The login's password is wiped
+// once posted.
+inline std::optional<ApiEvent> LogInAtAddressServer(WholeStack& stack, const char* model = "OrbDesk") {
+  TMtApsLoginParam_Api login = FakeApsLogin(model);
   const uint32_t posted = ZrtMt_LoginApsSvrCmd(kApiSession, login);
   std::memset(&login, 0, sizeof login);
   EXPECT_EQ(posted, 0u) << "the address server's login was not posted";
