@@ -40,7 +40,7 @@ inline constexpr uint32_t kRegistered = 100;
 // The normal reason of a hang-up (emDisconnect_Normal).
 inline constexpr uint32_t kReasonNormal = 1;
 // The error id of a REST answer that succeeded.
-inline constexpr uint32_t kRestSucceeded = 1000;
+inline constexpr uint32_t kRestSuccess = 1000;
 
 // A text field of an API struct, up to its NUL.
 template <size_t N>
@@ -143,8 +143,8 @@ inline bool LoggedInToPlatformApi(WholeStack& stack) {
   TRestErrorInfo_Api error{};
   const bool read = platform->First(&error);
   EXPECT_TRUE(read) << "the platform login's result";
-  EXPECT_EQ(error.dwErrorid, kRestSucceeded) << "the platform login's result";
-  return read && error.dwErrorid == kRestSucceeded;
+  EXPECT_EQ(error.dwErrorid, kRestSuccess) << "the platform login's result";
+  return read && error.dwErrorid == kRestSuccess;
 }
 
 // The RTC registration a login brings: the package's registration event
@@ -207,6 +207,7 @@ using mtstacktest::kApiSession;
 using mtstacktest::kEvConfEnded;
 using mtstacktest::kEvConfStarted;
 using mtstacktest::kEvRegResult;
+using mtstacktest::kRestSuccess;
 using mtstacktest::kRtcProtocol;
 using mtstacktest::SetText;
 using mtstacktest::StartComponent;
