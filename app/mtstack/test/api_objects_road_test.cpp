@@ -48,7 +48,6 @@ constexpr uint32_t kEvExportMtcfg = 1482;
 constexpr uint32_t kEvDynamicPwd = 1580;
 constexpr uint32_t kEvSoftIntegrityResult = 1560;
 constexpr uint32_t kEvSoftIntegrityNtf = 1561;
-constexpr uint32_t kRestSuccess = 1000;  // error id of a REST answer that succeeded
 
 // What the fake address server says of its platform.
 constexpr char kRoadPlatformVersion[] = "7.1.3.20261220";

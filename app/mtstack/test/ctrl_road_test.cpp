@@ -44,7 +44,7 @@
 namespace ctrl_road {
 
 using mtstacktest::ApiNote;
-using mtstacktest::SetText;
+using mtstacktest::ChatText;
 using mtstacktest::Text;
 using mtstacktest::WholeStack;
 namespace fs = std::filesystem;
@@ -110,11 +110,7 @@ void StartModules(WholeStack& stack, const std::vector<std::string>& wanted) {
 // success, then the RTC registration it brings: "2115" naming RTC with
 // reason 100, and the registration in the data store. Failures are fatal.
 void LogInAndRegister(WholeStack& stack) {
-  TMtApsLoginParam_Api login{};
-  SetText(login.achUsername, apstest::kFakeUser);
-  SetText(login.achPassword, apstest::kFakePassword);
-  SetText(login.achSoftwareVer, "7.0.0.1");
-  SetText(login.achModelName, "OrbDesk");
+  TMtApsLoginParam_Api login = mtstacktest::FakeApsLogin();
   const uint32_t posted = MtEntityPtr()->GetLoginCtrl()->LoginApsSvrCmd(login);
   std::memset(&login, 0, sizeof login);
   ASSERT_EQ(posted, 0u);
@@ -298,15 +294,6 @@ TEST(CtrlRoad, TheRunsInnerPasswordIsInNoFileUnderTheBaseAndInNoLog) {
 
 constexpr char kAlicePwd[] = "Alice-ctrl-road-6161";
 constexpr char kBobPwd[] = "Bob-ctrl-road-7272";
-// The text of the desktop's chat body starts at this byte of its buffer.
-constexpr size_t kChatTextAt = 132;
-
-std::string ChatText(const TImChatBuf_Api& buf) {
-  if (buf.wMsglen <= kChatTextAt) return "";
-  const size_t n = std::min<size_t>(buf.wMsglen, sizeof buf.achMgsbody) - kChatTextAt;
-  const std::string rest(buf.achMgsbody + kChatTextAt, n);
-  return rest.substr(0, rest.find('\0'));
-}
 
 // The IM login through the IM adapter ("5029" with the handle), and bob's
 // messages as "5061", one per message, in the order he sent them (the chat

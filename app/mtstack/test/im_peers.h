@@ -1,13 +1,16 @@
 #pragma once
 // Test support for the IM roads: alice and bob made friends on the test's
 // prosody (two slixmpp connections), bob as xmpp_peer, our XMPP client in a
-// second process, in service and ready, and alice's IM login request.
+// second process, in service and ready, alice's IM login request and the
+// text of a chat body.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -98,6 +101,17 @@ inline void FillAliceLogin(TImUserLogin_Api& login, uint16_t port, const char* a
   SetText(login.achResource, "pc");
   login.bFileshareenable = 1;
   SetText(login.achDefaultsavedir, saveDir);
+}
+
+// The text of the desktop's chat body starts at this byte of its buffer.
+inline constexpr size_t kChatTextAt = 132;
+
+// The text of a chat body: from kChatTextAt up to its length or its NUL.
+inline std::string ChatText(const TImChatBuf_Api& buf) {
+  if (buf.wMsglen <= kChatTextAt) return "";
+  const size_t n = std::min<size_t>(buf.wMsglen, sizeof buf.achMgsbody) - kChatTextAt;
+  const std::string rest(buf.achMgsbody + kChatTextAt, n);
+  return rest.substr(0, rest.find('\0'));
 }
 
 }  // namespace mtstacktest

@@ -40,6 +40,8 @@
 namespace im_road {
 
 using namespace mtstacktest::road;
+using mtstacktest::ChatText;
+using mtstacktest::kChatTextAt;
 using xmpptest::Cmd;
 namespace fs = std::filesystem;
 
@@ -60,8 +62,6 @@ constexpr uint32_t kEvReady = 5132;            // TImComm_Api
 
 constexpr char kAlicePwd[] = "Alice-im-road-7171";
 constexpr char kBobPwd[] = "Bob-im-road-8282";
-// The text of the desktop's chat body starts at this byte of its buffer.
-constexpr size_t kChatTextAt = 132;
 constexpr uint16_t kChatBodyLen = 2520;
 constexpr size_t kFileBytes = 64 * 1024;
 // The transfer is paced (the rate's unit is 1024 bytes a second) so that it
@@ -96,13 +96,6 @@ TImComm_Api Comm(const ApiEvent& e) {
   TImComm_Api c{};
   EXPECT_TRUE(e.First(&c)) << "event " << e.id << ": " << e.len1 << " bytes";
   return c;
-}
-
-std::string ChatText(const TImChatBuf_Api& buf) {
-  if (buf.wMsglen <= kChatTextAt) return "";
-  const size_t n = std::min<size_t>(buf.wMsglen, sizeof buf.achMgsbody) - kChatTextAt;
-  const std::string rest(buf.achMgsbody + kChatTextAt, n);
-  return rest.substr(0, rest.find('\0'));
 }
 
 class ImRoadTest : public ::testing::Test {

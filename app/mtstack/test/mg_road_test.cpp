@@ -56,7 +56,6 @@ constexpr uint32_t kEvPushLogin = 4148;          // TMTPushSrvResult_Api
 constexpr uint32_t kEvApiVersion = 4154;         // TRestErrorInfo_Api, TMTAPIVersionInfo_Api
 constexpr uint32_t kEvFeedback = 4157;           // CreateTerFeedbackResult_Api
 
-constexpr uint32_t kRestSuccess = 1000;
 constexpr int32_t kCallMcc = 9;        // emCallMCC
 
 // The instant meeting the desktop creates, with its password.

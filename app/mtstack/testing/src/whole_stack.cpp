@@ -518,9 +518,7 @@ void WholeStack::ConfigureByOwner() {
 void WholeStack::RecordNotes() {
   std::set<uint32_t> numbers{1025, 1026};
   for (const CMtApiMsgHandler* handler : MtEntityPtr()->Handlers()) {
-    for (uint32_t n = 1; n < 10000; ++n) {
-      if (handler->HasMsgHandler(n)) numbers.insert(n);
-    }
+    for (const uint32_t n : handler->MsgHandlerNumbers()) numbers.insert(n);
   }
   for (const uint32_t n : numbers) {
     RegisterEventObserver(n, this, [this](const mtc::platform::Notification& note) {
@@ -529,14 +527,6 @@ void WholeStack::RecordNotes() {
       noteTaken_.push_back(false);
     });
   }
-  recording_ = true;
-}
-
-void WholeStack::StopRecordingNotes() {
-  if (!recording_) return;
-  recording_ = false;
-  // After this no call of the observer runs.
-  mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 std::vector<std::string> ApiNote::Keys() const {
@@ -735,9 +725,12 @@ WholeStack::~WholeStack() {
     if (stackUp_) (void)StopStack();
   }
   // The owner last: no event reaches it after the API's end, and the
-  // recording observer leaves before its notes do.
-  StopRecordingNotes();
-  if (ownerUp_) CMtEntityCtrl::DestroyInstance();
+  // recording observer (made with the owner) leaves before its notes do:
+  // after the removal no call of it runs.
+  if (ownerUp_) {
+    mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
+    CMtEntityCtrl::DestroyInstance();
+  }
   std::fill(innerPwd_.begin(), innerPwd_.end(), '\0');
   // The stack's stop leaves the address-server client and the access gateway
   // to the end of the process, as the desktop's does; the harness ends the

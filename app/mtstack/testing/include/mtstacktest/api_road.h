@@ -40,7 +40,7 @@ inline constexpr uint32_t kRegistered = 100;
 // The normal reason of a hang-up (emDisconnect_Normal).
 inline constexpr uint32_t kReasonNormal = 1;
 // The error id of a REST answer that succeeded.
-inline constexpr uint32_t kRestSucceeded = 1000;
+inline constexpr uint32_t kRestSuccess = 1000;
 
 // A text field of an API struct, up to its NUL.
 template <size_t N>
@@ -82,16 +82,23 @@ inline bool StartComponent(WholeStack& stack, const char* alias) {
   return ok == 1;
 }
 
-// Logs in at the address server as the fake's user, the terminal named
-// `model`: the result event (1379), or none, with a failure added, when the
-// login was not posted or no result came. The login's password is wiped
-// once posted.
-inline std::optional<ApiEvent> LogInAtAddressServer(WholeStack& stack, const char* model = "OrbDesk") {
+// The address server's login record of the fake's user, the terminal named
+// `model` (the caller wipes it once it is posted: it holds the password).
+inline TMtApsLoginParam_Api FakeApsLogin(const char* model = "OrbDesk") {
   TMtApsLoginParam_Api login{};
   SetText(login.achUsername, apstest::kFakeUser);
   SetText(login.achPassword, apstest::kFakePassword);
   SetText(login.achSoftwareVer, "7.0.0.1");
   SetText(login.achModelName, model);
+  return login;
+}
+
+// Logs in at the address server as the fake's user, the terminal named
+// `model`: the result event (1379), or none, with a failure added, when the
+// login was not posted or no result came. The login's password is wiped
+// once posted.
+inline std::optional<ApiEvent> LogInAtAddressServer(WholeStack& stack, const char* model = "OrbDesk") {
+  TMtApsLoginParam_Api login = FakeApsLogin(model);
   const uint32_t posted = ZrtMt_LoginApsSvrCmd(kApiSession, login);
   std::memset(&login, 0, sizeof login);
   EXPECT_EQ(posted, 0u) << "the address server's login was not posted";
@@ -136,8 +143,8 @@ inline bool LoggedInToPlatformApi(WholeStack& stack) {
   TRestErrorInfo_Api error{};
   const bool read = platform->First(&error);
   EXPECT_TRUE(read) << "the platform login's result";
-  EXPECT_EQ(error.dwErrorid, kRestSucceeded) << "the platform login's result";
-  return read && error.dwErrorid == kRestSucceeded;
+  EXPECT_EQ(error.dwErrorid, kRestSuccess) << "the platform login's result";
+  return read && error.dwErrorid == kRestSuccess;
 }
 
 // The RTC registration a login brings: the package's registration event
@@ -200,6 +207,7 @@ using mtstacktest::kApiSession;
 using mtstacktest::kEvConfEnded;
 using mtstacktest::kEvConfStarted;
 using mtstacktest::kEvRegResult;
+using mtstacktest::kRestSuccess;
 using mtstacktest::kRtcProtocol;
 using mtstacktest::SetText;
 using mtstacktest::StartComponent;

@@ -389,7 +389,6 @@ class WholeStack {
   bool StartThroughOwner();
   void ConfigureByOwner();
   void RecordNotes();
-  void StopRecordingNotes();
   int StopStack();
 
   WholeStackOptions options_;
@@ -406,15 +405,14 @@ class WholeStack {
   mtbustest::FakePeer watch_;
   std::map<std::string, mtbustest::FakePeer> standIns_;
   bool apiUp_ = false;
-  // adapterOwner: the owner was made here, the run's inner password, the
-  // recorded notifications (on the posting queues' threads) and which of
-  // them an AwaitNote took.
+  // adapterOwner: the owner was made here (and the recording observer
+  // registered), the run's inner password, the recorded notifications (on
+  // the posting queues' threads) and which of them an AwaitNote took.
   bool ownerUp_ = false;
   std::string innerPwd_;
   mutable std::mutex notesLock_;
   std::vector<ApiNote> notes_;
   std::vector<bool> noteTaken_;
-  bool recording_ = false;
   std::multiset<std::string> threadsBefore_;
   bool stackUp_ = false;
   bool bridgeUp_ = false;
