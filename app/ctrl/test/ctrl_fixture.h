@@ -79,6 +79,13 @@ class NoteRecorder {
   std::vector<uint32_t> observed_;
 };
 
+// The owner's line for an event that no adapter maps: the event's number,
+// or the text printf's "%d" makes of it.
+inline std::string NotProcessed(const std::string& number) {
+  return " the eventid = " + number + " is not processed \n";
+}
+inline std::string NotProcessed(uint32_t event) { return NotProcessed(std::to_string(event)); }
+
 // Runs every block waiting on the dispatch queues (manual mode) until none
 // is left; the number run.
 size_t DrainQueues();

@@ -257,7 +257,7 @@ void FeedPayload(uint32_t event, const Payload& p) {
                                       uint32_t(p.p2.size()), 1);
 }
 
-std::string NotProcessed(uint32_t event) { return " the eventid = " + std::to_string(event) + " is not processed \n"; }
+using ctrltest::NotProcessed;
 
 class ImEventsTest : public ctrltest::CtrlTest {
  protected:
