@@ -18,13 +18,11 @@
 
 namespace {
 
+using ctrltest::BytesOf;
 using ctrltest::Note;
 using mtc::platform::Box;
 
-class ConfHandTest : public ctrltest::CtrlTest {
- protected:
-  static std::vector<uint8_t> Bytes(const Box& box) { return std::vector<uint8_t>(box.data(), box.data() + box.size()); }
-};
+class ConfHandTest : public ctrltest::CtrlTest {};
 
 // n terminals, each told apart by its ids and a filled alias area.
 std::vector<TMTEntityInfo_Api> Terminals(uint32_t n) {
@@ -67,7 +65,7 @@ TEST_F(ConfHandTest, TerminalListsArePostedAtOnceWithTheirEntriesCopied) {
     std::vector<std::vector<uint8_t>> later;
     auto queue = mtc::platform::DispatchQueue::serial("confev.test.observer");
     RegisterEventObserver(event, &later, [&later, queue](const mtc::platform::Notification& n) {
-      queue->async([&later, n] { later.push_back(Bytes(*n.userInfo->find("uint64_t"))); });
+      queue->async([&later, n] { later.push_back(BytesOf(*n.userInfo->find("uint64_t"))); });
     });
     Observe({event});
     auto list = std::make_unique<std::vector<TMTEntityInfo_Api>>(Terminals(3));
@@ -183,7 +181,7 @@ TEST_F(ConfHandTest, SpeakerAndSeenByOtherCarryAZeroRecordWithoutData) {
     EXPECT_EQ(Keys(NotesOf(event)[0]), (std::vector<std::string>{"TMTEntityInfo_Api"}));
     const Box box = BoxOf(NotesOf(event)[0], "TMTEntityInfo_Api");
     EXPECT_EQ(box.encoding(), mtc::ctrl::TypeEncoding("TMTEntityInfo_Api"));
-    EXPECT_EQ(Bytes(box), std::vector<uint8_t>(1728, 0)) << event;
+    EXPECT_EQ(BytesOf(box), std::vector<uint8_t>(1728, 0)) << event;
   }
   EXPECT_EQ(print_.CountContaining("the rest reads as zero"), 0u);  // none was expected
   // A record that comes all the same is copied.
@@ -237,12 +235,6 @@ std::unique_ptr<TVrsPrgsBaseInfo_Api> Programmes() {
   return list;
 }
 
-template <class T>
-std::vector<uint8_t> BytesOf(const T& v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  return std::vector<uint8_t>(p, p + sizeof v);
-}
-
 TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndAdvancesThePosition) {
   Observe({2136});
   const uint32_t value = 42;
@@ -256,9 +248,9 @@ TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndAdvancesThePosition) {
   const Note note = NotesOf(2136)[0];
   EXPECT_EQ(Keys(note), (std::vector<std::string>{"u32", "TVodPrgsBaseInfo_Api", "TVodGetPrgsReq_Api"}));
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 42u);
-  EXPECT_EQ(Bytes(BoxOf(note, "TVodPrgsBaseInfo_Api")), BytesOf(*list));
+  EXPECT_EQ(BytesOf(BoxOf(note, "TVodPrgsBaseInfo_Api")), BytesOf(*list));
   EXPECT_EQ(BoxOf(note, "TVodPrgsBaseInfo_Api").encoding(), mtc::ctrl::TypeEncoding("TVodPrgsBaseInfo_Api"));
-  EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
+  EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
   EXPECT_EQ(BoxOf(note, "TVodGetPrgsReq_Api").encoding(), mtc::ctrl::TypeEncoding("TVodGetPrgsReq_Api"));
   EXPECT_EQ(buf.get()->wPos, 4 + sizeof(TVrsPrgsBaseInfo_Api) + sizeof(TVrsGetPrgsReq_Api));
 }
@@ -278,8 +270,8 @@ TEST_F(ConfHandTest, AListThatNoLongerFitsIsSkippedAndTheRequestReadAfterTheValu
   ASSERT_EQ(NotesOf(2136).size(), 1u);
   const Note note = NotesOf(2136)[0];
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 9u);
-  EXPECT_EQ(Bytes(BoxOf(note, "TVodPrgsBaseInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsBaseInfo_Api), 0));
-  EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
+  EXPECT_EQ(BytesOf(BoxOf(note, "TVodPrgsBaseInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsBaseInfo_Api), 0));
+  EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
   EXPECT_EQ(buf.get()->wPos, start + 4 + sizeof(TVrsGetPrgsReq_Api));
 }
 
@@ -301,8 +293,8 @@ TEST_F(ConfHandTest, AProgrammePageReadsNothingPastTheUsedLength) {
     EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 3u);
     const std::string listKey = event == 2136 ? "TVodPrgsBaseInfo_Api" : "TVodPrgsDetailInfo_Api";
     const size_t listSize = event == 2136 ? sizeof(TVrsPrgsBaseInfo_Api) : sizeof(TVrsPrgsDetailInfo_Api);
-    EXPECT_EQ(Bytes(BoxOf(note, listKey)), std::vector<uint8_t>(listSize, 0));
-    EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
+    EXPECT_EQ(BytesOf(BoxOf(note, listKey)), std::vector<uint8_t>(listSize, 0));
+    EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
     EXPECT_EQ(buf.get()->wPos, 4u);
   }
 }
@@ -323,8 +315,8 @@ TEST_F(ConfHandTest, AProgrammePageWithoutRoomForTheValueReadsNothing) {
   for (const Note& note : notes) {
     EXPECT_EQ(Keys(note), (std::vector<std::string>{"u32", "TVodPrgsDetailInfo_Api", "TVodGetPrgsReq_Api"}));
     EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 0u);
-    EXPECT_EQ(Bytes(BoxOf(note, "TVodPrgsDetailInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsDetailInfo_Api), 0));
-    EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
+    EXPECT_EQ(BytesOf(BoxOf(note, "TVodPrgsDetailInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsDetailInfo_Api), 0));
+    EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
   }
   EXPECT_EQ(buf.get()->wPos, kMtApiMsgBufSize - 3);
 }

@@ -86,6 +86,17 @@ inline std::string NotProcessed(const std::string& number) {
 }
 inline std::string NotProcessed(uint32_t event) { return NotProcessed(std::to_string(event)); }
 
+// The bytes of a record; the bytes a box holds.
+template <class T>
+std::vector<uint8_t> BytesOf(const T& record) {
+  static_assert(std::is_trivially_copyable_v<T>, "plain bytes");
+  const auto* b = reinterpret_cast<const uint8_t*>(&record);
+  return std::vector<uint8_t>(b, b + sizeof record);
+}
+inline std::vector<uint8_t> BytesOf(const mtc::platform::Box& box) {
+  return std::vector<uint8_t>(box.data(), box.data() + box.size());
+}
+
 // Runs every block waiting on the dispatch queues (manual mode) until none
 // is left; the number run.
 size_t DrainQueues();
