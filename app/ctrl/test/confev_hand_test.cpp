@@ -14,6 +14,7 @@
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/mtapi_imtobject.h"
+#include "mtapitesting/api_records.h"
 #include "mtc/ctrl/confctrl.h"
 
 namespace {
@@ -199,7 +200,7 @@ TEST_F(ConfHandTest, SpeakerAndSeenByOtherCarryAZeroRecordWithoutData) {
 // another from `start`, the used length their end.
 class EventBuf {
  public:
-  EventBuf() : buf_(std::make_unique<TMtApiMsgBuf>()) { std::memset(buf_.get(), 0, sizeof *buf_); }
+  EventBuf() : buf_(mtapitesting::Zeroed<TMtApiMsgBuf>()) {}
   template <class T>
   EventBuf& Put(const T& v) {
     std::memcpy(buf_->abyData + buf_->wLen, &v, sizeof v);
@@ -227,8 +228,7 @@ TVrsGetPrgsReq_Api Request() {
 }
 
 std::unique_ptr<TVrsPrgsBaseInfo_Api> Programmes() {
-  auto list = std::make_unique<TVrsPrgsBaseInfo_Api>();
-  std::memset(list.get(), 0, sizeof *list);
+  auto list = mtapitesting::Zeroed<TVrsPrgsBaseInfo_Api>();
   list->dwPrgbaseNum = 2;
   std::strcpy(list->atPrgbase[0].achPrgalias, "first");
   std::strcpy(list->atPrgbase[1].achPrgalias, "second");

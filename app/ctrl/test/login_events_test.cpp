@@ -15,6 +15,7 @@
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtapitesting/api_records.h"
 #include "mtc/ctrl/commonctrl.h"
 #include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
@@ -84,8 +85,7 @@ std::vector<LoginRow> LoginRows() {
   TMTPushSrvResult_Api pushOut{};
   pushOut.dwErrorcode = 42;
 
-  auto addrs = std::make_shared<TServerAddrs_Api>();
-  std::memset(addrs.get(), 0, sizeof *addrs);
+  const auto addrs = mtapitesting::Zeroed<TServerAddrs_Api>();
   addrs->dwServerAddrNum = 2;
   addrs->atServerAddr[0].emType = 2;
   std::strcpy(addrs->atServerAddr[0].achDomain, "sus.example");

@@ -22,6 +22,7 @@
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_features.h"
 #include "mtapi/mtapi_mg_entries.h"
+#include "mtapitesting/api_records.h"
 #include "mtc/ctrl/commonctrl.h"
 #include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
@@ -88,8 +89,7 @@ TModifyPwd_Api LoginPwd(const char* oldpwd, const char* newpwd) {
 // A definition list of n entries, entry i with alias "svc<i>" (29,700 bytes:
 // on the heap).
 std::shared_ptr<TMutiTServiceDefInfo_Api> LoginDefs(uint16_t n) {
-  auto l = std::make_shared<TMutiTServiceDefInfo_Api>();
-  std::memset(l.get(), 0, sizeof *l);
+  std::shared_ptr<TMutiTServiceDefInfo_Api> l = mtapitesting::Zeroed<TMutiTServiceDefInfo_Api>();
   for (uint16_t i = 0; i < n; ++i) {
     TServiceDefInfo_Api& e = l->atServiceDefInfo[i];
     e.dwIndex = i;
