@@ -249,8 +249,7 @@ TEST_F(ConfEventsTest, EveryRowYieldsItsNotificationWithItsKeysEncodingsAndBytes
       }
     }
     ClearNotes();
-    FeedRaw(row.event, payload[1].empty() ? nullptr : payload[1].data(), uint32_t(payload[1].size()),
-            payload[2].empty() ? nullptr : payload[2].data(), uint32_t(payload[2].size()));
+    ctrltest::FeedBytes(row.event, payload[1], payload[2]);
     const std::vector<Note> before = NotesOf(row.event);
     (void)Drain();
     CheckRow(row, before, NotesOf(row.event), payload);

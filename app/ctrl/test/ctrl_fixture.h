@@ -97,6 +97,10 @@ inline std::vector<uint8_t> BytesOf(const mtc::platform::Box& box) {
   return std::vector<uint8_t>(box.data(), box.data() + box.size());
 }
 
+// Feeds one event through CMtEntityCtrl::ApiMsgCallBack with these payloads
+// (an empty one as a null pointer), on session 1.
+void FeedBytes(uint32_t event, const std::vector<uint8_t>& p1, const std::vector<uint8_t>& p2 = {});
+
 // Runs every block waiting on the dispatch queues (manual mode) until none
 // is left; the number run.
 size_t DrainQueues();

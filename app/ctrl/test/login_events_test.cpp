@@ -135,8 +135,7 @@ TEST_F(LoginEventsTest, EveryEventPostsItsNotificationWithKeysEncodingsAndBytes)
   for (const LoginRow& row : LoginRows()) {
     SCOPED_TRACE(row.what);
     ClearNotes();
-    FeedRaw(row.event, row.data1.empty() ? nullptr : row.data1.data(), uint32_t(row.data1.size()),
-            row.data2.empty() ? nullptr : row.data2.data(), uint32_t(row.data2.size()));
+    ctrltest::FeedBytes(row.event, row.data1, row.data2);
     EXPECT_TRUE(Notes().empty()) << "posted from a queue, not on the delivering thread";
     EXPECT_GE(Drain(), 1u);
     const std::vector<ctrltest::Note> notes = Notes();
