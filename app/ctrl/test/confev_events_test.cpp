@@ -20,6 +20,7 @@
 
 namespace {
 
+using ctrltest::BytesOf;
 using ctrltest::Note;
 
 enum Variant { kPost, kNone, kDrop };
@@ -229,7 +230,7 @@ void ConfEventsTest::CheckRow(const Row& row, const std::vector<Note>& before, c
       const uint32_t v = Value16(row.event);
       std::memcpy(want.data(), &v, sizeof v);
     }
-    EXPECT_EQ(std::vector<uint8_t>(box.data(), box.data() + box.size()), want);
+    EXPECT_EQ(BytesOf(box), want);
   }
 }
 
@@ -248,8 +249,7 @@ TEST_F(ConfEventsTest, EveryRowYieldsItsNotificationWithItsKeysEncodingsAndBytes
       }
     }
     ClearNotes();
-    FeedRaw(row.event, payload[1].empty() ? nullptr : payload[1].data(), uint32_t(payload[1].size()),
-            payload[2].empty() ? nullptr : payload[2].data(), uint32_t(payload[2].size()));
+    ctrltest::FeedBytes(row.event, payload[1], payload[2]);
     const std::vector<Note> before = NotesOf(row.event);
     (void)Drain();
     CheckRow(row, before, NotesOf(row.event), payload);
@@ -370,7 +370,7 @@ TEST_F(ConfEventsTest, ConfInfoAnswerAndRecordingUserInfo) {
   (void)Drain();
   ASSERT_EQ(NotesOf(2059).size(), 1u);
   const mtc::platform::Box box = BoxOf(NotesOf(2059)[0], "TMtConfInfo_Api");
-  EXPECT_EQ(std::vector<uint8_t>(box.data(), box.data() + box.size()), conf);
+  EXPECT_EQ(BytesOf(box), conf);
   ASSERT_EQ(NotesOf(2256).size(), 1u);
   EXPECT_EQ(Keys(NotesOf(2256)[0]), (std::vector<std::string>{"u32", "TMTVrsUserInfo_Api"}));
   EXPECT_EQ(ValueOf<uint32_t>(NotesOf(2256)[0], "u32"), 0u);

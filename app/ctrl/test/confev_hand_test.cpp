@@ -14,17 +14,16 @@
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/mtapi_imtobject.h"
+#include "mtapitesting/api_records.h"
 #include "mtc/ctrl/confctrl.h"
 
 namespace {
 
+using ctrltest::BytesOf;
 using ctrltest::Note;
 using mtc::platform::Box;
 
-class ConfHandTest : public ctrltest::CtrlTest {
- protected:
-  static std::vector<uint8_t> Bytes(const Box& box) { return std::vector<uint8_t>(box.data(), box.data() + box.size()); }
-};
+class ConfHandTest : public ctrltest::CtrlTest {};
 
 // n terminals, each told apart by its ids and a filled alias area.
 std::vector<TMTEntityInfo_Api> Terminals(uint32_t n) {
@@ -67,7 +66,7 @@ TEST_F(ConfHandTest, TerminalListsArePostedAtOnceWithTheirEntriesCopied) {
     std::vector<std::vector<uint8_t>> later;
     auto queue = mtc::platform::DispatchQueue::serial("confev.test.observer");
     RegisterEventObserver(event, &later, [&later, queue](const mtc::platform::Notification& n) {
-      queue->async([&later, n] { later.push_back(Bytes(*n.userInfo->find("uint64_t"))); });
+      queue->async([&later, n] { later.push_back(BytesOf(*n.userInfo->find("uint64_t"))); });
     });
     Observe({event});
     auto list = std::make_unique<std::vector<TMTEntityInfo_Api>>(Terminals(3));
@@ -183,7 +182,7 @@ TEST_F(ConfHandTest, SpeakerAndSeenByOtherCarryAZeroRecordWithoutData) {
     EXPECT_EQ(Keys(NotesOf(event)[0]), (std::vector<std::string>{"TMTEntityInfo_Api"}));
     const Box box = BoxOf(NotesOf(event)[0], "TMTEntityInfo_Api");
     EXPECT_EQ(box.encoding(), mtc::ctrl::TypeEncoding("TMTEntityInfo_Api"));
-    EXPECT_EQ(Bytes(box), std::vector<uint8_t>(1728, 0)) << event;
+    EXPECT_EQ(BytesOf(box), std::vector<uint8_t>(1728, 0)) << event;
   }
   EXPECT_EQ(print_.CountContaining("the rest reads as zero"), 0u);  // none was expected
   // A record that comes all the same is copied.
@@ -201,7 +200,7 @@ TEST_F(ConfHandTest, SpeakerAndSeenByOtherCarryAZeroRecordWithoutData) {
 // another from `start`, the used length their end.
 class EventBuf {
  public:
-  EventBuf() : buf_(std::make_unique<TMtApiMsgBuf>()) { std::memset(buf_.get(), 0, sizeof *buf_); }
+  EventBuf() : buf_(mtapitesting::Zeroed<TMtApiMsgBuf>()) {}
   template <class T>
   EventBuf& Put(const T& v) {
     std::memcpy(buf_->abyData + buf_->wLen, &v, sizeof v);
@@ -229,18 +228,11 @@ TVrsGetPrgsReq_Api Request() {
 }
 
 std::unique_ptr<TVrsPrgsBaseInfo_Api> Programmes() {
-  auto list = std::make_unique<TVrsPrgsBaseInfo_Api>();
-  std::memset(list.get(), 0, sizeof *list);
+  auto list = mtapitesting::Zeroed<TVrsPrgsBaseInfo_Api>();
   list->dwPrgbaseNum = 2;
   std::strcpy(list->atPrgbase[0].achPrgalias, "first");
   std::strcpy(list->atPrgbase[1].achPrgalias, "second");
   return list;
-}
-
-template <class T>
-std::vector<uint8_t> BytesOf(const T& v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  return std::vector<uint8_t>(p, p + sizeof v);
 }
 
 TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndAdvancesThePosition) {
@@ -256,9 +248,9 @@ TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndAdvancesThePosition) {
   const Note note = NotesOf(2136)[0];
   EXPECT_EQ(Keys(note), (std::vector<std::string>{"u32", "TVodPrgsBaseInfo_Api", "TVodGetPrgsReq_Api"}));
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 42u);
-  EXPECT_EQ(Bytes(BoxOf(note, "TVodPrgsBaseInfo_Api")), BytesOf(*list));
+  EXPECT_EQ(BytesOf(BoxOf(note, "TVodPrgsBaseInfo_Api")), BytesOf(*list));
   EXPECT_EQ(BoxOf(note, "TVodPrgsBaseInfo_Api").encoding(), mtc::ctrl::TypeEncoding("TVodPrgsBaseInfo_Api"));
-  EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
+  EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
   EXPECT_EQ(BoxOf(note, "TVodGetPrgsReq_Api").encoding(), mtc::ctrl::TypeEncoding("TVodGetPrgsReq_Api"));
   EXPECT_EQ(buf.get()->wPos, 4 + sizeof(TVrsPrgsBaseInfo_Api) + sizeof(TVrsGetPrgsReq_Api));
 }
@@ -278,8 +270,8 @@ TEST_F(ConfHandTest, AListThatNoLongerFitsIsSkippedAndTheRequestReadAfterTheValu
   ASSERT_EQ(NotesOf(2136).size(), 1u);
   const Note note = NotesOf(2136)[0];
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 9u);
-  EXPECT_EQ(Bytes(BoxOf(note, "TVodPrgsBaseInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsBaseInfo_Api), 0));
-  EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
+  EXPECT_EQ(BytesOf(BoxOf(note, "TVodPrgsBaseInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsBaseInfo_Api), 0));
+  EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
   EXPECT_EQ(buf.get()->wPos, start + 4 + sizeof(TVrsGetPrgsReq_Api));
 }
 
@@ -301,8 +293,8 @@ TEST_F(ConfHandTest, AProgrammePageReadsNothingPastTheUsedLength) {
     EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 3u);
     const std::string listKey = event == 2136 ? "TVodPrgsBaseInfo_Api" : "TVodPrgsDetailInfo_Api";
     const size_t listSize = event == 2136 ? sizeof(TVrsPrgsBaseInfo_Api) : sizeof(TVrsPrgsDetailInfo_Api);
-    EXPECT_EQ(Bytes(BoxOf(note, listKey)), std::vector<uint8_t>(listSize, 0));
-    EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
+    EXPECT_EQ(BytesOf(BoxOf(note, listKey)), std::vector<uint8_t>(listSize, 0));
+    EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
     EXPECT_EQ(buf.get()->wPos, 4u);
   }
 }
@@ -323,8 +315,8 @@ TEST_F(ConfHandTest, AProgrammePageWithoutRoomForTheValueReadsNothing) {
   for (const Note& note : notes) {
     EXPECT_EQ(Keys(note), (std::vector<std::string>{"u32", "TVodPrgsDetailInfo_Api", "TVodGetPrgsReq_Api"}));
     EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 0u);
-    EXPECT_EQ(Bytes(BoxOf(note, "TVodPrgsDetailInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsDetailInfo_Api), 0));
-    EXPECT_EQ(Bytes(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
+    EXPECT_EQ(BytesOf(BoxOf(note, "TVodPrgsDetailInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsDetailInfo_Api), 0));
+    EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
   }
   EXPECT_EQ(buf.get()->wPos, kMtApiMsgBufSize - 3);
 }

@@ -33,6 +33,7 @@
 #include "mtapi/mtapi_basefset.h"
 #include "mtapi/mtapi_imtobject.h"
 #include "mtapitesting/api_events.h"
+#include "mtapitesting/posted_log.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -565,14 +566,14 @@ class ConfigForwardTest : public ::testing::Test {
   // oldest first.
   std::vector<ConfigFwdPost> Posted() {
     bus_.RunUntilIdle();
+    mtapitesting::PostedLog log;
+    log.Collect(access_);
     std::vector<ConfigFwdPost> out;
-    for (auto names = access_.PendingNames(); !names.empty(); names = access_.PendingNames()) {
-      const mtbustest::Expectation got = access_.Prepone(names.front());
-      if (!got.Found()) break;
-      ConfigFwdPost post{got.Msg().GetMsgId(), {}};
-      for (uint32_t i = 0; i < got.Msg().GetBodyCount(); ++i) {
-        const google::protobuf::Message* body = got.Msg().GetBody(i);
-        post.bodies.push_back(std::string(got.Msg().GetBodyTypeName(i)) + ":" +
+    for (const auto& got : log.All()) {
+      ConfigFwdPost post{got->msg.GetMsgId(), {}};
+      for (uint32_t i = 0; i < got->msg.GetBodyCount(); ++i) {
+        const google::protobuf::Message* body = got->msg.GetBody(i);
+        post.bodies.push_back(std::string(got->msg.GetBodyTypeName(i)) + ":" +
                               (body != nullptr ? body->SerializeAsString() : std::string()));
       }
       out.push_back(std::move(post));

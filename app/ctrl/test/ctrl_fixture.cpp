@@ -79,6 +79,11 @@ void NoteRecorder::Clear() {
   notes_.clear();
 }
 
+void FeedBytes(uint32_t event, const std::vector<uint8_t>& p1, const std::vector<uint8_t>& p2) {
+  (void)CMtEntityCtrl::ApiMsgCallBack(event, p1.empty() ? nullptr : p1.data(), p2.empty() ? nullptr : p2.data(),
+                                      uint32_t(p1.size()), uint32_t(p2.size()), 1);
+}
+
 size_t DrainQueues() {
   size_t total = 0;
   for (size_t n = mtc::platform::DispatchQueue::drainAll(); n != 0; n = mtc::platform::DispatchQueue::drainAll())

@@ -79,6 +79,28 @@ class NoteRecorder {
   std::vector<uint32_t> observed_;
 };
 
+// The owner's line for an event that no adapter maps: the event's number,
+// or the text printf's "%d" makes of it.
+inline std::string NotProcessed(const std::string& number) {
+  return " the eventid = " + number + " is not processed \n";
+}
+inline std::string NotProcessed(uint32_t event) { return NotProcessed(std::to_string(event)); }
+
+// The bytes of a record; the bytes a box holds.
+template <class T>
+std::vector<uint8_t> BytesOf(const T& record) {
+  static_assert(std::is_trivially_copyable_v<T>, "plain bytes");
+  const auto* b = reinterpret_cast<const uint8_t*>(&record);
+  return std::vector<uint8_t>(b, b + sizeof record);
+}
+inline std::vector<uint8_t> BytesOf(const mtc::platform::Box& box) {
+  return std::vector<uint8_t>(box.data(), box.data() + box.size());
+}
+
+// Feeds one event through CMtEntityCtrl::ApiMsgCallBack with these payloads
+// (an empty one as a null pointer), on session 1.
+void FeedBytes(uint32_t event, const std::vector<uint8_t>& p1, const std::vector<uint8_t>& p2 = {});
+
 // Runs every block waiting on the dispatch queues (manual mode) until none
 // is left; the number run.
 size_t DrainQueues();

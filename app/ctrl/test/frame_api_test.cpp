@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,12 +37,7 @@ class FrameApiTest : public ::testing::Test {
   void SetUp() override {
     mtc::platform::DispatchQueue::setManual(true);
     CMtEntityCtrl::CreateInstance();
-    for (uint32_t event : {1025u, 1026u}) {
-      RegisterEventObserver(event, this, [this](const mtc::platform::Notification& n) {
-        std::lock_guard<std::mutex> g(lock_);
-        notes_.push_back({n.name, n.userInfo});
-      });
-    }
+    notes_.Observe({1025, 1026});
   }
   void TearDown() override {
     if (ZrtMt_IsBSInited() != 0) bus_.Call([] {
@@ -52,7 +46,7 @@ class FrameApiTest : public ::testing::Test {
     });
     bus_.RunUntilIdle();
     Drain();
-    for (uint32_t event : {1025u, 1026u}) UnregisterEventObserver(event, this);
+    notes_.Stop();
     CMtEntityCtrl::DestroyInstance();
     mtc::platform::DispatchQueue::setManual(false);
   }
@@ -64,14 +58,8 @@ class FrameApiTest : public ::testing::Test {
     });
     bus_.RunUntilIdle();
   }
-  static void Drain() {
-    while (mtc::platform::DispatchQueue::drainAll() != 0) {
-    }
-  }
-  std::vector<ctrltest::Note> Notes() {
-    std::lock_guard<std::mutex> g(lock_);
-    return notes_;
-  }
+  static void Drain() { (void)ctrltest::DrainQueues(); }
+  std::vector<ctrltest::Note> Notes() const { return notes_.Notes(); }
   // The gateway's answer to session 1's login.
   void LoginAnswer(bool ok) {
     mt::TMtcLoginRet ret;
@@ -86,8 +74,7 @@ class FrameApiTest : public ::testing::Test {
   mtbustest::BusHarness bus_;
   mtbustest::FakePeer access_;
   ctrltest::PrintLines print_;
-  std::mutex lock_;
-  std::vector<ctrltest::Note> notes_;
+  ctrltest::NoteRecorder notes_;
 };
 
 TEST_F(FrameApiTest, CreateApiInstancesStartsTheCoreThePackagesAndSessionOne) {

@@ -28,7 +28,7 @@
 
 namespace {
 
-std::string NotProcessed(uint32_t event) { return " the eventid = " + std::to_string(event) + " is not processed \n"; }
+using ctrltest::NotProcessed;
 
 TEST(FrameOwnerLifeTest, MtEntityPtrIsNullBeforeCreateInstance) {
   ASSERT_EQ(MtEntityPtr(), nullptr);

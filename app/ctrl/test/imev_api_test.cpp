@@ -249,7 +249,7 @@ std::vector<RoadCase> Cases() {
   };
 }
 
-std::string NotProcessed(uint32_t event) { return " the eventid = " + std::to_string(event) + " is not processed \n"; }
+using ctrltest::NotProcessed;
 
 class ImApiRoadTest : public ctrltest::CtrlApiTest {};
 

@@ -251,13 +251,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Expected(const Row& ro
   return out;
 }
 
-void FeedPayload(uint32_t event, const Payload& p) {
-  (void)CMtEntityCtrl::ApiMsgCallBack(event, p.p1.empty() ? nullptr : p.p1.data(),
-                                      p.p2.empty() ? nullptr : p.p2.data(), uint32_t(p.p1.size()),
-                                      uint32_t(p.p2.size()), 1);
-}
+void FeedPayload(uint32_t event, const Payload& p) { ctrltest::FeedBytes(event, p.p1, p.p2); }
 
-std::string NotProcessed(uint32_t event) { return " the eventid = " + std::to_string(event) + " is not processed \n"; }
+using ctrltest::NotProcessed;
 
 class ImEventsTest : public ctrltest::CtrlTest {
  protected:

@@ -15,6 +15,7 @@
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtapitesting/api_records.h"
 #include "mtc/ctrl/commonctrl.h"
 #include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
@@ -22,12 +23,7 @@
 
 namespace login_events_test {
 
-// The bytes of a record.
-template <class T>
-std::vector<uint8_t> LoginBytes(const T& rec) {
-  const auto* b = reinterpret_cast<const uint8_t*>(&rec);
-  return std::vector<uint8_t>(b, b + sizeof rec);
-}
+using ctrltest::BytesOf;
 
 // One boxed entry: key, encoding, bytes.
 struct LoginItem {
@@ -89,8 +85,7 @@ std::vector<LoginRow> LoginRows() {
   TMTPushSrvResult_Api pushOut{};
   pushOut.dwErrorcode = 42;
 
-  auto addrs = std::make_shared<TServerAddrs_Api>();
-  std::memset(addrs.get(), 0, sizeof *addrs);
+  const auto addrs = mtapitesting::Zeroed<TServerAddrs_Api>();
   addrs->dwServerAddrNum = 2;
   addrs->atServerAddr[0].emType = 2;
   std::strcpy(addrs->atServerAddr[0].achDomain, "sus.example");
@@ -109,26 +104,26 @@ std::vector<LoginRow> LoginRows() {
   const uint32_t appId = 8585217;
 
   return {
-      {"APS login succeeded: both records", 1379, LoginBytes(ok), LoginBytes(platform), true,
-       {{"TMtApsLoginErrcode_Api", kErrcodeEnc, LoginBytes(ok)}, {"TPlatformInfo_Api", kPlatformEnc, LoginBytes(platform)}}},
-      {"APS login refused: both keys, the platform record all zero", 1379, LoginBytes(refused), LoginBytes(noPlatform),
+      {"APS login succeeded: both records", 1379, BytesOf(ok), BytesOf(platform), true,
+       {{"TMtApsLoginErrcode_Api", kErrcodeEnc, BytesOf(ok)}, {"TPlatformInfo_Api", kPlatformEnc, BytesOf(platform)}}},
+      {"APS login refused: both keys, the platform record all zero", 1379, BytesOf(refused), BytesOf(noPlatform),
        true,
-       {{"TMtApsLoginErrcode_Api", kErrcodeEnc, LoginBytes(refused)},
-        {"TPlatformInfo_Api", kPlatformEnc, LoginBytes(noPlatform)}}},
-      {"network-management login", 1404, LoginBytes(nms), {}, true, {{"TNMSLogInResult_Api", kNmsEnc, LoginBytes(nms)}}},
-      {"platform login: the text passed second is not forwarded", 1406, LoginBytes(rest), tokenText, true,
-       {{"TRestErrorInfo_Api", kRestEnc, LoginBytes(rest)}}},
-      {"push-server login", 4148, LoginBytes(pushIn), {}, true, {{"TMTPushSrvResult_Api", kPushEnc, LoginBytes(pushIn)}}},
-      {"push-server logout", 4149, LoginBytes(pushOut), {}, true,
-       {{"TMTPushSrvResult_Api", kPushEnc, LoginBytes(pushOut)}}},
-      {"server addresses changed: the whole list", 1698, LoginBytes(*addrs), {}, true,
-       {{"TServerAddrs_Api", kAddrsEnc, LoginBytes(*addrs)}}},
-      {"module started: result and keep-alive record", 1175, LoginBytes(started), LoginBytes(keep), true,
-       {{"BOOL32", "i", LoginBytes(started)}, {"TSrvKeepLiveInfo_Api", kKeepAliveEnc, LoginBytes(keep)}}},
-      {"module not started", 1175, LoginBytes(failed), LoginBytes(keep), true,
-       {{"BOOL32", "i", LoginBytes(failed)}, {"TSrvKeepLiveInfo_Api", kKeepAliveEnc, LoginBytes(keep)}}},
-      {"module stopped: two scalars", 1176, LoginBytes(started), LoginBytes(appId), true,
-       {{"BOOL32", "i", LoginBytes(started)}, {"u32", "I", LoginBytes(appId)}}},
+       {{"TMtApsLoginErrcode_Api", kErrcodeEnc, BytesOf(refused)},
+        {"TPlatformInfo_Api", kPlatformEnc, BytesOf(noPlatform)}}},
+      {"network-management login", 1404, BytesOf(nms), {}, true, {{"TNMSLogInResult_Api", kNmsEnc, BytesOf(nms)}}},
+      {"platform login: the text passed second is not forwarded", 1406, BytesOf(rest), tokenText, true,
+       {{"TRestErrorInfo_Api", kRestEnc, BytesOf(rest)}}},
+      {"push-server login", 4148, BytesOf(pushIn), {}, true, {{"TMTPushSrvResult_Api", kPushEnc, BytesOf(pushIn)}}},
+      {"push-server logout", 4149, BytesOf(pushOut), {}, true,
+       {{"TMTPushSrvResult_Api", kPushEnc, BytesOf(pushOut)}}},
+      {"server addresses changed: the whole list", 1698, BytesOf(*addrs), {}, true,
+       {{"TServerAddrs_Api", kAddrsEnc, BytesOf(*addrs)}}},
+      {"module started: result and keep-alive record", 1175, BytesOf(started), BytesOf(keep), true,
+       {{"BOOL32", "i", BytesOf(started)}, {"TSrvKeepLiveInfo_Api", kKeepAliveEnc, BytesOf(keep)}}},
+      {"module not started", 1175, BytesOf(failed), BytesOf(keep), true,
+       {{"BOOL32", "i", BytesOf(failed)}, {"TSrvKeepLiveInfo_Api", kKeepAliveEnc, BytesOf(keep)}}},
+      {"module stopped: two scalars", 1176, BytesOf(started), BytesOf(appId), true,
+       {{"BOOL32", "i", BytesOf(started)}, {"u32", "I", BytesOf(appId)}}},
       {"data store re-initialised: no user information", 1454, {}, {}, false, {}},
   };
 }
@@ -140,8 +135,7 @@ TEST_F(LoginEventsTest, EveryEventPostsItsNotificationWithKeysEncodingsAndBytes)
   for (const LoginRow& row : LoginRows()) {
     SCOPED_TRACE(row.what);
     ClearNotes();
-    FeedRaw(row.event, row.data1.empty() ? nullptr : row.data1.data(), uint32_t(row.data1.size()),
-            row.data2.empty() ? nullptr : row.data2.data(), uint32_t(row.data2.size()));
+    ctrltest::FeedBytes(row.event, row.data1, row.data2);
     EXPECT_TRUE(Notes().empty()) << "posted from a queue, not on the delivering thread";
     EXPECT_GE(Drain(), 1u);
     const std::vector<ctrltest::Note> notes = Notes();
@@ -160,7 +154,7 @@ TEST_F(LoginEventsTest, EveryEventPostsItsNotificationWithKeysEncodingsAndBytes)
       const mtc::platform::Box box = BoxOf(notes[0], item.key);
       EXPECT_EQ(box.encoding(), item.encoding);
       ASSERT_EQ(box.size(), item.bytes.size());
-      EXPECT_EQ(std::vector<uint8_t>(box.data(), box.data() + box.size()), item.bytes);
+      EXPECT_EQ(BytesOf(box), item.bytes);
     }
   }
   EXPECT_EQ(print_.CountContaining("is not processed"), 0u);

@@ -22,6 +22,7 @@
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_features.h"
 #include "mtapi/mtapi_mg_entries.h"
+#include "mtapitesting/api_records.h"
 #include "mtc/ctrl/commonctrl.h"
 #include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
@@ -30,6 +31,8 @@
 #include "mtmsg/msgnames.h"
 
 namespace login_requests_test {
+
+using ctrltest::CtrlTest;  // its readers of a notification
 
 // A request, its result and the one message it must send ("": none), its
 // bodies as a subset check in text form and (when not -1) its body count.
@@ -60,25 +63,6 @@ bool LoginHolds(const std::vector<uint8_t>& bytes, const std::string& text) {
   return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
-// The keys of a notification, in order; the value under a key as T (a
-// failure when missing or of another size).
-std::vector<std::string> LoginKeys(const ctrltest::Note& note) {
-  std::vector<std::string> keys;
-  if (note.info)
-    for (const auto& [key, box] : *note.info) keys.push_back(key);
-  return keys;
-}
-template <class T>
-T LoginValue(const ctrltest::Note& note, const std::string& key) {
-  T out{};
-  const mtc::platform::Box* box = note.info ? note.info->find(key) : nullptr;
-  EXPECT_NE(box, nullptr) << key;
-  if (box != nullptr) {
-    EXPECT_TRUE(box->get(&out)) << key << ": " << box->size() << " bytes";
-  }
-  return out;
-}
-
 // The records with a password the sign-in requests take: user "alice"
 // (the platform login: "bob") with the caller's secrets.
 TMtApsLoginParam_Api LoginAps(const char* password, const char* md5password) {
@@ -105,8 +89,7 @@ TModifyPwd_Api LoginPwd(const char* oldpwd, const char* newpwd) {
 // A definition list of n entries, entry i with alias "svc<i>" (29,700 bytes:
 // on the heap).
 std::shared_ptr<TMutiTServiceDefInfo_Api> LoginDefs(uint16_t n) {
-  auto l = std::make_shared<TMutiTServiceDefInfo_Api>();
-  std::memset(l.get(), 0, sizeof *l);
+  std::shared_ptr<TMutiTServiceDefInfo_Api> l = mtapitesting::Zeroed<TMutiTServiceDefInfo_Api>();
   for (uint16_t i = 0; i < n; ++i) {
     TServiceDefInfo_Api& e = l->atServiceDefInfo[i];
     e.dwIndex = i;
@@ -336,18 +319,18 @@ TEST_F(LoginRequestsTest, ResultsFromTheGatewayArriveAsNotifications) {
   Drain();
   const auto aps = NotesOf(1379);
   ASSERT_EQ(aps.size(), 1u);
-  EXPECT_EQ(LoginKeys(aps[0]), (std::vector<std::string>{"TMtApsLoginErrcode_Api", "TPlatformInfo_Api"}));
-  const auto code = LoginValue<TMtApsLoginErrcode_Api>(aps[0], "TMtApsLoginErrcode_Api");
+  EXPECT_EQ(CtrlTest::Keys(aps[0]), (std::vector<std::string>{"TMtApsLoginErrcode_Api", "TPlatformInfo_Api"}));
+  const auto code = CtrlTest::ValueOf<TMtApsLoginErrcode_Api>(aps[0], "TMtApsLoginErrcode_Api");
   EXPECT_EQ(code.bIsSucess, 0);
   EXPECT_EQ(code.dwApsErrcode, 30007u);
-  const auto platform = LoginValue<TPlatformInfo_Api>(aps[0], "TPlatformInfo_Api");
+  const auto platform = CtrlTest::ValueOf<TPlatformInfo_Api>(aps[0], "TPlatformInfo_Api");
   const TPlatformInfo_Api zero{};
   EXPECT_EQ(std::memcmp(&platform, &zero, sizeof zero), 0) << "a zero platform record";
 
   const auto started = NotesOf(1175);
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(LoginValue<int32_t>(started[0], "BOOL32"), 1);
-  const auto keep = LoginValue<TSrvKeepLiveInfo_Api>(started[0], "TSrvKeepLiveInfo_Api");
+  EXPECT_EQ(CtrlTest::ValueOf<int32_t>(started[0], "BOOL32"), 1);
+  const auto keep = CtrlTest::ValueOf<TSrvKeepLiveInfo_Api>(started[0], "TSrvKeepLiveInfo_Api");
   EXPECT_STREQ(keep.achSysalias, "rest");
   EXPECT_EQ(keep.dwMtaid, 8585217u);
   EXPECT_EQ(keep.dwTime, 15u);

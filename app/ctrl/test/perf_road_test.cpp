@@ -26,7 +26,7 @@ using mtc::platform::DispatchQueue;
 using mtc::platform::Task;
 using mtc::platform::UserInfo;
 
-std::string NotProcessed(const std::string& n) { return " the eventid = " + n + " is not processed \n"; }
+using ctrltest::NotProcessed;
 
 class PerfRoadTest : public ctrltest::CtrlTest {};
 

@@ -3,7 +3,6 @@
 // end at process exit.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,6 +22,7 @@
 
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
+#include "zurtest/threads.h"
 
 extern char** environ;
 
@@ -47,17 +47,6 @@ class Latch {
   std::condition_variable cv_;
   size_t left_;
 };
-
-size_t ThreadsOfThisProcess() {
-  size_t n = 0;
-  DIR* d = opendir("/proc/self/task");
-  if (d == nullptr) return 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] != '.') ++n;
-  }
-  closedir(d);
-  return n;
-}
 
 TEST(PlatformDispatch, TenThousandEventsOnOneSerialQueueArriveInOrderWhileThePoolMayReorder) {
   ASSERT_FALSE(DispatchQueue::isManual());
@@ -117,7 +106,7 @@ TEST(PlatformDispatch, TheConcurrentPoolRunsBlocksBesideEachOther) {
 TEST(PlatformDispatch, AQueuePerEventIsCheapAndNoQueueHasAThread) {
   ASSERT_FALSE(DispatchQueue::isManual());
   DispatchQueue::concurrent("warm")->async([] {});  // the pool is up
-  const size_t threadsBefore = ThreadsOfThisProcess();
+  const size_t threadsBefore = zurtest::ThreadCount();
   constexpr int kQueues = 20000;
   Latch done(kQueues);
   std::vector<std::shared_ptr<DispatchQueue>> queues;
@@ -129,7 +118,7 @@ TEST(PlatformDispatch, AQueuePerEventIsCheapAndNoQueueHasAThread) {
   ASSERT_TRUE(done.wait());
   // At most as many: a thread an earlier test joined may still be listed
   // before (the kernel wakes the join a little before it drops the entry).
-  EXPECT_LE(ThreadsOfThisProcess(), threadsBefore);
+  EXPECT_LE(zurtest::ThreadCount(), threadsBefore);
   EXPECT_EQ(queues.front()->label(), "com.quorvan.mtc.SerialQueue");
   EXPECT_TRUE(queues.front()->isSerial());
 }
