@@ -85,9 +85,19 @@ void CMtApiMsgHandler::NoteShortPayload(const MtApiEvent& ev, bool second, size_
                       static_cast<unsigned>(ev.dwEventId), second ? 2 : 1, static_cast<unsigned>(len), need);
 }
 
-void CMtApiMsgHandler::ReadBytes(const MtApiEvent& ev, bool second, void* out, size_t size) const {
+namespace {
+// The first (second: false) or second payload and its delivered length (0
+// without a payload).
+const void* Payload(const MtApiEvent& ev, bool second, size_t* len) {
   const void* src = second ? ev.pData2 : ev.pData1;
-  const size_t len = src == nullptr ? 0 : (second ? ev.dwLen2 : ev.dwLen1);
+  *len = src == nullptr ? 0 : (second ? ev.dwLen2 : ev.dwLen1);
+  return src;
+}
+}  // namespace
+
+void CMtApiMsgHandler::ReadBytes(const MtApiEvent& ev, bool second, void* out, size_t size) const {
+  size_t len = 0;
+  const void* src = Payload(ev, second, &len);
   const size_t n = len < size ? len : size;
   if (n > 0) std::memcpy(out, src, n);
   if (n < size) {
@@ -97,12 +107,16 @@ void CMtApiMsgHandler::ReadBytes(const MtApiEvent& ev, bool second, void* out, s
 }
 
 Box CMtApiMsgHandler::ReadBox(const MtApiEvent& ev, bool second, size_t size, const char* key) const {
-  const void* src = second ? ev.pData2 : ev.pData1;
-  const size_t len = src == nullptr ? 0 : (second ? ev.dwLen2 : ev.dwLen1);
-  if (len >= size) return Item(key, src, size);  // the one copy
+  return BoxPayload(ev, second, size, mtc::ctrl::TypeEncoding(key));  // an unknown key: no encoding
+}
+
+Box CMtApiMsgHandler::BoxPayload(const MtApiEvent& ev, bool second, size_t size, const char* encoding) const {
+  size_t len = 0;
+  const void* src = Payload(ev, second, &len);
+  if (len >= size) return Box::copy(src, size, encoding);  // the one copy
   std::vector<uint8_t> bytes(size);
   ReadBytes(ev, second, bytes.data(), size);
-  return Item(key, bytes.data(), size);
+  return Box::copy(bytes.data(), size, encoding);
 }
 
 Box CMtApiMsgHandler::Item(const char* key, const void* data, size_t size) {
@@ -208,18 +222,10 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
       const mtc::ctrl::EventItem& item = row.items[i];
       Box box;
       if (item.read == mtc::ctrl::kReadCopy) {
-        const void* src = item.second ? ev.pData2 : ev.pData1;
-        const size_t len = src == nullptr ? 0 : (item.second ? ev.dwLen2 : ev.dwLen1);
-        if (len >= item.size) {
-          box = Box::copy(src, item.size, item.encoding);  // the one copy
-        } else {
-          std::vector<uint8_t> bytes(item.size);
-          ReadBytes(ev, item.second, bytes.data(), item.size);
-          box = Box::copy(bytes.data(), item.size, item.encoding);
-        }
+        box = BoxPayload(ev, item.second, item.size, item.encoding);
       } else {
-        const void* src = item.second ? ev.pData2 : ev.pData1;
-        const size_t len = src == nullptr ? 0 : (item.second ? ev.dwLen2 : ev.dwLen1);
+        size_t len = 0;
+        const void* src = Payload(ev, item.second, &len);
         bool shortRead = false;
         box = ScalarItem(item, src, len, &shortRead);
         if (shortRead) NoteShortPayload(ev, item.second, 2);
