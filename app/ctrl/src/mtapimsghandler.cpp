@@ -257,10 +257,8 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
 
 void RegisterEventObserver(uint32_t event, const void* observer,
                            std::function<void(const mtc::platform::Notification&)> fn) {
-  std::string name = std::to_string(static_cast<int32_t>(event));
-  auto& center = NotificationCenter::defaultCenter();
-  center.removeObserver(observer, name);
-  center.addObserver(observer, std::move(name), std::move(fn));
+  // The center replaces an (observer, name) registration in place.
+  NotificationCenter::defaultCenter().addObserver(observer, std::to_string(static_cast<int32_t>(event)), std::move(fn));
 }
 
 void UnregisterEventObserver(uint32_t event, const void* observer) {

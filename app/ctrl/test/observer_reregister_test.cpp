@@ -61,4 +61,28 @@ TEST(ObserverReregisterTest, APostWhileTheCenterReplacesTheObserverReachesItOnce
   EXPECT_EQ(center.observerCount("5558"), 1u);
 }
 
+TEST(ObserverReregisterTest, RegisteringAnEventObserverAgainKeepsItsPlace) {
+  std::vector<std::string> calls;
+  const int first = 0, second = 0;
+  RegisterEventObserver(5557, &first, [&](const Notification&) { calls.push_back("first"); });
+  RegisterEventObserver(5557, &second, [&](const Notification&) { calls.push_back("second"); });
+  RegisterEventObserver(5557, &first, [&](const Notification&) { calls.push_back("first again"); });
+  NotificationCenter::defaultCenter().post("5557");
+  EXPECT_EQ(calls, (std::vector<std::string>{"first again", "second"}));
+  UnregisterEventObserver(5557, &first);
+  UnregisterEventObserver(5557, &second);
+}
+
+TEST(ObserverReregisterTest, APostWhileAnEventObserverRegistersAgainReachesItOnce) {
+  const int observer = 0;
+  std::atomic<int> calls{0};
+  auto fn = [&](const Notification&) { calls.fetch_add(1); };
+  RegisterEventObserver(5559, &observer, fn);
+  const Race race = PostWhileRegistering([] { NotificationCenter::defaultCenter().post("5559"); },
+                                         [&] { RegisterEventObserver(5559, &observer, fn); });
+  EXPECT_GE(race.registrations, 1000);
+  EXPECT_EQ(calls.load(), race.posts);
+  UnregisterEventObserver(5559, &observer);
+}
+
 }  // namespace

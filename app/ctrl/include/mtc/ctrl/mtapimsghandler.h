@@ -192,7 +192,8 @@ class CMtApiMsgHandler {
 };
 
 // The observer receives the notification of the event number through fn
-// (on the posting thread). Registering again replaces the registration.
+// (on the posting thread). Registering again replaces the registration in
+// its place (a post meanwhile reaches the old or the new function).
 void RegisterEventObserver(uint32_t event, const void* observer,
                            std::function<void(const mtc::platform::Notification&)> fn);
 void UnregisterEventObserver(uint32_t event, const void* observer);
