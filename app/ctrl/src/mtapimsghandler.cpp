@@ -126,30 +126,8 @@ Box CMtApiMsgHandler::Item(const char* key, const void* data, size_t size) {
 
 namespace {
 
-// A notification on its way to a queue: the event number and its user
-// information, in one allocation with the block's only capture (a shared
-// pointer fits std::function's own storage: the block allocates nothing).
-// A row's items are boxed straight into `own`; a handler's UserInfo comes
-// as `given`.
-struct Posting {
-  Posting() {}  // NOLINT: members initialise themselves (no zeroing of the whole)
-  uint32_t event = 0;
-  bool hasOwn = false;
-  UserInfo own;
-  std::shared_ptr<const UserInfo> given;
-};
-
-void Deliver(const std::shared_ptr<Posting>& p) {
-  std::shared_ptr<const UserInfo> info = p->hasOwn ? std::shared_ptr<const UserInfo>(p, &p->own) : p->given;
-  NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(p->event)), std::move(info));
-}
-
-void Send(std::shared_ptr<Posting> p, const std::shared_ptr<DispatchQueue>& queue) {
-  if (!queue) {
-    Deliver(p);
-    return;
-  }
-  queue->async([p = std::move(p)] { Deliver(p); });
+void PostNow(uint32_t event, std::shared_ptr<const UserInfo> info) {
+  NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(event)), std::move(info));
 }
 
 }  // namespace
@@ -157,13 +135,12 @@ void Send(std::shared_ptr<Posting> p, const std::shared_ptr<DispatchQueue>& queu
 void CMtApiMsgHandler::Post(uint32_t event, std::shared_ptr<const UserInfo> info,
                             const std::shared_ptr<DispatchQueue>& queue) const {
   if (!queue) {
-    NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(event)), std::move(info));
+    PostNow(event, std::move(info));
     return;
   }
-  auto p = std::make_shared<Posting>();
-  p->event = event;
-  p->given = std::move(info);
-  Send(std::move(p), queue);
+  // The number and one shared pointer: the block lives inside the queued Task
+  // (no allocation of its own).
+  queue->async([event, info = std::move(info)]() mutable { PostNow(event, std::move(info)); });
 }
 
 void CMtApiMsgHandler::AddTableRow(const mtc::ctrl::EventRow& row) {
@@ -213,11 +190,9 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
   using mtc::ctrl::EventVariant;
   using mtc::ctrl::QueueKind;
   if (row.variant == EventVariant::kDrop) return DefaultHandleMsg(ev);
-  auto posting = std::make_shared<Posting>();
-  posting->event = ev.dwEventId;
+  std::shared_ptr<const UserInfo> info;  // none without items
   if (row.variant == EventVariant::kPost && row.count > 0) {
-    posting->hasOwn = true;
-    UserInfo* info = &posting->own;
+    auto own = std::make_shared<UserInfo>();
     for (uint8_t i = 0; i < row.count; ++i) {
       const mtc::ctrl::EventItem& item = row.items[i];
       Box box;
@@ -230,8 +205,9 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
         box = ScalarItem(item, src, len, &shortRead);
         if (shortRead) NoteShortPayload(ev, item.second, 2);
       }
-      info->set(item.key, std::move(box));
+      own->set(item.key, std::move(box));
     }
+    info = std::move(own);
   }
   std::shared_ptr<DispatchQueue> queue;
   switch (row.queue) {
@@ -251,7 +227,7 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
     case QueueKind::kSync:
       break;
   }
-  Send(std::move(posting), queue);
+  Post(ev.dwEventId, std::move(info), queue);
   return 1;
 }
 
