@@ -35,7 +35,7 @@ uint32_t ListEntries(const void* list, uint32_t len, uint32_t count, size_t entr
 Box ListBox(const char* entryKey, const void* list, uint32_t n, size_t entrySize) {
   const char* entry = mtc::ctrl::TypeEncoding(entryKey);
   std::string encoding = "[" + std::to_string(n) + (entry != nullptr ? entry : "") + "]";
-  return Box::copy(list, size_t(n) * entrySize, std::move(encoding));
+  return Box::copy(list, size_t(n) * entrySize, encoding);
 }
 
 // The event buffer of the buffer form (the API's TMtApiMsgBuf): the used

@@ -2,8 +2,9 @@
 
 #include "ctrlprint.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -45,45 +46,24 @@ void CtrlPrintEvent(const char* head, int n, const char* tail) {
   // The screen of ZurPrintf is the telnet shell: without a reader its lines
   // reach nobody, so there is nothing to format.
   if (hook == nullptr && !ZurLogScreenHasReader()) return;
-  // The last line made on this thread: each adapter that takes an event
-  // prints the same "HandleMsg:<n>" line.
-  struct Line {
-    const char* head = nullptr;
-    const char* tail = nullptr;
-    int n = 0;
-    char text[160];
+  char text[160];
+  size_t len = 0;
+  auto append = [&](const char* s, size_t size) {
+    const size_t k = std::min(size, sizeof text - 1 - len);
+    std::memcpy(text + len, s, k);
+    len += k;
   };
-  thread_local Line last;
-  if (last.head != head || last.tail != tail || last.n != n) {
-    char* text = last.text;
-    size_t len = 0;
-    auto append = [&](const char* s) {
-      const size_t k = std::min(std::strlen(s), sizeof last.text - 1 - len);
-      std::memcpy(text + len, s, k);
-      len += k;
-    };
-    append(head);
-    char digits[12];
-    size_t nd = 0;
-    // Magnitude as unsigned: INT_MIN has no positive int.
-    uint32_t mag = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    do {
-      digits[nd++] = static_cast<char>('0' + mag % 10);
-      mag /= 10;
-    } while (mag != 0);
-    if (n < 0 && len + 1 < sizeof last.text) text[len++] = '-';
-    while (nd > 0 && len + 1 < sizeof last.text) text[len++] = digits[--nd];
-    append(tail);
-    text[len] = '\0';
-    last.head = head;
-    last.tail = tail;
-    last.n = n;
-  }
+  append(head, std::strlen(head));
+  char digits[12];  // an int takes at most 11
+  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  append(digits, static_cast<size_t>(end - digits));
+  append(tail, std::strlen(tail));
+  text[len] = '\0';
   if (hook != nullptr) {
-    hook(last.text);
+    hook(text);
     return;
   }
-  ZurPrintf(1, 0, "%s", last.text);
+  ZurPrintf(1, 0, "%s", text);
 }
 
 void CtrlWarn(const char* format, ...) {

@@ -85,9 +85,19 @@ void CMtApiMsgHandler::NoteShortPayload(const MtApiEvent& ev, bool second, size_
                       static_cast<unsigned>(ev.dwEventId), second ? 2 : 1, static_cast<unsigned>(len), need);
 }
 
-void CMtApiMsgHandler::ReadBytes(const MtApiEvent& ev, bool second, void* out, size_t size) const {
+namespace {
+// The first (second: false) or second payload and its delivered length (0
+// without a payload).
+const void* Payload(const MtApiEvent& ev, bool second, size_t* len) {
   const void* src = second ? ev.pData2 : ev.pData1;
-  const size_t len = src == nullptr ? 0 : (second ? ev.dwLen2 : ev.dwLen1);
+  *len = src == nullptr ? 0 : (second ? ev.dwLen2 : ev.dwLen1);
+  return src;
+}
+}  // namespace
+
+void CMtApiMsgHandler::ReadBytes(const MtApiEvent& ev, bool second, void* out, size_t size) const {
+  size_t len = 0;
+  const void* src = Payload(ev, second, &len);
   const size_t n = len < size ? len : size;
   if (n > 0) std::memcpy(out, src, n);
   if (n < size) {
@@ -97,12 +107,16 @@ void CMtApiMsgHandler::ReadBytes(const MtApiEvent& ev, bool second, void* out, s
 }
 
 Box CMtApiMsgHandler::ReadBox(const MtApiEvent& ev, bool second, size_t size, const char* key) const {
-  const void* src = second ? ev.pData2 : ev.pData1;
-  const size_t len = src == nullptr ? 0 : (second ? ev.dwLen2 : ev.dwLen1);
-  if (len >= size) return Item(key, src, size);  // the one copy
+  return BoxPayload(ev, second, size, mtc::ctrl::TypeEncoding(key));  // an unknown key: no encoding
+}
+
+Box CMtApiMsgHandler::BoxPayload(const MtApiEvent& ev, bool second, size_t size, const char* encoding) const {
+  size_t len = 0;
+  const void* src = Payload(ev, second, &len);
+  if (len >= size) return Box::copy(src, size, encoding);  // the one copy
   std::vector<uint8_t> bytes(size);
   ReadBytes(ev, second, bytes.data(), size);
-  return Item(key, bytes.data(), size);
+  return Box::copy(bytes.data(), size, encoding);
 }
 
 Box CMtApiMsgHandler::Item(const char* key, const void* data, size_t size) {
@@ -112,30 +126,8 @@ Box CMtApiMsgHandler::Item(const char* key, const void* data, size_t size) {
 
 namespace {
 
-// A notification on its way to a queue: the event number and its user
-// information, in one allocation with the block's only capture (a shared
-// pointer fits std::function's own storage: the block allocates nothing).
-// A row's items are boxed straight into `own`; a handler's UserInfo comes
-// as `given`.
-struct Posting {
-  Posting() {}  // NOLINT: members initialise themselves (no zeroing of the whole)
-  uint32_t event = 0;
-  bool hasOwn = false;
-  UserInfo own;
-  std::shared_ptr<const UserInfo> given;
-};
-
-void Deliver(const std::shared_ptr<Posting>& p) {
-  std::shared_ptr<const UserInfo> info = p->hasOwn ? std::shared_ptr<const UserInfo>(p, &p->own) : p->given;
-  NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(p->event)), std::move(info));
-}
-
-void Send(std::shared_ptr<Posting> p, const std::shared_ptr<DispatchQueue>& queue) {
-  if (!queue) {
-    Deliver(p);
-    return;
-  }
-  queue->async([p = std::move(p)] { Deliver(p); });
+void PostNow(uint32_t event, std::shared_ptr<const UserInfo> info) {
+  NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(event)), std::move(info));
 }
 
 }  // namespace
@@ -143,13 +135,12 @@ void Send(std::shared_ptr<Posting> p, const std::shared_ptr<DispatchQueue>& queu
 void CMtApiMsgHandler::Post(uint32_t event, std::shared_ptr<const UserInfo> info,
                             const std::shared_ptr<DispatchQueue>& queue) const {
   if (!queue) {
-    NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(event)), std::move(info));
+    PostNow(event, std::move(info));
     return;
   }
-  auto p = std::make_shared<Posting>();
-  p->event = event;
-  p->given = std::move(info);
-  Send(std::move(p), queue);
+  // The number and one shared pointer: the block lives inside the queued Task
+  // (no allocation of its own).
+  queue->async([event, info = std::move(info)]() mutable { PostNow(event, std::move(info)); });
 }
 
 void CMtApiMsgHandler::AddTableRow(const mtc::ctrl::EventRow& row) {
@@ -199,33 +190,24 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
   using mtc::ctrl::EventVariant;
   using mtc::ctrl::QueueKind;
   if (row.variant == EventVariant::kDrop) return DefaultHandleMsg(ev);
-  auto posting = std::make_shared<Posting>();
-  posting->event = ev.dwEventId;
+  std::shared_ptr<const UserInfo> info;  // none without items
   if (row.variant == EventVariant::kPost && row.count > 0) {
-    posting->hasOwn = true;
-    UserInfo* info = &posting->own;
+    auto own = std::make_shared<UserInfo>();
     for (uint8_t i = 0; i < row.count; ++i) {
       const mtc::ctrl::EventItem& item = row.items[i];
       Box box;
       if (item.read == mtc::ctrl::kReadCopy) {
-        const void* src = item.second ? ev.pData2 : ev.pData1;
-        const size_t len = src == nullptr ? 0 : (item.second ? ev.dwLen2 : ev.dwLen1);
-        if (len >= item.size) {
-          box = Box::copy(src, item.size, item.encoding);  // the one copy
-        } else {
-          std::vector<uint8_t> bytes(item.size);
-          ReadBytes(ev, item.second, bytes.data(), item.size);
-          box = Box::copy(bytes.data(), item.size, item.encoding);
-        }
+        box = BoxPayload(ev, item.second, item.size, item.encoding);
       } else {
-        const void* src = item.second ? ev.pData2 : ev.pData1;
-        const size_t len = src == nullptr ? 0 : (item.second ? ev.dwLen2 : ev.dwLen1);
+        size_t len = 0;
+        const void* src = Payload(ev, item.second, &len);
         bool shortRead = false;
         box = ScalarItem(item, src, len, &shortRead);
         if (shortRead) NoteShortPayload(ev, item.second, 2);
       }
-      info->set(item.key, std::move(box));
+      own->set(item.key, std::move(box));
     }
+    info = std::move(own);
   }
   std::shared_ptr<DispatchQueue> queue;
   switch (row.queue) {
@@ -245,16 +227,14 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
     case QueueKind::kSync:
       break;
   }
-  Send(std::move(posting), queue);
+  Post(ev.dwEventId, std::move(info), queue);
   return 1;
 }
 
 void RegisterEventObserver(uint32_t event, const void* observer,
                            std::function<void(const mtc::platform::Notification&)> fn) {
-  std::string name = std::to_string(static_cast<int32_t>(event));
-  auto& center = NotificationCenter::defaultCenter();
-  center.removeObserver(observer, name);
-  center.addObserver(observer, std::move(name), std::move(fn));
+  // The center replaces an (observer, name) registration in place.
+  NotificationCenter::defaultCenter().addObserver(observer, std::to_string(static_cast<int32_t>(event)), std::move(fn));
 }
 
 void UnregisterEventObserver(uint32_t event, const void* observer) {

@@ -29,6 +29,16 @@ bool TakeAlias(const char* operation, const char* alias, char (&buf)[kAliasBuffe
   return true;
 }
 
+// The entry function with the caller's alias as TakeAlias passes it on; 1
+// (nothing sent) for an alias it refuses.
+uint32_t ForwardAlias(const char* operation, const char* alias, uint32_t dwSessionId,
+                      uint32_t (*entry)(const char*, uint32_t)) {
+  char buf[kAliasBuffer];
+  const char* pass = nullptr;
+  if (!TakeAlias(operation, alias, buf, &pass)) return 1;
+  return entry(pass, dwSessionId);
+}
+
 }  // namespace
 
 CServiceCfgCtrl::CServiceCfgCtrl() { CServiceCfgCtrl::RegisterHandlers(); }
@@ -38,22 +48,13 @@ CServiceCfgCtrl::~CServiceCfgCtrl() = default;
 void CServiceCfgCtrl::RegisterHandlers() { RegisterTableHandlers(); }
 
 uint32_t CServiceCfgCtrl::SrvStartCmd(const char* a0, uint32_t dwSessionId) {
-  char buf[kAliasBuffer];
-  const char* alias = nullptr;
-  if (!TakeAlias("SrvStartCmd", a0, buf, &alias)) return 1;
-  return ZrtMt_SrvStartCmd(alias, dwSessionId);
+  return ForwardAlias("SrvStartCmd", a0, dwSessionId, ZrtMt_SrvStartCmd);
 }
 
 uint32_t CServiceCfgCtrl::SrvEndCmd(const char* a0, uint32_t dwSessionId) {
-  char buf[kAliasBuffer];
-  const char* alias = nullptr;
-  if (!TakeAlias("SrvEndCmd", a0, buf, &alias)) return 1;
-  return ZrtMt_SrvEndCmd(alias, dwSessionId);
+  return ForwardAlias("SrvEndCmd", a0, dwSessionId, ZrtMt_SrvEndCmd);
 }
 
 uint32_t CServiceCfgCtrl::SrvDelSrvDefListCmd(const char* a0, uint32_t dwSessionId) {
-  char buf[kAliasBuffer];
-  const char* alias = nullptr;
-  if (!TakeAlias("SrvDelSrvDefListCmd", a0, buf, &alias)) return 1;
-  return ZrtMt_SrvDelSrvDefListCmd(alias, dwSessionId);
+  return ForwardAlias("SrvDelSrvDefListCmd", a0, dwSessionId, ZrtMt_SrvDelSrvDefListCmd);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Counts the program's allocations of a megabyte or more through a replaced
-// operator new (the other forms of operator new end here or in aligned_alloc,
-// and free releases both). Include it in exactly one source of the program
+// Counts the program's allocations (all, and those of a megabyte or more)
+// through a replaced operator new (the other forms of operator new end here
+// or in aligned_alloc, and free releases both). Include it in exactly one source of the program
 // that counts: a test program or a benchmark.
 
 #include <atomic>
@@ -13,9 +13,11 @@
 namespace ctrltest {
 inline constexpr size_t kLargeAllocation = size_t{1} << 20;
 inline std::atomic<uint64_t> g_largeAllocations{0};
+inline std::atomic<uint64_t> g_allocations{0};  // of any size
 }  // namespace ctrltest
 
 void* operator new(size_t size) {
+  ctrltest::g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (size >= ctrltest::kLargeAllocation) ctrltest::g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();

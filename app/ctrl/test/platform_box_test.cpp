@@ -16,6 +16,7 @@
 // The program's allocations of a megabyte or more, counted.
 #include "large_allocations.h"
 
+using ctrltest::g_allocations;
 using ctrltest::g_largeAllocations;
 
 namespace mtc::platform {
@@ -60,6 +61,29 @@ TEST(PlatformBox, GetCopiesAtMostTheBoxAndZeroFillsTheRest) {
   uint32_t small = 0;
   EXPECT_FALSE(Box::copy(big.data(), big.size(), "x").get(&small));
   EXPECT_EQ(small, 0x11111111u);
+}
+
+// A record's encoding travels in the record's own allocation, however long.
+TEST(PlatformBox, ARecordAndItsLongEncodingAreOneAllocation) {
+  static constexpr char kEncoding[] = "{tagTImComm_Api=III[257c]Q}";
+  uint8_t rec[280];
+  for (size_t i = 0; i < sizeof rec; ++i) rec[i] = static_cast<uint8_t>(i);
+  const uint64_t before = g_allocations.load();
+  Box b = Box::copy(rec, sizeof rec, kEncoding);
+  const Box shared = b;
+  EXPECT_EQ(g_allocations.load() - before, 1u);
+  EXPECT_EQ(b.encoding(), kEncoding);
+  ASSERT_EQ(shared.size(), sizeof rec);
+  EXPECT_EQ(std::memcmp(shared.data(), rec, sizeof rec), 0);
+
+  // A kept large buffer taken again holds the new record's encoding.
+  Box::releaseSpare();
+  const std::vector<uint8_t> big(2u << 20, 0x33);
+  Box::copy(big.data(), big.size(), "[2097152C]");
+  const Box again = Box::copy(big.data(), big.size() - 8, "[2097144C]");
+  EXPECT_EQ(again.encoding(), "[2097144C]");
+  EXPECT_EQ(again.size(), big.size() - 8);
+  EXPECT_EQ(again.data()[again.size() - 1], 0x33);
 }
 
 TEST(PlatformUserInfo, KeysAreUniqueAndKeepTheirOrder) {

@@ -5,21 +5,18 @@
 
 namespace mtc::platform {
 
-// One allocation: this header, then the bytes.
+// One allocation: this header, the bytes, then the encoding's characters.
 struct Box::Rep {
-  template <class Encoding>
-  explicit Rep(Encoding&& e) : encoding(std::forward<Encoding>(e)) {}
   std::atomic<size_t> refs{1};
   size_t size = 0;
-  size_t capacity = 0;  // bytes the allocation has room for
-  std::string encoding;
+  size_t encodingSize = 0;
+  size_t capacity = 0;  // bytes the allocation has room for after the header
 
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+  std::string_view encoding() { return {reinterpret_cast<const char*>(bytes() + size), encodingSize}; }
 };
 
 namespace {
-
-const std::string kNoEncoding;
 
 // Large buffers (a conference's details, a meeting's record: megabytes) come
 // one after another, and the next is boxed while the last is still held. The
@@ -60,25 +57,24 @@ void* TakeMemory(size_t header, size_t size, size_t* capacity) {
 
 }  // namespace
 
-template <class Encoding>
-Box::Rep* Box::newRep(const void* data, size_t size, Encoding&& encoding) {
+Box::Rep* Box::newRep(const void* data, size_t size, std::string_view encoding) {
   if (data == nullptr) size = 0;
   size_t capacity = 0;
-  void* mem = TakeMemory(sizeof(Box::Rep), size, &capacity);
-  auto* rep = new (mem) Box::Rep{std::forward<Encoding>(encoding)};
+  void* mem = TakeMemory(sizeof(Box::Rep), size + encoding.size(), &capacity);
+  auto* rep = new (mem) Box::Rep;
   rep->size = size;
+  rep->encodingSize = encoding.size();
   rep->capacity = capacity;
   if (size > 0) std::memcpy(rep->bytes(), data, size);
+  if (!encoding.empty()) std::memcpy(rep->bytes() + size, encoding.data(), encoding.size());
   if (size >= kLarge) g_largeCopies.fetch_add(1, std::memory_order_relaxed);
   return rep;
 }
 
-Box Box::copy(const void* data, size_t size, std::string encoding) {
-  return Box(newRep(data, size, std::move(encoding)));
-}
+Box Box::copy(const void* data, size_t size, std::string_view encoding) { return Box(newRep(data, size, encoding)); }
 
 Box Box::copy(const void* data, size_t size, const char* encoding) {
-  return Box(newRep(data, size, encoding != nullptr ? encoding : ""));
+  return Box(newRep(data, size, encoding != nullptr ? std::string_view(encoding) : std::string_view()));
 }
 
 uint64_t Box::largeCopies() { return g_largeCopies.load(std::memory_order_relaxed); }
@@ -122,6 +118,6 @@ const uint8_t* Box::data() const { return rep_ != nullptr && rep_->size > 0 ? re
 
 size_t Box::size() const { return rep_ != nullptr ? rep_->size : 0; }
 
-const std::string& Box::encoding() const { return rep_ != nullptr ? rep_->encoding : kNoEncoding; }
+std::string_view Box::encoding() const { return rep_ != nullptr ? rep_->encoding() : std::string_view(); }
 
 }  // namespace mtc::platform

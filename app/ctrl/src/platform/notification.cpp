@@ -12,13 +12,16 @@ namespace mtc::platform {
 namespace notify {
 
 // One registration. A post holds it through its snapshot; `active` counts the
-// calls running now, `removed` stops new ones.
+// calls running now, `removed` stops new ones. A registration replaced by
+// registering the same (observer, name) again names its successor (set once,
+// before `removed`): a post whose snapshot still holds it calls the successor.
 struct Registration {
   Registration(const void* o, NotificationCenter::Observer f) : observer(o), fn(std::move(f)) {}
   const void* observer;
   NotificationCenter::Observer fn;
   std::atomic<bool> removed{false};
   std::atomic<int> active{0};
+  std::shared_ptr<Registration> successor;
 };
 
 using List = std::vector<std::shared_ptr<Registration>>;
@@ -57,6 +60,34 @@ void retire(Registration& r) {
   }
 }
 
+// One observer's call of the post, or its successor's when it was replaced.
+void CallObserver(Registration& r, const Notification& note) {
+  // Leaves the call also when the observer throws.
+  struct Running {
+    Registration& r;
+    RunningCall frame{&r, t_running};
+    bool running = false;
+    ~Running() {
+      if (running) t_running = frame.outer;
+      r.active.fetch_sub(1);
+      r.active.notify_all();
+    }
+  };
+  Registration* next = nullptr;
+  {
+    Running call{r};
+    r.active.fetch_add(1);
+    if (r.removed.load()) {
+      next = r.successor.get();  // written before `removed`; the snapshot keeps r and so it alive
+    } else {
+      t_running = &call.frame;
+      call.running = true;
+      r.fn(note);
+    }
+  }
+  if (next != nullptr) CallObserver(*next, note);
+}
+
 }  // namespace
 
 struct NotificationCenter::Impl {
@@ -86,6 +117,7 @@ void NotificationCenter::addObserver(const void* observer, std::string name, Obs
     auto it = std::find_if(next->begin(), next->end(), [&](const auto& r) { return r->observer == observer; });
     if (it != next->end()) {
       replaced = std::move(*it);
+      replaced->successor = reg;
       *it = std::move(reg);
     } else {
       next->push_back(std::move(reg));
@@ -133,25 +165,9 @@ void NotificationCenter::post(const Notification& note) {
     if (it == impl_->lists.end()) return;
     snapshot = it->second;
   }
-  for (const auto& r : *snapshot) {
-    // Leaves the call also when the observer throws.
-    struct Call {
-      Registration& r;
-      RunningCall frame{&r, t_running};
-      bool running = false;
-      ~Call() {
-        if (running) t_running = frame.outer;
-        r.active.fetch_sub(1);
-        r.active.notify_all();
-      }
-    } call{*r};
-    r->active.fetch_add(1);
-    if (r->removed.load()) continue;
-    t_running = &call.frame;
-    call.running = true;
-    r->fn(note);
-  }
+  for (const auto& r : *snapshot) CallObserver(*r, note);
 }
+
 
 size_t NotificationCenter::observerCount(std::string_view name) const {
   std::shared_lock lock(impl_->mutex);

@@ -163,6 +163,9 @@ class CMtApiMsgHandler {
   // the delivered length, the rest zero (a short payload logged as by Read);
   // one copy when the whole record was delivered.
   mtc::platform::Box ReadBox(const MtApiEvent& ev, bool second, size_t size, const char* key) const;
+  // The same with the encoding given (null: none; a row's item carries its
+  // own).
+  mtc::platform::Box BoxPayload(const MtApiEvent& ev, bool second, size_t size, const char* encoding) const;
   // size bytes at data as a Box with the key's encoding.
   static mtc::platform::Box Item(const char* key, const void* data, size_t size);
 
@@ -189,7 +192,8 @@ class CMtApiMsgHandler {
 };
 
 // The observer receives the notification of the event number through fn
-// (on the posting thread). Registering again replaces the registration.
+// (on the posting thread). Registering again replaces the registration in
+// its place (a post meanwhile reaches the old or the new function).
 void RegisterEventObserver(uint32_t event, const void* observer,
                            std::function<void(const mtc::platform::Notification&)> fn);
 void UnregisterEventObserver(uint32_t event, const void* observer);

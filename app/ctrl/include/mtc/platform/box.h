@@ -2,7 +2,7 @@
 //
 // A Box is a handle: copying it copies a pointer and bumps a count, never the
 // bytes. Box::copy makes the one allocation that holds the count, the
-// encoding and the bytes, so a 9 MB record boxed once is shared by every
+// bytes and the encoding, so a 9 MB record boxed once is shared by every
 // notification, dictionary and queue that holds it. The last large buffer
 // (a megabyte or more) released is kept for the next large record of about
 // its size, which then costs no allocation.
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -26,22 +26,22 @@ class Box {
   Box& operator=(Box&& other) noexcept;
   ~Box();
 
-  // The bytes [data, data + size) copied once into a new shared buffer.
-  // data may be null when size is 0.
-  static Box copy(const void* data, size_t size, std::string encoding);
-  // The same with the encoding as a text (null: none), built in place.
+  // The bytes [data, data + size) and the encoding copied once into a new
+  // shared buffer. data may be null when size is 0.
+  static Box copy(const void* data, size_t size, std::string_view encoding);
+  // The same with the encoding as a text (null: none).
   static Box copy(const void* data, size_t size, const char* encoding);
 
   // A trivially copyable value boxed whole.
   template <class T>
-  static Box of(const T& value, std::string encoding) {
+  static Box of(const T& value, std::string_view encoding) {
     static_assert(std::is_trivially_copyable_v<T>, "Box holds plain bytes");
-    return copy(&value, sizeof value, std::move(encoding));
+    return copy(&value, sizeof value, encoding);
   }
 
   const uint8_t* data() const;  // nullptr when empty
   size_t size() const;
-  const std::string& encoding() const;  // "" when empty
+  std::string_view encoding() const;  // "" when empty
   bool empty() const { return size() == 0; }
 
   // The bytes into *out: min(size, sizeof T) copied, the rest of *out zero.
@@ -65,8 +65,7 @@ class Box {
 
  private:
   struct Rep;
-  template <class Encoding>
-  static Rep* newRep(const void* data, size_t size, Encoding&& encoding);  // box.cpp only
+  static Rep* newRep(const void* data, size_t size, std::string_view encoding);  // box.cpp only
   explicit Box(Rep* rep) : rep_(rep) {}
   Rep* rep_ = nullptr;
 };

@@ -13,7 +13,8 @@
 // call, an observer whose call may in turn be waiting to remove it.
 //
 // Registering the same (observer, name) again replaces its function in
-// place: one registration, one delivery per post.
+// place: one registration, one delivery per post (a post already under way
+// calls the new function in place of the old one).
 #pragma once
 
 #include <functional>
