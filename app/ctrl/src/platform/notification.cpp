@@ -168,7 +168,6 @@ void NotificationCenter::post(const Notification& note) {
   for (const auto& r : *snapshot) CallObserver(*r, note);
 }
 
-
 size_t NotificationCenter::observerCount(std::string_view name) const {
   std::shared_lock lock(impl_->mutex);
   auto it = impl_->lists.find(name);
