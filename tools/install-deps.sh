@@ -48,6 +48,9 @@ PACKAGES=(
   libnice-dev libhttp-parser-dev
   # security library: the strong-authentication documents
   libtinyxml2-dev
+  # desktop models: dates and text segments (ICU), the saved passwords in the
+  # Secret Service, and the keyring daemon of their tests
+  libicu-dev libsecret-1-dev gnome-keyring
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)

@@ -1,0 +1,2 @@
+// The model base and the process state.
+namespace orb {}
