@@ -13,6 +13,7 @@
 #include "mtc/platform/notification.h"
 #include "mtlog/mtlog.h"
 #include "mtxml/utf8_cut.h"
+#include "orb/configfile.h"
 #include "orb/modelhelpers.h"
 #include "orb/modelqueue.h"
 
@@ -52,9 +53,31 @@ std::shared_ptr<const TMTPeronalTemplate_Api> gTemplate;
 
 // Context ids: one lock per counter; the key and the store under the chat
 // lock's neighbour.
+// The configuration files ("ContextID.plist", "HistoryContextID.plist").
+class ConfigFileContextIds final : public ContextIdStore {
+ public:
+  uint32_t readChatContextIDByKey(const std::string& key) override {
+    return ConfigFileController::readChatContextIDByKey(key);
+  }
+  uint32_t readHistoryContextIDByKey(const std::string& key) override {
+    return ConfigFileController::readHistoryContextIDByKey(key);
+  }
+  void saveChatContextID(uint32_t id, const std::string& key) override {
+    ConfigFileController::saveChatContextID(id, key);
+  }
+  void saveHistoryContextID(uint32_t id, const std::string& key) override {
+    ConfigFileController::saveHistoryContextID(id, key);
+  }
+};
+
+std::shared_ptr<ContextIdStore> defaultContextStore() {
+  static const std::shared_ptr<ContextIdStore> files = std::make_shared<ConfigFileContextIds>();
+  return files;
+}
+
 std::mutex gKeyLock;
 std::optional<std::string> gContextKey;
-std::shared_ptr<ContextIdStore> gContextStore;
+std::shared_ptr<ContextIdStore> gContextStore = defaultContextStore();
 std::mutex gChatLock;
 uint32_t gChatContextId = 0;
 std::mutex gHistoryLock;
@@ -243,7 +266,7 @@ std::vector<OrbModel::Dictionary> OrbModel::getLoginAtOtherDeviceList() {
 // ---- context ids
 void OrbModel::setContextIdStore(std::shared_ptr<ContextIdStore> store) {
   std::lock_guard<std::mutex> lock(gKeyLock);
-  gContextStore = std::move(store);
+  gContextStore = store ? std::move(store) : defaultContextStore();
 }
 void OrbModel::readContextId(std::optional<std::string_view> storeName) {
   std::lock_guard<std::mutex> keyLock(gKeyLock);
@@ -491,7 +514,7 @@ void OrbModel::resetProcessStateForTest() {
   {
     std::lock_guard<std::mutex> lock(gKeyLock);
     gContextKey.reset();
-    gContextStore.reset();
+    gContextStore = defaultContextStore();
   }
   setChatContextID(0);
   setHistoryContextID(0);
