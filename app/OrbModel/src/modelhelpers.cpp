@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -17,7 +18,28 @@
 
 namespace orb {
 
-void ConsoleLog(std::string_view text) { OrbModel::saveLog(text); }
+void ConsoleLog(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  OrbModel::saveLog(text);
+}
+
+const char* FieldKindName(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Text:
+      return "text";
+    case FieldKind::Number:
+      return "number";
+    case FieldKind::Bytes:
+      return "bytes";
+    case FieldKind::Flag:
+      return "flag";
+    case FieldKind::Secret:
+      return "secret";
+  }
+  return "";
+}
 
 namespace {
 

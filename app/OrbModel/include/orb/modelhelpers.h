@@ -21,8 +21,8 @@ class Value;
 
 namespace orb {
 
-// A console-log line of the helpers (and the OrbModel's console writer):
-// every line goes here and, through OrbModel::saveLog, to the stack log.
+// A console-log line of the models: to standard error and, through
+// OrbModel::saveLog, to the stack log.
 void ConsoleLog(std::string_view text);
 
 // The caps of a portrait download.
@@ -96,9 +96,13 @@ bool NovadeskFunction::validateProperty(const R& record) {
   return answer;
 }
 
+// The type of a field as clearProperty logs it.
+const char* FieldKindName(FieldKind kind);
+
 template <class R>
 void NovadeskFunction::clearProperty(R& record) {
   for (const auto& f : R::fields()) {
+    ConsoleLog(FieldKindName(f.kind));
     if (!f.set(record, FieldValue())) ConsoleLog("clearProperty方法调用异常");
   }
 }
