@@ -11,7 +11,7 @@ namespace orb {
 
 namespace {
 
-class SteadyClock final : public Clock {
+class ModelSteadyClock final : public Clock {
  public:
   int64_t nowMs() const override {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -19,12 +19,12 @@ class SteadyClock final : public Clock {
   }
 };
 
-SteadyClock& steadyClock() {
-  static SteadyClock clock;
+ModelSteadyClock& modelSteadyClock() {
+  static ModelSteadyClock clock;
   return clock;
 }
 
-std::atomic<Clock*> gClock{nullptr};
+std::atomic<Clock*> gModelClock{nullptr};
 
 }  // namespace
 
@@ -139,12 +139,12 @@ class TimerRegistry {
   void workerLoop() {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      Clock* c = gClock.load();
-      if (c != nullptr && c != &steadyClock()) {  // a manual clock fires its own timers
+      Clock* c = gModelClock.load();
+      if (c != nullptr && c != &modelSteadyClock()) {  // a manual clock fires its own timers
         cv_.wait(lock);
         continue;
       }
-      const int64_t now = steadyClock().nowMs();
+      const int64_t now = modelSteadyClock().nowMs();
       if (auto t = earliestLocked(now)) {
         std::vector<std::weak_ptr<MainTimer::State>> due{fireLocked(t)};
         lock.unlock();
@@ -171,12 +171,12 @@ class TimerRegistry {
 }  // namespace
 
 Clock& Clock::instance() {
-  Clock* c = gClock.load();
-  return c != nullptr ? *c : steadyClock();
+  Clock* c = gModelClock.load();
+  return c != nullptr ? *c : modelSteadyClock();
 }
 
 void Clock::install(Clock* clock) {
-  gClock.store(clock);
+  gModelClock.store(clock);
   TimerRegistry::instance().wake();
 }
 
@@ -190,7 +190,7 @@ void ManualClock::advance(int64_t ms) {
 }
 
 namespace {
-std::shared_ptr<MainTimer> makeTimer(int64_t delay, int64_t period, MainTimer::Block block) {
+std::shared_ptr<MainTimer> makeMainTimer(int64_t delay, int64_t period, MainTimer::Block block) {
   auto s = std::make_shared<MainTimer::State>();
   s->due = Clock::instance().nowMs() + std::max<int64_t>(delay, 0);
   s->period = period;
@@ -202,12 +202,12 @@ std::shared_ptr<MainTimer> makeTimer(int64_t delay, int64_t period, MainTimer::B
 }  // namespace
 
 std::shared_ptr<MainTimer> MainTimer::once(Clock::Ms delay, Block block) {
-  return makeTimer(delay.count(), 0, std::move(block));
+  return makeMainTimer(delay.count(), 0, std::move(block));
 }
 
 std::shared_ptr<MainTimer> MainTimer::repeating(Clock::Ms period, Block block) {
   const int64_t p = std::max<int64_t>(period.count(), 1);
-  return makeTimer(p, p, std::move(block));
+  return makeMainTimer(p, p, std::move(block));
 }
 
 MainTimer::~MainTimer() { cancel(); }

@@ -10,14 +10,14 @@ namespace orb {
 
 namespace {
 
-struct Download {
+struct PortraitDownload {
   Bytes body;
   size_t cap = 0;
   bool tooLarge = false;
 };
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* d = static_cast<Download*>(user);
+size_t onPortraitBody(char* data, size_t size, size_t count, void* user) {
+  auto* d = static_cast<PortraitDownload*>(user);
   const size_t n = size * count;
   if (d->body.size() + n > d->cap) {
     d->tooLarge = true;
@@ -27,7 +27,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-void initCurlOnce() {
+void initCurlForPortraits() {
   static std::once_flag once;
   std::call_once(once, [] { (void)curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -36,10 +36,10 @@ void initCurlOnce() {
 
 std::optional<Bytes> NovadeskFunction::fetchPortraitOverHttp(const std::string& url, const PortraitLimits& limits) {
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return std::nullopt;
-  initCurlOnce();
+  initCurlForPortraits();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return std::nullopt;
-  Download d;
+  PortraitDownload d;
   d.cap = limits.maxBytes;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -52,7 +52,7 @@ std::optional<Bytes> NovadeskFunction::fetchPortraitOverHttp(const std::string& 
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onPortraitBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
   const CURLcode rc = curl_easy_perform(curl);
   long status = 0;
