@@ -30,7 +30,7 @@ using orb::OrbModel;
 class ProcessStateTest : public orbtest::PlainModelTest {};
 
 template <class T>
-std::unique_ptr<T> Zeroed() {
+std::unique_ptr<T> ZeroedApiRecord() {
   auto r = std::make_unique<T>();
   std::memset(static_cast<void*>(r.get()), 0, sizeof(T));
   return r;
@@ -80,7 +80,7 @@ TEST_F(ProcessStateTest, ObjectsAreHandedOutAsSnapshots) {
 }
 
 TEST_F(ProcessStateTest, TheApsRecordKeepsNoPassword) {
-  auto aps = Zeroed<TMTUserInfoFromAps_Api>();
+  auto aps = ZeroedApiRecord<TMTUserInfoFromAps_Api>();
   std::strcpy(aps->achE164, "0512110000123");
   std::strcpy(aps->achJid, "alice@quorvan.com");
   std::strcpy(aps->achNiid, "niid-7");
@@ -100,7 +100,7 @@ TEST_F(ProcessStateTest, TheApsRecordKeepsNoPassword) {
 }
 
 TEST_F(ProcessStateTest, ThePrivilegeFieldsAndTheUserRecord) {
-  auto p = Zeroed<TMtUserPrevilege_Api>();
+  auto p = ZeroedApiRecord<TMtUserPrevilege_Api>();
   p->bEnableDCS = 1;
   p->bPortMedia = 1;
   OrbModel::setLoginUserPrevilege(*p);
@@ -114,7 +114,7 @@ TEST_F(ProcessStateTest, ThePrivilegeFieldsAndTheUserRecord) {
   EXPECT_TRUE(OrbModel::getMeetingAgendaEnable());
   EXPECT_TRUE(OrbModel::getIsCreateMeetingEnable());
 
-  auto user = Zeroed<TMTWbParse_Quor_EntUser_Api>();
+  auto user = ZeroedApiRecord<TMTWbParse_Quor_EntUser_Api>();
   std::strcpy(user->achJid, "alice@quorvan.com");
   std::strcpy(user->achEntname, "Alice");
   user->bEditname = 1;
@@ -131,17 +131,17 @@ TEST_F(ProcessStateTest, ThePrivilegeFieldsAndTheUserRecord) {
 }
 
 TEST_F(ProcessStateTest, ClearLoginUserInfoKeepsTheApsRecordAndTheFlags) {
-  auto aps = Zeroed<TMTUserInfoFromAps_Api>();
+  auto aps = ZeroedApiRecord<TMTUserInfoFromAps_Api>();
   std::strcpy(aps->achE164, "1234");
   OrbModel::setLoginUserInfoFromAps(*aps);
-  auto p = Zeroed<TMtUserPrevilege_Api>();
+  auto p = ZeroedApiRecord<TMtUserPrevilege_Api>();
   p->bEnableDCS = 1;
   OrbModel::setLoginUserPrevilege(*p);
-  auto user = Zeroed<TMTWbParse_Quor_EntUser_Api>();
+  auto user = ZeroedApiRecord<TMTWbParse_Quor_EntUser_Api>();
   user->bEditname = 1;
   OrbModel::setLoginUserInfo(*user);
   OrbModel::setPersonalMeetingRoom(std::make_shared<orb::PersonalMeetingRoomData>());
-  OrbModel::setLoginUserPersonalMeetingRoomTemplate(std::shared_ptr<TMTPeronalTemplate_Api>(Zeroed<TMTPeronalTemplate_Api>()));
+  OrbModel::setLoginUserPersonalMeetingRoomTemplate(std::shared_ptr<TMTPeronalTemplate_Api>(ZeroedApiRecord<TMTPeronalTemplate_Api>()));
   OrbModel::setLoginImSuccess(true);
 
   OrbModel::clearLoginUserInfo();
@@ -185,7 +185,7 @@ TEST_F(ProcessStateTest, ChangingTheMeetingChatroomNamePostsItsNotification) {
 // ---- context ids
 
 // The two files, each with its own lock as the configuration files keep it.
-class MemoryContextIds : public orb::ContextIdStore {
+class MemoryContextIdStore : public orb::ContextIdStore {
  public:
   std::map<std::string, uint32_t> chat, history;
   std::vector<std::string> saves;
@@ -205,7 +205,7 @@ class MemoryContextIds : public orb::ContextIdStore {
 };
 
 TEST_F(ProcessStateTest, ContextIdsFollowTheAccountsStore) {
-  auto store = std::make_shared<MemoryContextIds>();
+  auto store = std::make_shared<MemoryContextIdStore>();
   store->history["alice.sqlite"] = 7;
   store->chat["alice.sqlite"] = 40;
   store->history["bob.sqlite"] = 100;
@@ -241,7 +241,7 @@ TEST_F(ProcessStateTest, ContextIdsFollowTheAccountsStore) {
 }
 
 TEST_F(ProcessStateTest, ContextIdsAreUniqueAcrossThreads) {
-  auto store = std::make_shared<MemoryContextIds>();
+  auto store = std::make_shared<MemoryContextIdStore>();
   OrbModel::setContextIdStore(store);
   OrbModel::readContextId("alice.sqlite");
   std::vector<std::vector<uint32_t>> got(4);
@@ -325,7 +325,7 @@ class OrbModelCallTest : public orbtest::ModelTest {
  protected:
   void SetUp() override {
     orbtest::ModelTest::SetUp();
-    auto aps = Zeroed<TMTUserInfoFromAps_Api>();
+    auto aps = ZeroedApiRecord<TMTUserInfoFromAps_Api>();
     std::strcpy(aps->achE164, "0512110000123");
     OrbModel::setLoginUserInfoFromAps(*aps);
     auto me = std::make_shared<orb::ContactData>();
@@ -446,7 +446,7 @@ TEST_F(OrbModelCallTest, CreateMeetingCompletesTheCallersRecord) {
     SCOPED_TRACE(row.expect);
     OrbModel::setRegisterProtocol(2);
     OrbModel::setCreateMeetingSupportAutoType(row.autoType);
-    auto r = Zeroed<TMTInstantConference_Api>();
+    auto r = ZeroedApiRecord<TMTInstantConference_Api>();
     std::strcpy(r->achName, "周会");
     std::strcpy(r->achPassword, "caller-pw");
     r->dwBitrate = 1000;

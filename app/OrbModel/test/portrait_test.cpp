@@ -14,7 +14,7 @@ namespace {
 
 using orb::NovadeskFunction;
 
-std::string PeersDir() {
+std::string PortraitPeersDir() {
   return (std::filesystem::path(ORB_RESOURCES_DIR).parent_path() / "test" / "peers").string();
 }
 
@@ -22,7 +22,7 @@ class PortraitFetch : public ::testing::Test {
  protected:
   // The server, over TLS with the test authority's certificate when tls.
   void Start(bool tls) {
-    std::vector<std::string> cmd{zurtest::kPeerPython, PeersDir() + "/portrait_server.py", ZURTEST_PEERS_DIR};
+    std::vector<std::string> cmd{zurtest::kPeerPython, PortraitPeersDir() + "/portrait_server.py", ZURTEST_PEERS_DIR};
     if (tls) {
       const zurtest::TestCa& ca = zurtest::TestCa::Get();
       ASSERT_TRUE(ca.ok());
