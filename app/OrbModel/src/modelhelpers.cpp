@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "jsonread/json_read.h"
+#include "mtc/platform/dispatch.h"
 #include "mtapi/mtapi_structs.h"
 #include "orb/orbmodel.h"
 #include "orb/pinyin.h"
@@ -189,9 +190,10 @@ std::optional<Bytes> NovadeskFunction::fetchPortrait(const std::string& url) {
   return fetcher(url);
 }
 
-void NovadeskFunction::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact) {
-  if (record == nullptr) return;
-  const TMTWbParse_Quor_EntUser_Api& r = *record;
+namespace {
+
+// The contact's fields from the platform user record, the portrait aside.
+void fillContactFromRecord(const TMTWbParse_Quor_EntUser_Api& r, ContactData& contact) {
   contact.niid = recordText(r.achNiid);
   contact.jid = recordText(r.achJid);
   contact.account = recordText(r.achAccount);
@@ -214,6 +216,36 @@ void NovadeskFunction::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* rec
   contact.isEnableVideo = r.bEnablevideo != 0;
   contact.isEnableLive = r.bEnablelive != 0;
   contact.isEnablePlay = r.bEnableplay != 0;
+}
+
+}  // namespace
+
+void NovadeskFunction::translateWeiboInfoAsync(const TMTWbParse_Quor_EntUser_Api* record, ContactData contact,
+                                               std::function<void(ContactData)> done) {
+  std::string url;
+  if (record != nullptr) {
+    fillContactFromRecord(*record, contact);  // everything but the portrait, now
+    url = recordText(record->achPortrait64);
+  }
+  const bool translated = record != nullptr;
+  mtc::platform::DispatchQueue::concurrent("com.quorvan.orb.PortraitQueue")
+      ->async([contact = std::move(contact), done = std::move(done), url = std::move(url), translated]() mutable {
+        if (translated) {
+          std::optional<Bytes> portrait = fetchPortrait(url);
+          if (portrait) {
+            contact.portrait64 = std::move(*portrait);
+          } else {
+            contact.portrait64.reset();
+          }
+        }
+        if (done) done(std::move(contact));
+      });
+}
+
+void NovadeskFunction::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact) {
+  if (record == nullptr) return;
+  const TMTWbParse_Quor_EntUser_Api& r = *record;
+  fillContactFromRecord(r, contact);
   std::optional<Bytes> portrait = fetchPortrait(recordText(r.achPortrait64));
   if (portrait) {
     contact.portrait64 = std::move(*portrait);

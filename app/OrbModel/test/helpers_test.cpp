@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mtapi/mtapi_structs.h"
+#include "mtc/platform/dispatch.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "orb/logindata.h"
 #include "orb/modeldata.h"
@@ -367,6 +368,53 @@ TEST(LoginDataRecord, StartsEmptyAndKeepsCopies) {
   EXPECT_EQ(copy.address(), "fe80::1");
   EXPECT_TRUE(copy.isSavePassword());
   EXPECT_EQ(copy.password().reveal(), "pw-Secret");
+}
+
+}  // namespace
+
+namespace {
+
+class TranslateWeiboInfoAsync : public ::testing::Test {
+ protected:
+  void SetUp() override { mtc::platform::DispatchQueue::setManual(true); }
+  void TearDown() override {
+    while (mtc::platform::DispatchQueue::drainAll() != 0) {
+    }
+    mtc::platform::DispatchQueue::setManual(false);
+    NovadeskFunction::setPortraitFetcher(nullptr);
+  }
+};
+
+TEST_F(TranslateWeiboInfoAsync, HandsTheContactOnAfterItsPortrait) {
+  auto r = PlatformUserRecord();
+  int fetches = 0;
+  NovadeskFunction::setPortraitFetcher([&](const std::string& url) -> std::optional<orb::Bytes> {
+    ++fetches;
+    EXPECT_EQ(url, "https://portraits.example/64.png");
+    return orb::Bytes{1, 2, 3};
+  });
+  std::vector<orb::ContactData> handed;
+  orb::ContactData c;
+  c.markName = "老张";
+  NovadeskFunction::translateWeiboInfoAsync(r.get(), c, [&](orb::ContactData done) { handed.push_back(std::move(done)); });
+  r.reset();  // the caller's record may go at once
+  EXPECT_EQ(fetches, 0) << "the caller does not wait for the download";
+  EXPECT_TRUE(handed.empty());
+  while (mtc::platform::DispatchQueue::drainAll() != 0) {
+  }
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(fetches, 1);
+  EXPECT_EQ(handed[0].name, "张三");
+  EXPECT_EQ(handed[0].sort, "老张");
+  EXPECT_EQ(handed[0].portrait64, (orb::Bytes{1, 2, 3}));
+
+  // No record: the contact as it was, no download.
+  NovadeskFunction::translateWeiboInfoAsync(nullptr, c, [&](orb::ContactData done) { handed.push_back(std::move(done)); });
+  while (mtc::platform::DispatchQueue::drainAll() != 0) {
+  }
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_FALSE(handed[1].name.has_value());
+  EXPECT_EQ(fetches, 1);
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ class NovadeskFunction {
   // 64-pixel portrait comes from the portrait fetcher (none: no bytes).
   static void translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact);
 
+  // The same without blocking the caller: the contact is filled at once,
+  // its portrait fetched on a global queue, and done gets the contact
+  // there, after the portrait's bytes (or their failure). A null record
+  // hands the contact on untouched.
+  static void translateWeiboInfoAsync(const TMTWbParse_Quor_EntUser_Api* record, ContactData contact,
+                                      std::function<void(ContactData)> done);
+
   // Fetches a portrait's bytes from its URL (nothing on failure). The
   // application installs one; none installed fetches nothing.
   using PortraitFetcher = std::function<std::optional<Bytes>(const std::string& url)>;
