@@ -187,6 +187,32 @@ std::string SaveDump(const std::string& text, const std::string& directory, cons
   return path;
 }
 
+// A move to another file system: copy (links copied as links), make the copy
+// private, then remove the source. On failure the partial copy goes and the
+// source stays.
+bool CopyAcross(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (!ec) {
+    auto fix = [&ec](const fs::path& p) {
+      const fs::file_status st = fs::symlink_status(p, ec);
+      if (fs::is_directory(st)) fs::permissions(p, fs::perms::owner_all, ec);
+      else if (fs::is_regular_file(st)) fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write, ec);
+    };
+    fix(to);
+    for (fs::recursive_directory_iterator it(to, ec), end; !ec && it != end; it.increment(ec)) fix(it->path());
+  }
+  if (ec) {
+    if (error != nullptr) *error = ec.message();
+    std::error_code ignored;
+    fs::remove_all(to, ignored);
+    return false;
+  }
+  fs::remove_all(from, ec);
+  return true;
+}
+
 // Moves the entries of `from` that `into` lacks into it, folder by folder;
 // entries present in both stay where they are. Returns how many moved.
 int MergeInto(const std::filesystem::path& from, const std::filesystem::path& into, std::string* error) {
@@ -203,7 +229,9 @@ int MergeInto(const std::filesystem::path& from, const std::filesystem::path& in
     if (!fs::exists(have)) {
       if (::rename(entry.c_str(), target.c_str()) == 0) {
         ++moved;
-      } else if (error != nullptr) {
+      } else if (errno == EXDEV && CopyAcross(entry, target, error)) {
+        ++moved;
+      } else if (error != nullptr && error->empty()) {
         *error = std::strerror(errno);
       }
     } else if (fs::is_directory(have) && fs::is_directory(fs::symlink_status(entry, sec))) {
@@ -284,6 +312,11 @@ std::string ConfigFileController::dataFilePathInDocument(const std::string& name
 std::string ConfigFileController::filePathInDocument(const std::string& name) {
   if (!IsSafeRelativePath(name)) return {};
   return cp::Join(cp::Documents(), name);
+}
+
+std::string ConfigFileController::getImTemporaryPath() {
+  const std::string cache = cp::CacheBase();
+  return cache.empty() ? std::string() : cp::Folder(cache, cache + "/orb/tmp");
 }
 
 std::string ConfigFileController::documentDirectory() { return cp::Documents(); }
@@ -393,7 +426,11 @@ void ConfigFileController::saveLoginUserInformationToSystemFile(const PlistDicti
       }
     }
   }
-  users.insert(users.begin(), PlistValue(entry));
+  // The password lives in the Secret Service only, never in this list.
+  PlistDictionary kept = entry;
+  kept.erase("Password");
+  kept.erase("password");
+  users.insert(users.begin(), PlistValue(std::move(kept)));
   (void)WritePlistFile(path, PlistValue(std::move(users)));
 }
 

@@ -46,6 +46,8 @@ TEST_F(ConfigFileTest, BaseFoldersFollowXdg) {
   EXPECT_TRUE(Tree().count(home_) == 1 && Tree().size() == 1);  // nothing created so far
   EXPECT_EQ(ConfigFileController::logPathInDocument(), state_ + "/orb/Log");
   EXPECT_TRUE(IsDir(state_ + "/orb/Log"));
+  EXPECT_EQ(ConfigFileController::getImTemporaryPath(), cache_ + "/orb/tmp");
+  EXPECT_EQ(Mode(cache_ + "/orb/tmp"), 0700u);
   EXPECT_EQ(ConfigFileController::dataFilePath("a"), cache_ + "/orb/Config/a");
   EXPECT_EQ(ConfigFileController::dataFilePathInApplicationSupport("MtLog.zip"), C() + "/MtLog.zip");
   EXPECT_EQ(ConfigFileController::dataFilePathInDocument("Crash/pending"), D() + "/Crash/pending");
@@ -183,8 +185,13 @@ TEST_F(ConfigFileTest, ARepeatedUserMovesToTheFront) {
   // Names compare exactly.
   ConfigFileController::saveLoginUserInformationToSystemFile(User("Alice"));
   EXPECT_EQ(UserNames(), (std::vector<std::string>{"Alice", "alice", "bob"}));
-  // No password field is ever written.
-  EXPECT_EQ(Read(C() + "/System/LoginUser.plist").find("assword</key>\n<string"), std::string::npos);
+  // A password handed in with an entry is never written.
+  PlistDictionary withPassword = User("dave", true);
+  withPassword["Password"] = PlistValue("s3cret-Pa55");
+  ConfigFileController::saveLoginUserInformationToSystemFile(withPassword);
+  EXPECT_EQ(UserNames(), (std::vector<std::string>{"dave", "Alice", "alice", "bob"}));
+  EXPECT_EQ(Read(C() + "/System/LoginUser.plist").find("s3cret-Pa55"), std::string::npos);
+  EXPECT_TRUE(ConfigFileController::getSystemAllLoginUserArray()->front().find("SavePassword")->boolValue());
 }
 
 TEST_F(ConfigFileTest, PersonalAndOrganizationFiles) {
