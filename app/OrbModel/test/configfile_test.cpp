@@ -336,11 +336,16 @@ TEST_F(ConfigFileTest, SqliteNameIsAUserDefault) {
 
 TEST_F(ConfigFileTest, TheLegacyFolderMovesToTheConfigurationFolder) {
   Write(Legacy() + "/System/SystemSetting.plist", orb::SerializePlist(PlistValue(PlistDictionary{{"MeetingPoll", PlistValue(false)}})));
+  ASSERT_EQ(::chmod((Legacy() + "/System/SystemSetting.plist").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod((Legacy() + "/System").c_str(), 0755), 0);
   LogWatch log;
   ConfigFileController::updateConfigFilePathForMacOS();
   EXPECT_TRUE(log.Has("moveConfigFilePath:success"));
   EXPECT_FALSE(Exists(Legacy()));
   EXPECT_EQ(ConfigFileController::getLocalConfigValueWithKey("MeetingPoll"), PlistValue(false));
+  EXPECT_EQ(Mode(C()), 0700u);
+  EXPECT_EQ(Mode(C() + "/System"), 0700u);
+  EXPECT_EQ(Mode(C() + "/System/SystemSetting.plist"), 0600u);
   const auto after = Tree();
   ConfigFileController::updateConfigFilePathForMacOS();  // a second launch does nothing
   EXPECT_EQ(Tree(), after);
@@ -363,6 +368,7 @@ TEST_F(ConfigFileTest, AnExistingConfigurationFolderIsKept) {
   EXPECT_EQ(ConfigFileController::getLocalConfigValueWithKey("ServerAddress"), PlistValue("current"));
   EXPECT_EQ(UserNames(), (std::vector<std::string>{"carol"}));  // what <C> lacked came over
   EXPECT_TRUE(Exists(C() + "/Personal/n1/PersonalSetting.plist"));
+  EXPECT_EQ(Mode(C() + "/Personal/n1/PersonalSetting.plist"), 0600u);
   // The older copy is set aside, not lost, and later launches stop early.
   EXPECT_FALSE(Exists(Legacy()));
   EXPECT_NE(Read(cache_ + "/orb/Config.replaced/System/SystemSetting.plist").find("old"), std::string::npos);
