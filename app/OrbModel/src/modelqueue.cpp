@@ -86,10 +86,11 @@ class TimerRegistry {
     return best;
   }
 
-  // Posts the block of timer t (due now) and re-arms or retires it.
-  void fireLocked(const std::shared_ptr<MainTimer::State>& t) {
+  // Re-arms or retires timer t (due now); the caller posts its block to the
+  // main queue once the registry's lock is released (an executor may run
+  // it at once).
+  std::weak_ptr<MainTimer::State> fireLocked(const std::shared_ptr<MainTimer::State>& t) {
     std::weak_ptr<MainTimer::State> weak = t;
-    mtc::platform::MainQueue::async([this, weak] { runFired(weak); });
     if (t->period > 0) {
       t->due += t->period;
       t->seq = ++seq_;
@@ -97,6 +98,11 @@ class TimerRegistry {
       t->fired = true;
       timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
     }
+    return weak;
+  }
+
+  void post(const std::vector<std::weak_ptr<MainTimer::State>>& due) {
+    for (const auto& weak : due) mtc::platform::MainQueue::async([this, weak] { runFired(weak); });
   }
 
   void runFired(const std::weak_ptr<MainTimer::State>& weak) {
@@ -115,14 +121,18 @@ class TimerRegistry {
   // The manual clock's advance: fires in due order, moving the clock to
   // each due time first.
   void advanceManual(std::atomic<int64_t>& now, int64_t target) {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (;;) {
-      std::shared_ptr<MainTimer::State> t = earliestLocked(target);
-      if (!t) break;
-      if (t->due > now.load()) now.store(t->due);
-      fireLocked(t);
+    std::vector<std::weak_ptr<MainTimer::State>> due;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (;;) {
+        std::shared_ptr<MainTimer::State> t = earliestLocked(target);
+        if (!t) break;
+        if (t->due > now.load()) now.store(t->due);
+        due.push_back(fireLocked(t));
+      }
+      now.store(target);
     }
-    now.store(target);
+    post(due);
   }
 
  private:
@@ -136,7 +146,10 @@ class TimerRegistry {
       }
       const int64_t now = steadyClock().nowMs();
       if (auto t = earliestLocked(now)) {
-        fireLocked(t);
+        std::vector<std::weak_ptr<MainTimer::State>> due{fireLocked(t)};
+        lock.unlock();
+        post(due);
+        lock.lock();
         continue;
       }
       auto next = earliestLocked(INT64_MAX);
