@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 namespace orb::crashutil {
 
@@ -56,15 +55,6 @@ std::optional<std::string> readFile(const std::string& path, size_t maxBytes) {
   }
   ::close(fd);
   return out;
-}
-
-std::string localTimeStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm {};
-  ::localtime_r(&now, &tm);
-  char buf[32];
-  size_t n = std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
-  return std::string(buf, n);
 }
 
 }  // namespace orb::crashutil

@@ -1,6 +1,6 @@
 #pragma once
 // Small file helpers of the log and crash utilities: private folders for a
-// path given whole, a bounded file read and the dump time stamp.
+// path given whole and a bounded file read.
 
 #include <cstddef>
 #include <optional>
@@ -13,7 +13,5 @@ namespace orb::crashutil {
 bool makePrivateFolders(const std::string& path);
 // Reads a regular file (O_NOFOLLOW) of at most maxBytes.
 std::optional<std::string> readFile(const std::string& path, size_t maxBytes);
-// Local time as yyyyMMddHHmmss.
-std::string localTimeStamp();
 
 }  // namespace orb::crashutil

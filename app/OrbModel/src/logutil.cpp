@@ -24,6 +24,7 @@
 #include "mtc/platform/dispatch.h"
 #include "orb/configfile.h"
 #include "orb/crash.h"
+#include "orb/timeutil.h"
 #include "zur/log.h"
 #include "zur/shell.h"
 
@@ -162,7 +163,7 @@ std::string logFramesText() {
 // Steps 2 to 4 of a dump: the file under a folder of the time, the console
 // log, the debug console.
 void logSaveDump(const std::string& text, bool mainThread) {
-  const std::string time = crashutil::localTimeStamp();
+  const std::string time = TimeUtil::getCurrentLocalTime(13);  // yyyyMMddHHmmss
   if (mainThread) {
     ConfigFileController::saveMainThreadContent(text, time);
   } else {
