@@ -33,8 +33,9 @@ struct TMTInstantConference_Api;
 
 namespace orb {
 
-// Where the context-id counters are kept per store name (the configuration
-// files; tests put their own in). Reads of a missing key answer 0.
+// Where the context-id counters are kept per store name: by default the
+// configuration files ("ContextID.plist", "HistoryContextID.plist" of
+// ConfigFileController). Reads of a missing key answer 0.
 class ContextIdStore {
  public:
   virtual ~ContextIdStore() = default;
@@ -48,8 +49,8 @@ class OrbModel {
  public:
   using Dictionary = std::map<std::string, std::string>;
 
-  OrbModel() = default;
-  // Removes the model from the default notification centre.
+  OrbModel();
+  // Cancels the two-party calls still waiting and removes the model from the default notification centre.
   virtual ~OrbModel();
   OrbModel(const OrbModel&) = delete;
   OrbModel& operator=(const OrbModel&) = delete;
@@ -141,7 +142,7 @@ class OrbModel {
   static std::vector<Dictionary> getLoginAtOtherDeviceList();
 
   // ---- context ids (per store name)
-  // Where the counters are kept (null: nowhere; reads answer 0).
+  // Where the counters are kept (null: the configuration files again).
   static void setContextIdStore(std::shared_ptr<ContextIdStore> store);
   // Switches to the account's counters (nothing: key none, counters 0).
   static void readContextId(std::optional<std::string_view> storeName);
@@ -181,7 +182,9 @@ class OrbModel {
   static void resetProcessStateForTest();
 
  private:
+  struct Life;
   std::atomic<bool> viewControllerIsFirstResponse_{false};
+  std::shared_ptr<Life> life_;
 };
 
 }  // namespace orb
