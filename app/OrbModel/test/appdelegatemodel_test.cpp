@@ -38,6 +38,7 @@
 #include "orb/timeutil.h"
 #include "orbmodel_fixture.h"
 #include "zur/shell.h"
+#include "zur/zur.h"
 
 namespace {
 
@@ -693,6 +694,41 @@ TEST(AppHostTest, TheBridgeProgramIsTheBuildsMtrtcmpUnlessOneIsGiven) {
   orb::OwnerServiceHost host;
   EXPECT_EQ(host.bridgePid(), 0);
   host.stopMediaBridge();
+}
+
+// The real host's bridge, the stack's parts recorded.
+class BridgeOnlyHost : public orb::OwnerServiceHost {
+ public:
+  void mtStart(const TTerminalInfo_Api&) override { calls.push_back("mtStart"); }
+  void createApiInstances() override { calls.push_back("createApiInstances"); }
+  void mtStop() override { calls.push_back("mtStop"); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(AppDelegateModelTest, TheRtcMediaApplicationIsTheBridgeChildAndTheStopEndsItFirst) {
+  if (!ZurIsInitialized()) {
+    ASSERT_EQ(ZurInit(0, 0, nullptr, 512, 1024), 1);
+  }
+  auto host = std::make_shared<BridgeOnlyHost>();
+  auto model = std::make_unique<AppDelegateModel>(host);
+  model->startService(3, "8.0.0.3.4");
+  (void)Drain();
+  const int pid = host->bridgePid();
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), 0);
+  // Its log goes to the RTC log folder that the log pack takes.
+  EXPECT_EQ(ModeOf(ConfigDir() + "/RtcLog"), 0700u);
+  model->stopService();
+  EXPECT_EQ(host->bridgePid(), 0);
+  EXPECT_NE(::kill(pid, 0), 0) << "ended and reaped";
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"mtStart", "createApiInstances", "mtStop"}));
+  // Without RTC no bridge runs.
+  auto plain = std::make_shared<BridgeOnlyHost>();
+  auto nimbara = std::make_unique<AppDelegateModel>(plain);
+  nimbara->startService(1, "8.0.0.3.4");
+  (void)Drain();
+  EXPECT_EQ(plain->bridgePid(), 0);
+  nimbara->stopService();
 }
 
 // ---- the preparation --------------------------------------------------------------------------------------
