@@ -78,12 +78,12 @@ void AppCopyField(char (&field)[N], std::string_view text) {
   field[n] = '\0';
 }
 
-// The u32 of an agent result ("u32"); 0 when the box is missing.
-uint32_t AppU32Of(const mtc::platform::Notification& note, bool* present = nullptr) {
+// The u32 of an agent result ("u32", 0 = success); nothing when the
+// notification carries none or one of another size.
+std::optional<uint32_t> AppU32Of(const mtc::platform::Notification& note) {
   uint32_t value = 0;
   const mtc::platform::Box* box = note.userInfo ? note.userInfo->find("u32") : nullptr;
-  if (box != nullptr) (void)box->get(&value);
-  if (present != nullptr) *present = box != nullptr;
+  if (box == nullptr || !box->get(&value)) return std::nullopt;
   return value;
 }
 
@@ -667,7 +667,12 @@ void AppDelegateModel::agentPackLogNotify(const mtc::platform::Notification&) {
 
 void AppDelegateModel::agentSetPackLogInfoNotify(const mtc::platform::Notification& note) {
   logText("agentSetPackLogInfoNotify");
-  if (AppU32Of(note) != 0) {
+  const std::optional<uint32_t> result = AppU32Of(note);
+  if (!result.has_value()) {
+    logText("agentSetPackLogInfoNotify without its u32 result");
+    return;
+  }
+  if (*result != 0) {
     logText("agentSetPackLogInfoNotify fail");
     return;
   }
@@ -677,7 +682,12 @@ void AppDelegateModel::agentSetPackLogInfoNotify(const mtc::platform::Notificati
 
 void AppDelegateModel::agentStartUploadLog(const mtc::platform::Notification& note) {
   logText("agentStartUploadLog");
-  logText(AppU32Of(note) == 0 ? "agentStartUploadLog success" : "agentStartUploadLog fail");
+  const std::optional<uint32_t> result = AppU32Of(note);
+  if (!result.has_value()) {
+    logText("agentStartUploadLog without its u32 result");
+    return;
+  }
+  logText(*result == 0 ? "agentStartUploadLog success" : "agentStartUploadLog fail");
 }
 
 void AppDelegateModel::agentPackFileStateResponse(const mtc::platform::Notification&) {
@@ -699,7 +709,12 @@ void AppDelegateModel::agentDevicePerformanceNotify(const mtc::platform::Notific
 
 void AppDelegateModel::agentDevicePerformanceResponse(const mtc::platform::Notification& note) {
   logText("agentDevicePerformanceResponse");
-  logText(AppU32Of(note) == 0 ? "agentDevicePerformance success" : "agentDevicePerformance fail");
+  const std::optional<uint32_t> result = AppU32Of(note);
+  if (!result.has_value()) {
+    logText("agentDevicePerformanceResponse without its u32 result");
+    return;
+  }
+  logText(*result == 0 ? "agentDevicePerformance success" : "agentDevicePerformance fail");
 }
 
 void AppDelegateModel::reInitDssNotify(const mtc::platform::Notification&) {

@@ -315,6 +315,38 @@ TEST_F(AppDelegateModelTest, PackInformationResultZeroStartsOneUploadAndFiveNone
   }
 }
 
+// A result without its u32 (or with one of another size) is logged and
+// starts nothing: it is no success.
+TEST_F(AppDelegateModelTest, AResultWithoutItsU32IsLoggedAndStartsNoUpload) {
+  Start(3);
+  struct Case {
+    const char* what;
+    std::shared_ptr<mtc::platform::UserInfo> info;
+  };
+  auto shortBox = std::make_shared<mtc::platform::UserInfo>();
+  const uint16_t two = 0;
+  shortBox->set("u32", mtc::platform::Box::of(two, "S"));
+  auto otherKey = std::make_shared<mtc::platform::UserInfo>();
+  otherKey->set("BOOL32", mtc::platform::Box::of(int32_t{0}, "i"));
+  const Case cases[] = {{"no user information", nullptr}, {"a two-byte u32", shortBox}, {"another key", otherKey}};
+  for (const Case& c : cases) {
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "app_1595x_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                   [this] { bus_.RunUntilIdle(); });
+    for (const uint32_t event : {1595u, 1596u, 1599u}) {
+      mtc::platform::NotificationCenter::defaultCenter().post(std::to_string(event), c.info);
+    }
+    (void)Drain();
+    ExpectNothingPosted();
+    log.Stop();
+    const std::string text = log.Text();
+    for (const char* line : {"agentSetPackLogInfoNotify without its u32 result", "agentStartUploadLog without its u32 result",
+                             "agentDevicePerformanceResponse without its u32 result"}) {
+      EXPECT_NE(text.find(line), std::string::npos) << c.what << ": " << line;
+    }
+    for (const char* line : {"success", "fail"}) EXPECT_EQ(text.find(line), std::string::npos) << c.what << ": " << line;
+  }
+}
+
 TEST_F(AppDelegateModelTest, UploadAndPerformanceResultsAreOnlyLogged) {
   Start(3);
   struct Case {
