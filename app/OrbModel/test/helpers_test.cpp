@@ -96,6 +96,8 @@ TEST(FieldTables, ClearPropertyClearsAllButTheFlags) {
   EXPECT_TRUE(r.flag) << "a flag refuses to be cleared and keeps its value";
   const std::string text = log.Stop();
   EXPECT_NE(text.find("clearProperty方法调用异常"), std::string::npos) << text;
+  EXPECT_NE(text.find(")text\n"), std::string::npos) << "each field's type is logged first";
+  EXPECT_NE(text.find(")flag\n"), std::string::npos) << text;
 }
 
 TEST(FieldTables, CopyObjectCopiesTheTargetsFieldsByName) {
