@@ -46,6 +46,8 @@ TEST_F(ConfigFileTest, BaseFoldersFollowXdg) {
   EXPECT_TRUE(Tree().count(home_) == 1 && Tree().size() == 1);  // nothing created so far
   EXPECT_EQ(ConfigFileController::logPathInDocument(), state_ + "/orb/Log");
   EXPECT_TRUE(IsDir(state_ + "/orb/Log"));
+  EXPECT_EQ(ConfigFileController::getImTemporaryPath(), cache_ + "/orb/tmp");
+  EXPECT_EQ(Mode(cache_ + "/orb/tmp"), 0700u);
   EXPECT_EQ(ConfigFileController::dataFilePath("a"), cache_ + "/orb/Config/a");
   EXPECT_EQ(ConfigFileController::dataFilePathInApplicationSupport("MtLog.zip"), C() + "/MtLog.zip");
   EXPECT_EQ(ConfigFileController::dataFilePathInDocument("Crash/pending"), D() + "/Crash/pending");
@@ -183,8 +185,13 @@ TEST_F(ConfigFileTest, ARepeatedUserMovesToTheFront) {
   // Names compare exactly.
   ConfigFileController::saveLoginUserInformationToSystemFile(User("Alice"));
   EXPECT_EQ(UserNames(), (std::vector<std::string>{"Alice", "alice", "bob"}));
-  // No password field is ever written.
-  EXPECT_EQ(Read(C() + "/System/LoginUser.plist").find("assword</key>\n<string"), std::string::npos);
+  // A password handed in with an entry is never written.
+  PlistDictionary withPassword = User("dave", true);
+  withPassword["Password"] = PlistValue("s3cret-Pa55");
+  ConfigFileController::saveLoginUserInformationToSystemFile(withPassword);
+  EXPECT_EQ(UserNames(), (std::vector<std::string>{"dave", "Alice", "alice", "bob"}));
+  EXPECT_EQ(Read(C() + "/System/LoginUser.plist").find("s3cret-Pa55"), std::string::npos);
+  EXPECT_TRUE(ConfigFileController::getSystemAllLoginUserArray()->front().find("SavePassword")->boolValue());
 }
 
 TEST_F(ConfigFileTest, PersonalAndOrganizationFiles) {
@@ -329,11 +336,16 @@ TEST_F(ConfigFileTest, SqliteNameIsAUserDefault) {
 
 TEST_F(ConfigFileTest, TheLegacyFolderMovesToTheConfigurationFolder) {
   Write(Legacy() + "/System/SystemSetting.plist", orb::SerializePlist(PlistValue(PlistDictionary{{"MeetingPoll", PlistValue(false)}})));
+  ASSERT_EQ(::chmod((Legacy() + "/System/SystemSetting.plist").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod((Legacy() + "/System").c_str(), 0755), 0);
   LogWatch log;
   ConfigFileController::updateConfigFilePathForMacOS();
   EXPECT_TRUE(log.Has("moveConfigFilePath:success"));
   EXPECT_FALSE(Exists(Legacy()));
   EXPECT_EQ(ConfigFileController::getLocalConfigValueWithKey("MeetingPoll"), PlistValue(false));
+  EXPECT_EQ(Mode(C()), 0700u);
+  EXPECT_EQ(Mode(C() + "/System"), 0700u);
+  EXPECT_EQ(Mode(C() + "/System/SystemSetting.plist"), 0600u);
   const auto after = Tree();
   ConfigFileController::updateConfigFilePathForMacOS();  // a second launch does nothing
   EXPECT_EQ(Tree(), after);
@@ -356,6 +368,7 @@ TEST_F(ConfigFileTest, AnExistingConfigurationFolderIsKept) {
   EXPECT_EQ(ConfigFileController::getLocalConfigValueWithKey("ServerAddress"), PlistValue("current"));
   EXPECT_EQ(UserNames(), (std::vector<std::string>{"carol"}));  // what <C> lacked came over
   EXPECT_TRUE(Exists(C() + "/Personal/n1/PersonalSetting.plist"));
+  EXPECT_EQ(Mode(C() + "/Personal/n1/PersonalSetting.plist"), 0600u);
   // The older copy is set aside, not lost, and later launches stop early.
   EXPECT_FALSE(Exists(Legacy()));
   EXPECT_NE(Read(cache_ + "/orb/Config.replaced/System/SystemSetting.plist").find("old"), std::string::npos);

@@ -30,6 +30,8 @@ PlistValue EveryType() {
   return PlistValue(PlistDictionary{
       {"text", PlistValue("a < b & \"c\" 中文")},
       {"spaces", PlistValue("  padded  ")},
+      {"line ends and controls", PlistValue("a\r\nb\rc\n\x01\td")},
+      {"key with a\rreturn", PlistValue(1)},
       {"empty", PlistValue("")},
       {"int", PlistValue(-42)},
       {"big", PlistValue(static_cast<long long>(9007199254740993LL))},
