@@ -25,6 +25,7 @@
 #include <typeinfo>
 
 #include "crashutil.h"
+#include "orb/configfile.h"
 
 namespace orb {
 namespace crash_impl {
@@ -345,7 +346,7 @@ const std::vector<int>& NDUncaughtExceptionHandler::caughtSignals() {
 }
 
 std::string NDUncaughtExceptionHandler::defaultPendingPath() {
-  std::string d = crashutil::documentFolder();
+  std::string d = ConfigFileController::configFilePathInDocument();
   return d.empty() ? std::string() : d + "/Crash/pending";
 }
 

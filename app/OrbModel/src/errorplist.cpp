@@ -5,7 +5,8 @@
 
 #include <mutex>
 
-#include "crashutil.h"
+#include "orb/plist.h"
+#include "orb/safename.h"
 
 #ifndef ORB_RESOURCES_DIR
 #define ORB_RESOURCES_DIR ""
@@ -55,7 +56,7 @@ void ErrorPlistUtil::setResourcesDirectory(const std::string& path) {
 
 std::optional<std::string> ErrorPlistUtil::resourcePath(const std::string& name, const std::string& type) {
   std::string file = type.empty() ? name : name + "." + type;
-  if (!crashutil::isPlainComponent(file)) return std::nullopt;
+  if (!IsSafeName(file)) return std::nullopt;
   std::string dir = resourcesDirectory();
   if (dir.empty()) return std::nullopt;
   std::string path = dir + "/" + file;
@@ -71,7 +72,17 @@ std::optional<std::string> ErrorPlistUtil::plistFilePath(const std::string& name
 std::optional<std::map<std::string, std::string>> ErrorPlistUtil::plistData(const std::string& name) {
   std::optional<std::string> path = plistFilePath(name);
   if (!path) return std::nullopt;
-  return crashutil::readStringDictionaryPlist(*path);
+  // The lists are small: a bound of 1 MiB for the file.
+  PlistLimits limits;
+  limits.max_bytes = 1u << 20;
+  std::optional<PlistValue> list = ReadPlistFile(*path, limits);
+  if (!list || !list->isDictionary()) return std::nullopt;
+  // The texts; entries of another type are no texts and are left out.
+  std::map<std::string, std::string> out;
+  for (const auto& [key, value] : *list->dictionary()) {
+    if (const std::string* text = value.string()) out.emplace(key, *text);
+  }
+  return out;
 }
 
 std::optional<std::string> ErrorPlistUtil::localErrorForKey(const std::string& key) { return errorListEntry("LocalError", key); }

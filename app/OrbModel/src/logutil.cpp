@@ -22,7 +22,9 @@
 
 #include "crashutil.h"
 #include "mtc/platform/dispatch.h"
+#include "orb/configfile.h"
 #include "orb/crash.h"
+#include "orb/timeutil.h"
 #include "zur/log.h"
 #include "zur/shell.h"
 
@@ -160,11 +162,12 @@ std::string logFramesText() {
 
 // Steps 2 to 4 of a dump: the file under a folder of the time, the console
 // log, the debug console.
-void logSaveDump(const std::string& text, const char* fileName) {
-  std::string d = crashutil::documentFolder();
-  if (!d.empty()) {
-    std::string folder = d + "/Thread/" + crashutil::localTimeStamp();
-    if (crashutil::makePrivateFolders(folder)) crashutil::writePrivateFile(folder + "/" + fileName, text);
+void logSaveDump(const std::string& text, bool mainThread) {
+  const std::string time = TimeUtil::getCurrentLocalTime(13);  // yyyyMMddHHmmss
+  if (mainThread) {
+    ConfigFileController::saveMainThreadContent(text, time);
+  } else {
+    ConfigFileController::saveThreadContent(text, time);
   }
   logToConsoleLog(text + "\n");
   if (!text.empty()) logToDebugConsole(text);
@@ -230,9 +233,8 @@ void NDLogUtil::redirectNSLogToDocument(int mode) {
   std::fflush(stderr);
   if (mode == 0) g_savedStdout.store(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
   g_savedStderr.store(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
-  std::string d = crashutil::documentFolder();
-  if (d.empty() || !crashutil::makePrivateFolders(d)) return;  // output stays where it is
-  std::string path = d + "/NDLog.txt";
+  std::string path = ConfigFileController::dataFilePathInDocument("NDLog.txt");
+  if (path.empty()) return;  // output stays where it is
   ::unlink(path.c_str());
   if (mode == 0) logReopenOnto(path, STDOUT_FILENO);
   logReopenOnto(path, STDERR_FILENO);
@@ -338,10 +340,10 @@ std::string NDLogUtil::allThreadStack() {
 }
 
 void NDLogUtil::dumpMainThread() {
-  mainThreadStack([](const std::string& text) { logSaveDump(text, "MainThreadFile.txt"); });
+  mainThreadStack([](const std::string& text) { logSaveDump(text, true); });
 }
 
-void NDLogUtil::dumpAllThreads() { logSaveDump(allThreadStack(), "AllThreadFile.txt"); }
+void NDLogUtil::dumpAllThreads() { logSaveDump(allThreadStack(), false); }
 
 void NDLogUtil::setConsoleSink(ConsoleSink sink) {
   std::lock_guard<std::mutex> lock(g_sinkMutex);
