@@ -23,7 +23,7 @@
 
 namespace orb {
 
-namespace {
+namespace timetext {
 
 constexpr const char* kPatterns[] = {
     "yyyy-MM",                    // 0
@@ -185,114 +185,126 @@ std::optional<UDate> CompileDate(std::string_view recorded) {
   return Parse(SingleBlanks(recorded), "MMM d yyyy", {.enUs = true, .utc = true});
 }
 
-}  // namespace
+}  // namespace timetext
 
 TimeUtil::Seconds TimeUtil::systemNow() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string TimeUtil::weekdayName(long weekday) { return weekday >= 1 && weekday <= 7 ? kWeekdays[weekday - 1] : ""; }
+std::string TimeUtil::weekdayName(long weekday) {
+  return weekday >= 1 && weekday <= 7 ? timetext::kWeekdays[weekday - 1] : "";
+}
 
 uint32_t TimeUtil::timeStampWithString(std::string_view text, int32_t type) {
-  const std::optional<UDate> date = Parse(text, PatternOf(type));
+  const std::optional<UDate> date = timetext::Parse(text, timetext::PatternOf(type));
   if (!date) return 0;
   const double seconds = std::floor(*date / 1000.0);
   if (seconds < 0 || seconds > std::numeric_limits<uint32_t>::max()) return 0;
   return static_cast<uint32_t>(seconds);
 }
 
-std::string TimeUtil::timeStringWithStamp(double seconds, int32_t type) { return Format(Ms(seconds), PatternOf(type)); }
+std::string TimeUtil::timeStringWithStamp(double seconds, int32_t type) {
+  return timetext::Format(timetext::Ms(seconds), timetext::PatternOf(type));
+}
 
 std::string TimeUtil::dateFormatWithType(int32_t type) {
-  const char* pattern = PatternOf(type);
+  const char* pattern = timetext::PatternOf(type);
   return pattern != nullptr ? pattern : "";
 }
 
-std::string TimeUtil::getCurrentLocalTime(Seconds now) { return Format(Ms(now), kPatterns[4]); }
+std::string TimeUtil::getCurrentLocalTime(Seconds now) {
+  return timetext::Format(timetext::Ms(now), timetext::kPatterns[4]);
+}
 
-std::string TimeUtil::getCurrentLocalTime(int32_t type, Seconds now) { return Format(Ms(now), PatternOf(type)); }
+std::string TimeUtil::getCurrentLocalTime(int32_t type, Seconds now) {
+  return timetext::Format(timetext::Ms(now), timetext::PatternOf(type));
+}
 
 TimeUtil::Seconds TimeUtil::getCurrentLocalTimeStamp(Seconds now) { return now; }
 
-std::string TimeUtil::getCurrentPreciseSystemTime(Seconds now) { return Format(Ms(now), kPatterns[5]); }
+std::string TimeUtil::getCurrentPreciseSystemTime(Seconds now) {
+  return timetext::Format(timetext::Ms(now), timetext::kPatterns[5]);
+}
 
 std::optional<TimeUtil::Seconds> TimeUtil::nsstringToDate(std::string_view text) {
-  const std::optional<UDate> date = Parse(text, kPatterns[10], {.enUs = true});
+  const std::optional<UDate> date = timetext::Parse(text, timetext::kPatterns[10], {.enUs = true});
   if (!date) return std::nullopt;
   return *date / 1000.0;
 }
 
 bool TimeUtil::isTodayFromTimeString(std::string_view text, Seconds now) {
-  const icu::UnicodeString u = U(text);
+  const icu::UnicodeString u = timetext::U(text);
   if (u.length() < 11) return false;
-  const std::optional<UDate> date = Parse(Sub(u, 0, 10), kPatterns[1]);
+  const std::optional<UDate> date = timetext::Parse(timetext::Sub(u, 0, 10), timetext::kPatterns[1]);
   if (!date) return false;
-  const Fields day = FieldsOf(*date);
-  return day.ok && day.sameDay(FieldsOf(Ms(now)));
+  const timetext::Fields day = timetext::FieldsOf(*date);
+  return day.ok && day.sameDay(timetext::FieldsOf(timetext::Ms(now)));
 }
 
 bool TimeUtil::isSameDayWithFirstTimeString(std::string_view first, std::string_view second) {
-  const std::optional<UDate> a = Parse(first, kPatterns[4]);
-  const std::optional<UDate> b = Parse(second, kPatterns[4]);
+  const std::optional<UDate> a = timetext::Parse(first, timetext::kPatterns[4]);
+  const std::optional<UDate> b = timetext::Parse(second, timetext::kPatterns[4]);
   if (!a || !b) return false;
-  const Fields fa = FieldsOf(*a);
-  return fa.ok && fa.sameDay(FieldsOf(*b));
+  const timetext::Fields fa = timetext::FieldsOf(*a);
+  return fa.ok && fa.sameDay(timetext::FieldsOf(*b));
 }
 
 std::string TimeUtil::setCompileTime() { return setCompileTime(__TIME__); }
 
 std::string TimeUtil::setCompileTime(std::string_view recorded) {
-  const std::optional<UDate> time = Parse(recorded, "HH:mm:ss", {.enUs = true, .utc = true});
-  const std::string text = time ? Format(*time, "HHmmss", {.enUs = true, .utc = true}) : std::string();
-  std::lock_guard lock(g_build_mu);
-  g_compile_time = text;
+  const std::optional<UDate> time = timetext::Parse(recorded, "HH:mm:ss", {.enUs = true, .utc = true});
+  const std::string text = time ? timetext::Format(*time, "HHmmss", {.enUs = true, .utc = true}) : std::string();
+  std::lock_guard lock(timetext::g_build_mu);
+  timetext::g_compile_time = text;
   return text;
 }
 
 std::string TimeUtil::currentCompileTime() {
-  std::lock_guard lock(g_build_mu);
-  return g_compile_time;
+  std::lock_guard lock(timetext::g_build_mu);
+  return timetext::g_compile_time;
 }
 
 std::string TimeUtil::setCompileDate() { return setCompileDate(__DATE__); }
 
 std::string TimeUtil::setCompileDate(std::string_view recorded) {
-  const std::optional<UDate> date = CompileDate(recorded);
-  const std::string text = date ? Format(*date, "yyyyMMdd", {.enUs = true, .utc = true}) : std::string();
-  std::lock_guard lock(g_build_mu);
-  g_compile_date = text;
+  const std::optional<UDate> date = timetext::CompileDate(recorded);
+  const std::string text = date ? timetext::Format(*date, "yyyyMMdd", {.enUs = true, .utc = true}) : std::string();
+  std::lock_guard lock(timetext::g_build_mu);
+  timetext::g_compile_date = text;
   return text;
 }
 
 std::string TimeUtil::currentCompileDate() {
-  std::lock_guard lock(g_build_mu);
-  return g_compile_date;
+  std::lock_guard lock(timetext::g_build_mu);
+  return timetext::g_compile_date;
 }
 
 std::string TimeUtil::getCurrentDate() {
-  const std::optional<UDate> date = CompileDate(__DATE__);
-  return date ? Format(*date, kPatterns[1], {.enUs = true, .utc = true}) : std::string();
+  const std::optional<UDate> date = timetext::CompileDate(__DATE__);
+  return date ? timetext::Format(*date, timetext::kPatterns[1], {.enUs = true, .utc = true}) : std::string();
 }
 
 std::string TimeUtil::getTimeStringWithDurationSeconds(int64_t seconds) {
   // The seconds added to 00:00:00 of a day (a negative duration counts back
   // into the day before).
   const int64_t of_day = ((seconds % 86400) + 86400) % 86400;
-  std::string text = Printf("%02d:%02d:%02d", static_cast<int>(of_day / 3600), static_cast<int>(of_day / 60 % 60),
-                            static_cast<int>(of_day % 60));
-  if (seconds >= 86400) text = Printf("%lld", static_cast<long long>(seconds / 3600)) + text.substr(2);
+  const int hours = static_cast<int>(of_day / 3600);
+  const int minutes = static_cast<int>(of_day / 60 % 60);
+  const int rest = static_cast<int>(of_day % 60);
+  std::string text = timetext::Printf("%02d:%02d:%02d", hours, minutes, rest);
+  if (seconds >= 86400) text = timetext::Printf("%lld", static_cast<long long>(seconds / 3600)) + text.substr(2);
   return text;
 }
 
 std::string TimeUtil::getHourAndMinuteFormatWithSeconds(uint32_t seconds) {
-  const std::string minutes = Printf("%02u:%02u", seconds / 60 % 60, seconds % 60);
+  const std::string minutes = timetext::Printf("%02u:%02u", seconds / 60 % 60, seconds % 60);
   if (seconds < 3600) return minutes;
-  return Printf("%02u:%s", seconds / 3600, minutes.c_str());
+  return timetext::Printf("%02u:%s", seconds / 3600, minutes.c_str());
 }
 
 std::string TimeUtil::convertTime(int64_t seconds) {
-  return Format(Ms(static_cast<double>(seconds)), seconds < 3600 ? "mm:ss" : "HH:mm:ss");
+  return timetext::Format(timetext::Ms(static_cast<double>(seconds)), seconds < 3600 ? "mm:ss" : "HH:mm:ss");
 }
 
 std::string TimeUtil::convertTimeToPersonalLanguage(std::string_view hms) {
@@ -304,40 +316,42 @@ std::string TimeUtil::convertTimeToPersonalLanguage(std::string_view hms) {
     start = colon + 1;
   }
   // Missing parts count as 0.
-  const long hours = IntValue(parts[0]);
-  const long minutes = parts.size() > 1 ? IntValue(parts[1]) : 0;
-  const long seconds = parts.size() > 2 ? IntValue(parts[2]) : 0;
+  const long hours = timetext::IntValue(parts[0]);
+  const long minutes = parts.size() > 1 ? timetext::IntValue(parts[1]) : 0;
+  const long seconds = parts.size() > 2 ? timetext::IntValue(parts[2]) : 0;
   std::string text;
-  if (hours > 0) text += Printf("%ld时", hours);
-  if (minutes > 0) text += Printf("%ld分钟", minutes);
-  if (seconds > 0) text += Printf("%ld秒", seconds);
+  if (hours > 0) text += timetext::Printf("%ld时", hours);
+  if (minutes > 0) text += timetext::Printf("%ld分钟", minutes);
+  if (seconds > 0) text += timetext::Printf("%ld秒", seconds);
   if (hours == 0 && minutes == 0 && seconds == 0) text = "0秒";
   return text;
 }
 
 std::string TimeUtil::getHourAndMinuteFormatWithMeetingAgenda(std::string_view text) {
-  const icu::UnicodeString u = U(text);
-  return u.length() >= 16 ? Sub(u, 11, 5) : std::string();
+  const icu::UnicodeString u = timetext::U(text);
+  return u.length() >= 16 ? timetext::Sub(u, 11, 5) : std::string();
 }
 
 std::string TimeUtil::getMonthAndDayFormatWithMeetingAgenda(std::string_view text) {
-  const icu::UnicodeString u = U(text);
+  const icu::UnicodeString u = timetext::U(text);
   if (u.length() <= 9) return std::string(text);
-  return Printf("%d月%d日", static_cast<int>(IntValue(Sub(u, 5, 2))), static_cast<int>(IntValue(Sub(u, 8, 2))));
+  const long month = timetext::IntValue(timetext::Sub(u, 5, 2));
+  const long day = timetext::IntValue(timetext::Sub(u, 8, 2));
+  return timetext::Printf("%d月%d日", static_cast<int>(month), static_cast<int>(day));
 }
 
 std::string TimeUtil::getYYYYMMDDDateTypeWithMeetingTime(std::string_view text) {
-  const std::optional<UDate> date = Parse(text, kPatterns[4]);
-  return date ? Format(*date, kPatterns[1]) : std::string();
+  const std::optional<UDate> date = timetext::Parse(text, timetext::kPatterns[4]);
+  return date ? timetext::Format(*date, timetext::kPatterns[1]) : std::string();
 }
 
 std::string TimeUtil::getYYYYMMDateTypeWithChatTime(std::string_view text) {
-  const std::optional<UDate> date = Parse(text, kPatterns[4]);
-  return date ? Format(*date, kPatterns[0]) : std::string();
+  const std::optional<UDate> date = timetext::Parse(text, timetext::kPatterns[4]);
+  return date ? timetext::Format(*date, timetext::kPatterns[0]) : std::string();
 }
 
 std::string TimeUtil::getQuarterMinuteFormatForCreateAgenda(std::string_view text) {
-  const std::optional<UDate> date = Parse(text, kPatterns[4]);
+  const std::optional<UDate> date = timetext::Parse(text, timetext::kPatterns[4]);
   if (!date) return {};
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
@@ -358,14 +372,14 @@ std::string TimeUtil::getQuarterMinuteFormatForCreateAgenda(std::string_view tex
   const long hour = calendar->get(UCAL_HOUR_OF_DAY, status);
   const long minutes = calendar->get(UCAL_MINUTE, status);
   if (U_FAILURE(status)) return {};
-  return Printf("%ld-%02ld-%02ld %02ld:%02ld:00", year, month, day, hour, minutes);
+  return timetext::Printf("%ld-%02ld-%02ld %02ld:%02ld:00", year, month, day, hour, minutes);
 }
 
 std::string TimeUtil::getMeetingEndTimeFrom(std::string_view startHHmm, int32_t remainMinutes) {
   if (startHHmm.empty()) return {};
-  const icu::UnicodeString u = U(startHHmm);
-  const long h = IntValue(Sub(u, 0, 2));
-  const long m = IntValue(Sub(u, 3, 2));
+  const icu::UnicodeString u = timetext::U(startHHmm);
+  const long h = timetext::IntValue(timetext::Sub(u, 0, 2));
+  const long m = timetext::IntValue(timetext::Sub(u, 3, 2));
   // Whole hours and the rest, counted back for a negative remaining time so
   // the end is still a time of day.
   const long r = remainMinutes;
@@ -378,52 +392,53 @@ std::string TimeUtil::getMeetingEndTimeFrom(std::string_view startHHmm, int32_t 
     carry = 1;
   }
   const long hour = (((h + hours + carry) % 24) + 24) % 24;
-  const std::string minute_text = minute > 9 ? Printf("%ld", minute) : Printf("0%ld", minute);
-  const std::string hour_text = hour >= 10 ? Printf("%ld", hour) : Printf("0%ld", hour);
+  const std::string minute_text = minute > 9 ? timetext::Printf("%ld", minute) : timetext::Printf("0%ld", minute);
+  const std::string hour_text = hour >= 10 ? timetext::Printf("%ld", hour) : timetext::Printf("0%ld", hour);
   return hour_text + ":" + minute_text;
 }
 
 std::string TimeUtil::getMeetingAgendaFormatWithTimeString(std::string_view text) {
-  const std::optional<UDate> date = Parse(text, kPatterns[4]);
+  const std::optional<UDate> date = timetext::Parse(text, timetext::kPatterns[4]);
   if (!date) return {};
-  const Fields f = FieldsOf(*date);
+  const timetext::Fields f = timetext::FieldsOf(*date);
   const std::string weekday = weekdayName(f.weekday);
   if (!f.ok || weekday.empty()) return {};
-  return Printf("%ld-%ld-%ld  %s  %ld:%02ld", f.year, f.month, f.day, weekday.c_str(), f.hour, f.minute);
+  return timetext::Printf("%ld-%ld-%ld  %s  %ld:%02ld", f.year, f.month, f.day, weekday.c_str(), f.hour, f.minute);
 }
 
 std::string TimeUtil::getMeetingAgendaListHeaderTimeFormatWithTimeString(std::string_view text, Seconds now) {
-  const std::optional<UDate> date = Parse(text, kPatterns[6]);
+  const std::optional<UDate> date = timetext::Parse(text, timetext::kPatterns[6]);
   if (!date) {
     UtilConsolePrint("%.*s formatter error", static_cast<int>(text.size()), text.data());
     return {};
   }
-  const Fields f = FieldsOf(*date);
+  const timetext::Fields f = timetext::FieldsOf(*date);
   if (!f.ok) return {};
   std::string label;
-  if (f.sameDay(FieldsOf(Ms(now)))) {
-    label = kToday;
-  } else if (f.sameDay(FieldsOf(Ms(now + kDaySeconds)))) {
-    label = kTomorrow;
-  } else if (f.sameDay(FieldsOf(Ms(now - kDaySeconds)))) {
-    label = kYesterday;
+  if (f.sameDay(timetext::FieldsOf(timetext::Ms(now)))) {
+    label = timetext::kToday;
+  } else if (f.sameDay(timetext::FieldsOf(timetext::Ms(now + timetext::kDaySeconds)))) {
+    label = timetext::kTomorrow;
+  } else if (f.sameDay(timetext::FieldsOf(timetext::Ms(now - timetext::kDaySeconds)))) {
+    label = timetext::kYesterday;
   } else {
     label = weekdayName(f.weekday);
     if (label.empty()) return {};
   }
-  return Printf("%s  %02ld-%02ld", label.c_str(), f.month, f.day);
+  return timetext::Printf("%s  %02ld-%02ld", label.c_str(), f.month, f.day);
 }
 
 bool TimeUtil::isSelectedDate(std::string_view date, std::string_view time, std::string_view current) {
-  const std::string selected = Sub(U(date), 0, 10) + " " + Sub(U(time), 11, 8);
-  const std::optional<UDate> at = Parse(selected, kPatterns[4]);
-  const std::optional<UDate> now = Parse(current, kPatterns[4]);
+  const std::string selected = timetext::Sub(timetext::U(date), 0, 10) + " " + timetext::Sub(timetext::U(time), 11, 8);
+  const std::optional<UDate> at = timetext::Parse(selected, timetext::kPatterns[4]);
+  const std::optional<UDate> now = timetext::Parse(current, timetext::kPatterns[4]);
   return at && now && *now > *at;
 }
 
 bool TimeUtil::isSelectedDate(std::string_view selected, std::string_view deadlineDate) {
-  const std::optional<UDate> at = Parse(selected, kPatterns[4]);
-  const std::optional<UDate> deadline = Parse(std::string(deadlineDate) + " 23:59:00", kPatterns[4]);
+  const std::optional<UDate> at = timetext::Parse(selected, timetext::kPatterns[4]);
+  const std::string last_minute = std::string(deadlineDate) + " 23:59:00";
+  const std::optional<UDate> deadline = timetext::Parse(last_minute, timetext::kPatterns[4]);
   return at && deadline && *at > *deadline;
 }
 
@@ -431,56 +446,56 @@ double TimeUtil::compareStartString(std::string_view start, std::string_view end
   // A "yyyy-MM-dd HH:mm" text gets its seconds; a full one stays as it is
   // (a ":00" behind full seconds would make it unreadable).
   std::string a(start), b(end);
-  if (U(a).length() == 16) a += ":00";
-  if (U(b).length() == 16) b += ":00";
-  const std::optional<UDate> from = Parse(a, kPatterns[4]);
-  const std::optional<UDate> to = Parse(b, kPatterns[4]);
+  if (timetext::U(a).length() == 16) a += ":00";
+  if (timetext::U(b).length() == 16) b += ":00";
+  const std::optional<UDate> from = timetext::Parse(a, timetext::kPatterns[4]);
+  const std::optional<UDate> to = timetext::Parse(b, timetext::kPatterns[4]);
   if (!from || !to) return 0;
   return (*to - *from) / 1000.0 / 3600.0;
 }
 
 bool TimeUtil::judgeStartTimeIsRight(std::string_view text) {
-  const icu::UnicodeString u = U(text);
-  const long hour = IntValue(Sub(u, 11, 2));
-  const long minute = IntValue(Sub(u, 14, 2));
+  const icu::UnicodeString u = timetext::U(text);
+  const long hour = timetext::IntValue(timetext::Sub(u, 11, 2));
+  const long minute = timetext::IntValue(timetext::Sub(u, 14, 2));
   return (hour >= 8 && hour <= 20) || (hour == 21 && minute == 0);
 }
 
 std::string TimeUtil::sendMessageTimeString(std::string_view text, Seconds now) {
   if (text.empty()) return {};
-  const std::optional<UDate> date = ParseChatTime(text);
+  const std::optional<UDate> date = timetext::ParseChatTime(text);
   if (!date) return {};
-  const Fields m = FieldsOf(*date);
-  const Fields today = FieldsOf(Ms(now));
-  const Fields yesterday = FieldsOf(Ms(now - kDaySeconds));
+  const timetext::Fields m = timetext::FieldsOf(*date);
+  const timetext::Fields today = timetext::FieldsOf(timetext::Ms(now));
+  const timetext::Fields yesterday = timetext::FieldsOf(timetext::Ms(now - timetext::kDaySeconds));
   if (!m.ok || !today.ok || !yesterday.ok) return {};
-  if (m.sameDay(today)) return Printf("%ld:%02ld", m.hour, m.minute);
-  if (m.sameDay(yesterday)) return kYesterday;
+  if (m.sameDay(today)) return timetext::Printf("%ld:%02ld", m.hour, m.minute);
+  if (m.sameDay(yesterday)) return timetext::kYesterday;
   if (m.sameWeek(yesterday)) {
-    if (m.weekday == 1) return Printf("%ld-%ld", m.month, m.day);
+    if (m.weekday == 1) return timetext::Printf("%ld-%ld", m.month, m.day);
     return weekdayName(m.weekday);
   }
-  if (m.year == today.year) return Printf("%ld-%ld", m.month, m.day);
-  return Printf("%ld-%ld-%ld", m.year, m.month, m.day);
+  if (m.year == today.year) return timetext::Printf("%ld-%ld", m.month, m.day);
+  return timetext::Printf("%ld-%ld-%ld", m.year, m.month, m.day);
 }
 
 std::string TimeUtil::displayChatMessageTimeString(std::string_view text, Seconds now) {
   if (text.empty()) return {};
-  const std::optional<UDate> date = ParseChatTime(text);
+  const std::optional<UDate> date = timetext::ParseChatTime(text);
   if (!date) {
     UtilConsolePrint("%.*s formatter error", static_cast<int>(text.size()), text.data());
     return {};
   }
-  const Fields m = FieldsOf(*date);
-  const Fields today = FieldsOf(Ms(now));
-  const Fields yesterday = FieldsOf(Ms(now - kDaySeconds));
+  const timetext::Fields m = timetext::FieldsOf(*date);
+  const timetext::Fields today = timetext::FieldsOf(timetext::Ms(now));
+  const timetext::Fields yesterday = timetext::FieldsOf(timetext::Ms(now - timetext::kDaySeconds));
   if (!m.ok || !today.ok || !yesterday.ok) return {};
-  if (m.sameDay(today)) return Printf("%ld:%02ld", m.hour, m.minute);
-  if (m.sameDay(yesterday)) return Printf("%s %ld:%02ld", kYesterday, m.hour, m.minute);
+  if (m.sameDay(today)) return timetext::Printf("%ld:%02ld", m.hour, m.minute);
+  if (m.sameDay(yesterday)) return timetext::Printf("%s %ld:%02ld", timetext::kYesterday, m.hour, m.minute);
   if (m.sameWeek(yesterday) && m.weekday != 1) {
-    return Printf("%s %ld:%02ld", weekdayName(m.weekday).c_str(), m.hour, m.minute);
+    return timetext::Printf("%s %ld:%02ld", weekdayName(m.weekday).c_str(), m.hour, m.minute);
   }
-  return Printf("%ld-%ld-%ld %ld:%02ld", m.year, m.month, m.day, m.hour, m.minute);
+  return timetext::Printf("%ld-%ld-%ld %ld:%02ld", m.year, m.month, m.day, m.hour, m.minute);
 }
 
 }  // namespace orb

@@ -10,14 +10,14 @@
 
 namespace orb {
 
-namespace {
+namespace utilconsole_impl {
 std::atomic<void (*)(const char*)> g_console_hook{nullptr};
-}  // namespace
+}  // namespace utilconsole_impl
 
-void SetUtilConsoleHookForTest(void (*hook)(const char* line)) { g_console_hook.store(hook); }
+void SetUtilConsoleHookForTest(void (*hook)(const char* line)) { utilconsole_impl::g_console_hook.store(hook); }
 
 void UtilConsolePrint(const char* format, ...) {
-  auto* hook = g_console_hook.load();
+  auto* hook = utilconsole_impl::g_console_hook.load();
   // Without a reader the shell's screen takes nothing: skip the formatting.
   if (hook == nullptr && !ZurLogScreenHasReader()) return;
   char text[1024];

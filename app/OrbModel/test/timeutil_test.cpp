@@ -19,7 +19,7 @@
 #include "zurtest/scoped_env.h"
 
 namespace orb {
-namespace {
+namespace timeutil_test {
 
 // Saturday 2024-03-16 10:00:00 UTC.
 constexpr double kNow = 1710583200;
@@ -469,5 +469,5 @@ TEST_F(TimeUtilTest, AnyThreadMayCall) {
   EXPECT_TRUE(wrong.empty()) << wrong.front();
 }
 
-}  // namespace
+}  // namespace timeutil_test
 }  // namespace orb
