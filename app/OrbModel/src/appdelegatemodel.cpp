@@ -411,6 +411,8 @@ AppDelegateModel::AppDelegateModel(std::shared_ptr<ServiceHost> host)
 }
 
 AppDelegateModel::~AppDelegateModel() {
+  // The crash callback names this model: it goes with it.
+  if (crashHandlerInstalled_.exchange(false)) NDUncaughtExceptionHandler::stopWork();
   std::vector<uint32_t> observed;
   {
     std::lock_guard<std::mutex> g(observedLock_);
@@ -445,6 +447,7 @@ void AppDelegateModel::initAppDelegateModel() {
     // Reported here: the next start does not report it again.
     (void)NDUncaughtExceptionHandler::clearPending();
   });
+  crashHandlerInstalled_.store(true);
   NDLogUtil::startWork();
   ZurRegCommand("ndcompiletime", ZUR_CMD_FN(&NdCompileTimeCommand), "ndcompiletime");
   ZurRegCommand("ndimage", ZUR_CMD_FN(&NdImageCommand), "ndimage");
@@ -543,7 +546,10 @@ void AppDelegateModel::reInitService() {
   if (!OrbModel::getMtStarted()) logText("MtStarted :NO");
 }
 
-void AppDelegateModel::clearAppDelegateModel() { NDUncaughtExceptionHandler::stopWork(); }
+void AppDelegateModel::clearAppDelegateModel() {
+  crashHandlerInstalled_.store(false);
+  NDUncaughtExceptionHandler::stopWork();
+}
 
 // ---- the object store -----------------------------------------------------------
 

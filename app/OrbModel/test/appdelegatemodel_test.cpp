@@ -779,6 +779,12 @@ TEST_F(AppDelegateModelTest, ThePreparationInstallsTheHandlerTheCommandsAndTheSy
   EXPECT_EQ(ZurShellRunLine("ndimage", &result), 0);
   model_->clearAppDelegateModel();
   EXPECT_FALSE(orb::NDUncaughtExceptionHandler::isWorking());
+  // A model whose preparation installed the handler takes it away with it.
+  auto other = std::make_unique<AppDelegateModel>(host_);
+  other->initAppDelegateModel();
+  EXPECT_TRUE(orb::NDUncaughtExceptionHandler::isWorking());
+  other.reset();
+  EXPECT_FALSE(orb::NDUncaughtExceptionHandler::isWorking());
   log.Stop();
   const std::string text = log.Text();
   EXPECT_NE(text.find("system model:"), std::string::npos);
