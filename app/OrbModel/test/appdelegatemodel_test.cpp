@@ -200,6 +200,14 @@ TEST_P(AppStartTest, TheStepsGoThroughTheOwnerInOrder) {
     EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SrvStart_Cmd, {{"mt.TString", std::string("value: \"") + m + "\""}}))
         << m;
   }
+  // The owner's start report shows the same module requests, each posted.
+  std::vector<std::string> requested;
+  for (const mtc::ctrl::StartStep& step : MtEntityPtr()->StartReport()) {
+    if (step.name.rfind("SrvStartCmd ", 0) != 0) continue;
+    requested.push_back(step.name.substr(12));
+    EXPECT_TRUE(step.ok) << step.name;
+  }
+  EXPECT_EQ(requested, std::vector<std::string>(modules.begin(), modules.end()));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetUseTelnetCfg_Cmd, {{"mt.TBOOL32", "value: false"}}));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_NetInfo_Ntf));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetDeviceMac_Cmd));
