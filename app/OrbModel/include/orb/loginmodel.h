@@ -17,6 +17,7 @@
 // Passwords and tokens are held in wiped buffers and never logged.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -140,6 +141,9 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   // Runs fn on the model's queue (the views' and tests' way to reach the
   // members that run there).
   void perform(std::function<void(LoginModel&)> fn);
+  // Waits until the model's queue has nothing pending (tests; in manual
+  // mode it drains the queues on this thread).
+  bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   // ---- properties (read on the queue; loginState from anywhere)
   std::shared_ptr<LoginData> loginData() const { return loginData_; }
@@ -244,6 +248,12 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
  private:
   struct Records;  // the API records the model keeps (loginmodel_records.h)
 
+  // The record under key into *out (zeroed first): false, logged, when it
+  // is missing or not of the record's size.
+  template <class T>
+  bool readRecord(const mtc::platform::Notification& note, const char* key, T* out) const;
+  // The process state's copy of loginData.
+  void publishLoginData();
   // Logs to the console log and the stack log.
   void log(const std::string& text) const;
   // Changes the state with its log line ("SetLoginState" / "ChangeLoginState").
@@ -262,7 +272,7 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   void armLoginTimer();
   // A main-queue timer whose firing runs fn on the queue while the slot
   // still holds this timer's id.
-  std::shared_ptr<MainTimer> makeTimer(double seconds, uint64_t* slotId, void (LoginModel::*fn)());
+  std::shared_ptr<MainTimer> makeTimer(double seconds, uint64_t LoginModel::*slot, void (LoginModel::*fn)());
   void registerRetryFired();
 
   std::shared_ptr<LoginData> loginData_;
