@@ -16,6 +16,7 @@
 
 #include "ctrltest/ctrl_fixture.h"
 #include "keyring_fixture.h"
+#include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
@@ -244,6 +245,39 @@ TEST_F(LogoutModelTest, LogoutWhileTheStackIsNotStartedDoesNothing) {
   EXPECT_EQ(Requests(), std::vector<std::string>{});
   EXPECT_EQ(m->loginState(), LoginModel::kStateLoggingIn);
   EXPECT_EQ(reports_.take(), std::vector<std::string>{});
+}
+
+// An automatic login refused for its password blocks the logouts (and
+// makes network changes only fail a running login) until the login window
+// ends the blocked state.
+TEST_F(LogoutModelTest, WrongAutomaticPasswordBlocksLogoutUntilTheWindowEndsIt) {
+  auto m = MakeModel();
+  Fill(*m, "alice", "Alice-old-pw", true);
+  m->login(false, false);
+  (void)Drain();
+  ASSERT_EQ(m->loginState(), LoginModel::kStateLoggingIn);
+  TMtApsLoginErrcode_Api refused{};
+  refused.dwHttpErrcode = 200;
+  refused.dwApsErrcode = 22002;
+  const TPlatformInfo_Api platform{};
+  ctrltest::FeedBytes(1379, ctrltest::BytesOf(refused), ctrltest::BytesOf(platform));
+  (void)Drain();
+  ASSERT_TRUE(m->isAutoLoginPasswordWrong());
+  ClearPosted();
+  (void)reports_.take();
+  m->logout(true, false);
+  m->reachabilityChanged(0);
+  (void)Drain();
+  Advance(3'000);
+  EXPECT_EQ(Requests(), std::vector<std::string>{});
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{});
+  EXPECT_EQ(m->lastNetworkStatus(), 0);
+  m->logoutWhenAutoLoginPasswordWrong();
+  (void)Drain();
+  EXPECT_FALSE(m->isAutoLoginPasswordWrong());
+  EXPECT_TRUE(m->logoutInitiative());
+  EXPECT_EQ(m->loginState(), LoginModel::kStateIdle);
+  EXPECT_EQ(reports_.take(), (std::vector<std::string>{"logoutResult NO YES", "ImLogout"}));
 }
 
 // The registration retry 6 s after a failed registration belongs to its
