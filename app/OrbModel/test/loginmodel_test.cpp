@@ -15,6 +15,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,9 +40,11 @@
 #include "mtc/platform/userinfo.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/configfile.h"
 #include "orb/logindata.h"
+#include "orb/modeldata.h"
 #include "orb/loginmodel.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
@@ -217,6 +224,36 @@ class LoginModelTest : public orbtest::ModelTest {
     store_.Store("emMt_Cfg_NMS", nms);
   }
 
+  // Counts the posts of the named notifications (no user information).
+  void CountNotes(std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+      mtc::platform::NotificationCenter::defaultCenter().addObserver(
+          this, n, [this, name = std::string(n)](const mtc::platform::Notification&) {
+            std::lock_guard<std::mutex> g(notesLock_);
+            named_.push_back(name);
+          });
+    }
+  }
+  std::vector<std::string> TakeNamed() {
+    mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
+    std::lock_guard<std::mutex> g(notesLock_);
+    return std::exchange(named_, {});
+  }
+  // Takes every posted message up to and including `name`; false when it
+  // never came.
+  bool SkipTo(std::string_view name) {
+    for (const std::string& n : PostedNames()) {
+      (void)n;
+      const std::vector<std::string> names = PostedNames();
+      if (names.empty()) return false;
+      if (names.front() == name) return true;
+      if (!ExpectPosted(names.front())) return false;
+    }
+    return false;
+  }
+
+  std::mutex notesLock_;
+  std::vector<std::string> named_;
   LoginDataStore store_;
   orb::SystemFacts facts_;
   std::shared_ptr<LoginModel> model_;
@@ -586,6 +623,314 @@ TEST_F(LoginModelTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
   EXPECT_EQ(cancelFirst + resultFirst, 20);
   mtc::platform::DispatchQueue::setManual(true);
   mtc::platform::NotificationCenter::defaultCenter().removeObserver(&token);
+}
+
+// The road after the APS success as far as the model drives it: the
+// token at the platform's address, the platform login with the user's
+// password, the account query, the account information (for this account
+// only), the registration result.
+TEST_F(LoginModelTest, TheLoginGoesFromTheApsSuccessToTheRegistration) {
+  StoreApsValues(0x0300000A, "");
+  mt::TMtSUSAddr sus;
+  sus.set_ip(kSusIp);
+  sus.set_port(8080);
+  store_.Store("emMt_Cfg_SUS", sus);
+  std::vector<std::pair<std::string, int32_t>> saved;
+  model_->saveContactHook = [&saved](const orb::ContactData& c, int32_t type) {
+    saved.emplace_back(c.name.value_or("") + "/" + c.e164.value_or("") + "/" + c.department.value_or(""), type);
+  };
+  CountNotes({"RestPlatformApiLoginSuccess", "GetLoginUserContactDataSuccess", "RegisterMeetingServerResult"});
+  ASSERT_NO_FATAL_FAILURE(LoginToAps(false));
+  ApsResult(1, 200, 0);
+  Drain();
+  EXPECT_EQ(orb::OrbModel::getPlatformVersion(), "5.2.0");
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req, {{"mt.TString", "value: \"10.0.0.8\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd,
+                           {{"mt.TMtTerminalName", "e164: \"0512110001\" alias: \"Alice\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, {{"mt.TMtRtcSvrAddr", "is_enable: true number: \"0512110001\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImLogin_Req,
+                           {{"mt.TImUserLogin", "ip: 50331658 port: 5222 no: \"alice@orb.example\" userpwd: \"xmpp-Secret-23\" "
+                                                "pwdlen: 14 fileshareenable: true audiocapability: true "
+                                                "videocapability: true binstant: true resource: \"lk\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetNMSCfg_Cmd,
+                           {{"mt.TMtNMSAddr", "ip: 100663306 domain: \"nms.example\" port: 8081"}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd,
+                           {{"mt.TServerTypes", "svr_type: emXNU svr_type: emSUS svr_type: emNMS svr_type: emWebRtc "
+                                                "svr_type: emNiPlatform"}}));
+  ExpectNothingPosted();
+  const auto susText = orb::ConfigFileController::getSystemSettingPathValueWithKey("SUSServerAddress");
+  ASSERT_TRUE(susText.has_value());
+  EXPECT_EQ(susText->stringValue(), "10.0.0.5::8080");
+
+  // The token: the platform login with the user's name and password.
+  TRestErrorInfo_Api ok{};
+  ok.dwErrorid = 1000;
+  PostRecord("4072", "TRestErrorInfo_Api", ok);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestPlatformAPILogin_Req,
+                           {{"mt.TMTWeiboLogin", "username: \"alice\" password: \"alice-Secret-17\""}}));
+  // The platform login: the account query (no forwarder yet: nothing sent).
+  RestResult(1406, 1000);
+  Drain();
+  EXPECT_TRUE(orb::OrbModel::getLoginPlatformApiSuccess());
+  ExpectNothingPosted();
+
+  // The account information of another account is ignored.
+  auto account = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
+  std::strcpy(account->achNiid, "niid-bob");
+  std::strcpy(account->achEntname, "Bob");
+  PostRecord("6091", "TMTWbParse_Quor_EntUser_Api", *account);
+  Drain();
+  EXPECT_TRUE(reports_.take().empty());
+  EXPECT_TRUE(model_->hasLoginTimer());
+  // This account's: the contact, the terminal name, the login timer stops
+  // (a login the user did not start).
+  std::strcpy(account->achNiid, "niid-alice");
+  std::strcpy(account->achJid, "alice@orb.example");
+  std::strcpy(account->achE164, "0512110001");
+  std::strcpy(account->achEntname, "Alice Liddell");
+  account->tWbparsequordepts.dwDeptnum = 1;
+  std::strcpy(account->tWbparsequordepts.atQuordept[0].achDepartmentname, "R&D");
+  PostRecord("6091", "TMTWbParse_Quor_EntUser_Api", *account);
+  Drain();
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"userinfo 1"});
+  EXPECT_FALSE(model_->hasLoginTimer());
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd,
+                           {{"mt.TMtTerminalName", "e164: \"0512110001\" alias: \"Alice Liddell\""}}));
+  ExpectNothingPosted();
+  EXPECT_EQ(saved, (std::vector<std::pair<std::string, int32_t>>{{"Alice Liddell/0512110001/R&D", 4}}));
+  const auto contact = orb::OrbModel::getLoginUserContactData();
+  ASSERT_NE(contact, nullptr);
+  EXPECT_EQ(contact->sort, std::optional<std::string>("Alice Liddell"));
+
+  // The registration (RTC): the protocol twice, the answer mode, (YES, 0).
+  Registration(5, 100);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_GetAPIVersion_Req));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetAnswerModeCfg_Cmd));
+  ExpectNothingPosted();
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"result 1 0"});
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
+  EXPECT_EQ(TakeNamed(), (std::vector<std::string>{"RestPlatformApiLoginSuccess", "GetLoginUserContactDataSuccess",
+                                                   "RegisterMeetingServerResult"}));
+}
+
+// The secrets of the login (the user's password, the XMPP password) reach
+// the bus messages that need them and nothing else: not the stack log, not
+// the console lines, not a file under HOME.
+TEST_F(LoginModelTest, NoSecretReachesTheLogOrAFile) {
+  mtlogtest::DebugLogCapture log(Home() + "/login_log.txt", {{"MDL_MTAPI_BS", "mtapi"}}, [this] { bus_.RunUntilIdle(); });
+  StoreApsValues(0x0300000A, "");
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  ApsResult(1, 200, 0);
+  Drain();
+  TRestErrorInfo_Api ok{};
+  ok.dwErrorid = 1000;
+  PostRecord("4072", "TRestErrorInfo_Api", ok);
+  RestResult(1406, 1000);
+  Registration(5, 100);
+  Drain();
+  ClearPosted();
+  log.Stop();
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("loginAps"), std::string::npos) << "the model's lines were captured";
+  for (const char* secret : {kPassword, "xmpp-Secret-23"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    for (const std::string& line : print_.Lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Home())) {
+      if (!entry.is_regular_file() || entry.path().filename() == "login_log.txt") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+    }
+  }
+  EXPECT_EQ(log.Errors(), "");
+}
+
+// The changed server addresses: a list that starts with the APS restarts
+// the login and ignores the rest; entries 1 and 3 send the IM login and
+// the NMS address.
+TEST_F(LoginModelTest, ChangedServerAddressesLogInAgainWhereTheyMust) {
+  StoreApsValues(0x0300000A, "");
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  auto addrs = std::make_unique<TServerAddrs_Api>();
+  addrs->dwServerAddrNum = 2;
+  addrs->atServerAddr[0].emType = 1;
+  addrs->atServerAddr[1].emType = 3;
+  addrs->atServerAddr[1].dwIpv4 = 0x0700000A;
+  std::strcpy(addrs->atServerAddr[1].achDomain, "nms2.example");
+  addrs->atServerAddr[1].dwPort = 9000;
+  CMtEntityCtrl::ApiMsgCallBack(1698, addrs.get(), nullptr, sizeof *addrs, 0, 1);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImLogin_Req, {{"mt.TImUserLogin", "ip: 50331658 resource: \"np\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetNMSCfg_Cmd,
+                           {{"mt.TMtNMSAddr", "ip: 117440522 domain: \"nms2.example\" port: 9000"}}));
+  ExpectNothingPosted();
+
+  addrs->atServerAddr[0].emType = 0;
+  addrs->atServerAddr[1].emType = 3;
+  CMtEntityCtrl::ApiMsgCallBack(1698, addrs.get(), nullptr, sizeof *addrs, 0, 1);
+  Drain();
+  // The new login (after the logout's messages, if any).
+  ASSERT_TRUE(SkipTo(ev::Ev_MT_BLL_NetInfo_Ntf));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_NetInfo_Ntf));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LogoutApsSvr_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetAPSListCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LoginApsSvr_Cmd));
+  ExpectNothingPosted();
+
+  addrs->dwServerAddrNum = 0;
+  CMtEntityCtrl::ApiMsgCallBack(1698, addrs.get(), nullptr, sizeof *addrs, 0, 1);
+  Drain();
+  ExpectNothingPosted();
+}
+
+// The API level decides the automatic meeting type; a failed answer
+// changes nothing.
+TEST_F(LoginModelTest, TheApiLevelTurnsTheAutomaticMeetingTypeOnOrOff) {
+  const struct {
+    uint32_t errorId, level;
+    bool before, after;
+  } cases[] = {{1000, 1, true, false}, {1000, 2, false, true}, {1000, 3, false, true}, {1001, 3, false, false}};
+  for (const auto& c : cases) {
+    orb::OrbModel::setCreateMeetingSupportAutoType(c.before);
+    TRestErrorInfo_Api rest{};
+    rest.dwErrorid = c.errorId;
+    TMTAPIVersionInfo_Api version{};
+    version.dwApiLevel = c.level;
+    auto info = std::make_shared<mtc::platform::UserInfo>();
+    info->set("TRestErrorInfo_Api", mtc::platform::Box::of(rest, ""));
+    info->set("TMTAPIVersionInfo_Api", mtc::platform::Box::of(version, ""));
+    mtc::platform::NotificationCenter::defaultCenter().post("4154", info);
+    Drain();
+    EXPECT_EQ(orb::OrbModel::getCreateMeetingSupportAutoType(), c.after) << c.level;
+  }
+}
+
+// The IM login's answer: the handle kept; on success the ready request,
+// the private temporary folder, the file folder and the own presence.
+TEST_F(LoginModelTest, ASuccessfulImLoginSetsUpTheImSession) {
+  StoreApsValues(0x0300000A, "");
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  ApsResult(1, 200, 0);
+  Drain();
+  ClearPosted();
+  TImComm_Api fail{};
+  fail.dwErrID = 7;
+  fail.dwHandle = 41;
+  CMtEntityCtrl::ApiMsgCallBack(5029, &fail, nullptr, sizeof fail, 0, 1);
+  Drain();
+  EXPECT_EQ(orb::OrbModel::getImHandle(), 41u);
+  EXPECT_FALSE(orb::OrbModel::getLoginImSuccess());
+  ExpectNothingPosted();
+  TImComm_Api ok{};
+  ok.dwHandle = 42;
+  CMtEntityCtrl::ApiMsgCallBack(5029, &ok, nullptr, sizeof ok, 0, 1);
+  Drain();
+  EXPECT_EQ(orb::OrbModel::getImHandle(), 42u);
+  EXPECT_TRUE(orb::OrbModel::getLoginImSuccess());
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImSetReady_Req));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImIosSetTempPath_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImSetFileSavePath_Req));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImModifySelfState_Req));
+  ExpectNothingPosted();
+  struct stat st {};
+  ASSERT_EQ(::stat((CacheHome() + "/orb/tmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Without a network: an automatic login reports (state 0) and (NO, 1); a
+// login by the user reports the missing network; neither sends anything.
+TEST_F(LoginModelTest, WithoutANetworkNothingIsSent) {
+  facts_.interfaces = [] { return std::optional<orb::InterfaceList>(orb::InterfaceList{}); };
+  model_->setSystemFacts(facts_);
+  orb::NetworkStatesUtil::setReachabilityMonitor({});
+  model_->autoLogin();
+  Drain();
+  EXPECT_EQ(reports_.take(), (std::vector<std::string>{"state 0", "prepare 0 1"}));
+  model_->login(true, true);
+  Drain();
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"network 0"});
+  ExpectNothingPosted();
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
+  // The stack not started: nothing at all.
+  orb::OrbModel::setMtStarted(false);
+  model_->autoLogin();
+  model_->login(true, true);
+  Drain();
+  EXPECT_TRUE(reports_.take().empty());
+}
+
+// A self-built platform: the Orb edition logs in, another edition is
+// refused ((NO, 21000) for a status other than 200).
+TEST_F(LoginModelTest, OnlyTheOrbEditionLogsInToASelfBuiltPlatform) {
+  mt::TMTUserPrevilege previlege;
+  previlege.set_selfbuilt(true);
+  store_.Store("emMt_Rt_UserPrevilege", previlege);
+  StoreApsValues(0x0300000A, "");
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  ApsResult(1, 200, 0);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req));
+  ClearPosted();
+  EXPECT_TRUE(reports_.take().empty());
+  OnQueue([](LoginModel& m) { m.stopLoginTimer(); });
+
+  orb::NDVersionUtil::setVersionIsORb(false);
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  ApsResult(1, 500, 0);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LogoutApsSvr_Cmd));
+  ExpectNothingPosted();
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"result 0 21000"});
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
+}
+
+// Another device of the account: online when it is first, offline when its
+// state is 6 or more; other accounts' devices do not count.
+TEST_F(LoginModelTest, TheAccountsOtherDevicesAreReported) {
+  std::vector<std::string> seen;
+  model_->selfOnlineStateChangedBlock = [&seen](int32_t type, bool online) {
+    seen.push_back(std::to_string(type) + (online ? " on" : " off"));
+  };
+  const struct {
+    int32_t self, first, state, type, before;
+  } rows[] = {{1, 1, 3, 3, 1}, {0, 1, 3, 4, 0}, {1, 0, 1, 3, 0}, {1, 0, 3, 3, 0}, {1, 0, 5, 3, 0}};
+  for (const auto& r : rows) {
+    TImComm_Api head{};
+    TDeviceOnlineState_Api device{};
+    device.bSelf = r.self;
+    device.bFirst = r.first;
+    device.emState = r.state;
+    device.emDevicetype = r.type;
+    device.bLoginbeforeme = r.before;
+    CMtEntityCtrl::ApiMsgCallBack(5052, &head, &device, sizeof head, sizeof device, 1);
+    Drain();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"3 on", "3 off"}));
+  EXPECT_FALSE(orb::OrbModel::getIsLoginAtOtherDeviceBeforeMe());
+}
+
+// The editions' default servers for the login window.
+TEST_F(LoginModelTest, TheAutomaticServerFollowsTheCustomerAndTheIndex) {
+  orb::AutoServerModel::setNovadeskAutoServers("one", "two", "three");
+  EXPECT_EQ(model_->getNovadeskAutoLoginServer(), std::nullopt) << "the Orb edition has none";
+  orb::NDVersionUtil::setVersionIsORb(false);
+  const struct {
+    int32_t customer;
+    uint64_t index, stored;
+    const char* server;
+  } cases[] = {{0, 0, 0, "one"}, {1, 0, 0, "two"}, {0, 1, 1, "three"}, {2, 0, 0, "three"}, {0, 5, 1, "three"},
+               {1, 4, 0, "two"}};
+  for (const auto& c : cases) {
+    orb::NDVersionUtil::setNovadeskCustomer(c.customer);
+    model_->setSelectednovadeskAutoServerIndex(c.index);
+    EXPECT_EQ(model_->getNovadeskAutoLoginServer(), std::optional<std::string>(c.server)) << c.customer << c.index;
+    EXPECT_EQ(model_->selectednovadeskAutoServerIndex(), c.stored);
+  }
 }
 
 }  // namespace loginmodel_test
