@@ -106,7 +106,7 @@ class LoginDataStore {
   bool up_ = false;
 };
 
-class LoginModelTest : public orbtest::ModelTest {
+class LoginModelLoginTest : public orbtest::ModelTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(store_.Start());
@@ -262,7 +262,7 @@ class LoginModelTest : public orbtest::ModelTest {
 
 // Every login logs out of the APS first, then writes the one-entry list and
 // sends the APS login with user, password, version and "MT SOFT".
-TEST_F(LoginModelTest, EveryLoginSendsTheApsLogoutBeforeTheListAndTheLogin) {
+TEST_F(LoginModelLoginTest, EveryLoginSendsTheApsLogoutBeforeTheListAndTheLogin) {
   for (int round = 0; round < 2; ++round) {
     model_->login(true, true);
     Drain();
@@ -283,7 +283,7 @@ TEST_F(LoginModelTest, EveryLoginSendsTheApsLogoutBeforeTheListAndTheLogin) {
 // The address server's text: an IPv6 literal goes out as IPv6; a text with
 // ":" that is no address, an empty one and a name that does not resolve
 // report (NO, 1) and send nothing.
-TEST_F(LoginModelTest, TheAddressServerTextDecidesHowItIsSent) {
+TEST_F(LoginModelLoginTest, TheAddressServerTextDecidesHowItIsSent) {
   const struct {
     std::string address;
     bool sent;
@@ -319,7 +319,7 @@ TEST_F(LoginModelTest, TheAddressServerTextDecidesHowItIsSent) {
 }
 
 // A login without a password sends nothing, reports nothing, stays idle.
-TEST_F(LoginModelTest, ALoginWithAnEmptyPasswordDoesNothing) {
+TEST_F(LoginModelLoginTest, ALoginWithAnEmptyPasswordDoesNothing) {
   model_->loginData()->setPassword("");
   model_->login(true, true);
   Drain();
@@ -331,7 +331,7 @@ TEST_F(LoginModelTest, ALoginWithAnEmptyPasswordDoesNothing) {
 // The APS failures: status, code and the focus of the login window decide
 // the reported code; an automatic login refused for its password blocks
 // the next automatic logins.
-TEST_F(LoginModelTest, ApsFailuresReportTheirCodes) {
+TEST_F(LoginModelLoginTest, ApsFailuresReportTheirCodes) {
   const struct {
     const char* what;
     uint32_t http, aps;
@@ -375,7 +375,7 @@ TEST_F(LoginModelTest, ApsFailuresReportTheirCodes) {
 
 // An APS result after cancelLogin changes nothing; the cancel itself sends
 // the platform and APS logouts and stops the login timer.
-TEST_F(LoginModelTest, AnApsResultAfterCancelIsIgnored) {
+TEST_F(LoginModelLoginTest, AnApsResultAfterCancelIsIgnored) {
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   model_->cancelLogin();
   Drain();
@@ -402,7 +402,7 @@ TEST_F(LoginModelTest, AnApsResultAfterCancelIsIgnored) {
 // After the APS success: with an IM server IPv4 value of 0 and a platform
 // IPv6 text the IM login still goes; with both empty the view gets
 // (NO, 20000), the timer stops and the NMS address is still sent.
-TEST_F(LoginModelTest, TheImLoginNeedsAnImAddressOrThePlatformsIpv6) {
+TEST_F(LoginModelLoginTest, TheImLoginNeedsAnImAddressOrThePlatformsIpv6) {
   const struct {
     const char* what;
     uint32_t xmppIp;
@@ -440,7 +440,7 @@ TEST_F(LoginModelTest, TheImLoginNeedsAnImAddressOrThePlatformsIpv6) {
 // The platform login's failures: 100004-100006 end the login at once;
 // any other code leaves the view in the running login until the time-out
 // reports 21000.
-TEST_F(LoginModelTest, PlatformLoginFailuresEndTheLoginOrWaitForTheTimeout) {
+TEST_F(LoginModelLoginTest, PlatformLoginFailuresEndTheLoginOrWaitForTheTimeout) {
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   RestResult(1406, 100005);
   Drain();
@@ -465,7 +465,7 @@ TEST_F(LoginModelTest, PlatformLoginFailuresEndTheLoginOrWaitForTheTimeout) {
 
 // The registration result: 100 ends the login with (YES, 0); a failure is
 // retried after 6 s unless its reason is 1, 72 or 90.
-TEST_F(LoginModelTest, RegistrationFailuresAreRetriedBySixSecondsExceptSomeReasons) {
+TEST_F(LoginModelLoginTest, RegistrationFailuresAreRetriedBySixSecondsExceptSomeReasons) {
   const struct {
     int32_t reason;
     bool retried;
@@ -500,7 +500,7 @@ TEST_F(LoginModelTest, RegistrationFailuresAreRetriedBySixSecondsExceptSomeReaso
 
 // The retry of a failed registration belongs to its login: a new login
 // drops it, and so does a logout.
-TEST_F(LoginModelTest, ARegistrationRetryDoesNotOutliveItsLogin) {
+TEST_F(LoginModelLoginTest, ARegistrationRetryDoesNotOutliveItsLogin) {
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   Registration(5, 73);
   Drain();
@@ -529,7 +529,7 @@ TEST_F(LoginModelTest, ARegistrationRetryDoesNotOutliveItsLogin) {
 
 // The login timer: 60 s after the login it reports 21000 and idles; a
 // stop before makes the time-out report nothing.
-TEST_F(LoginModelTest, TheLoginTimerReportsAfterSixtySecondsUnlessStopped) {
+TEST_F(LoginModelLoginTest, TheLoginTimerReportsAfterSixtySecondsUnlessStopped) {
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   Advance(59'999);
   EXPECT_TRUE(reports_.take().empty());
@@ -550,7 +550,7 @@ TEST_F(LoginModelTest, TheLoginTimerReportsAfterSixtySecondsUnlessStopped) {
 
 // Records the model cannot read (missing, short) and notifications with
 // other keys are logged and change nothing.
-TEST_F(LoginModelTest, ShortOrMissingRecordsChangeNothing) {
+TEST_F(LoginModelLoginTest, ShortOrMissingRecordsChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   struct Short {
     int32_t bIsSucess;
@@ -571,7 +571,7 @@ TEST_F(LoginModelTest, ShortOrMissingRecordsChangeNothing) {
 
 // The APS result and cancelLogin from two threads at once: the model's
 // queue orders them, so the outcome is one of the two orders, whole.
-TEST_F(LoginModelTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
+TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
   Drain();
   // Counts the 1379 notifications once the model's observer (registered
   // before) has taken them.
@@ -629,7 +629,7 @@ TEST_F(LoginModelTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
 // token at the platform's address, the platform login with the user's
 // password, the account query, the account information (for this account
 // only), the registration result.
-TEST_F(LoginModelTest, TheLoginGoesFromTheApsSuccessToTheRegistration) {
+TEST_F(LoginModelLoginTest, TheLoginGoesFromTheApsSuccessToTheRegistration) {
   StoreApsValues(0x0300000A, "");
   mt::TMtSUSAddr sus;
   sus.set_ip(kSusIp);
@@ -721,7 +721,7 @@ TEST_F(LoginModelTest, TheLoginGoesFromTheApsSuccessToTheRegistration) {
 // The secrets of the login (the user's password, the XMPP password) reach
 // the bus messages that need them and nothing else: not the stack log, not
 // the console lines, not a file under HOME.
-TEST_F(LoginModelTest, NoSecretReachesTheLogOrAFile) {
+TEST_F(LoginModelLoginTest, NoSecretReachesTheLogOrAFile) {
   mtlogtest::DebugLogCapture log(Home() + "/login_log.txt", {{"MDL_MTAPI_BS", "mtapi"}}, [this] { bus_.RunUntilIdle(); });
   StoreApsValues(0x0300000A, "");
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
@@ -753,7 +753,7 @@ TEST_F(LoginModelTest, NoSecretReachesTheLogOrAFile) {
 // The changed server addresses: a list that starts with the APS restarts
 // the login and ignores the rest; entries 1 and 3 send the IM login and
 // the NMS address.
-TEST_F(LoginModelTest, ChangedServerAddressesLogInAgainWhereTheyMust) {
+TEST_F(LoginModelLoginTest, ChangedServerAddressesLogInAgainWhereTheyMust) {
   StoreApsValues(0x0300000A, "");
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   auto addrs = std::make_unique<TServerAddrs_Api>();
@@ -790,7 +790,7 @@ TEST_F(LoginModelTest, ChangedServerAddressesLogInAgainWhereTheyMust) {
 
 // The API level decides the automatic meeting type; a failed answer
 // changes nothing.
-TEST_F(LoginModelTest, TheApiLevelTurnsTheAutomaticMeetingTypeOnOrOff) {
+TEST_F(LoginModelLoginTest, TheApiLevelTurnsTheAutomaticMeetingTypeOnOrOff) {
   const struct {
     uint32_t errorId, level;
     bool before, after;
@@ -812,7 +812,7 @@ TEST_F(LoginModelTest, TheApiLevelTurnsTheAutomaticMeetingTypeOnOrOff) {
 
 // The IM login's answer: the handle kept; on success the ready request,
 // the private temporary folder, the file folder and the own presence.
-TEST_F(LoginModelTest, ASuccessfulImLoginSetsUpTheImSession) {
+TEST_F(LoginModelLoginTest, ASuccessfulImLoginSetsUpTheImSession) {
   StoreApsValues(0x0300000A, "");
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   ApsResult(1, 200, 0);
@@ -844,7 +844,7 @@ TEST_F(LoginModelTest, ASuccessfulImLoginSetsUpTheImSession) {
 
 // Without a network: an automatic login reports (state 0) and (NO, 1); a
 // login by the user reports the missing network; neither sends anything.
-TEST_F(LoginModelTest, WithoutANetworkNothingIsSent) {
+TEST_F(LoginModelLoginTest, WithoutANetworkNothingIsSent) {
   facts_.interfaces = [] { return std::optional<orb::InterfaceList>(orb::InterfaceList{}); };
   model_->setSystemFacts(facts_);
   orb::NetworkStatesUtil::setReachabilityMonitor({});
@@ -866,7 +866,7 @@ TEST_F(LoginModelTest, WithoutANetworkNothingIsSent) {
 
 // A self-built platform: the Orb edition logs in, another edition is
 // refused ((NO, 21000) for a status other than 200).
-TEST_F(LoginModelTest, OnlyTheOrbEditionLogsInToASelfBuiltPlatform) {
+TEST_F(LoginModelLoginTest, OnlyTheOrbEditionLogsInToASelfBuiltPlatform) {
   mt::TMTUserPrevilege previlege;
   previlege.set_selfbuilt(true);
   store_.Store("emMt_Rt_UserPrevilege", previlege);
@@ -891,7 +891,7 @@ TEST_F(LoginModelTest, OnlyTheOrbEditionLogsInToASelfBuiltPlatform) {
 
 // Another device of the account: online when it is first, offline when its
 // state is 6 or more; other accounts' devices do not count.
-TEST_F(LoginModelTest, TheAccountsOtherDevicesAreReported) {
+TEST_F(LoginModelLoginTest, TheAccountsOtherDevicesAreReported) {
   std::vector<std::string> seen;
   model_->selfOnlineStateChangedBlock = [&seen](int32_t type, bool online) {
     seen.push_back(std::to_string(type) + (online ? " on" : " off"));
@@ -915,7 +915,7 @@ TEST_F(LoginModelTest, TheAccountsOtherDevicesAreReported) {
 }
 
 // The editions' default servers for the login window.
-TEST_F(LoginModelTest, TheAutomaticServerFollowsTheCustomerAndTheIndex) {
+TEST_F(LoginModelLoginTest, TheAutomaticServerFollowsTheCustomerAndTheIndex) {
   orb::AutoServerModel::setNovadeskAutoServers("one", "two", "three");
   EXPECT_EQ(model_->getNovadeskAutoLoginServer(), std::nullopt) << "the Orb edition has none";
   orb::NDVersionUtil::setVersionIsORb(false);
@@ -931,6 +931,42 @@ TEST_F(LoginModelTest, TheAutomaticServerFollowsTheCustomerAndTheIndex) {
     EXPECT_EQ(model_->getNovadeskAutoLoginServer(), std::optional<std::string>(c.server)) << c.customer << c.index;
     EXPECT_EQ(model_->selectednovadeskAutoServerIndex(), c.stored);
   }
+}
+
+// The portraits are fetched asynchronously; the contact is handed on once
+// both answers are in (a failed fetch leaves that portrait empty).
+TEST_F(LoginModelLoginTest, TheLoginContactIsHandedOnAfterItsPortraits) {
+  StoreApsValues(0x0300000A, "");
+  std::vector<std::pair<std::string, orb::LoginModel::PortraitDone>> asked;
+  model_->portraitFetcher = [&asked](const std::string& url, orb::LoginModel::PortraitDone done) {
+    asked.emplace_back(url, std::move(done));
+  };
+  std::vector<orb::ContactData> saved;
+  model_->saveContactHook = [&saved](const orb::ContactData& c, int32_t) { saved.push_back(c); };
+  auto account = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
+  std::strcpy(account->achNiid, "niid-alice");
+  std::strcpy(account->achEntname, "Alice");
+  std::strcpy(account->achPortrait64, "https://pic.example/64.png");
+  std::strcpy(account->achPortrait128, "https://pic.example/128.png");
+  PostRecord("6091", "TMTWbParse_Quor_EntUser_Api", *account);
+  Drain();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].first, "https://pic.example/64.png");
+  EXPECT_EQ(asked[1].first, "https://pic.example/128.png");
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(reports_.take().empty());
+  // The answers come from another thread, the second one first.
+  std::thread fetcher([&asked] {
+    asked[1].second(std::nullopt);
+    asked[0].second(std::vector<uint8_t>{0x89, 'P', 'N', 'G'});
+  });
+  fetcher.join();
+  Drain();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].portrait64, std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
+  EXPECT_EQ(saved[0].portrait128, std::nullopt);
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"userinfo 1"});
+  ClearPosted();
 }
 
 }  // namespace loginmodel_test
