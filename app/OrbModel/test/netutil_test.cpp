@@ -18,7 +18,7 @@
 #include "zurtest/temp_dir.h"
 
 namespace orb {
-namespace {
+namespace netutil_test {
 
 using Family = InterfaceAddress::Family;
 
@@ -462,5 +462,5 @@ TEST(PrivacyUtilTest, EveryPermissionIsGranted) {
   PrivacyUtil::openMicrophoneSystemPrivacySetting();
 }
 
-}  // namespace
+}  // namespace netutil_test
 }  // namespace orb

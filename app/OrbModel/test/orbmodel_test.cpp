@@ -18,6 +18,7 @@
 #include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
+#include "orb/configfile.h"
 #include "orb/orbmodel.h"
 #include "orbmodel_fixture.h"
 #include "zurtest/temp_dir.h"
@@ -471,6 +472,30 @@ TEST_F(OrbModelCallTest, CreateMeetingCompletesTheCallersRecord) {
     EXPECT_EQ(r->dwVideoFormatCount, row.autoType ? 0u : 1u);
     EXPECT_EQ(std::string(r->tChairman.achAccount), "0512110000123");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The counters in the configuration files under the temporary folders.
+class ContextIdFilesTest : public orbtest::PlainModelTest {};
+
+TEST_F(ContextIdFilesTest, HistoryIdsSevenAndEightThenNineSaved) {
+  orb::ConfigFileController::saveHistoryContextID(7, "alice@quorvan.com");
+  orb::ConfigFileController::saveChatContextID(20, "alice@quorvan.com");
+  OrbModel::readContextId("alice@quorvan.com");
+  EXPECT_EQ(OrbModel::getHistoryContextID(), 7u);
+  EXPECT_EQ(OrbModel::getHistoryContextID(), 8u);
+  EXPECT_EQ(orb::ConfigFileController::readHistoryContextIDByKey("alice@quorvan.com"), 9u);
+  EXPECT_EQ(OrbModel::getChatContextID(true), 21u);
+  EXPECT_EQ(orb::ConfigFileController::readChatContextIDByKey("alice@quorvan.com"), 21u);
+  // Another account's counters, then back: the saved values.
+  OrbModel::readContextId("bob@quorvan.com");
+  EXPECT_EQ(OrbModel::getHistoryContextID(), 0u);
+  OrbModel::readContextId("alice@quorvan.com");
+  EXPECT_EQ(OrbModel::getHistoryContextID(), 9u);
+  EXPECT_EQ(OrbModel::getChatContextID(false), 21u);
 }
 
 }  // namespace
