@@ -313,7 +313,9 @@ TEST_F(AppDelegateModelTest, PackInformationResultZeroStartsOneUploadAndFiveNone
                                    [this] { bus_.RunUntilIdle(); });
     PostAgentResult(1595, c.u32);
     (void)Drain();
-    if (c.upload) EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Agent_StartUploadLog_Req)) << c.u32;
+    if (c.upload) {
+      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Agent_StartUploadLog_Req)) << c.u32;
+    }
     ExpectNothingPosted();
     log.Stop();
     const std::string text = log.Text();
@@ -559,7 +561,7 @@ TEST_P(AppCrashTest, TheReportIsWrittenMailedAndSentAsItsFlagsSay) {
   const std::string report = ReadFile(file);
   if (r.file) {
     EXPECT_EQ(report.rfind("\n\n\n=============异常崩溃报告=============\n当前版本:\n", 0), 0u) << report;
-    for (const std::string part : {std::string("\n崩溃类型:\nNSRangeException\n崩溃原因:\nindex 3 beyond bounds\n"),
+    for (const std::string& part : {std::string("\n崩溃类型:\nNSRangeException\n崩溃原因:\nindex 3 beyond bounds\n"),
                                    "\n\n\n\n堆栈信息:\n" + crashcase::kStack[0] + "\n" + crashcase::kStack[1]}) {
       EXPECT_NE(report.find(part), std::string::npos) << part;
     }

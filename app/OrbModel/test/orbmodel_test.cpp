@@ -280,7 +280,9 @@ TEST_F(ProcessStateTest, StateIsReadAndWrittenFromManyThreads) {
           OrbModel::setLoginAtOtherDeviceWithDictionary({{"DeviceName", "d" + std::to_string(i)}});
         } else {
           auto d = OrbModel::getLoginData();
-          if (d) EXPECT_EQ(d->userName().rfind("user", 0), 0u);
+          if (d) {
+            EXPECT_EQ(d->userName().rfind("user", 0), 0u);
+          }
           (void)OrbModel::getServerTimeString();
           (void)OrbModel::getImHandle();
           OrbModel::removeLoginAtOtherDeviceDictionaryByDeviceName("d" + std::to_string(i));
@@ -345,7 +347,9 @@ TEST_F(OrbModelCallTest, TheCallProtocolFollowsTheRegistrationProtocol) {
     OrbModel::setRegisterProtocol(row.registerProtocol);
     EXPECT_EQ(OrbModel::setCallProtocol(row.kind), row.protocol);
     Drain();
-    if (row.videoOff) EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_MainVideoOff_Cmd));
+    if (row.videoOff) {
+      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_MainVideoOff_Cmd));
+    }
     EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd,
                              {{"mt.TMTCallerProtocol", "protocol: " + std::to_string(row.protocol)}}));
     ExpectNothingPosted();
