@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ctrl_fixture.h"
+#include "ctrltest/ctrl_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"

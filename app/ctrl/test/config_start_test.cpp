@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ctrl_fixture.h"
+#include "ctrltest/ctrl_fixture.h"
 #include "mtc/ctrl/configctrl.h"
 #include "mtcommon/mthelpers.h"
 #include "zurtest/temp_dir.h"

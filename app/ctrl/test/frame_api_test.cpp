@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ctrl_api_fixture.h"
-#include "ctrl_fixture.h"
+#include "ctrltest/ctrl_api_fixture.h"
+#include "ctrltest/ctrl_fixture.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_diagnose.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ctrl_fixture.h"
+#include "ctrltest/ctrl_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/mtapi_basefset.h"
 #include "mtc/ctrl/audioctrl.h"

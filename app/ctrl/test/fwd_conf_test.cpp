@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "ctrl_api_fixture.h"
+#include "ctrltest/ctrl_api_fixture.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_vc.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ctrl_api_fixture.h"
+#include "ctrltest/ctrl_api_fixture.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_im.h"

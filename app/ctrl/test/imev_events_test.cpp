@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ctrl_fixture.h"
+#include "ctrltest/ctrl_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtc/ctrl/imctrl.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ctrl_fixture.h"
+#include "ctrltest/ctrl_fixture.h"
 #include "mtc/ctrl/cameractrl.h"
 #include "mtc/ctrl/commonctrl.h"
 #include "mtc/ctrl/dcsctrl.h"

@@ -1,6 +1,6 @@
-// Test support of the adapters (see ctrl_fixture.h).
+// Test support of the adapters (see ctrltest/ctrl_fixture.h).
 
-#include "ctrl_fixture.h"
+#include "ctrltest/ctrl_fixture.h"
 
 #include <algorithm>
 

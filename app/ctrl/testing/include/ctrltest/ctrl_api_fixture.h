@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ctrl_fixture.h"
+#include "ctrltest/ctrl_fixture.h"
 #include "mtbustest/bus_harness.h"
 #include "mtapitesting/posted_log.h"
 #include "mtbustest/scenario.h"

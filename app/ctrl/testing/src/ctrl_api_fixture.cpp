@@ -1,6 +1,6 @@
-// Test support of the adapters on the real client API (see ctrl_api_fixture.h).
+// Test support of the adapters on the real client API (see ctrltest/ctrl_api_fixture.h).
 
-#include "ctrl_api_fixture.h"
+#include "ctrltest/ctrl_api_fixture.h"
 
 #include <google/protobuf/message.h>
 

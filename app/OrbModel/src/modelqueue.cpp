@@ -1,0 +1,260 @@
+// The models' clock, the main-queue timers and the models' serial queues.
+#include "orb/modelqueue.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orb {
+
+namespace {
+
+class SteadyClock final : public Clock {
+ public:
+  int64_t nowMs() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+SteadyClock& steadyClock() {
+  static SteadyClock clock;
+  return clock;
+}
+
+std::atomic<Clock*> gClock{nullptr};
+
+}  // namespace
+
+struct MainTimer::State {
+  int64_t due = 0;
+  int64_t period = 0;  // 0: once
+  uint64_t seq = 0;    // order of timers due at the same time
+  bool cancelled = false;
+  bool fired = false;
+  Block block;
+};
+
+namespace {
+
+// Every armed timer; a worker thread fires them on the steady clock, a
+// manual clock fires them from advance().
+class TimerRegistry {
+ public:
+  static TimerRegistry& instance() {
+    static TimerRegistry* registry = new TimerRegistry;  // outlives static destructors
+    return *registry;
+  }
+
+  void arm(const std::shared_ptr<MainTimer::State>& s) {
+    std::lock_guard<std::mutex> lock(mu_);
+    s->seq = ++seq_;
+    timers_.push_back(s);
+    if (!worker_started_) {
+      worker_started_ = true;
+      std::thread([this] { workerLoop(); }).detach();
+    }
+    cv_.notify_all();
+  }
+
+  void cancel(const std::shared_ptr<MainTimer::State>& s) {
+    std::lock_guard<std::mutex> lock(mu_);
+    s->cancelled = true;
+    s->block = nullptr;
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), s), timers_.end());
+  }
+
+  bool active(const std::shared_ptr<MainTimer::State>& s) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return !s->cancelled && !s->fired;
+  }
+
+  void wake() {
+    std::lock_guard<std::mutex> lock(mu_);
+    cv_.notify_all();
+  }
+
+  // The earliest timer due at or before limit, or null.
+  std::shared_ptr<MainTimer::State> earliestLocked(int64_t limit) {
+    std::shared_ptr<MainTimer::State> best;
+    for (const auto& t : timers_) {
+      if (t->due > limit) continue;
+      if (!best || t->due < best->due || (t->due == best->due && t->seq < best->seq)) best = t;
+    }
+    return best;
+  }
+
+  // Posts the block of timer t (due now) and re-arms or retires it.
+  void fireLocked(const std::shared_ptr<MainTimer::State>& t) {
+    std::weak_ptr<MainTimer::State> weak = t;
+    mtc::platform::MainQueue::async([this, weak] { runFired(weak); });
+    if (t->period > 0) {
+      t->due += t->period;
+      t->seq = ++seq_;
+    } else {
+      t->fired = true;
+      timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
+    }
+  }
+
+  void runFired(const std::weak_ptr<MainTimer::State>& weak) {
+    std::shared_ptr<MainTimer::State> t = weak.lock();
+    if (!t) return;
+    MainTimer::Block block;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (t->cancelled) return;
+      block = t->block;
+      if (t->period == 0) t->block = nullptr;
+    }
+    if (block) block();
+  }
+
+  // The manual clock's advance: fires in due order, moving the clock to
+  // each due time first.
+  void advanceManual(std::atomic<int64_t>& now, int64_t target) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (;;) {
+      std::shared_ptr<MainTimer::State> t = earliestLocked(target);
+      if (!t) break;
+      if (t->due > now.load()) now.store(t->due);
+      fireLocked(t);
+    }
+    now.store(target);
+  }
+
+ private:
+  void workerLoop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      Clock* c = gClock.load();
+      if (c != nullptr && c != &steadyClock()) {  // a manual clock fires its own timers
+        cv_.wait(lock);
+        continue;
+      }
+      const int64_t now = steadyClock().nowMs();
+      if (auto t = earliestLocked(now)) {
+        fireLocked(t);
+        continue;
+      }
+      auto next = earliestLocked(INT64_MAX);
+      if (!next) {
+        cv_.wait(lock);
+      } else {
+        cv_.wait_for(lock, std::chrono::milliseconds(next->due - now));
+      }
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::shared_ptr<MainTimer::State>> timers_;
+  uint64_t seq_ = 0;
+  bool worker_started_ = false;
+};
+
+}  // namespace
+
+Clock& Clock::instance() {
+  Clock* c = gClock.load();
+  return c != nullptr ? *c : steadyClock();
+}
+
+void Clock::install(Clock* clock) {
+  gClock.store(clock);
+  TimerRegistry::instance().wake();
+}
+
+void Clock::timeMoved() { TimerRegistry::instance().wake(); }
+
+int64_t ManualClock::nowMs() const { return now_.load(); }
+
+void ManualClock::advance(int64_t ms) {
+  if (ms < 0) return;
+  TimerRegistry::instance().advanceManual(now_, now_.load() + ms);
+}
+
+namespace {
+std::shared_ptr<MainTimer> makeTimer(int64_t delay, int64_t period, MainTimer::Block block) {
+  auto s = std::make_shared<MainTimer::State>();
+  s->due = Clock::instance().nowMs() + std::max<int64_t>(delay, 0);
+  s->period = period;
+  s->block = std::move(block);
+  auto timer = std::make_shared<MainTimer>(s);
+  TimerRegistry::instance().arm(s);
+  return timer;
+}
+}  // namespace
+
+std::shared_ptr<MainTimer> MainTimer::once(Clock::Ms delay, Block block) {
+  return makeTimer(delay.count(), 0, std::move(block));
+}
+
+std::shared_ptr<MainTimer> MainTimer::repeating(Clock::Ms period, Block block) {
+  const int64_t p = std::max<int64_t>(period.count(), 1);
+  return makeTimer(p, p, std::move(block));
+}
+
+MainTimer::~MainTimer() { cancel(); }
+
+void MainTimer::cancel() {
+  if (state_) TimerRegistry::instance().cancel(state_);
+}
+
+bool MainTimer::active() const { return state_ && TimerRegistry::instance().active(state_); }
+
+// ---- ModelQueue
+
+struct ModelQueue::Impl {
+  std::shared_ptr<mtc::platform::DispatchQueue> queue;
+  std::atomic<size_t> pending{0};
+  std::mutex mu;
+  std::condition_variable idle;
+};
+
+namespace {
+thread_local const void* tCurrentQueue = nullptr;
+}
+
+ModelQueue::ModelQueue(std::string label) : impl_(std::make_shared<Impl>()) {
+  impl_->queue = mtc::platform::DispatchQueue::serial(std::move(label));
+}
+
+ModelQueue::~ModelQueue() = default;
+
+void ModelQueue::run(mtc::platform::Task block) {
+  if (!block) return;
+  impl_->pending.fetch_add(1);
+  impl_->queue->async([impl = impl_, block = std::move(block)]() mutable {
+    const void* outer = tCurrentQueue;
+    tCurrentQueue = impl.get();
+    block();
+    tCurrentQueue = outer;
+    block = nullptr;
+    if (impl->pending.fetch_sub(1) == 1) {
+      std::lock_guard<std::mutex> lock(impl->mu);
+      impl->idle.notify_all();
+    }
+  });
+}
+
+const std::string& ModelQueue::label() const { return impl_->queue->label(); }
+
+size_t ModelQueue::pending() const { return impl_->pending.load(); }
+
+bool ModelQueue::waitIdle(std::chrono::milliseconds timeout) const {
+  if (mtc::platform::DispatchQueue::isManual()) {
+    while (impl_->pending.load() != 0) {
+      if (mtc::platform::DispatchQueue::drainAll() == 0) break;
+    }
+    return impl_->pending.load() == 0;
+  }
+  std::unique_lock<std::mutex> lock(impl_->mu);
+  return impl_->idle.wait_for(lock, timeout, [&] { return impl_->pending.load() == 0; });
+}
+
+bool ModelQueue::isCurrent() const { return tCurrentQueue == impl_.get(); }
+
+}  // namespace orb
