@@ -1,62 +1,566 @@
-// The configuration files and paths.
+// The configuration files and paths: base folders under XDG, the settings
+// property lists, context ids, dump files and the user defaults.
 #include "orb/configfile.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "configpaths.h"
+#include "orb/orbmodel.h"
+#include "orb/privatefile.h"
+#include "orb/safename.h"
 
 namespace orb {
 
-void ConfigFileController::updateConfigFilePathForMacOS() { }
-std::string ConfigFileController::configFilePath() { return {}; }
-std::string ConfigFileController::configFilePathInApplicationSupport() { return {}; }
-std::string ConfigFileController::configFilePathInDocument() { return {}; }
-std::string ConfigFileController::dataFilePath(const std::string&) { return {}; }
-std::string ConfigFileController::dataFilePathInApplicationSupport(const std::string&) { return {}; }
-std::string ConfigFileController::dataFilePathInDocument(const std::string&) { return {}; }
-std::string ConfigFileController::filePathInDocument(const std::string&) { return {}; }
-std::string ConfigFileController::documentDirectory() { return {}; }
-std::string ConfigFileController::applicationSupportDirectory() { return {}; }
-std::string ConfigFileController::logPathInDocument() { return {}; }
-std::uint64_t ConfigFileController::fileSizeAtPath(const std::string&) { return 0; }
-std::string ConfigFileController::getSystemSettingPath() { return {}; }
-std::string ConfigFileController::getSystemSettingLoginUserFilePath() { return {}; }
-std::string ConfigFileController::getPersonalSettingPathByAccount(const std::string&) { return {}; }
-std::string ConfigFileController::getPersonalSettingPathByAccountChar(const char*) { return {}; }
-std::string ConfigFileController::getOrganizationPathByAccount(const std::string&) { return {}; }
-std::string ConfigFileController::getOrganizationPathByAccountChar(const char*) { return {}; }
-std::string ConfigFileController::getContextIDPathWithFileName(const std::string&) { return {}; }
-std::string ConfigFileController::getCoreDataPath() { return {}; }
-void ConfigFileController::createSystemSettingConfigFile() { }
-std::optional<PlistValue> ConfigFileController::getSystemSettingPathValueWithKey(const std::string&) { return std::nullopt; }
-void ConfigFileController::modifySystemSettingPathValueOnKey(const std::string&, const PlistValue&) { }
-std::optional<PlistValue> ConfigFileController::getLocalConfigValueWithKey(const std::string&) { return std::nullopt; }
-void ConfigFileController::modifyLocalConfigValueOnKey(const std::string&, const PlistValue&) { }
-bool ConfigFileController::isPersonalMeetingRoomOpen() { return false; }
-bool ConfigFileController::isMeetingSoundSupport() { return false; }
-bool ConfigFileController::isMicrophoneMute() { return false; }
-bool ConfigFileController::isSpeakerQuiet() { return false; }
-bool ConfigFileController::isLocalCameraOn() { return false; }
-bool ConfigFileController::isShowPreMeetingSettingView() { return false; }
-void ConfigFileController::saveLoginUserInformationToSystemFile(const PlistDictionary&) { }
-std::optional<PlistArray> ConfigFileController::getSystemAllLoginUserArray() { return std::nullopt; }
-void ConfigFileController::createPersonalSettingFile(const char*) { }
-std::optional<PlistValue> ConfigFileController::getPersonalSettingValueWithKey(const std::string&, const std::string&) { return std::nullopt; }
-std::optional<PlistValue> ConfigFileController::getPersonalSettingValueWithKey(const std::string&, const char*) { return std::nullopt; }
-void ConfigFileController::modifyPersonalSettingValueOnKey(const std::string&, const PlistValue&, const char*) { }
-std::optional<PlistValue> ConfigFileController::getOrganizationValueWithKey(const std::string&, const std::string&) { return std::nullopt; }
-std::optional<PlistValue> ConfigFileController::getOrganizationValueWithKey(const std::string&, const char*) { return std::nullopt; }
-void ConfigFileController::saveOrganizationValueOnKey(const std::string&, const PlistValue&, const char*) { }
-std::uint32_t ConfigFileController::readChatContextIDByKey(const std::string&) { return 0; }
-void ConfigFileController::saveChatContextID(std::uint32_t, const std::string&) { }
-std::uint32_t ConfigFileController::readHistoryContextIDByKey(const std::string&) { return 0; }
-void ConfigFileController::saveHistoryContextID(std::uint32_t, const std::string&) { }
-std::uint32_t ConfigFileController::readContextIDByKey(const std::string&, const std::string&) { return 0; }
-void ConfigFileController::saveContextID(std::uint32_t, const std::string&, const std::string&) { }
-std::string ConfigFileController::saveThreadContent(const std::string&, const std::string&) { return {}; }
-std::string ConfigFileController::saveMainThreadContent(const std::string&, const std::string&) { return {}; }
-std::string ConfigFileController::saveCurrentThreadContent(const std::string&, const std::string&) { return {}; }
-std::string ConfigFileController::saveCrashContent(const std::string&) { return {}; }
-std::optional<PlistValue> ConfigFileController::getUserDefault(const std::string&) { return std::nullopt; }
-void ConfigFileController::setUserDefault(const std::string&, const PlistValue&) { }
-void ConfigFileController::removeUserDefault(const std::string&) { }
-std::string ConfigFileController::getSqliteName() { return {}; }
-void ConfigFileController::setSqliteName(const std::string&) { }
+// ---- base folders ----
+
+namespace configpaths {
+
+namespace {
+
+std::string Trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string Home() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return Trimmed(home);
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr &&
+      found->pw_dir[0] == '/')
+    return Trimmed(found->pw_dir);
+  return {};
+}
+
+// An XDG base: the variable when it holds an absolute path, else HOME + default.
+std::string XdgBase(const char* variable, const char* under_home) {
+  if (const char* v = std::getenv(variable); v != nullptr && v[0] == '/') return Trimmed(v);
+  const std::string home = Home();
+  return home.empty() ? std::string() : home + "/" + under_home;
+}
+
+std::string Under(const std::string& base, const char* rest) { return base.empty() ? std::string() : base + rest; }
+
+}  // namespace
+
+std::string DataBase() { return XdgBase("XDG_DATA_HOME", ".local/share"); }
+std::string CacheBase() { return XdgBase("XDG_CACHE_HOME", ".cache"); }
+std::string StateBase() { return XdgBase("XDG_STATE_HOME", ".local/state"); }
+std::string ApplicationSupport() { return Under(DataBase(), "/orb"); }
+std::string ConfigFolder() { return Under(DataBase(), "/orb/Config"); }
+std::string LegacyConfigFolder() { return Under(CacheBase(), "/orb/Config"); }
+std::string Documents() { return Under(StateBase(), "/orb"); }
+std::string DocumentConfig() { return Under(StateBase(), "/orb/Config"); }
+std::string DocumentLog() { return Under(StateBase(), "/orb/Log"); }
+
+std::string Folder(const std::string& base, const std::string& folder) {
+  if (base.empty() || folder.empty()) return {};
+  return MakePrivateFolders(base, folder) ? folder : std::string();
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+  if (folder.empty() || name.empty()) return {};
+  std::string out = folder;
+  out += '/';
+  out += name;
+  return out;
+}
+
+void Log(const std::string& text) { OrbModel::saveLog(text); }
+
+}  // namespace configpaths
+
+namespace configfile_internal {
+
+namespace cp = configpaths;
+
+// The system setting file's keys at creation, in their order.
+struct InitialKey {
+  const char* key;
+  bool is_text;
+  bool flag;
+};
+constexpr InitialKey kSystemSettingKeys[] = {
+    {"AutoConfigServerAddress", false, true}, {"ServerAddress", true, false},
+    {"MicrophoneState", false, true},         {"LocalCameraState", false, true},
+    {"MeetingPoll", false, true},             {"VideoConferenceBell", false, true},
+    {"chatMessageReminder", false, true},     {"SpeakerState", false, false},
+    {"videoIsMirrored", false, true},         {"PersonalMeetingRoomState", false, true},
+};
+constexpr InitialKey kPersonalSettingKeys[] = {
+    {"OrganizationCache", false, false},
+    {"DataMeetingFirst", false, true},
+    {"CommandEnter", false, false},
+    {"ExcludeWindowShot", false, false},
+};
+
+template <std::size_t N>
+PlistDictionary InitialDictionary(const InitialKey (&keys)[N]) {
+  PlistDictionary out;
+  for (const InitialKey& k : keys) out.emplace(k.key, k.is_text ? PlistValue(std::string()) : PlistValue(k.flag));
+  return out;
+}
+
+std::string SystemFile(const char* name) {
+  return cp::Join(cp::Folder(cp::DataBase(), cp::ConfigFolder() + "/System"), name);
+}
+
+std::string PersonalFile(const std::string& account, const char* name) {
+  if (!IsSafeName(account)) return {};
+  return cp::Join(cp::Folder(cp::DataBase(), cp::ConfigFolder() + "/Personal/" + account), name);
+}
+
+// The dictionary of the file at `path`; nothing when it is not a readable
+// dictionary. `exists` tells whether anything was there.
+std::optional<PlistDictionary> ReadDictionary(const std::string& path, bool* exists) {
+  *exists = PathExists(path);
+  if (!*exists) return std::nullopt;
+  auto value = ReadPlistFile(path);
+  if (!value || !value->isDictionary()) return std::nullopt;
+  return std::move(*value->dictionary());
+}
+
+// The key readers: missing-file and absent-key messages under `op` (no
+// messages when `op` is null).
+std::optional<PlistValue> ReadKey(const std::string& path, const std::string& key, const char* op) {
+  if (path.empty()) return std::nullopt;
+  bool exists = false;
+  std::optional<PlistDictionary> dict;
+  {
+    std::lock_guard<std::mutex> hold(FileLock(path));
+    dict = ReadDictionary(path, &exists);
+  }
+  if (!exists) {
+    if (op != nullptr) cp::Log(std::string(op) + " 本地配置文件不存在");
+    return std::nullopt;
+  }
+  if (dict) {
+    if (auto it = dict->find(key); it != dict->end()) return std::move(it->second);
+  }
+  if (op != nullptr) cp::Log(std::string(op) + " 这个是新增的KEY");
+  return std::nullopt;
+}
+
+// The key writers of an existing file. A file that cannot be read as a
+// dictionary is left as it is. True when the file was written.
+bool ModifyKey(const std::string& path, const std::string& key, const PlistValue& value, const char* op) {
+  if (path.empty()) return false;
+  std::lock_guard<std::mutex> hold(FileLock(path));
+  bool exists = false;
+  auto dict = ReadDictionary(path, &exists);
+  if (!exists) {
+    cp::Log(std::string(op) + " 本地配置文件不存在");
+    return false;
+  }
+  if (!dict) return false;
+  (*dict)[key] = value;
+  return WritePlistFile(path, PlistValue(std::move(*dict)));
+}
+
+// Writes `initial` when nothing is at `path`; true when it wrote.
+bool CreateWithDefaults(const std::string& path, PlistDictionary initial) {
+  if (path.empty()) return false;
+  std::lock_guard<std::mutex> hold(FileLock(path));
+  if (PathExists(path)) return false;
+  return WritePlistFile(path, PlistValue(std::move(initial)));
+}
+
+
+std::string SaveDump(const std::string& text, const std::string& directory, const char* file) {
+  if (!directory.empty() && !IsSafeName(directory)) return {};
+  std::string folder = cp::DocumentConfig();
+  if (folder.empty()) return {};
+  folder += "/Thread";
+  if (!directory.empty()) folder += "/" + directory;
+  const std::string path = cp::Join(cp::Folder(cp::StateBase(), folder), file);
+  if (path.empty() || !WritePrivateFileAtomically(path, std::string_view(text))) return {};
+  return path;
+}
+
+// Moves the entries of `from` that `into` lacks into it, folder by folder;
+// entries present in both stay where they are. Returns how many moved.
+int MergeInto(const std::filesystem::path& from, const std::filesystem::path& into, std::string* error) {
+  namespace fs = std::filesystem;
+  int moved = 0;
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  if (ec && error != nullptr) *error = ec.message();
+  for (const fs::path& entry : entries) {
+    const fs::path target = into / entry.filename();
+    std::error_code sec;
+    const fs::file_status have = fs::symlink_status(target, sec);
+    if (!fs::exists(have)) {
+      if (::rename(entry.c_str(), target.c_str()) == 0) {
+        ++moved;
+      } else if (error != nullptr) {
+        *error = std::strerror(errno);
+      }
+    } else if (fs::is_directory(have) && fs::is_directory(fs::symlink_status(entry, sec))) {
+      moved += MergeInto(entry, target, error);
+      ::rmdir(entry.c_str());  // only when it emptied
+    }
+  }
+  return moved;
+}
+
+}  // namespace configfile_internal
+
+namespace cfi = configfile_internal;
+namespace cp = configpaths;
+
+// ---- paths and folders ----
+
+void ConfigFileController::updateConfigFilePathForMacOS() {
+  const std::string legacy = cp::LegacyConfigFolder();
+  const std::string config = cp::ConfigFolder();
+  if (legacy.empty() || config.empty() || !IsFolder(legacy)) return;
+  if (!PathExists(config)) {
+    if (cp::Folder(cp::DataBase(), cp::ApplicationSupport()).empty()) {
+      cp::Log("moveConfigFilePath:error: " + std::string(std::strerror(errno)));
+      return;
+    }
+    if (::rename(legacy.c_str(), config.c_str()) == 0) {
+      cp::Log("moveConfigFilePath:success");
+      return;
+    }
+    if (errno != EXDEV) {
+      cp::Log("moveConfigFilePath:error: " + std::string(std::strerror(errno)));
+      return;
+    }
+    // Another file system: make <C> and move (copy) what the legacy folder holds.
+    if (cp::Folder(cp::DataBase(), config).empty()) {
+      cp::Log("moveConfigFilePath:error: " + std::string(std::strerror(errno)));
+      return;
+    }
+  }
+  // <C> holds the current settings and the object stores: it is kept, and only
+  // what it lacks comes over from the legacy folder. What is left there (the
+  // older copies of files <C> has) is set aside so later launches stop early.
+  std::string error;
+  const int moved = cfi::MergeInto(legacy, config, &error);
+  if (::rmdir(legacy.c_str()) == 0) {
+    cp::Log("moveConfigFilePath:success");
+    return;
+  }
+  const std::string aside = legacy + ".replaced";
+  if (!PathExists(aside) && ::rename(legacy.c_str(), aside.c_str()) == 0) {
+    cp::Log("moveConfigFilePath:kept the existing configuration folder, " + std::to_string(moved) +
+            " entries moved in, the older copies left in " + aside);
+  } else {
+    cp::Log("moveConfigFilePath:error: " + (error.empty() ? std::string(std::strerror(errno)) : error));
+  }
+}
+
+std::string ConfigFileController::configFilePath() { return cp::LegacyConfigFolder(); }
+std::string ConfigFileController::configFilePathInApplicationSupport() { return cp::ConfigFolder(); }
+std::string ConfigFileController::configFilePathInDocument() { return cp::DocumentConfig(); }
+
+std::string ConfigFileController::dataFilePath(const std::string& name) {
+  if (!IsSafeRelativePath(name)) return {};
+  return cp::Join(cp::Folder(cp::CacheBase(), cp::LegacyConfigFolder()), name);
+}
+
+std::string ConfigFileController::dataFilePathInApplicationSupport(const std::string& name) {
+  if (!IsSafeRelativePath(name)) return {};
+  return cp::Join(cp::Folder(cp::DataBase(), cp::ConfigFolder()), name);
+}
+
+std::string ConfigFileController::dataFilePathInDocument(const std::string& name) {
+  if (!IsSafeRelativePath(name)) return {};
+  return cp::Join(cp::Folder(cp::StateBase(), cp::DocumentConfig()), name);
+}
+
+std::string ConfigFileController::filePathInDocument(const std::string& name) {
+  if (!IsSafeRelativePath(name)) return {};
+  return cp::Join(cp::Documents(), name);
+}
+
+std::string ConfigFileController::documentDirectory() { return cp::Documents(); }
+std::string ConfigFileController::applicationSupportDirectory() { return cp::ApplicationSupport(); }
+std::string ConfigFileController::logPathInDocument() { return cp::Folder(cp::StateBase(), cp::DocumentLog()); }
+
+std::uint64_t ConfigFileController::fileSizeAtPath(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string ConfigFileController::getSystemSettingPath() { return cfi::SystemFile("SystemSetting.plist"); }
+std::string ConfigFileController::getSystemSettingLoginUserFilePath() { return cfi::SystemFile("LoginUser.plist"); }
+
+std::string ConfigFileController::getPersonalSettingPathByAccount(const std::string& account) {
+  return cfi::PersonalFile(account, "PersonalSetting.plist");
+}
+
+std::string ConfigFileController::getPersonalSettingPathByAccountChar(const char* account) {
+  return account == nullptr ? std::string() : getPersonalSettingPathByAccount(account);
+}
+
+std::string ConfigFileController::getOrganizationPathByAccount(const std::string& account) {
+  return cfi::PersonalFile(account, "Organization.plist");
+}
+
+std::string ConfigFileController::getOrganizationPathByAccountChar(const char* account) {
+  return account == nullptr ? std::string() : getOrganizationPathByAccount(account);
+}
+
+std::string ConfigFileController::getContextIDPathWithFileName(const std::string& fileName) {
+  if (!IsSafeName(fileName)) return {};
+  return cfi::SystemFile(fileName.c_str());
+}
+
+std::string ConfigFileController::getCoreDataPath() {
+  return cp::Folder(cp::DataBase(), cp::ConfigFolder() + "/CoreData");
+}
+
+// ---- system setting file ----
+
+void ConfigFileController::createSystemSettingConfigFile() {
+  const std::string path = getSystemSettingPath();
+  if (path.empty()) return;
+  if (!cfi::CreateWithDefaults(path, cfi::InitialDictionary(cfi::kSystemSettingKeys)) && PathExists(path))
+    cp::Log("本地系统设置文件已存在");
+}
+
+std::optional<PlistValue> ConfigFileController::getSystemSettingPathValueWithKey(const std::string& key) {
+  return cfi::ReadKey(getSystemSettingPath(), key, "getSystemSettingPathValueWithKey");
+}
+
+void ConfigFileController::modifySystemSettingPathValueOnKey(const std::string& key, const PlistValue& value) {
+  const std::string path = getSystemSettingPath();
+  if (path.empty()) return;
+  if (!PathExists(path)) {
+    cp::Log("modifySystemSettingPathValueOnKey 本地配置文件不存在");
+    return;
+  }
+  cp::Log(cfi::ModifyKey(path, key, value, "modifySystemSettingPathValueOnKey") ? "modifySystemSettingPathValueOnKey:success"
+                                                                              : "modifySystemSettingPathValueOnKey:fail");
+}
+
+std::optional<PlistValue> ConfigFileController::getLocalConfigValueWithKey(const std::string& key) {
+  return cfi::ReadKey(getSystemSettingPath(), key, "getLocalConfigValueWithKey");
+}
+
+void ConfigFileController::modifyLocalConfigValueOnKey(const std::string& key, const PlistValue& value) {
+  (void)cfi::ModifyKey(getSystemSettingPath(), key, value, "modifyLocalConfigValueOnKey");
+}
+
+namespace configfile_internal {
+bool LocalFlag(const char* key) {
+  const auto v = ConfigFileController::getLocalConfigValueWithKey(key);
+  return v && v->boolValue();
+}
+}  // namespace configfile_internal
+
+bool ConfigFileController::isPersonalMeetingRoomOpen() { return cfi::LocalFlag("PersonalMeetingRoomState"); }
+bool ConfigFileController::isMeetingSoundSupport() { return cfi::LocalFlag("VideoConferenceBell"); }
+bool ConfigFileController::isMicrophoneMute() { return cfi::LocalFlag("MicrophoneState"); }
+bool ConfigFileController::isSpeakerQuiet() { return cfi::LocalFlag("SpeakerState"); }
+bool ConfigFileController::isLocalCameraOn() { return cfi::LocalFlag("LocalCameraState"); }
+bool ConfigFileController::isShowPreMeetingSettingView() { return cfi::LocalFlag("ShowPreMeetingSettingView"); }
+
+// ---- login-user list ----
+
+void ConfigFileController::saveLoginUserInformationToSystemFile(const PlistDictionary& entry) {
+  const std::string path = getSystemSettingLoginUserFilePath();
+  if (path.empty()) return;
+  std::lock_guard<std::mutex> hold(FileLock(path));
+  PlistArray users;
+  if (PathExists(path)) {
+    auto value = ReadPlistFile(path);
+    if (!value || !value->isArray()) return;  // an unreadable list stays as it is
+    users = std::move(*value->array());
+    const auto name_it = entry.find("Username");
+    const std::string* name = name_it == entry.end() ? nullptr : name_it->second.string();
+    if (name != nullptr) {
+      for (auto it = users.begin(); it != users.end(); ++it) {
+        const PlistValue* other = it->find("Username");
+        if (other != nullptr && other->string() != nullptr && *other->string() == *name) {
+          users.erase(it);
+          break;
+        }
+      }
+    }
+  }
+  users.insert(users.begin(), PlistValue(entry));
+  (void)WritePlistFile(path, PlistValue(std::move(users)));
+}
+
+std::optional<PlistArray> ConfigFileController::getSystemAllLoginUserArray() {
+  const std::string path = getSystemSettingLoginUserFilePath();
+  if (path.empty()) return std::nullopt;
+  std::optional<PlistValue> value;
+  {
+    std::lock_guard<std::mutex> hold(FileLock(path));
+    if (!PathExists(path)) {
+      cp::Log("getSystemLoginUserFile 本地配置文件不存在");
+      return std::nullopt;
+    }
+    value = ReadPlistFile(path);
+  }
+  if (!value || !value->isArray()) return std::nullopt;
+  return std::move(*value->array());
+}
+
+// ---- personal and organization files ----
+
+void ConfigFileController::createPersonalSettingFile(const char* account) {
+  (void)cfi::CreateWithDefaults(getPersonalSettingPathByAccountChar(account),
+                                cfi::InitialDictionary(cfi::kPersonalSettingKeys));
+}
+
+std::optional<PlistValue> ConfigFileController::getPersonalSettingValueWithKey(const std::string& key,
+                                                                              const std::string& account) {
+  return cfi::ReadKey(getPersonalSettingPathByAccount(account), key, "getPersonalSettingValueWithKey");
+}
+
+std::optional<PlistValue> ConfigFileController::getPersonalSettingValueWithKey(const std::string& key,
+                                                                              const char* account) {
+  if (account == nullptr) return std::nullopt;
+  return getPersonalSettingValueWithKey(key, std::string(account));
+}
+
+void ConfigFileController::modifyPersonalSettingValueOnKey(const std::string& key, const PlistValue& value,
+                                                           const char* account) {
+  (void)cfi::ModifyKey(getPersonalSettingPathByAccountChar(account), key, value, "modifyPersonalSettingValueOnKey");
+}
+
+std::optional<PlistValue> ConfigFileController::getOrganizationValueWithKey(const std::string& key,
+                                                                           const std::string& account) {
+  return cfi::ReadKey(getOrganizationPathByAccount(account), key, nullptr);
+}
+
+std::optional<PlistValue> ConfigFileController::getOrganizationValueWithKey(const std::string& key,
+                                                                           const char* account) {
+  if (account == nullptr) return std::nullopt;
+  return getOrganizationValueWithKey(key, std::string(account));
+}
+
+void ConfigFileController::saveOrganizationValueOnKey(const std::string& key, const PlistValue& value,
+                                                      const char* account) {
+  const std::string path = getOrganizationPathByAccountChar(account);
+  if (path.empty()) return;
+  std::lock_guard<std::mutex> hold(FileLock(path));
+  bool exists = false;
+  auto dict = cfi::ReadDictionary(path, &exists);
+  if (exists && !dict) return;  // an unreadable file stays as it is
+  if (!dict) dict.emplace();
+  (*dict)[key] = value;
+  (void)WritePlistFile(path, PlistValue(std::move(*dict)));
+}
+
+// ---- context ids ----
+
+std::uint32_t ConfigFileController::readChatContextIDByKey(const std::string& key) {
+  return readContextIDByKey(key, "ContextID.plist");
+}
+
+void ConfigFileController::saveChatContextID(std::uint32_t counter, const std::string& key) {
+  saveContextID(counter, key, "ContextID.plist");
+}
+
+std::uint32_t ConfigFileController::readHistoryContextIDByKey(const std::string& key) {
+  return readContextIDByKey(key, "HistoryContextID.plist");
+}
+
+void ConfigFileController::saveHistoryContextID(std::uint32_t counter, const std::string& key) {
+  saveContextID(counter, key, "HistoryContextID.plist");
+}
+
+std::uint32_t ConfigFileController::readContextIDByKey(const std::string& key, const std::string& fileName) {
+  if (key.empty() || fileName.empty()) return 0;
+  const std::string path = getContextIDPathWithFileName(fileName);
+  if (path.empty()) return 0;
+  std::lock_guard<std::mutex> hold(FileLock(path));
+  bool exists = false;
+  auto dict = cfi::ReadDictionary(path, &exists);
+  if (!exists) {
+    (void)WritePlistFile(path, PlistValue(PlistDictionary{{key, PlistValue(0)}}));
+    return 0;
+  }
+  if (!dict) return 0;
+  const auto it = dict->find(key);
+  return it == dict->end() ? 0 : static_cast<std::uint32_t>(it->second.integerValue());
+}
+
+void ConfigFileController::saveContextID(std::uint32_t counter, const std::string& key, const std::string& fileName) {
+  if (key.empty() || fileName.empty()) return;
+  const std::string path = getContextIDPathWithFileName(fileName);
+  if (path.empty()) return;
+  std::lock_guard<std::mutex> hold(FileLock(path));
+  bool exists = false;
+  auto dict = cfi::ReadDictionary(path, &exists);
+  if (!dict) dict.emplace();
+  (*dict)[key] = PlistValue(static_cast<std::int64_t>(counter));
+  (void)WritePlistFile(path, PlistValue(std::move(*dict)));
+}
+
+// ---- dump files ----
+
+std::string ConfigFileController::saveThreadContent(const std::string& text, const std::string& directory) {
+  return cfi::SaveDump(text, directory, "AllThreadFile.txt");
+}
+
+std::string ConfigFileController::saveMainThreadContent(const std::string& text, const std::string& directory) {
+  return cfi::SaveDump(text, directory, "MainThreadFile.txt");
+}
+
+std::string ConfigFileController::saveCurrentThreadContent(const std::string& text, const std::string& directory) {
+  return cfi::SaveDump(text, directory, "CurrentThreadFile.txt");
+}
+
+std::string ConfigFileController::saveCrashContent(const std::string& text) {
+  const std::string folder = cp::DocumentConfig();
+  if (folder.empty()) return {};
+  const std::string path = cp::Join(cp::Folder(cp::StateBase(), folder + "/Crash"), "CrashFile.txt");
+  if (path.empty() || !WritePrivateFileAtomically(path, std::string_view(text))) return {};
+  return path;
+}
+
+// ---- user defaults ----
+
+std::optional<PlistValue> ConfigFileController::getUserDefault(const std::string& key) {
+  return cfi::ReadKey(cfi::SystemFile("UserDefaults.plist"), key, nullptr);
+}
+
+void ConfigFileController::setUserDefault(const std::string& key, const PlistValue& value) {
+  const std::string path = cfi::SystemFile("UserDefaults.plist");
+  if (path.empty()) return;
+  std::lock_guard<std::mutex> hold(FileLock(path));
+  bool exists = false;
+  // Unreadable defaults start afresh (they only name things we can make again).
+  auto dict = cfi::ReadDictionary(path, &exists);
+  if (!dict) dict.emplace();
+  (*dict)[key] = value;
+  (void)WritePlistFile(path, PlistValue(std::move(*dict)));
+}
+
+void ConfigFileController::removeUserDefault(const std::string& key) {
+  const std::string path = cfi::SystemFile("UserDefaults.plist");
+  if (path.empty()) return;
+  std::lock_guard<std::mutex> hold(FileLock(path));
+  bool exists = false;
+  auto dict = cfi::ReadDictionary(path, &exists);
+  if (!dict || dict->erase(key) == 0) return;
+  (void)WritePlistFile(path, PlistValue(std::move(*dict)));
+}
+
+std::string ConfigFileController::getSqliteName() {
+  const auto v = getUserDefault("SqliteName");
+  return v ? v->stringValue() : std::string();
+}
+
+void ConfigFileController::setSqliteName(const std::string& name) { setUserDefault("SqliteName", PlistValue(name)); }
 
 }  // namespace orb

@@ -42,6 +42,15 @@ inline constexpr std::size_t kMaxPrivateFileBytes = 64u * 1024u * 1024u;
 [[nodiscard]] bool WritePrivateFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 [[nodiscard]] bool WritePrivateFileAtomically(const std::string& path, std::string_view text);
 
+// Copies the file at `source` (followed as given) to `dest`, a new 0600 file
+// that appears whole or not at all; fails when something exists at `dest`.
+// On failure `error` (when given) says why.
+[[nodiscard]] bool CopyFileExclusively(const std::string& source, const std::string& dest, std::string* error = nullptr);
+
+// Removes `path` with everything under it (symbolic links inside are removed,
+// not followed). False when nothing was there or something stayed.
+[[nodiscard]] bool RemoveTree(const std::string& path);
+
 // The lock that guards read-modify-write of the file at `path` within this
 // process (one per path, never released).
 [[nodiscard]] std::mutex& FileLock(const std::string& path);
