@@ -4,10 +4,17 @@
 #include <cstring>
 #include <mutex>
 
+#include "mtapi/mtapi_mg_entries.h"
 #include "mtapi/mtapi_structs.h"
+#include "mtc/ctrl/confctrl.h"
+#include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "mtlog/mtlog.h"
+#include "mtxml/utf8_cut.h"
 #include "orb/modelhelpers.h"
+#include "orb/modelqueue.h"
 
 namespace orb {
 
@@ -91,7 +98,6 @@ std::shared_ptr<const TMTUserInfoFromAps_Api> apsInfo() {
 
 }  // namespace
 
-OrbModel::~OrbModel() { mtc::platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void OrbModel::saveLog(std::string_view text) {
   const std::string line(text);
@@ -239,7 +245,23 @@ void OrbModel::setContextIdStore(std::shared_ptr<ContextIdStore> store) {
   std::lock_guard<std::mutex> lock(gKeyLock);
   gContextStore = std::move(store);
 }
-void OrbModel::readContextId(std::optional<std::string_view>) {}
+void OrbModel::readContextId(std::optional<std::string_view> storeName) {
+  std::lock_guard<std::mutex> keyLock(gKeyLock);
+  if (!storeName) {
+    gContextKey.reset();
+    std::scoped_lock counters(gChatLock, gHistoryLock);
+    gChatContextId = 0;
+    gHistoryContextId = 0;
+    return;
+  }
+  if (gContextKey && *gContextKey == *storeName) return;
+  gContextKey = std::string(*storeName);
+  const uint32_t chat = gContextStore ? gContextStore->readChatContextIDByKey(*gContextKey) : 0;
+  const uint32_t history = gContextStore ? gContextStore->readHistoryContextIDByKey(*gContextKey) : 0;
+  std::scoped_lock counters(gChatLock, gHistoryLock);
+  gChatContextId = chat;
+  gHistoryContextId = history;
+}
 std::optional<std::string> OrbModel::getContextIdKey() {
   std::lock_guard<std::mutex> lock(gKeyLock);
   return gContextKey;
@@ -252,15 +274,210 @@ void OrbModel::setHistoryContextID(uint32_t id) {
   std::lock_guard<std::mutex> lock(gHistoryLock);
   gHistoryContextId = id;
 }
-uint32_t OrbModel::getChatContextID(bool) { return 0; }
-uint32_t OrbModel::getHistoryContextID() { return 0; }
+
+namespace {
+// The key and the store the counters save under (a save without a key goes
+// under the empty key).
+std::pair<std::string, std::shared_ptr<ContextIdStore>> contextTarget() {
+  std::lock_guard<std::mutex> lock(gKeyLock);
+  return {gContextKey.value_or(std::string()), gContextStore};
+}
+}  // namespace
+
+uint32_t OrbModel::getChatContextID(bool next) {
+  if (!next) {
+    std::lock_guard<std::mutex> lock(gChatLock);
+    return gChatContextId;
+  }
+  auto [key, store] = contextTarget();
+  std::lock_guard<std::mutex> lock(gChatLock);
+  const uint32_t id = ++gChatContextId;
+  if (store) store->saveChatContextID(id, key);
+  return id;
+}
+
+uint32_t OrbModel::getHistoryContextID() {
+  auto [key, store] = contextTarget();
+  std::lock_guard<std::mutex> lock(gHistoryLock);
+  const uint32_t id = gHistoryContextId++;
+  if (store) store->saveHistoryContextID(gHistoryContextId, key);
+  return id;
+}
 
 // ---- meetings
-void OrbModel::changeMeetingChatroomName(std::string_view) {}
-int32_t OrbModel::setCallProtocol(int32_t) { return 1; }
-void OrbModel::createMeeting(int32_t, TMTInstantConference_Api&) {}
-void OrbModel::makeP2pCall(int32_t, std::optional<std::string_view>, std::optional<std::string_view>) {}
-void OrbModel::createP2pRtcMeeting(int32_t, std::optional<std::string_view>, std::optional<std::string_view>) {}
+
+void OrbModel::changeMeetingChatroomName(std::string_view name) {
+  {
+    std::lock_guard<std::mutex> lock(gStateLock);
+    if (const auto& room = objects().meetingChatroom) {
+      auto renamed = std::make_shared<ChatroomData>(*room);
+      renamed->setChatName(name);
+      objects().meetingChatroom = std::move(renamed);
+    }
+  }
+  mtc::platform::NotificationCenter::defaultCenter().post("MeetingChatroomNameChanged");
+}
+
+int32_t OrbModel::setCallProtocol(int32_t meetingKind) {
+  const int32_t registerProtocol = getRegisterProtocol();
+  CMtEntityCtrl* owner = MtEntityPtr();
+  if (meetingKind == 1 && registerProtocol != 2 && owner != nullptr) (void)owner->GetConfCtrl()->MainVideoOff();
+  const int32_t protocol = registerProtocol == 2 ? 5 : registerProtocol == 1 ? 2 : 1;
+  if (owner != nullptr) (void)owner->GetConfigCtrl()->SetCallProtocolCfgCmd(uint32_t(protocol), 1);
+  setMeetingType(meetingKind);
+  return protocol;
+}
+
+namespace {
+
+// The first n characters of a UTF-8 text when it has more than n.
+std::string firstChars(std::string_view text, size_t n) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == n) return std::string(text.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(text);
+}
+
+// The fields every meeting made here has (those of the two-party call).
+void fillCommonMeetingFields(TMTInstantConference_Api& r, const std::string& ownE164) {
+  r.dwDuration = 240;
+  r.emCloseConf = 0;  // emClosedMeeting_Close
+  WipeField(r.achPassword);
+  WipeField(r.achEncryptedKey);
+  r.emEncryptedType = 2;  // emAES
+  r.dwCallTimes = 3;
+  r.dwCallInterval = 20;
+  r.bInitMute = 0;
+  r.bInitSilence = 0;
+  r.emVidoQuality = 1;  // emRestSpeedPrecedence
+  r.emDualMode = 1;     // emRestDual_any
+  r.bVoiceActivityDetection = 0;
+  r.emCascadeMode = 1;  // emRestCascade_Merge
+  r.bCascadeUpload = 1;
+  r.bCascadeReturn = 0;
+  r.dwCascadeReturnPara = 0;
+  r.bAutoEnd = 1;
+  r.bPreoccpuyResouce = 0;
+  std::memset(&r.tChairman, 0, sizeof r.tChairman);
+  XmlUtf8CopyCut(ownE164.c_str(), r.tChairman.achAccount);
+  r.tChairman.emAccountType = 1;  // emAddrE164
+  r.bPublicConf = 0;
+  r.tMix.emMode = 1;  // emMcuWholeMix
+}
+
+// Until the meeting-management adapter forwards the instant conference: the
+// request on API session 1, as its forwarders send theirs.
+uint32_t RestCreateConferenceReq(const TMTInstantConference_Api* record) {
+  return ZrtMt_RestCreateConferenceReq(record, 1);
+}
+
+}  // namespace
+
+void OrbModel::createMeeting(int32_t meetingKind, TMTInstantConference_Api& r) {
+  (void)setCallProtocol(meetingKind);
+  const bool autoType = getCreateMeetingSupportAutoType();
+  if (!autoType) r.dwBitrate = meetingKind != 0 ? 64 : 4096;
+  r.emMeetingType = autoType ? 4 : 2;  // emRestMeetingType_Auto : emRestMeetingType_Sfu
+  fillCommonMeetingFields(r, getLoginUserE164());
+  r.emSafeConf = 1;  // emMt_OPEN
+  r.dwMaxJoinMt = 192;
+  if (!autoType) {
+    const int32_t resolution = r.atVideoFormatList[0].emResolution;
+    std::memset(r.atVideoFormatList, 0, sizeof r.atVideoFormatList);
+    r.dwVideoFormatCount = 1;
+    r.atVideoFormatList[0].emVideoFormat = 4;   // emVH264
+    r.atVideoFormatList[0].emVideoProfile = 1;  // emBaseline
+    r.atVideoFormatList[0].dwFrame = 30;
+    r.atVideoFormatList[0].dwRate = r.dwBitrate;
+    r.atVideoFormatList[0].emResolution = resolution;
+  } else {
+    std::memset(r.atVideoFormatList, 0, sizeof r.atVideoFormatList);
+    r.dwVideoFormatCount = 0;
+  }
+  r.tVmp.bEnable = 0;
+  r.tPoll.bEnable = 0;
+  r.tDcsAttr.emDCSMode = 0;
+  r.bEncryptedAuth = 0;
+  r.emCallMode = 0;  // emMannualCall
+  r.tRecordAttr.emPublishMode = 0;
+  r.tRecordAttr.emRecordMode = 0;
+  r.tRecordAttr.bAnonymous = 0;
+  (void)RestCreateConferenceReq(&r);
+}
+
+// The model's two-party calls waiting out their delay, and whether the
+// model still lives when one runs.
+struct OrbModel::Life {
+  std::mutex lock;
+  OrbModel* self = nullptr;
+  std::vector<std::shared_ptr<MainTimer>> timers;
+};
+
+OrbModel::OrbModel() : life_(std::make_shared<Life>()) { life_->self = this; }
+
+OrbModel::~OrbModel() {
+  std::vector<std::shared_ptr<MainTimer>> timers;
+  {
+    std::lock_guard<std::mutex> lock(life_->lock);  // waits for a call running now
+    life_->self = nullptr;
+    timers.swap(life_->timers);
+  }
+  for (auto& t : timers) t->cancel();
+  mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void OrbModel::makeP2pCall(int32_t meetingKind, std::optional<std::string_view> e164,
+                           std::optional<std::string_view> name) {
+  if (!e164 || !name) return;
+  std::weak_ptr<Life> weak = life_;
+  auto call = [weak, meetingKind, e164 = std::string(*e164), name = std::string(*name)] {
+    mtc::platform::DispatchQueue::concurrent("com.quorvan.orb.GlobalQueue")->async([weak, meetingKind, e164, name] {
+      std::shared_ptr<Life> life = weak.lock();
+      if (!life) return;
+      std::lock_guard<std::mutex> lock(life->lock);
+      if (life->self == nullptr) return;
+      if (getCallingViewClosed()) return;  // the user gave up meanwhile
+      (void)setCallProtocol(meetingKind);
+      if (getRegisterProtocol() == 2) life->self->createP2pRtcMeeting(meetingKind, e164, name);
+    });
+  };
+  auto timer = MainTimer::once(std::chrono::seconds(2), std::move(call));
+  std::lock_guard<std::mutex> lock(life_->lock);
+  std::erase_if(life_->timers, [](const std::shared_ptr<MainTimer>& t) { return !t->active(); });
+  life_->timers.push_back(std::move(timer));
+}
+
+void OrbModel::createP2pRtcMeeting(int32_t, std::optional<std::string_view> e164, std::optional<std::string_view> name) {
+  auto record = std::make_unique<TMTInstantConference_Api>();
+  TMTInstantConference_Api& r = *record;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  const std::shared_ptr<const ContactData> me = getLoginUserContactData();
+  const std::string ownName = me && me->name ? *me->name : std::string();
+  const std::string ownE164 = getLoginUserE164();
+  const std::string peerName(name.value_or(std::string_view()));
+  const std::string peerE164(e164.value_or(std::string_view()));
+  const std::string title = firstChars(ownName, 13) + "与" + firstChars(peerName, 13) + "的通话";
+  XmlUtf8CopyCut(title.c_str(), r.achName);
+  r.dwBitrate = 0;
+  r.emSafeConf = 2;     // emMt_Hide
+  r.emMeetingType = 2;  // emRestMeetingType_Sfu
+  r.dwMaxJoinMt = 2;
+  fillCommonMeetingFields(r, ownE164);
+  r.dwInviteMemberNum = 2;
+  XmlUtf8CopyCut(ownName.c_str(), r.atInviteMembers[0].achName);
+  XmlUtf8CopyCut(ownE164.c_str(), r.atInviteMembers[0].achAccount);
+  XmlUtf8CopyCut(peerName.c_str(), r.atInviteMembers[1].achName);
+  XmlUtf8CopyCut(peerE164.c_str(), r.atInviteMembers[1].achAccount);
+  for (int i = 0; i < 2; ++i) {
+    r.atInviteMembers[i].emAccountType = 1;  // emAddrE164
+    r.atInviteMembers[i].emProtocol = 0;
+  }
+  (void)RestCreateConferenceReq(&r);
+}
 
 void OrbModel::resetProcessStateForTest() {
   {

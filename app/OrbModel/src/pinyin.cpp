@@ -1,10 +1,101 @@
-// Pinyin keys of contact names.
+// Pinyin keys of contact names: the readings of the Chinese characters come
+// from the terminal's GBK pinyin table (mtutils), one character at a time.
 #include "orb/pinyin.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/ucnv.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "mtutils/pinyin.h"
 
 namespace orb {
 
-bool PinyinMatchUtil::initPinyinTable() { return true; }
-std::string PinyinMatchUtil::chineseNameToPinYin(std::string_view name) { return std::string(name); }
-std::string PinyinMatchUtil::wordChineseUTF8ToPinYin(std::string_view text) { return std::string(text); }
+namespace {
+
+bool isHan(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_SCRIPT) == USCRIPT_HAN; }
+
+bool isEmoji(UChar32 c) {
+  return u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) || u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) ||
+         u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER) || u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR) ||
+         c == 0xFE0F || c == 0x200D || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// The lower-cased pinyin of one Chinese character (empty when the table
+// has no reading for it).
+std::string pinyinOf(UChar32 c) {
+  UChar utf16[2];
+  int32_t len16 = 0;
+  U16_APPEND_UNSAFE(utf16, len16, c);
+  UErrorCode err = U_ZERO_ERROR;
+  static thread_local UConverter* conv = [] {
+    UErrorCode e = U_ZERO_ERROR;
+    UConverter* cv = ucnv_open("GBK", &e);
+    if (U_FAILURE(e)) return static_cast<UConverter*>(nullptr);
+    UErrorCode e2 = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(cv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &e2);
+    return cv;
+  }();
+  if (conv == nullptr) return {};
+  char gbk[8] = {};
+  ucnv_reset(conv);
+  const int32_t n = ucnv_fromUChars(conv, gbk, sizeof gbk - 1, utf16, len16, &err);
+  if (U_FAILURE(err) || n != 2) return {};
+  gbk[n] = '\0';
+  char out[32] = {};
+  GbkToPinyin(gbk, kPinyinFull, out, sizeof out);
+  std::string s(out);
+  if (s.empty() || static_cast<unsigned char>(s[0]) >= 0x80) return {};  // no reading: the code came back
+  StrToLowerAscii(s.data());
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+template <class OnChar>
+void forEachChar(std::string_view text, OnChar&& on) {
+  int32_t i = 0;
+  const int32_t n = static_cast<int32_t>(text.size());
+  while (i < n) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(text.data(), i, n, c);
+    on(c, text.substr(size_t(start), size_t(i - start)));
+  }
+}
+
+}  // namespace
+
+bool PinyinMatchUtil::initPinyinTable() { return true; }  // the table is built in
+
+std::string PinyinMatchUtil::chineseNameToPinYin(std::string_view name) {
+  std::string key;
+  forEachChar(name, [&](UChar32 c, std::string_view bytes) {
+    if (c >= 0 && isEmoji(c)) return;
+    if (c >= 0 && u_isUWhiteSpace(c)) return;
+    if (c >= 0 && isHan(c)) {
+      const std::string p = pinyinOf(c);
+      key += p.empty() ? std::string(bytes) : p;
+      return;
+    }
+    key += bytes;
+  });
+  return key;
+}
+
+std::string PinyinMatchUtil::wordChineseUTF8ToPinYin(std::string_view text) {
+  std::string out;
+  forEachChar(text, [&](UChar32 c, std::string_view bytes) {
+    if (c >= 0 && isHan(c)) {
+      const std::string p = pinyinOf(c);
+      out += p.empty() ? std::string(bytes) : p;
+      return;
+    }
+    out += bytes;
+  });
+  return out;
+}
 
 }  // namespace orb

@@ -48,8 +48,8 @@ class OrbModel {
  public:
   using Dictionary = std::map<std::string, std::string>;
 
-  OrbModel() = default;
-  // Removes the model from the default notification centre.
+  OrbModel();
+  // Cancels the two-party calls still waiting and removes the model from the default notification centre.
   virtual ~OrbModel();
   OrbModel(const OrbModel&) = delete;
   OrbModel& operator=(const OrbModel&) = delete;
@@ -181,7 +181,9 @@ class OrbModel {
   static void resetProcessStateForTest();
 
  private:
+  struct Life;
   std::atomic<bool> viewControllerIsFirstResponse_{false};
+  std::shared_ptr<Life> life_;
 };
 
 }  // namespace orb
