@@ -3,15 +3,20 @@
 // (address server, web API, RTC server with the second media peer):
 //
 // BM_BareLoginToRegistration: the test session's login command
-// (Ev_MT_BLL_LoginApsSvr_Cmd) to the registration's result it gets and the
-// registration in the data store (as WholeStack::LogInAndRegister).
+// (Ev_MT_BLL_LoginApsSvr_Cmd) to the registration's result it gets (as
+// WholeStack::LogInAndRegister; the registration in the data store is
+// checked after, untimed).
 //
 // BM_ModelLoginToRegistration: LoginModel::login(YES, YES) to its result
-// (YES, 0), which follows the registration's success, and the registration
-// in the data store. The model's road does more on the way (the APS logout
+// (YES, 0) in the view's callback, which follows the registration's
+// success (the registration in the data store checked after, untimed). The model's road does more on the way (the APS logout
 // first, the address-server list, the rights, the REST token, the IM login
 // at the road's prosody, the NMS address, the registration settings), none
 // of which the registration waits for.
+//
+// Counters: "aps_ms", the login to the address server's result reaching the
+// session (bare) or posted by the login adapter (models), and "reg_ms", to
+// the registration's result.
 //
 // Each iteration runs on a fresh stack (the start is not timed: after a
 // registration a later login keeps it and brings no new result). Aim: the
@@ -22,6 +27,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "mtmsg/msgnames.h"
 #include "mtstacktest/records.h"
@@ -46,7 +52,13 @@ double SecondsSince(Clock::time_point begin) {
   return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 void BM_BareLoginToRegistration(benchmark::State& state) {
+  double apsMs = 0;
+  double regMs = 0;
   for (auto _ : state) {
     auto stack = std::make_unique<WholeStack>();
     if (!stack->Up()) {
@@ -55,9 +67,13 @@ void BM_BareLoginToRegistration(benchmark::State& state) {
     }
     const auto begin = Clock::now();
     stack->Session().Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
-    const bool result = stack->Session().Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found();
-    const bool stored = result && stack->PumpUntil(mtstacktest::RtcRegistered, kWait, std::chrono::milliseconds(5));
+    const bool aps = stack->Session().Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait).Found();
+    apsMs += MsBetween(begin, Clock::now());
+    const bool result = aps && stack->Session().Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found();
+    regMs += MsBetween(begin, Clock::now());
+    // Up to the moment the session learns it.
     state.SetIterationTime(SecondsSince(begin));
+    const bool stored = result && stack->PumpUntil(mtstacktest::RtcRegistered, kWait, std::chrono::milliseconds(5));
     if (!stored) {
       state.SkipWithError("no registration");
       return;
@@ -67,10 +83,14 @@ void BM_BareLoginToRegistration(benchmark::State& state) {
       return;
     }
   }
+  state.counters["aps_ms"] = apsMs / static_cast<double>(state.iterations());
+  state.counters["reg_ms"] = regMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BareLoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 void BM_ModelLoginToRegistration(benchmark::State& state) {
+  double apsMs = 0;
+  double regMs = 0;
   for (auto _ : state) {
     auto road = std::make_unique<orbroad::Road>();
     if (!road->Start()) {
@@ -80,16 +100,29 @@ void BM_ModelLoginToRegistration(benchmark::State& state) {
     road->MakeLoginModel();
     const auto begin = Clock::now();
     const bool loggedIn = road->LogIn();
-    state.SetIterationTime(SecondsSince(begin));
     if (!loggedIn) {
       state.SkipWithError("no login result (YES, 0) with the registration");
       return;
+    }
+    {
+      std::lock_guard<std::mutex> g(road->Seen().lock);
+      // Up to the moment the view learns it (the callback).
+      state.SetIterationTime(MsBetween(begin, road->Seen().loginResultTimes.front()) / 1000.0);
+      const auto& posted = road->Seen().firstPosted;
+      if (posted.count("1379") == 0 || posted.count("2115") == 0) {
+        state.SkipWithError("the address server's or the registration's result was not posted");
+        return;
+      }
+      apsMs += MsBetween(begin, posted.at("1379"));
+      regMs += MsBetween(begin, posted.at("2115"));
     }
     if (road->Stop() != 0) {
       state.SkipWithError("the stack did not stop");
       return;
     }
   }
+  state.counters["aps_ms"] = apsMs / static_cast<double>(state.iterations());
+  state.counters["reg_ms"] = regMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ModelLoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 

@@ -71,12 +71,17 @@ inline constexpr int32_t kRegistered = 100;
 struct Reports {
   mutable std::mutex lock;
   std::vector<std::pair<bool, int32_t>> loginResults;
+  std::vector<std::chrono::steady_clock::time_point> loginResultTimes;
   std::vector<std::pair<bool, bool>> logoutResults;
   std::vector<int32_t> loginStates;
   // For each login result: whether the registration's success (2115 with
   // reason 100) had been posted before it.
   std::vector<bool> registeredBefore;
   int imLogout = 0;
+  // When the first notification of these names was posted: "1379" (the
+  // address server's result), "2115" (the registration's), "5029" (the IM
+  // login's).
+  std::map<std::string, std::chrono::steady_clock::time_point> firstPosted;
 };
 
 class Road {
@@ -131,7 +136,7 @@ class Road {
           (void)mtc::platform::MainQueue::drain();
           return done();
         },
-        limit, std::chrono::milliseconds(5));
+        limit, std::chrono::milliseconds(1));
   }
 
   // The prosody with the road's account, the fakes, the application model
@@ -193,9 +198,11 @@ class Road {
     orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue("127.0.0.1"));
     login_ = orb::LoginModel::create();
     login_->loginResultBlock = [this](bool success, int32_t code) {
+      const auto now = std::chrono::steady_clock::now();
       const bool registered = RegisteredNoted();
       std::lock_guard<std::mutex> g(reports_.lock);
       reports_.loginResults.emplace_back(success, code);
+      reports_.loginResultTimes.push_back(now);
       reports_.registeredBefore.push_back(registered);
     };
     login_->logoutResultBlock = [this](bool done, bool initiative) {
@@ -206,6 +213,14 @@ class Road {
       std::lock_guard<std::mutex> g(reports_.lock);
       reports_.loginStates.push_back(state);
     };
+    for (const char* name : {"1379", "2115", "5029"}) {
+      mtc::platform::NotificationCenter::defaultCenter().addObserver(
+          this, name, [this](const mtc::platform::Notification& note) {
+            const auto now = std::chrono::steady_clock::now();
+            std::lock_guard<std::mutex> g(reports_.lock);
+            reports_.firstPosted.emplace(note.name, now);
+          });
+    }
     mtc::platform::NotificationCenter::defaultCenter().addObserver(
         this, "ImLogout", [this](const mtc::platform::Notification&) {
           std::lock_guard<std::mutex> g(reports_.lock);
