@@ -55,7 +55,7 @@ constexpr uint32_t kEvAgentDevicePerformance = 1598;
 constexpr uint32_t kEvAgentDevicePerformanceRsp = 1599;
 constexpr uint32_t kEvReInitDss = 1454;
 
-constexpr uint32_t kApiSession = 1;
+constexpr uint32_t kAppSession = 1;
 constexpr uint32_t kLogDirKind = 3;          // the stack's log directory (log flag 1)
 constexpr int32_t kPackFileStateFailed = 2;  // "Log.zip" could not be made
 constexpr uint64_t kOpenFileLimit = 320;
@@ -72,27 +72,27 @@ const TerminalType kTerminalTypes[] = {
 
 // Copies at most N-1 bytes of text into the field and zero-terminates it.
 template <size_t N>
-void CopyField(char (&field)[N], std::string_view text) {
+void AppCopyField(char (&field)[N], std::string_view text) {
   const size_t n = std::min(text.size(), N - 1);
   std::memcpy(field, text.data(), n);
   field[n] = '\0';
 }
 
-// The u32 of an agent result ("u32"); 0 when the box is missing.
-uint32_t U32Of(const mtc::platform::Notification& note, bool* present = nullptr) {
+// The u32 of an agent result ("u32", 0 = success); nothing when the
+// notification carries none or one of another size.
+std::optional<uint32_t> AppU32Of(const mtc::platform::Notification& note) {
   uint32_t value = 0;
   const mtc::platform::Box* box = note.userInfo ? note.userInfo->find("u32") : nullptr;
-  if (box != nullptr) (void)box->get(&value);
-  if (present != nullptr) *present = box != nullptr;
+  if (box == nullptr || !box->get(&value)) return std::nullopt;
   return value;
 }
 
-bool EndsWith(std::string_view text, std::string_view tail) {
+bool AppEndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string StrFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string StrFormat(const char* fmt, ...) {
+std::string AppFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string AppFormat(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   char small[512];
@@ -117,7 +117,7 @@ std::string StrFormat(const char* fmt, ...) {
 }
 
 // mkdir -p, 0700 for what it makes.
-bool MakePrivateDirs(const std::string& path) {
+bool AppMakeDirs(const std::string& path) {
   if (path.empty()) return false;
   size_t pos = 0;
   while (pos != std::string::npos) {
@@ -234,7 +234,7 @@ class ZipWriter {
 };
 
 // The regular files under dir (relative names, sorted), links not followed.
-void ListFiles(const std::string& dir, const std::string& prefix, std::vector<std::string>* out, int depth = 0) {
+void AppListFiles(const std::string& dir, const std::string& prefix, std::vector<std::string>* out, int depth = 0) {
   if (depth > 16) return;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return;
@@ -251,7 +251,7 @@ void ListFiles(const std::string& dir, const std::string& prefix, std::vector<st
     struct stat st {};
     if (lstat(full.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      ListFiles(full, prefix + name + "/", out, depth + 1);
+      AppListFiles(full, prefix + name + "/", out, depth + 1);
     } else if (S_ISREG(st.st_mode)) {
       out->push_back(prefix + name);
     }
@@ -262,7 +262,7 @@ void ListFiles(const std::string& dir, const std::string& prefix, std::vector<st
 
 int NdCompileTimeCommand() {
   const std::string text =
-      StrFormat("compile time:%s %s", TimeUtil::currentCompileDate().c_str(), TimeUtil::currentCompileTime().c_str());
+      AppFormat("compile time:%s %s", TimeUtil::currentCompileDate().c_str(), TimeUtil::currentCompileTime().c_str());
   ConsoleLog(text);
   ZurPrintf(1, 0, "%s\n", text.c_str());
   return 0;
@@ -411,6 +411,8 @@ AppDelegateModel::AppDelegateModel(std::shared_ptr<ServiceHost> host)
 }
 
 AppDelegateModel::~AppDelegateModel() {
+  // The crash callback names this model: it goes with it.
+  if (crashHandlerInstalled_.exchange(false)) NDUncaughtExceptionHandler::stopWork();
   std::vector<uint32_t> observed;
   {
     std::lock_guard<std::mutex> g(observedLock_);
@@ -445,13 +447,14 @@ void AppDelegateModel::initAppDelegateModel() {
     // Reported here: the next start does not report it again.
     (void)NDUncaughtExceptionHandler::clearPending();
   });
+  crashHandlerInstalled_.store(true);
   NDLogUtil::startWork();
   ZurRegCommand("ndcompiletime", ZUR_CMD_FN(&NdCompileTimeCommand), "ndcompiletime");
   ZurRegCommand("ndimage", ZUR_CMD_FN(&NdImageCommand), "ndimage");
   (void)PinyinMatchUtil::initPinyinTable();
   const std::string model = MacSystemUtil::getModelIdentifier();
   const std::string version = MacSystemUtil::systemVersion();
-  logText(StrFormat("system model:%s,version:%s", model.c_str(), version.c_str()));
+  logText(AppFormat("system model:%s,version:%s", model.c_str(), version.c_str()));
   OrbModel::setSystemVersion(version);
   if (NovadeskFunction::compareFunction(version, std::string_view("10.15")) < 0) OrbModel::setUseOpenglRender(true);
   OrbModel::setNeedKeepCameraCaptureWhenMiniaturize(true);
@@ -469,13 +472,13 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   std::memset(&record, 0, sizeof record);
   record.emModel = row.model;
   const std::string appVersion = "V" + version + "." + TimeUtil::currentCompileDate();
-  CopyField(record.achModelName, row.name);
-  CopyField(record.achSoftwareVer, appVersion);
+  AppCopyField(record.achModelName, row.name);
+  AppCopyField(record.achSoftwareVer, appVersion);
   OrbModel::setMtTerminalTypeName(row.name);
   OrbModel::setMtAppVersion(appVersion);
 
   const std::string base = ConfigFileController::configFilePathInApplicationSupport();
-  if (!base.empty()) (void)MakePrivateDirs(base);
+  if (!base.empty()) (void)AppMakeDirs(base);
   (void)owner->GetConfigCtrl()->SetMtBasePath(base.c_str(), 0);
   (void)owner->GetConfigCtrl()->SetMtBasePath(base.c_str(), 1);
 
@@ -483,7 +486,7 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   host_->mtStart(record);
   host_->createApiInstances();
   owner->EnableServiceModules(row.rtc ? 1 : 0, 0);
-  (void)owner->GetConfigCtrl()->SetUseTelnetCfgCmd(0, kApiSession);
+  (void)owner->GetConfigCtrl()->SetUseTelnetCfgCmd(0, kAppSession);
 
   logText("getLocalIPValue strart");
   bool isIpv6 = false;
@@ -496,8 +499,8 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   net.dwIp = ip;
   net.dwGatewayIp = NetUtil::getGatewayIp();
   net.dwDns = NetUtil::getDNSIp();
-  if (isIpv6) CopyField(net.achIpv6, std::string_view(ipv6).substr(0, 64));
-  (void)owner->GetCommonCtrl()->SendUsedNetInfoNtf(&net, kApiSession);
+  if (isIpv6) AppCopyField(net.achIpv6, std::string_view(ipv6).substr(0, 64));
+  (void)owner->GetCommonCtrl()->SendUsedNetInfoNtf(&net, kAppSession);
 
   OrbModel::setMtStarted(true);
   OrbModel::setReInitDssSuccess(true);
@@ -510,7 +513,7 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
 
   if (row.rtc) {
     const std::string rtcLog = base.empty() ? std::string() : base + "/RtcLog";
-    if (!rtcLog.empty()) (void)MakePrivateDirs(rtcLog);
+    if (!rtcLog.empty()) (void)AppMakeDirs(rtcLog);
     if (!host_->startMediaBridge(base, rtcLog)) logText("MtRtcMpStart false");
   }
   logText("StartMtService");
@@ -543,7 +546,10 @@ void AppDelegateModel::reInitService() {
   if (!OrbModel::getMtStarted()) logText("MtStarted :NO");
 }
 
-void AppDelegateModel::clearAppDelegateModel() { NDUncaughtExceptionHandler::stopWork(); }
+void AppDelegateModel::clearAppDelegateModel() {
+  crashHandlerInstalled_.store(false);
+  NDUncaughtExceptionHandler::stopWork();
+}
 
 // ---- the object store -----------------------------------------------------------
 
@@ -585,11 +591,11 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
   const uint64_t count = receiveCrashCount_.load();
   if (count >= 2) return;
   if (count == 1) {
-    logText(StrFormat("crash mail count:%lu", 1UL));
+    logText(AppFormat("crash mail count:%lu", 1UL));
     receiveCrashCount_.store(2);
     return;
   }
-  logText(StrFormat("crash mail count:%lu", 0UL));
+  logText(AppFormat("crash mail count:%lu", 0UL));
   if (isSignal) imageSlide();
   std::string stack;
   for (size_t i = 0; i < callStack.size(); ++i) {
@@ -618,9 +624,9 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
     std::memcpy(record.achExceptionLog, path.data(), n);
     const uint16_t size = path.empty() ? 0 : static_cast<uint16_t>(ConfigFileController::fileSizeAtPath(path));
     std::memcpy(record.achExceptionLog + 5120, &size, sizeof size);
-    CopyField(record.achExceptionVer, OrbModel::getMtAppVersion().substr(0, 64));
-    CopyField(record.achExceptionTime, TimeUtil::getCurrentLocalTime().substr(0, 64));
-    if (CMtEntityCtrl* owner = MtEntityPtr()) (void)owner->GetConfigCtrl()->AgentReportExceptionLogCmd(&record, kApiSession);
+    AppCopyField(record.achExceptionVer, OrbModel::getMtAppVersion().substr(0, 64));
+    AppCopyField(record.achExceptionTime, TimeUtil::getCurrentLocalTime().substr(0, 64));
+    if (CMtEntityCtrl* owner = MtEntityPtr()) (void)owner->GetConfigCtrl()->AgentReportExceptionLogCmd(&record, kAppSession);
   }
   receiveCrashCount_.store(1);
 }
@@ -654,8 +660,8 @@ void AppDelegateModel::agentPackLogNotify(const mtc::platform::Notification&) {
   if (!base.empty() && zipFiles({mtLog, rtcLog}, all)) {
     TAgentPackLogInfo_Api info;
     std::memset(&info, 0, sizeof info);
-    CopyField(info.achFileName, "Log.zip");
-    CopyField(info.achFilePath, std::string_view(base + "/").substr(0, 128));
+    AppCopyField(info.achFileName, "Log.zip");
+    AppCopyField(info.achFilePath, std::string_view(base + "/").substr(0, 128));
     (void)owner->GetConfigCtrl()->AgentSetPackLogInfoCmd(&info);
   } else {
     TMTAgentPackFileState_Api state;
@@ -667,7 +673,12 @@ void AppDelegateModel::agentPackLogNotify(const mtc::platform::Notification&) {
 
 void AppDelegateModel::agentSetPackLogInfoNotify(const mtc::platform::Notification& note) {
   logText("agentSetPackLogInfoNotify");
-  if (U32Of(note) != 0) {
+  const std::optional<uint32_t> result = AppU32Of(note);
+  if (!result.has_value()) {
+    logText("agentSetPackLogInfoNotify without its u32 result");
+    return;
+  }
+  if (*result != 0) {
     logText("agentSetPackLogInfoNotify fail");
     return;
   }
@@ -677,7 +688,12 @@ void AppDelegateModel::agentSetPackLogInfoNotify(const mtc::platform::Notificati
 
 void AppDelegateModel::agentStartUploadLog(const mtc::platform::Notification& note) {
   logText("agentStartUploadLog");
-  logText(U32Of(note) == 0 ? "agentStartUploadLog success" : "agentStartUploadLog fail");
+  const std::optional<uint32_t> result = AppU32Of(note);
+  if (!result.has_value()) {
+    logText("agentStartUploadLog without its u32 result");
+    return;
+  }
+  logText(*result == 0 ? "agentStartUploadLog success" : "agentStartUploadLog fail");
 }
 
 void AppDelegateModel::agentPackFileStateResponse(const mtc::platform::Notification&) {
@@ -699,7 +715,12 @@ void AppDelegateModel::agentDevicePerformanceNotify(const mtc::platform::Notific
 
 void AppDelegateModel::agentDevicePerformanceResponse(const mtc::platform::Notification& note) {
   logText("agentDevicePerformanceResponse");
-  logText(U32Of(note) == 0 ? "agentDevicePerformance success" : "agentDevicePerformance fail");
+  const std::optional<uint32_t> result = AppU32Of(note);
+  if (!result.has_value()) {
+    logText("agentDevicePerformanceResponse without its u32 result");
+    return;
+  }
+  logText(*result == 0 ? "agentDevicePerformance success" : "agentDevicePerformance fail");
 }
 
 void AppDelegateModel::reInitDssNotify(const mtc::platform::Notification&) {
@@ -733,11 +754,11 @@ std::vector<LoadedImage> AppDelegateModel::loadedImages() {
 std::vector<std::string> AppDelegateModel::imageSlide(const std::vector<LoadedImage>& images) {
   std::vector<std::string> lines;
   for (const LoadedImage& image : images) {
-    const std::string line = StrFormat("image:%s addr:%lld", image.path.c_str(), static_cast<long long>(image.address));
+    const std::string line = AppFormat("image:%s addr:%lld", image.path.c_str(), static_cast<long long>(image.address));
     ConsoleLog(line);
     ZurPrintf(1, 0, "image:%s addr:%lld \n", image.path.c_str(), static_cast<long long>(image.address));
     lines.push_back(line);
-    if (EndsWith(image.path, "WebRTC")) {
+    if (AppEndsWith(image.path, "WebRTC")) {
       ConsoleLog("webrtc find");
       lines.emplace_back("webrtc find");
       break;
@@ -754,7 +775,7 @@ bool AppDelegateModel::zipFolder(const std::string& dir, const std::string& zipP
   struct stat st {};
   if (dir.empty() || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::vector<std::string> files;
-  ListFiles(dir, "", &files);
+  AppListFiles(dir, "", &files);
   ZipWriter zip(zipPath);
   if (!zip.Open()) return false;
   for (const std::string& name : files) (void)zip.Add(dir + "/" + name, name);

@@ -136,7 +136,8 @@ class AppDelegateModel : public OrbModel {
   void stopService();
   // Logs "MtStarted :NO" when the stack is not started.
   void reInitService();
-  // Removes the crash handler.
+  // Removes the crash handler (the model's end does too, when its
+  // preparation installed it).
   void clearAppDelegateModel();
 
   // ---- the object store
@@ -199,6 +200,7 @@ class AppDelegateModel : public OrbModel {
   std::shared_ptr<ServiceHost> host_;
   ModelQueue queue_;
   std::atomic<uint64_t> receiveCrashCount_{0};
+  std::atomic<bool> crashHandlerInstalled_{false};
   std::vector<uint32_t> observed_;
   std::mutex observedLock_;
 };
