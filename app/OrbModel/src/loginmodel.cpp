@@ -666,8 +666,13 @@ void LoginModel::apsLoginResult(const mtc::platform::Notification& note) {
     if (CConfigCtrl* cc = lmConfig()) cc->GetUserPrevilegeRt(&previlege, kLmSession);
     records_->previlege = previlege;
     if (OrbModel::getRegisterProtocol() == 2) {
-      // The media bridge takes its ability from the account's HD right.
-      log(lmFormat("RtcHelper initWithAbility:%d", previlege.bEnableHD != 0 ? 1 : 0));
+      // The media helper takes its ability from the account's HD right.
+      const int32_t ability = previlege.bEnableHD != 0 ? 1 : 0;
+      if (rtcMediaInitHook) {
+        rtcMediaInitHook(ability);
+      } else {
+        log(lmFormat("LoginModel: no RTC media helper, initWithAbility:%d skipped", ability));
+      }
     }
     if (!NDVersionUtil::versionIsOrb() && previlege.bSelfBuilt != 0) {
       log("Novadesk不能登陆自建平台");

@@ -122,6 +122,9 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   // (asynchronous; none or a failure: no portrait).
   std::function<void(const ContactData& contact, int32_t operationType)> saveContactHook;
   using PortraitDone = std::function<void(std::optional<std::vector<uint8_t>> bytes)>;
+  // The RTC media helper's set-up after an APS success on RTC (ability 1
+  // with the account's HD right, else 0); none: logged.
+  std::function<void(int32_t ability)> rtcMediaInitHook;
   std::function<void(const std::string& url, PortraitDone done)> portraitFetcher;
 
   // ---- what the views call (each enqueues its work on the model's queue)
