@@ -5,6 +5,9 @@
 
 #include <libsecret/secret.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <mutex>
 
 #include "orb/secretbuffer.h"
@@ -45,6 +48,22 @@ struct Attributes {
     Attributes(const Attributes&) = delete;
     Attributes& operator=(const Attributes&) = delete;
 };
+
+// Whether the session names its bus: DBUS_SESSION_BUS_ADDRESS, or the
+// user's bus socket in XDG_RUNTIME_DIR. Without either GLib would try to
+// start a bus of its own (dbus-launch) that outlives the program.
+bool sessionBusNamed() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) {
+        return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/') {
+        return false;
+    }
+    struct stat st {};
+    return ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 struct ErrorHolder {
     GError* error = nullptr;
@@ -92,6 +111,10 @@ struct PasswordStore::Impl {
             return true;
         }
         disconnect();
+        if (!sessionBusNamed()) {
+            reason = kReasonNoBus;
+            return false;
+        }
         ErrorHolder err;
         gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, err.out());
         if (!address) {

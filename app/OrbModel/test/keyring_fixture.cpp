@@ -168,6 +168,18 @@ struct SecretsClient {
   }
 };
 
+// No test of this program reaches the session bus of the user who runs it
+// (nor, through it, the user's keyring): the bus is named only by the tests
+// that start one of their own; every other test finds no bus there.
+class NoUserSessionBus : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orbmodel-tests-no-session-bus", 1);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kNoUserSessionBus =
+    ::testing::AddGlobalTestEnvironment(new NoUserSessionBus);
+
 }  // namespace
 
 PrivateSessionBus::PrivateSessionBus(bool withKeyring, const std::string& home) {

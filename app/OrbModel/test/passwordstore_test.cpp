@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 
 #include "keyring_fixture.h"
 #include "orb/passwordstore.h"
@@ -123,6 +126,41 @@ TEST_F(NoKeyringTest, NoSessionBusRefusedWithItsReason) {
   EXPECT_FALSE(store.isSavePasswordAvailable());
   EXPECT_EQ(store.savePasswordUnavailableReason(), "未连接到桌面会话总线，无法保存密码");
   EXPECT_FALSE(store.savePassword("aps.example.net", "alice", SecretBuffer("pw")));
+}
+
+// No bus named at all: unavailable at once, and no bus started for it (a
+// dbus-launch first on PATH tells whether it was asked to start one).
+TEST_F(NoKeyringTest, NoBusNamedRefusedWithoutStartingOne) {
+  const std::string bin = bus_->home() + "/bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin + "/dbus-launch");
+    script << "#!/bin/sh\ntouch \"$0.ran\"\nexit 1\n";
+  }
+  std::filesystem::permissions(bin + "/dbus-launch", std::filesystem::perms::owner_all);
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH", "DISPLAY"}) {
+    const char* v = getenv(name);
+    saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("XDG_RUNTIME_DIR", bus_->home().c_str(), 1);  // no "bus" socket there
+  setenv("PATH", (bin + ":" + saved["PATH"].value_or("/usr/bin:/bin")).c_str(), 1);
+  setenv("DISPLAY", ":97", 1);
+  {
+    PasswordStore store;
+    EXPECT_FALSE(store.isSavePasswordAvailable());
+    EXPECT_EQ(store.savePasswordUnavailableReason(), "未连接到桌面会话总线，无法保存密码");
+    EXPECT_FALSE(store.savePassword("aps.example.net", "alice", SecretBuffer("pw")));
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(bin + "/dbus-launch.ran"));
 }
 
 }  // namespace
