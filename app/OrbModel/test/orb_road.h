@@ -72,6 +72,7 @@ struct Reports {
   mutable std::mutex lock;
   std::vector<std::pair<bool, int32_t>> loginResults;
   std::vector<std::chrono::steady_clock::time_point> loginResultTimes;
+  std::vector<std::pair<bool, int32_t>> prepareResults;
   std::vector<std::pair<bool, bool>> logoutResults;
   std::vector<int32_t> loginStates;
   // For each login result: whether the registration's success (2115 with
@@ -98,6 +99,9 @@ class Road {
     env_.Set("XDG_DATA_HOME", home_ + "/.local/share");
     env_.Set("XDG_STATE_HOME", home_ + "/.local/state");
     env_.Set("XDG_CACHE_HOME", home_ + "/.cache");
+    // No session bus: the road never reaches the user's own keyring (saving
+    // the password is off here).
+    env_.Unset("DBUS_SESSION_BUS_ADDRESS");
     // The road runs on loopback: the network counts as reachable whatever
     // interfaces the machine has.
     orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
@@ -195,6 +199,7 @@ class Road {
   // The login model made (its observers registered, the callbacks set) and
   // the address server in the settings, as the login page leaves them.
   void MakeLoginModel() {
+    orb::ConfigFileController::modifySystemSettingPathValueOnKey("AutoConfigServerAddress", orb::PlistValue(false));
     orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue("127.0.0.1"));
     login_ = orb::LoginModel::create();
     login_->loginResultBlock = [this](bool success, int32_t code) {
@@ -204,6 +209,10 @@ class Road {
       reports_.loginResults.emplace_back(success, code);
       reports_.loginResultTimes.push_back(now);
       reports_.registeredBefore.push_back(registered);
+    };
+    login_->loginPrepareBlock = [this](bool ok, int32_t reason) {
+      std::lock_guard<std::mutex> g(reports_.lock);
+      reports_.prepareResults.emplace_back(ok, reason);
     };
     login_->logoutResultBlock = [this](bool done, bool initiative) {
       std::lock_guard<std::mutex> g(reports_.lock);
@@ -234,11 +243,23 @@ class Road {
   ::testing::AssertionResult LogIn() {
     if (!login_) MakeLoginModel();
     const size_t before = LoginResultCount();
+    // As the login page leaves it: the server typed in (the setting), not
+    // the edition's default.
+    login_->loginData()->setIsAutoLoginAddress(false);
     login_->loginData()->setUserName(apstest::kFakeUser);
     login_->loginData()->setPassword(std::string_view(apstest::kFakePassword));
     login_->login(true, true);
-    if (!Until([&] { return LoginResultCount() > before; })) {
-      return ::testing::AssertionFailure() << "no login result; the RTC server: " << stack_->Rtc().Log();
+    if (!Until([&] { return LoginResultCount() > before || PrepareFailed(); })) {
+      const auto address = orb::ConfigFileController::getSystemSettingPathValueWithKey("ServerAddress");
+      return ::testing::AssertionFailure() << "no login result (\"ServerAddress\" "
+                                           << (address ? address->stringValue() : std::string("none"))
+                                           << ", state " << login_->loginState()
+                                           << "); the RTC server: " << stack_->Rtc().Log();
+    }
+    if (PrepareFailed()) {
+      std::lock_guard<std::mutex> g(reports_.lock);
+      return ::testing::AssertionFailure() << "the login could not start: (" << reports_.prepareResults.back().first
+                                           << ", " << reports_.prepareResults.back().second << ")";
     }
     const std::pair<bool, int32_t> result = LastLoginResult();
     if (!result.first || result.second != 0) {
@@ -288,19 +309,32 @@ class Road {
     std::lock_guard<std::mutex> g(reports_.lock);
     return reports_.loginResults.empty() ? std::pair<bool, int32_t>{false, -1} : reports_.loginResults.back();
   }
+  bool PrepareFailed() const {
+    std::lock_guard<std::mutex> g(reports_.lock);
+    return !reports_.prepareResults.empty();
+  }
   size_t LogoutResultCount() const {
     std::lock_guard<std::mutex> g(reports_.lock);
     return reports_.logoutResults.size();
   }
 
-  // The ERROR lines of the component log but the RTC service's refusal of
-  // the second registration command while the first registers (the
-  // address server's answer and the login model's registration settings
-  // both ask for it; the service keeps the running registration).
+  // The ERROR lines of the component log but two known ones of this road:
+  // - the RTC service refuses the second registration command while the
+  //   first registers (the address server's answer and the login model's
+  //   registration settings both ask for it; the running one is kept);
+  // - after the user's logout, the unregistration's 2115 has the login
+  //   model ask for the meeting API's version again, which the REST
+  //   service no longer sends (the platform is logged out).
   std::vector<std::string> UnexpectedErrorLines() const {
+    static const char* const kKnown[] = {
+        "[CMtRtcReg::OnRtcRegistCmd] current reg state: ",
+        "[RestSendRowRequest] Ev_MT_GetAPIVersion_Req not sent: plain http refused",
+    };
     std::vector<std::string> out;
     for (const std::string& line : stack_->ErrorLines()) {
-      if (line.find("[CMtRtcReg::OnRtcRegistCmd] current reg state: ") == std::string::npos) out.push_back(line);
+      bool known = false;
+      for (const char* text : kKnown) known = known || line.find(text) != std::string::npos;
+      if (!known) out.push_back(line);
     }
     return out;
   }

@@ -23,8 +23,8 @@ using mtstacktest::WholeStack;
 // The application model's stop: no bridge child, the stack stopped once
 // (by the model: StopAll finds nothing to stop); then no file under HOME
 // (the stack's base among them) keeps the login or the XMPP password, and
-// the component log has no ERROR line (but the known one of the
-// registration asked for twice, UnexpectedErrorLines).
+// the component log has no ERROR line (but the two known ones,
+// UnexpectedErrorLines).
 void StopAndExpectNothingLeft(orbroad::Road& road) {
   EXPECT_EQ(road.Stop(), 0);
   EXPECT_FALSE(orb::OrbModel::getMtStarted());
@@ -43,8 +43,9 @@ void StopAndExpectNothingLeft(orbroad::Road& road) {
 // The start (type 3): "MtStarted" and the terminal type's facts in the
 // process state, the bridge running as the model's child; the login: the IM
 // login's 5029 without error, then (YES, 0) once the registration's 2115
-// with reason 100 came, the state staying 1; the stop ends bridge and stack.
-TEST(OrbRoad, StartLoginAndStopThroughTheModels) {
+// with reason 100 came, the state staying 1; the user's logout: (NO, YES),
+// state 0 and "ImLogout"; the stop ends bridge and stack.
+TEST(OrbRoad, StartLoginLogoutAndStopThroughTheModels) {
   orbroad::Road road;
   ASSERT_TRUE(road.Start());
   EXPECT_TRUE(orb::OrbModel::getMtStarted());
@@ -67,6 +68,20 @@ TEST(OrbRoad, StartLoginAndStopThroughTheModels) {
     EXPECT_TRUE(road.Seen().registeredBefore.front()) << "(YES, 0) before the registration's 2115";
   }
   EXPECT_EQ(road.Login().loginState(), orb::LoginModel::kStateLoggingIn);
+
+  ASSERT_TRUE(road.LogOut());
+  EXPECT_TRUE(road.Until([&] { return road.Login().loginState() == orb::LoginModel::kStateIdle; }))
+      << "state " << road.Login().loginState();
+  EXPECT_TRUE(road.Until([&] {
+    std::lock_guard<std::mutex> g(road.Seen().lock);
+    return road.Seen().imLogout > 0;
+  })) << "no \"ImLogout\"";
+  {
+    std::lock_guard<std::mutex> g(road.Seen().lock);
+    ASSERT_EQ(road.Seen().logoutResults.size(), 1u);
+    EXPECT_EQ(road.Seen().logoutResults.front(), (std::pair<bool, bool>{false, true}));
+    EXPECT_EQ(road.Seen().imLogout, 1);
+  }
 
   StopAndExpectNothingLeft(road);
 }
