@@ -44,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 using mtstacktest::kWait;
 using mtstacktest::WholeStack;
 
-constexpr int kIterations = 3;
+constexpr int kIterations = 5;
 
 const zurtest::bench::RateAim kModelAim("BM_ModelLoginToRegistration", "BM_BareLoginToRegistration", 0.8);
 
