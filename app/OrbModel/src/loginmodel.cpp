@@ -223,6 +223,8 @@ void LoginModel::perform(std::function<void(LoginModel&)> fn) {
 
 bool LoginModel::waitIdle(std::chrono::milliseconds timeout) const { return queue_->waitIdle(timeout); }
 
+bool LoginModel::isOnModelQueue() const { return queue_->isCurrent(); }
+
 void LoginModel::enqueueNote(void (LoginModel::*handler)(const mtc::platform::Notification&),
                              const mtc::platform::Notification& note) {
   perform([handler, note](LoginModel& m) { (m.*handler)(note); });

@@ -569,8 +569,11 @@ TEST_F(LoginModelLoginTest, ShortOrMissingRecordsChangeNothing) {
   ExpectNothingPosted();
 }
 
-// The APS result and cancelLogin from two threads at once: the model's
-// queue orders them, so the outcome is one of the two orders, whole.
+// The APS result and cancelLogin from two threads at once (the adapter's
+// pool and the view): the model's queue orders them, so the outcome is one
+// of the two orders, whole; the callbacks run on the model's queue. The
+// cancel comes a little later each round, so that both orders and the
+// overlaps between them occur (ThreadSanitizer watches the fields).
 TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
   Drain();
   // Counts the 1379 notifications once the model's observer (registered
@@ -579,10 +582,17 @@ TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
   int token = 0;
   mtc::platform::NotificationCenter::defaultCenter().addObserver(
       &token, "1379", [&delivered](const mtc::platform::Notification&) { delivered.fetch_add(1); });
+  std::atomic<int> offQueue{0};
+  LoginModel* raw = model_.get();
+  model_->loginResultBlock = [this, raw, &offQueue](bool ok, int32_t code) {
+    if (!raw->isOnModelQueue()) offQueue.fetch_add(1);
+    reports_.add("result " + std::to_string(ok) + " " + std::to_string(code));
+  };
   mtc::platform::DispatchQueue::setManual(false);
+  constexpr int kRounds = 60;
   int cancelFirst = 0;
   int resultFirst = 0;
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     model_->login(true, true);
     ASSERT_TRUE(model_->waitIdle());
     bus_.RunUntilIdle();
@@ -597,6 +607,9 @@ TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
     });
     std::thread view([&] {
       while (!go.load()) {
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 10);
+      while (std::chrono::steady_clock::now() < until) {
       }
       model_->cancelLogin();
     });
@@ -616,11 +629,13 @@ TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
     } else {
       EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
       EXPECT_EQ(got, std::vector<std::string>{"result 0 21000"});
+      EXPECT_FALSE(model_->hasLoginTimer());
       ++resultFirst;
     }
     bus_.RunUntilIdle();
   }
-  EXPECT_EQ(cancelFirst + resultFirst, 20);
+  EXPECT_EQ(cancelFirst + resultFirst, kRounds);
+  EXPECT_EQ(offQueue.load(), 0) << "every callback on the model's queue";
   mtc::platform::DispatchQueue::setManual(true);
   mtc::platform::NotificationCenter::defaultCenter().removeObserver(&token);
 }

@@ -147,6 +147,8 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   // Waits until the model's queue has nothing pending (tests; in manual
   // mode it drains the queues on this thread).
   bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // True while the calling thread runs one of the model's queued blocks.
+  bool isOnModelQueue() const;
 
   // ---- properties (read on the queue; loginState from anywhere)
   std::shared_ptr<LoginData> loginData() const { return loginData_; }
