@@ -2,6 +2,7 @@
 // $XDG_STATE_HOME, or the path given as the second argument) and then does
 // what its first argument says:
 //   segv        writes through a null pointer
+//   segvexit    the same with re-raising off (ends by _exit(128 + 11))
 //   abort       std::abort()
 //   terminate   lets a std::runtime_error("peer fault") escape a thread
 //   bus ill fpe trap sys   raises that fault signal
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
     orb::NDUncaughtExceptionHandler::startWork(&printCallback);
   }
 
+  if (command == "segvexit") {
+    orb::NDUncaughtExceptionHandler::setReraise(false);
+    command = "segv";
+  }
   if (command == "segv") {
     volatile int* nowhere = nullptr;
     *nowhere = 1;

@@ -187,6 +187,42 @@ std::string SaveDump(const std::string& text, const std::string& directory, cons
   return path;
 }
 
+// A move to another file system: copy (links copied as links), make the copy
+// private, then remove the source. On failure the partial copy goes and the
+// source stays.
+// Folders 0700 and files 0600 in the tree at `root` (links left as they are,
+// not followed). False when a mode could not be set.
+bool MakeTreePrivate(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto fix = [&ec](const fs::path& p) {
+    const fs::file_status st = fs::symlink_status(p, ec);
+    if (fs::is_directory(st)) {
+      fs::permissions(p, fs::perms::owner_all, ec);
+    } else if (fs::is_regular_file(st)) {
+      fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write, ec);
+    }
+  };
+  fix(root);
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) fix(it->path());
+  return !ec;
+}
+
+bool CopyAcross(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (!ec && !MakeTreePrivate(to)) ec = std::make_error_code(std::errc::operation_not_permitted);
+  if (ec) {
+    if (error != nullptr) *error = ec.message();
+    std::error_code ignored;
+    fs::remove_all(to, ignored);
+    return false;
+  }
+  fs::remove_all(from, ec);
+  return true;
+}
+
 // Moves the entries of `from` that `into` lacks into it, folder by folder;
 // entries present in both stay where they are. Returns how many moved.
 int MergeInto(const std::filesystem::path& from, const std::filesystem::path& into, std::string* error) {
@@ -202,8 +238,11 @@ int MergeInto(const std::filesystem::path& from, const std::filesystem::path& in
     const fs::file_status have = fs::symlink_status(target, sec);
     if (!fs::exists(have)) {
       if (::rename(entry.c_str(), target.c_str()) == 0) {
+        (void)MakeTreePrivate(target);
         ++moved;
-      } else if (error != nullptr) {
+      } else if (errno == EXDEV && CopyAcross(entry, target, error)) {
+        ++moved;
+      } else if (error != nullptr && error->empty()) {
         *error = std::strerror(errno);
       }
     } else if (fs::is_directory(have) && fs::is_directory(fs::symlink_status(entry, sec))) {
@@ -231,6 +270,7 @@ void ConfigFileController::updateConfigFilePathForMacOS() {
       return;
     }
     if (::rename(legacy.c_str(), config.c_str()) == 0) {
+      (void)cfi::MakeTreePrivate(config);  // files of older versions may be open to others
       cp::Log("moveConfigFilePath:success");
       return;
     }
@@ -284,6 +324,11 @@ std::string ConfigFileController::dataFilePathInDocument(const std::string& name
 std::string ConfigFileController::filePathInDocument(const std::string& name) {
   if (!IsSafeRelativePath(name)) return {};
   return cp::Join(cp::Documents(), name);
+}
+
+std::string ConfigFileController::getImTemporaryPath() {
+  const std::string cache = cp::CacheBase();
+  return cache.empty() ? std::string() : cp::Folder(cache, cache + "/orb/tmp");
 }
 
 std::string ConfigFileController::documentDirectory() { return cp::Documents(); }
@@ -393,7 +438,11 @@ void ConfigFileController::saveLoginUserInformationToSystemFile(const PlistDicti
       }
     }
   }
-  users.insert(users.begin(), PlistValue(entry));
+  // The password lives in the Secret Service only, never in this list.
+  PlistDictionary kept = entry;
+  kept.erase("Password");
+  kept.erase("password");
+  users.insert(users.begin(), PlistValue(std::move(kept)));
   (void)WritePlistFile(path, PlistValue(std::move(users)));
 }
 

@@ -25,9 +25,10 @@
 #include <typeinfo>
 
 #include "crashutil.h"
+#include "orb/configfile.h"
 
 namespace orb {
-namespace {
+namespace crash_impl {
 
 struct FaultSignal {
   int number;
@@ -57,11 +58,11 @@ std::terminate_handler g_previousTerminate = nullptr;
 void* g_altStack = nullptr;
 size_t g_altStackSize = 0;
 
-pid_t threadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+pid_t crashThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 // ---- async-signal-safe writing --------------------------------------------
 
-void writeAll(int fd, const char* p, size_t n) {
+void crashWriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
@@ -70,8 +71,8 @@ void writeAll(int fd, const char* p, size_t n) {
     n -= static_cast<size_t>(w);
   }
 }
-void writeText(int fd, const char* s) { writeAll(fd, s, std::strlen(s)); }
-void writeNumber(int fd, long value) {
+void crashWriteText(int fd, const char* s) { crashWriteAll(fd, s, std::strlen(s)); }
+void crashWriteNumber(int fd, long value) {
   char buf[24];
   char* end = buf + sizeof buf;
   char* p = end;
@@ -82,33 +83,33 @@ void writeNumber(int fd, long value) {
     v /= 10;
   } while (v != 0);
   if (negative) *--p = '-';
-  writeAll(fd, p, static_cast<size_t>(end - p));
+  crashWriteAll(fd, p, static_cast<size_t>(end - p));
 }
-void writeField(int fd, const char* key, const char* value) {
-  writeText(fd, key);
-  writeText(fd, " ");
-  writeText(fd, value);
-  writeText(fd, "\n");
+void crashWriteField(int fd, const char* key, const char* value) {
+  crashWriteText(fd, key);
+  crashWriteText(fd, " ");
+  crashWriteText(fd, value);
+  crashWriteText(fd, "\n");
 }
-void writeFlag(int fd, const char* key, bool value) { writeField(fd, key, value ? "1" : "0"); }
+void crashWriteFlag(int fd, const char* key, bool value) { crashWriteField(fd, key, value ? "1" : "0"); }
 
 // The record up to the stack, then the frames, then its end line.
 void writeRecord(int fd, int signal, const char* name, const char* reason, bool isSendEmail, bool isKilled) {
-  writeText(fd, kRecordStart);
-  writeText(fd, "\nsignal ");
-  writeNumber(fd, signal);
-  writeText(fd, "\n");
-  writeField(fd, "name", name);
-  writeField(fd, "reason", reason);
-  writeFlag(fd, "isSignal", signal != 0);
-  writeFlag(fd, "isSendEmail", isSendEmail);
-  writeFlag(fd, "isSaveCrash", true);
-  writeFlag(fd, "isKilled", isKilled);
-  writeText(fd, "stack\n");
+  crashWriteText(fd, kRecordStart);
+  crashWriteText(fd, "\nsignal ");
+  crashWriteNumber(fd, signal);
+  crashWriteText(fd, "\n");
+  crashWriteField(fd, "name", name);
+  crashWriteField(fd, "reason", reason);
+  crashWriteFlag(fd, "isSignal", signal != 0);
+  crashWriteFlag(fd, "isSendEmail", isSendEmail);
+  crashWriteFlag(fd, "isSaveCrash", true);
+  crashWriteFlag(fd, "isKilled", isKilled);
+  crashWriteText(fd, "stack\n");
   void* frames[kMaxFrames];
   int count = ::backtrace(frames, kMaxFrames);
   if (count > 0) ::backtrace_symbols_fd(frames, count, fd);
-  writeText(fd, "end\n");
+  crashWriteText(fd, "end\n");
   ::fsync(fd);
 }
 
@@ -118,7 +119,7 @@ void writeRecord(int fd, int signal, const char* name, const char* reason, bool 
 bool claimRecord() {
   if (g_written.load()) return false;
   pid_t expected = 0;
-  pid_t me = threadId();
+  pid_t me = crashThreadId();
   if (g_writer.compare_exchange_strong(expected, me)) return true;
   if (expected == me) return false;
   for (;;) ::pause();
@@ -141,9 +142,9 @@ bool claimRecord() {
 }
 
 void onFaultSignal(int signal, siginfo_t*, void*) {
-  writeText(STDERR_FILENO, "NDUncaughtExceptionHander signalHandler:");
-  writeNumber(STDERR_FILENO, signal);
-  writeText(STDERR_FILENO, "\n");
+  crashWriteText(STDERR_FILENO, "NDUncaughtExceptionHander signalHandler:");
+  crashWriteNumber(STDERR_FILENO, signal);
+  crashWriteText(STDERR_FILENO, "\n");
   if (claimRecord()) {
     int fd = g_pendingFd.load();
     if (fd >= 0) {
@@ -175,7 +176,7 @@ void onFaultSignal(int signal, siginfo_t*, void*) {
 
 // ---- uncaught exceptions ----------------------------------------------------
 
-std::string demangle(const char* mangled) {
+std::string crashDemangle(const char* mangled) {
   int status = 0;
   char* out = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
   std::string name = (status == 0 && out != nullptr) ? out : mangled;
@@ -184,7 +185,7 @@ std::string demangle(const char* mangled) {
 }
 
 // One line of the record: line breaks become spaces.
-std::string oneLine(std::string text) {
+std::string crashOneLine(std::string text) {
   for (char& c : text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
@@ -194,7 +195,7 @@ std::string oneLine(std::string text) {
 [[noreturn]] void onTerminate() {
   std::string name = "std::terminate";
   std::string reason;
-  if (std::type_info* type = abi::__cxa_current_exception_type()) name = demangle(type->name());
+  if (std::type_info* type = abi::__cxa_current_exception_type()) name = crashDemangle(type->name());
   if (std::exception_ptr current = std::current_exception()) {
     try {
       std::rethrow_exception(current);
@@ -203,8 +204,8 @@ std::string oneLine(std::string text) {
     } catch (...) {
     }
   }
-  name = oneLine(name);
-  reason = oneLine(reason);
+  name = crashOneLine(name);
+  reason = crashOneLine(reason);
   if (claimRecord()) {
     int fd = g_pendingFd.load();
     if (fd >= 0) writeRecord(fd, 0, name.c_str(), reason.c_str(), true, false);
@@ -267,7 +268,9 @@ void removeAltStack() {
   g_altStackSize = 0;
 }
 
-}  // namespace
+}  // namespace crash_impl
+
+using namespace crash_impl;
 
 NDUncaughtExceptionHandler& NDUncaughtExceptionHandler::shareInstance() {
   static NDUncaughtExceptionHandler* instance = new NDUncaughtExceptionHandler();
@@ -343,7 +346,7 @@ const std::vector<int>& NDUncaughtExceptionHandler::caughtSignals() {
 }
 
 std::string NDUncaughtExceptionHandler::defaultPendingPath() {
-  std::string d = crashutil::documentFolder();
+  std::string d = ConfigFileController::configFilePathInDocument();
   return d.empty() ? std::string() : d + "/Crash/pending";
 }
 

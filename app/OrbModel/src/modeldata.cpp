@@ -6,7 +6,7 @@ namespace orb::detail {
 
 namespace {
 template <class T, class Opt>
-bool setOptional(Opt& f, const FieldValue& v) {
+bool setOptionalField(Opt& f, const FieldValue& v) {
   if (std::holds_alternative<std::monostate>(v)) {
     f.reset();
     return true;
@@ -19,15 +19,15 @@ bool setOptional(Opt& f, const FieldValue& v) {
 }
 }  // namespace
 
-bool setField(OptText& f, const FieldValue& v) { return setOptional<std::string>(f, v); }
-bool setField(OptBytes& f, const FieldValue& v) { return setOptional<Bytes>(f, v); }
+bool setField(OptText& f, const FieldValue& v) { return setOptionalField<std::string>(f, v); }
+bool setField(OptBytes& f, const FieldValue& v) { return setOptionalField<Bytes>(f, v); }
 
 bool setField(OptNumber& f, const FieldValue& v) {
   if (const bool* b = std::get_if<bool>(&v)) {
     f = *b ? 1 : 0;
     return true;
   }
-  return setOptional<int64_t>(f, v);
+  return setOptionalField<int64_t>(f, v);
 }
 
 bool setField(bool& f, const FieldValue& v) {

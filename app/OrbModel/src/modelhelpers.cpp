@@ -6,24 +6,47 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
 
 #include "jsonread/json_read.h"
+#include "mtc/platform/dispatch.h"
 #include "mtapi/mtapi_structs.h"
 #include "orb/orbmodel.h"
 #include "orb/pinyin.h"
 
 namespace orb {
 
-void ConsoleLog(std::string_view text) { OrbModel::saveLog(text); }
+void ConsoleLog(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  OrbModel::saveLog(text);
+}
+
+const char* FieldKindName(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Text:
+      return "text";
+    case FieldKind::Number:
+      return "number";
+    case FieldKind::Bytes:
+      return "bytes";
+    case FieldKind::Flag:
+      return "flag";
+    case FieldKind::Secret:
+      return "secret";
+  }
+  return "";
+}
 
 namespace {
 
 // The UTF-8 characters of a text (a byte that starts no valid character is
 // a character of its own).
-std::vector<std::string_view> characters(std::string_view s) {
+std::vector<std::string_view> utf8Characters(std::string_view s) {
   std::vector<std::string_view> out;
   int32_t i = 0;
   const int32_t n = static_cast<int32_t>(s.size());
@@ -60,10 +83,10 @@ std::string gb2312Bytes(std::string_view ch) {
   return std::string(out, size_t(n));
 }
 
-int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int compareSign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 // The ordinary comparison of two characters (by code point).
-int plainCompare(std::string_view a, std::string_view b) { return sign(a.compare(b)); }
+int plainCompare(std::string_view a, std::string_view b) { return compareSign(a.compare(b)); }
 
 }  // namespace
 
@@ -71,8 +94,8 @@ int32_t NovadeskFunction::compareFunction(std::optional<std::string_view> a, std
   if (!a && !b) return 0;
   if (!a) return -1;
   if (!b) return 1;
-  const std::vector<std::string_view> ca = characters(*a);
-  const std::vector<std::string_view> cb = characters(*b);
+  const std::vector<std::string_view> ca = utf8Characters(*a);
+  const std::vector<std::string_view> cb = utf8Characters(*b);
   const size_t n = std::max(ca.size(), cb.size());
   const size_t shorter = std::min(ca.size(), cb.size());
   if (n == 0) return 0;
@@ -83,11 +106,11 @@ int32_t NovadeskFunction::compareFunction(std::optional<std::string_view> a, std
     if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
     int r = 0;
     if (x.size() == 1) {
-      r = sign(int(static_cast<unsigned char>(x[0])) - int(static_cast<unsigned char>(y[0])));
+      r = compareSign(int(static_cast<unsigned char>(x[0])) - int(static_cast<unsigned char>(y[0])));
     } else {
       const std::string gx = gb2312Bytes(x);
       const std::string gy = gb2312Bytes(y);
-      r = (gx.empty() || gy.empty()) ? plainCompare(x, y) : sign(gx.compare(gy));
+      r = (gx.empty() || gy.empty()) ? plainCompare(x, y) : compareSign(gx.compare(gy));
     }
     if (r != 0) return r;
   }
@@ -138,53 +161,54 @@ int32_t NovadeskFunction::translateContactState(int32_t state) {
 namespace {
 
 template <size_t N>
-std::string text(const char (&field)[N]) {
+std::string recordText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-std::mutex gFetcherLock;
-NovadeskFunction::PortraitFetcher gFetcher;
+std::mutex gPortraitFetcherLock;
+NovadeskFunction::PortraitFetcher gPortraitFetcher;
 
-bool isUrl(const std::string& s) {
+bool isPortraitUrl(const std::string& s) {
   return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
 }
 
 }  // namespace
 
 void NovadeskFunction::setPortraitFetcher(PortraitFetcher fetcher) {
-  std::lock_guard<std::mutex> lock(gFetcherLock);
-  gFetcher = std::move(fetcher);
+  std::lock_guard<std::mutex> lock(gPortraitFetcherLock);
+  gPortraitFetcher = std::move(fetcher);
 }
 
 std::optional<Bytes> NovadeskFunction::fetchPortrait(const std::string& url) {
-  if (!isUrl(url)) return std::nullopt;
+  if (!isPortraitUrl(url)) return std::nullopt;
   PortraitFetcher fetcher;
   {
-    std::lock_guard<std::mutex> lock(gFetcherLock);
-    fetcher = gFetcher;
+    std::lock_guard<std::mutex> lock(gPortraitFetcherLock);
+    fetcher = gPortraitFetcher;
   }
   if (!fetcher) return std::nullopt;
   return fetcher(url);
 }
 
-void NovadeskFunction::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact) {
-  if (record == nullptr) return;
-  const TMTWbParse_Quor_EntUser_Api& r = *record;
-  contact.niid = text(r.achNiid);
-  contact.jid = text(r.achJid);
-  contact.account = text(r.achAccount);
-  contact.name = text(r.achEntname);
-  contact.e164 = text(r.achE164);
-  contact.email = text(r.achEntmail);
-  contact.brief = text(r.achBrief);
-  contact.extNum = text(r.achExtnum);
-  contact.department = text(r.tWbparsequordepts.atQuordept[0].achDepartmentname);
-  contact.phoneNo = text(r.achMobilenum);
-  contact.deviceType = text(r.achDevicetype);
-  contact.seat = text(r.achSeat);
-  contact.userDomainNiid = text(r.achUserdomainniid);
-  contact.userDomainName = text(r.achUserdomainname);
-  contact.portrait40URL = text(r.achPortrait40);
+namespace {
+
+// The contact's fields from the platform user record, the portrait aside.
+void fillContactFromRecord(const TMTWbParse_Quor_EntUser_Api& r, ContactData& contact) {
+  contact.niid = recordText(r.achNiid);
+  contact.jid = recordText(r.achJid);
+  contact.account = recordText(r.achAccount);
+  contact.name = recordText(r.achEntname);
+  contact.e164 = recordText(r.achE164);
+  contact.email = recordText(r.achEntmail);
+  contact.brief = recordText(r.achBrief);
+  contact.extNum = recordText(r.achExtnum);
+  contact.department = recordText(r.tWbparsequordepts.atQuordept[0].achDepartmentname);
+  contact.phoneNo = recordText(r.achMobilenum);
+  contact.deviceType = recordText(r.achDevicetype);
+  contact.seat = recordText(r.achSeat);
+  contact.userDomainNiid = recordText(r.achUserdomainniid);
+  contact.userDomainName = recordText(r.achUserdomainname);
+  contact.portrait40URL = recordText(r.achPortrait40);
   contact.sort = (contact.markName && !contact.markName->empty()) ? *contact.markName : *contact.name;
   contact.sortNamePinyin = PinyinMatchUtil::chineseNameToPinYin(*contact.sort);
   contact.sortMarkNamePinyin = PinyinMatchUtil::wordChineseUTF8ToPinYin(*contact.sort);
@@ -192,7 +216,37 @@ void NovadeskFunction::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* rec
   contact.isEnableVideo = r.bEnablevideo != 0;
   contact.isEnableLive = r.bEnablelive != 0;
   contact.isEnablePlay = r.bEnableplay != 0;
-  std::optional<Bytes> portrait = fetchPortrait(text(r.achPortrait64));
+}
+
+}  // namespace
+
+void NovadeskFunction::translateWeiboInfoAsync(const TMTWbParse_Quor_EntUser_Api* record, ContactData contact,
+                                               std::function<void(ContactData)> done) {
+  std::string url;
+  if (record != nullptr) {
+    fillContactFromRecord(*record, contact);  // everything but the portrait, now
+    url = recordText(record->achPortrait64);
+  }
+  const bool translated = record != nullptr;
+  mtc::platform::DispatchQueue::concurrent("com.quorvan.orb.PortraitQueue")
+      ->async([contact = std::move(contact), done = std::move(done), url = std::move(url), translated]() mutable {
+        if (translated) {
+          std::optional<Bytes> portrait = fetchPortrait(url);
+          if (portrait) {
+            contact.portrait64 = std::move(*portrait);
+          } else {
+            contact.portrait64.reset();
+          }
+        }
+        if (done) done(std::move(contact));
+      });
+}
+
+void NovadeskFunction::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact) {
+  if (record == nullptr) return;
+  const TMTWbParse_Quor_EntUser_Api& r = *record;
+  fillContactFromRecord(r, contact);
+  std::optional<Bytes> portrait = fetchPortrait(recordText(r.achPortrait64));
   if (portrait) {
     contact.portrait64 = std::move(*portrait);
   } else {

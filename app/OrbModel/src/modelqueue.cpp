@@ -11,7 +11,7 @@ namespace orb {
 
 namespace {
 
-class SteadyClock final : public Clock {
+class ModelSteadyClock final : public Clock {
  public:
   int64_t nowMs() const override {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -19,12 +19,12 @@ class SteadyClock final : public Clock {
   }
 };
 
-SteadyClock& steadyClock() {
-  static SteadyClock clock;
+ModelSteadyClock& modelSteadyClock() {
+  static ModelSteadyClock clock;
   return clock;
 }
 
-std::atomic<Clock*> gClock{nullptr};
+std::atomic<Clock*> gModelClock{nullptr};
 
 }  // namespace
 
@@ -86,10 +86,11 @@ class TimerRegistry {
     return best;
   }
 
-  // Posts the block of timer t (due now) and re-arms or retires it.
-  void fireLocked(const std::shared_ptr<MainTimer::State>& t) {
+  // Re-arms or retires timer t (due now); the caller posts its block to the
+  // main queue once the registry's lock is released (an executor may run
+  // it at once).
+  std::weak_ptr<MainTimer::State> fireLocked(const std::shared_ptr<MainTimer::State>& t) {
     std::weak_ptr<MainTimer::State> weak = t;
-    mtc::platform::MainQueue::async([this, weak] { runFired(weak); });
     if (t->period > 0) {
       t->due += t->period;
       t->seq = ++seq_;
@@ -97,6 +98,11 @@ class TimerRegistry {
       t->fired = true;
       timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
     }
+    return weak;
+  }
+
+  void post(const std::vector<std::weak_ptr<MainTimer::State>>& due) {
+    for (const auto& weak : due) mtc::platform::MainQueue::async([this, weak] { runFired(weak); });
   }
 
   void runFired(const std::weak_ptr<MainTimer::State>& weak) {
@@ -115,28 +121,35 @@ class TimerRegistry {
   // The manual clock's advance: fires in due order, moving the clock to
   // each due time first.
   void advanceManual(std::atomic<int64_t>& now, int64_t target) {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (;;) {
-      std::shared_ptr<MainTimer::State> t = earliestLocked(target);
-      if (!t) break;
-      if (t->due > now.load()) now.store(t->due);
-      fireLocked(t);
+    std::vector<std::weak_ptr<MainTimer::State>> due;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (;;) {
+        std::shared_ptr<MainTimer::State> t = earliestLocked(target);
+        if (!t) break;
+        if (t->due > now.load()) now.store(t->due);
+        due.push_back(fireLocked(t));
+      }
+      now.store(target);
     }
-    now.store(target);
+    post(due);
   }
 
  private:
   void workerLoop() {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      Clock* c = gClock.load();
-      if (c != nullptr && c != &steadyClock()) {  // a manual clock fires its own timers
+      Clock* c = gModelClock.load();
+      if (c != nullptr && c != &modelSteadyClock()) {  // a manual clock fires its own timers
         cv_.wait(lock);
         continue;
       }
-      const int64_t now = steadyClock().nowMs();
+      const int64_t now = modelSteadyClock().nowMs();
       if (auto t = earliestLocked(now)) {
-        fireLocked(t);
+        std::vector<std::weak_ptr<MainTimer::State>> due{fireLocked(t)};
+        lock.unlock();
+        post(due);
+        lock.lock();
         continue;
       }
       auto next = earliestLocked(INT64_MAX);
@@ -158,12 +171,12 @@ class TimerRegistry {
 }  // namespace
 
 Clock& Clock::instance() {
-  Clock* c = gClock.load();
-  return c != nullptr ? *c : steadyClock();
+  Clock* c = gModelClock.load();
+  return c != nullptr ? *c : modelSteadyClock();
 }
 
 void Clock::install(Clock* clock) {
-  gClock.store(clock);
+  gModelClock.store(clock);
   TimerRegistry::instance().wake();
 }
 
@@ -177,7 +190,7 @@ void ManualClock::advance(int64_t ms) {
 }
 
 namespace {
-std::shared_ptr<MainTimer> makeTimer(int64_t delay, int64_t period, MainTimer::Block block) {
+std::shared_ptr<MainTimer> makeMainTimer(int64_t delay, int64_t period, MainTimer::Block block) {
   auto s = std::make_shared<MainTimer::State>();
   s->due = Clock::instance().nowMs() + std::max<int64_t>(delay, 0);
   s->period = period;
@@ -189,12 +202,12 @@ std::shared_ptr<MainTimer> makeTimer(int64_t delay, int64_t period, MainTimer::B
 }  // namespace
 
 std::shared_ptr<MainTimer> MainTimer::once(Clock::Ms delay, Block block) {
-  return makeTimer(delay.count(), 0, std::move(block));
+  return makeMainTimer(delay.count(), 0, std::move(block));
 }
 
 std::shared_ptr<MainTimer> MainTimer::repeating(Clock::Ms period, Block block) {
   const int64_t p = std::max<int64_t>(period.count(), 1);
-  return makeTimer(p, p, std::move(block));
+  return makeMainTimer(p, p, std::move(block));
 }
 
 MainTimer::~MainTimer() { cancel(); }

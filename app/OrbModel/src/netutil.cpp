@@ -29,7 +29,7 @@
 
 namespace orb {
 
-namespace {
+namespace netfacts {
 
 // ---- the machine's facts ---------------------------------------------------
 
@@ -198,7 +198,7 @@ std::shared_ptr<const NetworkStatesUtil::Monitor> g_monitor;
 std::shared_ptr<const MacSystemUtil::DisplaySleepInhibitor> g_inhibitor;
 std::optional<uint32_t> g_display_assertion;  // the display-sleep assertion held
 
-}  // namespace
+}  // namespace netfacts
 
 InterfaceAddress InterfaceAddress::ip(std::string name, bool up, std::string_view text) {
   InterfaceAddress a;
@@ -228,41 +228,42 @@ InterfaceAddress InterfaceAddress::link(std::string name, bool up, std::vector<u
 // ---- NetUtil -------------------------------------------------------------------
 
 int NetUtil::interfaceRank(std::string_view name) {
+  using netfacts::StartsWith;
   if (name.empty() || name == "lo" || StartsWith(name, "lo:") || StartsWith(name, "tun") || StartsWith(name, "veth")) {
     return 0;
   }
-  if (StartsWith(name, "ppp")) return 6;
-  if (StartsWith(name, "br")) return 5;
-  if (StartsWith(name, "en") || StartsWith(name, "eth")) return 4;
-  if (StartsWith(name, "wl")) return 3;
+  if (netfacts::StartsWith(name, "ppp")) return 6;
+  if (netfacts::StartsWith(name, "br")) return 5;
+  if (netfacts::StartsWith(name, "en") || netfacts::StartsWith(name, "eth")) return 4;
+  if (netfacts::StartsWith(name, "wl")) return 3;
   return 2;
 }
 
 uint32_t NetUtil::dnsQueryAndReturnIp(const std::string& host, const SystemFacts& facts) {
-  const std::optional<uint32_t> value = facts.lookup4 ? facts.lookup4(host) : LookUp4(host);
+  const std::optional<uint32_t> value = facts.lookup4 ? facts.lookup4(host) : netfacts::LookUp4(host);
   if (!value) {
     UtilConsolePrint("NetUtil dnsQueryAndReturnIp: failed");
     return 0;
   }
-  UtilConsolePrint("NetUtil dnsQueryAndReturnIp:%s", Ipv4Text(*value).c_str());
+  UtilConsolePrint("NetUtil dnsQueryAndReturnIp:%s", netfacts::Ipv4Text(*value).c_str());
   UtilConsolePrint("NetUtil dnsQueryAndReturnIp:%u", *value);
   return *value;
 }
 
 std::string NetUtil::dnsQueryAndReturnCharIp(const std::string& host, const SystemFacts& facts) {
-  const std::optional<uint32_t> value = facts.lookup4 ? facts.lookup4(host) : LookUp4(host);
+  const std::optional<uint32_t> value = facts.lookup4 ? facts.lookup4(host) : netfacts::LookUp4(host);
   if (!value) {
     UtilConsolePrint("NetUtil dnsQueryAndReturnIp: failed");
     return {};
   }
-  const std::string text = Ipv4Text(*value);
+  const std::string text = netfacts::Ipv4Text(*value);
   UtilConsolePrint("NetUtil dnsQueryAndReturnIp:%s", text.c_str());
   UtilConsolePrint("NetUtil dnsQueryAndReturnIp:%u", *value);
   return text;
 }
 
 std::string NetUtil::getLocalIPAddress(const SystemFacts& facts) {
-  const std::optional<InterfaceList> list = Interfaces(facts);
+  const std::optional<InterfaceList> list = netfacts::Interfaces(facts);
   if (!list) return "error";
   int taken_rank = 0;
   std::string taken = "error";
@@ -272,7 +273,7 @@ std::string NetUtil::getLocalIPAddress(const SystemFacts& facts) {
     // Of equal ranks the first entry wins.
     if (rank > taken_rank) {
       taken_rank = rank;
-      taken = Ipv4Text(Ipv4Value(entry.bytes));
+      taken = netfacts::Ipv4Text(netfacts::Ipv4Value(entry.bytes));
     }
   }
   return taken;
@@ -280,14 +281,14 @@ std::string NetUtil::getLocalIPAddress(const SystemFacts& facts) {
 
 std::string NetUtil::getLocalIPAddressIfIpv6(bool& isIpv6, const SystemFacts& facts) {
   isIpv6 = false;
-  const std::optional<InterfaceList> list = Interfaces(facts);
+  const std::optional<InterfaceList> list = netfacts::Interfaces(facts);
   if (!list) return "error";
   int current_rank = 0;
   std::string result = "error";
   int result_rank = -1;  // the rank at which the current result was taken
   for (const InterfaceAddress& entry : *list) {
-    if (!entry.up || !IsIpEntry(entry)) continue;
-    const std::string text = AddressText(entry);
+    if (!entry.up || !netfacts::IsIpEntry(entry)) continue;
+    const std::string text = netfacts::AddressText(entry);
     UtilConsolePrint("local:%s", text.c_str());
     UtilConsolePrint("local name:%s", entry.name.c_str());
     const int rank = interfaceRank(entry.name);
@@ -299,7 +300,7 @@ std::string NetUtil::getLocalIPAddressIfIpv6(bool& isIpv6, const SystemFacts& fa
         result_rank = rank;
         isIpv6 = false;
       }
-    } else if (!StartsWith(text, "fe80")) {  // link-local addresses are never taken
+    } else if (!netfacts::StartsWith(text, "fe80")) {  // link-local addresses are never taken
       result = text;
       result_rank = rank;
       isIpv6 = true;
@@ -319,7 +320,8 @@ uint32_t NetUtil::getLocalIPValue(const SystemFacts& facts) {
 }
 
 uint32_t NetUtil::getDNSIp(const SystemFacts& facts) {
-  const std::optional<std::vector<std::string>> servers = facts.nameServers ? facts.nameServers() : ReadNameServers();
+  const std::optional<std::vector<std::string>> servers =
+      facts.nameServers ? facts.nameServers() : netfacts::ReadNameServers();
   if (!servers) return 0;
   uint32_t value = 0;
   for (const std::string& server : *servers) {
@@ -329,12 +331,12 @@ uint32_t NetUtil::getDNSIp(const SystemFacts& facts) {
       break;
     }
   }
-  UtilConsolePrint("getDNSIP:%s", Ipv4Text(value).c_str());
+  UtilConsolePrint("getDNSIP:%s", netfacts::Ipv4Text(value).c_str());
   return value;
 }
 
 uint32_t NetUtil::getGatewayIp(const SystemFacts& facts) {
-  const std::optional<std::string> table = ReadSmallFile(PathOf(facts, "/proc/net/route"));
+  const std::optional<std::string> table = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/proc/net/route"));
   uint32_t gateway = 0;
   if (table) {
     std::istringstream lines(*table);
@@ -348,11 +350,11 @@ uint32_t NetUtil::getGatewayIp(const SystemFacts& facts) {
       if ((flags & RTF_GATEWAY) != 0 && via != 0) gateway = via;
     }
   }
-  UtilConsolePrint("getGateWayIp:%s", Ipv4Text(gateway).c_str());
+  UtilConsolePrint("getGateWayIp:%s", netfacts::Ipv4Text(gateway).c_str());
   return gateway;
 }
 
-std::string NetUtil::getIpStringFromValue(int32_t value) { return Ipv4Text(static_cast<uint32_t>(value)); }
+std::string NetUtil::getIpStringFromValue(int32_t value) { return netfacts::Ipv4Text(static_cast<uint32_t>(value)); }
 
 uint32_t NetUtil::getIpValueFromString(std::string_view text) {
   if (text.empty()) return 0;
@@ -364,25 +366,26 @@ uint32_t NetUtil::getIpValueFromString(std::string_view text) {
 
 void NetworkStatesUtil::setReachabilityMonitor(Monitor monitor) {
   auto installed = monitor ? std::make_shared<const Monitor>(std::move(monitor)) : nullptr;
-  std::lock_guard lock(g_seams_mu);
-  g_monitor = std::move(installed);
+  std::lock_guard lock(netfacts::g_seams_mu);
+  netfacts::g_monitor = std::move(installed);
 }
 
 Reachability NetworkStatesUtil::currentStatus(const SystemFacts& facts) {
   std::shared_ptr<const Monitor> monitor;
   {
-    std::lock_guard lock(g_seams_mu);
-    monitor = g_monitor;
+    std::lock_guard lock(netfacts::g_seams_mu);
+    monitor = netfacts::g_monitor;
   }
   if (monitor) return (*monitor)();
-  const std::optional<InterfaceList> list = Interfaces(facts);
+  const std::optional<InterfaceList> list = netfacts::Interfaces(facts);
   if (!list) return Reachability::kNotReachable;
   for (const InterfaceAddress& entry : *list) {
-    if (!entry.up || !IsIpEntry(entry) || NetUtil::interfaceRank(entry.name) == 0) continue;
-    if (entry.family == InterfaceAddress::Family::kIPv4 && Ipv4Value(entry.bytes) != 0) {
+    if (!entry.up || !netfacts::IsIpEntry(entry) || NetUtil::interfaceRank(entry.name) == 0) continue;
+    if (entry.family == InterfaceAddress::Family::kIPv4 && netfacts::Ipv4Value(entry.bytes) != 0) {
       return Reachability::kReachableViaWiFi;
     }
-    if (entry.family == InterfaceAddress::Family::kIPv6 && !StartsWith(AddressText(entry), "fe80")) {
+    if (entry.family == InterfaceAddress::Family::kIPv6 &&
+        !netfacts::StartsWith(netfacts::AddressText(entry), "fe80")) {
       return Reachability::kReachableViaWiFi;
     }
   }
@@ -403,36 +406,38 @@ void MacSystemUtil::setDisplaySleepInhibitor(DisplaySleepInhibitor inhibitor) {
   auto installed = (inhibitor.create && inhibitor.release)
                        ? std::make_shared<const DisplaySleepInhibitor>(std::move(inhibitor))
                        : nullptr;
-  std::lock_guard lock(g_seams_mu);
-  g_inhibitor = std::move(installed);
+  std::lock_guard lock(netfacts::g_seams_mu);
+  netfacts::g_inhibitor = std::move(installed);
 }
 
 std::string MacSystemUtil::systemVersion(const SystemFacts& facts) {
-  std::optional<std::string> text = ReadSmallFile(PathOf(facts, "/etc/os-release"));
-  if (!text) text = ReadSmallFile(PathOf(facts, "/usr/lib/os-release"));
-  return text ? OsReleaseValue(*text, "VERSION_ID") : std::string();
+  std::optional<std::string> text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/etc/os-release"));
+  if (!text) text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/usr/lib/os-release"));
+  return text ? netfacts::OsReleaseValue(*text, "VERSION_ID") : std::string();
 }
 
 std::string MacSystemUtil::getModelIdentifier(const SystemFacts& facts) {
-  const std::optional<std::string> text = ReadSmallFile(PathOf(facts, "/sys/class/dmi/id/product_name"));
-  std::string model = text ? Trimmed(*text) : std::string();
+  const std::optional<std::string> text =
+      netfacts::ReadSmallFile(netfacts::PathOf(facts, "/sys/class/dmi/id/product_name"));
+  std::string model = text ? netfacts::Trimmed(*text) : std::string();
   return model.empty() ? "Unknown Mac" : model;
 }
 
 std::string MacSystemUtil::getSerialNumber(const SystemFacts& facts) {
   // Readable by the administrator only on most machines: then empty.
-  const std::optional<std::string> text = ReadSmallFile(PathOf(facts, "/sys/class/dmi/id/product_serial"));
+  const std::optional<std::string> text =
+      netfacts::ReadSmallFile(netfacts::PathOf(facts, "/sys/class/dmi/id/product_serial"));
   if (!text) return {};
-  std::string serial = Trimmed(text->substr(0, 256));
+  std::string serial = netfacts::Trimmed(text->substr(0, 256));
   const bool printable = std::all_of(serial.begin(), serial.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
   return printable ? serial : std::string();
 }
 
 std::string MacSystemUtil::getDeviceUUID(const SystemFacts& facts) {
-  std::optional<std::string> text = ReadSmallFile(PathOf(facts, "/etc/machine-id"));
-  if (!text) text = ReadSmallFile(PathOf(facts, "/var/lib/dbus/machine-id"));
+  std::optional<std::string> text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/etc/machine-id"));
+  if (!text) text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/var/lib/dbus/machine-id"));
   if (!text) return {};
-  std::string id = Trimmed(*text);
+  std::string id = netfacts::Trimmed(*text);
   id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
   const bool hex = id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
                      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -441,7 +446,7 @@ std::string MacSystemUtil::getDeviceUUID(const SystemFacts& facts) {
 }
 
 std::string MacSystemUtil::getDeviceMacAddress(bool second, const SystemFacts& facts) {
-  const std::optional<InterfaceList> list = Interfaces(facts);
+  const std::optional<InterfaceList> list = netfacts::Interfaces(facts);
   if (!list) return {};
   // The Ethernet interfaces in list order, then the Wi-Fi ones.
   std::vector<const InterfaceAddress*> candidates;
@@ -463,28 +468,28 @@ std::string MacSystemUtil::getDeviceMacAddress(bool second, const SystemFacts& f
 void MacSystemUtil::setIsSystemAtuoSleep(bool mayAutoSleep) {
   std::shared_ptr<const DisplaySleepInhibitor> inhibitor;
   {
-    std::lock_guard lock(g_seams_mu);
-    inhibitor = g_inhibitor;
+    std::lock_guard lock(netfacts::g_seams_mu);
+    inhibitor = netfacts::g_inhibitor;
   }
   if (!inhibitor) return;
-  std::unique_lock lock(g_seams_mu);
+  std::unique_lock lock(netfacts::g_seams_mu);
   if (!mayAutoSleep) {
-    if (g_display_assertion) return;  // one assertion at a time
+    if (netfacts::g_display_assertion) return;  // one assertion at a time
     lock.unlock();
     const std::optional<uint32_t> id = inhibitor->create("Describe Activity Type");
     if (!id) return;
     lock.lock();
-    g_display_assertion = id;
+    netfacts::g_display_assertion = id;
     lock.unlock();
     UtilConsolePrint("NO System Display Auto Sleep");
     return;
   }
-  if (!g_display_assertion) return;
-  const uint32_t id = *g_display_assertion;
+  if (!netfacts::g_display_assertion) return;
+  const uint32_t id = *netfacts::g_display_assertion;
   lock.unlock();
   if (!inhibitor->release(id)) return;
   lock.lock();
-  g_display_assertion.reset();
+  netfacts::g_display_assertion.reset();
   lock.unlock();
   UtilConsolePrint("System Display Can Atuo Sleep");
 }
@@ -498,8 +503,8 @@ int MacSystemUtil::getCPUNumber(const SystemFacts& facts) {
 }
 
 double MacSystemUtil::getAppCPUUsage(const SystemFacts& facts) {
-  const std::string tasks = PathOf(facts, "/proc/self/task");
-  const std::optional<std::string> uptime_text = ReadSmallFile(PathOf(facts, "/proc/uptime"));
+  const std::string tasks = netfacts::PathOf(facts, "/proc/self/task");
+  const std::optional<std::string> uptime_text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/proc/uptime"));
   DIR* dir = opendir(tasks.c_str());
   if (dir == nullptr || !uptime_text) {
     if (dir != nullptr) closedir(dir);
@@ -510,7 +515,7 @@ double MacSystemUtil::getAppCPUUsage(const SystemFacts& facts) {
   double usage = 0;
   while (const dirent* task = readdir(dir)) {
     if (task->d_name[0] == '.') continue;
-    const std::optional<std::string> stat = ReadSmallFile(tasks + "/" + task->d_name + "/stat");
+    const std::optional<std::string> stat = netfacts::ReadSmallFile(tasks + "/" + task->d_name + "/stat");
     if (!stat) continue;
     // The fields after the name in parentheses: state (3), ..., utime (14),
     // stime (15), ..., starttime (22).
@@ -530,14 +535,14 @@ double MacSystemUtil::getAppCPUUsage(const SystemFacts& facts) {
 }
 
 std::optional<MacSystemUtil::ProcessorSample> MacSystemUtil::getCurrentProcessorInfo(const SystemFacts& facts) {
-  const std::optional<std::string> text = ReadSmallFile(PathOf(facts, "/proc/stat"));
+  const std::optional<std::string> text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/proc/stat"));
   if (!text) return std::nullopt;
   ProcessorSample sample;
   std::istringstream lines(*text);
   std::string line;
   while (std::getline(lines, line)) {
     // "cpuN user nice system idle iowait irq softirq ..."; "cpu " is the sum.
-    if (line.size() < 4 || !StartsWith(line, "cpu") || line[3] < '0' || line[3] > '9') continue;
+    if (line.size() < 4 || !netfacts::StartsWith(line, "cpu") || line[3] < '0' || line[3] > '9') continue;
     uint64_t v[7] = {};
     const int read = std::sscanf(line.c_str(), "%*s %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64
                                                " %" SCNu64 " %" SCNu64,
@@ -567,30 +572,32 @@ double MacSystemUtil::getTotalCPUUsageWithPreCPUInfo(const ProcessorSample* prev
 }
 
 uint64_t MacSystemUtil::getTotalMemoryForDevice(const SystemFacts& facts) {
-  const std::optional<std::string> text = ReadSmallFile(PathOf(facts, "/proc/meminfo"));
-  const std::optional<uint64_t> kb = text ? KbValue(*text, "MemTotal") : std::nullopt;
+  const std::optional<std::string> text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/proc/meminfo"));
+  const std::optional<uint64_t> kb = text ? netfacts::KbValue(*text, "MemTotal") : std::nullopt;
   return kb ? *kb >> 10 : 0;
 }
 
 uint64_t MacSystemUtil::getRemainMemoryForDevice(const SystemFacts& facts) {
-  const std::optional<std::string> text = ReadSmallFile(PathOf(facts, "/proc/meminfo"));
+  const std::optional<std::string> text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/proc/meminfo"));
   if (!text) return 0;
   // The kernel's estimate of what can be had without swapping: free pages
   // plus the reclaimable and file-backed ones.
-  if (const std::optional<uint64_t> available = KbValue(*text, "MemAvailable")) return *available >> 10;
-  const std::optional<uint64_t> free_kb = KbValue(*text, "MemFree");
+  if (const std::optional<uint64_t> available = netfacts::KbValue(*text, "MemAvailable")) return *available >> 10;
+  const std::optional<uint64_t> free_kb = netfacts::KbValue(*text, "MemFree");
   if (!free_kb) return 0;
-  return (*free_kb + KbValue(*text, "Buffers").value_or(0) + KbValue(*text, "Cached").value_or(0)) >> 10;
+  const uint64_t buffers = netfacts::KbValue(*text, "Buffers").value_or(0);
+  const uint64_t cached = netfacts::KbValue(*text, "Cached").value_or(0);
+  return (*free_kb + buffers + cached) >> 10;
 }
 
 uint64_t MacSystemUtil::getOrbConsumeMemory(const SystemFacts& facts) {
-  const std::optional<std::string> text = ReadSmallFile(PathOf(facts, "/proc/self/status"));
+  const std::optional<std::string> text = netfacts::ReadSmallFile(netfacts::PathOf(facts, "/proc/self/status"));
   if (!text) return 0;
   // The process's own resident pages (anonymous and shared memory); the
   // whole resident set on kernels that do not split it.
-  const std::optional<uint64_t> anon = KbValue(*text, "RssAnon");
-  if (anon) return (*anon + KbValue(*text, "RssShmem").value_or(0)) >> 10;
-  return KbValue(*text, "VmRSS").value_or(0) >> 10;
+  const std::optional<uint64_t> anon = netfacts::KbValue(*text, "RssAnon");
+  if (anon) return (*anon + netfacts::KbValue(*text, "RssShmem").value_or(0)) >> 10;
+  return netfacts::KbValue(*text, "VmRSS").value_or(0) >> 10;
 }
 
 void MacSystemUtil::getMarketProductName() {}

@@ -13,6 +13,7 @@
 #include "mtc/platform/notification.h"
 #include "mtlog/mtlog.h"
 #include "mtxml/utf8_cut.h"
+#include "orb/configfile.h"
 #include "orb/modelhelpers.h"
 #include "orb/modelqueue.h"
 
@@ -29,71 +30,93 @@ struct ProcessObjects {
   std::shared_ptr<const Bytes> staticPicture;
   std::string terminalTypeName, appVersion, platformVersion, serverTimeString, staticPicturePath,
       meetingChatroomId, meetingAgendaId, systemVersion;
-  std::shared_ptr<const TMTUserInfoFromAps_Api> apsInfo;
+  std::shared_ptr<const TMTUserInfoFromAps_Api> heldApsInfo;
   std::shared_ptr<const TMTWbParse_Quor_EntUser_Api> userInfo;
   std::shared_ptr<const TMtUserPrevilege_Api> previlege;
   std::vector<OrbModel::Dictionary> otherDevices;
 };
 
-std::mutex gStateLock;  // the class-wide lock
-ProcessObjects& objects() {
+std::mutex gOrbStateLock;  // the class-wide lock
+ProcessObjects& stateObjects() {
   static ProcessObjects* o = new ProcessObjects;
   return *o;
 }
 
 // The scalars.
-#define ORB_STATE_SCALAR_VAR(type, name) std::atomic<type> g##name{};
+#define ORB_STATE_SCALAR_VAR(type, name) std::atomic<type> gOrb##name{};
 ORB_STATE_SCALARS(ORB_STATE_SCALAR_VAR)
 #undef ORB_STATE_SCALAR_VAR
 
 // The template record under its own lock.
-std::mutex gTemplateLock;
-std::shared_ptr<const TMTPeronalTemplate_Api> gTemplate;
+std::mutex gOrbTemplateLock;
+std::shared_ptr<const TMTPeronalTemplate_Api> gOrbTemplate;
 
 // Context ids: one lock per counter; the key and the store under the chat
 // lock's neighbour.
-std::mutex gKeyLock;
-std::optional<std::string> gContextKey;
-std::shared_ptr<ContextIdStore> gContextStore;
-std::mutex gChatLock;
-uint32_t gChatContextId = 0;
-std::mutex gHistoryLock;
-uint32_t gHistoryContextId = 0;
+// The configuration files ("ContextID.plist", "HistoryContextID.plist").
+class ConfigFileContextIds final : public ContextIdStore {
+ public:
+  uint32_t readChatContextIDByKey(const std::string& key) override {
+    return ConfigFileController::readChatContextIDByKey(key);
+  }
+  uint32_t readHistoryContextIDByKey(const std::string& key) override {
+    return ConfigFileController::readHistoryContextIDByKey(key);
+  }
+  void saveChatContextID(uint32_t id, const std::string& key) override {
+    ConfigFileController::saveChatContextID(id, key);
+  }
+  void saveHistoryContextID(uint32_t id, const std::string& key) override {
+    ConfigFileController::saveHistoryContextID(id, key);
+  }
+};
+
+std::shared_ptr<ContextIdStore> defaultContextStore() {
+  static const std::shared_ptr<ContextIdStore> files = std::make_shared<ConfigFileContextIds>();
+  return files;
+}
+
+std::mutex gOrbKeyLock;
+std::optional<std::string> gOrbContextKey;
+std::shared_ptr<ContextIdStore> gOrbContextStore = defaultContextStore();
+std::mutex gOrbChatLock;
+uint32_t gOrbChatContextId = 0;
+std::mutex gOrbHistoryLock;
+uint32_t gOrbHistoryContextId = 0;
 
 template <class T>
-std::shared_ptr<const T> zeroRecord() {
+std::shared_ptr<const T> zeroedRecord() {
   auto r = std::make_shared<T>();
   std::memset(static_cast<void*>(r.get()), 0, sizeof(T));
   return r;
 }
 
 template <class T>
-std::shared_ptr<const T> get(std::shared_ptr<const T> ProcessObjects::*member) {
-  std::lock_guard<std::mutex> lock(gStateLock);
-  return objects().*member;
+std::shared_ptr<const T> stateGet(std::shared_ptr<const T> ProcessObjects::*member) {
+  std::lock_guard<std::mutex> lock(gOrbStateLock);
+  return stateObjects().*member;
 }
 template <class T>
-void set(std::shared_ptr<const T> ProcessObjects::*member, std::shared_ptr<const T> v) {
+void stateSet(std::shared_ptr<const T> ProcessObjects::*member, std::shared_ptr<const T> v) {
   std::shared_ptr<const T> old;
   {
-    std::lock_guard<std::mutex> lock(gStateLock);
-    old = std::exchange(objects().*member, std::move(v));
+    std::lock_guard<std::mutex> lock(gOrbStateLock);
+    old = std::exchange(stateObjects().*member, std::move(v));
   }
 }
-std::string getText(std::string ProcessObjects::*member) {
-  std::lock_guard<std::mutex> lock(gStateLock);
-  return objects().*member;
+std::string stateGetText(std::string ProcessObjects::*member) {
+  std::lock_guard<std::mutex> lock(gOrbStateLock);
+  return stateObjects().*member;
 }
-void setText(std::string ProcessObjects::*member, std::string_view v) {
-  std::lock_guard<std::mutex> lock(gStateLock);
-  objects().*member = std::string(v);
+void stateSetText(std::string ProcessObjects::*member, std::string_view v) {
+  std::lock_guard<std::mutex> lock(gOrbStateLock);
+  stateObjects().*member = std::string(v);
 }
 
-std::string fieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+std::string apsFieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-std::shared_ptr<const TMTUserInfoFromAps_Api> apsInfo() {
-  auto r = get(&ProcessObjects::apsInfo);
-  return r ? r : zeroRecord<TMTUserInfoFromAps_Api>();
+std::shared_ptr<const TMTUserInfoFromAps_Api> heldApsInfo() {
+  auto r = stateGet(&ProcessObjects::heldApsInfo);
+  return r ? r : zeroedRecord<TMTUserInfoFromAps_Api>();
 }
 
 }  // namespace
@@ -105,28 +128,28 @@ void OrbModel::saveLog(std::string_view text) {
 }
 
 // ---- objects
-std::shared_ptr<const LoginData> OrbModel::getLoginData() { return get(&ProcessObjects::loginData); }
-void OrbModel::setLoginData(std::shared_ptr<const LoginData> d) { set(&ProcessObjects::loginData, std::move(d)); }
+std::shared_ptr<const LoginData> OrbModel::getLoginData() { return stateGet(&ProcessObjects::loginData); }
+void OrbModel::setLoginData(std::shared_ptr<const LoginData> d) { stateSet(&ProcessObjects::loginData, std::move(d)); }
 std::shared_ptr<const ContactData> OrbModel::getLoginUserContactData() {
-  return get(&ProcessObjects::loginUserContact);
+  return stateGet(&ProcessObjects::loginUserContact);
 }
 void OrbModel::setLoginUserContactData(std::shared_ptr<const ContactData> d) {
-  set(&ProcessObjects::loginUserContact, std::move(d));
+  stateSet(&ProcessObjects::loginUserContact, std::move(d));
 }
 std::shared_ptr<const PersonalMeetingRoomData> OrbModel::getPersonalMeetingRoom() {
-  return get(&ProcessObjects::personalRoom);
+  return stateGet(&ProcessObjects::personalRoom);
 }
 void OrbModel::setPersonalMeetingRoom(std::shared_ptr<const PersonalMeetingRoomData> r) {
-  set(&ProcessObjects::personalRoom, std::move(r));
+  stateSet(&ProcessObjects::personalRoom, std::move(r));
 }
 std::shared_ptr<const ChatroomData> OrbModel::getMeetingChatroomData() {
-  return get(&ProcessObjects::meetingChatroom);
+  return stateGet(&ProcessObjects::meetingChatroom);
 }
 void OrbModel::setMeetingChatroomData(std::shared_ptr<const ChatroomData> r) {
-  set(&ProcessObjects::meetingChatroom, std::move(r));
+  stateSet(&ProcessObjects::meetingChatroom, std::move(r));
 }
-std::shared_ptr<const Bytes> OrbModel::getStaticPicture() { return get(&ProcessObjects::staticPicture); }
-void OrbModel::setStaticPicture(std::shared_ptr<const Bytes> p) { set(&ProcessObjects::staticPicture, std::move(p)); }
+std::shared_ptr<const Bytes> OrbModel::getStaticPicture() { return stateGet(&ProcessObjects::staticPicture); }
+void OrbModel::setStaticPicture(std::shared_ptr<const Bytes> p) { stateSet(&ProcessObjects::staticPicture, std::move(p)); }
 
 std::shared_ptr<MeetingDetailData> OrbModel::getOngoingMeetingDetailData() {
   static const std::shared_ptr<MeetingDetailData> ongoing = std::make_shared<MeetingDetailData>();
@@ -134,18 +157,18 @@ std::shared_ptr<MeetingDetailData> OrbModel::getOngoingMeetingDetailData() {
 }
 
 std::shared_ptr<const TMTPeronalTemplate_Api> OrbModel::getLoginUserPersonalMeetingRoomTemplate() {
-  std::lock_guard<std::mutex> lock(gTemplateLock);
-  return gTemplate;
+  std::lock_guard<std::mutex> lock(gOrbTemplateLock);
+  return gOrbTemplate;
 }
 void OrbModel::setLoginUserPersonalMeetingRoomTemplate(std::shared_ptr<const TMTPeronalTemplate_Api> t) {
-  std::lock_guard<std::mutex> lock(gTemplateLock);
-  gTemplate = std::move(t);
+  std::lock_guard<std::mutex> lock(gOrbTemplateLock);
+  gOrbTemplate = std::move(t);
 }
 
 // ---- texts
 #define ORB_TEXT(name, member)                                                    \
-  std::string OrbModel::get##name() { return getText(&ProcessObjects::member); } \
-  void OrbModel::set##name(std::string_view v) { setText(&ProcessObjects::member, v); }
+  std::string OrbModel::get##name() { return stateGetText(&ProcessObjects::member); } \
+  void OrbModel::set##name(std::string_view v) { stateSetText(&ProcessObjects::member, v); }
 ORB_TEXT(MtTerminalTypeName, terminalTypeName)
 ORB_TEXT(MtAppVersion, appVersion)
 ORB_TEXT(PlatformVersion, platformVersion)
@@ -158,8 +181,8 @@ ORB_TEXT(SystemVersion, systemVersion)
 
 // ---- scalars
 #define ORB_STATE_SCALAR_DEF(type, name)                    \
-  type OrbModel::get##name() { return g##name.load(); }     \
-  void OrbModel::set##name(type v) { g##name.store(v); }
+  type OrbModel::get##name() { return gOrb##name.load(); }     \
+  void OrbModel::set##name(type v) { gOrb##name.store(v); }
 ORB_STATE_SCALARS(ORB_STATE_SCALAR_DEF)
 #undef ORB_STATE_SCALAR_DEF
 
@@ -168,38 +191,38 @@ void OrbModel::setLoginUserInfoFromAps(const TMTUserInfoFromAps_Api& info) {
   auto copy = std::make_shared<TMTUserInfoFromAps_Api>(info);
   WipeField(copy->achXmppPwd);
   WipeField(copy->achOriginalPwd);
-  set<TMTUserInfoFromAps_Api>(&ProcessObjects::apsInfo, std::move(copy));
+  stateSet<TMTUserInfoFromAps_Api>(&ProcessObjects::heldApsInfo, std::move(copy));
 }
-std::shared_ptr<const TMTUserInfoFromAps_Api> OrbModel::getLoginUserInfoFromAps() { return apsInfo(); }
-std::string OrbModel::getLoginUserE164() { auto r = apsInfo(); return fieldText(r->achE164, sizeof r->achE164); }
-std::string OrbModel::getLoginUserJid() { auto r = apsInfo(); return fieldText(r->achJid, sizeof r->achJid); }
-std::string OrbModel::getLoginUserNiid() { auto r = apsInfo(); return fieldText(r->achNiid, sizeof r->achNiid); }
-bool OrbModel::getIsGuest() { return apsInfo()->bIsGuest != 0; }
+std::shared_ptr<const TMTUserInfoFromAps_Api> OrbModel::getLoginUserInfoFromAps() { return heldApsInfo(); }
+std::string OrbModel::getLoginUserE164() { auto r = heldApsInfo(); return apsFieldText(r->achE164, sizeof r->achE164); }
+std::string OrbModel::getLoginUserJid() { auto r = heldApsInfo(); return apsFieldText(r->achJid, sizeof r->achJid); }
+std::string OrbModel::getLoginUserNiid() { auto r = heldApsInfo(); return apsFieldText(r->achNiid, sizeof r->achNiid); }
+bool OrbModel::getIsGuest() { return heldApsInfo()->bIsGuest != 0; }
 
 void OrbModel::setLoginUserInfo(const TMTWbParse_Quor_EntUser_Api& info) {
   auto copy = std::make_shared<const TMTWbParse_Quor_EntUser_Api>(info);
   std::shared_ptr<const ContactData> old = getLoginUserContactData();
   auto contact = old ? std::make_shared<ContactData>(*old) : std::make_shared<ContactData>();
-  contact->jid = fieldText(info.achJid, sizeof info.achJid);
+  contact->jid = apsFieldText(info.achJid, sizeof info.achJid);
   NovadeskFunction::translateWeiboInfo(&info, *contact);
   {
-    std::lock_guard<std::mutex> lock(gStateLock);
-    objects().userInfo = std::move(copy);
-    objects().loginUserContact = std::move(contact);
+    std::lock_guard<std::mutex> lock(gOrbStateLock);
+    stateObjects().userInfo = std::move(copy);
+    stateObjects().loginUserContact = std::move(contact);
   }
 }
 std::shared_ptr<const TMTWbParse_Quor_EntUser_Api> OrbModel::getLoginUserInfo() {
-  auto r = get(&ProcessObjects::userInfo);
-  return r ? r : zeroRecord<TMTWbParse_Quor_EntUser_Api>();
+  auto r = stateGet(&ProcessObjects::userInfo);
+  return r ? r : zeroedRecord<TMTWbParse_Quor_EntUser_Api>();
 }
 bool OrbModel::getEditNameEnable() { return getLoginUserInfo()->bEditname != 0; }
 
 void OrbModel::setLoginUserPrevilege(const TMtUserPrevilege_Api& p) {
-  set<TMtUserPrevilege_Api>(&ProcessObjects::previlege, std::make_shared<const TMtUserPrevilege_Api>(p));
+  stateSet<TMtUserPrevilege_Api>(&ProcessObjects::previlege, std::make_shared<const TMtUserPrevilege_Api>(p));
 }
 std::shared_ptr<const TMtUserPrevilege_Api> OrbModel::getLoginUserPrevilege() {
-  auto r = get(&ProcessObjects::previlege);
-  return r ? r : zeroRecord<TMtUserPrevilege_Api>();
+  auto r = stateGet(&ProcessObjects::previlege);
+  return r ? r : zeroedRecord<TMtUserPrevilege_Api>();
 }
 bool OrbModel::getUserDCSEnable() { return getLoginUserPrevilege()->bEnableDCS != 0; }
 bool OrbModel::getMeetingAgendaEnable() { return getLoginUserPrevilege()->bEnableMeeting != 0; }
@@ -212,95 +235,95 @@ bool OrbModel::getisEnableVideo() {
 
 void OrbModel::clearLoginUserInfo() {
   {
-    std::lock_guard<std::mutex> lock(gStateLock);
-    objects().userInfo.reset();
-    objects().previlege.reset();
-    objects().loginUserContact.reset();
-    objects().personalRoom.reset();
+    std::lock_guard<std::mutex> lock(gOrbStateLock);
+    stateObjects().userInfo.reset();
+    stateObjects().previlege.reset();
+    stateObjects().loginUserContact.reset();
+    stateObjects().personalRoom.reset();
   }
-  std::lock_guard<std::mutex> lock(gTemplateLock);
-  gTemplate.reset();
+  std::lock_guard<std::mutex> lock(gOrbTemplateLock);
+  gOrbTemplate.reset();
 }
 
 // ---- other devices
 void OrbModel::setLoginAtOtherDeviceWithDictionary(const Dictionary& device) {
-  std::lock_guard<std::mutex> lock(gStateLock);
-  objects().otherDevices.push_back(device);
+  std::lock_guard<std::mutex> lock(gOrbStateLock);
+  stateObjects().otherDevices.push_back(device);
 }
 void OrbModel::removeLoginAtOtherDeviceDictionaryByDeviceName(std::string_view name) {
-  std::lock_guard<std::mutex> lock(gStateLock);
-  auto& list = objects().otherDevices;
+  std::lock_guard<std::mutex> lock(gOrbStateLock);
+  auto& list = stateObjects().otherDevices;
   std::erase_if(list, [&](const Dictionary& d) {
     auto it = d.find("DeviceName");
     return it != d.end() && it->second == name;
   });
 }
 std::vector<OrbModel::Dictionary> OrbModel::getLoginAtOtherDeviceList() {
-  std::lock_guard<std::mutex> lock(gStateLock);
-  return objects().otherDevices;
+  std::lock_guard<std::mutex> lock(gOrbStateLock);
+  return stateObjects().otherDevices;
 }
 
 // ---- context ids
 void OrbModel::setContextIdStore(std::shared_ptr<ContextIdStore> store) {
-  std::lock_guard<std::mutex> lock(gKeyLock);
-  gContextStore = std::move(store);
+  std::lock_guard<std::mutex> lock(gOrbKeyLock);
+  gOrbContextStore = store ? std::move(store) : defaultContextStore();
 }
 void OrbModel::readContextId(std::optional<std::string_view> storeName) {
-  std::lock_guard<std::mutex> keyLock(gKeyLock);
+  std::lock_guard<std::mutex> keyLock(gOrbKeyLock);
   if (!storeName) {
-    gContextKey.reset();
-    std::scoped_lock counters(gChatLock, gHistoryLock);
-    gChatContextId = 0;
-    gHistoryContextId = 0;
+    gOrbContextKey.reset();
+    std::scoped_lock counters(gOrbChatLock, gOrbHistoryLock);
+    gOrbChatContextId = 0;
+    gOrbHistoryContextId = 0;
     return;
   }
-  if (gContextKey && *gContextKey == *storeName) return;
-  gContextKey = std::string(*storeName);
-  const uint32_t chat = gContextStore ? gContextStore->readChatContextIDByKey(*gContextKey) : 0;
-  const uint32_t history = gContextStore ? gContextStore->readHistoryContextIDByKey(*gContextKey) : 0;
-  std::scoped_lock counters(gChatLock, gHistoryLock);
-  gChatContextId = chat;
-  gHistoryContextId = history;
+  if (gOrbContextKey && *gOrbContextKey == *storeName) return;
+  gOrbContextKey = std::string(*storeName);
+  const uint32_t chat = gOrbContextStore ? gOrbContextStore->readChatContextIDByKey(*gOrbContextKey) : 0;
+  const uint32_t history = gOrbContextStore ? gOrbContextStore->readHistoryContextIDByKey(*gOrbContextKey) : 0;
+  std::scoped_lock counters(gOrbChatLock, gOrbHistoryLock);
+  gOrbChatContextId = chat;
+  gOrbHistoryContextId = history;
 }
 std::optional<std::string> OrbModel::getContextIdKey() {
-  std::lock_guard<std::mutex> lock(gKeyLock);
-  return gContextKey;
+  std::lock_guard<std::mutex> lock(gOrbKeyLock);
+  return gOrbContextKey;
 }
 void OrbModel::setChatContextID(uint32_t id) {
-  std::lock_guard<std::mutex> lock(gChatLock);
-  gChatContextId = id;
+  std::lock_guard<std::mutex> lock(gOrbChatLock);
+  gOrbChatContextId = id;
 }
 void OrbModel::setHistoryContextID(uint32_t id) {
-  std::lock_guard<std::mutex> lock(gHistoryLock);
-  gHistoryContextId = id;
+  std::lock_guard<std::mutex> lock(gOrbHistoryLock);
+  gOrbHistoryContextId = id;
 }
 
 namespace {
 // The key and the store the counters save under (a save without a key goes
 // under the empty key).
-std::pair<std::string, std::shared_ptr<ContextIdStore>> contextTarget() {
-  std::lock_guard<std::mutex> lock(gKeyLock);
-  return {gContextKey.value_or(std::string()), gContextStore};
+std::pair<std::string, std::shared_ptr<ContextIdStore>> contextIdTarget() {
+  std::lock_guard<std::mutex> lock(gOrbKeyLock);
+  return {gOrbContextKey.value_or(std::string()), gOrbContextStore};
 }
 }  // namespace
 
 uint32_t OrbModel::getChatContextID(bool next) {
   if (!next) {
-    std::lock_guard<std::mutex> lock(gChatLock);
-    return gChatContextId;
+    std::lock_guard<std::mutex> lock(gOrbChatLock);
+    return gOrbChatContextId;
   }
-  auto [key, store] = contextTarget();
-  std::lock_guard<std::mutex> lock(gChatLock);
-  const uint32_t id = ++gChatContextId;
+  auto [key, store] = contextIdTarget();
+  std::lock_guard<std::mutex> lock(gOrbChatLock);
+  const uint32_t id = ++gOrbChatContextId;
   if (store) store->saveChatContextID(id, key);
   return id;
 }
 
 uint32_t OrbModel::getHistoryContextID() {
-  auto [key, store] = contextTarget();
-  std::lock_guard<std::mutex> lock(gHistoryLock);
-  const uint32_t id = gHistoryContextId++;
-  if (store) store->saveHistoryContextID(gHistoryContextId, key);
+  auto [key, store] = contextIdTarget();
+  std::lock_guard<std::mutex> lock(gOrbHistoryLock);
+  const uint32_t id = gOrbHistoryContextId++;
+  if (store) store->saveHistoryContextID(gOrbHistoryContextId, key);
   return id;
 }
 
@@ -308,11 +331,11 @@ uint32_t OrbModel::getHistoryContextID() {
 
 void OrbModel::changeMeetingChatroomName(std::string_view name) {
   {
-    std::lock_guard<std::mutex> lock(gStateLock);
-    if (const auto& room = objects().meetingChatroom) {
+    std::lock_guard<std::mutex> lock(gOrbStateLock);
+    if (const auto& room = stateObjects().meetingChatroom) {
       auto renamed = std::make_shared<ChatroomData>(*room);
       renamed->setChatName(name);
-      objects().meetingChatroom = std::move(renamed);
+      stateObjects().meetingChatroom = std::move(renamed);
     }
   }
   mtc::platform::NotificationCenter::defaultCenter().post("MeetingChatroomNameChanged");
@@ -331,7 +354,7 @@ int32_t OrbModel::setCallProtocol(int32_t meetingKind) {
 namespace {
 
 // The first n characters of a UTF-8 text when it has more than n.
-std::string firstChars(std::string_view text, size_t n) {
+std::string firstUtf8Chars(std::string_view text, size_t n) {
   size_t chars = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
@@ -371,7 +394,7 @@ void fillCommonMeetingFields(TMTInstantConference_Api& r, const std::string& own
 
 // Until the meeting-management adapter forwards the instant conference: the
 // request on API session 1, as its forwarders send theirs.
-uint32_t RestCreateConferenceReq(const TMTInstantConference_Api* record) {
+uint32_t orbRestCreateConferenceReq(const TMTInstantConference_Api* record) {
   return ZrtMt_RestCreateConferenceReq(record, 1);
 }
 
@@ -406,7 +429,7 @@ void OrbModel::createMeeting(int32_t meetingKind, TMTInstantConference_Api& r) {
   r.tRecordAttr.emPublishMode = 0;
   r.tRecordAttr.emRecordMode = 0;
   r.tRecordAttr.bAnonymous = 0;
-  (void)RestCreateConferenceReq(&r);
+  (void)orbRestCreateConferenceReq(&r);
 }
 
 // The model's two-party calls waiting out their delay, and whether the
@@ -460,7 +483,7 @@ void OrbModel::createP2pRtcMeeting(int32_t, std::optional<std::string_view> e164
   const std::string ownE164 = getLoginUserE164();
   const std::string peerName(name.value_or(std::string_view()));
   const std::string peerE164(e164.value_or(std::string_view()));
-  const std::string title = firstChars(ownName, 13) + "与" + firstChars(peerName, 13) + "的通话";
+  const std::string title = firstUtf8Chars(ownName, 13) + "与" + firstUtf8Chars(peerName, 13) + "的通话";
   XmlUtf8CopyCut(title.c_str(), r.achName);
   r.dwBitrate = 0;
   r.emSafeConf = 2;     // emMt_Hide
@@ -476,22 +499,22 @@ void OrbModel::createP2pRtcMeeting(int32_t, std::optional<std::string_view> e164
     r.atInviteMembers[i].emAccountType = 1;  // emAddrE164
     r.atInviteMembers[i].emProtocol = 0;
   }
-  (void)RestCreateConferenceReq(&r);
+  (void)orbRestCreateConferenceReq(&r);
 }
 
 void OrbModel::resetProcessStateForTest() {
   {
-    std::lock_guard<std::mutex> lock(gStateLock);
-    objects() = ProcessObjects{};
+    std::lock_guard<std::mutex> lock(gOrbStateLock);
+    stateObjects() = ProcessObjects{};
   }
-#define ORB_STATE_SCALAR_RESET(type, name) g##name.store(type{});
+#define ORB_STATE_SCALAR_RESET(type, name) gOrb##name.store(type{});
   ORB_STATE_SCALARS(ORB_STATE_SCALAR_RESET)
 #undef ORB_STATE_SCALAR_RESET
   setLoginUserPersonalMeetingRoomTemplate(nullptr);
   {
-    std::lock_guard<std::mutex> lock(gKeyLock);
-    gContextKey.reset();
-    gContextStore.reset();
+    std::lock_guard<std::mutex> lock(gOrbKeyLock);
+    gOrbContextKey.reset();
+    gOrbContextStore = defaultContextStore();
   }
   setChatContextID(0);
   setHistoryContextID(0);

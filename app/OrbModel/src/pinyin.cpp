@@ -16,9 +16,9 @@ namespace orb {
 
 namespace {
 
-bool isHan(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_SCRIPT) == USCRIPT_HAN; }
+bool isHanCharacter(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_SCRIPT) == USCRIPT_HAN; }
 
-bool isEmoji(UChar32 c) {
+bool isEmojiCharacter(UChar32 c) {
   return u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) || u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) ||
          u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER) || u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR) ||
          c == 0xFE0F || c == 0x200D || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
@@ -55,7 +55,7 @@ std::string pinyinOf(UChar32 c) {
 }
 
 template <class OnChar>
-void forEachChar(std::string_view text, OnChar&& on) {
+void forEachUtf8Char(std::string_view text, OnChar&& on) {
   int32_t i = 0;
   const int32_t n = static_cast<int32_t>(text.size());
   while (i < n) {
@@ -72,10 +72,10 @@ bool PinyinMatchUtil::initPinyinTable() { return true; }  // the table is built 
 
 std::string PinyinMatchUtil::chineseNameToPinYin(std::string_view name) {
   std::string key;
-  forEachChar(name, [&](UChar32 c, std::string_view bytes) {
-    if (c >= 0 && isEmoji(c)) return;
+  forEachUtf8Char(name, [&](UChar32 c, std::string_view bytes) {
+    if (c >= 0 && isEmojiCharacter(c)) return;
     if (c >= 0 && u_isUWhiteSpace(c)) return;
-    if (c >= 0 && isHan(c)) {
+    if (c >= 0 && isHanCharacter(c)) {
       const std::string p = pinyinOf(c);
       key += p.empty() ? std::string(bytes) : p;
       return;
@@ -87,8 +87,8 @@ std::string PinyinMatchUtil::chineseNameToPinYin(std::string_view name) {
 
 std::string PinyinMatchUtil::wordChineseUTF8ToPinYin(std::string_view text) {
   std::string out;
-  forEachChar(text, [&](UChar32 c, std::string_view bytes) {
-    if (c >= 0 && isHan(c)) {
+  forEachUtf8Char(text, [&](UChar32 c, std::string_view bytes) {
+    if (c >= 0 && isHanCharacter(c)) {
       const std::string p = pinyinOf(c);
       out += p.empty() ? std::string(bytes) : p;
       return;

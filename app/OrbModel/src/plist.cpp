@@ -297,11 +297,28 @@ class Reader {
 
 // ---- writer ----
 
-void Write(tinyxml2::XMLPrinter& out, const PlistValue& value) {
+// XML turns a carriage return in text into a line feed on reading: a text
+// with one writes it as "&#13;" so it reads back as it was.
+class Printer : public tinyxml2::XMLPrinter {
+ public:
+  Printer() : tinyxml2::XMLPrinter(nullptr, false) {}
+  void PushExactText(const std::string& text) {
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t cr = text.find('\r', start);
+      PushText(text.substr(start, cr == std::string::npos ? std::string::npos : cr - start).c_str());
+      if (cr == std::string::npos) return;
+      tinyxml2::XMLPrinter::Write("&#13;", 5);
+      start = cr + 1;
+    }
+  }
+};
+
+void Write(Printer& out, const PlistValue& value) {
   switch (value.type()) {
     case PlistValue::Type::kString:
       out.OpenElement("string");
-      out.PushText(value.string()->c_str());
+      out.PushExactText(*value.string());
       out.CloseElement();
       break;
     case PlistValue::Type::kInteger:
@@ -341,7 +358,7 @@ void Write(tinyxml2::XMLPrinter& out, const PlistValue& value) {
       out.OpenElement("dict");
       for (const auto& [k, v] : *value.dictionary()) {
         out.OpenElement("key");
-        out.PushText(k.c_str());
+        out.PushExactText(k);
         out.CloseElement();
         Write(out, v);
       }
@@ -370,7 +387,7 @@ std::optional<PlistValue> ParsePlist(std::string_view xml, const PlistLimits& li
 }
 
 std::string SerializePlist(const PlistValue& value) {
-  tinyxml2::XMLPrinter out(nullptr, false);
+  plist_internal::Printer out;
   out.PushHeader(false, true);
   out.PushUnknown("DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
   out.OpenElement("plist");

@@ -6,30 +6,28 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "zur/log.h"
+#include "orb/modelhelpers.h"
 
 namespace orb {
 
-namespace {
+namespace utilconsole_impl {
 std::atomic<void (*)(const char*)> g_console_hook{nullptr};
-}  // namespace
+}  // namespace utilconsole_impl
 
-void SetUtilConsoleHookForTest(void (*hook)(const char* line)) { g_console_hook.store(hook); }
+void SetUtilConsoleHookForTest(void (*hook)(const char* line)) { utilconsole_impl::g_console_hook.store(hook); }
 
 void UtilConsolePrint(const char* format, ...) {
-  auto* hook = g_console_hook.load();
-  // Without a reader the shell's screen takes nothing: skip the formatting.
-  if (hook == nullptr && !ZurLogScreenHasReader()) return;
   char text[1024];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (hook != nullptr) {
+  if (auto* hook = utilconsole_impl::g_console_hook.load()) {
     hook(text);
-  } else {
-    ZurPrintf(1, 0, "%s\n", text);
+    return;
   }
+  // The models' console log: standard error and the stack log.
+  ConsoleLog(text);
 }
 
 }  // namespace orb

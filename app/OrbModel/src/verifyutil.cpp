@@ -15,7 +15,7 @@
 
 namespace orb {
 
-namespace {
+namespace charsets {
 
 using CharTest = bool (*)(UChar32 c);
 
@@ -46,6 +46,9 @@ bool Matches(NDVerifyUtil::Text text, CharTest allowed, size_t min, size_t max) 
 }
 
 constexpr size_t kAny = SIZE_MAX;
+
+// "^[set]*$"
+bool Only(NDVerifyUtil::Text text, CharTest allowed) { return Matches(text, allowed, 0, kAny); }
 
 bool PasswordChar(UChar32 c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || IsIn(c, "_."); }
 bool LetterOrDigit(UChar32 c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
@@ -109,22 +112,22 @@ bool IsEmojiSequence(const icu::UnicodeString& s, int32_t begin, int32_t end) {
   }
 }
 
-}  // namespace
+}  // namespace charsets
 
-bool NDVerifyUtil::isPasswordCharacter(Text text) { return Matches(text, PasswordChar, 0, 1); }
-bool NDVerifyUtil::isPasswordString(Text text) { return Matches(text, PasswordChar, 0, kAny); }
-bool NDVerifyUtil::isMeetingPasswordString(Text text) { return Matches(text, LetterOrDigit, 0, kAny); }
-bool NDVerifyUtil::isServerAddressString(Text text) { return Matches(text, ServerChar, 0, kAny); }
-bool NDVerifyUtil::isOrbH323UsernameString(Text text) { return Matches(text, H323UserChar, 0, kAny); }
-bool NDVerifyUtil::isMeetingPhoneNumberString(Text text) { return Matches(text, MeetingPhoneChar, 0, kAny); }
-bool NDVerifyUtil::isPhoneNumberString(Text text) { return Matches(text, PhoneChar, 0, kAny); }
-bool NDVerifyUtil::isE164String(Text text) { return Matches(text, IsAsciiDigit, 13, 13); }
-bool NDVerifyUtil::isQueryE164String(Text text) { return Matches(text, IsAsciiDigit, 1, 12); }
-bool NDVerifyUtil::isOrbH323NumberString(Text text) { return Matches(text, H323NumberChar, 0, kAny); }
-bool NDVerifyUtil::isOrbH323IpAddressString(Text text) { return Matches(text, H323IpChar, 0, kAny); }
-bool NDVerifyUtil::isPureNumberString(Text text) { return Matches(text, IsAsciiDigit, 0, kAny); }
-bool NDVerifyUtil::isMeetingNameString(Text text) { return Matches(text, NameChar, 0, kAny); }
-bool NDVerifyUtil::isPersonNameString(Text text) { return Matches(text, NameChar, 0, kAny); }
+bool NDVerifyUtil::isPasswordCharacter(Text text) { return charsets::Matches(text, charsets::PasswordChar, 0, 1); }
+bool NDVerifyUtil::isPasswordString(Text text) { return charsets::Only(text, charsets::PasswordChar); }
+bool NDVerifyUtil::isMeetingPasswordString(Text text) { return charsets::Only(text, charsets::LetterOrDigit); }
+bool NDVerifyUtil::isServerAddressString(Text text) { return charsets::Only(text, charsets::ServerChar); }
+bool NDVerifyUtil::isOrbH323UsernameString(Text text) { return charsets::Only(text, charsets::H323UserChar); }
+bool NDVerifyUtil::isMeetingPhoneNumberString(Text text) { return charsets::Only(text, charsets::MeetingPhoneChar); }
+bool NDVerifyUtil::isPhoneNumberString(Text text) { return charsets::Only(text, charsets::PhoneChar); }
+bool NDVerifyUtil::isE164String(Text text) { return charsets::Matches(text, charsets::IsAsciiDigit, 13, 13); }
+bool NDVerifyUtil::isQueryE164String(Text text) { return charsets::Matches(text, charsets::IsAsciiDigit, 1, 12); }
+bool NDVerifyUtil::isOrbH323NumberString(Text text) { return charsets::Only(text, charsets::H323NumberChar); }
+bool NDVerifyUtil::isOrbH323IpAddressString(Text text) { return charsets::Only(text, charsets::H323IpChar); }
+bool NDVerifyUtil::isPureNumberString(Text text) { return charsets::Only(text, charsets::IsAsciiDigit); }
+bool NDVerifyUtil::isMeetingNameString(Text text) { return charsets::Only(text, charsets::NameChar); }
+bool NDVerifyUtil::isPersonNameString(Text text) { return charsets::Only(text, charsets::NameChar); }
 
 bool NDVerifyUtil::isLocalFaceString(Text text) {
   if (!text) return false;
@@ -155,7 +158,7 @@ std::string NDVerifyUtil::filterEmoji(Text text) {
     UChar32 c;
     U8_NEXT(s, i, length, c);
     // Bytes that are no UTF-8 are no allowed character either.
-    if (c >= 0 && KeptByFilter(c)) kept.append(text->data() + start, static_cast<size_t>(i - start));
+    if (c >= 0 && charsets::KeptByFilter(c)) kept.append(text->data() + start, static_cast<size_t>(i - start));
   }
   return kept;
 }
@@ -165,14 +168,15 @@ bool NDVerifyUtil::stringContainsEmoji(Text text) {
   const icu::UnicodeString s =
       icu::UnicodeString::fromUTF8(icu::StringPiece(text->data(), static_cast<int32_t>(text->size())));
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> graphemes(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> graphemes(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !graphemes) return false;
   graphemes->setText(s);
   bool found = false;
   // The walk covers the whole text.
   for (int32_t begin = graphemes->first(), end = graphemes->next(); end != icu::BreakIterator::DONE;
        begin = end, end = graphemes->next()) {
-    if (IsEmojiSequence(s, begin, end)) found = true;
+    if (charsets::IsEmojiSequence(s, begin, end)) found = true;
   }
   return found;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace orb {
-namespace {
+namespace versionutil_impl {
 
 struct VersionValues {
   bool orbCommercialH323 = false;
@@ -21,24 +21,26 @@ struct VersionValues {
   std::string appName;
 };
 
-VersionValues& values() {
+VersionValues& versionValues() {
   static VersionValues v;
   return v;
 }
 
-}  // namespace
+}  // namespace versionutil_impl
 
-bool NDVersionUtil::versionIsOrbCommercialH323() { return values().orbCommercialH323; }
-void NDVersionUtil::setVersionIsOrbCommercialH323(bool value) { values().orbCommercialH323 = value; }
-bool NDVersionUtil::versionIsOrbH323() { return values().orbH323; }
-void NDVersionUtil::setVersionIsOrbH323(bool value) { values().orbH323 = value; }
-bool NDVersionUtil::versionIsOrb() { return values().orb; }
-void NDVersionUtil::setVersionIsORb(bool value) { values().orb = value; }
-int32_t NDVersionUtil::readNovadeskCustomer() { return values().novadeskCustomer; }
-void NDVersionUtil::setNovadeskCustomer(int32_t value) { values().novadeskCustomer = value; }
-int32_t NDVersionUtil::readOrbCustomer() { return values().orbCustomer; }
-void NDVersionUtil::setOrbCustomer(int32_t value) { values().orbCustomer = value; }
-int32_t NDVersionUtil::readProtocolCustomer() { return values().protocolCustomer; }
+using namespace versionutil_impl;
+
+bool NDVersionUtil::versionIsOrbCommercialH323() { return versionValues().orbCommercialH323; }
+void NDVersionUtil::setVersionIsOrbCommercialH323(bool value) { versionValues().orbCommercialH323 = value; }
+bool NDVersionUtil::versionIsOrbH323() { return versionValues().orbH323; }
+void NDVersionUtil::setVersionIsOrbH323(bool value) { versionValues().orbH323 = value; }
+bool NDVersionUtil::versionIsOrb() { return versionValues().orb; }
+void NDVersionUtil::setVersionIsORb(bool value) { versionValues().orb = value; }
+int32_t NDVersionUtil::readNovadeskCustomer() { return versionValues().novadeskCustomer; }
+void NDVersionUtil::setNovadeskCustomer(int32_t value) { versionValues().novadeskCustomer = value; }
+int32_t NDVersionUtil::readOrbCustomer() { return versionValues().orbCustomer; }
+void NDVersionUtil::setOrbCustomer(int32_t value) { versionValues().orbCustomer = value; }
+int32_t NDVersionUtil::readProtocolCustomer() { return versionValues().protocolCustomer; }
 
 void NDVersionUtil::setProtocolCustomer(int32_t value) {
   // Compared unsigned: negatives are out of range too.
@@ -46,17 +48,17 @@ void NDVersionUtil::setProtocolCustomer(int32_t value) {
     std::fputs("setProtocolCustomer out range of enum\n", stderr);
     value = 0;
   }
-  values().protocolCustomer = value;
+  versionValues().protocolCustomer = value;
 }
 
-bool NDVersionUtil::versionIsCompilerTest() { return values().compilerTest; }
-void NDVersionUtil::setVersionIsCompilerTest(bool value) { values().compilerTest = value; }
-bool NDVersionUtil::versionIsAppstore() { return values().appstore; }
-void NDVersionUtil::setVersionIsAppstore(bool value) { values().appstore = value; }
-std::string NDVersionUtil::getAppVersion() { return values().appVersion; }
-void NDVersionUtil::setAppVersion(const std::string& value) { values().appVersion = value; }
-std::string NDVersionUtil::getAppName() { return values().appName; }
-void NDVersionUtil::setAppName(const std::string& value) { values().appName = value; }
+bool NDVersionUtil::versionIsCompilerTest() { return versionValues().compilerTest; }
+void NDVersionUtil::setVersionIsCompilerTest(bool value) { versionValues().compilerTest = value; }
+bool NDVersionUtil::versionIsAppstore() { return versionValues().appstore; }
+void NDVersionUtil::setVersionIsAppstore(bool value) { versionValues().appstore = value; }
+std::string NDVersionUtil::getAppVersion() { return versionValues().appVersion; }
+void NDVersionUtil::setAppVersion(const std::string& value) { versionValues().appVersion = value; }
+std::string NDVersionUtil::getAppName() { return versionValues().appName; }
+void NDVersionUtil::setAppName(const std::string& value) { versionValues().appName = value; }
 
 bool NDVersionUtil::versionIsEncrypt() { return false; }
 bool NDVersionUtil::versionIsTest() { return false; }
@@ -78,6 +80,6 @@ void NDVersionUtil::setGeneralEditionDefaults(const std::string& appName) {
   setAppName(appName);
 }
 
-void NDVersionUtil::resetForTesting() { values() = VersionValues{}; }
+void NDVersionUtil::resetForTesting() { versionValues() = VersionValues{}; }
 
 }  // namespace orb

@@ -139,6 +139,18 @@ TEST_F(CrashPeerTest, FaultSignalsLeaveTheirRecordAndEndByTheSignal) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
+// With re-raising off the handler ends the process by _exit(128 + signal)
+// after the same record.
+TEST_F(CrashPeerTest, WithoutReraiseTheFaultEndsByExitAfterItsRecord) {
+  PeerRun run = RunPeer({"segvexit"});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status << " " << run.err;
+  EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGSEGV);
+  std::optional<PendingCrash> crash = NDUncaughtExceptionHandler::readPending(PendingPath());
+  ASSERT_TRUE(crash.has_value());
+  EXPECT_TRUE(crash->complete);
+  EXPECT_EQ(crash->signal, SIGSEGV);
+}
+
 // The orderly-stop signals, the child's end and the signals at their
 // defaults leave no report.
 TEST_F(CrashPeerTest, StopSignalsAndChildEndsLeaveNoReport) {

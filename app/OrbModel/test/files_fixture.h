@@ -42,10 +42,11 @@ class LogWatch {
     mtLogRegModule("MDL_MTAPI_BS", "orb", 0);
     CLogClient::Instance().SetLevel("MDL_MTAPI_BS", 20000);
     capture_ = new mtlogtest::LogCapture(log4cplus::INFO_LOG_LEVEL);
-    log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(capture_));
+    appender_ = log4cplus::SharedAppenderPtr(capture_);
+    log4cplus::Logger::getRoot().addAppender(appender_);
   }
   ~LogWatch() {
-    log4cplus::Logger::getRoot().removeAppender(capture_);
+    log4cplus::Logger::getRoot().removeAppender(appender_);
     CLogClient::Instance().Quit();
   }
   LogWatch(const LogWatch&) = delete;
@@ -56,6 +57,7 @@ class LogWatch {
  private:
   zurtest::TempDir dir_;
   mtlogtest::LogCapture* capture_ = nullptr;
+  log4cplus::SharedAppenderPtr appender_;
 };
 
 class FilesTest : public ::testing::Test {

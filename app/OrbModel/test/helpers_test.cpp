@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mtapi/mtapi_structs.h"
+#include "mtc/platform/dispatch.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "orb/logindata.h"
 #include "orb/modeldata.h"
@@ -27,23 +28,23 @@ using orb::NovadeskFunction;
 using Opt = std::optional<std::string_view>;
 
 // A record of the tests' own, declared like the models' records.
-#define TEST_RECORD_FIELDS(X) X(orb::OptText, first) X(orb::OptText, second) X(bool, flag) X(orb::OptNumber, count)
-struct TestRecord {
-  ORB_RECORD(TestRecord, TEST_RECORD_FIELDS)
+#define ORBTEST_RECORD_FIELDS(X) X(orb::OptText, first) X(orb::OptText, second) X(bool, flag) X(orb::OptNumber, count)
+struct HelperTestRecord {
+  ORB_RECORD(HelperTestRecord, ORBTEST_RECORD_FIELDS)
 };
-struct EmptyRecord {
-  using Self = EmptyRecord;
-  static const std::vector<orb::FieldInfo<EmptyRecord>>& fields() {
-    static const std::vector<orb::FieldInfo<EmptyRecord>> none;
+struct HelperEmptyRecord {
+  using Self = HelperEmptyRecord;
+  static const std::vector<orb::FieldInfo<HelperEmptyRecord>>& fields() {
+    static const std::vector<orb::FieldInfo<HelperEmptyRecord>> none;
     return none;
   }
-  static constexpr const char* className() { return "EmptyRecord"; }
+  static constexpr const char* className() { return "HelperEmptyRecord"; }
 };
 
 // The console lines of the helpers (they go to the stack log too).
-class HelperLog {
+class HelperConsoleLog {
  public:
-  HelperLog() : log_(dir_.path() + "/mt.log", {{"MDL_MTAPI_BS", "mtapi"}}) {}
+  HelperConsoleLog() : log_(dir_.path() + "/mt.log", {{"MDL_MTAPI_BS", "mtapi"}}) {}
   std::string Stop() {
     log_.Stop();
     return log_.Text();
@@ -69,22 +70,22 @@ TEST(FieldTables, ListTheDeclaredFieldsInOrder) {
 }
 
 TEST(FieldTables, ValidatePropertyNamesTheFirstMissingField) {
-  HelperLog log;
-  TestRecord r;
+  HelperConsoleLog log;
+  HelperTestRecord r;
   r.first = "a";
   r.count = 3;
   EXPECT_FALSE(NovadeskFunction::validateProperty(r));
   r.second = "b";
   EXPECT_TRUE(NovadeskFunction::validateProperty(r));
-  EXPECT_FALSE(NovadeskFunction::validateProperty(EmptyRecord{})) << "no fields: NO";
+  EXPECT_FALSE(NovadeskFunction::validateProperty(HelperEmptyRecord{})) << "no fields: NO";
   const std::string text = log.Stop();
-  EXPECT_NE(text.find("TestRecord对象的属性second 值不能为空"), std::string::npos) << text;
+  EXPECT_NE(text.find("HelperTestRecord对象的属性second 值不能为空"), std::string::npos) << text;
   EXPECT_EQ(text.find("属性first"), std::string::npos) << text;
 }
 
 TEST(FieldTables, ClearPropertyClearsAllButTheFlags) {
-  HelperLog log;
-  TestRecord r;
+  HelperConsoleLog log;
+  HelperTestRecord r;
   r.first = "a";
   r.second = "b";
   r.flag = true;
@@ -96,6 +97,8 @@ TEST(FieldTables, ClearPropertyClearsAllButTheFlags) {
   EXPECT_TRUE(r.flag) << "a flag refuses to be cleared and keeps its value";
   const std::string text = log.Stop();
   EXPECT_NE(text.find("clearProperty方法调用异常"), std::string::npos) << text;
+  EXPECT_NE(text.find(")text\n"), std::string::npos) << "each field's type is logged first";
+  EXPECT_NE(text.find(")flag\n"), std::string::npos) << text;
 }
 
 TEST(FieldTables, CopyObjectCopiesTheTargetsFieldsByName) {
@@ -105,9 +108,9 @@ TEST(FieldTables, CopyObjectCopiesTheTargetsFieldsByName) {
   c.isEnableVideo = true;
   c.state = 2;
   // Into a record that shares the names name/jid/isEnableVideo/state.
-#define SUBSET_FIELDS(X) X(orb::OptText, jid) X(orb::OptText, name) X(bool, isEnableVideo) X(orb::OptNumber, state) X(orb::OptText, other)
+#define ORBTEST_SUBSET_FIELDS(X) X(orb::OptText, jid) X(orb::OptText, name) X(bool, isEnableVideo) X(orb::OptNumber, state) X(orb::OptText, other)
   struct Subset {
-    ORB_RECORD(Subset, SUBSET_FIELDS)
+    ORB_RECORD(Subset, ORBTEST_SUBSET_FIELDS)
   } s;
   s.other = "kept";
   s.name = "old";
@@ -131,9 +134,9 @@ TEST(FieldTables, ASecretIsNeverCopiedIntoAText) {
   orb::PersonalMeetingRoomData room;
   room.password.assign("room-Secret-9");
   room.name = "Alice's room";
-#define LEAKY_FIELDS(X) X(orb::OptText, name) X(orb::OptText, password)
+#define ORBTEST_LEAKY_FIELDS(X) X(orb::OptText, name) X(orb::OptText, password)
   struct Leaky {
-    ORB_RECORD(Leaky, LEAKY_FIELDS)
+    ORB_RECORD(Leaky, ORBTEST_LEAKY_FIELDS)
   } l;
   NovadeskFunction::copyObject(room, l);
   EXPECT_EQ(l.name, "Alice's room");
@@ -181,7 +184,7 @@ TEST(CompareFunction, SortsChineseNamesByTheirGb2312Codes) {
   EXPECT_EQ(names, (std::vector<std::string>{"abc", "李", "钱", "孙", "赵", "周"}));
 }
 
-TEST(Json, ReadsAndWrites) {
+TEST(HelperJson, ReadsAndWrites) {
   auto v = NovadeskFunction::dictionaryWithJsonString(R"({"a": [1, 2], "b": {"c": "文"}})");
   ASSERT_NE(v, nullptr);
   EXPECT_EQ((*v)["a"][1].asInt(), 2);
@@ -195,22 +198,22 @@ TEST(Json, ReadsAndWrites) {
   EXPECT_EQ(NovadeskFunction::dictionaryWithJsonString(std::nullopt), nullptr);
 }
 
-TEST(Json, AParseErrorIsLoggedAndGivesNothing) {
-  HelperLog log;
+TEST(HelperJson, AParseErrorIsLoggedAndGivesNothing) {
+  HelperConsoleLog log;
   EXPECT_EQ(NovadeskFunction::dictionaryWithJsonString("{"), nullptr);
   EXPECT_EQ(NovadeskFunction::dictionaryWithJsonString("{} trailing"), nullptr);
   const std::string text = log.Stop();
   EXPECT_NE(text.find("json解析失败："), std::string::npos) << text;
 }
 
-TEST(ContactState, TranslatesThePresence) {
+TEST(ContactStateTranslation, TranslatesThePresence) {
   const std::vector<std::pair<int32_t, int32_t>> rows{{2, 5}, {3, 2}, {4, 4}, {5, 3}, {0, 6}, {1, 6},
                                                       {6, 6}, {7, 6}, {8, 6}, {9, 6}, {-1, 6}};
   for (auto [state, want] : rows) EXPECT_EQ(NovadeskFunction::translateContactState(state), want) << state;
   EXPECT_EQ(NovadeskFunction::translateDeviceType(17), 17);
 }
 
-std::unique_ptr<TMTWbParse_Quor_EntUser_Api> User() {
+std::unique_ptr<TMTWbParse_Quor_EntUser_Api> PlatformUserRecord() {
   auto r = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
   std::memset(static_cast<void*>(r.get()), 0, sizeof *r);
   std::strcpy(r->achNiid, "niid-1");
@@ -235,7 +238,7 @@ std::unique_ptr<TMTWbParse_Quor_EntUser_Api> User() {
 }
 
 TEST(TranslateWeiboInfo, FillsTheContactFromTheRecord) {
-  auto r = User();
+  auto r = PlatformUserRecord();
   std::vector<std::string> fetched;
   NovadeskFunction::setPortraitFetcher([&](const std::string& url) -> std::optional<orb::Bytes> {
     fetched.push_back(url);
@@ -271,7 +274,7 @@ TEST(TranslateWeiboInfo, FillsTheContactFromTheRecord) {
 }
 
 TEST(TranslateWeiboInfo, AMarkNameDecidesTheSort) {
-  auto r = User();
+  auto r = PlatformUserRecord();
   orb::ContactData c;
   c.markName = "";
   NovadeskFunction::translateWeiboInfo(r.get(), c);
@@ -289,7 +292,7 @@ TEST(TranslateWeiboInfo, NoRecordLeavesTheContactAndANonUrlFetchesNothing) {
   EXPECT_EQ(c.name, "kept");
   EXPECT_FALSE(c.bWeiboInfo.has_value());
 
-  auto r = User();
+  auto r = PlatformUserRecord();
   std::strcpy(r->achPortrait64, "file:///etc/passwd");
   int calls = 0;
   NovadeskFunction::setPortraitFetcher([&](const std::string&) -> std::optional<orb::Bytes> {
@@ -303,7 +306,7 @@ TEST(TranslateWeiboInfo, NoRecordLeavesTheContactAndANonUrlFetchesNothing) {
   EXPECT_FALSE(c.portrait64.has_value());
 }
 
-TEST(Pinyin, KeysOfNames) {
+TEST(PinyinKeys, KeysOfNames) {
   EXPECT_TRUE(orb::PinyinMatchUtil::initPinyinTable());
   EXPECT_TRUE(orb::PinyinMatchUtil::initPinyinTable());
   struct Row {
@@ -323,7 +326,7 @@ TEST(Pinyin, KeysOfNames) {
   }
 }
 
-TEST(SecretBuffer, HoldsCopiesMovesAndWipes) {
+TEST(SecretBufferHolds, HoldsCopiesMovesAndWipes) {
   orb::SecretBuffer a("login-Secret-1");
   EXPECT_EQ(a.reveal(), "login-Secret-1");
   EXPECT_EQ(a.size(), 14u);
@@ -365,6 +368,53 @@ TEST(LoginDataRecord, StartsEmptyAndKeepsCopies) {
   EXPECT_EQ(copy.address(), "fe80::1");
   EXPECT_TRUE(copy.isSavePassword());
   EXPECT_EQ(copy.password().reveal(), "pw-Secret");
+}
+
+}  // namespace
+
+namespace {
+
+class TranslateWeiboInfoAsync : public ::testing::Test {
+ protected:
+  void SetUp() override { mtc::platform::DispatchQueue::setManual(true); }
+  void TearDown() override {
+    while (mtc::platform::DispatchQueue::drainAll() != 0) {
+    }
+    mtc::platform::DispatchQueue::setManual(false);
+    NovadeskFunction::setPortraitFetcher(nullptr);
+  }
+};
+
+TEST_F(TranslateWeiboInfoAsync, HandsTheContactOnAfterItsPortrait) {
+  auto r = PlatformUserRecord();
+  int fetches = 0;
+  NovadeskFunction::setPortraitFetcher([&](const std::string& url) -> std::optional<orb::Bytes> {
+    ++fetches;
+    EXPECT_EQ(url, "https://portraits.example/64.png");
+    return orb::Bytes{1, 2, 3};
+  });
+  std::vector<orb::ContactData> handed;
+  orb::ContactData c;
+  c.markName = "老张";
+  NovadeskFunction::translateWeiboInfoAsync(r.get(), c, [&](orb::ContactData done) { handed.push_back(std::move(done)); });
+  r.reset();  // the caller's record may go at once
+  EXPECT_EQ(fetches, 0) << "the caller does not wait for the download";
+  EXPECT_TRUE(handed.empty());
+  while (mtc::platform::DispatchQueue::drainAll() != 0) {
+  }
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(fetches, 1);
+  EXPECT_EQ(handed[0].name, "张三");
+  EXPECT_EQ(handed[0].sort, "老张");
+  EXPECT_EQ(handed[0].portrait64, (orb::Bytes{1, 2, 3}));
+
+  // No record: the contact as it was, no download.
+  NovadeskFunction::translateWeiboInfoAsync(nullptr, c, [&](orb::ContactData done) { handed.push_back(std::move(done)); });
+  while (mtc::platform::DispatchQueue::drainAll() != 0) {
+  }
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_FALSE(handed[1].name.has_value());
+  EXPECT_EQ(fetches, 1);
 }
 
 }  // namespace

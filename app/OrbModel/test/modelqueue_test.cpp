@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +138,36 @@ TEST_F(ModelFixtureTest, ARequestThroughTheOwnerIsPostedOnSessionOne) {
   ExpectNothingPosted();
   EXPECT_NE(::getenv("HOME"), nullptr);
   EXPECT_EQ(std::string(::getenv("HOME")), Home());
+}
+
+}  // namespace
+
+namespace {
+
+// On the steady clock the timers' thread hands the due blocks to the main
+// queue's executor; an executor that runs a block at once (on that thread)
+// may arm and cancel timers from inside it.
+TEST(MainTimerSteadyClock, FiresThroughTheExecutor) {
+  std::mutex m;
+  std::condition_variable cv;
+  int fired = 0;
+  mtc::platform::MainQueue::setExecutor([](mtc::platform::MainQueue::Block b) { b(); });
+  std::shared_ptr<orb::MainTimer> second;
+  auto first = orb::MainTimer::once(std::chrono::milliseconds(5), [&] {
+    second = orb::MainTimer::once(std::chrono::milliseconds(5), [&] {
+      std::lock_guard<std::mutex> g(m);
+      ++fired;
+      cv.notify_all();
+    });
+    std::lock_guard<std::mutex> g(m);
+    ++fired;
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return fired == 2; }));
+  }
+  mtc::platform::MainQueue::setExecutor({});
+  second.reset();
 }
 
 }  // namespace

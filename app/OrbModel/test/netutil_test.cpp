@@ -18,7 +18,7 @@
 #include "zurtest/temp_dir.h"
 
 namespace orb {
-namespace {
+namespace netutil_test {
 
 using Family = InterfaceAddress::Family;
 
@@ -117,6 +117,7 @@ TEST(NetUtilTest, LocalIpv4AddressByRank) {
 }
 
 TEST(NetUtilTest, LocalAddressWithIpv6) {
+  ConsoleCapture console;  // the lines each lookup writes
   const struct {
     const char* name;
     std::optional<InterfaceList> list;
@@ -182,6 +183,7 @@ TEST(NetUtilTest, DnsServerIsTheFirstIpv4One) {
 }
 
 TEST(NetUtilTest, DnsServerOfTheSystemResolverMatchesResolvConf) {
+  ConsoleCapture console;  // the lines each lookup writes
   // The machine's resolver configuration (res_ninit) against its file.
   std::ifstream conf("/etc/resolv.conf");
   uint32_t expected = 0;
@@ -205,6 +207,7 @@ TEST(NetUtilTest, DnsServerOfTheSystemResolverMatchesResolvConf) {
 }
 
 TEST(NetUtilTest, GatewayOfTheLastGatewayRoute) {
+  ConsoleCapture console;  // the lines each lookup writes
   const char* head = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
   const struct {
     const char* name;
@@ -462,5 +465,5 @@ TEST(PrivacyUtilTest, EveryPermissionIsGranted) {
   PrivacyUtil::openMicrophoneSystemPrivacySetting();
 }
 
-}  // namespace
+}  // namespace netutil_test
 }  // namespace orb

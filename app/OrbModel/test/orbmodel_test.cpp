@@ -18,6 +18,7 @@
 #include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
+#include "orb/configfile.h"
 #include "orb/orbmodel.h"
 #include "orbmodel_fixture.h"
 #include "zurtest/temp_dir.h"
@@ -29,7 +30,7 @@ using orb::OrbModel;
 class ProcessStateTest : public orbtest::PlainModelTest {};
 
 template <class T>
-std::unique_ptr<T> Zeroed() {
+std::unique_ptr<T> ZeroedApiRecord() {
   auto r = std::make_unique<T>();
   std::memset(static_cast<void*>(r.get()), 0, sizeof(T));
   return r;
@@ -79,7 +80,7 @@ TEST_F(ProcessStateTest, ObjectsAreHandedOutAsSnapshots) {
 }
 
 TEST_F(ProcessStateTest, TheApsRecordKeepsNoPassword) {
-  auto aps = Zeroed<TMTUserInfoFromAps_Api>();
+  auto aps = ZeroedApiRecord<TMTUserInfoFromAps_Api>();
   std::strcpy(aps->achE164, "0512110000123");
   std::strcpy(aps->achJid, "alice@quorvan.com");
   std::strcpy(aps->achNiid, "niid-7");
@@ -99,7 +100,7 @@ TEST_F(ProcessStateTest, TheApsRecordKeepsNoPassword) {
 }
 
 TEST_F(ProcessStateTest, ThePrivilegeFieldsAndTheUserRecord) {
-  auto p = Zeroed<TMtUserPrevilege_Api>();
+  auto p = ZeroedApiRecord<TMtUserPrevilege_Api>();
   p->bEnableDCS = 1;
   p->bPortMedia = 1;
   OrbModel::setLoginUserPrevilege(*p);
@@ -113,7 +114,7 @@ TEST_F(ProcessStateTest, ThePrivilegeFieldsAndTheUserRecord) {
   EXPECT_TRUE(OrbModel::getMeetingAgendaEnable());
   EXPECT_TRUE(OrbModel::getIsCreateMeetingEnable());
 
-  auto user = Zeroed<TMTWbParse_Quor_EntUser_Api>();
+  auto user = ZeroedApiRecord<TMTWbParse_Quor_EntUser_Api>();
   std::strcpy(user->achJid, "alice@quorvan.com");
   std::strcpy(user->achEntname, "Alice");
   user->bEditname = 1;
@@ -130,17 +131,17 @@ TEST_F(ProcessStateTest, ThePrivilegeFieldsAndTheUserRecord) {
 }
 
 TEST_F(ProcessStateTest, ClearLoginUserInfoKeepsTheApsRecordAndTheFlags) {
-  auto aps = Zeroed<TMTUserInfoFromAps_Api>();
+  auto aps = ZeroedApiRecord<TMTUserInfoFromAps_Api>();
   std::strcpy(aps->achE164, "1234");
   OrbModel::setLoginUserInfoFromAps(*aps);
-  auto p = Zeroed<TMtUserPrevilege_Api>();
+  auto p = ZeroedApiRecord<TMtUserPrevilege_Api>();
   p->bEnableDCS = 1;
   OrbModel::setLoginUserPrevilege(*p);
-  auto user = Zeroed<TMTWbParse_Quor_EntUser_Api>();
+  auto user = ZeroedApiRecord<TMTWbParse_Quor_EntUser_Api>();
   user->bEditname = 1;
   OrbModel::setLoginUserInfo(*user);
   OrbModel::setPersonalMeetingRoom(std::make_shared<orb::PersonalMeetingRoomData>());
-  OrbModel::setLoginUserPersonalMeetingRoomTemplate(std::shared_ptr<TMTPeronalTemplate_Api>(Zeroed<TMTPeronalTemplate_Api>()));
+  OrbModel::setLoginUserPersonalMeetingRoomTemplate(std::shared_ptr<TMTPeronalTemplate_Api>(ZeroedApiRecord<TMTPeronalTemplate_Api>()));
   OrbModel::setLoginImSuccess(true);
 
   OrbModel::clearLoginUserInfo();
@@ -184,7 +185,7 @@ TEST_F(ProcessStateTest, ChangingTheMeetingChatroomNamePostsItsNotification) {
 // ---- context ids
 
 // The two files, each with its own lock as the configuration files keep it.
-class MemoryContextIds : public orb::ContextIdStore {
+class MemoryContextIdStore : public orb::ContextIdStore {
  public:
   std::map<std::string, uint32_t> chat, history;
   std::vector<std::string> saves;
@@ -204,7 +205,7 @@ class MemoryContextIds : public orb::ContextIdStore {
 };
 
 TEST_F(ProcessStateTest, ContextIdsFollowTheAccountsStore) {
-  auto store = std::make_shared<MemoryContextIds>();
+  auto store = std::make_shared<MemoryContextIdStore>();
   store->history["alice.sqlite"] = 7;
   store->chat["alice.sqlite"] = 40;
   store->history["bob.sqlite"] = 100;
@@ -240,7 +241,7 @@ TEST_F(ProcessStateTest, ContextIdsFollowTheAccountsStore) {
 }
 
 TEST_F(ProcessStateTest, ContextIdsAreUniqueAcrossThreads) {
-  auto store = std::make_shared<MemoryContextIds>();
+  auto store = std::make_shared<MemoryContextIdStore>();
   OrbModel::setContextIdStore(store);
   OrbModel::readContextId("alice.sqlite");
   std::vector<std::vector<uint32_t>> got(4);
@@ -324,7 +325,7 @@ class OrbModelCallTest : public orbtest::ModelTest {
  protected:
   void SetUp() override {
     orbtest::ModelTest::SetUp();
-    auto aps = Zeroed<TMTUserInfoFromAps_Api>();
+    auto aps = ZeroedApiRecord<TMTUserInfoFromAps_Api>();
     std::strcpy(aps->achE164, "0512110000123");
     OrbModel::setLoginUserInfoFromAps(*aps);
     auto me = std::make_shared<orb::ContactData>();
@@ -445,7 +446,7 @@ TEST_F(OrbModelCallTest, CreateMeetingCompletesTheCallersRecord) {
     SCOPED_TRACE(row.expect);
     OrbModel::setRegisterProtocol(2);
     OrbModel::setCreateMeetingSupportAutoType(row.autoType);
-    auto r = Zeroed<TMTInstantConference_Api>();
+    auto r = ZeroedApiRecord<TMTInstantConference_Api>();
     std::strcpy(r->achName, "周会");
     std::strcpy(r->achPassword, "caller-pw");
     r->dwBitrate = 1000;
@@ -471,6 +472,30 @@ TEST_F(OrbModelCallTest, CreateMeetingCompletesTheCallersRecord) {
     EXPECT_EQ(r->dwVideoFormatCount, row.autoType ? 0u : 1u);
     EXPECT_EQ(std::string(r->tChairman.achAccount), "0512110000123");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The counters in the configuration files under the temporary folders.
+class ContextIdFilesTest : public orbtest::PlainModelTest {};
+
+TEST_F(ContextIdFilesTest, HistoryIdsSevenAndEightThenNineSaved) {
+  orb::ConfigFileController::saveHistoryContextID(7, "alice@quorvan.com");
+  orb::ConfigFileController::saveChatContextID(20, "alice@quorvan.com");
+  OrbModel::readContextId("alice@quorvan.com");
+  EXPECT_EQ(OrbModel::getHistoryContextID(), 7u);
+  EXPECT_EQ(OrbModel::getHistoryContextID(), 8u);
+  EXPECT_EQ(orb::ConfigFileController::readHistoryContextIDByKey("alice@quorvan.com"), 9u);
+  EXPECT_EQ(OrbModel::getChatContextID(true), 21u);
+  EXPECT_EQ(orb::ConfigFileController::readChatContextIDByKey("alice@quorvan.com"), 21u);
+  // Another account's counters, then back: the saved values.
+  OrbModel::readContextId("bob@quorvan.com");
+  EXPECT_EQ(OrbModel::getHistoryContextID(), 0u);
+  OrbModel::readContextId("alice@quorvan.com");
+  EXPECT_EQ(OrbModel::getHistoryContextID(), 9u);
+  EXPECT_EQ(OrbModel::getChatContextID(false), 21u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "orb/verifyutil.h"
 
 namespace orb {
-namespace {
+namespace verifyutil_test {
 
 using Check = bool (*)(NDVerifyUtil::Text);
 
@@ -174,5 +174,5 @@ TEST(NDVerifyUtilTest, StringContainsEmojiByUserPerceivedCharacter) {
   EXPECT_FALSE(NDVerifyUtil::stringContainsEmoji(std::nullopt));
 }
 
-}  // namespace
+}  // namespace verifyutil_test
 }  // namespace orb

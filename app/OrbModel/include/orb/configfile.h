@@ -44,6 +44,9 @@ class ConfigFileController : public DataFolders {
   static std::string documentDirectory();
   static std::string applicationSupportDirectory();
   static std::string logPathInDocument();  // created
+  // The IM client's private temporary folder $XDG_CACHE_HOME/orb/tmp (0700,
+  // created), in place of a shared /tmp.
+  static std::string getImTemporaryPath();
   static std::uint64_t fileSizeAtPath(const std::string& path);  // 0 when nothing is there
   static std::string getSystemSettingPath();               // <C>/System/SystemSetting.plist
   static std::string getSystemSettingLoginUserFilePath();  // <C>/System/LoginUser.plist
@@ -70,6 +73,7 @@ class ConfigFileController : public DataFolders {
 
   // --- login-user list (entries "Username", "SavePassword", "AutoLogin") ---
   // Puts `entry` first, dropping the earlier entry of the same "Username".
+  // A "Password" key of the entry is never written (the Secret Service holds it).
   static void saveLoginUserInformationToSystemFile(const PlistDictionary& entry);
   static std::optional<PlistArray> getSystemAllLoginUserArray();
 

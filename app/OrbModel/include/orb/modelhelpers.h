@@ -4,6 +4,7 @@
 // JSON text to a value and back, the IM presence translation, and the
 // platform user record turned into a ContactData.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,9 +21,16 @@ class Value;
 
 namespace orb {
 
-// A console-log line of the helpers (and the OrbModel's console writer):
-// every line goes here and, through OrbModel::saveLog, to the stack log.
+// A console-log line of the models: to standard error and, through
+// OrbModel::saveLog, to the stack log.
 void ConsoleLog(std::string_view text);
+
+// The caps of a portrait download.
+struct PortraitLimits {
+  size_t maxBytes = size_t(1) << 20;
+  std::chrono::milliseconds timeout{10'000};
+  std::string caFile;
+};
 
 class NovadeskFunction {
  public:
@@ -59,10 +67,24 @@ class NovadeskFunction {
   // 64-pixel portrait comes from the portrait fetcher (none: no bytes).
   static void translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact);
 
+  // The same without blocking the caller: the contact is filled at once,
+  // its portrait fetched on a global queue, and done gets the contact
+  // there, after the portrait's bytes (or their failure). A null record
+  // hands the contact on untouched.
+  static void translateWeiboInfoAsync(const TMTWbParse_Quor_EntUser_Api* record, ContactData contact,
+                                      std::function<void(ContactData)> done);
+
   // Fetches a portrait's bytes from its URL (nothing on failure). The
   // application installs one; none installed fetches nothing.
   using PortraitFetcher = std::function<std::optional<Bytes>(const std::string& url)>;
   static void setPortraitFetcher(PortraitFetcher fetcher);
+
+  // The fetcher the application installs (libcurl): http and https only
+  // (redirects too), the server's certificate and name checked, a status of
+  // 200, at most maxBytes of body, all within timeout; anything else gives
+  // nothing. caFile: the trusted authorities (empty: the system's).
+  using PortraitLimits = orb::PortraitLimits;
+  static std::optional<Bytes> fetchPortraitOverHttp(const std::string& url, const PortraitLimits& limits = {});
 
  private:
   static std::optional<Bytes> fetchPortrait(const std::string& url);
@@ -81,9 +103,13 @@ bool NovadeskFunction::validateProperty(const R& record) {
   return answer;
 }
 
+// The type of a field as clearProperty logs it.
+const char* FieldKindName(FieldKind kind);
+
 template <class R>
 void NovadeskFunction::clearProperty(R& record) {
   for (const auto& f : R::fields()) {
+    ConsoleLog(FieldKindName(f.kind));
     if (!f.set(record, FieldValue())) ConsoleLog("clearProperty方法调用异常");
   }
 }

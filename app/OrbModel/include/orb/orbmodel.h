@@ -33,8 +33,9 @@ struct TMTInstantConference_Api;
 
 namespace orb {
 
-// Where the context-id counters are kept per store name (the configuration
-// files; tests put their own in). Reads of a missing key answer 0.
+// Where the context-id counters are kept per store name: by default the
+// configuration files ("ContextID.plist", "HistoryContextID.plist" of
+// ConfigFileController). Reads of a missing key answer 0.
 class ContextIdStore {
  public:
   virtual ~ContextIdStore() = default;
@@ -141,7 +142,7 @@ class OrbModel {
   static std::vector<Dictionary> getLoginAtOtherDeviceList();
 
   // ---- context ids (per store name)
-  // Where the counters are kept (null: nowhere; reads answer 0).
+  // Where the counters are kept (null: the configuration files again).
   static void setContextIdStore(std::shared_ptr<ContextIdStore> store);
   // Switches to the account's counters (nothing: key none, counters 0).
   static void readContextId(std::optional<std::string_view> storeName);

@@ -1,5 +1,5 @@
-// The console lines of the utility classes (the platform's console: the
-// debug shell's screen), with a hook tests use to read them.
+// The console lines of the utility classes (the models' console log,
+// ConsoleLog: standard error and the stack log), with a hook for tests.
 #pragma once
 
 namespace orb {
