@@ -794,10 +794,17 @@ void LoginModel::restGetAccountInfo(const mtc::platform::Notification& note) {
   // The portraits are fetched before the contact is handed on.
   const std::string urls[2] = {std::string(lmField(account->achPortrait64)),
                                std::string(lmField(account->achPortrait128))};
-  if (!portraitFetcher || (urls[0].empty() && urls[1].empty())) {
+  if (urls[0].empty() && urls[1].empty()) {
     finishAccountInfo(contact, account);
     return;
   }
+  // Without a fetcher of its own the model fetches over HTTP(S) on a
+  // global queue (certificates checked, size and time capped).
+  auto fetch = portraitFetcher ? portraitFetcher : [](const std::string& url, PortraitDone done) {
+    mtc::platform::DispatchQueue::concurrent("com.quorvan.orb.LoginPortrait")->async([url, done = std::move(done)] {
+      done(NovadeskFunction::fetchPortraitOverHttp(url));
+    });
+  };
   struct Pending {
     std::shared_ptr<ContactData> contact;
     std::shared_ptr<const TMTWbParse_Quor_EntUser_Api> account;
@@ -817,7 +824,7 @@ void LoginModel::restGetAccountInfo(const mtc::platform::Notification& note) {
     if (urls[i].empty()) {
       done(std::nullopt);
     } else {
-      portraitFetcher(urls[i], done);
+      fetch(urls[i], done);
     }
   }
 }

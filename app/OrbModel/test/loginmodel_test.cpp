@@ -984,4 +984,24 @@ TEST_F(LoginModelLoginTest, TheLoginContactIsHandedOnAfterItsPortraits) {
   ClearPosted();
 }
 
+// Without a fetcher of its own the model fetches over HTTP(S) only: a
+// portrait URL of another scheme gives no bytes, and the contact still goes.
+TEST_F(LoginModelLoginTest, PortraitUrlsOfOtherSchemesAreNotFetched) {
+  StoreApsValues(0x0300000A, "");
+  std::vector<orb::ContactData> saved;
+  model_->saveContactHook = [&saved](const orb::ContactData& c, int32_t) { saved.push_back(c); };
+  auto account = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
+  std::strcpy(account->achNiid, "niid-alice");
+  std::strcpy(account->achEntname, "Alice");
+  std::strcpy(account->achPortrait64, "file:///etc/passwd");
+  std::strcpy(account->achPortrait128, "ftp://pic.example/128.png");
+  PostRecord("6091", "TMTWbParse_Quor_EntUser_Api", *account);
+  Drain();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].portrait64, std::nullopt);
+  EXPECT_EQ(saved[0].portrait128, std::nullopt);
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"userinfo 1"});
+  ClearPosted();
+}
+
 }  // namespace loginmodel_test

@@ -119,7 +119,7 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
 
   // Hooks filled by other models: the store of the login user's contact
   // (none: logged, skipped), and the fetcher of a portrait URL's bytes
-  // (asynchronous; none or a failure: no portrait).
+  // (asynchronous; a failure: no portrait; none: HTTP(S) on a global queue).
   std::function<void(const ContactData& contact, int32_t operationType)> saveContactHook;
   using PortraitDone = std::function<void(std::optional<std::vector<uint8_t>> bytes)>;
   // The RTC media helper's set-up after an APS success on RTC (ability 1
