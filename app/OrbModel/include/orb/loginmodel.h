@@ -241,6 +241,29 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   void clearLoginCoreDataContext() {}
   const std::vector<SavedLoginUser>& allLoginUserArray() const { return allLoginUserArray_; }
 
+  // The saved passwords are in the Secret Service (orb/passwordstore.h),
+  // asked on the queue; the item of a user exists only while its
+  // "SavePassword" is YES. The login page reads whether "save password" can
+  // be offered and, if not, why (any thread: what the last look on the
+  // queue found; init looks, and so does every save).
+  bool isSavePasswordAvailable() const;
+  std::string savePasswordUnavailableReason() const;
+  // Tests: the delayed re-logins and reports not run yet.
+  size_t pendingDelayedBlocks() const;
+
+ private:
+  struct SavedUsersState;  // the password store, the delayed blocks
+  static std::shared_ptr<SavedUsersState> makeSavedUsersState();
+  // Runs fn on the queue `seconds` later (a main-queue timer), while the
+  // model lives.
+  void runAfter(double seconds, std::function<void(LoginModel&)> fn);
+  // The body of logout(isInitiative, isBackground), on the queue.
+  void logoutOnQueue(bool isInitiative, bool isBackground);
+  // Looks at the Secret Service and keeps the answer for the login page.
+  void checkPasswordStore();
+  std::shared_ptr<SavedUsersState> savedUsers_ = makeSavedUsersState();
+
+ public:
   // ---- end of network changes, logout and saved users
   // =====================================================================
 
