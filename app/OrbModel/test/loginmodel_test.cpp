@@ -525,6 +525,27 @@ TEST_F(LoginModelLoginTest, ARegistrationRetryDoesNotOutliveItsLogin) {
   Advance(6'000);
   ExpectNothingPosted();
   EXPECT_FALSE(model_->hasRegisterRetry());
+
+  // A logout, by the user or in the background, before the retry is due.
+  for (bool initiative : {true, false}) {
+    SCOPED_TRACE(initiative);
+    ClearPosted();
+    model_->loginData()->setPassword(kPassword);  // a logout by the user drops an unsaved one
+    ASSERT_NO_FATAL_FAILURE(LoginToAps());
+    Registration(5, 73);
+    Drain();
+    ASSERT_TRUE(model_->hasRegisterRetry());
+    model_->logout(initiative, !initiative);
+    Drain();
+    EXPECT_EQ(model_->hasRegisterRetry(), false);
+    ClearPosted();
+    reports_.take();
+    Advance(6'000);
+    ExpectNothingPosted();
+    Advance(10'000);
+    ClearPosted();
+    reports_.take();
+  }
 }
 
 // The login timer: 60 s after the login it reports 21000 and idles; a
