@@ -119,6 +119,12 @@ class LoginModelLoginTest : public orbtest::ModelTest {
       return std::optional<orb::InterfaceList>(orb::InterfaceList{orb::InterfaceAddress::ip("eth0", true, "10.0.0.7")});
     };
     facts_.nameServers = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{"10.0.0.1"}); };
+    // The routing table under a root of the test's own.
+    facts_.root = Home() + "/facts";
+    std::filesystem::create_directories(facts_.root + "/proc/net");
+    std::ofstream(facts_.root + "/proc/net/route")
+        << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        << "eth0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
     facts_.lookup4 = [](const std::string& host) -> std::optional<uint32_t> {
       if (host == "aps.example") return kApsIp;
       return std::nullopt;
@@ -260,13 +266,16 @@ class LoginModelLoginTest : public orbtest::ModelTest {
   Reports reports_;
 };
 
-// Every login logs out of the APS first, then writes the one-entry list and
-// sends the APS login with user, password, version and "MT SOFT".
+// Every login reports the local network, logs out of the APS, then writes
+// the one-entry list and sends the APS login with user, password, version
+// and "MT SOFT".
 TEST_F(LoginModelLoginTest, EveryLoginSendsTheApsLogoutBeforeTheListAndTheLogin) {
   for (int round = 0; round < 2; ++round) {
     model_->login(true, true);
     Drain();
-    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_NetInfo_Ntf));
+    // 10.0.0.7 on eth0, gateway and name server 10.0.0.1.
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_NetInfo_Ntf,
+                             {{"mt.TNetUsedInfo", "ip: 117440522 gateway_ip: 16777226 dns: 16777226"}}));
     EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LogoutApsSvr_Cmd));
     EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetAPSListCfg_Cmd,
                              {{"mt.TMtAPSSvrList",
@@ -1023,6 +1032,75 @@ TEST_F(LoginModelLoginTest, PortraitUrlsOfOtherSchemesAreNotFetched) {
   EXPECT_EQ(saved[0].portrait128, std::nullopt);
   EXPECT_EQ(reports_.take(), std::vector<std::string>{"userinfo 1"});
   ClearPosted();
+}
+
+// The APS's other answers: 23004 sends the registration settings again
+// (with the account's name once it is known); 23003 marks the change, and
+// the IM disconnection that follows logs in again from the APS success.
+TEST_F(LoginModelLoginTest, TheApsChangeAnswersRegisterAgainOrLogInAgain) {
+  StoreApsValues(0x0300000A, "");
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  ApsResult(1, 200, 23004);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd,
+                           {{"mt.TMtTerminalName", "e164: \"0512110001\" alias: \"Alice\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, {{"mt.TMtRtcSvrAddr", "is_enable: true number: \"0512110001\""}}));
+  ExpectNothingPosted();
+  // The account's name once the account information is there.
+  auto account = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
+  std::strcpy(account->achNiid, "niid-alice");
+  std::strcpy(account->achE164, "0512110009");
+  std::strcpy(account->achEntname, "Alice Liddell");
+  orb::OrbModel::setLoginUserInfo(*account);
+  ApsResult(1, 200, 23004);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd,
+                           {{"mt.TMtTerminalName", "e164: \"0512110009\" alias: \"Alice Liddell\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, {{"mt.TMtRtcSvrAddr", "number: \"0512110001\""}}));
+  ExpectNothingPosted();
+  EXPECT_TRUE(reports_.take().empty());
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
+
+  ApsResult(1, 200, 23003);
+  Drain();
+  ExpectNothingPosted();
+  EXPECT_TRUE(model_->apsLoginChanged());
+  // An IM disconnection without the change does nothing; with it, the
+  // logout ends and the steps after the APS success run again.
+  TImComm_Api head{};
+  CMtEntityCtrl::ApiMsgCallBack(5097, &head, nullptr, sizeof head, 0, 1);
+  Drain();
+  EXPECT_FALSE(model_->apsLoginChanged());
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
+  const std::vector<std::string> got = reports_.take();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), "state 1");
+  EXPECT_TRUE(SkipTo(ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req));
+  const std::vector<std::string> names = PostedNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), ev::Ev_MT_BLL_ImLogin_Req), names.end());
+  ClearPosted();
+  CMtEntityCtrl::ApiMsgCallBack(5097, &head, nullptr, sizeof head, 0, 1);
+  Drain();
+  ExpectNothingPosted();
+  EXPECT_TRUE(reports_.take().empty());
+}
+
+// A failed token: the login goes idle without a report, and the time-out
+// tells the view (21000).
+TEST_F(LoginModelLoginTest, AFailedTokenIsReportedByTheTimeout) {
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  TRestErrorInfo_Api fail{};
+  fail.dwErrorid = 1001;
+  PostRecord("4072", "TRestErrorInfo_Api", fail);
+  Drain();
+  ExpectNothingPosted();
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
+  EXPECT_TRUE(reports_.take().empty());
+  Advance(60'000);
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"result 0 21000"});
 }
 
 }  // namespace loginmodel_test
