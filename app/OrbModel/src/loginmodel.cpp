@@ -235,7 +235,7 @@ void LoginModel::setSystemFacts(const SystemFacts& facts) { records_->facts = fa
 TMtXAPSvr_Api LoginModel::tMtXApsServer() const { return records_->apsServer; }
 TMtUserPrevilege_Api LoginModel::tMtUserPrevilege() const { return records_->previlege; }
 
-void LoginModel::log(const std::string& text) const { OrbModel::saveLog(text); }
+void LoginModel::log(const std::string& text) const { ConsoleLog(text); }
 
 void LoginModel::setLoginState(int32_t state, bool change) {
   const int32_t old = loginState_.load(std::memory_order_relaxed);

@@ -151,6 +151,9 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   bool isOnModelQueue() const;
 
   // ---- properties (read on the queue; loginState from anywhere)
+  // The account being logged in: the login window fills it before it calls
+  // login (or through perform); the model reads and changes it on the queue
+  // and hands the process state a copy.
   std::shared_ptr<LoginData> loginData() const { return loginData_; }
   int32_t loginState() const { return loginState_.load(std::memory_order_acquire); }
   TMtXAPSvr_Api tMtXApsServer() const;
