@@ -385,6 +385,11 @@ TEST_F(LoginModelLoginTest, ApsFailuresReportTheirCodes) {
 // An APS result after cancelLogin changes nothing; the cancel itself sends
 // the platform and APS logouts and stops the login timer.
 TEST_F(LoginModelLoginTest, AnApsResultAfterCancelIsIgnored) {
+  // Idle: a cancel changes nothing.
+  model_->cancelLogin();
+  Drain();
+  ExpectNothingPosted();
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   model_->cancelLogin();
   Drain();
@@ -422,6 +427,8 @@ TEST_F(LoginModelLoginTest, TheImLoginNeedsAnImAddressOrThePlatformsIpv6) {
       {"IM IPv4 set", 0x0300000A, "", true},
       {"neither", 0, "", false},
   };
+  // No upgrade server (IPv4 0): the setting stays as it was.
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress", orb::PlistValue("10.9.9.9::80"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     StoreApsValues(c.xmppIp, c.platformIpv6);
@@ -441,6 +448,8 @@ TEST_F(LoginModelLoginTest, TheImLoginNeedsAnImAddressOrThePlatformsIpv6) {
       EXPECT_FALSE(model_->hasLoginTimer());
     }
     EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
+    const auto sus = orb::ConfigFileController::getSystemSettingPathValueWithKey("SUSServerAddress");
+    EXPECT_EQ(sus ? sus->stringValue() : "", "10.9.9.9::80");
     ClearPosted();
     OnQueue([](LoginModel& m) { m.stopLoginTimer(); });
   }
