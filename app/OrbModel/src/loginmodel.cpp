@@ -157,6 +157,12 @@ void AutoServerModel::setNovadeskAutoServers(std::string server1, std::string se
   lmDefaults().autoServer[2] = std::move(server3);
 }
 
+void AutoServerModel::setDefaultApsServers(std::string customer2, std::string customer3, std::string other) {
+  lmDefaults().apsCustomer2 = std::move(customer2);
+  lmDefaults().apsCustomer3 = std::move(customer3);
+  lmDefaults().apsOther = std::move(other);
+}
+
 // ---------------------------------------------------------------- construction
 
 LoginModel::LoginModel()

@@ -327,6 +327,40 @@ TEST_F(LoginModelLoginTest, TheAddressServerTextDecidesHowItIsSent) {
   }
 }
 
+// With automatic addressing the edition's default address server is used
+// (customer 2, 3, any other), and the "ServerAddress" setting is not read.
+TEST_F(LoginModelLoginTest, AutomaticAddressingTakesTheEditionsServer) {
+  orb::AutoServerModel::setDefaultApsServers("aps2.example", "aps3.example", "aps.example");
+  facts_.lookup4 = [](const std::string& host) -> std::optional<uint32_t> {
+    if (host == "aps2.example") return 0x0200000A;
+    if (host == "aps3.example") return 0x0300000A;
+    if (host == "aps.example") return kApsIp;
+    return std::nullopt;
+  };
+  model_->setSystemFacts(facts_);
+  SetServer("nowhere.example");
+  model_->loginData()->setIsAutoLoginAddress(true);
+  const struct {
+    int32_t customer;
+    const char* body;
+  } cases[] = {{2, "Domain: \"aps2.example\" aps_login_ip: 33554442"},
+               {3, "Domain: \"aps3.example\" aps_login_ip: 50331658"},
+               {-1, "Domain: \"aps.example\" aps_login_ip: 150994954"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.customer);
+    orb::NDVersionUtil::setNovadeskCustomer(c.customer);
+    model_->login(true, true);
+    Drain();
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_NetInfo_Ntf));
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LogoutApsSvr_Cmd));
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetAPSListCfg_Cmd,
+                             {{"mt.TMtAPSSvrList", std::string("srv_addr_list { ") + c.body + " }"}}));
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LoginApsSvr_Cmd));
+    ExpectNothingPosted();
+    OnQueue([](LoginModel& m) { m.stopLoginTimer(); });
+  }
+}
+
 // A login without a password sends nothing, reports nothing, stays idle.
 TEST_F(LoginModelLoginTest, ALoginWithAnEmptyPasswordDoesNothing) {
   model_->loginData()->setPassword("");

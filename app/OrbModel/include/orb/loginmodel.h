@@ -64,6 +64,9 @@ class AutoServerModel : public OrbModel {
 
   // The three default servers (settings; the edition's build sets them).
   static void setNovadeskAutoServers(std::string server1, std::string server2, std::string server3);
+  // The editions' default address servers of a login with automatic
+  // addressing: customer 2, customer 3, any other (settings as well).
+  static void setDefaultApsServers(std::string customer2, std::string customer3, std::string other);
 
  private:
   uint64_t selectednovadeskAutoServerIndex_ = 0;
