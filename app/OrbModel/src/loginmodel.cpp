@@ -189,7 +189,7 @@ std::shared_ptr<LoginModel> LoginModel::create() {
 void LoginModel::init() {
   loginData_->setModelName("MT SOFT");
   OrbModel::setLoginData(std::make_shared<const LoginData>(*loginData_));
-  setLoginState(kStateIdle);
+  loginState_.store(kStateIdle, std::memory_order_release);
   // The reachability changes come from the view's monitor (reachabilityChanged).
   static const LmObservedEvent kEvents[] = {
       {1379, &LoginModel::apsLoginResult},
