@@ -6,14 +6,10 @@
 #include "orb/loginmodel.h"
 
 #include <arpa/inet.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -100,28 +96,6 @@ bool lmIsIpv6Literal(std::string_view address) {
   const std::string host(address.substr(0, address.find('%')));
   in6_addr out{};
   return !host.empty() && inet_pton(AF_INET6, host.c_str(), &out) == 1;
-}
-
-// The IM's private temporary folder ($XDG_CACHE_HOME/orb/tmp, 0700): each
-// level made 0700 when missing; a level that is a link or not ours fails.
-std::string lmImTempFolder() {
-  std::string base;
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
-    base = cache;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    base = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
-  std::string path = base;
-  for (const char* level : {"/orb", "/tmp"}) {
-    path += level;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
-    if ((st.st_mode & 0777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return {};
-  }
-  return path;
 }
 
 CConfigCtrl* lmConfig() { return MtEntityPtr() ? MtEntityPtr()->GetConfigCtrl() : nullptr; }
@@ -926,7 +900,7 @@ void LoginModel::imLoginResult(const mtc::platform::Notification& note) {
   if (ic == nullptr) return;
   const uint32_t handle = result.dwHandle;
   ic->ImSetReadyReq(handle);
-  const std::string temp = lmImTempFolder();
+  const std::string temp = ConfigFileController::getImTemporaryPath();
   if (temp.empty()) {
     log("LoginModel: no private IM temporary folder, not set");
   } else {
