@@ -105,9 +105,9 @@ void LoginModel::runAfter(double seconds, std::function<void(LoginModel&)> fn) {
   });
   std::lock_guard<std::mutex> hold(savedUsers_->mutex);
   auto& delayed = savedUsers_->delayed;
-  delayed.erase(std::remove_if(delayed.begin(), delayed.end(),
-                               [](const std::shared_ptr<MainTimer>& t) { return !t->active(); }),
-                delayed.end());
+  delayed.erase(
+      std::remove_if(delayed.begin(), delayed.end(), [](const std::shared_ptr<MainTimer>& t) { return !t->active(); }),
+      delayed.end());
   delayed.push_back(std::move(timer));
 }
 
@@ -313,13 +313,10 @@ void LoginModel::readLastUserInformation() {
     }
   }
   // The address server first: the saved password is kept under it.
-  loginData_->setIsAutoLoginAddress(
-      NDVersionUtil::versionIsOrb()
-          ? false
-          : [] {
-              const auto v = ConfigFileController::getSystemSettingPathValueWithKey("AutoConfigServerAddress");
-              return v && v->boolValue();
-            }());
+  loginData_->setIsAutoLoginAddress(NDVersionUtil::versionIsOrb() ? false : [] {
+    const auto v = ConfigFileController::getSystemSettingPathValueWithKey("AutoConfigServerAddress");
+    return v && v->boolValue();
+  }());
   const auto address = ConfigFileController::getSystemSettingPathValueWithKey("ServerAddress");
   loginData_->setAddress(address ? address->stringValue() : std::string());
   if (!allLoginUserArray_.empty()) {

@@ -23,7 +23,8 @@
 
 namespace orbtest {
 
-namespace {
+// File-local helpers (named apart from the other files of a unity batch).
+namespace keyringbus {
 
 namespace fs = std::filesystem;
 
@@ -180,33 +181,33 @@ class NoUserSessionBus : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kNoUserSessionBus =
     ::testing::AddGlobalTestEnvironment(new NoUserSessionBus);
 
-}  // namespace
+}  // namespace keyringbus
 
 PrivateSessionBus::PrivateSessionBus(bool withKeyring, const std::string& home) {
-  dir_ = MakeTempDir();
+  dir_ = keyringbus::MakeTempDir();
   if (dir_.empty()) {
     error_ = "no temporary folder";
     return;
   }
   home_ = home.empty() ? dir_ + "/home" : home;
   std::error_code ec;
-  fs::create_directories(home_, ec);
-  fs::create_directories(dir_ + "/run", ec);
-  fs::permissions(dir_ + "/run", fs::perms::owner_all, ec);
+  std::filesystem::create_directories(home_, ec);
+  std::filesystem::create_directories(dir_ + "/run", ec);
+  std::filesystem::permissions(dir_ + "/run", std::filesystem::perms::owner_all, ec);
   if (!startBus()) return;
   if (withKeyring && !startKeyring()) return;
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
-  EndAndReap(keyringPid_);
-  EndAndReap(busPid_);
+  keyringbus::EndAndReap(keyringPid_);
+  keyringbus::EndAndReap(busPid_);
   if (!dir_.empty()) {
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    std::filesystem::remove_all(dir_, ec);
   }
 }
 
-void PrivateSessionBus::stopKeyring() { EndAndReap(keyringPid_); }
+void PrivateSessionBus::stopKeyring() { keyringbus::EndAndReap(keyringPid_); }
 
 bool PrivateSessionBus::startBus() {
   const std::string conf = dir_ + "/bus.conf";
@@ -235,8 +236,8 @@ bool PrivateSessionBus::startBus() {
   const char* path = getenv("PATH");
   std::vector<std::string> env = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"), "HOME=" + home_,
                                   "XDG_RUNTIME_DIR=" + dir_ + "/run", "LANG=C"};
-  busPid_ = Spawn({"dbus-daemon", "--config-file=" + conf, "--nofork", "--print-address=1"}, env, -1, fds[1],
-                  dir_ + "/dbus.log");
+  busPid_ = keyringbus::Spawn({"dbus-daemon", "--config-file=" + conf, "--nofork", "--print-address=1"}, env, -1,
+                              fds[1], dir_ + "/dbus.log");
   close(fds[1]);
   if (busPid_ <= 0) {
     close(fds[0]);
@@ -244,10 +245,10 @@ bool PrivateSessionBus::startBus() {
     return false;
   }
   std::string line;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(keyringbus::kStartTimeoutMs);
   while (line.find('\n') == std::string::npos) {
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                       .count());
+    int left =
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     pollfd p{fds[0], POLLIN, 0};
     if (left <= 0 || poll(&p, 1, left) <= 0) break;
     char buf[256];
@@ -258,7 +259,7 @@ bool PrivateSessionBus::startBus() {
   close(fds[0]);
   auto nl = line.find('\n');
   if (nl == std::string::npos) {
-    error_ = "dbus-daemon gave no address: " + ReadAll(dir_ + "/dbus.log");
+    error_ = "dbus-daemon gave no address: " + keyringbus::ReadAll(dir_ + "/dbus.log");
     return false;
   }
   address_ = line.substr(0, nl);
@@ -280,8 +281,8 @@ bool PrivateSessionBus::startKeyring() {
                                   "XDG_RUNTIME_DIR=" + dir_ + "/run",
                                   "DBUS_SESSION_BUS_ADDRESS=" + address_,
                                   "LANG=C"};
-  keyringPid_ = Spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, env, fds[1], -1,
-                      dir_ + "/keyring.log");
+  keyringPid_ = keyringbus::Spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, env,
+                                  fds[1], -1, dir_ + "/keyring.log");
   close(fds[1]);
   if (keyringPid_ <= 0) {
     close(fds[0]);
@@ -290,7 +291,7 @@ bool PrivateSessionBus::startKeyring() {
   }
   // The keyring's own password: never empty (an empty one keeps the items
   // in the clear), and not the one of any test item.
-  const std::string unlock = "unlock-" + RandomText();
+  const std::string unlock = "unlock-" + keyringbus::RandomText();
   bool written = send(fds[0], unlock.data(), unlock.size(), MSG_NOSIGNAL) == ssize_t(unlock.size());
   close(fds[0]);
   if (!written) {
@@ -305,20 +306,20 @@ bool PrivateSessionBus::waitForSecretsName() {
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   GError* err = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address_.c_str(),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &err);
+  GDBusConnection* connection =
+      g_dbus_connection_new_for_address_sync(address_.c_str(),
+                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, &err);
   bool appeared = false;
   bool timedOut = false;
   if (connection) {
     g_dbus_connection_set_exit_on_close(connection, FALSE);
     guint watch = g_bus_watch_name_on_connection(
         connection, "org.freedesktop.secrets", G_BUS_NAME_WATCHER_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, gpointer data) { *static_cast<bool*>(data) = true; },
-        nullptr, &appeared, nullptr);
-    GSource* timeout = g_timeout_source_new(kStartTimeoutMs);
+        [](GDBusConnection*, const gchar*, const gchar*, gpointer data) { *static_cast<bool*>(data) = true; }, nullptr,
+        &appeared, nullptr);
+    GSource* timeout = g_timeout_source_new(keyringbus::kStartTimeoutMs);
     g_source_set_callback(
         timeout,
         [](gpointer data) -> gboolean {
@@ -341,14 +342,14 @@ bool PrivateSessionBus::waitForSecretsName() {
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   if (!appeared) {
-    error_ = "the keyring did not come on the bus: " + ReadAll(dir_ + "/keyring.log");
+    error_ = "the keyring did not come on the bus: " + keyringbus::ReadAll(dir_ + "/keyring.log");
   }
   return appeared;
 }
 
 std::vector<std::string> PrivateSessionBus::loginPasswordItems() const {
   std::vector<std::string> out;
-  SecretsClient client;
+  keyringbus::SecretsClient client;
   for (const auto& row : client.search({})) {
     std::string server, user;
     for (const auto& kv : row) {
@@ -362,7 +363,7 @@ std::vector<std::string> PrivateSessionBus::loginPasswordItems() const {
 }
 
 std::vector<std::string> PrivateSessionBus::itemAttributes(const std::string& user) const {
-  SecretsClient client;
+  keyringbus::SecretsClient client;
   auto rows = client.search(user);
   if (rows.size() != 1) return {};
   return rows.front();
@@ -371,11 +372,13 @@ std::vector<std::string> PrivateSessionBus::itemAttributes(const std::string& us
 std::vector<std::string> FilesHolding(const std::string& root, const std::string& needle) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+  for (std::filesystem::recursive_directory_iterator
+           it(root, std::filesystem::directory_options::skip_permission_denied, ec),
+       end;
        !ec && it != end; it.increment(ec)) {
     std::error_code sec;
-    if (!fs::is_regular_file(it->symlink_status(sec))) continue;
-    if (ReadAll(it->path().string()).find(needle) != std::string::npos) out.push_back(it->path().string());
+    if (!std::filesystem::is_regular_file(it->symlink_status(sec))) continue;
+    if (keyringbus::ReadAll(it->path().string()).find(needle) != std::string::npos) out.push_back(it->path().string());
   }
   return out;
 }

@@ -8,10 +8,10 @@
 // puts the old value back after it.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace orbtest {

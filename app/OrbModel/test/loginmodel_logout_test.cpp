@@ -323,16 +323,16 @@ TEST_F(LogoutModelTest, LoggedInElsewhereLogsOutAndReportsAgainSixSecondsLater) 
 struct NetworkRow {
   const char* what;
   bool inMeeting;
-  bool focused;             // the login window has the focus
-  bool loggedIn;            // a login under way (state 1, its timer)
-  bool registered;          // registered with the meeting server
-  int64_t lastStatus;       // the status before (reached by a first change)
-  int64_t status;           // the change
+  bool focused;        // the login window has the focus
+  bool loggedIn;       // a login under way (state 1, its timer)
+  bool registered;     // registered with the meeting server
+  int64_t lastStatus;  // the status before (reached by a first change)
+  int64_t status;      // the change
   std::vector<std::string> reportsAtOnce;
   std::vector<std::string> requestsAtOnce;
-  int64_t laterMs;          // then the clock moves on this much
+  int64_t laterMs;  // then the clock moves on this much
   std::vector<std::string> reportsLater;
-  bool loginLater;          // an APS login was sent later
+  bool loginLater;  // an APS login was sent later
 };
 
 void PrintTo(const NetworkRow& row, std::ostream* os) { *os << row.what; }
@@ -379,25 +379,41 @@ INSTANTIATE_TEST_SUITE_P(
         // It comes back in the meeting: YES, no re-login.
         NetworkRow{"backInMeeting", true, false, true, true, 0, 1, {"netWork YES"}, kNone, 3'000, kNone, false},
         // Drop with the login window focused: the running login fails at once.
-        NetworkRow{"dropFocused", false, true, true, false, 1, 0, {"loginResult NO 21000"}, kNone, 3'000, kNone,
-                   false},
+        NetworkRow{"dropFocused", false, true, true, false, 1, 0, {"loginResult NO 21000"}, kNone, 3'000, kNone, false},
         // Back with the login window focused: the same, and no re-login.
-        NetworkRow{"backFocused", false, true, true, false, 0, 1, {"loginResult NO 21000"}, kNone, 3'000, kNone,
-                   false},
+        NetworkRow{"backFocused", false, true, true, false, 0, 1, {"loginResult NO 21000"}, kNone, 3'000, kNone, false},
         // Back under a working login on a reachable network: a background
         // logout, and 2 s later a login.
-        NetworkRow{"changedUnderLogin", false, false, true, true, 1, 1, kNone,
-                   {ev::Ev_MT_BLL_RestPlatformAPILogOut_Cmd, ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd,
-                    ev::Ev_MT_BLL_ImLogOut_Cmd, ev::Ev_MT_BLL_AgentLogOut_Cmd, ev::Ev_MT_BLL_LogoutApsSvr_Cmd},
-                   2'000, kNone, true},
+        NetworkRow{"changedUnderLogin",
+                   false,
+                   false,
+                   true,
+                   true,
+                   1,
+                   1,
+                   kNone,
+                   {ev::Ev_MT_BLL_RestPlatformAPILogOut_Cmd, ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, ev::Ev_MT_BLL_ImLogOut_Cmd,
+                    ev::Ev_MT_BLL_AgentLogOut_Cmd, ev::Ev_MT_BLL_LogoutApsSvr_Cmd},
+                   2'000,
+                   kNone,
+                   true},
         // Back while logged out: a login 1 s later.
         NetworkRow{"backLoggedOut", false, false, false, false, 0, 1, kNone, kNone, 1'000, kNone, true},
         // Gone while logging in: NO, the login timer stopped, a background
         // logout (no network: it ends at once).
-        NetworkRow{"dropLoggingIn", false, false, true, false, 1, 0, {"netWork NO", "logoutResult NO NO", "ImDisconnect"},
-                   {ev::Ev_MT_BLL_RestPlatformAPILogOut_Cmd, ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd,
-                    ev::Ev_MT_BLL_ImLogOut_Cmd, ev::Ev_MT_BLL_AgentLogOut_Cmd, ev::Ev_MT_BLL_LogoutApsSvr_Cmd},
-                   60'000, kNone, false}),
+        NetworkRow{"dropLoggingIn",
+                   false,
+                   false,
+                   true,
+                   false,
+                   1,
+                   0,
+                   {"netWork NO", "logoutResult NO NO", "ImDisconnect"},
+                   {ev::Ev_MT_BLL_RestPlatformAPILogOut_Cmd, ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, ev::Ev_MT_BLL_ImLogOut_Cmd,
+                    ev::Ev_MT_BLL_AgentLogOut_Cmd, ev::Ev_MT_BLL_LogoutApsSvr_Cmd},
+                   60'000,
+                   kNone,
+                   false}),
     [](const ::testing::TestParamInfo<NetworkRow>& info) { return std::string(info.param.what); });
 
 TEST_F(LogoutModelTest, NetworkBackAfterAMeetingEndedWhileAwayReportsYesAndDoesNotLogIn) {
@@ -538,8 +554,8 @@ TEST_F(LogoutModelTest, StoreNameOfTheLastAccount) {
   m->perform([](LoginModel& q) { q.setLoginCoreDataName("alice@example.net"); });
   m->perform([](LoginModel& q) { q.setLastLoginCoreDataName(); });
   (void)Drain();
-  EXPECT_EQ(reports_.take(),
-            (std::vector<std::string>{"coreData none 0", "coreData alice@example.net 0", "coreData alice@example.net 0"}));
+  EXPECT_EQ(reports_.take(), (std::vector<std::string>{"coreData none 0", "coreData alice@example.net 0",
+                                                       "coreData alice@example.net 0"}));
   EXPECT_EQ(orb::ConfigFileController::getSqliteName(), "alice@example.net");
 }
 

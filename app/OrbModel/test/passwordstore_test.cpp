@@ -1,5 +1,7 @@
 // Saved login passwords in the Secret Service: a private session bus with
 // gnome-keyring (and one without it for the refused case).
+#include "orb/passwordstore.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,11 +11,11 @@
 #include <optional>
 
 #include "keyring_fixture.h"
-#include "orb/passwordstore.h"
 #include "orb/secretbuffer.h"
 
-namespace orbtest {
-namespace {
+namespace passwordstore_test {
+
+using namespace orbtest;
 
 using orb::PasswordStore;
 using orb::SecretBuffer;
@@ -65,11 +67,11 @@ TEST_F(KeyringTest, EntryRuleStoresOrDeletes) {
     const char* password;
     bool itemAfter;
   } rows[] = {
-      {true, "pw-1", true},   // saved
-      {false, "pw-1", false}, // save-password turned off: deleted
-      {true, "pw-2", true},   // on again
-      {true, "", false},      // no password to keep: deleted, not emptied
-      {false, "", false},     // nothing there: still nothing, and no failure
+      {true, "pw-1", true},    // saved
+      {false, "pw-1", false},  // save-password turned off: deleted
+      {true, "pw-2", true},    // on again
+      {true, "", false},       // no password to keep: deleted, not emptied
+      {false, "", false},      // nothing there: still nothing, and no failure
   };
   PasswordStore store;
   for (const auto& row : rows) {
@@ -163,5 +165,4 @@ TEST_F(NoKeyringTest, NoBusNamedRefusedWithoutStartingOne) {
   EXPECT_FALSE(std::filesystem::exists(bin + "/dbus-launch.ran"));
 }
 
-}  // namespace
-}  // namespace orbtest
+}  // namespace passwordstore_test

@@ -21,47 +21,47 @@ namespace orb {
 class SecretBuffer;
 
 class PasswordStore {
-public:
-    // The schema name and its two attributes, as the login page expects them.
-    static constexpr const char* kSchemaName = "orb.LoginPassword";
-    static constexpr const char* kServerAttribute = "server";
-    static constexpr const char* kUserAttribute = "user";
+ public:
+  // The schema name and its two attributes, as the login page expects them.
+  static constexpr const char* kSchemaName = "orb.LoginPassword";
+  static constexpr const char* kServerAttribute = "server";
+  static constexpr const char* kUserAttribute = "user";
 
-    PasswordStore();
-    ~PasswordStore();
-    PasswordStore(const PasswordStore&) = delete;
-    PasswordStore& operator=(const PasswordStore&) = delete;
+  PasswordStore();
+  ~PasswordStore();
+  PasswordStore(const PasswordStore&) = delete;
+  PasswordStore& operator=(const PasswordStore&) = delete;
 
-    // YES when the Secret Service answers (it is asked on the first call and
-    // again after a failed call), so "save password" can be offered.
-    bool isSavePasswordAvailable();
+  // YES when the Secret Service answers (it is asked on the first call and
+  // again after a failed call), so "save password" can be offered.
+  bool isSavePasswordAvailable();
 
-    // Empty while the service answers; otherwise the text the login page
-    // shows next to the disabled "save password" (why it is unavailable).
-    std::string savePasswordUnavailableReason();
+  // Empty while the service answers; otherwise the text the login page
+  // shows next to the disabled "save password" (why it is unavailable).
+  std::string savePasswordUnavailableReason();
 
-    // Stores (or replaces) the password of `user` at `server`. NO when the
-    // service is unavailable, the names are empty or the password is empty
-    // (an empty password is never stored: use removePassword).
-    bool savePassword(const std::string& server, const std::string& user, const SecretBuffer& password);
+  // Stores (or replaces) the password of `user` at `server`. NO when the
+  // service is unavailable, the names are empty or the password is empty
+  // (an empty password is never stored: use removePassword).
+  bool savePassword(const std::string& server, const std::string& user, const SecretBuffer& password);
 
-    // Reads the password of `user` at `server` into `password`. NO (and
-    // `password` emptied) when there is no item or no service.
-    bool readPassword(const std::string& server, const std::string& user, SecretBuffer& password);
+  // Reads the password of `user` at `server` into `password`. NO (and
+  // `password` emptied) when there is no item or no service.
+  bool readPassword(const std::string& server, const std::string& user, SecretBuffer& password);
 
-    // Deletes the item of `user` at `server`. YES when no item is left
-    // (also when there was none); NO when the service is unavailable.
-    bool removePassword(const std::string& server, const std::string& user);
+  // Deletes the item of `user` at `server`. YES when no item is left
+  // (also when there was none); NO when the service is unavailable.
+  bool removePassword(const std::string& server, const std::string& user);
 
-    // The rule of a saved login-user entry: with `savePasswordFlag` the
-    // password is stored (an empty one deletes the item), without it the item
-    // is deleted. YES when the store now holds what the entry says.
-    bool storeForEntry(const std::string& server, const std::string& user, bool savePasswordFlag,
-                       const SecretBuffer& password);
+  // The rule of a saved login-user entry: with `savePasswordFlag` the
+  // password is stored (an empty one deletes the item), without it the item
+  // is deleted. YES when the store now holds what the entry says.
+  bool storeForEntry(const std::string& server, const std::string& user, bool savePasswordFlag,
+                     const SecretBuffer& password);
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace orb
