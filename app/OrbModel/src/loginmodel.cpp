@@ -6,14 +6,10 @@
 #include "orb/loginmodel.h"
 
 #include <arpa/inet.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -102,28 +98,6 @@ bool lmIsIpv6Literal(std::string_view address) {
   return !host.empty() && inet_pton(AF_INET6, host.c_str(), &out) == 1;
 }
 
-// The IM's private temporary folder ($XDG_CACHE_HOME/orb/tmp, 0700): each
-// level made 0700 when missing; a level that is a link or not ours fails.
-std::string lmImTempFolder() {
-  std::string base;
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
-    base = cache;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    base = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
-  std::string path = base;
-  for (const char* level : {"/orb", "/tmp"}) {
-    path += level;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
-    if ((st.st_mode & 0777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return {};
-  }
-  return path;
-}
-
 CConfigCtrl* lmConfig() { return MtEntityPtr() ? MtEntityPtr()->GetConfigCtrl() : nullptr; }
 CLoginCtrl* lmLoginCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetLoginCtrl() : nullptr; }
 CImCtrl* lmImCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetImCtrl() : nullptr; }
@@ -157,6 +131,12 @@ void AutoServerModel::setNovadeskAutoServers(std::string server1, std::string se
   lmDefaults().autoServer[2] = std::move(server3);
 }
 
+void AutoServerModel::setDefaultApsServers(std::string customer2, std::string customer3, std::string other) {
+  lmDefaults().apsCustomer2 = std::move(customer2);
+  lmDefaults().apsCustomer3 = std::move(customer3);
+  lmDefaults().apsOther = std::move(other);
+}
+
 // ---------------------------------------------------------------- construction
 
 LoginModel::LoginModel()
@@ -183,7 +163,7 @@ std::shared_ptr<LoginModel> LoginModel::create() {
 void LoginModel::init() {
   loginData_->setModelName("MT SOFT");
   OrbModel::setLoginData(std::make_shared<const LoginData>(*loginData_));
-  setLoginState(kStateIdle);
+  loginState_.store(kStateIdle, std::memory_order_release);
   // The reachability changes come from the view's monitor (reachabilityChanged).
   static const LmObservedEvent kEvents[] = {
       {1379, &LoginModel::apsLoginResult},
@@ -223,6 +203,8 @@ void LoginModel::perform(std::function<void(LoginModel&)> fn) {
 
 bool LoginModel::waitIdle(std::chrono::milliseconds timeout) const { return queue_->waitIdle(timeout); }
 
+bool LoginModel::isOnModelQueue() const { return queue_->isCurrent(); }
+
 void LoginModel::enqueueNote(void (LoginModel::*handler)(const mtc::platform::Notification&),
                              const mtc::platform::Notification& note) {
   perform([handler, note](LoginModel& m) { (m.*handler)(note); });
@@ -233,7 +215,7 @@ void LoginModel::setSystemFacts(const SystemFacts& facts) { records_->facts = fa
 TMtXAPSvr_Api LoginModel::tMtXApsServer() const { return records_->apsServer; }
 TMtUserPrevilege_Api LoginModel::tMtUserPrevilege() const { return records_->previlege; }
 
-void LoginModel::log(const std::string& text) const { OrbModel::saveLog(text); }
+void LoginModel::log(const std::string& text) const { ConsoleLog(text); }
 
 void LoginModel::setLoginState(int32_t state, bool change) {
   const int32_t old = loginState_.load(std::memory_order_relaxed);
@@ -792,10 +774,17 @@ void LoginModel::restGetAccountInfo(const mtc::platform::Notification& note) {
   // The portraits are fetched before the contact is handed on.
   const std::string urls[2] = {std::string(lmField(account->achPortrait64)),
                                std::string(lmField(account->achPortrait128))};
-  if (!portraitFetcher || (urls[0].empty() && urls[1].empty())) {
+  if (urls[0].empty() && urls[1].empty()) {
     finishAccountInfo(contact, account);
     return;
   }
+  // Without a fetcher of its own the model fetches over HTTP(S) on a
+  // global queue (certificates checked, size and time capped).
+  auto fetch = portraitFetcher ? portraitFetcher : [](const std::string& url, PortraitDone done) {
+    mtc::platform::DispatchQueue::concurrent("com.quorvan.orb.LoginPortrait")->async([url, done = std::move(done)] {
+      done(NovadeskFunction::fetchPortraitOverHttp(url));
+    });
+  };
   struct Pending {
     std::shared_ptr<ContactData> contact;
     std::shared_ptr<const TMTWbParse_Quor_EntUser_Api> account;
@@ -815,7 +804,7 @@ void LoginModel::restGetAccountInfo(const mtc::platform::Notification& note) {
     if (urls[i].empty()) {
       done(std::nullopt);
     } else {
-      portraitFetcher(urls[i], done);
+      fetch(urls[i], done);
     }
   }
 }
@@ -911,7 +900,7 @@ void LoginModel::imLoginResult(const mtc::platform::Notification& note) {
   if (ic == nullptr) return;
   const uint32_t handle = result.dwHandle;
   ic->ImSetReadyReq(handle);
-  const std::string temp = lmImTempFolder();
+  const std::string temp = ConfigFileController::getImTemporaryPath();
   if (temp.empty()) {
     log("LoginModel: no private IM temporary folder, not set");
   } else {

@@ -12,7 +12,7 @@
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/ctrl/rmtcontactctrl.h"
-#include "orb/orbmodel.h"
+#include "orb/modelhelpers.h"
 
 namespace orb::loginfwd {
 
@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kFwdSession = 1;
 
 uint32_t FwdMissing(const char* what) {
-  OrbModel::saveLog(std::string("LoginModel: no forwarder for ") + what + ", request not sent");
+  ConsoleLog(std::string("LoginModel: no forwarder for ") + what + ", request not sent");
   return 1;
 }
 

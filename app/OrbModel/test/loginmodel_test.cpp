@@ -119,6 +119,12 @@ class LoginModelLoginTest : public orbtest::ModelTest {
       return std::optional<orb::InterfaceList>(orb::InterfaceList{orb::InterfaceAddress::ip("eth0", true, "10.0.0.7")});
     };
     facts_.nameServers = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{"10.0.0.1"}); };
+    // The routing table under a root of the test's own.
+    facts_.root = Home() + "/facts";
+    std::filesystem::create_directories(facts_.root + "/proc/net");
+    std::ofstream(facts_.root + "/proc/net/route")
+        << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        << "eth0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
     facts_.lookup4 = [](const std::string& host) -> std::optional<uint32_t> {
       if (host == "aps.example") return kApsIp;
       return std::nullopt;
@@ -260,13 +266,16 @@ class LoginModelLoginTest : public orbtest::ModelTest {
   Reports reports_;
 };
 
-// Every login logs out of the APS first, then writes the one-entry list and
-// sends the APS login with user, password, version and "MT SOFT".
+// Every login reports the local network, logs out of the APS, then writes
+// the one-entry list and sends the APS login with user, password, version
+// and "MT SOFT".
 TEST_F(LoginModelLoginTest, EveryLoginSendsTheApsLogoutBeforeTheListAndTheLogin) {
   for (int round = 0; round < 2; ++round) {
     model_->login(true, true);
     Drain();
-    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_NetInfo_Ntf));
+    // 10.0.0.7 on eth0, gateway and name server 10.0.0.1.
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_NetInfo_Ntf,
+                             {{"mt.TNetUsedInfo", "ip: 117440522 gateway_ip: 16777226 dns: 16777226"}}));
     EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LogoutApsSvr_Cmd));
     EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetAPSListCfg_Cmd,
                              {{"mt.TMtAPSSvrList",
@@ -313,6 +322,40 @@ TEST_F(LoginModelLoginTest, TheAddressServerTextDecidesHowItIsSent) {
       EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
       EXPECT_EQ(reports_.take(), (std::vector<std::string>{"state 1", "prepare 0 1"}));
     }
+    ExpectNothingPosted();
+    OnQueue([](LoginModel& m) { m.stopLoginTimer(); });
+  }
+}
+
+// With automatic addressing the edition's default address server is used
+// (customer 2, 3, any other), and the "ServerAddress" setting is not read.
+TEST_F(LoginModelLoginTest, AutomaticAddressingTakesTheEditionsServer) {
+  orb::AutoServerModel::setDefaultApsServers("aps2.example", "aps3.example", "aps.example");
+  facts_.lookup4 = [](const std::string& host) -> std::optional<uint32_t> {
+    if (host == "aps2.example") return 0x0200000A;
+    if (host == "aps3.example") return 0x0300000A;
+    if (host == "aps.example") return kApsIp;
+    return std::nullopt;
+  };
+  model_->setSystemFacts(facts_);
+  SetServer("nowhere.example");
+  model_->loginData()->setIsAutoLoginAddress(true);
+  const struct {
+    int32_t customer;
+    const char* body;
+  } cases[] = {{2, "Domain: \"aps2.example\" aps_login_ip: 33554442"},
+               {3, "Domain: \"aps3.example\" aps_login_ip: 50331658"},
+               {-1, "Domain: \"aps.example\" aps_login_ip: 150994954"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.customer);
+    orb::NDVersionUtil::setNovadeskCustomer(c.customer);
+    model_->login(true, true);
+    Drain();
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_NetInfo_Ntf));
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LogoutApsSvr_Cmd));
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetAPSListCfg_Cmd,
+                             {{"mt.TMtAPSSvrList", std::string("srv_addr_list { ") + c.body + " }"}}));
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_LoginApsSvr_Cmd));
     ExpectNothingPosted();
     OnQueue([](LoginModel& m) { m.stopLoginTimer(); });
   }
@@ -376,6 +419,11 @@ TEST_F(LoginModelLoginTest, ApsFailuresReportTheirCodes) {
 // An APS result after cancelLogin changes nothing; the cancel itself sends
 // the platform and APS logouts and stops the login timer.
 TEST_F(LoginModelLoginTest, AnApsResultAfterCancelIsIgnored) {
+  // Idle: a cancel changes nothing.
+  model_->cancelLogin();
+  Drain();
+  ExpectNothingPosted();
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
   ASSERT_NO_FATAL_FAILURE(LoginToAps());
   model_->cancelLogin();
   Drain();
@@ -413,6 +461,8 @@ TEST_F(LoginModelLoginTest, TheImLoginNeedsAnImAddressOrThePlatformsIpv6) {
       {"IM IPv4 set", 0x0300000A, "", true},
       {"neither", 0, "", false},
   };
+  // No upgrade server (IPv4 0): the setting stays as it was.
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress", orb::PlistValue("10.9.9.9::80"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     StoreApsValues(c.xmppIp, c.platformIpv6);
@@ -432,6 +482,8 @@ TEST_F(LoginModelLoginTest, TheImLoginNeedsAnImAddressOrThePlatformsIpv6) {
       EXPECT_FALSE(model_->hasLoginTimer());
     }
     EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
+    const auto sus = orb::ConfigFileController::getSystemSettingPathValueWithKey("SUSServerAddress");
+    EXPECT_EQ(sus ? sus->stringValue() : "", "10.9.9.9::80");
     ClearPosted();
     OnQueue([](LoginModel& m) { m.stopLoginTimer(); });
   }
@@ -525,6 +577,27 @@ TEST_F(LoginModelLoginTest, ARegistrationRetryDoesNotOutliveItsLogin) {
   Advance(6'000);
   ExpectNothingPosted();
   EXPECT_FALSE(model_->hasRegisterRetry());
+
+  // A logout, by the user or in the background, before the retry is due.
+  for (bool initiative : {true, false}) {
+    SCOPED_TRACE(initiative);
+    ClearPosted();
+    model_->loginData()->setPassword(kPassword);  // a logout by the user drops an unsaved one
+    ASSERT_NO_FATAL_FAILURE(LoginToAps());
+    Registration(5, 73);
+    Drain();
+    ASSERT_TRUE(model_->hasRegisterRetry());
+    model_->logout(initiative, !initiative);
+    Drain();
+    EXPECT_EQ(model_->hasRegisterRetry(), false);
+    ClearPosted();
+    reports_.take();
+    Advance(6'000);
+    ExpectNothingPosted();
+    Advance(10'000);
+    ClearPosted();
+    reports_.take();
+  }
 }
 
 // The login timer: 60 s after the login it reports 21000 and idles; a
@@ -569,8 +642,11 @@ TEST_F(LoginModelLoginTest, ShortOrMissingRecordsChangeNothing) {
   ExpectNothingPosted();
 }
 
-// The APS result and cancelLogin from two threads at once: the model's
-// queue orders them, so the outcome is one of the two orders, whole.
+// The APS result and cancelLogin from two threads at once (the adapter's
+// pool and the view): the model's queue orders them, so the outcome is one
+// of the two orders, whole; the callbacks run on the model's queue. The
+// cancel comes a little later each round, so that both orders and the
+// overlaps between them occur (ThreadSanitizer watches the fields).
 TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
   Drain();
   // Counts the 1379 notifications once the model's observer (registered
@@ -579,10 +655,17 @@ TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
   int token = 0;
   mtc::platform::NotificationCenter::defaultCenter().addObserver(
       &token, "1379", [&delivered](const mtc::platform::Notification&) { delivered.fetch_add(1); });
+  std::atomic<int> offQueue{0};
+  LoginModel* raw = model_.get();
+  model_->loginResultBlock = [this, raw, &offQueue](bool ok, int32_t code) {
+    if (!raw->isOnModelQueue()) offQueue.fetch_add(1);
+    reports_.add("result " + std::to_string(ok) + " " + std::to_string(code));
+  };
   mtc::platform::DispatchQueue::setManual(false);
+  constexpr int kRounds = 60;
   int cancelFirst = 0;
   int resultFirst = 0;
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     model_->login(true, true);
     ASSERT_TRUE(model_->waitIdle());
     bus_.RunUntilIdle();
@@ -597,6 +680,9 @@ TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
     });
     std::thread view([&] {
       while (!go.load()) {
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 10);
+      while (std::chrono::steady_clock::now() < until) {
       }
       model_->cancelLogin();
     });
@@ -616,11 +702,13 @@ TEST_F(LoginModelLoginTest, AnApsResultRacingCancelLoginEndsInOneOrder) {
     } else {
       EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
       EXPECT_EQ(got, std::vector<std::string>{"result 0 21000"});
+      EXPECT_FALSE(model_->hasLoginTimer());
       ++resultFirst;
     }
     bus_.RunUntilIdle();
   }
-  EXPECT_EQ(cancelFirst + resultFirst, 20);
+  EXPECT_EQ(cancelFirst + resultFirst, kRounds);
+  EXPECT_EQ(offQueue.load(), 0) << "every callback on the model's queue";
   mtc::platform::DispatchQueue::setManual(true);
   mtc::platform::NotificationCenter::defaultCenter().removeObserver(&token);
 }
@@ -967,6 +1055,95 @@ TEST_F(LoginModelLoginTest, TheLoginContactIsHandedOnAfterItsPortraits) {
   EXPECT_EQ(saved[0].portrait128, std::nullopt);
   EXPECT_EQ(reports_.take(), std::vector<std::string>{"userinfo 1"});
   ClearPosted();
+}
+
+// Without a fetcher of its own the model fetches over HTTP(S) only: a
+// portrait URL of another scheme gives no bytes, and the contact still goes.
+TEST_F(LoginModelLoginTest, PortraitUrlsOfOtherSchemesAreNotFetched) {
+  StoreApsValues(0x0300000A, "");
+  std::vector<orb::ContactData> saved;
+  model_->saveContactHook = [&saved](const orb::ContactData& c, int32_t) { saved.push_back(c); };
+  auto account = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
+  std::strcpy(account->achNiid, "niid-alice");
+  std::strcpy(account->achEntname, "Alice");
+  std::strcpy(account->achPortrait64, "file:///etc/passwd");
+  std::strcpy(account->achPortrait128, "ftp://pic.example/128.png");
+  PostRecord("6091", "TMTWbParse_Quor_EntUser_Api", *account);
+  Drain();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].portrait64, std::nullopt);
+  EXPECT_EQ(saved[0].portrait128, std::nullopt);
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"userinfo 1"});
+  ClearPosted();
+}
+
+// The APS's other answers: 23004 sends the registration settings again
+// (with the account's name once it is known); 23003 marks the change, and
+// the IM disconnection that follows logs in again from the APS success.
+TEST_F(LoginModelLoginTest, TheApsChangeAnswersRegisterAgainOrLogInAgain) {
+  StoreApsValues(0x0300000A, "");
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  ApsResult(1, 200, 23004);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd,
+                           {{"mt.TMtTerminalName", "e164: \"0512110001\" alias: \"Alice\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, {{"mt.TMtRtcSvrAddr", "is_enable: true number: \"0512110001\""}}));
+  ExpectNothingPosted();
+  // The account's name once the account information is there.
+  auto account = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
+  std::strcpy(account->achNiid, "niid-alice");
+  std::strcpy(account->achE164, "0512110009");
+  std::strcpy(account->achEntname, "Alice Liddell");
+  orb::OrbModel::setLoginUserInfo(*account);
+  ApsResult(1, 200, 23004);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd,
+                           {{"mt.TMtTerminalName", "e164: \"0512110009\" alias: \"Alice Liddell\""}}));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, {{"mt.TMtRtcSvrAddr", "number: \"0512110001\""}}));
+  ExpectNothingPosted();
+  EXPECT_TRUE(reports_.take().empty());
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
+
+  ApsResult(1, 200, 23003);
+  Drain();
+  ExpectNothingPosted();
+  EXPECT_TRUE(model_->apsLoginChanged());
+  // An IM disconnection without the change does nothing; with it, the
+  // logout ends and the steps after the APS success run again.
+  TImComm_Api head{};
+  CMtEntityCtrl::ApiMsgCallBack(5097, &head, nullptr, sizeof head, 0, 1);
+  Drain();
+  EXPECT_FALSE(model_->apsLoginChanged());
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
+  const std::vector<std::string> got = reports_.take();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), "state 1");
+  EXPECT_TRUE(SkipTo(ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req));
+  const std::vector<std::string> names = PostedNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), ev::Ev_MT_BLL_ImLogin_Req), names.end());
+  ClearPosted();
+  CMtEntityCtrl::ApiMsgCallBack(5097, &head, nullptr, sizeof head, 0, 1);
+  Drain();
+  ExpectNothingPosted();
+  EXPECT_TRUE(reports_.take().empty());
+}
+
+// A failed token: the login goes idle without a report, and the time-out
+// tells the view (21000).
+TEST_F(LoginModelLoginTest, AFailedTokenIsReportedByTheTimeout) {
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  TRestErrorInfo_Api fail{};
+  fail.dwErrorid = 1001;
+  PostRecord("4072", "TRestErrorInfo_Api", fail);
+  Drain();
+  ExpectNothingPosted();
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateIdle);
+  EXPECT_TRUE(reports_.take().empty());
+  Advance(60'000);
+  EXPECT_EQ(reports_.take(), std::vector<std::string>{"result 0 21000"});
 }
 
 }  // namespace loginmodel_test

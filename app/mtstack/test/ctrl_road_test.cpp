@@ -36,10 +36,15 @@
 #include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/ctrl/servicecfgctrl.h"
+#include "mtaccess/mtaccess.h"
+#include "mtapi/mtapi.h"
 #include "mtmsg/msgnames.h"
+#include "mtrtcmphost/bridge_process.h"
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
+#include "zurtest/procfs.h"
+#include "zurtest/temp_dir.h"
 
 namespace ctrl_road {
 
@@ -378,6 +383,120 @@ TEST(CtrlRoad, ImLoginThroughTheAdapterAndThePeersMessagesArriveInOrder) {
     EXPECT_EQ(text.find(kAlicePwd), std::string::npos) << path;
   }
   ExpectCleanLog(stack);
+}
+
+// The desktop application model's start as it makes it through the owner
+// (startByModel leaves it to the model): the bases with the "/", a drawn
+// inner password for the gateway and the owner, MtStart with the desktop's
+// record, the API with session 1, the modules with RTC on. True when no step
+// failed.
+bool ModelStart(WholeStack& stack, const std::string& base) {
+  return stack.Bus().Call([&] {
+    CMtEntityCtrl::CreateInstance();  // made already: nothing
+    CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
+    (void)config->SetMtBasePath((base + "/").c_str(), 0);
+    (void)config->SetMtBasePath((base + "/").c_str(), 1);
+    char pwd[mtc::ctrl::kInnerPwdLen + 1] = {};
+    const bool pwdOk = mtc::ctrl::MakeInnerPwd(pwd) && MtAccessSetInnerPwd(pwd) && MtEntityPtr()->SetInnerPwd(pwd);
+    std::memset(pwd, 0, sizeof pwd);
+    if (!pwdOk) return false;
+    TTerminalInfo_Api record{};
+    record.emModel = 88;  // the RTC desktop
+    std::snprintf(record.achModelName, sizeof record.achModelName, "%s", "ORB-RTC for MacOS");
+    std::snprintf(record.achSoftwareVer, sizeof record.achSoftwareVer, "%s", "V8.0.0.3.4.20261230");
+    MtEntityPtr()->MtStart(&record);
+    if (MtEntityPtr()->FailedStep() != nullptr) return false;
+    MtEntityPtr()->CreateApiInstances(0);
+    MtEntityPtr()->EnableServiceModules(1, 0);
+    return MtEntityPtr()->FailedStep() == nullptr;
+  });
+}
+
+// The names of the owner's start-report steps, in order.
+std::vector<std::string> ReportNames() {
+  std::vector<std::string> names;
+  for (const mtc::ctrl::StartStep& step : MtEntityPtr()->StartReport()) names.push_back(step.name);
+  return names;
+}
+
+// The fakes only: the owner made and observed, nothing started; the model's
+// start (with the bridge as its child process) brings the stack up,
+// ModelStarted configures the address server, and the login registers; the
+// model's stop ends the bridge and the stack, and StopAll finds nothing
+// left to end.
+TEST(CtrlRoad, StartByModelLeavesTheStartToTheModelWhoseStopEndsEverything) {
+  mtstacktest::WholeStackOptions options = OwnerOptions(false);
+  options.startByModel = true;
+  WholeStack stack(options);
+  ASSERT_TRUE(stack.Up());
+  ASSERT_NE(MtEntityPtr(), nullptr);
+  EXPECT_TRUE(MtEntityPtr()->StartReport().empty()) << "nothing of the start is the stack's";
+  EXPECT_EQ(ZrtMt_IsBSInited(), 0);
+  EXPECT_TRUE(stack.Base().empty());
+  EXPECT_TRUE(WholeStack::BridgeChildren().empty());
+
+  const std::string base = zurtest::MakeTempDir("ctrlmodel");
+  ASSERT_FALSE(base.empty());
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{base};
+  ASSERT_TRUE(ModelStart(stack, base));
+  mtrtcmphost::BridgeProcessOptions bridgeOptions;
+  bridgeOptions.program = WholeStack::BridgeProgram();
+  bridgeOptions.args = WholeStack::BridgeTestArgs();
+  bridgeOptions.logDir = base + "/log";
+  auto bridge = std::make_unique<mtrtcmphost::BridgeProcess>(bridgeOptions);
+  ASSERT_TRUE(bridge->Start());
+  EXPECT_EQ(WholeStack::BridgeChildren(), std::vector<int>{bridge->Pid()});
+
+  ASSERT_TRUE(stack.ModelStarted(base));
+  EXPECT_EQ(stack.Base(), base);
+  ASSERT_NO_FATAL_FAILURE(AwaitStarted(stack, {"rest", "mtrtcservice"}));
+  ASSERT_NO_FATAL_FAILURE(LogInAndRegister(stack));
+
+  // The model's stop: the bridge, then the stack.
+  EXPECT_TRUE(bridge->Stop());
+  bridge.reset();
+  stack.Bus().Call([] { MtEntityPtr()->MtStop(); });
+  EXPECT_TRUE(WholeStack::BridgeChildren().empty());
+  EXPECT_EQ(stack.StopAll(), 0);
+  const std::vector<std::string> steps = ReportNames();
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "MtStackStop"), 1) << "StopAll stops no stopped stack";
+  EXPECT_FALSE(stack.ComponentLog().empty()) << "the component log under the model's base";
+  EXPECT_EQ(stack.ComponentLog().find(apstest::kFakePassword), std::string::npos);
+  stack.ExpectNoErrorLines();
+  EXPECT_TRUE(fs::exists(base)) << "the model's base is the test's";
+}
+
+// A model that does not stop: StopAll ends the API and the stack it left
+// running (its stop step in the owner's report) with the stack's result.
+TEST(CtrlRoad, StartByModelStopAllEndsWhatTheModelLeftRunning) {
+  mtstacktest::WholeStackOptions options = OwnerOptions(false);
+  options.startByModel = true;
+  WholeStack stack(options);
+  ASSERT_TRUE(stack.Up());
+  const std::string base = zurtest::MakeTempDir("ctrlmodel");
+  ASSERT_FALSE(base.empty());
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{base};
+  ASSERT_TRUE(ModelStart(stack, base));
+  ASSERT_TRUE(stack.ModelStarted(base));
+  ASSERT_NO_FATAL_FAILURE(AwaitStarted(stack, {"rest"}));
+  EXPECT_EQ(stack.StopAll(), 0);
+  EXPECT_EQ(ZrtMt_IsBSInited(), 0) << "the API ended";
+  const std::vector<std::string> steps = ReportNames();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), "MtStackStop");
+  stack.ExpectNoErrorLines();
 }
 
 }  // namespace ctrl_road

@@ -64,6 +64,9 @@ class AutoServerModel : public OrbModel {
 
   // The three default servers (settings; the edition's build sets them).
   static void setNovadeskAutoServers(std::string server1, std::string server2, std::string server3);
+  // The editions' default address servers of a login with automatic
+  // addressing: customer 2, customer 3, any other (settings as well).
+  static void setDefaultApsServers(std::string customer2, std::string customer3, std::string other);
 
  private:
   uint64_t selectednovadeskAutoServerIndex_ = 0;
@@ -119,7 +122,7 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
 
   // Hooks filled by other models: the store of the login user's contact
   // (none: logged, skipped), and the fetcher of a portrait URL's bytes
-  // (asynchronous; none or a failure: no portrait).
+  // (asynchronous; a failure: no portrait; none: HTTP(S) on a global queue).
   std::function<void(const ContactData& contact, int32_t operationType)> saveContactHook;
   using PortraitDone = std::function<void(std::optional<std::vector<uint8_t>> bytes)>;
   // The RTC media helper's set-up after an APS success on RTC (ability 1
@@ -147,8 +150,13 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   // Waits until the model's queue has nothing pending (tests; in manual
   // mode it drains the queues on this thread).
   bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // True while the calling thread runs one of the model's queued blocks.
+  bool isOnModelQueue() const;
 
   // ---- properties (read on the queue; loginState from anywhere)
+  // The account being logged in: the login window fills it before it calls
+  // login (or through perform); the model reads and changes it on the queue
+  // and hands the process state a copy.
   std::shared_ptr<LoginData> loginData() const { return loginData_; }
   int32_t loginState() const { return loginState_.load(std::memory_order_acquire); }
   TMtXAPSvr_Api tMtXApsServer() const;

@@ -3,6 +3,7 @@
 #include "mtstacktest/whole_stack.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -206,6 +207,13 @@ void SaveDesktopSettings() {
   EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
 }
 
+// startByModel: the saved settings go into the data store just before the
+// RTC service starts (it reads its transport at its start, and the model's
+// start asks for it at once).
+void ModelStartStep(const char* step) {
+  if (step != nullptr && std::strcmp(step, "MtRtcServiceStart") == 0) SaveDesktopSettings();
+}
+
 }  // namespace
 
 std::string WholeStack::WebRoutes(const std::string& before, const std::string& user) {
@@ -282,12 +290,25 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   if (options_.dcs) env_->Set("MTSTACK_DCS_CA_FILE", dcs_.CaFile());
   if (!options_.xmppCaFile.empty()) env_->Set("MTSTACK_IM_CA_FILE", options_.xmppCaFile);
 
-  base_ = zurtest::MakeTempDir("mtstackjoin");
-  if (base_.empty()) {
-    ADD_FAILURE() << "no temporary base";
-    return;
+  const bool byModel = options_.adapterOwner && options_.startByModel;
+  if (!byModel) {
+    base_ = zurtest::MakeTempDir("mtstackjoin");
+    if (base_.empty()) {
+      ADD_FAILURE() << "no temporary base";
+      return;
+    }
+  } else {
+    ownsBase_ = false;
   }
-  if (options_.adapterOwner) {
+  if (byModel) {
+    // The owner (the model's start finds it made) and the recording
+    // observer, so that every notification of the model's start is
+    // recorded; the rest of the start is the model's.
+    CMtEntityCtrl::CreateInstance();
+    ownerUp_ = true;
+    RecordNotes();
+    MtStackSetStepObserver(&ModelStartStep);
+  } else if (options_.adapterOwner) {
     // The desktop's start: the owner, then the bases through its
     // configuration adapter (with the "/", as mtstack gives them), the
     // run's inner password for the gateway and the owner.
@@ -318,7 +339,7 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
       return;
     }
   }
-  if (options_.bridge) {
+  if (options_.bridge && !byModel) {
     // Before the engine exists: the library's test audio device and host
     // candidates on loopback (every peer here lives on 127.0.0.1).
     rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
@@ -334,6 +355,10 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   watch_ = bus_->Fake("joinwatch");
   // The platform's and the test's own threads run from here on.
   threadsBefore_ = zurtest::ThreadNames();
+  if (byModel) {
+    up_ = !::testing::Test::HasFatalFailure() && !::testing::Test::HasNonfatalFailure();
+    return;
+  }
   int started = 0;
   if (options_.adapterOwner) {
     started = bus_->Call([] {
@@ -511,6 +536,93 @@ void WholeStack::ConfigureByOwner() {
     return stored.http_port() == ports.dwHttpPort && stored.https_port() == ports.dwHttpsPort;
   })) << "the login ports in the data store";
   SaveDesktopSettings();
+}
+
+bool WholeStack::ModelStarted(const std::string& base) {
+  if (!options_.startByModel || !options_.adapterOwner || bus_ == nullptr || !ownerUp_) {
+    ADD_FAILURE() << "ModelStarted is for a stack made with adapterOwner and startByModel";
+    return false;
+  }
+  base_ = base;
+  while (!base_.empty() && base_.back() == '/') base_.pop_back();
+  NoteModelStart();
+  if (const std::unique_ptr<mtc::ctrl::StartStep> failed = MtEntityPtr()->FailedStep()) {
+    ADD_FAILURE() << "the model's start failed at " << failed->name << " (code " << failed->code << ")";
+    return false;
+  }
+  if (!OwnerStackRuns() || !apiUp_) {
+    ADD_FAILURE() << "the model's start left " << (OwnerStackRuns() ? "the client API" : "the stack") << " down";
+    return false;
+  }
+  const std::optional<ApiNote> login = AwaitNote("1025");
+  TMtcLoginRet_Api ret{};
+  if (!login || !login->Get("TMtcLoginRet_Api", &ret) || ret.dwResult != 1) {
+    ADD_FAILURE() << "session 1 did not log in at the gateway";
+    return false;
+  }
+  watch_.Subscribe({ev::Ev_MT_LoginApsSvr_Cmd, ev::Ev_MT_Svr_State_Ntf, ev::Ev_MT_ApsLoginResult_Ntf,
+                    ev::Ev_MT_ChangeGk_Ntf, ev::Ev_Mtpa_RegistReq_Cmd, ev::Ev_Mtpa_RegResult_Ntf,
+                    ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf, ev::Ev_Mtpa_Hangup_Cmd,
+                    ev::Ev_Mtpa_CallDisconnected_Ntf, ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf,
+                    ev::Ev_MT_SetAnswer_Cmd, ev::Ev_MT_SetOffer_Cmd, ev::Ev_MT_GetAnswer_Ntf});
+  ConfigureByOwner();
+  up_ = !::testing::Test::HasFatalFailure() && !::testing::Test::HasNonfatalFailure();
+  return up_;
+}
+
+// startByModel: what the model's start brought up, from the owner's start
+// report and the API's state (the end stops the address-server client, the
+// gateway and the data store once the stack has run).
+void WholeStack::NoteModelStart() {
+  if (!options_.startByModel || !ownerUp_ || MtEntityPtr() == nullptr) return;
+  for (const mtc::ctrl::StartStep& step : MtEntityPtr()->StartReport()) {
+    if (step.name == "MtStackStart" && step.ok) stackUp_ = true;
+  }
+  apiUp_ = ZrtMt_IsBSInited() != 0;
+}
+
+// The owner's last start or stop of the stack was a successful start.
+bool WholeStack::OwnerStackRuns() const {
+  if (!ownerUp_ || MtEntityPtr() == nullptr) return false;
+  const std::vector<mtc::ctrl::StartStep> report = MtEntityPtr()->StartReport();
+  for (auto step = report.rbegin(); step != report.rend(); ++step) {
+    if (step->name == "MtStackStart") return step->ok;
+    if (step->name == "MtStackStop") return false;
+  }
+  return false;
+}
+
+// The result of the owner's last stop of the stack: 0 when everything
+// ended (or the stack never ran), 1 when something did not.
+int WholeStack::LastStackStop() const {
+  if (!ownerUp_ || MtEntityPtr() == nullptr) return 0;
+  const std::vector<mtc::ctrl::StartStep> report = MtEntityPtr()->StartReport();
+  for (auto step = report.rbegin(); step != report.rend(); ++step) {
+    if (step->name == "MtStackStop") return step->ok ? 0 : 1;
+  }
+  return 0;
+}
+
+std::string WholeStack::BridgeProgram() { return MTRTCMP_BIN; }
+
+std::vector<std::string> WholeStack::BridgeTestArgs() {
+  return {"--test-audio", "--test-camera", "--loopback-candidates"};
+}
+
+std::vector<int> WholeStack::BridgeChildren() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::weakly_canonical(MTRTCMP_BIN, ec);
+  std::vector<int> out;
+  const pid_t self = ::getpid();
+  for (const zurtest::ProcEntry& p : zurtest::Processes()) {
+    if (p.ppid != self) continue;
+    std::error_code linkEc;
+    const std::filesystem::path exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/exe", linkEc);
+    // A child that has ended (not yet reaped) has no program any more.
+    if (!linkEc && exe == program) out.push_back(p.pid);
+  }
+  return out;
 }
 
 // The recording observer: every number an adapter maps, and the owner's
@@ -718,16 +830,18 @@ void WholeStack::Configure() {
 WholeStack::~WholeStack() {
   session_.reset();
   other_.reset();
+  NoteModelStart();
   StopClientApi();
   if (!stopped_ && bus_ != nullptr) {
     if (bridgeUp_) (void)bus_->Call([] { return MtRtcMpStop(); });
     if (bridgeProc_) (void)bridgeProc_->Stop();
-    if (stackUp_) (void)StopStack();
+    if (options_.startByModel ? OwnerStackRuns() : stackUp_) (void)StopStack();
   }
   // The owner last: no event reaches it after the API's end, and the
   // recording observer (made with the owner) leaves before its notes do:
   // after the removal no call of it runs.
   if (ownerUp_) {
+    if (options_.startByModel) MtStackSetStepObserver(nullptr);
     mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
     CMtEntityCtrl::DestroyInstance();
   }
@@ -756,7 +870,7 @@ WholeStack::~WholeStack() {
                 << (text.size() > 30000 ? text.substr(text.size() - 30000) : text) << "---- end ----\n";
     }
     std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
+    if (ownsBase_) std::filesystem::remove_all(base_, ec);
   }
 }
 
@@ -911,6 +1025,21 @@ Json::Value WholeStack::PeerFrames() {
 }
 
 int WholeStack::StopAll(int64_t* stackMs) {
+  if (options_.startByModel) {
+    // What the model's stop left: the API, then the stack.
+    NoteModelStart();
+    StopClientApi();
+    const auto begin = std::chrono::steady_clock::now();
+    if (OwnerStackRuns()) (void)StopStack();
+    if (stackMs != nullptr) {
+      *stackMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                     .count();
+    }
+    stopped_ = true;
+    const std::vector<int> left = BridgeChildren();
+    if (!left.empty()) ADD_FAILURE() << "a bridge child is left: " << left.front();
+    return left.empty() ? LastStackStop() : -1;
+  }
   // The sessions leave first, as the desktop's do (the last one ends the
   // API application).
   session_.reset();

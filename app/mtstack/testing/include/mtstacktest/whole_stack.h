@@ -185,6 +185,17 @@ struct WholeStackOptions {
   // test's). At the stop DestroyApiInstances, then the bridge, then MtStop.
   // Session() and Other() are not there.
   bool adapterOwner = false;
+  // With `adapterOwner`: only the fakes, the environment (their CA files),
+  // the bus harness, the owner (CreateInstance) and the recording observer
+  // come up; the start itself (the bases, the inner password, MtStart,
+  // CreateApiInstances, EnableServiceModules, the media bridge's child
+  // process) is the desktop's application model's, run by the test through
+  // Bus().Call. Once it has run, ModelStarted(base) configures the address
+  // server and its ports as ConfigureByOwner does. `bridge` and
+  // `bridgeProcess` are not looked at (the model starts the bridge: see
+  // BridgeProgram and BridgeTestArgs). StopAll ends what the model left
+  // running (the API, the stack) and checks that no bridge child is left.
+  bool startByModel = false;
 };
 
 // The client API's session of the stack (clientApi).
@@ -264,6 +275,19 @@ class WholeStack {
   // Pumps the bus until idle; the notifications `name` that no AwaitNote took
   // yet (they stay untaken).
   std::vector<ApiNote> PendingNotes(const std::string& name);
+  // startByModel: the model's start has run with `base` as its
+  // configuration and log base (the component log under base/log, kept:
+  // the base is the test's). Checks that the stack and session 1 are up
+  // (the owner's start report), subscribes the watcher and configures the
+  // address server, its ports and the saved settings as ConfigureByOwner;
+  // false (with a test failure) when something is missing.
+  bool ModelStarted(const std::string& base);
+  // The media bridge program, and the arguments a test's bridge runs with
+  // (test audio device, synthetic camera, loopback candidates).
+  static std::string BridgeProgram();
+  static std::vector<std::string> BridgeTestArgs();
+  // Process ids of this process's children that run the bridge program.
+  static std::vector<int> BridgeChildren();
   // The inner password of this run (adapterOwner): drawn at the start, given
   // to the access gateway and to the owner; kept here for the tests that
   // look for it where it must not be.
@@ -352,6 +376,9 @@ class WholeStack {
 
   // MtRtcMpStop (or the bridge process's stop), then MtStackStop; the
   // stack's result (-1 when the bridge did not stop). *stackMs, when given, gets the stack stop's duration.
+  // startByModel: the API's end and the stack's stop only when the model
+  // left them running; the result of the stack's last stop (-1 when a
+  // bridge child is left).
   int StopAll(int64_t* stackMs = nullptr);
 
   // Ends the fakes and the media peer the RTC server runs; true when no
@@ -390,6 +417,9 @@ class WholeStack {
   void ConfigureByOwner();
   void RecordNotes();
   int StopStack();
+  bool OwnerStackRuns() const;
+  int LastStackStop() const;
+  void NoteModelStart();
 
   WholeStackOptions options_;
   apstest::FakeAps aps_;
@@ -415,6 +445,9 @@ class WholeStack {
   std::vector<bool> noteTaken_;
   std::multiset<std::string> threadsBefore_;
   bool stackUp_ = false;
+  // The base is this run's own (made and removed here); not with
+  // startByModel, where it is the test's.
+  bool ownsBase_ = true;
   bool bridgeUp_ = false;
   bool stopped_ = false;
   bool up_ = false;

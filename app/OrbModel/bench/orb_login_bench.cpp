@@ -1,0 +1,129 @@
+// Login to registration through the desktop's models, against the same road
+// on a bare API session, both over the whole stack with its faked peers
+// (address server, web API, RTC server with the second media peer):
+//
+// BM_BareLoginToRegistration: the test session's login command
+// (Ev_MT_BLL_LoginApsSvr_Cmd) to the registration's result it gets (as
+// WholeStack::LogInAndRegister; the registration in the data store is
+// checked after, untimed).
+//
+// BM_ModelLoginToRegistration: LoginModel::login(YES, YES) to its result
+// (YES, 0) in the view's callback, which follows the registration's
+// success (the registration in the data store checked after, untimed). The model's road does more on the way (the APS logout
+// first, the address-server list, the rights, the REST token, the IM login
+// at the road's prosody, the NMS address, the registration settings), none
+// of which the registration waits for.
+//
+// Counters: "aps_ms", the login to the address server's result reaching the
+// session (bare) or posted by the login adapter (models), and "reg_ms", to
+// the registration's result.
+//
+// Each iteration runs on a fresh stack (the start is not timed: after a
+// registration a later login keeps it and brings no new result). Aim: the
+// model's rate is at least 0.8 of the bare session's. Manual time,
+// milliseconds. Not run by CI: it needs a quiet machine to mean anything.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "mtmsg/msgnames.h"
+#include "mtstacktest/records.h"
+#include "mtstacktest/whole_stack.h"
+#include "orb_road.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
+#include "zurtest/bench_aim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using mtstacktest::kWait;
+using mtstacktest::WholeStack;
+
+constexpr int kIterations = 5;
+
+const zurtest::bench::RateAim kModelAim("BM_ModelLoginToRegistration", "BM_BareLoginToRegistration", 0.8);
+
+double SecondsSince(Clock::time_point begin) {
+  return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void BM_BareLoginToRegistration(benchmark::State& state) {
+  double apsMs = 0;
+  double regMs = 0;
+  for (auto _ : state) {
+    auto stack = std::make_unique<WholeStack>();
+    if (!stack->Up()) {
+      state.SkipWithError("the stack did not come up");
+      return;
+    }
+    const auto begin = Clock::now();
+    stack->Session().Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
+    const bool aps = stack->Session().Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait).Found();
+    apsMs += MsBetween(begin, Clock::now());
+    const bool result = aps && stack->Session().Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found();
+    regMs += MsBetween(begin, Clock::now());
+    // Up to the moment the session learns it.
+    state.SetIterationTime(SecondsSince(begin));
+    const bool stored = result && stack->PumpUntil(mtstacktest::RtcRegistered, kWait, std::chrono::milliseconds(5));
+    if (!stored) {
+      state.SkipWithError("no registration");
+      return;
+    }
+    if (stack->StopAll() != 0) {
+      state.SkipWithError("the stack did not stop");
+      return;
+    }
+  }
+  state.counters["aps_ms"] = apsMs / static_cast<double>(state.iterations());
+  state.counters["reg_ms"] = regMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BareLoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+
+void BM_ModelLoginToRegistration(benchmark::State& state) {
+  double apsMs = 0;
+  double regMs = 0;
+  for (auto _ : state) {
+    auto road = std::make_unique<orbroad::Road>();
+    if (!road->Start()) {
+      state.SkipWithError("the models' start did not bring the stack up");
+      return;
+    }
+    road->MakeLoginModel();
+    const auto begin = Clock::now();
+    const bool loggedIn = road->LogIn();
+    if (!loggedIn) {
+      state.SkipWithError("no login result (YES, 0) with the registration");
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> g(road->Seen().lock);
+      // Up to the moment the view learns it (the callback).
+      state.SetIterationTime(MsBetween(begin, road->Seen().loginResultTimes.front()) / 1000.0);
+      const auto& posted = road->Seen().firstPosted;
+      if (posted.count("1379") == 0 || posted.count("2115") == 0) {
+        state.SkipWithError("the address server's or the registration's result was not posted");
+        return;
+      }
+      apsMs += MsBetween(begin, posted.at("1379"));
+      regMs += MsBetween(begin, posted.at("2115"));
+    }
+    if (road->Stop() != 0) {
+      state.SkipWithError("the stack did not stop");
+      return;
+    }
+  }
+  state.counters["aps_ms"] = apsMs / static_cast<double>(state.iterations());
+  state.counters["reg_ms"] = regMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ModelLoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+
+}  // namespace
