@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "loginmodel_forward.h"
 #include "loginmodel_records.h"
 #include "mtapi/apistruct_structagent.h"
 #include "mtapi/apistruct_structcommon.h"
@@ -24,10 +23,13 @@
 #include "mtapi/mtapi_features.h"
 #include "mtc/ctrl/commonctrl.h"
 #include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/imctrl.h"
 #include "mtc/ctrl/loginctrl.h"
+#include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/ctrl/rmtcontactctrl.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
 #include "orb/configfile.h"
@@ -101,6 +103,9 @@ bool lmIsIpv6Literal(std::string_view address) {
 CConfigCtrl* lmConfig() { return MtEntityPtr() ? MtEntityPtr()->GetConfigCtrl() : nullptr; }
 CLoginCtrl* lmLoginCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetLoginCtrl() : nullptr; }
 CImCtrl* lmImCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetImCtrl() : nullptr; }
+CMeetingCtrl* lmMeetingCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetMeetingCtrl() : nullptr; }
+CDcsCtrl* lmDcsCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetDcsCtrl() : nullptr; }
+CRmtContactCtrl* lmRmtContactCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetRmtContactCtrl() : nullptr; }
 
 void lmPost(const char* name) { mtc::platform::NotificationCenter::defaultCenter().post(name); }
 
@@ -416,7 +421,7 @@ void LoginModel::loginServerAfterApsSuccess() {
   const std::string platformIpv6(lmField(platform.achIpv6));
   const std::string platformAddress =
       !platformIpv6.empty() ? platformIpv6 : NetUtil::getIpStringFromValue(static_cast<int32_t>(platform.dwIp));
-  loginfwd::RestGetPlatformAccountTokenReq(platformAddress.c_str());
+  if (CMeetingCtrl* mc = lmMeetingCtrl()) mc->RestGetPlatformAccountTokenReq(platformAddress.c_str());
   // 3. The APS user information and the registration settings.
   TMTUserInfoFromAps_Api info{};
   cc->GetUserInfoFromAps(&info, kLmSession);
@@ -483,13 +488,14 @@ void LoginModel::loginDcs() {
   if (!OrbModel::getUserDCSEnable()) return;
   CConfigCtrl* cc = lmConfig();
   if (cc == nullptr) return;
-  loginfwd::DCSLogoutReq();
+  CDcsCtrl* dc = lmDcsCtrl();
+  if (dc) dc->DCSLogoutReq();
   TMtDCSSvrAddr_Api dcs{};
   cc->GetDCSCfg(&dcs, kLmSession);
   TDCSRegInfo_Api reg{};
   lmCopyText(reg.achIp, NetUtil::getIpStringFromValue(static_cast<int32_t>(dcs.dwIp)), 128);
   reg.dwPort = dcs.dwPort;
-  loginfwd::DCSLoginSrvReq(reg);
+  if (dc) dc->DCSLoginSrvReq(&reg);
 }
 
 void LoginModel::registerRtc() { registerRtcFromAps(); }
@@ -736,7 +742,13 @@ void LoginModel::restPlatformApiLogin(const mtc::platform::Notification& note) {
   if (result.dwErrorid == 1000) {
     log("restPlatformApiLogin:success");
     OrbModel::setLoginPlatformApiSuccess(true);
-    loginfwd::RestGetAccountInfoReq(loginData_->userName().substr(0, 64).c_str());
+    if (CRmtContactCtrl* rc = lmRmtContactCtrl()) {
+      // A zeroed record, the user name (at most 64 characters) in its first
+      // field.
+      TMTAccountManagerSystem_Api account{};
+      lmCopyText(account.achUsername, loginData_->userName(), 64);
+      rc->RestGetAccountInfoReq(&account);
+    }
     lmPost("RestPlatformApiLoginSuccess");
     return;
   }
@@ -861,12 +873,12 @@ void LoginModel::registerMeetingServierCallback(const mtc::platform::Notificatio
   }
   CConfigCtrl* cc = lmConfig();
   if (cc) cc->SetCallProtocolCfgCmd(static_cast<uint32_t>(protocol), kLmSession);
-  loginfwd::GetAPIVersionReq(1);
+  if (CMeetingCtrl* mc = lmMeetingCtrl()) mc->GetAPIVersionReq(1);  // emMcAPIVersion
   const bool ok = reason == 100;
   if (ok) {
     log(lmFormat("registerMeetingServierCallback:success,Protocol:%d", protocol));
     if (cc) cc->SetCallProtocolCfgCmd(static_cast<uint32_t>(protocol), kLmSession);
-    if (protocol == 5) loginfwd::SetAnswerModeCfg(1);
+    if (protocol == 5 && cc) cc->SetAnswerModeCfgCmd(1, kLmSession);
     stopLoginTimer();
     lmCall(loginResultBlock, true, 0);
   } else {
@@ -904,10 +916,10 @@ void LoginModel::imLoginResult(const mtc::platform::Notification& note) {
   if (temp.empty()) {
     log("LoginModel: no private IM temporary folder, not set");
   } else {
-    loginfwd::ImIosSetTempPathCmd(handle, temp.c_str());
+    ic->ImIosSetTempPathCmd(handle, temp.c_str());
   }
   const std::string niid = OrbModel::getLoginUserNiid();
-  loginfwd::ImSetFileSavePathReq(handle, DataFolders::getP2pChatPicturesPathByAccountChar(niid.c_str()).c_str());
+  ic->ImSetFileSavePathReq(handle, DataFolders::getP2pChatPicturesPathByAccountChar(niid.c_str()).c_str());
   TImSetUserState_Api state{};
   lmCopyText(state.achNo, OrbModel::getLoginUserJid(), 64);
   state.emState = 3;
@@ -1039,7 +1051,7 @@ void LoginModel::serverAddresChangedNotify(const mtc::platform::Notification& no
         const std::string ipv6(lmField(entry.achIpv6));
         const std::string address =
             !ipv6.empty() ? ipv6 : NetUtil::getIpStringFromValue(static_cast<int32_t>(entry.dwIpv4));
-        loginfwd::RestGetPlatformAccountTokenReq(address.c_str());
+        if (CMeetingCtrl* mc = lmMeetingCtrl()) mc->RestGetPlatformAccountTokenReq(address.c_str());
         break;
       }
       case 12:

@@ -9,8 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "loginmodel_forward.h"
 #include "loginmodel_records.h"
+#include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/imctrl.h"
 #include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
@@ -233,7 +233,9 @@ void LoginModel::logoutAllServer() {
     unRegisterMeetingServer();
   }
   // (a background logout for a network change keeps the RTC registration)
-  if (OrbModel::getUserDCSEnable()) loginfwd::DCSLogoutReq();
+  if (OrbModel::getUserDCSEnable()) {
+    if (CDcsCtrl* dc = MtEntityPtr() ? MtEntityPtr()->GetDcsCtrl() : nullptr) dc->DCSLogoutReq();
+  }
   if (CImCtrl* ic = MtEntityPtr() ? MtEntityPtr()->GetImCtrl() : nullptr) ic->ImLogOutCmd(OrbModel::getImHandle());
   // Leaving state 1 also drops a pending registration retry.
   setLoginState(kStateLoggingOut);

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "mtapi/mtapi_mg_entries.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtc/ctrl/confctrl.h"
 #include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
@@ -392,12 +392,6 @@ void fillCommonMeetingFields(TMTInstantConference_Api& r, const std::string& own
   r.tMix.emMode = 1;  // emMcuWholeMix
 }
 
-// Until the meeting-management adapter forwards the instant conference: the
-// request on API session 1, as its forwarders send theirs.
-uint32_t orbRestCreateConferenceReq(const TMTInstantConference_Api* record) {
-  return ZrtMt_RestCreateConferenceReq(record, 1);
-}
-
 }  // namespace
 
 void OrbModel::createMeeting(int32_t meetingKind, TMTInstantConference_Api& r) {
@@ -429,7 +423,7 @@ void OrbModel::createMeeting(int32_t meetingKind, TMTInstantConference_Api& r) {
   r.tRecordAttr.emPublishMode = 0;
   r.tRecordAttr.emRecordMode = 0;
   r.tRecordAttr.bAnonymous = 0;
-  (void)orbRestCreateConferenceReq(&r);
+  if (CMtEntityCtrl* owner = MtEntityPtr()) (void)owner->GetMeetingCtrl()->RestCreateConferenceReq(&r);
 }
 
 // The model's two-party calls waiting out their delay, and whether the
@@ -499,7 +493,7 @@ void OrbModel::createP2pRtcMeeting(int32_t, std::optional<std::string_view> e164
     r.atInviteMembers[i].emAccountType = 1;  // emAddrE164
     r.atInviteMembers[i].emProtocol = 0;
   }
-  (void)orbRestCreateConferenceReq(&r);
+  if (CMtEntityCtrl* owner = MtEntityPtr()) (void)owner->GetMeetingCtrl()->RestCreateConferenceReq(&r);
 }
 
 void OrbModel::resetProcessStateForTest() {

@@ -758,11 +758,14 @@ TEST_F(LoginModelLoginTest, TheLoginGoesFromTheApsSuccessToTheRegistration) {
   Drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestPlatformAPILogin_Req,
                            {{"mt.TMTWeiboLogin", "username: \"alice\" password: \"alice-Secret-17\""}}));
-  // The platform login: the account query (no forwarder yet: nothing sent).
+  // The platform login: the account query (the client API has no
+  // remote-contact entry yet: the adapter sends nothing and says so once).
+  print_.Clear();
   RestResult(1406, 1000);
   Drain();
   EXPECT_TRUE(orb::OrbModel::getLoginPlatformApiSuccess());
   ExpectNothingPosted();
+  EXPECT_EQ(print_.Count("CRmtContactCtrl::RestGetAccountInfoReq: no remote-contact API, not sent"), 1u);
 
   // The account information of another account is ignored.
   auto account = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
@@ -804,6 +807,43 @@ TEST_F(LoginModelLoginTest, TheLoginGoesFromTheApsSuccessToTheRegistration) {
   EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
   EXPECT_EQ(TakeNamed(), (std::vector<std::string>{"RestPlatformApiLoginSuccess", "GetLoginUserContactDataSuccess",
                                                    "RegisterMeetingServerResult"}));
+}
+
+// A user allowed the data conference: after the APS success the model logs
+// out of the data-conference server and in again through the adapter, which
+// has no client-API entry for them yet (nothing sent, one line each); the
+// login goes on as for a failed request. The user's logout logs out of it.
+TEST_F(LoginModelLoginTest, TheDataConferenceStepGoesThroughTheAdapter) {
+  StoreApsValues(0x0300000A, "");
+  mt::TMTUserPrevilege previlege;
+  previlege.set_enabledcs(true);
+  store_.Store("emMt_Rt_UserPrevilege", previlege);
+  mt::TMtDCSSvrAddr dcs;
+  dcs.set_ip(0x0900000A);
+  dcs.set_port(5000);
+  store_.Store("emMt_Cfg_DCS", dcs);
+  ASSERT_NO_FATAL_FAILURE(LoginToAps());
+  print_.Clear();
+  ApsResult(1, 200, 0);
+  Drain();
+  EXPECT_TRUE(orb::OrbModel::getUserDCSEnable());
+  std::vector<std::string> dcsLines;
+  for (const std::string& line : print_.Lines()) {
+    if (line.rfind("CDcsCtrl::", 0) == 0) dcsLines.push_back(line);
+  }
+  EXPECT_EQ(dcsLines, (std::vector<std::string>{"CDcsCtrl::DCSLogoutReq: no data-conference API, not sent",
+                                                "CDcsCtrl::DCSLoginSrvReq: no data-conference API, not sent"}));
+  EXPECT_TRUE(SkipTo(ev::Ev_MT_BLL_ImLogin_Req)) << "the login goes on";
+  ClearPosted();
+  EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
+  // The user's logout leaves the data-conference server too.
+  print_.Clear();
+  model_->logout(true, false);
+  Drain();
+  EXPECT_EQ(print_.Count("CDcsCtrl::DCSLogoutReq: no data-conference API, not sent"), 1u);
+  EXPECT_TRUE(SkipTo(ev::Ev_MT_BLL_ImLogOut_Cmd)) << "the logout goes on";
+  ClearPosted();
+  reports_.take();
 }
 
 // The secrets of the login (the user's password, the XMPP password) reach

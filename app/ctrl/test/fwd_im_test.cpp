@@ -2,9 +2,10 @@
 // the desktop starts it (session 1 logged in at the fake gateway): a row per
 // request with the message it posts from session 1 (the caller's IM handle
 // as the first body, but for the login; the 64-bit file session whole) and
-// the result it returns; the login's password on the bus, in no log line
-// and not touched in the caller's record; every request once session 1 is
-// gone (1) or the package is stopped (the package's code), nothing posted.
+// the result it returns (the temporary folder's path alone, whatever the
+// handle); the login's password on the bus, in no log line and not touched
+// in the caller's record; every request once session 1 is gone (1) or the
+// package is stopped (the package's code), nothing posted.
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,11 @@ std::vector<Req> Requests() {
        5},
       {"cancel a file: the file session whole", [](C& c, R&) { return c.ImCancelFileReq(kHandle, kFileSession); },
        ev::Ev_MT_BLL_ImCancelFile_Req, {{"mt.TU64", "value: 4294967298"}}, 2},
+      {"save folder", [](C& c, R&) { return c.ImSetFileSavePathReq(kHandle, "/home/a/.local/share/orb/pictures"); },
+       ev::Ev_MT_BLL_ImSetFileSavePath_Req, {{"mt.TString", "value: '/home/a/.local/share/orb/pictures'"}}, 2},
+      {"temporary folder: the path alone, whatever the handle",
+       [](C& c, R&) { return c.ImIosSetTempPathCmd(kHandle, "/home/a/.cache/orb/tmp"); },
+       ev::Ev_MT_BLL_ImIosSetTempPath_Cmd, {{"mt.TString", "value: '/home/a/.cache/orb/tmp'"}}, 1, false},
   };
 }
 
@@ -219,7 +225,7 @@ class FwdImTest : public ctrltest::CtrlApiTest {
 
 TEST_F(FwdImTest, EveryRequestPostsFromSessionOneWithTheCallersHandleFirst) {
   const std::vector<Req> reqs = Requests();
-  ASSERT_EQ(reqs.size(), 47u);
+  ASSERT_EQ(reqs.size(), 49u);
   Records r;
   for (const Req& q : reqs) {
     SCOPED_TRACE(q.what);
@@ -236,6 +242,8 @@ TEST_F(FwdImTest, TheAPIsRefusalsComeBackAsTheyAre) {
   EXPECT_EQ(Im().ImUserLoginReq(nullptr), 1u);
   EXPECT_EQ(Im().ImAddGroupInfoReq(kHandle, nullptr), 1u);
   EXPECT_EQ(Im().ImSendFileReq(kHandle, nullptr), 1u);
+  EXPECT_EQ(Im().ImSetFileSavePathReq(kHandle, nullptr), 1u) << "no folder";
+  EXPECT_EQ(Im().ImIosSetTempPathCmd(kHandle, nullptr), 1u) << "no folder";
   auto bad = Zeroed<TImSetUserState_Api>();
   bad->emState = 999;
   EXPECT_EQ(Im().ImModifySelfStateReq(kHandle, bad.get()), 1u) << "a state outside its enumeration";

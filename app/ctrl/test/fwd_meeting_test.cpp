@@ -1,0 +1,159 @@
+// The meeting-management adapter's requests on the real client API, started
+// by the owner as the desktop starts it (session 1 logged in at the fake
+// gateway): a row per request with the message it posts from session 1
+// (name, bodies) and the result it returns; the API's refusals as they are;
+// every request once session 1 is gone or the package is stopped (1),
+// nothing posted. Then the data-conference and remote-contact requests the
+// client API has no entries for yet: each answers 1, posts nothing and
+// writes one information line naming itself.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ctrltest/ctrl_api_fixture.h"
+#include "mtapi/apistruct_structdcs.h"
+#include "mtapi/apistruct_structim.h"
+#include "mtapi/apistruct_structrest.h"
+#include "mtapi/mtapi.h"
+#include "mtapi/mtapi_mg.h"
+#include "mtapitesting/api_records.h"
+#include "mtc/ctrl/dcsctrl.h"
+#include "mtc/ctrl/meetingctrl.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/ctrl/rmtcontactctrl.h"
+#include "mtmsg/msgnames.h"
+
+namespace fwd_meeting_test {
+
+using mtbustest::Body;
+using mtapitesting::Put;
+using mtapitesting::Zeroed;
+
+// The instant conference a two-party call asks for, filled where the bus
+// shows it.
+struct Records {
+  Records() {
+    Put(conf->achName, "Alice and Bob");
+    conf->dwDuration = 240;
+    conf->dwMaxJoinMt = 2;
+  }
+  std::unique_ptr<TMTInstantConference_Api> conf = Zeroed<TMTInstantConference_Api>();
+};
+
+struct Req {
+  const char* what;
+  std::function<uint32_t(CMeetingCtrl&, Records&)> call;
+  const char* posts;
+  std::vector<Body> bodies;
+  int bodyCount;
+};
+
+std::vector<Req> Requests() {
+  using C = CMeetingCtrl;
+  using R = Records;
+  return {
+      {"platform account token at an IPv4 server",
+       [](C& c, R&) { return c.RestGetPlatformAccountTokenReq("10.0.0.8"); },
+       ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req, {{"mt.TString", "value: '10.0.0.8'"}}, 1},
+      {"platform account token at an IPv6 server",
+       [](C& c, R&) { return c.RestGetPlatformAccountTokenReq("fd00::8"); },
+       ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req, {{"mt.TString", "value: 'fd00::8'"}}, 1},
+      {"meeting-management API version", [](C& c, R&) { return c.GetAPIVersionReq(1); },
+       ev::Ev_MT_BLL_GetAPIVersion_Req, {{"mt.TMTAPIVersionType", "APIType: emMcAPIVersion"}}, 1},
+      {"the last API version type", [](C& c, R&) { return c.GetAPIVersionReq(5); }, ev::Ev_MT_BLL_GetAPIVersion_Req,
+       {{"mt.TMTAPIVersionType", "APIType: emVrsAPIVersion"}}, 1},
+      {"instant conference", [](C& c, R& r) { return c.RestCreateConferenceReq(r.conf.get()); },
+       ev::Ev_MT_BLL_RestCreateConference_Req,
+       {{"mt.TMTInstantConference", "name: 'Alice and Bob' duration: 240 maxJoinMt: 2"}}, 1},
+  };
+}
+
+class FwdMeetingTest : public ctrltest::CtrlApiTest {
+ protected:
+  CMeetingCtrl& Meeting() { return *MtEntityPtr()->GetMeetingCtrl(); }
+  void ExpectEveryRequestRefused(uint32_t result) {
+    Records r;
+    for (const Req& q : Requests()) {
+      SCOPED_TRACE(q.what);
+      EXPECT_EQ(q.call(Meeting(), r), result);
+      ExpectNothingPosted();
+    }
+  }
+};
+
+TEST_F(FwdMeetingTest, EveryRequestPostsFromSessionOneAndAnswersTheEntrysResult) {
+  Records r;
+  for (const Req& q : Requests()) {
+    SCOPED_TRACE(q.what);
+    EXPECT_EQ(q.call(Meeting(), r), 0u);
+    EXPECT_TRUE(ExpectPosted(q.posts, q.bodies, q.bodyCount));
+    ExpectNothingPosted();
+  }
+  EXPECT_STREQ(r.conf->achName, "Alice and Bob") << "the caller's record as it was";
+}
+
+TEST_F(FwdMeetingTest, TheAPIsRefusalsComeBackAsTheyAre) {
+  EXPECT_EQ(Meeting().RestGetPlatformAccountTokenReq(nullptr), 1u) << "no server address";
+  EXPECT_NE(Meeting().GetAPIVersionReq(7), 0u) << "no API version type";
+  EXPECT_NE(Meeting().GetAPIVersionReq(6), 0u) << "one past the last type";
+  ExpectNothingPosted();
+}
+
+TEST_F(FwdMeetingTest, WithoutSessionOneEveryRequestAnswersOneAndPostsNothing) {
+  bus_.Call([] { return ZrtMt_DestroySession(1); });
+  ASSERT_TRUE(bus_.RunUntilIdle());
+  ClearPosted();
+  ExpectEveryRequestRefused(1);
+}
+
+// The session's function set holds no meeting-management object then.
+TEST_F(FwdMeetingTest, WithThePackageStoppedEveryRequestAnswersOneAndPostsNothing) {
+  bus_.Call([] { return ZrtMt_MGUninit(); });
+  ASSERT_TRUE(bus_.RunUntilIdle());
+  ClearPosted();
+  ExpectEveryRequestRefused(1);
+}
+
+// The requests without a client-API entry: the records as a model fills
+// them, the line each writes.
+class FwdNoEntryTest : public ctrltest::CtrlApiTest {};
+
+TEST_F(FwdNoEntryTest, EachAnswersOnePostsNothingAndWritesOneLineNamingItself) {
+  auto reg = Zeroed<TDCSRegInfo_Api>();
+  Put(reg->achIp, "10.0.0.9");
+  reg->dwPort = 5000;
+  auto account = Zeroed<TMTAccountManagerSystem_Api>();
+  Put(account->achUsername, "alice");
+  CMtEntityCtrl* owner = MtEntityPtr();
+  const struct {
+    const char* what;
+    std::function<uint32_t()> call;
+    const char* line;
+  } cases[] = {
+      {"data-conference login", [&] { return owner->GetDcsCtrl()->DCSLoginSrvReq(reg.get()); },
+       "CDcsCtrl::DCSLoginSrvReq: no data-conference API, not sent"},
+      {"data-conference login without a record", [&] { return owner->GetDcsCtrl()->DCSLoginSrvReq(nullptr); },
+       "CDcsCtrl::DCSLoginSrvReq: no data-conference API, not sent"},
+      {"data-conference logout", [&] { return owner->GetDcsCtrl()->DCSLogoutReq(); },
+       "CDcsCtrl::DCSLogoutReq: no data-conference API, not sent"},
+      {"account query", [&] { return owner->GetRmtContactCtrl()->RestGetAccountInfoReq(account.get()); },
+       "CRmtContactCtrl::RestGetAccountInfoReq: no remote-contact API, not sent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    print_.Clear();
+    EXPECT_EQ(c.call(), 1u);
+    ASSERT_TRUE(bus_.RunUntilIdle());
+    ExpectNothingPosted();
+    EXPECT_EQ(print_.Lines(), std::vector<std::string>{c.line});
+  }
+  EXPECT_STREQ(account->achUsername, "alice") << "the caller's record as it was";
+}
+
+}  // namespace fwd_meeting_test
