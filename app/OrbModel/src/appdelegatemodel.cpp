@@ -21,6 +21,7 @@
 #include <cstring>
 #include <utility>
 
+#include "modeltext.h"
 #include "mtapi/apistruct_structagent.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
@@ -70,13 +71,6 @@ const TerminalType kTerminalTypes[] = {
     {"Clarivo-RTC for iOS", 91, true, 1},       {"Clarivo-RTC for MacOS", 92, true, 1},
 };
 
-// Copies at most N-1 bytes of text into the field and zero-terminates it.
-template <size_t N>
-void AppCopyField(char (&field)[N], std::string_view text) {
-  const size_t n = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
 
 // The u32 of an agent result ("u32", 0 = success); nothing when the
 // notification carries none or one of another size.
@@ -91,30 +85,6 @@ bool AppEndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string AppFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string AppFormat(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  char small[512];
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(small, sizeof small, fmt, copy);
-  va_end(copy);
-  std::string out;
-  if (n < 0) {
-    va_end(args);
-    return out;
-  }
-  if (static_cast<size_t>(n) < sizeof small) {
-    out.assign(small, static_cast<size_t>(n));
-  } else {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), fmt, args);
-    out.resize(static_cast<size_t>(n));
-  }
-  va_end(args);
-  return out;
-}
 
 // mkdir -p, 0700 for what it makes.
 bool AppMakeDirs(const std::string& path) {
@@ -262,7 +232,7 @@ void AppListFiles(const std::string& dir, const std::string& prefix, std::vector
 
 int NdCompileTimeCommand() {
   const std::string text =
-      AppFormat("compile time:%s %s", TimeUtil::currentCompileDate().c_str(), TimeUtil::currentCompileTime().c_str());
+      FormatText("compile time:%s %s", TimeUtil::currentCompileDate().c_str(), TimeUtil::currentCompileTime().c_str());
   ConsoleLog(text);
   ZurPrintf(1, 0, "%s\n", text.c_str());
   return 0;
@@ -454,7 +424,7 @@ void AppDelegateModel::initAppDelegateModel() {
   (void)PinyinMatchUtil::initPinyinTable();
   const std::string model = MacSystemUtil::getModelIdentifier();
   const std::string version = MacSystemUtil::systemVersion();
-  logText(AppFormat("system model:%s,version:%s", model.c_str(), version.c_str()));
+  logText(FormatText("system model:%s,version:%s", model.c_str(), version.c_str()));
   OrbModel::setSystemVersion(version);
   if (NovadeskFunction::compareFunction(version, std::string_view("10.15")) < 0) OrbModel::setUseOpenglRender(true);
   OrbModel::setNeedKeepCameraCaptureWhenMiniaturize(true);
@@ -472,8 +442,8 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   std::memset(&record, 0, sizeof record);
   record.emModel = row.model;
   const std::string appVersion = "V" + version + "." + TimeUtil::currentCompileDate();
-  AppCopyField(record.achModelName, row.name);
-  AppCopyField(record.achSoftwareVer, appVersion);
+  CopyField(record.achModelName, row.name);
+  CopyField(record.achSoftwareVer, appVersion);
   OrbModel::setMtTerminalTypeName(row.name);
   OrbModel::setMtAppVersion(appVersion);
 
@@ -499,7 +469,7 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   net.dwIp = ip;
   net.dwGatewayIp = NetUtil::getGatewayIp();
   net.dwDns = NetUtil::getDNSIp();
-  if (isIpv6) AppCopyField(net.achIpv6, std::string_view(ipv6).substr(0, 64));
+  if (isIpv6) CopyField(net.achIpv6, std::string_view(ipv6).substr(0, 64));
   (void)owner->GetCommonCtrl()->SendUsedNetInfoNtf(&net, kAppSession);
 
   OrbModel::setMtStarted(true);
@@ -591,11 +561,11 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
   const uint64_t count = receiveCrashCount_.load();
   if (count >= 2) return;
   if (count == 1) {
-    logText(AppFormat("crash mail count:%lu", 1UL));
+    logText(FormatText("crash mail count:%lu", 1UL));
     receiveCrashCount_.store(2);
     return;
   }
-  logText(AppFormat("crash mail count:%lu", 0UL));
+  logText(FormatText("crash mail count:%lu", 0UL));
   if (isSignal) imageSlide();
   std::string stack;
   for (size_t i = 0; i < callStack.size(); ++i) {
@@ -624,8 +594,8 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
     std::memcpy(record.achExceptionLog, path.data(), n);
     const uint16_t size = path.empty() ? 0 : static_cast<uint16_t>(ConfigFileController::fileSizeAtPath(path));
     std::memcpy(record.achExceptionLog + 5120, &size, sizeof size);
-    AppCopyField(record.achExceptionVer, OrbModel::getMtAppVersion().substr(0, 64));
-    AppCopyField(record.achExceptionTime, TimeUtil::getCurrentLocalTime().substr(0, 64));
+    CopyField(record.achExceptionVer, OrbModel::getMtAppVersion().substr(0, 64));
+    CopyField(record.achExceptionTime, TimeUtil::getCurrentLocalTime().substr(0, 64));
     if (CMtEntityCtrl* owner = MtEntityPtr()) (void)owner->GetConfigCtrl()->AgentReportExceptionLogCmd(&record, kAppSession);
   }
   receiveCrashCount_.store(1);
@@ -660,8 +630,8 @@ void AppDelegateModel::agentPackLogNotify(const mtc::platform::Notification&) {
   if (!base.empty() && zipFiles({mtLog, rtcLog}, all)) {
     TAgentPackLogInfo_Api info;
     std::memset(&info, 0, sizeof info);
-    AppCopyField(info.achFileName, "Log.zip");
-    AppCopyField(info.achFilePath, std::string_view(base + "/").substr(0, 128));
+    CopyField(info.achFileName, "Log.zip");
+    CopyField(info.achFilePath, std::string_view(base + "/").substr(0, 128));
     (void)owner->GetConfigCtrl()->AgentSetPackLogInfoCmd(&info);
   } else {
     TMTAgentPackFileState_Api state;
@@ -754,7 +724,7 @@ std::vector<LoadedImage> AppDelegateModel::loadedImages() {
 std::vector<std::string> AppDelegateModel::imageSlide(const std::vector<LoadedImage>& images) {
   std::vector<std::string> lines;
   for (const LoadedImage& image : images) {
-    const std::string line = AppFormat("image:%s addr:%lld", image.path.c_str(), static_cast<long long>(image.address));
+    const std::string line = FormatText("image:%s addr:%lld", image.path.c_str(), static_cast<long long>(image.address));
     ConsoleLog(line);
     ZurPrintf(1, 0, "image:%s addr:%lld \n", image.path.c_str(), static_cast<long long>(image.address));
     lines.push_back(line);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "loginmodel_records.h"
+#include "modeltext.h"
 #include "mtapi/apistruct_structagent.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structdcs.h"
@@ -64,30 +65,8 @@ LmDefaultServers& lmDefaults() {
   return *d;
 }
 
-std::string lmFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string lmFormat(const char* fmt, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  if (n < 0) return {};
-  return std::string(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
-}
 
-// At most maxChars bytes of text into the field, always zero-terminated.
-template <size_t N>
-void lmCopyText(char (&field)[N], std::string_view text, size_t maxChars = N - 1) {
-  const size_t n = std::min({text.size(), maxChars, N - 1});
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
 
-// A zero-terminated field as a text (never past the field).
-template <size_t N>
-std::string_view lmField(const char (&field)[N]) {
-  return std::string_view(field, strnlen(field, N));
-}
 
 // An address with ":" is an IPv6 literal (a zone after "%" allowed, as
 // the brackets of a URL); anything else with ":" is not an address.
@@ -112,6 +91,27 @@ void lmPost(const char* name) { mtc::platform::NotificationCenter::defaultCenter
 template <class F, class... A>
 void lmCall(const F& block, A... args) {
   if (block) block(args...);
+}
+
+// The IM login record: the account and its XMPP password (wiped by the
+// caller after the request), the resource, the chat-room picture folder of
+// pictureAccount and the IM configuration folder of niid, the IM server's
+// address and the four capability flags.
+void lmFillImLogin(TImUserLogin_Api& im, const TMTUserInfoFromAps_Api& info, const TMtXMPPInfo_Api& xmpp,
+                   const char* resource, const std::string& pictureAccount, const std::string& niid) {
+  CopyField(im.achNo, FieldText(info.achJid), 64);
+  CopyField(im.achUserpwd, FieldText(info.achXmppPwd), 64);
+  im.byPwdlen = static_cast<uint8_t>(strnlen(im.achUserpwd, sizeof im.achUserpwd));
+  CopyField(im.achResource, resource);
+  CopyField(im.achPicsavedir, DataFolders::getChatroomPicturesPathByAccountChar(pictureAccount.c_str()), 1024);
+  CopyField(im.achConfigpath, DataFolders::getImConfigPathWithAccountChar(niid.c_str()), 1024);
+  im.dwIp = xmpp.dwIp;
+  im.wPort = static_cast<uint16_t>(xmpp.dwPort);
+  im.bFileshareenable = 1;
+  im.bAudiocapability = 1;
+  im.bVideocapability = 1;
+  im.bBinstant = 1;
+  CopyField(im.achIpv6, FieldText(xmpp.achIpv6), 64);
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ void LoginModel::log(const std::string& text) const { ConsoleLog(text); }
 
 void LoginModel::setLoginState(int32_t state, bool change) {
   const int32_t old = loginState_.load(std::memory_order_relaxed);
-  log(lmFormat(change ? "Login,ChangeLoginState,oldState:%d,newState:%d" : "Login,SetLoginState,oldState:%d,newState:%d",
+  log(FormatText(change ? "Login,ChangeLoginState,oldState:%d,newState:%d" : "Login,SetLoginState,oldState:%d,newState:%d",
              old, state));
   loginState_.store(state, std::memory_order_release);
   // A registration retry belongs to its login: it goes when the login does.
@@ -244,11 +244,11 @@ bool LoginModel::readRecord(const mtc::platform::Notification& note, const char*
     if (note.userInfo) {
       for (const auto& [k, v] : *note.userInfo) keys += (keys.empty() ? "" : ",") + k;
     }
-    log(lmFormat("LoginModel: notification %s without %s (keys: %s), ignored", note.name.c_str(), key, keys.c_str()));
+    log(FormatText("LoginModel: notification %s without %s (keys: %s), ignored", note.name.c_str(), key, keys.c_str()));
     return false;
   }
   if (!box->get(out)) {
-    log(lmFormat("LoginModel: notification %s: %s of %zu bytes, %zu expected, ignored", note.name.c_str(), key,
+    log(FormatText("LoginModel: notification %s: %s of %zu bytes, %zu expected, ignored", note.name.c_str(), key,
                box->size(), sizeof(T)));
     std::memset(static_cast<void*>(out), 0, sizeof(T));
     return false;
@@ -264,7 +264,7 @@ void LoginModel::login(bool isInitiative, bool isForeground) {
       m.log("MtStarted :NO");
       return;
     }
-    m.log(lmFormat("LoginModel:Login:%d isForeground:%d,_isAutoLoginPasswordWrong=%d", isInitiative, isForeground,
+    m.log(FormatText("LoginModel:Login:%d isForeground:%d,_isAutoLoginPasswordWrong=%d", isInitiative, isForeground,
                  m.isAutoLoginPasswordWrong_));
     m.logoutInitiative_ = false;
     m.loginInitiative_ = isInitiative;
@@ -302,7 +302,7 @@ void LoginModel::cancelLogin() {
   perform([](LoginModel& m) {
     const int32_t state = m.loginState();
     if (state != kStateLoggingIn) {
-      m.log(lmFormat("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateCancelled));
+      m.log(FormatText("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateCancelled));
       return;
     }
     m.setLoginState(kStateCancelled, true);
@@ -359,14 +359,14 @@ void LoginModel::setApsAddress() {
     publishLoginData();
   }
   TMtXAPSvr_Api server{};
-  lmCopyText(server.achDomain, address, 128);
+  CopyField(server.achDomain, address, 128);
   bool resolved = true;
   if (address.find(':') != std::string::npos) {
     // A text with ":" is sent as an IPv6 server; one that is no IPv6
     // address ("host:8080") cannot be resolved.
     resolved = lmIsIpv6Literal(address);
     server.dwIp = 0;
-    if (resolved) lmCopyText(server.achIPv6, address, 64);
+    if (resolved) CopyField(server.achIPv6, address, 64);
   } else {
     server.dwIp = NetUtil::dnsQueryAndReturnIp(address, records_->facts);
     resolved = server.dwIp != 0;
@@ -396,10 +396,10 @@ void LoginModel::loginAps() {
   list.bySrvAddrListCount = 1;
   cc->SetAPSListCfgCmd(&list, kLmSession);
   TMtApsLoginParam_Api param{};
-  lmCopyText(param.achUsername, loginData_->userName(), 64);
-  lmCopyText(param.achPassword, loginData_->password().reveal(), 64);
-  lmCopyText(param.achSoftwareVer, OrbModel::getMtAppVersion(), 64);
-  lmCopyText(param.achModelName, loginData_->modelName(), 32);
+  CopyField(param.achUsername, loginData_->userName(), 64);
+  CopyField(param.achPassword, loginData_->password().reveal(), 64);
+  CopyField(param.achSoftwareVer, OrbModel::getMtAppVersion(), 64);
+  CopyField(param.achModelName, loginData_->modelName(), 32);
   lc->LoginApsSvrCmd(param);
   WipeField(param.achPassword);
 }
@@ -418,7 +418,7 @@ void LoginModel::loginServerAfterApsSuccess() {
   // 2. The REST platform token.
   TMtPlatformApiAddr_Api platform{};
   cc->GetPlatformApiRt(&platform, kLmSession);
-  const std::string platformIpv6(lmField(platform.achIpv6));
+  const std::string platformIpv6(FieldText(platform.achIpv6));
   const std::string platformAddress =
       !platformIpv6.empty() ? platformIpv6 : NetUtil::getIpStringFromValue(static_cast<int32_t>(platform.dwIp));
   if (CMeetingCtrl* mc = lmMeetingCtrl()) mc->RestGetPlatformAccountTokenReq(platformAddress.c_str());
@@ -434,23 +434,11 @@ void LoginModel::loginServerAfterApsSuccess() {
   cc->GetXMPPCfg(&xmpp, kLmSession);
   WipeField(xmpp.achPassword);
   // 6. The account's store.
-  setLoginCoreDataName(std::string(lmField(info.achJid)));
+  setLoginCoreDataName(std::string(FieldText(info.achJid)));
   // 7.-8. The IM login.
   const std::string niid = OrbModel::getLoginUserNiid();
   TImUserLogin_Api im{};
-  lmCopyText(im.achNo, lmField(info.achJid), 64);
-  lmCopyText(im.achUserpwd, lmField(info.achXmppPwd), 64);
-  im.byPwdlen = static_cast<uint8_t>(strnlen(im.achUserpwd, sizeof im.achUserpwd));
-  lmCopyText(im.achResource, "lk");
-  lmCopyText(im.achPicsavedir, DataFolders::getChatroomPicturesPathByAccountChar(niid.c_str()), 1024);
-  lmCopyText(im.achConfigpath, DataFolders::getImConfigPathWithAccountChar(niid.c_str()), 1024);
-  im.dwIp = xmpp.dwIp;
-  im.wPort = static_cast<uint16_t>(xmpp.dwPort);
-  im.bFileshareenable = 1;
-  im.bAudiocapability = 1;
-  im.bVideocapability = 1;
-  im.bBinstant = 1;
-  lmCopyText(im.achIpv6, lmField(xmpp.achIpv6), 64);
+  lmFillImLogin(im, info, xmpp, "lk", niid, niid);
   WipeField(info.achXmppPwd);
   WipeField(info.achOriginalPwd);
   if (xmpp.dwIp != 0 || !platformIpv6.empty()) {
@@ -478,7 +466,7 @@ void LoginModel::loginServerAfterApsSuccess() {
   if (sus.dwIp != 0) {
     const std::string text = NetUtil::getIpStringFromValue(static_cast<int32_t>(sus.dwIp));
     ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress",
-                                                            PlistValue(lmFormat("%s::%u", text.c_str(), sus.dwPort)));
+                                                            PlistValue(FormatText("%s::%u", text.c_str(), sus.dwPort)));
   }
   // 12. The data conference.
   loginDcs();
@@ -493,7 +481,7 @@ void LoginModel::loginDcs() {
   TMtDCSSvrAddr_Api dcs{};
   cc->GetDCSCfg(&dcs, kLmSession);
   TDCSRegInfo_Api reg{};
-  lmCopyText(reg.achIp, NetUtil::getIpStringFromValue(static_cast<int32_t>(dcs.dwIp)), 128);
+  CopyField(reg.achIp, NetUtil::getIpStringFromValue(static_cast<int32_t>(dcs.dwIp)), 128);
   reg.dwPort = dcs.dwPort;
   if (dc) dc->DCSLoginSrvReq(&reg);
 }
@@ -517,17 +505,17 @@ void LoginModel::registerRtcFromAps(const TMTUserInfoFromAps_Api& info) {
   TMtTerminalName_Api name{};
   const auto account = OrbModel::getLoginUserInfo();
   if (account && account->achEntname[0] != '\0') {
-    lmCopyText(name.achE164, lmField(account->achE164), 32);
-    lmCopyText(name.achAlias, lmField(account->achEntname), 128);
+    CopyField(name.achE164, FieldText(account->achE164), 32);
+    CopyField(name.achAlias, FieldText(account->achEntname), 128);
   } else {
-    lmCopyText(name.achE164, lmField(info.achE164), 32);
-    lmCopyText(name.achAlias, info.achAlias[0] != '\0' ? lmField(info.achAlias) : lmField(info.achE164), 128);
+    CopyField(name.achE164, FieldText(info.achE164), 32);
+    CopyField(name.achAlias, info.achAlias[0] != '\0' ? FieldText(info.achAlias) : FieldText(info.achE164), 128);
   }
-  log(lmFormat("SetTerminalNameCfgCmd registerRtcFromAps: name:%s", name.achAlias));
+  log(FormatText("SetTerminalNameCfgCmd registerRtcFromAps: name:%s", name.achAlias));
   cc->SetTerminalNameCfgCmd(&name, kLmSession);
   TMtRtcSvrAddr_Api rtc{};
   cc->GetRtcSvrCfg(&rtc, kLmSession);
-  lmCopyText(rtc.achNumber, lmField(info.achE164), 128);
+  CopyField(rtc.achNumber, FieldText(info.achE164), 128);
   rtc.bIsEnable = 1;
   cc->SetRtcSvrCfgCmd(&rtc, kLmSession);
   WipeField(rtc.achPassword);
@@ -549,7 +537,7 @@ void LoginModel::changeLocalIp() {
   net.dwDns = NetUtil::getDNSIp(facts);
   bool isIpv6 = false;
   const std::string local = NetUtil::getLocalIPAddressIfIpv6(isIpv6, facts);
-  if (isIpv6) lmCopyText(net.achIpv6, local, 64);
+  if (isIpv6) CopyField(net.achIpv6, local, 64);
   if (MtEntityPtr()) MtEntityPtr()->GetCommonCtrl()->SendUsedNetInfoNtf(&net, kLmSession);
 }
 
@@ -649,7 +637,7 @@ void LoginModel::apsLoginResult(const mtc::platform::Notification& note) {
     TPlatformInfo_Api platform{};
     if (!readRecord(note, "TPlatformInfo_Api", &platform)) return;
     log("apsLoginResult:success");
-    OrbModel::setPlatformVersion(lmField(platform.achVersion));
+    OrbModel::setPlatformVersion(FieldText(platform.achVersion));
     TMtUserPrevilege_Api previlege{};
     if (CConfigCtrl* cc = lmConfig()) cc->GetUserPrevilegeRt(&previlege, kLmSession);
     records_->previlege = previlege;
@@ -659,7 +647,7 @@ void LoginModel::apsLoginResult(const mtc::platform::Notification& note) {
       if (rtcMediaInitHook) {
         rtcMediaInitHook(ability);
       } else {
-        log(lmFormat("LoginModel: no RTC media helper, initWithAbility:%d skipped", ability));
+        log(FormatText("LoginModel: no RTC media helper, initWithAbility:%d skipped", ability));
       }
     }
     if (!NDVersionUtil::versionIsOrb() && previlege.bSelfBuilt != 0) {
@@ -672,18 +660,18 @@ void LoginModel::apsLoginResult(const mtc::platform::Notification& note) {
         if (result.dwHttpErrcode == 200 && result.dwApsErrcode != 0) code = static_cast<int32_t>(result.dwApsErrcode);
         lmCall(loginResultBlock, false, code);
       } else {
-        log(lmFormat("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateIdle));
+        log(FormatText("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateIdle));
       }
       return;
     }
     loginServerAfterApsSuccess();
     return;
   }
-  log(lmFormat("apsLoginResult:fail,bSucess:%d,dwHttpErrcode:%d,dwApsErroce:%d", result.bIsSucess,
+  log(FormatText("apsLoginResult:fail,bSucess:%d,dwHttpErrcode:%d,dwApsErroce:%d", result.bIsSucess,
              static_cast<int>(result.dwHttpErrcode), static_cast<int>(result.dwApsErrcode)));
   const int32_t state = loginState();
   if (state != kStateLoggingIn) {
-    log(lmFormat("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateIdle));
+    log(FormatText("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateIdle));
     return;
   }
   setLoginState(kStateIdle, true);
@@ -716,18 +704,18 @@ void LoginModel::restGetPlatformAccountToken(const mtc::platform::Notification& 
   if (result.dwErrorid == 1000) {
     log("restGetPlatformAccountToken:success");
     TMTWeiboLogin_Api web{};
-    lmCopyText(web.achUsername, loginData_->userName(), 48);
-    lmCopyText(web.achPassword, loginData_->password().reveal(), 64);
+    CopyField(web.achUsername, loginData_->userName(), 48);
+    CopyField(web.achPassword, loginData_->password().reveal(), 64);
     if (CLoginCtrl* lc = lmLoginCtrl()) lc->LoginPlatformAPIReq(&web);
     WipeField(web.achPassword);
     return;
   }
-  log(lmFormat("restGetPlatformAccountToken:fail,dwErrorID:%d", static_cast<int>(result.dwErrorid)));
+  log(FormatText("restGetPlatformAccountToken:fail,dwErrorID:%d", static_cast<int>(result.dwErrorid)));
   const int32_t state = loginState();
   if (state == kStateLoggingIn) {
     setLoginState(kStateIdle, true);
   } else {
-    log(lmFormat("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateIdle));
+    log(FormatText("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateIdle));
   }
 }
 
@@ -746,18 +734,18 @@ void LoginModel::restPlatformApiLogin(const mtc::platform::Notification& note) {
       // A zeroed record, the user name (at most 64 characters) in its first
       // field.
       TMTAccountManagerSystem_Api account{};
-      lmCopyText(account.achUsername, loginData_->userName(), 64);
+      CopyField(account.achUsername, loginData_->userName(), 64);
       rc->RestGetAccountInfoReq(&account);
     }
     lmPost("RestPlatformApiLoginSuccess");
     return;
   }
   const auto code = static_cast<int32_t>(result.dwErrorid);
-  log(lmFormat("restPlatformApiLogin:fail=%d", code));
+  log(FormatText("restPlatformApiLogin:fail=%d", code));
   OrbModel::setLoginPlatformApiSuccess(false);
   const int32_t state = loginState();
   if (state != kStateLoggingIn) {
-    log(lmFormat("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateIdle));
+    log(FormatText("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateIdle));
     return;
   }
   setLoginState(kStateIdle, true);
@@ -775,7 +763,7 @@ void LoginModel::restGetAccountInfo(const mtc::platform::Notification& note) {
   if (!readRecord(note, "TMTWbParse_Quor_EntUser_Api", account.get())) return;
   TMTUserInfoFromAps_Api info{};
   if (CConfigCtrl* cc = lmConfig()) cc->GetUserInfoFromAps(&info, kLmSession);
-  const bool same = lmField(account->achNiid) == lmField(info.achNiid);
+  const bool same = FieldText(account->achNiid) == FieldText(info.achNiid);
   WipeField(info.achXmppPwd);
   WipeField(info.achOriginalPwd);
   if (!same) return;
@@ -784,8 +772,8 @@ void LoginModel::restGetAccountInfo(const mtc::platform::Notification& note) {
   auto contact = std::make_shared<ContactData>();
   translateWeiboInfo(*account, contact.get());
   // The portraits are fetched before the contact is handed on.
-  const std::string urls[2] = {std::string(lmField(account->achPortrait64)),
-                               std::string(lmField(account->achPortrait128))};
+  const std::string urls[2] = {std::string(FieldText(account->achPortrait64)),
+                               std::string(FieldText(account->achPortrait128))};
   if (urls[0].empty() && urls[1].empty()) {
     finishAccountInfo(contact, account);
     return;
@@ -828,9 +816,9 @@ void LoginModel::finishAccountInfo(std::shared_ptr<ContactData> contact,
   lmCall(getLoginUserInfoBlock, true);
   saveLoginUserInformation();
   TMtTerminalName_Api name{};
-  lmCopyText(name.achE164, lmField(account->achE164), 32);
-  lmCopyText(name.achAlias, lmField(account->achEntname), 128);
-  log(lmFormat("SetTerminalNameCfgCmd restGetAccountInfo: name:%s", name.achAlias));
+  CopyField(name.achE164, FieldText(account->achE164), 32);
+  CopyField(name.achAlias, FieldText(account->achEntname), 128);
+  log(FormatText("SetTerminalNameCfgCmd restGetAccountInfo: name:%s", name.achAlias));
   if (CConfigCtrl* cc = lmConfig()) cc->SetTerminalNameCfgCmd(&name, kLmSession);
   lmPost("GetLoginUserContactDataSuccess");
   if (saveContactHook) {
@@ -845,7 +833,7 @@ void LoginModel::finishAccountInfo(std::shared_ptr<ContactData> contact,
 
 void LoginModel::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api& info, ContactData* contact) {
   if (contact == nullptr) return;
-  auto text = [](auto& field) { return std::string(lmField(field)); };
+  auto text = [](auto& field) { return std::string(FieldText(field)); };
   contact->niid = text(info.achNiid);
   contact->jid = text(info.achJid);
   contact->account = text(info.achAccount);
@@ -876,20 +864,20 @@ void LoginModel::registerMeetingServierCallback(const mtc::platform::Notificatio
   if (CMeetingCtrl* mc = lmMeetingCtrl()) mc->GetAPIVersionReq(1);  // emMcAPIVersion
   const bool ok = reason == 100;
   if (ok) {
-    log(lmFormat("registerMeetingServierCallback:success,Protocol:%d", protocol));
+    log(FormatText("registerMeetingServierCallback:success,Protocol:%d", protocol));
     if (cc) cc->SetCallProtocolCfgCmd(static_cast<uint32_t>(protocol), kLmSession);
     if (protocol == 5 && cc) cc->SetAnswerModeCfgCmd(1, kLmSession);
     stopLoginTimer();
     lmCall(loginResultBlock, true, 0);
   } else {
-    log(lmFormat("registerMeetingServierCallback:fail,Protocol:%d,reason:%d", protocol, reason));
+    log(FormatText("registerMeetingServierCallback:fail,Protocol:%d,reason:%d", protocol, reason));
   }
   OrbModel::setRegisterMeetingServerSuccess(ok);
   if (!ok && !logoutInitiative_ && reason != 1 && reason != 72 && reason != 90) {
     if (loginState() == kStateLoggingIn) {
       scheduleRegisterRetry();
     } else {
-      log(lmFormat("registerMeetingServierCallback: no retry in state %d", loginState()));
+      log(FormatText("registerMeetingServierCallback: no retry in state %d", loginState()));
     }
   }
   lmPost("RegisterMeetingServerResult");
@@ -903,7 +891,7 @@ void LoginModel::imLoginResult(const mtc::platform::Notification& note) {
   if (result.dwErrID != 0) {
     log("imLoginResult:fail");
     OrbModel::setLoginImSuccess(false);
-    log(lmFormat("TImComm_Api dwErrID:%u,dwHandle:%u,dwReserved:%u", result.dwErrID, result.dwHandle, result.dwParam));
+    log(FormatText("TImComm_Api dwErrID:%u,dwHandle:%u,dwReserved:%u", result.dwErrID, result.dwHandle, result.dwParam));
     return;
   }
   log("imLoginResult:success");
@@ -921,7 +909,7 @@ void LoginModel::imLoginResult(const mtc::platform::Notification& note) {
   const std::string niid = OrbModel::getLoginUserNiid();
   ic->ImSetFileSavePathReq(handle, DataFolders::getP2pChatPicturesPathByAccountChar(niid.c_str()).c_str());
   TImSetUserState_Api state{};
-  lmCopyText(state.achNo, OrbModel::getLoginUserJid(), 64);
+  CopyField(state.achNo, OrbModel::getLoginUserJid(), 64);
   state.emState = 3;
   state.bStatevalid = OrbModel::getLoginImSuccess() ? 1 : 0;
   state.bGkconnected = OrbModel::getRegisterMeetingServerSuccess() ? 1 : 0;
@@ -937,7 +925,7 @@ void LoginModel::imDisconnected(const mtc::platform::Notification&) {
   apsLoginChanged_.store(false);
   const int32_t state = loginState();
   if (state != kStateIdle) {
-    log(lmFormat("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateLoggingIn));
+    log(FormatText("Login,ChangeLoginState stop,oldState:%d,newState:%d", state, kStateLoggingIn));
     return;
   }
   setLoginState(kStateLoggingIn, true);
@@ -952,7 +940,7 @@ void LoginModel::agentLoginResult(const mtc::platform::Notification& note) {
   if (result.bLoginOk != 0) {
     log("agentLogInResult:success");
   } else {
-    log(lmFormat("agentLogInResult:fail=%d", static_cast<int>(result.emReason)));
+    log(FormatText("agentLogInResult:fail=%d", static_cast<int>(result.emReason)));
   }
 }
 
@@ -977,7 +965,7 @@ void LoginModel::dcsLoginSrvResponse(const mtc::platform::Notification& note) {
   TDCSResult_Api result{};
   if (!readRecord(note, "TDCSResult_Api", &result)) return;
   log(result.bSuccess != 0 ? std::string("dcsLoginSrvResponse:success")
-                           : lmFormat("dcsLoginSrvResponse:failed = %d", static_cast<int>(result.dwErrorcode)));
+                           : FormatText("dcsLoginSrvResponse:failed = %d", static_cast<int>(result.dwErrorcode)));
 }
 
 void LoginModel::dcsLogoutResponse(const mtc::platform::Notification& note) {
@@ -985,7 +973,7 @@ void LoginModel::dcsLogoutResponse(const mtc::platform::Notification& note) {
   TDCSResult_Api result{};
   if (!readRecord(note, "TDCSResult_Api", &result)) return;
   log(result.bSuccess != 0 ? std::string("dcsLogoutResponse:success")
-                           : lmFormat("dcsLogoutResponse:failed = %d", static_cast<int>(result.dwErrorcode)));
+                           : FormatText("dcsLogoutResponse:failed = %d", static_cast<int>(result.dwErrorcode)));
 }
 
 void LoginModel::serverAddresChangedNotify(const mtc::platform::Notification& note) {
@@ -1013,19 +1001,7 @@ void LoginModel::serverAddresChangedNotify(const mtc::platform::Notification& no
         const std::string e164 = OrbModel::getLoginUserE164();
         const std::string niid = OrbModel::getLoginUserNiid();
         TImUserLogin_Api im{};
-        lmCopyText(im.achNo, lmField(info.achJid), 64);
-        lmCopyText(im.achUserpwd, lmField(info.achXmppPwd), 64);
-        im.byPwdlen = static_cast<uint8_t>(strnlen(im.achUserpwd, sizeof im.achUserpwd));
-        lmCopyText(im.achResource, "np");
-        lmCopyText(im.achPicsavedir, DataFolders::getChatroomPicturesPathByAccountChar(e164.c_str()), 1024);
-        lmCopyText(im.achConfigpath, DataFolders::getImConfigPathWithAccountChar(niid.c_str()), 1024);
-        im.dwIp = xmpp.dwIp;
-        im.wPort = static_cast<uint16_t>(xmpp.dwPort);
-        im.bFileshareenable = 1;
-        im.bAudiocapability = 1;
-        im.bVideocapability = 1;
-        im.bBinstant = 1;
-        lmCopyText(im.achIpv6, lmField(xmpp.achIpv6), 64);
+        lmFillImLogin(im, info, xmpp, "np", e164, niid);
         WipeField(info.achXmppPwd);
         WipeField(info.achOriginalPwd);
         if (xmpp.dwIp != 0 || xmpp.achIpv6[0] != '\0') {
@@ -1040,15 +1016,15 @@ void LoginModel::serverAddresChangedNotify(const mtc::platform::Notification& no
         log("nms changed, login");
         TMtNMSAddr_Api nms{};
         nms.dwIp = entry.dwIpv4;
-        lmCopyText(nms.achDomain, lmField(entry.achDomain), 128);
+        CopyField(nms.achDomain, FieldText(entry.achDomain), 128);
         nms.dwPort = entry.dwPort;
-        lmCopyText(nms.achIpv6, lmField(entry.achIpv6), 64);
+        CopyField(nms.achIpv6, FieldText(entry.achIpv6), 64);
         if (CLoginCtrl* lc = lmLoginCtrl()) lc->SetNMSCfgCmd(nms);
         break;
       }
       case 11: {
         log("NiPlatform changed,login");
-        const std::string ipv6(lmField(entry.achIpv6));
+        const std::string ipv6(FieldText(entry.achIpv6));
         const std::string address =
             !ipv6.empty() ? ipv6 : NetUtil::getIpStringFromValue(static_cast<int32_t>(entry.dwIpv4));
         if (CMeetingCtrl* mc = lmMeetingCtrl()) mc->RestGetPlatformAccountTokenReq(address.c_str());
@@ -1080,7 +1056,7 @@ void LoginModel::serverAddresChangedNotify(const mtc::platform::Notification& no
       case 15: log("KIS changed,not login"); break;
       case 17: log("emServerTypeEnd_Api changed,not login"); break;
       default:
-        log(lmFormat("serverAddresChangedNotify: unknown server type %d, ignored", entry.emType));
+        log(FormatText("serverAddresChangedNotify: unknown server type %d, ignored", entry.emType));
         break;
     }
   }

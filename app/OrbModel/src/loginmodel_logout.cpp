@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "loginmodel_records.h"
+#include "modeltext.h"
 #include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/imctrl.h"
 #include "mtc/ctrl/loginctrl.h"
@@ -28,16 +29,6 @@ namespace orb {
 
 namespace {
 
-std::string loFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string loFormat(const char* fmt, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  if (n < 0) return {};
-  return std::string(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
-}
 
 void loPost(const char* name) { mtc::platform::NotificationCenter::defaultCenter().post(name); }
 
@@ -115,11 +106,11 @@ void LoginModel::runAfter(double seconds, std::function<void(LoginModel&)> fn) {
 
 void LoginModel::reachabilityChanged(int64_t status) {
   perform([status](LoginModel& m) {
-    m.log(loFormat("LoginModel reachabilityChanged _lastNetworkStatus:%d", static_cast<int>(m.lastNetworkStatus_)));
-    m.log(loFormat("LoginModel reachabilityChanged currentStatus:%d", static_cast<int>(status)));
+    m.log(FormatText("LoginModel reachabilityChanged _lastNetworkStatus:%d", static_cast<int>(m.lastNetworkStatus_)));
+    m.log(FormatText("LoginModel reachabilityChanged currentStatus:%d", static_cast<int>(status)));
     m.currentNetworkStatus_ = status;
     if (m.viewControllerIsFirstResponse() || m.isAutoLoginPasswordWrong_) {
-      m.log(loFormat("self.viewControllerIsFirstResponse=%d,_isAutoLoginPasswordWrong=%d",
+      m.log(FormatText("self.viewControllerIsFirstResponse=%d,_isAutoLoginPasswordWrong=%d",
                      m.viewControllerIsFirstResponse() ? 1 : 0, m.isAutoLoginPasswordWrong_ ? 1 : 0));
       if (m.loginState() == kStateIdle) {
         m.log("LoginModel reachabilityChanged : _loginState == PreLogin");
@@ -178,7 +169,7 @@ void LoginModel::logoutOnQueue(bool isInitiative, bool isBackground) {
     log("MtStarted :NO");
     return;
   }
-  log(loFormat("LoginModel:logout:%d isBackground:%d _isAutoLoginPasswordWrong:%d", isInitiative ? 1 : 0,
+  log(FormatText("LoginModel:logout:%d isBackground:%d _isAutoLoginPasswordWrong:%d", isInitiative ? 1 : 0,
                isBackground ? 1 : 0, isAutoLoginPasswordWrong_ ? 1 : 0));
   if (isAutoLoginPasswordWrong_) return;
   logoutInitiative_ = isInitiative;

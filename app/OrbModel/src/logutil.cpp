@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "crashutil.h"
+#include "modeltext.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/configfile.h"
 #include "orb/crash.h"
@@ -66,16 +67,6 @@ void logToConsoleLog(std::string_view text) {
   std::fflush(stderr);
 }
 
-std::string logFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string logFormat(const char* fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
-}
 
 // One line of the descriptor dump: to the debug console and the console log.
 void fdDumpLine(const std::string& line) {
@@ -91,24 +82,24 @@ void fdDumpAddress(int fd, bool local) {
   int rc = local ? ::getsockname(fd, addr, &len) : ::getpeername(fd, addr, &len);
   if (rc != 0) {
     int err = errno;
-    fdDumpLine(logFormat(local ? "\tgetsockname fail:%d(%s)\n" : "\tgetpeername fail:%d(%s)\n", err, std::strerror(err)));
+    fdDumpLine(FormatText(local ? "\tgetsockname fail:%d(%s)\n" : "\tgetpeername fail:%d(%s)\n", err, std::strerror(err)));
     return;
   }
   if (addr->sa_family == AF_INET) {
     sockaddr_in in {};
     std::memcpy(&in, storage, sizeof in);
     const auto* b = reinterpret_cast<const unsigned char*>(&in.sin_addr);
-    fdDumpLine(logFormat("\t%s addr(%d):%hhu.%hhu.%hhu.%hhu@%hu\n", side, addr->sa_family, b[0], b[1], b[2], b[3],
+    fdDumpLine(FormatText("\t%s addr(%d):%hhu.%hhu.%hhu.%hhu@%hu\n", side, addr->sa_family, b[0], b[1], b[2], b[3],
                     ntohs(in.sin_port)));
   } else if (addr->sa_family == AF_INET6) {
     sockaddr_in6 in6 {};
     std::memcpy(&in6, storage, sizeof in6);
     const unsigned char* b = in6.sin6_addr.s6_addr;
-    fdDumpLine(logFormat("\t%s addr(%d):%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu@%hu\n",
+    fdDumpLine(FormatText("\t%s addr(%d):%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu:%hhu%hhu@%hu\n",
                     side, addr->sa_family, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11],
                     b[12], b[13], b[14], b[15], ntohs(in6.sin6_port)));
   } else {
-    fdDumpLine(logFormat("\t%s unknow family %d\n", side, addr->sa_family));
+    fdDumpLine(FormatText("\t%s unknow family %d\n", side, addr->sa_family));
   }
 }
 
@@ -117,7 +108,7 @@ void fdDumpSocket(int fd) {
   socklen_t len = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0) {
     int err = errno;
-    fdDumpLine(logFormat("\tget sock type fail:%d(%s)\n", err, std::strerror(err)));
+    fdDumpLine(FormatText("\tget sock type fail:%d(%s)\n", err, std::strerror(err)));
   } else if (type == SOCK_STREAM) {
     fdDumpLine("\ttype : SOCK_STREAM\n");
   } else if (type == SOCK_DGRAM) {
@@ -125,7 +116,7 @@ void fdDumpSocket(int fd) {
   } else if (type == SOCK_RAW) {
     fdDumpLine("\ttype : SOCK_RAW\n");
   } else {
-    fdDumpLine(logFormat("\ttype : %d\n", type));
+    fdDumpLine(FormatText("\ttype : %d\n", type));
   }
   fdDumpAddress(fd, true);
   fdDumpAddress(fd, false);
@@ -262,43 +253,43 @@ bool NDLogUtil::redirectStarted() { return g_redirectStarted.load(); }
 int NDLogUtil::ndFdLog() { return fdDump(512); }
 
 int NDLogUtil::fdDump(int maxCount) {
-  fdDumpLine(logFormat("[zurdumpfd]FD_SETSIZE:%d\n", FD_SETSIZE));
-  fdDumpLine(logFormat("[zurdumpfd]AF_INET:%d, AF_INET6:%d\n", AF_INET, AF_INET6));
+  fdDumpLine(FormatText("[zurdumpfd]FD_SETSIZE:%d\n", FD_SETSIZE));
+  fdDumpLine(FormatText("[zurdumpfd]AF_INET:%d, AF_INET6:%d\n", AF_INET, AF_INET6));
   if (maxCount <= 0) {
-    fdDumpLine(logFormat("[zurdumpfd]invalid maxnum :%d\n", maxCount));
+    fdDumpLine(FormatText("[zurdumpfd]invalid maxnum :%d\n", maxCount));
     return 1;
   }
   int valid = 0;
   for (int fd = 0; fd < maxCount; ++fd) {
-    fdDumpLine(logFormat("[zurdumpfd][debug]fstat(%d)\n", fd));
+    fdDumpLine(FormatText("[zurdumpfd][debug]fstat(%d)\n", fd));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       int err = errno;
-      fdDumpLine(logFormat("[zurdumpfd]fstat(%d) fail:%d(%s)\n", fd, err, std::strerror(err)));
+      fdDumpLine(FormatText("[zurdumpfd]fstat(%d) fail:%d(%s)\n", fd, err, std::strerror(err)));
       continue;
     }
-    fdDumpLine(logFormat("[zurdumpfd]fstat(%d) successfully\n", fd));
+    fdDumpLine(FormatText("[zurdumpfd]fstat(%d) successfully\n", fd));
     ++valid;
     if (S_ISFIFO(st.st_mode)) {
-      fdDumpLine(logFormat("\t(%04d)FIFO/pipe\n", fd));
+      fdDumpLine(FormatText("\t(%04d)FIFO/pipe\n", fd));
     } else if (S_ISCHR(st.st_mode)) {
-      fdDumpLine(logFormat("\t(%04d)character device\n", fd));
+      fdDumpLine(FormatText("\t(%04d)character device\n", fd));
     } else if (S_ISDIR(st.st_mode)) {
-      fdDumpLine(logFormat("\t(%04d)directory\n", fd));
+      fdDumpLine(FormatText("\t(%04d)directory\n", fd));
     } else if (S_ISBLK(st.st_mode)) {
-      fdDumpLine(logFormat("\t(%04d)block device\n", fd));
+      fdDumpLine(FormatText("\t(%04d)block device\n", fd));
     } else if (S_ISREG(st.st_mode)) {
-      fdDumpLine(logFormat("\t(%04d)regular file\n", fd));
+      fdDumpLine(FormatText("\t(%04d)regular file\n", fd));
     } else if (S_ISLNK(st.st_mode)) {
-      fdDumpLine(logFormat("(%04d)symlink\n", fd));
+      fdDumpLine(FormatText("(%04d)symlink\n", fd));
     } else if (S_ISSOCK(st.st_mode)) {
-      fdDumpLine(logFormat("\t(%04d)socket\n", fd));
+      fdDumpLine(FormatText("\t(%04d)socket\n", fd));
       fdDumpSocket(fd);
     } else {
-      fdDumpLine(logFormat("(%04d)unknown?\n", fd));
+      fdDumpLine(FormatText("(%04d)unknown?\n", fd));
     }
   }
-  fdDumpLine(logFormat("[zurdumpfd][summary]total valid fd nums:%d\n", valid));
+  fdDumpLine(FormatText("[zurdumpfd][summary]total valid fd nums:%d\n", valid));
   return 0;
 }
 

@@ -63,8 +63,15 @@ TEST(OrbRoad, StartLoginLogoutAndStopThroughTheModels) {
   EXPECT_EQ(comm.dwErrID, 0u);
   {
     std::lock_guard<std::mutex> g(road.Seen().lock);
-    ASSERT_EQ(road.Seen().loginResults.size(), 1u);
-    EXPECT_EQ(road.Seen().loginResults.front(), (std::pair<bool, int32_t>{true, 0}));
+    // The stack registers after the address server's answer and the model's
+    // registration settings ask again: when that second request finds the
+    // registration done, the stack reports it once more, and so does the
+    // model (every success is (YES, 0)).
+    ASSERT_GE(road.Seen().loginResults.size(), 1u);
+    ASSERT_LE(road.Seen().loginResults.size(), 2u);
+    for (const auto& result : road.Seen().loginResults) {
+      EXPECT_EQ(result, (std::pair<bool, int32_t>{true, 0}));
+    }
     EXPECT_TRUE(road.Seen().registeredBefore.front()) << "(YES, 0) before the registration's 2115";
   }
   EXPECT_EQ(road.Login().loginState(), orb::LoginModel::kStateLoggingIn);
