@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "mtutils/mtcrypto.h"
 #include "orb/privatefile.h"
 
 namespace orb {
@@ -78,31 +79,9 @@ namespace plist_internal {
 
 // ---- base64 ----
 
-constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 std::string EncodeBase64(const PlistData& in) {
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-    out += kB64[(v >> 18) & 63];
-    out += kB64[(v >> 12) & 63];
-    out += kB64[(v >> 6) & 63];
-    out += kB64[v & 63];
-  }
-  if (i + 1 == in.size()) {
-    const std::uint32_t v = in[i] << 16;
-    out += kB64[(v >> 18) & 63];
-    out += kB64[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == in.size()) {
-    const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8);
-    out += kB64[(v >> 18) & 63];
-    out += kB64[(v >> 12) & 63];
-    out += kB64[(v >> 6) & 63];
-    out += '=';
-  }
+  std::string out((in.size() + 2) / 3 * 4, '\0');
+  out.resize(mtBase64Encode(in.data(), static_cast<uint32_t>(in.size()), out.data()));
   return out;
 }
 

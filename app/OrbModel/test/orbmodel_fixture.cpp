@@ -8,28 +8,6 @@
 
 namespace orbtest {
 
-namespace {
-
-struct Folders {
-  std::string home, config, data, state, cache;
-};
-
-// Makes the folders under root and points the environment at them.
-Folders MakeFolders(const std::string& root, zurtest::ScopedEnv& env) {
-  Folders f{root + "/home", root + "/config", root + "/data", root + "/state", root + "/cache"};
-  for (const std::string* dir : {&f.home, &f.config, &f.data, &f.state, &f.cache}) {
-    EXPECT_EQ(::mkdir(dir->c_str(), 0700), 0) << *dir;
-  }
-  env.Set("HOME", f.home);
-  env.Set("XDG_CONFIG_HOME", f.config);
-  env.Set("XDG_DATA_HOME", f.data);
-  env.Set("XDG_STATE_HOME", f.state);
-  env.Set("XDG_CACHE_HOME", f.cache);
-  return f;
-}
-
-}  // namespace
-
 size_t DrainModelQueues() {
   size_t total = 0;
   for (;;) {
@@ -40,17 +18,46 @@ size_t DrainModelQueues() {
   }
 }
 
-// ---- ModelTest
+// ---- ModelSandbox
 
-void ModelTest::SetUp() {
+bool ModelSandbox::SetUp() {
   root_ = std::make_unique<zurtest::TempDir>("orbmodel");
-  ASSERT_FALSE(root_->path().empty());
+  if (root_->path().empty()) {
+    ADD_FAILURE() << "no temporary folder";
+    return false;
+  }
   env_ = std::make_unique<zurtest::ScopedEnv>();
-  const Folders f = MakeFolders(root_->path(), *env_);
-  home_ = f.home, configHome_ = f.config, dataHome_ = f.data, stateHome_ = f.state, cacheHome_ = f.cache;
+  const std::string& root = root_->path();
+  home_ = root + "/home", configHome_ = root + "/config", dataHome_ = root + "/data", stateHome_ = root + "/state",
+  cacheHome_ = root + "/cache";
+  bool made = true;
+  for (const std::string* dir : {&home_, &configHome_, &dataHome_, &stateHome_, &cacheHome_}) {
+    const bool ok = ::mkdir(dir->c_str(), 0700) == 0;
+    EXPECT_TRUE(ok) << *dir;
+    made = made && ok;
+  }
+  env_->Set("HOME", home_);
+  env_->Set("XDG_CONFIG_HOME", configHome_);
+  env_->Set("XDG_DATA_HOME", dataHome_);
+  env_->Set("XDG_STATE_HOME", stateHome_);
+  env_->Set("XDG_CACHE_HOME", cacheHome_);
   orb::OrbModel::resetProcessStateForTest();
   orb::Clock::install(&clock_);
   mtc::platform::MainQueue::setExecutor({});
+  return made;
+}
+
+void ModelSandbox::TearDown() {
+  orb::Clock::install(nullptr);
+  orb::OrbModel::resetProcessStateForTest();
+  env_.reset();
+  root_.reset();
+}
+
+// ---- ModelTest
+
+void ModelTest::SetUp() {
+  ASSERT_TRUE(box_.SetUp());
   ctrltest::CtrlApiTest::SetUp();
 }
 
@@ -58,10 +65,7 @@ void ModelTest::TearDown() {
   (void)Drain();
   ctrltest::CtrlApiTest::TearDown();
   (void)DrainModelQueues();
-  orb::Clock::install(nullptr);
-  orb::OrbModel::resetProcessStateForTest();
-  env_.reset();
-  root_.reset();
+  box_.TearDown();
 }
 
 size_t ModelTest::Drain() {
@@ -75,37 +79,27 @@ size_t ModelTest::Drain() {
 }
 
 void ModelTest::Advance(int64_t ms) {
-  clock_.advance(ms);
+  box_.Clock().advance(ms);
   (void)Drain();
 }
 
 // ---- PlainModelTest
 
 void PlainModelTest::SetUp() {
-  root_ = std::make_unique<zurtest::TempDir>("orbmodel");
-  ASSERT_FALSE(root_->path().empty());
-  env_ = std::make_unique<zurtest::ScopedEnv>();
-  const Folders f = MakeFolders(root_->path(), *env_);
-  home_ = f.home, configHome_ = f.config, dataHome_ = f.data, stateHome_ = f.state, cacheHome_ = f.cache;
-  orb::OrbModel::resetProcessStateForTest();
-  orb::Clock::install(&clock_);
-  mtc::platform::MainQueue::setExecutor({});
+  ASSERT_TRUE(box_.SetUp());
   mtc::platform::DispatchQueue::setManual(true);
 }
 
 void PlainModelTest::TearDown() {
   (void)Drain();
   mtc::platform::DispatchQueue::setManual(false);
-  orb::Clock::install(nullptr);
-  orb::OrbModel::resetProcessStateForTest();
-  env_.reset();
-  root_.reset();
+  box_.TearDown();
 }
 
 size_t PlainModelTest::Drain() { return DrainModelQueues(); }
 
 void PlainModelTest::Advance(int64_t ms) {
-  clock_.advance(ms);
+  box_.Clock().advance(ms);
   (void)Drain();
 }
 

@@ -34,19 +34,17 @@
 
 namespace orbtest {
 
-class ModelTest : public ctrltest::CtrlApiTest {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  // Runs the bus, the dispatch queues and the main queue until none has
-  // anything left; the number of blocks run.
-  size_t Drain();
-  // Moves the models' clock on (the due timers' blocks run) and drains.
-  void Advance(int64_t ms);
+// What every model test runs in: temporary HOME and XDG folders (0700, the
+// environment pointed at them and put back after), a fresh process state and
+// the manual clock installed, the main queue without an executor (drained
+// by hand).
+class ModelSandbox {
+ public:
+  // False (and a test failure) when the folders cannot be made.
+  bool SetUp();
+  void TearDown();
 
   orb::ManualClock& Clock() { return clock_; }
-  // The temporary folders.
   const std::string& Home() const { return home_; }
   const std::string& ConfigHome() const { return configHome_; }
   const std::string& DataHome() const { return dataHome_; }
@@ -60,26 +58,47 @@ class ModelTest : public ctrltest::CtrlApiTest {
   std::string home_, configHome_, dataHome_, stateHome_, cacheHome_;
 };
 
-// The same folders, clock and queues without the client API (for the
-// helpers, files and state that need no session).
+// The sandbox with the real adapters and client API over the bus harness.
+class ModelTest : public ctrltest::CtrlApiTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the bus, the dispatch queues and the main queue until none has
+  // anything left; the number of blocks run.
+  size_t Drain();
+  // Moves the models' clock on (the due timers' blocks run) and drains.
+  void Advance(int64_t ms);
+
+  orb::ManualClock& Clock() { return box_.Clock(); }
+  // The temporary folders.
+  const std::string& Home() const { return box_.Home(); }
+  const std::string& ConfigHome() const { return box_.ConfigHome(); }
+  const std::string& DataHome() const { return box_.DataHome(); }
+  const std::string& StateHome() const { return box_.StateHome(); }
+  const std::string& CacheHome() const { return box_.CacheHome(); }
+
+ private:
+  ModelSandbox box_;
+};
+
+// The same sandbox without the client API (for the helpers, files and
+// state that need no session), the dispatch queues in manual mode.
 class PlainModelTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
   size_t Drain();
   void Advance(int64_t ms);
-  orb::ManualClock& Clock() { return clock_; }
-  const std::string& Home() const { return home_; }
-  const std::string& ConfigHome() const { return configHome_; }
-  const std::string& DataHome() const { return dataHome_; }
-  const std::string& StateHome() const { return stateHome_; }
-  const std::string& CacheHome() const { return cacheHome_; }
+  orb::ManualClock& Clock() { return box_.Clock(); }
+  const std::string& Home() const { return box_.Home(); }
+  const std::string& ConfigHome() const { return box_.ConfigHome(); }
+  const std::string& DataHome() const { return box_.DataHome(); }
+  const std::string& StateHome() const { return box_.StateHome(); }
+  const std::string& CacheHome() const { return box_.CacheHome(); }
 
  private:
-  orb::ManualClock clock_;
-  std::unique_ptr<zurtest::TempDir> root_;
-  std::unique_ptr<zurtest::ScopedEnv> env_;
-  std::string home_, configHome_, dataHome_, stateHome_, cacheHome_;
+  ModelSandbox box_;
 };
 
 // Runs the dispatch queues and the main queue until both are idle.
