@@ -318,26 +318,8 @@ class Road {
     return reports_.logoutResults.size();
   }
 
-  // The ERROR lines of the component log but two known ones of this road:
-  // - the RTC service refuses the second registration command while the
-  //   first registers (the address server's answer and the login model's
-  //   registration settings both ask for it; the running one is kept);
-  // - after the user's logout, the unregistration's 2115 has the login
-  //   model ask for the meeting API's version again, which the REST
-  //   service no longer sends (the platform is logged out).
-  std::vector<std::string> UnexpectedErrorLines() const {
-    static const char* const kKnown[] = {
-        "[CMtRtcReg::OnRtcRegistCmd] current reg state: ",
-        "[RestSendRowRequest] Ev_MT_GetAPIVersion_Req not sent: plain http refused",
-    };
-    std::vector<std::string> out;
-    for (const std::string& line : stack_->ErrorLines()) {
-      bool known = false;
-      for (const char* text : kKnown) known = known || line.find(text) != std::string::npos;
-      if (!known) out.push_back(line);
-    }
-    return out;
-  }
+  // The ERROR lines of the component log (a normal road logs none).
+  std::vector<std::string> ErrorLines() const { return stack_->ErrorLines(); }
 
   // The registration's success has been posted (2115: RTC, reason 100).
   bool RegisteredNoted() const {

@@ -23,8 +23,7 @@ using mtstacktest::WholeStack;
 // The application model's stop: no bridge child, the stack stopped once
 // (by the model: StopAll finds nothing to stop); then no file under HOME
 // (the stack's base among them) keeps the login or the XMPP password, and
-// the component log has no ERROR line (but the two known ones,
-// UnexpectedErrorLines).
+// the component log has no ERROR line.
 void StopAndExpectNothingLeft(orbroad::Road& road) {
   EXPECT_EQ(road.Stop(), 0);
   EXPECT_FALSE(orb::OrbModel::getMtStarted());
@@ -37,7 +36,7 @@ void StopAndExpectNothingLeft(orbroad::Road& road) {
   }
   EXPECT_EQ(road.Stack().Base().rfind(road.Home() + "/", 0), 0u) << road.Stack().Base();
   EXPECT_FALSE(road.Stack().ComponentLog().empty()) << "the component log under the model's base";
-  EXPECT_EQ(road.UnexpectedErrorLines(), std::vector<std::string>{});
+  EXPECT_EQ(road.ErrorLines(), std::vector<std::string>{});
 }
 
 // The start (type 3): "MtStarted" and the terminal type's facts in the

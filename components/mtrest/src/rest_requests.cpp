@@ -618,10 +618,19 @@ constexpr TRestRequestRow kRequestRows[] = {
      &PushApiCallBack_, false, nullptr, ERestRequestHost::kPushServer},
 };
 
+// How a refused start is logged: a fault (ERROR), or the normal outcome of a
+// request made while there is nothing to send it to (WARN).
+enum class ERequestsRefusal { kFault, kExpected };
+
 // The error answer of a request that did not start (nothing for commands).
 void RequestsAnswerError(const TRestRequestRow& row, const TRestRouteEntry* route, uint16_t routeNum,
-                         uint32_t errorId, const std::string& why) {
-  MT_LOG_ERROR(kRestModule, "[RestSendRowRequest] %s not sent: %s", row.event, why.c_str());
+                         uint32_t errorId, const std::string& why,
+                         ERequestsRefusal refusal = ERequestsRefusal::kFault) {
+  if (refusal == ERequestsRefusal::kExpected) {
+    MT_LOG_WARN(kRestModule, "[RestSendRowRequest] %s not sent: %s", row.event, why.c_str());
+  } else {
+    MT_LOG_ERROR(kRestModule, "[RestSendRowRequest] %s not sent: %s", row.event, why.c_str());
+  }
   const std::string answer = RestAnswerName(row.event);
   if (answer.empty()) return;
   if (row.callback == &PushApiCallBack_) {
@@ -640,9 +649,10 @@ void RequestsAnswerError(const TRestRequestRow& row, const TRestRouteEntry* rout
 
 // A start that cannot be made: the parts' user data is freed and the error answered.
 ERestStart RequestsRefuse(const TRestRequestRow& row, TRestRequestParts& parts, const TRestRouteEntry* route,
-                          uint16_t routeNum, uint32_t errorId, const std::string& why) {
+                          uint16_t routeNum, uint32_t errorId, const std::string& why,
+                          ERequestsRefusal refusal = ERequestsRefusal::kFault) {
   RestFreeUserData(parts.pUserData, parts.emUserDataKind);
-  RequestsAnswerError(row, route, routeNum, errorId, why);
+  RequestsAnswerError(row, route, routeNum, errorId, why, refusal);
   return ERestStart::kRefused;
 }
 
@@ -772,6 +782,12 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
     https = g_bRestUseHttps != 0;
   }
   if (row.host == ERestRequestHost::kPushServer) host = ReqPushHost(https, host);
+  if (host.empty()) {
+    // No platform session (none yet, or the user logged out): nothing to
+    // send to, whatever the transport would have been.
+    return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "no platform session",
+                          ERequestsRefusal::kExpected);
+  }
   if (row.secret && !https && !settings.bAllowPlainHttp) {
     return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "plain http refused");
   }
@@ -790,7 +806,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   loWeibo_request* request = loWeibo_request_new();
   if (request == nullptr) return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "no request");
   const std::string base = std::string(RestHttpScheme()) + "://" + host;
-  bool ok = !host.empty() && loWeibo_request_setopt(request, kWbOptBaseUrl, base.c_str()) == 0;
+  bool ok = loWeibo_request_setopt(request, kWbOptBaseUrl, base.c_str()) == 0;
   if (ok && row.method != kWbHttpGet && row.method != kWbHttpPost) {
     ok = loWeibo_request_setopt(request, kWbOptMethod, row.method) == 0;
   }
@@ -801,7 +817,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   }
   if (!ok) {
     loWeibo_request_destroy(request);
-    return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, host.empty() ? "no host" : "url refused");
+    return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "url refused");
   }
 
   auto* param = new TRestCallbackParam;

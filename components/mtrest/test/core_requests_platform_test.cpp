@@ -18,6 +18,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/error_log_capture.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "rest_requests.h"
 #include "road_fixture.h"
@@ -540,6 +541,53 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
     EXPECT_FALSE(result->success());
     EXPECT_EQ(result->errorcode(), 4000u);
   }
+  errors.Stop();
+  EXPECT_TRUE(fake_.Requests().empty());
+}
+
+// After the user's logout (the session forgotten: no host, no token, no
+// https) a request is refused for what it is, no platform session: a WARN
+// line, no ERROR line (a secret row is not reported as "plain http
+// refused"), and the caller answered at once as for any refusal.
+TEST_F(PlatformRowsTest, RequestsWithoutPlatformSessionAreRefusedAtWarn) {
+  const RefusalCase cases[] = {
+      {"the meeting API's version", ev::Ev_MT_GetAPIVersion_Req, [](CMtMsg& m) { FillText(m, "mc"); }, 0, 0,
+       mt::emPlatformAPI, "no platform session"},
+      {"a template's secrets", ev::Ev_MT_RestAddPersonalTemplate_Req,
+       [](CMtMsg& m) {
+         mt::TMTPerTemplate tpl;
+         tpl.set_password(kSecret);
+         m.AddBody(tpl);
+       },
+       0, 0, mt::emPlatformAPI, "no platform session"},
+      {"a meeting's information", ev::Ev_MT_RestGetMeetingInfo_Req, [](CMtMsg& m) { FillU32(m, 7); }, 0, 0,
+       mt::emPlatformAPI, "no platform session"},
+  };
+  PlatformRowsErrors errors("core_requests_platform_no_session.log");
+  auto* warnings = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+  const log4cplus::SharedAppenderPtr warningsRef(warnings);
+  log4cplus::Logger::getRoot().addAppender(warningsRef);
+  RestForgetSession();
+  size_t seen = 0;
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    watch_.ClearPosted();
+    CMtMsg request = CoreRequest(c.event, "desk*3", {"ui"});
+    c.fill(request);
+    EXPECT_EQ(RestStartRowRequest(*RestFindRequestRow(c.event), request), ERestStart::kRefused);
+    EXPECT_EQ(errors.NewLines(kRestModule), "");
+    const std::string text = warnings->Text();
+    EXPECT_EQ(text.substr(seen), RefusalLine(c.event, c.why));
+    seen = text.size();
+    const auto posted = watch_.Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, RestAnswerName(c.event));
+    EXPECT_EQ(posted[0].session, "desk*3");
+    ASSERT_NE(posted[0].Error(), nullptr);
+    EXPECT_EQ(posted[0].Error()->errorid(), c.errorId);
+    EXPECT_EQ(posted[0].Error()->apitype(), c.apiType);
+  }
+  log4cplus::Logger::getRoot().removeAppender(warningsRef);
   errors.Stop();
   EXPECT_TRUE(fake_.Requests().empty());
 }

@@ -162,7 +162,7 @@ uint32_t CMtRtcReg::OnRtcRegistCmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (mtDscGetData(kRegKeyNetUsed, &net) != 0) net.Clear();
   if ((m_emRegState == emRegRegistering || m_emRegState == emRegRegistered) && net.ip() == m_dwLastIp) {
     if (m_emRegState == emRegRegistered) NotifyRtcRegResult(true, true, 0);
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcReg::OnRtcRegistCmd] current reg state: %d, not reg ", m_emRegState);
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcReg::OnRtcRegistCmd] current reg state: %d, not reg ", m_emRegState);
     m_dwLastIp = net.ip();
     return 1;
   }

@@ -14,6 +14,7 @@
 #include "mtpbtest/records.h"
 #include "mtrtccommon.h"
 #include "mtrtcreg.h"
+#include "frame_log.h"
 #include "mtutils/mtutils.h"
 #include "rtcsvc_env.h"
 #include "structbase.pb.h"
@@ -164,6 +165,32 @@ TEST_F(RegFlowTest, RequestWhileRegisteredOnSameAddressReportsSuccessAgain) {
   RegTestExpectResult(env, ev::Ev_Mtpa_RegResult_Ntf, true, kRegTestSuccess);
   EXPECT_EQ(RegTestRequests(env), 0u);
   EXPECT_EQ(env.Reg()->RegState(), CMtRtcReg::emRegRegistered);
+}
+
+// A second request on the same address while the first registers or is
+// registered is the normal case of a login (the address server's answer and
+// the login settings both ask): the running registration is kept, and the
+// refusal is a WARN line, no ERROR.
+TEST_F(RegFlowTest, RepeatedRequestOnSameAddressIsKeptWithWarningOnly) {
+  RegTestSend(env, RegTestRequest());
+  ASSERT_EQ(RegTestRequests(env), 1u);
+  for (const bool registered : {false, true}) {
+    SCOPED_TRACE(registered ? "while registered" : "while registering");
+    if (registered) {
+      RegTestAnswer(env, kRegTestOk, 30);
+      RegTestExpectResult(env, ev::Ev_Mtpa_RegResult_Ntf, true, kRegTestSuccess);
+    }
+    const auto state = registered ? CMtRtcReg::emRegRegistered : CMtRtcReg::emRegRegistering;
+    ASSERT_EQ(env.Reg()->RegState(), state);
+    rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/reg.log");
+    RegTestSend(env, RegTestRequest());
+    if (registered) RegTestExpectResult(env, ev::Ev_Mtpa_RegResult_Ntf, true, kRegTestSuccess);
+    EXPECT_EQ(RegTestRequests(env), 1u) << "no second registration";
+    EXPECT_EQ(env.Reg()->RegState(), state);
+    const std::string text = log.Finish();
+    EXPECT_EQ(rtcsvctest::FrameCount(text, "[CMtRtcReg::OnRtcRegistCmd] current reg state: "), 1u) << text;
+    EXPECT_EQ(log.Errors(), "");
+  }
 }
 
 TEST_F(RegFlowTest, RequestAfterAddressChangeRegistersAgainOnSameHandle) {
