@@ -2,8 +2,6 @@
 #include "orb/modelhelpers.h"
 
 #include <json/json.h>
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <sstream>
 
 #include "jsonread/json_read.h"
+#include "modeltext.h"
 #include "mtc/platform/dispatch.h"
 #include "mtapi/mtapi_structs.h"
 #include "orb/orbmodel.h"
@@ -61,27 +60,7 @@ std::vector<std::string_view> utf8Characters(std::string_view s) {
 }
 
 // The character's GB 2312 bytes (empty when it has none).
-std::string gb2312Bytes(std::string_view ch) {
-  UErrorCode err = U_ZERO_ERROR;
-  static thread_local UConverter* conv = [] {
-    UErrorCode e = U_ZERO_ERROR;
-    UConverter* c = ucnv_open("GB2312", &e);
-    if (U_FAILURE(e)) return static_cast<UConverter*>(nullptr);
-    UErrorCode e2 = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &e2);
-    return c;
-  }();
-  if (conv == nullptr) return {};
-  UChar utf16[8];
-  int32_t len16 = 0;
-  u_strFromUTF8(utf16, 8, &len16, ch.data(), static_cast<int32_t>(ch.size()), &err);
-  if (U_FAILURE(err)) return {};
-  char out[16];
-  ucnv_reset(conv);
-  const int32_t n = ucnv_fromUChars(conv, out, sizeof out, utf16, len16, &err);
-  if (U_FAILURE(err) || n <= 0) return {};
-  return std::string(out, size_t(n));
-}
+std::string gb2312Bytes(std::string_view ch) { return ToLegacyCharset("GB2312", ch); }
 
 int compareSign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 

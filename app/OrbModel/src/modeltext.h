@@ -1,6 +1,7 @@
 #pragma once
-// Text helpers the models share: printf-style formatting into a string, and
-// the zero-terminated character fields of the client API's records.
+// Text helpers the models share: printf-style formatting into a string, the
+// legacy Chinese charsets, and the zero-terminated character fields of the
+// client API's records.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +13,11 @@ namespace orb {
 
 // The formatted text, whatever its length (empty on a format error).
 std::string FormatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The text in a legacy Chinese charset ("GB2312", "GBK"); empty when the
+// text is not UTF-8 or a character has no code there. Thread-safe (each
+// thread keeps its own converters).
+std::string ToLegacyCharset(const char* charset, std::string_view utf8);
 
 // At most maxChars bytes of text into the field (and never more than it
 // holds), always zero-terminated.

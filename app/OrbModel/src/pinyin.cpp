@@ -4,12 +4,12 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
-#include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
 
+#include "modeltext.h"
 #include "mtutils/pinyin.h"
 
 namespace orb {
@@ -27,24 +27,12 @@ bool isEmojiCharacter(UChar32 c) {
 // The lower-cased pinyin of one Chinese character (empty when the table
 // has no reading for it).
 std::string pinyinOf(UChar32 c) {
-  UChar utf16[2];
-  int32_t len16 = 0;
-  U16_APPEND_UNSAFE(utf16, len16, c);
-  UErrorCode err = U_ZERO_ERROR;
-  static thread_local UConverter* conv = [] {
-    UErrorCode e = U_ZERO_ERROR;
-    UConverter* cv = ucnv_open("GBK", &e);
-    if (U_FAILURE(e)) return static_cast<UConverter*>(nullptr);
-    UErrorCode e2 = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(cv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &e2);
-    return cv;
-  }();
-  if (conv == nullptr) return {};
-  char gbk[8] = {};
-  ucnv_reset(conv);
-  const int32_t n = ucnv_fromUChars(conv, gbk, sizeof gbk - 1, utf16, len16, &err);
-  if (U_FAILURE(err) || n != 2) return {};
-  gbk[n] = '\0';
+  char utf8[U8_MAX_LENGTH];
+  int32_t len8 = 0;
+  U8_APPEND_UNSAFE(utf8, len8, c);
+  const std::string encoded = ToLegacyCharset("GBK", std::string_view(utf8, static_cast<size_t>(len8)));
+  if (encoded.size() != 2) return {};
+  char gbk[3] = {encoded[0], encoded[1], '\0'};
   char out[32] = {};
   GbkToPinyin(gbk, kPinyinFull, out, sizeof out);
   std::string s(out);
