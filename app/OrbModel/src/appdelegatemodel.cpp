@@ -39,6 +39,7 @@
 #include "orb/modelhelpers.h"
 #include "orb/netutil.h"
 #include "orb/pinyin.h"
+#include "orb/privatefile.h"
 #include "orb/timeutil.h"
 #include "zur/log.h"
 #include "zur/shell.h"
@@ -85,20 +86,6 @@ bool AppEndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-
-// mkdir -p, 0700 for what it makes.
-bool AppMakeDirs(const std::string& path) {
-  if (path.empty()) return false;
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    const std::string part = path.substr(0, pos);
-    if (part.empty()) continue;
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // ---- zip writing -------------------------------------------------------------
 
@@ -448,7 +435,7 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   OrbModel::setMtAppVersion(appVersion);
 
   const std::string base = ConfigFileController::configFilePathInApplicationSupport();
-  if (!base.empty()) (void)AppMakeDirs(base);
+  if (!base.empty()) (void)MakePrivateFolders(base, base);
   (void)owner->GetConfigCtrl()->SetMtBasePath(base.c_str(), 0);
   (void)owner->GetConfigCtrl()->SetMtBasePath(base.c_str(), 1);
 
@@ -483,7 +470,7 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
 
   if (row.rtc) {
     const std::string rtcLog = base.empty() ? std::string() : base + "/RtcLog";
-    if (!rtcLog.empty()) (void)AppMakeDirs(rtcLog);
+    if (!rtcLog.empty()) (void)MakePrivateFolders(rtcLog, rtcLog);
     if (!host_->startMediaBridge(base, rtcLog)) logText("MtRtcMpStart false");
   }
   logText("StartMtService");

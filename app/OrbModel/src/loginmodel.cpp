@@ -231,6 +231,12 @@ void LoginModel::setLoginState(int32_t state, bool change) {
   if (state != kStateLoggingIn) dropRegisterRetry();
 }
 
+bool LoginModel::cancelledLogin() const {
+  if (loginState() != kStateCancelled) return false;
+  log("_loginState == CancelLogin");
+  return true;
+}
+
 void LoginModel::publishLoginData() { OrbModel::setLoginData(std::make_shared<const LoginData>(*loginData_)); }
 
 // Reads the record under key: false (logged, nothing to act on) when it is
@@ -614,10 +620,7 @@ void LoginModel::apsLoginResult(const mtc::platform::Notification& note) {
   log("apsLoginResult");
   TMtApsLoginErrcode_Api result{};
   if (!readRecord(note, "TMtApsLoginErrcode_Api", &result)) return;
-  if (loginState() == kStateCancelled) {
-    log("_loginState == CancelLogin");
-    return;
-  }
+  if (cancelledLogin()) return;
   if (result.bIsSucess != 0) {
     if (result.dwApsErrcode == 23004) {
       log("apsLoginResult emLoginAPS_CHANGE_GK ");
@@ -697,10 +700,7 @@ void LoginModel::restGetPlatformAccountToken(const mtc::platform::Notification& 
   log("LoginModel:restGetPlatformAccountToken");
   TRestErrorInfo_Api result{};
   if (!readRecord(note, "TRestErrorInfo_Api", &result)) return;
-  if (loginState() == kStateCancelled) {
-    log("_loginState == CancelLogin");
-    return;
-  }
+  if (cancelledLogin()) return;
   if (result.dwErrorid == 1000) {
     log("restGetPlatformAccountToken:success");
     TMTWeiboLogin_Api web{};
@@ -723,10 +723,7 @@ void LoginModel::restPlatformApiLogin(const mtc::platform::Notification& note) {
   log("restPlatformApiLogin");
   TRestErrorInfo_Api result{};
   if (!readRecord(note, "TRestErrorInfo_Api", &result)) return;
-  if (loginState() == kStateCancelled) {
-    log("_loginState == CancelLogin");
-    return;
-  }
+  if (cancelledLogin()) return;
   if (result.dwErrorid == 1000) {
     log("restPlatformApiLogin:success");
     OrbModel::setLoginPlatformApiSuccess(true);

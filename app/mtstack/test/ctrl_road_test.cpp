@@ -435,15 +435,9 @@ TEST(CtrlRoad, StartByModelLeavesTheStartToTheModelWhoseStopEndsEverything) {
   EXPECT_TRUE(stack.Base().empty());
   EXPECT_TRUE(WholeStack::BridgeChildren().empty());
 
-  const std::string base = zurtest::MakeTempDir("ctrlmodel");
+  const zurtest::TempDir baseDir("ctrlmodel");
+  const std::string& base = baseDir.path();
   ASSERT_FALSE(base.empty());
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{base};
   ASSERT_TRUE(ModelStart(stack, base));
   mtrtcmphost::BridgeProcessOptions bridgeOptions;
   bridgeOptions.program = WholeStack::BridgeProgram();
@@ -479,15 +473,9 @@ TEST(CtrlRoad, StartByModelStopAllEndsWhatTheModelLeftRunning) {
   options.startByModel = true;
   WholeStack stack(options);
   ASSERT_TRUE(stack.Up());
-  const std::string base = zurtest::MakeTempDir("ctrlmodel");
+  const zurtest::TempDir baseDir("ctrlmodel");
+  const std::string& base = baseDir.path();
   ASSERT_FALSE(base.empty());
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{base};
   ASSERT_TRUE(ModelStart(stack, base));
   ASSERT_TRUE(stack.ModelStarted(base));
   ASSERT_NO_FATAL_FAILURE(AwaitStarted(stack, {"rest"}));

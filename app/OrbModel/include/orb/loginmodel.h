@@ -286,6 +286,9 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   // is missing or not of the record's size.
   template <class T>
   bool readRecord(const mtc::platform::Notification& note, const char* key, T* out) const;
+  // After the user cancelled (state 2): logs "_loginState == CancelLogin";
+  // the handler then does nothing.
+  bool cancelledLogin() const;
   // The process state's copy of loginData.
   void publishLoginData();
   // Logs to the console log and the stack log.
