@@ -59,3 +59,75 @@ bool setField(SecretBuffer& f, const FieldValue& v) {
 }
 
 }  // namespace orb::detail
+
+namespace orb {
+
+void MeetingDetailData::clearProperties() {
+  setP2pPortrait64(nullptr);
+  setName(std::string());
+  setE164(std::string());
+  setStartTimeHour(0);
+  setStartTimeMinute(0);
+  setStartTimeDate(std::string());
+  setDurationTime(0);
+  setMeetingTimeCount(0);
+  setCalledRate(0);
+  setIsManager(false);
+  setIsSpeaker(false);
+  setManagerName(std::string());
+  setSpeakerName(std::string());
+  setIsSharing(false);
+  setIsMute(false);
+  setIsQuiet(false);
+  setIsStaticPicture(false);
+  setIsIncomingCalling(false);
+  setIsReceivingAssistantStream(false);
+  setIsReceivedPrimeVideoOff(false);
+  setIsAesEncrypt(false);
+  setMeetingBitRate(0);
+  setVmpParam(0);
+  setAssistantStreamMode(1);
+  setIsSendingAssistantStream(false);
+  setIsViewMember(false);
+  setIsVMPViewMember(false);
+  setIsMulitImage(true);
+  setIsMeetingStart(false);
+  setIsLogoShow(true);
+  setRecordCurrentProgress(0);
+  setRecordType(0);
+  setRecordId(std::nullopt);
+  setHasManager(false);
+  setHasSpeaker(false);
+  setIsDataMeetingJoined(false);
+  setIsPortMode(false);
+  setDcsMode(0);
+  setIsEnableOperate(false);
+  setIsDataMeetingCreator(false);
+  setIsForceBroadcast(false);
+  setIsViewMt(false);
+  setShareConfLinkString(std::string());
+  setIsAudience(false);
+  setTotalMemberNum(0);
+  setIsWaterMarkOn(false);
+  setIsAllMute(false);
+  setIsCancelMute(false);
+  setIsbEnableAudience(false);
+  setIsSpeakerViewStyle(true);
+  setIsInitSilence(false);
+  setIsVmpPublish(false);
+  setIsVmpModeNone(true);
+  setIsPureSfuType(false);
+  setIsDisplayAssistantStream(true);
+}
+
+void MeetingDetailData::resetForTest() {
+#define ORB_RESET_SCALAR(T, name, Name) set##Name(T{});
+#define ORB_RESET_TEXT(name, Name) set##Name(std::nullopt);
+#define ORB_RESET_REF(T, name, Name) set##Name(T{});
+  ORB_MEETING_DETAIL_FIELDS(ORB_RESET_SCALAR, ORB_RESET_TEXT, ORB_RESET_REF)
+#undef ORB_RESET_SCALAR
+#undef ORB_RESET_TEXT
+#undef ORB_RESET_REF
+}
+
+}  // namespace orb

@@ -8,7 +8,10 @@
 // and refuses to be cleared. A secret (a meeting password) is a wiped
 // buffer, missing when it holds nothing.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <string>
@@ -103,10 +106,101 @@ struct PersonalMeetingRoomData {
   ORB_RECORD(PersonalMeetingRoomData, ORB_PERSONAL_MEETING_ROOM_FIELDS)
 };
 
+// ---- shared records with properties
+//
+// A record shared by reference between models and views (held by
+// std::shared_ptr, never copied), read and written from several threads:
+// every property has a getter of its own name and a setter "set" + Name.
+// Numbers and flags are atomics; texts, bytes and references sit under the
+// record's own small lock (taken only inside one getter or setter, so it never
+// nests and never runs outside code). A text or reference that was never set
+// is missing (std::nullopt / null).
+#define ORB_PROP_SCALAR(T, name, Name)                                          \
+ public:                                                                       \
+  T name() const { return name##_.load(std::memory_order_relaxed); }            \
+  void set##Name(T v) { name##_.store(v, std::memory_order_relaxed); }          \
+                                                                               \
+ private:                                                                      \
+  std::atomic<T> name##_{};
+#define ORB_PROP_LOCKED(T, name, Name)                                          \
+ public:                                                                       \
+  T name() const {                                                             \
+    std::lock_guard<std::mutex> guard(propLock_);                              \
+    return name##_;                                                            \
+  }                                                                            \
+  void set##Name(T v) {                                                        \
+    std::lock_guard<std::mutex> guard(propLock_);                              \
+    name##_ = std::move(v);                                                    \
+  }                                                                            \
+                                                                               \
+ private:                                                                      \
+  T name##_{};
+// A text: missing until set; name##Text() answers "" for missing.
+#define ORB_PROP_TEXT(name, Name)                                               \
+  ORB_PROP_LOCKED(::orb::OptText, name, Name)                                   \
+ public:                                                                       \
+  std::string name##Text() const {                                             \
+    std::lock_guard<std::mutex> guard(propLock_);                              \
+    return name##_.value_or(std::string());                                    \
+  }                                                                            \
+                                                                               \
+ private:
+#define ORB_PROP_RECORD_BASE(Class)                                             \
+ public:                                                                       \
+  Class() = default;                                                           \
+  Class(const Class&) = delete;                                                \
+  Class& operator=(const Class&) = delete;                                     \
+  static constexpr const char* className() { return #Class; }                  \
+                                                                               \
+ private:                                                                      \
+  mutable std::mutex propLock_;
+
 // The running meeting's state (the meeting models fill it; one instance per
-// process, OrbModel::getOngoingMeetingDetailData).
-struct MeetingDetailData {
-  static constexpr const char* className() { return "MeetingDetailData"; }
+// process, OrbModel::getOngoingMeetingDetailData). A new record has every
+// number 0, every flag false and every text and reference missing.
+#define ORB_MEETING_DETAIL_FIELDS(S, T, R)                                                              \
+  S(int32_t, meetingType, MeetingType) S(int32_t, memberNumberType, MemberNumberType)                   \
+  R(std::shared_ptr<const ::orb::Bytes>, p2pPortrait64, P2pPortrait64) T(name, Name) T(e164, E164)        \
+  S(int64_t, startTimeHour, StartTimeHour) S(int64_t, startTimeMinute, StartTimeMinute)                 \
+  T(meetingEndTime, MeetingEndTime) T(startTimeDate, StartTimeDate) T(endTimeDate, EndTimeDate)         \
+  S(int64_t, durationTime, DurationTime) S(int64_t, meetingTimeCount, MeetingTimeCount)                 \
+  S(int64_t, calledRate, CalledRate) S(int64_t, terminalRate, TerminalRate) S(bool, isManager, IsManager) \
+  S(bool, isSpeaker, IsSpeaker) T(managerName, ManagerName) T(speakerName, SpeakerName)                 \
+  S(bool, isSharing, IsSharing) S(bool, isMute, IsMute) S(bool, isQuiet, IsQuiet)                       \
+  S(bool, isStaticPicture, IsStaticPicture) S(bool, isIncomingCalling, IsIncomingCalling)               \
+  S(bool, isReceivingAssistantStream, IsReceivingAssistantStream)                                       \
+  S(bool, isReceivedPrimeVideoOff, IsReceivedPrimeVideoOff) S(bool, isAesEncrypt, IsAesEncrypt)         \
+  S(int64_t, meetingBitRate, MeetingBitRate) S(int64_t, vmpParam, VmpParam)                             \
+  S(int32_t, assistantStreamMode, AssistantStreamMode) S(bool, isSendingAssistantStream, IsSendingAssistantStream) \
+  S(bool, isViewMember, IsViewMember) S(bool, isVMPViewMember, IsVMPViewMember) S(bool, isMulitImage, IsMulitImage) \
+  S(bool, isMeetingStart, IsMeetingStart) S(bool, isLogoShow, IsLogoShow)                               \
+  S(int64_t, recordCurrentProgress, RecordCurrentProgress) S(int32_t, recordType, RecordType)           \
+  T(recordId, RecordId) S(bool, hasManager, HasManager) S(bool, hasSpeaker, HasSpeaker)                 \
+  S(bool, isDataMeetingJoined, IsDataMeetingJoined) S(bool, isPortMode, IsPortMode)                     \
+  S(int64_t, meetingEncrypt, MeetingEncrypt) T(meetingEncryptString, MeetingEncryptString)              \
+  S(int32_t, maxJoinMt, MaxJoinMt) S(int32_t, dcsMode, DcsMode) S(bool, isEnableOperate, IsEnableOperate) \
+  S(bool, isDataMeetingCreator, IsDataMeetingCreator) S(bool, isForceBroadcast, IsForceBroadcast)       \
+  S(bool, isViewMt, IsViewMt) T(shareConfLinkString, ShareConfLinkString) S(bool, isAudience, IsAudience) \
+  S(int32_t, totalMemberNum, TotalMemberNum) S(bool, isWaterMarkOn, IsWaterMarkOn)                      \
+  S(bool, isAllMute, IsAllMute) S(bool, isCancelMute, IsCancelMute)                                     \
+  S(bool, isbEnableAudience, IsbEnableAudience) S(int32_t, mixType, MixType)                            \
+  S(bool, isSpeakerViewStyle, IsSpeakerViewStyle) S(bool, isInitSilence, IsInitSilence)                 \
+  S(bool, isVmpPublish, IsVmpPublish) S(bool, isVmpModeNone, IsVmpModeNone) S(bool, isOpenModel, IsOpenModel) \
+  S(bool, isPureSfuType, IsPureSfuType) S(bool, isDisplayAssistantStream, IsDisplayAssistantStream)
+
+
+class MeetingDetailData {
+  ORB_PROP_RECORD_BASE(MeetingDetailData)
+  ORB_MEETING_DETAIL_FIELDS(ORB_PROP_SCALAR, ORB_PROP_TEXT, ORB_PROP_LOCKED)
+
+ public:
+  // The reset between meetings: texts back to "" (the record id to
+  // missing), the portrait dropped, the layout flags back on, the dual mode
+  // to "everyone"; the type, member-number type, end time and date, rate,
+  // encryption, capacity, mix type and open mode are kept.
+  void clearProperties();
+  // Tests: the record back to the state of a new one.
+  void resetForTest();
 };
 
 // A chat room (the chat models complete it).

@@ -1,0 +1,202 @@
+#pragma once
+// Test support of the meeting models: a MeetingModel on the real adapters and
+// client API over the bus harness (orbtest::ModelTest: temporary folders,
+// manual clock, drained queues; requests checked as the bus messages session
+// 1 posts), events fed by number through the owner's callback as the client
+// API delivers them (the adapters box and post them: 2051, 2273-2276, 2290,
+// 2305 synchronously on the feeding thread), and stand-ins for what the
+// model needs of the desktop:
+// - FakeRtcHelper: the media bridge's facade; records the calls, and the
+//   test calls the model as the bridge would (Bridge());
+// - FakeVideoViewFactory / FakeVideoView: record attach / renderNil /
+//   detach, report frame sizes on demand;
+// - FakeTextMeasure, FakeOrgUserLookup.
+//
+//   class MyTest : public orbmeetingtest::MeetingModelTest {};
+//   TEST_F(MyTest, Streams) {
+//     FeedStreams(2273, {Stream("v1", 1, 2, false)});   // buffer poisoned after the post
+//     Drain();
+//     EXPECT_EQ(rtc->Calls(), ...);
+//   }
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ctrltest/ctrl_fixture.h"
+#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structconf.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingports.h"
+#include "orbmodel_fixture.h"
+
+namespace orbmeetingtest {
+
+// The byte the fed buffers are overwritten with once the post returned.
+inline constexpr uint8_t kPoison = 0xA5;
+
+// ---- the media bridge's facade
+
+class FakeRtcHelper : public mtrtcmphost::RtcHelperApi {
+ public:
+  void setDelegate(mtrtcmphost::RtcHelperDelegate* delegate) override;
+  mtrtcmphost::RtcHelperDelegate* delegate() const override;
+  bool isWebRTCCallDisconnected() const override;
+  void callDisconnected() override;
+  void initAssistantStreamId(const std::optional<std::string>& streamId) override;
+  void restartMixAudioStatistic() override;
+  void turnOnCamera(bool on) override;
+  void switchCamera() override;
+  void statisticRepeat(bool start) override;
+
+  // The calls in order ("callDisconnected", "turnOnCamera:1",
+  // "initAssistantStreamId:<id>" or "initAssistantStreamId:nil", ...);
+  // setDelegate is not listed.
+  std::vector<std::string> Calls() const;
+  size_t CountOf(const std::string& call) const;
+  void ClearCalls();
+  // What isWebRTCCallDisconnected answers (true until a status says else).
+  void SetDisconnected(bool disconnected);
+  // The bridge's status event: also sets the disconnected answer (1: yes, 0
+  // and 2: no), then calls the delegate. False when there is no delegate.
+  bool SendStatus(int32_t status);
+  // The delegate as the bridge calls it (null: none).
+  mtrtcmphost::RtcHelperDelegate* Bridge() const { return delegate(); }
+
+  // A track handle as the facade hands them out.
+  static mtrtcmphost::RtcTrackPtr Track(const std::string& trackId, mtrtcmphost::RtcTrack::Kind kind,
+                                        const std::string& streamId = {});
+
+ private:
+  void Record(std::string call);
+  mutable std::mutex lock_;
+  std::vector<std::string> calls_;
+  mtrtcmphost::RtcHelperDelegate* delegate_ = nullptr;
+  bool disconnected_ = true;
+};
+
+// ---- video views
+
+class FakeVideoView : public orb::VideoView {
+ public:
+  explicit FakeVideoView(orb::VideoViewFactory::Renderer renderer) : renderer_(renderer) {}
+  void attach(mtrtcmphost::RtcTrackPtr track) override;
+  void renderNil() override;
+  void detach() override;
+  void removeFromSuperview() override;
+
+  orb::VideoViewFactory::Renderer Renderer() const { return renderer_; }
+  // "attach:<trackId>", "renderNil", "detach", "removeFromSuperview", in order.
+  std::vector<std::string> Events() const;
+  size_t CountOf(const std::string& event) const;
+  // The track attached last and not detached since (null: none).
+  mtrtcmphost::RtcTrackPtr Attached() const;
+  // The view reports a new frame size (as a renderer does).
+  void ReportSize(double width, double height) { reportSize(width, height); }
+
+ private:
+  orb::VideoViewFactory::Renderer renderer_;
+  mutable std::mutex lock_;
+  std::vector<std::string> events_;
+  mtrtcmphost::RtcTrackPtr attached_;
+};
+
+class FakeVideoViewFactory : public orb::VideoViewFactory {
+ public:
+  bool isMetalAvailable() const override { return metalAvailable_; }
+  orb::VideoViewPtr makeVideoView(Renderer renderer) override;
+
+  void SetMetalAvailable(bool available) { metalAvailable_ = available; }
+  // The views made so far, in order.
+  std::vector<std::shared_ptr<FakeVideoView>> Views() const;
+
+ private:
+  std::atomic<bool> metalAvailable_{true};
+  mutable std::mutex lock_;
+  std::vector<std::shared_ptr<FakeVideoView>> views_;
+};
+
+// ---- text measure, organisation users
+
+class FakeTextMeasure : public orb::TextMeasure {
+ public:
+  struct Call {
+    std::string text;
+    double fontSize;
+    double width;
+  };
+  // Answers the height set (20 by default) for every text.
+  double heightOfText(std::string_view text, double fontSize, double width) const override;
+  void SetHeight(double h) { height_ = h; }
+  std::vector<Call> Calls() const;
+
+ private:
+  std::atomic<double> height_{20.0};
+  mutable std::mutex lock_;
+  mutable std::vector<Call> calls_;
+};
+
+class FakeOrgUserLookup : public orb::OrgUserLookup {
+ public:
+  std::shared_ptr<orb::ContactData> contactByE164(std::string_view e164) const override;
+  void Add(const std::string& e164, std::shared_ptr<orb::ContactData> contact);
+
+ private:
+  mutable std::mutex lock_;
+  std::map<std::string, std::shared_ptr<orb::ContactData>> users_;
+};
+
+// ---- API entries
+
+// One stream-info entry (the id cut to the field's width less one).
+TRtcStreamInfo_Api Stream(const std::string& streamId, uint32_t mcuId, uint32_t terId, bool audio, bool ass = false,
+                          bool mix = false);
+// One terminal entry: the E.164 alias and (when given) the name alias.
+TMTEntityInfo_Api Entity(uint32_t mcuId, uint32_t terId, const std::string& e164, const std::string& name = {},
+                         uint32_t audioCsrc = 0);
+
+// ---- the test base
+
+class MeetingModelTest : public orbtest::ModelTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new model in place of the test's (the old one destroyed first).
+  void RemakeModel();
+  orb::MeetingModel::Deps MakeDeps();
+
+  // Feeds the event through the owner's callback with these payloads (an
+  // empty one as a null pointer); the buffers are overwritten with kPoison
+  // as soon as the callback returned.
+  void FeedPoisoned(uint32_t event, std::vector<uint8_t> p1, std::vector<uint8_t> p2 = {});
+  // An event with one record or scalar, or two, delivered whole.
+  template <class A>
+  void Feed(uint32_t event, const A& a) {
+    FeedPoisoned(event, ctrltest::BytesOf(a));
+  }
+  template <class A, class B>
+  void Feed(uint32_t event, const A& a, const B& b) {
+    FeedPoisoned(event, ctrltest::BytesOf(a), ctrltest::BytesOf(b));
+  }
+  // 2273-2276: the count (16 bits) and the entries (count defaults to the
+  // number of entries).
+  void FeedStreams(uint32_t event, const std::vector<TRtcStreamInfo_Api>& entries, int64_t count = -1);
+  // 2051, 2290, 2305: the entries and the count (32 bits).
+  void FeedEntities(uint32_t event, const std::vector<TMTEntityInfo_Api>& entries, int64_t count = -1);
+
+  // The stand-ins the model was made with.
+  std::shared_ptr<FakeRtcHelper> rtc;
+  std::shared_ptr<FakeVideoViewFactory> views;
+  std::shared_ptr<FakeTextMeasure> measure;
+  std::shared_ptr<FakeOrgUserLookup> orgUsers;
+  std::unique_ptr<orb::MeetingModel> model;
+};
+
+}  // namespace orbmeetingtest
