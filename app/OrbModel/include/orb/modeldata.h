@@ -207,6 +207,8 @@ class MeetingDetailData {
 struct ChatroomData {
   OptText chatName;
   void setChatName(std::string_view v) { chatName = std::string(v); }
+  bool isMeetingEnd = false;  // the meeting of a meeting's room was closed
+  void setIsMeetingEnd(bool v) { isMeetingEnd = v; }
   static constexpr const char* className() { return "ChatroomData"; }
 };
 
