@@ -55,10 +55,18 @@ namespace mlistrecords {
 
 using listtext::fieldText;
 
-// Name and its two search keys.
+std::string lowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Name and its two search keys, lower case throughout (the search matches
+// them case-sensitively against the lower-cased text typed).
 void setNameAndKeys(MeetingData& data, std::string name) {
-  data.setNamePinYin(PinyinMatchUtil::chineseNameToPinYin(name));
-  data.setNamePinYinHead(PinyinMatchUtil::wordChineseUTF8ToPinYin(name));
+  data.setNamePinYin(lowerAscii(PinyinMatchUtil::chineseNameToPinYin(name)));
+  data.setNamePinYinHead(lowerAscii(PinyinMatchUtil::wordChineseUTF8ToPinYin(name)));
   data.setName(std::move(name));
 }
 
