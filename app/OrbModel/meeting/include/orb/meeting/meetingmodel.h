@@ -46,6 +46,11 @@
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 
+class CConfCtrl;
+class CConfigCtrl;
+class CDcsCtrl;
+class CImCtrl;
+class CMeetingCtrl;
 struct TMtConfInfo_Api;
 struct TMtSimpConfInfo_Api;
 struct TMtEntityStatus_Api;
@@ -561,6 +566,12 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
  protected:
   // One log line of the model (the system log and the stack log).
   static void logLine(std::string_view text);
+  // The adapters the requests go through (null before the owner is made).
+  static CConfCtrl* confCtrl();
+  static CConfigCtrl* configCtrl();
+  static CDcsCtrl* dcsCtrl();
+  static CImCtrl* imCtrl();
+  static CMeetingCtrl* meetingCtrl();
   // Runs the task on the main queue after the delay (the model's delayed
   // steps; cancelled when the model goes).
   void runOnMainAfter(Clock::Ms delay, Task task);
