@@ -252,6 +252,7 @@ void MeetingModel::initWithType(int32_t meetingType, int32_t memberNumberType) {
   }
   config->setIsFrontCamera(true);
   setIsClearAllVideoTrack(false);
+  callDisconnectRequested_.store(false);
   if (protocol == 2) {
     mtrtcmphost::RtcHelperApi* helper = deps_.rtcHelper != nullptr ? deps_.rtcHelper : sharedRtcHelper();
     rtcHelper_.store(helper);
@@ -313,7 +314,7 @@ void MeetingModel::clearMeetingModel() {
     mixAudioDataByCsrcArray_.clear();
   }
   mtrtcmphost::RtcHelperApi* helper = rtcHelper_.load();
-  if (helper != nullptr && !helper->isWebRTCCallDisconnected()) {
+  if (helper != nullptr && !helper->isWebRTCCallDisconnected() && !callDisconnectRequested_.exchange(true)) {
     std::weak_ptr<Life> life = life_;
     runLowPriority([life, helper] {
       if (!life.lock()) return;

@@ -276,17 +276,42 @@ TEST_F(MeetingModelCoreTest, ClearingEmptiesTheMeetingAndKeepsWhatLastsAcrossMee
   EXPECT_EQ(rtc->CountOf("callDisconnected"), 1u);
 }
 
-// Clearing twice: the same empty state, the bridge told once.
-TEST_F(MeetingModelCoreTest, ClearingTwiceTellsTheBridgeOnce) {
+// Clearing twice: the same empty state, the bridge told once, whether or
+// not its status 1 came in between; a new meeting may be ended again.
+struct ClearCase {
+  const char* name;
+  bool statusBetween;  // the bridge reports the end between the two clearings
+  bool armBetween;     // a new call is armed (and connects) between them
+  size_t told;
+};
+
+class MeetingModelClearTwiceTest : public MeetingModelTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(MeetingModelClearTwiceTest, TellsTheBridgeOncePerMeeting) {
+  const ClearCase& c = GetParam();
+  orb::OrbModel::setRegisterProtocol(2);
   FillState(*model);
   rtc->SetDisconnected(false);
   model->clearMeetingModel();
   Drain();
+  if (c.statusBetween) {
+    EXPECT_TRUE(rtc->SendStatus(1));
+  }
+  if (c.armBetween) {
+    model->initWithType(0, 0);
+    EXPECT_TRUE(rtc->SendStatus(0));
+  }
+  Drain();
   model->clearMeetingModel();
   Drain();
   ExpectClearedState(*model);
-  EXPECT_EQ(rtc->Calls(), std::vector<std::string>{"callDisconnected"});
+  EXPECT_EQ(rtc->CountOf("callDisconnected"), c.told);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeetingModelClearTwiceTest,
+                         ::testing::Values(ClearCase{"InARow", false, false, 1}, ClearCase{"AfterStatusOne", true, false, 1},
+                                           ClearCase{"NextMeeting", false, true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingModelCoreTest, ClearingADisconnectedCallLeavesTheBridgeAlone) {
   rtc->SetDisconnected(true);

@@ -620,6 +620,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   std::shared_ptr<MeetingDetailData> meetingDetailData_;
   std::shared_ptr<MeetingConfigData> meetingConfigData_;
   std::atomic<mtrtcmphost::RtcHelperApi*> rtcHelper_{nullptr};
+  // The bridge was told to end the call since the last arming (its status
+  // arrives later: a second clearing must not tell it again).
+  std::atomic<bool> callDisconnectRequested_{false};
   mutable std::mutex propLock_;  // the record links above (a leaf lock)
   std::shared_ptr<Life> life_;
 };
