@@ -479,5 +479,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeetingModelCountTest,
                                            CountCase{"NoEntries", 2305, 0, 4, 256, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the facade hook and the delayed steps
+
+FakeRtcHelper* g_hookedHelper = nullptr;
+mtrtcmphost::RtcHelperApi* HookedHelper() { return g_hookedHelper; }
+
+// Without a facade of its own the model takes the application's.
+TEST_F(MeetingModelCoreTest, TakesTheApplicationsFacadeFromTheHook) {
+  FakeRtcHelper app;
+  g_hookedHelper = &app;
+  MeetingModel::setSharedRtcHelperHook(&HookedHelper);
+  {
+    orb::MeetingModel::Deps deps = MakeDeps();
+    deps.rtcHelper = nullptr;
+    MeetingModelProbe m(deps);
+    EXPECT_EQ(m.rtcHelper(), &app);
+    EXPECT_EQ(app.delegate(), &m);
+    app.SetDisconnected(false);
+    m.clearMeetingModel();
+    Drain();
+    EXPECT_EQ(app.CountOf("callDisconnected"), 1u);
+  }
+  EXPECT_EQ(app.delegate(), nullptr);
+  MeetingModel::setSharedRtcHelperHook(nullptr);
+  g_hookedHelper = nullptr;
+  EXPECT_EQ(MeetingModel::sharedRtcHelper(), nullptr);
+}
+
+TEST_F(MeetingModelCoreTest, DelayedStepsRunOnTheMainQueueWhileTheModelLives) {
+  int ran = 0;
+  model->runOnMainAfter(std::chrono::seconds(1), [&] { ++ran; });
+  Advance(999);
+  EXPECT_EQ(ran, 0);
+  Advance(1);
+  EXPECT_EQ(ran, 1);
+  model->runOnMainAfter(std::chrono::seconds(1), [&] { ++ran; });
+  model.reset();
+  Advance(2000);
+  EXPECT_EQ(ran, 1);
+}
+
 }  // namespace
 }  // namespace orbmeetingtest
