@@ -61,7 +61,9 @@ class FakeRtcHelper : public mtrtcmphost::RtcHelperApi {
   std::vector<std::string> Calls() const;
   size_t CountOf(const std::string& call) const;
   void ClearCalls();
-  // What isWebRTCCallDisconnected answers (true until a status says else).
+  // What isWebRTCCallDisconnected answers (true until a status says else;
+  // callDisconnected does not change it: the bridge's status 1 does, as
+  // SendStatus(1)).
   void SetDisconnected(bool disconnected);
   // The bridge's status event: also sets the disconnected answer (1: yes, 0
   // and 2: no), then calls the delegate. False when there is no delegate.
@@ -161,6 +163,44 @@ TRtcStreamInfo_Api Stream(const std::string& streamId, uint32_t mcuId, uint32_t 
 TMTEntityInfo_Api Entity(uint32_t mcuId, uint32_t terId, const std::string& e164, const std::string& name = {},
                          uint32_t audioCsrc = 0);
 
+// ---- the model with its guarded state open to the tests (lock
+// meetingMemberCondition_ / removedRtcPlayCondition_ around a change)
+
+class MeetingModelProbe : public orb::MeetingModel {
+ public:
+  using MeetingModel::MeetingModel;
+  using MeetingModel::meetingMemberCondition_;
+  using MeetingModel::meetingMemberArray_;
+  using MeetingModel::notMeetingMemberArray_;
+  using MeetingModel::terminalJoinMemberArray_;
+  using MeetingModel::vipListArray_;
+  using MeetingModel::applyChairMemberArray_;
+  using MeetingModel::applySpeakMemberArray_;
+  using MeetingModel::applyCooperationMemberArray_;
+  using MeetingModel::vmpMemberArray_;
+  using MeetingModel::meetingHistoryArray_;
+  using MeetingModel::rtcStreamsArray_;
+  using MeetingModel::playedRtcStreamsArray_;
+  using MeetingModel::playedRtcStreamsUIArray_;
+  using MeetingModel::setRtcPlayStreamsArray_;
+  using MeetingModel::forceBroadcastRtcStreamsArray_;
+  using MeetingModel::forceBroadcastTmtIDArray_;
+  using MeetingModel::removedRtcVideoArray_;
+  using MeetingModel::playedRtcAudioDictionary_;
+  using MeetingModel::mixAudioStreamDictionary_;
+  using MeetingModel::mixAudioDataByCsrcArray_;
+  using MeetingModel::notMeetingMemberTimer_;
+  using MeetingModel::removedRtcPlayCondition_;
+  using MeetingModel::removedRtcPlayStreamArray_;
+  using MeetingModel::removedRtcPlayIndex_;
+#define ORB_PROBE_BLOCK(name, Name, Sig) using MeetingModel::name##_;
+  ORB_MEETING_BLOCKS(ORB_PROBE_BLOCK)
+#undef ORB_PROBE_BLOCK
+  using MeetingModel::runOnMainAfter;
+  using MeetingModel::runLowPriority;
+  using MeetingModel::makeVideoData;
+};
+
 // ---- the test base
 
 class MeetingModelTest : public orbtest::ModelTest {
@@ -176,6 +216,8 @@ class MeetingModelTest : public orbtest::ModelTest {
   // empty one as a null pointer); the buffers are overwritten with kPoison
   // as soon as the callback returned.
   void FeedPoisoned(uint32_t event, std::vector<uint8_t> p1, std::vector<uint8_t> p2 = {});
+  // An event without payload.
+  void FeedEmpty(uint32_t event) { FeedPoisoned(event, {}); }
   // An event with one record or scalar, or two, delivered whole.
   template <class A>
   void Feed(uint32_t event, const A& a) {
@@ -196,7 +238,7 @@ class MeetingModelTest : public orbtest::ModelTest {
   std::shared_ptr<FakeVideoViewFactory> views;
   std::shared_ptr<FakeTextMeasure> measure;
   std::shared_ptr<FakeOrgUserLookup> orgUsers;
-  std::unique_ptr<orb::MeetingModel> model;
+  std::unique_ptr<MeetingModelProbe> model;
 };
 
 }  // namespace orbmeetingtest

@@ -46,6 +46,11 @@
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 
+class CConfCtrl;
+class CConfigCtrl;
+class CDcsCtrl;
+class CImCtrl;
+class CMeetingCtrl;
 struct TMtConfInfo_Api;
 struct TMtSimpConfInfo_Api;
 struct TMtEntityStatus_Api;
@@ -561,11 +566,24 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
  protected:
   // One log line of the model (the system log and the stack log).
   static void logLine(std::string_view text);
+  // The adapters the requests go through (null before the owner is made).
+  static CConfCtrl* confCtrl();
+  static CConfigCtrl* configCtrl();
+  static CDcsCtrl* dcsCtrl();
+  static CImCtrl* imCtrl();
+  static CMeetingCtrl* meetingCtrl();
   // Runs the task on the main queue after the delay (the model's delayed
   // steps; cancelled when the model goes).
   void runOnMainAfter(Clock::Ms delay, Task task);
   // The task on a low-priority pool thread.
   void runLowPriority(Task task);
+
+  // A video record that makes its views through the model's factory.
+  RtcStreamVideoDataPtr makeVideoData() const;
+
+  // The two records (set at construction, never replaced).
+  std::shared_ptr<MeetingDetailData> meetingDetailData_;
+  std::shared_ptr<MeetingConfigData> meetingConfigData_;
 
   // ---- the state under meetingMemberCondition_
   mutable std::mutex meetingMemberCondition_;
@@ -606,9 +624,10 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void registerObservers();
 
   Deps deps_;
-  std::shared_ptr<MeetingDetailData> meetingDetailData_;
-  std::shared_ptr<MeetingConfigData> meetingConfigData_;
   std::atomic<mtrtcmphost::RtcHelperApi*> rtcHelper_{nullptr};
+  // The bridge was told to end the call since the last arming (its status
+  // arrives later: a second clearing must not tell it again).
+  std::atomic<bool> callDisconnectRequested_{false};
   mutable std::mutex propLock_;  // the record links above (a leaf lock)
   std::shared_ptr<Life> life_;
 };
