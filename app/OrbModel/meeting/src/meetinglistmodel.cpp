@@ -9,6 +9,7 @@
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/platform/dispatch.h"
+#include "orb/loginmodel.h"
 #include "orb/modelhelpers.h"
 
 namespace orb {
@@ -240,6 +241,23 @@ void MeetingListModel::queryMeetingList() {
   // The platform's list requests come with their answers' handlers.
   log("queryMeetingList begin");
   log("queryMeetingList end");
+}
+
+void MeetingListModel::registerGkOrQueryMeetingList() {
+  if (OrbModel::getRegisterMeetingServerSuccess()) {
+    queryMeetingList();
+    return;
+  }
+  std::weak_ptr<MeetingListModel> weak = weak_from_this();
+  runOnGlobalQueue([weak] {
+    std::shared_ptr<MeetingListModel> self = weak.lock();
+    if (!self) return;
+    if (std::shared_ptr<LoginModel> login = self->loginModel().lock()) login->registerMeetingServer();
+  });
+}
+
+void MeetingListModel::querySingleContactWeiboInfoFinish(const Note&) {
+  log("MeetingListModel querySingleContactWeiboInfoFinish");
 }
 
 void MeetingListModel::removeAllMeetings() {

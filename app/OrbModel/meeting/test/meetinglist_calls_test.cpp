@@ -19,6 +19,7 @@
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetinglistmodel.h"
+#include "orb/loginmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 
@@ -660,6 +661,31 @@ TEST_F(MeetingListCallsTest, ConferenceDetailsGiveTheRate) {
   Feed(2046, int32_t(0), *info);
   Drain();
   EXPECT_EQ(entry->bitRate(), 768);
+}
+
+TEST_F(MeetingListCallsTest, RegisteredGivesTheListElseTheLoginRegisters) {
+  std::shared_ptr<orb::LoginModel> login = orb::LoginModel::create();
+  list->initMeetingModel(meeting, login);
+  Drain();
+  ClearPosted();
+  orb::OrbModel::setRegisterMeetingServerSuccess(true);
+  testing::internal::CaptureStderr();
+  list->registerGkOrQueryMeetingList();
+  Drain();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("queryMeetingList begin"), std::string::npos);
+  ExpectNothingPosted();
+  orb::OrbModel::setRegisterMeetingServerSuccess(false);
+  list->registerGkOrQueryMeetingList();
+  Drain();
+  const std::vector<std::string> names = PostedNames();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names[0], ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd);
+  ClearPosted();
+  // The login model gone: nothing.
+  login.reset();
+  list->registerGkOrQueryMeetingList();
+  Drain();
+  ExpectNothingPosted();
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
 
   // ---- the list
   void queryMeetingList();
+  // The list when the meeting server is registered; else the login model
+  // registers again (on a global queue).
+  void registerGkOrQueryMeetingList();
+  void querySingleContactWeiboInfoFinish(const Note& note);
   // Empties the list.
   void removeAllMeetings();
   // Empties the list, reports it empty, hangs up when in a meeting, then
