@@ -786,6 +786,60 @@ TEST_F(MeetingMembersTest, TerminalStatusSetsMuteAndQuietFromTheLowByte) {
   EXPECT_FALSE(bob->isMute());
 }
 
+// Under RTC a joining terminal's status is the one the API cached (here
+// from the conference's status notice); off RTC the cache is not read.
+TEST_F(MeetingMembersTest, JoinTakesTheCachedStatusUnderRtc) {
+  Deliver(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf,
+          {{"mt.TMtEntityStatus", "label { mcu_id: 1 ter_id: 2 } ter_status { bmute: true bquiet: true }"}});
+  Drain();
+  Feed(2052, Entity(1, 2, "2002", "Bob"));
+  Drain();
+  const auto bob = model->selectMeetingMemberByMcuId(1, 2);
+  ASSERT_NE(bob, nullptr);
+  EXPECT_TRUE(bob->isMute());
+  EXPECT_TRUE(bob->isQuiet());
+
+  orb::OrbModel::setRegisterProtocol(1);
+  Deliver(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf,
+          {{"mt.TMtEntityStatus", "label { mcu_id: 1 ter_id: 3 } ter_status { bmute: true }"}});
+  Drain();
+  Feed(2052, Entity(1, 3, "2003", "Carol"));
+  Drain();
+  const auto carol = model->selectMeetingMemberByMcuId(1, 3);
+  ASSERT_NE(carol, nullptr);
+  EXPECT_FALSE(carol->isMute());
+}
+
+// The chair's recording state from the conference's record mode: none and
+// live only as they are, every recording mode as recording (1), reported
+// once per change.
+TEST_F(MeetingMembersTest, ConferenceRecordModeSetsTheChairsRecordingState) {
+  auto me = std::make_shared<orb::ContactData>();
+  me->isEnableVideo = true;
+  orb::OrbModel::setLoginUserContactData(me);
+  KnowMe(Id(1, 1));
+  int reported = 0;
+  model->setRecordInfomationChangeBlock([&](bool present) {
+    EXPECT_TRUE(present);
+    ++reported;
+  });
+  struct Case {
+    int32_t mode;
+    int32_t recordType;
+    int reports;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {3, 1, 1}, {2, 2, 2}, {2, 2, 2}, {0, 0, 3}};
+  for (const Case& c : cases) {
+    TMtConfInfo_Api info = ConfInfo("Weekly", "7000");
+    info.tChairman = Id(1, 1);
+    info.dwRecordMode = c.mode;
+    Feed(2057, info);
+    Drain();
+    EXPECT_EQ(model->meetingDetailData()->recordType(), c.recordType) << c.mode;
+    EXPECT_EQ(reported, c.reports) << c.mode;
+  }
+}
+
 // ---- the online range list (2290)
 
 TEST_F(MeetingMembersTest, OnlineRangeListAddsMembersOffTheApiThread) {
