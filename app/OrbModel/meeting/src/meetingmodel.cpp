@@ -252,6 +252,7 @@ void MeetingModel::initWithType(int32_t meetingType, int32_t memberNumberType) {
   }
   config->setIsFrontCamera(true);
   setIsClearAllVideoTrack(false);
+  callDisconnectRequested_.store(false);
   if (protocol == 2) {
     mtrtcmphost::RtcHelperApi* helper = deps_.rtcHelper != nullptr ? deps_.rtcHelper : sharedRtcHelper();
     rtcHelper_.store(helper);
@@ -313,7 +314,7 @@ void MeetingModel::clearMeetingModel() {
     mixAudioDataByCsrcArray_.clear();
   }
   mtrtcmphost::RtcHelperApi* helper = rtcHelper_.load();
-  if (helper != nullptr && !helper->isWebRTCCallDisconnected()) {
+  if (helper != nullptr && !helper->isWebRTCCallDisconnected() && !callDisconnectRequested_.exchange(true)) {
     std::weak_ptr<Life> life = life_;
     runLowPriority([life, helper] {
       if (!life.lock()) return;
@@ -386,6 +387,12 @@ void MeetingModel::translateTRtcStreamInfo(const TRtcStreamInfo_Api& info, RtcSt
   data.setIsConfVmp((info.bIsConfVmp & 0xff) != 0);
   data.setVideoSize(SizeD{16.0, 9.0});
   data.setViewFactory(deps_.videoViewFactory);
+}
+
+RtcStreamVideoDataPtr MeetingModel::makeVideoData() const {
+  auto data = std::make_shared<RtcStreamVideoData>();
+  data->setViewFactory(deps_.videoViewFactory);
+  return data;
 }
 
 void MeetingModel::translateTRtcStreamInfo(const TRtcStreamInfo_Api& info, RtcStreamAudioData& data) {

@@ -61,7 +61,9 @@ class FakeRtcHelper : public mtrtcmphost::RtcHelperApi {
   std::vector<std::string> Calls() const;
   size_t CountOf(const std::string& call) const;
   void ClearCalls();
-  // What isWebRTCCallDisconnected answers (true until a status says else).
+  // What isWebRTCCallDisconnected answers (true until a status says else;
+  // callDisconnected does not change it: the bridge's status 1 does, as
+  // SendStatus(1)).
   void SetDisconnected(bool disconnected);
   // The bridge's status event: also sets the disconnected answer (1: yes, 0
   // and 2: no), then calls the delegate. False when there is no delegate.
@@ -196,6 +198,7 @@ class MeetingModelProbe : public orb::MeetingModel {
 #undef ORB_PROBE_BLOCK
   using MeetingModel::runOnMainAfter;
   using MeetingModel::runLowPriority;
+  using MeetingModel::makeVideoData;
 };
 
 // ---- the test base
@@ -213,6 +216,8 @@ class MeetingModelTest : public orbtest::ModelTest {
   // empty one as a null pointer); the buffers are overwritten with kPoison
   // as soon as the callback returned.
   void FeedPoisoned(uint32_t event, std::vector<uint8_t> p1, std::vector<uint8_t> p2 = {});
+  // An event without payload.
+  void FeedEmpty(uint32_t event) { FeedPoisoned(event, {}); }
   // An event with one record or scalar, or two, delivered whole.
   template <class A>
   void Feed(uint32_t event, const A& a) {

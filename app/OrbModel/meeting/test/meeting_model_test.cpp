@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
@@ -276,17 +278,42 @@ TEST_F(MeetingModelCoreTest, ClearingEmptiesTheMeetingAndKeepsWhatLastsAcrossMee
   EXPECT_EQ(rtc->CountOf("callDisconnected"), 1u);
 }
 
-// Clearing twice: the same empty state, the bridge told once.
-TEST_F(MeetingModelCoreTest, ClearingTwiceTellsTheBridgeOnce) {
+// Clearing twice: the same empty state, the bridge told once, whether or
+// not its status 1 came in between; a new meeting may be ended again.
+struct ClearCase {
+  const char* name;
+  bool statusBetween;  // the bridge reports the end between the two clearings
+  bool armBetween;     // a new call is armed (and connects) between them
+  size_t told;
+};
+
+class MeetingModelClearTwiceTest : public MeetingModelTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(MeetingModelClearTwiceTest, TellsTheBridgeOncePerMeeting) {
+  const ClearCase& c = GetParam();
+  orb::OrbModel::setRegisterProtocol(2);
   FillState(*model);
   rtc->SetDisconnected(false);
   model->clearMeetingModel();
   Drain();
+  if (c.statusBetween) {
+    EXPECT_TRUE(rtc->SendStatus(1));
+  }
+  if (c.armBetween) {
+    model->initWithType(0, 0);
+    EXPECT_TRUE(rtc->SendStatus(0));
+  }
+  Drain();
   model->clearMeetingModel();
   Drain();
   ExpectClearedState(*model);
-  EXPECT_EQ(rtc->Calls(), std::vector<std::string>{"callDisconnected"});
+  EXPECT_EQ(rtc->CountOf("callDisconnected"), c.told);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeetingModelClearTwiceTest,
+                         ::testing::Values(ClearCase{"InARow", false, false, 1}, ClearCase{"AfterStatusOne", true, false, 1},
+                                           ClearCase{"NextMeeting", false, true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingModelCoreTest, ClearingADisconnectedCallLeavesTheBridgeAlone) {
   rtc->SetDisconnected(true);
@@ -453,6 +480,93 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeetingModelCountTest,
                                            CountCase{"StreamsCountBelowDelivered", 2273, 5, 2, 256, 2},
                                            CountCase{"NoEntries", 2305, 0, 4, 256, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the facade hook and the delayed steps
+
+FakeRtcHelper* g_hookedHelper = nullptr;
+mtrtcmphost::RtcHelperApi* HookedHelper() { return g_hookedHelper; }
+
+// Without a facade of its own the model takes the application's.
+TEST_F(MeetingModelCoreTest, TakesTheApplicationsFacadeFromTheHook) {
+  FakeRtcHelper app;
+  g_hookedHelper = &app;
+  MeetingModel::setSharedRtcHelperHook(&HookedHelper);
+  {
+    orb::MeetingModel::Deps deps = MakeDeps();
+    deps.rtcHelper = nullptr;
+    MeetingModelProbe m(deps);
+    EXPECT_EQ(m.rtcHelper(), &app);
+    EXPECT_EQ(app.delegate(), &m);
+    app.SetDisconnected(false);
+    m.clearMeetingModel();
+    Drain();
+    EXPECT_EQ(app.CountOf("callDisconnected"), 1u);
+  }
+  EXPECT_EQ(app.delegate(), nullptr);
+  MeetingModel::setSharedRtcHelperHook(nullptr);
+  g_hookedHelper = nullptr;
+  EXPECT_EQ(MeetingModel::sharedRtcHelper(), nullptr);
+}
+
+TEST_F(MeetingModelCoreTest, DelayedStepsRunOnTheMainQueueWhileTheModelLives) {
+  int ran = 0;
+  model->runOnMainAfter(std::chrono::seconds(1), [&] { ++ran; });
+  Advance(999);
+  EXPECT_EQ(ran, 0);
+  Advance(1);
+  EXPECT_EQ(ran, 1);
+  model->runOnMainAfter(std::chrono::seconds(1), [&] { ++ran; });
+  model.reset();
+  Advance(2000);
+  EXPECT_EQ(ran, 1);
+}
+
+// ---- threads
+
+// The synchronously posted lists arrive on several delivering threads at
+// once, the bridge calls from its own, and the window arms, reads and
+// clears on the main thread meanwhile (run under ThreadSanitizer too).
+TEST_F(MeetingModelCoreTest, HandlersBridgeAndWindowRunSideBySide) {
+  orb::OrbModel::setRegisterProtocol(2);
+  std::atomic<int> raised{0};
+  model->setPlayedRtcStreamsUpdateBlock([&] { ++raised; });
+  model->setMeetingInfoUpdateBlock([&](bool, bool, bool, bool) { ++raised; });
+  rtc->SetDisconnected(false);
+  constexpr int kRounds = 40;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        const uint32_t ter = uint32_t(t * 100 + i + 1);
+        FeedStreams(2273 + uint32_t(i % 4), {Stream("v" + std::to_string(ter), 1, ter, false),
+                                             Stream("a" + std::to_string(ter), 1, ter, true)});
+        FeedEntities(i % 2 == 0 ? 2290 : 2051, {Entity(1, ter, std::to_string(ter), "m" + std::to_string(ter))});
+      }
+    });
+  }
+  threads.emplace_back([this] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (auto* bridge = rtc->Bridge()) {
+        (void)bridge->audioTrackCanBeHeard(*rtc, {{"t1", true}}, nullptr, false);
+        (void)bridge->videoTrackHasFrame(*rtc, {{"t1", true}}, false);
+      }
+      (void)rtc->SendStatus(i % 3 == 0 ? 0 : 2);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    model->initWithType(0, 0);
+    (void)model->meetingMemberArray();
+    (void)model->playedRtcStreamsArray();
+    (void)model->meetingDetailData()->nameText();
+    model->clearMeetingModel();
+  }
+  for (auto& th : threads) th.join();
+  Drain();
+  model->clearMeetingModel();
+  Drain();
+  ExpectClearedState(*model);
+  EXPECT_GE(rtc->CountOf("callDisconnected"), 1u);
+}
 
 }  // namespace
 }  // namespace orbmeetingtest
