@@ -16,6 +16,7 @@
 #include "meeting_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
@@ -326,8 +327,13 @@ TEST_F(MeetingMembersTest, OnlineListOfThreeHundredTakesTwoHundredFiftySix) {
 // ---- joins and departures (2052, 2053)
 
 TEST_F(MeetingMembersTest, JoinWithoutAliasDoesNothing) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "members_join_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
   Feed(2052, EntityWithAliases(1, 2, {}));
   Drain();
+  log.Stop();
+  EXPECT_NE(log.Text().find("terminalJoinNotify byCnt = 0"), std::string::npos);
+  EXPECT_EQ(log.Text().find("terminalJoinNotify name="), std::string::npos);
   EXPECT_TRUE(model->meetingMemberArray().empty());
   EXPECT_TRUE(model->terminalJoinMemberArray().empty());
   EXPECT_TRUE(model->meetingHistoryArray().empty());
@@ -353,11 +359,17 @@ TEST_F(MeetingMembersTest, JoinAddsTheMemberAndAnnouncesIt) {
 // second later).
 TEST_F(MeetingMembersTest, RecorderJoinEntersNoList) {
   model->meetingDetailData()->setIsManager(true);
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "members_recorder_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
   TMTEntityInfo_Api recorder = Entity(1, 5, "5005", "Recorder");
   recorder.emType = 5;
   Feed(2052, recorder);
   Drain();
-  Advance(1000);
+  Advance(999);
+  EXPECT_EQ(log.Text().find("MeetingModel getRecordList"), std::string::npos);
+  Advance(1);
+  log.Stop();
+  EXPECT_NE(log.Text().find("MeetingModel getRecordList"), std::string::npos);
   EXPECT_TRUE(model->meetingMemberArray().empty());
   EXPECT_TRUE(model->terminalJoinMemberArray().empty());
   EXPECT_TRUE(Messages().empty());
