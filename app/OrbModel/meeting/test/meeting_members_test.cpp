@@ -313,7 +313,8 @@ TEST_F(MeetingMembersTest, OnlineListSkipsRecordersAndMarksTheComposedPicture) {
 TEST_F(MeetingMembersTest, OnlineListOfThreeHundredTakesTwoHundredFiftySix) {
   KnowMe(Id(1, 1));
   std::vector<TMTEntityInfo_Api> entries;
-  for (uint32_t i = 0; i < 300; ++i) entries.push_back(Entity(1, 100 + i, std::to_string(5000 + i), "M" + std::to_string(i)));
+  for (uint32_t i = 0; i < 300; ++i)
+    entries.push_back(Entity(1, 100 + i, std::to_string(5000 + i), "M" + std::to_string(i)));
   FeedEntities(2051, entries, 300);
   Drain();
   const auto members = model->meetingMemberArray();
@@ -442,12 +443,11 @@ TEST_P(OfflineNameTest, NamesTheInvitee) {
   EXPECT_EQ(rows[0]->contactData()->name.value_or(""), c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, OfflineNameTest,
-    ::testing::Values(OfflineNameCase{"Ipv4InMemoryOrder", 0, {10, 0, 0, 7}, nullptr, "10.0.0.7"},
-                      OfflineNameCase{"Ipv6KeepsNoName", 1, {10, 0, 0, 7}, nullptr, ""},
-                      OfflineNameCase{"NamedKeepsItsName", 0, {10, 0, 0, 7}, "Dora", "Dora"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Addresses, OfflineNameTest,
+                         ::testing::Values(OfflineNameCase{"Ipv4InMemoryOrder", 0, {10, 0, 0, 7}, nullptr, "10.0.0.7"},
+                                           OfflineNameCase{"Ipv6KeepsNoName", 1, {10, 0, 0, 7}, nullptr, ""},
+                                           OfflineNameCase{"NamedKeepsItsName", 0, {10, 0, 0, 7}, "Dora", "Dora"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The calling marks of a rebuilt list come from the previous list: calling
 // becomes rejected, rejected becomes idle, a terminal new to a list that was
@@ -471,8 +471,8 @@ TEST_F(MeetingMembersTest, OfflineRebuildCarriesTheCallingMarks) {
     const char* name;
     Calling state;
   };
-  const Want want[] = {{"Bob", Calling::Rejected}, {"Carol", Calling::Idle}, {"Dan", Calling::Idle},
-                       {"Eve", Calling::Calling}};
+  const Want want[] = {
+      {"Bob", Calling::Rejected}, {"Carol", Calling::Idle}, {"Dan", Calling::Idle}, {"Eve", Calling::Calling}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(rows[i]->meetingMemberData()->nameText(), want[i].name);
     EXPECT_EQ(StateOf(*rows[i]), want[i].state) << want[i].name;
@@ -737,9 +737,9 @@ TEST_F(MeetingMembersTest, ConferenceInformationFillsTheRecord) {
   EXPECT_EQ(DetailKinds(), (std::vector<int32_t>{12, 5}));
   // Each changed item once, in order: watermark, audience, all-mute, mix.
   EXPECT_EQ(InfoUpdates(), (std::vector<std::vector<bool>>{{true, false, false, false},
-                                                            {false, true, false, false},
-                                                            {false, false, true, false},
-                                                            {false, false, false, true}}));
+                                                           {false, true, false, false},
+                                                           {false, false, true, false},
+                                                           {false, false, false, true}}));
 
   // The same information again changes nothing; a longer duration asks
   // the platform and, half a second later, reports the new end.
@@ -886,7 +886,8 @@ TEST_F(MeetingMembersTest, OnlineRangeListAddsMembersOffTheApiThread) {
 // poisoned after the post leaves the members as they were sent.
 TEST_F(MeetingMembersTest, OnlineRangeListEntriesSurviveThePoisonedBuffer) {
   std::vector<TMTEntityInfo_Api> entries;
-  for (uint32_t i = 0; i < 40; ++i) entries.push_back(Entity(2, i + 1, "30" + std::to_string(i), "R" + std::to_string(i)));
+  for (uint32_t i = 0; i < 40; ++i)
+    entries.push_back(Entity(2, i + 1, "30" + std::to_string(i), "R" + std::to_string(i)));
   FeedEntities(2290, entries);
   Drain();
   const auto members = model->meetingMemberArray();
@@ -931,7 +932,8 @@ TEST_F(MeetingMembersTest, InvitationsAndRequests) {
   a.name = "Bob";
   orb::InviteContact b;  // no number: invited with an empty one
   model->addMembers({a, b});
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ChairInviteTer_Cmd, {{"mt.TMtAddr", "type: emAddrE164 alias: \"2002\""}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_Conf_ChairInviteTer_Cmd, {{"mt.TMtAddr", "type: emAddrE164 alias: \"2002\""}}));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ChairInviteTer_Cmd, {{"mt.TMtAddr", "type: emAddrE164"}}));
   model->addMembers({});
   orb::InviteContact unnamed;
