@@ -439,17 +439,19 @@ void MeetingModel::sortMeetingMemberArrayByRtcStreamsArray() {
     return;
   }
   walkBackwards(playedRtcStreamsArray_);
+  // The own terminal first, then the chair.
+  const TMtId_Api me = myMeetingMemberId();
+  const auto isOwn = [&](const MeetingMemberDataPtr& m) { return m && m->hasId(me.dwMcuId, me.dwTerId); };
   for (size_t i = 0; i < members.size(); ++i) {
     const MeetingMemberDataPtr m = members[i];
     if (!m) continue;
-    if (isLocalTerMinalByMcuId(m->mcuId(), m->terminalId())) {
+    if (isOwn(m)) {
       members.erase(members.begin() + std::ptrdiff_t(i));
       members.insert(members.begin(), m);
     } else if (m->isManager()) {
       members.erase(members.begin() + std::ptrdiff_t(i));
-      const bool ownFirst = !members.empty() && members.front() &&
-                            isLocalTerMinalByMcuId(members.front()->mcuId(), members.front()->terminalId());
-      members.insert(members.begin() + ((ownFirst && !members.empty()) ? 1 : 0), m);
+      const bool ownFirst = !members.empty() && isOwn(members.front());
+      members.insert(members.begin() + (ownFirst ? 1 : 0), m);
     }
   }
 }

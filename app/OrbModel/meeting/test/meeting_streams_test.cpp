@@ -20,7 +20,7 @@
 #include "structconf.pb.h"
 
 namespace orbmeetingtest {
-namespace {
+namespace streams_test {
 
 using orb::RtcStreamDataPtr;
 
@@ -49,7 +49,7 @@ TRtcStreamInfo_Api VideoOf(const std::string& id, uint32_t mcu, uint32_t ter, ui
   return s;
 }
 
-class StreamsTest : public MeetingModelTest {
+class StreamListTest : public MeetingModelTest {
  protected:
   void SetUp() override {
     MeetingModelTest::SetUp();
@@ -107,7 +107,7 @@ class StreamsTest : public MeetingModelTest {
 
 // The entries live only while the adapter's post runs: the records keep
 // the original fields although the buffer is overwritten right after.
-TEST_F(StreamsTest, RecordsKeepTheEntriesAfterThePostersBufferIsPoisoned) {
+TEST_F(StreamListTest, RecordsKeepTheEntriesAfterThePostersBufferIsPoisoned) {
   TRtcStreamInfo_Api v = VideoOf(std::string(140, 'v'), 3, 4, 3);
   TRtcStreamInfo_Api a = Stream("audio-4", 3, 4, true, false, true);
   FeedStreams(2273, {v, a});
@@ -133,7 +133,7 @@ TEST_F(StreamsTest, RecordsKeepTheEntriesAfterThePostersBufferIsPoisoned) {
 
 // An assistant video goes first with level 1, its id goes to the bridge,
 // and the played set then holds the dual stream.
-TEST_F(StreamsTest, AnAssistantVideoGoesFirstAndIsNamedToTheBridge) {
+TEST_F(StreamListTest, AnAssistantVideoGoesFirstAndIsNamedToTheBridge) {
   Probe().AddMember(1, 7, "sharer");
   FeedStreams(2273, {VideoOf("cam-2", 1, 2), Stream("dual-7", 1, 7, false, true)});
   (void)Drain();
@@ -152,7 +152,7 @@ TEST_F(StreamsTest, AnAssistantVideoGoesFirstAndIsNamedToTheBridge) {
 
 // A full list holding only composed pictures while no mix is published
 // empties the page, played and forced lists.
-TEST_F(StreamsTest, AListOfComposedPicturesOnlyEmptiesEveryList) {
+TEST_F(StreamListTest, AListOfComposedPicturesOnlyEmptiesEveryList) {
   model->meetingDetailData()->setIsForceBroadcast(true);
   FeedStreams(2273, {VideoOf("cam-2", 1, 2), Stream("dual-5", 1, 5, false, true)});
   (void)Drain();
@@ -175,7 +175,7 @@ TEST_F(StreamsTest, AListOfComposedPicturesOnlyEmptiesEveryList) {
 }
 
 // A count of 0 changes nothing, whatever the entries.
-TEST_F(StreamsTest, ACountOfZeroChangesNothing) {
+TEST_F(StreamListTest, ACountOfZeroChangesNothing) {
   FeedStreams(2273, {VideoOf("cam-2", 1, 2)});
   (void)Drain();
   (void)TakePlays();
@@ -190,7 +190,7 @@ TEST_F(StreamsTest, ACountOfZeroChangesNothing) {
 
 // Mixed audio of terminal 0 belongs to the conference: it never enters the
 // played list; its leaving takes it out there and touches no entry.
-TEST_F(StreamsTest, MixedConferenceAudioStaysOutOfThePlayedList) {
+TEST_F(StreamListTest, MixedConferenceAudioStaysOutOfThePlayedList) {
   FeedStreams(2273, {VideoOf("cam-2", 1, 2), Stream("mix-0", 1, 0, true, false, true)});
   (void)Drain();
   (void)TakePlays();
@@ -210,7 +210,7 @@ TEST_F(StreamsTest, MixedConferenceAudioStaysOutOfThePlayedList) {
 // Streams leaving: a terminal whose video leaves loses its whole entry,
 // audio included; a dual-stream entry stays until both its audio and its
 // video have left. Each leaving entry's view is cleared on the main queue.
-TEST_F(StreamsTest, LeavingStreamsRemoveEntriesByKind) {
+TEST_F(StreamListTest, LeavingStreamsRemoveEntriesByKind) {
   FeedStreams(2273, {VideoOf("cam-2", 1, 2), Stream("mic-2", 1, 2, true), Stream("dual-5", 1, 5, false, true),
                      Stream("dual-mic-5", 1, 5, true, true)});
   (void)Drain();
@@ -242,7 +242,7 @@ TEST_F(StreamsTest, LeavingStreamsRemoveEntriesByKind) {
 // Streams added join the played list and are played at once; an audio
 // stream whose track came first takes the held track, also when it joins
 // the entry its video made.
-TEST_F(StreamsTest, AddedStreamsArePlayedAtOnceAndTakeAHeldAudioTrack) {
+TEST_F(StreamListTest, AddedStreamsArePlayedAtOnceAndTakeAHeldAudioTrack) {
   FeedStreams(2273, {VideoOf("cam-2", 1, 2)});
   (void)Drain();
   (void)TakePlays();
@@ -260,7 +260,7 @@ TEST_F(StreamsTest, AddedStreamsArePlayedAtOnceAndTakeAHeldAudioTrack) {
 }
 
 // The own terminal gets no entry from a remote stream.
-TEST_F(StreamsTest, TheOwnTerminalGetsNoEntry) {
+TEST_F(StreamListTest, TheOwnTerminalGetsNoEntry) {
   model->setMyMeetingMemberId(TMtId_Api{1, 9});
   FeedStreams(2273, {VideoOf("cam-2", 1, 2), VideoOf("cam-9", 1, 9)});
   (void)Drain();
@@ -268,7 +268,7 @@ TEST_F(StreamsTest, TheOwnTerminalGetsNoEntry) {
 }
 
 // The mix event reads at most its first 25 entries (40 announced).
-TEST_F(StreamsTest, TheMixEventIgnoresEntriesAfterTheTwentyFifth) {
+TEST_F(StreamListTest, TheMixEventIgnoresEntriesAfterTheTwentyFifth) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "mix_cut_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
                                  [this] { bus_.RunUntilIdle(); });
   std::vector<TRtcStreamInfo_Api> mix;
@@ -295,7 +295,7 @@ struct ConfirmCase {
   size_t viewsCleared;  // views of the confirmed batch
 };
 
-class PlayConfirmTest : public StreamsTest, public ::testing::WithParamInterface<ConfirmCase> {};
+class PlayConfirmTest : public StreamListTest, public ::testing::WithParamInterface<ConfirmCase> {};
 
 // 17 streams in the gallery: the list plays page 0 (entries 0-7), then the
 // pages turn to 1 (batch 1: entries 0-7 dropped), 0 (batch 2: entries 8-16)
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Indexes, PlayConfirmTest,
                                            ConfirmCase{"none", 0, 3, 0}));
 
 // An empty result reads as (1, 0): nothing is confirmed.
-TEST_F(StreamsTest, AnEmptyPlayResultConfirmsNothing) {
+TEST_F(StreamListTest, AnEmptyPlayResultConfirmsNothing) {
   FeedStreams(2273, {VideoOf("cam-1", 1, 1), VideoOf("cam-2", 1, 2)});
   (void)Drain();
   model->rtcPlay(true);
@@ -347,7 +347,7 @@ TEST_F(StreamsTest, AnEmptyPlayResultConfirmsNothing) {
 
 // ---- members' entries
 
-TEST_F(StreamsTest, MembersGetEntriesOnceAndNeverTheOwnTerminal) {
+TEST_F(StreamListTest, MembersGetEntriesOnceAndNeverTheOwnTerminal) {
   model->setMyMeetingMemberId(TMtId_Api{1, 9});
   const auto member = [](uint32_t ter, const std::string& name, const std::string& e164) {
     auto m = std::make_shared<orb::MeetingMemberData>();
@@ -385,9 +385,9 @@ struct ReceiveCase {
   int kind7Raises;   // meetingDetailDataChangeBlock kind 7, a second later (others)
 };
 
-class ReceiveAssistantTest : public StreamsTest, public ::testing::WithParamInterface<ReceiveCase> {};
+class AssistantReceiveTest : public StreamListTest, public ::testing::WithParamInterface<ReceiveCase> {};
 
-TEST_P(ReceiveAssistantTest, ReceptionFollowsTheFirstEntry) {
+TEST_P(AssistantReceiveTest, ReceptionFollowsTheFirstEntry) {
   const ReceiveCase& c = GetParam();
   orb::OrbModel::setRegisterProtocol(c.protocol);
   int raises = 0;
@@ -407,13 +407,13 @@ TEST_P(ReceiveAssistantTest, ReceptionFollowsTheFirstEntry) {
   EXPECT_EQ(kind7, c.kind7Raises) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, ReceiveAssistantTest,
+INSTANTIATE_TEST_SUITE_P(Protocols, AssistantReceiveTest,
                          ::testing::Values(ReceiveCase{"RTC open", 2, 1, 0, true, 1, 0},
                                            ReceiveCase{"RTC closed, unchanged", 2, 0, 0, false, 0, 0},
                                            ReceiveCase{"SIP open and active", 1, 1, 1, true, 0, 1},
                                            ReceiveCase{"SIP open, not active", 1, 1, 0, false, 0, 0}));
 
-TEST_F(StreamsTest, AnAssistantStatusListOfZeroChangesNothing) {
+TEST_F(StreamListTest, AnAssistantStatusListOfZeroChangesNothing) {
   orb::OrbModel::setRegisterProtocol(2);
   int raises = 0;
   model->setMeetingDetailDataChangeBlock([&](int32_t, int32_t, bool) { ++raises; });
@@ -430,7 +430,7 @@ TEST_F(StreamsTest, AnAssistantStatusListOfZeroChangesNothing) {
 
 // The own sending under RTC: reported as kind 10; the own member becomes
 // the sender.
-TEST_F(StreamsTest, OwnSendingMakesTheOwnMemberTheSender) {
+TEST_F(StreamListTest, OwnSendingMakesTheOwnMemberTheSender) {
   orb::OrbModel::setRegisterProtocol(2);
   model->setMyMeetingMemberId(TMtId_Api{1, 9});
   std::vector<std::pair<int32_t, bool>> kinds;
@@ -452,7 +452,7 @@ TEST_F(StreamsTest, OwnSendingMakesTheOwnMemberTheSender) {
   EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, bool>>{{10, true}, {10, false}}));
 }
 
-TEST_F(StreamsTest, PrimaryVideoOffMakesAnAudioMeeting) {
+TEST_F(StreamListTest, PrimaryVideoOffMakesAnAudioMeeting) {
   std::vector<int32_t> kinds;
   model->setMeetingDetailDataChangeBlock([&](int32_t, int32_t kind, bool) { kinds.push_back(kind); });
   ctrltest::FeedBytes(2094, {});
@@ -464,7 +464,7 @@ TEST_F(StreamsTest, PrimaryVideoOffMakesAnAudioMeeting) {
 }
 
 // A meeting switch refuses every play request until arming.
-TEST_F(StreamsTest, AMeetingSwitchRefusesPlayRequestsUntilArmed) {
+TEST_F(StreamListTest, AMeetingSwitchRefusesPlayRequestsUntilArmed) {
   ctrltest::FeedBytes(2300, {});
   (void)Drain();
   EXPECT_TRUE(model->isChangeMeeting());
@@ -478,5 +478,5 @@ TEST_F(StreamsTest, AMeetingSwitchRefusesPlayRequestsUntilArmed) {
   EXPECT_EQ(TakePlays().size(), 1u);
 }
 
-}  // namespace
+}  // namespace streams_test
 }  // namespace orbmeetingtest
