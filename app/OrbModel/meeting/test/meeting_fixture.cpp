@@ -193,7 +193,7 @@ void MeetingModelTest::SetUp() {
   views = std::make_shared<FakeVideoViewFactory>();
   measure = std::make_shared<FakeTextMeasure>();
   orgUsers = std::make_shared<FakeOrgUserLookup>();
-  model = std::make_unique<orb::MeetingModel>(MakeDeps());
+  model = std::make_unique<MeetingModelProbe>(MakeDeps());
 }
 
 void MeetingModelTest::TearDown() {
@@ -214,7 +214,7 @@ orb::MeetingModel::Deps MeetingModelTest::MakeDeps() {
 
 void MeetingModelTest::RemakeModel() {
   model.reset();
-  model = std::make_unique<orb::MeetingModel>(MakeDeps());
+  model = std::make_unique<MeetingModelProbe>(MakeDeps());
 }
 
 void MeetingModelTest::FeedPoisoned(uint32_t event, std::vector<uint8_t> p1, std::vector<uint8_t> p2) {

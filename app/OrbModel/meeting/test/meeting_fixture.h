@@ -161,6 +161,43 @@ TRtcStreamInfo_Api Stream(const std::string& streamId, uint32_t mcuId, uint32_t 
 TMTEntityInfo_Api Entity(uint32_t mcuId, uint32_t terId, const std::string& e164, const std::string& name = {},
                          uint32_t audioCsrc = 0);
 
+// ---- the model with its guarded state open to the tests (lock
+// meetingMemberCondition_ / removedRtcPlayCondition_ around a change)
+
+class MeetingModelProbe : public orb::MeetingModel {
+ public:
+  using MeetingModel::MeetingModel;
+  using MeetingModel::meetingMemberCondition_;
+  using MeetingModel::meetingMemberArray_;
+  using MeetingModel::notMeetingMemberArray_;
+  using MeetingModel::terminalJoinMemberArray_;
+  using MeetingModel::vipListArray_;
+  using MeetingModel::applyChairMemberArray_;
+  using MeetingModel::applySpeakMemberArray_;
+  using MeetingModel::applyCooperationMemberArray_;
+  using MeetingModel::vmpMemberArray_;
+  using MeetingModel::meetingHistoryArray_;
+  using MeetingModel::rtcStreamsArray_;
+  using MeetingModel::playedRtcStreamsArray_;
+  using MeetingModel::playedRtcStreamsUIArray_;
+  using MeetingModel::setRtcPlayStreamsArray_;
+  using MeetingModel::forceBroadcastRtcStreamsArray_;
+  using MeetingModel::forceBroadcastTmtIDArray_;
+  using MeetingModel::removedRtcVideoArray_;
+  using MeetingModel::playedRtcAudioDictionary_;
+  using MeetingModel::mixAudioStreamDictionary_;
+  using MeetingModel::mixAudioDataByCsrcArray_;
+  using MeetingModel::notMeetingMemberTimer_;
+  using MeetingModel::removedRtcPlayCondition_;
+  using MeetingModel::removedRtcPlayStreamArray_;
+  using MeetingModel::removedRtcPlayIndex_;
+#define ORB_PROBE_BLOCK(name, Name, Sig) using MeetingModel::name##_;
+  ORB_MEETING_BLOCKS(ORB_PROBE_BLOCK)
+#undef ORB_PROBE_BLOCK
+  using MeetingModel::runOnMainAfter;
+  using MeetingModel::runLowPriority;
+};
+
 // ---- the test base
 
 class MeetingModelTest : public orbtest::ModelTest {
@@ -196,7 +233,7 @@ class MeetingModelTest : public orbtest::ModelTest {
   std::shared_ptr<FakeVideoViewFactory> views;
   std::shared_ptr<FakeTextMeasure> measure;
   std::shared_ptr<FakeOrgUserLookup> orgUsers;
-  std::unique_ptr<orb::MeetingModel> model;
+  std::unique_ptr<MeetingModelProbe> model;
 };
 
 }  // namespace orbmeetingtest

@@ -150,5 +150,156 @@ TEST(MeetingRecordsTest, InviteeRowCallsFiveTicksThenRejectsFour) {
   EXPECT_EQ(row.isRejectCallCount(), 0u);
 }
 
+// ---- RTC stream records
+
+using Kind = mtrtcmphost::RtcTrack::Kind;
+using Renderer = orb::VideoViewFactory::Renderer;
+
+class StreamRecordsTest : public MeetingModelTest {};
+
+TEST_F(StreamRecordsTest, VideoRecordFromTheStreamInfo) {
+  TRtcStreamInfo_Api info = Stream(std::string(128, 'v') + "tail", 3, 9, false, true);
+  info.Simcast[0] = 13;
+  info.Simcast[1] = 12;
+  info.Simcast[2] = 3;
+  info.Simcast[3] = 0;
+  info.bySimcastNum = 3;
+  info.bIsConfVmp = 0x100;  // only the low byte counts
+  auto video = std::make_shared<orb::RtcStreamVideoData>();
+  model->translateTRtcStreamInfo(info, *video);
+  EXPECT_EQ(video->streamIdText(), std::string(128, 'v'));
+  EXPECT_EQ(video->mcuId(), 3u);
+  EXPECT_EQ(video->terminalId(), 9u);
+  EXPECT_FALSE(video->isAudio());
+  EXPECT_TRUE(video->isAssistant());
+  EXPECT_EQ(video->resolutionCount(), 3u);
+  EXPECT_EQ(video->firstResolution(), 13u);
+  EXPECT_EQ(video->secondResolution(), 12u);
+  EXPECT_EQ(video->thirdResolution(), 3u);
+  EXPECT_EQ(video->fourthResolution(), 0u);
+  EXPECT_FALSE(video->isConfVmp());
+  EXPECT_EQ(video->videoSize(), (orb::SizeD{16.0, 9.0}));
+  EXPECT_FALSE(video->hasFrame());
+  EXPECT_EQ(video->viewFactory(), views);
+  info.bIsConfVmp = 1;
+  model->translateTRtcStreamInfo(info, *video);
+  EXPECT_TRUE(video->isConfVmp());
+}
+
+TEST_F(StreamRecordsTest, AudioRecordFromTheStreamInfo) {
+  auto audio = std::make_shared<orb::RtcStreamAudioData>();
+  model->translateTRtcStreamInfo(Stream("mix-audio", 0, 0, true, false, true), *audio);
+  EXPECT_EQ(audio->streamIdText(), "mix-audio");
+  EXPECT_TRUE(audio->isAudio());
+  EXPECT_TRUE(audio->isMixed());
+  EXPECT_EQ(audio->terminalId(), 0u);
+  EXPECT_FALSE(audio->canBeHeard());
+}
+
+struct ViewCase {
+  const char* name;
+  bool metalAvailable;
+  bool opengl;
+  bool mirrored;
+  Renderer renderer;
+  bool mirroredFlag;
+};
+
+class StreamViewTest : public MeetingModelTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(StreamViewTest, MakesOneViewPerTrack) {
+  const ViewCase& c = GetParam();
+  views->SetMetalAvailable(c.metalAvailable);
+  auto video = std::make_shared<orb::RtcStreamVideoData>();
+  video->setViewFactory(views);
+  video->setVideoTrack(FakeRtcHelper::Track("track-1", Kind::kVideo, "s1"));
+  video->setRtcGLVideoViewWithMirrored(c.mirrored, c.opengl);
+  video->setRtcGLVideoViewWithMirrored(c.mirrored, c.opengl);  // a second request keeps the first view
+  ASSERT_EQ(views->Views().size(), 1u);
+  const auto view = views->Views()[0];
+  EXPECT_EQ(video->rtcGLVideoView(), view);
+  EXPECT_EQ(view->Renderer(), c.renderer);
+  EXPECT_EQ(video->isRtcGLVideoViewMirrored(), c.mirroredFlag);
+  EXPECT_EQ(view->Events(), std::vector<std::string>{"attach:track-1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamViewTest,
+                         ::testing::Values(ViewCase{"Metal", true, false, false, Renderer::kMetal, false},
+                                           ViewCase{"MetalMirrored", true, false, true, Renderer::kMetal, true},
+                                           ViewCase{"OpenGLForcedMirrored", true, true, true, Renderer::kOpenGL, false},
+                                           ViewCase{"NoMetalMirrored", false, false, true, Renderer::kOpenGL, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StreamRecordsTest, NoTrackNoViewUntilOneIsAttached) {
+  auto video = std::make_shared<orb::RtcStreamVideoData>();
+  video->setViewFactory(views);
+  video->setRtcGLVideoView();
+  EXPECT_EQ(video->rtcGLVideoView(), nullptr);
+  EXPECT_TRUE(views->Views().empty());
+  video->setVideoTrack(FakeRtcHelper::Track("late", Kind::kVideo, "s1"));
+  video->setRtcGLVideoViewWithOpengl(false);
+  ASSERT_EQ(views->Views().size(), 1u);
+  EXPECT_EQ(views->Views()[0]->Attached()->trackId, "late");
+}
+
+TEST_F(StreamRecordsTest, ClearingTearsDownTheViewAndDropsTheTrack) {
+  auto video = std::make_shared<orb::RtcStreamVideoData>();
+  video->setViewFactory(views);
+  video->clearRtcGLVideoView();  // no view: nothing
+  video->setStreamId(std::string("s1"));
+  video->setVideoTrack(FakeRtcHelper::Track("t1", Kind::kVideo, "s1"));
+  video->setRtcGLVideoView();
+  const auto view = views->Views().at(0);
+  video->clearRtcGLVideoView();
+  EXPECT_EQ(view->Events(), (std::vector<std::string>{"attach:t1", "detach", "renderNil", "removeFromSuperview"}));
+  EXPECT_EQ(video->rtcGLVideoView(), nullptr);
+  EXPECT_EQ(video->videoTrack(), nullptr);
+  EXPECT_EQ(video->streamIdText(), "s1");
+  video->clearRtcGLVideoView();
+  EXPECT_EQ(view->Events().size(), 4u);
+  // A new track gets a new view.
+  video->setVideoTrack(FakeRtcHelper::Track("t2", Kind::kVideo, "s1"));
+  video->setRtcGLVideoView();
+  ASSERT_EQ(views->Views().size(), 2u);
+  EXPECT_EQ(views->Views()[1]->Attached()->trackId, "t2");
+}
+
+TEST_F(StreamRecordsTest, ViewSizeReportsLandInTheRecord) {
+  auto video = std::make_shared<orb::RtcStreamVideoData>();
+  video->setViewFactory(views);
+  video->setVideoTrack(FakeRtcHelper::Track("t1", Kind::kVideo, "s1"));
+  int raised = 0;
+  video->setDidChangeVideoSizeBlock([&] { ++raised; });
+  video->setRtcGLVideoView();
+  views->Views().at(0)->ReportSize(1280, 720);
+  EXPECT_EQ(video->videoSize(), (orb::SizeD{1280, 720}));
+  EXPECT_EQ(raised, 1);
+  video->setDidChangeVideoSizeBlock(nullptr);
+  views->Views().at(0)->ReportSize(640, 360);
+  EXPECT_EQ(video->videoSize(), (orb::SizeD{640, 360}));
+  EXPECT_EQ(raised, 1);
+}
+
+// A record without a factory of its own uses the application's default
+// (none: no view, nothing breaks).
+TEST_F(StreamRecordsTest, DefaultFactoryMakesNoViewsUntilInstalled) {
+  auto video = std::make_shared<orb::RtcStreamVideoData>();
+  video->setVideoTrack(FakeRtcHelper::Track("t1", Kind::kVideo, "s1"));
+  video->setRtcGLVideoView();
+  EXPECT_EQ(video->rtcGLVideoView(), nullptr);
+  orb::VideoViewFactory::installDefault(views);
+  video->setRtcGLVideoView();
+  EXPECT_NE(video->rtcGLVideoView(), nullptr);
+  orb::VideoViewFactory::installDefault(nullptr);
+}
+
+TEST(MeetingPortsTest, PlainTextMeasureGrowsWithTheText) {
+  orb::PlainTextMeasure m;
+  const double one = m.historyLineHeight("short");
+  EXPECT_GT(one, 0);
+  EXPECT_GT(m.historyLineHeight(std::string(400, 'x')), one);
+  EXPECT_EQ(m.heightOfText("x", 14, 0), 0);
+}
+
 }  // namespace
 }  // namespace orbmeetingtest
