@@ -8,6 +8,10 @@
 
 #include "mtapi/apistruct_structconf.h"
 #include "mtc/ctrl/confctrl.h"
+#include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/dcsctrl.h"
+#include "mtc/ctrl/imctrl.h"
+#include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/dispatch.h"
@@ -100,14 +104,9 @@ const Observed kObserved[] = {
 };
 static_assert(std::size(kObserved) == 66, "the model observes 66 events");
 
-CConfCtrl* ConfCtrl() {
-  CMtEntityCtrl* owner = MtEntityPtr();
-  return owner != nullptr ? owner->GetConfCtrl() : nullptr;
-}
-
 // A fixed text field of an API entry as text: up to its first NUL, at most
 // `max` bytes.
-std::string FieldText(const char* field, size_t width, size_t max) {
+std::string MeetingFieldText(const char* field, size_t width, size_t max) {
   return std::string(field, strnlen(field, std::min(width, max)));
 }
 
@@ -200,6 +199,18 @@ void MeetingModel::initWithChatroomsModel(std::shared_ptr<void> chatroomsModel, 
 
 void MeetingModel::logLine(std::string_view text) { ConsoleLog(text); }
 
+#define ORB_MEETING_ADAPTER(Type, name, getter)      \
+  Type* MeetingModel::name() {                       \
+    CMtEntityCtrl* owner = MtEntityPtr();            \
+    return owner != nullptr ? owner->getter() : nullptr; \
+  }
+ORB_MEETING_ADAPTER(CConfCtrl, confCtrl, GetConfCtrl)
+ORB_MEETING_ADAPTER(CConfigCtrl, configCtrl, GetConfigCtrl)
+ORB_MEETING_ADAPTER(CDcsCtrl, dcsCtrl, GetDcsCtrl)
+ORB_MEETING_ADAPTER(CImCtrl, imCtrl, GetImCtrl)
+ORB_MEETING_ADAPTER(CMeetingCtrl, meetingCtrl, GetMeetingCtrl)
+#undef ORB_MEETING_ADAPTER
+
 void MeetingModel::runOnMainAfter(Clock::Ms delay, Task task) {
   if (deps_.mainAfter) {
     std::weak_ptr<Life> life = life_;
@@ -241,6 +252,7 @@ void MeetingModel::initWithType(int32_t meetingType, int32_t memberNumberType) {
   }
   config->setIsFrontCamera(true);
   setIsClearAllVideoTrack(false);
+  callDisconnectRequested_.store(false);
   if (protocol == 2) {
     mtrtcmphost::RtcHelperApi* helper = deps_.rtcHelper != nullptr ? deps_.rtcHelper : sharedRtcHelper();
     rtcHelper_.store(helper);
@@ -302,7 +314,7 @@ void MeetingModel::clearMeetingModel() {
     mixAudioDataByCsrcArray_.clear();
   }
   mtrtcmphost::RtcHelperApi* helper = rtcHelper_.load();
-  if (helper != nullptr && !helper->isWebRTCCallDisconnected()) {
+  if (helper != nullptr && !helper->isWebRTCCallDisconnected() && !callDisconnectRequested_.exchange(true)) {
     std::weak_ptr<Life> life = life_;
     runLowPriority([life, helper] {
       if (!life.lock()) return;
@@ -317,12 +329,12 @@ void MeetingModel::clearMeetingModel() {
 
 void MeetingModel::quitMeeting() {
   logLine("MeetingModel quitMeeting start");
-  if (CConfCtrl* conf = ConfCtrl()) conf->HangupConfCmd(1);  // emDisconnect_Normal
+  if (CConfCtrl* conf = confCtrl()) conf->HangupConfCmd(1);  // emDisconnect_Normal
 }
 
 void MeetingModel::endMeeting() {
   logLine("MeetingModel endMeeting start");
-  if (CConfCtrl* conf = ConfCtrl()) conf->EndConfCmd();
+  if (CConfCtrl* conf = confCtrl()) conf->EndConfCmd();
 }
 
 void MeetingModel::saveLocalCameraState() {
@@ -333,7 +345,7 @@ void MeetingModel::saveLocalCameraState() {
 
 namespace {
 template <class E>
-std::vector<E> Entries(const mtc::platform::Notification& note, std::string_view countKey, std::string_view listKey,
+std::vector<E> MeetingListEntries(const mtc::platform::Notification& note, std::string_view countKey, std::string_view listKey,
                        size_t max) {
   std::vector<E> out;
   if (!note.userInfo) return out;
@@ -348,17 +360,17 @@ std::vector<E> Entries(const mtc::platform::Notification& note, std::string_view
 }  // namespace
 
 std::vector<TRtcStreamInfo_Api> MeetingModel::streamEntries(const Note& note, size_t max) {
-  return Entries<TRtcStreamInfo_Api>(note, "u32", "u64", max);
+  return MeetingListEntries<TRtcStreamInfo_Api>(note, "u32", "u64", max);
 }
 
 std::vector<TMTEntityInfo_Api> MeetingModel::entityEntries(const Note& note, size_t max) {
-  return Entries<TMTEntityInfo_Api>(note, "uint32_t", "uint64_t", max);
+  return MeetingListEntries<TMTEntityInfo_Api>(note, "uint32_t", "uint64_t", max);
 }
 
 // ---- stream records
 
 void MeetingModel::translateTRtcStreamInfo(const TRtcStreamInfo_Api& info, RtcStreamInfoData& data) {
-  data.setStreamId(FieldText(info.achStreamid, sizeof info.achStreamid, kStreamIdMax));
+  data.setStreamId(MeetingFieldText(info.achStreamid, sizeof info.achStreamid, kStreamIdMax));
   data.setMcuId(info.tMtid.dwMcuId);
   data.setTerminalId(info.tMtid.dwTerId);
   data.setIsAudio(info.bIsAudio != 0);

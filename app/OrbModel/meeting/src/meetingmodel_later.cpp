@@ -5,7 +5,6 @@
 #include "orb/meeting/meetingmodel.h"
 
 #include "mtc/ctrl/confctrl.h"
-#include "mtc/ctrl/mtentityctrl.h"
 
 namespace orb {
 
@@ -314,16 +313,12 @@ void MeetingModel::delayMeeting(uint16_t /*minutes*/) {
 
 void MeetingModel::getEncryptType() {
   logLine("MeetingModel getEncryptType");
-  if (CMtEntityCtrl* owner = MtEntityPtr(); owner != nullptr && owner->GetConfCtrl() != nullptr) {
-    owner->GetConfCtrl()->GetEncryptTypeReq();
-  }
+  if (CConfCtrl* conf = confCtrl()) conf->GetEncryptTypeReq();
 }
 
 void MeetingModel::setSubMtList(bool sub) {
   logLine("MeetingModel setSubMtList");
-  if (CMtEntityCtrl* owner = MtEntityPtr(); owner != nullptr && owner->GetConfCtrl() != nullptr) {
-    owner->GetConfCtrl()->SetSubMtList(sub ? 1 : 0);
-  }
+  if (CConfCtrl* conf = confCtrl()) conf->SetSubMtList(sub ? 1 : 0);
 }
 
 void MeetingModel::modifyConfOpenModeCmd(int32_t /*mode*/) {

@@ -77,19 +77,19 @@ class NoVideoViewFactory : public VideoViewFactory {
  public:
   VideoViewPtr makeVideoView(Renderer) override { return nullptr; }
 };
-std::mutex gDefaultFactoryLock;
-std::shared_ptr<VideoViewFactory> gDefaultFactory;
+std::mutex gMeetingViewFactoryLock;
+std::shared_ptr<VideoViewFactory> gMeetingViewFactory;
 }  // namespace
 
 std::shared_ptr<VideoViewFactory> VideoViewFactory::defaultFactory() {
-  std::lock_guard<std::mutex> guard(gDefaultFactoryLock);
-  if (!gDefaultFactory) gDefaultFactory = std::make_shared<NoVideoViewFactory>();
-  return gDefaultFactory;
+  std::lock_guard<std::mutex> guard(gMeetingViewFactoryLock);
+  if (!gMeetingViewFactory) gMeetingViewFactory = std::make_shared<NoVideoViewFactory>();
+  return gMeetingViewFactory;
 }
 
 void VideoViewFactory::installDefault(std::shared_ptr<VideoViewFactory> factory) {
-  std::lock_guard<std::mutex> guard(gDefaultFactoryLock);
-  gDefaultFactory = std::move(factory);
+  std::lock_guard<std::mutex> guard(gMeetingViewFactoryLock);
+  gMeetingViewFactory = std::move(factory);
 }
 
 }  // namespace orb

@@ -9,23 +9,23 @@
 namespace orb {
 
 namespace {
-void Log(const std::string& text) { ConsoleLog(text); }
+void StreamRecordLog(const std::string& text) { ConsoleLog(text); }
 }  // namespace
 
 void RtcStreamVideoData::setRtcGLVideoViewWithMirrored(bool mirrored, bool opengl) {
   const mtrtcmphost::RtcTrackPtr track = videoTrack();
   if (!track) {
-    Log("RtcStreamVideoData setRtcGLVideoView videoTrack==nil");
+    StreamRecordLog("RtcStreamVideoData setRtcGLVideoView videoTrack==nil");
     return;
   }
-  Log("RtcStreamVideoData setRtcGLVideoView videoTrack!=nil");
+  StreamRecordLog("RtcStreamVideoData setRtcGLVideoView videoTrack!=nil");
   if (rtcGLVideoView()) return;
   std::shared_ptr<VideoViewFactory> factory = viewFactory();
   if (!factory) factory = VideoViewFactory::defaultFactory();
   bool useOpenGL = opengl;
   if (!useOpenGL) {
     const bool available = factory->isMetalAvailable();
-    Log("RtcStreamVideoData setRtcGLVideoView available:" + std::to_string(available ? 1 : 0));
+    StreamRecordLog("RtcStreamVideoData setRtcGLVideoView available:" + std::to_string(available ? 1 : 0));
     useOpenGL = !available;
   }
   VideoViewPtr view;
@@ -34,7 +34,7 @@ void RtcStreamVideoData::setRtcGLVideoViewWithMirrored(bool mirrored, bool openg
     if (!view) return;
     if (mirrored) setIsRtcGLVideoViewMirrored(true);
   } else {
-    Log("RtcStreamVideoData setRtcGLVideoView is using nsgl");
+    StreamRecordLog("RtcStreamVideoData setRtcGLVideoView is using nsgl");
     view = factory->makeVideoView(VideoViewFactory::Renderer::kOpenGL);
     if (!view) return;
   }
@@ -47,7 +47,7 @@ void RtcStreamVideoData::setRtcGLVideoViewWithMirrored(bool mirrored, bool openg
 }
 
 void RtcStreamVideoData::clearRtcGLVideoView() {
-  Log("RtcStreamVideoData clearRtcGLVideoView");
+  StreamRecordLog("RtcStreamVideoData clearRtcGLVideoView");
   const VideoViewPtr view = rtcGLVideoView();
   if (!view) return;
   view->detach();
@@ -60,7 +60,7 @@ void RtcStreamVideoData::clearRtcGLVideoView() {
 void RtcStreamVideoData::videoViewDidChangeVideoSize(double width, double height) {
   char line[96];
   std::snprintf(line, sizeof line, "didChangeVideoSize width:%f height:%f", width, height);
-  Log(line);
+  StreamRecordLog(line);
   setVideoSize(SizeD{width, height});
   const std::function<void()> block = didChangeVideoSizeBlock();
   if (block) block();

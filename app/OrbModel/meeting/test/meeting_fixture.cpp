@@ -25,13 +25,7 @@ bool FakeRtcHelper::isWebRTCCallDisconnected() const {
   std::lock_guard<std::mutex> guard(lock_);
   return disconnected_;
 }
-void FakeRtcHelper::callDisconnected() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    disconnected_ = true;
-  }
-  Record("callDisconnected");
-}
+void FakeRtcHelper::callDisconnected() { Record("callDisconnected"); }
 void FakeRtcHelper::initAssistantStreamId(const std::optional<std::string>& streamId) {
   Record("initAssistantStreamId:" + streamId.value_or("nil"));
 }

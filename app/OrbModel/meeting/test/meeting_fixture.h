@@ -61,7 +61,9 @@ class FakeRtcHelper : public mtrtcmphost::RtcHelperApi {
   std::vector<std::string> Calls() const;
   size_t CountOf(const std::string& call) const;
   void ClearCalls();
-  // What isWebRTCCallDisconnected answers (true until a status says else).
+  // What isWebRTCCallDisconnected answers (true until a status says else;
+  // callDisconnected does not change it: the bridge's status 1 does, as
+  // SendStatus(1)).
   void SetDisconnected(bool disconnected);
   // The bridge's status event: also sets the disconnected answer (1: yes, 0
   // and 2: no), then calls the delegate. False when there is no delegate.

@@ -276,17 +276,42 @@ TEST_F(MeetingModelCoreTest, ClearingEmptiesTheMeetingAndKeepsWhatLastsAcrossMee
   EXPECT_EQ(rtc->CountOf("callDisconnected"), 1u);
 }
 
-// Clearing twice: the same empty state, the bridge told once.
-TEST_F(MeetingModelCoreTest, ClearingTwiceTellsTheBridgeOnce) {
+// Clearing twice: the same empty state, the bridge told once, whether or
+// not its status 1 came in between; a new meeting may be ended again.
+struct ClearCase {
+  const char* name;
+  bool statusBetween;  // the bridge reports the end between the two clearings
+  bool armBetween;     // a new call is armed (and connects) between them
+  size_t told;
+};
+
+class MeetingModelClearTwiceTest : public MeetingModelTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(MeetingModelClearTwiceTest, TellsTheBridgeOncePerMeeting) {
+  const ClearCase& c = GetParam();
+  orb::OrbModel::setRegisterProtocol(2);
   FillState(*model);
   rtc->SetDisconnected(false);
   model->clearMeetingModel();
   Drain();
+  if (c.statusBetween) {
+    EXPECT_TRUE(rtc->SendStatus(1));
+  }
+  if (c.armBetween) {
+    model->initWithType(0, 0);
+    EXPECT_TRUE(rtc->SendStatus(0));
+  }
+  Drain();
   model->clearMeetingModel();
   Drain();
   ExpectClearedState(*model);
-  EXPECT_EQ(rtc->Calls(), std::vector<std::string>{"callDisconnected"});
+  EXPECT_EQ(rtc->CountOf("callDisconnected"), c.told);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeetingModelClearTwiceTest,
+                         ::testing::Values(ClearCase{"InARow", false, false, 1}, ClearCase{"AfterStatusOne", true, false, 1},
+                                           ClearCase{"NextMeeting", false, true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingModelCoreTest, ClearingADisconnectedCallLeavesTheBridgeAlone) {
   rtc->SetDisconnected(true);
@@ -453,6 +478,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeetingModelCountTest,
                                            CountCase{"StreamsCountBelowDelivered", 2273, 5, 2, 256, 2},
                                            CountCase{"NoEntries", 2305, 0, 4, 256, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the facade hook and the delayed steps
+
+FakeRtcHelper* g_hookedHelper = nullptr;
+mtrtcmphost::RtcHelperApi* HookedHelper() { return g_hookedHelper; }
+
+// Without a facade of its own the model takes the application's.
+TEST_F(MeetingModelCoreTest, TakesTheApplicationsFacadeFromTheHook) {
+  FakeRtcHelper app;
+  g_hookedHelper = &app;
+  MeetingModel::setSharedRtcHelperHook(&HookedHelper);
+  {
+    orb::MeetingModel::Deps deps = MakeDeps();
+    deps.rtcHelper = nullptr;
+    MeetingModelProbe m(deps);
+    EXPECT_EQ(m.rtcHelper(), &app);
+    EXPECT_EQ(app.delegate(), &m);
+    app.SetDisconnected(false);
+    m.clearMeetingModel();
+    Drain();
+    EXPECT_EQ(app.CountOf("callDisconnected"), 1u);
+  }
+  EXPECT_EQ(app.delegate(), nullptr);
+  MeetingModel::setSharedRtcHelperHook(nullptr);
+  g_hookedHelper = nullptr;
+  EXPECT_EQ(MeetingModel::sharedRtcHelper(), nullptr);
+}
+
+TEST_F(MeetingModelCoreTest, DelayedStepsRunOnTheMainQueueWhileTheModelLives) {
+  int ran = 0;
+  model->runOnMainAfter(std::chrono::seconds(1), [&] { ++ran; });
+  Advance(999);
+  EXPECT_EQ(ran, 0);
+  Advance(1);
+  EXPECT_EQ(ran, 1);
+  model->runOnMainAfter(std::chrono::seconds(1), [&] { ++ran; });
+  model.reset();
+  Advance(2000);
+  EXPECT_EQ(ran, 1);
+}
 
 }  // namespace
 }  // namespace orbmeetingtest

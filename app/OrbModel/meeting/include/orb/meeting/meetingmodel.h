@@ -46,6 +46,11 @@
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 
+class CConfCtrl;
+class CConfigCtrl;
+class CDcsCtrl;
+class CImCtrl;
+class CMeetingCtrl;
 struct TMtConfInfo_Api;
 struct TMtSimpConfInfo_Api;
 struct TMtEntityStatus_Api;
@@ -586,6 +591,12 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
  protected:
   // One log line of the model (the system log and the stack log).
   static void logLine(std::string_view text);
+  // The adapters the requests go through (null before the owner is made).
+  static CConfCtrl* confCtrl();
+  static CConfigCtrl* configCtrl();
+  static CDcsCtrl* dcsCtrl();
+  static CImCtrl* imCtrl();
+  static CMeetingCtrl* meetingCtrl();
   // Runs the task on the main queue after the delay (the model's delayed
   // steps; cancelled when the model goes).
   void runOnMainAfter(Clock::Ms delay, Task task);
@@ -634,6 +645,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   std::shared_ptr<MeetingDetailData> meetingDetailData_;
   std::shared_ptr<MeetingConfigData> meetingConfigData_;
   std::atomic<mtrtcmphost::RtcHelperApi*> rtcHelper_{nullptr};
+  // The bridge was told to end the call since the last arming (its status
+  // arrives later: a second clearing must not tell it again).
+  std::atomic<bool> callDisconnectRequested_{false};
   mutable std::mutex propLock_;  // the record links above (a leaf lock)
   std::shared_ptr<Life> life_;
 };
