@@ -366,6 +366,19 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void saveManagerNameAndSpeakerName();
   void addMeetingHistoryData(const std::string& text);
   // ---- mmem private helpers and state below (this section only)
+ private:
+  // The fields of one terminal entry (names, numbers, ids, marks).
+  void translateEntityFields(const TMTEntityInfo_Api& entity, MeetingMemberData& member, bool withCsrc);
+  // A new member from a terminal entry; the dual-stream sender is also
+  // kept as assistantStreameSender.
+  MeetingMemberDataPtr translateEntityInfoToMember(const TMTEntityInfo_Api& entity, bool withCsrc);
+  bool isAssistantSenderId(const TMTEntityInfo_Api& entity) const;
+  // Asks for one terminal's status off RTC (answered by event 2089).
+  void requestTerminalStatus(const TMtId_Api& id);
+  // What the member lists' pool tasks hold of the model: gone with it.
+  std::shared_ptr<const int> memberListsAlive_ = std::make_shared<const int>(0);
+
+ public:
 
   // ---- mstr: RTC stream list, played-stream set, playback and pages
   // handlers
