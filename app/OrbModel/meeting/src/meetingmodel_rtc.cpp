@@ -389,7 +389,11 @@ bool MeetingModel::status(mtrtcmphost::RtcHelperApi& /*helper*/, int32_t status)
   if (status == 2) {
     logLine("roleChangedStatus");
     runOnMain([this] { roleChangedStatus(); });
-  } else if (status == 1) {
+    return true;
+  }
+  // A call that connects or ends has no role change pending.
+  runOnMain([this] { roleChange_ = RoleChange::kNone; });
+  if (status == 1) {
     OrbModel::setIsInMeeting(false);
     const std::string name = meetingDetailData()->nameText();
     if (!name.empty()) addMeetingHistoryData(RtcLogText("您已退出[%s]会议", name.c_str()));

@@ -599,6 +599,65 @@ TEST_F(MeetingRtcTest, OneAudioRowOfTheReceivedPassIsTheMixAndComesFirst) {
   EXPECT_EQ(shown[1]->rtcStatsData()->mediaType, 1);
 }
 
+TEST_F(MeetingRtcTest, TheReceivedPassNamesItsRowsAfterTheTiles) {
+  std::vector<orb::RtcStatsDetailDataPtr> shown;
+  model->setStatsDataUpdateBlock([&](std::vector<orb::RtcStatsDetailDataPtr> rows, int32_t) { shown = rows; });
+  meetingDetail()->setIsVmpModeNone(true);
+  meetingDetail()->setIsDisplayAssistantStream(true);
+  model->setMyMeetingMemberId(TMtId_Api{1, 5});
+  RtcStreamDataPtr member = Entry(1, 1);
+  member->videoData()->setVideoTrack(VideoTrack("vt1"));
+  RtcStreamDataPtr dual = Dual(1, 2);
+  dual->setName("m2");
+  dual->videoData()->setVideoTrack(VideoTrack("dt2"));
+  RtcStreamDataPtr composed = Entry(0, 3);
+  composed->videoData()->setIsConfVmp(true);
+  composed->videoData()->setVideoTrack(VideoTrack("vt3"));
+  RtcStreamDataPtr waiting = Entry(1, 4);  // no video yet: a placeholder
+  RtcStreamDataPtr own = Entry(1, 5);      // the own terminal: none
+  SetPlayed({member, dual, composed, waiting, own});
+  auto Figures = [](const std::string& track, int32_t mediaType) {
+    mtrtcmphost::RtcStatsData f;
+    f.trackId = track;
+    f.mediaType = mediaType;
+    return f;
+  };
+  std::vector<mtrtcmphost::RtcStatsData> rows = {Figures("at1", 0), Figures("at9", 0), Figures("vt1", 1),
+                                                 Figures("dt2", 1), Figures("vt3", 1), Figures("vt9", 1)};
+  EXPECT_TRUE(Bridge().statisticWithDataArray(*rtc, &rows, 1));
+
+  std::vector<std::string> names;
+  std::vector<std::string> tracks;
+  for (const auto& row : shown) {
+    names.push_back(row->nameText());
+    tracks.push_back(row->rtcStatsData()->trackId);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"m1", "m1", "m2的共享", "合成画面", "m4"}));
+  EXPECT_EQ(tracks, (std::vector<std::string>{"vt1", "at1", "dt2", "vt3", ""}));
+  EXPECT_EQ(shown.back()->rtcStatsData()->mediaType, 1);
+
+  // Without the dual stream on show, neither its row nor a placeholder.
+  meetingDetail()->setIsDisplayAssistantStream(false);
+  dual->videoData()->setVideoTrack(nullptr);
+  EXPECT_TRUE(Bridge().statisticWithDataArray(*rtc, &rows, 1));
+  names.clear();
+  for (const auto& row : shown) names.push_back(row->nameText());
+  EXPECT_EQ(names, (std::vector<std::string>{"m1", "m1", "合成画面", "m4"}));
+}
+
+TEST_F(MeetingRtcTest, AStreamLosingItsVideoLeavesWhenNothingIsLeft) {
+  RtcStreamDataPtr both = Entry(1, 1);
+  RtcStreamDataPtr videoOnly = Entry(1, 2);
+  videoOnly->setAudioData(nullptr);
+  SetPlayed({both, videoOnly});
+  EXPECT_EQ(model->removePlayedVideoTrackByStreamId(""), nullptr);
+  EXPECT_EQ(model->removePlayedVideoTrackByStreamId("v9"), nullptr);
+  EXPECT_EQ(model->removePlayedVideoTrackByStreamId("v1"), both);
+  EXPECT_EQ(model->removePlayedVideoTrackByStreamId("v2"), videoOnly);
+  EXPECT_EQ(both->videoData(), nullptr);
+  EXPECT_EQ(PlayedIds(), std::vector<uint32_t>{1});
+}
+
 // ---- status, role change, network
 
 TEST_F(MeetingRtcTest, TheEndOfMediaLeavesTheMeeting) {
