@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "meeting_fixture.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/orbmodel.h"
 
@@ -656,6 +657,33 @@ TEST_F(MeetingRtcTest, AStreamLosingItsVideoLeavesWhenNothingIsLeft) {
   EXPECT_EQ(model->removePlayedVideoTrackByStreamId("v2"), videoOnly);
   EXPECT_EQ(both->videoData(), nullptr);
   EXPECT_EQ(PlayedIds(), std::vector<uint32_t>{1});
+}
+
+// What attaches nothing says so in the log, and only there.
+TEST_F(MeetingRtcTest, WhatAttachesNothingIsLogged) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "meeting_rtc_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  SetPlayed({Entry(1, 2)});
+  EXPECT_TRUE(Bridge().didReceiveRemoteVideoTrack(*rtc, VideoTrack("vt9"), "v9"));
+  EXPECT_TRUE(Bridge().didReceiveRemoteAudioTrack(*rtc, AudioTrack("at9"), ""));
+  EXPECT_TRUE(Bridge().didRemoveRemoteVideoTrack(*rtc, VideoTrack("vt9"), "v9"));
+  EXPECT_TRUE(Bridge().didRemoveRemoteAudioTrack(*rtc, AudioTrack("at9"), "a9"));
+  model->setIsClearAllVideoTrack(true);
+  EXPECT_TRUE(Bridge().didReceiveRemoteVideoTrack(*rtc, VideoTrack("vt2"), "v2"));
+  (void)Drain();
+  log.Stop();
+  const std::string text = log.Text();
+  for (const char* line : {"didReceiveRemoteVideoTrack addPlayedVideoTrack==NO",
+                           "didReceiveRemoteAudioTrack addPlayedAudioTrack==NO",
+                           "_playedRtcAudioDictionary setObject streamid==nil",
+                           "didRemoveRemoteVideoTrack removeVideoDataByStreamId==NO",
+                           "didRemoveRemoteAudioTrack removePlayedAudioTrackByStreamId==NO",
+                           " _isClearAllVideoTrack return"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.Errors(), "");
+  EXPECT_EQ(updates.load(), 0);
+  EXPECT_TRUE(views->Views().empty());
 }
 
 // ---- status, role change, network
