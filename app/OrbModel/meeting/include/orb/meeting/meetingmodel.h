@@ -444,6 +444,38 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void statistic() {}
   void clearAllVideoTrack();
   // ---- mstr private helpers and state below (this section only)
+  // Locks: the look-ups above take meetingMemberCondition_ themselves, except
+  // getStreamDataIsExist, setRtcStreamDataLevelWithMeetingMemberData,
+  // rtcGetAssistantStreamSenderByMtId, removeDataFromBroadcastArray and
+  // changeForceAssistantStreamToLastIndex, which read or change the stream
+  // lists without it: call them with meetingMemberCondition_ held.
+  // The removed-stream batches' number (under removedRtcPlayCondition_).
+  void setRemovedRtcPlayIndex(uint32_t index);
+
+ private:
+  // The task on the high-priority pool / at once on the main queue, run
+  // only while the model lives.
+  void runHighPriority(Task task);
+  void runOnMainNow(Task task);
+  // Under meetingMemberCondition_: the first entry of the list with these
+  // ids and assistant flag; the terminal's ordinary played entry; whether a
+  // played entry's video is an assistant stream.
+  static RtcStreamDataPtr findEntryLocked(const std::vector<RtcStreamDataPtr>& list, uint32_t mcuId, uint32_t terId,
+                                          bool isAssistant);
+  RtcStreamDataPtr ordinaryEntryLocked(uint32_t mcuId, uint32_t terId) const;
+  bool containsAssistantStreamLocked() const;
+  bool isVideoMeeting() const;
+  // Every played entry rated from its member.
+  void rateAllPlayedEntries();
+  RtcStreamInfoDataPtr copyStreamRecord(const TRtcStreamInfo_Api& entry);
+  // The full list's work on the high-priority pool.
+  void applyStreamList(const std::vector<RtcStreamInfoDataPtr>& kept, bool assistantVideo);
+  // vmpConfVideoData from the played composed-picture entry, when there is one.
+  void takeVmpVideoOfPlayedEntry();
+  // The next batch number (under removedRtcPlayCondition_): 1 after 2^32 - 1.
+  uint32_t nextRemovedRtcPlayIndexLocked();
+
+ public:
 
   // ---- mrtc: the bridge's events (the delegate calls above)
   RtcStreamDataPtr addPlayedVideoTrack(const mtrtcmphost::RtcTrackPtr& track, const std::string& streamId);
