@@ -271,6 +271,39 @@ TEST_F(MeetingRtcTest, AnAudioTrackBeforeItsStreamIsKeptByStreamId) {
   EXPECT_EQ(mixed->audioTrack(), track);
   EXPECT_EQ(entry->nameText(), "05122");
   EXPECT_EQ(updates.load(), 1);
+
+  // The kept track joins its stream when the stream comes.
+  FeedStreams(2274, {Stream("a7", 1, 7, true)});
+  (void)Drain();
+  RtcStreamDataPtr seven = model->getRtcStreamDataByMcuId(1, 7);
+  ASSERT_NE(seven, nullptr);
+  ASSERT_NE(seven->audioData(), nullptr);
+  EXPECT_EQ(seven->audioData()->audioTrack(), early);
+  EXPECT_TRUE(model->playedRtcAudioDictionary().empty());
+}
+
+TEST_F(MeetingRtcTest, TheConferencesStreamsGetTheBridgesTracksAndViews) {
+  AddMember(1, 2, "Alice");
+  FeedStreams(2273, {Stream("v2", 1, 2, false), Stream("a2", 1, 2, true), Stream("v3", 1, 3, false)});
+  (void)Drain();
+  ASSERT_EQ(PlayedIds(), (std::vector<uint32_t>{2, 3}));
+  ClearPosted();
+  updates = 0;
+  RtcTrackPtr video = VideoTrack("vt2");
+  RtcTrackPtr audio = AudioTrack("at2");
+  std::thread bridge([&] {  // the bridge's events come from its own thread
+    EXPECT_TRUE(Bridge().didReceiveRemoteAudioTrack(*rtc, audio, "a2"));
+    EXPECT_TRUE(Bridge().didReceiveRemoteVideoTrack(*rtc, video, "v2"));
+  });
+  bridge.join();
+  (void)Drain();
+  RtcStreamDataPtr two = model->getRtcStreamDataByMcuId(1, 2);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->nameText(), "Alice");
+  EXPECT_EQ(two->audioData()->audioTrack(), audio);
+  ASSERT_EQ(views->Views().size(), 1u);
+  EXPECT_EQ(views->Views()[0]->Attached(), video);
+  EXPECT_EQ(updates.load(), 2);
 }
 
 TEST_F(MeetingRtcTest, ARemovedAudioTrackDropsTheAudioAndAnEntryLeftEmpty) {
@@ -406,6 +439,7 @@ TEST_P(HeardPromotionTest, MovesAHeardMemberTowardsTheFront) {
     }
   }
   EXPECT_EQ(heardChanges.load(), c.replayed ? 1 : 0);
+  EXPECT_EQ(PlayRequests(), c.replayed ? 1u : 0u);
 }
 
 std::vector<uint32_t> Order(std::initializer_list<uint32_t> front, uint32_t skip = 0) {
