@@ -389,6 +389,12 @@ void MeetingModel::translateTRtcStreamInfo(const TRtcStreamInfo_Api& info, RtcSt
   data.setViewFactory(deps_.videoViewFactory);
 }
 
+RtcStreamVideoDataPtr MeetingModel::makeVideoData() const {
+  auto data = std::make_shared<RtcStreamVideoData>();
+  data->setViewFactory(deps_.videoViewFactory);
+  return data;
+}
+
 void MeetingModel::translateTRtcStreamInfo(const TRtcStreamInfo_Api& info, RtcStreamAudioData& data) {
   translateTRtcStreamInfo(info, static_cast<RtcStreamInfoData&>(data));
   data.setIsMixed(info.bIsMix != 0);

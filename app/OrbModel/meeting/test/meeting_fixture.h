@@ -198,6 +198,7 @@ class MeetingModelProbe : public orb::MeetingModel {
 #undef ORB_PROBE_BLOCK
   using MeetingModel::runOnMainAfter;
   using MeetingModel::runLowPriority;
+  using MeetingModel::makeVideoData;
 };
 
 // ---- the test base

@@ -231,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamViewTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StreamRecordsTest, NoTrackNoViewUntilOneIsAttached) {
-  auto video = std::make_shared<orb::RtcStreamVideoData>();
-  video->setViewFactory(views);
+  auto video = model->makeVideoData();
+  EXPECT_EQ(video->viewFactory(), views);
   video->setRtcGLVideoView();
   EXPECT_EQ(video->rtcGLVideoView(), nullptr);
   EXPECT_TRUE(views->Views().empty());

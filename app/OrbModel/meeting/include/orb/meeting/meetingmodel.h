@@ -648,6 +648,13 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   // The task on a low-priority pool thread.
   void runLowPriority(Task task);
 
+  // A video record that makes its views through the model's factory.
+  RtcStreamVideoDataPtr makeVideoData() const;
+
+  // The two records (set at construction, never replaced).
+  std::shared_ptr<MeetingDetailData> meetingDetailData_;
+  std::shared_ptr<MeetingConfigData> meetingConfigData_;
+
   // ---- the state under meetingMemberCondition_
   mutable std::mutex meetingMemberCondition_;
   std::vector<MeetingMemberDataPtr> meetingMemberArray_;
@@ -687,8 +694,6 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void registerObservers();
 
   Deps deps_;
-  std::shared_ptr<MeetingDetailData> meetingDetailData_;
-  std::shared_ptr<MeetingConfigData> meetingConfigData_;
   std::atomic<mtrtcmphost::RtcHelperApi*> rtcHelper_{nullptr};
   // The bridge was told to end the call since the last arming (its status
   // arrives later: a second clearing must not tell it again).
