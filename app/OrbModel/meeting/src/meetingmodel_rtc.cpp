@@ -320,8 +320,7 @@ bool MeetingModel::didSetLocalVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, 
     std::lock_guard<std::mutex> guard(localStreamLock_);
     video = local->videoData();
     if (!video) {
-      video = std::make_shared<RtcStreamVideoData>();
-      video->setViewFactory(deps().videoViewFactory);
+      video = makeVideoData();
       local->setVideoData(video);
     }
   }
