@@ -104,7 +104,7 @@ std::optional<size_t> MeetingModel::frontPositionLocked(const RtcStreamData& ent
                                                         std::vector<std::string>& lines) const {
   const std::vector<RtcStreamDataPtr>& list = playedRtcStreamsArray_;
   const size_t n = list.size();
-  if (n == 0) return 0;
+  if (n == 0 || !list[0] || (n > 1 && !list[1])) return 0;
   const RtcStreamData& first = *list[0];
   const RtcStreamData* second = n > 1 ? list[1].get() : nullptr;
   std::shared_ptr<MeetingDetailData> detail = meetingDetailData();
