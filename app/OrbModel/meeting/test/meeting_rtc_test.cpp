@@ -570,6 +570,46 @@ TEST_F(MeetingRtcTest, MixedAudioGoesToTheMemberWhoseCsrcItCarries) {
   EXPECT_EQ(PlayedIds().front(), 1u);
 }
 
+struct MixMoveCase {
+  const char* what;
+  bool speakerLayout;
+  uint32_t owner;  // the terminal whose CSRC the mix carries (index owner - 1)
+  bool moved;
+};
+
+TEST_F(MeetingRtcTest, TheMemberTakingAMixMovesOnlyWhenOffTheFirstTiles) {
+  const MixMoveCase cases[] = {{"gallery index 3", false, 4, false},
+                               {"gallery index 11", false, 12, true},
+                               {"speaker index 3", true, 4, true}};
+  for (const MixMoveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    meetingDetail()->setIsSpeakerViewStyle(c.speakerLayout);
+    {
+      std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+      model->meetingMemberArray_.clear();
+      model->mixAudioStreamDictionary_.clear();
+    }
+    AddMember(1, c.owner, "owner", 300 + c.owner);
+    std::vector<RtcStreamDataPtr> played = Entries(13);
+    played[c.owner - 1]->setAudioData(nullptr);
+    SetPlayed(played);
+    auto mixed = std::make_shared<RtcStreamAudioData>();
+    mixed->setStreamId("mix");
+    mixed->setIsMixed(true);
+    mixed->setAudioTrack(AudioTrack("mt"));
+    {
+      std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+      model->mixAudioDataByCsrcArray_ = {mixed};
+    }
+    heardChanges = 0;
+    std::optional<std::vector<uint32_t>> answer;
+    EXPECT_TRUE(Bridge().mixAudioWithTrackIdCsrcDictionary(*rtc, {{"mt", 300 + c.owner}}, false, &answer));
+    EXPECT_EQ(played[c.owner - 1]->audioData(), mixed);
+    EXPECT_EQ(PlayedIds().front(), c.moved ? c.owner : 1u);
+    EXPECT_EQ(heardChanges.load(), c.moved ? 1 : 0);
+  }
+}
+
 TEST_F(MeetingRtcTest, AMixedTrackWaitingByStreamIdJoinsItsMember) {
   AddMember(1, 1, "one", 101);
   RtcStreamDataPtr one = Entry(1, 1, 8, false);
@@ -744,6 +784,7 @@ struct RoleChangeCase {
   const char* what;
   std::vector<Step> steps;
   size_t plays;
+  bool statusReplayPending = false;  // a terminal's status answer waits to replay
 };
 
 void PrintTo(const RoleChangeCase& c, std::ostream* os) { *os << c.what; }
@@ -761,6 +802,7 @@ TEST_P(RoleChangeTest, ReleasesTheVideoOnceAndPlaysOnce) {
   ASSERT_EQ(views->Views().size(), 2u);
   ClearPosted();
   updates = 0;
+  model->setIsNeedReplay(c.statusReplayPending);
 
   for (Step s : c.steps) {
     if (s == Step::kStatus2) EXPECT_TRUE(rtc->SendStatus(2));
@@ -786,7 +828,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoleChangeCase{"status first", {Step::kStatus2, Step::kReplay}, 1},
                       RoleChangeCase{"replay first", {Step::kReplay, Step::kStatus2}, 1},
                       RoleChangeCase{"status twice", {Step::kStatus2, Step::kStatus2, Step::kReplay}, 1},
-                      RoleChangeCase{"a replay flag of NO", {Step::kStatus2, Step::kReplayNo, Step::kReplay}, 1}),
+                      RoleChangeCase{"a replay flag of NO", {Step::kStatus2, Step::kReplayNo, Step::kReplay}, 1},
+                      RoleChangeCase{"status first with a status replay pending", {Step::kStatus2, Step::kReplay}, 1,
+                                     true},
+                      RoleChangeCase{"replay first with a status replay pending", {Step::kReplay, Step::kStatus2}, 1,
+                                     true}),
     [](const auto& info) {
       std::string n = info.param.what;
       for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
