@@ -216,6 +216,8 @@ class MeetingModelTest : public orbtest::ModelTest {
   // empty one as a null pointer); the buffers are overwritten with kPoison
   // as soon as the callback returned.
   void FeedPoisoned(uint32_t event, std::vector<uint8_t> p1, std::vector<uint8_t> p2 = {});
+  // An event without payload.
+  void FeedEmpty(uint32_t event) { FeedPoisoned(event, {}); }
   // An event with one record or scalar, or two, delivered whole.
   template <class A>
   void Feed(uint32_t event, const A& a) {

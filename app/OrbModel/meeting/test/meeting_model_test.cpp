@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
@@ -517,6 +519,53 @@ TEST_F(MeetingModelCoreTest, DelayedStepsRunOnTheMainQueueWhileTheModelLives) {
   model.reset();
   Advance(2000);
   EXPECT_EQ(ran, 1);
+}
+
+// ---- threads
+
+// The synchronously posted lists arrive on several delivering threads at
+// once, the bridge calls from its own, and the window arms, reads and
+// clears on the main thread meanwhile (run under ThreadSanitizer too).
+TEST_F(MeetingModelCoreTest, HandlersBridgeAndWindowRunSideBySide) {
+  orb::OrbModel::setRegisterProtocol(2);
+  std::atomic<int> raised{0};
+  model->setPlayedRtcStreamsUpdateBlock([&] { ++raised; });
+  model->setMeetingInfoUpdateBlock([&](bool, bool, bool, bool) { ++raised; });
+  rtc->SetDisconnected(false);
+  constexpr int kRounds = 40;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        const uint32_t ter = uint32_t(t * 100 + i + 1);
+        FeedStreams(2273 + uint32_t(i % 4), {Stream("v" + std::to_string(ter), 1, ter, false),
+                                             Stream("a" + std::to_string(ter), 1, ter, true)});
+        FeedEntities(i % 2 == 0 ? 2290 : 2051, {Entity(1, ter, std::to_string(ter), "m" + std::to_string(ter))});
+      }
+    });
+  }
+  threads.emplace_back([this] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (auto* bridge = rtc->Bridge()) {
+        (void)bridge->audioTrackCanBeHeard(*rtc, {{"t1", true}}, nullptr, false);
+        (void)bridge->videoTrackHasFrame(*rtc, {{"t1", true}}, false);
+      }
+      (void)rtc->SendStatus(i % 3 == 0 ? 0 : 2);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    model->initWithType(0, 0);
+    (void)model->meetingMemberArray();
+    (void)model->playedRtcStreamsArray();
+    (void)model->meetingDetailData()->nameText();
+    model->clearMeetingModel();
+  }
+  for (auto& th : threads) th.join();
+  Drain();
+  model->clearMeetingModel();
+  Drain();
+  ExpectClearedState(*model);
+  EXPECT_GE(rtc->CountOf("callDisconnected"), 1u);
 }
 
 }  // namespace
