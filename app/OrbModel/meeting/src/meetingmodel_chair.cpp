@@ -106,7 +106,7 @@ void MeetingModel::addMeetingHistoryData(const std::string& text) {
   // Measured before the lock: the measure is the desktop's.
   const double height = deps_.textMeasure->historyLineHeight(text);
   line->setMessageHeight(height > chair_names::kHistoryMinTextHeight ? height + chair_names::kHistoryMargins
-                                                                      : chair_names::kHistoryRowHeight);
+                                                                     : chair_names::kHistoryRowHeight);
   std::lock_guard<std::mutex> guard(meetingMemberCondition_);
   meetingHistoryArray_.insert(meetingHistoryArray_.begin(), std::move(line));
 }

@@ -141,15 +141,14 @@ TMtEntityStatus_Api cachedStatus(CConfCtrl* conf, const TMtId_Api& id) {
 }  // namespace
 }  // namespace mlists
 
-
 // ---- conference information
 
 void MeetingModel::confSimpleInfoNotify(const Note& note) {
   const auto info = payloadOf<TMtSimpConfInfo_Api>(note, "TMtSimpConfInfo_Api");
   const TMtId_Api speaker = info.tSpeaker;
   const TMtId_Api chairman = info.tChairman;
-  logLine(mlists::formatText("confSimpleInfoNotify SpeakerMcuId=%d terId=%d,ChairmanMcuId=%d  terId=%d", int(speaker.dwMcuId),
-                     int(speaker.dwTerId), int(chairman.dwMcuId), int(chairman.dwTerId)));
+  logLine(mlists::formatText("confSimpleInfoNotify SpeakerMcuId=%d terId=%d,ChairmanMcuId=%d  terId=%d",
+                             int(speaker.dwMcuId), int(speaker.dwTerId), int(chairman.dwMcuId), int(chairman.dwTerId)));
   getMeetingHasSpeakerMtId(mtIdToU64(speaker), mtIdToU64(chairman));
 
   const bool speakerChanged = !equalMtId(speaker, meetingSpeakerId());
@@ -220,8 +219,8 @@ void MeetingModel::confSimpleInfoNotify(const Note& note) {
 void MeetingModel::myTerminalInfo(const Note& note) {
   const auto id = payloadOf<TMtId_Api>(note, "TMtId_Api");
   setMyMeetingMemberId(id);
-  logLine(mlists::formatText("myTerminalInfo _myMeetingMemberId.dwMcuId:%d _myMeetingMemberId.dwTerId:%d", int(id.dwMcuId),
-                     int(id.dwTerId)));
+  logLine(mlists::formatText("myTerminalInfo _myMeetingMemberId.dwMcuId:%d _myMeetingMemberId.dwTerId:%d",
+                             int(id.dwMcuId), int(id.dwTerId)));
   if (RtcStreamDataPtr local = localRtcStreamData()) {
     local->setMcuId(id.dwMcuId);
     local->setTerminalId(id.dwTerId);
@@ -294,7 +293,9 @@ void MeetingModel::confInfoNotify(const Note& note) {
     if (detail->isAllMute() != oldAllMute) meetingInfoUpdateBlock_.raise(false, false, true, false);
     if (detail->mixType() != oldMixType) meetingInfoUpdateBlock_.raise(false, false, false, true);
 
-    const auto twoDigits = [](int64_t v) { return v > 9 ? mlists::formatText("%ld", long(v)) : mlists::formatText("0%ld", long(v)); };
+    const auto twoDigits = [](int64_t v) {
+      return v > 9 ? mlists::formatText("%ld", long(v)) : mlists::formatText("0%ld", long(v));
+    };
     const std::string start = twoDigits(detail->startTimeHour()) + ":" + twoDigits(detail->startTimeMinute());
     detail->setMeetingEndTime(TimeUtil::getMeetingEndTimeFrom(start, int32_t(detail->durationTime())));
 
@@ -382,14 +383,16 @@ MeetingMemberDataPtr MeetingModel::translateEntityInfoToMember(const TMTEntityIn
 void MeetingModel::confOnlineTerminalNotify(const Note& note) {
   const std::vector<TMTEntityInfo_Api> entries = entityEntries(note);
   const TMtId_Api mine = myMeetingMemberId();
-  logLine(mlists::formatText("confOnlineTerminalNotify _myMeetingMemberId.dwMcuId:%d _myMeetingMemberId.dwTerId:%d , count = %d",
-                     int(mine.dwMcuId), int(mine.dwTerId), int(entries.size())));
+  logLine(mlists::formatText(
+      "confOnlineTerminalNotify _myMeetingMemberId.dwMcuId:%d _myMeetingMemberId.dwTerId:%d , count = %d",
+      int(mine.dwMcuId), int(mine.dwTerId), int(entries.size())));
   bool needUpdate = false;
   for (const TMTEntityInfo_Api& entry : entries) {
     MeetingMemberDataPtr member = translateEntityInfoToMember(entry, true);
-    logLine(mlists::formatText("confOnlineTerminalNotify MemberData.name = %s,e164=%s,mcuId=%d,terId=%d,isaudio = %d,audiocsrc=%d",
-                       mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(), int(member->mcuId()),
-                       int(member->terminalId()), int(member->isAudioMember()), int(member->audioCsrc())));
+    logLine(mlists::formatText(
+        "confOnlineTerminalNotify MemberData.name = %s,e164=%s,mcuId=%d,terId=%d,isaudio = %d,audiocsrc=%d",
+        mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(), int(member->mcuId()),
+        int(member->terminalId()), int(member->isAudioMember()), int(member->audioCsrc())));
     if (member->memberType() != mlists::kRecorderType && mlists::isKnown(mine)) {
       addMeetingMember(member);
       if (addPlayedRtcStreamDataByMeetingMember(member)) needUpdate = true;
@@ -434,8 +437,8 @@ void MeetingModel::terminalJoinNotify(const Note& note) {
 
   MeetingMemberDataPtr member = translateEntityInfoToMember(entity, true);
   logLine(mlists::formatText("terminalJoinNotify name=%s e164=%s mcuID=%d terID=%d memberType=%d",
-                     mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(), int(member->mcuId()),
-                     int(member->terminalId()), int(member->memberType())));
+                             mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(),
+                             int(member->mcuId()), int(member->terminalId()), int(member->memberType())));
 
   if (member->memberType() == mlists::kRecorderType) {
     if (meetingDetailData_->isManager()) runOnMainAfter(std::chrono::seconds(1), [this] { getRecordList(); });
@@ -482,8 +485,9 @@ void MeetingModel::terminalLeftNotify(const Note& note) {
   removeMemberFromTerminalJoinMemberArrayByMtId(id);
   MeetingMemberDataPtr removed = removeMeetingMemberByMtId(id);
   logLine(mlists::formatText("terminalLeftNotify name=%s e164=%s mcuID=%d terID=%d",
-                     removed ? mlists::logText(removed->name()).c_str() : "(null)",
-                     removed ? mlists::logText(removed->e164()).c_str() : "(null)", int(id.dwMcuId), int(id.dwTerId)));
+                             removed ? mlists::logText(removed->name()).c_str() : "(null)",
+                             removed ? mlists::logText(removed->e164()).c_str() : "(null)", int(id.dwMcuId),
+                             int(id.dwTerId)));
   if (removed) {
     matchVipListAndMeetingMemberArray();
     addMeetingHistoryData(mlists::formatText("[%s]离开会议", removed->nameText().c_str()));
@@ -538,7 +542,7 @@ void MeetingModel::requestTerminalStatus(const TMtId_Api& id) {
   // would be event 2089); off RTC the statuses stay as the list reported
   // them.
   logLine(mlists::formatText("MeetingModel GetSpecTerStatusCmd mcuId=%d terId=%d not sent: the API has no such request",
-                     int(id.dwMcuId), int(id.dwTerId)));
+                             int(id.dwMcuId), int(id.dwTerId)));
 }
 
 void MeetingModel::getTerStatusListResult(const Note& /*note*/) { logLine("getTerStatusListResult"); }
@@ -560,7 +564,8 @@ void MeetingModel::getTerminalStatusResult(const Note& note) {
 
 bool MeetingModel::setTerminalStatusByEntityStatus(const TMtEntityStatus_Api& status) {
   MeetingMemberDataPtr member = selectMeetingMemberByMcuId(status.tMtId.dwMcuId, status.tMtId.dwTerId);
-  logLine(mlists::formatText("setTerminalStatus memberName=%s", member ? mlists::logText(member->name()).c_str() : "(null)"));
+  logLine(mlists::formatText("setTerminalStatus memberName=%s",
+                             member ? mlists::logText(member->name()).c_str() : "(null)"));
   if (!member) return false;
   size_t position = 0;
   {
@@ -575,8 +580,9 @@ bool MeetingModel::setTerminalStatusByEntityStatus(const TMtEntityStatus_Api& st
   }
   member->setIsQuiet(mlists::lowByte(status.tStatus.bBquiet));
   member->setIsMute(mlists::lowByte(status.tStatus.bBmute));
-  logLine(mlists::formatText("setTerminalStatus memberName=%s e164=%s terID=%d isMute=%d", mlists::logText(member->name()).c_str(),
-                     mlists::logText(member->e164()).c_str(), int(member->terminalId()), int(member->isMute())));
+  logLine(mlists::formatText("setTerminalStatus memberName=%s e164=%s terID=%d isMute=%d",
+                             mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(),
+                             int(member->terminalId()), int(member->isMute())));
   {
     std::lock_guard<std::mutex> guard(meetingMemberCondition_);
     setRtcStreamDataLevelWithMeetingMemberData(*member);
@@ -598,8 +604,9 @@ void MeetingModel::onMianConfTerminalInfo(const Note& note) {
   for (const TMTEntityInfo_Api& entry : entries) {
     MeetingMemberDataPtr member = translateEntityInfoToMember(entry, false);
     logLine(mlists::formatText("onMianConf MemberData.name = %s,e164=%s,mcuId=%d,terId=%d,isaudio = %d,audiocsrc=%d",
-                       mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(), int(member->mcuId()),
-                       int(member->terminalId()), int(member->isAudioMember()), int(member->audioCsrc())));
+                               mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(),
+                               int(member->mcuId()), int(member->terminalId()), int(member->isAudioMember()),
+                               int(member->audioCsrc())));
     if (MeetingMemberDataPtr online = selectMeetingMemberByMcuId(member->mcuId(), member->terminalId())) {
       member->setIsMute(online->isMute());
     }
@@ -639,8 +646,8 @@ void MeetingModel::onConfOffTerminalInfoResponse(const Note& note) {
   for (const TMTEntityInfo_Api& entry : entries) {
     MeetingMemberDataPtr member = translateEntityInfoToMember(entry, false);
     logLine(mlists::formatText("OnConfOffTerminal MemberData.name=%s,e164=%s,mcuId=%d,terId=%d",
-                       mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(), int(member->mcuId()),
-                       int(member->terminalId())));
+                               mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(),
+                               int(member->mcuId()), int(member->terminalId())));
     if (member->nameText().empty() && member->e164Text().empty() && entry.tIp.emIpType == 0) {
       const std::string ip = mlists::dottedIpv4(entry.tIp.dwIp);
       member->setName(ip);
@@ -691,8 +698,8 @@ void MeetingModel::addNotMeetingMember(const MeetingMemberDataPtr& member,
   MemberDetailDataPtr lender;
   for (const MemberDetailDataPtr& d : tempArray) {
     MeetingMemberDataPtr m = d->meetingMemberData();
-    if (m && (mlists::sameNumber(m->e164(), member->e164()) || (m->mcuId() == member->mcuId() &&
-                                                         m->terminalId() == member->terminalId()))) {
+    if (m && (mlists::sameNumber(m->e164(), member->e164()) ||
+              (m->mcuId() == member->mcuId() && m->terminalId() == member->terminalId()))) {
       lender = d;
       break;
     }
@@ -759,8 +766,8 @@ void MeetingModel::addNotMeetingMember(const MeetingMemberDataPtr& member,
     count = notMeetingMemberArray_.size();
     list = &notMeetingMemberArray_;
   }
-  logLine(mlists::formatText("notMeetingMemberArray.count = %lu notMeetingMemberArray = %p", static_cast<unsigned long>(count),
-                     list));
+  logLine(mlists::formatText("notMeetingMemberArray.count = %lu notMeetingMemberArray = %p",
+                             static_cast<unsigned long>(count), list));
 }
 
 bool MeetingModel::matchVipListAndMeetingMemberArray() {
@@ -865,10 +872,13 @@ void MeetingModel::addMemberByE164(const std::string& e164) {
   startNotMeetingMemberTimer();
 }
 
-void MeetingModel::addMembersByPhoneNumber(const std::string& number) { mlists::invite(confCtrl(), mlists::kAddrDialNum, number); }
+void MeetingModel::addMembersByPhoneNumber(const std::string& number) {
+  mlists::invite(confCtrl(), mlists::kAddrDialNum, number);
+}
 
 void MeetingModel::addTelephoneMembers(const std::vector<InviteContact>& contacts) {
-  for (const InviteContact& c : contacts) mlists::invite(confCtrl(), mlists::kAddrDialNum, c.isTelephoneContact ? c.jid : c.phoneNo);
+  for (const InviteContact& c : contacts)
+    mlists::invite(confCtrl(), mlists::kAddrDialNum, c.isTelephoneContact ? c.jid : c.phoneNo);
 }
 
 void MeetingModel::callAllNotMeetingMembers() {
@@ -888,7 +898,8 @@ void MeetingModel::startNotMeetingMemberTimer() {
   }
   // Made outside the lock (the timer list has a lock of its own); a timer
   // another thread made meanwhile wins.
-  std::shared_ptr<MainTimer> timer = MainTimer::repeating(std::chrono::seconds(1), [this] { updateNotMeetingMember(); });
+  std::shared_ptr<MainTimer> timer =
+      MainTimer::repeating(std::chrono::seconds(1), [this] { updateNotMeetingMember(); });
   std::lock_guard<std::mutex> guard(meetingMemberCondition_);
   if (!notMeetingMemberTimer_) {
     notMeetingMemberTimer_ = std::move(timer);

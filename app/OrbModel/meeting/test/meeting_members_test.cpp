@@ -16,6 +16,7 @@
 #include "meeting_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
@@ -312,7 +313,8 @@ TEST_F(MeetingMembersTest, OnlineListSkipsRecordersAndMarksTheComposedPicture) {
 TEST_F(MeetingMembersTest, OnlineListOfThreeHundredTakesTwoHundredFiftySix) {
   KnowMe(Id(1, 1));
   std::vector<TMTEntityInfo_Api> entries;
-  for (uint32_t i = 0; i < 300; ++i) entries.push_back(Entity(1, 100 + i, std::to_string(5000 + i), "M" + std::to_string(i)));
+  for (uint32_t i = 0; i < 300; ++i)
+    entries.push_back(Entity(1, 100 + i, std::to_string(5000 + i), "M" + std::to_string(i)));
   FeedEntities(2051, entries, 300);
   Drain();
   const auto members = model->meetingMemberArray();
@@ -326,8 +328,13 @@ TEST_F(MeetingMembersTest, OnlineListOfThreeHundredTakesTwoHundredFiftySix) {
 // ---- joins and departures (2052, 2053)
 
 TEST_F(MeetingMembersTest, JoinWithoutAliasDoesNothing) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "members_join_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
   Feed(2052, EntityWithAliases(1, 2, {}));
   Drain();
+  log.Stop();
+  EXPECT_NE(log.Text().find("terminalJoinNotify byCnt = 0"), std::string::npos);
+  EXPECT_EQ(log.Text().find("terminalJoinNotify name="), std::string::npos);
   EXPECT_TRUE(model->meetingMemberArray().empty());
   EXPECT_TRUE(model->terminalJoinMemberArray().empty());
   EXPECT_TRUE(model->meetingHistoryArray().empty());
@@ -353,11 +360,17 @@ TEST_F(MeetingMembersTest, JoinAddsTheMemberAndAnnouncesIt) {
 // second later).
 TEST_F(MeetingMembersTest, RecorderJoinEntersNoList) {
   model->meetingDetailData()->setIsManager(true);
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "members_recorder_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
   TMTEntityInfo_Api recorder = Entity(1, 5, "5005", "Recorder");
   recorder.emType = 5;
   Feed(2052, recorder);
   Drain();
-  Advance(1000);
+  Advance(999);
+  EXPECT_EQ(log.Text().find("MeetingModel getRecordList"), std::string::npos);
+  Advance(1);
+  log.Stop();
+  EXPECT_NE(log.Text().find("MeetingModel getRecordList"), std::string::npos);
   EXPECT_TRUE(model->meetingMemberArray().empty());
   EXPECT_TRUE(model->terminalJoinMemberArray().empty());
   EXPECT_TRUE(Messages().empty());
@@ -430,12 +443,11 @@ TEST_P(OfflineNameTest, NamesTheInvitee) {
   EXPECT_EQ(rows[0]->contactData()->name.value_or(""), c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, OfflineNameTest,
-    ::testing::Values(OfflineNameCase{"Ipv4InMemoryOrder", 0, {10, 0, 0, 7}, nullptr, "10.0.0.7"},
-                      OfflineNameCase{"Ipv6KeepsNoName", 1, {10, 0, 0, 7}, nullptr, ""},
-                      OfflineNameCase{"NamedKeepsItsName", 0, {10, 0, 0, 7}, "Dora", "Dora"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Addresses, OfflineNameTest,
+                         ::testing::Values(OfflineNameCase{"Ipv4InMemoryOrder", 0, {10, 0, 0, 7}, nullptr, "10.0.0.7"},
+                                           OfflineNameCase{"Ipv6KeepsNoName", 1, {10, 0, 0, 7}, nullptr, ""},
+                                           OfflineNameCase{"NamedKeepsItsName", 0, {10, 0, 0, 7}, "Dora", "Dora"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The calling marks of a rebuilt list come from the previous list: calling
 // becomes rejected, rejected becomes idle, a terminal new to a list that was
@@ -459,8 +471,8 @@ TEST_F(MeetingMembersTest, OfflineRebuildCarriesTheCallingMarks) {
     const char* name;
     Calling state;
   };
-  const Want want[] = {{"Bob", Calling::Rejected}, {"Carol", Calling::Idle}, {"Dan", Calling::Idle},
-                       {"Eve", Calling::Calling}};
+  const Want want[] = {
+      {"Bob", Calling::Rejected}, {"Carol", Calling::Idle}, {"Dan", Calling::Idle}, {"Eve", Calling::Calling}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(rows[i]->meetingMemberData()->nameText(), want[i].name);
     EXPECT_EQ(StateOf(*rows[i]), want[i].state) << want[i].name;
@@ -725,9 +737,9 @@ TEST_F(MeetingMembersTest, ConferenceInformationFillsTheRecord) {
   EXPECT_EQ(DetailKinds(), (std::vector<int32_t>{12, 5}));
   // Each changed item once, in order: watermark, audience, all-mute, mix.
   EXPECT_EQ(InfoUpdates(), (std::vector<std::vector<bool>>{{true, false, false, false},
-                                                            {false, true, false, false},
-                                                            {false, false, true, false},
-                                                            {false, false, false, true}}));
+                                                           {false, true, false, false},
+                                                           {false, false, true, false},
+                                                           {false, false, false, true}}));
 
   // The same information again changes nothing; a longer duration asks
   // the platform and, half a second later, reports the new end.
@@ -786,6 +798,60 @@ TEST_F(MeetingMembersTest, TerminalStatusSetsMuteAndQuietFromTheLowByte) {
   EXPECT_FALSE(bob->isMute());
 }
 
+// Under RTC a joining terminal's status is the one the API cached (here
+// from the conference's status notice); off RTC the cache is not read.
+TEST_F(MeetingMembersTest, JoinTakesTheCachedStatusUnderRtc) {
+  Deliver(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf,
+          {{"mt.TMtEntityStatus", "label { mcu_id: 1 ter_id: 2 } ter_status { bmute: true bquiet: true }"}});
+  Drain();
+  Feed(2052, Entity(1, 2, "2002", "Bob"));
+  Drain();
+  const auto bob = model->selectMeetingMemberByMcuId(1, 2);
+  ASSERT_NE(bob, nullptr);
+  EXPECT_TRUE(bob->isMute());
+  EXPECT_TRUE(bob->isQuiet());
+
+  orb::OrbModel::setRegisterProtocol(1);
+  Deliver(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf,
+          {{"mt.TMtEntityStatus", "label { mcu_id: 1 ter_id: 3 } ter_status { bmute: true }"}});
+  Drain();
+  Feed(2052, Entity(1, 3, "2003", "Carol"));
+  Drain();
+  const auto carol = model->selectMeetingMemberByMcuId(1, 3);
+  ASSERT_NE(carol, nullptr);
+  EXPECT_FALSE(carol->isMute());
+}
+
+// The chair's recording state from the conference's record mode: none and
+// live only as they are, every recording mode as recording (1), reported
+// once per change.
+TEST_F(MeetingMembersTest, ConferenceRecordModeSetsTheChairsRecordingState) {
+  auto me = std::make_shared<orb::ContactData>();
+  me->isEnableVideo = true;
+  orb::OrbModel::setLoginUserContactData(me);
+  KnowMe(Id(1, 1));
+  int reported = 0;
+  model->setRecordInfomationChangeBlock([&](bool present) {
+    EXPECT_TRUE(present);
+    ++reported;
+  });
+  struct Case {
+    int32_t mode;
+    int32_t recordType;
+    int reports;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {3, 1, 1}, {2, 2, 2}, {2, 2, 2}, {0, 0, 3}};
+  for (const Case& c : cases) {
+    TMtConfInfo_Api info = ConfInfo("Weekly", "7000");
+    info.tChairman = Id(1, 1);
+    info.dwRecordMode = c.mode;
+    Feed(2057, info);
+    Drain();
+    EXPECT_EQ(model->meetingDetailData()->recordType(), c.recordType) << c.mode;
+    EXPECT_EQ(reported, c.reports) << c.mode;
+  }
+}
+
 // ---- the online range list (2290)
 
 TEST_F(MeetingMembersTest, OnlineRangeListAddsMembersOffTheApiThread) {
@@ -820,7 +886,8 @@ TEST_F(MeetingMembersTest, OnlineRangeListAddsMembersOffTheApiThread) {
 // poisoned after the post leaves the members as they were sent.
 TEST_F(MeetingMembersTest, OnlineRangeListEntriesSurviveThePoisonedBuffer) {
   std::vector<TMTEntityInfo_Api> entries;
-  for (uint32_t i = 0; i < 40; ++i) entries.push_back(Entity(2, i + 1, "30" + std::to_string(i), "R" + std::to_string(i)));
+  for (uint32_t i = 0; i < 40; ++i)
+    entries.push_back(Entity(2, i + 1, "30" + std::to_string(i), "R" + std::to_string(i)));
   FeedEntities(2290, entries);
   Drain();
   const auto members = model->meetingMemberArray();
@@ -865,7 +932,8 @@ TEST_F(MeetingMembersTest, InvitationsAndRequests) {
   a.name = "Bob";
   orb::InviteContact b;  // no number: invited with an empty one
   model->addMembers({a, b});
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ChairInviteTer_Cmd, {{"mt.TMtAddr", "type: emAddrE164 alias: \"2002\""}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_Conf_ChairInviteTer_Cmd, {{"mt.TMtAddr", "type: emAddrE164 alias: \"2002\""}}));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ChairInviteTer_Cmd, {{"mt.TMtAddr", "type: emAddrE164"}}));
   model->addMembers({});
   orb::InviteContact unnamed;
