@@ -489,6 +489,31 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   bool needRtcPlayWhenAudioHeardChanged(const std::vector<std::string>& heardArray);
   bool changeMixStreamData(const std::vector<RtcStreamAudioDataPtr>& mixed, bool isChangeOrder);
   // ---- mrtc private helpers and state below (this section only)
+ private:
+  // Where a change of role stands: status 2 and the bridge's replay request
+  // come as two events in either order; the first releases all video, the
+  // replay plays again (main queue only).
+  enum class RoleChange { kNone, kClearedByStatus, kReplayed };
+  // The task on the main queue, skipped once the model is gone.
+  void runOnMain(Task task);
+  // The entry's name from its member: the name, else the number, else "".
+  void nameEntryFromMember(RtcStreamData& entry) const;
+  bool isSpeakerEntry(const RtcStreamData& entry) const;
+  // Under meetingMemberCondition_ (lines: log lines to write after it).
+  bool streamDataIsExistLocked(const RtcStreamData& entry, std::vector<std::string>& lines) const;
+  std::optional<size_t> frontPositionLocked(const RtcStreamData& entry, std::vector<std::string>& lines) const;
+  void insertPromotedLocked(const RtcStreamDataPtr& entry, bool level2First, std::vector<std::string>& lines);
+  std::string statsRowName(const RtcStreamData& entry) const;
+  void remoteVideoSizeChanged(const std::weak_ptr<RtcStreamData>& entry, bool isAssistant);
+  RtcStreamDataPtr localStreamForTrack();
+  void roleChangedStatus();
+  void replayAfterRoleChange();
+
+  RoleChange roleChange_ = RoleChange::kNone;
+  std::mutex localStreamLock_;   // making the local stream's records (a leaf lock)
+  std::mutex remoteStreamLock_;  // the large remote stream's compare and swap (a leaf lock)
+
+ public:
 
   // ---- later: chair and floor, recording and data meeting, notices, video
   // mix (handlers and operations that log only for now)
