@@ -23,33 +23,6 @@ namespace pages_test {
 
 using orb::RtcStreamDataPtr;
 
-// A model whose protected lists a test may fill directly.
-class PagesProbeModel : public orb::MeetingModel {
- public:
-  using orb::MeetingModel::MeetingModel;
-  void SetForced(std::vector<RtcStreamDataPtr> forced) {
-    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
-    forceBroadcastRtcStreamsArray_ = std::move(forced);
-  }
-  void SetForcedIds(std::vector<TMtId_Api> ids) {
-    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
-    forceBroadcastTmtIDArray_ = std::move(ids);
-  }
-  orb::MeetingMemberDataPtr AddMember(uint32_t ter, const std::string& name) {
-    auto m = std::make_shared<orb::MeetingMemberData>();
-    m->setMcuId(1);
-    m->setTerminalId(ter);
-    m->setName(name);
-    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
-    meetingMemberArray_.push_back(m);
-    return m;
-  }
-  void Rate(const orb::MeetingMemberData& member) {
-    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
-    setRtcStreamDataLevelWithMeetingMemberData(member);
-  }
-};
-
 // Camera i: stream "cam-<i>" of terminal (1, i + 1), offering `layers`
 // simulcast layers, layer n of resolution 1 + n.
 TRtcStreamInfo_Api Cam(uint32_t i, uint8_t layers = 1) {
@@ -75,11 +48,31 @@ class PlayPagesTest : public MeetingModelTest {
   void SetUp() override {
     MeetingModelTest::SetUp();
     if (HasFatalFailure()) return;
-    model.reset();
-    model = std::make_unique<PagesProbeModel>(MakeDeps());
     model->setPlayedRtcStreamsUpdateBlock([this] { ++updates_; });
   }
-  PagesProbeModel& Probe() { return static_cast<PagesProbeModel&>(*model); }
+  // The model's guarded lists filled directly.
+  void SetForced(std::vector<RtcStreamDataPtr> forced) {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->forceBroadcastRtcStreamsArray_ = std::move(forced);
+  }
+  void SetForcedIds(std::vector<TMtId_Api> ids) {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->forceBroadcastTmtIDArray_ = std::move(ids);
+  }
+  orb::MeetingMemberDataPtr AddMember(uint32_t ter, const std::string& name) {
+    auto m = std::make_shared<orb::MeetingMemberData>();
+    m->setMcuId(1);
+    m->setTerminalId(ter);
+    m->setName(name);
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->meetingMemberArray_.push_back(m);
+    return m;
+  }
+  // The member's entry rated as the member handlers rate it (the lock held).
+  void Rate(const orb::MeetingMemberData& member) {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->setRtcStreamDataLevelWithMeetingMemberData(member);
+  }
   orb::MeetingDetailData& Detail() { return *model->meetingDetailData(); }
 
   // Streams of terminals 0..n-1 (the list's own play request taken).
@@ -186,7 +179,7 @@ TEST_F(PlayPagesTest, ForcingPlaysUpToNineForcedPositionsButNeverTheOwnTerminal)
   Streams(14);
   std::vector<RtcStreamDataPtr> forced = model->playedRtcStreamsArray();
   forced.insert(forced.begin() + 3, forced[1]);  // a duplicate is played once
-  Probe().SetForced(forced);
+  SetForced(forced);
   Detail().setIsForceBroadcast(true);
   model->rtcPlay(false);
   EXPECT_EQ(Ids(OnePlay()), CamRange(0, 8));
@@ -360,13 +353,13 @@ class PlayLevelTest : public PlayPagesTest, public ::testing::WithParamInterface
 TEST_P(PlayLevelTest, TheFirstFlagThatHoldsGivesTheLevel) {
   const LevelCase& c = GetParam();
   Streams(2);
-  const auto m = Probe().AddMember(2, "camera 1");
+  const auto m = AddMember(2, "camera 1");
   m->setIsLocalFocus(c.focus);
   m->setIsSpeaker(c.speaker);
   m->setIsVip(c.vip);
   m->setIsAssistantStreamSender(c.sender);
   m->setIsMute(c.mute);
-  Probe().Rate(*m);
+  Rate(*m);
   EXPECT_EQ(PlayedAt(1)->level(), c.level) << c.what;
   EXPECT_EQ(PlayedAt(0)->level(), 10) << "another terminal's entry is not rated";
 }
@@ -385,8 +378,8 @@ TEST_F(PlayPagesTest, APinnedEntryAfterADualStreamKeepsTheOrder) {
   FeedStreams(2273, {Cam(0), Stream("dual-2", 1, 2, false, true)});
   (void)Drain();
   (void)TakePlays();
-  const auto ghost = Probe().AddMember(8, "not streaming");
-  Probe().Rate(*ghost);
+  const auto ghost = AddMember(8, "not streaming");
+  Rate(*ghost);
   PlayedAt(0)->setLevel(2);
   PlayedAt(1)->setLevel(1);
   EXPECT_FALSE(model->sortPlayStreamArrayByLevel());
@@ -397,7 +390,7 @@ TEST_F(PlayPagesTest, APinnedEntryAfterADualStreamKeepsTheOrder) {
 // chair in front.
 TEST_F(PlayPagesTest, MembersFollowThePlayedListWithTheOwnTerminalAndTheChairInFront) {
   Streams(4);  // terminals 1-4
-  for (uint32_t t : {6u, 4u, 3u, 2u, 1u}) Probe().AddMember(t, "m" + std::to_string(t));
+  for (uint32_t t : {6u, 4u, 3u, 2u, 1u}) AddMember(t, "m" + std::to_string(t));
   model->setMyMeetingMemberId(TMtId_Api{1, 6});
   model->meetingMemberArray()[3]->setIsManager(true);  // terminal 2
   model->sortMeetingMemberArrayByRtcStreamsArray();
@@ -411,7 +404,7 @@ TEST_F(PlayPagesTest, MembersFollowThePlayedListWithTheOwnTerminalAndTheChairInF
 TEST_F(PlayPagesTest, TheDualStreamEntersTheForcedListInFront) {
   Streams(2);
   const auto cams = model->playedRtcStreamsArray();
-  Probe().SetForced({cams[1]});
+  SetForced({cams[1]});
   model->addAssistantStreameDataToForceArray();
   EXPECT_EQ(model->forceBroadcastRtcStreamsArray().size(), 1u) << "no dual stream: nothing";
   FeedStreams(2274, {Stream("dual-6", 1, 6, false, true)});
@@ -435,7 +428,7 @@ TEST_F(PlayPagesTest, TheForcedIdsTakeTheOwnStreamAndThePlayedEntries) {
   model->setMyMeetingMemberId(TMtId_Api{1, 9});
   auto local = std::make_shared<orb::RtcStreamData>();
   model->setLocalRtcStreamData(local);
-  Probe().SetForcedIds({TMtId_Api{1, 3}, TMtId_Api{1, 9}, TMtId_Api{1, 7}, TMtId_Api{1, 1}});
+  SetForcedIds({TMtId_Api{1, 3}, TMtId_Api{1, 9}, TMtId_Api{1, 7}, TMtId_Api{1, 1}});
   model->getStreamDataFromForceBroadcastTmtIDArray();
   EXPECT_EQ(model->forceBroadcastRtcStreamsArray(), (std::vector<RtcStreamDataPtr>{PlayedAt(2), local, PlayedAt(0)}));
   model->removeAssistantStreameDataToForceArray(PlayedAt(2)->videoData());
@@ -446,12 +439,12 @@ TEST_F(PlayPagesTest, TheForcedIdsTakeTheOwnStreamAndThePlayedEntries) {
 
 TEST_F(PlayPagesTest, TheLastForcedEntryComesFirst) {
   Streams(3);
-  Probe().SetForced(model->playedRtcStreamsArray());
+  SetForced(model->playedRtcStreamsArray());
   Detail().setIsForceBroadcast(true);
   model->changeLastDataToFirstIndex();
   EXPECT_EQ(Ids(OnePlay()), Cams({2, 1, 0}));
   EXPECT_EQ(updates_, 1);
-  Probe().SetForced({PlayedAt(0)});
+  SetForced({PlayedAt(0)});
   model->changeLastDataToFirstIndex();
   EXPECT_TRUE(TakePlays().empty()) << "one forced entry: nothing to exchange";
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <string>
@@ -24,24 +26,6 @@ namespace streams_test {
 
 using orb::RtcStreamDataPtr;
 
-// A model whose protected lists a test may fill directly.
-class StreamsProbeModel : public orb::MeetingModel {
- public:
-  using orb::MeetingModel::MeetingModel;
-  void AddMember(uint32_t mcu, uint32_t ter, const std::string& name) {
-    auto m = std::make_shared<orb::MeetingMemberData>();
-    m->setMcuId(mcu);
-    m->setTerminalId(ter);
-    m->setName(name);
-    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
-    meetingMemberArray_.push_back(std::move(m));
-  }
-  void HoldAudioTrack(const std::string& streamId, mtrtcmphost::RtcTrackPtr track) {
-    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
-    playedRtcAudioDictionary_[streamId] = std::move(track);
-  }
-};
-
 TRtcStreamInfo_Api VideoOf(const std::string& id, uint32_t mcu, uint32_t ter, uint8_t layers = 0) {
   TRtcStreamInfo_Api s = Stream(id, mcu, ter, false);
   s.bySimcastNum = layers;
@@ -54,11 +38,28 @@ class StreamListTest : public MeetingModelTest {
   void SetUp() override {
     MeetingModelTest::SetUp();
     if (HasFatalFailure()) return;
-    model.reset();
-    model = std::make_unique<StreamsProbeModel>(MakeDeps());
     model->setPlayedRtcStreamsUpdateBlock([this] { ++updates_; });
   }
-  StreamsProbeModel& Probe() { return static_cast<StreamsProbeModel&>(*model); }
+  // The model's guarded lists filled directly.
+  void AddMember(uint32_t mcu, uint32_t ter, const std::string& name) {
+    auto m = std::make_shared<orb::MeetingMemberData>();
+    m->setMcuId(mcu);
+    m->setTerminalId(ter);
+    m->setName(name);
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->meetingMemberArray_.push_back(std::move(m));
+  }
+  void AddJustJoined(uint32_t mcu, uint32_t ter) {
+    auto m = std::make_shared<orb::MeetingMemberData>();
+    m->setMcuId(mcu);
+    m->setTerminalId(ter);
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->terminalJoinMemberArray_.push_back(std::move(m));
+  }
+  void HoldAudioTrack(const std::string& streamId, mtrtcmphost::RtcTrackPtr track) {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->playedRtcAudioDictionary_[streamId] = std::move(track);
+  }
 
   // The play requests the model sent since the last call, oldest first.
   std::vector<mt::TRtcPlayParam> TakePlays() {
@@ -134,7 +135,7 @@ TEST_F(StreamListTest, RecordsKeepTheEntriesAfterThePostersBufferIsPoisoned) {
 // An assistant video goes first with level 1, its id goes to the bridge,
 // and the played set then holds the dual stream.
 TEST_F(StreamListTest, AnAssistantVideoGoesFirstAndIsNamedToTheBridge) {
-  Probe().AddMember(1, 7, "sharer");
+  AddMember(1, 7, "sharer");
   FeedStreams(2273, {VideoOf("cam-2", 1, 2), Stream("dual-7", 1, 7, false, true)});
   (void)Drain();
   EXPECT_EQ(PlayedNames(), (std::vector<std::string>{"7a:dual-7/-", "2:cam-2/-"}));
@@ -247,7 +248,7 @@ TEST_F(StreamListTest, AddedStreamsArePlayedAtOnceAndTakeAHeldAudioTrack) {
   (void)Drain();
   (void)TakePlays();
   const auto held = FakeRtcHelper::Track("t-mic-3", mtrtcmphost::RtcTrack::Kind::kAudio, "mic-3");
-  Probe().HoldAudioTrack("mic-3", held);
+  HoldAudioTrack("mic-3", held);
 
   FeedStreams(2274, {VideoOf("cam-3", 1, 3), Stream("mic-3", 1, 3, true)});
   (void)Drain();
@@ -257,6 +258,22 @@ TEST_F(StreamListTest, AddedStreamsArePlayedAtOnceAndTakeAHeldAudioTrack) {
   const auto plays = TakePlays();
   ASSERT_EQ(plays.size(), 1u);
   EXPECT_EQ(StreamIds(plays[0]), (std::vector<std::string>{"cam-2", "cam-3"}));
+}
+
+// A stream of a member that has just joined and whose stream id is still
+// empty replays a second later; every other addition replays at once.
+TEST_F(StreamListTest, AJustJoinedMembersStreamWithoutIdReplaysASecondLater) {
+  AddJustJoined(1, 3);
+  FeedStreams(2274, {VideoOf("cam-3", 1, 3)});
+  EXPECT_EQ(TakePlays().size(), 1u) << "an id: at once";
+  FeedStreams(2274, {VideoOf("", 1, 3)});
+  EXPECT_TRUE(TakePlays().empty());
+  Advance(999);
+  EXPECT_TRUE(TakePlays().empty());
+  Advance(1);
+  EXPECT_EQ(TakePlays().size(), 1u);
+  FeedStreams(2274, {VideoOf("", 1, 4)});
+  EXPECT_EQ(TakePlays().size(), 1u) << "not just joined: at once";
 }
 
 // The own terminal gets no entry from a remote stream.
@@ -476,6 +493,73 @@ TEST_F(StreamListTest, AMeetingSwitchRefusesPlayRequestsUntilArmed) {
   EXPECT_FALSE(model->isChangeMeeting());
   model->rtcPlay(false);
   EXPECT_EQ(TakePlays().size(), 1u);
+}
+
+// The played-list operations from several threads at once (as the stream
+// handlers, the member handlers, the bridge's calls and the window make
+// them): every list stays whole.
+TEST_F(StreamListTest, ThePlayedListOperationsRunSideBySide) {
+  constexpr uint32_t kTerminals = 12;
+  constexpr int kRounds = 300;
+  std::atomic<bool> go{false};
+  const auto video = [this](uint32_t ter) {
+    auto v = std::make_shared<orb::RtcStreamVideoData>();
+    model->translateTRtcStreamInfo(VideoOf("cam-" + std::to_string(ter), 1, ter), *v);
+    return v;
+  };
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {  // streams come and go
+    while (!go) std::this_thread::yield();
+    for (int r = 0; r < kRounds; ++r) {
+      const uint32_t ter = 1 + uint32_t(r) % kTerminals;
+      model->addPlayedRtcStreamInfoData(video(ter));
+      if (r % 3 == 0) (void)model->removePlayedRtcStreamInfoData(video(1 + uint32_t(r / 3) % kTerminals));
+    }
+  });
+  threads.emplace_back([&] {  // members join and leave
+    while (!go) std::this_thread::yield();
+    for (int r = 0; r < kRounds; ++r) {
+      auto m = std::make_shared<orb::MeetingMemberData>();
+      m->setMcuId(2);
+      m->setTerminalId(1 + uint32_t(r) % 5);
+      (void)model->addPlayedRtcStreamDataByMeetingMember(m);
+      if (r % 2 == 1) (void)model->removePlayedRtcStreamDataByMtId(TMtId_Api{2, 1 + uint32_t(r) % 5});
+    }
+  });
+  threads.emplace_back([&] {  // the window pages and sorts
+    while (!go) std::this_thread::yield();
+    for (int r = 0; r < kRounds; ++r) {
+      model->getPlayedRtcStreamsUIArrayByPage(r % 2);
+      (void)model->sortPlayStreamArrayByLevel();
+      model->changePlayedRtcStreamDataToFirst(uint64_t(r % 4));
+      model->sortMeetingMemberArrayByRtcStreamsArray();
+    }
+  });
+  threads.emplace_back([&] {  // look-ups
+    while (!go) std::this_thread::yield();
+    for (int r = 0; r < kRounds; ++r) {
+      const uint32_t ter = 1 + uint32_t(r) % kTerminals;
+      if (const RtcStreamDataPtr e = model->getRtcStreamDataByMcuId(1, ter)) {
+        (void)model->getIndexByPlayedRtcStreamData(*e);
+        (void)model->getIndexByUIArrayStreamData(*e);
+      }
+      (void)model->selectPlayedRtcStreamData(uint64_t(r % 6));
+      (void)model->isNeedRtcPlay(TMtId_Api{1, ter});
+      (void)model->getContainsAssistantStream();
+      (void)model->selectRtcPlayStreamByTrackId("t", true, nullptr);
+    }
+  });
+  go = true;
+  for (std::thread& t : threads) t.join();
+  (void)Drain();
+  std::vector<std::string> seen;
+  for (const RtcStreamDataPtr& e : model->playedRtcStreamsArray()) {
+    ASSERT_NE(e, nullptr);
+    const std::string id = std::to_string(e->mcuId()) + "/" + std::to_string(e->terminalId());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), id), 0) << "one entry per terminal: " << id;
+    seen.push_back(id);
+  }
+  EXPECT_LE(model->playedRtcStreamsUIArray().size(), 9u);
 }
 
 }  // namespace streams_test
