@@ -42,7 +42,9 @@ namespace {
 
 // The number a track's log lines carry (the handle's address, as the
 // bridge's own lines print it).
-unsigned RtcTrackNumber(const mtrtcmphost::RtcTrackPtr& track) { return unsigned(reinterpret_cast<uintptr_t>(track.get())); }
+unsigned RtcTrackNumber(const mtrtcmphost::RtcTrackPtr& track) {
+  return unsigned(reinterpret_cast<uintptr_t>(track.get()));
+}
 
 int RtcInt(uint32_t v) { return int(v); }
 
@@ -246,7 +248,8 @@ bool MeetingModel::didReceiveRemoteVideoTrack(mtrtcmphost::RtcHelperApi& /*helpe
     return true;
   }
   logLine(RtcLogText("didReceiveRemoteVideoTrack terminal name:%s,terminalid:%d,mcuid:%d,trackid:%s",
-                 entry->nameText().c_str(), RtcInt(entry->terminalId()), RtcInt(entry->mcuId()), track->trackId.c_str()));
+                     entry->nameText().c_str(), RtcInt(entry->terminalId()), RtcInt(entry->mcuId()),
+                     track->trackId.c_str()));
   runOnMain([this, entry] {
     logLine("didReceiveRemoteVideoTrack rtcStreamData.videoData setRtcGLVideoView");
     RtcStreamVideoDataPtr video = entry->videoData();
@@ -311,8 +314,8 @@ bool MeetingModel::didRemoveRemoteAudioTrack(mtrtcmphost::RtcHelperApi& /*helper
   return true;
 }
 
-bool MeetingModel::didSetLocalVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track, uint64_t width,
-                                         uint64_t height) {
+bool MeetingModel::didSetLocalVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
+                                         uint64_t width, uint64_t height) {
   logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
   RtcStreamDataPtr local = localStreamForTrack();
   RtcStreamVideoDataPtr video;
@@ -375,8 +378,8 @@ bool MeetingModel::audioTrackCanBeHeard(mtrtcmphost::RtcHelperApi& /*helper*/, c
   return true;
 }
 
-bool MeetingModel::videoTrackHasFrame(mtrtcmphost::RtcHelperApi& /*helper*/, const std::map<std::string, bool>& hasFrame,
-                                      bool isLocalVideo) {
+bool MeetingModel::videoTrackHasFrame(mtrtcmphost::RtcHelperApi& /*helper*/,
+                                      const std::map<std::string, bool>& hasFrame, bool isLocalVideo) {
   if (hasFrame.empty() || isLocalVideo) return true;
   if (setVideoHasFrame(hasFrame)) playedRtcStreamsHasFrameBlock_.raise();
   return true;
@@ -438,10 +441,10 @@ bool MeetingModel::mixAudioWithTrackIdCsrcDictionary(mtrtcmphost::RtcHelperApi& 
         if (member) {
           owned = true;
           lines.push_back(RtcLogText("MeetingModel rtcHelper:mixAudioWithTrackIdCsrcDictionary: findMember:csrc:%d, "
-                                 "name:%s,e164:%s ",
-                                 RtcInt(csrc), member->nameText().c_str(), member->e164Text().c_str()));
+                                     "name:%s,e164:%s ",
+                                     RtcInt(csrc), member->nameText().c_str(), member->e164Text().c_str()));
           lines.push_back(RtcLogText("MeetingModel mixAudioWithTrackIdCsrcDictionary name = %s isMute = %d",
-                                 member->nameText().c_str(), member->isMute()));
+                                     member->nameText().c_str(), member->isMute()));
           // A muted member's voice is not in the mix: the record keeps its owner.
           if (!member->isMute()) {
             mixed->setMcuId(member->mcuId());
@@ -613,9 +616,10 @@ RtcStreamDataPtr MeetingModel::removePlayedVideoTrackByStreamId(const std::strin
       found->setVideoData(nullptr);
       if (!found->audioData()) {
         mtrtcmphost::RtcTrackPtr track = video->videoTrack();
-        line = RtcLogText("removePlayedVideoTrackByStreamId name:%s,terminalid:%d,mcuid:%d, videostreamid:%s,videotrackid:%s",
-                      found->nameText().c_str(), RtcInt(found->terminalId()), RtcInt(found->mcuId()), streamId.c_str(),
-                      track ? track->trackId.c_str() : "");
+        line = RtcLogText(
+            "removePlayedVideoTrackByStreamId name:%s,terminalid:%d,mcuid:%d, videostreamid:%s,videotrackid:%s",
+            found->nameText().c_str(), RtcInt(found->terminalId()), RtcInt(found->mcuId()), streamId.c_str(),
+            track ? track->trackId.c_str() : "");
         playedRtcStreamsArray_.erase(it);
       }
       break;
@@ -745,7 +749,7 @@ bool MeetingModel::needRtcPlayWhenAudioHeardChanged(const std::vector<std::strin
       list.erase(list.begin() + std::ptrdiff_t(index));
       moved = true;
       lines.push_back(RtcLogText("needRtcPlayWhenAudioHeardChanged findRtcStreamData name = %s level = %d",
-                             entry->nameText().c_str(), entry->level()));
+                                 entry->nameText().c_str(), entry->level()));
       insertPromotedLocked(entry, false, lines);
     }
   }
@@ -824,7 +828,7 @@ bool MeetingModel::changeMixStreamData(const std::vector<RtcStreamAudioDataPtr>&
       list.erase(list.begin() + std::ptrdiff_t(at));
       if (!list.empty()) {
         lines.push_back(RtcLogText("changeMixStreamData findStreamData.name = %s level = %d", taker->nameText().c_str(),
-                               taker->level()));
+                                   taker->level()));
       }
       insertPromotedLocked(taker, true, lines);
       reordered = true;
