@@ -46,6 +46,7 @@
 #include "zur/node.h"
 #include "zur/zur.h"
 #include "peer_check.h"
+#include "rtc_relay.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ void Say(const char* line) {
 int main(int argc, char** argv) {
   std::string log_dir;
   std::string base_dir;
+  // The desktop facade's relay: its test option (rtc_relay.h).
+  const bool test_relay = mtrtcmpbridge::TakeRelayTestOption(argc, argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--log-dir") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
       log_dir = argv[++i];
@@ -175,9 +178,12 @@ int main(int argc, char** argv) {
   }
   // The engine's reports for the desktop side go to the stack.
   if (MtRtcMpStartStackReports() != 1) std::fprintf(stderr, "mtrtcmp: the engine's reports stay in the bridge\n");
+  // The desktop facade's calls and events over the stack's node (rtc_relay.h).
+  if (!mtrtcmpbridge::RtcRelayStart(node, test_relay)) std::fprintf(stderr, "mtrtcmp: no relay for the desktop facade\n");
   Say("RUNNING");
   while (!stop && ZurIsValidTcpNode(node) != 0) stop = StopSignalled(stop_signals);
 
+  mtrtcmpbridge::RtcRelayStop();
   const bool stopped = MtRtcMpStop() == 1;
   MtRtcMpStopStackReports();
   if (!stopped) std::fprintf(stderr, "mtrtcmp: the RTC media bridge did not end in time\n");
