@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "frame_gate.h"
 #include "mtlog/mtlog.h"
 #include "rtcframework/rtcframework.h"
 #include "rtclog.h"
@@ -40,16 +42,13 @@ struct Sink {
     if (!FrameIsWritable(frame)) return;
     std::lock_guard<std::mutex> lock(mutex);
     if (!writer) return;
-    const rtcf::PictureSize fit = rtcf::FitInto(frame.width, frame.height, boxWidth, boxHeight);
-    if (!framering::SizeAllowed(fit.width, fit.height) ||
-        framering::CapacityFor(fit.width, fit.height) > writer->capacity()) {
-      return;
-    }
-    // The checks above are the helper's: the slot is always filled.
-    (void)writer->write(fit.width, fit.height, frame.width, frame.height, frame.timestampUs, ++frames,
+    const std::optional<FrameTarget> fit = FrameTargetFor(frame, boxWidth, boxHeight, writer->capacity());
+    if (!fit) return;
+    // The gate holds the helper's checks: the slot is always filled.
+    (void)writer->write(fit->width, fit->height, frame.width, frame.height, frame.timestampUs, ++frames,
                         [&](uint8_t* dst, int stride) {
-                          (void)rtcf::I420ToArgbScaled(frame, frame.width, frame.height, dst, stride, fit.width,
-                                                       fit.height, &scratch);
+                          (void)rtcf::I420ToArgbScaled(frame, frame.width, frame.height, dst, stride, fit->width,
+                                                       fit->height, &scratch);
                         });
   }
 };
@@ -71,13 +70,6 @@ void TakeOff(Attached& attached) {
 using sinks::Attached;
 using sinks::Sink;
 using sinks::TakeOff;
-
-bool FrameIsWritable(const rtcf::VideoFrameInfo& frame) {
-  if (frame.y == nullptr || frame.u == nullptr || frame.v == nullptr) return false;
-  if (!framering::SizeAllowed(frame.width, frame.height)) return false;
-  const int chroma = (frame.width + 1) / 2;
-  return frame.strideY >= frame.width && frame.strideU >= chroma && frame.strideV >= chroma;
-}
 
 std::shared_ptr<rtcf::VideoTrack> EngineVideoTrack(const std::string& trackId) {
   if (trackId.empty()) return nullptr;

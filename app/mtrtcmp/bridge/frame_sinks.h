@@ -13,7 +13,7 @@
 //   frames.Stop();   // every sink off, before the engine goes
 //
 // The frames come from remote media: a frame whose planes, strides or size
-// do not hold is dropped, never written.
+// do not hold is dropped, never written (frame_gate.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +25,6 @@
 
 namespace rtcf {
 class VideoTrack;
-struct VideoFrameInfo;
 }  // namespace rtcf
 
 namespace mtrtcmpbridge {
@@ -36,10 +35,6 @@ using VideoTrackFinder = std::function<std::shared_ptr<rtcf::VideoTrack>(const s
 // The engine's video tracks: the received tracks of its receive connections
 // and the local tracks (camera, content) its send connections carry.
 std::shared_ptr<rtcf::VideoTrack> EngineVideoTrack(const std::string& trackId);
-
-// True when the frame's planes and strides hold a picture of its size, and
-// the size is one a ring takes.
-bool FrameIsWritable(const rtcf::VideoFrameInfo& frame);
 
 class FrameSinks {
  public:

@@ -177,23 +177,6 @@ void I420ToArgb(const I420Buffer& src, uint8_t* argb, int stride) {
                      ChromaSize(src.width), argb, stride, src.width, src.height);
 }
 
-PictureSize FitInto(int srcWidth, int srcHeight, int boxWidth, int boxHeight) {
-  if (srcWidth <= 0 || srcHeight <= 0 || boxWidth <= 0 || boxHeight <= 0) return {};
-  const int64_t sw = srcWidth;
-  const int64_t sh = srcHeight;
-  PictureSize fit;
-  if (sw * boxHeight >= sh * boxWidth) {  // as wide as the box
-    fit.width = boxWidth;
-    fit.height = static_cast<int>((sh * boxWidth + sw / 2) / sw);
-  } else {  // as high as the box
-    fit.height = boxHeight;
-    fit.width = static_cast<int>((sw * boxHeight + sh / 2) / sh);
-  }
-  fit.width = std::clamp(fit.width, 1, boxWidth);
-  fit.height = std::clamp(fit.height, 1, boxHeight);
-  return fit;
-}
-
 bool I420ToArgbScaled(const I420Planes& src, int srcWidth, int srcHeight, uint8_t* dst, int dstStride, int width,
                       int height, std::vector<uint8_t>* scratch) {
   const auto sized = [](int w, int h) { return w > 0 && h > 0 && w <= kMaxPictureWidth && h <= kMaxPictureHeight; };

@@ -670,12 +670,28 @@ void CopyI420(const CameraFrame& frame, I420Buffer* out);
 void I420ToArgb(const I420Buffer& src, uint8_t* argb, int stride);
 
 // The largest size of the source's aspect that fits into boxWidth x
-// boxHeight (at least 1 x 1); 0 x 0 when a size is not positive.
+// boxHeight (at least 1 x 1); 0 x 0 when a size is not positive. (Plain
+// arithmetic: callers without the library use it too.)
 struct PictureSize {
   int width = 0;
   int height = 0;
 };
-PictureSize FitInto(int srcWidth, int srcHeight, int boxWidth, int boxHeight);
+inline PictureSize FitInto(int srcWidth, int srcHeight, int boxWidth, int boxHeight) {
+  if (srcWidth <= 0 || srcHeight <= 0 || boxWidth <= 0 || boxHeight <= 0) return {};
+  const int64_t sw = srcWidth;
+  const int64_t sh = srcHeight;
+  PictureSize fit;
+  if (sw * boxHeight >= sh * boxWidth) {  // as wide as the box
+    fit.width = boxWidth;
+    fit.height = static_cast<int>((sh * boxWidth + sw / 2) / sw);
+  } else {  // as high as the box
+    fit.height = boxHeight;
+    fit.width = static_cast<int>((sw * boxHeight + sh / 2) / sh);
+  }
+  fit.width = fit.width < 1 ? 1 : (fit.width > boxWidth ? boxWidth : fit.width);
+  fit.height = fit.height < 1 ? 1 : (fit.height > boxHeight ? boxHeight : fit.height);
+  return fit;
+}
 // The largest picture the frame helpers take, per side.
 inline constexpr int kMaxPictureWidth = 3840;
 inline constexpr int kMaxPictureHeight = 2160;
