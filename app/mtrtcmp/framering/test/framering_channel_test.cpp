@@ -283,6 +283,59 @@ TEST(FrameChannelTest, RingsFromAnyProcessButTheBridgeAreRefused) {
   }
 }
 
+TEST(FrameChannelTest, TheClientTakesOnlyNewerRingsOfItsReadersAndDropsThemAll) {
+  SocketPair pair;
+  FrameChannelClient client(std::move(pair.desktop), UniqueFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)));
+  auto reader = client.attach("video-1", 64, 64);
+  ASSERT_TRUE(reader);
+  auto ring = [](int size) { return FrameRingWriter::Create(CapacityFor(size, size), -1); };
+  auto first = ring(64), older = ring(64), newer = ring(128), stranger = ring(64);
+  ASSERT_TRUE(first && older && newer && stranger);
+  UniqueFd unsealed(::memfd_create("unsealed", MFD_CLOEXEC));
+  ASSERT_EQ(::ftruncate(unsealed.get(), static_cast<off_t>(RingBytes(kSlotCount, first->capacity()))), 0);
+  const int before = OpenDescriptors();
+  struct Step {
+    const char* name;
+    Message message;
+    int fd;
+    uint32_t generation;  // the reader's after the step
+    uint64_t refusedRings;
+    uint64_t refusedMessages;
+  };
+  const uint32_t id = reader->ring();
+  const Step steps[] = {
+      {"unsealed", RingReady{id, kSlotCount, first->capacity(), 1}, unsealed.get(), 0, 1, 0},
+      {"first", RingReady{id, kSlotCount, first->capacity(), 1}, first->memfd(), 1, 1, 0},
+      {"sameGeneration", RingReady{id, kSlotCount, older->capacity(), 1}, older->memfd(), 1, 2, 0},
+      {"unknownRing", RingReady{id + 7, kSlotCount, stranger->capacity(), 1}, stranger->memfd(), 1, 2, 0},
+      {"attachFromTheBridge", Attach{id, "video-1", 64, 64}, -1, 1, 2, 1},
+      {"newer", RingReady{id, kSlotCount, newer->capacity(), 3}, newer->memfd(), 3, 2, 1},
+      {"olderAfterNewer", RingReady{id, kSlotCount, older->capacity(), 2}, older->memfd(), 3, 3, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(SendMessage(pair.bridge.get(), step.message, step.fd));
+    EXPECT_TRUE(client.processIncoming());
+    EXPECT_EQ(reader->generation(), step.generation);
+    EXPECT_EQ(client.refusedRings(), step.refusedRings);
+    EXPECT_EQ(client.refusedMessages(), step.refusedMessages);
+  }
+  // Only the ring taken stays open here: every other descriptor was closed.
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  newer->write(128, 128, 128, 128, 0, 1, [](uint8_t* dst, int stride) { StampRows(dst, stride, 128, 128, 1); });
+  auto view = reader->acquire();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->width, 128);
+  reader->release();
+  // The bridge ended: every ring goes.
+  client.dropAll();
+  EXPECT_FALSE(reader->live());
+  EXPECT_FALSE(reader->acquire());
+  EXPECT_EQ(OpenDescriptors(), before);
+  pair.bridge.reset();
+  EXPECT_FALSE(client.processIncoming());
+}
+
 TEST(FrameChannelTest, TheClientsThreadTakesRingsAndCallsBackOnEveryDoorbell) {
   SocketPair pair;
   UniqueFd doorbell(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
