@@ -122,6 +122,7 @@ TEST(FrameChannelTest, PacketsWithUnexpectedDescriptorsAreRefusedAndTheirDescrip
       {"attachWithOne", attach, 1, false},
       {"malformedWithOne", {9, 0, 0, 0, 1, 0, 0, 0}, 1, false},
       {"tooLongWithOne", tooLong, 1, false},
+      {"emptyPacket", {}, 0, false},  // not the end of the channel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
