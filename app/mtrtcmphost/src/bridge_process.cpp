@@ -109,25 +109,29 @@ struct BridgeProcess::State {
                                                                 framering::UniqueFd(c.doorbell), c.pid);
     c.ui = -1;
     c.doorbell = -1;
+    FrameClientObserver tell;
     {
       std::lock_guard<std::mutex> lock(clientMutex);
       client = next;
+      tell = observer;
     }
-    if (observer) observer(next);
+    if (tell) tell(next);
   }
 
   // The bridge's channel goes: its client hears from it no more and drops
   // its rings; then the observer is told.
   void DropChannel() {
     std::shared_ptr<framering::FrameChannelClient> old;
+    FrameClientObserver tell;
     {
       std::lock_guard<std::mutex> lock(clientMutex);
       old.swap(client);
+      tell = observer;
     }
     if (!old) return;
     old->stop();
     old->dropAll();
-    if (observer) observer(nullptr);
+    if (tell) tell(nullptr);
   }
 
   // Forks and execs the program with its standard output on a pipe and its
@@ -411,8 +415,13 @@ std::shared_ptr<framering::FrameChannelClient> BridgeProcess::FrameClient() cons
 }
 
 void BridgeProcess::SetFrameClientObserver(FrameClientObserver observer) {
-  if (state_->watch.joinable()) return;  // only before Start()
-  state_->observer = std::move(observer);
+  std::shared_ptr<framering::FrameChannelClient> now;
+  {
+    std::lock_guard<std::mutex> lock(state_->clientMutex);
+    state_->observer = observer;
+    now = state_->client;
+  }
+  if (observer && now) observer(now);
 }
 
 }  // namespace mtrtcmphost

@@ -84,8 +84,10 @@ class BridgeProcess {
   // Told of each change of the frame client, on the watch thread: the new
   // client once a bridge is up (before Start() returns for the first), null
   // when the bridge ended or is stopped (its rings dropped already). Handles
-  // of the old client (its readers) are to be let go then. Set before
-  // Start(); it must not call Start() or Stop().
+  // of the old client (its readers) are to be let go then. Set while a
+  // bridge runs, it is told of that bridge's client at once, on the
+  // caller's thread. It must not call Start(), Stop() or
+  // SetFrameClientObserver().
   using FrameClientObserver = std::function<void(const std::shared_ptr<framering::FrameChannelClient>& client)>;
   void SetFrameClientObserver(FrameClientObserver observer);
 
