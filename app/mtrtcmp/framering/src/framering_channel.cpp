@@ -180,9 +180,14 @@ Received ReceiveMessage(int socketFd) {
     }
   }
   (void)credentials;
+  // A packet of no bytes reads as the end does: the end is the one whose
+  // socket has hung up.
   if (n == 0 && fds.empty()) {
-    out.status = Received::Status::kClosed;
-    return out;
+    pollfd p{socketFd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP))) {
+      out.status = Received::Status::kClosed;
+      return out;
+    }
   }
   out.status = Received::Status::kRefused;
   if (msg.msg_flags & MSG_CTRUNC) {

@@ -243,6 +243,12 @@ uint32_t FrameRingReader::generation() const {
   return mapping ? mapping->generation : 0;
 }
 
+std::pair<const uint8_t*, size_t> FrameRingReader::mappedBytes() const {
+  auto mapping = current();
+  if (!mapping) return {nullptr, 0};
+  return {mapping->base, static_cast<size_t>(mapping->bytes)};
+}
+
 bool FrameRingReader::hasNewFrame() const {
   auto mapping = current();
   if (!mapping) return false;

@@ -32,6 +32,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -144,8 +146,10 @@ class FrameRingWriter {
   bool write(int width, int height, int sourceWidth, int sourceHeight, int64_t timestamp, uint64_t counter,
              Fill&& fill) {
     return writeFrame(width, height, sourceWidth, sourceHeight, timestamp, counter,
-                      [](void* context, uint8_t* dst, int stride) { (*static_cast<Fill*>(context))(dst, stride); },
-                      &fill);
+                      [](void* context, uint8_t* dst, int stride) {
+                        (*static_cast<std::remove_reference_t<Fill>*>(context))(dst, stride);
+                      },
+                      const_cast<void*>(static_cast<const void*>(&fill)));
   }
   bool writeFrame(int width, int height, int sourceWidth, int sourceHeight, int64_t timestamp, uint64_t counter,
                   FillFn fill, void* context);
@@ -214,6 +218,9 @@ class FrameRingReader {
   std::optional<FrameView> acquire();
   // Ends the view of acquire(): kTorn when the slot changed meanwhile.
   Release release();
+  // The ring's mapping (begin, bytes); {nullptr, 0} when not live. Every
+  // view lies inside it.
+  std::pair<const uint8_t*, size_t> mappedBytes() const;
   // The count of views refused for out-of-bounds header values.
   uint64_t refused() const { return refused_.load(std::memory_order_relaxed); }
 
