@@ -16,6 +16,8 @@
 #include "mtabstractinstance/mtapps.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "frame_sinks.h"
+#include "rtccameravideocapturer.h"
 #include "rtccapturer.h"
 #include "rtchelper.h"
 #include "rtclog.h"
@@ -328,6 +330,31 @@ class ReportedAudioTrack final : public rtcf::AudioTrack {
   std::string id_;
 };
 
+// The meeting camera's preview as a video track: the capture session's
+// pictures, handed on as they come.
+class PreviewTrack final : public rtcf::VideoTrack {
+ public:
+  explicit PreviewTrack(std::shared_ptr<mtrtcmp::RtcCaptureSession> session) : session_(std::move(session)) {}
+  std::string kind() const override { return "video"; }
+  std::string trackId() const override { return kRtcRelayPreviewTrackId; }
+  bool isEnabled() const override { return true; }
+  void setEnabled(bool) override {}
+  int AddFrameSink(std::function<void(const rtcf::VideoFrameInfo&)> sink) override {
+    return session_->addFrameSink([sink = std::move(sink)](const rtcf::CameraFrame& frame) {
+      rtcf::VideoFrameInfo info;
+      static_cast<rtcf::I420Planes&>(info) = frame;
+      info.width = frame.width;
+      info.height = frame.height;
+      info.timestampUs = frame.timestampNs / 1000;
+      sink(info);
+    });
+  }
+  void RemoveFrameSink(int handle) override { session_->removeFrameSink(handle); }
+
+ private:
+  std::shared_ptr<mtrtcmp::RtcCaptureSession> session_;
+};
+
 std::map<std::string, bool> ReportFlags(const mt::TRtcUiFlagMap& in) {
   std::map<std::string, bool> out;
   for (const mt::TRtcUiFlag& entry : in.entries()) out[entry.track_id()] = entry.value();
@@ -583,6 +610,13 @@ void RtcRelayStop() {
 }
 
 std::shared_ptr<rtcf::VideoTrack> RtcRelayVideoTrack(const std::string& trackId) {
+  if (trackId == kRtcRelayPreviewTrackId) {
+    std::shared_ptr<mtrtcmp::RtcHelper> helper = mtrtcmp::RtcHelper::sharedInstance();
+    std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper ? helper->rtcCapturer() : nullptr;
+    std::shared_ptr<mtrtcmp::RtcCaptureSession> session = capturer ? capturer->cameraCapturerSession() : nullptr;
+    return session && session->isRunning() ? std::make_shared<PreviewTrack>(session) : nullptr;
+  }
+  if (std::shared_ptr<rtcf::VideoTrack> track = EngineVideoTrack(trackId)) return track;
   RtcRelay* relay = Relay();
   return relay != nullptr ? relay->Video(trackId) : nullptr;
 }

@@ -49,8 +49,10 @@ bool RtcRelayStart(uint32_t stackNode, bool testReports);
 // reports are its delegate again) and OrbRtc ends.
 void RtcRelayStop();
 
-// The video track the engine last reported under this id (received, or the
-// local one); null when there is none.
+// The video track of this id for the frame sinks: the engine's
+// (EngineVideoTrack), else the one the engine last reported under it, and
+// under kRtcRelayPreviewTrackId the meeting camera's preview while it runs;
+// null when there is none.
 std::shared_ptr<rtcf::VideoTrack> RtcRelayVideoTrack(const std::string& trackId);
 
 }  // namespace mtrtcmpbridge
