@@ -3,7 +3,7 @@
 // abort the process) ends only this process, never the stack.
 //
 //   mtrtcmp [--log-dir DIR] [--base-dir DIR] [--test-audio] [--test-camera]
-//           [--loopback-candidates]
+//           [--loopback-candidates] [--ui-fd N --doorbell-fd N]
 //
 // --log-dir names the stack's log directory: the bridge writes its component
 // log to DIR/mtrtcmp.txt (0600, rolled like the stack's DIR/mtlog.txt).
@@ -13,6 +13,13 @@
 // tests: the library's test audio device instead of PulseAudio, the
 // synthetic camera instead of the V4L2 cameras, and host candidates on the
 // loopback address.
+//
+// --ui-fd and --doorbell-fd name the frame channel the stack hands over (its
+// descriptors 3 and 4): the bridge's end of a SOCK_SEQPACKET socketpair made
+// by the stack that started it (the pair's credentials name the parent, any
+// other is refused) and the doorbell eventfd. Over it the desktop asks for a
+// video track's frames; they come as ARGB in shared-memory rings (see
+// frame_sinks.h). Without them there are no frames for the desktop.
 //
 // It brings up the platform, listens for one node on 127.0.0.1 at a port
 // the system picks and says so on standard output ("READY port=N"). The
@@ -28,6 +35,7 @@
 // stop.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -36,7 +44,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "mtabstractinstance/mtapps.h"
@@ -45,7 +55,9 @@
 #include "rtcframework/rtcframework.h"
 #include "zur/node.h"
 #include "zur/zur.h"
+#include "frame_sinks.h"
 #include "peer_check.h"
+#include "rtc_relay.h"
 
 namespace {
 
@@ -94,11 +106,70 @@ void Say(const char* line) {
   std::fflush(stdout);
 }
 
+// ---- the frame channel
+// Its descriptors as the options name them (-1: none).
+struct FrameChannelFds {
+  int ui = -1;
+  int doorbell = -1;
+};
+
+// Takes "--ui-fd N" or "--doorbell-fd N" at argv[i] (i moved past N); false
+// when argv[i] is neither or N is no descriptor number.
+bool FrameChannelOption(int argc, char** argv, int& i, FrameChannelFds& fds) {
+  int* target = std::strcmp(argv[i], "--ui-fd") == 0         ? &fds.ui
+                : std::strcmp(argv[i], "--doorbell-fd") == 0 ? &fds.doorbell
+                                                             : nullptr;
+  if (target == nullptr || i + 1 >= argc) return false;
+  char* end = nullptr;
+  const long fd = std::strtol(argv[i + 1], &end, 10);
+  if (end == argv[i + 1] || *end != '\0' || fd <= STDERR_FILENO || fd > 1024) return false;
+  *target = static_cast<int>(fd);
+  ++i;
+  return true;
+}
+
+// The frame sinks on the channel, once the engine runs; null (the
+// descriptors closed) when there is no channel or it is not the stack's.
+std::unique_ptr<mtrtcmpbridge::FrameSinks> StartFrameSinks(const FrameChannelFds& fds) {
+  if (fds.ui < 0 && fds.doorbell < 0) return nullptr;
+  framering::UniqueFd ui(fds.ui);
+  framering::UniqueFd doorbell(fds.doorbell);
+  int type = 0;
+  socklen_t type_len = sizeof type;
+  const char* refused = nullptr;
+  if (!ui.valid() || !doorbell.valid() || fcntl(doorbell.get(), F_GETFD) < 0) {
+    refused = "both descriptors are needed";
+  } else if (getsockopt(ui.get(), SOL_SOCKET, SO_TYPE, &type, &type_len) != 0 || type != SOCK_SEQPACKET) {
+    refused = "not a packet socket";
+  } else if (!framering::SocketPeerIs(ui.get(), getppid())) {
+    refused = "not a socketpair of the stack that started the bridge";
+  }
+  // Not handed on to anything the bridge starts.
+  for (int fd : {ui.get(), doorbell.get()}) {
+    if (fd >= 0) (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  if (refused != nullptr) {
+    std::fprintf(stderr, "mtrtcmp: refused the frame channel: %s\n", refused);
+    return nullptr;
+  }
+  auto sinks = std::make_unique<mtrtcmpbridge::FrameSinks>(std::move(ui), std::move(doorbell),
+                                                           mtrtcmpbridge::RtcRelayVideoTrack);
+  if (!sinks->Start()) {
+    std::fprintf(stderr, "mtrtcmp: the frame channel did not start\n");
+    return nullptr;
+  }
+  return sinks;
+}
+// ---- (the frame channel)
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string log_dir;
   std::string base_dir;
+  // The desktop facade's relay: its test option (rtc_relay.h).
+  const bool test_relay = mtrtcmpbridge::TakeRelayTestOption(argc, argv);
+  FrameChannelFds frame_fds;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--log-dir") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
       log_dir = argv[++i];
@@ -110,9 +181,11 @@ int main(int argc, char** argv) {
       rtcf::SetCameraModule(rtcf::SyntheticCameraModule());
     } else if (std::strcmp(argv[i], "--loopback-candidates") == 0) {
       rtcf::SetLoopbackCandidatesAllowed(true);
+    } else if (FrameChannelOption(argc, argv, i, frame_fds)) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--log-dir DIR] [--base-dir DIR] [--test-audio] [--test-camera] [--loopback-candidates]\n"
+                   "          [--ui-fd N --doorbell-fd N]\n"
                    "The RTC media bridge of mtstack; mtstack starts it.\n",
                    argv[0]);
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
@@ -175,9 +248,15 @@ int main(int argc, char** argv) {
   }
   // The engine's reports for the desktop side go to the stack.
   if (MtRtcMpStartStackReports() != 1) std::fprintf(stderr, "mtrtcmp: the engine's reports stay in the bridge\n");
+  // The desktop facade's calls and events over the stack's node (rtc_relay.h).
+  if (!mtrtcmpbridge::RtcRelayStart(node, test_relay)) std::fprintf(stderr, "mtrtcmp: no relay for the desktop facade\n");
+  std::unique_ptr<mtrtcmpbridge::FrameSinks> frame_sinks = StartFrameSinks(frame_fds);
   Say("RUNNING");
   while (!stop && ZurIsValidTcpNode(node) != 0) stop = StopSignalled(stop_signals);
+  // Every sink off while the engine's tracks are still there.
+  frame_sinks.reset();
 
+  mtrtcmpbridge::RtcRelayStop();
   const bool stopped = MtRtcMpStop() == 1;
   MtRtcMpStopStackReports();
   if (!stopped) std::fprintf(stderr, "mtrtcmp: the RTC media bridge did not end in time\n");

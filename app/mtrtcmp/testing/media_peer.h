@@ -151,7 +151,22 @@ class FrameCounters {
 struct OfferedTrack {
   std::string kind;    // "video" or "audio"
   std::string stream;  // the stream id it is offered under
+  // The synthetic video's picture: "gradient", "quadrants"; empty: the
+  // peer's default (SetPattern).
+  std::string pattern = {};
 };
+
+// The capturer's pattern by its name; false for an unknown name.
+inline bool PatternByName(const std::string& name, rtcf::SyntheticPattern* pattern) {
+  if (name == "gradient") {
+    *pattern = rtcf::SyntheticPattern::kGradient;
+  } else if (name == "quadrants") {
+    *pattern = rtcf::SyntheticPattern::kQuadrants;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // A section of the subscribe connection, as the media list names it.
 struct OfferedSection {
@@ -216,6 +231,15 @@ class MediaPeer {
     result.ok = true;
     result.sdp = options_.loopbackOnly ? KeepLoopbackCandidates(joined) : joined;
     return result;
+  }
+
+  // The pattern of the video tracks offered later without one of their own
+  // ("gradient" at first); false for an unknown name.
+  bool SetPattern(const std::string& name) {
+    rtcf::SyntheticPattern pattern;
+    if (!PatternByName(name, &pattern)) return false;
+    defaultPattern_ = pattern;
+    return true;
   }
 
   // Offers on the subscribe connection, with these tracks added (none: a
@@ -484,7 +508,12 @@ class MediaPeer {
         *error = "no video track";
         return false;
       }
-      sending.capturer = std::make_unique<rtcf::SyntheticVideoCapturer>(source);
+      rtcf::SyntheticPattern pattern = defaultPattern_;
+      if (!offered.pattern.empty() && !PatternByName(offered.pattern, &pattern)) {
+        *error = "unknown pattern \"" + offered.pattern + "\"";
+        return false;
+      }
+      sending.capturer = std::make_unique<rtcf::SyntheticVideoCapturer>(source, pattern);
       sending.capturer->Start(options_.videoWidth, options_.videoHeight, options_.videoFps);
       sending.track = track;
     } else if (offered.kind == "audio") {
@@ -513,6 +542,7 @@ class MediaPeer {
 
   std::shared_ptr<rtcf::PeerConnectionFactory> factory_;
   Options options_;
+  rtcf::SyntheticPattern defaultPattern_ = rtcf::SyntheticPattern::kGradient;
   std::shared_ptr<FrameCounters> frames_;
   std::unique_ptr<Connection> publish_;
   std::unique_ptr<Connection> subscribe_;

@@ -25,7 +25,13 @@
 //    {"kind":"audio","stream":"a1"}],"ice_restart":false}
 //       Offers to the bridge's receive connection, with these synthetic
 //       tracks added under their stream ids ("tracks" may be empty: a
-//       re-offer).                 -> "sdp", "media":[{"mid","stream","kind","active"}]
+//       re-offer). A video track may name its picture: "pattern":
+//       "gradient" or "quadrants" (red, green, blue and white quarters
+//       under the moving bar); without one it has the peer's pattern.
+//                                  -> "sdp", "media":[{"mid","stream","kind","active"}]
+//   {"cmd":"pattern","pattern":"quadrants"}
+//       The pattern of the video tracks offered from now on without one
+//       ("gradient" at the start).
 //   {"cmd":"remove_subscribe","stream":"v1"}
 //       Takes the stream's tracks away and offers again.  -> as offer_subscribe
 //   {"cmd":"answer_subscribe","sdp":<answer>}
@@ -162,9 +168,16 @@ class PeerProgram {
     } else if (cmd == "offer_subscribe") {
       std::vector<mtrtcmp_testing::OfferedTrack> tracks;
       for (const Json::Value& t : request["tracks"]) {
-        tracks.push_back({t.get("kind", "").asString(), t.get("stream", "").asString()});
+        tracks.push_back(
+            {t.get("kind", "").asString(), t.get("stream", "").asString(), t.get("pattern", "").asString()});
       }
       Put(peer_.OfferSubscribe(tracks, request.get("ice_restart", false).asBool(), kCommandLimit), reply);
+    } else if (cmd == "pattern") {
+      const std::string name = request.get("pattern", "").asString();
+      if (!peer_.SetPattern(name)) {
+        (*reply)["ok"] = false;
+        (*reply)["error"] = "unknown pattern \"" + name + "\"";
+      }
     } else if (cmd == "remove_subscribe") {
       Put(peer_.RemoveSubscribeStream(request.get("stream", "").asString(), kCommandLimit), reply);
     } else if (cmd == "answer_subscribe") {

@@ -1,5 +1,6 @@
-// The media bridge's child process: start (ready line, node), the watch
-// thread, the hang-up and the back-off after a bridge ended, and the stop.
+// The media bridge's child process: start (ready line, node, frame channel),
+// the watch thread, the hang-up and the back-off after a bridge ended, and
+// the stop.
 
 #include "mtrtcmphost/bridge_process.h"
 
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +21,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "enum.pb.h"
+#include "framering/framering.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -42,13 +46,23 @@ constexpr int kWatchStepMs = 200;
 // Heartbeat of the bridge's node: 10 s, three silent periods drop it.
 constexpr uint16_t kNodeHb = 10;
 constexpr uint8_t kNodeHbNum = 3;
+// The child's descriptors of the frame channel (its options name them).
+constexpr int kChildUiFd = 3;
+constexpr int kChildDoorbellFd = 4;
+// Where the child puts its channel descriptors on the way to 3 and 4: above
+// whatever they are now.
+constexpr int kChildScratchFd = 10;
 
-// One bridge process: its id, the read end of its standard output, its node.
+// One bridge process: its id, the read end of its standard output, its node,
+// and the stack's end of its frame channel with the doorbell until the frame
+// client takes them.
 struct Child {
   pid_t pid = 0;
   int out = -1;
   uint32_t node = 0;
   std::string pending;  // what came on its output after the last full line
+  int ui = -1;
+  int doorbell = -1;
 };
 
 std::string DescribeStatus(int status) {
@@ -84,9 +98,45 @@ struct BridgeProcess::State {
   std::atomic<uint32_t> starts{0};
   std::atomic<uint32_t> ends{0};
   bool stopClean = true;  // written by the watch before it ends
+  // The running bridge's frame client and who is told of it.
+  mutable std::mutex clientMutex;
+  std::shared_ptr<framering::FrameChannelClient> client;
+  FrameClientObserver observer;
 
-  // Forks and execs the program with its standard output on a pipe; false
-  // when it could not be started.
+  // The frame client of a bridge that came up (its channel's stack end).
+  void TakeChannel(Child& c) {
+    auto next = std::make_shared<framering::FrameChannelClient>(framering::UniqueFd(c.ui),
+                                                                framering::UniqueFd(c.doorbell), c.pid);
+    c.ui = -1;
+    c.doorbell = -1;
+    FrameClientObserver tell;
+    {
+      std::lock_guard<std::mutex> lock(clientMutex);
+      client = next;
+      tell = observer;
+    }
+    if (tell) tell(next);
+  }
+
+  // The bridge's channel goes: its client hears from it no more and drops
+  // its rings; then the observer is told.
+  void DropChannel() {
+    std::shared_ptr<framering::FrameChannelClient> old;
+    FrameClientObserver tell;
+    {
+      std::lock_guard<std::mutex> lock(clientMutex);
+      old.swap(client);
+      tell = observer;
+    }
+    if (!old) return;
+    old->stop();
+    old->dropAll();
+    if (tell) tell(nullptr);
+  }
+
+  // Forks and execs the program with its standard output on a pipe and its
+  // frame channel as descriptors 3 and 4; false when it could not be
+  // started.
   bool Spawn(Child& c) {
     // Built before the fork: the child only execs.
     std::vector<char*> argv;
@@ -97,14 +147,34 @@ struct BridgeProcess::State {
       argv.push_back(log_dir_option.data());
       argv.push_back(options.logDir.data());
     }
+    std::string ui_option = "--ui-fd";
+    std::string ui_value = std::to_string(kChildUiFd);
+    std::string doorbell_option = "--doorbell-fd";
+    std::string doorbell_value = std::to_string(kChildDoorbellFd);
+    for (std::string* arg : {&ui_option, &ui_value, &doorbell_option, &doorbell_value}) argv.push_back(arg->data());
     argv.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    int channel[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+    const int doorbell = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Every packet of the child carries its sender's credentials from the
+    // first one on: the frame client takes only the child's.
+    const int on = 1;
+    if (doorbell < 0 || setsockopt(channel[0], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+      for (int fd : {fds[0], fds[1], channel[0], channel[1], doorbell}) {
+        if (fd >= 0) close(fd);
+      }
+      return false;
+    }
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
-      close(fds[0]);
-      close(fds[1]);
+      for (int fd : {fds[0], fds[1], channel[0], channel[1], doorbell}) close(fd);
       return false;
     }
     if (pid == 0) {
@@ -116,14 +186,24 @@ struct BridgeProcess::State {
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
       if (dup2(fds[1], STDOUT_FILENO) < 0) _exit(127);
-      // Nothing of the stack's (sockets, files) goes with it.
-      (void)close_range(3, ~0U, 0);
+      // The channel to 3 and 4 by way of copies above both (either may be
+      // 3 or 4 now); dup2 leaves the copies open across the exec.
+      const int ui = fcntl(channel[1], F_DUPFD, kChildScratchFd);
+      const int bell = fcntl(doorbell, F_DUPFD, kChildScratchFd);
+      if (ui < 0 || bell < 0 || dup2(ui, kChildUiFd) != kChildUiFd || dup2(bell, kChildDoorbellFd) != kChildDoorbellFd) {
+        _exit(127);
+      }
+      // Nothing else of the stack's (sockets, files) goes with it.
+      (void)close_range(kChildDoorbellFd + 1, ~0U, 0);
       execv(argv[0], argv.data());
       _exit(127);
     }
     close(fds[1]);
+    close(channel[1]);
     c.pid = pid;
     c.out = fds[0];
+    c.ui = channel[0];
+    c.doorbell = doorbell;
     return true;
   }
 
@@ -214,7 +294,9 @@ struct BridgeProcess::State {
         }
       }
     }
-    if (c.out >= 0) close(c.out);
+    for (int fd : {c.out, c.ui, c.doorbell}) {
+      if (fd >= 0) close(fd);
+    }
     c = Child{};
     pid.store(0);
     node.store(0);
@@ -260,6 +342,7 @@ struct BridgeProcess::State {
       } else {
         pid.store(c.pid);
         node.store(c.node);
+        TakeChannel(c);
         starts.fetch_add(1);
         MT_LOG_INFO(kMdl, "[BridgeProcess::Run] the media bridge runs (process %d, node %u)", static_cast<int>(c.pid),
                     c.node);
@@ -269,9 +352,11 @@ struct BridgeProcess::State {
         }
         const auto began = std::chrono::steady_clock::now();
         if (Watch(c)) {
+          DropChannel();
           stopClean = End(c, true, &status);
           return;
         }
+        DropChannel();
         (void)End(c, false, &status);
         ends.fetch_add(1);
         if (std::chrono::steady_clock::now() - began >= options.maxDelay) delay = options.firstDelay;
@@ -323,5 +408,20 @@ pid_t BridgeProcess::Pid() const { return state_->pid.load(); }
 uint32_t BridgeProcess::Node() const { return state_->node.load(); }
 uint32_t BridgeProcess::Starts() const { return state_->starts.load(); }
 uint32_t BridgeProcess::Ends() const { return state_->ends.load(); }
+
+std::shared_ptr<framering::FrameChannelClient> BridgeProcess::FrameClient() const {
+  std::lock_guard<std::mutex> lock(state_->clientMutex);
+  return state_->client;
+}
+
+void BridgeProcess::SetFrameClientObserver(FrameClientObserver observer) {
+  std::shared_ptr<framering::FrameChannelClient> now;
+  {
+    std::lock_guard<std::mutex> lock(state_->clientMutex);
+    state_->observer = observer;
+    now = state_->client;
+  }
+  if (observer && now) observer(now);
+}
 
 }  // namespace mtrtcmphost

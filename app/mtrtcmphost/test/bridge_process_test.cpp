@@ -41,7 +41,8 @@ TEST(BridgeProcess, ABridgeThatDoesNotComeUpIsAFailedStartAndLeavesNothing) {
       {"no such program", {"/nonexistent/mtrtcmp"}},
       {"ends before its ready line", {"/bin/true"}},
       {"a ready line without a port", {"/bin/echo", "READY port=0"}},
-      {"never ready", {"/bin/sleep", "30"}},
+      // (The channel's options after the arguments go to the shell's $@.)
+      {"never ready", {"/bin/sh", "-c", "exec /bin/sleep 30", "sh"}},
   };
   for (const FailedStart& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // Tracks, sources and streams of the layer, the frame sinks of video tracks
 // and the synthetic capturer.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -290,6 +291,7 @@ std::shared_ptr<MediaStream> MakeMediaStream(std::shared_ptr<Core> core,
 // The synthetic capturer: a moving picture at a fixed size and rate.
 
 struct SyntheticVideoCapturer::Impl {
+  SyntheticPattern pattern = SyntheticPattern::kGradient;
   mutable std::mutex mutex;
   std::condition_variable wake;
   std::shared_ptr<VideoSource> source;
@@ -312,7 +314,11 @@ struct SyntheticVideoCapturer::Impl {
       std::shared_ptr<VideoSource> target = source;
       lock.unlock();
       if (target) {
-        Paint(width, height, count, y.data(), u.data(), v.data());
+        if (pattern == SyntheticPattern::kQuadrants) {
+          PaintQuadrants(width, height, count, y.data(), u.data(), v.data());
+        } else {
+          Paint(width, height, count, y.data(), u.data(), v.data());
+        }
         // Counted before the hand-over: a sink that has seen a frame finds it counted.
         delivered.fetch_add(1);
         target->PushI420Frame(width, height, y.data(), u.data(), v.data(), rtc::TimeMicros());
@@ -350,10 +356,48 @@ struct SyntheticVideoCapturer::Impl {
       }
     }
   }
+
+  // Red, green, blue and white quarters (BT.601 studio range, as the
+  // library converts), under the white bar. The quarters' edges, the bar's
+  // place and its width are even, so that each chroma sample lies in one
+  // colour.
+  static void PaintQuadrants(int width, int height, uint64_t count, uint8_t* y, uint8_t* u, uint8_t* v) {
+    struct Yuv {
+      uint8_t y, u, v;
+    };
+    constexpr Yuv kRed{81, 90, 240};
+    constexpr Yuv kGreen{145, 54, 34};
+    constexpr Yuv kBlue{41, 240, 110};
+    constexpr Yuv kWhite{235, 128, 128};
+    const int half_width = (width / 2) & ~1;
+    const int half_height = (height / 2) & ~1;
+    const int bar = static_cast<int>((count * 8) % static_cast<uint64_t>(std::max(width, 1))) & ~1;
+    const int bar_width = (std::max(2, width / 16) + 1) & ~1;
+    const auto colour = [&](int col, int row) -> const Yuv& {
+      if (col >= bar && col < bar + bar_width) return kWhite;
+      if (row < half_height) return col < half_width ? kRed : kGreen;
+      return col < half_width ? kBlue : kWhite;
+    };
+    for (int row = 0; row < height; ++row) {
+      uint8_t* line = y + static_cast<size_t>(row) * width;
+      for (int col = 0; col < width; ++col) line[col] = colour(col, row).y;
+    }
+    const int chroma_width = (width + 1) / 2;
+    const int chroma_height = (height + 1) / 2;
+    for (int row = 0; row < chroma_height; ++row) {
+      for (int col = 0; col < chroma_width; ++col) {
+        const Yuv& c = colour(col * 2, row * 2);
+        u[static_cast<size_t>(row) * chroma_width + col] = c.u;
+        v[static_cast<size_t>(row) * chroma_width + col] = c.v;
+      }
+    }
+  }
 };
 
-SyntheticVideoCapturer::SyntheticVideoCapturer(std::shared_ptr<VideoSource> source) : impl_(std::make_unique<Impl>()) {
+SyntheticVideoCapturer::SyntheticVideoCapturer(std::shared_ptr<VideoSource> source, SyntheticPattern pattern)
+    : impl_(std::make_unique<Impl>()) {
   impl_->source = std::move(source);
+  impl_->pattern = pattern;
 }
 
 SyntheticVideoCapturer::~SyntheticVideoCapturer() { Stop(); }

@@ -177,4 +177,30 @@ void I420ToArgb(const I420Buffer& src, uint8_t* argb, int stride) {
                      ChromaSize(src.width), argb, stride, src.width, src.height);
 }
 
+bool I420ToArgbScaled(const I420Planes& src, int srcWidth, int srcHeight, uint8_t* dst, int dstStride, int width,
+                      int height, std::vector<uint8_t>* scratch) {
+  const auto sized = [](int w, int h) { return w > 0 && h > 0 && w <= kMaxPictureWidth && h <= kMaxPictureHeight; };
+  if (src.y == nullptr || src.u == nullptr || src.v == nullptr || dst == nullptr || !sized(srcWidth, srcHeight) ||
+      !sized(width, height) || src.strideY < srcWidth || src.strideU < ChromaSize(srcWidth) ||
+      src.strideV < ChromaSize(srcWidth) || dstStride < width * 4) {
+    return false;
+  }
+  if (width == srcWidth && height == srcHeight) {
+    return libyuv::I420ToARGB(src.y, src.strideY, src.u, src.strideU, src.v, src.strideV, dst, dstStride, width,
+                              height) == 0;
+  }
+  if (scratch == nullptr) return false;
+  const size_t luma = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t chroma = static_cast<size_t>(ChromaSize(width)) * static_cast<size_t>(ChromaSize(height));
+  if (scratch->size() < luma + 2 * chroma) scratch->resize(luma + 2 * chroma);
+  uint8_t* y = scratch->data();
+  uint8_t* u = y + luma;
+  uint8_t* v = u + chroma;
+  if (libyuv::I420Scale(src.y, src.strideY, src.u, src.strideU, src.v, src.strideV, srcWidth, srcHeight, y, width, u,
+                        ChromaSize(width), v, ChromaSize(width), width, height, libyuv::kFilterBilinear) != 0) {
+    return false;
+  }
+  return libyuv::I420ToARGB(y, width, u, ChromaSize(width), v, ChromaSize(width), dst, dstStride, width, height) == 0;
+}
+
 }  // namespace rtcf

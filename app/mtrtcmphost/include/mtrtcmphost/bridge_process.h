@@ -10,6 +10,16 @@
 // back-off (1 s, doubling to 30 s; a bridge that ran 30 s starts the series
 // again).
 //
+// Decoded frames come from the bridge over a channel of their own, made per
+// start: a SOCK_SEQPACKET socketpair and a doorbell eventfd, handed to the
+// child as its descriptors 3 and 4 ("--ui-fd 3 --doorbell-fd 4", after the
+// other arguments); no path or name reaches them. The stack's end is the
+// frame client (framering::FrameChannelClient), which takes a packet only
+// from the child's own process (the kernel's credentials of each packet:
+// on a socketpair SO_PEERCRED names the process that made it, the stack).
+// A bridge that ends takes its channel with it: the client's rings are
+// dropped and a new client comes with the next bridge.
+//
 //   BridgeProcess bridge({.program = dir + "/mtrtcmp", .logDir = base + "/log"});
 //   if (!bridge.Start()) ...;   // the first bridge runs and is connected
 //   ...
@@ -19,9 +29,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace framering {
+class FrameChannelClient;
+}
 
 namespace mtrtcmphost {
 
@@ -60,6 +75,21 @@ class BridgeProcess {
   // Bridges that came up so far, and bridges that ended without being asked.
   uint32_t Starts() const;
   uint32_t Ends() const;
+
+  // The running bridge's frame client (its channel's stack end: attach,
+  // resize, detach, the doorbell); null while none runs. A holder may keep
+  // it past the bridge's end: its rings are dropped then and it hears from
+  // no bridge again.
+  std::shared_ptr<framering::FrameChannelClient> FrameClient() const;
+  // Told of each change of the frame client, on the watch thread: the new
+  // client once a bridge is up (before Start() returns for the first), null
+  // when the bridge ended or is stopped (its rings dropped already). Handles
+  // of the old client (its readers) are to be let go then. Set while a
+  // bridge runs, it is told of that bridge's client at once, on the
+  // caller's thread. It must not call Start(), Stop() or
+  // SetFrameClientObserver().
+  using FrameClientObserver = std::function<void(const std::shared_ptr<framering::FrameChannelClient>& client)>;
+  void SetFrameClientObserver(FrameClientObserver observer);
 
  private:
   struct State;

@@ -765,6 +765,7 @@ bool WholeStack::StartFakes() {
     args.emplace_back("--media-peer");
     args.emplace_back(MTRTCMP_PEER_BIN);
   }
+  args.insert(args.end(), options_.rtcArgs.begin(), options_.rtcArgs.end());
   if (!rtc_.Start(args, rtcadaptertest::Plain())) return false;
   // The data-conference service logs in with the platform login's account.
   if (options_.dcs && !dcs_.Start(mtdcstest::FakeDcsOptions{apstest::kFakeUser, apstest::kFakePassword})) return false;

@@ -6,6 +6,9 @@
 // rows and the log records use them); those names are listed as aliases of
 // a row, never as rows of their own, so that ids stay unique.
 //
+// "OrbRtc" is the RTC facade's application on both ends of the media
+// bridge's node: in the stack's process it takes the bridge's events, in the
+// bridge program the facade's calls.
 // The platform layer (zur/) lies below this table and keeps its own
 // node-manager id (122), which is not an application of the stack.
 // Likewise the XMPP client (xmpp/, below this table, which it cannot include)
@@ -35,6 +38,7 @@
   X(kMtRtcMpApp, "MtRtcMp", 144, 80, 80, 204800)                  \
   X(kMtRtcServiceApp, "mtrtcservice", 145, 80, 1024, 409600)      \
   X(kMtApsApp, "mtaps", 148, 80, 1024, 409600)                    \
+  X(kOrbRtcApp, "OrbRtc", 149, 80, 1024, 409600)                  \
   X(kMtConnectSusApp, "ConnectSus", 286, 90, 80, 204800)          \
   X(kMtFileLogApp, "FileLog", 300, 80, 4096, 204800)              \
   X(kMtFileSendApp, "FileSend", 433, 90, 1000, 204800)            \

@@ -184,13 +184,24 @@ class VideoSource {
                              int64_t timestampUs) = 0;
 };
 
+// The synthetic capturer's pictures. Both carry a bright (white) vertical
+// bar that crosses the picture, 8 pixels a frame, width/16 wide.
+enum class SyntheticPattern {
+  // A diagonal gradient drifting with the frame count, slowly changing
+  // colours.
+  kGradient,
+  // Four quarters in plain colours: top left red, top right green, bottom
+  // left blue, bottom right white (the quarters' edges on even pixels).
+  kQuadrants,
+};
+
 // A capturer that feeds a video source with a moving test pattern at the
 // given size and rate, on a thread of its own (the capture stand-in of the
 // bridge and the test peers).
 class SyntheticVideoCapturer {
  public:
-
-  explicit SyntheticVideoCapturer(std::shared_ptr<VideoSource> source);
+  explicit SyntheticVideoCapturer(std::shared_ptr<VideoSource> source,
+                                  SyntheticPattern pattern = SyntheticPattern::kGradient);
   ~SyntheticVideoCapturer();
   SyntheticVideoCapturer(const SyntheticVideoCapturer&) = delete;
   SyntheticVideoCapturer& operator=(const SyntheticVideoCapturer&) = delete;
@@ -657,6 +668,44 @@ void ScaleI420(const I420Buffer& src, int width, int height, I420Buffer* out);
 void CopyI420(const CameraFrame& frame, I420Buffer* out);
 // The library's own I420 -> ARGB, for snapshots.
 void I420ToArgb(const I420Buffer& src, uint8_t* argb, int stride);
+
+// The largest size of the source's aspect that fits into boxWidth x
+// boxHeight (at least 1 x 1); 0 x 0 when a size is not positive. (Plain
+// arithmetic: callers without the library use it too.)
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+inline PictureSize FitInto(int srcWidth, int srcHeight, int boxWidth, int boxHeight) {
+  if (srcWidth <= 0 || srcHeight <= 0 || boxWidth <= 0 || boxHeight <= 0) return {};
+  const int64_t sw = srcWidth;
+  const int64_t sh = srcHeight;
+  PictureSize fit;
+  if (sw * boxHeight >= sh * boxWidth) {  // as wide as the box
+    fit.width = boxWidth;
+    fit.height = static_cast<int>((sh * boxWidth + sw / 2) / sw);
+  } else {  // as high as the box
+    fit.height = boxHeight;
+    fit.width = static_cast<int>((sw * boxHeight + sh / 2) / sh);
+  }
+  fit.width = fit.width < 1 ? 1 : (fit.width > boxWidth ? boxWidth : fit.width);
+  fit.height = fit.height < 1 ? 1 : (fit.height > boxHeight ? boxHeight : fit.height);
+  return fit;
+}
+// The largest picture the frame helpers take, per side.
+inline constexpr int kMaxPictureWidth = 3840;
+inline constexpr int kMaxPictureHeight = 2160;
+// An I420 picture of srcWidth x srcHeight (planes with their strides) as
+// ARGB (B, G, R, A in memory, A 255; rows top to bottom as the picture's)
+// of width x height into dst (dstStride bytes a row): one conversion
+// straight into dst at the same size; else the planes scaled (bilinear) to
+// width x height into `scratch` (kept by the caller from picture to picture,
+// the size of the result's I420) and converted from there. False, and
+// nothing written, when a plane is missing, a stride is below its plane's
+// width, or a size is not positive or beyond kMaxPictureWidth x
+// kMaxPictureHeight, or dstStride is below 4 * width.
+bool I420ToArgbScaled(const I420Planes& src, int srcWidth, int srcHeight, uint8_t* dst, int dstStride, int width,
+                      int height, std::vector<uint8_t>* scratch);
 
 // ---------------------------------------------------------------------------
 // Factory

@@ -196,6 +196,10 @@ struct WholeStackOptions {
   // BridgeProgram and BridgeTestArgs). StopAll ends what the model left
   // running (the API, the stack) and checks that no bridge child is left.
   bool startByModel = false;
+  // More options of the fake RTC server, after the road's (e.g. the room's
+  // terminals with their own media peers: "--room-peer", "192,3=PATH";
+  // then mediaPeer false as a rule).
+  std::vector<std::string> rtcArgs = {};
 };
 
 // The client API's session of the stack (clientApi).

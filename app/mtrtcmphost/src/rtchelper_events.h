@@ -1,0 +1,61 @@
+#pragma once
+// The bridge's event messages (Ev_MtRtcUi_*_Ntf) as the facade takes them:
+// read from the decoded message, checked (ids at most 128 bytes, kinds,
+// pairwise lists) and turned into one event. Nothing of the bridge's is
+// trusted: a message that fails a check is refused whole, with the reason.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mtrtcmphost/rtchelper_api.h"
+
+class CMtMsg;
+
+namespace mtrtcmphost {
+
+// The longest track or stream id the facade takes from the bridge.
+inline constexpr size_t kMaxRtcIdBytes = 128;
+
+struct RtcUiEvent {
+  enum class Kind {
+    kLog,
+    kDidReceiveRemoteTrack,
+    kDidRemoveRemoteTrack,
+    kDidSetLocalTrack,
+    kAudioTrackCanBeHeard,
+    kVideoTrackHasFrame,
+    kStatus,
+    kMixAudioArray,
+    kMixAudioMap,
+    kStatistic,
+    kNetAnomaly,
+    kNeedRtcPlayAgain,
+    kCameraCapturer,
+  };
+  Kind kind = Kind::kLog;
+  std::string text;                        // kLog
+  RtcTrack track;                          // the track events; kCameraCapturer's preview
+  bool hasTrack = false;                   // kCameraCapturer: a preview came
+  uint64_t width = 0;                      // kDidSetLocalTrack
+  uint64_t height = 0;
+  std::map<std::string, bool> flags;       // heard, has frame
+  bool hasList = false;                    // heard: a list came
+  std::vector<std::string> list;
+  bool flag = false;                       // isLocal, needRtcPlay, again, running
+  int32_t number = 0;                      // status, data type
+  std::vector<std::string> trackIds;       // kMixAudioArray
+  std::vector<uint32_t> csrcs;
+  std::map<std::string, uint32_t> csrcMap; // kMixAudioMap
+  uint32_t seq = 0;
+  bool hasRows = false;                    // kStatistic
+  std::vector<RtcStatsData> rows;
+};
+
+// The event of one message; nullopt (why set) for a message that is not an
+// event of the bridge or fails a check.
+std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why);
+
+}  // namespace mtrtcmphost
