@@ -57,6 +57,7 @@
 #include "zur/zur.h"
 #include "frame_sinks.h"
 #include "peer_check.h"
+#include "rtc_relay.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ std::unique_ptr<mtrtcmpbridge::FrameSinks> StartFrameSinks(const FrameChannelFds
     return nullptr;
   }
   auto sinks = std::make_unique<mtrtcmpbridge::FrameSinks>(std::move(ui), std::move(doorbell),
-                                                           mtrtcmpbridge::EngineVideoTrack);
+                                                           mtrtcmpbridge::RtcRelayVideoTrack);
   if (!sinks->Start()) {
     std::fprintf(stderr, "mtrtcmp: the frame channel did not start\n");
     return nullptr;
@@ -166,6 +167,8 @@ std::unique_ptr<mtrtcmpbridge::FrameSinks> StartFrameSinks(const FrameChannelFds
 int main(int argc, char** argv) {
   std::string log_dir;
   std::string base_dir;
+  // The desktop facade's relay: its test option (rtc_relay.h).
+  const bool test_relay = mtrtcmpbridge::TakeRelayTestOption(argc, argv);
   FrameChannelFds frame_fds;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--log-dir") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
@@ -245,12 +248,15 @@ int main(int argc, char** argv) {
   }
   // The engine's reports for the desktop side go to the stack.
   if (MtRtcMpStartStackReports() != 1) std::fprintf(stderr, "mtrtcmp: the engine's reports stay in the bridge\n");
+  // The desktop facade's calls and events over the stack's node (rtc_relay.h).
+  if (!mtrtcmpbridge::RtcRelayStart(node, test_relay)) std::fprintf(stderr, "mtrtcmp: no relay for the desktop facade\n");
   std::unique_ptr<mtrtcmpbridge::FrameSinks> frame_sinks = StartFrameSinks(frame_fds);
   Say("RUNNING");
   while (!stop && ZurIsValidTcpNode(node) != 0) stop = StopSignalled(stop_signals);
   // Every sink off while the engine's tracks are still there.
   frame_sinks.reset();
 
+  mtrtcmpbridge::RtcRelayStop();
   const bool stopped = MtRtcMpStop() == 1;
   MtRtcMpStopStackReports();
   if (!stopped) std::fprintf(stderr, "mtrtcmp: the RTC media bridge did not end in time\n");

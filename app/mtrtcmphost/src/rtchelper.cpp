@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "framering/framering.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtlog/mtlog.h"
@@ -93,6 +94,21 @@ OrbRtcApp& App() {
 
 using TrackKey = std::pair<RtcTrack::Kind, std::string>;
 
+// The frames of the bound bridge: its frame client of the moment. The rings
+// of a bridge that ended went with its client already.
+class BridgeFrames final : public RtcFrameSource {
+ public:
+  explicit BridgeFrames(BridgeProcess& bridge) : bridge_(bridge) {}
+  std::shared_ptr<framering::FrameRingReader> attach(const std::string& trackId, int width, int height) override {
+    std::shared_ptr<framering::FrameChannelClient> client = bridge_.FrameClient();
+    return client ? client->attach(trackId, width, height) : nullptr;
+  }
+  void dropAll() override {}
+
+ private:
+  BridgeProcess& bridge_;
+};
+
 }  // namespace
 
 struct RtcHelper::State final : RtcHelperInbox {
@@ -117,7 +133,9 @@ struct RtcHelper::State final : RtcHelperInbox {
   std::map<TrackKey, RtcTrackPtr> tracks;
   RtcTrackPtr preview;
   bool cameraRunning = false;
-  std::shared_ptr<RtcFrameSource> frames;
+  std::shared_ptr<RtcFrameSource> frames;        // set by setFrameSource
+  std::shared_ptr<RtcFrameSource> bridgeFrames;  // the bound bridge's
+  std::shared_ptr<RtcFrameSource> FramesLocked() const { return frames ? frames : bridgeFrames; }
 
   // ---- the event thread: below, under qmu
   std::mutex qmu;
@@ -189,7 +207,7 @@ struct RtcHelper::State final : RtcHelperInbox {
     preview.reset();
     cameraRunning = false;
     ends.fetch_add(1);
-    std::shared_ptr<RtcFrameSource> source = frames;
+    std::shared_ptr<RtcFrameSource> source = FramesLocked();
     Enqueue([this, source] {
       if (source) source->dropAll();
       lastStatus.store(kStatusDisconnected);
@@ -446,6 +464,7 @@ void RtcHelper::bind(BridgeProcess& bridge) {
   state_->StartWorker();
   std::lock_guard<std::mutex> lock(state_->mu);
   state_->bridge = &bridge;
+  state_->bridgeFrames = std::make_shared<BridgeFrames>(bridge);
   state_->node = 0;
   state_->LookLocked();
 }
@@ -460,6 +479,7 @@ void RtcHelper::unbind() {
       (void)ZurNodeDelDiscCB(state_->node, kOrbRtcApp, 1);
     }
     state_->bridge = nullptr;
+    state_->bridgeFrames.reset();
     state_->node = 0;
     ++state_->generation;
     state_->tracks.clear();
@@ -551,7 +571,7 @@ std::shared_ptr<framering::FrameRingReader> RtcHelper::attachRenderer(const RtcT
       MT_LOG_INFO(kHelperMdl, "[RtcHelper::attachRenderer] not a track of the running bridge");
       return nullptr;
     }
-    source = state_->frames;
+    source = state_->FramesLocked();
   }
   return source ? source->attach(track->trackId, width, height) : nullptr;
 }

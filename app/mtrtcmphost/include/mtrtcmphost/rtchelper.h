@@ -44,8 +44,8 @@ struct RtcConfigData {
   int32_t sendBandType = 0;       // 1 512, 2 768, 3 1024, 4 1536, 5 2048, 6 3072, 7 4096 kbit/s
 };
 
-// Where attachRenderer gets a track's frames: the frame channel of the
-// running bridge (given by bind; tests may set their own).
+// Where attachRenderer gets a track's frames: by default the frame client
+// of the bound bridge (tests may set their own).
 class RtcFrameSource {
  public:
   virtual ~RtcFrameSource() = default;
@@ -76,8 +76,9 @@ class RtcHelper final : public RtcHelperApi {
   // runs now to end (not to be called from the delegate).
   void unbind();
   bool bound() const;
-  // The frames' way (null: frames are not asked for). Kept across bridge
-  // restarts; dropAll() is called when a bridge ends.
+  // The frames' way in place of the bound bridge's frame client
+  // (BridgeProcess::FrameClient()); null: the bridge's again. Kept across
+  // bridge restarts; dropAll() is called when a bridge ends.
   void setFrameSource(std::shared_ptr<RtcFrameSource> source);
 
   // ---- RtcHelperApi
@@ -104,7 +105,7 @@ class RtcHelper final : public RtcHelperApi {
   // A reader of the track's frames fitted into width x height device pixels.
   // Null for a track this bridge did not report (or no longer has), for a
   // handle of an ended bridge, for a size outside 1..3840 x 1..2160, or when
-  // there is no frame source.
+  // the frames cannot be asked for (no bridge runs).
   std::shared_ptr<framering::FrameRingReader> attachRenderer(const RtcTrackPtr& track, int width, int height);
 
   // ---- counters (the log names each drop)
