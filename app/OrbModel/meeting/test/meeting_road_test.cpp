@@ -195,7 +195,9 @@ class MeetingRoad : public ::testing::Test {
     list_.reset();
     meeting_.reset();
     mtrtcmphost::RtcHelper::sharedInstance().unbind();
-    if (stack_) EXPECT_EQ(stack_->StopAll(), 0);
+    if (stack_) {
+      EXPECT_EQ(stack_->StopAll(), 0);
+    }
     orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
     orb::OrbModel::resetProcessStateForTest();
   }

@@ -488,7 +488,9 @@ TEST_F(MeetingListCallsTest, Cancelled) {
     ASSERT_EQ(States().size(), 1u);
     EXPECT_EQ(States()[0].state, row.state);
     EXPECT_EQ(States()[0].name, row.name);
-    if (row.byPhone) EXPECT_EQ(States()[0].numberType, 1);
+    if (row.byPhone) {
+      EXPECT_EQ(States()[0].numberType, 1);
+    }
     EXPECT_EQ(list->meetingE164(), "0512770001");
     EXPECT_FALSE(list->p2pMeetingContactData());
     EXPECT_FALSE(orb::OrbModel::getIsInMeeting());
