@@ -226,8 +226,6 @@ void MeetingListModel::confCallingNotify(const Note& note) {
   log("confCallingNotify");
   const auto link = mlistcalls::payloadOf<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
   currentState_.store(2030);
-  // A new call: a timeout announced for an earlier one no longer counts.
-  isCallingTimeout_.store(false);
   const size_t count = mlistcalls::aliasCount(link->tPeerAlias);
   if (count == 0) return;
   const int32_t numberType = link->emPeerEndpointType == mlistcalls::kEndpointTerminal ? 1 : 0;
@@ -337,6 +335,7 @@ void MeetingListModel::multiConfStartedNotify(const Note& note) {
 void MeetingListModel::p2pEndedNotify(const Note& note) {
   const int32_t reason = mlistcalls::intPayload(note, "EmMtCallDisReason_Api");
   log(mlistcalls::withNumber("p2pEndedNotify reason = %lld", reason));
+  isCallingTimeout_.store(false);
   if (OrbModel::getIsInMeeting()) modifyMeetingState(false);
   if (auto block = meetingStateChangeBlock()) {
     block(kStateEnded, OrbModel::getMeetingType(), 1,
@@ -347,6 +346,7 @@ void MeetingListModel::p2pEndedNotify(const Note& note) {
 void MeetingListModel::multiConfEndedNotify(const Note& note) {
   const int32_t reason = mlistcalls::intPayload(note, "EmMtCallDisReason_Api");
   log(mlistcalls::withNumber("multiConfEndedNotify reason = %lld", reason));
+  isCallingTimeout_.store(false);
   if (OrbModel::getIsInMeeting()) modifyMeetingState(false);
   const bool report = !isRtcRegistration() || reason == mlistcalls::kReasonConfRelease;
   if (isRtcRegistration() && reason == mlistcalls::kReasonConfRelease) markMeetingChatroomEnded();
@@ -365,10 +365,13 @@ void MeetingListModel::confCanceled(const Note& note) {
   log(mlistcalls::withNumber("confCanceled reason = %lld", reason));
   MeetingDetailData& detail = *meetingDetailData_;
   const bool afterIncoming = currentState_.load() == 2031;
+  // A calling timeout belongs to the call that ends here: the next call
+  // reports its own end.
+  const bool timedOut = isCallingTimeout_.exchange(false);
   if (auto block = joinMeetingResultBlock()) {
     if (afterIncoming) {
       if (reason != mlistcalls::kReasonRejected && reason != mlistcalls::kReasonP2pTimeout) block(false, reason + 1000);
-    } else if (isCallingTimeout_.load()) {
+    } else if (timedOut) {
       block(false, detail.memberNumberType() == 1 ? 1040 : 1020);
     } else if (reason != mlistcalls::kReasonNormal) {
       block(false, reason + 1000);

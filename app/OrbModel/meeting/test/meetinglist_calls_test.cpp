@@ -500,27 +500,42 @@ TEST_F(MeetingListCallsTest, Cancelled) {
   }
 }
 
-// A calling timeout counts for its own call only: the next call placed
-// reports its own end.
+// A calling timeout counts for its own call only: the next call reports its
+// own end, whoever placed it; a repeated calling notice of the same call
+// keeps the timeout.
 TEST_F(MeetingListCallsTest, CallingTimeoutEndsWithItsCall) {
   orb::OrbModel::setRegisterProtocol(2);
   FeedLink(2030, *Link(2, 5, {{2, "Meeting"}}));
   PostLocal("CallingTimeout");
+  FeedLink(2030, *Link(2, 5, {{2, "Meeting"}}));
+  EXPECT_TRUE(list->isCallingTimeout());
   FeedReason(2029, 1);
   EXPECT_EQ(Joins(), (std::vector<std::pair<bool, int32_t>>{{false, 1020}}));
+  EXPECT_FALSE(list->isCallingTimeout());
   // The next call, placed by the list: its normal end reports nothing.
   ClearReports();
   list->joinMeetingByE164(std::string("0512110007"), 0, 0, false);
   Drain();
-  EXPECT_FALSE(list->isCallingTimeout());
+  FeedLink(2030, *Link(2, 5, {{2, "Meeting"}}));
   FeedReason(2029, 1);
   EXPECT_TRUE(Joins().empty());
-  // A call placed elsewhere (the calling event alone) clears it too.
-  PostLocal("CallingTimeout");
+  // A call placed elsewhere (a two-party call) after a timed-out one: its
+  // own reason.
   FeedLink(2030, *Link(1, 5, {{2, "Bob"}}));
-  EXPECT_FALSE(list->isCallingTimeout());
+  PostLocal("CallingTimeout");
+  FeedReason(2029, 1);
+  ClearReports();
+  FeedLink(2030, *Link(1, 5, {{2, "Bob"}}));
   FeedReason(2029, 3);
   EXPECT_EQ(Joins(), (std::vector<std::pair<bool, int32_t>>{{false, 1003}}));
+  // A timeout announced in a meeting that then ends is gone with it.
+  PostLocal("CallingTimeout");
+  orb::OrbModel::setIsInMeeting(true);
+  FeedReason(2028, 1);
+  EXPECT_FALSE(list->isCallingTimeout());
+  PostLocal("CallingTimeout");
+  FeedReason(2027, 1);
+  EXPECT_FALSE(list->isCallingTimeout());
 }
 
 TEST_F(MeetingListCallsTest, JoinAndCreateResults) {
