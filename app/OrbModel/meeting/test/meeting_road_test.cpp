@@ -27,6 +27,7 @@
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtc/ctrl/loginctrl.h"
+#include "mtmsg/msgnames.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/ctrl/servicecfgctrl.h"
 #include "mtc/platform/dispatch.h"
@@ -38,6 +39,7 @@
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
+#include "structconf.pb.h"
 #include "zurtest/threads.h"
 
 // The media library is not instrumented for the thread sanitizer: the road
@@ -273,6 +275,7 @@ TEST_F(MeetingRoad, JoinByNumberPlaysThePeersVideoIntoTheTilesRingAndTheHangUpCl
 
   // 1. The join by number: calling, then the conference; the meeting model
   // armed (the facade's delegate).
+  stack_->Watch().Subscribe({ev::Ev_MT_BLL_RtcPlay_Cmd});
   list_->joinMeetingByE164(std::string(mtstacktest::kMeetingE164), 0, 0, false);
   ASSERT_TRUE(stack_->AwaitNote("2030").has_value()) << stack_->Rtc().Log();
   ASSERT_TRUE(stack_->AwaitNote("2033").has_value()) << stack_->Rtc().Log();
@@ -287,10 +290,42 @@ TEST_F(MeetingRoad, JoinByNumberPlaysThePeersVideoIntoTheTilesRingAndTheHangUpCl
   ASSERT_TRUE(Until([&] { return mtrtcmphost::RtcHelper::sharedInstance().delegate() == meeting_.get(); }))
       << "the meeting model is not the facade's delegate";
 
-  // 2. The members and the streams, and the play request the bridge
-  // confirms.
+  // 2. The members and the streams (the room terminal's video among them),
+  // and the play request the bridge confirms.
   ASSERT_TRUE(stack_->AwaitNote("2051").has_value()) << stack_->Rtc().Log();
-  ASSERT_TRUE(stack_->AwaitNote("2273").has_value()) << stack_->Rtc().Log();
+  const std::optional<ApiNote> listed = stack_->AwaitNote("2273", [](const ApiNote& n) {
+    uint32_t count = 0;
+    return n.Get("u32", &count) && count > 0;
+  });
+  ASSERT_TRUE(listed.has_value()) << stack_->Rtc().Log();
+  std::set<std::string> roomVideo;  // the room terminal's video streams
+  {
+    uint32_t count = 0;
+    ASSERT_TRUE(listed->Get("u32", &count));
+    ASSERT_EQ(listed->info->size(), 2u);
+    const mtc::platform::Box& entries = (listed->info->begin() + 1)->second;
+    ASSERT_EQ(entries.size(), count * sizeof(TRtcStreamInfo_Api));
+    for (uint32_t i = 0; i < count; ++i) {
+      TRtcStreamInfo_Api entry{};
+      std::memcpy(&entry, entries.data() + i * sizeof entry, sizeof entry);
+      if (entry.bIsAudio == 0 && entry.tMtid.dwMcuId == kRoomMcu && entry.tMtid.dwTerId == kRoomTer) {
+        roomVideo.insert(std::string(entry.achStreamid, strnlen(entry.achStreamid, sizeof entry.achStreamid)));
+      }
+    }
+  }
+  ASSERT_FALSE(roomVideo.empty()) << "no video of the room's terminal in the stream list";
+  // A play request of the meeting model names the room's video (an empty
+  // one may come first).
+  std::string requests;
+  bool named = false;
+  while (!named) {
+    const mtbustest::Expectation play = stack_->Watch().Await(ev::Ev_MT_BLL_RtcPlay_Cmd, kWait);
+    ASSERT_TRUE(play.Found()) << "no play request of the room's video; requests: " << requests;
+    const auto* param = play.Msg().GetBody<mt::TRtcPlayParam>(0);
+    ASSERT_NE(param, nullptr);
+    requests += param->ShortDebugString() + "; ";
+    for (const mt::TRtcPlayItem& item : param->playlist()) named = named || roomVideo.count(item.streamid()) != 0;
+  }
   ASSERT_TRUE(stack_->AwaitNote("2309").has_value()) << "no play confirmation\n" << stack_->Rtc().Log();
 
   // 3. The bridge's remote video track: the window makes its tile, whose
