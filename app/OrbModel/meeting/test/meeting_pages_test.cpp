@@ -386,6 +386,24 @@ TEST_F(PlayPagesTest, APinnedEntryAfterADualStreamKeepsTheOrder) {
   EXPECT_EQ(PlayedAt(0)->level(), 2);
 }
 
+// Pinning a member clears every other pin, rates its entry 2 and, when
+// asked, sorts it to the front.
+TEST_F(PlayPagesTest, PinningAMemberPutsItsEntryFirst) {
+  Streams(4);  // terminals 1-4
+  const auto three = AddMember(3, "three");
+  const auto four = AddMember(4, "four");
+  model->setMeetingMemberIsFocus(*three, true, false);
+  EXPECT_TRUE(model->getMeetingMemberIsLocalFoucs(*three));
+  EXPECT_EQ(PlayedCams(), (std::vector<uint32_t>{0, 1, 2, 3})) << "not sorted";
+  model->setMeetingMemberIsFocus(*four, true, true);
+  EXPECT_FALSE(three->isLocalFocus());
+  EXPECT_TRUE(four->isLocalFocus());
+  EXPECT_EQ(PlayedCams(), (std::vector<uint32_t>{2, 3, 0, 1})) << "both rated 2 (the first pin keeps its level)";
+  model->setMeetingMemberIsFocus(*four, false, true);
+  EXPECT_FALSE(model->getMeetingMemberIsLocalFoucs(*four));
+  EXPECT_EQ(PlayedAt(1)->level(), 8);
+}
+
 // The participants panel: the played order, then the own terminal and the
 // chair in front.
 TEST_F(PlayPagesTest, MembersFollowThePlayedListWithTheOwnTerminalAndTheChairInFront) {

@@ -388,6 +388,14 @@ TEST_F(StreamListTest, MembersGetEntriesOnceAndNeverTheOwnTerminal) {
   EXPECT_EQ(model->removePlayedRtcStreamDataByMtId(TMtId_Api{1, 2}), 0);
   EXPECT_EQ(model->removePlayedRtcStreamDataByMtId(TMtId_Api{1, 2}), -1);
   EXPECT_TRUE(model->playedRtcStreamsArray().empty());
+
+  // A member that only shares so far gets an entry of its own beside the
+  // dual stream's.
+  FeedStreams(2274, {Stream("dual-5", 1, 5, false, true)});
+  (void)Drain();
+  EXPECT_TRUE(model->addPlayedRtcStreamDataByMeetingMember(member(5, "five", "1005")));
+  EXPECT_EQ(PlayedNames(), (std::vector<std::string>{"5a:dual-5/-", "5:-/-"}));
+  EXPECT_EQ(model->removePlayedRtcStreamDataByMtId(TMtId_Api{1, 5}), 1) << "the ordinary entry";
 }
 
 // ---- assistant stream state
