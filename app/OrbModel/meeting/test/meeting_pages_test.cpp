@@ -262,6 +262,20 @@ TEST_F(PlayPagesTest, EntriesWithoutAPlayableVideoGoToTheIdList) {
   EXPECT_EQ(play.playlist(0).mt_name(), "");
 }
 
+// A tile's name takes at most 128 bytes, cut between characters.
+TEST_F(PlayPagesTest, ALongNameIsCutBetweenCharacters) {
+  Streams(2);
+  std::string name;
+  for (int i = 0; i < 50; ++i) name += "会";  // 3 bytes each
+  PlayedAt(0)->setName(name);
+  PlayedAt(1)->setName(std::string(200, 'n'));
+  model->rtcPlayCurrentPage(0);
+  const mt::TRtcPlayParam play = OnePlay();
+  ASSERT_EQ(play.playlist_size(), 2);
+  EXPECT_EQ(play.playlist(0).mt_name(), name.substr(0, 126));
+  EXPECT_EQ(play.playlist(1).mt_name(), std::string(128, 'n'));
+}
+
 // The assistant-only request walks the first tile only: a camera there is
 // passed over, an entry without a video goes to the id list.
 TEST_F(PlayPagesTest, AnAssistantOnlyRequestPlaysNoCamera) {
