@@ -557,9 +557,17 @@ TEST_F(StreamListTest, ThePlayedListOperationsRunSideBySide) {
       (void)model->selectRtcPlayStreamByTrackId("t", true, nullptr);
     }
   });
+  threads.emplace_back([&] {  // play requests and their confirmations
+    while (!go) std::this_thread::yield();
+    for (int r = 0; r < kRounds / 3; ++r) {
+      model->rtcPlay(false);
+      Feed(2309, TRtcPlayResult_Api{1, model->removedRtcPlayIndex()});
+    }
+  });
   go = true;
   for (std::thread& t : threads) t.join();
   (void)Drain();
+  (void)TakePlays();
   std::vector<std::string> seen;
   for (const RtcStreamDataPtr& e : model->playedRtcStreamsArray()) {
     ASSERT_NE(e, nullptr);
