@@ -276,6 +276,52 @@ TEST_F(StreamListTest, AJustJoinedMembersStreamWithoutIdReplaysASecondLater) {
   EXPECT_EQ(TakePlays().size(), 1u) << "not just joined: at once";
 }
 
+// In an audio meeting only a dual stream is played, alone.
+TEST_F(StreamListTest, AnAudioMeetingPlaysOnlyTheDualStream) {
+  model->meetingConfigData()->setCurrentMeetingType(1);
+  FeedStreams(2273, {VideoOf("cam-2", 1, 2)});
+  EXPECT_TRUE(TakePlays().empty());
+  FeedStreams(2273, {VideoOf("cam-2", 1, 2), Stream("dual-3", 1, 3, false, true)});
+  auto plays = TakePlays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(StreamIds(plays[0]), std::vector<std::string>{"dual-3"});
+  FeedStreams(2274, {VideoOf("cam-4", 1, 4)});
+  EXPECT_TRUE(TakePlays().empty());
+  FeedStreams(2274, {Stream("dual-5", 1, 5, false, true)});
+  plays = TakePlays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(StreamIds(plays[0]), std::vector<std::string>{"dual-5"});
+  FeedStreams(2275, {VideoOf("cam-4", 1, 4)});
+  EXPECT_TRUE(TakePlays().empty()) << "leaving replays in a video meeting only";
+}
+
+// A composed picture that is added counts only while a mix is published;
+// then it is taken and the window hears of the mix mode.
+TEST_F(StreamListTest, AnAddedComposedPictureNeedsAPublishedMix) {
+  std::vector<int32_t> kinds;
+  model->setMeetingMessageBlock([&](int32_t kind, std::optional<std::string> text) {
+    kinds.push_back(kind);
+    EXPECT_EQ(text, std::optional<std::string>(""));
+  });
+  TRtcStreamInfo_Api vmp = VideoOf("vmp-1", 1, 9);
+  vmp.bIsConfVmp = 1;
+  FeedStreams(2274, {vmp});
+  (void)Drain();
+  EXPECT_TRUE(model->playedRtcStreamsArray().empty());
+  EXPECT_EQ(model->vmpConfVideoData(), nullptr);
+
+  model->meetingDetailData()->setIsVmpPublish(true);
+  model->meetingDetailData()->setIsVmpModeNone(true);
+  model->setMeetingVmpMode(1);
+  FeedStreams(2274, {vmp});
+  (void)Drain();
+  ASSERT_NE(model->vmpConfVideoData(), nullptr);
+  EXPECT_EQ(model->vmpConfVideoData()->streamIdText(), "vmp-1");
+  EXPECT_FALSE(model->meetingDetailData()->isVmpModeNone());
+  EXPECT_EQ(PlayedNames(), std::vector<std::string>{"9:vmp-1/-"});
+  EXPECT_EQ(kinds, std::vector<int32_t>{10});
+}
+
 // The own terminal gets no entry from a remote stream.
 TEST_F(StreamListTest, TheOwnTerminalGetsNoEntry) {
   model->setMyMeetingMemberId(TMtId_Api{1, 9});
