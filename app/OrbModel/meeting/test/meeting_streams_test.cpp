@@ -523,6 +523,49 @@ TEST_F(StreamListTest, OwnSendingMakesTheOwnMemberTheSender) {
   EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, bool>>{{10, true}, {10, false}}));
 }
 
+struct SendCase {
+  const char* what;
+  int32_t protocol;
+  bool sharing;
+  std::vector<int32_t> states;  // emChanState of the reports, in order
+  std::vector<bool> flags;      // the kind-10 flags reported, a second after the last
+};
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.what; }
+
+class AssistantSendTest : public StreamListTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(AssistantSendTest, TheOwnSendingIsReportedAsKindTen) {
+  const SendCase& c = GetParam();
+  orb::OrbModel::setRegisterProtocol(c.protocol);
+  model->meetingDetailData()->setIsSharing(c.sharing);
+  std::vector<bool> flags;
+  model->setMeetingDetailDataChangeBlock([&](int32_t, int32_t kind, bool flag) {
+    if (kind == 10) flags.push_back(flag);
+  });
+  for (int32_t state : c.states) {
+    TMtAssVidStatusList_Api list;
+    std::memset(&list, 0, sizeof list);
+    list.byAssVidStatusNum = 1;
+    list.atAssVidStatus[0].emChanState = state;
+    Feed(2040, list);
+    (void)Drain();
+  }
+  Advance(1000);
+  EXPECT_EQ(flags, c.flags) << c.what;
+  EXPECT_EQ(model->meetingDetailData()->isSendingAssistantStream(), c.states.back() == 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, AssistantSendTest,
+    ::testing::Values(SendCase{"RTC on, off", 2, false, {1, 0}, {true, false}},
+                      SendCase{"SIP on", 1, false, {1}, {true}},
+                      SendCase{"SIP off, not sharing: at once and a second later", 1, false, {0}, {false, false}},
+                      SendCase{"SIP off while sharing: a second later", 1, true, {0}, {false}},
+                      SendCase{"SIP off, on again within the second", 1, true, {0, 1}, {true}},
+                      SendCase{"H.323 on twice", 0, false, {1, 1}, {true}},
+                      SendCase{"H.323 off while off", 0, false, {0}, {false}}));
+
 TEST_F(StreamListTest, PrimaryVideoOffMakesAnAudioMeeting) {
   std::vector<int32_t> kinds;
   model->setMeetingDetailDataChangeBlock([&](int32_t, int32_t kind, bool) { kinds.push_back(kind); });
