@@ -151,6 +151,22 @@ TEST_F(StreamListTest, AnAssistantVideoGoesFirstAndIsNamedToTheBridge) {
   EXPECT_NE(model->getRtcStreamDataByTMtid(TMtId_Api{1, 2}), nullptr);
 }
 
+// The full list rates every entry from its member and plays the sorted
+// page: the speaker first, a muted member last.
+TEST_F(StreamListTest, TheFullListRatesAndSortsItsEntries) {
+  AddMember(1, 2, "muted");
+  AddMember(1, 3, "other");
+  AddMember(1, 4, "speaker");
+  model->meetingMemberArray()[0]->setIsMute(true);
+  model->meetingMemberArray()[2]->setIsSpeaker(true);
+  FeedStreams(2273, {VideoOf("cam-2", 1, 2), VideoOf("cam-3", 1, 3), VideoOf("cam-4", 1, 4), VideoOf("cam-5", 1, 5)});
+  const auto plays = TakePlays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(StreamIds(plays[0]), (std::vector<std::string>{"cam-4", "cam-3", "cam-2", "cam-5"}))
+      << "speaker 4, other 8, muted 9, no member 10";
+  EXPECT_EQ(plays[0].playlist(0).mt_name(), "");
+}
+
 // A full list holding only composed pictures while no mix is published
 // empties the page, played and forced lists.
 TEST_F(StreamListTest, AListOfComposedPicturesOnlyEmptiesEveryList) {
