@@ -16,6 +16,9 @@
 #include "meeting_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
@@ -323,6 +326,18 @@ TEST_F(MeetingMembersTest, OnlineListOfThreeHundredTakesTwoHundredFiftySix) {
   EXPECT_EQ(members[255]->nameText(), "M255");
   EXPECT_EQ(members[255]->e164Text(), "5255");
   EXPECT_EQ(members[255]->terminalId(), 355u);
+
+  // The model cuts too: a notification that carries 300 entries and says
+  // so gives 256 members.
+  RemakeModel();
+  KnowMe(Id(1, 1));
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  info->set("uint64_t", mtc::platform::Box::copy(entries.data(), entries.size() * sizeof entries[0], "[300]"));
+  const uint32_t count = 300;
+  info->set("uint32_t", mtc::platform::Box::of(count, "I"));
+  model->confOnlineTerminalNotify(mtc::platform::Notification{"2051", info});
+  Drain();
+  EXPECT_EQ(model->meetingMemberArray().size(), 256u);
 }
 
 // ---- joins and departures (2052, 2053)
