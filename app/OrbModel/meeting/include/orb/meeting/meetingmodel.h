@@ -444,6 +444,40 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void statistic() {}
   void clearAllVideoTrack();
   // ---- mstr private helpers and state below (this section only)
+  // Locks: the operations above take meetingMemberCondition_ (and then
+  // removedRtcPlayCondition_, never both) themselves, so call them without
+  // holding it; except getStreamDataIsExist,
+  // setRtcStreamDataLevelWithMeetingMemberData,
+  // rtcGetAssistantStreamSenderByMtId, removeDataFromBroadcastArray and
+  // changeForceAssistantStreamToLastIndex, which read or change the stream
+  // lists without taking it: call those with meetingMemberCondition_ held.
+  // The removed-stream batches' number (under removedRtcPlayCondition_).
+  void setRemovedRtcPlayIndex(uint32_t index);
+
+ private:
+  // The task on the high-priority pool / at once on the main queue, run
+  // only while the model lives.
+  void runHighPriority(Task task);
+  void runOnMainNow(Task task);
+  // Under meetingMemberCondition_: the first entry of the list with these
+  // ids and assistant flag; the terminal's ordinary played entry; whether a
+  // played entry's video is an assistant stream.
+  static RtcStreamDataPtr findEntryLocked(const std::vector<RtcStreamDataPtr>& list, uint32_t mcuId, uint32_t terId,
+                                          bool isAssistant);
+  RtcStreamDataPtr ordinaryEntryLocked(uint32_t mcuId, uint32_t terId) const;
+  bool containsAssistantStreamLocked() const;
+  bool isVideoMeeting() const;
+  // Every played entry rated from its member.
+  void rateAllPlayedEntries();
+  RtcStreamInfoDataPtr copyStreamRecord(const TRtcStreamInfo_Api& entry);
+  // The full list's work on the high-priority pool.
+  void applyStreamList(const std::vector<RtcStreamInfoDataPtr>& kept, bool assistantVideo);
+  // vmpConfVideoData from the played composed-picture entry, when there is one.
+  void takeVmpVideoOfPlayedEntry();
+  // The next batch number (under removedRtcPlayCondition_): 1 after 2^32 - 1.
+  uint32_t nextRemovedRtcPlayIndexLocked();
+
+ public:
 
   // ---- mrtc: the bridge's events (the delegate calls above)
   RtcStreamDataPtr addPlayedVideoTrack(const mtrtcmphost::RtcTrackPtr& track, const std::string& streamId);
@@ -457,6 +491,31 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   bool needRtcPlayWhenAudioHeardChanged(const std::vector<std::string>& heardArray);
   bool changeMixStreamData(const std::vector<RtcStreamAudioDataPtr>& mixed, bool isChangeOrder);
   // ---- mrtc private helpers and state below (this section only)
+ private:
+  // Where a change of role stands: status 2 and the bridge's replay request
+  // come as two events in either order; the first releases all video, the
+  // replay plays again (main queue only).
+  enum class RoleChange { kNone, kClearedByStatus, kReplayed };
+  // The task on the main queue, skipped once the model is gone.
+  void runOnMain(Task task);
+  // The entry's name from its member: the name, else the number, else "".
+  void nameEntryFromMember(RtcStreamData& entry) const;
+  bool isSpeakerEntry(const RtcStreamData& entry) const;
+  // Under meetingMemberCondition_ (lines: log lines to write after it).
+  bool streamDataIsExistLocked(const RtcStreamData& entry, std::vector<std::string>& lines) const;
+  std::optional<size_t> frontPositionLocked(const RtcStreamData& entry, std::vector<std::string>& lines) const;
+  void insertPromotedLocked(const RtcStreamDataPtr& entry, bool level2First, std::vector<std::string>& lines);
+  std::string statsRowName(const RtcStreamData& entry) const;
+  void remoteVideoSizeChanged(const std::weak_ptr<RtcStreamData>& entry, bool isAssistant);
+  RtcStreamDataPtr localStreamForTrack();
+  void roleChangedStatus();
+  void replayAfterRoleChange();
+
+  RoleChange roleChange_ = RoleChange::kNone;
+  std::mutex localStreamLock_;   // making the local stream's records (a leaf lock)
+  std::mutex remoteStreamLock_;  // the large remote stream's compare and swap (a leaf lock)
+
+ public:
 
   // ---- later: chair and floor, recording and data meeting, notices, video
   // mix (handlers and operations that log only for now)
