@@ -721,6 +721,47 @@ TEST_F(MeetingMembersTest, MixMembersHearOfJoinsAndContactAnswers) {
   EXPECT_EQ(updates, (std::vector<bool>{true, true}));
 }
 
+// A new speaker's stream moves up: in the speaker layout whenever the
+// sort moves anything (then played again), in the gallery only from the
+// played list's tenth place (not played again).
+struct SpeakerSortCase {
+  const char* name;
+  bool speakerLayout;
+  size_t position;  // of the speaker's stream in the played list
+  bool movedFirst;
+  bool playedAgain;
+};
+
+class SpeakerSortTest : public MeetingMembersTest, public ::testing::WithParamInterface<SpeakerSortCase> {};
+
+TEST_P(SpeakerSortTest, MovesTheSpeakersStream) {
+  const SpeakerSortCase& c = GetParam();
+  model->meetingDetailData()->setIsSpeakerViewStyle(c.speakerLayout);
+  KnowMe(Id(1, 1));
+  std::vector<TMTEntityInfo_Api> entries;
+  for (uint32_t i = 0; i < 12; ++i) {
+    entries.push_back(Entity(1, 10 + i, std::to_string(2010 + i), "M" + std::to_string(i)));
+  }
+  FeedEntities(2051, entries);
+  Drain();
+  const uint32_t speaker = uint32_t(10 + c.position);  // the played list keeps the members' order
+  ASSERT_TRUE(model->playedRtcStreamsArray().at(c.position)->hasId(1, speaker));
+  ClearPosted();
+  Feed(2058, SimpleInfo(Id(1, speaker), Id(0, 0)));
+  Drain();
+  const auto played = model->playedRtcStreamsArray();
+  EXPECT_EQ(played.front()->hasId(1, speaker), c.movedFirst);
+  EXPECT_EQ(played.at(c.position)->hasId(1, speaker), !c.movedFirst);
+  const auto posted = PostedNames();
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(ev::Ev_MT_BLL_RtcPlay_Cmd)), c.playedAgain ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SpeakerSortTest,
+                         ::testing::Values(SpeakerSortCase{"SpeakerLayout", true, 3, true, true},
+                                           SpeakerSortCase{"GalleryNinthPlace", false, 8, false, false},
+                                           SpeakerSortCase{"GalleryTenthPlace", false, 9, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The four history texts of the chair and speaker names.
 TEST_F(MeetingMembersTest, ChairAndSpeakerHistoryLines) {
   struct Case {
