@@ -16,6 +16,9 @@
 #include "meeting_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
@@ -323,6 +326,18 @@ TEST_F(MeetingMembersTest, OnlineListOfThreeHundredTakesTwoHundredFiftySix) {
   EXPECT_EQ(members[255]->nameText(), "M255");
   EXPECT_EQ(members[255]->e164Text(), "5255");
   EXPECT_EQ(members[255]->terminalId(), 355u);
+
+  // The model cuts too: a notification that carries 300 entries and says
+  // so gives 256 members.
+  RemakeModel();
+  KnowMe(Id(1, 1));
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  info->set("uint64_t", mtc::platform::Box::copy(entries.data(), entries.size() * sizeof entries[0], "[300]"));
+  const uint32_t count = 300;
+  info->set("uint32_t", mtc::platform::Box::of(count, "I"));
+  model->confOnlineTerminalNotify(mtc::platform::Notification{"2051", info});
+  Drain();
+  EXPECT_EQ(model->meetingMemberArray().size(), 256u);
 }
 
 // ---- joins and departures (2052, 2053)
@@ -649,6 +664,50 @@ TEST_F(MeetingMembersTest, SimpleInformationSetsChairSpeakerNamesAndHistory) {
   EXPECT_FALSE(DetailChanges()[0].flag);
 }
 
+// The own terminal becoming speaker is reported (kind 1), and without a
+// multi-picture composition the single picture too (kind 11).
+TEST_F(MeetingMembersTest, OwnSpeakerChangeIsReported) {
+  KnowMe(Id(1, 1));
+  int refreshedStreams = 0;
+  model->setPlayedRtcStreamsUpdateBlock([&] { ++refreshedStreams; });
+  model->meetingDetailData()->setIsMulitImage(false);
+  Feed(2058, SimpleInfo(Id(1, 1), Id(0, 0)));
+  Drain();
+  EXPECT_TRUE(model->meetingDetailData()->isSpeaker());
+  const auto changes = DetailChanges();
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].kind, 1);
+  EXPECT_TRUE(changes[0].flag);
+  EXPECT_EQ(changes[1].kind, 11);
+  EXPECT_FALSE(changes[1].flag);
+  EXPECT_EQ(changes[2].kind, 15);
+  EXPECT_EQ(refreshedStreams, 1);  // the speaker changed
+  // The same speaker again changes nothing but the applied report.
+  ClearBlocks();
+  Feed(2058, SimpleInfo(Id(1, 1), Id(0, 0)));
+  Drain();
+  EXPECT_EQ(DetailKinds(), (std::vector<int32_t>{15}));
+  EXPECT_EQ(refreshedStreams, 1);
+}
+
+// With members of the video mix the window hears of member changes.
+TEST_F(MeetingMembersTest, MixMembersHearOfJoinsAndContactAnswers) {
+  std::vector<bool> updates;
+  model->setVmpMemberUpdateBlock([&](bool b) { updates.push_back(b); });
+  model->queryContactsWeiboInfoByE164Finish(0);
+  Feed(2052, Entity(1, 2, "2002", "Bob"));
+  Drain();
+  EXPECT_TRUE(updates.empty());
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->vmpMemberArray_.push_back(std::make_shared<orb::MemberDetailData>());
+  }
+  model->queryContactsWeiboInfoByE164Finish(0);
+  Feed(2052, Entity(1, 3, "2003", "Carol"));
+  Drain();
+  EXPECT_EQ(updates, (std::vector<bool>{true, true}));
+}
+
 // The four history texts of the chair and speaker names.
 TEST_F(MeetingMembersTest, ChairAndSpeakerHistoryLines) {
   struct Case {
@@ -763,7 +822,11 @@ TEST_F(MeetingMembersTest, ConferenceInformationFillsTheRecord) {
 
 TEST_F(MeetingMembersTest, OwnTerminalInformation) {
   orb::OrbModel::setPasswordMeeting(true);
+  auto local = std::make_shared<orb::RtcStreamData>();
+  model->setLocalRtcStreamData(local);
   KnowMe(Id(3, 4));
+  EXPECT_EQ(local->mcuId(), 3u);
+  EXPECT_EQ(local->terminalId(), 4u);
   EXPECT_TRUE(orb::equalMtId(model->myMeetingMemberId(), Id(3, 4)));
   EXPECT_TRUE(model->isLocalTerMinalByMcuId(3, 4));
   EXPECT_FALSE(model->isLocalTerMinalByMcuId(4, 3));
