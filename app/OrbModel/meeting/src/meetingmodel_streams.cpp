@@ -591,6 +591,17 @@ void MeetingModel::addPlayedRtcStreamInfoData(const RtcStreamInfoDataPtr& info) 
     if (audio->isMixed()) mixAudioDataByCsrcArray_.push_back(audio);
     return;
   }
+  // A track that arrived before its stream was played is the audio's now
+  // (also when the audio joins the entry its video made).
+  if (audio) {
+    if (const OptText id = audio->streamId()) {
+      const auto held = playedRtcAudioDictionary_.find(*id);
+      if (held != playedRtcAudioDictionary_.end()) {
+        audio->setAudioTrack(held->second);
+        playedRtcAudioDictionary_.erase(held);
+      }
+    }
+  }
   RtcStreamDataPtr entry = findEntryLocked(playedRtcStreamsArray_, info->mcuId(), info->terminalId(), info->isAssistant());
   if (entry) {
     if (audio) entry->setAudioData(audio);
@@ -601,16 +612,7 @@ void MeetingModel::addPlayedRtcStreamInfoData(const RtcStreamInfoDataPtr& info) 
     entry->setTerminalId(info->terminalId());
     entry->setIsAssistant(info->isAssistant());
     entry->setSize(SizeD{16.0, 9.0});
-    if (audio) {
-      entry->setAudioData(audio);
-      if (const OptText id = audio->streamId()) {
-        const auto held = playedRtcAudioDictionary_.find(*id);
-        if (held != playedRtcAudioDictionary_.end()) {
-          audio->setAudioTrack(held->second);
-          playedRtcAudioDictionary_.erase(held);
-        }
-      }
-    }
+    if (audio) entry->setAudioData(audio);
     if (video) entry->setVideoData(video);
     const TMtId_Api ids{info->mcuId(), info->terminalId()};
     if (info->isAssistant()) {
