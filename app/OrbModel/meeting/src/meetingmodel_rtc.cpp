@@ -758,11 +758,19 @@ bool MeetingModel::needRtcPlayWhenAudioHeardChanged(const std::vector<std::strin
 }
 
 bool MeetingModel::changeMixStreamData(const std::vector<RtcStreamAudioDataPtr>& mixed, bool isChangeOrder) {
+  // Every played stream's level from its member: the members are looked up
+  // first (the look-up takes the lock), then rated under the lock (the
+  // rating reads the played list).
+  std::vector<MeetingMemberDataPtr> members;
   for (const RtcStreamDataPtr& entry : playedRtcStreamsArray()) {
     if (!entry) continue;
     if (MeetingMemberDataPtr member = selectMeetingMemberByMcuId(entry->mcuId(), entry->terminalId())) {
-      setRtcStreamDataLevelWithMeetingMemberData(*member);
+      members.push_back(std::move(member));
     }
+  }
+  if (!members.empty()) {
+    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+    for (const MeetingMemberDataPtr& member : members) setRtcStreamDataLevelWithMeetingMemberData(*member);
   }
   if (mixed.empty()) return false;
   const bool speakerLayout = meetingDetailData()->isSpeakerViewStyle();
