@@ -624,8 +624,13 @@ TEST_F(MeetingRtcTest, AMixedTrackWaitingByStreamIdJoinsItsMember) {
     std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
     model->playedRtcAudioDictionary_["mix1"] = waiting;
   }
-  // The mix handler's call: no reordering.
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->meetingMemberArray_.front()->setIsSpeaker(true);
+  }
+  // The mix handler's call: no reordering, the levels from the members.
   EXPECT_FALSE(model->changeMixStreamData({mixed}, false));
+  EXPECT_EQ(one->level(), 4);
   EXPECT_EQ(one->audioData(), mixed);
   EXPECT_EQ(mixed->audioTrack(), waiting);
   EXPECT_TRUE(model->playedRtcAudioDictionary().empty());
