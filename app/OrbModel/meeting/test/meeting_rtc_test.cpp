@@ -844,6 +844,41 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// A track the bridge sends right after a step of the role change meets that
+// step done, as it would had the bridge waited for it.
+struct TrackAroundRoleChangeCase {
+  const char* what;
+  std::vector<Step> before;  // the steps before the track
+  std::vector<Step> after;   // and after it
+  bool taken;
+};
+
+TEST_F(MeetingRtcTest, ATrackAroundTheRoleChangeMeetsItsStepsInOrder) {
+  const TrackAroundRoleChangeCase cases[] = {
+      {"after the status", {Step::kStatus2}, {Step::kReplay}, false},
+      {"after status and replay", {Step::kStatus2, Step::kReplay}, {}, true},
+      {"after the replay that came first", {Step::kReplay}, {Step::kStatus2}, true},
+  };
+  for (const TrackAroundRoleChangeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RtcStreamDataPtr entry = Entry(1, 2);
+    SetPlayed({entry});
+    auto run = [this](const std::vector<Step>& steps) {
+      for (Step s : steps) {
+        if (s == Step::kStatus2) EXPECT_TRUE(rtc->SendStatus(2));
+        else EXPECT_TRUE(Bridge().needRtcPlayAgain(*rtc, s == Step::kReplay));
+      }
+    };
+    run(c.before);
+    RtcTrackPtr track = VideoTrack("vt2");
+    EXPECT_TRUE(Bridge().didReceiveRemoteVideoTrack(*rtc, track, "v2"));  // before the main queue ran
+    run(c.after);
+    (void)Drain();
+    EXPECT_EQ(entry->videoData()->videoTrack(), c.taken ? track : nullptr);
+    EXPECT_FALSE(model->isClearAllVideoTrack());
+  }
+}
+
 TEST_F(MeetingRtcTest, TwoRoleChangesInARowEachReleaseAndPlay) {
   SetPlayed({Entry(1, 2)});
   EXPECT_TRUE(rtc->SendStatus(2));
