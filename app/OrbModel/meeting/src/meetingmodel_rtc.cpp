@@ -11,7 +11,8 @@
 // after it is released, and no log line is written and no block raised while
 // it is held. View work and the two steps of a role change (the clearing of
 // all video and the replay) run on the main queue, in the order the events
-// arrived; the caller's queue never waits for the main queue.
+// arrived; the caller's queue never waits for the main queue (a remote
+// video track that comes while such a step waits is taken after it).
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -42,7 +43,9 @@ namespace {
 
 // The number a track's log lines carry (the handle's address, as the
 // bridge's own lines print it).
-unsigned RtcTrackNumber(const mtrtcmphost::RtcTrackPtr& track) { return unsigned(reinterpret_cast<uintptr_t>(track.get())); }
+unsigned RtcTrackNumber(const mtrtcmphost::RtcTrackPtr& track) {
+  return unsigned(reinterpret_cast<uintptr_t>(track.get()));
+}
 
 int RtcInt(uint32_t v) { return int(v); }
 
@@ -234,19 +237,32 @@ bool MeetingModel::didReceiveRemoteVideoTrack(mtrtcmphost::RtcHelperApi& /*helpe
                                               const std::string& playedStreamId) {
   logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
   logLine(RtcLogText("didReceiveRemoteVideoTrack:%ul streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
+  if (roleChangeStepsPending_.load() > 0) {
+    // A step of a role change waits on the main queue: the track is taken
+    // after it, so it meets the video released or played again, as the
+    // bridge sent them.
+    runOnMain([this, track = std::move(track), playedStreamId] { receiveRemoteVideoTrack(track, playedStreamId); });
+    return true;
+  }
+  receiveRemoteVideoTrack(std::move(track), playedStreamId);
+  return true;
+}
+
+void MeetingModel::receiveRemoteVideoTrack(mtrtcmphost::RtcTrackPtr track, const std::string& playedStreamId) {
   if (isClearAllVideoTrack()) {
     logLine(" _isClearAllVideoTrack return");
-    return true;
+    return;
   }
   RtcStreamDataPtr entry = addPlayedVideoTrack(track, playedStreamId);
   RtcStreamVideoDataPtr video = entry ? entry->videoData() : nullptr;
   if (video) video->setHasFrame(true);
   if (!entry) {
     logLine("didReceiveRemoteVideoTrack addPlayedVideoTrack==NO");
-    return true;
+    return;
   }
   logLine(RtcLogText("didReceiveRemoteVideoTrack terminal name:%s,terminalid:%d,mcuid:%d,trackid:%s",
-                 entry->nameText().c_str(), RtcInt(entry->terminalId()), RtcInt(entry->mcuId()), track->trackId.c_str()));
+                     entry->nameText().c_str(), RtcInt(entry->terminalId()), RtcInt(entry->mcuId()),
+                     track->trackId.c_str()));
   runOnMain([this, entry] {
     logLine("didReceiveRemoteVideoTrack rtcStreamData.videoData setRtcGLVideoView");
     RtcStreamVideoDataPtr video = entry->videoData();
@@ -264,7 +280,6 @@ bool MeetingModel::didReceiveRemoteVideoTrack(mtrtcmphost::RtcHelperApi& /*helpe
         page.size() > 2 && page[0] && page[1] && page[0]->isAssistant() && page[1]->isAssistant();
     if (!(isRtcPlayAssistantStream() && twoDualFirst)) playedRtcStreamsUpdateBlock_.raise();
   });
-  return true;
 }
 
 bool MeetingModel::didReceiveRemoteAudioTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
@@ -311,8 +326,8 @@ bool MeetingModel::didRemoveRemoteAudioTrack(mtrtcmphost::RtcHelperApi& /*helper
   return true;
 }
 
-bool MeetingModel::didSetLocalVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track, uint64_t width,
-                                         uint64_t height) {
+bool MeetingModel::didSetLocalVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
+                                         uint64_t width, uint64_t height) {
   logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
   RtcStreamDataPtr local = localStreamForTrack();
   RtcStreamVideoDataPtr video;
@@ -375,8 +390,8 @@ bool MeetingModel::audioTrackCanBeHeard(mtrtcmphost::RtcHelperApi& /*helper*/, c
   return true;
 }
 
-bool MeetingModel::videoTrackHasFrame(mtrtcmphost::RtcHelperApi& /*helper*/, const std::map<std::string, bool>& hasFrame,
-                                      bool isLocalVideo) {
+bool MeetingModel::videoTrackHasFrame(mtrtcmphost::RtcHelperApi& /*helper*/,
+                                      const std::map<std::string, bool>& hasFrame, bool isLocalVideo) {
   if (hasFrame.empty() || isLocalVideo) return true;
   if (setVideoHasFrame(hasFrame)) playedRtcStreamsHasFrameBlock_.raise();
   return true;
@@ -387,7 +402,11 @@ bool MeetingModel::status(mtrtcmphost::RtcHelperApi& /*helper*/, int32_t status)
   logLine(RtcLogText("status:%d", status));
   if (status == 2) {
     logLine("roleChangedStatus");
-    runOnMain([this] { roleChangedStatus(); });
+    ++roleChangeStepsPending_;
+    runOnMain([this] {
+      roleChangedStatus();
+      --roleChangeStepsPending_;
+    });
     return true;
   }
   // A call that connects or ends has no role change pending.
@@ -438,10 +457,10 @@ bool MeetingModel::mixAudioWithTrackIdCsrcDictionary(mtrtcmphost::RtcHelperApi& 
         if (member) {
           owned = true;
           lines.push_back(RtcLogText("MeetingModel rtcHelper:mixAudioWithTrackIdCsrcDictionary: findMember:csrc:%d, "
-                                 "name:%s,e164:%s ",
-                                 RtcInt(csrc), member->nameText().c_str(), member->e164Text().c_str()));
+                                     "name:%s,e164:%s ",
+                                     RtcInt(csrc), member->nameText().c_str(), member->e164Text().c_str()));
           lines.push_back(RtcLogText("MeetingModel mixAudioWithTrackIdCsrcDictionary name = %s isMute = %d",
-                                 member->nameText().c_str(), member->isMute()));
+                                     member->nameText().c_str(), member->isMute()));
           // A muted member's voice is not in the mix: the record keeps its owner.
           if (!member->isMute()) {
             mixed->setMcuId(member->mcuId());
@@ -576,7 +595,11 @@ bool MeetingModel::netAnomalyWithDataType(mtrtcmphost::RtcHelperApi& /*helper*/,
 bool MeetingModel::needRtcPlayAgain(mtrtcmphost::RtcHelperApi& /*helper*/, bool again) {
   logLine(RtcLogText("MeetingModel needRtcPlayAgain:%d", again));
   if (!again) return true;
-  runOnMain([this] { replayAfterRoleChange(); });
+  ++roleChangeStepsPending_;
+  runOnMain([this] {
+    replayAfterRoleChange();
+    --roleChangeStepsPending_;
+  });
   return true;
 }
 
@@ -613,9 +636,10 @@ RtcStreamDataPtr MeetingModel::removePlayedVideoTrackByStreamId(const std::strin
       found->setVideoData(nullptr);
       if (!found->audioData()) {
         mtrtcmphost::RtcTrackPtr track = video->videoTrack();
-        line = RtcLogText("removePlayedVideoTrackByStreamId name:%s,terminalid:%d,mcuid:%d, videostreamid:%s,videotrackid:%s",
-                      found->nameText().c_str(), RtcInt(found->terminalId()), RtcInt(found->mcuId()), streamId.c_str(),
-                      track ? track->trackId.c_str() : "");
+        line = RtcLogText(
+            "removePlayedVideoTrackByStreamId name:%s,terminalid:%d,mcuid:%d, videostreamid:%s,videotrackid:%s",
+            found->nameText().c_str(), RtcInt(found->terminalId()), RtcInt(found->mcuId()), streamId.c_str(),
+            track ? track->trackId.c_str() : "");
         playedRtcStreamsArray_.erase(it);
       }
       break;
@@ -745,7 +769,7 @@ bool MeetingModel::needRtcPlayWhenAudioHeardChanged(const std::vector<std::strin
       list.erase(list.begin() + std::ptrdiff_t(index));
       moved = true;
       lines.push_back(RtcLogText("needRtcPlayWhenAudioHeardChanged findRtcStreamData name = %s level = %d",
-                             entry->nameText().c_str(), entry->level()));
+                                 entry->nameText().c_str(), entry->level()));
       insertPromotedLocked(entry, false, lines);
     }
   }
@@ -754,11 +778,19 @@ bool MeetingModel::needRtcPlayWhenAudioHeardChanged(const std::vector<std::strin
 }
 
 bool MeetingModel::changeMixStreamData(const std::vector<RtcStreamAudioDataPtr>& mixed, bool isChangeOrder) {
+  // Every played stream's level from its member: the members are looked up
+  // first (the look-up takes the lock), then rated under the lock (the
+  // rating reads the played list).
+  std::vector<MeetingMemberDataPtr> members;
   for (const RtcStreamDataPtr& entry : playedRtcStreamsArray()) {
     if (!entry) continue;
     if (MeetingMemberDataPtr member = selectMeetingMemberByMcuId(entry->mcuId(), entry->terminalId())) {
-      setRtcStreamDataLevelWithMeetingMemberData(*member);
+      members.push_back(std::move(member));
     }
+  }
+  if (!members.empty()) {
+    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+    for (const MeetingMemberDataPtr& member : members) setRtcStreamDataLevelWithMeetingMemberData(*member);
   }
   if (mixed.empty()) return false;
   const bool speakerLayout = meetingDetailData()->isSpeakerViewStyle();
@@ -824,7 +856,7 @@ bool MeetingModel::changeMixStreamData(const std::vector<RtcStreamAudioDataPtr>&
       list.erase(list.begin() + std::ptrdiff_t(at));
       if (!list.empty()) {
         lines.push_back(RtcLogText("changeMixStreamData findStreamData.name = %s level = %d", taker->nameText().c_str(),
-                               taker->level()));
+                                   taker->level()));
       }
       insertPromotedLocked(taker, true, lines);
       reordered = true;

@@ -510,8 +510,12 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   RtcStreamDataPtr localStreamForTrack();
   void roleChangedStatus();
   void replayAfterRoleChange();
+  // The remote video track's steps after the log lines.
+  void receiveRemoteVideoTrack(mtrtcmphost::RtcTrackPtr track, const std::string& playedStreamId);
 
   RoleChange roleChange_ = RoleChange::kNone;
+  // Role-change steps posted to the main queue and not run yet.
+  std::atomic<int> roleChangeStepsPending_{0};
   std::mutex localStreamLock_;   // making the local stream's records (a leaf lock)
   std::mutex remoteStreamLock_;  // the large remote stream's compare and swap (a leaf lock)
 
