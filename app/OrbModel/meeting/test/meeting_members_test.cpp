@@ -357,8 +357,15 @@ TEST_F(MeetingMembersTest, JoinWithoutAliasDoesNothing) {
 }
 
 TEST_F(MeetingMembersTest, JoinAddsTheMemberAndAnnouncesIt) {
+  int playedUpdates = 0;
+  model->setPlayedRtcStreamsUpdateBlock([&] { ++playedUpdates; });
   Feed(2052, Entity(1, 2, "2002"));
   Drain();
+  // The new member's stream entry is announced half a second later.
+  EXPECT_EQ(model->playedRtcStreamsArray().size(), 1u);
+  EXPECT_EQ(playedUpdates, 0);
+  Advance(500);
+  EXPECT_EQ(playedUpdates, 1);
   const auto members = model->meetingMemberArray();
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0]->nameText(), "2002");  // named by its number
@@ -396,9 +403,15 @@ TEST_F(MeetingMembersTest, DepartureRemovesTheMemberAndHoldsItsIdentityForTwoSec
   Feed(2052, Entity(1, 3, "2003", "Carol"));
   Drain();
   ClearBlocks();
+  int playedUpdates = 0;
+  model->setPlayedRtcStreamsUpdateBlock([&] { ++playedUpdates; });
   Feed(2053, Id(1, 2));
   Drain();
   EXPECT_EQ(Names(model->meetingMemberArray()), (std::vector<std::string>{"Carol"}));
+  // Its stream entry goes with it.
+  EXPECT_EQ(playedUpdates, 1);
+  ASSERT_EQ(model->playedRtcStreamsArray().size(), 1u);
+  EXPECT_TRUE(model->playedRtcStreamsArray()[0]->hasId(1, 3));
   EXPECT_FALSE(model->getMemberInTerminalJoinMemberArrayByMtId(Id(1, 2)));
   EXPECT_TRUE(model->getMemberInTerminalJoinMemberArrayByMtId(Id(1, 3)));
   EXPECT_EQ(HistoryTexts(*model).front(), "[Bob]离开会议");
@@ -708,6 +721,47 @@ TEST_F(MeetingMembersTest, MixMembersHearOfJoinsAndContactAnswers) {
   EXPECT_EQ(updates, (std::vector<bool>{true, true}));
 }
 
+// A new speaker's stream moves up: in the speaker layout whenever the
+// sort moves anything (then played again), in the gallery only from the
+// played list's tenth place (not played again).
+struct SpeakerSortCase {
+  const char* name;
+  bool speakerLayout;
+  size_t position;  // of the speaker's stream in the played list
+  bool movedFirst;
+  bool playedAgain;
+};
+
+class SpeakerSortTest : public MeetingMembersTest, public ::testing::WithParamInterface<SpeakerSortCase> {};
+
+TEST_P(SpeakerSortTest, MovesTheSpeakersStream) {
+  const SpeakerSortCase& c = GetParam();
+  model->meetingDetailData()->setIsSpeakerViewStyle(c.speakerLayout);
+  KnowMe(Id(1, 1));
+  std::vector<TMTEntityInfo_Api> entries;
+  for (uint32_t i = 0; i < 12; ++i) {
+    entries.push_back(Entity(1, 10 + i, std::to_string(2010 + i), "M" + std::to_string(i)));
+  }
+  FeedEntities(2051, entries);
+  Drain();
+  const uint32_t speaker = uint32_t(10 + c.position);  // the played list keeps the members' order
+  ASSERT_TRUE(model->playedRtcStreamsArray().at(c.position)->hasId(1, speaker));
+  ClearPosted();
+  Feed(2058, SimpleInfo(Id(1, speaker), Id(0, 0)));
+  Drain();
+  const auto played = model->playedRtcStreamsArray();
+  EXPECT_EQ(played.front()->hasId(1, speaker), c.movedFirst);
+  EXPECT_EQ(played.at(c.position)->hasId(1, speaker), !c.movedFirst);
+  const auto posted = PostedNames();
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(ev::Ev_MT_BLL_RtcPlay_Cmd)), c.playedAgain ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SpeakerSortTest,
+                         ::testing::Values(SpeakerSortCase{"SpeakerLayout", true, 3, true, true},
+                                           SpeakerSortCase{"GalleryNinthPlace", false, 8, false, false},
+                                           SpeakerSortCase{"GalleryTenthPlace", false, 9, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The four history texts of the chair and speaker names.
 TEST_F(MeetingMembersTest, ChairAndSpeakerHistoryLines) {
   struct Case {
@@ -914,6 +968,53 @@ TEST_F(MeetingMembersTest, ConferenceRecordModeSetsTheChairsRecordingState) {
     EXPECT_EQ(reported, c.reports) << c.mode;
   }
 }
+
+// With six or more played streams a status may re-sort the played list,
+// but only for a member at position 6 or later of the member list; a
+// re-sort is played again half a second later.
+struct StatusSortCase {
+  const char* name;
+  size_t member;  // position in the member list, its stream put first
+  bool sorted;
+};
+
+class StatusSortTest : public MeetingMembersTest, public ::testing::WithParamInterface<StatusSortCase> {};
+
+TEST_P(StatusSortTest, ReSortsOnlyFromPositionSix) {
+  const StatusSortCase& c = GetParam();
+  KnowMe(Id(1, 1));
+  std::vector<TMTEntityInfo_Api> entries;
+  for (uint32_t i = 0; i < 8; ++i)
+    entries.push_back(Entity(1, 10 + i, std::to_string(2010 + i), "M" + std::to_string(i)));
+  FeedEntities(2051, entries);
+  Drain();
+  const uint32_t ter = uint32_t(10 + c.member);
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    auto& played = model->playedRtcStreamsArray_;
+    ASSERT_EQ(played.size(), 8u);
+    auto it = std::find_if(played.begin(), played.end(), [&](const auto& e) { return e->hasId(1, ter); });
+    ASSERT_NE(it, played.end());
+    std::rotate(played.begin(), it, it + 1);
+  }
+  ClearPosted();
+  Feed(2089, Status(Id(1, ter), 1, 0));
+  Drain();
+  const auto played = model->playedRtcStreamsArray();
+  EXPECT_EQ(played.front()->hasId(1, ter), !c.sorted);
+  EXPECT_EQ(played.back()->hasId(1, ter), c.sorted);
+  EXPECT_EQ(played.back()->level(), c.sorted ? 9 : 8);
+  EXPECT_EQ(model->isNeedReplay(), c.sorted);
+  Advance(500);
+  EXPECT_FALSE(model->isNeedReplay());
+  const auto posted = PostedNames();
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(ev::Ev_MT_BLL_RtcPlay_Cmd)), c.sorted ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, StatusSortTest,
+                         ::testing::Values(StatusSortCase{"Position3", 3, false}, StatusSortCase{"Position5", 5, false},
+                                           StatusSortCase{"Position6", 6, true}, StatusSortCase{"Position7", 7, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the online range list (2290)
 
