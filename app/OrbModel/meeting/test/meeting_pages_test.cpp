@@ -173,6 +173,34 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"sharing page 1 of 20", true, true, 20, 1, CamRange(4, 8)},
                       PageCase{"sharing last page of 20", true, true, 20, 4, CamRange(15, 19)}));
 
+// The gallery's later pages show the dual stream in their first tile; the
+// window's switch to the gallery takes the dual stream out of the played
+// list, the switch back puts it in front again.
+TEST_F(PlayPagesTest, TheDualStreamLeadsLaterGalleryPagesAndFollowsTheLayout) {
+  Streams(12);
+  FeedStreams(2274, {Stream("dual-20", 1, 20, false, true)});
+  (void)TakePlays();
+  model->rtcPlayCurrentPage(1);
+  std::vector<std::string> page1 = CamRange(8, 11);
+  page1.insert(page1.begin(), "dual-20");
+  EXPECT_EQ(Ids(OnePlay()), page1);
+  EXPECT_EQ(model->getUIArrayIndexByAssistantData(), 0);
+
+  const RtcStreamDataPtr dual = PlayedAt(0);
+  model->removeAssistantaStreamDataFromStreamArray();
+  EXPECT_EQ(model->assStreamData(), dual);
+  EXPECT_EQ(model->getAllStreamsArrayIndexByAssistantData(), -1);
+  model->reAddAssistantaStreamDataFromStreamArray();
+  model->reAddAssistantaStreamDataFromStreamArray();
+  EXPECT_EQ(PlayedAt(0), dual);
+  EXPECT_EQ(model->playedRtcStreamsArray().size(), 13u) << "put back once";
+
+  // Receiving the dual stream takes it off the page.
+  model->removeAssistantPlayedRtcStreamInfoData();
+  EXPECT_EQ(model->getUIArrayIndexByAssistantData(), -1);
+  EXPECT_FALSE(model->isRtcPlayAssistantStream());
+}
+
 // Under forcing the forced list is the source, each entry once: up to 9
 // positions, the own terminal's entry passed over.
 TEST_F(PlayPagesTest, ForcingPlaysUpToNineForcedPositionsButNeverTheOwnTerminal) {
@@ -339,6 +367,47 @@ TEST_F(PlayPagesTest, TheBatchNumberWrapsToOne) {
   Feed(2309, TRtcPlayResult_Api{1, 2});
   (void)Drain();
   EXPECT_TRUE(model->removedRtcPlayStreamArray().empty());
+}
+
+// The look-ups of the played entries and of the last request.
+TEST_F(PlayPagesTest, TheLookUpsFindEntriesByTrackIdsAndPositions) {
+  Streams(3);  // terminals 1-3
+  model->rtcPlayCurrentPage(0);
+  (void)TakePlays();
+  const RtcStreamDataPtr second = PlayedAt(1);
+  second->videoData()->setVideoTrack(FakeRtcHelper::Track("tv", mtrtcmphost::RtcTrack::Kind::kVideo, "cam-1"));
+  auto audio = std::make_shared<orb::RtcStreamAudioData>();
+  audio->setAudioTrack(FakeRtcHelper::Track("ta", mtrtcmphost::RtcTrack::Kind::kAudio, "mic-1"));
+  second->setAudioData(audio);
+  uint32_t at = 99;
+  EXPECT_EQ(model->selectRtcPlayStreamByTrackId("tv", true, &at), second);
+  EXPECT_EQ(at, 1u);
+  at = 99;
+  EXPECT_EQ(model->selectRtcPlayStreamByTrackId("ta", false, &at), second);
+  EXPECT_EQ(model->selectRtcPlayStreamByTrackId("tv", false, &at), nullptr);
+  EXPECT_EQ(at, 1u) << "written only when found";
+  EXPECT_FALSE(model->isNeedRtcPlay(TMtId_Api{1, 2}));
+  EXPECT_TRUE(model->isNeedRtcPlay(TMtId_Api{1, 9}));
+  orb::RtcStreamData unknown;
+  unknown.setMcuId(1);
+  unknown.setTerminalId(9);
+  EXPECT_EQ(model->getIndexByUIArrayStreamData(*PlayedAt(2)), 2);
+  EXPECT_EQ(model->getIndexByUIArrayStreamData(unknown), -1);
+  EXPECT_EQ(model->getIndexByPlayedRtcStreamData(*PlayedAt(2)), 2u);
+  EXPECT_EQ(model->getIndexByPlayedRtcStreamData(unknown), 0u);
+  EXPECT_EQ(model->selectPlayedRtcStreamData(2), PlayedAt(2));
+  EXPECT_EQ(model->selectPlayedRtcStreamData(3), nullptr);
+  AddMember(2, "phone")->setMemberType(1);
+  AddMember(3, "desk");
+  EXPECT_TRUE(model->isPhoneTypeByRtcData(*second));
+  EXPECT_FALSE(model->isPhoneTypeByRtcData(*PlayedAt(2)));
+
+  const auto a = second->videoData();
+  model->addRtcStreamInfoData(a);
+  model->addRtcStreamInfoData(PlayedAt(2)->videoData());
+  model->removeRtcStreamInfoData(a);
+  ASSERT_EQ(model->rtcStreamsArray().size(), 1u);
+  EXPECT_EQ(model->rtcStreamsArray()[0]->streamIdText(), "cam-2");
 }
 
 // ---- levels and sorting
