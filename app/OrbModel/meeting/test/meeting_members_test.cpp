@@ -186,6 +186,8 @@ struct EntityCase {
   const char* wantName;  // nullptr: no name
   const char* wantE164;  // nullptr: no number
   bool wantAudioOnly;
+  const char* wantPinyin = "";      // the name's sort key
+  const char* wantPinyinHead = "";  // and its search key
 };
 
 class EntityTranslationTest : public MeetingMembersTest, public ::testing::WithParamInterface<EntityCase> {};
@@ -206,9 +208,8 @@ TEST_P(EntityTranslationTest, FillsTheMember) {
   EXPECT_EQ(member.mcuId(), 3u);
   EXPECT_EQ(member.terminalId(), 4u);
   EXPECT_EQ(member.audioCsrc(), 99u);
-  if (c.wantName != nullptr) {
-    EXPECT_FALSE(member.namePinyinText().empty());
-  }
+  EXPECT_EQ(member.namePinyinText(), c.wantPinyin);
+  EXPECT_EQ(member.namePinyinHeadText(), c.wantPinyinHead);
 
   orb::MeetingMemberData noCsrc;
   model->translateEntityInfo(e, noCsrc, false);
@@ -218,9 +219,27 @@ TEST_P(EntityTranslationTest, FillsTheMember) {
 INSTANTIATE_TEST_SUITE_P(
     Aliases, EntityTranslationTest,
     ::testing::Values(
-        EntityCase{"NumberAndName", {{1, "1001"}, {2, "Alice"}}, 0xff, 0, "Alice", "1001", false},
+        EntityCase{"NumberAndName", {{1, "1001"}, {2, "Alice"}}, 0xff, 0, "Alice", "1001", false, "Alice", "Alice"},
+        // A Chinese name's pinyin keys.
+        EntityCase{"ChineseName",
+                   {{2, "王 小明"}, {1, "1008"}},
+                   0xff,
+                   0,
+                   "王 小明",
+                   "1008",
+                   false,
+                   "wangxiaoming",
+                   "wang xiaoming"},
         // Two name aliases: the later one gives the name.
-        EntityCase{"LaterNameWins", {{2, "First"}, {1, "1002"}, {2, "Second"}}, 0xff, 0, "Second", "1002", false},
+        EntityCase{"LaterNameWins",
+                   {{2, "First"}, {1, "1002"}, {2, "Second"}},
+                   0xff,
+                   0,
+                   "Second",
+                   "1002",
+                   false,
+                   "Second",
+                   "Second"},
         // Other alias types are skipped.
         EntityCase{"OtherTypesSkipped", {{3, "sip:x"}, {1, "1003"}}, 0xff, 0, nullptr, "1003", false},
         // Only the first alias_num entries are read.

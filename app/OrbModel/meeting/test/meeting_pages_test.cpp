@@ -173,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"sharing page 1 of 20", true, true, 20, 1, CamRange(4, 8)},
                       PageCase{"sharing last page of 20", true, true, 20, 4, CamRange(15, 19)}));
 
+// While a composed picture is published every page is page 0; forcing
+// leaves the page as it is; an empty played list sorts to nothing.
+TEST_F(PlayPagesTest, APublishedMixShowsTheFirstPageAndForcingKeepsThePage) {
+  Streams(12);
+  Detail().setIsVmpPublish(true);
+  Detail().setIsVmpModeNone(false);
+  model->getPlayedRtcStreamsUIArrayByPage(1);
+  EXPECT_EQ(model->playedRtcStreamsUIArray().size(), 8u);
+  EXPECT_EQ(model->playedRtcStreamsUIArray()[0], PlayedAt(0));
+  Detail().setIsVmpPublish(false);
+  Detail().setIsForceBroadcast(true);
+  model->getPlayedRtcStreamsUIArrayByPage(1);
+  EXPECT_EQ(model->playedRtcStreamsUIArray()[0], PlayedAt(0)) << "unchanged under forcing";
+  model->clearMeetingModel();
+  EXPECT_FALSE(model->sortPlayStreamArrayByLevel());
+}
+
 // The gallery's later pages show the dual stream in their first tile; the
 // window's switch to the gallery takes the dual stream out of the played
 // list, the switch back puts it in front again.
