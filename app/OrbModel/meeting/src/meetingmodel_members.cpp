@@ -50,8 +50,8 @@ constexpr uint32_t kRangeOffline = 2;
 constexpr uint32_t kVipMax = 256;
 // The registration protocol of RTC.
 constexpr int32_t kProtocolRtc = 2;
-// From the played list's position on which a member's status may re-sort
-// it, and the fewest played streams for that.
+// From the member list's position on which a member's status may re-sort
+// the played list, and the fewest played streams for that.
 constexpr size_t kStatusSortFrom = 6;
 // From the played list's position on which the new speaker's stream is
 // moved up.

@@ -39,12 +39,17 @@ std::string PgFmt(const char* format, ...) {
 const char* PgText(const OptText& t) { return t.has_value() ? t->c_str() : "(null)"; }
 
 // Text into a fixed field: at most kPgTextMax bytes, zero-terminated, the
-// rest of the field zero (the field is zeroed with the request).
+// rest of the field zero (the field is zeroed with the request). A cut
+// never splits a UTF-8 character.
 template <size_t N>
 void PgCopyText(char (&field)[N], const OptText& text) {
   static_assert(N > kPgTextMax, "the field holds the text and its end");
   if (!text) return;
-  std::memcpy(field, text->data(), std::min(text->size(), kPgTextMax));
+  size_t n = std::min(text->size(), kPgTextMax);
+  if (n < text->size()) {
+    while (n > 0 && (static_cast<unsigned char>((*text)[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(field, text->data(), n);
 }
 
 // The reduced layer of a small tile: c − 2 above two layers, c − 1 with two,

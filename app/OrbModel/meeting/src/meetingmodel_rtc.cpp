@@ -11,7 +11,8 @@
 // after it is released, and no log line is written and no block raised while
 // it is held. View work and the two steps of a role change (the clearing of
 // all video and the replay) run on the main queue, in the order the events
-// arrived; the caller's queue never waits for the main queue.
+// arrived; the caller's queue never waits for the main queue (a remote
+// video track that comes while such a step waits is taken after it).
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -236,16 +237,28 @@ bool MeetingModel::didReceiveRemoteVideoTrack(mtrtcmphost::RtcHelperApi& /*helpe
                                               const std::string& playedStreamId) {
   logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
   logLine(RtcLogText("didReceiveRemoteVideoTrack:%ul streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
+  if (roleChangeStepsPending_.load() > 0) {
+    // A step of a role change waits on the main queue: the track is taken
+    // after it, so it meets the video released or played again, as the
+    // bridge sent them.
+    runOnMain([this, track = std::move(track), playedStreamId] { receiveRemoteVideoTrack(track, playedStreamId); });
+    return true;
+  }
+  receiveRemoteVideoTrack(std::move(track), playedStreamId);
+  return true;
+}
+
+void MeetingModel::receiveRemoteVideoTrack(mtrtcmphost::RtcTrackPtr track, const std::string& playedStreamId) {
   if (isClearAllVideoTrack()) {
     logLine(" _isClearAllVideoTrack return");
-    return true;
+    return;
   }
   RtcStreamDataPtr entry = addPlayedVideoTrack(track, playedStreamId);
   RtcStreamVideoDataPtr video = entry ? entry->videoData() : nullptr;
   if (video) video->setHasFrame(true);
   if (!entry) {
     logLine("didReceiveRemoteVideoTrack addPlayedVideoTrack==NO");
-    return true;
+    return;
   }
   logLine(RtcLogText("didReceiveRemoteVideoTrack terminal name:%s,terminalid:%d,mcuid:%d,trackid:%s",
                      entry->nameText().c_str(), RtcInt(entry->terminalId()), RtcInt(entry->mcuId()),
@@ -267,7 +280,6 @@ bool MeetingModel::didReceiveRemoteVideoTrack(mtrtcmphost::RtcHelperApi& /*helpe
         page.size() > 2 && page[0] && page[1] && page[0]->isAssistant() && page[1]->isAssistant();
     if (!(isRtcPlayAssistantStream() && twoDualFirst)) playedRtcStreamsUpdateBlock_.raise();
   });
-  return true;
 }
 
 bool MeetingModel::didReceiveRemoteAudioTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
@@ -390,7 +402,11 @@ bool MeetingModel::status(mtrtcmphost::RtcHelperApi& /*helper*/, int32_t status)
   logLine(RtcLogText("status:%d", status));
   if (status == 2) {
     logLine("roleChangedStatus");
-    runOnMain([this] { roleChangedStatus(); });
+    ++roleChangeStepsPending_;
+    runOnMain([this] {
+      roleChangedStatus();
+      --roleChangeStepsPending_;
+    });
     return true;
   }
   // A call that connects or ends has no role change pending.
@@ -579,7 +595,11 @@ bool MeetingModel::netAnomalyWithDataType(mtrtcmphost::RtcHelperApi& /*helper*/,
 bool MeetingModel::needRtcPlayAgain(mtrtcmphost::RtcHelperApi& /*helper*/, bool again) {
   logLine(RtcLogText("MeetingModel needRtcPlayAgain:%d", again));
   if (!again) return true;
-  runOnMain([this] { replayAfterRoleChange(); });
+  ++roleChangeStepsPending_;
+  runOnMain([this] {
+    replayAfterRoleChange();
+    --roleChangeStepsPending_;
+  });
   return true;
 }
 
@@ -758,11 +778,19 @@ bool MeetingModel::needRtcPlayWhenAudioHeardChanged(const std::vector<std::strin
 }
 
 bool MeetingModel::changeMixStreamData(const std::vector<RtcStreamAudioDataPtr>& mixed, bool isChangeOrder) {
+  // Every played stream's level from its member: the members are looked up
+  // first (the look-up takes the lock), then rated under the lock (the
+  // rating reads the played list).
+  std::vector<MeetingMemberDataPtr> members;
   for (const RtcStreamDataPtr& entry : playedRtcStreamsArray()) {
     if (!entry) continue;
     if (MeetingMemberDataPtr member = selectMeetingMemberByMcuId(entry->mcuId(), entry->terminalId())) {
-      setRtcStreamDataLevelWithMeetingMemberData(*member);
+      members.push_back(std::move(member));
     }
+  }
+  if (!members.empty()) {
+    std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+    for (const MeetingMemberDataPtr& member : members) setRtcStreamDataLevelWithMeetingMemberData(*member);
   }
   if (mixed.empty()) return false;
   const bool speakerLayout = meetingDetailData()->isSpeakerViewStyle();

@@ -16,6 +16,9 @@
 #include "meeting_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
@@ -183,6 +186,8 @@ struct EntityCase {
   const char* wantName;  // nullptr: no name
   const char* wantE164;  // nullptr: no number
   bool wantAudioOnly;
+  const char* wantPinyin = "";      // the name's sort key
+  const char* wantPinyinHead = "";  // and its search key
 };
 
 class EntityTranslationTest : public MeetingMembersTest, public ::testing::WithParamInterface<EntityCase> {};
@@ -203,9 +208,8 @@ TEST_P(EntityTranslationTest, FillsTheMember) {
   EXPECT_EQ(member.mcuId(), 3u);
   EXPECT_EQ(member.terminalId(), 4u);
   EXPECT_EQ(member.audioCsrc(), 99u);
-  if (c.wantName != nullptr) {
-    EXPECT_FALSE(member.namePinyinText().empty());
-  }
+  EXPECT_EQ(member.namePinyinText(), c.wantPinyin);
+  EXPECT_EQ(member.namePinyinHeadText(), c.wantPinyinHead);
 
   orb::MeetingMemberData noCsrc;
   model->translateEntityInfo(e, noCsrc, false);
@@ -215,9 +219,27 @@ TEST_P(EntityTranslationTest, FillsTheMember) {
 INSTANTIATE_TEST_SUITE_P(
     Aliases, EntityTranslationTest,
     ::testing::Values(
-        EntityCase{"NumberAndName", {{1, "1001"}, {2, "Alice"}}, 0xff, 0, "Alice", "1001", false},
+        EntityCase{"NumberAndName", {{1, "1001"}, {2, "Alice"}}, 0xff, 0, "Alice", "1001", false, "Alice", "Alice"},
+        // A Chinese name's pinyin keys.
+        EntityCase{"ChineseName",
+                   {{2, "王 小明"}, {1, "1008"}},
+                   0xff,
+                   0,
+                   "王 小明",
+                   "1008",
+                   false,
+                   "wangxiaoming",
+                   "wang xiaoming"},
         // Two name aliases: the later one gives the name.
-        EntityCase{"LaterNameWins", {{2, "First"}, {1, "1002"}, {2, "Second"}}, 0xff, 0, "Second", "1002", false},
+        EntityCase{"LaterNameWins",
+                   {{2, "First"}, {1, "1002"}, {2, "Second"}},
+                   0xff,
+                   0,
+                   "Second",
+                   "1002",
+                   false,
+                   "Second",
+                   "Second"},
         // Other alias types are skipped.
         EntityCase{"OtherTypesSkipped", {{3, "sip:x"}, {1, "1003"}}, 0xff, 0, nullptr, "1003", false},
         // Only the first alias_num entries are read.
@@ -323,6 +345,18 @@ TEST_F(MeetingMembersTest, OnlineListOfThreeHundredTakesTwoHundredFiftySix) {
   EXPECT_EQ(members[255]->nameText(), "M255");
   EXPECT_EQ(members[255]->e164Text(), "5255");
   EXPECT_EQ(members[255]->terminalId(), 355u);
+
+  // The model cuts too: a notification that carries 300 entries and says
+  // so gives 256 members.
+  RemakeModel();
+  KnowMe(Id(1, 1));
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  info->set("uint64_t", mtc::platform::Box::copy(entries.data(), entries.size() * sizeof entries[0], "[300]"));
+  const uint32_t count = 300;
+  info->set("uint32_t", mtc::platform::Box::of(count, "I"));
+  model->confOnlineTerminalNotify(mtc::platform::Notification{"2051", info});
+  Drain();
+  EXPECT_EQ(model->meetingMemberArray().size(), 256u);
 }
 
 // ---- joins and departures (2052, 2053)
@@ -342,8 +376,15 @@ TEST_F(MeetingMembersTest, JoinWithoutAliasDoesNothing) {
 }
 
 TEST_F(MeetingMembersTest, JoinAddsTheMemberAndAnnouncesIt) {
+  int playedUpdates = 0;
+  model->setPlayedRtcStreamsUpdateBlock([&] { ++playedUpdates; });
   Feed(2052, Entity(1, 2, "2002"));
   Drain();
+  // The new member's stream entry is announced half a second later.
+  EXPECT_EQ(model->playedRtcStreamsArray().size(), 1u);
+  EXPECT_EQ(playedUpdates, 0);
+  Advance(500);
+  EXPECT_EQ(playedUpdates, 1);
   const auto members = model->meetingMemberArray();
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0]->nameText(), "2002");  // named by its number
@@ -381,9 +422,15 @@ TEST_F(MeetingMembersTest, DepartureRemovesTheMemberAndHoldsItsIdentityForTwoSec
   Feed(2052, Entity(1, 3, "2003", "Carol"));
   Drain();
   ClearBlocks();
+  int playedUpdates = 0;
+  model->setPlayedRtcStreamsUpdateBlock([&] { ++playedUpdates; });
   Feed(2053, Id(1, 2));
   Drain();
   EXPECT_EQ(Names(model->meetingMemberArray()), (std::vector<std::string>{"Carol"}));
+  // Its stream entry goes with it.
+  EXPECT_EQ(playedUpdates, 1);
+  ASSERT_EQ(model->playedRtcStreamsArray().size(), 1u);
+  EXPECT_TRUE(model->playedRtcStreamsArray()[0]->hasId(1, 3));
   EXPECT_FALSE(model->getMemberInTerminalJoinMemberArrayByMtId(Id(1, 2)));
   EXPECT_TRUE(model->getMemberInTerminalJoinMemberArrayByMtId(Id(1, 3)));
   EXPECT_EQ(HistoryTexts(*model).front(), "[Bob]离开会议");
@@ -693,6 +740,47 @@ TEST_F(MeetingMembersTest, MixMembersHearOfJoinsAndContactAnswers) {
   EXPECT_EQ(updates, (std::vector<bool>{true, true}));
 }
 
+// A new speaker's stream moves up: in the speaker layout whenever the
+// sort moves anything (then played again), in the gallery only from the
+// played list's tenth place (not played again).
+struct SpeakerSortCase {
+  const char* name;
+  bool speakerLayout;
+  size_t position;  // of the speaker's stream in the played list
+  bool movedFirst;
+  bool playedAgain;
+};
+
+class SpeakerSortTest : public MeetingMembersTest, public ::testing::WithParamInterface<SpeakerSortCase> {};
+
+TEST_P(SpeakerSortTest, MovesTheSpeakersStream) {
+  const SpeakerSortCase& c = GetParam();
+  model->meetingDetailData()->setIsSpeakerViewStyle(c.speakerLayout);
+  KnowMe(Id(1, 1));
+  std::vector<TMTEntityInfo_Api> entries;
+  for (uint32_t i = 0; i < 12; ++i) {
+    entries.push_back(Entity(1, 10 + i, std::to_string(2010 + i), "M" + std::to_string(i)));
+  }
+  FeedEntities(2051, entries);
+  Drain();
+  const uint32_t speaker = uint32_t(10 + c.position);  // the played list keeps the members' order
+  ASSERT_TRUE(model->playedRtcStreamsArray().at(c.position)->hasId(1, speaker));
+  ClearPosted();
+  Feed(2058, SimpleInfo(Id(1, speaker), Id(0, 0)));
+  Drain();
+  const auto played = model->playedRtcStreamsArray();
+  EXPECT_EQ(played.front()->hasId(1, speaker), c.movedFirst);
+  EXPECT_EQ(played.at(c.position)->hasId(1, speaker), !c.movedFirst);
+  const auto posted = PostedNames();
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(ev::Ev_MT_BLL_RtcPlay_Cmd)), c.playedAgain ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SpeakerSortTest,
+                         ::testing::Values(SpeakerSortCase{"SpeakerLayout", true, 3, true, true},
+                                           SpeakerSortCase{"GalleryNinthPlace", false, 8, false, false},
+                                           SpeakerSortCase{"GalleryTenthPlace", false, 9, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The four history texts of the chair and speaker names.
 TEST_F(MeetingMembersTest, ChairAndSpeakerHistoryLines) {
   struct Case {
@@ -899,6 +987,53 @@ TEST_F(MeetingMembersTest, ConferenceRecordModeSetsTheChairsRecordingState) {
     EXPECT_EQ(reported, c.reports) << c.mode;
   }
 }
+
+// With six or more played streams a status may re-sort the played list,
+// but only for a member at position 6 or later of the member list; a
+// re-sort is played again half a second later.
+struct StatusSortCase {
+  const char* name;
+  size_t member;  // position in the member list, its stream put first
+  bool sorted;
+};
+
+class StatusSortTest : public MeetingMembersTest, public ::testing::WithParamInterface<StatusSortCase> {};
+
+TEST_P(StatusSortTest, ReSortsOnlyFromPositionSix) {
+  const StatusSortCase& c = GetParam();
+  KnowMe(Id(1, 1));
+  std::vector<TMTEntityInfo_Api> entries;
+  for (uint32_t i = 0; i < 8; ++i)
+    entries.push_back(Entity(1, 10 + i, std::to_string(2010 + i), "M" + std::to_string(i)));
+  FeedEntities(2051, entries);
+  Drain();
+  const uint32_t ter = uint32_t(10 + c.member);
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    auto& played = model->playedRtcStreamsArray_;
+    ASSERT_EQ(played.size(), 8u);
+    auto it = std::find_if(played.begin(), played.end(), [&](const auto& e) { return e->hasId(1, ter); });
+    ASSERT_NE(it, played.end());
+    std::rotate(played.begin(), it, it + 1);
+  }
+  ClearPosted();
+  Feed(2089, Status(Id(1, ter), 1, 0));
+  Drain();
+  const auto played = model->playedRtcStreamsArray();
+  EXPECT_EQ(played.front()->hasId(1, ter), !c.sorted);
+  EXPECT_EQ(played.back()->hasId(1, ter), c.sorted);
+  EXPECT_EQ(played.back()->level(), c.sorted ? 9 : 8);
+  EXPECT_EQ(model->isNeedReplay(), c.sorted);
+  Advance(500);
+  EXPECT_FALSE(model->isNeedReplay());
+  const auto posted = PostedNames();
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(ev::Ev_MT_BLL_RtcPlay_Cmd)), c.sorted ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, StatusSortTest,
+                         ::testing::Values(StatusSortCase{"Position3", 3, false}, StatusSortCase{"Position5", 5, false},
+                                           StatusSortCase{"Position6", 6, true}, StatusSortCase{"Position7", 7, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the online range list (2290)
 

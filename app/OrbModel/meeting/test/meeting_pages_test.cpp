@@ -173,6 +173,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"sharing page 1 of 20", true, true, 20, 1, CamRange(4, 8)},
                       PageCase{"sharing last page of 20", true, true, 20, 4, CamRange(15, 19)}));
 
+// While a composed picture is published every page is page 0; forcing
+// leaves the page as it is; an empty played list sorts to nothing.
+TEST_F(PlayPagesTest, APublishedMixShowsTheFirstPageAndForcingKeepsThePage) {
+  Streams(12);
+  Detail().setIsVmpPublish(true);
+  Detail().setIsVmpModeNone(false);
+  model->getPlayedRtcStreamsUIArrayByPage(1);
+  EXPECT_EQ(model->playedRtcStreamsUIArray().size(), 8u);
+  EXPECT_EQ(model->playedRtcStreamsUIArray()[0], PlayedAt(0));
+  Detail().setIsVmpPublish(false);
+  Detail().setIsForceBroadcast(true);
+  model->getPlayedRtcStreamsUIArrayByPage(1);
+  EXPECT_EQ(model->playedRtcStreamsUIArray()[0], PlayedAt(0)) << "unchanged under forcing";
+  model->clearMeetingModel();
+  EXPECT_FALSE(model->sortPlayStreamArrayByLevel());
+}
+
+// The gallery's later pages show the dual stream in their first tile; the
+// window's switch to the gallery takes the dual stream out of the played
+// list, the switch back puts it in front again.
+TEST_F(PlayPagesTest, TheDualStreamLeadsLaterGalleryPagesAndFollowsTheLayout) {
+  Streams(12);
+  FeedStreams(2274, {Stream("dual-20", 1, 20, false, true)});
+  (void)TakePlays();
+  model->rtcPlayCurrentPage(1);
+  std::vector<std::string> page1 = CamRange(8, 11);
+  page1.insert(page1.begin(), "dual-20");
+  EXPECT_EQ(Ids(OnePlay()), page1);
+  EXPECT_EQ(model->getUIArrayIndexByAssistantData(), 0);
+
+  const RtcStreamDataPtr dual = PlayedAt(0);
+  model->removeAssistantaStreamDataFromStreamArray();
+  EXPECT_EQ(model->assStreamData(), dual);
+  EXPECT_EQ(model->getAllStreamsArrayIndexByAssistantData(), -1);
+  model->reAddAssistantaStreamDataFromStreamArray();
+  model->reAddAssistantaStreamDataFromStreamArray();
+  EXPECT_EQ(PlayedAt(0), dual);
+  EXPECT_EQ(model->playedRtcStreamsArray().size(), 13u) << "put back once";
+
+  // Receiving the dual stream takes it off the page.
+  model->removeAssistantPlayedRtcStreamInfoData();
+  EXPECT_EQ(model->getUIArrayIndexByAssistantData(), -1);
+  EXPECT_FALSE(model->isRtcPlayAssistantStream());
+}
+
 // Under forcing the forced list is the source, each entry once: up to 9
 // positions, the own terminal's entry passed over.
 TEST_F(PlayPagesTest, ForcingPlaysUpToNineForcedPositionsButNeverTheOwnTerminal) {
@@ -262,6 +307,20 @@ TEST_F(PlayPagesTest, EntriesWithoutAPlayableVideoGoToTheIdList) {
   EXPECT_EQ(play.playlist(0).mt_name(), "");
 }
 
+// A tile's name takes at most 128 bytes, cut between characters.
+TEST_F(PlayPagesTest, ALongNameIsCutBetweenCharacters) {
+  Streams(2);
+  std::string name;
+  for (int i = 0; i < 50; ++i) name += "会";  // 3 bytes each
+  PlayedAt(0)->setName(name);
+  PlayedAt(1)->setName(std::string(200, 'n'));
+  model->rtcPlayCurrentPage(0);
+  const mt::TRtcPlayParam play = OnePlay();
+  ASSERT_EQ(play.playlist_size(), 2);
+  EXPECT_EQ(play.playlist(0).mt_name(), name.substr(0, 126));
+  EXPECT_EQ(play.playlist(1).mt_name(), std::string(128, 'n'));
+}
+
 // The assistant-only request walks the first tile only: a camera there is
 // passed over, an entry without a video goes to the id list.
 TEST_F(PlayPagesTest, AnAssistantOnlyRequestPlaysNoCamera) {
@@ -327,6 +386,47 @@ TEST_F(PlayPagesTest, TheBatchNumberWrapsToOne) {
   EXPECT_TRUE(model->removedRtcPlayStreamArray().empty());
 }
 
+// The look-ups of the played entries and of the last request.
+TEST_F(PlayPagesTest, TheLookUpsFindEntriesByTrackIdsAndPositions) {
+  Streams(3);  // terminals 1-3
+  model->rtcPlayCurrentPage(0);
+  (void)TakePlays();
+  const RtcStreamDataPtr second = PlayedAt(1);
+  second->videoData()->setVideoTrack(FakeRtcHelper::Track("tv", mtrtcmphost::RtcTrack::Kind::kVideo, "cam-1"));
+  auto audio = std::make_shared<orb::RtcStreamAudioData>();
+  audio->setAudioTrack(FakeRtcHelper::Track("ta", mtrtcmphost::RtcTrack::Kind::kAudio, "mic-1"));
+  second->setAudioData(audio);
+  uint32_t at = 99;
+  EXPECT_EQ(model->selectRtcPlayStreamByTrackId("tv", true, &at), second);
+  EXPECT_EQ(at, 1u);
+  at = 99;
+  EXPECT_EQ(model->selectRtcPlayStreamByTrackId("ta", false, &at), second);
+  EXPECT_EQ(model->selectRtcPlayStreamByTrackId("tv", false, &at), nullptr);
+  EXPECT_EQ(at, 1u) << "written only when found";
+  EXPECT_FALSE(model->isNeedRtcPlay(TMtId_Api{1, 2}));
+  EXPECT_TRUE(model->isNeedRtcPlay(TMtId_Api{1, 9}));
+  orb::RtcStreamData unknown;
+  unknown.setMcuId(1);
+  unknown.setTerminalId(9);
+  EXPECT_EQ(model->getIndexByUIArrayStreamData(*PlayedAt(2)), 2);
+  EXPECT_EQ(model->getIndexByUIArrayStreamData(unknown), -1);
+  EXPECT_EQ(model->getIndexByPlayedRtcStreamData(*PlayedAt(2)), 2u);
+  EXPECT_EQ(model->getIndexByPlayedRtcStreamData(unknown), 0u);
+  EXPECT_EQ(model->selectPlayedRtcStreamData(2), PlayedAt(2));
+  EXPECT_EQ(model->selectPlayedRtcStreamData(3), nullptr);
+  AddMember(2, "phone")->setMemberType(1);
+  AddMember(3, "desk");
+  EXPECT_TRUE(model->isPhoneTypeByRtcData(*second));
+  EXPECT_FALSE(model->isPhoneTypeByRtcData(*PlayedAt(2)));
+
+  const auto a = second->videoData();
+  model->addRtcStreamInfoData(a);
+  model->addRtcStreamInfoData(PlayedAt(2)->videoData());
+  model->removeRtcStreamInfoData(a);
+  ASSERT_EQ(model->rtcStreamsArray().size(), 1u);
+  EXPECT_EQ(model->rtcStreamsArray()[0]->streamIdText(), "cam-2");
+}
+
 // ---- levels and sorting
 
 TEST_F(PlayPagesTest, SortingIsStableAndPutsTheUnratedLast) {
@@ -384,6 +484,24 @@ TEST_F(PlayPagesTest, APinnedEntryAfterADualStreamKeepsTheOrder) {
   PlayedAt(1)->setLevel(1);
   EXPECT_FALSE(model->sortPlayStreamArrayByLevel());
   EXPECT_EQ(PlayedAt(0)->level(), 2);
+}
+
+// Pinning a member clears every other pin, rates its entry 2 and, when
+// asked, sorts it to the front.
+TEST_F(PlayPagesTest, PinningAMemberPutsItsEntryFirst) {
+  Streams(4);  // terminals 1-4
+  const auto three = AddMember(3, "three");
+  const auto four = AddMember(4, "four");
+  model->setMeetingMemberIsFocus(*three, true, false);
+  EXPECT_TRUE(model->getMeetingMemberIsLocalFoucs(*three));
+  EXPECT_EQ(PlayedCams(), (std::vector<uint32_t>{0, 1, 2, 3})) << "not sorted";
+  model->setMeetingMemberIsFocus(*four, true, true);
+  EXPECT_FALSE(three->isLocalFocus());
+  EXPECT_TRUE(four->isLocalFocus());
+  EXPECT_EQ(PlayedCams(), (std::vector<uint32_t>{2, 3, 0, 1})) << "both rated 2 (the first pin keeps its level)";
+  model->setMeetingMemberIsFocus(*four, false, true);
+  EXPECT_FALSE(model->getMeetingMemberIsLocalFoucs(*four));
+  EXPECT_EQ(PlayedAt(1)->level(), 8);
 }
 
 // The participants panel: the played order, then the own terminal and the

@@ -624,8 +624,13 @@ TEST_F(MeetingRtcTest, AMixedTrackWaitingByStreamIdJoinsItsMember) {
     std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
     model->playedRtcAudioDictionary_["mix1"] = waiting;
   }
-  // The mix handler's call: no reordering.
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->meetingMemberArray_.front()->setIsSpeaker(true);
+  }
+  // The mix handler's call: no reordering, the levels from the members.
   EXPECT_FALSE(model->changeMixStreamData({mixed}, false));
+  EXPECT_EQ(one->level(), 4);
   EXPECT_EQ(one->audioData(), mixed);
   EXPECT_EQ(mixed->audioTrack(), waiting);
   EXPECT_TRUE(model->playedRtcAudioDictionary().empty());
@@ -838,6 +843,41 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return n;
     });
+
+// A track the bridge sends right after a step of the role change meets that
+// step done, as it would had the bridge waited for it.
+struct TrackAroundRoleChangeCase {
+  const char* what;
+  std::vector<Step> before;  // the steps before the track
+  std::vector<Step> after;   // and after it
+  bool taken;
+};
+
+TEST_F(MeetingRtcTest, ATrackAroundTheRoleChangeMeetsItsStepsInOrder) {
+  const TrackAroundRoleChangeCase cases[] = {
+      {"after the status", {Step::kStatus2}, {Step::kReplay}, false},
+      {"after status and replay", {Step::kStatus2, Step::kReplay}, {}, true},
+      {"after the replay that came first", {Step::kReplay}, {Step::kStatus2}, true},
+  };
+  for (const TrackAroundRoleChangeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RtcStreamDataPtr entry = Entry(1, 2);
+    SetPlayed({entry});
+    auto run = [this](const std::vector<Step>& steps) {
+      for (Step s : steps) {
+        if (s == Step::kStatus2) EXPECT_TRUE(rtc->SendStatus(2));
+        else EXPECT_TRUE(Bridge().needRtcPlayAgain(*rtc, s == Step::kReplay));
+      }
+    };
+    run(c.before);
+    RtcTrackPtr track = VideoTrack("vt2");
+    EXPECT_TRUE(Bridge().didReceiveRemoteVideoTrack(*rtc, track, "v2"));  // before the main queue ran
+    run(c.after);
+    (void)Drain();
+    EXPECT_EQ(entry->videoData()->videoTrack(), c.taken ? track : nullptr);
+    EXPECT_FALSE(model->isClearAllVideoTrack());
+  }
+}
 
 TEST_F(MeetingRtcTest, TwoRoleChangesInARowEachReleaseAndPlay) {
   SetPlayed({Entry(1, 2)});

@@ -151,6 +151,22 @@ TEST_F(StreamListTest, AnAssistantVideoGoesFirstAndIsNamedToTheBridge) {
   EXPECT_NE(model->getRtcStreamDataByTMtid(TMtId_Api{1, 2}), nullptr);
 }
 
+// The full list rates every entry from its member and plays the sorted
+// page: the speaker first, a muted member last.
+TEST_F(StreamListTest, TheFullListRatesAndSortsItsEntries) {
+  AddMember(1, 2, "muted");
+  AddMember(1, 3, "other");
+  AddMember(1, 4, "speaker");
+  model->meetingMemberArray()[0]->setIsMute(true);
+  model->meetingMemberArray()[2]->setIsSpeaker(true);
+  FeedStreams(2273, {VideoOf("cam-2", 1, 2), VideoOf("cam-3", 1, 3), VideoOf("cam-4", 1, 4), VideoOf("cam-5", 1, 5)});
+  const auto plays = TakePlays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(StreamIds(plays[0]), (std::vector<std::string>{"cam-4", "cam-3", "cam-2", "cam-5"}))
+      << "speaker 4, other 8, muted 9, no member 10";
+  EXPECT_EQ(plays[0].playlist(0).mt_name(), "");
+}
+
 // A full list holding only composed pictures while no mix is published
 // empties the page, played and forced lists.
 TEST_F(StreamListTest, AListOfComposedPicturesOnlyEmptiesEveryList) {
@@ -276,6 +292,52 @@ TEST_F(StreamListTest, AJustJoinedMembersStreamWithoutIdReplaysASecondLater) {
   EXPECT_EQ(TakePlays().size(), 1u) << "not just joined: at once";
 }
 
+// In an audio meeting only a dual stream is played, alone.
+TEST_F(StreamListTest, AnAudioMeetingPlaysOnlyTheDualStream) {
+  model->meetingConfigData()->setCurrentMeetingType(1);
+  FeedStreams(2273, {VideoOf("cam-2", 1, 2)});
+  EXPECT_TRUE(TakePlays().empty());
+  FeedStreams(2273, {VideoOf("cam-2", 1, 2), Stream("dual-3", 1, 3, false, true)});
+  auto plays = TakePlays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(StreamIds(plays[0]), std::vector<std::string>{"dual-3"});
+  FeedStreams(2274, {VideoOf("cam-4", 1, 4)});
+  EXPECT_TRUE(TakePlays().empty());
+  FeedStreams(2274, {Stream("dual-5", 1, 5, false, true)});
+  plays = TakePlays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(StreamIds(plays[0]), std::vector<std::string>{"dual-5"});
+  FeedStreams(2275, {VideoOf("cam-4", 1, 4)});
+  EXPECT_TRUE(TakePlays().empty()) << "leaving replays in a video meeting only";
+}
+
+// A composed picture that is added counts only while a mix is published;
+// then it is taken and the window hears of the mix mode.
+TEST_F(StreamListTest, AnAddedComposedPictureNeedsAPublishedMix) {
+  std::vector<int32_t> kinds;
+  model->setMeetingMessageBlock([&](int32_t kind, std::optional<std::string> text) {
+    kinds.push_back(kind);
+    EXPECT_EQ(text, std::optional<std::string>(""));
+  });
+  TRtcStreamInfo_Api vmp = VideoOf("vmp-1", 1, 9);
+  vmp.bIsConfVmp = 1;
+  FeedStreams(2274, {vmp});
+  (void)Drain();
+  EXPECT_TRUE(model->playedRtcStreamsArray().empty());
+  EXPECT_EQ(model->vmpConfVideoData(), nullptr);
+
+  model->meetingDetailData()->setIsVmpPublish(true);
+  model->meetingDetailData()->setIsVmpModeNone(true);
+  model->setMeetingVmpMode(1);
+  FeedStreams(2274, {vmp});
+  (void)Drain();
+  ASSERT_NE(model->vmpConfVideoData(), nullptr);
+  EXPECT_EQ(model->vmpConfVideoData()->streamIdText(), "vmp-1");
+  EXPECT_FALSE(model->meetingDetailData()->isVmpModeNone());
+  EXPECT_EQ(PlayedNames(), std::vector<std::string>{"9:vmp-1/-"});
+  EXPECT_EQ(kinds, std::vector<int32_t>{10});
+}
+
 // The own terminal gets no entry from a remote stream.
 TEST_F(StreamListTest, TheOwnTerminalGetsNoEntry) {
   model->setMyMeetingMemberId(TMtId_Api{1, 9});
@@ -388,6 +450,14 @@ TEST_F(StreamListTest, MembersGetEntriesOnceAndNeverTheOwnTerminal) {
   EXPECT_EQ(model->removePlayedRtcStreamDataByMtId(TMtId_Api{1, 2}), 0);
   EXPECT_EQ(model->removePlayedRtcStreamDataByMtId(TMtId_Api{1, 2}), -1);
   EXPECT_TRUE(model->playedRtcStreamsArray().empty());
+
+  // A member that only shares so far gets an entry of its own beside the
+  // dual stream's.
+  FeedStreams(2274, {Stream("dual-5", 1, 5, false, true)});
+  (void)Drain();
+  EXPECT_TRUE(model->addPlayedRtcStreamDataByMeetingMember(member(5, "five", "1005")));
+  EXPECT_EQ(PlayedNames(), (std::vector<std::string>{"5a:dual-5/-", "5:-/-"}));
+  EXPECT_EQ(model->removePlayedRtcStreamDataByMtId(TMtId_Api{1, 5}), 1) << "the ordinary entry";
 }
 
 // ---- assistant stream state
@@ -469,6 +539,49 @@ TEST_F(StreamListTest, OwnSendingMakesTheOwnMemberTheSender) {
   EXPECT_EQ(kinds, (std::vector<std::pair<int32_t, bool>>{{10, true}, {10, false}}));
 }
 
+struct SendCase {
+  const char* what;
+  int32_t protocol;
+  bool sharing;
+  std::vector<int32_t> states;  // emChanState of the reports, in order
+  std::vector<bool> flags;      // the kind-10 flags reported, a second after the last
+};
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.what; }
+
+class AssistantSendTest : public StreamListTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(AssistantSendTest, TheOwnSendingIsReportedAsKindTen) {
+  const SendCase& c = GetParam();
+  orb::OrbModel::setRegisterProtocol(c.protocol);
+  model->meetingDetailData()->setIsSharing(c.sharing);
+  std::vector<bool> flags;
+  model->setMeetingDetailDataChangeBlock([&](int32_t, int32_t kind, bool flag) {
+    if (kind == 10) flags.push_back(flag);
+  });
+  for (int32_t state : c.states) {
+    TMtAssVidStatusList_Api list;
+    std::memset(&list, 0, sizeof list);
+    list.byAssVidStatusNum = 1;
+    list.atAssVidStatus[0].emChanState = state;
+    Feed(2040, list);
+    (void)Drain();
+  }
+  Advance(1000);
+  EXPECT_EQ(flags, c.flags) << c.what;
+  EXPECT_EQ(model->meetingDetailData()->isSendingAssistantStream(), c.states.back() == 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, AssistantSendTest,
+    ::testing::Values(SendCase{"RTC on, off", 2, false, {1, 0}, {true, false}},
+                      SendCase{"SIP on", 1, false, {1}, {true}},
+                      SendCase{"SIP off, not sharing: at once and a second later", 1, false, {0}, {false, false}},
+                      SendCase{"SIP off while sharing: a second later", 1, true, {0}, {false}},
+                      SendCase{"SIP off, on again within the second", 1, true, {0, 1}, {true}},
+                      SendCase{"H.323 on twice", 0, false, {1, 1}, {true}},
+                      SendCase{"H.323 off while off", 0, false, {0}, {false}}));
+
 TEST_F(StreamListTest, PrimaryVideoOffMakesAnAudioMeeting) {
   std::vector<int32_t> kinds;
   model->setMeetingDetailDataChangeBlock([&](int32_t, int32_t kind, bool) { kinds.push_back(kind); });
@@ -549,9 +662,17 @@ TEST_F(StreamListTest, ThePlayedListOperationsRunSideBySide) {
       (void)model->selectRtcPlayStreamByTrackId("t", true, nullptr);
     }
   });
+  threads.emplace_back([&] {  // play requests and their confirmations
+    while (!go) std::this_thread::yield();
+    for (int r = 0; r < kRounds / 3; ++r) {
+      model->rtcPlay(false);
+      Feed(2309, TRtcPlayResult_Api{1, model->removedRtcPlayIndex()});
+    }
+  });
   go = true;
   for (std::thread& t : threads) t.join();
   (void)Drain();
+  (void)TakePlays();
   std::vector<std::string> seen;
   for (const RtcStreamDataPtr& e : model->playedRtcStreamsArray()) {
     ASSERT_NE(e, nullptr);

@@ -444,11 +444,13 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void statistic() {}
   void clearAllVideoTrack();
   // ---- mstr private helpers and state below (this section only)
-  // Locks: the look-ups above take meetingMemberCondition_ themselves, except
-  // getStreamDataIsExist, setRtcStreamDataLevelWithMeetingMemberData,
+  // Locks: the operations above take meetingMemberCondition_ (and then
+  // removedRtcPlayCondition_, never both) themselves, so call them without
+  // holding it; except getStreamDataIsExist,
+  // setRtcStreamDataLevelWithMeetingMemberData,
   // rtcGetAssistantStreamSenderByMtId, removeDataFromBroadcastArray and
   // changeForceAssistantStreamToLastIndex, which read or change the stream
-  // lists without it: call them with meetingMemberCondition_ held.
+  // lists without taking it: call those with meetingMemberCondition_ held.
   // The removed-stream batches' number (under removedRtcPlayCondition_).
   void setRemovedRtcPlayIndex(uint32_t index);
 
@@ -508,8 +510,12 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   RtcStreamDataPtr localStreamForTrack();
   void roleChangedStatus();
   void replayAfterRoleChange();
+  // The remote video track's steps after the log lines.
+  void receiveRemoteVideoTrack(mtrtcmphost::RtcTrackPtr track, const std::string& playedStreamId);
 
   RoleChange roleChange_ = RoleChange::kNone;
+  // Role-change steps posted to the main queue and not run yet.
+  std::atomic<int> roleChangeStepsPending_{0};
   std::mutex localStreamLock_;   // making the local stream's records (a leaf lock)
   std::mutex remoteStreamLock_;  // the large remote stream's compare and swap (a leaf lock)
 
