@@ -516,6 +516,9 @@ class RelayIns : public CAbstractIns {
       config->staticImageHeight = in->static_image_height();
       config->isMicrophoneOn = in->is_microphone_on();
       config->sendBandType = in->send_band_type();
+      mtrtcmp::RtcLog("RtcRelay initWithConfig camera:%d microphone:%d band:%d image:%ux%u",
+                      config->isCameraOn ? 1 : 0, config->isMicrophoneOn ? 1 : 0,
+                      static_cast<int>(config->sendBandType), config->staticImageWidth, config->staticImageHeight);
       helper->initWithConfig(config);
     } else if (name == ev::Ev_MtRtcUi_CallDisconnected_Cmd) {
       helper->callDisconnected();

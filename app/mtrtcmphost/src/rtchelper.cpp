@@ -224,7 +224,12 @@ struct RtcHelper::State final : RtcHelperInbox {
 
   void Refused(uint32_t from, const std::string& name, const char* why) {
     dropped.fetch_add(1);
-    MT_LOG_WARN(kHelperMdl, "[RtcHelper] a message \"%.64s\" from node %u dropped: %s", name.c_str(), from, why);
+    // The name is the sender's: at most 64 printable characters of it.
+    std::string shown = name.substr(0, 64);
+    for (char& c : shown) {
+      if (c < 0x20 || c > 0x7e) c = '?';
+    }
+    MT_LOG_WARN(kHelperMdl, "[RtcHelper] a message \"%s\" from node %u dropped: %s", shown.c_str(), from, why);
   }
 
   void OnMessage(const CMtMsg* msg, uint32_t from, const char* undecodable) override {
