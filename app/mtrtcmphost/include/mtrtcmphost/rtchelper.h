@@ -72,9 +72,10 @@ class RtcHelper final : public RtcHelperApi {
   // must outlive the binding; the facade follows the bridges it starts
   // after one ended. A second bind replaces the first.
   void bind(BridgeProcess& bridge);
-  // Lets go of the bridge: the calls go nowhere, the bridge's messages are
-  // dropped; handles and rings are dropped. Waits for a delegate call that
-  // runs now to end (not to be called from the delegate).
+  // Lets go of the bridge (and tells it): the calls go nowhere, the bridge's
+  // messages are dropped, events not yet delivered too, and the handles are
+  // let go. Waits for a delegate call that runs now to end (from the
+  // delegate itself it does not wait).
   void unbind();
   bool bound() const;
   // The frames' way in place of the bound bridge's frame client
