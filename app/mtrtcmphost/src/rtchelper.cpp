@@ -140,7 +140,8 @@ struct RtcHelper::State final : RtcHelperInbox {
   std::mutex qmu;
   std::condition_variable qcv;
   std::deque<std::function<void()>> queue;
-  bool stopping = false;
+  bool running = false;  // jobs are taken
+  uint64_t runs = 0;     // the event thread of this number takes them
   std::thread worker;
 
   // ---------------------------------------------------------------- posts
@@ -379,20 +380,22 @@ struct RtcHelper::State final : RtcHelperInbox {
   void Enqueue(std::function<void()> job) {
     {
       std::lock_guard<std::mutex> lock(qmu);
-      if (stopping) return;
+      if (!running) return;
       queue.push_back(std::move(job));
     }
-    qcv.notify_one();
+    qcv.notify_all();
   }
 
-  void Run() {
+  // One event thread at a time takes the queue: a thread let go of (an
+  // unbind from the delegate) ends after its job, whatever follows.
+  void Run(uint64_t run) {
     pthread_setname_np(pthread_self(), "orbrtc-events");
     for (;;) {
       std::function<void()> job;
       {
         std::unique_lock<std::mutex> lock(qmu);
-        qcv.wait_for(lock, kNodeLookStep, [this] { return stopping || !queue.empty(); });
-        if (stopping) return;
+        qcv.wait_for(lock, kNodeLookStep, [&] { return runs != run || !queue.empty(); });
+        if (runs != run) return;
         if (!queue.empty()) {
           job = std::move(queue.front());
           queue.pop_front();
@@ -407,18 +410,21 @@ struct RtcHelper::State final : RtcHelperInbox {
   }
 
   void StartWorker() {
+    uint64_t run = 0;
     {
       std::lock_guard<std::mutex> lock(qmu);
-      stopping = false;
+      running = true;
+      run = ++runs;
       queue.clear();
     }
-    worker = std::thread([this] { Run(); });
+    worker = std::thread([this, run] { Run(run); });
   }
 
   void StopWorker() {
     {
       std::lock_guard<std::mutex> lock(qmu);
-      stopping = true;
+      running = false;
+      ++runs;
       queue.clear();
     }
     qcv.notify_all();
