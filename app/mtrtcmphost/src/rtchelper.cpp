@@ -87,10 +87,10 @@ class OrbRtcIns : public CAbstractIns {
 };
 using OrbRtcApp = zTemplate<OrbRtcIns, 1, CAppNoData, 0>;
 
-OrbRtcApp& App() {
-  static OrbRtcApp* app = new OrbRtcApp();  // lives as long as the process
-  return *app;
-}
+// A new application object for each run of the platform: the instance of
+// an earlier run is bound to that run's task. An object whose task ended is
+// left as it is (never freed under a task).
+OrbRtcApp* NewApp() { return new OrbRtcApp(); }
 
 using TrackKey = std::pair<RtcTrack::Kind, std::string>;
 
@@ -122,7 +122,6 @@ struct RtcHelper::State final : RtcHelperInbox {
 
   // ---- below: under mu
   mutable std::mutex mu;
-  bool appStarted = false;
   BridgeProcess* bridge = nullptr;
   // The node of the bridge the facade is bound to (Bind sent, its end
   // watched); 0 while none.
@@ -225,7 +224,12 @@ struct RtcHelper::State final : RtcHelperInbox {
 
   void Refused(uint32_t from, const std::string& name, const char* why) {
     dropped.fetch_add(1);
-    MT_LOG_WARN(kHelperMdl, "[RtcHelper] a message \"%.64s\" from node %u dropped: %s", name.c_str(), from, why);
+    // The name is the sender's: at most 64 printable characters of it.
+    std::string shown = name.substr(0, 64);
+    for (char& c : shown) {
+      if (c < 0x20 || c > 0x7e) c = '?';
+    }
+    MT_LOG_WARN(kHelperMdl, "[RtcHelper] a message \"%s\" from node %u dropped: %s", shown.c_str(), from, why);
   }
 
   void OnMessage(const CMtMsg* msg, uint32_t from, const char* undecodable) override {
@@ -447,17 +451,18 @@ void RtcHelper::bind(BridgeProcess& bridge) {
   unbind();
   {
     std::lock_guard<std::mutex> lock(state_->mu);
-    if (!state_->appStarted) {
-      if (ZurIsInitialized() == 0) {
-        MT_LOG_ERROR(kHelperMdl, "[RtcHelper::bind] the platform does not run");
-        return;
-      }
+    // Started once per run of the platform (a platform that was stopped
+    // took it along).
+    if (ZurIsInitialized() == 0) {
+      MT_LOG_ERROR(kHelperMdl, "[RtcHelper::bind] the platform does not run");
+      return;
+    }
+    if (!CAppRef(kOrbRtcApp)) {
       const TMtAppRow& row = MtAppRow(kOrbRtcApp);
-      if (MtStartApp(&App(), row.name, row.appId, row.priority, row.queueSize, row.stackSize, 0) != 1) {
+      if (MtStartApp(NewApp(), row.name, row.appId, row.priority, row.queueSize, row.stackSize, 0) != 1) {
         MT_LOG_ERROR(kHelperMdl, "[RtcHelper::bind] the application %s did not start", row.name);
         return;
       }
-      state_->appStarted = true;
     }
   }
   state_->lastStatus.store(kNoStatus);

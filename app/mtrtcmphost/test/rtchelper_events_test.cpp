@@ -14,7 +14,7 @@
 #include "structbase.pb.h"
 #include "structrtcui.pb.h"
 
-namespace {
+namespace rtchelpereventstest {
 
 using mtrtcmphost::DecodeRtcUiEvent;
 using mtrtcmphost::RtcTrack;
@@ -164,4 +164,4 @@ TEST(RtcHelperEvents, AMessageThatFailsACheckIsRefusedWhole) {
                                nullptr));
 }
 
-}  // namespace
+}  // namespace rtchelpereventstest
