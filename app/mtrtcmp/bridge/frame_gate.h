@@ -18,22 +18,24 @@ struct FrameTarget {
   int height = 0;
 };
 
-// True when the frame's planes and strides hold a picture of its size, and
-// the size is one a ring takes.
+// True when the frame's planes and strides hold a picture of its size, the
+// size is one a ring takes and its turn is a quarter's.
 inline bool FrameIsWritable(const rtcf::VideoFrameInfo& frame) {
   if (frame.y == nullptr || frame.u == nullptr || frame.v == nullptr) return false;
+  if (frame.rotation != 0 && frame.rotation != 90 && frame.rotation != 180 && frame.rotation != 270) return false;
   if (!framering::SizeAllowed(frame.width, frame.height)) return false;
   const int chroma = (frame.width + 1) / 2;
   return frame.strideY >= frame.width && frame.strideU >= chroma && frame.strideV >= chroma;
 }
 
-// The frame fitted into boxWidth x boxHeight, when it is writable and the
-// result fits a slot of `capacity` bytes (rows of framering::StrideFor);
-// nothing otherwise.
+// The frame, turned upright, fitted into boxWidth x boxHeight, when it is
+// writable and the result fits a slot of `capacity` bytes (rows of
+// framering::StrideFor); nothing otherwise.
 inline std::optional<FrameTarget> FrameTargetFor(const rtcf::VideoFrameInfo& frame, int boxWidth, int boxHeight,
                                                  uint64_t capacity) {
   if (!FrameIsWritable(frame) || !framering::SizeAllowed(boxWidth, boxHeight)) return std::nullopt;
-  const rtcf::PictureSize fit = rtcf::FitInto(frame.width, frame.height, boxWidth, boxHeight);
+  const rtcf::PictureSize upright = rtcf::TurnedSize(frame.width, frame.height, frame.rotation);
+  const rtcf::PictureSize fit = rtcf::FitInto(upright.width, upright.height, boxWidth, boxHeight);
   if (!framering::SizeAllowed(fit.width, fit.height) || framering::CapacityFor(fit.width, fit.height) > capacity) {
     return std::nullopt;
   }

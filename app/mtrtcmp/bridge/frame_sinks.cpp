@@ -44,11 +44,13 @@ struct Sink {
     if (!writer) return;
     const std::optional<FrameTarget> fit = FrameTargetFor(frame, boxWidth, boxHeight, writer->capacity());
     if (!fit) return;
-    // The gate holds the helper's checks: the slot is always filled.
-    (void)writer->write(fit->width, fit->height, frame.width, frame.height, frame.timestampUs, ++frames,
+    // The gate holds the helper's checks: the slot is always filled. The
+    // source size is the upright picture's.
+    const rtcf::PictureSize upright = rtcf::TurnedSize(frame.width, frame.height, frame.rotation);
+    (void)writer->write(fit->width, fit->height, upright.width, upright.height, frame.timestampUs, ++frames,
                         [&](uint8_t* dst, int stride) {
                           (void)rtcf::I420ToArgbScaled(frame, frame.width, frame.height, dst, stride, fit->width,
-                                                       fit->height, &scratch);
+                                                       fit->height, &scratch, frame.rotation);
                         });
   }
 };

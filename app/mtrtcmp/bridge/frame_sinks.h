@@ -2,8 +2,8 @@
 // The bridge's end of the frame channel: the desktop asks for a video
 // track's frames (Attach: a remote track by its id, or a local one) and the
 // bridge puts a frame sink on that track that converts each decoded I420
-// frame to ARGB fitted into the asked size and writes it into the track's
-// ring, which rings the doorbell. Resize moves the box (a larger one comes
+// frame to ARGB, upright (the sender's rotation applied) and fitted into the
+// asked size, and writes it into the track's ring, which rings the doorbell. Resize moves the box (a larger one comes
 // with a new ring); Detach takes the sink off.
 //
 //   mtrtcmpbridge::FrameSinks frames(std::move(socket), std::move(doorbell),

@@ -6,7 +6,9 @@
 //
 // Input: width, height, box width, box height (16 bits each, little
 // endian), three signed stride changes (Y, U, V: 8 bits each), the planes
-// present (bits 0-2), the ring's capacity in 4 KiB pages (16 bits).
+// present (bits 0-2), the ring's capacity in 4 KiB pages (16 bits); then,
+// when there is one more byte, the frame's rotation (its value modulo 5:
+// 0, 90, 180, 270, or 45 that is no turn at all).
 
 #include <algorithm>
 #include <cstddef>
@@ -49,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frame.strideV = chroma + static_cast<int8_t>(data[10]);
   const uint8_t planes = data[11];
   const uint64_t capacity = std::min<uint64_t>(uint64_t{U16(data + 12)} * 4096u, kMaxFuzzCapacity);
+  constexpr int kRotations[] = {0, 90, 180, 270, 45};
+  frame.rotation = size > kInputBytes ? kRotations[data[kInputBytes] % 5] : 0;
 
   // Planes as the decoder's buffers hold them: stride times rows, when the
   // frame is small enough to be made here (a larger one is only gated).
@@ -68,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What passed holds: planes, strides, sizes within the box and the ring.
   if (frame.y == nullptr || frame.u == nullptr || frame.v == nullptr || frame.strideY < frame.width ||
       frame.strideU < chroma || frame.strideV < chroma || !framering::SizeAllowed(frame.width, frame.height) ||
+      (frame.rotation != 0 && frame.rotation != 90 && frame.rotation != 180 && frame.rotation != 270) ||
       target->width < 1 || target->height < 1 || target->width > boxWidth || target->height > boxHeight ||
       framering::CapacityFor(target->width, target->height) > capacity) {
     std::abort();

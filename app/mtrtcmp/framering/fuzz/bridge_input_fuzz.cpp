@@ -1,7 +1,8 @@
 // What the desktop reads from the bridge: a packet of the channel (with
-// descriptors) through the client's reading, and, when it is a RingReady,
-// the ring it announces with header and slot values the input writes,
-// through the reader's checks up to a view.
+// descriptors) through the channel's reading and through a client with a
+// reader waiting for its ring, and, when it is a RingReady, the ring it
+// announces with header and slot values the input writes, through the
+// reader's checks up to a view.
 //
 // Input: [packet length L][L bytes of packet][descriptor count][bytes laid
 // over the ring's header and slot headers, from offset 0]. The ring is a
@@ -48,6 +49,22 @@ bool SendWithFds(int socketFd, const uint8_t* data, size_t size, const std::vect
   return ::sendmsg(socketFd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
 }
 
+// Up to two views of the reader's ring, each checked to lie in the mapping
+// and read at both ends.
+void ReadFrames(FrameRingReader& reader) {
+  for (int round = 0; round < 2; ++round) {
+    auto view = reader.acquire();
+    if (!view) continue;
+    const auto [begin, bytes] = reader.mappedBytes();
+    const uint8_t* last = view->pixels + static_cast<size_t>(view->height - 1) * view->stride + 4 * view->width;
+    if (view->pixels < begin + kPixelsOffset || last > begin + bytes || view->stride < 4 * view->width) std::abort();
+    volatile uint8_t touch = view->pixels[0];
+    touch = *(last - 1);
+    (void)touch;
+    reader.release();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,32 +99,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<int> fds;
   for (size_t i = 0; i < fdCount; ++i) fds.push_back(i == 0 ? writer->memfd() : ::memfd_create("extra", MFD_CLOEXEC));
+  // The packet as the channel's reading takes it.
   if (packetSize > 0 && SendWithFds(pair[1], packet, packetSize, fds)) {
     Received received = ReceiveMessage(pair[0]);
     if (received.status == Received::Status::kMessage) {
       if (!received.message || received.fd.valid() != (ExpectedFds(*received.message) == 1)) std::abort();
       if (const auto* ready = std::get_if<RingReady>(&*received.message)) {
         auto reader = FrameRingReader::Open(std::move(received.fd), ready->slots, ready->capacity, ready->generation);
-        if (reader) {
-          for (int round = 0; round < 2; ++round) {
-            auto view = reader->acquire();
-            if (!view) continue;
-            const auto [begin, bytes] = reader->mappedBytes();
-            const uint8_t* last = view->pixels + static_cast<size_t>(view->height - 1) * view->stride + 4 * view->width;
-            if (view->pixels < begin + kPixelsOffset || last > begin + bytes || view->stride < 4 * view->width) {
-              std::abort();
-            }
-            volatile uint8_t touch = view->pixels[0];
-            touch = *(last - 1);
-            (void)touch;
-            reader->release();
-          }
-        }
+        if (reader) ReadFrames(*reader);
       }
     } else if (received.fd.valid() || received.message) {
       std::abort();
     }
   }
+  // The same packet to a client with one reader waiting for its ring (ring 1).
+  int channel[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) std::abort();
+  {
+    FrameChannelClient client{UniqueFd(channel[0]), UniqueFd()};
+    auto reader = client.attach("video-1", 64, 64);
+    if (!reader) std::abort();
+    if (packetSize > 0 && SendWithFds(channel[1], packet, packetSize, fds)) client.processIncoming();
+    if (reader->live()) ReadFrames(*reader);
+  }
+  ::close(channel[1]);
   for (size_t i = 1; i < fds.size(); ++i) ::close(fds[i]);
   ::munmap(map, ringBytes);
   return 0;

@@ -64,6 +64,7 @@ class FrameSink final : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
     info.width = frame.width();
     info.height = frame.height();
     info.timestampUs = frame.timestamp_us();
+    info.rotation = static_cast<int>(frame.rotation());
     rtc::scoped_refptr<webrtc::I420BufferInterface> i420;
     if (frame.video_frame_buffer()) i420 = frame.video_frame_buffer()->ToI420();
     if (i420) static_cast<I420Planes&>(info) = PlanesOf(*i420);

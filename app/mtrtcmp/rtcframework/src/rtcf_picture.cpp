@@ -7,6 +7,7 @@
 
 #include "libyuv/convert.h"
 #include "libyuv/convert_argb.h"
+#include "libyuv/rotate.h"
 #include "libyuv/scale.h"
 #include "libyuv/scale_argb.h"
 #include "rtcframework/rtcframework.h"
@@ -178,29 +179,62 @@ void I420ToArgb(const I420Buffer& src, uint8_t* argb, int stride) {
 }
 
 bool I420ToArgbScaled(const I420Planes& src, int srcWidth, int srcHeight, uint8_t* dst, int dstStride, int width,
-                      int height, std::vector<uint8_t>* scratch) {
+                      int height, std::vector<uint8_t>* scratch, int rotation) {
   const auto sized = [](int w, int h) { return w > 0 && h > 0 && w <= kMaxPictureWidth && h <= kMaxPictureHeight; };
   if (src.y == nullptr || src.u == nullptr || src.v == nullptr || dst == nullptr || !sized(srcWidth, srcHeight) ||
       !sized(width, height) || src.strideY < srcWidth || src.strideU < ChromaSize(srcWidth) ||
       src.strideV < ChromaSize(srcWidth) || dstStride < width * 4) {
     return false;
   }
-  if (width == srcWidth && height == srcHeight) {
+  libyuv::RotationMode mode = libyuv::kRotate0;
+  switch (rotation) {
+    case 0: break;
+    case 90: mode = libyuv::kRotate90; break;
+    case 180: mode = libyuv::kRotate180; break;
+    case 270: mode = libyuv::kRotate270; break;
+    default: return false;
+  }
+  const PictureSize turned = TurnedSize(srcWidth, srcHeight, rotation);
+  if (mode == libyuv::kRotate0 && width == srcWidth && height == srcHeight) {
     return libyuv::I420ToARGB(src.y, src.strideY, src.u, src.strideU, src.v, src.strideV, dst, dstStride, width,
                               height) == 0;
   }
   if (scratch == nullptr) return false;
-  const size_t luma = static_cast<size_t>(width) * static_cast<size_t>(height);
-  const size_t chroma = static_cast<size_t>(ChromaSize(width)) * static_cast<size_t>(ChromaSize(height));
-  if (scratch->size() < luma + 2 * chroma) scratch->resize(luma + 2 * chroma);
-  uint8_t* y = scratch->data();
-  uint8_t* u = y + luma;
-  uint8_t* v = u + chroma;
-  if (libyuv::I420Scale(src.y, src.strideY, src.u, src.strideU, src.v, src.strideV, srcWidth, srcHeight, y, width, u,
-                        ChromaSize(width), v, ChromaSize(width), width, height, libyuv::kFilterBilinear) != 0) {
-    return false;
+  // The scratch: the turned picture (when turned), then the scaled one
+  // (when scaled), each tightly packed.
+  const auto bytes = [](int w, int h) {
+    return static_cast<size_t>(w) * static_cast<size_t>(h) +
+           2 * static_cast<size_t>(ChromaSize(w)) * static_cast<size_t>(ChromaSize(h));
+  };
+  const bool turn = mode != libyuv::kRotate0;
+  const bool scale = width != turned.width || height != turned.height;
+  const size_t turnedBytes = turn ? bytes(turned.width, turned.height) : 0;
+  const size_t need = turnedBytes + (scale ? bytes(width, height) : 0);
+  if (scratch->size() < need) scratch->resize(need);
+  I420Planes from = src;
+  if (turn) {
+    uint8_t* y = scratch->data();
+    uint8_t* u = y + static_cast<size_t>(turned.width) * turned.height;
+    uint8_t* v = u + static_cast<size_t>(ChromaSize(turned.width)) * ChromaSize(turned.height);
+    if (libyuv::I420Rotate(src.y, src.strideY, src.u, src.strideU, src.v, src.strideV, y, turned.width, u,
+                           ChromaSize(turned.width), v, ChromaSize(turned.width), srcWidth, srcHeight, mode) != 0) {
+      return false;
+    }
+    from = I420Planes{y, u, v, turned.width, ChromaSize(turned.width), ChromaSize(turned.width)};
   }
-  return libyuv::I420ToARGB(y, width, u, ChromaSize(width), v, ChromaSize(width), dst, dstStride, width, height) == 0;
+  if (scale) {
+    uint8_t* y = scratch->data() + turnedBytes;
+    uint8_t* u = y + static_cast<size_t>(width) * height;
+    uint8_t* v = u + static_cast<size_t>(ChromaSize(width)) * ChromaSize(height);
+    if (libyuv::I420Scale(from.y, from.strideY, from.u, from.strideU, from.v, from.strideV, turned.width,
+                          turned.height, y, width, u, ChromaSize(width), v, ChromaSize(width), width, height,
+                          libyuv::kFilterBilinear) != 0) {
+      return false;
+    }
+    from = I420Planes{y, u, v, width, ChromaSize(width), ChromaSize(width)};
+  }
+  return libyuv::I420ToARGB(from.y, from.strideY, from.u, from.strideU, from.v, from.strideV, dst, dstStride, width,
+                            height) == 0;
 }
 
 }  // namespace rtcf

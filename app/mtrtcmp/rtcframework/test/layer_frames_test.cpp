@@ -131,6 +131,53 @@ TEST(LayerFrames, QuadrantsAreRedGreenBlueWhiteUnderAMovingBarAtEverySize) {
   }
 }
 
+// A sender's rotation turns the picture upright before it is fitted: the
+// quarters move round with it.
+TEST(LayerFrames, ATurnedPictureComesUpright) {
+  auto source = std::make_shared<KeepingSource>();
+  rtcf::SyntheticVideoCapturer capturer(source, rtcf::SyntheticPattern::kQuadrants);
+  capturer.Start(320, 180, 30);
+  ASSERT_TRUE(source->WaitFor(1));
+  capturer.Stop();
+  const rtcf::I420Buffer frame = source->Frames().front();  // the bar in the left sixteenth
+
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  struct Case {
+    int rotation;
+    Rgb topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {0, red, green, blue, white},
+      {90, blue, red, white, green},
+      {180, white, blue, green, red},
+      {270, green, white, red, blue},
+  };
+  std::vector<uint8_t> scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("rotation " + std::to_string(c.rotation));
+    const rtcf::PictureSize upright = rtcf::TurnedSize(frame.width, frame.height, c.rotation);
+    // Half the upright size: turned, then scaled.
+    const int width = upright.width / 2;
+    const int height = upright.height / 2;
+    std::vector<uint8_t> argb(static_cast<size_t>(width) * height * 4);
+    ASSERT_TRUE(rtcf::I420ToArgbScaled(PlanesOf(frame), frame.width, frame.height, argb.data(), width * 4, width,
+                                       height, &scratch, c.rotation));
+    const Rgb got[] = {At(argb, width * 4, width / 4, height / 4), At(argb, width * 4, width * 3 / 4, height / 4),
+                       At(argb, width * 4, width / 4, height * 3 / 4),
+                       At(argb, width * 4, width * 3 / 4, height * 3 / 4)};
+    const Rgb want[] = {c.topLeft, c.topRight, c.bottomLeft, c.bottomRight};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_LE(Worst(got[i], want[i]), 8) << "quarter " << i << ": " << got[i].r << "," << got[i].g << ","
+                                           << got[i].b;
+    }
+  }
+  std::vector<uint8_t> argb(320 * 180 * 4, 0x11);
+  EXPECT_FALSE(rtcf::I420ToArgbScaled(PlanesOf(frame), frame.width, frame.height, argb.data(), 320 * 4, 320, 180,
+                                      &scratch, 45))
+      << "no quarter turn";
+  EXPECT_EQ(argb, std::vector<uint8_t>(argb.size(), 0x11));
+}
+
 TEST(LayerFrames, WhatDoesNotHoldIsNotConverted) {
   rtcf::I420Buffer frame;
   frame.width = 64;

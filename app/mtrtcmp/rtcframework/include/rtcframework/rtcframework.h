@@ -154,6 +154,9 @@ struct VideoFrameInfo : I420Planes {
   int width = 0;
   int height = 0;
   int64_t timestampUs = 0;
+  // The turn (clockwise degrees: 0, 90, 180, 270) the picture needs to be
+  // upright: the sender's camera orientation; the planes are as sent.
+  int rotation = 0;
 };
 
 class VideoTrack : public MediaStreamTrack {
@@ -700,12 +703,20 @@ inline constexpr int kMaxPictureHeight = 2160;
 // of width x height into dst (dstStride bytes a row): one conversion
 // straight into dst at the same size; else the planes scaled (bilinear) to
 // width x height into `scratch` (kept by the caller from picture to picture,
-// the size of the result's I420) and converted from there. False, and
+// the size of the result's I420) and converted from there. With a rotation
+// (clockwise degrees, VideoFrameInfo::rotation) the picture is turned first
+// (into `scratch`), and width x height is the turned picture's. False, and
 // nothing written, when a plane is missing, a stride is below its plane's
-// width, or a size is not positive or beyond kMaxPictureWidth x
-// kMaxPictureHeight, or dstStride is below 4 * width.
+// width, a size is not positive or beyond kMaxPictureWidth x
+// kMaxPictureHeight, dstStride is below 4 * width, or the rotation is none
+// of 0, 90, 180, 270.
 bool I420ToArgbScaled(const I420Planes& src, int srcWidth, int srcHeight, uint8_t* dst, int dstStride, int width,
-                      int height, std::vector<uint8_t>* scratch);
+                      int height, std::vector<uint8_t>* scratch, int rotation = 0);
+// The size of a srcWidth x srcHeight picture once turned by rotation
+// degrees (90 and 270 swap the sides).
+inline PictureSize TurnedSize(int srcWidth, int srcHeight, int rotation) {
+  return rotation == 90 || rotation == 270 ? PictureSize{srcHeight, srcWidth} : PictureSize{srcWidth, srcHeight};
+}
 
 // ---------------------------------------------------------------------------
 // Factory
