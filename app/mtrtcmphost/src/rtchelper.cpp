@@ -189,7 +189,9 @@ struct RtcHelper::State final : RtcHelperInbox {
     node = to;
     ++generation;
     const int watched = ZurNodeDiscCBReg(to, kOrbRtcApp, 1);
-    if (watched != 0 && watched != 7) MT_LOG_WARN(kHelperMdl, "[RtcHelper] the end of node %u is not watched (%d)", to, watched);
+    if (watched != 0 && watched != 7) {
+      MT_LOG_WARN(kHelperMdl, "[RtcHelper] the end of node %u is not watched (%d)", to, watched);
+    }
     CMtMsg bind;
     bind.SetMsgId(ev::Ev_MtRtcUi_Bind_Cmd);
     if (!PostTo(to, bind)) MT_LOG_WARN(kHelperMdl, "[RtcHelper] the bridge at node %u was not told of the facade", to);
@@ -347,7 +349,9 @@ struct RtcHelper::State final : RtcHelperInbox {
         CMtMsg msg;
         msg.SetMsgId(ev::Ev_MtRtcUi_MixAudioAnswer_Cmd);
         msg.AddBody(body);
-        if (!PostTo(from, msg)) MT_LOG_INFO(kHelperMdl, "[RtcHelper] the answer to mixed-audio map %u was not sent", e.seq);
+        if (!PostTo(from, msg)) {
+          MT_LOG_INFO(kHelperMdl, "[RtcHelper] the answer to mixed-audio map %u was not sent", e.seq);
+        }
         return;
       }
       case Kind::kStatistic:

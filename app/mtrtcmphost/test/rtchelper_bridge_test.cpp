@@ -501,7 +501,8 @@ TEST_F(RtcHelperBridgeTest, TheCallsReachTheBridgesEngine) {
   Helper().unbind();
   ASSERT_TRUE(bridge_->Stop());
   const std::string log = BridgeLog();
-  for (const char* line : {"WebRTCHelper startCameraCapturerDevice", "RtcRelay initWithConfig camera:1 microphone:0 band:3 image:1280x720",
+  for (const char* line : {"WebRTCHelper startCameraCapturerDevice",
+                           "RtcRelay initWithConfig camera:1 microphone:0 band:3 image:1280x720",
                            "WebRTCHelper turnOnCamera:1", "RtcRelay Ev_MtRtcUi_SwitchCamera_Cmd",
                            "WebRTCHelper stopCapture", "statisticRepeat isCallDisconnected return",
                            "RtcRelay Ev_MtRtcUi_InitAssistantStreamId_Cmd", "WebRTCHelper callDisconnected:0",
