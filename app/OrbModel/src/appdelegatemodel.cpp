@@ -31,6 +31,7 @@
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/notification.h"
 #include "mtrtcmphost/bridge_process.h"
+#include "mtrtcmphost/rtchelper.h"
 #include "mtaccess/mtaccess.h"
 #include "mtutils/mtutils.h"
 #include "orb/configfile.h"
@@ -336,6 +337,8 @@ bool OwnerServiceHost::startMediaBridge(const std::string& baseDir, const std::s
     bridge_.reset();
     return false;
   }
+  // The models' RTC facade talks to this bridge (and to the ones that follow it).
+  mtrtcmphost::RtcHelper::sharedInstance().bind(bridge_->process);
   return true;
 }
 
@@ -345,7 +348,10 @@ void OwnerServiceHost::stopMediaBridge() {
     std::lock_guard<std::mutex> g(lock_);
     bridge = std::move(bridge_);
   }
-  if (bridge != nullptr) (void)bridge->process.Stop();
+  if (bridge != nullptr) {
+    mtrtcmphost::RtcHelper::sharedInstance().unbind();
+    (void)bridge->process.Stop();
+  }
 }
 
 int OwnerServiceHost::bridgePid() const {

@@ -128,31 +128,40 @@ bool FrameChannelOption(int argc, char** argv, int& i, FrameChannelFds& fds) {
   return true;
 }
 
-// The frame sinks on the channel, once the engine runs; null (the
-// descriptors closed) when there is no channel or it is not the stack's.
-std::unique_ptr<mtrtcmpbridge::FrameSinks> StartFrameSinks(const FrameChannelFds& fds) {
-  if (fds.ui < 0 && fds.doorbell < 0) return nullptr;
-  framering::UniqueFd ui(fds.ui);
-  framering::UniqueFd doorbell(fds.doorbell);
+// The channel's descriptors once looked at: both, or none (closed) when
+// there is no channel or it is refused (said on standard error). Looked at
+// before anything else starts.
+struct FrameChannel {
+  framering::UniqueFd ui;
+  framering::UniqueFd doorbell;
+};
+FrameChannel TakeFrameChannel(const FrameChannelFds& fds) {
+  if (fds.ui < 0 && fds.doorbell < 0) return {};
+  FrameChannel channel{framering::UniqueFd(fds.ui), framering::UniqueFd(fds.doorbell)};
   int type = 0;
   socklen_t type_len = sizeof type;
   const char* refused = nullptr;
-  if (!ui.valid() || !doorbell.valid() || fcntl(doorbell.get(), F_GETFD) < 0) {
+  if (!channel.ui.valid() || !channel.doorbell.valid() || fcntl(channel.doorbell.get(), F_GETFD) < 0) {
     refused = "both descriptors are needed";
-  } else if (getsockopt(ui.get(), SOL_SOCKET, SO_TYPE, &type, &type_len) != 0 || type != SOCK_SEQPACKET) {
+  } else if (getsockopt(channel.ui.get(), SOL_SOCKET, SO_TYPE, &type, &type_len) != 0 || type != SOCK_SEQPACKET) {
     refused = "not a packet socket";
-  } else if (!framering::SocketPeerIs(ui.get(), getppid())) {
+  } else if (!framering::SocketPeerIs(channel.ui.get(), getppid())) {
     refused = "not a socketpair of the stack that started the bridge";
-  }
-  // Not handed on to anything the bridge starts.
-  for (int fd : {ui.get(), doorbell.get()}) {
-    if (fd >= 0) (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   if (refused != nullptr) {
     std::fprintf(stderr, "mtrtcmp: refused the frame channel: %s\n", refused);
-    return nullptr;
+    return {};
   }
-  auto sinks = std::make_unique<mtrtcmpbridge::FrameSinks>(std::move(ui), std::move(doorbell),
+  // Not handed on to anything the bridge starts.
+  for (int fd : {channel.ui.get(), channel.doorbell.get()}) (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return channel;
+}
+
+// The frame sinks on the channel, once the engine runs; null when there is
+// no channel.
+std::unique_ptr<mtrtcmpbridge::FrameSinks> StartFrameSinks(FrameChannel channel) {
+  if (!channel.ui.valid()) return nullptr;
+  auto sinks = std::make_unique<mtrtcmpbridge::FrameSinks>(std::move(channel.ui), std::move(channel.doorbell),
                                                            mtrtcmpbridge::RtcRelayVideoTrack);
   if (!sinks->Start()) {
     std::fprintf(stderr, "mtrtcmp: the frame channel did not start\n");
@@ -191,6 +200,7 @@ int main(int argc, char** argv) {
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
+  FrameChannel frame_channel = TakeFrameChannel(frame_fds);
   // Every thread inherits the mask: the stop signals reach only the waits
   // below.
   sigset_t stop_signals;
@@ -250,7 +260,7 @@ int main(int argc, char** argv) {
   if (MtRtcMpStartStackReports() != 1) std::fprintf(stderr, "mtrtcmp: the engine's reports stay in the bridge\n");
   // The desktop facade's calls and events over the stack's node (rtc_relay.h).
   if (!mtrtcmpbridge::RtcRelayStart(node, test_relay)) std::fprintf(stderr, "mtrtcmp: no relay for the desktop facade\n");
-  std::unique_ptr<mtrtcmpbridge::FrameSinks> frame_sinks = StartFrameSinks(frame_fds);
+  std::unique_ptr<mtrtcmpbridge::FrameSinks> frame_sinks = StartFrameSinks(std::move(frame_channel));
   Say("RUNNING");
   while (!stop && ZurIsValidTcpNode(node) != 0) stop = StopSignalled(stop_signals);
   // Every sink off while the engine's tracks are still there.

@@ -248,8 +248,8 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate {
         row->set_track_id(d.trackId);
         row->set_ssrc(d.ssrc);
         row->set_rid(d.rid);
-        row->set_jitter(d.jitter);
-        row->set_round_trip_time(d.roundTripTime);
+        row->set_jitter(static_cast<float>(d.jitter));
+        row->set_round_trip_time(static_cast<float>(d.roundTripTime));
         row->set_is_rtp_stats(d.isRtpStats);
         row->set_bitrate(d.bitrate);
         row->set_transfer_bytes(d.transferBytes);
@@ -261,8 +261,8 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate {
         row->set_frame_count(d.frameCount);
         row->set_package_lost(d.packageLost);
         row->set_package(d.package);
-        row->set_package_lost_percent(static_cast<double>(d.packageLostPercent));
-        row->set_real_time_package_lost_percent(static_cast<double>(d.realTimePackageLostPercent));
+        row->set_package_lost_percent(static_cast<float>(d.packageLostPercent));
+        row->set_real_time_package_lost_percent(static_cast<float>(d.realTimePackageLostPercent));
       }
     }
     Send(ev::Ev_MtRtcUi_Statistic_Ntf, body);
@@ -516,6 +516,9 @@ class RelayIns : public CAbstractIns {
       config->staticImageHeight = in->static_image_height();
       config->isMicrophoneOn = in->is_microphone_on();
       config->sendBandType = in->send_band_type();
+      mtrtcmp::RtcLog("RtcRelay initWithConfig camera:%d microphone:%d band:%d image:%ux%u",
+                      config->isCameraOn ? 1 : 0, config->isMicrophoneOn ? 1 : 0,
+                      static_cast<int>(config->sendBandType), config->staticImageWidth, config->staticImageHeight);
       helper->initWithConfig(config);
     } else if (name == ev::Ev_MtRtcUi_CallDisconnected_Cmd) {
       helper->callDisconnected();

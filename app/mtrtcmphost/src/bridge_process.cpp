@@ -130,6 +130,9 @@ struct BridgeProcess::State {
     }
     if (!old) return;
     old->stop();
+    // Closed for good, whoever still holds the client: it sends and reads
+    // nothing more.
+    (void)shutdown(old->socketFd(), SHUT_RDWR);
     old->dropAll();
     if (tell) tell(nullptr);
   }

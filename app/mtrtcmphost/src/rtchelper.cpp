@@ -87,10 +87,10 @@ class OrbRtcIns : public CAbstractIns {
 };
 using OrbRtcApp = zTemplate<OrbRtcIns, 1, CAppNoData, 0>;
 
-OrbRtcApp& App() {
-  static OrbRtcApp* app = new OrbRtcApp();  // lives as long as the process
-  return *app;
-}
+// A new application object for each run of the platform: the instance of
+// an earlier run is bound to that run's task. An object whose task ended is
+// left as it is (never freed under a task).
+OrbRtcApp* NewApp() { return new OrbRtcApp(); }
 
 using TrackKey = std::pair<RtcTrack::Kind, std::string>;
 
@@ -122,7 +122,6 @@ struct RtcHelper::State final : RtcHelperInbox {
 
   // ---- below: under mu
   mutable std::mutex mu;
-  bool appStarted = false;
   BridgeProcess* bridge = nullptr;
   // The node of the bridge the facade is bound to (Bind sent, its end
   // watched); 0 while none.
@@ -141,7 +140,8 @@ struct RtcHelper::State final : RtcHelperInbox {
   std::mutex qmu;
   std::condition_variable qcv;
   std::deque<std::function<void()>> queue;
-  bool stopping = false;
+  bool running = false;  // jobs are taken
+  uint64_t runs = 0;     // the event thread of this number takes them
   std::thread worker;
 
   // ---------------------------------------------------------------- posts
@@ -189,7 +189,9 @@ struct RtcHelper::State final : RtcHelperInbox {
     node = to;
     ++generation;
     const int watched = ZurNodeDiscCBReg(to, kOrbRtcApp, 1);
-    if (watched != 0 && watched != 7) MT_LOG_WARN(kHelperMdl, "[RtcHelper] the end of node %u is not watched (%d)", to, watched);
+    if (watched != 0 && watched != 7) {
+      MT_LOG_WARN(kHelperMdl, "[RtcHelper] the end of node %u is not watched (%d)", to, watched);
+    }
     CMtMsg bind;
     bind.SetMsgId(ev::Ev_MtRtcUi_Bind_Cmd);
     if (!PostTo(to, bind)) MT_LOG_WARN(kHelperMdl, "[RtcHelper] the bridge at node %u was not told of the facade", to);
@@ -225,7 +227,12 @@ struct RtcHelper::State final : RtcHelperInbox {
 
   void Refused(uint32_t from, const std::string& name, const char* why) {
     dropped.fetch_add(1);
-    MT_LOG_WARN(kHelperMdl, "[RtcHelper] a message \"%.64s\" from node %u dropped: %s", name.c_str(), from, why);
+    // The name is the sender's: at most 64 printable characters of it.
+    std::string shown = name.substr(0, 64);
+    for (char& c : shown) {
+      if (c < 0x20 || c > 0x7e) c = '?';
+    }
+    MT_LOG_WARN(kHelperMdl, "[RtcHelper] a message \"%s\" from node %u dropped: %s", shown.c_str(), from, why);
   }
 
   void OnMessage(const CMtMsg* msg, uint32_t from, const char* undecodable) override {
@@ -342,7 +349,9 @@ struct RtcHelper::State final : RtcHelperInbox {
         CMtMsg msg;
         msg.SetMsgId(ev::Ev_MtRtcUi_MixAudioAnswer_Cmd);
         msg.AddBody(body);
-        if (!PostTo(from, msg)) MT_LOG_INFO(kHelperMdl, "[RtcHelper] the answer to mixed-audio map %u was not sent", e.seq);
+        if (!PostTo(from, msg)) {
+          MT_LOG_INFO(kHelperMdl, "[RtcHelper] the answer to mixed-audio map %u was not sent", e.seq);
+        }
         return;
       }
       case Kind::kStatistic:
@@ -375,20 +384,22 @@ struct RtcHelper::State final : RtcHelperInbox {
   void Enqueue(std::function<void()> job) {
     {
       std::lock_guard<std::mutex> lock(qmu);
-      if (stopping) return;
+      if (!running) return;
       queue.push_back(std::move(job));
     }
-    qcv.notify_one();
+    qcv.notify_all();
   }
 
-  void Run() {
+  // One event thread at a time takes the queue: a thread let go of (an
+  // unbind from the delegate) ends after its job, whatever follows.
+  void Run(uint64_t run) {
     pthread_setname_np(pthread_self(), "orbrtc-events");
     for (;;) {
       std::function<void()> job;
       {
         std::unique_lock<std::mutex> lock(qmu);
-        qcv.wait_for(lock, kNodeLookStep, [this] { return stopping || !queue.empty(); });
-        if (stopping) return;
+        qcv.wait_for(lock, kNodeLookStep, [&] { return runs != run || !queue.empty(); });
+        if (runs != run) return;
         if (!queue.empty()) {
           job = std::move(queue.front());
           queue.pop_front();
@@ -403,18 +414,21 @@ struct RtcHelper::State final : RtcHelperInbox {
   }
 
   void StartWorker() {
+    uint64_t run = 0;
     {
       std::lock_guard<std::mutex> lock(qmu);
-      stopping = false;
+      running = true;
+      run = ++runs;
       queue.clear();
     }
-    worker = std::thread([this] { Run(); });
+    worker = std::thread([this, run] { Run(run); });
   }
 
   void StopWorker() {
     {
       std::lock_guard<std::mutex> lock(qmu);
-      stopping = true;
+      running = false;
+      ++runs;
       queue.clear();
     }
     qcv.notify_all();
@@ -447,17 +461,18 @@ void RtcHelper::bind(BridgeProcess& bridge) {
   unbind();
   {
     std::lock_guard<std::mutex> lock(state_->mu);
-    if (!state_->appStarted) {
-      if (ZurIsInitialized() == 0) {
-        MT_LOG_ERROR(kHelperMdl, "[RtcHelper::bind] the platform does not run");
-        return;
-      }
+    // Started once per run of the platform (a platform that was stopped
+    // took it along).
+    if (ZurIsInitialized() == 0) {
+      MT_LOG_ERROR(kHelperMdl, "[RtcHelper::bind] the platform does not run");
+      return;
+    }
+    if (!CAppRef(kOrbRtcApp)) {
       const TMtAppRow& row = MtAppRow(kOrbRtcApp);
-      if (MtStartApp(&App(), row.name, row.appId, row.priority, row.queueSize, row.stackSize, 0) != 1) {
+      if (MtStartApp(NewApp(), row.name, row.appId, row.priority, row.queueSize, row.stackSize, 0) != 1) {
         MT_LOG_ERROR(kHelperMdl, "[RtcHelper::bind] the application %s did not start", row.name);
         return;
       }
-      state_->appStarted = true;
     }
   }
   state_->lastStatus.store(kNoStatus);

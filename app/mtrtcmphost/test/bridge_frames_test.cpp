@@ -36,7 +36,9 @@
 #error "MTRTCMP_PEER_BIN (the room terminal's media peer) is defined by the test target"
 #endif
 
+// (A namespace of its own: the test program is built in unity batches.)
 namespace {
+namespace bridgeframes {
 
 using namespace std::chrono_literals;
 using mtbustest::Expectation;
@@ -381,4 +383,5 @@ TEST(BridgeFrameChannel, TheChildHoldsItAsDescriptors3And4AndOnlyItsPacketsAreTa
   ZurQuit();
 }
 
+}  // namespace bridgeframes
 }  // namespace

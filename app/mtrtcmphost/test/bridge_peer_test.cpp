@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,7 +121,8 @@ TEST(BridgePeerCheck, RefusesWhatIsNotThatProcessesSocket) {
   EXPECT_FALSE(mtrtcmpbridge::ProcessHoldsSocket(getpid(), 0));
 }
 
-// A program run by the test with its standard output and error on pipes.
+// A program run by the test with its standard output and error on pipes,
+// and the descriptors given as its descriptors 3, 4, ...
 struct Program {
   pid_t pid = -1;
   int out = -1;
@@ -128,17 +130,23 @@ struct Program {
   std::string outText;
   std::string errText;
 
-  explicit Program(std::vector<std::string> args) {
+  explicit Program(std::vector<std::string> args, std::vector<int> passed = {}) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int o[2];
     int e[2];
     if (pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0) return;
+    std::vector<int> copies(passed.size());
     pid = fork();
     if (pid == 0) {
       (void)dup2(o[1], STDOUT_FILENO);
       (void)dup2(e[1], STDERR_FILENO);
+      // By way of copies above them all (one may be 3 already); no
+      // allocation after the fork.
+      int* copy = copies.data();
+      for (size_t i = 0; i < passed.size(); ++i) copy[i] = fcntl(passed[i], F_DUPFD, 64);
+      for (size_t i = 0; i < passed.size(); ++i) (void)dup2(copy[i], 3 + static_cast<int>(i));
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -258,6 +266,132 @@ TEST(BridgeProgram, RefusesANodeOfAnotherProcessAndTakesItsParentsNode) {
   (void)ZurDisconnectTcpNode(node);
   EXPECT_EQ(bridge.Stop(), 0) << bridge.errText;
   ZurQuit();
+}
+
+// A descriptor of another process: a child makes a packet socketpair and
+// sends one end here (SCM_RIGHTS); -1 when that failed.
+int PacketSocketOfAnotherProcess() {
+  int hand[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, hand) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) _exit(1);
+    char byte = 'x';
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &pair[0], sizeof(int));
+    _exit(sendmsg(hand[1], &msg, 0) == 1 ? 0 : 1);
+  }
+  close(hand[1]);
+  char byte = 0;
+  iovec io{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  int fd = -1;
+  if (recvmsg(hand[0], &msg, MSG_CMSG_CLOEXEC) == 1) {
+    const cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    if (c != nullptr && c->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
+  }
+  close(hand[0]);
+  (void)waitpid(child, nullptr, 0);
+  return fd;
+}
+
+// The frame channel the bridge takes is a packet socketpair made by its
+// parent, with a doorbell; any other is refused (and the bridge runs on
+// without frames).
+TEST(BridgeProgram, TakesOnlyItsParentsPacketSocketpairAsItsFrameChannel) {
+  struct Channel {
+    int ui = -1;
+    int keep = -1;  // the other end, held by the test
+    int doorbell = -1;
+    ~Channel() {
+      for (int fd : {ui, keep, doorbell}) {
+        if (fd >= 0) close(fd);
+      }
+    }
+  };
+  struct Case {
+    const char* name;
+    void (*make)(Channel&);
+    const char* refused;  // null: taken
+  };
+  const Case cases[] = {
+      {"the parent's packet socketpair",
+       [](Channel& c) {
+         int pair[2];
+         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) c.ui = pair[0], c.keep = pair[1];
+         c.doorbell = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+       },
+       nullptr},
+      {"a stream socketpair",
+       [](Channel& c) {
+         int pair[2];
+         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) c.ui = pair[0], c.keep = pair[1];
+         c.doorbell = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+       },
+       "not a packet socket"},
+      {"a pipe",
+       [](Channel& c) {
+         int p[2];
+         if (pipe2(p, O_CLOEXEC) == 0) c.ui = p[0], c.keep = p[1];
+         c.doorbell = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+       },
+       "not a packet socket"},
+      {"a packet socketpair another process made",
+       [](Channel& c) {
+         c.ui = PacketSocketOfAnotherProcess();
+         c.doorbell = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+       },
+       "not a socketpair of the stack that started the bridge"},
+      {"no doorbell",
+       [](Channel& c) {
+         int pair[2];
+         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) c.ui = pair[0], c.keep = pair[1];
+       },
+       "both descriptors are needed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Channel channel;
+    c.make(channel);
+    ASSERT_GE(channel.ui, 0);
+    std::vector<int> passed = {channel.ui};
+    std::vector<std::string> args = {MTRTCMP_BIN, "--test-audio", "--ui-fd", "3"};
+    if (channel.doorbell >= 0) {
+      passed.push_back(channel.doorbell);
+      args.insert(args.end(), {"--doorbell-fd", "4"});
+    } else {
+      // Named, but not open in the bridge.
+      args.insert(args.end(), {"--doorbell-fd", "9"});
+    }
+    Program bridge(args, passed);
+    ASSERT_GT(bridge.pid, 0);
+    // The channel is looked at before the ready line.
+    ASSERT_TRUE(bridge.WaitFor(false, "READY port=")) << bridge.errText;
+    if (c.refused != nullptr) {
+      EXPECT_NE(bridge.errText.find(std::string("mtrtcmp: refused the frame channel: ") + c.refused),
+                std::string::npos)
+          << bridge.errText;
+    } else {
+      EXPECT_EQ(bridge.errText.find("refused the frame channel"), std::string::npos) << bridge.errText;
+    }
+    EXPECT_EQ(bridge.Stop(), 0) << bridge.errText;
+  }
 }
 
 TEST(BridgeProgram, WritesItsComponentLogIntoTheLogDirectoryOwnerOnly) {

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "framering/framering.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtmsg/msgnames.h"
@@ -39,10 +40,11 @@
 #include "zur/app.h"
 #include "zur/node.h"
 #include "zur/post.h"
+#include "zur/step.h"
 #include "zur/zur.h"
 #include "zurtest/temp_dir.h"
 
-namespace {
+namespace rtchelperbridgetest {
 
 using namespace std::chrono_literals;
 using mtrtcmphost::BridgeProcess;
@@ -312,12 +314,18 @@ class RtcHelperBridgeTest : public ::testing::Test {
     if (!ZurIsInitialized()) {
       ASSERT_EQ(ZurInit(0, 0, nullptr, 512, 1024), 1);
     }
-    static BusApp* bus = nullptr;
-    if (bus == nullptr) {
-      bus = new BusApp();
-      ASSERT_EQ(bus->CreateApp("dispatch", kMtDispatchApp, 80, 1024, ZUR_APP_MIN_STACK), 0);
-    }
+    bus_ = new BusApp();
+    ASSERT_EQ(bus_->CreateApp("dispatch", kMtDispatchApp, 80, 1024, ZUR_APP_MIN_STACK), 0);
   }
+  // The stand-in goes: other tests of the program run the stack's own.
+  static void TearDownTestSuite() {
+    if (bus_ == nullptr) return;
+    (void)ZurPost(ZurMakeIID(kMtDispatchApp, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0,
+                  ZurMakeIID(0, CINSTANCE_ALIAS), 0, MT_POST_TIMEOUT_MS);
+    if (ZurAppWaitEnded(kMtDispatchApp, bus_, 10000)) delete bus_;  // else leaked, never freed under its task
+    bus_ = nullptr;
+  }
+  static inline BusApp* bus_ = nullptr;
 
   void SetUp() override {
     {
@@ -477,7 +485,6 @@ TEST_F(RtcHelperBridgeTest, TheCallsReachTheBridgesEngine) {
   config.sendBandType = 3;
   Helper().initWithConfig(config);
   Helper().turnOnCamera(true);
-  Helper().switchCamera();
   Helper().statisticRepeat(true);
   Helper().initAssistantStreamId(std::string("assistant-1"));
   Helper().initAssistantStreamId(std::nullopt);
@@ -487,12 +494,15 @@ TEST_F(RtcHelperBridgeTest, TheCallsReachTheBridgesEngine) {
   EXPECT_EQ(Helper().localPreviewTrack(), nullptr);
   EXPECT_EQ(Helper().attachRenderer(preview, 480, 270), nullptr);
   EXPECT_EQ(frames_->Attached().size(), 1u) << "no frames of a preview that ended";
+  // The other camera (it restarts the capture the engine chose).
+  Helper().switchCamera();
 
   // The bridge's own log, once it ended, tells what its engine did.
   Helper().unbind();
   ASSERT_TRUE(bridge_->Stop());
   const std::string log = BridgeLog();
-  for (const char* line : {"WebRTCHelper startCameraCapturerDevice", "RtcRelay Ev_MtRtcUi_InitWithConfig_Cmd",
+  for (const char* line : {"WebRTCHelper startCameraCapturerDevice",
+                           "RtcRelay initWithConfig camera:1 microphone:0 band:3 image:1280x720",
                            "WebRTCHelper turnOnCamera:1", "RtcRelay Ev_MtRtcUi_SwitchCamera_Cmd",
                            "WebRTCHelper stopCapture", "statisticRepeat isCallDisconnected return",
                            "RtcRelay Ev_MtRtcUi_InitAssistantStreamId_Cmd", "WebRTCHelper callDisconnected:0",
@@ -500,6 +510,32 @@ TEST_F(RtcHelperBridgeTest, TheCallsReachTheBridgesEngine) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   EXPECT_LT(log.find("WebRTCHelper turnOnCamera:1"), log.find("WebRTCHelper callDisconnected:0")) << "in order";
+}
+
+TEST_F(RtcHelperBridgeTest, ThePreviewsFramesComeByItsHandleThroughTheBridgesFrameClient) {
+  Helper().setFrameSource(nullptr);  // the bound bridge's frames
+  Helper().startCameraCapturerDevice();
+  ASSERT_TRUE(Eventually([] { return Helper().isCameraCapturerRunning(); }));
+  const RtcTrackPtr preview = Helper().localPreviewTrack();
+  ASSERT_NE(preview, nullptr);
+  const std::shared_ptr<framering::FrameRingReader> reader = Helper().attachRenderer(preview, 320, 180);
+  ASSERT_NE(reader, nullptr);
+  const std::shared_ptr<framering::FrameChannelClient> client = bridge_->FrameClient();
+  ASSERT_NE(client, nullptr);
+  std::optional<framering::FrameView> frame;
+  const auto end = std::chrono::steady_clock::now() + kWait;
+  while (!frame && std::chrono::steady_clock::now() < end) {
+    (void)client->waitDoorbell(100);
+    frame = reader->acquire();
+  }
+  ASSERT_TRUE(frame) << "no frame of the preview";
+  EXPECT_GT(frame->width, 0);
+  EXPECT_LE(frame->width, 320);
+  EXPECT_LE(frame->height, 180);
+  EXPECT_GT(frame->sourceWidth, 0);
+  (void)reader->release();
+  Helper().stopCameraCapturerDevice();
+  ASSERT_TRUE(Eventually([] { return !Helper().isCameraCapturerRunning(); }));
 }
 
 TEST_F(RtcHelperBridgeTest, AnAnswerToAnOlderMixedAudioMapAsksTheConferenceNothing) {
@@ -631,4 +667,4 @@ TEST_F(RtcHelperBridgeTest, ABridgeThatEndsDropsItsHandlesAndRingsAndIsReportedO
   EXPECT_FALSE(Helper().isWebRTCCallDisconnected());
 }
 
-}  // namespace
+}  // namespace rtchelperbridgetest

@@ -14,7 +14,7 @@
 #include "structbase.pb.h"
 #include "structrtcui.pb.h"
 
-namespace {
+namespace rtchelpereventstest {
 
 using mtrtcmphost::DecodeRtcUiEvent;
 using mtrtcmphost::RtcTrack;
@@ -107,7 +107,8 @@ TEST(RtcHelperEvents, AMessageThatFailsACheckIsRefusedWhole) {
        [&] { return Message(ev::Ev_MtRtcUi_DidReceiveRemoteTrack_Ntf, EventTrack(longId, 1, "s")); }},
       {"a stream id of 129 bytes",
        [&] { return Message(ev::Ev_MtRtcUi_DidRemoveRemoteTrack_Ntf, EventTrack("v", 1, longId)); }},
-      {"a track without an id", [] { return Message(ev::Ev_MtRtcUi_DidReceiveRemoteTrack_Ntf, EventTrack("", 1, "s")); }},
+      {"a track without an id",
+       [] { return Message(ev::Ev_MtRtcUi_DidReceiveRemoteTrack_Ntf, EventTrack("", 1, "s")); }},
       {"a track of kind 2", [] { return Message(ev::Ev_MtRtcUi_DidReceiveRemoteTrack_Ntf, EventTrack("v", 2, "s")); }},
       {"a heard key of 129 bytes",
        [&] {
@@ -160,8 +161,8 @@ TEST(RtcHelperEvents, AMessageThatFailsACheckIsRefusedWhole) {
     EXPECT_FALSE(why.empty());
   }
   // 128 bytes are taken.
-  EXPECT_TRUE(DecodeRtcUiEvent(Message(ev::Ev_MtRtcUi_DidReceiveRemoteTrack_Ntf, EventTrack(std::string(128, 'x'), 1, "s")),
-                               nullptr));
+  EXPECT_TRUE(DecodeRtcUiEvent(
+      Message(ev::Ev_MtRtcUi_DidReceiveRemoteTrack_Ntf, EventTrack(std::string(128, 'x'), 1, "s")), nullptr));
 }
 
-}  // namespace
+}  // namespace rtchelpereventstest

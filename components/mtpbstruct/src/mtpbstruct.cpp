@@ -16,7 +16,7 @@ constexpr const char* kSchemaFiles[] = {
     "structbase.proto",     "structconf.proto",   "structcfg.proto",    "structagent.proto",
     "structmp.proto",       "port.proto",         "structim.proto",     "structnet.proto",
     "structcontacts.proto", "structdevice.proto", "structdcs.proto",    "structkeydriver.proto",
-    "structrest.proto",
+    "structrest.proto",     "structrtcui.proto",
 };
 
 }  // namespace

@@ -30,7 +30,7 @@ const char* const kRecordFiles[] = {
     "structbase.proto",   "port.proto",       "structkeydriver.proto", "structcontacts.proto",
     "structdevice.proto", "structcfg.proto",  "structcommon.proto",    "structagent.proto",
     "structconf.proto",   "structmp.proto",   "structnet.proto",       "structim.proto",
-    "structrest.proto",   "structdcs.proto",
+    "structrest.proto",   "structdcs.proto",  "structrtcui.proto",
 };
 
 const FileDescriptor* File(const std::string& name) {
@@ -102,6 +102,7 @@ const FileFacts kFileFacts[] = {
      198,
      1443},
     {"structdcs.proto", "mt", {"enum.proto", "enum1.proto"}, 58, 230},
+    {"structrtcui.proto", "mt", {}, 13, 51},
 };
 
 TEST(RecordFiles, PackageImportsAndCounts) {
@@ -149,7 +150,7 @@ TEST(RecordFiles, EveryRecordCanBeCreatedByItsFullName) {
     EXPECT_EQ(m->GetTypeName(), d->full_name());
     EXPECT_EQ(m->GetDescriptor(), d);
   });
-  EXPECT_EQ(count, 927);
+  EXPECT_EQ(count, 940);
 }
 
 TEST(RecordFiles, EveryFieldIsOptionalOrRepeatedAndUnpacked) {

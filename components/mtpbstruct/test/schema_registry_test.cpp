@@ -76,6 +76,7 @@ const std::vector<FileRow>& FileTable() {
       {"structim.proto", "mt", {"enum.proto", "enum1.proto"}},
       {"structrest.proto", "mt", {"enum.proto", "enum1.proto", "structcommon.proto", "structim.proto"}},
       {"structdcs.proto", "mt", {"enum.proto", "enum1.proto"}},
+      {"structrtcui.proto", "mt", {}},
   };
   return rows;
 }

@@ -67,13 +67,15 @@ class RtcHelper final : public RtcHelperApi {
   RtcHelper& operator=(const RtcHelper&) = delete;
 
   // Binds the facade to a started bridge: starts the application "OrbRtc"
-  // (the first time), opened to the bridge's node, and the event thread.
-  // The bridge object must outlive the binding. A second bind replaces the
-  // first.
+  // (once per run of the platform), which takes the messages of the bridge's
+  // node only, and the event thread, and tells the bridge. The bridge object
+  // must outlive the binding; the facade follows the bridges it starts
+  // after one ended. A second bind replaces the first.
   void bind(BridgeProcess& bridge);
-  // Lets go of the bridge: the calls go nowhere, the bridge's messages are
-  // dropped; handles and rings are dropped. Waits for a delegate call that
-  // runs now to end (not to be called from the delegate).
+  // Lets go of the bridge (and tells it): the calls go nowhere, the bridge's
+  // messages are dropped, events not yet delivered too, and the handles are
+  // let go. Waits for a delegate call that runs now to end (from the
+  // delegate itself it does not wait).
   void unbind();
   bool bound() const;
   // The frames' way in place of the bound bridge's frame client
