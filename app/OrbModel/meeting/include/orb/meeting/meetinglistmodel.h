@@ -185,6 +185,9 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   int64_t currentState() const { return currentState_.load(); }
   std::optional<std::string> meetingE164() const;
   std::optional<std::string> realMeetingE164() const;
+  // A calling timeout was announced for the call under way ("CallingTimeout");
+  // cleared when the list places a call and when the call ends, so that
+  // only that call's end reports 1020 / 1040.
   bool isCallingTimeout() const { return isCallingTimeout_.load(); }
   bool isCallConnected() const { return isCallConnected_.load(); }
   void setIsCallConnected(bool v) { isCallConnected_.store(v); }
