@@ -15,6 +15,7 @@
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/dispatch.h"
+#include "mtrtcmphost/rtchelper.h"
 #include "orb/modelhelpers.h"
 
 namespace orb {
@@ -125,7 +126,7 @@ void MeetingModel::setSharedRtcHelperHook(RtcHelperHook hook) { gRtcHelperHook.s
 
 mtrtcmphost::RtcHelperApi* MeetingModel::sharedRtcHelper() {
   const RtcHelperHook hook = gRtcHelperHook.load();
-  return hook != nullptr ? hook() : nullptr;
+  return hook != nullptr ? hook() : &mtrtcmphost::RtcHelper::sharedInstance();
 }
 
 const std::vector<uint32_t>& MeetingModel::observedEvents() {

@@ -12,6 +12,7 @@
 #include "ctrltest/ctrl_fixture.h"
 #include "meeting_fixture.h"
 #include "mtc/platform/notification.h"
+#include "mtrtcmphost/rtchelper.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
@@ -331,15 +332,21 @@ TEST_F(MeetingModelCoreTest, ClearingThenDestroyingSendsNothingLate) {
   EXPECT_TRUE(rtc->Calls().empty());
 }
 
-TEST_F(MeetingModelCoreTest, ClearingWithoutABridgeOrListsIsHarmless) {
+// A model made without a facade of its own takes the desktop's, which has no
+// bridge bound here: the call counts as torn down, so clearing leaves it be.
+TEST_F(MeetingModelCoreTest, ClearingOverTheUnboundFacadeOrWithoutListsIsHarmless) {
   orb::MeetingModel::Deps deps = MakeDeps();
   deps.rtcHelper = nullptr;
-  MeetingModelProbe bare(deps);
-  EXPECT_EQ(bare.rtcHelper(), nullptr);
-  bare.clearMeetingModel();
-  bare.clearMeetingModel();
-  Drain();
-  ExpectClearedState(bare);
+  {
+    MeetingModelProbe bare(deps);
+    EXPECT_EQ(bare.rtcHelper(), &mtrtcmphost::RtcHelper::sharedInstance());
+    EXPECT_TRUE(mtrtcmphost::RtcHelper::sharedInstance().isWebRTCCallDisconnected());
+    bare.clearMeetingModel();
+    bare.clearMeetingModel();
+    Drain();
+    ExpectClearedState(bare);
+  }
+  EXPECT_EQ(mtrtcmphost::RtcHelper::sharedInstance().delegate(), nullptr);
 }
 
 // ---- quit, end, camera
@@ -505,7 +512,8 @@ TEST_F(MeetingModelCoreTest, TakesTheApplicationsFacadeFromTheHook) {
   EXPECT_EQ(app.delegate(), nullptr);
   MeetingModel::setSharedRtcHelperHook(nullptr);
   g_hookedHelper = nullptr;
-  EXPECT_EQ(MeetingModel::sharedRtcHelper(), nullptr);
+  // Without a hook it is the desktop's facade over the bridge process.
+  EXPECT_EQ(MeetingModel::sharedRtcHelper(), &mtrtcmphost::RtcHelper::sharedInstance());
 }
 
 TEST_F(MeetingModelCoreTest, DelayedStepsRunOnTheMainQueueWhileTheModelLives) {

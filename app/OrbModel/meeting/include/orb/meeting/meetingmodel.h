@@ -21,8 +21,8 @@
 //
 // What it needs is injected (MeetingModel::Deps): the text measure, the
 // organisation-user look-up, the video-view factory, the media bridge's
-// facade (null: the one the application's hook gives, see
-// setSharedRtcHelperHook), the low-priority pool and the main queue's
+// facade (null: the desktop's facade over the bridge process, or the one a
+// hook gives, see setSharedRtcHelperHook), the low-priority pool and the main queue's
 // delayed steps (default: orb::MainTimer on orb::Clock::instance()).
 
 #include <atomic>
@@ -171,9 +171,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
     std::function<void(Clock::Ms, Task)> mainAfter;
   };
 
-  // The facade the application provides (RtcHelper::sharedInstance()); until
-  // a hook is set (and for a null hook) there is none and the model makes no
-  // bridge calls.
+  // The facade of a model made without one: the hook's, or without a hook
+  // the desktop's facade over the bridge process
+  // (mtrtcmphost::RtcHelper::sharedInstance()).
   using RtcHelperHook = mtrtcmphost::RtcHelperApi* (*)();
   static void setSharedRtcHelperHook(RtcHelperHook hook);
   static mtrtcmphost::RtcHelperApi* sharedRtcHelper();
