@@ -5,7 +5,7 @@
 #include <regex>
 #include <utility>
 
-#include "meetinglisttext.h"
+#include "meetingtext.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/platform/dispatch.h"

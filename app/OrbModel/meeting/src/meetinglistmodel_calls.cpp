@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "meetinglisttext.h"
+#include "meetingtext.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/apistruct_structim.h"
@@ -21,8 +21,8 @@ namespace orb {
 
 namespace mlistcalls {
 
-using listtext::fieldText;
-using listtext::setField;
+using meetingtext::fieldText;
+using meetingtext::setField;
 
 constexpr int32_t kProtocolRtc = 5;          // EmConfProtocol emrtc
 constexpr int32_t kAliasE164 = 1;            // EmMtAliasType emE164
@@ -69,7 +69,7 @@ std::shared_ptr<const Bytes> portraitOf(const std::shared_ptr<const ContactData>
 // An alias text: "" when it is not well-formed UTF-8.
 std::string aliasText(const TMtAlias_Api& alias) {
   std::string text = fieldText(alias.achAlias);
-  return listtext::isValidUtf8(text) ? text : std::string();
+  return meetingtext::isValidUtf8(text) ? text : std::string();
 }
 
 size_t aliasCount(const TMultMtAlias_Api& aliases) {
@@ -163,7 +163,7 @@ void MeetingListModel::modifyMeetingState(bool inMeeting) {
   std::memset(static_cast<void*>(state.get()), 0, sizeof *state);
   const bool imLoggedIn = OrbModel::getLoginImSuccess();
   const bool registered = OrbModel::getRegisterMeetingServerSuccess();
-  listtext::setField(state->achNo, OrbModel::getLoginUserJid(), 64);
+  meetingtext::setField(state->achNo, OrbModel::getLoginUserJid(), 64);
   state->emState = inMeeting ? 5 : imLoggedIn ? 3 : 1;  // conference, online, offline
   state->bStatevalid = imLoggedIn ? 1 : 0;
   state->bGkconnected = registered ? 1 : 0;
@@ -177,7 +177,7 @@ void MeetingListModel::quitMeetingChatroom() {
   const std::string roomId = OrbModel::getMeetingChatroomId();
   if (roomId.empty()) return;
   auto room = std::make_unique<TRoomId_Api>();
-  listtext::setField(room->achRoomId, roomId, 128);
+  meetingtext::setField(room->achRoomId, roomId, 128);
   if (CMtEntityCtrl* o = mlistcalls::owner()) (void)o->GetImCtrl()->ImMulitChatQuitReq(OrbModel::getImHandle(), 1, room.get());
   std::shared_ptr<MeetingChatrooms> chatrooms;
   {
@@ -234,7 +234,7 @@ void MeetingListModel::confCallingNotify(const Note& note) {
   for (size_t i = 0; i < count; ++i) {
     const TMtAlias_Api& alias = link->tPeerAlias.atAlias[i];
     if (alias.emType == mlistcalls::kAliasName) detail.setName(mlistcalls::aliasText(alias));
-    else if (alias.emType == mlistcalls::kAliasE164) detail.setE164(listtext::fieldText(alias.achAlias));
+    else if (alias.emType == mlistcalls::kAliasE164) detail.setE164(meetingtext::fieldText(alias.achAlias));
   }
   OrbModel::setIsInMeeting(true);
   if (auto block = meetingStateChangeBlock()) {
@@ -258,7 +258,7 @@ void MeetingListModel::confInComing(const Note& note) {
     if (link->emPeerEndpointType == mlistcalls::kEndpointTerminal) {
       numberType = 1;
     } else if (link->emPeerEndpointType == mlistcalls::kEndpointMcu) {
-      const std::string product = listtext::fieldText(link->achPeerProductid);
+      const std::string product = meetingtext::fieldText(link->achPeerProductid);
       numberType = (product.find("MCU") == std::string::npos && product.find("mcu") == std::string::npos) ? 1 : 0;
     }
     detail.setMemberNumberType(numberType);
@@ -270,7 +270,7 @@ void MeetingListModel::confInComing(const Note& note) {
       if (alias.emType == mlistcalls::kAliasName) {
         detail.setName(mlistcalls::aliasText(alias));
       } else if (!rtc && alias.emType == mlistcalls::kAliasE164) {
-        detail.setE164(listtext::fieldText(alias.achAlias));
+        detail.setE164(meetingtext::fieldText(alias.achAlias));
         if (numberType == 1) detail.setP2pPortrait64(mlistcalls::portraitOf(p2pMeetingContactData()));
       }
       if (!rtc) detail.setCalledRate(link->dwCallRate);
@@ -418,7 +418,7 @@ void MeetingListModel::getConfDetailInfoNotify(const Note& note) {
   log("getConfDetailInfoNotify");
   if (mlistcalls::intPayload(note, "EmMtConfDetailErr_Api") != 0) return;
   const auto info = mlistcalls::payloadOf<TMtConfDetailInfo_Api>(note, "TMtConfDetailInfo_Api");
-  addMeetingBitRate(info->dwBitrate, listtext::fieldText(info->tNewConfBaseInfo.achConfE164));
+  addMeetingBitRate(info->dwBitrate, meetingtext::fieldText(info->tNewConfBaseInfo.achConfE164));
 }
 
 void MeetingListModel::meetingNeedPasswordNotify(const Note&) {

@@ -5,13 +5,33 @@
 #include <string>
 #include <string_view>
 
-#include "meetinglisttext.h"
+#include "meetingtext.h"
+
+#include <cstdarg>
+#include <cstdio>
 #include "mtapi/apistruct_structrest.h"
 #include "orb/pinyin.h"
 
 namespace orb {
 
-namespace listtext {
+namespace meetingtext {
+
+std::string formatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(size_t(n));
+    std::vsnprintf(out.data(), size_t(n) + 1, format, args);
+  }
+  va_end(args);
+  return out;
+}
+
 
 bool isValidUtf8(std::string_view text) {
   size_t i = 0;
@@ -49,11 +69,11 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-}  // namespace listtext
+}  // namespace meetingtext
 
 namespace mlistrecords {
 
-using listtext::fieldText;
+using meetingtext::fieldText;
 
 std::string lowerAscii(std::string s) {
   for (char& c : s) {
@@ -114,15 +134,15 @@ int32_t resolutionTypeOf(int32_t resolution) {
 }
 
 void fillMeetingData(const TMTInstantConfElement_Api& e, MeetingData& data) {
-  mlistrecords::setNameAndKeys(data, listtext::fieldText(e.achName));
-  data.setE164(listtext::fieldText(e.achConfID));
-  const mlistrecords::TimeSplit start = mlistrecords::splitTime(listtext::fieldText(e.achStartTime));
-  const mlistrecords::TimeSplit end = mlistrecords::splitTime(listtext::fieldText(e.achEndTime));
+  mlistrecords::setNameAndKeys(data, meetingtext::fieldText(e.achName));
+  data.setE164(meetingtext::fieldText(e.achConfID));
+  const mlistrecords::TimeSplit start = mlistrecords::splitTime(meetingtext::fieldText(e.achStartTime));
+  const mlistrecords::TimeSplit end = mlistrecords::splitTime(meetingtext::fieldText(e.achEndTime));
   data.setStartTime(start.time);
   data.setStartDate(start.date);
   data.setEndTime(end.time);
   data.setEndDate(end.date);
-  data.setCreator(listtext::fieldText(e.tConfInitiator.achName));
+  data.setCreator(meetingtext::fieldText(e.tConfInitiator.achName));
   data.setBitRate(e.dwBitrate);
   data.setEncryptType(e.emEncryptedtype);
   data.setMeetingSettingType(e.emConfType);
@@ -132,45 +152,45 @@ void fillMeetingData(const TMTInstantConfElement_Api& e, MeetingData& data) {
 }
 
 void fillMeetingData(const TMTConferenceElement_Api& e, MeetingData& data) {
-  mlistrecords::setNameAndKeys(data, listtext::fieldText(e.achName));
-  data.setCreator(listtext::fieldText(e.tConfInitiator.achName));
-  data.setE164(listtext::fieldText(e.achConfID));
+  mlistrecords::setNameAndKeys(data, meetingtext::fieldText(e.achName));
+  data.setCreator(meetingtext::fieldText(e.tConfInitiator.achName));
+  data.setE164(meetingtext::fieldText(e.achConfID));
   data.setBitRate(e.dwBitrate);
-  data.setStartTime(mlistrecords::splitTime(listtext::fieldText(e.achStarTime)).time);
-  data.setEndTime(mlistrecords::splitTime(listtext::fieldText(e.achEndTime)).time);
+  data.setStartTime(mlistrecords::splitTime(meetingtext::fieldText(e.achStarTime)).time);
+  data.setEndTime(mlistrecords::splitTime(meetingtext::fieldText(e.achEndTime)).time);
   data.setIsAutoEnd(e.dwDuration != 0);
   data.setMeetingListType(kMeetingListBooked);
 }
 
 void fillMeetingData(const TMTVConfInfo_Api& r, MeetingData& data) {
-  mlistrecords::setNameAndKeys(data, listtext::fieldText(r.achVirualroomname));
-  data.setE164(listtext::fieldText(r.achConfe164));
+  mlistrecords::setNameAndKeys(data, meetingtext::fieldText(r.achVirualroomname));
+  data.setE164(meetingtext::fieldText(r.achConfe164));
   data.setBitRate(r.dwBitrate);
   data.setMeetingListType(kMeetingListVirtual);
   data.setMaxJoinMt(r.emMaxjoinmt);
   data.setStatusType(r.emConfstatus);
   data.setIsExclusive(r.bExclusive != 0);
-  data.setVirtualConfId(listtext::fieldText(r.achConfid));
+  data.setVirtualConfId(meetingtext::fieldText(r.achConfid));
   data.setMeetingSettingType(r.emConftype);
   data.setResolutionType(resolutionTypeOf(r.emResolution));
 }
 
 void fillMeetingRoomData(const TMTShortRoom_Api& room, MeetingRoomData& data) {
   data.setRoomId(room.iId);
-  data.setName(listtext::fieldText(room.achName));
-  data.setRegionName(listtext::fieldText(room.achRegionname));
+  data.setName(meetingtext::fieldText(room.achName));
+  data.setRegionName(meetingtext::fieldText(room.achRegionname));
 }
 
 void fillMeetingRoomData(const TMTRoomInfo_Api& room, MeetingRoomData& data) {
   data.setRoomId(static_cast<int32_t>(room.dwId));
-  data.setName(listtext::fieldText(room.achName));
-  data.setRegionName(listtext::fieldText(room.achRegionname));
+  data.setName(meetingtext::fieldText(room.achName));
+  data.setRegionName(meetingtext::fieldText(room.achRegionname));
 }
 
 void fillMeetingRoomData(const TMTMeetingRoom_Api& room, MeetingRoomData& data) {
   data.setRoomId(static_cast<int32_t>(room.dwId));
-  data.setName(listtext::fieldText(room.achName));
-  data.setRegionName(listtext::fieldText(room.achRegionName));
+  data.setName(meetingtext::fieldText(room.achName));
+  data.setRegionName(meetingtext::fieldText(room.achRegionName));
 }
 
 }  // namespace orb

@@ -23,6 +23,7 @@
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "orb/meeting/meetingmodel.h"
+#include "meetingtext.h"
 #include "orb/modeldata.h"
 #include "orb/pinyin.h"
 #include "orb/timeutil.h"
@@ -57,22 +58,7 @@ constexpr size_t kStatusSortFrom = 6;
 // moved up.
 constexpr size_t kSpeakerSortFrom = 9;
 
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  const int n = vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  if (size_t(n) < sizeof buf) return std::string(buf, size_t(n));
-  std::string out(size_t(n) + 1, '\0');
-  va_start(args, format);
-  vsnprintf(out.data(), out.size(), format, args);
-  va_end(args);
-  out.resize(size_t(n));
-  return out;
-}
+using meetingtext::formatText;
 
 template <size_t N>
 std::string fieldText(const char (&field)[N]) {

@@ -14,6 +14,7 @@
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"
+#include "meetingtext.h"
 #include "orb/modelhelpers.h"
 
 namespace orb {
@@ -25,16 +26,7 @@ constexpr uint32_t kPgApiSession = 1;
 constexpr size_t kPgListSlots = 25;  // playlist and idlist of a play request
 constexpr size_t kPgTextMax = 128;   // stream id and name of a play item
 
-std::string PgFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string PgFmt(const char* format, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  if (n < 0) return {};
-  return std::string(buf, std::min<size_t>(size_t(n), sizeof buf - 1));
-}
+using meetingtext::formatText;
 
 const char* PgText(const OptText& t) { return t.has_value() ? t->c_str() : "(null)"; }
 
@@ -146,7 +138,7 @@ void MeetingModel::rtcPlay(bool assistantOnly) {
     if (forcing) {
       if (detail->isAudience()) {
         source = playedRtcStreamsUIArray_;
-        logLine(PgFmt("rtcPlay isForceBroadcast == yes andisAudience  count = %zu", source.size()));
+        logLine(formatText("rtcPlay isForceBroadcast == yes andisAudience  count = %zu", source.size()));
       } else {
         // Each forced entry once, at its first place.
         std::vector<RtcStreamDataPtr> unique;
@@ -155,11 +147,11 @@ void MeetingModel::rtcPlay(bool assistantOnly) {
         }
         forceBroadcastRtcStreamsArray_ = unique;
         source = std::move(unique);
-        logLine(PgFmt("rtcPlay isForceBroadcast == yes  count = %zu", source.size()));
+        logLine(formatText("rtcPlay isForceBroadcast == yes  count = %zu", source.size()));
       }
     } else {
       source = playedRtcStreamsUIArray_;
-      logLine(PgFmt("rtcPlay isForceBroadcast == NO count = %zu", source.size()));
+      logLine(formatText("rtcPlay isForceBroadcast == NO count = %zu", source.size()));
     }
     const bool speakerLayout = detail->isSpeakerViewStyle();
     const bool firstPage = currentUIPage() == 0 && !forcing;
@@ -172,7 +164,7 @@ void MeetingModel::rtcPlay(bool assistantOnly) {
       if (forcing && entry->hasId(me.dwMcuId, me.dwTerId)) continue;
       const RtcStreamVideoDataPtr video = entry->videoData();
       if (PgIsPlayable(video)) {
-        logLine(PgFmt("rtcPlay name:%s level:%d,terminalid:%u,mcuid:%u,isass:%d,streamid:%s,audioData:%d",
+        logLine(formatText("rtcPlay name:%s level:%d,terminalid:%u,mcuid:%u,isass:%d,streamid:%s,audioData:%d",
                       PgText(entry->name()), int(entry->level()), unsigned(entry->terminalId()),
                       unsigned(entry->mcuId()), int(video->isAssistant()), PgText(video->streamId()),
                       int(entry->audioData() != nullptr)));
@@ -199,16 +191,16 @@ void MeetingModel::rtcPlay(bool assistantOnly) {
           layer = c > 1 ? c - 1 : c;
         }
         item.emRes = PgResolutionOfLayer(*video, layer);
-        logLine(PgFmt("rtcplay resolutionCount = %u", unsigned(layer)));
-        logLine(PgFmt("rtcplay emRes = %d", int(item.emRes)));
+        logLine(formatText("rtcplay resolutionCount = %u", unsigned(layer)));
+        logLine(formatText("rtcplay emRes = %d", int(item.emRes)));
         ++param->byPlaylistNum;
       } else {
         if (video) {
-          logLine(PgFmt("rtcPlay videodata.streamid==nil name:%s,level:%d,terminalid:%u,mcuid:%u",
+          logLine(formatText("rtcPlay videodata.streamid==nil name:%s,level:%d,terminalid:%u,mcuid:%u",
                         PgText(entry->name()), int(entry->level()), unsigned(entry->terminalId()),
                         unsigned(entry->mcuId())));
         } else {
-          logLine(PgFmt("rtcPlay videodata=nil name:%s,level:%d,terminalid:%u,mcuid:%u", PgText(entry->name()),
+          logLine(formatText("rtcPlay videodata=nil name:%s,level:%d,terminalid:%u,mcuid:%u", PgText(entry->name()),
                         int(entry->level()), unsigned(entry->terminalId()), unsigned(entry->mcuId())));
         }
         if (param->byIdlistNum >= kPgListSlots) continue;
@@ -231,8 +223,8 @@ void MeetingModel::rtcPlay(bool assistantOnly) {
   }
   if (index != 0) logLine("rtcPlay removedPlayVideoArray");
   param->dwIndex = index;
-  logLine(PgFmt("rtcPlay count%d:,index:%u", int(param->byPlaylistNum), unsigned(index)));
-  logLine(PgFmt("rtcPlay id count%d:", int(param->byIdlistNum)));
+  logLine(formatText("rtcPlay count%d:,index:%u", int(param->byPlaylistNum), unsigned(index)));
+  logLine(formatText("rtcPlay id count%d:", int(param->byIdlistNum)));
   PgSend(*param);
 }
 
@@ -250,7 +242,7 @@ void MeetingModel::rtcPlayAssistantStream() {
     if (!playedRtcStreamsUIArray_.empty()) {
       const RtcStreamDataPtr entry = playedRtcStreamsUIArray_.front();
       if (const RtcStreamVideoDataPtr video = entry->videoData()) {
-        logLine(PgFmt("rtcPlayAssistantStream name:%s,terminalid:%u,mcuid:%u,isass:%d,streamid:%s,audioData:%d",
+        logLine(formatText("rtcPlayAssistantStream name:%s,terminalid:%u,mcuid:%u,isass:%d,streamid:%s,audioData:%d",
                       PgText(entry->name()), unsigned(entry->terminalId()), unsigned(entry->mcuId()),
                       int(video->isAssistant()), PgText(video->streamId()), int(entry->audioData() != nullptr)));
         if (video->isAssistant()) {
@@ -267,7 +259,7 @@ void MeetingModel::rtcPlayAssistantStream() {
           param->byPlaylistNum = 1;
         }
       } else {
-        logLine(PgFmt("rtcPlayAssistantStream videodata=nil name:%s,terminalid:%u,mcuid:%u,isass:%d",
+        logLine(formatText("rtcPlayAssistantStream videodata=nil name:%s,terminalid:%u,mcuid:%u,isass:%d",
                       PgText(entry->name()), unsigned(entry->terminalId()), unsigned(entry->mcuId()),
                       int(entry->isAssistant())));
       }
@@ -275,7 +267,7 @@ void MeetingModel::rtcPlayAssistantStream() {
   }
   for (const RtcStreamDataPtr& e : removed) {
     const RtcStreamVideoDataPtr video = e->videoData();
-    logLine(PgFmt("rtcPlayAssistantStream removedStreamData name:%s,terminalid:%u,mcuid:%u,streamid:%s",
+    logLine(formatText("rtcPlayAssistantStream removedStreamData name:%s,terminalid:%u,mcuid:%u,streamid:%s",
                   PgText(e->name()), unsigned(e->terminalId()), unsigned(e->mcuId()),
                   video ? PgText(video->streamId()) : "(null)"));
     if (video) {
@@ -287,14 +279,14 @@ void MeetingModel::rtcPlayAssistantStream() {
     }
   }
   removed.clear();
-  logLine(PgFmt("rtcPlayAssistantStream count%d:", int(param->byPlaylistNum)));
+  logLine(formatText("rtcPlayAssistantStream count%d:", int(param->byPlaylistNum)));
   PgSend(*param);
 }
 
 void MeetingModel::rtcPlayCurrentPage(int64_t page) {
   setCurrentUIPage(page);
   getPlayedRtcStreamsUIArrayByPage(int32_t(page));
-  logLine(PgFmt("rtcPlayCurrentPage rtcPlay: currentPage = %lld", static_cast<long long>(page)));
+  logLine(formatText("rtcPlayCurrentPage rtcPlay: currentPage = %lld", static_cast<long long>(page)));
   rtcPlay(false);
 }
 
@@ -307,7 +299,7 @@ void MeetingModel::rtcPlayBychangeViewStyle() {
 
 void MeetingModel::getPlayedRtcStreamsUIArrayByPage(int32_t page) {
   const std::shared_ptr<MeetingDetailData> detail = meetingDetailData_;
-  logLine(PgFmt("getPlayedRtcStreamsUIArrayByPage isSpeakerViewStyle = %d ,currentpage = %d",
+  logLine(formatText("getPlayedRtcStreamsUIArrayByPage isSpeakerViewStyle = %d ,currentpage = %d",
                 int(detail->isSpeakerViewStyle()), int(page)));
   if (detail->isForceBroadcast()) return;
   std::lock_guard<std::mutex> guard(meetingMemberCondition_);

@@ -20,26 +20,13 @@
 
 #include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"
+#include "meetingtext.h"
 
 namespace orb {
 
 namespace {
 
-[[gnu::format(printf, 1, 2)]] std::string RtcLogText(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(size_t(n));
-    std::vsnprintf(out.data(), size_t(n) + 1, format, args);
-  }
-  va_end(args);
-  return out;
-}
+using meetingtext::formatText;
 
 // The number a track's log lines carry (the handle's address, as the
 // bridge's own lines print it).
@@ -143,7 +130,7 @@ void MeetingModel::insertPromotedLocked(const RtcStreamDataPtr& entry, bool leve
 }
 
 std::string MeetingModel::statsRowName(const RtcStreamData& entry) const {
-  if (entry.isAssistant()) return RtcLogText("%s的共享", entry.nameText().c_str());
+  if (entry.isAssistant()) return formatText("%s的共享", entry.nameText().c_str());
   RtcStreamVideoDataPtr video = entry.videoData();
   if (video && video->isConfVmp()) return "合成画面";
   return entry.nameText();
@@ -192,7 +179,7 @@ RtcStreamDataPtr MeetingModel::localStreamForTrack() {
 }
 
 void MeetingModel::roleChangedStatus() {
-  logLine(RtcLogText("roleChangedStatus clearAllVideoTrack _isNeedReplay:%d", roleChange_ == RoleChange::kReplayed));
+  logLine(formatText("roleChangedStatus clearAllVideoTrack _isNeedReplay:%d", roleChange_ == RoleChange::kReplayed));
   switch (roleChange_) {
     case RoleChange::kReplayed:
       // The replay came first and has already cleared and played.
@@ -210,14 +197,14 @@ void MeetingModel::roleChangedStatus() {
 }
 
 void MeetingModel::replayAfterRoleChange() {
-  logLine(RtcLogText("MeetingModel needRtcPlayAgain _isClearAllVideoTrack:%d", isClearAllVideoTrack()));
+  logLine(formatText("MeetingModel needRtcPlayAgain _isClearAllVideoTrack:%d", isClearAllVideoTrack()));
   if (roleChange_ == RoleChange::kClearedByStatus) {
     roleChange_ = RoleChange::kNone;
   } else {
     clearAllVideoTrack();
     roleChange_ = RoleChange::kReplayed;
   }
-  logLine(RtcLogText("MeetingModel needRtcPlayAgain rtcplay:%d", isClearAllVideoTrack()));
+  logLine(formatText("MeetingModel needRtcPlayAgain rtcplay:%d", isClearAllVideoTrack()));
   setIsClearAllVideoTrack(false);
   // This request plays everything again, so a replay still waiting for a
   // terminal's status answer has nothing left to do.
@@ -235,8 +222,8 @@ bool MeetingModel::log(mtrtcmphost::RtcHelperApi& /*helper*/, const std::string&
 
 bool MeetingModel::didReceiveRemoteVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
                                               const std::string& playedStreamId) {
-  logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
-  logLine(RtcLogText("didReceiveRemoteVideoTrack:%ul streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
+  logLine(formatText("%s", __PRETTY_FUNCTION__));
+  logLine(formatText("didReceiveRemoteVideoTrack:%ul streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
   if (roleChangeStepsPending_.load() > 0) {
     // A step of a role change waits on the main queue: the track is taken
     // after it, so it meets the video released or played again, as the
@@ -260,7 +247,7 @@ void MeetingModel::receiveRemoteVideoTrack(mtrtcmphost::RtcTrackPtr track, const
     logLine("didReceiveRemoteVideoTrack addPlayedVideoTrack==NO");
     return;
   }
-  logLine(RtcLogText("didReceiveRemoteVideoTrack terminal name:%s,terminalid:%d,mcuid:%d,trackid:%s",
+  logLine(formatText("didReceiveRemoteVideoTrack terminal name:%s,terminalid:%d,mcuid:%d,trackid:%s",
                      entry->nameText().c_str(), RtcInt(entry->terminalId()), RtcInt(entry->mcuId()),
                      track->trackId.c_str()));
   runOnMain([this, entry] {
@@ -284,8 +271,8 @@ void MeetingModel::receiveRemoteVideoTrack(mtrtcmphost::RtcTrackPtr track, const
 
 bool MeetingModel::didReceiveRemoteAudioTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
                                               const std::string& playedStreamId) {
-  logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
-  logLine(RtcLogText("didReceiveRemoteAudioTrack:%ul streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
+  logLine(formatText("%s", __PRETTY_FUNCTION__));
+  logLine(formatText("didReceiveRemoteAudioTrack:%ul streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
   if (addPlayedAudioTrack(track, playedStreamId)) {
     playedRtcStreamsUpdateBlock_.raise();
     return true;
@@ -304,8 +291,8 @@ bool MeetingModel::didReceiveRemoteAudioTrack(mtrtcmphost::RtcHelperApi& /*helpe
 
 bool MeetingModel::didRemoveRemoteVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
                                              const std::string& playedStreamId) {
-  logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
-  logLine(RtcLogText("didRemoveRemoteTrack:%u streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
+  logLine(formatText("%s", __PRETTY_FUNCTION__));
+  logLine(formatText("didRemoveRemoteTrack:%u streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
   if (RtcStreamVideoDataPtr video = removeVideoDataByStreamId(playedStreamId)) {
     mtc::platform::MainQueue::async([video] { video->clearRtcGLVideoView(); });
   } else {
@@ -316,8 +303,8 @@ bool MeetingModel::didRemoveRemoteVideoTrack(mtrtcmphost::RtcHelperApi& /*helper
 
 bool MeetingModel::didRemoveRemoteAudioTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
                                              const std::string& playedStreamId) {
-  logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
-  logLine(RtcLogText("didRemoveRemoteAudioTrack:%u streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
+  logLine(formatText("%s", __PRETTY_FUNCTION__));
+  logLine(formatText("didRemoveRemoteAudioTrack:%u streamid:%s ", RtcTrackNumber(track), playedStreamId.c_str()));
   if (removePlayedAudioTrackByStreamId(playedStreamId)) {
     playedRtcStreamsUpdateBlock_.raise();
   } else {
@@ -328,7 +315,7 @@ bool MeetingModel::didRemoveRemoteAudioTrack(mtrtcmphost::RtcHelperApi& /*helper
 
 bool MeetingModel::didSetLocalVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track,
                                          uint64_t width, uint64_t height) {
-  logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
+  logLine(formatText("%s", __PRETTY_FUNCTION__));
   RtcStreamDataPtr local = localStreamForTrack();
   RtcStreamVideoDataPtr video;
   {
@@ -351,7 +338,7 @@ bool MeetingModel::didSetLocalVideoTrack(mtrtcmphost::RtcHelperApi& /*helper*/, 
 }
 
 bool MeetingModel::didSetLocalAudioTrack(mtrtcmphost::RtcHelperApi& /*helper*/, mtrtcmphost::RtcTrackPtr track) {
-  logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
+  logLine(formatText("%s", __PRETTY_FUNCTION__));
   RtcStreamDataPtr local = localStreamForTrack();
   RtcStreamAudioDataPtr audio;
   {
@@ -398,8 +385,8 @@ bool MeetingModel::videoTrackHasFrame(mtrtcmphost::RtcHelperApi& /*helper*/,
 }
 
 bool MeetingModel::status(mtrtcmphost::RtcHelperApi& /*helper*/, int32_t status) {
-  logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
-  logLine(RtcLogText("status:%d", status));
+  logLine(formatText("%s", __PRETTY_FUNCTION__));
+  logLine(formatText("status:%d", status));
   if (status == 2) {
     logLine("roleChangedStatus");
     ++roleChangeStepsPending_;
@@ -414,7 +401,7 @@ bool MeetingModel::status(mtrtcmphost::RtcHelperApi& /*helper*/, int32_t status)
   if (status == 1) {
     OrbModel::setIsInMeeting(false);
     const std::string name = meetingDetailData()->nameText();
-    if (!name.empty()) addMeetingHistoryData(RtcLogText("您已退出[%s]会议", name.c_str()));
+    if (!name.empty()) addMeetingHistoryData(formatText("您已退出[%s]会议", name.c_str()));
     rtcMeetingStateChangedBlock_.raise(1);
   }
   return true;
@@ -423,7 +410,7 @@ bool MeetingModel::status(mtrtcmphost::RtcHelperApi& /*helper*/, int32_t status)
 bool MeetingModel::mixAudioWithTrackIdArray(mtrtcmphost::RtcHelperApi& /*helper*/,
                                             const std::vector<std::string>& /*trackIds*/,
                                             const std::vector<uint32_t>& /*csrcs*/) {
-  logLine(RtcLogText("%s", __PRETTY_FUNCTION__));
+  logLine(formatText("%s", __PRETTY_FUNCTION__));
   return true;
 }
 
@@ -456,10 +443,10 @@ bool MeetingModel::mixAudioWithTrackIdCsrcDictionary(mtrtcmphost::RtcHelperApi& 
         }
         if (member) {
           owned = true;
-          lines.push_back(RtcLogText("MeetingModel rtcHelper:mixAudioWithTrackIdCsrcDictionary: findMember:csrc:%d, "
+          lines.push_back(formatText("MeetingModel rtcHelper:mixAudioWithTrackIdCsrcDictionary: findMember:csrc:%d, "
                                      "name:%s,e164:%s ",
                                      RtcInt(csrc), member->nameText().c_str(), member->e164Text().c_str()));
-          lines.push_back(RtcLogText("MeetingModel mixAudioWithTrackIdCsrcDictionary name = %s isMute = %d",
+          lines.push_back(formatText("MeetingModel mixAudioWithTrackIdCsrcDictionary name = %s isMute = %d",
                                      member->nameText().c_str(), member->isMute()));
           // A muted member's voice is not in the mix: the record keeps its owner.
           if (!member->isMute()) {
@@ -569,7 +556,7 @@ bool MeetingModel::statisticWithDataArray(mtrtcmphost::RtcHelperApi& /*helper*/,
           const std::string name = hit->second->nameText();
           auto voice = audio.find(name);
           if (voice != audio.end()) rows.push_back(voice->second);
-          else logLine(RtcLogText("statistic find audio by video:%s failed", name.c_str()));
+          else logLine(formatText("statistic find audio by video:%s failed", name.c_str()));
         }
       } else if (i < limit && !isLocalTerMinalByMcuId(played->mcuId(), played->terminalId())) {
         auto placeholder = std::make_shared<RtcStatsDetailData>();
@@ -586,14 +573,14 @@ bool MeetingModel::statisticWithDataArray(mtrtcmphost::RtcHelperApi& /*helper*/,
 }
 
 bool MeetingModel::netAnomalyWithDataType(mtrtcmphost::RtcHelperApi& /*helper*/, int32_t dataType) {
-  logLine(RtcLogText("netAnomalyWithDataType %d", dataType));
+  logLine(formatText("netAnomalyWithDataType %d", dataType));
   if (dataType == 0) poorNetworkBlock_.raise(true);
   else if (dataType == 1) poorNetworkBlock_.raise(false);
   return true;
 }
 
 bool MeetingModel::needRtcPlayAgain(mtrtcmphost::RtcHelperApi& /*helper*/, bool again) {
-  logLine(RtcLogText("MeetingModel needRtcPlayAgain:%d", again));
+  logLine(formatText("MeetingModel needRtcPlayAgain:%d", again));
   if (!again) return true;
   ++roleChangeStepsPending_;
   runOnMain([this] {
@@ -636,7 +623,7 @@ RtcStreamDataPtr MeetingModel::removePlayedVideoTrackByStreamId(const std::strin
       found->setVideoData(nullptr);
       if (!found->audioData()) {
         mtrtcmphost::RtcTrackPtr track = video->videoTrack();
-        line = RtcLogText(
+        line = formatText(
             "removePlayedVideoTrackByStreamId name:%s,terminalid:%d,mcuid:%d, videostreamid:%s,videotrackid:%s",
             found->nameText().c_str(), RtcInt(found->terminalId()), RtcInt(found->mcuId()), streamId.c_str(),
             track ? track->trackId.c_str() : "");
@@ -768,7 +755,7 @@ bool MeetingModel::needRtcPlayWhenAudioHeardChanged(const std::vector<std::strin
       if (!speakerLayout && index < 9) continue;
       list.erase(list.begin() + std::ptrdiff_t(index));
       moved = true;
-      lines.push_back(RtcLogText("needRtcPlayWhenAudioHeardChanged findRtcStreamData name = %s level = %d",
+      lines.push_back(formatText("needRtcPlayWhenAudioHeardChanged findRtcStreamData name = %s level = %d",
                                  entry->nameText().c_str(), entry->level()));
       insertPromotedLocked(entry, false, lines);
     }
@@ -855,7 +842,7 @@ bool MeetingModel::changeMixStreamData(const std::vector<RtcStreamAudioDataPtr>&
       if (at < 0 || (!speakerLayout && at < 9)) continue;
       list.erase(list.begin() + std::ptrdiff_t(at));
       if (!list.empty()) {
-        lines.push_back(RtcLogText("changeMixStreamData findStreamData.name = %s level = %d", taker->nameText().c_str(),
+        lines.push_back(formatText("changeMixStreamData findStreamData.name = %s level = %d", taker->nameText().c_str(),
                                    taker->level()));
       }
       insertPromotedLocked(taker, true, lines);

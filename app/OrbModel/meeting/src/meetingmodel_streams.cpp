@@ -12,6 +12,7 @@
 #include "mtc/ctrl/gen/confctrl_types.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"
+#include "meetingtext.h"
 #include "orb/modelhelpers.h"
 
 namespace orb {
@@ -22,27 +23,18 @@ constexpr char kStrHighPriorityQueueLabel[] = "com.quorvan.orb.MeetingModel.High
 // The mixed-audio event names at most this many streams.
 constexpr size_t kStrMixEntriesMax = 25;
 
-std::string StrFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string StrFmt(const char* format, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  if (n < 0) return {};
-  return std::string(buf, std::min<size_t>(size_t(n), sizeof buf - 1));
-}
+using meetingtext::formatText;
 
 std::string StrEntryId(const TRtcStreamInfo_Api& e) {
   return std::string(e.achStreamid, strnlen(e.achStreamid, sizeof e.achStreamid));
 }
 
 void StrLogEntry(const char* handler, const TRtcStreamInfo_Api& e, bool withVmp) {
-  std::string line = StrFmt("%s tRtcStreamInfo->bMix:%d,->bAudio:%d,->bAss:%d,->dwMcuId:%u,->dwTerId:%u,->achStreamId:",
+  std::string line = formatText("%s tRtcStreamInfo->bMix:%d,->bAudio:%d,->bAss:%d,->dwMcuId:%u,->dwTerId:%u,->achStreamId:",
                             handler, int(e.bIsMix), int(e.bIsAudio), int(e.bIsAss), unsigned(e.tMtid.dwMcuId),
                             unsigned(e.tMtid.dwTerId));
   line += StrEntryId(e);
-  if (withVmp) line += StrFmt(",->bIsConfVmp:%d", int(e.bIsConfVmp));
+  if (withVmp) line += formatText(",->bIsConfVmp:%d", int(e.bIsConfVmp));
   ConsoleLog(line);
 }
 
@@ -146,7 +138,7 @@ RtcStreamInfoDataPtr MeetingModel::copyStreamRecord(const TRtcStreamInfo_Api& e)
 
 void MeetingModel::rtcStreamListNotify(const Note& note) {
   const uint32_t count = payloadOf<uint32_t>(note, "u32");
-  logLine(StrFmt("rtcStreamListNotify number:%u", unsigned(count)));
+  logLine(formatText("rtcStreamListNotify number:%u", unsigned(count)));
   if (count == 0) return;
   // The entries live in the poster's buffer only during this call: copy.
   const std::vector<TRtcStreamInfo_Api> entries = streamEntries(note);
@@ -178,13 +170,13 @@ void MeetingModel::rtcStreamListNotify(const Note& note) {
     } else if (e.bIsAudio != 0) {
       auto audio = std::make_shared<RtcStreamAudioData>();
       translateTRtcStreamInfo(e, *audio);
-      logLine(StrFmt("rtcStreamListNotify audio terminalid:%u,mcuid:%u,streamid:%s", unsigned(e.tMtid.dwTerId),
+      logLine(formatText("rtcStreamListNotify audio terminalid:%u,mcuid:%u,streamid:%s", unsigned(e.tMtid.dwTerId),
                      unsigned(e.tMtid.dwMcuId), StrEntryId(e).c_str()));
       kept.push_back(std::move(audio));
     } else {
       auto video = std::make_shared<RtcStreamVideoData>();
       translateTRtcStreamInfo(e, *video);
-      logLine(StrFmt("rtcStreamListNotify video terminalid:%u,mcuid:%u,streamid:%s,rescount:%d",
+      logLine(formatText("rtcStreamListNotify video terminalid:%u,mcuid:%u,streamid:%s,rescount:%d",
                      unsigned(e.tMtid.dwTerId), unsigned(e.tMtid.dwMcuId), StrEntryId(e).c_str(),
                      int(e.bySimcastNum)));
       kept.push_back(std::move(video));
@@ -246,7 +238,7 @@ void MeetingModel::applyStreamList(const std::vector<RtcStreamInfoDataPtr>& kept
   }
   if (!detail->isVmpModeNone()) {
     const int64_t index = getIndexByAllMemberListConfVmpData();
-    logLine(StrFmt("rtcStreamListNotify VmpDataIndex = %lld", static_cast<long long>(index)));
+    logLine(formatText("rtcStreamListNotify VmpDataIndex = %lld", static_cast<long long>(index)));
     if (index == -1) {
       logLine("rtcStreamListNotify index == -1");
       detail->setIsVmpModeNone(true);
@@ -270,7 +262,7 @@ void MeetingModel::takeVmpVideoOfPlayedEntry() {
 
 void MeetingModel::rtcStreamAddNotify(const Note& note) {
   const uint32_t count = payloadOf<uint32_t>(note, "u32");
-  logLine(StrFmt("rtcStreamAddNotify number:%u", unsigned(count)));
+  logLine(formatText("rtcStreamAddNotify number:%u", unsigned(count)));
   if (count == 0) return;
   const std::vector<TRtcStreamInfo_Api> entries = streamEntries(note);
   logLine("rtcStreamAddNotify");
@@ -288,7 +280,7 @@ void MeetingModel::rtcStreamAddNotify(const Note& note) {
     if (e.bIsAudio != 0) {
       auto audio = std::make_shared<RtcStreamAudioData>();
       translateTRtcStreamInfo(e, *audio);
-      logLine(StrFmt("rtcStreamAddNotify audio terminalid:%u,mcuid:%u,streamid:%s", unsigned(e.tMtid.dwTerId),
+      logLine(formatText("rtcStreamAddNotify audio terminalid:%u,mcuid:%u,streamid:%s", unsigned(e.tMtid.dwTerId),
                      unsigned(e.tMtid.dwMcuId), StrEntryId(e).c_str()));
       kept.push_back(std::move(audio));
       continue;
@@ -307,7 +299,7 @@ void MeetingModel::rtcStreamAddNotify(const Note& note) {
         }
       }
     }
-    logLine(StrFmt("rtcStreamAddNotify video terminalid:%u,mcuid:%u,streamid:%s", unsigned(e.tMtid.dwTerId),
+    logLine(formatText("rtcStreamAddNotify video terminalid:%u,mcuid:%u,streamid:%s", unsigned(e.tMtid.dwTerId),
                    unsigned(e.tMtid.dwMcuId), StrEntryId(e).c_str()));
     if (take) kept.push_back(std::move(video));
   }
@@ -315,7 +307,7 @@ void MeetingModel::rtcStreamAddNotify(const Note& note) {
   bool delayed = false;
   for (const RtcStreamInfoDataPtr& rec : kept) {
     if (!getMemberInTerminalJoinMemberArrayByMtId(TMtId_Api{rec->mcuId(), rec->terminalId()})) continue;
-    logLine(StrFmt("rtcStreamAddNotify terMinalID = %u ,isAssistant = %d,streamId = %s", unsigned(rec->terminalId()),
+    logLine(formatText("rtcStreamAddNotify terMinalID = %u ,isAssistant = %d,streamId = %s", unsigned(rec->terminalId()),
                    int(rec->isAssistant()), StrText(rec->streamId())));
     if (!StrHasStreamId(*rec)) {
       delayed = true;
@@ -356,7 +348,7 @@ void MeetingModel::rtcStreamAddNotify(const Note& note) {
 
 void MeetingModel::rtcStreamLeftNotify(const Note& note) {
   const uint32_t count = payloadOf<uint32_t>(note, "u32");
-  logLine(StrFmt("rtcStreamLeftNotify number:%u", unsigned(count)));
+  logLine(formatText("rtcStreamLeftNotify number:%u", unsigned(count)));
   if (count == 0) return;
   const std::vector<TRtcStreamInfo_Api> entries = streamEntries(note);
   logLine("rtcStreamLeftNotify");
@@ -386,7 +378,7 @@ void MeetingModel::rtcStreamLeftNotify(const Note& note) {
       playedRtcStreamsUpdateBlock_.raise();
     }
     if (!isVideoMeeting()) return;
-    logLine(StrFmt("rtcStreamLeftNotify currentMeetingType==Video needPlay = %d", int(needPlay)));
+    logLine(formatText("rtcStreamLeftNotify currentMeetingType==Video needPlay = %d", int(needPlay)));
     if (needPlay) {
       logLine("rtcStreamLeftNotify rtcPlay:NO");
       getPlayedRtcStreamsUIArrayByPage(int32_t(currentUIPage()));
@@ -399,7 +391,7 @@ void MeetingModel::rtcStreamLeftNotify(const Note& note) {
 
 void MeetingModel::rtcMixStreamChangeNotify(const Note& note) {
   const uint32_t count = payloadOf<uint32_t>(note, "u32");
-  logLine(StrFmt("rtcMixStreamChangeNotify number:%u", unsigned(count)));
+  logLine(formatText("rtcMixStreamChangeNotify number:%u", unsigned(count)));
   if (count == 0) return;
   // Only the first 25 entries make up the mix; the rest is not read.
   const std::vector<TRtcStreamInfo_Api> entries = streamEntries(note, kStrMixEntriesMax);
@@ -420,7 +412,7 @@ void MeetingModel::rtcMixStreamChangeNotify(const Note& note) {
 void MeetingModel::rtcPlayNotify(const Note& note) {
   TRtcPlayResult_Api result{1, 0};
   if (hasPayload(note, "TRtcPlayResult_Api")) result = payloadOf<TRtcPlayResult_Api>(note, "TRtcPlayResult_Api");
-  logLine(StrFmt("rtcPlayNotify :%d,:%u", int(result.bResult), unsigned(result.dwIndex)));
+  logLine(formatText("rtcPlayNotify :%d,:%u", int(result.bResult), unsigned(result.dwIndex)));
   if (result.dwIndex == 0) return;
   std::vector<RtcStreamDataPtr> confirmed;
   {
@@ -438,7 +430,7 @@ void MeetingModel::rtcPlayNotify(const Note& note) {
   }
   for (const RtcStreamDataPtr& e : confirmed) {
     const RtcStreamVideoDataPtr video = e->videoData();
-    logLine(StrFmt("rtcPlay removedStreamData name:%s,terminalid:%u,mcuid:%u,streamid:%s", StrText(e->name()),
+    logLine(formatText("rtcPlay removedStreamData name:%s,terminalid:%u,mcuid:%u,streamid:%s", StrText(e->name()),
                    unsigned(e->terminalId()), unsigned(e->mcuId()), video ? StrText(video->streamId()) : "(null)"));
     StrClearViewOnMain(video, "rtcPlay clearRtcEaglVideoView start", "rtcPlay clearRtcEaglVideoView end");
   }
@@ -448,10 +440,10 @@ void MeetingModel::rtcPlayNotify(const Note& note) {
 
 void MeetingModel::meetingReceiveAssistantStream(const Note& note) {
   const TMtAssVidStatusList_Api list = payloadOf<TMtAssVidStatusList_Api>(note, "TMtAssVidStatusList_Api");
-  logLine(StrFmt("meetingReceiveAssistantStream byCnt = %d", int(list.byAssVidStatusNum)));
+  logLine(formatText("meetingReceiveAssistantStream byCnt = %d", int(list.byAssVidStatusNum)));
   if (list.byAssVidStatusNum == 0) return;
   const TAssVidStatus_Api& first = list.atAssVidStatus[0];
-  logLine(StrFmt("TAssVidStatus_Api emChanState:%d emVidLab:%d bActive:%d", int(first.emChanState),
+  logLine(formatText("TAssVidStatus_Api emChanState:%d emVidLab:%d bActive:%d", int(first.emChanState),
                  int(first.emVidLab), int(first.bBactive)));
   const std::shared_ptr<MeetingDetailData> detail = meetingDetailData_;
   bool receiving = first.emChanState == 1;
@@ -465,7 +457,7 @@ void MeetingModel::meetingReceiveAssistantStream(const Note& note) {
       if (sender) sender->setIsAssistantStreamSender(true);
       setIsHaveStreameSender(true);
       if (sender && (!sender->nameText().empty() || !sender->e164Text().empty())) {
-        addMeetingHistoryData(StrFmt("当前%s(号码:%s)正在发送桌面共享", sender->nameText().c_str(),
+        addMeetingHistoryData(formatText("当前%s(号码:%s)正在发送桌面共享", sender->nameText().c_str(),
                                      sender->e164Text().c_str()));
       }
     } else {
@@ -502,9 +494,9 @@ void MeetingModel::assSndSreamStatus(const Note& note) {
   if (list.byAssVidStatusNum == 0) return;
   const TAssVidStatus_Api& first = list.atAssVidStatus[0];
   const int32_t protocol = OrbModel::getRegisterProtocol();
-  logLine(StrFmt("assSndSreamStatus TAssVidStatus_Api emChanState:%d emVidLab:%d bActive:%d", int(first.emChanState),
+  logLine(formatText("assSndSreamStatus TAssVidStatus_Api emChanState:%d emVidLab:%d bActive:%d", int(first.emChanState),
                  int(first.emVidLab), int(first.bBactive)));
-  logLine(StrFmt("assSndSreamStatus isSipRpotocol:%d isSendingAssistantStream:%d", int(protocol == 1),
+  logLine(formatText("assSndSreamStatus isSipRpotocol:%d isSendingAssistantStream:%d", int(protocol == 1),
                  int(first.emChanState == 1)));
   const std::shared_ptr<MeetingDetailData> detail = meetingDetailData_;
   const bool sending = first.emChanState == 1;
@@ -547,7 +539,7 @@ void MeetingModel::assSndSreamStatus(const Note& note) {
 
 void MeetingModel::assistantStreamSender(const Note& note) {
   const TMtId_Api id = payloadOf<TMtId_Api>(note, "TMtId_Api");
-  logLine(StrFmt("assistantStreamSender dwMcuId=%u  dwTerId=%u", unsigned(id.dwMcuId), unsigned(id.dwTerId)));
+  logLine(formatText("assistantStreamSender dwMcuId=%u  dwTerId=%u", unsigned(id.dwMcuId), unsigned(id.dwTerId)));
   setAssistantStreameSenderId(id);
   setIsHaveStreameSender(true);
   if (const MeetingMemberDataPtr member = selectMeetingMemberByMcuId(id.dwMcuId, id.dwTerId)) {
@@ -577,7 +569,7 @@ void MeetingModel::startChangeMeetingNotify(const Note& /*note*/) {
 void MeetingModel::setSendAssistantStream(int32_t on) {
   // The client API of this stack has no entry that starts or stops sending
   // the own assistant stream: the request is only logged.
-  logLine(StrFmt("MeetingModel setSendAssistantStream:%d (not sent: no such request)", int(on)));
+  logLine(formatText("MeetingModel setSendAssistantStream:%d (not sent: no such request)", int(on)));
 }
 
 // ---- merging stream records into the played list
@@ -687,14 +679,14 @@ int64_t MeetingModel::removePlayedRtcStreamInfoData(const RtcStreamInfoDataPtr& 
     };
     if (entry->isAssistant() && noAudio && noVideo) {
       removeEntry();
-      logLine(StrFmt("removePlayedRtcStreamInfoData name:%s,ternimalid:%u,mcuid:%u, videostreamid:%s,videotrackid:%s",
+      logLine(formatText("removePlayedRtcStreamInfoData name:%s,ternimalid:%u,mcuid:%u, videostreamid:%s,videotrackid:%s",
                      StrText(entry->name()), unsigned(entry->terminalId()), unsigned(entry->mcuId()),
                      detached ? StrText(detached->streamId()) : "(null)", StrTrackId(detached).c_str()));
       setIsRtcPlayAssistantStream(containsAssistantStreamLocked());
       rtcGetAssistantStreamSenderByMtId(TMtId_Api{entry->mcuId(), entry->terminalId()}, false);
     } else if (entry->terminalId() == 0 && noAudio && noVideo) {
       removeEntry();
-      logLine(StrFmt("removePlayedRtcStreamInfoData terminal == %u", unsigned(entry->terminalId())));
+      logLine(formatText("removePlayedRtcStreamInfoData terminal == %u", unsigned(entry->terminalId())));
     } else if (!info->isAssistant() && info->terminalId() != 0) {
       removeEntry();
       logLine("removeRepeatTerminal");
@@ -721,7 +713,7 @@ int64_t MeetingModel::removePlayedRtcStreamDataByMtId(const TMtId_Api& id) {
     entry->setVideoData(nullptr);
     played.erase(it);
     if (!forceBroadcastRtcStreamsArray_.empty()) removeDataFromBroadcastArray(entry);
-    logLine(StrFmt("removePlayedRtcStreamDataByMtId name:%s,terminalid:%u,mcuid:%u,videostreamid:%s,videotrackid:%s",
+    logLine(formatText("removePlayedRtcStreamDataByMtId name:%s,terminalid:%u,mcuid:%u,videostreamid:%s,videotrackid:%s",
                    StrText(entry->name()), unsigned(entry->terminalId()), unsigned(entry->mcuId()),
                    detached ? StrText(detached->streamId()) : "(null)", StrTrackId(detached).c_str()));
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Texts of the API's fixed character fields as the meeting-list code reads
-// and writes them.
+// The meeting models' texts: log lines, and the API's fixed character fields
+// as the meeting-list code reads and writes them.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
-namespace orb::listtext {
+namespace orb::meetingtext {
+
+// A printf-style text (log lines and the texts shown), of any length.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The field's text up to its terminating zero, at most the field's width
 // less one byte (a field the peer left unterminated is cut there).
@@ -35,4 +38,4 @@ void setField(char (&field)[N], std::string_view text, size_t limit = N - 1) {
 // surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view text);
 
-}  // namespace orb::listtext
+}  // namespace orb::meetingtext
