@@ -36,10 +36,11 @@ tsan_supp="$PWD/tools/tsan.supp"
 # terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack, data
 # switch, port pool and media RPC,
 # REST, APS client, RTC service, XMPP client, IM service, client API,
-# video-conference package and adapter (app/ctrl) tests (ctest labels, one
-# per test prefix).
+# video-conference package, adapter (app/ctrl), meeting model and frame ring
+# tests (ctest labels, one per test prefix).
 tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack dataswitch
-  mtport mtrpcserver mtrest mtaps mtrtcservice xmppengine xmpp mtim mtapi mtvideoconfapi ctrl)
+  mtport mtrpcserver mtrest mtaps mtrtcservice xmppengine xmpp mtim mtapi mtvideoconfapi ctrl
+  orbmeeting mtrtcmp_framering)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"
 
