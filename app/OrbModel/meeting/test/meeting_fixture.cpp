@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "mtmsg/msgnames.h"
 #include "orb/orbmodel.h"
 
 namespace orbmeetingtest {
@@ -229,6 +230,20 @@ void MeetingModelTest::FeedEntities(uint32_t event, const std::vector<TMTEntityI
   std::vector<uint8_t> list(entries.size() * sizeof(TMTEntityInfo_Api));
   if (!list.empty()) std::memcpy(list.data(), entries.data(), list.size());
   FeedPoisoned(event, std::move(list), ctrltest::BytesOf(n));
+}
+
+std::vector<mt::TRtcPlayParam> MeetingModelTest::TakePlays() {
+  (void)Drain();
+  std::vector<mt::TRtcPlayParam> out;
+  const std::vector<std::string> names = access_.PendingNames();
+  const size_t n = size_t(std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_RtcPlay_Cmd)));
+  for (size_t i = 0; i < n; ++i) {
+    mtbustest::Expectation got = access_.Prepone(ev::Ev_MT_BLL_RtcPlay_Cmd);
+    if (!got.Found()) break;
+    const auto* body = got.Msg().GetBody<mt::TRtcPlayParam>(0);
+    out.push_back(body != nullptr ? *body : mt::TRtcPlayParam());
+  }
+  return out;
 }
 
 }  // namespace orbmeetingtest

@@ -35,6 +35,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingports.h"
 #include "orbmodel_fixture.h"
+#include "structconf.pb.h"
 
 namespace orbmeetingtest {
 
@@ -232,6 +233,10 @@ class MeetingModelTest : public orbtest::ModelTest {
   void FeedStreams(uint32_t event, const std::vector<TRtcStreamInfo_Api>& entries, int64_t count = -1);
   // 2051, 2290, 2305: the entries and the count (32 bits).
   void FeedEntities(uint32_t event, const std::vector<TMTEntityInfo_Api>& entries, int64_t count = -1);
+
+  // The play requests the model sent since the last call, oldest first
+  // (after a drain).
+  std::vector<mt::TRtcPlayParam> TakePlays();
 
   // The stand-ins the model was made with.
   std::shared_ptr<FakeRtcHelper> rtc;

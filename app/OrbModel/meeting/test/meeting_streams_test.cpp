@@ -61,20 +61,6 @@ class StreamListTest : public MeetingModelTest {
     model->playedRtcAudioDictionary_[streamId] = std::move(track);
   }
 
-  // The play requests the model sent since the last call, oldest first.
-  std::vector<mt::TRtcPlayParam> TakePlays() {
-    (void)Drain();
-    std::vector<mt::TRtcPlayParam> out;
-    const std::vector<std::string> names = access_.PendingNames();
-    const size_t n = size_t(std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_RtcPlay_Cmd)));
-    for (size_t i = 0; i < n; ++i) {
-      mtbustest::Expectation got = access_.Prepone(ev::Ev_MT_BLL_RtcPlay_Cmd);
-      if (!got.Found()) break;
-      const auto* body = got.Msg().GetBody<mt::TRtcPlayParam>(0);
-      out.push_back(body != nullptr ? *body : mt::TRtcPlayParam());
-    }
-    return out;
-  }
   static std::vector<std::string> StreamIds(const mt::TRtcPlayParam& p) {
     std::vector<std::string> ids;
     for (const auto& item : p.playlist()) ids.push_back(item.streamid());

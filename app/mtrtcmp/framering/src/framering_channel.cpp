@@ -213,6 +213,27 @@ Received ReceiveMessage(int socketFd) {
   return out;
 }
 
+// Takes every packet waiting on the socket: a refused one counts through
+// onRefused, a message goes to onMessage. False once the other end closed.
+template <class OnRefused, class OnMessage>
+bool ReceiveAll(int socketFd, OnRefused onRefused, OnMessage onMessage) {
+  for (;;) {
+    Received received = ReceiveMessage(socketFd);
+    switch (received.status) {
+      case Received::Status::kAgain:
+        return true;
+      case Received::Status::kClosed:
+        return false;
+      case Received::Status::kRefused:
+        onRefused();
+        break;
+      case Received::Status::kMessage:
+        onMessage(std::move(received));
+        break;
+    }
+  }
+}
+
 pid_t SocketPeerPid(int socketFd) {
   ucred cred{};
   socklen_t length = sizeof cred;
@@ -313,21 +334,9 @@ void FrameChannelClient::handle(Received received) {
 }
 
 bool FrameChannelClient::processIncoming() {
-  for (;;) {
-    Received received = ReceiveMessage(socket_.get());
-    switch (received.status) {
-      case Received::Status::kAgain:
-        return true;
-      case Received::Status::kClosed:
-        return false;
-      case Received::Status::kRefused:
-        refusedMessages_.fetch_add(1);
-        break;
-      case Received::Status::kMessage:
-        handle(std::move(received));
-        break;
-    }
-  }
+  return ReceiveAll(
+      socket_.get(), [this] { refusedMessages_.fetch_add(1); },
+      [this](Received received) { handle(std::move(received)); });
 }
 
 bool FrameChannelClient::consumeDoorbell() {
@@ -429,21 +438,8 @@ void FrameChannelServer::handle(const Message& message) {
 }
 
 bool FrameChannelServer::processIncoming() {
-  for (;;) {
-    Received received = ReceiveMessage(socket_.get());
-    switch (received.status) {
-      case Received::Status::kAgain:
-        return true;
-      case Received::Status::kClosed:
-        return false;
-      case Received::Status::kRefused:
-        ++refusedMessages_;
-        break;
-      case Received::Status::kMessage:
-        handle(*received.message);
-        break;
-    }
-  }
+  return ReceiveAll(
+      socket_.get(), [this] { ++refusedMessages_; }, [this](Received received) { handle(*received.message); });
 }
 
 bool FrameChannelServer::waitAndProcess(int timeoutMs) {
