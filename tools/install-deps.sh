@@ -51,6 +51,11 @@ PACKAGES=(
   # desktop models: dates and text segments (ICU), the saved passwords in the
   # Secret Service, and the keyring daemon of their tests
   libicu-dev libsecret-1-dev gnome-keyring
+  # desktop window: Qt 6 Widgets, D-Bus and Test, the X platform plugin, the
+  # CJK font of the screenshots, and the session bus, accessibility bus,
+  # AT-SPI client and X input tool of the black-box road
+  qt6-base-dev qt6-qpa-plugins libqt6test6 xauth fonts-wqy-microhei
+  dbus-x11 at-spi2-core python3-pyatspi xdotool
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)
