@@ -111,9 +111,9 @@ TEST(ShellLinkEditionTest, OnlyTheGeneralEditionHasAScheme) {
   orb::NDVersionUtil::resetForTesting();
   orb::NDVersionUtil::setVersionIsORb(true);
   orb::NDVersionUtil::setOrbCustomer(1);
-  EXPECT_EQ(orbui::joinLinkSchemeOfEdition(), "QuorvanOrbMac://");
+  EXPECT_EQ(orbui::AppDelegate::joinLinkSchemeOfEdition(), "QuorvanOrbMac://");
   orb::NDVersionUtil::setOrbCustomer(4);
-  EXPECT_EQ(orbui::joinLinkSchemeOfEdition(), "");
+  EXPECT_EQ(orbui::AppDelegate::joinLinkSchemeOfEdition(), "");
   EXPECT_EQ(orbui::parseJoinLink("QuorvanOrbMac://join?isJoinMeeting=1&a=1&b=x&c=0", "").kind, Kind::kIgnored);
   orb::NDVersionUtil::resetForTesting();
 }

@@ -28,7 +28,10 @@
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/orbmodel.h"
 #include "orb/versionutil.h"
+#if __has_include("shell/demoprofile.h")
 #include "shell/demoprofile.h"
+#define ORBUI_SHELL_HAS_DEMO 1
+#endif
 #include "shell/joinlink.h"
 #include "shell/ringplayer.h"
 #include "shell/servicestart.h"
@@ -81,11 +84,28 @@ AppDelegate& AppDelegate::resetForTesting(Options options) {
   return *shared;
 }
 
+std::string AppDelegate::joinLinkSchemeOfEdition() {
+  // The edition table's schemes.
+  if (orb::NDVersionUtil::versionIsOrb()) {
+    return orb::NDVersionUtil::readOrbCustomer() == 1 ? "QuorvanOrbMac://" : "";
+  }
+  switch (orb::NDVersionUtil::readNovadeskCustomer()) {
+    case 2:
+      return "niLumalink://";
+    case 3:
+      return "Clarivo://";
+    default:
+      return "";
+  }
+}
+
 void AppDelegate::releaseForTesting() {
   AppDelegate*& shared = SharedSlot();
   delete shared;
   shared = nullptr;
 }
+
+AppDelegate::AppDelegate() : AppDelegate(Options()) {}
 
 AppDelegate::AppDelegate(Options options) : options_(std::move(options)), liveness_(std::make_shared<char>(0)) {
   ports_ = options_.ports != nullptr ? options_.ports : makeDefaultShellPorts();
@@ -103,11 +123,13 @@ int AppDelegate::run(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
 
   // The demo profile first: it chooses the folders everything else reads.
+#ifdef ORBUI_SHELL_HAS_DEMO
   std::string error;
   if (demo::startFromArguments(args, &error) == demo::DemoStart::kFailed) {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 2;
   }
+#endif
 
   const std::optional<std::string> link = LinkArgument(args);
   if (options_.instancePath != QStringLiteral("-")) {
@@ -166,12 +188,16 @@ void AppDelegate::applicationDidFinishLaunching() {
   // 2. The application model (on the watched host).
   std::shared_ptr<orb::ServiceHost> inner = options_.host;
   bool readReport = options_.readOwnerReport;
+#ifdef ORBUI_SHELL_HAS_DEMO
   if (inner == nullptr) inner = demo::makeServiceHost();
+#endif
   if (inner == nullptr) inner = std::make_shared<orb::OwnerServiceHost>();
   host_ = std::make_shared<WatchedServiceHost>(std::move(inner), readReport);
   appDelegateModel_ = std::make_shared<orb::AppDelegateModel>(host_);
   appDelegateModel_->initAppDelegateModel();
+#ifdef ORBUI_SHELL_HAS_DEMO
   demo::applyServerSettings();
+#endif
   NDAudioUtil::installReminderPlayer();
 
   // 3., 4.
@@ -183,7 +209,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   for (QWidget* window : ports_->menuWindows()) {
     if (window != nullptr) (void)makeAppMenu(window);
   }
+#ifdef ORBUI_SHELL_HAS_DEMO
   if (const demo::DemoLogin* login = demo::loginFields()) ports_->fillLoginFields(login->user, login->password);
+#endif
 
   if (options_.watchSleep) {
     sleepWatch_ = std::make_unique<SleepWatch>();
