@@ -194,6 +194,17 @@ TEST_F(ShellLinkTest, ALinkJoinsOnlyAfterLoginOutsideAMeetingAndThroughTheCallin
   orb::OrbModel::setIsInMeeting(false);
 }
 
+TEST_F(ShellLinkTest, ALinkCannotForgeLogLines) {
+  (void)Started();
+  ClearLog();
+  Ports().calls.clear();
+  Open("QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1&meetingName=x&isAnonymous=%0Aorb: fake\n");
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  EXPECT_TRUE(Logged("isAnonymous=?orb: fake"));
+  EXPECT_TRUE(Logged("openURLString=QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1&meetingName=x&isAnonymous=%0Aorb: fake?"));
+  EXPECT_TRUE(Ports().calls.empty());
+}
+
 TEST_F(ShellLinkTest, OnlyTheFirstLinkCounts) {
   (void)Started();
   Ports().calls.clear();

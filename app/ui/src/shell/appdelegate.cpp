@@ -67,6 +67,17 @@ std::optional<std::string> LinkArgument(const std::vector<std::string>& args) {
   return std::nullopt;
 }
 
+// Outside text for a log line: control characters shown as '?', at most
+// kMaxLinkBytes bytes, so that a link cannot forge log lines.
+std::string LogSafe(std::string_view text) {
+  std::string out(text.substr(0, kMaxLinkBytes));
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return out;
+}
+
 }  // namespace appdelegate_impl
 
 using namespace appdelegate_impl;
@@ -347,14 +358,14 @@ void AppDelegate::applicationOpenURLs(const QStringList& urls) {
   ShellLog("application: openURLs.count = " + std::to_string(urls.size()));
   if (urls.isEmpty()) return;
   const std::string url = urls.front().toStdString();
-  ShellLog("openURLString=" + url);
+  ShellLog("openURLString=" + LogSafe(url));
   const JoinLink link = parseJoinLink(url, joinLinkSchemeOfEdition());
   if (link.kind == JoinLink::Kind::kIgnored) {
     ShellLog("openURL ignored: " + link.reason);
     return;
   }
   ShellLog("浏览器入会打开app:meetingId=" + link.number + ",meetingName=" + link.name +
-           ",isAnonymous=" + link.anonymous);
+           ",isAnonymous=" + LogSafe(link.anonymous));
   if (link.kind == JoinLink::Kind::kAnonymous) {
     ShellLog("匿名登录");
     return;
