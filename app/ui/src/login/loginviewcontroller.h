@@ -10,7 +10,8 @@
 // "HotKeyScreenCapture": exactly one registration and one observer then, none
 // on the login window.
 //
-// One per process (shareInstance). Main thread only; the model's blocks hop
+// One per process (OrbViewController::shareInstance<LoginViewController>()).
+// Main thread only; the model's blocks hop
 // to the main queue and hold the page weakly. No field content is logged.
 
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <optional>
 
 #include "base/orbviewcontroller.h"
+#include "base/uitimer.h"
 
 class QCheckBox;
 class QLabel;
@@ -31,11 +33,13 @@ class QWidget;
 
 namespace orb {
 class LoginModel;
+class PasswordStore;
 }
 
 namespace orbui {
 
 class NDCustomTextField;
+struct LoginViewSnapshot;
 
 class LoginViewController : public OrbMacViewController {
   Q_OBJECT
@@ -57,8 +61,7 @@ class LoginViewController : public OrbMacViewController {
 
   explicit LoginViewController(QWidget* parent = nullptr);
   ~LoginViewController() override;
-
-  static LoginViewController* shareInstance();
+  QSize sizeHint() const override;
 
   // ---- what others call
   std::shared_ptr<orb::LoginModel> loginModel() const { return loginModel_; }
@@ -140,32 +143,32 @@ class LoginViewController : public OrbMacViewController {
   QLabel* savePasswordUnavailableLabel = nullptr;
 
  protected:
+  void loadView() override;
+  void viewDidLoad() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
-  void buildView();
+  void applyLoginView(const LoginViewSnapshot& snapshot);
   void textFieldTextDidChange(NDCustomTextField* field);
   void usernameTextChanged();
   void passwordTextChanged();
   void updateLoginButtonEnabled();
   void applySavePasswordAvailability();
-  // Reads the saved password of `user` on the model's queue; `done` runs on
-  // the main queue with it (empty: none) while the page lives.
-  void readSavedPassword(const std::string& user, std::function<void(const QString&)> done);
-
   std::shared_ptr<orb::LoginModel> loginModel_;
+  // The saved passwords (read on the model's queue only).
+  std::shared_ptr<orb::PasswordStore> passwordStore_;
+  // What the model last said about the Secret Service.
+  bool saveAvailable_ = false;
+  UiTimer errorLineTimer_;
+  UiTimer noNetworkTimer_;
   QString passwordString_;
   uint64_t screenCaptureHotKeyId_ = 0;
   bool hotKeyRegistered_ = false;
   int screenCaptureRequests_ = 0;
-  // The state of the account-field filter while a change is rewritten.
-  bool rewriting_ = false;
   // Bumped at every account-field change, so a late saved-password answer
   // for an older text is dropped.
   uint64_t lookupGeneration_ = 0;
-  // Liveness token of the page's own delayed work.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace orbui

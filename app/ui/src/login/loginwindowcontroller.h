@@ -4,6 +4,8 @@
 // page (the shared LoginViewController). Moved by dragging its background;
 // no zoom button.
 
+#include <QPointer>
+
 #include "base/orbmacwindowcontroller.h"
 
 namespace orbui {
@@ -17,23 +19,16 @@ class LoginWindowController : public OrbMacWindowController {
   // The title when the edition has not named the application.
   static constexpr const char* kDefaultTitle = "QuorvanOrb通用版";
 
-  explicit LoginWindowController(QWidget* parent = nullptr);
+  LoginWindowController();
   ~LoginWindowController() override;
 
-  static LoginWindowController* shareInstance();
-
-  void windowDidLoad() override;
   LoginViewController* loginViewController() const { return loginViewController_; }
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void windowDidLoad() override;
 
  private:
-  LoginViewController* loginViewController_ = nullptr;
-  bool dragging_ = false;
-  QPoint dragOffset_;
+  QPointer<LoginViewController> loginViewController_;
 };
 
 }  // namespace orbui
