@@ -1,6 +1,9 @@
 #include "master/masterviewcontroller.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -135,6 +138,18 @@ const char* const kWeekdays[] = {"星期日", "星期一", "星期二", "星期�
 
 bool onScreen(const QWidget* w) { return w && w->parentWidget() != nullptr; }
 
+// Centres a window on the primary screen, shows it and makes it key and
+// front.
+void centreAndShow(OrbMacWindowController* w) {
+  w->loadWindowIfNeeded();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = w->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    w->move(frame.topLeft());
+  }
+  w->showWindow();
+}
+
 }  // namespace mastervc
 
 MasterViewController::MasterViewController(QWidget* parent) : OrbMacViewController(parent) {
@@ -142,14 +157,15 @@ MasterViewController::MasterViewController(QWidget* parent) : OrbMacViewControll
   resize(kWidth, kHeight);
   // init: the home tab is current; the badge follows the history count.
   isHomepageButtonClicked_ = true;
-  shareInstance<HistoryViewController>()->addObserverForUnreadHistoryNumber(this);
-  initMasterView();
+  OrbViewController::shareInstance<HistoryViewController>()->addObserverForUnreadHistoryNumber(this);
 }
 
 MasterViewController::~MasterViewController() {
   *alive_ = false;
   stopClockTimer();
 }
+
+void MasterViewController::loadView() { initMasterView(); }
 
 void MasterViewController::setModelCallback() { OrbMacViewController::setModelCallback(); }
 
@@ -302,27 +318,27 @@ void MasterViewController::initMasterView() {
   // The hosted pages: meeting list, messages and organisation in the list
   // column; meeting information, contact information and chat in the detail
   // column; each sized to its column and hidden.
-  for (QWidget* page : std::initializer_list<QWidget*>{shareInstance<MeetingListViewController>(),
-                                                       shareInstance<HistoryViewController>(),
-                                                       shareInstance<OrganizationViewController>()}) {
+  for (QWidget* page : std::initializer_list<QWidget*>{OrbViewController::shareInstance<MeetingListViewController>(),
+                                                       OrbViewController::shareInstance<HistoryViewController>(),
+                                                       OrbViewController::shareInstance<OrganizationViewController>()}) {
     page->setParent(middleView);
     page->hide();
   }
-  meetingInformationViewController_ = shareInstance<MeetingInformationViewController>();
-  meetingPasswordViewController_ = shareInstance<MeetingPasswordViewController>();
+  meetingInformationViewController_ = OrbViewController::shareInstance<MeetingInformationViewController>();
+  meetingPasswordViewController_ = OrbViewController::shareInstance<MeetingPasswordViewController>();
   for (QWidget* page : std::initializer_list<QWidget*>{meetingInformationViewController_.data(),
-                                                       shareInstance<ContactInfoViewController>(),
-                                                       shareInstance<ChatViewController>()}) {
+                                                       OrbViewController::shareInstance<ContactInfoViewController>(),
+                                                       OrbViewController::shareInstance<ChatViewController>()}) {
     page->setParent(rightView);
     page->hide();
   }
-  personalInfoViewController_ = shareInstance<PersonalInfoViewController>();
+  personalInfoViewController_ = OrbViewController::shareInstance<PersonalInfoViewController>();
   personalInfoViewController_->setParent(this);
   personalInfoViewController_->setGeometry(kMenuWidth + 15, 78, 248, 285);
   personalInfoViewController_->hide();
   personalInfoViewController_->setDelegate(this);
-  shareInstance<MeetingAgendaViewController>()->setParent(meetingAgendaView);
-  shareInstance<AgendaDetailViewController>()->setParent(agendaDetailView);
+  OrbViewController::shareInstance<MeetingAgendaViewController>()->setParent(meetingAgendaView);
+  OrbViewController::shareInstance<AgendaDetailViewController>()->setParent(agendaDetailView);
 
   // Actions.
   connect(homepageButton, &QPushButton::clicked, this, [this] { homepageButtonClicked(); });
@@ -345,8 +361,6 @@ void MasterViewController::initMasterView() {
   connect(managerConfirmCancelButton, &QPushButton::clicked, this, [this] { managerConfirmCancelButtonClicked(); });
 
   updateMasterViewByHomepageButtonClicked(true, false, false, false);
-  // Texts, as the base's hook order gives them.
-  freshUIByLanguage();
   layoutRegions();
 }
 
@@ -432,9 +446,9 @@ void MasterViewController::resizeEvent(QResizeEvent* event) {
 
 void MasterViewController::showMessageWithString(const QString& text) {
   if (text.isNull()) return;
-  NDShowMessageWindowController* toast = shareInstance<NDShowMessageWindowController>();
+  NDShowMessageWindowController* toast = OrbMacWindowController::shareInstance<NDShowMessageWindowController>();
+  toast->moveToOriginOf(window());
   toast->showMessageWithString(text);
-  if (QWidget* main = window()) toast->setFrameOrigin(main->frameGeometry().topLeft());
 }
 
 void MasterViewController::showChatView() { historyButtonClicked(); }
@@ -481,8 +495,8 @@ void MasterViewController::showAgendaDetailView() {
 void MasterViewController::hideAgendaDetailView() { agendaDetailView->hide(); }
 
 bool MasterViewController::getCreateMeetingViewIsShow() const {
-  return mastervc::onScreen(shareInstance<CreateMeetingViewController>()) ||
-         mastervc::onScreen(shareInstance<CreateAgendaViewController>());
+  return mastervc::onScreen(OrbViewController::shareInstance<CreateMeetingViewController>()) ||
+         mastervc::onScreen(OrbViewController::shareInstance<CreateAgendaViewController>());
 }
 
 void MasterViewController::updateLoginUserInfo() {
@@ -506,7 +520,7 @@ void MasterViewController::updateLoginUserInfo() {
 
 void MasterViewController::updateMasterViewByMeetingListIsEmpty(bool isEmpty) {
   if (isEmpty) {
-    if (!shareInstance<MeetingListViewController>()->isHidden()) {
+    if (!OrbViewController::shareInstance<MeetingListViewController>()->isHidden()) {
       middleView->hide();
       rightView->hide();
     }
@@ -548,15 +562,15 @@ bool MasterViewController::isOverlayUp() const {
 
 void MasterViewController::updateMasterViewByHomepageButtonClicked(bool home, bool meeting, bool history,
                                                                    bool contacts) {
-  shareInstance<HistoryViewController>()->clearSearchView();
+  OrbViewController::shareInstance<HistoryViewController>()->clearSearchView();
   middleView->show();
   rightView->show();
-  QWidget* meetingList = shareInstance<MeetingListViewController>();
-  QWidget* messageList = shareInstance<HistoryViewController>();
-  QWidget* organization = shareInstance<OrganizationViewController>();
+  QWidget* meetingList = OrbViewController::shareInstance<MeetingListViewController>();
+  QWidget* messageList = OrbViewController::shareInstance<HistoryViewController>();
+  QWidget* organization = OrbViewController::shareInstance<OrganizationViewController>();
   MeetingInformationViewController* information = meetingInformationViewController_;
-  QWidget* contactInfo = shareInstance<ContactInfoViewController>();
-  QWidget* chat = shareInstance<ChatViewController>();
+  QWidget* contactInfo = OrbViewController::shareInstance<ContactInfoViewController>();
+  QWidget* chat = OrbViewController::shareInstance<ChatViewController>();
   // Meeting list, message list, organisation, meeting information, contact
   // information, chat.
   bool shown[6] = {};
@@ -596,8 +610,8 @@ void MasterViewController::homepageButtonClicked() {
   isHomepageButtonClicked_ = true;
   updateMasterViewByHomepageButtonClicked(true, false, false, false);
   if (userIsKnown() && homepageView->isHidden()) {
-    shareInstance<MeetingAgendaViewController>()->queryMeetingAgendaList();
-    AgendaDetailViewController* detail = shareInstance<AgendaDetailViewController>();
+    OrbViewController::shareInstance<MeetingAgendaViewController>()->queryMeetingAgendaList();
+    AgendaDetailViewController* detail = OrbViewController::shareInstance<AgendaDetailViewController>();
     if (detail->hasParticipants()) detail->clearViewController();
     homepageView->show();
   }
@@ -613,7 +627,7 @@ void MasterViewController::paneReset() {
 void MasterViewController::meetingButtonClicked() {
   if (isOverlayUp()) return;
   paneReset();
-  MeetingListViewController* list = shareInstance<MeetingListViewController>();
+  MeetingListViewController* list = OrbViewController::shareInstance<MeetingListViewController>();
   if (!list->isHidden()) return;
   isHomepageButtonClicked_ = false;
   updateMasterViewByHomepageButtonClicked(false, true, false, false);
@@ -627,7 +641,7 @@ void MasterViewController::meetingButtonClicked() {
 void MasterViewController::historyButtonClicked() {
   if (isOverlayUp()) return;
   paneReset();
-  if (!shareInstance<HistoryViewController>()->isHidden()) return;
+  if (!OrbViewController::shareInstance<HistoryViewController>()->isHidden()) return;
   isHomepageButtonClicked_ = false;
   homepageView->hide();
   homeMeetingView->hide();
@@ -637,7 +651,7 @@ void MasterViewController::historyButtonClicked() {
 void MasterViewController::contactsButtonClicked() {
   if (isOverlayUp()) return;
   paneReset();
-  OrganizationViewController* organization = shareInstance<OrganizationViewController>();
+  OrganizationViewController* organization = OrbViewController::shareInstance<OrganizationViewController>();
   if (!organization->isHidden()) return;
   isHomepageButtonClicked_ = false;
   updateMasterViewByHomepageButtonClicked(false, false, false, true);
@@ -651,12 +665,12 @@ void MasterViewController::contactsButtonClicked() {
 
 void MasterViewController::settingButtonClicked() {
   if (isOverlayUp()) return;
-  shareInstance<HistoryViewController>()->clearSearchView();
-  shareInstance<LoginSettingViewController>()->initLoginSettingViewWithLoginSuccess(true, false);
+  OrbViewController::shareInstance<HistoryViewController>()->clearSearchView();
+  OrbViewController::shareInstance<LoginSettingViewController>()->initLoginSettingViewWithLoginSuccess(true, false);
 }
 
 void MasterViewController::refreshButtonClicked() {
-  if (rightView->isHidden()) shareInstance<MeetingListViewController>()->refreshMeetingListButtonClicked();
+  if (rightView->isHidden()) OrbViewController::shareInstance<MeetingListViewController>()->refreshMeetingListButtonClicked();
 }
 
 void MasterViewController::mousePressEvent(QMouseEvent* event) {
@@ -670,7 +684,7 @@ void MasterViewController::mousePressEvent(QMouseEvent* event) {
       agendaMeetingButtonClicked();
     }
   }
-  CreateMeetingViewController* create = shareInstance<CreateMeetingViewController>();
+  CreateMeetingViewController* create = OrbViewController::shareInstance<CreateMeetingViewController>();
   if (mastervc::onScreen(create)) {
     create->hideExtendView();
   } else {
@@ -700,7 +714,7 @@ void MasterViewController::createMeetingButtonClicked() {
   if (isOverlayUp()) return;
   // The start-meeting form comes with its own issue: the page is asked, not
   // laid over the window (an empty page would leave no way back).
-  createMeetingViewController_ = shareInstance<CreateMeetingViewController>();
+  createMeetingViewController_ = OrbViewController::shareInstance<CreateMeetingViewController>();
   createMeetingViewController_->initCreateMeetingView();
 }
 
@@ -711,7 +725,7 @@ void MasterViewController::joinMeetingButtonClicked() {
     return;
   }
   if (isOverlayUp()) return;
-  if (!shareInstance<ContactInfoViewController>()->isHidden()) return;
+  if (!OrbViewController::shareInstance<ContactInfoViewController>()->isHidden()) return;
   meetingButtonClicked();
 }
 
@@ -719,7 +733,7 @@ void MasterViewController::agendaMeetingButtonClicked() {
   paneReset();
   if (isOverlayUp()) return;
   // The booking form comes with its own issue (see createMeetingButtonClicked).
-  shareInstance<CreateAgendaViewController>()->initWithType(1);
+  OrbViewController::shareInstance<CreateAgendaViewController>()->initWithType(1);
 }
 
 void MasterViewController::changeKeyboardInputSource() {
@@ -730,24 +744,23 @@ void MasterViewController::logoutButtonClicked() {
   paneReset();
   changeKeyboardInputSource();
   if (orb::OrbModel::getIsInMeeting()) {
-    NDAlertViewController* alert = shareInstance<NDAlertViewController>();
-    alert->showSheetAlert(window(), QStringLiteral("退出登录"), QStringLiteral("您当前正在会议中, 请挂断会议后退出。"),
-                          {QStringLiteral("确定")});
+    NDAlertViewController::showSheet(window(), QStringLiteral("退出登录"),
+                                     QStringLiteral("您当前正在会议中, 请挂断会议后退出。"), {QStringLiteral("确定")},
+                                     [](int) {});
     return;
   }
   if (QWidget* main = window()) main->hide();
-  LoginWindowController* login = shareInstance<LoginWindowController>();
-  login->showCentredAndActivate();
+  mastervc::centreAndShow(OrbMacWindowController::shareInstance<LoginWindowController>());
   showHomePageViewWhenLogout();
   homepageView->show();
-  shareInstance<LoginViewController>()->logout(true, false);
+  OrbViewController::shareInstance<LoginViewController>()->logout(true, false);
   meetingInformationViewController_->hide();
-  MeetingListViewController* list = shareInstance<MeetingListViewController>();
+  MeetingListViewController* list = OrbViewController::shareInstance<MeetingListViewController>();
   list->clearSearchResultArray();
   list->stopRefreshTimeoutTimer();
-  shareInstance<OrganizationViewController>()->clearSearchResultWhenLogout();
-  shareInstance<ChatMessageAlertViewController>()->closeChatMessageAlertView();
-  ChatViewController* chat = shareInstance<ChatViewController>();
+  OrbViewController::shareInstance<OrganizationViewController>()->clearSearchResultWhenLogout();
+  OrbViewController::shareInstance<ChatMessageAlertViewController>()->closeChatMessageAlertView();
+  ChatViewController* chat = OrbViewController::shareInstance<ChatViewController>();
   if (chat->chatBackgroundView) chat->chatBackgroundView->hide();
   chat->clearModel();
 }
@@ -764,7 +777,7 @@ void MasterViewController::portraitButtonClicked() {
   if (isOverlayUp()) return;
   personalInfoViewController_->setVisible(personalInfoViewController_->isHidden());
   if (!personalInfoViewController_->isHidden()) personalInfoViewController_->raise();
-  shareInstance<HistoryViewController>()->clearSearchView();
+  OrbViewController::shareInstance<HistoryViewController>()->clearSearchView();
 }
 
 void MasterViewController::showModifyPasswordView(bool show) {
@@ -772,12 +785,12 @@ void MasterViewController::showModifyPasswordView(bool show) {
     isModifyingPassword_ = false;
     return;
   }
-  shareInstance<ModifyPasswordViewController>()->showModifyPasswordInputView();
+  OrbViewController::shareInstance<ModifyPasswordViewController>()->showModifyPasswordInputView();
   isModifyingPassword_ = true;
 }
 
 void MasterViewController::showModifyLoginPasswordAlertView() {
-  shareInstance<ModifyPasswordViewController>()->showModifyPasswordAlertView();
+  OrbViewController::shareInstance<ModifyPasswordViewController>()->showModifyPasswordAlertView();
   modifyPasswordAlertView->setGeometry(rect());
   modifyPasswordAlertView->show();
   modifyPasswordAlertView->raise();
@@ -795,7 +808,7 @@ void MasterViewController::showModifyLoginPasswordResult(bool success) {
 }
 
 void MasterViewController::showPersonalMeetingRoomView() {
-  shareInstance<PersonalMeetingRoomSettingViewController>()->initPersonalMeetingRoomSettingView();
+  OrbViewController::shareInstance<PersonalMeetingRoomSettingViewController>()->initPersonalMeetingRoomSettingView();
 }
 
 void MasterViewController::updatePersonalMeetingRoomView() {
@@ -831,7 +844,7 @@ void MasterViewController::hideHomeMeetingView() {
 
 void MasterViewController::backToMeetingButtonClicked() {
   if (!confirmQuitMeetingView->isHidden() || !confirmEndMeetingView->isHidden()) return;
-  shareInstance<MeetingWindowController>()->showWindowFront();
+  OrbMacWindowController::shareInstance<MeetingWindowController>()->showWindow();
 }
 
 void MasterViewController::quitMeetingButtonClicked() {
@@ -844,13 +857,13 @@ void MasterViewController::quitMeetingButtonClicked() {
 void MasterViewController::confirmQuitButtonClicked() {
   confirmQuitMeetingView->hide();
   confirmEndMeetingView->hide();
-  if (auto model = shareInstance<MeetingViewController>()->meetingModel()) model->quitMeeting();
+  if (auto model = OrbViewController::shareInstance<MeetingViewController>()->meetingModel()) model->quitMeeting();
 }
 
 void MasterViewController::managerConfirmEndMeetingButtonClicked() {
   confirmQuitMeetingView->hide();
   confirmEndMeetingView->hide();
-  if (auto model = shareInstance<MeetingViewController>()->meetingModel()) model->endMeeting();
+  if (auto model = OrbViewController::shareInstance<MeetingViewController>()->meetingModel()) model->endMeeting();
 }
 
 void MasterViewController::confirmCancelButtonClicked() {
@@ -861,8 +874,8 @@ void MasterViewController::confirmCancelButtonClicked() {
 void MasterViewController::managerConfirmCancelButtonClicked() { confirmCancelButtonClicked(); }
 
 void MasterViewController::closeNDAlertViewController() {
-  NDAlertViewController* alert = shareInstance<NDAlertViewController>();
-  if (alert->parentWidget() == this) alert->disminssNDAlertViewController();
+  NDAlertViewController* alert = OrbViewController::shareInstance<NDAlertViewController>();
+  if (alert->isShown() && alert->parentWidget() == this) alert->disminssNDAlertViewController();
 }
 
 void MasterViewController::saveStaticImageView() {
@@ -877,23 +890,13 @@ void MasterViewController::setCurrentDateTimeSource(std::function<QDateTime()> s
   mastervc::dateTimeSource() = std::move(source);
 }
 
-bool MasterViewController::isClockTimerRunning() const {
-  return updateTimeShowTimer_ && updateTimeShowTimer_->active();
-}
+bool MasterViewController::isClockTimerRunning() const { return updateTimeShowTimer_.isActive(); }
 
 void MasterViewController::startClockTimer(uint32_t seconds) {
-  std::weak_ptr<bool> alive = alive_;
-  QPointer<MasterViewController> self(this);
-  updateTimeShowTimer_ = orb::MainTimer::repeating(std::chrono::seconds(seconds), [alive, self] {
-    if (alive.expired() || !self) return;
-    self->updateShowTimeLabel();
-  });
+  updateTimeShowTimer_.startRepeating(static_cast<int>(seconds) * 1000, this, [this] { updateShowTimeLabel(); });
 }
 
-void MasterViewController::stopClockTimer() {
-  if (updateTimeShowTimer_) updateTimeShowTimer_->cancel();
-  updateTimeShowTimer_.reset();
-}
+void MasterViewController::stopClockTimer() { updateTimeShowTimer_.stop(); }
 
 void MasterViewController::showEvent(QShowEvent* event) {
   OrbMacViewController::showEvent(event);
@@ -927,7 +930,7 @@ void MasterViewController::unreadHistoryNumberChanged() {
   QPointer<MasterViewController> self(this);
   mtc::platform::MainQueue::async([alive, self] {
     if (alive.expired() || !self) return;
-    self->setUnreadBadge(shareInstance<HistoryViewController>()->getUnreadHistoryNumber());
+    self->setUnreadBadge(OrbViewController::shareInstance<HistoryViewController>()->getUnreadHistoryNumber());
   });
 }
 

@@ -20,7 +20,8 @@
 #include <functional>
 #include <memory>
 
-#include "base/orbmacviewcontroller.h"
+#include "base/orbviewcontroller.h"
+#include "base/uitimer.h"
 
 class QDateTime;
 class QLabel;
@@ -28,7 +29,6 @@ class QPushButton;
 class QWidget;
 
 namespace orb {
-class MainTimer;
 class MeetingDetailData;
 }  // namespace orb
 
@@ -197,6 +197,8 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   QWidget* modifyPasswordAlertView = nullptr;
 
  protected:
+  // Builds the regions and hosts the other pages (initMasterView).
+  void loadView() override;
   void showEvent(QShowEvent* event) override;   // viewWillAppear
   void hideEvent(QHideEvent* event) override;   // viewWillDisappear
   void resizeEvent(QResizeEvent* event) override;
@@ -216,7 +218,7 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   bool isModifyingPassword_ = false;
   int disconnectServerViewHeight_ = 0;
   uint32_t showTimerInterval_ = 0;
-  std::shared_ptr<orb::MainTimer> updateTimeShowTimer_;
+  UiTimer updateTimeShowTimer_;
   std::shared_ptr<orb::MeetingDetailData> meetingDetailData_;
   // The hosted pages this page keeps for the overlay checks.
   QPointer<CreateMeetingViewController> createMeetingViewController_;

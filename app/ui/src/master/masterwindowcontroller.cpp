@@ -17,28 +17,25 @@ MasterWindowController::~MasterWindowController() = default;
 
 void MasterWindowController::windowDidLoad() {
   OrbMacWindowController::windowDidLoad();
-  setContentViewController(shareInstance<MasterViewController>());
+  setContentViewController(OrbViewController::shareInstance<MasterViewController>());
   setMovableByWindowBackground(true);
-  hideZoomButton();
-  window()->setWindowTitle(QString::fromStdString(orb::NDVersionUtil::getAppName()));
-  window()->resize(MasterViewController::kWidth, MasterViewController::kHeight);
+  setZoomButtonHidden(this, true);
+  setWindowTitle(QString::fromStdString(orb::NDVersionUtil::getAppName()));
+  resize(MasterViewController::kWidth, MasterViewController::kHeight);
 }
 
 MasterViewController* MasterWindowController::masterViewController() const {
-  return shareInstance<MasterViewController>();
+  return OrbViewController::shareInstance<MasterViewController>();
 }
 
 void MasterWindowController::showCentredAndActivate() {
-  QWidget* w = window();
+  loadWindowIfNeeded();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    QRect frame = w->frameGeometry();
-    frame.moveCenter(area.center());
-    w->move(frame.topLeft());
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
   }
-  w->show();
-  w->raise();
-  w->activateWindow();
+  showWindow();
 }
 
 }  // namespace orbui

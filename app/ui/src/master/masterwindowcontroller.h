@@ -18,15 +18,16 @@ class MasterWindowController : public OrbMacWindowController {
   explicit MasterWindowController(QWidget* parent = nullptr);
   ~MasterWindowController() override;
 
-  // The framework's step, then the shared MasterViewController as the
-  // content, the window dragged by its background, no zoom button.
-  void windowDidLoad() override;
-
   // Centres the window on the primary screen, shows it and makes it key
   // and front (the login page and the meeting screens call this).
   void showCentredAndActivate();
 
   MasterViewController* masterViewController() const;
+
+ protected:
+  // The framework's step, then the shared MasterViewController as the
+  // content, the window dragged by its background, no zoom button.
+  void windowDidLoad() override;
 };
 
 }  // namespace orbui

@@ -7,11 +7,10 @@
 #include <QShowEvent>
 #include <QWidget>
 
-#include <chrono>
-
+#include "base/ndcustomtextfield.h"
+#include "base/uitimer.h"
 #include "master/masterviewcontroller.h"
 #include "orb/configfile.h"
-#include "orb/modelqueue.h"
 #include "orb/plist.h"
 
 namespace orbui {
@@ -28,29 +27,15 @@ bool storedFlag(const char* key) {
 
 void setImageName(QLabel* l, const char* name) { l->setProperty("imageName", QString::fromUtf8(name)); }
 
-// The field's limit and filter as the shared text fields apply them: the
-// text before the caret goes through the filter; it is cut so that with
-// the text after the caret it fits the limit (when the text after the caret
-// alone fits); when its length is not the caret's position any more the
-// field is rewritten and the caret put after it.
-void verifyText(QLineEdit* field, int maxLength, QString (*filter)(const QString&)) {
-  const QString text = field->text();
-  const int caret = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
-  const QString after = text.mid(caret);
-  QString before = filter(text.left(caret));
-  if (before.size() + after.size() > maxLength && after.size() <= maxLength) {
-    before.truncate(maxLength - after.size());
-  }
-  if (before.size() != caret) {
-    field->setText(before + after);
-    field->setCursorPosition(before.size());
-  }
-}
-
 }  // namespace joinmeetingvc
 
 JoinMeetingViewController::JoinMeetingViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("JoinMeetingViewController"));
+}
+
+JoinMeetingViewController::~JoinMeetingViewController() = default;
+
+void JoinMeetingViewController::loadView() {
   // The dimmed backdrop over the whole main window.
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("orbui--JoinMeetingViewController{background:rgba(0,0,0,77);}"));
@@ -70,7 +55,7 @@ JoinMeetingViewController::JoinMeetingViewController(QWidget* parent) : OrbMacVi
   meetingE164ImageView = new QLabel(joinMeetingView);
   meetingE164ImageView->setObjectName(QStringLiteral("meetingE164ImageView"));
   meetingE164ImageView->setStyleSheet(QStringLiteral("border:1px solid rgb(30,148,218);border-radius:4px;"));
-  meetingE164TextField = new QLineEdit(joinMeetingView);
+  meetingE164TextField = new NDCustomTintColorTextField(joinMeetingView);
   meetingE164TextField->setObjectName(QStringLiteral("meetingE164TextField"));
   meetingE164TextField->setPlaceholderText(QStringLiteral("请输入会议号"));
   meetingE164TextField->setAccessibleName(QStringLiteral("会议号"));
@@ -106,11 +91,8 @@ JoinMeetingViewController::JoinMeetingViewController(QWidget* parent) : OrbMacVi
     if (joinMeetingButton->isEnabled()) joinMeetingButtonClicked();
   });
 
-  freshUIByLanguage();
   layoutPanel();
 }
-
-JoinMeetingViewController::~JoinMeetingViewController() = default;
 
 void JoinMeetingViewController::setModelCallback() { OrbMacViewController::setModelCallback(); }
 
@@ -151,12 +133,7 @@ void JoinMeetingViewController::initJoinMeetingViewControllerWithDelegate(JoinMe
   delegate_ = delegate;
   meetingE164TextField->clear();
   joinMeetingButton->setEnabled(false);
-  QPointer<JoinMeetingViewController> self(this);
-  auto timer = std::make_shared<std::shared_ptr<orb::MainTimer>>();
-  *timer = orb::MainTimer::once(std::chrono::milliseconds(100), [self, timer] {
-    if (self) self->meetingE164TextFieldBecomeFirstResponder();
-    timer->reset();  // the timer's own handle goes with its one run
-  });
+  uitimer::after(100, this, [this] { meetingE164TextFieldBecomeFirstResponder(); });
 }
 
 void JoinMeetingViewController::meetingE164TextFieldBecomeFirstResponder() {
@@ -177,7 +154,8 @@ void JoinMeetingViewController::textFieldTextDidChange() {
   if (filtering_) return;  // our own rewrite of the field
   filtering_ = true;
   joinmeetingvc::setImageName(meetingE164ImageView, "弹框面板输入框-长-hover");
-  joinmeetingvc::verifyText(meetingE164TextField, kMaxE164Length, &JoinMeetingViewController::digitsOnly);
+  NDCustomTextField::verifyTextWithMaxLength(meetingE164TextField, kMaxE164Length,
+                                             [](const QString& text) { return digitsOnly(text); });
   joinMeetingButton->setEnabled(!meetingE164TextField->text().isEmpty());
   filtering_ = false;
 }
@@ -207,7 +185,7 @@ void JoinMeetingViewController::joinMeetingButtonClicked() {
   JoinMeetingViewControllerDelegate* delegate = delegate_;
   if (!delegate) return;
   if (meetingE164TextField->text().isEmpty()) {
-    shareInstance<MasterViewController>()->showMessageWithString(QStringLiteral("请输入会议号"));
+    OrbViewController::shareInstance<MasterViewController>()->showMessageWithString(QStringLiteral("请输入会议号"));
     return;
   }
   closeViewButtonClicked();

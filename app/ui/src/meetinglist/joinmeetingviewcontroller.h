@@ -78,6 +78,7 @@ class JoinMeetingViewController : public OrbMacViewController {
   QPushButton* cancelButton = nullptr;
 
  protected:
+  void loadView() override;
   void showEvent(QShowEvent* event) override;  // viewWillAppear
   void resizeEvent(QResizeEvent* event) override;
 

@@ -108,7 +108,9 @@ MeetingListViewController::MeetingListViewController(QWidget* parent) : OrbMacVi
   meetingListModel_ = orb::MeetingListModel::create();
   meetingListModel_->initMeetingModel(shareInstance<MeetingViewController>()->meetingModel(),
                                       shareInstance<LoginViewController>()->loginModel());
+}
 
+void MeetingListViewController::loadView() {
   setAutoFillBackground(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(242, 244, 245));
@@ -146,8 +148,6 @@ MeetingListViewController::MeetingListViewController(QWidget* parent) : OrbMacVi
   meetingListTableView = new QWidget(this);
   meetingListTableView->setObjectName(QStringLiteral("meetingListTableView"));
 
-  freshUIByLanguage();
-  setModelCallback();
   layoutRegions();
 }
 
@@ -229,9 +229,10 @@ bool MeetingListViewController::refuseWhenInMeeting() {
 
 void MeetingListViewController::showMeetingCallingViewWithMeetingName(const QString& name, bool isEnableAudience) {
   // The main window goes; the calling window comes.
-  if (QWidget* main = shareInstance<MasterWindowController>()->window()) main->hide();
-  shareInstance<MeetingCallingWidonwController>()->showCentredAndActivate();
-  shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithMeetingName(name, isEnableAudience);
+  if (QWidget* main = OrbMacWindowController::shareInstance<MasterWindowController>()->window()) main->hide();
+  OrbMacWindowController::shareInstance<MeetingCallingWidonwController>()->showCentred();
+  shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithMeetingName(name.toStdString(),
+                                                                                   isEnableAudience);
   // The media bridge's start configuration from the stored settings.
   const bool camera = meetinglistvc::storedFlag("LocalCameraState");
   const bool microphone = meetinglistvc::storedFlag("MicrophoneState");
@@ -243,7 +244,7 @@ void MeetingListViewController::showMeetingCallingViewWithMeetingName(const QStr
   config.staticImageHeight = kStaticImageHeight;
   meetinglistvc::sendRtcConfig(config);
   // The meeting window applies the permissions itself.
-  shareInstance<MeetingViewController>()->joinMeetingWithCameraState(camera, microphone);
+  shareInstance<MeetingViewController>()->joinMeetingWithCameraState(camera ? 1 : 0, microphone ? 1 : 0);
 }
 
 void MeetingListViewController::joinMeetingViewController(JoinMeetingViewController*, const QString& e164, bool, bool) {
@@ -287,7 +288,7 @@ void MeetingListViewController::groupMeetingButtonClicked() {
 }
 
 void MeetingListViewController::joinURLNotifyMeeting() {
-  std::shared_ptr<orb::MeetingCallingModel> calling = shareInstance<MeetingCallingViewController>()->meetingCallingModel();
+  std::shared_ptr<orb::MeetingCallingModel> calling = shareInstance<MeetingCallingViewController>()->meetingCallingModel;
   if (!calling || !calling->isMeetingJoinByURL()) return;
   std::shared_ptr<orb::MeetingNotifyData> notify = calling->meetingNotifyData();
   const QString name = notify ? QString::fromStdString(notify->sourceNameText()) : QString();
@@ -305,7 +306,7 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
       shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
       if (orb::OrbModel::getIsInMeeting()) {
         meetinglistvc::log("meetingStateChangeBlock MeetingStart IsInMeeting");
-        QWidget* meetingWindow = shareInstance<MeetingWindowController>()->window();
+        QWidget* meetingWindow = OrbMacWindowController::shareInstance<MeetingWindowController>()->window();
         QRect screen(0, 0, 1920, 1080);
         if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
         // Centred, 50 above the middle (top-left origin).
@@ -326,7 +327,7 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
       meetinglistvc::stopCamera();
       shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
       shareInstance<MeetingViewController>()->closeMeetingView();
-      shareInstance<MasterWindowController>()->showWindowFront();
+      OrbMacWindowController::shareInstance<MasterWindowController>()->showWindow();
       shareInstance<MeetingAgendaViewController>()->queryMeetingAgendaList();
       return;
     }
@@ -363,7 +364,7 @@ void MeetingListViewController::joinMeetingResult(bool success, int32_t errorCod
       }
       masterViewController()->showMessageWithString(meetinglistvc::meetingErrorText(shown));
     } else {
-      shareInstance<MasterWindowController>()->showCentredAndActivate();
+      OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate();
       shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
       masterViewController()->showMessageWithString(meetinglistvc::meetingErrorText(errorCode));
       if (errorCode == 1009 || errorCode == 1026 || errorCode == 1062) refreshMeetingListButtonClicked();
@@ -375,7 +376,7 @@ void MeetingListViewController::joinMeetingResult(bool success, int32_t errorCod
 void MeetingListViewController::createMeetingResult(bool success, int32_t errorCode) {
   if (success) return;
   meetinglistvc::stopCamera();
-  shareInstance<MasterWindowController>()->showCentredAndActivate();
+  OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate();
   shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
   const std::string agendaId = orb::OrbModel::getMeetingAgendaId();
   QString text;
@@ -409,8 +410,8 @@ void MeetingListViewController::displayMeetingPasswordView() {
 void MeetingListViewController::joinPasswordMeetingSuccess() {
   QPointer<MeetingListViewController> page(this);
   meetinglistvc::onMain(alive_, page, [](MeetingListViewController*) {
-    if (QWidget* main = shareInstance<MasterWindowController>()->window()) main->hide();
-    shareInstance<MeetingWindowController>()->showWindowFront();
+    if (QWidget* main = OrbMacWindowController::shareInstance<MasterWindowController>()->window()) main->hide();
+    OrbMacWindowController::shareInstance<MeetingWindowController>()->showWindow();
   });
 }
 

@@ -125,6 +125,7 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
   QLabel* loginFailLabel = nullptr;
 
  protected:
+  void loadView() override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
