@@ -368,6 +368,20 @@ TEST_F(TabbarTest, StateMethodsSetStatesImagesAndTexts) {
   EXPECT_EQ(label("dataMeetingStatusLabel")->palette().color(QPalette::WindowText), QColor(153, 153, 153));
 }
 
+TEST_F(TabbarTest, ButtonsAreNamedByTheirGroupsText) {
+  // The accessibility tree (and the black-box road) finds a button by the
+  // text shown under it.
+  EXPECT_EQ(button("endMeetingButton")->accessibleName().toStdString(), "离开会议");
+  EXPECT_EQ(button("rtcLargeMeetingEndButton")->accessibleName().toStdString(), "离开会议");
+  bar->showVideoMeetingTabBarWithManager(true, 7);
+  EXPECT_EQ(button("meetingMemberButton")->accessibleName().toStdString(), "与会方管理(7)");
+  bar->changeTabbarStateWithIsSharing(true);
+  EXPECT_EQ(button("shareButton")->accessibleName().toStdString(), "停止共享");
+  bar->showApplySpeakerView(true, false);
+  bar->setApplyButtonStateIsApplying();
+  EXPECT_EQ(button("applySpeakerButton")->accessibleName().toStdString(), "申请中...");
+}
+
 TEST_F(TabbarTest, OneBarShowsAtATime) {
   EXPECT_FALSE(view("tabbarView")->isHidden());
   EXPECT_TRUE(view("rtcLargeMeetingTabbarView")->isHidden());

@@ -319,7 +319,45 @@ void MeetingTabbarViewController::loadView() {
                                     &MeetingTabbarViewController::endMeetingButtonClicked);
   rtcLargeMeetingTabbarView->hide();
 
+  // The buttons carry their group's text for the accessibility tree (the
+  // label below a button is its visible name).
+  const std::pair<QLabel*, MeetingTabbarButton*> labelled[] = {
+      {microphoneButtonLabel, microphoneButton},
+      {speakerButtonLabel, speakerButton},
+      {cameraButtonLabel, cameraButton},
+      {meetingMemberButtonLabel, meetingMemberButton},
+      {inviteButtonLabel, inviteButton},
+      {shareButtonLabel, shareButton},
+      {recordStatusLabel, recordStatusButton},
+      {dataMeetingStatusLabel, dataMeetingStatusButton},
+      {applySpeakerLabel, applySpeakerButton},
+      {endMeetingButtonLabel, endMeetingButton},
+      {rtcLargeMeetingMemberLabel, rtcLargeMeetingMemberButton},
+      {rtcLargeMeetingApplySpeakerLabel, rtcLargeMeetingApplySpeakerButton},
+  };
+  for (const auto& [l, b] : labelled) {
+    labelButtons_.insert(l, b);
+    b->setAccessibleName(l->text());
+  }
+  const std::pair<MeetingTabbarButton*, const char*> unlabelled[] = {
+      {rtcLargeMeetingSpeakerButton, "扬声器"},
+      {rtcLargeMeetingCameraButton, "摄像头"},
+      {rtcLargeMeetingInviteButton, "邀请"},
+      {rtcLargeMeetingEndButton, "离开会议"},
+      {microphoneArrowButton, "麦克风设备"},
+      {speakerArrowButton, "扬声器设备"},
+      {cameraArrowButton, "摄像头设备"},
+      {rtcLargeMeetingSpeakerArrowButton, "扬声器设备"},
+      {rtcLargeMeetingCameraArrow, "摄像头设备"},
+  };
+  for (const auto& [b, name] : unlabelled) b->setAccessibleName(QString::fromUtf8(name));
+
   layoutBars();
+}
+
+void MeetingTabbarViewController::setLabelText(QLabel* label, const QString& text) {
+  label->setText(text);
+  if (MeetingTabbarButton* b = labelButtons_.value(label)) b->setAccessibleName(text);
 }
 
 void MeetingTabbarViewController::viewDidLoad() {
@@ -536,10 +574,10 @@ void MeetingTabbarViewController::showVideoMeetingTabBarWithManager(bool manager
   isManager = manager;
   const int count = meetingMemberCount == 0 ? 1 : meetingMemberCount;
   if (isAudience) {
-    rtcLargeMeetingMemberLabel->setText(QStringLiteral("与会方(%1)").arg(count));
+    setLabelText(rtcLargeMeetingMemberLabel, QStringLiteral("与会方(%1)").arg(count));
     rtcLargeMeetingMemberButton->setImageName(QStringLiteral("与会方-normal"));
   } else {
-    meetingMemberButtonLabel->setText(manager ? QStringLiteral("与会方管理(%1)").arg(count)
+    setLabelText(meetingMemberButtonLabel, manager ? QStringLiteral("与会方管理(%1)").arg(count)
                                               : QStringLiteral("与会方(%1)").arg(count));
     meetingMemberButton->setImageName(QStringLiteral("会议管理-normal"));
   }
@@ -580,14 +618,14 @@ void MeetingTabbarViewController::showVideoTabbarByRecordAndDataMeetingRight() {
 
 void MeetingTabbarViewController::changeTabbarStateWithIsSharing(bool sharing) {
   shareButton->setState(sharing ? 0 : 1);
-  shareButtonLabel->setText(sharing ? QStringLiteral("停止共享") : QStringLiteral("共享"));
+  setLabelText(shareButtonLabel, sharing ? QStringLiteral("停止共享") : QStringLiteral("共享"));
   shareButton->setImageName(sharing ? QStringLiteral("停止共享-normal") : QStringLiteral("共享-normal"));
 }
 
 void MeetingTabbarViewController::refreshRecordButtonStateWithIsRecording(bool recording) {
   recordStatusButton->setState(recording ? 0 : 1);
   recordStatusButton->setImageName(recording ? QStringLiteral("工具栏结束录像") : QStringLiteral("工具栏开始录像"));
-  recordStatusLabel->setText(recording ? QStringLiteral("结束录像") : QStringLiteral("云端录像"));
+  setLabelText(recordStatusLabel, recording ? QStringLiteral("结束录像") : QStringLiteral("云端录像"));
   tabbarview::setLabelColour(recordStatusLabel,
                              recording ? tabbarview::kActiveLabelColour : tabbarview::kLabelColour);
 }
@@ -596,7 +634,7 @@ void MeetingTabbarViewController::showVideoMeetingTabBarWithIsInDataMeeting(bool
   dataMeetingStatusButton->setState(inDataMeeting ? 0 : 1);
   dataMeetingStatusButton->setImageName(inDataMeeting ? QStringLiteral("停止协作-normal")
                                                       : QStringLiteral("数据协作-normal"));
-  dataMeetingStatusLabel->setText(inDataMeeting ? QStringLiteral("停止协作") : QStringLiteral("数据协作"));
+  setLabelText(dataMeetingStatusLabel, inDataMeeting ? QStringLiteral("停止协作") : QStringLiteral("数据协作"));
   tabbarview::setLabelColour(dataMeetingStatusLabel,
                              inDataMeeting ? tabbarview::kActiveLabelColour : tabbarview::kLabelColour);
 }
@@ -615,7 +653,7 @@ void MeetingTabbarViewController::showApplySpeakerView(bool show, bool isSpeaker
   }
   if (show) {
     meetingMemberViewCenterX_ = shown;
-    applySpeakerLabel->setText(QStringLiteral("申请发言"));
+    setLabelText(applySpeakerLabel, QStringLiteral("申请发言"));
     applySpeakerButtonView->show();
     applySpeakerButton->setEnabled(!isSpeaker);
     applySpeakerButton->setImageName(isSpeaker ? QStringLiteral("申请发言-disable") : QStringLiteral("申请发言-normal"));
@@ -632,8 +670,8 @@ void MeetingTabbarViewController::showApplyButtonStateIsNormal(bool normal) {
     apply->setEnabled(true);
     apply->setImageName(QStringLiteral("申请发言-normal"));
   }
-  applySpeakerLabel->setText(QStringLiteral("申请发言"));
-  rtcLargeMeetingApplySpeakerLabel->setText(QStringLiteral("申请发言"));
+  setLabelText(applySpeakerLabel, QStringLiteral("申请发言"));
+  setLabelText(rtcLargeMeetingApplySpeakerLabel, QStringLiteral("申请发言"));
 }
 
 void MeetingTabbarViewController::setApplyButtonStateIsApplying() {
@@ -642,12 +680,12 @@ void MeetingTabbarViewController::setApplyButtonStateIsApplying() {
   QLabel* label = normalBar ? applySpeakerLabel : rtcLargeMeetingApplySpeakerLabel;
   apply->setEnabled(false);
   apply->setImageName(QStringLiteral("申请发言-disable"));
-  label->setText(QStringLiteral("申请中..."));
+  setLabelText(label, QStringLiteral("申请中..."));
 }
 
 void MeetingTabbarViewController::setEndButtonLabelByIsManager(bool manager) {
   (void)manager;
-  endMeetingButtonLabel->setText(QStringLiteral("离开会议"));
+  setLabelText(endMeetingButtonLabel, QStringLiteral("离开会议"));
 }
 
 // ---- clicks

@@ -19,6 +19,7 @@
 //
 // Main thread only.
 
+#include <QHash>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -296,6 +297,8 @@ class MeetingTabbarViewController : public OrbMacViewController {
 
  private:
   void layoutBars();
+  // Sets a group's label and its button's accessible name.
+  void setLabelText(QLabel* label, const QString& text);
   void report(double originX, int64_t tag);
   MeetingTabBarHost& host();
   MeetingTabBarDevices& devices();
@@ -308,6 +311,7 @@ class MeetingTabbarViewController : public OrbMacViewController {
   void mouseExited(const QString& hoverKey);
   void hoverLook(const QString& hoverKey, bool hover);
 
+  QHash<QLabel*, QPointer<MeetingTabbarButton>> labelButtons_;
   std::shared_ptr<MeetingTabBarHost> host_;
   std::shared_ptr<MeetingTabBarDevices> devices_;
   std::shared_ptr<orb::MainTimer> cameraClickReset_;
