@@ -284,6 +284,8 @@ TEST_F(CallingWindowTest, ALinkJoinIsKeptWithoutShowingTheWindow) {
 }
 
 TEST_F(CallingWindowTest, TheCloseButtonClosesWithoutHangingUp) {
+  EXPECT_TRUE(window->isMovableByWindowBackground());
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   setSetting("VideoConferenceBell", true);
   startCall();
   ports->calls.clear();
