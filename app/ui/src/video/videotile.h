@@ -27,6 +27,7 @@
 #include "mtrtcmphost/rtchelper_api.h"
 #include "orb/meeting/meetingports.h"
 
+class QLabel;
 class QSocketNotifier;
 class QImage;
 
@@ -140,7 +141,7 @@ class VideoTile : public QWidget, public orb::VideoView {
   uint64_t paintedFrames_ = 0;
   bool needPull_ = false;
   QString memberName_;
-  class QLabel* nameLabel_ = nullptr;
+  QLabel* nameLabel_ = nullptr;
 };
 
 // Makes the tiles of the meeting model's streams. Tiles are made on the
