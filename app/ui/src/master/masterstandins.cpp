@@ -79,13 +79,6 @@ MeetingInformationViewController::MeetingInformationViewController(QWidget* pare
 void MeetingInformationViewController::hideExtenView() {}
 void MeetingInformationViewController::updateBackToMeetingButton() { logCall("updateBackToMeetingButton"); }
 
-MeetingPasswordViewController::MeetingPasswordViewController(QWidget* parent)
-    : MasterStandInPage("MeetingPasswordViewController", parent) {
-  passwordErrorLabel = new QWidget(this);
-  passwordErrorLabel->setObjectName(QStringLiteral("passwordErrorLabel"));
-  passwordErrorLabel->hide();
-}
-
 PersonalInfoViewController::PersonalInfoViewController(QWidget* parent)
     : MasterStandInPage("PersonalInfoViewController", parent) {}
 

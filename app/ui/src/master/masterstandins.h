@@ -1,5 +1,6 @@
 #pragma once
-// The pages the main window hosts whose own issues come later: each is the
+// The pages the main window hosts whose own issues come later (the meeting
+// password prompt is the meeting window's stand-in): each is the
 // class the main window talks to, with the operations it calls, and logs
 // what it was asked. They are plain empty pages until their issues.
 //
@@ -14,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "base/orbmacviewcontroller.h"
+#include "base/orbviewcontroller.h"
 
 class QWidget;
 
@@ -105,14 +106,6 @@ class MeetingInformationViewController : public MasterStandInPage {
   QWidget* meetingInfoView = nullptr;
   void hideExtenView();
   void updateBackToMeetingButton();
-};
-
-class MeetingPasswordViewController : public MasterStandInPage {
-  Q_OBJECT
-
- public:
-  explicit MeetingPasswordViewController(QWidget* parent = nullptr);
-  QWidget* passwordErrorLabel = nullptr;
 };
 
 class PersonalInfoViewController : public MasterStandInPage {

@@ -24,6 +24,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/meetingmemberviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/configfile.h"
@@ -325,7 +326,7 @@ void MasterViewController::initMasterView() {
     page->hide();
   }
   meetingInformationViewController_ = OrbViewController::shareInstance<MeetingInformationViewController>();
-  meetingPasswordViewController_ = OrbViewController::shareInstance<MeetingPasswordViewController>();
+  meetingPasswordViewController_ = MeetingPasswordViewController::shareInstance();
   for (QWidget* page : std::initializer_list<QWidget*>{meetingInformationViewController_.data(),
                                                        OrbViewController::shareInstance<ContactInfoViewController>(),
                                                        OrbViewController::shareInstance<ChatViewController>()}) {

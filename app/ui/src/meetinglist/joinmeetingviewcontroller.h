@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "base/orbmacviewcontroller.h"
+#include "base/orbviewcontroller.h"
 
 class QAbstractButton;
 class QLabel;

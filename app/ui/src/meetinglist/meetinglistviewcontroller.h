@@ -26,7 +26,7 @@
 #include <optional>
 #include <string>
 
-#include "base/orbmacviewcontroller.h"
+#include "base/orbviewcontroller.h"
 #include "meetinglist/joinmeetingviewcontroller.h"
 
 class QLabel;
