@@ -28,10 +28,7 @@
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/orbmodel.h"
 #include "orb/versionutil.h"
-#if __has_include("shell/demoprofile.h")
 #include "shell/demoprofile.h"
-#define ORBUI_SHELL_HAS_DEMO 1
-#endif
 #include "shell/joinlink.h"
 #include "shell/ringplayer.h"
 #include "shell/servicestart.h"
@@ -134,13 +131,11 @@ int AppDelegate::run(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
 
   // The demo profile first: it chooses the folders everything else reads.
-#ifdef ORBUI_SHELL_HAS_DEMO
   std::string error;
   if (demo::startFromArguments(args, &error) == demo::DemoStart::kFailed) {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 2;
   }
-#endif
 
   const std::optional<std::string> link = LinkArgument(args);
   if (options_.instancePath != QStringLiteral("-")) {
@@ -199,16 +194,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   // 2. The application model (on the watched host).
   std::shared_ptr<orb::ServiceHost> inner = options_.host;
   bool readReport = options_.readOwnerReport;
-#ifdef ORBUI_SHELL_HAS_DEMO
   if (inner == nullptr) inner = demo::makeServiceHost();
-#endif
   if (inner == nullptr) inner = std::make_shared<orb::OwnerServiceHost>();
   host_ = std::make_shared<WatchedServiceHost>(std::move(inner), readReport);
   appDelegateModel_ = std::make_shared<orb::AppDelegateModel>(host_);
   appDelegateModel_->initAppDelegateModel();
-#ifdef ORBUI_SHELL_HAS_DEMO
   demo::applyServerSettings();
-#endif
   NDAudioUtil::installReminderPlayer();
 
   // 3., 4.
@@ -220,9 +211,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   for (QWidget* window : ports_->menuWindows()) {
     if (window != nullptr) (void)makeAppMenu(window);
   }
-#ifdef ORBUI_SHELL_HAS_DEMO
   if (const demo::DemoLogin* login = demo::loginFields()) ports_->fillLoginFields(login->user, login->password);
-#endif
 
   if (options_.watchSleep) {
     sleepWatch_ = std::make_unique<SleepWatch>();

@@ -4,16 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#if __has_include("login/loginviewcontroller.h") && __has_include("master/masterwindowcontroller.h") && \
-    __has_include("meeting/meetingviewcontroller.h") && __has_include("calling/meetingcallingviewcontroller.h") && \
-    __has_include("meetinglist/meetinglistviewcontroller.h")
-#define ORBUI_SHELL_HAS_SCREENS 1
-#endif
-
-#include "shell/appdelegate.h"
-#include "shell/shelllog.h"
-
-#ifdef ORBUI_SHELL_HAS_SCREENS
+#include "base/ndcustomtextfield.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
@@ -27,14 +18,13 @@
 #include "meeting/standins/meetingmemberviewcontroller.h"
 #include "meeting/standins/standinpanel.h"
 #include "meetinglist/meetinglistviewcontroller.h"
-#include "base/ndcustomtextfield.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
-#endif
+#include "shell/appdelegate.h"
+#include "shell/shelllog.h"
 
 namespace orbui {
 
-#ifdef ORBUI_SHELL_HAS_SCREENS
 namespace appdelegate_ports_impl {
 
 template <class W>
@@ -128,38 +118,5 @@ class RealShellPorts : public ShellPorts {
 std::shared_ptr<ShellPorts> makeDefaultShellPorts() {
   return std::make_shared<appdelegate_ports_impl::RealShellPorts>();
 }
-#else
-// Until the screens are in this tree: ports that only log.
-namespace appdelegate_ports_impl {
-class LoggingShellPorts : public ShellPorts {
- public:
-  void initWindow() override { shellLog("initWindow: no screens"); }
-  std::vector<QWidget*> menuWindows() override { return {}; }
-  void showLoginWindow() override {}
-  void showMainWindow() override {}
-  void orderMainWindowFront() override {}
-  void makeMeetingWindowToFront() override {}
-  void showEndMeetingAlert() override {}
-  bool isMeetingSharing() override { return false; }
-  void showSharingConfirmEndMeeting() override {}
-  bool isMeetingPasswordPromptShown() override { return false; }
-  void quitMeetingForTermination() override {}
-  void meetingViewReceiveSleepNote() override {}
-  void loginViewWillSleep() override {}
-  void loginViewDidWake() override {}
-  bool isAutoLogin() override { return false; }
-  void autoLogin() override {}
-  void fillLoginFields(const std::string&, const std::string&) override {}
-  void initMeetingCallingViewWithNotifyData(std::shared_ptr<orb::MeetingNotifyData>) override {}
-  void joinURLNotifyMeeting() override {}
-  void closeChatMessageAlertView() override {}
-  bool checkUpgrade() override { return false; }
-};
-}  // namespace appdelegate_ports_impl
-
-std::shared_ptr<ShellPorts> makeDefaultShellPorts() {
-  return std::make_shared<appdelegate_ports_impl::LoggingShellPorts>();
-}
-#endif
 
 }  // namespace orbui
