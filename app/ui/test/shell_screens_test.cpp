@@ -94,6 +94,9 @@ class ShellScreensTest : public orbuitest::GuiTestOn<orbmeetingtest::MeetingMode
     drain();
     AppDelegate::releaseForTesting();
     orbui::setShellLogObserver(nullptr);
+    // The home windows as the other tests find them: hidden, no menu.
+    OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->hide();
+    OrbMacWindowController::shareInstance<orbui::MasterWindowController>()->hide();
     orb::OrbModel::setIsInMeeting(false);
     orb::OrbModel::setRegisterMeetingServerSuccess(false);
     OrbViewController::setIsOnMasterView(false);
@@ -147,6 +150,12 @@ TEST_F(ShellScreensTest, TheLoginWindowComesFirstTitledAfterTheEditionAndBothHom
     EXPECT_NE(home->findChild<QMenuBar*>(QStringLiteral("appMenuBar")), nullptr);
   }
   EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("terminateApplication")), nullptr);
+
+  // The delegate's end takes its menus off the windows that stay.
+  AppDelegate::releaseForTesting();
+  EXPECT_EQ(login->findChild<QMenuBar*>(QStringLiteral("appMenuBar")), nullptr);
+  EXPECT_EQ(login->layout()->menuBar(), nullptr);
+  EXPECT_EQ(master->findChild<QAction*>(QStringLiteral("terminateApplication")), nullptr);
 }
 
 TEST_F(ShellScreensTest, QuittingInAMeetingAsksInTheMeetingWindowAndConfirmingEndsMeetingThenProgram) {
