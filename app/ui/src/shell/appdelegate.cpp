@@ -150,7 +150,11 @@ int AppDelegate::run(int argc, char** argv) {
   const std::optional<std::string> link = LinkArgument(args);
   if (options_.instancePath != QStringLiteral("-")) {
     QString why;
-    const QString path = options_.instancePath.isEmpty() ? SingleInstance::defaultSocketPath(&why) : options_.instancePath;
+    QString path = options_.instancePath.isEmpty() ? SingleInstance::defaultSocketPath(&why) : options_.instancePath;
+    // The demo profile runs beside the user's own orb, never into it.
+    if (options_.instancePath.isEmpty() && !path.isEmpty() && demo::activeProfile() != nullptr) {
+      path += QStringLiteral("-demo");
+    }
     if (path.isEmpty()) ShellLog("single instance off: " + why.toStdString());
     singleInstance_ = std::make_unique<SingleInstance>(path);
     InstanceMessage message;
