@@ -150,11 +150,10 @@ int AppDelegate::run(int argc, char** argv) {
   const std::optional<std::string> link = LinkArgument(args);
   if (options_.instancePath != QStringLiteral("-")) {
     QString why;
-    QString path = options_.instancePath.isEmpty() ? SingleInstance::defaultSocketPath(&why) : options_.instancePath;
-    // The demo profile runs beside the user's own orb, never into it.
-    if (options_.instancePath.isEmpty() && !path.isEmpty() && demo::activeProfile() != nullptr) {
-      path += QStringLiteral("-demo");
-    }
+    // One program per user, whatever its profile: a later start, with or
+    // without --demo, hands over to the running one.
+    const QString path =
+        options_.instancePath.isEmpty() ? SingleInstance::defaultSocketPath(&why) : options_.instancePath;
     if (path.isEmpty()) ShellLog("single instance off: " + why.toStdString());
     singleInstance_ = std::make_unique<SingleInstance>(path);
     InstanceMessage message;
