@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/orbmacwindowcontroller.h"
+#include "base/ndcustomtextfield.h"
 #include "base/orbviewcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
@@ -209,6 +210,19 @@ TEST_F(ShellScreensTest, SleepLogsOutAndLeavesTheMeetingWakeClearsTheFlag) {
   app_->sleepWatch()->prepareForSleep(false);
   drain();
   EXPECT_FALSE(login->loginModel()->isWillSleep());
+}
+
+TEST_F(ShellScreensTest, TheDemoAccountFillsTheLoginFieldsAfterThePagesOwnFilling) {
+  auto* login = OrbViewController::shareInstance<orbui::LoginViewController>();
+  // The page fills itself from the saved accounts (through its model's
+  // queue) while the demo's account is given.
+  login->changeLoginView();
+  app_->ports().fillLoginFields("alice", "demo-secret");
+  drain();
+  EXPECT_EQ(login->usernameTextField->text(), QStringLiteral("alice"));
+  EXPECT_EQ(login->passwordTextField->text(), QStringLiteral("demo-secret"));
+  login->usernameTextField->clear();
+  login->passwordTextField->clear();
 }
 
 TEST_F(ShellScreensTest, ALinkAfterLoginOpensTheCallingWindowWithTheMeetingsName) {
