@@ -12,6 +12,7 @@
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 #include "gui_fixture.h"
+#include "mtc/platform/notification.h"
 
 namespace {
 
@@ -158,6 +159,20 @@ TEST_F(RegistryTest, WindowHoldsItsPageAndAParentedPageDiesWithIt) {
   EXPECT_TRUE(page.isNull());
   // The next shareInstance makes a new page.
   EXPECT_NE(OrbViewController::shareInstance<RegistryProbePage>(), nullptr);
+}
+
+TEST_F(RegistryTest, ADestroyedPageHearsNoMoreNotifications) {
+  auto& center = mtc::platform::NotificationCenter::defaultCenter();
+  int heard = 0;
+  auto* page = OrbViewController::shareInstance<RegistryProbePage>();
+  center.addObserver(page, "RegistryProbeNote", [&](const mtc::platform::Notification&) { ++heard; });
+  center.post("RegistryProbeNote");
+  EXPECT_EQ(heard, 1);
+  OrbViewController::releaseInstance<RegistryProbePage>();
+  drain();  // deleted
+  EXPECT_EQ(center.observerCount("RegistryProbeNote"), 0u);
+  center.post("RegistryProbeNote");
+  EXPECT_EQ(heard, 1);
 }
 
 TEST_F(RegistryTest, MasterViewFlagIsProcessWide) {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/orbviewcontroller.h"
+#include "mtc/platform/notification.h"
 
 namespace orbui {
 
@@ -14,7 +15,9 @@ OrbMacWindowController::OrbMacWindowController(QWidget* parent) : QWidget(parent
   contentLayout_->setSpacing(0);
 }
 
-OrbMacWindowController::~OrbMacWindowController() = default;
+OrbMacWindowController::~OrbMacWindowController() {
+  mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 InstanceRegistry& OrbMacWindowController::registry() {
   static auto* instances = new InstanceRegistry();
