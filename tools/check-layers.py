@@ -22,7 +22,11 @@ Rules beyond the table:
     include it;
   - tests, benchmarks and fuzz targets (test/, bench/, fuzz/) may include the public headers of
     any folder and the testing libraries, never another folder's private
-    headers (unless that folder's CMakeLists.txt opens its src/ to users).
+    headers (unless that folder's CMakeLists.txt opens its src/ to users);
+    a folder's test fixtures (<name>_fixture.h in its test areas) are for
+    the tests of any folder too;
+  - Qt's headers (<QtWidgets/...>, <QWidget>, ...) are included only in the
+    folders of QT_FOLDERS (the desktop's windows).
 
 Usage: check-layers.py [--root DIR] [--readme FILE] [--graph]
 """
@@ -38,6 +42,13 @@ TEST_AREAS = ("test", "bench", "fuzz")
 TABLE_HEADER = re.compile(r"^\|\s*layer\s*\|\s*folders\s*\|\s*may include\s*\|\s*$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SCHEMA_HEADER = re.compile(r"^[A-Za-z0-9_]+\.pb\.h$")
+FIXTURE_HEADER = re.compile(r"^[A-Za-z0-9_]+_fixture\.h$")
+QT_HEADER = re.compile(r"^(Qt[A-Z][A-Za-z]*/[A-Za-z0-9_.]+|Q[A-Z][A-Za-z0-9]*)$")
+# The only folders that include Qt (the desktop's windows and pages).
+QT_FOLDERS = ("app/ui",)
+# resolve()'s answer for a test fixture of another folder (neither public nor
+# private).
+FIXTURE = "fixture"
 
 
 class TableError(Exception):
@@ -243,8 +254,20 @@ class Tree:
             return self.schema, True
         owners = self.private_names.get(spec, set())
         if len(owners) == 1:
-            return self.folders[next(iter(owners))], False
+            owner = self.folders[next(iter(owners))]
+            if FIXTURE_HEADER.match(spec) and self.in_test_area(owner, spec):
+                return owner, FIXTURE
+            return owner, False
         return None
+
+    def in_test_area(self, folder, name):
+        """True when the file name lies in one of the folder's test areas."""
+        for dirpath, _, files in os.walk(os.path.join(self.root, folder.path)):
+            if name in files:
+                rel = os.path.relpath(os.path.join(dirpath, name), self.root).replace(os.sep, "/")
+                if area_of(rel, folder) in TEST_AREAS:
+                    return True
+        return False
 
     def may_use(self, user, used, in_test, public=True):
         """None when the user may include (or link) the used folder, else the rule broken."""
@@ -252,6 +275,8 @@ class Tree:
             return None
         if used.parent is not None and not in_test and user.parent is None:
             return f"{used.path} is a testing library: only tests include or link it"
+        if public == FIXTURE:
+            return None if in_test else f"{used.path}'s test fixtures are for tests only"
         if not public and not (in_test and used.base.path in self.opened):
             return f"{used.path}'s private headers belong to that folder"
         if in_test:
@@ -295,6 +320,9 @@ def check_includes(tree, edges):
                 spec = m.group(2).strip()
                 found = tree.resolve(spec, rel, folder)
                 if found is None:
+                    if QT_HEADER.match(spec) and folder.base.path not in QT_FOLDERS:
+                        problems.append(f"{rel}:{number}: {folder.path} ({folder.layer.name}) includes <{spec}>: "
+                                        f"Qt is included only in {', '.join(QT_FOLDERS)}")
                     continue
                 used, public = found
                 if used.base is not folder.base:

@@ -67,6 +67,7 @@ CLEAN_TREE = {
     "components/svcc/talk/core/core.h": "#pragma once\n",
     "components/svcc/talk/core/core.cpp": '#include "talk/core/core.h"\n#include "svcc/start.h"\n',
     "components/svcc/test/svcc_test.cpp": '#include "talk/core/core.h"\n',
+    "components/svcc/test/svcc_fixture.h": "#pragma once\n",
     "app/main/main.cpp": '#include "svca/start.h"\n#include "svcb/start.h"\n#include "zur/zur.h"\n',
     "app/main/CMakeLists.txt": "add_executable(main main.cpp)\ntarget_link_libraries(main PRIVATE svca svcb zur)\n",
 }
@@ -91,6 +92,15 @@ class CheckLayers(unittest.TestCase):
 
     def test_clean_tree_passes(self):
         code, out = self.run_on({})
+        self.assertEqual(code, 0, out)
+        self.assertEqual(out, "")
+
+    def test_windows_include_qt_and_tests_share_fixtures(self):
+        code, out = self.run_on({
+            "app/ui/src/window.cpp": '#include <QtWidgets/QWidget>\n#include <QString>\n#include "svca/start.h"\n',
+            "components/svca/test/svca_fixture.h": '#pragma once\n#include "svca_private.h"\n',
+            "components/svcb/test/svcb_test.cpp": '#include "svca_fixture.h"\n#include "svcb/start.h"\n',
+        })
         self.assertEqual(code, 0, out)
         self.assertEqual(out, "")
 
@@ -125,6 +135,15 @@ class CheckLayers(unittest.TestCase):
             ("product code includes a testing library", "components/svca/src/svca.cpp",
              '#include "fwhightest/harness.h"\n',
              "components/svca/src/svca.cpp:1:", "components/fwhigh/testing is a testing library"),
+            ("Qt outside the windows' folder", "app/main/main.cpp",
+             '#include "svca/start.h"\n#include <QtCore/QString>\n',
+             "app/main/main.cpp:2:", "Qt is included only in app/ui"),
+            ("Qt class header outside the windows' folder", "components/svcb/src/svcb.cpp",
+             '#include <QWidget>\n',
+             "components/svcb/src/svcb.cpp:1:", "Qt is included only in app/ui"),
+            ("product code includes another folder's test fixture", "components/svcb/src/svcb.cpp",
+             '#include "svcc_fixture.h"\n',
+             "components/svcb/src/svcb.cpp:1:", "components/svcc's test fixtures are for tests only"),
             ("library links a service", "components/fwhigh/CMakeLists.txt",
              LIBRARY_CMAKE.format(name="fwhigh", links="fwlow\n  svcb zur"),
              "components/fwhigh/CMakeLists.txt:2: fwhigh (framework) links svcb",

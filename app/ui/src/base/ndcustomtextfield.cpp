@@ -1,0 +1,185 @@
+#include "base/ndcustomtextfield.h"
+
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPalette>
+
+#include <string>
+
+#include "orb/verifyutil.h"
+
+namespace orbui {
+
+namespace ndtextfield_detail {
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// The part of `text` from `from` to `to` (UTF-16 units) holds an emoji.
+bool rangeHasEmoji(const QString& text, int from, int to) {
+  return NDCustomTextField::containsEmoji(text.mid(from, to - from));
+}
+
+// Moves a cut back off the second half of a surrogate pair.
+int unitBoundary(const QString& text, int at) {
+  if (at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) return at - 1;
+  return at;
+}
+}  // namespace ndtextfield_detail
+
+NDCustomTextField::Rule NDCustomTextField::accountRule() {
+  Rule rule;
+  rule.maxLength = 40;
+  rule.removeEmoji = true;
+  rule.typed = Rule::kRemoveTyped;
+  return rule;
+}
+
+NDCustomTextField::Rule NDCustomTextField::passwordRule() {
+  Rule rule;
+  rule.maxLength = 32;
+  rule.allowed = [](const QString& c) { return orb::NDVerifyUtil::isPasswordCharacter(ndtextfield_detail::utf8(c)); };
+  rule.typed = Rule::kRestorePrevious;
+  return rule;
+}
+
+NDCustomTextField::NDCustomTextField(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textEdited, this, [this] { applyRule(); });
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // Text set by the program is taken as it is.
+    if (!applying_ && rule_ && !breaksRule(text)) accepted_ = text;
+  });
+}
+
+NDCustomTextField::~NDCustomTextField() = default;
+
+void NDCustomTextField::setRule(Rule rule) {
+  rule_ = std::move(rule);
+  accepted_ = breaksRule(text()) ? QString() : text();
+}
+
+void NDCustomTextField::clearRule() { rule_.reset(); }
+
+QString NDCustomTextField::allowedPart(const QString& text) const {
+  QString out = text;
+  if (rule_->removeEmoji && containsEmoji(out)) out = filterEmoji(out);
+  if (rule_->allowed) {
+    QString kept;
+    for (char32_t u : out.toUcs4()) {
+      const QString one = QString::fromUcs4(&u, 1);
+      if (rule_->allowed(one)) kept += one;
+    }
+    out = kept;
+  }
+  return out;
+}
+
+bool NDCustomTextField::breaksRule(const QString& text) const {
+  if (!rule_) return false;
+  if (rule_->maxLength > 0 && text.size() > rule_->maxLength) return true;
+  if (rule_->removeEmoji && containsEmoji(text)) return true;
+  return rule_->allowed && allowedPart(text).size() != text.size();
+}
+
+void NDCustomTextField::applyRule() {
+  if (!rule_ || applying_) return;
+  applying_ = true;
+  const QString now = text();
+  const int c = hasSelectedText() ? selectionStart() : cursorPosition();
+  const QString pasted = clipboardText();
+  if (!pasted.isEmpty() && isPaste(now, c, pasted)) {
+    QString kept = allowedPart(pasted);
+    const int max = rule_->maxLength;
+    const int length = int(now.size() - pasted.size() + kept.size());
+    if (max > 0 && length > max) {
+      const int keep = std::max(0, int(kept.size()) - (length - max));
+      kept = kept.left(ndtextfield_detail::unitBoundary(kept, keep));
+    }
+    const int start = c - int(pasted.size());
+    if (kept != pasted) {
+      setText(now.left(start) + kept + now.mid(c));
+      setCursorPosition(start + int(kept.size()));
+    }
+  } else if (breaksRule(now)) {
+    if (rule_->typed == Rule::kRestorePrevious) {
+      setText(accepted_);
+      setCursorPosition(std::max(0, std::min(c - 1, int(accepted_.size()))));
+    } else if (rule_->removeEmoji && containsEmoji(now) && c > 0) {
+      // The shortest range before the cursor that holds the emoji goes.
+      for (int n = c - 1; n >= 0; --n) {
+        if (ndtextfield_detail::rangeHasEmoji(now, n, c)) {
+          setText(now.left(n) + now.mid(c));
+          setCursorPosition(n);
+          break;
+        }
+      }
+    } else if (c > 0) {
+      const int from = ndtextfield_detail::unitBoundary(now, c - 1);
+      setText(now.left(from) + now.mid(c));
+      setCursorPosition(from);
+    }
+  }
+  if (!breaksRule(text())) accepted_ = text();
+  applying_ = false;
+}
+
+void NDCustomTextField::verifyTextWithMaxLength(QLineEdit* field, qsizetype maxLength,
+                                                const std::function<QString(const QString&)>& block) {
+  if (field == nullptr || !block) return;
+  const QString text = field->text();
+  const qsizetype c = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
+  QString p = block(text.left(c));
+  const qsizetype after = text.size() - c;
+  if (p.size() + after > maxLength && after <= maxLength) p = p.left(maxLength - after);
+  if (p.size() == c) return;
+  field->setText(p + text.mid(c));
+  field->setCursorPosition(int(p.size()));
+}
+
+bool NDCustomTextField::isPaste(const QString& text, int cursor, const QString& pasted) {
+  if (pasted.isEmpty() || cursor < pasted.size() || cursor > text.size()) return false;
+  return QStringView(text).mid(cursor - pasted.size(), pasted.size()) == pasted;
+}
+
+QString NDCustomTextField::clipboardText() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard != nullptr ? clipboard->text() : QString();
+}
+
+QString NDCustomTextField::filterEmoji(const QString& text) {
+  return QString::fromStdString(orb::NDVerifyUtil::filterEmoji(ndtextfield_detail::utf8(text)));
+}
+
+bool NDCustomTextField::containsEmoji(const QString& text) {
+  return orb::NDVerifyUtil::stringContainsEmoji(ndtextfield_detail::utf8(text));
+}
+
+void NDCustomTextField::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  if (customDelegate_ != nullptr) customDelegate_->ndCustomTextFieldDrawRect(this, event->rect());
+}
+
+void NDCustomTextField::mousePressEvent(QMouseEvent* event) {
+  QLineEdit::mousePressEvent(event);
+  if (customDelegate_ != nullptr) customDelegate_->ndCustomTextFieldMouseDown(this, event);
+}
+
+void NDCustomTextField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (customDelegate_ != nullptr && hasFocus()) customDelegate_->ndCustomTextFieldBecomFirstResponder(this);
+}
+
+NDCustomTintColorTextField::NDCustomTintColorTextField(QWidget* parent) : QLineEdit(parent) {
+  // Qt draws the cursor in the text colour: the accent goes to the selection.
+  QPalette p = palette();
+  p.setColor(QPalette::Highlight, QColor(30, 148, 218));
+  setPalette(p);
+}
+
+NDCustomTintColorSecureTextField::NDCustomTintColorSecureTextField(QWidget* parent)
+    : NDCustomTintColorTextField(parent) {
+  setEchoMode(QLineEdit::Password);
+}
+
+}  // namespace orbui

@@ -1,0 +1,126 @@
+#include "base/orbmacwindowcontroller.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "base/orbviewcontroller.h"
+
+namespace orbui {
+
+OrbMacWindowController::OrbMacWindowController(QWidget* parent) : QWidget(parent, Qt::Window) {
+  contentLayout_ = new QVBoxLayout(this);
+  contentLayout_->setContentsMargins(0, 0, 0, 0);
+  contentLayout_->setSpacing(0);
+}
+
+OrbMacWindowController::~OrbMacWindowController() = default;
+
+InstanceRegistry& OrbMacWindowController::registry() {
+  static auto* instances = new InstanceRegistry();
+  return *instances;
+}
+
+void OrbMacWindowController::releaseAllInstances() { registry().releaseAll(); }
+
+size_t OrbMacWindowController::registeredCount() { return registry().size(); }
+
+void OrbMacWindowController::loadWindowIfNeeded() {
+  if (windowLoaded_ || loadingWindow_) return;
+  loadingWindow_ = true;
+  loadWindow();
+  windowLoaded_ = true;
+  loadingWindow_ = false;
+  windowDidLoad();
+}
+
+void OrbMacWindowController::loadWindow() {}
+
+void OrbMacWindowController::windowDidLoad() {}
+
+void OrbMacWindowController::showWindow() {
+  loadWindowIfNeeded();
+  show();
+  raise();
+  activateWindow();
+}
+
+void OrbMacWindowController::setContentViewController(OrbViewController* page) {
+  if (content_ == page) return;
+  if (content_) {
+    contentLayout_->removeWidget(content_);
+    content_->hide();
+    content_->setParent(nullptr);
+  }
+  content_ = page;
+  if (page != nullptr) {
+    page->loadViewIfNeeded();
+    contentLayout_->addWidget(page);
+    page->show();
+  }
+}
+
+OrbViewController* OrbMacWindowController::contentViewController() const { return content_.data(); }
+
+void OrbMacWindowController::setStandardButtonsEnabled(QWidget* window, bool zoom, bool close, bool minimise) {
+  if (window == nullptr) return;
+  window = window->window();
+  Qt::WindowFlags flags = window->windowFlags();
+  flags.setFlag(Qt::WindowMaximizeButtonHint, zoom);
+  flags.setFlag(Qt::WindowCloseButtonHint, close);
+  flags.setFlag(Qt::WindowMinimizeButtonHint, minimise);
+  if (flags == window->windowFlags()) return;
+  const bool visible = window->isVisible();
+  window->setWindowFlags(flags | Qt::CustomizeWindowHint);
+  if (visible) window->show();
+}
+
+void OrbMacWindowController::setZoomButtonHidden(QWidget* window, bool hidden) {
+  if (window == nullptr) return;
+  window = window->window();
+  Qt::WindowFlags flags = window->windowFlags();
+  flags.setFlag(Qt::WindowMaximizeButtonHint, !hidden);
+  if (hidden) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowMinimizeButtonHint;
+  if (flags == window->windowFlags()) return;
+  const bool visible = window->isVisible();
+  window->setWindowFlags(flags);
+  if (visible) window->show();
+}
+
+QString OrbMacWindowController::className() const { return orbuiClassName(typeid(*this)); }
+
+bool OrbMacWindowController::event(QEvent* event) {
+  if (event->type() == QEvent::Polish) loadWindowIfNeeded();
+  return QWidget::event(event);
+}
+
+void OrbMacWindowController::mousePressEvent(QMouseEvent* event) {
+  if (movableByBackground_ && event->button() == Qt::LeftButton) {
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void OrbMacWindowController::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - dragOffset_);
+    event->accept();
+    return;
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void OrbMacWindowController::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragging_ && event->button() == Qt::LeftButton) {
+    dragging_ = false;
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace orbui

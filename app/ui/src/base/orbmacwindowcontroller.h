@@ -1,0 +1,112 @@
+#pragma once
+// The base of every window of the desktop: a top-level widget that holds
+// one page (its content view controller), with one instance per concrete
+// class through shareInstance<T>() / newInstance<T>() / releaseInstance<T>()
+// (a registry of its own, apart from the pages'). The window loads once
+// (loadWindowIfNeeded: on the first shareInstance, or when it is first
+// polished): loadWindow() builds it, then windowDidLoad().
+//
+//   auto* window = OrbMacWindowController::shareInstance<LoginWindowController>();
+//   window->setContentViewController(OrbViewController::shareInstance<LoginViewController>());
+//   window->showWindow();
+
+#include <QPointer>
+#include <QWidget>
+
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+
+#include "base/instanceregistry.h"
+
+class QVBoxLayout;
+
+namespace orbui {
+
+class OrbViewController;
+
+class OrbMacWindowController : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit OrbMacWindowController(QWidget* parent = nullptr);
+  ~OrbMacWindowController() override;
+
+  // ---- the registry (one instance per concrete class)
+  template <class T>
+  static T* shareInstance() {
+    static_assert(std::is_base_of_v<OrbMacWindowController, T>, "a window class");
+    bool made = false;
+    auto* window = static_cast<T*>(registry().findOrMake(typeid(T), [] { return new T(); }, &made));
+    if (made) window->loadWindowIfNeeded();
+    return window;
+  }
+  template <class T>
+  static T* newInstance() {
+    static_assert(std::is_base_of_v<OrbMacWindowController, T>, "a window class");
+    auto* window = static_cast<T*>(registry().remake(typeid(T), [] { return new T(); }));
+    window->loadWindowIfNeeded();
+    return window;
+  }
+  template <class T>
+  static void releaseInstance() {
+    registry().release(typeid(T));
+  }
+  template <class T>
+  static T* registeredInstance() {
+    return static_cast<T*>(registry().find(typeid(T)));
+  }
+  template <class T>
+  static void registerInstance(T* window) {
+    static_assert(std::is_base_of_v<OrbMacWindowController, T>, "a window class");
+    registry().adopt(typeid(*window), window);
+  }
+  static void releaseAllInstances();
+  static size_t registeredCount();
+
+  // ---- the window
+  void loadWindowIfNeeded();
+  bool isWindowLoaded() const { return windowLoaded_; }
+  // Shows the window (loading it first), raises and activates it.
+  void showWindow();
+
+  // The page that fills the window: it becomes the window's child and is
+  // loaded; the page it replaces is taken out (not deleted: it stays its
+  // class's shared instance).
+  void setContentViewController(OrbViewController* page);
+  OrbViewController* contentViewController() const;
+
+  // Dragging the window's background moves the window.
+  void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
+  bool isMovableByWindowBackground() const { return movableByBackground_; }
+
+  // The title-bar buttons of a top-level window: zoom (maximise), close and
+  // minimise. Changing flags of a shown window shows it again.
+  static void setStandardButtonsEnabled(QWidget* window, bool zoom, bool close, bool minimise);
+  static void setZoomButtonHidden(QWidget* window, bool hidden);
+
+  QString className() const;
+
+ protected:
+  // Builds the window's widgets. The base builds none.
+  virtual void loadWindow();
+  // After loadWindow. The base does nothing.
+  virtual void windowDidLoad();
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  static InstanceRegistry& registry();
+
+  QVBoxLayout* contentLayout_ = nullptr;
+  QPointer<OrbViewController> content_;
+  bool windowLoaded_ = false;
+  bool loadingWindow_ = false;
+  bool movableByBackground_ = false;
+  bool dragging_ = false;
+  QPoint dragOffset_;
+};
+
+}  // namespace orbui

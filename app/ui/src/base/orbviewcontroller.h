@@ -1,0 +1,133 @@
+#pragma once
+// The bases of every page of the desktop.
+//
+// OrbViewController: a page (a QWidget that is its own view). One instance
+// per concrete class through shareInstance<T>() / newInstance<T>() /
+// releaseInstance<T>(); registerInstance(p) makes a page built elsewhere the
+// class's one. The view loads once (loadViewIfNeeded: on the first
+// shareInstance, or when the widget is first polished): loadView() builds
+// the widgets (the page's layout in code), then viewDidLoad(), whose base
+// step runs setModelCallback() and then freshUIByLanguage(); a page that
+// overrides viewDidLoad calls the base first and does its own work after.
+// The process-wide flag isOnMasterView: true while the main window (not the
+// login window) is the application's home window.
+//
+// OrbMacViewController: the base of the application's pages (and of
+// NDAudioUtil); OrbViewController's registry, nothing more.
+//
+//   auto* page = OrbViewController::shareInstance<LoginViewController>();
+//   EXPECT_EQ(page, OrbViewController::shareInstance<LoginViewController>());
+
+#include <QString>
+#include <QWidget>
+
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+
+#include "base/instanceregistry.h"
+
+namespace orbui {
+
+class OrbViewController : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit OrbViewController(QWidget* parent = nullptr);
+  ~OrbViewController() override;
+
+  // ---- the registry (one instance per concrete class)
+  template <class T>
+  static T* shareInstance() {
+    static_assert(std::is_base_of_v<OrbViewController, T>, "a page class");
+    bool made = false;
+    auto* page = static_cast<T*>(registry().findOrMake(typeid(T), [] { return new T(); }, &made));
+    if (made) page->loadViewIfNeeded();
+    return page;
+  }
+  template <class T>
+  static T* newInstance() {
+    static_assert(std::is_base_of_v<OrbViewController, T>, "a page class");
+    auto* page = static_cast<T*>(registry().remake(typeid(T), [] { return new T(); }));
+    page->loadViewIfNeeded();
+    return page;
+  }
+  template <class T>
+  static void releaseInstance() {
+    registry().release(typeid(T));
+  }
+  // The registered instance, or nullptr (makes none).
+  template <class T>
+  static T* registeredInstance() {
+    return static_cast<T*>(registry().find(typeid(T)));
+  }
+  // A page made elsewhere becomes its class's shared instance.
+  template <class T>
+  static void registerInstance(T* page) {
+    static_assert(std::is_base_of_v<OrbViewController, T>, "a page class");
+    registry().adopt(typeid(*page), page);
+  }
+  // Empties the registry (the end of the program, a test's clean slate).
+  static void releaseAllInstances();
+  static size_t registeredCount();
+
+  // ---- the view
+  // Builds the view once (loadView, then viewDidLoad).
+  void loadViewIfNeeded();
+  bool isViewLoaded() const { return viewLoaded_; }
+
+  // ---- hooks
+  // A page installs its model's result blocks here (it may call it again
+  // later to install them anew). The base sets isSetModelCallback.
+  virtual void setModelCallback();
+  // A page sets its texts here. The base logs that the class lacks it.
+  virtual void freshUIByLanguage();
+  // A page resets itself when it is left. The base logs that the class
+  // lacks it.
+  virtual void clearViewController();
+  // Sets the texts again (there is one language: the fixed texts).
+  void changeLanguage();
+  bool isSetModelCallback() const { return isSetModelCallback_; }
+
+  // ---- the process-wide flag
+  static bool getIsOnMasterView();
+  static void setIsOnMasterView(bool onMasterView);
+
+  // The concrete class's name (without the namespace), for log lines.
+  QString className() const;
+
+  // Names a widget after its outlet (tests and the accessibility tree find
+  // it by that name) and returns it.
+  template <class W>
+  static W* named(W* widget, const char* outletName) {
+    widget->setObjectName(QString::fromLatin1(outletName));
+    return widget;
+  }
+
+ protected:
+  // Builds the page's widgets. The base builds none.
+  virtual void loadView();
+  // After loadView: the base runs setModelCallback, then freshUIByLanguage.
+  virtual void viewDidLoad();
+  bool event(QEvent* event) override;
+
+ private:
+  static InstanceRegistry& registry();
+
+  bool viewLoaded_ = false;
+  bool loadingView_ = false;
+  bool isSetModelCallback_ = false;
+};
+
+class OrbMacViewController : public OrbViewController {
+  Q_OBJECT
+
+ public:
+  explicit OrbMacViewController(QWidget* parent = nullptr);
+  ~OrbMacViewController() override;
+};
+
+// The demangled name of a type without its namespaces ("LoginViewController").
+QString orbuiClassName(const std::type_info& type);
+
+}  // namespace orbui

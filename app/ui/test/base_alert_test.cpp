@@ -1,0 +1,147 @@
+// The alert and the sheets: answered in advance through the seam, or by a
+// click; confirm runs the block once, cancel never.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "base/ndalertviewcontroller.h"
+#include "base/orbmacwindowcontroller.h"
+#include "gui_fixture.h"
+
+namespace {
+
+using orbui::NDAlertViewController;
+using orbui::OrbMacWindowController;
+
+class AlertHostWindow : public OrbMacWindowController {};
+
+class AlertTest : public orbuitest::PlainGuiTest {
+ protected:
+  void SetUp() override {
+    orbuitest::PlainGuiTest::SetUp();
+    host = OrbMacWindowController::shareInstance<AlertHostWindow>();
+    host->resize(944, 646);
+    host->showWindow();
+    alert = orbui::OrbViewController::shareInstance<NDAlertViewController>();
+  }
+  void TearDown() override {
+    OrbMacWindowController::releaseInstance<AlertHostWindow>();
+    orbuitest::PlainGuiTest::TearDown();
+  }
+  void showAlert(int* confirmed) {
+    alert->showInView(host);
+    alert->initWithAlertTitleString(QStringLiteral("确定要离开会议吗？"), QStringLiteral("确定"),
+                                    QStringLiteral("取消"), [confirmed] { ++*confirmed; });
+  }
+
+  AlertHostWindow* host = nullptr;
+  NDAlertViewController* alert = nullptr;
+};
+
+struct AlertAnswerCase {
+  const char* name;
+  int answer;  // -1: none queued, the test clicks
+  const char* click;
+  int confirmed;
+};
+
+class AlertAnswerTest : public AlertTest, public ::testing::WithParamInterface<AlertAnswerCase> {};
+
+TEST_P(AlertAnswerTest, ClosesAndRunsTheBlockOnlyOnConfirm) {
+  const auto& c = GetParam();
+  if (c.answer >= 0) NDAlertViewController::setNextAnswer(c.answer);
+  int confirmed = 0;
+  showAlert(&confirmed);
+  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要离开会议吗？"));
+  EXPECT_TRUE(alert->isShown()) << "answered after the caller's code, not inside it";
+  EXPECT_EQ(alert->parentWidget(), host);
+  EXPECT_EQ(alert->geometry(), QRect((944 - 328) / 2, (646 - 144) / 2, 328, 144));
+  if (c.click != nullptr) {
+    ASSERT_TRUE(click(QString::fromLatin1(c.click)));
+  }
+  drain();
+  EXPECT_FALSE(alert->isShown());
+  EXPECT_EQ(confirmed, c.confirmed);
+  EXPECT_EQ(NDAlertViewController::pendingAnswers(), 0);
+  // Closed twice: nothing more runs.
+  alert->disminssNDAlertViewController();
+  EXPECT_EQ(confirmed, c.confirmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AlertAnswerTest,
+                         ::testing::Values(AlertAnswerCase{"QueuedConfirm", NDAlertViewController::kConfirm, nullptr, 1},
+                                           AlertAnswerCase{"QueuedCancel", NDAlertViewController::kCancel, nullptr, 0},
+                                           AlertAnswerCase{"ClickConfirm", -1, "confirmButton", 1},
+                                           AlertAnswerCase{"ClickCancel", -1, "cancelButton", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AlertTest, UnansweredStaysUpWithItsTexts) {
+  int confirmed = 0;
+  showAlert(&confirmed);
+  drain();
+  EXPECT_TRUE(alert->isShown());
+  EXPECT_EQ(find<QLabel>(QStringLiteral("alertTitleLabel"))->text(), QStringLiteral("确定要离开会议吗？"));
+  EXPECT_EQ(find<QPushButton>(QStringLiteral("confirmButton"))->text(), QStringLiteral("确定"));
+  EXPECT_EQ(find<QPushButton>(QStringLiteral("cancelButton"))->text(), QStringLiteral("取消"));
+  alert->disminssNDAlertViewController();
+  EXPECT_FALSE(alert->isShown());
+  EXPECT_EQ(confirmed, 0);
+}
+
+TEST_F(AlertTest, AnswersGoInOrderAndAFillingAnewTakesTheNext) {
+  NDAlertViewController::setNextAnswer(NDAlertViewController::kCancel);
+  NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
+  int first = 0, second = 0;
+  showAlert(&first);
+  drain();
+  EXPECT_EQ(first, 0);
+  showAlert(&second);
+  drain();
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(NDAlertViewController::shownCount(), 2);
+}
+
+TEST_F(AlertTest, WholeBoundsAndANeverShownAlertClosesQuietly) {
+  alert->disminssNDAlertViewController();  // in no view: nothing happens
+  EXPECT_FALSE(alert->isShown());
+  alert->showInView(host, true);
+  EXPECT_EQ(alert->geometry(), host->rect());
+  alert->cancelButtonClicked();
+  EXPECT_FALSE(alert->isShown());
+}
+
+TEST_F(AlertTest, ClosingGivesTheWindowItsButtonsBack) {
+  OrbMacWindowController::setStandardButtonsEnabled(host, false, false, false);
+  EXPECT_FALSE(host->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  int confirmed = 0;
+  showAlert(&confirmed);
+  alert->cancelButtonClicked();
+  EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(host->isVisible());
+}
+
+TEST_F(AlertTest, SheetAnsweredInAdvanceOrByItsButton) {
+  NDAlertViewController::setNextAnswer(1);
+  int answered = -2;
+  NDAlertViewController::showSheet(host, QStringLiteral("会议正在进行中"), QStringLiteral("确定要退出吗？"),
+                                   {QStringLiteral("退出"), QStringLiteral("取消")},
+                                   [&](int index) { answered = index; });
+  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("会议正在进行中"));
+  drain();
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(find<QMessageBox>(QStringLiteral("NDAlertSheet")), nullptr) << "closed and deleted";
+
+  int clicked = -2;
+  NDAlertViewController::showSheet(host, QStringLiteral("第二个"), QString(), {QStringLiteral("好")},
+                                   [&](int index) { clicked = index; });
+  drain();
+  EXPECT_EQ(clicked, -2) << "waits for the user";
+  ASSERT_TRUE(click(QStringLiteral("NDAlertSheetButton0")));
+  EXPECT_EQ(clicked, 0);
+}
+
+}  // namespace

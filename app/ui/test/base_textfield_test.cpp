@@ -1,0 +1,185 @@
+// The length-checked fields: the rules of the account and password fields
+// (pastes cut to the cap, emoji taken out, a typed excess refused) and the
+// pages' general filter.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <vector>
+
+#include "base/ndcustomtextfield.h"
+#include "gui_fixture.h"
+
+namespace {
+
+using orbui::NDCustomTextField;
+
+class TextFieldTest : public orbuitest::PlainGuiTest {
+ protected:
+  void SetUp() override {
+    orbuitest::PlainGuiTest::SetUp();
+    window = std::make_unique<QWidget>();
+    field = new NDCustomTextField(window.get());
+    field->setObjectName(QStringLiteral("textFieldUnderTest"));
+    window->show();
+    field->setFocus();
+  }
+  void TearDown() override {
+    QApplication::clipboard()->clear();
+    window.reset();
+    orbuitest::PlainGuiTest::TearDown();
+  }
+  // A paste as the user does it: the clipboard holds the text, Ctrl+V.
+  void paste(const QString& text) {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    drain();
+  }
+
+  std::unique_ptr<QWidget> window;
+  NDCustomTextField* field = nullptr;
+};
+
+struct FieldCase {
+  const char* name;
+  bool password;
+  QString start;    // the text before
+  int cursor;       // where the cursor is
+  QString pasted;   // pasted (when not empty) ...
+  QString typed;    // ... or typed
+  QString expected;
+  int expectedCursor;
+};
+
+class TextFieldRuleTest : public TextFieldTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(TextFieldRuleTest, Table) {
+  const auto& c = GetParam();
+  field->setRule(c.password ? NDCustomTextField::passwordRule() : NDCustomTextField::accountRule());
+  if (c.password) field->setEchoMode(QLineEdit::Password);
+  field->setText(c.start);
+  field->setCursorPosition(c.cursor);
+  if (!c.pasted.isEmpty()) {
+    paste(c.pasted);
+  } else {
+    // One key press per character (an emoji is one press of two units).
+    for (char32_t u : c.typed.toUcs4()) {
+      const QString one = QString::fromUcs4(&u, 1);
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+      QApplication::sendEvent(field, &press);
+    }
+    drain();
+  }
+  EXPECT_EQ(field->text(), c.expected);
+  EXPECT_EQ(field->cursorPosition(), c.expectedCursor);
+}
+
+const QString k50 = QString(50, QLatin1Char('a'));
+const QString k40 = QString(40, QLatin1Char('a'));
+const QString k32 = QString(32, QLatin1Char('p'));
+const QString kGrin = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TextFieldRuleTest,
+    ::testing::Values(
+        FieldCase{"AccountPasteOf50Keeps40", false, QString(), 0, k50, QString(), k40, 40},
+        FieldCase{"AccountPasteIntoTheMiddleIsCut", false, QStringLiteral("abcdef"), 3, k40, QString(),
+                  QStringLiteral("abc") + QString(34, QLatin1Char('a')) + QStringLiteral("def"), 37},
+        FieldCase{"AccountTyped41stRemoved", false, k40, 40, QString(), QStringLiteral("b"), k40, 40},
+        FieldCase{"AccountPastedEmojiRemoved", false, QStringLiteral("al"), 2,
+                  QStringLiteral("i") + kGrin + QStringLiteral("ce"), QString(), QStringLiteral("alice"), 5},
+        FieldCase{"AccountTypedEmojiRemoved", false, QStringLiteral("bob"), 3, QString(), kGrin,
+                  QStringLiteral("bob"), 3},
+        FieldCase{"PasswordTyped33rdRefused", true, k32, 32, QString(), QStringLiteral("x"), k32, 32},
+        FieldCase{"PasswordTypedBadCharacterRestores", true, QStringLiteral("abc"), 3, QString(),
+                  QStringLiteral("-"), QStringLiteral("abc"), 3},
+        FieldCase{"PasswordPasteKeepsOnlyAllowed", true, QString(), 0, QStringLiteral("a-b_c.d e!"), QString(),
+                  QStringLiteral("ab_c.de"), 7},
+        FieldCase{"PasswordPasteCutTo32", true, QString(30, QLatin1Char('p')), 30, QStringLiteral("12345"),
+                  QString(), QString(30, QLatin1Char('p')) + QStringLiteral("12"), 32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The pages' filter: the cap and the block's removal.
+struct VerifyCase {
+  const char* name;
+  QString start;
+  int cursor;
+  int max;
+  bool digitsOnly;  // the block drops non-digits; else returns its input
+  QString expected;
+  int expectedCursor;
+};
+
+class VerifyTest : public TextFieldTest, public ::testing::WithParamInterface<VerifyCase> {};
+
+TEST_P(VerifyTest, Table) {
+  const auto& c = GetParam();
+  QLineEdit plain(window.get());
+  plain.setText(c.start);
+  plain.setCursorPosition(c.cursor);
+  NDCustomTextField::verifyTextWithMaxLength(&plain, c.max, [&](const QString& before) {
+    if (!c.digitsOnly) return before;
+    QString out;
+    for (QChar ch : before) {
+      if (ch.isDigit()) out += ch;
+    }
+    return out;
+  });
+  EXPECT_EQ(plain.text(), c.expected);
+  EXPECT_EQ(plain.cursorPosition(), c.expectedCursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verify, VerifyTest,
+    ::testing::Values(
+        // 30 units and a paste of 5 at the end: the first 32 stay.
+        VerifyCase{"PasteOverTheCap", QString(35, QLatin1Char('1')), 35, 32, false, QString(32, QLatin1Char('1')),
+                   32},
+        // 32 units and one typed at the start: removed again, cursor back at 0.
+        VerifyCase{"TypedAtTheStartOfAFullField", QStringLiteral("9") + QString(32, QLatin1Char('1')), 1, 32, false,
+                   QString(32, QLatin1Char('1')), 0},
+        VerifyCase{"UnchangedLeavesFieldAndCursor", QStringLiteral("12345"), 2, 32, false, QStringLiteral("12345"),
+                   2},
+        VerifyCase{"BlockRemovesCharacters", QStringLiteral("12a3"), 3, 32, true, QStringLiteral("123"), 2},
+        VerifyCase{"AfterTheCursorLongerThanTheCap", QStringLiteral("a") + QString(5, QLatin1Char('1')), 1, 3, true,
+                   QString(5, QLatin1Char('1')), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Records what the field tells its delegate.
+class TextFieldProbeDelegate : public orbui::NDCustomTextFieldDelegate {
+ public:
+  int draws = 0, presses = 0, focus = 0;
+  void ndCustomTextFieldDrawRect(NDCustomTextField*, const QRect&) override { ++draws; }
+  void ndCustomTextFieldMouseDown(NDCustomTextField*, QMouseEvent*) override { ++presses; }
+  void ndCustomTextFieldBecomFirstResponder(NDCustomTextField*) override { ++focus; }
+};
+
+TEST_F(TextFieldTest, DelegateHearsPaintPressAndFocus) {
+  TextFieldProbeDelegate delegate;
+  QLineEdit other(window.get());
+  other.setFocus();
+  field->setCustomDelegate(&delegate);
+  ASSERT_TRUE(click(QStringLiteral("textFieldUnderTest")));
+  EXPECT_EQ(delegate.presses, 1);
+  EXPECT_EQ(delegate.focus, 1);
+  field->repaint();
+  EXPECT_GE(delegate.draws, 1);
+  field->setCustomDelegate(nullptr);
+}
+
+TEST_F(TextFieldTest, PasteDetectionAndEmoji) {
+  EXPECT_TRUE(NDCustomTextField::isPaste(QStringLiteral("abcXYZ"), 6, QStringLiteral("XYZ")));
+  EXPECT_TRUE(NDCustomTextField::isPaste(QStringLiteral("abXYZc"), 5, QStringLiteral("XYZ")));
+  EXPECT_FALSE(NDCustomTextField::isPaste(QStringLiteral("abXYZc"), 6, QStringLiteral("XYZ")));
+  EXPECT_FALSE(NDCustomTextField::isPaste(QStringLiteral("XY"), 2, QStringLiteral("XYZ")));
+  EXPECT_FALSE(NDCustomTextField::isPaste(QStringLiteral("abc"), 3, QString()));
+  EXPECT_TRUE(NDCustomTextField::containsEmoji(QStringLiteral("a") + kGrin));
+  EXPECT_FALSE(NDCustomTextField::containsEmoji(QStringLiteral("会议123")));
+  EXPECT_EQ(NDCustomTextField::filterEmoji(QStringLiteral("会") + kGrin + QStringLiteral("议")),
+            QStringLiteral("会议"));
+}
+
+}  // namespace

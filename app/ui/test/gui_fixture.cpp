@@ -1,0 +1,104 @@
+#include "gui_fixture.h"
+
+#include <sys/stat.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "base/ndalertviewcontroller.h"
+#include "base/ndshowmessagewindowcontroller.h"
+#include "base/orbmacwindowcontroller.h"
+
+namespace orbuitest {
+
+QWidget* findWidget(const QString& name, const QMetaObject& type) {
+  QWidget* hidden = nullptr;
+  const auto consider = [&](QWidget* w) -> QWidget* {
+    if (w->objectName() != name || !w->metaObject()->inherits(&type)) return nullptr;
+    if (w->isVisible()) return w;
+    if (hidden == nullptr) hidden = w;
+    return nullptr;
+  };
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (QWidget* w = consider(top)) return w;
+    for (QWidget* child : top->findChildren<QWidget*>(name)) {
+      if (QWidget* w = consider(child)) return w;
+    }
+  }
+  return hidden;
+}
+
+size_t drainQtEvents() {
+  size_t rounds = 0;
+  for (int i = 0; i < 100; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const bool more = QCoreApplication::eventDispatcher() != nullptr &&
+                      QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
+    if (!more) return rounds;
+    ++rounds;
+  }
+  return rounds;
+}
+
+void waitForQtEvents(int ms) {
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, ms);
+}
+
+bool clickWidget(QWidget* widget) {
+  if (!widget->isVisible()) {
+    ADD_FAILURE() << "click: " << widget->objectName().toStdString() << " is not shown";
+    return false;
+  }
+  if (!widget->isEnabled()) {
+    ADD_FAILURE() << "click: " << widget->objectName().toStdString() << " is disabled";
+    return false;
+  }
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  return true;
+}
+
+bool typeIntoWidget(QWidget* widget, const QString& text) {
+  if (!widget->isEnabled()) {
+    ADD_FAILURE() << "typeInto: " << widget->objectName().toStdString() << " is disabled";
+    return false;
+  }
+  widget->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(widget, text);
+  return true;
+}
+
+void GuiSandbox::SetUp(const std::string& home) {
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  hadRuntimeDir_ = old != nullptr;
+  if (old != nullptr) oldRuntimeDir_ = old;
+  runtimeDir_ = home + "/run";
+  ::mkdir(runtimeDir_.c_str(), 0700);
+  ::setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+  orbui::NDAlertViewController::resetSeam();
+  if (auto* toast = orbui::OrbMacWindowController::registeredInstance<orbui::NDShowMessageWindowController>()) {
+    toast->dismissNow();
+  }
+}
+
+void GuiSandbox::TearDown() {
+  orbui::NDAlertViewController::resetSeam();
+  if (auto* toast = orbui::OrbMacWindowController::registeredInstance<orbui::NDShowMessageWindowController>()) {
+    toast->dismissNow();
+  }
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->isVisible() && top->isModal()) top->close();
+  }
+  if (hadRuntimeDir_) {
+    ::setenv("XDG_RUNTIME_DIR", oldRuntimeDir_.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+
+}  // namespace orbuitest
