@@ -105,7 +105,13 @@ class Registry {
     }
     conn = x11->connection();
     ownConnection = false;
-    root = firstRoot(conn, 0);
+    // The screen DISPLAY names (":0.1" is screen 1), as Qt's connection has it.
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+    std::free(host);
+    root = firstRoot(conn, screen);
     if (!filter) {
       filter = std::make_unique<NativeFilter>();
       gui->installNativeEventFilter(filter.get());
@@ -217,7 +223,7 @@ class Registry {
   }
 
   void ungrab(Entry& e) {
-    if (conn) {
+    if (conn && !xcb_connection_has_error(conn)) {
       for (uint16_t extra : kIgnoredMasks) {
         xcb_ungrab_key(conn, e.keycode, root, static_cast<uint16_t>(e.mask | extra));
       }
@@ -248,6 +254,20 @@ class Registry {
       handle(ev);
       std::free(ev);
     }
+    if (xcb_connection_has_error(conn)) lostConnection();
+  }
+
+  // The X server went away: the grabs went with it; nothing more is read
+  // (a broken socket would stay readable).
+  void lostConnection() {
+    log("NDHotKeyEquivalentUtil: the X connection is lost; the hot keys are released");
+    for (Entry& e : entries) e.active = false;
+    notifier.reset();
+    xcb_disconnect(conn);
+    conn = nullptr;
+    root = 0;
+    ownConnection = false;
+    reason = "the X connection is lost";
   }
 
   // True when the event was one of our hot keys.
