@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingneighbours.h"
 #include "meeting/meetingtabbarviewcontroller.h"

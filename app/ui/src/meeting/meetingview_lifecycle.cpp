@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "base/orbmacwindowcontroller.h"
+#include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingneighbours.h"
 #include "meeting/meetingtabbarviewcontroller.h"

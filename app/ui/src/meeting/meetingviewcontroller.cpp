@@ -3,6 +3,7 @@
 #include "meeting/meetingviewcontroller.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -93,9 +94,21 @@ MeetingViewController* MeetingViewController::shareInstance() {
   return OrbViewController::shareInstance<MeetingViewController>();
 }
 
+namespace meetingviewcontroller_detail {
+MeetingViewController::ModelFactory& modelFactory() {
+  static MeetingViewController::ModelFactory factory;
+  return factory;
+}
+}  // namespace meetingviewcontroller_detail
+
+void MeetingViewController::setModelFactory(ModelFactory factory) {
+  meetingviewcontroller_detail::modelFactory() = std::move(factory);
+}
+
 MeetingViewController::MeetingViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("MeetingViewController"));
-  meetingModel_ = std::make_shared<orb::MeetingModel>();
+  if (const ModelFactory& factory = meetingviewcontroller_detail::modelFactory()) meetingModel_ = factory();
+  if (!meetingModel_) meetingModel_ = std::make_shared<orb::MeetingModel>();
   // The model's blocks exist before any view does.
   setModelCallback();
 }

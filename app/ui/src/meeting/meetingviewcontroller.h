@@ -115,6 +115,11 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   explicit MeetingViewController(QWidget* parent = nullptr);
   ~MeetingViewController() override;
 
+  // The model a new controller makes (null: a MeetingModel with the
+  // desktop's parts). Tests give the model of their fixture.
+  using ModelFactory = std::function<std::shared_ptr<orb::MeetingModel>()>;
+  static void setModelFactory(ModelFactory factory);
+
   // ======================================================================
   // ---- meeting window (construction, lifecycle, bindings, actions)
   // ======================================================================

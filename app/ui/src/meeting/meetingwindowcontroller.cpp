@@ -43,6 +43,9 @@ void MeetingWindowController::windowDidLoad() {
   setContentViewController(meetingViewController);
   setMovableByWindowBackground(true);
   isFullScreen = false;
+  // The window's exposure tells whether it can be seen.
+  winId();
+  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
 }
 
 QRect MeetingWindowController::mainScreenFrame() const {
@@ -59,17 +62,6 @@ void MeetingWindowController::postFrameNote(const char* name, bool yes) {
 }
 
 // ---------------------------------------------------------------- open and close
-
-void MeetingWindowController::openForMeeting(int32_t meetingType) {
-  const QRect screen = mainScreenFrame();
-  // Centred, 50 above the middle.
-  setGeometry(screen.x() + (screen.width() - kMeetingWindowWidth) / 2,
-              screen.y() + (screen.height() - kMeetingWindowHeight) / 2 - 50, kMeetingWindowWidth,
-              kMeetingWindowHeight);
-  showWindow();
-  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
-  if (meetingViewController != nullptr) meetingViewController->initMeetingViewWithType(meetingType);
-}
 
 bool MeetingWindowController::windowShouldClose() {
   if (meetingViewController != nullptr) meetingViewController->showEndMeetingAlertViewWithTerminateAPP(false);

@@ -50,10 +50,6 @@ class MeetingWindowController : public OrbMacWindowController {
   bool windowShouldClose();
   // Closes (hides) the window without the prompt: the meeting view's close.
   void closeWindow();
-  // A meeting started (the meeting list's call-state handler): the window
-  // gets its standard frame, 944 x 646 centred 50 above the screen's middle,
-  // comes to the front, and the meeting view opens (initMeetingViewWithType).
-  void openForMeeting(int32_t meetingType);
 
   // The window's events as the desktop reports them (called from the Qt
   // events below; tests call them directly too).
