@@ -70,6 +70,7 @@ class MeetingListJoinTest : public GuiTest {
     std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
     orb::OrbModel::setLoginUserInfoFromAps(*aps);
     orb::OrbModel::setRegisterProtocol(2);  // calls go over RTC
+    orb::ConfigFileController::createSystemSettingConfigFile();  // as the launch makes it
     auto seen = rtc;
     MeetingListViewController::setRtcConfigSinkForTest([seen](const mtrtcmphost::RtcConfigData& c) {
       std::lock_guard<std::mutex> g(seen->lock);
@@ -307,7 +308,7 @@ TEST_F(MeetingListJoinTest, BusyAnswers) {
 TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
   auto* meetingWindow = OrbMacWindowController::shareInstance<orbui::MeetingWindowController>();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const QRect framed((screen.width() - 944) / 2, (screen.height() - 646) / 2 - 50, 944, 646);
+  const QPoint framed((screen.width() - 944) / 2, (screen.height() - 646) / 2 - 50);
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
     list->showMeetingCallingViewWithMeetingName(QStringLiteral("1239990001"), false);
@@ -316,7 +317,11 @@ TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
     ReportState(orb::MeetingListModel::kStateStarted);
     EXPECT_FALSE(OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible());
     EXPECT_TRUE(meetingWindow->isVisible());
-    EXPECT_EQ(meetingWindow->geometry(), framed);
+    EXPECT_EQ(meetingWindow->size(), QSize(944, 646));
+    // The test screen is narrower than the window: its platform moves such
+    // a window in by the frame's width (2) at most.
+    EXPECT_NEAR(meetingWindow->pos().x(), framed.x(), 2);
+    EXPECT_EQ(meetingWindow->pos().y(), framed.y());
     // The user makes it bigger; the next start frames it again.
     meetingWindow->setGeometry(10, 10, 1200, 800);
     // State 2 closes the windows and brings the main window back.

@@ -404,7 +404,7 @@ void MasterViewController::layoutRegions() {
   homepageView->setGeometry(kMenuWidth, banner, w - kMenuWidth, h - banner);
   showTimeLabel->setGeometry(60, 70, 300, 70);
   showDateLabel->setGeometry(64, 146, 120, 24);
-  showWeekLabel->setGeometry(170, 146, 120, 24);
+  showWeekLabel->setGeometry(150, 146, 120, 24);
   const int row = 270;
   QPushButton* buttons[] = {createMeetingButton, joinMeetingButton, agendaMeetingButton};
   QLabel* labels[] = {createMeetingLabel, joinMeetingLabel, agendaMeetingLabel};

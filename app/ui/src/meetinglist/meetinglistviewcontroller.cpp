@@ -309,10 +309,12 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
         QWidget* meetingWindow = OrbMacWindowController::shareInstance<MeetingWindowController>()->window();
         QRect screen(0, 0, 1920, 1080);
         if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
-        // Centred, 50 above the middle (top-left origin).
+        // Centred, 50 above the middle (top-left origin); the position is
+        // the frame's, as the window's frame is what gets placed.
         const int x = screen.x() + (screen.width() - kMeetingWindowWidth) / 2;
         const int y = screen.y() + (screen.height() - kMeetingWindowHeight) / 2 - 50;
-        meetingWindow->setGeometry(x, y, kMeetingWindowWidth, kMeetingWindowHeight);
+        meetingWindow->resize(kMeetingWindowWidth, kMeetingWindowHeight);
+        meetingWindow->move(x, y);
         meetingWindow->show();
         meetingWindow->raise();
         meetingWindow->activateWindow();
