@@ -334,6 +334,14 @@ TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
   EXPECT_EQ(rtc->cameraStops, 2);
 }
 
+TEST_F(MeetingListJoinTest, EndedMeeting) {
+  // Over RTC registration the end is only told; the meeting window closes
+  // itself.
+  ReportState(orb::MeetingListModel::kStateEnded);
+  EXPECT_EQ(ToastText(), QStringLiteral("会议结束"));
+  EXPECT_TRUE(main->isVisible());
+}
+
 TEST_F(MeetingListJoinTest, StatesThatChangeNothing) {
   struct Row {
     const char* what;
