@@ -230,6 +230,15 @@ TEST_F(MasterWindowTest, ForcedPasswordPromptBlocksTheTabs) {
   EXPECT_FALSE(page->isModifyingPassword());
   EXPECT_FALSE(page->modifyPasswordAlertView->isVisible());
   EXPECT_EQ(ToastText(), QStringLiteral("密码修改成功"));
+  // Its "确定" closes it and frees the tabs.
+  page->showModifyLoginPasswordAlertView();
+  drain();
+  ASSERT_TRUE(click("alertConfirmButton"));
+  EXPECT_FALSE(page->isModifyingPassword());
+  EXPECT_FALSE(page->modifyPasswordAlertView->isVisible());
+  page->meetingButtonClicked();
+  drain();
+  EXPECT_TRUE(OrbViewController::shareInstance<orbui::MeetingListViewController>()->isVisible());
 }
 
 TEST_F(MasterWindowTest, LogoutDuringAMeetingIsRefused) {

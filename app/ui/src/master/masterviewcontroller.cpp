@@ -312,8 +312,15 @@ void MasterViewController::initMasterView() {
   fill(modifyPasswordAlertView, QColor(0, 0, 0, 77));
   auto* alertText = makeLabel(modifyPasswordAlertView, "modifyPasswordAlertLabel",
                               QStringLiteral("您的密码需要修改，请修改密码后重新登录。"));
-  alertText->setAlignment(Qt::AlignCenter);
+  alertText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  alertText->setContentsMargins(0, 40, 0, 0);
   alertText->setStyleSheet(QStringLiteral("background:white;border-radius:4px;color:rgb(51,51,51);font-size:14px;"));
+  // Until the change-password page comes, the prompt only closes.
+  auto* alertConfirm = makeButton(modifyPasswordAlertView, "alertConfirmButton", QStringLiteral("确定"));
+  connect(alertConfirm, &QPushButton::clicked, this, [this] {
+    modifyPasswordAlertView->hide();
+    showModifyPasswordView(false);
+  });
   modifyPasswordAlertView->hide();
 
   // The hosted pages: meeting list, messages and organisation in the list
@@ -436,6 +443,10 @@ void MasterViewController::layoutRegions() {
   modifyPasswordAlertView->setGeometry(rect());
   if (QWidget* text = modifyPasswordAlertView->findChild<QWidget*>(QStringLiteral("modifyPasswordAlertLabel"))) {
     text->setGeometry((w - 400) / 2, (h - 160) / 2, 400, 160);
+  }
+  if (QWidget* ok = modifyPasswordAlertView->findChild<QWidget*>(QStringLiteral("alertConfirmButton"))) {
+    ok->setGeometry((w - 100) / 2, (h - 160) / 2 + 100, 100, 32);
+    ok->raise();
   }
   // Overlays laid over the whole page follow its size.
   for (QObject* o : children()) {
@@ -829,6 +840,9 @@ void MasterViewController::logoutButtonClicked() {
     return;
   }
   if (QWidget* main = window()) main->hide();
+  // The password change ends with the login.
+  modifyPasswordAlertView->hide();
+  isModifyingPassword_ = false;
   mastervc::centreAndShow(OrbMacWindowController::shareInstance<LoginWindowController>());
   showHomePageViewWhenLogout();
   homepageView->show();
