@@ -38,6 +38,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/configfile.h"
+#include "orb/meeting/meetingcallingmodel.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -332,6 +333,33 @@ TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
   }
   std::lock_guard<std::mutex> g(rtc->lock);
   EXPECT_EQ(rtc->cameraStops, 2);
+}
+
+TEST_F(MeetingListJoinTest, LinkJoinCallsTwoSecondsLater) {
+  auto* callingPage = OrbViewController::shareInstance<orbui::MeetingCallingViewController>();
+  auto* calling = OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>();
+  // Without a meeting from a link nothing happens.
+  callingPage->meetingCallingModel.reset();
+  list->joinURLNotifyMeeting();
+  drain();
+  EXPECT_FALSE(calling->isVisible());
+  EXPECT_TRUE(main->isVisible());
+
+  auto data = std::make_shared<orb::MeetingNotifyData>();
+  data->setSourceName(std::string("周会"));
+  data->setSourceE164(std::string("1239990002"));
+  callingPage->initMeetingCallingViewWithNotifyData(data);
+  ClearPosted();
+  list->joinURLNotifyMeeting();
+  drain();
+  EXPECT_TRUE(calling->isVisible());
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_EQ(callingPage->meetingNameLabel->text(), QStringLiteral("正在呼叫“周会”"));
+  for (const std::string& name : PostedNames()) EXPECT_NE(name, ev::Ev_MT_BLL_Conf_MakeCall_Cmd);
+  advance(orb::MeetingCallingModel::kJoinByUrlDelayMs);
+  EXPECT_TRUE(TakePostedUpTo(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
+                             {{"mt.TMtCallParam",
+                               "conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: \"1239990002\" } }"}}));
 }
 
 TEST_F(MeetingListJoinTest, EndedMeeting) {
