@@ -19,6 +19,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/meetingmemberviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/configfile.h"
@@ -369,7 +370,7 @@ void MeetingListViewController::joinMeetingResult(bool success, int32_t errorCod
       OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate();
       shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
       masterViewController()->showMessageWithString(meetinglistvc::meetingErrorText(errorCode));
-      if (errorCode == 1009 || errorCode == 1026 || errorCode == 1062) refreshMeetingListButtonClicked();
+      if (errorCode == 1009 || errorCode == 1026 || errorCode == 1062) refreshButtonClicked();
     }
   }
   isJoinMeetingByInputE164_ = false;
@@ -428,7 +429,12 @@ void MeetingListViewController::updateMeetingListByMeetingStart() {
 
 void MeetingListViewController::queryMeetingList() { meetingListModel_->queryMeetingList(); }
 
-void MeetingListViewController::refreshMeetingListButtonClicked() { meetingListModel_->queryMeetingList(); }
+void MeetingListViewController::refreshButtonClicked() {
+  if (MeetingPasswordViewController::shareInstance()->isViewInSuperview()) return;
+  if (!orb::NetworkStatesUtil::isEnableNetwork()) return;
+  clearSearchResultArray();
+  queryMeetingList();
+}
 
 void MeetingListViewController::clearSearchResultArray() {}
 
