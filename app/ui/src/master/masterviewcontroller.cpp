@@ -802,7 +802,7 @@ void MasterViewController::createMeetingButtonClicked() {
     return;
   }
   if (isOverlayUp()) return;
-  // The start-meeting form comes with its own issue: the page is asked, not
+  // The start-meeting form comes later: the page is asked, not
   // laid over the window (an empty page would leave no way back).
   createMeetingViewController_ = OrbViewController::shareInstance<CreateMeetingViewController>();
   createMeetingViewController_->initCreateMeetingView();
@@ -822,7 +822,7 @@ void MasterViewController::joinMeetingButtonClicked() {
 void MasterViewController::agendaMeetingButtonClicked() {
   paneReset();
   if (isOverlayUp()) return;
-  // The booking form comes with its own issue (see createMeetingButtonClicked).
+  // The booking form comes later (see createMeetingButtonClicked).
   OrbViewController::shareInstance<CreateAgendaViewController>()->initWithType(1);
 }
 

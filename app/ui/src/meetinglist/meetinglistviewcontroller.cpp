@@ -198,7 +198,7 @@ void MeetingListViewController::setModelCallback() {
   QPointer<MeetingListViewController> page(this);
   orb::MeetingListModel& model = *meetingListModel_;
   model.setMeetingListUpdateBlock([alive, page](int32_t, bool) {
-    // The list comes with the meeting list issue.
+    // The list itself comes later.
   });
   model.setMeetingStateChangeBlock([alive, page](int32_t state, int32_t meetingType, int32_t numberType,
                                                  std::optional<std::string> text,
@@ -336,7 +336,7 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
     }
     case orb::MeetingListModel::kStateIncoming:
       if (numberType == 1) return;
-      // The invitation window comes with the incoming-call issue.
+      // The invitation window comes later.
       meetinglistvc::log("meetingCalledViewController = (none): invitation from " + text.value_or(std::string()));
       return;
     case orb::MeetingListModel::kStateEnded:
@@ -405,7 +405,7 @@ void MeetingListViewController::hangupWhenNetDisconnect() {
 
 void MeetingListViewController::displayMeetingPasswordView() {
   meetinglistvc::log("displayMeetingPasswordView");
-  // The password prompt comes with its own issue: until then the meeting
+  // The password prompt comes later: until then the meeting
   // cannot be entered, and the call is given up as the prompt's cancel does.
   meetingListModel_->quitMeetingWithNoPassword();
 }
@@ -420,7 +420,7 @@ void MeetingListViewController::joinPasswordMeetingSuccess() {
 
 void MeetingListViewController::updateMeetingListByMeetingStart() {
   if (!orb::OrbModel::getIsInMeeting()) return;
-  // The list itself comes with the meeting list issue: the current meeting
+  // The list itself comes later: the current meeting
   // is never above the top, so only the information view is told.
   shareInstance<MeetingInformationViewController>()->updateBackToMeetingButton();
 }
