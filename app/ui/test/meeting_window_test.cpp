@@ -26,8 +26,10 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting/standins/standinpanel.h"
 #include "meeting_fixture.h"
+#include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
+#include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 
@@ -97,6 +99,8 @@ class MeetingWindowTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     GuiTestOn<orbmeetingtest::MeetingModelTest>::TearDown();
   }
   void ReleaseWindow() {
+    // The meeting list holds the view's model: it goes with the view.
+    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
     orbui::OrbMacWindowController::releaseInstance<MeetingWindowController>();
     orbui::OrbViewController::releaseInstance<MeetingViewController>();
     drain();
@@ -308,6 +312,26 @@ TEST_P(MeetingWindowSizeTest, TheCloseGivesTheStandardSizeAtTheSameBottomLeftCor
 INSTANTIATE_TEST_SUITE_P(Sizes, MeetingWindowSizeTest,
                          ::testing::Values(MeetwinSizeCase{944, 646, 944, 646}, MeetwinSizeCase{1200, 800, 944, 646},
                                            MeetwinSizeCase{944, 700, 944, 646}, MeetwinSizeCase{1000, 646, 944, 646}));
+
+// The meeting list's start report frames the window at 944 x 646 (centred
+// on the screen, which the offscreen platform keeps on it), however the user
+// sized it in the meeting before.
+TEST_F(MeetingWindowTest, EachStartFramesTheWindowAtTheStandardSize) {
+  auto* list = orbui::OrbViewController::shareInstance<orbui::MeetingListViewController>();
+  for (int meeting = 0; meeting < 2; ++meeting) {
+    window->setGeometry(20, 30, 1400, 900);
+    drain();
+    ASSERT_EQ(window->geometry().size(), QSize(1400, 900));
+    orb::OrbModel::setIsInMeeting(true);
+    list->meetingStateChange(orb::MeetingListModel::kStateStarted, 0, 0, std::nullopt);
+    drain();
+    EXPECT_EQ(window->geometry().size(), QSize(944, 646)) << "meeting " << meeting;
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(view->isMeetingViewClosed);
+    view->closeMeetingView();
+    drain();
+  }
+}
 
 TEST_F(MeetingWindowTest, EveryMeetingStartsFromTheBaseView) {
   OpenMeeting();
