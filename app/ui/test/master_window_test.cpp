@@ -25,7 +25,7 @@
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
-#include "mtapi/apistruct_structrest.h"
+#include "mtapi/mtapi_structs.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 
@@ -61,6 +61,8 @@ class MasterWindowTest : public GuiTest {
     if (window) window->hide();
     if (page) {
       page->showModifyLoginPasswordResult(true);
+      page->showDisconnectServerView(false, false);
+      page->connectingView->hide();
       page->homepageButtonClicked();
     }
     OrbViewController::shareInstance<orbui::HistoryViewController>()->setUnreadHistoryNumber(0);
@@ -269,6 +271,34 @@ TEST_F(MasterWindowTest, ConnectionBanner) {
     EXPECT_EQ(page->getIsShowConnectingView(), row.connecting && row.height > 0);
     // The columns start below the banner.
     EXPECT_EQ(page->middleView->y(), row.height);
+  }
+}
+
+TEST_F(MasterWindowTest, HoverImagesKeepTheCurrentTab) {
+  struct Row {
+    const char* key;
+    QPushButton* MasterViewController::*button;
+    const char* entered;
+    const char* exited;
+  };
+  // On the home tab.
+  const Row rows[] = {
+      {"HomepageButton", &MasterViewController::homepageButton, "主界面-首页-down", "主界面-首页-down"},
+      {"MeetingButton", &MasterViewController::meetingButton, "主界面-会议-hover", "主界面-会议-normal"},
+      {"SettingButton", &MasterViewController::settingButton, "主界面-设置-hover", "主界面-设置-normal"},
+      {"JoinMeetingButton", &MasterViewController::joinMeetingButton, "主界面-加入会议-hover",
+       "主界面-加入会议-normal"},
+  };
+  Open();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    QPushButton* button = page->*row.button;
+    page->mouseEntered(QString::fromLatin1(row.key));
+    EXPECT_EQ(button->property("imageName").toString(), QString::fromUtf8(row.entered));
+    page->mouseEntered(QStringLiteral("NoSuchButton"));
+    EXPECT_EQ(button->property("imageName").toString(), QString::fromUtf8(row.entered));
+    page->mouseExited(QString::fromLatin1(row.key));
+    EXPECT_EQ(button->property("imageName").toString(), QString::fromUtf8(row.exited));
   }
 }
 

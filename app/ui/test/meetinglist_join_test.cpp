@@ -34,7 +34,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/joinmeetingviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
-#include "mtapi/apistruct_structrest.h"
+#include "mtapi/mtapi_structs.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/configfile.h"
@@ -103,6 +103,8 @@ class MeetingListJoinTest : public GuiTest {
 
   // Home → "加入会议" → the meetings tab → "会议号入会": the panel up.
   void OpenPanel() {
+    master->homepageButtonClicked();
+    drain();
     ASSERT_TRUE(clickWidget(master->joinMeetingButton));
     drain();
     ASSERT_TRUE(list->isVisible());
@@ -194,8 +196,6 @@ TEST_F(MeetingListJoinTest, NumberFieldTakesDigitsUpToTwelve) {
 TEST_F(MeetingListJoinTest, JoinIsDisabledOnEveryOpening) {
   for (int opening = 0; opening < 2; ++opening) {
     SCOPED_TRACE(opening);
-    master->homepageButtonClicked();
-    drain();
     OpenPanel();
     EXPECT_TRUE(panel->meetingE164TextField->text().isEmpty());
     EXPECT_FALSE(panel->joinMeetingButton->isEnabled());

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 
@@ -26,6 +27,15 @@
 #include "zurtest/run_program.h"
 
 namespace shell_instance_test {
+
+// build/bin/orb, beside the test program's folder (build/tests).
+std::string OrbProgram() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "orb";
+  const std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/')) + "/../bin/orb";
+}
 
 using orbui::InstanceMessage;
 using orbui::SingleInstance;
@@ -58,7 +68,7 @@ class ShellInstanceTest : public shelltest::ShellTest {
         while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(5000)) {
           reply += socket.readAll().toStdString();
         }
-        reply += socket.readAll().toStdString();
+        if (socket.isOpen()) reply += socket.readAll().toStdString();
       }
       done = true;
     });
@@ -189,7 +199,7 @@ TEST_F(ShellInstanceTest, APeerThatSaysNothingIsDroppedAfterFiveSeconds) {
   QLocalSocket silent;
   silent.connectToServer(Path());
   ASSERT_TRUE(silent.waitForConnected(5000));
-  ASSERT_TRUE(waitFor([&] { return instance->findChildren<QLocalSocket*>().size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return instance->server()->findChildren<QLocalSocket*>().size() == 1; }));
   advance(SingleInstance::kIdleMs - 1);
   EXPECT_EQ(refused.count(), 0);
   advance(1);
@@ -219,7 +229,7 @@ TEST_F(ShellInstanceTest, ASecondOrbHandsItsLinkToTheRunningOneAndEndsWithZero) 
   ASSERT_GE(log, 0);
   pid_t pid = 0;
   // The link is one argument, never through a shell.
-  ASSERT_EQ(zurtest::SpawnProgram({ORBUI_ORB_BIN, link}, log, &pid), 0);
+  ASSERT_EQ(zurtest::SpawnProgram({OrbProgram(), link}, log, &pid), 0);
   ::close(log);
   int status = 0;
   const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30'000);

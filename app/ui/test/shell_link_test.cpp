@@ -111,9 +111,9 @@ TEST(ShellLinkEditionTest, OnlyTheGeneralEditionHasAScheme) {
   orb::NDVersionUtil::resetForTesting();
   orb::NDVersionUtil::setVersionIsORb(true);
   orb::NDVersionUtil::setOrbCustomer(1);
-  EXPECT_EQ(orbui::joinLinkSchemeOfEdition(), "QuorvanOrbMac://");
+  EXPECT_EQ(orbui::AppDelegate::joinLinkSchemeOfEdition(), "QuorvanOrbMac://");
   orb::NDVersionUtil::setOrbCustomer(4);
-  EXPECT_EQ(orbui::joinLinkSchemeOfEdition(), "");
+  EXPECT_EQ(orbui::AppDelegate::joinLinkSchemeOfEdition(), "");
   EXPECT_EQ(orbui::parseJoinLink("QuorvanOrbMac://join?isJoinMeeting=1&a=1&b=x&c=0", "").kind, Kind::kIgnored);
   orb::NDVersionUtil::resetForTesting();
 }
@@ -192,6 +192,17 @@ TEST_F(ShellLinkTest, ALinkJoinsOnlyAfterLoginOutsideAMeetingAndThroughTheCallin
     EXPECT_EQ(Ports().Count("joinURLNotifyMeeting without the calling window"), 0);
   }
   orb::OrbModel::setIsInMeeting(false);
+}
+
+TEST_F(ShellLinkTest, ALinkCannotForgeLogLines) {
+  (void)Started();
+  ClearLog();
+  Ports().calls.clear();
+  Open("QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1&meetingName=x&isAnonymous=%0Aorb: fake\n");
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  EXPECT_TRUE(Logged("isAnonymous=?orb: fake"));
+  EXPECT_TRUE(Logged("openURLString=QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1&meetingName=x&isAnonymous=%0Aorb: fake?"));
+  EXPECT_TRUE(Ports().calls.empty());
 }
 
 TEST_F(ShellLinkTest, OnlyTheFirstLinkCounts) {

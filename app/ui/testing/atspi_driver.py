@@ -17,6 +17,7 @@ A match ("match" in every command that takes one):
      "window": true,          only top-level windows (the application's
                               children: frame, dialog, filler...)
      "index": 0,              the n-th of the matches, in tree order
+                              (-1: the last)
      "app": "orb"}            the application (default --app)
 
 Commands ("cmd"):
@@ -241,7 +242,9 @@ class Driver:
 
         def check():
             found = self.matches(match)
-            return found[index] if len(found) > index else None
+            if -len(found) <= index < len(found):
+                return found[index]
+            return None
 
         acc = self.waiter.until(check, timeout)
         if acc is None:

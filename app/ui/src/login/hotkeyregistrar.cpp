@@ -217,7 +217,7 @@ class Registry {
   }
 
   void ungrab(Entry& e) {
-    if (conn) {
+    if (conn && !xcb_connection_has_error(conn)) {
       for (uint16_t extra : kIgnoredMasks) {
         xcb_ungrab_key(conn, e.keycode, root, static_cast<uint16_t>(e.mask | extra));
       }
@@ -248,6 +248,20 @@ class Registry {
       handle(ev);
       std::free(ev);
     }
+    if (xcb_connection_has_error(conn)) lostConnection();
+  }
+
+  // The X server went away: the grabs went with it; nothing more is read
+  // (a broken socket would stay readable).
+  void lostConnection() {
+    log("NDHotKeyEquivalentUtil: the X connection is lost; the hot keys are released");
+    for (Entry& e : entries) e.active = false;
+    notifier.reset();
+    xcb_disconnect(conn);
+    conn = nullptr;
+    root = 0;
+    ownConnection = false;
+    reason = "the X connection is lost";
   }
 
   // True when the event was one of our hot keys.

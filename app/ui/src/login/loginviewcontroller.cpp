@@ -776,6 +776,13 @@ bool LoginViewController::eventFilter(QObject* watched, QEvent* event) {
       }
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         // The field keeps the focus; the key's release logs in (or cancels).
+        static_cast<QWidget*>(watched)->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+    } else if (event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+        if (loginButton->isEnabled()) loginButtonClicked();
         return true;
       }
     }

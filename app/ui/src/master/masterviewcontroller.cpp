@@ -361,6 +361,12 @@ void MasterViewController::initMasterView() {
   connect(managerConfirmQuitButton, &QPushButton::clicked, this, [this] { confirmQuitButtonClicked(); });
   connect(managerConfirmCancelButton, &QPushButton::clicked, this, [this] { managerConfirmCancelButtonClicked(); });
 
+  for (QPushButton* b : {createMeetingButton, joinMeetingButton, agendaMeetingButton}) {
+    b->setAccessibleName(b == createMeetingButton ? QStringLiteral("发起会议")
+                         : b == joinMeetingButton ? QStringLiteral("加入会议")
+                                                  : QStringLiteral("预约会议"));
+  }
+  initMouseHoverEvent();
   updateMasterViewByHomepageButtonClicked(true, false, false, false);
   layoutRegions();
 }
@@ -441,6 +447,78 @@ void MasterViewController::layoutRegions() {
 void MasterViewController::resizeEvent(QResizeEvent* event) {
   OrbMacViewController::resizeEvent(event);
   layoutRegions();
+}
+
+// ---------------------------------------------------------------- hover images
+
+namespace mastervc {
+
+// The buttons with hover images: key, hover image, normal image.
+struct HoverRow {
+  const char* key;
+  QPushButton* MasterViewController::*button;
+  const char* hover;
+  const char* normal;
+};
+const HoverRow kHoverRows[] = {
+    {"HomepageButton", &MasterViewController::homepageButton, "主界面-首页-hover", "主界面-首页-normal"},
+    {"MeetingButton", &MasterViewController::meetingButton, "主界面-会议-hover", "主界面-会议-normal"},
+    {"HistoryButton", &MasterViewController::historyButton, "主界面-消息-hover", "主界面-消息-normal"},
+    {"ContactsButton", &MasterViewController::contactsButton, "主界面-通讯录-hover", "主界面-通讯录-normal"},
+    {"SettingButton", &MasterViewController::settingButton, "主界面-设置-hover", "主界面-设置-normal"},
+    {"CreateMeetingButton", &MasterViewController::createMeetingButton, "主界面-发起会议-hover", "主界面-发起会议-normal"},
+    {"JoinMeetingButton", &MasterViewController::joinMeetingButton, "主界面-加入会议-hover", "主界面-加入会议-normal"},
+    {"AgendaMeetingButton", &MasterViewController::agendaMeetingButton, "主界面-预约会议-hover",
+     "主界面-预约会议-normal"},
+};
+
+}  // namespace mastervc
+
+void MasterViewController::initMouseHoverEvent() {
+  for (const mastervc::HoverRow& row : mastervc::kHoverRows) {
+    QPushButton* b = this->*row.button;
+    b->setProperty("HoverButtonKey", QString::fromLatin1(row.key));
+    b->setAttribute(Qt::WA_Hover, true);
+    b->installEventFilter(this);
+  }
+}
+
+bool MasterViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+    const QString key = watched->property("HoverButtonKey").toString();
+    if (!key.isEmpty()) {
+      if (event->type() == QEvent::Enter) {
+        mouseEntered(key);
+      } else {
+        mouseExited(key);
+      }
+    }
+  }
+  return OrbMacViewController::eventFilter(watched, event);
+}
+
+void MasterViewController::mouseEntered(const QString& hoverButtonKey) { setHoverImage(hoverButtonKey, true); }
+
+void MasterViewController::mouseExited(const QString& hoverButtonKey) { setHoverImage(hoverButtonKey, false); }
+
+void MasterViewController::setHoverImage(const QString& hoverButtonKey, bool entered) {
+  for (const mastervc::HoverRow& row : mastervc::kHoverRows) {
+    if (hoverButtonKey != QLatin1String(row.key)) continue;
+    QPushButton* b = this->*row.button;
+    // A tab's button keeps its current-tab image while its tab is current.
+    bool changes = true;
+    if (b == homepageButton) {
+      changes = homepageView->isHidden() && homeMeetingView->isHidden();
+    } else if (b == meetingButton) {
+      changes = OrbViewController::shareInstance<MeetingListViewController>()->isHidden();
+    } else if (b == historyButton) {
+      changes = OrbViewController::shareInstance<HistoryViewController>()->isHidden();
+    } else if (b == contactsButton) {
+      changes = OrbViewController::shareInstance<OrganizationViewController>()->isHidden();
+    }
+    if (changes) mastervc::setImageName(b, entered ? row.hover : row.normal);
+    return;
+  }
 }
 
 // ---------------------------------------------------------------- messages and banner

@@ -124,6 +124,11 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   void closeNDAlertViewController();
   void saveStaticImageView();
 
+  // ---- hover images: a button's key ("HomepageButton", ...) entered or
+  // left (an unknown key changes nothing)
+  void mouseEntered(const QString& hoverButtonKey);
+  void mouseExited(const QString& hoverButtonKey);
+
   // ---- the clock
   void updateShowTimeLabel();
   // The wall time the clock shows (null: the system's local time).
@@ -203,9 +208,12 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   void hideEvent(QHideEvent* event) override;   // viewWillDisappear
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;  // mouseDown:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void initMasterView();
+  void initMouseHoverEvent();
+  void setHoverImage(const QString& hoverButtonKey, bool entered);
   void layoutRegions();
   void setDisconnectServerViewHeight(int height);
   void paneReset();

@@ -64,6 +64,17 @@ std::optional<std::string> LinkArgument(const std::vector<std::string>& args) {
   return std::nullopt;
 }
 
+// Outside text for a log line: control characters shown as '?', at most
+// kMaxLinkBytes bytes, so that a link cannot forge log lines.
+std::string LogSafe(std::string_view text) {
+  std::string out(text.substr(0, kMaxLinkBytes));
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return out;
+}
+
 }  // namespace appdelegate_impl
 
 using namespace appdelegate_impl;
@@ -81,11 +92,28 @@ AppDelegate& AppDelegate::resetForTesting(Options options) {
   return *shared;
 }
 
+std::string AppDelegate::joinLinkSchemeOfEdition() {
+  // The edition table's schemes.
+  if (orb::NDVersionUtil::versionIsOrb()) {
+    return orb::NDVersionUtil::readOrbCustomer() == 1 ? "QuorvanOrbMac://" : "";
+  }
+  switch (orb::NDVersionUtil::readNovadeskCustomer()) {
+    case 2:
+      return "niLumalink://";
+    case 3:
+      return "Clarivo://";
+    default:
+      return "";
+  }
+}
+
 void AppDelegate::releaseForTesting() {
   AppDelegate*& shared = SharedSlot();
   delete shared;
   shared = nullptr;
 }
+
+AppDelegate::AppDelegate() : AppDelegate(Options()) {}
 
 AppDelegate::AppDelegate(Options options) : options_(std::move(options)), liveness_(std::make_shared<char>(0)) {
   ports_ = options_.ports != nullptr ? options_.ports : makeDefaultShellPorts();
@@ -319,14 +347,14 @@ void AppDelegate::applicationOpenURLs(const QStringList& urls) {
   ShellLog("application: openURLs.count = " + std::to_string(urls.size()));
   if (urls.isEmpty()) return;
   const std::string url = urls.front().toStdString();
-  ShellLog("openURLString=" + url);
+  ShellLog("openURLString=" + LogSafe(url));
   const JoinLink link = parseJoinLink(url, joinLinkSchemeOfEdition());
   if (link.kind == JoinLink::Kind::kIgnored) {
     ShellLog("openURL ignored: " + link.reason);
     return;
   }
   ShellLog("浏览器入会打开app:meetingId=" + link.number + ",meetingName=" + link.name +
-           ",isAnonymous=" + link.anonymous);
+           ",isAnonymous=" + LogSafe(link.anonymous));
   if (link.kind == JoinLink::Kind::kAnonymous) {
     ShellLog("匿名登录");
     return;

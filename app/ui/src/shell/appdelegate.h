@@ -125,12 +125,16 @@ class AppDelegate : public QObject {
   };
 
   static AppDelegate& sharedDelegate();
+  // The join links' scheme of the running edition ("QuorvanOrbMac://" for
+  // the general edition); empty when the edition takes no links.
+  static std::string joinLinkSchemeOfEdition();
   // Tests: a fresh delegate with these options (the old one is dropped).
   static AppDelegate& resetForTesting(Options options);
   // Tests: drops the shared delegate (the next sharedDelegate() makes one).
   static void releaseForTesting();
 
-  explicit AppDelegate(Options options = {});
+  AppDelegate();
+  explicit AppDelegate(Options options);
   ~AppDelegate() override;
 
   // The whole run: arguments, the single instance, the launch, the event

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "base/ndcustomtextfield.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
@@ -17,11 +18,10 @@
 #include "meeting/standins/meetingmemberviewcontroller.h"
 #include "meeting/standins/standinpanel.h"
 #include "meetinglist/meetinglistviewcontroller.h"
-#include "base/ndcustomtextfield.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
-#include "shell/shelllog.h"
 #include "shell/appdelegate.h"
+#include "shell/shelllog.h"
 
 namespace orbui {
 

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "orb/versionutil.h"
-
 namespace orbui {
 
 namespace joinlink_impl {
@@ -77,22 +75,6 @@ JoinLink Ignored(std::string reason) {
 }
 
 }  // namespace joinlink_impl
-
-std::string joinLinkSchemeOfEdition() {
-  // The edition table: only the general edition of the Orb line has a
-  // scheme in this build's rows that run here.
-  if (orb::NDVersionUtil::versionIsOrb()) {
-    return orb::NDVersionUtil::readOrbCustomer() == 1 ? "QuorvanOrbMac://" : "";
-  }
-  switch (orb::NDVersionUtil::readNovadeskCustomer()) {
-    case 2:
-      return "niLumalink://";
-    case 3:
-      return "Clarivo://";
-    default:
-      return "";
-  }
-}
 
 std::optional<std::string> joinLinkPercentDecode(std::string_view text) {
   std::string out;

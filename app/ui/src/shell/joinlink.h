@@ -41,10 +41,6 @@ inline constexpr size_t kMaxLinkBytes = 4096;
 inline constexpr size_t kMaxLinkNumberDigits = 32;
 inline constexpr size_t kMaxLinkNameBytes = 128;
 
-// The scheme of the running edition ("QuorvanOrbMac://" for the general
-// edition); empty when the edition takes no links.
-std::string joinLinkSchemeOfEdition();
-
 // Reads `url` for the edition scheme `scheme` (with its "://"). An empty
 // scheme ignores every link. The exact scheme and its all-lower-case form are
 // accepted, no other spelling.

@@ -22,24 +22,13 @@
 #include <string_view>
 #include <vector>
 
-namespace orbui {
+#include "shell/wavfile.h"
 
-// 16-bit little-endian PCM.
-struct SoundClip {
-  std::string name;
-  uint32_t rate = 16000;
-  uint16_t channels = 1;
-  std::vector<int16_t> samples;  // interleaved
-};
+namespace orbui {
 
 // The WAV bytes of the named resource ("Outgoingring"/"Sms" of type "wav");
 // nullopt for any other.
 std::optional<std::string> soundResourceWav(std::string_view name, std::string_view type);
-// The WAV bytes of a clip (RIFF, PCM 16 bit).
-std::string wavBytesOf(const SoundClip& clip);
-// A RIFF WAV of 16-bit PCM (1 or 2 channels, 8000-48000 Hz, at most 16 MiB of
-// samples); nullopt for anything else.
-std::optional<SoundClip> readWav(std::string_view bytes);
 
 // Where sounds are played.
 class SoundOutput {

@@ -94,6 +94,8 @@ SingleInstance::~SingleInstance() {
   if (server_ != nullptr) server_->close();
 }
 
+QLocalServer* SingleInstance::server() const { return server_; }
+
 bool SingleInstance::handOver(const QString& path, const InstanceMessage& message, int timeoutMs,
                               std::string* reply) {
   if (path.isEmpty()) return false;
@@ -147,15 +149,17 @@ bool SingleInstance::listen(QString* why) {
   }
   // A socket file nobody answers on is left from a run that ended.
   QLocalServer::removeServer(path_);
-  server_ = std::make_unique<QLocalServer>();
+  delete server_;
+  server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   server_->setMaxPendingConnections(8);
   if (!server_->listen(path_)) {
     *why = QStringLiteral("cannot listen on %1: %2").arg(path_, server_->errorString());
-    server_.reset();
+    delete server_;
+    server_ = nullptr;
     return false;
   }
-  connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
   return true;
 }
 
@@ -203,13 +207,13 @@ void SingleInstance::onReadyRead(QLocalSocket* socket) {
   QByteArray buffer = socket->property("orbBuffer").toByteArray();
   const qint64 room = static_cast<qint64>(kMaxInstanceMessageBytes) + 1 - buffer.size();
   buffer += socket->read(room);
+  if (buffer.size() > static_cast<qsizetype>(kMaxInstanceMessageBytes)) {
+    socket->setProperty("orbMessageDone", true);
+    refuse(socket, QStringLiteral("message longer than 4096 bytes"));
+    return;
+  }
   const qsizetype newline = buffer.indexOf('\n');
   if (newline < 0) {
-    if (buffer.size() > static_cast<qsizetype>(kMaxInstanceMessageBytes)) {
-      socket->setProperty("orbMessageDone", true);
-      refuse(socket, QStringLiteral("message longer than 4096 bytes"));
-      return;
-    }
     socket->setProperty("orbBuffer", buffer);
     return;
   }

@@ -68,6 +68,9 @@ class SingleInstance : public QObject {
   bool listen(QString* why);
   bool listening() const;
   const QString& path() const { return path_; }
+  // The listening socket (its connections are its children); null when
+  // not listening.
+  QLocalServer* server() const;
   void setPeerUidSource(PeerUidSource source) { peerUid_ = std::move(source); }
 
  signals:
@@ -82,7 +85,7 @@ class SingleInstance : public QObject {
   void refuse(QLocalSocket* socket, const QString& why);
 
   QString path_;
-  std::unique_ptr<QLocalServer> server_;
+  QLocalServer* server_ = nullptr;  // a child of this object
   PeerUidSource peerUid_;
 };
 

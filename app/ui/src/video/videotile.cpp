@@ -422,6 +422,16 @@ orb::VideoViewPtr QtVideoViewFactory::makeVideoView(Renderer /*renderer*/) {
 
 VideoTile* QtVideoViewFactory::tileOf(const orb::VideoViewPtr& view) { return dynamic_cast<VideoTile*>(view.get()); }
 
+std::shared_ptr<QtVideoViewFactory> QtVideoViewFactory::installApplicationFactory() {
+  auto factory = std::make_shared<QtVideoViewFactory>();
+  orb::VideoViewFactory::installDefault(factory);
+  return factory;
+}
+
+std::shared_ptr<QtVideoViewFactory> QtVideoViewFactory::installed() {
+  return std::dynamic_pointer_cast<QtVideoViewFactory>(orb::VideoViewFactory::defaultFactory());
+}
+
 VideoTile* QtVideoViewFactory::cameraCapturerPreviewLayer() {
   if (!preview_) {
     preview_ = new VideoTile(source_);

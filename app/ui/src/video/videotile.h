@@ -155,6 +155,12 @@ class QtVideoViewFactory : public orb::VideoViewFactory {
   orb::VideoViewPtr makeVideoView(Renderer renderer) override;
   // The tile behind a view this factory made (null for another view).
   static VideoTile* tileOf(const orb::VideoViewPtr& view);
+  // Installs a factory over the facade as the models' default view factory
+  // (the application's start does, once) and returns it.
+  static std::shared_ptr<QtVideoViewFactory> installApplicationFactory();
+  // The models' default view factory when it is one of these (null
+  // otherwise).
+  static std::shared_ptr<QtVideoViewFactory> installed();
   // The local camera's preview tile (the capturer's preview layer): one,
   // made on first use, attached to the facade's localPreviewTrack() when it
   // changed.

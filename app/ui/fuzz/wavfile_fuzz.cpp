@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/ringplayer.h"
+#include "shell/wavfile.h"
 #include "zurtest/task_stack.h"
 
 // The player reads the file on a worker of the dispatch pool (8 MiB stacks).
