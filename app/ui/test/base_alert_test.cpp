@@ -2,6 +2,8 @@
 // click; confirm runs the block once, cancel never.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,6 +48,9 @@ struct AlertAnswerCase {
   const char* click;
   int confirmed;
 };
+// Cases print as their names.
+std::ostream& operator<<(std::ostream& os, const AlertAnswerCase& c) { return os << c.name; }
+
 
 class AlertAnswerTest : public AlertTest, public ::testing::WithParamInterface<AlertAnswerCase> {};
 

@@ -3,6 +3,8 @@
 // pages' general filter.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -53,6 +55,9 @@ struct FieldCase {
   QString expected;
   int expectedCursor;
 };
+// Cases print as their names.
+std::ostream& operator<<(std::ostream& os, const FieldCase& c) { return os << c.name; }
+
 
 class TextFieldRuleTest : public TextFieldTest, public ::testing::WithParamInterface<FieldCase> {};
 
@@ -112,6 +117,9 @@ struct VerifyCase {
   QString expected;
   int expectedCursor;
 };
+// Cases print as their names.
+std::ostream& operator<<(std::ostream& os, const VerifyCase& c) { return os << c.name; }
+
 
 class VerifyTest : public TextFieldTest, public ::testing::WithParamInterface<VerifyCase> {};
 

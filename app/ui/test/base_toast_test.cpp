@@ -2,6 +2,8 @@
 // keeps the countdown; a different text restarts the count, not the phase.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QLabel>
 
 #include <vector>
@@ -27,6 +29,9 @@ struct ToastCase {
   const char* name;
   std::vector<ToastStep> steps;
 };
+// Cases print as their names.
+std::ostream& operator<<(std::ostream& os, const ToastCase& c) { return os << c.name; }
+
 
 class ToastTest : public orbuitest::PlainGuiTest, public ::testing::WithParamInterface<ToastCase> {
  protected:
