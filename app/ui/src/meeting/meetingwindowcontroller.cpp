@@ -45,8 +45,6 @@ void MeetingWindowController::windowDidLoad() {
   isFullScreen = false;
   // The window's exposure tells whether it can be seen (watched on every
   // native window it gets, see event()).
-  winId();
-  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
 }
 
 QRect MeetingWindowController::mainScreenFrame() const {
