@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
+#include <QWindow>
 #include <QPushButton>
 
 #include <atomic>
@@ -24,6 +26,8 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/meetingspeakerviewcontroller.h"
+#include "meeting/standins/menuextendviewcontroller.h"
 #include "meeting/standins/standinpanel.h"
 #include "meeting_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
@@ -90,6 +94,8 @@ class MeetingWindowTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     ASSERT_EQ(view->meetingModel().get(), probe);
     view->meetingTabbarViewController->setDevices(std::make_shared<MeetwinDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
+    // The speaker window is the run's one: hidden at every start.
+    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     orbui::standins::clearCalls();
     drain();
   }
@@ -359,6 +365,61 @@ TEST_F(MeetingWindowTest, EveryMeetingStartsFromTheBaseView) {
   EXPECT_EQ(view->assistantScaleArary.size(), 7u);
   // One key monitor for every meeting.
   EXPECT_TRUE(view->hasKeyEventMonitor());
+}
+
+TEST_F(MeetingWindowTest, OneKeyMonitorForEveryMeeting) {
+  for (int meeting = 0; meeting < 3; ++meeting) {
+    OpenMeeting();
+    view->closeMeetingView();
+    drain();
+  }
+  OpenMeeting();
+  ASSERT_NE(window->windowHandle(), nullptr);
+  const int before = view->keyEventsSeen;
+  QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+  drain();
+  // One press and one release, each once.
+  EXPECT_EQ(view->keyEventsSeen - before, 2);
+}
+
+TEST_F(MeetingWindowTest, ClosingFromFullScreenResetsTheSpeakerLinesHalfASecondLater) {
+  OpenMeeting();
+  view->speakerLabel->setText(QStringLiteral("当前发言: alice"));
+  view->isFullScreen = true;
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(view->isFullScreen);
+  EXPECT_EQ(Closes(), 0);
+  EXPECT_EQ(view->speakerLabel->text(), QStringLiteral("当前发言: alice"));
+  advance(500);
+  EXPECT_EQ(Closes(), 1);
+  EXPECT_EQ(view->speakerLabel->text(), QStringLiteral("当前发言: "));
+}
+
+// ---- microphone and loudspeaker
+
+TEST_F(MeetingWindowTest, TheMicrophoneButtonAndTheOneTimeHint) {
+  OpenMeeting();
+  const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
+  detail->setIsMute(false);
+  view->volumeValue = 0;
+  Tag(100);  // mute: the hint, once a meeting
+  EXPECT_TRUE(detail->isMute());
+  EXPECT_EQ(ToastText(), QStringLiteral("按住空格键暂时开启麦克风"));
+  orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
+  Tag(100);  // unmute from volume 0: the slider at 128
+  EXPECT_FALSE(detail->isMute());
+  EXPECT_EQ(view->volumeValue, 128);
+  EXPECT_EQ(view->menuExtendViewController->sliderValue(), 128);
+  Tag(100);  // mute again: no second hint
+  EXPECT_TRUE(detail->isMute());
+  EXPECT_EQ(ToastText(), QString());
+  // An audience member has no microphone.
+  detail->setIsAudience(true);
+  Tag(100);
+  EXPECT_TRUE(detail->isMute());
+  EXPECT_EQ(ToastText(), QStringLiteral("您当前是观看方，暂无权限。"));
+  detail->setIsAudience(false);
 }
 
 // ---- the clock
