@@ -110,6 +110,9 @@ class CallingWindowTest : public GuiTest {
   void TearDown() override {
     if (view != nullptr) view->closeMeetingCallingView();
     if (window != nullptr) window->hide();
+    // Later tests get a fresh pair with the default ports.
+    orbui::OrbViewController::releaseInstance<MeetingCallingViewController>();
+    orbui::OrbMacWindowController::releaseInstance<MeetingCallingWidonwController>();
     drain();
     orbui::NDAudioUtil::setOutput(nullptr);
     GuiTest::TearDown();
