@@ -21,6 +21,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/menuextendviewcontroller.h"
 #include "meeting_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "orb/modeldata.h"
@@ -559,6 +560,7 @@ TEST_F(TabbarTest, EveryImageNameIsDrawn) {
 }
 
 TEST_F(TabbarTest, DeviceCountsChangeOnThePoll) {
+  EXPECT_EQ(bar->menuExtendViewController, orbui::MenuExtendViewController::shareInstance());
   EXPECT_EQ(bar->selectedMicNameString, "Mic 0");
   EXPECT_EQ(bar->getCurrentSelectedSpeakerName(), "Speaker 0");
   EXPECT_EQ(bar->getCurrentSelectedCameraName(), "Camera 0");

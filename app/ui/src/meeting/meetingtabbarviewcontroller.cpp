@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 
+#include "meeting/standins/menuextendviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/modelqueue.h"
 #include "orb/netutil.h"
@@ -362,8 +363,8 @@ void MeetingTabbarViewController::setLabelText(QLabel* label, const QString& tex
 
 void MeetingTabbarViewController::viewDidLoad() {
   OrbMacViewController::viewDidLoad();
-  // The colours are set with the views; the device menu is the meeting
-  // view's (it opens it on the arrow tags).
+  // The colours are set with the views.
+  menuExtendViewController = MenuExtendViewController::shareInstance();
   initMouseHoverEvent();
 }
 

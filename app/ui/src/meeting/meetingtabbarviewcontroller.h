@@ -42,6 +42,7 @@ class MainTimer;
 namespace orbui {
 
 class MeetingTabbarViewController;
+class MenuExtendViewController;
 
 // Button tags the bar reports (110 is not used).
 enum MeetingTabBarTag : int64_t {
@@ -216,6 +217,8 @@ class MeetingTabbarViewController : public OrbMacViewController {
   std::string selectedMicNameString;
   std::string selectedSpeakerNameString;
   std::string selectedCameraNameString;
+  // The one device menu, taken when the view loads.
+  QPointer<MenuExtendViewController> menuExtendViewController;
 
   // The layout constants the bar changes (points).
   double meetingMemberViewCenterXConstraint() const { return meetingMemberViewCenterX_; }
