@@ -421,16 +421,10 @@ void MeetingTabbarViewController::layoutBars() {
   place(rtcLargeMeetingApplySpeakerView, width - kEdgeGap - 2 * kGroupWidth - kGroupGap);
 }
 
-double MeetingTabbarViewController::originXOf(const QWidget* view) {
+double MeetingTabbarViewController::originXOf(const QWidget* view) const {
   if (view == nullptr) return 0;
-  const QWidget* top = view;
-  double x = 0;
-  // In the bar's coordinates: the groups sit in a bar view at the origin.
-  while (top != nullptr && top->objectName() != QStringLiteral("MeetingTabbarViewController")) {
-    x += top->x();
-    top = top->parentWidget();
-  }
-  return x;
+  if (!isAncestorOf(view)) return view->x();
+  return view->mapTo(this, QPoint(0, 0)).x();
 }
 
 // ---- state methods

@@ -306,7 +306,8 @@ class MeetingTabbarViewController : public OrbMacViewController {
   MeetingTabBarHost& host();
   MeetingTabBarDevices& devices();
   bool hostNeedExecuteButtonAction();
-  static double originXOf(const QWidget* view);
+  // The view's origin x in the bar's coordinates (0 without a view).
+  double originXOf(const QWidget* view) const;
   MeetingTabbarButton* visibleSpeakerButton() const;
   MeetingTabbarButton* visibleCameraButton() const;
   void setMicrophoneAnimating(bool animating);
