@@ -22,7 +22,7 @@
 #include "shell/ringplayer.h"
 
 namespace orbuitest {
-namespace {
+namespace callingtest {
 
 using orbui::MeetingCallingViewController;
 using orbui::MeetingCallingWidonwController;
@@ -372,5 +372,5 @@ TEST_F(CallingWindowTest, Golden) {
   expectMatchesGolden(window, "calling");
 }
 
-}  // namespace
+}  // namespace callingtest
 }  // namespace orbuitest

@@ -28,7 +28,7 @@
 #include "orb/orbmodel.h"
 
 namespace orbuitest {
-namespace {
+namespace tabbartest {
 
 using orbui::MeetingTabbarButton;
 using orbui::MeetingTabbarViewController;
@@ -636,5 +636,5 @@ TEST_F(TabbarInMeetingTest, TheMeetingViewsPromptHoldsTheDeviceButtons) {
   EXPECT_NE(speaker->state(), before);  // the click stands until the model's answer
 }
 
-}  // namespace
+}  // namespace tabbartest
 }  // namespace orbuitest
