@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+#pragma push_macro("slots")
+#undef slots
+#include "framering/framering.h"
+#pragma pop_macro("slots")
+
+#include "golden.h"
 #include "gui_fixture.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -451,6 +457,40 @@ TEST_F(VideoAreaTest, TheLockButtonsTwoLooks) {
     EXPECT_EQ(view->focusButton->property("state").toInt(), c.state);
     EXPECT_EQ(view->isChangeViewIndex, c.selected) << "unlocking clears the hand-picked stream";
   }
+}
+
+// ---------------------------------------------------------------- the golden picture
+
+TEST_F(VideoAreaTest, GoldenMeeting) {
+  auto detail = model->meetingDetailData();
+  detail->setName(std::string("周例会"));
+  detail->setE164(std::string("1239990001"));
+  SetMembers(2);
+  const orb::RtcStreamDataPtr room = PlayedStream(2, "terminal 3");
+  SetPlayed({room});
+  Reload();
+  orbui::VideoTile* tile = TileOf(room);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_EQ(tile->parentWidget(), view->bigVideoView);
+  // The room's camera: a 1280 x 720 picture, fitted by the bridge into the
+  // big tile's ring.
+  tile->attach(videotest::RingBridge::videoTrack("room-video"));
+  ASSERT_TRUE(tile->reader());
+  ASSERT_TRUE(bridge_.serve());
+  ASSERT_TRUE(waitFor([&] { return tile->reader()->live(); }));
+  const QSize asked = bridge_.askedSize(tile->reader()->ring());
+  ASSERT_EQ(asked, tile->size()) << "the ring follows the tile's size";
+  const int frameHeight = asked.width() * 720 / 1280;
+  ASSERT_TRUE(bridge_.writeQuadrants(tile->reader()->ring(), 1, {}, asked.width(), frameHeight, 1280, 720));
+  ASSERT_TRUE(waitFor([&] { return tile->repaint(), tile->shownCounter() == 1; }));
+  view->displayMeetingName();
+  drain();
+
+  const QImage shot = grabWidget(window);
+  const QRect picture = orbui::VideoTile::fittedRect(QSize(1280, 720), tile->size())
+                            .translated(tile->mapTo(window, QPoint(0, 0)));
+  EXPECT_TRUE(videotest::HasQuadrants(shot, picture));
+  expectMatchesGolden(shot, "meeting");
 }
 
 }  // namespace

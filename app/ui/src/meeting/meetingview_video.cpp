@@ -45,6 +45,14 @@ int pagesOf(int64_t tiles, int perPage) {
   return static_cast<int>((tiles + perPage - 1) / perPage);
 }
 
+// The lock button: its title in the colour of its state on the focus
+// view's own background.
+QString focusButtonCss(const QString& colour) {
+  return QStringLiteral("QPushButton#focusButton { color: %1; background: transparent; border: none; "
+                        "text-align: left; padding-left: 6px; }")
+      .arg(colour);
+}
+
 QRect screenFrame() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->geometry() : QRect();
@@ -55,6 +63,7 @@ QRect screenFrame() {
 using meetingview_video_detail::kFullScreenListRaise;
 using meetingview_video_detail::kFullScreenListRight;
 using meetingview_video_detail::pagesOf;
+using meetingview_video_detail::focusButtonCss;
 using meetingview_video_detail::screenFrame;
 
 // ---------------------------------------------------------------- helpers
@@ -685,13 +694,13 @@ void MeetingViewController::showFoucsViewIsSelected(bool selected) {
     focusButton->setProperty("state", 0);
     focusButton->setText(QStringLiteral(" 取消锁定"));
     focusButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("已关注-hover")));
-    focusButton->setStyleSheet(QStringLiteral("color: rgb(30, 148, 218);"));
+    focusButton->setStyleSheet(focusButtonCss(QStringLiteral("rgb(30, 148, 218)")));
     focusViewWidthConstraint.constant = 87;
   } else {
     focusButton->setProperty("state", 1);
     focusButton->setText(QStringLiteral(" 锁定"));
     focusButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("未关注-normal")));
-    focusButton->setStyleSheet(QStringLiteral("color: rgb(229, 229, 229);"));
+    focusButton->setStyleSheet(focusButtonCss(QStringLiteral("rgb(229, 229, 229)")));
     focusViewWidthConstraint.constant = 63;
     isChangeViewIndex = false;
   }
