@@ -270,6 +270,13 @@ TEST_F(VideoAreaTest, TheBigVideoShowsTheFirstPlayedStreamsTileBesideTheList) {
   EXPECT_FALSE(view->focusView->isHidden());
   EXPECT_EQ(view->focusButton->text(), QStringLiteral(" 锁定"));
 
+  // A higher video area: the big video and its tile follow.
+  const QSize before = view->bigVideoView->size();
+  view->videoView->resize(view->videoView->width(), view->videoView->height() + 40);
+  drain();
+  EXPECT_EQ(view->bigVideoView->size(), QSize(before.width(), before.height() + 40));
+  EXPECT_EQ(tile->geometry(), view->bigVideoView->rect());
+
   // The order changes: the other tile takes the big view.
   SetPlayed({second, first});
   Reload();

@@ -7,6 +7,7 @@
 // of the video area (the list's vertical centring, the recording status)
 // is turned over here. "The window's video height" is the video area's
 // height (the window less its title bar and toolbar).
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -86,9 +87,37 @@ void applyBigVideoWidth(MeetingViewController& view) {
   view.bigVideoView->setGeometry(0, 0, width, view.videoView->height());
 }
 
+// Keeps the big video as high as the video area when the area is resized
+// (its width is the reload's).
+class BigVideoHeightFollower : public QObject {
+ public:
+  explicit BigVideoHeightFollower(MeetingViewController* view) : QObject(view->videoView), view_(view) {
+    view->videoView->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && view_ != nullptr && watched == view_->videoView &&
+        view_->bigVideoViewWidthConstraint.constant > 0) {
+      applyBigVideoWidth(*view_);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<MeetingViewController> view_;
+};
+
+void followVideoAreaHeight(MeetingViewController& view) {
+  if (view.videoView == nullptr || view.videoView->property("bigVideoHeightFollowed").toBool()) return;
+  view.videoView->setProperty("bigVideoHeightFollowed", true);
+  new BigVideoHeightFollower(&view);
+}
+
 }  // namespace meetingview_video_detail
 
 using meetingview_video_detail::applyBigVideoWidth;
+using meetingview_video_detail::followVideoAreaHeight;
 using meetingview_video_detail::giveListASize;
 using meetingview_video_detail::memberPanelOpen;
 
@@ -96,6 +125,7 @@ using meetingview_video_detail::memberPanelOpen;
 
 void MeetingViewController::reloadRtcVideoView() {
   if (videoView == nullptr) return;
+  followVideoAreaHeight(*this);
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   SmallVideoListViewController* list = smallVideoListViewController;
   giveListASize(list, videoView->height());
