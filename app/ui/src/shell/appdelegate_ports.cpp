@@ -25,6 +25,7 @@
 #include "orb/modeldata.h"
 #include "shell/appdelegate.h"
 #include "shell/shelllog.h"
+#include "video/videotile.h"
 
 namespace orbui {
 
@@ -52,6 +53,9 @@ void ToFront(QWidget* window) {
 class RealShellPorts : public ShellPorts {
  public:
   void initWindow() override {
+    // The meeting models' video views are the window's tiles (before any
+    // meeting model is made).
+    QtVideoViewFactory::installApplicationFactory();
     // The order of the windows is the launch's; later screens add theirs.
     LoginWindowController* login = Window<LoginWindowController>();
     (void)Window<MasterWindowController>();
