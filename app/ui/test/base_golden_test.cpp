@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QTemporaryDir>
@@ -19,14 +20,14 @@ namespace {
 
 using orbuitest::compareImages;
 
-QImage goldenGrey(int w, int h) {
+QImage baseGoldenGrey(int w, int h) {
   QImage image(w, h, QImage::Format_ARGB32);
   image.fill(QColor(100, 100, 100));
   return image;
 }
 
 // `count` pixels of the picture moved by `delta` in the red channel.
-QImage withChanged(QImage image, int count, int delta) {
+QImage baseGoldenChanged(QImage image, int count, int delta) {
   for (int i = 0; i < count; ++i) {
     const int x = i % image.width(), y = i / image.width();
     const QColor c = image.pixelColor(x, y);
@@ -35,20 +36,20 @@ QImage withChanged(QImage image, int count, int delta) {
   return image;
 }
 
-struct GoldenCase {
+struct BaseGoldenCase {
   const char* name;
   int width, height;  // of the actual picture (the golden is 100 × 100)
   int changed, delta;
   bool matches;
 };
-std::ostream& operator<<(std::ostream& os, const GoldenCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const BaseGoldenCase& c) { return os << c.name; }
 
-class GoldenCompareTest : public ::testing::TestWithParam<GoldenCase> {};
+class BaseGoldenCompareTest : public ::testing::TestWithParam<BaseGoldenCase> {};
 
-TEST_P(GoldenCompareTest, Table) {
+TEST_P(BaseGoldenCompareTest, Table) {
   const auto& c = GetParam();
-  const QImage golden = goldenGrey(100, 100);
-  const QImage actual = withChanged(goldenGrey(c.width, c.height), c.changed, c.delta);
+  const QImage golden = baseGoldenGrey(100, 100);
+  const QImage actual = baseGoldenChanged(baseGoldenGrey(c.width, c.height), c.changed, c.delta);
   const auto d = compareImages(golden, actual);
   const bool matches = d.sameSize && d.differing * 1000 <= d.pixels * 5;
   EXPECT_EQ(matches, c.matches) << d.differing << " of " << d.pixels;
@@ -58,20 +59,20 @@ TEST_P(GoldenCompareTest, Table) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, GoldenCompareTest,
-                         ::testing::Values(GoldenCase{"Same", 100, 100, 0, 0, true},
-                                           GoldenCase{"EightAwayIsTheSame", 100, 100, 10'000, 8, true},
-                                           GoldenCase{"HalfAPercentDiffers", 100, 100, 50, 9, true},
-                                           GoldenCase{"MoreThanHalfAPercent", 100, 100, 51, 9, false},
-                                           GoldenCase{"OtherSize", 100, 101, 0, 0, false}),
+INSTANTIATE_TEST_SUITE_P(Golden, BaseGoldenCompareTest,
+                         ::testing::Values(BaseGoldenCase{"Same", 100, 100, 0, 0, true},
+                                           BaseGoldenCase{"EightAwayIsTheSame", 100, 100, 10'000, 8, true},
+                                           BaseGoldenCase{"HalfAPercentDiffers", 100, 100, 50, 9, true},
+                                           BaseGoldenCase{"MoreThanHalfAPercent", 100, 100, 51, 9, false},
+                                           BaseGoldenCase{"OtherSize", 100, 101, 0, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GoldenFilesTest, MissingMismatchAndUpdate) {
+TEST(BaseGoldenFilesTest, MissingMismatchAndUpdate) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString golden = dir.filePath(QStringLiteral("golden/probe.png"));
   const QString out = dir.filePath(QStringLiteral("out"));
-  const QImage picture = goldenGrey(40, 30);
+  const QImage picture = baseGoldenGrey(40, 30);
 
   EXPECT_NONFATAL_FAILURE(orbuitest::expectMatchesGoldenAt(picture, golden, out), "no golden picture");
   EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/probe.actual.png")));
@@ -82,26 +83,26 @@ TEST(GoldenFilesTest, MissingMismatchAndUpdate) {
   ASSERT_TRUE(QFileInfo::exists(golden));
   orbuitest::expectMatchesGoldenAt(picture, golden, out);  // matches now
 
-  EXPECT_NONFATAL_FAILURE(orbuitest::expectMatchesGoldenAt(withChanged(picture, 40 * 30, 50), golden, out),
+  EXPECT_NONFATAL_FAILURE(orbuitest::expectMatchesGoldenAt(baseGoldenChanged(picture, 40 * 30, 50), golden, out),
                           "1200 of 1200 pixels differ");
   EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/probe.diff.png")));
   EXPECT_EQ(QImage(out + QStringLiteral("/probe.actual.png")).size(), QSize(40, 30));
 }
 
-class GoldenAlertHost : public orbui::OrbMacWindowController {};
+class BaseGoldenAlertHost : public orbui::OrbMacWindowController {};
 
-class GoldenAlertTest : public orbuitest::PlainGuiTest {
+class BaseGoldenAlertTest : public orbuitest::PlainGuiTest {
  protected:
   void TearDown() override {
-    orbui::OrbMacWindowController::releaseInstance<GoldenAlertHost>();
+    orbui::OrbMacWindowController::releaseInstance<BaseGoldenAlertHost>();
     orbuitest::PlainGuiTest::TearDown();
   }
 };
 
-TEST_F(GoldenAlertTest, AlertPanel) {
+TEST_F(BaseGoldenAlertTest, AlertPanel) {
   EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("WenQuanYi Micro Hei"));
-  auto* host = orbui::OrbMacWindowController::shareInstance<GoldenAlertHost>();
-  host->setStyleSheet(QStringLiteral("orbui--OrbMacWindowController, GoldenAlertHost { background: #f0f0f0; }"));
+  auto* host = orbui::OrbMacWindowController::shareInstance<BaseGoldenAlertHost>();
+  host->setStyleSheet(QStringLiteral("orbui--OrbMacWindowController, BaseGoldenAlertHost { background: #f0f0f0; }"));
   host->resize(400, 240);
   host->showWindow();
   auto* alert = orbui::OrbViewController::shareInstance<orbui::NDAlertViewController>();

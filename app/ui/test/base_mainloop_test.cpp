@@ -1,5 +1,6 @@
 // The program's main loop pieces: the models' main queue on Qt's event loop,
 // SIGINT and SIGTERM through the pipe, and the fixture over the client API.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-class MainLoopTest : public orbuitest::PlainGuiTest {
+class BaseMainLoopTest : public orbuitest::PlainGuiTest {
  protected:
   void TearDown() override {
     orbui::removeStopSignals();
@@ -26,7 +27,7 @@ class MainLoopTest : public orbuitest::PlainGuiTest {
   }
 };
 
-TEST_F(MainLoopTest, MainQueueBlocksRunOnTheEventLoopInOrder) {
+TEST_F(BaseMainLoopTest, MainQueueBlocksRunOnTheEventLoopInOrder) {
   std::vector<int> ran;
   mtc::platform::MainQueue::async([&] { ran.push_back(0); });  // waits for the executor
   orbui::installMainQueueExecutor();
@@ -48,7 +49,7 @@ TEST_F(MainLoopTest, MainQueueBlocksRunOnTheEventLoopInOrder) {
   EXPECT_EQ(ran.back(), 4);
 }
 
-TEST_F(MainLoopTest, StopSignalsReachTheLoop) {
+TEST_F(BaseMainLoopTest, StopSignalsReachTheLoop) {
   std::vector<int> got;
   QObject owner;
   ASSERT_TRUE(orbui::installStopSignals(&owner, [&](int signo) { got.push_back(signo); }));
@@ -65,9 +66,9 @@ TEST_F(MainLoopTest, StopSignalsReachTheLoop) {
 
 // The fixture over the real adapters and client API (the view tests' usual
 // base): the seams start clean, the runtime folder is the test's own.
-class MainLoopApiTest : public orbuitest::GuiTest {};
+class BaseMainLoopApiTest : public orbuitest::GuiTest {};
 
-TEST_F(MainLoopApiTest, FixtureStartsCleanAndAdvancesTheClock) {
+TEST_F(BaseMainLoopApiTest, FixtureStartsCleanAndAdvancesTheClock) {
   EXPECT_EQ(orbui::NDAlertViewController::pendingAnswers(), 0);
   EXPECT_TRUE(orbui::NDAlertViewController::lastShownText().isEmpty());
   EXPECT_EQ(std::string(getenv("XDG_RUNTIME_DIR")), runtimeDir());
@@ -78,6 +79,18 @@ TEST_F(MainLoopApiTest, FixtureStartsCleanAndAdvancesTheClock) {
   EXPECT_EQ(fired, 0);
   advance(1);
   EXPECT_EQ(fired, 1);
+  // Menu entries are found and triggered by name; a disabled one refuses.
+  QWidget window;
+  auto* quit = new QAction(QStringLiteral("退出"), &window);
+  quit->setObjectName(QStringLiteral("baseProbeQuitAction"));
+  auto* about = new QAction(QStringLiteral("关于"), &window);
+  about->setObjectName(QStringLiteral("baseProbeAboutAction"));
+  about->setEnabled(false);
+  int quits = 0;
+  QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+  EXPECT_TRUE(triggerAction(QStringLiteral("baseProbeQuitAction")));
+  EXPECT_EQ(quits, 1);
+  EXPECT_NONFATAL_FAILURE(triggerAction(QStringLiteral("baseProbeAboutAction")), "is disabled");
   // An answer left over goes with the test.
   orbui::NDAlertViewController::setNextAnswer(orbui::NDAlertViewController::kConfirm);
 }

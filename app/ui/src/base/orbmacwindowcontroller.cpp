@@ -127,3 +127,5 @@ void OrbMacWindowController::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace orbui
+
+#include "moc_orbmacwindowcontroller.cpp"

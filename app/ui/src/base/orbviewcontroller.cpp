@@ -91,3 +91,5 @@ OrbMacViewController::OrbMacViewController(QWidget* parent) : OrbViewController(
 OrbMacViewController::~OrbMacViewController() = default;
 
 }  // namespace orbui
+
+#include "moc_orbviewcontroller.cpp"
