@@ -20,9 +20,10 @@ Rules beyond the table:
   - <folder>/testing is a testing library: it may include its folder (src/
     too) and what its folder may; only tests and other testing libraries
     include it;
-  - tests, benchmarks and fuzz targets (test/, bench/, fuzz/) may include the public headers of
-    any folder and the testing libraries, never another folder's private
-    headers (unless that folder's CMakeLists.txt opens its src/ to users);
+  - tests, benchmarks, fuzz targets and black-box tests (test/, bench/,
+    fuzz/, blackbox/) may include the public headers of any folder and
+    the testing libraries, never another folder's private headers (unless
+    that folder's CMakeLists.txt opens its src/ to users);
     a folder's test fixtures (<name>_fixture.h in its test areas) are for
     the tests of any folder too;
   - Qt's headers (<QtWidgets/...>, <QWidget>, ...) are included only in the
@@ -38,7 +39,7 @@ import re
 import sys
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
-TEST_AREAS = ("test", "bench", "fuzz")
+TEST_AREAS = ("test", "bench", "fuzz", "blackbox")
 TABLE_HEADER = re.compile(r"^\|\s*layer\s*\|\s*folders\s*\|\s*may include\s*\|\s*$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SCHEMA_HEADER = re.compile(r"^[A-Za-z0-9_]+\.pb\.h$")
