@@ -69,16 +69,80 @@ TTerminalInfo_Api DesktopRecord() {
   return record;
 }
 
-std::string Joined(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view part : parts) out.append(part);
-  return out;
-}
-
 std::string Compact(const Json::Value& value) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   return Json::writeString(writer, value);
+}
+
+// The platform the fakes play, shared with the demo (tools/demo/orb_demo.py):
+// the JSON files of MTSTACK_PLATFORM_DIR. Their texts name the account's
+// values as "{{key}}" (a key of account.json, or "login": the platform
+// login's user).
+Json::Value PlatformFile(const std::string& name) {
+  const std::string path = std::string(MTSTACK_PLATFORM_DIR) + "/" + name;
+  std::ifstream in(path, std::ios::binary);
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  if (!in || !Json::parseFromStream(builder, in, &root, &errors)) {
+    ADD_FAILURE() << "the platform file " << path << " cannot be read: " << errors;
+    return Json::Value();
+  }
+  return root;
+}
+
+// The account's values by key (account.json), with "login".
+std::map<std::string, std::string> PlatformValues(const std::string& login) {
+  std::map<std::string, std::string> values;
+  const Json::Value account = PlatformFile("account.json");
+  for (const std::string& key : account.getMemberNames()) values[key] = account[key].asString();
+  values["login"] = login.empty() ? values["user"] : login;
+  return values;
+}
+
+// Every "{{key}}" in the texts of `value` replaced by its value.
+Json::Value Filled(const Json::Value& value, const std::map<std::string, std::string>& values) {
+  if (value.isString()) {
+    std::string text = value.asString();
+    for (size_t at = text.find("{{"); at != std::string::npos; at = text.find("{{", at)) {
+      const size_t close = text.find("}}", at);
+      if (close == std::string::npos) break;
+      const auto it = values.find(text.substr(at + 2, close - at - 2));
+      if (it == values.end()) {
+        ADD_FAILURE() << "the platform files name no value " << text.substr(at, close + 2 - at);
+        at = close + 2;
+        continue;
+      }
+      text.replace(at, close + 2 - at, it->second);
+      at += it->second.size();
+    }
+    return Json::Value(text);
+  }
+  Json::Value out = value;
+  if (value.isArray()) {
+    for (Json::ArrayIndex i = 0; i < value.size(); ++i) out[i] = Filled(value[i], values);
+  } else if (value.isObject()) {
+    for (const std::string& key : value.getMemberNames()) out[key] = Filled(value[key], values);
+  }
+  return out;
+}
+
+// The account file names the account of the header's constants (the tests
+// check against those).
+void ExpectPlatformAccount() {
+  const std::map<std::string, std::string> values = PlatformValues("");
+  const std::pair<const char*, const char*> expected[] = {
+      {"user", apstest::kFakeUser},          {"password", apstest::kFakePassword},
+      {"e164", apstest::kFakeE164},          {"client_name", kClientName},
+      {"client_secret", kClientSecret},      {"platform_token", kPlatformToken},
+      {"platform_cookie", kPlatformCookie},  {"refused_e164", kRefusedE164},
+      {"created_conf_id", kCreatedConfId},   {"created_meeting_id", kCreatedMeetingId},
+  };
+  for (const auto& [key, want] : expected) {
+    const auto it = values.find(key);
+    EXPECT_TRUE(it != values.end() && it->second == want) << "account.json: \"" << key << "\" is not " << want;
+  }
 }
 
 // The address server's reply: the web API and the RTC server at the fakes,
@@ -89,6 +153,7 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, c
                         const std::string& platformAttr, const std::vector<std::string>& candidates,
                         bool pushOnWeb) {
   Json::Value scenario;
+  scenario["reply"] = PlatformFile("aps_reply.json");
   Json::Value& servers = scenario["reply"]["servers"];
   servers["m_tPlatApiAddrInfo"]["port"] = webPort;
   servers["m_tPlatApiAddrInfo"]["tls_port"] = webPort;
@@ -101,9 +166,9 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, c
   servers["m_tWebrtcAddrInfo"]["port"] = rtcPort;
   servers["m_tWebrtcAddrInfo"]["tls_port"] = rtcPort;
   if (xmppPort != 0) servers["m_tXmppAddrInfo"]["port"] = xmppPort;
-  // A desktop account: calls and meetings, not a satellite terminal (which
-  // may not call without its point-to-point right).
-  scenario["reply"]["mt_info"]["m_szPrivilegeList"] = "enableCall;enableHD;enableMeeting;";
+  // The account record's rights come from the platform file: a desktop
+  // account (calls and meetings), not a satellite terminal (which may not
+  // call without its point-to-point right).
   if (!candidates.empty()) {
     Json::Value& old = scenario["reply"]["old_list"];
     old = Json::Value(Json::arrayValue);
@@ -126,52 +191,6 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, c
   };
   if (!overlay("apsMtInfo", mtInfo, "mt_info") || !overlay("apsPlatformAttr", platformAttr, "platform_attr")) return "";
   return Compact(scenario);
-}
-
-// One listed ongoing conference as the meeting API lists it, every field.
-Json::Value ListedConf(int index) {
-  const std::string number = std::to_string(index);
-  Json::Value conf;
-  conf["name"] = "Listed meeting " + number;
-  conf["meeting_room_name"] = "Room " + number;
-  conf["conf_id"] = "05121199903" + std::string(index < 10 ? "0" : "") + number;
-  conf["voice_activity_detection"] = 0;
-  conf["conf_type"] = 1;
-  conf["enable_rtc"] = 1;
-  conf["start_time"] = "2026-12-19T09:00:00+08:00";
-  conf["end_time"] = "2026-12-19T11:00:00+08:00";
-  conf["duration"] = 120;
-  conf["bitrate"] = 1024;
-  conf["closed_conf"] = 0;
-  conf["safe_conf"] = 0;
-  conf["auto_end"] = 1;
-  conf["preoccupy_resource"] = 0;
-  conf["encrypted_type"] = 0;
-  conf["encrypted_auth"] = 0;
-  conf["mute"] = 0;
-  conf["silence"] = 0;
-  conf["video_quality"] = 0;
-  conf["encrypted_key"] = "";
-  conf["dual_mode"] = 1;
-  conf["public_conf"] = 0;
-  conf["max_join_mt"] = 192;
-  Json::Value& creator = conf["creator"];
-  creator["name"] = "Alice";
-  creator["account"] = apstest::kFakeUser;
-  creator["account_type"] = 1;
-  creator["telephone"] = "";
-  creator["mobile"] = "";
-  conf["vacinterval"] = 0;
-  conf["conf_level"] = 3;
-  conf["need_password"] = 0;
-  conf["force_broadcast"] = 0;
-  conf["fec_mode"] = 0;
-  conf["doubleflow"] = 0;
-  conf["mute_filter"] = 0;
-  conf["meeting_id"] = "5c0e7a1d" + number;
-  conf["anonymous_mt"] = 0;
-  conf["enable_audience"] = 0;
-  return conf;
 }
 
 // The address-server list as the desktop's settings give it through the
@@ -217,49 +236,10 @@ void ModelStartStep(const char* step) {
 }  // namespace
 
 std::string WholeStack::WebRoutes(const std::string& before, const std::string& user) {
-  const std::string login = user.empty() ? std::string(apstest::kFakeUser) : user;
-  Json::Value digest;
-  digest["scheme"] = "Digest_SM3";
-  digest["realm"] = "platform";
-  digest["nonce"] = "n-join-1";
-  digest["opaque"] = "o-join-1";
-  digest["algorithm"] = "SM3";
-  digest["user"] = login;
-  digest["password"] = apstest::kFakePassword;
-  Json::Value routes(Json::arrayValue);
-  auto route = [&](const char* method, const char* path, const std::string& body, bool withDigest) -> Json::Value& {
-    Json::Value& r = routes.append(Json::Value());
-    r["method"] = method;
-    r["path"] = path;
-    r["status"] = 200;
-    r["body"] = body;
-    if (withDigest) r["digest"] = digest;
-    return r;
-  };
-  route("POST", "/api5/accountToken", Joined({"<result><accountToken>", kPlatformToken, "</accountToken></result>"}),
-        false);
-  route("POST", "/api5/login", "<result/>", true);
-  Json::Value& slogin =
-      route("POST", "/api5/sloginNew", Joined({"<result><username>", login, "</username></result>"}), true);
-  slogin["set_cookies"].append(Joined({kPlatformCookie, "; Path=/; Secure"}));
-  route("POST", "/api5/logout", "<result/>", false);
-  route("GET", "/api5/ams/getAccountInfo",
-        Joined({"<user><account>", apstest::kFakeUser, "</account><name>Alice</name><e164>", apstest::kFakeE164,
-                "</e164></user>"}),
-        false);
-  // The meeting API: an instant conference created, and the ongoing
-  // conferences listed (more than a page of the REST service's).
-  Json::Value created;
-  created["success"] = true;
-  created["conf_id"] = kCreatedConfId;
-  created["meeting_id"] = kCreatedMeetingId;
-  route("POST", "/api/v1/mc/confs", Compact(created), false);
-  Json::Value listed;
-  listed["success"] = true;
-  listed["total"] = kListedConfs;
-  listed["confs"] = Json::Value(Json::arrayValue);
-  for (int i = 1; i <= kListedConfs; ++i) listed["confs"].append(ListedConf(i));
-  route("GET", "/api/v1/mc/confs", Compact(listed), false);
+  // The platform login, the account, and the meeting API (an instant
+  // conference created, the ongoing conferences listed: more than a page of
+  // the REST service's), from the platform file.
+  const Json::Value routes = Filled(PlatformFile("web_routes.json"), PlatformValues(user));
   if (!before.empty()) {
     const Json::Value first = rtcadaptertest::ParseJson(before);
     Json::Value all(Json::arrayValue);
@@ -756,10 +736,10 @@ bool WholeStack::StartFakes() {
   if (!web_.Start(/*https=*/true)) return false;
   if (!web_.SetRoutes(WebRoutes())) return false;
   // The account's number and password are the registration's digest.
+  ExpectPlatformAccount();
   std::vector<std::string> args;
-  for (const char* arg : {"--scenario", "conference", "--user", apstest::kFakeE164, "--password",
-                          apstest::kFakePassword, "--refuse-number", kRefusedE164}) {
-    args.emplace_back(arg);
+  for (const Json::Value& arg : Filled(PlatformFile("rtc_args.json"), PlatformValues(""))) {
+    args.push_back(arg.asString());
   }
   if (options_.mediaPeer) {
     args.emplace_back("--media-peer");

@@ -1,0 +1,347 @@
+// The black-box road: the real orb (build/bin/orb --demo) on the demo
+// platform (tools/demo/orb_demo.py, as run.sh starts it), on a private
+// desktop session, driven only from outside: AT-SPI and XTest for the
+// input, accessible texts, root-window shots and the fakes' own counts for
+// what happened.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "screen_fixture.h"
+#include "session_fixture.h"
+
+namespace orbbb {
+namespace {
+namespace orbroad {
+
+constexpr char kLoginTitle[] = "QuorvanOrb通用版";
+// What a login, a call and a first picture may take on a loaded machine.
+constexpr double kRoadStep = 60;
+
+// The processes of a process group (state Z excluded).
+std::vector<int> GroupMembers(int pgid) {
+  std::vector<int> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    int pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == pgid && state != "Z") found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// The children of a process whose program is `program` (a base name).
+std::vector<int> ChildrenRunning(int parent, const std::string& program) {
+  std::vector<int> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    std::error_code linkEc;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", linkEc);
+    if (ppid == parent && !linkEc && exe.filename() == program) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+bool Alive(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Regular files under root whose bytes hold `secret`.
+std::vector<std::string> FilesHolding(const std::string& root, const std::string& secret) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
+    std::error_code typeEc;
+    if (!entry.is_regular_file(typeEc)) continue;
+    const std::string text = ReadFile(entry.path().string());
+    if (text.find(secret) != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+class OrbRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session_.Start());
+    // The demo platform as run.sh starts it; its folder (and logs) under the session's.
+    ASSERT_TRUE(demo_.StartWhenLine({zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build",
+                                     BuildDir(), "--dir", session_.Root(), "--keep"},
+                                    [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
+    profilePath_ = demo_.ready_line().substr(6);
+    profile_ = ParseJson(ReadFile(profilePath_));
+    ASSERT_TRUE(profile_.isObject()) << profilePath_;
+    password_ = profile_["account"]["password"].asString();
+    ASSERT_FALSE(password_.empty());
+    ASSERT_TRUE(driver_.Start());
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      // What the address server made of the requests (its verdicts).
+      std::string seen;
+      (void)RunToEnd({"timeout", "10", "curl", "-s", "http://127.0.0.1:" + profile_["aps"]["http_port"].asString() +
+                                                         "/__fake/log"},
+                     &seen);
+      std::cerr << "---- the address server's requests ----\n" << seen.substr(0, 6000) << "\n";
+      const std::string folder = profile_["services"]["folder"].asString();
+      for (const char* log : {"rtc.log", "aps.log", "web.log"}) {
+        const std::string text = ReadFile(folder + "/" + log);
+        std::cerr << "---- " << log << " (end) ----\n"
+                  << (text.size() > 6000 ? text.substr(text.size() - 6000) : text) << "\n";
+      }
+    }
+  }
+
+  bool StartOrb() { return orb_.StartWhen({ORBBB_ORB_BIN, "--demo", profilePath_}, [] { return true; }); }
+
+  // One command of the RTC server's control channel.
+  Json::Value Rtc(const Json::Value& command, int timeoutMs = 30000) {
+    Json::Value failed;
+    failed["ok"] = false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(profile_["services"]["rtc_control_port"].asUInt()));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      if (fd >= 0) ::close(fd);
+      failed["error"] = "no control connection";
+      return failed;
+    }
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    const std::string line = Json::writeString(writer, command) + "\n";
+    (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (answer.find('\n') == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      pollfd p{fd, POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      char buf[4096];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      answer.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const Json::Value parsed = ParseJson(answer);
+    return parsed.isObject() ? parsed : failed;
+  }
+
+  Json::Value RoomPeer(const Json::Value& request, int timeoutMs = 30000) {
+    Json::Value cmd;
+    cmd["cmd"] = "peer";
+    cmd["label"] = profile_["services"]["room_terminal"].asString();
+    cmd["request"] = request;
+    cmd["timeout"] = timeoutMs / 1000.0;
+    return Rtc(cmd, timeoutMs + 5000)["reply"];
+  }
+
+  // The login window with the demo account, the login (with "保存密码"
+  // ticked when asked), up to the main window.
+  void LogIn(bool savePassword) {
+    ASSERT_FALSE(driver_.Wait({{"name", kLoginTitle}, {"window", "true"}}, kRoadStep).isNull());
+    const std::string user = profile_["account"]["user"].asString();
+    if (driver_.Wait({{"name", user}, {"role", "text"}}).isNull()) {
+      ADD_FAILURE() << "the login page does not hold the demo account";
+      // The rest of the road all the same: the account typed in.
+      ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", "0"}}, user));
+      ASSERT_TRUE(driver_.Type({{"role", "password text"}}, password_));
+    }
+    if (savePassword) {
+      ASSERT_TRUE(driver_.Click({{"name", "保存密码"}, {"role", "check box"}}));
+      const Json::Value box = driver_.Wait({{"name", "保存密码"}, {"role", "check box"}});
+      bool checked = false;
+      for (const Json::Value& state : box["states"]) checked = checked || state.asString() == "checked";
+      ASSERT_TRUE(checked) << box;
+    }
+    ASSERT_TRUE(driver_.Click({{"name", "登录"}, {"role", "push button"}}));
+    ASSERT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}, kRoadStep).isNull())
+        << "the main window after the login";
+  }
+
+  // "退出" from the application menu; orb's exit status within 10 s.
+  std::optional<int> Quit() {
+    const int pid = orb_.pid();
+    if (!driver_.Click({{"name", "退出"}, {"role", "menu item"}, {"showing", "false"}})) return std::nullopt;
+    const std::optional<int> status = orb_.WaitExit(10s);
+    EXPECT_TRUE(status.has_value()) << "orb still runs 10 s after 退出";
+    if (status) {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+      EXPECT_EQ(GroupMembers(pid), std::vector<int>{}) << "a process is left in orb's group";
+    }
+    return status;
+  }
+
+  std::string DemoHome() const { return session_.Home() + "/.local/state/orb-demo"; }
+
+  Session session_;
+  zurtest::PeerProcess demo_;
+  Driver driver_;
+  zurtest::PeerProcess orb_;
+  std::string profilePath_;
+  Json::Value profile_;
+  std::string password_;
+};
+
+TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
+  ASSERT_TRUE(StartOrb());
+  LogIn(false);
+  ASSERT_FALSE(HasFatalFailure());
+
+  // The meeting by its number, through the meetings page's strip.
+  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "会议号入会"}, {"role", "push button"}}));
+  const std::string meeting = profile_["meeting"].asString();
+  ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
+  ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
+  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}, {"index", "-1"}}));
+  EXPECT_FALSE(driver_.Wait({{"contains", "正在呼叫“" + meeting + "”"}}, kRoadStep).isNull())
+      << "the calling window";
+
+  // The meeting window with terminal 3's moving picture in the big tile.
+  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep);
+  ASSERT_FALSE(tile.isNull());
+  EXPECT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "label"}}).isNull()) << "the tile's name label";
+  const int bridgePid = [&] {
+    const std::vector<int> bridges = ChildrenRunning(orb_.pid(), "mtrtcmp");
+    return bridges.empty() ? -1 : bridges.front();
+  }();
+  EXPECT_GT(bridgePid, 0) << "the media bridge runs as orb's child";
+  const Json::Value& e = tile["extents"];
+  ASSERT_EQ(e.size(), 4u) << tile;
+  const auto quartered = [](const Shot& s) {
+    const Shot p = Picture(s);
+    return QuadrantsMismatch(p).empty() && BarColumn(p) >= 0;
+  };
+  const Shot first = Picture(GrabUntil(session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(),
+                                       e[3].asInt(), quartered, 30s));
+  ASSERT_EQ(QuadrantsMismatch(first), "") << "the big tile's quarters";
+  const int firstBar = BarColumn(first);
+  const Shot second = Picture(GrabUntil(
+      session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt(),
+      [&](const Shot& s) { return quartered(s) && BarColumn(Picture(s)) != firstBar; }, 20s));
+  EXPECT_EQ(QuadrantsMismatch(second), "");
+  EXPECT_NE(BarColumn(second), firstBar) << "the bar moved between the two shots";
+
+  // Terminal 3 decodes what orb sends: its frame count goes on.
+  Json::Value frames;
+  frames["cmd"] = "frames";
+  const Json::Value counted = RoomPeer(frames);
+  std::string layer;
+  uint64_t count = 0;
+  for (const std::string& key : counted["frames"].getMemberNames()) {
+    if (counted["frames"][key]["frames"].asUInt64() > count) {
+      layer = key;
+      count = counted["frames"][key]["frames"].asUInt64();
+    }
+  }
+  Json::Value wait;
+  wait["cmd"] = "wait";
+  wait["frames"][layer.empty() ? "0" : layer] = static_cast<Json::UInt64>(count + 10);
+  wait["timeout_ms"] = 20000;
+  const Json::Value waited = RoomPeer(wait, 25000);
+  EXPECT_TRUE(waited.get("ok", false).asBool()) << "terminal 3 counts no more of orb's frames: " << counted << waited;
+
+  // Leave: the participant's prompt, back to the main window; the RTC server saw the bye.
+  ASSERT_TRUE(driver_.Click({{"name", "离开会议"}, {"role", "push button"}, {"index", "-1"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}}));
+  EXPECT_TRUE(driver_.Gone({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep)) << "the meeting window closes";
+  EXPECT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}).isNull()) << "the main window";
+  Json::Value bye;
+  bye["cmd"] = "wait";
+  bye["msgid"] = "bye";
+  bye["timeout"] = 20;
+  EXPECT_TRUE(Rtc(bye, 30000)["ok"].asBool()) << "the RTC server saw no bye";
+
+  // Quit: orb, its group and the bridge end; no file of its homes holds a secret.
+  ASSERT_TRUE(Quit().has_value());
+  if (bridgePid > 0) {
+    EXPECT_FALSE(Alive(bridgePid)) << "the bridge outlived orb";
+  }
+  EXPECT_EQ(FilesHolding(DemoHome(), password_), std::vector<std::string>{});
+  for (const auto& [user, secret] : std::map<std::string, std::string>{
+           {"alice", profile_["services"]["xmpp_accounts"]["alice"].asString()}}) {
+    EXPECT_EQ(FilesHolding(DemoHome(), secret), std::vector<std::string>{}) << user << "'s IM password";
+  }
+}
+
+TEST_F(OrbRoad, ASavedPasswordIsWhereSecretToolFindsItAndInNoFile) {
+  ASSERT_TRUE(StartOrb());
+  LogIn(true);
+  ASSERT_FALSE(HasFatalFailure());
+  std::string output;
+  const std::string user = profile_["account"]["user"].asString();
+  const std::string server = profile_["aps"]["address"].asString();
+  EXPECT_EQ(RunToEnd({"timeout", "20", "secret-tool", "lookup", "server", server, "user", user}, &output), 0)
+      << output;
+  EXPECT_EQ(output, password_) << "the saved password under server " << server << " and user " << user;
+  ASSERT_TRUE(Quit().has_value());
+  EXPECT_EQ(FilesHolding(DemoHome(), password_), std::vector<std::string>{});
+}
+
+TEST_F(OrbRoad, ASecondOrbHandsOverAndExitsLeavingOneWindowSet) {
+  ASSERT_TRUE(StartOrb());
+  ASSERT_FALSE(driver_.Wait({{"name", kLoginTitle}, {"window", "true"}}, kRoadStep).isNull());
+  const auto windows = [&] {
+    std::multiset<std::string> names;
+    for (const Json::Value& f : driver_.Frames()) {
+      if (f["showing"].asBool()) names.insert(f["name"].asString());
+    }
+    return names;
+  };
+  const std::multiset<std::string> before = windows();
+  EXPECT_EQ(before.count(kLoginTitle), 1u);
+
+  zurtest::PeerProcess second;
+  ASSERT_TRUE(second.StartWhen({ORBBB_ORB_BIN}, [] { return true; }));
+  const std::optional<int> status = second.WaitExit(10s);
+  ASSERT_TRUE(status.has_value()) << "the second orb still runs after 10 s";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n" << second.Log();
+  // One application, one window set: the first orb's.
+  Json::Value apps;
+  apps["cmd"] = "apps";
+  int orbs = 0;
+  for (const Json::Value& name : driver_.Call(apps)["apps"]) orbs += name.asString() == "orb" ? 1 : 0;
+  EXPECT_EQ(orbs, 1);
+  EXPECT_EQ(windows(), before);
+  ASSERT_TRUE(Quit().has_value());
+}
+
+}  // namespace orbroad
+}  // namespace
+}  // namespace orbbb

@@ -1,0 +1,78 @@
+// orbbb_probe: a small window of known controls for the black box's own
+// test (the session, the driver and the root-window shots proved without
+// orb): a text field, a check box, a button that answers in a label, and a
+// picture of the quadrants pattern with a moving bar, named "terminal 3".
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+class ProbePicture : public QWidget {
+ public:
+  ProbePicture() {
+    setFixedSize(480, 270);
+    setAccessibleName("terminal 3");
+    timer_.setInterval(40);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+      bar_ = (bar_ + 7) % width();
+      update();
+    });
+    timer_.start();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int w = width() / 2, h = height() / 2;
+    p.fillRect(0, 0, w, h, Qt::red);
+    p.fillRect(w, 0, width() - w, h, Qt::green);
+    p.fillRect(0, h, w, height() - h, Qt::blue);
+    p.fillRect(w, h, width() - w, height() - h, Qt::white);
+    p.fillRect(bar_, 0, width() / 16, h, Qt::white);
+  }
+
+ private:
+  QTimer timer_;
+  int bar_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName("orbbb_probe");
+  QWidget window;
+  window.setWindowTitle("探针窗口");
+  auto* layout = new QVBoxLayout(&window);
+  auto* field = new QLineEdit;
+  field->setAccessibleName("账号");
+  auto* secret = new QLineEdit;
+  secret->setAccessibleName("密码");
+  secret->setEchoMode(QLineEdit::Password);
+  auto* save = new QCheckBox("保存密码");
+  auto* button = new QPushButton("登录");
+  auto* answer = new QLabel("未登录");
+  auto* picture = new ProbePicture;
+  layout->addWidget(field);
+  layout->addWidget(secret);
+  layout->addWidget(save);
+  layout->addWidget(button);
+  layout->addWidget(answer);
+  layout->addWidget(picture);
+  QObject::connect(button, &QPushButton::clicked, answer, [=] {
+    answer->setText(QString("已登录：%1%2%3")
+                        .arg(field->text(), secret->text().isEmpty() ? "" : "/" + secret->text(),
+                             save->isChecked() ? "（保存密码）" : ""));
+  });
+  window.move(0, 0);
+  window.show();
+  return app.exec();
+}

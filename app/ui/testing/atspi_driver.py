@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""Drives an application's windows from outside, as a user would: through
+the accessibility bus (AT-SPI, pyatspi) and X input (XTest, xdotool).
+
+One JSON object per line on stdin, one JSON object per line on stdout
+({"ok": true, ...} or {"ok": false, "error": text}); "READY" first, once the
+accessibility bus answers. Controls are found by what the user sees: their
+visible text (the accessible name, or the text of a text field) and role.
+
+    atspi_driver.py [--app NAME]          (default app "orb")
+
+A match ("match" in every command that takes one):
+    {"name": "登录",          the visible text, exactly
+     "contains": "正在呼叫",  or a part of it
+     "role": "push button",   an AT-SPI role name, or a list of them
+     "showing": true,         only showing objects (default true)
+     "window": true,          only top-level windows (the application's
+                              children: frame, dialog, filler...)
+     "index": 0,              the n-th of the matches, in tree order
+                              (-1: the last)
+     "app": "orb"}            the application (default --app)
+
+Commands ("cmd"):
+    wait     match [timeout=20]   waits until the match is there; answers
+                                  its "role", "name", "text", "states" and
+                                  "extents" [x, y, w, h] (screen)
+    gone     match [timeout=20]   waits until no object matches
+    click    match [via="action"|"xtest"] [timeout=20]
+                                  AT-SPI: the object's press, click, toggle
+                                  or activate action; XTest: a left click in
+                                  its middle (for objects without an action)
+    type     match text [via="xtest"|"atspi"] [timeout=20]
+                                  XTest: clicks the field, selects its text
+                                  (Ctrl+A) and types `text`; AT-SPI: sets the
+                                  field's text contents
+    key      keys                 XTest key names ("Return", "ctrl+a")
+    texts    [app]                every showing object's role, name, text
+    frames   [app]                the application's top-level windows:
+                                  "role", "name", "showing", "extents"
+    apps                          the applications on the bus
+    quit                          ends the driver
+
+Waits are bounded: the condition is checked again on every accessibility
+event that arrives and at least every 100 ms, until the timeout.
+"""
+
+import argparse
+import json
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+
+try:
+    import gi
+
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import GLib  # noqa: E402
+    import pyatspi  # noqa: E402
+except (ImportError, ValueError) as e:  # pragma: no cover - reported to the test
+    print(json.dumps({"ok": False, "error": f"pyatspi is missing: {e}"}), flush=True)
+    sys.exit(1)
+
+DEFAULT_TIMEOUT = 20.0
+# The longest a wait goes without checking its condition again.
+RECHECK_MS = 100
+# Objects visited per search at most (a runaway tree).
+MAX_NODES = 20000
+
+
+class DriverError(Exception):
+    pass
+
+
+class Waiter:
+    """Wakes waits on accessibility events, and on a short timer."""
+
+    def __init__(self):
+        self.context = GLib.MainContext.default()
+        self.events = 0
+        for kind in ("object:children-changed", "object:state-changed", "object:property-change:accessible-name",
+                     "object:text-changed", "window:create", "window:destroy", "window:activate"):
+            try:
+                pyatspi.Registry.registerEventListener(self._on_event, kind)
+            except Exception:  # noqa: BLE001 - an event kind the bus does not know
+                pass
+
+    def _on_event(self, _event):
+        self.events += 1
+
+    def until(self, check, timeout):
+        """check() until it gives something true; None when timeout passes first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = check()
+            if result:
+                return result
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            fired = []
+            source = GLib.timeout_add(min(RECHECK_MS, max(1, int(left * 1000))), lambda: fired.append(1) or False)
+            seen = self.events
+            while not fired and self.events == seen:
+                self.context.iteration(True)
+            if not fired:
+                GLib.source_remove(source)
+
+
+def role_name(acc):
+    try:
+        return acc.getRoleName()
+    except Exception:  # noqa: BLE001 - the object went away
+        return ""
+
+
+def text_of(acc):
+    try:
+        t = acc.queryText()
+        return t.getText(0, t.characterCount)
+    except Exception:  # noqa: BLE001 - no text interface
+        return ""
+
+
+def states_of(acc):
+    try:
+        return sorted(pyatspi.stateToString(s) for s in acc.getState().getStates())
+    except Exception:  # noqa: BLE001
+        return []
+
+
+def extents_of(acc):
+    try:
+        e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return [e.x, e.y, e.width, e.height]
+    except Exception:  # noqa: BLE001
+        return None
+
+
+def is_showing(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:  # noqa: BLE001
+        return False
+
+
+def applications(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = []
+    for i in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(i)
+        except Exception:  # noqa: BLE001
+            continue
+        if app is not None and (name is None or app.name == name):
+            found.append(app)
+    return found
+
+
+def walk(root, only_showing):
+    """The objects under root in tree order (root's children first)."""
+    stack = [root]
+    visited = 0
+    while stack:
+        acc = stack.pop()
+        visited += 1
+        if visited > MAX_NODES:
+            return
+        if acc is not root:
+            if only_showing and not is_showing(acc):
+                continue
+            yield acc
+        try:
+            count = acc.childCount
+        except Exception:  # noqa: BLE001
+            continue
+        children = []
+        for i in range(count):
+            try:
+                child = acc.getChildAtIndex(i)
+            except Exception:  # noqa: BLE001
+                child = None
+            if child is not None:
+                children.append(child)
+        stack.extend(reversed(children))
+
+
+def top_levels(app, only_showing):
+    out = []
+    try:
+        count = app.childCount
+    except Exception:  # noqa: BLE001
+        return out
+    for i in range(count):
+        try:
+            acc = app.getChildAtIndex(i)
+        except Exception:  # noqa: BLE001
+            continue
+        if acc is not None and (not only_showing or is_showing(acc)):
+            out.append(acc)
+    return out
+
+
+def describe(acc):
+    return {"role": role_name(acc), "name": acc.name or "", "text": text_of(acc), "states": states_of(acc),
+            "extents": extents_of(acc)}
+
+
+class Driver:
+    def __init__(self, app):
+        self.app = app
+        self.waiter = Waiter()
+
+    def matches(self, match):
+        app_name = match.get("app", self.app)
+        roles = match.get("role")
+        if isinstance(roles, str):
+            roles = [roles]
+        name = match.get("name")
+        part = match.get("contains")
+        showing = match.get("showing", True)
+        windows_only = match.get("window", False)
+        found = []
+        for app in applications(app_name):
+            objects = top_levels(app, showing) if windows_only else walk(app, showing)
+            for acc in objects:
+                if roles and role_name(acc) not in roles:
+                    continue
+                if name is None and part is None:
+                    found.append(acc)
+                    continue
+                texts = [acc.name or "", text_of(acc)]
+                if name is not None and name in texts:
+                    found.append(acc)
+                elif part is not None and any(part in t for t in texts):
+                    found.append(acc)
+        return found
+
+    def find(self, match, timeout):
+        index = match.get("index", 0)
+
+        def check():
+            found = self.matches(match)
+            if -len(found) <= index < len(found):
+                return found[index]
+            return None
+
+        acc = self.waiter.until(check, timeout)
+        if acc is None:
+            raise DriverError(f"nothing matches {json.dumps(match, ensure_ascii=False)} within {timeout} s")
+        return acc
+
+    def cmd_wait(self, req):
+        return describe(self.find(req.get("match", {}), req.get("timeout", DEFAULT_TIMEOUT)))
+
+    def cmd_gone(self, req):
+        match = req.get("match", {})
+        timeout = req.get("timeout", DEFAULT_TIMEOUT)
+        if self.waiter.until(lambda: not self.matches(match), timeout) is None:
+            raise DriverError(f"{json.dumps(match, ensure_ascii=False)} is still there after {timeout} s")
+        return {}
+
+    def cmd_click(self, req):
+        acc = self.find(req.get("match", {}), req.get("timeout", DEFAULT_TIMEOUT))
+        if req.get("via", "action") == "xtest":
+            self.xtest_click(acc)
+            return {"via": "xtest"}
+        try:
+            action = acc.queryAction()
+        except Exception as e:  # noqa: BLE001
+            raise DriverError(f"{acc.name!r} has no action: use via xtest") from e
+        names = [action.getName(i).lower() for i in range(action.nActions)]
+        for wanted in ("press", "click", "toggle", "activate"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return {"via": "action", "action": wanted}
+        if names:
+            action.doAction(0)
+            return {"via": "action", "action": names[0]}
+        raise DriverError(f"{acc.name!r} has no action: use via xtest")
+
+    def xtest_click(self, acc):
+        extents = extents_of(acc)
+        if not extents or extents[2] <= 0 or extents[3] <= 0:
+            raise DriverError(f"{acc.name!r} has no place on the screen")
+        x = extents[0] + extents[2] // 2
+        y = extents[1] + extents[3] // 2
+        xdotool(["mousemove", str(x), str(y), "click", "1"])
+
+    def cmd_type(self, req):
+        acc = self.find(req.get("match", {}), req.get("timeout", DEFAULT_TIMEOUT))
+        text = req.get("text", "")
+        if req.get("via", "xtest") == "atspi":
+            try:
+                acc.queryEditableText().setTextContents(text)
+            except Exception as e:  # noqa: BLE001
+                raise DriverError(f"{acc.name!r} takes no text") from e
+            return {"via": "atspi"}
+        self.xtest_click(acc)
+        xdotool(["key", "--clearmodifiers", "ctrl+a"])
+        if text:
+            xdotool(["type", "--clearmodifiers", "--delay", "1", "--", text])
+        else:
+            xdotool(["key", "--clearmodifiers", "BackSpace"])
+        return {"via": "xtest"}
+
+    def cmd_key(self, req):
+        keys = req.get("keys", "")
+        if not keys:
+            raise DriverError("no keys")
+        xdotool(["key", "--clearmodifiers", keys])
+        return {}
+
+    def cmd_texts(self, req):
+        out = []
+        for app in applications(req.get("app", self.app)):
+            for acc in walk(app, True):
+                d = describe(acc)
+                del d["states"]
+                out.append(d)
+        return {"objects": out}
+
+    def cmd_frames(self, req):
+        out = []
+        for app in applications(req.get("app", self.app)):
+            for i in range(app.childCount):
+                try:
+                    acc = app.getChildAtIndex(i)
+                except Exception:  # noqa: BLE001
+                    continue
+                if acc is None:
+                    continue
+                out.append({"role": role_name(acc), "name": acc.name or "", "showing": is_showing(acc),
+                            "extents": extents_of(acc)})
+        return {"frames": out}
+
+    def cmd_apps(self, _req):
+        return {"apps": [a.name for a in applications(None)]}
+
+
+def xdotool(args):
+    run = subprocess.run(["xdotool"] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=20,
+                         check=False)
+    if run.returncode != 0:
+        raise DriverError(f"xdotool {' '.join(args)}: {run.stdout.decode('utf-8', 'replace').strip()}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--app", default="orb", help="the application's accessible name")
+    args = parser.parse_args()
+    driver = Driver(args.app)
+    print("READY", flush=True)
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        began = time.monotonic()
+        try:
+            req = json.loads(line)
+            if not isinstance(req, dict):
+                raise DriverError("a command is a JSON object")
+            cmd = req.get("cmd", "")
+            if cmd == "quit":
+                print(json.dumps({"ok": True}), flush=True)
+                return 0
+            handler = getattr(driver, "cmd_" + cmd, None) if isinstance(cmd, str) and cmd.isidentifier() else None
+            if handler is None:
+                raise DriverError(f"unknown command {cmd!r}")
+            answer = {"ok": True}
+            answer.update(handler(req))
+        except (DriverError, ValueError, subprocess.SubprocessError) as e:
+            answer = {"ok": False, "error": str(e)}
+        except Exception as e:  # noqa: BLE001 - the bus or an object went away
+            answer = {"ok": False, "error": f"{type(e).__name__}: {e}"}
+        print(json.dumps(answer, ensure_ascii=False), flush=True)
+        print(f"atspi_driver: {line[:120]} took {time.monotonic() - began:.2f} s", file=sys.stderr, flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,522 @@
+#!/usr/bin/env python3
+"""The demo platform of orb: every server orb talks to, faked on 127.0.0.1.
+
+    tools/demo/orb_demo.py [--build DIR] [--dir DIR]
+    READY /tmp/orb-demo-XXXX/demo.json
+
+It starts, each on free loopback ports, with a test CA of the run:
+  - the address server (components/mtaps/testing/fake_aps_server.py),
+  - the web API (platform/webapi/testing/fake_webapi_server.py, HTTPS),
+  - the RTC server (platform/rtcadapter/testing/fake_rtc_server.py, plain
+    ws, scenario conference) with the meeting's other participant,
+    "terminal 3" (192,3): a second media peer (build/bin/mtrtcmp_peer)
+    whose camera is the quadrants pattern with a moving bar,
+  - the data-conference server (components/mtdcs/testing/fake_dcs_server.py),
+  - prosody (XMPP over STARTTLS) with two accounts: alice (orb's user) and
+    bob (a second client).
+What the fakes play is the platform the stack's tests play
+(app/mtstack/testing/platform/*.json), with the demo's additions
+(tools/demo/demo_platform.json): the account's password (one the login
+page takes as typed), the data-conference right, the meeting 1239990001
+(any number but the refused one joins), the IM accounts.
+
+Everything lives in a folder of the run (mode 0700; --dir: made there): the
+CA, the certificates, the fakes' logs, and demo.json (mode 0600), which
+orb --demo reads: the address server's address and ports, the CA file, the
+platform's client credential, the account with its password, the meeting,
+and under "services" the other ports. The account is in demo.json only,
+never on a command line (the RTC server gets its arguments through a file,
+tools/demo/run_fake.py). Once everything answers it prints "READY PATH" and
+nothing else on stdout (its own log: DIR/demo.log).
+
+It leads a process group of its own, and ends that group (every fake, the
+media peer, prosody) and removes the folder when it gets SIGTERM, SIGINT or
+SIGHUP, when its parent ends, or when one of its servers ends; exit status
+0 after a stop by signal, 1 when something failed.
+"""
+
+import argparse
+import ctypes
+import json
+import os
+import select
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+sys.dont_write_bytecode = True
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+PLATFORM_DIR = os.path.join(ROOT, "app", "mtstack", "testing", "platform")
+PYTHON = "/usr/bin/python3"
+HOST = "127.0.0.1"
+# Every start step's bound.
+READY_WITHIN = 30.0
+PR_SET_PDEATHSIG = 1
+
+FAKE_APS = os.path.join(ROOT, "components", "mtaps", "testing", "fake_aps_server.py")
+FAKE_WEB = os.path.join(ROOT, "platform", "webapi", "testing", "fake_webapi_server.py")
+FAKE_RTC = os.path.join(ROOT, "platform", "rtcadapter", "testing", "fake_rtc_server.py")
+FAKE_DCS = os.path.join(ROOT, "components", "mtdcs", "testing", "fake_dcs_server.py")
+
+
+class DemoError(Exception):
+    pass
+
+
+def log(text):
+    print(f"orb_demo: {text}", file=sys.stderr, flush=True)
+
+
+# The signals main() takes through sigwait (blocked in this process).
+STOPS = {signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGCHLD}
+
+
+def die_with_parent():
+    """The kernel sends SIGTERM when the parent ends."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+    except OSError:
+        pass
+
+
+def child_start():
+    """In a child before its program: the stop signals unblocked, its end with this process."""
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, STOPS)
+    die_with_parent()
+
+
+def read_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def filled(value, values):
+    """Every "{{key}}" in the texts of value replaced (the platform files' form)."""
+    if isinstance(value, str):
+        out = value
+        start = out.find("{{")
+        while start >= 0:
+            end = out.find("}}", start)
+            if end < 0:
+                break
+            key = out[start + 2:end]
+            if key not in values:
+                raise DemoError(f"the platform files name no value {{{{{key}}}}}")
+            out = out[:start] + values[key] + out[end + 2:]
+            start = out.find("{{", start + len(values[key]))
+        return out
+    if isinstance(value, list):
+        return [filled(v, values) for v in value]
+    if isinstance(value, dict):
+        return {k: filled(v, values) for k, v in value.items()}
+    return value
+
+
+def write_private(path, text):
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o600)
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def openssl(args, logfile):
+    run = subprocess.run(["openssl"] + args, stdout=logfile, stderr=logfile, stdin=subprocess.DEVNULL,
+                         timeout=READY_WITHIN, check=False)
+    if run.returncode != 0:
+        raise DemoError(f"openssl {args[0]} failed (see the run's openssl.log)")
+
+
+def make_ca(folder):
+    """A CA of the run and a server certificate for 127.0.0.1 and localhost."""
+    new_key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    p = lambda name: os.path.join(folder, name)  # noqa: E731
+    with open(p("openssl.log"), "w", encoding="utf-8") as logfile:
+        openssl(["req", "-x509"] + new_key + ["-keyout", p("ca.key"), "-out", p("ca.pem"), "-days", "2", "-subj",
+                                              "/CN=orb demo CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                                              "-addext", "keyUsage=critical,keyCertSign,cRLSign"], logfile)
+        openssl(["req"] + new_key + ["-keyout", p("server.key"), "-out", p("server.csr"), "-subj", "/CN=127.0.0.1"],
+                logfile)
+        with open(p("server.ext"), "w", encoding="utf-8") as ext:
+            ext.write("basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                      "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n")
+        openssl(["x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"), "-days", "2",
+                 "-extfile", p("server.ext"), "-out", p("server.pem")], logfile)
+    for name in ("ca.key", "server.key"):
+        os.chmod(p(name), 0o600)
+    return p("ca.pem"), p("server.pem"), p("server.key")
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind((HOST, 0))
+        return s.getsockname()[1]
+
+
+class Child:
+    """One server of the platform: its process, its ready values, its log."""
+
+    def __init__(self, name, argv, folder, stdin_pipe=False):
+        self.name = name
+        self.values = {}
+        self.log_path = os.path.join(folder, name + ".log")
+        self.log = open(self.log_path, "ab")
+        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE if stdin_pipe else subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=self.log, cwd=folder,
+                                     preexec_fn=child_start, close_fds=True)
+
+    def await_ready(self):
+        """The "READY k=v ..." line, within READY_WITHIN; then its stdout goes to its log."""
+        deadline = time.monotonic() + READY_WITHIN
+        buffer = b""
+        fd = self.proc.stdout.fileno()
+        while b"\n" not in buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise DemoError(f"{self.name} is not ready within {READY_WITHIN:.0f} s (see {self.log_path})")
+            readable, _, _ = select.select([fd], [], [], left)
+            if not readable:
+                continue
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise DemoError(f"{self.name} ended before it was ready (see {self.log_path})")
+            buffer += chunk
+        line, rest = buffer.split(b"\n", 1)
+        words = line.decode("utf-8", "replace").split()
+        if not words or words[0] != "READY":
+            raise DemoError(f"{self.name} said something else than READY (see {self.log_path})")
+        for word in words[1:]:
+            key, _, value = word.partition("=")
+            self.values[key] = value
+        self.log.write(rest)
+        self.log.flush()
+        threading.Thread(target=self._drain, daemon=True).start()
+        return self.values
+
+    def _drain(self):
+        for chunk in iter(lambda: self.proc.stdout.read1(4096), b""):
+            self.log.write(chunk)
+            self.log.flush()
+
+    def port(self, key="port"):
+        try:
+            return int(self.values[key])
+        except (KeyError, ValueError) as e:
+            raise DemoError(f"{self.name} named no {key}") from e
+
+
+def await_accepting(port, child):
+    deadline = time.monotonic() + READY_WITHIN
+    while time.monotonic() < deadline:
+        if child.proc.poll() is not None:
+            raise DemoError(f"{child.name} ended at its start (see {child.log_path})")
+        try:
+            with socket.create_connection((HOST, port), timeout=1):
+                return
+        except OSError:
+            # The server is not listening yet: wait for its socket, bounded.
+            select.select([], [], [], 0.05)
+    raise DemoError(f"{child.name} does not accept on {port} within {READY_WITHIN:.0f} s")
+
+
+def http_post(url, body, ca_file=None):
+    context = ssl.create_default_context(cafile=ca_file) if url.startswith("https") else None
+    request = urllib.request.Request(url, data=body.encode("utf-8"), method="POST",
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=READY_WITHIN, context=context) as answer:
+        if answer.status != 200:
+            raise DemoError(f"{url}: status {answer.status}")
+        return answer.read()
+
+
+def rtc_control(port, command):
+    """One command of the RTC server's control channel (a JSON line each way)."""
+    with socket.create_connection((HOST, port), timeout=READY_WITHIN + 10) as s:
+        s.sendall((json.dumps(command) + "\n").encode("utf-8"))
+        data = b""
+        while not data.endswith(b"\n"):
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+    answer = json.loads(data.decode("utf-8") or "{}")
+    if not answer.get("ok"):
+        raise DemoError(f"the RTC server refused {command.get('cmd')}: {answer.get('error')}")
+    return answer
+
+
+def lua_string(text):
+    out = '"'
+    for ch in text:
+        if ch in '"\\':
+            out += "\\" + ch
+        elif ord(ch) < 0x20 or ord(ch) == 0x7F:
+            out += "\\" + str(ord(ch))
+        else:
+            out += ch
+    return out + '"'
+
+
+def prosody_file_name(node):
+    return "".join(c if c.isascii() and c.isalnum() else "%" + format(ord(c), "02x") for c in node)
+
+
+def start_prosody(folder, cert, key, accounts):
+    """prosody for "localhost" on a free port of 127.0.0.1, STARTTLS with the run's certificate."""
+    base = os.path.join(folder, "prosody")
+    accounts_dir = os.path.join(base, "data", "localhost", "accounts")
+    os.makedirs(accounts_dir, mode=0o700)
+    for user, password in accounts.items():
+        write_private(os.path.join(accounts_dir, prosody_file_name(user) + ".dat"),
+                      "return {\n\t[\"password\"] = " + lua_string(password) + ";\n};\n")
+    port = free_port()
+    config = "\n".join([
+        "run_as_root = true",
+        "daemonize = false",
+        "pidfile = " + lua_string(os.path.join(base, "prosody.pid")),
+        "data_path = " + lua_string(os.path.join(base, "data")),
+        "certificates = " + lua_string(base),
+        "log = { { levels = { min = \"info\" }, to = \"file\", filename = "
+        + lua_string(os.path.join(folder, "prosody.log")) + " } }",
+        f"c2s_ports = {{ {port} }}",
+        "c2s_interfaces = { \"127.0.0.1\" }",
+        "c2s_direct_tls_ports = { }",
+        "legacy_ssl_ports = { }",
+        "s2s_ports = { }",
+        "http_ports = { }",
+        "https_ports = { }",
+        "modules_disabled = { \"s2s\" }",
+        "authentication = \"internal_plain\"",
+        "storage = \"internal\"",
+        "c2s_require_encryption = true",
+        "plugin_paths = { \"/usr/lib/prosody/modules\" }",
+        "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"private\", \"vcard\", \"ping\", \"time\", "
+        "\"offline\", \"privacy_lists\", \"tls\" }",
+        "VirtualHost \"localhost\"",
+        "  ssl = { certificate = " + lua_string(cert) + ", key = " + lua_string(key) + " }",
+        "Component \"conference.localhost\" \"muc\"",
+        "",
+    ])
+    config_path = os.path.join(base, "prosody.cfg.lua")
+    write_private(config_path, config)
+    child = Child("prosody", ["prosody", "--config", config_path, "-F"], folder)
+    await_accepting(port, child)
+    return child, port
+
+
+class Platform:
+    def __init__(self, args):
+        self.args = args
+        self.children = []
+        self.folder = None
+
+    def start(self):
+        build = os.path.abspath(self.args.build)
+        peer = os.path.join(build, "bin", "mtrtcmp_peer")
+        if not os.access(peer, os.X_OK):
+            raise DemoError(f"no media peer program at {peer} (build it: ninja -C {build} mtrtcmp_peer)")
+        if shutil.which("prosody") is None:
+            raise DemoError("prosody is not installed (tools/install-deps.sh installs it)")
+        parent = self.args.dir or os.environ.get("XDG_RUNTIME_DIR") or tempfile.gettempdir()
+        self.folder = tempfile.mkdtemp(prefix="orb-demo-", dir=parent)  # mode 0700
+        os.chmod(self.folder, 0o700)
+        account = read_json(os.path.join(PLATFORM_DIR, "account.json"))
+        demo = read_json(os.path.join(HERE, "demo_platform.json"))
+        # The demo's account over the platform's: a password the login page
+        # takes as typed (letters, digits, "_" and "." only).
+        account.update(demo.get("account", {}))
+        values = {k: str(v) for k, v in account.items()}
+        values["login"] = values["user"]
+        ca_file, cert, key = make_ca(self.folder)
+        tls = ["--tls-cert", cert, "--tls-key", key]
+
+        # prosody with both accounts.
+        xmpp_accounts = demo["xmpp_accounts"]
+        prosody, xmpp_port = start_prosody(self.folder, cert, key, xmpp_accounts)
+        self.children.append(prosody)
+
+        # The web API with the platform's routes (and the demo's first).
+        routes = filled(demo.get("web_routes_before", []) + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")),
+                        values)
+        routes_path = os.path.join(self.folder, "routes.json")
+        write_private(routes_path, json.dumps(routes))
+        web = self.spawn("web", [PYTHON, FAKE_WEB] + tls + ["--routes", routes_path])
+        web_port = web.port()
+
+        # The RTC server and terminal 3 with its own media peer; the
+        # arguments (the registration's password among them) through a file.
+        rtc_args = filled(read_json(os.path.join(PLATFORM_DIR, "rtc_args.json")), values)
+        rtc_args += ["--room-peer", f"{demo['room_terminal']}={peer}"]
+        argv_path = os.path.join(self.folder, "rtc.argv")
+        write_private(argv_path, json.dumps([FAKE_RTC] + rtc_args))
+        rtc = self.spawn("rtc", [PYTHON, os.path.join(HERE, "run_fake.py"), argv_path])
+        rtc_port, rtc_control_port = rtc.port(), rtc.port("control")
+        rtc_control(rtc_control_port, {"cmd": "peer", "label": demo["room_terminal"], "timeout": READY_WITHIN,
+                                       "request": {"cmd": "pattern", "pattern": demo["room_pattern"]}})
+
+        # The data-conference server: the account's credentials, the password through a file.
+        password_path = os.path.join(self.folder, "dcs.password")
+        write_private(password_path, account["password"])
+        dcs = self.spawn("dcs", [PYTHON, FAKE_DCS] + tls + ["--user", account["user"], "--password-file",
+                                                            password_path], stdin_pipe=True)
+        dcs_port, dcs_tls_port = dcs.port(), dcs.port("tls_port")
+
+        # The address server: the account, and a reply naming the others.
+        aps = self.spawn("aps", [PYTHON, FAKE_APS] + tls)
+        aps_port, aps_tls_port = aps.port(), aps.port("tls_port")
+        reply = filled(read_json(os.path.join(PLATFORM_DIR, "aps_reply.json")), values)
+        mt_info = reply.setdefault("mt_info", {})
+        mt_info["m_szPrivilegeList"] = mt_info.get("m_szPrivilegeList", "") + demo["privileges_added"]
+        mt_info["m_szJID"] = "alice@localhost"
+        mt_info["m_szXmppPwd"] = xmpp_accounts["alice"]
+        mt_info["m_szE164NO"] = account["e164"]
+        mt_info["m_szAccount"] = account["user"]
+        mt_info["m_szAlias"] = account["name"]
+        servers = reply.setdefault("servers", {})
+        for name in ("m_tPlatApiAddrInfo", "m_tMeetingAddrInfo"):
+            servers[name] = {"port": web_port, "tls_port": web_port}
+        servers["m_tWebrtcAddrInfo"] = {"port": rtc_port, "tls_port": rtc_port}
+        servers["m_tXmppAddrInfo"] = {"port": xmpp_port}
+        servers["m_tDcsAddrInfo"] = {"port": dcs_tls_port}
+        scenario = {"account": {"user": account["user"], "password": account["password"]}, "reply": reply}
+        http_post(f"https://{HOST}:{aps_tls_port}/__fake/scenario", json.dumps(scenario), ca_file)
+
+        profile = {
+            "aps": {"address": HOST, "http_port": aps_port, "https_port": aps_tls_port},
+            "ca_file": ca_file,
+            "client": {"name": account["client_name"], "secret": account["client_secret"]},
+            "account": {"user": account["user"], "password": account["password"]},
+            "meeting": demo["meeting"],
+            "services": {
+                "folder": self.folder,
+                "pgid": os.getpgrp(),
+                "web_port": web_port,
+                "rtc_port": rtc_port,
+                "rtc_control_port": rtc_control_port,
+                "room_terminal": demo["room_terminal"],
+                "dcs_port": dcs_port,
+                "dcs_tls_port": dcs_tls_port,
+                "xmpp_port": xmpp_port,
+                "xmpp_domain": "localhost",
+                "xmpp_accounts": xmpp_accounts,
+            },
+        }
+        path = os.path.join(self.folder, "demo.json")
+        write_private(path, json.dumps(profile, indent=2) + "\n")
+        return path
+
+    def spawn(self, name, argv, stdin_pipe=False):
+        child = Child(name, argv, self.folder, stdin_pipe)
+        self.children.append(child)
+        child.await_ready()
+        return child
+
+    def ended(self):
+        """The first child that ended, if any."""
+        for child in self.children:
+            if child.proc.poll() is not None:
+                return child
+        return None
+
+    def stop(self):
+        """Ends the group (every child and theirs), reaps, removes the folder."""
+        for child in self.children:
+            if child.proc.poll() is None:
+                child.proc.terminate()
+        deadline = time.monotonic() + 5.0
+        for child in self.children:
+            try:
+                child.proc.wait(timeout=max(0.1, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                child.proc.kill()
+                child.proc.wait()
+        # What is left of the group (a media peer whose fake did not end it).
+        signal_group_except_self(signal.SIGTERM)
+        deadline = time.monotonic() + 3.0
+        while group_except_self() and time.monotonic() < deadline:
+            select.select([], [], [], 0.05)
+        signal_group_except_self(signal.SIGKILL)
+        if self.folder and not self.args.keep:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def group_except_self():
+    """Process ids of this process group but this process."""
+    me = os.getpid()
+    group = os.getpgrp()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == me:
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            found.append(int(entry))
+    return found
+
+
+def signal_group_except_self(signum):
+    for pid in group_except_self():
+        try:
+            os.kill(pid, signum)
+        except ProcessLookupError:
+            pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder (bin/mtrtcmp_peer)")
+    parser.add_argument("--dir", help="where the run's folder is made (default $XDG_RUNTIME_DIR or the temp folder)")
+    parser.add_argument("--keep", action="store_true", help="keep the run's folder at the end (its logs)")
+    args = parser.parse_args()
+
+    os.umask(0o077)
+    # A group of its own, ended as a whole; the end when the parent goes.
+    parent = os.getppid()
+    if os.getpgrp() != os.getpid():
+        os.setpgid(0, 0)
+    die_with_parent()
+    if os.getppid() != parent:
+        return 1
+    stops = STOPS
+    signal.pthread_sigmask(signal.SIG_BLOCK, stops)
+
+    platform = Platform(args)
+    status = 0
+    try:
+        path = platform.start()
+        sys.stdout.write(f"READY {path}\n")
+        sys.stdout.flush()
+        log(f"running, demo profile {path}")
+        while True:
+            signum = signal.sigwait(stops)
+            if signum != signal.SIGCHLD:
+                log(f"{signal.Signals(signum).name}: stopping")
+                break
+            gone = platform.ended()
+            if gone is not None:
+                log(f"{gone.name} ended (status {gone.proc.returncode}; see {gone.log_path}): stopping")
+                status = 1
+                break
+    except (DemoError, OSError, ValueError, KeyError, subprocess.SubprocessError) as e:
+        log(f"cannot start the demo platform: {e}")
+        status = 1
+    finally:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGCHLD})
+        platform.stop()
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
