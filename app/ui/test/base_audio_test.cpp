@@ -13,29 +13,29 @@ namespace {
 using orbui::NDAudioPlayer;
 using orbui::NDAudioUtil;
 
-struct AudioLog {
+struct BaseAudioLog {
   std::vector<std::string> events;
 };
 
-class AudioProbePlayer : public NDAudioPlayer {
+class BaseAudioProbePlayer : public NDAudioPlayer {
  public:
-  AudioProbePlayer(AudioLog* log, std::string name) : log_(log), name_(std::move(name)) {}
+  BaseAudioProbePlayer(BaseAudioLog* log, std::string name) : log_(log), name_(std::move(name)) {}
   void play() override { log_->events.push_back("play " + name_); }
   void stop() override { log_->events.push_back("stop " + name_); }
 
  private:
-  AudioLog* log_;
+  BaseAudioLog* log_;
   std::string name_;
 };
 
-class AudioTest : public orbuitest::PlainGuiTest {
+class BaseAudioTest : public orbuitest::PlainGuiTest {
  protected:
   void SetUp() override {
     orbuitest::PlainGuiTest::SetUp();
     NDAudioUtil::setPlayerFactory([this](const QString& name, const QString& type, bool loop)
                                       -> std::unique_ptr<NDAudioPlayer> {
       if (name == QLatin1String("Missing")) return nullptr;
-      return std::make_unique<AudioProbePlayer>(
+      return std::make_unique<BaseAudioProbePlayer>(
           &log, (name + QLatin1Char('.') + type + (loop ? QStringLiteral(" loop") : QString())).toStdString());
     });
     audio = orbui::OrbViewController::shareInstance<NDAudioUtil>();
@@ -45,11 +45,11 @@ class AudioTest : public orbuitest::PlainGuiTest {
     NDAudioUtil::setPlayerFactory(nullptr);
     orbuitest::PlainGuiTest::TearDown();
   }
-  AudioLog log;
+  BaseAudioLog log;
   NDAudioUtil* audio = nullptr;
 };
 
-TEST_F(AudioTest, ASecondSoundStopsTheLoopingOne) {
+TEST_F(BaseAudioTest, ASecondSoundStopsTheLoopingOne) {
   audio->playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
   audio->playSound(QStringLiteral("Sms"), QStringLiteral("wav"), false);
   EXPECT_EQ(log.events, (std::vector<std::string>{"play Outgoingring.wav loop", "stop Outgoingring.wav loop",
@@ -59,7 +59,7 @@ TEST_F(AudioTest, ASecondSoundStopsTheLoopingOne) {
   EXPECT_FALSE(audio->isPlaying());
 }
 
-TEST_F(AudioTest, StopWithNothingPlayingAndAFailedOpen) {
+TEST_F(BaseAudioTest, StopWithNothingPlayingAndAFailedOpen) {
   audio->stopPlaySound();
   EXPECT_TRUE(log.events.empty());
   audio->playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);

@@ -17,11 +17,25 @@
 
 namespace {
 
-using namespace orbui;
+using orbui::CustomScroller;
+using orbui::CustomTableScrollView;
+using orbui::MySliderCell;
+using orbui::NDBanTableScrollView;
+using orbui::NDBaseScrollView;
+using orbui::NDBaseScrollViewDelegate;
+using orbui::NDCustomButtonViewController;
+using orbui::NDImageUtil;
+using orbui::NDMaskView;
+using orbui::NDMaskViewDelegate;
+using orbui::NDNoDragTextView;
+using orbui::NDNSSplitView;
+using orbui::NDTileScrollView;
+using orbui::OrbViewController;
+using orbui::ndAccentColor;
 
-class ControlsTest : public orbuitest::PlainGuiTest {};
+class BaseControlsTest : public orbuitest::PlainGuiTest {};
 
-struct SliderCase {
+struct BaseSliderCase {
   const char* name;
   bool meeting;
   int value;  // of 0..255
@@ -29,12 +43,12 @@ struct SliderCase {
   int knobX;
 };
 // Cases print as their names.
-std::ostream& operator<<(std::ostream& os, const SliderCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const BaseSliderCase& c) { return os << c.name; }
 
 
-class SliderTest : public ControlsTest, public ::testing::WithParamInterface<SliderCase> {};
+class BaseSliderTest : public BaseControlsTest, public ::testing::WithParamInterface<BaseSliderCase> {};
 
-TEST_P(SliderTest, BarAndKnob) {
+TEST_P(BaseSliderTest, BarAndKnob) {
   const auto& c = GetParam();
   MySliderCell slider;
   slider.setRange(0, 255);
@@ -59,14 +73,14 @@ TEST_P(SliderTest, BarAndKnob) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Slider, SliderTest,
-                         ::testing::Values(SliderCase{"MinimumHasNoBlue", false, 0, 0, 0},
-                                           SliderCase{"MeetingKnobAtZero", true, 0, 0, 0},
-                                           SliderCase{"MeetingKnobAtMaximum16Short", true, 255, 200, 200},
-                                           SliderCase{"Half", true, 128, 100, 100}),
+INSTANTIATE_TEST_SUITE_P(Slider, BaseSliderTest,
+                         ::testing::Values(BaseSliderCase{"MinimumHasNoBlue", false, 0, 0, 0},
+                                           BaseSliderCase{"MeetingKnobAtZero", true, 0, 0, 0},
+                                           BaseSliderCase{"MeetingKnobAtMaximum16Short", true, 255, 200, 200},
+                                           BaseSliderCase{"Half", true, 128, 100, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class ScrollProbe : public NDBaseScrollViewDelegate {
+class BaseScrollProbe : public NDBaseScrollViewDelegate {
  public:
   bool allowWheel = true;
   int wheels = 0;
@@ -80,7 +94,7 @@ class ScrollProbe : public NDBaseScrollViewDelegate {
   }
 };
 
-void wheelDown(QWidget* target) {
+void baseControlsWheelDown(QWidget* target) {
   const QPointF at(target->width() / 2.0, target->height() / 2.0);
   QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
@@ -88,7 +102,7 @@ void wheelDown(QWidget* target) {
 }
 
 template <class View>
-View* makeScroll(QWidget* window) {
+View* baseControlsMakeScroll(QWidget* window) {
   auto* view = new View(window);
   auto* content = new QWidget();
   content->setFixedSize(200, 2000);
@@ -97,17 +111,17 @@ View* makeScroll(QWidget* window) {
   return view;
 }
 
-TEST_F(ControlsTest, ScrollViewsReportAndObeyTheWheelRules) {
+TEST_F(BaseControlsTest, ScrollViewsReportAndObeyTheWheelRules) {
   QWidget window;
   window.resize(400, 400);
-  auto* base = makeScroll<NDBanTableScrollView>(&window);
-  auto* still = makeScroll<CustomTableScrollView>(&window);
+  auto* base = baseControlsMakeScroll<NDBanTableScrollView>(&window);
+  auto* still = baseControlsMakeScroll<CustomTableScrollView>(&window);
   window.show();
-  ScrollProbe probe;
+  BaseScrollProbe probe;
   base->setDelegate(&probe);
 
   probe.allowWheel = false;
-  wheelDown(base->viewport());
+  baseControlsWheelDown(base->viewport());
   EXPECT_EQ(probe.wheels, 1);
   EXPECT_EQ(base->verticalScrollBar()->value(), 0) << "vetoed";
   // Still scrolls by its scroller, and reports the visible rectangle.
@@ -119,17 +133,17 @@ TEST_F(ControlsTest, ScrollViewsReportAndObeyTheWheelRules) {
   EXPECT_EQ(probe.offsets.back().y(), 0) << "the top reached";
 
   probe.allowWheel = true;
-  wheelDown(base->viewport());
+  baseControlsWheelDown(base->viewport());
   EXPECT_GT(base->verticalScrollBar()->value(), 0);
 
-  wheelDown(still->viewport());
+  baseControlsWheelDown(still->viewport());
   EXPECT_EQ(still->verticalScrollBar()->value(), 0);
   base->setDelegate(nullptr);
 }
 
-TEST_F(ControlsTest, TileScrollViewRunsContentUnderTheScrollBars) {
+TEST_F(BaseControlsTest, TileScrollViewRunsContentUnderTheScrollBars) {
   QWidget window;
-  auto* view = makeScroll<NDTileScrollView>(&window);
+  auto* view = baseControlsMakeScroll<NDTileScrollView>(&window);
   window.show();
   drain();
   EXPECT_EQ(view->viewport()->geometry(), view->contentsRect());
@@ -143,13 +157,13 @@ TEST_F(ControlsTest, TileScrollViewRunsContentUnderTheScrollBars) {
   EXPECT_EQ(over->value(), 100);
 }
 
-class MaskProbe : public NDMaskViewDelegate {
+class BaseMaskProbe : public NDMaskViewDelegate {
  public:
   int downs = 0;
   void ndMaskViewMouseDown(QMouseEvent*) override { ++downs; }
 };
 
-TEST_F(ControlsTest, MaskSwallowsPressesOfTheViewsUnderIt) {
+TEST_F(BaseControlsTest, MaskSwallowsPressesOfTheViewsUnderIt) {
   QWidget window;
   window.resize(300, 300);
   auto* under = new QPushButton(QStringLiteral("下面"), &window);
@@ -158,7 +172,7 @@ TEST_F(ControlsTest, MaskSwallowsPressesOfTheViewsUnderIt) {
   QObject::connect(under, &QPushButton::clicked, [&] { ++clicked; });
   auto* mask = new NDMaskView(&window);
   mask->setGeometry(window.rect());
-  MaskProbe probe;
+  BaseMaskProbe probe;
   mask->setDelegate(&probe);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -171,7 +185,7 @@ TEST_F(ControlsTest, MaskSwallowsPressesOfTheViewsUnderIt) {
   EXPECT_EQ(probe.downs, 1);
 }
 
-TEST_F(ControlsTest, GreyImageKeepsTheSizeAndTurnsTransparentBlack) {
+TEST_F(BaseControlsTest, GreyImageKeepsTheSizeAndTurnsTransparentBlack) {
   QImage clear(30, 20, QImage::Format_ARGB32);
   clear.fill(Qt::transparent);
   const QImage grey = NDImageUtil::getGrayImage(clear);
@@ -191,7 +205,7 @@ TEST_F(ControlsTest, GreyImageKeepsTheSizeAndTurnsTransparentBlack) {
   EXPECT_TRUE(NDImageUtil::getGrayImage(QImage()).isNull());
 }
 
-TEST_F(ControlsTest, ButtonTitleAndAMissingButton) {
+TEST_F(BaseControlsTest, ButtonTitleAndAMissingButton) {
   auto* util = OrbViewController::shareInstance<NDCustomButtonViewController>();
   QPushButton button;
   button.setObjectName(QStringLiteral("loginButton"));
@@ -201,7 +215,7 @@ TEST_F(ControlsTest, ButtonTitleAndAMissingButton) {
   util->setCustomButtonWith(nullptr, QStringLiteral("登录"));  // logged, nothing else
 }
 
-TEST_F(ControlsTest, SplitViewAndNoDragTextView) {
+TEST_F(BaseControlsTest, SplitViewAndNoDragTextView) {
   NDNSSplitView split(Qt::Horizontal);
   EXPECT_EQ(split.handleWidth(), 1);
   NDNoDragTextView text;
@@ -209,7 +223,7 @@ TEST_F(ControlsTest, SplitViewAndNoDragTextView) {
   EXPECT_FALSE(text.viewport()->acceptDrops());
 }
 
-TEST_F(ControlsTest, ThinScrollerInsetsItsKnob) {
+TEST_F(BaseControlsTest, ThinScrollerInsetsItsKnob) {
   CustomScroller scroller(Qt::Vertical);
   scroller.setRange(0, 100);
   scroller.resize(16, 200);

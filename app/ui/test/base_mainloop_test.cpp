@@ -17,7 +17,7 @@
 
 namespace {
 
-class MainLoopTest : public orbuitest::PlainGuiTest {
+class BaseMainLoopTest : public orbuitest::PlainGuiTest {
  protected:
   void TearDown() override {
     orbui::removeStopSignals();
@@ -26,7 +26,7 @@ class MainLoopTest : public orbuitest::PlainGuiTest {
   }
 };
 
-TEST_F(MainLoopTest, MainQueueBlocksRunOnTheEventLoopInOrder) {
+TEST_F(BaseMainLoopTest, MainQueueBlocksRunOnTheEventLoopInOrder) {
   std::vector<int> ran;
   mtc::platform::MainQueue::async([&] { ran.push_back(0); });  // waits for the executor
   orbui::installMainQueueExecutor();
@@ -48,7 +48,7 @@ TEST_F(MainLoopTest, MainQueueBlocksRunOnTheEventLoopInOrder) {
   EXPECT_EQ(ran.back(), 4);
 }
 
-TEST_F(MainLoopTest, StopSignalsReachTheLoop) {
+TEST_F(BaseMainLoopTest, StopSignalsReachTheLoop) {
   std::vector<int> got;
   QObject owner;
   ASSERT_TRUE(orbui::installStopSignals(&owner, [&](int signo) { got.push_back(signo); }));
@@ -65,9 +65,9 @@ TEST_F(MainLoopTest, StopSignalsReachTheLoop) {
 
 // The fixture over the real adapters and client API (the view tests' usual
 // base): the seams start clean, the runtime folder is the test's own.
-class MainLoopApiTest : public orbuitest::GuiTest {};
+class BaseMainLoopApiTest : public orbuitest::GuiTest {};
 
-TEST_F(MainLoopApiTest, FixtureStartsCleanAndAdvancesTheClock) {
+TEST_F(BaseMainLoopApiTest, FixtureStartsCleanAndAdvancesTheClock) {
   EXPECT_EQ(orbui::NDAlertViewController::pendingAnswers(), 0);
   EXPECT_TRUE(orbui::NDAlertViewController::lastShownText().isEmpty());
   EXPECT_EQ(std::string(getenv("XDG_RUNTIME_DIR")), runtimeDir());

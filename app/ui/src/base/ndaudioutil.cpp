@@ -45,3 +45,5 @@ void NDAudioUtil::stopPlaySound() {
 }
 
 }  // namespace orbui
+
+#include "moc_ndaudioutil.cpp"

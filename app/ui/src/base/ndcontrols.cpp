@@ -215,3 +215,5 @@ QImage NDImageUtil::getGrayImage(const QImage& image) {
 }
 
 }  // namespace orbui
+
+#include "moc_ndcontrols.cpp"
