@@ -22,7 +22,7 @@
 #include "shell/ringplayer.h"
 
 namespace orbuitest {
-namespace {
+namespace callingtest {
 
 using orbui::MeetingCallingViewController;
 using orbui::MeetingCallingWidonwController;
@@ -110,6 +110,9 @@ class CallingWindowTest : public GuiTest {
   void TearDown() override {
     if (view != nullptr) view->closeMeetingCallingView();
     if (window != nullptr) window->hide();
+    // Later tests get a fresh pair with the default ports.
+    orbui::OrbViewController::releaseInstance<MeetingCallingViewController>();
+    orbui::OrbMacWindowController::releaseInstance<MeetingCallingWidonwController>();
     drain();
     orbui::NDAudioUtil::setOutput(nullptr);
     GuiTest::TearDown();
@@ -369,5 +372,5 @@ TEST_F(CallingWindowTest, Golden) {
   expectMatchesGolden(window, "calling");
 }
 
-}  // namespace
+}  // namespace callingtest
 }  // namespace orbuitest

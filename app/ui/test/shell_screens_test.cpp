@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/orbmacwindowcontroller.h"
+#include "base/ndcustomtextfield.h"
 #include "base/orbviewcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
@@ -94,6 +95,9 @@ class ShellScreensTest : public orbuitest::GuiTestOn<orbmeetingtest::MeetingMode
     drain();
     AppDelegate::releaseForTesting();
     orbui::setShellLogObserver(nullptr);
+    // The home windows as the other tests find them: hidden, no menu.
+    OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->hide();
+    OrbMacWindowController::shareInstance<orbui::MasterWindowController>()->hide();
     orb::OrbModel::setIsInMeeting(false);
     orb::OrbModel::setRegisterMeetingServerSuccess(false);
     OrbViewController::setIsOnMasterView(false);
@@ -147,6 +151,12 @@ TEST_F(ShellScreensTest, TheLoginWindowComesFirstTitledAfterTheEditionAndBothHom
     EXPECT_NE(home->findChild<QMenuBar*>(QStringLiteral("appMenuBar")), nullptr);
   }
   EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("terminateApplication")), nullptr);
+
+  // The delegate's end takes its menus off the windows that stay.
+  AppDelegate::releaseForTesting();
+  EXPECT_EQ(login->findChild<QMenuBar*>(QStringLiteral("appMenuBar")), nullptr);
+  EXPECT_EQ(login->layout()->menuBar(), nullptr);
+  EXPECT_EQ(master->findChild<QAction*>(QStringLiteral("terminateApplication")), nullptr);
 }
 
 TEST_F(ShellScreensTest, QuittingInAMeetingAsksInTheMeetingWindowAndConfirmingEndsMeetingThenProgram) {
@@ -200,6 +210,19 @@ TEST_F(ShellScreensTest, SleepLogsOutAndLeavesTheMeetingWakeClearsTheFlag) {
   app_->sleepWatch()->prepareForSleep(false);
   drain();
   EXPECT_FALSE(login->loginModel()->isWillSleep());
+}
+
+TEST_F(ShellScreensTest, TheDemoAccountFillsTheLoginFieldsAfterThePagesOwnFilling) {
+  auto* login = OrbViewController::shareInstance<orbui::LoginViewController>();
+  // The page fills itself from the saved accounts (through its model's
+  // queue) while the demo's account is given.
+  login->changeLoginView();
+  app_->ports().fillLoginFields("alice", "demo-secret");
+  drain();
+  EXPECT_EQ(login->usernameTextField->text(), QStringLiteral("alice"));
+  EXPECT_EQ(login->passwordTextField->text(), QStringLiteral("demo-secret"));
+  login->usernameTextField->clear();
+  login->passwordTextField->clear();
 }
 
 TEST_F(ShellScreensTest, ALinkAfterLoginOpensTheCallingWindowWithTheMeetingsName) {

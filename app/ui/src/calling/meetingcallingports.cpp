@@ -29,16 +29,13 @@ class BridgePorts : public MeetingCallingPorts {
  private:
   static mtrtcmphost::RtcHelper& rtc() { return mtrtcmphost::RtcHelper::sharedInstance(); }
   // The tiles' factory the application installed (it holds the one
-  // preview), else one of our own.
+  // preview the meeting window shares); installed here when the start did
+  // not.
   static QtVideoViewFactory& factory() {
-    if (auto installed = std::dynamic_pointer_cast<QtVideoViewFactory>(orb::VideoViewFactory::defaultFactory())) {
-      held_ = installed;
-    } else if (!held_) {
-      held_ = std::make_shared<QtVideoViewFactory>();
-    }
-    return *held_;
+    std::shared_ptr<QtVideoViewFactory> installed = QtVideoViewFactory::installed();
+    if (!installed) installed = QtVideoViewFactory::installApplicationFactory();
+    return *installed;
   }
-  static inline std::shared_ptr<QtVideoViewFactory> held_;
 };
 
 }  // namespace callingports
