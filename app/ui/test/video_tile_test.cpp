@@ -17,6 +17,7 @@
 #include "framering/framering.h"
 #pragma pop_macro("slots")
 
+#include "gui_fixture.h"
 #include "video/videotile.h"
 #include "video_ring_fixture.h"
 
@@ -371,22 +372,38 @@ TEST(VideoTileFactory, MakesTilesThatGoWithTheModelsLastHold) {
   EXPECT_EQ(orbui::QtVideoViewFactory::tileOf(nullptr), nullptr);
 }
 
-TEST(VideoTileFactory, TheLocalPreviewIsOneTileOnThePreviewTrack) {
+class VideoPreviewTest : public orbuitest::PlainGuiTest {};
+
+TEST_F(VideoPreviewTest, TheLocalPreviewIsOneTileThatFollowsThePreviewTrack) {
   RingBridge bridge;
   orbui::QtVideoViewFactory factory(bridge.source());
-  orbui::VideoTile* preview = factory.cameraCapturerPreviewLayer();
+  QPointer<orbui::VideoTile> preview = factory.cameraCapturerPreviewLayer();
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->objectName(), QStringLiteral("cameraCapturerPreviewLayer"));
   EXPECT_EQ(preview->reader(), nullptr) << "no camera runs";
+  EXPECT_EQ(factory.cameraCapturerPreviewLayer(), preview.data()) << "one preview";
+
+  // The camera starts: the preview attaches on its next look.
   bridge.setPreviewTrack(RingBridge::videoTrack("camera"));
-  EXPECT_EQ(factory.cameraCapturerPreviewLayer(), preview) << "one preview";
+  advance(orbui::QtVideoViewFactory::kPreviewWatchMs - 1);
+  EXPECT_EQ(preview->reader(), nullptr);
+  advance(1);
   ASSERT_NE(preview->reader(), nullptr);
   ASSERT_TRUE(bridge.serve());
+  EXPECT_EQ(bridge.asked().back().kind, "attach");
   EXPECT_EQ(bridge.asked().back().trackId, "camera");
+  const size_t asked = bridge.asked().size();
+  advance(orbui::QtVideoViewFactory::kPreviewWatchMs * 4);
+  EXPECT_EQ(bridge.asked().size(), asked) << "the same track is not attached again";
+
+  // It stops: the preview lets its ring go.
   bridge.setPreviewTrack(nullptr);
-  (void)factory.cameraCapturerPreviewLayer();
-  EXPECT_EQ(preview->reader(), nullptr) << "the camera stopped";
-  delete preview;
+  advance(orbui::QtVideoViewFactory::kPreviewWatchMs);
+  EXPECT_EQ(preview->reader(), nullptr);
+  ASSERT_TRUE(bridge.serve());
+  EXPECT_EQ(bridge.asked().back().kind, "detach");
+  delete preview.data();
+  advance(orbui::QtVideoViewFactory::kPreviewWatchMs);  // the watch ends with its tile
 }
 
 }  // namespace

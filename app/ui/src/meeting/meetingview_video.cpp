@@ -7,6 +7,7 @@
 // of the video area (the list's vertical centring, the recording status)
 // is turned over here. "The window's video height" is the video area's
 // height (the window less its title bar and toolbar).
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +46,14 @@ int pagesOf(int64_t tiles, int perPage) {
   return static_cast<int>((tiles + perPage - 1) / perPage);
 }
 
+// The lock button: its title in the colour of its state on the focus
+// view's own background.
+QString focusButtonCss(const QString& colour) {
+  return QStringLiteral("QPushButton#focusButton { color: %1; background: transparent; border: none; "
+                        "text-align: left; padding-left: 6px; }")
+      .arg(colour);
+}
+
 QRect screenFrame() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->geometry() : QRect();
@@ -55,6 +64,7 @@ QRect screenFrame() {
 using meetingview_video_detail::kFullScreenListRaise;
 using meetingview_video_detail::kFullScreenListRight;
 using meetingview_video_detail::pagesOf;
+using meetingview_video_detail::focusButtonCss;
 using meetingview_video_detail::screenFrame;
 
 // ---------------------------------------------------------------- helpers
@@ -77,9 +87,37 @@ void applyBigVideoWidth(MeetingViewController& view) {
   view.bigVideoView->setGeometry(0, 0, width, view.videoView->height());
 }
 
+// Keeps the big video as high as the video area when the area is resized
+// (its width is the reload's).
+class BigVideoHeightFollower : public QObject {
+ public:
+  explicit BigVideoHeightFollower(MeetingViewController* view) : QObject(view->videoView), view_(view) {
+    view->videoView->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && view_ != nullptr && watched == view_->videoView &&
+        view_->bigVideoViewWidthConstraint.constant > 0) {
+      applyBigVideoWidth(*view_);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<MeetingViewController> view_;
+};
+
+void followVideoAreaHeight(MeetingViewController& view) {
+  if (view.videoView == nullptr || view.videoView->property("bigVideoHeightFollowed").toBool()) return;
+  view.videoView->setProperty("bigVideoHeightFollowed", true);
+  new BigVideoHeightFollower(&view);
+}
+
 }  // namespace meetingview_video_detail
 
 using meetingview_video_detail::applyBigVideoWidth;
+using meetingview_video_detail::followVideoAreaHeight;
 using meetingview_video_detail::giveListASize;
 using meetingview_video_detail::memberPanelOpen;
 
@@ -87,6 +125,7 @@ using meetingview_video_detail::memberPanelOpen;
 
 void MeetingViewController::reloadRtcVideoView() {
   if (videoView == nullptr) return;
+  followVideoAreaHeight(*this);
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   SmallVideoListViewController* list = smallVideoListViewController;
   giveListASize(list, videoView->height());
@@ -685,13 +724,13 @@ void MeetingViewController::showFoucsViewIsSelected(bool selected) {
     focusButton->setProperty("state", 0);
     focusButton->setText(QStringLiteral(" 取消锁定"));
     focusButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("已关注-hover")));
-    focusButton->setStyleSheet(QStringLiteral("color: rgb(30, 148, 218);"));
+    focusButton->setStyleSheet(focusButtonCss(QStringLiteral("rgb(30, 148, 218)")));
     focusViewWidthConstraint.constant = 87;
   } else {
     focusButton->setProperty("state", 1);
     focusButton->setText(QStringLiteral(" 锁定"));
     focusButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("未关注-normal")));
-    focusButton->setStyleSheet(QStringLiteral("color: rgb(229, 229, 229);"));
+    focusButton->setStyleSheet(focusButtonCss(QStringLiteral("rgb(229, 229, 229)")));
     focusViewWidthConstraint.constant = 63;
     isChangeViewIndex = false;
   }

@@ -2,6 +2,7 @@
 // the pages it calls.
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include "base/ndcustomtextfield.h"
@@ -18,10 +19,13 @@
 #include "meeting/standins/meetingmemberviewcontroller.h"
 #include "meeting/standins/standinpanel.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "mtc/platform/dispatch.h"
+#include "orb/loginmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
 #include "shell/appdelegate.h"
 #include "shell/shelllog.h"
+#include "video/videotile.h"
 
 namespace orbui {
 
@@ -49,6 +53,9 @@ void ToFront(QWidget* window) {
 class RealShellPorts : public ShellPorts {
  public:
   void initWindow() override {
+    // The meeting models' video views are the window's tiles (before any
+    // meeting model is made).
+    QtVideoViewFactory::installApplicationFactory();
     // The order of the windows is the launch's; later screens add theirs.
     LoginWindowController* login = Window<LoginWindowController>();
     (void)Window<MasterWindowController>();
@@ -90,9 +97,20 @@ class RealShellPorts : public ShellPorts {
   bool isAutoLogin() override { return Login()->isAutoLogin(); }
   void autoLogin() override { Login()->autoLogin(); }
   void fillLoginFields(const std::string& user, const std::string& password) override {
-    LoginViewController* page = Login();
-    if (page->usernameTextField != nullptr) page->usernameTextField->setText(QString::fromStdString(user));
-    if (page->passwordTextField != nullptr) page->passwordTextField->setText(QString::fromStdString(password));
+    // After the page's own filling from the saved accounts, which goes
+    // through the login model's queue and then the main queue: the same
+    // road, later.
+    const QPointer<LoginViewController> page(Login());
+    auto fill = [page, user, password] {
+      if (page == nullptr) return;
+      if (page->usernameTextField != nullptr) page->usernameTextField->setText(QString::fromStdString(user));
+      if (page->passwordTextField != nullptr) page->passwordTextField->setText(QString::fromStdString(password));
+    };
+    if (page->loginModel() == nullptr) {
+      fill();
+      return;
+    }
+    page->loginModel()->perform([fill](orb::LoginModel&) { mtc::platform::MainQueue::async(fill); });
   }
 
   void initMeetingCallingViewWithNotifyData(std::shared_ptr<orb::MeetingNotifyData> data) override {

@@ -27,6 +27,7 @@
 #undef slots
 #include "framering/framering.h"
 #pragma pop_macro("slots")
+#include "base/uitimer.h"
 #include "mtrtcmphost/rtchelper.h"
 
 namespace orbui {
@@ -432,20 +433,29 @@ std::shared_ptr<QtVideoViewFactory> QtVideoViewFactory::installed() {
   return std::dynamic_pointer_cast<QtVideoViewFactory>(orb::VideoViewFactory::defaultFactory());
 }
 
+QtVideoViewFactory::~QtVideoViewFactory() = default;
+
 VideoTile* QtVideoViewFactory::cameraCapturerPreviewLayer() {
   if (!preview_) {
     preview_ = new VideoTile(source_);
     preview_->setObjectName(QStringLiteral("cameraCapturerPreviewLayer"));
+    preview_->setMemberName(QStringLiteral("cameraCapturerPreviewLayer"));
+    if (!previewWatch_) previewWatch_ = std::make_unique<UiTimer>();
+    previewWatch_->startRepeating(kPreviewWatchMs, preview_, [this] { followPreviewTrack(); });
   }
-  const mtrtcmphost::RtcTrackPtr track = source_->localPreviewTrack();
-  if (track != preview_->track() || (track && !preview_->reader())) {
-    if (track) {
-      preview_->attach(track);
-    } else {
-      preview_->detach();
-    }
-  }
+  followPreviewTrack();
   return preview_;
+}
+
+void QtVideoViewFactory::followPreviewTrack() {
+  if (!preview_) return;
+  const mtrtcmphost::RtcTrackPtr track = source_->localPreviewTrack();
+  if (track == preview_->track() && (!track || preview_->reader())) return;
+  if (track) {
+    preview_->attach(track);
+  } else {
+    preview_->detach();
+  }
 }
 
 }  // namespace orbui

@@ -39,6 +39,8 @@ struct FrameView;
 
 namespace orbui {
 
+class UiTimer;
+
 // What a tile needs of the media bridge: the facade (RtcHelper) in the
 // application, a ring of a test's own in tests.
 class TileFrameSource {
@@ -162,13 +164,20 @@ class QtVideoViewFactory : public orb::VideoViewFactory {
   // otherwise).
   static std::shared_ptr<QtVideoViewFactory> installed();
   // The local camera's preview tile (the capturer's preview layer): one,
-  // made on first use, attached to the facade's localPreviewTrack() when it
-  // changed.
+  // made on first use; it follows the source's localPreviewTrack() (looked
+  // at on each call and every kPreviewWatchMs on the main queue's clock):
+  // attached while the camera runs, detached when it stops.
   VideoTile* cameraCapturerPreviewLayer();
+  static constexpr int kPreviewWatchMs = 250;
+
+  ~QtVideoViewFactory() override;
 
  private:
+  void followPreviewTrack();
+
   std::shared_ptr<TileFrameSource> source_;
   QPointer<VideoTile> preview_;
+  std::unique_ptr<UiTimer> previewWatch_;
 };
 
 }  // namespace orbui
