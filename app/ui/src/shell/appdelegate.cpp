@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include "base/ndaudioutil.h"
 #include "base/orbviewcontroller.h"
 #include "base/uitimer.h"
 #include "mtc/platform/dispatch.h"
@@ -213,7 +214,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   appDelegateModel_ = std::make_shared<orb::AppDelegateModel>(host_);
   appDelegateModel_->initAppDelegateModel();
   demo::applyServerSettings();
-  NDAudioUtil::installReminderPlayer();
+  ShellSoundPlayer::install();
 
   // 3., 4.
   setModelCallback();
@@ -321,7 +322,7 @@ bool AppDelegate::applicationShouldTerminate() {
 void AppDelegate::applicationWillTerminate() {
   ShellLog("applicationWillTerminate");
   ++stopCount_;
-  NDAudioUtil::shareInstance().stopPlaySound();
+  if (auto* audio = OrbViewController::registeredInstance<NDAudioUtil>()) audio->stopPlaySound();
   if (appDelegateModel_ == nullptr) return;
   if (starting_) {
     // The start still runs on its worker: the stop follows it.
