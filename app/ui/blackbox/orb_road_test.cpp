@@ -117,10 +117,16 @@ class OrbRoad : public ::testing::Test {
                      &seen);
       std::cerr << "---- the address server's requests ----\n" << seen.substr(0, 6000) << "\n";
       const std::string folder = profile_["services"]["folder"].asString();
-      for (const char* log : {"rtc.log", "aps.log", "web.log"}) {
-        const std::string text = ReadFile(folder + "/" + log);
-        std::cerr << "---- " << log << " (end) ----\n"
-                  << (text.size() > 6000 ? text.substr(text.size() - 6000) : text) << "\n";
+      for (const char* log : {"rtc.log", "aps.log", "web.log", "dcs.log"}) {
+        // The lines of the road's steps (registration, calls, verdicts), shortened.
+        std::istringstream lines(ReadFile(folder + "/" + log));
+        std::string shown;
+        for (std::string line; std::getline(lines, line);) {
+          if (line.find("sdp") != std::string::npos && line.size() > 300) line = line.substr(0, 300) + "...";
+          if (line.size() > 600) line = line.substr(0, 600) + "...";
+          shown += line + "\n";
+        }
+        std::cerr << "---- " << log << " ----\n" << (shown.size() > 20000 ? shown.substr(shown.size() - 20000) : shown);
       }
     }
   }

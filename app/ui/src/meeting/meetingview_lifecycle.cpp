@@ -407,6 +407,7 @@ void MeetingViewController::createTemporaryMicrophoneView() {
   temporaryMicrophoneViewController = TemporaryMicrophoneViewController::shareInstance();
   if (temporaryMicrophoneWindow != nullptr) return;
   temporaryMicrophoneWindow = new TemporaryMicrophoneWindow();
+  connect(this, &QObject::destroyed, temporaryMicrophoneWindow.data(), &QObject::deleteLater);
   temporaryMicrophoneWindow->setContentView(temporaryMicrophoneViewController);
 }
 
