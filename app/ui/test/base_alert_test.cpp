@@ -2,6 +2,8 @@
 // click; confirm runs the block once, cancel never.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,19 +17,19 @@ namespace {
 using orbui::NDAlertViewController;
 using orbui::OrbMacWindowController;
 
-class AlertHostWindow : public OrbMacWindowController {};
+class BaseAlertHostWindow : public OrbMacWindowController {};
 
-class AlertTest : public orbuitest::PlainGuiTest {
+class BaseAlertTest : public orbuitest::PlainGuiTest {
  protected:
   void SetUp() override {
     orbuitest::PlainGuiTest::SetUp();
-    host = OrbMacWindowController::shareInstance<AlertHostWindow>();
+    host = OrbMacWindowController::shareInstance<BaseAlertHostWindow>();
     host->resize(944, 646);
     host->showWindow();
     alert = orbui::OrbViewController::shareInstance<NDAlertViewController>();
   }
   void TearDown() override {
-    OrbMacWindowController::releaseInstance<AlertHostWindow>();
+    OrbMacWindowController::releaseInstance<BaseAlertHostWindow>();
     orbuitest::PlainGuiTest::TearDown();
   }
   void showAlert(int* confirmed) {
@@ -36,20 +38,23 @@ class AlertTest : public orbuitest::PlainGuiTest {
                                     QStringLiteral("取消"), [confirmed] { ++*confirmed; });
   }
 
-  AlertHostWindow* host = nullptr;
+  BaseAlertHostWindow* host = nullptr;
   NDAlertViewController* alert = nullptr;
 };
 
-struct AlertAnswerCase {
+struct BaseAlertAnswerCase {
   const char* name;
   int answer;  // -1: none queued, the test clicks
   const char* click;
   int confirmed;
 };
+// Cases print as their names.
+std::ostream& operator<<(std::ostream& os, const BaseAlertAnswerCase& c) { return os << c.name; }
 
-class AlertAnswerTest : public AlertTest, public ::testing::WithParamInterface<AlertAnswerCase> {};
 
-TEST_P(AlertAnswerTest, ClosesAndRunsTheBlockOnlyOnConfirm) {
+class BaseAlertAnswerTest : public BaseAlertTest, public ::testing::WithParamInterface<BaseAlertAnswerCase> {};
+
+TEST_P(BaseAlertAnswerTest, ClosesAndRunsTheBlockOnlyOnConfirm) {
   const auto& c = GetParam();
   if (c.answer >= 0) NDAlertViewController::setNextAnswer(c.answer);
   int confirmed = 0;
@@ -70,14 +75,14 @@ TEST_P(AlertAnswerTest, ClosesAndRunsTheBlockOnlyOnConfirm) {
   EXPECT_EQ(confirmed, c.confirmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, AlertAnswerTest,
-                         ::testing::Values(AlertAnswerCase{"QueuedConfirm", NDAlertViewController::kConfirm, nullptr, 1},
-                                           AlertAnswerCase{"QueuedCancel", NDAlertViewController::kCancel, nullptr, 0},
-                                           AlertAnswerCase{"ClickConfirm", -1, "confirmButton", 1},
-                                           AlertAnswerCase{"ClickCancel", -1, "cancelButton", 0}),
+INSTANTIATE_TEST_SUITE_P(Answers, BaseAlertAnswerTest,
+                         ::testing::Values(BaseAlertAnswerCase{"QueuedConfirm", NDAlertViewController::kConfirm, nullptr, 1},
+                                           BaseAlertAnswerCase{"QueuedCancel", NDAlertViewController::kCancel, nullptr, 0},
+                                           BaseAlertAnswerCase{"ClickConfirm", -1, "confirmButton", 1},
+                                           BaseAlertAnswerCase{"ClickCancel", -1, "cancelButton", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AlertTest, UnansweredStaysUpWithItsTexts) {
+TEST_F(BaseAlertTest, UnansweredStaysUpWithItsTexts) {
   int confirmed = 0;
   showAlert(&confirmed);
   drain();
@@ -90,7 +95,7 @@ TEST_F(AlertTest, UnansweredStaysUpWithItsTexts) {
   EXPECT_EQ(confirmed, 0);
 }
 
-TEST_F(AlertTest, AnswersGoInOrderAndAFillingAnewTakesTheNext) {
+TEST_F(BaseAlertTest, AnswersGoInOrderAndAFillingAnewTakesTheNext) {
   NDAlertViewController::setNextAnswer(NDAlertViewController::kCancel);
   NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
   int first = 0, second = 0;
@@ -103,7 +108,7 @@ TEST_F(AlertTest, AnswersGoInOrderAndAFillingAnewTakesTheNext) {
   EXPECT_EQ(NDAlertViewController::shownCount(), 2);
 }
 
-TEST_F(AlertTest, WholeBoundsAndANeverShownAlertClosesQuietly) {
+TEST_F(BaseAlertTest, WholeBoundsAndANeverShownAlertClosesQuietly) {
   alert->disminssNDAlertViewController();  // in no view: nothing happens
   EXPECT_FALSE(alert->isShown());
   alert->showInView(host, true);
@@ -112,7 +117,7 @@ TEST_F(AlertTest, WholeBoundsAndANeverShownAlertClosesQuietly) {
   EXPECT_FALSE(alert->isShown());
 }
 
-TEST_F(AlertTest, ClosingGivesTheWindowItsButtonsBack) {
+TEST_F(BaseAlertTest, ClosingGivesTheWindowItsButtonsBack) {
   OrbMacWindowController::setStandardButtonsEnabled(host, false, false, false);
   EXPECT_FALSE(host->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   int confirmed = 0;
@@ -124,7 +129,7 @@ TEST_F(AlertTest, ClosingGivesTheWindowItsButtonsBack) {
   EXPECT_TRUE(host->isVisible());
 }
 
-TEST_F(AlertTest, SheetAnsweredInAdvanceOrByItsButton) {
+TEST_F(BaseAlertTest, SheetAnsweredInAdvanceOrByItsButton) {
   NDAlertViewController::setNextAnswer(1);
   int answered = -2;
   NDAlertViewController::showSheet(host, QStringLiteral("会议正在进行中"), QStringLiteral("确定要退出吗？"),

@@ -12,6 +12,7 @@
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 #include "gui_fixture.h"
+#include "mtc/platform/notification.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using orbui::OrbMacWindowController;
 using orbui::OrbViewController;
 
 // Records the hooks in the order they ran.
-class RegistryProbePage : public OrbMacViewController {
+class BaseRegistryProbePage : public OrbMacViewController {
  public:
   std::vector<std::string> hooks;
   QLabel* titleLabel = nullptr;
@@ -45,14 +46,14 @@ class RegistryProbePage : public OrbMacViewController {
   void clearViewController() override {}
 };
 
-class RegistryProbeSubPage : public RegistryProbePage {};
-class RegistryOtherPage : public OrbMacViewController {
+class BaseRegistryProbeSubPage : public BaseRegistryProbePage {};
+class BaseRegistryOtherPage : public OrbMacViewController {
  protected:
   void freshUIByLanguage() override {}
   void clearViewController() override {}
 };
 
-class RegistryProbeWindow : public OrbMacWindowController {
+class BaseRegistryProbeWindow : public OrbMacWindowController {
  public:
   int loads = 0;
 
@@ -60,52 +61,52 @@ class RegistryProbeWindow : public OrbMacWindowController {
   void windowDidLoad() override { ++loads; }
 };
 
-class RegistryTest : public orbuitest::PlainGuiTest {
+class BaseRegistryTest : public orbuitest::PlainGuiTest {
  protected:
   void TearDown() override {
-    OrbViewController::releaseInstance<RegistryProbePage>();
-    OrbViewController::releaseInstance<RegistryProbeSubPage>();
-    OrbViewController::releaseInstance<RegistryOtherPage>();
-    OrbMacWindowController::releaseInstance<RegistryProbeWindow>();
+    OrbViewController::releaseInstance<BaseRegistryProbePage>();
+    OrbViewController::releaseInstance<BaseRegistryProbeSubPage>();
+    OrbViewController::releaseInstance<BaseRegistryOtherPage>();
+    OrbMacWindowController::releaseInstance<BaseRegistryProbeWindow>();
     OrbViewController::setIsOnMasterView(false);
     orbuitest::PlainGuiTest::TearDown();
   }
 };
 
-TEST_F(RegistryTest, OneInstancePerConcreteClass) {
-  auto* page = OrbViewController::shareInstance<RegistryProbePage>();
-  EXPECT_EQ(page, OrbViewController::shareInstance<RegistryProbePage>());
-  auto* sub = OrbViewController::shareInstance<RegistryProbeSubPage>();
-  auto* other = OrbViewController::shareInstance<RegistryOtherPage>();
-  EXPECT_NE(static_cast<RegistryProbePage*>(sub), page);
+TEST_F(BaseRegistryTest, OneInstancePerConcreteClass) {
+  auto* page = OrbViewController::shareInstance<BaseRegistryProbePage>();
+  EXPECT_EQ(page, OrbViewController::shareInstance<BaseRegistryProbePage>());
+  auto* sub = OrbViewController::shareInstance<BaseRegistryProbeSubPage>();
+  auto* other = OrbViewController::shareInstance<BaseRegistryOtherPage>();
+  EXPECT_NE(static_cast<BaseRegistryProbePage*>(sub), page);
   EXPECT_NE(static_cast<OrbViewController*>(other), static_cast<OrbViewController*>(page));
-  EXPECT_EQ(OrbViewController::registeredInstance<RegistryProbeSubPage>(), sub);
+  EXPECT_EQ(OrbViewController::registeredInstance<BaseRegistryProbeSubPage>(), sub);
   // The window registry is apart from the pages'.
-  auto* window = OrbMacWindowController::shareInstance<RegistryProbeWindow>();
-  EXPECT_EQ(window, OrbMacWindowController::shareInstance<RegistryProbeWindow>());
+  auto* window = OrbMacWindowController::shareInstance<BaseRegistryProbeWindow>();
+  EXPECT_EQ(window, OrbMacWindowController::shareInstance<BaseRegistryProbeWindow>());
   EXPECT_EQ(window->loads, 1);
-  EXPECT_EQ(OrbViewController::registeredInstance<RegistryProbeWindow>(), nullptr);
+  EXPECT_EQ(OrbViewController::registeredInstance<BaseRegistryProbeWindow>(), nullptr);
 }
 
-TEST_F(RegistryTest, NewInstanceReplacesAndReleaseForgets) {
-  QPointer<RegistryProbePage> first = OrbViewController::shareInstance<RegistryProbePage>();
-  auto* second = OrbViewController::newInstance<RegistryProbePage>();
+TEST_F(BaseRegistryTest, NewInstanceReplacesAndReleaseForgets) {
+  QPointer<BaseRegistryProbePage> first = OrbViewController::shareInstance<BaseRegistryProbePage>();
+  auto* second = OrbViewController::newInstance<BaseRegistryProbePage>();
   EXPECT_NE(second, first.data());
-  EXPECT_EQ(OrbViewController::shareInstance<RegistryProbePage>(), second);
+  EXPECT_EQ(OrbViewController::shareInstance<BaseRegistryProbePage>(), second);
   drain();
   EXPECT_TRUE(first.isNull()) << "the replaced instance is deleted";
 
-  OrbViewController::releaseInstance<RegistryProbePage>();
-  EXPECT_EQ(OrbViewController::registeredInstance<RegistryProbePage>(), nullptr);
-  auto* third = OrbViewController::shareInstance<RegistryProbePage>();
+  OrbViewController::releaseInstance<BaseRegistryProbePage>();
+  EXPECT_EQ(OrbViewController::registeredInstance<BaseRegistryProbePage>(), nullptr);
+  auto* third = OrbViewController::shareInstance<BaseRegistryProbePage>();
   EXPECT_NE(third, nullptr);
   EXPECT_EQ(third->hooks.front(), "view");
 }
 
-TEST_F(RegistryTest, APageMadeElsewhereBecomesTheSharedOne) {
-  auto* page = new RegistryProbePage();
+TEST_F(BaseRegistryTest, APageMadeElsewhereBecomesTheSharedOne) {
+  auto* page = new BaseRegistryProbePage();
   OrbViewController::registerInstance(page);
-  EXPECT_EQ(OrbViewController::shareInstance<RegistryProbePage>(), page);
+  EXPECT_EQ(OrbViewController::shareInstance<BaseRegistryProbePage>(), page);
   // Its view loads when it is first polished (shown).
   EXPECT_FALSE(page->isViewLoaded());
   page->show();
@@ -113,29 +114,29 @@ TEST_F(RegistryTest, APageMadeElsewhereBecomesTheSharedOne) {
   page->hide();
 }
 
-TEST_F(RegistryTest, HooksRunViewThenModelCallbackThenTexts) {
-  auto* page = OrbViewController::shareInstance<RegistryProbePage>();
+TEST_F(BaseRegistryTest, HooksRunViewThenModelCallbackThenTexts) {
+  auto* page = OrbViewController::shareInstance<BaseRegistryProbePage>();
   EXPECT_EQ(page->hooks, (std::vector<std::string>{"view", "setModelCallback", "freshUIByLanguage", "own"}));
   EXPECT_TRUE(page->isSetModelCallback());
   EXPECT_EQ(page->titleLabel->text(), QStringLiteral("标题"));
   // Once only: a second shareInstance or a show loads nothing again.
-  OrbViewController::shareInstance<RegistryProbePage>()->show();
+  OrbViewController::shareInstance<BaseRegistryProbePage>()->show();
   EXPECT_EQ(page->hooks.size(), 4u);
   page->changeLanguage();
   EXPECT_EQ(page->hooks.back(), "freshUIByLanguage");
   page->hide();
 }
 
-TEST_F(RegistryTest, ParallelAsksOfTheMapStayWhole) {
+TEST_F(BaseRegistryTest, ParallelAsksOfTheMapStayWhole) {
   // Widgets are made on the main thread; the map's lock lets any thread ask.
-  auto* page = OrbViewController::shareInstance<RegistryProbePage>();
+  auto* page = OrbViewController::shareInstance<BaseRegistryProbePage>();
   std::atomic<int> same{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 1000; ++i) {
-        if (OrbViewController::registeredInstance<RegistryProbePage>() == page) ++same;
-        (void)OrbViewController::registeredInstance<RegistryOtherPage>();
+        if (OrbViewController::registeredInstance<BaseRegistryProbePage>() == page) ++same;
+        (void)OrbViewController::registeredInstance<BaseRegistryOtherPage>();
       }
     });
   }
@@ -143,9 +144,9 @@ TEST_F(RegistryTest, ParallelAsksOfTheMapStayWhole) {
   EXPECT_EQ(same.load(), 4000);
 }
 
-TEST_F(RegistryTest, WindowHoldsItsPageAndAParentedPageDiesWithIt) {
-  auto* window = OrbMacWindowController::shareInstance<RegistryProbeWindow>();
-  QPointer<RegistryProbePage> page = OrbViewController::shareInstance<RegistryProbePage>();
+TEST_F(BaseRegistryTest, WindowHoldsItsPageAndAParentedPageDiesWithIt) {
+  auto* window = OrbMacWindowController::shareInstance<BaseRegistryProbeWindow>();
+  QPointer<BaseRegistryProbePage> page = OrbViewController::shareInstance<BaseRegistryProbePage>();
   window->setContentViewController(page);
   EXPECT_EQ(window->contentViewController(), page.data());
   EXPECT_EQ(page->parentWidget(), window);
@@ -153,14 +154,28 @@ TEST_F(RegistryTest, WindowHoldsItsPageAndAParentedPageDiesWithIt) {
   EXPECT_TRUE(page->isVisible());
   EXPECT_EQ(find<QLabel>(QStringLiteral("titleLabel")), page->titleLabel);
 
-  OrbMacWindowController::releaseInstance<RegistryProbeWindow>();
+  OrbMacWindowController::releaseInstance<BaseRegistryProbeWindow>();
   drain();
   EXPECT_TRUE(page.isNull());
   // The next shareInstance makes a new page.
-  EXPECT_NE(OrbViewController::shareInstance<RegistryProbePage>(), nullptr);
+  EXPECT_NE(OrbViewController::shareInstance<BaseRegistryProbePage>(), nullptr);
 }
 
-TEST_F(RegistryTest, MasterViewFlagIsProcessWide) {
+TEST_F(BaseRegistryTest, ADestroyedPageHearsNoMoreNotifications) {
+  auto& center = mtc::platform::NotificationCenter::defaultCenter();
+  int heard = 0;
+  auto* page = OrbViewController::shareInstance<BaseRegistryProbePage>();
+  center.addObserver(page, "RegistryProbeNote", [&](const mtc::platform::Notification&) { ++heard; });
+  center.post("RegistryProbeNote");
+  EXPECT_EQ(heard, 1);
+  OrbViewController::releaseInstance<BaseRegistryProbePage>();
+  drain();  // deleted
+  EXPECT_EQ(center.observerCount("RegistryProbeNote"), 0u);
+  center.post("RegistryProbeNote");
+  EXPECT_EQ(heard, 1);
+}
+
+TEST_F(BaseRegistryTest, MasterViewFlagIsProcessWide) {
   EXPECT_FALSE(OrbViewController::getIsOnMasterView());
   OrbViewController::setIsOnMasterView(true);
   EXPECT_TRUE(OrbMacViewController::getIsOnMasterView());

@@ -3,6 +3,8 @@
 // pages' general filter.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -17,7 +19,7 @@ namespace {
 
 using orbui::NDCustomTextField;
 
-class TextFieldTest : public orbuitest::PlainGuiTest {
+class BaseTextFieldTest : public orbuitest::PlainGuiTest {
  protected:
   void SetUp() override {
     orbuitest::PlainGuiTest::SetUp();
@@ -43,7 +45,7 @@ class TextFieldTest : public orbuitest::PlainGuiTest {
   NDCustomTextField* field = nullptr;
 };
 
-struct FieldCase {
+struct BaseFieldCase {
   const char* name;
   bool password;
   QString start;    // the text before
@@ -53,10 +55,13 @@ struct FieldCase {
   QString expected;
   int expectedCursor;
 };
+// Cases print as their names.
+std::ostream& operator<<(std::ostream& os, const BaseFieldCase& c) { return os << c.name; }
 
-class TextFieldRuleTest : public TextFieldTest, public ::testing::WithParamInterface<FieldCase> {};
 
-TEST_P(TextFieldRuleTest, Table) {
+class BaseTextFieldRuleTest : public BaseTextFieldTest, public ::testing::WithParamInterface<BaseFieldCase> {};
+
+TEST_P(BaseTextFieldRuleTest, Table) {
   const auto& c = GetParam();
   field->setRule(c.password ? NDCustomTextField::passwordRule() : NDCustomTextField::accountRule());
   if (c.password) field->setEchoMode(QLineEdit::Password);
@@ -77,33 +82,33 @@ TEST_P(TextFieldRuleTest, Table) {
   EXPECT_EQ(field->cursorPosition(), c.expectedCursor);
 }
 
-const QString k50 = QString(50, QLatin1Char('a'));
-const QString k40 = QString(40, QLatin1Char('a'));
-const QString k32 = QString(32, QLatin1Char('p'));
-const QString kGrin = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
+const QString kBaseField50 = QString(50, QLatin1Char('a'));
+const QString kBaseField40 = QString(40, QLatin1Char('a'));
+const QString kBaseField32 = QString(32, QLatin1Char('p'));
+const QString kBaseFieldGrin = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, TextFieldRuleTest,
+    Rules, BaseTextFieldRuleTest,
     ::testing::Values(
-        FieldCase{"AccountPasteOf50Keeps40", false, QString(), 0, k50, QString(), k40, 40},
-        FieldCase{"AccountPasteIntoTheMiddleIsCut", false, QStringLiteral("abcdef"), 3, k40, QString(),
+        BaseFieldCase{"AccountPasteOf50Keeps40", false, QString(), 0, kBaseField50, QString(), kBaseField40, 40},
+        BaseFieldCase{"AccountPasteIntoTheMiddleIsCut", false, QStringLiteral("abcdef"), 3, kBaseField40, QString(),
                   QStringLiteral("abc") + QString(34, QLatin1Char('a')) + QStringLiteral("def"), 37},
-        FieldCase{"AccountTyped41stRemoved", false, k40, 40, QString(), QStringLiteral("b"), k40, 40},
-        FieldCase{"AccountPastedEmojiRemoved", false, QStringLiteral("al"), 2,
-                  QStringLiteral("i") + kGrin + QStringLiteral("ce"), QString(), QStringLiteral("alice"), 5},
-        FieldCase{"AccountTypedEmojiRemoved", false, QStringLiteral("bob"), 3, QString(), kGrin,
+        BaseFieldCase{"AccountTyped41stRemoved", false, kBaseField40, 40, QString(), QStringLiteral("b"), kBaseField40, 40},
+        BaseFieldCase{"AccountPastedEmojiRemoved", false, QStringLiteral("al"), 2,
+                  QStringLiteral("i") + kBaseFieldGrin + QStringLiteral("ce"), QString(), QStringLiteral("alice"), 5},
+        BaseFieldCase{"AccountTypedEmojiRemoved", false, QStringLiteral("bob"), 3, QString(), kBaseFieldGrin,
                   QStringLiteral("bob"), 3},
-        FieldCase{"PasswordTyped33rdRefused", true, k32, 32, QString(), QStringLiteral("x"), k32, 32},
-        FieldCase{"PasswordTypedBadCharacterRestores", true, QStringLiteral("abc"), 3, QString(),
+        BaseFieldCase{"PasswordTyped33rdRefused", true, kBaseField32, 32, QString(), QStringLiteral("x"), kBaseField32, 32},
+        BaseFieldCase{"PasswordTypedBadCharacterRestores", true, QStringLiteral("abc"), 3, QString(),
                   QStringLiteral("-"), QStringLiteral("abc"), 3},
-        FieldCase{"PasswordPasteKeepsOnlyAllowed", true, QString(), 0, QStringLiteral("a-b_c.d e!"), QString(),
+        BaseFieldCase{"PasswordPasteKeepsOnlyAllowed", true, QString(), 0, QStringLiteral("a-b_c.d e!"), QString(),
                   QStringLiteral("ab_c.de"), 7},
-        FieldCase{"PasswordPasteCutTo32", true, QString(30, QLatin1Char('p')), 30, QStringLiteral("12345"),
+        BaseFieldCase{"PasswordPasteCutTo32", true, QString(30, QLatin1Char('p')), 30, QStringLiteral("12345"),
                   QString(), QString(30, QLatin1Char('p')) + QStringLiteral("12"), 32}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The pages' filter: the cap and the block's removal.
-struct VerifyCase {
+struct BaseVerifyCase {
   const char* name;
   QString start;
   int cursor;
@@ -112,10 +117,13 @@ struct VerifyCase {
   QString expected;
   int expectedCursor;
 };
+// Cases print as their names.
+std::ostream& operator<<(std::ostream& os, const BaseVerifyCase& c) { return os << c.name; }
 
-class VerifyTest : public TextFieldTest, public ::testing::WithParamInterface<VerifyCase> {};
 
-TEST_P(VerifyTest, Table) {
+class BaseVerifyTest : public BaseTextFieldTest, public ::testing::WithParamInterface<BaseVerifyCase> {};
+
+TEST_P(BaseVerifyTest, Table) {
   const auto& c = GetParam();
   QLineEdit plain(window.get());
   plain.setText(c.start);
@@ -133,23 +141,23 @@ TEST_P(VerifyTest, Table) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Verify, VerifyTest,
+    Verify, BaseVerifyTest,
     ::testing::Values(
         // 30 units and a paste of 5 at the end: the first 32 stay.
-        VerifyCase{"PasteOverTheCap", QString(35, QLatin1Char('1')), 35, 32, false, QString(32, QLatin1Char('1')),
+        BaseVerifyCase{"PasteOverTheCap", QString(35, QLatin1Char('1')), 35, 32, false, QString(32, QLatin1Char('1')),
                    32},
         // 32 units and one typed at the start: removed again, cursor back at 0.
-        VerifyCase{"TypedAtTheStartOfAFullField", QStringLiteral("9") + QString(32, QLatin1Char('1')), 1, 32, false,
+        BaseVerifyCase{"TypedAtTheStartOfAFullField", QStringLiteral("9") + QString(32, QLatin1Char('1')), 1, 32, false,
                    QString(32, QLatin1Char('1')), 0},
-        VerifyCase{"UnchangedLeavesFieldAndCursor", QStringLiteral("12345"), 2, 32, false, QStringLiteral("12345"),
+        BaseVerifyCase{"UnchangedLeavesFieldAndCursor", QStringLiteral("12345"), 2, 32, false, QStringLiteral("12345"),
                    2},
-        VerifyCase{"BlockRemovesCharacters", QStringLiteral("12a3"), 3, 32, true, QStringLiteral("123"), 2},
-        VerifyCase{"AfterTheCursorLongerThanTheCap", QStringLiteral("a") + QString(5, QLatin1Char('1')), 1, 3, true,
+        BaseVerifyCase{"BlockRemovesCharacters", QStringLiteral("12a3"), 3, 32, true, QStringLiteral("123"), 2},
+        BaseVerifyCase{"AfterTheCursorLongerThanTheCap", QStringLiteral("a") + QString(5, QLatin1Char('1')), 1, 3, true,
                    QString(5, QLatin1Char('1')), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Records what the field tells its delegate.
-class TextFieldProbeDelegate : public orbui::NDCustomTextFieldDelegate {
+class BaseTextFieldProbeDelegate : public orbui::NDCustomTextFieldDelegate {
  public:
   int draws = 0, presses = 0, focus = 0;
   void ndCustomTextFieldDrawRect(NDCustomTextField*, const QRect&) override { ++draws; }
@@ -157,8 +165,8 @@ class TextFieldProbeDelegate : public orbui::NDCustomTextFieldDelegate {
   void ndCustomTextFieldBecomFirstResponder(NDCustomTextField*) override { ++focus; }
 };
 
-TEST_F(TextFieldTest, DelegateHearsPaintPressAndFocus) {
-  TextFieldProbeDelegate delegate;
+TEST_F(BaseTextFieldTest, DelegateHearsPaintPressAndFocus) {
+  BaseTextFieldProbeDelegate delegate;
   QLineEdit other(window.get());
   other.setFocus();
   field->setCustomDelegate(&delegate);
@@ -170,15 +178,15 @@ TEST_F(TextFieldTest, DelegateHearsPaintPressAndFocus) {
   field->setCustomDelegate(nullptr);
 }
 
-TEST_F(TextFieldTest, PasteDetectionAndEmoji) {
+TEST_F(BaseTextFieldTest, PasteDetectionAndEmoji) {
   EXPECT_TRUE(NDCustomTextField::isPaste(QStringLiteral("abcXYZ"), 6, QStringLiteral("XYZ")));
   EXPECT_TRUE(NDCustomTextField::isPaste(QStringLiteral("abXYZc"), 5, QStringLiteral("XYZ")));
   EXPECT_FALSE(NDCustomTextField::isPaste(QStringLiteral("abXYZc"), 6, QStringLiteral("XYZ")));
   EXPECT_FALSE(NDCustomTextField::isPaste(QStringLiteral("XY"), 2, QStringLiteral("XYZ")));
   EXPECT_FALSE(NDCustomTextField::isPaste(QStringLiteral("abc"), 3, QString()));
-  EXPECT_TRUE(NDCustomTextField::containsEmoji(QStringLiteral("a") + kGrin));
+  EXPECT_TRUE(NDCustomTextField::containsEmoji(QStringLiteral("a") + kBaseFieldGrin));
   EXPECT_FALSE(NDCustomTextField::containsEmoji(QStringLiteral("会议123")));
-  EXPECT_EQ(NDCustomTextField::filterEmoji(QStringLiteral("会") + kGrin + QStringLiteral("议")),
+  EXPECT_EQ(NDCustomTextField::filterEmoji(QStringLiteral("会") + kBaseFieldGrin + QStringLiteral("议")),
             QStringLiteral("会议"));
 }
 

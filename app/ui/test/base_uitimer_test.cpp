@@ -13,9 +13,9 @@ namespace {
 
 using orbui::UiTimer;
 
-class UiTimerTest : public orbuitest::PlainGuiTest {};
+class BaseUiTimerTest : public orbuitest::PlainGuiTest {};
 
-TEST_F(UiTimerTest, AfterRunsOnceWhenDue) {
+TEST_F(BaseUiTimerTest, AfterRunsOnceWhenDue) {
   int ran = 0;
   orbui::uitimer::after(1500, nullptr, [&] { ++ran; });
   advance(1499);
@@ -26,7 +26,7 @@ TEST_F(UiTimerTest, AfterRunsOnceWhenDue) {
   EXPECT_EQ(ran, 1);
 }
 
-TEST_F(UiTimerTest, AfterSkipsAGoneGuard) {
+TEST_F(BaseUiTimerTest, AfterSkipsAGoneGuard) {
   int ran = 0;
   auto guard = std::make_unique<QObject>();
   orbui::uitimer::after(100, guard.get(), [&] { ++ran; });
@@ -36,7 +36,7 @@ TEST_F(UiTimerTest, AfterSkipsAGoneGuard) {
   EXPECT_EQ(ran, 10);
 }
 
-TEST_F(UiTimerTest, RepeatingTicksPerPeriodUntilStopped) {
+TEST_F(BaseUiTimerTest, RepeatingTicksPerPeriodUntilStopped) {
   UiTimer timer;
   std::vector<int64_t> ticks;
   const int64_t start = clock().nowMs();
@@ -50,7 +50,7 @@ TEST_F(UiTimerTest, RepeatingTicksPerPeriodUntilStopped) {
   EXPECT_EQ(ticks.size(), 3u);
 }
 
-TEST_F(UiTimerTest, RestartAndDestructionCancel) {
+TEST_F(BaseUiTimerTest, RestartAndDestructionCancel) {
   int first = 0, second = 0;
   {
     UiTimer timer;
@@ -69,7 +69,7 @@ TEST_F(UiTimerTest, RestartAndDestructionCancel) {
   EXPECT_EQ(first, 0);
 }
 
-TEST_F(UiTimerTest, AGuardedRepeatingTimerStopsWithItsOwner) {
+TEST_F(BaseUiTimerTest, AGuardedRepeatingTimerStopsWithItsOwner) {
   int ticks = 0;
   UiTimer timer;
   {

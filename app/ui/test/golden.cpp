@@ -77,16 +77,21 @@ void expectMatchesGolden(QWidget* widget, const char* name) {
 }
 
 void expectMatchesGolden(const QImage& actual, const char* name) {
-  const QString goldenPath = QStringLiteral(ORBUI_GOLDEN_DIR "/%1.png").arg(QLatin1String(name));
+  expectMatchesGoldenAt(actual, QStringLiteral(ORBUI_GOLDEN_DIR "/%1.png").arg(QLatin1String(name)),
+                        goldenOutputDir());
+}
+
+void expectMatchesGoldenAt(const QImage& actual, const QString& goldenPath, const QString& outDir) {
+  const QString name = QFileInfo(goldenPath).completeBaseName();
   if (golden_detail::updating()) {
     QDir().mkpath(QFileInfo(goldenPath).path());
     EXPECT_TRUE(actual.save(goldenPath, "PNG")) << "cannot write " << goldenPath.toStdString();
     return;
   }
+  QDir().mkpath(outDir);
+  const QString actualPath = QStringLiteral("%1/%2.actual.png").arg(outDir, name);
+  const QString diffPath = QStringLiteral("%1/%2.diff.png").arg(outDir, name);
   QImage golden(goldenPath);
-  const QString out = goldenOutputDir();
-  const QString actualPath = QStringLiteral("%1/%2.actual.png").arg(out, QLatin1String(name));
-  const QString diffPath = QStringLiteral("%1/%2.diff.png").arg(out, QLatin1String(name));
   if (golden.isNull()) {
     actual.save(actualPath, "PNG");
     ADD_FAILURE() << "no golden picture " << goldenPath.toStdString() << " (the actual one is "
@@ -98,9 +103,9 @@ void expectMatchesGolden(const QImage& actual, const char* name) {
   if (matches) return;
   actual.save(actualPath, "PNG");
   d.diff.save(diffPath, "PNG");
-  ADD_FAILURE() << "golden " << name << ": " << d.differing << " of " << d.pixels << " pixels differ"
-                << (d.sameSize ? "" : " (and the sizes differ)") << "; see " << actualPath.toStdString() << " and "
-                << diffPath.toStdString();
+  ADD_FAILURE() << "golden " << name.toStdString() << ": " << d.differing << " of " << d.pixels
+                << " pixels differ" << (d.sameSize ? "" : " (and the sizes differ)") << "; see "
+                << actualPath.toStdString() << " and " << diffPath.toStdString();
 }
 
 }  // namespace orbuitest

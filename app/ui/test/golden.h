@@ -32,5 +32,9 @@ QString goldenOutputDir();
 
 void expectMatchesGolden(QWidget* widget, const char* name);
 void expectMatchesGolden(const QImage& actual, const char* name);
+// The same against the golden file at goldenPath, writing a mismatch's
+// pictures into outDir (the two above use app/ui/test/golden and the tests'
+// output folder).
+void expectMatchesGoldenAt(const QImage& actual, const QString& goldenPath, const QString& outDir);
 
 }  // namespace orbuitest

@@ -236,3 +236,5 @@ int NDAlertViewController::takeAnswer() {
 }
 
 }  // namespace orbui
+
+#include "moc_ndalertviewcontroller.cpp"

@@ -27,3 +27,5 @@ void NDCustomButtonViewController::setCustomButtonWith(QAbstractButton* button, 
 }
 
 }  // namespace orbui
+
+#include "moc_ndcustombuttonviewcontroller.cpp"

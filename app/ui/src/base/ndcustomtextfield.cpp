@@ -183,3 +183,5 @@ NDCustomTintColorSecureTextField::NDCustomTintColorSecureTextField(QWidget* pare
 }
 
 }  // namespace orbui
+
+#include "moc_ndcustomtextfield.cpp"

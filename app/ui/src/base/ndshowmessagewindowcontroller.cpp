@@ -150,3 +150,5 @@ void NDShowButtonTipWindowController::showUnderButton(QWidget* button, const QSt
 }
 
 }  // namespace orbui
+
+#include "moc_ndshowmessagewindowcontroller.cpp"

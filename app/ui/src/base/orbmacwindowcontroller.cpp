@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/orbviewcontroller.h"
+#include "mtc/platform/notification.h"
 
 namespace orbui {
 
@@ -14,7 +15,9 @@ OrbMacWindowController::OrbMacWindowController(QWidget* parent) : QWidget(parent
   contentLayout_->setSpacing(0);
 }
 
-OrbMacWindowController::~OrbMacWindowController() = default;
+OrbMacWindowController::~OrbMacWindowController() {
+  mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 InstanceRegistry& OrbMacWindowController::registry() {
   static auto* instances = new InstanceRegistry();
@@ -124,3 +127,5 @@ void OrbMacWindowController::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace orbui
+
+#include "moc_orbmacwindowcontroller.cpp"

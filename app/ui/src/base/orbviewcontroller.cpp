@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "mtc/platform/notification.h"
 #include "orb/modelhelpers.h"
 
 namespace orbui {
@@ -27,7 +28,10 @@ QString orbuiClassName(const std::type_info& type) {
 
 OrbViewController::OrbViewController(QWidget* parent) : QWidget(parent) {}
 
-OrbViewController::~OrbViewController() = default;
+OrbViewController::~OrbViewController() {
+  // Observers a page registered under itself end with it.
+  mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 InstanceRegistry& OrbViewController::registry() {
   // Never destroyed: the last instances go with the application, not after it.
@@ -87,3 +91,5 @@ OrbMacViewController::OrbMacViewController(QWidget* parent) : OrbViewController(
 OrbMacViewController::~OrbMacViewController() = default;
 
 }  // namespace orbui
+
+#include "moc_orbviewcontroller.cpp"

@@ -10,7 +10,9 @@
 // step runs setModelCallback() and then freshUIByLanguage(); a page that
 // overrides viewDidLoad calls the base first and does its own work after.
 // The process-wide flag isOnMasterView: true while the main window (not the
-// login window) is the application's home window.
+// login window) is the application's home window. A page's observers of the
+// default notification center registered under the page itself (this) are
+// removed when it is destroyed.
 //
 // OrbMacViewController: the base of the application's pages (and of
 // NDAudioUtil); OrbViewController's registry, nothing more.
