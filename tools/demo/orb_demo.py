@@ -16,8 +16,9 @@ It starts, each on free loopback ports, with a test CA of the run:
     bob (a second client).
 What the fakes play is the platform the stack's tests play
 (app/mtstack/testing/platform/*.json), with the demo's additions
-(tools/demo/demo_platform.json): the data-conference right, the meeting
-1239990001 (any number but the refused one joins), the IM accounts.
+(tools/demo/demo_platform.json): the account's password (one the login
+page takes as typed), the data-conference right, the meeting 1239990001
+(any number but the refused one joins), the IM accounts.
 
 Everything lives in a folder of the run (mode 0700; --dir: made there): the
 CA, the certificates, the fakes' logs, and demo.json (mode 0600), which
@@ -329,6 +330,9 @@ class Platform:
         os.chmod(self.folder, 0o700)
         account = read_json(os.path.join(PLATFORM_DIR, "account.json"))
         demo = read_json(os.path.join(HERE, "demo_platform.json"))
+        # The demo's account over the platform's: a password the login page
+        # takes as typed (letters, digits, "_" and "." only).
+        account.update(demo.get("account", {}))
         values = {k: str(v) for k, v in account.items()}
         values["login"] = values["user"]
         ca_file, cert, key = make_ca(self.folder)

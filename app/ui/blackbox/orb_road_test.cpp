@@ -110,11 +110,23 @@ class OrbRoad : public ::testing::Test {
 
   void TearDown() override {
     if (HasFailure()) {
+      // What the address server made of the requests (its verdicts).
+      std::string seen;
+      (void)RunToEnd({"timeout", "10", "curl", "-s", "http://127.0.0.1:" + profile_["aps"]["http_port"].asString() +
+                                                         "/__fake/log"},
+                     &seen);
+      std::cerr << "---- the address server's requests ----\n" << seen.substr(0, 6000) << "\n";
       const std::string folder = profile_["services"]["folder"].asString();
-      for (const char* log : {"rtc.log", "aps.log", "web.log"}) {
-        const std::string text = ReadFile(folder + "/" + log);
-        std::cerr << "---- " << log << " (end) ----\n"
-                  << (text.size() > 6000 ? text.substr(text.size() - 6000) : text) << "\n";
+      for (const char* log : {"rtc.log", "aps.log", "web.log", "dcs.log"}) {
+        // The lines of the road's steps (registration, calls, verdicts), shortened.
+        std::istringstream lines(ReadFile(folder + "/" + log));
+        std::string shown;
+        for (std::string line; std::getline(lines, line);) {
+          if (line.find("sdp") != std::string::npos && line.size() > 300) line = line.substr(0, 300) + "...";
+          if (line.size() > 600) line = line.substr(0, 600) + "...";
+          shown += line + "\n";
+        }
+        std::cerr << "---- " << log << " ----\n" << (shown.size() > 20000 ? shown.substr(shown.size() - 20000) : shown);
       }
     }
   }
@@ -169,8 +181,13 @@ class OrbRoad : public ::testing::Test {
   // ticked when asked), up to the main window.
   void LogIn(bool savePassword) {
     ASSERT_FALSE(driver_.Wait({{"name", kLoginTitle}, {"window", "true"}}, kRoadStep).isNull());
-    ASSERT_FALSE(driver_.Wait({{"name", profile_["account"]["user"].asString()}, {"role", "text"}}).isNull())
-        << "the login page holds the demo account";
+    const std::string user = profile_["account"]["user"].asString();
+    if (driver_.Wait({{"name", user}, {"role", "text"}}).isNull()) {
+      ADD_FAILURE() << "the login page does not hold the demo account";
+      // The rest of the road all the same: the account typed in.
+      ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", "0"}}, user));
+      ASSERT_TRUE(driver_.Type({{"role", "password text"}}, password_));
+    }
     if (savePassword) {
       ASSERT_TRUE(driver_.Click({{"name", "保存密码"}, {"role", "check box"}}));
       const Json::Value box = driver_.Wait({{"name", "保存密码"}, {"role", "check box"}});

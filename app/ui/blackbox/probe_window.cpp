@@ -54,17 +54,23 @@ int main(int argc, char** argv) {
   auto* layout = new QVBoxLayout(&window);
   auto* field = new QLineEdit;
   field->setAccessibleName("账号");
+  auto* secret = new QLineEdit;
+  secret->setAccessibleName("密码");
+  secret->setEchoMode(QLineEdit::Password);
   auto* save = new QCheckBox("保存密码");
   auto* button = new QPushButton("登录");
   auto* answer = new QLabel("未登录");
   auto* picture = new ProbePicture;
   layout->addWidget(field);
+  layout->addWidget(secret);
   layout->addWidget(save);
   layout->addWidget(button);
   layout->addWidget(answer);
   layout->addWidget(picture);
   QObject::connect(button, &QPushButton::clicked, answer, [=] {
-    answer->setText(QString("已登录：%1%2").arg(field->text(), save->isChecked() ? "（保存密码）" : ""));
+    answer->setText(QString("已登录：%1%2%3")
+                        .arg(field->text(), secret->text().isEmpty() ? "" : "/" + secret->text(),
+                             save->isChecked() ? "（保存密码）" : ""));
   });
   window.move(0, 0);
   window.show();

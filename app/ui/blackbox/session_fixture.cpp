@@ -209,17 +209,20 @@ Json::Value Driver::Call(const Json::Value& command, std::chrono::milliseconds w
     failed["error"] = "the driver takes no command";
     return failed;
   }
-  const std::optional<std::string> line = peer_.WaitLine(within);
-  if (!line) {
-    failed["error"] = "the driver did not answer";
-    return failed;
+  // The answer is the next JSON line; the driver's log lines share the pipe.
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const std::optional<std::string> line = left.count() > 0 ? peer_.WaitLine(left) : std::nullopt;
+    if (!line) {
+      failed["error"] = "the driver did not answer";
+      return failed;
+    }
+    if (line->empty() || line->front() != '{') continue;
+    const Json::Value answer = ParseJson(*line);
+    if (answer.isObject()) return answer;
   }
-  const Json::Value answer = ParseJson(*line);
-  if (!answer.isObject()) {
-    failed["error"] = "the driver answered no JSON object: " + *line;
-    return failed;
-  }
-  return answer;
 }
 
 Json::Value Driver::MatchObject(const Match& match) {

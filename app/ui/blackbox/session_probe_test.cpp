@@ -25,15 +25,19 @@ class SessionProbe : public ::testing::Test {
 };
 
 TEST_F(SessionProbe, TheDriverTypesClicksAndReadsByVisibleText) {
+  // Capitals, digits and punctuation come through XTest as typed.
+  ASSERT_TRUE(driver_.Type({{"name", "账号"}, {"role", "text"}}, "Pw-aps-4711_X"));
+  ASSERT_FALSE(driver_.Wait({{"name", "Pw-aps-4711_X"}, {"role", "text"}}, 5).isNull());
   ASSERT_TRUE(driver_.Type({{"name", "账号"}, {"role", "text"}}, "alice"));
   ASSERT_FALSE(driver_.Wait({{"name", "alice"}, {"role", "text"}}).isNull()) << "the typed text is the field's";
+  ASSERT_TRUE(driver_.Type({{"name", "密码"}, {"role", "password text"}}, "Pw-aps-4711"));
   ASSERT_TRUE(driver_.Click({{"name", "保存密码"}, {"role", "check box"}}));
   const Json::Value box = driver_.Wait({{"name", "保存密码"}, {"role", "check box"}});
   bool checked = false;
   for (const Json::Value& state : box["states"]) checked = checked || state.asString() == "checked";
   EXPECT_TRUE(checked) << box;
   ASSERT_TRUE(driver_.Click({{"name", "登录"}, {"role", "push button"}}));
-  EXPECT_FALSE(driver_.Wait({{"name", "已登录：alice（保存密码）"}, {"role", "label"}}).isNull());
+  EXPECT_FALSE(driver_.Wait({{"name", "已登录：alice/Pw-aps-4711（保存密码）"}, {"role", "label"}}).isNull());
   // XTest where a control has no action: a click in the middle of the button.
   ASSERT_TRUE(driver_.Type({{"name", "账号"}, {"role", "text"}}, "bob"));
   ASSERT_TRUE(driver_.Click({{"name", "登录"}, {"role", "push button"}}, "xtest"));

@@ -19,16 +19,24 @@
 #include "orb/configfile.h"
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/orbmodel.h"
+#include "shell/ringplayer.h"
 
 namespace orbuitest {
-namespace {
+namespace callingtest {
 
 using orbui::MeetingCallingViewController;
 using orbui::MeetingCallingWidonwController;
 
-// The camera, the ring and the main window as the calling window sees them.
+// The camera, its preview and the main window as the calling window sees
+// them. The preview is the capturer's one view unless `freshLayers` (a
+// capturer that made a new layer since).
 class FakeCallingPorts : public orbui::MeetingCallingPorts {
  public:
+  ~FakeCallingPorts() override {
+    for (const QPointer<QWidget>& layer : layers) {
+      if (layer && layer->parentWidget() == nullptr) delete layer.data();
+    }
+  }
   bool isCameraCapturerRunning() override { return cameraRunning; }
   void startCameraCapturerDevice() override {
     calls.push_back("startCamera");
@@ -38,28 +46,49 @@ class FakeCallingPorts : public orbui::MeetingCallingPorts {
     calls.push_back("stopCamera");
     cameraRunning = false;
   }
-  QWidget* makeCameraPreviewView(QWidget* parent) override {
+  QWidget* cameraCapturerPreviewLayer() override {
     if (!previewAvailable) return nullptr;
-    auto* view = new QWidget(parent);
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, QColor(40, 120, 200));
-    view->setPalette(palette);
-    ++previewsMade;
-    return view;
+    ++previewsTaken;
+    if (layers.empty() || freshLayers) {
+      auto* layer = new QWidget();
+      layer->setObjectName(QStringLiteral("cameraCapturerPreviewLayer"));
+      layer->setAutoFillBackground(true);
+      QPalette palette = layer->palette();
+      palette.setColor(QPalette::Window, QColor(40, 120, 200));
+      layer->setPalette(palette);
+      layers.emplace_back(layer);
+    }
+    return layers.back();
   }
-  void playSound(const std::string& name, const std::string& type, bool loop) override {
-    calls.push_back("play:" + name + "." + type + (loop ? ":loop" : ":once"));
-  }
-  void stopPlaySound() override { calls.push_back("stopSound"); }
   void bringMainWindowToFront() override { calls.push_back("mainWindowFront"); }
 
   size_t count(const std::string& call) const { return static_cast<size_t>(std::count(calls.begin(), calls.end(), call)); }
 
   bool cameraRunning = false;
   bool previewAvailable = true;
-  int previewsMade = 0;
+  bool freshLayers = false;
+  int previewsTaken = 0;
+  std::vector<QPointer<QWidget>> layers;
   std::vector<std::string> calls;
+};
+
+// The sound output under the application's player: what it was asked to
+// play, and whether it plays now.
+class FakeSoundOutput : public orbui::SoundOutput {
+ public:
+  bool start(std::shared_ptr<const orbui::SoundClip> clip, bool loop) override {
+    started.push_back(clip->name + (loop ? ":loop" : ":once"));
+    EXPECT_FALSE(clip->samples.empty());
+    playing = true;
+    return true;
+  }
+  void stop() override { playing = false; }
+  bool playToEnd(const orbui::SoundClip& clip) override {
+    (void)clip;
+    return true;
+  }
+  std::vector<std::string> started;
+  bool playing = false;
 };
 
 class CallingWindowTest : public GuiTest {
@@ -73,13 +102,19 @@ class CallingWindowTest : public GuiTest {
     ASSERT_EQ(window->meetingCallingViewController.data(), view);
     ports = std::make_shared<FakeCallingPorts>();
     view->setPorts(ports);
+    sound = std::make_shared<FakeSoundOutput>();
+    orbui::NDAudioUtil::setOutput(sound);
     drain();
     ClearPosted();
   }
   void TearDown() override {
     if (view != nullptr) view->closeMeetingCallingView();
     if (window != nullptr) window->hide();
+    // Later tests get a fresh pair with the default ports.
+    orbui::OrbViewController::releaseInstance<MeetingCallingViewController>();
+    orbui::OrbMacWindowController::releaseInstance<MeetingCallingWidonwController>();
     drain();
+    orbui::NDAudioUtil::setOutput(nullptr);
     GuiTest::TearDown();
   }
   static void setSetting(const char* key, bool on) {
@@ -97,6 +132,7 @@ class CallingWindowTest : public GuiTest {
   MeetingCallingViewController* view = nullptr;
   MeetingCallingWidonwController* window = nullptr;
   std::shared_ptr<FakeCallingPorts> ports;
+  std::shared_ptr<FakeSoundOutput> sound;
 };
 
 TEST_F(CallingWindowTest, SaysWhomItCalls) {
@@ -147,7 +183,8 @@ TEST_F(CallingWindowTest, CancelBeforeAndAfterTwoTicks) {
     EXPECT_TRUE(hangUpPosted());
     ExpectNothingPosted();
     if (row.closes) {
-      EXPECT_EQ(ports->calls, (std::vector<std::string>{"stopCamera", "stopSound", "mainWindowFront"}));
+      EXPECT_EQ(ports->calls, (std::vector<std::string>{"stopCamera", "mainWindowFront"}));
+      EXPECT_FALSE(sound->playing);
       EXPECT_FALSE(window->isVisible());
       EXPECT_FALSE(view->isCallingTimerRunning());
       EXPECT_EQ(view->callingCount, 0);
@@ -156,6 +193,7 @@ TEST_F(CallingWindowTest, CancelBeforeAndAfterTwoTicks) {
       EXPECT_TRUE(orb::OrbModel::getCallingViewClosed());
     } else {
       EXPECT_TRUE(ports->calls.empty());
+      EXPECT_TRUE(sound->playing);
       EXPECT_TRUE(window->isVisible());
       EXPECT_TRUE(view->isCallingTimerRunning());
       EXPECT_NE(view->meetingCallingModel, nullptr);
@@ -192,17 +230,22 @@ TEST_F(CallingWindowTest, HangsUpOnTheSixtyFirstTick) {
 
 TEST_F(CallingWindowTest, RingsOnlyWithTheBellSetting) {
   startCall();
-  EXPECT_EQ(ports->count("play:Outgoingring.wav:loop"), 0u);  // no settings file: NO
+  EXPECT_TRUE(sound->started.empty());  // no settings file: NO
   view->closeMeetingCallingView();
 
   setSetting("VideoConferenceBell", true);
-  ports->calls.clear();
   startCall();
-  EXPECT_EQ(ports->count("play:Outgoingring.wav:loop"), 1u);
+  EXPECT_EQ(sound->started, std::vector<std::string>{"Outgoingring:loop"});
+  EXPECT_EQ(orbui::NDAudioUtil::shareInstance().playingSound(), "Outgoingring");
   advance(3 * MeetingCallingViewController::kCallingTickMs);
-  EXPECT_EQ(ports->count("stopSound"), 0u);
+  EXPECT_TRUE(sound->playing);
   view->closeMeetingCallingView();
-  EXPECT_EQ(ports->count("stopSound"), 1u);
+  EXPECT_FALSE(sound->playing);
+  EXPECT_EQ(orbui::NDAudioUtil::shareInstance().playingSound(), "");
+
+  setSetting("VideoConferenceBell", false);
+  startCall();
+  EXPECT_EQ(sound->started.size(), 1u);
 }
 
 TEST_F(CallingWindowTest, ASecondStartKeepsTheTickerAndTheModel) {
@@ -232,37 +275,62 @@ TEST_F(CallingWindowTest, ThePreviewFollowsTheCameraSetting) {
   startCall();  // no settings file: no camera, no preview
   EXPECT_EQ(ports->count("startCamera"), 0u);
   EXPECT_EQ(view->previewLayer, nullptr);
+  EXPECT_EQ(ports->previewsTaken, 0);
   view->closeMeetingCallingView();
 
   setSetting("LocalCameraState", true);
   startCall();
   EXPECT_EQ(ports->count("startCamera"), 1u);
   ASSERT_NE(view->previewLayer, nullptr);
+  EXPECT_EQ(view->previewLayer->parentWidget(), view->localVideoView);
   EXPECT_TRUE(view->previewLayer->isVisible());  // shown from the main queue
   EXPECT_EQ(view->previewLayer->geometry(), view->localVideoView->rect());
 
-  // Again: the camera runs, so only the preview is replaced.
+  // Again, with a layer the capturer made since: the camera runs, so only
+  // the preview is replaced, and the earlier one leaves this window.
+  ports->freshLayers = true;
   QPointer<QWidget> first = view->previewLayer;
   view->startLocalCameraCapturer();
   drain();
   EXPECT_EQ(ports->count("startCamera"), 1u);
-  EXPECT_EQ(ports->previewsMade, 2);
-  EXPECT_EQ(first, nullptr);  // the earlier one is gone
-  EXPECT_EQ(view->localVideoView->findChildren<QWidget*>(QStringLiteral("previewLayer")).size(), 1);
+  ASSERT_NE(view->previewLayer, nullptr);
+  EXPECT_NE(view->previewLayer, first);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->parentWidget(), nullptr);
+  EXPECT_EQ(view->localVideoView->findChildren<QWidget*>(QStringLiteral("cameraCapturerPreviewLayer")).size(), 1);
+
+  // The close gives the preview back (the meeting window takes it next).
+  QPointer<QWidget> second = view->previewLayer;
+  view->closeMeetingCallingView();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->parentWidget(), nullptr);
+  EXPECT_EQ(view->previewLayer, nullptr);
 }
 
-TEST_F(CallingWindowTest, APreviewThatComesLaterIsTakenOnATick) {
+TEST_F(CallingWindowTest, AClosedWindowNeverShowsThePreview) {
   setSetting("LocalCameraState", true);
-  ports->previewAvailable = false;
+  window->showCentred();
+  view->initMeetingCallingViewWithMeetingName("1239990001", false);
+  QPointer<QWidget> layer = view->previewLayer;
+  ASSERT_NE(layer, nullptr);
+  view->closeMeetingCallingView();  // before the main queue shows it
+  drain();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_EQ(layer->parentWidget(), nullptr);
+}
+
+TEST_F(CallingWindowTest, APreviewTheMeetingWindowTookStaysThere) {
+  setSetting("LocalCameraState", true);
   startCall();
-  EXPECT_EQ(view->previewLayer, nullptr);
-  ports->previewAvailable = true;  // the bridge reported the camera's track
-  advance(MeetingCallingViewController::kCallingTickMs);
   ASSERT_NE(view->previewLayer, nullptr);
-  EXPECT_TRUE(view->previewLayer->isVisible());
-  advance(MeetingCallingViewController::kCallingTickMs);
-  EXPECT_EQ(ports->previewsMade, 1);
-  EXPECT_EQ(ports->count("startCamera"), 1u);
+  QWidget elsewhere;
+  QPointer<QWidget> layer = view->previewLayer;
+  layer->setParent(&elsewhere);
+  view->closeMeetingCallingView();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->parentWidget(), &elsewhere);
+  layer->setParent(nullptr);
 }
 
 TEST_F(CallingWindowTest, ALinkJoinIsKeptWithoutShowingTheWindow) {
@@ -293,7 +361,8 @@ TEST_F(CallingWindowTest, TheCloseButtonClosesWithoutHangingUp) {
   drain();
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(view->isCallingTimerRunning());
-  EXPECT_EQ(ports->calls, (std::vector<std::string>{"stopSound", "mainWindowFront"}));
+  EXPECT_EQ(ports->calls, std::vector<std::string>{"mainWindowFront"});
+  EXPECT_FALSE(sound->playing);
   ExpectNothingPosted();
   EXPECT_TRUE(orb::OrbModel::getCallingViewClosed());
 }
@@ -303,5 +372,5 @@ TEST_F(CallingWindowTest, Golden) {
   expectMatchesGolden(window, "calling");
 }
 
-}  // namespace
+}  // namespace callingtest
 }  // namespace orbuitest

@@ -207,6 +207,20 @@ TEST_F(LoginPageTest, FailureCodesShowTheirTexts) {
   EXPECT_EQ(LoginViewController::loginFailText(60000), QStringLiteral("租赁终端无法登录自建平台。"));
 }
 
+// Fields filled by the program (the demo profile, the accessibility layer)
+// enable the button as typing does.
+TEST_F(LoginPageTest, FieldsSetByTheProgramEnableTheButton) {
+  page()->usernameTextField->setText(QStringLiteral("alice"));
+  EXPECT_FALSE(page()->loginButton->isEnabled());
+  page()->passwordTextField->setText(QStringLiteral("secret1"));
+  EXPECT_TRUE(page()->loginButton->isEnabled());
+  ASSERT_TRUE(click("loginButton"));
+  EXPECT_NO_FATAL_FAILURE(ExpectApsLogin("alice"));
+  // Logging in: the button cancels, whatever the fields hold.
+  page()->passwordTextField->clear();
+  EXPECT_TRUE(page()->loginButton->isEnabled());
+}
+
 TEST_F(LoginPageTest, DeviceNamesOfOnlineChanges) {
   const struct {
     int type;

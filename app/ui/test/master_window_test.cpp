@@ -230,6 +230,15 @@ TEST_F(MasterWindowTest, ForcedPasswordPromptBlocksTheTabs) {
   EXPECT_FALSE(page->isModifyingPassword());
   EXPECT_FALSE(page->modifyPasswordAlertView->isVisible());
   EXPECT_EQ(ToastText(), QStringLiteral("密码修改成功"));
+  // Its "确定" closes it and frees the tabs.
+  page->showModifyLoginPasswordAlertView();
+  drain();
+  ASSERT_TRUE(click("alertConfirmButton"));
+  EXPECT_FALSE(page->isModifyingPassword());
+  EXPECT_FALSE(page->modifyPasswordAlertView->isVisible());
+  page->meetingButtonClicked();
+  drain();
+  EXPECT_TRUE(OrbViewController::shareInstance<orbui::MeetingListViewController>()->isVisible());
 }
 
 TEST_F(MasterWindowTest, LogoutDuringAMeetingIsRefused) {
@@ -300,6 +309,83 @@ TEST_F(MasterWindowTest, HoverImagesKeepTheCurrentTab) {
     page->mouseExited(QString::fromLatin1(row.key));
     EXPECT_EQ(button->property("imageName").toString(), QString::fromUtf8(row.exited));
   }
+}
+
+TEST_F(MasterWindowTest, TabsShowTheirPages) {
+  struct Row {
+    const char* button;
+    // Shown: meeting list, message list, organisation, meeting information,
+    // contact information, chat.
+    bool shown[6];
+    bool home;
+  };
+  const Row rows[] = {
+      {"meetingButton", {true, false, false, true, false, false}, false},
+      {"historyButton", {false, true, false, false, false, true}, false},
+      {"contactsButton", {false, false, true, false, true, false}, false},
+      {"homepageButton", {false, false, false, false, false, false}, true},
+      // The current tab again changes nothing.
+      {"homepageButton", {false, false, false, false, false, false}, true},
+  };
+  Open();
+  QWidget* pages[] = {
+      OrbViewController::shareInstance<orbui::MeetingListViewController>(),
+      OrbViewController::shareInstance<orbui::HistoryViewController>(),
+      OrbViewController::shareInstance<orbui::OrganizationViewController>(),
+      OrbViewController::shareInstance<orbui::MeetingInformationViewController>(),
+      OrbViewController::shareInstance<orbui::ContactInfoViewController>(),
+      OrbViewController::shareInstance<orbui::ChatViewController>(),
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.button);
+    ASSERT_TRUE(click(QString::fromLatin1(row.button)));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(pages[i]->isVisible(), row.shown[i]) << "page " << i;
+    EXPECT_EQ(page->homepageView->isVisible(), row.home);
+    EXPECT_EQ(page->isHomepageButtonClicked(), row.home);
+    // The current tab's button has its first image, the others the second.
+    for (QPushButton* b : {page->homepageButton, page->meetingButton, page->historyButton, page->contactsButton}) {
+      const bool current = b->objectName() == QLatin1String(row.button);
+      EXPECT_EQ(b->property("imageName").toString().endsWith(QStringLiteral("-down")), current)
+          << b->objectName().toStdString();
+    }
+  }
+  // The meeting information view shows without its inner view.
+  page->meetingButtonClicked();
+  drain();
+  EXPECT_FALSE(OrbViewController::shareInstance<orbui::MeetingInformationViewController>()->meetingInfoView->isVisible());
+}
+
+TEST_F(MasterWindowTest, CurrentMeetingCard) {
+  struct Row {
+    const char* what;
+    const char* e164;
+    int64_t hour, minute;
+    const char* end;
+    bool manager;
+    const char* info;
+    const char* quitTitle;
+  };
+  const Row rows[] = {
+      {"seven digits, manual end", "1234567", 9, 5, "09:05", false, "会议号 123 4567   会议时间 09:05-手动结束",
+       "离开会议"},
+      {"four digits, planned end", "1234", 14, 30, "15:30", true, "会议号 1234   会议时间 14:30-15:30", "结束会议"},
+      {"ten digits", "1239990001", 10, 0, "11:00", false, "会议号 123 9990001   会议时间 10:00-11:00", "离开会议"},
+  };
+  auto detail = orb::OrbModel::getOngoingMeetingDetailData();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    detail->setName(std::string("周会"));
+    detail->setE164(std::string(row.e164));
+    detail->setStartTimeHour(row.hour);
+    detail->setStartTimeMinute(row.minute);
+    detail->setMeetingEndTime(std::string(row.end));
+    detail->setIsManager(row.manager);
+    page->setHomeMeetingViewInfo();
+    EXPECT_EQ(page->meetingNameLabel->text(), QStringLiteral("周会"));
+    EXPECT_EQ(page->meetingInfoLabel->text(), QString::fromUtf8(row.info));
+    EXPECT_EQ(page->quitMeetingButton->text(), QString::fromUtf8(row.quitTitle));
+  }
+  detail->resetForTest();
 }
 
 TEST_F(MasterWindowTest, GoldenHome) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
+#include <QWindow>
 #include <QPushButton>
 
 #include <atomic>
@@ -24,10 +26,15 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/meetingspeakerviewcontroller.h"
+#include "meeting/standins/menuextendviewcontroller.h"
 #include "meeting/standins/standinpanel.h"
 #include "meeting_fixture.h"
+#include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
+#include "orb/configfile.h"
+#include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 
@@ -88,6 +95,8 @@ class MeetingWindowTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     ASSERT_EQ(view->meetingModel().get(), probe);
     view->meetingTabbarViewController->setDevices(std::make_shared<MeetwinDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
+    // The speaker window is the run's one: hidden at every start.
+    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     orbui::standins::clearCalls();
     drain();
   }
@@ -97,6 +106,8 @@ class MeetingWindowTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     GuiTestOn<orbmeetingtest::MeetingModelTest>::TearDown();
   }
   void ReleaseWindow() {
+    // The meeting list holds the view's model: it goes with the view.
+    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
     orbui::OrbMacWindowController::releaseInstance<MeetingWindowController>();
     orbui::OrbViewController::releaseInstance<MeetingViewController>();
     drain();
@@ -309,6 +320,26 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MeetingWindowSizeTest,
                          ::testing::Values(MeetwinSizeCase{944, 646, 944, 646}, MeetwinSizeCase{1200, 800, 944, 646},
                                            MeetwinSizeCase{944, 700, 944, 646}, MeetwinSizeCase{1000, 646, 944, 646}));
 
+// The meeting list's start report frames the window at 944 x 646 (centred
+// on the screen, which the offscreen platform keeps on it), however the user
+// sized it in the meeting before.
+TEST_F(MeetingWindowTest, EachStartFramesTheWindowAtTheStandardSize) {
+  auto* list = orbui::OrbViewController::shareInstance<orbui::MeetingListViewController>();
+  for (int meeting = 0; meeting < 2; ++meeting) {
+    window->setGeometry(20, 30, 1400, 900);
+    drain();
+    ASSERT_EQ(window->geometry().size(), QSize(1400, 900));
+    orb::OrbModel::setIsInMeeting(true);
+    list->meetingStateChange(orb::MeetingListModel::kStateStarted, 0, 0, std::nullopt);
+    drain();
+    EXPECT_EQ(window->geometry().size(), QSize(944, 646)) << "meeting " << meeting;
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(view->isMeetingViewClosed);
+    view->closeMeetingView();
+    drain();
+  }
+}
+
 TEST_F(MeetingWindowTest, EveryMeetingStartsFromTheBaseView) {
   OpenMeeting();
   view->isFullScreen = true;
@@ -335,6 +366,76 @@ TEST_F(MeetingWindowTest, EveryMeetingStartsFromTheBaseView) {
   EXPECT_EQ(view->assistantScaleArary.size(), 7u);
   // One key monitor for every meeting.
   EXPECT_TRUE(view->hasKeyEventMonitor());
+}
+
+// "videoIsMirrored" off flips the local preview once; a later meeting with
+// the setting on does not flip it back.
+TEST_F(MeetingWindowTest, TheLocalPreviewIsFlippedOnceWithoutMirroring) {
+  OpenMeeting();
+  EXPECT_FALSE(view->isLocalPreviewFlipped);
+  advance(500);  // the media's start
+  EXPECT_TRUE(view->isLocalPreviewFlipped);
+  view->closeMeetingView();
+  drain();
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("videoIsMirrored", orb::PlistValue(true));
+  OpenMeeting();
+  advance(1'000);
+  EXPECT_TRUE(view->isLocalPreviewFlipped);
+}
+
+TEST_F(MeetingWindowTest, OneKeyMonitorForEveryMeeting) {
+  for (int meeting = 0; meeting < 3; ++meeting) {
+    OpenMeeting();
+    view->closeMeetingView();
+    drain();
+  }
+  OpenMeeting();
+  ASSERT_NE(window->windowHandle(), nullptr);
+  const int before = view->keyEventsSeen;
+  QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+  drain();
+  // One press and one release, each once.
+  EXPECT_EQ(view->keyEventsSeen - before, 2);
+}
+
+TEST_F(MeetingWindowTest, ClosingFromFullScreenResetsTheSpeakerLinesHalfASecondLater) {
+  OpenMeeting();
+  view->speakerLabel->setText(QStringLiteral("当前发言: alice"));
+  view->isFullScreen = true;
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(view->isFullScreen);
+  EXPECT_EQ(Closes(), 0);
+  EXPECT_EQ(view->speakerLabel->text(), QStringLiteral("当前发言: alice"));
+  advance(500);
+  EXPECT_EQ(Closes(), 1);
+  EXPECT_EQ(view->speakerLabel->text(), QStringLiteral("当前发言: "));
+}
+
+// ---- microphone and loudspeaker
+
+TEST_F(MeetingWindowTest, TheMicrophoneButtonAndTheOneTimeHint) {
+  OpenMeeting();
+  const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
+  detail->setIsMute(false);
+  view->volumeValue = 0;
+  Tag(100);  // mute: the hint, once a meeting
+  EXPECT_TRUE(detail->isMute());
+  EXPECT_EQ(ToastText(), QStringLiteral("按住空格键暂时开启麦克风"));
+  orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
+  Tag(100);  // unmute from volume 0: the slider at 128
+  EXPECT_FALSE(detail->isMute());
+  EXPECT_EQ(view->volumeValue, 128);
+  EXPECT_EQ(view->menuExtendViewController->sliderValue(), 128);
+  Tag(100);  // mute again: no second hint
+  EXPECT_TRUE(detail->isMute());
+  EXPECT_EQ(ToastText(), QString());
+  // An audience member has no microphone.
+  detail->setIsAudience(true);
+  Tag(100);
+  EXPECT_TRUE(detail->isMute());
+  EXPECT_EQ(ToastText(), QStringLiteral("您当前是观看方，暂无权限。"));
+  detail->setIsAudience(false);
 }
 
 // ---- the clock

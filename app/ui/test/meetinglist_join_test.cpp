@@ -38,6 +38,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/configfile.h"
+#include "orb/meeting/meetingcallingmodel.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -70,6 +71,7 @@ class MeetingListJoinTest : public GuiTest {
     std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
     orb::OrbModel::setLoginUserInfoFromAps(*aps);
     orb::OrbModel::setRegisterProtocol(2);  // calls go over RTC
+    orb::ConfigFileController::createSystemSettingConfigFile();  // as the launch makes it
     auto seen = rtc;
     MeetingListViewController::setRtcConfigSinkForTest([seen](const mtrtcmphost::RtcConfigData& c) {
       std::lock_guard<std::mutex> g(seen->lock);
@@ -307,7 +309,7 @@ TEST_F(MeetingListJoinTest, BusyAnswers) {
 TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
   auto* meetingWindow = OrbMacWindowController::shareInstance<orbui::MeetingWindowController>();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  const QRect framed((screen.width() - 944) / 2, (screen.height() - 646) / 2 - 50, 944, 646);
+  const QPoint framed((screen.width() - 944) / 2, (screen.height() - 646) / 2 - 50);
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
     list->showMeetingCallingViewWithMeetingName(QStringLiteral("1239990001"), false);
@@ -316,7 +318,11 @@ TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
     ReportState(orb::MeetingListModel::kStateStarted);
     EXPECT_FALSE(OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible());
     EXPECT_TRUE(meetingWindow->isVisible());
-    EXPECT_EQ(meetingWindow->geometry(), framed);
+    EXPECT_EQ(meetingWindow->size(), QSize(944, 646));
+    // The test screen is narrower than the window: its platform moves such
+    // a window in by the frame's width (2) at most.
+    EXPECT_NEAR(meetingWindow->pos().x(), framed.x(), 2);
+    EXPECT_EQ(meetingWindow->pos().y(), framed.y());
     // The user makes it bigger; the next start frames it again.
     meetingWindow->setGeometry(10, 10, 1200, 800);
     // State 2 closes the windows and brings the main window back.
@@ -327,6 +333,41 @@ TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
   }
   std::lock_guard<std::mutex> g(rtc->lock);
   EXPECT_EQ(rtc->cameraStops, 2);
+}
+
+TEST_F(MeetingListJoinTest, LinkJoinCallsTwoSecondsLater) {
+  auto* callingPage = OrbViewController::shareInstance<orbui::MeetingCallingViewController>();
+  auto* calling = OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>();
+  // Without a meeting from a link nothing happens.
+  callingPage->meetingCallingModel.reset();
+  list->joinURLNotifyMeeting();
+  drain();
+  EXPECT_FALSE(calling->isVisible());
+  EXPECT_TRUE(main->isVisible());
+
+  auto data = std::make_shared<orb::MeetingNotifyData>();
+  data->setSourceName(std::string("周会"));
+  data->setSourceE164(std::string("1239990002"));
+  callingPage->initMeetingCallingViewWithNotifyData(data);
+  ClearPosted();
+  list->joinURLNotifyMeeting();
+  drain();
+  EXPECT_TRUE(calling->isVisible());
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_EQ(callingPage->meetingNameLabel->text(), QStringLiteral("正在呼叫“周会”"));
+  for (const std::string& name : PostedNames()) EXPECT_NE(name, ev::Ev_MT_BLL_Conf_MakeCall_Cmd);
+  advance(orb::MeetingCallingModel::kJoinByUrlDelayMs);
+  EXPECT_TRUE(TakePostedUpTo(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
+                             {{"mt.TMtCallParam",
+                               "conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: \"1239990002\" } }"}}));
+}
+
+TEST_F(MeetingListJoinTest, EndedMeeting) {
+  // Over RTC registration the end is only told; the meeting window closes
+  // itself.
+  ReportState(orb::MeetingListModel::kStateEnded);
+  EXPECT_EQ(ToastText(), QStringLiteral("会议结束"));
+  EXPECT_TRUE(main->isVisible());
 }
 
 TEST_F(MeetingListJoinTest, StatesThatChangeNothing) {

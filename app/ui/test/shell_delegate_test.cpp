@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/orbviewcontroller.h"
+#include "orb/netutil.h"
 #include "shell/servicestart.h"
 #include "shell_fixture.h"
 
@@ -44,6 +45,9 @@ TEST_F(ShellDelegateTest, LaunchBuildsTheWindowsThenStartsTheStackOffTheMainThre
   EXPECT_FALSE(orb::NDVersionUtil::versionIsAppstore());
   EXPECT_EQ(orb::NDVersionUtil::getAppName(), "QuorvanOrb通用版");
   EXPECT_TRUE(Logged("AppDelegate:setModelCallback"));
+  // This platform asks for no camera or microphone permission.
+  EXPECT_TRUE(orb::PrivacyUtil::cameraPermissionCheck());
+  EXPECT_TRUE(orb::PrivacyUtil::microphonePermissionCheck());
 
   QSignalSpy finished(&app, &AppDelegate::serviceStartFinished);
   drain();

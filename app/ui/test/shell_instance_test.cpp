@@ -25,6 +25,7 @@
 #include "shell/singleinstance.h"
 #include "shell_fixture.h"
 #include "zurtest/run_program.h"
+#include "zurtest/scoped_env.h"
 
 namespace shell_instance_test {
 
@@ -109,6 +110,17 @@ TEST_F(ShellInstanceTest, ThePrivateFolderIsMadeOursAndClosedToOthers) {
   EXPECT_NE(why.toStdString().find("not a folder of this user"), std::string::npos);
   EXPECT_TRUE(SingleInstance::defaultSocketPath(&why).isEmpty());
   ASSERT_EQ(::unlink(folder.c_str()), 0);
+}
+
+TEST_F(ShellInstanceTest, WithoutARuntimeFolderTheSocketLivesInAPrivateFolderOfTmpNamedByTheUser) {
+  const std::string folder = "/tmp/orb-" + std::to_string(::getuid());
+  const bool existed = shelltest::ModeOf(folder) != 0;
+  zurtest::ScopedEnv env;
+  env.Unset("XDG_RUNTIME_DIR");
+  QString why;
+  EXPECT_EQ(SingleInstance::defaultSocketPath(&why).toStdString(), folder + "/instance") << why.toStdString();
+  EXPECT_EQ(shelltest::ModeOf(folder), 0700u);
+  if (!existed) (void)::rmdir(folder.c_str());
 }
 
 TEST_F(ShellInstanceTest, ASecondStartHandsOverItsLinkAndTheReopenRequest) {

@@ -19,12 +19,16 @@
 
 #include "gui_fixture.h"
 #include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/menuextendviewcontroller.h"
+#include "meeting_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
 
 namespace orbuitest {
-namespace {
+namespace tabbartest {
 
 using orbui::MeetingTabbarButton;
 using orbui::MeetingTabbarViewController;
@@ -99,6 +103,10 @@ class TabbarTest : public PlainGuiTest {
       bar->hide();
       bar->delegate = nullptr;
     }
+    // The next user of the shared bar (a meeting view) gets a fresh one with
+    // the default ports.
+    orbui::OrbViewController::releaseInstance<MeetingTabbarViewController>();
+    drain();
     PlainGuiTest::TearDown();
   }
   MeetingTabbarButton* button(const char* name) { return bar->findChild<MeetingTabbarButton*>(QString::fromLatin1(name)); }
@@ -552,6 +560,7 @@ TEST_F(TabbarTest, EveryImageNameIsDrawn) {
 }
 
 TEST_F(TabbarTest, DeviceCountsChangeOnThePoll) {
+  EXPECT_EQ(bar->menuExtendViewController, orbui::MenuExtendViewController::shareInstance());
   EXPECT_EQ(bar->selectedMicNameString, "Mic 0");
   EXPECT_EQ(bar->getCurrentSelectedSpeakerName(), "Speaker 0");
   EXPECT_EQ(bar->getCurrentSelectedCameraName(), "Camera 0");
@@ -575,5 +584,57 @@ TEST_F(TabbarTest, DeviceCountsChangeOnThePoll) {
   EXPECT_EQ(delegate.cameraCounts.size(), 2u);
 }
 
-}  // namespace
+// The bar inside the meeting window: its default host is the meeting view,
+// whose open end-meeting prompt takes back the device clicks.
+class TabbarInMeetingTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
+ protected:
+  void SetUp() override {
+    GuiTestOn<orbmeetingtest::MeetingModelTest>::SetUp();
+    if (HasFatalFailure()) return;
+    orbmeetingtest::MeetingModelProbe* probe = model.get();
+    orbui::MeetingViewController::setModelFactory(
+        [probe] { return std::shared_ptr<orb::MeetingModel>(probe, [](orb::MeetingModel*) {}); });
+    view = orbui::OrbViewController::newInstance<orbui::MeetingViewController>();
+    window = orbui::OrbMacWindowController::newInstance<orbui::MeetingWindowController>();
+    orbui::MeetingViewController::setModelFactory(nullptr);
+    ASSERT_NE(view->meetingTabbarViewController, nullptr);
+    view->meetingTabbarViewController->setDevices(std::make_shared<FakeDevices>());
+    orb::OrbModel::setIsInMeeting(true);
+    window->showWindow();
+    view->initMeetingViewWithType(0);
+    drain();
+    ClearPosted();
+  }
+  void TearDown() override {
+    orb::OrbModel::setIsInMeeting(false);
+    orbui::OrbMacWindowController::releaseInstance<orbui::MeetingWindowController>();
+    orbui::OrbViewController::releaseInstance<orbui::MeetingViewController>();
+    drain();
+    GuiTestOn<orbmeetingtest::MeetingModelTest>::TearDown();
+  }
+  orbui::MeetingViewController* view = nullptr;
+  orbui::MeetingWindowController* window = nullptr;
+};
+
+TEST_F(TabbarInMeetingTest, TheMeetingViewsPromptHoldsTheDeviceButtons) {
+  MeetingTabbarViewController* bar = view->meetingTabbarViewController;
+  EXPECT_EQ(bar->delegate, view);
+  ASSERT_TRUE(click(QStringLiteral("endMeetingButton")));
+  ASSERT_FALSE(view->needExecuteButtonAction());
+  for (const char* name : {"microphoneButton", "speakerButton", "cameraButton"}) {
+    SCOPED_TRACE(name);
+    auto* b = bar->findChild<MeetingTabbarButton*>(QString::fromLatin1(name));
+    const int before = b->state();
+    ASSERT_TRUE(click(QString::fromLatin1(name)));
+    EXPECT_EQ(b->state(), before);
+  }
+  ASSERT_TRUE(click(QStringLiteral("confirmEndCancelButton")));
+  ASSERT_TRUE(view->needExecuteButtonAction());
+  auto* speaker = bar->findChild<MeetingTabbarButton*>(QStringLiteral("speakerButton"));
+  const int before = speaker->state();
+  ASSERT_TRUE(click(QStringLiteral("speakerButton")));
+  EXPECT_NE(speaker->state(), before);  // the click stands until the model's answer
+}
+
+}  // namespace tabbartest
 }  // namespace orbuitest

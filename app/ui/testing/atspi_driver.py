@@ -286,7 +286,7 @@ class Driver:
             raise DriverError(f"{acc.name!r} has no place on the screen")
         x = extents[0] + extents[2] // 2
         y = extents[1] + extents[3] // 2
-        xdotool(["mousemove", "--sync", str(x), str(y), "click", "1"])
+        xdotool(["mousemove", str(x), str(y), "click", "1"])
 
     def cmd_type(self, req):
         acc = self.find(req.get("match", {}), req.get("timeout", DEFAULT_TIMEOUT))
@@ -356,6 +356,7 @@ def main():
         line = line.strip()
         if not line:
             continue
+        began = time.monotonic()
         try:
             req = json.loads(line)
             if not isinstance(req, dict):
@@ -374,6 +375,7 @@ def main():
         except Exception as e:  # noqa: BLE001 - the bus or an object went away
             answer = {"ok": False, "error": f"{type(e).__name__}: {e}"}
         print(json.dumps(answer, ensure_ascii=False), flush=True)
+        print(f"atspi_driver: {line[:120]} took {time.monotonic() - began:.2f} s", file=sys.stderr, flush=True)
     return 0
 
 

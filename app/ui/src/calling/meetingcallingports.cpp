@@ -1,11 +1,13 @@
 // The outgoing-call window's default surroundings: the media bridge's
-// camera and its preview, the application's ring, the main window.
+// camera and the video tiles' local preview, and the main window.
 #include <QWidget>
 
 #include <memory>
 
 #include "calling/meetingcallingviewcontroller.h"
+#include "master/masterwindowcontroller.h"
 #include "mtrtcmphost/rtchelper.h"
+#include "video/videotile.h"
 
 namespace orbui {
 
@@ -16,25 +18,24 @@ class BridgePorts : public MeetingCallingPorts {
   bool isCameraCapturerRunning() override { return rtc().isCameraCapturerRunning(); }
   void startCameraCapturerDevice() override { rtc().startCameraCapturerDevice(); }
   void stopCameraCapturerDevice() override { rtc().stopCameraCapturerDevice(); }
-  QWidget* makeCameraPreviewView(QWidget* parent) override {
+  QWidget* cameraCapturerPreviewLayer() override {
     if (!rtc().localPreviewTrack()) return nullptr;
-    auto* view = new QWidget(parent);
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, QColor(20, 20, 20));
-    view->setPalette(palette);
-    return view;
+    return factory().cameraCapturerPreviewLayer();
   }
-  void playSound(const std::string& name, const std::string& type, bool loop) override {
-    (void)name;
-    (void)type;
-    (void)loop;
+  void bringMainWindowToFront() override {
+    OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate();
   }
-  void stopPlaySound() override {}
-  void bringMainWindowToFront() override {}
 
  private:
   static mtrtcmphost::RtcHelper& rtc() { return mtrtcmphost::RtcHelper::sharedInstance(); }
+  // The tiles' factory the application installed (it holds the one
+  // preview the meeting window shares); installed here when the start did
+  // not.
+  static QtVideoViewFactory& factory() {
+    std::shared_ptr<QtVideoViewFactory> installed = QtVideoViewFactory::installed();
+    if (!installed) installed = QtVideoViewFactory::installApplicationFactory();
+    return *installed;
+  }
 };
 
 }  // namespace callingports

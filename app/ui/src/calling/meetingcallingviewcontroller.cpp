@@ -12,11 +12,12 @@
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
+#include "shell/ringplayer.h"
 
 namespace orbui {
 
-// Made in meetingcallingports.cpp: the media bridge's camera, a video tile
-// on its preview track, the application's ring player, the main window.
+// Made in meetingcallingports.cpp: the media bridge's camera, the video
+// tiles' local preview, the main window.
 std::shared_ptr<MeetingCallingPorts> makeDefaultCallingPorts();
 
 namespace callingview {
@@ -124,7 +125,9 @@ void MeetingCallingViewController::initMeetingCallingViewWithMeetingName(const s
                                                                           bool isEnableAudience) {
   loadViewIfNeeded();
   if (!meetingCallingModel) meetingCallingModel = orb::MeetingCallingModel::create();
-  if (orb::ConfigFileController::isMeetingSoundSupport()) ports().playSound("Outgoingring", "wav", true);
+  if (orb::ConfigFileController::isMeetingSoundSupport()) {
+    NDAudioUtil::shareInstance().playSound("Outgoingring", "wav", true);
+  }
   meetingNameLabel->setText(callingText(name, isEnableAudience));
   meetingInfomationView->show();
   isMeetingJoined = true;
@@ -174,24 +177,28 @@ void MeetingCallingViewController::startLocalCameraCapturer() {
 }
 
 void MeetingCallingViewController::attachPreview() {
-  QWidget* preview = ports().makeCameraPreviewView(localVideoView);
+  QWidget* preview = ports().cameraCapturerPreviewLayer();
   if (preview == nullptr) return;
   removePreviewLayer();
   previewLayer = preview;
-  preview->setObjectName(QStringLiteral("previewLayer"));
-  preview->setGeometry(localVideoView->rect());
   preview->hide();
+  preview->setParent(localVideoView);
+  preview->setGeometry(localVideoView->rect());
   QPointer<QWidget> weak(preview);
-  mtc::platform::MainQueue::async([weak] {
-    if (weak) weak->show();
+  QPointer<QWidget> host(localVideoView);
+  mtc::platform::MainQueue::async([weak, host] {
+    // Only while it is still this window's (a close may have come first).
+    if (weak && host && weak->parentWidget() == host) weak->show();
   });
   log("addSublayer:_previewLayer");
 }
 
 void MeetingCallingViewController::removePreviewLayer() {
-  if (previewLayer) {
+  // Taken out of this window only: the preview is the capturer's, and the
+  // meeting window may have moved it into its own views meanwhile.
+  if (previewLayer && previewLayer->parentWidget() == localVideoView) {
     previewLayer->hide();
-    previewLayer->deleteLater();
+    previewLayer->setParent(nullptr);
   }
   previewLayer = nullptr;
 }
@@ -217,7 +224,7 @@ void MeetingCallingViewController::closeMeetingCallingView() {
     callingTimer.reset();
     callingCount = 0;
   }
-  ports().stopPlaySound();
+  NDAudioUtil::shareInstance().stopPlaySound();
   if (meetingCallingModel) {
     meetingCallingModel->setIsMeetingJoinByURL(false);
     meetingCallingModel.reset();

@@ -11,10 +11,11 @@
 // closeMeetingCallingView. The ticker hangs up on its 61st tick.
 //
 // What it needs of its surroundings goes through MeetingCallingPorts (the
-// camera of the media bridge, the preview view, the ring, the main window);
-// the defaults are the shared RtcHelper, a video tile on its local preview
-// track, the application's ring player and the main window. Tests give
-// their own. The timer runs on orb::MainTimer (the injected clock).
+// camera of the media bridge, its preview view, the main window); the
+// defaults are the shared RtcHelper, the video tiles' local preview and the
+// main window. Tests give their own. The ring is the application's one
+// sound player (NDAudioUtil). The timer runs on orb::MainTimer (the
+// injected clock).
 //
 // Main thread only.
 
@@ -45,12 +46,10 @@ class MeetingCallingPorts {
   virtual bool isCameraCapturerRunning() = 0;
   virtual void startCameraCapturerDevice() = 0;
   virtual void stopCameraCapturerDevice() = 0;
-  // A new view showing the camera's preview, aspect-filled; null while the
-  // capturer has no preview (no camera track yet).
-  virtual QWidget* makeCameraPreviewView(QWidget* parent) = 0;
-  // ---- the ring (NDAudioUtil)
-  virtual void playSound(const std::string& name, const std::string& type, bool loop) = 0;
-  virtual void stopPlaySound() = 0;
+  // The capturer's one preview view (shared with the meeting window, which
+  // moves it into its own views); null while there is no preview (no
+  // camera track yet). The window shows it aspect-filled.
+  virtual QWidget* cameraCapturerPreviewLayer() = 0;
   // ---- the main window: to the front, key and centred
   virtual void bringMainWindowToFront() = 0;
 };
@@ -89,7 +88,7 @@ class MeetingCallingViewController : public OrbMacViewController {
   int callingCount = 0;
   bool isMeetingJoined = false;
   bool isCallingTimerRunning() const { return callingTimer != nullptr; }
-  // The preview view while one is shown here (the capturer's layer).
+  // The capturer's preview view while it is shown here.
   QPointer<QWidget> previewLayer;
 
   // ---- outlets

@@ -105,7 +105,13 @@ class Registry {
     }
     conn = x11->connection();
     ownConnection = false;
-    root = firstRoot(conn, 0);
+    // The screen DISPLAY names (":0.1" is screen 1), as Qt's connection has it.
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+    std::free(host);
+    root = firstRoot(conn, screen);
     if (!filter) {
       filter = std::make_unique<NativeFilter>();
       gui->installNativeEventFilter(filter.get());

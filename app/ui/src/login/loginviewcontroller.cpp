@@ -262,6 +262,11 @@ void LoginViewController::loadView() {
   for (NDCustomTextField* field : {usernameTextField, passwordTextField}) field->installEventFilter(this);
   connect(usernameTextField, &QLineEdit::textEdited, this, [this] { textFieldTextDidChange(usernameTextField); });
   connect(passwordTextField, &QLineEdit::textEdited, this, [this] { textFieldTextDidChange(passwordTextField); });
+  // Text set by the program (the demo profile, the accessibility layer)
+  // counts as well for the button and the clear buttons.
+  for (NDCustomTextField* field : {usernameTextField, passwordTextField}) {
+    connect(field, &QLineEdit::textChanged, this, [this] { updateLoginButtonEnabled(); });
+  }
   connect(loginButton, &QPushButton::clicked, this, [this] { loginButtonClicked(); });
   connect(savePasswordButton, &QCheckBox::clicked, this, [this] { savePasswordButtonClicked(); });
   connect(autoLoginButton, &QCheckBox::clicked, this, [this] { autoLoginButtonClicked(); });
@@ -525,7 +530,10 @@ void LoginViewController::hiddenLoginErrorLabel() {
 }
 
 void LoginViewController::updateLoginButtonEnabled() {
-  loginButton->setEnabled(!usernameTextField->text().isEmpty() && !passwordTextField->text().isEmpty());
+  // While logging in the button cancels: it stays enabled.
+  const bool loggingIn = doingLoginView != nullptr && !doingLoginView->isHidden();
+  loginButton->setEnabled(loggingIn ||
+                          (!usernameTextField->text().isEmpty() && !passwordTextField->text().isEmpty()));
 }
 
 QString LoginViewController::loginFailText(uint64_t code) {

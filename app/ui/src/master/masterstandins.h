@@ -1,11 +1,11 @@
 #pragma once
-// The pages the main window hosts whose own issues come later (the meeting
+// The pages the main window hosts whose own screens come later (the meeting
 // password prompt is the meeting window's stand-in): each is the
 // class the main window talks to, with the operations it calls, and logs
-// what it was asked. They are plain empty pages until their issues.
+// what it was asked. They are plain empty pages until then.
 //
 // HistoryViewController keeps the unread-message count the badge shows
-// (its history model comes with the messages issue): a change of the count
+// (its history model comes with the messages screens): a change of the count
 // tells the observers, on the changing thread.
 
 #include <QPointer>
@@ -24,7 +24,7 @@ namespace orbui {
 class MasterViewController;
 class PersonalInfoViewControllerDelegate;
 
-// A hosted page of a later issue: logs its hooks, shows nothing.
+// A hosted page still to come: logs its hooks, shows nothing.
 class MasterStandInPage : public OrbMacViewController {
   Q_OBJECT
 
@@ -35,7 +35,7 @@ class MasterStandInPage : public OrbMacViewController {
   void clearViewController() override;
 
  protected:
-  // Logs "<class> <what>" (the page's issue comes later).
+  // Logs "<class> <what>" (the page itself comes later).
   void logCall(const char* what) const;
 
  private:
@@ -85,7 +85,7 @@ class ChatViewController : public MasterStandInPage {
  public:
   explicit ChatViewController(QWidget* parent = nullptr);
   QWidget* chatBackgroundView = nullptr;
-  // Empties the chat model (the chat issue's model).
+  // Empties the chat model (it comes with the chat screens).
   void clearModel();
 };
 

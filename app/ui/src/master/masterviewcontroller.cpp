@@ -312,8 +312,15 @@ void MasterViewController::initMasterView() {
   fill(modifyPasswordAlertView, QColor(0, 0, 0, 77));
   auto* alertText = makeLabel(modifyPasswordAlertView, "modifyPasswordAlertLabel",
                               QStringLiteral("您的密码需要修改，请修改密码后重新登录。"));
-  alertText->setAlignment(Qt::AlignCenter);
+  alertText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  alertText->setContentsMargins(0, 40, 0, 0);
   alertText->setStyleSheet(QStringLiteral("background:white;border-radius:4px;color:rgb(51,51,51);font-size:14px;"));
+  // Until the change-password page comes, the prompt only closes.
+  auto* alertConfirm = makeButton(modifyPasswordAlertView, "alertConfirmButton", QStringLiteral("确定"));
+  connect(alertConfirm, &QPushButton::clicked, this, [this] {
+    modifyPasswordAlertView->hide();
+    showModifyPasswordView(false);
+  });
   modifyPasswordAlertView->hide();
 
   // The hosted pages: meeting list, messages and organisation in the list
@@ -404,7 +411,7 @@ void MasterViewController::layoutRegions() {
   homepageView->setGeometry(kMenuWidth, banner, w - kMenuWidth, h - banner);
   showTimeLabel->setGeometry(60, 70, 300, 70);
   showDateLabel->setGeometry(64, 146, 120, 24);
-  showWeekLabel->setGeometry(170, 146, 120, 24);
+  showWeekLabel->setGeometry(150, 146, 120, 24);
   const int row = 270;
   QPushButton* buttons[] = {createMeetingButton, joinMeetingButton, agendaMeetingButton};
   QLabel* labels[] = {createMeetingLabel, joinMeetingLabel, agendaMeetingLabel};
@@ -436,6 +443,10 @@ void MasterViewController::layoutRegions() {
   modifyPasswordAlertView->setGeometry(rect());
   if (QWidget* text = modifyPasswordAlertView->findChild<QWidget*>(QStringLiteral("modifyPasswordAlertLabel"))) {
     text->setGeometry((w - 400) / 2, (h - 160) / 2, 400, 160);
+  }
+  if (QWidget* ok = modifyPasswordAlertView->findChild<QWidget*>(QStringLiteral("alertConfirmButton"))) {
+    ok->setGeometry((w - 100) / 2, (h - 160) / 2 + 100, 100, 32);
+    ok->raise();
   }
   // Overlays laid over the whole page follow its size.
   for (QObject* o : children()) {
@@ -791,7 +802,7 @@ void MasterViewController::createMeetingButtonClicked() {
     return;
   }
   if (isOverlayUp()) return;
-  // The start-meeting form comes with its own issue: the page is asked, not
+  // The start-meeting form comes later: the page is asked, not
   // laid over the window (an empty page would leave no way back).
   createMeetingViewController_ = OrbViewController::shareInstance<CreateMeetingViewController>();
   createMeetingViewController_->initCreateMeetingView();
@@ -811,7 +822,7 @@ void MasterViewController::joinMeetingButtonClicked() {
 void MasterViewController::agendaMeetingButtonClicked() {
   paneReset();
   if (isOverlayUp()) return;
-  // The booking form comes with its own issue (see createMeetingButtonClicked).
+  // The booking form comes later (see createMeetingButtonClicked).
   OrbViewController::shareInstance<CreateAgendaViewController>()->initWithType(1);
 }
 
@@ -829,6 +840,9 @@ void MasterViewController::logoutButtonClicked() {
     return;
   }
   if (QWidget* main = window()) main->hide();
+  // The password change ends with the login.
+  modifyPasswordAlertView->hide();
+  isModifyingPassword_ = false;
   mastervc::centreAndShow(OrbMacWindowController::shareInstance<LoginWindowController>());
   showHomePageViewWhenLogout();
   homepageView->show();

@@ -103,7 +103,7 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   void personalInfoViewSaveModifiedClicked() override {}
   void showModifyPasswordView(bool show);
   // The server asks for a new password: the forced-change prompt over the
-  // whole page (its page comes with the password issue; here the prompt's
+  // whole page (the change-password page comes later; here the prompt's
   // text only).
   void showModifyLoginPasswordAlertView();
   void showModifyLoginPasswordResult(bool success);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 
+#include "meeting/standins/menuextendviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/modelqueue.h"
 #include "orb/netutil.h"
@@ -362,8 +363,8 @@ void MeetingTabbarViewController::setLabelText(QLabel* label, const QString& tex
 
 void MeetingTabbarViewController::viewDidLoad() {
   OrbMacViewController::viewDidLoad();
-  // The colours are set with the views; the device menu is the meeting
-  // view's (it opens it on the arrow tags).
+  // The colours are set with the views.
+  menuExtendViewController = MenuExtendViewController::shareInstance();
   initMouseHoverEvent();
 }
 
@@ -420,16 +421,10 @@ void MeetingTabbarViewController::layoutBars() {
   place(rtcLargeMeetingApplySpeakerView, width - kEdgeGap - 2 * kGroupWidth - kGroupGap);
 }
 
-double MeetingTabbarViewController::originXOf(const QWidget* view) {
+double MeetingTabbarViewController::originXOf(const QWidget* view) const {
   if (view == nullptr) return 0;
-  const QWidget* top = view;
-  double x = 0;
-  // In the bar's coordinates: the groups sit in a bar view at the origin.
-  while (top != nullptr && top->objectName() != QStringLiteral("MeetingTabbarViewController")) {
-    x += top->x();
-    top = top->parentWidget();
-  }
-  return x;
+  if (!isAncestorOf(view)) return view->x();
+  return view->mapTo(this, QPoint(0, 0)).x();
 }
 
 // ---- state methods

@@ -42,6 +42,7 @@ class MainTimer;
 namespace orbui {
 
 class MeetingTabbarViewController;
+class MenuExtendViewController;
 
 // Button tags the bar reports (110 is not used).
 enum MeetingTabBarTag : int64_t {
@@ -216,6 +217,8 @@ class MeetingTabbarViewController : public OrbMacViewController {
   std::string selectedMicNameString;
   std::string selectedSpeakerNameString;
   std::string selectedCameraNameString;
+  // The one device menu, taken when the view loads.
+  QPointer<MenuExtendViewController> menuExtendViewController;
 
   // The layout constants the bar changes (points).
   double meetingMemberViewCenterXConstraint() const { return meetingMemberViewCenterX_; }
@@ -303,7 +306,8 @@ class MeetingTabbarViewController : public OrbMacViewController {
   MeetingTabBarHost& host();
   MeetingTabBarDevices& devices();
   bool hostNeedExecuteButtonAction();
-  static double originXOf(const QWidget* view);
+  // The view's origin x in the bar's coordinates (0 without a view).
+  double originXOf(const QWidget* view) const;
   MeetingTabbarButton* visibleSpeakerButton() const;
   MeetingTabbarButton* visibleCameraButton() const;
   void setMicrophoneAnimating(bool animating);

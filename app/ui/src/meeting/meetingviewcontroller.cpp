@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
@@ -316,6 +317,13 @@ void MeetingViewController::loadView() {
   connect(topMeetingMemberButton, &QPushButton::clicked, this, [this] { topMeetingMemberButtonClicked(); });
   connect(viewStyleChangeButton, &QPushButton::clicked, this, [this] { viewStyleChangeButtonClicked(); });
   connect(galleryViewButton, &QPushButton::clicked, this, [this] { changeGalleryStyleButtonClicked(); });
+  // The big video's scroll position, as its content view moves.
+  auto boundsChanged = [this] {
+    boundsDidChangeNotification(bigVideoScrollView->horizontalScrollBar()->value(),
+                                bigVideoScrollView->verticalScrollBar()->value());
+  };
+  connect(bigVideoScrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this, boundsChanged);
+  connect(bigVideoScrollView->verticalScrollBar(), &QScrollBar::valueChanged, this, boundsChanged);
   connect(speakerViewButton, &QPushButton::clicked, this, [this] { changeSpeakerStyleButtonClicked(); });
 
   layoutViews();
@@ -396,6 +404,8 @@ void MeetingViewController::viewDidLoad() {
 
   // The extension panel: 312 x 506 centred on the main screen.
   meetingExtendNsPanel = new MeetingExtendWindowController();
+  // A window of its own (no parent), gone with the view.
+  connect(this, &QObject::destroyed, meetingExtendNsPanel.data(), &QObject::deleteLater);
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect screenFrame = screen != nullptr ? screen->geometry() : QRect();
   meetingExtendNsPanel->setGeometry((screenFrame.width() - 312) / 2, (screenFrame.height() - 506) / 2, 312, 506);

@@ -43,9 +43,8 @@ void MeetingWindowController::windowDidLoad() {
   setContentViewController(meetingViewController);
   setMovableByWindowBackground(true);
   isFullScreen = false;
-  // The window's exposure tells whether it can be seen.
-  winId();
-  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+  // The window's exposure tells whether it can be seen (watched on every
+  // native window it gets, see event()).
 }
 
 QRect MeetingWindowController::mainScreenFrame() const {
@@ -205,6 +204,13 @@ void MeetingWindowController::changeEvent(QEvent* event) {
     windowWillExitFullScreen();
     windowDidExitFullScreen();
   }
+}
+
+bool MeetingWindowController::event(QEvent* event) {
+  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+    if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+  }
+  return OrbMacWindowController::event(event);
 }
 
 bool MeetingWindowController::eventFilter(QObject* watched, QEvent* event) {

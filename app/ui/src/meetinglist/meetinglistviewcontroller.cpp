@@ -19,6 +19,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/meetingmemberviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/configfile.h"
@@ -197,7 +198,7 @@ void MeetingListViewController::setModelCallback() {
   QPointer<MeetingListViewController> page(this);
   orb::MeetingListModel& model = *meetingListModel_;
   model.setMeetingListUpdateBlock([alive, page](int32_t, bool) {
-    // The list comes with the meeting list issue.
+    // The list itself comes later.
   });
   model.setMeetingStateChangeBlock([alive, page](int32_t state, int32_t meetingType, int32_t numberType,
                                                  std::optional<std::string> text,
@@ -309,10 +310,12 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
         QWidget* meetingWindow = OrbMacWindowController::shareInstance<MeetingWindowController>()->window();
         QRect screen(0, 0, 1920, 1080);
         if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
-        // Centred, 50 above the middle (top-left origin).
+        // Centred, 50 above the middle (top-left origin); the position is
+        // the frame's, as the window's frame is what gets placed.
         const int x = screen.x() + (screen.width() - kMeetingWindowWidth) / 2;
         const int y = screen.y() + (screen.height() - kMeetingWindowHeight) / 2 - 50;
-        meetingWindow->setGeometry(x, y, kMeetingWindowWidth, kMeetingWindowHeight);
+        meetingWindow->resize(kMeetingWindowWidth, kMeetingWindowHeight);
+        meetingWindow->move(x, y);
         meetingWindow->show();
         meetingWindow->raise();
         meetingWindow->activateWindow();
@@ -333,7 +336,7 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
     }
     case orb::MeetingListModel::kStateIncoming:
       if (numberType == 1) return;
-      // The invitation window comes with the incoming-call issue.
+      // The invitation window comes later.
       meetinglistvc::log("meetingCalledViewController = (none): invitation from " + text.value_or(std::string()));
       return;
     case orb::MeetingListModel::kStateEnded:
@@ -367,7 +370,7 @@ void MeetingListViewController::joinMeetingResult(bool success, int32_t errorCod
       OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate();
       shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
       masterViewController()->showMessageWithString(meetinglistvc::meetingErrorText(errorCode));
-      if (errorCode == 1009 || errorCode == 1026 || errorCode == 1062) refreshMeetingListButtonClicked();
+      if (errorCode == 1009 || errorCode == 1026 || errorCode == 1062) refreshButtonClicked();
     }
   }
   isJoinMeetingByInputE164_ = false;
@@ -402,7 +405,7 @@ void MeetingListViewController::hangupWhenNetDisconnect() {
 
 void MeetingListViewController::displayMeetingPasswordView() {
   meetinglistvc::log("displayMeetingPasswordView");
-  // The password prompt comes with its own issue: until then the meeting
+  // The password prompt comes later: until then the meeting
   // cannot be entered, and the call is given up as the prompt's cancel does.
   meetingListModel_->quitMeetingWithNoPassword();
 }
@@ -417,7 +420,7 @@ void MeetingListViewController::joinPasswordMeetingSuccess() {
 
 void MeetingListViewController::updateMeetingListByMeetingStart() {
   if (!orb::OrbModel::getIsInMeeting()) return;
-  // The list itself comes with the meeting list issue: the current meeting
+  // The list itself comes later: the current meeting
   // is never above the top, so only the information view is told.
   shareInstance<MeetingInformationViewController>()->updateBackToMeetingButton();
 }
@@ -426,7 +429,12 @@ void MeetingListViewController::updateMeetingListByMeetingStart() {
 
 void MeetingListViewController::queryMeetingList() { meetingListModel_->queryMeetingList(); }
 
-void MeetingListViewController::refreshMeetingListButtonClicked() { meetingListModel_->queryMeetingList(); }
+void MeetingListViewController::refreshButtonClicked() {
+  if (MeetingPasswordViewController::shareInstance()->isViewInSuperview()) return;
+  if (!orb::NetworkStatesUtil::isEnableNetwork()) return;
+  clearSearchResultArray();
+  queryMeetingList();
+}
 
 void MeetingListViewController::clearSearchResultArray() {}
 

@@ -96,7 +96,10 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
 
   // ---- asked by the main window
   void queryMeetingList();
-  void refreshMeetingListButtonClicked();
+  // The refresh: unless the password prompt shows or the network is down,
+  // search mode left and the list asked for again.
+  void refreshButtonClicked();
+  void refreshMeetingListButtonClicked() { refreshButtonClicked(); }
   void clearSearchResultArray();
   void stopRefreshTimeoutTimer();
   void showDisconnectServerView(bool show, bool isLoginFail);

@@ -122,6 +122,16 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options)), livene
 
 AppDelegate::~AppDelegate() {
   liveness_.reset();
+  // The windows outlive the delegate (their classes' shared instances):
+  // the menus it put on them go with it.
+  for (const QPointer<QMenuBar>& bar : menus_) {
+    if (bar == nullptr) continue;
+    if (QWidget* window = bar->parentWidget(); window != nullptr && window->layout() != nullptr &&
+                                               window->layout()->menuBar() == bar) {
+      window->layout()->setMenuBar(nullptr);
+    }
+    delete bar.data();
+  }
   if (SharedSlot() == this) SharedSlot() = nullptr;
 }
 
@@ -140,7 +150,10 @@ int AppDelegate::run(int argc, char** argv) {
   const std::optional<std::string> link = LinkArgument(args);
   if (options_.instancePath != QStringLiteral("-")) {
     QString why;
-    const QString path = options_.instancePath.isEmpty() ? SingleInstance::defaultSocketPath(&why) : options_.instancePath;
+    // One program per user, whatever its profile: a later start, with or
+    // without --demo, hands over to the running one.
+    const QString path =
+        options_.instancePath.isEmpty() ? SingleInstance::defaultSocketPath(&why) : options_.instancePath;
     if (path.isEmpty()) ShellLog("single instance off: " + why.toStdString());
     singleInstance_ = std::make_unique<SingleInstance>(path);
     InstanceMessage message;
@@ -441,7 +454,9 @@ QMenuBar* AppDelegate::makeAppMenu(QWidget* window) {
 
 // ---- the object store ------------------------------------------------------------------------------
 
-void AppDelegate::setCoreDataContext(const std::string& name) {
+void AppDelegate::setCoreDataContext(const std::optional<std::string>& storeName) {
+  // No name is the empty name (the store file ".sqlite").
+  const std::string name = storeName.value_or(std::string());
   // The object store comes later: the name is kept and handed on, so the
   // context ids follow the account.
   if (!sqliteName_.has_value() || *sqliteName_ != name) {

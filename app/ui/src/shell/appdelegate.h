@@ -167,7 +167,8 @@ class AppDelegate : public QObject {
   QMenuBar* makeAppMenu(QWidget* window);
 
   // ---- the object store
-  void setCoreDataContext(const std::string& name);
+  // The account's store name as the login model reports it (none: "").
+  void setCoreDataContext(const std::optional<std::string>& storeName);
   void clearCoreDataContext() {}
   const std::optional<std::string>& sqliteName() const { return sqliteName_; }
 

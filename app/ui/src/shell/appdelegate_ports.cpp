@@ -2,6 +2,7 @@
 // the pages it calls.
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include "base/ndcustomtextfield.h"
@@ -18,6 +19,8 @@
 #include "meeting/standins/meetingmemberviewcontroller.h"
 #include "meeting/standins/standinpanel.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "mtc/platform/dispatch.h"
+#include "orb/loginmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
 #include "shell/appdelegate.h"
@@ -94,9 +97,20 @@ class RealShellPorts : public ShellPorts {
   bool isAutoLogin() override { return Login()->isAutoLogin(); }
   void autoLogin() override { Login()->autoLogin(); }
   void fillLoginFields(const std::string& user, const std::string& password) override {
-    LoginViewController* page = Login();
-    if (page->usernameTextField != nullptr) page->usernameTextField->setText(QString::fromStdString(user));
-    if (page->passwordTextField != nullptr) page->passwordTextField->setText(QString::fromStdString(password));
+    // After the page's own filling from the saved accounts, which goes
+    // through the login model's queue and then the main queue: the same
+    // road, later.
+    const QPointer<LoginViewController> page(Login());
+    auto fill = [page, user, password] {
+      if (page == nullptr) return;
+      if (page->usernameTextField != nullptr) page->usernameTextField->setText(QString::fromStdString(user));
+      if (page->passwordTextField != nullptr) page->passwordTextField->setText(QString::fromStdString(password));
+    };
+    if (page->loginModel() == nullptr) {
+      fill();
+      return;
+    }
+    page->loginModel()->perform([fill](orb::LoginModel&) { mtc::platform::MainQueue::async(fill); });
   }
 
   void initMeetingCallingViewWithNotifyData(std::shared_ptr<orb::MeetingNotifyData> data) override {
