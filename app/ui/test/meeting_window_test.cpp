@@ -33,6 +33,7 @@
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
+#include "orb/configfile.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
@@ -365,6 +366,21 @@ TEST_F(MeetingWindowTest, EveryMeetingStartsFromTheBaseView) {
   EXPECT_EQ(view->assistantScaleArary.size(), 7u);
   // One key monitor for every meeting.
   EXPECT_TRUE(view->hasKeyEventMonitor());
+}
+
+// "videoIsMirrored" off flips the local preview once; a later meeting with
+// the setting on does not flip it back.
+TEST_F(MeetingWindowTest, TheLocalPreviewIsFlippedOnceWithoutMirroring) {
+  OpenMeeting();
+  EXPECT_FALSE(view->isLocalPreviewFlipped);
+  advance(500);  // the media's start
+  EXPECT_TRUE(view->isLocalPreviewFlipped);
+  view->closeMeetingView();
+  drain();
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("videoIsMirrored", orb::PlistValue(true));
+  OpenMeeting();
+  advance(1'000);
+  EXPECT_TRUE(view->isLocalPreviewFlipped);
 }
 
 TEST_F(MeetingWindowTest, OneKeyMonitorForEveryMeeting) {
