@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ndaudioutil.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "golden.h"
@@ -103,7 +104,7 @@ class CallingWindowTest : public GuiTest {
     ports = std::make_shared<FakeCallingPorts>();
     view->setPorts(ports);
     sound = std::make_shared<FakeSoundOutput>();
-    orbui::NDAudioUtil::setOutput(sound);
+    orbui::ShellSoundPlayer::setOutput(sound);
     drain();
     ClearPosted();
   }
@@ -114,7 +115,7 @@ class CallingWindowTest : public GuiTest {
     orbui::OrbViewController::releaseInstance<MeetingCallingViewController>();
     orbui::OrbMacWindowController::releaseInstance<MeetingCallingWidonwController>();
     drain();
-    orbui::NDAudioUtil::setOutput(nullptr);
+    orbui::ShellSoundPlayer::setOutput(nullptr);
     GuiTest::TearDown();
   }
   static void setSetting(const char* key, bool on) {
@@ -236,12 +237,12 @@ TEST_F(CallingWindowTest, RingsOnlyWithTheBellSetting) {
   setSetting("VideoConferenceBell", true);
   startCall();
   EXPECT_EQ(sound->started, std::vector<std::string>{"Outgoingring:loop"});
-  EXPECT_EQ(orbui::NDAudioUtil::shareInstance().playingSound(), "Outgoingring");
+  EXPECT_TRUE(orbui::OrbViewController::shareInstance<orbui::NDAudioUtil>()->isPlaying());
   advance(3 * MeetingCallingViewController::kCallingTickMs);
   EXPECT_TRUE(sound->playing);
   view->closeMeetingCallingView();
   EXPECT_FALSE(sound->playing);
-  EXPECT_EQ(orbui::NDAudioUtil::shareInstance().playingSound(), "");
+  EXPECT_FALSE(orbui::OrbViewController::shareInstance<orbui::NDAudioUtil>()->isPlaying());
 
   setSetting("VideoConferenceBell", false);
   startCall();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ndaudioutil.h"
+#include "base/orbviewcontroller.h"
 #include "pulse_server_fixture.h"
 #include "shell/ringplayer.h"
 #include "shell/wavfile.h"
@@ -19,6 +21,7 @@ namespace shell_ring_test {
 
 using namespace std::chrono_literals;
 using orbui::NDAudioUtil;
+using orbui::ShellSoundPlayer;
 using orbui::SoundClip;
 
 // The output's calls, in order.
@@ -39,51 +42,59 @@ class RecordingOutput : public orbui::SoundOutput {
   bool opens = true;
 };
 
+NDAudioUtil& Player() { return *orbui::OrbViewController::shareInstance<NDAudioUtil>(); }
+
 class ShellRingTest : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     shelltest::ShellTest::SetUp();
-    NDAudioUtil::setOutput(output_);
+    ShellSoundPlayer::setOutput(output_);
   }
   void TearDown() override {
-    NDAudioUtil::setOutput(nullptr);
+    Player().stopPlaySound();
+    ShellSoundPlayer::setOutput(nullptr);
+    NDAudioUtil::setPlayerFactory(nullptr);
     shelltest::ShellTest::TearDown();
   }
   std::shared_ptr<RecordingOutput> output_ = std::make_shared<RecordingOutput>();
 };
 
 TEST_F(ShellRingTest, TheRingLoopsASecondSoundStopsItAndStopIsHarmlessWhenQuiet) {
-  NDAudioUtil& player = NDAudioUtil::shareInstance();
+  NDAudioUtil& player = Player();
   player.stopPlaySound();
   EXPECT_TRUE(output_->calls.empty());
 
-  player.playSound("Outgoingring", "wav", true);
-  EXPECT_EQ(player.playingSound(), "Outgoingring");
+  player.playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
+  EXPECT_TRUE(player.isPlaying());
   ASSERT_NE(output_->last, nullptr);
   // One second of tone and two of quiet at 16 kHz, mono.
   EXPECT_EQ(output_->last->rate, 16000u);
   EXPECT_EQ(output_->last->samples.size(), 48000u);
   EXPECT_GT(orbui::readWav(*orbui::soundResourceWav("Outgoingring", "wav"))->samples[8000], -32768);
 
-  player.playSound("Sms", "wav", false);
+  player.playSound(QStringLiteral("Sms"), QStringLiteral("wav"), false);
   player.stopPlaySound();
   player.stopPlaySound();
   EXPECT_EQ(output_->calls,
             (std::vector<std::string>{"start Outgoingring loop", "stop", "start Sms once", "stop"}));
-  EXPECT_EQ(player.playingSound(), "");
+  EXPECT_FALSE(player.isPlaying());
 }
 
 TEST_F(ShellRingTest, AnUnknownSoundOrAnOutputThatWillNotOpenOnlyLogs) {
-  NDAudioUtil& player = NDAudioUtil::shareInstance();
-  player.playSound("Outgoingring", "mp3", true);
-  player.playSound("Nothing", "wav", false);
-  EXPECT_EQ(LogCount("playAudio error"), 2);
+  NDAudioUtil& player = Player();
+  // No such resource: no player (the sound player logs it), nothing output.
+  player.playSound(QStringLiteral("Outgoingring"), QStringLiteral("mp3"), true);
+  EXPECT_FALSE(player.isPlaying());
+  player.playSound(QStringLiteral("Nothing"), QStringLiteral("wav"), false);
+  EXPECT_FALSE(player.isPlaying());
   EXPECT_TRUE(output_->calls.empty());
 
   output_->opens = false;
-  player.playSound("Outgoingring", "wav", true);
-  EXPECT_EQ(LogCount("playAudio error"), 3);
-  EXPECT_EQ(player.playingSound(), "");
+  player.playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
+  EXPECT_EQ(LogCount("playAudio error"), 1);
+  player.stopPlaySound();
+  // Nothing played: nothing to stop on the output.
+  EXPECT_EQ(output_->calls, (std::vector<std::string>{"start Outgoingring loop"}));
 }
 
 TEST(ShellWavTest, ClipsGoThroughTheirWavAndBadFilesAreRefused) {
@@ -131,7 +142,9 @@ TEST(ShellWavTest, ClipsGoThroughTheirWavAndBadFilesAreRefused) {
 class ShellPulseTest : public shelltest::ShellTest {
  protected:
   void TearDown() override {
-    NDAudioUtil::setOutput(nullptr);
+    Player().stopPlaySound();
+    ShellSoundPlayer::setOutput(nullptr);
+    NDAudioUtil::setPlayerFactory(nullptr);
     shelltest::ShellTest::TearDown();
   }
   pulsetest::PulseTestEnv env_;
@@ -141,17 +154,17 @@ TEST_F(ShellPulseTest, TheRingPlaysOnTheSoundServerUntilItIsStopped) {
   ASSERT_TRUE(env_.ok());
   pulsetest::PulseServer server(env_);
   ASSERT_TRUE(server.Start({{"orbring", "OrbRing"}}));
-  NDAudioUtil::setOutput(std::make_shared<orbui::PulseSoundOutput>());
+  ShellSoundPlayer::setOutput(std::make_shared<orbui::PulseSoundOutput>());
 
-  NDAudioUtil::shareInstance().playSound("Outgoingring", "wav", true);
-  EXPECT_EQ(NDAudioUtil::shareInstance().playingSound(), "Outgoingring");
+  Player().playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
+  EXPECT_TRUE(Player().isPlaying());
   EXPECT_TRUE(pulsetest::WaitPlaybackStreams(1, 10s));
   // The ring's tone reaches the sink.
   EXPECT_TRUE(pulsetest::RecordSource("orbring.monitor", 10s, [](const std::vector<int16_t>& s) {
     return pulsetest::Peak(s.data(), s.size()) > 4000;
   }));
 
-  NDAudioUtil::shareInstance().stopPlaySound();
+  Player().stopPlaySound();
   EXPECT_TRUE(pulsetest::WaitPlaybackStreams(0, 10s));
   EXPECT_EQ(LogCount("playAudio error"), 0);
 }
@@ -159,9 +172,8 @@ TEST_F(ShellPulseTest, TheRingPlaysOnTheSoundServerUntilItIsStopped) {
 TEST_F(ShellPulseTest, WithoutASoundServerTheRingOnlyLogs) {
   ASSERT_TRUE(env_.ok());
   env_.UseServer("unix:" + env_.dir() + "/nobody_here");
-  NDAudioUtil::setOutput(std::make_shared<orbui::PulseSoundOutput>());
-  NDAudioUtil::shareInstance().playSound("Outgoingring", "wav", true);
-  EXPECT_EQ(NDAudioUtil::shareInstance().playingSound(), "");
+  ShellSoundPlayer::setOutput(std::make_shared<orbui::PulseSoundOutput>());
+  Player().playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
   EXPECT_EQ(LogCount("playAudio error"), 1);
 }
 

@@ -12,7 +12,7 @@
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
-#include "shell/ringplayer.h"
+#include "base/ndaudioutil.h"
 
 namespace orbui {
 
@@ -126,7 +126,7 @@ void MeetingCallingViewController::initMeetingCallingViewWithMeetingName(const s
   loadViewIfNeeded();
   if (!meetingCallingModel) meetingCallingModel = orb::MeetingCallingModel::create();
   if (orb::ConfigFileController::isMeetingSoundSupport()) {
-    NDAudioUtil::shareInstance().playSound("Outgoingring", "wav", true);
+    OrbViewController::shareInstance<NDAudioUtil>()->playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
   }
   meetingNameLabel->setText(callingText(name, isEnableAudience));
   meetingInfomationView->show();
@@ -224,7 +224,7 @@ void MeetingCallingViewController::closeMeetingCallingView() {
     callingTimer.reset();
     callingCount = 0;
   }
-  NDAudioUtil::shareInstance().stopPlaySound();
+  OrbViewController::shareInstance<NDAudioUtil>()->stopPlaySound();
   if (meetingCallingModel) {
     meetingCallingModel->setIsMeetingJoinByURL(false);
     meetingCallingModel.reset();

@@ -10,6 +10,7 @@
 #include <exception>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include "base/ndaudioutil.h"
 #include "base/orbviewcontroller.h"
 #include "base/uitimer.h"
 #include "mtc/platform/dispatch.h"
@@ -213,7 +215,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   appDelegateModel_ = std::make_shared<orb::AppDelegateModel>(host_);
   appDelegateModel_->initAppDelegateModel();
   demo::applyServerSettings();
-  NDAudioUtil::installReminderPlayer();
+  ShellSoundPlayer::install();
 
   // 3., 4.
   setModelCallback();
@@ -224,7 +226,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   for (QWidget* window : ports_->menuWindows()) {
     if (window != nullptr) (void)makeAppMenu(window);
   }
-  if (const demo::DemoLogin* login = demo::loginFields()) ports_->fillLoginFields(login->user, login->password);
+  // Until the stack runs the login window waits, greyed.
+  ports_->setLoginWindowEnabled(false);
+  if (const demo::DemoLogin* login = demo::loginFields()) demoLogin_.emplace(login->user, login->password);
 
   if (options_.watchSleep) {
     sleepWatch_ = std::make_unique<SleepWatch>();
@@ -281,6 +285,9 @@ void AppDelegate::afterServiceStart(std::optional<std::string> failure) {
     return;
   }
   serviceStarted_ = true;
+  ports_->setLoginWindowEnabled(true);
+  // The demo's account, once a login can go.
+  if (demoLogin_.has_value()) ports_->fillLoginFields(demoLogin_->first, demoLogin_->second);
   emit serviceStartFinished(true, QString());
   if (stopAfterStart_) {
     // A stop came while the stack started: it runs now.
@@ -321,7 +328,7 @@ bool AppDelegate::applicationShouldTerminate() {
 void AppDelegate::applicationWillTerminate() {
   ShellLog("applicationWillTerminate");
   ++stopCount_;
-  NDAudioUtil::shareInstance().stopPlaySound();
+  if (auto* audio = OrbViewController::registeredInstance<NDAudioUtil>()) audio->stopPlaySound();
   if (appDelegateModel_ == nullptr) return;
   if (starting_) {
     // The start still runs on its worker: the stop follows it.

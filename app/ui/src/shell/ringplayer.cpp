@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "shell/shelllog.h"
+#include "base/ndaudioutil.h"
 #include "orb/sound.h"
 
 namespace orbui {
@@ -153,65 +154,60 @@ bool PulseSoundOutput::playToEnd(const SoundClip& clip) {
   return ok;
 }
 
-// ---- the player ----------------------------------------------------------------------
+// ---- the players ----------------------------------------------------------------------
 
 namespace ringplayer_impl {
+
 std::mutex g_outputLock;
 std::shared_ptr<SoundOutput> g_output;
+
+// One sound of NDAudioUtil on the shell's output.
+class OutputPlayer : public NDAudioPlayer {
+ public:
+  OutputPlayer(std::shared_ptr<const SoundClip> clip, bool loop) : clip_(std::move(clip)), loop_(loop) {}
+  void play() override {
+    output_ = ShellSoundPlayer::output();
+    if (!output_->start(clip_, loop_)) {
+      shellLog("playAudio error");
+      output_.reset();
+    }
+  }
+  void stop() override {
+    if (output_ != nullptr) output_->stop();
+    output_.reset();
+  }
+
+ private:
+  std::shared_ptr<const SoundClip> clip_;
+  bool loop_;
+  std::shared_ptr<SoundOutput> output_;
+};
+
 }  // namespace ringplayer_impl
 
-NDAudioUtil& NDAudioUtil::shareInstance() {
-  static NDAudioUtil player;
-  return player;
-}
-
-void NDAudioUtil::setOutput(std::shared_ptr<SoundOutput> output) {
-  shareInstance().stopPlaySound();
-  std::lock_guard<std::mutex> g(g_outputLock);
-  g_output = std::move(output);
-}
-
-std::shared_ptr<SoundOutput> NDAudioUtil::output() {
+std::shared_ptr<SoundOutput> ShellSoundPlayer::output() {
   std::lock_guard<std::mutex> g(g_outputLock);
   if (g_output == nullptr) g_output = std::make_shared<PulseSoundOutput>();
   return g_output;
 }
 
-void NDAudioUtil::playSound(const std::string& name, const std::string& type, bool loop) {
-  stopPlaySound();
-  const std::optional<std::string> wav = soundResourceWav(name, type);
-  std::optional<SoundClip> clip = wav ? readWav(*wav) : std::nullopt;
-  if (!clip) {
-    shellLog("playAudio error");
-    return;
-  }
-  clip->name = name;
-  std::shared_ptr<SoundOutput> out = output();
-  if (!out->start(std::make_shared<const SoundClip>(std::move(*clip)), loop)) {
-    shellLog("playAudio error");
-    return;
-  }
-  std::lock_guard<std::mutex> g(lock_);
-  playingOn_ = std::move(out);
-  playing_ = name;
-}
-
-void NDAudioUtil::stopPlaySound() {
-  std::shared_ptr<SoundOutput> out;
+void ShellSoundPlayer::setOutput(std::shared_ptr<SoundOutput> output) {
   {
-    std::lock_guard<std::mutex> g(lock_);
-    out = std::move(playingOn_);
-    playing_.clear();
+    std::lock_guard<std::mutex> g(g_outputLock);
+    g_output = std::move(output);
   }
-  if (out != nullptr) out->stop();
+  install();
 }
 
-std::string NDAudioUtil::playingSound() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return playing_;
-}
-
-void NDAudioUtil::installReminderPlayer() {
+void ShellSoundPlayer::install() {
+  NDAudioUtil::setPlayerFactory(
+      [](const QString& name, const QString& type, bool loop) -> std::unique_ptr<NDAudioPlayer> {
+        const std::optional<std::string> wav = soundResourceWav(name.toStdString(), type.toStdString());
+        std::optional<SoundClip> clip = wav ? readWav(*wav) : std::nullopt;
+        if (!clip) return nullptr;
+        clip->name = name.toStdString();
+        return std::make_unique<OutputPlayer>(std::make_shared<const SoundClip>(std::move(*clip)), loop);
+      });
   orb::NDSoundAndVibrateUtil::setPlayer([](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes;
@@ -230,8 +226,7 @@ void NDAudioUtil::installReminderPlayer() {
       return;
     }
     clip->name = "Sms";
-    std::shared_ptr<SoundOutput> out = shareInstance().output();
-    if (!out->playToEnd(*clip)) shellLog("playAudio error");
+    if (!output()->playToEnd(*clip)) shellLog("playAudio error");
   });
 }
 

@@ -1,17 +1,15 @@
 #pragma once
-// The application's sounds: the one sound player `NDAudioUtil` (the ring
-// "Outgoingring" looped while a call is placed or offered, "Sms" once for a
-// short message), the reminder player behind orb/sound.h, and their output
-// through PulseAudio.
+// The application's sounds as the shell plays them: the synthetic tones
+// ("Outgoingring", a ring-back cadence looped while a call is placed or
+// offered; "Sms", two short beeps) made as WAV bytes at first use, no
+// recorded asset; the players behind NDAudioUtil (base/ndaudioutil.h) and
+// the reminder of orb/sound.h; and their output through PulseAudio.
 //
-//   NDAudioUtil::shareInstance().playSound("Outgoingring", "wav", true);
-//   ...
-//   NDAudioUtil::shareInstance().stopPlaySound();
+//   ShellSoundPlayer::install();   // at launch
+//   OrbViewController::shareInstance<NDAudioUtil>()->playSound("Outgoingring", "wav", true);
 //
-// The sounds are ours: synthetic tones made as WAV bytes at first use
-// (`soundResourceWav`), no recorded asset. Output goes through a
-// `SoundOutput` port: PulseAudio's simple API on a thread of its own by
-// default, a fake in tests (`NDAudioUtil::setOutput`).
+// Output goes through a `SoundOutput` port: PulseAudio's simple API on a
+// thread of its own by default, a fake in tests (ShellSoundPlayer::setOutput).
 
 #include <atomic>
 #include <cstdint>
@@ -58,33 +56,22 @@ class PulseSoundOutput : public SoundOutput {
   std::unique_ptr<Impl> impl_;
 };
 
-class NDAudioUtil {
+// The shell's player behind the application's sound player (NDAudioUtil,
+// base/ndaudioutil.h) and behind the reminder of orb/sound.h: the named
+// resource's clip on the output.
+class ShellSoundPlayer {
  public:
-  static NDAudioUtil& shareInstance();
+  ShellSoundPlayer() = delete;
 
-  // The output of every later sound (null: PulseAudio). Tests give a fake.
+  // The output of every later sound (null: PulseAudio), and the players
+  // installed (tests give a fake output).
   static void setOutput(std::shared_ptr<SoundOutput> output);
-
-  // Stops and drops any sound playing, then plays the named resource, looped
-  // without end when `loop`. An unknown resource or an output that cannot be
-  // opened logs "playAudio error" and plays nothing.
-  void playSound(const std::string& name, const std::string& type, bool loop);
-  // Stops and drops the sound; harmless when nothing plays.
-  void stopPlaySound();
-  // The name of the sound playing (empty: none).
-  std::string playingSound() const;
-
-  // Installs the reminder player of orb/sound.h (the resource file's WAV,
-  // played to its end on the output).
-  static void installReminderPlayer();
-
- private:
-  NDAudioUtil() = default;
-  std::shared_ptr<SoundOutput> output();
-
-  mutable std::mutex lock_;
-  std::shared_ptr<SoundOutput> playingOn_;
-  std::string playing_;
+  // NDAudioUtil's player factory and the reminder player over the output.
+  // A resource that cannot be opened gives no player ("playAudio error"); an
+  // output that cannot be opened logs "playAudio error" and plays nothing.
+  static void install();
+  // The output now in use.
+  static std::shared_ptr<SoundOutput> output();
 };
 
 }  // namespace orbui
