@@ -1,0 +1,176 @@
+// The demo platform (tools/demo/orb_demo.py) as run.sh starts it: every
+// server on loopback only, a private folder and profile, the account on no
+// command line, the room's peer answering; its whole process group ends on
+// SIGTERM and when its parent goes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "session_fixture.h"
+
+namespace orbbb {
+namespace {
+namespace demoplatform {
+
+struct ProcEntry {
+  int pid = 0;
+  int pgrp = 0;
+};
+
+std::vector<ProcEntry> Processes() {
+  std::vector<ProcEntry> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    ProcEntry e;
+    rest >> state >> ppid >> e.pgrp;
+    if (state == "Z") continue;
+    e.pid = std::stoi(name);
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<int> Group(int pgid) {
+  std::vector<int> pids;
+  for (const ProcEntry& p : Processes()) {
+    if (p.pgrp == pgid) pids.push_back(p.pid);
+  }
+  return pids;
+}
+
+// The listening TCP sockets of these processes that are not on 127.0.0.1.
+std::vector<std::string> ListenersBeyondLoopback(const std::vector<int>& pids) {
+  std::set<std::string> inodes;
+  for (const int pid : pids) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::error_code linkEc;
+      const std::string target = std::filesystem::read_symlink(fd.path(), linkEc).string();
+      if (!linkEc && target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    }
+  }
+  std::vector<std::string> out;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::istringstream lines(ReadFile(table));
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+      std::istringstream f(line);
+      std::string slot, local, remote, state, queues, timer, retr, uid, timeout, inode;
+      f >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+      if (state != "0A" || inodes.count(inode) == 0) continue;
+      const std::string address = local.substr(0, local.find(':'));
+      if (address != "0100007F" && address != "0000000000000000FFFF00000100007F") out.push_back(local);
+    }
+  }
+  return out;
+}
+
+// Waits (bounded) until the process ends: its pid file descriptor polled.
+bool AwaitEnd(int pid, std::chrono::milliseconds within) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return errno == ESRCH;
+  pollfd p{pidfd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, static_cast<int>(within.count())) == 1;
+  ::close(pidfd);
+  return ended;
+}
+
+class DemoPlatform : public ::testing::Test {
+ protected:
+  std::vector<std::string> DemoArgs() const {
+    return {zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build", BuildDir(), "--dir",
+            dir_.path()};
+  }
+  static bool Ready(const std::string& line) { return line.rfind("READY ", 0) == 0; }
+
+  zurtest::TempDir dir_{"orbbbdemo"};
+};
+
+TEST_F(DemoPlatform, ComesUpOnLoopbackWithAPrivateProfileAndEndsItsGroupOnSigterm) {
+  zurtest::PeerProcess demo;
+  ASSERT_TRUE(demo.StartWhenLine(DemoArgs(), Ready, 90s));
+  const std::string path = demo.ready_line().substr(6);
+  const Json::Value profile = ParseJson(ReadFile(path));
+  ASSERT_TRUE(profile.isObject()) << path;
+  const std::string folder = profile["services"]["folder"].asString();
+  EXPECT_EQ(std::filesystem::path(path).parent_path().string(), folder);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the run's folder";
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "demo.json";
+  EXPECT_EQ(profile["aps"]["address"].asString(), "127.0.0.1");
+  EXPECT_EQ(profile["meeting"].asString(), "1239990001");
+  EXPECT_EQ(profile["account"]["user"].asString(), "alice");
+  EXPECT_EQ(profile["ca_file"].asString(), folder + "/ca.pem");
+  for (const char* port : {"web_port", "rtc_port", "rtc_control_port", "dcs_port", "dcs_tls_port", "xmpp_port"}) {
+    EXPECT_GT(profile["services"][port].asInt(), 0) << port;
+  }
+
+  // Every process of the group (the launcher leads it): servers on loopback
+  // only, and no command line holds the account's password.
+  const int pgid = profile["services"]["pgid"].asInt();
+  EXPECT_EQ(pgid, demo.pid()) << "the launcher leads its group";
+  const std::vector<int> group = Group(pgid);
+  EXPECT_GE(group.size(), 6u) << "launcher, prosody, four fakes and the room's media peer";
+  EXPECT_EQ(ListenersBeyondLoopback(group), std::vector<std::string>{});
+  const std::string password = profile["account"]["password"].asString();
+  ASSERT_FALSE(password.empty());
+  for (const int pid : group) {
+    EXPECT_EQ(ReadFile("/proc/" + std::to_string(pid) + "/cmdline").find(password), std::string::npos)
+        << "process " << pid << "'s command line holds the password";
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/rtc.argv")) << "the RTC server's arguments are read and gone";
+
+  // The room's terminal sends the quadrants (the launcher set its pattern).
+  EXPECT_NE(ReadFile(folder + "/rtc.log").find("media peer <- pattern"), std::string::npos);
+
+  ::kill(pgid, SIGTERM);
+  const std::optional<int> status = demo.WaitExit(15s);
+  ASSERT_TRUE(status.has_value()) << "the launcher runs on after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(Group(pgid), std::vector<int>{}) << "a process of the platform is left";
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the run's folder is removed";
+}
+
+TEST_F(DemoPlatform, EndsWithItsParent) {
+  // A shell as the parent (not replaced by the launcher: the ":" after it).
+  zurtest::PeerProcess parent;
+  std::vector<std::string> argv = {"/bin/sh", "-c", "\"$@\"; :", "sh"};
+  const std::vector<std::string> demoArgs = DemoArgs();
+  argv.insert(argv.end(), demoArgs.begin(), demoArgs.end());
+  ASSERT_TRUE(parent.StartWhenLine(argv, Ready, 90s));
+  const Json::Value profile = ParseJson(ReadFile(parent.ready_line().substr(6)));
+  const int pgid = profile["services"]["pgid"].asInt();
+  ASSERT_GT(pgid, 0);
+  ASSERT_NE(pgid, parent.pid()) << "the launcher leads a group of its own";
+  ASSERT_FALSE(Group(pgid).empty());
+  ::kill(parent.pid(), SIGKILL);
+  EXPECT_TRUE(AwaitEnd(pgid, 15s)) << "the launcher outlives its parent";
+  // Its servers go with it (each ended and reaped before the launcher ends).
+  EXPECT_EQ(Group(pgid), std::vector<int>{});
+  EXPECT_FALSE(std::filesystem::exists(profile["services"]["folder"].asString()));
+}
+
+}  // namespace demoplatform
+}  // namespace
+}  // namespace orbbb
