@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -72,7 +74,27 @@ int main(int argc, char** argv) {
                         .arg(field->text(), secret->text().isEmpty() ? "" : "/" + secret->text(),
                              save->isChecked() ? "（保存密码）" : ""));
   });
+  // Two buttons of one text in two groups, and a third in a second window.
+  auto* groups = new QHBoxLayout;
+  for (const char* mark : {"甲", "乙"}) {
+    auto* group = new QGroupBox;
+    auto* inner = new QHBoxLayout(group);
+    inner->addWidget(new QLabel(QString::fromUtf8(mark)));
+    auto* ok = new QPushButton("确定");
+    inner->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, answer, [=] { answer->setText(QString::fromUtf8(mark) + "确定"); });
+    groups->addWidget(group);
+  }
+  layout->addLayout(groups);
   window.move(0, 0);
   window.show();
+  QWidget second;
+  second.setWindowTitle("第二窗口");
+  auto* secondLayout = new QVBoxLayout(&second);
+  auto* secondOk = new QPushButton("确定");
+  secondLayout->addWidget(secondOk);
+  QObject::connect(secondOk, &QPushButton::clicked, answer, [=] { answer->setText("第二窗口确定"); });
+  second.move(700, 0);
+  second.show();
   return app.exec();
 }

@@ -43,6 +43,14 @@ TEST_F(SessionProbe, TheDriverTypesClicksAndReadsByVisibleText) {
   ASSERT_TRUE(driver_.Click({{"name", "登录"}, {"role", "push button"}}, "xtest"));
   EXPECT_FALSE(driver_.Wait({{"contains", "已登录：bob"}, {"role", "label"}}).isNull());
   EXPECT_TRUE(driver_.Gone({{"name", "未登录"}}, 5));
+
+  // One text in several places: the one near an anchor, the one in a window.
+  ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}, {"near_name", "乙"}, {"near_role", "label"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "乙确定"}, {"role", "label"}}).isNull());
+  ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}, {"near_name", "甲"}, {"near_role", "label"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "甲确定"}, {"role", "label"}}).isNull());
+  ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}, {"in_window_of_name", "第二窗口"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "第二窗口确定"}, {"role", "label"}}).isNull());
 }
 
 TEST_F(SessionProbe, TwoRootShotsSeeTheQuadrantsAndTheMovedBar) {
