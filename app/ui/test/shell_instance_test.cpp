@@ -18,7 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -238,11 +241,11 @@ class ShellSecondOrbTest : public ShellInstanceTest {
  protected:
   // Runs build/bin/orb with these arguments to its end (bounded); its wait
   // status, or nullopt when it did not end.
-  std::optional<int> RunOrb(const std::vector<std::string>& args) {
+  std::optional<int> RunOrb(const std::vector<std::string>& args, const std::string& program = OrbProgram()) {
     const std::string out = runtimeDir() + "/second_orb.log";
     const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
     EXPECT_GE(log, 0);
-    std::vector<std::string> argv{OrbProgram()};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     pid_t pid = 0;
     // Each argument as it is, never through a shell.
@@ -254,7 +257,29 @@ class ShellSecondOrbTest : public ShellInstanceTest {
     (void)::waitpid(pid, &status, 0);
     return std::nullopt;
   }
+  std::string Output() const {
+    std::ifstream in(runtimeDir() + "/second_orb.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 };
+
+TEST_F(ShellSecondOrbTest, AnOrbWhoseStackCannotStartNamesTheStepAndEndsWithOne) {
+  // The program under another name in a folder without the media bridge
+  // beside it (a hard link: the program finds its bridge from its own path).
+  const std::string folder = OrbProgram().substr(0, OrbProgram().rfind("/bin/")) + "/tests/orbui-output/shell-lone-" +
+                             std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string lone = folder + "/orb";
+  (void)::unlink(lone.c_str());
+  ASSERT_EQ(::link(OrbProgram().c_str(), lone.c_str()), 0) << std::strerror(errno);
+
+  const std::optional<int> status = RunOrb({}, lone);
+  (void)::unlink(lone.c_str());
+  (void)::rmdir(folder.c_str());
+  ASSERT_TRUE(status.has_value()) << "orb did not end\n" << Output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << "\n" << Output();
+  EXPECT_NE(Output().find("orb: the stack did not start: MtRtcMpStart failed"), std::string::npos) << Output();
+}
 
 TEST_F(ShellSecondOrbTest, ASecondOrbHandsItsLinkOrTheReopenToTheRunningOneAndEndsWithZero) {
   auto instance = Listening();
