@@ -6,7 +6,9 @@
 // during a meeting, and the golden picture of the home page.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,6 +29,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtapi/mtapi_structs.h"
+#include "orb/modeldata.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 
@@ -386,6 +390,39 @@ TEST_F(MasterWindowTest, CurrentMeetingCard) {
     EXPECT_EQ(page->quitMeetingButton->text(), QString::fromUtf8(row.quitTitle));
   }
   detail->resetForTest();
+}
+
+TEST_F(MasterWindowTest, PortraitOrTheDefaultImage) {
+  // A small picture as the platform hands it over (PNG bytes).
+  QImage picture(128, 128, QImage::Format_ARGB32);
+  picture.fill(QColor(30, 148, 218));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  struct Row {
+    const char* what;
+    std::optional<orb::Bytes> portrait;
+    bool hasIcon;
+    const char* image;
+  };
+  const Row rows[] = {
+      {"a portrait", orb::Bytes(png.begin(), png.end()), true, "portrait128"},
+      {"no portrait", std::nullopt, false, "主界面-默认头像"},
+      {"bytes that are no picture", orb::Bytes{0x89, 'P', 'N', 'G', 0, 1, 2}, false, "主界面-默认头像"},
+  };
+  Open();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto contact = std::make_shared<orb::ContactData>();
+    contact->portrait128 = row.portrait;
+    orb::OrbModel::setLoginUserContactData(contact);
+    page->updateLoginUserInfo();
+    EXPECT_EQ(!page->protraitButton->icon().isNull(), row.hasIcon);
+    EXPECT_EQ(page->protraitButton->property("imageName").toString(), QString::fromUtf8(row.image));
+  }
+  orb::OrbModel::setLoginUserContactData(nullptr);
+  page->updateLoginUserInfo();
 }
 
 TEST_F(MasterWindowTest, GoldenHome) {

@@ -334,6 +334,7 @@ void MeetingViewController::showMicrophoneMuteTipView(bool show, double originX)
     microphoneHoverTipWindow->deleteLater();
   }
   microphoneHoverTipWindow = new NDShowButtonTipWindowController();
+  connect(this, &QObject::destroyed, microphoneHoverTipWindow.data(), &QObject::deleteLater);
   microphoneHoverTipWindow->loadWindowIfNeeded();
   if (!show) {
     microphoneHoverTipWindow->hide();

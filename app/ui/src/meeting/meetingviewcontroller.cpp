@@ -404,6 +404,8 @@ void MeetingViewController::viewDidLoad() {
 
   // The extension panel: 312 x 506 centred on the main screen.
   meetingExtendNsPanel = new MeetingExtendWindowController();
+  // A window of its own (no parent), gone with the view.
+  connect(this, &QObject::destroyed, meetingExtendNsPanel.data(), &QObject::deleteLater);
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect screenFrame = screen != nullptr ? screen->geometry() : QRect();
   meetingExtendNsPanel->setGeometry((screenFrame.width() - 312) / 2, (screenFrame.height() - 506) / 2, 312, 506);

@@ -197,9 +197,8 @@ void MeetingListViewController::setModelCallback() {
   const std::shared_ptr<bool> alive = alive_;
   QPointer<MeetingListViewController> page(this);
   orb::MeetingListModel& model = *meetingListModel_;
-  model.setMeetingListUpdateBlock([alive, page](int32_t, bool) {
-    // The list itself comes later.
-  });
+  // The list itself comes later: its updates change nothing here yet.
+  model.setMeetingListUpdateBlock([](int32_t, bool) {});
   model.setMeetingStateChangeBlock([alive, page](int32_t state, int32_t meetingType, int32_t numberType,
                                                  std::optional<std::string> text,
                                                  std::shared_ptr<const orb::Bytes>) {

@@ -529,3 +529,5 @@ void AppDelegate::quit(int code) {
 }
 
 }  // namespace orbui
+
+#include "moc_appdelegate.cpp"

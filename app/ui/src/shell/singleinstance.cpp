@@ -241,3 +241,5 @@ void SingleInstance::onReadyRead(QLocalSocket* socket) {
 }
 
 }  // namespace orbui
+
+#include "moc_singleinstance.cpp"

@@ -1,7 +1,10 @@
 #pragma once
-// Stand-in of the small floating speaker window (248 x 36) and its view.
+// Stand-in of the small floating speaker window (248 x 36) and its view:
+// the current speaker's name on the dark title-bar grey.
 
 #include "meeting/standins/standinpanel.h"
+
+class QLabel;
 
 namespace orbui {
 
@@ -17,6 +20,8 @@ class MeetingSpeakerViewController : public StandInPanel {
   void setSpeakerMicrophoneStateWithIsMute(bool mute);
   QString speakerName() const { return speakerName_; }
 
+  QLabel* speakerNameLabel = nullptr;
+
  private:
   QString speakerName_;
 };
@@ -27,6 +32,9 @@ class MeetingSpeakerWindowController : public StandInWindow {
 
  public:
   MeetingSpeakerWindowController();
+
+ protected:
+  void windowDidLoad() override;
 };
 
 }  // namespace orbui
