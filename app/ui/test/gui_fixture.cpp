@@ -46,6 +46,27 @@ size_t drainQtEvents() {
   return rounds;
 }
 
+QAction* findAction(const QString& name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* action = top->findChild<QAction*>(name)) return action;
+  }
+  return nullptr;
+}
+
+bool triggerActionNamed(const QString& name) {
+  QAction* action = findAction(name);
+  if (action == nullptr) {
+    ADD_FAILURE() << "triggerAction: no action named " << name.toStdString();
+    return false;
+  }
+  if (!action->isEnabled()) {
+    ADD_FAILURE() << "triggerAction: " << name.toStdString() << " is disabled";
+    return false;
+  }
+  action->trigger();
+  return true;
+}
+
 void waitForQtEvents(int ms) {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, ms);
 }

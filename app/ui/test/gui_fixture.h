@@ -12,8 +12,8 @@
 // - the alert seam reset and the toast closed before every test (answer it
 //   with NDAlertViewController::setNextAnswer before the code that shows it);
 // - find<T>(objectName) over every top-level widget, click(name),
-//   typeInto(name, text), waitFor(cond) (bounded: events and drains, never a
-//   sleep).
+//   typeInto(name, text), triggerAction(name) (a QAction: menu entries),
+//   waitFor(cond) (bounded: events and drains, never a sleep).
 // The windows and pages are the registries' shared instances: built once and
 // kept from test to test (a test that needs a fresh one calls newInstance).
 //
@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QString>
 #include <QWidget>
 
@@ -62,6 +63,12 @@ size_t drainQtEvents();
 bool clickWidget(QWidget* widget);
 // Focus and keystrokes, as the user types.
 bool typeIntoWidget(QWidget* widget, const QString& text);
+// The action named so (a menu entry, a shortcut) under any top-level widget;
+// nullptr when none.
+QAction* findAction(const QString& name);
+// Triggers it as the user's menu choice does (it must be enabled; a test
+// failure otherwise).
+bool triggerActionNamed(const QString& name);
 // Handles the window system's events, waiting at most ms for one.
 void waitForQtEvents(int ms);
 
@@ -125,6 +132,11 @@ class GuiTestOn : public Base {
       return false;
     }
     const bool ok = clickWidget(widget);
+    drain();
+    return ok;
+  }
+  bool triggerAction(const QString& name) {
+    const bool ok = triggerActionNamed(name);
     drain();
     return ok;
   }
