@@ -235,12 +235,15 @@ TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
   const std::string meeting = profile_["meeting"].asString();
   ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
   ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
-  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}, {"index", "-1"}}));
+  ASSERT_TRUE(driver_.Click(
+      {{"name", "加入会议"}, {"role", "push button"}, {"near_name", "会议号"}, {"near_role", "text"}}));
   EXPECT_FALSE(driver_.Wait({{"contains", "正在呼叫“" + meeting + "”"}}, kRoadStep).isNull())
       << "the calling window";
 
   // The meeting window with terminal 3's moving picture in the big tile.
-  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep);
+  ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep).isNull());
+  // The big tile: the largest of terminal 3's pictures.
+  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}, {"largest", "true"}});
   ASSERT_FALSE(tile.isNull());
   EXPECT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "label"}}).isNull()) << "the tile's name label";
   const int bridgePid = [&] {
@@ -284,7 +287,12 @@ TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
   EXPECT_TRUE(waited.get("ok", false).asBool()) << "terminal 3 counts no more of orb's frames: " << counted << waited;
 
   // Leave: the participant's prompt, back to the main window; the RTC server saw the bye.
-  ASSERT_TRUE(driver_.Click({{"name", "离开会议"}, {"role", "push button"}, {"index", "-1"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "离开会议"},
+                             {"role", "push button"},
+                             {"in_window_of_name", "terminal 3"},
+                             {"in_window_of_role", "image"},
+                             {"near_name", "terminal 3"},
+                             {"near_role", "image"}}));
   ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}}));
   EXPECT_TRUE(driver_.Gone({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep)) << "the meeting window closes";
   EXPECT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}).isNull()) << "the main window";

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,8 +19,8 @@ namespace {
 
 class ProbePicture : public QWidget {
  public:
-  ProbePicture() {
-    setFixedSize(480, 270);
+  ProbePicture(int w, int h) {
+    setFixedSize(w, h);
     setAccessibleName("terminal 3");
     timer_.setInterval(40);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
@@ -60,19 +62,42 @@ int main(int argc, char** argv) {
   auto* save = new QCheckBox("保存密码");
   auto* button = new QPushButton("登录");
   auto* answer = new QLabel("未登录");
-  auto* picture = new ProbePicture;
+  auto* picture = new ProbePicture(480, 270);
+  // A smaller one of the same name, as a meeting's small tile is.
+  auto* small = new ProbePicture(96, 54);
   layout->addWidget(field);
   layout->addWidget(secret);
   layout->addWidget(save);
   layout->addWidget(button);
   layout->addWidget(answer);
+  layout->addWidget(small);
   layout->addWidget(picture);
   QObject::connect(button, &QPushButton::clicked, answer, [=] {
     answer->setText(QString("已登录：%1%2%3")
                         .arg(field->text(), secret->text().isEmpty() ? "" : "/" + secret->text(),
                              save->isChecked() ? "（保存密码）" : ""));
   });
+  // Two buttons of one text in two groups, and a third in a second window.
+  auto* groups = new QHBoxLayout;
+  for (const char* mark : {"甲", "乙"}) {
+    auto* group = new QGroupBox;
+    auto* inner = new QHBoxLayout(group);
+    inner->addWidget(new QLabel(QString::fromUtf8(mark)));
+    auto* ok = new QPushButton("确定");
+    inner->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, answer, [=] { answer->setText(QString::fromUtf8(mark) + "确定"); });
+    groups->addWidget(group);
+  }
+  layout->addLayout(groups);
   window.move(0, 0);
   window.show();
+  QWidget second;
+  second.setWindowTitle("第二窗口");
+  auto* secondLayout = new QVBoxLayout(&second);
+  auto* secondOk = new QPushButton("确定");
+  secondLayout->addWidget(secondOk);
+  QObject::connect(secondOk, &QPushButton::clicked, answer, [=] { answer->setText("第二窗口确定"); });
+  second.move(700, 0);
+  second.show();
   return app.exec();
 }

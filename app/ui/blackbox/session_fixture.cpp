@@ -228,9 +228,15 @@ Json::Value Driver::Call(const Json::Value& command, std::chrono::milliseconds w
 Json::Value Driver::MatchObject(const Match& match) {
   Json::Value m(Json::objectValue);
   for (const auto& [key, value] : match) {
-    if (key == "index") {
+    if (key.rfind("in_window_of_", 0) == 0) {
+      // The anchor of the window to search in: "in_window_of_name", "in_window_of_role".
+      m["in_window_of"][key.substr(13)] = value;
+    } else if (key.rfind("near_", 0) == 0) {
+      // The anchor the matches are ordered by: "near_name", "near_role".
+      m["near"][key.substr(5)] = value;
+    } else if (key == "index") {
       m[key] = std::stoi(value);
-    } else if (key == "showing" || key == "window") {
+    } else if (key == "showing" || key == "window" || key == "largest") {
       m[key] = value == "true";
     } else {
       m[key] = value;

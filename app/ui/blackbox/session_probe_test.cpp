@@ -43,13 +43,22 @@ TEST_F(SessionProbe, TheDriverTypesClicksAndReadsByVisibleText) {
   ASSERT_TRUE(driver_.Click({{"name", "登录"}, {"role", "push button"}}, "xtest"));
   EXPECT_FALSE(driver_.Wait({{"contains", "已登录：bob"}, {"role", "label"}}).isNull());
   EXPECT_TRUE(driver_.Gone({{"name", "未登录"}}, 5));
+
+  // One text in several places: the one near an anchor, the one in a window.
+  ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}, {"near_name", "乙"}, {"near_role", "label"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "乙确定"}, {"role", "label"}}).isNull());
+  ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}, {"near_name", "甲"}, {"near_role", "label"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "甲确定"}, {"role", "label"}}).isNull());
+  ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}, {"in_window_of_name", "第二窗口"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "第二窗口确定"}, {"role", "label"}}).isNull());
 }
 
 TEST_F(SessionProbe, TwoRootShotsSeeTheQuadrantsAndTheMovedBar) {
-  const Json::Value picture = driver_.Wait({{"name", "terminal 3"}});
+  const Json::Value picture = driver_.Wait({{"name", "terminal 3"}, {"largest", "true"}});
   ASSERT_FALSE(picture.isNull());
   const Json::Value& e = picture["extents"];
   ASSERT_EQ(e.size(), 4u) << picture;
+  EXPECT_EQ(e[2].asInt(), 480) << "the larger of the two pictures of that name";
   const Shot first = Picture(GrabRoot(session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt()));
   ASSERT_EQ(QuadrantsMismatch(first), "");
   const int firstBar = BarColumn(first);

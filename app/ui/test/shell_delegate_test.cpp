@@ -36,7 +36,7 @@ TEST_F(ShellDelegateTest, LaunchBuildsTheWindowsThenStartsTheStackOffTheMainThre
   AppDelegate& app = Launch();
 
   // The launch returned with the windows built and the start still queued.
-  EXPECT_EQ(Ports().calls, (std::vector<std::string>{"initWindow"}));
+  EXPECT_EQ(Ports().calls, (std::vector<std::string>{"initWindow", "setLoginWindowEnabled 0"}));
   EXPECT_TRUE(Host().calls.empty());
   EXPECT_NE(app.appDelegateModel(), nullptr);
   EXPECT_TRUE(orb::NDVersionUtil::versionIsOrb());
@@ -56,7 +56,9 @@ TEST_F(ShellDelegateTest, LaunchBuildsTheWindowsThenStartsTheStackOffTheMainThre
   EXPECT_TRUE(app.serviceStarted());
   ASSERT_EQ(finished.count(), 1);
   EXPECT_TRUE(finished.at(0).at(0).toBool());
-  EXPECT_EQ(Ports().calls, (std::vector<std::string>{"initWindow", "checkUpgrade", "isAutoLogin", "autoLogin"}));
+  // The login window takes input once the stack runs, then the automatic login.
+  EXPECT_EQ(Ports().calls, (std::vector<std::string>{"initWindow", "setLoginWindowEnabled 0", "setLoginWindowEnabled 1",
+                                                     "checkUpgrade", "isAutoLogin", "autoLogin"}));
   EXPECT_EQ(app.exitCode(), -1);
 }
 
@@ -111,6 +113,7 @@ TEST_F(ShellDelegateTest, AFailedStartNamesTheStepAndEndsWithStatusOne) {
     EXPECT_EQ(Host().Count("stopMediaBridge"), 1);
     EXPECT_EQ(Ports().Count("isAutoLogin"), 0);
     EXPECT_EQ(Ports().Count("autoLogin"), 0);
+    EXPECT_EQ(Ports().Count("setLoginWindowEnabled 1"), 0);
   }
 }
 

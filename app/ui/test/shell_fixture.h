@@ -62,6 +62,9 @@ class RecordingPorts : public orbui::ShellPorts {
   }
   void autoLogin() override { Note("autoLogin"); }
   void fillLoginFields(const std::string&, const std::string&) override { Note("fillLoginFields"); }
+  void setLoginWindowEnabled(bool enabled) override {
+    Note(enabled ? "setLoginWindowEnabled 1" : "setLoginWindowEnabled 0");
+  }
   void initMeetingCallingViewWithNotifyData(std::shared_ptr<orb::MeetingNotifyData> data) override {
     Note("initMeetingCallingViewWithNotifyData");
     callingData = std::move(data);

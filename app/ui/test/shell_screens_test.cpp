@@ -97,6 +97,7 @@ class ShellScreensTest : public orbuitest::GuiTestOn<orbmeetingtest::MeetingMode
     orbui::setShellLogObserver(nullptr);
     // The home windows as the other tests find them: hidden, no menu.
     OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->hide();
+    OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->setEnabled(true);
     OrbMacWindowController::shareInstance<orbui::MasterWindowController>()->hide();
     orb::OrbModel::setIsInMeeting(false);
     orb::OrbModel::setRegisterMeetingServerSuccess(false);
@@ -142,6 +143,8 @@ TEST_F(ShellScreensTest, TheLoginWindowComesFirstTitledAfterTheEditionAndBothHom
   ASSERT_NE(master, nullptr);
   EXPECT_NE(OrbMacWindowController::registeredInstance<orbui::MeetingCallingWidonwController>(), nullptr);
   EXPECT_TRUE(login->isVisible());
+  // The stack runs (the fixture's start ended): the login window takes input.
+  EXPECT_TRUE(login->isEnabled());
   EXPECT_FALSE(master->isVisible());
   EXPECT_EQ(login->windowTitle(), QStringLiteral("QuorvanOrb通用版"));
   for (QWidget* home : {static_cast<QWidget*>(login), static_cast<QWidget*>(master)}) {

@@ -31,6 +31,8 @@
 #include "mtstacktest/whole_stack.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
 #include "orb/orbmodel.h"
 #include "video/videotile.h"
 #include "video_ring_fixture.h"
@@ -77,6 +79,8 @@ class VideoRoad : public ::testing::Test {
 
   void TearDown() override {
     window_.reset();
+    orbui::OrbMacWindowController::releaseInstance<orbui::MeetingWindowController>();
+    orbui::OrbViewController::releaseInstance<orbui::MeetingViewController>();
     list_.reset();
     meeting_.reset();
     (void)mtc::platform::MainQueue::drain();
@@ -203,6 +207,57 @@ TEST_F(VideoRoad, TheRoomsTilePaintsThePeersMovingPictureThroughTheFacade) {
   // The hang-up: the meeting ends and the model lets the tile go.
   list_->quitMeeting();
   ASSERT_TRUE(Until([] { return !orb::OrbModel::getIsInMeeting(); }));
+  meeting_->clearMeetingModel();
+  ASSERT_TRUE(Until([&] { return meeting_->playedRtcStreamsArray().empty(); }));
+  stack_->ExpectNoErrorLines();
+}
+
+TEST_F(VideoRoad, TheMeetingWindowsBigTileShowsTheRoom) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  orb::MeetingModel::Deps deps;
+  deps.videoViewFactory = views_;
+  deps.rtcHelper = &mtrtcmphost::RtcHelper::sharedInstance();
+  meeting_ = std::make_shared<orb::MeetingModel>(deps);
+  // The meeting window over this model, as the application makes it.
+  std::shared_ptr<orb::MeetingModel> model = meeting_;
+  orbui::MeetingViewController::setModelFactory([model] { return model; });
+  auto* view = orbui::OrbViewController::newInstance<orbui::MeetingViewController>();
+  auto* window = orbui::OrbMacWindowController::newInstance<orbui::MeetingWindowController>();
+  orbui::MeetingViewController::setModelFactory(nullptr);
+  ASSERT_EQ(view->meetingModel(), meeting_);
+  list_ = orb::MeetingListModel::create();
+  list_->initMeetingModel(meeting_, {});
+  list_->joinMeetingByE164(std::string(mtstacktest::kMeetingE164), 0, 0, false);
+  ASSERT_TRUE(Until([] { return orb::OrbModel::getIsInMeeting(); })) << stack_->Rtc().Log();
+  window->setGeometry(100, 100, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
+  window->showWindow();
+  // (the view's own start, initMeetingViewWithType, asks the conference for
+  // its information, which the RTC service of this stack answers with an
+  // error line: the binding needs only the base view and the model's blocks)
+  view->createBaseMeetingView();
+
+  // The played room's tile goes into the big view, named after the room.
+  orbui::VideoTile* tile = nullptr;
+  ASSERT_TRUE(Until([&] {
+    tile = RoomTile();
+    return tile != nullptr && tile->parentWidget() == view->bigVideoView && tile->isVisible() &&
+           tile->shownCounter() != 0;
+  })) << "the room's tile is not in the big view";
+  const orb::RtcStreamDataPtr room = view->bigVideoViewData;
+  ASSERT_TRUE(room);
+  EXPECT_TRUE(room->hasId(kVideoRoadMcu, kVideoRoadTer));
+  EXPECT_FALSE(view->bigVideoLogoNameLabel->text().isEmpty());
+  EXPECT_EQ(tile->memberName(), view->bigVideoLogoNameLabel->text());
+  EXPECT_EQ(tile->ringSize(), tile->size()) << "the ring follows the big tile";
+  QImage shot;
+  EXPECT_TRUE(Until([&] {
+    const QImage whole = tile->grab().toImage();
+    shot = whole.copy(orbui::VideoTile::fittedRect(tile->frameSourceSize(), tile->size()));
+    return !shot.isNull() && LowerQuarters(shot) && BarColumn(shot) >= 0;
+  })) << "the pattern in the big tile";
+
+  list_->quitMeeting();
+  ASSERT_TRUE(Until([&] { return !orb::OrbModel::getIsInMeeting(); }));
   meeting_->clearMeetingModel();
   ASSERT_TRUE(Until([&] { return meeting_->playedRtcStreamsArray().empty(); }));
   stack_->ExpectNoErrorLines();

@@ -16,6 +16,13 @@ A match ("match" in every command that takes one):
      "showing": true,         only showing objects (default true)
      "window": true,          only top-level windows (the application's
                               children: frame, dialog, filler...)
+     "in_window_of": {...},   only inside the top-level window that holds
+                              the first object of this match
+     "near": {...},           the matches ordered by how close they sit to
+                              the first object of this match (the deepest
+                              common ancestor first)
+     "largest": true,         the matches ordered by their area on the
+                              screen, the largest first
      "index": 0,              the n-th of the matches, in tree order
                               (-1: the last)
      "app": "orb"}            the application (default --app)
@@ -202,6 +209,45 @@ def top_levels(app, only_showing):
     return out
 
 
+def ancestors(acc):
+    """acc's ancestors, the application first, then acc."""
+    chain = [acc]
+    node = acc
+    for _ in range(200):
+        try:
+            node = node.parent
+        except Exception:  # noqa: BLE001
+            break
+        if node is None:
+            break
+        chain.append(node)
+    chain.reverse()
+    return chain
+
+
+def shared_depth(a, b):
+    depth = 0
+    for x, y in zip(a, b):
+        if x != y:
+            break
+        depth += 1
+    return depth
+
+
+def top_level_of(acc):
+    """The application's child (a top-level window) that holds acc."""
+    node = acc
+    for _ in range(200):
+        try:
+            parent = node.parent
+        except Exception:  # noqa: BLE001
+            return node
+        if parent is None or role_name(parent) == "application":
+            return node
+        node = parent
+    return node
+
+
 def describe(acc):
     return {"role": role_name(acc), "name": acc.name or "", "text": text_of(acc), "states": states_of(acc),
             "extents": extents_of(acc)}
@@ -221,9 +267,18 @@ class Driver:
         part = match.get("contains")
         showing = match.get("showing", True)
         windows_only = match.get("window", False)
+        roots = None
+        if "in_window_of" in match:
+            anchors = self.matches(match["in_window_of"])
+            if not anchors:
+                return []
+            roots = [top_level_of(anchors[0])]
         found = []
-        for app in applications(app_name):
-            objects = top_levels(app, showing) if windows_only else walk(app, showing)
+        for app in (roots if roots is not None else applications(app_name)):
+            if roots is not None:
+                objects = [app] + list(walk(app, showing))
+            else:
+                objects = top_levels(app, showing) if windows_only else walk(app, showing)
             for acc in objects:
                 if roles and role_name(acc) not in roles:
                     continue
@@ -235,6 +290,17 @@ class Driver:
                     found.append(acc)
                 elif part is not None and any(part in t for t in texts):
                     found.append(acc)
+        if "near" in match and found:
+            anchors = self.matches(match["near"])
+            if not anchors:
+                return []
+            chain = ancestors(anchors[0])
+            found.sort(key=lambda acc: -shared_depth(chain, ancestors(acc)))
+        if match.get("largest", False):
+            def area(acc):
+                e = extents_of(acc)
+                return e[2] * e[3] if e else 0
+            found.sort(key=lambda acc: -area(acc))
         return found
 
     def find(self, match, timeout):

@@ -12,6 +12,7 @@
 #include "meeting/meetinglog.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "orb/loginmodel.h"
+#include "orb/orbmodel.h"
 #include "shell/appdelegate.h"
 
 namespace orbui::meetingneighbours {
@@ -80,7 +81,14 @@ void closeChatMessageAlertView() {
 
 void terminateApplication() {
   meetingLog(QStringLiteral("meeting closed: the application quits"));
-  AppDelegate::sharedDelegate().terminate(0);
+  // The meeting's end report normally came first; after a forced close the
+  // model may still count the meeting as running, and the quit would only
+  // ask again: then the stop leaves it and ends the application.
+  if (orb::OrbModel::getIsInMeeting()) {
+    AppDelegate::sharedDelegate().stop(0);
+  } else {
+    AppDelegate::sharedDelegate().terminate(0);
+  }
 }
 
 }  // namespace orbui::meetingneighbours

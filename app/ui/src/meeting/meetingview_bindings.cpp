@@ -52,6 +52,7 @@ void MeetingViewController::setModelCallback() {
   auto onMain = [alive, self](std::function<void(MeetingViewController&)> step) {
     mtc::platform::MainQueue::async([alive, self, step = std::move(step)] {
       if (alive.expired() || self == nullptr) return;
+      self->loadViewIfNeeded();
       step(*self);
     });
   };

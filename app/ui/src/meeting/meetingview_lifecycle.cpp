@@ -211,6 +211,7 @@ void MeetingViewController::makeWindowToFront() {
 // ---------------------------------------------------------------- the prompt
 
 void MeetingViewController::showEndMeetingAlertViewWithTerminateAPP(bool quit) {
+  loadViewIfNeeded();
   needTerminate = quit;
   if (menuExtendViewController != nullptr && menuExtendViewController->isViewInSuperview()) {
     menuExtendViewController->closeMenuExtendView();
@@ -226,6 +227,7 @@ void MeetingViewController::showEndMeetingAlertViewWithTerminateAPP(bool quit) {
 // ---------------------------------------------------------------- closes
 
 void MeetingViewController::closeMeetingView() {
+  loadViewIfNeeded();
   meetingLog(QStringLiteral("closeMeetingView"));
   isMeetingViewClosed = true;
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
@@ -322,6 +324,7 @@ void MeetingViewController::closeMeetingView() {
 }
 
 void MeetingViewController::closeMeetingAndShowIdleView() {
+  loadViewIfNeeded();
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   if (detail->isDataMeetingJoined()) DataMeeingWindowController::shareInstance()->orderBack();
   closeMeetingView();

@@ -73,8 +73,9 @@ void MeetingViewController::initVideoView() {
   afterDelay(500, [this] {
     const std::shared_ptr<orb::MeetingDetailData> d = meetingModel_->meetingDetailData();
     meetingModel_->changeLocalMute(d->isMute());
-    // The local preview is shown mirrored unless the user wants it as the
-    // camera sees it: the preview tile is the video area's.
+    const std::optional<orb::PlistValue> mirrored =
+        orb::ConfigFileController::getSystemSettingPathValueWithKey("videoIsMirrored");
+    if (!(mirrored && mirrored->boolValue()) && !isLocalPreviewFlipped) isLocalPreviewFlipped = true;
     meetingModel_->getOnlineMtRangeTerReq();
     meetingModel_->getConfInfo();
     afterDelay(500, [this] {

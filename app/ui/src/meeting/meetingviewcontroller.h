@@ -429,6 +429,10 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   bool isFirstTimeToMute = true;
   bool isShowMicMuteMessage = true;
   bool isFirstTimeShowFocusString = true;
+  // The local camera preview is shown flipped left to right (the setting
+  // "videoIsMirrored" off at a meeting's start flips it once; it is never
+  // flipped back). The preview tile follows it.
+  bool isLocalPreviewFlipped = false;
 
   // ---- views (children of this widget, objectName = the outlet's name)
   // title bar

@@ -10,6 +10,7 @@
 #include <exception>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -225,7 +226,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   for (QWidget* window : ports_->menuWindows()) {
     if (window != nullptr) (void)makeAppMenu(window);
   }
-  if (const demo::DemoLogin* login = demo::loginFields()) ports_->fillLoginFields(login->user, login->password);
+  // Until the stack runs the login window waits, greyed.
+  ports_->setLoginWindowEnabled(false);
+  if (const demo::DemoLogin* login = demo::loginFields()) demoLogin_.emplace(login->user, login->password);
 
   if (options_.watchSleep) {
     sleepWatch_ = std::make_unique<SleepWatch>();
@@ -282,6 +285,12 @@ void AppDelegate::afterServiceStart(std::optional<std::string> failure) {
     return;
   }
   serviceStarted_ = true;
+  ports_->setLoginWindowEnabled(true);
+  // The demo's account, once a login can go.
+  if (demoLogin_.has_value()) {
+    ports_->fillLoginFields(demoLogin_->first, demoLogin_->second);
+    demoLogin_.reset();
+  }
   emit serviceStartFinished(true, QString());
   if (stopAfterStart_) {
     // A stop came while the stack started: it runs now.
@@ -520,3 +529,5 @@ void AppDelegate::quit(int code) {
 }
 
 }  // namespace orbui
+
+#include "moc_appdelegate.cpp"

@@ -81,6 +81,9 @@ class ShellPorts {
   virtual bool isAutoLogin() = 0;
   virtual void autoLogin() = 0;
   virtual void fillLoginFields(const std::string& user, const std::string& password) = 0;
+  // The login window takes input only once the stack runs (a login before
+  // it would be dropped and leave the page waiting).
+  virtual void setLoginWindowEnabled(bool enabled) = 0;
   // Links: the calling window takes the link's data, the meeting list joins
   // through it (it shows the calling window).
   virtual void initMeetingCallingViewWithNotifyData(std::shared_ptr<orb::MeetingNotifyData> data) = 0;
@@ -207,6 +210,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<SingleInstance> singleInstance_;
   std::unique_ptr<SleepWatch> sleepWatch_;
   std::optional<std::string> sqliteName_;
+  std::optional<std::pair<std::string, std::string>> demoLogin_;
   bool launched_ = false;
   bool starting_ = false;
   bool serviceStarted_ = false;

@@ -113,6 +113,8 @@ class RealShellPorts : public ShellPorts {
     page->loginModel()->perform([fill](orb::LoginModel&) { mtc::platform::MainQueue::async(fill); });
   }
 
+  void setLoginWindowEnabled(bool enabled) override { Window<LoginWindowController>()->setEnabled(enabled); }
+
   void initMeetingCallingViewWithNotifyData(std::shared_ptr<orb::MeetingNotifyData> data) override {
     OrbViewController::shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithNotifyData(
         std::move(data));
