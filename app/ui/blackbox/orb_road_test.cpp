@@ -241,7 +241,9 @@ TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
       << "the calling window";
 
   // The meeting window with terminal 3's moving picture in the big tile.
-  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep);
+  ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep).isNull());
+  // The big tile: the largest of terminal 3's pictures.
+  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}, {"largest", "true"}});
   ASSERT_FALSE(tile.isNull());
   EXPECT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "label"}}).isNull()) << "the tile's name label";
   const int bridgePid = [&] {

@@ -19,8 +19,8 @@ namespace {
 
 class ProbePicture : public QWidget {
  public:
-  ProbePicture() {
-    setFixedSize(480, 270);
+  ProbePicture(int w, int h) {
+    setFixedSize(w, h);
     setAccessibleName("terminal 3");
     timer_.setInterval(40);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
@@ -62,12 +62,15 @@ int main(int argc, char** argv) {
   auto* save = new QCheckBox("保存密码");
   auto* button = new QPushButton("登录");
   auto* answer = new QLabel("未登录");
-  auto* picture = new ProbePicture;
+  auto* picture = new ProbePicture(480, 270);
+  // A smaller one of the same name, as a meeting's small tile is.
+  auto* small = new ProbePicture(96, 54);
   layout->addWidget(field);
   layout->addWidget(secret);
   layout->addWidget(save);
   layout->addWidget(button);
   layout->addWidget(answer);
+  layout->addWidget(small);
   layout->addWidget(picture);
   QObject::connect(button, &QPushButton::clicked, answer, [=] {
     answer->setText(QString("已登录：%1%2%3")

@@ -236,7 +236,7 @@ Json::Value Driver::MatchObject(const Match& match) {
       m["near"][key.substr(5)] = value;
     } else if (key == "index") {
       m[key] = std::stoi(value);
-    } else if (key == "showing" || key == "window") {
+    } else if (key == "showing" || key == "window" || key == "largest") {
       m[key] = value == "true";
     } else {
       m[key] = value;

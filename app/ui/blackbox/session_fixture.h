@@ -102,7 +102,7 @@ class Driver {
 
   // Shorthands; each records a test failure naming the match when it fails.
   // A match is the driver's ("name", "contains", "role", "showing",
-  // "window", "index"), with "in_window_of_name" / "in_window_of_role" for
+  // "window", "largest", "index"), with "in_window_of_name" / "in_window_of_role" for
   // its "in_window_of" and "near_name" / "near_role" for its "near".
   using Match = std::vector<std::pair<std::string, std::string>>;
   Json::Value Wait(const Match& match, double timeoutSeconds = 20);

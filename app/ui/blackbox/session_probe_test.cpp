@@ -54,10 +54,11 @@ TEST_F(SessionProbe, TheDriverTypesClicksAndReadsByVisibleText) {
 }
 
 TEST_F(SessionProbe, TwoRootShotsSeeTheQuadrantsAndTheMovedBar) {
-  const Json::Value picture = driver_.Wait({{"name", "terminal 3"}});
+  const Json::Value picture = driver_.Wait({{"name", "terminal 3"}, {"largest", "true"}});
   ASSERT_FALSE(picture.isNull());
   const Json::Value& e = picture["extents"];
   ASSERT_EQ(e.size(), 4u) << picture;
+  EXPECT_EQ(e[2].asInt(), 480) << "the larger of the two pictures of that name";
   const Shot first = Picture(GrabRoot(session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt()));
   ASSERT_EQ(QuadrantsMismatch(first), "");
   const int firstBar = BarColumn(first);

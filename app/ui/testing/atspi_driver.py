@@ -21,6 +21,8 @@ A match ("match" in every command that takes one):
      "near": {...},           the matches ordered by how close they sit to
                               the first object of this match (the deepest
                               common ancestor first)
+     "largest": true,         the matches ordered by their area on the
+                              screen, the largest first
      "index": 0,              the n-th of the matches, in tree order
                               (-1: the last)
      "app": "orb"}            the application (default --app)
@@ -294,6 +296,11 @@ class Driver:
                 return []
             chain = ancestors(anchors[0])
             found.sort(key=lambda acc: -shared_depth(chain, ancestors(acc)))
+        if match.get("largest", False):
+            def area(acc):
+                e = extents_of(acc)
+                return e[2] * e[3] if e else 0
+            found.sort(key=lambda acc: -area(acc))
         return found
 
     def find(self, match, timeout):
