@@ -108,6 +108,22 @@ TEST_F(BaseAlertTest, AnswersGoInOrderAndAFillingAnewTakesTheNext) {
   EXPECT_EQ(NDAlertViewController::shownCount(), 2);
 }
 
+TEST_F(BaseAlertTest, AConfirmBlockThatAsksTheNextQuestionKeepsItUp) {
+  int second = 0;
+  alert->showInView(host);
+  alert->initWithAlertTitleString(QStringLiteral("第一个问题"), QStringLiteral("确定"), QStringLiteral("取消"), [&] {
+    alert->showInView(host);
+    alert->initWithAlertTitleString(QStringLiteral("第二个问题"), QStringLiteral("确定"), QStringLiteral("取消"),
+                                    [&] { ++second; });
+  });
+  ASSERT_TRUE(click(QStringLiteral("confirmButton")));
+  EXPECT_TRUE(alert->isShown());
+  EXPECT_EQ(alert->alertTitleLabel()->text(), QStringLiteral("第二个问题"));
+  ASSERT_TRUE(click(QStringLiteral("confirmButton")));
+  EXPECT_FALSE(alert->isShown());
+  EXPECT_EQ(second, 1);
+}
+
 TEST_F(BaseAlertTest, WholeBoundsAndANeverShownAlertClosesQuietly) {
   alert->disminssNDAlertViewController();  // in no view: nothing happens
   EXPECT_FALSE(alert->isShown());

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -54,6 +55,7 @@ struct BaseFieldCase {
   QString typed;    // ... or typed
   QString expected;
   int expectedCursor;
+  bool inputMethod = false;  // typed as one input method commit
 };
 // Cases print as their names.
 std::ostream& operator<<(std::ostream& os, const BaseFieldCase& c) { return os << c.name; }
@@ -70,8 +72,13 @@ TEST_P(BaseTextFieldRuleTest, Table) {
   if (!c.pasted.isEmpty()) {
     paste(c.pasted);
   } else {
+    if (c.inputMethod) {
+      QInputMethodEvent commit;
+      commit.setCommitString(c.typed);
+      QApplication::sendEvent(field, &commit);
+    }
     // One key press per character (an emoji is one press of two units).
-    for (char32_t u : c.typed.toUcs4()) {
+    for (char32_t u : c.inputMethod ? QList<uint>() : c.typed.toUcs4()) {
       const QString one = QString::fromUcs4(&u, 1);
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
       QApplication::sendEvent(field, &press);
@@ -94,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         BaseFieldCase{"AccountPasteIntoTheMiddleIsCut", false, QStringLiteral("abcdef"), 3, kBaseField40, QString(),
                   QStringLiteral("abc") + QString(34, QLatin1Char('a')) + QStringLiteral("def"), 37},
         BaseFieldCase{"AccountTyped41stRemoved", false, kBaseField40, 40, QString(), QStringLiteral("b"), kBaseField40, 40},
+        BaseFieldCase{"AccountInputMethodCommitCutToTheCap", false, QString(39, QLatin1Char('a')), 39, QString(),
+                      QStringLiteral("会议室"), QString(39, QLatin1Char('a')) + QStringLiteral("会"), 40, true},
         BaseFieldCase{"AccountPastedEmojiRemoved", false, QStringLiteral("al"), 2,
                   QStringLiteral("i") + kBaseFieldGrin + QStringLiteral("ce"), QString(), QStringLiteral("alice"), 5},
         BaseFieldCase{"AccountTypedEmojiRemoved", false, QStringLiteral("bob"), 3, QString(), kBaseFieldGrin,

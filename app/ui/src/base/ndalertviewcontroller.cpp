@@ -113,11 +113,13 @@ void NDAlertViewController::cancelButtonClicked() { close(false); }
 void NDAlertViewController::disminssNDAlertViewController() { close(false); }
 
 void NDAlertViewController::close(bool runBlock) {
-  ++showing_;
+  const unsigned closing = ++showing_;
   if (runBlock && confirmButtonClickedCallback_) {
     // A copy: the block may fill the alert anew.
     auto block = confirmButtonClickedCallback_;
     block();
+    // It asked the next question with the alert: that one stays up.
+    if (showing_ != closing) return;
   }
   QWidget* host = parentWidget();
   if (host == nullptr) return;

@@ -115,7 +115,11 @@ void NDCustomTextField::applyRule() {
         }
       }
     } else if (c > 0) {
-      const int from = ndtextfield_detail::unitBoundary(now, c - 1);
+      // The typed excess goes: one character, or what an input method put
+      // in beyond the cap at once.
+      const int max = rule_->maxLength;
+      const int excess = max > 0 ? std::max(1, int(now.size()) - max) : 1;
+      const int from = ndtextfield_detail::unitBoundary(now, std::max(0, c - excess));
       setText(now.left(from) + now.mid(c));
       setCursorPosition(from);
     }
