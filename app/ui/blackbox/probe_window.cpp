@@ -19,8 +19,8 @@ namespace {
 
 class ProbePicture : public QWidget {
  public:
-  ProbePicture(int width, int height) {
-    setFixedSize(width, height);
+  ProbePicture(int w, int h) {
+    setFixedSize(w, h);
     setAccessibleName("terminal 3");
     timer_.setInterval(40);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {

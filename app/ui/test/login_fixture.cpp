@@ -15,6 +15,7 @@
 #include "login/hotkeyregistrar.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
+#include "master/masterwindowcontroller.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structrest.h"
@@ -101,6 +102,10 @@ void LoginTest::MakePage() {
 
 void LoginTest::TearDown() {
   if (window_) window_->hide();
+  // A test that ended on the main window leaves it hidden, as at the start.
+  if (auto* master = orbui::OrbMacWindowController::registeredInstance<orbui::MasterWindowController>()) {
+    master->hide();
+  }
   orbui::OrbMacWindowController::releaseInstance<orbui::LoginWindowController>();
   orbui::OrbViewController::releaseInstance<orbui::LoginViewController>();
   page_ = nullptr;

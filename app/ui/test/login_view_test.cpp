@@ -20,6 +20,7 @@
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
 #include "login_fixture.h"
+#include "master/masterviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
 #include "orb/configfile.h"
@@ -29,6 +30,7 @@
 #include "orb/passwordstore.h"
 #include "orb/plist.h"
 #include "orb/secretbuffer.h"
+#include "shell/appdelegate.h"
 #include "zurtest/scoped_env.h"
 
 namespace login_view_test {
@@ -221,6 +223,66 @@ TEST_F(LoginPageTest, FieldsSetByTheProgramEnableTheButton) {
   EXPECT_TRUE(page()->loginButton->isEnabled());
 }
 
+// The platform's 100004 to 100006 open the forced password change through
+// the main window, on the login page as on the main window; no error line.
+TEST_F(LoginPageTest, PasswordChangeCodesOpenTheForcedChange) {
+  for (bool onMaster : {false, true}) {
+    for (uint32_t code : {100004u, 100005u, 100006u}) {
+      SCOPED_TRACE(std::string(onMaster ? "main window, " : "login page, ") + std::to_string(code));
+      auto* master = orbui::OrbViewController::shareInstance<orbui::MasterViewController>();
+      master->showModifyLoginPasswordResult(true);  // no prompt from the case before
+      drain();
+      ASSERT_FALSE(master->isModifyingPassword());
+      if (onMaster) {
+        ASSERT_NO_FATAL_FAILURE(LogInToMaster(QStringLiteral("alice"), QStringLiteral("secret1")));
+        // A reconnection that the platform answers with the code.
+        model().login(false, false);
+        drain();
+      } else {
+        page()->clearUsernameButtonClicked();
+        ASSERT_NO_FATAL_FAILURE(FillAndLogIn(QStringLiteral("alice"), QStringLiteral("secret1")));
+      }
+      ASSERT_NO_FATAL_FAILURE(ExpectApsLogin("alice"));
+      RestResult(1406, code);
+      drain();
+      ClearPosted();
+      EXPECT_TRUE(master->isModifyingPassword());
+      EXPECT_FALSE(page()->loginErrorLabel->isVisible());
+      EXPECT_FALSE(page()->doingLoginView->isVisible());
+      master->showModifyLoginPasswordResult(true);
+      drain();
+      if (onMaster) {
+        ASSERT_NO_FATAL_FAILURE(LogOut());
+      }
+    }
+  }
+}
+
+// The account logged in on another device: a sheet on the main window;
+// its "确定" logs out and brings the login window back.
+TEST_F(LoginPageTest, ALoginElsewhereAsksAndLogsOut) {
+  ASSERT_NO_FATAL_FAILURE(LogInToMaster(QStringLiteral("alice"), QStringLiteral("secret1")));
+  orbui::NDAlertViewController::setNextAnswer(0);
+  model().perform([](orb::LoginModel& m) { m.imUserDisconnect(mtc::platform::Notification{}); });
+  drain();
+  ClearPosted();
+  EXPECT_TRUE(orbui::OrbViewController::getIsOnMasterView()) << "the sheet comes 6 s later";
+  advance(6000);
+  EXPECT_EQ(orbui::NDAlertViewController::lastShownText(), QStringLiteral("退出登录"));
+  EXPECT_FALSE(orbui::OrbViewController::getIsOnMasterView());
+  EXPECT_TRUE(window()->isVisible());
+  EXPECT_FALSE(page()->isScreenCaptureHotKeyRegistered());
+}
+
+// The account's store name goes to the application delegate.
+TEST_F(LoginPageTest, TheStoreNameGoesToTheDelegate) {
+  orbui::AppDelegate::releaseForTesting();
+  model().perform([](orb::LoginModel& m) { m.setLoginCoreDataName("alice_0512110001"); });
+  drain();
+  EXPECT_EQ(orbui::AppDelegate::sharedDelegate().sqliteName(), std::optional<std::string>("alice_0512110001"));
+  orbui::AppDelegate::releaseForTesting();
+}
+
 TEST_F(LoginPageTest, DeviceNamesOfOnlineChanges) {
   const struct {
     int type;
@@ -350,6 +412,37 @@ TEST_F(LoginKeyringTest, ASavedPasswordIsInTheKeyring) {
   ASSERT_TRUE(typeInto("usernameTextField", QStringLiteral("e")));
   EXPECT_EQ(page()->passwordTextField->text(), password);
   EXPECT_TRUE(page()->savePasswordButton->isChecked());
+}
+
+// An account saved with auto-login: the next page shows the login under
+// way with the saved password (the delegate starts it); typing the name
+// again finds the entry, fills the password and holds the save box on.
+TEST_F(LoginKeyringTest, AnAutoLoginAccountIsFilledAndHeld) {
+  ASSERT_NO_FATAL_FAILURE(UseBus(true));
+  const QString password = QStringLiteral("Auto_pw.7");
+  ASSERT_TRUE(typeInto("usernameTextField", QStringLiteral("bob")));
+  ASSERT_TRUE(typeInto("passwordTextField", password));
+  ASSERT_TRUE(click("autoLoginButton"));
+  ASSERT_NO_FATAL_FAILURE(LogInToMaster(QStringLiteral("bob"), password));
+  ASSERT_NO_FATAL_FAILURE(LogOut());
+
+  MakePage();
+  EXPECT_TRUE(page()->isAutoLogin());
+  EXPECT_EQ(page()->passwordTextField->text(), password);
+  EXPECT_TRUE(page()->doingLoginView->isVisible()) << "the automatic login is under way";
+  EXPECT_FALSE(page()->savePasswordButton->isEnabled());
+  ASSERT_TRUE(click("loginButton"));  // cancel
+  EXPECT_FALSE(page()->doingLoginView->isVisible());
+  ASSERT_TRUE(typeInto("usernameTextField", QStringLiteral("x")));
+  EXPECT_TRUE(page()->passwordTextField->text().isEmpty());
+  EXPECT_FALSE(page()->autoLoginButton->isChecked());
+  EXPECT_TRUE(page()->savePasswordButton->isEnabled());
+  QTest::keyClick(page()->usernameTextField, Qt::Key_Backspace);
+  drain();
+  EXPECT_EQ(page()->passwordTextField->text(), password);
+  EXPECT_TRUE(page()->autoLoginButton->isChecked());
+  EXPECT_TRUE(page()->savePasswordButton->isChecked());
+  EXPECT_FALSE(page()->savePasswordButton->isEnabled());
 }
 
 // Auto-login on switches the save box on and disables it; off enables it

@@ -19,7 +19,9 @@
 #include <fstream>
 #include <string>
 #include <csignal>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "shell/instancemessage.h"
 #include "shell/singleinstance.h"
@@ -232,28 +234,46 @@ TEST_F(ShellInstanceTest, WithNobodyListeningTheStartListensEvenOverAStaleSocket
   EXPECT_EQ(alone.claim(InstanceMessage{}), SingleInstance::Claim::kAlone);
 }
 
-TEST_F(ShellInstanceTest, ASecondOrbHandsItsLinkToTheRunningOneAndEndsWithZero) {
-  auto instance = Listening();
-  QSignalSpy links(instance.get(), &SingleInstance::openLinkRequested);
-  const std::string link = "QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1239990001&meetingName=x&isAnonymous=0";
-  const std::string out = runtimeDir() + "/second_orb.log";
-  const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_TRUNC, 0600);
-  ASSERT_GE(log, 0);
-  pid_t pid = 0;
-  // The link is one argument, never through a shell.
-  ASSERT_EQ(zurtest::SpawnProgram({OrbProgram(), link}, log, &pid), 0);
-  ::close(log);
-  int status = 0;
-  const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30'000);
-  if (!ended) {
+class ShellSecondOrbTest : public ShellInstanceTest {
+ protected:
+  // Runs build/bin/orb with these arguments to its end (bounded); its wait
+  // status, or nullopt when it did not end.
+  std::optional<int> RunOrb(const std::vector<std::string>& args) {
+    const std::string out = runtimeDir() + "/second_orb.log";
+    const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
+    EXPECT_GE(log, 0);
+    std::vector<std::string> argv{OrbProgram()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = 0;
+    // Each argument as it is, never through a shell.
+    EXPECT_EQ(zurtest::SpawnProgram(argv, log, &pid), 0);
+    ::close(log);
+    int status = 0;
+    if (waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30'000)) return status;
     ::kill(pid, SIGKILL);
     (void)::waitpid(pid, &status, 0);
+    return std::nullopt;
   }
-  ASSERT_TRUE(ended) << "the second orb did not end";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+};
+
+TEST_F(ShellSecondOrbTest, ASecondOrbHandsItsLinkOrTheReopenToTheRunningOneAndEndsWithZero) {
+  auto instance = Listening();
+  QSignalSpy links(instance.get(), &SingleInstance::openLinkRequested);
+  QSignalSpy reopens(instance.get(), &SingleInstance::reopenRequested);
+  const std::string link = "QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1239990001&meetingName=a b;x&isAnonymous=0";
+
+  std::optional<int> status = RunOrb({link});
+  ASSERT_TRUE(status.has_value()) << "the second orb did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   ASSERT_TRUE(waitFor([&] { return links.count() == 1; }));
-  ASSERT_EQ(links.count(), 1);
   EXPECT_EQ(links.at(0).at(0).toString().toStdString(), link);
+
+  // No link: the running one brings its window back.
+  status = RunOrb({});
+  ASSERT_TRUE(status.has_value()) << "the second orb did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  ASSERT_TRUE(waitFor([&] { return reopens.count() == 1; }));
+  EXPECT_EQ(links.count(), 1);
 }
 
 }  // namespace shell_instance_test
