@@ -3,6 +3,8 @@
 // back, the saved-password options with and without a Secret Service.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -382,9 +384,20 @@ TEST_F(LoginKeyringTest, ASavedPasswordIsInTheKeyring) {
   const QString password = QStringLiteral("Kr_secret.42");
   ASSERT_TRUE(typeInto("usernameTextField", QStringLiteral("alice")));
   ASSERT_TRUE(typeInto("passwordTextField", password));
-  ASSERT_TRUE(click("savePasswordButton"));
+  // Ticked as the accessibility layer does it (its toggle action, no click).
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(page()->savePasswordButton);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->actionInterface(), nullptr);
+  ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  drain();
   ASSERT_TRUE(page()->savePasswordButton->isChecked());
   ASSERT_NO_FATAL_FAILURE(LogInToMaster(QStringLiteral("alice"), password));
+  // Saved with the login's success (a user who quits now keeps it).
+  EXPECT_EQ(bus_->loginPasswordItems(), std::vector<std::string>{std::string(kServer) + "/alice"});
+  const auto list = orb::ConfigFileController::getSystemAllLoginUserArray();
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 1u);
   ASSERT_NO_FATAL_FAILURE(LogOut());
   EXPECT_EQ(page()->passwordTextField->text(), password) << "a saved password stays in the field";
 
