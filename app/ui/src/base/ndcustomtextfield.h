@@ -68,7 +68,7 @@ class NDCustomTextField : public QLineEdit {
   static void verifyTextWithMaxLength(QLineEdit* field, qsizetype maxLength,
                                       const std::function<QString(const QString&)>& block);
 
-  // ---- the rule's pieces, for pages that filter by hand
+  // ---- the rule's steps, for pages that filter by hand
   // A paste of `pasted` counts when it sits just before the cursor.
   static bool isPaste(const QString& text, int cursor, const QString& pasted);
   // The clipboard's text (empty when it offers none).
