@@ -1,5 +1,6 @@
 // The alert and the sheets: answered in advance through the seam, or by a
 // click; confirm runs the block once, cancel never.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "base/ndalertviewcontroller.h"
 #include "base/orbmacwindowcontroller.h"
@@ -122,6 +124,28 @@ TEST_F(BaseAlertTest, AConfirmBlockThatAsksTheNextQuestionKeepsItUp) {
   ASSERT_TRUE(click(QStringLiteral("confirmButton")));
   EXPECT_FALSE(alert->isShown());
   EXPECT_EQ(second, 1);
+}
+
+TEST_F(BaseAlertTest, APageButtonUnderTheAlertCannotBeClickedAsTheUserWould) {
+  auto* under = new QPushButton(QStringLiteral("下面的按钮"), host);
+  under->setObjectName(QStringLiteral("baseAlertUnderButton"));
+  under->setGeometry(10, 10, 120, 30);
+  under->show();
+  int pressed = 0;
+  QObject::connect(under, &QPushButton::clicked, [&] { ++pressed; });
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+  EXPECT_TRUE(clickAsUser(QStringLiteral("baseAlertUnderButton")));
+  EXPECT_EQ(pressed, 1);
+  int confirmed = 0;
+  alert->showInView(host, true);
+  alert->initWithAlertTitleString(QStringLiteral("确定要离开会议吗？"), QStringLiteral("确定"),
+                                  QStringLiteral("取消"), [&] { ++confirmed; });
+  EXPECT_NONFATAL_FAILURE(clickAsUser(QStringLiteral("baseAlertUnderButton")), "is covered by");
+  EXPECT_EQ(pressed, 1);
+  EXPECT_TRUE(clickAsUser(QStringLiteral("confirmButton")));
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_FALSE(alert->isShown());
+  delete under;
 }
 
 TEST_F(BaseAlertTest, WholeBoundsAndANeverShownAlertClosesQuietly) {
