@@ -235,10 +235,11 @@ TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
   const std::string meeting = profile_["meeting"].asString();
   ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
   ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
+  // The calling window may show only for a moment: watched from before the click.
+  ASSERT_TRUE(driver_.Watch("calling", {{"contains", "正在呼叫“" + meeting + "”"}}));
   ASSERT_TRUE(driver_.Click(
       {{"name", "加入会议"}, {"role", "push button"}, {"near_name", "会议号"}, {"near_role", "text"}}));
-  EXPECT_FALSE(driver_.Wait({{"contains", "正在呼叫“" + meeting + "”"}}, kRoadStep).isNull())
-      << "the calling window";
+  EXPECT_FALSE(driver_.Seen("calling", kRoadStep).isNull()) << "the calling window";
 
   // The meeting window with terminal 3's moving picture in the big tile.
   ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep).isNull());
@@ -295,7 +296,7 @@ TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
                              {"near_role", "image"}}));
   ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}}));
   EXPECT_TRUE(driver_.Gone({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep)) << "the meeting window closes";
-  EXPECT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}).isNull()) << "the main window";
+  EXPECT_FALSE(driver_.Wait({{"name", "首页"}, {"role", "push button"}}).isNull()) << "the main window";
   Json::Value bye;
   bye["cmd"] = "wait";
   bye["msgid"] = "bye";
