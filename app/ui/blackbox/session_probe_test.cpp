@@ -58,6 +58,14 @@ TEST_F(SessionProbe, TheDriverTypesClicksAndReadsByVisibleText) {
   const Json::Value seen = driver_.Seen("flash", 10);
   EXPECT_EQ(seen["name"].asString(), "一闪而过") << seen;
   EXPECT_TRUE(driver_.Gone({{"name", "一闪而过"}}, 5));
+
+  // The applications on the bus, by name: the probe once.
+  Json::Value apps;
+  apps["cmd"] = "apps";
+  const Json::Value listed = driver_.Call(apps);
+  int probes = 0;
+  for (const Json::Value& name : listed["apps"]) probes += name.asString() == "orbbb_probe" ? 1 : 0;
+  EXPECT_EQ(probes, 1) << listed;
 }
 
 TEST_F(SessionProbe, TwoRootShotsSeeTheQuadrantsAndTheMovedBar) {
