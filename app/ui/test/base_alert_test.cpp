@@ -153,6 +153,14 @@ TEST_F(BaseAlertTest, WholeBoundsAndANeverShownAlertClosesQuietly) {
   EXPECT_FALSE(alert->isShown());
   alert->showInView(host, true);
   EXPECT_EQ(alert->geometry(), host->rect());
+  host->resize(1000, 700);  // the window resized while the alert is up
+  drain();
+  EXPECT_EQ(alert->geometry(), host->rect());
+  EXPECT_EQ(alert->alertView()->geometry().center(), host->rect().center());
+  alert->showInView(host);
+  host->resize(944, 646);
+  drain();
+  EXPECT_EQ(alert->geometry(), QRect((944 - 328) / 2, (646 - 144) / 2, 328, 144));
   alert->cancelButtonClicked();
   EXPECT_FALSE(alert->isShown());
 }
