@@ -89,6 +89,16 @@ int main(int argc, char** argv) {
     groups->addWidget(group);
   }
   layout->addLayout(groups);
+  // A label that shows for a moment only, as a calling window may.
+  auto* flash = new QPushButton("闪现");
+  auto* flashed = new QLabel("一闪而过");
+  flashed->hide();
+  layout->addWidget(flash);
+  layout->addWidget(flashed);
+  QObject::connect(flash, &QPushButton::clicked, flashed, [=] {
+    flashed->show();
+    QTimer::singleShot(30, flashed, [=] { flashed->hide(); });
+  });
   window.move(0, 0);
   window.show();
   QWidget second;

@@ -23,6 +23,7 @@
 #include "login/loginwindowcontroller.h"
 #include "login_fixture.h"
 #include "master/masterviewcontroller.h"
+#include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
 #include "orb/configfile.h"
@@ -332,10 +333,19 @@ TEST_F(LoginPageTest, SuccessGoesToTheMainWindowAndLogoutComesBack) {
 // error line on the hidden page.
 TEST_F(LoginPageTest, AFailureOnTheMainWindowShowsNoErrorLine) {
   ASSERT_NO_FATAL_FAILURE(LogInToMaster(QStringLiteral("alice"), QStringLiteral("secret1")));
-  page()->loginFail(22001);
+  auto* list = orbui::OrbViewController::shareInstance<orbui::MeetingListViewController>();
+  list->showDisconnectServerView(false, false);
+  // A reconnection the platform refuses.
+  model().login(false, false);
+  drain();
+  ASSERT_NO_FATAL_FAILURE(ExpectApsLogin("alice"));
+  ApsResult(0, 200, 22001);
   drain();
   EXPECT_FALSE(page()->loginErrorLabel->isVisible());
   EXPECT_TRUE(page()->loginErrorLabel->text().isEmpty());
+  EXPECT_FALSE(list->loginFailView->isHidden()) << "the meeting list's login-failure banner";
+  EXPECT_TRUE(orbui::OrbViewController::getIsOnMasterView());
+  list->showDisconnectServerView(false, false);
 }
 
 // No server address: the error line, no request.

@@ -126,7 +126,8 @@ void MeetingCallingViewController::initMeetingCallingViewWithMeetingName(const s
   loadViewIfNeeded();
   if (!meetingCallingModel) meetingCallingModel = orb::MeetingCallingModel::create();
   if (orb::ConfigFileController::isMeetingSoundSupport()) {
-    OrbViewController::shareInstance<NDAudioUtil>()->playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
+    OrbViewController::shareInstance<NDAudioUtil>()->playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"),
+                                                               true);
   }
   meetingNameLabel->setText(callingText(name, isEnableAudience));
   meetingInfomationView->show();
