@@ -44,7 +44,9 @@ Commands ("cmd"):
     texts    [app]                every showing object's role, name, text
     frames   [app]                the application's top-level windows:
                                   "role", "name", "showing", "extents"
-    apps                          the applications on the bus
+    apps     [name count] [timeout=20]
+                                  the applications on the bus (with name and
+                                  count: once that many of that name are)
     watch    id match             from now on notes the first showing object
                                   that matches (checked on every
                                   accessibility event, for what shows only
@@ -475,7 +477,15 @@ class Driver:
                             "extents": extents_of(acc)})
         return {"frames": out}
 
-    def cmd_apps(self, _req):
+    def cmd_apps(self, req):
+        """The applications' names; with "name" and "count", once that many
+        of that name are on the bus (an application that leaves is gone
+        from the list a moment later)."""
+        if "name" in req and "count" in req:
+            want = req["count"]
+            if self.waiter.until(lambda: len(applications(req["name"])) == want,
+                                 req.get("timeout", DEFAULT_TIMEOUT)) is None:
+                raise DriverError(f"not {want} applications {req['name']!r}: {[a.name for a in applications(None)]}")
         return {"apps": [a.name for a in applications(None)]}
 
 
