@@ -11,10 +11,12 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <random>
 #include <vector>
 
 #include "base/ndcustomtextfield.h"
 #include "gui_fixture.h"
+#include "orb/verifyutil.h"
 
 namespace {
 
@@ -198,5 +200,73 @@ TEST_F(BaseTextFieldTest, PasteDetectionAndEmoji) {
   EXPECT_EQ(NDCustomTextField::filterEmoji(QStringLiteral("会") + kBaseFieldGrin + QStringLiteral("议")),
             QStringLiteral("会议"));
 }
+
+}  // namespace
+
+namespace {
+
+// Many random edits (typing, input-method commits, pastes, cursor moves and
+// selections, seeded): after each the field keeps its rule.
+class BaseTextFieldEditsTest : public BaseTextFieldTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BaseTextFieldEditsTest, RandomEditsKeepTheRule) {
+  const bool password = GetParam();
+  field->setRule(password ? NDCustomTextField::passwordRule() : NDCustomTextField::accountRule());
+  const int cap = password ? 32 : 40;
+  const std::vector<QString> pool = {QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral("7"),
+                                     QStringLiteral("_"), QStringLiteral("."), QStringLiteral("-"),
+                                     QStringLiteral(" "), QStringLiteral("会"), kBaseFieldGrin};
+  std::mt19937 random(password ? 7 : 42);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const auto text = [&](int length) {
+    QString out;
+    for (int i = 0; i < length; ++i) out += pool[pick(int(pool.size()))];
+    return out;
+  };
+  std::string done;
+  for (int step = 0; step < 400; ++step) {
+    const QString before = field->text();
+    const int beforeCursor = field->cursorPosition();
+    const int op = pick(5);
+    done += std::to_string(op);
+    switch (op) {
+      case 0: {
+        const QString one = pool[pick(int(pool.size()))];
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(field, &press);
+        break;
+      }
+      case 1: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text(1 + pick(4)));
+        QApplication::sendEvent(field, &commit);
+        break;
+      }
+      case 2:
+        paste(text(pick(60)));
+        break;
+      case 3:
+        field->setCursorPosition(pick(int(field->text().size()) + 1));
+        break;
+      default:
+        field->setSelection(pick(int(field->text().size()) + 1), pick(5));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        break;
+    }
+    drain();
+    const QString now = field->text();
+    ASSERT_LE(now.size(), cap) << "from " << before.toStdString() << " at " << beforeCursor << ", step " << step
+                               << " (edits " << done << "): " << now.toStdString();
+    if (password) {
+      ASSERT_TRUE(orb::NDVerifyUtil::isPasswordString(now.toStdString())) << "step " << step;
+    } else {
+      ASSERT_FALSE(NDCustomTextField::containsEmoji(now)) << "from " << before.toStdString() << " at " << beforeCursor
+                                                          << ", step " << step << " (edits " << done << "): " << now.toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, BaseTextFieldEditsTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Password" : "Account"); });
 
 }  // namespace

@@ -88,14 +88,18 @@ class NDAlertViewController : public OrbViewController {
   void freshUIByLanguage() override;
   void clearViewController() override;
   void resizeEvent(QResizeEvent* event) override;
+  // The host's resizes move the alert with it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void close(bool runBlock);
   void placePanel();
+  void placeInHost();
   static void noteShown(const QString& text);
   // The first queued answer (or -1: none).
   static int takeAnswer();
 
+  QPointer<QWidget> host_;
   QWidget* alertView_ = nullptr;
   QLabel* alertTitleLabel_ = nullptr;
   QPushButton* confirmButton_ = nullptr;
