@@ -3,6 +3,8 @@
 // back, the saved-password options with and without a Secret Service.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -21,6 +23,7 @@
 #include "login/loginwindowcontroller.h"
 #include "login_fixture.h"
 #include "master/masterviewcontroller.h"
+#include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
 #include "orb/configfile.h"
@@ -330,10 +333,19 @@ TEST_F(LoginPageTest, SuccessGoesToTheMainWindowAndLogoutComesBack) {
 // error line on the hidden page.
 TEST_F(LoginPageTest, AFailureOnTheMainWindowShowsNoErrorLine) {
   ASSERT_NO_FATAL_FAILURE(LogInToMaster(QStringLiteral("alice"), QStringLiteral("secret1")));
-  page()->loginFail(22001);
+  auto* list = orbui::OrbViewController::shareInstance<orbui::MeetingListViewController>();
+  list->showDisconnectServerView(false, false);
+  // A reconnection the platform refuses.
+  model().login(false, false);
+  drain();
+  ASSERT_NO_FATAL_FAILURE(ExpectApsLogin("alice"));
+  ApsResult(0, 200, 22001);
   drain();
   EXPECT_FALSE(page()->loginErrorLabel->isVisible());
   EXPECT_TRUE(page()->loginErrorLabel->text().isEmpty());
+  EXPECT_FALSE(list->loginFailView->isHidden()) << "the meeting list's login-failure banner";
+  EXPECT_TRUE(orbui::OrbViewController::getIsOnMasterView());
+  list->showDisconnectServerView(false, false);
 }
 
 // No server address: the error line, no request.
@@ -382,9 +394,20 @@ TEST_F(LoginKeyringTest, ASavedPasswordIsInTheKeyring) {
   const QString password = QStringLiteral("Kr_secret.42");
   ASSERT_TRUE(typeInto("usernameTextField", QStringLiteral("alice")));
   ASSERT_TRUE(typeInto("passwordTextField", password));
-  ASSERT_TRUE(click("savePasswordButton"));
+  // Ticked as the accessibility layer does it (its toggle action, no click).
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(page()->savePasswordButton);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->actionInterface(), nullptr);
+  ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  drain();
   ASSERT_TRUE(page()->savePasswordButton->isChecked());
   ASSERT_NO_FATAL_FAILURE(LogInToMaster(QStringLiteral("alice"), password));
+  // Saved with the login's success (a user who quits now keeps it).
+  EXPECT_EQ(bus_->loginPasswordItems(), std::vector<std::string>{std::string(kServer) + "/alice"});
+  const auto list = orb::ConfigFileController::getSystemAllLoginUserArray();
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 1u);
   ASSERT_NO_FATAL_FAILURE(LogOut());
   EXPECT_EQ(page()->passwordTextField->text(), password) << "a saved password stays in the field";
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 
 #include "base/ndcustomtextfield.h"
 #include "login/hotkeyregistrar.h"
@@ -125,6 +126,14 @@ QPixmap errorPixmap() {
   p.drawLine(QPointF(7, 3), QPointF(7, 8.5));
   p.drawPoint(QPointF(7, 11));
   return pm;
+}
+
+// The program's own changes of a box: no signal (only the user's toggles,
+// by the mouse, the keyboard or the accessibility layer, reach the
+// handlers).
+void loginviewSetChecked(QCheckBox* box, bool on) {
+  const QSignalBlocker quiet(box);
+  box->setChecked(on);
 }
 
 void setLineColour(QWidget* line, const QColor& colour) {
@@ -268,8 +277,10 @@ void LoginViewController::loadView() {
     connect(field, &QLineEdit::textChanged, this, [this] { updateLoginButtonEnabled(); });
   }
   connect(loginButton, &QPushButton::clicked, this, [this] { loginButtonClicked(); });
-  connect(savePasswordButton, &QCheckBox::clicked, this, [this] { savePasswordButtonClicked(); });
-  connect(autoLoginButton, &QCheckBox::clicked, this, [this] { autoLoginButtonClicked(); });
+  // toggled, not clicked: the accessibility layer's toggle action emits no
+  // click.
+  connect(savePasswordButton, &QCheckBox::toggled, this, [this] { savePasswordButtonClicked(); });
+  connect(autoLoginButton, &QCheckBox::toggled, this, [this] { autoLoginButtonClicked(); });
   connect(clearUsernameButton, &QPushButton::clicked, this, [this] { clearUsernameButtonClicked(); });
   connect(clearPasswordButton, &QPushButton::clicked, this, [this] { clearPasswordButtonClicked(); });
   connect(settingButton, &QPushButton::clicked, this, [this] { settingButtonClicked(); });
@@ -330,20 +341,20 @@ void LoginViewController::applyLoginView(const LoginViewSnapshot& s) {
   portraitImageView->setPixmap(portraitPixmap(!usernameTextField->text().isEmpty()));
   if (s.isSavePassword) {
     passwordTextField->setText(QString::fromUtf8(s.password.reveal().data(), static_cast<int>(s.password.size())));
-    savePasswordButton->setChecked(true);
+    loginviewSetChecked(savePasswordButton, true);
   } else {
     passwordTextField->clear();
-    savePasswordButton->setChecked(false);
+    loginviewSetChecked(savePasswordButton, false);
   }
   passwordString_ = passwordTextField->text();
-  autoLoginButton->setChecked(s.isAutoLogin);
+  loginviewSetChecked(autoLoginButton, s.isAutoLogin);
   saveAvailable_ = s.saveAvailable;
   bool stop = false;
   if (isAutoLogin()) {
     if (s.userName.empty() || s.password.empty()) {
       stop = true;
     } else {
-      savePasswordButton->setChecked(true);
+      loginviewSetChecked(savePasswordButton, true);
       passwordTextField->setText(QString::fromUtf8(s.password.reveal().data(), static_cast<int>(s.password.size())));
       passwordString_ = passwordTextField->text();
       savePasswordButton->setEnabled(false);
@@ -366,9 +377,9 @@ void LoginViewController::applySavePasswordAvailability() {
   }
   // Without a Secret Service nothing can be saved: both options off and
   // disabled (the saved flags stay as they are for the day it is back).
-  savePasswordButton->setChecked(false);
+  loginviewSetChecked(savePasswordButton, false);
   savePasswordButton->setEnabled(false);
-  autoLoginButton->setChecked(false);
+  loginviewSetChecked(autoLoginButton, false);
   autoLoginButton->setEnabled(false);
   savePasswordUnavailableLabel->setToolTip(QString::fromStdString(loginModel_->savePasswordUnavailableReason()));
 }
@@ -431,7 +442,15 @@ void LoginViewController::setModelCallback() {
     });
   };
   loginModel_->perform([onMain](orb::LoginModel& m) {
-    m.loginResultBlock = [onMain](bool success, int32_t code) {
+    std::weak_ptr<orb::LoginModel> weakModel = m.weak_from_this();
+    m.loginResultBlock = [onMain, weakModel](bool success, int32_t code) {
+      // The account (and, when asked, its password in the Secret Service) is
+      // saved as the login succeeds, before the main window shows: not only
+      // once the account's information comes or at the user's logout, which
+      // a user who quits may never reach. On the model's queue.
+      if (success) {
+        if (auto model = weakModel.lock()) model->saveLoginUserInformation();
+      }
       onMain([success, code](LoginViewController& p) {
         p.showDoingLoginView(false);
         if (success) {
@@ -626,9 +645,9 @@ void LoginViewController::logoutSuccess() {
       if (!save) {
         page->passwordTextField->clear();
         page->passwordString_.clear();
-        page->savePasswordButton->setChecked(false);
+        loginviewSetChecked(page->savePasswordButton, false);
       }
-      if (!autoLogin) page->autoLoginButton->setChecked(false);
+      if (!autoLogin) loginviewSetChecked(page->autoLoginButton, false);
       page->clearPasswordButton->setVisible(!page->passwordTextField->text().isEmpty());
       page->updateLoginButtonEnabled();
     });
@@ -714,7 +733,7 @@ void LoginViewController::savePasswordButtonClicked() {
 void LoginViewController::autoLoginButtonClicked() {
   const bool on = autoLoginButton->isChecked();
   if (on) {
-    savePasswordButton->setChecked(true);
+    loginviewSetChecked(savePasswordButton, true);
     savePasswordButton->setEnabled(false);
   } else {
     savePasswordButton->setEnabled(saveAvailable_);
@@ -733,9 +752,9 @@ void LoginViewController::clearUsernameButtonClicked() {
   clearUsernameButton->hide();
   clearPasswordButton->hide();
   loginButton->setEnabled(false);
-  savePasswordButton->setChecked(false);
+  loginviewSetChecked(savePasswordButton, false);
   savePasswordButton->setEnabled(saveAvailable_);
-  autoLoginButton->setChecked(false);
+  loginviewSetChecked(autoLoginButton, false);
   loginModel_->perform([](orb::LoginModel& m) {
     m.loginData()->setIsSavePassword(false);
     m.loginData()->setIsAutoLogin(false);
@@ -875,12 +894,12 @@ void LoginViewController::updateLoginViewWithUsernameTextFieldString(const QStri
       if (!found->haveList || !found->matched) {
         p.passwordTextField->clear();
         p.passwordString_.clear();
-        p.savePasswordButton->setChecked(false);
+        loginviewSetChecked(p.savePasswordButton, false);
         p.savePasswordButton->setEnabled(p.saveAvailable_);
-        p.autoLoginButton->setChecked(false);
+        loginviewSetChecked(p.autoLoginButton, false);
       } else {
-        p.savePasswordButton->setChecked(found->savePassword);
-        p.autoLoginButton->setChecked(found->autoLogin);
+        loginviewSetChecked(p.savePasswordButton, found->savePassword);
+        loginviewSetChecked(p.autoLoginButton, found->autoLogin);
         p.savePasswordButton->setEnabled(p.saveAvailable_ && !found->autoLogin);
         if (found->savePassword) {
           p.passwordTextField->setText(
