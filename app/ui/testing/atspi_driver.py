@@ -330,7 +330,17 @@ class Driver:
         if watch is None:
             raise DriverError("no such watch")
         timeout = req.get("timeout", DEFAULT_TIMEOUT)
-        if self.waiter.until(lambda: watch["seen"] is not None, timeout) is None:
+
+        def check():
+            # The events' catch, or (for an object that showed without an
+            # event of its own) a look at the whole tree.
+            if watch["seen"] is None:
+                found = self.matches(watch["match"])
+                if found:
+                    watch["seen"] = describe(found[0])
+            return watch["seen"] is not None
+
+        if self.waiter.until(check, timeout) is None:
             raise DriverError(f"{json.dumps(watch['match'], ensure_ascii=False)} was not seen within {timeout} s")
         return {"seen": watch["seen"]}
 
