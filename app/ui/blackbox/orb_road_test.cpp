@@ -353,7 +353,11 @@ TEST_F(OrbRoad, ASecondOrbHandsOverAndExitsLeavingOneWindowSet) {
   // One application, one window set: the first orb's.
   Json::Value apps;
   apps["cmd"] = "apps";
+  apps["name"] = "orb";
+  apps["count"] = 1;
+  apps["timeout"] = 10;
   const Json::Value listed = driver_.Call(apps);
+  EXPECT_TRUE(listed["ok"].asBool()) << listed;
   int orbs = 0;
   for (const Json::Value& name : listed["apps"]) orbs += name.asString() == "orb" ? 1 : 0;
   EXPECT_EQ(orbs, 1) << listed;

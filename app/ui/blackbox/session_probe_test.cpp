@@ -58,6 +58,11 @@ TEST_F(SessionProbe, TheDriverTypesClicksAndReadsByVisibleText) {
   const Json::Value seen = driver_.Seen("flash", 10);
   EXPECT_EQ(seen["name"].asString(), "一闪而过") << seen;
   EXPECT_TRUE(driver_.Gone({{"name", "一闪而过"}}, 5));
+  // And in a window made and closed again within 200 ms.
+  ASSERT_TRUE(driver_.Watch("popup", {{"contains", "正在呼叫"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "弹窗"}, {"role", "push button"}}));
+  EXPECT_EQ(driver_.Seen("popup", 10)["name"].asString(), "正在呼叫“1239990001”");
+  EXPECT_TRUE(driver_.Gone({{"name", "短暂窗口"}, {"window", "true"}}, 5));
 
   // The applications on the bus, by name: the probe once.
   Json::Value apps;

@@ -44,11 +44,14 @@ Commands ("cmd"):
     texts    [app]                every showing object's role, name, text
     frames   [app]                the application's top-level windows:
                                   "role", "name", "showing", "extents"
-    apps                          the applications on the bus
+    apps     [name count] [timeout=20]
+                                  the applications on the bus (with name and
+                                  count: once that many of that name are)
     watch    id match             from now on notes the first showing object
                                   that matches (checked on every
                                   accessibility event, for what shows only
-                                  briefly)
+                                  briefly; a name change counts by the new
+                                  name it carries)
     seen     id [timeout=20]      waits until the watch has seen its object;
                                   answers it under "seen"
     quit                          ends the driver
@@ -297,6 +300,20 @@ class Driver:
             kind = event.type or ""
         except Exception:  # noqa: BLE001 - the object went away
             return
+        # A new name carries its text: what a window shows for a few
+        # milliseconds only may be gone before the object can be asked.
+        data = getattr(event, "any_data", None)
+        if kind.startswith("object:property-change:accessible-name") and isinstance(data, str):
+            for w in pending:
+                m = w["match"]
+                if (m.get("name") is not None and data == m["name"]) or (
+                        m.get("contains") is not None and m["contains"] in data):
+                    roles = m.get("role")
+                    role = role_name(source) if source is not None else ""
+                    if roles and role and role not in ([roles] if isinstance(roles, str) else roles):
+                        continue
+                    w["seen"] = {"role": role, "name": data, "text": "", "states": [], "extents": None,
+                                 "from": "name change"}
         if source is not None:
             objects.append(source)
             if kind.startswith("window:") or kind.startswith("object:state-changed:showing"):
@@ -328,7 +345,17 @@ class Driver:
         if watch is None:
             raise DriverError("no such watch")
         timeout = req.get("timeout", DEFAULT_TIMEOUT)
-        if self.waiter.until(lambda: watch["seen"] is not None, timeout) is None:
+
+        def check():
+            # The events' catch, or (for an object that showed without an
+            # event of its own) a look at the whole tree.
+            if watch["seen"] is None:
+                found = self.matches(watch["match"])
+                if found:
+                    watch["seen"] = describe(found[0])
+            return watch["seen"] is not None
+
+        if self.waiter.until(check, timeout) is None:
             raise DriverError(f"{json.dumps(watch['match'], ensure_ascii=False)} was not seen within {timeout} s")
         return {"seen": watch["seen"]}
 
@@ -475,7 +502,15 @@ class Driver:
                             "extents": extents_of(acc)})
         return {"frames": out}
 
-    def cmd_apps(self, _req):
+    def cmd_apps(self, req):
+        """The applications' names; with "name" and "count", once that many
+        of that name are on the bus (an application that leaves is gone
+        from the list a moment later)."""
+        if "name" in req and "count" in req:
+            want = req["count"]
+            if self.waiter.until(lambda: len(applications(req["name"])) == want,
+                                 req.get("timeout", DEFAULT_TIMEOUT)) is None:
+                raise DriverError(f"not {want} applications {req['name']!r}: {[a.name for a in applications(None)]}")
         return {"apps": [a.name for a in applications(None)]}
 
 
