@@ -89,6 +89,29 @@ int main(int argc, char** argv) {
     groups->addWidget(group);
   }
   layout->addLayout(groups);
+  // A label that shows for a moment only, as a calling window may.
+  auto* flash = new QPushButton("闪现");
+  auto* flashed = new QLabel("一闪而过");
+  flashed->hide();
+  layout->addWidget(flash);
+  layout->addWidget(flashed);
+  QObject::connect(flash, &QPushButton::clicked, flashed, [=] {
+    flashed->show();
+    QTimer::singleShot(30, flashed, [=] { flashed->hide(); });
+  });
+  // A window of its own made, shown for a moment and closed, as a calling window is.
+  auto* popup = new QPushButton("弹窗");
+  layout->addWidget(popup);
+  QObject::connect(popup, &QPushButton::clicked, &window, [] {
+    auto* shortLived = new QWidget;
+    shortLived->setAttribute(Qt::WA_DeleteOnClose);
+    shortLived->setWindowTitle("短暂窗口");
+    auto* inner = new QVBoxLayout(shortLived);
+    inner->addWidget(new QLabel("正在呼叫“1239990001”"));
+    shortLived->move(700, 200);
+    shortLived->show();
+    QTimer::singleShot(200, shortLived, [shortLived] { shortLived->close(); });
+  });
   window.move(0, 0);
   window.show();
   QWidget second;

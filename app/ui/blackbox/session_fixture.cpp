@@ -297,6 +297,29 @@ bool Driver::Key(const std::string& keys) {
   return answer["ok"].asBool();
 }
 
+bool Driver::Watch(const std::string& id, const Match& match) {
+  Json::Value cmd;
+  cmd["cmd"] = "watch";
+  cmd["id"] = id;
+  cmd["match"] = MatchObject(match);
+  const Json::Value answer = Call(cmd);
+  if (!answer["ok"].asBool()) ADD_FAILURE() << answer["error"].asString();
+  return answer["ok"].asBool();
+}
+
+Json::Value Driver::Seen(const std::string& id, double timeoutSeconds) {
+  Json::Value cmd;
+  cmd["cmd"] = "seen";
+  cmd["id"] = id;
+  cmd["timeout"] = timeoutSeconds;
+  const Json::Value answer = Call(cmd, std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds * 1000) + 20000));
+  if (!answer["ok"].asBool()) {
+    ADD_FAILURE() << answer["error"].asString() << "\nshowing now:\n" << Texts();
+    return Json::Value();
+  }
+  return answer["seen"];
+}
+
 Json::Value Driver::Frames() {
   Json::Value cmd;
   cmd["cmd"] = "frames";

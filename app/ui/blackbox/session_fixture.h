@@ -110,6 +110,11 @@ class Driver {
   bool Click(const Match& match, const std::string& via = "action");
   bool Type(const Match& match, const std::string& text);
   bool Key(const std::string& keys);
+  // From now on the driver notes the first showing object of `match`
+  // (checked on every accessibility event: for what shows only briefly);
+  // Seen waits until it has, and answers it (null, with a failure, if not).
+  bool Watch(const std::string& id, const Match& match);
+  Json::Value Seen(const std::string& id, double timeoutSeconds = 20);
   // The application's top-level windows ({"role", "name", "showing", "extents"}).
   Json::Value Frames();
   // Every showing object's texts, one per line (for failure messages).

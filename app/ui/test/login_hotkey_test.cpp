@@ -26,6 +26,8 @@
 #include "mtc/platform/userinfo.h"
 #include "xvfb_display.h"
 
+#include <xcb/xcb.h>
+
 extern char** environ;
 
 namespace login_hotkey_test {
@@ -155,6 +157,35 @@ TEST_F(HotKeyRegistrarTest, TheGrabbedKeyPostsItsNameOnce) {
   EXPECT_EQ(other.ids, std::vector<uint64_t>{1});
   EXPECT_EQ(posts.ids, std::vector<uint64_t>{0}) << "the released registration posts nothing";
   EXPECT_EQ(NDHotKeyEquivalentUtil::registryCount(), 2u);
+}
+
+// Another client holds the combination: the registration gets its id and
+// holds nothing (no crash); once the other lets go, the next one grabs.
+TEST_F(HotKeyRegistrarTest, AKeyHeldByAnotherClientIsRefused) {
+  ASSERT_TRUE(display.Start());
+  int screen = 0;
+  xcb_connection_t* other = xcb_connect(display.name().c_str(), &screen);
+  ASSERT_EQ(xcb_connection_has_error(other), 0);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  xcb_generic_error_t* error = xcb_request_check(
+      other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, XCB_GRAB_ANY,
+                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+  ASSERT_EQ(error, nullptr);
+  ASSERT_TRUE(NDHotKeyEquivalentUtil::useDisplay(display.name()));
+  EXPECT_EQ(NDHotKeyEquivalentUtil::registerHotKeyEventWithKeyCode(NDHotKeyEquivalentUtil::kKeyCodeA, kCtrlShift,
+                                                                   "HotKeyScreenCapture"),
+            0u);
+  EXPECT_FALSE(NDHotKeyEquivalentUtil::isActive(0));
+  // The other lets go (answered by the server before the next grab).
+  error = xcb_request_check(other, xcb_ungrab_key_checked(other, XCB_GRAB_ANY, root,
+                                                          XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT));
+  EXPECT_EQ(error, nullptr);
+  xcb_disconnect(other);
+  EXPECT_EQ(NDHotKeyEquivalentUtil::registerHotKeyEventWithKeyCode(NDHotKeyEquivalentUtil::kKeyCodeA, kCtrlShift,
+                                                                   "HotKeyScreenCapture"),
+            1u);
+  EXPECT_TRUE(NDHotKeyEquivalentUtil::isActive(1));
+  EXPECT_EQ(NDHotKeyEquivalentUtil::activeCount(), 1u);
 }
 
 class LoginHotKeyTest : public orbuitest::LoginTest {

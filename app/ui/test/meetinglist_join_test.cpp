@@ -207,6 +207,11 @@ TEST_F(MeetingListJoinTest, JoinIsDisabledOnEveryOpening) {
     EXPECT_EQ(panel->window()->focusWidget(), panel->meetingE164TextField);
     ASSERT_TRUE(typeInto("meetingE164TextField", "7"));
     EXPECT_TRUE(panel->joinMeetingButton->isEnabled());
+    // The close button's image follows the pointer.
+    QTest::mouseMove(panel->joinMeetingView, panel->closeViewButton->geometry().center());
+    EXPECT_EQ(panel->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭-hover"));
+    QTest::mouseMove(panel->joinMeetingView, QPoint(10, panel->joinMeetingView->height() - 10));
+    EXPECT_EQ(panel->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
     ASSERT_TRUE(click("closeViewButton"));
     EXPECT_EQ(panel->parentWidget(), nullptr);
     EXPECT_FALSE(panel->isVisible());

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <future>
