@@ -1,5 +1,6 @@
-// The program's main loop pieces: the models' main queue on Qt's event loop,
+// The program's main loop: the models' main queue on Qt's event loop,
 // SIGINT and SIGTERM through the pipe, and the fixture over the client API.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -78,6 +79,18 @@ TEST_F(BaseMainLoopApiTest, FixtureStartsCleanAndAdvancesTheClock) {
   EXPECT_EQ(fired, 0);
   advance(1);
   EXPECT_EQ(fired, 1);
+  // Menu entries are found and triggered by name; a disabled one refuses.
+  QWidget window;
+  auto* quit = new QAction(QStringLiteral("退出"), &window);
+  quit->setObjectName(QStringLiteral("baseProbeQuitAction"));
+  auto* about = new QAction(QStringLiteral("关于"), &window);
+  about->setObjectName(QStringLiteral("baseProbeAboutAction"));
+  about->setEnabled(false);
+  int quits = 0;
+  QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+  EXPECT_TRUE(triggerAction(QStringLiteral("baseProbeQuitAction")));
+  EXPECT_EQ(quits, 1);
+  EXPECT_NONFATAL_FAILURE(triggerAction(QStringLiteral("baseProbeAboutAction")), "is disabled");
   // An answer left over goes with the test.
   orbui::NDAlertViewController::setNextAnswer(orbui::NDAlertViewController::kConfirm);
 }

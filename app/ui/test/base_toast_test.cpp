@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 

@@ -46,6 +46,27 @@ size_t drainQtEvents() {
   return rounds;
 }
 
+QAction* findAction(const QString& name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* action = top->findChild<QAction*>(name)) return action;
+  }
+  return nullptr;
+}
+
+bool triggerActionNamed(const QString& name) {
+  QAction* action = findAction(name);
+  if (action == nullptr) {
+    ADD_FAILURE() << "triggerAction: no action named " << name.toStdString();
+    return false;
+  }
+  if (!action->isEnabled()) {
+    ADD_FAILURE() << "triggerAction: " << name.toStdString() << " is disabled";
+    return false;
+  }
+  action->trigger();
+  return true;
+}
+
 void waitForQtEvents(int ms) {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, ms);
 }
@@ -60,6 +81,25 @@ bool clickWidget(QWidget* widget) {
     return false;
   }
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  return true;
+}
+
+bool clickWidgetAsUser(QWidget* widget) {
+  if (!widget->isVisible() || !widget->isEnabled()) return clickWidget(widget);  // the same failures
+  QWidget* top = widget->window();
+  const QPoint at = widget->mapTo(top, widget->rect().center());
+  QWidget* hit = top->childAt(at);
+  if (hit == nullptr) hit = top;
+  if (hit != widget && !widget->isAncestorOf(hit)) {
+    ADD_FAILURE() << "click: " << widget->objectName().toStdString() << " is covered by "
+                  << hit->metaObject()->className() << " \"" << hit->objectName().toStdString() << "\"";
+    return false;
+  }
+  if (top->windowHandle() == nullptr) {
+    ADD_FAILURE() << "click: the window of " << widget->objectName().toStdString() << " is not shown";
+    return false;
+  }
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
   return true;
 }
 

@@ -11,9 +11,10 @@
 //   events, until nothing is left; advance(ms): the clock, then drain();
 // - the alert seam reset and the toast closed before every test (answer it
 //   with NDAlertViewController::setNextAnswer before the code that shows it);
-// - find<T>(objectName) over every top-level widget, click(name),
-//   typeInto(name, text), waitFor(cond) (bounded: events and drains, never a
-//   sleep).
+// - find<T>(objectName) over every top-level widget, click(name) (to the
+//   widget), clickAsUser(name) (through its window: fails when covered),
+//   typeInto(name, text), triggerAction(name) (a QAction: menu entries),
+//   waitFor(cond) (bounded: events and drains, never a sleep).
 // The windows and pages are the registries' shared instances: built once and
 // kept from test to test (a test that needs a fresh one calls newInstance).
 //
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QString>
 #include <QWidget>
 
@@ -60,8 +62,18 @@ size_t drainQtEvents();
 // A left click in the middle of the widget (it must be visible and enabled;
 // a test failure otherwise).
 bool clickWidget(QWidget* widget);
+// The same click delivered as the window system does: to the window, at the
+// widget's middle, reaching whatever lies on top there; a test failure when
+// another widget covers it (an overlay, an alert over the page).
+bool clickWidgetAsUser(QWidget* widget);
 // Focus and keystrokes, as the user types.
 bool typeIntoWidget(QWidget* widget, const QString& text);
+// The action named so (a menu entry, a shortcut) under any top-level widget;
+// nullptr when none.
+QAction* findAction(const QString& name);
+// Triggers it as the user's menu choice does (it must be enabled; a test
+// failure otherwise).
+bool triggerActionNamed(const QString& name);
 // Handles the window system's events, waiting at most ms for one.
 void waitForQtEvents(int ms);
 
@@ -125,6 +137,21 @@ class GuiTestOn : public Base {
       return false;
     }
     const bool ok = clickWidget(widget);
+    drain();
+    return ok;
+  }
+  bool clickAsUser(const QString& name) {
+    QWidget* widget = findNamed<QWidget>(name);
+    if (widget == nullptr) {
+      ADD_FAILURE() << "clickAsUser: no widget named " << name.toStdString();
+      return false;
+    }
+    const bool ok = clickWidgetAsUser(widget);
+    drain();
+    return ok;
+  }
+  bool triggerAction(const QString& name) {
+    const bool ok = triggerActionNamed(name);
     drain();
     return ok;
   }
