@@ -514,6 +514,11 @@ void RtcHelper::setFrameSource(std::shared_ptr<RtcFrameSource> source) {
   state_->frames = std::move(source);
 }
 
+std::shared_ptr<framering::FrameChannelClient> RtcHelper::frameClient() const {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->bridge ? state_->bridge->FrameClient() : nullptr;
+}
+
 void RtcHelper::setDelegate(RtcHelperDelegate* delegate) { state_->delegate.store(delegate); }
 
 RtcHelperDelegate* RtcHelper::delegate() const { return state_->delegate.load(); }

@@ -522,6 +522,7 @@ TEST_F(RtcHelperBridgeTest, ThePreviewsFramesComeByItsHandleThroughTheBridgesFra
   ASSERT_NE(reader, nullptr);
   const std::shared_ptr<framering::FrameChannelClient> client = bridge_->FrameClient();
   ASSERT_NE(client, nullptr);
+  EXPECT_EQ(Helper().frameClient(), client) << "the window reads the rings' channel through the facade";
   std::optional<framering::FrameView> frame;
   const auto end = std::chrono::steady_clock::now() + kWait;
   while (!frame && std::chrono::steady_clock::now() < end) {

@@ -26,6 +26,7 @@
 #include "mtrtcmphost/rtchelper_api.h"
 
 namespace framering {
+class FrameChannelClient;
 class FrameRingReader;
 }
 
@@ -82,6 +83,10 @@ class RtcHelper final : public RtcHelperApi {
   // (BridgeProcess::FrameClient()); null: the bridge's again. Kept across
   // bridge restarts; dropAll() is called when a bridge ends.
   void setFrameSource(std::shared_ptr<RtcFrameSource> source);
+  // The bound bridge's frame client of the moment (the readers' doorbell,
+  // resize and detach, and the bridge's answers to be read); null while no
+  // bridge runs or none is bound.
+  std::shared_ptr<framering::FrameChannelClient> frameClient() const;
 
   // ---- RtcHelperApi
   void setDelegate(RtcHelperDelegate* delegate) override;

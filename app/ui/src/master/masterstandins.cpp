@@ -1,0 +1,121 @@
+#include "master/masterstandins.h"
+
+#include <QWidget>
+
+#include <string>
+
+#include "master/masterviewcontroller.h"
+#include "orb/modelhelpers.h"
+
+namespace orbui {
+
+MasterStandInPage::MasterStandInPage(const char* className, QWidget* parent)
+    : OrbMacViewController(parent), className_(className) {
+  setObjectName(QString::fromUtf8(className));
+}
+
+void MasterStandInPage::setModelCallback() { OrbMacViewController::setModelCallback(); }
+
+void MasterStandInPage::clearViewController() { logCall("clearViewController"); }
+
+void MasterStandInPage::logCall(const char* what) const {
+  orb::ConsoleLog(std::string(className_) + " " + what);
+}
+
+// ---- messages
+
+HistoryViewController::HistoryViewController(QWidget* parent) : MasterStandInPage("HistoryViewController", parent) {}
+
+void HistoryViewController::addObserverForUnreadHistoryNumber(MasterViewController* observer) {
+  addObserverForUnreadHistoryNumber(observer->unreadHistoryNumberObserver());
+}
+
+void HistoryViewController::addObserverForUnreadHistoryNumber(std::function<void()> observer) {
+  std::lock_guard<std::mutex> guard(observersLock_);
+  observers_.push_back(std::move(observer));
+}
+
+void HistoryViewController::setUnreadHistoryNumber(uint64_t count) {
+  unreadHistoryNumber_.store(count);
+  std::vector<std::function<void()>> observers;
+  {
+    std::lock_guard<std::mutex> guard(observersLock_);
+    observers = observers_;
+  }
+  for (const std::function<void()>& o : observers) o();
+}
+
+void HistoryViewController::clearSearchView() {}
+
+// ---- contacts
+
+OrganizationViewController::OrganizationViewController(QWidget* parent)
+    : MasterStandInPage("OrganizationViewController", parent) {}
+void OrganizationViewController::getOrganizationCacheByLoginAccount() { logCall("getOrganizationCacheByLoginAccount"); }
+void OrganizationViewController::queryOrganizationInfo() { logCall("queryOrganizationInfo"); }
+void OrganizationViewController::clearSearchResultWhenLogout() { logCall("clearSearchResultWhenLogout"); }
+
+ContactInfoViewController::ContactInfoViewController(QWidget* parent)
+    : MasterStandInPage("ContactInfoViewController", parent) {}
+
+ChatViewController::ChatViewController(QWidget* parent) : MasterStandInPage("ChatViewController", parent) {
+  chatBackgroundView = new QWidget(this);
+  chatBackgroundView->setObjectName(QStringLiteral("chatBackgroundView"));
+  chatBackgroundView->hide();
+}
+void ChatViewController::clearModel() { logCall("clearModel"); }
+
+ChatMessageAlertViewController::ChatMessageAlertViewController(QWidget* parent)
+    : MasterStandInPage("ChatMessageAlertViewController", parent) {}
+void ChatMessageAlertViewController::closeChatMessageAlertView() { logCall("closeChatMessageAlertView"); }
+
+// ---- meetings
+
+MeetingInformationViewController::MeetingInformationViewController(QWidget* parent)
+    : MasterStandInPage("MeetingInformationViewController", parent) {
+  meetingInfoView = new QWidget(this);
+  meetingInfoView->setObjectName(QStringLiteral("meetingInfoView"));
+  meetingInfoView->hide();
+}
+void MeetingInformationViewController::hideExtenView() {}
+void MeetingInformationViewController::updateBackToMeetingButton() { logCall("updateBackToMeetingButton"); }
+
+PersonalInfoViewController::PersonalInfoViewController(QWidget* parent)
+    : MasterStandInPage("PersonalInfoViewController", parent) {}
+
+MeetingAgendaViewController::MeetingAgendaViewController(QWidget* parent)
+    : MasterStandInPage("MeetingAgendaViewController", parent) {}
+void MeetingAgendaViewController::queryMeetingAgendaList() { logCall("queryMeetingAgendaList"); }
+
+AgendaDetailViewController::AgendaDetailViewController(QWidget* parent)
+    : MasterStandInPage("AgendaDetailViewController", parent) {}
+
+CreateMeetingViewController::CreateMeetingViewController(QWidget* parent)
+    : MasterStandInPage("CreateMeetingViewController", parent) {}
+void CreateMeetingViewController::initCreateMeetingView() { logCall("initCreateMeetingView"); }
+void CreateMeetingViewController::hideExtendView() {}
+
+CreateAgendaViewController::CreateAgendaViewController(QWidget* parent)
+    : MasterStandInPage("CreateAgendaViewController", parent) {}
+void CreateAgendaViewController::initWithType(int type) { logCall(type == 1 ? "initWithType 1" : "initWithType 2"); }
+
+// ---- account and settings
+
+ModifyPasswordViewController::ModifyPasswordViewController(QWidget* parent)
+    : MasterStandInPage("ModifyPasswordViewController", parent) {}
+void ModifyPasswordViewController::showModifyPasswordAlertView() { logCall("showModifyPasswordAlertView"); }
+void ModifyPasswordViewController::showModifyPasswordInputView() { logCall("showModifyPasswordInputView"); }
+
+PersonalMeetingRoomSettingViewController::PersonalMeetingRoomSettingViewController(QWidget* parent)
+    : MasterStandInPage("PersonalMeetingRoomSettingViewController", parent) {}
+void PersonalMeetingRoomSettingViewController::initPersonalMeetingRoomSettingView() {
+  logCall("initPersonalMeetingRoomSettingView");
+}
+
+LoginSettingViewController::LoginSettingViewController(QWidget* parent)
+    : MasterStandInPage("LoginSettingViewController", parent) {}
+void LoginSettingViewController::initLoginSettingViewWithLoginSuccess(bool, bool) {
+  logCall("initLoginSettingViewWithLoginSuccess");
+}
+
+}  // namespace orbui

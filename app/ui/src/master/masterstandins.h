@@ -1,0 +1,186 @@
+#pragma once
+// The pages the main window hosts whose own screens come later (the meeting
+// password prompt is the meeting window's stand-in): each is the
+// class the main window talks to, with the operations it calls, and logs
+// what it was asked. They are plain empty pages until then.
+//
+// HistoryViewController keeps the unread-message count the badge shows
+// (its history model comes with the messages screens): a change of the count
+// tells the observers, on the changing thread.
+
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "base/orbviewcontroller.h"
+
+class QWidget;
+
+namespace orbui {
+
+class MasterViewController;
+class PersonalInfoViewControllerDelegate;
+
+// A hosted page still to come: logs its hooks, shows nothing.
+class MasterStandInPage : public OrbMacViewController {
+  Q_OBJECT
+
+ public:
+  explicit MasterStandInPage(const char* className, QWidget* parent = nullptr);
+  void setModelCallback() override;
+  void freshUIByLanguage() override {}
+  void clearViewController() override;
+
+ protected:
+  // Logs "<class> <what>" (the page itself comes later).
+  void logCall(const char* what) const;
+
+ private:
+  const char* className_;
+};
+
+// The messages tab's list.
+class HistoryViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit HistoryViewController(QWidget* parent = nullptr);
+  // The observer hears every change of the count (on the changing thread:
+  // its handler moves to the main queue).
+  void addObserverForUnreadHistoryNumber(MasterViewController* observer);
+  void addObserverForUnreadHistoryNumber(std::function<void()> observer);
+  uint64_t getUnreadHistoryNumber() const { return unreadHistoryNumber_.load(); }
+  // The history model's count changed (any thread).
+  void setUnreadHistoryNumber(uint64_t count);
+  void clearSearchView();
+
+ private:
+  std::atomic<uint64_t> unreadHistoryNumber_{0};
+  mutable std::mutex observersLock_;
+  std::vector<std::function<void()>> observers_;
+};
+
+// The contacts tab's list.
+class OrganizationViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit OrganizationViewController(QWidget* parent = nullptr);
+  void getOrganizationCacheByLoginAccount();
+  void queryOrganizationInfo();
+  void clearSearchResultWhenLogout();
+};
+
+class ContactInfoViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit ContactInfoViewController(QWidget* parent = nullptr);
+};
+
+class ChatViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit ChatViewController(QWidget* parent = nullptr);
+  QWidget* chatBackgroundView = nullptr;
+  // Empties the chat model (it comes with the chat screens).
+  void clearModel();
+};
+
+class ChatMessageAlertViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit ChatMessageAlertViewController(QWidget* parent = nullptr);
+  void closeChatMessageAlertView();
+};
+
+// The meeting information view beside the meetings tab.
+class MeetingInformationViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit MeetingInformationViewController(QWidget* parent = nullptr);
+  QWidget* meetingInfoView = nullptr;
+  void hideExtenView();
+  void updateBackToMeetingButton();
+};
+
+class PersonalInfoViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit PersonalInfoViewController(QWidget* parent = nullptr);
+  void setDelegate(PersonalInfoViewControllerDelegate* delegate) { delegate_ = delegate; }
+  PersonalInfoViewControllerDelegate* delegate() const { return delegate_; }
+
+ private:
+  PersonalInfoViewControllerDelegate* delegate_ = nullptr;
+};
+
+class MeetingAgendaViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit MeetingAgendaViewController(QWidget* parent = nullptr);
+  void queryMeetingAgendaList();
+};
+
+class AgendaDetailViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit AgendaDetailViewController(QWidget* parent = nullptr);
+  // The details model holds participants.
+  bool hasParticipants() const { return false; }
+};
+
+class CreateMeetingViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit CreateMeetingViewController(QWidget* parent = nullptr);
+  void initCreateMeetingView();
+  void hideExtendView();
+};
+
+class CreateAgendaViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit CreateAgendaViewController(QWidget* parent = nullptr);
+  // type 1 a new booking, 2 editing.
+  void initWithType(int type);
+};
+
+class ModifyPasswordViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit ModifyPasswordViewController(QWidget* parent = nullptr);
+  void showModifyPasswordAlertView();
+  void showModifyPasswordInputView();
+};
+
+class PersonalMeetingRoomSettingViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit PersonalMeetingRoomSettingViewController(QWidget* parent = nullptr);
+  void initPersonalMeetingRoomSettingView();
+};
+
+class LoginSettingViewController : public MasterStandInPage {
+  Q_OBJECT
+
+ public:
+  explicit LoginSettingViewController(QWidget* parent = nullptr);
+  void initLoginSettingViewWithLoginSuccess(bool loginSuccess, bool isShowVideo);
+};
+
+}  // namespace orbui

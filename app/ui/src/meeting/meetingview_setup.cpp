@@ -1,0 +1,215 @@
+// The set-up of a meeting's toolbar and video area, the lock of the window's
+// title-bar buttons, the speaker window, the history panel, the sharing
+// bubble and the two pinning helpers.
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+#include "base/orbmacwindowcontroller.h"
+#include "meeting/meetinglog.h"
+#include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/standins/gallerystyleviewcontroller.h"
+#include "meeting/standins/meetingmemberviewcontroller.h"
+#include "meeting/standins/meetingspeakerviewcontroller.h"
+#include "meeting/standins/recstatusviewcontroller.h"
+#include "meeting/standins/smallvideolistviewcontroller.h"
+#include "orb/configfile.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/netutil.h"
+
+namespace orbui {
+
+// ---------------------------------------------------------------- 1. the toolbar
+
+void MeetingViewController::initVideoTabbar() {
+  if (meetingTabbarViewController == nullptr) return;
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  MeetingTabbarViewController* bar = meetingTabbarViewController;
+  bar->initMeetingTabBarWithDelegate(this);
+  if (bar->parentWidget() != this) bar->setParent(this);
+  bar->setGeometry(0, height() - kMeetingToolbarHeight, width(), kMeetingToolbarHeight);
+  bar->show();
+  bar->raise();
+  bar->changeTabbarStateWithMicrophoneState(detail->isMute() ? 1 : 0, 0, isCameraOff ? 1 : 0);
+  bar->setEndButtonLabelByIsManager(detail->isManager());
+  bar->showVideoMeetingTabBarWithManager(detail->isManager(), detail->totalMemberNum());
+  afterDelay(300, [this] {
+    if (meetingTabbarViewController != nullptr) meetingTabbarViewController->showVideoTabbarByRecordAndDataMeetingRight();
+    displayApplySpeakerViewState();
+  });
+}
+
+// ---------------------------------------------------------------- 2. the video area
+
+void MeetingViewController::initVideoView() {
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  is64BitRateMeeting = detail->calledRate() == 64 || detail->meetingBitRate() == 64;
+  if (is64BitRateMeeting) {
+    viewStyleChangeButton->hide();
+    detail->setIsSpeakerViewStyle(false);
+    galleryVideoView->show();
+    galleryBackgroundView->show();
+  } else {
+    viewStyleChangeButton->show();
+    detail->setIsSpeakerViewStyle(true);
+    galleryVideoView->hide();
+    galleryBackgroundView->hide();
+  }
+  viewStyleChangeButton->setEnabled(true);
+  bigVideoView->show();
+  bigVideoLogoView->show();
+  if (smallVideoListViewController != nullptr) smallVideoListViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
+  if (galleryStyleViewController != nullptr) galleryStyleViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
+  if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setCurrentMeetingIs64BitRateMeeting(is64BitRateMeeting);
+  displayMeetingName();
+  createTemporaryMicrophoneView();
+  displayWaterMarkState();
+
+  // The media starts half a second later; the first layout half a second
+  // after that.
+  afterDelay(500, [this] {
+    const std::shared_ptr<orb::MeetingDetailData> d = meetingModel_->meetingDetailData();
+    meetingModel_->changeLocalMute(d->isMute());
+    const std::optional<orb::PlistValue> mirrored =
+        orb::ConfigFileController::getSystemSettingPathValueWithKey("videoIsMirrored");
+    if (!(mirrored && mirrored->boolValue()) && !isLocalPreviewFlipped) isLocalPreviewFlipped = true;
+    meetingModel_->getOnlineMtRangeTerReq();
+    meetingModel_->getConfInfo();
+    afterDelay(500, [this] {
+      meetingLog(QStringLiteral("initVideoView [self reloadRtcVideoView]"));
+      reloadRtcVideoView();
+    });
+  });
+
+  meetingModel_->setSubMtList(true);
+  if (is64BitRateMeeting) {
+    bigVideoView->hide();
+    if (smallVideoListViewController != nullptr) smallVideoListViewController->hide();
+    focusView->hide();
+    if (recStatusViewController != nullptr && recStatusViewController->isViewInSuperview()) {
+      recStatusViewController->move(0, recStatusViewController->y());
+    }
+    bigVideoLogoView->hide();
+    if (galleryStyleViewController != nullptr) {
+      galleryStyleViewController->addToView(videoView);
+      galleryStyleViewController->setGeometry(videoView->rect());
+      galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
+      galleryStyleViewController->reloadGalleryViewMicrophoneState();
+    }
+  }
+  if (meetingTabbarViewController != nullptr && !meetingTabbarViewController->checkIsExistCamera()) {
+    cameraDeviceCountChange(false);
+  }
+  if (detail->isManager()) meetingModel_->getRecordList();
+  // The big video's scroll position: the content view reports its moves.
+  meetingModel_->getMemberAudioStatus();
+}
+
+// ---------------------------------------------------------------- 3., 4.
+
+void MeetingViewController::checkDevicePermission() {
+  afterDelay(2000, [this] {
+    if (!orb::PrivacyUtil::microphonePermissionCheck()) showMicrophoneAuthorityAlert();
+    if (!orb::PrivacyUtil::cameraPermissionCheck()) showCameraAuthorityAlert();
+  });
+}
+
+void MeetingViewController::boundsDidChangeNotification(int x, int y) { contentChangedPoint = QPointF(x, y); }
+
+// ---------------------------------------------------------------- 5. the title-bar buttons
+
+void MeetingViewController::setMeetingViewWindowIsEnable(bool enable) {
+  QWidget* win = meetingWindow();
+  if (win == nullptr) return;
+  OrbMacWindowController::setStandardButtonsEnabled(win, enable, enable, enable);
+}
+
+// ---------------------------------------------------------------- 6. the speaker window
+
+void MeetingViewController::showSpeakerWindowAction() {
+  if (meetingSpeakerViewController == nullptr) return;
+  MeetingSpeakerWindowController* speakerWindow = MeetingSpeakerWindowController::shareInstance();
+  meetingSpeakerViewController->show();
+  speakerWindow->orderFront();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect s = screen != nullptr ? screen->geometry() : QRect();
+  // 260 from the right edge, 100 below the top (to the window's top edge
+  // 64 below: 100 - 36).
+  speakerWindow->setGeometry(s.x() + s.width() - 260, s.y() + 100 - 36, 248, 36);
+  meetingSpeakerViewController->setMaxButtonisDisplay(false);
+  updateSpeakerLabelName();
+  meetingSpeakerViewController->setSpeakerMicrophoneStateWithIsMute(meetingModel_->meetingDetailData()->isMute());
+}
+
+// ---------------------------------------------------------------- 7. history and member buttons
+
+void MeetingViewController::historyButtonClicked() {
+  if (!needExecuteButtonAction()) return;
+  meetingHistoryView->show();
+  meetingHistoryView->raise();
+  meetingHistoryViewUpdate();
+}
+
+void MeetingViewController::meetingHistoryViewUpdate() {
+  if (meetingHistoryView->isHidden()) return;
+  meetingHistoryTableView->clear();
+  for (const orb::MeetingHistoryDataPtr& line : meetingModel_->meetingHistoryArray()) {
+    meetingHistoryTableView->addItem(QString::fromStdString(line->historyTimeText()) + QLatin1Char(' ') +
+                                     QString::fromStdString(line->historyMessageText()));
+  }
+  if (meetingHistoryTableView->count() > 0) meetingHistoryTableView->scrollToItem(meetingHistoryTableView->item(0));
+}
+
+void MeetingViewController::topMeetingMemberButtonClicked() {
+  if (!needExecuteButtonAction()) return;
+  meetingMemberButtonClicked();
+}
+
+// ---------------------------------------------------------------- 8. the sharing bubble
+
+void MeetingViewController::showSharingBubbleView() {
+  sharingBubbleView->show();
+  afterDelay(5000, [this] { sharingBubbleView->hide(); });
+}
+
+// ---------------------------------------------------------------- 9. pinning
+
+namespace meetingview_setup_detail {
+
+// Keeps one child as large as its parent (the four edges pinned).
+class PinToSuperItem : public QObject {
+ public:
+  PinToSuperItem(QWidget* item, QWidget* superItem) : QObject(item), item_(item) { superItem->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && item_ != nullptr && item_->parentWidget() == watched) {
+      item_->setGeometry(static_cast<QWidget*>(watched)->rect());
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> item_;
+};
+
+}  // namespace meetingview_setup_detail
+
+void MeetingViewController::addConstraintWithItem(QWidget* item, QWidget* superItem) {
+  if (item == nullptr || superItem == nullptr) return;
+  if (item->parentWidget() != superItem) item->setParent(superItem);
+  item->setGeometry(superItem->rect());
+  new meetingview_setup_detail::PinToSuperItem(item, superItem);
+}
+
+void MeetingViewController::addConstraintToMeetingMemberView() {
+  if (meetingMemberViewController == nullptr) return;
+  const int top = isFullScreen ? 0 : 24;
+  const int w = qMax(kParticipantsColumnWidth, meetingMemberViewController->width());
+  meetingMemberViewController->setGeometry(width() - w, top, w, qMax(0, height() - top));
+}
+
+}  // namespace orbui

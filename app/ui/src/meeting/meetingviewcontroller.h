@@ -1,0 +1,583 @@
+#pragma once
+// MeetingViewController: the one view controller of the meeting window and
+// the centre of the in-meeting screens. It holds the meeting model of the
+// running meeting (made once, with the controller), installs the model's
+// blocks (each hops to the main queue and holds the controller weakly),
+// owns the panels of the running meeting, and is the delegate of the
+// toolbar and of every panel.
+//
+// One instance for the whole run (shareInstance); the meeting window puts
+// it in as its content. Between meetings the window is closed, not
+// destroyed: createBaseMeetingView puts the per-meeting state back at every
+// start.
+//
+// Geometry: the window's frames are given the desktop way (origin top left,
+// y downwards, device-independent pixels). Views are child widgets named
+// after their outlets (objectName); a panel counts as open while its widget
+// has a parent.
+//
+// The methods are spread over several files:
+//   meetingviewcontroller.cpp           construction, styling, state queries
+//   meetingview_lifecycle.cpp           join, open, the clock, the closes
+//   meetingview_bindings.cpp            the model's blocks
+//   meetingview_setup.cpp               toolbar and video-area set-up
+//   meetingview_actions.cpp             toolbar actions, prompts, tear-down
+//   meetingview_later.cpp               notices, panels and the other steps
+//                                       the later screens fill in
+//   meetingview_video.cpp, meetingview_bigvideo.cpp   the video area
+
+#include <QPointF>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/orbviewcontroller.h"
+#include "meeting/meetingtabbarviewcontroller.h"
+
+class QAbstractButton;
+class QEvent;
+class QKeyEvent;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QResizeEvent;
+class QScrollArea;
+
+namespace orb {
+class MainTimer;
+class MeetingModel;
+class RtcStreamData;
+}  // namespace orb
+
+namespace orbui {
+
+class ApproveManagerViewController;
+class ApproveOperaterViewController;
+class ApproveSpeakerViewController;
+class GalleryStyleViewController;
+class InviteMemberViewControler;
+class MeetingExtendWindowController;
+class MeetingMemberViewController;
+class MeetingMessageViewController;
+class MeetingPasswordViewController;
+class MeetingSharingExtendNsPanel;
+class MeetingSharingNSPanel;
+class MeetingSharingViewController;
+class MeetingSharingWindowController;
+class MeetingSpeakerViewController;
+class MenuExtendViewController;
+class NDShowButtonTipWindowController;
+class NDShowMessageWindowController;
+class NDWaterMarkViewController;
+class QualityMonitorViewController;
+class RecStatusViewController;
+class SmallVideoListViewController;
+class TemporaryMicrophoneViewController;
+class TemporaryMicrophoneWindow;
+
+// The window's notifications (default notification center; the "object"
+// entry of the user information holds the text "YES" or "NO").
+inline constexpr char kWindowFrameChanged[] = "WindowFrameChanged";
+inline constexpr char kWindowFrameWillChange[] = "WindowFrameWillChange";
+inline constexpr char kWindowDidExitFullScreen[] = "WindowDidExitFullScreen";
+inline constexpr char kWindowNoteObjectKey[] = "object";
+
+// The window's standard and minimum content size, the toolbar's and the
+// title bar's heights, the small-video column and the participants column.
+inline constexpr int kMeetingWindowWidth = 944;
+inline constexpr int kMeetingWindowHeight = 646;
+inline constexpr int kMeetingToolbarHeight = 77;
+inline constexpr int kMeetingTitleBarHeight = 26;
+inline constexpr int kSmallVideoColumnWidth = 191;
+inline constexpr int kParticipantsColumnWidth = 300;
+
+// The constant of one layout rule of the view (what an interface file's
+// constraint holds); the view lays itself out from these.
+struct LayoutConstraint {
+  double constant = 0.0;
+};
+
+class MeetingViewController : public OrbMacViewController, public MeetingTabBarDelegate {
+  Q_OBJECT
+
+ public:
+  // The one instance (made on first use, with its model and its blocks).
+  static MeetingViewController* shareInstance();
+
+  explicit MeetingViewController(QWidget* parent = nullptr);
+  ~MeetingViewController() override;
+
+  // The model a new controller makes (null: a MeetingModel with the
+  // desktop's parts). Tests give the model of their fixture.
+  using ModelFactory = std::function<std::shared_ptr<orb::MeetingModel>()>;
+  static void setModelFactory(ModelFactory factory);
+
+  // ======================================================================
+  // ---- meeting window (construction, lifecycle, bindings, actions)
+  // ======================================================================
+
+  // ---- construction and state queries
+  void viewDidLoad() override;
+  void setModelCallback() override;
+  void freshUIByLanguage() override;
+  void clearViewController() override;
+  void createBaseMeetingView();
+  bool getMeetingWindowIsFullScreen() const { return isFullScreen; }
+  bool getIsKeyDownState() const { return isKeyDown; }
+  bool getIsMoseInSelectStyleView() const { return isMouseInSelectViewStyleView; }
+  bool getPageButtonIsEnable() const;
+  void removeInviteMemberView();
+  void setIsNeedTerminateApp(bool terminate) { needTerminate = terminate; }
+  // The meeting model (made with the controller, never replaced).
+  std::shared_ptr<orb::MeetingModel> meetingModel() const { return meetingModel_; }
+
+  // ---- lifecycle
+  // camera / microphone: 1 on, 0 off, anything else keeps the current state.
+  void joinMeetingWithCameraState(int64_t camera, int64_t microphone);
+  void initMeetingViewWithType(int32_t type);
+  void startMeetingTimer();
+  void updateTime();
+  void updateSpeakerLabelName();
+  void meetingWindwoWillMinimize(bool minimize);
+  void meetingWindwoDidChangeOcclusionState(bool covered);
+  void makeWindowToFront();
+  void showEndMeetingAlertViewWithTerminateAPP(bool quit);
+  void closeMeetingView();
+  void closeMeetingAndShowIdleView();
+  void forceQuitMeetingView();
+  void createTemporaryMicrophoneView();
+  void setTemporaryMicrophoneWindowFrame();
+  bool isCanShowTemporaryMicrophoneWindow() const;
+  // The application's quit (SIGTERM, the menu's quit after its question):
+  // leaves the meeting (quitMeeting, the data meeting too) and closes the
+  // view at once, without asking. Nothing when no meeting view is open.
+  void quitMeetingForTermination();
+  // The computer goes to sleep / its screens sleep (the shell's sleep
+  // watch): leaves the meeting and closes the view.
+  void receiveSleepNote();
+  void receiveScreensSleepNote();
+
+  // ---- set-up of the toolbar and the video area
+  void initVideoTabbar();
+  void initVideoView();
+  void checkDevicePermission();
+  void boundsDidChangeNotification(int x, int y);
+  void setMeetingViewWindowIsEnable(bool enable);
+  void showSpeakerWindowAction();
+  void historyButtonClicked();
+  void meetingHistoryViewUpdate();
+  void topMeetingMemberButtonClicked();
+  void showSharingBubbleView();
+  void addConstraintWithItem(QWidget* item, QWidget* superItem);
+  void addConstraintToMeetingMemberView();
+
+  // ---- actions (toolbar, menus, prompts) and tear-down
+  void microphoneButtonClicked();
+  void speakerButtonClicked();
+  void cameraButtonClicked();
+  void meetingManageButtonClickedWithOriginX(double originX);
+  void meetingMemberListButtonClicked();
+  void applyManagerButtonClicked();
+  void applyManagerAction();
+  void endMeetingButtonClicked();
+  void applySpeakerButtonClicked();
+  void dataMeetingButtonClicked();
+  void microphoneExtendButtonClickedWithOriginX(double originX);
+  void speakerExtendButtonClickedWithOriginX(double originX);
+  void cameraExtendButtonClickedWithOriginX(double originX);
+  // The prompts' buttons (not guarded).
+  void confirmEndMeeting();
+  void cancelEndMeeting();
+  void managerConfirmEndMeetingButtonClicked();
+  void managerQuitMeetingButtonClicked();
+  void managerCancelEndMeetingButtonClicked();
+  // Panel delegates.
+  void setMicrophoneStateIsMute(bool mute, int64_t sliderValue);
+  void videoSetingMethodWithMenuExtendViewController(MenuExtendViewController* menu, bool showAudio);
+  void delayMeetingWithTimeValue(int32_t minutes);
+  void waterMarkScrollWheel(QWidget* source, int x, int y);
+  void deallocMeetingView();
+
+  // ---- the other screens' steps (notices, title, panels, sharing,
+  // requests, pointer): first forms; their own screens fill them in
+  void showAlertView(const QString& text);
+  void applySpeakerResultMessage(bool accepted) override;
+  void showMeetingMessageString(const QString& text);
+  void reloadMeetingMemberState(bool isLocal);
+  void meetingMemberStateChange();
+  void showVmpModeChangeMessage();
+  void displayWaterMarkState();
+  void showWaterMarkViewWithName(bool withName);
+  void hideWaterMarkView();
+  void showBigVideoLoadingView(bool show);
+  void showSpeakerViewButton();
+  void hideSpeakerViewButton();
+  void isJoinMeetingByAudience(bool isAudience);
+  void isSendingAssistantStream(bool isSending);
+  void dataMeetingShowMessageWithState(int32_t state, bool success, int64_t errorId);
+  void displayMeetingName();
+  QString refreshMeetingTitleString() const;
+  void showTabbarMeetingMemberViewState();
+  void setSuperLargeWaitingViewByMemberCount();
+  void disPlaySuperLargeWaitingView(bool show);
+  void videoMeetingConfinfoChanged();
+  void videoDetailDataChangeIsManagerChange(bool manager);
+  void updateNotMeetingMemberStatusByIsExistData(bool exists);
+  void topPageUpButtonClickAction();
+  void bottomPageDownButtonClickAction();
+  void plyaSmsAudioTone();
+  void shareButtonClicked();
+  void confirmShareScreenButtonClicked();
+  void cancelShareScreenButtonClicked();
+  void startSharingAction();
+  void stopShareButtonClicked();
+  void showProjectionScreenAuthorityAlert();
+  void showCameraAuthorityAlert();
+  void showMicrophoneAuthorityAlert();
+  void startToRecord();
+  void stopToRecord();
+  void meetingSharingViewControllerWithButtonTag(MeetingSharingViewController* sharing, int64_t tag);
+  void meetingSharingViewControllerEndMeetingAction();
+  void inviteButtonClicked();
+  void meetingMemberButtonClicked();
+  void closeMeetingMemberView();
+  void closeQualityMonitorView();
+  void closeInviteMemberView();
+  void hideAllExtendView();
+  void hideTabBar();
+  void windowFrameChanged(bool isScreenSize);
+  void windowFrameWillChange(bool isScreenSize);
+  void windowDidExitFullScreen(bool yes);
+  void receiveApplyChairWithName(const QString& name, bool isAddMember);
+  void receiveApplySpeakWithName(const QString& name, bool isAddMember);
+  void receiveApplyCooperationWithName(const QString& name, bool isAddMember);
+  void displayApplySpeakerViewState();
+  void applySpeakerTimeout();
+  void showApplyManagerResutMessage();
+  void addSystemMessageWithString(const QString& text);
+  QString getImageByImageNamed(const QString& name) const;
+  void openMouseOverflowEvent();
+  void closeMouseOverflowEvent();
+  void keyDown(QKeyEvent* event);
+  void keyUp(QKeyEvent* event);
+  void saveWhiteBoardImageByCloseMeeting();
+  void saveWhiteBoardImageWhenQuitDataMeeting();
+  void deallocDataMeetingView();
+  void createDataMeeting();
+  void endDataMeeting();
+  void exitDataMeeting();
+
+  // ======================================================================
+  // ---- video (the video area's layouts, the big video and its stream) ----
+  // ======================================================================
+  void reloadRtcVideoView();
+  void reloadRtcVideoViewWithAudioHeardChanged();
+  void adjustAssistantViewWithScale();
+  void getIsNeedKeepCameraInFront();
+  void fullScreenShowMoreOneMemberWithNeedRecoverOrgin(bool recover);
+  void normalScreenShowMoreOneMember();
+  void normalScreenShowOnlyOneMember();
+  void refreshSmallVideoListViewFrame();
+  void setSmallVideoListViewDefaultOrgin();
+  void setPageLeftViewShow(bool left, bool right);
+  void setPageLeftViewIsEnable(bool left, bool right);
+  void setPageUpViewShow(bool up, bool down);
+  void setPageUpButtonEnable(bool up, bool down);
+  void viewStyleChangeButtonClicked();
+  void changeGalleryStyleButtonClicked();
+  void changeSpeakerStyleButtonClicked();
+  void showFoucsViewIsSelected(bool selected);
+  void setRtcBigEaglVideoViewByStreamData(const std::shared_ptr<orb::RtcStreamData>& stream, bool isLocal);
+  void changeLocalStaticImageToBigView();
+  void changeRemoteStaticImageToBigViewByIsAudioMeeting(bool isAudioMeeting, bool isPhoneType);
+  void rtcBigViewShowNameLabel();
+  void reloadRtcVideoViewBaseLocalCameraState();
+  void reloadRtcVideoViewHasFrame();
+  void reloadRtcViewByIsAssisantStream(bool isReceiving);
+  void reloadRtcVideoViewBeHeard();
+  void reloadLoaclCanBeHeard();
+  // Any thread (they hop to the main queue themselves).
+  void setBigVideoViewCanBeHeared(bool heard);
+  void setBigVideoViewIsMute(bool mute);
+  // The video area's own state (video adds here).
+  void setAssistantScaleValue(float value) { assistantScaleValue = value; }
+
+  // ======================================================================
+  // ---- toolbar hooks ----
+  // ======================================================================
+  // MeetingTabBarDelegate: the toolbar's click with its button tag (the
+  // tag table: 100 microphone ... 113 data meeting), the device counts,
+  // the microphone tip. applySpeakerResultMessage is above.
+  void meetingTabBarViewController(MeetingTabbarViewController* tabbar, double originX, int64_t buttonTag) override;
+  void cameraDeviceCountChange(bool exists) override;
+  void microphoneDeviceCountChange(bool exists) override;
+  void showMicrophoneMuteTipView(bool show, double originX) override;
+  // YES only while no alert and no end-meeting prompt is open: the
+  // toolbar drops a press otherwise.
+  bool needExecuteButtonAction() const;
+
+  // ======================================================================
+  // ---- state (plain public members, named as the rest of the screens
+  // read them)
+  // ======================================================================
+
+  // ---- owned controllers (shared instances, set in viewDidLoad)
+  QPointer<MeetingTabbarViewController> meetingTabbarViewController;
+  QPointer<MeetingPasswordViewController> meetingPasswordViewController;
+  QPointer<MeetingMemberViewController> meetingMemberViewController;
+  QPointer<MenuExtendViewController> menuExtendViewController;
+  QPointer<SmallVideoListViewController> smallVideoListViewController;
+  QPointer<MeetingMessageViewController> meetingMessageViewController;
+  QPointer<QualityMonitorViewController> qualityMonitorViewController;
+  QPointer<MeetingSpeakerViewController> meetingSpeakerViewController;
+  QPointer<MeetingExtendWindowController> meetingExtendNsPanel;
+  QPointer<RecStatusViewController> recStatusViewController;
+  QPointer<ApproveSpeakerViewController> approveSpeakerViewController;
+  QPointer<ApproveManagerViewController> approveManagerViewController;
+  QPointer<ApproveOperaterViewController> approveOperaterViewController;
+  QPointer<NDWaterMarkViewController> waterMarkViewController;
+  QPointer<MeetingSharingViewController> meetingSharingViewController;
+  QPointer<GalleryStyleViewController> galleryStyleViewController;
+  QPointer<NDShowMessageWindowController> showMessageWindowController;
+  QPointer<InviteMemberViewControler> inviteMemberViewController;
+  QPointer<TemporaryMicrophoneViewController> temporaryMicrophoneViewController;
+  QPointer<TemporaryMicrophoneWindow> temporaryMicrophoneWindow;
+  QPointer<NDShowButtonTipWindowController> microphoneHoverTipWindow;
+  QPointer<NDShowButtonTipWindowController> hoverButtonTipWindowController;
+  QPointer<MeetingSharingNSPanel> meetingSharingPanel;
+  QPointer<MeetingSharingWindowController> meetingSharingWindowController;
+  QPointer<MeetingSharingExtendNsPanel> meetingSharingExtendPanel;
+  QPointer<QWidget> backgroundView;
+  std::shared_ptr<orb::RtcStreamData> bigVideoViewData;
+  std::vector<QString> assistantScaleArary;
+  std::vector<QString> systemMessageArray;
+
+  // ---- timers (clearViewController stops them)
+  std::shared_ptr<orb::MainTimer> meetingContinueTimer;
+  std::shared_ptr<orb::MainTimer> closeMeetingTimer;
+  std::shared_ptr<orb::MainTimer> tabbarStatusTimer;
+  std::shared_ptr<orb::MainTimer> showSpeakerViewTimer;
+  std::shared_ptr<orb::MainTimer> applySpeakerTimer;
+  std::shared_ptr<orb::MainTimer> applyManagerTimer;
+  std::shared_ptr<orb::MainTimer> approveSpeakerTimer;
+  std::shared_ptr<orb::MainTimer> approveManagerTimer;
+
+  // ---- counters and values
+  int32_t meetingTimeCount = 0;
+  int64_t volumeValue = 0;
+  float assistantScaleValue = 0.0f;
+  float adjustStreamScale = 0.0f;
+  int64_t selectedItemIndex = 0;
+  int32_t galleryViewCurrentPage = 0;
+  int32_t galleryViewTotalPage = 1;
+  int32_t speakerViewCurrentPage = 0;
+  int32_t speakerViewTotalPage = 1;
+  float originScreenWidth = 0.0f;
+  QSize beforeScreenSize;
+  double originalX = 0, originalY = 0, originalFrameX = 0, originalFrameY = 0;
+  int32_t dragBeforeX = 0, dragBeforeY = 0;
+  QPointF videoListOriginalPoint;
+  QPointF contentChangedPoint;
+  double showVideoViewOriginalTopValue = 0;
+  double showVideoViewOriginalTrailingValue = 0;
+
+  // ---- flags
+  bool isMeetingViewClosed = true;
+  bool isMeetingWindowMinimize = false;
+  bool needTerminate = false;
+  bool isQuitDataMeeting = false;
+  bool isFullScreen = false;
+  bool isCameraOff = false;
+  bool isExistMicrophoneDevice = true;
+  bool isAudioConvertVideo = false;
+  bool isChangeLocalStreamToLeftBigVideo = false;
+  bool isChangeLocalStreamToFullScreen = false;
+  bool isBigVideoShowLocalStream = false;
+  bool isFirstReceiveSharing = false;
+  bool isNeedRefreshAssistantStream = false;
+  bool is64BitRateMeeting = false;
+  bool isChangeViewIndex = false;
+  bool isPoorNetworkSleepingTime = false;
+  bool isMeetingMemberViewShow = false;
+  bool isQualityMonitorViewShow = false;
+  bool isInviteMemberViewShow = false;
+  bool isTemporaryMicrophoneViewShow = false;
+  bool isApplyingSpeaker = false;
+  bool isApplyingManager = false;
+  bool isActiveStopSharing = false;
+  bool isKeyDown = false;
+  bool isDragVideoList = false;
+  bool isDraged = false;
+  bool isMoveInVideoListView = false;
+  bool isScrollWheel = false;
+  bool isMouseInLeftPageButton = false;
+  bool isMouseInRightPageButton = false;
+  bool isMouseInTopPageButton = false;
+  bool isMouseInBottomPageButton = false;
+  bool isMouseInSmallListView = false;
+  bool isMouseInGalleryView = false;
+  bool isMouseInSelectViewStyleView = false;
+  bool isNeedRecoverWindowSize = false;
+  bool isFirstTimeToMute = true;
+  bool isShowMicMuteMessage = true;
+  bool isFirstTimeShowFocusString = true;
+  // The local camera preview is shown flipped left to right (the setting
+  // "videoIsMirrored" off at a meeting's start flips it once; it is never
+  // flipped back). The preview tile follows it.
+  bool isLocalPreviewFlipped = false;
+
+  // ---- views (children of this widget, objectName = the outlet's name)
+  // title bar
+  QWidget* meetingTopView = nullptr;
+  QWidget* meetingTopSeparateView = nullptr;
+  QWidget* meetingTopCaptureView = nullptr;
+  QLabel* meetingTitleLabel = nullptr;
+  QLabel* meetingTimeLabel = nullptr;
+  QPushButton* historyButton = nullptr;
+  QPushButton* topMeetingMemberButton = nullptr;
+  QPushButton* viewStyleChangeButton = nullptr;
+  QPushButton* qualityMonitorButton = nullptr;
+  // manage menu
+  QWidget* meetingManageView = nullptr;
+  QPushButton* meetingMemberButton = nullptr;
+  QPushButton* applyManagerButton = nullptr;
+  // layout menu
+  QWidget* selectViewStyleView = nullptr;
+  QLabel* selectGalleryImage = nullptr;
+  QLabel* selectSpeakerImage = nullptr;
+  QPushButton* galleryViewButton = nullptr;
+  QPushButton* speakerViewButton = nullptr;
+  // video area
+  QWidget* videoView = nullptr;
+  QWidget* bigVideoView = nullptr;
+  QScrollArea* bigVideoScrollView = nullptr;
+  QLabel* bigVideoStaticImageView = nullptr;
+  QLabel* localStaticImageView = nullptr;
+  QWidget* temporaryLocalView = nullptr;
+  QWidget* videoLoadingView = nullptr;
+  QProgressBar* videoLoadingIndicator = nullptr;
+  QWidget* bigVideoLogoView = nullptr;
+  QLabel* bigVideoLogoImage = nullptr;
+  QLabel* bigVideoLogoNameLabel = nullptr;
+  QPushButton* showAssitantScaleButton = nullptr;
+  QWidget* superLargeStaticView = nullptr;
+  QLabel* superLargeStaticImageView = nullptr;
+  QLabel* superLargeStaticLabel = nullptr;
+  QWidget* sharingBubbleView = nullptr;
+  QWidget* displayWaterMarkBackgroundView = nullptr;
+  QWidget* fullScreenAlertView = nullptr;
+  // small-video list
+  QWidget* showVideoListView = nullptr;
+  QPushButton* showVideoViewButton = nullptr;
+  QWidget* showSpeakerView = nullptr;
+  QLabel* speakerLabel = nullptr;
+  // focus
+  QWidget* focusView = nullptr;
+  QPushButton* focusButton = nullptr;
+  // zoom list
+  QWidget* assistantScaleView = nullptr;
+  QListWidget* assistantScaleTableView = nullptr;
+  // gallery
+  QWidget* galleryVideoView = nullptr;
+  QWidget* galleryBackgroundView = nullptr;
+  QWidget* galleryLeftPageControlView = nullptr;
+  QWidget* galleryRightPageControlView = nullptr;
+  QPushButton* galleryLeftPageControlButton = nullptr;
+  QPushButton* galleryRightPageControlButton = nullptr;
+  // history panel
+  QWidget* meetingHistoryView = nullptr;
+  QWidget* meetingHistoryTitleView = nullptr;
+  QListWidget* meetingHistoryTableView = nullptr;
+  QScrollArea* meetingHistoryScrollView = nullptr;
+  QPushButton* closeHistoryViewButton = nullptr;
+  // system messages
+  QWidget* systemMessageView = nullptr;
+  QLabel* systemMessageLabel = nullptr;
+  // end-meeting prompt (participant)
+  QWidget* confirmEndMeetingAlertView = nullptr;
+  QPushButton* confirmEndMeetingButton = nullptr;
+  QPushButton* confirmExitButton = nullptr;
+  QPushButton* confirmEndCancelButton = nullptr;
+  // end-meeting prompt (manager)
+  QWidget* managerEndMeetingAlertView = nullptr;
+  QPushButton* managerEndQuitButton = nullptr;
+  QPushButton* managerEndCancelButton = nullptr;
+  QPushButton* managerEndConfirmButton = nullptr;
+  // share prompt
+  QWidget* confirmShareScreenAlertView = nullptr;
+  QLabel* confirmShareScreenLabel = nullptr;
+  QPushButton* confirmShareScreenButton = nullptr;
+  QPushButton* cancelShareScreenButton = nullptr;
+  // layout rules
+  LayoutConstraint meetingTitleLabelWidthConstraint, meetingTopViewTrailingConstraint,
+      meetingManageViewHeightConstraint, meetingManageViewLeadingConstraint, meetingManageViewBottomConstraint,
+      selectStyleViewTrailingConstraint, videoViewTopConstraint, videoViewBottomConstraint,
+      bigVideoViewWidthConstraint, logoNameLabelLeadingConstraint, bigVideoLogoViewBottomConstraint,
+      bigvideoLogoViewWidthConstraint, logoImageWidthConstraint, superLargeStaticViewTrailingConstraint,
+      sharingBubbleViewLeadingConstraint, showVideoListViewTopConstraint, showVideoListViewTrailingConstraint,
+      showVideoListHeightConstraint, focusViewWidthConstraint, focusViewTopConstraint,
+      assistantScaleViewLeadingConstraint, galleryRightPageTrailingConstraint, systemMessageViewTopConstraint,
+      systemMessageCenterXConstraint;
+
+  // ---- test and diagnosis hooks
+  // Whether the key-event monitor is installed (once per run).
+  bool hasKeyEventMonitor() const { return keyMonitor_ != nullptr; }
+  // Key presses and releases the monitor passed on.
+  int keyEventsSeen = 0;
+
+ protected:
+  // Builds the view tree (once).
+  void loadView() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Lays the fixed parts out for the current size.
+  void layoutViews();
+  // Runs the step on the main queue after ms (0: at the next turn), while
+  // the controller lives.
+  void afterDelay(int64_t ms, std::function<void()> step);
+  // The meeting window (null before it is made).
+  QWidget* meetingWindow() const;
+  // Whether the shared alert panel is showing.
+  bool isAlertShowing() const;
+  // The end-meeting prompts' placement over the video area.
+  void placePrompt(QWidget* prompt);
+
+  // The model's block handlers (main queue).
+  void handleMeetingInfoUpdate(bool waterMark, bool memberCount, bool allMute, bool mixType);
+  void handleMeetingDetailDataChange(int32_t kind, bool value);
+  void handleMuteChange(bool value);
+  void handleReceiveApply(int32_t kind, const QString& name, bool added, bool hasName);
+  void handleMeetingMessage(int32_t kind, const QString& text);
+  void handleSystemMessage(const QString& text);
+  void handleRecordState(int32_t action, bool success);
+  void handleRecordInfomationChange(bool isRecording);
+  void handleAudienceMeetingType();
+  void handlePlayedRtcStreamsUpdate();
+  void handleAudioHeardChanged();
+  void handleRefreshBigVideoView(bool isFirstStream);
+  void handleAssistantStreamReceived(bool isReceiving);
+  void handleForceBroadcast(bool showNotice);
+  void handlePoorNetwork(bool flag);
+  void handleInviteMembers(const QString& firstName, uint64_t count);
+  void handleMicrophoneStateChange(bool muted);
+
+  std::shared_ptr<orb::MeetingModel> meetingModel_;
+  // Held by the model's blocks and the delayed steps, weakly: gone with the
+  // controller.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::vector<std::shared_ptr<orb::MainTimer>> delays_;
+  QObject* keyMonitor_ = nullptr;
+  bool viewLoaded_ = false;
+};
+
+}  // namespace orbui

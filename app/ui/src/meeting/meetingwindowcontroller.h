@@ -1,0 +1,98 @@
+#pragma once
+// MeetingWindowController: the meeting window, the one window a running
+// meeting is shown in. It puts the meeting view (MeetingViewController) in
+// as its content, tells it of frame changes through the notifications
+// "WindowFrameChanged", "WindowFrameWillChange" and "WindowDidExitFullScreen"
+// (default notification center, object "YES" or "NO"), keeps the small
+// speaker window in step when it is minimised, restored or covered, and
+// turns its close button into the end-meeting prompt.
+//
+// One instance for the run (shareInstance); between meetings the window is
+// closed (hidden), not destroyed. The meeting view's own close does not go
+// through the close button (closeWindow()).
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+#include "base/orbmacwindowcontroller.h"
+
+class QCloseEvent;
+class QEvent;
+class QResizeEvent;
+
+namespace orb {
+class MainTimer;
+}
+
+namespace orbui {
+
+class MeetingSpeakerViewController;
+class MeetingSpeakerWindowController;
+class MeetingViewController;
+
+class MeetingWindowController : public OrbMacWindowController {
+  Q_OBJECT
+
+ public:
+  static MeetingWindowController* shareInstance();
+
+  explicit MeetingWindowController(QWidget* parent = nullptr);
+  ~MeetingWindowController() override;
+
+  void windowDidLoad() override;
+  // YES while a full-screen transition is under way.
+  bool getFullScreenStateChange() const { return isWillEnterFullScreen || isWillExistFullScreen; }
+  // The close button: never closes, opens the end-meeting prompt.
+  bool windowShouldClose();
+  // Closes (hides) the window without the prompt: the meeting view's close.
+  void closeWindow();
+
+  // The window's events as the desktop reports them (called from the Qt
+  // events below; tests call them directly too).
+  void windowDidResize();
+  // The proposed size (unchanged); announces a resize to the screen's size.
+  QSize windowWillResize(const QSize& proposed);
+  void windowDidMiniaturize();
+  void windowDidDeminiaturize();
+  void windowWillEnterFullScreen();
+  void windowDidEnterFullScreen();
+  void windowWillExitFullScreen();
+  void windowDidExitFullScreen();
+  // visible: the window can be seen again (false: covered or elsewhere).
+  void windowDidChangeOcclusionState(bool visible);
+
+  // The main screen's frame (empty without a screen; tests may set one).
+  QRect mainScreenFrame() const;
+  void setMainScreenFrameForTesting(const QRect& frame) { screenFrameForTesting_ = frame; }
+
+  QPointer<MeetingViewController> meetingViewController;
+  QPointer<MeetingSpeakerWindowController> meetingSpeakerWindowController;
+  QPointer<MeetingSpeakerViewController> meetingSpeakerViewController;
+  bool isFullScreen = false;
+  bool isWillEnterFullScreen = false;
+  bool isWillExistFullScreen = false;
+  bool isChangingWindowFrame = false;
+
+ protected:
+  void loadWindow() override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void postFrameNote(const char* name, bool yes);
+
+  std::shared_ptr<orb::MainTimer> frameChangeTimer_;
+  QRect screenFrameForTesting_;
+  bool exposed_ = false;
+  bool closingByView_ = false;
+  Qt::WindowStates lastStates_ = Qt::WindowNoState;
+};
+
+}  // namespace orbui

@@ -1,0 +1,142 @@
+// The delegate's ports over the real screens: the windows of this build and
+// the pages it calls.
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include "base/ndcustomtextfield.h"
+#include "base/ndshowmessagewindowcontroller.h"
+#include "base/orbmacwindowcontroller.h"
+#include "base/orbviewcontroller.h"
+#include "calling/meetingcallingviewcontroller.h"
+#include "calling/meetingcallingwidonwcontroller.h"
+#include "login/loginviewcontroller.h"
+#include "login/loginwindowcontroller.h"
+#include "master/masterwindowcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/meetingmemberviewcontroller.h"
+#include "meeting/standins/standinpanel.h"
+#include "meetinglist/meetinglistviewcontroller.h"
+#include "mtc/platform/dispatch.h"
+#include "orb/loginmodel.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/modeldata.h"
+#include "shell/appdelegate.h"
+#include "shell/shelllog.h"
+#include "video/videotile.h"
+
+namespace orbui {
+
+namespace appdelegate_ports_impl {
+
+template <class W>
+W* Window() {
+  return OrbMacWindowController::shareInstance<W>();
+}
+
+void CentreOnScreen(QWidget* window) {
+  QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = window->frameGeometry().size().isValid() ? window->frameGeometry().size() : window->sizeHint();
+  window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void ToFront(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+class RealShellPorts : public ShellPorts {
+ public:
+  void initWindow() override {
+    // The meeting models' video views are the window's tiles (before any
+    // meeting model is made).
+    QtVideoViewFactory::installApplicationFactory();
+    // The order of the windows is the launch's; later screens add theirs.
+    LoginWindowController* login = Window<LoginWindowController>();
+    (void)Window<MasterWindowController>();
+    (void)Window<MeetingWindowController>();
+    (void)Window<MeetingCallingWidonwController>();
+    (void)Window<NDShowMessageWindowController>();
+    CentreOnScreen(login);
+    login->showWindow();
+  }
+  std::vector<QWidget*> menuWindows() override {
+    return {Window<LoginWindowController>(), Window<MasterWindowController>()};
+  }
+  void showLoginWindow() override { ToFront(Window<LoginWindowController>()); }
+  void showMainWindow() override { ToFront(Window<MasterWindowController>()); }
+  void orderMainWindowFront() override { Window<MasterWindowController>()->raise(); }
+
+  void makeMeetingWindowToFront() override { MeetingViewController::shareInstance()->makeWindowToFront(); }
+  void showEndMeetingAlert() override {
+    MeetingViewController::shareInstance()->showEndMeetingAlertViewWithTerminateAPP(true);
+  }
+  bool isMeetingSharing() override {
+    const std::shared_ptr<orb::MeetingModel> model = MeetingViewController::shareInstance()->meetingModel();
+    const std::shared_ptr<orb::MeetingDetailData> detail = model != nullptr ? model->meetingDetailData() : nullptr;
+    return detail != nullptr && detail->isSharing();
+  }
+  void showSharingConfirmEndMeeting() override {
+    // The sharing toolbar comes with the sharing screens.
+    standins::logCall(QStringLiteral("MeetingSharingViewController"), "showConfirmEndMeetingView");
+  }
+  bool isMeetingPasswordPromptShown() override {
+    auto* prompt = OrbViewController::registeredInstance<MeetingPasswordViewController>();
+    return prompt != nullptr && prompt->isViewInSuperview();
+  }
+  void quitMeetingForTermination() override { MeetingViewController::shareInstance()->quitMeetingForTermination(); }
+  void meetingViewReceiveSleepNote() override { MeetingViewController::shareInstance()->receiveSleepNote(); }
+
+  void loginViewWillSleep() override { Login()->loginViewWillSleep(); }
+  void loginViewDidWake() override { Login()->loginViewDidWake(); }
+  bool isAutoLogin() override { return Login()->isAutoLogin(); }
+  void autoLogin() override { Login()->autoLogin(); }
+  void fillLoginFields(const std::string& user, const std::string& password) override {
+    // After the page's own filling from the saved accounts, which goes
+    // through the login model's queue and then the main queue: the same
+    // road, later.
+    const QPointer<LoginViewController> page(Login());
+    auto fill = [page, user, password] {
+      if (page == nullptr) return;
+      if (page->usernameTextField != nullptr) page->usernameTextField->setText(QString::fromStdString(user));
+      if (page->passwordTextField != nullptr) page->passwordTextField->setText(QString::fromStdString(password));
+    };
+    if (page->loginModel() == nullptr) {
+      fill();
+      return;
+    }
+    page->loginModel()->perform([fill](orb::LoginModel&) { mtc::platform::MainQueue::async(fill); });
+  }
+
+  void setLoginWindowEnabled(bool enabled) override { Window<LoginWindowController>()->setEnabled(enabled); }
+
+  void initMeetingCallingViewWithNotifyData(std::shared_ptr<orb::MeetingNotifyData> data) override {
+    OrbViewController::shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithNotifyData(
+        std::move(data));
+  }
+  void joinURLNotifyMeeting() override {
+    OrbViewController::shareInstance<MeetingListViewController>()->joinURLNotifyMeeting();
+  }
+  // No message popup in this build.
+  void closeChatMessageAlertView() override {}
+  bool checkUpgrade() override {
+    shellLog("checkUpgrade: no upgrade offered in this build");
+    return false;
+  }
+
+ private:
+  static LoginViewController* Login() { return OrbViewController::shareInstance<LoginViewController>(); }
+};
+
+}  // namespace appdelegate_ports_impl
+
+std::shared_ptr<ShellPorts> makeDefaultShellPorts() {
+  return std::make_shared<appdelegate_ports_impl::RealShellPorts>();
+}
+
+}  // namespace orbui

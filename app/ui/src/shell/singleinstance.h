@@ -1,0 +1,92 @@
+#pragma once
+// One running program per user: the first start listens on a local socket in
+// a private folder ($XDG_RUNTIME_DIR/orb, else /tmp/orb-<uid>, mode 0700 and
+// ours); a later start hands its one message (a link, or the reopen request)
+// to it and ends.
+//
+//   SingleInstance instance(SingleInstance::defaultSocketPath(&why));
+//   switch (instance.claim(message)) { case Claim::kHandedOver: return 0; ... }
+//   connect(&instance, &SingleInstance::openLinkRequested, ...);
+//
+// The listening side talks only to peers of its own user (the socket's
+// SO_PEERCRED), reads one message of at most 4 KiB per connection and drops
+// a connection that sends nothing within kIdleMs (a UI timer, so tests move
+// it with the manual clock).
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "shell/instancemessage.h"
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace orbui {
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  // Where the peer's user id comes from: the socket descriptor's credentials
+  // by default; tests give another source.
+  using PeerUidSource = std::function<std::optional<uid_t>(qintptr fd)>;
+  static constexpr int kIdleMs = 5000;
+  static constexpr int kHandOverWaitMs = 3000;
+
+  // The private folder, made when missing; empty (with the reason) when it
+  // cannot be made or is not a 0700 folder of ours.
+  static QString socketFolder(QString* why);
+  // socketFolder() + "/instance"; empty when there is no folder.
+  static QString defaultSocketPath(QString* why);
+  // The user id on the other end of a connected local socket.
+  static std::optional<uid_t> peerUidOf(qintptr fd);
+  // Whether the peer on `fd` (as `source` tells) is user `self`.
+  static bool peerMayTalk(qintptr fd, const PeerUidSource& source, uid_t self);
+
+  explicit SingleInstance(QString path, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  enum class Claim {
+    kPrimary,     // nobody answered: this one listens now
+    kHandedOver,  // a running program took the message (or refused it): end this one
+    kAlone,       // nobody answered and listening failed: run without the socket
+  };
+  Claim claim(const InstanceMessage& message);
+
+  // The sending side alone: connects, sends, waits for the reply (each step
+  // bounded by timeoutMs). False when no program listens there. The reply
+  // line, when one came, goes to *reply.
+  static bool handOver(const QString& path, const InstanceMessage& message, int timeoutMs, std::string* reply);
+
+  // The listening side alone (claim() calls it); false with the reason.
+  bool listen(QString* why);
+  bool listening() const;
+  const QString& path() const { return path_; }
+  // The listening socket (its connections are its children); null when
+  // not listening.
+  QLocalServer* server() const;
+  void setPeerUidSource(PeerUidSource source) { peerUid_ = std::move(source); }
+
+ signals:
+  void openLinkRequested(const QString& link);
+  void reopenRequested();
+  // A connection that was dropped, and why (also logged).
+  void connectionRefused(const QString& why);
+
+ private:
+  void onNewConnection();
+  void onReadyRead(QLocalSocket* socket);
+  void refuse(QLocalSocket* socket, const QString& why);
+
+  QString path_;
+  QLocalServer* server_ = nullptr;  // a child of this object
+  PeerUidSource peerUid_;
+};
+
+}  // namespace orbui

@@ -1,0 +1,442 @@
+// The meetings tab's join road on the real MeetingListModel (and the meeting
+// window's real MeetingModel) over the fake adapters: the join-by-number
+// panel's field (digits only, at most 12), its join button disabled on
+// every opening, its switches stored at once; the typed number's join
+// (the media bridge's start configuration, the meeting view told, the
+// calling window up with the number, the call request reaching the
+// adapter); the busy answers; and the call's states as the model reports
+// them from its own threads (state 1 frames the meeting window at 944×646
+// every time, state 2 brings the main window back).
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/ndshowmessagewindowcontroller.h"
+#include "calling/meetingcallingviewcontroller.h"
+#include "calling/meetingcallingwidonwcontroller.h"
+#include "gui_fixture.h"
+#include "master/masterviewcontroller.h"
+#include "master/masterwindowcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meetinglist/joinmeetingviewcontroller.h"
+#include "meetinglist/meetinglistviewcontroller.h"
+#include "mtapi/mtapi_structs.h"
+#include "mtmsg/msgnames.h"
+#include "mtrtcmphost/rtchelper.h"
+#include "orb/configfile.h"
+#include "orb/meeting/meetingcallingmodel.h"
+#include "orb/meeting/meetinglistmodel.h"
+#include "orb/modeldata.h"
+#include "orb/orbmodel.h"
+#include "orb/plist.h"
+
+namespace orbuitest {
+namespace {
+
+using orbui::JoinMeetingViewController;
+using orbui::MasterViewController;
+using orbui::MasterWindowController;
+using orbui::MeetingListViewController;
+using orbui::OrbMacWindowController;
+using orbui::OrbViewController;
+
+// What the meetings tab handed to the media bridge.
+struct RtcConfigs {
+  std::mutex lock;
+  std::vector<mtrtcmphost::RtcConfigData> configs;
+  int cameraStops = 0;
+};
+
+class MeetingListJoinTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
+    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
+    std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
+    orb::OrbModel::setLoginUserInfoFromAps(*aps);
+    orb::OrbModel::setRegisterProtocol(2);  // calls go over RTC
+    orb::ConfigFileController::createSystemSettingConfigFile();  // as the launch makes it
+    auto seen = rtc;
+    MeetingListViewController::setRtcConfigSinkForTest([seen](const mtrtcmphost::RtcConfigData& c) {
+      std::lock_guard<std::mutex> g(seen->lock);
+      seen->configs.push_back(c);
+    });
+    MeetingListViewController::setStopCameraForTest([seen] {
+      std::lock_guard<std::mutex> g(seen->lock);
+      ++seen->cameraStops;
+    });
+    main = OrbMacWindowController::shareInstance<MasterWindowController>();
+    master = OrbViewController::shareInstance<MasterViewController>();
+    list = OrbViewController::shareInstance<MeetingListViewController>();
+    panel = OrbViewController::shareInstance<JoinMeetingViewController>();
+    main->showCentredAndActivate();
+    master->homepageButtonClicked();
+    drain();
+    ClearPosted();
+  }
+  void TearDown() override {
+    panel->closeViewButtonClicked();
+    OrbViewController::shareInstance<orbui::MeetingCallingViewController>()->closeMeetingCallingView();
+    OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->hide();
+    main->hide();
+    master->homepageButtonClicked();
+    OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
+    drain();
+    MeetingListViewController::setRtcConfigSinkForTest(nullptr);
+    MeetingListViewController::setStopCameraForTest(nullptr);
+    GuiTest::TearDown();
+  }
+
+  // Home → "加入会议" → the meetings tab → "会议号入会": the panel up.
+  void OpenPanel() {
+    master->homepageButtonClicked();
+    drain();
+    ASSERT_TRUE(clickWidget(master->joinMeetingButton));
+    drain();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_TRUE(click("meetingNumberButton"));
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->parentWidget(), master);
+    ASSERT_EQ(panel->geometry(), master->rect());
+  }
+
+  QString ToastText() {
+    auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+    return toast->isShowMessage() ? toast->messageText() : QString();
+  }
+
+  // The model reports a state from a thread of its own.
+  void ReportState(int32_t state, std::optional<std::string> text = std::nullopt, int32_t numberType = 0) {
+    auto block = list->meetingListModel()->meetingStateChangeBlock();
+    ASSERT_TRUE(block);
+    std::thread([&] { block(state, 0, numberType, text, nullptr); }).join();
+    drain();
+  }
+
+  // Takes the posted messages up to the first `name` and checks its bodies.
+  bool TakePostedUpTo(const std::string& name, const std::vector<mtbustest::Body>& bodies) {
+    for (const std::string& posted : PostedNames()) {
+      if (posted == name) return ExpectPosted(name, bodies);
+      if (!ExpectPosted(posted)) return false;
+    }
+    ADD_FAILURE() << name << " was not posted";
+    return false;
+  }
+
+  static bool Stored(const char* key) {
+    const auto v = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
+    return v && v->boolValue();
+  }
+
+  std::shared_ptr<RtcConfigs> rtc = std::make_shared<RtcConfigs>();
+  MasterWindowController* main = nullptr;
+  MasterViewController* master = nullptr;
+  MeetingListViewController* list = nullptr;
+  JoinMeetingViewController* panel = nullptr;
+};
+
+TEST_F(MeetingListJoinTest, TheStripOffersTheNumberJoin) {
+  ASSERT_TRUE(clickWidget(master->joinMeetingButton));
+  drain();
+  EXPECT_TRUE(list->meetingNumberButton->isVisible());
+  EXPECT_EQ(list->meetingNumberButton->text(), QStringLiteral("会议号入会"));
+  EXPECT_FALSE(list->groupMeetingButton->isVisible());
+  EXPECT_NE(list->meetingListModel(), nullptr);
+  EXPECT_EQ(list->meetingListModel(), OrbViewController::shareInstance<MeetingListViewController>()->meetingListModel());
+}
+
+TEST_F(MeetingListJoinTest, NumberFieldTakesDigitsUpToTwelve) {
+  struct Row {
+    const char* what;
+    bool paste;
+    const char* input;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"typed 12a3", false, "12a3", "123"},
+      {"20 digits pasted", true, "12345678901234567890", "123456789012"},
+      {"13 digits typed", false, "1234567890123", "123456789012"},
+      {"pasted with signs and blanks", true, "98-76 54", "987654"},
+      {"letters pasted", true, "abc", ""},
+  };
+  OpenPanel();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    panel->initJoinMeetingViewControllerWithDelegate(list);
+    drain();
+    QLineEdit* field = panel->meetingE164TextField;
+    field->setFocus(Qt::OtherFocusReason);
+    if (row.paste) {
+      QGuiApplication::clipboard()->setText(QString::fromUtf8(row.input));
+      QTest::keySequence(field, QKeySequence::Paste);
+    } else {
+      QTest::keyClicks(field, QString::fromUtf8(row.input));
+    }
+    drain();
+    EXPECT_EQ(field->text(), QString::fromUtf8(row.shown));
+    EXPECT_EQ(field->cursorPosition(), field->text().size());
+    EXPECT_EQ(panel->joinMeetingButton->isEnabled(), !field->text().isEmpty());
+  }
+}
+
+TEST_F(MeetingListJoinTest, JoinIsDisabledOnEveryOpening) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    OpenPanel();
+    EXPECT_TRUE(panel->meetingE164TextField->text().isEmpty());
+    EXPECT_FALSE(panel->joinMeetingButton->isEnabled());
+    EXPECT_EQ(panel->meetingE164ImageView->property("imageName").toString(), QStringLiteral("弹框面板输入框-长-hover"));
+    // The caret goes into the field 0.1 s after the opening.
+    advance(100);
+    EXPECT_EQ(panel->window()->focusWidget(), panel->meetingE164TextField);
+    ASSERT_TRUE(typeInto("meetingE164TextField", "7"));
+    EXPECT_TRUE(panel->joinMeetingButton->isEnabled());
+    // The close button's image follows the pointer.
+    QTest::mouseMove(panel->joinMeetingView, panel->closeViewButton->geometry().center());
+    EXPECT_EQ(panel->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭-hover"));
+    QTest::mouseMove(panel->joinMeetingView, QPoint(10, panel->joinMeetingView->height() - 10));
+    EXPECT_EQ(panel->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
+    ASSERT_TRUE(click("closeViewButton"));
+    EXPECT_EQ(panel->parentWidget(), nullptr);
+    EXPECT_FALSE(panel->isVisible());
+  }
+}
+
+TEST_F(MeetingListJoinTest, SwitchesAreStoredAtOnce) {
+  OpenPanel();
+  const bool camera = panel->cameraSwitchButton->isChecked();
+  ASSERT_TRUE(click("cameraSwitchButton"));
+  EXPECT_EQ(Stored("LocalCameraState"), !camera);
+  ASSERT_TRUE(click("microphoneSwitchButton"));
+  EXPECT_EQ(Stored("MicrophoneState"), panel->microphoneSwitchButton->isChecked());
+  ASSERT_TRUE(click("cancelButton"));
+  // The next opening shows what was stored.
+  OpenPanel();
+  EXPECT_EQ(panel->cameraSwitchButton->isChecked(), !camera);
+  EXPECT_EQ(panel->microphoneSwitchButton->isChecked(), Stored("MicrophoneState"));
+}
+
+TEST_F(MeetingListJoinTest, JoinByNumberPlacesTheCall) {
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("LocalCameraState", orb::PlistValue(true));
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("MicrophoneState", orb::PlistValue(false));
+  OpenPanel();
+  ASSERT_TRUE(typeInto("meetingE164TextField", "1239990001"));
+  ClearPosted();
+  ASSERT_TRUE(clickWidget(panel->joinMeetingButton));
+  drain();
+
+  // The panel is gone, the main window hidden, the calling window up.
+  EXPECT_EQ(panel->parentWidget(), nullptr);
+  EXPECT_FALSE(main->isVisible());
+  auto* calling = OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>();
+  EXPECT_TRUE(calling->isVisible());
+  auto* callingPage = OrbViewController::shareInstance<orbui::MeetingCallingViewController>();
+  EXPECT_EQ(callingPage->meetingNameLabel->text(), QStringLiteral("正在呼叫“1239990001”"));
+  EXPECT_TRUE(list->isJoinMeetingByInputE164());
+
+  // The media bridge's start configuration from the stored settings.
+  {
+    std::lock_guard<std::mutex> g(rtc->lock);
+    ASSERT_EQ(rtc->configs.size(), 1u);
+    EXPECT_TRUE(rtc->configs[0].isCameraOn);
+    EXPECT_FALSE(rtc->configs[0].isMicrophoneOn);
+    EXPECT_EQ(rtc->configs[0].staticImageWidth, 1280u);
+    EXPECT_EQ(rtc->configs[0].staticImageHeight, 704u);
+  }
+  // The model places the call over RTC.
+  EXPECT_EQ(list->meetingListModel()->realMeetingE164(), "1239990001");
+  EXPECT_TRUE(TakePostedUpTo(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
+                             {{"mt.TMtCallParam",
+                               "conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: \"1239990001\" } }"}}));
+
+  // A failed join closes the calling window and brings the main window back.
+  auto joined = list->meetingListModel()->joinMeetingResultBlock();
+  ASSERT_TRUE(joined);
+  std::thread([&] { joined(false, 1027); }).join();
+  drain();
+  EXPECT_FALSE(calling->isVisible());
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(list->isJoinMeetingByInputE164());
+}
+
+TEST_F(MeetingListJoinTest, BusyAnswers) {
+  struct Row {
+    const char* what;
+    bool inMeeting;
+    const char* current;  // the ongoing meeting's number
+    const char* typed;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"the same meeting", true, "1239990001", "1239990001", "您已在此会中"},
+      {"another meeting", true, "1239990001", "1239990002", "当前正在会议中"},
+  };
+  auto detail = orb::OrbModel::getOngoingMeetingDetailData();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    orb::OrbModel::setIsInMeeting(row.inMeeting);
+    detail->setE164(std::string(row.current));
+    ClearPosted();
+    list->joinMeetingViewController(panel, QString::fromUtf8(row.typed), true, true);
+    drain();
+    EXPECT_EQ(ToastText(), QString::fromUtf8(row.message));
+    EXPECT_FALSE(OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible());
+    EXPECT_TRUE(main->isVisible());
+    for (const std::string& name : PostedNames()) EXPECT_NE(name, ev::Ev_MT_BLL_Conf_MakeCall_Cmd);
+    // The number button refuses too.
+    OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
+    list->meetingNumberButtonClicked();
+    drain();
+    EXPECT_EQ(ToastText(), QStringLiteral("当前正在会议中"));
+    EXPECT_FALSE(panel->isVisible());
+    OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
+  }
+  orb::OrbModel::setIsInMeeting(false);
+  detail->setE164(std::string());
+}
+
+TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
+  auto* meetingWindow = OrbMacWindowController::shareInstance<orbui::MeetingWindowController>();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QPoint framed((screen.width() - 944) / 2, (screen.height() - 646) / 2 - 50);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    list->showMeetingCallingViewWithMeetingName(QStringLiteral("1239990001"), false);
+    drain();
+    orb::OrbModel::setIsInMeeting(true);
+    ReportState(orb::MeetingListModel::kStateStarted);
+    EXPECT_FALSE(OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible());
+    EXPECT_TRUE(meetingWindow->isVisible());
+    EXPECT_EQ(meetingWindow->size(), QSize(944, 646));
+    // The test screen is narrower than the window: its platform moves such
+    // a window in by the frame's width (2) at most.
+    EXPECT_NEAR(meetingWindow->pos().x(), framed.x(), 2);
+    EXPECT_EQ(meetingWindow->pos().y(), framed.y());
+    // The user makes it bigger; the next start frames it again.
+    meetingWindow->setGeometry(10, 10, 1200, 800);
+    // State 2 closes the windows and brings the main window back.
+    orb::OrbModel::setIsInMeeting(false);
+    ReportState(orb::MeetingListModel::kStateCancelled);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible());
+  }
+  std::lock_guard<std::mutex> g(rtc->lock);
+  EXPECT_EQ(rtc->cameraStops, 2);
+}
+
+TEST_F(MeetingListJoinTest, LinkJoinCallsTwoSecondsLater) {
+  auto* callingPage = OrbViewController::shareInstance<orbui::MeetingCallingViewController>();
+  auto* calling = OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>();
+  // Without a meeting from a link nothing happens.
+  callingPage->meetingCallingModel.reset();
+  list->joinURLNotifyMeeting();
+  drain();
+  EXPECT_FALSE(calling->isVisible());
+  EXPECT_TRUE(main->isVisible());
+
+  auto data = std::make_shared<orb::MeetingNotifyData>();
+  data->setSourceName(std::string("周会"));
+  data->setSourceE164(std::string("1239990002"));
+  callingPage->initMeetingCallingViewWithNotifyData(data);
+  ClearPosted();
+  list->joinURLNotifyMeeting();
+  drain();
+  EXPECT_TRUE(calling->isVisible());
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_EQ(callingPage->meetingNameLabel->text(), QStringLiteral("正在呼叫“周会”"));
+  for (const std::string& name : PostedNames()) EXPECT_NE(name, ev::Ev_MT_BLL_Conf_MakeCall_Cmd);
+  advance(orb::MeetingCallingModel::kJoinByUrlDelayMs);
+  EXPECT_TRUE(TakePostedUpTo(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
+                             {{"mt.TMtCallParam",
+                               "conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: \"1239990002\" } }"}}));
+}
+
+TEST_F(MeetingListJoinTest, BannerFollowsTheConnection) {
+  struct Row {
+    const char* what;
+    void (*apply)(MeetingListViewController*);
+    bool shown;
+    bool connecting;
+    bool failed;
+  };
+  const Row rows[] = {
+      {"disconnected", [](MeetingListViewController* l) { l->showDisconnectServerView(true, false); }, true, false,
+       false},
+      {"login failed", [](MeetingListViewController* l) { l->showDisconnectServerView(true, true); }, true, false, true},
+      {"connecting", [](MeetingListViewController* l) { l->showConnectingView(); }, true, true, false},
+      {"connected", [](MeetingListViewController* l) { l->showDisconnectServerView(false, false); }, false, true,
+       false},
+  };
+  ASSERT_TRUE(clickWidget(master->joinMeetingButton));
+  drain();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.apply(list);
+    drain();
+    EXPECT_EQ(list->disconnectServerView->isVisible(), row.shown);
+    EXPECT_EQ(list->connectingView->isHidden(), !row.connecting);
+    EXPECT_EQ(list->loginFailView->isHidden(), !row.failed);
+    // The strip sits below the banner; the main window's banner follows.
+    EXPECT_EQ(list->joinMeetingTitleView->y(), row.shown ? 32 : 0);
+    EXPECT_EQ(master->disconnectServerViewHeight(), row.shown ? 32 : 0);
+    EXPECT_EQ(master->connectFailView->isHidden(), !row.failed);
+  }
+  list->connectingView->hide();
+  master->connectingView->hide();
+}
+
+TEST_F(MeetingListJoinTest, EndedMeeting) {
+  // Over RTC registration the end is only told; the meeting window closes
+  // itself.
+  ReportState(orb::MeetingListModel::kStateEnded);
+  EXPECT_EQ(ToastText(), QStringLiteral("会议结束"));
+  EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MeetingListJoinTest, StatesThatChangeNothing) {
+  struct Row {
+    const char* what;
+    int32_t state;
+    std::optional<std::string> text;
+    int32_t numberType;
+    bool creating;
+  };
+  const Row rows[] = {
+      {"rejected while creating", orb::MeetingListModel::kStateCancelled, "CalledReject", 0, true},
+      {"point-to-point invitation", orb::MeetingListModel::kStateIncoming, "room", 1, false},
+      {"started outside a meeting", orb::MeetingListModel::kStateStarted, std::nullopt, 0, false},
+      {"unknown state", 9, std::nullopt, 0, false},
+  };
+  auto* calling = OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>();
+  auto* meetingWindow = OrbMacWindowController::shareInstance<orbui::MeetingWindowController>();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    orb::OrbModel::setIsCreatingMeeting(row.creating);
+    ReportState(row.state, row.text, row.numberType);
+    orb::OrbModel::setIsCreatingMeeting(false);
+    EXPECT_FALSE(meetingWindow->isVisible());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(calling->isVisible());
+    std::lock_guard<std::mutex> g(rtc->lock);
+    EXPECT_EQ(rtc->cameraStops, 0);
+  }
+}
+
+}  // namespace
+}  // namespace orbuitest
