@@ -1,5 +1,6 @@
 // The alert and the sheets: answered in advance through the seam, or by a
 // click; confirm runs the block once, cancel never.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "base/ndalertviewcontroller.h"
 #include "base/orbmacwindowcontroller.h"
@@ -108,11 +110,57 @@ TEST_F(BaseAlertTest, AnswersGoInOrderAndAFillingAnewTakesTheNext) {
   EXPECT_EQ(NDAlertViewController::shownCount(), 2);
 }
 
+TEST_F(BaseAlertTest, AConfirmBlockThatAsksTheNextQuestionKeepsItUp) {
+  int second = 0;
+  alert->showInView(host);
+  alert->initWithAlertTitleString(QStringLiteral("第一个问题"), QStringLiteral("确定"), QStringLiteral("取消"), [&] {
+    alert->showInView(host);
+    alert->initWithAlertTitleString(QStringLiteral("第二个问题"), QStringLiteral("确定"), QStringLiteral("取消"),
+                                    [&] { ++second; });
+  });
+  ASSERT_TRUE(click(QStringLiteral("confirmButton")));
+  EXPECT_TRUE(alert->isShown());
+  EXPECT_EQ(alert->alertTitleLabel()->text(), QStringLiteral("第二个问题"));
+  ASSERT_TRUE(click(QStringLiteral("confirmButton")));
+  EXPECT_FALSE(alert->isShown());
+  EXPECT_EQ(second, 1);
+}
+
+TEST_F(BaseAlertTest, APageButtonUnderTheAlertCannotBeClickedAsTheUserWould) {
+  auto* under = new QPushButton(QStringLiteral("下面的按钮"), host);
+  under->setObjectName(QStringLiteral("baseAlertUnderButton"));
+  under->setGeometry(10, 10, 120, 30);
+  under->show();
+  int pressed = 0;
+  QObject::connect(under, &QPushButton::clicked, [&] { ++pressed; });
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+  EXPECT_TRUE(clickAsUser(QStringLiteral("baseAlertUnderButton")));
+  EXPECT_EQ(pressed, 1);
+  int confirmed = 0;
+  alert->showInView(host, true);
+  alert->initWithAlertTitleString(QStringLiteral("确定要离开会议吗？"), QStringLiteral("确定"),
+                                  QStringLiteral("取消"), [&] { ++confirmed; });
+  EXPECT_NONFATAL_FAILURE(clickAsUser(QStringLiteral("baseAlertUnderButton")), "is covered by");
+  EXPECT_EQ(pressed, 1);
+  EXPECT_TRUE(clickAsUser(QStringLiteral("confirmButton")));
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_FALSE(alert->isShown());
+  delete under;
+}
+
 TEST_F(BaseAlertTest, WholeBoundsAndANeverShownAlertClosesQuietly) {
   alert->disminssNDAlertViewController();  // in no view: nothing happens
   EXPECT_FALSE(alert->isShown());
   alert->showInView(host, true);
   EXPECT_EQ(alert->geometry(), host->rect());
+  host->resize(1000, 700);  // the window resized while the alert is up
+  drain();
+  EXPECT_EQ(alert->geometry(), host->rect());
+  EXPECT_EQ(alert->alertView()->geometry().center(), host->rect().center());
+  alert->showInView(host);
+  host->resize(944, 646);
+  drain();
+  EXPECT_EQ(alert->geometry(), QRect((944 - 328) / 2, (646 - 144) / 2, 328, 144));
   alert->cancelButtonClicked();
   EXPECT_FALSE(alert->isShown());
 }

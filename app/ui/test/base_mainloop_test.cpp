@@ -1,4 +1,4 @@
-// The program's main loop pieces: the models' main queue on Qt's event loop,
+// The program's main loop: the models' main queue on Qt's event loop,
 // SIGINT and SIGTERM through the pipe, and the fixture over the client API.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -7,13 +7,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 
+#include <random>
 #include <vector>
 
 #include "base/ndcustomtextfield.h"
 #include "gui_fixture.h"
+#include "orb/verifyutil.h"
 
 namespace {
 
@@ -54,6 +57,7 @@ struct BaseFieldCase {
   QString typed;    // ... or typed
   QString expected;
   int expectedCursor;
+  bool inputMethod = false;  // typed as one input method commit
 };
 // Cases print as their names.
 std::ostream& operator<<(std::ostream& os, const BaseFieldCase& c) { return os << c.name; }
@@ -70,8 +74,13 @@ TEST_P(BaseTextFieldRuleTest, Table) {
   if (!c.pasted.isEmpty()) {
     paste(c.pasted);
   } else {
+    if (c.inputMethod) {
+      QInputMethodEvent commit;
+      commit.setCommitString(c.typed);
+      QApplication::sendEvent(field, &commit);
+    }
     // One key press per character (an emoji is one press of two units).
-    for (char32_t u : c.typed.toUcs4()) {
+    for (char32_t u : c.inputMethod ? QList<uint>() : c.typed.toUcs4()) {
       const QString one = QString::fromUcs4(&u, 1);
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
       QApplication::sendEvent(field, &press);
@@ -94,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         BaseFieldCase{"AccountPasteIntoTheMiddleIsCut", false, QStringLiteral("abcdef"), 3, kBaseField40, QString(),
                   QStringLiteral("abc") + QString(34, QLatin1Char('a')) + QStringLiteral("def"), 37},
         BaseFieldCase{"AccountTyped41stRemoved", false, kBaseField40, 40, QString(), QStringLiteral("b"), kBaseField40, 40},
+        BaseFieldCase{"AccountInputMethodCommitCutToTheCap", false, QString(39, QLatin1Char('a')), 39, QString(),
+                      QStringLiteral("会议室"), QString(39, QLatin1Char('a')) + QStringLiteral("会"), 40, true},
         BaseFieldCase{"AccountPastedEmojiRemoved", false, QStringLiteral("al"), 2,
                   QStringLiteral("i") + kBaseFieldGrin + QStringLiteral("ce"), QString(), QStringLiteral("alice"), 5},
         BaseFieldCase{"AccountTypedEmojiRemoved", false, QStringLiteral("bob"), 3, QString(), kBaseFieldGrin,
@@ -189,5 +200,73 @@ TEST_F(BaseTextFieldTest, PasteDetectionAndEmoji) {
   EXPECT_EQ(NDCustomTextField::filterEmoji(QStringLiteral("会") + kBaseFieldGrin + QStringLiteral("议")),
             QStringLiteral("会议"));
 }
+
+}  // namespace
+
+namespace {
+
+// Many random edits (typing, input-method commits, pastes, cursor moves and
+// selections, seeded): after each the field keeps its rule.
+class BaseTextFieldEditsTest : public BaseTextFieldTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BaseTextFieldEditsTest, RandomEditsKeepTheRule) {
+  const bool password = GetParam();
+  field->setRule(password ? NDCustomTextField::passwordRule() : NDCustomTextField::accountRule());
+  const int cap = password ? 32 : 40;
+  const std::vector<QString> pool = {QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral("7"),
+                                     QStringLiteral("_"), QStringLiteral("."), QStringLiteral("-"),
+                                     QStringLiteral(" "), QStringLiteral("会"), kBaseFieldGrin};
+  std::mt19937 random(password ? 7 : 42);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const auto text = [&](int length) {
+    QString out;
+    for (int i = 0; i < length; ++i) out += pool[pick(int(pool.size()))];
+    return out;
+  };
+  std::string done;
+  for (int step = 0; step < 400; ++step) {
+    const QString before = field->text();
+    const int beforeCursor = field->cursorPosition();
+    const int op = pick(5);
+    done += std::to_string(op);
+    switch (op) {
+      case 0: {
+        const QString one = pool[pick(int(pool.size()))];
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(field, &press);
+        break;
+      }
+      case 1: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text(1 + pick(4)));
+        QApplication::sendEvent(field, &commit);
+        break;
+      }
+      case 2:
+        paste(text(pick(60)));
+        break;
+      case 3:
+        field->setCursorPosition(pick(int(field->text().size()) + 1));
+        break;
+      default:
+        field->setSelection(pick(int(field->text().size()) + 1), pick(5));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        break;
+    }
+    drain();
+    const QString now = field->text();
+    ASSERT_LE(now.size(), cap) << "from " << before.toStdString() << " at " << beforeCursor << ", step " << step
+                               << " (edits " << done << "): " << now.toStdString();
+    if (password) {
+      ASSERT_TRUE(orb::NDVerifyUtil::isPasswordString(now.toStdString())) << "step " << step;
+    } else {
+      ASSERT_FALSE(NDCustomTextField::containsEmoji(now)) << "from " << before.toStdString() << " at " << beforeCursor
+                                                          << ", step " << step << " (edits " << done << "): " << now.toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, BaseTextFieldEditsTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Password" : "Account"); });
 
 }  // namespace

@@ -84,6 +84,25 @@ bool clickWidget(QWidget* widget) {
   return true;
 }
 
+bool clickWidgetAsUser(QWidget* widget) {
+  if (!widget->isVisible() || !widget->isEnabled()) return clickWidget(widget);  // the same failures
+  QWidget* top = widget->window();
+  const QPoint at = widget->mapTo(top, widget->rect().center());
+  QWidget* hit = top->childAt(at);
+  if (hit == nullptr) hit = top;
+  if (hit != widget && !widget->isAncestorOf(hit)) {
+    ADD_FAILURE() << "click: " << widget->objectName().toStdString() << " is covered by "
+                  << hit->metaObject()->className() << " \"" << hit->objectName().toStdString() << "\"";
+    return false;
+  }
+  if (top->windowHandle() == nullptr) {
+    ADD_FAILURE() << "click: the window of " << widget->objectName().toStdString() << " is not shown";
+    return false;
+  }
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  return true;
+}
+
 bool typeIntoWidget(QWidget* widget, const QString& text) {
   if (!widget->isEnabled()) {
     ADD_FAILURE() << "typeInto: " << widget->objectName().toStdString() << " is disabled";

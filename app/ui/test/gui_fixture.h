@@ -11,7 +11,8 @@
 //   events, until nothing is left; advance(ms): the clock, then drain();
 // - the alert seam reset and the toast closed before every test (answer it
 //   with NDAlertViewController::setNextAnswer before the code that shows it);
-// - find<T>(objectName) over every top-level widget, click(name),
+// - find<T>(objectName) over every top-level widget, click(name) (to the
+//   widget), clickAsUser(name) (through its window: fails when covered),
 //   typeInto(name, text), triggerAction(name) (a QAction: menu entries),
 //   waitFor(cond) (bounded: events and drains, never a sleep).
 // The windows and pages are the registries' shared instances: built once and
@@ -61,6 +62,10 @@ size_t drainQtEvents();
 // A left click in the middle of the widget (it must be visible and enabled;
 // a test failure otherwise).
 bool clickWidget(QWidget* widget);
+// The same click delivered as the window system does: to the window, at the
+// widget's middle, reaching whatever lies on top there; a test failure when
+// another widget covers it (an overlay, an alert over the page).
+bool clickWidgetAsUser(QWidget* widget);
 // Focus and keystrokes, as the user types.
 bool typeIntoWidget(QWidget* widget, const QString& text);
 // The action named so (a menu entry, a shortcut) under any top-level widget;
@@ -132,6 +137,16 @@ class GuiTestOn : public Base {
       return false;
     }
     const bool ok = clickWidget(widget);
+    drain();
+    return ok;
+  }
+  bool clickAsUser(const QString& name) {
+    QWidget* widget = findNamed<QWidget>(name);
+    if (widget == nullptr) {
+      ADD_FAILURE() << "clickAsUser: no widget named " << name.toStdString();
+      return false;
+    }
+    const bool ok = clickWidgetAsUser(widget);
     drain();
     return ok;
   }

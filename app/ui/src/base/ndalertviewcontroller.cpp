@@ -72,15 +72,31 @@ void NDAlertViewController::showInView(QWidget* host, bool wholeBounds) {
   loadViewIfNeeded();
   if (host == nullptr) return;
   wholeBounds_ = wholeBounds;
-  if (parentWidget() != host) setParent(host);
-  if (wholeBounds) {
+  if (parentWidget() != host) {
+    if (host_) host_->removeEventFilter(this);
+    setParent(host);
+    host_ = host;
+    host->installEventFilter(this);
+  }
+  placeInHost();
+  show();
+  raise();
+}
+
+void NDAlertViewController::placeInHost() {
+  QWidget* host = parentWidget();
+  if (host == nullptr) return;
+  if (wholeBounds_) {
     setGeometry(host->rect());
   } else {
     setGeometry((host->width() - kPanelWidth) / 2, (host->height() - kPanelHeight) / 2, kPanelWidth, kPanelHeight);
   }
   placePanel();
-  show();
-  raise();
+}
+
+bool NDAlertViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) placeInHost();
+  return OrbViewController::eventFilter(watched, event);
 }
 
 void NDAlertViewController::initWithAlertTitleString(const QString& title, const QString& confirmTitle,
@@ -113,16 +129,20 @@ void NDAlertViewController::cancelButtonClicked() { close(false); }
 void NDAlertViewController::disminssNDAlertViewController() { close(false); }
 
 void NDAlertViewController::close(bool runBlock) {
-  ++showing_;
+  const unsigned closing = ++showing_;
   if (runBlock && confirmButtonClickedCallback_) {
     // A copy: the block may fill the alert anew.
     auto block = confirmButtonClickedCallback_;
     block();
+    // It asked the next question with the alert: that one stays up.
+    if (showing_ != closing) return;
   }
   QWidget* host = parentWidget();
   if (host == nullptr) return;
   OrbMacWindowController::setStandardButtonsEnabled(host->window(), true, true, true);
   hide();
+  host->removeEventFilter(this);
+  host_ = nullptr;
   setParent(nullptr);
 }
 

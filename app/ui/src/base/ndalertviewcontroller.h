@@ -8,7 +8,9 @@
 // the 328 × 144 panel centred), then fill it (initWithAlertTitleString).
 // Confirm runs the block once, then closes; cancel only closes;
 // disminssNDAlertViewController closes without the block. Closing gives the
-// host window its zoom, close and minimise buttons back.
+// host window its zoom, close and minimise buttons back. A confirm block
+// that fills the alert anew (the next question) keeps it up with the new
+// texts.
 //
 // Sheets (showSheet): a question with buttons on a window, as a window-modal
 // QMessageBox opened with QDialog::open(); the answer (the button's index,
@@ -86,14 +88,18 @@ class NDAlertViewController : public OrbViewController {
   void freshUIByLanguage() override;
   void clearViewController() override;
   void resizeEvent(QResizeEvent* event) override;
+  // The host's resizes move the alert with it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void close(bool runBlock);
   void placePanel();
+  void placeInHost();
   static void noteShown(const QString& text);
   // The first queued answer (or -1: none).
   static int takeAnswer();
 
+  QPointer<QWidget> host_;
   QWidget* alertView_ = nullptr;
   QLabel* alertTitleLabel_ = nullptr;
   QPushButton* confirmButton_ = nullptr;

@@ -101,27 +101,49 @@ void NDCustomTextField::applyRule() {
       setText(now.left(start) + kept + now.mid(c));
       setCursorPosition(start + int(kept.size()));
     }
-  } else if (breaksRule(now)) {
-    if (rule_->typed == Rule::kRestorePrevious) {
-      setText(accepted_);
-      setCursorPosition(std::max(0, std::min(c - 1, int(accepted_.size()))));
-    } else if (rule_->removeEmoji && containsEmoji(now) && c > 0) {
-      // The shortest range before the cursor that holds the emoji goes.
-      for (int n = c - 1; n >= 0; --n) {
-        if (ndtextfield_detail::rangeHasEmoji(now, n, c)) {
-          setText(now.left(n) + now.mid(c));
-          setCursorPosition(n);
-          break;
-        }
-      }
-    } else if (c > 0) {
-      const int from = ndtextfield_detail::unitBoundary(now, c - 1);
-      setText(now.left(from) + now.mid(c));
-      setCursorPosition(from);
-    }
   }
+  // Typed text, or what a paste (or a change only taken for one: the
+  // clipboard's text typed by hand) left breaking the rule.
+  if (breaksRule(text())) applyTypedRule();
   if (!breaksRule(text())) accepted_ = text();
   applying_ = false;
+}
+
+void NDCustomTextField::applyTypedRule() {
+  // What the edit put in: the text between the part it shares with the last
+  // text that kept the rule at its start and the part at its end (the
+  // cursor alone cannot tell: an input method moves it after the change).
+  const QString now = text();
+  const QString& before = accepted_;
+  int head = 0;
+  while (head < now.size() && head < before.size() && now[head] == before[head]) ++head;
+  if (head > 0 && head < now.size() && now[head].isLowSurrogate()) --head;
+  int tail = 0;
+  while (tail < now.size() - head && tail < before.size() - head &&
+         now[now.size() - 1 - tail] == before[before.size() - 1 - tail]) {
+    ++tail;
+  }
+  if (tail > 0 && now.size() - tail < now.size() && now[now.size() - tail].isLowSurrogate()) --tail;
+  const QString inserted = now.mid(head, now.size() - head - tail);
+  if (rule_->typed == Rule::kRestorePrevious) {
+    setText(before);
+    setCursorPosition(std::min(head, int(before.size())));
+    return;
+  }
+  QString kept = inserted;
+  // An emoji goes with what was typed after it.
+  while (rule_->removeEmoji && containsEmoji(kept)) {
+    int n = int(kept.size()) - 1;
+    while (n > 0 && !containsEmoji(kept.mid(n))) --n;
+    kept = kept.left(ndtextfield_detail::unitBoundary(kept, n));
+  }
+  if (rule_->allowed) kept = allowedPart(kept);
+  // What exceeds the cap goes, the last typed first.
+  const int room = rule_->maxLength > 0 ? rule_->maxLength - int(now.size() - inserted.size()) : int(kept.size());
+  if (kept.size() > room) kept = kept.left(ndtextfield_detail::unitBoundary(kept, std::max(0, room)));
+  if (kept == inserted) return;
+  setText(now.left(head) + kept + now.mid(now.size() - tail));
+  setCursorPosition(head + int(kept.size()));
 }
 
 void NDCustomTextField::verifyTextWithMaxLength(QLineEdit* field, qsizetype maxLength,

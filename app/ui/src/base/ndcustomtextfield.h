@@ -7,9 +7,11 @@
 // - a paste (the clipboard's text P just before the cursor): P without the
 //   characters the rule refuses (and without emoji when the rule removes
 //   them), cut so the text stays within the cap; the cursor after it;
-// - typing: when the text breaks the rule (too long, a refused character,
-//   an emoji), either the character before the cursor is taken out again
-//   (kRemoveTyped) or the text goes back to what it was (kRestorePrevious).
+// - typing (a key, an input method's commit): when the text breaks the rule
+//   (too long, a refused character, an emoji), either what was typed is
+//   taken out again as far as it breaks it (kRemoveTyped: an emoji with what
+//   followed it, the characters beyond the cap) or the text goes back to
+//   what it was (kRestorePrevious).
 // Lengths are in UTF-16 units, as QString counts them.
 //
 // verifyTextWithMaxLength(field, max, block): the general filter the pages
@@ -66,7 +68,7 @@ class NDCustomTextField : public QLineEdit {
   static void verifyTextWithMaxLength(QLineEdit* field, qsizetype maxLength,
                                       const std::function<QString(const QString&)>& block);
 
-  // ---- the rule's pieces, for pages that filter by hand
+  // ---- the rule's steps, for pages that filter by hand
   // A paste of `pasted` counts when it sits just before the cursor.
   static bool isPaste(const QString& text, int cursor, const QString& pasted);
   // The clipboard's text (empty when it offers none).
@@ -82,6 +84,8 @@ class NDCustomTextField : public QLineEdit {
 
  private:
   void applyRule();
+  // The typed-text part of the rule.
+  void applyTypedRule();
   QString allowedPart(const QString& text) const;
   bool breaksRule(const QString& text) const;
 
