@@ -235,13 +235,19 @@ TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
   const std::string meeting = profile_["meeting"].asString();
   ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
   ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
+  // The calling window may show only for a moment: watched from before the click.
+  ASSERT_TRUE(driver_.Watch("calling", {{"contains", "正在呼叫"}}));
   ASSERT_TRUE(driver_.Click(
       {{"name", "加入会议"}, {"role", "push button"}, {"near_name", "会议号"}, {"near_role", "text"}}));
-  EXPECT_FALSE(driver_.Wait({{"contains", "正在呼叫“" + meeting + "”"}}, kRoadStep).isNull())
-      << "the calling window";
+  const Json::Value calling = driver_.Seen("calling", kRoadStep);
+  EXPECT_TRUE(calling["name"].asString() == "正在呼叫“" + meeting + "”" ||
+              calling["text"].asString() == "正在呼叫“" + meeting + "”")
+      << "the calling window: " << calling;
 
   // The meeting window with terminal 3's moving picture in the big tile.
-  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep);
+  ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep).isNull());
+  // The big tile: the largest of terminal 3's pictures.
+  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}, {"largest", "true"}});
   ASSERT_FALSE(tile.isNull());
   EXPECT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "label"}}).isNull()) << "the tile's name label";
   const int bridgePid = [&] {
@@ -293,7 +299,7 @@ TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
                              {"near_role", "image"}}));
   ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}}));
   EXPECT_TRUE(driver_.Gone({{"name", "terminal 3"}, {"role", "image"}}, kRoadStep)) << "the meeting window closes";
-  EXPECT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}).isNull()) << "the main window";
+  EXPECT_FALSE(driver_.Wait({{"name", "首页"}, {"role", "push button"}}).isNull()) << "the main window";
   Json::Value bye;
   bye["cmd"] = "wait";
   bye["msgid"] = "bye";
@@ -347,9 +353,14 @@ TEST_F(OrbRoad, ASecondOrbHandsOverAndExitsLeavingOneWindowSet) {
   // One application, one window set: the first orb's.
   Json::Value apps;
   apps["cmd"] = "apps";
+  apps["name"] = "orb";
+  apps["count"] = 1;
+  apps["timeout"] = 10;
+  const Json::Value listed = driver_.Call(apps);
+  EXPECT_TRUE(listed["ok"].asBool()) << listed;
   int orbs = 0;
-  for (const Json::Value& name : driver_.Call(apps)["apps"]) orbs += name.asString() == "orb" ? 1 : 0;
-  EXPECT_EQ(orbs, 1);
+  for (const Json::Value& name : listed["apps"]) orbs += name.asString() == "orb" ? 1 : 0;
+  EXPECT_EQ(orbs, 1) << listed;
   EXPECT_EQ(windows(), before);
   ASSERT_TRUE(Quit().has_value());
 }

@@ -19,8 +19,8 @@ namespace {
 
 class ProbePicture : public QWidget {
  public:
-  ProbePicture() {
-    setFixedSize(480, 270);
+  ProbePicture(int w, int h) {
+    setFixedSize(w, h);
     setAccessibleName("terminal 3");
     timer_.setInterval(40);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
@@ -62,12 +62,15 @@ int main(int argc, char** argv) {
   auto* save = new QCheckBox("保存密码");
   auto* button = new QPushButton("登录");
   auto* answer = new QLabel("未登录");
-  auto* picture = new ProbePicture;
+  auto* picture = new ProbePicture(480, 270);
+  // A smaller one of the same name, as a meeting's small tile is.
+  auto* small = new ProbePicture(96, 54);
   layout->addWidget(field);
   layout->addWidget(secret);
   layout->addWidget(save);
   layout->addWidget(button);
   layout->addWidget(answer);
+  layout->addWidget(small);
   layout->addWidget(picture);
   QObject::connect(button, &QPushButton::clicked, answer, [=] {
     answer->setText(QString("已登录：%1%2%3")
@@ -86,6 +89,29 @@ int main(int argc, char** argv) {
     groups->addWidget(group);
   }
   layout->addLayout(groups);
+  // A label that shows for a moment only, as a calling window may.
+  auto* flash = new QPushButton("闪现");
+  auto* flashed = new QLabel("一闪而过");
+  flashed->hide();
+  layout->addWidget(flash);
+  layout->addWidget(flashed);
+  QObject::connect(flash, &QPushButton::clicked, flashed, [=] {
+    flashed->show();
+    QTimer::singleShot(30, flashed, [=] { flashed->hide(); });
+  });
+  // A window of its own made, shown for a moment and closed, as a calling window is.
+  auto* popup = new QPushButton("弹窗");
+  layout->addWidget(popup);
+  QObject::connect(popup, &QPushButton::clicked, &window, [] {
+    auto* shortLived = new QWidget;
+    shortLived->setAttribute(Qt::WA_DeleteOnClose);
+    shortLived->setWindowTitle("短暂窗口");
+    auto* inner = new QVBoxLayout(shortLived);
+    inner->addWidget(new QLabel("正在呼叫“1239990001”"));
+    shortLived->move(700, 200);
+    shortLived->show();
+    QTimer::singleShot(200, shortLived, [shortLived] { shortLived->close(); });
+  });
   window.move(0, 0);
   window.show();
   QWidget second;

@@ -236,7 +236,7 @@ Json::Value Driver::MatchObject(const Match& match) {
       m["near"][key.substr(5)] = value;
     } else if (key == "index") {
       m[key] = std::stoi(value);
-    } else if (key == "showing" || key == "window") {
+    } else if (key == "showing" || key == "window" || key == "largest") {
       m[key] = value == "true";
     } else {
       m[key] = value;
@@ -295,6 +295,29 @@ bool Driver::Key(const std::string& keys) {
   const Json::Value answer = Call(cmd);
   if (!answer["ok"].asBool()) ADD_FAILURE() << answer["error"].asString();
   return answer["ok"].asBool();
+}
+
+bool Driver::Watch(const std::string& id, const Match& match) {
+  Json::Value cmd;
+  cmd["cmd"] = "watch";
+  cmd["id"] = id;
+  cmd["match"] = MatchObject(match);
+  const Json::Value answer = Call(cmd);
+  if (!answer["ok"].asBool()) ADD_FAILURE() << answer["error"].asString();
+  return answer["ok"].asBool();
+}
+
+Json::Value Driver::Seen(const std::string& id, double timeoutSeconds) {
+  Json::Value cmd;
+  cmd["cmd"] = "seen";
+  cmd["id"] = id;
+  cmd["timeout"] = timeoutSeconds;
+  const Json::Value answer = Call(cmd, std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds * 1000) + 20000));
+  if (!answer["ok"].asBool()) {
+    ADD_FAILURE() << answer["error"].asString() << "\nshowing now:\n" << Texts();
+    return Json::Value();
+  }
+  return answer["seen"];
 }
 
 Json::Value Driver::Frames() {

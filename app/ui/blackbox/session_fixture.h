@@ -102,7 +102,7 @@ class Driver {
 
   // Shorthands; each records a test failure naming the match when it fails.
   // A match is the driver's ("name", "contains", "role", "showing",
-  // "window", "index"), with "in_window_of_name" / "in_window_of_role" for
+  // "window", "largest", "index"), with "in_window_of_name" / "in_window_of_role" for
   // its "in_window_of" and "near_name" / "near_role" for its "near".
   using Match = std::vector<std::pair<std::string, std::string>>;
   Json::Value Wait(const Match& match, double timeoutSeconds = 20);
@@ -110,6 +110,11 @@ class Driver {
   bool Click(const Match& match, const std::string& via = "action");
   bool Type(const Match& match, const std::string& text);
   bool Key(const std::string& keys);
+  // From now on the driver notes the first showing object of `match`
+  // (checked on every accessibility event: for what shows only briefly);
+  // Seen waits until it has, and answers it (null, with a failure, if not).
+  bool Watch(const std::string& id, const Match& match);
+  Json::Value Seen(const std::string& id, double timeoutSeconds = 20);
   // The application's top-level windows ({"role", "name", "showing", "extents"}).
   Json::Value Frames();
   // Every showing object's texts, one per line (for failure messages).

@@ -51,13 +51,34 @@ TEST_F(SessionProbe, TheDriverTypesClicksAndReadsByVisibleText) {
   EXPECT_FALSE(driver_.Wait({{"name", "甲确定"}, {"role", "label"}}).isNull());
   ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}, {"in_window_of_name", "第二窗口"}}));
   EXPECT_FALSE(driver_.Wait({{"name", "第二窗口确定"}, {"role", "label"}}).isNull());
+
+  // What shows for 30 ms only is seen by a watch set before.
+  ASSERT_TRUE(driver_.Watch("flash", {{"contains", "一闪"}, {"role", "label"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "闪现"}, {"role", "push button"}}));
+  const Json::Value seen = driver_.Seen("flash", 10);
+  EXPECT_EQ(seen["name"].asString(), "一闪而过") << seen;
+  EXPECT_TRUE(driver_.Gone({{"name", "一闪而过"}}, 5));
+  // And in a window made and closed again within 200 ms.
+  ASSERT_TRUE(driver_.Watch("popup", {{"contains", "正在呼叫"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "弹窗"}, {"role", "push button"}}));
+  EXPECT_EQ(driver_.Seen("popup", 10)["name"].asString(), "正在呼叫“1239990001”");
+  EXPECT_TRUE(driver_.Gone({{"name", "短暂窗口"}, {"window", "true"}}, 5));
+
+  // The applications on the bus, by name: the probe once.
+  Json::Value apps;
+  apps["cmd"] = "apps";
+  const Json::Value listed = driver_.Call(apps);
+  int probes = 0;
+  for (const Json::Value& name : listed["apps"]) probes += name.asString() == "orbbb_probe" ? 1 : 0;
+  EXPECT_EQ(probes, 1) << listed;
 }
 
 TEST_F(SessionProbe, TwoRootShotsSeeTheQuadrantsAndTheMovedBar) {
-  const Json::Value picture = driver_.Wait({{"name", "terminal 3"}});
+  const Json::Value picture = driver_.Wait({{"name", "terminal 3"}, {"largest", "true"}});
   ASSERT_FALSE(picture.isNull());
   const Json::Value& e = picture["extents"];
   ASSERT_EQ(e.size(), 4u) << picture;
+  EXPECT_EQ(e[2].asInt(), 480) << "the larger of the two pictures of that name";
   const Shot first = Picture(GrabRoot(session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt()));
   ASSERT_EQ(QuadrantsMismatch(first), "");
   const int firstBar = BarColumn(first);

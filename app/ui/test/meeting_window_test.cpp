@@ -568,6 +568,67 @@ TEST_F(MeetingWindowTest, AMuteReportReachesTheToolbarOutsideAnAudioMeeting) {
   EXPECT_EQ(view->meetingTabbarViewController->microphoneButton->state(), 0);
 }
 
+// The recording results: one call of the badge per action, nothing else.
+TEST_F(MeetingWindowTest, EachRecordingResultReachesOnlyItsBadgeCall) {
+  OpenMeeting();
+  const char* calls[] = {"startRecordWithResult", "stopRecordWithResult", "pauseRecordWithResult",
+                         "continueRecordWithResult"};
+  for (int32_t action = 0; action < 5; ++action) {
+    orbui::standins::clearCalls();
+    model->recordStateChangeBlock_.raise(action, true);
+    drain();
+    const QStringList got = orbui::standins::calls();
+    if (action < 4) {
+      EXPECT_EQ(got, QStringList{QStringLiteral("RecStatusViewController %1 1").arg(QString::fromLatin1(calls[action]))})
+          << action;
+    } else {
+      EXPECT_TRUE(got.isEmpty()) << got.join(QLatin1Char('|')).toStdString();
+    }
+  }
+}
+
+TEST_F(MeetingWindowTest, SystemMessagesShowAndAnEmptyOneHidesTheBar) {
+  OpenMeeting();
+  model->systemMessageBlock_.raise(std::string("会议将在5分钟后开始录制"));
+  drain();
+  EXPECT_FALSE(view->systemMessageView->isHidden());
+  EXPECT_EQ(view->systemMessageLabel->text(), QStringLiteral("系统消息: 会议将在5分钟后开始录制"));
+  EXPECT_EQ(view->systemMessageArray.size(), 1u);
+  model->systemMessageBlock_.raise(std::string());
+  drain();
+  EXPECT_TRUE(view->systemMessageView->isHidden());
+  EXPECT_TRUE(view->systemMessageArray.empty());
+}
+
+struct MeetwinJoinNoticeCase {
+  int32_t kind;
+  int32_t seconds;
+  bool audienceMeeting;
+  const char* notice;
+};
+
+class MeetingWindowJoinNoticeTest : public MeetingWindowTest,
+                                    public ::testing::WithParamInterface<MeetwinJoinNoticeCase> {};
+
+TEST_P(MeetingWindowJoinNoticeTest, JoinAndLeaveNoticesAfterTheFirstSeconds) {
+  const MeetwinJoinNoticeCase& c = GetParam();
+  OpenMeeting();
+  model->meetingDetailData()->setIsbEnableAudience(c.audienceMeeting);
+  view->meetingTimeCount = c.seconds;
+  model->meetingMessageBlock_.raise(c.kind, std::optional<std::string>("bob"));
+  drain();
+  EXPECT_EQ(ToastText(), QString::fromUtf8(c.notice));
+  model->meetingDetailData()->setIsbEnableAudience(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notices, MeetingWindowJoinNoticeTest,
+                         ::testing::Values(MeetwinJoinNoticeCase{0, 3, false, ""},
+                                           MeetwinJoinNoticeCase{0, 4, false, "bob 加入会议"},
+                                           MeetwinJoinNoticeCase{1, 9, false, "bob 退出会议"},
+                                           MeetwinJoinNoticeCase{0, 9, true, ""},
+                                           MeetwinJoinNoticeCase{9, 9, false, ""},
+                                           MeetwinJoinNoticeCase{11, 9, false, ""}));
+
 TEST_F(MeetingWindowTest, ABlockAfterTheViewIsGoneDoesNothing) {
   OpenMeeting();
   model->rtcMeetingStateChangedBlock_.raise(1);  // waits on the main queue

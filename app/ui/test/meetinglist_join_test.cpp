@@ -207,6 +207,11 @@ TEST_F(MeetingListJoinTest, JoinIsDisabledOnEveryOpening) {
     EXPECT_EQ(panel->window()->focusWidget(), panel->meetingE164TextField);
     ASSERT_TRUE(typeInto("meetingE164TextField", "7"));
     EXPECT_TRUE(panel->joinMeetingButton->isEnabled());
+    // The close button's image follows the pointer.
+    QTest::mouseMove(panel->joinMeetingView, panel->closeViewButton->geometry().center());
+    EXPECT_EQ(panel->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭-hover"));
+    QTest::mouseMove(panel->joinMeetingView, QPoint(10, panel->joinMeetingView->height() - 10));
+    EXPECT_EQ(panel->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
     ASSERT_TRUE(click("closeViewButton"));
     EXPECT_EQ(panel->parentWidget(), nullptr);
     EXPECT_FALSE(panel->isVisible());
@@ -360,6 +365,40 @@ TEST_F(MeetingListJoinTest, LinkJoinCallsTwoSecondsLater) {
   EXPECT_TRUE(TakePostedUpTo(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
                              {{"mt.TMtCallParam",
                                "conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: \"1239990002\" } }"}}));
+}
+
+TEST_F(MeetingListJoinTest, BannerFollowsTheConnection) {
+  struct Row {
+    const char* what;
+    void (*apply)(MeetingListViewController*);
+    bool shown;
+    bool connecting;
+    bool failed;
+  };
+  const Row rows[] = {
+      {"disconnected", [](MeetingListViewController* l) { l->showDisconnectServerView(true, false); }, true, false,
+       false},
+      {"login failed", [](MeetingListViewController* l) { l->showDisconnectServerView(true, true); }, true, false, true},
+      {"connecting", [](MeetingListViewController* l) { l->showConnectingView(); }, true, true, false},
+      {"connected", [](MeetingListViewController* l) { l->showDisconnectServerView(false, false); }, false, true,
+       false},
+  };
+  ASSERT_TRUE(clickWidget(master->joinMeetingButton));
+  drain();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.apply(list);
+    drain();
+    EXPECT_EQ(list->disconnectServerView->isVisible(), row.shown);
+    EXPECT_EQ(list->connectingView->isHidden(), !row.connecting);
+    EXPECT_EQ(list->loginFailView->isHidden(), !row.failed);
+    // The strip sits below the banner; the main window's banner follows.
+    EXPECT_EQ(list->joinMeetingTitleView->y(), row.shown ? 32 : 0);
+    EXPECT_EQ(master->disconnectServerViewHeight(), row.shown ? 32 : 0);
+    EXPECT_EQ(master->connectFailView->isHidden(), !row.failed);
+  }
+  list->connectingView->hide();
+  master->connectingView->hide();
 }
 
 TEST_F(MeetingListJoinTest, EndedMeeting) {

@@ -18,8 +18,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "shell/instancemessage.h"
 #include "shell/singleinstance.h"
@@ -232,28 +238,120 @@ TEST_F(ShellInstanceTest, WithNobodyListeningTheStartListensEvenOverAStaleSocket
   EXPECT_EQ(alone.claim(InstanceMessage{}), SingleInstance::Claim::kAlone);
 }
 
-TEST_F(ShellInstanceTest, ASecondOrbHandsItsLinkToTheRunningOneAndEndsWithZero) {
-  auto instance = Listening();
-  QSignalSpy links(instance.get(), &SingleInstance::openLinkRequested);
-  const std::string link = "QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1239990001&meetingName=x&isAnonymous=0";
+class ShellSecondOrbTest : public ShellInstanceTest {
+ protected:
+  // Runs build/bin/orb with these arguments to its end (bounded); its wait
+  // status, or nullopt when it did not end.
+  std::optional<int> RunOrb(const std::vector<std::string>& args, const std::string& program = OrbProgram()) {
+    const std::string out = runtimeDir() + "/second_orb.log";
+    const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
+    EXPECT_GE(log, 0);
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = 0;
+    // Each argument as it is, never through a shell.
+    EXPECT_EQ(zurtest::SpawnProgram(argv, log, &pid), 0);
+    ::close(log);
+    int status = 0;
+    if (waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30'000)) return status;
+    ::kill(pid, SIGKILL);
+    (void)::waitpid(pid, &status, 0);
+    return std::nullopt;
+  }
+  std::string Output() const {
+    std::ifstream in(runtimeDir() + "/second_orb.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+// The children of a process (from /proc/<pid>/stat: the field after the
+// command's closing parenthesis and the state).
+std::vector<int> ChildrenOf(int parent) {
+  std::vector<int> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+      out.push_back(std::stoi(name));
+    }
+  }
+  return out;
+}
+
+bool Alive(int pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+TEST_F(ShellSecondOrbTest, SigtermEndsARunningOrbAndItsBridgeWithZeroWithinTenSeconds) {
   const std::string out = runtimeDir() + "/second_orb.log";
   const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_TRUNC, 0600);
   ASSERT_GE(log, 0);
   pid_t pid = 0;
-  // The link is one argument, never through a shell.
-  ASSERT_EQ(zurtest::SpawnProgram({OrbProgram(), link}, log, &pid), 0);
+  ASSERT_EQ(zurtest::SpawnProgram({OrbProgram()}, log, &pid), 0);
   ::close(log);
+  const bool started = waitFor([&] { return Output().find("StartMtService") != std::string::npos; }, 30'000);
+  if (!started) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(started) << Output();
+  const std::vector<int> children = ChildrenOf(pid);
+  EXPECT_FALSE(children.empty()) << "the bridge runs as orb's child";
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
   int status = 0;
-  const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30'000);
+  const auto sent = std::chrono::steady_clock::now();
+  const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10'000);
   if (!ended) {
     ::kill(pid, SIGKILL);
     (void)::waitpid(pid, &status, 0);
   }
-  ASSERT_TRUE(ended) << "the second orb did not end";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_TRUE(ended) << "orb still runs 10 s after SIGTERM\n" << Output();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << Output();
+  EXPECT_NE(Output().find("applicationWillTerminate"), std::string::npos);
+  for (const int child : children) {
+    EXPECT_TRUE(waitFor([&] { return !Alive(child); }, 10'000)) << "orb's child " << child << " is left";
+  }
+}
+
+TEST_F(ShellSecondOrbTest, AnOrbWhoseStackCannotStartNamesTheStepAndEndsWithOne) {
+  // The program under another name in a folder without the media bridge
+  // beside it (a hard link: the program finds its bridge from its own path).
+  const std::string folder = OrbProgram().substr(0, OrbProgram().rfind("/bin/")) + "/tests/orbui-output/shell-lone-" +
+                             std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string lone = folder + "/orb";
+  (void)::unlink(lone.c_str());
+  ASSERT_EQ(::link(OrbProgram().c_str(), lone.c_str()), 0) << std::strerror(errno);
+
+  const std::optional<int> status = RunOrb({}, lone);
+  (void)::unlink(lone.c_str());
+  (void)::rmdir(folder.c_str());
+  ASSERT_TRUE(status.has_value()) << "orb did not end\n" << Output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << "\n" << Output();
+  EXPECT_NE(Output().find("orb: the stack did not start: MtRtcMpStart failed"), std::string::npos) << Output();
+}
+
+TEST_F(ShellSecondOrbTest, ASecondOrbHandsItsLinkOrTheReopenToTheRunningOneAndEndsWithZero) {
+  auto instance = Listening();
+  QSignalSpy links(instance.get(), &SingleInstance::openLinkRequested);
+  QSignalSpy reopens(instance.get(), &SingleInstance::reopenRequested);
+  const std::string link = "QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1239990001&meetingName=a b;x&isAnonymous=0";
+
+  std::optional<int> status = RunOrb({link});
+  ASSERT_TRUE(status.has_value()) << "the second orb did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   ASSERT_TRUE(waitFor([&] { return links.count() == 1; }));
-  ASSERT_EQ(links.count(), 1);
   EXPECT_EQ(links.at(0).at(0).toString().toStdString(), link);
+
+  // No link: the running one brings its window back.
+  status = RunOrb({});
+  ASSERT_TRUE(status.has_value()) << "the second orb did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  ASSERT_TRUE(waitFor([&] { return reopens.count() == 1; }));
+  EXPECT_EQ(links.count(), 1);
 }
 
 }  // namespace shell_instance_test

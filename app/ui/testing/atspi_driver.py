@@ -21,6 +21,8 @@ A match ("match" in every command that takes one):
      "near": {...},           the matches ordered by how close they sit to
                               the first object of this match (the deepest
                               common ancestor first)
+     "largest": true,         the matches ordered by their area on the
+                              screen, the largest first
      "index": 0,              the n-th of the matches, in tree order
                               (-1: the last)
      "app": "orb"}            the application (default --app)
@@ -42,7 +44,16 @@ Commands ("cmd"):
     texts    [app]                every showing object's role, name, text
     frames   [app]                the application's top-level windows:
                                   "role", "name", "showing", "extents"
-    apps                          the applications on the bus
+    apps     [name count] [timeout=20]
+                                  the applications on the bus (with name and
+                                  count: once that many of that name are)
+    watch    id match             from now on notes the first showing object
+                                  that matches (checked on every
+                                  accessibility event, for what shows only
+                                  briefly; a name change counts by the new
+                                  name it carries)
+    seen     id [timeout=20]      waits until the watch has seen its object;
+                                  answers it under "seen"
     quit                          ends the driver
 
 Waits are bounded: the condition is checked again on every accessibility
@@ -51,6 +62,7 @@ event that arrives and at least every 100 ms, until the timeout.
 
 import argparse
 import json
+import os
 import subprocess
 import sys
 import time
@@ -84,6 +96,7 @@ class Waiter:
     def __init__(self):
         self.context = GLib.MainContext.default()
         self.events = 0
+        self.on_event = None  # the driver's watches
         for kind in ("object:children-changed", "object:state-changed", "object:property-change:accessible-name",
                      "object:text-changed", "window:create", "window:destroy", "window:activate"):
             try:
@@ -91,8 +104,10 @@ class Waiter:
             except Exception:  # noqa: BLE001 - an event kind the bus does not know
                 pass
 
-    def _on_event(self, _event):
+    def _on_event(self, event):
         self.events += 1
+        if self.on_event is not None:
+            self.on_event(event)
 
     def until(self, check, timeout):
         """check() until it gives something true; None when timeout passes first."""
@@ -255,6 +270,94 @@ class Driver:
     def __init__(self, app):
         self.app = app
         self.waiter = Waiter()
+        # id -> {"match", "seen" (a description or None)}
+        self.watches = {}
+        self.waiter.on_event = self._check_watches
+
+    def _object_matches(self, acc, match):
+        roles = match.get("role")
+        if isinstance(roles, str):
+            roles = [roles]
+        if roles and role_name(acc) not in roles:
+            return False
+        texts = [acc.name or "", text_of(acc)]
+        if match.get("name") is not None and match["name"] not in texts:
+            return False
+        if match.get("contains") is not None and not any(match["contains"] in t for t in texts):
+            return False
+        return is_showing(acc)
+
+    def _check_watches(self, event):
+        """Every watch not seen yet, against what the event names: its
+        object, a child it added, and for a window or a showing change the
+        objects under it."""
+        pending = [w for w in self.watches.values() if w["seen"] is None]
+        if not pending:
+            return
+        objects = []
+        try:
+            source = event.source
+            kind = event.type or ""
+        except Exception:  # noqa: BLE001 - the object went away
+            return
+        # A new name carries its text: what a window shows for a few
+        # milliseconds only may be gone before the object can be asked.
+        data = getattr(event, "any_data", None)
+        if kind.startswith("object:property-change:accessible-name") and isinstance(data, str):
+            for w in pending:
+                m = w["match"]
+                if (m.get("name") is not None and data == m["name"]) or (
+                        m.get("contains") is not None and m["contains"] in data):
+                    roles = m.get("role")
+                    role = role_name(source) if source is not None else ""
+                    if roles and role and role not in ([roles] if isinstance(roles, str) else roles):
+                        continue
+                    w["seen"] = {"role": role, "name": data, "text": "", "states": [], "extents": None,
+                                 "from": "name change"}
+        if source is not None:
+            objects.append(source)
+            if kind.startswith("window:") or kind.startswith("object:state-changed:showing"):
+                objects.extend(walk(source, True))
+        child = getattr(event, "any_data", None)
+        if kind.startswith("object:children-changed") and child is not None and hasattr(child, "childCount"):
+            objects.append(child)
+            objects.extend(walk(child, True))
+        for acc in objects:
+            for w in pending:
+                if w["seen"] is None:
+                    try:
+                        if self._object_matches(acc, w["match"]):
+                            w["seen"] = describe(acc)
+                    except Exception:  # noqa: BLE001 - the object went away meanwhile
+                        pass
+
+    def cmd_watch(self, req):
+        watch_id = req.get("id", "")
+        match = req.get("match", {})
+        if not watch_id or not isinstance(match, dict):
+            raise DriverError("watch needs an id and a match")
+        found = self.matches(match)
+        self.watches[watch_id] = {"match": match, "seen": describe(found[0]) if found else None}
+        return {}
+
+    def cmd_seen(self, req):
+        watch = self.watches.get(req.get("id", ""))
+        if watch is None:
+            raise DriverError("no such watch")
+        timeout = req.get("timeout", DEFAULT_TIMEOUT)
+
+        def check():
+            # The events' catch, or (for an object that showed without an
+            # event of its own) a look at the whole tree.
+            if watch["seen"] is None:
+                found = self.matches(watch["match"])
+                if found:
+                    watch["seen"] = describe(found[0])
+            return watch["seen"] is not None
+
+        if self.waiter.until(check, timeout) is None:
+            raise DriverError(f"{json.dumps(watch['match'], ensure_ascii=False)} was not seen within {timeout} s")
+        return {"seen": watch["seen"]}
 
     def matches(self, match):
         app_name = match.get("app", self.app)
@@ -294,6 +397,11 @@ class Driver:
                 return []
             chain = ancestors(anchors[0])
             found.sort(key=lambda acc: -shared_depth(chain, ancestors(acc)))
+        if match.get("largest", False):
+            def area(acc):
+                e = extents_of(acc)
+                return e[2] * e[3] if e else 0
+            found.sort(key=lambda acc: -area(acc))
         return found
 
     def find(self, match, timeout):
@@ -394,7 +502,15 @@ class Driver:
                             "extents": extents_of(acc)})
         return {"frames": out}
 
-    def cmd_apps(self, _req):
+    def cmd_apps(self, req):
+        """The applications' names; with "name" and "count", once that many
+        of that name are on the bus (an application that leaves is gone
+        from the list a moment later)."""
+        if "name" in req and "count" in req:
+            want = req["count"]
+            if self.waiter.until(lambda: len(applications(req["name"])) == want,
+                                 req.get("timeout", DEFAULT_TIMEOUT)) is None:
+                raise DriverError(f"not {want} applications {req['name']!r}: {[a.name for a in applications(None)]}")
         return {"apps": [a.name for a in applications(None)]}
 
 
@@ -410,11 +526,10 @@ def main():
     parser.add_argument("--app", default="orb", help="the application's accessible name")
     args = parser.parse_args()
     driver = Driver(args.app)
-    print("READY", flush=True)
-    for line in sys.stdin:
-        line = line.strip()
-        if not line:
-            continue
+    loop = GLib.MainLoop()
+    pending = bytearray()
+
+    def run(line):
         began = time.monotonic()
         try:
             req = json.loads(line)
@@ -423,7 +538,8 @@ def main():
             cmd = req.get("cmd", "")
             if cmd == "quit":
                 print(json.dumps({"ok": True}), flush=True)
-                return 0
+                loop.quit()
+                return
             handler = getattr(driver, "cmd_" + cmd, None) if isinstance(cmd, str) and cmd.isidentifier() else None
             if handler is None:
                 raise DriverError(f"unknown command {cmd!r}")
@@ -435,6 +551,26 @@ def main():
             answer = {"ok": False, "error": f"{type(e).__name__}: {e}"}
         print(json.dumps(answer, ensure_ascii=False), flush=True)
         print(f"atspi_driver: {line[:120]} took {time.monotonic() - began:.2f} s", file=sys.stderr, flush=True)
+
+    # Commands arrive through the main loop, so that the accessibility
+    # events (and the watches) are handled between them too.
+    def on_input(fd, _condition):
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            loop.quit()
+            return False
+        pending.extend(chunk)
+        while b"\n" in pending:
+            raw, _, rest = bytes(pending).partition(b"\n")
+            pending[:] = rest
+            line = raw.decode("utf-8", "replace").strip()
+            if line:
+                run(line)
+        return True
+
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_input)
+    print("READY", flush=True)
+    loop.run()
     return 0
 
 

@@ -11,6 +11,7 @@
 #include "orb/configfile.h"
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/modelqueue.h"
+#include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 #include "base/ndaudioutil.h"
 
@@ -52,7 +53,11 @@ MeetingCallingPorts& MeetingCallingViewController::ports() {
   return *ports_;
 }
 
-void MeetingCallingViewController::log(const std::string& text) { orb::OrbModel::saveLog(text); }
+// The console log and, as the same text, the application log.
+void MeetingCallingViewController::log(const std::string& text) {
+  orb::ConsoleLog(text);
+  orb::OrbModel::saveLog(text);
+}
 
 QString MeetingCallingViewController::callingText(const std::string& name, bool isEnableAudience) {
   const QString who = QString::fromStdString(name);
@@ -126,7 +131,8 @@ void MeetingCallingViewController::initMeetingCallingViewWithMeetingName(const s
   loadViewIfNeeded();
   if (!meetingCallingModel) meetingCallingModel = orb::MeetingCallingModel::create();
   if (orb::ConfigFileController::isMeetingSoundSupport()) {
-    OrbViewController::shareInstance<NDAudioUtil>()->playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
+    OrbViewController::shareInstance<NDAudioUtil>()->playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"),
+                                                               true);
   }
   meetingNameLabel->setText(callingText(name, isEnableAudience));
   meetingInfomationView->show();

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 
 namespace orbui {
@@ -34,7 +35,9 @@ void MeetingCallingWidonwController::showCentred() {
 }
 
 bool MeetingCallingWidonwController::windowShouldClose() {
-  orb::OrbModel::saveLog("MeetingCallingWidonwController windowShouldClose");
+  const char* line = "MeetingCallingWidonwController windowShouldClose";
+  orb::ConsoleLog(line);
+  orb::OrbModel::saveLog(line);
   if (meetingCallingViewController) {
     meetingCallingViewController->closeMeetingCallingView();
     meetingCallingViewController->ports().bringMainWindowToFront();

@@ -27,21 +27,22 @@ void MasterStandInPage::logCall(const char* what) const {
 HistoryViewController::HistoryViewController(QWidget* parent) : MasterStandInPage("HistoryViewController", parent) {}
 
 void HistoryViewController::addObserverForUnreadHistoryNumber(MasterViewController* observer) {
+  addObserverForUnreadHistoryNumber(observer->unreadHistoryNumberObserver());
+}
+
+void HistoryViewController::addObserverForUnreadHistoryNumber(std::function<void()> observer) {
   std::lock_guard<std::mutex> guard(observersLock_);
-  observers_.emplace_back(observer);
+  observers_.push_back(std::move(observer));
 }
 
 void HistoryViewController::setUnreadHistoryNumber(uint64_t count) {
   unreadHistoryNumber_.store(count);
-  std::vector<QPointer<MasterViewController>> observers;
+  std::vector<std::function<void()>> observers;
   {
     std::lock_guard<std::mutex> guard(observersLock_);
     observers = observers_;
   }
-  // The observers hop to the main queue themselves.
-  for (const QPointer<MasterViewController>& o : observers) {
-    if (MasterViewController* m = o.data()) m->unreadHistoryNumberChanged();
-  }
+  for (const std::function<void()>& o : observers) o();
 }
 
 void HistoryViewController::clearSearchView() {}

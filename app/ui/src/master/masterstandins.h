@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -48,8 +49,10 @@ class HistoryViewController : public MasterStandInPage {
 
  public:
   explicit HistoryViewController(QWidget* parent = nullptr);
-  // The observer hears every change of the count (from the changing thread).
+  // The observer hears every change of the count (on the changing thread:
+  // its handler moves to the main queue).
   void addObserverForUnreadHistoryNumber(MasterViewController* observer);
+  void addObserverForUnreadHistoryNumber(std::function<void()> observer);
   uint64_t getUnreadHistoryNumber() const { return unreadHistoryNumber_.load(); }
   // The history model's count changed (any thread).
   void setUnreadHistoryNumber(uint64_t count);
@@ -58,7 +61,7 @@ class HistoryViewController : public MasterStandInPage {
  private:
   std::atomic<uint64_t> unreadHistoryNumber_{0};
   mutable std::mutex observersLock_;
-  std::vector<QPointer<MasterViewController>> observers_;
+  std::vector<std::function<void()>> observers_;
 };
 
 // The contacts tab's list.

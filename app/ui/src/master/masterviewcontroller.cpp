@@ -1018,13 +1018,15 @@ void MasterViewController::updateShowTimeLabel() {
 
 // ---------------------------------------------------------------- badge
 
-void MasterViewController::unreadHistoryNumberChanged() {
+std::function<void()> MasterViewController::unreadHistoryNumberObserver() {
   std::weak_ptr<bool> alive = alive_;
   QPointer<MasterViewController> self(this);
-  mtc::platform::MainQueue::async([alive, self] {
-    if (alive.expired() || !self) return;
-    self->setUnreadBadge(OrbViewController::shareInstance<HistoryViewController>()->getUnreadHistoryNumber());
-  });
+  return [alive, self] {
+    mtc::platform::MainQueue::async([alive, self] {
+      if (alive.expired() || !self) return;
+      self->setUnreadBadge(OrbViewController::shareInstance<HistoryViewController>()->getUnreadHistoryNumber());
+    });
+  };
 }
 
 void MasterViewController::setUnreadBadge(uint64_t count) {

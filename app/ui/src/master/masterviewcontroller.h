@@ -136,8 +136,9 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   uint32_t showTimerInterval() const { return showTimerInterval_; }
   bool isClockTimerRunning() const;
 
-  // ---- the unread badge: the observed count changed (any thread)
-  void unreadHistoryNumberChanged();
+  // ---- the unread badge: the observer of the count (callable on any
+  // thread: it holds the page weakly and moves to the main queue)
+  std::function<void()> unreadHistoryNumberObserver();
 
   // ---- state
   bool isHomepageButtonClicked() const { return isHomepageButtonClicked_; }

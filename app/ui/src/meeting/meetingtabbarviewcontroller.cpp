@@ -14,6 +14,7 @@
 #include "mtc/platform/dispatch.h"
 #include "orb/modelqueue.h"
 #include "orb/netutil.h"
+#include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 
 namespace orbui {
@@ -56,7 +57,11 @@ void setLabelColour(QLabel* label, const QColor& colour) {
   label->setPalette(palette);
 }
 
-void log(const std::string& text) { orb::OrbModel::saveLog(text); }
+// The console log and, as the same text, the application log.
+void log(const std::string& text) {
+  orb::ConsoleLog(text);
+  orb::OrbModel::saveLog(text);
+}
 
 // A frame of the animated microphone: the microphone with a level that
 // rises with the frame number.

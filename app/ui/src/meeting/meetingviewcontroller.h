@@ -276,7 +276,7 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void exitDataMeeting();
 
   // ======================================================================
-  // ---- video (38.107 layouts, 38.110 big video) ----
+  // ---- video (the video area's layouts, the big video and its stream) ----
   // ======================================================================
   void reloadRtcVideoView();
   void reloadRtcVideoViewWithAudioHeardChanged();

@@ -1,6 +1,7 @@
 #include "meetinglist/joinmeetingviewcontroller.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -51,6 +52,11 @@ void JoinMeetingViewController::loadView() {
   closeViewButton->setProperty("imageName", QStringLiteral("弹框面板-关闭"));
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setFlat(true);
+  // The pointer over the panel moves the close button's image.
+  joinMeetingView->setMouseTracking(true);
+  joinMeetingView->installEventFilter(this);
+  closeViewButton->setMouseTracking(true);
+  closeViewButton->installEventFilter(this);
 
   meetingE164ImageView = new QLabel(joinMeetingView);
   meetingE164ImageView->setObjectName(QStringLiteral("meetingE164ImageView"));
@@ -119,6 +125,24 @@ void JoinMeetingViewController::layoutPanel() {
 void JoinMeetingViewController::resizeEvent(QResizeEvent* event) {
   OrbMacViewController::resizeEvent(event);
   layoutPanel();
+}
+
+bool JoinMeetingViewController::eventFilter(QObject* watched, QEvent* event) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (w == joinMeetingView || w == closeViewButton) {
+    if (event->type() == QEvent::MouseMove) {
+      mouseMoved(joinMeetingView->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+    } else if (event->type() == QEvent::Leave && w == joinMeetingView) {
+      mouseMoved(QPoint(-1, -1));
+    }
+  }
+  return OrbMacViewController::eventFilter(watched, event);
+}
+
+void JoinMeetingViewController::mouseMoved(const QPoint& at) {
+  closeViewButton->setProperty("imageName", closeViewButton->geometry().contains(at)
+                                                ? QStringLiteral("弹框面板-关闭-hover")
+                                                : QStringLiteral("弹框面板-关闭"));
 }
 
 void JoinMeetingViewController::showEvent(QShowEvent* event) {

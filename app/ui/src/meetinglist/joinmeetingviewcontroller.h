@@ -62,6 +62,9 @@ class JoinMeetingViewController : public OrbMacViewController {
   void textFieldTextDidChange();
   void textDidEndEditing();
   void meetingE164TextFieldBecomeFirstResponder();
+  // The pointer moved to `at` (in joinMeetingView's coordinates): the close
+  // button shows its hover image while the pointer is over it.
+  void mouseMoved(const QPoint& at);
 
   // The number filter: the digits of the text (a text of digits only
   // unchanged).
@@ -81,6 +84,7 @@ class JoinMeetingViewController : public OrbMacViewController {
   void loadView() override;
   void showEvent(QShowEvent* event) override;  // viewWillAppear
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void layoutPanel();

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -287,7 +287,10 @@ void AppDelegate::afterServiceStart(std::optional<std::string> failure) {
   serviceStarted_ = true;
   ports_->setLoginWindowEnabled(true);
   // The demo's account, once a login can go.
-  if (demoLogin_.has_value()) ports_->fillLoginFields(demoLogin_->first, demoLogin_->second);
+  if (demoLogin_.has_value()) {
+    ports_->fillLoginFields(demoLogin_->first, demoLogin_->second);
+    demoLogin_.reset();
+  }
   emit serviceStartFinished(true, QString());
   if (stopAfterStart_) {
     // A stop came while the stack started: it runs now.
@@ -526,3 +529,5 @@ void AppDelegate::quit(int code) {
 }
 
 }  // namespace orbui
+
+#include "moc_appdelegate.cpp"

@@ -5,10 +5,12 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "shell/shelllog.h"

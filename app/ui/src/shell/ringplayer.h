@@ -11,14 +11,10 @@
 // Output goes through a `SoundOutput` port: PulseAudio's simple API on a
 // thread of its own by default, a fake in tests (ShellSoundPlayer::setOutput).
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "shell/wavfile.h"
 

@@ -187,9 +187,10 @@ void SingleInstance::onNewConnection() {
     }
     QPointer<QLocalSocket> weak(socket);
     // Dropped when it stays silent; the handle lives as long as the socket.
-    auto idle = orb::MainTimer::once(std::chrono::milliseconds(kIdleMs), [this, weak] {
-      if (weak != nullptr && weak->property("orbMessageDone").toBool() == false) {
-        refuse(weak, QStringLiteral("no message within %1 ms").arg(kIdleMs));
+    QPointer<SingleInstance> self(this);
+    auto idle = orb::MainTimer::once(std::chrono::milliseconds(kIdleMs), [self, weak] {
+      if (self != nullptr && weak != nullptr && !weak->property("orbMessageDone").toBool()) {
+        self->refuse(weak, QStringLiteral("no message within %1 ms").arg(kIdleMs));
       }
     });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -240,3 +241,5 @@ void SingleInstance::onReadyRead(QLocalSocket* socket) {
 }
 
 }  // namespace orbui
+
+#include "moc_singleinstance.cpp"

@@ -38,3 +38,5 @@ void SleepWatch::prepareForSleep(bool start) {
 }
 
 }  // namespace orbui
+
+#include "moc_sleepwatch.cpp"

@@ -29,6 +29,7 @@
 #pragma pop_macro("slots")
 #include "base/uitimer.h"
 #include "mtrtcmphost/rtchelper.h"
+#include "video/ringpeek.h"
 
 namespace orbui {
 
@@ -109,13 +110,7 @@ class ChannelPump final : public QObject {
 // sequence is odd): the frame on screen is kept until it is whole.
 bool NewestBeingWritten(const framering::FrameRingReader& reader) {
   const auto [base, bytes] = reader.mappedBytes();
-  if (!base || bytes < framering::kPixelsOffset) return false;
-  auto* header = reinterpret_cast<framering::RingHeader*>(const_cast<uint8_t*>(base));
-  const uint32_t latest = std::atomic_ref<uint32_t>(header->latest).load(std::memory_order_acquire);
-  if (latest >= framering::kSlotCount) return false;
-  auto* slotHeaders = reinterpret_cast<framering::SlotHeader*>(const_cast<uint8_t*>(base) + sizeof(framering::RingHeader));
-  const uint64_t seq = std::atomic_ref<uint64_t>(slotHeaders[latest].seq).load(std::memory_order_acquire);
-  return (seq & 1) != 0;
+  return ringNewestBeingWritten(base, bytes);
 }
 
 // Tiles show as graphics to assistive technologies.
