@@ -18,7 +18,8 @@ What the fakes play is the platform the stack's tests play
 (app/mtstack/testing/platform/*.json), with the demo's additions
 (tools/demo/demo_platform.json): the account's password (one the login
 page takes as typed), the data-conference right, the meeting 1239990001
-(any number but the refused one joins), the IM accounts.
+(any number but the refused one joins; the call is answered after 0.8 s,
+so the calling window shows first), the IM accounts.
 
 Everything lives in a folder of the run (mode 0700; --dir: made there): the
 CA, the certificates, the fakes' logs, and demo.json (mode 0600), which
@@ -355,6 +356,9 @@ class Platform:
         # arguments (the registration's password among them) through a file.
         rtc_args = filled(read_json(os.path.join(PLATFORM_DIR, "rtc_args.json")), values)
         rtc_args += ["--room-peer", f"{demo['room_terminal']}={peer}"]
+        # The meeting answers a call after a moment, as a real one does: the
+        # calling window shows ("正在呼叫") before the meeting window.
+        rtc_args += demo.get("rtc_args_added", [])
         argv_path = os.path.join(self.folder, "rtc.argv")
         write_private(argv_path, json.dumps([FAKE_RTC] + rtc_args))
         rtc = self.spawn("rtc", [PYTHON, os.path.join(HERE, "run_fake.py"), argv_path])

@@ -171,6 +171,12 @@ TEST_F(DemoPlatform, EndsWithItsParent) {
   EXPECT_FALSE(std::filesystem::exists(profile["services"]["folder"].asString()));
 }
 
+TEST(RunSh, WithoutADisplaySaysHowToGetOneAndExits2) {
+  std::string output;
+  EXPECT_EQ(RunToEnd({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", SourceDir() + "/run.sh"}, &output), 2);
+  EXPECT_EQ(output, "orb needs an X display: run `xvfb-run -a ./run.sh`, or `./run.sh --headless`\n");
+}
+
 }  // namespace demoplatform
 }  // namespace
 }  // namespace orbbb
