@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -348,14 +349,21 @@ TEST_F(LoginPageTest, AFailureOnTheMainWindowShowsNoErrorLine) {
   list->showDisconnectServerView(false, false);
 }
 
-// No server address: the error line, no request.
+// No server address, or one that does not resolve (the model's preparation
+// fails): the error line, the idle page, no APS login.
 TEST_F(LoginPageTest, NoServerAddressShowsTheConnectLine) {
-  orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue(std::string()));
-  MakePage();
-  ASSERT_NO_FATAL_FAILURE(FillAndLogIn(QStringLiteral("alice"), QStringLiteral("secret1")));
-  ExpectNothingPosted();
-  EXPECT_FALSE(page()->doingLoginView->isVisible());
-  EXPECT_EQ(page()->loginErrorLabel->text(), QStringLiteral("连接失败，请检查网络或服务器地址"));
+  for (const char* address : {"", "nowhere.example"}) {
+    SCOPED_TRACE(address);
+    orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue(std::string(address)));
+    MakePage();
+    ASSERT_NO_FATAL_FAILURE(FillAndLogIn(QStringLiteral("alice"), QStringLiteral("secret1")));
+    const std::vector<std::string> sent = PostedNames();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(ev::Ev_MT_BLL_LoginApsSvr_Cmd)), 0);
+    ClearPosted();
+    EXPECT_FALSE(page()->doingLoginView->isVisible());
+    EXPECT_EQ(page()->loginButton->text(), QStringLiteral("登录"));
+    EXPECT_EQ(page()->loginErrorLabel->text(), QStringLiteral("连接失败，请检查网络或服务器地址"));
+  }
 }
 
 // No network: the overlay for 2 s, no request.
