@@ -53,9 +53,9 @@ PACKAGES=(
   libicu-dev libsecret-1-dev gnome-keyring
   # desktop window: Qt 6 Widgets, D-Bus and Test, the X platform plugin, the
   # CJK font of the screenshots, and the session bus, accessibility bus,
-  # AT-SPI client and X input tool of the black-box road
+  # AT-SPI client, X input tool and keyring look-up of the black-box road
   qt6-base-dev qt6-qpa-plugins libqt6test6 xauth fonts-wqy-microhei
-  dbus-x11 at-spi2-core python3-pyatspi xdotool
+  dbus-x11 at-spi2-core python3-pyatspi xdotool libsecret-tools
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)
