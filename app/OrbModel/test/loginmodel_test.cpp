@@ -49,6 +49,7 @@
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/versionutil.h"
+#include "loginmodel_fixture.h"
 #include "orbmodel_fixture.h"
 #include "structcfg.pb.h"
 #include "zurtest/temp_dir.h"
@@ -77,58 +78,18 @@ struct Reports {
   }
 };
 
-// The stack's data store of the session's local share.
-class LoginDataStore {
- public:
-  void Start() {
-    dir_ = zurtest::MakeTempDir("loginmodel_store");
-    ASSERT_FALSE(dir_.empty());
-    uint16_t port = 0;
-    ASSERT_EQ(InitDSS(&port, dir_.c_str()), 1);
-    InitMtDsc(port);
-    up_ = true;
-  }
-  void Stop() {
-    if (!up_) return;
-    mtDscSetReInit(0);
-    mtDscQuit();
-    QuitDSS();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    up_ = false;
-  }
-  void Store(const char* key, const google::protobuf::MessageLite& record) {
-    ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
-  }
-
- private:
-  std::string dir_;
-  bool up_ = false;
-};
+using orbtest::LoginDataStore;
 
 class LoginModelLoginTest : public orbtest::ModelTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(store_.Start());
+    ASSERT_NO_FATAL_FAILURE(store_.Start("loginmodel_store"));
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
     orb::OrbModel::setMtStarted(true);
     orb::OrbModel::setMtAppVersion("7.0.1");
     orb::NDVersionUtil::setGeneralEditionDefaults("Orb");
     orb::ConfigFileController::createSystemSettingConfigFile();
-    facts_.interfaces = [] {
-      return std::optional<orb::InterfaceList>(orb::InterfaceList{orb::InterfaceAddress::ip("eth0", true, "10.0.0.7")});
-    };
-    facts_.nameServers = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{"10.0.0.1"}); };
-    // The routing table under a root of the test's own.
-    facts_.root = Home() + "/facts";
-    std::filesystem::create_directories(facts_.root + "/proc/net");
-    std::ofstream(facts_.root + "/proc/net/route")
-        << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-        << "eth0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
-    facts_.lookup4 = [](const std::string& host) -> std::optional<uint32_t> {
-      if (host == "aps.example") return kApsIp;
-      return std::nullopt;
-    };
+    facts_ = orbtest::LoginFacts(Home(), "aps.example", kApsIp);
     model_ = LoginModel::create();
     model_->setSystemFacts(facts_);
     Reports* r = &reports_;
@@ -180,24 +141,10 @@ class LoginModelLoginTest : public orbtest::ModelTest {
     ASSERT_EQ(reports_.take(), std::vector<std::string>{"state 1"});
   }
 
-  // The APS result as the stack delivers it (event 1379, two payloads).
-  static void ApsResult(int32_t success, uint32_t http, uint32_t aps) {
-    TMtApsLoginErrcode_Api code{};
-    code.bIsSucess = success;
-    code.dwHttpErrcode = http;
-    code.dwApsErrcode = aps;
-    TPlatformInfo_Api platform{};
-    std::strcpy(platform.achVersion, "5.2.0");
-    CMtEntityCtrl::ApiMsgCallBack(1379, &code, &platform, sizeof code, sizeof platform, 1);
-  }
-  static void RestResult(uint32_t event, uint32_t errorId) {
-    TRestErrorInfo_Api rest{};
-    rest.dwErrorid = errorId;
-    CMtEntityCtrl::ApiMsgCallBack(event, &rest, nullptr, sizeof rest, 0, 1);
-  }
-  static void Registration(int32_t protocol, int32_t reason) {
-    CMtEntityCtrl::ApiMsgCallBack(2115, &protocol, &reason, sizeof protocol, sizeof reason, 1);
-  }
+  // The stack's results as it delivers them.
+  static void ApsResult(int32_t success, uint32_t http, uint32_t aps) { orbtest::ApsResult(success, http, aps); }
+  static void RestResult(uint32_t event, uint32_t errorId) { orbtest::RestResult(event, errorId); }
+  static void Registration(int32_t protocol, int32_t reason) { orbtest::Registration(protocol, reason); }
   // A notification as an adapter posts it (the events no adapter maps yet).
   template <class T>
   static void PostRecord(const char* name, const char* key, const T& record) {

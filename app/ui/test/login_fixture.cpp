@@ -15,6 +15,7 @@
 #include "login/hotkeyregistrar.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
+#include "loginmodel_fixture.h"
 #include "master/masterwindowcontroller.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
@@ -36,31 +37,11 @@ namespace orbuitest {
 constexpr uint32_t kLoginFixtureApsIp = 0x0900000A;
 
 // The stack's data store of the session's local share.
-struct LoginTest::Store {
-  std::string dir;
-  bool up = false;
-  void Start() {
-    dir = zurtest::MakeTempDir("login_view_store");
-    ASSERT_FALSE(dir.empty());
-    uint16_t port = 0;
-    ASSERT_EQ(InitDSS(&port, dir.c_str()), 1);
-    InitMtDsc(port);
-    up = true;
-  }
-  void Stop() {
-    if (!up) return;
-    mtDscSetReInit(0);
-    mtDscQuit();
-    QuitDSS();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    up = false;
-  }
-};
+struct LoginTest::Store : orbtest::LoginDataStore {};
 
 void LoginTest::SetUp() {
   store_ = std::make_unique<Store>();
-  ASSERT_NO_FATAL_FAILURE(store_->Start());
+  ASSERT_NO_FATAL_FAILURE(store_->Start("login_view_store"));
   ASSERT_NO_FATAL_FAILURE(GuiTest::SetUp());
   env_ = std::make_unique<zurtest::ScopedEnv>();
   env_->Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Home() + "/no-session-bus");
@@ -71,19 +52,7 @@ void LoginTest::SetUp() {
   orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue(std::string(kServer)));
   // The page asks the reachability monitor; the model its facts.
   orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
-  facts_.interfaces = [] {
-    return std::optional<orb::InterfaceList>(orb::InterfaceList{orb::InterfaceAddress::ip("eth0", true, "10.0.0.7")});
-  };
-  facts_.nameServers = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{"10.0.0.1"}); };
-  facts_.root = Home() + "/facts";
-  std::filesystem::create_directories(facts_.root + "/proc/net");
-  std::ofstream(facts_.root + "/proc/net/route")
-      << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-      << "eth0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
-  facts_.lookup4 = [](const std::string& host) -> std::optional<uint32_t> {
-    if (host == kServer) return kLoginFixtureApsIp;
-    return std::nullopt;
-  };
+  facts_ = orbtest::LoginFacts(Home(), kServer, kLoginFixtureApsIp);
   orbui::NDHotKeyEquivalentUtil::resetForTesting();
   orbui::OrbViewController::setIsOnMasterView(false);
   MakePage();
@@ -137,25 +106,11 @@ void LoginTest::ExpectApsLogin(const std::string& user) {
   ASSERT_EQ(model().loginState(), orb::LoginModel::kStateLoggingIn);
 }
 
-void LoginTest::ApsResult(int32_t success, uint32_t http, uint32_t aps) {
-  TMtApsLoginErrcode_Api code{};
-  code.bIsSucess = success;
-  code.dwHttpErrcode = http;
-  code.dwApsErrcode = aps;
-  TPlatformInfo_Api platform{};
-  std::strcpy(platform.achVersion, "5.2.0");
-  CMtEntityCtrl::ApiMsgCallBack(1379, &code, &platform, sizeof code, sizeof platform, 1);
-}
+void LoginTest::ApsResult(int32_t success, uint32_t http, uint32_t aps) { orbtest::ApsResult(success, http, aps); }
 
-void LoginTest::RestResult(uint32_t event, uint32_t errorId) {
-  TRestErrorInfo_Api rest{};
-  rest.dwErrorid = errorId;
-  CMtEntityCtrl::ApiMsgCallBack(event, &rest, nullptr, sizeof rest, 0, 1);
-}
+void LoginTest::RestResult(uint32_t event, uint32_t errorId) { orbtest::RestResult(event, errorId); }
 
-void LoginTest::Registration(int32_t protocol, int32_t reason) {
-  CMtEntityCtrl::ApiMsgCallBack(2115, &protocol, &reason, sizeof protocol, sizeof reason, 1);
-}
+void LoginTest::Registration(int32_t protocol, int32_t reason) { orbtest::Registration(protocol, reason); }
 
 void LoginTest::LogInToMaster(const QString& user, const QString& password) {
   if (page_->usernameTextField->text() != user) {

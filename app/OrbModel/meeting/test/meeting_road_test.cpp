@@ -26,10 +26,8 @@
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structconf.h"
-#include "mtc/ctrl/loginctrl.h"
 #include "mtmsg/msgnames.h"
 #include "mtc/ctrl/mtentityctrl.h"
-#include "mtc/ctrl/servicecfgctrl.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtrtcmphost/rtchelper.h"
@@ -174,21 +172,9 @@ class MeetingRoad : public ::testing::Test {
   void SetUp() override {
     orb::OrbModel::resetProcessStateForTest();
     orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
-    mtstacktest::WholeStackOptions options;
-    options.adapterOwner = true;
-    options.mediaPeer = false;
-    options.bridge = false;
-    options.bridgeProcess = true;
-    const std::string program = WholeStack::BridgeProgram();
-    const std::string peer = program.substr(0, program.rfind('/') + 1) + "mtrtcmp_peer";
-    options.rtcArgs = {"--room-peer", std::string(kRoomTerminal) + "=" + peer};
-    stack_ = std::make_unique<WholeStack>(options);
+    stack_ = std::make_unique<WholeStack>(mtstacktest::WholeStackOptions::RoomRoad(kRoomTerminal));
     ASSERT_TRUE(stack_->Up());
-    Json::Value pattern;
-    pattern["cmd"] = "pattern";
-    pattern["pattern"] = "quadrants";
-    const Json::Value reply = stack_->Rtc().RoomPeer(kRoomTerminal, pattern);
-    ASSERT_TRUE(reply.get("ok", false).asBool()) << reply;
+    ASSERT_TRUE(stack_->SetRoomPeerPattern(kRoomTerminal, "quadrants"));
     ASSERT_NE(stack_->BridgeProc(), nullptr);
     mtrtcmphost::RtcHelper::sharedInstance().bind(*stack_->BridgeProc());
   }
@@ -207,16 +193,7 @@ class MeetingRoad : public ::testing::Test {
   // The modules of the road and the login at the address server with the
   // RTC registration it brings (as the login model drives them).
   void StartAndLogIn() {
-    for (const char* alias : {"rest", "mtrtcservice"}) {
-      ASSERT_EQ(MtEntityPtr()->GetServiceCfgCtrl()->SrvStartCmd(alias, mtstacktest::kApiSession), 0u) << alias;
-    }
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(stack_->AwaitNote("1175").has_value()) << "module start " << i;
-    TMtApsLoginParam_Api login = mtstacktest::FakeApsLogin();
-    ASSERT_EQ(MtEntityPtr()->GetLoginCtrl()->LoginApsSvrCmd(login), 0u);
-    std::memset(&login, 0, sizeof login);
-    ASSERT_TRUE(stack_->AwaitNote("1379").has_value()) << "no address-server result";
-    ASSERT_TRUE(stack_->AwaitNote("2115").has_value()) << "no registration result\n" << stack_->Rtc().Log();
-    ASSERT_TRUE(stack_->PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration in the data store";
+    ASSERT_NO_FATAL_FAILURE(stack_->LogInThroughOwner());
     orb::OrbModel::setRegisterProtocol(2);  // what the login model records for an RTC registration
     orb::OrbModel::setRegisterMeetingServerSuccess(true);
   }

@@ -25,7 +25,9 @@
 #include "mtaps/start.h"
 #include "mtbustest/scenario.h"
 #include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/ctrl/servicecfgctrl.h"
 #include "mtc/platform/notification.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
@@ -33,6 +35,7 @@
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstackctrl/mtstackctrl.h"
+#include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
 #include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
@@ -905,6 +908,41 @@ void WholeStack::LogInAndRegister() {
   ASSERT_TRUE(code->is_sucess()) << OneLine(*code);
   ASSERT_TRUE(session_->Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found()) << rtc_.Log();
   ASSERT_TRUE(PumpUntil(RtcRegistered)) << "the RTC registration";
+}
+
+void WholeStack::LogInThroughOwner() {
+  ASSERT_TRUE(options_.adapterOwner) << "the login through the adapter owner (adapterOwner)";
+  for (const char* alias : {"rest", "mtrtcservice"}) {
+    ASSERT_EQ(MtEntityPtr()->GetServiceCfgCtrl()->SrvStartCmd(alias, kApiSession), 0u) << alias;
+  }
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(AwaitNote("1175").has_value()) << "module start " << i;
+  TMtApsLoginParam_Api login = FakeApsLogin();
+  const uint32_t posted = MtEntityPtr()->GetLoginCtrl()->LoginApsSvrCmd(login);
+  std::memset(&login, 0, sizeof login);
+  ASSERT_EQ(posted, 0u);
+  ASSERT_TRUE(AwaitNote("1379").has_value()) << "no address-server result";
+  ASSERT_TRUE(AwaitNote("2115").has_value()) << "no registration result\n" << rtc_.Log();
+  ASSERT_TRUE(PumpUntil(RtcRegistered)) << "the RTC registration in the data store";
+}
+
+WholeStackOptions WholeStackOptions::RoomRoad(const std::string& terminal) {
+  WholeStackOptions options;
+  options.adapterOwner = true;
+  options.mediaPeer = false;
+  options.bridge = false;
+  options.bridgeProcess = true;
+  options.rtcArgs = {"--room-peer", terminal + "=" + MTRTCMP_PEER_BIN};
+  return options;
+}
+
+::testing::AssertionResult WholeStack::SetRoomPeerPattern(const std::string& terminal, const std::string& pattern) {
+  Json::Value request;
+  request["cmd"] = "pattern";
+  request["pattern"] = pattern;
+  const Json::Value reply = rtc_.RoomPeer(terminal, request);
+  if (reply.get("ok", false).asBool()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the room peer " << terminal << " refused the pattern " << pattern << ": "
+                                       << reply;
 }
 
 mt::TMtCallParam WholeStack::CallParam(const std::string& e164) {

@@ -200,6 +200,11 @@ struct WholeStackOptions {
   // terminals with their own media peers: "--room-peer", "192,3=PATH";
   // then mediaPeer false as a rule).
   std::vector<std::string> rtcArgs = {};
+
+  // The room road: the adapter owner, the media bridge as a child process
+  // and no second media peer; the RTC server's room terminal `terminal`
+  // (e.g. "192,3") sends from a media peer of its own (SetRoomPeerPattern).
+  static WholeStackOptions RoomRoad(const std::string& terminal);
 };
 
 // The client API's session of the stack (clientApi).
@@ -343,6 +348,14 @@ class WholeStack {
   // and the data store holds the registration. A step that fails is a fatal
   // failure of the test (callers look at HasFatalFailure).
   void LogInAndRegister();
+  // adapterOwner: the road's modules (REST, the RTC service) started through
+  // the owner, the login at the address server through its login adapter
+  // and the RTC registration it brings, in the data store. Failures are
+  // fatal, as LogInAndRegister's.
+  void LogInThroughOwner();
+  // The media peer of the room terminal `terminal` (WholeStackOptions::
+  // RoomRoad) sends `pattern` (e.g. "quadrants"); a failure names the reply.
+  ::testing::AssertionResult SetRoomPeerPattern(const std::string& terminal, const std::string& pattern);
   // The platform login's steps, each answered with 1000 to the session
   // (PlatformLoginSteps); then SignedIn: LogInAndRegister and the platform
   // login, where a case of the platform's services starts. Failures are
