@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui_fixture.h"
@@ -31,6 +32,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_fixture.h"
 #include "orb/meeting/meetingmodel.h"
+#include "orb/orbmodel.h"
 
 namespace orbuitest {
 
@@ -69,6 +71,24 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     orbui::OrbMacWindowController::releaseInstance<orbui::MeetingWindowController>();
     orbui::OrbViewController::releaseInstance<orbui::MeetingViewController>();
     drain();
+  }
+
+  // The meeting starts: the window opens at its standard frame and the view
+  // opens, as the meeting list does it; the bus's posts so far are cleared.
+  void OpenMeeting() {
+    orb::OrbModel::setIsInMeeting(true);
+    window->setGeometry(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
+    window->showWindow();
+    view->initMeetingViewWithType(0);
+    drain();
+    ASSERT_FALSE(view->isMeetingViewClosed);
+    ClearPosted();
+  }
+  // How often the bus carried a message of that name.
+  int PostedCount(std::string_view name) {
+    int n = 0;
+    for (const std::string& posted : PostedNames()) n += posted == name ? 1 : 0;
+    return n;
   }
 
   orbui::MeetingViewController* view = nullptr;

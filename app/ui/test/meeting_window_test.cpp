@@ -90,22 +90,10 @@ class MeetingWindowTest : public MeetingWindowFixture {
     MeetingWindowFixture::ReleaseWindow();
   }
 
-  // The meeting starts: the window opens at its standard frame and the view
-  // opens, as the meeting list does it.
+  // The meeting starts with this terminal its manager or not.
   void OpenMeeting(bool manager = false) {
-    orb::OrbModel::setIsInMeeting(true);
     model->meetingDetailData()->setIsManager(manager);
-    window->setGeometry(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
-    window->showWindow();
-    view->initMeetingViewWithType(0);
-    drain();
-    ASSERT_FALSE(view->isMeetingViewClosed);
-    ClearPosted();
-  }
-  int PostedCount(std::string_view name) {
-    int n = 0;
-    for (const std::string& posted : PostedNames()) n += posted == name ? 1 : 0;
-    return n;
+    MeetingWindowFixture::OpenMeeting();
   }
   // One close of the view runs one speaker reset.
   int Closes() const { return orbui::standins::countOf(QStringLiteral("MeetingSpeakerWindowController close")); }

@@ -91,21 +91,6 @@ class ShellScreensTest : public orbuitest::MeetingWindowFixture {
     orb::NDVersionUtil::resetForTesting();
     Base::TearDown();
   }
-  // The meeting starts, as the meeting list opens it.
-  void OpenMeeting() {
-    orb::OrbModel::setIsInMeeting(true);
-    window->setGeometry(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
-    window->showWindow();
-    view->initMeetingViewWithType(0);
-    drain();
-    ASSERT_FALSE(view->isMeetingViewClosed);
-    ClearPosted();
-  }
-  int PostedCount(std::string_view name) {
-    int n = 0;
-    for (const std::string& posted : PostedNames()) n += posted == name ? 1 : 0;
-    return n;
-  }
 
   std::shared_ptr<shelltest::RecordingHost> host_ = std::make_shared<shelltest::RecordingHost>();
   AppDelegate* app_ = nullptr;
