@@ -148,6 +148,19 @@ class Bridge {
   int doorbell_ = -1;
 };
 
+// Writes the round's frame of the two (out of the timing) with the next counter; false
+// (the benchmark's error set) when it did not fit its ring.
+bool WriteNextFrame(benchmark::State& state, Bridge& bridge, const QImage (&frames)[2], uint64_t& counter) {
+  state.PauseTiming();
+  ++counter;
+  if (!bridge.write(frames[counter % 2], counter)) {
+    state.SkipWithError("a frame did not fit its ring");
+    return false;
+  }
+  state.ResumeTiming();
+  return true;
+}
+
 void BM_VideoTiles(benchmark::State& state) {
   App();
   Bridge bridge;
@@ -175,13 +188,7 @@ void BM_VideoTiles(benchmark::State& state) {
   uint64_t counter = 0;
   uint64_t shown = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    ++counter;
-    if (!bridge.write(frames[counter % 2], counter)) {
-      state.SkipWithError("a frame did not fit its ring");
-      break;
-    }
-    state.ResumeTiming();
+    if (!WriteNextFrame(state, bridge, frames, counter)) break;
     // The doorbell notifiers, then the update they asked for: the gallery's
     // repaint into its offscreen backing store.
     QCoreApplication::processEvents();
@@ -215,13 +222,7 @@ void BM_DrawImageFloor(benchmark::State& state) {
   uint64_t counter = 0;
   uint64_t drawn = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    ++counter;
-    if (!bridge.write(frames[counter % 2], counter)) {
-      state.SkipWithError("a frame did not fit its ring");
-      break;
-    }
-    state.ResumeTiming();
+    if (!WriteNextFrame(state, bridge, frames, counter)) break;
     QPainter painter(&screen);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (int i = 0; i < kTiles; ++i) {

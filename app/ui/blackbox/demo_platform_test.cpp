@@ -29,21 +29,8 @@ struct ProcEntry {
 
 std::vector<ProcEntry> Processes() {
   std::vector<ProcEntry> out;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string state;
-    int ppid = 0;
-    ProcEntry e;
-    rest >> state >> ppid >> e.pgrp;
-    if (state == "Z") continue;
-    e.pid = std::stoi(name);
-    out.push_back(e);
+  for (const ProcStat& p : ProcessTable()) {
+    if (p.state != "Z") out.push_back(ProcEntry{p.pid, p.pgrp});
   }
   return out;
 }

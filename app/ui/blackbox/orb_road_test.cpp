@@ -35,19 +35,8 @@ constexpr double kRoadStep = 60;
 // The processes of a process group (state Z excluded).
 std::vector<int> GroupMembers(int pgid) {
   std::vector<int> found;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string state;
-    int ppid = 0;
-    int pgrp = 0;
-    rest >> state >> ppid >> pgrp;
-    if (pgrp == pgid && state != "Z") found.push_back(std::stoi(name));
+  for (const ProcStat& p : ProcessTable()) {
+    if (p.pgrp == pgid && p.state != "Z") found.push_back(p.pid);
   }
   return found;
 }
@@ -55,20 +44,11 @@ std::vector<int> GroupMembers(int pgid) {
 // The children of a process whose program is `program` (a base name).
 std::vector<int> ChildrenRunning(int parent, const std::string& program) {
   std::vector<int> found;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadFile(entry.path().string() + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string state;
-    int ppid = 0;
-    rest >> state >> ppid;
+  for (const ProcStat& p : ProcessTable()) {
+    if (p.ppid != parent) continue;
     std::error_code linkEc;
-    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", linkEc);
-    if (ppid == parent && !linkEc && exe.filename() == program) found.push_back(std::stoi(name));
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/exe", linkEc);
+    if (!linkEc && exe.filename() == program) found.push_back(p.pid);
   }
   return found;
 }

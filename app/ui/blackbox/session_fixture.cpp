@@ -64,6 +64,26 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::vector<ProcStat> ProcessTable() {
+  std::vector<ProcStat> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    // The program's name in parentheses may hold spaces: the fields follow
+    // its last ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    ProcStat p;
+    rest >> p.state >> p.ppid >> p.pgrp;
+    p.pid = std::stoi(name);
+    out.push_back(p);
+  }
+  return out;
+}
+
 int RunToEnd(const std::vector<std::string>& argv, std::string* output) {
   zurtest::TempDir dir("orbbbrun");
   const std::string log = dir.path() + "/out";

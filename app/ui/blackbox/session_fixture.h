@@ -48,6 +48,17 @@ std::string BuildDir();
 // Reads a whole file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 
+// One process as its /proc/<pid>/stat shows it.
+struct ProcStat {
+  int pid = 0;
+  std::string state;  // "R", "S", "Z", ...
+  int ppid = 0;
+  int pgrp = 0;
+};
+// Every process of the machine, zombies (state "Z") too; one that ends while
+// the table is read is left out.
+std::vector<ProcStat> ProcessTable();
+
 // Runs a program to its end (stdout and stderr into *output when given);
 // its exit code, -1 when it did not run or died of a signal. The program
 // bounds its own time (gdbus wait --timeout, timeout(1)).

@@ -12,7 +12,7 @@
 #include "gui_fixture.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "meeting_fixture.h"
+#include "meeting_window_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 
@@ -27,34 +27,20 @@ struct MeetwinPagesCase {
   int pages;
 };
 
-class MeetingPagesTest : public GuiTestOn<orbmeetingtest::MeetingModelTest>,
-                         public ::testing::WithParamInterface<MeetwinPagesCase> {
+class MeetingPagesTest : public MeetingWindowFixture, public ::testing::WithParamInterface<MeetwinPagesCase> {
  protected:
   void SetUp() override {
-    GuiTestOn<orbmeetingtest::MeetingModelTest>::SetUp();
+    MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    Release();
-    orbmeetingtest::MeetingModelProbe* probe = model.get();
-    MeetingViewController::setModelFactory(
-        [probe] { return std::shared_ptr<orb::MeetingModel>(probe, [](orb::MeetingModel*) {}); });
-    view = orbui::OrbViewController::newInstance<MeetingViewController>();
-    window = orbui::OrbMacWindowController::newInstance<MeetingWindowController>();
-    MeetingViewController::setModelFactory(nullptr);
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
     drain();
   }
   void TearDown() override {
     orb::OrbModel::setIsInMeeting(false);
-    Release();
-    GuiTestOn<orbmeetingtest::MeetingModelTest>::TearDown();
+    ReleaseWindow();
+    MeetingWindowFixture::TearDown();
   }
-  void Release() {
-    orbui::OrbMacWindowController::releaseInstance<MeetingWindowController>();
-    orbui::OrbViewController::releaseInstance<MeetingViewController>();
-    drain();
-  }
-
-  MeetingViewController* view = nullptr;
-  MeetingWindowController* window = nullptr;
 };
 
 TEST_P(MeetingPagesTest, SpeakerPagesFollowTheMembers) {

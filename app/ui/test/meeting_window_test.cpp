@@ -29,7 +29,7 @@
 #include "meeting/standins/meetingspeakerviewcontroller.h"
 #include "meeting/standins/menuextendviewcontroller.h"
 #include "meeting/standins/standinpanel.h"
-#include "meeting_fixture.h"
+#include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
@@ -43,19 +43,6 @@ namespace {
 
 using orbui::MeetingViewController;
 using orbui::MeetingWindowController;
-
-// The toolbar's devices: one microphone, one loudspeaker, one camera.
-class MeetwinDevices : public orbui::MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int) override { return 1; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    if (index != 0) return std::nullopt;
-    return std::string(type == 0 ? "Mic" : "Speaker");
-  }
-  int audioDeviceIndexWithType(int) override { return 0; }
-  std::vector<std::string> cameraCapturerDevices() override { return {"Camera"}; }
-  int cameraCapturerDeviceIndex() override { return 0; }
-};
 
 // The window's frame notices as an observer sees them ("name YES/NO").
 class MeetwinFrameNotes {
@@ -78,22 +65,14 @@ class MeetwinFrameNotes {
   std::vector<std::string> notes;
 };
 
-class MeetingWindowTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
+class MeetingWindowTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    GuiTestOn<orbmeetingtest::MeetingModelTest>::SetUp();
+    MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    // A fresh window and view over this test's model (the fixture keeps it).
-    ReleaseWindow();
-    orbmeetingtest::MeetingModelProbe* probe = model.get();
-    MeetingViewController::setModelFactory(
-        [probe] { return std::shared_ptr<orb::MeetingModel>(probe, [](orb::MeetingModel*) {}); });
-    view = orbui::OrbViewController::newInstance<MeetingViewController>();
-    window = orbui::OrbMacWindowController::newInstance<MeetingWindowController>();
-    MeetingViewController::setModelFactory(nullptr);
-    ASSERT_EQ(window->meetingViewController, view);
-    ASSERT_EQ(view->meetingModel().get(), probe);
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetwinDevices>());
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
+    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     // The speaker window is the run's one: hidden at every start.
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
@@ -103,32 +82,18 @@ class MeetingWindowTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
   void TearDown() override {
     orb::OrbModel::setIsInMeeting(false);
     ReleaseWindow();
-    GuiTestOn<orbmeetingtest::MeetingModelTest>::TearDown();
+    MeetingWindowFixture::TearDown();
   }
-  void ReleaseWindow() {
+  void ReleaseWindow() override {
     // The meeting list holds the view's model: it goes with the view.
     orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    orbui::OrbMacWindowController::releaseInstance<MeetingWindowController>();
-    orbui::OrbViewController::releaseInstance<MeetingViewController>();
-    drain();
+    MeetingWindowFixture::ReleaseWindow();
   }
 
-  // The meeting starts: the window opens at its standard frame and the view
-  // opens, as the meeting list does it.
+  // The meeting starts with this terminal its manager or not.
   void OpenMeeting(bool manager = false) {
-    orb::OrbModel::setIsInMeeting(true);
     model->meetingDetailData()->setIsManager(manager);
-    window->setGeometry(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
-    window->showWindow();
-    view->initMeetingViewWithType(0);
-    drain();
-    ASSERT_FALSE(view->isMeetingViewClosed);
-    ClearPosted();
-  }
-  int PostedCount(std::string_view name) {
-    int n = 0;
-    for (const std::string& posted : PostedNames()) n += posted == name ? 1 : 0;
-    return n;
+    MeetingWindowFixture::OpenMeeting();
   }
   // One close of the view runs one speaker reset.
   int Closes() const { return orbui::standins::countOf(QStringLiteral("MeetingSpeakerWindowController close")); }
@@ -140,9 +105,6 @@ class MeetingWindowTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     view->meetingTabBarViewController(view->meetingTabbarViewController, 0, tag);
     drain();
   }
-
-  MeetingViewController* view = nullptr;
-  MeetingWindowController* window = nullptr;
 };
 
 // ---- the end-meeting prompt

@@ -28,7 +28,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "meeting_fixture.h"
+#include "meeting_window_fixture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/loginmodel.h"
 #include "orb/orbmodel.h"
@@ -46,34 +46,17 @@ using orbui::MeetingWindowController;
 using orbui::OrbMacWindowController;
 using orbui::OrbViewController;
 
-class ScreensDevices : public orbui::MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int) override { return 1; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    if (index != 0) return std::nullopt;
-    return std::string(type == 0 ? "Mic" : "Speaker");
-  }
-  int audioDeviceIndexWithType(int) override { return 0; }
-  std::vector<std::string> cameraCapturerDevices() override { return {"Camera"}; }
-  int cameraCapturerDeviceIndex() override { return 0; }
-};
-
-class ShellScreensTest : public orbuitest::GuiTestOn<orbmeetingtest::MeetingModelTest> {
+class ShellScreensTest : public orbuitest::MeetingWindowFixture {
  protected:
-  using Base = orbuitest::GuiTestOn<orbmeetingtest::MeetingModelTest>;
+  using Base = orbuitest::MeetingWindowFixture;
 
   void SetUp() override {
     Base::SetUp();
     if (HasFatalFailure()) return;
     // The meeting window and view over this test's meeting model.
-    ReleaseMeetingWindow();
-    orbmeetingtest::MeetingModelProbe* probe = model.get();
-    MeetingViewController::setModelFactory(
-        [probe] { return std::shared_ptr<orb::MeetingModel>(probe, [](orb::MeetingModel*) {}); });
-    view = OrbViewController::newInstance<MeetingViewController>();
-    window = OrbMacWindowController::newInstance<MeetingWindowController>();
-    MeetingViewController::setModelFactory(nullptr);
-    view->meetingTabbarViewController->setDevices(std::make_shared<ScreensDevices>());
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
+    view->meetingTabbarViewController->setDevices(std::make_shared<orbuitest::MeetingWindowDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     orbui::setShellLogObserver([this](const std::string& line) { log_.push_back(line); });
 
@@ -104,35 +87,13 @@ class ShellScreensTest : public orbuitest::GuiTestOn<orbmeetingtest::MeetingMode
     OrbViewController::setIsOnMasterView(false);
     OrbMacWindowController::shareInstance<MeetingWindowController>()->hide();
     OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->hide();
-    ReleaseMeetingWindow();
+    ReleaseWindow();
     orb::NDVersionUtil::resetForTesting();
     Base::TearDown();
-  }
-  void ReleaseMeetingWindow() {
-    OrbMacWindowController::releaseInstance<MeetingWindowController>();
-    OrbViewController::releaseInstance<MeetingViewController>();
-    drain();
-  }
-  // The meeting starts, as the meeting list opens it.
-  void OpenMeeting() {
-    orb::OrbModel::setIsInMeeting(true);
-    window->setGeometry(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
-    window->showWindow();
-    view->initMeetingViewWithType(0);
-    drain();
-    ASSERT_FALSE(view->isMeetingViewClosed);
-    ClearPosted();
-  }
-  int PostedCount(std::string_view name) {
-    int n = 0;
-    for (const std::string& posted : PostedNames()) n += posted == name ? 1 : 0;
-    return n;
   }
 
   std::shared_ptr<shelltest::RecordingHost> host_ = std::make_shared<shelltest::RecordingHost>();
   AppDelegate* app_ = nullptr;
-  MeetingViewController* view = nullptr;
-  MeetingWindowController* window = nullptr;
   std::vector<std::string> log_;
 };
 

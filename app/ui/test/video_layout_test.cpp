@@ -25,7 +25,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting/standins/smallvideolistviewcontroller.h"
 #include "meeting/standins/standinpanel.h"
-#include "meeting_fixture.h"
+#include "meeting_window_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/meeting/rtcstreamrecords.h"
@@ -44,19 +44,13 @@ constexpr uint32_t kVideoAreaLocalMcu = 1;
 constexpr uint32_t kVideoAreaLocalTer = 1;
 constexpr uint32_t kVideoAreaRoomMcu = 192;
 
-class VideoAreaTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
+class VideoAreaTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    GuiTestOn<orbmeetingtest::MeetingModelTest>::SetUp();
+    MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    ReleaseWindow();
-    orbmeetingtest::MeetingModelProbe* probe = model.get();
-    MeetingViewController::setModelFactory(
-        [probe] { return std::shared_ptr<orb::MeetingModel>(probe, [](orb::MeetingModel*) {}); });
-    view = orbui::OrbViewController::newInstance<MeetingViewController>();
-    window = orbui::OrbMacWindowController::newInstance<MeetingWindowController>();
-    MeetingViewController::setModelFactory(nullptr);
-    ASSERT_EQ(view->meetingModel().get(), probe);
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     model->setMyMeetingMemberId(TMtId_Api{kVideoAreaLocalMcu, kVideoAreaLocalTer});
     orb::OrbModel::setIsInMeeting(true);
@@ -70,12 +64,7 @@ class VideoAreaTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     played_.clear();
     orb::OrbModel::setIsInMeeting(false);
     ReleaseWindow();
-    GuiTestOn<orbmeetingtest::MeetingModelTest>::TearDown();
-  }
-  void ReleaseWindow() {
-    orbui::OrbMacWindowController::releaseInstance<MeetingWindowController>();
-    orbui::OrbViewController::releaseInstance<MeetingViewController>();
-    drain();
+    MeetingWindowFixture::TearDown();
   }
 
   // c members: the local terminal first, then terminals 2, 3, ...
@@ -130,8 +119,6 @@ class VideoAreaTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
   videotest::RingBridge bridge_;
   orbui::QtVideoViewFactory factory_{bridge_.source()};
   std::vector<orb::RtcStreamDataPtr> played_;
-  MeetingViewController* view = nullptr;
-  MeetingWindowController* window = nullptr;
 };
 
 // ---------------------------------------------------------------- page counts

@@ -1,0 +1,98 @@
+#pragma once
+// The meeting window's tests on the real meeting model: a fresh meeting
+// window and view over the test's model (orbmeetingtest::MeetingModelTest,
+// its adapters and client API over the bus harness), released again at the
+// end, and the toolbar's devices.
+//
+//   class MeetingPagesTest : public orbuitest::MeetingWindowFixture {
+//    protected:
+//     void SetUp() override {
+//       MeetingWindowFixture::SetUp();
+//       if (HasFatalFailure()) return;
+//       NewMeetingWindow();
+//       ...
+//     }
+//     void TearDown() override {
+//       ReleaseWindow();
+//       MeetingWindowFixture::TearDown();
+//     }
+//   };
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui_fixture.h"
+#include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meeting_fixture.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/orbmodel.h"
+
+namespace orbuitest {
+
+// The toolbar's devices: one microphone, one loudspeaker, one camera.
+class MeetingWindowDevices : public orbui::MeetingTabBarDevices {
+ public:
+  int audioDevicesNumber(int) override { return 1; }
+  std::optional<std::string> audioDeviceName(int index, int type) override {
+    if (index != 0) return std::nullopt;
+    return std::string(type == 0 ? "Mic" : "Speaker");
+  }
+  int audioDeviceIndexWithType(int) override { return 0; }
+  std::vector<std::string> cameraCapturerDevices() override { return {"Camera"}; }
+  int cameraCapturerDeviceIndex() override { return 0; }
+};
+
+class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
+ protected:
+  // The window and view of an earlier test go; new ones are made over this
+  // test's model (the fixture keeps the model: the view's pointer does not
+  // own it).
+  void NewMeetingWindow() {
+    ReleaseWindow();
+    orbmeetingtest::MeetingModelProbe* probe = model.get();
+    orbui::MeetingViewController::setModelFactory(
+        [probe] { return std::shared_ptr<orb::MeetingModel>(probe, [](orb::MeetingModel*) {}); });
+    view = orbui::OrbViewController::newInstance<orbui::MeetingViewController>();
+    window = orbui::OrbMacWindowController::newInstance<orbui::MeetingWindowController>();
+    orbui::MeetingViewController::setModelFactory(nullptr);
+    ASSERT_EQ(window->meetingViewController, view);
+    ASSERT_EQ(view->meetingModel().get(), probe);
+  }
+  // The window and view go, the events they leave drained (a test whose
+  // other pages hold the view's model lets them go first, then calls this).
+  virtual void ReleaseWindow() {
+    orbui::OrbMacWindowController::releaseInstance<orbui::MeetingWindowController>();
+    orbui::OrbViewController::releaseInstance<orbui::MeetingViewController>();
+    drain();
+  }
+
+  // The meeting starts: the window opens at its standard frame and the view
+  // opens, as the meeting list does it; the bus's posts so far are cleared.
+  void OpenMeeting() {
+    orb::OrbModel::setIsInMeeting(true);
+    window->setGeometry(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
+    window->showWindow();
+    view->initMeetingViewWithType(0);
+    drain();
+    ASSERT_FALSE(view->isMeetingViewClosed);
+    ClearPosted();
+  }
+  // How often the bus carried a message of that name.
+  int PostedCount(std::string_view name) {
+    int n = 0;
+    for (const std::string& posted : PostedNames()) n += posted == name ? 1 : 0;
+    return n;
+  }
+
+  orbui::MeetingViewController* view = nullptr;
+  orbui::MeetingWindowController* window = nullptr;
+};
+
+}  // namespace orbuitest
