@@ -14,7 +14,9 @@
 
 #include <functional>
 #include <mutex>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace orbui {
@@ -48,6 +50,51 @@ class InstanceRegistry {
 
   mutable std::recursive_mutex mutex_;
   std::unordered_map<std::type_index, QPointer<QObject>> entries_;
+};
+
+// The per-class accessors of a controller base (the pages' and the
+// windows'): the base derives from PerClassInstances<Base> (after its Qt
+// class), makes it a friend and gives it two private statics of its own:
+// registry(), the base's InstanceRegistry, and loadNewInstance(Base*), which
+// loads an instance the accessors have just made.
+template <class Base>
+class PerClassInstances {
+ public:
+  // The class's one instance, made (and loaded) when there is none.
+  template <class T>
+  static T* shareInstance() {
+    static_assert(std::is_base_of_v<Base, T>, "a class of this base");
+    bool made = false;
+    auto* instance = static_cast<T*>(Base::registry().findOrMake(typeid(T), [] { return new T(); }, &made));
+    if (made) Base::loadNewInstance(instance);
+    return instance;
+  }
+  // A new instance (loaded) replaces the class's one.
+  template <class T>
+  static T* newInstance() {
+    static_assert(std::is_base_of_v<Base, T>, "a class of this base");
+    auto* instance = static_cast<T*>(Base::registry().remake(typeid(T), [] { return new T(); }));
+    Base::loadNewInstance(instance);
+    return instance;
+  }
+  template <class T>
+  static void releaseInstance() {
+    Base::registry().release(typeid(T));
+  }
+  // The registered instance, or nullptr (makes none).
+  template <class T>
+  static T* registeredInstance() {
+    return static_cast<T*>(Base::registry().find(typeid(T)));
+  }
+  // An instance made elsewhere becomes its class's shared one.
+  template <class T>
+  static void registerInstance(T* instance) {
+    static_assert(std::is_base_of_v<Base, T>, "a class of this base");
+    Base::registry().adopt(typeid(*instance), instance);
+  }
+  // Empties the registry (the end of the program, a test's clean slate).
+  static void releaseAllInstances() { Base::registry().releaseAll(); }
+  static size_t registeredCount() { return Base::registry().size(); }
 };
 
 }  // namespace orbui

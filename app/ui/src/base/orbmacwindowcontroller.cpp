@@ -24,10 +24,6 @@ InstanceRegistry& OrbMacWindowController::registry() {
   return *instances;
 }
 
-void OrbMacWindowController::releaseAllInstances() { registry().releaseAll(); }
-
-size_t OrbMacWindowController::registeredCount() { return registry().size(); }
-
 void OrbMacWindowController::loadWindowIfNeeded() {
   if (windowLoaded_ || loadingWindow_) return;
   loadingWindow_ = true;

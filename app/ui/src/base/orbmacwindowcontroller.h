@@ -13,10 +13,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <type_traits>
-#include <typeindex>
-#include <typeinfo>
-
 #include "base/instanceregistry.h"
 
 class QVBoxLayout;
@@ -25,44 +21,13 @@ namespace orbui {
 
 class OrbViewController;
 
-class OrbMacWindowController : public QWidget {
+class OrbMacWindowController : public QWidget, public PerClassInstances<OrbMacWindowController> {
   Q_OBJECT
 
  public:
   explicit OrbMacWindowController(QWidget* parent = nullptr);
   ~OrbMacWindowController() override;
 
-  // ---- the registry (one instance per concrete class)
-  template <class T>
-  static T* shareInstance() {
-    static_assert(std::is_base_of_v<OrbMacWindowController, T>, "a window class");
-    bool made = false;
-    auto* window = static_cast<T*>(registry().findOrMake(typeid(T), [] { return new T(); }, &made));
-    if (made) window->loadWindowIfNeeded();
-    return window;
-  }
-  template <class T>
-  static T* newInstance() {
-    static_assert(std::is_base_of_v<OrbMacWindowController, T>, "a window class");
-    auto* window = static_cast<T*>(registry().remake(typeid(T), [] { return new T(); }));
-    window->loadWindowIfNeeded();
-    return window;
-  }
-  template <class T>
-  static void releaseInstance() {
-    registry().release(typeid(T));
-  }
-  template <class T>
-  static T* registeredInstance() {
-    return static_cast<T*>(registry().find(typeid(T)));
-  }
-  template <class T>
-  static void registerInstance(T* window) {
-    static_assert(std::is_base_of_v<OrbMacWindowController, T>, "a window class");
-    registry().adopt(typeid(*window), window);
-  }
-  static void releaseAllInstances();
-  static size_t registeredCount();
 
   // ---- the window
   void loadWindowIfNeeded();
@@ -98,7 +63,10 @@ class OrbMacWindowController : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // The registry of the accessors (one instance per concrete class).
+  friend class PerClassInstances<OrbMacWindowController>;
   static InstanceRegistry& registry();
+  static void loadNewInstance(OrbMacWindowController* window) { window->loadWindowIfNeeded(); }
 
   QVBoxLayout* contentLayout_ = nullptr;
   QPointer<OrbViewController> content_;

@@ -39,10 +39,6 @@ InstanceRegistry& OrbViewController::registry() {
   return *instances;
 }
 
-void OrbViewController::releaseAllInstances() { registry().releaseAll(); }
-
-size_t OrbViewController::registeredCount() { return registry().size(); }
-
 void OrbViewController::loadViewIfNeeded() {
   if (viewLoaded_ || loadingView_) return;
   loadingView_ = true;

@@ -23,55 +23,17 @@
 #include <QString>
 #include <QWidget>
 
-#include <type_traits>
-#include <typeindex>
-#include <typeinfo>
-
 #include "base/instanceregistry.h"
 
 namespace orbui {
 
-class OrbViewController : public QWidget {
+class OrbViewController : public QWidget, public PerClassInstances<OrbViewController> {
   Q_OBJECT
 
  public:
   explicit OrbViewController(QWidget* parent = nullptr);
   ~OrbViewController() override;
 
-  // ---- the registry (one instance per concrete class)
-  template <class T>
-  static T* shareInstance() {
-    static_assert(std::is_base_of_v<OrbViewController, T>, "a page class");
-    bool made = false;
-    auto* page = static_cast<T*>(registry().findOrMake(typeid(T), [] { return new T(); }, &made));
-    if (made) page->loadViewIfNeeded();
-    return page;
-  }
-  template <class T>
-  static T* newInstance() {
-    static_assert(std::is_base_of_v<OrbViewController, T>, "a page class");
-    auto* page = static_cast<T*>(registry().remake(typeid(T), [] { return new T(); }));
-    page->loadViewIfNeeded();
-    return page;
-  }
-  template <class T>
-  static void releaseInstance() {
-    registry().release(typeid(T));
-  }
-  // The registered instance, or nullptr (makes none).
-  template <class T>
-  static T* registeredInstance() {
-    return static_cast<T*>(registry().find(typeid(T)));
-  }
-  // A page made elsewhere becomes its class's shared instance.
-  template <class T>
-  static void registerInstance(T* page) {
-    static_assert(std::is_base_of_v<OrbViewController, T>, "a page class");
-    registry().adopt(typeid(*page), page);
-  }
-  // Empties the registry (the end of the program, a test's clean slate).
-  static void releaseAllInstances();
-  static size_t registeredCount();
 
   // ---- the view
   // Builds the view once (loadView, then viewDidLoad).
@@ -114,7 +76,10 @@ class OrbViewController : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  // The registry of the accessors (one instance per concrete class).
+  friend class PerClassInstances<OrbViewController>;
   static InstanceRegistry& registry();
+  static void loadNewInstance(OrbViewController* page) { page->loadViewIfNeeded(); }
 
   bool viewLoaded_ = false;
   bool loadingView_ = false;

@@ -38,9 +38,27 @@ QRect mainScreenFrame() {
   return screen != nullptr ? screen->geometry() : QRect();
 }
 
+// The machine or its screens go to sleep: a meeting in progress ends at
+// once, its window (when it has one) brought to the front first.
+void quitMeetingForSleep(MeetingViewController& view, QWidget* window) {
+  if (!orb::OrbModel::getIsInMeeting()) return;
+  if (window != nullptr) {
+    window->raise();
+    window->activateWindow();
+  }
+  const std::shared_ptr<orb::MeetingModel> model = view.meetingModel();
+  if (model->meetingDetailData()->isSharing() && view.meetingSharingViewController != nullptr) {
+    view.meetingSharingViewController->stopSharingAction();
+  }
+  model->quitMeeting();
+  model->quitDataMeetingWithQuitConf(true);
+  view.forceQuitMeetingView();
+}
+
 }  // namespace meetingview_lifecycle_detail
 
 using meetingview_lifecycle_detail::mainScreenFrame;
+using meetingview_lifecycle_detail::quitMeetingForSleep;
 
 // ---------------------------------------------------------------- join and open
 
@@ -376,32 +394,12 @@ void MeetingViewController::quitMeetingForTermination() {
 
 void MeetingViewController::receiveSleepNote() {
   meetingLog(QStringLiteral("receiveSleepNote"));
-  if (!orb::OrbModel::getIsInMeeting()) return;
-  if (QWidget* w = meetingWindow()) {
-    w->raise();
-    w->activateWindow();
-  }
-  if (meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr) {
-    meetingSharingViewController->stopSharingAction();
-  }
-  meetingModel_->quitMeeting();
-  meetingModel_->quitDataMeetingWithQuitConf(true);
-  forceQuitMeetingView();
+  quitMeetingForSleep(*this, meetingWindow());
 }
 
 void MeetingViewController::receiveScreensSleepNote() {
   meetingLog(QStringLiteral("receiveScreensSleepNote"));
-  if (!orb::OrbModel::getIsInMeeting()) return;
-  if (QWidget* w = meetingWindow()) {
-    w->raise();
-    w->activateWindow();
-  }
-  if (meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr) {
-    meetingSharingViewController->stopSharingAction();
-  }
-  meetingModel_->quitMeeting();
-  meetingModel_->quitDataMeetingWithQuitConf(true);
-  forceQuitMeetingView();
+  quitMeetingForSleep(*this, meetingWindow());
 }
 
 // ---------------------------------------------------------------- talk-while-held window

@@ -108,6 +108,20 @@ class BigVideoHeightFollower : public QObject {
   QPointer<MeetingViewController> view_;
 };
 
+// In the speaker view the big video takes the width that the small-video
+// column (listColumn wide, 0 when none) and an open member panel leave;
+// in any other view the list is hidden and the answer is false.
+bool fitBigVideoBesideList(MeetingViewController& view, int listColumn) {
+  if (!view.meetingModel()->meetingDetailData()->isSpeakerViewStyle()) {
+    if (view.smallVideoListViewController != nullptr) view.smallVideoListViewController->hide();
+    return false;
+  }
+  const int panel = memberPanelOpen(view) ? kParticipantsColumnWidth : 0;
+  view.bigVideoViewWidthConstraint.constant = view.width() - listColumn - panel;
+  applyBigVideoWidth(view);
+  return true;
+}
+
 void followVideoAreaHeight(MeetingViewController& view) {
   if (view.videoView == nullptr || view.videoView->property("bigVideoHeightFollowed").toBool()) return;
   view.videoView->setProperty("bigVideoHeightFollowed", true);
@@ -117,6 +131,7 @@ void followVideoAreaHeight(MeetingViewController& view) {
 }  // namespace meetingview_video_detail
 
 using meetingview_video_detail::applyBigVideoWidth;
+using meetingview_video_detail::fitBigVideoBesideList;
 using meetingview_video_detail::followVideoAreaHeight;
 using meetingview_video_detail::giveListASize;
 using meetingview_video_detail::memberPanelOpen;
@@ -507,15 +522,8 @@ void MeetingViewController::fullScreenShowMoreOneMemberWithNeedRecoverOrgin(bool
 }
 
 void MeetingViewController::normalScreenShowMoreOneMember() {
+  if (!fitBigVideoBesideList(*this, kSmallVideoColumnWidth)) return;
   SmallVideoListViewController* list = smallVideoListViewController;
-  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
-  if (!detail->isSpeakerViewStyle()) {
-    if (list != nullptr) list->hide();
-    return;
-  }
-  const int panel = memberPanelOpen(*this) ? kParticipantsColumnWidth : 0;
-  bigVideoViewWidthConstraint.constant = width() - kSmallVideoColumnWidth - panel;
-  applyBigVideoWidth(*this);
   QPointer<SmallVideoListViewController> weakList(list);
   afterDelay(0, [this, weakList] {
     if (weakList == nullptr) return;
@@ -530,15 +538,8 @@ void MeetingViewController::normalScreenShowMoreOneMember() {
 }
 
 void MeetingViewController::normalScreenShowOnlyOneMember() {
+  if (!fitBigVideoBesideList(*this, 0)) return;
   SmallVideoListViewController* list = smallVideoListViewController;
-  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
-  if (!detail->isSpeakerViewStyle()) {
-    if (list != nullptr) list->hide();
-    return;
-  }
-  const int panel = memberPanelOpen(*this) ? kParticipantsColumnWidth : 0;
-  bigVideoViewWidthConstraint.constant = width() - panel;
-  applyBigVideoWidth(*this);
   if (list != nullptr) list->hide();
 }
 
