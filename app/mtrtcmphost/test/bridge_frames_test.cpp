@@ -28,6 +28,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstacktest/whole_stack.h"
+#include "quadrants_check.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 #include "zur/zur.h"
@@ -49,15 +50,7 @@ using mtstacktest::WholeStack;
 constexpr char kRoomTerminal[] = "192,3";
 // The engine's camera track (the meeting's local video).
 constexpr char kLocalVideoTrack[] = "ARDAMSv0";
-// The colours of the quadrants pattern may differ this much a channel after
-// coding, decoding and conversion.
-constexpr int kColourTolerance = 40;
-
-struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
-};
+using quadtest::Rgb;
 
 // The average of a 5x5 block of the view around (x, y) (B, G, R, A bytes).
 Rgb Sample(const framering::FrameView& view, int x, int y) {
@@ -77,66 +70,19 @@ Rgb Sample(const framering::FrameView& view, int x, int y) {
   return {sum.r / n, sum.g / n, sum.b / n};
 }
 
-bool Near(const Rgb& got, const Rgb& want) {
-  return std::abs(got.r - want.r) <= kColourTolerance && std::abs(got.g - want.g) <= kColourTolerance &&
-         std::abs(got.b - want.b) <= kColourTolerance;
-}
-
-std::string Text(const Rgb& c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
-
-bool White(const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
-
-// The columns of the bright bar in the top half (it is white over the red
-// and the green quarter); their middle, -1 when none is seen.
+// The middle column of the white bar in the top half; -1 when none is seen.
 int BarColumn(const framering::FrameView& view) {
-  const int row = view.height / 4;
-  int first = -1;
-  int last = -1;
-  for (int x = 0; x < view.width; ++x) {
-    if (White(Sample(view, x, row))) {
-      if (first < 0) first = x;
-      last = x;
-    }
-  }
-  return first < 0 ? -1 : (first + last) / 2;
+  return quadtest::BarColumn(view.width, view.height, [&](int x, int y) { return Sample(view, x, y); });
 }
 
 // The quarters of the view: red, green, blue and white, top left first,
 // each sampled clear of the bar; the failure names what was seen.
 ::testing::AssertionResult HasQuadrants(const framering::FrameView& view) {
-  const int bar = BarColumn(view);
-  const int barReach = view.width / 32 + view.width / 40 + 4;  // half the bar, and a margin for the coding
-  struct Quarter {
-    const char* name;
-    bool right;
-    bool bottom;
-    Rgb want;
-  };
-  const Quarter quarters[] = {
-      {"top left", false, false, {255, 0, 0}},
-      {"top right", true, false, {0, 255, 0}},
-      {"bottom left", false, true, {0, 0, 255}},
-      {"bottom right", true, true, {255, 255, 255}},
-  };
-  for (const Quarter& q : quarters) {
-    const int y = q.bottom ? view.height * 3 / 4 : view.height / 4;
-    const int base = q.right ? view.width / 2 : 0;
-    bool checked = false;
-    for (const int x : {base + view.width / 8, base + view.width / 4, base + view.width * 3 / 8}) {
-      if (bar >= 0 && std::abs(x - bar) <= barReach) continue;
-      const Rgb got = Sample(view, x, y);
-      if (!Near(got, q.want)) {
-        return ::testing::AssertionFailure() << q.name << " at (" << x << "," << y << ") is " << Text(got)
-                                             << ", not " << Text(q.want) << " (frame " << view.counter << ", "
-                                             << view.width << "x" << view.height << ")";
-      }
-      checked = true;
-    }
-    if (!checked) return ::testing::AssertionFailure() << q.name << ": every sample under the bar";
-  }
-  return ::testing::AssertionSuccess();
+  const std::string why =
+      quadtest::QuadrantsMismatch(view.width, view.height, [&](int x, int y) { return Sample(view, x, y); });
+  if (why.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << why << " (frame " << view.counter << ", " << view.width << "x"
+                                       << view.height << ")";
 }
 
 // The whole stack with the bridge as a child process and the room's

@@ -13,18 +13,7 @@ namespace orbbb {
 
 namespace screenfixture {
 
-bool Near(const Rgb& got, const Rgb& want) {
-  return std::abs(got.r - want.r) <= kColourTolerance && std::abs(got.g - want.g) <= kColourTolerance &&
-         std::abs(got.b - want.b) <= kColourTolerance;
-}
-
-bool White(const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
-
 Shot Grab(Display* dpy, int x, int y, int width, int height);
-
-std::string Text(const Rgb& c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
 
 }  // namespace screenfixture
 
@@ -154,51 +143,16 @@ Shot Picture(const Shot& shot) {
 }
 
 int BarColumn(const Shot& shot) {
-  const int row = shot.height / 4;
-  int first = -1;
-  int last = -1;
-  for (int x = 0; x < shot.width; ++x) {
-    if (scf::White(shot.Sample(x, row))) {
-      if (first < 0) first = x;
-      last = x;
-    }
-  }
-  return first < 0 ? -1 : (first + last) / 2;
+  return quadtest::BarColumn(shot.width, shot.height, [&](int x, int y) { return shot.Sample(x, y); });
 }
 
 std::string QuadrantsMismatch(const Shot& shot) {
   if (shot.empty()) return "no shot";
-  const int bar = BarColumn(shot);
-  const int barReach = shot.width / 32 + shot.width / 40 + 4;  // half the bar, and a margin for the coding
-  struct Quarter {
-    const char* name;
-    bool right;
-    bool bottom;
-    Rgb want;
-  };
-  const Quarter quarters[] = {
-      {"top left", false, false, {255, 0, 0}},
-      {"top right", true, false, {0, 255, 0}},
-      {"bottom left", false, true, {0, 0, 255}},
-      {"bottom right", true, true, {255, 255, 255}},
-  };
-  for (const Quarter& q : quarters) {
-    const int y = q.bottom ? shot.height * 3 / 4 : shot.height / 4;
-    const int base = q.right ? shot.width / 2 : 0;
-    bool checked = false;
-    for (const int x : {base + shot.width / 8, base + shot.width / 4, base + shot.width * 3 / 8}) {
-      if (bar >= 0 && std::abs(x - bar) <= barReach) continue;
-      const Rgb got = shot.Sample(x, y);
-      if (!scf::Near(got, q.want)) {
-        return std::string(q.name) + " at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
-               scf::Text(got) + ", not " + scf::Text(q.want) + " (" + std::to_string(shot.width) + "x" +
-               std::to_string(shot.height) + " at " + std::to_string(shot.x) + "," + std::to_string(shot.y) + ")";
-      }
-      checked = true;
-    }
-    if (!checked) return std::string(q.name) + ": every sample under the bar";
-  }
-  return "";
+  const std::string why =
+      quadtest::QuadrantsMismatch(shot.width, shot.height, [&](int x, int y) { return shot.Sample(x, y); });
+  if (why.empty()) return why;
+  return why + " (" + std::to_string(shot.width) + "x" + std::to_string(shot.height) + " at " +
+         std::to_string(shot.x) + "," + std::to_string(shot.y) + ")";
 }
 
 }  // namespace orbbb

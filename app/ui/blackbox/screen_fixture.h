@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "quadrants_check.h"
+
 namespace orbbb {
 
-struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
-};
+using quadtest::Rgb;
 
 // A part of the root window, 0xRRGGBB per pixel, rows top first.
 struct Shot {
@@ -43,10 +41,6 @@ Shot GrabUntil(const std::string& display, int x, int y, int width, int height,
 // The part of the shot that is not (nearly) black: the picture a tile
 // paints fitted, without the bars around it; empty when all is black.
 Shot Picture(const Shot& shot);
-
-// The colours of the quadrants pattern may differ this much a channel after
-// coding, decoding, conversion and scaling.
-inline constexpr int kColourTolerance = 40;
 
 // The quarters of the shot are red, green, blue and white, each sampled
 // clear of the bar: "" when they are, else what was seen.
