@@ -222,8 +222,10 @@ uint32_t IMtConf::SendConfSmsCmd(const TShortMsg_Api* a0) {
   const std::string text = ConfText(a0->achText, sizeof a0->achText);
   MT_LOG_INFO(kConfChairMdl, "[CMtConf::SendConfSmsCmd] emType=%d, emSpeed=%d, byTimes=%d, achTxt=%s",
               int(a0->emSmsType), int(a0->emRollSpeed), int(a0->byRollTimes), text.c_str());
+  // The converter leaves a roll speed outside its enumeration out; the
+  // command refuses it, as it refuses the type.
   mt::TShortMsg sms;
-  if (Api2Pb_TShortMsg(a0, &sms) != 1) {
+  if (Api2Pb_TShortMsg(a0, &sms) != 1 || !mt::EmRollMsgSpeed_IsValid(a0->emRollSpeed)) {
     MT_LOG_WARN(kConfChairMdl, "[CMtConf::SendConfSmsCmd] type %d or roll speed %d out of range, not sent",
                 int(a0->emSmsType), int(a0->emRollSpeed));
     return 1;
