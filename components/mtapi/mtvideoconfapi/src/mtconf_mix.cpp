@@ -167,6 +167,11 @@ uint32_t IMtConf::StartCustomMixCmd(const TMtId_Api* a0, uint8_t a1) {
   return PostMixList(a0, a1, ev::Ev_MT_BLL_Conf_StartCustomMix_Cmd, "StartCustomMixCmd");
 }
 
+uint32_t IMtConf::StopCustomMixCmd() {
+  MT_LOG_INFO(kConfMixMdl, "[CMtConf::StopCustomMixCmd] ");  // the line ends in a blank, no dots
+  return PostBodies(ev::Ev_MT_BLL_Conf_StopCustomMix_Cmd);
+}
+
 uint32_t IMtConf::AddMixMemberCmd(const TMtId_Api* a0, uint8_t a1) {
   return PostMixList(a0, a1, ev::Ev_MT_BLL_Conf_MakeTerChimeIn_Cmd, "AddMixMemberCmd");
 }

@@ -344,4 +344,36 @@ TEST_F(VcConfChairTest, ARefusedArgumentPostsNothingAnswersOneAndLeavesTheCache)
   EXPECT_EQ(log.Errors(), "");
 }
 
+TEST_F(VcConfChairTest, TheCommandsWriteTheirInformationLines) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/vc_conf_chair_lines.log", {{"MDL_MTAPI_VC", "mtapi"}});
+  const TMtId_Api ter{3, 17};
+  const TMtId_Api vips[] = {{1, 4}};
+  const TViewTerParam_Api view = View(2, 3);
+  const auto sms = Sms(1);
+  EXPECT_EQ(ZrtMt_AccpetSpeakerCmd(&ter, 1), 0u);
+  EXPECT_EQ(ZrtMt_ChairSpecNewChairCmd(&ter, 1), 0u);
+  EXPECT_EQ(ZrtMt_ChairSpecVipCmd(vips, 1, 1), 0u);
+  EXPECT_EQ(ZrtMt_SeeSpecTerCmd(&view, 1), 0u);
+  EXPECT_EQ(ZrtMt_SeeSpecTerAss(&ter, 1), 0u);
+  EXPECT_EQ(ZrtMt_SendConfSmsCmd(sms.get(), 1), 0u);
+  EXPECT_EQ(ZrtMt_RejectApplyCancelMuteCmd(1), 0u);
+  EXPECT_EQ(ZrtMt_ApplyChairmanCmd(1), 0u);
+  ClearPosted();
+  log.Stop();
+  const std::string text = log.Text();
+  for (const char* line : {
+           "[CMtConf::AccpetSpeakerCmd] ter_id=17, mcu_id=3",
+           "[CMtConf::ChairSpecNewChairCmd] ter_id=17, mcu_id=3",
+           "[CMtConf::ChairSpecVipCmd] dwNum=1",
+           "[CMtConf::SeeSpecTerCmd] ter_id=11, mcu_id=2, type=2, bAllChan=5, emBitIdx=3",
+           "[CMtConf::SeeSpecTerAss] ter_d=17, mcu_id=3",
+           "[CMtConf::SendConfSmsCmd] emType=2, emSpeed=3, byTimes=2, achTxt=break at ten",
+           "[CMtConf::RejectApplyCancelMuteCmd] ...",
+           "[CMtConf::ApplyChairmanCmd] ...",
+       }) {
+    EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
+  }
+  EXPECT_EQ(log.Errors(), "");
+}
+
 }  // namespace vc_conf_chair_test

@@ -17,6 +17,7 @@
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/mtapi_vc.h"
 #include "mtconf.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtvc_objref.h"
 #include "structcommon.pb.h"
@@ -278,6 +279,42 @@ TEST_F(VcConfMixTest, ARefusedRecordPostsNothingAnswersOneAndCachesNothing) {
   RunCmdRows(rows);
   std::lock_guard<std::mutex> lock(Conf().ObjectLock());
   EXPECT_EQ(std::memcmp(&Conf().m_tCustomVmpParam, kept.get(), sizeof *kept), 0);
+}
+
+TEST_F(VcConfMixTest, TheRequestsWriteTheirInformationLines) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/vc_conf_mix_lines.log", {{"MDL_MTAPI_VC", "mtapi"}});
+  const TMtId_Api ter{3, 17};
+  const std::vector<TMtId_Api> three = Members(3);
+  EXPECT_EQ(ZrtMt_SetTerMuteCmd(&ter, 1, 0, 1), 0u);
+  EXPECT_EQ(ZrtMt_SetTerQuiteCmd(&ter, 1, 1), 0u);
+  EXPECT_EQ(ZrtMt_CancelTerMuteCmd(&ter, 1), 0u);
+  EXPECT_EQ(ZrtMt_SwitchBroadCastStyleCmd(0, 1), 0u);
+  EXPECT_EQ(ZrtMt_SelectVmpCmd(1, 1), 0u);
+  EXPECT_EQ(ZrtMt_StartCustomMixCmd(three.data(), 3, 1), 0u);
+  EXPECT_EQ(ZrtMt_StopCustomMixCmd(1), 0u);
+  EXPECT_EQ(ZrtMt_RemoveMixMemberCmd(three.data(), static_cast<uint8_t>(258), 1), 0u);
+  EXPECT_EQ(ZrtMt_GetMixMemberListReq(1), 0u);
+  const auto custom = Custom(1);
+  EXPECT_EQ(ZrtMt_StartCustomVMPCmd(custom.get(), 1), 0u);
+  ClearPosted();
+  log.Stop();
+  const std::string text = log.Text();
+  for (const char* line : {
+           "[CMtConf::SetTerMuteCmd] terid=17, mcuid=3, bMute =1, bForbid =0",
+           "[CMtConf::SetTerQuiteCmd] terid=17, mcuid=3, bQuite=1",
+           "[CMtConf::CancelTerMuteCmd] terid=17, mcuid=3",
+           "[CMtConf::SwitchBroadCastStyleCmd] bSingle=0",
+           "[CMtConf::SelectVmpCmd] bStart=1",
+           "[CMtConf::StartCustomMixCmd] byCount=3",
+           "[CMtConf::StopCustomMixCmd] ",
+           "[CMtConf::RemoveMixMemberCmd] byCount=2",
+           "[CMtConf::GetMixMemberListReq] ........",
+           "[CMtConf::StartCustomVMPCmd] ...",
+       }) {
+    EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
+  }
+  EXPECT_NE(text.find("[CMtConf::StartCustomVMPCmd] VmpParam=vmp_mode: emMt_VMP_MODE_CTRL"), std::string::npos) << text;
+  EXPECT_EQ(log.Errors(), "");
 }
 
 }  // namespace vc_conf_mix_test
