@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "mtapi/mtapi_vc.h"
 #include "mtconf.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtvc_objref.h"
 #include "structconf.pb.h"
@@ -374,6 +376,116 @@ TEST_F(VcConfChairTest, TheCommandsWriteTheirInformationLines) {
     EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
   }
   EXPECT_EQ(log.Errors(), "");
+}
+
+// Applicants as the conference reports them: three speakers apply, the
+// chair accepts one. The list is empty before anything goes out, and the
+// terminal service sees the sync of type 2 before the decision.
+TEST_F(VcConfChairTest, ThreeSpeakersFromTheConferenceThenTheChairAcceptsOne) {
+  for (uint32_t ter : {4u, 5u, 6u}) {
+    Deliver(ev::Ev_MT_BLL_Conf_ApplySpeak_Ntf, {{"mt.TMtId", "mcu_id: 1 ter_id: " + std::to_string(ter)}});
+  }
+  ASSERT_EQ(EventsOf(2069).size(), 3u);
+  ASSERT_EQ(ApplicantCounts(), "030");
+  ClearEvents();
+  const TMtId_Api ter{1, 5};
+  EXPECT_EQ(ZrtMt_AccpetSpeakerCmd(&ter, 1), 0u);
+  EXPECT_EQ(ApplicantCounts(), "000");
+  TMtId_Api out[3];
+  uint32_t count = 3;
+  EXPECT_EQ(ZrtMt_GetApplySpeakerList(0, out, &count, 1), 0u);
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_SyncApplyerList_Cmd, {{"mt.TU32", "value: 2"}}, 1));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ChairAgreeSpeak_Cmd, {{"mt.TMtId", "mcu_id: 1 ter_id: 5"}}, 1));
+  ExpectNothingPosted();
+  EXPECT_TRUE(Events().empty()) << "a command raises no event";
+}
+
+// The VIP list the chair names is not taken from the argument: it stays
+// empty until the conference reports its list, which is then the cache.
+TEST_F(VcConfChairTest, TheVipListIsTheConferencesOnceItReportsIt) {
+  Deliver(ev::Ev_MT_BLL_Conf_McInfoTerVip_Ntf, {{"mt.TRpMtId", "mt_id { mcu_id: 7 ter_id: 1 }"}});
+  const TMtId_Api vips[] = {{1, 4}, {2, 9}};
+  EXPECT_EQ(ZrtMt_ChairSpecVipCmd(vips, 2, 1), 0u);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ChairSpecVip_Cmd, {}, 1));
+  TMtId_Api out[30];
+  uint32_t count = 99;
+  ASSERT_EQ(ZrtMt_GetVipList(out, &count, 1), 0u);
+  EXPECT_EQ(count, 0u);
+  Deliver(ev::Ev_MT_BLL_Conf_VipList_Rsp, {{"mt.TRpMtId", "mt_id { mcu_id: 1 ter_id: 4 } mt_id { mcu_id: 3 ter_id: 8 }"}});
+  count = 99;
+  ASSERT_EQ(ZrtMt_GetVipList(out, &count, 1), 0u);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(out[1].dwMcuId, 3u);
+  EXPECT_EQ(out[1].dwTerId, 8u);
+  ClearEvents();
+}
+
+// A post that fails (no usable destination) is answered as it is; the
+// cache change the command made before it stays.
+TEST_F(VcConfChairTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStays) {
+  IMtConf& conf = Conf();
+  const uint32_t src = conf.GetSrcIID(), node = conf.GetDstNode(), dst = conf.GetDstIID();
+  const uint32_t tag = conf.GetSessionTag();
+  uint8_t key[65] = {};
+  uint16_t keyLen = sizeof key;
+  uint32_t keyType = 0;
+  (void)conf.GetSessionKey(key, &keyLen, &keyType);
+  const TMtId_Api ter{1, 5};
+  const TMtId_Api vips[] = {{1, 4}};
+  const auto poll = Poll(mt::emStart, 2);
+  const struct {
+    const char* what;
+    std::function<uint32_t()> call;
+    std::function<bool()> changed;
+    size_t posts = 1;  // the posts tried (a decision tries the sync and itself)
+  } cases[] = {
+      {"accept a speaker", [&] { return ZrtMt_AccpetSpeakerCmd(&ter, 1); }, [&] { return ApplicantCounts() == "303"; }, 2},
+      {"reject chair applicants", [] { return ZrtMt_RejectApplyChairmanCmd(1); },
+       [&] { return ApplicantCounts() == "033"; }},
+      {"accept a chime-in", [&] { return ZrtMt_AcceptChimeCmd(&ter, 1); }, [&] { return ApplicantCounts() == "330"; }, 2},
+      {"name the vips", [&] { return ZrtMt_ChairSpecVipCmd(vips, 1, 1); },
+       [&] {
+         std::lock_guard<std::mutex> lock(Conf().ObjectLock());
+         return Conf().m_vecVipList.empty();
+       }},
+      {"start a poll",
+       [&] { return ZrtMt_MtChairPollCmd(poll.get(), 1); },
+       [&] {
+         BOOL32 polling = 0;
+         auto cached = std::make_unique<TMtPollInfo_Api>();
+         return ZrtMt_IsPolling(&polling, 1) == 0 && polling == 1 && ZrtMt_GetPollParam(cached.get(), 1) == 0 &&
+                std::memcmp(cached.get(), poll.get(), sizeof *cached) == 0;
+       }},
+      {"see a second stream", [&] { return ZrtMt_SeeSpecTerAss(&ter, 1); },
+       [&] {
+         BOOL32 flag = 0;
+         return ZrtMt_IsSeeSpecTerAss(&flag, 1) == 0 && flag == 1;
+       }},
+  };
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/vc_conf_chair_failed_post.log");
+  ASSERT_TRUE(errors.started());
+  size_t expectedRefusals = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillApplicants();
+    {
+      std::lock_guard<std::mutex> lock(Conf().ObjectLock());
+      Conf().m_vecVipList = {{7, 1}};
+      Conf().m_bIsPolling = 0;
+      Conf().m_bSeeSpecTerAss = 0;
+    }
+    conf.SetSessionInfo(tag, src, node, 0xFFFB, key, &keyLen, keyType);  // no usable destination
+    EXPECT_EQ(c.call(), 1u);
+    conf.SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+    EXPECT_TRUE(c.changed());
+    ExpectNothingPosted();
+    expectedRefusals += c.posts;
+  }
+  size_t refused = 0;
+  for (const std::string& record : mtlogtest::Records(errors.Text()))
+    if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
+  EXPECT_EQ(refused, expectedRefusals) << errors.Text();
 }
 
 }  // namespace vc_conf_chair_test

@@ -18,6 +18,7 @@
 #include "mtapi/mtapi_vc.h"
 #include "mtconf.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtvc_objref.h"
 #include "structcommon.pb.h"
@@ -315,6 +316,63 @@ TEST_F(VcConfMixTest, TheRequestsWriteTheirInformationLines) {
   }
   EXPECT_NE(text.find("[CMtConf::StartCustomVMPCmd] VmpParam=vmp_mode: emMt_VMP_MODE_CTRL"), std::string::npos) << text;
   EXPECT_EQ(log.Errors(), "");
+}
+
+// After the conference confirmed a selection (its answer sets the flag), a
+// further start leaves the flag as it is and a stop clears it at once,
+// before any answer.
+TEST_F(VcConfMixTest, AfterAConfirmedSelectionAStopClearsTheFlagAtOnce) {
+  Deliver(ev::Ev_MT_BLL_Conf_SelectVmpResult_Ntf, {{"mt.TBOOL32", "value: true"}});
+  ASSERT_EQ(EventsOf(2111).size(), 1u);
+  ClearEvents();
+  const struct {
+    BOOL32 start;
+    BOOL32 after;
+  } steps[] = {{1, 1}, {0, 0}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.start);
+    EXPECT_EQ(ZrtMt_SelectVmpCmd(s.start, 1), 0u);
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_mtSelectVmp_Cmd, {}, 1));
+    BOOL32 flag = 99;
+    ASSERT_EQ(ZrtMt_IsSelVmp(&flag, 1), 0u);
+    EXPECT_EQ(flag, s.after);
+  }
+  EXPECT_TRUE(Events().empty()) << "a command raises no event";
+}
+
+// A post that fails (no usable destination) is answered as it is; the
+// cache change made before it stays: the custom composition is cached, the
+// select-VMP flag cleared.
+TEST_F(VcConfMixTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStays) {
+  IMtConf& conf = Conf();
+  const uint32_t src = conf.GetSrcIID(), node = conf.GetDstNode(), dst = conf.GetDstIID();
+  const uint32_t tag = conf.GetSessionTag();
+  uint8_t key[65] = {};
+  uint16_t keyLen = sizeof key;
+  uint32_t keyType = 0;
+  (void)conf.GetSessionKey(key, &keyLen, &keyType);
+  {
+    std::lock_guard<std::mutex> lock(Conf().ObjectLock());
+    Conf().m_bSelVmp = 1;
+  }
+  const auto custom = Custom(2);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/vc_conf_mix_failed_post.log");
+  ASSERT_TRUE(errors.started());
+  conf.SetSessionInfo(tag, src, node, 0xFFFB, key, &keyLen, keyType);  // no usable destination
+  EXPECT_EQ(ZrtMt_SetCustomVMPParamCmd(custom.get(), 1), 1u);
+  EXPECT_EQ(ZrtMt_SelectVmpCmd(0, 1), 1u);
+  conf.SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+  ExpectNothingPosted();
+  auto cached = std::make_unique<TMtCustomVmpParam_Api>();
+  ASSERT_EQ(ZrtMt_GetCustomVmpParam(cached.get(), 1), 0u);
+  EXPECT_EQ(std::memcmp(cached.get(), custom.get(), sizeof *cached), 0);
+  BOOL32 flag = 99;
+  ASSERT_EQ(ZrtMt_IsSelVmp(&flag, 1), 0u);
+  EXPECT_EQ(flag, 0);
+  size_t refused = 0;
+  for (const std::string& record : mtlogtest::Records(errors.Text()))
+    if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
+  EXPECT_EQ(refused, 2u) << errors.Text();
 }
 
 }  // namespace vc_conf_mix_test
