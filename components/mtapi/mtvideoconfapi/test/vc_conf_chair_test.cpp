@@ -360,6 +360,17 @@ TEST_F(VcConfChairTest, TheCommandsWriteTheirInformationLines) {
   EXPECT_EQ(ZrtMt_SendConfSmsCmd(sms.get(), 1), 0u);
   EXPECT_EQ(ZrtMt_RejectApplyCancelMuteCmd(1), 0u);
   EXPECT_EQ(ZrtMt_ApplyChairmanCmd(1), 0u);
+  const TMtId_Api other{4, 21};
+  const auto poll = Poll(mt::emStart, 1);
+  EXPECT_EQ(ZrtMt_ChairSpecSpeakerCmd(&other, 1), 0u);
+  EXPECT_EQ(ZrtMt_ChairSpecTerSendAssCmd(&other, 1), 0u);
+  EXPECT_EQ(ZrtMt_AcceptChimeCmd(&other, 1), 0u);
+  EXPECT_EQ(ZrtMt_ChairSpecChimeCmd(&other, 1), 0u);
+  EXPECT_EQ(ZrtMt_GetSpecTerStatusCmd(&other, 1), 0u);
+  EXPECT_EQ(ZrtMt_RejectApplySpeakerCmd(1), 0u);
+  EXPECT_EQ(ZrtMt_RejectApplyChairmanCmd(1), 0u);
+  EXPECT_EQ(ZrtMt_RejectApplyChimeCmd(1), 0u);
+  EXPECT_EQ(ZrtMt_MtChairPollCmd(poll.get(), 1), 0u);
   ClearPosted();
   log.Stop();
   const std::string text = log.Text();
@@ -372,6 +383,15 @@ TEST_F(VcConfChairTest, TheCommandsWriteTheirInformationLines) {
            "[CMtConf::SendConfSmsCmd] emType=2, emSpeed=3, byTimes=2, achTxt=break at ten",
            "[CMtConf::RejectApplyCancelMuteCmd] ...",
            "[CMtConf::ApplyChairmanCmd] ...",
+           "[CMtConf::ChairSpecSpeakerCmd] ter_id=21, mcu_id=4",
+           "[CMtConf::ChairSpecTerSendAssCmd] ter_id=21, mcu_id=4",
+           "[CMtConf::AcceptChimeCmd] ter_id=21, mcu_id=4",
+           "[CMtConf::ChairSpecChimeCmd] ter_id=21, mcu_id=4",
+           "[CMtConf::GetSpecTerStatusCmd] ter_id=21, mcu_id=4",
+           "[CMtConf::RejectApplySpeakerCmd] ...",
+           "[CMtConf::RejectApplyChairmanCmd] ...",
+           "[CMtConf::RejectApplyChimeCmd] ...",
+           "[CMtConf::MtChairPollCmd] ...",
        }) {
     EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
   }

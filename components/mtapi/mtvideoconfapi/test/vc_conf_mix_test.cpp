@@ -297,6 +297,13 @@ TEST_F(VcConfMixTest, TheRequestsWriteTheirInformationLines) {
   EXPECT_EQ(ZrtMt_GetMixMemberListReq(1), 0u);
   const auto custom = Custom(1);
   EXPECT_EQ(ZrtMt_StartCustomVMPCmd(custom.get(), 1), 0u);
+  EXPECT_EQ(ZrtMt_AddMixMemberCmd(three.data(), 3, 1), 0u);
+  EXPECT_EQ(ZrtMt_SetCustomVMPParamCmd(custom.get(), 1), 0u);
+  const auto vmp = Conference();
+  EXPECT_EQ(ZrtMt_StartConfVMPCmd(vmp.get(), 1), 0u);
+  EXPECT_EQ(ZrtMt_SetConfVMPParamCmd(vmp.get(), 1), 0u);
+  EXPECT_EQ(ZrtMt_GetTerVidAlias(&ter, 1), 0u);
+  EXPECT_EQ(ZrtMt_GetTerCameroPos(&ter, 1), 0u);
   ClearPosted();
   log.Stop();
   const std::string text = log.Text();
@@ -311,6 +318,12 @@ TEST_F(VcConfMixTest, TheRequestsWriteTheirInformationLines) {
            "[CMtConf::RemoveMixMemberCmd] byCount=2",
            "[CMtConf::GetMixMemberListReq] ........",
            "[CMtConf::StartCustomVMPCmd] ...",
+           "[CMtConf::AddMixMemberCmd] byCount=3",
+           "[CMtConf::SetCustomVMPParamCmd] ...",
+           "[CMtConf::StartConfVMPCmd] ...",
+           "[CMtConf::SetConfVMPParamCmd] ...",
+           "[CMtConf::GetTerVidAlias] ...",
+           "[CMtConf::GetTerCameroPos] ...",
        }) {
     EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
   }
