@@ -99,7 +99,7 @@ TEST_F(VcConfMixTest, EveryRequestPostsItsMessageWithExactlyItsBodies) {
   const std::string id = "mcu_id: 3 ter_id: 17";
   const std::string list = "mt_id { mcu_id: 2 ter_id: 40 } mt_id { mcu_id: 2 ter_id: 41 } mt_id { mcu_id: 2 ter_id: 42 }";
   const std::string customText =
-      std::string("vmp_mode: emMt_VMP_MODE_CTRL vmp_style: emMt_VMP_STYLE_2_1X2 ") + kItem + " is_force: true";
+      std::string("vmp_mode: emMt_VMP_MODE_CTRL vmp_style: emMt_VMP_STYLE_2_1X2 ") + kItem + " is_force: true bVmpPublish: false";
   const std::string confText = std::string("vmp_mode: emMt_VMP_MODE_CTRL vmp_style: emMt_VMP_STYLE_2_1X2 ") + kItem +
                                " bvmp_broadcast: true badd_mmb_alias: false";
   const CmdRow rows[] = {
@@ -386,6 +386,44 @@ TEST_F(VcConfMixTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStays)
   for (const std::string& record : mtlogtest::Records(errors.Text()))
     if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
   EXPECT_EQ(refused, 2u) << errors.Text();
+}
+
+// The custom composition goes out with its mode rule (a controlled one
+// carries the struct's style, an automatic one the dynamic style) and its
+// publish flag, by both commands.
+TEST_F(VcConfMixTest, TheCustomCompositionCarriesItsModeRuleAndThePublishFlag) {
+  const struct {
+    const char* what;
+    int32_t mode;
+    BOOL32 publish;
+    const char* head;  // the record's fields before the item
+    const char* tail;  // and after it
+  } cases[] = {
+      {"controlled, published", 1, 1, "vmp_mode: emMt_VMP_MODE_CTRL vmp_style: emMt_VMP_STYLE_2_1X2 ",
+       " is_force: true bVmpPublish: true"},
+      {"automatic: the dynamic style", 2, 0, "vmp_mode: emMt_VMP_MODE_AUTO vmp_style: emMt_VMP_STYLE_DYNAMIC ",
+       " is_force: true bVmpPublish: false"},
+      {"normal: no style", 5, 7, "vmp_mode: emMt_VMP_MODE_NORMAL ", " is_force: true bVmpPublish: true"},
+  };
+  using Call = uint32_t (*)(const TMtCustomVmpParam_Api*, uint32_t);
+  const struct {
+    Call call;
+    const char* name;
+  } commands[] = {{&ZrtMt_StartCustomVMPCmd, ev::Ev_MT_BLL_Conf_StartCustomVMP_Cmd},
+                  {&ZrtMt_SetCustomVMPParamCmd, ev::Ev_MT_BLL_Conf_SetCustomVMPParam_Cmd}};
+  for (const auto& cmd : commands) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(cmd.name) + ": " + c.what);
+      const auto custom = Custom(1, c.mode);
+      custom->bVmpPublish = c.publish;
+      EXPECT_EQ(cmd.call(custom.get(), 1), 0u);
+      const auto posted = Posted();
+      ASSERT_EQ(posted.size(), 1u);
+      EXPECT_EQ(posted.front()->msg.GetMsgId(), std::string(cmd.name));
+      vctest::ExpectBodies(posted.front()->msg, {{"mt.TMtVmpParam", std::string(c.head) + kItem + c.tail}});
+      ClearPosted();
+    }
+  }
 }
 
 }  // namespace vc_conf_mix_test
