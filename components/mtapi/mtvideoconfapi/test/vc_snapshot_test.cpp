@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "mtapi/apistruct_structmp.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtsnapshot.h"
@@ -214,6 +218,8 @@ TEST_F(VcSnapshotTest, EachAnswerRaisesItsEventAndAMissingOrOtherBodyNone) {
          EXPECT_FALSE(e.has2);
        }},
       {ev::Ev_MT_BLL_CodecSnapshotRenameOneFile_Rsp, {kCodec, yes, fileA, result}, 0},
+      {ev::Ev_MT_BLL_CodecSnapshotRenameOneFile_Rsp, {kCodec, yes, result, fileB}, 0},
+      {ev::Ev_MT_BLL_CodecSnapshotRenameOneFile_Rsp, {kCodec, result, fileA, fileB}, 0},
       {ev::Ev_MT_BLL_CodecSnapshotRenameOneFile_Ntf, {kCodec, fileA, fileB}, 2223,
        [](const ObjEvent& e) {
          ASSERT_EQ(e.len1, kFile);
@@ -328,6 +334,160 @@ TEST_F(VcSnapshotTest, CommandsAndHandlersWriteTheirLines) {
   EXPECT_NE(text.find("[CMtSnapShot::SnapshotExportAllFileReq] no path given, nothing sent"), std::string::npos)
       << text;
   EXPECT_EQ(log.Errors(), "");
+}
+
+// A record of `module` written from `source` (any source when null) with
+// the text `msg`.
+bool HasLineFrom(const std::string& text, const std::string& module, const char* source, const std::string& msg) {
+  const std::string head = module + " (" + (source != nullptr ? std::string(source) + ":" : std::string());
+  const std::string tail = ")" + msg;
+  for (const std::string& record : mtlogtest::Records(text)) {
+    std::string r = record;
+    while (!r.empty() && r.back() == '\n') r.pop_back();
+    if (r.rfind(head, 0) == 0 && r.size() >= tail.size() && r.compare(r.size() - tail.size(), tail.size(), tail) == 0 &&
+        r.find(')') == r.size() - tail.size())
+      return true;
+  }
+  return false;
+}
+
+// Every line the object writes, by the operation or answer that writes it,
+// with its module and (for the hand-written ones) the object's source; the
+// operations and answers that write none leave no line of theirs.
+TEST_F(VcSnapshotTest, EachOperationAndAnswerWritesItsLineOrNone) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "vc_snapshot_lines.txt",
+                                 {{"MDL_MTAPI_VC", "mtapi_vc"}, {"MDL_MTAPI_BS", "mtapi_bs"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  const TSnapshotFileInfo_Api a = File("/snap", "a.jpg", 2026);
+  const TSnapshotFileInfo_Api b = File("/snap", "b.jpg", 2025);
+  const Body file{"mt.TSnapshotFileInfo", FileText("/snap", "a.jpg", 2026)};
+  const Body yes{"mt.TBOOL32", "value: true"};
+  const Body zero{"mt.TU32", "value: 0"};
+  struct Line {
+    std::function<void()> act;
+    const char* module;
+    const char* source;  // nullptr: the shared row frame writes it
+    const char* text;
+  };
+  IMtSnapShot* s = snap_;
+  const Line lines[] = {
+      {[s] { (void)s->SnapshotReq(2, 1); }, "MDL_MTAPI_VC", nullptr,
+       "[CMtSnapShot::SnapshotReq] emCodecType =2, emCodecIdx =1"},
+      {[s] { (void)s->SnapshotQueryLatestFileReq(); }, "MDL_MTAPI_VC", nullptr,
+       "[CMtSnapShot::SnapshotQueryLatestFileReq] "},
+      {[s] { (void)s->FtpSnapshotCmd(3, 0); }, "MDL_MTAPI_VC", nullptr,
+       "[CMtSnapShot::FtpSnapshotCmd] emCodecType =3, emCodecIdx =0"},
+      {[s] { (void)s->SnapshotQueryFileListReq(); }, "MDL_MTAPI_VC", nullptr,
+       "[CMtSnapShot::SnapshotQueryFileListReq] ......."},
+      {[&] { (void)s->SnapshotDelOneFileReq(&a); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::SnapshotDelOneFileReq] ......."},
+      {[s] { (void)s->SnapshotDelAllFileReq(); }, "MDL_MTAPI_VC", nullptr, "[CMtSnapShot::SnapshotDelAllFileReq] ......."},
+      {[&] { (void)s->SnapshotExportOneFileReq(&a, "/media"); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::SnapshotExportOneFileReq] ......."},
+      {[s] { (void)s->SnapshotExportAllFileReq("/media"); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::SnapshotExportAllFileReq] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecFtpJpeg_Ntf, {kCodec}); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::OnFtpSnapShotNtf] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshot_Rsp, {kCodec, zero, file}); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::OnSnapshotRsp] Ev_MT_BLL_CodecSnapshot_Rsp"},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotQueryLatestFile_Rsp, {kCodec, zero, file}); }, "MDL_MTAPI_VC",
+       "mtsnapshot", "[CMtSnapShot::OnSnapshotRsp] Ev_MT_BLL_CodecSnapshotQueryLatestFile_Rsp"},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshot_Ntf, {kCodec, file}); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::OnSnapshotNtf] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotQueryFileList_Rsp, {kCodec}); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::OnSnapshotQueryFileListRsp] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotDelOneFile_Rsp, {kCodec, yes, file}); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::OnSnapshotDelOneFileRsp] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotDelOneFile_Ntf, {kCodec, file}); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::OnSnapshotDelOneFileNtf] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Rsp, {kCodec, yes}); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::OnSnapshotDelAllFileRsp] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Ntf); }, "MDL_MTAPI_VC", nullptr,
+       "[CMtSnapShot::OnSnapshotDelAllFileNtf] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotExportOneFile_Rsp, {kCodec, zero, file}); }, "MDL_MTAPI_VC",
+       "mtsnapshot", "[CMtSnapShot::OnSnapshotExportOneFileRsp] ......."},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotExportAllFile_Rsp, {kCodec, zero}); }, "MDL_MTAPI_BS", "mtsnapshot",
+       "[CMtSnapShot::OnSnapshotExportAllFileRsp] 1"},
+      {[] {}, "MDL_MTAPI_BS", "mtsnapshot", "[CMtSnapShot::OnSnapshotExportAllFileRsp] 2"},
+      {[] {}, "MDL_MTAPI_BS", "mtsnapshot", "[CMtSnapShot::OnSnapshotExportAllFileRsp] 3"},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotExportProgress_Ntf, {kCodec, {"mt.TU32", "value: 5"}}); },
+       "MDL_MTAPI_BS", "mtsnapshot", "[CMtSnapShot::OnSnapshotExportProgressNtf] ......"},
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecOsdSnapShotOpen_Ntf, {kCodec, yes}); }, "MDL_MTAPI_VC", "mtsnapshot",
+       "[CMtSnapShot::OnOsdSnapShotOpenNtf] ......."},
+  };
+  for (const Line& l : lines) l.act();
+  // Without their bodies, the export-all answer writes only its first line.
+  bus_.RunUntilIdle();  // every record so far delivered
+  const std::string before = log.Text();
+  Deliver(ev::Ev_MT_BLL_CodecSnapshotExportAllFile_Rsp, {kCodec});
+  // The silent ones.
+  (void)s->SnapshotRenameOneFileReq(&a, &b);
+  (void)s->StopSnapshotExportCmd();
+  (void)s->OsdSnapshotCmd();
+  Deliver(ev::Ev_MT_BLL_CodecSnapshotRenameOneFile_Rsp, {kCodec, yes, file, file});
+  Deliver(ev::Ev_MT_BLL_CodecSnapshotRenameOneFile_Ntf, {kCodec, file, file});
+  Deliver(ev::Ev_MT_BLL_CodecStopSnapshotExport_Ntf);
+  log.Stop();
+  const std::string text = log.Text();
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.text);
+    EXPECT_TRUE(HasLineFrom(text, l.module, l.source, l.text)) << text;
+  }
+  const std::string after = text.substr(before.size());
+  EXPECT_NE(after.find("[CMtSnapShot::OnSnapshotExportAllFileRsp] 1"), std::string::npos) << after;
+  EXPECT_EQ(after.find("[CMtSnapShot::OnSnapshotExportAllFileRsp] 2"), std::string::npos) << after;
+  for (const char* silent : {"SnapshotRenameOneFileReq", "StopSnapshotExportCmd", "OsdSnapshotCmd",
+                             "OnSnapshotRenameOneFile", "OnStopSnapshotExportNtf"})
+    EXPECT_EQ(after.find(silent), std::string::npos) << silent << "\n" << after;
+  EXPECT_EQ(log.Errors(), "");
+}
+
+// The on-screen display's notification also prints its line to the console.
+TEST_F(VcSnapshotTest, TheOnScreenDisplayNotificationPrintsItsLine) {
+  ::testing::internal::CaptureStdout();
+  Deliver(ev::Ev_MT_BLL_CodecOsdSnapShotOpen_Ntf, {kCodec, {"mt.TBOOL32", "value: false"}});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[CMtSnapShot::OnOsdSnapShotOpenNtf] .......\n"), std::string::npos) << out;
+  ASSERT_EQ(EventsOf(2230).size(), 1u);
+  EXPECT_EQ(objtest::U32Of(EventsOf(2230)[0].data1), 0u);
+}
+
+// Every command answers what its post answers: 1 when the session has no
+// usable destination, and nothing reaches the bus.
+TEST_F(VcSnapshotTest, WithoutADestinationEveryCommandAnswers1AndSendsNothing) {
+  const uint32_t src = snap_->GetSrcIID(), node = snap_->GetDstNode(), dst = snap_->GetDstIID();
+  const uint32_t tag = snap_->GetSessionTag();
+  uint8_t key[65] = {};
+  uint16_t keyLen = sizeof key;
+  uint32_t keyType = 0;
+  (void)snap_->GetSessionKey(key, &keyLen, &keyType);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/vc_snapshot_nodest.log");
+  ASSERT_TRUE(errors.started());
+  snap_->SetSessionInfo(tag, src, node, 0xFFFB, key, &keyLen, keyType);
+  IMtSnapShot* s = snap_;
+  const TSnapshotFileInfo_Api a = File("/snap", "a.jpg", 2026);
+  const std::function<uint32_t()> calls[] = {
+      [s] { return s->SnapshotReq(1, 1); },
+      [s] { return s->SnapshotQueryLatestFileReq(); },
+      [s] { return s->FtpSnapshotCmd(1, 1); },
+      [s] { return s->SnapshotQueryFileListReq(); },
+      [&] { return s->SnapshotDelOneFileReq(&a); },
+      [s] { return s->SnapshotDelAllFileReq(); },
+      [&] { return s->SnapshotExportOneFileReq(&a, "/media"); },
+      [s] { return s->SnapshotExportAllFileReq("/media"); },
+      [&] { return s->SnapshotRenameOneFileReq(&a, &a); },
+      [s] { return s->StopSnapshotExportCmd(); },
+      [s] { return s->OsdSnapshotCmd(); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(calls[i](), 1u) << "command " << i;
+  snap_->SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+  ExpectNothingPosted();
+  size_t refused = 0;
+  for (const std::string& record : mtlogtest::Records(errors.Text()))
+    if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
+  EXPECT_EQ(refused, std::size(calls)) << errors.Text();
+  EXPECT_EQ(snap_->SnapshotDelAllFileReq(), 0u);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Req, {}, 0));
 }
 
 }  // namespace vc_snapshot_test
