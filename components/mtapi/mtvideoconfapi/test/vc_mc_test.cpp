@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "mtapi/apistruct_structcommon.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/error_log_capture.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmc.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -178,6 +183,90 @@ TEST_F(VcMcTest, TheHandlersAnswerAsTheirBodiesAllow) {
   empty.SetMsgId(ev::Ev_MT_BLL_McPollBroadCast_Ntf);
   EXPECT_EQ(mc_->OnMcPollBroadCast_Ntf(&empty, 0, 0), 0u);
   EXPECT_TRUE(Events().empty());
+}
+
+// A record of `module` written from the object's source with the text `msg`
+// (a text that ends in a newline stands with it).
+bool HasMcLine(const std::string& text, const std::string& module, const std::string& msg) {
+  const std::string record = module + " (mtmc:";
+  for (size_t p = text.find(record); p != std::string::npos; p = text.find(record, p + 1)) {
+    const size_t close = text.find(')', p + record.size());
+    if (close != std::string::npos && text.compare(close + 1, msg.size(), msg) == 0) return true;
+  }
+  return false;
+}
+
+// Each command writes its line before it posts, each notification its own;
+// the invitation failure only with its bodies.
+TEST_F(VcMcTest, EachCommandAndNotificationWritesItsLine) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "vc_mc_lines.txt", {{"MDL_MTAPI_VC", "mtapi_vc"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  IMtMc* mc = mc_;
+  const TMtId_Api ter{2, 9};
+  char infos[1][129] = {"6001"};
+  struct Line {
+    std::function<void()> act;
+    const char* text;
+  };
+  const Line lines[] = {
+      {[mc] { (void)mc->McAdHocCmd("6001"); }, "[IMtMc::McAdHocCmd] pszCalledInfo=6001"},
+      {[mc] { (void)mc->McInviteTerCmd("10.0.0.5"); }, "[IMtMc::McInviteTerCmd] pszCalledInfo=10.0.0.5"},
+      {[&] { (void)mc->McDropConfTerCmd(&ter); }, "[CMtMC::McDropConfTerCmd] ter_id=9, mcu_id=2"},
+      {[mc] { (void)mc->McEndConfCmd(); }, "[CMtMC::McEndConfCmd] ..."},
+      {[&] { (void)mc->McCreateConfCmd(infos, 1); }, "[CMtMC::McCreateConfCmd] pszCalledInfo"},
+      {[mc] { (void)mc->McMcPollBroadCastCmd(5, 300); }, "[CMtMC::McMcPollBroadCastCmd] bPoll:5, dwMsTime:300\n"},
+      {[this] { Deliver(ev::Ev_MT_BLL_McAdHoc_Ntf); }, "[CMtMC::OnMcAdHoc_Ntf] ............"},
+      {[this] {
+         Deliver(ev::Ev_MT_BLL_McInviteFailed_Ntf,
+                 {{"mt.TMtAddr", R"(alias: "6001")"}, {"mt.TU32", "value: 3"}});
+       },
+       "[CMtMC::OnMcInviteFailed_Ntf] ............"},
+  };
+  for (const Line& l : lines) l.act();
+  ClearPosted();
+  log.Stop();
+  std::string text = log.Text();
+  for (const Line& l : lines) EXPECT_TRUE(HasMcLine(text, "MDL_MTAPI_VC", l.text)) << l.text << "\n" << text;
+  // The poll broadcast's line comes from the package's row frame; the
+  // invitation failure without its reason writes none.
+  mtlogtest::DebugLogCapture again(::testing::TempDir() + "vc_mc_lines2.txt", {{"MDL_MTAPI_VC", "mtapi_vc"}},
+                                   [this] { bus_.RunUntilIdle(); });
+  Deliver(ev::Ev_MT_BLL_McPollBroadCast_Ntf, {{"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_McInviteFailed_Ntf, {{"mt.TMtAddr", R"(alias: "6001")"}});
+  again.Stop();
+  text = again.Text();
+  EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtMC::OnMcPollBroadCast_Ntf] ............")) << text;
+  EXPECT_EQ(text.find("[CMtMC::OnMcInviteFailed_Ntf]"), std::string::npos) << text;
+  EXPECT_EQ(again.Errors(), "");
+}
+
+// Every command answers what its post answers: 1 when the session has no
+// usable destination, and nothing reaches the bus.
+TEST_F(VcMcTest, WithoutADestinationEveryCommandAnswers1AndSendsNothing) {
+  const uint32_t src = mc_->GetSrcIID(), node = mc_->GetDstNode(), dst = mc_->GetDstIID();
+  const uint32_t tag = mc_->GetSessionTag();
+  uint8_t key[65] = {};
+  uint16_t keyLen = sizeof key;
+  uint32_t keyType = 0;
+  (void)mc_->GetSessionKey(key, &keyLen, &keyType);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/vc_mc_nodest.log");
+  ASSERT_TRUE(errors.started());
+  mc_->SetSessionInfo(tag, src, node, 0xFFFB, key, &keyLen, keyType);
+  IMtMc* mc = mc_;
+  const TMtId_Api ter{2, 9};
+  char infos[1][129] = {"6001"};
+  const std::function<uint32_t()> calls[] = {
+      [mc] { return mc->McAdHocCmd("6001"); },       [mc] { return mc->McInviteTerCmd("6001"); },
+      [&] { return mc->McDropConfTerCmd(&ter); },    [mc] { return mc->McEndConfCmd(); },
+      [&] { return mc->McCreateConfCmd(infos, 1); }, [mc] { return mc->McMcPollBroadCastCmd(1, 10); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(calls[i](), 1u) << "command " << i;
+  mc_->SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+  ExpectNothingPosted();
+  size_t refused = 0;
+  for (const std::string& record : mtlogtest::Records(errors.Text()))
+    if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
+  EXPECT_EQ(refused, std::size(calls)) << errors.Text();
 }
 
 }  // namespace vc_mc_test

@@ -9,6 +9,7 @@
 
 #include "mtapi/apistruct_structkeydriver.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtremotectrl.h"
@@ -140,6 +141,35 @@ TEST_F(VcRemoteCtrlTest, TheNotificationWritesItsLinesWithTheRecord) {
             std::string::npos)
       << text;
   EXPECT_EQ(log.Errors(), "");
+}
+
+// The key press answers what its post answers: 1 when the session has no
+// usable destination, nothing sent; a key press sent writes no line.
+TEST_F(VcRemoteCtrlTest, AKeyPressAnswersItsPostAndWritesNoLine) {
+  MtVcObjRef<IMtRemoteCtrl> rc(1, IID_IMtRemoteCtrl);
+  ASSERT_TRUE(rc);
+  const TMTKeyPressInfo_Api down = Key(1, 1, 4, 1, 1);
+  {
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "vc_remotectrl_sent.txt", {{"MDL_MTAPI_VC", "mtapi_vc"}},
+                                   [this] { bus_.RunUntilIdle(); });
+    EXPECT_EQ(rc->KeyCodeCmd(&down), 0u);
+    log.Stop();
+    EXPECT_EQ(log.Text().find("KeyCodeCmd"), std::string::npos) << log.Text();
+  }
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_DeviceKeyCodeNtf, {}, 1));
+  const uint32_t src = rc->GetSrcIID(), node = rc->GetDstNode(), dst = rc->GetDstIID();
+  const uint32_t tag = rc->GetSessionTag();
+  uint8_t key[65] = {};
+  uint16_t keyLen = sizeof key;
+  uint32_t keyType = 0;
+  (void)rc->GetSessionKey(key, &keyLen, &keyType);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/vc_remotectrl_nodest.log");
+  ASSERT_TRUE(errors.started());
+  rc->SetSessionInfo(tag, src, node, 0xFFFB, key, &keyLen, keyType);
+  EXPECT_EQ(rc->KeyCodeCmd(&down), 1u);
+  rc->SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+  ExpectNothingPosted();
+  EXPECT_NE(errors.Text().find("PostMsgToDispatch() Check Failed"), std::string::npos) << errors.Text();
 }
 
 }  // namespace vc_remotectrl_test
