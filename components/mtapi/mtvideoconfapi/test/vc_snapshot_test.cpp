@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -19,7 +20,10 @@
 #include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtmc.h"
+#include "mtremotectrl.h"
 #include "mtsnapshot.h"
+#include "mtvcapi.h"
 #include "mtvc_objref.h"
 #include "structbase.pb.h"
 #include "structmp.pb.h"
@@ -488,6 +492,53 @@ TEST_F(VcSnapshotTest, WithoutADestinationEveryCommandAnswers1AndSendsNothing) {
   EXPECT_EQ(refused, std::size(calls)) << errors.Text();
   EXPECT_EQ(snap_->SnapshotDelAllFileReq(), 0u);
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Req, {}, 0));
+}
+
+// The three objects the desktop reaches only through the set: each binds
+// exactly its names, answers its own interface and the root (no other),
+// and Exit unbinds every name.
+TEST(VcSnapMcRcObjects, EachBindsItsNamesAndExitUnbindsThem) {
+  struct Case {
+    const char* what;
+    const TMtApiGuid* clsid;
+    const TMtApiGuid* iid;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"snapshot", &CLSID_CMtSnapShot, &IID_IMtSnapShot,
+       {ev::Ev_MT_BLL_CodecFtpJpeg_Ntf, ev::Ev_MT_BLL_CodecSnapshot_Rsp, ev::Ev_MT_BLL_CodecSnapshotQueryLatestFile_Rsp,
+        ev::Ev_MT_BLL_CodecSnapshot_Ntf, ev::Ev_MT_BLL_CodecSnapshotQueryFileList_Rsp,
+        ev::Ev_MT_BLL_CodecSnapshotDelOneFile_Rsp, ev::Ev_MT_BLL_CodecSnapshotDelOneFile_Ntf,
+        ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Rsp, ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Ntf,
+        ev::Ev_MT_BLL_CodecSnapshotExportOneFile_Rsp, ev::Ev_MT_BLL_CodecSnapshotExportAllFile_Rsp,
+        ev::Ev_MT_BLL_CodecSnapshotExportProgress_Ntf, ev::Ev_MT_BLL_CodecSnapshotRenameOneFile_Rsp,
+        ev::Ev_MT_BLL_CodecSnapshotRenameOneFile_Ntf, ev::Ev_MT_BLL_CodecStopSnapshotExport_Ntf,
+        ev::Ev_MT_BLL_CodecOsdSnapShotOpen_Ntf}},
+      {"remote control", &CLSID_CMtRemoteCtrl, &IID_IMtRemoteCtrl,
+       {ev::Ev_MT_BLL_DeviceKeyCodeNtf, ev::Ev_MT_BLL_EntityDeviceKeyCodeNtf}},
+      {"multipoint control", &CLSID_CMtMC, &IID_IMtMc,
+       {ev::Ev_MT_BLL_McPollBroadCast_Ntf, ev::Ev_MT_BLL_McAdHoc_Ntf, ev::Ev_MT_BLL_McInviteFailed_Ntf}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IMtApiIF* obj = nullptr;
+    ASSERT_EQ(CreateVcObject(*c.clsid, &obj, nullptr), 0u);
+    ASSERT_NE(obj, nullptr);
+    std::vector<std::string> want = c.names;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(obj->GetMsgNames(), want);
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(obj->QueryInterface(IID_IMtConf, &p, 0), 1u);
+    EXPECT_EQ(p, nullptr);
+    for (const TMtApiGuid* iid : {c.iid, &IID_IMtApiIF}) {
+      ASSERT_EQ(obj->QueryInterface(*iid, &p, 0), 0u);
+      EXPECT_EQ(p, static_cast<void*>(obj));
+      EXPECT_EQ(obj->Release(), 1);
+    }
+    EXPECT_EQ(obj->Exit(), 0u);
+    EXPECT_TRUE(obj->GetMsgNames().empty());
+    EXPECT_EQ(obj->Release(), 0);
+  }
 }
 
 }  // namespace vc_snapshot_test
