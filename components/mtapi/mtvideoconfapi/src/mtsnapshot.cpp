@@ -1,7 +1,8 @@
-// IMtSnapShot's hand-written parts: the commands that take a file record or
-// a path (a null one answers 1 and posts nothing) and the handlers of the
-// codec's answers, which read the bodies after the codec's own first one.
-// The other commands and the two events without data are rows of
+// IMtSnapShot's hand-written parts: the commands that write a line (the
+// line carries this object's source) or take a file record or a path (a
+// null one answers 1 and posts nothing), and the handlers of the codec's
+// answers, which read the bodies after the codec's own first one. The two
+// silent commands and the silent event without data are rows of
 // tables/vc/commands_snapshot.tsv and handlers_snapshot.tsv.
 
 #include "mtsnapshot.h"
@@ -33,6 +34,7 @@ constexpr uint32_t kEvFileListRsp = 2171;
 constexpr uint32_t kEvDelOneRsp = 2172;
 constexpr uint32_t kEvDelOneNtf = 2173;
 constexpr uint32_t kEvDelAllRsp = 2174;
+constexpr uint32_t kEvDelAllNtf = 2175;
 constexpr uint32_t kEvExportOneRsp = 2176;
 constexpr uint32_t kEvExportAllRsp = 2177;
 constexpr uint32_t kEvExportProgress = 2178;
@@ -92,6 +94,12 @@ bool SnapFileOf(const CMtMsg* msg, uint32_t index, TSnapshotFileInfo_Api* out) {
   return true;
 }
 
+mt::TS32 SnapS32(uint32_t value) {
+  mt::TS32 rec;
+  rec.set_value(static_cast<int32_t>(value));
+  return rec;
+}
+
 mt::TSnapshotFileInfo SnapFileRecord(const TSnapshotFileInfo_Api& file) {
   mt::TSnapshotFileInfo rec;
   (void)Api2Pb_TSnapshotFileInfo(&file, &rec);
@@ -102,7 +110,39 @@ mt::TSnapshotFileInfo SnapFileRecord(const TSnapshotFileInfo_Api& file) {
 
 IMtApiIF* NewVcSnapShot(void*) { return new CMtSnapShot; }
 
-// ---- commands with a file record or a path ------------------------------------
+// ---- commands ----------------------------------------------------------------------
+
+uint32_t IMtSnapShot::SnapshotReq(uint32_t a0, uint32_t a1) {
+  mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::SnapshotReq] emCodecType =%d, emCodecIdx =%d", int(a0),
+            int(a1));
+  const mt::TS32 type = SnapS32(a0);
+  const mt::TS32 index = SnapS32(a1);
+  return PostBodies(ev::Ev_MT_BLL_CodecSnapshot_Req, &type, &index);
+}
+
+uint32_t IMtSnapShot::SnapshotQueryLatestFileReq() {
+  mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::SnapshotQueryLatestFileReq] ");
+  return PostBodies(ev::Ev_MT_BLL_CodecSnapshotQueryLatestFile_Req);
+}
+
+uint32_t IMtSnapShot::FtpSnapshotCmd(uint32_t a0, uint32_t a1) {
+  mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::FtpSnapshotCmd] emCodecType =%d, emCodecIdx =%d",
+            int(a0), int(a1));
+  const mt::TS32 type = SnapS32(a0);
+  const mt::TS32 index = SnapS32(a1);
+  return PostBodies(ev::Ev_MT_BLL_CodecFtpJpeg_Cmd, &type, &index);
+}
+
+uint32_t IMtSnapShot::SnapshotQueryFileListReq() {
+  mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::SnapshotQueryFileListReq] .......");
+  return PostBodies(ev::Ev_MT_BLL_CodecSnapshotQueryFileList_Req);
+}
+
+uint32_t IMtSnapShot::SnapshotDelAllFileReq() {
+  mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::SnapshotDelAllFileReq] .......");
+  return PostBodies(ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Req);
+}
+
 
 uint32_t IMtSnapShot::SnapshotDelOneFileReq(const TSnapshotFileInfo_Api* a0) {
   if (a0 == nullptr) {
@@ -215,6 +255,14 @@ uint32_t IMtSnapShot::OnSnapshotDelAllFileRsp(CMtMsg* msg, uint32_t, uint32_t) {
   uint32_t done = 0;
   if (!SnapFlagOf(msg, 1, &done)) return 0;
   (void)PostMsgToObserver(kEvDelAllRsp, &done, nullptr, sizeof done, 0);
+  return 1;
+}
+
+// No payload; the bodies are not read.
+uint32_t IMtSnapShot::OnSnapshotDelAllFileNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnSnapshotDelAllFileNtf] .......");
+  if (msg == nullptr) return 0;
+  (void)PostMsgToObserver(kEvDelAllNtf, nullptr, nullptr, 0, 0);
   return 1;
 }
 

@@ -356,8 +356,8 @@ bool HasLineFrom(const std::string& text, const std::string& module, const char*
 }
 
 // Every line the object writes, by the operation or answer that writes it,
-// with its module and (for the hand-written ones) the object's source; the
-// operations and answers that write none leave no line of theirs.
+// with its module and the object's source; the operations and answers that
+// write none leave no line of theirs.
 TEST_F(VcSnapshotTest, EachOperationAndAnswerWritesItsLineOrNone) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "vc_snapshot_lines.txt",
                                  {{"MDL_MTAPI_VC", "mtapi_vc"}, {"MDL_MTAPI_BS", "mtapi_bs"}},
@@ -370,22 +370,22 @@ TEST_F(VcSnapshotTest, EachOperationAndAnswerWritesItsLineOrNone) {
   struct Line {
     std::function<void()> act;
     const char* module;
-    const char* source;  // nullptr: the shared row frame writes it
+    const char* source;
     const char* text;
   };
   IMtSnapShot* s = snap_;
   const Line lines[] = {
-      {[s] { (void)s->SnapshotReq(2, 1); }, "MDL_MTAPI_VC", nullptr,
+      {[s] { (void)s->SnapshotReq(2, 1); }, "MDL_MTAPI_VC", "mtsnapshot",
        "[CMtSnapShot::SnapshotReq] emCodecType =2, emCodecIdx =1"},
-      {[s] { (void)s->SnapshotQueryLatestFileReq(); }, "MDL_MTAPI_VC", nullptr,
+      {[s] { (void)s->SnapshotQueryLatestFileReq(); }, "MDL_MTAPI_VC", "mtsnapshot",
        "[CMtSnapShot::SnapshotQueryLatestFileReq] "},
-      {[s] { (void)s->FtpSnapshotCmd(3, 0); }, "MDL_MTAPI_VC", nullptr,
+      {[s] { (void)s->FtpSnapshotCmd(3, 0); }, "MDL_MTAPI_VC", "mtsnapshot",
        "[CMtSnapShot::FtpSnapshotCmd] emCodecType =3, emCodecIdx =0"},
-      {[s] { (void)s->SnapshotQueryFileListReq(); }, "MDL_MTAPI_VC", nullptr,
+      {[s] { (void)s->SnapshotQueryFileListReq(); }, "MDL_MTAPI_VC", "mtsnapshot",
        "[CMtSnapShot::SnapshotQueryFileListReq] ......."},
       {[&] { (void)s->SnapshotDelOneFileReq(&a); }, "MDL_MTAPI_VC", "mtsnapshot",
        "[CMtSnapShot::SnapshotDelOneFileReq] ......."},
-      {[s] { (void)s->SnapshotDelAllFileReq(); }, "MDL_MTAPI_VC", nullptr, "[CMtSnapShot::SnapshotDelAllFileReq] ......."},
+      {[s] { (void)s->SnapshotDelAllFileReq(); }, "MDL_MTAPI_VC", "mtsnapshot", "[CMtSnapShot::SnapshotDelAllFileReq] ......."},
       {[&] { (void)s->SnapshotExportOneFileReq(&a, "/media"); }, "MDL_MTAPI_VC", "mtsnapshot",
        "[CMtSnapShot::SnapshotExportOneFileReq] ......."},
       {[s] { (void)s->SnapshotExportAllFileReq("/media"); }, "MDL_MTAPI_VC", "mtsnapshot",
@@ -406,7 +406,7 @@ TEST_F(VcSnapshotTest, EachOperationAndAnswerWritesItsLineOrNone) {
        "[CMtSnapShot::OnSnapshotDelOneFileNtf] ......."},
       {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Rsp, {kCodec, yes}); }, "MDL_MTAPI_VC", "mtsnapshot",
        "[CMtSnapShot::OnSnapshotDelAllFileRsp] ......."},
-      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Ntf); }, "MDL_MTAPI_VC", nullptr,
+      {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotDelAllFile_Ntf); }, "MDL_MTAPI_VC", "mtsnapshot",
        "[CMtSnapShot::OnSnapshotDelAllFileNtf] ......."},
       {[&] { Deliver(ev::Ev_MT_BLL_CodecSnapshotExportOneFile_Rsp, {kCodec, zero, file}); }, "MDL_MTAPI_VC",
        "mtsnapshot", "[CMtSnapShot::OnSnapshotExportOneFileRsp] ......."},
