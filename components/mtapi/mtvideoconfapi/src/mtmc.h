@@ -12,9 +12,18 @@
 #include "mtvc_ids.h"
 #include "mtvc_traits.h"
 
+class CMtMsg;
+
 class IMtMc : public IMtApiIF {
  public:
 #include "mtapi/gen_CMtMC.inc"
+
+ protected:
+  // Posts msg, with the multipoint-control module's user data when toMc.
+  uint32_t PostMc(CMtMsg& msg, bool toMc) const;
+  // One call target parsed from calledInfo in a message `name` (operation
+  // `op` names the log lines): a null text logs an error and answers 1.
+  uint32_t PostOneTarget(const char* name, const char* op, const char* calledInfo, bool toMc) const;
 };
 
 class CMtMC final : public mtpkg::CMtPackageMember<IMtMc, VcObjectTraits, IID_IMtMc> {};
