@@ -20,6 +20,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtutils.h"
 #include "mtvc_factory.h"
+#include "mtvc_objref.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -384,4 +385,24 @@ uint32_t IMtVod::OnGetVodStreamInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const uint32_t id = info.dwStreamId;
   (void)PostMsgToObserver(kEvStreamInfo, &id, &info, sizeof id, sizeof info);
   return 1;
+}
+
+// ---- entry functions written by hand ------------------------------------------------
+
+// The cache readers: 1 (out memory untouched) for no session, no object or
+// no out memory; else 0 and the copy.
+uint32_t ZrtMt_GetVodPlayInfo(TVodPlayInfo_Api* a0, uint32_t dwSessionId) {
+  if (a0 == nullptr) return 1;
+  MtVcObjRef<IMtVod> o(dwSessionId, IID_IMtVod);
+  if (!o) return 1;
+  *a0 = o->GetVodPlayInfo();
+  return 0;
+}
+
+uint32_t ZrtMt_GetRunVodInfo(TMultiVodPlayInfo_Api* a0, uint32_t dwSessionId) {
+  if (a0 == nullptr) return 1;
+  MtVcObjRef<IMtVod> o(dwSessionId, IID_IMtVod);
+  if (!o) return 1;
+  *a0 = o->GetMultiVodPlayInfo();
+  return 0;
 }
