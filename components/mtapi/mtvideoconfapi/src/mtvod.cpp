@@ -403,6 +403,6 @@ uint32_t ZrtMt_GetRunVodInfo(TMultiVodPlayInfo_Api* a0, uint32_t dwSessionId) {
   if (a0 == nullptr) return 1;
   MtVcObjRef<IMtVod> o(dwSessionId, IID_IMtVod);
   if (!o) return 1;
-  *a0 = o->GetMultiVodPlayInfo();
+  *a0 = o->GetRunVodInfo();
   return 0;
 }

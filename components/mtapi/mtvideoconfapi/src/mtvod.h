@@ -39,6 +39,8 @@ class IMtVod : public IMtApiIF {
   // list (all zero before the first status and after a programme's end).
   virtual TVodPlayInfo_Api GetVodPlayInfo();
   virtual TMultiVodPlayInfo_Api GetMultiVodPlayInfo();
+  // The running-programme list under the name its entry function carries.
+  TMultiVodPlayInfo_Api GetRunVodInfo() { return GetMultiVodPlayInfo(); }
   // Init's reset (the member frame calls it): both cache entries zeroed.
   void ResetMemberState();
 

@@ -131,4 +131,23 @@ TEST_F(VcVodRecordsTest, EntriesTakeTheInterfacesRecords) {
   RunCmdRows(rows);
 }
 
+// The running-programme list's reader answers under the name of its entry
+// function (GetRunVodInfo) and under its own; ZrtMt_GetRunVodInfo copies
+// the same list.
+TEST_F(VcVodRecordsTest, TheRunningListReaderAnswersUnderBothNames) {
+  Deliver(ev::Ev_MT_BLL_GetRunVODInfo_Rsp,
+          {{"mt.TMultiVodPlayInfo", R"(vod_info { play_url: "rtsp://a" vod_id: 4 } vod_info { vod_id: 5 })"}});
+  MtVcObjRef<IMtVod> vod(1, IID_IMtVod);
+  ASSERT_TRUE(vod);
+  auto byEntryName = std::make_unique<TMultiVodPlayInfo_Api>(vod->GetRunVodInfo());
+  auto byOwnName = std::make_unique<TMultiVodPlayInfo_Api>(vod->GetMultiVodPlayInfo());
+  auto byEntry = std::make_unique<TMultiVodPlayInfo_Api>();
+  ASSERT_EQ(ZrtMt_GetRunVodInfo(byEntry.get(), 1), 0u);
+  EXPECT_EQ(byEntryName->byVodInfoNum, 2);
+  EXPECT_EQ(byEntryName->atVodInfo[1].dwVodId, 5u);
+  EXPECT_STREQ(byEntryName->atVodInfo[0].achPlayUrl, "rtsp://a");
+  EXPECT_EQ(std::memcmp(byEntryName.get(), byOwnName.get(), sizeof(TMultiVodPlayInfo_Api)), 0);
+  EXPECT_EQ(std::memcmp(byEntryName.get(), byEntry.get(), sizeof(TMultiVodPlayInfo_Api)), 0);
+}
+
 }  // namespace vc_vod_records_test
