@@ -60,6 +60,12 @@ class MasterWindowTest : public GuiTest {
     window = OrbMacWindowController::shareInstance<MasterWindowController>();
     page = OrbViewController::shareInstance<MasterViewController>();
     ASSERT_EQ(window->contentViewController(), page);
+    // The window is the run's one: other tests leave it shown (its clock then
+    // started on their clock) or at another size. Every test here opens it
+    // from hidden at its own size.
+    window->hide();
+    window->resize(MasterViewController::kWidth, MasterViewController::kHeight);
+    drain();
   }
   void TearDown() override {
     if (window) window->hide();
