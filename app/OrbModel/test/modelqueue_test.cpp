@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +184,29 @@ TEST(MainTimerClocks, ATimerFiresOnlyOnTheClockItWasArmedOn) {
   (void)mtc::platform::MainQueue::drain();
   EXPECT_EQ(leftover, 1);
   orb::Clock::install(nullptr);
+}
+
+// A test's clock is made where the last one was (the next test's fixture
+// takes the same memory): still another clock, with the timers its own.
+TEST(MainTimerClocks, AClockMadeInALastOnesPlaceIsAnotherClock) {
+  int leftover = 0;
+  std::shared_ptr<orb::MainTimer> left;
+  alignas(orb::ManualClock) unsigned char place[sizeof(orb::ManualClock)];
+  {
+    auto* first = new (place) orb::ManualClock();
+    orb::Clock::install(first);
+    left = orb::MainTimer::once(std::chrono::milliseconds(500), [&] { ++leftover; });
+    orb::Clock::install(nullptr);
+    first->~ManualClock();
+  }
+  auto* next = new (place) orb::ManualClock();
+  orb::Clock::install(next);
+  next->advance(1000);
+  (void)mtc::platform::MainQueue::drain();
+  EXPECT_EQ(leftover, 0);
+  orb::Clock::install(nullptr);
+  next->~ManualClock();
+  left->cancel();
 }
 
 // On the steady clock the timers' thread hands the due blocks to the main

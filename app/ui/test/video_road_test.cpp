@@ -30,6 +30,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 #include "video/videotile.h"
 #include "video_ring_fixture.h"
@@ -73,6 +74,7 @@ class VideoRoad : public ::testing::Test {
   }
 
   void TearDown() override {
+    orb::Clock::install(nullptr);
     window_.reset();
     orbui::OrbMacWindowController::releaseInstance<orbui::MeetingWindowController>();
     orbui::OrbViewController::releaseInstance<orbui::MeetingViewController>();
@@ -120,6 +122,7 @@ class VideoRoad : public ::testing::Test {
   std::shared_ptr<orb::MeetingModel> meeting_;
   std::shared_ptr<orb::MeetingListModel> list_;
   std::unique_ptr<QWidget> window_;
+  orb::ManualClock clock_;  // the window's timers, where a test installs it
 };
 
 // The column of the pattern's moving bar (white across the upper half) in
@@ -217,11 +220,14 @@ TEST_F(VideoRoad, TheMeetingWindowsBigTileShowsTheRoom) {
   ASSERT_TRUE(Until([] { return orb::OrbModel::getIsInMeeting(); })) << stack_->Rtc().Log();
   window->setGeometry(100, 100, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
   window->showWindow();
-  // The view's own start, as the meeting list opens it: half a second later
-  // it asks the conference for its members again (a slow answer can bring
-  // the online list before this terminal's own information, and the model
-  // waits for that).
+  // The view's own start, as the meeting list opens it, on a manual clock:
+  // half a second later it asks the conference for its members again (a
+  // slow answer can bring the online list before this terminal's own
+  // information, and the model waits for that), half a second after that
+  // it lays the streams out.
+  orb::Clock::install(&clock_);
   view->initMeetingViewWithType(0);
+  clock_.advance(1000);
 
   // The played room's tile goes into the big view, named after the room.
   orbui::VideoTile* tile = nullptr;
@@ -245,6 +251,8 @@ TEST_F(VideoRoad, TheMeetingWindowsBigTileShowsTheRoom) {
     return !shot.isNull() && LowerQuarters(shot) && BarColumn(shot) >= 0;
   })) << "the pattern in the big tile";
 
+  // The start's chain has run (the clock stands still until the test moves
+  // it): the hang-up races none of the view's requests.
   list_->quitMeeting();
   ASSERT_TRUE(Until([&] { return !orb::OrbModel::getIsInMeeting(); }));
   meeting_->clearMeetingModel();

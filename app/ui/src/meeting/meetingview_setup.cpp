@@ -87,6 +87,8 @@ void MeetingViewController::initVideoView() {
       meetingLog(QStringLiteral("initVideoView no meeting: members and information not asked"));
     }
     afterDelay(500, [this] {
+      // The first layout plays the page's streams: not after the meeting.
+      if (isMeetingViewClosed || !orb::OrbModel::getIsInMeeting()) return;
       meetingLog(QStringLiteral("initVideoView [self reloadRtcVideoView]"));
       reloadRtcVideoView();
     });
