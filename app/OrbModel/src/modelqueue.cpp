@@ -29,6 +29,10 @@ std::atomic<Clock*> gModelClock{nullptr};
 }  // namespace
 
 struct MainTimer::State {
+  // The clock the timer was armed on: only that clock fires it (a timer
+  // armed on a test's manual clock never runs on another test's clock, nor
+  // on the steady clock once that test's clock is gone).
+  uint64_t clock = 0;  // the clock's serial
   int64_t due = 0;
   int64_t period = 0;  // 0: once
   uint64_t seq = 0;    // order of timers due at the same time
@@ -76,11 +80,11 @@ class TimerRegistry {
     cv_.notify_all();
   }
 
-  // The earliest timer due at or before limit, or null.
-  std::shared_ptr<MainTimer::State> earliestLocked(int64_t limit) {
+  // The earliest timer of the clock due at or before limit, or null.
+  std::shared_ptr<MainTimer::State> earliestLocked(uint64_t clock, int64_t limit) {
     std::shared_ptr<MainTimer::State> best;
     for (const auto& t : timers_) {
-      if (t->due > limit) continue;
+      if (t->clock != clock || t->due > limit) continue;
       if (!best || t->due < best->due || (t->due == best->due && t->seq < best->seq)) best = t;
     }
     return best;
@@ -120,12 +124,12 @@ class TimerRegistry {
 
   // The manual clock's advance: fires in due order, moving the clock to
   // each due time first.
-  void advanceManual(std::atomic<int64_t>& now, int64_t target) {
+  void advanceManual(uint64_t clock, std::atomic<int64_t>& now, int64_t target) {
     std::vector<std::weak_ptr<MainTimer::State>> due;
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (;;) {
-        std::shared_ptr<MainTimer::State> t = earliestLocked(target);
+        std::shared_ptr<MainTimer::State> t = earliestLocked(clock, target);
         if (!t) break;
         if (t->due > now.load()) now.store(t->due);
         due.push_back(fireLocked(t));
@@ -145,14 +149,14 @@ class TimerRegistry {
         continue;
       }
       const int64_t now = modelSteadyClock().nowMs();
-      if (auto t = earliestLocked(now)) {
+      if (auto t = earliestLocked(modelSteadyClock().serial(), now)) {
         std::vector<std::weak_ptr<MainTimer::State>> due{fireLocked(t)};
         lock.unlock();
         post(due);
         lock.lock();
         continue;
       }
-      auto next = earliestLocked(INT64_MAX);
+      auto next = earliestLocked(modelSteadyClock().serial(), INT64_MAX);
       if (!next) {
         cv_.wait(lock);
       } else {
@@ -182,17 +186,24 @@ void Clock::install(Clock* clock) {
 
 void Clock::timeMoved() { TimerRegistry::instance().wake(); }
 
+uint64_t Clock::nextSerial() {
+  static std::atomic<uint64_t> serial{0};
+  return ++serial;
+}
+
 int64_t ManualClock::nowMs() const { return now_.load(); }
 
 void ManualClock::advance(int64_t ms) {
   if (ms < 0) return;
-  TimerRegistry::instance().advanceManual(now_, now_.load() + ms);
+  TimerRegistry::instance().advanceManual(serial(), now_, now_.load() + ms);
 }
 
 namespace {
 std::shared_ptr<MainTimer> makeMainTimer(int64_t delay, int64_t period, MainTimer::Block block) {
   auto s = std::make_shared<MainTimer::State>();
-  s->due = Clock::instance().nowMs() + std::max<int64_t>(delay, 0);
+  const Clock& clock = Clock::instance();
+  s->clock = clock.serial();
+  s->due = clock.nowMs() + std::max<int64_t>(delay, 0);
   s->period = period;
   s->block = std::move(block);
   auto timer = std::make_shared<MainTimer>(s);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +144,70 @@ TEST_F(ModelFixtureTest, ARequestThroughTheOwnerIsPostedOnSessionOne) {
 }  // namespace
 
 namespace {
+
+// A timer belongs to the clock it was armed on. One left armed by a test
+// (its handle still held: a window kept from test to test) neither fires
+// when the next test's manual clock moves past its time nor on the steady
+// clock once no manual clock is installed; its own clock still fires it.
+TEST(MainTimerClocks, ATimerFiresOnlyOnTheClockItWasArmedOn) {
+  orb::ManualClock first;
+  orb::Clock::install(&first);
+  int leftover = 0;
+  auto left = orb::MainTimer::once(std::chrono::milliseconds(500), [&] { ++leftover; });
+
+  orb::ManualClock next;
+  orb::Clock::install(&next);
+  int own = 0;
+  auto mine = orb::MainTimer::once(std::chrono::milliseconds(500), [&] { ++own; });
+  next.advance(1000);
+  (void)mtc::platform::MainQueue::drain();
+  EXPECT_EQ(own, 1);
+  EXPECT_EQ(leftover, 0) << "fired on the next test's clock";
+
+  // The steady clock: a timer due at once, fired by the timers' thread after
+  // every earlier one of its clock.
+  orb::Clock::install(nullptr);
+  bool steady = false;
+  auto barrier = orb::MainTimer::once(std::chrono::milliseconds(0), [&] { steady = true; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!steady && std::chrono::steady_clock::now() < deadline) {
+    (void)mtc::platform::MainQueue::drain();
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(steady);
+  (void)mtc::platform::MainQueue::drain();
+  EXPECT_EQ(leftover, 0) << "fired on the steady clock";
+  EXPECT_TRUE(left->active());
+
+  orb::Clock::install(&first);
+  first.advance(500);
+  (void)mtc::platform::MainQueue::drain();
+  EXPECT_EQ(leftover, 1);
+  orb::Clock::install(nullptr);
+}
+
+// A test's clock is made where the last one was (the next test's fixture
+// takes the same memory): still another clock, with the timers its own.
+TEST(MainTimerClocks, AClockMadeInALastOnesPlaceIsAnotherClock) {
+  int leftover = 0;
+  std::shared_ptr<orb::MainTimer> left;
+  alignas(orb::ManualClock) unsigned char place[sizeof(orb::ManualClock)];
+  {
+    auto* first = new (place) orb::ManualClock();
+    orb::Clock::install(first);
+    left = orb::MainTimer::once(std::chrono::milliseconds(500), [&] { ++leftover; });
+    orb::Clock::install(nullptr);
+    first->~ManualClock();
+  }
+  auto* next = new (place) orb::ManualClock();
+  orb::Clock::install(next);
+  next->advance(1000);
+  (void)mtc::platform::MainQueue::drain();
+  EXPECT_EQ(leftover, 0);
+  orb::Clock::install(nullptr);
+  next->~ManualClock();
+  left->cancel();
+}
 
 // On the steady clock the timers' thread hands the due blocks to the main
 // queue's executor; an executor that runs a block at once (on that thread)

@@ -13,6 +13,7 @@
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
+#include "base/orbviewcontroller.h"
 
 namespace orbuitest {
 
@@ -134,6 +135,14 @@ void GuiSandbox::TearDown() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top->isVisible() && top->isModal()) top->close();
   }
+  // The windows are the run's ones: the next test finds them hidden, as
+  // they are made, and the main-window flag off (a test's own end may miss
+  // one its code opened, a ringing call's window, the main window after a
+  // login).
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->isVisible()) top->hide();
+  }
+  orbui::OrbViewController::setIsOnMasterView(false);
   if (hadRuntimeDir_) {
     ::setenv("XDG_RUNTIME_DIR", oldRuntimeDir_.c_str(), 1);
   } else {

@@ -11,6 +11,8 @@
 //   events, until nothing is left; advance(ms): the clock, then drain();
 // - the alert seam reset and the toast closed before every test (answer it
 //   with NDAlertViewController::setNextAnswer before the code that shows it);
+//   after every test its modal windows closed, the other windows hidden and
+//   the main-window flag off;
 // - find<T>(objectName) over every top-level widget, click(name) (to the
 //   widget), clickAsUser(name) (through its window: fails when covered),
 //   typeInto(name, text), triggerAction(name) (a QAction: menu entries),

@@ -60,20 +60,30 @@ class MasterWindowTest : public GuiTest {
     window = OrbMacWindowController::shareInstance<MasterWindowController>();
     page = OrbViewController::shareInstance<MasterViewController>();
     ASSERT_EQ(window->contentViewController(), page);
+    // The window is the run's one: other tests leave it shown (its clock then
+    // started on their clock) or at another size. Every test here opens it
+    // from hidden at its own size.
+    window->hide();
+    window->resize(MasterViewController::kWidth, MasterViewController::kHeight);
+    ResetPage();
+    drain();
   }
   void TearDown() override {
     if (window) window->hide();
-    if (page) {
-      page->showModifyLoginPasswordResult(true);
-      page->showDisconnectServerView(false, false);
-      page->connectingView->hide();
-      page->homepageButtonClicked();
-    }
+    if (page) ResetPage();
     OrbViewController::shareInstance<orbui::HistoryViewController>()->setUnreadHistoryNumber(0);
     OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
     drain();
     MasterViewController::setCurrentDateTimeSource(nullptr);
     GuiTest::TearDown();
+  }
+
+  // The page as it starts: no prompt or connection banner, the home tab.
+  void ResetPage() {
+    page->showModifyLoginPasswordResult(true);
+    page->showDisconnectServerView(false, false);
+    page->connectingView->hide();
+    page->homepageButtonClicked();
   }
 
   // The wall time the clock shows: `at` now, moving with the manual clock.

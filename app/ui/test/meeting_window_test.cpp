@@ -419,6 +419,40 @@ TEST_F(MeetingWindowTest, TheClockCountsSecondsAndHoursPastADay) {
   EXPECT_EQ(view->meetingTimeCount, 1);
 }
 
+// ---- the start's requests
+
+// Half a second after the view's start it asks the conference for its
+// members and its information; the conference answers them only while the
+// call is up, so a meeting that ended within that half second, or a view
+// opened without a meeting, asks nothing.
+struct MeetwinStartAskCase {
+  const char* what;
+  bool closeView;
+  bool inMeeting;
+  int asked;
+};
+
+class MeetingWindowStartAskTest : public MeetingWindowTest, public ::testing::WithParamInterface<MeetwinStartAskCase> {};
+
+TEST_P(MeetingWindowStartAskTest, TheStartAsksTheConferenceOnlyDuringTheMeeting) {
+  const MeetwinStartAskCase& c = GetParam();
+  OpenMeeting();
+  if (c.closeView) view->closeMeetingView();
+  orb::OrbModel::setIsInMeeting(c.inMeeting);
+  drain();
+  ClearPosted();
+  advance(499);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req), 0) << c.what;
+  advance(1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req), c.asked) << c.what;
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetConfInfo_Cmd), c.asked) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, MeetingWindowStartAskTest,
+                         ::testing::Values(MeetwinStartAskCase{"the meeting goes on", false, true, 1},
+                                           MeetwinStartAskCase{"the meeting ended at once", true, false, 0},
+                                           MeetwinStartAskCase{"a view opened without a meeting", false, false, 0}));
+
 // ---- the model's blocks
 
 // The end report's state: only 1 closes the view.

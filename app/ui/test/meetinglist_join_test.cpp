@@ -85,6 +85,12 @@ class MeetingListJoinTest : public GuiTest {
     master = OrbViewController::shareInstance<MasterViewController>();
     list = OrbViewController::shareInstance<MeetingListViewController>();
     panel = OrbViewController::shareInstance<JoinMeetingViewController>();
+    // The calling and meeting windows are the run's ones: a test of another
+    // suite (a ringing call, a calling page) can leave them shown. Each test
+    // here starts with both closed, as its own end leaves them.
+    OrbViewController::shareInstance<orbui::MeetingCallingViewController>()->closeMeetingCallingView();
+    OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->hide();
+    drain();
     main->showCentredAndActivate();
     master->homepageButtonClicked();
     drain();

@@ -275,6 +275,36 @@ TEST_F(ShellDelegateTest, ReopenBringsBackTheRightWindow) {
   EXPECT_FALSE(app.applicationShouldTerminateAfterLastWindowClosed());
 }
 
+// The windows outlive the delegate: its menus go with it, and the windows'
+// content takes the whole window again (the next test's golden pictures and
+// sizes see the window as it was made).
+TEST_F(ShellDelegateTest, TheMenusGoWithTheDelegateAndTheContentFillsTheWindowAgain) {
+  std::vector<QWidget*> contents;
+  for (int i = 0; i < 2; ++i) {
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(window.get());
+    layout->addWidget(content);
+    contents.push_back(content);
+    window->resize(400, 300);
+    window->show();
+    Ports().windows.push_back(std::move(window));
+  }
+  (void)Started();
+  for (QWidget* content : contents) {
+    ASSERT_NE(content->window()->layout()->menuBar(), nullptr);
+    EXPECT_GT(content->y(), 0) << "the bar above the content";
+  }
+  orbui::AppDelegate::releaseForTesting();
+  drain();
+  for (QWidget* content : contents) {
+    EXPECT_EQ(content->window()->layout()->menuBar(), nullptr);
+    EXPECT_EQ(content->window()->findChild<QMenuBar*>(QStringLiteral("appMenuBar")), nullptr);
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 400, 300));
+  }
+}
+
 TEST_F(ShellDelegateTest, TheLoginAndMainWindowsCarryTheMenu) {
   for (int i = 0; i < 2; ++i) {
     auto window = std::make_unique<QWidget>();

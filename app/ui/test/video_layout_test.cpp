@@ -281,6 +281,26 @@ TEST_F(VideoAreaTest, AStreamWithoutANameTakesTheMembersName) {
   EXPECT_EQ(view->bigVideoLogoNameLabel->text(), QStringLiteral("terminal 2"));
 }
 
+// A call answered slowly: the stream plays before the member information
+// comes (the online list waits for the own terminal's information). The big
+// video is bound without a name; the member's later arrival names it, on the
+// label and on the tile.
+TEST_F(VideoAreaTest, TheBigVideosNameFollowsMemberInformationThatComesAfterTheStream) {
+  SetMembers(1);
+  const orb::RtcStreamDataPtr room = PlayedStream(3, "");
+  SetPlayed({room});
+  Reload();
+  ASSERT_EQ(view->bigVideoViewData, room);
+  ASSERT_EQ(TileOf(room)->parentWidget(), view->bigVideoView);
+  EXPECT_EQ(view->bigVideoLogoNameLabel->text(), QString());
+
+  FeedEntities(2051, {orbmeetingtest::Entity(kVideoAreaRoomMcu, 3, "3003", "terminal 3")});
+  drain();
+  EXPECT_EQ(view->bigVideoViewData, room);
+  EXPECT_EQ(view->bigVideoLogoNameLabel->text(), QStringLiteral("terminal 3"));
+  EXPECT_EQ(TileOf(room)->memberName(), QStringLiteral("terminal 3"));
+}
+
 TEST_F(VideoAreaTest, WithoutStreamsTheBigVideoHasTheWholeWidthAndTheList) {
   SetMembers(1);
   SetPlayed({});

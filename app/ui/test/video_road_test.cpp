@@ -30,6 +30,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 #include "video/videotile.h"
 #include "video_ring_fixture.h"
@@ -52,6 +53,16 @@ constexpr int kVideoRoadTolerance = 40;  // coding, decoding and conversion
 class VideoRoad : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The view tests keep their windows and pages from test to test, and
+    // with them live models (the login page's, the meeting list's, a
+    // meeting view with its clock) observing the process's notification
+    // centre. This stack posts real events there: they would answer its
+    // login and its meeting as if they had started them (a second login
+    // against the web API, requests after the call ended). The road starts
+    // from a program without windows, as the real one does.
+    orbui::OrbMacWindowController::releaseAllInstances();
+    orbui::OrbViewController::releaseAllInstances();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     orb::OrbModel::resetProcessStateForTest();
     orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
     stack_ = std::make_unique<WholeStack>(mtstacktest::WholeStackOptions::RoomRoad(kVideoRoadTerminal));
@@ -63,6 +74,7 @@ class VideoRoad : public ::testing::Test {
   }
 
   void TearDown() override {
+    orb::Clock::install(nullptr);
     window_.reset();
     orbui::OrbMacWindowController::releaseInstance<orbui::MeetingWindowController>();
     orbui::OrbViewController::releaseInstance<orbui::MeetingViewController>();
@@ -110,6 +122,7 @@ class VideoRoad : public ::testing::Test {
   std::shared_ptr<orb::MeetingModel> meeting_;
   std::shared_ptr<orb::MeetingListModel> list_;
   std::unique_ptr<QWidget> window_;
+  orb::ManualClock clock_;  // the window's timers, where a test installs it
 };
 
 // The column of the pattern's moving bar (white across the upper half) in
@@ -207,10 +220,14 @@ TEST_F(VideoRoad, TheMeetingWindowsBigTileShowsTheRoom) {
   ASSERT_TRUE(Until([] { return orb::OrbModel::getIsInMeeting(); })) << stack_->Rtc().Log();
   window->setGeometry(100, 100, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
   window->showWindow();
-  // (the view's own start, initMeetingViewWithType, asks the conference for
-  // its information, which the RTC service of this stack answers with an
-  // error line: the binding needs only the base view and the model's blocks)
-  view->createBaseMeetingView();
+  // The view's own start, as the meeting list opens it, on a manual clock:
+  // half a second later it asks the conference for its members again (a
+  // slow answer can bring the online list before this terminal's own
+  // information, and the model waits for that), half a second after that
+  // it lays the streams out.
+  orb::Clock::install(&clock_);
+  view->initMeetingViewWithType(0);
+  clock_.advance(1000);
 
   // The played room's tile goes into the big view, named after the room.
   orbui::VideoTile* tile = nullptr;
@@ -222,7 +239,9 @@ TEST_F(VideoRoad, TheMeetingWindowsBigTileShowsTheRoom) {
   const orb::RtcStreamDataPtr room = view->bigVideoViewData;
   ASSERT_TRUE(room);
   EXPECT_TRUE(room->hasId(kVideoRoadMcu, kVideoRoadTer));
-  EXPECT_FALSE(view->bigVideoLogoNameLabel->text().isEmpty());
+  // The member's name can come after the stream: the label follows it.
+  EXPECT_TRUE(Until([&] { return view->bigVideoLogoNameLabel->text() == QStringLiteral("terminal 3"); }))
+      << "the big video's label: \"" << view->bigVideoLogoNameLabel->text().toStdString() << "\"";
   EXPECT_EQ(tile->memberName(), view->bigVideoLogoNameLabel->text());
   EXPECT_EQ(tile->ringSize(), tile->size()) << "the ring follows the big tile";
   QImage shot;
@@ -232,6 +251,8 @@ TEST_F(VideoRoad, TheMeetingWindowsBigTileShowsTheRoom) {
     return !shot.isNull() && LowerQuarters(shot) && BarColumn(shot) >= 0;
   })) << "the pattern in the big tile";
 
+  // The start's chain has run (the clock stands still until the test moves
+  // it): the hang-up races none of the view's requests.
   list_->quitMeeting();
   ASSERT_TRUE(Until([&] { return !orb::OrbModel::getIsInMeeting(); }));
   meeting_->clearMeetingModel();

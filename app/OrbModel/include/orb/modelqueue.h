@@ -37,9 +37,17 @@ class Clock {
   static Clock& instance();
   static void install(Clock* clock);
 
+  // This clock's number, unique in the process (the timers armed on it fire
+  // only on it, also when a later clock takes its address).
+  uint64_t serial() const { return serial_; }
+
  protected:
   // A manual clock tells the timers that its time moved.
   static void timeMoved();
+
+ private:
+  static uint64_t nextSerial();
+  const uint64_t serial_ = nextSerial();
 };
 
 class ManualClock : public Clock {

@@ -373,6 +373,7 @@ void MeetingModel::confOnlineTerminalNotify(const Note& note) {
       "confOnlineTerminalNotify _myMeetingMemberId.dwMcuId:%d _myMeetingMemberId.dwTerId:%d , count = %d",
       int(mine.dwMcuId), int(mine.dwTerId), int(entries.size())));
   bool needUpdate = false;
+  bool renamed = false;
   for (const TMTEntityInfo_Api& entry : entries) {
     MeetingMemberDataPtr member = translateEntityInfoToMember(entry, true);
     logLine(mlists::formatText(
@@ -381,7 +382,9 @@ void MeetingModel::confOnlineTerminalNotify(const Note& note) {
         int(member->terminalId()), int(member->isAudioMember()), int(member->audioCsrc())));
     if (member->memberType() != mlists::kRecorderType && mlists::isKnown(mine)) {
       addMeetingMember(member);
-      if (addPlayedRtcStreamDataByMeetingMember(member)) needUpdate = true;
+      bool named = false;
+      if (addPlayedRtcStreamDataByMeetingMember(member, &named)) needUpdate = true;
+      renamed = renamed || named;
     }
     if (entry.dwMcuId == mine.dwMcuId && entry.dwTerId == mine.dwTerId) {
       logLine("[self joinMeetingChatroom];");
@@ -409,6 +412,10 @@ void MeetingModel::confOnlineTerminalNotify(const Note& note) {
     logLine("confOnlineTerminalNotify needUpdate==YES rtcPlay:");
     rtcPlay(false);
     playedRtcStreamsUpdateBlock_.raise();
+  } else if (renamed) {
+    // Nothing to play anew, but a played stream has its member's name now.
+    logLine("confOnlineTerminalNotify played stream named");
+    playedRtcStreamsUpdateBlock_.raise();
   }
   if (!vmpMemberArray().empty()) {
     getVmpMembersContactInfo();
@@ -435,7 +442,8 @@ void MeetingModel::terminalJoinNotify(const Note& note) {
   addMeetingHistoryData(mlists::formatText("[%s]加入会议", member->nameText().c_str()));
   meetingMessageBlock_.raise(0, mlists::announcedName(*member));
 
-  const bool played = addPlayedRtcStreamDataByMeetingMember(member);
+  bool renamed = false;
+  const bool played = addPlayedRtcStreamDataByMeetingMember(member, &renamed);
   if (matchVipListAndMeetingMemberArray()) {
     logLine("terminalJoinNotify sort");
     sortPlayStreamArrayByLevel();
@@ -445,6 +453,7 @@ void MeetingModel::terminalJoinNotify(const Note& note) {
     terminalJoinMemberArray_.push_back(member);
   }
   if (played) runOnMainAfter(std::chrono::milliseconds(500), [this] { playedRtcStreamsUpdateBlock_.raise(); });
+  if (!played && renamed) playedRtcStreamsUpdateBlock_.raise();
 
   if (OrbModel::getRegisterProtocol() == mlists::kProtocolRtc) {
     (void)setTerminalStatusByEntityStatus(mlists::cachedStatus(confCtrl(), mlists::idOf(*member)));
@@ -611,12 +620,16 @@ void MeetingModel::onMianConfTerminalInfo(const Note& note) {
         if (meetingMemberArray_[i]->e164() != confNumber) meetingMemberArray_.erase(meetingMemberArray_.begin() + i);
       }
     }
+    bool renamed = false;
     for (const MeetingMemberDataPtr& member : collected) {
       if (member->memberType() == mlists::kRecorderType) continue;
       addMeetingMember(member);
-      addPlayedRtcStreamDataByMeetingMember(member);
+      bool named = false;
+      addPlayedRtcStreamDataByMeetingMember(member, &named);
+      renamed = renamed || named;
     }
     meetingInfoUpdateBlock_.raise(false, true, false, false);
+    if (renamed) playedRtcStreamsUpdateBlock_.raise();
   });
 }
 

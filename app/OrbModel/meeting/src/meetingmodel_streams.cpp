@@ -722,7 +722,8 @@ int64_t MeetingModel::removePlayedRtcStreamDataByMtId(const TMtId_Api& id) {
   return result;
 }
 
-bool MeetingModel::addPlayedRtcStreamDataByMeetingMember(const MeetingMemberDataPtr& member) {
+bool MeetingModel::addPlayedRtcStreamDataByMeetingMember(const MeetingMemberDataPtr& member, bool* renamed) {
+  if (renamed != nullptr) *renamed = false;
   if (!member) return false;
   const TMtId_Api ids{member->mcuId(), member->terminalId()};
   if (equalMtId(ids, myMeetingMemberId())) return false;
@@ -734,6 +735,9 @@ bool MeetingModel::addPlayedRtcStreamDataByMeetingMember(const MeetingMemberData
   auto& played = playedRtcStreamsArray_;
   if (!audience || member->isVmpMeetingMember()) {
     if (const RtcStreamDataPtr entry = findEntryLocked(played, ids.dwMcuId, ids.dwTerId, false)) {
+      // The stream can be played before its member is known: it is named
+      // now, and whoever shows it hears of the new name.
+      if (renamed != nullptr) *renamed = entry->name() != member->name();
       entry->setName(member->name());
       return false;
     }

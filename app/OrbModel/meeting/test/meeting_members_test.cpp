@@ -397,6 +397,54 @@ TEST_F(MeetingMembersTest, JoinAddsTheMemberAndAnnouncesIt) {
   EXPECT_EQ(messages[0].second, orb::OptText("2002"));
 }
 
+// A stream can be played before its member is known (the online list came
+// before the own terminal's information, or the join after the stream): its
+// entry has no name then. The member's later arrival names the entry and
+// tells the window at once, without a new play request; the same
+// information again tells nothing.
+struct MembersNamingCase {
+  const char* what;
+  uint32_t event;  // 2051 online list, 2052 join
+};
+
+class MembersNamingTest : public MeetingMembersTest, public ::testing::WithParamInterface<MembersNamingCase> {};
+
+TEST_P(MembersNamingTest, AMemberArrivingAfterItsStreamNamesItAndTellsTheWindow) {
+  KnowMe(Id(1, 1));
+  auto unnamed = std::make_shared<orb::RtcStreamData>();
+  unnamed->setMcuId(1);
+  unnamed->setTerminalId(3);
+  unnamed->setName(std::string());
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->playedRtcStreamsArray_ = {unnamed};
+  }
+  int playedUpdates = 0;
+  model->setPlayedRtcStreamsUpdateBlock([&] { ++playedUpdates; });
+  const auto feed = [&] {
+    if (GetParam().event == 2051) {
+      FeedEntities(2051, {Entity(1, 3, "3003", "terminal 3")});
+    } else {
+      Feed(2052, Entity(1, 3, "3003", "terminal 3"));
+    }
+    Drain();
+  };
+  feed();
+  EXPECT_EQ(unnamed->nameText(), "terminal 3");
+  EXPECT_EQ(playedUpdates, 1) << GetParam().what;
+  ASSERT_EQ(model->playedRtcStreamsArray().size(), 1u);
+  EXPECT_EQ(model->playedRtcStreamsArray()[0], unnamed);
+  Advance(1000);
+  EXPECT_EQ(playedUpdates, 1) << GetParam().what;
+
+  feed();
+  Advance(1000);
+  EXPECT_EQ(playedUpdates, 1) << GetParam().what << ": the same name again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, MembersNamingTest,
+                         ::testing::Values(MembersNamingCase{"online list", 2051}, MembersNamingCase{"join", 2052}));
+
 // A recorder's join enters no list (the chair asks for the record list a
 // second later).
 TEST_F(MeetingMembersTest, RecorderJoinEntersNoList) {

@@ -19,6 +19,7 @@
 #include "orb/configfile.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/netutil.h"
+#include "orb/orbmodel.h"
 
 namespace orbui {
 
@@ -76,9 +77,18 @@ void MeetingViewController::initVideoView() {
     const std::optional<orb::PlistValue> mirrored =
         orb::ConfigFileController::getSystemSettingPathValueWithKey("videoIsMirrored");
     if (!(mirrored && mirrored->boolValue()) && !isLocalPreviewFlipped) isLocalPreviewFlipped = true;
-    meetingModel_->getOnlineMtRangeTerReq();
-    meetingModel_->getConfInfo();
+    // The conference answers these only while its call is up: a meeting
+    // that ended within the half second (or a view opened without one) asks
+    // nothing.
+    if (!isMeetingViewClosed && orb::OrbModel::getIsInMeeting()) {
+      meetingModel_->getOnlineMtRangeTerReq();
+      meetingModel_->getConfInfo();
+    } else {
+      meetingLog(QStringLiteral("initVideoView no meeting: members and information not asked"));
+    }
     afterDelay(500, [this] {
+      // The first layout plays the page's streams: not after the meeting.
+      if (isMeetingViewClosed || !orb::OrbModel::getIsInMeeting()) return;
       meetingLog(QStringLiteral("initVideoView [self reloadRtcVideoView]"));
       reloadRtcVideoView();
     });

@@ -131,6 +131,8 @@ AppDelegate::~AppDelegate() {
     if (QWidget* window = bar->parentWidget(); window != nullptr && window->layout() != nullptr &&
                                                window->layout()->menuBar() == bar) {
       window->layout()->setMenuBar(nullptr);
+      // The layout keeps the bar's room until it is laid out anew.
+      window->layout()->invalidate();
     }
     delete bar.data();
   }

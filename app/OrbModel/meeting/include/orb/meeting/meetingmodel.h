@@ -398,7 +398,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void addPlayedRtcStreamInfoData(const RtcStreamInfoDataPtr& info);
   int64_t removePlayedRtcStreamInfoData(const RtcStreamInfoDataPtr& info);
   int64_t removePlayedRtcStreamDataByMtId(const TMtId_Api& id);
-  bool addPlayedRtcStreamDataByMeetingMember(const MeetingMemberDataPtr& member);
+  // True when the member's entry was added to the played list; *renamed
+  // (when given) tells whether a played entry of the member took a new name.
+  bool addPlayedRtcStreamDataByMeetingMember(const MeetingMemberDataPtr& member, bool* renamed = nullptr);
   void removeAssistantPlayedRtcStreamInfoData();
   void removeAssistantaStreamDataFromStreamArray();
   void reAddAssistantaStreamDataFromStreamArray();
