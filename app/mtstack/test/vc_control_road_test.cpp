@@ -11,7 +11,7 @@
 //   - a play of the second peer's main stream is confirmed and the bridge
 //     decodes that peer's video;
 //   - the capture devices' list request reaches the media side, its list
-//     comes back and the cached getter copies it whole.
+//     comes back (2162) and the cached getter copies it whole.
 // The component log of each run holds no error line.
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mtapi/mtapi.h"
@@ -216,6 +217,54 @@ TEST_F(VcControlRoad, PlayOfTheSecondPeersMainStreamIsConfirmedAndItsVideoDecode
   EXPECT_TRUE(stack.PumpUntil([&] { return MtRtcMpRecvTotals(1, &received, 500) && received.videoFramesDecoded >= 10; },
                               std::chrono::seconds(20), std::chrono::milliseconds(200)))
       << "video frames the bridge decoded of the second peer: " << received.videoFramesDecoded;
+  Finish();
+}
+
+// The capture devices' list: the request goes through the terminal
+// service's media-processing bridge to the media side (without a body); the
+// media side's list, a notification, comes back as 2162, its
+// devices in order, and the cached getter copies the same 24,705 bytes. (The
+// media bridge process answers only the device agent's list requests: the
+// media side's answer is a stand-in's, as the media side sends it.)
+TEST_F(VcControlRoad, CaptureDeviceListComesBackAndTheCachedGetterCopiesItWhole) {
+  WholeStack& stack = Stack();
+  mtbustest::FakePeer& media = stack.StandIn("media devices", {ev::Ev_MT_CodecGetWaveInDevList_Cmd});
+  mt::TDevInfoList devices;
+  const std::vector<std::pair<std::string, std::string>> listed = {
+      {"Built-in Audio Analog Stereo", "alsa_input.pci-0000_00_1f.3.analog-stereo"},
+      {"USB Conference Speakerphone", "alsa_input.usb-conf-speaker-00.mono-fallback"},
+      {"Monitor of Null Output", "null.monitor"},
+  };
+  for (const auto& [name, guid] : listed) {
+    mt::TDevInfo* d = devices.add_dev_list();
+    d->set_dev_name(name);
+    d->set_dev_guid(guid);
+  }
+
+  ASSERT_EQ(ZrtMt_GetWaveInDevListCmd(kApiSession), 0u);
+  Expectation asked = media.Await(ev::Ev_MT_CodecGetWaveInDevList_Cmd, kWait);
+  ASSERT_TRUE(asked.Found()) << "the list request did not reach the media side";
+  asked.WithBodyCount(0);
+  media.Send(ev::Ev_MT_CodecWaveInDevList_Ntf, devices);  // a notification, as the media side posts
+
+  const std::optional<ApiEvent> got = stack.AwaitEvent(kEvWaveInList);
+  ASSERT_TRUE(got.has_value()) << "no 2162";
+  EXPECT_EQ(got->session, kApiSession);
+  ASSERT_EQ(got->len1, 24705u);
+  ASSERT_EQ(got->data1.size(), sizeof(TDevInfoList_Api));
+  auto posted = std::make_unique<TDevInfoList_Api>();
+  ASSERT_TRUE(got->First(posted.get()));
+  ASSERT_EQ(posted->byDevListCount, listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(Text(posted->atDevList[i].achDevName), listed[i].first) << i;
+    EXPECT_EQ(Text(posted->atDevList[i].achDevGuid), listed[i].second) << i;
+  }
+
+  auto cached = std::make_unique<TDevInfoList_Api>();
+  std::memset(cached.get(), 0xA5, sizeof *cached);
+  ASSERT_EQ(ZrtMt_GetWaveInDevList(cached.get(), kApiSession), 0u);
+  EXPECT_EQ(std::memcmp(cached.get(), posted.get(), sizeof *cached), 0) << "the getter copies the list whole";
+  EXPECT_TRUE(stack.PendingEvents(kEvWaveInList).empty()) << "one list per answer";
   Finish();
 }
 
