@@ -26,6 +26,9 @@
 #include "mtvc_traits.h"
 
 class CMtMsg;
+namespace mt {
+class TRpMtId;
+}
 
 // Capacities of the lists the bus fills: every count is clipped to these.
 inline constexpr uint32_t kMtConfListTypes = 3;     // EmConfListType: hold, book, template
@@ -37,6 +40,17 @@ inline constexpr uint32_t kMtMixMemberMax = 192;    // mixing members
 inline constexpr uint32_t kMtGkRegMax = 512;        // gatekeeper terminals
 inline constexpr uint32_t kMtRtcStreamMax = 256;    // RTC streams of one list
 inline constexpr uint32_t kMtChanVidSrcMax = 4;     // channels of a seeing event
+
+// The applicant lists by the type Ev_MT_BLL_Conf_SyncApplyerList_Cmd/_Ntf
+// carry.
+inline constexpr uint32_t kMtApplyChair = 1;
+inline constexpr uint32_t kMtApplySpeaker = 2;
+inline constexpr uint32_t kMtApplyChimeIn = 3;
+
+// Appends one TMtId per entry of list to rec's mt_id, in array order; only
+// the low 8 bits of count are used (at most 255 entries); a null list adds
+// nothing.
+void MtIdArrayToRpMtId(const TMtId_Api* list, uint32_t count, mt::TRpMtId* rec);
 
 // Terminal labels in map order: by mcu id, then by terminal id.
 struct MtIdLess {
@@ -64,6 +78,10 @@ class IMtConf : public IMtApiIF {
   // The mixing and composition flags and the chime-in flag from
   // m_tConfInfo; the caller holds ObjectLock().
   void UpdateConfModeFlags();
+
+  // Posts Ev_MT_BLL_Conf_SyncApplyerList_Cmd with the list type (one TU32);
+  // no log line. The post's result.
+  uint32_t SyncApplyerListCmd(uint32_t type) const;
 
   // ---- the conference cache ------------------------------------------------
   // Written by the notification handlers on the API task, read by the
@@ -137,6 +155,25 @@ class IMtConf : public IMtApiIF {
   // use and kept; only the handlers, one at a time, use it.
   TMTEntityInfo_Api* TerListScratch();
   std::unique_ptr<TMTEntityInfo_Api[]> m_pTerListScratch;
+  // The applicant list of a sync type (kMtApply*), null for another type;
+  // the caller holds ObjectLock().
+  std::vector<TMtId_Api>* ApplicantList(uint32_t type);
+  // Empties the applicant list of the type under the lock, then posts the
+  // sync of that type: its result.
+  uint32_t ClearApplicantsAndSync(uint32_t type);
+  // A decision on applicants: the list emptied and synced, then the
+  // decision (name, one TMtId) posted: the decision's result; a null
+  // terminal posts nothing and answers 1.
+  uint32_t DecideApplicant(uint32_t type, const TMtId_Api* mt, const char* name, const char* op);
+  // One TMtId body; logText (terminal id, then mcu id) or "[CMtConf::op] ...";
+  // a null terminal posts nothing and answers 1.
+  uint32_t PostMtIdCmd(const TMtId_Api* mt, const char* name, const char* op, const char* logText);
+  // The mix requests: the terminal list as one TRpMtId.
+  uint32_t PostMixList(const TMtId_Api* list, uint8_t count, const char* name, const char* op);
+  // A terminal (not null) and flagCount TBOOL32 bodies.
+  uint32_t PostTerMute(const char* name, const TMtId_Api* mt, const BOOL32* flags, uint32_t flagCount);
+  // The conference composition commands: null or refused records answer 1.
+  uint32_t PostConfVmp(const TMtVmpParam_Api* param, const char* name, const char* op);
   // An encoder event of type and index alone.
   uint32_t PostEncHeadOnly(CMtMsg* msg, uint32_t event, const char* text);
 };
