@@ -10,6 +10,9 @@
 //     the answer to the mute request follow it both ways;
 //   - a play of the second peer's main stream is confirmed and the bridge
 //     decodes that peer's video;
+//   - the chair applied for and granted by the RTC server, the second peer
+//     muted by the chair, the status list with both terminals;
+//   - the shared content's send status connected, then idle;
 //   - the capture devices' list request reaches the media side, its list
 //     comes back (2162) and the cached getter copies it whole.
 // The component log of each run holds no error line.
@@ -45,7 +48,11 @@ using mtbustest::Expectation;
 using mtstacktest::kWait;
 
 // Observer events of the road.
-constexpr uint32_t kEvSelfLabel = 2049;    // TMtId_Api
+constexpr uint32_t kEvAssSndStatus = 2040;  // TMtAssVidStatusList_Api: the content's send status
+constexpr uint32_t kEvSelfLabel = 2049;     // TMtId_Api
+constexpr uint32_t kEvChairToken = 2082;    // BOOL32: the chair granted
+constexpr uint32_t kEvTerStatus = 2089;     // TMtEntityStatus_Api
+constexpr uint32_t kEvTerStatusList = 2090;  // that many TMtEntityStatus_Api, then the count (u32)
 constexpr uint32_t kEvMicMuteNtf = 2160;   // BOOL32
 constexpr uint32_t kEvWaveInList = 2162;   // TDevInfoList_Api
 constexpr uint32_t kEvMicMuteRsp = 2252;   // BOOL32
@@ -217,6 +224,107 @@ TEST_F(VcControlRoad, PlayOfTheSecondPeersMainStreamIsConfirmedAndItsVideoDecode
   EXPECT_TRUE(stack.PumpUntil([&] { return MtRtcMpRecvTotals(1, &received, 500) && received.videoFramesDecoded >= 10; },
                               std::chrono::seconds(20), std::chrono::milliseconds(200)))
       << "video frames the bridge decoded of the second peer: " << received.videoFramesDecoded;
+  Finish();
+}
+
+// The chair applied for through the conference object: the request reaches
+// the RTC server and its grant arrives (2082 with 1), the conference
+// information names this terminal chair; the chair mutes the second peer:
+// the server gets its mute command for that label and tells the chair the
+// terminal's new status (2089); the status list asked for (2090) holds both
+// terminals, the second peer muted, and refills the member-status count.
+TEST_F(VcControlRoad, ChairGrantedMutesTheSecondPeerAndTheStatusListHoldsBothTerminals) {
+  WholeStack& stack = Stack();
+  ASSERT_EQ(ZrtMt_ApplyChairmanCmd(kApiSession), 0u);
+  ASSERT_TRUE(stack.WaitFrames("applyChair_req", 1)) << stack.Rtc().Log();
+  const std::optional<ApiEvent> granted = stack.AwaitEvent(kEvChairToken);
+  ASSERT_TRUE(granted.has_value()) << "no 2082: " << stack.Rtc().Log();
+  EXPECT_EQ(granted->session, kApiSession);
+  EXPECT_EQ(ControlFlag(granted), 1u);
+  auto info = std::make_unique<TMtConfInfo_Api>();
+  ASSERT_EQ(ZrtMt_GetConfInfo(info.get(), kApiSession), 0u);
+  EXPECT_EQ(info->tChairman.dwMcuId, kLocalMcu);
+  EXPECT_EQ(info->tChairman.dwTerId, kLocalTer);
+
+  TMtId_Api other{};
+  other.dwMcuId = kRemoteMcu;
+  other.dwTerId = kRemoteTer;
+  ASSERT_EQ(ZrtMt_SetTerMuteCmd(&other, 1, 0, kApiSession), 0u);
+  ASSERT_TRUE(stack.WaitFrames("makeTerMute_cmd", 1)) << stack.Rtc().Log();
+  const std::vector<Json::Value> mutes = stack.Rtc().Messages("makeTerMute_cmd");
+  ASSERT_EQ(mutes.size(), 1u);
+  const Json::Value& data = mutes[0]["data"];
+  EXPECT_EQ(data["label"]["mcu"].asUInt(), kRemoteMcu) << data;
+  EXPECT_EQ(data["label"]["mt"].asUInt(), kRemoteTer) << data;
+  EXPECT_TRUE(data["bturnon"].asBool()) << data;
+  EXPECT_FALSE(data["bforbid"].asBool()) << data;
+  EXPECT_TRUE(data["bchaircmd"].asBool()) << data;
+  const auto isOther = [](const TMtEntityStatus_Api& e) {
+    return e.tMtId.dwMcuId == kRemoteMcu && e.tMtId.dwTerId == kRemoteTer;
+  };
+  const std::optional<ApiEvent> status = stack.AwaitEvent(kEvTerStatus, [&](const ApiEvent& e) {
+    TMtEntityStatus_Api s{};
+    return e.First(&s) && isOther(s) && s.tStatus.bBmute == 1;
+  });
+  ASSERT_TRUE(status.has_value()) << "the second peer's muted status: " << stack.Rtc().Log();
+
+  ASSERT_EQ(ZrtMt_GetTerListStatusReq(kApiSession), 0u);
+  const std::optional<ApiEvent> list = stack.AwaitEvent(kEvTerStatusList);
+  ASSERT_TRUE(list.has_value()) << "no 2090";
+  EXPECT_EQ(list->session, kApiSession);
+  uint32_t count = 0;
+  ASSERT_TRUE(list->Second(&count));
+  ASSERT_EQ(count, 2u);
+  ASSERT_EQ(list->data1.size(), count * sizeof(TMtEntityStatus_Api));
+  std::vector<TMtEntityStatus_Api> entries(count);
+  std::memcpy(entries.data(), list->data1.data(), list->data1.size());
+  const auto own = std::find_if(entries.begin(), entries.end(), [](const TMtEntityStatus_Api& e) {
+    return e.tMtId.dwMcuId == kLocalMcu && e.tMtId.dwTerId == kLocalTer;
+  });
+  const auto remote = std::find_if(entries.begin(), entries.end(), isOther);
+  ASSERT_NE(own, entries.end()) << "the terminal's own status";
+  ASSERT_NE(remote, entries.end()) << "the second peer's status";
+  EXPECT_EQ(own->tStatus.bBmute, 0);
+  EXPECT_EQ(remote->tStatus.bBmute, 1);
+  EXPECT_EQ(remote->tStatus.bBquiet, 0);
+  EXPECT_EQ(remote->tStatus.byEncVol, 180);
+  EXPECT_EQ(remote->tStatus.byDecVol, 200);
+  uint32_t statuses = 0;
+  EXPECT_EQ(ZrtMt_GetConfMtMemberStatusNum(&statuses, kApiSession), 0u);
+  EXPECT_EQ(statuses, 2u);
+  Finish();
+}
+
+// The shared content through the monitor object: switched on, the send
+// status (2040) names the PC stream connected and the server took the slides
+// publish; switched off at once, the status turns idle and the server gets
+// the publish's stop.
+TEST_F(VcControlRoad, ContentSendStatusIsConnectedThenIdle) {
+  WholeStack& stack = Stack();
+  struct Step {
+    BOOL32 start;
+    int32_t state;
+    const char* frame;  // what the server receives of the slides publish
+  } const steps[] = {{1, mt::emChanConnected, "sdp_puboffer"}, {0, mt::emChanIdle, "publish_stop"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.start ? "on" : "off");
+    ASSERT_EQ(ZrtMt_VideoAssStreamCmd(step.start, kApiSession), 0u);
+    const std::optional<ApiEvent> sent = stack.AwaitEvent(kEvAssSndStatus);
+    ASSERT_TRUE(sent.has_value()) << "no 2040: " << stack.Rtc().Log();
+    EXPECT_EQ(sent->session, kApiSession);
+    TMtAssVidStatusList_Api status{};
+    ASSERT_TRUE(sent->First(&status));
+    ASSERT_EQ(status.byAssVidStatusNum, 1);
+    EXPECT_EQ(status.atAssVidStatus[0].emVidLab, mt::emPcStreamVidLab);
+    EXPECT_EQ(status.atAssVidStatus[0].emChanState, step.state);
+    const auto slides = [&] {
+      size_t n = 0;
+      for (const Json::Value& f : stack.Rtc().Messages(step.frame)) n += f["data"].get("bSlides", false).asBool();
+      return n;
+    };
+    EXPECT_TRUE(stack.PumpUntil([&] { return slides() == 1; })) << step.frame << ": " << stack.Rtc().Log();
+  }
+  EXPECT_TRUE(stack.PendingEvents(kEvAssSndStatus).empty());
   Finish();
 }
 
