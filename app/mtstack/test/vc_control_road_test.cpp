@@ -48,16 +48,16 @@ using mtbustest::Expectation;
 using mtstacktest::kWait;
 
 // Observer events of the road.
-constexpr uint32_t kEvAssSndStatus = 2040;  // TMtAssVidStatusList_Api: the content's send status
-constexpr uint32_t kEvSelfLabel = 2049;     // TMtId_Api
-constexpr uint32_t kEvChairToken = 2082;    // BOOL32: the chair granted
-constexpr uint32_t kEvTerStatus = 2089;     // TMtEntityStatus_Api
+constexpr uint32_t kEvAssSndStatus = 2040;   // TMtAssVidStatusList_Api: the content's send status
+constexpr uint32_t kEvSelfLabel = 2049;      // TMtId_Api
+constexpr uint32_t kEvChairToken = 2082;     // BOOL32: the chair granted
+constexpr uint32_t kEvTerStatus = 2089;      // TMtEntityStatus_Api
 constexpr uint32_t kEvTerStatusList = 2090;  // that many TMtEntityStatus_Api, then the count (u32)
-constexpr uint32_t kEvMicMuteNtf = 2160;   // BOOL32
-constexpr uint32_t kEvWaveInList = 2162;   // TDevInfoList_Api
-constexpr uint32_t kEvMicMuteRsp = 2252;   // BOOL32
-constexpr uint32_t kEvStreamList = 2273;   // the count (u16), then that many TRtcStreamInfo_Api
-constexpr uint32_t kEvRtcPlay = 2309;      // TRtcPlayResult_Api
+constexpr uint32_t kEvMicMuteNtf = 2160;     // BOOL32
+constexpr uint32_t kEvWaveInList = 2162;     // TDevInfoList_Api
+constexpr uint32_t kEvMicMuteRsp = 2252;     // BOOL32
+constexpr uint32_t kEvStreamList = 2273;     // the count (u16), then that many TRtcStreamInfo_Api
+constexpr uint32_t kEvRtcPlay = 2309;        // TRtcPlayResult_Api
 
 // The labels the fake RTC server assigns: the terminal's own and the second
 // media peer's.
