@@ -110,6 +110,9 @@ struct NegoRound {
   bool audioAdded = false;
   rtcf::SessionDescription description;
   std::unique_ptr<mt::TRtcMedialist> list;  // the answer's list
+  // A withdrawal holds its count (WebRTCHelper::unpublishRounds) until the
+  // round ends, sent or not.
+  std::shared_ptr<void> unpublishing;
 };
 using NegoRoundPtr = std::shared_ptr<NegoRound>;
 using NegoStep = void (*)(const NegoRoundPtr&);
@@ -311,7 +314,15 @@ void NegoAnswerApplied(const NegoRoundPtr& round, bool applied) {
       }
     }
   }
+  // A withdrawal of this connection that has not offered yet took the track
+  // while this answer was applied: closing now would lose its offer.
+  const bool withdrawing =
+      round->type >= 0 && round->type < static_cast<int32_t>(EmConnEnd) && engine.unpublishRounds[round->type].load() > 0;
   for (const std::shared_ptr<rtcf::RtpSender>& sender : pc->senders()) {
+    if (sender && !sender->track() && withdrawing) {
+      RtcLog("setAnswerSessionDescription:%d sender without track, kept for the withdrawal", round->type);
+      break;
+    }
     if (sender && !sender->track()) {
       engine.closePeerConnection(static_cast<uint32_t>(round->type));
       if (round->type == EmAssPub) engine.changeMainSendStreamBitrateBps();
@@ -357,6 +368,7 @@ void NegoClearSendersSend(const NegoRoundPtr& round) {
   std::shared_ptr<WebRTCHelper> self;
   std::shared_ptr<rtcf::PeerConnection> pc;
   if (!NegoLockRound(*round, &self, &pc)) return;
+  round->unpublishing.reset();  // offered: the answer to this offer may close the connection
   self->sendSessionDescription(round->description, round->type, nullptr, false, false);
 }
 
@@ -755,6 +767,10 @@ void WebRTCHelper::clearSenders(int32_t type) {
       return;
     }
     NegoRoundPtr round = NegoNewRound(*self, pc, "clearSenders", type, false);
+    ++self->unpublishRounds[type];
+    round->unpublishing = std::shared_ptr<void>(nullptr, [weak, type](void*) {
+      if (std::shared_ptr<WebRTCHelper> engine = weak.lock()) --engine->unpublishRounds[type];
+    });
     pc->offerForConstraints(WebRTCHelper::defaultMediaConstraints(),
                             [round](std::optional<rtcf::SessionDescription> sdp, const std::string& error) {
                               RtcLog("clearSenders offer type:%d sdp:%s", round->type,

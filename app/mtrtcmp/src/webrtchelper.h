@@ -388,6 +388,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   bool isCameraTurnOn = true;
   std::atomic<bool> isMainSendStreamEncodingEnable{true};
   std::atomic<bool> isMainSendStreamVideoAudioSdpFinished{false};
+  // Withdrawals (clearSenders) of each connection still on their way to
+  // their offer: an answer applied meanwhile leaves the connection open.
+  std::atomic<int32_t> unpublishRounds[EmConnEnd] = {};
 
   // diagnostics
   std::unique_ptr<rtcf::CallbackLogger> callbackLogger;

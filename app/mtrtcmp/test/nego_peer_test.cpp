@@ -286,6 +286,31 @@ TEST_F(NegoPeerTest, UnpublishClosesTheSendConnection) {
   EXPECT_FALSE(engine_->selectPeerConnection(mtrtcmp::EmPub));
 }
 
+// The second stream withdrawn while the server's answer to its publish is
+// still being applied (the desktop stops sharing as the answer comes): the
+// applied answer finds the sender without its track, yet the withdrawing
+// offer still goes out, so that the service can stop the publish.
+TEST_F(NegoPeerTest, UnpublishDuringThePublishAnswerIsStillOffered) {
+  Connect(2048);
+  negotest::ServerPeer server;
+  ASSERT_TRUE(server.ok());
+  engine_->createOffer(mtrtcmp::EmAssPub, 1, false);
+  std::shared_ptr<CMtMsg> offer = posts_.Await(ev::Ev_MT_GetOffer_Ntf);
+  ASSERT_TRUE(offer);
+  const std::string answer = server.Answer(Body<mt::TString>(offer, 1)->value());
+  ASSERT_FALSE(answer.empty());
+  const mt::TRtcMedialist published = mtrtcmptest::MakeMediaList({{"0", "slides-a"}});
+
+  negotest::LogWaiter log;
+  engine_->setAnswerSessionDescription(answer.c_str(), mtrtcmp::EmAssPub, &published);
+  engine_->clearSenders(mtrtcmp::EmAssPub);
+  ASSERT_TRUE(log.WaitFor("setAnswerSessionDescription:2 done", 1));
+  std::shared_ptr<CMtMsg> withdrawing = posts_.Await(ev::Ev_MT_GetOffer_Ntf);
+  ASSERT_TRUE(withdrawing) << "the withdrawing offer was lost";
+  EXPECT_EQ(Body<mt::TU32>(withdrawing, 0)->value(), 2u);
+  EXPECT_FALSE(engine_->secondSendVideoTrack);
+}
+
 TEST_F(NegoPeerTest, RefusedMainStreamClosesItsConnection) {
   Connect(2048);
   engine_->createOffer(mtrtcmp::EmPub, 1, false);

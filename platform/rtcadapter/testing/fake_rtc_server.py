@@ -114,8 +114,15 @@ peer under its own stream id.
     - a subscription of a stream armed with "sub_error" gets subscribe_error
       in place of its sdp_suboffer;
     - the chair: a granted applyChair_req makes this terminal the meeting's
-      chair; its cancelChair_ind gives the chair back, answered by the
-      server's cancelChair_ind (no body);
+      chair, and the server sends it the present room terminals' statuses
+      (termStatusList_notify, bEnd true); its cancelChair_ind gives the
+      chair back, answered by the server's cancelChair_ind (no body);
+    - makeTerMute_cmd / makeTerQuiet_cmd of the chair for a present room
+      terminal mutes (quiets) it as "bturnon" says, and the chair hears the
+      terminal's new status (termStatusList_notify); from a terminal that is
+      not chair, or for another label, they are only recorded. A room
+      terminal's status: model "QT-170", encvol 180, decvol 200, its mute
+      and quiet (both off when a meeting ends);
     - specSpeaker_req (a label) gets specSpeaker_rsp ("granted" for this
       terminal or a present room terminal, else "denied"); once granted the
       meeting hears simpleConfInfo_ind with the new speaker and the chair,
@@ -203,7 +210,9 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        applySpeaker_ind [label], specSpeaker_ind,
                                        cancelSpeaker_ind, applyChair_ind
                                        [label], cancelChair_ind,
-                                       confPassword_req; "data" replaces
+                                       confPassword_req,
+                                       termStatusList_notify (the present room
+                                       terminals' statuses); "data" replaces
                                        body keys
     sub_error  streamid [reason]       the next subscription of the stream is
                                        answered with subscribe_error
@@ -449,12 +458,20 @@ class RoomTerminal:
         self.label = label
         self.peer = peer
         self.present = present
+        self.mute = False
+        self.quiet = False
 
     def entry(self):
         mcu, mt = self.label
         return {"label": {"mcu": mcu, "mt": mt}, "alias": f"terminal {mt}", "e164": f"{3000 + mt}",
                 "addr": {"ip": f"10.0.0.{mt % 250 + 1}", "port": 0}, "ssrc": 1000 + mt, "subtype": 0,
                 "audio_joinconf": False}
+
+    def status(self):
+        """The terminal's status, as a status list carries it (every key)."""
+        mcu, mt = self.label
+        return {"label": {"mcu": mcu, "mt": mt}, "boardtype": "QT-170", "encvol": 180, "decvol": 200,
+                "bmute": self.mute, "bquiet": self.quiet}
 
     def streams(self):
         """One audio and one video stream, as the stream lists carry them."""
@@ -815,6 +832,8 @@ class Fake:
             if self.slides is not None:
                 await self.slides.call({"cmd": "close", "pc": "publish"})
             self.sub_peer = None
+            for ter in self.room.values():  # what the chair set lasts the meeting
+                ter.mute = ter.quiet = False
 
     # -- conference --------------------------------------------------------
 
@@ -1123,6 +1142,9 @@ class Fake:
     def body_confPassword_req(self, req):
         return None
 
+    def body_termStatusList_notify(self, req):
+        return {"bEnd": True, "mtstatus": [t.status() for t in self.room.values() if t.present]}
+
     def video_stream_of(self, label):
         """The video stream id of a terminal: a room terminal's own, or this
         terminal's first published video stream ("" before it publishes)."""
@@ -1178,9 +1200,35 @@ class Fake:
             return
         out = header_of(msg, "applyChair_rsp")
         out["data"] = self.body_applyChair_rsp({})
-        if out["data"]["result"] == "granted":
+        granted = out["data"]["result"] == "granted"
+        if granted:
             self.chair = self.term_label
         await self.answer(conn, "applyChair_req", compact(out))
+        if granted:  # the chair holds every terminal's status
+            await self.push("termStatusList_notify", self.body_termStatusList_notify({}))
+
+    async def chair_sets(self, msg, key):
+        """A chair's mute ("mute") or quiet ("quiet") command for a present
+        room terminal: set as "bturnon" says; the chair hears the new status."""
+        if not self.conference or self.chair != self.term_label:
+            return
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        label = data.get("label") if isinstance(data.get("label"), dict) else {}
+        try:
+            ter = self.room.get((int(label.get("mcu")), int(label.get("mt"))))
+        except (TypeError, ValueError):
+            ter = None
+        if ter is None or not ter.present:
+            LOG.info("%s: no present room terminal %s", msg.get("msgid"), label)
+            return
+        setattr(ter, key, bool(data.get("bturnon", True)))
+        await self.push("termStatusList_notify", {"bEnd": True, "mtstatus": [ter.status()]})
+
+    async def on_makeTerMute_cmd(self, conn, msg):
+        await self.chair_sets(msg, "mute")
+
+    async def on_makeTerQuiet_cmd(self, conn, msg):
+        await self.chair_sets(msg, "quiet")
 
     async def on_cancelChair_ind(self, conn, msg):
         """The chair gives the chair back: the server's cancelChair_ind."""
