@@ -33,6 +33,9 @@ NAME_EXCEPTIONS = frozenset({
     "EV_MT_BLL_Record_Start_Ntf", "EV_MT_BLL_Record_Stop_Ntf", "EV_MT_BLL_Record_Pause_Ntf",
     "EV_MT_BLL_Record_Continue_Ntf", "EV_MT_BLL_Record_RemainTime_Ntf", "EV_MT_BLL_Record_Status_Ntf",
     "EV_MT_BLL_Record_Start_time_Ntf",
+    # the local-recording commands of the video-conference package's monitor object
+    "EV_MT_BLL_Record_Start_Cmd", "EV_MT_BLL_Record_Stop_Cmd", "EV_MT_BLL_Record_Pause_Cmd",
+    "EV_MT_BLL_Record_Continue_Cmd", "EV_MT_BLL_Record_Start_time_Cmd",
     # the sub-speaker expansion notification the diagnose package subscribes to
     "EV_MT_BLL_SetSubAudExpansion_Ntf",
     # the second-audio expansion's command and request of the device information object
