@@ -15,9 +15,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -70,6 +73,8 @@ struct ArgBuffers {
     return true;
   }
   std::unique_ptr<uint8_t[]> buf[kArgPositions];
+  // Pointer arguments are null (the records the models may leave out).
+  bool null = false;
 };
 
 // The argument at position `pos` of an entry's parameter list: a pointer to
@@ -78,7 +83,7 @@ struct ArgBuffers {
 template <class T>
 T Arg(ArgBuffers& b, size_t pos) {
   if constexpr (std::is_pointer_v<T>) {
-    return reinterpret_cast<T>(b.buf[pos].get());
+    return b.null ? nullptr : reinterpret_cast<T>(b.buf[pos].get());
   } else {
     return static_cast<T>(pos + 1);
   }
@@ -632,6 +637,24 @@ TEST_F(FwdConfMoreTest, EveryRequestAnswersAndPostsAsItsEntryFromSessionOne) {
   }
 }
 
+// Null records pass unchanged: the object decides, as for its entry.
+TEST_F(FwdConfMoreTest, WithNullRecordsEveryRequestAnswersAndPostsAsItsEntry) {
+  InConference();
+  const auto args = std::make_unique<ArgBuffers>();
+  args->null = true;
+  size_t refused = 0;
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.name);
+    const uint32_t byMember = row.member(Conf(), *args);
+    const std::vector<std::string> memberPosted = Taken();
+    const uint32_t byEntry = row.entry(*args);
+    EXPECT_EQ(byMember, byEntry);
+    EXPECT_EQ(memberPosted, Taken());
+    if (byMember != 0) ++refused;
+  }
+  EXPECT_GE(refused, 20u) << "the requests with a record refuse a null one";
+}
+
 TEST_F(FwdConfMoreTest, WithoutSessionOneEveryRequestAnswersOneAndPostsNothing) {
   InConference();
   bus_.Call([] { return ZrtMt_DestroySession(1); });
@@ -662,6 +685,40 @@ TEST_F(FwdConfMoreTest, TheModelsRequestsPostTheirRecordsFromSessionOne) {
   }
   EXPECT_EQ(r.ter.dwTerId, 17u) << "records reach the API unchanged";
   EXPECT_STREQ(r.login->achPassword, "Vod#pass-5151") << "the caller's record is the caller's";
+}
+
+// Models call the conference, the local video and the video on demand at
+// once, from several threads: every call goes out, each from session 1.
+TEST_F(FwdConfMoreTest, RequestsToSeveralObjectsFromSeveralThreadsAllGoOutFromSessionOne) {
+  constexpr uint32_t kCalls = 25;
+  const struct {
+    const char* name;
+    uint32_t (*call)(CConfCtrl&, uint32_t);
+  } callers[] = {
+      {ev::Ev_MT_BLL_Conf_ApplyChair_Cmd, [](CConfCtrl& c, uint32_t) { return c.ApplyChairmanCmd(); }},
+      {ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, [](CConfCtrl& c, uint32_t i) { return c.VideoAssStreamCmd(i % 2); }},
+      {ev::Ev_MT_BLL_VODPause_Cmd, [](CConfCtrl& c, uint32_t i) { return c.PausePlayVodCmd(i); }},
+      {ev::Ev_MT_BLL_Conf_MakeTerQuiet_Cmd,
+       [](CConfCtrl& c, uint32_t i) {
+         const TMtId_Api ter{3, i};
+         return c.SetTerQuiteCmd(&ter, 1);
+       }},
+  };
+  std::vector<std::thread> threads;
+  std::vector<uint32_t> failed(std::size(callers), 0);
+  for (size_t t = 0; t < std::size(callers); ++t) {
+    threads.emplace_back([this, t, &callers, &failed] {
+      for (uint32_t i = 0; i < kCalls; ++i) {
+        if (callers[t].call(Conf(), i) != 0) ++failed[t];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failed, std::vector<uint32_t>(std::size(callers), 0));
+  std::map<std::string, uint32_t> posted;
+  for (const std::string& m : Taken()) ++posted[m.substr(0, m.find(' '))];
+  for (const auto& c : callers) EXPECT_EQ(posted[c.name], kCalls) << c.name;
+  EXPECT_EQ(posted.size(), std::size(callers));
 }
 
 // The video-on-demand readers copy the object's caches into the caller's
