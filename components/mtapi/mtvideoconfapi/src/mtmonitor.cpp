@@ -23,6 +23,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtutils/mtutils.h"
 #include "mtvc_factory.h"
 #include "mtvc_objref.h"
 #include "structbase.pb.h"
@@ -147,8 +148,9 @@ uint32_t IMtMonitor::OnStreamParam_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
                 kStreamParamCap, int(param.dwCodecIdx));
   }
   (void)PostMsgToObserver(kEvStreamParam, &param, nullptr, sizeof param, 0);
-  std::memset(&param.tEncryptKey, 0, sizeof param.tEncryptKey);
-  std::memset(&param.tSrtpCrypto, 0, sizeof param.tSrtpCrypto);
+  // The keys stay in the list for its reader; this copy goes.
+  mtWipeBytes(&param.tEncryptKey, sizeof param.tEncryptKey);
+  mtWipeBytes(&param.tSrtpCrypto, sizeof param.tSrtpCrypto);
   return 1;
 }
 

@@ -101,7 +101,7 @@ TMultiVodPlayInfo_Api IMtVod::GetMultiVodPlayInfo() {
 // The login carries the address and the account; the port is not set. The
 // record and the message's copy are wiped once posted, and no line names
 // the account's password.
-uint32_t IMtVod::VrsLoginCmd(const TVrsLoginInfo_Api* login) {
+uint32_t IMtVod::VrsLoginCmd(const TVodLoginInfo_Api* login) {
   mtLogInfo(kVodSource, __LINE__, kVodModule, "[CMtVod::VrsLoginCmd] ...");
   if (login == nullptr) return 1;
   mt::TVrsLoginInfo rec;
@@ -115,7 +115,7 @@ uint32_t IMtVod::VrsLoginCmd(const TVrsLoginInfo_Api* login) {
   return ret;
 }
 
-uint32_t IMtVod::VrsGetPrgsInfoCmd(const TVrsGetPrgsReq_Api* req) {
+uint32_t IMtVod::VrsGetPrgsInfoCmd(const TVodGetPrgsReq_Api* req) {
   mtLogInfo(kVodSource, __LINE__, kVodModule, "[CMtVod::VrsGetPrgsInfoCmd] ...");
   if (req == nullptr) return 1;
   mt::TVrsGetPrgsReq rec;
@@ -218,19 +218,19 @@ uint32_t IMtVod::OnPrgsPage(CMtMsg* msg, uint32_t event, bool detail, const char
   if (detail) {
     const auto* page = msg->GetBody<mt::TVrsPrgsDetailInfo>(1);
     if (!page) return 0;
-    auto api = std::make_unique<TVrsPrgsDetailInfo_Api>();
+    auto api = std::make_unique<TVodPrgsDetailInfo_Api>();
     std::memset(api.get(), 0, sizeof *api);
     (void)Pb2Api_TVrsPrgsDetailInfo(page, api.get());
     BufPut(buf.get(), api.get(), sizeof *api);
   } else {
     const auto* page = msg->GetBody<mt::TVrsPrgsBaseInfo>(1);
     if (!page) return 0;
-    auto api = std::make_unique<TVrsPrgsBaseInfo_Api>();
+    auto api = std::make_unique<TVodPrgsBaseInfo_Api>();
     std::memset(api.get(), 0, sizeof *api);
     (void)Pb2Api_TVrsPrgsBaseInfo(page, api.get());
     BufPut(buf.get(), api.get(), sizeof *api);
   }
-  TVrsGetPrgsReq_Api echoed;
+  TVodGetPrgsReq_Api echoed;
   std::memset(&echoed, 0, sizeof echoed);
   (void)Pb2Api_VrsGetPrgsInfo(req, &echoed);
   BufPut(buf.get(), &echoed, sizeof echoed);
@@ -256,7 +256,7 @@ uint32_t IMtVod::OnVrsGetReserveRoomListInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t
   if (msg->GetMsgId() == ev::Ev_MT_BLL_VrsGetReserveRoomListInfo_Ntf) {
     const auto* rooms = msg->GetBody<mt::TVrsOldRoomsCfg>(1);
     if (!rooms) return 0;
-    auto api = std::make_unique<TVrsOldRoomsCfg_Api>();
+    auto api = std::make_unique<TVodRoomsCfg_Api>();
     std::memset(api.get(), 0, sizeof *api);
     (void)Pb2Api_TVrsOldRoomsCfg(rooms, api.get());
     (void)PostMsgToObserver(kEvReserveRoomList, &result, api.get(), sizeof result, sizeof *api);
@@ -269,11 +269,11 @@ uint32_t IMtVod::OnVrsGetReserveRoomListInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t
   auto buf = std::make_unique<TMtApiMsgBuf>();
   std::memset(buf.get(), 0, sizeof *buf);
   BufPut(buf.get(), &result, sizeof result);
-  auto api = std::make_unique<TVrsResRoomList_Api>();
+  auto api = std::make_unique<TVodResRoomsInfo_Api>();
   std::memset(api.get(), 0, sizeof *api);
   (void)Pb2Api_TVrsRoomsCfg_2(rooms, api.get());
   BufPut(buf.get(), api.get(), sizeof *api);
-  TVrsGetReserveRoomListReq_Api echoed;
+  TVodGetReserveRoomListReq_Api echoed;
   std::memset(&echoed, 0, sizeof echoed);
   (void)Pb2Api_TVrsGetReserveRoomListReq(req, &echoed);
   BufPut(buf.get(), &echoed, sizeof echoed);
@@ -403,6 +403,6 @@ uint32_t ZrtMt_GetRunVodInfo(TMultiVodPlayInfo_Api* a0, uint32_t dwSessionId) {
   if (a0 == nullptr) return 1;
   MtVcObjRef<IMtVod> o(dwSessionId, IID_IMtVod);
   if (!o) return 1;
-  *a0 = o->GetMultiVodPlayInfo();
+  *a0 = o->GetRunVodInfo();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/mtapi_imtobject.h"
+#include "mtapi/mtapi_vc_vod.h"
 #include "mtpackage_member.h"
 #include "mtvc_ids.h"
 #include "mtvc_traits.h"
@@ -30,7 +31,7 @@ class IMtVod : public IMtApiIF {
 
   // The second forms of two operations, under the names callers know.
   uint32_t StartPlayVodCmd(const char* url, uint32_t bFalg) { return NewStartPlayVodCmd(url, bFalg); }
-  uint32_t VrsGetReserveRoomListInfoCmd(struct TVrsGetReserveRoomListReq_Api req) {
+  uint32_t VrsGetReserveRoomListInfoCmd(TVodGetReserveRoomListReq_Api req) {
     return VrsNewGetResRoomInfoCmd(req);
   }
 
@@ -38,6 +39,8 @@ class IMtVod : public IMtApiIF {
   // list (all zero before the first status and after a programme's end).
   virtual TVodPlayInfo_Api GetVodPlayInfo();
   virtual TMultiVodPlayInfo_Api GetMultiVodPlayInfo();
+  // The running-programme list under the name its entry function carries.
+  TMultiVodPlayInfo_Api GetRunVodInfo() { return GetMultiVodPlayInfo(); }
   // Init's reset (the member frame calls it): both cache entries zeroed.
   void ResetMemberState();
 

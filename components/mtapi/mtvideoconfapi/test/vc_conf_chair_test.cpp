@@ -221,16 +221,19 @@ TEST_F(VcConfChairTest, ARejectionEmptiesOnlyItsListAndTheChairsChimeInKeepsTheL
 
 TEST_F(VcConfChairTest, TheVipCommandEmptiesTheCachedListUntilTheConferenceReportsIt) {
   const TMtId_Api vips[] = {{1, 4}, {2, 9}};
-  {
-    std::lock_guard<std::mutex> lock(Conf().ObjectLock());
-    Conf().m_vecVipList = {{7, 1}, {7, 2}, {7, 3}};
+  for (uint32_t n : {2u, 0u}) {  // a count of 0 empties it too
+    SCOPED_TRACE(n);
+    {
+      std::lock_guard<std::mutex> lock(Conf().ObjectLock());
+      Conf().m_vecVipList = {{7, 1}, {7, 2}, {7, 3}};
+    }
+    EXPECT_EQ(ZrtMt_ChairSpecVipCmd(vips, n, 1), 0u);
+    TMtId_Api out[30];
+    uint32_t count = 99;
+    EXPECT_EQ(ZrtMt_GetVipList(out, &count, 1), 0u);
+    EXPECT_EQ(count, 0u);
+    ClearPosted();
   }
-  EXPECT_EQ(ZrtMt_ChairSpecVipCmd(vips, 2, 1), 0u);
-  TMtId_Api out[30];
-  uint32_t count = 99;
-  EXPECT_EQ(ZrtMt_GetVipList(out, &count, 1), 0u);
-  EXPECT_EQ(count, 0u);
-  ClearPosted();
 }
 
 TEST_F(VcConfChairTest, ThePollReachesTheCacheAndOnlyStartAndStopMoveTheFlag) {

@@ -208,6 +208,7 @@ TEST_F(VcVodLogTest, RequestsAndHandlersWriteTheirLines) {
   // A user record of empty texts: each copy not made is told.
   EXPECT_NE(text.find("SAFE_MEMCPY Invalid Param("), std::string::npos) << text;
   EXPECT_NE(text.find("dwDstSize:64,"), std::string::npos) << text;
+  EXPECT_NE(text.find("dwDstSize:32,"), std::string::npos) << text;
   EXPECT_NE(text.find("(mtvod:("), std::string::npos) << text;
   EXPECT_EQ(log.Errors(), "");
 }

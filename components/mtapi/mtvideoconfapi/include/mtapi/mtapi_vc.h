@@ -23,6 +23,7 @@
 
 #include "mtapi/mtapi.h"  // MtApiNotifyCallback
 #include "mtapi/mtapi_vc_entries.h"
+#include "mtapi/mtapi_vc_vod.h"  // the video-on-demand records' interface names
 
 enum : uint32_t {
   ERR_MTAPI_VC_NOT_INITED = 10200001,
