@@ -396,8 +396,8 @@ struct Records {
     std::memset(static_cast<void*>(p.get()), 0, 3 * sizeof(TMtFullLogoParam_Api));
     return p;
   }();
-  std::unique_ptr<TVrsLoginInfo_Api> login = Zeroed<TVrsLoginInfo_Api>();
-  std::unique_ptr<TVrsGetPrgsReq_Api> prgs = Zeroed<TVrsGetPrgsReq_Api>();
+  std::unique_ptr<TVodLoginInfo_Api> login = Zeroed<TVodLoginInfo_Api>();
+  std::unique_ptr<TVodGetPrgsReq_Api> prgs = Zeroed<TVodGetPrgsReq_Api>();
 };
 
 // A message session 1 posts: its name, its bodies in order (each a subset
