@@ -29,6 +29,7 @@
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
+#include "mtstacktest/road_log.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
@@ -87,18 +88,6 @@ int32_t SendState(const ApiNote& note) {
   TMtAssVidStatusList_Api status{};
   if (!note.Get("TMtAssVidStatusList_Api", &status) || status.byAssVidStatusNum != 1) return -1;
   return status.atAssVidStatus[0].emChanState;
-}
-
-// The component log holds neither the run's inner password nor the
-// account's, and no ERROR line.
-void ExpectCleanLog(const WholeStack& stack) {
-  const std::string log = stack.ComponentLog();
-  ASSERT_FALSE(log.empty());
-  ASSERT_FALSE(stack.InnerPwd().empty());
-  for (const std::string& secret : {stack.InnerPwd(), std::string(apstest::kFakePassword)}) {
-    EXPECT_EQ(log.find(secret), std::string::npos) << "in the log: " << secret;
-  }
-  stack.ExpectNoErrorLines();
 }
 
 // The media library is not instrumented for the thread sanitizer: the road
@@ -203,7 +192,7 @@ TEST(CtrlConfRoad, PlayMuteAndContentThroughTheConferenceAdapterComeBackAsTheirN
   EXPECT_EQ(conf->IsMccCall(), 0u);
 
   EXPECT_EQ(stack.StopAll(), 0);
-  ExpectCleanLog(stack);
+  mtstacktest::ExpectCleanLog(stack);
 }
 
 #endif  // !__SANITIZE_THREAD__

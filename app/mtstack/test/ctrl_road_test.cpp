@@ -41,6 +41,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstacktest/api_road.h"
+#include "mtstacktest/road_log.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
 #include "zurtest/procfs.h"
@@ -137,18 +138,6 @@ void LogInAndRegister(WholeStack& stack) {
   ASSERT_TRUE(stack.PumpUntil(mtstacktest::RtcRegistered)) << "the RTC registration in the data store";
 }
 
-// The component log holds neither the run's inner password nor the
-// account's, and no ERROR line.
-void ExpectCleanLog(const WholeStack& stack) {
-  const std::string log = stack.ComponentLog();
-  ASSERT_FALSE(log.empty());
-  ASSERT_FALSE(stack.InnerPwd().empty());
-  for (const std::string& secret : {stack.InnerPwd(), std::string(apstest::kFakePassword)}) {
-    EXPECT_EQ(log.find(secret), std::string::npos) << "in the log: " << secret;
-  }
-  stack.ExpectNoErrorLines();
-}
-
 // EnableServiceModules(1, 0) asks for its modules in its order (the
 // requests on the bus), and every module the stack registers that reports
 // its start answers with "1175": success and its keep-alive record, one
@@ -182,7 +171,7 @@ TEST(CtrlRoad, EnableServiceModulesAsksInOrderAndEachModuleThatReportsGives1175)
   std::sort(reporting.begin(), reporting.end());
   EXPECT_EQ(started, reporting) << "one start result per module that reports one";
   EXPECT_EQ(stack.StopAll(), 0);
-  ExpectCleanLog(stack);
+  mtstacktest::ExpectCleanLog(stack);
 }
 
 // The meeting by number through the conference adapter: the call on its way
@@ -250,7 +239,7 @@ TEST(CtrlRoad, LoginRegistersCallsTheMeetingAndHangsUpThroughTheAdapters) {
   EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
 
   EXPECT_EQ(stack.StopAll(), 0);
-  ExpectCleanLog(stack);
+  mtstacktest::ExpectCleanLog(stack);
 }
 
 // The MTU set through the configuration adapter is the caller's, and its
@@ -266,7 +255,7 @@ TEST(CtrlRoad, TheMtuSetThroughTheConfigurationAdapterReadsBack) {
   uint32_t mtu = 0;
   EXPECT_TRUE(stack.PumpUntil([&] { return config->GetMTUCfg(&mtu, mtstacktest::kApiSession) == 0 && mtu == 1400; })) << mtu;
   EXPECT_EQ(stack.StopAll(), 0);
-  ExpectCleanLog(stack);
+  mtstacktest::ExpectCleanLog(stack);
 }
 
 // The inner password of the run is drawn for it (31 printable characters),
@@ -382,7 +371,7 @@ TEST(CtrlRoad, ImLoginThroughTheAdapterAndThePeersMessagesArriveInOrder) {
   for (const auto& [path, text] : stack.BaseFiles()) {
     EXPECT_EQ(text.find(kAlicePwd), std::string::npos) << path;
   }
-  ExpectCleanLog(stack);
+  mtstacktest::ExpectCleanLog(stack);
 }
 
 // The desktop application model's start as it makes it through the owner

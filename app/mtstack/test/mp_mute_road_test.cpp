@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtstacktest/records.h"
+#include "mtstacktest/road_log.h"
 #include "mtstacktest/whole_stack.h"
 #include "structagent.pb.h"
 #include "structbase.pb.h"
@@ -29,29 +29,16 @@ using mtbustest::Expectation;
 using mtpbtest::Bool;
 using mtpbtest::U32;
 using mtstacktest::Body;
+using mtstacktest::BridgeLines;
 using mtstacktest::kWait;
 using mtstacktest::OneLine;
 using mtstacktest::Stored;
 using mtstacktest::WholeStack;
 
-// What the media bridge wrote of the mute commands it got, after the first
-// `from` characters of the component log: the text of each of its own lines
-// (module MDL_MTRTCMP) that begins with the handler's name. A command it
-// carried out reads "mtrtcmp OnCodecMute_Cmd"; without a call to apply it
-// to the same text is followed by " isWebRTCCallDisconnected", without the
-// state by " ptOn==null".
-std::vector<std::string> MpMuteBridgeLines(const std::string& log, size_t from) {
-  std::vector<std::string> texts;
-  std::istringstream lines(log.substr(std::min(from, log.size())));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("[MDL_MTRTCMP") == std::string::npos) continue;
-    const size_t text = line.find(" - ");
-    if (text == std::string::npos) continue;
-    const std::string rest = line.substr(text + 3);
-    if (rest.starts_with("mtrtcmp OnCodecMute_Cmd")) texts.push_back(rest);
-  }
-  return texts;
-}
+// The media bridge's line (module MDL_MTRTCMP) of a mute command it
+// carried out; without a call to apply it to the same text is followed by
+// " isWebRTCCallDisconnected", without the state by " ptOn==null".
+constexpr char kMuteTaken[] = "mtrtcmp OnCodecMute_Cmd";
 
 constexpr char kMpMuteNiid[] = "niid-road-2231";
 
@@ -94,9 +81,9 @@ TEST(MpMuteRoad, MuteInTheMeetingReachesTheMediaBridgeIsStoredAnsweredAndReporte
     Expectation toMedia = stack.Watch().Await(ev::Ev_MT_CodecMute_Cmd, kWait);
     ASSERT_TRUE(toMedia.Found()) << "no mute command to the media side";
     toMedia.WithBodyCount(1).With(Bool(c.on));
-    EXPECT_TRUE(stack.PumpUntil([&] { return !MpMuteBridgeLines(stack.ComponentLog(), logBefore).empty(); }))
+    EXPECT_TRUE(stack.PumpUntil([&] { return !BridgeLines(stack.ComponentLog(), logBefore, kMuteTaken).empty(); }))
         << "the media bridge did not take the command";
-    EXPECT_EQ(MpMuteBridgeLines(stack.ComponentLog(), logBefore), std::vector<std::string>{"mtrtcmp OnCodecMute_Cmd"});
+    EXPECT_EQ(BridgeLines(stack.ComponentLog(), logBefore, kMuteTaken), std::vector<std::string>{kMuteTaken});
 
     // The session hears the state; the key holds it and the query answers it.
     Expectation ntf = session.Await(ev::Ev_MT_BLL_CodecMute_Ntf, kWait);

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "mtapi/mtapi_vc.h"
 #include "mtmsg/msgnames.h"
 #include "mtstacktest/records.h"
+#include "mtstacktest/road_log.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
@@ -31,6 +31,7 @@ namespace vc_audio_road {
 namespace {
 
 using mtstacktest::ApiEvent;
+using mtstacktest::BridgeLines;
 using mtstacktest::kApiSession;
 using mtstacktest::kWait;
 using mtstacktest::Stored;
@@ -42,32 +43,6 @@ constexpr uint32_t kEvMicMuteRsp = 2252;
 constexpr uint32_t kEvSpeakerQuietRsp = 2253;
 constexpr uint32_t kEvApsLoginResult = 1379;
 constexpr uint32_t kEvSrvStartResult = 1175;
-
-// The media bridge's own lines (module MDL_MTRTCMP) after the first `from`
-// characters of the component log that begin with the handler's name.
-size_t VcAudioBridgeLines(const std::string& log, size_t from, const std::string& handler) {
-  size_t n = 0;
-  std::istringstream lines(log.substr(std::min(from, log.size())));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("[MDL_MTRTCMP") == std::string::npos) continue;
-    const size_t text = line.find(" - ");
-    if (text != std::string::npos && line.compare(text + 3, handler.size(), handler) == 0) ++n;
-  }
-  return n;
-}
-
-// The texts of those lines.
-std::vector<std::string> VcAudioBridgeTexts(const std::string& log, size_t from, const std::string& handler) {
-  std::vector<std::string> texts;
-  std::istringstream lines(log.substr(std::min(from, log.size())));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("[MDL_MTRTCMP") == std::string::npos) continue;
-    const size_t text = line.find(" - ");
-    if (text != std::string::npos && line.compare(text + 3, handler.size(), handler) == 0)
-      texts.push_back(line.substr(text + 3));
-  }
-  return texts;
-}
 
 // The 32-bit flag of an event, or 99 when it carries none.
 uint32_t VcAudioFlag(const std::optional<ApiEvent>& e) {
@@ -116,7 +91,7 @@ TEST(VcAudioRoad, MuteAndQuietGoThroughTheTerminalServiceToTheMediaBridgeAndCome
     EXPECT_EQ(ntf->session, kApiSession);
     EXPECT_EQ(ntf->len1, 4u);
     EXPECT_EQ(VcAudioFlag(ntf), uint32_t(c.on));
-    EXPECT_TRUE(stack.PumpUntil([&] { return VcAudioBridgeLines(stack.ComponentLog(), logBefore, c.bridge) > 0; }))
+    EXPECT_TRUE(stack.PumpUntil([&] { return !BridgeLines(stack.ComponentLog(), logBefore, c.bridge).empty(); }))
         << "the media bridge did not take the command";
     ASSERT_EQ(c.kept(&flag, kApiSession), 0u);
     EXPECT_EQ(flag, c.on);
@@ -176,8 +151,8 @@ TEST(VcAudioRoad, InAMeetingTheMediaBridgeCarriesTheMuteOut) {
   mtbustest::Expectation toMedia = stack.Watch().Await(ev::Ev_MT_CodecMute_Cmd, kWait);
   ASSERT_TRUE(toMedia.Found()) << "no mute command to the media side";
   EXPECT_TRUE(stack.PumpUntil(
-      [&] { return VcAudioBridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd") > 0; }));
-  const std::vector<std::string> lines = VcAudioBridgeTexts(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd");
+      [&] { return !BridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd").empty(); }));
+  const std::vector<std::string> lines = BridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd");
   EXPECT_EQ(lines, std::vector<std::string>{"mtrtcmp OnCodecMute_Cmd"}) << "carried out in the meeting";
   BOOL32 mute = 0;
   ASSERT_EQ(ZrtMt_IsLocalMicMute(&mute, kApiSession), 0u);

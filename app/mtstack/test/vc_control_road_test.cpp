@@ -23,7 +23,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
+#include "mtstacktest/road_log.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
@@ -45,6 +45,7 @@ namespace {
 
 using namespace mtstacktest::road;
 using mtbustest::Expectation;
+using mtstacktest::BridgeLines;
 using mtstacktest::kWait;
 
 // Observer events of the road.
@@ -67,21 +68,6 @@ constexpr uint32_t kRemoteMcu = 192;
 constexpr uint32_t kRemoteTer = 3;
 constexpr uint16_t kCallRate = 1024;
 
-// The texts of the media bridge's own lines (module MDL_MTRTCMP) after the
-// first `from` characters of the component log that begin with `handler`.
-std::vector<std::string> ControlBridgeLines(const std::string& log, size_t from, const std::string& handler) {
-  std::vector<std::string> texts;
-  std::istringstream lines(log.substr(std::min(from, log.size())));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("[MDL_MTRTCMP") == std::string::npos) continue;
-    const size_t text = line.find(" - ");
-    if (text != std::string::npos && line.compare(text + 3, handler.size(), handler) == 0) {
-      texts.push_back(line.substr(text + 3));
-    }
-  }
-  return texts;
-}
-
 // The 32-bit flag of an event, or 99 when it carries none.
 uint32_t ControlFlag(const std::optional<ApiEvent>& e) {
   uint32_t v = 99;
@@ -102,10 +88,7 @@ class VcControlRoad : public ::testing::Test {
     options.clientApi = true;
     stack_.emplace(options);
     ASSERT_TRUE(stack_->Up());
-    ASSERT_TRUE(StartComponent(*stack_, "rest"));
-    ASSERT_TRUE(StartComponent(*stack_, "mtrtcservice"));
-    ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(*stack_));
-    ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectRtcRegistered(*stack_));
+    ASSERT_NO_FATAL_FAILURE(mtstacktest::LogInAndRegisterThroughApi(*stack_));
 
     ASSERT_EQ(ZrtMt_MakeCallCmd(mtstacktest::kMeetingE164, kCallRate, kRtcProtocol, kApiSession), 0u);
     ASSERT_TRUE(stack_->AwaitEvent(kEvConfStarted).has_value()) << stack_->Rtc().Log();
@@ -173,9 +156,9 @@ TEST_F(VcControlRoad, MicrophoneMuteReachesTheBridgeAndTheNotificationAndTheAnsw
     EXPECT_EQ(ntf->len1, sizeof(BOOL32));
     EXPECT_EQ(ControlFlag(ntf), uint32_t(on));
     EXPECT_TRUE(stack.PumpUntil(
-        [&] { return !ControlBridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd").empty(); }))
+        [&] { return !BridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd").empty(); }))
         << "the media bridge did not take the mute";
-    EXPECT_EQ(ControlBridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd"),
+    EXPECT_EQ(BridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd"),
               std::vector<std::string>{"mtrtcmp OnCodecMute_Cmd"})
         << "carried out in the call";
     BOOL32 kept = 7;

@@ -24,6 +24,7 @@
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
+#include "mtstacktest/road_log.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
@@ -31,6 +32,7 @@
 namespace vc_road {
 
 using namespace mtstacktest::road;
+using mtstacktest::BridgeLines;
 
 // Observer events of the road.
 constexpr uint32_t kEvCalling = 2030;        // the call on its way: TMtCallLinkSate_Api
@@ -52,6 +54,8 @@ constexpr uint32_t kRemoteTer = 3;
 constexpr uint16_t kCallRate = 1024;
 // The meeting's password, which the server asks for.
 constexpr char kConfPassword[] = "Vc-road-conf-pwd-7373";
+// The media bridge's line of a mute command it applied to the call.
+constexpr char kMuteTaken[] = "mtrtcmp OnCodecMute_Cmd";
 
 // The whole stack with the client API, the media bridge and the second
 // media peer.
@@ -59,17 +63,6 @@ mtstacktest::WholeStackOptions RoadOptions() {
   mtstacktest::WholeStackOptions options;
   options.clientApi = true;
   return options;
-}
-
-// The components the road needs, the login at the address server and the
-// RTC registration it brings: the login result 1379 says success, the
-// package's registration event 2115 names RTC and reason 100, and the data
-// store holds the registration. Failures are fatal.
-void LogInAndRegister(WholeStack& stack) {
-  ASSERT_TRUE(StartComponent(stack, "rest"));
-  ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
-  ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack));
-  ASSERT_NO_FATAL_FAILURE(mtstacktest::ExpectRtcRegistered(stack));
 }
 
 // The streams a 2273 event lists, in its order.
@@ -83,26 +76,6 @@ std::vector<TRtcStreamInfo_Api> StreamsOf(const ApiEvent& e) {
   out.resize(n);
   if (n != 0) std::memcpy(out.data(), e.data2.data(), e.data2.size());
   return out;
-}
-
-// What the media bridge wrote of the mute commands it took, after the first
-// `from` characters of the component log ("mtrtcmp OnCodecMute_Cmd" when it
-// applied one to the call).
-std::vector<std::string> BridgeMuteLines(const std::string& log, size_t from) {
-  std::vector<std::string> texts;
-  size_t at = std::min(from, log.size());
-  while (at < log.size()) {
-    size_t end = log.find('\n', at);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(at, end - at);
-    at = end + 1;
-    if (line.find("[MDL_MTRTCMP") == std::string::npos) continue;
-    const size_t text = line.find(" - ");
-    if (text != std::string::npos && line.compare(text + 3, 23, "mtrtcmp OnCodecMute_Cmd") == 0) {
-      texts.push_back(line.substr(text + 3));
-    }
-  }
-  return texts;
 }
 
 // The component log holds none of the secrets of the road.
@@ -125,7 +98,7 @@ TEST(VcRoad, SessionOneLogsInAndRegistersThroughThePackage) {
   ASSERT_TRUE(stack.Up());
   EXPECT_EQ(ZrtMt_VCIsInited(), 1u);
   EXPECT_EQ(CheckVcSession(kApiSession), 0u);
-  LogInAndRegister(stack);
+  mtstacktest::LogInAndRegisterThroughApi(stack);
   if (HasFatalFailure()) return;
 
   EXPECT_EQ(stack.StopAll(), 0);
@@ -148,7 +121,7 @@ TEST(VcRoad, MeetingByNumberFromTheCallThroughPlayAndMuteToTheHangUp) {
   if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
   WholeStack stack(RoadOptions());
   ASSERT_TRUE(stack.Up());
-  LogInAndRegister(stack);
+  mtstacktest::LogInAndRegisterThroughApi(stack);
   if (HasFatalFailure()) return;
   Json::Value set(Json::objectValue);
   set["cmd"] = "set";
@@ -289,9 +262,9 @@ TEST(VcRoad, MeetingByNumberFromTheCallThroughPlayAndMuteToTheHangUp) {
   uint32_t on = 0;
   ASSERT_TRUE(muted->First(&on));
   EXPECT_EQ(on, 1u);
-  EXPECT_TRUE(stack.PumpUntil([&] { return !BridgeMuteLines(stack.ComponentLog(), logBefore).empty(); }))
+  EXPECT_TRUE(stack.PumpUntil([&] { return !BridgeLines(stack.ComponentLog(), logBefore, kMuteTaken).empty(); }))
       << "the media bridge did not take the mute";
-  EXPECT_EQ(BridgeMuteLines(stack.ComponentLog(), logBefore), std::vector<std::string>{"mtrtcmp OnCodecMute_Cmd"});
+  EXPECT_EQ(BridgeLines(stack.ComponentLog(), logBefore, kMuteTaken), std::vector<std::string>{kMuteTaken});
   EXPECT_TRUE(mtstacktest::Stored<mt::TBOOL32>("emMt_Rt_IsMute").value());
 
   // The hang-up ends the conference.
@@ -371,7 +344,7 @@ TEST(VcRoad, ConferenceListOfThePlatformComesInPagesAndIsCopied) {
   options.bridge = false;
   WholeStack stack(options);
   ASSERT_TRUE(stack.Up());
-  LogInAndRegister(stack);
+  mtstacktest::LogInAndRegisterThroughApi(stack);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(mtstacktest::LoggedInToPlatformApi(stack));
 

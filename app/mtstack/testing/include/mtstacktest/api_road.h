@@ -164,6 +164,17 @@ inline void ExpectRtcRegistered(WholeStack& stack) {
   ASSERT_TRUE(stack.PumpUntil(RtcRegistered)) << "the RTC registration in the data store";
 }
 
+// The components a road through the client API needs ("rest",
+// "mtrtcservice"), the login at the address server and the RTC
+// registration it brings (ExpectRtcRegistered). Failures are fatal (call it
+// under ASSERT_NO_FATAL_FAILURE).
+inline void LogInAndRegisterThroughApi(WholeStack& stack) {
+  ASSERT_TRUE(StartComponent(stack, "rest"));
+  ASSERT_TRUE(StartComponent(stack, "mtrtcservice"));
+  ASSERT_TRUE(LoggedInAtAddressServer(stack));
+  ASSERT_NO_FATAL_FAILURE(ExpectRtcRegistered(stack));
+}
+
 // After a hang-up with the normal reason: the end of the conference (2028)
 // names it and the RTC server receives the bye. No end is fatal (call it
 // under ASSERT_NO_FATAL_FAILURE).
