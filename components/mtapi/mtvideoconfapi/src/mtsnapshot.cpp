@@ -15,6 +15,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtvc_factory.h"
+#include "mtvc_handler_util.h"
 #include "structbase.pb.h"
 #include "structmp.pb.h"
 
@@ -87,11 +88,33 @@ bool SnapFlagOf(const CMtMsg* msg, uint32_t index, uint32_t* out) {
 // A file record of a body: false when the body is missing or another record;
 // fields the record lacks are zero.
 bool SnapFileOf(const CMtMsg* msg, uint32_t index, TSnapshotFileInfo_Api* out) {
-  const auto* f = msg ? msg->GetBody<mt::TSnapshotFileInfo>(index) : nullptr;
-  if (f == nullptr) return false;
-  std::memset(out, 0, sizeof *out);
-  (void)Pb2Api_SnapshotRsp(f, out);
-  return true;
+  return mtvc::ApiBodyOf<mt::TSnapshotFileInfo>(msg, index, Pb2Api_SnapshotRsp, out);
+}
+
+// The answers of one file: the result (body 1, read by resultOf) and the
+// file record (body 2) as one payload; 0 when either is missing.
+uint32_t PostResultAndFile(const IMtObject& obj, const CMtMsg* msg, uint32_t event,
+                           bool (*resultOf)(const CMtMsg*, uint32_t, uint32_t*)) {
+  TSnapResultFile payload{};
+  if (!resultOf(msg, 1, &payload.dwResult) || !SnapFileOf(msg, 2, &payload.tFile)) return 0;
+  (void)obj.PostMsgToObserver(event, &payload, nullptr, sizeof payload, 0);
+  return 1;
+}
+
+// The notifications of one file: the record of body 1 as the payload.
+uint32_t PostFile(const IMtObject& obj, const CMtMsg* msg, uint32_t event) {
+  TSnapshotFileInfo_Api file;
+  if (!SnapFileOf(msg, 1, &file)) return 0;
+  (void)obj.PostMsgToObserver(event, &file, nullptr, sizeof file, 0);
+  return 1;
+}
+
+// The flag of body 1 as the payload.
+uint32_t PostFlag(const IMtObject& obj, const CMtMsg* msg, uint32_t event) {
+  uint32_t flag = 0;
+  if (!SnapFlagOf(msg, 1, &flag)) return 0;
+  (void)obj.PostMsgToObserver(event, &flag, nullptr, sizeof flag, 0);
+  return 1;
 }
 
 mt::TS32 SnapS32(uint32_t value) {
@@ -205,57 +228,40 @@ uint32_t IMtSnapShot::OnFtpSnapShotNtf(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t IMtSnapShot::OnSnapshotRsp(CMtMsg* msg, uint32_t, uint32_t) {
   if (msg == nullptr) return 0;
   mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnSnapshotRsp] %s", msg->GetMsgId().c_str());
-  TSnapResultFile payload{};
-  if (!SnapResultOf(msg, 1, &payload.dwResult) || !SnapFileOf(msg, 2, &payload.tFile)) return 0;
   const uint32_t event =
       msg->GetMsgId() == ev::Ev_MT_BLL_CodecSnapshotQueryLatestFile_Rsp ? kEvSnapshotLatestRsp : kEvSnapshotRsp;
-  (void)PostMsgToObserver(event, &payload, nullptr, sizeof payload, 0);
-  return 1;
+  return PostResultAndFile(*this, msg, event, SnapResultOf);
 }
 
 uint32_t IMtSnapShot::OnSnapshotNtf(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnSnapshotNtf] .......");
-  TSnapshotFileInfo_Api file;
-  if (!SnapFileOf(msg, 1, &file)) return 0;
-  (void)PostMsgToObserver(kEvSnapshotNtf, &file, nullptr, sizeof file, 0);
-  return 1;
+  return PostFile(*this, msg, kEvSnapshotNtf);
 }
 
 uint32_t IMtSnapShot::OnSnapshotQueryFileListRsp(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnSnapshotQueryFileListRsp] .......");
   uint32_t result = 0;
-  const auto* list = msg ? msg->GetBody<mt::TSnapshotFileList>(2) : nullptr;
-  if (!SnapResultOf(msg, 1, &result) || list == nullptr) return 0;
+  if (!SnapResultOf(msg, 1, &result)) return 0;
   // 17,922 bytes: on the heap, the API task's stack is small.
   auto files = std::make_unique<TSnapshotFileList_Api>();
-  std::memset(files.get(), 0, sizeof *files);
-  (void)Pb2Api_TSnapshotFileList(list, files.get());
+  if (!mtvc::ApiBodyOf<mt::TSnapshotFileList>(msg, 2, Pb2Api_TSnapshotFileList, files.get())) return 0;
   (void)PostMsgToObserver(kEvFileListRsp, &result, files.get(), sizeof result, sizeof *files);
   return 1;
 }
 
 uint32_t IMtSnapShot::OnSnapshotDelOneFileRsp(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnSnapshotDelOneFileRsp] .......");
-  TSnapResultFile payload{};
-  if (!SnapFlagOf(msg, 1, &payload.dwResult) || !SnapFileOf(msg, 2, &payload.tFile)) return 0;
-  (void)PostMsgToObserver(kEvDelOneRsp, &payload, nullptr, sizeof payload, 0);
-  return 1;
+  return PostResultAndFile(*this, msg, kEvDelOneRsp, SnapFlagOf);
 }
 
 uint32_t IMtSnapShot::OnSnapshotDelOneFileNtf(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnSnapshotDelOneFileNtf] .......");
-  TSnapshotFileInfo_Api file;
-  if (!SnapFileOf(msg, 1, &file)) return 0;
-  (void)PostMsgToObserver(kEvDelOneNtf, &file, nullptr, sizeof file, 0);
-  return 1;
+  return PostFile(*this, msg, kEvDelOneNtf);
 }
 
 uint32_t IMtSnapShot::OnSnapshotDelAllFileRsp(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnSnapshotDelAllFileRsp] .......");
-  uint32_t done = 0;
-  if (!SnapFlagOf(msg, 1, &done)) return 0;
-  (void)PostMsgToObserver(kEvDelAllRsp, &done, nullptr, sizeof done, 0);
-  return 1;
+  return PostFlag(*this, msg, kEvDelAllRsp);
 }
 
 // No payload; the bodies are not read.
@@ -268,10 +274,7 @@ uint32_t IMtSnapShot::OnSnapshotDelAllFileNtf(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t IMtSnapShot::OnSnapshotExportOneFileRsp(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnSnapshotExportOneFileRsp] .......");
-  TSnapResultFile payload{};
-  if (!SnapResultOf(msg, 1, &payload.dwResult) || !SnapFileOf(msg, 2, &payload.tFile)) return 0;
-  (void)PostMsgToObserver(kEvExportOneRsp, &payload, nullptr, sizeof payload, 0);
-  return 1;
+  return PostResultAndFile(*this, msg, kEvExportOneRsp, SnapResultOf);
 }
 
 uint32_t IMtSnapShot::OnSnapshotExportAllFileRsp(CMtMsg* msg, uint32_t, uint32_t) {
@@ -312,8 +315,5 @@ uint32_t IMtSnapShot::OnSnapshotRenameOneFileNtf(CMtMsg* msg, uint32_t, uint32_t
 uint32_t IMtSnapShot::OnOsdSnapShotOpenNtf(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kSnapSource, __LINE__, kSnapModule, "[CMtSnapShot::OnOsdSnapShotOpenNtf] .......");
   mtPrintfLn("[CMtSnapShot::OnOsdSnapShotOpenNtf] .......");
-  uint32_t open = 0;
-  if (!SnapFlagOf(msg, 1, &open)) return 0;
-  (void)PostMsgToObserver(kEvOsdSnapshotOpen, &open, nullptr, sizeof open, 0);
-  return 1;
+  return PostFlag(*this, msg, kEvOsdSnapshotOpen);
 }

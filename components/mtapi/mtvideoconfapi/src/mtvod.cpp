@@ -20,6 +20,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtutils.h"
 #include "mtvc_factory.h"
+#include "mtvc_handler_util.h"
 #include "mtvc_objref.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -72,6 +73,31 @@ void CopyUserText(char* dst, size_t width, const std::string& src, int line) {
   const size_t n = std::min(src.size(), width);
   std::memcpy(dst, src.data(), n);
   dst[n] = 0;
+}
+
+// The result, then body 1 as the page record and body 2 as the request it
+// answers, one after the other in the buffer form; 0 when either body is
+// missing. Name the two records: PostPageAndRequest<Page, Req>(...).
+template <class PagePb, class ReqPb, class PageApi, class ReqApi, class R1, class R2>
+uint32_t PostPageAndRequest(const IMtObject& obj, const CMtMsg* msg, uint32_t event, uint32_t result,
+                            R1 (*pageConv)(const PagePb*, PageApi*), R2 (*reqConv)(const ReqPb*, ReqApi*)) {
+  auto page = std::make_unique<PageApi>();
+  ReqApi echoed;
+  if (!mtvc::ApiBodyOf(msg, 1, pageConv, page.get()) || !mtvc::ApiBodyOf(msg, 2, reqConv, &echoed)) return 0;
+  auto buf = std::make_unique<TMtApiMsgBuf>();
+  std::memset(buf.get(), 0, sizeof *buf);
+  BufPut(buf.get(), &result, sizeof result);
+  BufPut(buf.get(), page.get(), sizeof *page);
+  BufPut(buf.get(), &echoed, sizeof echoed);
+  (void)obj.PostMsgToObserver(event, *buf);
+  return 1;
+}
+
+// A record's id as the first payload and the record as the second.
+template <class Api>
+uint32_t PostIdAndRecord(const IMtObject& obj, uint32_t event, uint32_t id, const Api& rec) {
+  (void)obj.PostMsgToObserver(event, &id, &rec, sizeof id, sizeof rec);
+  return 1;
 }
 
 }  // namespace
@@ -210,32 +236,12 @@ uint32_t IMtVod::OnVrsLogin_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t IMtVod::OnPrgsPage(CMtMsg* msg, uint32_t event, bool detail, const char* handler) {
   mtLogInfo(kVodSource, __LINE__, kVodModule, "[CMtVod::%s] ...", handler);
   uint32_t result = 0;
-  const auto* req = msg ? msg->GetBody<mt::TVrsGetPrgsReq>(2) : nullptr;
-  if (!ValueOf(msg, 0, &result) || !req) return 0;
-  auto buf = std::make_unique<TMtApiMsgBuf>();
-  std::memset(buf.get(), 0, sizeof *buf);
-  BufPut(buf.get(), &result, sizeof result);
-  if (detail) {
-    const auto* page = msg->GetBody<mt::TVrsPrgsDetailInfo>(1);
-    if (!page) return 0;
-    auto api = std::make_unique<TVodPrgsDetailInfo_Api>();
-    std::memset(api.get(), 0, sizeof *api);
-    (void)Pb2Api_TVrsPrgsDetailInfo(page, api.get());
-    BufPut(buf.get(), api.get(), sizeof *api);
-  } else {
-    const auto* page = msg->GetBody<mt::TVrsPrgsBaseInfo>(1);
-    if (!page) return 0;
-    auto api = std::make_unique<TVodPrgsBaseInfo_Api>();
-    std::memset(api.get(), 0, sizeof *api);
-    (void)Pb2Api_TVrsPrgsBaseInfo(page, api.get());
-    BufPut(buf.get(), api.get(), sizeof *api);
-  }
-  TVodGetPrgsReq_Api echoed;
-  std::memset(&echoed, 0, sizeof echoed);
-  (void)Pb2Api_VrsGetPrgsInfo(req, &echoed);
-  BufPut(buf.get(), &echoed, sizeof echoed);
-  (void)PostMsgToObserver(event, *buf);
-  return 1;
+  if (!ValueOf(msg, 0, &result)) return 0;
+  if (detail)
+    return PostPageAndRequest<mt::TVrsPrgsDetailInfo, mt::TVrsGetPrgsReq>(
+        *this, msg, event, result, Pb2Api_TVrsPrgsDetailInfo, Pb2Api_VrsGetPrgsInfo);
+  return PostPageAndRequest<mt::TVrsPrgsBaseInfo, mt::TVrsGetPrgsReq>(*this, msg, event, result,
+                                                                       Pb2Api_TVrsPrgsBaseInfo, Pb2Api_VrsGetPrgsInfo);
 }
 
 uint32_t IMtVod::OnVrsGetPrgsInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
@@ -254,31 +260,14 @@ uint32_t IMtVod::OnVrsGetReserveRoomListInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t
   uint32_t result = 0;
   if (!ValueOf(msg, 0, &result)) return 0;
   if (msg->GetMsgId() == ev::Ev_MT_BLL_VrsGetReserveRoomListInfo_Ntf) {
-    const auto* rooms = msg->GetBody<mt::TVrsOldRoomsCfg>(1);
-    if (!rooms) return 0;
     auto api = std::make_unique<TVodRoomsCfg_Api>();
-    std::memset(api.get(), 0, sizeof *api);
-    (void)Pb2Api_TVrsOldRoomsCfg(rooms, api.get());
+    if (!mtvc::ApiBodyOf<mt::TVrsOldRoomsCfg>(msg, 1, Pb2Api_TVrsOldRoomsCfg, api.get())) return 0;
     (void)PostMsgToObserver(kEvReserveRoomList, &result, api.get(), sizeof result, sizeof *api);
     return 1;
   }
   if (msg->GetMsgId() != ev::Ev_MT_BLL_VrsNewGetResRoomInfo_Ntf) return 1;
-  const auto* rooms = msg->GetBody<mt::TVrsRoomsCfg>(1);
-  const auto* req = msg->GetBody<mt::TVrsGetReserveRoomListReq>(2);
-  if (!rooms || !req) return 0;
-  auto buf = std::make_unique<TMtApiMsgBuf>();
-  std::memset(buf.get(), 0, sizeof *buf);
-  BufPut(buf.get(), &result, sizeof result);
-  auto api = std::make_unique<TVodResRoomsInfo_Api>();
-  std::memset(api.get(), 0, sizeof *api);
-  (void)Pb2Api_TVrsRoomsCfg_2(rooms, api.get());
-  BufPut(buf.get(), api.get(), sizeof *api);
-  TVodGetReserveRoomListReq_Api echoed;
-  std::memset(&echoed, 0, sizeof echoed);
-  (void)Pb2Api_TVrsGetReserveRoomListReq(req, &echoed);
-  BufPut(buf.get(), &echoed, sizeof echoed);
-  (void)PostMsgToObserver(kEvNewResRoomList, *buf);
-  return 1;
+  return PostPageAndRequest<mt::TVrsRoomsCfg, mt::TVrsGetReserveRoomListReq>(
+      *this, msg, kEvNewResRoomList, result, Pb2Api_TVrsRoomsCfg_2, Pb2Api_TVrsGetReserveRoomListReq);
 }
 
 // The play's result (body 1), then the play address: at most 512
@@ -329,14 +318,9 @@ uint32_t IMtVod::OnGetRunVodInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 // The programme's id, then the programme; body 1 must be there (not read).
 uint32_t IMtVod::OnGetVodInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kVodSource, __LINE__, kVodModule, "[CMtVod::OnGetVodInfo_Rsp] ...");
-  const auto* body = msg ? msg->GetBody<mt::TVodPlayInfo>(0) : nullptr;
-  if (!body || !msg->GetBody(1)) return 0;
   TVodPlayInfo_Api info;
-  std::memset(&info, 0, sizeof info);
-  (void)Pb2Api_VodStatus(body, &info);
-  const uint32_t id = info.dwVodId;
-  (void)PostMsgToObserver(kEvVodInfo, &id, &info, sizeof id, sizeof info);
-  return 1;
+  if (!mtvc::ApiBodyOf<mt::TVodPlayInfo>(msg, 0, Pb2Api_VodStatus, &info) || !msg->GetBody(1)) return 0;
+  return PostIdAndRecord(*this, kEvVodInfo, info.dwVodId, info);
 }
 
 // The programme's end: both values posted, then the whole cache zeroed.
@@ -364,27 +348,18 @@ uint32_t IMtVod::OnStartPlayVodStream_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t IMtVod::OnVodStreamStatus_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kVodSource, __LINE__, kVodModule, "[CMtVod::OnVodStreamStatus_Ntf] ...");
-  const auto* body = msg ? msg->GetBody<mt::TStreamInfo>(0) : nullptr;
-  if (!body) return 0;
   TStreamInfo_Api info;
-  std::memset(&info, 0, sizeof info);
-  (void)Pb2Api_VodStreamStatus(body, &info);
-  const uint32_t id = info.dwStreamId;
-  (void)PostMsgToObserver(kEvStreamStatus, &id, &info, sizeof id, sizeof info);
-  return 1;
+  if (!mtvc::ApiBodyOf<mt::TStreamInfo>(msg, 0, Pb2Api_VodStreamStatus, &info)) return 0;
+  return PostIdAndRecord(*this, kEvStreamStatus, info.dwStreamId, info);
 }
 
 uint32_t IMtVod::OnGetVodStreamInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kVodSource, __LINE__, kVodModule, "[CMtVod::OnGetVodStreamInfo_Rsp] ...");
-  const auto* body = msg ? msg->GetBody<mt::TStreamInfo>(0) : nullptr;
-  if (!body) return 0;
   TMTVodStreamInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  (void)Pb2Api_VodStreamStatus(body, &info.tStreamInfo);
+  if (!mtvc::ApiBodyOf<mt::TStreamInfo>(msg, 0, Pb2Api_VodStreamStatus, &info.tStreamInfo)) return 0;
   info.dwStreamId = info.tStreamInfo.dwStreamId;
-  const uint32_t id = info.dwStreamId;
-  (void)PostMsgToObserver(kEvStreamInfo, &id, &info, sizeof id, sizeof info);
-  return 1;
+  return PostIdAndRecord(*this, kEvStreamInfo, info.dwStreamId, info);
 }
 
 // ---- entry functions written by hand ------------------------------------------------
