@@ -32,19 +32,8 @@ namespace vc_conf_chair_test {
 using objtest::CmdRow;
 using vctest::Exactly;
 
-class VcConfChairTest : public vctest::VcApiTest {
+class VcConfChairTest : public vctest::VcConfObjectTest {
  protected:
-  void SetUp() override {
-    vctest::VcApiTest::SetUp();
-    conf_ = std::make_unique<MtVcObjRef<IMtConf>>(1, IID_IMtConf);  // session 1's conference object
-    ASSERT_TRUE(*conf_);
-  }
-  void TearDown() override {
-    conf_.reset();
-    vctest::VcApiTest::TearDown();
-  }
-  IMtConf& Conf() { return *conf_->operator->(); }
-
   // Three applicants in each of the three lists.
   void FillApplicants() {
     std::lock_guard<std::mutex> lock(Conf().ObjectLock());
@@ -60,9 +49,6 @@ class VcConfChairTest : public vctest::VcApiTest {
     EXPECT_EQ(ZrtMt_GetApplyChimeNum(&chime, 1), 0u);
     return std::to_string(chair) + std::to_string(speak) + std::to_string(chime);
   }
-
- private:
-  std::unique_ptr<MtVcObjRef<IMtConf>> conf_;
 };
 
 TViewTerParam_Api View(int32_t type, int32_t chan) {

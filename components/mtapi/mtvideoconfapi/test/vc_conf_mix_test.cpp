@@ -31,22 +31,7 @@ namespace vc_conf_mix_test {
 using objtest::CmdRow;
 using vctest::Exactly;
 
-class VcConfMixTest : public vctest::VcApiTest {
- protected:
-  void SetUp() override {
-    vctest::VcApiTest::SetUp();
-    conf_ = std::make_unique<MtVcObjRef<IMtConf>>(1, IID_IMtConf);  // session 1's conference object
-    ASSERT_TRUE(*conf_);
-  }
-  void TearDown() override {
-    conf_.reset();
-    vctest::VcApiTest::TearDown();
-  }
-  IMtConf& Conf() { return *conf_->operator->(); }
-
- private:
-  std::unique_ptr<MtVcObjRef<IMtConf>> conf_;
-};
+class VcConfMixTest : public vctest::VcConfObjectTest {};
 
 TMtVmpItem_Api Item(uint32_t idx, uint32_t ter) {
   TMtVmpItem_Api it;

@@ -1,7 +1,12 @@
 #include "vc_fixture.h"
 
+#include <set>
+
 #include "mtapi/mtapi_vc.h"
+#include "mtconf.h"
 #include "mtmsg/msgnames.h"
+#include "mtvc_objref.h"
+#include "vc_entry_table.h"
 
 namespace vctest {
 
@@ -17,6 +22,41 @@ void VcApiTest::SetUp() {
 void VcApiTest::TearDown() {
   objtest::ObjApiTest::TearDown();
   (void)ZrtMt_VCUninit();
+}
+
+VcConfObjectTest::VcConfObjectTest() = default;
+VcConfObjectTest::~VcConfObjectTest() = default;
+
+void VcConfObjectTest::SetUp() {
+  VcApiTest::SetUp();
+  conf_ = std::make_unique<MtVcObjRef<IMtConf>>(1, IID_IMtConf);  // session 1's conference object
+  ASSERT_TRUE(*conf_);
+}
+
+void VcConfObjectTest::TearDown() {
+  conf_.reset();
+  VcApiTest::TearDown();
+}
+
+IMtConf& VcConfObjectTest::Conf() { return *conf_->operator->(); }
+
+void ExpectLinkedOnceAndListed(std::span<const EntryRow> rows, size_t count) {
+  EXPECT_EQ(rows.size(), count);
+  const std::set<const void*> listed(kMtVcEntries, kMtVcEntries + kMtVcEntryCount);
+  std::set<const void*> seen;
+  for (const EntryRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_NE(r.address, nullptr);
+    EXPECT_TRUE(seen.insert(r.address).second) << "twice in the table";
+    EXPECT_EQ(listed.count(r.address), 1u) << "not in the package's entry table";
+  }
+}
+
+std::vector<objtest::CmdRow> RefusedRows(std::span<const EntryRow> rows, uint32_t session) {
+  std::vector<objtest::CmdRow> cmds;
+  cmds.reserve(rows.size());
+  for (const EntryRow& r : rows) cmds.push_back({r.name, [call = r.call, session] { return call(session); }, 1, ""});
+  return cmds;
 }
 
 }  // namespace vctest

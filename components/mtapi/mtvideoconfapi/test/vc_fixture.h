@@ -9,8 +9,16 @@
 //     const objtest::CmdRow cmds[] = {{"accept", [] { return ZrtMt_AcceptCmd(1); }, 0, ev::Ev_MT_BLL_Conf_AcceptCall_Cmd}};
 //     RunCmdRows(cmds);
 //   }
+//
+// VcConfObjectTest adds session 1's conference object (Conf()), held from
+// the set-up to the tear-down.
 
+#include <memory>
+
+#include "mtvc_objref.h"
 #include "obj_fixture.h"
+
+class IMtConf;
 
 namespace vctest {
 
@@ -18,6 +26,18 @@ class VcApiTest : public objtest::ObjApiTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+};
+
+class VcConfObjectTest : public VcApiTest {
+ protected:
+  VcConfObjectTest();
+  ~VcConfObjectTest() override;
+  void SetUp() override;
+  void TearDown() override;
+  IMtConf& Conf();
+
+ private:
+  std::unique_ptr<MtVcObjRef<IMtConf>> conf_;
 };
 
 }  // namespace vctest
