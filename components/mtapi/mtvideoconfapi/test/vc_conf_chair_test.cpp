@@ -433,13 +433,6 @@ TEST_F(VcConfChairTest, TheVipListIsTheConferencesOnceItReportsIt) {
 // A post that fails (no usable destination) is answered as it is; the
 // cache change the command made before it stays.
 TEST_F(VcConfChairTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStays) {
-  IMtConf& conf = Conf();
-  const uint32_t src = conf.GetSrcIID(), node = conf.GetDstNode(), dst = conf.GetDstIID();
-  const uint32_t tag = conf.GetSessionTag();
-  uint8_t key[65] = {};
-  uint16_t keyLen = sizeof key;
-  uint32_t keyType = 0;
-  (void)conf.GetSessionKey(key, &keyLen, &keyType);
   const TMtId_Api ter{1, 5};
   const TMtId_Api vips[] = {{1, 4}};
   const auto poll = Poll(mt::emStart, 2);
@@ -484,17 +477,14 @@ TEST_F(VcConfChairTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStay
       Conf().m_bIsPolling = 0;
       Conf().m_bSeeSpecTerAss = 0;
     }
-    conf.SetSessionInfo(tag, src, node, 0xFFFB, key, &keyLen, keyType);  // no usable destination
+    PostNowhere();
     EXPECT_EQ(c.call(), 1u);
-    conf.SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+    PostToThePeerAgain();
     EXPECT_TRUE(c.changed());
     ExpectNothingPosted();
     expectedRefusals += c.posts;
   }
-  size_t refused = 0;
-  for (const std::string& record : mtlogtest::Records(errors.Text()))
-    if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
-  EXPECT_EQ(refused, expectedRefusals) << errors.Text();
+  EXPECT_EQ(RefusedPosts(errors.Text()), expectedRefusals) << errors.Text();
 }
 
 }  // namespace vc_conf_chair_test

@@ -4,6 +4,7 @@
 
 #include "mtapi/mtapi_vc.h"
 #include "mtconf.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtvc_objref.h"
 #include "vc_entry_table.h"
@@ -39,6 +40,29 @@ void VcConfObjectTest::TearDown() {
 }
 
 IMtConf& VcConfObjectTest::Conf() { return *conf_->operator->(); }
+
+void VcConfObjectTest::PostNowhere() {
+  IMtConf& conf = Conf();
+  src_ = conf.GetSrcIID();
+  node_ = conf.GetDstNode();
+  dst_ = conf.GetDstIID();
+  tag_ = conf.GetSessionTag();
+  keyLen_ = sizeof key_;
+  keyType_ = 0;
+  (void)conf.GetSessionKey(key_, &keyLen_, &keyType_);
+  conf.SetSessionInfo(tag_, src_, node_, 0xFFFB, key_, &keyLen_, keyType_);
+}
+
+void VcConfObjectTest::PostToThePeerAgain() {
+  Conf().SetSessionInfo(tag_, src_, node_, dst_, key_, &keyLen_, keyType_);
+}
+
+size_t VcConfObjectTest::RefusedPosts(const std::string& log) {
+  size_t refused = 0;
+  for (const std::string& record : mtlogtest::Records(log))
+    if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
+  return refused;
+}
 
 void ExpectLinkedOnceAndListed(std::span<const EntryRow> rows, size_t count) {
   EXPECT_EQ(rows.size(), count);

@@ -11,9 +11,12 @@
 //   }
 //
 // VcConfObjectTest adds session 1's conference object (Conf()), held from
-// the set-up to the tear-down.
+// the set-up to the tear-down, and can point its posts at no usable
+// destination (each post then fails and logs its refusal) and back.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "mtvc_objref.h"
 #include "obj_fixture.h"
@@ -36,8 +39,17 @@ class VcConfObjectTest : public VcApiTest {
   void TearDown() override;
   IMtConf& Conf();
 
+  // The object's session with no usable destination, and the session it had.
+  void PostNowhere();
+  void PostToThePeerAgain();
+  // The refused posts' records in an error log's text.
+  static size_t RefusedPosts(const std::string& log);
+
  private:
   std::unique_ptr<MtVcObjRef<IMtConf>> conf_;
+  uint32_t tag_ = 0, src_ = 0, node_ = 0, dst_ = 0, keyType_ = 0;
+  uint8_t key_[65] = {};
+  uint16_t keyLen_ = 0;
 };
 
 }  // namespace vctest
