@@ -1,7 +1,9 @@
 #include "vc_fixture.h"
 
+#include <cstring>
 #include <set>
 
+#include "mtapi/apistruct_structmp.h"
 #include "mtapi/mtapi_vc.h"
 #include "mtconf.h"
 #include "mtlogtest/log_capture.h"
@@ -23,6 +25,27 @@ void VcApiTest::SetUp() {
 void VcApiTest::TearDown() {
   objtest::ObjApiTest::TearDown();
   (void)ZrtMt_VCUninit();
+}
+
+void VcApiTest::ExpectNoDevicesYet(DevListGetter get) {
+  auto got = std::make_unique<TDevInfoList_Api>();
+  std::memset(got.get(), 0xAB, sizeof *got);
+  ASSERT_EQ(get(got.get(), 1), 0u);
+  EXPECT_TRUE(objtest::AllZero(*got));
+}
+
+std::unique_ptr<TDevInfoList_Api> VcApiTest::CappedDevListPostedAndKept(uint32_t eventId, DevListGetter get) {
+  const auto events = EventsOf(eventId);
+  EXPECT_EQ(events.size(), 1u);
+  if (events.size() != 1) return nullptr;
+  EXPECT_EQ(events[0].len1, 24705u);
+  if (events[0].len1 != 24705u) return nullptr;
+  auto posted = objtest::As<TDevInfoList_Api>(events[0].data1);
+  EXPECT_EQ(posted->byDevListCount, 64);
+  auto got = std::make_unique<TDevInfoList_Api>();
+  EXPECT_EQ(get(got.get(), 1), 0u);
+  EXPECT_EQ(std::memcmp(got.get(), posted.get(), sizeof *got), 0);
+  return posted;
 }
 
 VcConfObjectTest::VcConfObjectTest() = default;

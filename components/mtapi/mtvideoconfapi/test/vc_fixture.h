@@ -22,6 +22,7 @@
 #include "obj_fixture.h"
 
 class IMtConf;
+struct TDevInfoList_Api;
 
 namespace vctest {
 
@@ -29,6 +30,15 @@ class VcApiTest : public objtest::ObjApiTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // A device-list getter of the entry table (the session id last).
+  using DevListGetter = uint32_t (*)(TDevInfoList_Api*, uint32_t);
+  // `get` of session 1 answers 0 and an all-zero list: no list came yet.
+  static void ExpectNoDevicesYet(DevListGetter get);
+  // The one event `eventId` a list of more than 64 devices posted: the
+  // whole record (24,705 bytes) holding the first 64, which `get` answers
+  // after it; nullptr (and the failure) when it is not so.
+  static std::unique_ptr<TDevInfoList_Api> CappedDevListPostedAndKept(uint32_t eventId, DevListGetter get);
 };
 
 class VcConfObjectTest : public VcApiTest {
