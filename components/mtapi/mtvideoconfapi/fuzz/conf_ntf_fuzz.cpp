@@ -7,8 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "mtabstractinstance/mtapps.h"
 #include "mtapitesting/fuzz_frame.h"
@@ -19,22 +17,5 @@
 // The task that runs the handlers in the program: the "mtapi5.0" application.
 MT_FUZZ_TASK_STACK(MtAppRow(kMtApiApp).stackSize);
 
-namespace {
-
-IMtApiIF* g_conf = nullptr;
-const std::vector<std::string>* g_names = nullptr;
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Kept for the whole run, so the cache grows and empties across inputs.
-  g_conf = mtapitesting::MakeFuzzObject(&CreateVcObject, CLSID_CMtConf);
-  if (g_conf == nullptr) return 1;
-  g_names = mtapitesting::KeepBoundNames(*g_conf);
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  mtapitesting::HandleFuzzInput(*g_conf, *g_names, data, size);
-  return 0;
-}
+// Kept for the whole run, so the cache grows and empties across inputs.
+MT_API_OBJECT_FUZZER(&CreateVcObject, CLSID_CMtConf, /*sorted=*/false);

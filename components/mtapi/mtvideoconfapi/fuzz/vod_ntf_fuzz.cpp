@@ -8,8 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "mtabstractinstance/mtapps.h"
 #include "mtapitesting/fuzz_frame.h"
@@ -20,21 +18,4 @@
 // The task that runs the handlers in the program: the "mtapi5.0" application.
 MT_FUZZ_TASK_STACK(MtAppRow(kMtApiApp).stackSize);
 
-namespace {
-
-IMtApiIF* g_vod = nullptr;
-const std::vector<std::string>* g_names = nullptr;
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_vod = mtapitesting::MakeFuzzObject(&CreateVcObject, CLSID_CMtVod);
-  if (g_vod == nullptr) return 1;
-  g_names = mtapitesting::KeepBoundNames(*g_vod, /*sorted=*/true);
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  mtapitesting::HandleFuzzInput(*g_vod, *g_names, data, size);
-  return 0;
-}
+MT_API_OBJECT_FUZZER(&CreateVcObject, CLSID_CMtVod, /*sorted=*/true);

@@ -172,27 +172,18 @@ CMtMsg DevList(const char* name, int n, int m = -1) {
 }
 
 TEST_F(VcAudioTest, TheDeviceListsKeepAtMost64DevicesWithCutTexts) {
-  auto got = std::make_unique<TDevInfoList_Api>();
-  std::memset(got.get(), 0xAB, sizeof *got);
-  ASSERT_EQ(ZrtMt_GetWaveInDevList(got.get(), 1), 0u);
-  EXPECT_TRUE(objtest::AllZero(*got));
-  std::memset(got.get(), 0xAB, sizeof *got);
-  ASSERT_EQ(ZrtMt_GetWaveOutDevList(got.get(), 1), 0u);
-  EXPECT_TRUE(objtest::AllZero(*got));
+  ExpectNoDevicesYet(&ZrtMt_GetWaveInDevList);
+  ExpectNoDevicesYet(&ZrtMt_GetWaveOutDevList);
 
   DeliverMsg(DevList(ev::Ev_MT_BLL_CodecWaveInDevList_Ntf, 70));
-  auto events = EventsOf(2162);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].len1, 24705u);
-  auto posted = objtest::As<TDevInfoList_Api>(events[0].data1);
-  EXPECT_EQ(posted->byDevListCount, 64);
+  const auto posted = CappedDevListPostedAndKept(2162, &ZrtMt_GetWaveInDevList);
+  ASSERT_NE(posted, nullptr);
   EXPECT_EQ(std::string(posted->atDevList[0].achDevName), std::string(128, 'n'));
   EXPECT_EQ(std::string(posted->atDevList[0].achDevGuid), std::string(256, 'g'));
   EXPECT_EQ(std::string(posted->atDevList[63].achDevName), "dev63");
-  ASSERT_EQ(ZrtMt_GetWaveInDevList(got.get(), 1), 0u);
-  EXPECT_EQ(std::memcmp(got.get(), posted.get(), sizeof *got), 0);
 
   // Replaced whole: a list of two leaves nothing of the 64.
+  auto got = std::make_unique<TDevInfoList_Api>();
   ClearEvents();
   DeliverMsg(DevList(ev::Ev_MT_BLL_CodecWaveInDevList_Ntf, 2));
   ASSERT_EQ(ZrtMt_GetWaveInDevList(got.get(), 1), 0u);
@@ -202,7 +193,7 @@ TEST_F(VcAudioTest, TheDeviceListsKeepAtMost64DevicesWithCutTexts) {
   // An empty list posts 24705 zero bytes; the other list is apart.
   ClearEvents();
   DeliverMsg(DevList(ev::Ev_MT_BLL_CodecWaveOutDevList_Ntf, 0));
-  events = EventsOf(2163);
+  auto events = EventsOf(2163);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].data1.size(), 24705u);
   EXPECT_TRUE(objtest::AllZero(events[0].data1));

@@ -5,11 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <functional>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "mtapi/apistruct_structconf.h"
@@ -20,18 +16,10 @@
 #include "mtmsg/msgnames.h"
 #include "mtvc_objref.h"
 #include "obj_fixture.h"
+#include "vc_entry_table.h"
 #include "vc_fixture.h"
 
 namespace vc_camaudio_entry_test {
-
-struct EntryRow {
-  const char* name;
-  const void* address;
-  std::function<uint32_t(uint32_t)> call;  // with the session id
-};
-
-#define MT_ENTRY(fn, ...) \
-  EntryRow { #fn, reinterpret_cast<const void*>(&fn), [](uint32_t s) { return fn(__VA_ARGS__); } }
 
 // Out memory of the getters, filled with 0xAB by the tests.
 struct Outs {
@@ -49,7 +37,7 @@ const TMTCameraUpgrade_Api kUpgrade{};
 const TImageParam_Api kParam{};
 const TDevInfo_Api kDev{};
 
-std::vector<EntryRow> CameraAndAudioEntries() {
+std::vector<vctest::EntryRow> CameraAndAudioEntries() {
   return {
       MT_ENTRY(ZrtMt_CameraPresetReq, 1, 1, 2, s),
       MT_ENTRY(ZrtMt_GetCurCodecPresetIndex_Req, 1, s),
@@ -110,60 +98,28 @@ std::vector<EntryRow> CameraAndAudioEntries() {
   };
 }
 
-#undef MT_ENTRY
-
-// Every byte of the out memory still 0xAB.
-bool OutsUntouched(const Outs& o) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&o);
-  return std::all_of(p, p + sizeof o, [](uint8_t b) { return b == 0xAB; });
-}
-
-class OutsHolder {
- public:
-  OutsHolder() : outs_(std::make_unique<Outs>()) {
-    std::memset(outs_.get(), 0xAB, sizeof *outs_);
-    g_outs = outs_.get();
-  }
-  ~OutsHolder() { g_outs = nullptr; }
-  const Outs& outs() const { return *outs_; }
-
- private:
-  std::unique_ptr<Outs> outs_;
-};
+using OutsHolder = vctest::HeldMemory<Outs>;
 
 TEST(VcCamAudioEntryTable, EveryEntryIsLinkedOnceAndListedInThePackagesTable) {
-  const std::vector<EntryRow> rows = CameraAndAudioEntries();
-  EXPECT_EQ(rows.size(), 29u + 27u);
-  std::set<const void*> listed(kMtVcEntries, kMtVcEntries + kMtVcEntryCount);
-  std::set<const void*> seen;
-  for (const EntryRow& r : rows) {
-    SCOPED_TRACE(r.name);
-    EXPECT_NE(r.address, nullptr);
-    EXPECT_TRUE(seen.insert(r.address).second) << "twice in the table";
-    EXPECT_EQ(listed.count(r.address), 1u) << "not in the package's entry table";
-  }
+  vctest::ExpectLinkedOnceAndListed(CameraAndAudioEntries(), 29u + 27u);
 }
 
-class VcCamAudioEntryTest : public vctest::VcApiTest {};
+class VcCamAudioEntryTest : public vctest::VcEntryTableTest {};
 
 TEST_F(VcCamAudioEntryTest, ASessionWithoutASetAnswersOnePostsNothingAndLeavesOutMemoryAlone) {
-  OutsHolder holder;
-  std::vector<objtest::CmdRow> rows;
-  for (const EntryRow& r : CameraAndAudioEntries()) rows.push_back({r.name, [r] { return r.call(2); }, 1, ""});
-  RunCmdRows(rows);
-  EXPECT_TRUE(OutsUntouched(holder.outs()));
-  EXPECT_TRUE(Events().empty());
+  OutsHolder holder(g_outs);
+  ExpectEveryEntryRefused(CameraAndAudioEntries(), 2, holder);
 }
 
 TEST_F(VcCamAudioEntryTest, TheGettersOfSessionOneAnswerZeroAndFillTheOutMemory) {
-  OutsHolder holder;
+  OutsHolder holder(g_outs);
   EXPECT_EQ(ZrtMt_GetCameraSite(&g_outs->site, 1), 0u);
   EXPECT_EQ(ZrtMt_GetCameraTypeCapset(&g_outs->types, 1), 0u);
   EXPECT_EQ(ZrtMt_IsLocalMicMute(&g_outs->mute, 1), 0u);
   EXPECT_EQ(ZrtMt_IsLocalSpkQuite(&g_outs->quiet, 1), 0u);
   EXPECT_EQ(ZrtMt_GetWaveInDevList(&g_outs->in, 1), 0u);
   EXPECT_EQ(ZrtMt_GetWaveOutDevList(&g_outs->out, 1), 0u);
-  const Outs& o = holder.outs();
+  const Outs& o = holder.get();
   EXPECT_EQ(o.site, 0u);
   EXPECT_EQ(o.mute, 0);
   EXPECT_EQ(o.quiet, 0);
@@ -223,17 +179,12 @@ TEST_F(VcCamAudioEntryTest, AnObserverReadsTheNewValueThroughTheGettersWhileTheE
   for (uint32_t id : {2212u, 2198u, 2160u, 2162u}) EXPECT_EQ(EventsOf(id).size(), 1u) << id;
 }
 
-// The package is not started: the base package's fixture alone.
-class VcCamAudioBeforeStartTest : public objtest::ObjApiTest {};
+class VcCamAudioBeforeStartTest : public vctest::VcBeforeStartEntryTableTest {};
 
 TEST_F(VcCamAudioBeforeStartTest, BeforeThePackagesStartEveryEntryAnswersOneAndPostsNothing) {
   ASSERT_EQ(ZrtMt_VCIsInited(), 0u);
-  OutsHolder holder;
-  std::vector<objtest::CmdRow> rows;
-  for (const EntryRow& r : CameraAndAudioEntries()) rows.push_back({r.name, [r] { return r.call(1); }, 1, ""});
-  RunCmdRows(rows);
-  EXPECT_TRUE(OutsUntouched(holder.outs()));
-  EXPECT_TRUE(Events().empty());
+  OutsHolder holder(g_outs);
+  ExpectEveryEntryRefused(CameraAndAudioEntries(), 1, holder);
 }
 
 }  // namespace vc_camaudio_entry_test

@@ -32,19 +32,8 @@ namespace vc_conf_chair_test {
 using objtest::CmdRow;
 using vctest::Exactly;
 
-class VcConfChairTest : public vctest::VcApiTest {
+class VcConfChairTest : public vctest::VcConfObjectTest {
  protected:
-  void SetUp() override {
-    vctest::VcApiTest::SetUp();
-    conf_ = std::make_unique<MtVcObjRef<IMtConf>>(1, IID_IMtConf);  // session 1's conference object
-    ASSERT_TRUE(*conf_);
-  }
-  void TearDown() override {
-    conf_.reset();
-    vctest::VcApiTest::TearDown();
-  }
-  IMtConf& Conf() { return *conf_->operator->(); }
-
   // Three applicants in each of the three lists.
   void FillApplicants() {
     std::lock_guard<std::mutex> lock(Conf().ObjectLock());
@@ -60,9 +49,6 @@ class VcConfChairTest : public vctest::VcApiTest {
     EXPECT_EQ(ZrtMt_GetApplyChimeNum(&chime, 1), 0u);
     return std::to_string(chair) + std::to_string(speak) + std::to_string(chime);
   }
-
- private:
-  std::unique_ptr<MtVcObjRef<IMtConf>> conf_;
 };
 
 TViewTerParam_Api View(int32_t type, int32_t chan) {
@@ -447,13 +433,6 @@ TEST_F(VcConfChairTest, TheVipListIsTheConferencesOnceItReportsIt) {
 // A post that fails (no usable destination) is answered as it is; the
 // cache change the command made before it stays.
 TEST_F(VcConfChairTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStays) {
-  IMtConf& conf = Conf();
-  const uint32_t src = conf.GetSrcIID(), node = conf.GetDstNode(), dst = conf.GetDstIID();
-  const uint32_t tag = conf.GetSessionTag();
-  uint8_t key[65] = {};
-  uint16_t keyLen = sizeof key;
-  uint32_t keyType = 0;
-  (void)conf.GetSessionKey(key, &keyLen, &keyType);
   const TMtId_Api ter{1, 5};
   const TMtId_Api vips[] = {{1, 4}};
   const auto poll = Poll(mt::emStart, 2);
@@ -498,17 +477,14 @@ TEST_F(VcConfChairTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStay
       Conf().m_bIsPolling = 0;
       Conf().m_bSeeSpecTerAss = 0;
     }
-    conf.SetSessionInfo(tag, src, node, 0xFFFB, key, &keyLen, keyType);  // no usable destination
+    PostNowhere();
     EXPECT_EQ(c.call(), 1u);
-    conf.SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+    PostToThePeerAgain();
     EXPECT_TRUE(c.changed());
     ExpectNothingPosted();
     expectedRefusals += c.posts;
   }
-  size_t refused = 0;
-  for (const std::string& record : mtlogtest::Records(errors.Text()))
-    if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
-  EXPECT_EQ(refused, expectedRefusals) << errors.Text();
+  EXPECT_EQ(RefusedPosts(errors.Text()), expectedRefusals) << errors.Text();
 }
 
 }  // namespace vc_conf_chair_test

@@ -5,12 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <set>
 #include <vector>
 
 #include "mtapi/apistruct_structcommon.h"
@@ -18,18 +13,10 @@
 #include "mtapi/mtapi_vc.h"
 #include "mtmsg/msgnames.h"
 #include "obj_fixture.h"
+#include "vc_entry_table.h"
 #include "vc_fixture.h"
 
 namespace vc_conf_entries_test {
-
-struct EntryRow {
-  const char* name;
-  const void* address;
-  std::function<uint32_t(uint32_t)> call;  // with the session id
-};
-
-#define MT_ENTRY(fn, ...) \
-  EntryRow { #fn, reinterpret_cast<const void*>(&fn), [](uint32_t s) { return fn(__VA_ARGS__); } }
 
 // The records the entries read (all zero) and the memory the getters would
 // write (0xAB), on the heap: the largest record (a created conference) is
@@ -53,7 +40,7 @@ T* Out() {
 const uint32_t kU32s[3] = {1, 0, 2};
 const char* const kTexts[2] = {"a", "b"};
 
-std::vector<EntryRow> ConfEntries() {
+std::vector<vctest::EntryRow> ConfEntries() {
   return {
       MT_ENTRY(ZrtMt_MakeCallCmd, "x", 1, 1, s),
       MT_ENTRY(ZrtMt_MakeCallByAddrCmd, *In<TMtAddr_Api>(), 1, 1, s),
@@ -258,66 +245,28 @@ std::vector<EntryRow> ConfEntries() {
   };
 }
 
-#undef MT_ENTRY
-
-class Buffers {
- public:
-  Buffers()
-      : in_(std::make_unique<uint64_t[]>(kInBytes / 8)), out_(std::make_unique<uint64_t[]>(kOutBytes / 8)) {
-    std::memset(in_.get(), 0, kInBytes);
-    std::memset(out_.get(), 0xAB, kOutBytes);
-    g_in = in_.get();
-    g_out = out_.get();
-  }
-  ~Buffers() {
-    g_in = nullptr;
-    g_out = nullptr;
-  }
-  bool OutUntouched() const {
-    const auto* p = reinterpret_cast<const uint8_t*>(out_.get());
-    return std::all_of(p, p + kOutBytes, [](uint8_t b) { return b == 0xAB; });
-  }
-
- private:
-  std::unique_ptr<uint64_t[]> in_;
-  std::unique_ptr<uint64_t[]> out_;
+struct Buffers {
+  vctest::HeldMemory<uint64_t> in{g_in, kInBytes, 0};
+  vctest::HeldMemory<uint64_t> out{g_out, kOutBytes, 0xAB};
 };
 
 TEST(VcConfEntryTable, EveryEntryIsLinkedOnceAndListedInThePackagesTable) {
   Buffers buffers;
-  const std::vector<EntryRow> rows = ConfEntries();
-  EXPECT_EQ(rows.size(), 200u);
-  const std::set<const void*> listed(kMtVcEntries, kMtVcEntries + kMtVcEntryCount);
-  std::set<const void*> seen;
-  for (const EntryRow& r : rows) {
-    SCOPED_TRACE(r.name);
-    EXPECT_NE(r.address, nullptr);
-    EXPECT_TRUE(seen.insert(r.address).second) << "twice in the table";
-    EXPECT_EQ(listed.count(r.address), 1u) << "not in the package's entry table";
-  }
+  vctest::ExpectLinkedOnceAndListed(ConfEntries(), 200u);
 }
 
-class VcConfEntryTest : public vctest::VcApiTest {
- protected:
-  void RunAll(uint32_t session, const Buffers& buffers) {
-    std::vector<objtest::CmdRow> rows;
-    for (const EntryRow& r : ConfEntries()) rows.push_back({r.name, [r, session] { return r.call(session); }, 1, ""});
-    RunCmdRows(rows);
-    EXPECT_TRUE(buffers.OutUntouched());
-    EXPECT_TRUE(Events().empty());
-  }
-};
+class VcConfEntryTest : public vctest::VcEntryTableTest {};
 
 TEST_F(VcConfEntryTest, ASessionWithoutASetAnswersOnePostsNothingAndLeavesOutMemoryAlone) {
   Buffers buffers;
-  RunAll(2, buffers);
+  ExpectEveryEntryRefused(ConfEntries(), 2, buffers.out);
 }
 
 TEST_F(VcConfEntryTest, AfterThePackagesStopEveryEntryAnswersOneAndPostsNothing) {
   Buffers buffers;
   ASSERT_EQ(ZrtMt_VCUninit(), 0u);
   ClearPosted();
-  RunAll(1, buffers);
+  ExpectEveryEntryRefused(ConfEntries(), 1, buffers.out);
 }
 
 TEST_F(VcConfEntryTest, TheSpareRecordingsStopSendsReasonOne) {

@@ -31,22 +31,7 @@ namespace vc_conf_mix_test {
 using objtest::CmdRow;
 using vctest::Exactly;
 
-class VcConfMixTest : public vctest::VcApiTest {
- protected:
-  void SetUp() override {
-    vctest::VcApiTest::SetUp();
-    conf_ = std::make_unique<MtVcObjRef<IMtConf>>(1, IID_IMtConf);  // session 1's conference object
-    ASSERT_TRUE(*conf_);
-  }
-  void TearDown() override {
-    conf_.reset();
-    vctest::VcApiTest::TearDown();
-  }
-  IMtConf& Conf() { return *conf_->operator->(); }
-
- private:
-  std::unique_ptr<MtVcObjRef<IMtConf>> conf_;
-};
+class VcConfMixTest : public vctest::VcConfObjectTest {};
 
 TMtVmpItem_Api Item(uint32_t idx, uint32_t ter) {
   TMtVmpItem_Api it;
@@ -357,13 +342,6 @@ TEST_F(VcConfMixTest, AfterAConfirmedSelectionAStopClearsTheFlagAtOnce) {
 // cache change made before it stays: the custom composition is cached, the
 // select-VMP flag cleared.
 TEST_F(VcConfMixTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStays) {
-  IMtConf& conf = Conf();
-  const uint32_t src = conf.GetSrcIID(), node = conf.GetDstNode(), dst = conf.GetDstIID();
-  const uint32_t tag = conf.GetSessionTag();
-  uint8_t key[65] = {};
-  uint16_t keyLen = sizeof key;
-  uint32_t keyType = 0;
-  (void)conf.GetSessionKey(key, &keyLen, &keyType);
   {
     std::lock_guard<std::mutex> lock(Conf().ObjectLock());
     Conf().m_bSelVmp = 1;
@@ -371,10 +349,10 @@ TEST_F(VcConfMixTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStays)
   const auto custom = Custom(2);
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/vc_conf_mix_failed_post.log");
   ASSERT_TRUE(errors.started());
-  conf.SetSessionInfo(tag, src, node, 0xFFFB, key, &keyLen, keyType);  // no usable destination
+  PostNowhere();
   EXPECT_EQ(ZrtMt_SetCustomVMPParamCmd(custom.get(), 1), 1u);
   EXPECT_EQ(ZrtMt_SelectVmpCmd(0, 1), 1u);
-  conf.SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+  PostToThePeerAgain();
   ExpectNothingPosted();
   auto cached = std::make_unique<TMtCustomVmpParam_Api>();
   ASSERT_EQ(ZrtMt_GetCustomVmpParam(cached.get(), 1), 0u);
@@ -382,10 +360,7 @@ TEST_F(VcConfMixTest, AFailedPostIsAnsweredAsItIsAndTheCacheChangeBeforeItStays)
   BOOL32 flag = 99;
   ASSERT_EQ(ZrtMt_IsSelVmp(&flag, 1), 0u);
   EXPECT_EQ(flag, 0);
-  size_t refused = 0;
-  for (const std::string& record : mtlogtest::Records(errors.Text()))
-    if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
-  EXPECT_EQ(refused, 2u) << errors.Text();
+  EXPECT_EQ(RefusedPosts(errors.Text()), 2u) << errors.Text();
 }
 
 // The custom composition goes out with its mode rule (a controlled one

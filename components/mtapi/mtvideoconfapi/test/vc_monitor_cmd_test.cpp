@@ -10,9 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +24,7 @@
 #include "mtvc_objref.h"
 #include "obj_fixture.h"
 #include "structmp.pb.h"
+#include "vc_entry_table.h"
 #include "vc_fixture.h"
 
 namespace vc_monitor_cmd_test {
@@ -63,7 +61,7 @@ TMtFullLogoParam_Api Logo(const std::string& path, uint32_t width) {
 const char kPairText[] =
     "rtp_addr { ip_type: emIpV4 ip: 167772161 port: 5000 } rtcp_addr { ip_type: emIpV4 ip: 167772161 port: 5001 }";
 
-class VcMonitorCmdTest : public vctest::VcApiTest {};
+class VcMonitorCmdTest : public vctest::VcEntryTableTest {};
 
 TEST_F(VcMonitorCmdTest, EachCommandPostsItsMessageWithItsBodies) {
   const TRtpRtcpPair_Api pair = Pair();
@@ -318,15 +316,6 @@ TEST_F(VcMonitorCmdTest, CommandsWriteTheirLines) {
 
 // ---- the entry table ------------------------------------------------------------
 
-struct EntryRow {
-  const char* name;
-  const void* address;
-  std::function<uint32_t(uint32_t)> call;  // with the session id
-};
-
-#define MT_ENTRY(fn, ...) \
-  EntryRow { #fn, reinterpret_cast<const void*>(&fn), [](uint32_t s) { return fn(__VA_ARGS__); } }
-
 struct Outs {
   uint32_t lost;
   TDevInfoList_Api devs;
@@ -341,7 +330,7 @@ const TRecordDiskAlarmLevel_Api kAlarm{};
 const TMtFullLogoParam_Api kLogo{};
 const uint32_t kView = 1;
 
-std::vector<EntryRow> MonitorEntries() {
+std::vector<vctest::EntryRow> MonitorEntries() {
   return {
       MT_ENTRY(ZrtMt_VideoAssStreamCmd, 1, s),
       MT_ENTRY(ZrtMt_StartStreamBroadcastCmd, 1, 0, &kAddr, &kAddr, s),
@@ -394,57 +383,24 @@ std::vector<EntryRow> MonitorEntries() {
   };
 }
 
-#undef MT_ENTRY
-
-class OutsHolder {
- public:
-  OutsHolder() : outs_(std::make_unique<Outs>()) {
-    std::memset(outs_.get(), 0xAB, sizeof *outs_);
-    g_outs = outs_.get();
-  }
-  ~OutsHolder() { g_outs = nullptr; }
-  bool Untouched() const {
-    const auto* p = reinterpret_cast<const uint8_t*>(outs_.get());
-    return std::all_of(p, p + sizeof *outs_, [](uint8_t b) { return b == 0xAB; });
-  }
-
- private:
-  std::unique_ptr<Outs> outs_;
-};
+using OutsHolder = vctest::HeldMemory<Outs>;
 
 TEST(VcMonitorEntryTable, EveryEntryIsLinkedOnceAndListedInThePackagesTable) {
-  OutsHolder holder;
-  const std::vector<EntryRow> rows = MonitorEntries();
-  EXPECT_EQ(rows.size(), 48u);
-  std::set<const void*> listed(kMtVcEntries, kMtVcEntries + kMtVcEntryCount);
-  std::set<const void*> seen;
-  for (const EntryRow& r : rows) {
-    SCOPED_TRACE(r.name);
-    EXPECT_NE(r.address, nullptr);
-    EXPECT_TRUE(seen.insert(r.address).second) << "twice in the table";
-    EXPECT_EQ(listed.count(r.address), 1u) << "not in the package's entry table";
-  }
+  OutsHolder holder(g_outs);
+  vctest::ExpectLinkedOnceAndListed(MonitorEntries(), 48u);
 }
 
 TEST_F(VcMonitorCmdTest, ASessionWithoutASetAnswersOnePostsNothingAndLeavesOutMemoryAlone) {
-  OutsHolder holder;
-  std::vector<objtest::CmdRow> rows;
-  for (const EntryRow& r : MonitorEntries()) rows.push_back({r.name, [r] { return r.call(2); }, 1, ""});
-  RunCmdRows(rows);
-  EXPECT_TRUE(holder.Untouched());
-  EXPECT_TRUE(Events().empty());
+  OutsHolder holder(g_outs);
+  ExpectEveryEntryRefused(MonitorEntries(), 2, holder);
 }
 
-class VcMonitorBeforeStartTest : public objtest::ObjApiTest {};
+class VcMonitorBeforeStartTest : public vctest::VcBeforeStartEntryTableTest {};
 
 TEST_F(VcMonitorBeforeStartTest, BeforeThePackagesStartEveryEntryAnswersOneAndPostsNothing) {
   ASSERT_EQ(ZrtMt_VCIsInited(), 0u);
-  OutsHolder holder;
-  std::vector<objtest::CmdRow> rows;
-  for (const EntryRow& r : MonitorEntries()) rows.push_back({r.name, [r] { return r.call(1); }, 1, ""});
-  RunCmdRows(rows);
-  EXPECT_TRUE(holder.Untouched());
-  EXPECT_TRUE(Events().empty());
+  OutsHolder holder(g_outs);
+  ExpectEveryEntryRefused(MonitorEntries(), 1, holder);
 }
 
 }  // namespace vc_monitor_cmd_test

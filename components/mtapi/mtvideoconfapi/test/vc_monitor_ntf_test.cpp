@@ -263,25 +263,18 @@ TEST_F(VcMonitorNtfTest, ThePacketLossFlagFollowsItsNotification) {
 }
 
 TEST_F(VcMonitorNtfTest, TheCaptureDeviceListKeepsAtMost64DevicesAndTheChangeLeavesItAlone) {
-  auto got = std::make_unique<TDevInfoList_Api>();
-  std::memset(got.get(), 0xAB, sizeof *got);
-  ASSERT_EQ(ZrtMt_GetVidCapDevList(got.get(), 1), 0u);
-  EXPECT_TRUE(objtest::AllZero(*got));
+  ExpectNoDevicesYet(&ZrtMt_GetVidCapDevList);
 
   DeliverMsg(DevList(ev::Ev_MT_BLL_CodecVidCapDevList_Ntf, 70));
-  auto events = EventsOf(2158);
-  ASSERT_EQ(events.size(), 1u);
-  ASSERT_EQ(events[0].len1, 24705u);
-  auto posted = objtest::As<TDevInfoList_Api>(events[0].data1);
-  EXPECT_EQ(posted->byDevListCount, 64);
+  const auto posted = CappedDevListPostedAndKept(2158, &ZrtMt_GetVidCapDevList);
+  ASSERT_NE(posted, nullptr);
   EXPECT_STREQ(posted->atDevList[63].achDevName, "cam63");
-  ASSERT_EQ(ZrtMt_GetVidCapDevList(got.get(), 1), 0u);
-  EXPECT_EQ(std::memcmp(got.get(), posted.get(), sizeof *got), 0);
 
   // The change carries both lists and leaves the cache as it was.
+  auto got = std::make_unique<TDevInfoList_Api>();
   ClearEvents();
   DeliverMsg(DevList(ev::Ev_MT_BLL_CodecVidCapDevChange_Ntf, 1, 3));
-  events = EventsOf(2184);
+  auto events = EventsOf(2184);
   ASSERT_EQ(events.size(), 1u);
   ASSERT_EQ(events[0].len1, 24705u);
   ASSERT_EQ(events[0].len2, 24705u);

@@ -6,12 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,18 +18,10 @@
 #include "mtapitesting/api_events.h"
 #include "mtmsg/msgnames.h"
 #include "obj_fixture.h"
+#include "vc_entry_table.h"
 #include "vc_fixture.h"
 
 namespace vc_vod_entry_test {
-
-struct EntryRow {
-  const char* name;
-  const void* address;
-  std::function<uint32_t(uint32_t)> call;  // with the session id
-};
-
-#define MT_ENTRY(fn, ...) \
-  EntryRow { #fn, reinterpret_cast<const void*>(&fn), [](uint32_t s) { return fn(__VA_ARGS__); } }
 
 // Out memory of the cache readers, filled with 0xAB by the tests.
 struct Outs {
@@ -47,7 +35,7 @@ const TVrsGetPrgsReq_Api kPrgs{};
 const TVrsSearchFilesReq_Api kSearch{};
 const TVrsGetReserveRoomListReq_Api kRooms{};
 
-std::vector<EntryRow> VodEntries() {
+std::vector<vctest::EntryRow> VodEntries() {
   return {
       MT_ENTRY(ZrtMt_VrsLoginCmd, &kLogin, s),
       MT_ENTRY(ZrtMt_VrsGetFolderInfoCmd, 1, s),
@@ -74,56 +62,25 @@ std::vector<EntryRow> VodEntries() {
   };
 }
 
-#undef MT_ENTRY
-
-class OutsHolder {
- public:
-  OutsHolder() : outs_(std::make_unique<Outs>()) {
-    std::memset(outs_.get(), 0xAB, sizeof *outs_);
-    g_outs = outs_.get();
-  }
-  ~OutsHolder() { g_outs = nullptr; }
-  // Every byte of the out memory still 0xAB.
-  bool Untouched() const {
-    const auto* p = reinterpret_cast<const uint8_t*>(outs_.get());
-    return std::all_of(p, p + sizeof(Outs), [](uint8_t b) { return b == 0xAB; });
-  }
-  const Outs& outs() const { return *outs_; }
-
- private:
-  std::unique_ptr<Outs> outs_;
-};
+using OutsHolder = vctest::HeldMemory<Outs>;
 
 TEST(VcVodEntryTable, EveryEntryIsLinkedOnceAndListedInThePackagesTable) {
-  const std::vector<EntryRow> rows = VodEntries();
-  EXPECT_EQ(rows.size(), 22u);
-  std::set<const void*> listed(kMtVcEntries, kMtVcEntries + kMtVcEntryCount);
-  std::set<const void*> seen;
-  for (const EntryRow& r : rows) {
-    SCOPED_TRACE(r.name);
-    EXPECT_NE(r.address, nullptr);
-    EXPECT_TRUE(seen.insert(r.address).second) << "twice in the table";
-    EXPECT_EQ(listed.count(r.address), 1u) << "not in the package's entry table";
-  }
+  vctest::ExpectLinkedOnceAndListed(VodEntries(), 22u);
 }
 
-class VcVodEntryTest : public vctest::VcApiTest {};
+class VcVodEntryTest : public vctest::VcEntryTableTest {};
 
 TEST_F(VcVodEntryTest, ASessionWithoutASetAnswersOnePostsNothingAndLeavesOutMemoryAlone) {
-  OutsHolder holder;
-  std::vector<objtest::CmdRow> rows;
-  for (const EntryRow& r : VodEntries()) rows.push_back({r.name, [r] { return r.call(2); }, 1, ""});
-  RunCmdRows(rows);
-  EXPECT_TRUE(holder.Untouched());
-  EXPECT_TRUE(Events().empty());
+  OutsHolder holder(g_outs);
+  ExpectEveryEntryRefused(VodEntries(), 2, holder);
 }
 
 TEST_F(VcVodEntryTest, SessionOnesRequestsPostAndItsReadersCopyTheCache) {
-  OutsHolder holder;
-  for (const EntryRow& r : VodEntries()) EXPECT_EQ(r.call(1), 0u) << r.name;
+  OutsHolder holder(g_outs);
+  for (const vctest::EntryRow& r : VodEntries()) EXPECT_EQ(r.call(1), 0u) << r.name;
   EXPECT_EQ(Posted().size(), 20u);
-  EXPECT_TRUE(objtest::AllZero(holder.outs().play));
-  EXPECT_TRUE(objtest::AllZero(holder.outs().run));
+  EXPECT_TRUE(objtest::AllZero(holder.get().play));
+  EXPECT_TRUE(objtest::AllZero(holder.get().run));
   // No out memory: 1, nothing read.
   EXPECT_EQ(ZrtMt_GetVodPlayInfo(nullptr, 1), 1u);
   EXPECT_EQ(ZrtMt_GetRunVodInfo(nullptr, 1), 1u);
@@ -189,17 +146,12 @@ TEST_F(VcVodEntryTest, AReaderOnAnotherThreadSeesWholeEntries) {
   EXPECT_EQ(EventsOf(2144).size(), 60u);
 }
 
-// The package is not started: the base package's fixture alone.
-class VcVodBeforeStartTest : public objtest::ObjApiTest {};
+class VcVodBeforeStartTest : public vctest::VcBeforeStartEntryTableTest {};
 
 TEST_F(VcVodBeforeStartTest, BeforeThePackagesStartEveryEntryAnswersOneAndPostsNothing) {
   ASSERT_EQ(ZrtMt_VCIsInited(), 0u);
-  OutsHolder holder;
-  std::vector<objtest::CmdRow> rows;
-  for (const EntryRow& r : VodEntries()) rows.push_back({r.name, [r] { return r.call(1); }, 1, ""});
-  RunCmdRows(rows);
-  EXPECT_TRUE(holder.Untouched());
-  EXPECT_TRUE(Events().empty());
+  OutsHolder holder(g_outs);
+  ExpectEveryEntryRefused(VodEntries(), 1, holder);
 }
 
 }  // namespace vc_vod_entry_test

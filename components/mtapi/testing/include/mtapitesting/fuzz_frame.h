@@ -75,3 +75,25 @@ void HandleFuzzInput(IMtApiIF& obj, const Names& names, const uint8_t* data, siz
 }
 
 }  // namespace mtapitesting
+
+// The two entry points of a target that fuzzes the one object `create` (a
+// package's factory) makes for `clsid`: made once at start (the run fails
+// when the factory does), its names kept in its map's order or sorted, each
+// input handled by HandleFuzzInput. A target writes this once, after its
+// MT_FUZZ_TASK_STACK line.
+#define MT_API_OBJECT_FUZZER(create, clsid, sorted)                                    \
+  namespace {                                                                          \
+  IMtApiIF* g_fuzzObject = nullptr;                                                    \
+  const std::vector<std::string>* g_fuzzNames = nullptr;                               \
+  }                                                                                    \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) {                                 \
+    g_fuzzObject = ::mtapitesting::MakeFuzzObject(create, clsid);                      \
+    if (g_fuzzObject == nullptr) return 1;                                             \
+    g_fuzzNames = ::mtapitesting::KeepBoundNames(*g_fuzzObject, sorted);               \
+    return 0;                                                                          \
+  }                                                                                    \
+  extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {            \
+    ::mtapitesting::HandleFuzzInput(*g_fuzzObject, *g_fuzzNames, data, size);          \
+    return 0;                                                                          \
+  }                                                                                    \
+  static_assert(true, "a target's fuzzer line ends with a semicolon")
