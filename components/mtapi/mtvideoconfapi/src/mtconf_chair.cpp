@@ -29,13 +29,6 @@ namespace {
 
 constexpr const char* kConfChairMdl = "MDL_MTAPI_VC";
 
-mt::TMtId ChairMtId(const TMtId_Api& id) {
-  mt::TMtId rec;
-  rec.set_mcu_id(id.dwMcuId);
-  rec.set_ter_id(id.dwTerId);
-  return rec;
-}
-
 }  // namespace
 
 std::vector<TMtId_Api>* IMtConf::ApplicantList(uint32_t type) {
@@ -72,7 +65,8 @@ uint32_t IMtConf::DecideApplicant(uint32_t type, const TMtId_Api* mt, const char
   }
   MT_LOG_INFO(kConfChairMdl, "[CMtConf::%s] ter_id=%d, mcu_id=%d", op, int(mt->dwTerId), int(mt->dwMcuId));
   (void)ClearApplicantsAndSync(type);  // the decision's result is the answer
-  const mt::TMtId id = ChairMtId(*mt);
+  mt::TMtId id;
+  (void)Api2Pb_TMtId(mt, &id);
   return PostBodies(name, &id);
 }
 
@@ -86,7 +80,8 @@ uint32_t IMtConf::PostMtIdCmd(const TMtId_Api* mt, const char* name, const char*
   } else {
     MT_LOG_INFO(kConfChairMdl, "[CMtConf::%s] ...", op);
   }
-  const mt::TMtId id = ChairMtId(*mt);
+  mt::TMtId id;
+  (void)Api2Pb_TMtId(mt, &id);
   return PostBodies(name, &id);
 }
 
@@ -130,7 +125,7 @@ uint32_t IMtConf::ChairSpecVipCmd(const TMtId_Api* a0, uint32_t a1) {
     m_vecVipList.clear();
   }
   mt::TRpMtId ids;
-  for (uint32_t i = 0; i < a1; ++i) *ids.add_mt_id() = ChairMtId(a0[i]);
+  for (uint32_t i = 0; i < a1; ++i) (void)Api2Pb_TMtId(&a0[i], ids.add_mt_id());
   return PostBodies(ev::Ev_MT_BLL_Conf_ChairSpecVip_Cmd, &ids);
 }
 
@@ -166,7 +161,8 @@ uint32_t IMtConf::SeeSpecTerAss(const TMtId_Api* a0) {
     std::lock_guard<std::mutex> lock(ObjectLock());
     m_bSeeSpecTerAss = 1;
   }
-  const mt::TMtId id = ChairMtId(*a0);
+  mt::TMtId id;
+  (void)Api2Pb_TMtId(a0, &id);
   return PostBodies(ev::Ev_MT_BLL_Conf_SeeSpecTerAss_Cmd, &id);
 }
 
@@ -235,6 +231,6 @@ uint32_t IMtConf::SendConfSmsCmd(const TShortMsg_Api* a0) {
     std::lock_guard<std::mutex> lock(ObjectLock());
     self = m_tSelfLabel;
   }
-  *sms.mutable_mt_src() = ChairMtId(self);
+  (void)Api2Pb_TMtId(&self, sms.mutable_mt_src());
   return PostBodies(ev::Ev_MT_BLL_Conf_SMS_Cmd, &sms);
 }

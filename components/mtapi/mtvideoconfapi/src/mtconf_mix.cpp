@@ -28,19 +28,12 @@ namespace {
 
 constexpr const char* kConfMixMdl = "MDL_MTAPI_VC";
 
-mt::TMtId MixMtId(const TMtId_Api& id) {
-  mt::TMtId rec;
-  rec.set_mcu_id(id.dwMcuId);
-  rec.set_ter_id(id.dwTerId);
-  return rec;
-}
-
 }  // namespace
 
 void MtIdArrayToRpMtId(const TMtId_Api* list, uint32_t count, mt::TRpMtId* rec) {
   if (list == nullptr || rec == nullptr) return;
   const uint32_t n = count & 0xFFu;  // an 8-bit count: at most 255 entries
-  for (uint32_t i = 0; i < n; ++i) *rec->add_mt_id() = MixMtId(list[i]);
+  for (uint32_t i = 0; i < n; ++i) (void)Api2Pb_TMtId(&list[i], rec->add_mt_id());
 }
 
 uint32_t IMtConf::PostMixList(const TMtId_Api* list, uint8_t count, const char* name, const char* op) {
@@ -53,7 +46,9 @@ uint32_t IMtConf::PostMixList(const TMtId_Api* list, uint8_t count, const char* 
 uint32_t IMtConf::PostTerMute(const char* name, const TMtId_Api* mt, const BOOL32* flags, uint32_t flagCount) {
   CMtMsg msg;
   msg.SetMsgId(name);
-  msg.AddBody(MixMtId(*mt));
+  mt::TMtId id;
+  (void)Api2Pb_TMtId(mt, &id);
+  msg.AddBody(id);
   for (uint32_t i = 0; i < flagCount; ++i) {
     mt::TBOOL32 flag;
     flag.set_value(flags[i] != 0);
