@@ -27,17 +27,15 @@ using mtbustest::Expectation;
 using mtpbtest::Bool;
 using mtpbtest::U32;
 using mtstacktest::Body;
+using mtstacktest::kLocalMcu;
+using mtstacktest::kLocalTer;
+using mtstacktest::kRemoteMcu;
+using mtstacktest::kRemoteTer;
 using mtstacktest::kWait;
 using mtstacktest::OneLine;
 using mtstacktest::Stored;
 using mtstacktest::WholeStack;
 
-// The labels the fake assigns: the terminal's own (--term-label) and that of
-// the meeting's other terminal, whose streams it lists (--remote-label).
-constexpr uint32_t kLocalMcu = 192;
-constexpr uint32_t kLocalTer = 2;
-constexpr uint32_t kRemoteMcu = 192;
-constexpr uint32_t kRemoteTer = 3;
 
 std::string ConfPairText(uint32_t mcu, uint32_t ter) { return std::to_string(mcu) + "," + std::to_string(ter); }
 std::string ConfLabelText(const mt::TMtId& id) { return ConfPairText(id.mcu_id(), id.ter_id()); }

@@ -37,13 +37,11 @@
 namespace ctrl_conf_road {
 
 using mtstacktest::ApiNote;
+using mtstacktest::kRemoteMcu;
+using mtstacktest::kRemoteTer;
 using mtstacktest::Text;
 using mtstacktest::WholeStack;
 
-// The other terminal of the meeting (the second media peer), whose streams
-// the RTC server lists.
-constexpr uint32_t kRemoteMcu = 192;
-constexpr uint32_t kRemoteTer = 3;
 constexpr uint16_t kCallRate = 1024;
 // The play's window index, as the meeting model numbers them.
 constexpr uint32_t kPlayIndex = 1;

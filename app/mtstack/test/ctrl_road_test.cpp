@@ -50,6 +50,8 @@
 namespace ctrl_road {
 
 using mtstacktest::ApiNote;
+using mtstacktest::kRemoteMcu;
+using mtstacktest::kRemoteTer;
 using mtstacktest::ChatText;
 using mtstacktest::Text;
 using mtstacktest::WholeStack;
@@ -62,9 +64,6 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kRequested{"agent", "misc", "rest", "im", "mtrtcservice", "vod", "dcs", "upgrade"};
 const std::vector<std::string> kReporting{"agent", "misc", "rest", "im", "mtrtcservice", "upgrade"};
 
-// The RTC streams of the meeting's other terminal (the second media peer).
-constexpr uint32_t kRemoteMcu = 192;
-constexpr uint32_t kRemoteTer = 3;
 constexpr uint16_t kCallRate = 1024;
 
 mtstacktest::WholeStackOptions OwnerOptions(bool media) {

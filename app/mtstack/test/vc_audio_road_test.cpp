@@ -32,6 +32,7 @@ namespace {
 
 using mtstacktest::ApiEvent;
 using mtstacktest::BridgeLines;
+using mtstacktest::Flag;
 using mtstacktest::kApiSession;
 using mtstacktest::kWait;
 using mtstacktest::Stored;
@@ -43,13 +44,6 @@ constexpr uint32_t kEvMicMuteRsp = 2252;
 constexpr uint32_t kEvSpeakerQuietRsp = 2253;
 constexpr uint32_t kEvApsLoginResult = 1379;
 constexpr uint32_t kEvSrvStartResult = 1175;
-
-// The 32-bit flag of an event, or 99 when it carries none.
-uint32_t VcAudioFlag(const std::optional<ApiEvent>& e) {
-  uint32_t v = 99;
-  if (!e || !e->First(&v)) return 99;
-  return v;
-}
 
 TEST(VcAudioRoad, MuteAndQuietGoThroughTheTerminalServiceToTheMediaBridgeAndComeBack) {
   mtstacktest::WholeStackOptions options;
@@ -90,7 +84,7 @@ TEST(VcAudioRoad, MuteAndQuietGoThroughTheTerminalServiceToTheMediaBridgeAndCome
     ASSERT_TRUE(ntf.has_value()) << "no event " << c.ntf;
     EXPECT_EQ(ntf->session, kApiSession);
     EXPECT_EQ(ntf->len1, 4u);
-    EXPECT_EQ(VcAudioFlag(ntf), uint32_t(c.on));
+    EXPECT_EQ(Flag(ntf), uint32_t(c.on));
     EXPECT_TRUE(stack.PumpUntil([&] { return !BridgeLines(stack.ComponentLog(), logBefore, c.bridge).empty(); }))
         << "the media bridge did not take the command";
     ASSERT_EQ(c.kept(&flag, kApiSession), 0u);
@@ -98,7 +92,7 @@ TEST(VcAudioRoad, MuteAndQuietGoThroughTheTerminalServiceToTheMediaBridgeAndCome
     EXPECT_EQ(Stored<mt::TBOOL32>(c.key).value(), c.on != 0);
 
     ASSERT_EQ(c.request(kApiSession), 0u);
-    EXPECT_EQ(VcAudioFlag(stack.AwaitEvent(c.rsp)), uint32_t(c.on));
+    EXPECT_EQ(Flag(stack.AwaitEvent(c.rsp)), uint32_t(c.on));
   }
 
   EXPECT_EQ(stack.StopAll(), 0);
@@ -147,7 +141,7 @@ TEST(VcAudioRoad, InAMeetingTheMediaBridgeCarriesTheMuteOut) {
 
   const size_t logBefore = stack.ComponentLog().size();
   ASSERT_EQ(ZrtMt_MuteLocalMicCmd(1, kApiSession), 0u);
-  EXPECT_EQ(VcAudioFlag(stack.AwaitEvent(kEvMicMuteNtf)), 1u);
+  EXPECT_EQ(Flag(stack.AwaitEvent(kEvMicMuteNtf)), 1u);
   mtbustest::Expectation toMedia = stack.Watch().Await(ev::Ev_MT_CodecMute_Cmd, kWait);
   ASSERT_TRUE(toMedia.Found()) << "no mute command to the media side";
   EXPECT_TRUE(stack.PumpUntil(

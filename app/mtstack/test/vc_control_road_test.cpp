@@ -46,6 +46,11 @@ namespace {
 using namespace mtstacktest::road;
 using mtbustest::Expectation;
 using mtstacktest::BridgeLines;
+using mtstacktest::Flag;
+using mtstacktest::kLocalMcu;
+using mtstacktest::kLocalTer;
+using mtstacktest::kRemoteMcu;
+using mtstacktest::kRemoteTer;
 using mtstacktest::kWait;
 
 // Observer events of the road.
@@ -60,20 +65,7 @@ constexpr uint32_t kEvMicMuteRsp = 2252;     // BOOL32
 constexpr uint32_t kEvStreamList = 2273;     // the count (u16), then that many TRtcStreamInfo_Api
 constexpr uint32_t kEvRtcPlay = 2309;        // TRtcPlayResult_Api
 
-// The labels the fake RTC server assigns: the terminal's own and the second
-// media peer's.
-constexpr uint32_t kLocalMcu = 192;
-constexpr uint32_t kLocalTer = 2;
-constexpr uint32_t kRemoteMcu = 192;
-constexpr uint32_t kRemoteTer = 3;
 constexpr uint16_t kCallRate = 1024;
-
-// The 32-bit flag of an event, or 99 when it carries none.
-uint32_t ControlFlag(const std::optional<ApiEvent>& e) {
-  uint32_t v = 99;
-  if (!e || !e->First(&v)) return 99;
-  return v;
-}
 
 // Each case: the whole stack with the client API, the media bridge and the
 // second media peer; the components started through the service control,
@@ -154,7 +146,7 @@ TEST_F(VcControlRoad, MicrophoneMuteReachesTheBridgeAndTheNotificationAndTheAnsw
     ASSERT_TRUE(ntf.has_value()) << "no 2160";
     EXPECT_EQ(ntf->session, kApiSession);
     EXPECT_EQ(ntf->len1, sizeof(BOOL32));
-    EXPECT_EQ(ControlFlag(ntf), uint32_t(on));
+    EXPECT_EQ(Flag(ntf), uint32_t(on));
     EXPECT_TRUE(stack.PumpUntil(
         [&] { return !BridgeLines(stack.ComponentLog(), logBefore, "mtrtcmp OnCodecMute_Cmd").empty(); }))
         << "the media bridge did not take the mute";
@@ -169,7 +161,7 @@ TEST_F(VcControlRoad, MicrophoneMuteReachesTheBridgeAndTheNotificationAndTheAnsw
     const std::optional<ApiEvent> rsp = stack.AwaitEvent(kEvMicMuteRsp);
     ASSERT_TRUE(rsp.has_value()) << "no 2252";
     EXPECT_EQ(rsp->session, kApiSession);
-    EXPECT_EQ(ControlFlag(rsp), uint32_t(on));
+    EXPECT_EQ(Flag(rsp), uint32_t(on));
     ASSERT_EQ(ZrtMt_IsLocalMicMute(&kept, kApiSession), 0u);
     EXPECT_EQ(kept, on);
   }
@@ -223,7 +215,7 @@ TEST_F(VcControlRoad, ChairGrantedMutesTheSecondPeerAndTheStatusListHoldsBothTer
   const std::optional<ApiEvent> granted = stack.AwaitEvent(kEvChairToken);
   ASSERT_TRUE(granted.has_value()) << "no 2082: " << stack.Rtc().Log();
   EXPECT_EQ(granted->session, kApiSession);
-  EXPECT_EQ(ControlFlag(granted), 1u);
+  EXPECT_EQ(Flag(granted), 1u);
   auto info = std::make_unique<TMtConfInfo_Api>();
   ASSERT_EQ(ZrtMt_GetConfInfo(info.get(), kApiSession), 0u);
   EXPECT_EQ(info->tChairman.dwMcuId, kLocalMcu);

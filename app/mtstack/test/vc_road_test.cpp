@@ -33,24 +33,22 @@ namespace vc_road {
 
 using namespace mtstacktest::road;
 using mtstacktest::BridgeLines;
+using mtstacktest::kLocalMcu;
+using mtstacktest::kLocalTer;
+using mtstacktest::kRemoteMcu;
+using mtstacktest::kRemoteTer;
 
 // Observer events of the road.
 constexpr uint32_t kEvCalling = 2030;        // the call on its way: TMtCallLinkSate_Api
 constexpr uint32_t kEvConfList = 2043;       // a page of a conference list: its type, its code
 constexpr uint32_t kEvSelfLabel = 2049;      // TMtId_Api
-constexpr uint32_t kEvConfInfo = 2059;
-constexpr uint32_t kEvConfPwdAsked = 2061;   // the conference asks for its password: no payload       // the answer to the request: TMtConfInfo_Api
+constexpr uint32_t kEvConfInfo = 2059;       // the answer to the request: TMtConfInfo_Api
+constexpr uint32_t kEvConfPwdAsked = 2061;   // the conference asks for its password: no payload
 constexpr uint32_t kEvTerStatus = 2089;      // TMtEntityStatus_Api
 constexpr uint32_t kEvMicMute = 2160;        // the microphone's state: BOOL32
 constexpr uint32_t kEvRtcStreamList = 2273;  // the count (u16), then that many TRtcStreamInfo_Api
 constexpr uint32_t kEvRtcPlay = 2309;        // TRtcPlayResult_Api
 
-// The labels the fake RTC server assigns: the terminal's own and that of the
-// meeting's other terminal (the second media peer), whose streams it lists.
-constexpr uint32_t kLocalMcu = 192;
-constexpr uint32_t kLocalTer = 2;
-constexpr uint32_t kRemoteMcu = 192;
-constexpr uint32_t kRemoteTer = 3;
 constexpr uint16_t kCallRate = 1024;
 // The meeting's password, which the server asks for.
 constexpr char kConfPassword[] = "Vc-road-conf-pwd-7373";

@@ -53,6 +53,13 @@ void SetText(char (&field)[N], const std::string& text) {
   std::snprintf(field, N, "%s", text.c_str());
 }
 
+// The 32-bit flag an event carries first, or 99 when it carries none.
+inline uint32_t Flag(const std::optional<ApiEvent>& e) {
+  uint32_t v = 99;
+  if (!e || !e->First(&v)) return 99;
+  return v;
+}
+
 // The alias a start result names (its keep-alive record, second payload).
 inline std::string StartedAlias(const ApiEvent& e) {
   TSrvKeepLiveInfo_Api info{};

@@ -108,6 +108,13 @@ inline constexpr char kInnerPwd[] = "login-join-inner-secret";
 // The meeting the desktop joins by number, and one the RTC server refuses.
 inline constexpr char kMeetingE164[] = "0512119990001";
 inline constexpr char kRefusedE164[] = "0512119990404";
+// The labels the fake RTC server assigns in the meeting: the terminal's own
+// (--term-label) and that of the meeting's other terminal, the second media
+// peer, whose streams it lists (--remote-label).
+inline constexpr uint32_t kLocalMcu = 192;
+inline constexpr uint32_t kLocalTer = 2;
+inline constexpr uint32_t kRemoteMcu = 192;
+inline constexpr uint32_t kRemoteTer = 3;
 // The platform's client credential for the account token.
 inline constexpr char kClientName[] = "join-client";
 inline constexpr char kClientSecret[] = "join-client-secret-3";
