@@ -32,6 +32,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
+#include "quadrants_check.h"
 #include "video/videotile.h"
 #include "video_ring_fixture.h"
 
@@ -125,17 +126,12 @@ class VideoRoad : public ::testing::Test {
   orb::ManualClock clock_;  // the window's timers, where a test installs it
 };
 
-// The column of the pattern's moving bar (white across the upper half) in
-// the upper half's middle row: the middle of the first white run (-1: none).
+// The column of the pattern's moving bar in the upper half (-1: none).
 int BarColumn(const QImage& image) {
-  const int y = image.height() / 4;
-  int start = -1;
-  for (int x = 0; x < image.width(); ++x) {
-    const bool white = videotest::Near(videotest::ColourAt(image, x, y), QColor(255, 255, 255), kVideoRoadTolerance);
-    if (white && start < 0) start = x;
-    if (!white && start >= 0) return (start + x) / 2;
-  }
-  return start >= 0 ? (start + image.width()) / 2 : -1;
+  return quadtest::BarColumn(image.width(), image.height(), [&](int x, int y) {
+    const QColor c = videotest::ColourAt(image, x, y);
+    return quadtest::Rgb{c.red(), c.green(), c.blue()};
+  });
 }
 
 // The lower quarters lie below the bar: blue on the left, white on the right.
