@@ -31,16 +31,26 @@ int UncompressEntityData(std::string_view base64, std::string* text) {
   return Z_OK;
 }
 
+int CompressEntityData(std::string_view text, std::string* base64, size_t* packedLength) {
+  if (packedLength != nullptr) *packedLength = 0;
+  if (base64 == nullptr) return Z_STREAM_ERROR;
+  base64->clear();
+  if (text.size() >= UINT32_MAX) return Z_BUF_ERROR;
+  uLongf length = compressBound(static_cast<uLong>(text.size()));
+  const std::unique_ptr<Bytef[]> packed(new Bytef[length]);
+  const int ret =
+      compress(packed.get(), &length, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()));
+  if (ret != Z_OK) return ret;
+  if (packedLength != nullptr) *packedLength = length;
+  base64->resize((length + 2) / 3 * 4);
+  const uint32_t written = mtBase64Encode(packed.get(), static_cast<uint32_t>(length), base64->data());
+  base64->resize(written);
+  return Z_OK;
+}
+
 std::string CompressEntityData(std::string_view text) {
-  uLongf packedLength = compressBound(static_cast<uLong>(text.size()));
-  const std::unique_ptr<Bytef[]> packed(new Bytef[packedLength]);
-  if (compress(packed.get(), &packedLength, reinterpret_cast<const Bytef*>(text.data()),
-               static_cast<uLong>(text.size())) != Z_OK) {
-    return std::string();
-  }
-  std::string base64((packedLength + 2) / 3 * 4, '\0');
-  const uint32_t written = mtBase64Encode(packed.get(), static_cast<uint32_t>(packedLength), base64.data());
-  base64.resize(written);
+  std::string base64;
+  (void)CompressEntityData(text, &base64, nullptr);
   return base64;
 }
 

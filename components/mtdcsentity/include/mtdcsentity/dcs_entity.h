@@ -34,6 +34,10 @@ int UncompressEntityData(std::string_view base64, std::string* text);
 // The encoder of the same chain (zlib compress, default level, then Base64
 // without line breaks). Empty when compressing fails.
 std::string CompressEntityData(std::string_view text);
+// The same chain for a writer with limits: zlib's code (Z_OK with *base64 set,
+// else *base64 empty) and the compressed bytes' length (before Base64) in
+// *packedLength when given.
+int CompressEntityData(std::string_view text, std::string* base64, size_t* packedLength);
 
 // Parses one entity / index / element-file text with JsonReadText (64
 // levels); false when it is not JSON (*root is then null).
