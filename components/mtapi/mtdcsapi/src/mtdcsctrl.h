@@ -82,6 +82,8 @@ class IMtDcsCtrl : public IMtApiIF {
   uint32_t PostTabPageOper(int32_t oper, const TDCSOperReq_Api* req, const TDCSWbTabPageIdInfo_Api* info);
   uint32_t PostRotateOper(int32_t oper, const TDCSOperReq_Api* req);
   uint32_t PostPitchPicOper(int32_t oper, const TDCSOperReq_Api* req, const TDCSWbPitchPicOperInfo_Api* info);
+  // The second half of the operation handler: operations 15 to 22.
+  void OnDcsOperExt(CMtMsg* msg, uint32_t event, const TDCSOperContent_Api& content);
   // The token set (a login answer with its text) or cleared (the logout
   // answer, a failed login answer); the conference replaced or emptied.
   void SetAccountToken(std::string_view token);
