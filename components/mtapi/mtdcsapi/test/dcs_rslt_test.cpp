@@ -37,7 +37,9 @@ class DcsRsltTest : public dcstest::DcsApiTest {
     EXPECT_EQ(ZrtMt_DCSGetConfInfoReq(1), 0u);
     const auto events = EventsOf(kDcsEvGetConfInfo);
     TDCSCreateConfResult_Api conf{};
-    if (events.size() == 1) EXPECT_TRUE(events[0].First(&conf));
+    if (events.size() == 1) {
+      EXPECT_TRUE(events[0].First(&conf));
+    }
     ClearEvents();
     return conf;
   }
