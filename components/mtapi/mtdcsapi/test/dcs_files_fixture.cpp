@@ -61,11 +61,16 @@ void DcsFilesTest::TearDown() {
 }
 
 void DcsFilesTest::DrainHttp() {
-  DrainSignal signal;
-  HttpStack_PostRequest(HttpStack_Instance(), Web(kDrainPath).c_str(), "", kHttpStackGet, &OnDrained, &signal,
-                        nullptr, 0, 0);
-  std::unique_lock<std::mutex> lock(signal.mu);
-  ASSERT_TRUE(signal.cv.wait_for(lock, kWaitLimit, [&] { return signal.done; })) << "the HTTP stack stays busy";
+  // Two rounds: a completion that runs while the first drain is queued may
+  // queue a request of its own (the index's first element file) behind it;
+  // the second drain comes after that one's completion.
+  for (int round = 0; round < 2; ++round) {
+    DrainSignal signal;
+    HttpStack_PostRequest(HttpStack_Instance(), Web(kDrainPath).c_str(), "", kHttpStackGet, &OnDrained, &signal,
+                          nullptr, 0, 0);
+    std::unique_lock<std::mutex> lock(signal.mu);
+    ASSERT_TRUE(signal.cv.wait_for(lock, kWaitLimit, [&] { return signal.done; })) << "the HTTP stack stays busy";
+  }
 }
 
 bool DcsFilesTest::WaitEvents(uint32_t id, size_t count) {

@@ -42,8 +42,8 @@ class DcsFilesTest : public dcstest::DcsApiTest {
   // The fake web server's URL of a path.
   std::string Web(const std::string& path) const { return fake_.WebBaseUrl() + path; }
   // Returns once the HTTP stack's task finished every request posted before
-  // (and so their completions ran): a request of the fake queued behind
-  // them has come back.
+  // (and so their completions ran), and the requests those completions
+  // queued: requests of the fake queued behind them have come back.
   void DrainHttp();
   // Waits (bounded in real time) until `count` events `id` came; false when not.
   bool WaitEvents(uint32_t id, size_t count);

@@ -246,8 +246,8 @@ TEST_F(DcsFilesTransferTest, AFailedOrRefusedDownloadWritesNothingAndReportsZero
     EXPECT_EQ(result.bSuccess, 0);
     EXPECT_EQ(result.achFilenamepath, c.path);
     EXPECT_NE(::access(target.c_str(), F_OK), 0);
-    // The drain is one request of its own.
-    EXPECT_EQ(fake_.WebRequests().size() - before, c.asked ? 2u : 1u);
+    // The drain is two requests of its own.
+    EXPECT_EQ(fake_.WebRequests().size() - before, c.asked ? 3u : 2u);
   }
   log.Stop();
   EXPECT_NE(log.Text().find("cannot create a file beside " + dir_.path() + "/no/such/dir.png"), std::string::npos)
