@@ -273,12 +273,20 @@ TEST_F(DcsFilesReplayTest, FourFailedAttemptsFiveSecondsApartEndTheBoardAndTheNe
   ASSERT_EQ(ElementRequests().size(), 1u);
   for (size_t attempt = 2; attempt <= 4; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
-    bus_.AdvanceBy(milliseconds(4900));
+    bus_.AdvanceBy(milliseconds(4990));
     DrainHttp();
     EXPECT_EQ(ElementRequests().size(), attempt - 1) << "not before 5000 ms";
-    bus_.AdvanceBy(milliseconds(200));
-    DrainHttp();
+    // Then one tick at a time, so that the failed attempt arms the next
+    // timer when the clock stands still.
+    int waited = 4990;
+    while (ElementRequests().size() < attempt && waited < 5200) {
+      bus_.AdvanceBy(milliseconds(10));
+      waited += 10;
+      DrainHttp();
+    }
     EXPECT_EQ(ElementRequests().size(), attempt);
+    EXPECT_GE(waited, 5000);
+    EXPECT_LE(waited, 5100);
   }
   EXPECT_TRUE(mtapitesting::ApiEventsOf(kEvEnd).empty());
   bus_.AdvanceBy(milliseconds(5100));
