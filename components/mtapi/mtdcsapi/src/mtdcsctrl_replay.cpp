@@ -147,12 +147,25 @@ void DcsApiCacheElementCallBack(int code, int status, const char* body, uint32_t
     MT_LOG_WARN(kLogModule, "[DcsApiCacheElementCallBack] element file not got (code %d, HTTP %d, %u bytes): "
                             "tried again in %u ms", code, status, len, dcsfiles::kRetryMs);
     // The retry runs on the API task (the session's instance timer).
-    if (MtApiSetSessionTimer(owner.SessionId(), kDcsRetryDownloadTimer, dcsfiles::kRetryMs) != 0) {
-      MT_LOG_WARN(kLogModule, "[DcsApiCacheElementCallBack] the retry timer did not start (session %d)",
-                  int(owner.SessionId()));
+    if (MtApiSetSessionTimer(owner.SessionId(), kDcsRetryDownloadTimer, dcsfiles::kRetryMs) == 0) return;
+    // Without the timer no retry would come: the board ends failed now.
+    MT_LOG_WARN(kLogModule, "[DcsApiCacheElementCallBack] the retry timer did not start (session %d)",
+                int(owner.SessionId()));
+    std::string failedTab;
+    bool failed = false;
+    {
       std::lock_guard<std::mutex> g(files.lock);
+      if (!files.boards.empty()) {
+        failed = true;
+        failedTab = files.boards.front().tabId;
+        files.boards.pop_front();
+      }
+      files.lastSequence = -1;
+      files.retryCount = 0;
       files.busy = false;
     }
+    if (failed) PostEnd(owner, failedTab, dcsfiles::kNoSequence, false);
+    owner.DownloadCacheElementData();  // the next board, if any
     return;
   }
   {

@@ -261,8 +261,8 @@ void DcsApiFileTransferCallBack(int code, int status, const char* body, uint32_t
     } else if (upload) {
       success = UploadAccepted(body, len);
       if (!success) {
-        MT_LOG_WARN(kLogModule, "[%s:%d] Json Str:%.*s", "DcsApiFileTransferCallBack", 1946,
-                    static_cast<int>(std::min<uint32_t>(len, 1024)), body);
+        MT_LOG_ERROR(kLogModule, "[%s:%d] Json Str:%.*s", "DcsApiFileTransferCallBack", 1946,
+                     static_cast<int>(std::min<uint32_t>(len, 1024)), body);
       }
     } else if (info.bElementcachefile == 0) {
       const std::string path(info.achFilenamepath, strnlen(info.achFilenamepath, sizeof info.achFilenamepath));

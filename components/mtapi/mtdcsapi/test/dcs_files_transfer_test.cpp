@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,6 +86,7 @@ TEST_F(DcsFilesTransferTest, AnUploadSucceedsOnlyWithAnIntegerSuccess) {
       {"an empty body", "empty", 0},
   };
   const std::string path = std::string("/dcs/") + kConf + "/tab-u/1/pic-1/upload";
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/dcs_files_answers.log", {{"MDL_MTAPI_DCS", "mtapi"}});
   size_t n = 0;
   for (const UploadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,6 +104,16 @@ TEST_F(DcsFilesTransferTest, AnUploadSucceedsOnlyWithAnIntegerSuccess) {
     EXPECT_STREQ(result.achTabid, "tab-u");
     ++n;
   }
+  log.Stop();
+  // An answer that is there but no success is logged as an error with its
+  // body; a failed status is not.
+  const std::string errors = log.Errors();
+  for (const char* body : {"{\"success\":\"1\"}", "{\"success\":0}", "{\"ok\":1}", "<html>"}) {
+    EXPECT_NE(errors.find(std::string("[DcsApiFileTransferCallBack:1946] Json Str:") + body + "\n"), std::string::npos)
+        << body << "\n" << errors;
+  }
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 4) << errors;
+  EXPECT_EQ(errors.find(kToken), std::string::npos);
   const auto uploads = fake_.Uploads();
   ASSERT_EQ(uploads.size(), n);
   EXPECT_EQ(uploads[0].path, path);
