@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dcs_fixture.h"
@@ -440,6 +442,36 @@ TEST_F(DcsTokenTest, ALongTokenKeepsItsFirst256Characters) {
   const std::string longToken(300, 'k');
   EXPECT_EQ(LoginAnswer({{"mt.TMTDCSResult", "success: true"}, {"mt.TString", "value: \"" + longToken + "\""}}), 1u);
   EXPECT_EQ(Token(), std::string(256, 'k'));
+}
+
+// The token, the host and the current conference are read on callers'
+// threads (and on the HTTP task) while the API task writes them: each read
+// is one whole value, never a torn one.
+TEST_F(DcsTokenTest, ReadersOnOtherThreadsSeeWholeValues) {
+  MtDcsObjRef<IMtDcsCtrl> ctrl(1, IID_IMtDcsCtrl);
+  ASSERT_TRUE(ctrl);
+  IMtDcsCtrl* object = ctrl.get();
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const std::string token = object->AccountToken();
+      if (!token.empty() && token != std::string(40, 'a') && token != std::string(40, 'b')) ++torn;
+      const TDCSCreateConfResult_Api conf = object->CurrentConf();
+      if (conf.achConfe164[0] != '\0' && std::strcmp(conf.achConfe164, conf.achConfname) != 0) ++torn;
+      (void)object->LoginHost();
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    const std::string v(40, i % 2 ? 'a' : 'b');
+    Deliver(ev::Ev_MT_BLL_DCS_LoginSrv_Rsp, {{"mt.TMTDCSResult", "success: true"}, {"mt.TString", "value: \"" + v + "\""}});
+    Deliver(ev::Ev_MT_BLL_DCS_CreateConf_Rsp,
+            {{"mt.TDCSCreateConfResult", "confe164: \"" + v + "\" confname: \"" + v + "\" success: true"}});
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(Token(), std::string(40, 'a'));
 }
 
 }  // namespace dcs_rslt_test

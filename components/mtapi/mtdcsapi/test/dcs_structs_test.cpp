@@ -78,4 +78,20 @@ TEST(DcsStructs, TheControlObjectBindsTheRetryTimer) {
   EXPECT_EQ(made->Release(), 0);
 }
 
+// An object no session bound posts nothing: its requests answer 1.
+TEST(DcsStructs, AnUnboundObjectsRequestsAnswerOne) {
+  IMtApiIF* made = nullptr;
+  ASSERT_EQ(CreateDcsObject(CLSID_CMtDcsCtrl, &made, nullptr), 0u);
+  auto* ctrl = static_cast<IMtDcsCtrl*>(made);
+  auto req = Zeroed<TDCSOperReq_Api>();
+  auto reg = Zeroed<TDCSRegInfo_Api>();
+  EXPECT_EQ(ctrl->DCSLogoutReq(), 1u);
+  EXPECT_EQ(ctrl->DCSLoginSrvReq(reg.get()), 1u);
+  EXPECT_EQ(ctrl->DCSGetConfAddrReq("1"), 1u);
+  EXPECT_EQ(ctrl->DCSQuitConfReq("1", 0), 1u);
+  EXPECT_EQ(ctrl->DCSOperClearScreenCmd(req.get()), 1u);
+  EXPECT_EQ(ctrl->DCSOper100ProportionScreenCmd(req.get(), nullptr), 1u);
+  EXPECT_EQ(made->Release(), 0);
+}
+
 }  // namespace dcs_structs_test
