@@ -321,7 +321,13 @@ uint32_t IMtDcsCtrl::DCSUploadFileCmd(const char* url, const TDCSFileInfo_Api* i
   {
     std::string token = AccountToken();
     if (token.size() > sizeof cookie.achValue - 1) token.resize(sizeof cookie.achValue - 1);
-    if (!token.empty() && HttpStack_FillCookie(&cookie, "/", "SSO_COOKIE_KEY", token.c_str()) == 0) cookies = 1;
+    if (!token.empty()) {
+      if (HttpStack_FillCookie(&cookie, "/", "SSO_COOKIE_KEY", token.c_str()) == 0) {
+        cookies = 1;
+      } else {
+        MT_LOG_WARN(kLogModule, "[CMtDcsCtrl::DCSUploadFileCmd] the account token cannot go in a cookie: sent without");
+      }
+    }
     std::fill(token.begin(), token.end(), '\0');
   }
   auto form = std::make_unique<char[]>(kFormSize);
