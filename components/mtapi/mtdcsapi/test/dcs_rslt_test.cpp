@@ -179,7 +179,33 @@ TEST_F(DcsRsltTest, EveryTableDrivenAnswerAndNotificationPostsItsEvent) {
 
 TEST_F(DcsRsltTest, TheHandWrittenAnswersPostTheirPayloads) {
   const NtfRow rows[] = {
+      {ev::Ev_MT_BLL_DCS_LoginSrv_Rsp, {{"mt.TMTDCSResult", kResultOk}, {"mt.TString", "value: \"tok\""}}, 8032,
+       ExpectResultOnly},
+      {ev::Ev_MT_BLL_DCS_LoginSrv_Rsp, {{"mt.TMTDCSResult", kResultFailed}}, 8032,
+       [](const ObjEvent& e) { ExpectResult(e, false, 31); }},
+      {ev::Ev_MT_BLL_DCS_LoginSrv_Rsp, {}, 0},
       {ev::Ev_MT_BLL_DCS_Logout_Rsp, {{"mt.TMTDCSResult", kResultOk}}, 8033, ExpectResultOnly},
+      {ev::Ev_MT_BLL_DCS_SetConfInfo_Rsp,
+       {{"mt.TDCSSetConfInfoResult", "success: true errorcode: 4 confe164: \"0512110001\" confname: \"renamed\" "
+                                     "confmode: emConfModeAuto conftype: emConfTypeMCC"}},
+       8042,
+       [](const ObjEvent& e) {
+         auto r = As<TDCSSetConfInfoResult_Api>(e.data1);
+         EXPECT_EQ(r->bSuccess, 1);
+         EXPECT_EQ(r->dwErrorcode, 4u);
+         EXPECT_STREQ(r->achConfname, "renamed");
+         EXPECT_EQ(r->emConfmode, 2);
+         EXPECT_EQ(r->emConftype, 1);
+       }},
+      {ev::Ev_MT_BLL_DCS_UpdateConfInfo_Ntf,
+       {{"mt.TDCSConfInfo", "confe164: \"0512110001\" confname: \"renamed\" confmode: emConfModeManage"}}, 8060,
+       [](const ObjEvent& e) {
+         auto r = As<TDCSConfInfo_Api>(e.data1);
+         EXPECT_STREQ(r->achConfname, "renamed");
+         EXPECT_EQ(r->emConfmode, 1);
+       }},
+      {ev::Ev_MT_BLL_DCS_UpdateConfInfo_Ntf, {}, 0},
+      {ev::Ev_MT_BLL_DCS_CreateConf_Rsp, {{"mt.TMTDCSResult", kResultOk}}, 0},
       {ev::Ev_MT_BLL_DCS_GetConfInfo_Ntf,
        {{"mt.TDCSCreateConfResult", "confe164: \"0512110001\" confname: \"weekly\" success: true"},
         {"mt.TString", "value: \"0512110002\""}},
