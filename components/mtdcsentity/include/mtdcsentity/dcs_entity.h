@@ -5,7 +5,9 @@
 // cache), and the readers that turn such an object into the operation's
 // schema record (mt::TDCSWb...).
 //
-// Nothing here logs or posts: callers write their own lines.
+// Nothing here logs or posts: callers write their own lines. One reader per
+// record type: mtdcsentity/dcs_entity_records.h; the typed member reads they
+// use: mtdcsentity/dcs_json.h.
 
 #include <cstddef>
 #include <cstdint>
