@@ -14,6 +14,8 @@ Rules beyond the table:
   - every directory of a folder other than include/, testing/ and the test
     areas holds private sources (src/, and e.g. xmpp's talk/, task/ and
     fileshare/): only the folder itself includes them;
+  - a backticked folder in the "may include" cell allows that one folder
+    of another layer (the api layer's platform/httpstack);
   - a layer that names itself may include only the folders listed before the
     including folder in its own row (the framework, listed low to high);
     otherwise folders of the same layer never include each other;
@@ -61,6 +63,7 @@ class Layer:
         self.name = name
         self.patterns = patterns  # folder names or globs, in the row's order
         self.allowed = allowed  # layer names
+        self.folders = []  # single folders of other layers it may include
         self.line = line
         self.ordered = name in allowed
 
@@ -94,7 +97,10 @@ def read_layers(readme):
     if len(known) != len(layers):
         raise TableError(f"{readme}: a layer is named twice")
     for layer in layers:
-        # Backticked words that are no layer (`start.h`, `components/`) are prose.
+        # A backticked folder of another layer (`platform/httpstack`) is that
+        # one folder allowed; other words that are no layer (`start.h`,
+        # `components/`) are prose.
+        layer.folders = [a for a in layer.allowed if a not in known]
         layer.allowed = [a for a in layer.allowed if a in known]
     return layers
 
@@ -291,6 +297,8 @@ class Tree:
                 return (f"a {source.layer.name} folder includes only the {source.layer.name} folders "
                         f"listed before it ({target.path} comes after {source.path})")
             return f"a {source.layer.name} folder never includes another {source.layer.name} folder"
+        if target.path in source.layer.folders:
+            return None
         if target.layer.name not in source.layer.allowed:
             allowed = ", ".join(source.layer.allowed) or "nothing of ours"
             return f"a {source.layer.name} folder may include {allowed}, not {target.layer.name}"

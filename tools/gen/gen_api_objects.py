@@ -118,6 +118,11 @@ PACKAGES = {
     }, rows='mtapi_im_rows.cpp', header='mtapi/mtapi_im_entries.h', entries='mtapi_im_entries.cpp',
         ref='MtImObjRef', ref_header='mtim_objref.h', table='kMtImEntries', count='kMtImEntryCount',
         what="the IM package's member objects", block=None, fail='o.Code()'),
+    'dcs': dict(objects={
+        'CMtDcsCtrl': 'mtdcsctrl.h',
+    }, rows='mtapi_dcs_rows.cpp', header='mtapi/mtapi_dcs_entries.h', entries='mtapi_dcs_entries.cpp',
+        ref='MtDcsObjRef', ref_header='mtdcs_objref.h', table='kMtDcsEntries', count='kMtDcsEntryCount',
+        what="the data-conference package's control object", block=None, null_answer='1'),
 }
 
 # Interface names that are not the class name with "I" for its leading "C".

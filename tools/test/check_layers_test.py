@@ -165,6 +165,25 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(len(lines), 1, out)
                 self.assertIn(rule, lines[0])
 
+    def test_a_folder_named_in_may_include_is_that_folder_only(self):
+        # The framework may use the one service folder its row names (svcb),
+        # and no other.
+        readme = README.replace("| `platform`, `schema`, lower `framework` |",
+                                "| `platform`, `schema`, lower `framework`, `components/svcb` |")
+        uses_b = '#include "fwhigh/fwhigh.h"\n#include "svcb/start.h"\n'
+        links_b = LIBRARY_CMAKE.format(name="fwhigh", links="fwlow svcb zur")
+        code, out = self.run_on({"README.md": readme, "components/fwhigh/src/fwhigh.cpp": uses_b,
+                                 "components/fwhigh/CMakeLists.txt": links_b})
+        self.assertEqual(code, 0, out)
+        code, out = self.run_on({"README.md": readme,
+                                 "components/fwhigh/src/fwhigh.cpp": uses_b + '#include "svca/start.h"\n'})
+        self.assertEqual(code, 1, out)
+        lines = [l for l in out.splitlines() if l.startswith("components/fwhigh/src/fwhigh.cpp:3:")]
+        self.assertEqual(len(lines), 1, out)
+        self.assertIn("not service", lines[0])
+        code, out = self.run_on({"components/fwhigh/src/fwhigh.cpp": uses_b})
+        self.assertEqual(code, 1, "without the row's word the folder is refused: " + out)
+
     def test_unreadable_table_is_an_error_of_its_own(self):
         for what, readme in [("no table", "# Fake\n"),
                              ("row without a layer name", README.replace("| `app` |", "| app |"))]:

@@ -139,13 +139,25 @@ class CMtPackageApi final : public IMtApi {
  public:
   static constexpr size_t kMaxSessions = 128;
 
+  // A package whose traits have OnApiInit() starts what its objects share
+  // there (the data conference: its HTTP stack).
   uint32_t Init(void*) override {
     InitFunctionObject(T::kErrModule, T::kLogModule);
+    if constexpr (requires { T::OnApiInit(); }) T::OnApiInit();
     return 0;
   }
   uint32_t Exit() override {
     ClearMsgHandlers();
     return 0;
+  }
+  // A package whose traits set kKeepSetOnDestroy keeps a destroyed
+  // session's set in both maps until its stop (the destroy hook answers 1);
+  // the others release it.
+  uint32_t DestroySession(uint32_t sessionId) override {
+    if constexpr (requires { T::kKeepSetOnDestroy; }) {
+      if (T::kKeepSetOnDestroy) return 1;
+    }
+    return IMtApi::DestroySession(sessionId);
   }
   // A new set for the session: at most 128; its source id 0x6E0000 with the
   // session id in the low 16 bits, the package's notify callback. An id that
