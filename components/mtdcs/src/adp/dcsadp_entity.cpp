@@ -15,7 +15,6 @@
 #include "dcsadp_json.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
-#include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
 #include "structdcs.pb.h"
 
@@ -372,11 +371,9 @@ bool EncodeEntityData(const Json::Value& entity, std::string* base64) {
   if (base64 == nullptr) return false;
   base64->clear();
   const std::string text = DcsJsonWrite(entity);
-  const uLong room = compressBound(static_cast<uLong>(text.size() + 1));
-  const std::unique_ptr<Bytef[]> packed(new Bytef[room + 1]());
-  uLongf packedLength = room;
-  const int ret = compress(packed.get(), &packedLength, reinterpret_cast<const Bytef*>(text.data()),
-                           static_cast<uLong>(text.size()));
+  std::string data;
+  size_t packedLength = 0;
+  const int ret = mtdcsentity::CompressEntityData(text, &data, &packedLength);
   if (ret != Z_OK) {
     MT_LOG_ERROR(kDcsEntityModule, "[DcsAdp::OnWbOper]: compress failed, nRet = %d", ret);
     return false;
@@ -387,9 +384,7 @@ bool EncodeEntityData(const Json::Value& entity, std::string* base64) {
                  static_cast<unsigned long>(packedLength), kDcsEntityMaxCompressed, DcsJsonI32(entity, "oper"));
     return false;
   }
-  base64->resize((packedLength + 2) / 3 * 4);
-  const uint32_t written = mtBase64Encode(packed.get(), static_cast<uint32_t>(packedLength), base64->data());
-  base64->resize(written);
+  *base64 = std::move(data);
   return true;
 }
 

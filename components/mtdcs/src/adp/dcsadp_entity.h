@@ -10,6 +10,8 @@
 
 #include <json/value.h>
 
+#include "mtdcsentity/dcs_entity.h"
+
 class CMtMsg;
 
 namespace google::protobuf {
@@ -42,7 +44,7 @@ class TDCSOperContent;
 // a larger one is refused with an error log line.
 inline constexpr size_t kDcsEntityMaxCompressed = 18432;
 // Largest entity text a received entity inflates to.
-inline constexpr size_t kDcsEntityMaxText = 98304;
+inline constexpr size_t kDcsEntityMaxText = mtdcsentity::kEntityMaxText;
 // What a writer returns when the entity was not sent because it did not
 // encode (compressing failed or the result is too large); websocketapi's
 // own codes are small numbers.
@@ -128,9 +130,10 @@ bool EncodeEntityData(const Json::Value& entity, std::string* base64);
 
 }  // namespace DcsAdp
 
-// The body of "entity"."data" back to the entity text: Base64 (characters
-// outside the alphabet skipped), then inflated to at most kDcsEntityMaxText
-// bytes. false (logged) when it does not inflate or is longer.
+// The body of "entity"."data" back to the entity text: the entity library's
+// decoder (Base64 with characters outside the alphabet skipped, then
+// inflated to at most kDcsEntityMaxText bytes). false (logged with zlib's
+// code) when it does not inflate or is longer.
 bool UncompressEntityData(const std::string& base64, std::string* text);
 
 // Ev_MT_DCS_Oper_Cmd: the writer for body 0's `oper` with body 1 as its
@@ -142,7 +145,8 @@ void DispatchWbOper(const CMtMsg& msg);
 void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root);
 
 // The readers of OnDCSAdpDrawEntityResult: each fills its operation's
-// record from the entity object, sets `oper` of the content, adds the
+// record from the entity object with the entity library's reader
+// (mtdcsentity/dcs_entity_records.h), sets `oper` of the content, adds the
 // content and the record to msg and posts it. Members that are missing or
 // do not convert (a text where a number is read, a number out of range, an
 // object where a list is) read as their defaults.

@@ -1,26 +1,22 @@
 // Drawn entities from the server ("DCS_MT_DRAWENTITY_NTF" / "_RSP"): the
-// entity decoded, read into its operation's record and posted to the bus
-// as Ev_MT_DCS_Oper_Ntf / Ev_MT_DCS_Oper_Rsp, on websocketapi's socket task.
+// entity decoded and read into its operation's record by the entity library
+// (mtdcsentity), then posted to the bus as Ev_MT_DCS_Oper_Ntf /
+// Ev_MT_DCS_Oper_Rsp, on websocketapi's socket task.
 //
-// Members that are missing, null or do not convert (a text where a number
-// is read, a number outside the 32-bit range, a negative "rgb", an object
-// where a list is) read as their defaults: 0, the empty text, false, no
-// entries. The message is still posted.
+// Members that are missing, null or do not convert read as their defaults
+// (the library's readers); the message is still posted.
 
 #include <zlib.h>
-
-#include <algorithm>
-#include <cstring>
-#include <memory>
 
 #include "dcsadp.h"
 #include "dcsadp_entity.h"
 #include "dcsadp_json.h"
 #include "dcsadp_readers.h"
+#include "mtdcsentity/dcs_entity.h"
+#include "mtdcsentity/dcs_entity_records.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
-#include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
 #include "structdcs.pb.h"
 
@@ -31,66 +27,16 @@ constexpr uint32_t kDcsEntityNtfCode = 43;  // "DCS_MT_DRAWENTITY_NTF"
 // replaced: the server's text cannot start a line of its own).
 constexpr size_t kDcsEntityNtfLogText = 2048;
 
-// Unsigned members are read as signed 32-bit numbers (a value of 2^31 or
-// more reads as 0), as the readers of the other messages do.
+// Unsigned members of the message are read as signed 32-bit numbers (a
+// value of 2^31 or more reads as 0), as the entity's readers do.
 uint32_t DcsEntityNtfU32(const Json::Value& object, const char* key) {
   return static_cast<uint32_t>(DcsJsonI32(object, key));
 }
 
-void DcsEntityNtfPoint(const Json::Value& object, mt::TDCSWbPoint* point) {
-  point->set_posx(DcsJsonI32(object, "posx"));
-  point->set_posy(DcsJsonI32(object, "posy"));
-}
-
-void DcsEntityNtfPoints(const Json::Value& list, google::protobuf::RepeatedPtrField<mt::TDCSWbPoint>* points) {
-  if (!list.isArray()) return;
-  points->Reserve(static_cast<int>(list.size()));
-  for (const Json::Value& item : list) DcsEntityNtfPoint(item, points->Add());
-}
-
-void DcsEntityNtfHeader(const Json::Value& object, mt::TDCSWbEntity* entity) {
-  entity->set_entityid(DcsJsonText(object, "entityid"));
-  entity->set_lock(DcsJsonBool(object, "lock"));
-}
-
-// Exactly nine texts from elements 0 to 8 (a missing one gives "").
-void DcsEntityNtfMatrix(const Json::Value& list, google::protobuf::RepeatedPtrField<std::string>* values) {
-  for (int i = 0; i < kDcsEntityMatrixCount; ++i) {
-    const bool has = list.isArray() && static_cast<Json::ArrayIndex>(i) < list.size();
-    values->Add(has ? DcsJsonText(list[static_cast<Json::ArrayIndex>(i)]) : std::string());
-  }
-}
-
-// line, circle, rectangle.
-template <class Shape>
-void DcsEntityNtfShape(const Json::Value& object, Shape* shape) {
-  DcsEntityNtfHeader(DcsJsonObject(object, "entity"), shape->mutable_entity());
-  DcsEntityNtfPoint(DcsJsonObject(object, "beginpt"), shape->mutable_beginpt());
-  DcsEntityNtfPoint(DcsJsonObject(object, "endpt"), shape->mutable_endpt());
-  shape->set_linewidth(DcsEntityNtfU32(object, "linewidth"));
-  shape->set_rgb(DcsJsonU32(object, "rgb"));
-}
-
-// pencil, colour pen.
-template <class Stroke>
-void DcsEntityNtfStroke(const Json::Value& object, Stroke* stroke) {
-  DcsEntityNtfHeader(DcsJsonObject(object, "entity"), stroke->mutable_entity());
-  DcsEntityNtfPoints(DcsJsonArray(object, "list"), stroke->mutable_list());
-  stroke->set_linewidth(DcsEntityNtfU32(object, "linewidth"));
-  stroke->set_rgb(DcsJsonU32(object, "rgb"));
-}
-
-template <class Record>
-void DcsEntityNtfTab(const Json::Value& entity, Record* record) {
-  record->set_tabid(DcsJsonText(entity, "tabid"));
-  record->set_subpageid(DcsEntityNtfU32(entity, "subpageid"));
-}
-
-template <class Record>
-void DcsEntityNtfPage(const Json::Value& entity, Record* record) {
-  record->set_tabid(DcsJsonText(entity, "tabpageid"));
-  record->set_subpageid(DcsEntityNtfU32(entity, "subpageid"));
-}
+// What the bus carries: exactly nine matrix values, and a delete-picture
+// entity's ids as its "graphscount" says (missing ones empty, bounded).
+constexpr mtdcsentity::EntityReadRules kDcsEntityBusRules{
+    .matrixSlots = kDcsEntityMatrixCount, .delIdsPresentOnly = false, .maxDelIds = kDcsEntityMaxDelIds};
 
 // Sets `oper`, adds the content and the record (if any) and posts.
 void DcsEntityNtfPost(CMtMsg* msg, mt::TDCSOperContent* content, mt::EmDcsOper oper,
@@ -110,21 +56,11 @@ void DcsEntityNtfPost(CMtMsg* msg, mt::TDCSOperContent* content, mt::EmDcsOper o
 
 bool UncompressEntityData(const std::string& base64, std::string* text) {
   if (text == nullptr) return false;
-  text->clear();
-  const std::unique_ptr<uint8_t[]> packed(new uint8_t[base64.size() + 1]());
-  const uint32_t packedLength = mtBase64Decode(base64.data(), static_cast<uint32_t>(base64.size()), packed.get());
-  // One byte more than the longest text: a text that fills it is too long.
-  constexpr uLongf kRoom = kDcsEntityMaxText + 1;
-  const std::unique_ptr<Bytef[]> plain(new Bytef[kRoom]);
-  uLongf plainLength = kRoom;
-  int ret = uncompress(plain.get(), &plainLength, packed.get(), packedLength);
-  if (ret == Z_OK && plainLength > kDcsEntityMaxText) ret = Z_BUF_ERROR;
+  const int ret = mtdcsentity::UncompressEntityData(base64, text);
   if (ret != Z_OK) {
     MT_LOG_ERROR(kDcsEntityModule, "[OnDCSAdpDrawEntityResult]: uncompress failed, nRet = %d", ret);
     return false;
   }
-  const char* begin = reinterpret_cast<const char*>(plain.get());
-  text->assign(begin, strnlen(begin, plainLength));
   return true;
 }
 
@@ -132,25 +68,69 @@ bool UncompressEntityData(const std::string& base64, std::string* text) {
 
 void OnLineOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
   mt::TDCSWbLineOperInfo info;
-  DcsEntityNtfTab(entity, &info);
-  DcsEntityNtfShape(DcsJsonObject(entity, "line"), info.mutable_line());
+  mtdcsentity::ReadLineOperInfo(entity, &info);
   DcsEntityNtfPost(msg, content, mt::emWbLineOperInfo, &info);
 }
 
 void OnCircleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
   mt::TDCSWbCircleOperInfo info;
-  DcsEntityNtfTab(entity, &info);
-  DcsEntityNtfShape(DcsJsonObject(entity, "circle"), info.mutable_circle());
+  mtdcsentity::ReadCircleOperInfo(entity, &info);
   DcsEntityNtfPost(msg, content, mt::emWbCircleOperInfo, &info);
+}
+
+void OnPencilOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
+  mt::TDCSWbPencilOperInfo info;
+  mtdcsentity::ReadPencilOperInfo(entity, &info);
+  DcsEntityNtfPost(msg, content, mt::emWbPencilOperInfo, &info);
+}
+
+void OnColorPenOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
+  mt::TDCSWbColorPenOperInfo info;
+  mtdcsentity::ReadColorPenOperInfo(entity, &info);
+  DcsEntityNtfPost(msg, content, mt::emWbColorPenOperInfo, &info);
+}
+
+void OnImageOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
+  mt::TDCSWbImageOperInfo info;
+  mtdcsentity::ReadImageOperInfo(entity, &info);
+  DcsEntityNtfPost(msg, content, mt::emWbImageOperInfo, &info);
+}
+
+void OnAddSubPageInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
+  mt::TDCSWbAddSubPageInfo info;
+  mtdcsentity::ReadAddSubPageInfo(entity, &info);
+  DcsEntityNtfPost(msg, content, mt::emWbAddSubPageInfo, &info);
+}
+
+void OnEraseOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
+  mt::TDCSWbEraseOperInfo info;
+  mtdcsentity::ReadEraseOperInfo(entity, &info);
+  DcsEntityNtfPost(msg, content, mt::emWbEraseOperInfo, &info);
+}
+
+void OnZoomInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
+  mt::TDCSWbZoomInfo info;
+  mtdcsentity::ReadZoomInfo(entity, &info);
+  DcsEntityNtfPost(msg, content, mt::emWbZoomInfo, &info);
+}
+
+void OnScrollScreenInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
+  mt::TDCSScrollScreenInfo info;
+  mtdcsentity::ReadScrollScreenInfo(entity, &info);
+  DcsEntityNtfPost(msg, content, mt::emWbScrollScreen, &info);
+}
+
+void OnInsertPicOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
+  mt::TDCSWbInsertPicOperInfo info;
+  mtdcsentity::ReadInsertPicOperInfo(entity, kDcsEntityBusRules, &info);
+  DcsEntityNtfPost(msg, content, mt::emWbInsertPic, &info);
 }
 
 void OnRectangleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
   MT_LOG_INFO(kDcsEntityModule, "[OnRectangleOperInfo] json_str = %s",
               DcsLogText(DcsJsonWrite(entity), kDcsEntityNtfLogText).c_str());
   mt::TDCSWbRectangleOperInfo info;
-  DcsEntityNtfTab(entity, &info);
-  const Json::Value& rect = DcsJsonObject(entity, "rect");
-  DcsEntityNtfShape(rect, info.mutable_rectangle());
+  mtdcsentity::ReadRectangleOperInfo(entity, &info);
   const mt::TDCSWbPoint& begin = info.rectangle().beginpt();
   const mt::TDCSWbPoint& end = info.rectangle().endpt();
   MT_LOG_INFO(kDcsEntityModule, "[OnRectangleOperInfo] BeginPt asInt: posx = %d, posy = %d", begin.posx(), begin.posy());
@@ -161,121 +141,22 @@ void OnRectangleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::
   DcsEntityNtfPost(msg, content, mt::emWbRectangleOperInfo, &info);
 }
 
-void OnPencilOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSWbPencilOperInfo info;
-  DcsEntityNtfTab(entity, &info);
-  info.set_finished(DcsJsonBool(entity, "finished"));
-  DcsEntityNtfStroke(DcsJsonObject(entity, "pencil"), info.mutable_pencil());
-  DcsEntityNtfPost(msg, content, mt::emWbPencilOperInfo, &info);
-}
-
-void OnColorPenOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSWbColorPenOperInfo info;
-  DcsEntityNtfTab(entity, &info);
-  DcsEntityNtfStroke(DcsJsonObject(entity, "colorpen"), info.mutable_coloepen());
-  DcsEntityNtfPost(msg, content, mt::emWbColorPenOperInfo, &info);
-}
-
-void OnImageOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSWbImageOperInfo info;
-  DcsEntityNtfTab(entity, &info);
-  const Json::Value& object = DcsJsonObject(entity, "image");
-  mt::TDCSWbImage* image = info.mutable_image();
-  DcsEntityNtfHeader(DcsJsonObject(object, "entity"), image->mutable_entity());
-  DcsEntityNtfPoint(DcsJsonObject(object, "boardpt"), image->mutable_boardpt());
-  image->set_width(DcsEntityNtfU32(object, "width"));
-  image->set_height(DcsEntityNtfU32(object, "height"));
-  const int32_t state = DcsJsonI32(object, "networkstate");
-  image->set_networkstate(mt::EmWbImageState_IsValid(state) ? static_cast<mt::EmWbImageState>(state)
-                                                            : mt::emImageStateInit);
-  image->set_filename(DcsJsonText(object, "filename"));
-  image->set_bkimg(DcsJsonBool(object, "bkimg"));
-  DcsEntityNtfPost(msg, content, mt::emWbImageOperInfo, &info);
-}
-
-void OnAddSubPageInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSWbAddSubPageInfo info;
-  info.set_tabid(DcsJsonText(entity, "tabid"));
-  info.set_subpagecount(DcsEntityNtfU32(entity, "subpagecount"));
-  DcsEntityNtfPost(msg, content, mt::emWbAddSubPageInfo, &info);
-}
-
-void OnEraseOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSWbEraseOperInfo info;
-  DcsEntityNtfTab(entity, &info);
-  DcsEntityNtfPoint(DcsJsonObject(entity, "beginpt"), info.mutable_beginpt());
-  DcsEntityNtfPoint(DcsJsonObject(entity, "endpt"), info.mutable_endpt());
-  info.set_pexdora(DcsJsonBool(entity, "pexdora"));
-  DcsEntityNtfPost(msg, content, mt::emWbEraseOperInfo, &info);
-}
-
-void OnZoomInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSWbZoomInfo info;
-  info.set_tabid(DcsJsonText(entity, "tabid"));
-  info.set_zoom(DcsEntityNtfU32(entity, "zoom"));
-  DcsEntityNtfPost(msg, content, mt::emWbZoomInfo, &info);
-}
-
-void OnScrollScreenInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSScrollScreenInfo info;
-  DcsEntityNtfPage(entity, &info);
-  DcsEntityNtfPoint(DcsJsonObject(entity, "point"), info.mutable_point());
-  DcsEntityNtfPost(msg, content, mt::emWbScrollScreen, &info);
-}
-
 void OnReginErase(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
   mt::TDCSWbReginEraseOperInfo info;
-  DcsEntityNtfPage(entity, &info);
-  info.set_graphsid(DcsJsonText(entity, "graphsid"));
-  info.set_eraseheight(DcsEntityNtfU32(entity, "eraseheight"));
-  info.set_erasewidth(DcsEntityNtfU32(entity, "erasewidth"));
-  DcsEntityNtfPoints(DcsJsonArray(entity, "pointarray"), info.mutable_point());
-  for (const Json::Value& id : DcsJsonArray(entity, "erasegraphs")) info.add_erase_graphs_id(DcsJsonText(id));
+  mtdcsentity::ReadReginEraseOperInfo(entity, &info);
   MT_LOG_INFO(kDcsEntityModule, "[OnReginErase] erasegraphs size:%d ", info.erase_graphs_id_size());
-  for (const Json::Value& item : DcsJsonArray(entity, "erasecreategraphs")) {
-    mt::TDCSWbEraseCreateGraphs* graph = info.add_create_graph_list();
-    graph->set_is_finished(DcsJsonBool(item, "finished"));
-    std::string type = DcsJsonText(item, "graphtype");
-    if (!type.empty()) graph->set_graph_type(std::move(type));
-    const Json::Value& pencil = DcsJsonObject(item, "pencil");
-    const Json::Value& header = DcsJsonObject(pencil, "entity");
-    std::string id = DcsJsonText(header, "entityid");
-    if (!id.empty()) graph->set_entity_id(std::move(id));
-    graph->set_is_ostrel(DcsJsonBool(header, "fromKelto"));
-    graph->set_line_width(DcsEntityNtfU32(pencil, "linewidth"));
-    graph->set_line_rgb(DcsJsonU32(pencil, "rgb"));
-    graph->set_canvas_width(DcsEntityNtfU32(pencil, "canvas_width"));
-    graph->set_canvas_height(DcsEntityNtfU32(pencil, "canvas_height"));
-    DcsEntityNtfPoints(DcsJsonArray(pencil, "list"), graph->mutable_point());
-  }
   MT_LOG_INFO(kDcsEntityModule, "[OnReginErase] erasecreategraphs size:%d ", info.create_graph_list_size());
   DcsEntityNtfPost(msg, content, mt::emWbReginErase, &info);
 }
 
-void OnInsertPicOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSWbInsertPicOperInfo info;
-  DcsEntityNtfPage(entity, &info);
-  info.set_imgid(DcsJsonText(entity, "imgid"));
-  info.set_picname(DcsJsonText(entity, "imgname"));
-  info.set_imgheight(DcsEntityNtfU32(entity, "imgheight"));
-  info.set_imgwidth(DcsEntityNtfU32(entity, "imgwidth"));
-  DcsEntityNtfPoint(entity, info.mutable_point());
-  DcsEntityNtfMatrix(DcsJsonArray(entity, "matrixvalue"), info.mutable_matrixvalue());
-  DcsEntityNtfPost(msg, content, mt::emWbInsertPic, &info);
-}
-
 void OnDelPicOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  mt::TDCSWbDelPicOperInfo info;
-  DcsEntityNtfPage(entity, &info);
-  const Json::Value& ids = DcsJsonArray(entity, "graphsarray");
-  // The count decides (missing ids are empty texts), bounded.
   const int32_t count = DcsJsonI32(entity, "graphscount");
-  uint32_t wanted = count > 0 ? static_cast<uint32_t>(count) : 0;
-  if (wanted > kDcsEntityMaxDelIds) {
-    MT_LOG_INFO(kDcsEntityModule, "[OnDelPicOperInfo] graphscount %u cut to %u", wanted, kDcsEntityMaxDelIds);
-    wanted = kDcsEntityMaxDelIds;
+  if (count > 0 && static_cast<uint32_t>(count) > kDcsEntityMaxDelIds) {
+    MT_LOG_INFO(kDcsEntityModule, "[OnDelPicOperInfo] graphscount %u cut to %u", static_cast<uint32_t>(count),
+                kDcsEntityMaxDelIds);
   }
-  for (uint32_t i = 0; i < wanted; ++i) info.add_graphsid(i < ids.size() ? DcsJsonText(ids[i]) : std::string());
+  mt::TDCSWbDelPicOperInfo info;
+  mtdcsentity::ReadDelPicOperInfo(entity, kDcsEntityBusRules, &info);
   DcsEntityNtfPost(msg, content, mt::emWbPitchPicDel, &info);
 }
 
@@ -305,7 +186,7 @@ void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root) {
     return;
   }
   Json::Value entity;
-  if (!DcsJsonParse(text.data(), text.size(), &entity) || !entity.isObject()) {
+  if (!mtdcsentity::ParseEntityJson(text, &entity) || !entity.isObject()) {
     MT_LOG_INFO(kDcsEntityModule, "[OnDCSAdpDrawEntityResult] parse entity json failed");
     return;
   }
@@ -326,14 +207,14 @@ void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root) {
     case mt::emWbUndo:
     case mt::emWbRedo: {
       mt::TDCSWbTabPageIdInfo info;
-      DcsEntityNtfTab(entity, &info);
+      mtdcsentity::ReadTabPageIdInfo(entity, &info);
       DcsEntityNtfPost(&msg, &content, static_cast<mt::EmDcsOper>(oper), &info);
       break;
     }
     case mt::emWbRotateLeft:
     case mt::emWbRotateRight: {
       mt::TString tabId;
-      tabId.set_value(DcsJsonText(entity, "tabid"));
+      mtdcsentity::ReadRotateTabId(entity, &tabId);
       DcsEntityNtfPost(&msg, &content, static_cast<mt::EmDcsOper>(oper), &tabId);
       break;
     }
@@ -342,8 +223,7 @@ void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root) {
     case mt::emWbFullScreen:
     case mt::emWb100ProportionScreen: {
       mt::TDCSWbDisPlayInfo info;
-      DcsEntityNtfPage(entity, &info);
-      DcsEntityNtfMatrix(DcsJsonArray(entity, "matrixvalue"), info.mutable_matrixvalue());
+      mtdcsentity::ReadDisPlayInfo(entity, kDcsEntityBusRules, &info);
       DcsEntityNtfPost(&msg, &content, static_cast<mt::EmDcsOper>(oper), &info);
       break;
     }
@@ -357,12 +237,7 @@ void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root) {
     case mt::emWbPitchPicRotate:
     case mt::emWbPitchPicDrag: {
       mt::TDCSWbPitchPicOperInfo info;
-      DcsEntityNtfPage(entity, &info);
-      for (const Json::Value& item : DcsJsonArray(entity, "graphsarray")) {
-        mt::TDCSWbGraphsInfo* graph = info.add_graphsinfo();
-        graph->set_graphsid(DcsJsonText(item, "graphsid"));
-        DcsEntityNtfMatrix(DcsJsonArray(item, "matrixvalue"), graph->mutable_matrixvalue());
-      }
+      mtdcsentity::ReadPitchPicOperInfo(entity, kDcsEntityBusRules, &info);
       DcsEntityNtfPost(&msg, &content, static_cast<mt::EmDcsOper>(oper), &info);
       break;
     }

@@ -12,16 +12,6 @@
 
 namespace {
 
-const Json::Value& DcsJsonNull() {
-  static const Json::Value null;
-  return null;
-}
-
-const Json::Value& DcsJsonMember(const Json::Value& object, const char* key) {
-  const Json::Value* member = DcsJsonFind(object, key);
-  return member != nullptr ? *member : DcsJsonNull();
-}
-
 constexpr std::string_view kDcsJsonSecretKeys[] = {"userpwd", "account_token", "username"};
 constexpr size_t kDcsJsonLogCut = 512;
 
@@ -202,58 +192,6 @@ bool DcsJsonParse(const char* text, size_t length, Json::Value* root) {
   }
   *root = Json::Value();
   return false;
-}
-
-std::string DcsJsonText(const Json::Value& value) {
-  try {
-    return value.asString();
-  } catch (const std::exception&) {
-    return std::string();
-  }
-}
-
-int32_t DcsJsonI32(const Json::Value& value) {
-  try {
-    return value.asInt();
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-uint32_t DcsJsonU32(const Json::Value& value) {
-  try {
-    return value.asUInt();
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-bool DcsJsonBool(const Json::Value& value) {
-  try {
-    return value.asBool();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-std::string DcsJsonText(const Json::Value& object, const char* key) { return DcsJsonText(DcsJsonMember(object, key)); }
-int32_t DcsJsonI32(const Json::Value& object, const char* key) { return DcsJsonI32(DcsJsonMember(object, key)); }
-uint32_t DcsJsonU32(const Json::Value& object, const char* key) { return DcsJsonU32(DcsJsonMember(object, key)); }
-bool DcsJsonBool(const Json::Value& object, const char* key) { return DcsJsonBool(DcsJsonMember(object, key)); }
-
-const Json::Value& DcsJsonObject(const Json::Value& object, const char* key) {
-  const Json::Value& member = DcsJsonMember(object, key);
-  return member.isObject() ? member : DcsJsonNull();
-}
-
-const Json::Value& DcsJsonArray(const Json::Value& object, const char* key) {
-  const Json::Value& member = DcsJsonMember(object, key);
-  return member.isArray() ? member : DcsJsonNull();
-}
-
-const Json::Value* DcsJsonFind(const Json::Value& object, const char* key) {
-  if (!object.isObject() || key == nullptr) return nullptr;
-  return object.find(key, key + std::char_traits<char>::length(key));
 }
 
 std::string DcsJsonMaskSecrets(std::string_view text) { return DcsJsonMask(text, false); }

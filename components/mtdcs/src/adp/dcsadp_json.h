@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "mtdcsentity/dcs_json.h"
+
 // Deepest nesting a server's text may have; deeper texts do not parse.
 inline constexpr int kDcsJsonMaxDepth = 64;
 
@@ -23,26 +25,15 @@ std::string DcsJsonWrite(const Json::Value& value);
 // nesting deeper than kDcsJsonMaxDepth; *root is then null.
 bool DcsJsonParse(const char* text, size_t length, Json::Value* root);
 
-// Members of an object, read as jsoncpp converts them (asString, asInt,
-// asUInt, asBool); a missing member, a non-object `object` or a value that
-// does not convert (a text where a number is read, a negative number or one
-// over 32 bits where an unsigned one is, an object or array where a scalar
-// is) gives the default: "", 0, false.
-std::string DcsJsonText(const Json::Value& object, const char* key);
-int32_t DcsJsonI32(const Json::Value& object, const char* key);
-uint32_t DcsJsonU32(const Json::Value& object, const char* key);
-bool DcsJsonBool(const Json::Value& object, const char* key);
-// The same conversions on a value itself.
-std::string DcsJsonText(const Json::Value& value);
-int32_t DcsJsonI32(const Json::Value& value);
-uint32_t DcsJsonU32(const Json::Value& value);
-bool DcsJsonBool(const Json::Value& value);
-// A member that is an object / an array; otherwise a null value (size 0).
-const Json::Value& DcsJsonObject(const Json::Value& object, const char* key);
-const Json::Value& DcsJsonArray(const Json::Value& object, const char* key);
-
-// A member of an object; null when `object` is not an object or lacks it.
-const Json::Value* DcsJsonFind(const Json::Value& object, const char* key);
+// The typed member reads (DcsJsonText, DcsJsonI32, DcsJsonU32, DcsJsonBool,
+// DcsJsonObject, DcsJsonArray, DcsJsonFind) are the entity library's.
+using mtdcsentity::DcsJsonArray;
+using mtdcsentity::DcsJsonBool;
+using mtdcsentity::DcsJsonFind;
+using mtdcsentity::DcsJsonI32;
+using mtdcsentity::DcsJsonObject;
+using mtdcsentity::DcsJsonText;
+using mtdcsentity::DcsJsonU32;
 
 // A protocol text that parsed, for a log line: the values of "userpwd",
 // "account_token" and "username" replaced by "******" (white space and
