@@ -399,7 +399,11 @@ TEST_F(FakeDcsPushTest, SwitchAndImageRequestsTellTheOtherMembers) {
     EXPECT_EQ(notice["whiteboard"], answer["whiteboard"]);
     EXPECT_EQ(notice["whiteboard"]["wbpicentityid"].asString(), "pic-7");
     EXPECT_FALSE(notice["whiteboard"]["downloadurl"].asString().empty());
+    // The boards' files are on the fake's own web server.
+    EXPECT_EQ(notice["whiteboard"]["downloadurl"].asString(),
+              dcs_.WebBaseUrl() + "/dcs/" + kConf + "/tab-1/3/pic-7/download");
   }
+  EXPECT_EQ(current["whiteboard"]["elementurl"].asString(), dcs_.WebBaseUrl() + "/dcs/" + kConf + "/tab-1/element");
   EXPECT_EQ(first.Pending(), 0u) << "the asker gets no notice of its own request";
 }
 

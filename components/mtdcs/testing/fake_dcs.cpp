@@ -6,6 +6,7 @@
 #include <json/json.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -32,6 +33,49 @@ bool FakeDcsParseCount(const std::string& text, size_t* count) {
   return true;
 }
 
+constexpr char kFakeDcsBase64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string FakeDcsBase64(const std::string& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
+                       static_cast<uint8_t>(bytes[i + 2]);
+    out += kFakeDcsBase64Chars[(v >> 18) & 63];
+    out += kFakeDcsBase64Chars[(v >> 12) & 63];
+    out += kFakeDcsBase64Chars[(v >> 6) & 63];
+    out += kFakeDcsBase64Chars[v & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    out += kFakeDcsBase64Chars[(v >> 18) & 63];
+    out += kFakeDcsBase64Chars[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kFakeDcsBase64Chars[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+bool FakeDcsUnbase64(const std::string& text, std::string* bytes) {
+  bytes->clear();
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    const char* at = std::strchr(kFakeDcsBase64Chars, c);
+    if (c == '\0' || at == nullptr) return false;
+    acc = (acc << 6) | static_cast<uint32_t>(at - kFakeDcsBase64Chars);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes->push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 FakeDcs::FakeDcs() = default;
@@ -51,7 +95,9 @@ bool FakeDcs::Start(const FakeDcsOptions& options) {
   }
   std::vector<std::string> argv = {zurtest::kPeerPython, std::string(MTDCS_TESTING_DIR) + "/fake_dcs_server.py",
                                    "--tls-cert", ca.cert_file(), "--tls-key", ca.key_file(),
-                                   "--frames-file", dir_ + "/frames.jsonl"};
+                                   "--frames-file", dir_ + "/frames.jsonl",
+                                   "--web-file", dir_ + "/web.jsonl", "--uploads-file", dir_ + "/uploads.jsonl"};
+  if (options.webPlainHttp) argv.push_back("--web-plain-http");
   if (!options.user.empty()) {
     // The password goes through a file: command lines are logged.
     const std::string passwordFile = dir_ + "/password";
@@ -71,14 +117,17 @@ bool FakeDcs::Start(const FakeDcsOptions& options) {
   if (!peer_->Start(argv)) return false;
   port_ = peer_->Port("port");
   tlsPort_ = peer_->Port("tls_port");
+  webPort_ = peer_->Port("web_port");
+  webTls_ = !options.webPlainHttp;
   caFile_ = ca.ca_file();
-  return port_ != 0 && tlsPort_ != 0;
+  return port_ != 0 && tlsPort_ != 0 && webPort_ != 0;
 }
 
 void FakeDcs::Stop() {
   if (peer_) peer_->Stop();
   port_ = 0;
   tlsPort_ = 0;
+  webPort_ = 0;
   if (!dir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -89,6 +138,92 @@ void FakeDcs::Stop() {
 uint16_t FakeDcs::Port() const { return port_; }
 uint16_t FakeDcs::TlsPort() const { return tlsPort_; }
 std::string FakeDcs::CaFile() const { return caFile_; }
+uint16_t FakeDcs::WebPort() const { return webPort_; }
+std::string FakeDcs::WebBaseUrl() const {
+  return std::string(webTls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(webPort_);
+}
+
+bool FakeDcs::PutWebFile(const std::string& path, const std::string& body) {
+  if (path.empty() || path[0] != '/' || path.find_first_of(" \r\n") != std::string::npos) {
+    ADD_FAILURE() << "fake data-conference server: no web path: '" << path << "'";
+    return false;
+  }
+  return Command("webput " + path + " " + FakeDcsBase64(body));
+}
+
+bool FakeDcs::ScriptWeb(const std::string& path, const std::string& action, bool always) {
+  if (path.empty() || path[0] != '/' || path.find_first_of(" \r\n") != std::string::npos ||
+      action.find_first_of("\r\n") != std::string::npos) {
+    ADD_FAILURE() << "fake data-conference server: no web path or action: '" << path << "'";
+    return false;
+  }
+  return Command("webscript " + path + " " + action + (always ? " always" : ""));
+}
+
+std::vector<FakeDcsWebRequest> FakeDcs::ReadWebRequests(size_t count) const {
+  std::vector<FakeDcsWebRequest> requests;
+  for (const Json::Value& value : ReadJsonLines(dir_ + "/web.jsonl", count)) {
+    FakeDcsWebRequest request;
+    request.method = value["method"].asString();
+    request.path = value["path"].asString();
+    request.query = value["query"].asString();
+    request.cookie = value["cookie"].asString();
+    request.status = value["status"].asInt();
+    requests.push_back(std::move(request));
+  }
+  return requests;
+}
+
+std::vector<FakeDcsWebRequest> FakeDcs::WebRequests() {
+  size_t count = 0;
+  if (!CountCommand("webrequests", &count, std::chrono::seconds(10))) return {};
+  return ReadWebRequests(count);
+}
+
+std::vector<FakeDcsWebRequest> FakeDcs::WaitWebRequests(size_t count, std::chrono::milliseconds limit) {
+  size_t got = 0;
+  if (!CountCommand("waitwebrequests " + std::to_string(count) + " " + std::to_string(limit.count()), &got,
+                    limit + kFakeDcsAnswerSlack)) {
+    return {};
+  }
+  return ReadWebRequests(got);
+}
+
+std::vector<FakeDcsUpload> FakeDcs::Uploads() {
+  size_t count = 0;
+  if (!CountCommand("uploads", &count, std::chrono::seconds(10))) return {};
+  std::vector<FakeDcsUpload> uploads;
+  for (const Json::Value& value : ReadJsonLines(dir_ + "/uploads.jsonl", count)) {
+    FakeDcsUpload upload;
+    upload.path = value["path"].asString();
+    upload.cookie = value["cookie"].asString();
+    upload.size = value["size"].asString();
+    upload.filename = value["filename"].asString();
+    if (!FakeDcsUnbase64(value["bytes"].asString(), &upload.bytes)) {
+      ADD_FAILURE() << "fake data-conference server: an upload's bytes are no Base64";
+    }
+    uploads.push_back(std::move(upload));
+  }
+  return uploads;
+}
+
+std::vector<Json::Value> FakeDcs::ReadJsonLines(const std::string& file, size_t count) const {
+  std::vector<Json::Value> values;
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  while (values.size() < count && std::getline(in, line)) {
+    Json::Value value;
+    std::string errors;
+    if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors) || !value.isObject()) {
+      ADD_FAILURE() << "fake data-conference server: a line of " << file << " is no JSON object: " << errors;
+      break;
+    }
+    values.push_back(std::move(value));
+  }
+  return values;
+}
 
 bool FakeDcs::Command(const std::string& line, std::vector<std::string>* lines, std::chrono::milliseconds within) {
   std::lock_guard<std::mutex> lock(commandMutex_);

@@ -17,7 +17,8 @@ Usage (through zurtest::PeerProcess with a stdin pipe, or mtdcstest::FakeDcs):
 
     fake_dcs_server.py --tls-cert C --tls-key K [--user U]
                        [--password P | --password-file F] [--frames-file F]
-    READY port=43211 tls_port=43212
+                       [--web-file F] [--uploads-file F] [--web-plain-http]
+    READY port=43211 tls_port=43212 web_port=43213 web_scheme=https
 
     --user, --password   the only credentials the registration accepts
                          (without --user any user and password are taken);
@@ -25,6 +26,24 @@ Usage (through zurtest::PeerProcess with a stdin pipe, or mtdcstest::FakeDcs):
                          that it stays out of command lines and logs
     --frames-file F      every received text as one JSON line
                          {"conn": NAME, "text": TEXT}, flushed at once
+    --web-file F         every web request as one JSON line {"method",
+                         "path", "query", "cookie", "status"}
+    --uploads-file F     every upload as one JSON line {"path", "cookie",
+                         "size", "filename", "bytes" (Base64)}
+    --web-plain-http     the web server speaks HTTP (default HTTPS with
+                         --tls-cert/--tls-key)
+
+The web server (its own loopback port, "web_port" of the ready line) holds
+the boards' files. Every board URL in the answers and notices points there
+(WEB = https://127.0.0.1:<web_port>, or http:// with --web-plain-http):
+    WEB/dcs/<conference>/<tab>/element      the board's element-cache index
+    WEB/dcs/<conference>/<tab>/download     WEB/dcs/<conference>/<tab>/upload
+    WEB/dcs/<conference>/<tab>/<page>/<picture>/download (and /upload)
+A GET answers the file the test put at its path ("webput"), else 404. A POST
+is an upload: a multipart form whose "size" field, "file" part (name and
+bytes) and Cookie header are recorded; it is answered {"success":1}. A
+scripted answer ("webscript") goes before both. The web log shows the
+Cookie header's values masked.
 
 Connections are named by the first text they send: "login" for a
 registration, keep-alive, unregistration, create or address request, "conf"
@@ -107,9 +126,23 @@ which may be the same pipe):
                      waits until N texts (of that "msgtype") were received
                      or MS milliseconds passed, then as frames
     conns            the number of open connections
+    webput PATH BASE64
+                     GET PATH answers these bytes from now on
+    webscript PATH ACTION [always]
+                     the next request of PATH (every later one with
+                     "always") is answered by ACTION: "500" (status 500),
+                     "empty" (200 without a body), "slow" (no answer until
+                     the client gives up, at most 30 s), "status:N" (N, no
+                     body) or "body:TEXT" (200 with TEXT)
+    webrequests      the number of web requests answered (all in --web-file)
+    waitwebrequests N MS
+                     waits until N web requests were answered or MS
+                     milliseconds passed, then as webrequests
+    uploads          the number of uploads taken (all in --uploads-file)
 """
 
 import asyncio
+import base64
 import copy
 import json
 import logging
@@ -135,6 +168,7 @@ ERR_NOT_JOINED = 25604
 LOGIN_REQUESTS = {"MT_DCS_USER_REGIST_REQ", "MT_DCS_USER_UPDATEREG_REQ", "MT_DCS_USER_UNREG_REQ",
                   "MT_DCS_CREATE_CONF_REQ", "MT_DCS_GET_CONFADDR_REQ"}
 
+_COOKIE_VALUE = re.compile(r"(=)[^;]*")
 _SECRET = re.compile(r'("(?:userpwd|account_token)"\s*:\s*)"(?:[^"\\]|\\.)*"')
 
 
@@ -196,6 +230,15 @@ class Fake:
         self.frames_of = {}  # msgtype -> number of received texts
         self.frames_changed = asyncio.Event()
         self.frames_file = open(args.frames_file, "a", encoding="utf-8") if args.frames_file else None
+        # The web server: files by path, scripted answers by path, what it answered and took.
+        self.web_base = ""  # set once its port is known
+        self.web_files = {}  # path -> bytes
+        self.web_scripts = {}  # path -> [(action, always)]
+        self.web_count = 0
+        self.web_changed = asyncio.Event()
+        self.upload_count = 0
+        self.web_file = open(args.web_file, "a", encoding="utf-8") if args.web_file else None
+        self.uploads_file = open(args.uploads_file, "a", encoding="utf-8") if args.uploads_file else None
 
     # ---------------------------------------------------------------- connections
 
@@ -679,7 +722,7 @@ class Fake:
             return failed
         wb = msg.get("whiteboard") if isinstance(msg.get("whiteboard"), dict) else {}
         tab = self.text(wb, "wbindex") or secrets.token_hex(8)
-        base = f"http://127.0.0.1:{conn.port}/dcs/{conf['e164']}/{tab}"
+        base = f"{self.web_base}/dcs/{conf['e164']}/{tab}"
         board = {"wbname": self.text(wb, "wbname"), "wbmode": 2 if self.number(wb, "wbmode", 1) == 2 else 1,
                  "wbpagenum": self.number(wb, "wbpagenum", 1), "wbcreatetime": int(time.time()),
                  "wbindex": tab, "wbpageid": 1, "wbcreator": self.text(wb, "wbcreator") or self.user_e164(conn.user),
@@ -792,7 +835,7 @@ class Fake:
         wb = msg["whiteboard"]
         page = self.number(wb, "wbpageid")
         picture = self.text(wb, "wbpicentityid")
-        base = f"http://127.0.0.1:{conn.port}/dcs/{conf['e164']}/{board['wbindex']}/{page}/{picture}"
+        base = f"{self.web_base}/dcs/{conf['e164']}/{board['wbindex']}/{page}/{picture}"
         answer["whiteboard"] = {"wbindex": board["wbindex"], "wbpageid": page, "wbpicentityid": picture,
                                 "uploadurl": base + "/upload", "downloadurl": base + "/download"}
         notice = {"msgtype": "DCS_MT_" + ("DOWNLOADIMAGE" if msg["msgtype"] == "MT_DCS_DOWNLOAD_IMAGE_REQ"
@@ -856,7 +899,7 @@ class Fake:
         board = conf["boards"].get(conf["current"]) if conf["current"] is not None else None
         if board is not None:
             return dict(board)
-        base = f"http://127.0.0.1:{conn.port if conn else 0}/dcs/{conf['e164']}/tab-0"
+        base = f"{self.web_base}/dcs/{conf['e164']}/tab-0"
         return {"wbname": "", "wbmode": 1, "wbpagenum": 1, "wbcreatetime": int(time.time()), "wbindex": "tab-0",
                 "wbpageid": 1, "wbcreator": self.GUEST["userE164"], "wbwidth": 0, "wbheight": 0, "wbanonyid": 0,
                 "wbserialnumber": 0, "uploadurl": base + "/upload", "downloadurl": base + "/download",
@@ -915,6 +958,80 @@ class Fake:
             conf["msgid"] += 1
             conf["sequence"] += 1
         return body
+
+    # ---------------------------------------------------------------- web server
+
+    def take_web_script(self, path):
+        entries = self.web_scripts.get(path)
+        if not entries:
+            return None
+        action, always = entries[0]
+        if not always:
+            entries.pop(0)
+        return action
+
+    def web_record(self, request, status, cookie):
+        self.web_count += 1
+        if self.web_file is not None:
+            self.web_file.write(json.dumps({"method": request.method, "path": request.path,
+                                            "query": request.query_string, "cookie": cookie,
+                                            "status": status}) + "\n")
+            self.web_file.flush()
+        self.web_changed.set()
+
+    async def web_upload(self, request):
+        """The multipart form of an upload: "size", the "file" part's name and bytes."""
+        size, filename, data = "", "", b""
+        if request.content_type.startswith("multipart/"):
+            reader = await request.multipart()
+            async for part in reader:
+                if part.name == "file":
+                    filename = part.filename or ""
+                    data = await part.read(decode=False)
+                elif part.name == "size":
+                    size = (await part.read(decode=False)).decode("utf-8", "replace")
+                else:
+                    await part.read(decode=False)
+        else:
+            await request.read()
+        return size, filename, data
+
+    async def web_handle(self, request):
+        from aiohttp import web
+        cookie = request.headers.get("Cookie", "")
+        LOG.info("web %s %s cookie=%s", request.method, request.path, _COOKIE_VALUE.sub(r"\1******", cookie))
+        action = self.take_web_script(request.path)
+        if request.method == "POST":
+            size, filename, data = await self.web_upload(request)
+            self.upload_count += 1
+            if self.uploads_file is not None:
+                self.uploads_file.write(json.dumps({"path": request.path, "cookie": cookie, "size": size,
+                                                    "filename": filename,
+                                                    "bytes": base64.b64encode(data).decode("ascii")}) + "\n")
+                self.uploads_file.flush()
+            LOG.info("web upload %s size=%s file=%s (%d bytes)", request.path, size, filename, len(data))
+        status, body = 404, b"not found\n"
+        if action is None:
+            if request.method == "POST":
+                status, body = 200, b'{"success":1}'
+            elif request.path in self.web_files:
+                status, body = 200, self.web_files[request.path]
+        elif action == "500":
+            status, body = 500, b"server error\n"
+        elif action == "empty":
+            status, body = 200, b""
+        elif action == "slow":
+            # Recorded at once (status 0): the client gives up long before the answer.
+            self.web_record(request, 0, cookie)
+            await asyncio.sleep(30)
+            return web.Response(status=200, body=b"")
+        elif action.startswith("status:"):
+            status, body = int(action[len("status:"):]), b""
+        elif action.startswith("body:"):
+            status, body = 200, action[len("body:"):].encode("utf-8")
+        LOG.info("web answer %s %d (%d bytes)", request.path, status, len(body))
+        self.web_record(request, status, cookie)
+        return web.Response(status=status, body=body, content_type="application/octet-stream")
 
     # ---------------------------------------------------------------- commands
 
@@ -1001,6 +1118,50 @@ class Fake:
         if cmd == "conns" and len(words) == 1:
             say(f"= {len([c for c in self.conns if c.ws.open])}")
             return "OK"
+        if cmd == "webput" and len(words) == 3:
+            if not words[1].startswith("/"):
+                return "ERR webput PATH BASE64"
+            try:
+                self.web_files[words[1]] = base64.b64decode(words[2], validate=True)
+            except ValueError as exc:
+                return f"ERR no Base64: {exc}"
+            return "OK"
+        if cmd == "webput" and len(words) == 2 and words[1].startswith("/"):
+            self.web_files[words[1]] = b""
+            return "OK"
+        if cmd == "webscript" and len(words) == 3:
+            rest = words[2]
+            always = False
+            if rest.endswith(" always"):
+                rest, always = rest[: -len(" always")], True
+            if not (rest in ("500", "empty", "slow") or rest.startswith("body:")
+                    or (rest.startswith("status:") and rest[len("status:"):].isdigit())):
+                return "ERR webscript PATH 500|empty|slow|status:N|body:TEXT [always]"
+            self.web_scripts.setdefault(words[1], []).append((rest, always))
+            return "OK"
+        if cmd == "webrequests" and len(words) == 1:
+            say(f"= {self.web_count}")
+            return "OK"
+        if cmd == "waitwebrequests" and len(words) == 3:
+            try:
+                want, within = int(words[1]), int(words[2]) / 1000.0
+            except ValueError:
+                return "ERR waitwebrequests N MS"
+            deadline = time.monotonic() + within
+            while self.web_count < want:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self.web_changed.clear()
+                try:
+                    await asyncio.wait_for(self.web_changed.wait(), left)
+                except asyncio.TimeoutError:
+                    break
+            say(f"= {self.web_count}")
+            return "OK"
+        if cmd == "uploads" and len(words) == 1:
+            say(f"= {self.upload_count}")
+            return "OK"
         return f"ERR unknown command: {mask(line)[:200]}"
 
     async def commands(self, stop):
@@ -1038,13 +1199,30 @@ async def serve(args, password):
     tls = fakepeer.server_tls_context(args)
     options = dict(subprotocols=[PROTOCOL], process_request=fake.process_request, close_timeout=0.5,
                    max_size=MAX_FRAME, ping_interval=None, compression=None)
-    async with websockets.serve(fake.handler, sock=plain, **options):
-        async with websockets.serve(fake.handler, sock=secure, ssl=tls, **options):
-            fakepeer.ready(port=plain.getsockname()[1], tls_port=secure.getsockname()[1])
-            commands = asyncio.ensure_future(fake.commands(stop)) if not sys.stdin.isatty() else None
-            await stop.wait()
-            if commands is not None:
-                commands.cancel()
+    from aiohttp import web
+    web_args = type(args)(**vars(args))
+    web_args.port = 0
+    web_sock = fakepeer.listen(web_args)
+    web_tls = None if args.web_plain_http else tls
+    web_port = web_sock.getsockname()[1]
+    fake.web_base = f"{'http' if web_tls is None else 'https'}://127.0.0.1:{web_port}"
+    app = web.Application(client_max_size=64 * 1024 * 1024)
+    app.router.add_route("*", "/{tail:.*}", fake.web_handle)
+    runner = web.AppRunner(app, access_log=None)
+    await runner.setup()
+    site = web.SockSite(runner, web_sock, ssl_context=web_tls, shutdown_timeout=0.5)
+    await site.start()
+    try:
+        async with websockets.serve(fake.handler, sock=plain, **options):
+            async with websockets.serve(fake.handler, sock=secure, ssl=tls, **options):
+                fakepeer.ready(port=plain.getsockname()[1], tls_port=secure.getsockname()[1], web_port=web_port,
+                               web_scheme="http" if web_tls is None else "https")
+                commands = asyncio.ensure_future(fake.commands(stop)) if not sys.stdin.isatty() else None
+                await stop.wait()
+                if commands is not None:
+                    commands.cancel()
+    finally:
+        await runner.cleanup()
 
 
 def add_arguments(parser):
@@ -1052,6 +1230,9 @@ def add_arguments(parser):
     parser.add_argument("--password", help="its password")
     parser.add_argument("--password-file", help="a file holding its password")
     parser.add_argument("--frames-file", help="every received text as a JSON line")
+    parser.add_argument("--web-file", help="every web request as a JSON line")
+    parser.add_argument("--uploads-file", help="every upload as a JSON line")
+    parser.add_argument("--web-plain-http", action="store_true", help="the web server speaks HTTP")
 
 
 def main():

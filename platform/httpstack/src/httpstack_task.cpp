@@ -32,6 +32,7 @@ struct THttpStack {
 namespace {
 
 std::atomic<uint32_t> g_httpStackPostTimeoutMs{kHttpStackPostTimeoutMs};
+std::atomic<uint32_t> g_httpStackTransferLimitMs{kHttpStackTransferLimitMs};
 
 constexpr const char* kHttpStackMailboxName = "HttpStackMailBox";
 constexpr const char* kHttpStackTaskName = "HttpRequestProc";
@@ -159,6 +160,10 @@ class Transfer {
       code = kHttpStackErrFile;
       httpstack::Log(ZUR_LOG_ERROR, "[HttpRequestProc] request %u: file part unreadable after %lld bytes\n",
                      request_.id, static_cast<long long>(file_->offset));
+    } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+      code = kHttpStackErrTimedOut;
+      httpstack::Log(ZUR_LOG_ERROR, "[HttpRequestProc] request %u: timed out (connect %ld ms, whole transfer %ld ms), dropped\n",
+                     request_.id, kHttpStackConnectTimeoutMs, limitMs_);
     } else if (rc != CURLE_OK) {
       code = kHttpStackErrTransport;
       httpstack::Log(ZUR_LOG_ERROR, "[HttpRequestProc] request %u failed: %s (%s)\n", request_.id,
@@ -190,6 +195,8 @@ class Transfer {
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, kHttpStackConnectTimeoutMs);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kHttpStackStallSeconds);
+    limitMs_ = static_cast<long>(g_httpStackTransferLimitMs.load());
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, limitMs_);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &AnswerWrite);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &answer_);
     // No "Expect: 100-continue" round before a large body.
@@ -259,6 +266,7 @@ class Transfer {
   }
 
   CURL* curl_;
+  long limitMs_ = kHttpStackTransferLimitMs;
   const HttpStackRequest& request_;
   const std::string& caFile_;
   char error_[CURL_ERROR_SIZE] = {};
@@ -312,6 +320,10 @@ void NotQueued(HttpStackCallback callback, void* user, const char* why) {
 }  // namespace
 
 void httpstack::SetPostTimeoutForTest(uint32_t ms) { g_httpStackPostTimeoutMs.store(ms); }
+
+void HttpStack_SetTransferTimeLimit(uint32_t ms) {
+  g_httpStackTransferLimitMs.store(ms != 0 ? ms : kHttpStackTransferLimitMs);
+}
 
 THttpStack* HttpStack_Instance() {
   std::lock_guard<std::mutex> lock(g_httpstack_instance_mu);

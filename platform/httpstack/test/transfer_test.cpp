@@ -186,5 +186,58 @@ TEST_F(HttpStackTransfer, UnknownServerCaIsATransportFailure) {
   EXPECT_TRUE(fake_.Requests().empty());
 }
 
+// Answers of exactly the cap and one byte over it: the cap keeps the whole
+// body, the overrun is a failure that hands nothing on.
+TEST_F(HttpStackTransfer, AnAnswerOfTheCapIsKeptAndOneByteMoreIsAFailure) {
+  StartFake(false);
+  // 32 MiB of 1024-byte items, and the same with one more byte.
+  const std::string item(1024, 'a');
+  const size_t items = kHttpStackMaxAnswer / item.size();
+  ASSERT_EQ(items * item.size(), kHttpStackMaxAnswer);
+  fake_.SetRoutes(R"([{"path": "/big/cap", "content_type": "application/octet-stream",
+                       "generate": {"kind": "repeat", "item": ")" + item + R"(", "count": )" +
+                  std::to_string(items) + R"(}},
+                      {"path": "/big/over", "content_type": "application/octet-stream",
+                       "generate": {"kind": "repeat", "item": ")" + item + R"(", "count": )" +
+                  std::to_string(items) + R"(, "tail": "b"}}])");
+  httpstacktest::LogCapture log;
+  const auto cap = Send(fake_.BaseUrl() + "/big/cap", "", kHttpStackGet, 0);
+  EXPECT_EQ(cap.code, kHttpStackOk);
+  EXPECT_EQ(cap.status, 200);
+  EXPECT_EQ(cap.bodyLen, kHttpStackMaxAnswer);
+  EXPECT_EQ(cap.body.size(), kHttpStackMaxAnswer);
+
+  const auto over = Send(fake_.BaseUrl() + "/big/over", "", kHttpStackGet, 0);
+  EXPECT_EQ(over.code, kHttpStackErrAnswerTooLarge);
+  EXPECT_EQ(over.status, 0);
+  EXPECT_EQ(over.bodyLen, 0u);
+  EXPECT_TRUE(over.body.empty());
+  EXPECT_NE(log.Text().find("answer over 33554432 bytes, dropped"), std::string::npos) << log.Text();
+}
+
+// The whole transfer is bounded: an answer that comes later than the limit
+// ends the request as timed out, with nothing of it handed on; a quick one
+// after it goes through.
+TEST_F(HttpStackTransfer, ATransferOverItsTimeLimitIsAFailure) {
+  StartFake(true);
+  fake_.SetRoutes(R"([{"path": "/slow", "status": 200, "body": "late", "delay_ms": 5000},
+                      {"path": "/quick", "status": 200, "body": "soon"}])");
+  struct LimitReset {
+    ~LimitReset() { HttpStack_SetTransferTimeLimit(0); }
+  } reset;
+  HttpStack_SetTransferTimeLimit(300);
+  httpstacktest::LogCapture log;
+  const auto slow = Send(fake_.BaseUrl() + "/slow", "", kHttpStackGet, 0);
+  EXPECT_EQ(slow.code, kHttpStackErrTimedOut);
+  EXPECT_EQ(slow.status, 0);
+  EXPECT_EQ(slow.bodyLen, 0u);
+  EXPECT_NE(log.Text().find("whole transfer 300 ms"), std::string::npos) << log.Text();
+
+  const auto quick = Send(fake_.BaseUrl() + "/quick", "", kHttpStackGet, 0);
+  EXPECT_EQ(quick.code, kHttpStackOk);
+  EXPECT_EQ(quick.status, 200);
+  EXPECT_EQ(quick.body, "soon");
+}
+
 }  // namespace
 #endif  // HTTPSTACK_HAVE_FAKE_WEBAPI

@@ -247,6 +247,11 @@ class IMtFSet;
 // A package: the function set of every session of that package.
 class IMtApi : public IMtApiIF {
  public:
+  // Every package object is known to the API application while it lives, so
+  // that a platform event of a session's instance (a timer a member armed
+  // there with MtApiSetSessionTimer) reaches the package's set of that
+  // session (MtApiDispatchZurMsgToPackages).
+  IMtApi();
   ~IMtApi() override;
   uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
   virtual void SetAppType(int type) { m_nAppType = type; }
@@ -264,6 +269,9 @@ class IMtApi : public IMtApiIF {
   // 1 for a null message or a session without a set, else 0 after the set's
   // HandleMsg.
   virtual uint32_t DispatchMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode, uint32_t sessionId);
+  // A platform event of the session's instance: the session's set's
+  // HandleMsg(CMessage*); 0 when the session has no set or nothing took it.
+  virtual int DispatchZurMsg(CMessage* msg, uint32_t sessionId);
 
  protected:
   std::map<uint32_t, IMtFSet*> m_mapFSet;  // one reference per entry
@@ -283,6 +291,9 @@ class IMtFSet : public IMtApiIF {
 
   // Its own map first, then every member in list order; its own result.
   uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
+  // A platform event (timer id): its own timer map first, then every member's
+  // in list order; 1 when one of them took it, else 0.
+  int HandleMsg(CMessage* msg) override;
   uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
   // Stores the information and passes it to every member.
   virtual void SetFSetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID,

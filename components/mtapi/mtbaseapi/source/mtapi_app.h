@@ -8,7 +8,8 @@
 // session arrive there (29302 plain, 29305 enciphered with the session key)
 // and are handed, under the API lock, to the session's base function set
 // and then to every registered package. Timers and node disconnections of
-// the instance go to the base set's id map.
+// the instance go to the base set's id map; the events it does not take go
+// on to the packages' sets of that session (their members' timer maps).
 //
 //   TMtApiAppBinding b;
 //   b.baseApi = api;                              // answers IID_IMtBaseFSet per session id
@@ -27,6 +28,7 @@
 
 class IMtApiIF;
 class CMtMsg;
+struct CMessage;
 
 inline constexpr uint16_t kMtApiInsNum = 128;          // sessions 1..128
 inline constexpr uint32_t kMtApiInsBase = 0x6E0000;    // SrcIID = base + session id
@@ -72,6 +74,11 @@ void MtApiAppSessionLost(uint32_t sessionId);
 // instance is not there or the platform refuses.
 int MtApiSetSessionTimer(uint16_t sessionId, uint32_t timerId, uint32_t ms);
 int MtApiKillSessionTimer(uint16_t sessionId, uint32_t timerId);
+// A platform event of a session's instance that the session's base set does
+// not take (a timer a package's member armed with MtApiSetSessionTimer): to
+// every package object's set of that session (IMtApi::DispatchZurMsg), on
+// the application's task with the API lock held. 1 when one took it, else 0.
+int MtApiDispatchZurMsgToPackages(CMessage* msg, uint32_t sessionId);
 
 // The content of a session's event 29305 as the application reads it:
 // deciphered with the set's session key when it has one, then decoded. False

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "mtapi_app.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
@@ -246,7 +248,53 @@ uint32_t IMtApiIF::QueryOwnInterface(const TMtApiGuid& own, const TMtApiGuid& ii
 
 // ---- IMtApi ------------------------------------------------------------------
 
-IMtApi::~IMtApi() { IMtApi::DestroyAllSessions(); }
+namespace {
+
+// The package objects alive, in creation order. Package objects are made and
+// dropped with the API lock held (package start and stop), and the
+// application's deliveries hold it too; the mutex guards the list itself.
+std::mutex g_packagesLock;
+std::vector<IMtApi*> g_packages;
+
+}  // namespace
+
+IMtApi::IMtApi() {
+  std::lock_guard<std::mutex> g(g_packagesLock);
+  g_packages.push_back(this);
+}
+
+IMtApi::~IMtApi() {
+  {
+    std::lock_guard<std::mutex> g(g_packagesLock);
+    g_packages.erase(std::remove(g_packages.begin(), g_packages.end(), this), g_packages.end());
+  }
+  IMtApi::DestroyAllSessions();
+}
+
+int IMtApi::DispatchZurMsg(CMessage* msg, uint32_t sessionId) {
+  if (msg == nullptr) return 0;
+  auto it = m_mapFSet.find(sessionId);
+  if (it == m_mapFSet.end() || it->second == nullptr) return 0;
+  return it->second->HandleMsg(msg);
+}
+
+int MtApiDispatchZurMsgToPackages(CMessage* msg, uint32_t sessionId) {
+  std::vector<IMtApi*> packages;
+  {
+    std::lock_guard<std::mutex> g(g_packagesLock);
+    packages = g_packages;
+  }
+  int taken = 0;
+  for (IMtApi* api : packages) {
+    {
+      // A handler may have stopped a package meanwhile.
+      std::lock_guard<std::mutex> g(g_packagesLock);
+      if (std::find(g_packages.begin(), g_packages.end(), api) == g_packages.end()) continue;
+    }
+    if (api->DispatchZurMsg(msg, sessionId) != 0) taken = 1;
+  }
+  return taken;
+}
 
 uint32_t IMtApi::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) {
   if (out == nullptr) return 1;
@@ -323,6 +371,13 @@ uint32_t IMtFSet::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   for (size_t i = 0; i < m_vecMembers.size(); ++i)
     if (IMtApiIF* m = m_vecMembers[i].object) m->HandleMsg(msg, srcId, srcNode);
   return own;
+}
+
+int IMtFSet::HandleMsg(CMessage* msg) {
+  int taken = CAbstractMsgHandler::HandleMsg(msg) != 0 ? 1 : 0;
+  for (size_t i = 0; i < m_vecMembers.size(); ++i)
+    if (IMtApiIF* m = m_vecMembers[i].object; m != nullptr && m->HandleMsg(msg) != 0) taken = 1;
+  return taken;
 }
 
 uint32_t IMtFSet::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t) {

@@ -261,5 +261,7 @@ uint32_t CMtApiMsgIns::RawStep(CMessage* msg) {
   }
   result = uint32_t(set->HandleMsg(msg));
   set->Release();
+  // A timer a package's member armed on this instance.
+  if (result == 0) result = uint32_t(MtApiDispatchZurMsgToPackages(msg, GetInsID()));
   return result;
 }

@@ -1,17 +1,88 @@
 #pragma once
-// The bookkeeping of a control object's whiteboard files: the element
-// replay's pending URLs, its board and last sequence, the failed attempts
-// of the current element file. The API task's retry timer and the HTTP
-// stack's task share it: every access holds `lock`.
+// The bookkeeping of a control object's whiteboard files and the helpers its
+// replay (mtdcsctrl_replay.cpp) and transfers (mtdcsctrl_transfer.cpp) share.
+//
+// The element replay downloads a board's element files one after the other:
+// one request in flight at a time (or one retry waiting on the timer). A
+// board whose index comes while another board is replayed queues behind it
+// with its own files, so each board's replay is framed by its own begin
+// (8123) and end (8124) events. The API task's retry timer and the HTTP
+// stack's task share the state: every access holds `lock`, which is never
+// held while an event is posted or the HTTP stack is called.
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+
+// One board of the replay: its tab id and the element files still to
+// download, in replay order (the front is the one being downloaded).
+struct DcsReplayBoard {
+  std::string tabId;
+  std::deque<std::string> urls;
+};
 
 struct DcsFileState {
   std::mutex lock;
-  std::string pendingUrls;  // element files still to download, each followed by one space
-  std::string elementTabId;
-  int32_t lastSequence = -1;
-  uint8_t retryCount = 0;
+  // The boards to replay; the front is the one being replayed (its tab id is
+  // the element tab id).
+  std::deque<DcsReplayBoard> boards;
+  // The tab id of the element-cache index that was just downloaded: the tab
+  // id GetCacheElementUrlList gives the index's board (taken there).
+  std::string indexTabId;
+  int32_t lastSequence = -1;  // the last replayed element's sequence; -1: none since the last end
+  uint8_t retryCount = 0;     // failed attempts of the current element file
+  bool busy = false;          // a request in flight or a retry armed
 };
+
+namespace dcsfiles {
+
+// Events of the files.
+inline constexpr uint32_t kEvUploadDone = 8121;
+inline constexpr uint32_t kEvDownloadDone = 8122;
+inline constexpr uint32_t kEvReplayBegin = 8123;
+inline constexpr uint32_t kEvReplayEnd = 8124;
+inline constexpr uint32_t kEvOperFirst = 8065;  // 8065 + oper for the replayed operations
+
+// The longest URL a transfer or an element file may have (the HTTP stack's
+// own limit: a longer one is refused, never cut).
+inline constexpr size_t kMaxUrl = 512;
+// Failed attempts of one element file before the replay ends failed, and
+// the wait between two attempts.
+inline constexpr uint8_t kMaxRetries = 3;
+inline constexpr uint32_t kRetryMs = 5000;
+// The sequence of an end event without an element.
+inline constexpr uint32_t kNoSequence = 0xFFFFFFFFu;
+
+inline constexpr const char* kLogModule = "MDL_MTAPI_DCS";
+
+// An http or https URL taken apart: scheme (lower case), host (lower case,
+// IPv6 without brackets), port (the scheme's default when absent) and the
+// rest from the path's first slash ("" when none).
+struct DcsUrl {
+  std::string scheme;
+  std::string host;
+  uint16_t port = 0;
+  std::string path;
+};
+// nullopt for another scheme, user information ("@" in the authority), an
+// empty host, a bad port, or a character a URL cannot carry (controls,
+// space, backslash).
+std::optional<DcsUrl> ParseDcsUrl(std::string_view url);
+
+// The element files' URL prefix of an index URL: scheme, host and port (the
+// index URL up to its path); nullopt when it is no http/https URL.
+std::optional<std::string> ElementUrlPrefix(std::string_view indexUrl);
+
+// Whether an element file's "source" may be joined to the prefix: it begins
+// with "/" and holds no "@", "\", "..", control character or a percent
+// escape of one of them ("%40", "%5C", "%2E", "%00".."%1F", "%7F").
+bool ElementSourceAllowed(std::string_view source);
+
+// Copies text into a char[width] field, cut to width - 1 characters and
+// zero-terminated.
+void CopyField(char* field, size_t width, std::string_view text);
+
+}  // namespace dcsfiles

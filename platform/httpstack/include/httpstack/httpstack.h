@@ -36,8 +36,11 @@ inline constexpr uint32_t kHttpStackPostTimeoutMs = 2000;
 // The file part of an upload is read in chunks of this size.
 inline constexpr size_t kHttpStackFileChunk = 8192;
 // Largest answer body kept; a longer answer ends the request with
-// kHttpStackErrAnswerTooLarge.
-inline constexpr size_t kHttpStackMaxAnswer = 16u * 1024u * 1024u;
+// kHttpStackErrAnswerTooLarge (nothing of it is handed on).
+inline constexpr size_t kHttpStackMaxAnswer = 32u * 1024u * 1024u;
+// Longest a transfer may take in all (connect, send, answer); a transfer that
+// runs longer ends with kHttpStackErrTimedOut. See HttpStack_SetTransferTimeLimit.
+inline constexpr uint32_t kHttpStackTransferLimitMs = 60000;
 
 // Error codes of the completion callback. With kHttpStackOk the HTTP status is
 // the server's (any status, 500 included); with every other code it is 0.
@@ -49,6 +52,7 @@ enum : int {
   kHttpStackErrFile = 4,            // the upload's "file" cannot be read
   kHttpStackErrTransport = 5,       // connection, TLS (verification included) or protocol failure
   kHttpStackErrAnswerTooLarge = 6,  // answer body over kHttpStackMaxAnswer
+  kHttpStackErrTimedOut = 7,        // the transfer ran over its total time limit
 };
 
 // One cookie of a request, fixed width. Every text is zero-terminated inside
@@ -111,6 +115,10 @@ int HttpStack_FillCookie(THttpStackCookie* entry, const char* path, const char* 
 // The CA certificates (PEM file) HTTPS servers are verified against; null or
 // "" uses the system's store. Applies to requests the task starts afterwards.
 void HttpStack_SetCaFile(const char* path);
+
+// The total time limit of each transfer the task starts afterwards, in
+// milliseconds (0: the default, kHttpStackTransferLimitMs). Tests shorten it.
+void HttpStack_SetTransferTimeLimit(uint32_t ms);
 
 // Where the stack's log lines go ("MDL_HTTPSTACK: ..." texts, one line each,
 // levels of zur/log.h); null sends them to the platform log (file).

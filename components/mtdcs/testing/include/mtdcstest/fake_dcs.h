@@ -24,6 +24,20 @@
 // The received texts are kept in a file of the fake's temporary directory,
 // not in its log: the log (Log(), and the output printed when a test fails)
 // shows "userpwd" and "account_token" only masked.
+//
+// Its web server (WebPort(), HTTPS with the test CA; HTTP with
+// FakeDcsOptions::webPlainHttp) holds the boards' files. The boards' URLs in
+// its answers point there:
+//   https://127.0.0.1:<web port>/dcs/<conference>/<tab>/element   (element-cache index)
+//   https://127.0.0.1:<web port>/dcs/<conference>/<tab>/download
+//   https://127.0.0.1:<web port>/dcs/<conference>/<tab>/upload
+//   https://127.0.0.1:<web port>/dcs/<conference>/<tab>/<page>/<picture>/{upload,download}
+// A GET answers the file the test put at that path (404 without one); a POST
+// (multipart: "size" and "file") is recorded and answered {"success":1}:
+//   ASSERT_TRUE(dcs.PutWebFile("/dcs/5550001/tab-1/element", indexJson));
+//   ASSERT_TRUE(dcs.ScriptWeb("/dcs/5550001/tab-1/f1", "500"));   // the next GET of it fails
+//   std::vector<mtdcstest::FakeDcsUpload> ups = dcs.Uploads();
+// The web log masks the Cookie header's values.
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +46,9 @@
 #include <string>
 #include <vector>
 
+namespace Json {
+class Value;
+}
 namespace zurtest {
 class PeerProcess;
 }
@@ -53,6 +70,25 @@ struct DcsFrame {
 struct FakeDcsOptions {
   std::string user;
   std::string password;
+  bool webPlainHttp = false;  // the web server speaks HTTP (default HTTPS with the test CA)
+};
+
+// One request the web server answered, in arrival order.
+struct FakeDcsWebRequest {
+  std::string method;  // "GET", "POST", ...
+  std::string path;    // without the query
+  std::string query;   // the raw text after "?"
+  std::string cookie;  // the Cookie header as it came ("" without one)
+  int status = 0;      // what the fake answered
+};
+
+// One upload (a multipart POST) the web server took.
+struct FakeDcsUpload {
+  std::string path;
+  std::string cookie;    // the Cookie header as it came ("" without one)
+  std::string size;      // the "size" field ("" without one)
+  std::string filename;  // the "file" part's file name
+  std::string bytes;     // the "file" part's content
 };
 
 class FakeDcs {
@@ -70,6 +106,27 @@ class FakeDcs {
   uint16_t TlsPort() const;  // wss, certificate of 127.0.0.1 and localhost from the test CA
   // The test CA's certificate file (PEM), for MTSTACK_DCS_CA_FILE.
   std::string CaFile() const;
+  // The web server's port (HTTPS with the test CA, or HTTP, see
+  // FakeDcsOptions::webPlainHttp) and its base URL ("https://127.0.0.1:PORT").
+  uint16_t WebPort() const;
+  std::string WebBaseUrl() const;
+
+  // The web server answers GET `path` (beginning with "/") with `body` (any
+  // bytes) from now on.
+  bool PutWebFile(const std::string& path, const std::string& body);
+  // The next request of `path` is answered by `action` instead (each call
+  // queues one answer; with `always` every later request): "500" (status
+  // 500, a short body), "empty" (200, no body), "slow" (the answer waits
+  // until the client gives up, at most 30 s), "status:N" (status N, empty
+  // body) or "body:TEXT" (200 with TEXT, for an upload's answer).
+  bool ScriptWeb(const std::string& path, const std::string& action, bool always = false);
+  // The requests the web server answered so far, oldest first; the wait
+  // variant waits (bounded in real time) until at least `count` came.
+  std::vector<FakeDcsWebRequest> WebRequests();
+  std::vector<FakeDcsWebRequest> WaitWebRequests(size_t count,
+                                                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The uploads taken so far, oldest first.
+  std::vector<FakeDcsUpload> Uploads();
 
   // Each command returns true when the fake acknowledged it.
   // The next answer to `request` (its "msgtype") has these members put over
@@ -129,6 +186,9 @@ class FakeDcs {
   // The first `count` frames of the frames file (only those of `msgtype`
   // when it is not empty).
   std::vector<DcsFrame> ReadFrames(size_t count, const std::string& msgtype = std::string()) const;
+  std::vector<FakeDcsWebRequest> ReadWebRequests(size_t count) const;
+  // The first `count` JSON objects of a JSON-lines file of the fake's.
+  std::vector<Json::Value> ReadJsonLines(const std::string& file, size_t count) const;
   // A "frames"/"waitframes" command's count.
   bool CountCommand(const std::string& line, size_t* count, std::chrono::milliseconds within);
 
@@ -137,6 +197,8 @@ class FakeDcs {
   std::string caFile_;
   uint16_t port_ = 0;
   uint16_t tlsPort_ = 0;
+  uint16_t webPort_ = 0;
+  bool webTls_ = true;
   std::mutex commandMutex_;  // one command at a time (any thread)
 };
 
