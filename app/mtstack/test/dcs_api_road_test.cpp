@@ -159,10 +159,10 @@ std::string TextPayload(const std::vector<uint8_t>& data) {
 // The file transfer's record: path, tab id and the element-cache flag.
 TDCSFileInfo_Api FileInfo(const std::string& path, int32_t elementCache, int32_t size) {
   TDCSFileInfo_Api info{};
-  SetText(info.achFilepath, path);
+  SetText(info.achFilenamepath, path);
   SetText(info.achTabid, kTab);
-  info.bElementcache = elementCache;
-  info.dwFilesize = size;
+  info.bElementcachefile = elementCache;
+  info.dwFileSize = size;
   return info;
 }
 
@@ -186,8 +186,12 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   HttpStack_SetCaFile(dcs.CaFile().c_str());
   zurtest::TempDir files;
 
-  // The data-conference service reads the platform login's account.
-  ASSERT_TRUE(StartComponent(stack, "dcs"));
+  // The data-conference service, started as the desktop starts it; it
+  // reports no start result: its start line tells it is up (subscribed).
+  ASSERT_EQ(ZrtMt_SrvStartCmd("dcs", kApiSession), 0u);
+  ASSERT_TRUE(stack.PumpUntil([&] { return stack.ComponentLog().find("[StartMtDcs]...") != std::string::npos; }))
+      << "the data-conference service did not start";
+  // It reads the platform login's account.
   ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack));
 
   // Login over wss: 8032 with success, 8115 with the connection's success.
@@ -393,7 +397,7 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   TDcsCacheElementParseResult_Api replay{};
   ASSERT_TRUE(ended->First(&replay));
   EXPECT_EQ(Text(replay.achTabid), kTab);
-  EXPECT_EQ(replay.dwMsgsequence, 13u);
+  EXPECT_EQ(replay.dwMsgSequence, 13u);
   EXPECT_EQ(replay.bSuccess, 1);
   {
     // The download's result, the begin, the elements in file order, the end.
@@ -412,7 +416,7 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
     ASSERT_TRUE(chain[0].First(&loaded));
     EXPECT_EQ(loaded.bSuccess, 1);
     EXPECT_EQ(loaded.bElementfile, 1);
-    EXPECT_EQ(Text(loaded.achFilepath), indexPath);
+    EXPECT_EQ(Text(loaded.achFilenamepath), indexPath);
     EXPECT_EQ(Text(loaded.achTabid), kTab);
     EXPECT_EQ(TextPayload(chain[1].data1), kTab);
     uint32_t firstSequence = 0;
@@ -470,7 +474,7 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   ASSERT_TRUE(uploaded->First(&upload));
   EXPECT_EQ(upload.bSuccess, 1);
   EXPECT_EQ(upload.bElementfile, 0);
-  EXPECT_EQ(Text(upload.achFilepath), picture);
+  EXPECT_EQ(Text(upload.achFilenamepath), picture);
   std::vector<mtdcstest::FakeDcsUpload> ups = dcs.Uploads();
   ASSERT_EQ(ups.size(), 1u);
   EXPECT_EQ(ups[0].path, std::string("/dcs/") + kConfE164 + "/" + kTab + "/upload");
