@@ -182,8 +182,12 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   ASSERT_EQ(ZrtMt_DCSIsInited(), 1u) << "the data-conference package starts with the client API";
   ASSERT_EQ(CheckDcsSession(kApiSession), 0u);
   mtdcstest::FakeDcs& dcs = stack.Dcs();
-  // The boards' web server speaks HTTPS with the run's test CA.
+  // The boards' web server speaks HTTPS with the run's test CA (the
+  // process's HTTP stack trusts it for this road only).
   HttpStack_SetCaFile(dcs.CaFile().c_str());
+  struct CaReset {
+    ~CaReset() { HttpStack_SetCaFile(nullptr); }
+  } caReset;
   zurtest::TempDir files;
 
   // The data-conference service, started as the desktop starts it; it
@@ -508,7 +512,6 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
     EXPECT_EQ(componentLog.find(secret), std::string::npos) << "a secret in the component log";
     EXPECT_EQ(dcsLog.find(secret), std::string::npos) << "a secret in the fake's log";
   }
-  HttpStack_SetCaFile(nullptr);
   EXPECT_EQ(stack.StopAll(), 0);
   EXPECT_EQ(ZrtMt_DCSIsInited(), 0u) << "the stop ends the data-conference package";
   EXPECT_TRUE(stack.StopFakes());
