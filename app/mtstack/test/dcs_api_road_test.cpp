@@ -29,6 +29,7 @@
 #include "mtapi/mtapi_dcs.h"
 #include "mtdcsentity/dcs_entity.h"
 #include "mtstacktest/api_road.h"
+#include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "structdcs.pb.h"
 #include "zurtest/temp_dir.h"
@@ -240,6 +241,9 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   EXPECT_EQ(conf.bSuccess, 1);
   EXPECT_EQ(Text(conf.achConfe164), kConfE164);
   EXPECT_EQ(Text(conf.achConfname), kConfName);
+  // The service keeps the conference in its state.
+  EXPECT_TRUE(stack.PumpUntil([] { return mtstacktest::Stored<mt::TDCSSrvState>("emMt_Rt_DCSSrvState").in_conf(); }));
+  EXPECT_EQ(mtstacktest::Stored<mt::TDCSSrvState>("emMt_Rt_DCSSrvState").conf_e164(), kConfE164);
   EXPECT_EQ(MsgTypes(dcs.Frames()), (std::vector<std::string>{"MT_DCS_USER_REGIST_REQ", "MT_DCS_CREATE_CONF_REQ",
                                                               "MT_DCS_GET_CONFADDR_REQ", "MT_DCS_JOIN_CONF_REQ"}));
   frames = dcs.FramesOf("MT_DCS_JOIN_CONF_REQ");
