@@ -510,7 +510,8 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   // ERROR line) and the fake's log.
   stack.ExpectNoErrorLines();
   const std::string componentLog = stack.ComponentLog();
-  ASSERT_FALSE(componentLog.empty());
+  // The package's transfer lines are in it (what is checked holds them).
+  ASSERT_NE(componentLog.find("[CMtDcsCtrl::DCSUploadFileCmd]"), std::string::npos);
   const std::string dcsLog = dcs.Log();
   for (const std::string& secret : {token, std::string(apstest::kFakePassword), std::string(mtstacktest::kInnerPwd)}) {
     EXPECT_EQ(componentLog.find(secret), std::string::npos) << "a secret in the component log";
