@@ -20,7 +20,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -62,7 +61,7 @@ constexpr char kBoardName[] = "Api road board";
 // The fake's number for the first user that registers with it.
 constexpr char kDrawerE164[] = "1000000000001";
 
-// The texts the fake received of `msgtype`'s kind, by their "msgtype".
+// The "msgtype" of each text the fake received, oldest first ("?" for one that is no JSON object).
 std::vector<std::string> MsgTypes(const std::vector<mtdcstest::DcsFrame>& frames) {
   std::vector<std::string> out;
   for (const mtdcstest::DcsFrame& f : frames) {
