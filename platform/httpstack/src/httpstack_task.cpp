@@ -38,7 +38,6 @@ constexpr const char* kHttpStackMailboxName = "HttpStackMailBox";
 constexpr const char* kHttpStackTaskName = "HttpRequestProc";
 constexpr uint32_t kHttpStackMailboxCapacity = 256;
 constexpr uint8_t kHttpStackTaskPriority = 80;
-constexpr uint32_t kHttpStackTaskStack = 1024 * 1024;
 constexpr long kHttpStackConnectTimeoutMs = 15000;
 // A transfer that moves less than 1 byte a second for this long is ended.
 constexpr long kHttpStackStallSeconds = 60;
@@ -348,7 +347,7 @@ int HttpStack_Start() {
   }
   stack->mailboxRead = readId;
   stack->mailboxWrite = writeId;
-  if (ZurTaskCreate(&RequestProc, kHttpStackTaskName, kHttpStackTaskPriority, kHttpStackTaskStack, stack, 0,
+  if (ZurTaskCreate(&RequestProc, kHttpStackTaskName, kHttpStackTaskPriority, kHttpStackTaskStackBytes, stack, 0,
                     nullptr) == 0) {
     httpstack::Log(ZUR_LOG_ERROR, "[HttpStack_Start] cannot create task %s\n", kHttpStackTaskName);
     ZurCloseMailbox(readId, writeId);

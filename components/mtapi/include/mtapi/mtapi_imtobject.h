@@ -270,7 +270,7 @@ class IMtApi : public IMtApiIF {
   // HandleMsg.
   virtual uint32_t DispatchMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode, uint32_t sessionId);
   // A platform event of the session's instance: the session's set's
-  // HandleMsg(CMessage*); 0 when the session has no set or nothing took it.
+  // HandleZurMsg; 0 when the session has no set or nothing took it.
   virtual int DispatchZurMsg(CMessage* msg, uint32_t sessionId);
 
  protected:
@@ -291,9 +291,10 @@ class IMtFSet : public IMtApiIF {
 
   // Its own map first, then every member in list order; its own result.
   uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
-  // A platform event (timer id): its own timer map first, then every member's
-  // in list order; 1 when one of them took it, else 0.
-  int HandleMsg(CMessage* msg) override;
+  // A platform event (timer id) for a package's set: its own timer map
+  // first, then every member's in list order; 1 when one of them took it,
+  // else 0. (HandleMsg(CMessage*) stays the set's own map.)
+  int HandleZurMsg(CMessage* msg);
   uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
   // Stores the information and passes it to every member.
   virtual void SetFSetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID,

@@ -275,7 +275,7 @@ int IMtApi::DispatchZurMsg(CMessage* msg, uint32_t sessionId) {
   if (msg == nullptr) return 0;
   auto it = m_mapFSet.find(sessionId);
   if (it == m_mapFSet.end() || it->second == nullptr) return 0;
-  return it->second->HandleMsg(msg);
+  return it->second->HandleZurMsg(msg);
 }
 
 int MtApiDispatchZurMsgToPackages(CMessage* msg, uint32_t sessionId) {
@@ -373,7 +373,7 @@ uint32_t IMtFSet::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   return own;
 }
 
-int IMtFSet::HandleMsg(CMessage* msg) {
+int IMtFSet::HandleZurMsg(CMessage* msg) {
   int taken = CAbstractMsgHandler::HandleMsg(msg) != 0 ? 1 : 0;
   for (size_t i = 0; i < m_vecMembers.size(); ++i)
     if (IMtApiIF* m = m_vecMembers[i].object; m != nullptr && m->HandleMsg(msg) != 0) taken = 1;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "httpstack/httpstack.h"
 #include "json/json.h"
@@ -30,6 +31,8 @@ using dcsfiles::kLogModule;
 // How the replay reads an element's operation: all ten matrix values, and
 // only the picture ids an element holds (at most its record's 3001).
 const mtdcsentity::EntityReadRules kReplayRules{10, true, 3001};
+
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
 
 // One element-file request, from DownloadCacheElementData to its completion
 // (which frees it). The owner holds a reference while the request is out.
@@ -147,12 +150,25 @@ void DcsApiCacheElementCallBack(int code, int status, const char* body, uint32_t
     MT_LOG_WARN(kLogModule, "[DcsApiCacheElementCallBack] element file not got (code %d, HTTP %d, %u bytes): "
                             "tried again in %u ms", code, status, len, dcsfiles::kRetryMs);
     // The retry runs on the API task (the session's instance timer).
-    if (MtApiSetSessionTimer(owner.SessionId(), kDcsRetryDownloadTimer, dcsfiles::kRetryMs) != 0) {
-      MT_LOG_WARN(kLogModule, "[DcsApiCacheElementCallBack] the retry timer did not start (session %d)",
-                  int(owner.SessionId()));
+    if (MtApiSetSessionTimer(owner.SessionId(), kDcsRetryDownloadTimer, dcsfiles::kRetryMs) == 0) return;
+    // Without the timer no retry would come: the board ends failed now.
+    MT_LOG_WARN(kLogModule, "[DcsApiCacheElementCallBack] the retry timer did not start (session %d)",
+                int(owner.SessionId()));
+    std::string failedTab;
+    bool failed = false;
+    {
       std::lock_guard<std::mutex> g(files.lock);
+      if (!files.boards.empty()) {
+        failed = true;
+        failedTab = files.boards.front().tabId;
+        files.boards.pop_front();
+      }
+      files.lastSequence = -1;
+      files.retryCount = 0;
       files.busy = false;
     }
+    if (failed) PostEnd(owner, failedTab, dcsfiles::kNoSequence, false);
+    owner.DownloadCacheElementData();  // the next board, if any
     return;
   }
   {
@@ -212,10 +228,16 @@ void IMtDcsCtrl::GetCacheElementUrlList(std::string_view index, std::string_view
   const std::optional<dcsfiles::DcsUrl> base = dcsfiles::ParseDcsUrl(prefix);
   DcsReplayBoard board;
   board.tabId = tabId;
+  // For each position 1..n the first of the first n entries with that id.
+  std::vector<uint32_t> firstOf(n + 1, kNoEntry);
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t id = UnsignedOf(Member(list[k], "id"));
+    if (id >= 1 && id <= n && firstOf[id] == kNoEntry) firstOf[id] = k;
+  }
   for (uint32_t i = 1; i <= n; ++i) {
-    for (uint32_t k = 0; k < n; ++k) {
-      const Json::Value& entry = list[k];
-      if (UnsignedOf(Member(entry, "id")) != i) continue;
+    if (firstOf[i] == kNoEntry) continue;  // no file at this position
+    {
+      const Json::Value& entry = list[firstOf[i]];
       const std::string source = TextOf(Member(entry, "source"));
       const std::string url = std::string(prefix) + source;
       const std::optional<dcsfiles::DcsUrl> joined = dcsfiles::ParseDcsUrl(url);
@@ -226,7 +248,6 @@ void IMtDcsCtrl::GetCacheElementUrlList(std::string_view index, std::string_view
       } else {
         board.urls.push_back(url);
       }
-      break;  // the first entry with the id
     }
   }
   MT_LOG_INFO(kLogModule, "[CMtDcsCtrl::GetCacheElementUrlList] board %s: %u of %u element files", tabId.c_str(),

@@ -261,8 +261,8 @@ void DcsApiFileTransferCallBack(int code, int status, const char* body, uint32_t
     } else if (upload) {
       success = UploadAccepted(body, len);
       if (!success) {
-        MT_LOG_WARN(kLogModule, "[%s:%d] Json Str:%.*s", "DcsApiFileTransferCallBack", 1946,
-                    static_cast<int>(std::min<uint32_t>(len, 1024)), body);
+        MT_LOG_ERROR(kLogModule, "[%s:%d] Json Str:%.*s", "DcsApiFileTransferCallBack", 1946,
+                     static_cast<int>(std::min<uint32_t>(len, 1024)), body);
       }
     } else if (info.bElementcachefile == 0) {
       const std::string path(info.achFilenamepath, strnlen(info.achFilenamepath, sizeof info.achFilenamepath));
@@ -321,7 +321,13 @@ uint32_t IMtDcsCtrl::DCSUploadFileCmd(const char* url, const TDCSFileInfo_Api* i
   {
     std::string token = AccountToken();
     if (token.size() > sizeof cookie.achValue - 1) token.resize(sizeof cookie.achValue - 1);
-    if (!token.empty() && HttpStack_FillCookie(&cookie, "/", "SSO_COOKIE_KEY", token.c_str()) == 0) cookies = 1;
+    if (!token.empty()) {
+      if (HttpStack_FillCookie(&cookie, "/", "SSO_COOKIE_KEY", token.c_str()) == 0) {
+        cookies = 1;
+      } else {
+        MT_LOG_WARN(kLogModule, "[CMtDcsCtrl::DCSUploadFileCmd] the account token cannot go in a cookie: sent without");
+      }
+    }
     std::fill(token.begin(), token.end(), '\0');
   }
   auto form = std::make_unique<char[]>(kFormSize);

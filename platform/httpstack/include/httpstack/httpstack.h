@@ -42,6 +42,9 @@ inline constexpr size_t kHttpStackMaxAnswer = 32u * 1024u * 1024u;
 // runs longer ends with kHttpStackErrTimedOut. See HttpStack_SetTransferTimeLimit.
 inline constexpr uint32_t kHttpStackTransferLimitMs = 60000;
 
+// The stack of the request task, where every completion callback runs.
+inline constexpr uint32_t kHttpStackTaskStackBytes = 1024u * 1024u;
+
 // Error codes of the completion callback. With kHttpStackOk the HTTP status is
 // the server's (any status, 500 included); with every other code it is 0.
 enum : int {
