@@ -9,6 +9,7 @@
 
 #include "ctrlprint.h"
 #include "mtapi/mtapi.h"
+#include "mtapi/mtapi_dcs.h"
 #include "mtapi/mtapi_diagnose.h"
 #include "mtapi/mtapi_im.h"
 #include "mtapi/mtapi_mg.h"
@@ -317,8 +318,11 @@ void CMtEntityCtrl::CreateApiInstances(uint32_t appType) {
     const uint32_t rc = ZrtMt_IMInit();
     AddStep("ZrtMt_IMInit", rc == 0, rc);
   }
-  // ---- the data conference's start (ZrtMt_DCSIsInited, ZrtMt_DCSInit) joins here, then the
-  // contact manager's test and start once more
+  if (ZrtMt_DCSIsInited() == 0) {
+    const uint32_t rc = ZrtMt_DCSInit();
+    AddStep("ZrtMt_DCSInit", rc == 0, rc);
+  }
+  // ---- the contact manager's test and start once more joins here
   if (appType != 0) return;
 
   TMtCreateSessionParam_Api param;
@@ -356,5 +360,6 @@ void CMtEntityCtrl::DestroyApiInstances() {
   (void)ZrtMt_MGUninit();
   // ---- the contact manager's stop (ZrtMt_CMUninit) joins here
   (void)ZrtMt_IMUninit();
-  // ---- the data conference's stop (ZrtMt_DCSUninit) joins here, then ZrtMt_CMUninit once more
+  (void)ZrtMt_DCSUninit();
+  // ---- ZrtMt_CMUninit once more joins here
 }

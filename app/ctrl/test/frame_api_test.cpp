@@ -11,6 +11,7 @@
 #include "ctrltest/ctrl_fixture.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/mtapi.h"
+#include "mtapi/mtapi_dcs.h"
 #include "mtapi/mtapi_diagnose.h"
 #include "mtapi/mtapi_im.h"
 #include "mtapi/mtapi_mg.h"
@@ -85,14 +86,18 @@ TEST_F(FrameApiTest, CreateApiInstancesStartsTheCoreThePackagesAndSessionOne) {
   const auto report = MtEntityPtr()->StartReport();
   EXPECT_EQ(Names(report), (std::vector<std::string>{"ZrtMt_BSInitalize", "ZrtMt_SetNotifyCallback", "ZrtMt_VCInit",
                                                      "ZrtMt_DiagnoseInit", "ZrtMt_MGInit", "ZrtMt_IMInit",
-                                                     "ZrtMt_CreateSession"}));
+                                                     "ZrtMt_DCSInit", "ZrtMt_CreateSession"}));
   for (const auto& s : report) EXPECT_TRUE(s.ok) << s.name << " code " << s.code;
   EXPECT_EQ(ZrtMt_VCIsInited(), 1u);
   EXPECT_EQ(ZrtMt_DiagnoseIsInited(), 1u);
   EXPECT_EQ(ZrtMt_MGIsInited(), 1u);
   EXPECT_EQ(ZrtMt_IMIsInited(), 1u);
+  EXPECT_EQ(ZrtMt_DCSIsInited(), 1u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 1u);
   EXPECT_EQ(CheckBsSession(1), 0u);
+  // The data-conference package started before the session: the session has
+  // its function set.
+  EXPECT_EQ(CheckDcsSession(1), 0u);
   // The session opens its login with the gateway.
   EXPECT_TRUE(access_.Prepone(ev::Ev_MT_BLL_HandShake_Req).Found());
 
@@ -141,9 +146,10 @@ TEST_F(FrameApiTest, AnotherApplicationTypeStartsThePackagesButCreatesNoSession)
   CreateApiInstances(1);
   EXPECT_EQ(Names(MtEntityPtr()->StartReport()),
             (std::vector<std::string>{"ZrtMt_SetNotifyCallback", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit",
-                                      "ZrtMt_MGInit", "ZrtMt_IMInit"}));
+                                      "ZrtMt_MGInit", "ZrtMt_IMInit", "ZrtMt_DCSInit"}));
   EXPECT_EQ(ZrtMt_VCIsInited(), 1u);
   EXPECT_EQ(ZrtMt_IMIsInited(), 1u);
+  EXPECT_EQ(ZrtMt_DCSIsInited(), 1u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
   access_.ExpectNone(ev::Ev_MT_BLL_HandShake_Req);
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -231,23 +232,35 @@ TEST_F(MtStackShell, SetFtpInCapitalsPrintsTheErrorLine) {
 
 TEST_F(MtStackShell, PackageVersionCommandsPrintTheirLines) {
   // Each package started with the client API registered its command; the
-  // diagnose and IM lines have no blank after the time's comma.
+  // diagnose and IM lines have no blank after the time's comma. The
+  // data-conference line ends with the build date and time joined by a
+  // colon ("Dec 31 2026:01:02:03"), nothing after them: its whole line is
+  // matched.
   struct Row {
     const char* command;
     const char* head;
     const char* tail;
+    const char* line = nullptr;  // the whole line, when given
   };
   const Row rows[] = {
       {"mtvideoconfapiver", "version: mtvideoconfapi-1.1.20140317   compile time: ", ", mtvideoconfapi r"},
       {"mtdiagnoseapiver", "version: mtdiagnoseapi-1.1.20140317   compile time: ", ",mtdiagnoseapi r"},
       {"mtmeetingmgrapiver", "version: mtmeetingmgrapi-1.1.20140317   compile time: ", ", mtmeetingmgrapi r"},
       {"mtimapiver", "version: mtimapi-1.1.20140317   compile time: ", ",mtimapi r"},
+      {"mtdcsapiver", "version: mtdcsapi-1.1.20170817   compile time: ", "\n",
+       R"(version: mtdcsapi-1\.1\.20170817   compile time: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}:[0-9]{2}:[0-9]{2}:[0-9]{2})"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.command);
     ASSERT_TRUE(session_->Run(r.command, r.head)) << session_->Since();
     EXPECT_TRUE(session_->Then(r.tail)) << session_->Since();
     EXPECT_TRUE(session_->Then("Return value: 0\n")) << session_->Since();
+    if (r.line != nullptr) {
+      const std::string since = session_->Since();
+      const size_t at = since.find(r.head);
+      const std::string line = since.substr(at, since.find('\n', at) - at);
+      EXPECT_TRUE(std::regex_match(line, std::regex(r.line))) << line;
+    }
   }
 }
 

@@ -162,7 +162,8 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
                                       "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart",
                                       "MtRtcMpStart", "CreateApiInstances", "ZrtMt_BSInitalize",
                                       "ZrtMt_SetNotifyCallback", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit",
-                                      "ZrtMt_MGInit", "ZrtMt_IMInit", "ZrtMt_CreateSession", "EnableServiceModules",
+                                      "ZrtMt_MGInit", "ZrtMt_IMInit", "ZrtMt_DCSInit", "ZrtMt_CreateSession",
+                                      "EnableServiceModules",
                                       "AgentStart", "MiscStart", "RestStart", "ImStart", "MtRtcServiceStart",
                                       "StartMtDcs", "UpgradeStart"};
   EXPECT_EQ(Steps(app.output()), start);

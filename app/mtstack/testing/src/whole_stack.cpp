@@ -18,6 +18,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi/mtapi_dcs.h"
 #include "mtapi/mtapi_diagnose.h"
 #include "mtapi/mtapi_mg.h"
 #include "mtapi/mtapi_vc.h"
@@ -453,11 +454,19 @@ bool WholeStack::StartClientApi() {
       return false;
     }
   }
-  // The IM package last.
+  // Then the IM package.
   if (ZrtMt_IMIsInited() == 0) {
     const uint32_t im = bus_->Call([] { return ZrtMt_IMInit(); });
     if (im != 0) {
       ADD_FAILURE() << "the IM package did not start: " << im;
+      return false;
+    }
+  }
+  // The data-conference package last.
+  if (ZrtMt_DCSIsInited() == 0) {
+    const uint32_t dcs = bus_->Call([] { return ZrtMt_DCSInit(); });
+    if (dcs != 0) {
+      ADD_FAILURE() << "the data-conference package did not start: " << dcs;
       return false;
     }
   }
@@ -681,7 +690,8 @@ void WholeStack::ConfigureByApi() {
 }
 
 // The session ends (its event 1026), then the API, then the video-conference,
-// diagnose, meeting-manager and IM packages; each on a platform call, as they started.
+// diagnose, meeting-manager, IM and data-conference packages; each on a
+// platform call, as they started.
 void WholeStack::StopClientApi() {
   if (!apiUp_ || bus_ == nullptr) return;
   apiUp_ = false;
@@ -695,6 +705,7 @@ void WholeStack::StopClientApi() {
   (void)bus_->Call([] { return ZrtMt_DiagnoseUninit(); });
   (void)bus_->Call([] { return ZrtMt_MGUninit(); });
   (void)bus_->Call([] { return ZrtMt_IMUninit(); });
+  (void)bus_->Call([] { return ZrtMt_DCSUninit(); });
 }
 
 std::vector<ApiEvent> WholeStack::ApiEvents() const { return mtapitesting::ApiEvents(); }

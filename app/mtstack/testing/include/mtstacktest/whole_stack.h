@@ -168,7 +168,8 @@ struct WholeStackOptions {
   bool pushOnWeb = false;
   // The real client API in place of the two test sessions: initialised in
   // this process (application type 0, the recording observer), its
-  // packages started after it (video conference, diagnose, meeting manager, IM), session 1
+  // packages started after it (video conference, diagnose, meeting manager, IM,
+  // data conference), session 1
   // created and logged in at the access gateway with the inner password,
   // the address server and its ports set through its data share. The test
   // starts the components itself (the API's service control): none is
