@@ -3,6 +3,8 @@
 
 #include "mtdcsapi.h"
 
+#include <cstdlib>
+
 #include "httpstack/httpstack.h"
 #include "mtapi/mtapi_dcs.h"
 #include "mtdcs_factory.h"
@@ -88,6 +90,11 @@ static_assert(std::size(DcsTraits::kSubscriptions) == 51, "the subscription's 51
 
 void DcsTraits::OnApiInit() {
   if (HttpStack_Start() < 0) mtLogError(kLogModule, "[CMtDcsApi::Init] the HTTP stack did not start");
+  // The boards' files come from the data-conference server's own web server:
+  // the CA its WebSocket connection trusts is the one their HTTPS is checked
+  // against (unset: the system's store).
+  const char* caFile = std::getenv("MTSTACK_DCS_CA_FILE");
+  if (caFile != nullptr && *caFile != '\0') HttpStack_SetCaFile(caFile);
 }
 
 IMtApiIF* NewDcsApi(void*) { return new CMtDcsApi; }

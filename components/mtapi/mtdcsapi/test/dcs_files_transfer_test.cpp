@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "dcs_files_fixture.h"
+#include "httpstack/httpstack.h"
 #include "mtapi/mtapi_dcs.h"
 #include "mtapitesting/api_events.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
+#include "mtdcsapi.h"
+#include "zurtest/scoped_env.h"
 #include "zurtest/temp_dir.h"
 
 namespace dcs_files_transfer_test {
@@ -199,6 +202,27 @@ TEST_F(DcsFilesTransferTest, ADownloadWritesTheWholeFileOwnerOnlyAndReplacesWhat
   }
   EXPECT_EQ(ReadFile(other), "keep");
   EXPECT_TRUE(mtapitesting::ApiEventsOf(kEvEnd).empty()) << "no replay";
+}
+
+// The boards' files come over HTTPS from the data-conference server's web
+// server: the package trusts the CA file the data conference's wss does.
+TEST_F(DcsFilesTransferTest, ThePackageTrustsTheDataConferenceCaFileForTheBoardsFiles) {
+  const std::string path = std::string("/dcs/") + kConf + "/tab-d/1/pic-ca/download";
+  ASSERT_TRUE(fake_.PutWebFile(path, "picture"));
+  const std::string target = dir_.path() + "/ca.png";
+
+  HttpStack_SetCaFile(nullptr);  // the system's store: the test CA is unknown there
+  EXPECT_EQ(Download(Web(path), target), 1u);
+  ASSERT_TRUE(WaitEvents(kEvDownload, 1));
+  EXPECT_EQ(ResultOf(kEvDownload, 0).bSuccess, 0) << "an unknown CA";
+  EXPECT_NE(::access(target.c_str(), F_OK), 0) << "nothing written";
+
+  zurtest::ScopedEnv env({{"MTSTACK_DCS_CA_FILE", fake_.CaFile()}});
+  DcsTraits::OnApiInit();  // what the package object's Init runs at the start
+  EXPECT_EQ(Download(Web(path), target), 1u);
+  ASSERT_TRUE(WaitEvents(kEvDownload, 2));
+  EXPECT_EQ(ResultOf(kEvDownload, 1).bSuccess, 1);
+  EXPECT_EQ(ReadFile(target), "picture");
 }
 
 TEST_F(DcsFilesTransferTest, AnElementCacheDownloadWritesNoFileAndStartsTheReplay) {
