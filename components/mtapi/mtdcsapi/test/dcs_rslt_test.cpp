@@ -56,6 +56,10 @@ constexpr char kUser[] = "confe164: \"0512110001\" confname: \"weekly\" userinfo
 constexpr char kUsers[] =
     "confe164: \"0512110001\" userinfo { e164: \"0512110002\" } userinfo { e164: \"0512110003\" isoper: true }";
 
+// A text of 70 characters: the char[65] payloads keep its first 64.
+const std::string kLongText(70, '7');
+const std::string kLongTextBody = "value: \"" + kLongText + "\"";
+
 // A result event: its first payload as TDCSResult_Api.
 void ExpectResult(const ObjEvent& e, bool success, uint32_t code) {
   auto r = As<TDCSResult_Api>(e.data1);
@@ -168,6 +172,13 @@ TEST_F(DcsRsltTest, EveryTableDrivenAnswerAndNotificationPostsItsEvent) {
          ASSERT_EQ(all->dwBoardinfoNum, 2u);
          EXPECT_STREQ(all->atBoardinfo[0].achTabid, "tab-1");
        }},
+      // The texts are cut to 64 characters.
+      {ev::Ev_MT_BLL_DCS_DropConfCall_Ntf, {{"mt.TString", kLongTextBody}}, 8126,
+       [](const ObjEvent& e) { ExpectText(e, kLongText.substr(0, 64).c_str()); }},
+      {ev::Ev_MT_BLL_DCS_JoinCascadeConf_Ntf, {{"mt.TString", kLongTextBody}}, 8127,
+       [](const ObjEvent& e) { ExpectText(e, kLongText.substr(0, 64).c_str()); }},
+      {ev::Ev_MT_BLL_DCS_Cascade_DelAllWhiteBoard_Ntf, {{"mt.TString", kLongTextBody}}, 8128,
+       [](const ObjEvent& e) { ExpectText(e, kLongText.substr(0, 64).c_str()); }},
       // A body of another record or none: nothing.
       {ev::Ev_MT_BLL_DCS_AddMember_Rsp, {{"mt.TDCSBoardResult", "success: true"}}, 0},
       {ev::Ev_MT_BLL_DCS_NewWhiteBoard_Ntf, {}, 0},
@@ -277,6 +288,8 @@ TEST_F(DcsRsltTest, TheHandWrittenAnswersPostTheirPayloads) {
        [](const ObjEvent& e) { ExpectText(e, "0512110001"); }},
       // A missing text or another record is ignored: an empty one.
       {ev::Ev_MT_BLL_DCS_ReleaseConf_Ntf, {}, 8057, [](const ObjEvent& e) { ExpectText(e, ""); }},
+      {ev::Ev_MT_BLL_DCS_ReleaseConf_Ntf, {{"mt.TString", kLongTextBody}}, 8057,
+       [](const ObjEvent& e) { ExpectText(e, kLongText.substr(0, 64).c_str()); }},
       {ev::Ev_MT_BLL_DCS_ReleaseConf_Ntf, {{"mt.TU32", "value: 3"}}, 8057, [](const ObjEvent& e) { ExpectText(e, ""); }},
       {ev::Ev_MT_BLL_DCS_DelWhiteBoard_Ntf,
        {{"mt.TString", "value: \"0512110001\""}, {"mt.TString", "value: \"tab-1\""}, {"mt.TString", "value: \"0512110002\""}},
