@@ -7,43 +7,12 @@ tables/mg/handlers_*.tsv in ascending order), then the bus envelope
   components/mtapi/mtmeetingmgrapi/fuzz/corpus/make_corpus.py
 """
 
-import glob
 import os
-import subprocess
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.abspath(os.path.join(HERE, *[os.pardir] * 5))
-PROTO = os.path.join(ROOT, 'components', 'mtpbstruct', 'proto')
-TABLES = os.path.join(ROOT, 'components', 'mtapi', 'tables', 'mg')
-OUT = os.path.join(HERE, 'meetingctrl_rslt')
-
-
-def names():
-    out = set()
-    for path in sorted(glob.glob(os.path.join(TABLES, 'handlers*.tsv'))):
-        with open(path) as f:
-            for line in f:
-                cols = line.rstrip('\n').split('\t')
-                if line.startswith('#') or len(cols) < 6:
-                    continue
-                out.add(cols[5])
-    return sorted(out, key=lambda n: n.encode())
-
-
-def encode(record, text):
-    protos = sorted(glob.glob(os.path.join(PROTO, '*.proto')))
-    r = subprocess.run(['protoc', '-I', PROTO, f'--encode={record}'] + protos, input=text.encode(),
-                       capture_output=True, check=True)
-    return r.stdout
-
-
-def envelope(name, bodies):
-    text = f'header {{ msg_id: "{name}" }}\n'
-    for record, body in bodies:
-        content = ''.join(f'\\{b:03o}' for b in encode(record, body))
-        text += f'body {{ name: "{record}" content: "{content}" }}\n'
-    return encode('mt.TMessage', text)
-
+sys.path.insert(0, os.path.join(HERE, *[os.pardir] * 3, 'testing'))
+import handler_seeds  # noqa: E402
 
 OK = ('mt.TRestErrorInfo', 'errorid: 1000')
 ERR = ('mt.TRestErrorInfo', 'errorid: 5 errorinfo: "no room" params: 7 params: 9 params: 1 params: 2 params: 3')
@@ -91,13 +60,9 @@ SEEDS = {
 }
 
 
+
 def main():
-    order = names()
-    assert len(order) == 144, len(order)
-    os.makedirs(OUT, exist_ok=True)
-    for seed, (name, bodies) in SEEDS.items():
-        with open(os.path.join(OUT, seed + '.bin'), 'wb') as f:
-            f.write(bytes([order.index(name)]) + envelope(name, bodies))
+    handler_seeds.write('mg', 144, os.path.join(HERE, 'meetingctrl_rslt'), SEEDS)
 
 
 if __name__ == '__main__':
