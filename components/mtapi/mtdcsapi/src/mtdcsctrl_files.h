@@ -81,8 +81,4 @@ std::optional<std::string> ElementUrlPrefix(std::string_view indexUrl);
 // escape of one of them ("%40", "%5C", "%2E", "%00".."%1F", "%7F").
 bool ElementSourceAllowed(std::string_view source);
 
-// Copies text into a char[width] field, cut to width - 1 characters and
-// zero-terminated.
-void CopyField(char* field, size_t width, std::string_view text);
-
 }  // namespace dcsfiles

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "apiconv_util.h"
 #include "httpstack/httpstack.h"
 #include "json/json.h"
 #include "mtapi_app.h"
@@ -77,10 +78,10 @@ const Json::Value& Member(const Json::Value& object, const char* key) {
 }
 
 // The end of a replay (8124) and the begin (8123).
-void PostEnd(const IMtDcsCtrl& owner, std::string_view tabId, uint32_t sequence, bool success) {
+void PostEnd(const IMtDcsCtrl& owner, const std::string& tabId, uint32_t sequence, bool success) {
   TDcsCacheElementParseResult_Api end;
   std::memset(&end, 0, sizeof end);
-  dcsfiles::CopyField(end.achTabid, sizeof end.achTabid, tabId);
+  apiconv::CopyText(end.achTabid, sizeof end.achTabid, tabId);
   end.dwMsgSequence = sequence;
   end.bSuccess = success ? 1 : 0;
   MT_LOG_INFO(kLogModule, "[CMtDcsCtrl] element replay of %s ends: sequence %u, success %d", end.achTabid,
@@ -121,7 +122,7 @@ void PostOperation(const IMtDcsCtrl& owner, int32_t oper, const google::protobuf
     case 11:
     case 12: {
       if (const auto* tab = dynamic_cast<const mt::TString*>(record)) {
-        dcsfiles::CopyField(content->achTabid, sizeof content->achTabid, tab->value());
+        apiconv::CopyText(content->achTabid, sizeof content->achTabid, tab->value());
       }
       (void)owner.PostMsgToObserver(event, content, nullptr, sizeof *content, 0);
       break;
@@ -336,7 +337,7 @@ void IMtDcsCtrl::SendElementOperationList(std::string_view text) {
   }
   TDCSOperContent_Api content;
   std::memset(&content, 0, sizeof content);
-  dcsfiles::CopyField(content.achTabid, sizeof content.achTabid, TextOf(root["wbindex"]));
+  apiconv::CopyText(content.achTabid, sizeof content.achTabid, TextOf(root["wbindex"]));
   const Json::Value& pages = root["pagelist"];
   if (!pages.isArray()) return;
   std::string op;
@@ -347,7 +348,7 @@ void IMtDcsCtrl::SendElementOperationList(std::string_view text) {
       const Json::Value& element = elements[e];
       content.dwWbpageid = p;
       content.dwMsgsequence = static_cast<uint32_t>(IntOf(Member(element, "msgsequence")));
-      dcsfiles::CopyField(content.achFrome164, sizeof content.achFrome164, TextOf(Member(element, "fromE164")));
+      apiconv::CopyText(content.achFrome164, sizeof content.achFrome164, TextOf(Member(element, "fromE164")));
       content.dwReserved = 1;  // a cached element
       bool first = false;
       {

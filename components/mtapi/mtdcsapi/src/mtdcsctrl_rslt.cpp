@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "apiconv_util.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structdcs.h"
 #include "mtdcsctrl.h"
@@ -52,14 +53,6 @@ constexpr uint32_t kEvLoginResult = 8115;
 constexpr uint32_t kEvConfResult = 8116;
 constexpr uint32_t kEvDownloadImage = 8117;
 constexpr uint32_t kEvUploadImage = 8120;
-
-// A text body into a fixed-width field: at most its width - 1 bytes and a
-// zero (the field zeroed first).
-template <size_t N>
-void CopyText(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 template <class T>
 std::unique_ptr<T> Zeroed() {
@@ -141,7 +134,7 @@ uint32_t IMtDcsCtrl::OnDcsGetConfInfoNtf(CMtMsg* msg, uint32_t, uint32_t) {
   TDCSCreateConfResult_Api conf{};
   (void)Pb2Api_TDCSCreateConfResult(rec, &conf);
   char e164[65];
-  CopyText(e164, own->value());
+  apiconv::CopyText(e164, sizeof e164, own->value());
   (void)PostMsgToObserver(kEvGetConfInfoNtf, &conf, e164, sizeof conf, sizeof e164);
   return 1;
 }
@@ -224,7 +217,9 @@ uint32_t IMtDcsCtrl::OnDcsGetWhiteBoardRsp(CMtMsg* msg, uint32_t, uint32_t) {
 // The released conference's E.164; a missing text is an empty one.
 uint32_t IMtDcsCtrl::OnDcsReleaseConfNtf(CMtMsg* msg, uint32_t, uint32_t) {
   char e164[65] = {};
-  if (const auto* text = msg != nullptr ? msg->GetBody<mt::TString>(0) : nullptr) CopyText(e164, text->value());
+  if (const auto* text = msg != nullptr ? msg->GetBody<mt::TString>(0) : nullptr) {
+    apiconv::CopyText(e164, sizeof e164, text->value());
+  }
   (void)PostMsgToObserver(kEvReleaseConfNtf, e164, nullptr, sizeof e164, 0);
   return 1;
 }
@@ -248,9 +243,9 @@ uint32_t IMtDcsCtrl::OnDcsDelWhiteBoardNtf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* from = msg != nullptr ? msg->GetBody<mt::TString>(2) : nullptr;
   if (conf == nullptr || tab == nullptr || from == nullptr) return 0;
   TDCSDelWhiteBoardInfo_Api info;
-  CopyText(info.achConfe164, conf->value());
-  CopyText(info.achTabid, tab->value());
-  CopyText(info.achFrome164, from->value());
+  apiconv::CopyText(info.achConfe164, sizeof info.achConfe164, conf->value());
+  apiconv::CopyText(info.achTabid, sizeof info.achTabid, tab->value());
+  apiconv::CopyText(info.achFrome164, sizeof info.achFrome164, from->value());
   (void)PostMsgToObserver(kEvDelWhiteBoardNtf, &info, nullptr, sizeof info, 0);
   ZurPrintf(1, 0, "[CMtDcsCtrl::OnDcsDelWhiteBoardNtf]...return\n");
   return 1;
@@ -262,9 +257,9 @@ uint32_t IMtDcsCtrl::OnDcsDelAllWhiteBoardNtf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* from = msg != nullptr ? msg->GetBody<mt::TString>(1) : nullptr;
   if (conf == nullptr || from == nullptr) return 0;
   TDCSDelWhiteBoardInfo_Api info;
-  CopyText(info.achConfe164, conf->value());
+  apiconv::CopyText(info.achConfe164, sizeof info.achConfe164, conf->value());
   std::memset(info.achTabid, 0, sizeof info.achTabid);
-  CopyText(info.achFrome164, from->value());
+  apiconv::CopyText(info.achFrome164, sizeof info.achFrome164, from->value());
   (void)PostMsgToObserver(kEvDelAllWhiteBoardNtf, &info, nullptr, sizeof info, 0);
   return 1;
 }

@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "apiconv_util.h"
 #include "httpstack/httpstack.h"
 #include "json/json.h"
 #include "mtdcsctrl.h"
@@ -123,13 +124,6 @@ bool ElementSourceAllowed(std::string_view source) {
   return true;
 }
 
-void CopyField(char* field, size_t width, std::string_view text) {
-  if (width == 0) return;
-  const size_t n = std::min(text.size(), width - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
 }  // namespace dcsfiles
 
 namespace {
@@ -158,7 +152,7 @@ struct DcsTransferContext {
 std::unique_ptr<DcsTransferContext> NewContext(const char* type, std::string_view url, const TDCSFileInfo_Api& info,
                                                IMtDcsCtrl* owner) {
   auto ctx = std::make_unique<DcsTransferContext>();
-  dcsfiles::CopyField(ctx->type, sizeof ctx->type, type);
+  apiconv::CopyText(ctx->type, sizeof ctx->type, type);
   ctx->url.assign(url);
   ctx->info = std::make_unique<TDCSFileInfo_Api>(info);
   owner->AddRef();
@@ -172,12 +166,13 @@ TDCSFileLoadResult_Api ResultOf(const TDCSFileInfo_Api& info, bool success) {
   std::memset(&result, 0, sizeof result);
   result.bSuccess = success ? 1 : 0;
   result.bElementfile = info.bElementcachefile != 0 ? 1 : 0;
-  dcsfiles::CopyField(result.achFilenamepath, sizeof result.achFilenamepath,
-                      std::string_view(info.achFilenamepath, strnlen(info.achFilenamepath, sizeof info.achFilenamepath)));
-  dcsfiles::CopyField(result.achWbpicentityid, sizeof result.achWbpicentityid,
-                      std::string_view(info.achWbpicentityid, strnlen(info.achWbpicentityid, sizeof info.achWbpicentityid)));
-  dcsfiles::CopyField(result.achTabid, sizeof result.achTabid,
-                      std::string_view(info.achTabid, strnlen(info.achTabid, sizeof info.achTabid)));
+  std::string text;
+  apiconv::AssignText(&text, info.achFilenamepath, sizeof info.achFilenamepath);
+  apiconv::CopyText(result.achFilenamepath, sizeof result.achFilenamepath, text);
+  apiconv::AssignText(&text, info.achWbpicentityid, sizeof info.achWbpicentityid);
+  apiconv::CopyText(result.achWbpicentityid, sizeof result.achWbpicentityid, text);
+  apiconv::AssignText(&text, info.achTabid, sizeof info.achTabid);
+  apiconv::CopyText(result.achTabid, sizeof result.achTabid, text);
   return result;
 }
 

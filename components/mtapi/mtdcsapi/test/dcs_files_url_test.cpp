@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "apiconv_util.h"
 #include "mtdcsctrl_files.h"
 
 namespace dcs_files_url_test {
@@ -84,9 +85,9 @@ TEST(DcsFilesUrl, OnlyAPlainPathIsJoinedAsAnElementSource) {
 TEST(DcsFilesUrl, AFieldIsCutToItsWidthAndTerminated) {
   char field[5];
   std::memset(field, 'x', sizeof field);
-  dcsfiles::CopyField(field, sizeof field, "abcdefgh");
+  apiconv::CopyText(field, sizeof field, "abcdefgh");
   EXPECT_STREQ(field, "abcd");
-  dcsfiles::CopyField(field, sizeof field, "");
+  apiconv::CopyText(field, sizeof field, "");
   EXPECT_STREQ(field, "");
 }
 
