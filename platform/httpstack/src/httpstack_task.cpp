@@ -194,8 +194,10 @@ class Transfer {
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, kHttpStackConnectTimeoutMs);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kHttpStackStallSeconds);
-    limitMs_ = static_cast<long>(g_httpStackTransferLimitMs.load());
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, limitMs_);
+    // A file upload (a log file can be large) is bounded by the stall limit
+    // alone; every other transfer also by its total time limit.
+    limitMs_ = request_.upload == 0 ? static_cast<long>(g_httpStackTransferLimitMs.load()) : 0;
+    if (limitMs_ > 0) curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, limitMs_);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &AnswerWrite);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &answer_);
     // No "Expect: 100-continue" round before a large body.

@@ -239,5 +239,26 @@ TEST_F(HttpStackTransfer, ATransferOverItsTimeLimitIsAFailure) {
   EXPECT_EQ(quick.body, "soon");
 }
 
+// A file upload (a log file can take long on a slow link) has no total
+// limit: its answer after the limit still comes through.
+TEST_F(HttpStackTransfer, AFileUploadIsNotBoundByTheTimeLimit) {
+  StartFake(true);
+  fake_.SetRoutes(R"([{"method": "POST", "path": "/nms/upload", "upload": true, "status": 200,
+                       "body": "<result>ok</result>", "delay_ms": 900}])");
+  struct LimitReset {
+    ~LimitReset() { HttpStack_SetTransferTimeLimit(0); }
+  } reset;
+  HttpStack_SetTransferTimeLimit(300);
+  zurtest::TempDir dir("httpstack_slow_upload");
+  std::string content;
+  const std::string path = WriteRandomFile(dir.path(), "mt.log", 4096, &content);
+  char form[512] = "";
+  ASSERT_EQ(HttpStack_AppendParam(stack_, form, sizeof form, "file", path.c_str(), 1), 0);
+  const auto done = Send(fake_.BaseUrl() + "/nms/upload", form, kHttpStackPost, 1);
+  EXPECT_EQ(done.code, kHttpStackOk);
+  EXPECT_EQ(done.status, 200);
+  EXPECT_EQ(done.body, "<result>ok</result>");
+}
+
 }  // namespace
 #endif  // HTTPSTACK_HAVE_FAKE_WEBAPI

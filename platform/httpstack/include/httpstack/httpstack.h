@@ -39,7 +39,9 @@ inline constexpr size_t kHttpStackFileChunk = 8192;
 // kHttpStackErrAnswerTooLarge (nothing of it is handed on).
 inline constexpr size_t kHttpStackMaxAnswer = 32u * 1024u * 1024u;
 // Longest a transfer may take in all (connect, send, answer); a transfer that
-// runs longer ends with kHttpStackErrTimedOut. See HttpStack_SetTransferTimeLimit.
+// runs longer ends with kHttpStackErrTimedOut. A file upload (upload 1: a log
+// file can be large) has no total limit, only the stall limit. See
+// HttpStack_SetTransferTimeLimit.
 inline constexpr uint32_t kHttpStackTransferLimitMs = 60000;
 
 // The stack of the request task, where every completion callback runs.
@@ -119,8 +121,9 @@ int HttpStack_FillCookie(THttpStackCookie* entry, const char* path, const char* 
 // "" uses the system's store. Applies to requests the task starts afterwards.
 void HttpStack_SetCaFile(const char* path);
 
-// The total time limit of each transfer the task starts afterwards, in
-// milliseconds (0: the default, kHttpStackTransferLimitMs). Tests shorten it.
+// The total time limit of each transfer without a file part the task starts
+// afterwards, in milliseconds (0: the default, kHttpStackTransferLimitMs).
+// Tests shorten it.
 void HttpStack_SetTransferTimeLimit(uint32_t ms);
 
 // Where the stack's log lines go ("MDL_HTTPSTACK: ..." texts, one line each,
