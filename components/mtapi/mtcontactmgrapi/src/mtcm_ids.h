@@ -22,6 +22,12 @@ inline constexpr TMtApiGuid IID_IMtOrganazation = mtpkg::MtGuidText("1b4777ad-62
 inline constexpr TMtApiGuid CLSID_CMtOtherContact = mtpkg::MtGuidText("888635e6-1949-42b5-8ec3-41dcee8e96e5");
 inline constexpr TMtApiGuid IID_IMtOtherContact = mtpkg::MtGuidText("9d483a2a-3ca5-42ab-a248-0f954bc1e29c");
 
+// The generated halves of the local-contact and call-record objects
+// (CMtLocalContactBase, CMtCallRecordBase) are reached by the interface ids
+// of their public interfaces.
+inline constexpr const TMtApiGuid& IID_CMtLocalContactBase = IID_IMtLocalContact;
+inline constexpr const TMtApiGuid& IID_CMtCallRecordBase = IID_IMtCallRecord;
+
 // Every id the package uses, with its two texts.
 inline constexpr mtpkg::MtIdRow kCmIds[] = {
     MTPKG_MODEL_ID_ROWS,

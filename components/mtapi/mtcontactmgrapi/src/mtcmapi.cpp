@@ -8,6 +8,9 @@
 #include "mtcm_objref.h"
 #include "mtmsg/msgnames.h"
 
+static_assert(mtpkg::MtGuidSame(kIID_IMtLocalContact, IID_IMtLocalContact), "the public local-contact id");
+static_assert(mtpkg::MtGuidSame(kIID_IMtCallRecord, IID_IMtCallRecord), "the public call-record id");
+
 // ---- the package's tables ---------------------------------------------------------
 
 // CreateCmObject's rows, in the order of comparison: each object is handed
