@@ -49,7 +49,9 @@ forward_*.tsv: adapter  operation  entry  session  fixed  body
 
 keys_*.tsv:    key  tag  members
   key      the dictionary key
-  tag      the struct tag its encoding names ('-': the key itself)
+  tag      the struct tag its encoding names ('-': the key itself); bare: no
+           struct, the one member's own encoding (a text boxed as its bytes,
+           char[50] reads "[50c]")
   members  the member types in order, comma-separated, in structs.tsv's type
            notation (uint32, char[65], MtcBaseInfo_Api, TMtId_Api[4], ...)
 
@@ -129,6 +131,7 @@ def parse_type(ctype):
 class Record:
     def __init__(self, where, name, tag, members):
         self.where, self.name, self.tag, self.members = where, name, tag, members  # members: [(base, dims)]
+        self.bare = False  # encoded as its one member, without the struct
         self.size = self.align = None
         self.encoding = None
 
@@ -164,7 +167,14 @@ class Records:
                 if base is None:
                     raise GenError(where, "%s: malformed type %r" % (key, t))
                 parsed.append((base, dims))
-            self.records[key] = Record(where, key, key if tag == "-" else tag, parsed)
+            if tag == "bare":
+                if len(parsed) != 1:
+                    raise GenError(where, "the bare key %s needs exactly one member" % key)
+                rec = Record(where, key, None, parsed)
+                rec.bare = True
+            else:
+                rec = Record(where, key, key if tag == "-" else tag, parsed)
+            self.records[key] = rec
 
     def resolve(self):
         for r in self.records.values():
@@ -195,7 +205,7 @@ class Records:
             enc.append(e)
         r.size = (off + align - 1) // align * align if off else 0
         r.align = align
-        r.encoding = "{%s=%s}" % (r.tag, "".join(enc))
+        r.encoding = enc[0] if r.bare else "{%s=%s}" % (r.tag, "".join(enc))
 
 
 # ---- the API's entry functions -------------------------------------------------------------

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The adapter generator's checks: a row naming an entry function that no
 public header declares, or a key that is no struct, key or scalar, stops the
-run with the row's file and line; good rows generate.
+run with the row's file and line; good rows generate. A bare key is encoded
+as its one member (a text as its bytes), a record as declared with its tag.
 
 The forwarder rows: every entry function of a header is found, also when
 declarations follow each other on consecutive lines (the generated entry
@@ -135,6 +136,29 @@ def row_checks(check, frame):
         check(what + " stops the run", rc == 1 and "events_t.tsv:1: " + text in err, err)
 
 
+def key_checks(check, frame):
+    """The keys: a bare key is its one member's encoding (a text boxed as its
+    bytes), a record keeps the tag it is declared with."""
+    rc, err, out = frame({
+        "keys_t.tsv": "achText\tbare\tchar[50]\n"
+                      "TPairT_Api\ttagPairT_Api\tint32,int32\n"
+                      "TListT_Api\ttagListT_Api\tuint32,TPairT_Api[9],int32\n",
+        "events_t.tsv": "1346\tCConfigCtrl\tpost\tachText\tconfctrl-concurrent\n"
+                        "1244\tCConfigCtrl\tpost\tTMtH323PxyCfg_Api\tconcurrent\n"
+                        "1562\tCConfigCtrl\tpost\tTListT_Api\tconcurrent\n"})
+    check("key rows generate", rc == 0, err)
+    src = out.get("ctrl_configctrl.cpp", "")
+    check("a bare key's encoding and size", '{"achText", "[50c]", 50, false, kReadCopy},' in src, src)
+    check("... on its queue", "{1346, EventVariant::kPost, QueueKind::kConfCtrlConcurrent, 0, kItems0, 1}," in src, src)
+    check("a struct declared with another tag", '"{tagTMtH323PxyCfg=iII[129c][65c]}"' in src, src)
+    check("a key's own tag, nested", '"{tagListT_Api=I[9{tagPairT_Api=ii}]i}", 80,' in src, src)
+    enc = out.get("ctrl_encodings.cpp", "")
+    check("the bare key in the encodings", '    {"achText", "[50c]", 50},' in enc, enc)
+    rc, err, _ = frame({"keys_t.tsv": "achText\tbare\tchar[50],uint32\n"})
+    check("a bare key of two members stops the run",
+          rc == 1 and "keys_t.tsv:1: the bare key achText needs exactly one member" in err, err)
+
+
 def forwarder_checks(check, consecutive):
     rc, err, out = consecutive({"forward_t.tsv": CONSECUTIVE_ROWS})
     check("every entry of consecutive declarations is found", rc == 0, err)
@@ -169,6 +193,7 @@ def main():
             print("FAIL: %s %s" % (what, detail))
 
     row_checks(check, lambda tables: run(gen, structs, includes, FRAME_HEADER, tables))
+    key_checks(check, lambda tables: run(gen, structs, includes, FRAME_HEADER, tables))
     forwarder_checks(check, lambda tables: run(gen, structs, includes, CONSECUTIVE_HEADER, tables))
 
     print("%d passed, %d failed" % (checks - failures, failures))

@@ -1,7 +1,12 @@
 #pragma once
-// The configuration adapter: the configuration requests and queries (its
-// events come later).
+// The configuration adapter: the configuration requests and queries, and
+// the 202 events through which the desktop's models learn that a setting or
+// a piece of run-time state changed.
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py):
+// events_config.tsv (the data share's configuration notifications; the
+// upgrade, certificate, agent, feedback and run-time events of the other API
+// objects), keys_config.tsv (the keys that are no API struct: the e-mail
+// address as its bytes, the SIP transport and self-test records),
 // forward_config.tsv (setters and service requests), forward_config_get.tsv
 // (getters and remote-share requests), forward_config_more.tsv (agent,
 // certificates and further values). The members below are written by hand
