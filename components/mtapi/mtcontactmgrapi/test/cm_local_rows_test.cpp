@@ -20,7 +20,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 
-namespace {
+namespace cm_local_rows {
 
 using mtbustest::Body;
 using objtest::ObjEvent;
@@ -429,4 +429,4 @@ TEST_F(CmLocalRowsTest, ListsKeepTheirFirst32AndTextsTheirWidth) {
   RunNtfRows(rows);
 }
 
-}  // namespace
+}  // namespace cm_local_rows
