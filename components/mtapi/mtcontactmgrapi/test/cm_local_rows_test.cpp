@@ -17,6 +17,7 @@
 #include "mtapi/mtapi_cm_local.h"
 #include "mtcm_ids.h"
 #include "mtcmlocalcontact.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 
@@ -427,6 +428,35 @@ TEST_F(CmLocalRowsTest, ListsKeepTheirFirst32AndTextsTheirWidth) {
        }},
   };
   RunNtfRows(rows);
+}
+
+TEST_F(CmLocalRowsTest, TheSearchLogsItsBeginningItsCountsAndItsKeyword) {
+  IMtLocalContact* book = Book();
+  ASSERT_NE(book, nullptr);
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "cm_local_log.txt", {{"MDL_MTAPI_CM", "mtapi_cm"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  EXPECT_EQ(book->AddrBookSearchReq("zs", 32), 0u);
+  EXPECT_EQ(book->AddrBookGetTotalNumReq(), 0u);
+  Deliver(ev::Ev_MT_BLL_AddrBookSearch_Rsp,
+          {Text("zs"), {"mt.TAddrBookGroupList", "array { " + GroupText(11, "Zs", 0, 1) + " }"},
+           {"mt.TAddrBookRosterList", "array { " + RosterText(21, "Z1") + " } array { " + RosterText(22, "Z2") + " }"}});
+  Deliver(ev::Ev_MT_BLL_AddrBookSearch_Fin_Rsp, {Text("zs")});
+  log.Stop();
+  const std::string text = log.Text();
+  EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtLocalContact::AddrBookSearchReq]: Begin")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtLocalContact::OnAddrBookSearch_Rsp]: Begin")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text,
+                                    "[CMtLocalContact::OnAddrBookSearch_Rsp]: tGroupAndRosterList.tGroupList.byCnt = 1, "
+                                    "tGroupAndRosterList.tRosterList.byCnt = 2"))
+      << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtLocalContact::OnAddrBookSearchFin_Rsp]: Begin")) << text;
+  size_t keywordLines = 0;
+  for (size_t p = text.find("[CMtLocalContact::OnAddrBookSearch_Rsp]: achStr = zs\n"); p != std::string::npos;
+       p = text.find("[CMtLocalContact::OnAddrBookSearch_Rsp]: achStr = zs\n", p + 1))
+    ++keywordLines;
+  EXPECT_EQ(keywordLines, 2u) << "the answer and the end log the keyword";
+  EXPECT_EQ(text.find("GetTotalNum"), std::string::npos) << "the other requests do not log";
+  EXPECT_EQ(log.Errors(), "");
 }
 
 }  // namespace cm_local_rows

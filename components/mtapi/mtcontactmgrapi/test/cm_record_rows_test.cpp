@@ -19,6 +19,7 @@
 #include "mtapi/mtapi_cm_record.h"
 #include "mtcm_ids.h"
 #include "mtcmcallrecord.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 
@@ -380,6 +381,32 @@ TEST_F(CmRecordRowsTest, PagesKeepTheirFirst32RecordsAndTextsTheirWidth) {
        }},
   };
   RunNtfRows(rows);
+}
+
+TEST_F(CmRecordRowsTest, TheSearchAndTheModificationLogTheirLinesAndARefusalWarns) {
+  IMtCallRecord* rec = Rec();
+  ASSERT_NE(rec, nullptr);
+  TMTCallRecord_Api bad = WantRecord(7);
+  bad.emCalltype = 9;
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "cm_record_log.txt", {{"MDL_MTAPI_CM", "mtapi_cm"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  EXPECT_EQ(ZrtMt_RecordSearchReq("abc", 16, 1), 0u);
+  EXPECT_EQ(rec->RecordInsertReq(&bad), 1u);
+  Deliver(ev::Ev_MT_BLL_RecordSearch_Rsp, {Text("abc"), List(3)});
+  Deliver(ev::Ev_MT_BLL_RecordModify_Rsp, {Err("emRecord_Err_AddrType"), Record(7)});
+  Deliver(ev::Ev_MT_BLL_RecordModify_Ntf, {Record(77)});
+  log.Stop();
+  const std::string text = log.Text();
+  EXPECT_TRUE(objtest::HasLogRecord(text, "[ZrtMt_RecordSearchReq]: dwNum = 16 ")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "AAA[CMtCallRecord::RecordSearchReq]: Begin")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtCallRecord::OnRecordSearch_Rsp]: TMTCallRecordList_Api Num = 3 "))
+      << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "tErrInfo:7")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "OnRecordModify_Ntf....tMTCallRecord.dwSn:77")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(
+      text, "[CMtCallRecord::RecordInsertReq] the call record is missing or out of range, not sent"))
+      << text;
+  EXPECT_EQ(log.Errors(), "") << "a refused record is the caller's fault: a warning, no error";
 }
 
 }  // namespace cm_record_rows
