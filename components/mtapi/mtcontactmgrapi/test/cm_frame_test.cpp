@@ -243,15 +243,17 @@ TEST(CmFactory, MakesTheSixClassesOnceReferencedThroughTheirInterfaces) {
     void* p = nullptr;
     ASSERT_EQ(obj->QueryInterface(*r.iid, &p, 0), 0u);
     EXPECT_EQ(static_cast<IMtApiIF*>(p), obj);
-    EXPECT_EQ(obj->QueryInterface(IID_IMtApiIF, &p, 0), 0u) << "the root id";
-    EXPECT_EQ(obj->Release(), 2);
     EXPECT_EQ(obj->Release(), 1);
     EXPECT_EQ(obj->Release(), 0) << "the factory's one reference";
   }
-  // The members answer their own id only.
+  // The members answer their own id and the root id only.
   IMtApiIF* org = nullptr;
   ASSERT_EQ(CreateCmObject(CLSID_CMtOrganization, &org, nullptr), 0u);
-  void* p = &p;
+  void* p = nullptr;
+  ASSERT_EQ(org->QueryInterface(IID_IMtApiIF, &p, 0), 0u);
+  EXPECT_EQ(static_cast<IMtApiIF*>(p), org);
+  EXPECT_EQ(org->Release(), 1);
+  p = &p;
   EXPECT_EQ(org->QueryInterface(IID_IMtOtherContact, &p, 0), 1u);
   EXPECT_EQ(p, nullptr);
   EXPECT_TRUE(org->IsMsgRegistered(ev::Ev_MT_BLL_RestGetGroup_Rsp)) << "initialised by the factory";
