@@ -507,6 +507,24 @@ TEST_F(DevicesRequestsTest, SetCallCapPlusOfAnUnknownSessionAnswersOne) {
   ExpectNothingPosted();
 }
 
+// The video-conference package stopped: every camera, audio and monitor
+// request passes its refusal on, nothing goes out, the getters answer 0.
+TEST_F(DevicesRequestsTest, WithTheVideoPackageStoppedTheDeviceRequestsAnswerItsRefusal) {
+  bus_.Call([] { return ZrtMt_VCUninit(); });
+  ASSERT_TRUE(bus_.RunUntilIdle());
+  ClearPosted();
+  ExpectEveryRequestRefused(Camera(), CameraRequests(), 1);
+  ExpectEveryRequestRefused(Monitor(), MonitorRequests(), 1);
+  EXPECT_EQ(Audio().QuiteLocalSpeakerCmd(1), 1u);
+  EXPECT_EQ(Audio().MuteLocalMicCmd(1), 1u);
+  EXPECT_EQ(Audio().GetMicMuteState(), 0u);
+  EXPECT_EQ(Monitor().GetStreamLostPack(1), 0u);
+  uint32_t site = 5;
+  EXPECT_EQ(Camera().GetCameraCtrlSite(&site, 1), 1u);
+  EXPECT_EQ(site, 0u);
+  ExpectNothingPosted();
+}
+
 // ---- call information ---------------------------------------------------------------
 
 // The port request answered 0 whatever happened: now the entry's result.
