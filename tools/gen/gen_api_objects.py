@@ -123,10 +123,27 @@ PACKAGES = {
     }, rows='mtapi_dcs_rows.cpp', header='mtapi/mtapi_dcs_entries.h', entries='mtapi_dcs_entries.cpp',
         ref='MtDcsObjRef', ref_header='mtdcs_objref.h', table='kMtDcsEntries', count='kMtDcsEntryCount',
         what="the data-conference package's control object", block=None, null_answer='1'),
+    # The contact-manager package: an entry answers 1 for any failed session
+    # check (10700001 while the package is down, a session without a set).
+    'cm': dict(objects={
+        'CMtLocalContact': 'mtcmlocalcontact.h',
+        'CMtCallRecord': 'mtcmcallrecord.h',
+        'CMtOrganization': 'mtcmorganization.h',
+        'CMtOtherContact': 'mtcmothercontact.h',
+    }, rows='mtapi_cm_rows.cpp', header='mtapi/mtapi_cm_entries.h', entries='mtapi_cm_entries.cpp',
+        ref='MtCmObjRef', ref_header='mtcm_objref.h', table='kMtCmEntries', count='kMtCmEntryCount',
+        what="the contact-manager package's member objects", block=None, null_answer='1'),
 }
 
 # Interface names that are not the class name with "I" for its leading "C".
-_IFACES = {'CMtMC': 'IMtMc'}
+_IFACES = {
+    'CMtMC': 'IMtMc',
+    # The contact-manager members' generated halves sit below their public
+    # interfaces (IMtLocalContact, IMtCallRecord of mtapi/mtapi_cm_*.h).
+    'CMtLocalContact': 'CMtLocalContactBase',
+    'CMtCallRecord': 'CMtCallRecordBase',
+    'CMtOrganization': 'IMtOrganazation',
+}
 
 
 def _tables(model, kind):

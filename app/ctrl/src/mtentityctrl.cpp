@@ -9,6 +9,7 @@
 
 #include "ctrlprint.h"
 #include "mtapi/mtapi.h"
+#include "mtapi/mtapi_cm.h"
 #include "mtapi/mtapi_dcs.h"
 #include "mtapi/mtapi_diagnose.h"
 #include "mtapi/mtapi_im.h"
@@ -313,7 +314,10 @@ void CMtEntityCtrl::CreateApiInstances(uint32_t appType) {
     const uint32_t rc = ZrtMt_MGInit();
     AddStep("ZrtMt_MGInit", rc == 0, rc);
   }
-  // ---- the contact manager's start (ZrtMt_CMIsInited, ZrtMt_CMInit) joins here
+  if (ZrtMt_CMIsInited() == 0) {
+    const uint32_t rc = ZrtMt_CMInit();
+    AddStep("ZrtMt_CMInit", rc == 0, rc);
+  }
   if (ZrtMt_IMIsInited() == 0) {
     const uint32_t rc = ZrtMt_IMInit();
     AddStep("ZrtMt_IMInit", rc == 0, rc);
@@ -322,7 +326,11 @@ void CMtEntityCtrl::CreateApiInstances(uint32_t appType) {
     const uint32_t rc = ZrtMt_DCSInit();
     AddStep("ZrtMt_DCSInit", rc == 0, rc);
   }
-  // ---- the contact manager's test and start once more joins here
+  // The contact manager once more: started above, so this does nothing.
+  if (ZrtMt_CMIsInited() == 0) {
+    const uint32_t rc = ZrtMt_CMInit();
+    AddStep("ZrtMt_CMInit", rc == 0, rc);
+  }
   if (appType != 0) return;
 
   TMtCreateSessionParam_Api param;
@@ -358,8 +366,8 @@ void CMtEntityCtrl::DestroyApiInstances() {
   (void)ZrtMt_VCUninit();
   (void)ZrtMt_DiagnoseUninit();
   (void)ZrtMt_MGUninit();
-  // ---- the contact manager's stop (ZrtMt_CMUninit) joins here
+  (void)ZrtMt_CMUninit();
   (void)ZrtMt_IMUninit();
   (void)ZrtMt_DCSUninit();
-  // ---- ZrtMt_CMUninit once more joins here
+  (void)ZrtMt_CMUninit();  // stopped above: nothing to do
 }

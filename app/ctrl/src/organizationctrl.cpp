@@ -4,7 +4,11 @@
 
 COrganizationCtrl::COrganizationCtrl() {
   RegisterTableHandlers();
-  m_serialQueue = mtc::platform::DispatchQueue::serial("com.quorvan.mtc.OrganizationSerialQueue");
+  m_organizationSerialQueue = mtc::platform::DispatchQueue::serial("com.quorvan.mtc.OrganizationSerialQueue");
 }
 
-COrganizationCtrl::~COrganizationCtrl() = default;
+// Queued notifications hold only their name and dictionary: they are still
+// posted after the adapter is gone.
+COrganizationCtrl::~COrganizationCtrl() {
+  m_organizationSerialQueue.reset();
+}

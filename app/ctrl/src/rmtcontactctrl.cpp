@@ -2,7 +2,7 @@
 
 #include "mtc/ctrl/rmtcontactctrl.h"
 
-#include "ctrlprint.h"
+#include "mtapi/mtapi_cm.h"
 
 CRmtContactCtrl::CRmtContactCtrl() {
   RegisterTableHandlers();
@@ -10,7 +10,6 @@ CRmtContactCtrl::CRmtContactCtrl() {
 
 CRmtContactCtrl::~CRmtContactCtrl() = default;
 
-uint32_t CRmtContactCtrl::RestGetAccountInfoReq(const TMTAccountManagerSystem_Api* /*account*/) {
-  mtc::ctrl::CtrlInfo("CRmtContactCtrl::RestGetAccountInfoReq: no remote-contact API, not sent");
-  return 1;
+uint32_t CRmtContactCtrl::RestGetAccountInfoReq(const TMTAccountManagerSystem_Api* account, uint32_t dwSessionId) {
+  return ZrtMt_RestGetAccountInfoReq(account, dwSessionId);
 }

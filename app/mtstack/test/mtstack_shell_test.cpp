@@ -247,6 +247,7 @@ TEST_F(MtStackShell, PackageVersionCommandsPrintTheirLines) {
       {"mtdiagnoseapiver", "version: mtdiagnoseapi-1.1.20140317   compile time: ", ",mtdiagnoseapi r"},
       {"mtmeetingmgrapiver", "version: mtmeetingmgrapi-1.1.20140317   compile time: ", ", mtmeetingmgrapi r"},
       {"mtimapiver", "version: mtimapi-1.1.20140317   compile time: ", ",mtimapi r"},
+      {"mtcontactmgrapiver", "version: mtcontactmgrapi-1.1.20140317   compile time: ", ", ver="},
       {"mtdcsapiver", "version: mtdcsapi-1.1.20170817   compile time: ", "\n",
        R"(version: mtdcsapi-1\.1\.20170817   compile time: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}:[0-9]{2}:[0-9]{2}:[0-9]{2})"},
   };

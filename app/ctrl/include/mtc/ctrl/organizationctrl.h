@@ -1,6 +1,8 @@
 #pragma once
-// The organization adapter (its events come later; its serial queue keeps
-// their order).
+// The organization adapter: user domains, their departments and users, the
+// group, the public groups and their users. The pages of its lists and
+// their end markers go out on its serial queue, in the order the API raised
+// them; its single answers each from a concurrent queue of its own.
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py).
 
 #include <cstdint>
@@ -17,5 +19,5 @@ class COrganizationCtrl : public CMtApiMsgHandler {
 #include "mtc/ctrl/gen/organizationctrl.inc"
 
  private:
-  std::shared_ptr<mtc::platform::DispatchQueue> m_serialQueue;  // "com.quorvan.mtc.OrganizationSerialQueue"
+  std::shared_ptr<mtc::platform::DispatchQueue> m_organizationSerialQueue;  // "com.quorvan.mtc.OrganizationSerialQueue"
 };

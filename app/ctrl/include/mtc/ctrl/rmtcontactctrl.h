@@ -1,5 +1,9 @@
 #pragma once
-// The remote-contact adapter (its events come later).
+// The remote-contact adapter: the platform directory and the account
+// (department versions and lists, the shared directory, user queries,
+// portraits, the brief, the authentication mode, the employee count, the
+// account information and the password). Its 21 events are posted each from
+// a concurrent queue of its own.
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py).
 
 #include <cstdint>
@@ -7,8 +11,6 @@
 
 #include "mtc/ctrl/gen/rmtcontactctrl_types.h"
 #include "mtc/ctrl/mtapimsghandler.h"
-
-struct TMTAccountManagerSystem_Api;
 
 class CRmtContactCtrl : public CMtApiMsgHandler {
  public:
@@ -18,9 +20,7 @@ class CRmtContactCtrl : public CMtApiMsgHandler {
 #include "mtc/ctrl/gen/rmtcontactctrl.inc"
 
  public:
-  // The platform account query (the user name in the record's first field).
-  // The client API has no remote-contact entries yet: it sends nothing,
-  // writes one information line naming itself and answers 1 (a failed
-  // request).
-  uint32_t RestGetAccountInfoReq(const TMTAccountManagerSystem_Api* account);
+  // The platform account query (the user name in the record's first field),
+  // on the caller's session; session 1, the owner's, when none is given.
+  uint32_t RestGetAccountInfoReq(const TMTAccountManagerSystem_Api* account, uint32_t dwSessionId = 1);
 };

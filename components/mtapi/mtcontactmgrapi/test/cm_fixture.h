@@ -1,0 +1,29 @@
+#pragma once
+// Test support of the contact-manager package: the objects' fixture of the
+// base package (the real API of this process, session 1 logged in at the
+// fake access application) with the package started after it, as the
+// desktop starts it; the subscription its start posted is taken.
+//
+//   class MyTest : public cmtest::CmApiTest {};
+//   TEST_F(MyTest, Group) {
+//     const objtest::NtfRow rows[] = {{ev::Ev_MT_BLL_RestGetGroup_Rsp, {...}, 6121}};
+//     RunNtfRows(rows);
+//   }
+
+#include <string>
+
+#include "obj_fixture.h"
+
+namespace cmtest {
+
+class CmApiTest : public objtest::ObjApiTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// The text form of a TRestErrorInfo body: the error id, and the error text
+// and parameters when given.
+std::string RestError(uint32_t errorId);
+
+}  // namespace cmtest
