@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+#include <pthread.h>
+
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -534,6 +538,68 @@ TEST_F(CfgEventsTest, TerminalFeedbackAnswer) {
   const auto got = ValueOf<CreateTerFeedbackResult_Api>(Only(4157), "CreateTerFeedbackResult_Api");
   EXPECT_EQ(got.bSuccess, 1);
   EXPECT_EQ(got.dwErrorCode, 0u);
+}
+
+// The program's static thread-local block: a new thread's stack holds it
+// besides the frames.
+size_t StaticTlsSize() {
+  size_t tls = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          if (info->dlpi_phdr[i].p_type == PT_TLS) *static_cast<size_t*>(out) += info->dlpi_phdr[i].p_memsz;
+        }
+        return 0;
+      },
+      &tls);
+  return tls;
+}
+
+// Runs fn on a new thread with `bytes` of stack for its frames (besides the
+// thread-local block); false when none could be made.
+bool RunWithStack(size_t bytes, std::function<void()> fn) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  const size_t page = 4096;
+  const size_t total = (StaticTlsSize() + bytes + page - 1) / page * page;
+  const bool sized = pthread_attr_setstacksize(&attr, total) == 0;
+  pthread_t thread;
+  const auto body = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  const bool made = sized && pthread_create(&thread, &attr, body, &fn) == 0;
+  pthread_attr_destroy(&attr);
+  if (made) pthread_join(thread, nullptr);
+  return made;
+}
+
+// The largest records (the upgrade versions, the default service
+// information) are boxed from the API's buffer, whole or short, never
+// copied onto the delivering thread's stack: 32 KB of stack deliver them.
+TEST_F(CfgEventsTest, TheLargestRecordsNeedNoStackOfTheirSize) {
+  Observe({1039, 1234});
+  const std::vector<uint8_t> versions = Pattern(1039, 1, sizeof(TMTUpgradeVersionInfoList_Api));
+  const std::vector<uint8_t> services = Pattern(1234, 1, sizeof(TMutiTServiceDefInfo_Api));
+  const std::vector<uint8_t> shortServices(services.begin(), services.begin() + 100);
+  ASSERT_GT(versions.size(), 32u * 1024);
+  ASSERT_TRUE(RunWithStack(32 * 1024, [&] {
+    ctrltest::FeedBytes(1039, versions);
+    ctrltest::FeedBytes(1234, services);
+    ctrltest::FeedBytes(1234, shortServices);
+  }));
+  (void)Drain();
+  EXPECT_EQ(BytesOf(BoxOf(Only(1039), "TMTUpgradeVersionInfoList_Api")), versions);
+  const std::vector<Note> notes = NotesOf(1234);
+  ASSERT_EQ(notes.size(), 2u);
+  std::vector<std::vector<uint8_t>> got;
+  for (const Note& note : notes) got.push_back(BytesOf(BoxOf(note, "TMutiTServiceDefInfo_Api")));
+  std::vector<uint8_t> padded = shortServices;
+  padded.resize(services.size(), 0);
+  // Two new queues: either order.
+  EXPECT_TRUE((got[0] == services && got[1] == padded) || (got[0] == padded && got[1] == services));
+  // The short one is noted once, as a warning.
+  EXPECT_EQ(print_.CountContaining("event 1234: payload 1 has 100 bytes"), 1u);
 }
 
 }  // namespace cfgev_events_test

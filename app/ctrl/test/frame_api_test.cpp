@@ -85,8 +85,8 @@ TEST_F(FrameApiTest, CreateApiInstancesStartsTheCoreThePackagesAndSessionOne) {
   EXPECT_FALSE(MtEntityPtr()->HasInnerPwd()) << "the owner's copy is wiped once the session exists";
   const auto report = MtEntityPtr()->StartReport();
   EXPECT_EQ(Names(report), (std::vector<std::string>{"ZrtMt_BSInitalize", "ZrtMt_SetNotifyCallback", "ZrtMt_VCInit",
-                                                     "ZrtMt_DiagnoseInit", "ZrtMt_MGInit", "ZrtMt_IMInit",
-                                                     "ZrtMt_DCSInit", "ZrtMt_CreateSession"}));
+                                                     "ZrtMt_DiagnoseInit", "ZrtMt_MGInit", "ZrtMt_CMInit",
+                                                     "ZrtMt_IMInit", "ZrtMt_DCSInit", "ZrtMt_CreateSession"}));
   for (const auto& s : report) EXPECT_TRUE(s.ok) << s.name << " code " << s.code;
   EXPECT_EQ(ZrtMt_VCIsInited(), 1u);
   EXPECT_EQ(ZrtMt_DiagnoseIsInited(), 1u);
@@ -146,7 +146,7 @@ TEST_F(FrameApiTest, AnotherApplicationTypeStartsThePackagesButCreatesNoSession)
   CreateApiInstances(1);
   EXPECT_EQ(Names(MtEntityPtr()->StartReport()),
             (std::vector<std::string>{"ZrtMt_SetNotifyCallback", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit",
-                                      "ZrtMt_MGInit", "ZrtMt_IMInit", "ZrtMt_DCSInit"}));
+                                      "ZrtMt_MGInit", "ZrtMt_CMInit", "ZrtMt_IMInit", "ZrtMt_DCSInit"}));
   EXPECT_EQ(ZrtMt_VCIsInited(), 1u);
   EXPECT_EQ(ZrtMt_IMIsInited(), 1u);
   EXPECT_EQ(ZrtMt_DCSIsInited(), 1u);

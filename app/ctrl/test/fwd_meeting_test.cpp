@@ -128,8 +128,6 @@ TEST_F(FwdNoEntryTest, EachAnswersOnePostsNothingAndWritesOneLineNamingItself) {
   auto reg = Zeroed<TDCSRegInfo_Api>();
   Put(reg->achIp, "10.0.0.9");
   reg->dwPort = 5000;
-  auto account = Zeroed<TMTAccountManagerSystem_Api>();
-  Put(account->achUsername, "alice");
   CMtEntityCtrl* owner = MtEntityPtr();
   const struct {
     const char* what;
@@ -142,8 +140,6 @@ TEST_F(FwdNoEntryTest, EachAnswersOnePostsNothingAndWritesOneLineNamingItself) {
        "CDcsCtrl::DCSLoginSrvReq: no data-conference API, not sent"},
       {"data-conference logout", [&] { return owner->GetDcsCtrl()->DCSLogoutReq(); },
        "CDcsCtrl::DCSLogoutReq: no data-conference API, not sent"},
-      {"account query", [&] { return owner->GetRmtContactCtrl()->RestGetAccountInfoReq(account.get()); },
-       "CRmtContactCtrl::RestGetAccountInfoReq: no remote-contact API, not sent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,7 +149,6 @@ TEST_F(FwdNoEntryTest, EachAnswersOnePostsNothingAndWritesOneLineNamingItself) {
     ExpectNothingPosted();
     EXPECT_EQ(print_.Lines(), std::vector<std::string>{c.line});
   }
-  EXPECT_STREQ(account->achUsername, "alice") << "the caller's record as it was";
 }
 
 }  // namespace fwd_meeting_test

@@ -23,7 +23,8 @@ class CAudioCtrl : public CMtApiMsgHandler {
   uint32_t GetSpeakerQuietState();
 
  protected:
-  // The constructor fills the map itself; nothing calls this.
+  // Installs the event map; the constructor fills it directly, so nothing
+  // calls this.
   virtual void RegisterHandlers();
 
 #include "mtc/ctrl/gen/audioctrl.inc"

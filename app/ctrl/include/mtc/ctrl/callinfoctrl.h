@@ -20,7 +20,8 @@ class CCallInfoCtrl : public CMtApiMsgHandler {
   ~CCallInfoCtrl() override;
 
  protected:
-  // The constructor fills the map itself; nothing calls this.
+  // Installs the event map; the constructor fills it directly, so nothing
+  // calls this.
   virtual void RegisterHandlers();
 
 #include "mtc/ctrl/gen/callinfoctrl.inc"
