@@ -422,7 +422,8 @@ TEST(CmRoadTest, AddressBookAndCallRecordsThroughTheOwner) {
   ASSERT_TRUE(ports->Get("TMTTotalUsedPort_Api", report.get()));
   EXPECT_GE(report->byListCount, 10) << "the service's ten fixed lists at least";
 
-  // The call history's first page holds the call's record.
+  // The call history's first page holds the call's record (the adapter asks
+  // for 30 records from the first, for session 1).
   ASSERT_EQ(MtEntityPtr()->GetCallHistoryCtrl()->RecordGetInfoByIndexReq(0, 30), 0u);
   const std::optional<ApiEvent> page = stack.AwaitEvent(kEvRecordPage);
   ASSERT_TRUE(page.has_value()) << "no page of call records";
@@ -442,7 +443,8 @@ TEST(CmRoadTest, AddressBookAndCallRecordsThroughTheOwner) {
   EXPECT_FALSE(pageEnd->has1);
   EXPECT_FALSE(pageEnd->has2);
 
-  // A deletion of a serial that no record has.
+  // A deletion of a serial that no record has (no adapter deletes: the
+  // flat function, as a model without an adapter would call it).
   ASSERT_NE(record.dwSn, kUnknownSerial);
   ASSERT_EQ(ZrtMt_RecordDelBySnReq(kUnknownSerial, kApiSession), 0u);
   const std::optional<ApiEvent> deleted = stack.AwaitEvent(kEvRecordDelRsp);
