@@ -162,7 +162,8 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
                                       "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart",
                                       "MtRtcMpStart", "CreateApiInstances", "ZrtMt_BSInitalize",
                                       "ZrtMt_SetNotifyCallback", "ZrtMt_VCInit", "ZrtMt_DiagnoseInit",
-                                      "ZrtMt_MGInit", "ZrtMt_IMInit", "ZrtMt_DCSInit", "ZrtMt_CreateSession",
+                                      "ZrtMt_MGInit", "ZrtMt_CMInit", "ZrtMt_IMInit", "ZrtMt_DCSInit",
+                                      "ZrtMt_CreateSession",
                                       "EnableServiceModules",
                                       "AgentStart", "MiscStart", "RestStart", "ImStart", "MtRtcServiceStart",
                                       "StartMtDcs", "UpgradeStart"};
