@@ -17,9 +17,14 @@
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_cm.h"
+#include "mtcm_ids.h"
+#include "mtcm_objref.h"
+#include "mtcm_post.h"
+#include "mtcmothercontact.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "structim.pb.h"
 
 namespace cm_other {
 
@@ -163,6 +168,28 @@ TEST_F(CmOtherTest, ThePasswordAndTheAccountsPasswordTravelInTheBodyOnlyAndAreNe
   EXPECT_EQ(std::string(pwd->achNewpwd), kNew);
   EXPECT_EQ(std::string(account->achPassword), kAccountPwd);
   EXPECT_EQ(log.Errors(), "");
+}
+
+// The password's post leaves no copy behind: the record it converted and
+// the message's copy are wiped once the message is posted.
+TEST_F(CmOtherTest, ThePasswordRecordAndTheMessagesCopyAreWipedAfterThePost) {
+  constexpr char kPwd[] = "Wiped-secret-4545";
+  MtCmObjRef<IMtOtherContact> other(kSid, IID_IMtOtherContact);
+  ASSERT_TRUE(other);
+  mt::TModifyPwd rec;
+  rec.set_username("alice");
+  rec.set_newpwd(kPwd);
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_RestUpdatePassword_Req);
+  ASSERT_EQ(CmPostWiped(*other.get(), msg, rec), 0u);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdatePassword_Req, {{"mt.TModifyPwd", std::string("newpwd: '") + kPwd + "'"}},
+                           1))
+      << "the password went out";
+  EXPECT_EQ(rec.newpwd(), std::string(sizeof kPwd - 1, '\0'));
+  EXPECT_EQ(rec.username(), std::string(5, '\0'));
+  const auto* copy = msg.GetBody<mt::TModifyPwd>(0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->newpwd(), std::string(sizeof kPwd - 1, '\0'));
 }
 
 // ---- answers ------------------------------------------------------------------------
