@@ -16,6 +16,7 @@
 
 #include "cm_fixture.h"
 #include "mtapi/mtapi_cm.h"
+#include "mtapi/mtapi_cm_local.h"
 #include "mtapi/mtapi_cm_record.h"
 #include "mtcm_ids.h"
 #include "mtcmcallrecord.h"
@@ -125,6 +126,21 @@ void ExpectPage(const std::vector<uint8_t>& bytes, size_t at, unsigned count, ui
 }
 
 const std::vector<Body> kRecordBody = {Record(7)};
+
+TEST_F(CmRecordRowsTest, TheSessionsSetHandsTheInterfaceOutByItsId) {
+  IMtCallRecord* rec = Rec();
+  ASSERT_NE(rec, nullptr);
+  void* root = nullptr;
+  ASSERT_EQ(rec->QueryInterface(IID_IMtApiIF, &root, 0), 0u);
+  EXPECT_EQ(root, static_cast<void*>(static_cast<IMtApiIF*>(rec)));
+  static_cast<IMtApiIF*>(root)->Release();
+  void* other = &root;
+  EXPECT_EQ(rec->QueryInterface(kIID_IMtLocalContact, &other, 0), 1u) << "the local contact is another member";
+  EXPECT_EQ(other, nullptr);
+  void* none = nullptr;
+  EXPECT_EQ(CmQuerySessionIF(9, kIID_IMtCallRecord, &none), 1u) << "unknown session";
+  EXPECT_EQ(none, nullptr);
+}
 
 TEST_F(CmRecordRowsTest, EveryRequestPostsItsMessageWithItsBodies) {
   IMtCallRecord* rec = Rec();
