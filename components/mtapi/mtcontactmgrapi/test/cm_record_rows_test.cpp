@@ -308,10 +308,16 @@ TEST_F(CmRecordRowsTest, EveryAnswerGivesItsEventAndNoneWithoutItsBodies) {
          EXPECT_EQ(e.len2, 0u);
        }},
       {ev::Ev_MT_BLL_RecordSearch_Fin_Rsp, {}, 0},
-      // An unknown serial number is deleted all the same: the answer says so.
-      {ev::Ev_MT_BLL_RecordDelBySn_Rsp, {Err("emRecord_Ok"), U(424242)}, 6066,
+      // The error and the serial number come as the record component answers
+      // them (an unknown serial number: emRecord_Err_No_Marching_Records).
+      {ev::Ev_MT_BLL_RecordDelBySn_Rsp, {Err("emRecord_Ok"), U(7)}, 6066,
        [](const ObjEvent& e) {
          EXPECT_EQ(objtest::U32Of(e.data1), 0u);
+         EXPECT_EQ(objtest::U32Of(e.data2), 7u);
+       }},
+      {ev::Ev_MT_BLL_RecordDelBySn_Rsp, {Err("emRecord_Err_No_Marching_Records"), U(424242)}, 6066,
+       [](const ObjEvent& e) {
+         EXPECT_EQ(objtest::U32Of(e.data1), 2u);
          EXPECT_EQ(objtest::U32Of(e.data2), 424242u);
        }},
       {ev::Ev_MT_BLL_RecordDelBySn_Rsp, {Err("emRecord_Ok")}, 0},
