@@ -24,7 +24,8 @@
 
 #include <cstdint>
 
-#include "mtapi/mtapi.h"  // MtApiNotifyCallback
+#include "mtapi/apistruct_structbase.h"  // TMTVersion_Api (events 6071, 6095, 6103)
+#include "mtapi/mtapi.h"                 // MtApiNotifyCallback
 #include "mtapi/mtapi_cm_entries.h"
 #include "mtapi/mtapi_cm_local.h"
 #include "mtapi/mtapi_cm_record.h"
