@@ -705,14 +705,13 @@ TEST_F(LoginModelLoginTest, TheLoginGoesFromTheApsSuccessToTheRegistration) {
   Drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestPlatformAPILogin_Req,
                            {{"mt.TMTWeiboLogin", "username: \"alice\" password: \"alice-Secret-17\""}}));
-  // The platform login: the account query (the client API has no
-  // remote-contact entry yet: the adapter sends nothing and says so once).
-  print_.Clear();
+  // The platform login: the account query with the user's name.
   RestResult(1406, 1000);
   Drain();
   EXPECT_TRUE(orb::OrbModel::getLoginPlatformApiSuccess());
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_RestGetAccountInfo_Req, {{"mt.TMTAccountManagerSystem", "username: \"alice\""}}));
   ExpectNothingPosted();
-  EXPECT_EQ(print_.Count("CRmtContactCtrl::RestGetAccountInfoReq: no remote-contact API, not sent"), 1u);
 
   // The account information of another account is ignored.
   auto account = std::make_unique<TMTWbParse_Quor_EntUser_Api>();

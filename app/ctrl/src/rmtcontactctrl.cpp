@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_cm.h"
 
@@ -16,10 +15,6 @@ CRmtContactCtrl::~CRmtContactCtrl() = default;
 
 uint32_t CRmtContactCtrl::RestGetAccountInfoReq(const TMTAccountManagerSystem_Api* account, uint32_t dwSessionId) {
   return ZrtMt_GetAccountInfoReq(account, dwSessionId);
-}
-
-uint32_t CRmtContactCtrl::RestUpdatePasswordReq(const TModifyPwd_Api* pwd, uint32_t dwSessionId) {
-  return ZrtMt_RestUpdatePasswordReq(pwd, dwSessionId);
 }
 
 uint32_t CRmtContactCtrl::RestUpdateBriefReq(const char* brief, uint32_t dwSessionId) {

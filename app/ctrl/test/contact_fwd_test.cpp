@@ -206,14 +206,37 @@ TEST_F(ContactFwdTest, OptionalTextsAreLeftOutOrSentEmpty) {
   ExpectNothingPosted();
 }
 
+// The brief goes out as a text in the request record: at most the 64 bytes
+// it holds, never cut inside a character; no text is an empty brief.
+TEST_F(ContactFwdTest, TheBriefIsCutToItsRecordWithoutSplittingACharacter) {
+  const struct {
+    const char* what;
+    std::string brief;
+    std::string sent;
+  } cases[] = {
+      {"64 bytes", std::string(64, 'b'), std::string(64, 'b')},
+      {"65 bytes: the first 64", std::string(65, 'b'), std::string(64, 'b')},
+      {"a two-byte character across the 64th byte", std::string(63, 'a') + "\xc3\xa9", std::string(63, 'a')},
+      {"a three-byte character ending at the 64th byte", std::string(61, 'a') + "\xe7\xbb\x84" + "z",
+       std::string(61, 'a') + "\xe7\xbb\x84"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Owner().GetRmtContactCtrl()->RestUpdateBriefReq(c.brief.c_str(), 1), 0u);
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateBrief_Req, {{"mt.TMTModifyBrief", "brief: '" + c.sent + "'"}}, 1));
+  }
+  EXPECT_EQ(Owner().GetRmtContactCtrl()->RestUpdateBriefReq(nullptr, 1), 0u);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateBrief_Req, {{"mt.TMTModifyBrief", "brief: ''"}}, 1));
+  ExpectNothingPosted();
+}
+
 // The search key is cut to what the record's description holds.
 TEST_F(ContactFwdTest, AKeyWordLongerThanTheDescriptionIsCutToIt) {
   const std::string key(200, 'k');
   EXPECT_EQ(Owner().GetCallHistoryCtrl()->RecordGetInfoByKeyWordReq(key.c_str(), 32), 0u);
+  const std::string search = "type: emDescribe record { describe: '" + key.substr(0, 128) + "' }";
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RecordGetInfoByKeyWord_Req,
-                           {{"mt.TMTRecordSearch", "type: emDescribe record { describe: '" + key.substr(0, 128) + "' }"},
-                            {"mt.TU32", "value: 32"}},
-                           2));
+                           {{"mt.TMTRecordSearch", search}, {"mt.TU32", "value: 32"}}, 2));
 }
 
 // The password change: the record is the caller's, passed on by pointer; the

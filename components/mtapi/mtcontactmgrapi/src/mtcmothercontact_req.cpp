@@ -14,6 +14,7 @@
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/mtapi_cm.h"
 #include "mtcm_objref.h"
+#include "mtcm_post.h"
 #include "mtcmothercontact.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -25,18 +26,6 @@
 namespace {
 
 constexpr char kOtherMdl[] = "MDL_MTAPI_CM";
-
-// The record under the name, posted; then every text of the record and of
-// the message's copy wiped. The post's result.
-uint32_t PostWiped(const IMtObject& obj, const char* name, google::protobuf::Message& rec) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(rec);
-  const uint32_t ret = obj.PostMsgToDispatch(msg);
-  MtWipeRecordTexts(rec, /*secret_only=*/false);
-  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) MtWipeRecordTexts(*msg.GetBody(i), /*secret_only=*/false);
-  return ret;
-}
 
 template <class Api, class Rec>
 uint32_t SendSecret(const IMtObject& obj, const char* method, const char* name, const Api* arg,
@@ -51,10 +40,20 @@ uint32_t SendSecret(const IMtObject& obj, const char* method, const char* name, 
     MT_LOG_WARN(kOtherMdl, "[CMtOtherContact::%s] the record cannot be converted, not sent", method);
     return 1;
   }
-  return PostWiped(obj, name, rec);
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  return CmPostWiped(obj, msg, rec);
 }
 
 }  // namespace
+
+uint32_t CmPostWiped(const IMtObject& obj, CMtMsg& msg, google::protobuf::Message& rec) {
+  msg.AddBody(rec);
+  const uint32_t ret = obj.PostMsgToDispatch(msg);
+  MtWipeRecordTexts(rec, /*secret_only=*/false);
+  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) MtWipeRecordTexts(*msg.GetBody(i), /*secret_only=*/false);
+  return ret;
+}
 
 uint32_t IMtOtherContact::GetAccountInfoReq(const TMTAccountManagerSystem_Api* a0) {
   return SendSecret(*this, "GetAccountInfoReq", ev::Ev_MT_BLL_RestGetAccountInfo_Req, a0,

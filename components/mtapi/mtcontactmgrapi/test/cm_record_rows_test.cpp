@@ -16,6 +16,7 @@
 
 #include "cm_fixture.h"
 #include "mtapi/mtapi_cm.h"
+#include "mtapi/mtapi_cm_local.h"
 #include "mtapi/mtapi_cm_record.h"
 #include "mtcm_ids.h"
 #include "mtcmcallrecord.h"
@@ -125,6 +126,21 @@ void ExpectPage(const std::vector<uint8_t>& bytes, size_t at, unsigned count, ui
 }
 
 const std::vector<Body> kRecordBody = {Record(7)};
+
+TEST_F(CmRecordRowsTest, TheSessionsSetHandsTheInterfaceOutByItsId) {
+  IMtCallRecord* rec = Rec();
+  ASSERT_NE(rec, nullptr);
+  void* root = nullptr;
+  ASSERT_EQ(rec->QueryInterface(IID_IMtApiIF, &root, 0), 0u);
+  EXPECT_EQ(root, static_cast<void*>(static_cast<IMtApiIF*>(rec)));
+  static_cast<IMtApiIF*>(root)->Release();
+  void* other = &root;
+  EXPECT_EQ(rec->QueryInterface(kIID_IMtLocalContact, &other, 0), 1u) << "the local contact is another member";
+  EXPECT_EQ(other, nullptr);
+  void* none = nullptr;
+  EXPECT_EQ(CmQuerySessionIF(9, kIID_IMtCallRecord, &none), 1u) << "unknown session";
+  EXPECT_EQ(none, nullptr);
+}
 
 TEST_F(CmRecordRowsTest, EveryRequestPostsItsMessageWithItsBodies) {
   IMtCallRecord* rec = Rec();
@@ -292,10 +308,16 @@ TEST_F(CmRecordRowsTest, EveryAnswerGivesItsEventAndNoneWithoutItsBodies) {
          EXPECT_EQ(e.len2, 0u);
        }},
       {ev::Ev_MT_BLL_RecordSearch_Fin_Rsp, {}, 0},
-      // An unknown serial number is deleted all the same: the answer says so.
-      {ev::Ev_MT_BLL_RecordDelBySn_Rsp, {Err("emRecord_Ok"), U(424242)}, 6066,
+      // The error and the serial number come as the record component answers
+      // them (an unknown serial number: emRecord_Err_No_Marching_Records).
+      {ev::Ev_MT_BLL_RecordDelBySn_Rsp, {Err("emRecord_Ok"), U(7)}, 6066,
        [](const ObjEvent& e) {
          EXPECT_EQ(objtest::U32Of(e.data1), 0u);
+         EXPECT_EQ(objtest::U32Of(e.data2), 7u);
+       }},
+      {ev::Ev_MT_BLL_RecordDelBySn_Rsp, {Err("emRecord_Err_No_Marching_Records"), U(424242)}, 6066,
+       [](const ObjEvent& e) {
+         EXPECT_EQ(objtest::U32Of(e.data1), 2u);
          EXPECT_EQ(objtest::U32Of(e.data2), 424242u);
        }},
       {ev::Ev_MT_BLL_RecordDelBySn_Rsp, {Err("emRecord_Ok")}, 0},

@@ -12,8 +12,6 @@
 #include "mtc/ctrl/gen/rmtcontactctrl_types.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 
-struct TModifyPwd_Api;
-
 class CRmtContactCtrl : public CMtApiMsgHandler {
  public:
   CRmtContactCtrl();
@@ -25,9 +23,6 @@ class CRmtContactCtrl : public CMtApiMsgHandler {
   // The platform account query (the user name in the record's first field),
   // on the caller's session; session 1, the owner's, when none is given.
   uint32_t RestGetAccountInfoReq(const TMTAccountManagerSystem_Api* account, uint32_t dwSessionId = 1);
-  // The password change (user name, old and new password) on the caller's
-  // session: passed on by pointer; no copy is kept and nothing is logged.
-  uint32_t RestUpdatePasswordReq(const TModifyPwd_Api* pwd, uint32_t dwSessionId);
   // The user's brief as a text (null: an empty one), at most the 64 bytes the
   // request record holds, cut before a character that would not fit whole.
   uint32_t RestUpdateBriefReq(const char* brief, uint32_t dwSessionId);

@@ -24,7 +24,8 @@
 
 #include <cstdint>
 
-#include "mtapi/mtapi.h"  // MtApiNotifyCallback
+#include "mtapi/apistruct_structbase.h"  // TMTVersion_Api (events 6071, 6095, 6103)
+#include "mtapi/mtapi.h"                 // MtApiNotifyCallback
 #include "mtapi/mtapi_cm_entries.h"
 #include "mtapi/mtapi_cm_local.h"
 #include "mtapi/mtapi_cm_record.h"
@@ -34,6 +35,75 @@ class CMtMsg;
 
 enum : uint32_t {
   ERR_MTAPI_CM_NOT_INITED = 10700001,
+};
+
+// The organization and other-contact events (first payload | second
+// payload). The first payload is the answer's TRestErrorInfo_Api (292
+// bytes; errorid 1000 success) but for the finals (none) and 6080; the
+// second is all zero unless errorid is 1000 (the list and version answers
+// of the other system and the monitors carry theirs always). A final
+// (_Fin) carries no data.
+enum : uint32_t {
+  kCmEvDepartmentVersionRsp = 6070,         // err | u64 version
+  kCmEvSharedDirectoryVerRsp = 6071,        // err | TMTVersion_Api
+  kCmEvSharedDirectoryRsp = 6072,           // err | TMTAddressBooks_Api (at most 20)
+  kCmEvSharedDirectoryFin = 6073,
+  kCmEvDepartmentCompanyRsp = 6074,         // err | TMTWbParse_Quor_Departments_Api (at most 20)
+  kCmEvDepartmentCompanyFin = 6075,
+  kCmEvDepartmentAllRsp = 6076,             // err | TMTWbParse_Quor_departmentUsers_Api (at most 100)
+  kCmEvDepartmentAllFin = 6077,
+  kCmEvDepartmentUserRsp = 6078,            // err | TMTWbParse_Quor_departmentUsers_Api
+  kCmEvDepartmentUserFin = 6079,
+  // TMtApiMsgBuf (used length 1532, read position 0: TRestErrorInfo_Api,
+  // then the first TMTWbParse_Quor_Department_Api) | TMTWbParse_Quor_departmentUsers_Api
+  kCmEvDepartmentAllUserRsp = 6080,
+  kCmEvDepartmentAllUserFin = 6081,
+  kCmEvConditionQueryRsp = 6082,            // err | TMTWBParse_Quor_QueryUsers_Api
+  kCmEvQueryUserInfoRsp = 6083,             // err | TMTWbParse_Quor_EntUsers_Api (at most 10)
+  kCmEvQueryUserInfoFin = 6084,
+  kCmEvUserPortraitRsp = 6085,              // err | TMTQueryPortrait_Api (the request's token as it was)
+  kCmEvModifyUserPortraitRsp = 6086,        // err
+  kCmEvUpdateBriefRsp = 6087,               // err
+  kCmEvUserListByStrRsp = 6088,             // err | TMTWbParse_Quor_SearchUsers_Api
+  kCmEvSetAuthModeRsp = 6089,               // err
+  kCmEvCompanyEmployeeCountRsp = 6090,      // err | u32 count
+  kCmEvAccountInfoRsp = 6091,               // err | TMTWbParse_Quor_EntUser_Api
+  kCmEvUpdateAccountInfoRsp = 6092,         // err | u32
+  kCmEvUpdatePasswordRsp = 6093,            // err
+  kCmEvPassWordByMailRsp = 6094,            // err
+  kCmEvThirdPartySysVerRsp = 6095,          // err | TMTVersion_Api
+  kCmEvAllThirdPartyGroupsInfoRsp = 6096,   // err | TMTMonitorGroups_Api (at most 20)
+  kCmEvAllThirdPartyDeviceInfoRsp = 6097,   // err | TMTMonitorDevices_Api (at most 10)
+  kCmEvAllThirdPartyTerminalsRsp = 6098,    // err
+  kCmEvThirdPartyGroupsOnlyRsp = 6099,      // err | TMTMonitorGroups_Api
+  kCmEvThirdPartyTerminalGroupsRsp = 6100,  // err
+  kCmEvThirdPartyDeviceOnlyRsp = 6101,      // err | TMTMonitorDevices_Api
+  kCmEvThirdPartyTerminalsInGroupRsp = 6102,  // err
+  kCmEvMonitorGroupVersionRsp = 6103,       // err | TMTVersion_Api
+  kCmEvAllMonitorsRsp = 6104,               // err
+  kCmEvMonitorGroupsRsp = 6105,             // err | TMTMonitorGroups_Api
+  kCmEvMonitorGroupsFin = 6106,
+  kCmEvMonitorInGroupRsp = 6107,            // err | TMTMonitorDevices_Api
+  kCmEvMonitorInGroupFin = 6108,
+  kCmEvUserTokenExpiredNtf = 6109,          // err
+  kCmEvUserSessionExpiredNtf = 6110,        // err
+  kCmEvApiHeartBeatErrNtf = 6111,           // err
+  kCmEvAddressBookForPageRsp = 6112,        // err | u32 total, then TMTAddressBooks_Api
+  kCmEvResumeUserPortraitRsp = 6113,        // err
+  kCmEvUserDomainRsp = 6114,                // err | TMTUserDomains_Api (at most 16)
+  kCmEvUserDomainFin = 6115,
+  kCmEvUserDomainDepartmentsRsp = 6116,     // err | TMTUserDomainDepartments_Api (at most 16)
+  kCmEvUserDomainDepartmentsFin = 6117,
+  kCmEvAllUserDomainUserRsp = 6118,         // err | TMTWbParse_Quor_departmentUsers_Api
+  kCmEvAllUserDomainUserFin = 6119,
+  kCmEvGroupAllDepartmentUserCountRsp = 6120,  // err | u32 count
+  kCmEvGroupRsp = 6121,                     // err | the text (at most 128 bytes) and its zero
+  kCmEvPublicGroupVersionRsp = 6122,        // err | u32 version
+  kCmEvPublicGroupRsp = 6123,               // err | TMTPublicGroups_Api (at most 16)
+  kCmEvPublicGroupFin = 6124,
+  kCmEvPublicGroupUserRsp = 6125,           // err | TMTPublicGroupUsers_Api (at most 16)
+  kCmEvPublicGroupUserFin = 6126,
+  kCmEvUserSSOCookieExpiredNtf = 6127,      // err
 };
 
 extern "C" {
