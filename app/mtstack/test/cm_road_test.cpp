@@ -184,16 +184,24 @@ void SignInThroughOwner(WholeStack& stack) {
   ASSERT_EQ(RestError(*login), kRestOk);
 }
 
-// The component log holds none of the forms of `secrets` (as they are, in
-// capitals, as MD5), and the run's inner password and the account's neither.
-void ExpectNoSecretsInLog(const WholeStack& stack, const std::vector<std::string>& secrets) {
-  const std::string log = stack.ComponentLog();
-  ASSERT_FALSE(log.empty());
-  for (const std::string& secret : secrets) {
-    EXPECT_EQ(log.find(secret), std::string::npos) << "in the log: " << secret;
-    EXPECT_EQ(log.find(mtstacktest::Upper(secret)), std::string::npos) << "in the log, in capitals: " << secret;
-    EXPECT_EQ(log.find(mtstacktest::Md5Hex(secret)), std::string::npos) << "in the log, as MD5: " << secret;
+// No log under the base (the component log among them) holds any of the
+// forms of `secrets` (as they are, in capitals, as MD5); the component log
+// holds neither the run's inner password nor the account's, and no ERROR
+// line.
+void ExpectNoSecretsInLogs(const WholeStack& stack, const std::vector<std::string>& secrets) {
+  ASSERT_FALSE(stack.ComponentLog().empty());
+  const std::string logDir = stack.Base() + "/log/";
+  size_t logs = 0;
+  for (const auto& [path, text] : stack.BaseFiles()) {
+    if (path.rfind(logDir, 0) != 0) continue;
+    ++logs;
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(text.find(secret), std::string::npos) << path << ": " << secret;
+      EXPECT_EQ(text.find(mtstacktest::Upper(secret)), std::string::npos) << path << ", in capitals: " << secret;
+      EXPECT_EQ(text.find(mtstacktest::Md5Hex(secret)), std::string::npos) << path << ", as MD5: " << secret;
+    }
   }
+  EXPECT_GE(logs, 1u) << "no log under " << logDir;
   mtstacktest::ExpectCleanLog(stack);
 }
 
@@ -220,7 +228,7 @@ struct LocalContact {
 // last page. The account query through the remote-contact adapter: "6091"
 // with the fake's account. The MTU set through the configuration adapter:
 // "1061" with 1400 alone. The password change through the remote-contact
-// adapter: "6093" with success, and neither password in the component log.
+// adapter: "6093" with success, and neither password in any log of the run.
 TEST(CmRoadTest, DirectoryAccountMtuAndPasswordThroughTheAdapters) {
   WholeStack stack(OwnerOptions(false));
   ASSERT_TRUE(stack.Up());
@@ -307,7 +315,7 @@ TEST(CmRoadTest, DirectoryAccountMtuAndPasswordThroughTheAdapters) {
   EXPECT_EQ(mtstacktest::WebRequests(stack, "POST", "/api5/ams/updatePassword").size(), 1u);
 
   EXPECT_EQ(stack.StopAll(), 0);
-  ExpectNoSecretsInLog(stack, {kNewPwd, apstest::kFakePassword});
+  ExpectNoSecretsInLogs(stack, {kNewPwd, apstest::kFakePassword});
 }
 
 // ---- the address book and the call records ---------------------------------------
