@@ -77,7 +77,8 @@ TEST_F(ContactApiTest, AFailedDepartmentAllUserRequestPostsAZeroDepartment) {
 TEST_F(ContactApiTest, TheGroupTextArrivesAsTheBytesThePlatformSent) {
   Observe({6121});
   // A text cut inside its second character: no valid UTF-8, its bytes all the same.
-  Deliver(ev::Ev_MT_BLL_RestGetGroup_Rsp, {{"mt.TRestErrorInfo", "errorid: 1000"}, {"mt.TString", "value: 'G\\347\\273'"}});
+  Deliver(ev::Ev_MT_BLL_RestGetGroup_Rsp,
+          {{"mt.TRestErrorInfo", "errorid: 1000"}, {"mt.TString", "value: 'G\\347\\273'"}});
   (void)Drain();
   const mtc::platform::Box text = CtrlTest::BoxOf(OnlyNote(6121), "NSString");
   ASSERT_EQ(text.size(), 129u);
