@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -51,7 +50,6 @@
 #include "mtc/ctrl/servicecfgctrl.h"
 #include "mtmsg/msgnames.h"
 #include "mtstacktest/api_road.h"
-#include "mtstacktest/records.h"
 #include "mtstacktest/road_log.h"
 #include "mtstacktest/whole_stack.h"
 
