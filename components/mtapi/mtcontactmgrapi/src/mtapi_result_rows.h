@@ -1,123 +1,14 @@
 #pragma once
-// The result rows of the organization and other-contact objects: every
-// answer of the REST side that follows one of four patterns is one row of a
-// constexpr table (generated from tables/cm/handlers_org.tsv and
-// handlers_other.tsv, api "E", "E!", "D" or "F") and a one-line handler:
-//
-//   uint32_t IMtOrganazation::OnRestUpdateBrief_Rsp(CMtMsg* m, uint32_t, uint32_t) {
-//     return MtResultPost(*this, kCMtOrganizationRslt[12], m); }
-//
-// E  an error result: body 0 (mt.TRestErrorInfo) is the first datum, the
-//    second is read from body 1 only when the error id is 1000 (success) and
-//    stays all zero (a text: one zero byte) otherwise; "E!" reads it always.
-// D  data: datum i from body i, every body needed.
-// F  the end of a paged result: no body read, no data posted.
-//
-// A body a row needs that is missing (or of another record) posts nothing
-// and answers 0; a posted event answers 1. A struct datum is allocated once
-// per message on the heap, zeroed there, filled, posted and freed (a page of
-// department users is a quarter of a megabyte). The hand-written handlers
-// (mtcmorganization_rsp.cpp, mtcmothercontact_rsp.cpp) share the helpers
-// below.
+// The result rows of the organization and other-contact objects: the
+// packages' shared rows and helpers (common/mtresult_rows.h: MtResultPost,
+// the row kinds, mtrslt::) with this package's log module for its
+// hand-written handlers (mtcmorganization_rsp.cpp, mtcmothercontact_rsp.cpp).
 
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-
-#include "mtapi/mtapi_imtobject.h"
-
-class CMtMsg;
-struct TRestErrorInfo_Api;
-namespace google::protobuf {
-class Message;
-}
-
-enum class MtRsltKind : uint8_t {
-  kError,        // E
-  kErrorAlways,  // E!: the data bodies read whatever the error id
-  kData,         // D
-  kFinal,        // F
-};
-
-enum class MtRsltDt : uint8_t {
-  kNone,   // no datum (null, length 0)
-  kError,  // TRestErrorInfo_Api (292 bytes) from body 0
-  kConv,   // the converter's struct (size bytes)
-  kU32,    // the value of a mt.TU32 body, or of a mt.TBOOL32 body as 0 or 1
-  kText,   // the text of a mt.TString body with its terminating zero
-  kStr,    // char[size] from a mt.TString body: at most size - 1 bytes and a zero
-};
-
-// Type-erased converter: (record, API struct).
-using MtRsltConvFn = int (*)(const void* src, void* dst);
-
-struct MtRsltDatum {
-  MtRsltDt type = MtRsltDt::kNone;
-  uint32_t size = 0;             // kConv: the struct's bytes; kStr: the width
-  MtRsltConvFn conv = nullptr;   // kConv
-  const char* record = nullptr;  // the record its body must be (kConv, kU32: "mt.TU32"...)
-};
-
-enum class MtRsltLw : uint8_t {
-  kEntry,        // before anything is looked at
-  kPre,          // after the data are filled, before the post
-  kPost,         // after the post
-  kScreenEntry,  // on the platform console only, before anything is looked at
-  kScreenPre,    // on the platform console only, before the post
-};
-struct MtRsltLog {
-  MtRsltLw when;
-  const char* text;  // written as it stands
-};
-
-struct MtResultRow {
-  const char* name;  // the message handled
-  MtRsltKind kind;
-  MtRsltDatum first;
-  MtRsltDatum second;
-  uint32_t event;
-  const char* module = nullptr;  // the log module of the log lines
-  const MtRsltLog* logs = nullptr;
-  uint8_t nLogs = 0;
-};
-
-// Serves one row: 1 when the event was posted, 0 when a needed body is
-// missing (nothing posted).
-uint32_t MtResultPost(const IMtObject& obj, const MtResultRow& row, CMtMsg* msg);
-
-// Serves the row whose name is the received message's (exact); a message of
-// none of the rows' names is accepted and ignored (1, nothing posted).
-uint32_t MtResultPostByName(const IMtObject& obj, const MtResultRow* rows, uint32_t count, CMtMsg* msg);
-
-// ---- what the hand-written handlers share
+#include "mtresult_rows.h"
 
 namespace mtrslt {
 
-inline constexpr char kModule[] = "MDL_MTAPI_CM";
-inline constexpr uint32_t kSuccess = 1000;  // the REST side's error id of success
-
-// Body i if it is the record `record` (full name); else null.
-const google::protobuf::Message* Body(const CMtMsg* msg, uint32_t i, const char* record);
-// Body 0 converted into `out` (zeroed by the caller); false when missing.
-bool Error(const CMtMsg* msg, TRestErrorInfo_Api* out);
-// A record's text form for a log line, its secrets masked (DescribeRecord).
-std::string Describe(const google::protobuf::Message& record);
-
-// One zeroed struct on the heap for one message: calloc'ed once, freed when
-// it goes out of scope.
-template <class T>
-class HeapStruct {
- public:
-  HeapStruct() : p_(static_cast<T*>(std::calloc(1, sizeof(T)))) {}
-  ~HeapStruct() { std::free(p_); }
-  HeapStruct(const HeapStruct&) = delete;
-  HeapStruct& operator=(const HeapStruct&) = delete;
-  explicit operator bool() const { return p_ != nullptr; }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-
- private:
-  T* p_;
-};
+// Internal linkage: each package's own value, also in a program linking both.
+constexpr char kModule[] = "MDL_MTAPI_CM";
 
 }  // namespace mtrslt

@@ -26,6 +26,9 @@
 #include "structim.pb.h"
 #include "structrest.pb.h"
 
+// The first payload of every REST answer the desktop's adapters read.
+static_assert(sizeof(TRestErrorInfo_Api) == 292);
+
 namespace {
 
 constexpr uint32_t kEvDepartmentVersion = 6070;
@@ -111,7 +114,7 @@ uint32_t IMtOrganazation::GetDepartmentAllUserRsp(CMtMsg* msg, uint32_t, uint32_
 }
 
 uint32_t IMtOrganazation::OnRestGetUserCount_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return MtResultPostByName(*this, kUserCountRows, uint32_t(std::size(kUserCountRows)), msg);
+  return MtResultPostByName(*this, kUserCountRows, uint32_t(std::size(kUserCountRows)), 0, msg);
 }
 
 // 6112: body 0 must be the error record and, on success, body 1 the address

@@ -45,9 +45,10 @@ const MtResultRow kMonitorInGroupRows[] = {
     {ev::Ev_MT_BLL_RestGetMonitorInGroup_Fin_Rsp, MtRsltKind::kFinal, kNone, kNone, 6108},
 };
 
+// Only the rows' names are bound to these handlers.
 template <size_t N>
 uint32_t ByName(const IMtObject& obj, const MtResultRow (&rows)[N], CMtMsg* msg) {
-  return MtResultPostByName(obj, rows, uint32_t(N), msg);
+  return MtResultPostByName(obj, rows, uint32_t(N), 0, msg);
 }
 
 }  // namespace

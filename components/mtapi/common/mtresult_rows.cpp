@@ -1,27 +1,29 @@
-// The routine behind the organization and other-contact objects' result
-// rows and the helpers of their hand-written handlers (mtapi_result_rows.h).
+// The routine behind the packages' result rows and the helpers of their
+// hand-written handlers (mtresult_rows.h).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "mtapi/apiconv_erased.h"
-#include "mtapi/apistruct_structim.h"
-#include "mtapi_result_rows.h"
+#include "mtapi/mtapi_structs.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
+#include "mtresult_rows.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "zur/log.h"
 
-// The first payload of every REST answer the desktop's adapters read.
+// The error datum and the pair datum share their first 292 bytes.
 static_assert(sizeof(TRestErrorInfo_Api) == 292);
+static_assert(offsetof(TMgErrKeyPair_Api, dwKey) == 292, "the key follows the error");
 
 namespace mtrslt {
 
-constexpr char kSource[] = "mtcm_rslt";
+constexpr char kSource[] = "mtresult_rows";
+// The log module of a row's lines when the row names none.
+constexpr char kDefaultModule[] = "MDL_MTAPI";
 
 const google::protobuf::Message* Body(const CMtMsg* msg, uint32_t i, const char* record) {
   if (!msg || i >= msg->GetBodyCount()) return nullptr;
@@ -36,16 +38,8 @@ bool Error(const CMtMsg* msg, TRestErrorInfo_Api* out) {
   return true;
 }
 
-std::string Describe(const google::protobuf::Message& record) { return DescribeRecord(record, {.single_line = true}); }
-
-}  // namespace mtrslt
-
-namespace {
-
-using mtrslt::kSuccess;
-
-// A value of a mt.TU32 (or mt.TBOOL32, as 0 or 1) body; false when missing.
-bool U32Of(const CMtMsg* msg, uint32_t i, uint32_t* out) {
+bool U32(const CMtMsg* msg, uint32_t i, uint32_t* out) {
+  if (!msg) return false;
   if (const auto* u = msg->GetBody<mt::TU32>(i)) {
     *out = u->value();
     return true;
@@ -56,6 +50,28 @@ bool U32Of(const CMtMsg* msg, uint32_t i, uint32_t* out) {
   }
   return false;
 }
+
+bool Text(const CMtMsg* msg, uint32_t i, std::string* out) {
+  const auto* s = msg ? msg->GetBody<mt::TString>(i) : nullptr;
+  if (!s) return false;
+  *out = s->value();
+  return true;
+}
+
+void PutText(char* dst, size_t width, const std::string& text) {
+  if (width == 0) return;
+  const size_t n = std::min(text.size(), width - 1);
+  std::memcpy(dst, text.data(), n);
+  dst[n] = 0;
+}
+
+std::string Describe(const google::protobuf::Message& record) { return DescribeRecord(record, {.single_line = true}); }
+
+}  // namespace mtrslt
+
+namespace {
+
+using mtrslt::kSuccess;
 
 // One datum of a row: a small value in place, a struct on the heap, or a text.
 class Datum {
@@ -72,17 +88,15 @@ class Datum {
     switch (d.type) {
       case MtRsltDt::kNone:
       case MtRsltDt::kError:
+      case MtRsltDt::kPair:
         return true;
       case MtRsltDt::kU32:
         size_ = 4;
-        return !read || ((!d.record || mtrslt::Body(msg, i, d.record)) && U32Of(msg, i, &u32_));
-      case MtRsltDt::kText: {
-        if (!read) return true;  // one zero byte
-        const auto* s = msg->GetBody<mt::TString>(i);
-        if (!s) return false;
-        text_ = s->value();
-        return true;
-      }
+        // A value of the row's record only (a flag is no number, nor the reverse).
+        return !read || ((!d.record || mtrslt::Body(msg, i, d.record)) && mtrslt::U32(msg, i, &u32_));
+      case MtRsltDt::kText:
+        // An empty text, or one not read, is one zero byte.
+        return !read || mtrslt::Text(msg, i, &text_);
       case MtRsltDt::kStr:
       case MtRsltDt::kConv: {
         const google::protobuf::Message* body = nullptr;
@@ -95,8 +109,7 @@ class Datum {
         size_ = d.size;
         if (!body) return true;
         if (d.type == MtRsltDt::kStr) {
-          const std::string& v = static_cast<const mt::TString*>(body)->value();
-          std::memcpy(heap_, v.data(), std::min<size_t>(v.size(), d.size - 1));
+          mtrslt::PutText(static_cast<char*>(heap_), d.size, static_cast<const mt::TString*>(body)->value());
         } else if (d.conv) {
           (void)d.conv(body, heap_);
         }
@@ -137,7 +150,7 @@ void Log(const MtResultRow& row, MtRsltLw when) {
     if (when == MtRsltLw::kScreenEntry || when == MtRsltLw::kScreenPre) {
       ZurPrintf(1, 0, "%s", l.text);
     } else {
-      mtLogInfo(mtrslt::kSource, __LINE__, row.module ? row.module : mtrslt::kModule, "%s", l.text);
+      mtLogInfo(mtrslt::kSource, __LINE__, row.module ? row.module : mtrslt::kDefaultModule, "%s", l.text);
     }
   }
 }
@@ -148,7 +161,7 @@ uint32_t MtResultPost(const IMtObject& obj, const MtResultRow& row, CMtMsg* msg)
   Log(row, MtRsltLw::kEntry);
   Log(row, MtRsltLw::kScreenEntry);
   if (!msg) return 0;
-  TRestErrorInfo_Api error{};
+  TMgErrKeyPair_Api error{};  // the error and the pair share their first 292 bytes
   const void* p1 = nullptr;
   uint32_t n1 = 0;
   Datum d1, d2;
@@ -157,10 +170,10 @@ uint32_t MtResultPost(const IMtObject& obj, const MtResultRow& row, CMtMsg* msg)
       break;
     case MtRsltKind::kError:
     case MtRsltKind::kErrorAlways: {
-      if (!mtrslt::Error(msg, &error)) return 0;
-      const bool read = row.kind == MtRsltKind::kErrorAlways || error.dwErrorid == kSuccess;
+      if (!mtrslt::Error(msg, &error.tErrorInfo)) return 0;
+      const bool read = row.kind == MtRsltKind::kErrorAlways || error.tErrorInfo.dwErrorid == kSuccess;
       p1 = &error;
-      n1 = sizeof error;
+      n1 = row.first.type == MtRsltDt::kPair ? sizeof(TMgErrKeyPair_Api) : sizeof(TRestErrorInfo_Api);
       if (!d2.Fill(row.second, msg, 1, read)) return 0;
       break;
     }
@@ -177,9 +190,10 @@ uint32_t MtResultPost(const IMtObject& obj, const MtResultRow& row, CMtMsg* msg)
   return 1;
 }
 
-uint32_t MtResultPostByName(const IMtObject& obj, const MtResultRow* rows, uint32_t count, CMtMsg* msg) {
-  if (!msg) return 0;
+uint32_t MtResultPostByName(const IMtObject& obj, const MtResultRow* rows, uint32_t count, uint32_t fallback,
+                            CMtMsg* msg) {
+  if (!msg || count == 0) return 0;
   for (uint32_t i = 0; i < count; ++i)
     if (msg->GetMsgId() == rows[i].name) return MtResultPost(obj, rows[i], msg);
-  return 1;
+  return MtResultPost(obj, rows[fallback < count ? fallback : 0], msg);
 }
