@@ -57,6 +57,13 @@ std::string Depts(int n) {
            "\" parentid: 1 }";
   return out;
 }
+// n entries of a repeated record field, each with its text field set to
+// <prefix><i>.
+std::string Entries(const std::string& field, const std::string& text, const std::string& prefix, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += " " + field + " { " + text + ": \"" + prefix + std::to_string(i) + "\" }";
+  return out;
+}
 std::string Books(int n, uint32_t total) {
   std::string out = "addressNum: " + std::to_string(total);
   for (int i = 0; i < n; ++i) out += " address { jid: \"jid" + std::to_string(i) + "\" name: \"n\" }";
@@ -459,6 +466,58 @@ TEST_F(CmOrgTest, ListsAndErrorParametersArriveCutToTheirArrays) {
          auto u = As<TMTWbParse_Quor_departmentUsers_Api>(e.data2);
          EXPECT_EQ(u->dwUserNum, 100u);
          EXPECT_EQ(u->atUser[99].achJid, std::string("u99@q"));
+       }},
+      {ev::Ev_MT_BLL_RestGetSharedDirectoryVer_Rsp, {Ok(), Text(std::string(40, 'v'))}, 6071,
+       [](const ObjEvent& e) {
+         ASSERT_EQ(e.data2.size(), sizeof(TMTVersion_Api));
+         EXPECT_EQ(As<TMTVersion_Api>(e.data2)->achVersion, std::string(32, 'v')) << "a 40-character version gives 32";
+       }},
+      {ev::Ev_MT_BLL_RestQueryUserInfo_Rsp,
+       {Ok(), {"mt.TMTWbParse_Quor_EntUsers", "usernum: 11" + Entries("user", "jid", "e", 11)}}, 6083,
+       [](const ObjEvent& e) {
+         auto u = As<TMTWbParse_Quor_EntUsers_Api>(e.data2);
+         EXPECT_EQ(u->dwUsernum, 10u) << "11 enterprise users give 10";
+         EXPECT_EQ(u->atUser[9].achJid, std::string("e9"));
+       }},
+      {ev::Ev_MT_BLL_RestConditionQuery_Rsp,
+       {Ok(), {"mt.TMTWBParse_Quor_QueryUsers",
+               "totalcount: 300 users { usernum: 11" + Entries("user", "jid", "q", 11) + " }"}},
+       6082,
+       [](const ObjEvent& e) {
+         auto q = As<TMTWBParse_Quor_QueryUsers_Api>(e.data2);
+         EXPECT_EQ(q->dwTotalcount, 300u);
+         EXPECT_EQ(q->tUsers.dwUsernum, 10u);
+         EXPECT_EQ(q->tUsers.atUser[9].achJid, std::string("q9"));
+       }},
+      {ev::Ev_MT_BLL_RestGetUserDomain_Rsp,
+       {Ok(), {"mt.TMTUserDomains", "count: 17" + Entries("user_domain_info", "name", "d", 17)}}, 6114,
+       [](const ObjEvent& e) {
+         auto d = As<TMTUserDomains_Api>(e.data2);
+         EXPECT_EQ(d->dwCount, 16u) << "17 user domains give 16";
+         EXPECT_EQ(d->atUserDomainInfo[15].achName, std::string("d15"));
+       }},
+      {ev::Ev_MT_BLL_RestGetUserDomainDepartments_Rsp,
+       {Ok(), {"mt.TMTUserDomainDepartments",
+               "count: 17" + Entries("user_domain_dept_info", "department_name", "p", 17)}},
+       6116,
+       [](const ObjEvent& e) {
+         auto d = As<TMTUserDomainDepartments_Api>(e.data2);
+         EXPECT_EQ(d->dwCount, 16u);
+         EXPECT_EQ(d->atUserDomainDeptInfo[15].achDepartmentName, std::string("p15"));
+       }},
+      {ev::Ev_MT_BLL_RestGetPublicGroup_Rsp, {Ok(), {"mt.TMTPublicGroups", Entries("group_info", "name", "g", 17)}},
+       6123,
+       [](const ObjEvent& e) {
+         auto g = As<TMTPublicGroups_Api>(e.data2);
+         EXPECT_EQ(g->dwGroupInfoNum, 16u) << "17 public groups give 16";
+         EXPECT_EQ(g->atGroupInfo[15].achName, std::string("g15"));
+       }},
+      {ev::Ev_MT_BLL_RestGetPublicGroupUser_Rsp,
+       {Ok(), {"mt.TMTPublicGroupUsers", Entries("user_info", "jid", "m", 17)}}, 6125,
+       [](const ObjEvent& e) {
+         auto u = As<TMTPublicGroupUsers_Api>(e.data2);
+         EXPECT_EQ(u->dwUserInfoNum, 16u) << "17 public-group users give 16";
+         EXPECT_EQ(u->atUserInfo[15].achJid, std::string("m15"));
        }},
       {ev::Ev_MT_BLL_RestSetAuthMode_Rsp,
        {{"mt.TRestErrorInfo", "errorid: 1000 params: 1 params: 2 params: 3 params: 4 params: 5 params: 6"}}, 6089,
