@@ -39,7 +39,9 @@ constexpr uint32_t kEvGroup = 6121;
 // The group text's longest form, without its zero.
 constexpr size_t kGroupTextMax = 128;
 
-// The two user counts: one handler, the event by the message's name.
+// The two user counts: one handler, the event by the message's name: 6120
+// for the group count's, 6090 (the row kUserCountOther) for any other.
+constexpr uint32_t kUserCountOther = 1;
 const MtResultRow kUserCountRows[] = {
     {ev::Ev_MT_BLL_RestGetGroupAllDepartmentUserCount_Rsp, MtRsltKind::kError,
      {MtRsltDt::kError, 0, nullptr, nullptr}, {MtRsltDt::kU32, 4, nullptr, "mt.TU32"}, 6120},
@@ -114,7 +116,7 @@ uint32_t IMtOrganazation::GetDepartmentAllUserRsp(CMtMsg* msg, uint32_t, uint32_
 }
 
 uint32_t IMtOrganazation::OnRestGetUserCount_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return MtResultPostByName(*this, kUserCountRows, uint32_t(std::size(kUserCountRows)), 0, msg);
+  return MtResultPostByName(*this, kUserCountRows, uint32_t(std::size(kUserCountRows)), kUserCountOther, msg);
 }
 
 // 6112: body 0 must be the error record and, on success, body 1 the address

@@ -547,6 +547,44 @@ TEST_F(CmOrgTest, TheGroupTextArrivesWithItsZeroAndAtMost128Bytes) {
   RunNtfRows(rows);
 }
 
+// The user-count handler tells its answers apart by name: the group count's
+// gives 6120, any other name it is handed 6090.
+TEST_F(CmOrgTest, TheUserCountHandlerGives6120ForTheGroupCountAnd6090Otherwise) {
+  void* p = nullptr;
+  ASSERT_EQ(CmQuerySessionIF(kSid, IID_IMtOrganazation, &p), 0u);
+  auto* org = static_cast<IMtOrganazation*>(p);
+  const struct {
+    const char* name;
+    uint32_t event;
+  } cases[] = {
+      {ev::Ev_MT_BLL_RestGetGroupAllDepartmentUserCount_Rsp, 6120},
+      {ev::Ev_MT_BLL_RestGetCompanyEmployeeCount_Rsp, 6090},
+      {ev::Ev_MT_BLL_RestGetUserDomain_Rsp, 6090},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearEvents();
+    CMtMsg msg;
+    msg.SetMsgId(c.name);
+    mt::TRestErrorInfo err;
+    err.set_errorid(1000);
+    mt::TU32 count;
+    count.set_value(42);
+    msg.AddBody(err);
+    msg.AddBody(count);
+    {
+      CMtApiLockScope lock(nullptr);
+      EXPECT_EQ(org->OnRestGetUserCount_Rsp(&msg, 0, 0), 1u);
+    }
+    const auto events = Events();
+    EXPECT_EQ(events.size(), 1u);
+    if (events.size() != 1u) continue;
+    EXPECT_EQ(events[0].id, c.event);
+    EXPECT_EQ(objtest::U32Of(events[0].data2), 42u);
+  }
+  org->Release();
+}
+
 // ---- the department-all-user pages --------------------------------------------------------
 
 // The first buffer: the error record and the first department, packed, 1532
