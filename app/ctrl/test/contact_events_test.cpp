@@ -197,7 +197,7 @@ TEST_F(ContactEventsTest, TheKeysHaveTheirEncodingsAndSizes) {
   EXPECT_EQ(mtc::ctrl::TypeSize("TMTWbParse_Quor_Department_Api"), 1240u);
   EXPECT_STREQ(mtc::ctrl::TypeEncoding("TMTVersion_Api"), "{tagTMTVersion_Api=[33c]}");
   EXPECT_EQ(mtc::ctrl::TypeSize("TMTVersion_Api"), 33u);
-  EXPECT_STREQ(mtc::ctrl::TypeEncoding("NSString"), "{NSString=[129c]}");
+  EXPECT_STREQ(mtc::ctrl::TypeEncoding("NSString"), "[129c]");  // a text: its bytes, no struct
   EXPECT_EQ(mtc::ctrl::TypeSize("NSString"), 129u);
   EXPECT_STREQ(mtc::ctrl::TypeEncoding("uint64_t"), "Q");
   EXPECT_STREQ(mtc::ctrl::TypeEncoding("uint32_t"), "I");

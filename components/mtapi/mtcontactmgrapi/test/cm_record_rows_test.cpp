@@ -423,7 +423,7 @@ TEST_F(CmRecordRowsTest, TheSearchAndTheModificationLogTheirLinesAndARefusalWarn
   EXPECT_TRUE(objtest::HasLogRecord(text, "AAA[CMtCallRecord::RecordSearchReq]: Begin")) << text;
   EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtCallRecord::OnRecordSearch_Rsp]: TMTCallRecordList_Api Num = 3 "))
       << text;
-  EXPECT_TRUE(objtest::HasLogRecord(text, "tErrInfo:7")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "tErrInfo:7\n")) << text;
   EXPECT_TRUE(objtest::HasLogRecord(text, "OnRecordModify_Ntf....tMTCallRecord.dwSn:77")) << text;
   EXPECT_TRUE(objtest::HasLogRecord(
       text, "[CMtCallRecord::RecordInsertReq] the call record is missing or out of range, not sent"))

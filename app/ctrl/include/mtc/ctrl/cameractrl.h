@@ -24,6 +24,21 @@ class CCameraCtrl : public CMtApiMsgHandler {
   // last one event 2212 brought); the entry's result.
   uint32_t GetCameraCtrlSite(uint32_t* pdwSite, uint32_t dwSessionId);
 
+  // The far-end camera: the far-end terminal comes after the request's own
+  // values (the entry functions take it second); the entry's result.
+  uint32_t FeccCameraFocusCmd(int32_t emComIndex, BOOL32 bNearFocus, uint32_t emAction, const TMtId_Api* ptMtId,
+                              uint32_t dwSessionId);
+  uint32_t FeccCameraZoomCmd(int32_t emComIndex, BOOL32 bZoomIn, uint32_t emAction, const TMtId_Api* ptMtId,
+                             uint32_t dwSessionId);
+  uint32_t FeccCameraBrightCmd(int32_t emComIndex, BOOL32 bLight, uint32_t emAction, const TMtId_Api* ptMtId,
+                               uint32_t dwSessionId);
+  // Video index 0.
+  uint32_t FeccCameraPresetCmd(BOOL32 bSave, uint8_t byIndex, const TMtId_Api* ptMtId, uint32_t dwSessionId);
+  uint32_t FeccCameraPantiltCmd(int32_t emComIndex, uint32_t emDirection, uint32_t emAction, const TMtId_Api* ptMtId,
+                                uint32_t dwSessionId);
+  uint32_t FeccVideoSourceSelCmd(int32_t emComIndex, uint8_t byVideoIndex, const TMtId_Api* ptMtId,
+                                 uint32_t dwSessionId);
+
  protected:
   // Installs the event map (the constructor calls it).
   virtual void RegisterHandlers();
