@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
+#include "ctrltest/queue_recorder.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_imtobject.h"
@@ -398,93 +399,10 @@ TEST_F(ContactEventsTest, CallRecordAndAddressBookEventsReachNoAdapter) {
 
 // ---- the queues on the real pool -----------------------------------------------------------
 
-// Records the names it observes, in arrival order; one event may be held:
-// its first observer call waits until Release (the queue it runs on waits
-// with it).
-class Recorder {
- public:
-  explicit Recorder(uint32_t held) : held_(held) {}
-  ~Recorder() {
-    Release();
-    for (uint32_t event : events_) UnregisterEventObserver(event, this);
-  }
-  void Observe(uint32_t event) {
-    events_.push_back(event);
-    RegisterEventObserver(event, this, [this, event](const mtc::platform::Notification& n) { OnNote(event, n); });
-  }
-  bool WaitFor(const std::function<bool(const std::vector<uint32_t>&)>& pred) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return pred(arrived_); });
-  }
-  bool WaitHeld() {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return holding_; });
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    cv_.notify_all();
-  }
-  std::vector<uint32_t> Arrived() const {
-    std::lock_guard lock(mutex_);
-    return arrived_;
-  }
-  // The first byte of each arrival's second value, in arrival order.
-  std::vector<uint8_t> Marks() const {
-    std::lock_guard lock(mutex_);
-    return marks_;
-  }
-  // The most observer calls that ran at one time.
-  int MostAtOnce() const {
-    std::lock_guard lock(mutex_);
-    return mostAtOnce_;
-  }
+using Recorder = ctrltest::QueueRecorder;
 
- private:
-  void OnNote(uint32_t event, const mtc::platform::Notification& n) {
-    std::unique_lock lock(mutex_);
-    mostAtOnce_ = std::max(mostAtOnce_, ++atOnce_);
-    if (n.userInfo && n.userInfo->size() > 1) {
-      const mtc::platform::Box& second = std::next(n.userInfo->begin())->second;
-      if (!second.empty()) marks_.push_back(second.data()[0]);
-    }
-    if (event == held_ && !heldOnce_) {
-      heldOnce_ = true;
-      holding_ = true;
-      cv_.notify_all();
-      cv_.wait_for(lock, std::chrono::seconds(20), [&] { return released_; });
-      holding_ = false;
-    }
-    arrived_.push_back(event);
-    --atOnce_;
-    cv_.notify_all();
-  }
-
-  const uint32_t held_;
-  std::vector<uint32_t> events_;
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<uint32_t> arrived_;
-  std::vector<uint8_t> marks_;
-  bool heldOnce_ = false;
-  bool holding_ = false;
-  bool released_ = false;
-  int atOnce_ = 0;
-  int mostAtOnce_ = 0;
-};
-
-// The pool runs the blocks for these tests; the fixture's manual mode is back
-// at the end.
-class ContactQueuesTest : public ctrltest::CtrlTest {
+class ContactQueuesTest : public ctrltest::PoolQueuesTest {
  protected:
-  void SetUp() override {
-    ctrltest::CtrlTest::SetUp();
-    mtc::platform::DispatchQueue::setManual(false);
-  }
-  void TearDown() override {
-    mtc::platform::DispatchQueue::setManual(true);
-    ctrltest::CtrlTest::TearDown();
-  }
   // A public-group user page, marked by the first byte of its record.
   static void FeedPage(uint8_t mark) {
     TRestErrorInfo_Api rest;
@@ -526,11 +444,7 @@ TEST_F(ContactQueuesTest, PublicGroupUserPagesThenTheirEndMarkerInOrderOnTheOrga
   for (uint32_t e : rec.Arrived())
     if (e != 6120 && e != 6122) serial.push_back(e);
   EXPECT_EQ(serial, (std::vector<uint32_t>{6125, 6125, 6125, 6126, 6081, 6115}));
-  const std::vector<uint8_t> marks = rec.Marks();
-  std::vector<uint8_t> pageMarks;
-  for (uint8_t m : marks)
-    if (m >= 1 && m <= 3) pageMarks.push_back(m);
-  EXPECT_EQ(pageMarks, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(rec.Marks(6125), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 // The department-all-user pages (by hand) and their end marker share that

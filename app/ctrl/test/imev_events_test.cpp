@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
+#include "ctrltest/queue_recorder.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtc/ctrl/imctrl.h"
@@ -456,99 +457,9 @@ TEST_F(ImEventsTest, SilentNumbersPostNothingAndUnmappedOnesArePrintedAsNotProce
 
 // ---- the queues on the real pool ----------------------------------------------------------
 
-// Records the names it observes, in arrival order; one event may be held:
-// its first observer call waits until Release (the queue it runs on waits
-// with it).
-class Recorder {
- public:
-  explicit Recorder(uint32_t held = 0) : held_(held) {}
-  ~Recorder() {
-    Release();
-    for (uint32_t event : events_) UnregisterEventObserver(event, this);
-  }
+using Recorder = ctrltest::QueueRecorder;
 
-  void Observe(uint32_t event) {
-    events_.push_back(event);
-    RegisterEventObserver(event, this, [this, event](const mtc::platform::Notification& n) { OnNote(event, n); });
-  }
-  // Waits (bounded) until pred holds over the arrivals.
-  bool WaitFor(const std::function<bool(const std::vector<uint32_t>&)>& pred) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return pred(arrived_); });
-  }
-  bool WaitHeld() {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return holding_; });
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    cv_.notify_all();
-  }
-  std::vector<uint32_t> Arrived() const {
-    std::lock_guard lock(mutex_);
-    return arrived_;
-  }
-  // The most observer calls of the event that ran at one time.
-  int MostAtOnce(uint32_t event) const {
-    std::lock_guard lock(mutex_);
-    auto it = mostAtOnce_.find(event);
-    return it == mostAtOnce_.end() ? 0 : it->second;
-  }
-  // The first bytes of each arrival's second record, per event.
-  std::vector<uint8_t> Marks(uint32_t event) const {
-    std::lock_guard lock(mutex_);
-    auto it = marks_.find(event);
-    return it == marks_.end() ? std::vector<uint8_t>{} : it->second;
-  }
-
- private:
-  void OnNote(uint32_t event, const mtc::platform::Notification& n) {
-    std::unique_lock lock(mutex_);
-    const int atOnce = ++atOnce_[event];
-    if (atOnce > mostAtOnce_[event]) mostAtOnce_[event] = atOnce;
-    if (n.userInfo && n.userInfo->size() > 1) {
-      const mtc::platform::Box& second = std::next(n.userInfo->begin())->second;
-      if (!second.empty()) marks_[event].push_back(second.data()[0]);
-    }
-    if (event == held_ && !heldOnce_) {
-      heldOnce_ = true;
-      holding_ = true;
-      cv_.notify_all();
-      cv_.wait_for(lock, std::chrono::seconds(20), [&] { return released_; });
-      holding_ = false;
-    }
-    arrived_.push_back(event);
-    --atOnce_[event];
-    cv_.notify_all();
-  }
-
-  const uint32_t held_;
-  std::vector<uint32_t> events_;
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<uint32_t> arrived_;
-  std::map<uint32_t, std::vector<uint8_t>> marks_;
-  bool heldOnce_ = false;
-  bool holding_ = false;
-  bool released_ = false;
-  std::map<uint32_t, int> atOnce_;      // observer calls running, per event
-  std::map<uint32_t, int> mostAtOnce_;
-};
-
-// The pool runs the blocks for these tests; the fixture's manual mode is back
-// at the end.
-class ImQueuesTest : public ctrltest::CtrlTest {
- protected:
-  void SetUp() override {
-    ctrltest::CtrlTest::SetUp();
-    mtc::platform::DispatchQueue::setManual(false);
-  }
-  void TearDown() override {
-    mtc::platform::DispatchQueue::setManual(true);
-    ctrltest::CtrlTest::TearDown();
-  }
-};
+class ImQueuesTest : public ctrltest::PoolQueuesTest {};
 
 std::vector<uint32_t> Only(const std::vector<uint32_t>& events, const std::function<bool(uint32_t)>& keep) {
   std::vector<uint32_t> out;
