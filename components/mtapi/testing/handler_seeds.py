@@ -1,8 +1,9 @@
 """The seed writer of the API objects' handler fuzz targets (their
 fuzz/corpus/make_corpus.py scripts): each seed is a byte picking a bound
 name of the object (the names of the package's tables/<pkg>/handlers*.tsv,
-in ascending byte order), then the bus envelope (mt.TMessage) with its
-bodies, encoded by protoc from their text form.
+or of the given ones of them, in ascending byte order), then the bus
+envelope (mt.TMessage) with its bodies, encoded by protoc from their text
+form.
 
   import handler_seeds
   handler_seeds.write('dcs', 50, out_dir, {'login': ('Ev_..._Rsp', [('mt.TU32', 'value: 1')])})
@@ -16,10 +17,15 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), 
 PROTO = os.path.join(ROOT, 'components', 'mtpbstruct', 'proto')
 
 
-def names(pkg):
+def names(pkg, tables=None):
+    """The bound names of tables/<pkg>/handlers*.tsv, or of the given table files there."""
     out = set()
-    tables = os.path.join(ROOT, 'components', 'mtapi', 'tables', pkg)
-    for path in sorted(glob.glob(os.path.join(tables, 'handlers*.tsv'))):
+    base = os.path.join(ROOT, 'components', 'mtapi', 'tables', pkg)
+    if tables:
+        paths = [os.path.join(base, t) for t in tables]
+    else:
+        paths = sorted(glob.glob(os.path.join(base, 'handlers*.tsv')))
+    for path in paths:
         with open(path) as f:
             for line in f:
                 cols = line.rstrip('\n').split('\t')
@@ -44,10 +50,11 @@ def envelope(name, bodies):
     return encode('mt.TMessage', text)
 
 
-def write(pkg, count, out, seeds):
-    """Writes out/<seed>.bin for each seed: (bus name, [(record, text), ...])."""
-    order = names(pkg)
-    assert len(order) == count, len(order)
+def write(pkg, count, out, seeds, tables=None):
+    """Writes out/<seed>.bin for each seed: (bus name, [(record, text), ...]);
+    the first byte indexes the names of names(pkg, tables)."""
+    order = names(pkg, tables)
+    assert len(order) == count, (pkg, tables, len(order))
     os.makedirs(out, exist_ok=True)
     for seed, (name, bodies) in seeds.items():
         with open(os.path.join(out, seed + '.bin'), 'wb') as f:

@@ -15,29 +15,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, *[os.pardir] * 3, 'testing'))
 import handler_seeds  # noqa: E402
 
-TABLES = os.path.join(HERE, *[os.pardir] * 3, 'tables', 'cm')
-
-
-def names(table):
-    out = set()
-    with open(os.path.join(TABLES, table)) as f:
-        for line in f:
-            cols = line.rstrip('\n').split('\t')
-            if line.startswith('#') or len(cols) < 6:
-                continue
-            out.add(cols[5])
-    return sorted(out, key=lambda n: n.encode())
-
-
-def write(table, count, out, seeds):
-    order = names(table)
-    assert len(order) == count, (table, len(order))
-    os.makedirs(out, exist_ok=True)
-    for seed, (name, bodies) in seeds.items():
-        with open(os.path.join(out, seed + '.bin'), 'wb') as f:
-            f.write(bytes([order.index(name)]) + handler_seeds.envelope(name, bodies))
-
-
 OK = ('mt.TMTRecordErrInfo', 'error: emRecord_Ok')
 BAD = ('mt.TMTRecordErrInfo', 'error: emRoster_Err_GroupSn')
 GROUP = ('mt.TAddrBookGroupInfo', 'groupsn: 11 groupname: "' + 'g' * 100 + '" parentgroupsn: 0 grouplevel: 1')
@@ -112,5 +89,5 @@ CALLS = {
 }
 
 if __name__ == '__main__':
-    write('handlers_local.tsv', 26, os.path.join(HERE, 'cm_local'), LOCAL)
-    write('handlers_record.tsv', 14, os.path.join(HERE, 'cm_record'), CALLS)
+    handler_seeds.write('cm', 26, os.path.join(HERE, 'cm_local'), LOCAL, ['handlers_local.tsv'])
+    handler_seeds.write('cm', 14, os.path.join(HERE, 'cm_record'), CALLS, ['handlers_record.tsv'])

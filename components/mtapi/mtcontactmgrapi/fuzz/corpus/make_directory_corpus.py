@@ -15,8 +15,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, *[os.pardir] * 3, 'testing'))
 import handler_seeds  # noqa: E402
 
-TABLES = os.path.join(handler_seeds.ROOT, 'components', 'mtapi', 'tables', 'cm')
-
 OK = ('mt.TRestErrorInfo', 'errorid: 1000 errorinfo: "ok"')
 ERR = ('mt.TRestErrorInfo', 'errorid: 20003 errorinfo: "refused" params: 1 params: 2 params: 3 params: 4 params: 5')
 
@@ -72,25 +70,8 @@ SEEDS = {
 }
 
 
-def names():
-    out = set()
-    for table in ('handlers_org.tsv', 'handlers_other.tsv'):
-        with open(os.path.join(TABLES, table)) as f:
-            for line in f:
-                cols = line.rstrip('\n').split('\t')
-                if not line.startswith('#') and len(cols) >= 6:
-                    out.add(cols[5])
-    return sorted(out, key=lambda n: n.encode())
-
-
 def main():
-    order = names()
-    assert len(order) == 58, len(order)
-    out = os.path.join(HERE, 'cm_directory')
-    os.makedirs(out, exist_ok=True)
-    for seed, (name, bodies) in SEEDS.items():
-        with open(os.path.join(out, seed + '.bin'), 'wb') as f:
-            f.write(bytes([order.index(name)]) + handler_seeds.envelope(name, bodies))
+    handler_seeds.write('cm', 58, os.path.join(HERE, 'cm_directory'), SEEDS, ['handlers_org.tsv', 'handlers_other.tsv'])
 
 
 if __name__ == '__main__':
