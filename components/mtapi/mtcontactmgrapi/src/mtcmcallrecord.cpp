@@ -45,6 +45,14 @@ struct KeyWordPage {
 static_assert(sizeof(KeyWordPage) == sizeof(TMTRecordSearch_Api) + sizeof(TMTCallRecordList_Api),
               "the page follows the search directly");
 
+// The body of an insert or modify request: false (a WARN line naming the
+// request) when the record is missing or does not convert whole.
+bool RecordBody(const TMTCallRecord_Api* a0, mt::TMTCallRecord* record, const char* request) {
+  if (a0 != nullptr && Api2Pb_TMTCallRecord(a0, record) != 0) return true;
+  mtLogWarn(kRecordModule, "[CMtCallRecord::%s] the call record is missing or out of range, not sent", request);
+  return false;
+}
+
 }  // namespace
 
 IMtApiIF* NewCmCallRecord(void*) { return new CMtCallRecord; }
@@ -53,19 +61,13 @@ IMtApiIF* NewCmCallRecord(void*) { return new CMtCallRecord; }
 
 uint32_t CMtCallRecordBase::RecordInsertReq(const TMTCallRecord_Api* a0) {
   mt::TMTCallRecord record;
-  if (a0 == nullptr || Api2Pb_TMTCallRecord(a0, &record) == 0) {
-    mtLogWarn(kRecordModule, "[CMtCallRecord::RecordInsertReq] the call record is missing or out of range, not sent");
-    return 1;
-  }
+  if (!RecordBody(a0, &record, "RecordInsertReq")) return 1;
   return PostBodies(ev::Ev_MT_BLL_RecordInsert_Req, &record);
 }
 
 uint32_t CMtCallRecordBase::RecordModifyReq(const TMTCallRecord_Api* a0) {
   mt::TMTCallRecord record;
-  if (a0 == nullptr || Api2Pb_TMTCallRecord(a0, &record) == 0) {
-    mtLogWarn(kRecordModule, "[CMtCallRecord::RecordModifyReq] the call record is missing or out of range, not sent");
-    return 1;
-  }
+  if (!RecordBody(a0, &record, "RecordModifyReq")) return 1;
   return PostBodies(ev::Ev_MT_BLL_RecordModify_Req, &record);
 }
 
