@@ -8,8 +8,9 @@
 
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
-#include "mtapi/mtapi_imtobject.h"
 #include "mtc/ctrl/organizationctrl.h"
+
+#include "eventbufreader.h"
 
 using mtc::platform::UserInfo;
 
@@ -32,20 +33,8 @@ uint32_t COrganizationCtrl::OnRestGetDepartmentAllUserRsp(const MtApiEvent& ev) 
   std::memset(&rest, 0, sizeof rest);
   TMTWbParse_Quor_Department_Api dept;
   std::memset(&dept, 0, sizeof dept);
-  if (ev.pData1 != nullptr) {
-    auto* buf = static_cast<TMtApiMsgBuf*>(const_cast<void*>(ev.pData1));
-    const size_t used = std::min<size_t>({buf->wLen, kMtApiMsgBufSize, ev.dwLen1});
-    size_t pos = buf->wPos;
-    if (pos <= used && used - pos >= sizeof rest) {
-      std::memcpy(&rest, buf->abyData + pos, sizeof rest);
-      pos += sizeof rest;
-      if (used - pos >= sizeof dept) {
-        std::memcpy(&dept, buf->abyData + pos, sizeof dept);
-        pos += sizeof dept;
-      }
-      buf->wPos = static_cast<uint16_t>(pos);
-    }
-  }
+  mtc::ctrl::EventBufReader buf(ev);
+  if (buf.Take(&rest, sizeof rest)) buf.Take(&dept, sizeof dept);
   auto info = std::make_shared<UserInfo>();
   info->set("TRestErrorInfo_Api", Item("TRestErrorInfo_Api", &rest, sizeof rest));
   info->set("TMTWbParse_Quor_Department_Api", Item("TMTWbParse_Quor_Department_Api", &dept, sizeof dept));

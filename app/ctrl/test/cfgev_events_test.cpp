@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <link.h>
-#include <pthread.h>
 
 #include <cstring>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "ctrltest/ctrl_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtc/ctrl/configctrl.h"
+#include "zurtest/task_stack.h"
 
 namespace cfgev_events_test {
 
@@ -555,25 +554,6 @@ size_t StaticTlsSize() {
   return tls;
 }
 
-// Runs fn on a new thread with `bytes` of stack for its frames (besides the
-// thread-local block); false when none could be made.
-bool RunWithStack(size_t bytes, std::function<void()> fn) {
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  const size_t page = 4096;
-  const size_t total = (StaticTlsSize() + bytes + page - 1) / page * page;
-  const bool sized = pthread_attr_setstacksize(&attr, total) == 0;
-  pthread_t thread;
-  const auto body = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  const bool made = sized && pthread_create(&thread, &attr, body, &fn) == 0;
-  pthread_attr_destroy(&attr);
-  if (made) pthread_join(thread, nullptr);
-  return made;
-}
-
 // The largest records (the upgrade versions, the default service
 // information) are boxed from the API's buffer, whole or short, never
 // copied onto the delivering thread's stack: 32 KB of stack deliver them.
@@ -583,11 +563,11 @@ TEST_F(CfgEventsTest, TheLargestRecordsNeedNoStackOfTheirSize) {
   const std::vector<uint8_t> services = Pattern(1234, 1, sizeof(TMutiTServiceDefInfo_Api));
   const std::vector<uint8_t> shortServices(services.begin(), services.begin() + 100);
   ASSERT_GT(versions.size(), 32u * 1024);
-  ASSERT_TRUE(RunWithStack(32 * 1024, [&] {
+  zurtest::RunOnTaskStack(StaticTlsSize() + 32 * 1024, [&] {
     ctrltest::FeedBytes(1039, versions);
     ctrltest::FeedBytes(1234, services);
     ctrltest::FeedBytes(1234, shortServices);
-  }));
+  });
   (void)Drain();
   EXPECT_EQ(BytesOf(BoxOf(Only(1039), "TMTUpgradeVersionInfoList_Api")), versions);
   const std::vector<Note> notes = NotesOf(1234);

@@ -141,6 +141,17 @@ void PostOperation(const IMtDcsCtrl& owner, int32_t oper, const google::protobuf
   }
 }
 
+// A board that failed leaves the queue with its sequence and retries, so
+// the next replay starts clean (the caller holds the lock): its tab id, for
+// the failed end.
+std::string DropFailedBoard(DcsFileState& files) {
+  std::string tab = std::move(files.boards.front().tabId);
+  files.boards.pop_front();
+  files.lastSequence = -1;
+  files.retryCount = 0;
+  return tab;
+}
+
 void DcsApiCacheElementCallBack(int code, int status, const char* body, uint32_t len, uint32_t, uint32_t,
                                 void* user) {
   std::unique_ptr<DcsElementContext> ctx(static_cast<DcsElementContext*>(user));
@@ -161,8 +172,7 @@ void DcsApiCacheElementCallBack(int code, int status, const char* body, uint32_t
       std::lock_guard<std::mutex> g(files.lock);
       if (!files.boards.empty()) {
         failed = true;
-        failedTab = files.boards.front().tabId;
-        files.boards.pop_front();
+        failedTab = DropFailedBoard(files);
       }
       files.lastSequence = -1;
       files.retryCount = 0;
@@ -279,10 +289,7 @@ void IMtDcsCtrl::DownloadCacheElementData() {
     if (url.size() > dcsfiles::kMaxUrl) {
       // Never cut (another file would be asked for): the board fails.
       refused = true;
-      refusedTab = board.tabId;
-      m_files->boards.pop_front();
-      m_files->lastSequence = -1;
-      m_files->retryCount = 0;
+      refusedTab = DropFailedBoard(*m_files);
     } else {
       m_files->busy = true;
     }
@@ -317,10 +324,7 @@ int IMtDcsCtrl::OnRetryDownloadCache(CMessage*) {
       // The failed end: the board's files, its tab id and the sequence go,
       // so the next replay starts clean.
       failed = true;
-      failedTab = m_files->boards.front().tabId;
-      m_files->boards.pop_front();
-      m_files->lastSequence = -1;
-      m_files->retryCount = 0;
+      failedTab = DropFailedBoard(*m_files);
     }
     m_files->busy = false;
   }
