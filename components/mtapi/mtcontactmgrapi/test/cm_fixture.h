@@ -10,6 +10,7 @@
 //     RunNtfRows(rows);
 //   }
 
+#include <cstdint>
 #include <string>
 
 #include "obj_fixture.h"
@@ -25,5 +26,12 @@ class CmApiTest : public objtest::ObjApiTest {
 // The text form of a TRestErrorInfo body: the error id, and the error text
 // and parameters when given.
 std::string RestError(uint32_t errorId);
+
+// The bodies the components send: a number, a record error and a text.
+inline mtbustest::Body U(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
+inline mtbustest::Body Err(const char* name) {
+  return {"mt.TMTRecordErrInfo", std::string("error: ") + name};
+}
+inline mtbustest::Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 
 }  // namespace cmtest

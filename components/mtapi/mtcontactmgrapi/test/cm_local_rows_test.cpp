@@ -24,6 +24,9 @@
 namespace cm_local_rows {
 
 using mtbustest::Body;
+using cmtest::U;
+using cmtest::Err;
+using cmtest::Text;
 using objtest::ObjEvent;
 
 class CmLocalRowsTest : public cmtest::CmApiTest {
@@ -46,10 +49,7 @@ class CmLocalRowsTest : public cmtest::CmApiTest {
   IMtLocalContact* book_ = nullptr;
 };
 
-Body U(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
 Body B(bool v) { return {"mt.TBOOL32", v ? "value: true" : "value: false"}; }
-Body Err(const char* name) { return {"mt.TMTRecordErrInfo", std::string("error: ") + name}; }
-Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 
 std::string GroupText(uint32_t sn, const std::string& name, uint32_t parent, uint32_t level) {
   return "groupsn: " + std::to_string(sn) + " groupname: \"" + name + "\" parentgroupsn: " + std::to_string(parent) +

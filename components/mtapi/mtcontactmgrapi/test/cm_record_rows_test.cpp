@@ -27,6 +27,9 @@
 namespace cm_record_rows {
 
 using mtbustest::Body;
+using cmtest::U;
+using cmtest::Err;
+using cmtest::Text;
 using objtest::ObjEvent;
 
 class CmRecordRowsTest : public cmtest::CmApiTest {
@@ -48,9 +51,6 @@ class CmRecordRowsTest : public cmtest::CmApiTest {
   IMtCallRecord* rec_ = nullptr;
 };
 
-Body U(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
-Body Err(const char* name) { return {"mt.TMTRecordErrInfo", std::string("error: ") + name}; }
-Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 std::string Repeat(const std::string& item, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += item;
