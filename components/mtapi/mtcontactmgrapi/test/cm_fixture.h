@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mtapi/mtapi_cm.h"
 #include "obj_fixture.h"
 
 namespace cmtest {
@@ -21,6 +22,27 @@ class CmApiTest : public objtest::ObjApiTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+};
+
+// The fixture with session 1's member I as a client gets it; the test's
+// reference is released at its end.
+template <class I>
+class CmMemberTest : public CmApiTest {
+ protected:
+  void TearDown() override {
+    if (member_ != nullptr) member_->Release();
+    member_ = nullptr;
+    CmApiTest::TearDown();
+  }
+  I* Member(const TMtApiGuid& iid) {
+    void* p = nullptr;
+    EXPECT_EQ(CmQuerySessionIF(1, iid, &p), 0u);
+    member_ = static_cast<I*>(p);
+    return member_;
+  }
+
+ private:
+  I* member_ = nullptr;
 };
 
 // The text form of a TRestErrorInfo body: the error id, and the error text

@@ -29,24 +29,11 @@ using cmtest::Err;
 using cmtest::Text;
 using objtest::ObjEvent;
 
-class CmLocalRowsTest : public cmtest::CmApiTest {
+class CmLocalRowsTest : public cmtest::CmMemberTest<IMtLocalContact> {
  protected:
-  void TearDown() override {
-    if (book_ != nullptr) book_->Release();
-    book_ = nullptr;
-    cmtest::CmApiTest::TearDown();
-  }
   // Session 1's local-contact object as a client gets it (the test's
   // reference is released at its end).
-  IMtLocalContact* Book() {
-    void* p = nullptr;
-    EXPECT_EQ(CmQuerySessionIF(1, kIID_IMtLocalContact, &p), 0u);
-    book_ = static_cast<IMtLocalContact*>(p);
-    return book_;
-  }
-
- private:
-  IMtLocalContact* book_ = nullptr;
+  IMtLocalContact* Book() { return Member(kIID_IMtLocalContact); }
 };
 
 Body B(bool v) { return {"mt.TBOOL32", v ? "value: true" : "value: false"}; }
