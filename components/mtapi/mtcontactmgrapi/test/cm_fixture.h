@@ -10,8 +10,10 @@
 //     RunNtfRows(rows);
 //   }
 
+#include <cstdint>
 #include <string>
 
+#include "mtapi/mtapi_cm.h"
 #include "obj_fixture.h"
 
 namespace cmtest {
@@ -22,8 +24,36 @@ class CmApiTest : public objtest::ObjApiTest {
   void TearDown() override;
 };
 
+// The fixture with session 1's member I as a client gets it; the test's
+// reference is released at its end.
+template <class I>
+class CmMemberTest : public CmApiTest {
+ protected:
+  void TearDown() override {
+    if (member_ != nullptr) member_->Release();
+    member_ = nullptr;
+    CmApiTest::TearDown();
+  }
+  I* Member(const TMtApiGuid& iid) {
+    void* p = nullptr;
+    EXPECT_EQ(CmQuerySessionIF(1, iid, &p), 0u);
+    member_ = static_cast<I*>(p);
+    return member_;
+  }
+
+ private:
+  I* member_ = nullptr;
+};
+
 // The text form of a TRestErrorInfo body: the error id, and the error text
 // and parameters when given.
 std::string RestError(uint32_t errorId);
+
+// The bodies the components send: a number, a record error and a text.
+inline mtbustest::Body U(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
+inline mtbustest::Body Err(const char* name) {
+  return {"mt.TMTRecordErrInfo", std::string("error: ") + name};
+}
+inline mtbustest::Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 
 }  // namespace cmtest

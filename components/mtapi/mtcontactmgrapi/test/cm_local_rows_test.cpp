@@ -24,32 +24,19 @@
 namespace cm_local_rows {
 
 using mtbustest::Body;
+using cmtest::U;
+using cmtest::Err;
+using cmtest::Text;
 using objtest::ObjEvent;
 
-class CmLocalRowsTest : public cmtest::CmApiTest {
+class CmLocalRowsTest : public cmtest::CmMemberTest<IMtLocalContact> {
  protected:
-  void TearDown() override {
-    if (book_ != nullptr) book_->Release();
-    book_ = nullptr;
-    cmtest::CmApiTest::TearDown();
-  }
   // Session 1's local-contact object as a client gets it (the test's
   // reference is released at its end).
-  IMtLocalContact* Book() {
-    void* p = nullptr;
-    EXPECT_EQ(CmQuerySessionIF(1, kIID_IMtLocalContact, &p), 0u);
-    book_ = static_cast<IMtLocalContact*>(p);
-    return book_;
-  }
-
- private:
-  IMtLocalContact* book_ = nullptr;
+  IMtLocalContact* Book() { return Member(kIID_IMtLocalContact); }
 };
 
-Body U(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
 Body B(bool v) { return {"mt.TBOOL32", v ? "value: true" : "value: false"}; }
-Body Err(const char* name) { return {"mt.TMTRecordErrInfo", std::string("error: ") + name}; }
-Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 
 std::string GroupText(uint32_t sn, const std::string& name, uint32_t parent, uint32_t level) {
   return "groupsn: " + std::to_string(sn) + " groupname: \"" + name + "\" parentgroupsn: " + std::to_string(parent) +

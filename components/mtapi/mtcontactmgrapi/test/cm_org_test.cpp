@@ -29,6 +29,8 @@
 namespace cm_org {
 
 using mtbustest::Body;
+using cmtest::U;
+using cmtest::Text;
 using objtest::As;
 using objtest::ObjEvent;
 using objtest::Put;
@@ -42,8 +44,6 @@ Body Ok() { return {"mt.TRestErrorInfo", "errorid: 1000 errorinfo: \"ok\""}; }
 Body Failed() {
   return {"mt.TRestErrorInfo", "errorid: 20003 errorinfo: \"no such department\" nackeventid: 77 params: 5 params: 6"};
 }
-Body U(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
-Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 
 std::string Users(int n) {
   std::string out = "userNum: " + std::to_string(n);

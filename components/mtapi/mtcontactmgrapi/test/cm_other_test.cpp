@@ -29,6 +29,8 @@
 namespace cm_other {
 
 using mtbustest::Body;
+using cmtest::U;
+using cmtest::Text;
 using objtest::As;
 using objtest::ObjEvent;
 using objtest::Put;
@@ -40,8 +42,6 @@ class CmOtherTest : public cmtest::CmApiTest {};
 
 Body Ok() { return {"mt.TRestErrorInfo", "errorid: 1000"}; }
 Body Failed() { return {"mt.TRestErrorInfo", "errorid: 20011 errorinfo: \"refused\""}; }
-Body U(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
-Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 Body Groups(int n) {
   std::string out;
   for (int i = 0; i < n; ++i)

@@ -27,30 +27,17 @@
 namespace cm_record_rows {
 
 using mtbustest::Body;
+using cmtest::U;
+using cmtest::Err;
+using cmtest::Text;
 using objtest::ObjEvent;
 
-class CmRecordRowsTest : public cmtest::CmApiTest {
+class CmRecordRowsTest : public cmtest::CmMemberTest<IMtCallRecord> {
  protected:
-  void TearDown() override {
-    if (rec_ != nullptr) rec_->Release();
-    rec_ = nullptr;
-    cmtest::CmApiTest::TearDown();
-  }
   // Session 1's call-record object as a client gets it.
-  IMtCallRecord* Rec() {
-    void* p = nullptr;
-    EXPECT_EQ(CmQuerySessionIF(1, kIID_IMtCallRecord, &p), 0u);
-    rec_ = static_cast<IMtCallRecord*>(p);
-    return rec_;
-  }
-
- private:
-  IMtCallRecord* rec_ = nullptr;
+  IMtCallRecord* Rec() { return Member(kIID_IMtCallRecord); }
 };
 
-Body U(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
-Body Err(const char* name) { return {"mt.TMTRecordErrInfo", std::string("error: ") + name}; }
-Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 std::string Repeat(const std::string& item, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += item;
