@@ -497,16 +497,31 @@ TEST_F(RtcHelperBridgeTest, TheCallsReachTheBridgesEngine) {
   // The other camera (it restarts the capture the engine chose).
   Helper().switchCamera();
 
-  // The bridge's own log, once it ended, tells what its engine did.
+  // The bridge's own log tells what its engine did. The calls are posts:
+  // the bridge is stopped once it has taken the last of them, or the stop
+  // could overtake them.
+  const std::vector<const char*> lines = {
+      "WebRTCHelper startCameraCapturerDevice",
+      "RtcRelay initWithConfig camera:1 microphone:0 band:3 image:1280x720",
+      "WebRTCHelper turnOnCamera:1",
+      "RtcRelay Ev_MtRtcUi_SwitchCamera_Cmd",
+      "WebRTCHelper stopCapture",
+      "statisticRepeat isCallDisconnected return",
+      "RtcRelay Ev_MtRtcUi_InitAssistantStreamId_Cmd",
+      "WebRTCHelper callDisconnected:0",
+      "WebRTCHelper stopCameraCapturerDevice"};
+  const auto holdsAll = [&] {
+    const std::string log = BridgeLog();
+    for (const char* line : lines) {
+      if (log.find(line) == std::string::npos) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(Eventually(holdsAll));
   Helper().unbind();
   ASSERT_TRUE(bridge_->Stop());
   const std::string log = BridgeLog();
-  for (const char* line : {"WebRTCHelper startCameraCapturerDevice",
-                           "RtcRelay initWithConfig camera:1 microphone:0 band:3 image:1280x720",
-                           "WebRTCHelper turnOnCamera:1", "RtcRelay Ev_MtRtcUi_SwitchCamera_Cmd",
-                           "WebRTCHelper stopCapture", "statisticRepeat isCallDisconnected return",
-                           "RtcRelay Ev_MtRtcUi_InitAssistantStreamId_Cmd", "WebRTCHelper callDisconnected:0",
-                           "WebRTCHelper stopCameraCapturerDevice"}) {
+  for (const char* line : lines) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   EXPECT_LT(log.find("WebRTCHelper turnOnCamera:1"), log.find("WebRTCHelper callDisconnected:0")) << "in order";
