@@ -6,6 +6,7 @@
 
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_cm.h"
+#include "mtxml/utf8_cut.h"
 
 CRmtContactCtrl::CRmtContactCtrl() {
   RegisterTableHandlers();
@@ -20,15 +21,8 @@ uint32_t CRmtContactCtrl::RestGetAccountInfoReq(const TMTAccountManagerSystem_Ap
 uint32_t CRmtContactCtrl::RestUpdateBriefReq(const char* brief, uint32_t dwSessionId) {
   TMTModifyBrief_Api record;
   std::memset(&record, 0, sizeof record);
-  if (brief != nullptr) {
-    size_t n = strnlen(brief, sizeof record.achBrief);
-    if (n == sizeof record.achBrief) {
-      // Longer than the record holds: cut to its width, never inside a
-      // UTF-8 character (continuation bytes are 10xxxxxx).
-      n = sizeof record.achBrief - 1;
-      while (n > 0 && (static_cast<unsigned char>(brief[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(record.achBrief, brief, n);
-  }
+  // Longer than the record holds: cut to its width, never inside a UTF-8
+  // character.
+  XmlUtf8CopyCut(brief, record.achBrief);
   return ZrtMt_RestUpdateBriefReq(&record, dwSessionId);
 }

@@ -62,6 +62,7 @@ using mtstacktest::kApiSession;
 using mtstacktest::SetText;
 using mtstacktest::Text;
 using mtstacktest::WholeStack;
+using mtstacktest::WholeStackOptions;
 
 // The download of 20,000 users: its parse and 200 pages through the
 // bridge, the gateway, the package and the adapter's queue.
@@ -147,13 +148,6 @@ std::vector<size_t> PositionsOf(const std::vector<ApiNote>& all, const std::stri
 
 // ---- the road's steps ----------------------------------------------------------
 
-mtstacktest::WholeStackOptions OwnerOptions(bool media) {
-  mtstacktest::WholeStackOptions options;
-  options.adapterOwner = true;
-  options.mediaPeer = media;
-  options.bridge = media;
-  return options;
-}
 
 // The platform sign-in as the desktop runs it through the owner: the road's
 // modules, the address server's login with the RTC registration it brings,
@@ -228,7 +222,7 @@ struct LocalContact {
 // "1061" with 1400 alone. The password change through the remote-contact
 // adapter: "6093" with success, and neither password in any log of the run.
 TEST(CmRoadTest, DirectoryAccountMtuAndPasswordThroughTheAdapters) {
-  WholeStack stack(OwnerOptions(false));
+  WholeStack stack(WholeStackOptions::Owner(false));
   ASSERT_TRUE(stack.Up());
   ASSERT_TRUE(stack.Web().LoadRoutes("organization", {"dept_all_users_20000"}));
   ASSERT_TRUE(stack.Web().LoadRoutes("accounts", {"update_password"}));
@@ -332,7 +326,7 @@ TEST(CmRoadTest, DirectoryAccountMtuAndPasswordThroughTheAdapters) {
 // page of records (6034) holds that record, then the end (6035); the
 // deletion of a serial that no record has answers 6066 with error 2.
 TEST(CmRoadTest, AddressBookAndCallRecordsThroughTheOwner) {
-  WholeStack stack(OwnerOptions(true));
+  WholeStack stack(WholeStackOptions::Owner(true));
   ASSERT_TRUE(stack.Up());
   ASSERT_NO_FATAL_FAILURE(TapContactManager());
 

@@ -55,6 +55,7 @@ using mtstacktest::kRemoteTer;
 using mtstacktest::ChatText;
 using mtstacktest::Text;
 using mtstacktest::WholeStack;
+using mtstacktest::WholeStackOptions;
 namespace fs = std::filesystem;
 
 // The modules EnableServiceModules asks for with RTC on and no media, in
@@ -66,13 +67,6 @@ const std::vector<std::string> kReporting{"agent", "misc", "rest", "im", "mtrtcs
 
 constexpr uint16_t kCallRate = 1024;
 
-mtstacktest::WholeStackOptions OwnerOptions(bool media) {
-  mtstacktest::WholeStackOptions options;
-  options.adapterOwner = true;
-  options.mediaPeer = media;
-  options.bridge = media;
-  return options;
-}
 
 // The module a "1175" names (its keep-alive record) and its result.
 std::string StartedAlias(const ApiNote& note) {
@@ -142,7 +136,7 @@ void LogInAndRegister(WholeStack& stack) {
 // its start answers with "1175": success and its keep-alive record, one
 // each.
 TEST(CtrlRoad, EnableServiceModulesAsksInOrderAndEachModuleThatReportsGives1175) {
-  WholeStack stack(OwnerOptions(false));
+  WholeStack stack(WholeStackOptions::Owner(false));
   ASSERT_TRUE(stack.Up());
   // Upgrade reports its start once per process (like UpgradeRoad, this road
   // runs in a process of its own, as ctest runs every test).
@@ -179,7 +173,7 @@ TEST(CtrlRoad, EnableServiceModulesAsksInOrderAndEachModuleThatReportsGives1175)
 // hang-up ends it ("2028" with the normal reason).
 TEST(CtrlRoad, LoginRegistersCallsTheMeetingAndHangsUpThroughTheAdapters) {
   if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
-  WholeStack stack(OwnerOptions(true));
+  WholeStack stack(WholeStackOptions::Owner(true));
   ASSERT_TRUE(stack.Up());
   ASSERT_NO_FATAL_FAILURE(StartModules(stack, {"rest", "mtrtcservice"}));
   ASSERT_NO_FATAL_FAILURE(LogInAndRegister(stack));
@@ -244,7 +238,7 @@ TEST(CtrlRoad, LoginRegistersCallsTheMeetingAndHangsUpThroughTheAdapters) {
 // The MTU set through the configuration adapter is the caller's, and its
 // getter reads it back from the data share.
 TEST(CtrlRoad, TheMtuSetThroughTheConfigurationAdapterReadsBack) {
-  WholeStack stack(OwnerOptions(false));
+  WholeStack stack(WholeStackOptions::Owner(false));
   ASSERT_TRUE(stack.Up());
   CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
   uint32_t before = 0;
@@ -262,7 +256,7 @@ TEST(CtrlRoad, TheMtuSetThroughTheConfigurationAdapterReadsBack) {
 // no file under the base and in no log, while the stack runs and after its
 // stop.
 TEST(CtrlRoad, TheRunsInnerPasswordIsInNoFileUnderTheBaseAndInNoLog) {
-  WholeStack stack(OwnerOptions(false));
+  WholeStack stack(WholeStackOptions::Owner(false));
   ASSERT_TRUE(stack.Up());
   EXPECT_FALSE(MtEntityPtr()->HasInnerPwd());
   const std::string pwd = stack.InnerPwd();
@@ -312,7 +306,7 @@ TEST(CtrlRoad, ImLoginThroughTheAdapterAndThePeersMessagesArriveInOrder) {
   ASSERT_TRUE(server.Start());
   ASSERT_NO_FATAL_FAILURE(mtstacktest::Befriend(server, kAlicePwd, kBobPwd));
 
-  mtstacktest::WholeStackOptions options = OwnerOptions(false);
+  WholeStackOptions options = WholeStackOptions::Owner(false);
   options.xmppPort = server.Port();
   options.xmppCaFile = server.CaFile();
   WholeStack stack(options);
@@ -413,7 +407,7 @@ std::vector<std::string> ReportNames() {
 // model's stop ends the bridge and the stack, and StopAll finds nothing
 // left to end.
 TEST(CtrlRoad, StartByModelLeavesTheStartToTheModelWhoseStopEndsEverything) {
-  mtstacktest::WholeStackOptions options = OwnerOptions(false);
+  WholeStackOptions options = WholeStackOptions::Owner(false);
   options.startByModel = true;
   WholeStack stack(options);
   ASSERT_TRUE(stack.Up());
@@ -457,7 +451,7 @@ TEST(CtrlRoad, StartByModelLeavesTheStartToTheModelWhoseStopEndsEverything) {
 // A model that does not stop: StopAll ends the API and the stack it left
 // running (its stop step in the owner's report) with the stack's result.
 TEST(CtrlRoad, StartByModelStopAllEndsWhatTheModelLeftRunning) {
-  mtstacktest::WholeStackOptions options = OwnerOptions(false);
+  WholeStackOptions options = WholeStackOptions::Owner(false);
   options.startByModel = true;
   WholeStack stack(options);
   ASSERT_TRUE(stack.Up());

@@ -2,7 +2,9 @@
 // The one-value bodies the packages' commands send, made from the value
 // (the record's field is set also when it holds zero or an empty text).
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace mt {
 class TBOOL32;
@@ -21,5 +23,8 @@ mt::TU8 U8Body(uint8_t v);
 mt::TBOOL32 FlagBody(int64_t v);
 // A zero-terminated text (never null).
 mt::TString TextBody(const char* v);
+// A text body's value as the events carry it: at most max bytes, up to an
+// embedded zero.
+std::string BodyTextCut(const mt::TString& body, size_t max);
 
 }  // namespace mtpkg

@@ -48,6 +48,13 @@ uint32_t U32Of(const std::vector<uint8_t>& bytes) {
   return v;
 }
 
+void ExpectNoData(const ObjEvent& e) {
+  EXPECT_FALSE(e.has1);
+  EXPECT_FALSE(e.has2);
+  EXPECT_EQ(e.len1, 0u);
+  EXPECT_EQ(e.len2, 0u);
+}
+
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
   uint32_t v = 0;
   EXPECT_GE(bytes.size(), at + 4) << "payload too short for a 32-bit value at " << at;

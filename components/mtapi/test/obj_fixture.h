@@ -61,6 +61,8 @@ using mtapitesting::Put;
 using mtapitesting::Zeroed;
 // A 32-bit payload.
 uint32_t U32Of(const std::vector<uint8_t>& bytes);
+// An event posted without data: neither payload given, both lengths 0.
+void ExpectNoData(const ObjEvent& e);
 // The 32-bit value at byte `at` of a payload (a failure and 0 when the
 // payload is too short).
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at);

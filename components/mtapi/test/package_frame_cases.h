@@ -235,6 +235,22 @@ inline void ExpectCallbackOnSets(IMtApi* api, MtApiNotifyCallback cb, std::span<
   }
 }
 
+// A full package object's dispatch: the message reaches the callback once
+// through each of sessions 1 to 128 (`calls` counts the callback's calls and
+// is set to 0 first); session 129 and no message are refused. Then session 7
+// ends once, the others with it, and the object's last reference goes.
+inline void ExpectDispatchOncePerSetThenEnd(IMtApi* api, CMtMsg& msg, uint32_t& calls) {
+  calls = 0;
+  for (uint32_t sid = 1; sid <= 128; ++sid) EXPECT_EQ(api->DispatchMsg(&msg, 0, 0, sid), 0u);
+  EXPECT_EQ(calls, 128u);
+  EXPECT_EQ(api->DispatchMsg(&msg, 0, 0, 129), 1u);
+  EXPECT_EQ(api->DispatchMsg(nullptr, 0, 0, 1), 1u);
+  EXPECT_EQ(api->DestroySession(7), 0u);
+  EXPECT_EQ(api->DestroySession(7), 1u);
+  EXPECT_EQ(api->DestroyAllSessions(), 0u);
+  EXPECT_EQ(api->Release(), 0);
+}
+
 // The package's version command prints one line: the head, then the marker
 // somewhere on it.
 inline void ExpectVersionLine(const char* command, const std::string& head, const std::string& marker) {

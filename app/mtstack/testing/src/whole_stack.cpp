@@ -936,6 +936,14 @@ void WholeStack::LogInThroughOwner() {
   ASSERT_TRUE(PumpUntil(RtcRegistered)) << "the RTC registration in the data store";
 }
 
+WholeStackOptions WholeStackOptions::Owner(bool media) {
+  WholeStackOptions options;
+  options.adapterOwner = true;
+  options.mediaPeer = media;
+  options.bridge = media;
+  return options;
+}
+
 WholeStackOptions WholeStackOptions::RoomRoad(const std::string& terminal) {
   WholeStackOptions options;
   options.adapterOwner = true;

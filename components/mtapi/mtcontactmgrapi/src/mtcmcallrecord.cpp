@@ -10,7 +10,6 @@
 
 #include "mtcmcallrecord.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -32,10 +31,7 @@ constexpr char kRecordModule[] = "MDL_MTAPI_CM";
 
 // A search key as the events carry it: at most kSearchKeyMax bytes of the
 // text (up to an embedded zero).
-std::string EventKey(const mt::TString& text) {
-  const std::string& v = text.value();
-  return std::string(v.data(), strnlen(v.data(), std::min<size_t>(v.size(), CMtCallRecordBase::kSearchKeyMax)));
-}
+std::string EventKey(const mt::TString& text) { return mtpkg::BodyTextCut(text, CMtCallRecordBase::kSearchKeyMax); }
 
 // The 6036 payload's second part: the search, then the page.
 struct KeyWordPage {

@@ -6,12 +6,12 @@
 
 #include "mtcmlocalcontact.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "mtcm_factory.h"
+#include "mtpackage_bodies.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -26,9 +26,7 @@ constexpr char kLocalModule[] = "MDL_MTAPI_CM";
 // A keyword as the events carry it: at most kKeywordMax bytes of the text
 // (up to an embedded zero) and a zero.
 std::string EventKeyword(const mt::TString& text) {
-  const std::string& v = text.value();
-  const size_t n = strnlen(v.data(), std::min<size_t>(v.size(), CMtLocalContactBase::kKeywordMax));
-  return std::string(v.data(), n);
+  return mtpkg::BodyTextCut(text, CMtLocalContactBase::kKeywordMax);
 }
 
 void LogKeyword(const std::string& keyword) {

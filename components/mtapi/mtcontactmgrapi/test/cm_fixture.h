@@ -56,4 +56,13 @@ inline mtbustest::Body Err(const char* name) {
 }
 inline mtbustest::Body Text(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
 
+// An event whose first datum is the 32-bit value a and that has no second.
+inline auto One(uint32_t a) {
+  return [a](const objtest::ObjEvent& e) {
+    EXPECT_EQ(objtest::U32Of(e.data1), a);
+    EXPECT_FALSE(e.has2);
+    EXPECT_EQ(e.len2, 0u);
+  };
+}
+
 }  // namespace cmtest

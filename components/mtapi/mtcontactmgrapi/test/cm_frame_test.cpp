@@ -282,20 +282,12 @@ TEST(CmApiObject, HoldsAtMost128SetsAndANewCallbackReachesEverySetOnce) {
                                   &IID_IMtOtherContact});
   // Once each: a token-expiry notification reaches the callback once per
   // session.
-  CmApiCountingCalls = 0;
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_RestUserTokenExpired_Ntf);
   mt::TRestErrorInfo err;
   err.set_errorid(20001);
   msg.AddBody(err);
-  for (uint32_t sid = 1; sid <= 128; ++sid) EXPECT_EQ(api->DispatchMsg(&msg, 0, 0, sid), 0u);
-  EXPECT_EQ(CmApiCountingCalls, 128u);
-  EXPECT_EQ(api->DispatchMsg(&msg, 0, 0, 129), 1u);
-  EXPECT_EQ(api->DispatchMsg(nullptr, 0, 0, 1), 1u);
-  EXPECT_EQ(api->DestroySession(7), 0u);
-  EXPECT_EQ(api->DestroySession(7), 1u);
-  EXPECT_EQ(api->DestroyAllSessions(), 0u);
-  EXPECT_EQ(api->Release(), 0);
+  pkgframe::ExpectDispatchOncePerSetThenEnd(api, msg, CmApiCountingCalls);
 }
 
 TEST(CmIds, TheStoredBytesAreTheIdsAsTheyLieInMemory) {

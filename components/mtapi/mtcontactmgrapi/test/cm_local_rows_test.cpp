@@ -27,6 +27,8 @@ using mtbustest::Body;
 using cmtest::U;
 using cmtest::Err;
 using cmtest::Text;
+using cmtest::One;
+using objtest::ExpectNoData;
 using objtest::ObjEvent;
 
 class CmLocalRowsTest : public cmtest::CmMemberTest<IMtLocalContact> {
@@ -105,19 +107,6 @@ auto Pair(uint32_t a, uint32_t b) {
     EXPECT_EQ(objtest::U32Of(e.data2), b);
   };
 }
-auto One(uint32_t a) {
-  return [a](const ObjEvent& e) {
-    EXPECT_EQ(objtest::U32Of(e.data1), a);
-    EXPECT_FALSE(e.has2);
-    EXPECT_EQ(e.len2, 0u);
-  };
-}
-auto NoData = [](const ObjEvent& e) {
-  EXPECT_FALSE(e.has1);
-  EXPECT_FALSE(e.has2);
-  EXPECT_EQ(e.len1, 0u);
-  EXPECT_EQ(e.len2, 0u);
-};
 auto Lens(uint32_t l1, uint32_t l2) {
   return [l1, l2](const ObjEvent& e) {
     EXPECT_EQ(e.len1, l1);
@@ -282,7 +271,7 @@ TEST_F(CmLocalRowsTest, EveryAnswerGivesItsEventAndNoneWithoutItsBodies) {
          EXPECT_TRUE(objtest::AllZero(e.data2));
        }},
       {ev::Ev_MT_BLL_AddrBookGetRosterInfoByIndex_Rsp, {Err("emRecord_Ok")}, 0},
-      {ev::Ev_MT_BLL_AddrBookGetRosterInfoByIndex_Fin_Rsp, {}, 6051, NoData},
+      {ev::Ev_MT_BLL_AddrBookGetRosterInfoByIndex_Fin_Rsp, {}, 6051, ExpectNoData},
       {ev::Ev_MT_BLL_AddrBookGetGroupInfoByIndex_Rsp,
        {Err("emRecord_Ok"), {"mt.TAddrBookGroupList", "array { " + GroupText(11, "Sales", 0, 1) + " }"}}, 6052,
        [=](const ObjEvent& e) {
@@ -346,7 +335,7 @@ TEST_F(CmLocalRowsTest, EveryAnswerGivesItsEventAndNoneWithoutItsBodies) {
       {ev::Ev_MT_BLL_AddrBookGetTotalNum_Rsp, {U(3)}, 0},
       {ev::Ev_MT_BLL_AddrBookGetNumByGroupSn_Rsp, {U(2), U(9)}, 6062, Pair(2, 9)},
       {ev::Ev_MT_BLL_AddrBookGetNumByGroupSn_Rsp, {U(2)}, 0},
-      {ev::Ev_MT_BLL_RecordInit_Fin_Ntf, {}, 6063, NoData},
+      {ev::Ev_MT_BLL_RecordInit_Fin_Ntf, {}, 6063, ExpectNoData},
       // Another record where one is needed posts nothing either.
       {ev::Ev_MT_BLL_AddrBookAddGroup_Ntf, {Roster(21)}, 0},
       {ev::Ev_MT_BLL_AddrBookDelRoster_Rsp, {U(0), U(21)}, 0},

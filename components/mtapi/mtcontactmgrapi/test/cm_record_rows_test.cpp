@@ -30,6 +30,8 @@ using mtbustest::Body;
 using cmtest::U;
 using cmtest::Err;
 using cmtest::Text;
+using cmtest::One;
+using objtest::ExpectNoData;
 using objtest::ObjEvent;
 
 class CmRecordRowsTest : public cmtest::CmMemberTest<IMtCallRecord> {
@@ -85,19 +87,6 @@ void ExpectRecord(const std::vector<uint8_t>& got, const TMTCallRecord_Api& want
 auto ErrIs(uint32_t err) {
   return [err](const ObjEvent& e) { EXPECT_EQ(objtest::U32Of(e.data1), err); };
 }
-auto One(uint32_t a) {
-  return [a](const ObjEvent& e) {
-    EXPECT_EQ(objtest::U32Of(e.data1), a);
-    EXPECT_FALSE(e.has2);
-    EXPECT_EQ(e.len2, 0u);
-  };
-}
-auto NoData = [](const ObjEvent& e) {
-  EXPECT_FALSE(e.has1);
-  EXPECT_FALSE(e.has2);
-  EXPECT_EQ(e.len1, 0u);
-  EXPECT_EQ(e.len2, 0u);
-};
 // The count byte and the serial numbers of a TMTCallRecordList_Api at `at`.
 void ExpectPage(const std::vector<uint8_t>& bytes, size_t at, unsigned count, uint32_t firstSn) {
   ASSERT_EQ(bytes.size(), at + sizeof(TMTCallRecordList_Api));
@@ -260,7 +249,7 @@ TEST_F(CmRecordRowsTest, EveryAnswerGivesItsEventAndNoneWithoutItsBodies) {
          EXPECT_TRUE(objtest::AllZero(e.data2));
        }},
       {ev::Ev_MT_BLL_RecordGetInfoByIndex_Rsp, {Err("emRecord_Ok")}, 0},
-      {ev::Ev_MT_BLL_RecordGetInfoByIndex_Fin_Rsp, {}, 6035, NoData},
+      {ev::Ev_MT_BLL_RecordGetInfoByIndex_Fin_Rsp, {}, 6035, ExpectNoData},
       {ev::Ev_MT_BLL_RecordGetInfoByKeyWord_Rsp,
        {Err("emRecord_Ok"), {"mt.TMTRecordSearch", "type: emDescribe record { " + RecordText(7) + " }"}, List(2)},
        6036,
@@ -280,7 +269,7 @@ TEST_F(CmRecordRowsTest, EveryAnswerGivesItsEventAndNoneWithoutItsBodies) {
        }},
       {ev::Ev_MT_BLL_RecordGetInfoByKeyWord_Rsp, {Err("emRecord_Ok"), {"mt.TMTRecordSearch", "type: emCallType"}}, 0},
       {ev::Ev_MT_BLL_RecordGetInfoByKeyWord_Rsp, {Err("emRecord_Ok")}, 0},
-      {ev::Ev_MT_BLL_RecordGetInfoByKeyWord_Fin_Rsp, {}, 6037, NoData},
+      {ev::Ev_MT_BLL_RecordGetInfoByKeyWord_Fin_Rsp, {}, 6037, ExpectNoData},
       {ev::Ev_MT_BLL_RecordSearch_Rsp, {Text("10.0"), List(2)}, 6064,
        [](const ObjEvent& e) {
          EXPECT_EQ(e.len1, 5u);
@@ -312,7 +301,7 @@ TEST_F(CmRecordRowsTest, EveryAnswerGivesItsEventAndNoneWithoutItsBodies) {
       {ev::Ev_MT_BLL_RecordDelBySn_Ntf, {}, 0},
       {ev::Ev_MT_BLL_RecordNumByType_Rsp, {U(12)}, 6068, One(12)},
       {ev::Ev_MT_BLL_RecordNumByType_Rsp, {}, 0},
-      {ev::Ev_MT_BLL_RecordClearAll_Ntf, {}, 6069, NoData},
+      {ev::Ev_MT_BLL_RecordClearAll_Ntf, {}, 6069, ExpectNoData},
       // Another record where one is needed posts nothing either.
       {ev::Ev_MT_BLL_RecordInsert_Ntf, {U(7)}, 0},
       {ev::Ev_MT_BLL_RecordGetInfoByKeyWord_Rsp, {U(0), {"mt.TMTRecordSearch", ""}, List(1)}, 0},
@@ -348,7 +337,7 @@ TEST_F(CmRecordRowsTest, SeventyMatchesComeAsPagesOf32And32And6ThenTheEnd) {
     ExpectPage(events[i].data2, sizeof(TMTRecordSearch_Api), counts[i], uint32_t(32 * i));
   }
   EXPECT_EQ(events[3].id, 6037u);
-  NoData(events[3]);
+  ExpectNoData(events[3]);
 }
 
 TEST_F(CmRecordRowsTest, PagesKeepTheirFirst32RecordsAndTextsTheirWidth) {

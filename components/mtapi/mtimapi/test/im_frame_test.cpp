@@ -224,20 +224,12 @@ TEST(ImApiObject, HoldsAtMost128SetsAndANewCallbackReachesEverySetOnce) {
   pkgframe::ExpectCallbackOnSets(api, &ImApiCountingCallback, sids, {&IID_IMtChat, &IID_IMtFileTransfer});
   // Once each: one event through every session's chat object reaches the
   // callback once per session.
-  ImApiCountingCalls = 0;
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_ImDisconnected_Ntf);
   mt::TU32 handle;
   handle.set_value(3);
   msg.AddBody(handle);
-  for (uint32_t sid = 1; sid <= 128; ++sid) EXPECT_EQ(api->DispatchMsg(&msg, 0, 0, sid), 0u);
-  EXPECT_EQ(ImApiCountingCalls, 128u);
-  EXPECT_EQ(api->DispatchMsg(&msg, 0, 0, 129), 1u);
-  EXPECT_EQ(api->DispatchMsg(nullptr, 0, 0, 1), 1u);
-  EXPECT_EQ(api->DestroySession(7), 0u);
-  EXPECT_EQ(api->DestroySession(7), 1u);
-  EXPECT_EQ(api->DestroyAllSessions(), 0u);
-  EXPECT_EQ(api->Release(), 0);
+  pkgframe::ExpectDispatchOncePerSetThenEnd(api, msg, ImApiCountingCalls);
 }
 
 TEST(ImIds, TheStoredBytesAreTheIdsAsTheyLieInMemory) {

@@ -45,12 +45,7 @@ void IsPair(const ObjEvent& e, uint32_t id, uint32_t key) {
   EXPECT_EQ(ErrorIdOf(e), id);
   EXPECT_EQ(U32At(e.data1, offsetof(TMgErrKeyPair_Api, dwKey)), key);
 }
-void NoData(const ObjEvent& e) {
-  EXPECT_EQ(e.len1, 0u);
-  EXPECT_EQ(e.len2, 0u);
-  EXPECT_FALSE(e.has1);
-  EXPECT_FALSE(e.has2);
-}
+using objtest::ExpectNoData;
 void Second32(const ObjEvent& e, uint32_t v) {
   ASSERT_EQ(e.len2, 4u);
   EXPECT_EQ(U32Of(e.data2), v);
@@ -237,8 +232,8 @@ TEST_F(MgRsltTest, FinalsPostNoDataAndPagesTheirStruct) {
       {ev::Ev_MT_BLL_RestGetMeetingsList_Fin_Rsp, "4171"},     {ev::Ev_MT_BLL_RestStopRecord_Ntf, "4141"},
   };
   std::vector<NtfRow> rows;
-  for (const auto& f : finals) rows.push_back({f[0], {}, uint32_t(std::stoul(f[1])), NoData});
-  rows.push_back({ev::Ev_MT_BLL_RestGetMeetingList_Fin_Ntf, {kOk, U32(1)}, 4082, NoData});  // bodies are not read
+  for (const auto& f : finals) rows.push_back({f[0], {}, uint32_t(std::stoul(f[1])), ExpectNoData});
+  rows.push_back({ev::Ev_MT_BLL_RestGetMeetingList_Fin_Ntf, {kOk, U32(1)}, 4082, ExpectNoData});  // bodies are not read
   rows.push_back({ev::Ev_MT_BLL_RestGetParticipants_Rsp, {{"mt.TMTConfInfoParticipants", ""}}, 4030,
                   [](const ObjEvent& e) { EXPECT_EQ(e.len1, 8880u); EXPECT_EQ(e.len2, 0u); }});
   rows.push_back({ev::Ev_MT_BLL_RestGetParticipants_Rsp, {}, 0});

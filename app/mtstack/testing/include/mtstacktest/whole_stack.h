@@ -213,6 +213,9 @@ struct WholeStackOptions {
   // and no second media peer; the RTC server's room terminal `terminal`
   // (e.g. "192,3") sends from a media peer of its own (SetRoomPeerPattern).
   static WholeStackOptions RoomRoad(const std::string& terminal);
+  // The adapter owner's stack, with the second media peer and the media
+  // bridge in this process when `media`, with neither otherwise.
+  static WholeStackOptions Owner(bool media);
 };
 
 // The client API's session of the stack (clientApi).
