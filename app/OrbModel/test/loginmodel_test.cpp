@@ -756,9 +756,8 @@ TEST_F(LoginModelLoginTest, TheLoginGoesFromTheApsSuccessToTheRegistration) {
 }
 
 // A user allowed the data conference: after the APS success the model logs
-// out of the data-conference server and in again through the adapter, which
-// has no client-API entry for them yet (nothing sent, one line each); the
-// login goes on as for a failed request. The user's logout logs out of it.
+// out of the data-conference server and in again (at the configured server)
+// through the adapter, after the IM login. The user's logout logs out of it.
 TEST_F(LoginModelLoginTest, TheDataConferenceStepGoesThroughTheAdapter) {
   StoreApsValues(0x0300000A, "");
   mt::TMTUserPrevilege previlege;
@@ -773,20 +772,18 @@ TEST_F(LoginModelLoginTest, TheDataConferenceStepGoesThroughTheAdapter) {
   ApsResult(1, 200, 0);
   Drain();
   EXPECT_TRUE(orb::OrbModel::getUserDCSEnable());
-  std::vector<std::string> dcsLines;
-  for (const std::string& line : print_.Lines()) {
-    if (line.rfind("CDcsCtrl::", 0) == 0) dcsLines.push_back(line);
-  }
-  EXPECT_EQ(dcsLines, (std::vector<std::string>{"CDcsCtrl::DCSLogoutReq: no data-conference API, not sent",
-                                                "CDcsCtrl::DCSLoginSrvReq: no data-conference API, not sent"}));
   EXPECT_TRUE(SkipTo(ev::Ev_MT_BLL_ImLogin_Req)) << "the login goes on";
+  EXPECT_TRUE(SkipTo(ev::Ev_MT_BLL_DCS_Logout_Req));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DCS_Logout_Req, {}, 0));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DCS_LoginSrv_Req, {{"mt.TDCSRegInfo", "ip: '10.0.0.9' port: 5000"}}, 1));
   ClearPosted();
   EXPECT_EQ(model_->loginState(), LoginModel::kStateLoggingIn);
   // The user's logout leaves the data-conference server too.
   print_.Clear();
   model_->logout(true, false);
   Drain();
-  EXPECT_EQ(print_.Count("CDcsCtrl::DCSLogoutReq: no data-conference API, not sent"), 1u);
+  const std::vector<std::string> names = PostedNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_DCS_Logout_Req)), 1);
   EXPECT_TRUE(SkipTo(ev::Ev_MT_BLL_ImLogOut_Cmd)) << "the logout goes on";
   ClearPosted();
   reports_.take();
