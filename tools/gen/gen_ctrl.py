@@ -67,7 +67,7 @@ encodings_*.tsv:  key  encoding
   encoding  the text the key's values carry ("{tagTFoo_Api=I[65c]}"): fields
             c C s S i I q Q f d, arrays [<n><type>], records {<tag>=...}, with
             the platform's natural alignment. Its size, alignment and fields
-            (tags aside) must be the record's, else the run stops; the row's
+            (tags and signs aside) must be the record's, else the run stops; the row's
             record and the rows that post it carry the text, the records that
             nest it keep their computed encodings.
 
@@ -232,7 +232,8 @@ LETTERS = {"c": 1, "C": 1, "s": 2, "S": 2, "i": 4, "I": 4, "q": 8, "Q": 8, "f": 
 
 def encoding_layout(text):
     """(size, alignment, fields) of an encoding text, fields being the text
-    without its records' tags; raises ValueError on a malformed text."""
+    without its records' tags and with its letters' sign dropped (i and I
+    lay out alike); raises ValueError on a malformed text."""
     pos = 0
 
     def item():
@@ -242,7 +243,7 @@ def encoding_layout(text):
         ch = text[pos]
         if ch in LETTERS:
             pos += 1
-            return LETTERS[ch], LETTERS[ch], ch
+            return LETTERS[ch], LETTERS[ch], ch.lower()
         if ch == "[":
             m = re.match(r"\[(\d+)", text[pos:])
             if not m or int(m.group(1)) == 0:

@@ -217,7 +217,7 @@ def encoding_checks(check, frame):
              "TRoomsT_Api: the encoding has 412 bytes, alignment 4; the record 276 bytes, alignment 4"),
             ("an alignment that differs", "TRoomT_Api\t{tagTRoomT_Api=[4c][129c]}",
              "TRoomT_Api: the encoding has 133 bytes, alignment 1; the record 136 bytes, alignment 4"),
-            ("fields that differ in sign", "TRoomT_Api\t{tagTRoomT_Api=i[129c]}",
+            ("fields in another order", "TRoomT_Api\t{tagTRoomT_Api=[129c]I}",
              "TRoomT_Api: the encoding's fields differ from the record's {tagTRoomT_Api=I[129c]}"),
             ("an unknown key", "TNoSuchT_Api\t{tagTNoSuchT_Api=I}", "TNoSuchT_Api is no struct"),
             ("a bare key", "achText\t[50c]", "achText is a bare key"),
@@ -226,6 +226,9 @@ def encoding_checks(check, frame):
             ("a row without its text", "TRoomT_Api", "an encoding row needs: key, encoding")):
         rc, err, _ = frame({"keys_t.tsv": tables["keys_t.tsv"], "encodings_t.tsv": row + "\n"})
         check(what + " stops the run", rc == 1 and "encodings_t.tsv:1: " + text in err, err)
+    rc, err, out = frame({"keys_t.tsv": tables["keys_t.tsv"], "encodings_t.tsv": "TRoomT_Api\t{tagTRoomT_Api=i[129c]}\n"})
+    check("a field's sign is no layout: the text is taken",
+          rc == 0 and '    {"TRoomT_Api", "{tagTRoomT_Api=i[129c]}", 136},' in out.get("ctrl_encodings.cpp", ""), err)
     rc, err, _ = frame({"keys_t.tsv": tables["keys_t.tsv"],
                         "encodings_t.tsv": "TRoomT_Api\t{tagTRoomT_Api=I[129c]}\nTRoomT_Api\t{tagTRoomT_Api=I[129c]}\n"})
     check("a key given twice stops the run",
