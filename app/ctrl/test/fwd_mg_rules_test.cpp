@@ -5,7 +5,8 @@
 // after the call changes nothing that was sent), the two texts of the record
 // state in argument order, the API version types, the refusals the API makes
 // without sending and the personal room without a record (0, nothing sent),
-// and requests from two threads at once.
+// a record too large for one message (its failure, nothing sent) and
+// requests from two threads at once.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "mtapitesting/api_records.h"
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 
 namespace fwd_mg_rules_test {
@@ -165,6 +167,22 @@ TEST_F(FwdMgRulesTest, TheEntrysAnswerWithoutSendingComesBackAsItIs) {
     EXPECT_EQ(c.call(Meeting()), c.result);
     ExpectNothingPosted();
   }
+}
+
+// A record that does not fit one bus message is not sent; the entry's
+// failure comes back and the API logs it as an error.
+TEST_F(FwdMgRulesTest, ARecordTooLargeForOneMessageIsNotSentAndItsFailureComesBack) {
+  auto add = Zeroed<TMTAddMeeting_Api>();
+  Put(add->achSubject, "all hands");
+  std::memset(static_cast<void*>(&add->tVMeetingParam), 'p', sizeof add->tVMeetingParam);
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "fwd_mg_too_large.log", {{"MDL_MTAPI_MG", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  EXPECT_NE(Meeting().RestAddMeetingReq(add.get()), 0u);
+  ExpectNothingPosted();
+  log.Stop();
+  EXPECT_NE(log.Errors().find("PostMsgToDispatch() Encode Failed, MsgID=Ev_MT_BLL_RestAddMeeting_Req"),
+            std::string::npos)
+      << log.Errors();
 }
 
 // Models call the forwarders from the main thread and from background
