@@ -3,9 +3,7 @@
 // gateway): a row per request with the message it posts from session 1
 // (name, bodies) and the result it returns; the API's refusals as they are;
 // every request once session 1 is gone or the package is stopped (1),
-// nothing posted. Then the data-conference and remote-contact requests the
-// client API has no entries for yet: each answers 1, posts nothing and
-// writes one information line naming itself.
+// nothing posted.
 
 #include <gtest/gtest.h>
 
@@ -17,16 +15,13 @@
 #include <vector>
 
 #include "ctrltest/ctrl_api_fixture.h"
-#include "mtapi/apistruct_structdcs.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_mg.h"
 #include "mtapitesting/api_records.h"
-#include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
-#include "mtc/ctrl/rmtcontactctrl.h"
 #include "mtmsg/msgnames.h"
 
 namespace fwd_meeting_test {
@@ -118,37 +113,6 @@ TEST_F(FwdMeetingTest, WithThePackageStoppedEveryRequestAnswersOneAndPostsNothin
   ASSERT_TRUE(bus_.RunUntilIdle());
   ClearPosted();
   ExpectEveryRequestRefused(1);
-}
-
-// The requests without a client-API entry: the records as a model fills
-// them, the line each writes.
-class FwdNoEntryTest : public ctrltest::CtrlApiTest {};
-
-TEST_F(FwdNoEntryTest, EachAnswersOnePostsNothingAndWritesOneLineNamingItself) {
-  auto reg = Zeroed<TDCSRegInfo_Api>();
-  Put(reg->achIp, "10.0.0.9");
-  reg->dwPort = 5000;
-  CMtEntityCtrl* owner = MtEntityPtr();
-  const struct {
-    const char* what;
-    std::function<uint32_t()> call;
-    const char* line;
-  } cases[] = {
-      {"data-conference login", [&] { return owner->GetDcsCtrl()->DCSLoginSrvReq(reg.get()); },
-       "CDcsCtrl::DCSLoginSrvReq: no data-conference API, not sent"},
-      {"data-conference login without a record", [&] { return owner->GetDcsCtrl()->DCSLoginSrvReq(nullptr); },
-       "CDcsCtrl::DCSLoginSrvReq: no data-conference API, not sent"},
-      {"data-conference logout", [&] { return owner->GetDcsCtrl()->DCSLogoutReq(); },
-       "CDcsCtrl::DCSLogoutReq: no data-conference API, not sent"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    print_.Clear();
-    EXPECT_EQ(c.call(), 1u);
-    ASSERT_TRUE(bus_.RunUntilIdle());
-    ExpectNothingPosted();
-    EXPECT_EQ(print_.Lines(), std::vector<std::string>{c.line});
-  }
 }
 
 }  // namespace fwd_meeting_test

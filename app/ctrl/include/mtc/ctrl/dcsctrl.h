@@ -1,6 +1,9 @@
 #pragma once
-// The data-conference adapter (its events come later; its serial queue keeps
-// their order).
+// The data-conference (whiteboard) adapter: the whiteboard events, the board
+// operations and their answers in arrival order on its serial queue, and the
+// 47 whiteboard requests, each passed unchanged to its data-conference entry
+// on session 1 with the entry's result handed back (0 sent; the file
+// transfers answer 1 by design, their ends come as events 8121 and 8122).
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py).
 
 #include <cstdint>
@@ -9,21 +12,12 @@
 #include "mtc/ctrl/gen/dcsctrl_types.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 
-struct TDCSRegInfo_Api;
-
 class CDcsCtrl : public CMtApiMsgHandler {
  public:
   CDcsCtrl();
   ~CDcsCtrl() override;
 
 #include "mtc/ctrl/gen/dcsctrl.inc"
-
- public:
-  // The data-conference server's login and logout. The client API has no
-  // data-conference entries yet: each sends nothing, writes one information
-  // line naming itself and answers 1 (a failed request).
-  uint32_t DCSLoginSrvReq(const TDCSRegInfo_Api* reg);
-  uint32_t DCSLogoutReq();
 
  private:
   std::shared_ptr<mtc::platform::DispatchQueue> m_serialQueue;  // "com.quorvan.mtc.DcsSerialQueue"
