@@ -1,9 +1,12 @@
-// The meeting-management adapter's requests on the real client API, started
-// by the owner as the desktop starts it (session 1 logged in at the fake
-// gateway): a row per request with the message it posts from session 1
-// (name, bodies) and the result it returns; the API's refusals as they are;
-// every request once session 1 is gone or the package is stopped (1),
+// The meeting-management requests the login and a two-party call make, on
+// the real client API, started by the owner as the desktop starts it
+// (session 1 logged in at the fake gateway): a row per request with the
+// message it posts from session 1 (name, bodies) and the result it returns,
+// the token at an IPv4 and an IPv6 server, the meeting-management API
+// version and the last version type among them; the API's refusals as they
+// are; every request once session 1 is gone or the package is stopped (1),
 // nothing posted.
+// Every one of the adapter's requests: fwd_mg_table_test.cpp.
 
 #include <gtest/gtest.h>
 
