@@ -181,7 +181,7 @@ TEST(CtrlMgRoad, TokenCreatedConferenceAndMeetingsListComeBackThroughTheMeetingA
   SetText(member.achName, apstest::kFakeE164);
   SetText(member.achAccount, apstest::kFakeE164);
   ASSERT_EQ(mg->RestCreateConferenceReq(conf.get()), 0u);
-  conf.reset();
+  conf.reset();  // the entry converted the record during the call
   const std::optional<ApiNote> created = stack.AwaitNote("4121");
   ASSERT_TRUE(created.has_value()) << "no 4121";
   EXPECT_EQ(created->Keys(), (std::vector<std::string>{"TRestErrorInfo_Api", "TRestConfInfo_Api"}));
@@ -238,7 +238,7 @@ TEST(CtrlMgRoad, TokenCreatedConferenceAndMeetingsListComeBackThroughTheMeetingA
   }
   EXPECT_EQ(names, wantNames);
   EXPECT_EQ(confIds, wantIds);
-  // The desktop's query reached the platform whole.
+  // The desktop's query reached the platform: its count and its state.
   const std::vector<webapitest::FakeRequest> lists = mtstacktest::WebRequests(stack, "GET", "/api/v1/mc/meetings");
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_NE(lists[0].query.find("count=" + std::to_string(kListedMeetings)), std::string::npos) << lists[0].query;
