@@ -8,10 +8,9 @@
 // condition variable (the least any hop to another thread costs).
 //
 // The small event is 2160 (the conference adapter's row "int", concurrent;
-// the audio adapter takes and drops it). The large one is 4029, whose
-// adapter comes with the meeting-management issue: a bench-only handler on
-// the meeting adapter boxes it with the adapters' ReadBox and posts it with
-// their Post, as its row will.
+// the audio adapter takes and drops it). The large one is 4029, the meeting
+// adapter's row: the error record and the meeting details, each boxed once,
+// posted from a new concurrent queue.
 //
 // - BM_NotifySmallRate / BM_FloorSmallRate: a 4-byte event, batches of 256
 //   posted back to back, each batch waited for: events per second. Here the
@@ -54,7 +53,6 @@
 
 #include "mtapi/mtapi_imtobject.h"
 #include "mtapi/mtapi_structs.h"
-#include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/platform.h"
@@ -72,7 +70,6 @@ using mtc::platform::Box;
 using mtc::platform::DispatchQueue;
 using mtc::platform::Notification;
 using mtc::platform::NotificationCenter;
-using mtc::platform::UserInfo;
 
 constexpr uint32_t kSmallEvent = 2160;
 constexpr uint32_t kLargeEvent = 4029;
@@ -125,32 +122,15 @@ void Percentiles(benchmark::State& state, size_t samples) {
 
 // ---- the road -----------------------------------------------------------------
 
-// The meeting details' handler until the meeting adapter has its rows: the
-// error record and the details boxed (one copy each) and posted from a new
-// concurrent queue.
-class BenchMeetingRows : public CMtApiMsgHandler {
- public:
-  uint32_t OnMeetingDetail(const MtApiEvent& ev) {
-    auto info = std::make_shared<UserInfo>();
-    info->set("TRestErrorInfo_Api", ReadBox(ev, false, kErrorBytes, "TRestErrorInfo_Api"));
-    info->set("TMTConfInfoById_Api", ReadBox(ev, true, kRecordBytes, "TMTConfInfoById_Api"));
-    Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
-    return 1;
-  }
-};
-
 void NoPrint(const char*) {}
 
 struct Road {
   IMtObject api;
-  BenchMeetingRows meetingRows;
   std::atomic<const uint8_t*> source{nullptr};  // the large record posted
   Road() {
     // The adapters' console lines ("HandleMsg:2160" per event) go nowhere.
     mtc::ctrl::SetPrintHookForTest(&NoPrint);
     CMtEntityCtrl::CreateInstance();
-    MtEntityPtr()->GetMeetingCtrl()->AddMsgHandler(
-        kLargeEvent, [this](const MtApiEvent& ev) { return meetingRows.OnMeetingDetail(ev); });
     api.SetNotifyCallback(&CMtEntityCtrl::ApiMsgCallBack);
     RegisterEventObserver(kSmallEvent, this, [](const Notification& n) {
       uint32_t seq = 0;
@@ -171,7 +151,6 @@ struct Road {
   ~Road() {
     UnregisterEventObserver(kSmallEvent, this);
     UnregisterEventObserver(kLargeEvent, this);
-    MtEntityPtr()->GetMeetingCtrl()->RemoveMsgHandler(kLargeEvent);
     CMtEntityCtrl::DestroyInstance();
     mtc::ctrl::SetPrintHookForTest(nullptr);
   }

@@ -1,8 +1,14 @@
 #pragma once
-// The meeting-management adapter (its events come later; its serial queue
-// keeps their order).
+// The meeting-management adapter: the 102 meeting-management events
+// (4028-4171) as notifications named by their number, and the
+// meeting-management requests. The pages of the meetings list (4170) and
+// their end marker (4171) keep their order on its serial queue; every other
+// event goes out on a queue of its own. Text results arrive in carriers
+// (DeadLine, RecordId, StringStruct: zero-filled, terminated, cut at a UTF-8
+// character); 4057 adds the content record its message type names.
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -17,5 +23,11 @@ class CMeetingCtrl : public CMtApiMsgHandler {
 #include "mtc/ctrl/gen/meetingctrl.inc"
 
  private:
+  // Posts the TRestErrorInfo_Api of the first payload and the text of the
+  // second in the carrier `key` of `width` bytes: at most `readable` bytes of
+  // the second payload are read (and no more than were delivered), the text
+  // is cut to width - 1 bytes at a UTF-8 character boundary, the rest zero.
+  uint32_t PostTextResult(const MtApiEvent& ev, const char* key, size_t width, size_t readable);
+
   std::shared_ptr<mtc::platform::DispatchQueue> m_serialQueue;  // "com.quorvan.mtc.MeetingSerialQueue"
 };
