@@ -78,14 +78,18 @@ class SerialObserver {
     int most = mostAtOnce_.load();
     while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
     }
-    Arrival a{0, 0};
-    if (event == 8123 || event == 8124) {
+    Arrival a{0, 0};  // a missing record: an arrival of no task
+    const bool replayMarker = event == 8123 || event == 8124;
+    const mtc::platform::Box* box =
+        n.userInfo ? n.userInfo->find(replayMarker ? "TDcsCacheElementParseResult_Api" : "TDCSOperContent_Api")
+                   : nullptr;
+    if (box != nullptr && replayMarker) {
       TDcsCacheElementParseResult_Api r;
-      (void)n.userInfo->find("TDcsCacheElementParseResult_Api")->get(&r);
+      (void)box->get(&r);
       a = {kReplayTask, r.dwMsgSequence};
-    } else {
+    } else if (box != nullptr) {
       TDCSOperContent_Api c;
-      (void)n.userInfo->find("TDCSOperContent_Api")->get(&c);
+      (void)box->get(&c);
       a = {c.dwMsgid, c.dwMsgsequence};
     }
     std::this_thread::yield();  // room for a second call to overlap, were the queue not serial
