@@ -10,6 +10,8 @@ Inputs:
       forward_*.tsv  one row per request member
       keys_*.tsv     the keys that are no struct of structs.tsv (records of the
                      API's hand-written headers, the adapters' own keys)
+      encodings_*.tsv  type encodings given as texts: what TypeEncoding answers
+                     for those keys, checked against their records' layouts
   - the API structs (components/mtapi/tables/structs.tsv): every record key's
     struct, its size and its type encoding;
   - the client API's public headers under each --include-dir (the generated
@@ -24,6 +26,10 @@ events_*.tsv:  event  adapter  variant  payload  queue
   variant  post (the standard form) | none (posted without user information)
            | drop (taken, nothing posted) | hand:<Method> (a member
            uint32_t <Method>(const MtApiEvent&) written by hand; declared here)
+           | trace:<Method> (a post row, same payload and queue, whose handler
+           first prints "<Adapter>::<Method>" without a line end through the
+           adapters' print path (CtrlPrint, the test hook sees it), then posts
+           as a post row does)
   payload  '-' or the dictionary's entries in order, comma-separated, each
            <key>[@2][:<read>]: key a struct of structs.tsv, a key of
            keys_*.tsv or a scalar key (BOOL32 int u32 uint32_t uint64_t u64
@@ -54,6 +60,16 @@ keys_*.tsv:    key  tag  members
            char[50] reads "[50c]")
   members  the member types in order, comma-separated, in structs.tsv's type
            notation (uint32, char[65], MtcBaseInfo_Api, TMtId_Api[4], ...)
+
+encodings_*.tsv:  key  encoding
+  key       a struct of structs.tsv or a key of keys_*.tsv (no scalar, no
+            bare key), at most once in all the tables
+  encoding  the text the key's values carry ("{tagTFoo_Api=I[65c]}"): fields
+            c C s S i I q Q f d, arrays [<n><type>], records {<tag>=...}, with
+            the platform's natural alignment. Its size, alignment and fields
+            (tags aside) must be the record's, else the run stops; the row's
+            record and the rows that post it carry the text, the records that
+            nest it keep their computed encodings.
 
 Outputs (under --out-dir): per adapter include/mtc/ctrl/gen/<name>_types.h
 (the API types its members name, declared), include/mtc/ctrl/gen/<name>.inc
@@ -208,6 +224,85 @@ class Records:
         r.encoding = enc[0] if r.bare else "{%s=%s}" % (r.tag, "".join(enc))
 
 
+# ---- encodings given as texts: encodings_*.tsv -----------------------------------------
+
+# A field letter of an encoding text: size (= alignment).
+LETTERS = {"c": 1, "C": 1, "s": 2, "S": 2, "i": 4, "I": 4, "q": 8, "Q": 8, "f": 4, "d": 8}
+
+
+def encoding_layout(text):
+    """(size, alignment, fields) of an encoding text, fields being the text
+    without its records' tags; raises ValueError on a malformed text."""
+    pos = 0
+
+    def item():
+        nonlocal pos
+        if pos >= len(text):
+            raise ValueError("the text ends inside a record or an array")
+        ch = text[pos]
+        if ch in LETTERS:
+            pos += 1
+            return LETTERS[ch], LETTERS[ch], ch
+        if ch == "[":
+            m = re.match(r"\[(\d+)", text[pos:])
+            if not m or int(m.group(1)) == 0:
+                raise ValueError("an array without its count at %d" % pos)
+            pos += len(m.group(0))
+            size, align, flat = item()
+            if pos >= len(text) or text[pos] != "]":
+                raise ValueError("an array not closed at %d" % pos)
+            pos += 1
+            n = int(m.group(1))
+            return size * n, align, "[%d%s]" % (n, flat)
+        if ch == "{":
+            m = re.match(r"\{([A-Za-z_]\w*)=", text[pos:])
+            if not m:
+                raise ValueError("a record without its tag at %d" % pos)
+            pos += len(m.group(0))
+            off, align, flats = 0, 1, []
+            while pos < len(text) and text[pos] != "}":
+                size, al, flat = item()
+                off = (off + al - 1) // al * al + size
+                align = max(align, al)
+                flats.append(flat)
+            if pos >= len(text):
+                raise ValueError("a record not closed")
+            pos += 1
+            return (off + align - 1) // align * align, align, "{%s}" % "".join(flats)
+        raise ValueError("unknown field %r at %d" % (ch, pos))
+
+    size, align, flat = item()
+    if pos != len(text):
+        raise ValueError("text after the record at %d" % pos)
+    return size, align, flat
+
+
+def load_encodings(path, records, given):
+    for where, cols in read_tsv(path):
+        if len(cols) != 2:
+            raise GenError(where, "an encoding row needs: key, encoding")
+        key, text = cols
+        if key in given:
+            raise GenError(where, "the encoding of %s is given twice (first at %s)" % (key, given[key]))
+        rec = records.records.get(key)
+        if rec is None:
+            raise GenError(where, "%s is no struct of structs.tsv and no key of keys_*.tsv" % key)
+        if rec.bare:
+            raise GenError(where, "%s is a bare key: its encoding is its member's" % key)
+        try:
+            size, align, flat = encoding_layout(text)
+        except ValueError as e:
+            raise GenError(where, "%s: malformed encoding: %s" % (key, e))
+        want_size, want_align, want_flat = encoding_layout(rec.encoding)
+        if (size, align) != (want_size, want_align):
+            raise GenError(where, "%s: the encoding has %d bytes, alignment %d; the record %d bytes, alignment %d"
+                           % (key, size, align, want_size, want_align))
+        if flat != want_flat:
+            raise GenError(where, "%s: the encoding's fields differ from the record's %s" % (key, rec.encoding))
+        given[key] = where
+        rec.encoding = text
+
+
 # ---- the API's entry functions -------------------------------------------------------------
 
 class Entry:
@@ -298,6 +393,7 @@ class EventRow:
     def __init__(self, where, event, adapter, variant, hand, items, queue, serial):
         self.where, self.event, self.adapter, self.variant, self.hand = where, event, adapter, variant, hand
         self.items, self.queue, self.serial = items, queue, serial  # items: [(key text, record key, second, read)]
+        self.trace = None  # trace rows: the method name printed first
 
 
 class ForwardRow:
@@ -328,8 +424,11 @@ def read_events(path, records):
         if adapter not in ADAPTERS:
             raise GenError(where, "unknown adapter %s" % adapter)
         variant, hand = named_column(where, variant, "hand", "handler name")
-        if hand is None and variant not in ("post", "none", "drop"):
-            raise GenError(where, "unknown variant %r (post, none, drop, hand:<Method>)" % variant)
+        trace = None
+        if hand is None:
+            variant, trace = named_column(where, variant, "trace", "trace name")
+        if hand is None and trace is None and variant not in ("post", "none", "drop"):
+            raise GenError(where, "unknown variant %r (post, none, drop, hand:<Method>, trace:<Method>)" % variant)
         items, seen = [], {}
         if payload != "-":
             if variant in ("none", "drop"):
@@ -354,10 +453,10 @@ def read_events(path, records):
                 seen[key] = seen.get(key, 0) + 1
                 text = key if seen[key] == 1 else "%s#%d" % (key, seen[key])
                 items.append((text, key, second, read))
-        elif variant == "post":
-            raise GenError(where, "a post row needs a payload (use none for an event without one)")
+        elif variant in ("post", "trace"):
+            raise GenError(where, "a %s row needs a payload (use none for an event without one)" % variant)
         serial = None
-        if variant in ("post", "none"):
+        if variant in ("post", "none", "trace"):
             q, serial = named_column(where, queue, "serial", "queue member")
             if q == "serial" and serial is None:
                 serial = "m_serialQueue"
@@ -366,7 +465,9 @@ def read_events(path, records):
             queue = q
         elif queue != "-":
             raise GenError(where, "a %s row takes no queue ('-')" % variant)
-        rows.append(EventRow(where, int(event), adapter, variant, hand, items, queue, serial))
+        row = EventRow(where, int(event), adapter, variant, hand, items, queue, serial)
+        row.trace = trace
+        rows.append(row)
     return rows
 
 
@@ -474,6 +575,8 @@ def c_str(text):
 def source_text(adapter, events, forwards, records):
     name = file_name(adapter)
     out = [GEN_NOTE, '#include "mtc/ctrl/%s.h"' % name, ""]
+    if any(r.variant == "trace" for r in events):
+        out[-1:-1] = ["", '#include "ctrlprint.h"']
     headers = sorted({r.entry.header for r in forwards if r.body == "gen"})
     for h in headers:
         out.append('#include "%s"' % h)
@@ -497,7 +600,7 @@ def source_text(adapter, events, forwards, records):
                 out.append("};")
         out.append("const EventRow kRows[] = {")
         for i, r in enumerate(table_rows):
-            variant = {"post": "kPost", "none": "kNone", "drop": "kDrop"}[r.variant]
+            variant = {"post": "kPost", "trace": "kPost", "none": "kNone", "drop": "kDrop"}[r.variant]
             queue = "QueueKind::" + (QUEUES[r.queue] if r.queue in QUEUES else "kSync")
             serial = serials.index(r.serial) if r.serial else 0
             items = ("kItems%d" % i) if r.items else "nullptr"
@@ -511,6 +614,12 @@ def source_text(adapter, events, forwards, records):
     for r in events:
         if r.variant == "hand":
             out.append("  AddMsgHandler(%d, BindHandler(this, &%s::%s));" % (r.event, adapter, r.hand))
+        elif r.variant == "trace":
+            out.append("  AddMsgHandler(%d, [this](const MtApiEvent& ev) {" % r.event)
+            out.append("    mtc::ctrl::CtrlPrint(\"%%s\", %s);" % c_str("%s::%s" % (adapter, r.trace)))
+            out.append("    return PostRow(ev, kRows[%d]);" % ti)
+            out.append("  });")
+            ti += 1
         else:
             out.append("  AddTableRow(kRows[%d]);" % ti)
             ti += 1
@@ -574,6 +683,10 @@ def generate(args):
         if fn.startswith("keys_") and fn.endswith(".tsv"):
             records.load_keys(os.path.join(args.tables, fn))
     records.resolve()
+    given = {}
+    for fn in tables:
+        if fn.startswith("encodings_") and fn.endswith(".tsv"):
+            load_encodings(os.path.join(args.tables, fn), records, given)
     entries = scan_entries(args.include_dir)
     events, forwards = [], []
     for fn in tables:

@@ -3,6 +3,9 @@
 public header declares, or a key that is no struct, key or scalar, stops the
 run with the row's file and line; good rows generate. A bare key is encoded
 as its one member (a text as its bytes), a record as declared with its tag.
+A trace row posts as a post row after printing its adapter's and method's
+name. An encoding given as a text is what the key's values carry once its
+size, alignment and fields are the record's; else the run stops.
 
 The forwarder rows: every entry function of a header is found, also when
 declarations follow each other on consecutive lines (the generated entry
@@ -136,6 +139,34 @@ def row_checks(check, frame):
         check(what + " stops the run", rc == 1 and "events_t.tsv:1: " + text in err, err)
 
 
+def trace_checks(check, frame):
+    """A trace row: a post row (its payload and queue) whose handler prints the
+    adapter's and method's name without a line end first."""
+    rc, err, out = frame({"events_t.tsv": "8065\tCDcsCtrl\ttrace:OnLine_Ntf\tu32,u32@2\tserial\n"
+                                          "8066\tCDcsCtrl\tpost\tu32\tconcurrent\n"})
+    check("a trace row generates", rc == 0, err)
+    src = out.get("ctrl_dcsctrl.cpp", "")
+    check("... with the print path", '#include "ctrlprint.h"' in src, src)
+    check("... its row as a post row on its queue",
+          "{8065, EventVariant::kPost, QueueKind::kSerial, 0, kItems0, 2}," in src, src)
+    check("... the name printed first, then the row posted",
+          "  AddMsgHandler(8065, [this](const MtApiEvent& ev) {\n"
+          '    mtc::ctrl::CtrlPrint("%s", "CDcsCtrl::OnLine_Ntf");\n'
+          "    return PostRow(ev, kRows[0]);\n  });\n  AddTableRow(kRows[1]);" in src, src)
+    check("... and no member declared", "OnLine_Ntf" not in out.get("dcsctrl.inc", ""), out.get("dcsctrl.inc", ""))
+    rc, err, out = frame({"events_t.tsv": "8066\tCDcsCtrl\tpost\tu32\tconcurrent\n"})
+    check("without trace rows no print path", rc == 0 and "ctrlprint.h" not in out.get("ctrl_dcsctrl.cpp", ""), err)
+    for what, row, text in (
+            ("a trace row without a payload", "8065\tCDcsCtrl\ttrace:OnLine_Ntf\t-\tserial\n",
+             "a trace row needs a payload"),
+            ("a trace row without its name", "8065\tCDcsCtrl\ttrace\tu32\tserial\n", "unknown variant 'trace'"),
+            ("a malformed trace name", "8065\tCDcsCtrl\ttrace:On-Line\tu32\tserial\n",
+             "malformed trace name 'On-Line'"),
+            ("a trace row without a queue", "8065\tCDcsCtrl\ttrace:OnLine_Ntf\tu32\t-\n", "unknown queue '-'")):
+        rc, err, _ = frame({"events_t.tsv": row})
+        check(what + " stops the run", rc == 1 and "events_t.tsv:1: " + text in err, err)
+
+
 def key_checks(check, frame):
     """The keys: a bare key is its one member's encoding (a text boxed as its
     bytes), a record keeps the tag it is declared with."""
@@ -157,6 +188,48 @@ def key_checks(check, frame):
     rc, err, _ = frame({"keys_t.tsv": "achText\tbare\tchar[50],uint32\n"})
     check("a bare key of two members stops the run",
           rc == 1 and "keys_t.tsv:1: the bare key achText needs exactly one member" in err, err)
+
+
+def encoding_checks(check, frame):
+    """Encodings given as texts: checked against the record's layout, then
+    what the key's values and TypeEncoding carry; the records that nest it
+    keep their computed encodings."""
+    tables = {
+        "keys_t.tsv": "TRoomT_Api\ttagTRoomT_Api\tuint32,char[129]\n"
+                      "TRoomsT_Api\ttagTRoomsT_Api\tuint32,TRoomT_Api[2]\n"
+                      "TOuterT_Api\ttagTOuterT_Api\tTRoomsT_Api\n"
+                      "achText\tbare\tchar[50]\n",
+        "events_t.tsv": "4169\tCMeetingCtrl\tpost\tTRestErrorInfo_Api,TRoomsT_Api@2\tconcurrent\n",
+        "encodings_t.tsv": "# rows\nTRoomsT_Api\t{tagTRoomsT_Api=I[2{TRoomT_Api=I[129c]}]}\n"
+                           "TRestErrorInfo_Api\t{tagTRestErrorInfo_Api=[257c]iIII[4I]}\n"}
+    rc, err, out = frame(tables)
+    check("encoding rows generate", rc == 0, err)
+    enc = out.get("ctrl_encodings.cpp", "")
+    check("TypeEncoding answers the given text",
+          '    {"TRoomsT_Api", "{tagTRoomsT_Api=I[2{TRoomT_Api=I[129c]}]}", 276},' in enc, enc)
+    check("... a record nesting it keeps its computed one",
+          '    {"TOuterT_Api", "{tagTOuterT_Api={tagTRoomsT_Api=I[2{tagTRoomT_Api=I[129c]}]}}", 276},' in enc, enc)
+    src = out.get("ctrl_meetingctrl.cpp", "")
+    check("... and the row posts the given text",
+          '{"TRoomsT_Api", "{tagTRoomsT_Api=I[2{TRoomT_Api=I[129c]}]}", 276, true, kReadCopy},' in src, src)
+    for what, row, text in (
+            ("a size that differs", "TRoomsT_Api\t{tagTRoomsT_Api=I[3{tagTRoomT_Api=I[129c]}]}",
+             "TRoomsT_Api: the encoding has 412 bytes, alignment 4; the record 276 bytes, alignment 4"),
+            ("an alignment that differs", "TRoomT_Api\t{tagTRoomT_Api=[4c][129c]}",
+             "TRoomT_Api: the encoding has 133 bytes, alignment 1; the record 136 bytes, alignment 4"),
+            ("fields that differ in sign", "TRoomT_Api\t{tagTRoomT_Api=i[129c]}",
+             "TRoomT_Api: the encoding's fields differ from the record's {tagTRoomT_Api=I[129c]}"),
+            ("an unknown key", "TNoSuchT_Api\t{tagTNoSuchT_Api=I}", "TNoSuchT_Api is no struct"),
+            ("a bare key", "achText\t[50c]", "achText is a bare key"),
+            ("a malformed text", "TRoomT_Api\t{tagTRoomT_Api=I[129c]", "TRoomT_Api: malformed encoding"),
+            ("an unknown letter", "TRoomT_Api\t{tagTRoomT_Api=X[129c]}", "TRoomT_Api: malformed encoding"),
+            ("a row without its text", "TRoomT_Api", "an encoding row needs: key, encoding")):
+        rc, err, _ = frame({"keys_t.tsv": tables["keys_t.tsv"], "encodings_t.tsv": row + "\n"})
+        check(what + " stops the run", rc == 1 and "encodings_t.tsv:1: " + text in err, err)
+    rc, err, _ = frame({"keys_t.tsv": tables["keys_t.tsv"],
+                        "encodings_t.tsv": "TRoomT_Api\t{tagTRoomT_Api=I[129c]}\nTRoomT_Api\t{tagTRoomT_Api=I[129c]}\n"})
+    check("a key given twice stops the run",
+          rc == 1 and "encodings_t.tsv:2: the encoding of TRoomT_Api is given twice" in err, err)
 
 
 def forwarder_checks(check, consecutive):
@@ -193,7 +266,9 @@ def main():
             print("FAIL: %s %s" % (what, detail))
 
     row_checks(check, lambda tables: run(gen, structs, includes, FRAME_HEADER, tables))
+    trace_checks(check, lambda tables: run(gen, structs, includes, FRAME_HEADER, tables))
     key_checks(check, lambda tables: run(gen, structs, includes, FRAME_HEADER, tables))
+    encoding_checks(check, lambda tables: run(gen, structs, includes, FRAME_HEADER, tables))
     forwarder_checks(check, lambda tables: run(gen, structs, includes, CONSECUTIVE_HEADER, tables))
 
     print("%d passed, %d failed" % (checks - failures, failures))
