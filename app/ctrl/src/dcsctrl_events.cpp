@@ -1,0 +1,128 @@
+// CDcsCtrl: the data-conference events that are no plain table row
+// (tables/events_dcs.tsv holds the rest). The handlers copy what they box
+// inside the call: the API's buffers live only that long; the queued blocks
+// see the boxes alone. Nothing here reads past the length the API delivered.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "ctrlprint.h"
+#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structdcs.h"
+#include "mtc/ctrl/dcsctrl.h"
+
+using mtc::platform::UserInfo;
+
+// Named, not anonymous: the library compiles in unity batches.
+namespace dcsev {
+
+// An answer whose second record the API sends only when the result in the
+// first reports success.
+struct Answer {
+  const char* result;
+  size_t resultSize;
+  const char* record;
+  size_t recordSize;
+};
+#define DCSEV_ANSWER(Result, Record) Answer{#Result, sizeof(Result), #Record, sizeof(Record)}
+constexpr Answer kGetUserList = DCSEV_ANSWER(TDCSResult_Api, TDCSGetUserList_Api);
+constexpr Answer kNewWhiteBoard = DCSEV_ANSWER(TDCSBoardResult_Api, TDCSBoardInfo_Api);
+constexpr Answer kGetAllWhiteBoard = DCSEV_ANSWER(TDCSResult_Api, TDCSGetAllBoard_Api);
+constexpr Answer kGetWhiteBoard = DCSEV_ANSWER(TDCSBoardResult_Api, TDCSBoardInfo_Api);
+#undef DCSEV_ANSWER
+
+// The result's first integer, its success flag: as far as it was delivered,
+// the rest zero.
+int32_t SuccessFlag(const MtApiEvent& ev) {
+  int32_t flag = 0;
+  if (ev.pData1 != nullptr) std::memcpy(&flag, ev.pData1, std::min<size_t>(ev.dwLen1, sizeof flag));
+  return flag;
+}
+
+// The result always; the record when the result reports success and the API
+// delivered a second buffer. read(second, size, key) boxes a payload.
+template <class Read>
+std::shared_ptr<UserInfo> AnswerInfo(const MtApiEvent& ev, const Answer& answer, Read&& read) {
+  auto info = std::make_shared<UserInfo>();
+  info->set(answer.result, read(false, answer.resultSize, answer.result));
+  const bool delivered = ev.pData2 != nullptr && ev.dwLen2 > 0;
+  if (SuccessFlag(ev) != 0 && delivered) info->set(answer.record, read(true, answer.recordSize, answer.record));
+  return info;
+}
+
+constexpr char kResultKey[] = "TDCSResult_Api";
+constexpr char kCacheElementKey[] = "TDcsCacheElementParseResult_Api";
+// A text of 65 bytes holds 64 characters and its zero.
+constexpr size_t kTextChars = 64;
+static_assert(sizeof(TDCSResult_Api::achConfe164) == kTextChars + 1);
+static_assert(sizeof(TDcsCacheElementParseResult_Api::achTabid) == kTextChars + 1);
+
+}  // namespace dcsev
+
+// ---- results whose record comes only on success: 8047, 8048, 8051, 8052 --------------
+
+uint32_t CDcsCtrl::OnDcsGetUserList_Rsp(const MtApiEvent& ev) {
+  const auto read = [&](bool second, size_t size, const char* key) { return ReadBox(ev, second, size, key); };
+  Post(ev.dwEventId, dcsev::AnswerInfo(ev, dcsev::kGetUserList, read), NewConcurrentQueue());
+  return 1;
+}
+
+uint32_t CDcsCtrl::OnDcsNewWhiteBoard_Rsp(const MtApiEvent& ev) {
+  const auto read = [&](bool second, size_t size, const char* key) { return ReadBox(ev, second, size, key); };
+  Post(ev.dwEventId, dcsev::AnswerInfo(ev, dcsev::kNewWhiteBoard, read), NewConcurrentQueue());
+  return 1;
+}
+
+uint32_t CDcsCtrl::OnDcsGetAllWhiteBoard_Rsp(const MtApiEvent& ev) {
+  const auto read = [&](bool second, size_t size, const char* key) { return ReadBox(ev, second, size, key); };
+  Post(ev.dwEventId, dcsev::AnswerInfo(ev, dcsev::kGetAllWhiteBoard, read), NewConcurrentQueue());
+  return 1;
+}
+
+// The API always sends the board here (zero on failure); it is still posted
+// only on success.
+uint32_t CDcsCtrl::OnDcsGetWhiteBoard_Rsp(const MtApiEvent& ev) {
+  const auto read = [&](bool second, size_t size, const char* key) { return ReadBox(ev, second, size, key); };
+  Post(ev.dwEventId, dcsev::AnswerInfo(ev, dcsev::kGetWhiteBoard, read), NewConcurrentQueue());
+  return 1;
+}
+
+// ---- 8057: the released conference's number as a result ----------------------------
+
+// Buffer 1 is the number's 65-byte text. The result carries at most its
+// first 64 characters, always terminated, every other byte zero (success
+// flag and error code too).
+uint32_t CDcsCtrl::OnDcsReleaseConf_Ntf(const MtApiEvent& ev) {
+  TDCSResult_Api result;
+  std::memset(&result, 0, sizeof result);
+  if (ev.pData1 != nullptr) {
+    const char* text = static_cast<const char*>(ev.pData1);
+    const size_t bound = std::min<size_t>(ev.dwLen1, dcsev::kTextChars);
+    std::memcpy(result.achConfe164, text, strnlen(text, bound));
+  }
+  auto info = std::make_shared<UserInfo>();
+  info->set(dcsev::kResultKey, Item(dcsev::kResultKey, &result, sizeof result));
+  Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
+  return 1;
+}
+
+// ---- 8123: the element replay's first element ----------------------------------------
+
+// Buffer 1 is the board's 65-byte tab id, buffer 2 the first element's
+// 32-bit sequence. The record: the tab id's first 64 bytes and a zero, the
+// sequence, result 0. Posted on the serial queue ahead of the replayed
+// operations.
+uint32_t CDcsCtrl::OnDcsElementOperBegin_Ntf(const MtApiEvent& ev) {
+  mtc::ctrl::CtrlPrint("%s", "CDcsCtrl::OnDcsElementOperBegin_Ntf");
+  TDcsCacheElementParseResult_Api begin;
+  std::memset(&begin, 0, sizeof begin);
+  ReadBytes(ev, false, begin.achTabid, dcsev::kTextChars);
+  begin.achTabid[dcsev::kTextChars] = '\0';
+  begin.dwMsgSequence = Read<uint32_t>(ev, true);
+  begin.bSuccess = 0;
+  auto info = std::make_shared<UserInfo>();
+  info->set(dcsev::kCacheElementKey, Item(dcsev::kCacheElementKey, &begin, sizeof begin));
+  Post(ev.dwEventId, std::move(info), m_serialQueue);
+  return 1;
+}
