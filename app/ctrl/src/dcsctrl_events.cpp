@@ -11,6 +11,7 @@
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structdcs.h"
 #include "mtc/ctrl/dcsctrl.h"
+#include "mtxml/utf8_cut.h"
 
 using mtc::platform::UserInfo;
 
@@ -58,6 +59,10 @@ constexpr size_t kTextChars = 64;
 static_assert(sizeof(TDCSResult_Api::achConfe164) == kTextChars + 1);
 static_assert(sizeof(TDcsCacheElementParseResult_Api::achTabid) == kTextChars + 1);
 
+// The length of a 65-byte text kept in a field of 64 characters: all of a
+// shorter text, else cut where no UTF-8 character is split.
+size_t KeptTextLength(const char (&text)[kTextChars + 1]) { return XmlUtf8CutLength(text, kTextChars); }
+
 }  // namespace dcsev
 
 // ---- results whose record comes only on success: 8047, 8048, 8051, 8052 --------------
@@ -91,15 +96,15 @@ uint32_t CDcsCtrl::OnDcsGetWhiteBoard_Rsp(const MtApiEvent& ev) {
 // ---- 8057: the released conference's number as a result ----------------------------
 
 // Buffer 1 is the number's 65-byte text. The result carries at most its
-// first 64 characters, always terminated, every other byte zero (success
-// flag and error code too).
+// first 64 bytes (never half a UTF-8 character), always terminated, every
+// other byte zero (success flag and error code too).
 uint32_t CDcsCtrl::OnDcsReleaseConf_Ntf(const MtApiEvent& ev) {
   TDCSResult_Api result;
   std::memset(&result, 0, sizeof result);
   if (ev.pData1 != nullptr) {
-    const char* text = static_cast<const char*>(ev.pData1);
-    const size_t bound = std::min<size_t>(ev.dwLen1, dcsev::kTextChars);
-    std::memcpy(result.achConfe164, text, strnlen(text, bound));
+    char text[dcsev::kTextChars + 1] = {};  // what was delivered of the 65 bytes, the rest zero
+    std::memcpy(text, ev.pData1, std::min<size_t>(ev.dwLen1, sizeof text));
+    std::memcpy(result.achConfe164, text, dcsev::KeptTextLength(text));
   }
   auto info = std::make_shared<UserInfo>();
   info->set(dcsev::kResultKey, Item(dcsev::kResultKey, &result, sizeof result));
@@ -110,15 +115,16 @@ uint32_t CDcsCtrl::OnDcsReleaseConf_Ntf(const MtApiEvent& ev) {
 // ---- 8123: the element replay's first element ----------------------------------------
 
 // Buffer 1 is the board's 65-byte tab id, buffer 2 the first element's
-// 32-bit sequence. The record: the tab id's first 64 bytes and a zero, the
-// sequence, result 0. Posted on the serial queue ahead of the replayed
-// operations.
+// 32-bit sequence. The record: the tab id's first 64 bytes (never half a
+// UTF-8 character) and a zero, the sequence, result 0. Posted on the serial
+// queue ahead of the replayed operations.
 uint32_t CDcsCtrl::OnDcsElementOperBegin_Ntf(const MtApiEvent& ev) {
   mtc::ctrl::CtrlPrint("%s", "CDcsCtrl::OnDcsElementOperBegin_Ntf");
   TDcsCacheElementParseResult_Api begin;
   std::memset(&begin, 0, sizeof begin);
-  ReadBytes(ev, false, begin.achTabid, dcsev::kTextChars);
-  begin.achTabid[dcsev::kTextChars] = '\0';
+  char tab[dcsev::kTextChars + 1];
+  ReadBytes(ev, false, tab, sizeof tab);
+  std::memcpy(begin.achTabid, tab, dcsev::KeptTextLength(tab));
   begin.dwMsgSequence = Read<uint32_t>(ev, true);
   begin.bSuccess = 0;
   auto info = std::make_shared<UserInfo>();

@@ -439,10 +439,14 @@ TEST_F(DcsEventsTest, TheReleasedConferencesNumberBecomesAResult) {
   std::vector<uint8_t> full(65);
   for (size_t i = 0; i < full.size(); ++i) full[i] = uint8_t('0' + i % 10);  // no zero among the 65
   std::vector<uint8_t> shortText = Text("0512", 4);                         // four bytes, no zero
+  std::vector<uint8_t> split(63, uint8_t('1'));                              // then a two-byte character
+  split.push_back(0xC3);                                                     // across the 64th and 65th byte
+  split.push_back(0xA9);
   const Case cases[] = {
       {"a short number", Text("05128801", 65), "05128801"},
       {"65 characters without a zero", full, std::string(full.begin(), full.begin() + 64)},
       {"four characters delivered, no zero", shortText, "0512"},
+      {"65 bytes ending in a character the cut would split", split, std::string(63, '1')},
       {"an empty text", Text("", 65), ""},
       {"no buffer", {}, ""},
   };
@@ -494,7 +498,19 @@ TEST_F(DcsEventsTest, TheReplaysFirstElementCarriesTheTabIdAndTheSequence) {
     EXPECT_EQ(begin.achTabid[64], 0);
     EXPECT_EQ(begin.dwMsgSequence, 0xFFFFFFF0u);
   }
-  EXPECT_EQ(print_.Count("CDcsCtrl::OnDcsElementOperBegin_Ntf"), 2u);
+  {
+    SCOPED_TRACE("65 bytes of tab id ending in a three-byte character");
+    ClearNotes();
+    std::vector<uint8_t> tab(62, 'k');
+    tab.insert(tab.end(), {0xE2, 0x82, 0xAC});
+    const uint32_t seq = 9;
+    FeedRaw(8123, tab.data(), uint32_t(tab.size()), &seq, sizeof seq);
+    const auto begin = ValueOf<TDcsCacheElementParseResult_Api>(Only(8123), "TDcsCacheElementParseResult_Api");
+    EXPECT_EQ(std::string(begin.achTabid, strnlen(begin.achTabid, sizeof begin.achTabid)), std::string(62, 'k'));
+    for (size_t i = 62; i < sizeof begin.achTabid; ++i) ASSERT_EQ(begin.achTabid[i], 0) << "byte " << i;
+    EXPECT_EQ(begin.dwMsgSequence, 9u);
+  }
+  EXPECT_EQ(print_.Count("CDcsCtrl::OnDcsElementOperBegin_Ntf"), 3u);
   EXPECT_EQ(print_.CountContaining("payload"), 0u);
 }
 
