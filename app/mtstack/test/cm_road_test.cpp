@@ -52,12 +52,16 @@
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/road_log.h"
 #include "mtstacktest/whole_stack.h"
+#include "owner_road.h"
 
 namespace cm_road {
 namespace {
 
 using mtstacktest::ApiEvent;
 using mtstacktest::ApiNote;
+using mtstacktest::PositionsOf;
+using mtstacktest::RestError;
+using mtstacktest::SignInToPlatformApi;
 using mtstacktest::kApiSession;
 using mtstacktest::SetText;
 using mtstacktest::Text;
@@ -130,24 +134,7 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// The error record of a REST answer's notification (errorid 0xFFFFFFFF
-// without one).
-uint32_t RestError(const ApiNote& note) {
-  TRestErrorInfo_Api error{};
-  return note.Get("TRestErrorInfo_Api", &error) ? error.dwErrorid : 0xFFFFFFFFu;
-}
-
-// Where the notifications `name` stand among all that came (in order).
-std::vector<size_t> PositionsOf(const std::vector<ApiNote>& all, const std::string& name) {
-  std::vector<size_t> at;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == name) at.push_back(i);
-  }
-  return at;
-}
-
 // ---- the road's steps ----------------------------------------------------------
-
 
 // The platform sign-in as the desktop runs it through the owner: the road's
 // modules, the address server's login with the RTC registration it brings,
@@ -165,15 +152,7 @@ void SignInThroughOwner(WholeStack& stack) {
   ASSERT_TRUE(token.Found()) << "no account token";
   ASSERT_EQ(WholeStack::RestErrorId(token), kRestOk);
 
-  TMTWeiboLogin_Api web{};
-  SetText(web.achUsername, apstest::kFakeUser);
-  SetText(web.achPassword, apstest::kFakePassword);
-  const uint32_t posted = MtEntityPtr()->GetLoginCtrl()->LoginPlatformAPIReq(&web);
-  std::memset(&web, 0, sizeof web);
-  ASSERT_EQ(posted, 0u);
-  const std::optional<ApiNote> login = stack.AwaitNote("1406");
-  ASSERT_TRUE(login.has_value()) << "no platform login result";
-  ASSERT_EQ(RestError(*login), kRestOk);
+  SignInToPlatformApi(stack);
 }
 
 // No log under the base (the component log among them) holds any of the

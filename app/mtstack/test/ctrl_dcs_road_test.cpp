@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "apstest/fake_aps.h"
+#include "dcs_road_records.h"
 #include "httpstack/httpstack.h"
 #include "mtapi/mtapi_dcs.h"
 #include "mtc/ctrl/dcsctrl.h"
@@ -45,6 +46,8 @@ namespace ctrl_dcs_road {
 namespace {
 
 using mtstacktest::ApiNote;
+using mtstacktest::Compact;
+using mtstacktest::ExpectSameLine;
 using mtstacktest::kApiSession;
 using mtstacktest::SetText;
 using mtstacktest::Text;
@@ -70,140 +73,23 @@ constexpr char kDrawerE164[] = "1000000000001";
 
 CDcsCtrl* Dcs() { return MtEntityPtr()->GetDcsCtrl(); }
 
-std::string Compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  return Json::writeString(builder, value);
-}
-
-// The operation JSON of a line, as the protocol writes it.
-Json::Value LineJson(const std::string& id, int x0, int y0, int x1, int y1) {
-  Json::Value line(Json::objectValue);
-  line["entity"]["entityid"] = id;
-  line["entity"]["lock"] = false;
-  line["beginpt"]["posx"] = x0;
-  line["beginpt"]["posy"] = y0;
-  line["endpt"]["posx"] = x1;
-  line["endpt"]["posy"] = y1;
-  line["linewidth"] = 5;
-  line["rgb"] = Json::UInt(0xFF00AA11u);
-  Json::Value out(Json::objectValue);
-  out["oper"] = 0;
-  out["tabid"] = kTab;
-  out["subpageid"] = 1;
-  out["line"] = line;
-  return out;
-}
-
-// One element of an element file: its sequence, its drawer and the
-// compressed operation.
-Json::Value Element(int sequence, const std::string& from, const Json::Value& oper) {
-  Json::Value out(Json::objectValue);
-  out["msgsequence"] = sequence;
-  out["fromE164"] = from;
-  out["data"] = mtdcsentity::CompressEntityData(Compact(oper));
-  return out;
-}
-
-// The board's cached elements on the fake's web server: an index of two
-// element files (the second listed first); the first file holds a line
-// (sequence 11, page 0) and a pencil (12, page 1), the second a rectangle
-// (13, page 0).
+// The board's cached elements on the fake's web server (see
+// CachedElementFiles).
 bool PutCachedElements(mtdcstest::FakeDcs& dcs) {
-  const std::string boardPath = std::string("/dcs/") + kConfE164 + "/" + kTab;
-  const std::string filesPath = boardPath + "/elements/";
-  Json::Value index(Json::objectValue);
-  index["wbindex"] = kTab;
-  index["filenum"] = 2;
-  for (const int id : {2, 1}) {
-    Json::Value file(Json::objectValue);
-    file["id"] = id;
-    file["source"] = filesPath + std::to_string(id) + ".json";
-    index["filelist"].append(file);
+  for (const mtstacktest::WebFile& file : mtstacktest::CachedElementFiles(kConfE164, kTab, kDrawerE164)) {
+    if (!dcs.PutWebFile(file.path, file.body)) return false;
   }
-
-  Json::Value pencil(Json::objectValue);
-  pencil["oper"] = 3;
-  pencil["tabid"] = kTab;
-  pencil["subpageid"] = 1;
-  pencil["finished"] = true;
-  pencil["pencil"]["entity"]["entityid"] = "cached-pencil";
-  pencil["pencil"]["entity"]["lock"] = false;
-  pencil["pencil"]["linewidth"] = 2;
-  pencil["pencil"]["rgb"] = Json::UInt(0xFF0000FFu);
-  for (int i = 0; i < 3; ++i) {
-    Json::Value pt(Json::objectValue);
-    pt["posx"] = i * 10;
-    pt["posy"] = i * 20;
-    pencil["pencil"]["list"].append(pt);
-  }
-  Json::Value file1(Json::objectValue);
-  file1["wbindex"] = kTab;
-  Json::Value page0(Json::objectValue);
-  page0["elementlist"].append(Element(11, kDrawerE164, LineJson("cached-line", 1, 2, 3, 4)));
-  Json::Value page1(Json::objectValue);
-  page1["elementlist"].append(Element(12, mtdcstest::kFakeDcsGuestE164, pencil));
-  file1["pagelist"].append(page0);
-  file1["pagelist"].append(page1);
-
-  Json::Value rect = LineJson("cached-rect", 50, 60, 70, 80);
-  rect["oper"] = 2;
-  rect["rect"] = rect["line"];
-  rect.removeMember("line");
-  Json::Value file2(Json::objectValue);
-  file2["wbindex"] = kTab;
-  Json::Value page(Json::objectValue);
-  page["elementlist"].append(Element(13, kDrawerE164, rect));
-  file2["pagelist"].append(page);
-
-  return dcs.PutWebFile(boardPath + "/element", Compact(index)) &&
-         dcs.PutWebFile(filesPath + "1.json", Compact(file1)) && dcs.PutWebFile(filesPath + "2.json", Compact(file2));
+  return true;
 }
 
-TDCSOperReq_Api OperReq() {
-  TDCSOperReq_Api req{};
-  SetText(req.achConfe164, kConfE164);
-  SetText(req.achTabid, kTab);
-  req.dwWbpageid = 1;
-  return req;
-}
+TDCSOperReq_Api OperReq() { return mtstacktest::OperReq(kConfE164, kTab); }
 
 TDCSWbLineOperInfo_Api DrawnLine() {
-  TDCSWbLineOperInfo_Api line{};
-  SetText(line.achTabid, kTab);
-  line.dwSubpageid = 1;
-  SetText(line.tLine.tEntity.achEntityid, "5d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6");
-  line.tLine.tBeginpt.iPosx = 12;
-  line.tLine.tBeginpt.iPosy = -30;
-  line.tLine.tEndpt.iPosx = 320;
-  line.tLine.tEndpt.iPosy = 410;
-  line.tLine.dwLinewidth = 4;
-  line.tLine.dwRgb = 0xFF445566u;
-  return line;
+  return mtstacktest::DrawnLine(kTab, "5d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6", {12, -30, 320, 410}, 4, 0xFF445566u);
 }
 
-void ExpectSameLine(const TDCSWbLineOperInfo_Api& got, const TDCSWbLineOperInfo_Api& want) {
-  EXPECT_EQ(Text(got.achTabid), Text(want.achTabid));
-  EXPECT_EQ(got.dwSubpageid, want.dwSubpageid);
-  EXPECT_EQ(Text(got.tLine.tEntity.achEntityid), Text(want.tLine.tEntity.achEntityid));
-  EXPECT_EQ(got.tLine.tEntity.bLock, want.tLine.tEntity.bLock);
-  EXPECT_EQ(got.tLine.tBeginpt.iPosx, want.tLine.tBeginpt.iPosx);
-  EXPECT_EQ(got.tLine.tBeginpt.iPosy, want.tLine.tBeginpt.iPosy);
-  EXPECT_EQ(got.tLine.tEndpt.iPosx, want.tLine.tEndpt.iPosx);
-  EXPECT_EQ(got.tLine.tEndpt.iPosy, want.tLine.tEndpt.iPosy);
-  EXPECT_EQ(got.tLine.dwLinewidth, want.tLine.dwLinewidth);
-  EXPECT_EQ(got.tLine.dwRgb, want.tLine.dwRgb);
-}
-
-// The file transfer's record: path, the board's tab id, the element-cache
-// flag and the size.
 TDCSFileInfo_Api FileInfo(const std::string& path, int32_t elementCache, int32_t size) {
-  TDCSFileInfo_Api info{};
-  SetText(info.achFilenamepath, path);
-  SetText(info.achTabid, kTab);
-  info.bElementcachefile = elementCache;
-  info.dwFileSize = size;
-  return info;
+  return mtstacktest::FileInfo(path, kTab, elementCache, size);
 }
 
 // Where the first notification `name` stands among `all` (all.size() when
@@ -305,10 +191,7 @@ TEST(CtrlDcsRoad, LoginConferenceBoardLinesReplayAndUploadThroughTheWhiteboardAd
   mtdcstest::FakeDcs& dcs = stack.Dcs();
   // The boards' web server speaks HTTPS with the run's test CA (the
   // process's HTTP stack trusts it for this road only).
-  HttpStack_SetCaFile(dcs.CaFile().c_str());
-  struct CaReset {
-    ~CaReset() { HttpStack_SetCaFile(nullptr); }
-  } caReset;
+  const mtstacktest::TrustDcsWebCa trustCa(dcs);
   zurtest::TempDir files;
 
   // The road's modules and the login at the address server (the service
@@ -321,10 +204,7 @@ TEST(CtrlDcsRoad, LoginConferenceBoardLinesReplayAndUploadThroughTheWhiteboardAd
 
   // The login over wss: "8032" with success, "8115" with the connection's
   // success.
-  TDCSRegInfo_Api reg{};
-  SetText(reg.achIp, "127.0.0.1");
-  reg.dwPort = dcs.TlsPort();
-  reg.emMttype = mt::emTypeLumalink;
+  TDCSRegInfo_Api reg = mtstacktest::DcsRegInfo(dcs.TlsPort());
   ASSERT_EQ(Dcs()->DCSLoginSrvReq(&reg), 0u);
   const std::optional<ApiNote> login = stack.AwaitNote("8032");
   ASSERT_TRUE(login.has_value()) << dcs.Log();
@@ -344,14 +224,7 @@ TEST(CtrlDcsRoad, LoginConferenceBoardLinesReplayAndUploadThroughTheWhiteboardAd
   EXPECT_EQ(frames[0].conn, "login");
 
   // A conference: "8034" with it.
-  auto create = std::make_unique<TDCSCreateConf_Api>();
-  std::memset(create.get(), 0, sizeof *create);
-  create->emConftype = mt::emConfTypeMCC;
-  SetText(create->achConfe164, kConfE164);
-  SetText(create->achConfname, kConfName);
-  create->emConfmode = mt::emConfModeManage;
-  SetText(create->achConfadmine164, apstest::kFakeE164);
-  create->emAdminmttype = mt::emTypeLumalink;
+  auto create = mtstacktest::DcsCreateConf(kConfE164, kConfName, apstest::kFakeE164);
   ASSERT_EQ(Dcs()->DCSCreateConfReq(create.get()), 0u);
   const std::optional<ApiNote> created = stack.AwaitNote("8034");
   ASSERT_TRUE(created.has_value()) << dcs.Log();
@@ -372,14 +245,7 @@ TEST(CtrlDcsRoad, LoginConferenceBoardLinesReplayAndUploadThroughTheWhiteboardAd
 
   // A board: "8048" with the result and the board, whose URLs are on the
   // fake's web server.
-  auto board = std::make_unique<TDCSNewWhiteBoard_Api>();
-  std::memset(board.get(), 0, sizeof *board);
-  SetText(board->achConfe164, kConfE164);
-  SetText(board->tBoardinfo.achWbname, kBoardName);
-  board->tBoardinfo.dwWbpagenum = 1;
-  SetText(board->tBoardinfo.achTabid, kTab);
-  board->tBoardinfo.dwPageid = 1;
-  SetText(board->tBoardinfo.achWbcreator, kDrawerE164);
+  auto board = mtstacktest::DcsNewBoard(kConfE164, kBoardName, kTab, kDrawerE164);
   ASSERT_EQ(Dcs()->DCSNewWhiteBoardReq(board.get()), 0u);
   const std::optional<ApiNote> opened = stack.AwaitNote("8048");
   ASSERT_TRUE(opened.has_value()) << dcs.Log();
@@ -428,8 +294,8 @@ TEST(CtrlDcsRoad, LoginConferenceBoardLinesReplayAndUploadThroughTheWhiteboardAd
   // line, from the member's number.
   ASSERT_TRUE(dcs.Notify("conf", "DCS_MT_DRAWENTITY_NTF", Compact([] {
                            Json::Value overlay(Json::objectValue);
-                           overlay["entity"]["data"] =
-                               mtdcsentity::CompressEntityData(Compact(LineJson("guest-line-1", -5, 7, 120, 240)));
+                           overlay["entity"]["data"] = mtdcsentity::CompressEntityData(
+                               Compact(mtstacktest::LineJson(kTab, "guest-line-1", -5, 7, 120, 240)));
                            return overlay;
                          }())));
   const std::optional<ApiNote> guest = stack.AwaitNote("8065");

@@ -29,6 +29,7 @@
 
 #include "apstest/fake_aps.h"
 #include "im_peers.h"
+#include "owner_road.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/mtapi.h"
 #include "mtc/ctrl/imctrl.h"
@@ -47,6 +48,9 @@ namespace ctrl_mg_road {
 namespace {
 
 using mtstacktest::ApiNote;
+using mtstacktest::PositionsOf;
+using mtstacktest::RestError;
+using mtstacktest::SignInToPlatformApi;
 using mtstacktest::SetText;
 using mtstacktest::Text;
 using mtstacktest::WholeStack;
@@ -112,35 +116,6 @@ std::string MeetingsRoute() {
   route["status"] = 200;
   route["body"] = Json::writeString(writer, body);
   return Json::writeString(writer, route);
-}
-
-// Where the notifications `name` stand among all that came (in order).
-std::vector<size_t> PositionsOf(const std::vector<ApiNote>& all, const std::string& name) {
-  std::vector<size_t> at;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == name) at.push_back(i);
-  }
-  return at;
-}
-
-// The error id of a REST answer's notification (0xFFFFFFFF without one).
-uint32_t RestError(const ApiNote& note) {
-  TRestErrorInfo_Api error{};
-  return note.Get("TRestErrorInfo_Api", &error) ? error.dwErrorid : 0xFFFFFFFFu;
-}
-
-// The platform's web API login through the login adapter ("1406", error id
-// 1000), after the account token. Failures are fatal.
-void SignInToPlatformApi(WholeStack& stack) {
-  TMTWeiboLogin_Api web{};
-  SetText(web.achUsername, apstest::kFakeUser);
-  SetText(web.achPassword, apstest::kFakePassword);
-  const uint32_t posted = MtEntityPtr()->GetLoginCtrl()->LoginPlatformAPIReq(&web);
-  std::memset(&web, 0, sizeof web);
-  ASSERT_EQ(posted, 0u);
-  const std::optional<ApiNote> login = stack.AwaitNote("1406");
-  ASSERT_TRUE(login.has_value()) << "no platform login result";
-  ASSERT_EQ(RestError(*login), kRestOk);
 }
 
 // The platform sign-in as the login model runs it, through the owner: the
@@ -322,39 +297,18 @@ TImComm_Api Comm(const ApiNote& note) {
 // ("5087"), and a file bob offers, accepted without a path of its own, is
 // saved in that folder byte for byte, and "5083" names it there.
 TEST(CtrlMgRoad, ServerTimeAndAFileSavedInTheFolderSetThroughTheImAdapter) {
-  const fs::path dir = fs::temp_directory_path() / ("ctrl_mg_road_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  for (const char* d : {"alice_login", "alice_files", "bob_save", "bob_tmp", "bob_pic", "bob_src"}) {
-    fs::create_directories(dir / d);
-  }
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      LibJingleEx::SetP2PLocalAddresses("");
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{dir};
-  // The peer-to-peer sessions gather candidates on loopback only.
-  LibJingleEx::SetP2PLocalAddresses("127.0.0.1");
+  const mtstacktest::ImRoadDir roadDir("ctrl_mg_road_",
+                                       {"alice_login", "alice_files", "bob_save", "bob_tmp", "bob_pic", "bob_src"});
+  const fs::path& dir = roadDir.path();
 
-  xmpptest::ProsodyOptions prosody;
-  prosody.tls = true;
-  prosody.users = {{"alice", kAlicePwd}, {"bob", kBobPwd}};
-  xmpptest::Prosody server(prosody);
-  ASSERT_TRUE(server.Start());
-  ASSERT_NO_FATAL_FAILURE(mtstacktest::Befriend(server, kAlicePwd, kBobPwd));
+  xmpptest::Prosody server(mtstacktest::FriendsServerOptions(kAlicePwd, kBobPwd));
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::StartFriendsServer(server, kAlicePwd, kBobPwd));
 
-  WholeStackOptions options = WholeStackOptions::Owner(false);
-  options.xmppPort = server.Port();
-  options.xmppCaFile = server.CaFile();
-  WholeStack stack(options);
+  WholeStack stack(mtstacktest::OwnerOnServer(server));
   ASSERT_TRUE(stack.Up());
   ASSERT_NO_FATAL_FAILURE(StartIm(stack));
   xmpptest::JsonPeer bob;
-  ASSERT_NO_FATAL_FAILURE(mtstacktest::StartBob(
-      bob, server.Port(), kBobPwd,
-      {(dir / "bob_tmp").string(), (dir / "bob_pic").string(), (dir / "bob_save").string()}));
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::StartBob(bob, server.Port(), kBobPwd, roadDir.Bob()));
 
   CImCtrl* im = MtEntityPtr()->GetImCtrl();
   ASSERT_NE(im, nullptr);

@@ -286,36 +286,17 @@ constexpr char kBobPwd[] = "Bob-ctrl-road-7272";
 // messages as "5061", one per message, in the order he sent them (the chat
 // queue keeps it).
 TEST(CtrlRoad, ImLoginThroughTheAdapterAndThePeersMessagesArriveInOrder) {
-  const fs::path dir = fs::temp_directory_path() / ("ctrl_road_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  for (const char* d : {"alice_save", "bob_save", "bob_tmp", "bob_pic"}) fs::create_directories(dir / d);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      LibJingleEx::SetP2PLocalAddresses("");
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{dir};
-  LibJingleEx::SetP2PLocalAddresses("127.0.0.1");
+  const mtstacktest::ImRoadDir roadDir("ctrl_road_", {"alice_save", "bob_save", "bob_tmp", "bob_pic"});
+  const fs::path& dir = roadDir.path();
 
-  xmpptest::ProsodyOptions prosody;
-  prosody.tls = true;
-  prosody.users = {{"alice", kAlicePwd}, {"bob", kBobPwd}};
-  xmpptest::Prosody server(prosody);
-  ASSERT_TRUE(server.Start());
-  ASSERT_NO_FATAL_FAILURE(mtstacktest::Befriend(server, kAlicePwd, kBobPwd));
+  xmpptest::Prosody server(mtstacktest::FriendsServerOptions(kAlicePwd, kBobPwd));
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::StartFriendsServer(server, kAlicePwd, kBobPwd));
 
-  WholeStackOptions options = WholeStackOptions::Owner(false);
-  options.xmppPort = server.Port();
-  options.xmppCaFile = server.CaFile();
-  WholeStack stack(options);
+  WholeStack stack(mtstacktest::OwnerOnServer(server));
   ASSERT_TRUE(stack.Up());
   ASSERT_NO_FATAL_FAILURE(StartModules(stack, {"im"}));
   xmpptest::JsonPeer bob;
-  ASSERT_NO_FATAL_FAILURE(mtstacktest::StartBob(
-      bob, server.Port(), kBobPwd,
-      {(dir / "bob_tmp").string(), (dir / "bob_pic").string(), (dir / "bob_save").string()}));
+  ASSERT_NO_FATAL_FAILURE(mtstacktest::StartBob(bob, server.Port(), kBobPwd, roadDir.Bob()));
 
   CImCtrl* im = MtEntityPtr()->GetImCtrl();
   TImUserLogin_Api login{};

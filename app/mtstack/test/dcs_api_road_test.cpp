@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "apstest/fake_aps.h"
+#include "dcs_road_records.h"
 #include "httpstack/httpstack.h"
 #include "mtapi/mtapi_dcs.h"
 #include "mtdcsentity/dcs_entity.h"
@@ -37,6 +38,9 @@ namespace dcs_api_road {
 namespace {
 
 using namespace mtstacktest::road;
+using mtstacktest::Compact;
+using mtstacktest::ExpectSameLine;
+using mtstacktest::LineJson;
 
 // Observer events of the road.
 constexpr uint32_t kEvLogin = 8032;          // TDCSResult_Api
@@ -79,75 +83,10 @@ Json::Value FrameJson(const mtdcstest::DcsFrame& frame) {
   return root;
 }
 
-// The operation JSON of a line, as the protocol writes it.
-Json::Value LineJson(const std::string& tab, const std::string& id, int x0, int y0, int x1, int y1) {
-  Json::Value line(Json::objectValue);
-  line["entity"]["entityid"] = id;
-  line["entity"]["lock"] = false;
-  line["beginpt"]["posx"] = x0;
-  line["beginpt"]["posy"] = y0;
-  line["endpt"]["posx"] = x1;
-  line["endpt"]["posy"] = y1;
-  line["linewidth"] = 5;
-  line["rgb"] = Json::UInt(0xFF00AA11u);
-  Json::Value out(Json::objectValue);
-  out["oper"] = 0;
-  out["tabid"] = tab;
-  out["subpageid"] = 1;
-  out["line"] = line;
-  return out;
-}
-
-std::string Compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  return Json::writeString(builder, value);
-}
-
-// One element of an element file: its sequence, its drawer and the
-// compressed operation.
-Json::Value Element(int sequence, const std::string& from, const Json::Value& oper) {
-  Json::Value out(Json::objectValue);
-  out["msgsequence"] = sequence;
-  out["fromE164"] = from;
-  out["data"] = mtdcsentity::CompressEntityData(Compact(oper));
-  return out;
-}
-
-TDCSOperReq_Api OperReq() {
-  TDCSOperReq_Api req{};
-  SetText(req.achConfe164, kConfE164);
-  SetText(req.achTabid, kTab);
-  req.dwWbpageid = 1;
-  return req;
-}
+TDCSOperReq_Api OperReq() { return mtstacktest::OperReq(kConfE164, kTab); }
 
 TDCSWbLineOperInfo_Api DrawnLine() {
-  TDCSWbLineOperInfo_Api line{};
-  SetText(line.achTabid, kTab);
-  line.dwSubpageid = 1;
-  SetText(line.tLine.tEntity.achEntityid, "7a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d");
-  line.tLine.tEntity.bLock = 0;
-  line.tLine.tBeginpt.iPosx = 10;
-  line.tLine.tBeginpt.iPosy = -20;
-  line.tLine.tEndpt.iPosx = 300;
-  line.tLine.tEndpt.iPosy = 400;
-  line.tLine.dwLinewidth = 3;
-  line.tLine.dwRgb = 0xFF112233u;
-  return line;
-}
-
-void ExpectSameLine(const TDCSWbLineOperInfo_Api& got, const TDCSWbLineOperInfo_Api& want) {
-  EXPECT_EQ(Text(got.achTabid), Text(want.achTabid));
-  EXPECT_EQ(got.dwSubpageid, want.dwSubpageid);
-  EXPECT_EQ(Text(got.tLine.tEntity.achEntityid), Text(want.tLine.tEntity.achEntityid));
-  EXPECT_EQ(got.tLine.tEntity.bLock, want.tLine.tEntity.bLock);
-  EXPECT_EQ(got.tLine.tBeginpt.iPosx, want.tLine.tBeginpt.iPosx);
-  EXPECT_EQ(got.tLine.tBeginpt.iPosy, want.tLine.tBeginpt.iPosy);
-  EXPECT_EQ(got.tLine.tEndpt.iPosx, want.tLine.tEndpt.iPosx);
-  EXPECT_EQ(got.tLine.tEndpt.iPosy, want.tLine.tEndpt.iPosy);
-  EXPECT_EQ(got.tLine.dwLinewidth, want.tLine.dwLinewidth);
-  EXPECT_EQ(got.tLine.dwRgb, want.tLine.dwRgb);
+  return mtstacktest::DrawnLine(kTab, "7a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d", {10, -20, 300, 400}, 3, 0xFF112233u);
 }
 
 // The text payload of an event (up to its NUL).
@@ -158,12 +97,7 @@ std::string TextPayload(const std::vector<uint8_t>& data) {
 
 // The file transfer's record: path, tab id and the element-cache flag.
 TDCSFileInfo_Api FileInfo(const std::string& path, int32_t elementCache, int32_t size) {
-  TDCSFileInfo_Api info{};
-  SetText(info.achFilenamepath, path);
-  SetText(info.achTabid, kTab);
-  info.bElementcachefile = elementCache;
-  info.dwFileSize = size;
-  return info;
+  return mtstacktest::FileInfo(path, kTab, elementCache, size);
 }
 
 // The Cookie header carries SSO_COOKIE_KEY with `token`.
@@ -184,10 +118,7 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   mtdcstest::FakeDcs& dcs = stack.Dcs();
   // The boards' web server speaks HTTPS with the run's test CA (the
   // process's HTTP stack trusts it for this road only).
-  HttpStack_SetCaFile(dcs.CaFile().c_str());
-  struct CaReset {
-    ~CaReset() { HttpStack_SetCaFile(nullptr); }
-  } caReset;
+  const mtstacktest::TrustDcsWebCa trustCa(dcs);
   zurtest::TempDir files;
 
   // The data-conference service, started as the desktop starts it; it
@@ -199,10 +130,7 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   ASSERT_TRUE(mtstacktest::LoggedInAtAddressServer(stack));
 
   // Login over wss: 8032 with success, 8115 with the connection's success.
-  TDCSRegInfo_Api reg{};
-  SetText(reg.achIp, "127.0.0.1");
-  reg.dwPort = dcs.TlsPort();
-  reg.emMttype = mt::emTypeLumalink;
+  TDCSRegInfo_Api reg = mtstacktest::DcsRegInfo(dcs.TlsPort());
   ASSERT_EQ(ZrtMt_DCSLoginSrvReq(&reg, kApiSession), 0u);
   const std::optional<ApiEvent> login = stack.AwaitEvent(kEvLogin);
   ASSERT_TRUE(login.has_value()) << dcs.Log();
@@ -224,14 +152,7 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
 
   // Create: the address, the conference connection and the join reach the
   // fake, 8034 comes back with the conference.
-  auto create = std::make_unique<TDCSCreateConf_Api>();
-  std::memset(create.get(), 0, sizeof *create);
-  create->emConftype = mt::emConfTypeMCC;
-  SetText(create->achConfe164, kConfE164);
-  SetText(create->achConfname, kConfName);
-  create->emConfmode = mt::emConfModeManage;
-  SetText(create->achConfadmine164, apstest::kFakeE164);
-  create->emAdminmttype = mt::emTypeLumalink;
+  auto create = mtstacktest::DcsCreateConf(kConfE164, kConfName, apstest::kFakeE164);
   ASSERT_EQ(ZrtMt_DCSCreateConfReq(create.get(), kApiSession), 0u);
   const std::optional<ApiEvent> created = stack.AwaitEvent(kEvConfCreated);
   ASSERT_TRUE(created.has_value()) << dcs.Log();
@@ -255,15 +176,7 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   ASSERT_EQ(token.size(), 32u) << "the create request carries the token";
 
   // A board: 8048 with its URLs on the fake's web server.
-  auto board = std::make_unique<TDCSNewWhiteBoard_Api>();
-  std::memset(board.get(), 0, sizeof *board);
-  SetText(board->achConfe164, kConfE164);
-  SetText(board->tBoardinfo.achWbname, kBoardName);
-  board->tBoardinfo.emWbmode = 0;
-  board->tBoardinfo.dwWbpagenum = 1;
-  SetText(board->tBoardinfo.achTabid, kTab);
-  board->tBoardinfo.dwPageid = 1;
-  SetText(board->tBoardinfo.achWbcreator, kDrawerE164);
+  auto board = mtstacktest::DcsNewBoard(kConfE164, kBoardName, kTab, kDrawerE164);
   ASSERT_EQ(ZrtMt_DCSNewWhiteBoardReq(board.get(), kApiSession), 0u);
   const std::optional<ApiEvent> opened = stack.AwaitEvent(kEvBoardCreated);
   ASSERT_TRUE(opened.has_value()) << dcs.Log();
@@ -344,56 +257,9 @@ TEST(DcsApiRoadTest, LoginCreateDrawReplayUploadAndLogoutThroughTheClientApi) {
   // The board's cached elements on the web server: an index of two element
   // files, the second listed first; the first file holds a line (page 0) and
   // a pencil (page 1), the second a rectangle.
-  const std::string filesPath = std::string("/dcs/") + kConfE164 + "/" + kTab + "/elements/";
-  {
-    Json::Value index(Json::objectValue);
-    index["wbindex"] = kTab;
-    index["filenum"] = 2;
-    Json::Value second(Json::objectValue);
-    second["id"] = 2;
-    second["source"] = filesPath + "2.json";
-    Json::Value first(Json::objectValue);
-    first["id"] = 1;
-    first["source"] = filesPath + "1.json";
-    index["filelist"].append(second);
-    index["filelist"].append(first);
-    ASSERT_TRUE(dcs.PutWebFile(std::string("/dcs/") + kConfE164 + "/" + kTab + "/element", Compact(index)));
-
-    Json::Value pencil(Json::objectValue);
-    pencil["oper"] = 3;
-    pencil["tabid"] = kTab;
-    pencil["subpageid"] = 1;
-    pencil["finished"] = true;
-    pencil["pencil"]["entity"]["entityid"] = "cached-pencil";
-    pencil["pencil"]["entity"]["lock"] = false;
-    pencil["pencil"]["linewidth"] = 2;
-    pencil["pencil"]["rgb"] = Json::UInt(0xFF0000FFu);
-    for (int i = 0; i < 3; ++i) {
-      Json::Value pt(Json::objectValue);
-      pt["posx"] = i * 10;
-      pt["posy"] = i * 20;
-      pencil["pencil"]["list"].append(pt);
-    }
-    Json::Value file1(Json::objectValue);
-    file1["wbindex"] = kTab;
-    Json::Value page0(Json::objectValue);
-    page0["elementlist"].append(Element(11, kDrawerE164, LineJson(kTab, "cached-line", 1, 2, 3, 4)));
-    Json::Value page1(Json::objectValue);
-    page1["elementlist"].append(Element(12, mtdcstest::kFakeDcsGuestE164, pencil));
-    file1["pagelist"].append(page0);
-    file1["pagelist"].append(page1);
-    ASSERT_TRUE(dcs.PutWebFile(filesPath + "1.json", Compact(file1)));
-
-    Json::Value rect = LineJson(kTab, "cached-rect", 50, 60, 70, 80);
-    rect["oper"] = 2;
-    rect["rect"] = rect["line"];
-    rect.removeMember("line");
-    Json::Value file2(Json::objectValue);
-    file2["wbindex"] = kTab;
-    Json::Value page(Json::objectValue);
-    page["elementlist"].append(Element(13, kDrawerE164, rect));
-    file2["pagelist"].append(page);
-    ASSERT_TRUE(dcs.PutWebFile(filesPath + "2.json", Compact(file2)));
+  const std::string filesPath = mtstacktest::ElementFilesPath(kConfE164, kTab);
+  for (const mtstacktest::WebFile& file : mtstacktest::CachedElementFiles(kConfE164, kTab, kDrawerE164)) {
+    ASSERT_TRUE(dcs.PutWebFile(file.path, file.body));
   }
   const size_t replayMark = stack.ApiEvents().size();
   const std::string indexPath = files.path() + "/element-index";

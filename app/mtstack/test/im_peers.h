@@ -8,17 +8,21 @@
 #include <json/json.h>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "mtapi/apistruct_structim.h"
 #include "mtstacktest/api_road.h"
+#include "mtstacktest/whole_stack.h"
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
@@ -53,6 +57,59 @@ struct BobDirs {
   std::string pic;
   std::string save;
 };
+
+// A road's folder, `prefix` and the pid under the temp folder, with
+// `subdirs` in it; while it lives the peer-to-peer sessions gather
+// candidates on loopback only. At its end the candidates are free again
+// and the folder is removed.
+class ImRoadDir {
+ public:
+  ImRoadDir(const std::string& prefix, std::initializer_list<const char*> subdirs)
+      : path_(std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+    for (const char* d : subdirs) std::filesystem::create_directories(path_ / d);
+    LibJingleEx::SetP2PLocalAddresses("127.0.0.1");
+  }
+  ~ImRoadDir() {
+    LibJingleEx::SetP2PLocalAddresses("");
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ImRoadDir(const ImRoadDir&) = delete;
+  ImRoadDir& operator=(const ImRoadDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // bob's folders in it: "bob_tmp", "bob_pic" and "bob_save".
+  BobDirs Bob() const {
+    return {(path_ / "bob_tmp").string(), (path_ / "bob_pic").string(), (path_ / "bob_save").string()};
+  }
+
+ private:
+  const std::filesystem::path path_;
+};
+
+// The test's prosody with TLS and the users alice and bob.
+inline xmpptest::ProsodyOptions FriendsServerOptions(const char* alicePwd, const char* bobPwd) {
+  xmpptest::ProsodyOptions prosody;
+  prosody.tls = true;
+  prosody.users = {{"alice", alicePwd}, {"bob", bobPwd}};
+  return prosody;
+}
+
+// That prosody started and alice and bob made friends on it. Failures are
+// fatal (call it under ASSERT_NO_FATAL_FAILURE).
+inline void StartFriendsServer(xmpptest::Prosody& server, const char* alicePwd, const char* bobPwd) {
+  ASSERT_TRUE(server.Start());
+  ASSERT_NO_FATAL_FAILURE(Befriend(server, alicePwd, bobPwd));
+}
+
+// The stack through the adapter owner, its IM client pointed at `server`.
+inline WholeStackOptions OwnerOnServer(const xmpptest::Prosody& server) {
+  WholeStackOptions options = WholeStackOptions::Owner(false);
+  options.xmppPort = server.Port();
+  options.xmppCaFile = server.CaFile();
+  return options;
+}
 
 // bob as xmpp_peer: file sharing on, loopback candidates, his folders; in
 // service and ready. Failures are fatal.
