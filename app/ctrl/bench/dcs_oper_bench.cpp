@@ -22,10 +22,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "mtapi/apistruct_structdcs.h"
@@ -33,6 +31,8 @@
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/platform.h"
 #include "zurtest/bench_aim.h"
+
+#include "bench_floor.h"
 
 namespace {
 
@@ -137,48 +137,18 @@ struct Floor {
   struct Item {
     std::unique_ptr<uint8_t[]> bytes;  // the content, then the pencil record
   };
-  std::mutex m;
-  std::condition_variable cv;
-  std::deque<Item> items;
-  bool stop = false;
-  std::thread consumer;
-
-  Floor() {
-    consumer = std::thread([this] {
-      std::unique_lock lock(m);
-      for (;;) {
-        cv.wait(lock, [&] { return stop || !items.empty(); });
-        if (items.empty()) return;
-        Item item = std::move(items.front());
-        items.pop_front();
-        lock.unlock();
-        TDCSOperContent_Api c;
-        std::memcpy(&c, item.bytes.get(), sizeof c);
-        const auto* p = reinterpret_cast<const TDCSWbPencilOperInfo_Api*>(item.bytes.get() + kContentBytes);
-        probe().arrived(c.dwMsgsequence, LastPointIsRight(p));
-        item.bytes.reset();
-        lock.lock();
-      }
-    });
-  }
-  ~Floor() {
-    {
-      std::lock_guard lock(m);
-      stop = true;
-    }
-    cv.notify_one();
-    consumer.join();
-  }
+  ctrlbench::HandOff<Item> handOff{[](const Item& item) {
+    TDCSOperContent_Api c;
+    std::memcpy(&c, item.bytes.get(), sizeof c);
+    const auto* p = reinterpret_cast<const TDCSWbPencilOperInfo_Api*>(item.bytes.get() + kContentBytes);
+    probe().arrived(c.dwMsgsequence, LastPointIsRight(p));
+  }};
   void post(Stroke& s, uint32_t seq) {
     s.content.dwMsgsequence = seq;
     Item item{std::unique_ptr<uint8_t[]>(new uint8_t[kContentBytes + kPencilBytes])};
     std::memcpy(item.bytes.get(), &s.content, kContentBytes);
     std::memcpy(item.bytes.get() + kContentBytes, s.pencil.get(), kPencilBytes);
-    {
-      std::lock_guard lock(m);
-      items.push_back(std::move(item));
-    }
-    cv.notify_one();
+    handOff.push(std::move(item));
   }
 };
 

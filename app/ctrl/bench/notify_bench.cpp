@@ -42,13 +42,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mtapi/mtapi_imtobject.h"
@@ -60,6 +58,8 @@
 
 // Allocations of a record's size, counted.
 #include "../test/large_allocations.h"
+// The floor's hand-off to a consumer thread.
+#include "bench_floor.h"
 
 using ctrltest::g_largeAllocations;
 
@@ -176,11 +176,10 @@ struct Floor {
     uint32_t seq;
     std::unique_ptr<uint8_t[]> record;
   };
-  std::mutex m;
-  std::condition_variable cv;
-  std::deque<Item> items;
-  bool stop = false;
-  std::thread consumer;
+  ctrlbench::HandOff<Item> handOff{[](const Item& item) {
+    if (item.record && item.record[kRecordBytes - 1] != 0x5A) probe().bad.fetch_add(1);
+    probe().arrived(item.seq);
+  }};
   std::function<void(uint32_t, const uint8_t*)> call;
 
   Floor() {
@@ -190,34 +189,8 @@ struct Floor {
         item.record.reset(new uint8_t[kRecordBytes]);
         std::memcpy(item.record.get(), record, kRecordBytes);
       }
-      {
-        std::lock_guard lock(m);
-        items.push_back(std::move(item));
-      }
-      cv.notify_one();
+      handOff.push(std::move(item));
     };
-    consumer = std::thread([this] {
-      std::unique_lock lock(m);
-      for (;;) {
-        cv.wait(lock, [&] { return stop || !items.empty(); });
-        if (items.empty()) return;
-        Item item = std::move(items.front());
-        items.pop_front();
-        lock.unlock();
-        if (item.record && item.record[kRecordBytes - 1] != 0x5A) probe().bad.fetch_add(1);
-        probe().arrived(item.seq);
-        item.record.reset();
-        lock.lock();
-      }
-    });
-  }
-  ~Floor() {
-    {
-      std::lock_guard lock(m);
-      stop = true;
-    }
-    cv.notify_one();
-    consumer.join();
   }
   void post(uint32_t seq, const uint8_t* record) {
     probe().posted[seq % kMaxSamples] = Clock::now();

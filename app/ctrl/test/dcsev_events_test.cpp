@@ -207,12 +207,10 @@ const std::map<std::string, std::string> kEncodings = {
     {"TDCSWbDelPicOperInfo_Api", "{tagTDCSWbDelPicOperInfo_Api=[65c]II[3001[129c]]}"},
 };
 
-// Bytes that differ per event and per offset, none of them zero.
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
-  std::vector<uint8_t> out(size);
-  for (size_t i = 0; i < size; ++i) out[i] = uint8_t(((i * 131u + seed * 7u) % 251u) + 1u);
-  return out;
-}
+using ctrltest::FeedPayload;
+using ctrltest::Only;
+using ctrltest::Pattern;
+using ctrltest::Payload;
 
 // A text buffer of `size` bytes: the characters, then zeros.
 std::vector<uint8_t> Text(const std::string& chars, size_t size) {
@@ -225,10 +223,6 @@ constexpr int32_t kSuccess = 1;
 constexpr uint32_t kSequence = 7;
 const std::string kReleased = "0512345";
 const std::string kTabId = "board-1";
-
-struct Payload {
-  std::vector<uint8_t> p1, p2;
-};
 
 // The payloads of a row as the data-conference API delivers them.
 Payload PayloadOf(const Row& row) {
@@ -287,8 +281,6 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Expected(const Row& ro
   if (row.second.key != nullptr) out.emplace_back(row.second.key, p.p2);
   return out;
 }
-
-void FeedPayload(uint32_t event, const Payload& p) { ctrltest::FeedBytes(event, p.p1, p.p2); }
 
 const Row& RowOf(uint32_t event) {
   for (const Row& row : kRows)
@@ -353,17 +345,12 @@ TEST_F(DcsEventsTest, EveryRegisteredEventPostsItsNameKeysEncodingsAndBytes) {
     }
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].name, std::to_string(row.event));
-    std::vector<std::string> keys;
-    for (const auto& [key, bytes] : expected) keys.push_back(key);
-    ASSERT_EQ(Keys(notes[0]), keys);
-    for (const auto& [key, bytes] : expected) {
-      const mtc::platform::Box box = BoxOf(notes[0], key);
-      ASSERT_EQ(kEncodings.count(key), 1u) << key;
-      EXPECT_EQ(box.encoding(), kEncodings.at(key)) << key;
-      EXPECT_STREQ(mtc::ctrl::TypeEncoding(key.c_str()), kEncodings.at(key).c_str()) << key;
-      ASSERT_EQ(box.size(), bytes.size()) << key;
-      EXPECT_EQ(std::memcmp(box.data(), bytes.data(), bytes.size()), 0) << key;
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectKeysAndBytes(notes[0], expected, [](const std::string& key, const mtc::platform::Box& box) {
+          ASSERT_EQ(kEncodings.count(key), 1u) << key;
+          EXPECT_EQ(box.encoding(), kEncodings.at(key)) << key;
+          EXPECT_STREQ(mtc::ctrl::TypeEncoding(key.c_str()), kEncodings.at(key).c_str()) << key;
+        }));
   }
   // Nothing was short, nothing went unrouted.
   EXPECT_EQ(print_.CountContaining("payload"), 0u);
@@ -604,13 +591,6 @@ TEST_F(DcsEventsTest, TheSilentEraseAnswerIsTakenAndUnmappedNumbersAreNot) {
 using Recorder = ctrltest::QueueRecorder;
 
 class DcsQueuesTest : public ctrltest::PoolQueuesTest {};
-
-std::vector<uint32_t> Only(const std::vector<uint32_t>& events, const std::function<bool(uint32_t)>& keep) {
-  std::vector<uint32_t> out;
-  for (uint32_t e : events)
-    if (keep(e)) out.push_back(e);
-  return out;
-}
 
 bool IsSerial(uint32_t event) { return RowOf(event).queue == kSerial; }
 

@@ -409,11 +409,7 @@ class FwdDcsTest : public ctrltest::CtrlApiTest {
     std::vector<Req> all = Requests();
     for (Req& t : Transfers()) all.push_back(std::move(t));
     ASSERT_EQ(all.size(), 48u);
-    for (const Req& q : all) {
-      SCOPED_TRACE(q.what);
-      EXPECT_EQ(q.call(Dcs(), r), result);
-      ExpectNothingPosted();
-    }
+    ExpectEachAnswersAndPostsNothing(Dcs(), r, all, result);
     EXPECT_TRUE(ends.Ends().empty());
   }
 };
@@ -507,9 +503,7 @@ TEST_F(FwdDcsTest, WithoutSessionOneEveryRequestAnswersOneAndPostsNothing) {
 
 // The package's session check logs each refusal as an error line.
 TEST_F(FwdDcsTest, WithThePackageStoppedEveryRequestAnswersOneAndPostsNothing) {
-  bus_.Call([] { return ZrtMt_DCSUninit(); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_DCSUninit(); }));
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "fwd_dcs_stopped_log.txt", {{"MDL_MTAPI_DCS", "mtapi_dcs"}},
                                  [this] { bus_.RunUntilIdle(); });
   ExpectEveryRequestRefused(1);

@@ -91,11 +91,7 @@ class FwdImMoreTest : public ctrltest::CtrlApiTest {
   CImCtrl& Im() { return *MtEntityPtr()->GetImCtrl(); }
   void ExpectEveryRequestRefused(uint32_t result) {
     Records r;
-    for (const Req& q : Requests()) {
-      SCOPED_TRACE(q.what);
-      EXPECT_EQ(q.call(Im(), r), result);
-      ExpectNothingPosted();
-    }
+    ExpectEachAnswersAndPostsNothing(Im(), r, Requests(), result);
   }
 };
 
@@ -129,16 +125,12 @@ TEST_F(FwdImMoreTest, TheAPIsRefusalsComeBackAsTheyAre) {
 }
 
 TEST_F(FwdImMoreTest, WithoutSessionOneEveryRequestAnswersOneAndPostsNothing) {
-  bus_.Call([] { return ZrtMt_DestroySession(1); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_DestroySession(1); }));
   ExpectEveryRequestRefused(1);
 }
 
 TEST_F(FwdImMoreTest, WithThePackageStoppedEveryRequestAnswersThePackagesCode) {
-  bus_.Call([] { return ZrtMt_IMUninit(); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_IMUninit(); }));
   ExpectEveryRequestRefused(ERR_MTAPI_IM_NOT_INITED);
 }
 

@@ -215,11 +215,7 @@ class FwdImTest : public ctrltest::CtrlApiTest {
   CImCtrl& Im() { return *MtEntityPtr()->GetImCtrl(); }
   void ExpectEveryRequestRefused(uint32_t result) {
     Records r;
-    for (const Req& q : Requests()) {
-      SCOPED_TRACE(q.what);
-      EXPECT_EQ(q.call(Im(), r), result);
-      ExpectNothingPosted();
-    }
+    ExpectEachAnswersAndPostsNothing(Im(), r, Requests(), result);
   }
 };
 
@@ -268,16 +264,12 @@ TEST_F(FwdImTest, TheLoginsPasswordReachesTheBusAndNoLog) {
 }
 
 TEST_F(FwdImTest, WithoutSessionOneEveryRequestAnswersOneAndPostsNothing) {
-  bus_.Call([] { return ZrtMt_DestroySession(1); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_DestroySession(1); }));
   ExpectEveryRequestRefused(1);
 }
 
 TEST_F(FwdImTest, WithThePackageStoppedEveryRequestAnswersThePackagesCode) {
-  bus_.Call([] { return ZrtMt_IMUninit(); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_IMUninit(); }));
   ExpectEveryRequestRefused(ERR_MTAPI_IM_NOT_INITED);
 }
 

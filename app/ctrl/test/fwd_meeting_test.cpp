@@ -77,11 +77,7 @@ class FwdMeetingTest : public ctrltest::CtrlApiTest {
   CMeetingCtrl& Meeting() { return *MtEntityPtr()->GetMeetingCtrl(); }
   void ExpectEveryRequestRefused(uint32_t result) {
     Records r;
-    for (const Req& q : Requests()) {
-      SCOPED_TRACE(q.what);
-      EXPECT_EQ(q.call(Meeting(), r), result);
-      ExpectNothingPosted();
-    }
+    ExpectEachAnswersAndPostsNothing(Meeting(), r, Requests(), result);
   }
 };
 
@@ -104,17 +100,13 @@ TEST_F(FwdMeetingTest, TheAPIsRefusalsComeBackAsTheyAre) {
 }
 
 TEST_F(FwdMeetingTest, WithoutSessionOneEveryRequestAnswersOneAndPostsNothing) {
-  bus_.Call([] { return ZrtMt_DestroySession(1); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_DestroySession(1); }));
   ExpectEveryRequestRefused(1);
 }
 
 // The session's function set holds no meeting-management object then.
 TEST_F(FwdMeetingTest, WithThePackageStoppedEveryRequestAnswersOneAndPostsNothing) {
-  bus_.Call([] { return ZrtMt_MGUninit(); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_MGUninit(); }));
   ExpectEveryRequestRefused(1);
 }
 

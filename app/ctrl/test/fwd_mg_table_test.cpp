@@ -316,16 +316,12 @@ TEST_F(FwdMgTableTest, EveryRequestPostsFromSessionOneAndAnswersTheEntrysResult)
 }
 
 TEST_F(FwdMgTableTest, WithoutSessionOneEveryRequestIsRefusedAndPostsNothing) {
-  bus_.Call([] { return ZrtMt_DestroySession(1); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_DestroySession(1); }));
   ExpectEveryRequestRefused();
 }
 
 TEST_F(FwdMgTableTest, WithThePackageStoppedEveryRequestIsRefusedAndPostsNothing) {
-  bus_.Call([] { return ZrtMt_MGUninit(); });
-  ASSERT_TRUE(bus_.RunUntilIdle());
-  ClearPosted();
+  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_MGUninit(); }));
   ExpectEveryRequestRefused();
 }
 

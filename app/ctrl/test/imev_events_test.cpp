@@ -178,18 +178,12 @@ const Row kRows[] = {
 constexpr uint32_t kErrValue = 7;
 constexpr uint32_t kNotRegistered[] = {5031, 5150, 5159, 5160};
 
-// Bytes that differ per event and per offset.
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
-  std::vector<uint8_t> out(size);
-  for (size_t i = 0; i < size; ++i) out[i] = uint8_t(((i * 131u + seed * 7u) % 251u) + 1u);
-  return out;
-}
+using ctrltest::FeedPayload;
+using ctrltest::Only;
+using ctrltest::Pattern;
+using ctrltest::Payload;
 
 // The payloads of a row as the IM API delivers them.
-struct Payload {
-  std::vector<uint8_t> p1, p2;
-};
-
 Payload PayloadOf(const Row& row) {
   Payload p;
   switch (row.head) {
@@ -252,8 +246,6 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Expected(const Row& ro
   return out;
 }
 
-void FeedPayload(uint32_t event, const Payload& p) { ctrltest::FeedBytes(event, p.p1, p.p2); }
-
 using ctrltest::NotProcessed;
 
 class ImEventsTest : public ctrltest::CtrlTest {
@@ -289,17 +281,12 @@ TEST_F(ImEventsTest, EveryRegisteredEventPostsItsNameKeysEncodingsAndBytes) {
     }
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].name, std::to_string(row.event));
-    std::vector<std::string> keys;
-    for (const auto& [key, bytes] : expected) keys.push_back(key);
-    ASSERT_EQ(Keys(notes[0]), keys);
-    for (const auto& [key, bytes] : expected) {
-      const mtc::platform::Box box = BoxOf(notes[0], key);
-      const char* encoding = mtc::ctrl::TypeEncoding(key.c_str());
-      ASSERT_NE(encoding, nullptr) << key;
-      EXPECT_EQ(box.encoding(), encoding) << key;
-      ASSERT_EQ(box.size(), bytes.size()) << key;
-      EXPECT_EQ(std::memcmp(box.data(), bytes.data(), bytes.size()), 0) << key;
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectKeysAndBytes(notes[0], expected, [](const std::string& key, const mtc::platform::Box& box) {
+          const char* encoding = mtc::ctrl::TypeEncoding(key.c_str());
+          ASSERT_NE(encoding, nullptr) << key;
+          EXPECT_EQ(box.encoding(), encoding) << key;
+        }));
   }
   // Nothing was short, nothing went unrouted: the E events' value is no
   // short record.
@@ -460,13 +447,6 @@ TEST_F(ImEventsTest, SilentNumbersPostNothingAndUnmappedOnesArePrintedAsNotProce
 using Recorder = ctrltest::QueueRecorder;
 
 class ImQueuesTest : public ctrltest::PoolQueuesTest {};
-
-std::vector<uint32_t> Only(const std::vector<uint32_t>& events, const std::function<bool(uint32_t)>& keep) {
-  std::vector<uint32_t> out;
-  for (uint32_t e : events)
-    if (keep(e)) out.push_back(e);
-  return out;
-}
 
 // With one serial queue held, every event of that queue waits and every
 // other arrives; released, the queue's events arrive in the order they came.

@@ -84,6 +84,14 @@ void FeedBytes(uint32_t event, const std::vector<uint8_t>& p1, const std::vector
                                       uint32_t(p1.size()), uint32_t(p2.size()), 1);
 }
 
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
+  std::vector<uint8_t> out(size);
+  for (size_t i = 0; i < size; ++i) out[i] = uint8_t(((i * 131u + seed * 7u) % 251u) + 1u);
+  return out;
+}
+
+void FeedPayload(uint32_t event, const Payload& p) { FeedBytes(event, p.p1, p.p2); }
+
 size_t DrainQueues() {
   size_t total = 0;
   for (size_t n = mtc::platform::DispatchQueue::drainAll(); n != 0; n = mtc::platform::DispatchQueue::drainAll())

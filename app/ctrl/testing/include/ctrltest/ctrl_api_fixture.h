@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
@@ -62,6 +63,29 @@ class CtrlApiTest : public ::testing::Test {
   void ClearPosted();
   // The names of what was posted and not taken, oldest first.
   std::vector<std::string> PostedNames();
+
+  // Runs `fn` through the bus (a session destroyed, a package stopped),
+  // then forgets what was posted meanwhile; false (nothing forgotten) when
+  // the bus does not get idle.
+  template <class F>
+  bool CallThenClearPosted(F&& fn) {
+    bus_.Call(std::forward<F>(fn));
+    if (!bus_.RunUntilIdle()) return false;
+    ClearPosted();
+    return true;
+  }
+
+  // Every request of `reqs` (its `what` and `call(ctrl, records)`) answers
+  // `result` and posts nothing.
+  template <class Ctrl, class Records, class Req>
+  void ExpectEachAnswersAndPostsNothing(Ctrl& ctrl, Records& records, const std::vector<Req>& reqs, uint32_t result,
+                                        mtbustest::Where loc = mtbustest::Where::Here()) {
+    for (const Req& q : reqs) {
+      SCOPED_TRACE(q.what);
+      EXPECT_EQ(q.call(ctrl, records), result);
+      ExpectNothingPosted(loc);
+    }
+  }
 
   // Notifications, as CtrlTest records them.
   void Observe(std::initializer_list<uint32_t> events);

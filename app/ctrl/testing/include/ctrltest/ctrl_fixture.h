@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "mtc/ctrl/mtapimsghandler.h"
@@ -101,6 +102,16 @@ inline std::vector<uint8_t> BytesOf(const mtc::platform::Box& box) {
 // (an empty one as a null pointer), on session 1.
 void FeedBytes(uint32_t event, const std::vector<uint8_t>& p1, const std::vector<uint8_t>& p2 = {});
 
+// Bytes that differ per seed and per offset, none of them zero.
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed);
+
+// The two payloads of an event as an API package delivers it, fed as
+// FeedBytes feeds them.
+struct Payload {
+  std::vector<uint8_t> p1, p2;
+};
+void FeedPayload(uint32_t event, const Payload& p);
+
 // Runs every block waiting on the dispatch queues (manual mode) until none
 // is left; the number run.
 size_t DrainQueues();
@@ -147,6 +158,25 @@ class CtrlTest : public ::testing::Test {
     const mtc::platform::Box box = BoxOf(note, key);
     EXPECT_TRUE(box.get(&out)) << key << ": " << box.size() << " bytes, not " << sizeof(T);
     return out;
+  }
+  // The notification holds exactly the keys of `expected`, in that order,
+  // each box the key's bytes; checkEncoding(key, box) checks each box's
+  // encoding before its bytes. A fatal failure ends the check (call it
+  // under ASSERT_NO_FATAL_FAILURE to end the test too).
+  template <class CheckEncoding>
+  static void ExpectKeysAndBytes(const Note& note,
+                                 const std::vector<std::pair<std::string, std::vector<uint8_t>>>& expected,
+                                 CheckEncoding&& checkEncoding) {
+    std::vector<std::string> keys;
+    for (const auto& [key, bytes] : expected) keys.push_back(key);
+    ASSERT_EQ(Keys(note), keys);
+    for (const auto& [key, bytes] : expected) {
+      const mtc::platform::Box box = BoxOf(note, key);
+      checkEncoding(key, box);
+      if (::testing::Test::HasFatalFailure()) return;
+      ASSERT_EQ(box.size(), bytes.size()) << key;
+      EXPECT_EQ(std::memcmp(box.data(), bytes.data(), bytes.size()), 0) << key;
+    }
   }
 
  protected:

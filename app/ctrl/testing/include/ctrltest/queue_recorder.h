@@ -121,6 +121,14 @@ class QueueRecorder {
   int mostAtOnceAll_ = 0;
 };
 
+// The events of `events` that `keep` keeps, in order.
+inline std::vector<uint32_t> Only(const std::vector<uint32_t>& events, const std::function<bool(uint32_t)>& keep) {
+  std::vector<uint32_t> out;
+  for (uint32_t e : events)
+    if (keep(e)) out.push_back(e);
+  return out;
+}
+
 // The pool runs the blocks for these tests; the fixture's manual mode is back
 // at the end.
 class PoolQueuesTest : public CtrlTest {
