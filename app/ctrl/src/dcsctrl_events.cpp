@@ -18,40 +18,6 @@ using mtc::platform::UserInfo;
 // Named, not anonymous: the library compiles in unity batches.
 namespace dcsev {
 
-// An answer whose second record the API sends only when the result in the
-// first reports success.
-struct Answer {
-  const char* result;
-  size_t resultSize;
-  const char* record;
-  size_t recordSize;
-};
-#define DCSEV_ANSWER(Result, Record) Answer{#Result, sizeof(Result), #Record, sizeof(Record)}
-constexpr Answer kGetUserList = DCSEV_ANSWER(TDCSResult_Api, TDCSGetUserList_Api);
-constexpr Answer kNewWhiteBoard = DCSEV_ANSWER(TDCSBoardResult_Api, TDCSBoardInfo_Api);
-constexpr Answer kGetAllWhiteBoard = DCSEV_ANSWER(TDCSResult_Api, TDCSGetAllBoard_Api);
-constexpr Answer kGetWhiteBoard = DCSEV_ANSWER(TDCSBoardResult_Api, TDCSBoardInfo_Api);
-#undef DCSEV_ANSWER
-
-// The result's first integer, its success flag: as far as it was delivered,
-// the rest zero.
-int32_t SuccessFlag(const MtApiEvent& ev) {
-  int32_t flag = 0;
-  if (ev.pData1 != nullptr) std::memcpy(&flag, ev.pData1, std::min<size_t>(ev.dwLen1, sizeof flag));
-  return flag;
-}
-
-// The result always; the record when the result reports success and the API
-// delivered a second buffer. read(second, size, key) boxes a payload.
-template <class Read>
-std::shared_ptr<UserInfo> AnswerInfo(const MtApiEvent& ev, const Answer& answer, Read&& read) {
-  auto info = std::make_shared<UserInfo>();
-  info->set(answer.result, read(false, answer.resultSize, answer.result));
-  const bool delivered = ev.pData2 != nullptr && ev.dwLen2 > 0;
-  if (SuccessFlag(ev) != 0 && delivered) info->set(answer.record, read(true, answer.recordSize, answer.record));
-  return info;
-}
-
 constexpr char kResultKey[] = "TDCSResult_Api";
 constexpr char kCacheElementKey[] = "TDcsCacheElementParseResult_Api";
 // A text of 65 bytes holds 64 characters and its zero.
@@ -67,31 +33,37 @@ size_t KeptTextLength(const char (&text)[kTextChars + 1]) { return XmlUtf8CutLen
 
 // ---- results whose record comes only on success: 8047, 8048, 8051, 8052 --------------
 
-uint32_t CDcsCtrl::OnDcsGetUserList_Rsp(const MtApiEvent& ev) {
-  const auto read = [&](bool second, size_t size, const char* key) { return ReadBox(ev, second, size, key); };
-  Post(ev.dwEventId, dcsev::AnswerInfo(ev, dcsev::kGetUserList, read), NewConcurrentQueue());
+uint32_t CDcsCtrl::PostAnswer(const MtApiEvent& ev, const char* result, size_t resultSize, const char* record,
+                              size_t recordSize) {
+  auto info = std::make_shared<UserInfo>();
+  info->set(result, ReadBox(ev, false, resultSize, result));
+  const bool delivered = ev.pData2 != nullptr && ev.dwLen2 > 0;
+  if (Read<int32_t>(ev, false) != 0 && delivered) info->set(record, ReadBox(ev, true, recordSize, record));
+  Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
   return 1;
+}
+
+#define DCSEV_ANSWER(Result, Record) #Result, sizeof(Result), #Record, sizeof(Record)
+
+uint32_t CDcsCtrl::OnDcsGetUserList_Rsp(const MtApiEvent& ev) {
+  return PostAnswer(ev, DCSEV_ANSWER(TDCSResult_Api, TDCSGetUserList_Api));
 }
 
 uint32_t CDcsCtrl::OnDcsNewWhiteBoard_Rsp(const MtApiEvent& ev) {
-  const auto read = [&](bool second, size_t size, const char* key) { return ReadBox(ev, second, size, key); };
-  Post(ev.dwEventId, dcsev::AnswerInfo(ev, dcsev::kNewWhiteBoard, read), NewConcurrentQueue());
-  return 1;
+  return PostAnswer(ev, DCSEV_ANSWER(TDCSBoardResult_Api, TDCSBoardInfo_Api));
 }
 
 uint32_t CDcsCtrl::OnDcsGetAllWhiteBoard_Rsp(const MtApiEvent& ev) {
-  const auto read = [&](bool second, size_t size, const char* key) { return ReadBox(ev, second, size, key); };
-  Post(ev.dwEventId, dcsev::AnswerInfo(ev, dcsev::kGetAllWhiteBoard, read), NewConcurrentQueue());
-  return 1;
+  return PostAnswer(ev, DCSEV_ANSWER(TDCSResult_Api, TDCSGetAllBoard_Api));
 }
 
 // The API always sends the board here (zero on failure); it is still posted
 // only on success.
 uint32_t CDcsCtrl::OnDcsGetWhiteBoard_Rsp(const MtApiEvent& ev) {
-  const auto read = [&](bool second, size_t size, const char* key) { return ReadBox(ev, second, size, key); };
-  Post(ev.dwEventId, dcsev::AnswerInfo(ev, dcsev::kGetWhiteBoard, read), NewConcurrentQueue());
-  return 1;
+  return PostAnswer(ev, DCSEV_ANSWER(TDCSBoardResult_Api, TDCSBoardInfo_Api));
 }
+
+#undef DCSEV_ANSWER
 
 // ---- 8057: the released conference's number as a result ----------------------------
 

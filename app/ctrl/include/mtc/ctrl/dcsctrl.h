@@ -6,6 +6,7 @@
 // transfers answer 1 by design, their ends come as events 8121 and 8122).
 // Its event rows and forwarders are tables (app/ctrl/tables, tools/gen/gen_ctrl.py).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -20,5 +21,11 @@ class CDcsCtrl : public CMtApiMsgHandler {
 #include "mtc/ctrl/gen/dcsctrl.inc"
 
  private:
+  // Posts the result record of the first payload and, when its first integer
+  // (the success flag) is nonzero and a second payload came, the record of the
+  // second: 8047, 8048, 8051, 8052. 1.
+  uint32_t PostAnswer(const MtApiEvent& ev, const char* result, size_t resultSize, const char* record,
+                      size_t recordSize);
+
   std::shared_ptr<mtc::platform::DispatchQueue> m_serialQueue;  // "com.quorvan.mtc.DcsSerialQueue"
 };
