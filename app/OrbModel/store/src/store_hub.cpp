@@ -115,15 +115,16 @@ Stmt::~Stmt() {
   }
 }
 
-bool Stmt::bind(int index, const Value& v) {
+bool Stmt::bind(int index, const Value& v, bool copy) {
+  const sqlite3_destructor_type keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
   int rc = SQLITE_OK;
   if (const auto* i = std::get_if<int64_t>(&v)) rc = sqlite3_bind_int64(stmt_, index, *i);
   else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(stmt_, index, *d);
   else if (const auto* s = std::get_if<std::string>(&v))
-    rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), keep);
   else if (const auto* b = std::get_if<Bytes>(&v))
     rc = sqlite3_bind_blob(stmt_, index, b->empty() ? "" : static_cast<const void*>(b->data()),
-                           static_cast<int>(b->size()), SQLITE_TRANSIENT);
+                           static_cast<int>(b->size()), keep);
   else rc = sqlite3_bind_null(stmt_, index);
   if (rc != SQLITE_OK) c_.fail();
   return rc == SQLITE_OK;
@@ -207,7 +208,7 @@ bool Migrate(Context::Impl& c) {
     std::vector<std::string> have;
     {
       Stmt s(c, "SELECT name FROM pragma_table_info(?)");
-      if (!(ok = static_cast<bool>(s) && s.bind(1, std::string(e->name)))) break;
+      if (!(ok = static_cast<bool>(s) && s.bind(1, std::string(e->name), true))) break;
       int rc;
       while ((rc = s.step()) == SQLITE_ROW) have.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
       if (!(ok = rc == SQLITE_DONE)) break;

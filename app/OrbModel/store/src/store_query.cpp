@@ -1,5 +1,6 @@
 // Predicates built term by term with bound values, and the generic
 // fetch, insert, update and delete of the entity tables.
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,10 +188,15 @@ bool BindAll(Stmt& s, const std::vector<Value>& values, int first) {
   return true;
 }
 
-std::string ColumnList(const EntityBase& e) {
-  std::string out = "rowid";
+// "SELECT rowid, <columns> FROM <table>" of an entity, made once per thread.
+const std::string& SelectPrefix(const EntityBase& e) {
+  thread_local std::deque<std::pair<const EntityBase*, std::string>> made;
+  for (const auto& [entity, sql] : made)
+    if (entity == &e) return sql;
+  std::string out = "SELECT rowid";
   for (const Column& c : e.columns) out += ", " + Quoted(c.name);
-  return out;
+  out += " FROM " + Quoted(e.name);
+  return made.emplace_back(&e, std::move(out)).second;
 }
 
 }  // namespace
@@ -199,7 +205,14 @@ bool Walk(Context& ctx, const EntityBase& e, const Fetch& f, const std::function
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
   if (f.where.refused()) return true;
-  std::string sql = "SELECT " + ColumnList(e) + " FROM " + Quoted(e.name) + WhereSql(f.where);
+  const std::string& prefix = SelectPrefix(e);
+  std::string sql;
+  sql.reserve(prefix.size() + f.where.sql().size() + 64);
+  sql += prefix;
+  if (!f.where.empty()) {
+    sql += " WHERE ";
+    sql += f.where.sql();
+  }
   if (!f.sortKey.empty()) {
     if (f.sortKey != "rowid" && e.columnIndex(f.sortKey) < 0) {
       c.fail("no such column: " + std::string(f.sortKey));
@@ -277,20 +290,12 @@ Value FoldedOf(const Value& v) {
   return Value();
 }
 
-// NOT NULL columns take 0 for a missing value on insert.
-Value Scalar(const Value& v) {
-  if (std::holds_alternative<std::monostate>(v)) return Value(int64_t(0));
-  return v;
-}
 
-}  // namespace
-
-namespace detail {
-
-bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std::vector<Value>*>& rows) {
-  Context::Impl& c = ctx.impl();
-  c.lastError.clear();
-  if (rows.empty()) return true;
+// The INSERT of an entity's copied columns and shadows, made once per thread.
+const std::string& InsertSql(const EntityBase& e) {
+  thread_local std::deque<std::pair<const EntityBase*, std::string>> made;
+  for (const auto& [entity, sql] : made)
+    if (entity == &e) return sql;
   std::string cols, marks;
   for (const Column& col : e.columns) {
     if (!col.copied) continue;
@@ -301,7 +306,18 @@ bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std
       marks += ", ?";
     }
   }
-  const std::string sql = "INSERT INTO " + Quoted(e.name) + " (" + cols + ") VALUES (" + marks + ")";
+  return made.emplace_back(&e, "INSERT INTO " + Quoted(e.name) + " (" + cols + ") VALUES (" + marks + ")").second;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std::vector<Value>*>& rows) {
+  Context::Impl& c = ctx.impl();
+  c.lastError.clear();
+  if (rows.empty()) return true;
+  const std::string& sql = InsertSql(e);
   std::unique_ptr<Transaction> tx;
   if (rows.size() > 1) {
     tx = std::make_unique<Transaction>(ctx);
@@ -316,8 +332,9 @@ bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std
       if (!col.copied) continue;
       static const Value kNull;
       const Value& v = i < values->size() ? (*values)[i] : kNull;
-      if (!s.bind(n++, e.notNull(i) ? Scalar(v) : v)) return false;
-      if (col.folded && !s.bind(n++, FoldedOf(v))) return false;
+      const bool zero = e.notNull(i) && std::holds_alternative<std::monostate>(v);
+      if (!(zero ? s.bind(n++, Value(int64_t(0))) : s.bind(n++, v))) return false;
+      if (col.folded && !s.bind(n++, FoldedOf(v), true)) return false;
     }
     if (s.step() != SQLITE_DONE) return false;
     sqlite3_reset(s.get());

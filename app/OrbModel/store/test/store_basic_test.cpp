@@ -2,6 +2,7 @@
 // switch between accounts, the main thread refused.
 #include <sys/stat.h>
 
+#include <optional>
 #include <thread>
 
 #include "orb/store/query.h"
@@ -78,6 +79,50 @@ TEST_F(StoreFileTest, TheMainThreadHasNoConnection) {
   EXPECT_EQ(inMain, nullptr);
   EXPECT_EQ(CountLog("mainLabel"), 1u);
   EXPECT_NE(CtxPtr(), nullptr);  // the test thread is not main
+}
+
+TEST_F(StoreFileTest, ReadAsyncWorksOffTheMainThreadAndAnswersOnIt) {
+  OpenStore("alice@orb");
+  orb::ChatData chat;
+  chat.strChatJid = "bob@orb";
+  ASSERT_TRUE(Insert(Ctx(), kChat, chat));
+  bool workOnMain = true, doneOnMain = false;
+  std::optional<size_t> answer;
+  StoreHub::shared().readAsync<size_t>(
+      [&](Context* ctx) -> size_t {
+        workOnMain = mtc::platform::MainQueue::isMainThread();
+        return ctx != nullptr ? Select(*ctx, kChat, {}).size() : 99;
+      },
+      [&](size_t n) {
+        doneOnMain = mtc::platform::MainQueue::isMainThread();
+        answer = n;
+      });
+  EXPECT_TRUE(WaitFor([&] { return answer.has_value(); }));
+  EXPECT_FALSE(workOnMain);
+  EXPECT_TRUE(doneOnMain);
+  EXPECT_EQ(answer, std::optional<size_t>(1));
+  // Without a store the work gets no context.
+  OpenStore("");
+  answer.reset();
+  StoreHub::shared().readAsync<size_t>([](Context* ctx) -> size_t { return ctx == nullptr ? 0 : 1; },
+                                       [&](size_t n) { answer = n; });
+  EXPECT_TRUE(WaitFor([&] { return answer.has_value(); }));
+  EXPECT_EQ(answer, std::optional<size_t>(0));
+}
+
+TEST_F(StoreFileTest, ResolveTakesTheGivenContextElseTheThreadsOwn) {
+  EXPECT_EQ(Resolve(nullptr, "none"), nullptr);  // no store open
+  OpenStore("alice@orb");
+  Context* own = Resolve(nullptr, "own");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own, CtxPtr().get());
+  std::thread other([&] {
+    Context* theirs = Resolve(nullptr, "other");
+    EXPECT_NE(theirs, nullptr);
+    EXPECT_NE(theirs, own);  // one connection per thread
+    EXPECT_EQ(Resolve(own, "given"), own);
+  });
+  other.join();
 }
 
 class StoreOperationTest : public StoreTest {};
