@@ -1,5 +1,6 @@
 // Predicates built term by term with bound values, and the generic
 // fetch, insert, update and delete of the entity tables.
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <utility>
@@ -75,12 +76,23 @@ Where Where::term(std::string sql, std::vector<Value> params) {
 }
 
 Where Where::refuse(std::string_view why) {
-  Log(why);
   Where w;
   w.sql_ = "0";
   w.refused_ = true;
+  w.notes_.emplace_back(why);
   return w;
 }
+
+namespace {
+void MergeNotes(std::vector<std::string>& into, const std::vector<std::string>& from) {
+  for (const std::string& n : from)
+    if (std::find(into.begin(), into.end(), n) == into.end()) into.push_back(n);
+}
+// The refusals of a predicate in use, one line each.
+void LogNotes(const Where& w) {
+  for (const std::string& n : w.notes()) Log(n);
+}
+}  // namespace
 
 Where operator&&(Where a, Where b) {
   if (a.empty()) return b;
@@ -88,6 +100,8 @@ Where operator&&(Where a, Where b) {
   Where w = Where::term("(" + a.sql_ + ") AND (" + b.sql_ + ")", std::move(a.params_));
   w.params_.insert(w.params_.end(), std::make_move_iterator(b.params_.begin()), std::make_move_iterator(b.params_.end()));
   w.refused_ = a.refused_ || b.refused_;
+  w.notes_ = std::move(a.notes_);
+  MergeNotes(w.notes_, b.notes_);
   return w;
 }
 
@@ -96,6 +110,8 @@ Where operator||(Where a, Where b) {
   Where w = Where::term("(" + a.sql_ + ") OR (" + b.sql_ + ")", std::move(a.params_));
   w.params_.insert(w.params_.end(), std::make_move_iterator(b.params_.begin()), std::make_move_iterator(b.params_.end()));
   w.refused_ = a.refused_ && b.refused_;
+  w.notes_ = std::move(a.notes_);
+  MergeNotes(w.notes_, b.notes_);
   return w;
 }
 
@@ -204,6 +220,7 @@ const std::string& SelectPrefix(const EntityBase& e) {
 bool Walk(Context& ctx, const EntityBase& e, const Fetch& f, const std::function<void(const RowCursor&)>& each) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogNotes(f.where);
   if (f.where.refused()) return true;
   const std::string& prefix = SelectPrefix(e);
   std::string sql;
@@ -262,6 +279,7 @@ std::vector<Row> SelectRows(Context& ctx, const EntityBase& e, const Fetch& f) {
 uint64_t Count(Context& ctx, const EntityBase& e, const Where& w) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogNotes(w);
   if (w.refused()) return 0;
   Stmt s(c, "SELECT count(*) FROM " + Quoted(e.name) + WhereSql(w));
   if (!s || !BindAll(s, w.params(), 1) || s.step() != SQLITE_ROW) return 0;
@@ -271,6 +289,7 @@ uint64_t Count(Context& ctx, const EntityBase& e, const Where& w) {
 int64_t Sum(Context& ctx, const EntityBase& e, std::string_view column, const Where& w) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogNotes(w);
   if (w.refused()) return 0;
   if (e.columnIndex(column) < 0) {
     c.fail("no such column: " + std::string(column));
@@ -356,6 +375,7 @@ int64_t SetColumns(Context& ctx, const EntityBase& e, const Where& w,
                    const std::vector<std::pair<std::string_view, Value>>& values) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogNotes(w);
   if (w.refused()) return 0;
   if (values.empty()) return 0;
   std::string sets;
@@ -387,6 +407,7 @@ int64_t SetColumns(Context& ctx, const EntityBase& e, const Where& w,
 int64_t Delete(Context& ctx, const EntityBase& e, const Where& w) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogNotes(w);
   if (w.refused()) return 0;
   Stmt s(c, "DELETE FROM " + Quoted(e.name) + WhereSql(w));
   if (!s || !BindAll(s, w.params(), 1)) return -1;

@@ -39,6 +39,9 @@ TEST_F(StoreFileTest, TheFileIsTheHexOfTheNameWithPrivateModes) {
   EXPECT_EQ(FileMode(path), 0600u);
   EXPECT_EQ(FileMode(path + "-wal"), 0600u);
   EXPECT_EQ(FileMode(path + "-shm"), 0600u);
+  // A name is never a path.
+  OpenStore("../../x/y");
+  EXPECT_TRUE(Exists(CoreDataPath() + "/2e2e2f2e2e2f782f79.sqlite"));
 }
 
 TEST_F(StoreFileTest, SwitchingAccountsEachSeesOnlyItsRows) {

@@ -179,8 +179,17 @@ TEST_F(StoreQueryTest, LongPatternsAndBadExpressionsFindNothingWithOneLine) {
   ClearLog();
   EXPECT_TRUE(Jids(Matches("strMsgInfo", OptText("(abc"))).empty());
   EXPECT_EQ(LogLines().size(), 1u);
+  ClearLog();
   EXPECT_TRUE(Jids(Matches("strMsgInfo", OptText("(abc")) || Is("nContextID", int64_t(0))) ==
               std::vector<std::string>{"c0"});
+  EXPECT_EQ(LogLines().size(), 1u);
+  // The same long text over several terms: one line for the search.
+  ClearLog();
+  const OptText longText(std::string(300, 'z'));
+  EXPECT_TRUE(Jids(LikeCD("strMsgInfo", longText) || LikeCD("strLocalTime", longText) ||
+                   ContainsCD("strMsgInfo", longText))
+                  .empty());
+  EXPECT_EQ(LogLines().size(), 1u);
 }
 
 TEST_F(StoreQueryTest, CaseSensitiveLikeOnTheRawE164) {

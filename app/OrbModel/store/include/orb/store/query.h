@@ -3,10 +3,12 @@
 //
 // A predicate is built from the functions below, never parsed from text:
 // every value is a bound parameter and column names are checked (a name
-// that is not a plain identifier makes the predicate match nothing). Typed
+// that is not a plain identifier makes the term match nothing). Typed
 // patterns are at most 200 bytes and expressions at most 4096 bytes: a
-// longer one makes the whole predicate match nothing (a select gives an
-// empty result) and is logged once where it is built.
+// longer one, like an invalid expression, makes its term match nothing (a
+// select over it alone gives an empty result). Each such refusal is logged
+// once when the predicate is used (the same reason of several terms: one
+// line).
 //
 //   auto rows = Select(ctx, kChat, {Is("strChatJid", jid) && ContainsCD("strMsgInfo", text), "strLocalTime"});
 //
@@ -46,6 +48,8 @@ class Where {
   bool refused() const { return refused_; }
   const std::string& sql() const { return sql_; }
   const std::vector<Value>& params() const { return params_; }
+  // Why terms were refused (each reason once).
+  const std::vector<std::string>& notes() const { return notes_; }
 
   friend Where operator&&(Where a, Where b);
   friend Where operator||(Where a, Where b);
@@ -57,6 +61,7 @@ class Where {
  private:
   std::string sql_;
   std::vector<Value> params_;
+  std::vector<std::string> notes_;
   bool refused_ = false;
 };
 
