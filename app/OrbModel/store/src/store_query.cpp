@@ -122,6 +122,7 @@ Where Is(std::string_view col, int64_t v) { return ColumnTerm(col, " IS ?", {Val
 Where Equal(std::string_view col, const OptText& v) {
   return ColumnTerm(col, " = ?", {v ? Value(*v) : Value()});
 }
+Where Contains(std::string_view col, const OptText& text) { return TypedTerm(col, text, false, false); }
 Where ContainsCD(std::string_view col, const OptText& text) { return TypedTerm(col, text, true, false); }
 Where LikeCD(std::string_view col, const OptText& pattern) { return TypedTerm(col, pattern, true, true); }
 Where Like(std::string_view col, const OptText& pattern) { return TypedTerm(col, pattern, false, true); }
@@ -138,6 +139,7 @@ Where Matches(std::string_view col, const OptText& expr) {
 }
 
 Where Less(std::string_view col, int64_t v) { return ColumnTerm(col, " < ?", {Value(v)}); }
+Where Greater(std::string_view col, int64_t v) { return ColumnTerm(col, " > ?", {Value(v)}); }
 
 Where In(std::string_view col, const std::vector<int64_t>& values) {
   if (values.empty()) return ColumnTerm(col, " IS NULL AND 0", {});
@@ -154,6 +156,13 @@ Where In(std::string_view col, const std::vector<int64_t>& values) {
 
 Where IsNull(std::string_view col) { return ColumnTerm(col, " IS NULL", {}); }
 Where NotNull(std::string_view col) { return ColumnTerm(col, " IS NOT NULL", {}); }
+
+Where Not(Where w) {
+  if (w.empty() || w.refused()) return w;
+  // NULL comparisons count as "no match", so their negation matches.
+  Where out = Where::term("NOT coalesce((" + w.sql() + "), 0)", w.params());
+  return out;
+}
 
 // ---- the row walk -------------------------------------------------------------------
 

@@ -15,7 +15,8 @@
 // Beyond the plain course (Select, SelectOne, Count, Insert, InsertAll,
 // UpdateAll, SetColumns, Delete, Transaction) the controllers have: Walk,
 // a row walk with rowids (RowCursor) and SelectRows (rows with rowids and
-// Values, for Entity::toRecord); Sum of a column; IsNull / NotNull; Fold,
+// Values, for Entity::toRecord); Sum of a column; IsNull / NotNull, Not,
+// Greater, Contains (raw, case-exact); Fold,
 // the folded form the shadow columns hold; Fetch's constructor
 // Fetch(where, sortKey, ascending, offset, limit).
 //
@@ -72,6 +73,8 @@ Where Is(std::string_view col, const OptText& v);
 Where Is(std::string_view col, int64_t v);
 // "col = ?": a missing value never matches.
 Where Equal(std::string_view col, const OptText& v);
+// The text is a part of the raw column (case-exact).
+Where Contains(std::string_view col, const OptText& text);
 // The folded text is a part of the folded column (case and marks ignored).
 Where ContainsCD(std::string_view col, const OptText& text);
 // The folded column matches the folded pattern: "*" any run, "?" one
@@ -82,11 +85,14 @@ Where Like(std::string_view col, const OptText& pattern);
 // The whole column text matches the RE2 expression.
 Where Matches(std::string_view col, const OptText& expr);
 Where Less(std::string_view col, int64_t v);
+Where Greater(std::string_view col, int64_t v);
 // col IN (values...); no values: nothing matches.
 Where In(std::string_view col, const std::vector<int64_t>& values);
 // col IS NULL / IS NOT NULL.
 Where IsNull(std::string_view col);
 Where NotNull(std::string_view col);
+// Rows the predicate does not match (a refused one stays refused: nothing).
+Where Not(Where w);
 
 struct Fetch {
   Fetch() = default;
