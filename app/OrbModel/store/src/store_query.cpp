@@ -244,7 +244,9 @@ bool Walk(Context& ctx, const EntityBase& e, const Fetch& f, const std::function
       c.fail("no such column: " + std::string(f.sortKey));
       return false;
     }
-    sql += " ORDER BY " + Quoted(f.sortKey) + (f.ascending ? " ASC" : " DESC") + ", rowid";
+    // Ties in rowid order of the same direction, so an index on the key
+    // serves the order either way.
+    sql += " ORDER BY " + Quoted(f.sortKey) + (f.ascending ? " ASC, rowid ASC" : " DESC, rowid DESC");
   } else {
     sql += " ORDER BY rowid";
   }

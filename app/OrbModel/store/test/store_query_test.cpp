@@ -245,7 +245,7 @@ TEST_F(StoreQueryTest, SortingPagingAndDelete) {
   f.ascending = false;
   std::vector<std::string> order;
   for (const auto& c : Select(Ctx(), kChat, f)) order.push_back(*c.strChatJid);
-  EXPECT_EQ(order, (std::vector<std::string>{"c2", "c0", "c1", "c3"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"c2", "c0", "c3", "c1"}));
   f.offset = 1;
   f.limit = 2;
   EXPECT_EQ(Select(Ctx(), kChat, f).size(), 2u);

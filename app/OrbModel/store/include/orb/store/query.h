@@ -99,7 +99,7 @@ struct Fetch {
   Fetch(Where w, std::string_view sort = {}, bool asc = true, uint64_t skip = 0, uint64_t most = 0)  // NOLINT
       : where(std::move(w)), sortKey(sort), ascending(asc), offset(skip), limit(most) {}
   Where where;
-  std::string_view sortKey;  // empty: rowid order
+  std::string_view sortKey;  // empty: rowid order; ties: rowid in the same direction
   bool ascending = true;
   uint64_t offset = 0, limit = 0;  // limit 0: all
 };
