@@ -2,6 +2,7 @@
 // switch between accounts, the main thread refused.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -181,6 +182,33 @@ TEST_F(StorePoolOperationTest, OperationsRunOnThePoolAndCompleteOnTheMainQueue) 
     EXPECT_TRUE(op->inserted);
   }
   EXPECT_EQ(Count(Ctx(), kChat, {}), 20u);
+}
+
+TEST_F(StorePoolOperationTest, WritersOnManyThreadsWaitForEachOtherAndLoseNothing) {
+  OpenStore("a@orb");
+  constexpr int kQueues = 6, kBatches = 40, kRows = 10;
+  std::atomic<int> failed{0}, done{0};
+  std::vector<std::shared_ptr<mtc::platform::DispatchQueue>> queues;
+  for (int q = 0; q < kQueues; ++q) queues.push_back(mtc::platform::DispatchQueue::serial("writer" + std::to_string(q)));
+  for (int b = 0; b < kBatches; ++b) {
+    for (int q = 0; q < kQueues; ++q) {
+      queues[static_cast<size_t>(q)]->async([&, q] {
+        ContextPtr ctx = StoreHub::shared().threadContext("writer");
+        std::vector<orb::ChatData> rows(kRows);
+        for (auto& r : rows) r.strChatJid = "q" + std::to_string(q);
+        bool ok = ctx != nullptr;
+        if (ok) {
+          Transaction tx(*ctx);
+          ok = tx.began() && InsertAll(*ctx, kChat, rows) && Count(*ctx, kChat, {}) > 0 && tx.commit();
+        }
+        if (!ok) failed.fetch_add(1);
+        done.fetch_add(1);
+      });
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] { return done.load() == kQueues * kBatches; }));
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(Count(Ctx(), kChat, {}), static_cast<uint64_t>(kQueues * kBatches * kRows));
 }
 
 }  // namespace
