@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,8 @@ std::unique_ptr<RE2> Compile(std::string_view expr) {
 
 void DeleteRe(void* p) { delete static_cast<RE2*>(p); }
 
+std::atomic<uint64_t> g_statementCompiles{0};
+
 void MatchesSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
     sqlite3_result_int(ctx, 0);
@@ -72,6 +75,7 @@ void MatchesSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return;
     }
     made = Compile(std::string_view(e, static_cast<size_t>(en)));
+    g_statementCompiles.fetch_add(1, std::memory_order_relaxed);
     re = made.get();
   }
   int result = 0;
@@ -118,6 +122,8 @@ bool ValidExpression(std::string_view expr, std::string* error) {
   if (!re->ok() && error != nullptr) *error = re->error();
   return re->ok();
 }
+
+uint64_t ExpressionCompilesForTest() { return g_statementCompiles.load(); }
 
 bool RegisterFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;

@@ -196,6 +196,17 @@ TEST_F(StoreQueryTest, LongPatternsAndBadExpressionsFindNothingWithOneLine) {
   EXPECT_EQ(LogLines().size(), 1u);
 }
 
+TEST_F(StoreQueryTest, AnExpressionIsCompiledOncePerStatementNotPerRow) {
+  std::vector<OptText> texts;
+  for (int i = 0; i < 500; ++i) texts.emplace_back(i % 2 == 0 ? "zs" : "zhang san");
+  AddChats(texts);
+  const uint64_t before = ExpressionCompilesForTest();
+  EXPECT_EQ(Count(Ctx(), kChat, Matches("strMsgInfo", OptText("z[a-z]*s.*"))), 250u);
+  EXPECT_EQ(ExpressionCompilesForTest() - before, 1u);
+  EXPECT_EQ(Select(Ctx(), kChat, {Matches("strMsgInfo", OptText("z.* san"))}).size(), 250u);
+  EXPECT_EQ(ExpressionCompilesForTest() - before, 2u);
+}
+
 TEST_F(StoreQueryTest, CaseSensitiveLikeOnTheRawE164) {
   orb::OrganizationUserData a, b;
   a.niid = "1";
