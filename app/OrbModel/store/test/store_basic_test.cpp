@@ -14,11 +14,11 @@ namespace {
 
 using namespace orb::store;
 
-unsigned FileMode(const std::string& path) {
+unsigned StoreFileMode(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xffffu;
 }
-bool Exists(const std::string& path) {
+bool StoreFileThere(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -27,7 +27,7 @@ class StoreFileTest : public StoreTest {};
 
 TEST_F(StoreFileTest, TheFileIsTheHexOfTheNameWithPrivateModes) {
   EXPECT_FALSE(StoreHub::shared().isOpen());
-  EXPECT_FALSE(Exists(CoreDataPath() + "/.sqlite"));
+  EXPECT_FALSE(StoreFileThere(CoreDataPath() + "/.sqlite"));
   OpenStore("alice@orb");
   ASSERT_TRUE(StoreHub::shared().isOpen());
   EXPECT_EQ(StoreHub::shared().name(), "alice@orb");
@@ -36,13 +36,13 @@ TEST_F(StoreFileTest, TheFileIsTheHexOfTheNameWithPrivateModes) {
   orb::ChatData chat;
   chat.strChatJid = "bob@orb";
   ASSERT_TRUE(Insert(Ctx(), kChat, chat));
-  EXPECT_EQ(FileMode(CoreDataPath()), 0700u);
-  EXPECT_EQ(FileMode(path), 0600u);
-  EXPECT_EQ(FileMode(path + "-wal"), 0600u);
-  EXPECT_EQ(FileMode(path + "-shm"), 0600u);
+  EXPECT_EQ(StoreFileMode(CoreDataPath()), 0700u);
+  EXPECT_EQ(StoreFileMode(path), 0600u);
+  EXPECT_EQ(StoreFileMode(path + "-wal"), 0600u);
+  EXPECT_EQ(StoreFileMode(path + "-shm"), 0600u);
   // A name is never a path.
   OpenStore("../../x/y");
-  EXPECT_TRUE(Exists(CoreDataPath() + "/2e2e2f2e2e2f782f79.sqlite"));
+  EXPECT_TRUE(StoreFileThere(CoreDataPath() + "/2e2e2f2e2e2f782f79.sqlite"));
 }
 
 TEST_F(StoreFileTest, SwitchingAccountsEachSeesOnlyItsRows) {
@@ -131,7 +131,7 @@ TEST_F(StoreFileTest, ResolveTakesTheGivenContextElseTheThreadsOwn) {
 
 class StoreOperationTest : public StoreTest {};
 
-class CountingOperation : public orb::OrbOperation {
+class StoreProbeOperation : public orb::OrbOperation {
  public:
   void startOperation() override { enqueueOn(operationQueue(kChatQueue)); }
   void main() override {
@@ -148,7 +148,7 @@ class CountingOperation : public orb::OrbOperation {
 
 TEST_F(StoreOperationTest, AnOperationStartedOnAFinishesOnA) {
   OpenStore("a@orb");
-  auto op = std::make_shared<CountingOperation>();
+  auto op = std::make_shared<StoreProbeOperation>();
   op->operationType = 1;
   bool completed = false;
   op->setCompletionBlock([&] { completed = true; });
@@ -165,7 +165,7 @@ TEST_F(StoreOperationTest, AnOperationStartedOnAFinishesOnA) {
 
 TEST_F(StoreOperationTest, ATypeOutsideTheTableStillCompletes) {
   OpenStore("a@orb");
-  auto op = std::make_shared<CountingOperation>();
+  auto op = std::make_shared<StoreProbeOperation>();
   ASSERT_TRUE(Run(op));
   EXPECT_FALSE(op->inserted);
   EXPECT_EQ(op.use_count(), 1);  // the completion was let go
@@ -176,7 +176,7 @@ class StorePoolOperationTest : public StorePoolTest {};
 TEST_F(StorePoolOperationTest, OperationsRunOnThePoolAndCompleteOnTheMainQueue) {
   OpenStore("a@orb");
   for (int i = 0; i < 20; ++i) {
-    auto op = std::make_shared<CountingOperation>();
+    auto op = std::make_shared<StoreProbeOperation>();
     op->operationType = 1;
     ASSERT_TRUE(Run(op, [op] { EXPECT_TRUE(mtc::platform::MainQueue::isMainThread()); }));
     EXPECT_TRUE(op->inserted);
