@@ -124,7 +124,7 @@ TEST_F(StoreQueryTest, NotNullColumnsKeepTheirValueForAMissingOneAndUncopiedColu
   EXPECT_NE(Ctx().lastError().find("nope"), std::string::npos);
 }
 
-struct PredicateCase {
+struct StorePredicateCase {
   const char* what;
   std::function<Where()> where;
   std::vector<std::string> jids;
@@ -134,7 +134,7 @@ TEST_F(StoreQueryTest, EveryPredicateKind) {
   // c0..c8
   AddChats({std::nullopt, OptText(""), OptText("Café au lait"), OptText("100% sure"), OptText("a_b"),
             OptText("back\\slash"), OptText("張三 zhang"), OptText("ABC"), OptText("abc")});
-  const std::vector<PredicateCase> cases = {
+  const std::vector<StorePredicateCase> cases = {
       {"IS missing matches NULL", [] { return Is("strMsgInfo", std::nullopt); }, {"c0"}},
       {"IS \"\" matches only \"\"", [] { return Is("strMsgInfo", OptText("")); }, {"c1"}},
       {"= missing matches nothing", [] { return Equal("strMsgInfo", std::nullopt); }, {}},
@@ -164,7 +164,7 @@ TEST_F(StoreQueryTest, EveryPredicateKind) {
       {"no predicate", [] { return Where(); }, {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}},
       {"bad column", [] { return Is("x; DROP TABLE Chat", OptText("1")); }, {}},
   };
-  for (const PredicateCase& c : cases) EXPECT_EQ(Jids(c.where()), c.jids) << c.what;
+  for (const StorePredicateCase& c : cases) EXPECT_EQ(Jids(c.where()), c.jids) << c.what;
   EXPECT_EQ(Count(Ctx(), kChat, {}), 9u);  // the bad column dropped nothing
 }
 
@@ -194,6 +194,17 @@ TEST_F(StoreQueryTest, LongPatternsAndBadExpressionsFindNothingWithOneLine) {
                    ContainsCD("strMsgInfo", longText))
                   .empty());
   EXPECT_EQ(LogLines().size(), 1u);
+}
+
+TEST_F(StoreQueryTest, AnExpressionIsCompiledOncePerStatementNotPerRow) {
+  std::vector<OptText> texts;
+  for (int i = 0; i < 500; ++i) texts.emplace_back(i % 2 == 0 ? "zs" : "zhang san");
+  AddChats(texts);
+  const uint64_t before = ExpressionCompilesForTest();
+  EXPECT_EQ(Count(Ctx(), kChat, Matches("strMsgInfo", OptText("z[a-z]*s.*"))), 250u);
+  EXPECT_EQ(ExpressionCompilesForTest() - before, 1u);
+  EXPECT_EQ(Select(Ctx(), kChat, {Matches("strMsgInfo", OptText("z.* san"))}).size(), 250u);
+  EXPECT_EQ(ExpressionCompilesForTest() - before, 2u);
 }
 
 TEST_F(StoreQueryTest, CaseSensitiveLikeOnTheRawE164) {

@@ -123,6 +123,10 @@ class RowCursor {
 // Walks the rows found (rowid order unless sorted); false: failed.
 bool Walk(Context& ctx, const EntityBase& e, const Fetch& f, const std::function<void(const RowCursor&)>& each);
 
+// Tests: how often orb_matches compiled an expression (once per statement
+// run, not per row).
+uint64_t ExpressionCompilesForTest();
+
 namespace detail {
 // Inserts rows given as values in column order (uncopied columns: NULL).
 bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std::vector<Value>*>& rows);
