@@ -2,9 +2,9 @@
 // The course the organization controllers share: take the connection, run
 // the body under a guard, log the outcome with the operation's label.
 
-#include <cstdint>
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -75,8 +75,10 @@ void InsertOne(const store::Entity<R>& entity, const R& record, store::Context* 
   store::Context* ctx = store::Resolve(given, label);
   if (!ctx) return;
   GuardedVoid(GuardPrefix(label), [&] {
-    if (store::Insert(*ctx, entity, record)) LogSuccess(label);
-    else LogFailure(FailText(label), *ctx);
+    if (store::Insert(*ctx, entity, record))
+      LogSuccess(label);
+    else
+      LogFailure(FailText(label), *ctx);
   });
 }
 
@@ -145,9 +147,12 @@ inline void DeleteAll(const store::EntityBase& entity, store::Context* given, st
   if (!ctx) return;
   GuardedVoid(GuardPrefix(label), [&] {
     const int64_t deleted = store::Delete(*ctx, entity, store::Where());
-    if (deleted == 0) store::Log(Text(label, "为空"));
-    else if (deleted < 0) LogFailure(FailText(label), *ctx);
-    else LogSuccess(label);
+    if (deleted == 0)
+      store::Log(Text(label, "为空"));
+    else if (deleted < 0)
+      LogFailure(FailText(label), *ctx);
+    else
+      LogSuccess(label);
   });
 }
 

@@ -82,8 +82,7 @@ class OrganizationUserEntityController : public OrbEntityController {
   // The name search: the pattern ("*" any run, "?" one character) over the
   // name, its pinyin and the mail address ignoring case and diacritics, and
   // over the E.164 and telephone numbers exactly.
-  static std::optional<Users> selectUserBySearchString(const OptText& pattern,
-                                                       store::Context* threadContext = nullptr);
+  static std::optional<Users> selectUserBySearchString(const OptText& pattern, store::Context* threadContext = nullptr);
   // The name search, or the expression matching the whole pinyin initials.
   static std::optional<Users> selectUserBySearchString(const OptText& pattern, const OptText& regex,
                                                        store::Context* threadContext = nullptr);
