@@ -70,6 +70,18 @@ TEST_F(StoreFileTest, SwitchingAccountsEachSeesOnlyItsRows) {
   EXPECT_EQ(CtxPtr(), nullptr);
 }
 
+TEST_F(StoreFileTest, AThreadKeepsOneConnectionPerOpenStoreAndLetsTheOldOneGoAfterASwitch) {
+  OpenStore("a@orb");
+  std::weak_ptr<Context> first = CtxPtr();
+  ASSERT_FALSE(first.expired());
+  EXPECT_EQ(CtxPtr(), first.lock());  // the same connection again
+  OpenStore("b@orb");
+  ContextPtr second = CtxPtr();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->storeName(), "b@orb");
+  EXPECT_TRUE(first.expired());  // nobody holds a's file any more
+}
+
 TEST_F(StoreFileTest, TheMainThreadHasNoConnection) {
   OpenStore("alice@orb");
   ContextPtr inMain;
