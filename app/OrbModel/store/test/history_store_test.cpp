@@ -74,6 +74,42 @@ TEST_F(HistoryStoreTest, ListsNewestFirstAndSumsOnlyTheUnreadCounts) {
   EXPECT_EQ(unread, 15u);
 }
 
+TEST_F(HistoryStoreTest, CopiesEveryStoredFieldButThePortrait) {
+  HistoryData h = Conversation("a@orb", "t1", "hi");
+  h.strPeerE164 = "1001";
+  h.strName = "Alice";
+  h.strSendName = "Bob";
+  h.strSourceJid = "bob@orb";
+  h.nContextID = 9;
+  h.nSendResult = 1;
+  h.nUnread = 2;
+  h.noDisturbnUnread = 3;
+  h.messageType = 4;
+  h.isNoDisturb = true;
+  h.messageHasAt = true;
+  h.isRemoved = true;
+  h.portrait = orb::Bytes{1, 2, 3};
+  Insert(h);
+  HistoryData got = ByPeer("a@orb");
+  EXPECT_EQ(got.strPeerString, h.strPeerString);
+  EXPECT_EQ(got.strPeerE164, h.strPeerE164);
+  EXPECT_EQ(got.strName, h.strName);
+  EXPECT_EQ(got.strMsg, h.strMsg);
+  EXPECT_EQ(got.strSendName, h.strSendName);
+  EXPECT_EQ(got.strSourceJid, h.strSourceJid);
+  EXPECT_EQ(got.strTime, h.strTime);
+  EXPECT_EQ(got.strType, h.strType);
+  EXPECT_EQ(got.nContextID, h.nContextID);
+  EXPECT_EQ(got.nSendResult, h.nSendResult);
+  EXPECT_EQ(got.nUnread, h.nUnread);
+  EXPECT_EQ(got.noDisturbnUnread, h.noDisturbnUnread);
+  EXPECT_EQ(got.messageType, h.messageType);
+  EXPECT_TRUE(got.isNoDisturb);
+  EXPECT_TRUE(got.messageHasAt);
+  EXPECT_TRUE(got.isRemoved);
+  EXPECT_FALSE(got.portrait.has_value());  // filled by the list query, never stored
+}
+
 TEST_F(HistoryStoreTest, APeerWithoutAConversationGivesAnEmptyRecord) {
   Insert(Conversation("a@orb", "t", "x"));
   auto found = HistoryEntityController::selectHistoryByPeerString(OptText("nobody@orb"), &Ctx());
