@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mtc/platform/dispatch.h"
 #include "orb/store/contactstore.h"
 #include "orb/store/storehub.h"
 #include "store_fixture.h"
@@ -263,6 +264,25 @@ TEST_F(ContactStoreTest, FailedSaveIsLoggedWithTheError) {
   EXPECT_NE(lines[5].find("refused"), std::string::npos);
   EXPECT_EQ(StoredJids(), std::vector<std::string>{"x@orb"});
   EXPECT_EQ(ContactEntityController::selectContactByJid("x@orb", &Ctx())->name, OptText("X"));
+}
+
+TEST_F(ContactStoreTest, MainThreadCallsWithoutConnectionAreRefused) {
+  Store({Contact("a@orb", "A")});
+  std::optional<ContactData> found = ContactData();
+  bool updated = true;
+  mtc::platform::MainQueue::async([&] {
+    found = ContactEntityController::selectContactByJid("a@orb", nullptr);
+    updated = ContactEntityController::updateContact(Contact("a@orb", "B"), nullptr);
+  });
+  Drain();
+  EXPECT_FALSE(found.has_value());
+  EXPECT_FALSE(updated);
+  // One refusal line per call, naming the operation.
+  const auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("selectContactByJid")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("updateContact")) << lines[1];
+  EXPECT_EQ(ContactEntityController::selectContactByJid("a@orb", &Ctx())->name, OptText("A"));
 }
 
 class ContactStoreClosedTest : public orbstoretest::StoreTest {};
