@@ -4,6 +4,8 @@
 #include "orb/store/contactoperation.h"
 
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "mtc/platform/dispatch.h"
@@ -16,6 +18,19 @@ namespace orb {
 namespace contactoperation_detail {
 
 using Method = void (ContactOperation::*)();
+
+// The table's rows come in value order without gaps: row i is type i.
+constexpr int32_t kTypeValues[] = {
+#define ORB_CONTACT_OPERATION_VALUE(value, method, Method) value,
+    ORB_CONTACT_OPERATION_TYPES(ORB_CONTACT_OPERATION_VALUE)
+#undef ORB_CONTACT_OPERATION_VALUE
+};
+constexpr bool InValueOrder() {
+  for (size_t i = 0; i < std::size(kTypeValues); ++i)
+    if (kTypeValues[i] != static_cast<int32_t>(i)) return false;
+  return true;
+}
+static_assert(InValueOrder() && std::size(kTypeValues) == 39, "contact operation types 0-38, in order");
 
 }  // namespace contactoperation_detail
 
@@ -32,7 +47,7 @@ void ContactOperation::startOperation() { enqueueOn(queue()); }
 
 void ContactOperation::main() {
   using contactoperation_detail::Method;
-  static constexpr std::array<Method, 39> kMethods{
+  static constexpr std::array<Method, std::size(contactoperation_detail::kTypeValues)> kMethods{
 #define ORB_CONTACT_OPERATION_ROW(value, method, Method) &ContactOperation::method,
       ORB_CONTACT_OPERATION_TYPES(ORB_CONTACT_OPERATION_ROW)
 #undef ORB_CONTACT_OPERATION_ROW
