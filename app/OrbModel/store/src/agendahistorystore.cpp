@@ -10,15 +10,12 @@
 
 namespace orb {
 
-using chatstore::Guarded;
-using chatstore::LogOutcome;
-
 void AgendaHistoryEntitiyController::insertAgendaHistory(const AgendaHistoryData& agenda, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "insertAgendaHistory");
   if (!ctx) return;
-  Guarded("insertAgendaHistory", [&] {
-    LogOutcome(store::Insert(*ctx, store::kAgendaHistory, agenda), "insertAgendaHistory:保存成功",
-               "insertAgendaHistory:保存失败", "insertAgendaHistory:%@", *ctx);
+  chatstore::Guarded("insertAgendaHistory", [&] {
+    chatstore::LogOutcome(store::Insert(*ctx, store::kAgendaHistory, agenda), "insertAgendaHistory:保存成功",
+                          "insertAgendaHistory:保存失败", "insertAgendaHistory:%@", *ctx);
   });
 }
 
@@ -26,7 +23,7 @@ std::optional<AgendaHistoryArray> AgendaHistoryEntitiyController::selectAllAgend
   std::optional<AgendaHistoryArray> result;
   store::Context* ctx = store::Resolve(given, "selectAllAgendaHistory");
   if (!ctx) return result;
-  Guarded("selectAllAgendaHistory", [&] {
+  chatstore::Guarded("selectAllAgendaHistory", [&] {
     store::Fetch fetch;
     fetch.sortKey = "time";
     fetch.ascending = false;
@@ -40,23 +37,24 @@ std::optional<AgendaHistoryArray> AgendaHistoryEntitiyController::selectAllAgend
 void AgendaHistoryEntitiyController::deleteAllAgendaHistory(store::Context* given) {
   store::Context* ctx = store::Resolve(given, "deleteAllAgendaHistory");
   if (!ctx) return;
-  Guarded("deleteAllAgendaHistory", [&] {
+  chatstore::Guarded("deleteAllAgendaHistory", [&] {
     int64_t deleted = store::Delete(*ctx, store::kAgendaHistory, store::Where());
-    LogOutcome(deleted >= 0, "deleteAllAgendaHistory:成功", "deleteAllAgendaHistory:失败", "deleteAllAgendaHistory:%@",
-               *ctx);
+    chatstore::LogOutcome(deleted >= 0, "deleteAllAgendaHistory:成功", "deleteAllAgendaHistory:失败",
+                          "deleteAllAgendaHistory:%@", *ctx);
   });
 }
 
 void AgendaHistoryEntitiyController::deleteAgendaHistory(const AgendaHistoryData& agenda, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "deleteAgendaHistory");
   if (!ctx) return;
-  Guarded("deleteAgendaHistory", [&] {
+  chatstore::Guarded("deleteAgendaHistory", [&] {
     // "contextId = %@": an absent id matches the records without one.
     store::Where where =
         agenda.contextId ? store::Is("contextId", *agenda.contextId) : store::Is("contextId", OptText());
     int64_t deleted = store::Delete(*ctx, store::kAgendaHistory, where);
     if (deleted == 0) return;
-    LogOutcome(deleted > 0, "deleteAgendaHistory:成功", "deleteAgendaHistory:失败", "deleteAgendaHistory:%@", *ctx);
+    chatstore::LogOutcome(deleted > 0, "deleteAgendaHistory:成功", "deleteAgendaHistory:失败", "deleteAgendaHistory:%@",
+                          *ctx);
   });
 }
 

@@ -9,11 +9,6 @@
 
 namespace orb {
 
-using chatstore::Guarded;
-using chatstore::LogOutcome;
-using chatstore::ValueOf;
-using store::Where;
-
 namespace chat_impl {
 namespace {
 
@@ -22,22 +17,22 @@ constexpr std::string_view kFileType = "File";
 constexpr int64_t kFinalSendState = 2;
 
 // The record's context id as the updates select it: a signed 32-bit value.
-Where ByContextId(const ChatData& chat) {
+store::Where ByContextId(const ChatData& chat) {
   return store::Is("nContextID", static_cast<int32_t>(chat.nContextID.value_or(0)));
 }
 
-Where ByChatJid(const OptText& jid) { return store::Is("strChatJid", jid); }
+store::Where ByChatJid(const OptText& jid) { return store::Is("strChatJid", jid); }
 
 std::optional<ChatArray> SelectChats(std::string_view label, store::Context* given, const store::Fetch& fetch) {
   std::optional<ChatArray> result;
   store::Context* ctx = store::Resolve(given, label);
   if (!ctx) return result;
   result.emplace();
-  Guarded(label, [&] { *result = store::Select(*ctx, store::kChat, fetch); });
+  chatstore::Guarded(label, [&] { *result = store::Select(*ctx, store::kChat, fetch); });
   return result;
 }
 
-store::Fetch ByLocalTime(Where where, bool ascending) {
+store::Fetch ByLocalTime(store::Where where, bool ascending) {
   store::Fetch fetch;
   fetch.where = std::move(where);
   fetch.sortKey = "strLocalTime";
@@ -45,7 +40,7 @@ store::Fetch ByLocalTime(Where where, bool ascending) {
   return fetch;
 }
 
-store::Fetch Unsorted(Where where) {
+store::Fetch Unsorted(store::Where where) {
   store::Fetch fetch;
   fetch.where = std::move(where);
   return fetch;
@@ -54,117 +49,122 @@ store::Fetch Unsorted(Where where) {
 // The columns of an update, committed and logged whether or not a record
 // matched.
 void UpdateColumns(std::string_view label, std::string_view success, std::string_view failure,
-                   std::string_view errorFormat, store::Context* given, const Where& where,
+                   std::string_view errorFormat, store::Context* given, const store::Where& where,
                    const std::vector<std::pair<std::string_view, store::Value>>& columns) {
   store::Context* ctx = store::Resolve(given, label);
   if (!ctx) return;
-  Guarded(label, [&] {
+  chatstore::Guarded(label, [&] {
     int64_t changed = store::SetColumns(*ctx, store::kChat, where, columns);
-    LogOutcome(changed >= 0, success, failure, errorFormat, *ctx);
+    chatstore::LogOutcome(changed >= 0, success, failure, errorFormat, *ctx);
   });
 }
 
 }  // namespace
 }  // namespace chat_impl
 
-using namespace chat_impl;
-
 void ChatEntityController::insertChat(const ChatData& chat, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "insertChat");
   if (!ctx) return;
-  Guarded("insertChat", [&] {
-    LogOutcome(store::Insert(*ctx, store::kChat, chat), "insertChat消息:保存成功", "insertChat消息:失败", "%@", *ctx);
+  chatstore::Guarded("insertChat", [&] {
+    chatstore::LogOutcome(store::Insert(*ctx, store::kChat, chat), "insertChat消息:保存成功", "insertChat消息:失败",
+                          "%@", *ctx);
   });
 }
 
 std::optional<ChatArray> ChatEntityController::selectChatByJid(const OptText& jid, bool ascendingOrder,
                                                                store::Context* ctx) {
-  return SelectChats("selectChatByJid", ctx, ByLocalTime(ByChatJid(jid), ascendingOrder));
+  return chat_impl::SelectChats("selectChatByJid", ctx,
+                                chat_impl::ByLocalTime(chat_impl::ByChatJid(jid), ascendingOrder));
 }
 
 std::optional<ChatArray> ChatEntityController::selectChatByStrMsgInfo(const OptText& searchString,
                                                                       store::Context* ctx) {
-  return SelectChats(
-      "selectChatByStrMsgInfo", ctx,
-      Unsorted(store::ContainsCD("strMsgInfo", searchString) && store::Is("strType", OptText(std::string(kChatType)))));
+  return chat_impl::SelectChats("selectChatByStrMsgInfo", ctx,
+                                chat_impl::Unsorted(store::ContainsCD("strMsgInfo", searchString) &&
+                                                    store::Is("strType", OptText(std::string(chat_impl::kChatType)))));
 }
 
 std::optional<ChatArray> ChatEntityController::selectChatByJidWithStrMsgInfo(const OptText& jid,
                                                                              const OptText& searchString,
                                                                              store::Context* ctx) {
-  return SelectChats("selectChatByJid:withStrMsgInfo", ctx,
-                     Unsorted(store::ContainsCD("strMsgInfo", searchString) && ByChatJid(jid) &&
-                              store::Is("strType", OptText(std::string(kChatType)))));
+  return chat_impl::SelectChats(
+      "selectChatByJid:withStrMsgInfo", ctx,
+      chat_impl::Unsorted(store::ContainsCD("strMsgInfo", searchString) && chat_impl::ByChatJid(jid) &&
+                          store::Is("strType", OptText(std::string(chat_impl::kChatType)))));
 }
 
 std::optional<ChatArray> ChatEntityController::selectChatByJidWithDate(const OptText& jid, const OptText& date,
                                                                        store::Context* ctx) {
-  return SelectChats("selectChatByJid:withDate", ctx,
-                     Unsorted(ByChatJid(jid) && store::ContainsCD("strLocalTime", date)));
+  return chat_impl::SelectChats(
+      "selectChatByJid:withDate", ctx,
+      chat_impl::Unsorted(chat_impl::ByChatJid(jid) && store::ContainsCD("strLocalTime", date)));
 }
 
 std::optional<ChatArray> ChatEntityController::selectAllChat(bool ascendingOrder, store::Context* ctx) {
-  return SelectChats("selectAllChat", ctx, ByLocalTime(Where(), ascendingOrder));
+  return chat_impl::SelectChats("selectAllChat", ctx, chat_impl::ByLocalTime(store::Where(), ascendingOrder));
 }
 
 std::optional<ChatArray> ChatEntityController::selectChatOfPage(const ChatData& chat, bool ascendingOrder,
                                                                 uint64_t startIndex, uint64_t selectCount,
                                                                 store::Context* ctx) {
-  store::Fetch fetch = ByLocalTime(ByChatJid(chat.strChatJid), ascendingOrder);
+  store::Fetch fetch = chat_impl::ByLocalTime(chat_impl::ByChatJid(chat.strChatJid), ascendingOrder);
   fetch.offset = startIndex;
   fetch.limit = selectCount;
-  return SelectChats("selectChatOfPage", ctx, fetch);
+  return chat_impl::SelectChats("selectChatOfPage", ctx, fetch);
 }
 
 void ChatEntityController::updateChatSendState(const ChatData& chat, store::Context* ctx) {
-  UpdateColumns("updateChatSendState", "updateChatSendState:成功", "updateChatSendState:失败", "%@", ctx,
-                ByContextId(chat),
-                {{"nSendResult", store::Value(int64_t{static_cast<int32_t>(chat.nSendResult.value_or(0))})}});
+  chat_impl::UpdateColumns(
+      "updateChatSendState", "updateChatSendState:成功", "updateChatSendState:失败", "%@", ctx,
+      chat_impl::ByContextId(chat),
+      {{"nSendResult", store::Value(int64_t{static_cast<int32_t>(chat.nSendResult.value_or(0))})}});
 }
 
 void ChatEntityController::updatePictureChatState(const ChatData& chat, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "updatePictureChatState");
   if (!ctx) return;
-  Guarded("updatePictureChatState", [&] {
+  chatstore::Guarded("updatePictureChatState", [&] {
     // Records of equal body and kind still short of the final state 2; those
     // in state 2 keep all their values.
     store::Transaction tx(*ctx);
     store::Fetch fetch;
-    fetch.where =
-        ByContextId(chat) && store::Equal("strMsgInfo", chat.strMsgInfo) && store::Equal("strType", chat.strType);
+    fetch.where = chat_impl::ByContextId(chat) && store::Equal("strMsgInfo", chat.strMsgInfo) &&
+                  store::Equal("strType", chat.strType);
     const size_t state = static_cast<size_t>(store::kChat.columnIndex("nSendResult"));
     std::vector<int64_t> pending;
     bool ok = tx.began() && store::Walk(*ctx, store::kChat, fetch, [&](const store::RowCursor& row) {
                 store::ValueView v = row.cell(state);
                 int64_t current = v.type == store::ValueView::Type::Integer ? v.i : 0;
-                if (current != kFinalSendState) pending.push_back(row.rowid());
+                if (current != chat_impl::kFinalSendState) pending.push_back(row.rowid());
               });
     if (ok && !pending.empty()) {
-      std::vector<std::pair<std::string_view, store::Value>> columns{{"nSendResult", ValueOf(chat.nSendResult)},
-                                                                     {"strRemoteTime", ValueOf(chat.strRemoteTime)}};
-      if (chat.strType == kFileType) columns.emplace_back("strName", ValueOf(chat.strName));
+      std::vector<std::pair<std::string_view, store::Value>> columns{
+          {"nSendResult", chatstore::ValueOf(chat.nSendResult)},
+          {"strRemoteTime", chatstore::ValueOf(chat.strRemoteTime)}};
+      if (chat.strType == chat_impl::kFileType) columns.emplace_back("strName", chatstore::ValueOf(chat.strName));
       ok = store::SetColumns(*ctx, store::kChat, store::In("rowid", pending), columns) >= 0;
     }
     ok = ok && tx.commit();
-    LogOutcome(ok, "updatePictureChatState：成功", "updatePictureChatState：失败", "%@", *ctx);
+    chatstore::LogOutcome(ok, "updatePictureChatState：成功", "updatePictureChatState：失败", "%@", *ctx);
   });
 }
 
 void ChatEntityController::updateChatFileData(const ChatData& chat, store::Context* ctx) {
-  UpdateColumns("updateChatFileData", "updateChatFileData:成功", "updateChatFileData:失败", "%@", ctx,
-                ByContextId(chat),
-                {{"nSendResult", ValueOf(chat.nSendResult)},
-                 {"strRemoteTime", ValueOf(chat.strRemoteTime)},
-                 {"strMsgInfo", ValueOf(chat.strMsgInfo)},
-                 {"strName", ValueOf(chat.strName)}});
+  chat_impl::UpdateColumns("updateChatFileData", "updateChatFileData:成功", "updateChatFileData:失败", "%@", ctx,
+                           chat_impl::ByContextId(chat),
+                           {{"nSendResult", chatstore::ValueOf(chat.nSendResult)},
+                            {"strRemoteTime", chatstore::ValueOf(chat.strRemoteTime)},
+                            {"strMsgInfo", chatstore::ValueOf(chat.strMsgInfo)},
+                            {"strName", chatstore::ValueOf(chat.strName)}});
 }
 
 void ChatEntityController::updateMultiChatData(const ChatData& chat, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "updateMultiChatData");
   if (!ctx) return;
-  Guarded("updateMultiChatData", [&] {
-    int64_t changed = store::SetColumns(*ctx, store::kChat, ByContextId(chat),
-                                        {{"strMsgInfo", ValueOf(chat.strMsgInfo)}, {"strType", ValueOf(chat.strType)}});
+  chatstore::Guarded("updateMultiChatData", [&] {
+    int64_t changed = store::SetColumns(
+        *ctx, store::kChat, chat_impl::ByContextId(chat),
+        {{"strMsgInfo", chatstore::ValueOf(chat.strMsgInfo)}, {"strType", chatstore::ValueOf(chat.strType)}});
     if (changed >= 0) {
       store::Log("updateMultiChatData:成功");
     } else {
@@ -176,7 +176,7 @@ void ChatEntityController::updateMultiChatData(const ChatData& chat, store::Cont
 void ChatEntityController::updateP2pMeetingChat(const ChatData& chat, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "updateP2pMeetingChat");
   if (!ctx) return;
-  Guarded("updateP2pMeetingChat", [&] {
+  chatstore::Guarded("updateP2pMeetingChat", [&] {
     // Only the call records filed under the peer's own number move: their
     // author and their conversation are both that number. Without a number
     // there is nothing to move (an absent or empty one would reach every
@@ -186,21 +186,21 @@ void ChatEntityController::updateP2pMeetingChat(const ChatData& chat, store::Con
     if (number && !number->empty()) {
       changed = store::SetColumns(*ctx, store::kChat,
                                   store::Equal("strSourceJid", number) && store::Equal("strChatJid", number),
-                                  {{"strChatJid", ValueOf(chat.strChatJid)}});
+                                  {{"strChatJid", chatstore::ValueOf(chat.strChatJid)}});
     }
-    LogOutcome(changed >= 0, "updateP2pMeetingChat成功", "updateP2pMeetingChat失败", "%@", *ctx);
+    chatstore::LogOutcome(changed >= 0, "updateP2pMeetingChat成功", "updateP2pMeetingChat失败", "%@", *ctx);
   });
 }
 
 void ChatEntityController::deleteChat(const ChatData& chat, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "deleteChat");
   if (!ctx) return;
-  Guarded("deleteChat", [&] {
-    if (store::Count(*ctx, store::kChat, ByChatJid(chat.strChatJid)) == 0) return;
-    int64_t deleted = store::Delete(*ctx, store::kChat,
-                                    ByChatJid(chat.strChatJid) && store::Equal("strLocalTime", chat.strLocalTime) &&
-                                        store::Equal("strMsgInfo", chat.strMsgInfo) &&
-                                        store::Equal("strMsgDirection", chat.strMsgDirection));
+  chatstore::Guarded("deleteChat", [&] {
+    if (store::Count(*ctx, store::kChat, chat_impl::ByChatJid(chat.strChatJid)) == 0) return;
+    int64_t deleted = store::Delete(
+        *ctx, store::kChat,
+        chat_impl::ByChatJid(chat.strChatJid) && store::Equal("strLocalTime", chat.strLocalTime) &&
+            store::Equal("strMsgInfo", chat.strMsgInfo) && store::Equal("strMsgDirection", chat.strMsgDirection));
     if (deleted > 0) {
       store::Log("deleteChat：删除消息成功");
       return;
@@ -215,22 +215,22 @@ void ChatEntityController::deleteChat(const ChatData& chat, store::Context* give
 void ChatEntityController::deleteAllChatByJid(const ChatData& chat, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "deleteAllChatByJid");
   if (!ctx) return;
-  Guarded("deleteAllChatByJid", [&] {
-    int64_t deleted = store::Delete(*ctx, store::kChat, ByChatJid(chat.strChatJid));
+  chatstore::Guarded("deleteAllChatByJid", [&] {
+    int64_t deleted = store::Delete(*ctx, store::kChat, chat_impl::ByChatJid(chat.strChatJid));
     if (deleted == 0) return;
-    LogOutcome(deleted > 0, "deleteAllChatByJid：清空某个聊天的聊天记录成功",
-               "deleteAllChatByJid：清空某个聊天的聊天记录失败", "%@", *ctx);
+    chatstore::LogOutcome(deleted > 0, "deleteAllChatByJid：清空某个聊天的聊天记录成功",
+                          "deleteAllChatByJid：清空某个聊天的聊天记录失败", "%@", *ctx);
   });
 }
 
 void ChatEntityController::deleteAllChat(store::Context* given) {
   store::Context* ctx = store::Resolve(given, "deleteAllChat");
   if (!ctx) return;
-  Guarded("deleteAllChat", [&] {
-    int64_t deleted = store::Delete(*ctx, store::kChat, Where());
+  chatstore::Guarded("deleteAllChat", [&] {
+    int64_t deleted = store::Delete(*ctx, store::kChat, store::Where());
     if (deleted == 0) return;
-    LogOutcome(deleted > 0, "deleteAllChat：清空所有的聊天记录成功", "deleteAllChat：清空所有的聊天记录失败", "%@",
-               *ctx);
+    chatstore::LogOutcome(deleted > 0, "deleteAllChat：清空所有的聊天记录成功", "deleteAllChat：清空所有的聊天记录失败",
+                          "%@", *ctx);
   });
 }
 

@@ -2,42 +2,36 @@
 
 #include "chatstore_common.h"
 #include "orb/store/chatstore.h"
+#include "orb/store/contactstore.h"
 #include "orb/store/entities.h"
 #include "orb/store/query.h"
 #include "orb/store/storehub.h"
 
 namespace orb {
 
-using chatstore::Guarded;
-using chatstore::LogOutcome;
-using chatstore::ValueOf;
-using store::Where;
-
 namespace history_impl {
 namespace {
 
 constexpr std::string_view kP2PChatType = "P2PChat";
 
-Where ByPeer(const OptText& peer) { return store::Is("strPeerString", peer); }
+store::Where ByPeer(const OptText& peer) { return store::Is("strPeerString", peer); }
 
 }  // namespace
 }  // namespace history_impl
 
-using namespace history_impl;
-
 void HistoryEntityController::insertHistory(const HistoryData& history, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "insertHistory");
   if (!ctx) return;
-  Guarded("insertHistory", [&] {
-    LogOutcome(store::Insert(*ctx, store::kHistory, history), "insertHistory:保存成功", "insertHistory:保存失败", "%@",
-               *ctx);
+  chatstore::Guarded("insertHistory", [&] {
+    chatstore::LogOutcome(store::Insert(*ctx, store::kHistory, history), "insertHistory:保存成功",
+                          "insertHistory:保存失败", "%@", *ctx);
   });
 }
 
 void HistoryEntityController::selectAllHistory(HistoryArray& array, uint64_t& unreadNumber, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "selectAllHistory");
   if (!ctx) return;
-  Guarded("selectAllHistory", [&] {
+  chatstore::Guarded("selectAllHistory", [&] {
     store::Fetch fetch;
     fetch.sortKey = "strTime";
     fetch.ascending = false;
@@ -55,8 +49,8 @@ std::optional<HistoryData> HistoryEntityController::selectHistoryByPeerString(co
   store::Context* ctx = store::Resolve(given, "selectHistoryByPeerString");
   if (!ctx) return result;
   result.emplace();
-  Guarded("selectHistoryByPeerString", [&] {
-    if (auto found = store::SelectOne(*ctx, store::kHistory, ByPeer(peer))) *result = std::move(*found);
+  chatstore::Guarded("selectHistoryByPeerString", [&] {
+    if (auto found = store::SelectOne(*ctx, store::kHistory, history_impl::ByPeer(peer))) *result = std::move(*found);
   });
   return result;
 }
@@ -74,69 +68,71 @@ void HistoryEntityController::selectHistoryByPeerStringAsync(const OptText& peer
 void HistoryEntityController::updateHistory(const HistoryData& history, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "updateHistory");
   if (!ctx) return;
-  Guarded("updateHistory", [&] {
+  chatstore::Guarded("updateHistory", [&] {
     // The peer's conversation by its key; by the peer's number only the
     // conversation still filed under that number (its key is the number), so
     // an absent, empty or shared number reaches no other peer's conversation.
-    Where where = ByPeer(history.strPeerString);
+    store::Where where = history_impl::ByPeer(history.strPeerString);
     const OptText& number = history.strPeerE164;
     if (number && !number->empty()) {
       where = std::move(where) || (store::Equal("strPeerE164", number) && store::Equal("strPeerString", number));
     }
     int64_t changed = store::UpdateAll(*ctx, store::kHistory, history, where);
     if (changed == 0) return;
-    LogOutcome(changed > 0, "updateHistory:成功", "updateHistory:失败", "%@", *ctx);
+    chatstore::LogOutcome(changed > 0, "updateHistory:成功", "updateHistory:失败", "%@", *ctx);
   });
 }
 
 void HistoryEntityController::saveOrUpdateHistorByPeerString(const HistoryData& history, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "saveOrUpdateHistorByPeerString");
   if (!ctx) return;
-  Guarded("saveOrUpdateHistorByPeerString", [&] {
+  chatstore::Guarded("saveOrUpdateHistorByPeerString", [&] {
     // The look-up and the insert in one transaction: two callers for the
     // same new peer leave one conversation.
     store::Transaction tx(*ctx);
     int64_t changed = -1;
-    if (tx.began()) changed = store::UpdateAll(*ctx, store::kHistory, history, ByPeer(history.strPeerString));
+    if (tx.began())
+      changed = store::UpdateAll(*ctx, store::kHistory, history, history_impl::ByPeer(history.strPeerString));
     if (changed != 0) {
       bool ok = changed > 0 && tx.commit();
-      LogOutcome(ok, "saveOrUpdateHistorByPeerString updateHistory:成功",
-                 "saveOrUpdateHistorByPeerString updateHistory:失败", "saveOrUpdateHistorByPeerString %@", *ctx);
+      chatstore::LogOutcome(ok, "saveOrUpdateHistorByPeerString updateHistory:成功",
+                            "saveOrUpdateHistorByPeerString updateHistory:失败", "saveOrUpdateHistorByPeerString %@",
+                            *ctx);
       return;
     }
     bool ok = store::Insert(*ctx, store::kHistory, history) && tx.commit();
-    LogOutcome(ok, "saveOrUpdateHistorByPeerString insertHistory:保存成功",
-               "saveOrUpdateHistorByPeerString insertHistory:保存失败", "%@", *ctx);
+    chatstore::LogOutcome(ok, "saveOrUpdateHistorByPeerString insertHistory:保存成功",
+                          "saveOrUpdateHistorByPeerString insertHistory:保存失败", "%@", *ctx);
   });
 }
 
 void HistoryEntityController::updateHistorySendState(const HistoryData& history, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "updateHistorySendState");
   if (!ctx) return;
-  Guarded("updateHistorySendState", [&] {
-    int64_t changed = store::SetColumns(*ctx, store::kHistory, ByPeer(history.strPeerString),
-                                        {{"nSendResult", ValueOf(history.nSendResult)}});
+  chatstore::Guarded("updateHistorySendState", [&] {
+    int64_t changed = store::SetColumns(*ctx, store::kHistory, history_impl::ByPeer(history.strPeerString),
+                                        {{"nSendResult", chatstore::ValueOf(history.nSendResult)}});
     if (changed == 0) return;
-    LogOutcome(changed > 0, "updateHistorySendState 成功", "updateHistorySendState 失败", "%@", *ctx);
+    chatstore::LogOutcome(changed > 0, "updateHistorySendState 成功", "updateHistorySendState 失败", "%@", *ctx);
   });
 }
 
 void HistoryEntityController::deleteHistory(const HistoryData& history, store::Context* given) {
   store::Context* ctx = store::Resolve(given, "deleteHistory");
   if (!ctx) return;
-  Guarded("deleteHistory", [&] {
-    int64_t deleted = store::Delete(*ctx, store::kHistory, ByPeer(history.strPeerString));
+  chatstore::Guarded("deleteHistory", [&] {
+    int64_t deleted = store::Delete(*ctx, store::kHistory, history_impl::ByPeer(history.strPeerString));
     if (deleted == 0) return;
-    LogOutcome(deleted > 0, "deleteHistory:成功", "deleteHistory:失败", "deleteHistory:%@", *ctx);
+    chatstore::LogOutcome(deleted > 0, "deleteHistory:成功", "deleteHistory:失败", "deleteHistory:%@", *ctx);
   });
 }
 
 void HistoryEntityController::deleteAllHistory(store::Context* given) {
   store::Context* ctx = store::Resolve(given, "deleteAllHistory");
   if (!ctx) return;
-  Guarded("deleteAllHistory", [&] {
-    int64_t deleted = store::Delete(*ctx, store::kHistory, Where());
-    LogOutcome(deleted >= 0, "deleteAllHistory:成功", "deleteAllHistory:失败", "%@", *ctx);
+  chatstore::Guarded("deleteAllHistory", [&] {
+    int64_t deleted = store::Delete(*ctx, store::kHistory, store::Where());
+    chatstore::LogOutcome(deleted >= 0, "deleteAllHistory:成功", "deleteAllHistory:失败", "%@", *ctx);
   });
 }
 
@@ -149,11 +145,10 @@ void HistoryOperation::selectAllHistory(store::Context* ctx) {
   if (!ctx) return;
   HistoryEntityController::selectAllHistory(*selectedHistoryArray, unreadHistoryNumber, ctx);
   for (HistoryData& history : *selectedHistoryArray) {
-    if (history.strType != kP2PChatType) continue;
+    if (history.strType != history_impl::kP2PChatType) continue;
     history.portrait.reset();
-    Guarded("selectAllHistory", [&] {
-      std::optional<ContactData> contact =
-          store::SelectOne(*ctx, store::kContactInfo, store::Is("jid", history.strPeerString));
+    chatstore::Guarded("selectAllHistory", [&] {
+      std::optional<ContactData> contact = ContactEntityController::selectContactByJid(history.strPeerString, ctx);
       if (contact && contact->portrait64) history.portrait = contact->portrait64;
     });
   }
