@@ -446,6 +446,21 @@ TEST_F(ChatOperationTest, RunsTheWorkOfItsTypeAndAnswersOnTheMainQueue) {
   EXPECT_TRUE(date->selectedChatArray->empty());
 }
 
+TEST_F(ChatOperationTest, AnOperationStartedOnOneAccountFinishesOnIt) {
+  auto insert = ChatOperation::create();
+  insert->operationType = ChatOperation::insertChatType;
+  insert->chatData = Message("bob@orb", "t1", "for alice");
+  bool done = false;
+  insert->setCompletionBlock([&done] { done = true; });
+  insert->startOperation();
+  OpenStore("carol@orb");  // the account switches before the operation runs
+  Drain();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(All().empty());
+  OpenStore("alice@orb");
+  EXPECT_EQ(Bodies(All()), (std::vector<std::string>{"for alice"}));
+}
+
 TEST_F(ChatOperationTest, ATypeOutsideTheTableDoesNothingAndStillCompletes) {
   Insert(Message("bob@orb", "t1", "a"));
   for (int32_t type : {-1, 15, 1000}) {
