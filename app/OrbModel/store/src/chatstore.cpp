@@ -124,27 +124,16 @@ void ChatEntityController::updatePictureChatState(const ChatData& chat, store::C
   store::Context* ctx = store::Resolve(given, "updatePictureChatState");
   if (!ctx) return;
   chatstore::Guarded("updatePictureChatState", [&] {
-    // Records of equal body and kind still short of the final state 2; those
-    // in state 2 keep all their values.
-    store::Transaction tx(*ctx);
-    store::Fetch fetch;
-    fetch.where = chat_impl::ByContextId(chat) && store::Equal("strMsgInfo", chat.strMsgInfo) &&
-                  store::Equal("strType", chat.strType);
-    const size_t state = static_cast<size_t>(store::kChat.columnIndex("nSendResult"));
-    std::vector<int64_t> pending;
-    bool ok = tx.began() && store::Walk(*ctx, store::kChat, fetch, [&](const store::RowCursor& row) {
-                store::ValueView v = row.cell(state);
-                int64_t current = v.type == store::ValueView::Type::Integer ? v.i : 0;
-                if (current != chat_impl::kFinalSendState) pending.push_back(row.rowid());
-              });
-    if (ok && !pending.empty()) {
-      std::vector<std::pair<std::string_view, store::Value>> columns{
-          {"nSendResult", chatstore::ValueOf(chat.nSendResult)},
-          {"strRemoteTime", chatstore::ValueOf(chat.strRemoteTime)}};
-      if (chat.strType == chat_impl::kFileType) columns.emplace_back("strName", chatstore::ValueOf(chat.strName));
-      ok = store::SetColumns(*ctx, store::kChat, store::In("rowid", pending), columns) >= 0;
-    }
-    ok = ok && tx.commit();
+    // Records of equal body and kind still short of the final state 2 (no
+    // state counts as 0); those in state 2 keep all their values.
+    store::Where where = chat_impl::ByContextId(chat) && store::Equal("strMsgInfo", chat.strMsgInfo) &&
+                         store::Equal("strType", chat.strType) &&
+                         store::Not(store::Is("nSendResult", chat_impl::kFinalSendState));
+    std::vector<std::pair<std::string_view, store::Value>> columns{
+        {"nSendResult", chatstore::ValueOf(chat.nSendResult)},
+        {"strRemoteTime", chatstore::ValueOf(chat.strRemoteTime)}};
+    if (chat.strType == chat_impl::kFileType) columns.emplace_back("strName", chatstore::ValueOf(chat.strName));
+    bool ok = store::SetColumns(*ctx, store::kChat, where, columns) >= 0;
     chatstore::LogOutcome(ok, "updatePictureChatState：成功", "updatePictureChatState：失败", "%@", *ctx);
   });
 }
