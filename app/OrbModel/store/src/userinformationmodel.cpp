@@ -28,7 +28,6 @@ namespace {
 constexpr uint32_t kUiSession = 1;
 constexpr uint32_t kUiAnswerEvent = 6083;
 constexpr uint32_t kUiFinishEvent = 6084;
-constexpr int32_t kUiSaveContactType = 4;  // update the contact with that JID, else insert it
 constexpr size_t kUiMaxUsersPerPacket = 10;
 
 // At most maxBytes of the text into the field, cut before a UTF-8 character
@@ -348,7 +347,7 @@ void UserInformationModel::saveContactInOperation(const ContactPtr& contact) {
 void UserInformationModel::saveContact(const ContactData& contact) {
   auto operation = std::make_shared<ContactOperation>();
   operation->contactData = std::make_shared<ContactData>(contact);
-  operation->operationType = kUiSaveContactType;
+  operation->operationType = ContactOperationType::kUpdateOrInsertContact;
   operation->startOperation();
 }
 
