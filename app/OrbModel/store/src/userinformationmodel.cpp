@@ -193,26 +193,27 @@ void UserInformationModel::finishHook(Kind kind, int64_t remaining) {
 
 // ---------------------------------------------------------------- queueing
 
-void UserInformationModel::addContact(Kind kind, ContactPtr contact, const OptText& key, bool repeated) {
-  if (!contact || !key) return;
-  perform([kind, contact = std::move(contact), key = *key, repeated](UserInformationModel& m) mutable {
-    m.dictionary(kind).add(key, std::move(contact), repeated);
+void UserInformationModel::addContact(Kind kind, ContactPtr contact, bool repeated) {
+  if (!contact) return;
+  // The key is read on the queue, where the answers fill the contacts.
+  perform([kind, contact = std::move(contact), repeated](UserInformationModel& m) mutable {
+    const OptText& key = kind == Kind::Jid ? contact->jid : kind == Kind::E164 ? contact->e164 : contact->niid;
+    if (!key) return;
+    const std::string k = *key;
+    m.dictionary(kind).add(k, std::move(contact), repeated);
   });
 }
 
 void UserInformationModel::addContactNeedQueryByJid(ContactPtr contact, bool repeated) {
-  const OptText key = contact ? contact->jid : std::nullopt;
-  addContact(Kind::Jid, std::move(contact), key, repeated);
+  addContact(Kind::Jid, std::move(contact), repeated);
 }
 
 void UserInformationModel::addContactNeedQueryByE164(ContactPtr contact, bool repeated) {
-  const OptText key = contact ? contact->e164 : std::nullopt;
-  addContact(Kind::E164, std::move(contact), key, repeated);
+  addContact(Kind::E164, std::move(contact), repeated);
 }
 
 void UserInformationModel::addContactNeedQueryByNiid(ContactPtr contact, bool repeated) {
-  const OptText key = contact ? contact->niid : std::nullopt;
-  addContact(Kind::Niid, std::move(contact), key, repeated);
+  addContact(Kind::Niid, std::move(contact), repeated);
 }
 
 void UserInformationModel::removeQueryContacts() {
@@ -263,12 +264,12 @@ void UserInformationModel::queryBatches(Kind kind) {
 
 void UserInformationModel::querySingleContactWeiboInfo(ContactPtr contact) {
   if (!contact) return;
-  const OptText key = contact->jid ? contact->jid : contact->e164 ? contact->e164 : contact->niid;
-  perform([contact = std::move(contact), key](UserInformationModel& m) mutable {
+  perform([contact = std::move(contact)](UserInformationModel& m) mutable {
     if (!OrbModel::getLoginPlatformApiSuccess()) {
       ConsoleLog("平台未登录成功，不能查询微博信息");
       return;
     }
+    const OptText key = contact->jid ? contact->jid : contact->e164 ? contact->e164 : contact->niid;
     if (!key) return;
     m.singles_.add(*key, std::move(contact), false);
     auto request = std::make_unique<TMTQueryUser_Api>();

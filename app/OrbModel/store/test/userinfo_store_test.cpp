@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/platform/dispatch.h"
 #include "mtmsg/msgnames.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -120,6 +126,99 @@ TEST_F(UserInfoStoreTest, TheLoginContactSaverUpdatesOrInserts) {
   rows = Stored("li@orb");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].name, std::optional<std::string>("Li Wei"));
+}
+
+// Counts the Result hooks (on the model's queue) and lets the test wait for
+// a number of them.
+class CountingModel : public UserInformationModel {
+ public:
+  void queryContactsWeiboInfoByJidResult(const ContactPtr&) override {
+    std::lock_guard<std::mutex> g(lock_);
+    ++results_;
+    if (!isOnModelQueue()) ++offQueue_;
+    changed_.notify_all();
+  }
+  bool WaitForResults(int n) {
+    std::unique_lock<std::mutex> g(lock_);
+    return changed_.wait_for(g, std::chrono::seconds(30), [&] { return results_ >= n; });
+  }
+  int offQueue() {
+    std::lock_guard<std::mutex> g(lock_);
+    return offQueue_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int results_ = 0;
+  int offQueue_ = 0;
+};
+
+// On the real dispatch pool: answers from two threads, the feature model
+// adding and asking meanwhile, the contact operations writing beside the
+// test thread's reads. Every waiting contact is answered on the model's
+// queue and stored once.
+TEST_F(UserInfoStoreTest, AnswersFromSeveralThreadsAreEachStoredOnce) {
+  constexpr int kUsers = 200;
+  auto model = std::make_shared<CountingModel>();
+  std::vector<ContactPtr> contacts;
+  for (int i = 0; i < kUsers; ++i) {
+    contacts.push_back(std::make_shared<ContactData>());
+    contacts.back()->jid = "p" + std::to_string(i) + "@orb";
+    model->addContactNeedQueryByJid(contacts.back(), false);
+  }
+  model->queryContactsWeiboInfoByJid();
+  Drain();
+  ClearPosted();
+  ASSERT_EQ(model->queryUserInfoCountByJid(), 4);
+
+  mtc::platform::DispatchQueue::setManual(false);
+  std::atomic<bool> go{false};
+  auto feed = [&go](int from) {
+    while (!go.load()) std::this_thread::yield();
+    for (int packet = from; packet < kUsers / 10; packet += 2) {
+      auto users = std::make_unique<TMTWbParse_Quor_EntUsers_Api>();
+      std::memset(static_cast<void*>(users.get()), 0, sizeof *users);
+      users->dwUsernum = 10;
+      for (int i = 0; i < 10; ++i) {
+        const std::string jid = "p" + std::to_string(packet * 10 + i) + "@orb";
+        std::strcpy(users->atUser[i].achJid, jid.c_str());
+        std::strcpy(users->atUser[i].achEntname, ("User " + jid).c_str());
+      }
+      TRestErrorInfo_Api rest{};
+      rest.dwErrorid = 1000;
+      CMtEntityCtrl::ApiMsgCallBack(6083, &rest, users.get(), sizeof rest, sizeof *users, 1);
+    }
+  };
+  std::thread even(feed, 0), odd(feed, 1);
+  std::thread reader([&go] {
+    while (!go.load()) std::this_thread::yield();
+    store::ContextPtr ctx = store::StoreHub::shared().threadContext("reader");
+    for (int i = 0; ctx && i < 200; ++i) (void)store::Count(*ctx, store::kContactInfo, store::Where());
+  });
+  go.store(true);
+  for (int i = 0; i < 50; ++i) model->addContactNeedQueryByE164(contacts[static_cast<size_t>(i)], true);
+  even.join();
+  odd.join();
+  reader.join();
+  ASSERT_TRUE(model->WaitForResults(kUsers));
+  ASSERT_TRUE(model->waitIdle());
+  EXPECT_EQ(model->offQueue(), 0) << "every hook on the model's queue";
+  // The contact operations run on their own queue: wait for the last row.
+  store::ContextPtr ctx = store::StoreHub::shared().threadContext("userinfo test");
+  ASSERT_NE(ctx, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  uint64_t rows = 0;
+  while ((rows = store::Count(*ctx, store::kContactInfo, store::Where())) < kUsers &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
+  }
+  mtc::platform::DispatchQueue::setManual(true);
+  EXPECT_EQ(rows, static_cast<uint64_t>(kUsers));
+  for (const ContactPtr& c : contacts) EXPECT_EQ(c->name, std::optional<std::string>("User " + *c->jid));
+  EXPECT_EQ(model->queryUserInfoCountByJid(), 4 - kUsers / 10);
+  model.reset();
+  Drain();
 }
 
 }  // namespace userinfo_store_test

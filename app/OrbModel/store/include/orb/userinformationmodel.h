@@ -10,11 +10,12 @@
 //
 // Threads: the waiting dictionaries and the request counters belong to the
 // model's own serial queue. The add, query and remove operations only
-// enqueue their work there (they read the contact's identifier on the
-// caller's thread); the answers are handled there too, and the hooks run
-// there. A hook may call the model's operations (they queue behind it).
-// The contacts are filled on the model's queue: a feature model reads a
-// contact after its Result hook.
+// enqueue their work there (the contact's identifier is read there too);
+// the answers are handled there, and the hooks run there. A hook may call
+// the model's operations (they queue behind it). The contacts are filled on
+// the model's queue: a feature model reads a contact after its Result hook,
+// and changes a contact it handed over only on the model's queue
+// (perform).
 //
 // Ownership: hold the model in a std::shared_ptr (std::make_shared): the
 // queued work and the observers reach it weakly, so an answer that comes
@@ -147,7 +148,7 @@ class UserInformationModel : public OrbModel, public std::enable_shared_from_thi
 
  private:
   enum class Kind { None, Jid, E164, Niid };
-  void addContact(Kind kind, ContactPtr contact, const OptText& key, bool repeated);
+  void addContact(Kind kind, ContactPtr contact, bool repeated);
   void queryBatches(Kind kind);
   ContactQueryDictionary& dictionary(Kind kind);
   std::atomic<int64_t>& counter(Kind kind);
