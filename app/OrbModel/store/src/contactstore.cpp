@@ -41,14 +41,12 @@ std::optional<ContactData> SelectOneBy(std::string_view label, std::string_view 
 
 }  // namespace contactstore_detail
 
-using contactstore_detail::Guarded;
-
 bool ContactEntityController::insertContact(const ContactData& contact, store::Context* threadContext) {
   constexpr std::string_view kLabel = "insertContact";
   store::Context* ctx = store::Resolve(threadContext, kLabel);
   if (ctx == nullptr) return false;
   bool saved = false;
-  Guarded(kLabel, [&] {
+  contactstore_detail::Guarded(kLabel, [&] {
     saved = store::Insert(*ctx, store::kContactInfo, contact);
     if (saved) {
       store::Log("insertContact:保存成功");
@@ -65,7 +63,7 @@ bool ContactEntityController::updateContact(const ContactData& contact, store::C
   store::Context* ctx = store::Resolve(threadContext, kLabel);
   if (ctx == nullptr) return false;
   bool saved = false;
-  Guarded(kLabel, [&] {
+  contactstore_detail::Guarded(kLabel, [&] {
     const int64_t changed = store::UpdateAll(*ctx, store::kContactInfo, contact, store::Is("jid", contact.jid));
     if (changed == 0) return;  // no contact with that jid: nothing to say
     saved = changed > 0;
@@ -85,7 +83,7 @@ std::optional<ContactEntityController::Contacts> ContactEntityController::select
   std::optional<Contacts> found;
   store::Context* ctx = store::Resolve(threadContext, kLabel);
   if (ctx == nullptr) return found;
-  Guarded(kLabel, [&] {
+  contactstore_detail::Guarded(kLabel, [&] {
     store::Fetch fetch;
     fetch.where = store::Is("jid", jid);
     found.emplace();  // a failure caught below leaves what was collected: nothing
@@ -105,7 +103,7 @@ std::optional<ContactEntityController::Contacts> ContactEntityController::select
   std::optional<Contacts> found;
   store::Context* ctx = store::Resolve(threadContext, kLabel);
   if (ctx == nullptr) return found;
-  Guarded(kLabel, [&] {
+  contactstore_detail::Guarded(kLabel, [&] {
     found.emplace();
     found = store::Select(*ctx, store::kContactInfo, store::Fetch());
   });
@@ -117,7 +115,7 @@ void ContactEntityController::deleteContactByJidAndExtNum(const ContactData& con
   constexpr std::string_view kLabel = "deleteContactByJidAndExtNum";
   store::Context* ctx = store::Resolve(threadContext, kLabel);
   if (ctx == nullptr) return;
-  Guarded(kLabel, [&] {
+  contactstore_detail::Guarded(kLabel, [&] {
     if (store::Count(*ctx, store::kContactInfo, store::Where()) == 0) return;  // an empty store: nothing to say
     // Equal never matches a missing value on either side.
     store::Where match = store::Equal("jid", contact.jid) || store::Equal("extNum", contact.extNum);
