@@ -3,9 +3,13 @@
 
 #include "orb/store/contactstore.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "orb/store/entities.h"
 #include "orb/store/query.h"
@@ -17,16 +21,23 @@ namespace contactstore_detail {
 
 using store::Context;
 
+// The failure's type name as written in code ("std::bad_alloc").
+std::string FailureName(const std::exception& e) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name != nullptr ? name : typeid(e).name();
+  std::free(name);
+  return out;
+}
+
 // Runs body under the operation's failure guard: a failure raised inside is
 // logged as "<label>:<name>:<reason>" and the operation ends with what it had.
 template <class F>
 void Guarded(std::string_view label, F&& body) {
   try {
     body();
-  } catch (const std::bad_alloc& e) {
-    store::Log(std::string(label) + ":std::bad_alloc:" + e.what());
   } catch (const std::exception& e) {
-    store::Log(std::string(label) + ":std::exception:" + e.what());
+    store::Log(std::string(label) + ":" + FailureName(e) + ":" + e.what());
   }
 }
 
