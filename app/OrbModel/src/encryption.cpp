@@ -23,9 +23,9 @@ namespace orb {
 namespace encryption_detail {
 
 constexpr size_t kAesKeySize = 32;
-constexpr size_t kSm4Size = 16;         // key, initialisation vector and block
-constexpr size_t kSm4ResultRoom = 64;   // the result buffer of the SM4 operations
-constexpr size_t kSm4MaxPlainText = 63; // encrypts into at most 64 bytes
+constexpr size_t kSm4Size = 16;          // key, initialisation vector and block
+constexpr size_t kSm4ResultRoom = 64;    // the result buffer of the SM4 operations
+constexpr size_t kSm4MaxPlainText = 63;  // encrypts into at most 64 bytes
 constexpr size_t kFileChunk = 8192;
 
 // Key material on the stack, wiped when it goes out of scope.
@@ -152,9 +152,7 @@ std::optional<std::string> TextOf(const Encryption::OptData& bytes) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-Encryption::Data BytesOf(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+Encryption::Data BytesOf(std::string_view text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -262,9 +260,7 @@ std::string Encryption::newStringInBase64FromString(Text text) {
 
 std::string Encryption::newStringInBase64FromData(Data data) { return ed::Base64(data, false); }
 
-std::string Encryption::getmd5WithString(Text text) {
-  return ed::Md5OfBytes(text ? ed::BytesOf(*text) : Data());
-}
+std::string Encryption::getmd5WithString(Text text) { return ed::Md5OfBytes(text ? ed::BytesOf(*text) : Data()); }
 
 std::string Encryption::getMD5WithData(Data data) { return ed::Md5OfBytes(data); }
 

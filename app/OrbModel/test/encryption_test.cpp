@@ -27,7 +27,8 @@ constexpr const char* kSm4Iv = "000102030405060708090a0b0c0d0e0f";
 
 Bytes FromHex(std::string_view hex) {
   Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
   return out;
 }
 
@@ -99,9 +100,9 @@ TEST_F(EncryptionTest, AesKeyTextIsPaddedWithZeroBytesAndAtMost32Bytes) {
 TEST_F(EncryptionTest, AesDecryptionFailuresGiveNothing) {
   Configure();
   const Bytes cipher = FromHex(kAesCases[1].cipherHex);
-  Bytes truncated(cipher.begin(), cipher.end() - 1);           // not a multiple of 16
+  Bytes truncated(cipher.begin(), cipher.end() - 1);  // not a multiple of 16
   Bytes wrongPadding = cipher;
-  wrongPadding.back() ^= 0x5a;                                  // padding broken
+  wrongPadding.back() ^= 0x5a;  // padding broken
   EXPECT_FALSE(Encryption::aes256DecryptData(truncated, kAesKeyText));
   EXPECT_FALSE(Encryption::aes256DecryptData(Bytes(), kAesKeyText));
   EXPECT_FALSE(Encryption::aes256Decrypt(wrongPadding));
