@@ -27,6 +27,8 @@ PACKAGES=(
   libxmlrpcpp-dev
   # configuration service
   libsqlite3-dev sqlite3 libjsoncpp-dev
+  # desktop object store: the expressions of its searches
+  libre2-dev
   # NMS adapter: the compact, ordered RTC statistics report
   rapidjson-dev
   # media bridge: the WebRTC library, PulseAudio, and the independent media

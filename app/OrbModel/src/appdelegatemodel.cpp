@@ -528,7 +528,7 @@ void AppDelegateModel::setManagedObjectContext(std::shared_ptr<void> context, st
     std::lock_guard<std::mutex> g(g_storeHookLock);
     hook = g_storeHook;
   }
-  if (hook) hook(std::move(context), std::move(coordinator));
+  if (hook) hook(std::move(context), std::move(coordinator), name);
   OrbModel::readContextId(name);
 }
 

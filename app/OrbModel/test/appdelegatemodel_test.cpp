@@ -490,12 +490,16 @@ TEST_F(AppDelegateModelTest, TheStoreGoesToTheHookThenTheContextIdsFollowTheName
   std::vector<std::string> seen;
   auto context = std::make_shared<int>(1);
   auto coordinator = std::make_shared<int>(2);
-  AppDelegateModel::setStoreHook([&](std::shared_ptr<void> ctx, std::shared_ptr<void> coord) {
-    seen.push_back(ctx == context && coord == coordinator ? "both" : "other");
-    seen.push_back(orb::OrbModel::getContextIdKey().value_or("<none>"));
-  });
+  AppDelegateModel::setStoreHook(
+      [&](std::shared_ptr<void> ctx, std::shared_ptr<void> coord, std::optional<std::string_view> name) {
+        seen.push_back(ctx == context && coord == coordinator ? "both" : "other");
+        seen.push_back(std::string(name.value_or("<no name>")));
+        seen.push_back(orb::OrbModel::getContextIdKey().value_or("<none>"));
+      });
   model_->setManagedObjectContext(context, coordinator, std::string_view("alice@orb"));
-  EXPECT_EQ(seen, (std::vector<std::string>{"both", "<none>"}));
+  model_->setManagedObjectContext(nullptr, nullptr, std::nullopt);
+  EXPECT_EQ(seen, (std::vector<std::string>{"both", "alice@orb", "<none>", "other", "<no name>", "alice@orb"}));
+  model_->setManagedObjectContext(context, coordinator, std::string_view("alice@orb"));
   EXPECT_EQ(orb::OrbModel::getContextIdKey().value_or(""), "alice@orb");
   AppDelegateModel::setStoreHook(nullptr);
   model_->setManagedObjectContext(nullptr, nullptr, std::nullopt);

@@ -258,6 +258,44 @@ TEST_F(MainQueueTest, AnExecutorTakesTheBlocksAndAnEmptyOneGivesThemBack) {
   EXPECT_EQ(ran, 3);
 }
 
+TEST_F(MainQueueTest, OnlyMainQueueBlocksAndTheMarkedThreadAreMain) {
+  EXPECT_FALSE(MainQueue::isMainThread());  // nothing marked yet in this program
+  bool inBlock = false, inExecutorBlock = false;
+  MainQueue::async([&] { inBlock = MainQueue::isMainThread(); });
+  EXPECT_EQ(MainQueue::drain(), 1u);
+  EXPECT_TRUE(inBlock);
+  EXPECT_FALSE(MainQueue::isMainThread());  // after the block: not any more
+  // A block run by an executor on another thread is main there.
+  MainQueue::setExecutor([](MainQueue::Block b) { std::thread(std::move(b)).join(); });
+  MainQueue::async([&] { inExecutorBlock = MainQueue::isMainThread(); });
+  EXPECT_TRUE(inExecutorBlock);
+  MainQueue::setExecutor(nullptr);
+
+  // A marked thread is main; the pool's workers and blocks drained by hand
+  // on the marked thread are not.
+  std::atomic<bool> onWorker{true};
+  bool drained = true, marked = false, other = true;
+  std::thread([&] {
+    MainQueue::markMainThread();
+    marked = MainQueue::isMainThread();
+    std::thread([&] { other = MainQueue::isMainThread(); }).join();
+    Latch done(1);
+    DispatchQueue::serial("not-main")->async([&] {
+      onWorker = MainQueue::isMainThread();
+      done.countDown();
+    });
+    EXPECT_TRUE(done.wait());
+    DispatchQueue::setManual(true);
+    DispatchQueue::serial("drained")->async([&] { drained = MainQueue::isMainThread(); });
+    DispatchQueue::drainAll();
+    DispatchQueue::setManual(false);
+  }).join();
+  EXPECT_TRUE(marked);
+  EXPECT_FALSE(other);
+  EXPECT_FALSE(onWorker.load());
+  EXPECT_FALSE(drained);
+}
+
 // ---- the pool's end at process exit, in a child process of this program
 //
 // The child (this program started again with kExitCase set) runs the case in

@@ -14,6 +14,7 @@
 
 #include "base/orbviewcontroller.h"
 #include "orb/netutil.h"
+#include "orb/store/storehub.h"
 #include "shell/servicestart.h"
 #include "shell_fixture.h"
 
@@ -353,15 +354,23 @@ TEST_F(ShellDelegateTest, TheLoginAndMainWindowsCarryTheMenu) {
 TEST_F(ShellDelegateTest, TheStoreNameIsKeptAndChangesOnlyWithAnotherAccount) {
   AppDelegate& app = Started();
   EXPECT_FALSE(app.sqliteName().has_value());
+  orb::store::StoreHub::shared().closeForTest();
+  app.setCoreDataContext(std::nullopt);  // no name: no store file
+  EXPECT_FALSE(orb::store::StoreHub::shared().isOpen());
   app.setCoreDataContext("alice_store");
   EXPECT_EQ(app.sqliteName(), std::optional<std::string>("alice_store"));
+  EXPECT_EQ(orb::store::StoreHub::shared().name(), "alice_store");
+  EXPECT_TRUE(orb::store::StoreHub::shared().isOpen());
   EXPECT_EQ(LogCount("setCoreDataContext: alice_store.sqlite"), 1);
   app.setCoreDataContext("alice_store");
   EXPECT_EQ(LogCount("setCoreDataContext: alice_store.sqlite"), 1);
   app.setCoreDataContext("bob_store");
   EXPECT_EQ(app.sqliteName(), std::optional<std::string>("bob_store"));
-  app.clearCoreDataContext();
+  EXPECT_EQ(orb::store::StoreHub::shared().name(), "bob_store");
+  app.clearCoreDataContext();  // the store stays open after a logout
   EXPECT_EQ(app.sqliteName(), std::optional<std::string>("bob_store"));
+  EXPECT_EQ(orb::store::StoreHub::shared().name(), "bob_store");
+  orb::store::StoreHub::shared().closeForTest();
 }
 
 }  // namespace shell_delegate_test

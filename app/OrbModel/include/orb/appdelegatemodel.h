@@ -141,12 +141,14 @@ class AppDelegateModel : public OrbModel {
   void clearAppDelegateModel();
 
   // ---- the object store
-  // Filled by the object store: takes the account's main context and
-  // coordinator (its own types) for the store bases.
-  using StoreHook = std::function<void(std::shared_ptr<void> context, std::shared_ptr<void> coordinator)>;
+  // Filled by the shell with the object store's opening: takes the
+  // account's main context and coordinator (the store's own types; null
+  // when the store keeps its own) and the store name (the account's JID).
+  using StoreHook = std::function<void(std::shared_ptr<void> context, std::shared_ptr<void> coordinator,
+                                       std::optional<std::string_view> name)>;
   static void setStoreHook(StoreHook hook);
-  // The store hook with context and coordinator, then OrbModel::readContextId
-  // with the name.
+  // The store hook with context, coordinator and name, then
+  // OrbModel::readContextId with the name.
   void setManagedObjectContext(std::shared_ptr<void> context, std::shared_ptr<void> coordinator,
                                std::optional<std::string_view> name);
 

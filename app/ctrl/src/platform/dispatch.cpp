@@ -51,6 +51,10 @@ ManualList& manualList() {
 
 thread_local bool t_draining = false;
 thread_local bool t_worker = false;
+// MainQueue blocks running on this thread (nested drains count twice).
+thread_local int t_mainBlocks = 0;
+// The thread that called MainQueue::markMainThread (default id: none).
+std::atomic<std::thread::id> g_mainThread{};
 
 // The global pool: a fixed set of workers over one FIFO. Built on first use
 // and joined by its static destructor at process exit: blocks still waiting
@@ -361,6 +365,15 @@ void MainQueue::setExecutor(Executor exec) {
 
 void MainQueue::async(Block block) {
   if (!block) return;
+  // Whoever runs the block (the executor's thread or a drain()), it runs as
+  // the main thread.
+  block = [inner = std::move(block)] {
+    struct Depth {
+      Depth() { ++t_mainBlocks; }
+      ~Depth() { --t_mainBlocks; }
+    } depth;
+    inner();
+  };
   Main& m = mainState();
   std::shared_ptr<const Executor> exec;
   {
@@ -377,6 +390,15 @@ void MainQueue::async(Block block) {
 size_t MainQueue::drain() {
   Main& m = mainState();
   return RunUntilEmpty(m.mutex, m.blocks);
+}
+
+void MainQueue::markMainThread() { g_mainThread.store(std::this_thread::get_id()); }
+
+bool MainQueue::isMainThread() {
+  if (t_mainBlocks > 0) return true;
+  if (t_draining || t_worker) return false;
+  const std::thread::id marked = g_mainThread.load();
+  return marked != std::thread::id() && marked == std::this_thread::get_id();
 }
 
 }  // namespace mtc::platform

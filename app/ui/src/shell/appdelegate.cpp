@@ -29,6 +29,7 @@
 #include "orb/configfile.h"
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/orbmodel.h"
+#include "orb/store/storehub.h"
 #include "orb/versionutil.h"
 #include "shell/demoprofile.h"
 #include "shell/joinlink.h"
@@ -192,6 +193,8 @@ int AppDelegate::run(int argc, char** argv) {
 void AppDelegate::applicationDidFinishLaunching() {
   if (launched_) return;
   launched_ = true;
+  // This thread runs the window and the main queue's blocks.
+  mtc::platform::MainQueue::markMainThread();
 
   // 1. The configuration folder's migration; launch waits for it.
   if (options_.migrateConfig) {
@@ -215,6 +218,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (inner == nullptr) inner = std::make_shared<orb::OwnerServiceHost>();
   host_ = std::make_shared<WatchedServiceHost>(std::move(inner), readReport);
   appDelegateModel_ = std::make_shared<orb::AppDelegateModel>(host_);
+  // The account's object store opens when the model hands on a store name
+  // (an empty one opens nothing).
+  orb::AppDelegateModel::setStoreHook(
+      [](std::shared_ptr<void>, std::shared_ptr<void>, std::optional<std::string_view> name) {
+        if (name.has_value() && !name->empty()) orb::store::StoreHub::shared().open(*name);
+      });
   appDelegateModel_->initAppDelegateModel();
   demo::applyServerSettings();
   ShellSoundPlayer::install();
@@ -467,10 +476,10 @@ QMenuBar* AppDelegate::makeAppMenu(QWidget* window) {
 // ---- the object store ------------------------------------------------------------------------------
 
 void AppDelegate::setCoreDataContext(const std::optional<std::string>& storeName) {
-  // No name is the empty name (the store file ".sqlite").
+  // No name is the empty name, for which no store file is opened; the
+  // name is kept and handed on, so the store and the context ids follow
+  // the account.
   const std::string name = storeName.value_or(std::string());
-  // The object store comes later: the name is kept and handed on, so the
-  // context ids follow the account.
   if (!sqliteName_.has_value() || *sqliteName_ != name) {
     sqliteName_ = name;
     ShellLog("setCoreDataContext: " + name + ".sqlite");

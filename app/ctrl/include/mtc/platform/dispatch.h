@@ -19,6 +19,7 @@
 //
 // MainQueue: the application's main thread. An executor (the UI toolkit's
 // queued invoke) takes the blocks; without one they wait until drain().
+// isMainThread() tells whether the caller runs as the main thread.
 #pragma once
 
 #include <cstddef>
@@ -159,6 +160,14 @@ struct MainQueue {
   // Runs the blocks waiting (and those they add) on the calling thread; the
   // number run.
   static size_t drain();
+  // Names the calling thread the application's main thread (the shell calls
+  // it at start; a later call moves the mark).
+  static void markMainThread();
+  // True inside a MainQueue block (whoever runs it: the executor or
+  // drain()) and on the thread that called markMainThread(). Blocks of the
+  // dispatch queues are never main, not even when drainAll() runs them on
+  // the marked thread.
+  static bool isMainThread();
 };
 
 }  // namespace mtc::platform

@@ -1,0 +1,111 @@
+// Store files of earlier builds and files that cannot be used: migration by
+// user_version, a broken file moved aside and a new one made.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "orb/store/query.h"
+#include "store_fixture.h"
+
+namespace orbstoretest {
+namespace {
+
+using namespace orb::store;
+using orb::OptNumber;
+using orb::OptText;
+
+// Runs SQL on a file of its own (not through the store).
+bool RawSql(const std::string& path, const std::string& sql, int* userVersion = nullptr) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (ok && userVersion != nullptr) {
+    sqlite3_stmt* s = nullptr;
+    ok = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW;
+    if (ok) *userVersion = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+std::vector<std::string> BrokenFiles(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().find(".sqlite.broken-") != std::string::npos)
+      out.push_back(e.path().filename().string());
+  return out;
+}
+
+class StoreMigrationTest : public StoreTest {};
+
+TEST_F(StoreMigrationTest, AFileWithFewerColumnsOpensWithItsRowsAndTheNewColumnsNull) {
+  const std::string path = StorePath("alice@orb");
+  ASSERT_TRUE(RawSql(path,
+                     "CREATE TABLE Chat (strChatJid TEXT, strMsgInfo TEXT);"
+                     "INSERT INTO Chat VALUES ('bob@orb', 'Grüß dich');"
+                     "CREATE TABLE History (strPeerString TEXT);"
+                     "PRAGMA user_version=1;"));
+  OpenStore("alice@orb");
+  ASSERT_TRUE(StoreHub::shared().isOpen());
+  const auto chats = Select(Ctx(), kChat, {});
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0].strChatJid, OptText("bob@orb"));
+  EXPECT_FALSE(chats[0].nContextID.has_value());
+  EXPECT_FALSE(chats[0].strLocalTime.has_value());
+  // The shadow column was filled from the rows already there.
+  EXPECT_EQ(Count(Ctx(), kChat, ContainsCD("strMsgInfo", OptText("GRUSS"))), 1u);
+  orb::HistoryData h;
+  h.strPeerString = "p";
+  h.isRemoved = true;
+  EXPECT_TRUE(Insert(Ctx(), kHistory, h));
+  StoreHub::shared().closeForTest();
+  int version = 0;
+  ASSERT_TRUE(RawSql(path, "SELECT 1", &version));
+  EXPECT_EQ(version, 2);
+  EXPECT_TRUE(BrokenFiles(CoreDataPath()).empty());
+}
+
+TEST_F(StoreMigrationTest, ABrokenFileIsMovedAsideAndANewOneOpens) {
+  OpenStore("bob@orb");
+  orb::ChatData c;
+  c.strChatJid = "x";
+  ASSERT_TRUE(Insert(Ctx(), kChat, c));
+  StoreHub::shared().closeForTest();
+  const std::string path = StorePath("bob@orb");
+  ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
+  // Cut the file in the middle of its header.
+  ASSERT_EQ(::truncate(path.c_str(), 40), 0);
+  ClearLog();
+  OpenStore("bob@orb");
+  ASSERT_TRUE(StoreHub::shared().isOpen());
+  EXPECT_EQ(CountLog("There was an error creating or loading the application's saved data."), 1u);
+  EXPECT_EQ(Count(Ctx(), kChat, {}), 0u);
+  EXPECT_TRUE(Insert(Ctx(), kChat, c));
+  const auto broken = BrokenFiles(CoreDataPath());
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken[0].rfind("626f62406f7262.sqlite.broken-", 0), 0u);
+  EXPECT_EQ(broken[0].size(), std::string("626f62406f7262.sqlite.broken-").size() + 14);
+}
+
+TEST_F(StoreMigrationTest, SwitchingToABrokenFileLogsTheSwitchText) {
+  OpenStore("a@orb");
+  const std::string path = StorePath("b@orb");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "this is not a database file, only some text that is long enough to fill a header..........";
+  }
+  ClearLog();
+  OpenStore("b@orb");
+  EXPECT_EQ(CountLog("There was an error creating or loading the application's saved data. "
+                     "resetPersistentStoreCoordinator"),
+            1u);
+  EXPECT_TRUE(StoreHub::shared().isOpen());
+  EXPECT_EQ(BrokenFiles(CoreDataPath()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace orbstoretest
