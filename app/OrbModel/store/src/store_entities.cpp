@@ -47,7 +47,7 @@ void FromValue(OptBytes& f, const ValueView& v) {
 
 namespace {
 // A scalar member keeps its value for NULL.
-bool Number(const ValueView& v, int64_t* out) {
+bool NumberOfView(const ValueView& v, int64_t* out) {
   switch (v.type) {
     case ValueView::Type::Integer: *out = v.i; return true;
     case ValueView::Type::Real: *out = static_cast<int64_t>(v.d); return true;
@@ -59,12 +59,12 @@ bool Number(const ValueView& v, int64_t* out) {
 
 void FromValue(bool& f, const ValueView& v) {
   int64_t n = 0;
-  if (Number(v, &n)) f = n != 0;
+  if (NumberOfView(v, &n)) f = n != 0;
 }
 
 void FromValue(uint64_t& f, const ValueView& v) {
   int64_t n = 0;
-  if (Number(v, &n)) f = static_cast<uint64_t>(n);
+  if (NumberOfView(v, &n)) f = static_cast<uint64_t>(n);
 }
 
 void FromValue(double& f, const ValueView& v) {

@@ -39,23 +39,23 @@ class StoreFile {
 // ---- logging ------------------------------------------------------------------------
 
 namespace {
-std::mutex g_sinkLock;
-std::function<void(std::string_view)> g_sink;
+std::mutex g_storeLogSinkLock;
+std::function<void(std::string_view)> g_storeLogSink;
 }  // namespace
 
 void Log(std::string_view text) {
   ConsoleLog(text);
   std::function<void(std::string_view)> sink;
   {
-    std::lock_guard g(g_sinkLock);
-    sink = g_sink;
+    std::lock_guard g(g_storeLogSinkLock);
+    sink = g_storeLogSink;
   }
   if (sink) sink(text);
 }
 
 void SetLogSinkForTest(std::function<void(std::string_view)> sink) {
-  std::lock_guard g(g_sinkLock);
-  g_sink = std::move(sink);
+  std::lock_guard g(g_storeLogSinkLock);
+  g_storeLogSink = std::move(sink);
 }
 
 // ---- connections --------------------------------------------------------------------
@@ -115,15 +115,16 @@ Stmt::~Stmt() {
   }
 }
 
-bool Stmt::bind(int index, const Value& v) {
+bool Stmt::bind(int index, const Value& v, bool copy) {
+  const sqlite3_destructor_type keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
   int rc = SQLITE_OK;
   if (const auto* i = std::get_if<int64_t>(&v)) rc = sqlite3_bind_int64(stmt_, index, *i);
   else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(stmt_, index, *d);
   else if (const auto* s = std::get_if<std::string>(&v))
-    rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), keep);
   else if (const auto* b = std::get_if<Bytes>(&v))
     rc = sqlite3_bind_blob(stmt_, index, b->empty() ? "" : static_cast<const void*>(b->data()),
-                           static_cast<int>(b->size()), SQLITE_TRANSIENT);
+                           static_cast<int>(b->size()), keep);
   else rc = sqlite3_bind_null(stmt_, index);
   if (rc != SQLITE_OK) c_.fail();
   return rc == SQLITE_OK;
@@ -168,7 +169,7 @@ std::unique_ptr<Context::Impl> OpenConnection(const std::string& path, const std
 
 namespace {
 
-const char* TypeOf(ColumnKind kind) {
+const char* ColumnTypeSql(ColumnKind kind) {
   switch (kind) {
     case ColumnKind::Text: return "TEXT";
     case ColumnKind::Number: return "INTEGER";
@@ -198,7 +199,7 @@ bool Migrate(Context::Impl& c) {
     for (size_t i = 0; i < e->columns.size(); ++i) {
       const Column& col = e->columns[i];
       if (i > 0) create += ", ";
-      create += Quoted(col.name) + " " + TypeOf(col.kind);
+      create += Quoted(col.name) + " " + ColumnTypeSql(col.kind);
       if (col.folded) create += ", " + Quoted(std::string(col.name) + "_fold") + " TEXT";
     }
     create += ")";
@@ -207,7 +208,7 @@ bool Migrate(Context::Impl& c) {
     std::vector<std::string> have;
     {
       Stmt s(c, "SELECT name FROM pragma_table_info(?)");
-      if (!(ok = static_cast<bool>(s) && s.bind(1, std::string(e->name)))) break;
+      if (!(ok = static_cast<bool>(s) && s.bind(1, std::string(e->name), true))) break;
       int rc;
       while ((rc = s.step()) == SQLITE_ROW) have.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
       if (!(ok = rc == SQLITE_DONE)) break;
@@ -216,7 +217,7 @@ bool Migrate(Context::Impl& c) {
     for (const Column& col : e->columns) {
       const std::string name(col.name);
       if (!has(name)) {
-        const std::string add = "ALTER TABLE " + Quoted(e->name) + " ADD COLUMN " + Quoted(name) + " " + TypeOf(col.kind);
+        const std::string add = "ALTER TABLE " + Quoted(e->name) + " ADD COLUMN " + Quoted(name) + " " + ColumnTypeSql(col.kind);
         if (!(ok = Exec(c, add.c_str()))) break;
       }
       if (col.folded && !has(name + "_fold")) {
@@ -256,7 +257,7 @@ bool Migrate(Context::Impl& c) {
 
 namespace {
 
-std::string HexName(std::string_view name) {
+std::string StoreHexName(std::string_view name) {
   static const char* digits = "0123456789abcdef";
   std::string out;
   out.reserve(name.size() * 2);
@@ -268,7 +269,7 @@ std::string HexName(std::string_view name) {
   return out;
 }
 
-std::string Stamp() {
+std::string BrokenStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -277,39 +278,39 @@ std::string Stamp() {
   return buf;
 }
 
-bool Exists(const std::string& path) {
+bool StoreFileExists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
 // The database file made (0600) before SQLite opens it: its -wal and -shm
 // take the same mode.
-bool Prepare(const std::string& path) {
+bool PrepareStoreFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   (void)::fchmod(fd, 0600);
   ::close(fd);
   for (const char* suffix : {"-wal", "-shm"}) {
     const std::string side = path + suffix;
-    if (Exists(side)) (void)::chmod(side.c_str(), 0600);
+    if (StoreFileExists(side)) (void)::chmod(side.c_str(), 0600);
   }
   return true;
 }
 
 // Moves a file that cannot be used aside with its -wal and -shm.
-void MoveAside(const std::string& path) {
-  std::string target = path + ".broken-" + Stamp();
-  for (int n = 1; Exists(target); ++n) target = path + ".broken-" + Stamp() + "-" + std::to_string(n);
+void MoveStoreAside(const std::string& path) {
+  std::string target = path + ".broken-" + BrokenStamp();
+  for (int n = 1; StoreFileExists(target); ++n) target = path + ".broken-" + BrokenStamp() + "-" + std::to_string(n);
   (void)std::rename(path.c_str(), target.c_str());
   for (const char* suffix : {"-wal", "-shm"}) {
     const std::string side = path + suffix;
-    if (Exists(side)) (void)std::rename(side.c_str(), (target + suffix).c_str());
+    if (StoreFileExists(side)) (void)std::rename(side.c_str(), (target + suffix).c_str());
   }
 }
 
 // Opens and migrates; the error text otherwise.
-bool TryOpen(const std::string& path, const std::string& name, std::string* error) {
-  if (!Prepare(path)) {
+bool TryOpenStore(const std::string& path, const std::string& name, std::string* error) {
+  if (!PrepareStoreFile(path)) {
     *error = "cannot create " + path;
     return false;
   }
@@ -323,7 +324,7 @@ bool TryOpen(const std::string& path, const std::string& name, std::string* erro
 }
 
 // The threads' own connections.
-struct ThreadConnections {
+struct StoreThreadConnections {
   struct Entry {
     std::weak_ptr<StoreFile> file;
     const StoreFile* key;
@@ -333,7 +334,7 @@ struct ThreadConnections {
   StoreRef pinned;
   bool pinSet = false;
 };
-thread_local ThreadConnections t_connections;
+thread_local StoreThreadConnections t_storeConnections;
 
 }  // namespace
 
@@ -353,16 +354,16 @@ void StoreHub::open(std::string_view name) {
   if (!name.empty()) {
     const std::string dir = ConfigFileController::getCoreDataPath();
     (void)::chmod(dir.c_str(), 0700);
-    const std::string path = dir + "/" + HexName(name) + ".sqlite";
+    const std::string path = dir + "/" + StoreHexName(name) + ".sqlite";
     std::string error;
-    bool ok = TryOpen(path, std::string(name), &error);
+    bool ok = TryOpenStore(path, std::string(name), &error);
     if (!ok) {
       Log(switching ? "There was an error creating or loading the application's saved data. "
                       "resetPersistentStoreCoordinator"
                     : "There was an error creating or loading the application's saved data.");
       Log("store file " + path + ": " + error);
-      MoveAside(path);
-      ok = TryOpen(path, std::string(name), &error);
+      MoveStoreAside(path);
+      ok = TryOpenStore(path, std::string(name), &error);
       if (!ok) Log("store file " + path + ": " + error + "; the account has no store");
     }
     if (ok) file = std::make_shared<StoreFile>(std::string(name), path);
@@ -391,7 +392,7 @@ void StoreHub::closeForTest() {
   std::lock_guard g(lock_);
   name_.clear();
   current_.reset();
-  t_connections.entries.clear();
+  t_storeConnections.entries.clear();
 }
 
 ContextPtr StoreHub::threadContext(std::string_view label) {
@@ -399,7 +400,7 @@ ContextPtr StoreHub::threadContext(std::string_view label) {
     Log(std::string(label.empty() ? "threadContext" : label) + ": the main thread has no store connection");
     return nullptr;
   }
-  ThreadConnections& t = t_connections;
+  StoreThreadConnections& t = t_storeConnections;
   StoreRef file = t.pinSet ? t.pinned : current();
   // Connections to files nobody holds any more are closed.
   t.entries.erase(std::remove_if(t.entries.begin(), t.entries.end(), [](const auto& e) { return e.file.expired(); }),
@@ -419,14 +420,14 @@ ContextPtr StoreHub::threadContext(std::string_view label) {
 }
 
 StoreHub::PinScope::PinScope(StoreRef store)
-    : previous_(std::move(t_connections.pinned)), previousSet_(t_connections.pinSet) {
-  t_connections.pinned = std::move(store);
-  t_connections.pinSet = true;
+    : previous_(std::move(t_storeConnections.pinned)), previousSet_(t_storeConnections.pinSet) {
+  t_storeConnections.pinned = std::move(store);
+  t_storeConnections.pinSet = true;
 }
 
 StoreHub::PinScope::~PinScope() {
-  t_connections.pinned = std::move(previous_);
-  t_connections.pinSet = previousSet_;
+  t_storeConnections.pinned = std::move(previous_);
+  t_storeConnections.pinSet = previousSet_;
 }
 
 const std::shared_ptr<mtc::platform::DispatchQueue>& StoreHub::readQueue() {

@@ -42,7 +42,9 @@ class Stmt {
   Stmt& operator=(const Stmt&) = delete;
   explicit operator bool() const { return stmt_ != nullptr; }
   sqlite3_stmt* get() const { return stmt_; }
-  bool bind(int index, const Value& v);
+  // Texts and bytes are bound in place (`v` must outlive the step) unless
+  // `copy` is set.
+  bool bind(int index, const Value& v, bool copy = false);
   // SQLITE_ROW / SQLITE_DONE / an error (recorded in lastError).
   int step();
 

@@ -1,5 +1,7 @@
 // Predicates built term by term with bound values, and the generic
 // fetch, insert, update and delete of the entity tables.
+#include <algorithm>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +15,7 @@ bool ValidExpression(std::string_view expr, std::string* error);  // store_sql.c
 
 namespace {
 
-bool PlainName(std::string_view name) {
+bool PlainColumnName(std::string_view name) {
   if (name.empty()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
@@ -27,7 +29,7 @@ bool PlainName(std::string_view name) {
 
 // A typed pattern in LIKE form: "*" any run, "?" one character, the LIKE
 // characters and the escape itself literal.
-std::string LikePattern(std::string_view typed) {
+std::string TypedLikePattern(std::string_view typed) {
   std::string out;
   out.reserve(typed.size() + 4);
   for (const char c : typed) {
@@ -46,20 +48,20 @@ std::string LikePattern(std::string_view typed) {
   return out;
 }
 
-Where ColumnTerm(std::string_view col, std::string_view rest, std::vector<Value> params) {
-  if (!PlainName(col)) return Where::refuse("store: not a column name: " + std::string(col));
+Where ColumnTextTerm(std::string_view col, std::string_view rest, std::vector<Value> params) {
+  if (!PlainColumnName(col)) return Where::refuse("store: not a column name: " + std::string(col));
   return Where::term(Quoted(col) + std::string(rest), std::move(params));
 }
 
-Where TypedTerm(std::string_view col, const OptText& text, bool fold, bool like) {
+Where TypedTextTerm(std::string_view col, const OptText& text, bool fold, bool like) {
   if (!text) return Where::term("0", {});  // no text: nothing matches
   if (text->size() > kMaxPatternBytes)
     return Where::refuse("store: a search text longer than " + std::to_string(kMaxPatternBytes) +
                          " bytes finds nothing");
   const std::string value = fold ? Fold(*text) : *text;
   const std::string column = fold ? std::string(col) + "_fold" : std::string(col);
-  if (!like) return ColumnTerm(column, " IS NOT NULL AND instr(" + Quoted(column) + ", ?) > 0", {value});
-  return ColumnTerm(column, " LIKE ? ESCAPE '\\'", {LikePattern(value)});
+  if (!like) return ColumnTextTerm(column, " IS NOT NULL AND instr(" + Quoted(column) + ", ?) > 0", {value});
+  return ColumnTextTerm(column, " LIKE ? ESCAPE '\\'", {TypedLikePattern(value)});
 }
 
 }  // namespace
@@ -74,12 +76,23 @@ Where Where::term(std::string sql, std::vector<Value> params) {
 }
 
 Where Where::refuse(std::string_view why) {
-  Log(why);
   Where w;
   w.sql_ = "0";
   w.refused_ = true;
+  w.notes_.emplace_back(why);
   return w;
 }
+
+namespace {
+void MergeRefusals(std::vector<std::string>& into, const std::vector<std::string>& from) {
+  for (const std::string& n : from)
+    if (std::find(into.begin(), into.end(), n) == into.end()) into.push_back(n);
+}
+// The refusals of a predicate in use, one line each.
+void LogRefusals(const Where& w) {
+  for (const std::string& n : w.notes()) Log(n);
+}
+}  // namespace
 
 Where operator&&(Where a, Where b) {
   if (a.empty()) return b;
@@ -87,6 +100,8 @@ Where operator&&(Where a, Where b) {
   Where w = Where::term("(" + a.sql_ + ") AND (" + b.sql_ + ")", std::move(a.params_));
   w.params_.insert(w.params_.end(), std::make_move_iterator(b.params_.begin()), std::make_move_iterator(b.params_.end()));
   w.refused_ = a.refused_ || b.refused_;
+  w.notes_ = std::move(a.notes_);
+  MergeRefusals(w.notes_, b.notes_);
   return w;
 }
 
@@ -95,19 +110,22 @@ Where operator||(Where a, Where b) {
   Where w = Where::term("(" + a.sql_ + ") OR (" + b.sql_ + ")", std::move(a.params_));
   w.params_.insert(w.params_.end(), std::make_move_iterator(b.params_.begin()), std::make_move_iterator(b.params_.end()));
   w.refused_ = a.refused_ && b.refused_;
+  w.notes_ = std::move(a.notes_);
+  MergeRefusals(w.notes_, b.notes_);
   return w;
 }
 
 Where Is(std::string_view col, const OptText& v) {
-  return ColumnTerm(col, " IS ?", {v ? Value(*v) : Value()});
+  return ColumnTextTerm(col, " IS ?", {v ? Value(*v) : Value()});
 }
-Where Is(std::string_view col, int64_t v) { return ColumnTerm(col, " IS ?", {Value(v)}); }
+Where Is(std::string_view col, int64_t v) { return ColumnTextTerm(col, " IS ?", {Value(v)}); }
 Where Equal(std::string_view col, const OptText& v) {
-  return ColumnTerm(col, " = ?", {v ? Value(*v) : Value()});
+  return ColumnTextTerm(col, " = ?", {v ? Value(*v) : Value()});
 }
-Where ContainsCD(std::string_view col, const OptText& text) { return TypedTerm(col, text, true, false); }
-Where LikeCD(std::string_view col, const OptText& pattern) { return TypedTerm(col, pattern, true, true); }
-Where Like(std::string_view col, const OptText& pattern) { return TypedTerm(col, pattern, false, true); }
+Where Contains(std::string_view col, const OptText& text) { return TypedTextTerm(col, text, false, false); }
+Where ContainsCD(std::string_view col, const OptText& text) { return TypedTextTerm(col, text, true, false); }
+Where LikeCD(std::string_view col, const OptText& pattern) { return TypedTextTerm(col, pattern, true, true); }
+Where Like(std::string_view col, const OptText& pattern) { return TypedTextTerm(col, pattern, false, true); }
 
 Where Matches(std::string_view col, const OptText& expr) {
   if (!expr) return Where::term("0", {});
@@ -116,14 +134,15 @@ Where Matches(std::string_view col, const OptText& expr) {
                          " bytes finds nothing");
   std::string error;
   if (!ValidExpression(*expr, &error)) return Where::refuse("store: invalid expression finds nothing: " + error);
-  if (!PlainName(col)) return Where::refuse("store: not a column name: " + std::string(col));
+  if (!PlainColumnName(col)) return Where::refuse("store: not a column name: " + std::string(col));
   return Where::term("orb_matches(" + Quoted(col) + ", ?)", {Value(*expr)});
 }
 
-Where Less(std::string_view col, int64_t v) { return ColumnTerm(col, " < ?", {Value(v)}); }
+Where Less(std::string_view col, int64_t v) { return ColumnTextTerm(col, " < ?", {Value(v)}); }
+Where Greater(std::string_view col, int64_t v) { return ColumnTextTerm(col, " > ?", {Value(v)}); }
 
 Where In(std::string_view col, const std::vector<int64_t>& values) {
-  if (values.empty()) return ColumnTerm(col, " IS NULL AND 0", {});
+  if (values.empty()) return ColumnTextTerm(col, " IS NULL AND 0", {});
   std::string rest = " IN (";
   std::vector<Value> params;
   params.reserve(values.size());
@@ -132,11 +151,18 @@ Where In(std::string_view col, const std::vector<int64_t>& values) {
     params.emplace_back(values[i]);
   }
   rest += ")";
-  return ColumnTerm(col, rest, std::move(params));
+  return ColumnTextTerm(col, rest, std::move(params));
 }
 
-Where IsNull(std::string_view col) { return ColumnTerm(col, " IS NULL", {}); }
-Where NotNull(std::string_view col) { return ColumnTerm(col, " IS NOT NULL", {}); }
+Where IsNull(std::string_view col) { return ColumnTextTerm(col, " IS NULL", {}); }
+Where NotNull(std::string_view col) { return ColumnTextTerm(col, " IS NOT NULL", {}); }
+
+Where Not(Where w) {
+  if (w.empty() || w.refused()) return w;
+  // NULL comparisons count as "no match", so their negation matches.
+  Where out = Where::term("NOT coalesce((" + w.sql() + "), 0)", w.params());
+  return out;
+}
 
 // ---- the row walk -------------------------------------------------------------------
 
@@ -179,18 +205,23 @@ ValueView RowCursor::cell(size_t column) const {
 namespace {
 
 // "WHERE ..." with its values bound from `first`.
-std::string WhereSql(const Where& w) { return w.empty() ? std::string() : " WHERE " + w.sql(); }
+std::string WhereClause(const Where& w) { return w.empty() ? std::string() : " WHERE " + w.sql(); }
 
-bool BindAll(Stmt& s, const std::vector<Value>& values, int first) {
+bool BindValues(Stmt& s, const std::vector<Value>& values, int first) {
   for (size_t i = 0; i < values.size(); ++i)
     if (!s.bind(first + static_cast<int>(i), values[i])) return false;
   return true;
 }
 
-std::string ColumnList(const EntityBase& e) {
-  std::string out = "rowid";
+// "SELECT rowid, <columns> FROM <table>" of an entity, made once per thread.
+const std::string& EntitySelectPrefix(const EntityBase& e) {
+  thread_local std::deque<std::pair<const EntityBase*, std::string>> made;
+  for (const auto& [entity, sql] : made)
+    if (entity == &e) return sql;
+  std::string out = "SELECT rowid";
   for (const Column& c : e.columns) out += ", " + Quoted(c.name);
-  return out;
+  out += " FROM " + Quoted(e.name);
+  return made.emplace_back(&e, std::move(out)).second;
 }
 
 }  // namespace
@@ -198,21 +229,31 @@ std::string ColumnList(const EntityBase& e) {
 bool Walk(Context& ctx, const EntityBase& e, const Fetch& f, const std::function<void(const RowCursor&)>& each) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogRefusals(f.where);
   if (f.where.refused()) return true;
-  std::string sql = "SELECT " + ColumnList(e) + " FROM " + Quoted(e.name) + WhereSql(f.where);
+  const std::string& prefix = EntitySelectPrefix(e);
+  std::string sql;
+  sql.reserve(prefix.size() + f.where.sql().size() + 64);
+  sql += prefix;
+  if (!f.where.empty()) {
+    sql += " WHERE ";
+    sql += f.where.sql();
+  }
   if (!f.sortKey.empty()) {
     if (f.sortKey != "rowid" && e.columnIndex(f.sortKey) < 0) {
       c.fail("no such column: " + std::string(f.sortKey));
       return false;
     }
-    sql += " ORDER BY " + Quoted(f.sortKey) + (f.ascending ? " ASC" : " DESC") + ", rowid";
+    // Ties in rowid order of the same direction, so an index on the key
+    // serves the order either way.
+    sql += " ORDER BY " + Quoted(f.sortKey) + (f.ascending ? " ASC, rowid ASC" : " DESC, rowid DESC");
   } else {
     sql += " ORDER BY rowid";
   }
   const bool paged = f.limit > 0 || f.offset > 0;
   if (paged) sql += " LIMIT ? OFFSET ?";
   Stmt s(c, sql);
-  if (!s || !BindAll(s, f.where.params(), 1)) return false;
+  if (!s || !BindValues(s, f.where.params(), 1)) return false;
   if (paged) {
     const int n = static_cast<int>(f.where.params().size());
     if (!s.bind(n + 1, Value(f.limit > 0 ? static_cast<int64_t>(f.limit) : int64_t(-1))) ||
@@ -249,22 +290,24 @@ std::vector<Row> SelectRows(Context& ctx, const EntityBase& e, const Fetch& f) {
 uint64_t Count(Context& ctx, const EntityBase& e, const Where& w) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogRefusals(w);
   if (w.refused()) return 0;
-  Stmt s(c, "SELECT count(*) FROM " + Quoted(e.name) + WhereSql(w));
-  if (!s || !BindAll(s, w.params(), 1) || s.step() != SQLITE_ROW) return 0;
+  Stmt s(c, "SELECT count(*) FROM " + Quoted(e.name) + WhereClause(w));
+  if (!s || !BindValues(s, w.params(), 1) || s.step() != SQLITE_ROW) return 0;
   return static_cast<uint64_t>(sqlite3_column_int64(s.get(), 0));
 }
 
 int64_t Sum(Context& ctx, const EntityBase& e, std::string_view column, const Where& w) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogRefusals(w);
   if (w.refused()) return 0;
   if (e.columnIndex(column) < 0) {
     c.fail("no such column: " + std::string(column));
     return 0;
   }
-  Stmt s(c, "SELECT sum(" + Quoted(column) + ") FROM " + Quoted(e.name) + WhereSql(w));
-  if (!s || !BindAll(s, w.params(), 1) || s.step() != SQLITE_ROW) return 0;
+  Stmt s(c, "SELECT sum(" + Quoted(column) + ") FROM " + Quoted(e.name) + WhereClause(w));
+  if (!s || !BindValues(s, w.params(), 1) || s.step() != SQLITE_ROW) return 0;
   return sqlite3_column_int64(s.get(), 0);
 }
 
@@ -272,25 +315,17 @@ int64_t Sum(Context& ctx, const EntityBase& e, std::string_view column, const Wh
 
 namespace {
 
-Value FoldedOf(const Value& v) {
+Value FoldedValueOf(const Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return Value(Fold(*s));
   return Value();
 }
 
-// NOT NULL columns take 0 for a missing value on insert.
-Value Scalar(const Value& v) {
-  if (std::holds_alternative<std::monostate>(v)) return Value(int64_t(0));
-  return v;
-}
 
-}  // namespace
-
-namespace detail {
-
-bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std::vector<Value>*>& rows) {
-  Context::Impl& c = ctx.impl();
-  c.lastError.clear();
-  if (rows.empty()) return true;
+// The INSERT of an entity's copied columns and shadows, made once per thread.
+const std::string& EntityInsertSql(const EntityBase& e) {
+  thread_local std::deque<std::pair<const EntityBase*, std::string>> made;
+  for (const auto& [entity, sql] : made)
+    if (entity == &e) return sql;
   std::string cols, marks;
   for (const Column& col : e.columns) {
     if (!col.copied) continue;
@@ -301,7 +336,18 @@ bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std
       marks += ", ?";
     }
   }
-  const std::string sql = "INSERT INTO " + Quoted(e.name) + " (" + cols + ") VALUES (" + marks + ")";
+  return made.emplace_back(&e, "INSERT INTO " + Quoted(e.name) + " (" + cols + ") VALUES (" + marks + ")").second;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std::vector<Value>*>& rows) {
+  Context::Impl& c = ctx.impl();
+  c.lastError.clear();
+  if (rows.empty()) return true;
+  const std::string& sql = EntityInsertSql(e);
   std::unique_ptr<Transaction> tx;
   if (rows.size() > 1) {
     tx = std::make_unique<Transaction>(ctx);
@@ -316,8 +362,9 @@ bool InsertValues(Context& ctx, const EntityBase& e, const std::vector<const std
       if (!col.copied) continue;
       static const Value kNull;
       const Value& v = i < values->size() ? (*values)[i] : kNull;
-      if (!s.bind(n++, e.notNull(i) ? Scalar(v) : v)) return false;
-      if (col.folded && !s.bind(n++, FoldedOf(v))) return false;
+      const bool zero = e.notNull(i) && std::holds_alternative<std::monostate>(v);
+      if (!(zero ? s.bind(n++, Value(int64_t(0))) : s.bind(n++, v))) return false;
+      if (col.folded && !s.bind(n++, FoldedValueOf(v), true)) return false;
     }
     if (s.step() != SQLITE_DONE) return false;
     sqlite3_reset(s.get());
@@ -339,6 +386,7 @@ int64_t SetColumns(Context& ctx, const EntityBase& e, const Where& w,
                    const std::vector<std::pair<std::string_view, Value>>& values) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogRefusals(w);
   if (w.refused()) return 0;
   if (values.empty()) return 0;
   std::string sets;
@@ -358,11 +406,11 @@ int64_t SetColumns(Context& ctx, const EntityBase& e, const Where& w,
     params.push_back(value);
     if (col.folded) {
       sets += ", " + Quoted(std::string(col.name) + "_fold") + " = ?";
-      params.push_back(FoldedOf(value));
+      params.push_back(FoldedValueOf(value));
     }
   }
-  Stmt s(c, "UPDATE " + Quoted(e.name) + " SET " + sets + WhereSql(w));
-  if (!s || !BindAll(s, params, 1) || !BindAll(s, w.params(), static_cast<int>(params.size()) + 1)) return -1;
+  Stmt s(c, "UPDATE " + Quoted(e.name) + " SET " + sets + WhereClause(w));
+  if (!s || !BindValues(s, params, 1) || !BindValues(s, w.params(), static_cast<int>(params.size()) + 1)) return -1;
   if (s.step() != SQLITE_DONE) return -1;
   return sqlite3_changes64(c.db);
 }
@@ -370,9 +418,10 @@ int64_t SetColumns(Context& ctx, const EntityBase& e, const Where& w,
 int64_t Delete(Context& ctx, const EntityBase& e, const Where& w) {
   Context::Impl& c = ctx.impl();
   c.lastError.clear();
+  LogRefusals(w);
   if (w.refused()) return 0;
-  Stmt s(c, "DELETE FROM " + Quoted(e.name) + WhereSql(w));
-  if (!s || !BindAll(s, w.params(), 1)) return -1;
+  Stmt s(c, "DELETE FROM " + Quoted(e.name) + WhereClause(w));
+  if (!s || !BindValues(s, w.params(), 1)) return -1;
   if (s.step() != SQLITE_DONE) return -1;
   return sqlite3_changes64(c.db);
 }

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,7 @@ namespace {
 
 // True when folding cannot change the text: ASCII (lower-cased by hand)
 // and the CJK ideographs, which have no case and no marks.
-bool SimpleText(std::string_view text) {
+bool FoldIsTrivial(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
@@ -37,7 +38,7 @@ bool SimpleText(std::string_view text) {
   return true;
 }
 
-void FoldSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void FoldSqlFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_null(ctx);
     return;
@@ -48,16 +49,18 @@ void FoldSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
-std::unique_ptr<RE2> Compile(std::string_view expr) {
+std::unique_ptr<RE2> CompileExpression(std::string_view expr) {
   RE2::Options options;
   options.set_max_mem(int64_t(8) << 20);
   options.set_log_errors(false);
   return std::make_unique<RE2>(re2::StringPiece(expr.data(), expr.size()), options);
 }
 
-void DeleteRe(void* p) { delete static_cast<RE2*>(p); }
+void DeleteExpression(void* p) { delete static_cast<RE2*>(p); }
 
-void MatchesSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
+std::atomic<uint64_t> g_expressionCompiles{0};
+
+void MatchesSqlFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
     sqlite3_result_int(ctx, 0);
     return;
@@ -71,7 +74,8 @@ void MatchesSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
       sqlite3_result_int(ctx, 0);
       return;
     }
-    made = Compile(std::string_view(e, static_cast<size_t>(en)));
+    made = CompileExpression(std::string_view(e, static_cast<size_t>(en)));
+    g_expressionCompiles.fetch_add(1, std::memory_order_relaxed);
     re = made.get();
   }
   int result = 0;
@@ -82,13 +86,13 @@ void MatchesSql(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   sqlite3_result_int(ctx, result);
   // Kept for the statement's next rows (SQLite may let it go at once).
-  if (made) sqlite3_set_auxdata(ctx, 1, made.release(), DeleteRe);
+  if (made) sqlite3_set_auxdata(ctx, 1, made.release(), DeleteExpression);
 }
 
 }  // namespace
 
 std::string Fold(std::string_view text) {
-  if (SimpleText(text)) {
+  if (FoldIsTrivial(text)) {
     std::string out(text);
     for (char& c : out)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -114,16 +118,18 @@ std::string Fold(std::string_view text) {
 
 // Checked where a predicate is built (one log line for a bad one).
 bool ValidExpression(std::string_view expr, std::string* error) {
-  const std::unique_ptr<RE2> re = Compile(expr);
+  const std::unique_ptr<RE2> re = CompileExpression(expr);
   if (!re->ok() && error != nullptr) *error = re->error();
   return re->ok();
 }
 
+uint64_t ExpressionCompilesForTest() { return g_expressionCompiles.load(); }
+
 bool RegisterFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  return sqlite3_create_function_v2(db, "orb_fold", 1, flags, nullptr, FoldSql, nullptr, nullptr, nullptr) ==
+  return sqlite3_create_function_v2(db, "orb_fold", 1, flags, nullptr, FoldSqlFunction, nullptr, nullptr, nullptr) ==
              SQLITE_OK &&
-         sqlite3_create_function_v2(db, "orb_matches", 2, flags, nullptr, MatchesSql, nullptr, nullptr, nullptr) ==
+         sqlite3_create_function_v2(db, "orb_matches", 2, flags, nullptr, MatchesSqlFunction, nullptr, nullptr, nullptr) ==
              SQLITE_OK;
 }
 

@@ -91,8 +91,11 @@ bool StoreTest::WaitFor(const std::function<bool()>& done, std::chrono::seconds 
     }
     (void)RunMainBlocks();
     if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Woken by a main-queue block; the condition may also turn true on a
+    // worker, so it is looked at again every few milliseconds.
     std::unique_lock lock(mainLock_);
-    if (!mainCv_.wait_until(lock, deadline, [&] { return !mainBlocks_.empty(); })) return done();
+    mainCv_.wait_for(lock, std::chrono::milliseconds(2), [&] { return !mainBlocks_.empty(); });
   }
 }
 

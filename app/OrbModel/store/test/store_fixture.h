@@ -55,8 +55,9 @@ class StoreTest : public ::testing::Test {
   // Manual mode: runs the dispatch queues and the main queue until idle.
   // Pool mode: runs the main-queue blocks that arrived. The number run.
   size_t Drain();
-  // Pool mode: waits (bounded) until `done` is true, running the main-queue
-  // blocks as they come.
+  // Waits (bounded) until `done` is true, running the main-queue blocks as
+  // they come (manual mode: draining the queues; false once nothing is left
+  // to run and `done` is still false).
   bool WaitFor(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60));
 
   // The store's log lines since SetUp (or ClearLog).

@@ -18,7 +18,7 @@ using orb::OptNumber;
 using orb::OptText;
 
 // Runs SQL on a file of its own (not through the store).
-bool RawSql(const std::string& path, const std::string& sql, int* userVersion = nullptr) {
+bool RawStoreSql(const std::string& path, const std::string& sql, int* userVersion = nullptr) {
   sqlite3* db = nullptr;
   bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
             sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -32,7 +32,7 @@ bool RawSql(const std::string& path, const std::string& sql, int* userVersion = 
   return ok;
 }
 
-std::vector<std::string> BrokenFiles(const std::string& dir) {
+std::vector<std::string> BrokenStoreFiles(const std::string& dir) {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().filename().string().find(".sqlite.broken-") != std::string::npos)
@@ -44,7 +44,7 @@ class StoreMigrationTest : public StoreTest {};
 
 TEST_F(StoreMigrationTest, AFileWithFewerColumnsOpensWithItsRowsAndTheNewColumnsNull) {
   const std::string path = StorePath("alice@orb");
-  ASSERT_TRUE(RawSql(path,
+  ASSERT_TRUE(RawStoreSql(path,
                      "CREATE TABLE Chat (strChatJid TEXT, strMsgInfo TEXT);"
                      "INSERT INTO Chat VALUES ('bob@orb', 'Grüß dich');"
                      "CREATE TABLE History (strPeerString TEXT);"
@@ -64,9 +64,9 @@ TEST_F(StoreMigrationTest, AFileWithFewerColumnsOpensWithItsRowsAndTheNewColumns
   EXPECT_TRUE(Insert(Ctx(), kHistory, h));
   StoreHub::shared().closeForTest();
   int version = 0;
-  ASSERT_TRUE(RawSql(path, "SELECT 1", &version));
+  ASSERT_TRUE(RawStoreSql(path, "SELECT 1", &version));
   EXPECT_EQ(version, 2);
-  EXPECT_TRUE(BrokenFiles(CoreDataPath()).empty());
+  EXPECT_TRUE(BrokenStoreFiles(CoreDataPath()).empty());
 }
 
 TEST_F(StoreMigrationTest, ABrokenFileIsMovedAsideAndANewOneOpens) {
@@ -85,7 +85,7 @@ TEST_F(StoreMigrationTest, ABrokenFileIsMovedAsideAndANewOneOpens) {
   EXPECT_EQ(CountLog("There was an error creating or loading the application's saved data."), 1u);
   EXPECT_EQ(Count(Ctx(), kChat, {}), 0u);
   EXPECT_TRUE(Insert(Ctx(), kChat, c));
-  const auto broken = BrokenFiles(CoreDataPath());
+  const auto broken = BrokenStoreFiles(CoreDataPath());
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_EQ(broken[0].rfind("626f62406f7262.sqlite.broken-", 0), 0u);
   EXPECT_EQ(broken[0].size(), std::string("626f62406f7262.sqlite.broken-").size() + 14);
@@ -104,7 +104,7 @@ TEST_F(StoreMigrationTest, SwitchingToABrokenFileLogsTheSwitchText) {
                      "resetPersistentStoreCoordinator"),
             1u);
   EXPECT_TRUE(StoreHub::shared().isOpen());
-  EXPECT_EQ(BrokenFiles(CoreDataPath()).size(), 1u);
+  EXPECT_EQ(BrokenStoreFiles(CoreDataPath()).size(), 1u);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(StoreQueryTest, NotNullColumnsKeepTheirValueForAMissingOneAndUncopiedColu
   EXPECT_NE(Ctx().lastError().find("nope"), std::string::npos);
 }
 
-struct PredicateCase {
+struct StorePredicateCase {
   const char* what;
   std::function<Where()> where;
   std::vector<std::string> jids;
@@ -134,7 +134,7 @@ TEST_F(StoreQueryTest, EveryPredicateKind) {
   // c0..c8
   AddChats({std::nullopt, OptText(""), OptText("Café au lait"), OptText("100% sure"), OptText("a_b"),
             OptText("back\\slash"), OptText("張三 zhang"), OptText("ABC"), OptText("abc")});
-  const std::vector<PredicateCase> cases = {
+  const std::vector<StorePredicateCase> cases = {
       {"IS missing matches NULL", [] { return Is("strMsgInfo", std::nullopt); }, {"c0"}},
       {"IS \"\" matches only \"\"", [] { return Is("strMsgInfo", OptText("")); }, {"c1"}},
       {"= missing matches nothing", [] { return Equal("strMsgInfo", std::nullopt); }, {}},
@@ -153,6 +153,10 @@ TEST_F(StoreQueryTest, EveryPredicateKind) {
       {"matches is a full match", [] { return Matches("strMsgInfo", OptText("[a-c]+")); }, {"c8"}},
       {"matches part: nothing", [] { return Matches("strMsgInfo", OptText("b")); }, {}},
       {"less", [] { return Less("nContextID", 2); }, {"c0", "c1"}},
+      {"greater", [] { return Greater("nContextID", 6); }, {"c7", "c8"}},
+      {"raw contains is case-exact", [] { return Contains("strMsgInfo", OptText("BC")); }, {"c7"}},
+      {"not", [] { return Not(Less("nContextID", 7)); }, {"c7", "c8"}},
+      {"not over NULL", [] { return Not(Equal("strMsgInfo", OptText("abc"))) && Less("nContextID", 2); }, {"c0", "c1"}},
       {"in", [] { return In("nContextID", {8, 1, 4}); }, {"c1", "c4", "c8"}},
       {"in nothing", [] { return In("nContextID", {}); }, {}},
       {"and", [] { return Less("nContextID", 5) && ContainsCD("strMsgInfo", OptText("a")); }, {"c2", "c4"}},
@@ -160,7 +164,7 @@ TEST_F(StoreQueryTest, EveryPredicateKind) {
       {"no predicate", [] { return Where(); }, {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}},
       {"bad column", [] { return Is("x; DROP TABLE Chat", OptText("1")); }, {}},
   };
-  for (const PredicateCase& c : cases) EXPECT_EQ(Jids(c.where()), c.jids) << c.what;
+  for (const StorePredicateCase& c : cases) EXPECT_EQ(Jids(c.where()), c.jids) << c.what;
   EXPECT_EQ(Count(Ctx(), kChat, {}), 9u);  // the bad column dropped nothing
 }
 
@@ -179,8 +183,28 @@ TEST_F(StoreQueryTest, LongPatternsAndBadExpressionsFindNothingWithOneLine) {
   ClearLog();
   EXPECT_TRUE(Jids(Matches("strMsgInfo", OptText("(abc"))).empty());
   EXPECT_EQ(LogLines().size(), 1u);
+  ClearLog();
   EXPECT_TRUE(Jids(Matches("strMsgInfo", OptText("(abc")) || Is("nContextID", int64_t(0))) ==
               std::vector<std::string>{"c0"});
+  EXPECT_EQ(LogLines().size(), 1u);
+  // The same long text over several terms: one line for the search.
+  ClearLog();
+  const OptText longText(std::string(300, 'z'));
+  EXPECT_TRUE(Jids(LikeCD("strMsgInfo", longText) || LikeCD("strLocalTime", longText) ||
+                   ContainsCD("strMsgInfo", longText))
+                  .empty());
+  EXPECT_EQ(LogLines().size(), 1u);
+}
+
+TEST_F(StoreQueryTest, AnExpressionIsCompiledOncePerStatementNotPerRow) {
+  std::vector<OptText> texts;
+  for (int i = 0; i < 500; ++i) texts.emplace_back(i % 2 == 0 ? "zs" : "zhang san");
+  AddChats(texts);
+  const uint64_t before = ExpressionCompilesForTest();
+  EXPECT_EQ(Count(Ctx(), kChat, Matches("strMsgInfo", OptText("z[a-z]*s.*"))), 250u);
+  EXPECT_EQ(ExpressionCompilesForTest() - before, 1u);
+  EXPECT_EQ(Select(Ctx(), kChat, {Matches("strMsgInfo", OptText("z.* san"))}).size(), 250u);
+  EXPECT_EQ(ExpressionCompilesForTest() - before, 2u);
 }
 
 TEST_F(StoreQueryTest, CaseSensitiveLikeOnTheRawE164) {
@@ -232,7 +256,7 @@ TEST_F(StoreQueryTest, SortingPagingAndDelete) {
   f.ascending = false;
   std::vector<std::string> order;
   for (const auto& c : Select(Ctx(), kChat, f)) order.push_back(*c.strChatJid);
-  EXPECT_EQ(order, (std::vector<std::string>{"c2", "c0", "c1", "c3"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"c2", "c0", "c3", "c1"}));
   f.offset = 1;
   f.limit = 2;
   EXPECT_EQ(Select(Ctx(), kChat, f).size(), 2u);

@@ -3,17 +3,20 @@
 //
 // A predicate is built from the functions below, never parsed from text:
 // every value is a bound parameter and column names are checked (a name
-// that is not a plain identifier makes the predicate match nothing). Typed
+// that is not a plain identifier makes the term match nothing). Typed
 // patterns are at most 200 bytes and expressions at most 4096 bytes: a
-// longer one makes the whole predicate match nothing (a select gives an
-// empty result) and is logged once where it is built.
+// longer one, like an invalid expression, makes its term match nothing (a
+// select over it alone gives an empty result). Each such refusal is logged
+// once when the predicate is used (the same reason of several terms: one
+// line).
 //
 //   auto rows = Select(ctx, kChat, {Is("strChatJid", jid) && ContainsCD("strMsgInfo", text), "strLocalTime"});
 //
 // Beyond the plain course (Select, SelectOne, Count, Insert, InsertAll,
 // UpdateAll, SetColumns, Delete, Transaction) the controllers have: Walk,
 // a row walk with rowids (RowCursor) and SelectRows (rows with rowids and
-// Values, for Entity::toRecord); Sum of a column; IsNull / NotNull; Fold,
+// Values, for Entity::toRecord); Sum of a column; IsNull / NotNull, Not,
+// Greater, Contains (raw, case-exact); Fold,
 // the folded form the shadow columns hold; Fetch's constructor
 // Fetch(where, sortKey, ascending, offset, limit).
 //
@@ -46,6 +49,8 @@ class Where {
   bool refused() const { return refused_; }
   const std::string& sql() const { return sql_; }
   const std::vector<Value>& params() const { return params_; }
+  // Why terms were refused (each reason once).
+  const std::vector<std::string>& notes() const { return notes_; }
 
   friend Where operator&&(Where a, Where b);
   friend Where operator||(Where a, Where b);
@@ -57,6 +62,7 @@ class Where {
  private:
   std::string sql_;
   std::vector<Value> params_;
+  std::vector<std::string> notes_;
   bool refused_ = false;
 };
 
@@ -67,6 +73,8 @@ Where Is(std::string_view col, const OptText& v);
 Where Is(std::string_view col, int64_t v);
 // "col = ?": a missing value never matches.
 Where Equal(std::string_view col, const OptText& v);
+// The text is a part of the raw column (case-exact).
+Where Contains(std::string_view col, const OptText& text);
 // The folded text is a part of the folded column (case and marks ignored).
 Where ContainsCD(std::string_view col, const OptText& text);
 // The folded column matches the folded pattern: "*" any run, "?" one
@@ -77,18 +85,21 @@ Where Like(std::string_view col, const OptText& pattern);
 // The whole column text matches the RE2 expression.
 Where Matches(std::string_view col, const OptText& expr);
 Where Less(std::string_view col, int64_t v);
+Where Greater(std::string_view col, int64_t v);
 // col IN (values...); no values: nothing matches.
 Where In(std::string_view col, const std::vector<int64_t>& values);
 // col IS NULL / IS NOT NULL.
 Where IsNull(std::string_view col);
 Where NotNull(std::string_view col);
+// Rows the predicate does not match (a refused one stays refused: nothing).
+Where Not(Where w);
 
 struct Fetch {
   Fetch() = default;
   Fetch(Where w, std::string_view sort = {}, bool asc = true, uint64_t skip = 0, uint64_t most = 0)  // NOLINT
       : where(std::move(w)), sortKey(sort), ascending(asc), offset(skip), limit(most) {}
   Where where;
-  std::string_view sortKey;  // empty: rowid order
+  std::string_view sortKey;  // empty: rowid order; ties: rowid in the same direction
   bool ascending = true;
   uint64_t offset = 0, limit = 0;  // limit 0: all
 };
@@ -111,6 +122,10 @@ class RowCursor {
 
 // Walks the rows found (rowid order unless sorted); false: failed.
 bool Walk(Context& ctx, const EntityBase& e, const Fetch& f, const std::function<void(const RowCursor&)>& each);
+
+// Tests: how often orb_matches compiled an expression (once per statement
+// run, not per row).
+uint64_t ExpressionCompilesForTest();
 
 namespace detail {
 // Inserts rows given as values in column order (uncopied columns: NULL).
