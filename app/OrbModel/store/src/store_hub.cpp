@@ -333,6 +333,12 @@ struct StoreThreadConnections {
   std::vector<Entry> entries;
   StoreRef pinned;
   bool pinSet = false;
+  int pinDepth = 0;
+  // Closes the connections to files nobody holds any more.
+  void prune() {
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.file.expired(); }),
+                  entries.end());
+  }
 };
 thread_local StoreThreadConnections t_storeConnections;
 
@@ -402,12 +408,11 @@ ContextPtr StoreHub::threadContext(std::string_view label) {
   }
   StoreThreadConnections& t = t_storeConnections;
   StoreRef file = t.pinSet ? t.pinned : current();
-  // Connections to files nobody holds any more are closed.
-  t.entries.erase(std::remove_if(t.entries.begin(), t.entries.end(), [](const auto& e) { return e.file.expired(); }),
-                  t.entries.end());
   if (!file) return nullptr;
+  // Connections to files nobody holds any more are closed only where no
+  // caller on this thread can still be using one (see PinScope), never here.
   for (const auto& e : t.entries)
-    if (e.key == file.get()) return e.ctx;
+    if (e.key == file.get() && !e.file.expired()) return e.ctx;
   std::string error;
   std::unique_ptr<Context::Impl> impl = OpenConnection(file->path(), file->name(), &error);
   if (!impl) {
@@ -423,11 +428,16 @@ StoreHub::PinScope::PinScope(StoreRef store)
     : previous_(std::move(t_storeConnections.pinned)), previousSet_(t_storeConnections.pinSet) {
   t_storeConnections.pinned = std::move(store);
   t_storeConnections.pinSet = true;
+  ++t_storeConnections.pinDepth;
 }
 
 StoreHub::PinScope::~PinScope() {
-  t_storeConnections.pinned = std::move(previous_);
-  t_storeConnections.pinSet = previousSet_;
+  StoreThreadConnections& t = t_storeConnections;
+  t.pinned = std::move(previous_);
+  t.pinSet = previousSet_;
+  // The outermost piece of store work on this thread ended: no connection
+  // it resolved is in use any more.
+  if (--t.pinDepth == 0) t.prune();
 }
 
 const std::shared_ptr<mtc::platform::DispatchQueue>& StoreHub::readQueue() {

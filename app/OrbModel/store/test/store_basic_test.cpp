@@ -23,6 +23,21 @@ bool StoreFileThere(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+class StoreProbeOperation : public orb::OrbOperation {
+ public:
+  void startOperation() override { enqueueOn(operationQueue(kChatQueue)); }
+  void main() override {
+    ContextPtr ctx = getManagedObjectContext();
+    if (!ctx || operationType != 1) return;
+    store = ctx->storeName();
+    orb::ChatData chat;
+    chat.strChatJid = "op";
+    inserted = Insert(*ctx, kChat, chat);
+  }
+  std::string store;
+  bool inserted = false;
+};
+
 class StoreFileTest : public StoreTest {};
 
 TEST_F(StoreFileTest, TheFileIsTheHexOfTheNameWithPrivateModes) {
@@ -68,6 +83,27 @@ TEST_F(StoreFileTest, SwitchingAccountsEachSeesOnlyItsRows) {
   OpenStore("");
   EXPECT_FALSE(StoreHub::shared().isOpen());
   EXPECT_EQ(CtxPtr(), nullptr);
+}
+
+TEST_F(StoreFileTest, AThreadKeepsOneConnectionPerOpenStoreAndLetsTheOldOneGoAfterASwitch) {
+  OpenStore("a@orb");
+  std::weak_ptr<Context> first = CtxPtr();
+  ASSERT_FALSE(first.expired());
+  EXPECT_EQ(CtxPtr(), first.lock());  // the same connection again
+  Context* resolved = Resolve(nullptr, "before the switch");
+  OpenStore("b@orb");
+  ContextPtr second = CtxPtr();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->storeName(), "b@orb");
+  // What this thread resolved before the switch stays usable...
+  EXPECT_FALSE(first.expired());
+  EXPECT_EQ(resolved->storeName(), "a@orb");
+  EXPECT_EQ(Count(*resolved, kChat, {}), 0u);
+  // ...until store work on the thread ends.
+  auto op = std::make_shared<StoreProbeOperation>();
+  ASSERT_TRUE(Run(op));
+  EXPECT_TRUE(first.expired());
+  EXPECT_EQ(CtxPtr(), second);
 }
 
 TEST_F(StoreFileTest, TheMainThreadHasNoConnection) {
@@ -131,20 +167,6 @@ TEST_F(StoreFileTest, ResolveTakesTheGivenContextElseTheThreadsOwn) {
 
 class StoreOperationTest : public StoreTest {};
 
-class StoreProbeOperation : public orb::OrbOperation {
- public:
-  void startOperation() override { enqueueOn(operationQueue(kChatQueue)); }
-  void main() override {
-    ContextPtr ctx = getManagedObjectContext();
-    if (!ctx || operationType != 1) return;
-    store = ctx->storeName();
-    orb::ChatData chat;
-    chat.strChatJid = "op";
-    inserted = Insert(*ctx, kChat, chat);
-  }
-  std::string store;
-  bool inserted = false;
-};
 
 TEST_F(StoreOperationTest, AnOperationStartedOnAFinishesOnA) {
   OpenStore("a@orb");

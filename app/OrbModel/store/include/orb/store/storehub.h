@@ -87,7 +87,8 @@ class StoreHub {
   void readAsync(std::function<T(Context*)> work, std::function<void(T)> done);
 
   // While one lives, threadContext on this thread answers the connection to
-  // `store` (null: none).
+  // `store` (null: none). When the outermost one on a thread ends, the
+  // thread's connections to stores nobody holds any more are closed.
   class PinScope {
    public:
     explicit PinScope(StoreRef store);
@@ -114,7 +115,10 @@ class StoreHub {
 };
 
 // The context to work in: `given`, else the calling thread's own connection
-// (see threadContext); null: do nothing (a select gives nothing).
+// (see threadContext); null: do nothing (a select gives nothing). The
+// thread's own connection stays valid at least until the store work
+// running on the thread (an operation, an asynchronous read) ends, even
+// when the account switches meanwhile.
 Context* Resolve(Context* given, std::string_view label);
 
 // A store log line: console and OrbModel::saveLog (INFO).
