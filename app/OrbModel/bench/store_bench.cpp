@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "orb/modeldata.h"
+#include "orb/store/contactstore.h"
 #include "orb/store/entities.h"
 #include "orb/store/query.h"
 #include "orb/store/records.h"
@@ -781,7 +782,7 @@ void BM_StoreContactByJid(benchmark::State& state) {
   size_t missed = 0;
   for (auto _ : state) {
     const Person& p = corpus.contacts[(i++ * 7919) % kContacts];
-    auto found = orb::store::SelectOne(*ctx, orb::store::kContactInfo, orb::store::Is("jid", p.jid));
+    auto found = orb::ContactEntityController::selectContactByJid(p.jid, ctx);
     if (!found) ++missed;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
