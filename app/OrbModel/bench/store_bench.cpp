@@ -16,6 +16,11 @@
 // writer keeps them), every column read back per match as the store's copy
 // does:
 //
+// The store's side goes through the controllers: the organization store's
+// selectUserBySearchString (with and without the expression) and
+// insertUserArray, the contacts store's selectContactByJid and the chat
+// store's selectChatByStrMsgInfo, on the bench thread's own connection.
+//
 // BM_FloorNameSearch / BM_StoreNameSearch: the organization user search for
 //   "zhang" through its five terms (name, pinyin and mail folded; E.164 and
 //   telephone raw), the pattern "*zhang*". Aim: at least 0.5.
@@ -58,8 +63,10 @@
 #include <vector>
 
 #include "orb/modeldata.h"
+#include "orb/store/chatstore.h"
 #include "orb/store/contactstore.h"
 #include "orb/store/entities.h"
+#include "orb/store/orgstore.h"
 #include "orb/store/query.h"
 #include "orb/store/records.h"
 #include "orb/store/storehub.h"
@@ -742,15 +749,14 @@ void CheckRows(const char* what, size_t store, std::optional<size_t> floor) {
                                std::to_string(*floor));
 }
 
-// The organization user search of the store: the five terms, and the
-// initials term in the fifth place when an expression is given.
+// The organization user search of the store: the name search, or the
+// name-and-initials search when an expression is given.
 size_t StoreUserSearch(orb::store::Context* ctx, const std::string& pattern, const std::string* expression) {
-  using namespace orb::store;
-  Where w =
-      LikeCD("name", pattern) || LikeCD("sortNamePinyin", pattern) || Like("e164", pattern) || LikeCD("email", pattern);
-  if (expression != nullptr) w = std::move(w) || Matches("sortNamePinyinHead", *expression);
-  w = std::move(w) || Like("phoneNo", pattern);
-  return Select(*ctx, kOrganizationUser, Fetch{std::move(w)}).size();
+  using orb::OrganizationUserEntityController;
+  const auto found = expression != nullptr
+                         ? OrganizationUserEntityController::selectUserBySearchString(pattern, *expression, ctx)
+                         : OrganizationUserEntityController::selectUserBySearchString(pattern, ctx);
+  return found ? found->size() : 0;
 }
 
 void StoreSearch(benchmark::State& state, std::string_view typed, bool withInitials, const char* what,
@@ -794,9 +800,8 @@ void BM_StoreChatTextSearch(benchmark::State& state) {
   Context* ctx = Store::Get().ctx();
   size_t found = 0;
   for (auto _ : state) {
-    found = Select(*ctx, kChat,
-                   Fetch{ContainsCD("strMsgInfo", std::string("Meeting")) && Is("strType", std::string("Chat"))})
-                .size();
+    const auto chats = orb::ChatEntityController::selectChatByStrMsgInfo(std::string("Meeting"), ctx);
+    found = chats ? chats->size() : 0;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.counters["rows"] = static_cast<double>(found);
@@ -812,7 +817,8 @@ void BM_StoreInsertUserArray(benchmark::State& state) {
     Delete(*ctx, kOrganizationUser, Where());
     std::vector<OrganizationUserData> users = UserRecords();
     state.ResumeTiming();
-    if (!InsertAll(*ctx, kOrganizationUser, users)) failed = true;
+    orb::OrganizationUserEntityController::insertUserArray(users, ctx);
+    if (!users.empty()) failed = true;  // emptied after a successful save
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kUsers));
   if (failed) zurtest::bench::CaseFailed("BM_StoreInsertUserArray: the insert failed");
