@@ -823,9 +823,7 @@ void LoginModel::finishAccountInfo(std::shared_ptr<ContactData> contact,
   } else {
     log("LoginModel: no contact store, the login user's contact is not saved");
   }
-  if (NDVersionUtil::readNovadeskCustomer() == 2 && !OrbModel::getPersonalMeetingRoom()) {
-    log("LoginModel: personal meeting room not asked for (not available in this build)");
-  }
+  if (NDVersionUtil::readNovadeskCustomer() == 2 && !OrbModel::getPersonalMeetingRoom()) askPersonalMeetingRoom();
 }
 
 void LoginModel::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api& info, ContactData* contact) {
@@ -1069,12 +1067,9 @@ void LoginModel::getAPIVersionResponse(const mtc::platform::Notification& note) 
   OrbModel::setCreateMeetingSupportAutoType(version.dwApiLevel >= 2);
 }
 
-void LoginModel::getPersonalMeetingRoomNotify(const mtc::platform::Notification&) {
-  log("getPersonalMeetingRoomNotify");
-}
-
-void LoginModel::createPersonalMeetingRoomNotify(const mtc::platform::Notification&) {
-  log("createPersonalMeetingRoomNotify");
-}
+// The room's answers read these records (src/loginmodel_room.cpp).
+template bool LoginModel::readRecord(const mtc::platform::Notification&, const char*, TRestErrorInfo_Api*) const;
+template bool LoginModel::readRecord(const mtc::platform::Notification&, const char*, TMTPeronalTemplate_Api*) const;
+template bool LoginModel::readRecord(const mtc::platform::Notification&, const char*, TConfE164TemplateId*) const;
 
 }  // namespace orb

@@ -213,8 +213,22 @@ class LoginModel : public AutoServerModel, public std::enable_shared_from_this<L
   void dcsLogoutResponse(const mtc::platform::Notification& note);
   void serverAddresChangedNotify(const mtc::platform::Notification& note);
   void getAPIVersionResponse(const mtc::platform::Notification& note);
+  // The personal meeting room (src/loginmodel_room.cpp). 4162: the room
+  // into the process state's template and room, then personalMeetingRoomBlock;
+  // 99987 (no room yet): the default template sent for creation; another
+  // code: logged, personalMeetingRoomBlock. 4160: the new room's ids into
+  // the room and the template, then personalMeetingRoomBlock; a failure is
+  // only logged.
   void getPersonalMeetingRoomNotify(const mtc::platform::Notification& note);
   void createPersonalMeetingRoomNotify(const mtc::platform::Notification& note);
+  // Asks the platform for the user's personal meeting room (answer 4162).
+  void askPersonalMeetingRoom();
+  // The room created when the platform has none: named "<name>的会议" after
+  // the login user's contact, H.264 at 4096 kbit/s, up to 192 terminals,
+  // the login user as speaker, chairman and only invited member.
+  static std::shared_ptr<TMTPeronalTemplate_Api> makeDefaultPersonalTemplate();
+  // The template's values into the room object (null: nothing).
+  static void translateTMTPeronalTemplate(const TMTPeronalTemplate_Api& t, PersonalMeetingRoomData* room);
   // The account record into the contact (the portraits are fetched later).
   static void translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api& info, ContactData* contact);
 

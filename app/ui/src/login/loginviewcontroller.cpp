@@ -28,6 +28,7 @@
 #include "orb/orbmodel.h"
 #include "orb/passwordstore.h"
 #include "orb/secretbuffer.h"
+#include "orb/userinformationmodel.h"
 #include "orb/versionutil.h"
 
 namespace orbui {
@@ -148,6 +149,7 @@ using namespace loginview_detail;
 
 LoginViewController::LoginViewController(QWidget* parent) : OrbMacViewController(parent) {
   loginModel_ = orb::LoginModel::create();
+  loginModel_->saveContactHook = [](const orb::ContactData& c, int32_t) { orb::UserInformationModel::saveContact(c); };
   passwordStore_ = std::make_shared<orb::PasswordStore>();
 }
 

@@ -1,0 +1,13 @@
+// The rate conversions of the meeting models.
+#include "orb/meetinghelp.h"
+
+namespace orb {
+
+int32_t MeetingHelp::getNormalResolutionByCallRate(int64_t rate) {
+  if (rate < 193) return 3;    // emMtCIF
+  if (rate < 513) return 5;    // emMt4CIF
+  if (rate < 2049) return 17;  // emMtHD720p1280x720
+  return 21;                   // emMtHD1080p1920x1080
+}
+
+}  // namespace orb
