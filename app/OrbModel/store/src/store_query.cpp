@@ -97,7 +97,9 @@ void LogRefusals(const Where& w) {
 Where operator&&(Where a, Where b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
-  Where w = Where::term("(" + a.sql_ + ") AND (" + b.sql_ + ")", std::move(a.params_));
+  const char op = '&';
+  Where w = Where::term((a.op_ == op ? a.sql_ : "(" + a.sql_ + ")") + " AND (" + b.sql_ + ")", std::move(a.params_));
+  w.op_ = op;
   w.params_.insert(w.params_.end(), std::make_move_iterator(b.params_.begin()), std::make_move_iterator(b.params_.end()));
   w.refused_ = a.refused_ || b.refused_;
   w.notes_ = std::move(a.notes_);
@@ -107,7 +109,9 @@ Where operator&&(Where a, Where b) {
 
 Where operator||(Where a, Where b) {
   if (a.empty() || b.empty()) return Where();
-  Where w = Where::term("(" + a.sql_ + ") OR (" + b.sql_ + ")", std::move(a.params_));
+  const char op = '|';
+  Where w = Where::term((a.op_ == op ? a.sql_ : "(" + a.sql_ + ")") + " OR (" + b.sql_ + ")", std::move(a.params_));
+  w.op_ = op;
   w.params_.insert(w.params_.end(), std::make_move_iterator(b.params_.begin()), std::make_move_iterator(b.params_.end()));
   w.refused_ = a.refused_ && b.refused_;
   w.notes_ = std::move(a.notes_);

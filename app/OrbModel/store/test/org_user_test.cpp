@@ -370,7 +370,9 @@ TEST_F(OrgUserTest, OfflineOnlyTouchesUsersBelowSix) {
   OrgUserCtl::updateOrganizationUserStatusToOfflineInthreadContext(&Ctx());
   EXPECT_TRUE(Logged("updateOrganizationUserStatusToOfflineInthreadContext:success"));
   std::vector<uint64_t> states;
-  for (const auto& u : *OrgUserCtl::selectUserByGroupNiid(std::nullopt, &Ctx())) states.push_back(u.state);
+  const auto users_back = OrgUserCtl::selectUserByGroupNiid(std::nullopt, &Ctx());
+  ASSERT_TRUE(users_back.has_value());
+  for (const auto& u : *users_back) states.push_back(u.state);
   EXPECT_EQ(states, (std::vector<uint64_t>{6, 6, 6, 7}));
 
   // Nobody below 6: nothing saved, nothing logged.

@@ -235,6 +235,24 @@ TEST_F(StoreQueryTest, InBatchesOf990) {
   EXPECT_EQ(Select(Ctx(), kDepartment, {In("departmentId", ids) && Is("userDomainNiid", OptText("dom"))}).size(), 990u);
 }
 
+TEST_F(StoreQueryTest, LongChainsOfOneOperatorStayFlat) {
+  // A chain of a thousand terms of one operator parses (SQLite's parser
+  // refuses deeply nested parentheses), mixed chains keep their grouping.
+  AddChats({OptText("a"), OptText("b"), OptText("c")});
+  Where any, all;
+  for (int i = 0; i < 1000; ++i) {
+    any = i == 0 ? Is("strChatJid", OptText("x" + std::to_string(i))) : any || Is("strChatJid", OptText("x" + std::to_string(i)));
+    all = i == 0 ? NotNull("strChatJid") : all && NotNull("strChatJid");
+  }
+  EXPECT_TRUE(Jids(any).empty()) << Ctx().lastError();
+  EXPECT_EQ(Jids(any || Is("strChatJid", OptText("c1"))), (std::vector<std::string>{"c1"})) << Ctx().lastError();
+  EXPECT_EQ(Jids(all).size(), 3u) << Ctx().lastError();
+  EXPECT_EQ(Jids((Is("strChatJid", OptText("c0")) || Is("strChatJid", OptText("c2"))) && all),
+            (std::vector<std::string>{"c0", "c2"}));
+  EXPECT_EQ(Jids(Is("strChatJid", OptText("c0")) || (Is("strChatJid", OptText("c2")) && Is("strMsgInfo", OptText("b")))),
+            (std::vector<std::string>{"c0"}));
+}
+
 TEST_F(StoreQueryTest, ShadowColumnsFollowEveryWrite) {
   AddChats({OptText("Hello")});
   EXPECT_EQ(Jids(ContainsCD("strMsgInfo", OptText("hello"))).size(), 1u);

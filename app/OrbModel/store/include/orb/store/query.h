@@ -64,6 +64,9 @@ class Where {
   std::vector<Value> params_;
   std::vector<std::string> notes_;
   bool refused_ = false;
+  // The operator at the top of sql_ ('&' or '|'; 0 for a single term): a
+  // chain of one operator stays flat, so long chains do not nest.
+  char op_ = 0;
 };
 
 // "col IS ?": a missing value matches NULL, "" only "".
