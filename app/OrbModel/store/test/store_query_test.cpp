@@ -236,11 +236,12 @@ TEST_F(StoreQueryTest, InBatchesOf990) {
 }
 
 TEST_F(StoreQueryTest, LongChainsOfOneOperatorStayFlat) {
-  // A chain of a thousand terms of one operator parses (SQLite's parser
-  // refuses deeply nested parentheses), mixed chains keep their grouping.
+  // A chain of 500 terms of one operator parses (SQLite's parser refuses
+  // parentheses nested that deep; its expression depth of 1000 still bounds
+  // a chain, so long lists go through In), mixed chains keep their grouping.
   AddChats({OptText("a"), OptText("b"), OptText("c")});
   Where any, all;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 500; ++i) {
     any = i == 0 ? Is("strChatJid", OptText("x" + std::to_string(i))) : any || Is("strChatJid", OptText("x" + std::to_string(i)));
     all = i == 0 ? NotNull("strChatJid") : all && NotNull("strChatJid");
   }
