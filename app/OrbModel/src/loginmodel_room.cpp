@@ -17,6 +17,7 @@
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/notification.h"
+#include "mtxml/utf8_cut.h"
 #include "orb/loginmodel.h"
 #include "orb/meetinghelp.h"
 #include "orb/modeldata.h"
@@ -36,13 +37,8 @@ CMeetingCtrl* lrMeetingCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetMeeting
 // At most maxBytes of the text into the field, cut before a UTF-8 character
 // that would not fit whole; always zero-terminated.
 template <size_t N>
-void lrCopyText(char (&field)[N], std::string_view text, size_t maxBytes = N - 1) {
-  size_t n = std::min({text.size(), maxBytes, N - 1});
-  if (n < text.size()) {
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
+void lrCopyText(char (&field)[N], const std::string& text, size_t maxBytes = N - 1) {
+  XmlUtf8CopyCut(text.c_str(), field, std::min(maxBytes, N - 1) + 1);
 }
 
 // "<name>的会议": the login user's meeting.
@@ -121,8 +117,8 @@ std::shared_ptr<TMTPeronalTemplate_Api> LoginModel::makeDefaultPersonalTemplate(
   const auto contact = OrbModel::getLoginUserContactData();
   t->dwInviteMembersNum = 1;
   TMTInviteMember_Api& invited = t->atInviteMembers[0];
-  lrCopyText(invited.achName, contact && contact->sort ? std::string_view(*contact->sort) : std::string_view(), 128);
-  lrCopyText(invited.achAccount, contact && contact->niid ? std::string_view(*contact->niid) : std::string_view(), 64);
+  lrCopyText(invited.achName, contact && contact->sort ? *contact->sort : std::string(), 128);
+  lrCopyText(invited.achAccount, contact && contact->niid ? *contact->niid : std::string(), 64);
   invited.emAccountType = 5;
   invited.emProtocol = 5;  // emrtc
   t->bBindE164 = 1;
@@ -200,8 +196,8 @@ void LoginModel::createPersonalMeetingRoomNotify(const mtc::platform::Notificati
   OrbModel::setPersonalMeetingRoom(room);
   if (const auto held_template = OrbModel::getLoginUserPersonalMeetingRoomTemplate()) {
     auto t = std::make_shared<TMTPeronalTemplate_Api>(*held_template);
-    lrCopyText(t->achTemplateID, FieldText(ids.achTemplateId), 128);
-    lrCopyText(t->achConfE164, FieldText(ids.achConfE164), 32);
+    lrCopyText(t->achTemplateID, std::string(FieldText(ids.achTemplateId)), 128);
+    lrCopyText(t->achConfE164, std::string(FieldText(ids.achConfE164)), 32);
     OrbModel::setLoginUserPersonalMeetingRoomTemplate(t);
   }
   if (personalMeetingRoomBlock) personalMeetingRoomBlock();

@@ -3,17 +3,13 @@
 
 #include "orb/store/contactstore.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <exception>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
 #include "orb/store/entities.h"
 #include "orb/store/query.h"
 #include "orb/store/storehub.h"
+#include "store_guard.h"
 
 namespace orb {
 
@@ -21,25 +17,8 @@ namespace contactstore_detail {
 
 using store::Context;
 
-// The failure's type name as written in code ("std::bad_alloc").
-std::string FailureName(const std::exception& e) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-  std::string out = status == 0 && name != nullptr ? name : typeid(e).name();
-  std::free(name);
-  return out;
-}
-
-// Runs body under the operation's failure guard: a failure raised inside is
-// logged as "<label>:<name>:<reason>" and the operation ends with what it had.
-template <class F>
-void Guarded(std::string_view label, F&& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    store::Log(std::string(label) + ":" + FailureName(e) + ":" + e.what());
-  }
-}
+// The operation's failure guard ("<label>:<name>:<reason>").
+using store::Guarded;
 
 std::optional<ContactData> SelectOneBy(std::string_view label, std::string_view column, const OptText& value,
                                        Context* given) {

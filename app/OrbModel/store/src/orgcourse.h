@@ -2,21 +2,17 @@
 // The course the organization controllers share: take the connection, run
 // the body under a guard, log the outcome with the operation's label.
 
-#include <cxxabi.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "orb/store/entities.h"
 #include "orb/store/query.h"
 #include "orb/store/storehub.h"
+#include "store_guard.h"
 
 namespace orb::orgcourse {
 
@@ -31,14 +27,6 @@ inline void LogSuccess(std::string_view label) { store::Log(Text(label, ":succes
 inline void LogFailure(std::string_view failText, store::Context& ctx) { store::Log(Text(failText, ctx.lastError())); }
 inline std::string FailText(std::string_view label) { return Text(label, ":fail = "); }
 
-inline std::string ExceptionName(const std::exception& e) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-  std::string out = status == 0 && name ? name : typeid(e).name();
-  std::free(name);
-  return out;
-}
-
 // Runs body(); a failure raised inside is logged as the prefix followed by
 // the failure's name, ":" and its reason, and the operation answers
 // `fallback`.
@@ -47,7 +35,7 @@ T Guarded(std::string_view prefix, T fallback, Body&& body) {
   try {
     return body();
   } catch (const std::exception& e) {
-    store::Log(Text(prefix, ExceptionName(e) + ":" + e.what()));
+    store::LogCaught(prefix, e);
     return fallback;
   }
 }
@@ -56,13 +44,13 @@ void GuardedVoid(std::string_view prefix, Body&& body) {
   try {
     body();
   } catch (const std::exception& e) {
-    store::Log(Text(prefix, ExceptionName(e) + ":" + e.what()));
+    store::LogCaught(prefix, e);
   }
 }
 inline std::string GuardPrefix(std::string_view label) { return Text(label, ":"); }
 
-// The "or" of the terms [begin, end), joined as a balanced tree: SQLite's
-// parser allows only so many nested parentheses.
+// The "or" of the terms [begin, end), joined as a balanced tree: SQLite
+// bounds an expression's depth (1000), a flat chain's depth is its length.
 inline store::Where AnyOf(std::vector<store::Where>& terms, size_t begin, size_t end) {
   if (end - begin == 1) return std::move(terms[begin]);
   const size_t middle = begin + (end - begin) / 2;

@@ -331,8 +331,8 @@ struct StoreThreadConnections {
     ContextPtr ctx;
   };
   std::vector<Entry> entries;
+  // The store of the innermost PinScope (null: none) while pinDepth > 0.
   StoreRef pinned;
-  bool pinSet = false;
   int pinDepth = 0;
   // Closes the connections to files nobody holds any more.
   void prune() {
@@ -407,7 +407,7 @@ ContextPtr StoreHub::threadContext(std::string_view label) {
     return nullptr;
   }
   StoreThreadConnections& t = t_storeConnections;
-  StoreRef file = t.pinSet ? t.pinned : current();
+  StoreRef file = t.pinDepth > 0 ? t.pinned : current();
   if (!file) return nullptr;
   // Connections to files nobody holds any more are closed only where no
   // caller on this thread can still be using one (see PinScope), never here.
@@ -425,16 +425,14 @@ ContextPtr StoreHub::threadContext(std::string_view label) {
 }
 
 StoreHub::PinScope::PinScope(StoreRef store)
-    : previous_(std::move(t_storeConnections.pinned)), previousSet_(t_storeConnections.pinSet) {
+    : previous_(std::move(t_storeConnections.pinned)) {
   t_storeConnections.pinned = std::move(store);
-  t_storeConnections.pinSet = true;
   ++t_storeConnections.pinDepth;
 }
 
 StoreHub::PinScope::~PinScope() {
   StoreThreadConnections& t = t_storeConnections;
   t.pinned = std::move(previous_);
-  t.pinSet = previousSet_;
   // The outermost piece of store work on this thread ended: no connection
   // it resolved is in use any more.
   if (--t.pinDepth == 0) t.prune();

@@ -158,7 +158,6 @@ Where In(std::string_view col, const std::vector<int64_t>& values) {
   return ColumnTextTerm(col, rest, std::move(params));
 }
 
-Where IsNull(std::string_view col) { return ColumnTextTerm(col, " IS NULL", {}); }
 Where NotNull(std::string_view col) { return ColumnTextTerm(col, " IS NOT NULL", {}); }
 
 Where Not(Where w) {

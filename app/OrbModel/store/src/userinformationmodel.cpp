@@ -17,6 +17,7 @@
 #include "mtc/platform/box.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
+#include "mtxml/utf8_cut.h"
 #include "orb/modelhelpers.h"
 #include "orb/modelqueue.h"
 #include "orb/store/contactoperation.h"
@@ -33,13 +34,8 @@ constexpr size_t kUiMaxUsersPerPacket = 10;
 // At most maxBytes of the text into the field, cut before a UTF-8 character
 // that would not fit whole; always zero-terminated.
 template <size_t N>
-void uiCopyText(char (&field)[N], std::string_view text, size_t maxBytes) {
-  size_t n = std::min({text.size(), maxBytes, N - 1});
-  if (n < text.size()) {
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
+void uiCopyText(char (&field)[N], const std::string& text, size_t maxBytes) {
+  XmlUtf8CopyCut(text.c_str(), field, std::min(maxBytes, N - 1) + 1);
 }
 
 template <size_t N>

@@ -15,7 +15,7 @@
 // Beyond the plain course (Select, SelectOne, Count, Insert, InsertAll,
 // UpdateAll, SetColumns, Delete, Transaction) the controllers have: Walk,
 // a row walk with rowids (RowCursor) and SelectRows (rows with rowids and
-// Values, for Entity::toRecord); Sum of a column; IsNull / NotNull, Not,
+// Values, for Entity::toRecord); Sum of a column; NotNull, Not,
 // Greater, Contains (raw, case-exact); Fold,
 // the folded form the shadow columns hold; Fetch's constructor
 // Fetch(where, sortKey, ascending, offset, limit).
@@ -91,8 +91,7 @@ Where Less(std::string_view col, int64_t v);
 Where Greater(std::string_view col, int64_t v);
 // col IN (values...); no values: nothing matches.
 Where In(std::string_view col, const std::vector<int64_t>& values);
-// col IS NULL / IS NOT NULL.
-Where IsNull(std::string_view col);
+// col IS NOT NULL.
 Where NotNull(std::string_view col);
 // Rows the predicate does not match (a refused one stays refused: nothing).
 Where Not(Where w);

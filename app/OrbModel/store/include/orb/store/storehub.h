@@ -98,7 +98,6 @@ class StoreHub {
 
    private:
     StoreRef previous_;
-    bool previousSet_;
   };
 
   // Tests: back to no store (the file is closed once its last user lets go).
