@@ -94,3 +94,112 @@ TEST_F(ChatSetupTest, PostedEventArrivesAsTheAdapterPostsIt) {
 }
 
 }  // namespace chat_setup_test
+
+namespace chat_setup_test {
+
+// Opening a chat, a room, closing: what each sets and what survives.
+TEST_F(ChatSetupTest, InitialisersAndClearModel) {
+  auto group = std::make_shared<orb::ContactGroupData>();
+  group->groupSn = "g-1";
+  std::vector<orb::ChatData> shown(2);
+  model->setSelectedChatArray(shown);
+  model->setLastVisibleTime(std::string("2026-12-31 10:00:00"));
+  auto bob = Peer("bob@orb.test", "Bob");
+  model->initP2pChatModel(bob, group, false);
+  DrainAll();
+  EXPECT_EQ(model->chatType(), 1);
+  EXPECT_EQ(model->p2pContactData(), bob);
+  EXPECT_EQ(model->chatroomData(), nullptr);
+  EXPECT_EQ(model->defaultContactGroup(), group);
+  EXPECT_FALSE(model->isFriend());
+  EXPECT_TRUE(model->selectedChatArray().empty());
+  EXPECT_EQ(model->lastVisibleTime(), std::optional<std::string>(""));
+
+  // A room after a one-to-one chat: no peer, isFriend as last set.
+  auto room = Room("r1@conference.orb.test", "Team", 9);
+  orb::ChatMembers members;
+  members["bob@orb.test"] = std::make_shared<orb::MemberData>();
+  model->setIsChatroomMembersInfoFinish(true);
+  model->setSelectedChatArray(shown);
+  model->initMultiChatModel(room, members);
+  DrainAll();
+  EXPECT_EQ(model->chatType(), 2);
+  EXPECT_EQ(model->chatroomData(), room);
+  EXPECT_EQ(model->p2pContactData(), nullptr);
+  ASSERT_TRUE(model->membersDictionary().has_value());
+  EXPECT_EQ(model->membersDictionary()->size(), 1u);
+  EXPECT_FALSE(model->isChatroomMembersInfoFinish());
+  EXPECT_FALSE(model->isFriend());
+  EXPECT_TRUE(model->selectedChatArray().empty());
+
+  // Closing keeps the transfers, the forwarding and the unsent texts.
+  std::vector<orb::ChatFileData> transfers(1);
+  transfers[0].fileMsgId = "42";
+  model->setTransferPicArray(transfers);
+  model->setReceiveFileDictionary({{7u, 42u}});
+  model->setSelectChatPages(3);
+  model->setSelectChatFinished(true);
+  model->setIsSupportFile(true);
+  model->setIsSupportPicture(true);
+  model->forwardMessageInfo("carol@orb.test", true);
+  model->clearModel();
+  DrainAll();
+  EXPECT_EQ(model->chatType(), 0);
+  EXPECT_EQ(model->chatroomData(), nullptr);
+  EXPECT_EQ(model->p2pContactData(), nullptr);
+  EXPECT_FALSE(model->membersDictionary().has_value());
+  EXPECT_EQ(model->selectChatPages(), 0u);
+  EXPECT_FALSE(model->selectChatFinished());
+  EXPECT_FALSE(model->isSupportFile());
+  EXPECT_FALSE(model->isSupportPicture());
+  EXPECT_TRUE(model->isFriend());
+  EXPECT_EQ(model->lastVisibleTime(), std::optional<std::string>(""));
+  EXPECT_EQ(model->transferPicArray().size(), 1u);
+  EXPECT_EQ(model->receiveFileDictionary().size(), 1u);
+  EXPECT_TRUE(model->isForwardMessage());
+  EXPECT_EQ(model->p2pForwardJid(), std::optional<std::string>("carol@orb.test"));
+}
+
+// clearModel drops the contact queries waiting for an answer.
+TEST_F(ChatSetupTest, ClearModelDropsWaitingQueries) {
+  model->addContactNeedQueryByJid(Peer("x@orb.test"), false);
+  DrainAll();
+  size_t waiting = 99;
+  model->perform([&waiting](orb::UserInformationModel& m) { waiting = m.queryUserInfoJidsDictionary().size(); });
+  DrainAll();
+  EXPECT_EQ(waiting, 1u);
+  model->clearModel();
+  DrainAll();
+  model->perform([&waiting](orb::UserInformationModel& m) { waiting = m.queryUserInfoJidsDictionary().size(); });
+  DrainAll();
+  EXPECT_EQ(waiting, 0u);
+}
+
+// "ScreenedChatroom" replaces the screened rooms with the notification's.
+TEST_F(ChatSetupTest, ScreenedChatroomReplacesTheList) {
+  PostNote("ScreenedChatroom", ChatModel::screenedChatroomInfo({"r1@conference.orb.test", "r2@conference.orb.test"}));
+  DrainAll();
+  EXPECT_EQ(model->screenedChatroomArray(),
+            (std::vector<std::string>{"r1@conference.orb.test", "r2@conference.orb.test"}));
+  PostNote("ScreenedChatroom", ChatModel::screenedChatroomInfo({}));
+  DrainAll();
+  EXPECT_TRUE(model->screenedChatroomArray().empty());
+  PostNote("ScreenedChatroom");  // no list: none screened
+  DrainAll();
+  EXPECT_TRUE(model->screenedChatroomArray().empty());
+}
+
+// The links are weak; the roster falls back to one that finds nothing.
+TEST_F(ChatSetupTest, LinksAreWeak) {
+  EXPECT_EQ(model->contactsModel(), contacts_);
+  auto rooms = std::make_shared<orbchattest::FakeChatroomsLookup>();
+  model->initWithHistoryModel(nullptr, rooms);
+  EXPECT_EQ(model->chatroomsModel(), rooms);
+  rooms.reset();
+  EXPECT_EQ(model->chatroomsModel(), nullptr);
+  contacts_.reset();
+  ASSERT_NE(model->contactsModel(), nullptr);
+  EXPECT_EQ(model->contactsModel()->selectContactByJid("bob@orb.test"), nullptr);
+}
+
+}  // namespace chat_setup_test
