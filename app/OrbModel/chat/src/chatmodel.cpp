@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "chatmodel_internal.h"
+#include "orb/chat/historymodel.h"
 #include "mtapi/apistruct_structim.h"
 #include "orb/configfile.h"
 #include "orb/plist.h"
@@ -284,9 +285,13 @@ std::shared_ptr<MainTimer> ChatModel::receiveMessageTimer() const { return recei
 // ---- set-up
 
 void ChatModel::initWithHistoryModel(std::shared_ptr<HistoryModel> history, std::shared_ptr<ChatroomsLookup> chatrooms) {
+  // The roster is the one the conversation list owns (taken before the
+  // lock: the history model answers under its own).
+  std::shared_ptr<ContactsLookup> roster = history ? history->contactsModel() : nullptr;
   std::lock_guard<std::mutex> guard(stateLock_);
   historyModel_ = history;
   chatroomsModel_ = chatrooms;
+  if (roster) contactsModel_ = roster;
 }
 
 void ChatModel::initP2pChatModel(std::shared_ptr<const ContactData> peer, std::shared_ptr<ContactGroupData> group,
