@@ -87,12 +87,13 @@ void ChatModel::selectChatInOperationByJid(const std::string& jid, uint64_t star
   op->ascendingOrder = false;
   op->startIndex = startIndex;
   op->selectCount = selectCount;
-  op->setCompletionBlock([weak = weakChat(), op, jid, selectCount] {
+  const uint64_t series = startIndex == 0 ? pageSeries_.fetch_add(1) + 1 : pageSeries_.load();
+  op->setCompletionBlock([weak = weakChat(), op, jid, selectCount, series] {
     std::vector<ChatData> page = op->selectedChatArray.value_or(std::vector<ChatData>());
     auto self = weak.lock();
     if (!self) return;
-    self->onQueue([page = std::move(page), jid, selectCount](ChatModel& model) mutable {
-      model.pageLoaded(jid, std::move(page), selectCount);
+    self->onQueue([page = std::move(page), jid, selectCount, series](ChatModel& model) mutable {
+      model.pageLoaded(jid, std::move(page), selectCount, series);
     });
   });
   op->startOperation();
@@ -116,11 +117,13 @@ void ChatModel::prepareForDisplay(ChatData& chat) {
   }
 }
 
-void ChatModel::pageLoaded(const std::string& jid, std::vector<ChatData> page, uint64_t requested) {
-  // A page of a chat that is no longer the open one is dropped: the window
-  // shows only the open chat's entries.
-  if (st_.chatType != 0 && openChatKey() != jid) {
-    logLine("selectChatInOperationByJid: page of a closed chat dropped");
+void ChatModel::pageLoaded(const std::string& jid, std::vector<ChatData> page, uint64_t requested,
+                           uint64_t series) {
+  // The window shows the open chat's pages of its latest opening only: a
+  // page of a chat no longer open, or one asked before the chat was paged
+  // anew from its first page, is dropped.
+  if ((st_.chatType != 0 && openChatKey() != jid) || series != pageSeries_.load()) {
+    logLine("selectChatInOperationByJid: page of a chat no longer shown dropped");
     return;
   }
   const bool finished = page.size() < requested;

@@ -316,6 +316,22 @@ TEST_F(ChatStoreTest, APageOfAChatNoLongerOpenIsDropped) {
   EXPECT_EQ(results_, 0);
 }
 
+// The chat closed and opened again before its first page came: only the
+// page of the new opening is shown, once.
+TEST_F(ChatStoreTest, APageAskedBeforeTheChatWasOpenedAgainIsDropped) {
+  StoreMinutes(kPeer, 5);
+  auto bob = Peer(kPeer, "Bob");
+  model->initP2pChatModel(bob, nullptr, true);
+  model->selectFirstPageChat();
+  model->clearModel();
+  model->initP2pChatModel(bob, nullptr, true);
+  model->selectFirstPageChat();
+  DrainAll();
+  EXPECT_EQ(model->selectedChatArray().size(), 5u);
+  EXPECT_EQ(model->selectChatPages(), 1u);
+  EXPECT_EQ(results_, 1);
+}
+
 TEST_F(ChatStoreTest, WithoutAStoreAPageComesBackEmptyAndIsTheLast) {
   orb::store::StoreHub::shared().closeForTest();
   OpenP2p();

@@ -446,7 +446,10 @@ class ChatModel : public UserInformationModel {
   // Mentions rendered (in a room) and a text's bubble size.
   void prepareForDisplay(ChatData& chat);
   // The select completions, on the queue.
-  void pageLoaded(const std::string& jid, std::vector<ChatData> page, uint64_t requested);
+  void pageLoaded(const std::string& jid, std::vector<ChatData> page, uint64_t requested, uint64_t series);
+  // Each first page (start 0) begins a new series of pages; a page of an
+  // earlier series is not shown.
+  std::atomic<uint64_t> pageSeries_{0};
   void conversationLoaded(std::vector<ChatData> records);
 
   // ---- room members, mentions and the room's meeting (rooms): private helpers
