@@ -68,6 +68,14 @@ size_t CountOf(std::string_view text, std::string_view part) {
 
 bool HasText(const OptText& t) { return t && !t->empty(); }
 
+// A JID holds no space, control character or "<" (so the text of another
+// mention or of a picture marker is never read as one).
+bool LooksLikeJid(std::string_view jid) {
+  for (unsigned char c : jid)
+    if (c <= 0x20 || c == 0x7F || c == '<') return false;
+  return true;
+}
+
 // A chat time in whole seconds (0: does not parse). The handlers compare
 // the same few texts again and again (the server time, the last label), so
 // the last parses of each thread are kept.
@@ -253,7 +261,7 @@ std::string ChatModel::transformAtMessage(const std::string& text, bool* hasAt) 
     const size_t jidStart = at + kMentionOpen.size();
     const size_t close = out.find('>', jidStart);
     const size_t length = close == std::string::npos ? 0 : close - jidStart;
-    if (length == 0 || length > kMaxMentionJidBytes) {
+    if (length == 0 || length > kMaxMentionJidBytes || !LooksLikeJid(std::string_view(out).substr(jidStart, length))) {
       // No JID closed within a JID field's width: not a mention.
       rendered.append(out, from, jidStart - from);
       from = jidStart;

@@ -192,6 +192,8 @@ TEST_F(ChatTranslateTest, RendersMentionsWithTheNamesOfTheMentioned) {
       {"no mention", "plain <b> text", "plain <b> text", false, 0},
       {"a JID longer than its field is no mention", "<\\@" + longJid + ">", "<\\@" + longJid + ">", true, 0},
       {"an unclosed mention", "<\\@bob@x", "<\\@bob@x", true, 0},
+      {"an opening inside another", "<\\@<\\@bob@x>", "<\\@@Bob", true, 0},
+      {"a space ends the candidate", "<\\@ bob@x> <\\@bob@x>", "<\\@ bob@x> @Bob", true, 0},
   };
   for (const MentionCase& c : cases) {
     SCOPED_TRACE(c.name);
