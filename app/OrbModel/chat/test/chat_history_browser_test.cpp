@@ -4,6 +4,7 @@
 // the window is open.
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@
 #include "orb/chat/chathistorymodel.h"
 #include "orb/store/chatstore.h"
 #include "orb/store/contactstore.h"
+#include "orb/store/orgstore.h"
 #include "orb/timeutil.h"
 
-namespace {
+namespace browsertest {
 
 using orb::ChatData;
 using orb::ChatHistoryModel;
@@ -322,6 +324,70 @@ TEST_F(ChatHistoryBrowserTest, TheWholeConversationRebuildsTheCalendar) {
   EXPECT_EQ(browser->calendarChatHistoryArray().size(), 7u);
 }
 
+// The mention rule of the record window: the JID runs up to the closing
+// ">" whatever its length; an unknown JID keeps its mention, the mentions
+// behind it are still rendered, and each unknown JID is asked for once.
+TEST_F(ChatHistoryBrowserTest, MentionsAreReadUpToTheirEndAndUnknownJidsAskedForOnce) {
+  orb::ContactData bob;
+  bob.jid = "bob.with.a.long.name@orb.test";
+  bob.name = "Bob";
+  orb::ContactData numberOnly;
+  numberOnly.jid = "n@x";
+  numberOnly.name = "";
+  numberOnly.e164 = "0512777";
+  orb::OrganizationUserData ann;
+  ann.jid = "b@x";
+  ann.name = "Ann";
+  browser->perform([=](orb::UserInformationModel&) {
+    (void)orb::ContactEntityController::insertContact(bob);
+    (void)orb::ContactEntityController::insertContact(numberOnly);
+    orb::OrganizationUserEntityController::insertUser(ann);
+  });
+  DrainAll();
+  ClearPosted();
+  struct Row {
+    std::string text, shown;
+    bool hasAt;
+  };
+  const std::string everyone = "<\\@00000000-0000-0000-0000-000000000000@>";
+  const Row rows[] = {
+      {everyone, "@所有人", true},
+      {"hi " + everyone + " and " + everyone, "hi @所有人 and @所有人", true},
+      {"<\\@bob.with.a.long.name@orb.test> hi", "@Bob hi", true},
+      {"to <\\@b@x>", "to @Ann", true},
+      {"<\\@alice@orb.test>!", "@Alice!", true},
+      {"<\\@n@x>", "@0512777", true},
+      {"<\\@ghost@x> and <\\@b@x> and <\\@ghost@x>", "<\\@ghost@x> and @Ann and <\\@ghost@x>", true},
+      {"<\\@open and <\\@b@x>", "<\\@open and @Ann", true},
+      {"<\\@" + std::string(65, 'x') + ">", "<\\@" + std::string(65, 'x') + ">", true},
+      {"plain text", "plain text", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::string shown;
+    bool hasAt = !row.hasAt;
+    browser->perform([&](orb::UserInformationModel& m) {
+      shown = static_cast<ChatHistoryModel&>(m).transformAtMessage(row.text, &hasAt);
+    });
+    DrainAll();
+    EXPECT_EQ(shown, row.shown);
+    EXPECT_EQ(hasAt, row.hasAt);
+  }
+  // One query for ghost@x, though it was mentioned twice (and a
+  // 65-byte JID makes no mention at all).
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestQueryUserInfo_Req, {{"mt.TMTQueryUser", "usernum: 1 userno: \"ghost@x\""}}));
+  ExpectNothingPosted();
+
+  // 25 distinct unknown JIDs in one text: 20 queries.
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "<\\@u" + std::to_string(i) + "@x> ";
+  browser->perform([&](orb::UserInformationModel& m) { (void)static_cast<ChatHistoryModel&>(m).transformAtMessage(many); });
+  DrainAll();
+  const std::vector<std::string> names = PostedNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_RestQueryUserInfo_Req)), 20);
+  ClearPosted();
+}
+
 TEST_F(ChatHistoryBrowserTest, NoBlockRunsAfterTheModelEnded) {
   Store(Day(30, 5, 1));
   browser->initChatHistoryModelWithChatType(1, kPeer);
@@ -332,4 +398,4 @@ TEST_F(ChatHistoryBrowserTest, NoBlockRunsAfterTheModelEnded) {
   EXPECT_TRUE(months.empty());
 }
 
-}  // namespace
+}  // namespace browsertest
