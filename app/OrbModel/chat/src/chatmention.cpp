@@ -18,9 +18,16 @@ size_t countOf(std::string_view text, std::string_view what) {
   return n;
 }
 
+bool looksLikeJid(std::string_view jid) {
+  for (unsigned char c : jid) {
+    if (c <= 0x20 || c == 0x7F || c == '<') return false;
+  }
+  return true;
+}
+
 // The contact a mentioned JID names (nothing: unknown).
 std::optional<ContactData> resolve(const std::string& jid, const std::string& me) {
-  if (jid == me) {
+  if (!me.empty() && jid == me) {
     if (std::shared_ptr<const ContactData> own = OrbModel::getLoginUserContactData()) return *own;
     return ContactEntityController::selectContactByJid(jid);
   }
@@ -52,23 +59,26 @@ std::string renderMentions(std::string_view text, bool* hasAt,
   }
   const size_t mentions = mentiondetail::countOf(out, kMemberOpening);
   if (hasAt != nullptr) *hasAt = everyone || mentions > 0;
+  if (mentions == 0) return out;
   const std::string me = OrbModel::getLoginUserJid();
-  if (me.empty() || mentions == 0) return out;
 
   std::set<std::string> queried;
   size_t at = out.find(kMemberOpening);
   while (at != std::string::npos) {
     const size_t jidAt = at + kMemberOpening.size();
-    // The JID runs up to the closing ">" (a "<" first: no mention).
-    const size_t close = out.find_first_of("<>", jidAt);
-    if (close == std::string::npos || out[close] != '>' || close == jidAt || close - jidAt > kMaxJidBytes) {
+    // The JID runs up to the closing ">" (blanks, controls or a "<" in it:
+    // no mention).
+    const size_t close = out.find('>', jidAt);
+    if (close == std::string::npos || close == jidAt || close - jidAt > kMaxJidBytes ||
+        !mentiondetail::looksLikeJid(std::string_view(out).substr(jidAt, close - jidAt))) {
       at = out.find(kMemberOpening, jidAt);
       continue;
     }
     const std::string jid = out.substr(jidAt, close - jidAt);
     if (std::optional<ContactData> contact = mentiondetail::resolve(jid, me)) {
-      const std::string label =
-          "@" + (contact->name && !contact->name->empty() ? *contact->name : contact->e164.value_or(std::string()));
+      const std::string label = "@" + (contact->name && !contact->name->empty()   ? *contact->name
+                                       : contact->e164 && !contact->e164->empty() ? *contact->e164
+                                                                                  : jid);
       out.replace(at, close + 1 - at, label);
       at = out.find(kMemberOpening, at + label.size());
       continue;

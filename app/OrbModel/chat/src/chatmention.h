@@ -24,8 +24,10 @@ inline constexpr size_t kMaxQueries = 20;
 // "@所有人"; each member mention whose JID is the user's own (the login
 // contact, else the stored contact), a stored contact or an organization
 // user becomes "@" and the name (or the E.164 number when the name is
-// empty); an unknown JID keeps its mention and is handed once to query.
-// Without the user's own JID no member mention is resolved. hasAt (when
+// empty, else the JID); an unknown JID keeps its mention and is handed
+// once to query (at most kMaxQueries of them); a mention's JID runs up to
+// the closing ">" (at most kMaxJidBytes, no blank, control or "<"). The
+// chat model renders its messages by the same rule. hasAt (when
 // given) is set when the text held the everyone mention or any member
 // mention. Reads the stores on the calling thread's connection (never the
 // main thread).
