@@ -38,10 +38,15 @@ bool isCreatorRow(const MemberDetailDataPtr& detail) {
   return member && member->isCreator;
 }
 
-std::optional<std::string_view> sortOf(const MemberDetailDataPtr& detail) {
+// The row's sort name (a copy: the row's contact may be replaced).
+OptText sortOf(const MemberDetailDataPtr& detail) {
   const std::shared_ptr<ContactData> contact = detail ? detail->contactData() : nullptr;
-  if (!contact || !contact->sort) return std::nullopt;
-  return std::string_view(*contact->sort);
+  return contact ? contact->sort : std::nullopt;
+}
+
+int32_t compareSort(const OptText& a, const OptText& b) {
+  return NovadeskFunction::compareFunction(a ? std::optional<std::string_view>(*a) : std::nullopt,
+                                           b ? std::optional<std::string_view>(*b) : std::nullopt);
 }
 
 // The index of the first bucket end that grows with a member of the state
@@ -101,7 +106,14 @@ void ChatroomInfoModel::initWithChatroom(std::shared_ptr<const ChatroomData> roo
 }
 
 void ChatroomInfoModel::createChatroomMembersInformation() {
-  enqueue([](ChatroomInfoModel& m) { m.buildMembersInformation(); });
+  enqueue([](ChatroomInfoModel& m) {
+    // A rebuild: the bucket ends start at the list's start.
+    {
+      std::lock_guard<std::mutex> guard(m.lock_);
+      m.membersInformationArray_.clear();
+    }
+    m.buildMembersInformation();
+  });
 }
 
 // On the queue: the contact of each member looked up (the stores on this
@@ -175,11 +187,11 @@ void ChatroomInfoModel::insertByBuckets(const MemberDetailDataPtr& detail, int64
   const int bucket = roominfo::bucketOf(roominfo::stateOf(detail));
   int64_t lo = ends[bucket - 1];
   int64_t hi = (bucket < 5 ? ends[bucket] : count) - 1;
-  const std::optional<std::string_view> name = roominfo::sortOf(detail);
+  const OptText name = roominfo::sortOf(detail);
   while (lo <= hi) {
     const int64_t mid = (lo + hi) / 2;
     if (mid >= count) break;
-    const int32_t order = NovadeskFunction::compareFunction(name, roominfo::sortOf(list[static_cast<size_t>(mid)]));
+    const int32_t order = roominfo::compareSort(name, roominfo::sortOf(list[static_cast<size_t>(mid)]));
     if (order < 0) {
       hi = mid - 1;
     } else if (order > 0) {
@@ -209,14 +221,14 @@ void ChatroomInfoModel::addMemberDetailData(MemberDetailDataPtr detail) {
     MembersInformation& list = m.membersInformationArray_;
     const bool creator = roominfo::isCreatorRow(detail);
     const int32_t state = roominfo::stateOf(detail);
-    const std::optional<std::string_view> name = roominfo::sortOf(detail);
+    const OptText name = roominfo::sortOf(detail);
     auto at = list.begin();
     for (; at != list.end(); ++at) {
       if (roominfo::isCreatorRow(*at)) continue;
       if (creator) break;  // a new creator follows the creators listed
       const int32_t other = roominfo::stateOf(*at);
       if (other < state) continue;
-      if (other != state || NovadeskFunction::compareFunction(name, roominfo::sortOf(*at)) <= 0) break;
+      if (other != state || roominfo::compareSort(name, roominfo::sortOf(*at)) <= 0) break;
     }
     list.insert(at, detail);
   });

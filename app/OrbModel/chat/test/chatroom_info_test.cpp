@@ -182,6 +182,7 @@ TEST_F(ChatroomInfoTest, AnAddedMemberTakesItsPlaceOnceAndADeletedOneLeaves) {
     int32_t state;
     const char* sort;
     std::vector<std::string> order;
+    bool creator = false;
   };
   const Add adds[] = {
       {"c@x", 2, "c@x", {"boss@x", "b@x", "c@x", "d@x", "f@x"}},
@@ -189,11 +190,13 @@ TEST_F(ChatroomInfoTest, AnAddedMemberTakesItsPlaceOnceAndADeletedOneLeaves) {
       {"e@x", 3, "e@x", {"boss@x", "b@x", "c@x", "d2@x", "d@x", "e@x", "f@x"}},
       {"g@x", 6, "g@x", {"boss@x", "b@x", "c@x", "d2@x", "d@x", "e@x", "f@x", "g@x"}},
       {"c@x", 2, "c@x", {"boss@x", "b@x", "c@x", "d2@x", "d@x", "e@x", "f@x", "g@x"}},  // listed: kept once
+      // A creator follows the creators listed, whatever its presence.
+      {"boss2@x", 6, "a@x", {"boss@x", "boss2@x", "b@x", "c@x", "d2@x", "d@x", "e@x", "f@x", "g@x"}, true},
   };
   for (const Add& a : adds) {
     SCOPED_TRACE(a.jid);
     auto detail = std::make_shared<MemberDetailData>();
-    detail->setMemberData(Member(a.jid, a.state));
+    detail->setMemberData(Member(a.jid, a.state, a.creator));
     detail->setContactData(Peer(a.jid, a.sort));
     info->addMemberDetailData(detail);
     DrainAll();
@@ -205,7 +208,13 @@ TEST_F(ChatroomInfoTest, AnAddedMemberTakesItsPlaceOnceAndADeletedOneLeaves) {
   info->deleteMemberInformationByJid("nobody@x");
   DrainAll();
   EXPECT_FALSE(info->memberInformationIsContainJid("d2@x"));
-  EXPECT_EQ(Jids().size(), 7u);
+  EXPECT_EQ(Jids().size(), 8u);
+
+  // A rebuild lists the room's members again, in display order.
+  info->createChatroomMembersInformation();
+  DrainAll();
+  EXPECT_EQ(Jids(), (std::vector<std::string>{"boss@x", "b@x", "d@x", "f@x"}));
+  EXPECT_EQ(updates, 1);
 }
 
 TEST_F(ChatroomInfoTest, RemovingAMemberAsksTheImServiceAndAnIndexPastTheEndDoesNothing) {
