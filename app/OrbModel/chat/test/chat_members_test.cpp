@@ -2,6 +2,8 @@
 // room opens, their changes, the "@" search over them and the meeting made
 // of the room's members.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -238,6 +240,65 @@ TEST_F(ChatMembersTest, NoMeetingWhenTheCallingViewClosedOrTheModelEnded) {
   model.reset();
   Advance(3000);
   EXPECT_FALSE(TakeMeeting().has_value());
+}
+
+}  // namespace memberstest
+
+namespace memberstest {
+
+// The mention lists on the real pool: members coming and going on the
+// model's queue while the view searches and reads from other threads. The
+// search's result only ever holds candidates. Run under ThreadSanitizer
+// (tools/sanitize.sh thread) for the races themselves.
+TEST(ChatMembersLoadTest, SearchesWhileMembersComeAndGo) {
+  orbtest::ModelSandbox box;
+  ASSERT_TRUE(box.SetUp());
+  std::shared_ptr<orb::ChatModel> model = orb::ChatModel::create();
+  auto room = std::make_shared<orb::ChatroomData>();
+  room->roomId = "r@conf";
+  ChatMembers members;
+  for (int i = 0; i < 10; ++i) {
+    auto m = std::make_shared<MemberData>();
+    m->jid = "m" + std::to_string(i) + "@x";
+    members[*m->jid] = m;
+  }
+  model->initMultiChatModel(room, members);
+  ASSERT_TRUE(model->waitIdle(std::chrono::seconds(30)));
+  constexpr int kRounds = 300;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      auto contact = std::make_shared<orb::ContactData>();
+      contact->jid = "n" + std::to_string(i % 20) + "@x";
+      contact->sortNamePinyin = "name" + std::to_string(i % 20);
+      contact->e164 = "0512" + std::to_string(i % 20);
+      model->updateChatroomMembersInformationArray(i % 3 != 2, contact);
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) model->searchAtMembersWithSearchString(i % 2 ? "n" : "0512");
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) model->searchAtMembersWithSearchString("m");
+  });
+  threads.emplace_back([&] {
+    while (!stop.load()) {
+      for (const auto& row : model->searchAtMembersArray()) EXPECT_TRUE(row->contactData() != nullptr);
+      (void)model->membersInformationArray();
+      (void)model->atMembersInformationArray();
+    }
+  });
+  for (size_t i = 0; i + 1 < threads.size(); ++i) threads[i].join();
+  ASSERT_TRUE(model->waitIdle(std::chrono::seconds(30)));
+  stop.store(true);
+  threads.back().join();
+  // Every member added later has a number; the room's own have none.
+  model->searchAtMembersWithSearchString("0512");
+  EXPECT_EQ(model->searchAtMembersArray().size() + 10u, model->atMembersInformationArray()->size());
+  model.reset();
+  (void)orbtest::DrainModelQueues();
+  box.TearDown();
 }
 
 }  // namespace memberstest

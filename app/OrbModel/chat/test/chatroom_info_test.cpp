@@ -1,7 +1,10 @@
 // The room information models on the real adapters and a real store file:
 // the member list in display order, its changes, the removal request, the
 // platform's answers and the member page's refresh.
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,6 +326,79 @@ TEST_F(ChatroomInfoTest, NothingRunsAfterTheModelEnded) {
   info.reset();
   DrainAll();
   EXPECT_EQ(updates, 0);
+}
+
+}  // namespace roominfotest
+
+namespace roominfotest {
+
+// The room page on the real pool: the room list model's additions and
+// removals, the view's openings and the readers from several threads at
+// once. Every change runs on the model's queue; the list never holds a JID
+// twice and keeps its creators first. Run under ThreadSanitizer
+// (tools/sanitize.sh thread) for the races themselves.
+TEST(ChatroomInfoLoadTest, ChangesAndReadersFromManyThreads) {
+  orbtest::ModelSandbox box;
+  ASSERT_TRUE(box.SetUp());
+  std::shared_ptr<ChatroomInfoModel> info = ChatroomInfoModel::create();
+  constexpr int kRounds = 300;
+  auto member = [](int i, bool creator) {
+    auto m = std::make_shared<MemberData>();
+    m->jid = "m" + std::to_string(i % 40) + "@x";
+    m->state = 2 + i % 5;
+    m->isCreator = creator;
+    return m;
+  };
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      auto detail = std::make_shared<MemberDetailData>();
+      detail->setMemberData(member(i, i % 17 == 0));
+      auto contact = std::make_shared<orb::ContactData>();
+      contact->sort = "name" + std::to_string(i % 13);
+      detail->setContactData(contact);
+      info->addMemberDetailData(detail);
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) info->deleteMemberInformationByJid("m" + std::to_string(i % 40) + "@x");
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds / 10; ++i) {
+      auto room = std::make_shared<orb::ChatroomData>();
+      room->roomId = "r" + std::to_string(i % 3) + "@conf";
+      room->isPersistent = i % 2 == 0;
+      ChatMembers members;
+      for (int k = 0; k < 5; ++k) members["m" + std::to_string(k) + "@x"] = member(k, k == 0);
+      info->initWithChatroom(room, members);
+      info->removeMemberByIndex(static_cast<uint64_t>(i));
+    }
+  });
+  threads.emplace_back([&] {
+    while (!stop.load()) {
+      const auto rows = info->membersInformationArray();
+      std::set<std::string> seen;
+      bool pastCreators = false;
+      for (const auto& row : rows) {
+        const auto m = row->memberData();
+        ASSERT_TRUE(m != nullptr);
+        EXPECT_TRUE(seen.insert(m->jid.value_or("")).second) << "twice: " << m->jid.value_or("");
+        if (!m->isCreator) pastCreators = true;
+        EXPECT_FALSE(pastCreators && m->isCreator) << "a creator after the members";
+      }
+      (void)info->memberInformationIsContainJid("m1@x");
+      (void)info->chatroomData();
+      (void)info->membersDictionary();
+    }
+  });
+  for (size_t i = 0; i + 1 < threads.size(); ++i) threads[i].join();
+  ASSERT_TRUE(info->waitIdle(std::chrono::seconds(30)));
+  stop.store(true);
+  threads.back().join();
+  info.reset();
+  (void)orbtest::DrainModelQueues();
+  box.TearDown();
 }
 
 }  // namespace roominfotest
