@@ -43,7 +43,9 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const char* pattern) {
   UErrorCode status = U_ZERO_ERROR;
   auto format = std::make_unique<icu::SimpleDateFormat>(U(pattern), icu::Locale::getDefault(), status);
   if (U_FAILURE(status)) return nullptr;
-  format->setLenient(false);
+  // Lenient: a local time that a clock change skipped still reads (a text
+  // must still be read whole).
+  format->setLenient(true);
   return format;
 }
 
@@ -204,6 +206,7 @@ void ChatHistoryModel::searchChatRecordContent(std::string text) {
 
 void ChatHistoryModel::updateCalendarChatHistoryArrayWithNewChat(ChatData chat) {
   enqueue([chat = std::move(chat)](ChatHistoryModel& m) {
+    if (!chathist::entersCalendar(chat)) return;  // only texts and pictures are shown
     {
       std::lock_guard<std::mutex> guard(m.lock_);
       (void)m.addChatData(chat, m.calendarChatHistoryArray_, m.calendarChatDictionary_);

@@ -222,6 +222,11 @@ TEST_F(ChatHistoryBrowserTest, AMessageWhileOpenIsAppendedAndTheNextPageAddsNine
   EXPECT_FALSE(rows[101].strLocalTime.has_value());
   EXPECT_EQ(rows[102].strMsgInfo, "new");
   EXPECT_EQ(browser->calendarChatDictionary().at("2026 年 12 月 31 日"), (DayRange{101, 2}));
+  // A prompt is no text or picture: it stays out.
+  browser->updateCalendarChatHistoryArrayWithNewChat(Chat(kPeer, 901, "2026-12-31 09:01:00", "joined", "MultiHint"));
+  DrainAll();
+  EXPECT_EQ(finishes.size(), 2u);
+  EXPECT_EQ(browser->calendarChatHistoryArray().size(), 103u);
 
   // The set did not count the new message: the next page starts one record
   // too new, skips the record already placed and adds 19.
