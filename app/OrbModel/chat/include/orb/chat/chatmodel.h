@@ -376,7 +376,9 @@ class ChatModel : public UserInformationModel {
   void clearMembersInformation();
   // A member joined (add) or left.
   void updateChatroomMembersInformationArray(bool add, std::shared_ptr<const ContactData> contact);
-  // searchAtMembersArray: the mention candidates matching the text.
+  // searchAtMembersArray: the mention candidates matching the text (done
+  // on the caller's thread over a copy of the candidates, so the view reads
+  // the result as soon as the call returns).
   void searchAtMembersWithSearchString(std::string search);
   // 2 s later: a meeting with the room's members (at most 191 invited).
   void createChatroomMeeting(int32_t callProtocol, std::string name);
@@ -435,8 +437,29 @@ class ChatModel : public UserInformationModel {
   // ---- notifications, peer state and records (notify): private helpers
 
   // ---- translation, layout and storage (translate): private helpers
+  // The one-to-one peer's contact for a conversation record (the open
+  // peer, none for the user, else the store's; an unknown one is asked of
+  // the platform).
+  std::shared_ptr<const ContactData> lookUpP2pPeer(const std::string& peer);
+  // The contact of a mentioned JID (me: the login user's JID), or null.
+  std::shared_ptr<const ContactData> lookUpMentionedUser(const std::string& jid, const std::string& me);
+  // The open chat's key: the peer's JID or the room id ("" when none).
+  std::string openChatKey() const;
+  // Mentions rendered (in a room) and a text's bubble size.
+  void prepareForDisplay(ChatData& chat);
+  // The select completions, on the queue.
+  void pageLoaded(const std::string& jid, std::vector<ChatData> page, uint64_t requested, uint64_t series);
+  // Each first page (start 0) begins a new series of pages; a page of an
+  // earlier series is not shown.
+  std::atomic<uint64_t> pageSeries_{0};
+  void conversationLoaded(std::vector<ChatData> records);
 
   // ---- room members, mentions and the room's meeting (rooms): private helpers
+  // The meeting of a room's members (on the queue, when its timer fired).
+  void startChatroomMeeting(int32_t callProtocol, const std::string& name, const std::string& roomId);
+  // The meeting requests' timers (dropped with the model: cancelled).
+  std::mutex chatroomMeetingTimersLock_;
+  std::vector<std::shared_ptr<MainTimer>> chatroomMeetingTimers_;
 };
 
 }  // namespace orb
