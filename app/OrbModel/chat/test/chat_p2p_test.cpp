@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chat_receive_support.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 
 namespace orbchattest {
@@ -151,7 +152,10 @@ TEST_F(ChatP2pTest, FailureOfAnEarlierMessageAppendsAFailedRecord) {
   OpenP2p(kBob);
   Instant(50, ReceiveBody("first"));
   Instant(51, ReceiveBody("second"));
+  mtlogtest::DebugLogCapture log(Home() + "/chat_log.txt", {{"MDL_MTAPI_BS", "mtapi"}}, [this] { DrainAll(); });
   Result(7, 50, ReceiveBody("first"));
+  log.Stop();
+  EXPECT_NE(log.Text().find("imSendP2PMessage:tImComm.dwErrID=7"), std::string::npos);
 
   const std::vector<orb::ChatData> shown = model->selectedChatArray();
   ASSERT_EQ(shown.size(), 3u);

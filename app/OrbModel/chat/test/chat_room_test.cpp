@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chat_receive_support.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 
 namespace orbchattest {
@@ -227,11 +228,15 @@ TEST_F(ChatRoomTest, SuccessReportsTextSentAndPictureOnItsWay) {
   EXPECT_EQ(stored[1].nSendResult, 1);
 }
 
-TEST_F(ChatRoomTest, SuccessWithoutTheStateBlockStillStores) {
+TEST_F(ChatRoomTest, SuccessWithoutTheStateBlockStillStoresAndSaysSo) {
   OpenRoom(kRoomId);
   model->setMessageSendStateBlock(nullptr);
   Instant(140, ReceiveBody("text"));
+  mtlogtest::DebugLogCapture log(Home() + "/chat_log.txt", {{"MDL_MTAPI_BS", "mtapi"}}, [this] { DrainAll(); });
   Result(0, 140, ReceiveBody("text"));
+  log.Stop();
+  EXPECT_NE(log.Text().find("messageSendStateBlock为空"), std::string::npos);
+  EXPECT_EQ(log.Errors(), "");
   const std::vector<orb::ChatData> stored = Stored(kRoomId);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].nSendResult, 2);
