@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "chatmodel_internal.h"
@@ -24,6 +25,18 @@ using chatinternal::readRecord;
 namespace {
 
 uint32_t RoomContextIdOf(const ChatData& chat) { return static_cast<uint32_t>(chat.nContextID.value_or(0)); }
+
+// The same account: the bare JIDs equal, ASCII letters in either case.
+bool RoomSameAccount(std::string_view a, std::string_view b) {
+  a = a.substr(0, a.find('/'));
+  b = b.substr(0, b.find('/'));
+  if (a.empty() || a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -117,7 +130,7 @@ void ChatModel::imReceiveMultiMessage(const Note& note) {
   const std::string sender = fieldText(message.achSrcno);
   // The room sends the user's own messages back to every member: they are
   // stored and shown through the send reports already.
-  if (sender == OrbModel::getLoginUserJid()) return;
+  if (RoomSameAccount(sender, OrbModel::getLoginUserJid())) return;
   const std::string roomId = fieldText(message.tRoomid);
   const bool screened = std::find(st_.screenedChatroomArray.begin(), st_.screenedChatroomArray.end(), roomId) !=
                         st_.screenedChatroomArray.end();

@@ -39,6 +39,7 @@ class ChatRoomTest : public ChatReceiveTest {
 TEST_F(ChatRoomTest, OwnEchoIsDropped) {
   OpenRoom(kRoomId);
   Receive(ReceiveBody("mine"), kLoginJid);
+  Receive(ReceiveBody("mine, as the server spells it"), "Alice@ORB.test");
   EXPECT_TRUE(Stored(kRoomId).empty());
   EXPECT_TRUE(ShownRecords().empty());
   EXPECT_EQ(history->historyCount(), 0u);
