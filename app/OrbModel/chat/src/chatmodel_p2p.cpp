@@ -112,10 +112,8 @@ std::string ChatModel::announceReceivedPicture(const std::string& sender, const 
 
 // ---------------------------------------------------------------- one-to-one
 
-bool ChatModel::sentP2pBelongsToOpenChat() const {
-  if (!st_.isForwardMessage) return true;
-  const OptText open = st_.p2pContactData ? st_.p2pContactData->jid : OptText();
-  return open == st_.p2pForwardJid;
+bool ChatModel::sentP2pBelongsToOpenChat(const std::string& peer) const {
+  return st_.chatType == 1 && st_.p2pContactData && st_.p2pContactData->jid == peer;
 }
 
 ChatData ChatModel::prepareP2pChat(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend) {
@@ -141,7 +139,7 @@ void ChatModel::imSendP2PMessageInstant(const Note& note) {
   logLine("imSendP2PMessageInstant");
   TImP2PChatMessage_Api message;
   if (!readRecord(note, "TImP2PChatMessage_Api", &message)) return;
-  const bool belongs = sentP2pBelongsToOpenChat();
+  const bool belongs = sentP2pBelongsToOpenChat(fieldText(message.achDstno));
   for (const ChatMessageData& piece : splitImChatContent(decodeChatContent(message.tMessagebuf))) {
     ChatData chat = prepareP2pChat(message, piece, true);
     chat.nSendResult = 1;
@@ -161,7 +159,7 @@ void ChatModel::imSendP2PMessage(const Note& note) {
   const std::optional<uint32_t> error = readImCommError(note);
   if (!error || !readRecord(note, "TImP2PChatMessage_Api", &message)) return;
   const bool wasForwarding = st_.isForwardMessage;
-  const bool belongs = sentP2pBelongsToOpenChat();
+  const bool belongs = sentP2pBelongsToOpenChat(fieldText(message.achDstno));
   const uint32_t contextId = message.dwContextid;
   for (const ChatMessageData& piece : splitImChatContent(decodeChatContent(message.tMessagebuf))) {
     ChatData chat = prepareP2pChat(message, piece, true);

@@ -212,6 +212,26 @@ TEST_F(ChatP2pTest, ForwardToAnotherContactStaysOutOfTheOpenChat) {
   }
 }
 
+// A part of a long text answered after the window switched to another
+// chat is stored and listed, not shown in the other chat.
+TEST_F(ChatP2pTest, SentMessageOfAnotherChatStaysOutOfTheOpenOne) {
+  OpenP2p(kBob);
+  Instant(85, ReceiveBody("first part"));
+  model->initMultiChatModel(Room("room1@conference.orb.test", "Room", 7), {});
+  DrainAll();
+  Result(0, 85, ReceiveBody("first part"));
+  Instant(86, ReceiveBody("second part"));
+  Result(9, 86, ReceiveBody("second part"));
+
+  EXPECT_TRUE(model->selectedChatArray().empty());
+  EXPECT_EQ(ShownRecords().size(), 1u);  // the first part, while bob's chat was open
+  EXPECT_TRUE(States().empty());
+  const std::vector<orb::ChatData> stored = Stored(kBob);
+  ASSERT_EQ(stored.size(), 3u);  // the failed part is entered again, as not shown last
+  EXPECT_EQ(stored[0].nSendResult, 2);
+  EXPECT_EQ(Listed(kBob).nSendResult, 3);
+}
+
 TEST_F(ChatP2pTest, AnswerSendsTheRestOfALongText) {
   OpenP2p(kBob);
   model->setRemainMessage(std::string("the rest"));

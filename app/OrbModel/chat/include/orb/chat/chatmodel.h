@@ -448,9 +448,11 @@ class ChatModel : public UserInformationModel {
   // After a send result: the forward ends with its last part; the rest of
   // a long text goes out.
   void finishSendResult(bool wasForwarding);
-  // The forward filter of sent records.
-  bool sentP2pBelongsToOpenChat() const;
-  bool sentRoomBelongsToOpenChat() const;
+  // A sent message belongs to the open chat: its conversation is the open
+  // one (so a forward to another peer or room, or a part of a long text
+  // answered after the chat was switched, stays out of the view).
+  bool sentP2pBelongsToOpenChat(const std::string& peer) const;
+  bool sentRoomBelongsToOpenChat(const std::string& roomId) const;
   ChatData prepareP2pChat(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
   HistoryData p2pHistoryOfPiece(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
   ChatData prepareSentRoomChat(const TImMultiChatMessage_Api& message, const ChatMessageData& piece);
