@@ -92,12 +92,26 @@ bool ChatModel::receivedWhileMeetingWindowFocused() const {
   return asks && asks();
 }
 
-void ChatModel::finishSendResult(bool wasForwarding) {
+void ChatModel::finishSendResult(bool wasForwarding, const std::string& key, bool ownChatOpen) {
+  const std::string remain = st_.remainMessage.value_or(std::string());
+  if (remain.empty()) {
+    if (wasForwarding) write([](State& s) { s.isForwardMessage = false; });
+    return;
+  }
   // A forward lasts until the answer of its last part: the rest of a long
   // forwarded text still goes to the forward target.
-  const std::string remain = st_.remainMessage.value_or(std::string());
-  if (wasForwarding && remain.empty()) write([](State& s) { s.isForwardMessage = false; });
-  if (!remain.empty()) sendChatMessage(remain);
+  if (wasForwarding || ownChatOpen) {
+    sendChatMessage(remain);
+    return;
+  }
+  // The window shows another chat now: the rest would go there. It waits,
+  // in front of any text typed since, as the unsent text of its own chat.
+  logLine("finishSendResult: the chat changed, the rest of the text is kept unsent");
+  write([&](State& s) {
+    std::string& unsent = s.notSendMessageDictionary[key];
+    unsent = remain + unsent;
+    s.remainMessage = std::string();
+  });
 }
 
 std::string ChatModel::announceReceivedPicture(const std::string& sender, const std::string& roomId,
@@ -196,7 +210,7 @@ void ChatModel::imSendP2PMessage(const Note& note) {
       if (auto list = historyModel()) list->updateHistorySendState(std::move(history));
     }
   }
-  finishSendResult(wasForwarding);
+  finishSendResult(wasForwarding, fieldText(message.achDstno), belongs);
 }
 
 void ChatModel::imReceiveP2PMessage(const Note& note) {

@@ -232,6 +232,23 @@ TEST_F(ChatP2pTest, SentMessageOfAnotherChatStaysOutOfTheOpenOne) {
   EXPECT_EQ(Listed(kBob).nSendResult, 3);
 }
 
+// The rest of a long text never goes to the chat the window switched to:
+// it waits as the unsent text of its own chat.
+TEST_F(ChatP2pTest, RestOfALongTextWaitsWhenTheChatChanged) {
+  OpenP2p(kBob);
+  model->setRemainMessage(std::string("the rest"));
+  model->initMultiChatModel(Room("room1@conference.orb.test", "Room", 7), {});
+  DrainAll();
+  ClearPosted();
+  Result(0, 87, ReceiveBody("the first part"));
+  for (const std::string& name : PostedNames()) {
+    EXPECT_NE(name, ev::Ev_MT_BLL_ImSendMulitSMS_Req);
+    EXPECT_NE(name, ev::Ev_MT_BLL_ImSendP2PMessage_Req);
+  }
+  EXPECT_EQ(model->remainMessage().value_or(""), "");
+  EXPECT_EQ(model->notSendMessageDictionary()[kBob], "the rest");
+}
+
 TEST_F(ChatP2pTest, AnswerSendsTheRestOfALongText) {
   OpenP2p(kBob);
   model->setRemainMessage(std::string("the rest"));
