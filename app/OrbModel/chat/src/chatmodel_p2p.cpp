@@ -92,20 +92,22 @@ bool ChatModel::receivedWhileMeetingWindowFocused() const {
   return asks && asks();
 }
 
-void ChatModel::finishSendResult(bool wasForwarding, const std::string& key, bool ownChatOpen) {
+void ChatModel::finishSendResult(bool wasForwarding, const std::string& key, bool isRoom, bool ownChatOpen) {
   const std::string remain = st_.remainMessage.value_or(std::string());
   if (remain.empty()) {
     if (wasForwarding) write([](State& s) { s.isForwardMessage = false; });
     return;
   }
-  // A forward lasts until the answer of its last part: the rest of a long
-  // forwarded text still goes to the forward target.
-  if (wasForwarding || ownChatOpen) {
+  // The next part goes where the sends go now: the forward target while
+  // forwarding (a forward lasts until the answer of its last part), else
+  // the open chat. Only when that is this text's conversation does it go.
+  const OptText forwardTarget = st_.isP2pForward ? st_.p2pForwardJid : st_.multiForwardRoomId;
+  const bool sameTarget = wasForwarding ? (st_.isP2pForward != isRoom && forwardTarget == key) : ownChatOpen;
+  if (sameTarget) {
     sendChatMessage(remain);
     return;
   }
-  // The window shows another chat now: the rest would go there. It waits,
-  // in front of any text typed since, as the unsent text of its own chat.
+  // It waits, in front of any text typed since, as its own chat's unsent text.
   logLine("finishSendResult: the chat changed, the rest of the text is kept unsent");
   write([&](State& s) {
     std::string& unsent = s.notSendMessageDictionary[key];
@@ -210,7 +212,7 @@ void ChatModel::imSendP2PMessage(const Note& note) {
       if (auto list = historyModel()) list->updateHistorySendState(std::move(history));
     }
   }
-  finishSendResult(wasForwarding, fieldText(message.achDstno), belongs);
+  finishSendResult(wasForwarding, fieldText(message.achDstno), false, belongs);
 }
 
 void ChatModel::imReceiveP2PMessage(const Note& note) {

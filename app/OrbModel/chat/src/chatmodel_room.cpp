@@ -118,7 +118,7 @@ void ChatModel::imSendMultiMessage(const Note& note) {
       if (auto list = historyModel()) list->updateHistorySendState(std::move(history));
     }
   }
-  finishSendResult(wasForwarding, fieldText(message.tRoomid), belongs);
+  finishSendResult(wasForwarding, fieldText(message.tRoomid), true, belongs);
 }
 
 void ChatModel::imReceiveMultiMessage(const Note& note) {

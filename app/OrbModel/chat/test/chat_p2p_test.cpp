@@ -249,6 +249,19 @@ TEST_F(ChatP2pTest, RestOfALongTextWaitsWhenTheChatChanged) {
   EXPECT_EQ(model->notSendMessageDictionary()[kBob], "the rest");
 }
 
+// Nor to a forward target chosen meanwhile.
+TEST_F(ChatP2pTest, RestOfALongTextDoesNotFollowALaterForward) {
+  OpenP2p(kBob);
+  model->setRemainMessage(std::string("bob's rest"));
+  model->forwardMessageInfo(kCarol, true);
+  DrainAll();
+  ClearPosted();
+  Result(0, 88, ReceiveBody("bob's first part"));
+  for (const std::string& name : PostedNames()) EXPECT_NE(name, ev::Ev_MT_BLL_ImSendP2PMessage_Req);
+  EXPECT_EQ(model->notSendMessageDictionary()[kBob], "bob's rest");
+  EXPECT_TRUE(model->isForwardMessage());  // the forward's own answer ends it
+}
+
 TEST_F(ChatP2pTest, AnswerSendsTheRestOfALongText) {
   OpenP2p(kBob);
   model->setRemainMessage(std::string("the rest"));

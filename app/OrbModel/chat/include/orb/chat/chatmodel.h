@@ -445,11 +445,11 @@ class ChatModel : public UserInformationModel {
   void reportSendState(uint32_t contextId, int32_t state, bool logWithoutBlock);
   // A meeting runs and its window has the focus.
   bool receivedWhileMeetingWindowFocused() const;
-  // After a send result for the conversation (whether it is the open chat):
-  // the forward ends with its last part; the rest of a long text goes out,
-  // or, when the window has switched to another chat meanwhile, waits as
-  // that conversation's unsent text.
-  void finishSendResult(bool wasForwarding, const std::string& key, bool ownChatOpen);
+  // After a send result for the conversation (a room's when isRoom): the
+  // forward ends with its last part; the rest of a long text goes on to the
+  // same conversation, or, when the sends go elsewhere now (the window
+  // switched chats), waits as that conversation's unsent text.
+  void finishSendResult(bool wasForwarding, const std::string& key, bool isRoom, bool ownChatOpen);
   // A sent message belongs to the open chat: its conversation is the open
   // one (so a forward to another peer or room, or a part of a long text
   // answered after the chat was switched, stays out of the view).
