@@ -252,62 +252,34 @@ std::optional<std::string> FindFileByName(const std::string& root, const std::st
 
 // ---------------------------------------------------------------- announced pictures
 
-void PictureAnnouncements::announce(std::string_view sender, std::string_view roomId, std::string_view peerName,
-                                    uint32_t contextId, std::string localName) {
-  Key key{BareJid(sender), std::string(peerName)};
-  if (auto it = index_.find(key); it != index_.end()) {
-    entries_.erase(it->second);
-    index_.erase(it);
-  }
-  while (entries_.size() >= kMaxEntries) {
-    const PictureAnnouncement& oldest = entries_.front();
-    index_.erase(Key{oldest.sender, oldest.peerName});
-    entries_.pop_front();
-  }
-  entries_.push_back(PictureAnnouncement{key.first, std::string(roomId), key.second, std::move(localName), contextId});
-  index_.emplace(std::move(key), std::prev(entries_.end()));
-}
-
-std::optional<PictureAnnouncement> PictureAnnouncements::take(const Key& key, std::string_view roomId, bool room) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return std::nullopt;
-  const PictureAnnouncement& a = *it->second;
-  if (room ? (a.roomId.empty() || a.roomId != roomId) : !a.roomId.empty()) return std::nullopt;
-  PictureAnnouncement out = a;
-  entries_.erase(it->second);
-  index_.erase(it);
-  return out;
-}
-
-std::optional<PictureAnnouncement> PictureAnnouncements::takeP2p(std::string_view peer, std::string_view name) {
-  return take(Key{BareJid(peer), std::string(name)}, {}, false);
-}
-
-std::optional<PictureAnnouncement> PictureAnnouncements::takeRoom(std::string_view sender, std::string_view roomId,
-                                                                  std::string_view name) {
-  return take(Key{BareJid(sender), std::string(name)}, roomId, true);
-}
-
-void PictureAnnouncements::removeByContextId(uint32_t contextId) {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->contextId == contextId) {
-      index_.erase(Key{it->sender, it->peerName});
-      it = entries_.erase(it);
+void AddAnnouncement(std::vector<ChatPictureAnnouncement>& list, ChatPictureAnnouncement announcement,
+                     std::vector<uint32_t>* left) {
+  for (auto it = list.begin(); it != list.end();) {
+    if (it->sender == announcement.sender && it->member == announcement.member && it->name == announcement.name) {
+      if (left != nullptr) left->push_back(it->contextId);
+      it = list.erase(it);
     } else {
       ++it;
     }
   }
+  while (list.size() >= kMaxAnnouncements) {
+    if (left != nullptr) left->push_back(list.front().contextId);
+    list.erase(list.begin());
+  }
+  list.push_back(std::move(announcement));
 }
 
-std::map<std::string, uint32_t> PictureAnnouncements::contextIdsByName() const {
-  std::map<std::string, uint32_t> out;
-  for (const PictureAnnouncement& a : entries_) out[a.peerName] = a.contextId;
-  return out;
-}
-
-void PictureAnnouncements::clear() {
-  entries_.clear();
-  index_.clear();
+std::optional<ChatPictureAnnouncement> TakeAnnouncement(std::vector<ChatPictureAnnouncement>& list,
+                                                        std::string_view sender, std::string_view member,
+                                                        std::string_view name) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->sender == sender && it->member == member && it->name == name) {
+      ChatPictureAnnouncement out = std::move(*it);
+      list.erase(it);
+      return out;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace orb::chatpictures

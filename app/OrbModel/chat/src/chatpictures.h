@@ -12,11 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "orb/chat/chatrecords.h"
 
 namespace orb::chatpictures {
 
@@ -65,44 +66,21 @@ struct SearchLimits {
 [[nodiscard]] std::optional<std::string> FindFileByName(const std::string& root, const std::string& name,
                                                         std::string* error, SearchLimits limits = {});
 
-// One picture a peer announced in a message, waiting for its transfer.
-struct PictureAnnouncement {
-  std::string sender;     // the announcing JID, bare
-  std::string roomId;     // the room it was announced in; empty in a one-to-one chat
-  std::string peerName;   // the name as the peer wrote it
-  std::string localName;  // the file name we use for it
-  uint32_t contextId = 0;  // context id of the message that shows it
-};
+// The announced pictures (the chat model's receivePicContextIDDictionary),
+// oldest first, at most kMaxAnnouncements. One-to-one pictures are filed
+// under the peer's bare JID (member empty), room pictures under the room id
+// with the sender's bare JID as member.
+inline constexpr std::size_t kMaxAnnouncements = 256;
 
-// The announced pictures by (sender, name), oldest first. Bounded: a new
-// announcement beyond kMaxEntries drops the oldest; a repeat of the same
-// (sender, name) replaces the earlier one. Not thread-safe: the chat model
-// keeps it on its queue.
-class PictureAnnouncements {
- public:
-  static constexpr std::size_t kMaxEntries = 256;
-
-  void announce(std::string_view sender, std::string_view roomId, std::string_view peerName, uint32_t contextId,
-                std::string localName);
-  // The one-to-one announcement of `name` by `peer` (taken out), else nothing.
-  std::optional<PictureAnnouncement> takeP2p(std::string_view peer, std::string_view name);
-  // The announcement of `name` by `sender` in room `roomId` (taken out).
-  std::optional<PictureAnnouncement> takeRoom(std::string_view sender, std::string_view roomId,
-                                              std::string_view name);
-  // Drops the announcements shown by the message of this context id.
-  void removeByContextId(uint32_t contextId);
-  // Announced peer names with their context ids (the view of the model's
-  // receivePicContextIDDictionary; a name announced twice shows its newest).
-  std::map<std::string, uint32_t> contextIdsByName() const;
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  void clear();
-
- private:
-  using Key = std::pair<std::string, std::string>;  // (bare sender, peer name)
-  std::optional<PictureAnnouncement> take(const Key& key, std::string_view roomId, bool room);
-  std::list<PictureAnnouncement> entries_;
-  std::map<Key, std::list<PictureAnnouncement>::iterator> index_;
-};
+// Adds the announcement. A repeat of the same (sender, member, name)
+// replaces the older one; beyond kMaxAnnouncements the oldest go. The
+// context ids of the entries that left are appended to *left (when given).
+void AddAnnouncement(std::vector<ChatPictureAnnouncement>& list, ChatPictureAnnouncement announcement,
+                     std::vector<uint32_t>* left);
+// Takes out the announcement of exactly this (sender, member, name).
+[[nodiscard]] std::optional<ChatPictureAnnouncement> TakeAnnouncement(std::vector<ChatPictureAnnouncement>& list,
+                                                                      std::string_view sender,
+                                                                      std::string_view member,
+                                                                      std::string_view name);
 
 }  // namespace orb::chatpictures

@@ -216,41 +216,48 @@ TEST_F(FileSearchTest, AnUnlistableRootSaysWhy) {
   EXPECT_NE(error.find("none"), std::string::npos) << error;
 }
 
-TEST(PictureAnnouncementsTest, OnlyTheAnnouncingPeerGetsItsPicture) {
-  cp::PictureAnnouncements map;
-  map.announce("alice@example.com/desk", "", "p.png", 7, "p.png");
-  EXPECT_FALSE(map.takeP2p("mallory@example.com", "p.png"));
-  EXPECT_FALSE(map.takeRoom("alice@example.com", "room1", "p.png"));
-  auto got = map.takeP2p("Alice@example.com/phone", "p.png");
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->contextId, 7u);
-  EXPECT_EQ(got->localName, "p.png");
-  EXPECT_FALSE(map.takeP2p("alice@example.com", "p.png"));  // taken with its transfer
+orb::ChatPictureAnnouncement Announced(std::string sender, std::string member, std::string name, uint32_t id) {
+  orb::ChatPictureAnnouncement a;
+  a.sender = std::move(sender);
+  a.member = std::move(member);
+  a.name = std::move(name);
+  a.contextId = id;
+  return a;
 }
 
-TEST(PictureAnnouncementsTest, RoomPicturesNeedTheirRoom) {
-  cp::PictureAnnouncements map;
-  map.announce("bob@example.com", "room1", "r.png", 9, "r.png");
-  EXPECT_FALSE(map.takeP2p("bob@example.com", "r.png"));
-  EXPECT_FALSE(map.takeRoom("bob@example.com", "room2", "r.png"));
-  EXPECT_FALSE(map.takeRoom("carol@example.com", "room1", "r.png"));
-  ASSERT_TRUE(map.takeRoom("bob@example.com", "room1", "r.png"));
-  EXPECT_TRUE(map.empty());
+TEST(PictureAnnouncementsTest, OnlyTheAnnouncingSenderGetsItsPicture) {
+  std::vector<orb::ChatPictureAnnouncement> list;
+  cp::AddAnnouncement(list, Announced("alice@x", "", "p.png", 7), nullptr);
+  cp::AddAnnouncement(list, Announced("room1", "bob@x", "r.png", 9), nullptr);
+  EXPECT_FALSE(cp::TakeAnnouncement(list, "mallory@x", "", "p.png"));
+  EXPECT_FALSE(cp::TakeAnnouncement(list, "bob@x", "", "r.png"));
+  EXPECT_FALSE(cp::TakeAnnouncement(list, "room2", "bob@x", "r.png"));
+  EXPECT_FALSE(cp::TakeAnnouncement(list, "room1", "carol@x", "r.png"));
+  auto got = cp::TakeAnnouncement(list, "alice@x", "", "p.png");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->contextId, 7u);
+  EXPECT_FALSE(cp::TakeAnnouncement(list, "alice@x", "", "p.png"));  // it left with its transfer
+  ASSERT_TRUE(cp::TakeAnnouncement(list, "room1", "bob@x", "r.png"));
+  EXPECT_TRUE(list.empty());
 }
 
 TEST(PictureAnnouncementsTest, BoundedOldestDroppedRepeatReplaced) {
-  cp::PictureAnnouncements map;
-  for (uint32_t i = 0; i < cp::PictureAnnouncements::kMaxEntries + 10; ++i) {
-    map.announce("a@x", "", "n" + std::to_string(i), i, "n" + std::to_string(i));
+  std::vector<orb::ChatPictureAnnouncement> list;
+  std::vector<uint32_t> left;
+  for (uint32_t i = 0; i < cp::kMaxAnnouncements + 10; ++i) {
+    cp::AddAnnouncement(list, Announced("a@x", "", "n" + std::to_string(i), i), &left);
   }
-  EXPECT_EQ(map.size(), cp::PictureAnnouncements::kMaxEntries);
-  EXPECT_FALSE(map.takeP2p("a@x", "n9"));
-  EXPECT_TRUE(map.takeP2p("a@x", "n10"));
-  map.announce("a@x", "", "n11", 500, "n11");  // the same picture again: the newer message wins
-  EXPECT_EQ(map.size(), cp::PictureAnnouncements::kMaxEntries - 1);
-  EXPECT_EQ(map.contextIdsByName().at("n11"), 500u);
-  map.removeByContextId(500);
-  EXPECT_FALSE(map.takeP2p("a@x", "n11"));
+  EXPECT_EQ(list.size(), cp::kMaxAnnouncements);
+  ASSERT_EQ(left.size(), 10u);
+  EXPECT_EQ(left.front(), 0u);
+  EXPECT_EQ(left.back(), 9u);
+  EXPECT_FALSE(cp::TakeAnnouncement(list, "a@x", "", "n9"));
+  EXPECT_TRUE(cp::TakeAnnouncement(list, "a@x", "", "n10"));
+  left.clear();
+  cp::AddAnnouncement(list, Announced("a@x", "", "n11", 500), &left);  // the same picture again: the newer wins
+  EXPECT_EQ(left, std::vector<uint32_t>{11});
+  EXPECT_EQ(list.size(), cp::kMaxAnnouncements - 1);
+  EXPECT_EQ(cp::TakeAnnouncement(list, "a@x", "", "n11")->contextId, 500u);
 }
 
 }  // namespace
