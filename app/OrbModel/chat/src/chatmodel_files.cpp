@@ -529,7 +529,8 @@ void ChatModel::imFileShareOffer(const Note& note) {
   }
   ChatFileData entry;
   entry.fileMsgId = cf::format("%llu", static_cast<unsigned long long>(session));
-  entry.fileStrJid = peer;
+  // The conversation's key: the peer's JID without the device's resource.
+  entry.fileStrJid = peer.substr(0, peer.find('/'));
   entry.fileName = takePictureLocalName(announced->contextId, name);
   entry.fileContextId = announced->contextId;
   entry.fileDirection = std::string("Receive");
