@@ -751,6 +751,32 @@ TEST_F(ChatFilesTest, ThreePicturesFailAtDisconnect) {
   EXPECT_EQ(ListState(kCarol), 10);
 }
 
+TEST_F(ChatFilesTest, LogoutDropsUnsentTextsAndFailsTransfers) {
+  OpenBob();
+  model->saveNotSendMessage("draft");
+  DocumentSent(9001, 40, "/home/a/x.pdf", 10);
+  PostNote("ImLogout");
+  DrainAll();
+  EXPECT_TRUE(model->notSendMessageDictionary().empty());
+  EXPECT_TRUE(model->transferPicArray().empty());
+  EXPECT_EQ(ShownEntry(40)->nSendResult, 3);
+  EXPECT_EQ(StoredEntry(kBob, 40)->nSendResult, 3);
+}
+
+// A document of a chat that is no longer open fails in storage under its
+// own kind.
+TEST_F(ChatFilesTest, ADocumentOfAClosedChatFailsInStorage) {
+  OpenBob();
+  DocumentSent(9001, 40, "/home/a/x.pdf", 10);
+  model->clearModel();
+  DrainAll();
+  PostNote("ImDisconnect");
+  DrainAll();
+  EXPECT_TRUE(model->transferPicArray().empty());
+  EXPECT_EQ(StoredEntry(kBob, 40)->nSendResult, 3);
+  EXPECT_EQ(ListState(kBob), 3);
+}
+
 // ---------------------------------------------------------------- sizes, texts and paths
 
 TEST_F(ChatFilesTest, PictureBubbleSizes) {
