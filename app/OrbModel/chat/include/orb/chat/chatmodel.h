@@ -435,6 +435,35 @@ class ChatModel : public UserInformationModel {
 #undef ORB_CHAT_BLOCK_MEMBER
 
   // ---- one-to-one and room message events (receive): private helpers
+  // The event's result code (nothing, logged: missing or of another size).
+  static std::optional<uint32_t> readImCommError(const Note& note);
+  // A piece's text or picture name, kind and (text, sent picture) size.
+  void fillPieceOfChat(ChatData& chat, const ChatMessageData& piece, bool isSend);
+  // A received picture: announced under its local name, on its way, drawn
+  // as the placeholder.
+  void awaitReceivedPicture(ChatData& chat, const std::string& sender, const std::string& roomId);
+  // Appends to the open chat (its time label decided) and raises
+  // newMessageBlock; the new count.
+  uint64_t appendToOpenChat(ChatData& chat);
+  // The last shown record carries the context id.
+  bool lastShownHasContextId(uint32_t contextId) const;
+  // The shown records of the message take the state; messageSendStateBlock.
+  void reportSendState(uint32_t contextId, int32_t state, bool logWithoutBlock);
+  // A meeting runs and its window has the focus.
+  bool receivedWhileMeetingWindowFocused() const;
+  // After a send result: the forward ends with its last part; the rest of
+  // a long text goes out.
+  void finishSendResult(bool wasForwarding);
+  // The forward filter of sent records.
+  bool sentP2pBelongsToOpenChat() const;
+  bool sentRoomBelongsToOpenChat() const;
+  ChatData prepareP2pChat(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
+  HistoryData p2pHistoryOfPiece(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
+  ChatData prepareSentRoomChat(const TImMultiChatMessage_Api& message, const ChatMessageData& piece);
+  HistoryData roomHistoryOfPiece(const TImMultiChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
+  // A picture a peer announced: kept for its offer; the name to file it under.
+  std::string announceReceivedPicture(const std::string& sender, const std::string& roomId,
+                                      const std::string& peerName, uint32_t contextId);
 
   // ---- pictures and files (files): private helpers
   // The local name filed for an announced picture (the name itself unless it
