@@ -461,9 +461,6 @@ class ChatModel : public UserInformationModel {
   HistoryData p2pHistoryOfPiece(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
   ChatData prepareSentRoomChat(const TImMultiChatMessage_Api& message, const ChatMessageData& piece);
   HistoryData roomHistoryOfPiece(const TImMultiChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
-  // A picture a peer announced: kept for its offer; the name to file it under.
-  std::string announceReceivedPicture(const std::string& sender, const std::string& roomId,
-                                      const std::string& peerName, uint32_t contextId);
 
   // ---- pictures and files (files): private helpers
   // The local name filed for an announced picture (the name itself unless it
