@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chat_fixture.h"
+#include "chat_receive_support.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtmsg/msgnames.h"
@@ -647,6 +648,49 @@ TEST_F(ChatFilesTest, Failure1015OnScreenIs15ElseFailed) {
   EXPECT_EQ(StoredEntry(kBob, 9)->nSendResult, 3);
 }
 
+// The whole way of a peer's picture: its message announces it, its offer
+// from the same peer (from any of its devices) is taken, the file is filed
+// and shown.
+TEST_F(ChatFilesTest, AReceivedPictureMessageAndItsOffer) {
+  OpenBob();
+  const std::string bobDesk = std::string(kBob) + "/desk";
+  PostEvent(5061, orbchattest::ImComm(0),
+            orbchattest::P2pMessage(kLoginJid, kBob, 0, orbchattest::ReceiveBody("<\\501>", {{501, "P1.png"}})));
+  DrainAll();
+  std::vector<ChatData> shown = model->selectedChatArray();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].strMsgInfo, std::optional<std::string>("P1.png"));
+  const uint32_t contextId = static_cast<uint32_t>(shown[0].nContextID.value_or(0));
+  Offer(6000, kCarol, "P1.png");  // the same name from another peer: not taken
+  ExpectNothingPosted();
+  Offer(6001, bobDesk, "P1.png");
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImSetFileSavePath_Req));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImAcceptFile_Req, {Handle(), U64(6001), Flag(true)}));
+  Accepted(6001);
+  WriteBytes(P2pFolder() + "/P1.png", PngOfSize(100, 80));
+  Completed(6001, P2pFolder() + "/P1.png");
+  const std::optional<ChatData> done = ShownEntry(contextId);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->nSendResult, 2);
+  EXPECT_DOUBLE_EQ(done->messageWidth, 100);
+  EXPECT_DOUBLE_EQ(done->messageHeight, 80);
+  EXPECT_TRUE(fs::exists(P2pFolder() + "/" + kMonth + "/P1.png"));
+  EXPECT_EQ(StoredEntry(kBob, contextId)->nSendResult, 2);
+
+  // A name that is no safe file name: the entry and its transfer take a new one.
+  PostEvent(5061, orbchattest::ImComm(0),
+            orbchattest::P2pMessage(kLoginJid, kBob, 0, orbchattest::ReceiveBody("<\\501>", {{501, "../x.png"}})));
+  DrainAll();
+  shown = model->selectedChatArray();
+  ASSERT_EQ(shown.size(), 2u);
+  const std::string local = shown[1].strMsgInfo.value_or("");
+  EXPECT_TRUE(std::regex_match(local, std::regex("[0-9A-F-]{36}\\.png"))) << local;
+  Offer(6002, bobDesk, "../x.png");
+  ClearPosted();
+  ASSERT_EQ(model->transferPicArray().size(), 1u);
+  EXPECT_EQ(model->transferPicArray()[0].fileName, std::optional<std::string>(local));
+}
+
 // ---------------------------------------------------------------- room pictures
 
 TEST_F(ChatFilesTest, RoomPicturesFromTheirAnnouncerOnly) {
@@ -685,6 +729,23 @@ TEST_F(ChatFilesTest, RoomPicturesFromTheirAnnouncerOnly) {
   EXPECT_EQ(StoredEntry(kRoom, 7)->nSendResult, 2);
   EXPECT_EQ(ListState(kRoom), 2);
   EXPECT_TRUE(model->transferPicArray().empty());
+}
+
+TEST_F(ChatFilesTest, ARoomPictureMessageAndItsDownload) {
+  OpenRoom();
+  PostEvent(5075, orbchattest::ImComm(0),
+            orbchattest::RoomMessage(kRoom, kBob, 0,
+                                     orbchattest::ReceiveBody("<\\501>", {{501, "R1.png"}}), 77));
+  DrainAll();
+  const std::vector<ChatData> shown = model->selectedChatArray();
+  ASSERT_EQ(shown.size(), 1u);
+  PostEvent(5123, Comm(0, 0, 0, "R1.png"), PicId(kCarol, "SIDR"));
+  DrainAll();
+  EXPECT_TRUE(model->transferPicArray().empty());
+  PostEvent(5123, Comm(0, 0, 0, "R1.png"), PicId(std::string(kBob) + "/pc", "SIDR"));
+  DrainAll();
+  ASSERT_EQ(model->transferPicArray().size(), 1u);
+  EXPECT_EQ(model->transferPicArray()[0].fileContextId, shown[0].nContextID);
 }
 
 TEST_F(ChatFilesTest, RoomUploadAnswersAndFailures) {
