@@ -962,11 +962,17 @@ void ChatModel::imChatroomPictureClose(const Note& note) {
   if (at < 0) return;
   const ChatFileData file = st_.transferPicArray[static_cast<size_t>(at)];
   const bool received = !cf::Is(file.fileDirection, "Send");
+  // A received picture lies in the room pictures folder under the name its
+  // path ends in (the transfer may have changed it to keep an older file).
+  std::string source = chatpictures::LastPathComponent(cf::fieldText(pic.achText));
+  if (source.empty()) source = file.fileName.value_or("");
   auto fileIt = [&](const ChatData& chat) {
-    if (received) {
-      fileReceivedPicture(chat.strMsgInfo.value_or(""), chat, false);
-    } else {
+    if (!received) {
       removeChatroomPicturePathByChatData(chat);
+    } else if (!chatpictures::IsAcceptablePictureName(source)) {
+      cf::logLine("movePicturePathByChatData:error: the received file's name is not a safe file name");
+    } else {
+      fileReceivedPicture(source, chat, false);
     }
   };
   auto tellHistory = [&](const ChatData& chat) {

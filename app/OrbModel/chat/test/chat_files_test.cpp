@@ -714,16 +714,21 @@ TEST_F(ChatFilesTest, RoomPicturesFromTheirAnnouncerOnly) {
   ASSERT_FALSE(progress_.empty());
   EXPECT_EQ(progress_.back().second.strRemoteTime, std::optional<std::string>("42"));
 
-  WriteBytes(RoomFolder() + "/r.png", PngOfSize(100, 740));
+  // The transfer kept an older r.png and placed this one as r-1.png.
+  WriteBytes(RoomFolder() + "/r.png", {1});
+  WriteBytes(RoomFolder() + "/r-1.png", PngOfSize(100, 740));
   TImChatroomPicture_Api closed;
   std::memset(&closed, 0, sizeof closed);
   closed.tPicId = PicId(kBob, "SID1");
+  Put(closed.achText, RoomFolder() + "/r-1.png");
   PostEvent(5125, Comm(0), closed);
   DrainAll();
   const std::optional<ChatData> shown = ShownEntry(7);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->nSendResult, 2);
   EXPECT_TRUE(fs::exists(RoomFolder() + "/" + kMonth + "/r.png"));
+  EXPECT_EQ(ReadBytes(RoomFolder() + "/r.png"), std::vector<uint8_t>{1});
+  EXPECT_FALSE(fs::exists(RoomFolder() + "/r-1.png"));
   EXPECT_DOUBLE_EQ(shown->messageWidth, 50);
   EXPECT_DOUBLE_EQ(shown->messageHeight, 370);
   EXPECT_EQ(StoredEntry(kRoom, 7)->nSendResult, 2);
