@@ -435,6 +435,22 @@ class ChatModel : public UserInformationModel {
   // ---- notifications, peer state and records (notify): private helpers
 
   // ---- translation, layout and storage (translate): private helpers
+  // The one-to-one peer's contact for a conversation record (the open
+  // peer, none for the user, else the store's; an unknown one is asked of
+  // the platform).
+  std::shared_ptr<const ContactData> lookUpP2pPeer(const std::string& peer);
+  // The contact of a mentioned JID (me: the login user's JID), or null.
+  std::shared_ptr<const ContactData> lookUpMentionedUser(const std::string& jid, const std::string& me);
+  // The open chat's key: the peer's JID or the room id ("" when none).
+  std::string openChatKey() const;
+  // Mentions rendered (in a room) and a text's bubble size.
+  void prepareForDisplay(ChatData& chat);
+  // The select completions, on the queue.
+  void pageLoaded(const std::string& jid, std::vector<ChatData> page, uint64_t requested, uint64_t series);
+  // Each first page (start 0) begins a new series of pages; a page of an
+  // earlier series is not shown.
+  std::atomic<uint64_t> pageSeries_{0};
+  void conversationLoaded(std::vector<ChatData> records);
 
   // ---- room members, mentions and the room's meeting (rooms): private helpers
 };
