@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -526,6 +527,100 @@ TEST_F(ChatContactInfoTest, BatchEndMarksTheMembersLookedUp) {
     DrainAll();
     EXPECT_EQ(model->isChatroomMembersInfoFinish(), r.finished);
   }
+}
+
+
+// ---------------------------------------------------------------- with the store and the list
+
+class ChatNotifyListTest : public ChatContactInfoTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ChatContactInfoTest::SetUp());
+    orb::HistoryModel::Deps deps;
+    deps.contactsFactory = [c = contacts_] { return c; };
+    deps.h323Edition = false;
+    history_ = orb::HistoryModel::create(deps);
+    model->initWithHistoryModel(history_, rooms_);
+    DrainAll();
+  }
+  void TearDown() override {
+    history_.reset();
+    ChatContactInfoTest::TearDown();
+  }
+  // A one-to-one conversation of the list, with its contact.
+  orb::HistoryDetailData Conversation(const std::string& jid, int64_t state, int64_t sendResult) {
+    orb::HistoryDetailData e;
+    e.historyData = std::make_shared<orb::HistoryData>();
+    e.historyData->strPeerString = jid;
+    e.historyData->strType = std::string("P2PChat");
+    e.historyData->nSendResult = sendResult;
+    e.contactData = Peer(jid);
+    e.contactData->state = state;
+    return e;
+  }
+  std::optional<orb::HistoryDetailData> ListEntry(const std::string& jid) {
+    for (const auto& e : history_->selectedHistoryArray()) {
+      if (e.historyData && e.historyData->strPeerString && *e.historyData->strPeerString == jid) return e;
+    }
+    return std::nullopt;
+  }
+  std::vector<ChatData> Stored(const std::string& jid) {
+    return orb::ChatEntityController::selectChatByJid(std::string(jid), true).value_or(orb::ChatArray{});
+  }
+
+  std::shared_ptr<orb::HistoryModel> history_;
+};
+
+TEST_F(ChatNotifyListTest, MessageOverflowStoresTheFailureAndTellsTheList) {
+  ChatData last = NtEntry(kNtBob, "two", 12, 1);
+  orb::ChatEntityController::insertChat(last);
+  history_->setSelectedHistoryArray({Conversation(kNtBob, 2, 1)});
+  OpenBob({NtEntry(kNtBob, "one", 11, 2), last});
+  PostMsgOverflow(kNtBob);
+  auto stored = Stored(kNtBob);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].nSendResult.value_or(0), 3);
+  auto entry = ListEntry(kNtBob);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->historyData->nSendResult.value_or(0), 3);
+}
+
+TEST_F(ChatNotifyListTest, MemberStatusPushUpdatesTheListsContactsButNotForOwnDevices) {
+  history_->setSelectedHistoryArray({Conversation(kNtBob, 6, 2), Conversation(kNtCarol, 6, 2)});
+  OpenBob({}, 6);
+  auto list = std::make_unique<TDeviceOnlineStateCacheList_Api>();
+  std::memset(static_cast<void*>(list.get()), 0, sizeof *list);
+  NtPut(list->atArray[0].tStatus.achNo, kNtBob);
+  list->atArray[0].tStatus.emState = 3;
+  list->atArray[0].tStatus.bSelf = 1;
+  NtPut(list->atArray[1].tStatus.achNo, kNtCarol);
+  list->atArray[1].tStatus.emState = 4;  // do not disturb
+  list->dwArrayNum = 2;
+  PostEvent(5103, *list);
+  DrainAll();
+  auto bob = ListEntry(kNtBob);
+  auto carol = ListEntry(kNtCarol);
+  ASSERT_TRUE(bob && carol);
+  EXPECT_EQ(bob->contactData->state.value_or(0), 6);
+  EXPECT_EQ(carol->contactData->state.value_or(0), 4);
+  EXPECT_EQ(PeerState(), 6);
+  EXPECT_EQ(states_.load(), 0);
+}
+
+TEST_F(ChatNotifyListTest, AnsweredContactMovesTheCallRecordsFiledUnderItsNumber) {
+  ChatData call = NtEntry("0512300", "", 40);
+  call.strSourceJid = std::string("0512300");
+  call.strType = std::string("P2PVideo");
+  orb::ChatEntityController::insertChat(call);
+  auto asked = std::make_shared<orb::ContactData>();
+  asked->jid = std::string(kNtCarol);
+  model->querySingleContactWeiboInfo(asked);
+  DrainAll();
+  ClearPosted();
+  Answer(kNtCarol, "0512300", "Carol");
+  EXPECT_TRUE(Stored("0512300").empty());
+  ASSERT_EQ(Stored(kNtCarol).size(), 1u);
+  ClearPosted();
 }
 
 }  // namespace

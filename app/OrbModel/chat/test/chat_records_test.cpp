@@ -464,5 +464,43 @@ TEST_F(ChatRecordsTest, SavedEntryTakesTheServerTime) {
   EXPECT_EQ(RcT(stored[0].strLocalTime), kRcServerTime);
 }
 
+
+TEST_F(ChatRecordsTest, H323EditionPutsMeetingAndCallRecordsOnTheMeetingList) {
+  struct H323Edition {
+    H323Edition() { orb::NDVersionUtil::setVersionIsOrbH323(true); }
+    ~H323Edition() { orb::NDVersionUtil::setVersionIsOrbH323(false); }
+  } edition;
+  orb::HistoryModel::Deps deps;
+  deps.h323Edition = true;
+  auto h323 = orb::HistoryModel::create(deps);
+  model->initWithHistoryModel(h323, rooms_);
+  DrainAll();
+  auto meeting = std::make_shared<orb::MeetingDetailData>();
+  meeting->setName(std::string("Weekly"));
+  meeting->setE164(std::string("0512999"));
+  model->saveMultiMeetingChat(2, meeting, true);
+  DrainAll();
+  auto list = h323->meetingChatArray();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(RcT(list[0].strName), "0512999");  // the list shows the number
+  auto stored = Stored("nd_multiconf_record");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(RcT(stored[0].strName), "Weekly");
+  EXPECT_NE(RcT(stored[0].strLocalTime), kRcServerTime);  // the local time
+  EXPECT_EQ(RcT(stored[0].strLocalTime).size(), 19u);
+  EXPECT_EQ(reminders_->load(), 1);  // the history view is not in front
+
+  // A call record while the history view is in front: no sound.
+  Advance(3000);
+  h323->setViewControllerIsFirstResponse(true);
+  model->saveP2pMeetingHistory(2, meeting, Peer(kRcBob, "Bob", "0512200"));
+  DrainAll();
+  EXPECT_EQ(h323->meetingChatArray().size(), 2u);
+  EXPECT_EQ(reminders_->load(), 1);
+  EXPECT_FALSE(ListEntry(kRcBob));
+  h323.reset();
+  DrainAll();
+}
+
 }  // namespace
 }  // namespace orbchattest
