@@ -224,6 +224,22 @@ TEST_F(ChatNotifyTest, FileOverflowInARoomOnlyRemovesTheTransfer) {
   EXPECT_EQ(overflows_.load(), 0);
 }
 
+TEST_F(ChatNotifyTest, NoticesQueuedWhenTheModelEndsRaiseNothing) {
+  OpenBob({NtEntry(kNtBob, "one", 11)}, 6);
+  TImComm_Api comm{};
+  NtPut(comm.achParam, kNtBob);
+  PostEvent(5114, comm);
+  TImUserStateList_Api list{};
+  list.dwArrayNum = 1;
+  NtPut(list.atArray[0].achNo, kNtBob);
+  list.atArray[0].emState = 3;
+  PostEvent(5106, comm, list);
+  model.reset();
+  DrainAll();
+  EXPECT_EQ(overflows_.load(), 0);
+  EXPECT_EQ(portraits_.load(), 0);
+}
+
 // ---------------------------------------------------------------- 5149, 5106, 5109
 
 TEST_F(ChatNotifyTest, TemporarySubscriptionAnswerAsksThePresenceWhileShown) {
