@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chat_fixture.h"
@@ -637,6 +639,62 @@ TEST_F(ChatNotifyListTest, AnsweredContactMovesTheCallRecordsFiledUnderItsNumber
   EXPECT_TRUE(Stored("0512300").empty());
   ASSERT_EQ(Stored(kNtCarol).size(), 1u);
   ClearPosted();
+}
+
+
+// The roster's notices from two threads on the real pool while the window
+// reads: every notice is handled on the model's queue (one redraw each, none
+// lost) and the readers see whole peer records.
+TEST(ChatNotifyLoadTest, RosterNoticesFromTwoThreadsWhileTheWindowReads) {
+  orbtest::ModelSandbox box;
+  ASSERT_TRUE(box.SetUp());
+  std::shared_ptr<orb::ChatModel> model = orb::ChatModel::create();
+  std::atomic<int> portraits{0};
+  model->setUpdateP2pChatPortraitBlock([&portraits] { portraits.fetch_add(1); });
+  auto bob = std::make_shared<orb::ContactData>();
+  bob->jid = std::string(kNtBob);
+  bob->state = 6;
+  model->initP2pChatModel(bob, nullptr, true);
+  model->setViewControllerIsFirstResponse(true);
+  ASSERT_TRUE(model->waitIdle(std::chrono::seconds(30)));
+
+  constexpr int kRounds = 300;
+  auto post = [](const char* name, int32_t maxState) {
+    TDeviceOnlineState_Api state{};
+    NtPut(state.achNo, kNtBob);
+    state.emMaxstate = maxState;
+    auto info = std::make_shared<mtc::platform::UserInfo>();
+    info->set("object", mtc::platform::Box::of(state, "TDeviceOnlineState_Api"));
+    mtc::platform::NotificationCenter::defaultCenter().post(name, info);
+  };
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) post("StrangerStateChanged", i % 2 == 0 ? 3 : 1);
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) post("ContactOfflineChanged", 1);
+  });
+  threads.emplace_back([&] {
+    while (!stop.load()) {
+      auto peer = model->p2pContactData();
+      ASSERT_TRUE(peer);
+      EXPECT_EQ(peer->jid.value_or(""), kNtBob);
+      const int64_t state = peer->state.value_or(0);
+      EXPECT_TRUE(state == 2 || state == 6) << state;
+      (void)model->isSupportFile();
+    }
+  });
+  threads[0].join();
+  threads[1].join();
+  ASSERT_TRUE(model->waitIdle(std::chrono::seconds(30)));
+  stop.store(true);
+  threads[2].join();
+  EXPECT_EQ(portraits.load(), 2 * kRounds);
+  EXPECT_EQ(model->p2pContactData()->state.value_or(0), 6);  // the last stranger notice: offline
+  model.reset();
+  (void)orbtest::DrainModelQueues();
+  box.TearDown();
 }
 
 }  // namespace
