@@ -126,6 +126,8 @@ class Road {
   Road& operator=(const Road&) = delete;
 
   const std::string& Home() const { return home_; }
+  // The road's prosody (after Start()).
+  xmpptest::Prosody& Server() { return *prosody_; }
   mtstacktest::WholeStack& Stack() { return *stack_; }
   orb::AppDelegateModel& App() { return *app_; }
   orb::LoginModel& Login() { return *login_; }
@@ -146,11 +148,12 @@ class Road {
   // The prosody with the road's account, the fakes, the application model
   // prepared and its start (type 3) run as the shell runs it (off the test
   // thread, which pumps the bus meanwhile); then the address server's ports
-  // set and the start results of the modules the login needs.
-  ::testing::AssertionResult Start() {
-    xmpptest::ProsodyOptions prosody;
+  // set and the start results of the modules the login needs. `prosody`
+  // brings a road's own accounts, modules and configuration lines (the
+  // server always has TLS and the road's account).
+  ::testing::AssertionResult Start(xmpptest::ProsodyOptions prosody = {}) {
     prosody.tls = true;
-    prosody.users = {{kXmppUser, kXmppPwd}};
+    prosody.users.emplace_back(kXmppUser, kXmppPwd);
     prosody_ = std::make_unique<xmpptest::Prosody>(prosody);
     if (!prosody_->Start()) return ::testing::AssertionFailure() << "prosody did not start";
 
