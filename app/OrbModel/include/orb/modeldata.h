@@ -203,13 +203,30 @@ class MeetingDetailData {
   void resetForTest();
 };
 
-// A chat room (the chat models complete it).
+// A chat room (one multi-user room of the user's room list). A plain
+// value: holders share it as std::shared_ptr<const ChatroomData> and replace
+// it whole when it changes.
 struct ChatroomData {
-  OptText chatName;
-  void setChatName(std::string_view v) { chatName = std::string(v); }
+  OptText roomId;          // up to 128 characters
+  OptText chatName;        // up to 128 characters
+  OptText chatNamePinYin;  // the name's pinyin, for the room search
+  uint32_t sessionId = 0;  // the room's IM session id
+  bool isPersistent = false;
+  bool isCreator = false;  // the user owns the room
+  bool isDisturb = false;  // screened (no alerts)
+  uint32_t clientId = 0;   // what quit and dissolve requests send back
+  int32_t chatroomType = 0;  // 1 an ordinary room, 2 a meeting's room, 0 invalid
+  OptText meetingE164;       // the meeting's number (meeting rooms only)
   bool isMeetingEnd = false;  // the meeting of a meeting's room was closed
+  void setChatName(std::string_view v) { chatName = std::string(v); }
   void setIsMeetingEnd(bool v) { isMeetingEnd = v; }
   static constexpr const char* className() { return "ChatroomData"; }
+};
+
+// A group of the user's contact list (the contacts models complete it).
+struct ContactGroupData {
+  OptText groupSn;  // the group's serial number, at most 20 characters
+  static constexpr const char* className() { return "ContactGroupData"; }
 };
 
 }  // namespace orb

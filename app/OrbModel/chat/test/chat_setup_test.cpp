@@ -1,0 +1,205 @@
+// The chat model's set-up and lifecycle on the real IM adapter: the
+// registrations, the chat initialisers and clearModel, the timers on the
+// manual clock, the forwarding state and the unsent texts.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat_fixture.h"
+#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structim.h"
+#include "mtc/ctrl/mtapimsghandler.h"
+#include "mtmsg/msgnames.h"
+#include "orb/orbmodel.h"
+
+namespace chat_setup_test {
+
+using orb::ChatModel;
+
+class ChatSetupTest : public orbchattest::ChatModelTest {};
+
+// A model that never opened a chat: type 0, no peer, no room, the start
+// values, every event and named notification observed, the timers armed.
+TEST_F(ChatSetupTest, NewModelStartsEmptyWithItsTimersRunning) {
+  EXPECT_EQ(model->chatType(), 0);
+  EXPECT_EQ(model->p2pContactData(), nullptr);
+  EXPECT_EQ(model->chatroomData(), nullptr);
+  EXPECT_TRUE(model->selectedChatArray().empty());
+  EXPECT_EQ(model->receiveTimeInterval(), 2);
+  EXPECT_FALSE(model->isForwardMessage());
+  ASSERT_TRUE(model->imServerTime().has_value());
+  EXPECT_EQ(model->imServerTime()->size(), 19u);
+  EXPECT_EQ(orb::OrbModel::getServerTimeString(), *model->imServerTime());
+  ASSERT_NE(model->getServerTimer(), nullptr);
+  ASSERT_NE(model->receiveMessageTimer(), nullptr);
+  EXPECT_TRUE(model->getServerTimer()->active());
+  EXPECT_TRUE(model->receiveMessageTimer()->active());
+  EXPECT_EQ(ChatModel::observedEvents().size(), 29u);
+  ASSERT_EQ(ChatModel::observedNotifications().size(), 8u);
+  for (const std::string& name : ChatModel::observedNotifications()) {
+    EXPECT_EQ(mtc::platform::NotificationCenter::defaultCenter().observerCount(name), 1u) << name;
+  }
+}
+
+// The 10-s timer asks the server's time while the IM login is up, and
+// nothing while it is down; the 1-s timer counts the reminder interval.
+TEST_F(ChatSetupTest, TimersAskServerTimeAndCountSeconds) {
+  Advance(10'000);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImGetServerTime_Req));
+  ExpectNothingPosted();
+  EXPECT_EQ(model->receiveTimeInterval(), 12);
+  orb::OrbModel::setLoginImSuccess(false);
+  Advance(10'000);
+  ExpectNothingPosted();
+  EXPECT_EQ(model->receiveTimeInterval(), 22);
+}
+
+// The model going away stops its timers and observers.
+TEST_F(ChatSetupTest, EndedModelLeavesNoTimerOrObserver) {
+  std::weak_ptr<orb::MainTimer> timer = model->getServerTimer();
+  model.reset();
+  DrainAll();
+  for (const std::string& name : ChatModel::observedNotifications()) {
+    EXPECT_EQ(mtc::platform::NotificationCenter::defaultCenter().observerCount(name), 0u) << name;
+  }
+  Advance(10'000);
+  ExpectNothingPosted();
+  if (auto t = timer.lock()) {
+    EXPECT_FALSE(t->active());
+  }
+}
+
+}  // namespace chat_setup_test
+
+namespace chat_setup_test {
+
+// PostEvent goes through the real IM adapter: the chat messages arrive on
+// its chat serial queue under the API's record names.
+TEST_F(ChatSetupTest, PostedEventArrivesAsTheAdapterPostsIt) {
+  std::vector<std::string> keys;
+  int marker = 0;
+  RegisterEventObserver(5061, &marker, [&keys](const mtc::platform::Notification& note) {
+    if (!note.userInfo) return;
+    for (const auto& [k, v] : *note.userInfo) keys.push_back(k);
+  });
+  TImComm_Api comm{};
+  TImP2PChatMessage_Api msg{};
+  PostEvent(5061, comm, msg);
+  DrainAll();
+  UnregisterEventObserver(5061, &marker);
+  EXPECT_EQ(keys, (std::vector<std::string>{"TImComm_Api", "TImP2PChatMessage_Api"}));
+}
+
+}  // namespace chat_setup_test
+
+namespace chat_setup_test {
+
+// Opening a chat, a room, closing: what each sets and what survives.
+TEST_F(ChatSetupTest, InitialisersAndClearModel) {
+  auto group = std::make_shared<orb::ContactGroupData>();
+  group->groupSn = "g-1";
+  std::vector<orb::ChatData> shown(2);
+  model->setSelectedChatArray(shown);
+  model->setLastVisibleTime(std::string("2026-12-31 10:00:00"));
+  auto bob = Peer("bob@orb.test", "Bob");
+  model->initP2pChatModel(bob, group, false);
+  DrainAll();
+  EXPECT_EQ(model->chatType(), 1);
+  EXPECT_EQ(model->p2pContactData(), bob);
+  EXPECT_EQ(model->chatroomData(), nullptr);
+  EXPECT_EQ(model->defaultContactGroup(), group);
+  EXPECT_FALSE(model->isFriend());
+  EXPECT_TRUE(model->selectedChatArray().empty());
+  EXPECT_EQ(model->lastVisibleTime(), std::optional<std::string>(""));
+
+  // A room after a one-to-one chat: no peer, isFriend as last set.
+  auto room = Room("r1@conference.orb.test", "Team", 9);
+  orb::ChatMembers members;
+  members["bob@orb.test"] = std::make_shared<orb::MemberData>();
+  model->setIsChatroomMembersInfoFinish(true);
+  model->setSelectedChatArray(shown);
+  model->initMultiChatModel(room, members);
+  DrainAll();
+  EXPECT_EQ(model->chatType(), 2);
+  EXPECT_EQ(model->chatroomData(), room);
+  EXPECT_EQ(model->p2pContactData(), nullptr);
+  ASSERT_TRUE(model->membersDictionary().has_value());
+  EXPECT_EQ(model->membersDictionary()->size(), 1u);
+  EXPECT_FALSE(model->isChatroomMembersInfoFinish());
+  EXPECT_FALSE(model->isFriend());
+  EXPECT_TRUE(model->selectedChatArray().empty());
+
+  // Closing keeps the transfers, the forwarding and the unsent texts.
+  std::vector<orb::ChatFileData> transfers(1);
+  transfers[0].fileMsgId = "42";
+  model->setTransferPicArray(transfers);
+  model->setReceiveFileDictionary({{7u, 42u}});
+  model->setSelectChatPages(3);
+  model->setSelectChatFinished(true);
+  model->setIsSupportFile(true);
+  model->setIsSupportPicture(true);
+  model->forwardMessageInfo("carol@orb.test", true);
+  model->clearModel();
+  DrainAll();
+  EXPECT_EQ(model->chatType(), 0);
+  EXPECT_EQ(model->chatroomData(), nullptr);
+  EXPECT_EQ(model->p2pContactData(), nullptr);
+  EXPECT_FALSE(model->membersDictionary().has_value());
+  EXPECT_EQ(model->selectChatPages(), 0u);
+  EXPECT_FALSE(model->selectChatFinished());
+  EXPECT_FALSE(model->isSupportFile());
+  EXPECT_FALSE(model->isSupportPicture());
+  EXPECT_TRUE(model->isFriend());
+  EXPECT_EQ(model->lastVisibleTime(), std::optional<std::string>(""));
+  EXPECT_EQ(model->transferPicArray().size(), 1u);
+  EXPECT_EQ(model->receiveFileDictionary().size(), 1u);
+  EXPECT_TRUE(model->isForwardMessage());
+  EXPECT_EQ(model->p2pForwardJid(), std::optional<std::string>("carol@orb.test"));
+}
+
+// clearModel drops the contact queries waiting for an answer.
+TEST_F(ChatSetupTest, ClearModelDropsWaitingQueries) {
+  model->addContactNeedQueryByJid(Peer("x@orb.test"), false);
+  DrainAll();
+  size_t waiting = 99;
+  model->perform([&waiting](orb::UserInformationModel& m) { waiting = m.queryUserInfoJidsDictionary().size(); });
+  DrainAll();
+  EXPECT_EQ(waiting, 1u);
+  model->clearModel();
+  DrainAll();
+  model->perform([&waiting](orb::UserInformationModel& m) { waiting = m.queryUserInfoJidsDictionary().size(); });
+  DrainAll();
+  EXPECT_EQ(waiting, 0u);
+}
+
+// "ScreenedChatroom" replaces the screened rooms with the notification's.
+TEST_F(ChatSetupTest, ScreenedChatroomReplacesTheList) {
+  PostNote("ScreenedChatroom", ChatModel::screenedChatroomInfo({"r1@conference.orb.test", "r2@conference.orb.test"}));
+  DrainAll();
+  EXPECT_EQ(model->screenedChatroomArray(),
+            (std::vector<std::string>{"r1@conference.orb.test", "r2@conference.orb.test"}));
+  PostNote("ScreenedChatroom", ChatModel::screenedChatroomInfo({}));
+  DrainAll();
+  EXPECT_TRUE(model->screenedChatroomArray().empty());
+  PostNote("ScreenedChatroom");  // no list: none screened
+  DrainAll();
+  EXPECT_TRUE(model->screenedChatroomArray().empty());
+}
+
+// The links are weak; the roster falls back to one that finds nothing.
+TEST_F(ChatSetupTest, LinksAreWeak) {
+  EXPECT_EQ(model->contactsModel(), contacts_);
+  auto rooms = std::make_shared<orbchattest::FakeChatroomsLookup>();
+  model->initWithHistoryModel(nullptr, rooms);
+  EXPECT_EQ(model->chatroomsModel(), rooms);
+  rooms.reset();
+  EXPECT_EQ(model->chatroomsModel(), nullptr);
+  contacts_.reset();
+  ASSERT_NE(model->contactsModel(), nullptr);
+  EXPECT_EQ(model->contactsModel()->selectContactByJid("bob@orb.test"), nullptr);
+}
+
+}  // namespace chat_setup_test
