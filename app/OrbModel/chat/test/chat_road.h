@@ -207,13 +207,6 @@ inline void StartSlixPeer(xmpptest::JsonPeer& peer, const xmpptest::Prosody& ser
   ASSERT_TRUE(peer.Call(login)["ok"].asBool()) << user;
 }
 
-// The next event of `peer` named `event` for which `match` holds.
-inline std::optional<Json::Value> PeerEvent(
-    xmpptest::JsonPeer& peer, const std::string& event,
-    const std::function<bool(const Json::Value&)>& match = [](const Json::Value&) { return true; },
-    std::chrono::milliseconds within = 30s) {
-  return peer.Wait([&](const Json::Value& v) { return v.get("event", "").asString() == event && match(v); }, within);
-}
 
 
 // The room list as the road knows it: the rooms the test opened (the room
@@ -410,6 +403,28 @@ class ChatRoad : public ::testing::Test {
         },
         limit);
     return found;
+  }
+
+  // The next event of `peer` named `event` for which `match` holds; the
+  // bus is pumped and the main queue drained meanwhile (bounded).
+  std::optional<Json::Value> PeerEvent(
+      xmpptest::JsonPeer& peer, const std::string& event,
+      const std::function<bool(const Json::Value&)>& match = [](const Json::Value&) { return true; },
+      std::chrono::milliseconds within = 30s) {
+    std::optional<Json::Value> got;
+    const auto take = [&](const Json::Value& v) { return v.get("event", "").asString() == event && match(v); };
+    if (within.count() == 0) return peer.Wait(take, within);
+    (void)Until([&] { return (got = peer.Wait(take, 2ms)).has_value(); }, within);
+    return got;
+  }
+
+  // The one-to-one send reports posted so far (5062 and 5060), in order.
+  std::vector<std::string> SendReports() {
+    std::vector<std::string> out;
+    for (const mtstacktest::ApiNote& note : road_.Stack().Notes()) {
+      if (note.name == "5060" || note.name == "5062") out.push_back(note.name);
+    }
+    return out;
   }
 
   // Moves the manual clock on and runs what fell due.

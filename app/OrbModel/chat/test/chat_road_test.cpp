@@ -42,7 +42,7 @@ int64_t N(const orb::OptNumber& n) { return n.value_or(-1); }
 TEST_F(ChatRoad, TextBothWaysGoesToTwoOnTheReceiptAndANewModelPagesItBack) {
   ASSERT_NO_FATAL_FAILURE(Up());
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(bob_, road_.Server(), "bob", kBobPwd, fs::path(Dir("bob"))));
-  OpenP2p(kBob, "Bob");
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kBob, "Bob"));
 
   chat_->sendChatMessage("hello bob from the chat model");
   auto atBob = PeerEvent(bob_, "ON_P2P_MESSAGE");
@@ -83,7 +83,7 @@ TEST_F(ChatRoad, TextBothWaysGoesToTwoOnTheReceiptAndANewModelPagesItBack) {
 
   // The chat view made again: the new model on the same store file.
   MakeModels();
-  OpenP2p(kBob, "Bob");
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kBob, "Bob"));
   ASSERT_TRUE(Until([&] { return Shown().size() == 2; })) << "the new model's first page";
   const std::vector<orb::ChatData> paged = Shown();
   EXPECT_EQ(T(paged[0].strMsgInfo), "hello bob from the chat model");
@@ -102,7 +102,7 @@ TEST_F(ChatRoad, ALongTextGoesInPartsEachAfterTheAnswerToTheOneBefore) {
   Json::Value manual = Cmd("receipts");
   manual["answer"] = false;
   bob.Call(manual);
-  OpenP2p(kBob, "Bob");
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kBob, "Bob"));
 
   std::string text;
   for (int i = 0; text.size() < 3000; ++i) text += "part-" + std::to_string(i % 10) + " ";
@@ -121,17 +121,16 @@ TEST_F(ChatRoad, ALongTextGoesInPartsEachAfterTheAnswerToTheOneBefore) {
     sizes.push_back(content.size());
     got += content;
     ASSERT_TRUE((*msg)["request"].asBool()) << "part " << part << " asks for no receipt";
-    if (part < 2) {
-      // Nothing more until the answer.
-      EXPECT_FALSE(PeerEvent(bob, "message", [](const Json::Value& v) { return v["content"].isString(); }, 300ms))
-          << "part " << part + 1 << " came before the answer to part " << part;
-    }
     Json::Value receipt = Cmd("receipt");
     receipt["to"] = (*msg)["from"];
     receipt["id"] = (*msg)["id"];
     bob.Call(receipt);
   }
   EXPECT_EQ(sizes, (std::vector<size_t>{1023, 1023, 954}));
+  // Each part was handed to the IM service (5062) only after the answer to
+  // the one before (5060).
+  ASSERT_TRUE(Until([&] { return SendReports().size() == 6; })) << "not every part was answered";
+  EXPECT_EQ(SendReports(), (std::vector<std::string>{"5062", "5060", "5062", "5060", "5062", "5060"}));
   EXPECT_EQ(got, text);
   ASSERT_TRUE(Until([&] {
     std::lock_guard<std::mutex> g(seen_->lock);
@@ -149,7 +148,7 @@ TEST_F(ChatRoad, AForwardToAnotherContactStaysOutOfTheOpenChat) {
   ASSERT_NO_FATAL_FAILURE(Up());
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(bob_, road_.Server(), "bob", kBobPwd, fs::path(Dir("bob"))));
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(carol_, road_.Server(), "carol", kCarolPwd, fs::path(Dir("carol"))));
-  OpenP2p(kBob, "Bob");
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kBob, "Bob"));
 
   chat_->forwardMessageInfo(kCarol, true);
   chat_->sendChatMessage("forwarded to carol");
@@ -187,7 +186,7 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
   ASSERT_NO_FATAL_FAILURE(Up());
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(bob_, road_.Server(), "bob", kBobPwd, fs::path(Dir("bob"))));
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(carol_, road_.Server(), "carol", kCarolPwd, fs::path(Dir("carol"))));
-  OpenP2p(kBob, "Bob");
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kBob, "Bob"));
 
   // ---- ours to bob
   const std::string ours = TinyJpeg(640, 480, 24 * 1024);
@@ -266,9 +265,13 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
                              orb::OrbModel::getLoginUserNiid().c_str())) /
                          T(received.strLocalTime).substr(0, 7) / T(received.strMsgInfo);
   EXPECT_TRUE(ReadAll(filed.string()) == bobs) << filed;
-  // carol's offer was left unanswered: her session never started.
+  // carol's offer was left unanswered: her session never started (what she
+  // printed before the answer to a request of now is all read).
+  carol_.Call(Cmd("state"));
   EXPECT_FALSE(PeerEvent(carol_, "ON_FILE_TRANSFER", [&](const Json::Value& v) { return v["handle"] == carolHandle; },
-                         200ms));
+                         0ms));
+  EXPECT_FALSE(PeerEvent(carol_, "ON_FILE_COMPLETE", [&](const Json::Value& v) { return v["handle"] == carolHandle; },
+                         0ms));
 
   // ---- a document offer is refused
   const fs::path doc = fs::path(Dir("bob")) / "notes.txt";
@@ -278,9 +281,16 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
   docOffer["kind"] = kPeerKindFile;
   docOffer["path"] = doc.string();
   const Json::Value docHandle = bob_.Call(docOffer)["handle"];
-  auto refused = bob_.Wait([&](const Json::Value& v) {
-    const std::string e = v.get("event", "").asString();
-    return (e == "ON_FILE_CANCEL" || e == "ON_FILE_FAILURE" || e == "ON_FILE_COMPLETE") && v["handle"] == docHandle;
+  std::optional<Json::Value> refused;
+  (void)Until([&] {
+    refused = bob_.Wait(
+        [&](const Json::Value& v) {
+          const std::string e = v.get("event", "").asString();
+          return (e == "ON_FILE_CANCEL" || e == "ON_FILE_FAILURE" || e == "ON_FILE_COMPLETE") &&
+                 v["handle"] == docHandle;
+        },
+        2ms);
+    return refused.has_value();
   });
   ASSERT_TRUE(refused) << "the document offer got no answer";
   EXPECT_NE((*refused)["event"].asString(), "ON_FILE_COMPLETE");
@@ -296,6 +306,7 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
 TEST_F(ChatRoad, RoomMessagesGoBothWaysOurEchoIsDroppedAndAMentionShowsOurName) {
   ASSERT_NO_FATAL_FAILURE(Up());
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(bob_, road_.Server(), "bob", kBobPwd, fs::path(Dir("bob"))));
+  ASSERT_TRUE(PeerEvent(bob_, "ON_CHATROOM_SERVICE_AVAILABLE")) << "bob's chat-room service";
   Json::Value create = Cmd("create_room");
   create["name"] = "Team";
   create["persistent"] = 0;
@@ -314,7 +325,7 @@ TEST_F(ChatRoad, RoomMessagesGoBothWaysOurEchoIsDroppedAndAMentionShowsOurName) 
   ASSERT_TRUE(brought->Get("TImMultiChatCreateInfo_Api", &info));
   const std::string roomId(info.achRoomid, strnlen(info.achRoomid, sizeof info.achRoomid));
   ASSERT_FALSE(roomId.empty());
-  OpenRoom(roomId, info.dwSessionid, "Team");
+  ASSERT_NO_FATAL_FAILURE(OpenRoom(roomId, info.dwSessionid, "Team"));
   auto entered = PeerEvent(bob_, "ON_PARTICIPANT_PRESENCE", [](const Json::Value& v) {
     return v.toStyledString().find(kAlice) != std::string::npos;
   });
@@ -416,7 +427,7 @@ TEST_F(ChatRoad, ServerTimeComesFromProsodyAndABounceFailsTheLastEntry) {
   EXPECT_EQ(T(chat_->imServerTime()), orb::OrbModel::getServerTimeString());
   (void)before;
 
-  OpenP2p(kDave, "Dave");
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kDave, "Dave"));
   chat_->sendChatMessage("are you there, dave?");
   ASSERT_TRUE(Until([&] {
     std::lock_guard<std::mutex> g(seen_->lock);
@@ -441,7 +452,7 @@ TEST_F(ChatRoad, ProsodyStoppedFailsTheTransfersInBothDirections) {
   ASSERT_NO_FATAL_FAILURE(Up());
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(bob_, road_.Server(), "bob", kBobPwd, fs::path(Dir("bob"))));
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(carol_, road_.Server(), "carol", kCarolPwd, fs::path(Dir("carol"))));
-  OpenP2p(kBob, "Bob");
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kBob, "Bob"));
 
   const std::string oursPath = Dir("src") + "/waiting.jpg";
   ASSERT_TRUE(WriteAll(oursPath, TinyJpeg(64, 64)));
