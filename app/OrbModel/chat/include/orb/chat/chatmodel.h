@@ -429,12 +429,61 @@ class ChatModel : public UserInformationModel {
 #undef ORB_CHAT_BLOCK_MEMBER
 
   // ---- one-to-one and room message events (receive): private helpers
+  // The event's result code (nothing, logged: missing or of another size).
+  static std::optional<uint32_t> readImCommError(const Note& note);
+  // A piece's text or picture name, kind and (text, sent picture) size.
+  void fillPieceOfChat(ChatData& chat, const ChatMessageData& piece, bool isSend);
+  // A received picture: announced under its local name, on its way, drawn
+  // as the placeholder.
+  void awaitReceivedPicture(ChatData& chat, const std::string& sender, const std::string& roomId);
+  // Appends to the open chat (its time label decided) and raises
+  // newMessageBlock; the new count.
+  uint64_t appendToOpenChat(ChatData& chat);
+  // The last shown record carries the context id.
+  bool lastShownHasContextId(uint32_t contextId) const;
+  // The shown records of the message take the state; messageSendStateBlock.
+  void reportSendState(uint32_t contextId, int32_t state, bool logWithoutBlock);
+  // A meeting runs and its window has the focus.
+  bool receivedWhileMeetingWindowFocused() const;
+  // After a send result for the conversation (a room's when isRoom): the
+  // forward ends with its last part; the rest of a long text goes on to the
+  // same conversation, or, when the sends go elsewhere now (the window
+  // switched chats), waits as that conversation's unsent text.
+  void finishSendResult(bool wasForwarding, const std::string& key, bool isRoom, bool ownChatOpen);
+  // A sent message belongs to the open chat: its conversation is the open
+  // one (so a forward to another peer or room, or a part of a long text
+  // answered after the chat was switched, stays out of the view).
+  bool sentP2pBelongsToOpenChat(const std::string& peer) const;
+  bool sentRoomBelongsToOpenChat(const std::string& roomId) const;
+  ChatData prepareP2pChat(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
+  HistoryData p2pHistoryOfPiece(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
+  ChatData prepareSentRoomChat(const TImMultiChatMessage_Api& message, const ChatMessageData& piece);
+  HistoryData roomHistoryOfPiece(const TImMultiChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
+  // A picture a peer announced: kept for its offer; the name to file it under.
+  std::string announceReceivedPicture(const std::string& sender, const std::string& roomId,
+                                      const std::string& peerName, uint32_t contextId);
 
   // ---- pictures and files (files): private helpers
 
   // ---- notifications, peer state and records (notify): private helpers
 
   // ---- translation, layout and storage (translate): private helpers
+  // The one-to-one peer's contact for a conversation record (the open
+  // peer, none for the user, else the store's; an unknown one is asked of
+  // the platform).
+  std::shared_ptr<const ContactData> lookUpP2pPeer(const std::string& peer);
+  // The contact of a mentioned JID (me: the login user's JID), or null.
+  std::shared_ptr<const ContactData> lookUpMentionedUser(const std::string& jid, const std::string& me);
+  // The open chat's key: the peer's JID or the room id ("" when none).
+  std::string openChatKey() const;
+  // Mentions rendered (in a room) and a text's bubble size.
+  void prepareForDisplay(ChatData& chat);
+  // The select completions, on the queue.
+  void pageLoaded(const std::string& jid, std::vector<ChatData> page, uint64_t requested, uint64_t series);
+  // Each first page (start 0) begins a new series of pages; a page of an
+  // earlier series is not shown.
+  std::atomic<uint64_t> pageSeries_{0};
+  void conversationLoaded(std::vector<ChatData> records);
 
   // ---- room members, mentions and the room's meeting (rooms): private helpers
 };
