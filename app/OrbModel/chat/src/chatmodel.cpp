@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "chatmodel_internal.h"
+#include "orb/chat/historymodel.h"
 #include "mtapi/apistruct_structim.h"
 #include "orb/configfile.h"
 #include "orb/plist.h"
@@ -78,6 +79,7 @@ std::string& forwardText() {
 }
 
 constexpr int32_t kLimitBytes = 1024;  // a part takes fewer GB 18030 bytes than this
+constexpr int32_t kTokenWindow = 64;   // the longest token the split keeps whole
 
 // GB 18030 byte lengths of UTF-16 prefixes, through one ICU converter.
 class Gb18030Length {
@@ -283,9 +285,13 @@ std::shared_ptr<MainTimer> ChatModel::receiveMessageTimer() const { return recei
 // ---- set-up
 
 void ChatModel::initWithHistoryModel(std::shared_ptr<HistoryModel> history, std::shared_ptr<ChatroomsLookup> chatrooms) {
+  // The roster is the one the conversation list owns (taken before the
+  // lock: the history model answers under its own).
+  std::shared_ptr<ContactsLookup> roster = history ? history->contactsModel() : nullptr;
   std::lock_guard<std::mutex> guard(stateLock_);
   historyModel_ = history;
   chatroomsModel_ = chatrooms;
+  if (roster) contactsModel_ = roster;
 }
 
 void ChatModel::initP2pChatModel(std::shared_ptr<const ContactData> peer, std::shared_ptr<ContactGroupData> group,
@@ -362,14 +368,17 @@ void ChatModel::analyzAndSendMsg(std::string text) {
     }
     // A token from unit 500 on that would straddle the limit moves whole
     // into the next part.
-    const std::string utf8 = text;
     int32_t cut = -1;
-    if (len > 500) {
-      const std::u16string tail(reinterpret_cast<const char16_t*>(u.getBuffer()) + 500,
-                                static_cast<size_t>(len - 500));
-      std::string narrow;  // the tail with every unit as one char for the regular expression
-      narrow.reserve(tail.size());
-      for (char16_t c : tail) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '\x01');
+    // Only a token that starts before unit 1024 can straddle byte 1024
+    // (every unit takes a byte or more): the window ends a little behind.
+    const int32_t windowEnd = std::min<int32_t>(len, kLimitBytes + kTokenWindow);
+    if (windowEnd > 500) {
+      std::string narrow;  // units 500.. as one char each, for the regular expression
+      narrow.reserve(static_cast<size_t>(windowEnd - 500));
+      for (int32_t i = 500; i < windowEnd; ++i) {
+        const char16_t c = u.charAt(i);
+        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '\x01');
+      }
       for (auto it = std::sregex_iterator(narrow.begin(), narrow.end(), tokenPattern()); it != std::sregex_iterator();
            ++it) {
         const int32_t start = 500 + static_cast<int32_t>(it->position());
@@ -405,8 +414,9 @@ void ChatModel::analyzAndSendMsg(std::string text) {
       }
       if (fit <= 0) fit = std::min<int32_t>(len, U16_LENGTH(u.char32At(0)));  // one character is always sent
       std::string narrow;
-      narrow.reserve(static_cast<size_t>(len));
-      for (int32_t i = 0; i < len; ++i) {
+      const int32_t scanEnd = std::min<int32_t>(len, fit + kTokenWindow);
+      narrow.reserve(static_cast<size_t>(scanEnd));
+      for (int32_t i = 0; i < scanEnd; ++i) {
         const char16_t c = u.charAt(i);
         narrow.push_back(c < 0x80 ? static_cast<char>(c) : '\x01');
       }
@@ -421,7 +431,6 @@ void ChatModel::analyzAndSendMsg(std::string text) {
       }
       cut = fit;
     }
-    (void)utf8;
     cutAt(cut);
   });
 }

@@ -116,16 +116,6 @@ void ChatModel::finishSendResult(bool wasForwarding, const std::string& key, boo
   });
 }
 
-std::string ChatModel::announceReceivedPicture(const std::string& sender, const std::string& roomId,
-                                               const std::string& peerName, uint32_t contextId) {
-  write([&](State& s) {
-    std::vector<ChatPictureAnnouncement>& waiting = s.receivePicContextIDDictionary;
-    waiting.push_back({roomId.empty() ? sender : roomId, roomId.empty() ? std::string() : sender, peerName, contextId});
-    if (waiting.size() > 256) waiting.erase(waiting.begin());
-  });
-  return peerName;
-}
-
 // ---------------------------------------------------------------- one-to-one
 
 bool ChatModel::sentP2pBelongsToOpenChat(const std::string& peer) const {

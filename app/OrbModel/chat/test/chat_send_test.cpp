@@ -120,6 +120,7 @@ TEST_F(ChatSendTest, SplitTable) {
       {"pairs of four bytes", Repeat(smile, 300), {Repeat(smile, 255), Repeat(smile, 45)}},
       {"mixed", Repeat("a" + zhong + smile + hangul, 200), {}},
       {"empty", "", {""}},
+      {"a long text", Repeat("a<\\1>" + zhong, 8000), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -362,6 +363,29 @@ TEST_F(ChatSendTest, ForwardedTextOutlivesTheModel) {
   model.reset();
   EXPECT_EQ(ChatModel::getForwardMessage(), "a text");
   ChatModel::setForwardMessage("");
+}
+
+}  // namespace chat_send_test
+
+namespace chat_send_test {
+
+// Calling the peer: two seconds later the two-party meeting is asked for
+// with the peer's number; in a room nothing happens.
+TEST_F(ChatSendTest, CallsTheOneToOnePeerOnly) {
+  orb::OrbModel::setRegisterProtocol(2);
+  model->initMultiChatModel(Room("r1@conference.orb.test"), {});
+  model->makeP2pCall(1);
+  DrainAll();
+  Advance(2'000);
+  ExpectNothingPosted();
+  OpenPeer("bob@orb.test");
+  model->makeP2pCall(1);
+  DrainAll();
+  ExpectNothingPosted();
+  Advance(2'000);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestCreateConference_Req));
+  ExpectNothingPosted();
 }
 
 }  // namespace chat_send_test

@@ -13,6 +13,7 @@
 #include "mtapi/apistruct_structim.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtmsg/msgnames.h"
+#include "orb/chat/historymodel.h"
 #include "orb/orbmodel.h"
 
 namespace chat_setup_test {
@@ -200,6 +201,26 @@ TEST_F(ChatSetupTest, LinksAreWeak) {
   contacts_.reset();
   ASSERT_NE(model->contactsModel(), nullptr);
   EXPECT_EQ(model->contactsModel()->selectContactByJid("bob@orb.test"), nullptr);
+}
+
+}  // namespace chat_setup_test
+
+namespace chat_setup_test {
+
+// The chat view hands over the conversation list: its roster becomes the
+// chat model's contactsModel (the forward target's contact is read there).
+TEST_F(ChatSetupTest, HistoryModelsRosterBecomesContactsModel) {
+  auto roster = std::make_shared<orbchattest::FakeContactsLookup>();
+  orb::HistoryModel::Deps deps;
+  deps.contactsFactory = [roster] { return roster; };
+  std::shared_ptr<orb::HistoryModel> history = orb::HistoryModel::create(deps);
+  model->initWithHistoryModel(history, rooms_);
+  EXPECT_EQ(model->historyModel(), history);
+  EXPECT_EQ(model->chatroomsModel(), rooms_);
+  EXPECT_EQ(model->contactsModel(), roster);
+  history.reset();
+  DrainAll();
+  EXPECT_EQ(model->historyModel(), nullptr);
 }
 
 }  // namespace chat_setup_test

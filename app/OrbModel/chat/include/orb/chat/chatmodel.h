@@ -298,6 +298,12 @@ class ChatModel : public UserInformationModel {
   void imChatroomPictureData(const Note& note);        // 5124
   void imChatroomPictureClose(const Note& note);       // 5125
   void imChatroomPictureFail(const Note& note);        // 5126
+  // The local file name of a picture a peer announces in a message (the
+  // peer's name when it is a safe file name, else a new UUID name), filed in
+  // receivePicContextIDDictionary under its sender (a room picture: under
+  // the room, with its sender) until its transfer comes; on the queue.
+  std::string announceReceivedPicture(const std::string& sender, const std::string& roomId,
+                                      const std::string& name, uint32_t contextId);
 
   // ---- notifications, peer state and records (notify)
   void imGetServerTime(const Note& note);               // 5154
@@ -459,11 +465,37 @@ class ChatModel : public UserInformationModel {
   HistoryData p2pHistoryOfPiece(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
   ChatData prepareSentRoomChat(const TImMultiChatMessage_Api& message, const ChatMessageData& piece);
   HistoryData roomHistoryOfPiece(const TImMultiChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
-  // A picture a peer announced: kept for its offer; the name to file it under.
-  std::string announceReceivedPicture(const std::string& sender, const std::string& roomId,
-                                      const std::string& peerName, uint32_t contextId);
 
   // ---- pictures and files (files): private helpers
+  // The local name filed for an announced picture (the name itself unless it
+  // was replaced), taken out.
+  std::string takePictureLocalName(uint32_t contextId, const std::string& name);
+  // The first transfer of the session (documents only: fileOnly) / of the
+  // room picture id; -1 when none.
+  int64_t transferIndexBySession(uint64_t session, bool fileOnly) const;
+  int64_t transferIndexByPictureId(const std::string& pictureId) const;
+  // The transfer's message is on screen (its peer's chat shown) / its room
+  // is open and shown / its room is open.
+  bool transferOnScreen(const ChatFileData& file) const;
+  bool roomTransferInView(const ChatFileData& file) const;
+  bool roomTransferOpen(const ChatFileData& file) const;
+  // The last loaded entry of the context id (-1: none); an entry replaced;
+  // a transfer removed.
+  int64_t transferShownIndex(uint32_t contextId) const;
+  void transferReplaceShown(int64_t index, const ChatData& chat);
+  void removeTransferAt(int64_t index);
+  // The transfer's state into its conversation of the list.
+  void updateTransferConversation(const ChatFileData& file, const ChatData& chat, int32_t state);
+  // Moves <pictures>/<sourceName> to <pictures>/<month of the entry>/<its name>.
+  void fileReceivedPicture(const std::string& sourceName, const ChatData& chat, bool isP2pChat);
+  // The body of a picture message: the text and one picture entry.
+  TImChatContent chatBodyForPicture(const std::string& text, const std::string& pictureName,
+                                    uint32_t pictureIndex) const;
+  // The session of a sent document by its entry's context id.
+  std::optional<uint64_t> documentSession(uint32_t contextId) const;
+  // Local names of announced pictures that the peer named unsafely, by the
+  // context id of their entry (on the queue).
+  std::map<uint32_t, std::string> pictureLocalNames_;
 
   // ---- notifications, peer state and records (notify): private helpers
 
