@@ -498,6 +498,22 @@ class ChatModel : public UserInformationModel {
   std::map<uint32_t, std::string> pictureLocalNames_;
 
   // ---- notifications, peer state and records (notify): private helpers
+  // Marks the open one-to-one chat's last entry failed (3), stores it and
+  // tells the list; the overflow notice only for the open peer. False when
+  // nothing was marked (a room, no entries).
+  bool failLastMessageForOverflow(const std::string& peerJid);
+  // The open peer's presence code replaced when it differs (true then).
+  bool setPeerStateIfChanged(int32_t code);
+  std::string openPeerJid() const;
+  // A one-to-one chat with a peer is open and in front (and the peer is a
+  // friend, when asked).
+  bool peerShownInOneToOne(bool friendOnly) const;
+  // The time text of a record made here: the IM server's, or in the H.323
+  // edition (when localInH323) the local time.
+  std::string recordTimeText(bool localInH323) const;
+  // A sender's display name: the user's own, a stored contact's, an
+  // organization user's, else the JID itself.
+  OptText senderNameOfJid(const OptText& jid) const;
 
   // ---- translation, layout and storage (translate): private helpers
   // The one-to-one peer's contact for a conversation record (the open
