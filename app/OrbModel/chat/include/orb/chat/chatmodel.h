@@ -382,7 +382,9 @@ class ChatModel : public UserInformationModel {
   void clearMembersInformation();
   // A member joined (add) or left.
   void updateChatroomMembersInformationArray(bool add, std::shared_ptr<const ContactData> contact);
-  // searchAtMembersArray: the mention candidates matching the text.
+  // searchAtMembersArray: the mention candidates matching the text (done
+  // on the caller's thread over a copy of the candidates, so the view reads
+  // the result as soon as the call returns).
   void searchAtMembersWithSearchString(std::string search);
   // 2 s later: a meeting with the room's members (at most 191 invited).
   void createChatroomMeeting(int32_t callProtocol, std::string name);
@@ -534,6 +536,11 @@ class ChatModel : public UserInformationModel {
   void conversationLoaded(std::vector<ChatData> records);
 
   // ---- room members, mentions and the room's meeting (rooms): private helpers
+  // The meeting of a room's members (on the queue, when its timer fired).
+  void startChatroomMeeting(int32_t callProtocol, const std::string& name, const std::string& roomId);
+  // The meeting requests' timers (dropped with the model: cancelled).
+  std::mutex chatroomMeetingTimersLock_;
+  std::vector<std::shared_ptr<MainTimer>> chatroomMeetingTimers_;
 };
 
 }  // namespace orb
