@@ -150,8 +150,10 @@ class Road {
   // thread, which pumps the bus meanwhile); then the address server's ports
   // set and the start results of the modules the login needs. `prosody`
   // brings a road's own accounts, modules and configuration lines (the
-  // server always has TLS and the road's account).
-  ::testing::AssertionResult Start(xmpptest::ProsodyOptions prosody = {}) {
+  // server always has TLS and the road's account); a `niid` gives the
+  // address server's account that identifier (the account's folders are
+  // named after it).
+  ::testing::AssertionResult Start(xmpptest::ProsodyOptions prosody = {}, const std::string& niid = {}) {
     prosody.tls = true;
     prosody.users.emplace_back(kXmppUser, kXmppPwd);
     prosody_ = std::make_unique<xmpptest::Prosody>(prosody);
@@ -163,7 +165,8 @@ class Road {
     options.xmppPort = prosody_->Port();
     options.xmppCaFile = prosody_->CaFile();
     options.apsMtInfo = std::string("{\"m_szJID\": \"") + kXmppUser + "@" + xmpptest::Prosody::kDomain +
-                        "\", \"m_szXmppPwd\": \"" + kXmppPwd + "\"}";
+                        "\", \"m_szXmppPwd\": \"" + kXmppPwd + "\"" +
+                        (niid.empty() ? std::string() : ", \"m_szNiid\": \"" + niid + "\"") + "}";
     stack_ = std::make_unique<mtstacktest::WholeStack>(options);
     if (!stack_->Up()) return ::testing::AssertionFailure() << "the fakes did not come up";
     // The meeting API's version, which the login asks for after the

@@ -8,7 +8,8 @@
 // Checked: the decode reads nothing past msglen or the buffer (the
 // sanitizers see it), a picture's local name is always one safe path
 // component of valid UTF-8 (the peer's own name only when it passes the
-// rule), the announcement map never grows past its bound, and a body encoded
+// rule), the announcements never grow past their bound and another sender
+// cannot take one, and a body encoded
 // again from what was read decodes to texts that begin what was read (the
 // encoder only cuts, at UTF-8 character boundaries).
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chatpictures.h"
 #include "mtapi/apistruct_structim.h"
@@ -32,7 +34,7 @@ MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 namespace {
 
 std::shared_ptr<orb::ChatModel> g_model;
-orb::chatpictures::PictureAnnouncements* g_announced = nullptr;
+std::vector<orb::ChatPictureAnnouncement>* g_announced = nullptr;
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -47,7 +49,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // The model without its registrations and timers: only its readers run.
   g_model = std::make_shared<orb::ChatModel>(orb::ChatModel::Deps{});
-  g_announced = new orb::chatpictures::PictureAnnouncements();
+  g_announced = new std::vector<orb::ChatPictureAnnouncement>();
   return 0;
 }
 
@@ -75,8 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(orb::IsSafeName(local));
     Check(orb::chatpictures::IsValidUtf8(local));
     if (orb::chatpictures::IsAcceptablePictureName(peerName)) Check(local == peerName);
-    g_announced->announce(content.msgheader, "", peerName, static_cast<uint32_t>(pictures), local);
-    Check(g_announced->size() <= orb::chatpictures::PictureAnnouncements::kMaxEntries);
+    orb::ChatPictureAnnouncement announcement;
+    announcement.sender = orb::chatpictures::BareJid(content.msgheader);
+    announcement.name = peerName;
+    announcement.contextId = static_cast<uint32_t>(pictures);
+    orb::chatpictures::AddAnnouncement(*g_announced, announcement, nullptr);
+    Check(g_announced->size() <= orb::chatpictures::kMaxAnnouncements);
+    // Taken by its announcer only.
+    if (!announcement.sender.empty()) {
+      Check(!orb::chatpictures::TakeAnnouncement(*g_announced, announcement.sender + "/other", "", peerName).has_value());
+    }
   }
   Check(pictures <= orb::kChatPicEntries);
   if (content.piccount == 0) Check(segments.size() == 1 && !segments[0].isPicture);

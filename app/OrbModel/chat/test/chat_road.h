@@ -51,6 +51,7 @@
 #include "orb/chat/historymodel.h"
 #include "orb/datafolders.h"
 #include "orb/store/chatstore.h"
+#include "orb/store/contactstore.h"
 #include "orb_road.h"
 #include "zurtest/temp_dir.h"
 #include "xmpp/jinglerecords.h"
@@ -72,6 +73,11 @@ inline constexpr char kDave[] = "dave@localhost";
 inline constexpr char kBobPwd[] = "Bob-chat-road-4242";
 inline constexpr char kCarolPwd[] = "Carol-chat-road-5353";
 inline constexpr char kDavePwd[] = "Dave-chat-road-6464";
+// The account identifier the address server gives the road's user (its
+// picture folders are named after it).
+inline constexpr char kAliceNiid[] = "road-alice-0001";
+// The road's user's name in the roster's contacts.
+inline constexpr char kAliceName[] = "Alice Road";
 // The resource of the login model's IM login, and the peers'.
 inline constexpr char kAliceResource[] = "lk";
 inline constexpr char kPeerResource[] = "pc";
@@ -299,7 +305,7 @@ class ChatRoad : public ::testing::Test {
   // Friends made with bob and carol, the login to a logged-in IM (ready, the
   // save folder set), the store open, the clock manual, the models made.
   void Up() {
-    ASSERT_TRUE(road_.Start(ChatServerOptions()));
+    ASSERT_TRUE(road_.Start(ChatServerOptions(), kAliceNiid));
     up_ = true;
     ASSERT_NO_FATAL_FAILURE(Befriend(road_.Server(), "bob", kBobPwd));
     ASSERT_NO_FATAL_FAILURE(Befriend(road_.Server(), "carol", kCarolPwd));
@@ -313,9 +319,32 @@ class ChatRoad : public ::testing::Test {
     ASSERT_TRUE(Note("5132")) << "the IM service is not ready";
     ASSERT_TRUE(Note("5087")) << "the IM save folder";
     ASSERT_TRUE(orb::store::StoreHub::shared().isOpen()) << "no store";
+    // The roster's contacts in the account's store, as the roster's download
+    // leaves them.
+    ASSERT_TRUE(StoreContacts({{kAlice, kAliceName}, {kBob, "Bob"}, {kCarol, "Carol"}, {kDave, "Dave"}}));
     clock_ = std::make_unique<orb::ManualClock>();
     orb::Clock::install(clock_.get());
     ASSERT_NO_FATAL_FAILURE(MakeModels());
+  }
+
+  // The contacts (JID, name) saved in the account's store.
+  bool StoreContacts(const std::vector<std::pair<std::string, std::string>>& contacts) {
+    auto saved = std::make_shared<std::optional<bool>>();
+    orb::store::StoreHub::shared().readAsync<bool>(
+        [contacts](orb::store::Context* ctx) {
+          bool ok = ctx != nullptr;
+          for (const auto& [jid, name] : contacts) {
+            orb::ContactData contact;
+            contact.jid = jid;
+            contact.name = name;
+            contact.sort = name;
+            contact.isFriend = true;
+            ok = orb::ContactEntityController::insertContact(contact, ctx) && ok;
+          }
+          return ok;
+        },
+        [saved](bool ok) { *saved = ok; });
+    return Until([&] { return saved->has_value(); }, 10s) && **saved;
   }
 
   // The chat model and conversation list as the chat view makes them (again:

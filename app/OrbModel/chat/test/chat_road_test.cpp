@@ -363,10 +363,9 @@ TEST_F(ChatRoad, RoomMessagesGoBothWaysOurEchoIsDroppedAndAMentionShowsOurName) 
   EXPECT_EQ(T(shown[0].strMsgInfo), "hello room");
   EXPECT_EQ(T(shown[0].strMsgDirection), "Send");
   EXPECT_EQ(T(shown[1].strMsgInfo), "hello alice");
-  const std::shared_ptr<const orb::ContactData> self = orb::OrbModel::getLoginUserContactData();
-  ASSERT_NE(self, nullptr);
-  const std::string ourName = self->name && !self->name->empty() ? *self->name : T(self->e164);
-  EXPECT_EQ(T(shown[2].strMsgInfo), "see @" + ourName + " here");
+  // Our name: the stored contact of our JID (the platform gave the login no
+  // contact of its own here).
+  EXPECT_EQ(T(shown[2].strMsgInfo), std::string("see @") + kAliceName + " here");
   EXPECT_TRUE(shown[2].messageHasAt);
   ASSERT_TRUE(Until([&] { return Stored(roomId).size() == 3; }));
   EXPECT_EQ(T(Stored(roomId)[2].strMsgInfo), std::string("see <\\@") + kAlice + "> here");
