@@ -203,10 +203,7 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
   auto offered = PeerEvent(bob_, "ON_FILE_OFFER");
   ASSERT_TRUE(offered) << "bob got no offer";
   EXPECT_EQ((*offered)["name"].asString(), oursName);
-  Json::Value take = Cmd("accept_file");
-  take["handle"] = (*offered)["handle"];
-  take["path"] = (fs::path(Dir("bob")) / "save" / oursName).string();
-  ASSERT_EQ(bob_.Call(take)["result"].asUInt(), 0u);
+  // A picture needs no answer of bob's: it goes through the server.
   auto done = PeerEvent(bob_, "ON_FILE_COMPLETE",
                         [&](const Json::Value& v) { return v["handle"] == (*offered)["handle"]; }, 60s);
   ASSERT_TRUE(done) << "bob's side did not complete";
@@ -222,7 +219,7 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
   const fs::path bobsPath = fs::path(Dir("bob")) / bobsName;
   ASSERT_TRUE(WriteAll(bobsPath.string(), bobs));
   const fs::path carolsPath = fs::path(Dir("carol")) / bobsName;
-  ASSERT_TRUE(WriteAll(carolsPath.string(), TinyJpeg(10, 10)));
+  ASSERT_TRUE(WriteAll(carolsPath.string(), TinyJpeg(64, 64)));
   Json::Value pic = Cmd("send");
   pic["to"] = std::string(kAlice) + "/" + kAliceResource;
   pic["content"] = "<\\501>";
@@ -240,16 +237,27 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
   Json::Value carolOffer = Cmd("send_file");
   carolOffer["to"] = std::string(kAlice) + "/" + kAliceResource;
   carolOffer["kind"] = kPeerKindImage;
+  carolOffer["width"] = 64;
+  carolOffer["height"] = 64;
   carolOffer["path"] = carolsPath.string();
   const Json::Value carolHandle = carol_.Call(carolOffer)["handle"];
-  ASSERT_TRUE(Note("5081", [&](const mtstacktest::ApiNote& n) {
+  const std::optional<mtstacktest::ApiNote> carolsOffer = Note("5081", [&](const mtstacktest::ApiNote& n) {
     TImFileShareOfferInfo_Api offer{};
     return n.Get("TImFileShareOfferInfo_Api", &offer) && std::string(offer.achPeerno).rfind(kCarol, 0) == 0;
-  })) << "carol's offer did not come";
+  });
+  ASSERT_TRUE(carolsOffer) << "carol's offer did not come";
+  {
+    TImFileShareOfferInfo_Api offer{};
+    ASSERT_TRUE(carolsOffer->Get("TImFileShareOfferInfo_Api", &offer));
+    EXPECT_EQ(offer.dwFiletype, 2u) << "a picture";
+    EXPECT_EQ(std::string(offer.achFilename), bobsName);
+  }
 
   Json::Value bobOffer = Cmd("send_file");
   bobOffer["to"] = std::string(kAlice) + "/" + kAliceResource;
   bobOffer["kind"] = kPeerKindImage;
+  bobOffer["width"] = 800;
+  bobOffer["height"] = 400;
   bobOffer["path"] = bobsPath.string();
   const Json::Value bobHandle = bob_.Call(bobOffer)["handle"];
   ASSERT_TRUE(PeerEvent(bob_, "ON_FILE_COMPLETE", [&](const Json::Value& v) { return v["handle"] == bobHandle; }, 60s))
@@ -479,6 +487,8 @@ TEST_F(ChatRoad, ProsodyStoppedFailsTheTransfersInBothDirections) {
   Json::Value offer = Cmd("send_file");
   offer["to"] = std::string(kAlice) + "/" + kAliceResource;
   offer["kind"] = kPeerKindImage;
+  offer["width"] = 300;
+  offer["height"] = 300;
   offer["path"] = hersPath.string();
   carol_.Call(offer);
   ASSERT_TRUE(Note("5082")) << "carol's transfer did not start";
