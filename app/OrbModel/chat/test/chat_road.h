@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -70,9 +71,11 @@ inline constexpr char kAlice[] = "alice@localhost";
 inline constexpr char kBob[] = "bob@localhost";
 inline constexpr char kCarol[] = "carol@localhost";
 inline constexpr char kDave[] = "dave@localhost";
+inline constexpr char kErin[] = "erin@localhost";
 inline constexpr char kBobPwd[] = "Bob-chat-road-4242";
 inline constexpr char kCarolPwd[] = "Carol-chat-road-5353";
 inline constexpr char kDavePwd[] = "Dave-chat-road-6464";
+inline constexpr char kErinPwd[] = "Erin-chat-road-7575";
 // The account identifier the address server gives the road's user (its
 // picture folders are named after it).
 inline constexpr char kAliceNiid[] = "road-alice-0001";
@@ -135,13 +138,15 @@ inline std::string TinyJpeg(uint16_t width, uint16_t height, size_t body = 2048)
 }
 
 // The prosody of the chat road: TLS, the receipts module (dave's offline
-// messages bounced with 500), the conference service, the peers' accounts.
+// messages bounced with 500, erin's in-band steps never answered), the
+// conference service, the peers' accounts.
 inline xmpptest::ProsodyOptions ChatServerOptions() {
   xmpptest::ProsodyOptions options;
   options.plugin_paths = {xmpptest::kPeersDir};
   options.extra_modules = {"test_receipts"};
-  options.extra_config = {"c2s_stanza_size_limit = 1048576", "test_receipts_bounce = { \"dave@localhost\" }"};
-  options.users = {{"bob", kBobPwd}, {"carol", kCarolPwd}, {"dave", kDavePwd}};
+  options.extra_config = {"c2s_stanza_size_limit = 1048576", "test_receipts_bounce = { \"dave@localhost\" }",
+                          "test_receipts_silent = { \"erin@localhost\" }"};
+  options.users = {{"bob", kBobPwd}, {"carol", kCarolPwd}, {"dave", kDavePwd}, {"erin", kErinPwd}};
   return options;
 }
 
@@ -280,14 +285,14 @@ class ChatRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(root_.path().empty());
-    for (const char* sub : {"bob", "carol", "src"}) std::filesystem::create_directories(Dir(sub));
+    for (const char* sub : {"bob", "carol", "erin", "src"}) std::filesystem::create_directories(Dir(sub));
     // The peer-to-peer sessions gather candidates on loopback only.
     LibJingleEx::SetP2PLocalAddresses("127.0.0.1");
   }
 
   void TearDown() override {
     DropModels();
-    for (xmpptest::JsonPeer* peer : {&bob_, &carol_}) {
+    for (xmpptest::JsonPeer* peer : {&bob_, &carol_, &erin_}) {
       if (peer->process().pid() > 0) peer->Call(Cmd("quit"), 10s);
     }
     if (clock_) {
@@ -296,19 +301,27 @@ class ChatRoad : public ::testing::Test {
     }
     if (up_) {
       EXPECT_EQ(road_.Stop(), 0);
-      EXPECT_EQ(road_.ErrorLines(), std::vector<std::string>{});
+      std::vector<std::string> errors;
+      for (const std::string& line : road_.ErrorLines()) {
+        if (std::none_of(allowedErrors_.begin(), allowedErrors_.end(),
+                         [&](const std::string& allowed) { return line.find(allowed) != std::string::npos; })) {
+          errors.push_back(line);
+        }
+      }
+      EXPECT_EQ(errors, std::vector<std::string>{});
     }
     orb::store::StoreHub::shared().closeForTest();
     LibJingleEx::SetP2PLocalAddresses("");
   }
 
-  // Friends made with bob and carol, the login to a logged-in IM (ready, the
+  // Friends made with bob, carol and erin, the login to a logged-in IM (ready, the
   // save folder set), the store open, the clock manual, the models made.
   void Up() {
     ASSERT_TRUE(road_.Start(ChatServerOptions(), kAliceNiid));
     up_ = true;
     ASSERT_NO_FATAL_FAILURE(Befriend(road_.Server(), "bob", kBobPwd));
     ASSERT_NO_FATAL_FAILURE(Befriend(road_.Server(), "carol", kCarolPwd));
+    ASSERT_NO_FATAL_FAILURE(Befriend(road_.Server(), "erin", kErinPwd));
     road_.MakeLoginModel();
     // As the login page opens the account's store.
     road_.Login().loginCoreDataBlock = [](const std::optional<std::string>& name, int32_t) {
@@ -321,7 +334,7 @@ class ChatRoad : public ::testing::Test {
     ASSERT_TRUE(orb::store::StoreHub::shared().isOpen()) << "no store";
     // The roster's contacts in the account's store, as the roster's download
     // leaves them.
-    ASSERT_TRUE(StoreContacts({{kAlice, kAliceName}, {kBob, "Bob"}, {kCarol, "Carol"}, {kDave, "Dave"}}));
+    ASSERT_TRUE(StoreContacts({{kAlice, kAliceName}, {kBob, "Bob"}, {kCarol, "Carol"}, {kDave, "Dave"}, {kErin, "Erin"}}));
     clock_ = std::make_unique<orb::ManualClock>();
     orb::Clock::install(clock_.get());
     ASSERT_NO_FATAL_FAILURE(MakeModels());
@@ -532,8 +545,11 @@ class ChatRoad : public ::testing::Test {
   std::shared_ptr<orb::ChatModel> chat_;
   std::shared_ptr<ChatSeen> seen_ = std::make_shared<ChatSeen>();
   std::map<std::string, size_t> taken_;
+  // Parts of the ERROR lines a road provokes on purpose.
+  std::vector<std::string> allowedErrors_;
   xmpptest::JsonPeer bob_;
   xmpptest::JsonPeer carol_;
+  xmpptest::JsonPeer erin_;
 };
 
 }  // namespace orbchatroad

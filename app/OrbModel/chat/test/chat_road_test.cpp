@@ -9,6 +9,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -452,19 +453,23 @@ TEST_F(ChatRoad, ServerTimeComesFromProsodyAndABounceFailsTheLastEntry) {
 
 // ---------------------------------------------------------------- the server gone
 
-// Our picture waits for bob's answer and carol's picture comes in slowly
-// when prosody stops: both transfers end failed, the conversations show 3
-// (sent) and 10 (received).
+// Our picture to erin (its in-band steps go through the server, which
+// never answers hers) waits and carol's picture comes in slowly when
+// prosody stops: with the network gone (as the reachability monitor tells
+// the desktop) the application's background logout ends the login
+// ("ImDisconnect"), and both transfers end failed: the entries 3, the
+// conversations 3 (sent) and 10 (received).
 TEST_F(ChatRoad, ProsodyStoppedFailsTheTransfersInBothDirections) {
   ASSERT_NO_FATAL_FAILURE(Up());
-  ASSERT_NO_FATAL_FAILURE(StartXmppPeer(bob_, road_.Server(), "bob", kBobPwd, fs::path(Dir("bob"))));
   ASSERT_NO_FATAL_FAILURE(StartXmppPeer(carol_, road_.Server(), "carol", kCarolPwd, fs::path(Dir("carol"))));
-  ASSERT_NO_FATAL_FAILURE(OpenP2p(kBob, "Bob"));
+  ASSERT_NO_FATAL_FAILURE(StartXmppPeer(erin_, road_.Server(), "erin", kErinPwd, fs::path(Dir("erin"))));
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kErin, "Erin"));
 
   const std::string oursPath = Dir("src") + "/waiting.jpg";
   ASSERT_TRUE(WriteAll(oursPath, TinyJpeg(64, 64)));
   chat_->sendPicturePath(oursPath, std::nullopt);
-  ASSERT_TRUE(PeerEvent(bob_, "ON_FILE_OFFER")) << "bob got no offer";
+  ASSERT_TRUE(Until([&] { return !chat_->transferPicArray().empty(); })) << "our picture's transfer did not start";
+  ASSERT_TRUE(Until([&] { return Shown().size() == 1; })) << "our picture is not shown";
 
   // carol's picture, paced so that it is still running.
   Json::Value slow = Cmd("bitrate");
@@ -487,16 +492,30 @@ TEST_F(ChatRoad, ProsodyStoppedFailsTheTransfersInBothDirections) {
   Json::Value offer = Cmd("send_file");
   offer["to"] = std::string(kAlice) + "/" + kAliceResource;
   offer["kind"] = kPeerKindImage;
+  offer["path"] = hersPath.string();
   offer["width"] = 300;
   offer["height"] = 300;
-  offer["path"] = hersPath.string();
   carol_.Call(offer);
   ASSERT_TRUE(Note("5082")) << "carol's transfer did not start";
 
+  // The IM service logs the lost connection as an error.
+  allowedErrors_.push_back("OnInnerDisconnectedNtf");
   road_.Server().Stop();
+  ASSERT_TRUE(Note("5097")) << "the IM connection did not drop";
+  std::atomic<int> disconnects{0};
+  mtc::platform::NotificationCenter::defaultCenter().addObserver(
+      &disconnects, "ImDisconnect", [&](const mtc::platform::Notification&) { ++disconnects; });
+  // The network is gone as the desktop sees it: the reachability monitor
+  // says so and the application's background logout follows.
+  orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kNotReachable; });
+  road_.Login().logout(false, true);
+  const bool ended = Until([&] { return disconnects.load() > 0; });
+  mtc::platform::NotificationCenter::defaultCenter().removeObserver(&disconnects);
+  orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
+  ASSERT_TRUE(ended) << "no \"ImDisconnect\"";
   ASSERT_TRUE(Until([&] {
-    return N(StoredHistory(kBob).nSendResult) == 3 && N(StoredHistory(kCarol).nSendResult) == 10;
-  }, 60s)) << "the list shows " << N(StoredHistory(kBob).nSendResult) << " and "
+    return N(StoredHistory(kErin).nSendResult) == 3 && N(StoredHistory(kCarol).nSendResult) == 10;
+  }, 60s)) << "the list shows " << N(StoredHistory(kErin).nSendResult) << " and "
            << N(StoredHistory(kCarol).nSendResult);
   ASSERT_TRUE(Until([&] {
     const auto shown = Shown();
@@ -506,6 +525,7 @@ TEST_F(ChatRoad, ProsodyStoppedFailsTheTransfersInBothDirections) {
     const auto stored = Stored(kCarol);
     return stored.size() == 1 && N(stored[0].nSendResult) == 3;
   })) << "carol's picture is not stored failed";
+  EXPECT_TRUE(chat_->transferPicArray().empty());
 }
 
 }  // namespace
