@@ -193,11 +193,14 @@ void ChatModel::imSendP2PMessage(const Note& note) {
       }
     } else {
       // A picture whose file went faster than the message's answer (its
-      // transfer is over: completed or failed) keeps the state the transfer
-      // gave it.
+      // transfer is over and its entry shows the end: sent or failed) keeps
+      // the state the transfer gave it.
       if (piece.isPicture &&
-          std::none_of(st_.transferPicArray.begin(), st_.transferPicArray.end(), [&](const ChatFileData& file) {
-            return file.fileContextId.value_or(0) == contextId;
+          std::none_of(st_.transferPicArray.begin(), st_.transferPicArray.end(),
+                       [&](const ChatFileData& file) { return file.fileContextId.value_or(0) == contextId; }) &&
+          std::any_of(st_.selectedChatArray.begin(), st_.selectedChatArray.end(), [&](const ChatData& shown) {
+            const int64_t result = shown.nSendResult.value_or(0);
+            return ContextIdOf(shown) == contextId && (result == 2 || result == 3);
           })) {
         continue;
       }

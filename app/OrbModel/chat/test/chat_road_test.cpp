@@ -79,7 +79,7 @@ TEST_F(ChatRoad, TextBothWaysGoesToTwoOnTheReceiptAndANewModelPagesItBack) {
   EXPECT_EQ(T(shown[1].strMsgInfo), "hello alice");
   EXPECT_EQ(T(shown[1].strMsgDirection), "Receive");
   EXPECT_EQ(T(shown[1].strChatJid).rfind(kBob, 0), 0u) << T(shown[1].strChatJid);
-  ASSERT_TRUE(Until([&] { return Stored(T(shown[1].strChatJid)).size() + Stored(kBob).size() >= 2; }));
+  ASSERT_TRUE(Until([&] { return Stored(kBob).size() == 2; })) << "the conversation's entries are not stored";
   ASSERT_TRUE(Until([&] { return T(StoredHistory(kBob).strPeerString) == kBob; })) << "no conversation of bob";
 
   // The chat view made again: the new model on the same store file.
@@ -174,7 +174,7 @@ TEST_F(ChatRoad, AForwardToAnotherContactStaysOutOfTheOpenChat) {
   ASSERT_TRUE(atBob);
   EXPECT_EQ((*atBob)["content"].asString(), "and this one to bob");
   ASSERT_TRUE(Until([&] { return Shown().size() == 1; }));
-  EXPECT_TRUE(Stored(kBob).size() == 1);
+  EXPECT_TRUE(Until([&] { return Stored(kBob).size() == 1; })) << "bob's entry is not stored";
 }
 
 // ---------------------------------------------------------------- pictures
