@@ -319,6 +319,9 @@ class ChatRoad : public ::testing::Test {
   void Up() {
     ASSERT_TRUE(road_.Start(ChatServerOptions(), kAliceNiid));
     up_ = true;
+    // The platform answers the models' look-ups of unknown users as it does
+    // for accounts it does not have: no users.
+    ASSERT_TRUE(road_.Stack().Web().LoadRoutes("accounts", {"batch_get_account_info_none"}));
     ASSERT_NO_FATAL_FAILURE(Befriend(road_.Server(), "bob", kBobPwd));
     ASSERT_NO_FATAL_FAILURE(Befriend(road_.Server(), "carol", kCarolPwd));
     ASSERT_NO_FATAL_FAILURE(Befriend(road_.Server(), "erin", kErinPwd));

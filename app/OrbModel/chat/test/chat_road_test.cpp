@@ -273,6 +273,8 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
   const fs::path filed = fs::path(orb::DataFolders::getP2pChatPicturesPathByAccountChar(
                              orb::OrbModel::getLoginUserNiid().c_str())) /
                          T(received.strLocalTime).substr(0, 7) / T(received.strMsgInfo);
+  EXPECT_NE(filed.string().find("/P2pChatPictures/" + T(received.strLocalTime).substr(0, 7) + "/"), std::string::npos)
+      << filed;
   EXPECT_TRUE(ReadAll(filed.string()) == bobs) << filed;
   // carol's offer was left unanswered: her session never started (what she
   // printed before the answer to a request of now is all read).
@@ -379,6 +381,22 @@ TEST_F(ChatRoad, RoomMessagesGoBothWaysOurEchoIsDroppedAndAMentionShowsOurName) 
   ASSERT_TRUE(Until([&] { return Stored(roomId).size() == 3; }));
   EXPECT_EQ(T(Stored(roomId)[2].strMsgInfo), std::string("see <\\@") + kAlice + "> here");
 
+  // ---- a mention of someone nobody knows: the platform is asked (it has
+  // no such user) and the marker stays
+  Json::Value unknown = Cmd("room_send");
+  unknown["room"] = room;
+  unknown["content"] = "ask <\\@frank@localhost>";
+  unknown["serial"] = 6;
+  ASSERT_EQ(bob_.Call(unknown)["result"].asUInt(), 0u);
+  ASSERT_TRUE(Until([&] { return Shown().size() == 4; })) << "the unknown mention is not shown";
+  EXPECT_EQ(T(Shown()[3].strMsgInfo), "ask <\\@frank@localhost>");
+  ASSERT_TRUE(Until([&] {
+    for (const webapitest::FakeRequest& r : road_.Stack().Web().Requests()) {
+      if (r.path == "/api5/ams/batchGetAccountInfo") return true;
+    }
+    return false;
+  })) << "the platform was not asked for the unknown user";
+
   // ---- bob's room picture
   const std::string pic = TinyJpeg(200, 100, 8 * 1024);
   const std::string picName = "room-shot.png";
@@ -394,7 +412,7 @@ TEST_F(ChatRoad, RoomMessagesGoBothWaysOurEchoIsDroppedAndAMentionShowsOurName) 
   announce["pics"].append(entry);
   announce["pic_count"] = 1;
   ASSERT_EQ(bob_.Call(announce)["result"].asUInt(), 0u);
-  ASSERT_TRUE(Until([&] { return Shown().size() == 4; })) << "bob's picture message is not shown";
+  ASSERT_TRUE(Until([&] { return Shown().size() == 5; })) << "bob's picture message is not shown";
   Json::Value upload = Cmd("room_picture");
   upload["room"] = room;
   upload["path"] = picPath.string();
@@ -402,14 +420,16 @@ TEST_F(ChatRoad, RoomMessagesGoBothWaysOurEchoIsDroppedAndAMentionShowsOurName) 
   ASSERT_EQ(bob_.Call(upload)["result"].asUInt(), 0u);
   ASSERT_TRUE(Until([&] {
     const auto now = Shown();
-    return now.size() == 4 && N(now[3].nSendResult) == 2;
+    return now.size() == 5 && N(now[4].nSendResult) == 2;
   }, 60s)) << "bob's room picture is not shown received";
-  const orb::ChatData got = Shown()[3];
+  const orb::ChatData got = Shown()[4];
   EXPECT_EQ(T(got.strType), "Picture");
   EXPECT_EQ(got.messageWidth, 200.0);
   EXPECT_EQ(got.messageHeight, 100.0);
   const fs::path filed = fs::path(orb::DataFolders::getChatroomPicturesPathByAccount(orb::OrbModel::getLoginUserNiid())) /
                          T(got.strLocalTime).substr(0, 7) / T(got.strMsgInfo);
+  EXPECT_NE(filed.string().find("/ChatroomPictures/" + T(got.strLocalTime).substr(0, 7) + "/"), std::string::npos)
+      << filed;
   EXPECT_TRUE(ReadAll(filed.string()) == pic) << filed;
 }
 
