@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "chatmention.h"
 #include "historymodel_internal.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtc/ctrl/imctrl.h"
@@ -936,48 +937,15 @@ void HistoryModel::doPortrait(ContactData contact) {
 // ---------------------------------------------------------------- mentions
 
 std::string HistoryModel::transformAtMessage(const std::string& text) {
-  if (text == kAllMembersMarker) return std::string(kAllMembersText);
-  const std::string self = OrbModel::getLoginUserJid();
-  if (self.empty()) return text;
-  std::string s = text;
-  // The room-wide marker inside a longer text means everyone too.
-  for (size_t at = s.find(kAllMembersMarker); at != std::string::npos; at = s.find(kAllMembersMarker, at)) {
-    s.replace(at, kAllMembersMarker.size(), kAllMembersText);
-    at += kAllMembersText.size();
+  // Without the user's own JID the list shows its member mentions as they
+  // are (only the everyone mention alone is rendered).
+  if (OrbModel::getLoginUserJid().empty()) {
+    return text == kAllMembersMarker ? std::string(kAllMembersText) : text;
   }
-  static constexpr std::string_view kOpen = "<\\@";
-  std::set<std::string> queried;
-  size_t pos = 0;
-  while ((pos = s.find(kOpen, pos)) != std::string::npos) {
-    const size_t jidAt = pos + kOpen.size();
-    const size_t close = s.find('>', jidAt);
-    if (close == std::string::npos || close == jidAt || close - jidAt > kMaxMentionJidBytes) {
-      pos = jidAt;  // not a marker we can read: left as it is
-      continue;
-    }
-    const std::string jid = s.substr(jidAt, close - jidAt);
-    std::shared_ptr<const ContactData> contact;
-    if (jid == self) contact = OrbModel::getLoginUserContactData();
-    if (!contact) {
-      if (std::optional<ContactData> stored = ContactEntityController::selectContactByJid(jid))
-        contact = std::make_shared<ContactData>(std::move(*stored));
-    }
-    if (!contact) {
-      // Asked once per unknown member of the text; the marker stays.
-      if (queried.size() < kMaxMentionQueries && queried.insert(jid).second) {
-        auto c = std::make_shared<ContactData>();
-        c->jid = jid;
-        querySingleContactWeiboInfo(std::move(c));
-      }
-      pos = close + 1;
-      continue;
-    }
-    const std::string name = histHasText(contact->name) ? *contact->name : contact->e164.value_or(std::string());
-    const std::string shown = "@" + name;
-    s.replace(pos, close + 1 - pos, shown);
-    pos += shown.size();
-  }
-  return s;
+  std::weak_ptr<UserInformationModel> weak = weak_from_this();
+  return chatmention::renderMentions(text, nullptr, [weak](std::shared_ptr<ContactData> unknown) {
+    if (auto self = weak.lock()) self->querySingleContactWeiboInfo(std::move(unknown));
+  });
 }
 
 }  // namespace orb

@@ -393,6 +393,34 @@ TEST_F(ChatHistoryBrowserTest, MentionsAreReadUpToTheirEndAndUnknownJidsAskedFor
   ClearPosted();
 }
 
+TEST_F(ChatHistoryBrowserTest, DayKeysComeFromTheLocalTimeInTheUsersZone) {
+  struct Row {
+    const char* zone;
+    const char* time;
+    const char* key;
+  };
+  const Row rows[] = {
+      {"UTC", "2026-12-31 23:59:59", "2026 年 12 月 31 日"},
+      {"Asia/Shanghai", "2026-01-01 00:00:00", "2026 年 01 月 01 日"},
+      // Midnight was skipped there when the clocks went forward: still that day.
+      {"America/Sao_Paulo", "2018-11-04 00:30:00", "2018 年 11 月 04 日"},
+      {"UTC", "not a time", ""},
+      {"UTC", "", ""},
+      {"UTC", "2026-12-31 23:59:59 and more", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.zone) + " " + row.time);
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(row.zone));
+    auto model = ChatHistoryModel::create();  // its formats take the zone when made
+    std::string key = "unset";
+    model->perform([&](orb::UserInformationModel& m) {
+      key = static_cast<ChatHistoryModel&>(m).dayKeyOfLocalTime(row.time);
+    });
+    DrainAll();
+    EXPECT_EQ(key, row.key);
+  }
+}
+
 TEST_F(ChatHistoryBrowserTest, NoBlockRunsAfterTheModelEnded) {
   Store(Day(30, 5, 1));
   browser->initChatHistoryModelWithChatType(1, kPeer);

@@ -209,17 +209,23 @@ TEST_F(ChatMembersTest, ARoomOf300InvitesTheFirst191AfterTwoSeconds) {
 }
 
 TEST_F(ChatMembersTest, TheMeetingTakesTheUserAndSkipsMembersWithoutANumber) {
-  StoreUsers({User("a@x", "Ann", "0512001"), User("nonumber@x", "Nick", "")});
+  // Names beyond their fields (128 bytes) are cut at a character boundary.
+  std::string longName, cutName;
+  for (int i = 0; i < 66; ++i) longName += "名";  // 198 bytes
+  for (int i = 0; i < 42; ++i) cutName += "名";   // 126 bytes
+  StoreUsers({User("a@x", longName, "0512001"), User("nonumber@x", "Nick", "")});
   rooms_->addRoom(Room(kRoomId, "Team", 9), Members({kLoginJid, "a@x", "nonumber@x", "stranger@x"}));
   model->setChatroomsModel(rooms_);
   OpenRoom(Members({kLoginJid}));
   ClearPosted();
-  model->createChatroomMeeting(0, "Sync");
+  model->createChatroomMeeting(0, longName);
   Advance(2000);
   const std::optional<mt::TMTInstantConference> meeting = TakeMeeting();
   ASSERT_TRUE(meeting.has_value());
+  EXPECT_EQ(meeting->name(), cutName);
   ASSERT_EQ(meeting->invitemembers_size(), 2);
   EXPECT_EQ(meeting->invitemembers(0).account(), "0512001");  // a@x
+  EXPECT_EQ(meeting->invitemembers(0).name(), cutName);
   EXPECT_EQ(meeting->invitemembers(1).account(), kLoginE164);
   EXPECT_EQ(meeting->invitemembers(1).name(), kLoginName);
 }

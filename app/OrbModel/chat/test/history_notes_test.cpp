@@ -298,6 +298,7 @@ TEST_F(HistoryModelTest, MentionText) {
   self->jid = std::string(kSelf);
   self->name = std::string("Me");
   orb::OrbModel::setLoginUserContactData(self);
+  orb::OrganizationUserEntityController::insertUser(OrgUser("grace@orb.test", "Grace"));
   struct Case {
     std::string text;
     std::string shown;
@@ -308,6 +309,7 @@ TEST_F(HistoryModelTest, MentionText) {
       {"<\\@me@orb.test> look", "@Me look"},
       {"to <\\@bob@orb.test>, <\\@a-much-longer-jid@orb.test>!", "to @Bob, @0512777!"},
       {"<\\@unknown@orb.test> and <\\@bob@orb.test>", "<\\@unknown@orb.test> and @Bob"},
+      {"<\\@grace@orb.test> only in the directory", "@Grace only in the directory"},
       {"no marker", "no marker"},
       {"cut <\\@bob@orb.test", "cut <\\@bob@orb.test"},
       {"<\\@>", "<\\@>"},

@@ -67,10 +67,6 @@ class HistoryModel : public UserInformationModel {
   // The room-wide mention marker and its display text.
   static constexpr std::string_view kAllMembersMarker = "<\\@00000000-0000-0000-0000-000000000000@>";
   static constexpr std::string_view kAllMembersText = "@所有人";
-  // A member marker's JID is read up to its closing ">", at most this many
-  // bytes; at most kMaxMentionQueries platform queries per text.
-  static constexpr size_t kMaxMentionJidBytes = 64;
-  static constexpr size_t kMaxMentionQueries = 20;
   // The user-information key of a named notification's object.
   static constexpr std::string_view kNoteObjectKey = "object";
   // The IM event of a room's screening result.
@@ -130,8 +126,12 @@ class HistoryModel : public UserInformationModel {
   void updateHistoryListWhenSendMessage(HistoryData record);
   // The conversation's messages were cleared.
   void updateHistoryListWhenClearChat(HistoryData record);
-  // The display text of the mention markers of a text. Reads the stored
-  // contacts: call it off the main thread (the model calls it on its queue).
+  // The display text of the mention markers of a text, by the chat models'
+  // one mention rule (a member's JID read up to the closing ">", the own
+  // contact, a stored contact or an organization user named, an unknown
+  // member asked for once); without the user's own JID member markers stay
+  // as they are. Reads the stores: call it off the main thread (the model
+  // calls it on its queue).
   std::string transformAtMessage(const std::string& text);
 
   // ---- operations of the chat-rooms model (each enqueued)
