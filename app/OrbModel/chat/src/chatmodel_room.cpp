@@ -138,11 +138,13 @@ void ChatModel::imReceiveMultiMessage(const Note& note) {
     chat.strChatJid = roomId;
     chat.strSourceJid = sender;
     translateImMultiChatMessage(message, chat, false);
-    fillPieceOfChat(chat, piece, false);
+    chat.strMsgInfo = piece.isPicture ? piece.pictureName : piece.message;
+    chat.strType = std::string(piece.isPicture ? "Picture" : "Chat");
     if (piece.isPicture) awaitReceivedPicture(chat, sender, roomId);
 
     // Mentions: the store keeps the markers, the open room and the list
-    // show the names. A picture's name is no text to render.
+    // show the names (and the bubble is measured on them). A picture's
+    // name is no text to render.
     bool hasAt = false;
     std::string display = chat.strMsgInfo.value_or(std::string());
     if (!piece.isPicture) {
