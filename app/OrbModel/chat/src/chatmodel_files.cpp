@@ -251,7 +251,9 @@ void ChatModel::sendPicturePath(std::string path, OptText name) {
         toPeer ? DataFolders::saveP2pChatPictureData(*jpeg, fileName, account.c_str(), month)
                : DataFolders::saveChatroomPictureData(*jpeg, fileName, account.c_str(), month);
     if (stored.empty()) {
-      cf::logLine("sendPicturePath: the picture cannot be stored, nothing sent");
+      cf::logLine(cf::format("sendPicturePath: the picture cannot be stored under account \"%s\", month \"%s\"; "
+                             "nothing sent",
+                             account.c_str(), month.c_str()));
       return;
     }
     CImCtrl* im = cf::imCtrl();
