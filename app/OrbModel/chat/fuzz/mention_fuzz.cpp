@@ -43,6 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (queries > orb::chatmention::kMaxQueries) __builtin_trap();
 
+  // Without the everyone mentions inside a text, nothing changes at all.
+  orb::chatmention::MentionRule plain;
+  plain.everyoneInText = false;
+  plain.organizationUsers = false;
+  bool plainAt = false;
+  const std::string same = orb::chatmention::renderMentions(text, &plainAt, nullptr, plain);
+  if (text != orb::chatmention::kEveryoneMarker) {
+    if (same != text) __builtin_trap();
+    if (plainAt != (everyone > 0 || countOf(text, orb::chatmention::kMemberOpening) > 0)) __builtin_trap();
+  }
+
   // The typed text's expression compiles or matches nothing, and never runs on.
   const std::string expression = orb::chatsearch::keyWordToRegExp(orb::chatsearch::lowerAscii(text.substr(0, 64)));
   (void)orb::chatsearch::isMatchKeyStrReg(text.substr(0, 256), expression);

@@ -1,5 +1,6 @@
 #pragma once
-// The mention rendering of the chat-record window: the room's everyone
+// The one mention rendering of the chat models (the chat model's messages,
+// the chat-record window, the conversation list): the room's everyone
 // mention "<\@00000000-0000-0000-0000-000000000000@>" and the member
 // mentions "<\@JID>" turned into "@" and a name.
 
@@ -20,18 +21,29 @@ inline constexpr size_t kMaxJidBytes = 64;
 // Platform queries one text may start (one per distinct unknown JID).
 inline constexpr size_t kMaxQueries = 20;
 
-// The text with its mentions rendered. The everyone mention becomes
-// "@所有人"; each member mention whose JID is the user's own (the login
-// contact, else the stored contact), a stored contact or an organization
-// user becomes "@" and the name (or the E.164 number when the name is
-// empty, else the JID); an unknown JID keeps its mention and is handed
-// once to query (at most kMaxQueries of them); a mention's JID runs up to
-// the closing ">" (at most kMaxJidBytes, no blank, control or "<"). The
-// chat model renders its messages by the same rule. hasAt (when
-// given) is set when the text held the everyone mention or any member
-// mention. Reads the stores on the calling thread's connection (never the
-// main thread).
+// Where the renderings differ.
+struct MentionRule {
+  // Every everyone mention inside a text is rendered (else only a text that
+  // is the everyone mention alone).
+  bool everyoneInText = true;
+  // A JID that is no stored contact is looked for among the organization's
+  // users too.
+  bool organizationUsers = true;
+};
+
+// The text with its mentions rendered. A text that is the everyone mention
+// alone becomes "@所有人", and so (by the rule) does every everyone mention
+// in it. Each member mention, read from its opening up to the closing ">"
+// (at most kMaxJidBytes, no blank, control character or "<": else it is no
+// mention and stays as it is), whose JID is the user's own (the login
+// contact, else the stored contact), a stored contact or (by the rule) an
+// organization user becomes "@" and the name (else the E.164 number, else
+// the JID). An unknown JID keeps its mention and is handed once to query,
+// for at most kMaxQueries JIDs; the mentions behind it are still rendered.
+// hasAt (when given) is set when the text held an everyone mention or any
+// member opening. Reads the stores on the calling thread's connection (a
+// model's queue, never the main thread).
 std::string renderMentions(std::string_view text, bool* hasAt,
-                           const std::function<void(std::shared_ptr<ContactData>)>& query);
+                           const std::function<void(std::shared_ptr<ContactData>)>& query, MentionRule rule = {});
 
 }  // namespace orb::chatmention

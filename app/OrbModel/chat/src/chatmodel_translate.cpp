@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chatmention.h"
 #include "mtapi/apistruct_structim.h"
 #include "orb/chat/chatbody.h"
 #include "orb/chat/chatmodel.h"
@@ -29,15 +30,6 @@ namespace orb {
 
 namespace {
 
-constexpr std::string_view kEveryoneMention = "<\\@00000000-0000-0000-0000-000000000000@>";
-constexpr std::string_view kEveryoneLabel = "@所有人";
-constexpr std::string_view kMentionOpen = "<\\@";
-// A JID field holds 64 bytes of text: a mention's JID is read up to its
-// closing ">" within that many bytes.
-constexpr size_t kMaxMentionJidBytes = 64;
-// At most this many distinct unknown JIDs of one text are asked of the
-// platform.
-constexpr size_t kMaxMentionQueries = 20;
 // Two entries at most this far apart share one time label.
 constexpr int64_t kTimeLabelSeconds = 300;
 // The bubble's font and its widths in a one-to-one chat and in a room.
@@ -52,29 +44,7 @@ std::string FieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-}
-
-size_t CountOf(std::string_view text, std::string_view part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 bool HasText(const OptText& t) { return t && !t->empty(); }
-
-// A JID holds no space, control character or "<" (so the text of another
-// mention or of a picture marker is never read as one).
-bool LooksLikeJid(std::string_view jid) {
-  for (unsigned char c : jid)
-    if (c <= 0x20 || c == 0x7F || c == '<') return false;
-  return true;
-}
 
 // A chat time in whole seconds (0: does not parse). The handlers compare
 // the same few texts again and again (the server time, the last label), so
@@ -236,67 +206,9 @@ void ChatModel::translateImMultiChatMessage(const TImMultiChatMessage_Api& messa
 }
 
 std::string ChatModel::transformAtMessage(const std::string& text, bool* hasAt) {
-  if (text == kEveryoneMention) {
-    if (hasAt) *hasAt = true;
-    return std::string(kEveryoneLabel);
-  }
-  std::string out = text;
-  const bool everyone = out.find(kEveryoneMention) != std::string::npos;
-  if (everyone) ReplaceAll(out, kEveryoneMention, kEveryoneLabel);
-  const size_t openings = CountOf(out, kMentionOpen);
-  if (hasAt) *hasAt = everyone || openings > 0;
-  if (openings == 0) return out;
-
-  const std::string me = OrbModel::getLoginUserJid();
-  // The label of each JID met in this text (nullopt: found nowhere), so a
-  // JID is looked up, and an unknown one asked of the platform, once.
-  std::map<std::string, std::optional<std::string>> labels;
-  size_t queries = 0;
-  std::string rendered;
-  rendered.reserve(out.size());
-  size_t from = 0;
-  while (true) {
-    const size_t at = out.find(kMentionOpen, from);
-    if (at == std::string::npos) break;
-    const size_t jidStart = at + kMentionOpen.size();
-    // The JID runs to the closing ">", within a JID field's width.
-    const std::string_view window = std::string_view(out).substr(jidStart, kMaxMentionJidBytes + 1);
-    const size_t length = window.find('>');
-    if (length == std::string_view::npos || length == 0 || !LooksLikeJid(window.substr(0, length))) {
-      // Not a mention: the opening stays text, the search goes on behind it.
-      rendered.append(out, from, jidStart - from);
-      from = jidStart;
-      continue;
-    }
-    const size_t close = jidStart + length;
-    const std::string jid = out.substr(jidStart, length);
-    auto known = labels.find(jid);
-    if (known == labels.end()) {
-      std::shared_ptr<const ContactData> contact = lookUpMentionedUser(jid, me);
-      std::optional<std::string> label;
-      if (contact) {
-        if (HasText(contact->name)) label = *contact->name;
-        else if (HasText(contact->e164)) label = *contact->e164;
-        else label = jid;
-      } else if (queries < kMaxMentionQueries) {
-        ++queries;
-        auto unknown = std::make_shared<ContactData>();
-        unknown->jid = jid;
-        querySingleContactWeiboInfo(unknown);
-      }
-      known = labels.emplace(jid, std::move(label)).first;
-    }
-    if (known->second) {
-      rendered.append(out, from, at - from);
-      rendered += "@";
-      rendered += *known->second;
-    } else {
-      rendered.append(out, from, close + 1 - from);  // the mention stays as it is
-    }
-    from = close + 1;
-  }
-  rendered.append(out, from, std::string::npos);
-  return rendered;
+  return chatmention::renderMentions(text, hasAt, [this](std::shared_ptr<ContactData> unknown) {
+    querySingleContactWeiboInfo(std::move(unknown));
+  });
 }
 
 bool ChatModel::showChatMessageTimeWithCurrentChatDataTime(const std::string& current,
@@ -357,20 +269,6 @@ std::shared_ptr<const ContactData> ChatModel::lookUpP2pPeer(const std::string& p
   auto shown = std::make_shared<ContactData>();
   shown->jid = peer;
   return shown;
-}
-
-std::shared_ptr<const ContactData> ChatModel::lookUpMentionedUser(const std::string& jid, const std::string& me) {
-  if (!me.empty() && jid == me) {
-    if (auto own = OrbModel::getLoginUserContactData()) return own;
-    if (auto stored = ContactEntityController::selectContactByJid(jid))
-      return std::make_shared<const ContactData>(std::move(*stored));
-    return nullptr;
-  }
-  if (auto stored = ContactEntityController::selectContactByJid(jid))
-    return std::make_shared<const ContactData>(std::move(*stored));
-  if (auto user = OrganizationUserEntityController::selectOrganizationUserByJid(jid))
-    return ContactFromOrganizationUser(*user, jid, false);
-  return nullptr;
 }
 
 }  // namespace orb

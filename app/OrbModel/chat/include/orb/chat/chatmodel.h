@@ -522,8 +522,6 @@ class ChatModel : public UserInformationModel {
   // peer, none for the user, else the store's; an unknown one is asked of
   // the platform).
   std::shared_ptr<const ContactData> lookUpP2pPeer(const std::string& peer);
-  // The contact of a mentioned JID (me: the login user's JID), or null.
-  std::shared_ptr<const ContactData> lookUpMentionedUser(const std::string& jid, const std::string& me);
   // The open chat's key: the peer's JID or the room id ("" when none).
   std::string openChatKey() const;
   // Mentions rendered (in a room) and a text's bubble size.
