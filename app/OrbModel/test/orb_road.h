@@ -126,6 +126,8 @@ class Road {
   Road& operator=(const Road&) = delete;
 
   const std::string& Home() const { return home_; }
+  // The road's prosody (after Start()).
+  xmpptest::Prosody& Server() { return *prosody_; }
   mtstacktest::WholeStack& Stack() { return *stack_; }
   orb::AppDelegateModel& App() { return *app_; }
   orb::LoginModel& Login() { return *login_; }
@@ -146,11 +148,14 @@ class Road {
   // The prosody with the road's account, the fakes, the application model
   // prepared and its start (type 3) run as the shell runs it (off the test
   // thread, which pumps the bus meanwhile); then the address server's ports
-  // set and the start results of the modules the login needs.
-  ::testing::AssertionResult Start() {
-    xmpptest::ProsodyOptions prosody;
+  // set and the start results of the modules the login needs. `prosody`
+  // brings a road's own accounts, modules and configuration lines (the
+  // server always has TLS and the road's account); a `niid` gives the
+  // address server's account that identifier (the account's folders are
+  // named after it).
+  ::testing::AssertionResult Start(xmpptest::ProsodyOptions prosody = {}, const std::string& niid = {}) {
     prosody.tls = true;
-    prosody.users = {{kXmppUser, kXmppPwd}};
+    prosody.users.emplace_back(kXmppUser, kXmppPwd);
     prosody_ = std::make_unique<xmpptest::Prosody>(prosody);
     if (!prosody_->Start()) return ::testing::AssertionFailure() << "prosody did not start";
 
@@ -160,7 +165,8 @@ class Road {
     options.xmppPort = prosody_->Port();
     options.xmppCaFile = prosody_->CaFile();
     options.apsMtInfo = std::string("{\"m_szJID\": \"") + kXmppUser + "@" + xmpptest::Prosody::kDomain +
-                        "\", \"m_szXmppPwd\": \"" + kXmppPwd + "\"}";
+                        "\", \"m_szXmppPwd\": \"" + kXmppPwd + "\"" +
+                        (niid.empty() ? std::string() : ", \"m_szNiid\": \"" + niid + "\"") + "}";
     stack_ = std::make_unique<mtstacktest::WholeStack>(options);
     if (!stack_->Up()) return ::testing::AssertionFailure() << "the fakes did not come up";
     // The meeting API's version, which the login asks for after the
