@@ -127,6 +127,9 @@ void ChatModel::pageLoaded(const std::string& jid, std::vector<ChatData> page, u
     return;
   }
   const bool finished = page.size() < requested;
+  // The store answers newest first, entries of the same second newest first
+  // too: turned round, those keep the order they were stored in.
+  std::reverse(page.begin(), page.end());
   std::stable_sort(page.begin(), page.end(), [](const ChatData& a, const ChatData& b) {
     return a.strLocalTime.value_or(std::string()) < b.strLocalTime.value_or(std::string());
   });

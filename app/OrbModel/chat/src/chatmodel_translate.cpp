@@ -259,15 +259,17 @@ std::string ChatModel::transformAtMessage(const std::string& text, bool* hasAt) 
     const size_t at = out.find(kMentionOpen, from);
     if (at == std::string::npos) break;
     const size_t jidStart = at + kMentionOpen.size();
-    const size_t close = out.find('>', jidStart);
-    const size_t length = close == std::string::npos ? 0 : close - jidStart;
-    if (length == 0 || length > kMaxMentionJidBytes || !LooksLikeJid(std::string_view(out).substr(jidStart, length))) {
-      // No JID closed within a JID field's width: not a mention.
+    // The JID runs to the closing ">", within a JID field's width.
+    const std::string_view window = std::string_view(out).substr(jidStart, kMaxMentionJidBytes + 1);
+    const size_t length = window.find('>');
+    if (length == std::string_view::npos || length == 0 || !LooksLikeJid(window.substr(0, length))) {
+      // Not a mention: the opening stays text, the search goes on behind it.
       rendered.append(out, from, jidStart - from);
       from = jidStart;
       continue;
     }
-    const std::string jid = out.substr(jidStart, close - jidStart);
+    const size_t close = jidStart + length;
+    const std::string jid = out.substr(jidStart, length);
     auto known = labels.find(jid);
     if (known == labels.end()) {
       std::shared_ptr<const ContactData> contact = lookUpMentionedUser(jid, me);

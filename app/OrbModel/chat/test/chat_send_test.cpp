@@ -20,6 +20,7 @@
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
 #include "orb/plist.h"
+#include "orb/store/chatstore.h"
 
 namespace chat_send_test {
 
@@ -386,6 +387,78 @@ TEST_F(ChatSendTest, CallsTheOneToOnePeerOnly) {
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestCreateConference_Req));
   ExpectNothingPosted();
+}
+
+}  // namespace chat_send_test
+
+namespace chat_send_test {
+
+// n entries of the chat one minute apart, texts "m0" ... in time order.
+void StoreMinutes(const std::string& jid, int n) {
+  for (int i = 0; i < n; ++i) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-03-01 %02d:%02d:00", 8 + i / 60, i % 60);
+    orb::ChatData c;
+    c.strChatJid = jid;
+    c.strLocalTime = time;
+    c.strMsgInfo = "m" + std::to_string(i);
+    c.strType = "Chat";
+    c.strSourceJid = "bob@orb.test";
+    c.strMsgDirection = "Receive";
+    orb::ChatEntityController::insertChat(c);
+  }
+}
+
+// Paging the open chat: the newest 100, then 20 older ones per page (from
+// index 100, 120), the short page the last; nothing more before the first
+// page or without a chat; a room pages by its id.
+TEST_F(ChatSendTest, PagesHundredThenTwenties) {
+  int results = 0;
+  model->setSelectChatResultBlock([&results] { ++results; });
+  StoreMinutes("bob@orb.test", 130);
+  StoreMinutes("r1@conference.orb.test", 30);
+
+  model->selectFirstPageChat();  // no chat open
+  model->selectMorePageChat();
+  DrainAll();
+  EXPECT_EQ(results, 0);
+
+  OpenPeer("bob@orb.test");
+  model->selectMorePageChat();  // before the first page
+  DrainAll();
+  EXPECT_EQ(results, 0);
+  EXPECT_TRUE(model->selectedChatArray().empty());
+
+  struct Step {
+    bool first;
+    size_t shown;
+    const char* oldest;
+    uint64_t pages;
+    bool finished;
+  } steps[] = {{true, 100, "m30", 1, false}, {false, 120, "m10", 2, false}, {false, 130, "m0", 3, true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.shown);
+    if (s.first) {
+      model->selectFirstPageChat();
+    } else {
+      model->selectMorePageChat();
+    }
+    DrainAll();
+    const std::vector<orb::ChatData> shown = model->selectedChatArray();
+    ASSERT_EQ(shown.size(), s.shown);
+    EXPECT_EQ(shown.front().strMsgInfo, std::optional<std::string>(s.oldest));
+    EXPECT_EQ(shown.back().strMsgInfo, std::optional<std::string>("m129"));
+    EXPECT_EQ(model->selectChatPages(), s.pages);
+    EXPECT_EQ(model->selectChatFinished(), s.finished);
+  }
+  EXPECT_EQ(results, 3);
+
+  model->initMultiChatModel(Room("r1@conference.orb.test"), {});
+  model->selectFirstPageChat();
+  DrainAll();
+  EXPECT_EQ(model->selectedChatArray().size(), 30u);
+  EXPECT_EQ(model->selectChatPages(), 1u);
+  EXPECT_TRUE(model->selectChatFinished());
 }
 
 }  // namespace chat_send_test

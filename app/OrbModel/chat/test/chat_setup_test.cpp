@@ -224,3 +224,73 @@ TEST_F(ChatSetupTest, HistoryModelsRosterBecomesContactsModel) {
 }
 
 }  // namespace chat_setup_test
+
+namespace chat_setup_test {
+
+std::vector<uint8_t> Png(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> v = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t x : {w, h}) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
+  }
+  v.insert(v.end(), {8, 2, 0, 0, 0, 0, 0, 0, 0});
+  return v;
+}
+
+std::vector<uint8_t> Jpeg(uint16_t w, uint16_t h, bool withApp = true) {
+  std::vector<uint8_t> v = {0xFF, 0xD8};
+  if (withApp) v.insert(v.end(), {0xFF, 0xE0, 0, 6, 'J', 'F', 'I', 'F'});
+  v.insert(v.end(), {0xFF, 0xFF, 0xC2, 0, 11, 8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8), uint8_t(w), 1, 1, 0x11, 0});
+  return v;
+}
+
+// The default codec reads sizes from the header only and encodes nothing.
+TEST(ChatPortsTest, HeaderSizesOfPngAndJpeg) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+    std::optional<orb::ChatSize> size;
+  };
+  std::vector<uint8_t> cutJpeg = Jpeg(10, 10);
+  cutJpeg.resize(cutJpeg.size() - 6);
+  std::vector<uint8_t> badLength = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01};
+  std::vector<uint8_t> cutPng = Png(1, 1);
+  cutPng.resize(20);
+  std::vector<uint8_t> scanFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x04, 0, 0};
+  const Case cases[] = {
+      {"png", Png(640, 480), orb::ChatSize{640, 480}},
+      {"png of no width", Png(0, 480), std::nullopt},
+      {"png cut", cutPng, std::nullopt},
+      {"progressive jpeg behind an APP0 and a fill byte", Jpeg(1024, 768), orb::ChatSize{1024, 768}},
+      {"jpeg cut inside its SOF", cutJpeg, std::nullopt},
+      {"jpeg segment of length 1", badLength, std::nullopt},
+      {"jpeg scan before any SOF", scanFirst, std::nullopt},
+      {"text", {'h', 'i'}, std::nullopt},
+      {"nothing", {}, std::nullopt},
+  };
+  const auto codec = orb::ChatPictureCodec::defaultCodec();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(orb::chatPictureHeaderSize(c.data.data(), c.data.size()), c.size);
+    EXPECT_EQ(codec->pictureSize(c.data), c.size);
+  }
+  EXPECT_EQ(codec->jpegDataOfFile("/nonexistent.png"), std::nullopt);
+  EXPECT_EQ(codec->pictureSizeOfFile("/nonexistent.png"), std::nullopt);
+}
+
+// The estimate without a toolkit: wider for CJK, wrapped at the width,
+// rounded up; nothing for an empty text.
+TEST(ChatPortsTest, EstimateMeasure) {
+  const auto measure = orb::ChatTextMeasure::defaultMeasure();
+  EXPECT_EQ(measure->measure("", 14, 460), orb::ChatSize{});
+  const orb::ChatSize ab = measure->measure("ab", 14, 460);
+  EXPECT_EQ(ab, (orb::ChatSize{17, 17}));  // 2 x 8.4 -> 17, 16.8 -> 17
+  const orb::ChatSize zhong = measure->measure("\xE4\xB8\xAD\xE4\xB8\xAD", 14, 460);
+  EXPECT_EQ(zhong.width, 28);
+  const orb::ChatSize wrapped = measure->measure(std::string(200, 'a'), 14, 310);
+  EXPECT_LE(wrapped.width, 310);
+  EXPECT_GT(wrapped.height, 17);
+  const orb::ChatSize lines = measure->measure("a\nb", 14, 460);
+  EXPECT_EQ(lines.height, 34);
+}
+
+}  // namespace chat_setup_test

@@ -192,6 +192,16 @@ TEST_F(ChatStoreTest, PagesComeNewestFirstAndAreShownOldestFirst) {
   }
 }
 
+TEST_F(ChatStoreTest, EntriesOfTheSameSecondAreShownInTheOrderStored) {
+  for (const char* text : {"first", "second", "third"}) {
+    orb::ChatEntityController::insertChat(Chat(kPeer, "2026-03-01 08:00:00", text));
+  }
+  OpenP2p();
+  model->selectChatInOperationByJid(kPeer, 0, 100);
+  DrainAll();
+  EXPECT_EQ(Texts(model->selectedChatArray()), (std::vector<std::string>{"first", "second", "third"}));
+}
+
 TEST_F(ChatStoreTest, AShortPageIsTheLast) {
   StoreMinutes(kPeer, 37);
   OpenP2p();

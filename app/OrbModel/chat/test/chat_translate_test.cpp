@@ -178,6 +178,8 @@ TEST_F(ChatTranslateTest, RendersMentionsWithTheNamesOfTheMentioned) {
   StoreUser("carol.with.a.long.name@orb.test", "Carol", "0512400");
   const std::string everyone = "<\\@00000000-0000-0000-0000-000000000000@>";
   const std::string longJid(65, 'j');
+  const std::string jid64 = std::string(62, 'k') + "@x";  // a JID field's whole width
+  StoreContact(jid64, "Kay", "");
   const MentionCase cases[] = {
       {"everyone alone", everyone, "@所有人", true, 0},
       {"everyone and more", everyone + " come", "@所有人 come", true, 0},
@@ -190,6 +192,7 @@ TEST_F(ChatTranslateTest, RendersMentionsWithTheNamesOfTheMentioned) {
        true, 1},
       {"an unknown JID twice is asked once", "<\\@who@x><\\@who@x>", "<\\@who@x><\\@who@x>", true, 1},
       {"no mention", "plain <b> text", "plain <b> text", false, 0},
+      {"a JID as long as its field", "<\\@" + jid64 + ">", "@Kay", true, 0},
       {"a JID longer than its field is no mention", "<\\@" + longJid + ">", "<\\@" + longJid + ">", true, 0},
       {"an unclosed mention", "<\\@bob@x", "<\\@bob@x", true, 0},
       {"an opening inside another", "<\\@<\\@bob@x>", "<\\@@Bob", true, 0},
