@@ -351,6 +351,7 @@ void ChatModel::analyzAndSendMsg(std::string text) {
     const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
     const int32_t len = u.length();
     Gb18030Length gb;
+    if (!gb.ok()) logLine("analyzAndSendMsg: no GB 18030 converter, the text goes out whole");
     auto cutAt = [&](int32_t units) {
       std::string sent = toUtf8(u, 0, units), remain = toUtf8(u, units, len);
       m.write([&](State& s) {

@@ -462,3 +462,23 @@ TEST_F(ChatSendTest, PagesHundredThenTwenties) {
 }
 
 }  // namespace chat_send_test
+
+namespace chat_send_test {
+
+// A page asked for just before the model ends: its completion finds no
+// model and no block runs.
+TEST_F(ChatSendTest, NoBlockRunsAfterTheModelEnds) {
+  auto results = std::make_shared<int>(0);
+  StoreMinutes("bob@orb.test", 5);
+  OpenPeer("bob@orb.test");
+  model->setSelectChatResultBlock([results] { ++*results; });
+  model->selectFirstPageChat();
+  ASSERT_TRUE(model->waitIdle());  // the page is asked for; its completion waits on the main queue
+  model.reset();
+  DrainAll();
+  Advance(10'000);
+  EXPECT_EQ(*results, 0);
+  ExpectNothingPosted();
+}
+
+}  // namespace chat_send_test

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -291,6 +294,70 @@ TEST(ChatPortsTest, EstimateMeasure) {
   EXPECT_GT(wrapped.height, 17);
   const orb::ChatSize lines = measure->measure("a\nb", 14, 460);
   EXPECT_EQ(lines.height, 34);
+}
+
+}  // namespace chat_setup_test
+
+namespace chat_setup_test {
+
+// The model on the real pool: the window's calls, named notifications and
+// readers from several threads at once. Every change runs on the model's
+// queue (none lost: the counter ends at its start plus every second
+// counted), the readers see whole values. Run under ThreadSanitizer
+// (tools/sanitize.sh thread) for the races themselves.
+TEST(ChatLoadTest, CallsNotificationsAndReadersFromManyThreads) {
+  orbtest::ModelSandbox box;
+  ASSERT_TRUE(box.SetUp());
+  std::shared_ptr<ChatModel> model = ChatModel::create();
+  constexpr int kRounds = 300;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      auto peer = std::make_shared<orb::ContactData>();
+      peer->jid = "p" + std::to_string(i % 7) + "@orb.test";
+      model->initP2pChatModel(peer, nullptr, i % 2 == 0);
+      model->saveNotSendMessage("draft " + std::to_string(i));
+      model->calculatedTimeInterval();
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      auto room = std::make_shared<orb::ChatroomData>();
+      room->roomId = "r" + std::to_string(i % 5) + "@conf.orb.test";
+      model->initMultiChatModel(room, {});
+      model->saveNotSendMessage("room draft");
+      model->clearModel();
+      model->calculatedTimeInterval();
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      mtc::platform::NotificationCenter::defaultCenter().post(
+          "ScreenedChatroom", ChatModel::screenedChatroomInfo({"r" + std::to_string(i) + "@conf.orb.test"}));
+      model->setSelectedChatArray(std::vector<orb::ChatData>(static_cast<size_t>(i % 4)));
+    }
+  });
+  threads.emplace_back([&] {
+    while (!stop.load()) {
+      const int32_t type = model->chatType();
+      EXPECT_TRUE(type >= 0 && type <= 2);
+      EXPECT_LE(model->selectedChatArray().size(), 3u);
+      for (const auto& [key, text] : model->notSendMessageDictionary()) EXPECT_FALSE(text.empty()) << key;
+      EXPECT_LE(model->screenedChatroomArray().size(), 1u);
+      (void)model->p2pContactData();
+      (void)model->chatroomData();
+    }
+  });
+  for (size_t i = 0; i + 1 < threads.size(); ++i) threads[i].join();
+  ASSERT_TRUE(model->waitIdle(std::chrono::seconds(30)));
+  stop.store(true);
+  threads.back().join();
+  EXPECT_EQ(model->receiveTimeInterval(), 2 + 2 * kRounds);
+  EXPECT_LE(model->notSendMessageDictionary().size(), 7u + 5u);
+  model.reset();
+  (void)orbtest::DrainModelQueues();
+  box.TearDown();
 }
 
 }  // namespace chat_setup_test
