@@ -92,20 +92,34 @@ bool ChatModel::receivedWhileMeetingWindowFocused() const {
   return asks && asks();
 }
 
-void ChatModel::finishSendResult(bool wasForwarding) {
-  // A forward lasts until the answer of its last part: the rest of a long
-  // forwarded text still goes to the forward target.
+void ChatModel::finishSendResult(bool wasForwarding, const std::string& key, bool isRoom, bool ownChatOpen) {
   const std::string remain = st_.remainMessage.value_or(std::string());
-  if (wasForwarding && remain.empty()) write([](State& s) { s.isForwardMessage = false; });
-  if (!remain.empty()) sendChatMessage(remain);
+  if (remain.empty()) {
+    if (wasForwarding) write([](State& s) { s.isForwardMessage = false; });
+    return;
+  }
+  // The next part goes where the sends go now: the forward target while
+  // forwarding (a forward lasts until the answer of its last part), else
+  // the open chat. Only when that is this text's conversation does it go.
+  const OptText forwardTarget = st_.isP2pForward ? st_.p2pForwardJid : st_.multiForwardRoomId;
+  const bool sameTarget = wasForwarding ? (st_.isP2pForward != isRoom && forwardTarget == key) : ownChatOpen;
+  if (sameTarget) {
+    sendChatMessage(remain);
+    return;
+  }
+  // It waits, in front of any text typed since, as its own chat's unsent text.
+  logLine("finishSendResult: the chat changed, the rest of the text is kept unsent");
+  write([&](State& s) {
+    std::string& unsent = s.notSendMessageDictionary[key];
+    unsent = remain + unsent;
+    s.remainMessage = std::string();
+  });
 }
 
 // ---------------------------------------------------------------- one-to-one
 
-bool ChatModel::sentP2pBelongsToOpenChat() const {
-  if (!st_.isForwardMessage) return true;
-  const OptText open = st_.p2pContactData ? st_.p2pContactData->jid : OptText();
-  return open == st_.p2pForwardJid;
+bool ChatModel::sentP2pBelongsToOpenChat(const std::string& peer) const {
+  return st_.chatType == 1 && st_.p2pContactData && st_.p2pContactData->jid == peer;
 }
 
 ChatData ChatModel::prepareP2pChat(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend) {
@@ -131,7 +145,7 @@ void ChatModel::imSendP2PMessageInstant(const Note& note) {
   logLine("imSendP2PMessageInstant");
   TImP2PChatMessage_Api message;
   if (!readRecord(note, "TImP2PChatMessage_Api", &message)) return;
-  const bool belongs = sentP2pBelongsToOpenChat();
+  const bool belongs = sentP2pBelongsToOpenChat(fieldText(message.achDstno));
   for (const ChatMessageData& piece : splitImChatContent(decodeChatContent(message.tMessagebuf))) {
     ChatData chat = prepareP2pChat(message, piece, true);
     chat.nSendResult = 1;
@@ -151,7 +165,7 @@ void ChatModel::imSendP2PMessage(const Note& note) {
   const std::optional<uint32_t> error = readImCommError(note);
   if (!error || !readRecord(note, "TImP2PChatMessage_Api", &message)) return;
   const bool wasForwarding = st_.isForwardMessage;
-  const bool belongs = sentP2pBelongsToOpenChat();
+  const bool belongs = sentP2pBelongsToOpenChat(fieldText(message.achDstno));
   const uint32_t contextId = message.dwContextid;
   for (const ChatMessageData& piece : splitImChatContent(decodeChatContent(message.tMessagebuf))) {
     ChatData chat = prepareP2pChat(message, piece, true);
@@ -188,7 +202,7 @@ void ChatModel::imSendP2PMessage(const Note& note) {
       if (auto list = historyModel()) list->updateHistorySendState(std::move(history));
     }
   }
-  finishSendResult(wasForwarding);
+  finishSendResult(wasForwarding, fieldText(message.achDstno), false, belongs);
 }
 
 void ChatModel::imReceiveP2PMessage(const Note& note) {

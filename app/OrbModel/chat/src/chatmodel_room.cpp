@@ -40,10 +40,8 @@ bool RoomSameAccount(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool ChatModel::sentRoomBelongsToOpenChat() const {
-  if (!st_.isForwardMessage) return true;
-  const OptText open = st_.chatroomData ? st_.chatroomData->roomId : OptText();
-  return open == st_.multiForwardRoomId;
+bool ChatModel::sentRoomBelongsToOpenChat(const std::string& roomId) const {
+  return st_.chatType == 2 && st_.chatroomData && st_.chatroomData->roomId == roomId;
 }
 
 ChatData ChatModel::prepareSentRoomChat(const TImMultiChatMessage_Api& message, const ChatMessageData& piece) {
@@ -68,7 +66,7 @@ void ChatModel::imSendMultiMessageInstance(const Note& note) {
   logLine("imSendMultiMessageInstance");
   TImMultiChatMessage_Api message;
   if (!readRecord(note, "TImMultiChatMessage_Api", &message)) return;
-  const bool belongs = sentRoomBelongsToOpenChat();
+  const bool belongs = sentRoomBelongsToOpenChat(fieldText(message.tRoomid));
   for (const ChatMessageData& piece : splitImChatContent(decodeChatContent(message.tMessagebuf))) {
     ChatData chat = prepareSentRoomChat(message, piece);
     chat.nSendResult = 1;
@@ -88,7 +86,7 @@ void ChatModel::imSendMultiMessage(const Note& note) {
   const std::optional<uint32_t> error = readImCommError(note);
   if (!error || !readRecord(note, "TImMultiChatMessage_Api", &message)) return;
   const bool wasForwarding = st_.isForwardMessage;
-  const bool belongs = sentRoomBelongsToOpenChat();
+  const bool belongs = sentRoomBelongsToOpenChat(fieldText(message.tRoomid));
   const uint32_t contextId = message.dwContextid;
   for (const ChatMessageData& piece : splitImChatContent(decodeChatContent(message.tMessagebuf))) {
     ChatData chat = prepareSentRoomChat(message, piece);
@@ -120,7 +118,7 @@ void ChatModel::imSendMultiMessage(const Note& note) {
       if (auto list = historyModel()) list->updateHistorySendState(std::move(history));
     }
   }
-  finishSendResult(wasForwarding);
+  finishSendResult(wasForwarding, fieldText(message.tRoomid), true, belongs);
 }
 
 void ChatModel::imReceiveMultiMessage(const Note& note) {
@@ -140,11 +138,13 @@ void ChatModel::imReceiveMultiMessage(const Note& note) {
     chat.strChatJid = roomId;
     chat.strSourceJid = sender;
     translateImMultiChatMessage(message, chat, false);
-    fillPieceOfChat(chat, piece, false);
+    chat.strMsgInfo = piece.isPicture ? piece.pictureName : piece.message;
+    chat.strType = std::string(piece.isPicture ? "Picture" : "Chat");
     if (piece.isPicture) awaitReceivedPicture(chat, sender, roomId);
 
     // Mentions: the store keeps the markers, the open room and the list
-    // show the names. A picture's name is no text to render.
+    // show the names (and the bubble is measured on them). A picture's
+    // name is no text to render.
     bool hasAt = false;
     std::string display = chat.strMsgInfo.value_or(std::string());
     if (!piece.isPicture) {

@@ -212,6 +212,56 @@ TEST_F(ChatP2pTest, ForwardToAnotherContactStaysOutOfTheOpenChat) {
   }
 }
 
+// A part of a long text answered after the window switched to another
+// chat is stored and listed, not shown in the other chat.
+TEST_F(ChatP2pTest, SentMessageOfAnotherChatStaysOutOfTheOpenOne) {
+  OpenP2p(kBob);
+  Instant(85, ReceiveBody("first part"));
+  model->initMultiChatModel(Room("room1@conference.orb.test", "Room", 7), {});
+  DrainAll();
+  Result(0, 85, ReceiveBody("first part"));
+  Instant(86, ReceiveBody("second part"));
+  Result(9, 86, ReceiveBody("second part"));
+
+  EXPECT_TRUE(model->selectedChatArray().empty());
+  EXPECT_EQ(ShownRecords().size(), 1u);  // the first part, while bob's chat was open
+  EXPECT_TRUE(States().empty());
+  const std::vector<orb::ChatData> stored = Stored(kBob);
+  ASSERT_EQ(stored.size(), 3u);  // the failed part is entered again, as not shown last
+  EXPECT_EQ(stored[0].nSendResult, 2);
+  EXPECT_EQ(Listed(kBob).nSendResult, 3);
+}
+
+// The rest of a long text never goes to the chat the window switched to:
+// it waits as the unsent text of its own chat.
+TEST_F(ChatP2pTest, RestOfALongTextWaitsWhenTheChatChanged) {
+  OpenP2p(kBob);
+  model->setRemainMessage(std::string("the rest"));
+  model->initMultiChatModel(Room("room1@conference.orb.test", "Room", 7), {});
+  DrainAll();
+  ClearPosted();
+  Result(0, 87, ReceiveBody("the first part"));
+  for (const std::string& name : PostedNames()) {
+    EXPECT_NE(name, ev::Ev_MT_BLL_ImSendMulitSMS_Req);
+    EXPECT_NE(name, ev::Ev_MT_BLL_ImSendP2PMessage_Req);
+  }
+  EXPECT_EQ(model->remainMessage().value_or(""), "");
+  EXPECT_EQ(model->notSendMessageDictionary()[kBob], "the rest");
+}
+
+// Nor to a forward target chosen meanwhile.
+TEST_F(ChatP2pTest, RestOfALongTextDoesNotFollowALaterForward) {
+  OpenP2p(kBob);
+  model->setRemainMessage(std::string("bob's rest"));
+  model->forwardMessageInfo(kCarol, true);
+  DrainAll();
+  ClearPosted();
+  Result(0, 88, ReceiveBody("bob's first part"));
+  for (const std::string& name : PostedNames()) EXPECT_NE(name, ev::Ev_MT_BLL_ImSendP2PMessage_Req);
+  EXPECT_EQ(model->notSendMessageDictionary()[kBob], "bob's rest");
+  EXPECT_TRUE(model->isForwardMessage());  // the forward's own answer ends it
+}
+
 TEST_F(ChatP2pTest, AnswerSendsTheRestOfALongText) {
   OpenP2p(kBob);
   model->setRemainMessage(std::string("the rest"));

@@ -83,6 +83,13 @@ TEST_P(ChatRoomMentionTest, StoredWithMarkersShownAndListedRendered) {
   EXPECT_EQ(shown[0].chat.strMsgInfo, c.display);
   EXPECT_TRUE(shown[0].chat.messageHasAt);
   EXPECT_EQ(model->selectedChatArray().at(0).strMsgInfo, c.display);
+  // The bubble is measured on what it shows, in a room's width.
+  bool measuredDisplay = false;
+  for (const FakeTextMeasure::Call& call : measure_->calls()) {
+    EXPECT_NE(call.text, c.text);
+    if (call.text == c.display) measuredDisplay = call.maxWidth == 310;
+  }
+  EXPECT_TRUE(measuredDisplay);
   const orb::HistoryData listed = Listed(kRoomId);
   EXPECT_TRUE(listed.messageHasAt);
   EXPECT_EQ(listed.strMsg, c.display);

@@ -241,6 +241,8 @@ TEST_F(HistoryModelTest, DeletingRemovesEntryAndRecord) {
        {"room-1", "bob@orb.test"}, {}},
       {"index past the end", [](orb::HistoryModel& m) { m.deleteHistoryByIndex(2); }, {"room-1", "bob@orb.test"},
        {}},
+      {"removal past the end", [](orb::HistoryModel& m) { m.removeHistoryDataWithArrayIndex(2); },
+       {"room-1", "bob@orb.test"}, {}},
       {"all", [](orb::HistoryModel& m) { m.deleteAllHistory(); }, {}, {"update NO 0"}},
   };
   for (const Case& c : cases) {

@@ -451,12 +451,16 @@ class ChatModel : public UserInformationModel {
   void reportSendState(uint32_t contextId, int32_t state, bool logWithoutBlock);
   // A meeting runs and its window has the focus.
   bool receivedWhileMeetingWindowFocused() const;
-  // After a send result: the forward ends with its last part; the rest of
-  // a long text goes out.
-  void finishSendResult(bool wasForwarding);
-  // The forward filter of sent records.
-  bool sentP2pBelongsToOpenChat() const;
-  bool sentRoomBelongsToOpenChat() const;
+  // After a send result for the conversation (a room's when isRoom): the
+  // forward ends with its last part; the rest of a long text goes on to the
+  // same conversation, or, when the sends go elsewhere now (the window
+  // switched chats), waits as that conversation's unsent text.
+  void finishSendResult(bool wasForwarding, const std::string& key, bool isRoom, bool ownChatOpen);
+  // A sent message belongs to the open chat: its conversation is the open
+  // one (so a forward to another peer or room, or a part of a long text
+  // answered after the chat was switched, stays out of the view).
+  bool sentP2pBelongsToOpenChat(const std::string& peer) const;
+  bool sentRoomBelongsToOpenChat(const std::string& roomId) const;
   ChatData prepareP2pChat(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
   HistoryData p2pHistoryOfPiece(const TImP2PChatMessage_Api& message, const ChatMessageData& piece, bool isSend);
   ChatData prepareSentRoomChat(const TImMultiChatMessage_Api& message, const ChatMessageData& piece);
