@@ -10,6 +10,7 @@
 // a message (room pictures: the same sender in the same room); one-to-one
 // offers above 16 MiB are refused, documents are always refused.
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -191,11 +192,16 @@ void ChatModel::transferReplaceShown(int64_t index, const ChatData& chat) {
 }
 
 void ChatModel::removeTransferAt(int64_t index) {
-  write([&](State& s) {
-    if (index >= 0 && static_cast<size_t>(index) < s.transferPicArray.size()) {
-      s.transferPicArray.erase(s.transferPicArray.begin() + index);
-    }
-  });
+  if (index < 0 || static_cast<size_t>(index) >= st_.transferPicArray.size()) return;
+  if (const auto& id = st_.transferPicArray[static_cast<size_t>(index)].fileContextId) {
+    endedTransfers_.push_back(static_cast<uint32_t>(*id));
+    if (endedTransfers_.size() > kEndedTransfers) endedTransfers_.pop_front();
+  }
+  write([&](State& s) { s.transferPicArray.erase(s.transferPicArray.begin() + index); });
+}
+
+bool ChatModel::transferEnded(uint32_t contextId) const {
+  return std::find(endedTransfers_.begin(), endedTransfers_.end(), contextId) != endedTransfers_.end();
 }
 
 void ChatModel::updateTransferConversation(const ChatFileData& file, const ChatData& chat, int32_t state) {

@@ -7,7 +7,6 @@
 // reported to the conversation list. Everything here runs on the model's
 // queue (the observers enqueue the handlers in arrival order).
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -192,18 +191,9 @@ void ChatModel::imSendP2PMessage(const Note& note) {
         }
       }
     } else {
-      // A picture whose file went faster than the message's answer (its
-      // transfer is over and its entry shows the end: sent or failed) keeps
-      // the state the transfer gave it.
-      if (piece.isPicture &&
-          std::none_of(st_.transferPicArray.begin(), st_.transferPicArray.end(),
-                       [&](const ChatFileData& file) { return file.fileContextId.value_or(0) == contextId; }) &&
-          std::any_of(st_.selectedChatArray.begin(), st_.selectedChatArray.end(), [&](const ChatData& shown) {
-            const int64_t result = shown.nSendResult.value_or(0);
-            return ContextIdOf(shown) == contextId && (result == 2 || result == 3);
-          })) {
-        continue;
-      }
+      // A picture whose file went faster than the answer to its message
+      // keeps the state its transfer stored (sent or failed).
+      if (piece.isPicture && transferEnded(contextId)) continue;
       // A picture stays on its way: its file is still being transferred.
       const int32_t state = piece.isPicture ? 1 : 2;
       chat.nSendResult = state;

@@ -106,6 +106,9 @@ void ChatModel::imSendMultiMessage(const Note& note) {
       history.nUnread = 0;
       if (auto list = historyModel()) list->saveHistory(std::move(history), std::nullopt);
     } else {
+      // A picture whose upload went faster than the answer to its message
+      // keeps the state its transfer stored (sent or failed).
+      if (piece.isPicture && transferEnded(contextId)) continue;
       // A picture stays on its way: its file is still being transferred.
       const int32_t state = piece.isPicture ? 1 : 2;
       chat.nSendResult = state;

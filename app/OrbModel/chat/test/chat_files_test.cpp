@@ -785,6 +785,59 @@ TEST_F(ChatFilesTest, RoomUploadAnswersAndFailures) {
   EXPECT_TRUE(model->transferPicArray().empty());
 }
 
+// A picture's file can end before the answer to its message: the answer
+// then leaves the end state its transfer stored alone.
+TEST_F(ChatFilesTest, APictureWhoseFileEndedFirstKeepsItsEndState) {
+  OpenBob();
+  const std::string source = Home() + "/first.png";
+  codec_->setFile(source, {10, 10}, {0xFF, 0xD8, 0xFF, 0xD9});
+  const uint32_t id = orb::OrbModel::getChatContextID(false) + 1;
+  model->sendPicturePath(source, std::nullopt);
+  DrainAll();
+  std::string name;
+  for (const auto& e : fs::recursive_directory_iterator(P2pFolder())) {
+    if (e.is_regular_file()) name = e.path().filename().string();
+  }
+  ASSERT_FALSE(name.empty());
+  const std::string path = P2pFolder() + "/" + kMonth + "/" + name;
+  const TImP2PChatMessage_Api message =
+      orbchattest::P2pMessage(kBob, kLoginJid, id, orbchattest::ReceiveBody("<\\501>", {{501, name}}));
+  PostEvent(5062, orbchattest::ImComm(0), message);
+  DrainAll();
+  ASSERT_EQ(ShownEntry(id)->nSendResult, 1);
+  PictureSent(9001, id, path);
+  Completed(9001, path);
+  ASSERT_EQ(ShownEntry(id)->nSendResult, 2);
+  PostEvent(5060, orbchattest::ImComm(0), message);
+  DrainAll();
+  EXPECT_EQ(ShownEntry(id)->nSendResult, 2);
+  EXPECT_EQ(StoredEntry(kBob, id)->nSendResult, 2);
+  EXPECT_EQ(ListState(kBob), 2);
+}
+
+TEST_F(ChatFilesTest, ARoomPictureWhoseUploadFailedFirstStaysFailed) {
+  OpenRoom();
+  Show({Entry(kRoom, 20, "up.png", "Picture", "Send", 1)});
+  Store(Entry(kRoom, 20, "up.png", "Picture", "Send", 1));
+  TImGroupChatFileShareReq_Api req;
+  std::memset(&req, 0, sizeof req);
+  Put(req.achFilepath, RoomFolder() + "/" + kMonth + "/up.png");
+  req.dwContextid = 20;
+  req.dwFiletype = 2;
+  Put(req.achPicsessionid, "PICSESSION20");
+  Put(req.tRoomid, kRoom);
+  PostEvent(5099, Comm(0), req);
+  DrainAll();
+  PostEvent(5126, Comm(0), PicId(kLoginJid, "PICSESSION20"));
+  DrainAll();
+  ASSERT_EQ(ShownEntry(20)->nSendResult, 3);
+  PostEvent(5074, orbchattest::ImComm(0),
+            orbchattest::RoomMessage(kRoom, kLoginJid, 20, orbchattest::ReceiveBody("<\\501>", {{501, "up.png"}}), 77));
+  DrainAll();
+  EXPECT_EQ(ShownEntry(20)->nSendResult, 3);
+  EXPECT_EQ(StoredEntry(kRoom, 20)->nSendResult, 3);
+}
+
 // ---------------------------------------------------------------- the connection drops
 
 TEST_F(ChatFilesTest, ThreePicturesFailAtDisconnect) {

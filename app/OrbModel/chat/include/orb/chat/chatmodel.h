@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -486,6 +487,12 @@ class ChatModel : public UserInformationModel {
   int64_t transferShownIndex(uint32_t contextId) const;
   void transferReplaceShown(int64_t index, const ChatData& chat);
   void removeTransferAt(int64_t index);
+  // Whether the transfer of this message ended lately: a picture's file can
+  // end before the answer to its message, and that answer then leaves the
+  // end state alone. The last kEndedTransfers ends are kept (on the queue).
+  bool transferEnded(uint32_t contextId) const;
+  static constexpr size_t kEndedTransfers = 64;
+  std::deque<uint32_t> endedTransfers_;
   // The transfer's state into its conversation of the list.
   void updateTransferConversation(const ChatFileData& file, const ChatData& chat, int32_t state);
   // Moves <pictures>/<sourceName> to <pictures>/<month of the entry>/<its name>.
