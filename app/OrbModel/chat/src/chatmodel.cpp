@@ -463,40 +463,44 @@ TImChatContent ChatModel::chatBodyForText(const std::string& text) const {
 }
 
 void ChatModel::sendP2pChatMessage(std::string text, uint32_t messageId) {
-  onQueue([text = std::move(text), messageId](ChatModel& m) {
-    auto msg = std::make_unique<TImP2PChatMessage_Api>();
-    std::memset(static_cast<void*>(msg.get()), 0, sizeof *msg);
-    std::string dst;
-    if (m.st_.isForwardMessage) {
-      dst = m.st_.p2pForwardJid.value_or("");
-    } else if (m.st_.p2pContactData && m.st_.p2pContactData->jid) {
-      dst = *m.st_.p2pContactData->jid;
-    }
-    copyField(msg->achDstno, dst);
-    copyField(msg->achSrcno, OrbModel::getLoginUserJid());
-    msg->emMttype = 1;  // im_mt_type_luma_link
-    msg->dwContextid = messageId;
-    encodeChatContent(m.chatBodyForText(text), msg->tMessagebuf);
-    if (CImCtrl* im = imCtrl()) (void)im->ImSendP2PMessageReq(OrbModel::getImHandle(), msg.get());
-  });
+  onQueue([text = std::move(text), messageId](ChatModel& m) { m.sendP2pBody(m.chatBodyForText(text), messageId); });
 }
 
 void ChatModel::sendMultiChatMessage(std::string text, uint32_t messageId) {
-  onQueue([text = std::move(text), messageId](ChatModel& m) {
-    auto msg = std::make_unique<TImMultiChatMessage_Api>();
-    std::memset(static_cast<void*>(msg.get()), 0, sizeof *msg);
-    if (m.st_.isForwardMessage) {
-      copyField(msg->tRoomid, m.st_.multiForwardRoomId.value_or(""));
-    } else if (m.st_.chatroomData) {
-      copyField(msg->tRoomid, m.st_.chatroomData->roomId.value_or(""));
-      msg->dwSessionid = m.st_.chatroomData->sessionId;
-    }
-    msg->dwContextid = messageId;
-    copyField(msg->achSrcno, OrbModel::getLoginUserJid());
-    msg->emMttype = 1;
-    encodeChatContent(m.chatBodyForText(text), msg->tMessagebuf);
-    if (CImCtrl* im = imCtrl()) (void)im->ImSendMulitSMSReq(OrbModel::getImHandle(), msg.get());
-  });
+  onQueue([text = std::move(text), messageId](ChatModel& m) { m.sendMultiBody(m.chatBodyForText(text), messageId); });
+}
+
+std::string ChatModel::sendTargetJid() const {
+  if (st_.isForwardMessage) return st_.p2pForwardJid.value_or("");
+  return st_.p2pContactData ? st_.p2pContactData->jid.value_or("") : std::string();
+}
+
+std::string ChatModel::sendTargetRoomId() const {
+  if (st_.isForwardMessage) return st_.multiForwardRoomId.value_or("");
+  return st_.chatroomData ? st_.chatroomData->roomId.value_or("") : std::string();
+}
+
+void ChatModel::sendP2pBody(const TImChatContent& body, uint32_t messageId) {
+  auto msg = std::make_unique<TImP2PChatMessage_Api>();
+  std::memset(static_cast<void*>(msg.get()), 0, sizeof *msg);
+  copyField(msg->achDstno, sendTargetJid());
+  copyField(msg->achSrcno, OrbModel::getLoginUserJid());
+  msg->emMttype = 1;  // im_mt_type_luma_link
+  msg->dwContextid = messageId;
+  encodeChatContent(body, msg->tMessagebuf);
+  if (CImCtrl* im = imCtrl()) (void)im->ImSendP2PMessageReq(OrbModel::getImHandle(), msg.get());
+}
+
+void ChatModel::sendMultiBody(const TImChatContent& body, uint32_t messageId) {
+  auto msg = std::make_unique<TImMultiChatMessage_Api>();
+  std::memset(static_cast<void*>(msg.get()), 0, sizeof *msg);
+  copyField(msg->tRoomid, sendTargetRoomId());
+  if (!st_.isForwardMessage && st_.chatroomData) msg->dwSessionid = st_.chatroomData->sessionId;
+  msg->dwContextid = messageId;
+  copyField(msg->achSrcno, OrbModel::getLoginUserJid());
+  msg->emMttype = 1;
+  encodeChatContent(body, msg->tMessagebuf);
+  if (CImCtrl* im = imCtrl()) (void)im->ImSendMulitSMSReq(OrbModel::getImHandle(), msg.get());
 }
 
 void ChatModel::saveNotSendMessage(std::string text) {

@@ -267,13 +267,7 @@ void ChatModel::sendPicturePath(std::string path, OptText name) {
       m.sendP2pPictureMessage(cf::kPicturePlaceholder, fileName, kChatPictureIndex, contextId);
       TImFileShareReq_Api req;
       std::memset(static_cast<void*>(&req), 0, sizeof req);
-      std::string dest;
-      if (forwarding) {
-        dest = m.st_.p2pForwardJid.value_or("");
-      } else if (m.st_.p2pContactData && m.st_.p2pContactData->jid) {
-        dest = *m.st_.p2pContactData->jid;
-      }
-      cf::copyField(req.achDestno, dest);
+      cf::copyField(req.achDestno, m.sendTargetJid());
       cf::copyField(req.achFilepath, stored);
       req.dwFiletype = cf::kFileTypePicture;
       req.dwFilesize = static_cast<uint32_t>(jpeg->size());
@@ -289,13 +283,7 @@ void ChatModel::sendPicturePath(std::string path, OptText name) {
       req.dwFiletype = cf::kFileTypePicture;
       req.dwFilesize = static_cast<uint32_t>(jpeg->size());
       req.dwContextid = contextId;
-      std::string room;
-      if (forwarding) {
-        room = m.st_.multiForwardRoomId.value_or("");
-      } else if (m.st_.chatroomData && m.st_.chatroomData->roomId) {
-        room = *m.st_.chatroomData->roomId;
-      }
-      cf::copyField(req.tRoomid, room);
+      cf::copyField(req.tRoomid, m.sendTargetRoomId());
       if (im != nullptr) (void)im->ImSendGroupChatFileReq(OrbModel::getImHandle(), &req);
     }
   });
@@ -313,41 +301,14 @@ TImChatContent ChatModel::chatBodyForPicture(const std::string& text, const std:
 void ChatModel::sendP2pPictureMessage(std::string text, std::string pictureName, uint32_t pictureIndex,
                                       uint32_t messageId) {
   onQueue([text = std::move(text), pictureName = std::move(pictureName), pictureIndex, messageId](ChatModel& m) {
-    auto msg = std::make_unique<TImP2PChatMessage_Api>();
-    std::memset(static_cast<void*>(msg.get()), 0, sizeof *msg);
-    std::string dst;
-    if (m.st_.isForwardMessage) {
-      dst = m.st_.p2pForwardJid.value_or("");
-    } else if (m.st_.p2pContactData && m.st_.p2pContactData->jid) {
-      dst = *m.st_.p2pContactData->jid;
-    }
-    cf::copyField(msg->achDstno, dst);
-    cf::copyField(msg->achSrcno, OrbModel::getLoginUserJid());
-    msg->emMttype = 1;
-    msg->dwContextid = messageId;
-    encodeChatContent(m.chatBodyForPicture(text, pictureName, pictureIndex), msg->tMessagebuf);
-    if (CImCtrl* im = cf::imCtrl()) (void)im->ImSendP2PMessageReq(OrbModel::getImHandle(), msg.get());
+    m.sendP2pBody(m.chatBodyForPicture(text, pictureName, pictureIndex), messageId);
   });
 }
 
 void ChatModel::sendMultiPictureMessage(std::string text, std::string pictureName, uint32_t pictureIndex,
                                         uint32_t messageId) {
   onQueue([text = std::move(text), pictureName = std::move(pictureName), pictureIndex, messageId](ChatModel& m) {
-    auto msg = std::make_unique<TImMultiChatMessage_Api>();
-    std::memset(static_cast<void*>(msg.get()), 0, sizeof *msg);
-    std::string room;
-    if (m.st_.isForwardMessage) {
-      room = m.st_.multiForwardRoomId.value_or("");
-    } else if (m.st_.chatroomData && m.st_.chatroomData->roomId) {
-      room = *m.st_.chatroomData->roomId;
-    }
-    cf::copyField(msg->tRoomid, room);
-    msg->dwSessionid = m.st_.chatroomData ? m.st_.chatroomData->sessionId : 0;
-    msg->dwContextid = messageId;
-    cf::copyField(msg->achSrcno, OrbModel::getLoginUserJid());
-    msg->emMttype = 1;
-    encodeChatContent(m.chatBodyForPicture(text, pictureName, pictureIndex), msg->tMessagebuf);
-    if (CImCtrl* im = cf::imCtrl()) (void)im->ImSendMulitSMSReq(OrbModel::getImHandle(), msg.get());
+    m.sendMultiBody(m.chatBodyForPicture(text, pictureName, pictureIndex), messageId);
   });
 }
 

@@ -413,6 +413,14 @@ class ChatModel : public UserInformationModel {
   ChatPictureCodec& pictureCodec() const { return *pictureCodec_; }
   // The body of a text message (the nick name, the text cut to 1600 bytes).
   TImChatContent chatBodyForText(const std::string& text) const;
+  // Where the next message goes: the forwarding target while forwarding,
+  // else the open chat's peer or room ("" when there is none).
+  std::string sendTargetJid() const;
+  std::string sendTargetRoomId() const;
+  // Sends one message with the body there (on the queue); a room message
+  // carries the room's session id only when it goes to the open room.
+  void sendP2pBody(const TImChatContent& body, uint32_t messageId);
+  void sendMultiBody(const TImChatContent& body, uint32_t messageId);
   // Writes one log line to the console and the program log.
   static void logLine(std::string_view text);
 
