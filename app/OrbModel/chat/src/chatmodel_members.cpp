@@ -5,12 +5,12 @@
 #include <memory>
 #include <utility>
 
+#include "chatcontacts.h"
 #include "chatmention_search.h"
 #include "chatroomtext.h"
 #include "mtapi/apistruct_structrest.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/orbmodel.h"
-#include "orb/store/contactstore.h"
 #include "orb/store/orgstore.h"
 
 namespace orb {
@@ -67,33 +67,9 @@ void ChatModel::createChatroomMembersInformation() {
           continue;
         }
         if (jid.empty()) continue;
-        if (std::optional<OrganizationUserData> user =
-                OrganizationUserEntityController::selectOrganizationUserByJid(jid)) {
-          auto contact = std::make_shared<ContactData>();
-          contact->niid = user->niid;
-          contact->jid = user->jid;
-          contact->name = user->name;
-          contact->e164 = user->e164;
-          contact->sort = user->sort;
-          contact->portrait64 = user->portrait64;
-          contact->state = static_cast<int64_t>(user->state);
-          contact->email = user->email;
-          contact->phoneNo = user->phoneNo;
-          contact->department = user->defaultField;
-          contact->sortNamePinyin = user->sortNamePinyin;
-          contact->sortMarkNamePinyin = user->sortNamePinyinHead;
-          detail->setContactData(std::move(contact));
-          detail->setIsFriend(true);
-        } else if (std::optional<ContactData> stored = ContactEntityController::selectContactByJid(jid)) {
-          detail->setContactData(std::make_shared<ContactData>(std::move(*stored)));
-          detail->setIsFriend(false);
-        } else {
-          auto contact = std::make_shared<ContactData>();
-          contact->jid = jid;
-          contact->sort = jid;
-          contact->name = jid;
-          detail->setContactData(std::move(contact));
-        }
+        chatcontacts::MemberContact found = chatcontacts::ForMemberJid(jid);
+        detail->setContactData(std::move(found.contact));
+        detail->setIsFriend(found.isFriend);
         candidates.push_back(std::move(detail));
       }
     }
@@ -204,14 +180,7 @@ void ChatModel::startChatroomMeeting(int32_t callProtocol, const std::string& na
       if (login) contact = *login;
     } else if (std::optional<OrganizationUserData> user =
                    OrganizationUserEntityController::selectOrganizationUserByJid(jid)) {
-      contact.niid = user->niid;
-      contact.jid = user->jid;
-      contact.name = user->name;
-      contact.e164 = user->e164;
-      contact.sort = user->sort;
-      contact.portrait64 = user->portrait64;
-      contact.state = static_cast<int64_t>(user->state);
-      contact.department = user->defaultField;
+      contact = *chatcontacts::OfOrganizationUser(*user);
     }
     if (!contact.e164 || contact.e164->empty()) continue;  // only members with a number are invited
     TMTInviteMember_Api& invitee = r.atInviteMembers[r.dwInviteMemberNum];

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "chatcontacts.h"
 #include "chatroomtext.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtc/ctrl/imctrl.h"
@@ -12,8 +13,6 @@
 #include "orb/chat/historymodel.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
-#include "orb/store/contactstore.h"
-#include "orb/store/orgstore.h"
 #include "orb/versionutil.h"
 
 namespace orb {
@@ -139,33 +138,13 @@ void ChatroomInfoModel::buildMembersInformation() {
       selfFound = true;
     } else if (jid.empty()) {
       continue;  // no JID: never listed
-    } else if (std::optional<OrganizationUserData> user = OrganizationUserEntityController::selectOrganizationUserByJid(jid)) {
-      auto contact = std::make_shared<ContactData>();
-      contact->niid = user->niid;
-      contact->jid = user->jid;
-      contact->name = user->name;
-      contact->e164 = user->e164;
-      contact->sort = user->sort;
-      contact->portrait64 = user->portrait64;
-      contact->state = static_cast<int64_t>(user->state);
-      contact->email = user->email;
-      contact->phoneNo = user->phoneNo;
-      contact->department = user->defaultField;
-      detail->setContactData(std::move(contact));
-      detail->setIsFriend(true);
-    } else if (std::optional<ContactData> stored = ContactEntityController::selectContactByJid(jid)) {
-      detail->setContactData(std::make_shared<ContactData>(std::move(*stored)));
-      detail->setIsFriend(false);
     } else {
-      auto contact = std::make_shared<ContactData>();
-      contact->jid = jid;
-      contact->sort = jid;
-      contact->name = jid;
-      detail->setContactData(contact);
-      detail->setIsFriend(false);
+      chatcontacts::MemberContact found = chatcontacts::ForMemberJid(jid);
+      detail->setContactData(found.contact);
+      detail->setIsFriend(found.isFriend);
       // The query fills a contact of its own: the row's contact, which the
       // view may be reading, is replaced by a copy when the answer comes.
-      addContactNeedQueryByJid(std::make_shared<ContactData>(*contact), true);
+      if (found.jidOnly) addContactNeedQueryByJid(std::make_shared<ContactData>(*found.contact), true);
     }
     std::lock_guard<std::mutex> guard(lock_);
     insertByBuckets(detail, ends);

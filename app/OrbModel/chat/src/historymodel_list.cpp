@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "chatcontacts.h"
 #include "chatmention.h"
 #include "historymodel_internal.h"
 #include "mtapi/apistruct_structim.h"
@@ -45,18 +46,7 @@ std::shared_ptr<ContactData> histContactFromOrgUser(const OptText& jid) {
   if (!histHasText(jid)) return nullptr;
   std::optional<OrganizationUserData> user = OrganizationUserEntityController::selectOrganizationUserByJid(jid);
   if (!user || !histHasText(user->jid)) return nullptr;
-  auto c = std::make_shared<ContactData>();
-  c->niid = user->niid;
-  c->jid = user->jid;
-  c->name = user->name;
-  c->e164 = user->e164;
-  c->sort = user->sort;
-  c->portrait64 = user->portrait64;
-  c->state = int64_t(user->state);
-  c->email = user->email;
-  c->phoneNo = user->phoneNo;
-  c->department = user->defaultField;
-  return c;
+  return chatcontacts::OfOrganizationUser(*user);
 }
 
 std::string histNowText() { return TimeUtil::getCurrentLocalTime(4); }
