@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "chatmodel_internal.h"
+#include "noterecords.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtxml/utf8_cut.h"
@@ -26,25 +27,6 @@ namespace {
 using chatinternal::fieldText;
 using chatinternal::imCtrl;
 using chatinternal::readRecord;
-
-// The record under key, quietly (zeroed and false when missing or of
-// another size): a roster notification may come without its object.
-template <class T>
-bool cnReadQuiet(const mtc::platform::Notification& note, std::string_view key, T* out) {
-  std::memset(static_cast<void*>(out), 0, sizeof(T));
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  if (box == nullptr || !box->get(out)) {
-    std::memset(static_cast<void*>(out), 0, sizeof(T));
-    return false;
-  }
-  return true;
-}
-
-// A roster notification's device state: its object, or the record under
-// its own name.
-bool cnReadDeviceState(const mtc::platform::Notification& note, TDeviceOnlineState_Api* out) {
-  return cnReadQuiet(note, HistoryModel::kNoteObjectKey, out) || cnReadQuiet(note, "TDeviceOnlineState_Api", out);
-}
 
 bool cnSame(const OptText& a, std::string_view b) { return a && !a->empty() && *a == b; }
 
@@ -228,7 +210,7 @@ void ChatModel::strangerStateChanged(const Note& note) {
   logLine("strangerStateChanged");
   if (!peerShownInOneToOne(false)) return;
   TDeviceOnlineState_Api state{};
-  (void)cnReadDeviceState(note, &state);
+  (void)noterecords::ReadDeviceState(note, &state);
   const std::string jid = openPeerJid();
   if (jid.empty() || fieldText(state.achNo) != jid) return;
   const int32_t code = translateContactState(state.emMaxstate);
@@ -250,7 +232,7 @@ void ChatModel::contactOfflineChanged(const Note& note) {
   // Without an object (the IM connection lost) the zeroed record matches
   // no peer.
   TDeviceOnlineState_Api state{};
-  (void)cnReadDeviceState(note, &state);
+  (void)noterecords::ReadDeviceState(note, &state);
   const std::string jid = openPeerJid();
   if (jid.empty() || fieldText(state.achNo) != jid) return;
   getP2pContactTerminalType();

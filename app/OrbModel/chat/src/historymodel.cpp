@@ -304,8 +304,8 @@ void HistoryModel::imScreenChatroomResponse(const Note& note) {
   ConsoleLog("imScreenChatroomResponse");
   TImComm_Api comm{};
   TImScreenChatroom_Api screen{};
-  if (!historynote::readRecord(note, "TImComm_Api", &comm) ||
-      !historynote::readRecord(note, "TImScreenChatroom_Api", &screen))
+  if (!historynote::ReadQuietly(note, "TImComm_Api", &comm) ||
+      !historynote::ReadQuietly(note, "TImScreenChatroom_Api", &screen))
     return;
   if (comm.dwErrID != 0) return;
   doScreenResult(screen.bScreen != 0, historynote::fieldText(screen.achRoomid));
@@ -314,7 +314,7 @@ void HistoryModel::imScreenChatroomResponse(const Note& note) {
 void HistoryModel::strangerStateChanged(const Note& note) {
   ConsoleLog("strangerStateChanged");
   TDeviceOnlineState_Api state{};
-  if (!historynote::readState(note, &state)) return;
+  if (!noterecords::ReadDeviceState(note, &state)) return;
   doStrangerState(historynote::fieldText(state.achNo), NovadeskFunction::translateContactState(state.emState));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "noterecords.h"
 #include "mtc/platform/box.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
@@ -15,23 +16,7 @@
 
 namespace orb::historynote {
 
-// The record under key into *out (false: missing or not whole).
-template <class T>
-bool readRecord(const mtc::platform::Notification& note, std::string_view key, T* out) {
-  std::memset(static_cast<void*>(out), 0, sizeof(T));
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  if (box == nullptr || !box->get(out)) {
-    std::memset(static_cast<void*>(out), 0, sizeof(T));
-    return false;
-  }
-  return true;
-}
-
-// A presence value: under "object", else under its own record name.
-template <class T>
-bool readState(const mtc::platform::Notification& note, T* out) {
-  return readRecord(note, "object", out) || readRecord(note, "TDeviceOnlineState_Api", out);
-}
+using noterecords::ReadQuietly;
 
 // A text object (a JID): the bytes under "object" up to a NUL.
 inline OptText readText(const mtc::platform::Notification& note) {

@@ -1,0 +1,34 @@
+#pragma once
+// Records of the notifications the chat models observe, read quietly: a
+// roster notification may come without its object.
+
+#include <cstring>
+#include <string_view>
+
+#include "mtapi/apistruct_structim.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
+
+namespace orb::noterecords {
+
+// The record under key into *out: zeroed and false when it is missing or
+// of another size.
+template <class T>
+bool ReadQuietly(const mtc::platform::Notification& note, std::string_view key, T* out) {
+  std::memset(static_cast<void*>(out), 0, sizeof(T));
+  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
+  if (box == nullptr || !box->get(out)) {
+    std::memset(static_cast<void*>(out), 0, sizeof(T));
+    return false;
+  }
+  return true;
+}
+
+// A presence notification's device state: its object ("object"), else the
+// record under its own name.
+inline bool ReadDeviceState(const mtc::platform::Notification& note, TDeviceOnlineState_Api* out) {
+  return ReadQuietly(note, "object", out) || ReadQuietly(note, "TDeviceOnlineState_Api", out);
+}
+
+}  // namespace orb::noterecords
