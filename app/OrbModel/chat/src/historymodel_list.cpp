@@ -703,88 +703,65 @@ bool histEmptyTemporaryRoom(const HistoryData& r) {
 }
 }  // namespace
 
+void HistoryModel::changeRoomEntry(const std::string& roomId,
+                                   const std::function<RoomEntryChange(HistoryData&)>& change) {
+  HistoryData stored;
+  std::optional<RoomEntryChange> taken;
+  {
+    std::lock_guard<std::mutex> guard(historyCondition_);
+    for (size_t i = 0; i < selectedHistoryArray_.size(); ++i) {
+      EntryPtr e = selectedHistoryArray_[i];
+      HistoryData& r = *e->historyData;
+      if (!histSameKey(r.strPeerString, roomId)) continue;
+      const RoomEntryChange c = change(r);
+      if (c == RoomEntryChange::Skip) continue;
+      taken = c;
+      stored = r;
+      if (c == RoomEntryChange::Remove) eraseEntryLocked(i);
+      break;
+    }
+  }
+  if (!taken) return;
+  if (*taken == RoomEntryChange::Remove) {
+    deleteHistoryInOperation(stored);
+  } else {
+    updateHistoryInOperation(stored);
+  }
+  raiseUpdate(false, 0);
+}
+
 void HistoryModel::updateHistoryListWhenChatroomDestroyed(std::string roomId) {
   enqueue([id = std::move(roomId)](HistoryModel& m) {
-    HistoryData stored;
-    bool found = false, removed = false;
-    {
-      std::lock_guard<std::mutex> guard(m.historyCondition_);
-      for (size_t i = 0; i < m.selectedHistoryArray_.size(); ++i) {
-        EntryPtr e = m.selectedHistoryArray_[i];
-        HistoryData& r = *e->historyData;
-        if (!histSameKey(r.strPeerString, id)) continue;
-        found = true;
-        if (histIsType(r.strType, "IsPersistent")) {
-          r.strType = std::string("IsPersistentDestory");
-        } else if (histIsType(r.strType, "NotPersistent")) {
-          removed = histEmptyTemporaryRoom(r);
-          r.strType = std::string("NotPersistentEnd");
-          if (removed) m.eraseEntryLocked(i);
-        }
-        stored = r;
-        break;
+    m.changeRoomEntry(id, [](HistoryData& r) {
+      if (histIsType(r.strType, "IsPersistent")) {
+        r.strType = std::string("IsPersistentDestory");
+      } else if (histIsType(r.strType, "NotPersistent")) {
+        const bool empty = histEmptyTemporaryRoom(r);
+        r.strType = std::string("NotPersistentEnd");
+        if (empty) return RoomEntryChange::Remove;
       }
-    }
-    if (!found) return;
-    if (removed) {
-      m.deleteHistoryInOperation(stored);
-    } else {
-      m.updateHistoryInOperation(stored);
-    }
-    m.raiseUpdate(false, 0);
+      return RoomEntryChange::Store;
+    });
   });
 }
 
 void HistoryModel::updateHistoryListWhenChatroomQuited(std::string roomId) {
   enqueue([id = std::move(roomId)](HistoryModel& m) {
-    HistoryData stored;
-    bool found = false, removed = false;
-    {
-      std::lock_guard<std::mutex> guard(m.historyCondition_);
-      for (size_t i = 0; i < m.selectedHistoryArray_.size(); ++i) {
-        EntryPtr e = m.selectedHistoryArray_[i];
-        HistoryData& r = *e->historyData;
-        if (!histSameKey(r.strPeerString, id)) continue;
-        found = true;
-        if (histEmptyTemporaryRoom(r)) {
-          removed = true;
-          m.eraseEntryLocked(i);
-        } else {
-          r.strType = std::string("IsPersistentQuit");
-        }
-        stored = r;
-        break;
-      }
-    }
-    if (!found) return;
-    if (removed) {
-      m.deleteHistoryInOperation(stored);
-    } else {
-      m.updateHistoryInOperation(stored);
-    }
-    m.raiseUpdate(false, 0);
+    m.changeRoomEntry(id, [](HistoryData& r) {
+      if (histEmptyTemporaryRoom(r)) return RoomEntryChange::Remove;
+      r.strType = std::string("IsPersistentQuit");
+      return RoomEntryChange::Store;
+    });
   });
 }
 
 void HistoryModel::updateHistoryListWhenChatroomRemoved(std::string roomId) {
   enqueue([id = std::move(roomId)](HistoryModel& m) {
-    HistoryData stored;
-    bool found = false;
-    {
-      std::lock_guard<std::mutex> guard(m.historyCondition_);
-      for (const EntryPtr& e : m.selectedHistoryArray_) {
-        HistoryData& r = *e->historyData;
-        if (histSameKey(r.strPeerString, id) && histIsType(r.strType, "IsPersistent")) {
-          r.strType = std::string("IsPersistentRemoved");
-          stored = r;
-          found = true;
-          break;
-        }
-      }
-    }
-    if (!found) return;
-    m.updateHistoryInOperation(stored);
-    m.raiseUpdate(false, 0);
+    m.changeRoomEntry(id, [](HistoryData& r) {
+      if (!histIsType(r.strType, "IsPersistent")) return RoomEntryChange::Skip;
+      r.strType = std::string("IsPersistentRemoved");
+      return RoomEntryChange::Store;
+    });
   });
 }
 

@@ -247,6 +247,12 @@ class HistoryModel : public UserInformationModel {
   void eraseEntryLocked(size_t index);
   void moveToTopLocked(size_t index);
   void raiseUpdate(bool inside, uint64_t index);
+  // The first entry of the room that `change` takes, changed under the
+  // list's lock (Skip: not this one, look further; Store: stored as it is
+  // now; Remove: it leaves the list and the store); then the update block.
+  // Nothing when no entry is taken.
+  enum class RoomEntryChange { Skip, Store, Remove };
+  void changeRoomEntry(const std::string& roomId, const std::function<RoomEntryChange(HistoryData&)>& change);
   static HistoryDetailData copyEntry(const HistoryDetailData& entry);
 
   Deps deps_;
