@@ -54,4 +54,17 @@ TEST(SafeName, JoinRefusesUnsafeNames) {
   EXPECT_EQ(orb::JoinSafeName("", "x"), "");
 }
 
+struct Utf8Case {
+  const char* text;
+  bool valid;
+};
+
+TEST(SafeName, Utf8Forms) {
+  const Utf8Case cases[] = {{"abc", true},          {"\xe4\xb8\xad", true},      {"\xf0\x9f\x98\x80", true},
+                            {"\xf4\x8f\xbf\xbf", true}, {"\xf4\x90\x80\x80", false}, {"\xe0\x80\xaf", false},
+                            {"\xf0\x80\x80\xaf", false}, {"\x80", false},              {"\xe4\xb8", false},
+                            {"\xc2", false}};
+  for (const Utf8Case& c : cases) EXPECT_EQ(orb::IsValidUtf8(c.text), c.valid) << c.text;
+}
+
 }  // namespace orbfiles_test

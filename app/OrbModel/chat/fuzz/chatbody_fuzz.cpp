@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string peerName = segment.pictureName.value_or("");
     const std::string local = orb::chatpictures::LocalPictureName(peerName);
     Check(orb::IsSafeName(local));
-    Check(orb::chatpictures::IsValidUtf8(local));
+    Check(orb::IsValidUtf8(local));
     if (orb::chatpictures::IsAcceptablePictureName(peerName)) Check(local == peerName);
     orb::ChatPictureAnnouncement announcement;
     announcement.sender = orb::chatpictures::BareJid(content.msgheader);

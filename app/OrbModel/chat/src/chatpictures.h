@@ -21,10 +21,6 @@
 
 namespace orb::chatpictures {
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-[[nodiscard]] bool IsValidUtf8(std::string_view text);
-
 // A new random UUID text in upper case ("8-4-4-4-12" hex digits).
 [[nodiscard]] std::string NewUuidText();
 

@@ -64,19 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"surrogate", "\xed\xa0\x80.png", false}, NameCase{"cut", "a\xe5\x9b.png", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
-struct Utf8Case {
-  const char* text;
-  bool valid;
-};
-
-TEST(ChatPicturesTest, Utf8Forms) {
-  const Utf8Case cases[] = {{"abc", true},          {"\xe4\xb8\xad", true},      {"\xf0\x9f\x98\x80", true},
-                            {"\xf4\x8f\xbf\xbf", true}, {"\xf4\x90\x80\x80", false}, {"\xe0\x80\xaf", false},
-                            {"\xf0\x80\x80\xaf", false}, {"\x80", false},              {"\xe4\xb8", false},
-                            {"\xc2", false}};
-  for (const Utf8Case& c : cases) EXPECT_EQ(cp::IsValidUtf8(c.text), c.valid) << c.text;
-}
-
 TEST(ChatPicturesTest, UuidNamesDiffer) {
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {

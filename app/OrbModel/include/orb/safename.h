@@ -21,6 +21,10 @@ inline constexpr std::size_t kMaxSafeNameBytes = 128;
 // leading "/", no empty component).
 [[nodiscard]] bool IsSafeRelativePath(std::string_view path);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+[[nodiscard]] bool IsValidUtf8(std::string_view text);
+
 // `dir` + "/" + `name` when `name` is safe, else an empty text.
 [[nodiscard]] std::string JoinSafeName(std::string_view dir, std::string_view name);
 

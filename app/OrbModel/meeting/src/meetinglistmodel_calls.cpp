@@ -16,6 +16,7 @@
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelhelpers.h"
+#include "orb/safename.h"
 
 namespace orb {
 
@@ -69,7 +70,7 @@ std::shared_ptr<const Bytes> portraitOf(const std::shared_ptr<const ContactData>
 // An alias text: "" when it is not well-formed UTF-8.
 std::string aliasText(const TMtAlias_Api& alias) {
   std::string text = fieldText(alias.achAlias);
-  return meetingtext::isValidUtf8(text) ? text : std::string();
+  return IsValidUtf8(text) ? text : std::string();
 }
 
 size_t aliasCount(const TMultMtAlias_Api& aliases) {

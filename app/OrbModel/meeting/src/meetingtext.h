@@ -34,8 +34,5 @@ void setField(char (&field)[N], std::string_view text, size_t limit = N - 1) {
   std::memcpy(field, text.data(), n);
 }
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool isValidUtf8(std::string_view text);
 
 }  // namespace orb::meetingtext
