@@ -8,6 +8,7 @@
 
 #include "chatmention.h"
 #include "chatmention_search.h"
+#include "orb/pinyin.h"
 #include "zurtest/task_stack.h"
 
 // The model renders mentions on its queue (a pool thread).
@@ -55,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The typed text's expression compiles or matches nothing, and never runs on.
-  const std::string expression = orb::chatsearch::keyWordToRegExp(orb::chatsearch::lowerAscii(text.substr(0, 64)));
-  (void)orb::chatsearch::isMatchKeyStrReg(text.substr(0, 256), expression);
+  const std::string expression = orb::PinyinMatchUtil::keyWordToRegExp(orb::chatsearch::lowerAscii(text.substr(0, 64)));
+  (void)orb::PinyinMatchUtil::isMatchKeyStrReg(text.substr(0, 256), expression);
   (void)orb::chatsearch::holdsCjkUnit(text);
   return 0;
 }

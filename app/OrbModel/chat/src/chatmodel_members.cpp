@@ -11,6 +11,7 @@
 #include "mtapi/apistruct_structrest.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/orbmodel.h"
+#include "orb/pinyin.h"
 #include "orb/store/orgstore.h"
 
 namespace orb {
@@ -124,7 +125,7 @@ void ChatModel::searchAtMembersWithSearchString(std::string search) {
     if (st_.atMembersInformationArray) candidates = *st_.atMembersInformationArray;
   }
   const bool chinese = chatsearch::holdsCjkUnit(search);
-  const std::string expression = chinese ? std::string() : chatsearch::keyWordToRegExp(chatsearch::lowerAscii(search));
+  const std::string expression = chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(chatsearch::lowerAscii(search));
   std::vector<MemberDetailDataPtr> found;
   for (const MemberDetailDataPtr& detail : candidates) {
     const std::shared_ptr<ContactData> contact = detail ? detail->contactData() : nullptr;
@@ -133,8 +134,8 @@ void ChatModel::searchAtMembersWithSearchString(std::string search) {
     if (chinese) {
       match = roommembers::contains(contact->name, search);
     } else {
-      match = chatsearch::isMatchKeyStrReg(contact->sortNamePinyin.value_or(std::string()), expression) ||
-              chatsearch::isMatchKeyStrReg(contact->sortMarkNamePinyin.value_or(std::string()), expression) ||
+      match = PinyinMatchUtil::isMatchKeyStrReg(contact->sortNamePinyin.value_or(std::string()), expression) ||
+              PinyinMatchUtil::isMatchKeyStrReg(contact->sortMarkNamePinyin.value_or(std::string()), expression) ||
               roommembers::contains(contact->e164, search);
     }
     if (match) found.push_back(detail);

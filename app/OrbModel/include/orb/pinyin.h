@@ -17,6 +17,15 @@ class PinyinMatchUtil {
   // The pinyin of every Chinese character of the text (lower-cased), the
   // other characters kept.
   static std::string wordChineseUTF8ToPinYin(std::string_view text);
+  // The search expression of what the user typed (lower-cased by the
+  // caller): "*" and "?" are wildcards, the other special characters are
+  // taken literally, and each ASCII letter matches the same plain initial or
+  // a bracketed group (0x07 ... 0x07) of a many-reading character that
+  // holds it.
+  static std::string keyWordToRegExp(std::string_view typed);
+  // The whole text matches the expression (false for an expression that
+  // does not compile or a match that runs too long).
+  static bool isMatchKeyStrReg(std::string_view text, const std::string& expression);
 };
 
 }  // namespace orb

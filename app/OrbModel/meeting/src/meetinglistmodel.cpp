@@ -2,7 +2,6 @@
 // its ordered insert, look-ups and search, and the fills of its entries.
 #include "orb/meeting/meetinglistmodel.h"
 
-#include <regex>
 #include <utility>
 
 #include "meetingtext.h"
@@ -11,6 +10,7 @@
 #include "mtc/platform/dispatch.h"
 #include "orb/loginmodel.h"
 #include "orb/modelhelpers.h"
+#include "orb/pinyin.h"
 
 namespace orb {
 
@@ -48,69 +48,6 @@ const LocalNote kLocalNotes[] = {
     {MeetingListModel::kNetDisconnectToHangupMeeting, &MeetingListModel::hangupWhenNetDisconnect},
     {MeetingListModel::kCallingTimeout, &MeetingListModel::callingTimeout},
 };
-
-// ---- the search's pinyin pattern
-
-// The search expression of what the user typed: "*" and "?" are
-// wildcards, the other special characters are taken literally, and each
-// ASCII letter matches the same plain initial or a bracketed group of a
-// many-reading character that holds it.
-std::string keyWordToRegExp(std::string k) {
-  if (k.find('*') == std::string::npos && k.find('?') == std::string::npos) k.insert(k.begin(), '*');
-  if (k.size() > 1 && k.back() != '*' && k.back() != '?') k.push_back('*');
-  std::string escaped;
-  for (char c : k) {
-    switch (c) {
-      case '\\': case '^': case '$': case '+': case '{': case '}': case '|': case '(': case ')': case '[':
-      case ']': case '.':
-        escaped.push_back('\\');
-        escaped.push_back(c);
-        break;
-      default:
-        escaped.push_back(c);
-    }
-  }
-  if (escaped.empty()) escaped = "*";
-  std::string wild = "^";
-  for (size_t i = 0; i < escaped.size(); ++i) {
-    const char c = escaped[i];
-    if (c == '\\' && i + 1 < escaped.size()) {
-      wild.push_back(c);
-      wild.push_back(escaped[++i]);
-    } else if (c == '*') {
-      wild += ".*";
-    } else if (c == '?') {
-      wild.push_back('.');
-    } else {
-      wild.push_back(c);
-    }
-  }
-  wild.push_back('$');
-  std::string out;
-  for (char c : wild) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
-      out += '(';
-      out += c;
-      out += "|\x07.*";
-      out += c;
-      out += ".*\x07){1}";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-// The whole text matches the expression (false for an expression that
-// cannot be built).
-bool isMatchKeyStrReg(const std::string& text, const std::string& expression) {
-  try {
-    return std::regex_match(text, std::regex(expression, std::regex::ECMAScript));
-  } catch (const std::regex_error&) {
-    return false;
-  }
-}
 
 // The text holds a character from U+2E81 to U+FE4E (CJK radicals to the
 // CJK compatibility forms).
@@ -300,7 +237,7 @@ std::shared_ptr<const std::vector<MeetingDataPtr>> MeetingListModel::searchResul
 
 void MeetingListModel::getListResultFromSearchString(std::string_view text) {
   const bool cjk = mlistsetup::holdsCjk(text);
-  const std::string expression = cjk ? std::string() : mlistsetup::keyWordToRegExp(mlistsetup::lowerAscii(text));
+  const std::string expression = cjk ? std::string() : PinyinMatchUtil::keyWordToRegExp(mlistsetup::lowerAscii(text));
   std::lock_guard<std::mutex> guard(meetingListCondition_);
   auto result = std::make_shared<std::vector<MeetingDataPtr>>();
   for (const MeetingDataPtr& d : meetingListArray_) {
@@ -308,8 +245,8 @@ void MeetingListModel::getListResultFromSearchString(std::string_view text) {
     if (cjk) {
       match = d->nameText().find(text) != std::string::npos;
     } else {
-      match = mlistsetup::isMatchKeyStrReg(d->namePinYinText(), expression) ||
-              mlistsetup::isMatchKeyStrReg(d->namePinYinHeadText(), expression) ||
+      match = PinyinMatchUtil::isMatchKeyStrReg(d->namePinYinText(), expression) ||
+              PinyinMatchUtil::isMatchKeyStrReg(d->namePinYinHeadText(), expression) ||
               d->e164Text().find(text) != std::string::npos;
     }
     if (match) result->push_back(d);
