@@ -200,6 +200,24 @@ void ChatModel::removeTransferAt(int64_t index) {
   write([&](State& s) { s.transferPicArray.erase(s.transferPicArray.begin() + index); });
 }
 
+ChatData ChatModel::endTransfer(int64_t at, int64_t index, const std::function<void(ChatData&, bool shown)>& change,
+                                const std::function<void(int64_t index, const ChatData&)>& shownChanged) {
+  ChatData chat;
+  if (index >= 0) {
+    chat = st_.selectedChatArray[static_cast<size_t>(index)];
+    change(chat, true);
+    updateSendStateInOperation(chat);
+    transferReplaceShown(index, chat);
+    if (shownChanged) shownChanged(index, chat);
+  } else {
+    chat = cf::Detached(st_.transferPicArray[static_cast<size_t>(at)]);
+    change(chat, false);
+    updatePictureChatStateInOperation(chat);
+  }
+  removeTransferAt(at);
+  return chat;
+}
+
 bool ChatModel::transferEnded(uint32_t contextId) const {
   return std::find(endedTransfers_.begin(), endedTransfers_.end(), contextId) != endedTransfers_.end();
 }
@@ -699,32 +717,25 @@ void ChatModel::imFileShareComplete(const Note& note) {
     fileReceivedPicture(source, chat, true);
   };
   const int64_t index = transferOnScreen(file) ? transferShownIndex(contextId) : -1;
-  if (index >= 0) {
-    ChatData chat = st_.selectedChatArray[static_cast<size_t>(index)];
-    chat.nSendResult = 2;
-    chat.strRemoteTime = std::string("100");
-    updateSendStateInOperation(chat);
-    if (receivedPicture) {
-      fileIt(chat);
-      const ChatSize size = getPictureMessageSizeWithChatData(chat);
-      chat.messageWidth = size.width;
-      chat.messageHeight = size.height;
-    }
-    transferReplaceShown(index, chat);
-    if (st_.p2pContactData) updateChatBlock_.raise();
-    updateTransferConversation(file, chat, 2);
-  } else {
-    // Not shown, or shown but not loaded: the stored entry takes the state,
-    // so the next page shows it finished.
-    ChatData chat = cf::Detached(file);
-    chat.strLocalTime = st_.imServerTime;
-    chat.strRemoteTime = std::string("100");
-    chat.nSendResult = 2;
-    updatePictureChatStateInOperation(chat);
-    fileIt(chat);
-    updateTransferConversation(file, chat, 2);
-  }
-  removeTransferAt(at);
+  // Not shown, or shown but not loaded: the stored entry takes the state,
+  // so the next page shows it finished.
+  const ChatData chat = endTransfer(
+      at, index,
+      [&](ChatData& c, bool shown) {
+        c.nSendResult = 2;
+        c.strRemoteTime = std::string("100");
+        if (!shown) c.strLocalTime = st_.imServerTime;
+        fileIt(c);
+        if (shown && receivedPicture) {
+          const ChatSize size = getPictureMessageSizeWithChatData(c);
+          c.messageWidth = size.width;
+          c.messageHeight = size.height;
+        }
+      },
+      [&](int64_t, const ChatData&) {
+        if (st_.p2pContactData) updateChatBlock_.raise();
+      });
+  updateTransferConversation(file, chat, 2);
 }
 
 void ChatModel::imFileShareCancel(const Note& note) {
@@ -742,26 +753,17 @@ void ChatModel::imFileShareCancel(const Note& note) {
   const int32_t state = file.isFile ? code : 3;
   const int32_t listState = cf::Is(file.fileDirection, "Send") ? 3 : 10;
   const int64_t index = transferOnScreen(file) ? transferShownIndex(contextId) : -1;
-  if (index >= 0) {
-    ChatData chat = st_.selectedChatArray[static_cast<size_t>(index)];
-    chat.nSendResult = state;
-    updateSendStateInOperation(chat);
-    transferReplaceShown(index, chat);
-    if (st_.p2pContactData) {
-      if (file.isFile) {
-        updatePictureProgressBlock_.raise(index, chat);
-      } else {
-        updateChatBlock_.raise();
-      }
-    }
-    updateTransferConversation(file, chat, listState);
-  } else {
-    ChatData chat = cf::Detached(file);
-    chat.nSendResult = state;
-    updatePictureChatStateInOperation(chat);
-    updateTransferConversation(file, chat, listState);
-  }
-  removeTransferAt(at);
+  const ChatData chat = endTransfer(
+      at, index, [&](ChatData& c, bool) { c.nSendResult = state; },
+      [&](int64_t shownAt, const ChatData& c) {
+        if (!st_.p2pContactData) return;
+        if (file.isFile) {
+          updatePictureProgressBlock_.raise(shownAt, c);
+        } else {
+          updateChatBlock_.raise();
+        }
+      });
+  updateTransferConversation(file, chat, listState);
 }
 
 void ChatModel::imFileShareFailure(const Note& note) {
@@ -776,20 +778,12 @@ void ChatModel::imFileShareFailure(const Note& note) {
   const bool sent = cf::Is(file.fileDirection, "Send");
   const int32_t listState = sent ? 3 : 10;
   const int64_t index = transferOnScreen(file) ? transferShownIndex(contextId) : -1;
-  if (index >= 0) {
-    ChatData chat = st_.selectedChatArray[static_cast<size_t>(index)];
-    chat.nSendResult = comm.dwErrID == 1015 && !sent ? 15 : 3;
-    updateSendStateInOperation(chat);
-    transferReplaceShown(index, chat);
-    if (comm.dwErrID != 1011 && st_.p2pContactData) updateChatBlock_.raise();
-    updateTransferConversation(file, chat, listState);
-  } else {
-    ChatData chat = cf::Detached(file);
-    chat.nSendResult = 3;
-    updatePictureChatStateInOperation(chat);
-    updateTransferConversation(file, chat, listState);
-  }
-  removeTransferAt(at);
+  const ChatData chat = endTransfer(
+      at, index, [&](ChatData& c, bool shown) { c.nSendResult = shown && comm.dwErrID == 1015 && !sent ? 15 : 3; },
+      [&](int64_t, const ChatData&) {
+        if (comm.dwErrID != 1011 && st_.p2pContactData) updateChatBlock_.raise();
+      });
+  updateTransferConversation(file, chat, listState);
 }
 
 void ChatModel::imCancelFileResponse(const Note& note) {
@@ -803,22 +797,16 @@ void ChatModel::imCancelFileResponse(const Note& note) {
   if (at < 0) return;
   const ChatFileData file = st_.transferPicArray[static_cast<size_t>(at)];
   const int64_t index = transferOnScreen(file) ? transferShownIndex(cf::ContextOf(file)) : -1;
-  if (index >= 0) {
-    ChatData chat = st_.selectedChatArray[static_cast<size_t>(index)];
-    chat.nSendResult = 0;
-    chat.strRemoteTime = std::string("0");
-    updateSendStateInOperation(chat);
-    transferReplaceShown(index, chat);
-    if (st_.p2pContactData) updatePictureProgressBlock_.raise(index, chat);
-    updateTransferConversation(file, chat, 0);
-  } else {
-    ChatData chat = cf::Detached(file);
-    chat.nSendResult = 0;
-    chat.strRemoteTime = std::string("0");
-    updatePictureChatStateInOperation(chat);
-    updateTransferConversation(file, chat, 0);
-  }
-  removeTransferAt(at);
+  const ChatData chat = endTransfer(
+      at, index,
+      [](ChatData& c, bool) {
+        c.nSendResult = 0;
+        c.strRemoteTime = std::string("0");
+      },
+      [&](int64_t shownAt, const ChatData& c) {
+        if (st_.p2pContactData) updatePictureProgressBlock_.raise(shownAt, c);
+      });
+  updateTransferConversation(file, chat, 0);
 }
 
 // ---------------------------------------------------------------- room pictures
@@ -953,30 +941,23 @@ void ChatModel::imChatroomPictureClose(const Note& note) {
     }
   };
   const int64_t index = roomTransferInView(file) ? transferShownIndex(cf::ContextOf(file)) : -1;
-  if (index >= 0) {
-    ChatData chat = st_.selectedChatArray[static_cast<size_t>(index)];
-    chat.nSendResult = 2;
-    chat.strRemoteTime = std::string("100");
-    fileIt(chat);
-    if (received) {
-      const ChatSize size = getPictureMessageSizeWithChatData(chat);
-      chat.messageWidth = size.width;
-      chat.messageHeight = size.height;
-    }
-    transferReplaceShown(index, chat);
-    if (st_.chatroomData) updateChatBlock_.raise();
-    updateSendStateInOperation(chat);
-    tellHistory(chat);
-  } else {
-    ChatData chat = cf::Detached(file);
-    chat.strLocalTime = st_.imServerTime;
-    chat.strRemoteTime = std::string("100");
-    chat.nSendResult = 2;
-    updatePictureChatStateInOperation(chat);
-    tellHistory(chat);
-    fileIt(chat);
-  }
-  removeTransferAt(at);
+  const ChatData chat = endTransfer(
+      at, index,
+      [&](ChatData& c, bool shown) {
+        c.nSendResult = 2;
+        c.strRemoteTime = std::string("100");
+        if (!shown) c.strLocalTime = st_.imServerTime;
+        fileIt(c);
+        if (shown && received) {
+          const ChatSize size = getPictureMessageSizeWithChatData(c);
+          c.messageWidth = size.width;
+          c.messageHeight = size.height;
+        }
+      },
+      [&](int64_t, const ChatData&) {
+        if (st_.chatroomData) updateChatBlock_.raise();
+      });
+  tellHistory(chat);
 }
 
 void ChatModel::imChatroomPictureFail(const Note& note) {
@@ -990,25 +971,17 @@ void ChatModel::imChatroomPictureFail(const Note& note) {
   const ChatFileData file = st_.transferPicArray[static_cast<size_t>(at)];
   const int32_t listState = cf::Is(file.fileDirection, "Send") ? 3 : 10;
   const int64_t index = roomTransferOpen(file) ? transferShownIndex(cf::ContextOf(file)) : -1;
-  ChatData chat;
-  if (index >= 0) {
-    chat = st_.selectedChatArray[static_cast<size_t>(index)];
-    chat.nSendResult = 3;
-    transferReplaceShown(index, chat);
-    if (st_.chatroomData) updateChatBlock_.raise();
-    updateSendStateInOperation(chat);
-  } else {
-    chat = cf::Detached(file);
-    chat.nSendResult = 3;
-    updatePictureChatStateInOperation(chat);
-  }
+  const ChatData chat = endTransfer(
+      at, index, [](ChatData& c, bool) { c.nSendResult = 3; },
+      [&](int64_t, const ChatData&) {
+        if (st_.chatroomData) updateChatBlock_.raise();
+      });
   if (std::shared_ptr<HistoryModel> history = historyModel()) {
     HistoryData h;
     h.nSendResult = listState;
     h.strPeerString = chat.strChatJid;
     history->updateHistorySendState(std::move(h));
   }
-  removeTransferAt(at);
 }
 
 // ---------------------------------------------------------------- the connection drops
@@ -1022,26 +995,16 @@ void ChatModel::updateChatMessageStateWhenTerminate() {
                         (m.st_.chatType == 1 && m.st_.p2pContactData && m.st_.p2pContactData->jid &&
                          cf::Is(file.fileStrJid, *m.st_.p2pContactData->jid));
       const int64_t index = open ? m.transferShownIndex(cf::ContextOf(file)) : -1;
-      ChatData chat;
-      if (index >= 0) {
-        chat = m.st_.selectedChatArray[static_cast<size_t>(index)];
-        chat.nSendResult = 3;
-        m.transferReplaceShown(index, chat);
-        m.updateChatBlock_.raise();
-        m.updateSendStateInOperation(chat);
-      } else {
-        // Another conversation, or an entry not loaded: the stored one fails.
-        chat = cf::Detached(file);
-        chat.nSendResult = 3;
-        m.updatePictureChatStateInOperation(chat);
-      }
+      // Another conversation, or an entry not loaded: the stored one fails.
+      const ChatData chat = m.endTransfer(
+          static_cast<int64_t>(i), index, [](ChatData& c, bool) { c.nSendResult = 3; },
+          [&m](int64_t, const ChatData&) { m.updateChatBlock_.raise(); });
       if (std::shared_ptr<HistoryModel> history = m.historyModel()) {
         HistoryData h;
         h.nSendResult = cf::Is(file.fileDirection, "Send") ? 3 : 10;
         h.strPeerString = chat.strChatJid;
         history->updateHistorySendState(std::move(h));
       }
-      m.removeTransferAt(static_cast<int64_t>(i));
     }
   });
 }

@@ -495,6 +495,14 @@ class ChatModel : public UserInformationModel {
   int64_t transferShownIndex(uint32_t contextId) const;
   void transferReplaceShown(int64_t index, const ChatData& chat);
   void removeTransferAt(int64_t index);
+  // Ends the transfer at `at`, whose message is shown at `index` (-1: not
+  // shown, or shown but not loaded). `change` gives the message its end
+  // state (shown: the shown copy, else a detached one). The shown message is
+  // replaced, its send state stored and `shownChanged` raised; a detached
+  // one is stored by body and kind. The transfer leaves the list; answers
+  // the changed message.
+  ChatData endTransfer(int64_t at, int64_t index, const std::function<void(ChatData&, bool shown)>& change,
+                       const std::function<void(int64_t index, const ChatData&)>& shownChanged);
   // Whether the transfer of this message ended lately: a picture's file can
   // end before the answer to its message, and that answer then leaves the
   // end state alone. The last kEndedTransfers ends are kept (on the queue).
