@@ -522,13 +522,7 @@ void HistoryModel::updateHistorySendState(HistoryData record) {
     uint64_t index = 0;
     {
       std::lock_guard<std::mutex> guard(m.historyCondition_);
-      std::optional<size_t> found;
-      for (size_t i = 0; i < m.selectedHistoryArray_.size(); ++i) {
-        if (histSameKey(m.selectedHistoryArray_[i]->historyData->strPeerString, record.strPeerString)) {
-          found = i;
-          break;
-        }
-      }
+      const std::optional<size_t> found = m.indexOfPeerLocked(record.strPeerString, std::nullopt);
       if (!found) return;
       HistoryData& o = *m.selectedHistoryArray_[*found]->historyData;
       record.nContextID = o.nContextID;
@@ -546,13 +540,7 @@ void HistoryModel::updateChatFileHistory(HistoryData record, bool sameNameFile) 
     uint64_t index = 0;
     {
       std::lock_guard<std::mutex> guard(m.historyCondition_);
-      std::optional<size_t> found;
-      for (size_t i = 0; i < m.selectedHistoryArray_.size(); ++i) {
-        if (histSameKey(m.selectedHistoryArray_[i]->historyData->strPeerString, record.strPeerString)) {
-          found = i;
-          break;
-        }
-      }
+      const std::optional<size_t> found = m.indexOfPeerLocked(record.strPeerString, std::nullopt);
       if (!found) return;
       HistoryData& o = *m.selectedHistoryArray_[*found]->historyData;
       if (!(o.strMsg == record.strMsg || sameNameFile)) return;
@@ -666,13 +654,7 @@ void HistoryModel::updateHistoryListWhenCreateMeetingChatroom(ChatroomData room)
     HistoryData stored;
     {
       std::lock_guard<std::mutex> guard(m.historyCondition_);
-      std::optional<size_t> found;
-      for (size_t i = 0; i < m.selectedHistoryArray_.size(); ++i) {
-        if (histSameKey(m.selectedHistoryArray_[i]->historyData->strPeerString, id)) {
-          found = i;
-          break;
-        }
-      }
+      const std::optional<size_t> found = m.indexOfPeerLocked(id, std::nullopt);
       if (found) {
         EntryPtr e = m.selectedHistoryArray_[*found];
         e->historyData->strType = std::string("NotPersistent");
