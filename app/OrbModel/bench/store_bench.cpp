@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "orb/modeldata.h"
+#include "orb/pinyin.h"
 #include "orb/store/chatstore.h"
 #include "orb/store/contactstore.h"
 #include "orb/store/entities.h"
@@ -123,45 +124,6 @@ std::string Fold(std::string_view text) {
   std::string utf8;
   out.toUTF8String(utf8);
   return utf8;
-}
-
-// The search expression of the pinyin matcher for what the user typed: "*"
-// around it unless it holds a wildcard, regular-expression characters
-// escaped, "^...$", "*" as ".*", "?" as ".", and each letter as itself or a
-// bracketed group of initials (0x07 ... 0x07) that holds it.
-std::string KeyWordToRegExp(std::string k) {
-  if (k.find_first_of("*?") == std::string::npos) k = "*" + k;
-  if (k.size() > 1 && k.back() != '*' && k.back() != '?') k += "*";
-  std::string escaped;
-  for (char c : k) {
-    if (std::string_view("\\^$+{}|()[].").find(c) != std::string_view::npos) escaped += '\\';
-    escaped += c;
-  }
-  if (escaped.empty()) escaped = "*";
-  std::string wild = "^";
-  for (char c : escaped) {
-    if (c == '*') {
-      wild += ".*";
-    } else if (c == '?') {
-      wild += '.';
-    } else {
-      wild += c;
-    }
-  }
-  wild += '$';
-  std::string out;
-  for (char c : wild) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-      out += '(';
-      out += c;
-      out += "|\x07.*";
-      out += c;
-      out += ".*\x07){1}";
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 class Corpus {
@@ -558,7 +520,7 @@ size_t FloorUserSearch(Statement& stmt, std::string_view typed, const std::strin
 void FloorSearch(benchmark::State& state, std::string_view typed, bool withInitials, std::optional<size_t>* rows) {
   Floor& floor = Floor::Get();
   Statement stmt(floor.db(), FloorUserSearchSql(withInitials).c_str());
-  const std::string expression = KeyWordToRegExp(std::string(typed));
+  const std::string expression = orb::PinyinMatchUtil::keyWordToRegExp(typed);
   size_t found = 0;
   for (auto _ : state) found = FloorUserSearch(stmt, typed, withInitials ? &expression : nullptr);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -763,7 +725,7 @@ void StoreSearch(benchmark::State& state, std::string_view typed, bool withIniti
                  std::optional<size_t> floorRows) {
   orb::store::Context* ctx = Store::Get().ctx();
   const std::string pattern = "*" + std::string(typed) + "*";
-  const std::string expression = KeyWordToRegExp(std::string(typed));
+  const std::string expression = orb::PinyinMatchUtil::keyWordToRegExp(typed);
   size_t found = 0;
   for (auto _ : state) found = StoreUserSearch(ctx, pattern, withInitials ? &expression : nullptr);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

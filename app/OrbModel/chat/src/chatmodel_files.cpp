@@ -200,6 +200,18 @@ void ChatModel::removeTransferAt(int64_t index) {
   write([&](State& s) { s.transferPicArray.erase(s.transferPicArray.begin() + index); });
 }
 
+void ChatModel::completeTransferMessage(ChatData& chat, bool shown) const {
+  chat.nSendResult = 2;
+  chat.strRemoteTime = std::string("100");
+  if (!shown) chat.strLocalTime = st_.imServerTime;
+}
+
+void ChatModel::measurePicture(ChatData& chat) const {
+  const ChatSize size = getPictureMessageSizeWithChatData(chat);
+  chat.messageWidth = size.width;
+  chat.messageHeight = size.height;
+}
+
 ChatData ChatModel::endTransfer(int64_t at, int64_t index, const std::function<void(ChatData&, bool shown)>& change,
                                 const std::function<void(int64_t index, const ChatData&)>& shownChanged) {
   ChatData chat;
@@ -722,15 +734,9 @@ void ChatModel::imFileShareComplete(const Note& note) {
   const ChatData chat = endTransfer(
       at, index,
       [&](ChatData& c, bool shown) {
-        c.nSendResult = 2;
-        c.strRemoteTime = std::string("100");
-        if (!shown) c.strLocalTime = st_.imServerTime;
+        completeTransferMessage(c, shown);
         fileIt(c);
-        if (shown && receivedPicture) {
-          const ChatSize size = getPictureMessageSizeWithChatData(c);
-          c.messageWidth = size.width;
-          c.messageHeight = size.height;
-        }
+        if (shown && receivedPicture) measurePicture(c);
       },
       [&](int64_t, const ChatData&) {
         if (st_.p2pContactData) updateChatBlock_.raise();
@@ -944,15 +950,9 @@ void ChatModel::imChatroomPictureClose(const Note& note) {
   const ChatData chat = endTransfer(
       at, index,
       [&](ChatData& c, bool shown) {
-        c.nSendResult = 2;
-        c.strRemoteTime = std::string("100");
-        if (!shown) c.strLocalTime = st_.imServerTime;
+        completeTransferMessage(c, shown);
         fileIt(c);
-        if (shown && received) {
-          const ChatSize size = getPictureMessageSizeWithChatData(c);
-          c.messageWidth = size.width;
-          c.messageHeight = size.height;
-        }
+        if (shown && received) measurePicture(c);
       },
       [&](int64_t, const ChatData&) {
         if (st_.chatroomData) updateChatBlock_.raise();

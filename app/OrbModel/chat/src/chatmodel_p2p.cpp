@@ -45,9 +45,7 @@ void ChatModel::fillPieceOfChat(ChatData& chat, const ChatMessageData& piece, bo
     chat.messageWidth = size.width;
     chat.messageHeight = size.height;
   } else if (isSend) {
-    const ChatSize size = getPictureMessageSizeWithChatData(chat);
-    chat.messageWidth = size.width;
-    chat.messageHeight = size.height;
+    measurePicture(chat);
   }
 }
 

@@ -140,9 +140,7 @@ void ChatModel::pageLoaded(const std::string& jid, std::vector<ChatData> page, u
     ChatData& r = page[i];
     prepareForDisplay(r);
     if (r.strType == "Picture") {
-      const ChatSize size = getPictureMessageSizeWithChatData(r);
-      r.messageWidth = size.width;
-      r.messageHeight = size.height;
+      measurePicture(r);
       // A picture stored while under way with no transfer left failed.
       if (!transfersRunning && r.nSendResult == 1) r.nSendResult = 3;
     }

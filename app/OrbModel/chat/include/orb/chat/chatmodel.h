@@ -501,6 +501,11 @@ class ChatModel : public UserInformationModel {
   // replaced, its send state stored and `shownChanged` raised; a detached
   // one is stored by body and kind. The transfer leaves the list; answers
   // the changed message.
+  // A finished transfer's message: sent (2) at 100 %; a detached one (not
+  // shown) takes the server time.
+  void completeTransferMessage(ChatData& chat, bool shown) const;
+  // The bubble size of a picture message.
+  void measurePicture(ChatData& chat) const;
   ChatData endTransfer(int64_t at, int64_t index, const std::function<void(ChatData&, bool shown)>& change,
                        const std::function<void(int64_t index, const ChatData&)>& shownChanged);
   // Whether the transfer of this message ended lately: a picture's file can
