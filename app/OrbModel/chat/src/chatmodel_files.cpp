@@ -595,15 +595,7 @@ void ChatModel::imSendFileResponse(const Note& note) {
     // The entry joins the window only while its peer's chat is open; it is
     // stored and listed all the same.
     const std::shared_ptr<const ContactData> peer = st_.p2pContactData;
-    if (st_.chatType == 1 && peer && cf::Is(peer->jid, dest)) {
-      judgeNewChatDataIsShowTimeByChatData(chat);
-      uint64_t count = 0;
-      write([&](State& s) {
-        s.selectedChatArray.push_back(chat);
-        count = s.selectedChatArray.size();
-      });
-      newMessageBlock_.raise(count, chat);
-    }
+    if (st_.chatType == 1 && peer && cf::Is(peer->jid, dest)) appendToOpenChat(chat);
     saveChatInOperation(chat);
     if (std::shared_ptr<HistoryModel> history = historyModel()) {
       HistoryData h;
