@@ -1,0 +1,235 @@
+// The own-account page's model on the real adapters and client API: the
+// update request as the bus carries it, the platform's answer (6092) as the
+// contact adapter delivers it, the answer's time limit on the manual clock.
+#include <gtest/gtest.h>
+
+#include "structcfg.pb.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contacts_fixture.h"
+#include "loginmodel_fixture.h"
+#include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/msgnames.h"
+#include "orb/contacts/personmodel.h"
+#include "orb/orbmodel.h"
+
+namespace orbcontactstest {
+namespace {
+
+constexpr char kXmppPwd[] = "xmpp-Secret-23";
+
+class PersonModelTest : public ContactsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ContactsTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(store_.Start("person_model_store"));
+    mt::TMTUserInfoFromAps info;
+    info.set_e164(kLoginE164);
+    info.set_jid(kLoginJid);
+    info.set_niid(kLoginNiid);
+    info.set_xmpp_pwd(kXmppPwd);
+    info.set_alias(kLoginName);
+    store_.Store("emMt_Rt_UserInfoFromAps", info);
+    person_ = orb::PersonModel::create();
+    person_->setUpdateSelfInformationBlock([this](int32_t result, bool success) {
+      std::lock_guard<std::mutex> g(lock_);
+      results_.emplace_back(result, success);
+    });
+    DrainAll();
+    ClearPosted();
+  }
+  void TearDown() override {
+    person_.reset();
+    DrainAll();
+    store_.Stop();
+    ContactsTest::TearDown();
+  }
+
+  static std::shared_ptr<orb::ContactData> Edited(std::string name, std::string ext = "7001",
+                                                  std::string mobile = "13800001111") {
+    auto c = std::make_shared<orb::ContactData>(*orb::OrbModel::getLoginUserContactData());
+    c->name = std::move(name);
+    c->extNum = std::move(ext);
+    c->phoneNo = std::move(mobile);
+    c->seat = "5550";
+    c->brief = "about me";
+    return c;
+  }
+  void Answer(uint32_t errorId, uint32_t number = 9) {
+    PostRestNumber(6092, Rest(errorId), number);
+    DrainAll();
+  }
+  std::vector<std::pair<int32_t, bool>> Results() {
+    std::lock_guard<std::mutex> g(lock_);
+    return results_;
+  }
+
+  orbtest::LoginDataStore store_;
+  std::shared_ptr<orb::PersonModel> person_;
+  std::mutex lock_;
+  std::vector<std::pair<int32_t, bool>> results_;
+};
+
+TEST_F(PersonModelTest, TheModelStartsOnTheLoginUsersOwnRecord) {
+  person_->initPersonalModel();
+  DrainAll();
+  EXPECT_EQ(person_->personalData(), orb::OrbModel::getLoginUserContactData());
+  EXPECT_FALSE(person_->isReceived());
+}
+
+TEST_F(PersonModelTest, AnUpdateSendsTheEditedFieldsWithTheAccountsPassword) {
+  person_->updateSelfInformation(Edited("Alice B"));
+  DrainAll();
+  EXPECT_TRUE(person_->isReceived());
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateAccountInfo_Req,
+                           {{"mt.TMTAccountManagerSystem",
+                             std::string("username: '") + kLoginE164 + "' password: '" + kXmppPwd +
+                                 "' mobilenum: '13800001111' extnum: '7001' seat: '5550' brief: 'about me' "
+                                 "name: 'Alice B' email: 'alice@mail.test'"}},
+                           1));
+  ExpectNothingPosted();
+}
+
+// Texts longer than their fields are cut at a character boundary: the name
+// to 64 bytes, the e-mail to 50.
+TEST_F(PersonModelTest, LongTextsAreCutAtCharacterBoundaries) {
+  std::string name;
+  for (int i = 0; i < 30; ++i) name += "张";  // 90 bytes: 21 characters fit in 64
+  auto edited = Edited(name);
+  edited->email = std::string(60, 'm') + "@mail.test";
+  person_->updateSelfInformation(edited);
+  DrainAll();
+  std::string cut;
+  for (int i = 0; i < 21; ++i) cut += "张";
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateAccountInfo_Req,
+                           {{"mt.TMTAccountManagerSystem",
+                             "name: '" + cut + "' email: '" + std::string(50, 'm') + "'"}},
+                           1));
+}
+
+TEST_F(PersonModelTest, TheAccountsPasswordIsNeverLogged) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "person_model_log.txt",
+                                 {{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_CM", "mtapi_cm"}},
+                                 [this] { DrainAll(); });
+  person_->updateSelfInformation(Edited("Alice B"));
+  DrainAll();
+  Answer(1000);
+  log.Stop();
+  EXPECT_NE(log.Text().find("restUpdateAccountInfoResponse: errorId==1000"), std::string::npos);
+  EXPECT_EQ(log.Text().find(kXmppPwd), std::string::npos);
+  EXPECT_EQ(log.Errors(), "");
+}
+
+TEST_F(PersonModelTest, ASecondUpdateBeforeTheAnswerIsIgnoredWithItsValues) {
+  auto first = Edited("First");
+  person_->updateSelfInformation(first);
+  person_->updateSelfInformation(Edited("Second", "9999"));
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateAccountInfo_Req, {{"mt.TMTAccountManagerSystem", "name: 'First'"}},
+                           1));
+  ExpectNothingPosted();
+  EXPECT_EQ(person_->personalData(), first);
+  Answer(1000);
+  EXPECT_EQ(orb::OrbModel::getLoginUserContactData()->extNum, "7001");
+  ClearPosted();  // the new terminal name
+  // Idle again: the next update goes out.
+  person_->updateSelfInformation(Edited("Third"));
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateAccountInfo_Req, {{"mt.TMTAccountManagerSystem", "name: 'Third'"}},
+                           1));
+}
+
+TEST_F(PersonModelTest, ANewNameBecomesTheLoginNameAndTheTerminalName) {
+  person_->updateSelfInformation(Edited("Alice New", "7002", "13900002222"));
+  DrainAll();
+  ClearPosted();
+  Answer(1000, 31);
+  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{31, true}}));
+  EXPECT_FALSE(person_->isReceived());
+  auto login = orb::OrbModel::getLoginUserContactData();
+  EXPECT_EQ(login->name, "Alice New");
+  EXPECT_EQ(login->extNum, "7002");
+  EXPECT_EQ(login->phoneNo, "13900002222");
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd,
+                           {{"mt.TMtTerminalName", std::string("e164: '") + kLoginE164 + "' alias: 'Alice New'"}}));
+  ExpectNothingPosted();
+}
+
+TEST_F(PersonModelTest, TheSameNameLeavesTheTerminalNameButCopiesTheNumbers) {
+  person_->updateSelfInformation(Edited(kLoginName, "7003", "13700003333"));
+  DrainAll();
+  ClearPosted();
+  Answer(1000, 4);
+  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{4, true}}));
+  auto login = orb::OrbModel::getLoginUserContactData();
+  EXPECT_EQ(login->name, kLoginName);
+  EXPECT_EQ(login->extNum, "7003");
+  EXPECT_EQ(login->phoneNo, "13700003333");
+  ExpectNothingPosted();
+}
+
+TEST_F(PersonModelTest, RefusedUpdatesReportTheirResultCode) {
+  const struct {
+    uint32_t errorId;
+    int32_t result;
+  } kCases[] = {{20019, 1}, {20021, 1}, {20108, 3}, {20101, 5}, {20267, 5}, {20000, 111}, {0, 111}, {999, 111}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.errorId);
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      results_.clear();
+    }
+    person_->updateSelfInformation(Edited("Refused"));
+    DrainAll();
+    Answer(c.errorId);
+    EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{c.result, false}}));
+    EXPECT_FALSE(person_->isReceived());
+    EXPECT_EQ(orb::OrbModel::getLoginUserContactData()->name, kLoginName);
+  }
+}
+
+// An answer that never comes: after 30 s of the model clock the update has
+// failed and the model takes the next one.
+TEST_F(PersonModelTest, AnUpdateWithoutAnAnswerFailsAfterThirtySeconds) {
+  person_->updateSelfInformation(Edited("Alice B"));
+  DrainAll();
+  ClearPosted();
+  Advance(orb::PersonModel::kAnswerLimitMs - 1);
+  DrainAll();
+  EXPECT_TRUE(person_->isReceived());
+  EXPECT_TRUE(Results().empty());
+  Advance(1);
+  DrainAll();
+  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{111, false}}));
+  EXPECT_FALSE(person_->isReceived());
+  EXPECT_EQ(orb::OrbModel::getLoginUserContactData()->name, kLoginName);
+  ClearPosted();  // the chat model's server-time requests meanwhile
+  person_->updateSelfInformation(Edited("Alice C"));
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateAccountInfo_Req, {{"mt.TMTAccountManagerSystem", "name: 'Alice C'"}},
+                           1));
+  // The answer in time stops the limit: nothing more is reported.
+  Answer(1000, 2);
+  Advance(orb::PersonModel::kAnswerLimitMs);
+  DrainAll();
+  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{111, false}, {2, true}}));
+}
+
+TEST_F(PersonModelTest, NoBlockRunsAfterTheModelIsGone) {
+  person_->updateSelfInformation(Edited("Alice B"));
+  DrainAll();
+  person_.reset();
+  Answer(1000);
+  Advance(orb::PersonModel::kAnswerLimitMs);
+  DrainAll();
+  EXPECT_TRUE(Results().empty());
+}
+
+}  // namespace
+}  // namespace orbcontactstest
