@@ -5,6 +5,7 @@
 
 #include "structcfg.pb.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,7 +17,11 @@
 #include "loginmodel_fixture.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
+#include "orb/contacts/contactinfomodel.h"
 #include "orb/contacts/personmodel.h"
+#include "orb/store/orgstore.h"
+#include "orb/store/storehub.h"
+#include "orb/versionutil.h"
 #include "orb/orbmodel.h"
 
 namespace orbcontactstest {
@@ -229,6 +234,193 @@ TEST_F(PersonModelTest, NoBlockRunsAfterTheModelIsGone) {
   Advance(orb::PersonModel::kAnswerLimitMs);
   DrainAll();
   EXPECT_TRUE(Results().empty());
+}
+
+// ---- the contact's detail page
+
+class ContactInfoModelTest : public ContactsTest {
+ protected:
+  void TearDown() override {
+    info_.reset();
+    DrainAll();
+    orb::NDVersionUtil::resetForTesting();
+    ContactsTest::TearDown();
+  }
+  // The model; with capture, the meetings it sends are kept, not sent.
+  void Make(std::optional<bool> h323 = false, bool capture = true) {
+    orb::ContactInfoModel::Deps deps;
+    deps.h323Edition = h323;
+    if (capture) {
+      deps.createMeeting = [this](int32_t kind, TMTInstantConference_Api& r) {
+        std::lock_guard<std::mutex> g(lock_);
+        kinds_.push_back(kind);
+        auto copy = std::make_unique<TMTInstantConference_Api>();
+        std::memcpy(copy.get(), &r, sizeof r);
+        meetings_.push_back(std::move(copy));
+      };
+    }
+    info_ = orb::ContactInfoModel::create(deps);
+    DrainAll();
+    ClearPosted();
+  }
+  // Organization users 1..n stored, each with an E.164 number unless every
+  // `without`-th has none.
+  void StoreUsers(uint32_t n, uint32_t without = 0) {
+    std::vector<orb::OrganizationUserData> users;
+    for (uint32_t i = 1; i <= n; ++i) {
+      orb::OrganizationUserData u;
+      u.jid = "user" + std::to_string(i) + "@orb.test";
+      u.name = "User " + std::to_string(i);
+      u.sort = "Sort " + std::to_string(i);
+      if (without == 0 || i % without != 0) u.e164 = "0512" + std::to_string(1000 + i);
+      u.state = 6;
+      users.push_back(u);
+    }
+    auto done = std::make_shared<bool>(false);
+    orb::store::StoreHub::shared().readAsync<bool>(
+        [users](orb::store::Context* ctx) mutable {
+          orb::OrganizationUserEntityController::insertUserArray(users, ctx);
+          return users.empty();
+        },
+        [done](bool ok) { *done = ok; });
+    DrainAll();
+    ASSERT_TRUE(*done) << "the users were not stored";
+  }
+  static orb::ContactDataPtr Member(const std::string& jid) {
+    auto c = std::make_shared<orb::ContactData>();
+    c->jid = jid;
+    return c;
+  }
+  static orb::ChatroomDataCPtr Room(const std::string& name) {
+    auto room = std::make_shared<orb::ChatroomData>();
+    room->roomId = "room1@conference.orb.test";
+    room->setChatName(name);
+    return room;
+  }
+  size_t Meetings() {
+    std::lock_guard<std::mutex> g(lock_);
+    return meetings_.size();
+  }
+
+  std::shared_ptr<orb::ContactInfoModel> info_;
+  std::mutex lock_;
+  std::vector<int32_t> kinds_;
+  std::vector<std::unique_ptr<TMTInstantConference_Api>> meetings_;
+};
+
+TEST_F(ContactInfoModelTest, OpeningAContactAsksThePlatformExceptOnH323) {
+  for (bool h323 : {false, true}) {
+    SCOPED_TRACE(h323 ? "H.323" : "platform");
+    Make(h323);
+    auto contact = Peer("bob@orb.test", "Bob");
+    info_->initContactInfoModel(contact, true);
+    DrainAll();
+    EXPECT_EQ(info_->contactInfoData(), contact);
+    EXPECT_TRUE(info_->isFriend());
+    if (h323) {
+      ExpectNothingPosted();
+    } else {
+      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestQueryUserInfo_Req));
+    }
+    ClearPosted();
+  }
+}
+
+TEST_F(ContactInfoModelTest, DeletingSendsTheMemberSerialCutToTwentyCharacters) {
+  Make();
+  auto contact = Peer("bob@orb.test", "Bob");
+  contact->memId = "SN-0123456789abcdefXYZ";  // 22 characters
+  info_->initContactInfoModel(contact, true);
+  DrainAll();
+  ClearPosted();
+  info_->deleteContact();
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImDelMemberInfo_Req,
+                           {{"mt.TU32", "value: " + std::to_string(kImHandle)}, {"mt.TImSn", "sn: 'SN-0123456789abcdefX'"}}));
+  ExpectNothingPosted();
+  // Without a serial nothing is sent.
+  contact->memId.reset();
+  info_->deleteContact();
+  DrainAll();
+  ExpectNothingPosted();
+}
+
+// 200 members, every one with a number (the login user and 199 stored
+// organization users): 191 invitees, in member order, by their sort names.
+TEST_F(ContactInfoModelTest, ARoomOfTwoHundredMembersInvitesOneHundredNinetyOne) {
+  Make();
+  ASSERT_NO_FATAL_FAILURE(StoreUsers(199));
+  std::vector<orb::ContactDataPtr> members{Member(kLoginJid)};
+  for (uint32_t i = 1; i <= 199; ++i) members.push_back(Member("user" + std::to_string(i) + "@orb.test"));
+  info_->createChatroomMeetingWithChatroomData(Room("Design review"), members);
+  DrainAll();
+  Advance(orb::ContactInfoModel::kMeetingDelayMs - 1);
+  DrainAll();
+  EXPECT_EQ(Meetings(), 0u) << "the meeting waits 2 s";
+  Advance(1);
+  DrainAll();
+  ASSERT_EQ(Meetings(), 1u);
+  const TMTInstantConference_Api& r = *meetings_[0];
+  EXPECT_EQ(kinds_[0], 0);
+  EXPECT_STREQ(r.achName, "Design review");
+  EXPECT_EQ(r.emSafeConf, 1);
+  ASSERT_EQ(r.dwInviteMemberNum, 191u);
+  EXPECT_STREQ(r.atInviteMembers[0].achName, kLoginName);
+  EXPECT_STREQ(r.atInviteMembers[0].achAccount, kLoginE164);
+  EXPECT_STREQ(r.atInviteMembers[1].achName, "Sort 1");
+  EXPECT_STREQ(r.atInviteMembers[190].achAccount, "05121190");
+  for (uint32_t i = 0; i < 191; ++i) EXPECT_EQ(r.atInviteMembers[i].emAccountType, 1);
+  EXPECT_EQ(r.atInviteMembers[191].achAccount[0], '\0');
+}
+
+TEST_F(ContactInfoModelTest, MembersWithoutANumberOrUnknownAreLeftOut) {
+  Make();
+  ASSERT_NO_FATAL_FAILURE(StoreUsers(4, 2));  // users 2 and 4 have no number
+  info_->createChatroomMeetingWithChatroomData(
+      Room("Small"), {Member("user1@orb.test"), Member("user2@orb.test"), Member("stranger@orb.test"), nullptr,
+                      Member("user3@orb.test"), Member("user4@orb.test")});
+  DrainAll();
+  Advance(orb::ContactInfoModel::kMeetingDelayMs);
+  DrainAll();
+  ASSERT_EQ(Meetings(), 1u);
+  const TMTInstantConference_Api& r = *meetings_[0];
+  ASSERT_EQ(r.dwInviteMemberNum, 2u);
+  EXPECT_STREQ(r.atInviteMembers[0].achName, "Sort 1");
+  EXPECT_STREQ(r.atInviteMembers[1].achName, "Sort 3");
+}
+
+TEST_F(ContactInfoModelTest, AClosedCallingViewStopsTheRoomsMeeting) {
+  Make();
+  info_->createChatroomMeetingWithChatroomData(Room("Closed"), {Member(kLoginJid)});
+  DrainAll();
+  orb::OrbModel::setCallingViewClosed(true);
+  Advance(orb::ContactInfoModel::kMeetingDelayMs);
+  DrainAll();
+  EXPECT_EQ(Meetings(), 0u);
+}
+
+// Without a hook the meeting goes out through the meeting adapter.
+TEST_F(ContactInfoModelTest, TheRoomsMeetingIsRequestedFromThePlatform) {
+  Make(false, /*capture=*/false);
+  info_->createChatroomMeetingWithChatroomData(Room("Sent"), {Member(kLoginJid)});
+  DrainAll();
+  Advance(orb::ContactInfoModel::kMeetingDelayMs);
+  DrainAll();
+  bool found = false;
+  for (const std::string& name : PostedNames()) found = found || name == ev::Ev_MT_BLL_RestCreateConference_Req;
+  EXPECT_TRUE(found);
+  ClearPosted();
+}
+
+TEST_F(ContactInfoModelTest, NoMeetingAfterTheModelIsGone) {
+  Make();
+  info_->createChatroomMeetingWithChatroomData(Room("Gone"), {Member(kLoginJid)});
+  DrainAll();
+  info_.reset();
+  DrainAll();
+  Advance(orb::ContactInfoModel::kMeetingDelayMs);
+  DrainAll();
+  EXPECT_EQ(Meetings(), 0u);
 }
 
 }  // namespace
