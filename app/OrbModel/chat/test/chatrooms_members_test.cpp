@@ -516,3 +516,47 @@ TEST_F(RoomsMembersTest, ARemoveAnswerTakesTheMembersOffAndTheUsersOwnLeaveIsAQu
 }
 
 }  // namespace roomsmemberstest
+
+namespace roomsmemberstest {
+
+// The blocks run with the model's lock released: a block may read the model
+// at once and sees the change that raised it.
+TEST_F(RoomsMembersTest, BlocksMayReadTheModelAndSeeTheirChange) {
+  std::vector<std::string> seen;
+  rooms->setChatroomsUpdateBlock([&] { seen.push_back("update " + Summary()); });
+  rooms->setChatroomHintStringBlock([&](std::string roomId, std::string jid, bool joined, bool quit, bool) {
+    seen.push_back("hint " + jid + (joined ? " joined " : quit ? " quit " : " removed ") +
+                   std::to_string(rooms->selectMembersByChatroomId(roomId).count(jid)));
+  });
+  rooms->setNewChatroomBlock([&](std::shared_ptr<const orb::ChatroomData> room, std::string summary, ChatMembers) {
+    seen.push_back("new " + summary + " " + std::to_string(rooms->selectIndexByRoomId(room->roomId.value_or(""))));
+  });
+  rooms->setChatroomNotCreatorBlock([&](std::shared_ptr<const orb::ChatroomData> room, bool removed, bool, int32_t, bool) {
+    seen.push_back(std::string(removed ? "gone " : "in ") +
+                   (rooms->selectChatroomByRoomId(room->roomId.value_or("")) ? "listed" : "unlisted"));
+  });
+  PostEvent(5063, Comm(), CreateInfo(kRoomId, "Team", 4, true, true));
+  AddMember(kBob, 3);
+  PostEvent(5120, Comm(kImHandle), RosterItems(kRoomId, {kCarol}));
+  PostEvent(5071, Comm(kImHandle), MemberInfo(kRoomId, kCarol, 6));
+  PostEvent(5070, Comm(), MemberList(kRoomId, 4, {kLoginJid}));
+  PostEvent(5072, Comm(), []() {
+    TRoomId_Api r;
+    std::memset(&r, 0, sizeof r);
+    Put(r.achRoomId, kRoomId);
+    return r;
+  }());
+  DrainAll();
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "update 0/0", "new 0/0 0",        // created
+                      "update 1/1",                     // Bob online
+                      "update 1/2",                     // Carol's roster item
+                      "hint carol@orb.test removed 0",  // Carol removed
+                      "update 1/1",                     //
+                      "hint alice@orb.test quit 0",     // the user's own leave
+                      "update 1/1",                     //
+                      "gone unlisted",                  // the quit answer
+                  }));
+}
+
+}  // namespace roomsmemberstest
