@@ -5,7 +5,8 @@
 // shows; the views get a hint when someone joins, leaves or is removed.
 //
 // A listed member record is never changed: a presence change replaces it
-// with a changed copy, so the copies the readers hold stay as they were.
+// with a changed copy, so the copies the readers hold stay as they were;
+// the shown room's details row takes the new record.
 
 #include <algorithm>
 #include <memory>
@@ -67,6 +68,26 @@ void raiseInfoUpdate(const std::shared_ptr<ChatroomInfoModel>& info) {
   info->perform([](UserInformationModel& m) { static_cast<ChatroomInfoModel&>(m).chatroomInfoUpdateBlock.raise(); });
 }
 
+// The shown room's row of the member follows its new presence: the row is
+// placed again with the member's new record and the row's contact.
+void replaceDetailRow(const std::shared_ptr<ChatroomInfoModel>& info, const MemberDataPtr& member) {
+  if (!info || !member || !member->jid) return;
+  const std::string& jid = *member->jid;
+  for (const MemberDetailDataPtr& row : info->membersInformationArray()) {
+    const MemberDataPtr shown = row ? row->memberData() : nullptr;
+    if (!shown || shown->jid != member->jid) continue;
+    auto fresh = std::make_shared<MemberDetailData>();
+    fresh->setContactData(row->contactData());
+    fresh->setIsFriend(row->isFriend());
+    fresh->setIsSelf(row->isSelf());
+    fresh->setMemberData(member);
+    info->deleteMemberInformationByJid(jid);
+    info->addMemberDetailData(std::move(fresh));
+    raiseInfoUpdate(info);
+    return;
+  }
+}
+
 // Takes the room off the rooms waiting for the user's own member record:
 // true when it was there (the welcome hint is due). Under the lock.
 bool takeNewNotCreator(std::optional<std::vector<std::string>>& waiting, const std::string& roomId) {
@@ -96,6 +117,7 @@ int64_t ChatroomsModel::setChatroomMemberData(const TImMultiChatMemberInfoEx_Api
   const std::string jid = fresh->jid.value_or(std::string());
   bool added = false;
   bool welcome = false;
+  MemberDataPtr moved;  // a known member whose presence changed
   const int64_t change = write([&](State& s) -> int64_t {
     ChatMembers& members = s.chatroomMembersDictionary[roomId];
     auto it = members.find(jid);
@@ -104,6 +126,7 @@ int64_t ChatroomsModel::setChatroomMemberData(const TImMultiChatMemberInfoEx_Api
       const int32_t before = updated->state;
       updated->state = fresh->state;
       updated->deviceType = fresh->deviceType;
+      if (before != updated->state) moved = updated;
       it->second = std::move(updated);
       return onlineChange(before, fresh->state);
     }
@@ -118,6 +141,7 @@ int64_t ChatroomsModel::setChatroomMemberData(const TImMultiChatMemberInfoEx_Api
       raiseInfoUpdate(info);
     }
   }
+  if (moved && infoModelShowsRoom(roomId)) replaceDetailRow(chatroomInfoModel(), moved);
   if (welcome) chatroomHintStringBlock_.raise(roomId, jid, true, false, true);
   return change;
 }
@@ -126,7 +150,8 @@ int64_t ChatroomsModel::updateChatroomMemberState(const TImMultiChatMemberInfoEx
   const std::string jid = fieldText(info.achNo);
   const int32_t state = NovadeskFunction::translateContactState(info.emMaxstate);
   const int32_t deviceType = NovadeskFunction::translateDeviceType(info.emMttype);
-  return write([&](State& s) -> int64_t {
+  MemberDataPtr moved;  // presence changed
+  const int64_t change = write([&](State& s) -> int64_t {
     auto room = s.chatroomMembersDictionary.find(roomId);
     if (room == s.chatroomMembersDictionary.end()) return 0;
     auto it = room->second.find(jid);
@@ -135,9 +160,12 @@ int64_t ChatroomsModel::updateChatroomMemberState(const TImMultiChatMemberInfoEx
     const int32_t before = updated->state;
     updated->state = state;
     updated->deviceType = deviceType;
+    if (before != state) moved = updated;
     it->second = std::move(updated);
     return onlineChange(before, state);
   });
+  if (moved && infoModelShowsRoom(roomId)) replaceDetailRow(chatroomInfoModel(), moved);
+  return change;
 }
 
 int64_t ChatroomsModel::deleteMemberByRoomId(const std::string& roomId, const std::string& jid) {
@@ -451,6 +479,20 @@ void ChatroomsModel::chatroomsChangeWhenImDisconnect(const Note&) {
   // Rooms and members stay; everyone reads offline until presence returns.
   setChatroomMembersOffline();
   clearAllOnlineNumber();
+  // The shown room's rows take the offline records.
+  if (std::shared_ptr<ChatroomInfoModel> details = chatroomInfoModel()) {
+    const std::shared_ptr<const ChatroomData> shown = details->chatroomData();
+    const std::string roomId = shown ? shown->roomId.value_or(std::string()) : std::string();
+    if (shown && selectChatroomByRoomId(roomId)) {
+      const ChatMembers members = selectMembersByChatroomId(roomId);
+      for (const MemberDetailDataPtr& row : details->membersInformationArray()) {
+        const MemberDataPtr member = row ? row->memberData() : nullptr;
+        if (!member || !member->jid) continue;
+        auto held = members.find(*member->jid);
+        if (held != members.end() && held->second && held->second != member) replaceDetailRow(details, held->second);
+      }
+    }
+  }
   chatroomsUpdateBlock_.raise();
 }
 

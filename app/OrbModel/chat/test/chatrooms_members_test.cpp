@@ -560,3 +560,40 @@ TEST_F(RoomsMembersTest, BlocksMayReadTheModelAndSeeTheirChange) {
 }
 
 }  // namespace roomsmemberstest
+
+namespace roomsmemberstest {
+
+// The details rows follow the members' presence (a changed member is a new
+// record): a presence notice, a repeated member notice, the IM connection
+// lost.
+TEST_F(RoomsMembersTest, TheShownRoomsRowsFollowPresence) {
+  ListRoom(true);
+  AddMember(kBob, 3);
+  AddMember(kCarol, 3);
+  DrainAll();
+  ShowRoom();
+  auto stateOfRow = [&](const std::string& jid) {
+    for (const orb::MemberDetailDataPtr& row : info->membersInformationArray()) {
+      if (row->memberData()->jid == jid) return row->memberData()->state;
+    }
+    return -1;
+  };
+  ASSERT_EQ(stateOfRow(kBob), 2);
+  PostEvent(5069, Comm(kImHandle), MemberInfo(kRoomId, kBob, 2));  // away
+  DrainAll();
+  EXPECT_EQ(stateOfRow(kBob), 5);
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kBob, 5));  // in a conference
+  DrainAll();
+  EXPECT_EQ(stateOfRow(kBob), 3);
+  EXPECT_EQ(infoUpdates, 2);
+  // The order follows: online before in a conference.
+  EXPECT_EQ(DetailJids(), (std::vector<std::string>{kCarol, kBob}));
+
+  PostNote("ImDisconnect");
+  DrainAll();
+  EXPECT_EQ(stateOfRow(kBob), 6);
+  EXPECT_EQ(stateOfRow(kCarol), 6);
+  EXPECT_EQ(DetailJids().size(), 2u);
+}
+
+}  // namespace roomsmemberstest
