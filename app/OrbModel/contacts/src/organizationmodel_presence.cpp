@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "mtapi/apistruct_structim.h"
@@ -61,6 +63,8 @@ void OrganizationModel::imPushMemberStatusNotify(const Note& note) {
   bool searchChanged = false;
   // What the login model is told, in push order: (device type, online).
   std::vector<std::pair<int32_t, bool>> selfReports;
+  // The other users' new presence by JID.
+  std::unordered_map<std::string, uint64_t> others;
 
   for (const Entry& e : entries) {
     const TDeviceOnlineState_Api& s = *e.status;
@@ -78,48 +82,48 @@ void OrganizationModel::imPushMemberStatusNotify(const Note& note) {
     }
     updateOrganizationUserStatusInOperationByJid(e.jid, static_cast<uint64_t>(e.state));
     saveOrganizationUserState(e.state, e.jid);
-    write([&](State& st) {
-      bool kept = false;
-      for (auto& [key, rows] : st.organizationDictionary) {
-        for (const OrganizationDataPtr& row : rows) {
-          const OptText* jid = orgtree::UserRowJid(row);
-          if (jid && *jid == e.jid) {
-            row->user()->state = static_cast<uint64_t>(e.state);
-            kept = true;
-            break;
-          }
-        }
-      }
-      if (kept) {
-        const bool shown = std::any_of(st.currentDataArray.begin(), st.currentDataArray.end(),
-                                       [&](const OrganizationDataPtr& row) {
-                                         const OptText* jid = orgtree::UserRowJid(row);
-                                         return jid && *jid == e.jid;
-                                       });
-        if (shown) organizationChanged = true;
-      }
-    });
+    others[e.jid] = static_cast<uint64_t>(e.state);  // a later entry of the same JID wins
   }
 
-  if (!entries.empty()) {
-    write([&](State& st) {
-      if (st.organizationSearchGroupArray.empty()) return;
-      auto section = st.organizationSearchResultDictionary.find(st.organizationSearchGroupArray.front());
-      if (section == st.organizationSearchResultDictionary.end() || section->second.empty()) return;
-      for (const Entry& e : entries) {
-        if (st.searchSelectUserData && st.searchSelectUserData->jid == e.jid) searchChanged = true;
-        if (e.status->bSelf != 0) continue;
-        for (const OrganizationDataPtr& row : section->second) {
-          const OptText* jid = orgtree::UserRowJid(row);
-          if (jid && *jid == e.jid) {
-            row->user()->state = static_cast<uint64_t>(e.state);
-            organizationChanged = true;
-            break;
-          }
-        }
+  // The rows, in one pass over each list: the first user row of a JID in
+  // each kept list, and in the first search section.
+  write([&](State& st) {
+    std::unordered_set<std::string> kept;
+    for (auto& [key, rows] : st.organizationDictionary) {
+      std::unordered_set<std::string> done;
+      for (const OrganizationDataPtr& row : rows) {
+        const OptText* jid = orgtree::UserRowJid(row);
+        if (!jid || !*jid) continue;
+        auto it = others.find(**jid);
+        if (it == others.end() || !done.insert(it->first).second) continue;
+        row->user()->state = it->second;
+        kept.insert(it->first);
       }
-    });
-  }
+    }
+    if (!kept.empty()) {
+      organizationChanged = std::any_of(st.currentDataArray.begin(), st.currentDataArray.end(),
+                                        [&](const OrganizationDataPtr& row) {
+                                          const OptText* jid = orgtree::UserRowJid(row);
+                                          return jid && *jid && kept.count(**jid) != 0;
+                                        });
+    }
+    if (entries.empty() || st.organizationSearchGroupArray.empty()) return;
+    auto section = st.organizationSearchResultDictionary.find(st.organizationSearchGroupArray.front());
+    if (section == st.organizationSearchResultDictionary.end() || section->second.empty()) return;
+    if (st.searchSelectUserData && st.searchSelectUserData->jid) {
+      for (const Entry& e : entries)
+        if (*st.searchSelectUserData->jid == e.jid) searchChanged = true;
+    }
+    std::unordered_set<std::string> done;
+    for (const OrganizationDataPtr& row : section->second) {
+      const OptText* jid = orgtree::UserRowJid(row);
+      if (!jid || !*jid) continue;
+      auto it = others.find(**jid);
+      if (it == others.end() || !done.insert(it->first).second) continue;
+      row->user()->state = it->second;
+      organizationChanged = true;
+    }
+  });
 
   if (!selfReports.empty()) {
     std::shared_ptr<LoginModel> login = loginModel();

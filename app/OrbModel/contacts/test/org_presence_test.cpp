@@ -100,6 +100,19 @@ TEST_F(OrgPresenceTest, APushForAUserOnlyInTheStoreChangesNoRowAndTellsNobody) {
   EXPECT_EQ(org->organizationUserStateDictionary().at("bob@orb"), 5);
 }
 
+TEST_F(OrgPresenceTest, APresencePushedBeforeADepartmentIsExpandedShowsOnItsUsers) {
+  StoreUsers({User("bob@orb", "Bob", 1, "", "D", 1), User("carol@orb", "Carol", 2, "", "D", 1)});
+  auto department = DepartmentRow(Department("D", 1, 0, "Sales", 1));
+  ShowTop({department});
+  Send({{"bob@orb", kConference}});
+  org->selectOrganizationData(department, 0);
+  DrainAll();
+  const auto shown = org->currentDataArray();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1]->user()->state, 3u);
+  EXPECT_EQ(shown[2]->user()->state, 6u);
+}
+
 TEST_F(OrgPresenceTest, AKeptRowThatIsNotShownUpdatesWithoutAReload) {
   auto hidden = UserRow(User("bob@orb", "Bob", 1, "G"), true);
   auto kept = org->organizationDictionary();

@@ -126,6 +126,24 @@ TEST_F(OrgTreeBrowseTest, CollapseKeepsTheRowsAndTheNextExpansionRestoresThemWit
   EXPECT_EQ(Shown(), open);
 }
 
+TEST_F(OrgTreeBrowseTest, KeptChildrenComeBackInTheirOrderAndANewArrayIsIgnoredForUsersAndDomains) {
+  Expand(group_);
+  Collapse(group_);
+  auto stray = std::make_shared<orb::OrganizationUserData>(User("x@orb", "x", 99, "G"));
+  org->setSelectRow(0);
+  org->addPubicGroupArray(orb::OrganizationRecords{stray}, group_->data, 1);
+  DrainAll();
+  EXPECT_EQ(Shown(), (Rows{"0:G", "1:u1", "1:u2", "0:S1", "0:S2", "2:D"}));
+  EXPECT_EQ(Names(org->organizationDictionary().at("G")), (Rows{"1:u1", "1:u2", "0:S1", "0:S2"}));
+  // A new group for a kept list is inserted after the kept rows, once.
+  auto s3 = std::make_shared<orb::PublicGroupData>(Group("S3", "S3", "G", 30));
+  org->addPubicGroupArray(orb::OrganizationRecords{s3, s3}, group_->data, 0);
+  DrainAll();
+  EXPECT_EQ(Shown(), (Rows{"0:G", "1:u1", "1:u2", "0:S1", "0:S2", "0:S3", "2:D"}));
+  EXPECT_EQ(Names(org->organizationDictionary().at("G")), (Rows{"1:u1", "1:u2", "0:S1", "0:S2", "0:S3"}));
+  EXPECT_EQ(s3->leadingNumber, 1u);
+}
+
 TEST_F(OrgTreeBrowseTest, CollapsingTheLastTopLevelDomainRemovesEveryRowAfterIt) {
   Expand(domain_);
   Expand(ShownRow("D1"));
