@@ -1,7 +1,8 @@
 #pragma once
 // Test support of the organization model's records, tree, presence and
-// search: the chat models' sandbox (real adapters over the bus harness, the
-// account's store on a temporary file, a logged-in IM state) with an
+// search: the contact models' sandbox (real adapters over the bus harness,
+// the account's store on a temporary file, a logged-in IM state, the
+// account's settings under the temporary home) with an
 // OrganizationModel made on a fake room list and a portrait fetcher that
 // serves given bytes per URL; helpers that write directory records into
 // the store through the store's own operations, build rows, and count the
@@ -16,23 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "chat_fixture.h"
+#include "contacts_fixture.h"
 #include "orb/contacts/contactrecords.h"
 #include "orb/contacts/organizationmodel.h"
 #include "orb/store/contactoperation.h"
 
 namespace orgtreetest {
 
-class OrgTreeTest : public orbchattest::ChatModelTest {
+class OrgTreeTest : public orbcontactstest::ContactsTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(orbchattest::ChatModelTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(orbcontactstest::ContactsTest::SetUp());
     org = MakeOrg();
   }
   void TearDown() override {
     org.reset();
     DrainAll();
-    orbchattest::ChatModelTest::TearDown();
+    orbcontactstest::ContactsTest::TearDown();
   }
 
   std::shared_ptr<orb::OrganizationModel> MakeOrg() {
