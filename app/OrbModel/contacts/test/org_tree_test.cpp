@@ -230,6 +230,24 @@ TEST_F(OrgTreeBrowseTest, EnteringANodeShowsItsKeptChildrenAndGoingBackShowsTheE
   EXPECT_EQ(Shown(), (Rows{"1:u1", "1:u2", "0:S1", "0:S2"}));
 }
 
+TEST_F(OrgTreeBrowseTest, AJumpToAFoundDepartmentResetsToTheTopAndPutsItOnThePath) {
+  auto found = std::make_shared<orb::DepartmentData>(Department("D", 2, 0, "d2", 11));
+  // Without a cached directory nothing happens.
+  org->jumpToGlobalSearchDepartment(found);
+  DrainAll();
+  EXPECT_TRUE(org->subgroupArray().empty());
+  SetPersonalSetting("OrganizationCache", orb::PlistValue(true));
+  Expand(domain_);
+  org->jumpToSubgroupWithOrganizationData(group_);
+  org->jumpToGlobalSearchDepartment(found);
+  DrainAll();
+  EXPECT_EQ(Shown(), (Rows{"0:G", "2:D"}));
+  const auto path = org->subgroupArray();
+  ASSERT_EQ(path.size(), 1u);
+  EXPECT_EQ(path[0]->type, 3);
+  EXPECT_EQ(path[0]->department(), found);
+}
+
 TEST_F(OrgTreeBrowseTest, TotalsAddTheStoredSubTreeOnceAndStoreThem) {
   // G: 2 own users + S1's 1 (+ S2's 0); D: 1 + D1's 2 + D2's 3.
   org->selectUserCountByUserDomainNiid();
