@@ -94,6 +94,14 @@ constexpr FieldKind kindOf() {
 
 struct ContactData {
   ORB_RECORD(ContactData, ORB_CONTACT_DATA_FIELDS)
+
+  // Presence on the models' scale: 2 online, 3 in a conference, 4 do not
+  // disturb, 5 away, 6 offline (7: a roster member not known yet). A state
+  // never set reads as 0, so it counts as present.
+  // A telephone contact (deviceType exactly "TEL") has no IM presence.
+  bool isTelephoneContact() const { return deviceType.has_value() && *deviceType == "TEL"; }
+  bool isOnlineState() const { return state.value_or(0) < 6; }
+  bool isOnlineStateOrTelephone() const { return isOnlineState() || isTelephoneContact(); }
 };
 
 // The user's personal meeting room.
@@ -223,9 +231,12 @@ struct ChatroomData {
   static constexpr const char* className() { return "ChatroomData"; }
 };
 
-// A group of the user's contact list (the contacts models complete it).
+// A group of the user's IM roster (kept in memory only).
 struct ContactGroupData {
-  OptText groupSn;  // the group's serial number, at most 20 characters
+  OptText groupSn;    // the group's serial number and key, at most 20 characters
+  OptText groupName;  // the name shown
+  OptText parentSn;   // the serial of the parent group
+  bool open = false;  // the group is expanded in the roster list
   static constexpr const char* className() { return "ContactGroupData"; }
 };
 

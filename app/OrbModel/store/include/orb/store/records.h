@@ -58,7 +58,8 @@ struct AgendaHistoryData {
   ORB_STORE_RECORD(AgendaHistoryData, ORB_AGENDA_HISTORY_DATA_FIELDS)
 };
 
-// One user of the organization directory (state 6: offline).
+// One user of the organization directory (state on the models' presence
+// scale: 2 online ... 6 offline).
 #define ORB_ORGANIZATION_USER_DATA_FIELDS(X)                                                      \
   X(OptText, account) X(uint64_t, departmentId) X(OptText, groupNiid) X(OptText, defaultField)   \
   X(OptText, niid) X(OptText, jid) X(OptText, email) X(OptText, e164) X(OptText, phoneNo)        \
@@ -66,8 +67,8 @@ struct AgendaHistoryData {
   X(OptBytes, portrait40) X(OptText, portrait40URL) X(OptBytes, portrait64)                      \
   X(OptText, portrait64URL) X(OptBytes, portrait128) X(OptText, portrait128URL) X(OptText, sort) \
   X(OptText, sortNamePinyin) X(OptText, sortNamePinyinHead) X(OptText, userDomainNiid)           \
-  X(uint64_t, state) X(bool, isSelected) X(bool, isEnableSelected) X(bool, isBanSelected)        \
-  X(uint64_t, leadingNumber) X(uint64_t, downloadOrderIndex)
+  X(uint64_t, state) X(bool, isSelected) X(bool, isEnableSelected) X(uint64_t, leadingNumber)    \
+  X(bool, isBanSelected) X(uint64_t, downloadOrderIndex)
 struct OrganizationUserData {
   ORB_STORE_RECORD(OrganizationUserData, ORB_ORGANIZATION_USER_DATA_FIELDS)
 };
@@ -77,7 +78,7 @@ struct OrganizationUserData {
   X(OptText, niid) X(OptText, name) X(OptText, namePinYin) X(OptText, namePinYinHead)            \
   X(uint64_t, departmentId) X(uint64_t, parentDepartmentId) X(uint64_t, downloadIndex)           \
   X(bool, hasLeaf) X(OptText, userDomainNiid) X(uint64_t, userCount) X(OptNumber, isQueried)     \
-  X(bool, isOpen) X(bool, isSelected) X(uint64_t, leadingNumber) X(uint64_t, selectedUserCount)  \
+  X(bool, isOpen) X(uint64_t, leadingNumber) X(bool, isSelected) X(uint64_t, selectedUserCount)  \
   X(OptText, parentName)
 struct DepartmentData {
   ORB_STORE_RECORD(DepartmentData, ORB_DEPARTMENT_DATA_FIELDS)
@@ -86,8 +87,8 @@ struct DepartmentData {
 // One public group of the organization directory.
 #define ORB_PUBLIC_GROUP_DATA_FIELDS(X)                                                           \
   X(OptText, niid) X(OptText, name) X(OptText, parentNiid) X(uint64_t, userCount)                \
-  X(OptNumber, isQueried) X(uint64_t, downloadOrderIndex) X(bool, isOpen) X(bool, isSelected)    \
-  X(uint64_t, leadingNumber) X(uint64_t, selectedUserCount)
+  X(OptNumber, isQueried) X(uint64_t, downloadOrderIndex) X(bool, isOpen) X(uint64_t, leadingNumber) \
+  X(bool, isSelected) X(uint64_t, selectedUserCount)
 struct PublicGroupData {
   ORB_STORE_RECORD(PublicGroupData, ORB_PUBLIC_GROUP_DATA_FIELDS)
 };

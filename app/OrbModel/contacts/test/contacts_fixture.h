@@ -1,0 +1,119 @@
+#pragma once
+// Test support of the contact models: the chat models' sandbox
+// (orbchattest::ChatModelTest: the real adapters and client API over the
+// bus harness, temporary HOME and XDG folders, the manual clock, a
+// temporary store, the IM and platform logins up) and around it
+// - the fake room list (rooms_, a FakeChatroomsLookup) to hand to the
+//   models that look rooms up;
+// - the account's personal and organization settings (the files of the
+//   login user's account id under the temporary XDG home);
+// - builders of the organization events' records, every field filled, and
+//   PostOrg*(...) to deliver them through the real organization adapter as
+//   the client API delivers them (6080 in its buffer form).
+//
+//   class OrgStateTest : public orbcontactstest::ContactsTest {};
+//   TEST_F(OrgStateTest, Domains) {
+//     PostEvent(6114, Rest(), Domains({Domain("d1", "Sales")}));
+//     DrainAll();
+//     EXPECT_TRUE(OrgSetting("UserDomainArray").has_value());
+//   }
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat_fixture.h"
+#include "mtapi/apistruct_structim.h"
+#include "mtapi/apistruct_structrest.h"
+#include "orb/contacts/contactrecords.h"
+#include "orb/configfile.h"
+#include "orb/plist.h"
+
+namespace orbcontactstest {
+
+// A text into a fixed-width field: cut to the field, always terminated.
+template <size_t N>
+void Put(char (&field)[N], const std::string& text) {
+  const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  for (size_t i = 0; i < n; ++i) field[i] = text[i];
+  for (size_t i = n; i < N; ++i) field[i] = '\0';
+}
+
+class ContactsTest : public orbchattest::ChatModelTest {
+ protected:
+  // The login user's account id: the name of its settings files.
+  static constexpr const char* kLoginNiid = "niid-alice";
+  static constexpr uint32_t kRestSuccess = 1000;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // ---- the account's settings (nothing: missing)
+  std::optional<orb::PlistValue> PersonalSetting(const std::string& key) const;
+  void SetPersonalSetting(const std::string& key, const orb::PlistValue& value);
+  std::optional<orb::PlistValue> OrgSetting(const std::string& key) const;
+  void SetOrgSetting(const std::string& key, const orb::PlistValue& value);
+
+  // ---- the records of the organization events
+  // The web API's result: 1000 is success.
+  static TRestErrorInfo_Api Rest(uint32_t errorId = kRestSuccess, uint32_t nackEventId = 0);
+
+  // A user domain (6114), up to 16 a page.
+  static TMTUserDomainInfo_Api Domain(const std::string& niid, const std::string& name,
+                                      const std::string& parentNiid = {}, uint32_t version = 1,
+                                      const std::string& groupName = "Group");
+  static TMTUserDomains_Api Domains(const std::vector<TMTUserDomainInfo_Api>& domains);
+
+  // A department of a user domain (6116), up to 16 a page.
+  static TMTUserDomainDepartmentInfo_Api DomainDepartment(const std::string& domainNiid, uint32_t id,
+                                                          const std::string& name, uint32_t parentId = 0,
+                                                          bool leaf = false);
+  static TMTUserDomainDepartments_Api DomainDepartments(const std::vector<TMTUserDomainDepartmentInfo_Api>& list);
+
+  // A public group (6123) and its users (6125), up to 16 a page.
+  static TMTPublicGroupInfo_Api PublicGroup(const std::string& niid, const std::string& name,
+                                            const std::string& parentNiid = {});
+  static TMTPublicGroups_Api PublicGroups(const std::vector<TMTPublicGroupInfo_Api>& groups);
+  // User n of a public group: niid "pg-user-<n>", JID "pg<n>@orb.test",
+  // name "PG User <n>" unless given, every other field filled.
+  static MTPublicGroupUserInfo_Api PublicGroupUser(uint32_t n, const std::string& groupNiid,
+                                                   const std::string& name = {});
+  static TMTPublicGroupUsers_Api PublicGroupUsers(const std::vector<MTPublicGroupUserInfo_Api>& users);
+
+  // A department's head record of 6080 and a user of a department (6080 and
+  // 6118, up to 100 a page): niid "user-<n>", JID "user<n>@orb.test", name
+  // "User <n>" unless given, every other field filled (portrait URLs under
+  // portraitBase when given, else empty).
+  static TMTWbParse_Quor_Department_Api Department(uint32_t id, const std::string& name, uint32_t parentId = 0,
+                                                   bool leaf = false);
+  static TMTWbParse_Quor_User_Api User(uint32_t n, uint32_t departmentId, const std::string& name = {},
+                                       const std::string& portraitBase = {});
+  // Heap records (the page is 250 KB).
+  static std::unique_ptr<TMTWbParse_Quor_departmentUsers_Api> DepartmentUsers(
+      const std::vector<TMTWbParse_Quor_User_Api>& users);
+
+  // ---- delivery through the real adapters
+  // 6080: the result and the department in the API's event buffer, the users
+  // beside it.
+  void PostDepartmentAllUsers(const TRestErrorInfo_Api& rest, const TMTWbParse_Quor_Department_Api& department,
+                              const TMTWbParse_Quor_departmentUsers_Api& users);
+  // An event of a result record and one more record (6114, 6116, 6118,
+  // 6123, 6125, 6082, 6088, ...), or of a result and a number (6090, 6092,
+  // 6120, 6122).
+  template <class R>
+  void PostRest(uint32_t id, const TRestErrorInfo_Api& rest, const R& record) {
+    PostEvent(id, rest, record);
+  }
+  void PostRestNumber(uint32_t id, const TRestErrorInfo_Api& rest, uint32_t number) { PostEvent(id, rest, number); }
+  // An end event without records (6081, 6115, 6117, 6119, 6124, 6126).
+  void PostEnd(uint32_t id) { PostEvent(id); }
+
+  // The fake room list handed to the models (the base's rooms_).
+  orbchattest::FakeChatroomsLookup& Chatrooms() { return *rooms_; }
+};
+
+}  // namespace orbcontactstest
