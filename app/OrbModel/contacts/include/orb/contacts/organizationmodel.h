@@ -395,6 +395,30 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   bool versionCheckFailed_ = false;
 
   // ---- orgtree (private)
+  // The presence a user record starts with: 2 for the login user, else the
+  // last one pushed for the JID, else offline.
+  uint64_t initialUserState(const OptText& jid) const;
+  // The store queries' answers, on the queue.
+  void selectDataCompleted(const OrganizationRecords& records, const OrganizationData::Record& parent, int32_t type);
+  void topDepartmentsCompleted(const std::vector<DepartmentData>& found, const UserDomainDataPtr& domain);
+  void userSearchCompleted(const std::vector<OrganizationUserDataPtr>& users, const std::string& text,
+                           uint64_t generation);
+  // The store queries of a node's children (null: the top level too).
+  void askStoreForChildren(const OrganizationDataPtr& data);
+  // The whole list becomes the node's kept children; false when none.
+  bool showKeptChildren(const OrganizationDataPtr& data);
+  // The last row shown inside an open department (the caller holds the
+  // lock or runs on the queue).
+  static OrganizationDataPtr lastRowInDepartment(const State& st, const OrganizationDataPtr& department);
+  // The 64-pixel portraits of users just stored: fetched on a global queue,
+  // stored by JID when the bytes are a picture.
+  void fetchPortraits(const std::vector<OrganizationUserDataPtr>& users);
+  void portraitFetched(const std::string& jid, Bytes bytes);
+  static std::optional<Bytes> fetchPortraitBytes(const NovadeskFunction::PortraitFetcher& fetcher,
+                                                 const std::string& url);
+  // The search in progress: an answer of an earlier one (replaced or
+  // cleared since) is dropped. Queue only.
+  uint64_t searchGeneration_ = 0;
 };
 
 }  // namespace orb
