@@ -1,7 +1,8 @@
 #pragma once
 // Test support of the organization model's start, cache and download: the
-// chat models' sandbox (real adapters and client API over the bus harness,
-// a temporary store, the IM and platform logins up), and around it
+// contact models' sandbox (orbcontactstest::ContactsTest: real adapters and
+// client API over the bus harness, a temporary store, the IM and platform
+// logins up, the account's settings files), and around it
 // - the network reachable (the monitor's answer can be changed), the
 //   account's personal settings file made, the login user's platform record
 //   (its user domain "dom-root");
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "chat_fixture.h"
+#include "contacts_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
@@ -38,28 +39,23 @@
 
 namespace orgloadtest {
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::strncpy(field, text.c_str(), N - 1);
-}
+using orbcontactstest::Put;
 
-class OrgLoadTest : public orbchattest::ChatModelTest {
+class OrgLoadTest : public orbcontactstest::ContactsTest {
  protected:
-  static constexpr const char* kNiid = "niid-alice";
+  static constexpr const char* kNiid = kLoginNiid;
   static constexpr const char* kDomainOfLogin = "dom-root";
   static constexpr uint32_t kOk = 1000;
   static constexpr uint32_t kFail = 20001;
 
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(orbchattest::ChatModelTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(orbcontactstest::ContactsTest::SetUp());
     reachable_->store(true);
     std::shared_ptr<std::atomic<bool>> reachable = reachable_;
     orb::NetworkStatesUtil::setReachabilityMonitor([reachable] {
       return reachable->load() ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable;
     });
     orb::NDVersionUtil::setVersionIsOrbH323(false);
-    orb::ConfigFileController::createPersonalSettingFile(kNiid);
     auto info = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
     std::memset(info.get(), 0, sizeof *info);
     Put(info->achJid, kLoginJid);
@@ -80,7 +76,7 @@ class OrgLoadTest : public orbchattest::ChatModelTest {
     orb::store::SetLogSinkForTest(nullptr);
     orb::NetworkStatesUtil::setReachabilityMonitor({});
     orb::NDVersionUtil::setVersionIsOrbH323(false);
-    orbchattest::ChatModelTest::TearDown();
+    orbcontactstest::ContactsTest::TearDown();
   }
 
   std::shared_ptr<orb::OrganizationModel> MakeOrg() {
@@ -129,13 +125,6 @@ class OrgLoadTest : public orbchattest::ChatModelTest {
 
   // ---- the events (public: the tests' case tables post them)
  public:
-  static TRestErrorInfo_Api Rest(uint32_t errorId = kOk) {
-    TRestErrorInfo_Api rest;
-    std::memset(&rest, 0, sizeof rest);
-    rest.dwErrorid = errorId;
-    Put(rest.achErrorinfo, errorId == kOk ? "ok" : "failed");
-    return rest;
-  }
   void PostCount(uint32_t id, uint32_t value, uint32_t errorId = kOk) {
     const TRestErrorInfo_Api rest = Rest(errorId);
     PostEvent(id, rest, value);
