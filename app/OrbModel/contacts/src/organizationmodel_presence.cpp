@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -38,6 +39,7 @@ void StartContactOperation(int32_t type, const std::function<void(ContactOperati
 
 void OrganizationModel::imPushMemberStatusNotify(const Note& note) {
   if (!onQueueOrAgain([note](OrganizationModel& m) { m.imPushMemberStatusNotify(note); })) return;
+  logLine("imPushMemberStatusNotify");
   auto list = std::make_unique<TDeviceOnlineStateCacheList_Api>();
   std::memset(static_cast<void*>(list.get()), 0, sizeof *list);
   const mtc::platform::Box* box = note.userInfo ? note.userInfo->find("TDeviceOnlineStateCacheList_Api") : nullptr;
@@ -212,28 +214,28 @@ std::optional<Bytes> OrganizationModel::fetchPortraitBytes(const NovadeskFunctio
 }
 
 void OrganizationModel::fetchPortraits(const std::vector<OrganizationUserDataPtr>& users) {
-  // The users just stored whose 64-pixel portrait has a URL: each is
-  // fetched on a global queue, and a picture that reads as an image is
-  // stored for the users of that JID (after the insert, which the store's
-  // queue runs first).
-  std::vector<std::pair<std::string, std::string>> wanted;  // (jid, url)
+  // The users just stored whose 64-pixel portrait has a URL: each URL is
+  // fetched once on a global queue, and a picture that reads as an image
+  // is stored for the users of its JIDs (after the insert, which the
+  // store's queue runs first).
+  std::map<std::string, std::vector<std::string>> wanted;  // url -> jids
   for (const OrganizationUserDataPtr& u : users) {
     if (!u || !u->jid || u->jid->empty() || !u->portrait64URL || u->portrait64URL->empty()) continue;
-    wanted.emplace_back(*u->jid, *u->portrait64URL);
+    wanted[*u->portrait64URL].push_back(*u->jid);
   }
   if (wanted.empty()) return;
   std::weak_ptr<OrganizationModel> weak = weakSelf();
   const NovadeskFunction::PortraitFetcher fetcher = deps_.portraitFetcher;
   auto queue = mtc::platform::DispatchQueue::concurrent("com.quorvan.orb.PortraitQueue");
-  for (auto& [jid, url] : wanted) {
-    queue->async([weak, fetcher, jid = std::move(jid), url = std::move(url)] {
+  for (auto& [url, jids] : wanted) {
+    queue->async([weak, fetcher, url = url, jids = std::move(jids)] {
       if (weak.expired()) return;
       std::optional<Bytes> bytes = fetchPortraitBytes(fetcher, url);
       if (!bytes || !orgtree::LooksLikeImage(*bytes)) return;
       auto self = weak.lock();
       if (!self) return;
-      self->onQueue([jid, bytes = std::move(*bytes)](OrganizationModel& m) mutable {
-        m.portraitFetched(jid, std::move(bytes));
+      self->onQueue([jids, bytes = std::move(*bytes)](OrganizationModel& m) {
+        for (const std::string& jid : jids) m.portraitFetched(jid, bytes);
       });
     });
   }

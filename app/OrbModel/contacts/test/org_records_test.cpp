@@ -278,6 +278,20 @@ TEST_F(OrgPortraitTest, ASingleStoredUserGetsItsPortraitAndTheRowsShowingItTakeI
   EXPECT_EQ(shown->user()->portrait64, png_);
 }
 
+TEST_F(OrgPortraitTest, AUrlSharedByABatchIsFetchedOnce) {
+  portraits_->bodies["https://p.test/same"] = jpeg_;
+  std::vector<orb::OrganizationUserDataPtr> users;
+  for (const char* jid : {"a@orb", "b@orb", "c@orb"}) {
+    auto u = std::make_shared<orb::OrganizationUserData>(User(jid, jid, users.size(), "G"));
+    u->portrait64URL = "https://p.test/same";
+    users.push_back(u);
+  }
+  org->saveOrganizationInOperationWithArray(users, orb::kInsertOrganizationUserArray);
+  DrainAll();
+  EXPECT_EQ(portraits_->asked.size(), 1u);
+  for (const auto& u : StoredUsersOfGroup("G")) EXPECT_EQ(u.portrait64, jpeg_) << *u.jid;
+}
+
 TEST_F(OrgPortraitTest, TheContactOperationsStartNothing) {
   auto user = std::make_shared<orb::OrganizationUserData>(User("bob@orb", "Bob", 1, "G"));
   for (int32_t type = 0; type <= 6; ++type) org->saveOrganizationInOperation(orb::OrganizationData::Record(user), type);
