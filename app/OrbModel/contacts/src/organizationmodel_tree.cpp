@@ -38,6 +38,12 @@ bool IsOpenDepartment(const OrganizationDataPtr& row) {
   return d && d->isOpen;
 }
 
+bool IsOpenGroup(const OrganizationDataPtr& row) {
+  if (!row || row->type != 0) return false;
+  auto g = row->publicGroup();
+  return g && g->isOpen;
+}
+
 // Moves rows [from, to] of the shown list into the kept list (a new one;
 // when no row moves, the kept list stays as it was).
 void MoveRowsToKept(OrganizationRows& current, int64_t from, int64_t to, OrganizationRows& kept) {
@@ -51,20 +57,27 @@ void MoveRowsToKept(OrganizationRows& current, int64_t from, int64_t to, Organiz
 
 }  // namespace
 
-OrganizationDataPtr OrganizationModel::lastRowInDepartment(const State& st, const OrganizationDataPtr& department) {
-  // The walk follows the open departments down; a chain of kept lists can
-  // be no longer than the number of kept lists.
-  OrganizationDataPtr x = department;
-  for (size_t steps = 0; x && steps <= st.organizationDictionary.size(); ++steps) {
+// The last row shown inside x's open sub-tree: down the last child while
+// it is open (departments; with groups too, also open public groups). A
+// chain of kept lists is no longer than the number of kept lists.
+static OrganizationDataPtr LastRowInside(const OrganizationRowMap& kept, const OrganizationDataPtr& node,
+                                         bool withGroups) {
+  OrganizationDataPtr x = node;
+  for (size_t steps = 0; x && steps <= kept.size(); ++steps) {
     const std::optional<std::string> key = RowKey(x);
     if (!key) return x;
-    auto kept = st.organizationDictionary.find(*key);
-    if (kept == st.organizationDictionary.end() || kept->second.empty()) return x;
-    const OrganizationDataPtr& y = kept->second.back();
-    if (!IsOpenDepartment(y) || y == x) return y;
+    auto children = kept.find(*key);
+    if (children == kept.end() || children->second.empty()) return x;
+    const OrganizationDataPtr& y = children->second.back();
+    const bool open = IsOpenDepartment(y) || (withGroups && IsOpenGroup(y));
+    if (!open || y == x) return y;
     x = y;
   }
   return x;
+}
+
+OrganizationDataPtr OrganizationModel::lastRowInDepartment(const State& st, const OrganizationDataPtr& department) {
+  return LastRowInside(st.organizationDictionary, department, false);
 }
 
 OrganizationDataPtr OrganizationModel::getLastOrganizationDataInDepartment(const OrganizationDataPtr& department) const {
@@ -154,7 +167,10 @@ void OrganizationModel::deselectOrganizationData(const OrganizationDataPtr& data
       if (kept == st.organizationDictionary.end() || kept->second.empty()) return;
       const OrganizationRows& children = kept->second;
       OrganizationDataPtr endRow = children.back();
-      if (IsOpenDepartment(endRow)) endRow = lastRowInDepartment(st, endRow);
+      // An open last child takes its own shown rows along (an open public
+      // group's too: otherwise its rows would stay behind, under no node).
+      if (IsOpenDepartment(endRow) || IsOpenGroup(endRow))
+        endRow = LastRowInside(st.organizationDictionary, endRow, true);
       auto at = std::find(current.begin() + row + 1, current.end(), endRow);
       if (at == current.end()) {
         auto department = std::find_if(children.rbegin(), children.rend(),

@@ -197,6 +197,19 @@ TEST_F(OrgTreeBrowseTest, CollapsingADepartmentWhoseLastChildIsOpenRemovesTheRow
   EXPECT_EQ(Shown(), (Rows{"0:G", "2:D", "2:D1", "3:e1", "2:D2", "3:d1", "3:d2", "3:d3"}));
 }
 
+TEST_F(OrgTreeBrowseTest, CollapsingAGroupWhoseLastSubGroupIsOpenTakesThatSubGroupsRowsAlong) {
+  StoreUsers({User("s2a@orb", "s2a", 30, "S2")});
+  Expand(group_);
+  auto s2 = ShownRow("S2");
+  Expand(s2);
+  s2->publicGroup()->isOpen = true;
+  EXPECT_EQ(Shown(), (Rows{"0:G", "1:u1", "1:u2", "0:S1", "0:S2", "1:s2a", "2:D"}));
+  Collapse(group_);
+  EXPECT_EQ(Shown(), (Rows{"0:G", "2:D"}));
+  Expand(group_);
+  EXPECT_EQ(Shown(), (Rows{"0:G", "1:u1", "1:u2", "0:S1", "0:S2", "1:s2a", "2:D"}));
+}
+
 TEST_F(OrgTreeBrowseTest, CollapseOfANodeWithoutKeptChildrenOrOfAnUnknownRowRemovesNothing) {
   Expand(group_);
   const Rows before = Shown();
