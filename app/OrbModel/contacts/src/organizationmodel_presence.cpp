@@ -23,10 +23,10 @@ namespace orb {
 namespace {
 
 // The entries a push carries at most.
-constexpr uint32_t kMaxPushEntries = 21;
+constexpr uint32_t kOrgPushEntries = 21;
 
 // Starts one store operation (no completion).
-void StartContactOperation(int32_t type, const std::function<void(ContactOperation&)>& fill = {}) {
+void StartOrgStoreWrite(int32_t type, const std::function<void(ContactOperation&)>& fill = {}) {
   auto op = std::make_shared<ContactOperation>();
   op->operationType = type;
   if (fill) fill(*op);
@@ -47,7 +47,7 @@ void OrganizationModel::imPushMemberStatusNotify(const Note& note) {
     logLine("imPushMemberStatusNotify: no TDeviceOnlineStateCacheList_Api, ignored");
     return;
   }
-  const uint32_t count = std::min(list->dwArrayNum, kMaxPushEntries);
+  const uint32_t count = std::min(list->dwArrayNum, kOrgPushEntries);
 
   struct Entry {
     std::string jid;
@@ -142,7 +142,7 @@ void OrganizationModel::imPushMemberStatusNotify(const Note& note) {
 
 void OrganizationModel::saveOrganizationInOperation(const OrganizationData::Record& record, int32_t type) {
   if (type >= 0 && type <= 6) return;
-  StartContactOperation(type, [&](ContactOperation& op) { op.organizationData = orgtree::StoreRecordOf(record); });
+  StartOrgStoreWrite(type, [&](ContactOperation& op) { op.organizationData = orgtree::StoreRecordOf(record); });
   if (auto user = orgtree::RecordAs<OrganizationUserDataPtr>(record)) fetchPortraits({user});
 }
 
@@ -152,7 +152,7 @@ void OrganizationModel::saveOrganizationInOperationWithArray(const std::vector<D
   records.reserve(array.size());
   for (const DepartmentDataPtr& d : array)
     if (d) records.push_back(*d);
-  StartContactOperation(type, [&](ContactOperation& op) { op.organizationInsertArray = std::move(records); });
+  StartOrgStoreWrite(type, [&](ContactOperation& op) { op.organizationInsertArray = std::move(records); });
 }
 
 void OrganizationModel::saveOrganizationInOperationWithArray(const std::vector<OrganizationUserDataPtr>& array,
@@ -161,44 +161,44 @@ void OrganizationModel::saveOrganizationInOperationWithArray(const std::vector<O
   records.reserve(array.size());
   for (const OrganizationUserDataPtr& u : array)
     if (u) records.push_back(*u);
-  StartContactOperation(type, [&](ContactOperation& op) { op.organizationInsertArray = std::move(records); });
+  StartOrgStoreWrite(type, [&](ContactOperation& op) { op.organizationInsertArray = std::move(records); });
   fetchPortraits(array);
 }
 
 void OrganizationModel::updatePublicGroupInOperation(const PublicGroupDataPtr& group) {
   if (!group) return;
-  StartContactOperation(kUpdatePublicGroup, [&](ContactOperation& op) { op.organizationData = *group; });
+  StartOrgStoreWrite(kUpdatePublicGroup, [&](ContactOperation& op) { op.organizationData = *group; });
 }
 
 void OrganizationModel::updateUserDomainInOperation(const UserDomainDataPtr& domain) {
   if (!domain) return;
-  StartContactOperation(kUpdateUserDomain, [&](ContactOperation& op) { op.organizationData = *domain; });
+  StartOrgStoreWrite(kUpdateUserDomain, [&](ContactOperation& op) { op.organizationData = *domain; });
 }
 
 void OrganizationModel::updateDepartmentInOperation(const DepartmentDataPtr& department) {
   if (!department) return;
-  StartContactOperation(kUpdateDepartment, [&](ContactOperation& op) { op.organizationData = *department; });
+  StartOrgStoreWrite(kUpdateDepartment, [&](ContactOperation& op) { op.organizationData = *department; });
 }
 
-void OrganizationModel::deleteAllPublicGroupInOperation() { StartContactOperation(kDeleteAllPublicGroup); }
-void OrganizationModel::deleteAllUserDomainInOperation() { StartContactOperation(kDeleteAllUserDomain); }
-void OrganizationModel::deleteAllDepartmentInOperation() { StartContactOperation(kDeleteAllDepartment); }
-void OrganizationModel::deleteAllOrganizationUserInOperation() { StartContactOperation(kDeleteAllOrganizationUser); }
+void OrganizationModel::deleteAllPublicGroupInOperation() { StartOrgStoreWrite(kDeleteAllPublicGroup); }
+void OrganizationModel::deleteAllUserDomainInOperation() { StartOrgStoreWrite(kDeleteAllUserDomain); }
+void OrganizationModel::deleteAllDepartmentInOperation() { StartOrgStoreWrite(kDeleteAllDepartment); }
+void OrganizationModel::deleteAllOrganizationUserInOperation() { StartOrgStoreWrite(kDeleteAllOrganizationUser); }
 
 void OrganizationModel::updateOrganizationUserStatusInOperationByJid(const std::string& jid, uint64_t state) {
-  StartContactOperation(kUpdateOrganizationUserState, [&](ContactOperation& op) {
+  StartOrgStoreWrite(kUpdateOrganizationUserState, [&](ContactOperation& op) {
     op.organizationUserJid = jid;
     op.organizationUserState = state;
   });
 }
 
 void OrganizationModel::updateOrganizationUserStatusToOfflineInOperation() {
-  StartContactOperation(kUpdateOrganizationUserStateToOffline);
+  StartOrgStoreWrite(kUpdateOrganizationUserStateToOffline);
 }
 
 void OrganizationModel::updateOrganizationUserPortraitInOperationByJid(const std::string& jid,
                                                                        const ContactData& contact) {
-  StartContactOperation(kUpdateOrganizationUserPortrait, [&](ContactOperation& op) {
+  StartOrgStoreWrite(kUpdateOrganizationUserPortrait, [&](ContactOperation& op) {
     op.organizationUserJid = jid;
     op.contactData = std::make_shared<ContactData>(contact);
   });

@@ -17,7 +17,6 @@ using orgtree::FieldText;
 
 namespace {
 
-
 // The store operation that lists the children of each kind.
 int32_t ChildrenQuery(int32_t type) {
   switch (type) {
@@ -32,19 +31,19 @@ int32_t ChildrenQuery(int32_t type) {
 
 // A store result as shared records.
 template <class R>
-void AppendRecords(const ContactOperation& op, OrganizationRecords& records) {
+void AppendStoredNodes(const ContactOperation& op, OrganizationRecords& records) {
   if (const auto* list = op.selected<R>()) {
     records.reserve(records.size() + list->size());
     for (const R& r : *list) records.emplace_back(std::make_shared<R>(r));
   }
 }
 
-OrganizationRecords SelectedRecords(const ContactOperation& op) {
+OrganizationRecords StoredNodes(const ContactOperation& op) {
   OrganizationRecords records;
-  AppendRecords<PublicGroupData>(op, records);
-  AppendRecords<OrganizationUserData>(op, records);
-  AppendRecords<UserDomainData>(op, records);
-  AppendRecords<DepartmentData>(op, records);
+  AppendStoredNodes<PublicGroupData>(op, records);
+  AppendStoredNodes<OrganizationUserData>(op, records);
+  AppendStoredNodes<UserDomainData>(op, records);
+  AppendStoredNodes<DepartmentData>(op, records);
   return records;
 }
 
@@ -251,7 +250,7 @@ void OrganizationModel::selectDataInOperation(const OrganizationData::Record& pa
     auto self = weak.lock();
     const ContactOperation* done = op.get();
     if (!self) return;
-    OrganizationRecords records = SelectedRecords(*done);
+    OrganizationRecords records = StoredNodes(*done);
     self->onQueue([records = std::move(records), parent, type](OrganizationModel& m) {
       m.selectDataCompleted(records, parent, type);
     });

@@ -14,7 +14,7 @@ namespace orb {
 namespace {
 
 
-bool SameNiid(const OrganizationUserDataPtr& a, const OrganizationUserDataPtr& b) {
+bool SameUserNiid(const OrganizationUserDataPtr& a, const OrganizationUserDataPtr& b) {
   return a && b && a->niid == b->niid;
 }
 
@@ -120,7 +120,7 @@ bool OrganizationModel::addUserDataFromOrganizationMeetingUsersArrayByData(
   if (!user) return false;
   std::lock_guard<std::mutex> guard(stateLock_);
   auto& chosen = st_.organizationMeetingUsersArray;
-  if (std::any_of(chosen.begin(), chosen.end(), [&](const OrganizationUserDataPtr& c) { return SameNiid(c, user); }))
+  if (std::any_of(chosen.begin(), chosen.end(), [&](const OrganizationUserDataPtr& c) { return SameUserNiid(c, user); }))
     return false;
   user->isSelected = true;
   chosen.push_back(user);
@@ -133,7 +133,7 @@ void OrganizationModel::deleteUserDataFromOrganizationMeetingUsersArrayByData(co
   if (!user) return;
   write([&](State& st) {
     auto hit = std::find_if(st.searchUsersArray.begin(), st.searchUsersArray.end(),
-                            [&](const OrganizationUserDataPtr& u) { return SameNiid(u, user); });
+                            [&](const OrganizationUserDataPtr& u) { return SameUserNiid(u, user); });
     if (hit != st.searchUsersArray.end()) (*hit)->isSelected = false;
     for (const OrganizationDataPtr& row : st.currentDataArray) {
       if (!row) continue;
@@ -146,7 +146,7 @@ void OrganizationModel::deleteUserDataFromOrganizationMeetingUsersArrayByData(co
       }
     }
     auto& chosen = st.organizationMeetingUsersArray;
-    auto c = std::find_if(chosen.begin(), chosen.end(), [&](const OrganizationUserDataPtr& u) { return SameNiid(u, user); });
+    auto c = std::find_if(chosen.begin(), chosen.end(), [&](const OrganizationUserDataPtr& u) { return SameUserNiid(u, user); });
     if (c != chosen.end()) chosen.erase(c);
     user->isSelected = false;
   });
@@ -160,7 +160,7 @@ void OrganizationModel::changeOrganizationSelectedState() {
       for (const OrganizationDataPtr& row : st.currentDataArray) {
         if (!row || (row->type != 1 && row->type != 4)) continue;
         OrganizationUserDataPtr shown = row->user();
-        if (!SameNiid(shown, chosen)) continue;
+        if (!SameUserNiid(shown, chosen)) continue;
         shown->isSelected = true;
         if (shown != chosen) shown->portrait64 = chosen->portrait64;
         chosen = shown;
@@ -176,7 +176,7 @@ void OrganizationModel::changeSearchUsersSelectedState() {
     for (const OrganizationUserDataPtr& found : st.searchUsersArray) {
       if (!found) continue;
       found->isSelected = std::any_of(st.organizationMeetingUsersArray.begin(), st.organizationMeetingUsersArray.end(),
-                                      [&](const OrganizationUserDataPtr& c) { return SameNiid(c, found); });
+                                      [&](const OrganizationUserDataPtr& c) { return SameUserNiid(c, found); });
     }
   });
 }
