@@ -291,6 +291,11 @@ void OrganizationModel::selectTopDepartmentInOperation(const UserDomainDataPtr& 
     if (!self) return;
     std::vector<DepartmentData> found;
     if (const auto* list = done->selected<DepartmentData>()) found = *list;
+    // The store lists these unordered: shown in the download's order, as
+    // every other list of the tree.
+    std::stable_sort(found.begin(), found.end(), [](const DepartmentData& a, const DepartmentData& b) {
+      return a.downloadIndex < b.downloadIndex;
+    });
     self->onQueue([found = std::move(found), domain](OrganizationModel& m) { m.topDepartmentsCompleted(found, domain); });
   });
   op->startOperation();

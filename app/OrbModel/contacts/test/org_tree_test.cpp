@@ -92,6 +92,14 @@ TEST_F(OrgTreeBrowseTest, UserDomainShowsItsTwoSubDomainsThenItsThreeDepartments
   EXPECT_EQ(shown[4]->department()->parentName, "D");
 }
 
+TEST_F(OrgTreeBrowseTest, TopDepartmentsShowInTheDownloadsOrderWhateverTheStoresOrder) {
+  EmptyStore();
+  StoreDomain(Domain("D", "D", "", 7));
+  StoreDepartments({Department("D", 30, 0, "c", 3), Department("D", 10, 0, "a", 1), Department("D", 20, 0, "b", 2)});
+  Expand(domain_);
+  EXPECT_EQ(Shown(), (Rows{"0:G", "2:D", "3:a", "3:b", "3:c"}));
+}
+
 TEST_F(OrgTreeBrowseTest, DepartmentShowsItsUsersThenItsSubDepartmentsWithTheirPath) {
   Expand(domain_);
   Expand(ShownRow("D1"));
