@@ -314,8 +314,9 @@ TEST_F(ContactsRoadRooms, OurRoomIsListedAndFollowsBobsJoinAndLeave) {
 // bob's persistent room: his invitation brings us in
 // (chatroomNotCreatorBlock, the welcome hint); carol's join makes her an
 // online member, her leave keeps her a member offline, bob's kick removes
-// her (the removal hint), bob's rename renames the room in the list.
-TEST_F(ContactsRoadRooms, BobsRoomBringsUsInAndFollowsJoinsLeavesKickAndRename) {
+// her (the removal hint), bob's rename renames the room in the list, his
+// dissolve takes it off.
+TEST_F(ContactsRoadRooms, BobsRoomBringsUsInAndFollowsJoinsLeavesKickRenameAndDissolve) {
   ASSERT_NO_FATAL_FAILURE(UpRooms());
   ASSERT_NO_FATAL_FAILURE(orbchatroad::StartXmppPeer(bob_, road_.Server(), "bob", kBobPwd, fs::path(Dir("bob"))));
   ASSERT_NO_FATAL_FAILURE(
@@ -380,9 +381,22 @@ TEST_F(ContactsRoadRooms, BobsRoomBringsUsInAndFollowsJoinsLeavesKickAndRename) 
     auto r = rooms_model_->selectChatroomByRoomId(roomId);
     return r && r->chatName == "Team renamed";
   })) << "the new name is not listed";
+  {
+    std::lock_guard<std::mutex> g(roomsSeen_->lock);
+    EXPECT_TRUE(std::any_of(roomsSeen_->infoChanges.begin(), roomsSeen_->infoChanges.end(),
+                            [&](const auto& c) { return c.first == roomId && !c.second; }));
+  }
+
+  // bob dissolves it: the room leaves the list, the view is told it was
+  // dissolved.
+  Json::Value destroy = Cmd("destroy_room");
+  destroy["room"] = room;
+  bob_.Call(destroy);
+  ASSERT_TRUE(Until([&] { return rooms_model_->selectChatroomByRoomId(roomId) == nullptr; })) << "still listed";
+  EXPECT_TRUE(rooms_model_->selectMembersByChatroomId(roomId).empty());
   std::lock_guard<std::mutex> g(roomsSeen_->lock);
-  EXPECT_TRUE(std::any_of(roomsSeen_->infoChanges.begin(), roomsSeen_->infoChanges.end(),
-                          [&](const auto& c) { return c.first == roomId && !c.second; }));
+  EXPECT_TRUE(std::any_of(roomsSeen_->notCreator.begin(), roomsSeen_->notCreator.end(),
+                          [&](const RoomsSeen::NotCreator& n) { return n.roomId == roomId && n.removed && n.dissolved; }));
 }
 
 // A persistent room of bob's that we are in: after a new login it comes in
@@ -408,6 +422,7 @@ TEST_F(ContactsRoadRooms, APersistentRoomComesBackAfterANewLogin) {
     auto r = rooms_model_->selectChatroomByRoomId(roomId);
     return r && r->isPersistent;
   })) << "the persistent room is not listed again";
+  ASSERT_TRUE(Note("5131")) << "the saved rooms' entry did not begin";
   ASSERT_TRUE(Note("5095")) << "the saved room was not entered";
   ASSERT_TRUE(Until([&] { return CountNotes("5143") > screenedAsked; })) << "the screened list was not asked";
   // Only once after the login.
