@@ -10,6 +10,8 @@
 #include "contacts_fixture.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/platform/notification.h"
+#include "orb/contacts/contactsmodel.h"
+#include "orb/contacts/contactswiring.h"
 
 namespace orbcontactstest {
 namespace {
@@ -85,6 +87,32 @@ TEST_F(ContactsFixtureTest, AccountSettingsLiveUnderTheTemporaryHome) {
   ASSERT_TRUE(PersonalSetting("OrganizationCache").has_value());
   const std::string path = orb::ConfigFileController::getOrganizationPathByAccount(kLoginNiid);
   EXPECT_EQ(path.rfind(DataHome(), 0), 0u) << path;
+}
+
+// The conversation list's roster model as the application makes it: a
+// ContactsModel with no organization model and the room list alive when the
+// factory runs.
+TEST_F(ContactsFixtureTest, TheApplicationsRosterModelIsMadeWithTheRoomList) {
+  auto factory = orb::applicationContactsFactory(rooms_);
+  std::shared_ptr<orb::ContactsLookup> made = factory();
+  auto contacts = std::dynamic_pointer_cast<orb::ContactsModel>(made);
+  ASSERT_TRUE(contacts);
+  DrainAll();
+  EXPECT_EQ(contacts->chatroomsModel(), rooms_);
+  EXPECT_EQ(contacts->organizationModel(), nullptr);
+  // Without a live room list the model is made all the same.
+  auto none = orb::applicationContactsFactory(std::weak_ptr<orb::ChatroomsLookup>())();
+  ASSERT_TRUE(std::dynamic_pointer_cast<orb::ContactsModel>(none));
+  EXPECT_EQ(std::dynamic_pointer_cast<orb::ContactsModel>(none)->chatroomsModel(), nullptr);
+
+  // A conversation list made with the wiring owns such a model.
+  auto history = orb::HistoryModel::create(orb::historyModelDepsWithContacts(rooms_));
+  DrainAll();
+  auto owned = std::dynamic_pointer_cast<orb::ContactsModel>(history->contactsModel());
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(owned->chatroomsModel(), rooms_);
+  history.reset();
+  DrainAll();
 }
 
 }  // namespace
