@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -163,14 +164,27 @@ void ChatroomsModel::imMulitChatCreateNotify(const Note& note) {
 
   addChatroom(room);
   addOnlineNumber(0, roomId);
-  // The user's own member record for the room raises the welcome hint.
+  // The user's own member record for the room raises the welcome hint. The
+  // IM service's events reach the queue in either order: when that record
+  // is held already, the hint is raised now.
+  std::optional<std::string> ownJid;
   write([&](State& s) {
+    auto held = s.chatroomMembersDictionary.find(roomId);
+    if (held != s.chatroomMembersDictionary.end()) {
+      for (const auto& [jid, member] : held->second) {
+        if (member && member->isSelf && !member->isCreator) {
+          ownJid = jid;
+          return;
+        }
+      }
+    }
     if (!s.chatroomNewNotCreatorArray) s.chatroomNewNotCreatorArray.emplace();
     s.chatroomNewNotCreatorArray->push_back(roomId);
   });
   chatroomsUpdateBlock_.raise();
   if (std::shared_ptr<HistoryModel> history = historyModel()) history->updateHistoryListWhenJoinChatroom(*room);
   if (room->chatroomType != 2) chatroomNotCreatorBlock_.raise(room, false, false, room->chatroomType, true);
+  if (ownJid) chatroomHintStringBlock_.raise(roomId, *ownJid, true, false, true);
 }
 
 void ChatroomsModel::imMulitChatDestroyResponse(const Note& note) {

@@ -263,6 +263,26 @@ TEST_F(RoomsLifecycleTest, TheWelcomeAlsoComesWithTheUsersRosterItem) {
   EXPECT_TRUE(hints[0].joined && hints[0].isNew);
 }
 
+// The IM service's events reach the model in either order: the user's own
+// record before the invitation still welcomes the user, once.
+TEST_F(RoomsLifecycleTest, TheUsersOwnRecordBeforeTheInvitationStillWelcomes) {
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, false, true));
+  DrainAll();
+  EXPECT_TRUE(hints.empty());
+  PostEvent(5064, Comm(), CreateInfo(kRoomId, "Team", 4, true, false));
+  DrainAll();
+  ASSERT_EQ(notCreator.size(), 1u);
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0].roomId, kRoomId);
+  EXPECT_EQ(hints[0].jid, kLoginJid);
+  EXPECT_TRUE(hints[0].joined && !hints[0].quit && hints[0].isNew);
+  EXPECT_EQ(rooms->chatroomNewNotCreatorArray().value_or(std::vector<std::string>{}), std::vector<std::string>{});
+  // A later copy of the record welcomes no more.
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, false, true));
+  DrainAll();
+  EXPECT_EQ(hints.size(), 1u);
+}
+
 // ---- dissolve
 
 TEST_F(RoomsLifecycleTest, ADissolvedRoomLeavesTheListCountsDetailsAndConversations) {

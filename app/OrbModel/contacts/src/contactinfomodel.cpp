@@ -64,8 +64,10 @@ ContactDataPtr ContactInfoModel::contactInfoData() const {
 }
 
 void ContactInfoModel::setContactInfoData(ContactDataPtr contact) {
-  std::lock_guard<std::mutex> g(lock_);
-  contactInfoData_ = std::move(contact);
+  onQueue([contact = std::move(contact)](ContactInfoModel& m) {
+    std::lock_guard<std::mutex> g(m.lock_);
+    m.contactInfoData_ = contact;
+  });
 }
 
 bool ContactInfoModel::isFriend() const {
@@ -74,21 +76,17 @@ bool ContactInfoModel::isFriend() const {
 }
 
 void ContactInfoModel::setIsFriend(bool v) {
-  std::lock_guard<std::mutex> g(lock_);
-  isFriend_ = v;
-}
-
-ContactInfoModel::UpdateBlock ContactInfoModel::updateBlock() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return updateBlock_;
-}
-
-void ContactInfoModel::setUpdateBlock(UpdateBlock block) {
-  std::lock_guard<std::mutex> g(lock_);
-  updateBlock_ = std::move(block);
+  onQueue([v](ContactInfoModel& m) {
+    std::lock_guard<std::mutex> g(m.lock_);
+    m.isFriend_ = v;
+  });
 }
 
 void ContactInfoModel::onQueue(std::function<void(ContactInfoModel&)> fn) {
+  if (isOnModelQueue()) {
+    fn(*this);
+    return;
+  }
   perform([fn = std::move(fn)](UserInformationModel& m) { fn(static_cast<ContactInfoModel&>(m)); });
 }
 

@@ -69,6 +69,10 @@ std::shared_ptr<const ContactData> PersonModel::personalData() const {
 }
 
 void PersonModel::setPersonalData(std::shared_ptr<const ContactData> data) {
+  onQueue([data = std::move(data)](PersonModel& m) mutable { m.writePersonalData(std::move(data)); });
+}
+
+void PersonModel::writePersonalData(std::shared_ptr<const ContactData> data) {
   std::lock_guard<std::mutex> g(lock_);
   personalData_ = std::move(data);
 }
@@ -79,6 +83,10 @@ bool PersonModel::isReceived() const {
 }
 
 void PersonModel::setIsReceived(bool v) {
+  onQueue([v](PersonModel& m) { m.writeIsReceived(v); });
+}
+
+void PersonModel::writeIsReceived(bool v) {
   std::lock_guard<std::mutex> g(lock_);
   isReceived_ = v;
 }
@@ -86,6 +94,10 @@ void PersonModel::setIsReceived(bool v) {
 bool PersonModel::waitIdle() const { return queue_->waitIdle(); }
 
 void PersonModel::onQueue(std::function<void(PersonModel&)> fn) {
+  if (queue_->isCurrent()) {
+    fn(*this);
+    return;
+  }
   std::weak_ptr<PersonModel> weak = weak_from_this();
   queue_->run([weak, fn = std::move(fn)] {
     if (auto self = weak.lock()) fn(*self);
@@ -93,7 +105,7 @@ void PersonModel::onQueue(std::function<void(PersonModel&)> fn) {
 }
 
 void PersonModel::initPersonalModel() {
-  onQueue([](PersonModel& m) { m.setPersonalData(OrbModel::getLoginUserContactData()); });
+  onQueue([](PersonModel& m) { m.writePersonalData(OrbModel::getLoginUserContactData()); });
 }
 
 void PersonModel::updateSelfInformation(std::shared_ptr<const ContactData> edited) {
@@ -156,7 +168,7 @@ int32_t PersonModel::resultCodeForErrorId(uint32_t errorId) {
 
 void PersonModel::restUpdateAccountInfoResponse(const mtc::platform::Notification& note) {
   ConsoleLog("restUpdateAccountInfoResponse");
-  setIsReceived(false);
+  writeIsReceived(false);
   if (answerTimer_) {
     answerTimer_->cancel();
     answerTimer_.reset();
@@ -189,7 +201,7 @@ void PersonModel::restUpdateAccountInfoResponse(const mtc::platform::Notificatio
 }
 
 void PersonModel::finish(int32_t result, bool success) {
-  setIsReceived(false);
+  writeIsReceived(false);
   (void)updateSelfInformationBlock_.raise(result, success);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "orb/contacts/contactrecords.h"
+#include "orb/meeting/meetingmodel.h"  // ModelBlock
 #include "orb/userinformationmodel.h"
 
 struct TMTInstantConference_Api;
@@ -46,15 +47,16 @@ class ContactInfoModel : public UserInformationModel {
   explicit ContactInfoModel(Deps deps);
   ~ContactInfoModel() override;
 
-  // ---- properties
+  // ---- properties (readers: any thread; writers enqueue, inline on the
+  // queue)
   ContactDataPtr contactInfoData() const;
   void setContactInfoData(ContactDataPtr contact);
   bool isFriend() const;
   void setIsFriend(bool v);
   // Kept for the page; the model never calls it.
   using UpdateBlock = std::function<void()>;
-  UpdateBlock updateBlock() const;
-  void setUpdateBlock(UpdateBlock block);
+  UpdateBlock updateBlock() const { return updateBlock_.get(); }
+  void setUpdateBlock(UpdateBlock block) { updateBlock_.set(std::move(block)); }
 
   // ---- what the page calls (each enqueues)
   void initContactInfoModel(ContactDataPtr contact, bool isFriend);
@@ -66,6 +68,7 @@ class ContactInfoModel : public UserInformationModel {
   void querySingleContactWeiboInfoFinish(const ContactPtr& contact) override;
 
  private:
+  // Runs fn on the queue (inline when already there).
   void onQueue(std::function<void(ContactInfoModel&)> fn);
   void chatroomMeetingDue(ChatroomDataCPtr room, std::vector<ContactDataPtr> members);
   void sendChatroomMeeting(const ChatroomDataCPtr& room, const std::vector<std::optional<ContactData>>& people);
@@ -74,7 +77,7 @@ class ContactInfoModel : public UserInformationModel {
   mutable std::mutex lock_;  // the leaf lock of the readers
   ContactDataPtr contactInfoData_;
   bool isFriend_ = false;
-  UpdateBlock updateBlock_;
+  ModelBlock<void()> updateBlock_;
   std::vector<std::shared_ptr<MainTimer>> meetingTimers_;  // queue only
 };
 

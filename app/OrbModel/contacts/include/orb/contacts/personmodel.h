@@ -54,7 +54,8 @@ class PersonModel : public OrbModel, public std::enable_shared_from_this<PersonM
   explicit PersonModel(Deps deps);
   ~PersonModel() override;
 
-  // ---- properties
+  // ---- properties (readers: any thread, copies; writers enqueue, inline
+  // on the queue)
   // The user's own record as last edited (the login user's record itself
   // after initPersonalModel).
   std::shared_ptr<const ContactData> personalData() const;
@@ -82,7 +83,10 @@ class PersonModel : public OrbModel, public std::enable_shared_from_this<PersonM
   bool waitIdle() const;
 
  private:
+  // Runs fn on the queue (inline when already there).
   void onQueue(std::function<void(PersonModel&)> fn);
+  void writePersonalData(std::shared_ptr<const ContactData> data);
+  void writeIsReceived(bool v);
   void sendUpdate(std::shared_ptr<const ContactData> edited);
   void answerTimedOut(uint64_t request);
   void finish(int32_t result, bool success);
