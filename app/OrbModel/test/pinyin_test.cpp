@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -236,6 +237,25 @@ TEST_F(PinyinTest, ReadsTheSurnameResource) {
   // The shipped table reads the surnames whose common reading differs.
   EXPECT_EQ(PinyinMatchUtil::chineseNameToPinYin("单田芳"), "shantianfang");
   EXPECT_EQ(PinyinMatchUtil::chineseNameToPinYin("单"), "shan");
+}
+
+// The translators and searches make keys and match on many threads at once.
+TEST_F(PinyinTest, KeysAndMatchesOnManyThreads) {
+  const std::string expression = PinyinMatchUtil::keyWordToRegExp("zgf");
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        if (PinyinMatchUtil::chineseNameToPinYin("曾国藩") != "zengguofan") ++wrong[t];
+        if (!PinyinMatchUtil::isMatchKeyStrReg(PinyinMatchUtil::wordChineseUTF8ToPinYin("曾国藩"), expression))
+          ++wrong[t];
+        if (PinyinMatchUtil::isMatchKeyStr("zs", i % 2 ? "ls" : "lz")) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
 }  // namespace
