@@ -361,6 +361,7 @@ void OrganizationModel::queryOrganizationInfo() {
   }
   wrapUpTimers_.clear();
   versionCheckFailed_ = false;
+  ++downloadGeneration_;
   write([](State& s) {
     s.downloadOrderIndex = 0;
     s.downloadState = 1;
