@@ -15,18 +15,18 @@
 #include "orb/netutil.h"
 #include "orb/plist.h"
 #include "orb/store/contactoperation.h"
-#include "organizationmodel_internal.h"
+#include "contactsmodel_internal.h"
 
 namespace orb {
 
-using orginternal::fieldText;
-using orginternal::format;
-using orginternal::kRestSuccess;
-using orginternal::orgCtrl;
-using orginternal::readLargeRecord;
-using orginternal::readRecord;
-using orginternal::restErrorId;
-using orginternal::rmtCtrl;
+using contactsinternal::fieldText;
+using contactsinternal::format;
+using contactsinternal::kRestSuccess;
+using contactsinternal::orgCtrl;
+using contactsinternal::readLargeRecord;
+using contactsinternal::readRecord;
+using contactsinternal::restErrorId;
+using contactsinternal::rmtCtrl;
 
 namespace {
 
@@ -41,9 +41,9 @@ enum FailKinds { kFailGroupsDomains = 2, kFailWithDepartments = 3, kFailAll = 4 
 
 void logResult(const char* name, uint32_t errorId) {
   if (errorId == kRestSuccess) {
-    orginternal::logLine(format("%s:success", name));
+    contactsinternal::logLine(format("%s:success", name));
   } else {
-    orginternal::logLine(format("%s:failed = %d", name, static_cast<int>(errorId)));
+    contactsinternal::logLine(format("%s:failed = %d", name, static_cast<int>(errorId)));
   }
 }
 
