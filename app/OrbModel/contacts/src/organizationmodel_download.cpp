@@ -101,14 +101,17 @@ void OrganizationModel::refreshDownloadOrganization() {
 
 void OrganizationModel::reachabilityChanged(int64_t status) {
   if (!onQueueOrAgain([status](OrganizationModel& m) { m.reachabilityChanged(status); })) return;
+  logLine("reachabilityChanged");
   if (status != 0 || st().downloadState != 1) return;
-  logLine("reachabilityChanged:download stopped");
   for (const auto& timer : wrapUpTimers_) {
     if (timer) timer->cancel();
   }
   wrapUpTimers_.clear();
+  downloadDomains_.clear();
+  // The walk ends here: a late end of a domain's answer finds no domain.
   write([](State& s) {
     s.downloadState = 2;
+    s.allUserDomainNiidArray.clear();
     s.tempUserDomainNiidArray.reset();
     s.departmentDictionary.clear();
     s.publicGroupDictionary.clear();

@@ -324,7 +324,7 @@ TEST_F(OrgDownloadTest, CompanyFactsFailingLeaveEmptyValues) {
 }
 
 TEST_F(OrgDownloadTest, LosingTheNetworkEmptiesTheStoreAndTheTree) {
-  ASSERT_NO_FATAL_FAILURE(DownloadToDomains({{"d1", "A", ""}}, 10));
+  ASSERT_NO_FATAL_FAILURE(DownloadToDomains({{"d1", "A", ""}, {"d2", "B", ""}}, 10));
   ASSERT_TRUE(ExpectDepartmentRequest("d1"));
   PostDepartmentUsers(1, "Sales", 0, Users(0, 3, 1));
   PostEvent(6081);
@@ -337,8 +337,9 @@ TEST_F(OrgDownloadTest, LosingTheNetworkEmptiesTheStoreAndTheTree) {
   EXPECT_EQ(Results(), (std::vector<bool>{false}));
   EXPECT_TRUE(org->currentDataArray().empty());
   EXPECT_EQ(orb::UserDomainEntityController::selectAllUserDomainCountInthreadContext(), 0u);
-  // The wrap-up that was due does nothing.
+  // The wrap-up that was due, and a late end of the older walk, do nothing.
   Advance(2000);
+  PostEvent(6119);
   DrainAll();
   ExpectNothingPosted();
   EXPECT_EQ(Finished(), 0);
