@@ -207,6 +207,39 @@ TEST_F(RosterEventsTest, ConversationListMarksRosterContacts) {
   DrainAll();
 }
 
+// The plain presence pages set the states of the group in turn and ask for
+// the next group's; past the last group the view is told, and neither the
+// end notification nor the finished flag comes.
+TEST_F(RosterEventsTest, PlainPresencePages) {
+  NoteLog notes({"ContactsStateQueryFinish"});
+  PostEvent(5104, Comm());
+  Groups({GroupInfo("g1", "Friends"), GroupInfo("g2", "Work")});
+  PostEvent(5039, Comm(), Sn("0"));
+  Members("g1", {{"m1", "bob@orb.test", "bob"}, {"m2", "amy@orb.test", "amy"}});
+  PostEvent(5045, Comm(), Sn("g1"));
+  Members("g2", {{"m3", "cat@orb.test", "cat"}});
+  PostEvent(5045, Comm(), Sn("g2"));
+  DrainAll();
+  ClearPosted();
+  TImUserStateList_Api page{};
+  page.dwArrayNum = 1;
+  Put(page.atArray[0].achNo, "bob@orb.test");
+  page.atArray[0].emState = 3;
+  PostEvent(5054, Comm(), page);
+  PostEvent(5055, Comm(), Sn("g1"));
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImQueryOnlineStateByGroupSn_Req, {Handle(), SnBody("g2")}));
+  EXPECT_EQ(Jids(roster->selectContactsByGroupSn("g1")), (std::vector<std::string>{"bob@orb.test", "amy@orb.test"}));
+  EXPECT_EQ(roster->selectOnlineNumberByGroupIndex(0), "1/2");
+  updates_.store(0);
+  PostEvent(5055, Comm(), Sn("g2"));
+  DrainAll();
+  ExpectNothingPosted();
+  EXPECT_EQ(updates_.load(), 1);
+  EXPECT_TRUE(notes.of("ContactsStateQueryFinish").empty());
+  EXPECT_FALSE(roster->queryContactStateFinish());
+}
+
 // A roster without groups: the update says so, no member or presence load
 // follows, and queryState sends nothing.
 TEST_F(RosterEventsTest, NoGroupsLoadsNothing) {
