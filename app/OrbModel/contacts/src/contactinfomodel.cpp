@@ -2,6 +2,8 @@
 
 #include "orb/contacts/contactinfomodel.h"
 
+#include "contactsmodel_internal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,7 +13,6 @@
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/imctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
-#include "mtxml/utf8_cut.h"
 #include "orb/modelhelpers.h"
 #include "orb/modelqueue.h"
 #include "orb/store/orgstore.h"
@@ -26,10 +27,11 @@ constexpr size_t kMemberSerialChars = 20;
 constexpr int32_t kAddrE164 = 1;  // emAddrE164
 constexpr int32_t kOpenMode = 1;  // emMt_OPEN
 
+// A text of at most `bytes` bytes (cut at a character boundary) into a
+// zero-filled field; an absent text stays empty.
 template <size_t N>
 void ciPut(char (&field)[N], const OptText& text, size_t bytes) {
-  std::memset(field, 0, N);
-  if (text) XmlUtf8CopyCut(text->c_str(), field, (bytes < N - 1 ? bytes : N - 1) + 1);
+  contactsinternal::copyText(field, text ? std::string_view(*text) : std::string_view(), bytes);
 }
 
 // The person a stored organization user stands for.
@@ -116,7 +118,7 @@ void ContactInfoModel::deleteContact() {
     TImSn_Api sn;
     std::memset(&sn, 0, sizeof sn);
     ciPut(sn.achSn, contact->memId, kMemberSerialChars);
-    if (CMtEntityCtrl* owner = MtEntityPtr()) owner->GetImCtrl()->ImDelMemberInfoReq(OrbModel::getImHandle(), &sn);
+    if (CImCtrl* im = contactsinternal::imCtrl()) im->ImDelMemberInfoReq(OrbModel::getImHandle(), &sn);
   });
 }
 

@@ -3,6 +3,8 @@
 
 #include "orb/contacts/personmodel.h"
 
+#include "contactsmodel_internal.h"
+
 #include <cstring>
 #include <string>
 #include <utility>
@@ -16,7 +18,6 @@
 #include "mtc/platform/box.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
-#include "mtxml/utf8_cut.h"
 #include "orb/modelhelpers.h"
 #include "orb/modelqueue.h"
 #include "orb/secretbuffer.h"
@@ -27,21 +28,12 @@ namespace {
 
 constexpr uint32_t kPersonSession = 1;
 constexpr uint32_t kUpdateAccountInfoRsp = 6092;
-constexpr uint32_t kRestSuccess = 1000;
 
 // A text of at most `bytes` bytes (cut at a character boundary) into a
 // zero-filled field; an absent text stays empty.
 template <size_t N>
 void pmPut(char (&field)[N], const OptText& text, size_t bytes) {
-  std::memset(field, 0, N);
-  if (text) XmlUtf8CopyCut(text->c_str(), field, (bytes < N - 1 ? bytes : N - 1) + 1);
-}
-
-template <class T>
-bool pmRecord(const mtc::platform::Notification& note, const char* key, T* out) {
-  std::memset(static_cast<void*>(out), 0, sizeof(T));
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  return box != nullptr && box->get(out);
+  contactsinternal::copyText(field, text ? std::string_view(*text) : std::string_view(), bytes);
 }
 
 }  // namespace
@@ -122,10 +114,9 @@ void PersonModel::sendUpdate(std::shared_ptr<const ContactData> edited) {
   }
   const uint64_t request = ++request_;
 
-  CMtEntityCtrl* owner = MtEntityPtr();
   auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
   std::memset(aps.get(), 0, sizeof *aps);
-  if (owner != nullptr) owner->GetConfigCtrl()->GetUserInfoFromAps(aps.get(), kPersonSession);
+  if (CConfigCtrl* config = contactsinternal::configCtrl()) config->GetUserInfoFromAps(aps.get(), kPersonSession);
 
   auto r = std::make_unique<TMTAccountManagerSystem_Api>();
   std::memset(r.get(), 0, sizeof *r);
@@ -138,7 +129,7 @@ void PersonModel::sendUpdate(std::shared_ptr<const ContactData> edited) {
   pmPut(r->achBrief, edited->brief, 220);
   pmPut(r->achName, edited->name, 64);
   pmPut(r->achEmail, edited->email, 50);
-  if (owner != nullptr) owner->GetRmtContactCtrl()->RestUpdateAccountInfoReq(r.get(), kPersonSession);
+  if (CRmtContactCtrl* rmt = contactsinternal::rmtCtrl()) rmt->RestUpdateAccountInfoReq(r.get(), kPersonSession);
   WipeBytes(r.get(), sizeof *r);
 
   // The answer may never come: after the limit the update counts as failed.
@@ -174,11 +165,11 @@ void PersonModel::restUpdateAccountInfoResponse(const mtc::platform::Notificatio
     answerTimer_.reset();
   }
   TRestErrorInfo_Api rest;
-  (void)pmRecord(note, "TRestErrorInfo_Api", &rest);
+  (void)contactsinternal::readRecord(note, "TRestErrorInfo_Api", &rest);
   uint32_t number = 0;
-  (void)pmRecord(note, "uint32_t", &number);
+  (void)contactsinternal::readRecord(note, "uint32_t", &number);
   ConsoleLog("restUpdateAccountInfoResponse: errorId==" + std::to_string(static_cast<int32_t>(rest.dwErrorid)));
-  if (rest.dwErrorid != kRestSuccess) {
+  if (rest.dwErrorid != contactsinternal::kRestSuccess) {
     finish(resultCodeForErrorId(rest.dwErrorid), false);
     return;
   }
@@ -191,7 +182,7 @@ void PersonModel::restUpdateAccountInfoResponse(const mtc::platform::Notificatio
       std::memset(&terminal, 0, sizeof terminal);
       pmPut(terminal.achE164, personal->e164, 32);
       pmPut(terminal.achAlias, personal->name, 128);
-      if (CMtEntityCtrl* owner = MtEntityPtr()) owner->GetConfigCtrl()->SetTerminalNameCfgCmd(&terminal, kPersonSession);
+      if (CConfigCtrl* config = contactsinternal::configCtrl()) config->SetTerminalNameCfgCmd(&terminal, kPersonSession);
     }
     updated->extNum = personal->extNum;
     updated->phoneNo = personal->phoneNo;
