@@ -135,9 +135,11 @@ void ChatroomsModel::imMulitChatCreateResponse(const Note& note) {
     OrbModel::setMeetingChatroomId(roomId);
     OrbModel::setMeetingChatroomData(room);
   } else {
+    // The details view shows the new room with the members already
+    // reported (the user's own member notice may come before this answer).
     if (std::shared_ptr<ChatroomInfoModel> info = chatroomInfoModel()) {
       info->removeAllChatroomMember();
-      info->initWithChatroom(room, ChatMembers{});
+      info->initWithChatroom(room, selectMembersByChatroomId(roomId));
     }
     addChatroom(room);
     addOnlineNumber(0, roomId);

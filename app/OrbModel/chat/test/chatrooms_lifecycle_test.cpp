@@ -204,6 +204,24 @@ TEST_F(RoomsLifecycleTest, AnOrdinaryRoomCreatedIsListedShownInTheDetailsAndAnno
   EXPECT_TRUE(orb::OrbModel::getMeetingChatroomId().empty());
 }
 
+// The IM service may report the user's own member record before the create
+// answer: the room is announced with it counted and the details list it.
+TEST_F(RoomsLifecycleTest, TheUsersOwnMemberNoticeBeforeTheCreateAnswerIsKept) {
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, true, true));
+  DrainAll();
+  EXPECT_TRUE(ListedIds().empty());
+  PostEvent(5063, Comm(), CreateInfo(kRoomId, "Team", 4, false, true));
+  DrainAll();
+  ASSERT_EQ(newRooms.size(), 1u);
+  EXPECT_EQ(newRooms[0].summary, "1/1");
+  ASSERT_EQ(newRooms[0].members.count(kLoginJid), 1u);
+  EXPECT_TRUE(newRooms[0].members.at(kLoginJid)->isSelf);
+  EXPECT_EQ(rooms->selectOnlineNumberByRoomId(kRoomId), 1u);
+  const std::vector<orb::MemberDetailDataPtr> rows = info->membersInformationArray();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->memberData()->jid, kLoginJid);
+}
+
 // ---- invitations
 
 TEST_F(RoomsLifecycleTest, AnInvitationListsTheRoomAndTheUsersOwnRecordWelcomes) {
