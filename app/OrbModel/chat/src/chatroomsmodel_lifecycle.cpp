@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -165,14 +166,23 @@ void ChatroomsModel::imMulitChatCreateNotify(const Note& note) {
 
   addChatroom(room);
   addOnlineNumber(0, roomId);
-  // The user's own member record for the room raises the welcome hint.
-  write([&](State& s) {
+  // The user's own member record for the room raises the welcome hint; the
+  // IM service may have reported it before this notice: then it is due now.
+  const std::optional<std::string> welcomed = write([&](State& s) -> std::optional<std::string> {
+    auto members = s.chatroomMembersDictionary.find(roomId);
+    if (members != s.chatroomMembersDictionary.end()) {
+      for (const auto& [jid, member] : members->second) {
+        if (member && member->isSelf && !member->isCreator) return jid;
+      }
+    }
     if (!s.chatroomNewNotCreatorArray) s.chatroomNewNotCreatorArray.emplace();
     s.chatroomNewNotCreatorArray->push_back(roomId);
+    return std::nullopt;
   });
   chatroomsUpdateBlock_.raise();
   if (std::shared_ptr<HistoryModel> history = historyModel()) history->updateHistoryListWhenJoinChatroom(*room);
   if (room->chatroomType != 2) chatroomNotCreatorBlock_.raise(room, false, false, room->chatroomType, true);
+  if (welcomed) chatroomHintStringBlock_.raise(roomId, *welcomed, true, false, true);
 }
 
 void ChatroomsModel::imMulitChatDestroyResponse(const Note& note) {

@@ -257,6 +257,27 @@ TEST_F(RoomsLifecycleTest, AnInvitationListsTheRoomAndTheUsersOwnRecordWelcomes)
   EXPECT_EQ(rooms->chatroomNewNotCreatorArray(), std::vector<std::string>{});
 }
 
+// The IM service may report the members before the invitation itself: the
+// user's own record already held welcomes the user with the invitation.
+TEST_F(RoomsLifecycleTest, TheUsersOwnRecordBeforeTheInvitationWelcomesWithIt) {
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, "bob@orb.test", 3, true));
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, false, true));
+  DrainAll();
+  EXPECT_TRUE(hints.empty());
+  PostEvent(5064, Comm(), CreateInfo(kRoomId, "Team", 4, true, false));
+  DrainAll();
+  ASSERT_EQ(notCreator.size(), 1u);
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0].jid, kLoginJid);
+  EXPECT_TRUE(hints[0].joined && !hints[0].quit && hints[0].isNew);
+  EXPECT_FALSE(rooms->chatroomNewNotCreatorArray().has_value() && !rooms->chatroomNewNotCreatorArray()->empty());
+  EXPECT_EQ(rooms->selectOnlineNumberByRoomId(kRoomId), 2u);
+  // A later record of the user's raises nothing more.
+  PostEvent(5069, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 2, false, true));
+  DrainAll();
+  EXPECT_EQ(hints.size(), 1u);
+}
+
 TEST_F(RoomsLifecycleTest, AnInvitationToAMeetingRoomIsListedWithoutTheNotCreatorBlock) {
   PostEvent(5064, Comm(), CreateInfo(kRoomId, "Weekly", 4, false, false, 2, "0512888"));
   DrainAll();
