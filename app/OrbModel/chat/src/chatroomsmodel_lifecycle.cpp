@@ -33,7 +33,7 @@ bool isMeetingRoomRecord(const TImMultiChatCreateInfo_Api& info) {
 
 // The room record of a create answer or notice: an event without it reads
 // as an ordinary room with empty texts.
-TImMultiChatCreateInfo_Api readCreateInfo(const mtc::platform::Notification& note) {
+TImMultiChatCreateInfo_Api readRoomCreateInfo(const mtc::platform::Notification& note) {
   TImMultiChatCreateInfo_Api info;
   if (!readRecord(note, "TImMultiChatCreateInfo_Api", &info)) {
     std::memset(static_cast<void*>(&info), 0, sizeof info);
@@ -42,14 +42,14 @@ TImMultiChatCreateInfo_Api readCreateInfo(const mtc::platform::Notification& not
   return info;
 }
 
-TImComm_Api readComm(const mtc::platform::Notification& note) {
+TImComm_Api readLifecycleComm(const mtc::platform::Notification& note) {
   TImComm_Api comm;
   (void)readRecord(note, "TImComm_Api", &comm);
   return comm;
 }
 
 // The room id of a TRoomId_Api record ("" when missing).
-std::string readRoomId(const mtc::platform::Notification& note) {
+std::string readLifecycleRoomId(const mtc::platform::Notification& note) {
   TRoomId_Api id;
   (void)readRecord(note, "TRoomId_Api", &id);
   return fieldText(id.achRoomId);
@@ -117,14 +117,14 @@ void ChatroomsModel::translateImMultiChatCreateInfo(const TImMultiChatCreateInfo
 
 void ChatroomsModel::imMulitChatCreateResponse(const Note& note) {
   logLine("ChatroomsModel:imMulitChatCreateResponse");
-  const TImComm_Api comm = readComm(note);
+  const TImComm_Api comm = readLifecycleComm(note);
   if (comm.dwErrID != 0) {
     logLine(format("ChatroomsModel:imMulitChatCreateResponse:fail=%d", static_cast<int>(comm.dwErrID)));
     createChatroomFailBlock_.raise(comm.dwErrID);
     return;
   }
   logLine("ChatroomsModel:imMulitChatCreateResponse:success");
-  const TImMultiChatCreateInfo_Api record = readCreateInfo(note);
+  const TImMultiChatCreateInfo_Api record = readRoomCreateInfo(note);
   auto made = std::make_shared<ChatroomData>();
   translateImMultiChatCreateInfo(record, *made);
   const std::shared_ptr<const ChatroomData> room = made;
@@ -136,9 +136,11 @@ void ChatroomsModel::imMulitChatCreateResponse(const Note& note) {
     OrbModel::setMeetingChatroomId(roomId);
     OrbModel::setMeetingChatroomData(room);
   } else {
+    // The details view shows the new room with the members already
+    // reported (the user's own member notice may come before this answer).
     if (std::shared_ptr<ChatroomInfoModel> info = chatroomInfoModel()) {
       info->removeAllChatroomMember();
-      info->initWithChatroom(room, ChatMembers{});
+      info->initWithChatroom(room, selectMembersByChatroomId(roomId));
     }
     addChatroom(room);
     addOnlineNumber(0, roomId);
@@ -156,7 +158,7 @@ void ChatroomsModel::imMulitChatCreateResponse(const Note& note) {
 
 void ChatroomsModel::imMulitChatCreateNotify(const Note& note) {
   logLine("imMulitChatCreateNotify");
-  const TImMultiChatCreateInfo_Api record = readCreateInfo(note);
+  const TImMultiChatCreateInfo_Api record = readRoomCreateInfo(note);
   auto made = std::make_shared<ChatroomData>();
   translateImMultiChatCreateInfo(record, *made);
   const std::shared_ptr<const ChatroomData> room = made;
@@ -164,39 +166,35 @@ void ChatroomsModel::imMulitChatCreateNotify(const Note& note) {
 
   addChatroom(room);
   addOnlineNumber(0, roomId);
-  // The user's own member record for the room raises the welcome hint. The
-  // IM service's events reach the queue in either order: when that record
-  // is held already, the hint is raised now.
-  std::optional<std::string> ownJid;
-  write([&](State& s) {
-    auto held = s.chatroomMembersDictionary.find(roomId);
-    if (held != s.chatroomMembersDictionary.end()) {
-      for (const auto& [jid, member] : held->second) {
-        if (member && member->isSelf && !member->isCreator) {
-          ownJid = jid;
-          return;
-        }
+  // The user's own member record for the room raises the welcome hint; the
+  // IM service may have reported it before this notice: then it is due now.
+  const std::optional<std::string> welcomed = write([&](State& s) -> std::optional<std::string> {
+    auto members = s.chatroomMembersDictionary.find(roomId);
+    if (members != s.chatroomMembersDictionary.end()) {
+      for (const auto& [jid, member] : members->second) {
+        if (member && member->isSelf && !member->isCreator) return jid;
       }
     }
     if (!s.chatroomNewNotCreatorArray) s.chatroomNewNotCreatorArray.emplace();
     s.chatroomNewNotCreatorArray->push_back(roomId);
+    return std::nullopt;
   });
   chatroomsUpdateBlock_.raise();
   if (std::shared_ptr<HistoryModel> history = historyModel()) history->updateHistoryListWhenJoinChatroom(*room);
   if (room->chatroomType != 2) chatroomNotCreatorBlock_.raise(room, false, false, room->chatroomType, true);
-  if (ownJid) chatroomHintStringBlock_.raise(roomId, *ownJid, true, false, true);
+  if (welcomed) chatroomHintStringBlock_.raise(roomId, *welcomed, true, false, true);
 }
 
 void ChatroomsModel::imMulitChatDestroyResponse(const Note& note) {
   logLine("imMulitChatDestroyResponse");
   // The room goes only when the dissolve notice comes.
-  (void)readComm(note);
+  (void)readLifecycleComm(note);
 }
 
 void ChatroomsModel::imMulitChatDestroyNotify(const Note& note) {
   logLine("imMulitChatDestroyNotify");
-  if (readComm(note).dwErrID != 0) return;
-  const std::string roomId = readRoomId(note);
+  if (readLifecycleComm(note).dwErrID != 0) return;
+  const std::string roomId = readLifecycleRoomId(note);
   deleteChatroomByRoomId(roomId, true);
   deleteOnlineNumberByRoomId(roomId);
   removeAllChatroomMemberArrayByRoomId(roomId);
@@ -207,8 +205,8 @@ void ChatroomsModel::imMulitChatDestroyNotify(const Note& note) {
 
 void ChatroomsModel::imMulitChatQuitResponse(const Note& note) {
   logLine("imMulitChatQuitResponse");
-  if (readComm(note).dwErrID != 0) return;
-  const std::string roomId = readRoomId(note);
+  if (readLifecycleComm(note).dwErrID != 0) return;
+  const std::string roomId = readLifecycleRoomId(note);
   deleteChatroomByRoomId(roomId, false);
   deleteOnlineNumberByRoomId(roomId);
   write([&](State& s) { s.chatroomMembersDictionary.erase(roomId); });

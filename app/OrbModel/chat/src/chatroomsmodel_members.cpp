@@ -32,25 +32,25 @@ using roomsinternal::readRecord;
 
 namespace {
 
-constexpr int32_t kOffline = 6;
+constexpr int32_t kMemberOffline = 6;
 // The most JIDs / roster items one record carries.
-constexpr uint32_t kListCapacity = 20;
+constexpr uint32_t kMemberListCapacity = 20;
 
-bool isOnline(int32_t state) { return state < kOffline; }
+bool memberIsOnline(int32_t state) { return state < kMemberOffline; }
 
 // The count's change when a member goes from one state to another.
-int64_t onlineChange(int32_t from, int32_t to) {
-  return static_cast<int64_t>(isOnline(to) ? 1 : 0) - static_cast<int64_t>(isOnline(from) ? 1 : 0);
+int64_t memberOnlineChange(int32_t from, int32_t to) {
+  return static_cast<int64_t>(memberIsOnline(to) ? 1 : 0) - static_cast<int64_t>(memberIsOnline(from) ? 1 : 0);
 }
 
 // The user's own JID (an empty JID is nobody's).
-bool isLoginJid(const std::string& jid) { return !jid.empty() && jid == OrbModel::getLoginUserJid(); }
+bool memberIsLoginJid(const std::string& jid) { return !jid.empty() && jid == OrbModel::getLoginUserJid(); }
 
-bool lowByte(int32_t flag) { return (flag & 0xFF) != 0; }
+bool memberFlag(int32_t flag) { return (flag & 0xFF) != 0; }
 
 // The room-details row of a member: the organization user of its JID as a
 // contact (an empty contact when none is stored), paired with the member.
-MemberDetailDataPtr organizationRow(const MemberDataPtr& member) {
+MemberDetailDataPtr memberOrganizationRow(const MemberDataPtr& member) {
   auto detail = std::make_shared<MemberDetailData>();
   const std::string jid = member->jid.value_or(std::string());
   std::optional<OrganizationUserData> user;
@@ -63,14 +63,14 @@ MemberDetailDataPtr organizationRow(const MemberDataPtr& member) {
 }
 
 // The details model's refresh, after the changes handed to it before.
-void raiseInfoUpdate(const std::shared_ptr<ChatroomInfoModel>& info) {
+void raiseDetailsUpdate(const std::shared_ptr<ChatroomInfoModel>& info) {
   if (!info) return;
   info->perform([](UserInformationModel& m) { static_cast<ChatroomInfoModel&>(m).chatroomInfoUpdateBlock.raise(); });
 }
 
 // The shown room's row of the member follows its new presence: the row is
 // placed again with the member's new record and the row's contact.
-void replaceDetailRow(const std::shared_ptr<ChatroomInfoModel>& info, const MemberDataPtr& member) {
+void replaceMemberDetailRow(const std::shared_ptr<ChatroomInfoModel>& info, const MemberDataPtr& member) {
   if (!info || !member || !member->jid) return;
   const std::string& jid = *member->jid;
   for (const MemberDetailDataPtr& row : info->membersInformationArray()) {
@@ -83,14 +83,14 @@ void replaceDetailRow(const std::shared_ptr<ChatroomInfoModel>& info, const Memb
     fresh->setMemberData(member);
     info->deleteMemberInformationByJid(jid);
     info->addMemberDetailData(std::move(fresh));
-    raiseInfoUpdate(info);
+    raiseDetailsUpdate(info);
     return;
   }
 }
 
 // Takes the room off the rooms waiting for the user's own member record:
 // true when it was there (the welcome hint is due). Under the lock.
-bool takeNewNotCreator(std::optional<std::vector<std::string>>& waiting, const std::string& roomId) {
+bool takeWelcomeDue(std::optional<std::vector<std::string>>& waiting, const std::string& roomId) {
   if (!waiting) return false;
   auto it = std::find(waiting->begin(), waiting->end(), roomId);
   if (it == waiting->end()) return false;
@@ -105,8 +105,8 @@ bool takeNewNotCreator(std::optional<std::vector<std::string>>& waiting, const s
 void ChatroomsModel::translateImMultiChatMemberInfoEx(const TImMultiChatMemberInfoEx_Api& info, MemberData& member) {
   member.jid = fieldText(info.achNo);
   member.roomId = fieldText(info.tRoomid);
-  member.isCreator = lowByte(info.bOwner);
-  member.isSelf = lowByte(info.bSelf);
+  member.isCreator = memberFlag(info.bOwner);
+  member.isSelf = memberFlag(info.bSelf);
   member.state = NovadeskFunction::translateContactState(info.emMaxstate);
   member.deviceType = NovadeskFunction::translateDeviceType(info.emMttype);
 }
@@ -128,20 +128,20 @@ int64_t ChatroomsModel::setChatroomMemberData(const TImMultiChatMemberInfoEx_Api
       updated->deviceType = fresh->deviceType;
       if (before != updated->state) moved = updated;
       it->second = std::move(updated);
-      return onlineChange(before, fresh->state);
+      return memberOnlineChange(before, fresh->state);
     }
     members[jid] = fresh;
     added = true;
-    welcome = fresh->isSelf && !fresh->isCreator && takeNewNotCreator(s.chatroomNewNotCreatorArray, roomId);
-    return isOnline(fresh->state) ? 1 : 0;
+    welcome = fresh->isSelf && !fresh->isCreator && takeWelcomeDue(s.chatroomNewNotCreatorArray, roomId);
+    return memberIsOnline(fresh->state) ? 1 : 0;
   });
   if (added && infoModelShowsRoom(roomId)) {
     if (std::shared_ptr<ChatroomInfoModel> info = chatroomInfoModel()) {
-      info->addMemberDetailData(organizationRow(fresh));
-      raiseInfoUpdate(info);
+      info->addMemberDetailData(memberOrganizationRow(fresh));
+      raiseDetailsUpdate(info);
     }
   }
-  if (moved && infoModelShowsRoom(roomId)) replaceDetailRow(chatroomInfoModel(), moved);
+  if (moved && infoModelShowsRoom(roomId)) replaceMemberDetailRow(chatroomInfoModel(), moved);
   if (welcome) chatroomHintStringBlock_.raise(roomId, jid, true, false, true);
   return change;
 }
@@ -162,9 +162,9 @@ int64_t ChatroomsModel::updateChatroomMemberState(const TImMultiChatMemberInfoEx
     updated->deviceType = deviceType;
     if (before != state) moved = updated;
     it->second = std::move(updated);
-    return onlineChange(before, state);
+    return memberOnlineChange(before, state);
   });
-  if (moved && infoModelShowsRoom(roomId)) replaceDetailRow(chatroomInfoModel(), moved);
+  if (moved && infoModelShowsRoom(roomId)) replaceMemberDetailRow(chatroomInfoModel(), moved);
   return change;
 }
 
@@ -174,7 +174,7 @@ int64_t ChatroomsModel::deleteMemberByRoomId(const std::string& roomId, const st
     if (room == s.chatroomMembersDictionary.end()) return 0;
     auto it = room->second.find(jid);
     if (it == room->second.end()) return 0;
-    const bool wasOnline = it->second && isOnline(it->second->state);
+    const bool wasOnline = it->second && memberIsOnline(it->second->state);
     room->second.erase(it);
     return wasOnline ? -1 : 0;
   });
@@ -222,9 +222,9 @@ void ChatroomsModel::setChatroomMembersOffline() {
         auto members = s.chatroomMembersDictionary.find(room->roomId.value_or(std::string()));
         if (members == s.chatroomMembersDictionary.end()) continue;
         for (auto& entry : members->second) {
-          if (!entry.second || entry.second->state == kOffline) continue;
+          if (!entry.second || entry.second->state == kMemberOffline) continue;
           auto offline = std::make_shared<MemberData>(*entry.second);
-          offline->state = kOffline;
+          offline->state = kMemberOffline;
           entry.second = std::move(offline);
         }
       }
@@ -281,7 +281,7 @@ void ChatroomsModel::imMulitChatMemberLeave(const Note& note) {
     return;
   }
 
-  if (info.bSelf != 0 || isLoginJid(jid)) {
+  if (info.bSelf != 0 || memberIsLoginJid(jid)) {
     deleteChatroomByRoomId(roomId, false);
     deleteOnlineNumberByRoomId(roomId);
   } else {
@@ -290,7 +290,7 @@ void ChatroomsModel::imMulitChatMemberLeave(const Note& note) {
     if (infoModelShowsRoom(roomId)) {
       if (std::shared_ptr<ChatroomInfoModel> details = chatroomInfoModel()) {
         details->deleteMemberInformationByJid(jid);
-        raiseInfoUpdate(details);
+        raiseDetailsUpdate(details);
       }
     }
   }
@@ -302,7 +302,7 @@ void ChatroomsModel::imChatroomRosterItemsAdd(const Note& note) {
   TImMultiChatRosterItemList_Api list;
   (void)readRecord(note, "TImMultiChatRosterItemList_Api", &list);
   const std::string roomId = fieldText(list.tRoomid);
-  const uint32_t count = std::min(list.dwArrayNum, kListCapacity);
+  const uint32_t count = std::min(list.dwArrayNum, kMemberListCapacity);
 
   // New roster members start offline: no count changes.
   struct Added {
@@ -321,11 +321,11 @@ void ChatroomsModel::imChatroomRosterItemsAdd(const Note& note) {
       member->roomId = roomId;
       member->isCreator = item.bOwner != 0;
       member->isSelf = item.bSelf != 0;
-      member->state = kOffline;
+      member->state = kMemberOffline;
       member->deviceType = 0;
       members[jid] = member;
       const bool welcome =
-          member->isSelf && !member->isCreator && takeNewNotCreator(s.chatroomNewNotCreatorArray, roomId);
+          member->isSelf && !member->isCreator && takeWelcomeDue(s.chatroomNewNotCreatorArray, roomId);
       added.push_back({std::move(member), welcome});
     }
   });
@@ -333,8 +333,8 @@ void ChatroomsModel::imChatroomRosterItemsAdd(const Note& note) {
   std::shared_ptr<ChatroomInfoModel> details = infoModelShowsRoom(roomId) ? chatroomInfoModel() : nullptr;
   for (const Added& a : added) {
     if (details) {
-      details->addMemberDetailData(organizationRow(a.member));
-      raiseInfoUpdate(details);
+      details->addMemberDetailData(memberOrganizationRow(a.member));
+      raiseDetailsUpdate(details);
     }
     if (a.welcome) chatroomHintStringBlock_.raise(roomId, a.member->jid.value_or(std::string()), true, false, true);
   }
@@ -346,12 +346,12 @@ void ChatroomsModel::imChatroomRosterItemsDel(const Note& note) {
   TImMultiChatRosterItemList_Api list;
   (void)readRecord(note, "TImMultiChatRosterItemList_Api", &list);
   const std::string roomId = fieldText(list.tRoomid);
-  const uint32_t count = std::min(list.dwArrayNum, kListCapacity);
+  const uint32_t count = std::min(list.dwArrayNum, kMemberListCapacity);
 
   for (uint32_t i = 0; i < count; ++i) {
     const TImMultiChatRosterItem_Api& item = list.atArray[i];
     const std::string jid = fieldText(item.achNo);
-    if (item.bSelf == 0 && !isLoginJid(jid)) {
+    if (item.bSelf == 0 && !memberIsLoginJid(jid)) {
       const int64_t change = deleteMemberByRoomId(roomId, jid);
       if (change != 0) addOnlineNumber(change, roomId);
       if (infoModelShowsRoom(roomId)) {
@@ -366,7 +366,7 @@ void ChatroomsModel::imChatroomRosterItemsDel(const Note& note) {
     }
   }
   chatroomsUpdateBlock_.raise();
-  if (infoModelShowsRoom(roomId)) raiseInfoUpdate(chatroomInfoModel());
+  if (infoModelShowsRoom(roomId)) raiseDetailsUpdate(chatroomInfoModel());
 }
 
 void ChatroomsModel::imMulitChatAddMemberResponse(const Note& note) {
@@ -388,7 +388,7 @@ void ChatroomsModel::imMulitChatAddMemberResponse(const Note& note) {
   if (!details) return;
   const std::shared_ptr<const ChatroomData> shown = details->chatroomData();
   const bool ownsRoom = shown && shown->isCreator;
-  const uint32_t count = std::min(list.tNolist.dwArrayCount, kListCapacity);
+  const uint32_t count = std::min(list.tNolist.dwArrayCount, kMemberListCapacity);
   for (uint32_t i = 0; i < count; ++i) {
     const std::string jid = fieldText(list.tNolist.atArray[i]);
     if (jid.empty()) continue;
@@ -396,7 +396,7 @@ void ChatroomsModel::imMulitChatAddMemberResponse(const Note& note) {
     auto member = std::make_shared<MemberData>();
     member->roomId = roomId;
     member->jid = jid;
-    member->isSelf = isLoginJid(jid);
+    member->isSelf = memberIsLoginJid(jid);
     member->isCreator = ownsRoom && member->isSelf;
     member->state = static_cast<int32_t>(found.contact->state.value_or(0));
     auto detail = std::make_shared<MemberDetailData>();
@@ -407,7 +407,7 @@ void ChatroomsModel::imMulitChatAddMemberResponse(const Note& note) {
     details->addMemberDetailData(std::move(detail));
     chatroomHintStringBlock_.raise(roomId, jid, true, false, true);
   }
-  raiseInfoUpdate(details);
+  raiseDetailsUpdate(details);
 }
 
 void ChatroomsModel::imMulitChatDelMemberResponse(const Note& note) {
@@ -422,12 +422,12 @@ void ChatroomsModel::imMulitChatDelMemberResponse(const Note& note) {
   TImMultiChatMemberInfo_Api list;
   (void)readRecord(note, "TImMultiChatMemberInfo_Api", &list);
   const std::string roomId = fieldText(list.tRoomid);
-  const uint32_t count = std::min(list.tNolist.dwArrayCount, kListCapacity);
+  const uint32_t count = std::min(list.tNolist.dwArrayCount, kMemberListCapacity);
   const bool shown = infoModelShowsRoom(roomId);
   std::shared_ptr<ChatroomInfoModel> details = shown ? chatroomInfoModel() : nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     const std::string jid = fieldText(list.tNolist.atArray[i]);
-    if (isLoginJid(jid)) {
+    if (memberIsLoginJid(jid)) {
       if (std::shared_ptr<HistoryModel> history = historyModel()) history->updateHistoryListWhenChatroomQuited(roomId);
       chatroomHintStringBlock_.raise(roomId, jid, false, true, false);
     }
@@ -436,7 +436,7 @@ void ChatroomsModel::imMulitChatDelMemberResponse(const Note& note) {
     if (details) details->deleteMemberInformationByJid(jid);
   }
   chatroomsUpdateBlock_.raise();
-  if (details) raiseInfoUpdate(details);
+  if (details) raiseDetailsUpdate(details);
 }
 
 void ChatroomsModel::imMulitChatDelMemberNotify(const Note& note) {
@@ -446,7 +446,7 @@ void ChatroomsModel::imMulitChatDelMemberNotify(const Note& note) {
   const std::string roomId = fieldText(info.tRoomid);
   const std::string jid = fieldText(info.achNo);
 
-  if (info.bOwner != 0 || info.bSelf != 0 || isLoginJid(jid)) {
+  if (info.bOwner != 0 || info.bSelf != 0 || memberIsLoginJid(jid)) {
     // The room is gone for the user.
     const bool held = read([&](const State& s) {
       auto members = s.chatroomMembersDictionary.find(roomId);
@@ -466,7 +466,7 @@ void ChatroomsModel::imMulitChatDelMemberNotify(const Note& note) {
     if (infoModelShowsRoom(roomId)) {
       if (std::shared_ptr<ChatroomInfoModel> details = chatroomInfoModel()) {
         details->deleteMemberInformationByJid(jid);
-        raiseInfoUpdate(details);
+        raiseDetailsUpdate(details);
       }
     }
     chatroomHintStringBlock_.raise(roomId, jid, false, false, false);
@@ -489,7 +489,7 @@ void ChatroomsModel::chatroomsChangeWhenImDisconnect(const Note&) {
         const MemberDataPtr member = row ? row->memberData() : nullptr;
         if (!member || !member->jid) continue;
         auto held = members.find(*member->jid);
-        if (held != members.end() && held->second && held->second != member) replaceDetailRow(details, held->second);
+        if (held != members.end() && held->second && held->second != member) replaceMemberDetailRow(details, held->second);
       }
     }
   }

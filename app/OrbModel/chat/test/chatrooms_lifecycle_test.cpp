@@ -204,6 +204,24 @@ TEST_F(RoomsLifecycleTest, AnOrdinaryRoomCreatedIsListedShownInTheDetailsAndAnno
   EXPECT_TRUE(orb::OrbModel::getMeetingChatroomId().empty());
 }
 
+// The IM service may report the user's own member record before the create
+// answer: the room is announced with it counted and the details list it.
+TEST_F(RoomsLifecycleTest, TheUsersOwnMemberNoticeBeforeTheCreateAnswerIsKept) {
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, true, true));
+  DrainAll();
+  EXPECT_TRUE(ListedIds().empty());
+  PostEvent(5063, Comm(), CreateInfo(kRoomId, "Team", 4, false, true));
+  DrainAll();
+  ASSERT_EQ(newRooms.size(), 1u);
+  EXPECT_EQ(newRooms[0].summary, "1/1");
+  ASSERT_EQ(newRooms[0].members.count(kLoginJid), 1u);
+  EXPECT_TRUE(newRooms[0].members.at(kLoginJid)->isSelf);
+  EXPECT_EQ(rooms->selectOnlineNumberByRoomId(kRoomId), 1u);
+  const std::vector<orb::MemberDetailDataPtr> rows = info->membersInformationArray();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]->memberData()->jid, kLoginJid);
+}
+
 // ---- invitations
 
 TEST_F(RoomsLifecycleTest, AnInvitationListsTheRoomAndTheUsersOwnRecordWelcomes) {
@@ -239,6 +257,27 @@ TEST_F(RoomsLifecycleTest, AnInvitationListsTheRoomAndTheUsersOwnRecordWelcomes)
   EXPECT_EQ(rooms->chatroomNewNotCreatorArray(), std::vector<std::string>{});
 }
 
+// The IM service may report the members before the invitation itself: the
+// user's own record already held welcomes the user with the invitation.
+TEST_F(RoomsLifecycleTest, TheUsersOwnRecordBeforeTheInvitationWelcomesWithIt) {
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, "bob@orb.test", 3, true));
+  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, false, true));
+  DrainAll();
+  EXPECT_TRUE(hints.empty());
+  PostEvent(5064, Comm(), CreateInfo(kRoomId, "Team", 4, true, false));
+  DrainAll();
+  ASSERT_EQ(notCreator.size(), 1u);
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0].jid, kLoginJid);
+  EXPECT_TRUE(hints[0].joined && !hints[0].quit && hints[0].isNew);
+  EXPECT_FALSE(rooms->chatroomNewNotCreatorArray().has_value() && !rooms->chatroomNewNotCreatorArray()->empty());
+  EXPECT_EQ(rooms->selectOnlineNumberByRoomId(kRoomId), 2u);
+  // A later record of the user's raises nothing more.
+  PostEvent(5069, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 2, false, true));
+  DrainAll();
+  EXPECT_EQ(hints.size(), 1u);
+}
+
 TEST_F(RoomsLifecycleTest, AnInvitationToAMeetingRoomIsListedWithoutTheNotCreatorBlock) {
   PostEvent(5064, Comm(), CreateInfo(kRoomId, "Weekly", 4, false, false, 2, "0512888"));
   DrainAll();
@@ -261,26 +300,6 @@ TEST_F(RoomsLifecycleTest, TheWelcomeAlsoComesWithTheUsersRosterItem) {
   DrainAll();
   ASSERT_EQ(hints.size(), 1u);
   EXPECT_TRUE(hints[0].joined && hints[0].isNew);
-}
-
-// The IM service's events reach the model in either order: the user's own
-// record before the invitation still welcomes the user, once.
-TEST_F(RoomsLifecycleTest, TheUsersOwnRecordBeforeTheInvitationStillWelcomes) {
-  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, false, true));
-  DrainAll();
-  EXPECT_TRUE(hints.empty());
-  PostEvent(5064, Comm(), CreateInfo(kRoomId, "Team", 4, true, false));
-  DrainAll();
-  ASSERT_EQ(notCreator.size(), 1u);
-  ASSERT_EQ(hints.size(), 1u);
-  EXPECT_EQ(hints[0].roomId, kRoomId);
-  EXPECT_EQ(hints[0].jid, kLoginJid);
-  EXPECT_TRUE(hints[0].joined && !hints[0].quit && hints[0].isNew);
-  EXPECT_EQ(rooms->chatroomNewNotCreatorArray().value_or(std::vector<std::string>{}), std::vector<std::string>{});
-  // A later copy of the record welcomes no more.
-  PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, false, true));
-  DrainAll();
-  EXPECT_EQ(hints.size(), 1u);
 }
 
 // ---- dissolve
