@@ -69,15 +69,15 @@ const OrgNotification kOrgNotifications[] = {
      [](OrganizationModel& m, const OrganizationModel::Note& n, int64_t) { m.updateP2pContactData(n); }},
 };
 
-constexpr const char* kOrganizationCache = "OrganizationCache";
-constexpr const char* kOrganizationName = "OrganizationName";
-constexpr const char* kOrganizationAllUserCount = "OrganizationAllUserCount";
-constexpr const char* kPublicGroupVersion = "PublicGroupVersion";
-constexpr const char* kPublicGroupArray = "PublicGroupArray";
-constexpr const char* kUserDomainArray = "UserDomainArray";
+constexpr const char* kOrgKeyCache = "OrganizationCache";
+constexpr const char* kOrgKeyName = "OrganizationName";
+constexpr const char* kOrgKeyAllUserCount = "OrganizationAllUserCount";
+constexpr const char* kOrgKeyPublicGroupVersion = "PublicGroupVersion";
+constexpr const char* kOrgKeyPublicGroupArray = "PublicGroupArray";
+constexpr const char* kOrgKeyUserDomainArray = "UserDomainArray";
 
 // The niid texts of a settings list (other entries skipped).
-std::vector<std::string> niidList(const std::optional<PlistValue>& value) {
+std::vector<std::string> orgNiidList(const std::optional<PlistValue>& value) {
   std::vector<std::string> out;
   if (!value || !value->array()) return out;
   for (const PlistValue& v : *value->array()) {
@@ -238,7 +238,7 @@ bool OrganizationModel::getOrganizationCacheByLoginAccount() {
   const std::string account = getLoginUserNiid();
   bool cached = false;
   if (!account.empty()) {
-    const auto value = ConfigFileController::getPersonalSettingValueWithKey(kOrganizationCache, account);
+    const auto value = ConfigFileController::getPersonalSettingValueWithKey(kOrgKeyCache, account);
     cached = value && value->boolValue();
   }
   onQueue([cached](OrganizationModel& m) { m.write([&](State& s) { s.haveOrganizationCache = cached; }); });
@@ -254,15 +254,15 @@ void OrganizationModel::getOrganizationInfoFromLocalCache() {
   std::vector<std::string> groups;
   std::vector<std::string> domains;
   if (!account.empty()) {
-    if (auto v = ConfigFileController::getOrganizationValueWithKey(kOrganizationName, account)) name = v->stringValue();
-    if (auto v = ConfigFileController::getOrganizationValueWithKey(kOrganizationAllUserCount, account)) {
+    if (auto v = ConfigFileController::getOrganizationValueWithKey(kOrgKeyName, account)) name = v->stringValue();
+    if (auto v = ConfigFileController::getOrganizationValueWithKey(kOrgKeyAllUserCount, account)) {
       count = static_cast<uint32_t>(v->integerValue());
     }
-    if (auto v = ConfigFileController::getOrganizationValueWithKey(kPublicGroupVersion, account)) {
+    if (auto v = ConfigFileController::getOrganizationValueWithKey(kOrgKeyPublicGroupVersion, account)) {
       version = v->stringValue();
     }
-    groups = niidList(ConfigFileController::getOrganizationValueWithKey(kPublicGroupArray, account));
-    domains = niidList(ConfigFileController::getOrganizationValueWithKey(kUserDomainArray, account));
+    groups = orgNiidList(ConfigFileController::getOrganizationValueWithKey(kOrgKeyPublicGroupArray, account));
+    domains = orgNiidList(ConfigFileController::getOrganizationValueWithKey(kOrgKeyUserDomainArray, account));
   }
   OrganizationRows rows;
   for (const std::string& niid : groups) {
@@ -288,7 +288,7 @@ void OrganizationModel::modifyOrganizationCacheLocalSetting() {
   if (!onQueueOrAgain([](OrganizationModel& m) { m.modifyOrganizationCacheLocalSetting(); })) return;
   write([](State& s) { s.haveOrganizationCache = true; });
   const std::string account = OrbModel::getLoginUserNiid();
-  ConfigFileController::modifyPersonalSettingValueOnKey(kOrganizationCache, PlistValue(true), account.c_str());
+  ConfigFileController::modifyPersonalSettingValueOnKey(kOrgKeyCache, PlistValue(true), account.c_str());
   PlistArray groups;
   PlistArray domains;
   for (const OrganizationDataPtr& row : st().currentDataArray) {
@@ -299,14 +299,14 @@ void OrganizationModel::modifyOrganizationCacheLocalSetting() {
       if (auto d = row->userDomain()) domains.emplace_back(d->niid.value_or(std::string()));
     }
   }
-  ConfigFileController::saveOrganizationValueOnKey(kOrganizationName, PlistValue(st().organizationName),
+  ConfigFileController::saveOrganizationValueOnKey(kOrgKeyName, PlistValue(st().organizationName),
                                                    account.c_str());
   ConfigFileController::saveOrganizationValueOnKey(
-      kOrganizationAllUserCount, PlistValue(static_cast<uint32_t>(st().organizationAllUserCount)), account.c_str());
-  ConfigFileController::saveOrganizationValueOnKey(kPublicGroupVersion, PlistValue(st().publicGroupVersion),
+      kOrgKeyAllUserCount, PlistValue(static_cast<uint32_t>(st().organizationAllUserCount)), account.c_str());
+  ConfigFileController::saveOrganizationValueOnKey(kOrgKeyPublicGroupVersion, PlistValue(st().publicGroupVersion),
                                                    account.c_str());
-  ConfigFileController::saveOrganizationValueOnKey(kPublicGroupArray, PlistValue(std::move(groups)), account.c_str());
-  ConfigFileController::saveOrganizationValueOnKey(kUserDomainArray, PlistValue(std::move(domains)), account.c_str());
+  ConfigFileController::saveOrganizationValueOnKey(kOrgKeyPublicGroupArray, PlistValue(std::move(groups)), account.c_str());
+  ConfigFileController::saveOrganizationValueOnKey(kOrgKeyUserDomainArray, PlistValue(std::move(domains)), account.c_str());
 }
 
 void OrganizationModel::getDefaultGroupDomainArray() {

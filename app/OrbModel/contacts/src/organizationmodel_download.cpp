@@ -30,16 +30,16 @@ using contactsinternal::rmtCtrl;
 
 namespace {
 
-constexpr size_t kGroupPage = 16;    // public groups, their users, user domains, departments
-constexpr size_t kUserPage = 100;    // users of a department or a domain
-constexpr size_t kBatch = 1000;      // records per store batch
-constexpr uint32_t kDepartmentRoot = 1;
-constexpr int64_t kWrapUpDelayMs = 2000;
+constexpr size_t kOrgGroupPage = 16;    // public groups, their users, user domains, departments
+constexpr size_t kOrgUserPage = 100;    // users of a department or a domain
+constexpr size_t kOrgBatch = 1000;      // records per store batch
+constexpr uint32_t kOrgDepartmentRoot = 1;
+constexpr int64_t kOrgWrapUpDelayMs = 2000;
 
 // The kinds a failure deletes from the store.
-enum FailKinds { kFailGroupsDomains = 2, kFailWithDepartments = 3, kFailAll = 4 };
+enum OrgFailKinds { kFailGroupsDomains = 2, kFailWithDepartments = 3, kFailAll = 4 };
 
-void logResult(const char* name, uint32_t errorId) {
+void logOrgResult(const char* name, uint32_t errorId) {
   if (errorId == kRestSuccess) {
     contactsinternal::logLine(format("%s:success", name));
   } else {
@@ -128,7 +128,7 @@ void OrganizationModel::reachabilityChanged(int64_t status) {
 void OrganizationModel::restGetGroup(const Note& note) {
   logLine("restGetGroup");
   const uint32_t errorId = restErrorId(note);
-  logResult("restGetGroup", errorId);
+  logOrgResult("restGetGroup", errorId);
   std::string name;
   if (errorId == kRestSuccess) {
     char text[129];
@@ -142,7 +142,7 @@ void OrganizationModel::restGetGroup(const Note& note) {
 void OrganizationModel::restGetPublicGroupVersion(const Note& note) {
   logLine("restGetPublicGroupVersion");
   const uint32_t errorId = restErrorId(note);
-  logResult("restGetPublicGroupVersion", errorId);
+  logOrgResult("restGetPublicGroupVersion", errorId);
   const bool checking = st().isRefresh;
   if (errorId != kRestSuccess) {
     write([](State& s) { s.publicGroupVersion.clear(); });
@@ -169,7 +169,7 @@ void OrganizationModel::restGetPublicGroupVersion(const Note& note) {
 void OrganizationModel::restGetGroupAllDepartmentUserCount(const Note& note) {
   logLine("restGetGroupAllDepartmentUserCount");
   const uint32_t errorId = restErrorId(note);
-  logResult("restGetGroupAllDepartmentUserCount", errorId);
+  logOrgResult("restGetGroupAllDepartmentUserCount", errorId);
   uint32_t count = 0;
   if (errorId == kRestSuccess) readRecord(note, "u32", &count);
   write([&](State& s) { s.organizationAllUserCount = count; });
@@ -209,7 +209,7 @@ void OrganizationModel::restGetCompanyEmployeeCountResponse(const Note& note) {
   if (next) {
     if (CRmtContactCtrl* rmt = rmtCtrl()) rmt->RestGetCompanyEmployeeCountReq(next->c_str());
   } else if (firstDomain) {
-    if (COrganizationCtrl* org = orgCtrl()) org->RestGetDepartmentAllUserReq(kDepartmentRoot, firstDomain->c_str());
+    if (COrganizationCtrl* org = orgCtrl()) org->RestGetDepartmentAllUserReq(kOrgDepartmentRoot, firstDomain->c_str());
   }
 }
 
@@ -218,10 +218,10 @@ void OrganizationModel::restGetCompanyEmployeeCountResponse(const Note& note) {
 void OrganizationModel::restGetPublicGroup(const Note& note) {
   logLine("restGetPublicGroup");
   const uint32_t errorId = restErrorId(note);
-  logResult("restGetPublicGroup", errorId);
+  logOrgResult("restGetPublicGroup", errorId);
   if (errorId != kRestSuccess) return;
   auto page = readLargeRecord<TMTPublicGroups_Api>(note, "TMTPublicGroups_Api");
-  const size_t n = std::min<size_t>(page->dwGroupInfoNum, kGroupPage);
+  const size_t n = std::min<size_t>(page->dwGroupInfoNum, kOrgGroupPage);
   const bool downloading = !st().haveOrganizationCache && st().downloadState == 1;
   std::set<std::string> pageNiids;
   for (size_t i = 0; i < n; ++i) pageNiids.insert(fieldText(page->atGroupInfo[i].achNiid));
@@ -246,11 +246,11 @@ void OrganizationModel::restGetPublicGroupFinish(const Note&) { logLine("restGet
 void OrganizationModel::restGetPublicGroupUser(const Note& note) {
   logLine("restGetPublicGroupUser");
   const uint32_t errorId = restErrorId(note);
-  logResult("restGetPublicGroupUser", errorId);
+  logOrgResult("restGetPublicGroupUser", errorId);
   if (errorId != kRestSuccess) return;
   if (st().haveOrganizationCache || st().downloadState != 1) return;
   auto page = readLargeRecord<TMTPublicGroupUsers_Api>(note, "TMTPublicGroupUsers_Api");
-  const size_t n = std::min<size_t>(page->dwUserInfoNum, kGroupPage);
+  const size_t n = std::min<size_t>(page->dwUserInfoNum, kOrgGroupPage);
   for (size_t i = 0; i < n; ++i) {
     auto user = std::make_shared<OrganizationUserData>();
     write([](State& s) { ++s.downloadOrderIndex; });
@@ -287,7 +287,7 @@ void OrganizationModel::restGetPublicGroupUserFinish(const Note&) {
 void OrganizationModel::restGetUserDomain(const Note& note) {
   logLine("restGetUserDomain");
   const uint32_t errorId = restErrorId(note);
-  logResult("restGetUserDomain", errorId);
+  logOrgResult("restGetUserDomain", errorId);
   const bool checking = st().isRefresh;
   if (checking) {
     if (errorId != kRestSuccess) {
@@ -304,7 +304,7 @@ void OrganizationModel::restGetUserDomain(const Note& note) {
     // stops the check; the check passes at the answer's end.
     if (versionCheckFailed_) return;
     auto page = readLargeRecord<TMTUserDomains_Api>(note, "TMTUserDomains_Api");
-    const size_t n = std::min<size_t>(page->dwCount, kGroupPage);
+    const size_t n = std::min<size_t>(page->dwCount, kOrgGroupPage);
     for (size_t i = 0; i < n; ++i) {
       const std::string niid = fieldText(page->atUserDomainInfo[i].achNiid);
       const auto stored = UserDomainEntityController::selectUserDomainDataByNiid(niid);
@@ -323,7 +323,7 @@ void OrganizationModel::restGetUserDomain(const Note& note) {
     return;
   }
   auto page = readLargeRecord<TMTUserDomains_Api>(note, "TMTUserDomains_Api");
-  const size_t n = std::min<size_t>(page->dwCount, kGroupPage);
+  const size_t n = std::min<size_t>(page->dwCount, kOrgGroupPage);
   const bool downloading = !st().haveOrganizationCache && st().downloadState == 1;
   std::set<std::string> pageNiids;
   for (size_t i = 0; i < n; ++i) pageNiids.insert(fieldText(page->atUserDomainInfo[i].achNiid));
@@ -371,7 +371,7 @@ void OrganizationModel::restGetUserDomainFinish(const Note&) {
   }
   if (!domains.empty()) {
     write([](State& s) { s.finishUserCount = 0; });
-    if (COrganizationCtrl* org = orgCtrl()) org->RestGetDepartmentAllUserReq(kDepartmentRoot, domains.front().c_str());
+    if (COrganizationCtrl* org = orgCtrl()) org->RestGetDepartmentAllUserReq(kOrgDepartmentRoot, domains.front().c_str());
     return;
   }
   // A directory without user domains is complete once its domains ended.
@@ -383,7 +383,7 @@ void OrganizationModel::restGetUserDomainFinish(const Note&) {
 void OrganizationModel::restGetUserDomainDepartments(const Note& note) {
   logLine("restGetUserDomainDepartments");
   const uint32_t errorId = restErrorId(note);
-  logResult("restGetUserDomainDepartments", errorId);
+  logOrgResult("restGetUserDomainDepartments", errorId);
   const bool downloading = !st().haveOrganizationCache && st().downloadState == 1;
   if (errorId != kRestSuccess) {
     if (downloading) failDownload(kFailWithDepartments);
@@ -391,7 +391,7 @@ void OrganizationModel::restGetUserDomainDepartments(const Note& note) {
   }
   if (!downloading) return;
   auto page = readLargeRecord<TMTUserDomainDepartments_Api>(note, "TMTUserDomainDepartments_Api");
-  const size_t n = std::min<size_t>(page->dwCount, kGroupPage);
+  const size_t n = std::min<size_t>(page->dwCount, kOrgGroupPage);
   for (size_t i = 0; i < n; ++i) {
     auto department = std::make_shared<DepartmentData>();
     translateDepartmentInfo(page->atUserDomainDeptInfo[i], *department);
@@ -411,7 +411,7 @@ void OrganizationModel::restGetUserDomainDepartmentsFinish(const Note&) {
 void OrganizationModel::restGetAllUserDomainUser(const Note& note) {
   logLine("restGetAllUserDomainUser");
   const uint32_t errorId = restErrorId(note);
-  logResult("restGetAllUserDomainUser", errorId);
+  logOrgResult("restGetAllUserDomainUser", errorId);
   const bool downloading = !st().haveOrganizationCache && st().downloadState == 1;
   if (errorId != kRestSuccess) {
     if (downloading) failDownload(kFailAll);
@@ -434,7 +434,7 @@ void OrganizationModel::restGetDepartmentAllUser(const Note& note) {
   const uint32_t errorId = restErrorId(note);
   const bool downloading = !st().haveOrganizationCache && st().downloadState == 1;
   if (errorId != kRestSuccess) {
-    logResult("restGetDepartmentAllUser", errorId);
+    logOrgResult("restGetDepartmentAllUser", errorId);
     if (downloading) failDownload(kFailAll);
     return;
   }
@@ -456,7 +456,7 @@ void OrganizationModel::restGetDepartmentAllUser(const Note& note) {
 }
 
 void OrganizationModel::addDepartmentUsers(const TMTWbParse_Quor_departmentUsers_Api& page, bool countOrder) {
-  const size_t n = std::min<size_t>(page.dwUserNum, kUserPage);
+  const size_t n = std::min<size_t>(page.dwUserNum, kOrgUserPage);
   for (size_t i = 0; i < n; ++i) {
     auto user = std::make_shared<OrganizationUserData>();
     if (countOrder) write([](State& s) { ++s.downloadOrderIndex; });
@@ -470,7 +470,7 @@ void OrganizationModel::addDepartmentUsers(const TMTWbParse_Quor_departmentUsers
       s.tempOrganizationUserArray.push_back(user);
     });
   }
-  if (st().tempOrganizationUserArray.size() >= kBatch) {
+  if (st().tempOrganizationUserArray.size() >= kOrgBatch) {
     std::vector<OrganizationUserDataPtr> batch;
     write([&](State& s) { batch.swap(s.tempOrganizationUserArray); });
     saveOrganizationInOperationWithArray(batch, kInsertOrganizationUserArray);
@@ -481,7 +481,7 @@ void OrganizationModel::addDepartmentUsers(const TMTWbParse_Quor_departmentUsers
 void OrganizationModel::restGetDepartmentAllUserFinish(const Note&) {
   logLine("restGetDepartmentAllUserFinish");
   std::weak_ptr<OrganizationModel> weak = weakSelf();
-  auto timer = MainTimer::once(Clock::Ms(kWrapUpDelayMs), [weak] {
+  auto timer = MainTimer::once(Clock::Ms(kOrgWrapUpDelayMs), [weak] {
     if (auto self = weak.lock()) self->onQueue([](OrganizationModel& m) { m.domainWrapUp(true); });
   });
   wrapUpTimers_.erase(std::remove_if(wrapUpTimers_.begin(), wrapUpTimers_.end(),
@@ -538,7 +538,7 @@ void OrganizationModel::domainWrapUp(bool departmentWalk) {
   for (size_t i = 0; i < departments.size(); ++i) {
     write([&](State& s) { s.tempDepartmentArray.push_back(departments[i]); });
     ++appended;
-    if (appended == kBatch || i + 1 == departments.size()) {
+    if (appended == kOrgBatch || i + 1 == departments.size()) {
       std::vector<DepartmentDataPtr> batch;
       write([&](State& s) { batch.swap(s.tempDepartmentArray); });
       saveOrganizationInOperationWithArray(batch, kInsertDepartmentArray);
@@ -559,7 +559,7 @@ void OrganizationModel::domainWrapUp(bool departmentWalk) {
   if (next) {
     if (COrganizationCtrl* org = orgCtrl()) {
       if (departmentWalk) {
-        org->RestGetDepartmentAllUserReq(kDepartmentRoot, next->c_str());
+        org->RestGetDepartmentAllUserReq(kOrgDepartmentRoot, next->c_str());
       } else {
         org->RestGetUserDomainDepartmentsReq(next->c_str());
       }

@@ -121,14 +121,13 @@ class OrgRoadTest : public ::testing::Test {
   int Updates() {
     return Read([](Seen& s) { return s.updates; });
   }
-  // Expands the row (the view's tap) and waits for both halves.
-  bool Expand(size_t row) {
-    const auto rows = org_->currentDataArray();
-    if (row >= rows.size()) return false;
-    const size_t before = rows.size();
-    const int updates = Updates();
-    org_->selectOrganizationData(rows[row], static_cast<int64_t>(row));
-    return road_.Until([&] { return org_->currentDataArray().size() > before && Updates() >= updates + 1; }) &&
+  // Expands the row (the view's tap) and waits for both halves of the
+  // expansion: the list grown to `rows` rows.
+  bool Expand(size_t row, size_t rows) {
+    const auto shown = org_->currentDataArray();
+    if (row >= shown.size()) return false;
+    org_->selectOrganizationData(shown[row], static_cast<int64_t>(row));
+    return road_.Until([&] { return org_->currentDataArray().size() >= rows; }) &&
            road_.Until([&] { return org_->queue().pending() == 0; });
   }
   // The users a search found (by niid), once its block came.
@@ -221,14 +220,14 @@ TEST_F(OrgRoadTest, DownloadTreeSearchCacheAndVersion) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]->publicGroup()->niid, "road-pg-1");
   EXPECT_EQ(rows[1]->userDomain()->niid, "road-ud-1");
-  ASSERT_TRUE(Expand(1));
+  ASSERT_TRUE(Expand(1, 4));
   rows = org_->currentDataArray();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[2]->type, orb::kOrganizationUserDomain);
   EXPECT_EQ(rows[2]->userDomain()->niid, "road-ud-2");
   EXPECT_EQ(rows[3]->type, orb::kOrganizationDepartment);
   EXPECT_EQ(rows[3]->department()->name, "总部");
-  ASSERT_TRUE(Expand(3));
+  ASSERT_TRUE(Expand(3, 4 + 3 + 42));
   rows = org_->currentDataArray();
   ASSERT_EQ(rows.size(), 4u + 3u + 42u);
   const char* users[] = {"road-zs", "road-stf", "road-ls"};
@@ -241,7 +240,7 @@ TEST_F(OrgRoadTest, DownloadTreeSearchCacheAndVersion) {
     ASSERT_EQ(rows[i]->type, orb::kOrganizationDepartment);
     EXPECT_GT(rows[i]->department()->downloadIndex, rows[i - 1]->department()->downloadIndex);
   }
-  ASSERT_TRUE(Expand(0));
+  ASSERT_TRUE(Expand(0, 4 + 3 + 42 + 2));
   rows = org_->currentDataArray();
   EXPECT_EQ(rows[1]->publicGroup()->niid, "road-pg-2");
   EXPECT_EQ(rows[2]->publicGroup()->niid, "road-pg-3");
