@@ -15,14 +15,14 @@
 #include "orb/plist.h"
 #include "orb/store/orgstore.h"
 #include "orb/versionutil.h"
-#include "organizationmodel_internal.h"
+#include "contactsmodel_internal.h"
 
 namespace orb {
 
-using orginternal::copyField;
-using orginternal::format;
-using orginternal::imCtrl;
-using orginternal::orgCtrl;
+using contactsinternal::copyField;
+using contactsinternal::format;
+using contactsinternal::imCtrl;
+using contactsinternal::orgCtrl;
 
 namespace {
 
@@ -87,14 +87,6 @@ std::vector<std::string> niidList(const std::optional<PlistValue>& value) {
 }
 
 }  // namespace
-
-namespace orginternal {
-uint32_t restErrorId(const mtc::platform::Notification& note) {
-  TRestErrorInfo_Api rest;
-  readRecord(note, "TRestErrorInfo_Api", &rest);
-  return rest.dwErrorid;
-}
-}  // namespace orginternal
 
 // ---- construction
 
@@ -183,7 +175,7 @@ bool OrganizationModel::onQueueOrAgain(std::function<void(OrganizationModel&)> a
   return false;
 }
 
-void OrganizationModel::logLine(std::string_view text) { orginternal::logLine(text); }
+void OrganizationModel::logLine(std::string_view text) { contactsinternal::logLine(text); }
 
 // ---- properties
 
@@ -361,6 +353,7 @@ void OrganizationModel::queryOrganizationInfo() {
   }
   wrapUpTimers_.clear();
   versionCheckFailed_ = false;
+  ++downloadGeneration_;
   write([](State& s) {
     s.downloadOrderIndex = 0;
     s.downloadState = 1;
@@ -390,7 +383,7 @@ void OrganizationModel::getOrganizationState() {
   if (!OrbModel::getLoginImSuccess()) return;
   const auto info = OrbModel::getLoginUserInfo();
   char domain[65] = {};
-  if (info) copyField(domain, orginternal::fieldText(info->achUserdomainniid));
+  if (info) copyField(domain, contactsinternal::fieldText(info->achUserdomainniid));
   if (CImCtrl* im = imCtrl()) im->ImGetOrganizationStateReq(OrbModel::getImHandle(), domain);
 }
 

@@ -15,18 +15,18 @@
 #include "orb/netutil.h"
 #include "orb/plist.h"
 #include "orb/store/contactoperation.h"
-#include "organizationmodel_internal.h"
+#include "contactsmodel_internal.h"
 
 namespace orb {
 
-using orginternal::fieldText;
-using orginternal::format;
-using orginternal::kRestSuccess;
-using orginternal::orgCtrl;
-using orginternal::readLargeRecord;
-using orginternal::readRecord;
-using orginternal::restErrorId;
-using orginternal::rmtCtrl;
+using contactsinternal::fieldText;
+using contactsinternal::format;
+using contactsinternal::kRestSuccess;
+using contactsinternal::orgCtrl;
+using contactsinternal::readLargeRecord;
+using contactsinternal::readRecord;
+using contactsinternal::restErrorId;
+using contactsinternal::rmtCtrl;
 
 namespace {
 
@@ -41,9 +41,9 @@ enum FailKinds { kFailGroupsDomains = 2, kFailWithDepartments = 3, kFailAll = 4 
 
 void logResult(const char* name, uint32_t errorId) {
   if (errorId == kRestSuccess) {
-    orginternal::logLine(format("%s:success", name));
+    contactsinternal::logLine(format("%s:success", name));
   } else {
-    orginternal::logLine(format("%s:failed = %d", name, static_cast<int>(errorId)));
+    contactsinternal::logLine(format("%s:failed = %d", name, static_cast<int>(errorId)));
   }
 }
 
@@ -567,21 +567,23 @@ void OrganizationModel::domainWrapUp(bool departmentWalk) {
 }
 
 void OrganizationModel::completeDownload() {
-  write([](State& s) { s.downloadState = 0; });
   downloadDomains_.clear();
   // The totals read the store: they run once every write started so far
-  // has been done (the contact operations run one after the other).
+  // has been done (the contact operations run one after the other). Until
+  // then the download is still running.
   auto barrier = std::make_shared<ContactOperation>();
   std::weak_ptr<OrganizationModel> weak = weakSelf();
-  barrier->setCompletionBlock([weak] {
-    if (auto self = weak.lock()) self->onQueue([](OrganizationModel& m) { m.finishDownload(); });
+  const uint64_t generation = downloadGeneration_;
+  barrier->setCompletionBlock([weak, generation] {
+    if (auto self = weak.lock()) self->onQueue([generation](OrganizationModel& m) { m.finishDownload(generation); });
   });
   barrier->startOperation();
 }
 
-void OrganizationModel::finishDownload() {
-  // A download started since (or a lost network) owns the model now.
-  if (st().downloadState != 0 || st().haveOrganizationCache) return;
+void OrganizationModel::finishDownload(uint64_t generation) {
+  // A lost network, or a download started since, owns the model now.
+  if (generation != downloadGeneration_ || st().downloadState != 1 || st().haveOrganizationCache) return;
+  write([](State& s) { s.downloadState = 0; });
   selectUserCountByUserDomainNiid();
   write([](State& s) { s.organizationDictionary[kDefaultKey] = s.currentDataArray; });
   modifyOrganizationCacheLocalSetting();

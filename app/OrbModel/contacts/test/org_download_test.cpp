@@ -128,6 +128,24 @@ TEST_F(OrgDownloadTest, AWholeDownloadEndsInTheCache) {
   ExpectNothingPosted();
 }
 
+TEST_F(OrgDownloadTest, OnlyAParentOnTheSamePageHidesARowFromTheTop) {
+  ASSERT_NO_FATAL_FAILURE(StartDownload());
+  // g2's parent is on its page; g3's came on an earlier page; d2's on its page.
+  PostPublicGroups({{"g1", "Board", ""}, {"g2", "Audit", "g1"}});
+  PostPublicGroups({{"g3", "Pay", "g1"}});
+  PostDomains({{"d1", "Head office", ""}, {"d2", "Branch", "d1"}});
+  DrainAll();
+  std::vector<std::string> top;
+  for (const auto& row : org->currentDataArray()) {
+    top.push_back(row->type == orb::kOrganizationPublicGroup ? *row->publicGroup()->niid : *row->userDomain()->niid);
+  }
+  EXPECT_EQ(top, (std::vector<std::string>{"g1", "g3", "d1"}));
+  // Every group and domain is kept for the download, in arrival order.
+  EXPECT_EQ(org->publicGroupDictionary().size(), 3u);
+  EXPECT_EQ(org->allUserDomainNiidArray(), (std::vector<std::string>{"d1", "d2"}));
+  EXPECT_EQ(org->downloadOrderIndex(), 5u);
+}
+
 TEST_F(OrgDownloadTest, HeadCountRequestsPerDomainWhenTheCompanyCountIsZero) {
   ASSERT_NO_FATAL_FAILURE(DownloadToDomains({{"d1", "A", ""}, {"d2", "B", ""}, {"d3", "C", "d1"}}, 0));
   EXPECT_TRUE(ExpectHeadCountRequest("d1"));

@@ -3,6 +3,7 @@
 // network, logout and the presence memory.
 
 #include "org_load_fixture.h"
+#include "orb/chat/historymodel.h"
 
 namespace orgloadtest {
 namespace {
@@ -236,6 +237,26 @@ TEST_F(OrgStateTest, AddingAContactToARosterGroup) {
   DrainAll();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImAddMemberInfo_Req));
   ExpectNothingPosted();
+}
+
+TEST_F(OrgStateTest, FetchedContactDetailsBringTheUsersPortrait) {
+  orb::OrganizationUserData user;
+  user.niid = "u1";
+  user.jid = "bob@orb.test";
+  user.name = "Bob";
+  orb::OrganizationUserEntityController::insertUser(user);
+  auto contact = Peer("bob@orb.test", "Bob");
+  // Without a portrait nothing is written.
+  orb::HistoryModel::postContactNotification("QueryContactInfoToUpdateHistory", *contact);
+  DrainAll();
+  EXPECT_FALSE(orb::OrganizationUserEntityController::selectOrganizationUserByJid(std::string("bob@orb.test"))
+                   ->portrait64);
+  contact->portrait64 = orb::Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
+  orb::HistoryModel::postContactNotification("QueryContactInfoToUpdateHistory", *contact);
+  DrainAll();
+  const auto stored = orb::OrganizationUserEntityController::selectOrganizationUserByJid(std::string("bob@orb.test"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->portrait64, contact->portrait64);
 }
 
 TEST_F(OrgStateTest, TheModelEndsWithWorkQueued) {

@@ -380,9 +380,12 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   // The progress after a page of users.
   void reportProgress(uint32_t pageCount);
   // The last domain done: once the store has every write, the totals, the
-  // cache, the notice and the directory's presence (finishDownload).
+  // cache, the notice and the directory's presence (finishDownload, for the
+  // download of that generation only).
   void completeDownload();
-  void finishDownload();
+  void finishDownload(uint64_t generation);
+  // Raised at each download's start.
+  uint64_t downloadGeneration_ = 0;
   // A failed download: the store emptied as far as the answer says (2
   // groups and domains, 3 also departments, 4 also users), downloadState
   // 2, downloadResultBlock(false).
