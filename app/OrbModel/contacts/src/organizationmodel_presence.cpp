@@ -16,6 +16,7 @@
 #include "orb/contacts/organizationmodel.h"
 #include "orb/loginmodel.h"
 #include "orb/store/contactoperation.h"
+#include "contactsmodel_internal.h"
 #include "orgtree_helpers.h"
 
 namespace orb {
@@ -41,9 +42,7 @@ void OrganizationModel::imPushMemberStatusNotify(const Note& note) {
   if (!onQueueOrAgain([note](OrganizationModel& m) { m.imPushMemberStatusNotify(note); })) return;
   logLine("imPushMemberStatusNotify");
   auto list = std::make_unique<TDeviceOnlineStateCacheList_Api>();
-  std::memset(static_cast<void*>(list.get()), 0, sizeof *list);
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find("TDeviceOnlineStateCacheList_Api") : nullptr;
-  if (box == nullptr || !box->get(list.get())) {
+  if (!contactsinternal::readRecord(note, "TDeviceOnlineStateCacheList_Api", list.get())) {
     logLine("imPushMemberStatusNotify: no TDeviceOnlineStateCacheList_Api, ignored");
     return;
   }
@@ -58,7 +57,7 @@ void OrganizationModel::imPushMemberStatusNotify(const Note& note) {
   entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const TDeviceOnlineState_Api& s = list->atArray[i].tStatus;
-    entries.push_back({orgtree::FieldText(s.achNo), NovadeskFunction::translateContactState(s.emState), &s});
+    entries.push_back({contactsinternal::fieldText(s.achNo), NovadeskFunction::translateContactState(s.emState), &s});
   }
 
   bool organizationChanged = false;

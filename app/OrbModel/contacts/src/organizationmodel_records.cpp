@@ -9,11 +9,10 @@
 #include "orb/contacts/organizationmodel.h"
 #include "orb/pinyin.h"
 #include "orb/store/contactoperation.h"
+#include "contactsmodel_internal.h"
 #include "orgtree_helpers.h"
 
 namespace orb {
-
-using orgtree::FieldText;
 
 namespace {
 
@@ -85,24 +84,24 @@ bool HoldsNode(const OrganizationRows& list, const OrganizationData::Record& r) 
 // ---- translators
 
 void OrganizationModel::translateTMTPublicGroupInfo(const TMTPublicGroupInfo_Api& entry, PublicGroupData& data) {
-  data.niid = FieldText(entry.achNiid);
-  data.name = FieldText(entry.achName);
-  data.parentNiid = FieldText(entry.achParentNiid);
+  data.niid = contactsinternal::fieldText(entry.achNiid);
+  data.name = contactsinternal::fieldText(entry.achName);
+  data.parentNiid = contactsinternal::fieldText(entry.achParentNiid);
   data.downloadOrderIndex = st_.downloadOrderIndex;
 }
 
 void OrganizationModel::translateTMTUserDomains(const TMTUserDomainInfo_Api& entry, UserDomainData& data) {
-  data.niid = FieldText(entry.achNiid);
-  data.name = FieldText(entry.achName);
-  data.parentNiid = FieldText(entry.achParentId);
-  data.groupName = FieldText(entry.achGroupName);
+  data.niid = contactsinternal::fieldText(entry.achNiid);
+  data.name = contactsinternal::fieldText(entry.achName);
+  data.parentNiid = contactsinternal::fieldText(entry.achParentId);
+  data.groupName = contactsinternal::fieldText(entry.achGroupName);
   data.version = entry.dwVersion;
   data.downloadOrderIndex = st_.downloadOrderIndex;
 }
 
 void OrganizationModel::translateDepartmentInfo(const TMTUserDomainDepartmentInfo_Api& entry, DepartmentData& data) {
-  data.niid = FieldText(entry.achNiid);
-  data.name = FieldText(entry.achDepartmentName);
+  data.niid = contactsinternal::fieldText(entry.achNiid);
+  data.name = contactsinternal::fieldText(entry.achDepartmentName);
   data.namePinYin = PinyinMatchUtil::chineseNameToPinYin(*data.name);
   data.namePinYinHead = PinyinMatchUtil::wordChineseUTF8ToPinYin(*data.name);
   data.departmentId = entry.dwDepartmentId;
@@ -112,11 +111,11 @@ void OrganizationModel::translateDepartmentInfo(const TMTUserDomainDepartmentInf
 }
 
 void OrganizationModel::translateTMTQuorDepartment(const TMTWbParse_Quor_Department_Api& entry, DepartmentData& data) {
-  data.name = FieldText(entry.achDepartmentname);
+  data.name = contactsinternal::fieldText(entry.achDepartmentname);
   data.namePinYin = PinyinMatchUtil::chineseNameToPinYin(*data.name);
   data.departmentId = entry.dwDepartmentid;
   data.parentDepartmentId = entry.dwParentid;
-  data.hasLeaf = orgtree::LeafFlag(FieldText(entry.achLeaf));
+  data.hasLeaf = orgtree::LeafFlag(contactsinternal::fieldText(entry.achLeaf));
   if (!st_.allUserDomainNiidArray.empty()) data.userDomainNiid = st_.allUserDomainNiidArray.front();
   data.downloadIndex = st_.downloadOrderIndex;
 }
@@ -126,22 +125,22 @@ void OrganizationModel::translateTMTQuorDepartment(const TMTWbParse_Quor_Departm
 // (saveOrganizationInOperation...).
 template <class Entry>
 static void FillOrganizationUser(const Entry& entry, OrganizationUserData& data) {
-  data.niid = FieldText(entry.achNiid);
-  data.jid = FieldText(entry.achJid);
-  data.email = FieldText(entry.achEmail);
-  data.e164 = FieldText(entry.achE164);
-  data.phoneNo = FieldText(entry.achMobile);
-  data.name = FieldText(entry.achName);
-  data.extNum = FieldText(entry.achExtnum);
-  data.seat = FieldText(entry.achSeat);
-  data.brief = FieldText(entry.achBrief);
-  data.portrait40URL = FieldText(entry.achPortrait40);
-  data.portrait64URL = FieldText(entry.achPortrait64);
-  data.portrait128URL = FieldText(entry.achPortrait128);
+  data.niid = contactsinternal::fieldText(entry.achNiid);
+  data.jid = contactsinternal::fieldText(entry.achJid);
+  data.email = contactsinternal::fieldText(entry.achEmail);
+  data.e164 = contactsinternal::fieldText(entry.achE164);
+  data.phoneNo = contactsinternal::fieldText(entry.achMobile);
+  data.name = contactsinternal::fieldText(entry.achName);
+  data.extNum = contactsinternal::fieldText(entry.achExtnum);
+  data.seat = contactsinternal::fieldText(entry.achSeat);
+  data.brief = contactsinternal::fieldText(entry.achBrief);
+  data.portrait40URL = contactsinternal::fieldText(entry.achPortrait40);
+  data.portrait64URL = contactsinternal::fieldText(entry.achPortrait64);
+  data.portrait128URL = contactsinternal::fieldText(entry.achPortrait128);
   data.sort = data.name;
   data.sortNamePinyin = PinyinMatchUtil::chineseNameToPinYin(*data.sort);
   data.sortNamePinyinHead = PinyinMatchUtil::wordChineseUTF8ToPinYin(*data.sort);
-  data.account = FieldText(entry.achAccount);
+  data.account = contactsinternal::fieldText(entry.achAccount);
 }
 
 uint64_t OrganizationModel::initialUserState(const OptText& jid) const {
@@ -155,7 +154,7 @@ uint64_t OrganizationModel::initialUserState(const OptText& jid) const {
 void OrganizationModel::translateTMTPublicGroupUserInfo(const MTPublicGroupUserInfo_Api& entry,
                                                         OrganizationUserData& data) {
   FillOrganizationUser(entry, data);
-  data.groupNiid = FieldText(entry.achGroupNiid);
+  data.groupNiid = contactsinternal::fieldText(entry.achGroupNiid);
   data.state = initialUserState(data.jid);
   data.downloadOrderIndex = st_.downloadOrderIndex;
 }
@@ -340,10 +339,10 @@ void OrganizationModel::topDepartmentsCompleted(const std::vector<DepartmentData
 
 void OrganizationModel::selectOrganizationUserInOperation(const std::string& text) {
   if (!onQueueOrAgain([text](OrganizationModel& m) { m.selectOrganizationUserInOperation(text); })) return;
-  const std::string lowered = orgtree::AsciiLower(text);
+  const std::string lowered = contactsinternal::asciiLower(text);
   auto op = std::make_shared<ContactOperation>();
   op->searchString = lowered;
-  if (orgtree::HasChineseCharacter(text)) {
+  if (contactsinternal::hasChineseCharacter(text)) {
     op->operationType = kSelectOrganizationUserBySearchString;
   } else {
     op->searchStringRegex = PinyinMatchUtil::keyWordToRegExp(lowered);

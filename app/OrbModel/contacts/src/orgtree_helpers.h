@@ -1,8 +1,9 @@
 #pragma once
 // Small helpers of the organization model's records, tree, presence and
-// search code: texts out of the client API's fixed character fields, the
-// children keys of the tree, the image check of a fetched portrait and the
-// store records a ContactOperation carries.
+// search code: the leaf texts of departments, the children keys of the
+// tree, the image check of a fetched portrait and the store records a
+// ContactOperation carries. (The library's general helpers, field texts
+// among them, are contactsmodel_internal.h's.)
 
 #include <cstddef>
 #include <cstdint>
@@ -23,52 +24,6 @@ namespace orb::orgtree {
 inline constexpr const char* kUsersSection = "联系人";
 inline constexpr const char* kDepartmentsSection = "部门";
 
-// The length of the longest prefix of text that is whole, well-formed
-// UTF-8 (a sequence cut by the field's end, or a stray byte, ends it).
-inline size_t Utf8WholeLength(std::string_view text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t len = 0;
-    uint32_t min = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      min = 0x10000;
-    } else {
-      return i;
-    }
-    if (i + len > n) return i;
-    uint32_t cp = c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
-    i += len;
-  }
-  return n;
-}
-
-// A fixed character field of the client API as text: up to its first NUL,
-// at most its width less one byte, cut where the UTF-8 stops being whole.
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  static_assert(N > 0);
-  const std::string_view raw(field, strnlen(field, N - 1));
-  return std::string(raw.substr(0, Utf8WholeLength(raw)));
-}
-
 // The platform's leaf text as a flag: after blanks, a sign and leading
 // zeros, "Y", "y", "T", "t" or a digit 1 to 9.
 inline bool LeafFlag(std::string_view text) {
@@ -81,28 +36,6 @@ inline bool LeafFlag(std::string_view text) {
   if (i >= text.size()) return false;
   const char c = text[i];
   return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
-
-// ASCII letters lowered, every other byte kept.
-inline std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// True when a character of the text lies from U+4E01 to U+9FFE.
-inline bool HasChineseCharacter(std::string_view text) {
-  for (size_t i = 0; i + 2 < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xF0) != 0xE0) continue;
-    const auto c1 = static_cast<unsigned char>(text[i + 1]);
-    const auto c2 = static_cast<unsigned char>(text[i + 2]);
-    if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) continue;
-    const uint32_t cp = ((c & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu);
-    if (cp >= 0x4E01 && cp <= 0x9FFE) return true;
-  }
-  return false;
 }
 
 // The bytes start as a JPEG, PNG or GIF picture does.
