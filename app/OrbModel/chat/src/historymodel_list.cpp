@@ -412,14 +412,19 @@ void HistoryModel::doRemoveEntry(const EntryPtr& entry, bool keepMarkedRemoved) 
 
 void HistoryModel::doDeleteEntry(const EntryPtr& entry) {
   HistoryData stored;
+  OptText peerJid;
   {
     std::lock_guard<std::mutex> guard(historyCondition_);
     std::optional<size_t> i = indexOfEntryLocked(entry);
     if (!i) return;
     eraseEntryLocked(*i);
-    if (entry->contactData) entry->contactData->hasHistory = false;
+    if (entry->contactData) {
+      entry->contactData->hasHistory = false;
+      peerJid = entry->contactData->jid;
+    }
     stored = *entry->historyData;
   }
+  if (histHasText(peerJid)) contactsModel()->setContactHasHistory(*peerJid, false);
   deleteHistoryInOperation(stored);
   raiseUpdate(true, 0);
 }
@@ -809,7 +814,10 @@ void HistoryModel::doContactsState() {
     std::shared_ptr<ContactData> found = histHasText(jid) ? contacts->selectContactByJid(*jid) : nullptr;
     // The entry keeps a copy of its own: the roster's record is not ours to change.
     std::shared_ptr<ContactData> copy = found ? std::make_shared<ContactData>(*found) : nullptr;
-    if (copy) copy->hasHistory = true;
+    if (copy) {
+      copy->hasHistory = true;
+      contacts->setContactHasHistory(*jid, true);
+    }
     {
       std::lock_guard<std::mutex> guard(historyCondition_);
       e->contactData = copy;
@@ -853,17 +861,20 @@ void HistoryModel::doContactDeleted(const std::string& jid) {
 }
 
 void HistoryModel::doContactAdded(ContactData contact) {
+  OptText markedJid;
   {
     std::lock_guard<std::mutex> guard(historyCondition_);
     for (const EntryPtr& e : selectedHistoryArray_) {
       if (histSameKey(e->historyData->strPeerString, contact.jid)) {
         contact.hasHistory = true;
+        markedJid = contact.jid;
         e->historyData->portrait = contact.portrait64;
         e->contactData = std::make_shared<ContactData>(std::move(contact));
         break;
       }
     }
   }
+  if (markedJid) contactsModel()->setContactHasHistory(*markedJid, true);
   raiseUpdate(true, 0);
 }
 

@@ -74,6 +74,12 @@ class ContactsLookup {
   virtual void clearGlobalSearchResult() = 0;
   using GlobalSearchResultBlock = std::function<void(bool empty)>;
   virtual void setGlobalSearchResultBlock(GlobalSearchResultBlock block) = 0;
+  // Marks whether a conversation with the person exists (every roster copy
+  // of the JID; returns at once).
+  virtual void setContactHasHistory(const std::string& jid, bool hasHistory) {
+    (void)jid;
+    (void)hasHistory;
+  }
 };
 
 class NullContactsLookup : public ContactsLookup {
