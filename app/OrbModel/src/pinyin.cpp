@@ -1,96 +1,297 @@
-// Pinyin keys of contact names: the readings of the Chinese characters come
-// from the terminal's GBK pinyin table (mtutils), one character at a time.
+// Pinyin keys of contact names and the search expression of typed text.
+//
+// The initials come from the "PinYin" resource (generated at build time from
+// the Unihan readings: every reading of each character), the full pinyin
+// from ICU's Han to Latin transform, a leading surname from the shipped
+// surname table. Both tables are built once and published whole; readers on
+// any thread see either nothing or the complete tables.
 #include "orb/pinyin.h"
 
-#include <unicode/regex.h>
-#include <unicode/uchar.h>
-#include <unicode/uscript.h>
+#include <re2/re2.h>
+#include <unicode/translit.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
-#include <cctype>
-#include <memory>
+#include <json/json.h>
 
-#include "modeltext.h"
-#include "mtutils/pinyin.h"
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "jsonread/json_read.h"
+#include "orb/errorplist.h"
+#include "orb/verifyutil.h"
+
+#ifndef ORB_PINYIN_RESOURCE
+#define ORB_PINYIN_RESOURCE ""
+#endif
+#ifndef ORB_RESOURCES_DIR
+#define ORB_RESOURCES_DIR ""
+#endif
 
 namespace orb {
 
 namespace {
 
-bool isHanCharacter(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_SCRIPT) == USCRIPT_HAN; }
+constexpr char kGroupMark = '\x07';
+constexpr char kGroupSeparator = '\x08';
+// What the user typed is cut to this many UTF-16 units before the expression
+// is made of it.
+constexpr int32_t kMaxTypedUnits = 50;
+// Longer expressions are refused (what keyWordToRegExp makes of 50 units
+// stays far below).
+constexpr size_t kMaxExpressionBytes = 4096;
+constexpr size_t kReadBlock = 2000;
+constexpr long kMaxSurnameFileBytes = 1L << 20;
 
-bool isEmojiCharacter(UChar32 c) {
-  return u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) || u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) ||
-         u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER) || u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR) ||
-         c == 0xFE0F || c == 0x200D || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+struct Tables {
+  PinyinMatchUtil::InitialsTable initials;
+  std::unordered_map<std::string, std::string> surnames;
+};
+
+std::mutex g_loadMutex;
+std::atomic<const Tables*> g_tables{nullptr};  // set once, then kept for the process
+std::atomic<bool> g_loadTried{false};
+
+// The tables; a key asked for before the application loaded them loads them
+// first (once: the keys are stored with the records).
+const Tables* tables() {
+  const Tables* t = g_tables.load(std::memory_order_acquire);
+  if (t == nullptr && !g_loadTried.load(std::memory_order_acquire)) {
+    (void)PinyinMatchUtil::initPinyinTable();
+    t = g_tables.load(std::memory_order_acquire);
+  }
+  return t;
 }
 
-// The lower-cased pinyin of one Chinese character (empty when the table
-// has no reading for it).
-std::string pinyinOf(UChar32 c) {
-  char utf8[U8_MAX_LENGTH];
-  int32_t len8 = 0;
-  U8_APPEND_UNSAFE(utf8, len8, c);
-  const std::string encoded = ToLegacyCharset("GBK", std::string_view(utf8, static_cast<size_t>(len8)));
-  if (encoded.size() != 2) return {};
-  char gbk[3] = {encoded[0], encoded[1], '\0'};
-  char out[32] = {};
-  GbkToPinyin(gbk, kPinyinFull, out, sizeof out);
-  std::string s(out);
-  if (s.empty() || static_cast<unsigned char>(s[0]) >= 0x80) return {};  // no reading: the code came back
-  StrToLowerAscii(s.data());
-  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-  return s;
+std::string resourceFile(const char* name, const char* type, const std::string& fallback) {
+  if (std::optional<std::string> path = ErrorPlistUtil::resourcePath(name, type)) return *path;
+  return fallback;
 }
 
-template <class OnChar>
-void forEachUtf8Char(std::string_view text, OnChar&& on) {
+std::string utf8Of(const icu::UnicodeString& u) {
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+icu::UnicodeString utf16Of(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+// The Han to Latin transform: one made per process, a copy per thread.
+icu::Transliterator* transform() {
+  static std::once_flag once;
+  static std::unique_ptr<icu::Transliterator> prototype;
+  std::call_once(once, [] {
+    UErrorCode status = U_ZERO_ERROR;
+    prototype.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) prototype.reset();
+  });
+  if (!prototype) return nullptr;
+  thread_local std::unique_ptr<icu::Transliterator> mine(prototype->clone());
+  return mine.get();
+}
+
+const std::string* initialsOf(const Tables* t, char16_t unit) {
+  if (t == nullptr) return nullptr;
+  auto it = t->initials.find(unit);
+  return it == t->initials.end() ? nullptr : &it->second;
+}
+
+// A few compiled expressions per thread: a search tests one expression
+// against every record.
+const RE2* compiled(const std::string& expression) {
+  struct Entry {
+    std::string expression;
+    std::unique_ptr<RE2> re;
+  };
+  constexpr size_t kKept = 4;
+  thread_local std::vector<Entry> cache;
+  for (size_t i = 0; i < cache.size(); ++i) {
+    if (cache[i].expression == expression) {
+      if (i != 0) std::swap(cache[i], cache[0]);
+      return cache[0].re.get();
+    }
+  }
+  RE2::Options options;
+  options.set_max_mem(int64_t(8) << 20);
+  options.set_log_errors(false);
+  auto re = std::make_unique<RE2>(re2::StringPiece(expression.data(), expression.size()), options);
+  if (cache.size() == kKept) cache.pop_back();
+  cache.insert(cache.begin(), Entry{expression, std::move(re)});
+  return cache[0].re.get();
+}
+
+// The first units of the typed text, whole characters only.
+std::string_view cutTyped(std::string_view typed) {
   int32_t i = 0;
-  const int32_t n = static_cast<int32_t>(text.size());
+  int32_t units = 0;
+  const int32_t n = static_cast<int32_t>(typed.size());
   while (i < n) {
     const int32_t start = i;
     UChar32 c;
-    U8_NEXT(text.data(), i, n, c);
-    on(c, text.substr(size_t(start), size_t(i - start)));
+    U8_NEXT(typed.data(), i, n, c);
+    const int32_t w = (c > 0xFFFF) ? 2 : 1;
+    if (units + w > kMaxTypedUnits) return typed.substr(0, size_t(start));
+    units += w;
   }
+  return typed;
 }
 
 }  // namespace
 
-bool PinyinMatchUtil::initPinyinTable() { return true; }  // the table is built in
+std::optional<PinyinMatchUtil::InitialsTable> PinyinMatchUtil::readPinyinResource(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
+  unsigned char head[8];
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  if (got < 2 || head[0] != 0xFF || head[1] != 0xFE) return std::nullopt;
+  if (std::fseek(f, 2, SEEK_SET) != 0) return std::nullopt;
 
-std::string PinyinMatchUtil::chineseNameToPinYin(std::string_view name) {
-  std::string key;
-  forEachUtf8Char(name, [&](UChar32 c, std::string_view bytes) {
-    if (c >= 0 && isEmojiCharacter(c)) return;
-    if (c >= 0 && u_isUWhiteSpace(c)) return;
-    if (c >= 0 && isHanCharacter(c)) {
-      const std::string p = pinyinOf(c);
-      key += p.empty() ? std::string(bytes) : p;
-      return;
+  InitialsTable table;
+  char16_t letter = u'a';
+  bool lineStart = true;
+  bool afterSpace = false;
+  unsigned char block[kReadBlock + 1];
+  size_t carried = 0;  // a unit's first byte left from the last block
+  for (;;) {
+    const size_t n = std::fread(block + carried, 1, kReadBlock, f);
+    if (n == 0) {
+      if (std::ferror(f)) return std::nullopt;
+      break;
     }
-    key += bytes;
-  });
-  return key;
+    const size_t have = carried + n;
+    size_t i = 0;
+    for (; i + 1 < have; i += 2) {
+      const auto u = static_cast<char16_t>(block[i] | (block[i + 1] << 8));
+      if (u == u'\n' || u == u'\r') {
+        lineStart = true;
+        afterSpace = false;
+      } else if (u == u' ') {
+        afterSpace = true;
+      } else if (lineStart) {
+        if (u >= letter && u <= u'z') letter = u;
+        lineStart = false;
+      } else if (afterSpace) {
+        std::string& letters = table[u];
+        if (letters.find(static_cast<char>(letter)) == std::string::npos) letters.push_back(static_cast<char>(letter));
+      }
+    }
+    carried = have - i;
+    if (carried != 0) block[0] = block[i];
+  }
+  return table;
 }
 
-std::string PinyinMatchUtil::wordChineseUTF8ToPinYin(std::string_view text) {
-  std::string out;
-  forEachUtf8Char(text, [&](UChar32 c, std::string_view bytes) {
-    if (c >= 0 && isHanCharacter(c)) {
-      const std::string p = pinyinOf(c);
-      out += p.empty() ? std::string(bytes) : p;
-      return;
-    }
-    out += bytes;
-  });
+std::unordered_map<std::string, std::string> PinyinMatchUtil::readSurnameResource(const std::string& path) {
+  std::unordered_map<std::string, std::string> out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    text.append(buf, n);
+    if (text.size() > size_t(kMaxSurnameFileBytes)) return out;
+  }
+  if (std::ferror(f)) return out;
+  Json::Value root;
+  if (!JsonReadText(text, root) || !root.isObject()) return out;
+  for (const std::string& key : root.getMemberNames()) {
+    const Json::Value& v = root[key];
+    if (!key.empty() && v.isString()) out.emplace(key, v.asString());
+  }
   return out;
 }
 
+bool PinyinMatchUtil::initPinyinTable() {
+  if (g_tables.load(std::memory_order_acquire) != nullptr) return true;
+  std::lock_guard<std::mutex> lock(g_loadMutex);
+  g_loadTried.store(true, std::memory_order_release);
+  if (g_tables.load(std::memory_order_acquire) != nullptr) return true;
+  std::optional<InitialsTable> initials = readPinyinResource(resourceFile("PinYin", "txt", ORB_PINYIN_RESOURCE));
+  if (!initials) return false;
+  auto made = std::make_unique<Tables>();
+  made->initials = std::move(*initials);
+  made->surnames =
+      readSurnameResource(resourceFile("XingShiPinYin", "json", std::string(ORB_RESOURCES_DIR) + "/XingShiPinYin.json"));
+  g_tables.store(made.release(), std::memory_order_release);
+  return true;
+}
+
+std::optional<std::vector<std::string>> PinyinMatchUtil::getPinyinHead(std::string_view character) {
+  const icu::UnicodeString u = utf16Of(character);
+  if (u.length() != 1) return std::nullopt;
+  const std::string* letters = initialsOf(tables(), u.charAt(0));
+  if (letters == nullptr) return std::nullopt;
+  std::vector<std::string> out;
+  for (char c : *letters) out.emplace_back(1, c);
+  return out;
+}
+
+std::string PinyinMatchUtil::chineseNameToPinYin(std::string_view name) {
+  std::string text(name);
+  if (NDVerifyUtil::stringContainsEmoji(text)) text = NDVerifyUtil::filterEmoji(text);
+  if (text.empty()) return {};
+  icu::UnicodeString rest = utf16Of(text);
+  std::string prefix;
+  const Tables* t = tables();
+  const UChar32 first = rest.char32At(0);
+  if (t != nullptr && first >= 0x4E01 && first <= 0x9FFE) {
+    auto it = t->surnames.find(utf8Of(icu::UnicodeString(first)));
+    if (it != t->surnames.end()) {
+      prefix = it->second;
+      rest.remove(0, 1);
+    }
+  }
+  if (icu::Transliterator* tr = transform()) tr->transliterate(rest);
+  rest.findAndReplace(icu::UnicodeString(u' '), icu::UnicodeString());
+  rest.toLower();
+  return prefix + utf8Of(rest);
+}
+
+std::string PinyinMatchUtil::wordChineseUTF8ToPinYin(std::string_view text) {
+  const icu::UnicodeString u = utf16Of(text);
+  const Tables* t = tables();
+  std::string out;
+  for (int32_t i = 0; i < u.length(); ++i) {
+    const char16_t c = u.charAt(i);
+    if (c <= 127) {
+      out.push_back(c >= u'A' && c <= u'Z' ? static_cast<char>(c - u'A' + 'a') : static_cast<char>(c));
+      continue;
+    }
+    const std::string* letters = initialsOf(t, c);
+    if (letters == nullptr || letters->empty()) continue;
+    if (letters->size() == 1) {
+      out.push_back((*letters)[0]);
+      continue;
+    }
+    out.push_back(kGroupMark);
+    for (size_t k = 0; k < letters->size(); ++k) {
+      if (k != 0) out.push_back(kGroupSeparator);
+      out.push_back((*letters)[k]);
+    }
+    out.push_back(kGroupMark);
+  }
+  return out;
+}
+
+std::string PinyinMatchUtil::ChineseUTF8ToPinYin1Word(std::string_view text) {
+  const icu::UnicodeString u = utf16Of(text);
+  if (u.isEmpty()) return {};
+  const char16_t c = u.charAt(0);
+  if (c <= 127) return std::string(1, static_cast<char>(c));
+  const std::string* letters = initialsOf(tables(), c);
+  return letters == nullptr ? std::string() : *letters;
+}
+
 std::string PinyinMatchUtil::keyWordToRegExp(std::string_view typed) {
-  std::string k(typed);
+  std::string k(cutTyped(typed));
   if (k.find('*') == std::string::npos && k.find('?') == std::string::npos) k.insert(k.begin(), '*');
   if (k.size() > 1 && k.back() != '*' && k.back() != '?') k.push_back('*');
   std::string escaped;
@@ -107,12 +308,8 @@ std::string PinyinMatchUtil::keyWordToRegExp(std::string_view typed) {
   }
   if (escaped.empty()) escaped = "*";
   std::string wild = "^";
-  for (size_t i = 0; i < escaped.size(); ++i) {
-    const char c = escaped[i];
-    if (c == '\\' && i + 1 < escaped.size()) {
-      wild.push_back(c);
-      wild.push_back(escaped[++i]);
-    } else if (c == '*') {
+  for (char c : escaped) {
+    if (c == '*') {
       wild += ".*";
     } else if (c == '?') {
       wild.push_back('.');
@@ -127,9 +324,13 @@ std::string PinyinMatchUtil::keyWordToRegExp(std::string_view typed) {
     if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
       out += '(';
       out += c;
-      out += "|\x07.*";
+      out += '|';
+      out += kGroupMark;
+      out += ".*";
       out += c;
-      out += ".*\x07){1}";
+      out += ".*";
+      out += kGroupMark;
+      out += "){1}";
     } else {
       out.push_back(c);
     }
@@ -138,18 +339,14 @@ std::string PinyinMatchUtil::keyWordToRegExp(std::string_view typed) {
 }
 
 bool PinyinMatchUtil::isMatchKeyStrReg(std::string_view text, const std::string& expression) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(expression);
-  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(pattern, 0, status));
-  if (U_FAILURE(status) || !compiled) return false;
-  const icu::UnicodeString subject =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(subject, status));
-  if (U_FAILURE(status) || !matcher) return false;
-  // A typed text of many wildcards against a long key must not spin.
-  matcher->setTimeLimit(50, status);
-  const UBool whole = matcher->matches(status);
-  return U_SUCCESS(status) && whole;
+  if (expression.size() > kMaxExpressionBytes) return false;
+  const RE2* re = compiled(expression);
+  if (!re->ok()) return false;
+  return RE2::FullMatch(re2::StringPiece(text.data(), text.size()), *re);
+}
+
+bool PinyinMatchUtil::isMatchKeyStr(std::string_view text, std::string_view typed) {
+  return isMatchKeyStrReg(text, keyWordToRegExp(typed));
 }
 
 }  // namespace orb

@@ -264,7 +264,7 @@ TEST(TranslateWeiboInfo, FillsTheContactFromTheRecord) {
   EXPECT_EQ(c.portrait40URL, "https://portraits.example/40.png");
   EXPECT_EQ(c.sort, "张三") << "an empty mark name sorts by the name";
   EXPECT_EQ(c.sortNamePinyin, "zhangsan");
-  EXPECT_EQ(c.sortMarkNamePinyin, "zhangsan");
+  EXPECT_EQ(c.sortMarkNamePinyin, "zs");
   EXPECT_EQ(c.bWeiboInfo, 1);
   EXPECT_TRUE(c.isEnableVideo);
   EXPECT_FALSE(c.isEnableLive);
@@ -313,12 +313,12 @@ TEST(PinyinKeys, KeysOfNames) {
     std::string in, sortKey, word;
   };
   const std::vector<Row> rows{
-      {"张三", "zhangsan", "zhangsan"},
+      {"张三", "zhangsan", "zs"},
       {"", "", ""},
-      {"Li Ming", "LiMing", "Li Ming"},
-      {"王 小明", "wangxiaoming", "wang xiaoming"},
-      {"刘😀备", "liubei", "liu😀bei"},
-      {"a1张", "a1zhang", "a1zhang"},
+      {"Li Ming", "liming", "li ming"},
+      {"王 小明", "wangxiaoming", "\x07w\x08y\x07 xm"},  // 王: wang and yu
+      {"刘😀备", "liubei", "lb"},
+      {"a1张", "a1zhang", "a1z"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(orb::PinyinMatchUtil::chineseNameToPinYin(r.in), r.sortKey) << r.in;

@@ -219,7 +219,7 @@ TEST_P(EntityTranslationTest, FillsTheMember) {
 INSTANTIATE_TEST_SUITE_P(
     Aliases, EntityTranslationTest,
     ::testing::Values(
-        EntityCase{"NumberAndName", {{1, "1001"}, {2, "Alice"}}, 0xff, 0, "Alice", "1001", false, "Alice", "Alice"},
+        EntityCase{"NumberAndName", {{1, "1001"}, {2, "Alice"}}, 0xff, 0, "Alice", "1001", false, "alice", "alice"},
         // A Chinese name's pinyin keys.
         EntityCase{"ChineseName",
                    {{2, "王 小明"}, {1, "1008"}},
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "1008",
                    false,
                    "wangxiaoming",
-                   "wang xiaoming"},
+                   "\x07w\x08y\x07 xm"},  // 王 reads wang and yu
         // Two name aliases: the later one gives the name.
         EntityCase{"LaterNameWins",
                    {{2, "First"}, {1, "1002"}, {2, "Second"}},
@@ -238,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Second",
                    "1002",
                    false,
-                   "Second",
-                   "Second"},
+                   "second",
+                   "second"},
         // Other alias types are skipped.
         EntityCase{"OtherTypesSkipped", {{3, "sip:x"}, {1, "1003"}}, 0xff, 0, nullptr, "1003", false},
         // Only the first alias_num entries are read.
