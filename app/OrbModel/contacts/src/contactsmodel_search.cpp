@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -80,18 +81,43 @@ char lowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c 
 // (a typed capital never matches); no copy of the field is made.
 bool contains(const OptText& field, const std::string& typed) {
   if (!field) return false;
-  const std::string& f = *field;
+  const std::string_view f = *field;
   if (typed.empty()) return true;
   if (typed.size() > f.size()) return false;
   for (char c : typed)
     if (c >= 'A' && c <= 'Z') return false;
+  const char first = typed[0];
+  const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
   const size_t last = f.size() - typed.size();
   for (size_t i = 0; i <= last; ++i) {
-    size_t k = 0;
+    if (f[i] != first && f[i] != upper) continue;
+    size_t k = 1;
     while (k < typed.size() && lowerAsciiChar(f[i + k]) == typed[k]) ++k;
     if (k == typed.size()) return true;
   }
   return false;
+}
+
+bool rosterLess(const ContactDataPtr& a, const ContactDataPtr& b) { return ContactsModel::compareContact(*a, *b) < 0; }
+
+// The contacts of the runs in roster order, as a stable sort of the runs
+// one after another would give them; a run already in that order (a
+// group's list keeps it) is merged as it is.
+std::vector<ContactDataPtr> inRosterOrder(std::vector<std::vector<ContactDataPtr>> runs) {
+  std::vector<ContactDataPtr> out;
+  for (std::vector<ContactDataPtr>& run : runs) {
+    if (run.empty()) continue;
+    if (!std::is_sorted(run.begin(), run.end(), rosterLess)) std::stable_sort(run.begin(), run.end(), rosterLess);
+    if (out.empty()) {
+      out = std::move(run);
+      continue;
+    }
+    std::vector<ContactDataPtr> merged;
+    merged.reserve(out.size() + run.size());
+    std::merge(out.begin(), out.end(), run.begin(), run.end(), std::back_inserter(merged), rosterLess);
+    out = std::move(merged);
+  }
+  return out;
 }
 
 bool present(const OptText& t) { return t && !t->empty(); }
@@ -187,12 +213,13 @@ void ContactsModel::runRosterSearch(const OptText& text, bool allowRepeat) {
   const bool chinese = isChineseText(typed);
   const std::string pattern = chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(lowerAscii(typed));
   // The queue is the only writer of the roster: it reads it without the lock.
-  std::vector<ContactDataPtr> kept;
+  std::vector<std::vector<ContactDataPtr>> runs;
   std::set<std::string> keptJids;
   for (const ContactGroupDataPtr& group : st_.contactGroupArray) {
     if (!group) continue;
     auto it = st_.contactsDictionary.find(group->groupSn.value_or(std::string()));
     if (it == st_.contactsDictionary.end()) continue;
+    std::vector<ContactDataPtr>& kept = runs.emplace_back();
     for (const ContactDataPtr& c : it->second) {
       if (!c || !isContactMatchSearchString(typed, pattern, chinese, *c)) continue;
       if (!allowRepeat && c->jid) {
@@ -201,7 +228,7 @@ void ContactsModel::runRosterSearch(const OptText& text, bool allowRepeat) {
       kept.push_back(c);
     }
   }
-  std::vector<ContactDataPtr> sorted = sortContacts(kept);
+  std::vector<ContactDataPtr> sorted = inRosterOrder(std::move(runs));
   {
     std::lock_guard<std::mutex> guard(contactsCondition_);
     st_.searchedContactsArray = std::move(sorted);

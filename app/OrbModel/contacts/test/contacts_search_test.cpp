@@ -282,6 +282,22 @@ TEST_F(ContactsSearchTest, RepeatsOnlyWhenAsked) {
   EXPECT_EQ(searchEnds.load(), 2);
 }
 
+TEST_F(ContactsSearchTest, ResultsInRosterOrderWhateverTheListsHold) {
+  // Lists filed in load order (before the presence load sorts them).
+  auto group = std::make_shared<ContactGroupData>();
+  group->groupSn = "1";
+  auto other = std::make_shared<ContactGroupData>();
+  other->groupSn = "2";
+  auto tel = Contact("tel@orb", "Zed", "z", "zed", 6);
+  tel->deviceType = "TEL";
+  contacts->setContactGroupArray({group, other});
+  contacts->setContactsDictionary({{"1", {Contact("b@orb", "Zb", "zb", "zb", 6), Contact("a@orb", "Za", "za", "za", 2)}},
+                                   {"2", {Contact("c@orb", "Zc", "zc", "zc", 3), tel}}});
+  contacts->searchContactsByString(std::string("z"), false);
+  DrainAll();
+  EXPECT_EQ(SearchedJids(), (std::vector<std::string>{"tel@orb", "a@orb", "c@orb", "b@orb"}));
+}
+
 TEST_F(ContactsSearchTest, ClearEndsThePlatformSearch) {
   Roster({{"1", {Contact("zs@orb", "Zhang San", "zs", "zhangsan")}}});
   contacts->queryUserByString("zhang");
