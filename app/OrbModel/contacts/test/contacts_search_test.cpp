@@ -20,6 +20,7 @@
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
 #include "orb/contacts/contactsmodel.h"
+#include "orb/modelhelpers.h"
 #include "orb/pinyin.h"
 #include "orb/store/contactoperation.h"
 #include "orb/store/contactstore.h"
@@ -597,6 +598,31 @@ TEST_F(ContactsSearchTest, GlobalRosterAndDepartmentSteps) {
   ASSERT_TRUE(department);
   EXPECT_EQ(department->type, GlobalSearchData::kDepartment);
   EXPECT_EQ(finishNotes.load(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContactsSearchTest, PortraitOfANewEntryComesLater) {
+  std::atomic<int> fetched{0};
+  orb::NovadeskFunction::setPortraitFetcher([&fetched](const std::string& url) -> std::optional<orb::Bytes> {
+    ++fetched;
+    if (url != "https://portraits.test/dave64.png") return std::nullopt;
+    return orb::Bytes{0x89, 'P', 'N', 'G'};
+  });
+  contacts->registerNotificationsInContactsModel();
+  DrainAll();
+  contacts->queryUserByString("dave");
+  DrainAll();
+  TMTWbParse_Quor_EntUser_Api dave = Account("dave@orb", "Dave");
+  SetText(dave.achPortrait64, "https://portraits.test/dave64.png");
+  AnswerText("dave", 1, {dave});
+  const std::vector<ContactDataPtr> list = contacts->searchedContactsArray();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->portrait64, std::optional<orb::Bytes>(orb::Bytes{0x89, 'P', 'N', 'G'}));
+  EXPECT_EQ(fetched.load(), 1);
+  orb::NovadeskFunction::setPortraitFetcher(nullptr);
 }
 
 }  // namespace
