@@ -530,7 +530,12 @@ void ContactsModel::globalSearchLocalContactByString(const OptText& text) {
       }
       m.fileGlobalSearchResults(kContactsSection, std::move(found));
     }
-    m.runOrganizationUserStep(text.value_or(std::string()), generation);
+    if (text) {
+      m.runOrganizationUserStep(*text, generation);
+    } else {
+      // No text finds no stored user and no room: the search just ends.
+      m.runChatroomStep(std::nullopt, generation);
+    }
   });
 }
 
@@ -611,12 +616,12 @@ void ContactsModel::fileGlobalSearchResults(const std::string& title, std::vecto
 
 // The last step of a search: the rooms, then "GlobalSearchFinish" and the
 // result block (true when nothing was found).
-void ContactsModel::runChatroomStep(const std::string& text, uint64_t generation) {
+void ContactsModel::runChatroomStep(const OptText& text, uint64_t generation) {
   if (generation != globalSearchGeneration_) return;
-  std::shared_ptr<ChatroomsLookup> rooms = chatroomsModel();
+  std::shared_ptr<ChatroomsLookup> rooms = text ? chatroomsModel() : nullptr;
   std::vector<GlobalSearchDataPtr> found;
   if (rooms) {
-    for (const std::shared_ptr<const ChatroomData>& room : rooms->globalSearchChatroomsByString(text)) {
+    for (const std::shared_ptr<const ChatroomData>& room : rooms->globalSearchChatroomsByString(*text)) {
       if (!room) continue;
       auto hit = std::make_shared<GlobalSearchData>();
       hit->type = GlobalSearchData::kChatroom;

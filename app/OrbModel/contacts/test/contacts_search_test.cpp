@@ -598,6 +598,15 @@ TEST_F(ContactsSearchTest, GlobalRosterAndDepartmentSteps) {
   ASSERT_TRUE(department);
   EXPECT_EQ(department->type, GlobalSearchData::kDepartment);
   EXPECT_EQ(finishNotes.load(), 2);
+
+  // No text: the roster step keeps nothing, and no user or room is looked for.
+  rooms_->addRoom(Room("room-9@conf", "any"));
+  contacts->clearGlobalSearchResult();
+  contacts->globalSearchLocalContactByString(std::nullopt);
+  DrainAll();
+  EXPECT_TRUE(Titles().empty());
+  EXPECT_EQ(finishNotes.load(), 3);
+  EXPECT_EQ(GlobalEnds().back(), true);
 }
 
 }  // namespace

@@ -366,7 +366,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   void startGlobalSearchOperation(const std::shared_ptr<ContactOperation>& op, uint64_t generation,
                                   std::function<void(ContactsModel&, const ContactOperation&, uint64_t)> step);
   void fileGlobalSearchResults(const std::string& title, std::vector<GlobalSearchDataPtr> results);
-  void runChatroomStep(const std::string& text, uint64_t generation);
+  void runChatroomStep(const OptText& text, uint64_t generation);
   PlatformSearch platformSearch_;
   // Counts the global searches (on the queue): the store answers of an
   // older one are dropped.
