@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contacts_fixture.h"
@@ -632,6 +633,40 @@ TEST_F(ContactsSearchTest, PortraitOfANewEntryComesLater) {
   EXPECT_EQ(list[0]->portrait64, std::optional<orb::Bytes>(orb::Bytes{0x89, 'P', 'N', 'G'}));
   EXPECT_EQ(fetched.load(), 1);
   orb::NovadeskFunction::setPortraitFetcher(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The views read the results on their own thread while the searches fill
+// them on the model's queue.
+TEST_F(ContactsSearchTest, ReadersBesideTheSearches) {
+  Roster({{"1", {Contact("zs@orb", "Zhang San", "zs", "zhangsan"), Contact("ls@orb", "Li Si", "ls", "lisi")}}});
+  StoreUsers({OrgUser("zs2@orb", "Z", "zs", "zhangsi", 1)});
+  rooms_->addRoom(Room("room-1@conf", "zs team"));
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> reads{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      for (const ContactDataPtr& c : contacts->searchedContactsArray()) (void)(c && c->jid);
+      const std::vector<std::string> titles = contacts->globalSearchGroupArray();
+      for (size_t i = 0; i <= titles.size(); ++i) (void)contacts->globalSearchSectionsArrayBySectionIndex(i);
+      (void)contacts->getGlobalSearchDataBySectionIndex(0, 0);
+      ++reads;
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    contacts->searchContactsByString(std::string(round % 2 == 0 ? "zs" : "l"), round % 3 == 0);
+    contacts->globalSearchByString(round % 2 == 0 ? "zs" : "ls");
+    DrainAll();
+  }
+  stop = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0u);
+  EXPECT_EQ(finishNotes.load(), 20);
+  EXPECT_TRUE(Titles().empty());  // "ls" is no stored user's and no room's
+  EXPECT_EQ(SearchedJids(), (std::vector<std::string>{"ls@orb"}));
 }
 
 }  // namespace
