@@ -98,6 +98,15 @@ bool contains(const OptText& field, const std::string& typed) {
   return false;
 }
 
+constexpr size_t kPrefetchAhead = 8;
+
+void prefetchKeys(const ContactData* c) {
+  if (c == nullptr) return;
+  __builtin_prefetch(&c->sortMarkNamePinyin);
+  __builtin_prefetch(&c->sortNamePinyin);
+  __builtin_prefetch(&c->email);
+}
+
 bool rosterLess(const ContactDataPtr& a, const ContactDataPtr& b) { return ContactsModel::compareContact(*a, *b) < 0; }
 
 // The contacts of the runs in roster order, as a stable sort of the runs
@@ -220,7 +229,12 @@ void ContactsModel::runRosterSearch(const OptText& text, bool allowRepeat) {
     auto it = st_.contactsDictionary.find(group->groupSn.value_or(std::string()));
     if (it == st_.contactsDictionary.end()) continue;
     std::vector<ContactDataPtr>& kept = runs.emplace_back();
-    for (const ContactDataPtr& c : it->second) {
+    const std::vector<ContactDataPtr>& list = it->second;
+    for (size_t i = 0; i < list.size(); ++i) {
+      // The records lie apart on the heap: ask for the fields the rule reads
+      // a few records ahead.
+      if (i + kPrefetchAhead < list.size()) prefetchKeys(list[i + kPrefetchAhead].get());
+      const ContactDataPtr& c = list[i];
       if (!c || !isContactMatchSearchString(typed, pattern, chinese, *c)) continue;
       if (!allowRepeat && c->jid) {
         if (!keptJids.insert(*c->jid).second) continue;
