@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
+#include "orb/chat/historymodel.h"
 #include "orb/contacts/contactsmodel.h"
 #include "orb/modelhelpers.h"
 #include "orb/pinyin.h"
@@ -656,6 +658,9 @@ TEST_F(ContactsSearchTest, ReadersBesideTheSearches) {
       ++reads;
     }
   });
+  // The reader is under way before the searches start.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (reads.load() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
   for (int round = 0; round < 20; ++round) {
     contacts->searchContactsByString(std::string(round % 2 == 0 ? "zs" : "l"), round % 3 == 0);
     contacts->globalSearchByString(round % 2 == 0 ? "zs" : "ls");
@@ -667,6 +672,34 @@ TEST_F(ContactsSearchTest, ReadersBesideTheSearches) {
   EXPECT_EQ(finishNotes.load(), 20);
   EXPECT_TRUE(Titles().empty());  // "ls" is no stored user's and no room's
   EXPECT_EQ(SearchedJids(), (std::vector<std::string>{"ls@orb"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The conversation list forwards its global search to the roster model it
+// makes, and tells its view when "GlobalSearchFinish" comes.
+TEST_F(ContactsSearchTest, ThroughTheConversationList) {
+  StoreUsers({OrgUser("zs@orb", "Z", "zs", "zhangsan", 1)});
+  orb::HistoryModel::Deps deps;
+  std::shared_ptr<ContactsModel> roster = contacts;
+  deps.contactsFactory = [roster] { return std::static_pointer_cast<orb::ContactsLookup>(roster); };
+  auto history = orb::HistoryModel::create(deps);
+  std::vector<bool> shown;
+  history->setGlobalSearchResultBlock([&shown](bool empty) { shown.push_back(empty); });
+  history->setIsSearch(true);
+  DrainAll();
+  history->globalSearchByString("zs");
+  DrainAll();
+  EXPECT_EQ(history->getGlobalSearchGroupArrayCount(), 1u);
+  EXPECT_EQ(history->getGlobalSearchGroupArrayTitleBySectionIndex(0), std::optional<std::string>("联系人"));
+  const orb::GlobalSearchDataPtr hit = history->getGlobalSearchDataBySectionIndex(0, 0);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->type, GlobalSearchData::kOrganizationUser);
+  EXPECT_EQ(shown, (std::vector<bool>{false}));
+  history.reset();
+  DrainAll();
 }
 
 }  // namespace
