@@ -448,6 +448,21 @@ TEST_F(ContactsSearchTest, PagesBoundedByTheRecord) {
   EXPECT_EQ(SearchedJids().size(), 10u);
 }
 
+TEST_F(ContactsSearchTest, ALongTextIsSentCutAndItsAnswerCounts) {
+  contacts->registerNotificationsInContactsModel();
+  DrainAll();
+  std::string text, cut;
+  for (int i = 0; i < 11; ++i) text += "\xE5\xBC\xA0";  // 33 bytes
+  for (int i = 0; i < 10; ++i) cut += "\xE5\xBC\xA0";   // the whole characters within 32
+  contacts->queryUserByString(text);
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUserListByStr_Req,
+                           {{"mt.TMTUserListByStr", "str: \"" + cut + "\" startrow: 0 pagesize: 6"}}));
+  AnswerText(cut, 1, {Account("z@orb", "Z")});
+  EXPECT_EQ(SearchedJids(), (std::vector<std::string>{"z@orb"}));
+  EXPECT_EQ(Results(), (std::vector<std::pair<bool, bool>>{{false, true}}));
+}
+
 TEST_F(ContactsSearchTest, EmptyOrFailedTextPageEndsTheSearch) {
   contacts->registerNotificationsInContactsModel();
   DrainAll();
