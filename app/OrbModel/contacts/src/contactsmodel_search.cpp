@@ -43,7 +43,9 @@ using contactsinternal::copyText;
 using contactsinternal::fieldText;
 using contactsinternal::readRecord;
 
-namespace {
+// File-local helpers (a named namespace: the library is built in unity
+// batches).
+namespace contactsearch {
 
 constexpr uint32_t kUiSession = 1;
 // A platform search asks for pages of this many accounts; an answer never
@@ -139,7 +141,7 @@ bool answerSucceeded(const mtc::platform::Notification& note) {
   return error.dwErrorid == kRestSuccess;
 }
 
-}  // namespace
+}  // namespace contactsearch
 
 // ---------------------------------------------------------------- the match rule
 
@@ -189,13 +191,14 @@ bool ContactsModel::isChineseText(std::string_view text) {
 
 bool ContactsModel::isContactMatchSearchString(const std::string& typed, const std::string& pattern, bool isChinese,
                                                const ContactData& contact) const {
-  if (isChinese) return contains(contact.markName, typed) || contains(contact.name, typed);
+  if (isChinese)
+    return contactsearch::contains(contact.markName, typed) || contactsearch::contains(contact.name, typed);
   if (!pattern.empty()) {
     if (contact.sortMarkNamePinyin && PinyinMatchUtil::isMatchKeyStrReg(*contact.sortMarkNamePinyin, pattern))
       return true;
     if (contact.sortNamePinyin && PinyinMatchUtil::isMatchKeyStrReg(*contact.sortNamePinyin, pattern)) return true;
   }
-  return contains(contact.email, typed);
+  return contactsearch::contains(contact.email, typed);
 }
 
 // ---------------------------------------------------------------- roster search
@@ -220,7 +223,8 @@ void ContactsModel::runRosterSearch(const OptText& text, bool allowRepeat) {
   }
   const std::string& typed = *text;
   const bool chinese = isChineseText(typed);
-  const std::string pattern = chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(lowerAscii(typed));
+  const std::string pattern =
+      chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(contactsearch::lowerAscii(typed));
   // The queue is the only writer of the roster: it reads it without the lock.
   std::vector<std::vector<ContactDataPtr>> runs;
   std::set<std::string> keptJids;
@@ -233,7 +237,8 @@ void ContactsModel::runRosterSearch(const OptText& text, bool allowRepeat) {
     for (size_t i = 0; i < list.size(); ++i) {
       // The records lie apart on the heap: ask for the fields the rule reads
       // a few records ahead.
-      if (i + kPrefetchAhead < list.size()) prefetchKeys(list[i + kPrefetchAhead].get());
+      const size_t ahead = i + contactsearch::kPrefetchAhead;
+      if (ahead < list.size()) contactsearch::prefetchKeys(list[ahead].get());
       const ContactDataPtr& c = list[i];
       if (!c || !isContactMatchSearchString(typed, pattern, chinese, *c)) continue;
       if (!allowRepeat && c->jid) {
@@ -242,7 +247,7 @@ void ContactsModel::runRosterSearch(const OptText& text, bool allowRepeat) {
       kept.push_back(c);
     }
   }
-  std::vector<ContactDataPtr> sorted = inRosterOrder(std::move(runs));
+  std::vector<ContactDataPtr> sorted = contactsearch::inRosterOrder(std::move(runs));
   {
     std::lock_guard<std::mutex> guard(contactsCondition_);
     st_.searchedContactsArray = std::move(sorted);
@@ -301,15 +306,15 @@ void ContactsModel::queryUserByString(const std::string& text) {
     const uint32_t startRow = m.beginPlatformPage(text, PlatformSearch::Kind::Text);
     auto request = std::make_unique<TMTUserListByStr_Api>();
     std::memset(request.get(), 0, sizeof *request);
-    copyText(request->achUsername, OrbModel::getLoginUserE164(), kUserNameBytes);
-    copyText(request->achStr, text, kQueryTextBytes);
+    copyText(request->achUsername, OrbModel::getLoginUserE164(), contactsearch::kUserNameBytes);
+    copyText(request->achStr, text, contactsearch::kQueryTextBytes);
     request->dwStartrow = startRow;
-    request->dwPagesize = kPlatformPageSize;
+    request->dwPagesize = contactsearch::kPlatformPageSize;
     m.platformSearch_.sentText = fieldText(request->achStr);
     ++m.platformSearch_.pending;
     CMtEntityCtrl* entity = MtEntityPtr();
     CRmtContactCtrl* ctrl = entity ? entity->GetRmtContactCtrl() : nullptr;
-    if (ctrl != nullptr) ctrl->RestUserListByStrReq(request.get(), kUiSession);
+    if (ctrl != nullptr) ctrl->RestUserListByStrReq(request.get(), contactsearch::kUiSession);
   });
 }
 
@@ -317,7 +322,7 @@ void ContactsModel::queryUserByString(const std::string& text) {
 // the one in progress, else the next page of it; the first row asked for.
 uint32_t ContactsModel::beginPlatformPage(const std::string& text, PlatformSearch::Kind kind) {
   std::lock_guard<std::mutex> guard(contactsCondition_);
-  const bool same = present(st_.queryString) && *st_.queryString == text && platformSearch_.kind == kind;
+  const bool same = contactsearch::present(st_.queryString) && *st_.queryString == text && platformSearch_.kind == kind;
   if (!same) {
     st_.queryString = text;
     st_.searchedContactsArray.clear();
@@ -330,20 +335,21 @@ uint32_t ContactsModel::beginPlatformPage(const std::string& text, PlatformSearc
 void ContactsModel::sendConditionQuery(const std::string& e164, uint32_t inCompany, uint32_t startRow) {
   TMTConditionQuery_Api request;
   std::memset(&request, 0, sizeof request);
-  copyText(request.achE164, e164, kQueryTextBytes);
+  copyText(request.achE164, e164, contactsearch::kQueryTextBytes);
   request.dwInent = inCompany;
   request.dwStartrow = startRow;
-  request.dwPagesize = kPlatformPageSize;
+  request.dwPagesize = contactsearch::kPlatformPageSize;
   ++platformSearch_.pending;
   CMtEntityCtrl* entity = MtEntityPtr();
   CRmtContactCtrl* ctrl = entity ? entity->GetRmtContactCtrl() : nullptr;
-  if (ctrl != nullptr) ctrl->RestConditionQueryReq(&request, kUiSession);
+  if (ctrl != nullptr) ctrl->RestConditionQueryReq(&request, contactsearch::kUiSession);
 }
 
 // True when an answer of this kind belongs to the search in progress (a
 // page asked for and not yet answered); it is then counted as answered.
 bool ContactsModel::takePlatformAnswer(PlatformSearch::Kind kind) {
-  if (!present(st_.queryString) || platformSearch_.kind != kind || platformSearch_.pending == 0) return false;
+  if (!contactsearch::present(st_.queryString) || platformSearch_.kind != kind || platformSearch_.pending == 0)
+    return false;
   --platformSearch_.pending;
   return true;
 }
@@ -400,7 +406,7 @@ ContactDataPtr ContactsModel::platformEntry(const TMTWbParse_Quor_EntUser_Api& u
 // Appends an entry per account of the page (at most the record's 10);
 // the list's new length.
 size_t ContactsModel::appendPlatformPage(const TMTWbParse_Quor_EntUsers_Api& users) {
-  const size_t count = std::min<size_t>(users.dwUsernum, kMaxPageUsers);
+  const size_t count = std::min<size_t>(users.dwUsernum, contactsearch::kMaxPageUsers);
   std::vector<ContactDataPtr> entries;
   entries.reserve(count);
   for (size_t i = 0; i < count; ++i) entries.push_back(platformEntry(users.atUser[i]));
@@ -410,9 +416,9 @@ size_t ContactsModel::appendPlatformPage(const TMTWbParse_Quor_EntUsers_Api& use
 }
 
 void ContactsModel::restUserListByStrResponse(const Note& note) {
-  logBoth("ContactsModel:restUserListByStrResponse");
+  contactsearch::logBoth("ContactsModel:restUserListByStrResponse");
   if (!takePlatformAnswer(PlatformSearch::Kind::Text)) return;
-  if (!answerSucceeded(note)) {
+  if (!contactsearch::answerSucceeded(note)) {
     // A failed page ends the search: the view is told there is no more.
     {
       std::lock_guard<std::mutex> guard(contactsCondition_);
@@ -438,10 +444,10 @@ void ContactsModel::restUserListByStrResponse(const Note& note) {
 }
 
 void ContactsModel::restConditionResponse(const Note& note) {
-  logBoth("ContactsModel:restConditionResponse");
+  contactsearch::logBoth("ContactsModel:restConditionResponse");
   if (!takePlatformAnswer(PlatformSearch::Kind::Condition)) return;
   auto page = std::make_unique<TMTWBParse_Quor_QueryUsers_Api>();
-  if (answerSucceeded(note)) readRecord(note, "TMTWBParse_Quor_QueryUsers_Api", page.get());
+  if (contactsearch::answerSucceeded(note)) readRecord(note, "TMTWBParse_Quor_QueryUsers_Api", page.get());
   if (page->tUsers.dwUsernum > 0) {
     {
       std::lock_guard<std::mutex> guard(contactsCondition_);
@@ -515,7 +521,7 @@ void ContactsModel::globalSearchDepartmentInOperationByString(const std::string&
           found.push_back(std::move(hit));
         }
       }
-      model.fileGlobalSearchResults(kDepartmentSection, std::move(found));
+      model.fileGlobalSearchResults(contactsearch::kDepartmentSection, std::move(found));
       model.runChatroomStep(text, gen);
     });
   });
@@ -527,7 +533,8 @@ void ContactsModel::globalSearchLocalContactByString(const OptText& text) {
     if (text) {
       const std::string& typed = *text;
       const bool chinese = isChineseText(typed);
-      const std::string pattern = chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(lowerAscii(typed));
+      const std::string pattern =
+          chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(contactsearch::lowerAscii(typed));
       std::vector<GlobalSearchDataPtr> found;
       std::set<std::string> keptJids;
       for (const std::string& letter : m.st_.sectionStringArray) {
@@ -542,7 +549,7 @@ void ContactsModel::globalSearchLocalContactByString(const OptText& text) {
           found.push_back(std::move(hit));
         }
       }
-      m.fileGlobalSearchResults(kContactsSection, std::move(found));
+      m.fileGlobalSearchResults(contactsearch::kContactsSection, std::move(found));
     }
     if (text) {
       m.runOrganizationUserStep(*text, generation);
@@ -568,7 +575,7 @@ void ContactsModel::startGlobalSearch() {
 
 void ContactsModel::runOrganizationUserStep(const std::string& text, uint64_t generation) {
   const bool chinese = isChineseText(text);
-  const std::string lowered = lowerAscii(text);
+  const std::string lowered = contactsearch::lowerAscii(text);
   auto op = std::make_shared<ContactOperation>();
   op->searchString = lowered;
   if (chinese) {
@@ -589,7 +596,7 @@ void ContactsModel::runOrganizationUserStep(const std::string& text, uint64_t ge
             found.push_back(std::move(hit));
           }
         }
-        model.fileGlobalSearchResults(kContactsSection, std::move(found));
+        model.fileGlobalSearchResults(contactsearch::kContactsSection, std::move(found));
         model.runChatroomStep(lowered, gen);
       });
 }
@@ -643,13 +650,13 @@ void ContactsModel::runChatroomStep(const OptText& text, uint64_t generation) {
       found.push_back(std::move(hit));
     }
   }
-  fileGlobalSearchResults(kChatroomSection, std::move(found));
+  fileGlobalSearchResults(contactsearch::kChatroomSection, std::move(found));
   bool empty = true;
   {
     std::lock_guard<std::mutex> guard(contactsCondition_);
     empty = st_.globalSearchGroupArray.empty();
   }
-  mtc::platform::NotificationCenter::defaultCenter().post(kGlobalSearchFinish);
+  mtc::platform::NotificationCenter::defaultCenter().post(contactsearch::kGlobalSearchFinish);
   globalSearchResultBlock.raise(empty);
 }
 

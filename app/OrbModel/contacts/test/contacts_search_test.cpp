@@ -29,7 +29,7 @@
 #include "orb/store/contactstore.h"
 #include "orb/store/records.h"
 
-namespace {
+namespace contactssearchtest {
 
 using orb::ContactData;
 using orb::ContactDataPtr;
@@ -295,7 +295,8 @@ TEST_F(ContactsSearchTest, ResultsInRosterOrderWhateverTheListsHold) {
   auto tel = Contact("tel@orb", "Zed", "z", "zed", 6);
   tel->deviceType = "TEL";
   contacts->setContactGroupArray({group, other});
-  contacts->setContactsDictionary({{"1", {Contact("b@orb", "Zb", "zb", "zb", 6), Contact("a@orb", "Za", "za", "za", 2)}},
+  contacts->setContactsDictionary({{"1", {Contact("b@orb", "Zb", "zb", "zb", 6),  //
+                                           Contact("a@orb", "Za", "za", "za", 2)}},
                                    {"2", {Contact("c@orb", "Zc", "zc", "zc", 3), tel}}});
   contacts->searchContactsByString(std::string("z"), false);
   DrainAll();
@@ -538,7 +539,8 @@ TEST_F(ContactsSearchTest, GlobalSearchUsersAndRooms) {
   const auto room = contacts->getGlobalSearchDataBySectionIndex(1, 0);
   ASSERT_TRUE(room);
   EXPECT_EQ(room->type, GlobalSearchData::kChatroom);
-  EXPECT_EQ(std::get<std::shared_ptr<orb::ChatroomData>>(room->data)->roomId, std::optional<std::string>("room-1@conf"));
+  EXPECT_EQ(std::get<std::shared_ptr<orb::ChatroomData>>(room->data)->roomId,
+            std::optional<std::string>("room-1@conf"));
   EXPECT_EQ(finishNotes.load(), 1);
   EXPECT_EQ(GlobalEnds(), (std::vector<bool>{false}));
 
@@ -627,9 +629,9 @@ TEST_F(ContactsSearchTest, GlobalRosterAndDepartmentSteps) {
   EXPECT_EQ(GlobalEnds().back(), true);
 }
 
-}  // namespace
+}  // namespace contactssearchtest
 
-namespace {
+namespace contactssearchtest {
 
 TEST_F(ContactsSearchTest, PortraitOfANewEntryComesLater) {
   std::atomic<int> fetched{0};
@@ -652,9 +654,9 @@ TEST_F(ContactsSearchTest, PortraitOfANewEntryComesLater) {
   orb::NovadeskFunction::setPortraitFetcher(nullptr);
 }
 
-}  // namespace
+}  // namespace contactssearchtest
 
-namespace {
+namespace contactssearchtest {
 
 // The views read the results on their own thread while the searches fill
 // them on the model's queue.
@@ -689,9 +691,9 @@ TEST_F(ContactsSearchTest, ReadersBesideTheSearches) {
   EXPECT_EQ(SearchedJids(), (std::vector<std::string>{"ls@orb"}));
 }
 
-}  // namespace
+}  // namespace contactssearchtest
 
-namespace {
+namespace contactssearchtest {
 
 // The conversation list forwards its global search to the roster model it
 // makes, and tells its view when "GlobalSearchFinish" comes.
@@ -717,4 +719,4 @@ TEST_F(ContactsSearchTest, ThroughTheConversationList) {
   DrainAll();
 }
 
-}  // namespace
+}  // namespace contactssearchtest
