@@ -81,16 +81,16 @@ icu::UnicodeString utf16Of(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
-// The Han to Latin transform: one made per process, a copy per thread.
+// The Han to Latin transform: one made per process (kept to its end, for
+// the pool threads that still translate while it exits), a copy per thread.
 icu::Transliterator* transform() {
-  static std::once_flag once;
-  static std::unique_ptr<icu::Transliterator> prototype;
-  std::call_once(once, [] {
+  static icu::Transliterator* const prototype = [] {
     UErrorCode status = U_ZERO_ERROR;
-    prototype.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) prototype.reset();
-  });
-  if (!prototype) return nullptr;
+    std::unique_ptr<icu::Transliterator> made(
+        icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+    return U_SUCCESS(status) ? made.release() : nullptr;
+  }();
+  if (prototype == nullptr) return nullptr;
   thread_local std::unique_ptr<icu::Transliterator> mine(prototype->clone());
   return mine.get();
 }

@@ -38,6 +38,8 @@ A route (JSON object; every key but "path" optional):
                                         # keys; the last one stays
      "delay_ms": 100,                   # answer later (only where a test asks)
      "abort": true,                     # drop the connection, no answer
+     "fill_base": true,                 # "{base}" in the body becomes the
+                                        # server's own "scheme://host:port"
      "generate": {"kind": "repeat", ...}}
                                         # the body made when the route is set
                                         # (see Generated bodies)
@@ -64,7 +66,9 @@ route is set or loaded, so no large answer is kept in a file):
         the JSON of all departments with all their users: N departments
         sharing M users (the first ones get one more when M % N != 0), or
         one department per count; every key of a department and a user
-        filled
+        filled; "lead": [department objects] put first as they are (a
+        tree of named departments and users), "parent_id": the parent of
+        the generated departments (default 100)
     {"kind": "user_domain_users", "users": M}
         the XML of all users of all user domains: <result><users><user>...
         with every element of a user
@@ -226,7 +230,11 @@ def generate_department_all_users(g):
             counts = [users // departments + (1 if i < users % departments else 0) for i in range(departments)]
     if not isinstance(counts, list):
         raise RouteError("department counts: a list")
-    out = []
+    lead = g.get("lead", [])
+    if not isinstance(lead, list) or not all(isinstance(d, dict) for d in lead):
+        raise RouteError("department lead: a list of objects")
+    parent_id = _count(g.get("parent_id", 100), "department parent")
+    out = [dict(d) for d in lead]
     user = 0
     for i, k in enumerate(counts, start=1):
         k = _count(k, "department users")
@@ -235,7 +243,7 @@ def generate_department_all_users(g):
         for _ in range(k):
             user += 1
             members.append(department_user(user))
-        out.append({"department_id": department_id, "department_name": f"Department {i}", "parent_id": 100,
+        out.append({"department_id": department_id, "department_name": f"Department {i}", "parent_id": parent_id,
                     "leaf": i % 2, "full_path": f"/Company/Department {i}", "left_node": 2 * i,
                     "users": members})
     return json.dumps({"success": True, "departments": out}, separators=(",", ":"))
@@ -526,6 +534,8 @@ class FakeWebApi:
                 request.transport.abort()
             raise asyncio.CancelledError()
         body = answer.get("body", "")
+        if answer.get("fill_base"):
+            body = body.replace("{base}", ("https" if self.tls else "http") + "://" + request.host)
         content_type = answer.get("content_type") or default_content_type(body)
         data = body.encode("utf-8")
         if "body_base64" in answer:

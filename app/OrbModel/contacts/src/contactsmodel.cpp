@@ -42,9 +42,6 @@ ContactListMap rosterCopy(const ContactListMap& map) {
   for (const auto& [key, list] : map) out.emplace(key, rosterCopy(list));
   return out;
 }
-ContactGroupDataPtr rosterGroupCopy(const ContactGroupDataPtr& g) {
-  return g ? std::make_shared<ContactGroupData>(*g) : nullptr;
-}
 
 }  // namespace
 
@@ -132,10 +129,7 @@ ORB_CONTACTS_MODEL_STATE(ORB_CONTACTS_STATE_DEF)
 
 std::vector<std::shared_ptr<ContactGroupData>> ContactsModel::contactGroupArray() {
   std::lock_guard<std::mutex> guard(contactsCondition_);
-  std::vector<ContactGroupDataPtr> out;
-  out.reserve(st_.contactGroupArray.size());
-  for (const ContactGroupDataPtr& g : st_.contactGroupArray) out.push_back(rosterGroupCopy(g));
-  return out;
+  return st_.contactGroupArray;
 }
 
 void ContactsModel::setContactGroupArray(std::vector<ContactGroupDataPtr> groups) {
@@ -276,7 +270,7 @@ std::shared_ptr<ContactData> ContactsModel::selectContactByNiid(const std::strin
 
 ContactGroupDataPtr ContactsModel::getDefaultGroupData() const {
   std::lock_guard<std::mutex> guard(contactsCondition_);
-  return st_.contactGroupArray.empty() ? nullptr : rosterGroupCopy(st_.contactGroupArray.back());
+  return st_.contactGroupArray.empty() ? nullptr : st_.contactGroupArray.back();
 }
 
 bool ContactsModel::groupNameIsExistOrNot(const std::string& name) const {
@@ -457,7 +451,12 @@ void ContactsModel::setAllContactsStateOffline() {
 
 void ContactsModel::clearContactGroupOpenState() {
   std::lock_guard<std::mutex> guard(contactsCondition_);
-  for (const ContactGroupDataPtr& g : st_.contactGroupArray) g->open = false;
+  for (ContactGroupDataPtr& g : st_.contactGroupArray) {
+    if (!g->open) continue;
+    auto closed = std::make_shared<ContactGroupData>(*g);
+    closed->open = false;
+    g = std::move(closed);
+  }
 }
 
 // ---------------------------------------------------------------- in-memory edits
@@ -563,8 +562,11 @@ void ContactsModel::modifyContactGroupByGroupInfo(const TImGroupInfo_Api& info) 
   size_t i = 0;
   while (i < groups.size() && !(groups[i]->groupSn && *groups[i]->groupSn == sn)) ++i;
   if (i == groups.size()) return;
-  ContactGroupDataPtr g = groups[i];
+  // A changed copy takes the group's place: a group handed out never
+  // changes under its holder.
+  auto g = std::make_shared<ContactGroupData>(*groups[i]);
   translateGroupInfo(info, g.get());
+  groups[i] = g;
   bool movedRight = false;
   // Nothing moves into the last place (the default group's).
   while (i + 1 + 1 < groups.size() && nameOrder(groups[i + 1]->groupName, g->groupName) < 0) {

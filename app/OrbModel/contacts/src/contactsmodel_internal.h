@@ -1,26 +1,142 @@
 #pragma once
-// Small helpers of the roster model's sources: the texts of fixed-size
-// record fields, the name order over optional texts, and the records of the
-// notifications the model observes.
+// The helpers every source of the contact models shares (private to the
+// library): the texts of fixed-size record fields (cut where their UTF-8
+// stops being whole), the records of the notifications the models observe,
+// the web API's result, the adapters, log lines, the "is Chinese" test of a
+// search text, ASCII lower-casing, and the name order over optional texts.
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "mtapi/apistruct_structim.h"
+#include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/imctrl.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/ctrl/organizationctrl.h"
+#include "mtc/ctrl/rmtcontactctrl.h"
 #include "mtc/platform/box.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
+#include "orb/orbmodel.h"
 
 namespace orb::contactsinternal {
 
-// The text of a zero-terminated field (at most its width).
+// ---- the web API's result and the adapters
+
+// The web API's success code.
+inline constexpr uint32_t kRestSuccess = 1000;
+
+// The adapters (null before the stack is made).
+inline CImCtrl* imCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetImCtrl() : nullptr; }
+inline COrganizationCtrl* orgCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetOrganizationCtrl() : nullptr; }
+inline CRmtContactCtrl* rmtCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetRmtContactCtrl() : nullptr; }
+inline CConfigCtrl* configCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetConfigCtrl() : nullptr; }
+
+// ---- log lines
+
+// One log line to the console and the program log.
+inline void logLine(std::string_view text) {
+  ConsoleLog(text);
+  OrbModel::saveLog(text);
+}
+
+// printf-style text.
+inline std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+inline std::string format(const char* fmt, ...) {
+  char small[512];
+  va_list ap;
+  va_start(ap, fmt);
+  const int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  va_end(ap);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  va_start(ap, fmt);
+  std::vsnprintf(out.data(), out.size(), fmt, ap);
+  va_end(ap);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// ---- texts
+
+// The length of the longest prefix of text that is whole, well-formed
+// UTF-8 (a sequence cut by the field's end, or a stray byte, ends it).
+inline size_t utf8WholeLength(std::string_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t len = 0;
+    uint32_t min = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      min = 0x10000;
+    } else {
+      return i;
+    }
+    if (i + len > n) return i;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += len;
+  }
+  return n;
+}
+
+// A fixed character field of the client API as text: up to its first NUL,
+// at most its width less one byte, cut where the UTF-8 stops being whole.
 template <size_t N>
 std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
+  static_assert(N > 0);
+  const std::string_view raw(field, strnlen(field, N - 1));
+  return std::string(raw.substr(0, utf8WholeLength(raw)));
+}
+
+// ASCII letters lowered, every other byte kept.
+inline std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A search text is Chinese when a character of it lies from U+4E01 to
+// U+9FFE (U+4E00 does not count).
+inline bool hasChineseCharacter(std::string_view text) {
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xF0) != 0xE0) continue;
+    const auto c1 = static_cast<unsigned char>(text[i + 1]);
+    const auto c2 = static_cast<unsigned char>(text[i + 2]);
+    if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) continue;
+    const uint32_t cp = ((c & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu);
+    if (cp >= 0x4E01 && cp <= 0x9FFE) return true;
+  }
+  return false;
 }
 
 // At most maxBytes of the text into the field, cut before a UTF-8
@@ -33,6 +149,13 @@ void copyText(char (&field)[N], std::string_view text, size_t maxBytes) {
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), n);
+}
+
+// The text into a fixed character field: as much as fits beside the
+// terminator, cut before a character that would not fit whole.
+template <size_t N>
+void copyField(char (&field)[N], std::string_view text) {
+  copyText(field, text, N - 1);
 }
 
 inline std::optional<std::string_view> view(const OptText& t) {
@@ -57,6 +180,21 @@ bool readRecord(const mtc::platform::Notification& note, std::string_view key, T
     return false;
   }
   return true;
+}
+
+// A large record read onto the heap (never on a small thread stack).
+template <class T>
+std::unique_ptr<T> readLargeRecord(const mtc::platform::Notification& note, std::string_view key) {
+  auto out = std::make_unique<T>();
+  readRecord(note, key, out.get());
+  return out;
+}
+
+// The error id of the answer's "TRestErrorInfo_Api" (0 when missing).
+inline uint32_t restErrorId(const mtc::platform::Notification& note) {
+  TRestErrorInfo_Api rest;
+  readRecord(note, "TRestErrorInfo_Api", &rest);
+  return rest.dwErrorid;
 }
 
 }  // namespace orb::contactsinternal

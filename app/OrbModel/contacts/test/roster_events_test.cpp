@@ -7,6 +7,8 @@
 #include <atomic>
 
 #include "mtapi/apistruct_structim.h"
+#include "mtapi/apistruct_structrest.h"
+#include "mtc/ctrl/mtentityctrl.h"
 #include "mtmsg/msgnames.h"
 #include "orb/chat/historymodel.h"
 #include "orb/orbmodel.h"
@@ -141,6 +143,101 @@ TEST_F(RosterEventsTest, LoadsGroupsMembersAndPresence) {
   EXPECT_EQ(tom->deviceType, "TEL");
   EXPECT_EQ(tom->state, 6);
   EXPECT_EQ(roster->allContactsArray().size(), 4u);
+}
+
+// The details the platform sends for a queued person reach every roster
+// copy of that person; the roster's own fields stay.
+TEST_F(RosterEventsTest, PlatformDetailsReachEveryRosterCopy) {
+  ASSERT_NO_FATAL_FAILURE(LoadRoster());
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestQueryUserInfo_Req,
+                           {{"mt.TMTQueryUser", "usernum: 1 userno: \"zoe@orb.test\""}}));
+  auto packet = std::make_unique<TMTWbParse_Quor_EntUsers_Api>();
+  std::memset(static_cast<void*>(packet.get()), 0, sizeof *packet);
+  packet->dwUsernum = 1;
+  Put(packet->atUser[0].achJid, "zoe@orb.test");
+  Put(packet->atUser[0].achEntname, "Zoe Zhang");
+  Put(packet->atUser[0].achEntmail, "zoe@mail.test");
+  Put(packet->atUser[0].achE164, "0512333");
+  TRestErrorInfo_Api rest{};
+  rest.dwErrorid = 1000;
+  (void)CMtEntityCtrl::ApiMsgCallBack(6083, &rest, packet.get(), sizeof rest, sizeof *packet, 1);
+  (void)CMtEntityCtrl::ApiMsgCallBack(6084, &rest, nullptr, sizeof rest, 0, 1);
+  DrainAll();
+  for (const char* group : {"g1", "g2"}) {
+    auto zoe = roster->selectContactByJid("zoe@orb.test", group);
+    ASSERT_NE(zoe, nullptr) << group;
+    EXPECT_EQ(zoe->name, "Zoe Zhang") << group;
+    EXPECT_EQ(zoe->email, "zoe@mail.test") << group;
+    EXPECT_EQ(zoe->markName, "zoe") << group;
+    EXPECT_EQ(zoe->sort, "zoe") << group;  // the mark name still names her
+    EXPECT_EQ(zoe->memId, group == std::string("g1") ? "m3" : "m4");
+    EXPECT_EQ(zoe->state, 5) << group;  // away, as the load found her
+    EXPECT_TRUE(zoe->isFriend) << group;
+  }
+  EXPECT_EQ(roster->selectContactByE164("0512333")->jid, "zoe@orb.test");
+}
+
+// The conversation list marks the roster's copies of a person it has a
+// conversation with (once the roster's presence load has ended), so a later
+// crossing of that person posts "ContactOfflineChanged".
+TEST_F(RosterEventsTest, ConversationListMarksRosterContacts) {
+  NoteLog notes({"ContactOfflineChanged"});
+  orb::HistoryModel::Deps deps;
+  std::shared_ptr<ContactsModel> shared = roster;
+  deps.contactsFactory = [shared] { return std::static_pointer_cast<orb::ContactsLookup>(shared); };
+  deps.h323Edition = false;
+  auto history = orb::HistoryModel::create(deps);
+  orb::HistoryData talk;
+  talk.strPeerString = "ann@orb.test";
+  talk.strType = "P2PChat";
+  talk.strMsg = "hello";
+  talk.strName = "Ann";
+  talk.strTime = "2026-12-31 10:00:00";
+  history->saveHistory(talk);
+  DrainAll();
+  ASSERT_NO_FATAL_FAILURE(LoadRoster());
+  ClearPosted();
+  EXPECT_TRUE(roster->selectContactByJid("ann@orb.test")->hasHistory);
+  EXPECT_FALSE(roster->selectContactByJid("zoe@orb.test")->hasHistory);
+
+  PostEvent(5052, Comm(), Device("ann@orb.test", 1, 1));
+  DrainAll();
+  ASSERT_EQ(notes.of("ContactOfflineChanged").size(), 1u);
+  history.reset();
+  DrainAll();
+}
+
+// The plain presence pages set the states of the group in turn and ask for
+// the next group's; past the last group the view is told, and neither the
+// end notification nor the finished flag comes.
+TEST_F(RosterEventsTest, PlainPresencePages) {
+  NoteLog notes({"ContactsStateQueryFinish"});
+  PostEvent(5104, Comm());
+  Groups({GroupInfo("g1", "Friends"), GroupInfo("g2", "Work")});
+  PostEvent(5039, Comm(), Sn("0"));
+  Members("g1", {{"m1", "bob@orb.test", "bob"}, {"m2", "amy@orb.test", "amy"}});
+  PostEvent(5045, Comm(), Sn("g1"));
+  Members("g2", {{"m3", "cat@orb.test", "cat"}});
+  PostEvent(5045, Comm(), Sn("g2"));
+  DrainAll();
+  ClearPosted();
+  TImUserStateList_Api page{};
+  page.dwArrayNum = 1;
+  Put(page.atArray[0].achNo, "bob@orb.test");
+  page.atArray[0].emState = 3;
+  PostEvent(5054, Comm(), page);
+  PostEvent(5055, Comm(), Sn("g1"));
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImQueryOnlineStateByGroupSn_Req, {Handle(), SnBody("g2")}));
+  EXPECT_EQ(Jids(roster->selectContactsByGroupSn("g1")), (std::vector<std::string>{"bob@orb.test", "amy@orb.test"}));
+  EXPECT_EQ(roster->selectOnlineNumberByGroupIndex(0), "1/2");
+  updates_.store(0);
+  PostEvent(5055, Comm(), Sn("g2"));
+  DrainAll();
+  ExpectNothingPosted();
+  EXPECT_EQ(updates_.load(), 1);
+  EXPECT_TRUE(notes.of("ContactsStateQueryFinish").empty());
+  EXPECT_FALSE(roster->queryContactStateFinish());
 }
 
 // A roster without groups: the update says so, no member or presence load

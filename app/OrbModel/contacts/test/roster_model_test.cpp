@@ -242,9 +242,12 @@ TEST_F(RosterModelTest, LookupsAnswerCopies) {
   EXPECT_EQ(roster->selectContactByGroupIndex(1, 0), nullptr);
   EXPECT_EQ(Jids(roster->selectContactsByGroupIndex(0)), (std::vector<std::string>{"amy@orb.test", "bob@orb.test"}));
   EXPECT_FALSE(roster->selectContactsByGroupIndex(1).has_value());
+  // The groups are shared; a rename puts a changed copy in the group's place.
   auto groups = roster->contactGroupArray();
-  groups[0]->groupName = "changed";
-  EXPECT_EQ(GroupNames(), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(groups[0], roster->getDefaultGroupData());
+  roster->modifyContactGroupByGroupInfo(GroupInfo("g1", "Renamed"));
+  EXPECT_EQ(groups[0]->groupName, "A");
+  EXPECT_EQ(GroupNames(), (std::vector<std::string>{"Renamed"}));
 
   // hasHistory set through the look-up interface reaches every copy.
   orb::ContactsLookup& lookup = *roster;
@@ -252,8 +255,10 @@ TEST_F(RosterModelTest, LookupsAnswerCopies) {
   DrainAll();
   EXPECT_TRUE(roster->selectContactByJid("bob@orb.test")->hasHistory);
 
+  roster->contactGroupArray()[0]->open = true;  // the roster view expands it
   roster->clearContactGroupOpenState();
   EXPECT_FALSE(roster->contactGroupArray()[0]->open);
+  EXPECT_EQ(roster->contactGroupArray()[0]->groupSn, "g1");
 }
 
 // The translators of the IM service's roster records.

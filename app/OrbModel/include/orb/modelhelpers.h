@@ -78,6 +78,9 @@ class NovadeskFunction {
   // application installs one; none installed fetches nothing.
   using PortraitFetcher = std::function<std::optional<Bytes>(const std::string& url)>;
   static void setPortraitFetcher(PortraitFetcher fetcher);
+  // The installed fetcher's bytes for a URL (http and https only; nothing
+  // when none is installed), blocking the caller.
+  static std::optional<Bytes> fetchInstalledPortrait(const std::string& url) { return fetchPortrait(url); }
 
   // The fetcher the application installs (libcurl): http and https only
   // (redirects too), the server's certificate and name checked, a status of

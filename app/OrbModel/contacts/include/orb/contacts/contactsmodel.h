@@ -22,8 +22,11 @@
 // on the queue). The containers and the records they hold are written only
 // on the queue, under the model's one leaf lock (contactsCondition_); the
 // queue reads them without it. Every reader answers a copy made under that
-// lock: the look-ups and list getters hand out copies of the records, so a
-// later change of the roster never shows through a record handed out. The
+// lock: the look-ups and list getters hand out copies of the contacts, so a
+// later change of the roster never shows through a record handed out; the
+// groups are handed out shared (a holder may keep one weakly), and the model
+// never changes a group in place: a rename or a cleared open state puts a
+// changed copy in its place. The
 // lock is never held while calling out, posting or raising a block. Blocks
 // are raised on the queue, each only when set. Queued work, observers and
 // timers reach the model weakly; the destructor removes the observers and
@@ -162,7 +165,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   // setGlobalSearchResultBlock below.
   ModelBlock<void(bool empty)> globalSearchResultBlock;
 
-  // ---- ContactsLookup (any thread; copies)
+  // ---- ContactsLookup (any thread; contacts copied, groups shared)
   std::shared_ptr<ContactData> selectContactByJid(const std::string& jid) override;
   std::shared_ptr<ContactData> selectContactByE164(const std::string& e164) override;
   std::shared_ptr<ContactData> selectContactByNiid(const std::string& niid) override;
@@ -177,7 +180,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   // Marks every roster copy of the person (enqueued).
   void setContactHasHistory(const std::string& jid, bool hasHistory) override;
 
-  // ---- look-ups (35.120; any thread; copies)
+  // ---- look-ups (35.120; any thread; contacts copied, groups shared)
   std::optional<std::vector<ContactDataPtr>> selectContactsByGroupIndex(uint64_t index) const;
   std::optional<std::vector<ContactDataPtr>> selectContactsByGroupSn(const std::string& groupSn) const;
   virtual ContactDataPtr selectContactByGroupIndex(uint64_t groupIndex, uint64_t contactIndex) const;
