@@ -55,27 +55,11 @@ constexpr size_t kMaxPageUsers = 10;
 // Bytes of the request fields' texts.
 constexpr size_t kQueryTextBytes = 32;
 constexpr size_t kUserNameBytes = 128;
-// The web API's success code.
-constexpr uint32_t kRestSuccess = 1000;
 
 constexpr const char* kContactsSection = "联系人";
 constexpr const char* kDepartmentSection = "部门";
 constexpr const char* kChatroomSection = "讨论组";
 constexpr const char* kGlobalSearchFinish = "GlobalSearchFinish";
-
-void logBoth(std::string_view text) {
-  ConsoleLog(text);
-  OrbModel::saveLog(text);
-}
-
-// ASCII letters lowered, everything else kept (the keys are ASCII; names
-// and mail addresses are compared as typed).
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 char lowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -138,56 +122,14 @@ bool present(const OptText& t) { return t && !t->empty(); }
 bool answerSucceeded(const mtc::platform::Notification& note) {
   TRestErrorInfo_Api error;
   if (!readRecord(note, "TRestErrorInfo_Api", &error)) return true;
-  return error.dwErrorid == kRestSuccess;
+  return error.dwErrorid == contactsinternal::kRestSuccess;
 }
 
 }  // namespace contactsearch
 
 // ---------------------------------------------------------------- the match rule
 
-bool ContactsModel::isChineseText(std::string_view text) {
-  // UTF-8 decoded to code points: a unit of the BMP is its code point, and
-  // the range lies there (surrogates never fall into it).
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n = 0;
-    uint32_t cp = 0;
-    if ((b & 0xE0) == 0xC0) {
-      n = 2;
-      cp = b & 0x1Fu;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 3;
-      cp = b & 0x0Fu;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 4;
-      cp = b & 0x07u;
-    } else {
-      ++i;  // a stray continuation byte
-      continue;
-    }
-    if (i + n > text.size()) break;
-    bool ok = true;
-    for (size_t k = 1; k < n; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if (!ok) {
-      ++i;
-      continue;
-    }
-    if (cp >= 0x4E01 && cp <= 0x9FFE) return true;
-    i += n;
-  }
-  return false;
-}
+bool ContactsModel::isChineseText(std::string_view text) { return contactsinternal::hasChineseCharacter(text); }
 
 bool ContactsModel::isContactMatchSearchString(const std::string& typed, const std::string& pattern, bool isChinese,
                                                const ContactData& contact) const {
@@ -224,7 +166,7 @@ void ContactsModel::runRosterSearch(const OptText& text, bool allowRepeat) {
   const std::string& typed = *text;
   const bool chinese = isChineseText(typed);
   const std::string pattern =
-      chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(contactsearch::lowerAscii(typed));
+      chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(contactsinternal::asciiLower(typed));
   // The queue is the only writer of the roster: it reads it without the lock.
   std::vector<std::vector<ContactDataPtr>> runs;
   std::set<std::string> keptJids;
@@ -312,9 +254,8 @@ void ContactsModel::queryUserByString(const std::string& text) {
     request->dwPagesize = contactsearch::kPlatformPageSize;
     m.platformSearch_.sentText = fieldText(request->achStr);
     ++m.platformSearch_.pending;
-    CMtEntityCtrl* entity = MtEntityPtr();
-    CRmtContactCtrl* ctrl = entity ? entity->GetRmtContactCtrl() : nullptr;
-    if (ctrl != nullptr) ctrl->RestUserListByStrReq(request.get(), contactsearch::kUiSession);
+    if (CRmtContactCtrl* ctrl = contactsinternal::rmtCtrl())
+      ctrl->RestUserListByStrReq(request.get(), contactsearch::kUiSession);
   });
 }
 
@@ -340,9 +281,7 @@ void ContactsModel::sendConditionQuery(const std::string& e164, uint32_t inCompa
   request.dwStartrow = startRow;
   request.dwPagesize = contactsearch::kPlatformPageSize;
   ++platformSearch_.pending;
-  CMtEntityCtrl* entity = MtEntityPtr();
-  CRmtContactCtrl* ctrl = entity ? entity->GetRmtContactCtrl() : nullptr;
-  if (ctrl != nullptr) ctrl->RestConditionQueryReq(&request, contactsearch::kUiSession);
+  if (CRmtContactCtrl* ctrl = contactsinternal::rmtCtrl()) ctrl->RestConditionQueryReq(&request, contactsearch::kUiSession);
 }
 
 // True when an answer of this kind belongs to the search in progress (a
@@ -416,7 +355,7 @@ size_t ContactsModel::appendPlatformPage(const TMTWbParse_Quor_EntUsers_Api& use
 }
 
 void ContactsModel::restUserListByStrResponse(const Note& note) {
-  contactsearch::logBoth("ContactsModel:restUserListByStrResponse");
+  contactsinternal::logLine("ContactsModel:restUserListByStrResponse");
   if (!takePlatformAnswer(PlatformSearch::Kind::Text)) return;
   if (!contactsearch::answerSucceeded(note)) {
     // A failed page ends the search: the view is told there is no more.
@@ -444,7 +383,7 @@ void ContactsModel::restUserListByStrResponse(const Note& note) {
 }
 
 void ContactsModel::restConditionResponse(const Note& note) {
-  contactsearch::logBoth("ContactsModel:restConditionResponse");
+  contactsinternal::logLine("ContactsModel:restConditionResponse");
   if (!takePlatformAnswer(PlatformSearch::Kind::Condition)) return;
   auto page = std::make_unique<TMTWBParse_Quor_QueryUsers_Api>();
   if (contactsearch::answerSucceeded(note)) readRecord(note, "TMTWBParse_Quor_QueryUsers_Api", page.get());
@@ -534,7 +473,7 @@ void ContactsModel::globalSearchLocalContactByString(const OptText& text) {
       const std::string& typed = *text;
       const bool chinese = isChineseText(typed);
       const std::string pattern =
-          chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(contactsearch::lowerAscii(typed));
+          chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(contactsinternal::asciiLower(typed));
       std::vector<GlobalSearchDataPtr> found;
       std::set<std::string> keptJids;
       for (const std::string& letter : m.st_.sectionStringArray) {
@@ -575,7 +514,7 @@ void ContactsModel::startGlobalSearch() {
 
 void ContactsModel::runOrganizationUserStep(const std::string& text, uint64_t generation) {
   const bool chinese = isChineseText(text);
-  const std::string lowered = contactsearch::lowerAscii(text);
+  const std::string lowered = contactsinternal::asciiLower(text);
   auto op = std::make_shared<ContactOperation>();
   op->searchString = lowered;
   if (chinese) {
