@@ -63,10 +63,12 @@ struct TImMemberInfo_Api;
 struct TImMemberFullInfo_Api;
 struct TDeviceOnlineState_Api;
 struct TMTWbParse_Quor_EntUser_Api;
+struct TMTWbParse_Quor_EntUsers_Api;
 
 namespace orb {
 
 class OrganizationModel;
+class ContactOperation;
 
 // Group serial (or index letter) to its contacts, in order.
 using ContactListMap = std::map<std::string, std::vector<ContactDataPtr>>;
@@ -346,6 +348,32 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
 
   // ---- contact search (35.122)
  private:
+  // The platform search in progress (on the queue): its kind, the text its
+  // requests carry (cut as the request field holds it) and the pages asked
+  // for and not answered yet.
+  struct PlatformSearch {
+    enum class Kind { None, Condition, Text };
+    Kind kind = Kind::None;
+    std::string sentText;
+    uint32_t pending = 0;
+  };
+  void runRosterSearch(const OptText& text, bool allowRepeat);
+  ContactDataPtr rosterContactBy(const std::function<bool(const ContactData&)>& match) const;
+  uint32_t beginPlatformPage(const std::string& text, PlatformSearch::Kind kind);
+  void sendConditionQuery(const std::string& e164, uint32_t inCompany, uint32_t startRow);
+  bool takePlatformAnswer(PlatformSearch::Kind kind);
+  ContactDataPtr platformEntry(const TMTWbParse_Quor_EntUser_Api& user);
+  size_t appendPlatformPage(const TMTWbParse_Quor_EntUsers_Api& users);
+  void startGlobalSearch();
+  void runOrganizationUserStep(const std::string& text, uint64_t generation);
+  void startGlobalSearchOperation(const std::shared_ptr<ContactOperation>& op, uint64_t generation,
+                                  std::function<void(ContactsModel&, const ContactOperation&, uint64_t)> step);
+  void fileGlobalSearchResults(const std::string& title, std::vector<GlobalSearchDataPtr> results);
+  void runChatroomStep(const OptText& text, uint64_t generation);
+  PlatformSearch platformSearch_;
+  // Counts the global searches (on the queue): the store answers of an
+  // older one are dropped.
+  uint64_t globalSearchGeneration_ = 0;
 };
 
 }  // namespace orb
