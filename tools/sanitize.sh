@@ -38,11 +38,11 @@ tsan_supp="$PWD/tools/tsan.supp"
 # switch, port pool and media RPC,
 # REST, APS client, RTC service, XMPP client, IM service, client API,
 # video-conference package, adapter (app/ctrl), meeting model, object store,
-# chat models and frame ring
+# chat models, contact models and frame ring
 # tests (ctest labels, one per test prefix).
 tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack dataswitch
   mtport mtrpcserver mtrest mtaps mtrtcservice xmppengine xmpp mtim mtapi mtvideoconfapi ctrl
-  orbmeeting orbstore orbchat mtrtcmp_framering)
+  orbmeeting orbstore orbchat orbcontacts mtrtcmp_framering)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"
 
