@@ -407,15 +407,17 @@ bool TaskPostDepartments(const Json::Value& departments, const std::string& repl
     if (users.user_size() != 0) {
       TaskPostDeptPage(replyMsg, users, depts, pool,
                        "[ParseDepartmentAllUser] post the end pack, users_cnt:%d, users_length:%d ");
-      depts.clear_department();
       if (!TaskPause()) return false;
     } else if (deptUsers == 0) {
       TaskPostDeptPage(replyMsg, users, depts, pool, nullptr);
       MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] Empty department ");
-      depts.clear_department();
       if (!TaskPause()) return false;
     }
-    // Whole pages exactly: the department travels again with the next one's pages.
+    // Every page carries only its own department, also after a department
+    // whose users filled whole pages exactly: its pages have all gone out,
+    // and the receivers take a page's first department as the one its users
+    // belong to, so a department left in the list would stand for the next.
+    depts.clear_department();
     totalUsers += deptUsers;
   }
   return true;

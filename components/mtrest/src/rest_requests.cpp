@@ -546,8 +546,10 @@ constexpr TRestRequestRow kRequestRows[] = {
      &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetPublicGroup_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getPublicGroup",
      &RequestsNoParams, &ApiCallBack_, false, nullptr},
+    // Sent bare by the organization API (all public groups' users); a group
+    // id given is passed on.
     {ev::Ev_MT_RestGetPublicGroupUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getPublicGroupUser",
-     &ReqKeyParams<kReqGroupIdKey>, &ApiCallBack_, false, nullptr},
+     &ReqOptionalKeyParams<kReqGroupIdKey>, &ApiCallBack_, false, nullptr},
     // ---- the two organization downloads, answered by the organization task
     {ev::Ev_MT_RestGetDepartmentAllUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/allDepartmentsAndUsers",
      &RequestsNoParams, &ApiCallBack_, false, nullptr},

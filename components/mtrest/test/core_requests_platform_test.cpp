@@ -112,6 +112,11 @@ const RowCase kRowCases[] = {
     {ev::Ev_MT_RestGetPublicGroupUser_Req, "GET", "/api5/department/getPublicGroupUser",
      [](CMtMsg& m) { FillText(m, "pg-2"); }, "groupId=pg-2", ev::Ev_MT_RestGetPublicGroupUser_Rsp, mt::emAppAPI,
      500, -1},
+    // As the organization API sends it: no body, every public group's users.
+    {ev::Ev_MT_RestGetPublicGroupUser_Req, "GET", "/api5/department/getPublicGroupUser", &FillNone, "",
+     ev::Ev_MT_RestGetPublicGroupUser_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetPublicGroupUser_Req, "GET", "/api5/department/getPublicGroupUser",
+     [](CMtMsg& m) { FillText(m, ""); }, "", ev::Ev_MT_RestGetPublicGroupUser_Rsp, mt::emAppAPI, 500, -1},
     {ev::Ev_MT_RestGetDepartmentAllUser_Req, "GET", "/api5/department/allDepartmentsAndUsers", &FillNone, "",
      ev::Ev_MT_RestGetDepartmentAllUser_Rsp, mt::emAppAPI, 500, -1},
     {ev::Ev_MT_RestGetAllUserDomainUser_Req, "GET", "/api5/department/getAllUserDomainUser", &FillNone, "",
@@ -336,6 +341,10 @@ TEST_F(PlatformRowsTest, EachRowLeavesForItsResourceAndIsAnsweredOnTheRoute) {
       EXPECT_EQ(r.query, "");
     }
     EXPECT_NE(fields.find(c.field), std::string::npos) << fields;
+    if (*c.field == '\0' && std::string(c.method) == "GET") {
+      // Nothing given, nothing asked for.
+      EXPECT_EQ(r.query, "");
+    }
     // The platform's requests go with the session's cookies, never with the account token.
     EXPECT_EQ(r.query.find("tok-platform"), std::string::npos);
     EXPECT_EQ(r.body.find("tok-platform"), std::string::npos);
@@ -471,8 +480,6 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
   const RefusalCase cases[] = {
       {"department users without a department", ev::Ev_MT_RestGetDepartmentUser_Req, &FillNone, 1, 10000,
        mt::emAppAPI, "no id"},
-      {"public-group users with an empty group id", ev::Ev_MT_RestGetPublicGroupUser_Req,
-       [](CMtMsg& m) { FillText(m, ""); }, 1, 10000, mt::emAppAPI, "no id"},
       {"notification without id", ev::Ev_MT_RestGetNotifyById_Req, &FillNone, 1, 10000, mt::emAppAPI, "no id"},
       {"meeting information without meeting", ev::Ev_MT_RestGetMeetingInfo_Req, &FillNone, 1, 10000,
        mt::emPlatformAPI, "no meeting id"},

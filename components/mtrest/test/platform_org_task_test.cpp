@@ -271,8 +271,10 @@ TEST_F(OrgTaskTest, DepartmentPages) {
       // An empty department still gets its page; 150 users go as 100 and
       // 50; the third's full page carries the third department only.
       {{0, 150, 100}, {{0, {1}}, {100, {2}}, {50, {2}}, {100, {3}}}},
-      // A department of whole pages travels again with the next one's page.
-      {{100, 3}, {{100, {1}}, {3, {1, 2}}}},
+      // After a department of whole pages, the next one's pages carry the
+      // next department alone (also when it has no users).
+      {{100, 3}, {{100, {1}}, {3, {2}}}},
+      {{200, 0, 100, 5}, {{100, {1}}, {100, {1}}, {0, {2}}, {100, {3}}, {5, {4}}}},
       {{3}, {{3, {1}}}},
   };
   for (const Case& c : cases) {

@@ -804,11 +804,19 @@ std::vector<RoadRow> RoadVariantRows() {
        {{e::Ev_MT_RestGetCompanyEmployeeCount_Rsp, {-1, -1}}}, RoadCheckU32(0)},
       {"EmployeeCountMissing", e::Ev_MT_RestGetCompanyEmployeeCount_Req, "GET", "/api5/department/allCount", nullptr,
        "organization", {"employee_count_missing"}, "", "", {{e::Ev_MT_RestGetCompanyEmployeeCount_Rsp, {-1}, 10000}}},
-      // The first department travels again with the second one's page.
+      // The second department's page carries it alone, after a first one of whole pages.
       {"DepartmentsOfHundredAndThree", download, "GET", downloadPath, nullptr, "organization",
        {"dept_all_users_100_3"}, "", "",
-       {{e::Ev_MT_RestGetDepartmentAllUser_Rsp, {-1, 100, 1}}, {e::Ev_MT_RestGetDepartmentAllUser_Rsp, {-1, 3, 2}},
-        {e::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp, {}}}},
+       {{e::Ev_MT_RestGetDepartmentAllUser_Rsp, {-1, 100, 1}}, {e::Ev_MT_RestGetDepartmentAllUser_Rsp, {-1, 3, 1}},
+        {e::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp, {}}},
+       [](const std::vector<Expectation>& a) {
+         for (size_t page = 0; page < 2; ++page) {
+           const auto* departments = RoadBodyOf<mt::TMTWbParse_Quor_Departments>(a, page, 2);
+           ASSERT_NE(departments, nullptr);
+           ASSERT_EQ(departments->department_size(), 1);
+           EXPECT_EQ(departments->department(0).departmentid(), 101u + page);
+         }
+       }},
       {"DepartmentDownloadRefused", download, "GET", downloadPath, nullptr, "organization", {"dept_all_users_failed"},
        "", "", {{e::Ev_MT_RestGetDepartmentAllUser_Rsp, {-1}, 20010}},
        [](const std::vector<Expectation>& a) {
@@ -1024,8 +1032,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, RoadPlatformError, ::testing::ValuesIn(RoadErro
 // ---------------------------------------------------------------- the large organization
 
 // 20,000 users of 40 departments (500 each: whole pages): 200 pages in
-// order, then one "_Fin_Rsp". A department whose users filled whole pages
-// stays in the department list of the pages after it.
+// order, then one "_Fin_Rsp". Each page carries its own department alone,
+// though the department before it filled whole pages.
 TEST_F(RoadPlatform, DepartmentDownloadOf20000UsersComesInOrder) {
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "road_platform_org.log");
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn({}));
@@ -1053,8 +1061,9 @@ TEST_F(RoadPlatform, DepartmentDownloadOf20000UsersComesInOrder) {
       ASSERT_EQ(u.niid(), "u-niid-" + std::to_string(user));
       ASSERT_EQ(u.departmentid(), department);
     }
-    ASSERT_EQ(departments->departmentnum(), static_cast<uint32_t>(p / 5 + 1));
-    EXPECT_EQ(departments->department(departments->department_size() - 1).departmentid(), department);
+    ASSERT_EQ(departments->departmentnum(), 1u);
+    ASSERT_EQ(departments->department_size(), 1);
+    EXPECT_EQ(departments->department(0).departmentid(), department);
   }
   EXPECT_EQ(user, 20000u);
   EXPECT_EQ(answers[200].Msg().GetMsgId(), ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp);

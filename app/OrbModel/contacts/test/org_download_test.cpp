@@ -207,6 +207,35 @@ TEST_F(OrgDownloadTest, UsersAreStoredInBatchesOfAThousand) {
   EXPECT_EQ(org->finishUserCount(), 1005u);
 }
 
+// A department whose users fill one page exactly, then another: the stack
+// sends the second one's page with the second department, which is built
+// and holds its users.
+TEST_F(OrgDownloadTest, ADepartmentOfAWholePageIsFollowedByTheNext) {
+  ASSERT_NO_FATAL_FAILURE(DownloadToDomains({{"d1", "A", ""}}, 103));
+  ASSERT_TRUE(ExpectDepartmentRequest("d1"));
+  PostDepartmentUsers(1, "Sales", 0, Users(0, 100, 1));
+  PostDepartmentUsers(2, "Support", 0, Users(100, 3, 2));
+  EndDepartmentWalk();
+  EXPECT_EQ(org->downloadState(), 0);
+  EXPECT_EQ(org->finishUserCount(), 103u);
+  const struct {
+    uint32_t id;
+    const char* name;
+    size_t users;
+  } expected[] = {{1, "Sales", 100}, {2, "Support", 3}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    auto department = orb::DepartmentEntityController::selectDepartmentByDepartmentId(e.id, std::string("d1"));
+    ASSERT_TRUE(department);
+    EXPECT_EQ(department->name, e.name);
+    EXPECT_EQ(department->userCount, e.users);
+    auto users = orb::OrganizationUserEntityController::selectUserByDepartmentId(e.id, std::string("d1"));
+    ASSERT_TRUE(users);
+    ASSERT_EQ(users->size(), e.users);
+    for (const auto& user : *users) EXPECT_EQ(user.defaultField, e.name) << user.niid.value_or("");
+  }
+}
+
 TEST_F(OrgDownloadTest, TheOlderWalkStoresDepartmentsInBatches) {
   ASSERT_NO_FATAL_FAILURE(DownloadToDomains({{"d1", "A", ""}, {"d2", "B", ""}}, 10));
   ASSERT_TRUE(ExpectDepartmentRequest("d1"));

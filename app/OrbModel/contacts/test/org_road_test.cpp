@@ -11,10 +11,12 @@
 // store.
 //
 // The fake's directory: three public groups two deep (17 users of the
-// second, pages of 16), three nested user domains, in the first domain
-// departments three deep with named users and 41 more with 20,000 users
-// (pages of 100), one department with one user in each other domain; the
-// first user's portrait on the fake.
+// second, pages of 16, asked for without a group), three nested user
+// domains, in the first domain departments three deep with named users and
+// 40 more with 20,000 users in pages of 100, each filling its pages exactly
+// (100, then 38 of 500, then 900), one department with one user in each
+// other domain; the first user's portrait on the fake. A normal run logs no
+// ERROR line.
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,42 @@ TEST_F(OrgRoadTest, DownloadTreeSearchCacheAndVersion) {
   const auto domain = orb::UserDomainEntityController::selectUserDomainDataByNiid(std::string("road-ud-1"));
   ASSERT_TRUE(domain);
   EXPECT_EQ(domain->userCount, 20007u);
+  // Each generated department follows one whose users filled whole pages:
+  // built all the same, holding its own users.
+  for (uint64_t id = 101; id <= 140; ++id) {
+    SCOPED_TRACE(id);
+    const uint64_t count = id == 101 ? 100 : id == 140 ? 900 : 500;
+    const auto department =
+        orb::DepartmentEntityController::selectDepartmentByDepartmentId(id, std::string("road-ud-1"));
+    ASSERT_TRUE(department);
+    EXPECT_EQ(department->name, "Department " + std::to_string(id - 100));
+    EXPECT_EQ(department->userCount, count);
+    const auto members = OrganizationUserEntityController::selectUserByDepartmentId(id, std::string("road-ud-1"));
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->size(), count);
+    EXPECT_EQ(members->front().defaultField, department->name);
+    EXPECT_EQ(members->back().defaultField, department->name);
+  }
+  // The public groups' users, asked for without a group: 17 in the second
+  // group, counted in it and in its parent.
+  EXPECT_EQ(OrganizationUserEntityController::selectUserCountByGroupNiid(std::string("road-pg-2")), 17u);
+  const struct {
+    const char* niid;
+    uint64_t users;
+  } groups[] = {{"road-pg-1", 17}, {"road-pg-2", 17}, {"road-pg-3", 0}};
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.niid);
+    const auto group = orb::PublicGroupEntityController::selectPublicGroupDataByNiid(std::string(g.niid));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->userCount, g.users);
+  }
+  size_t groupUserRequests = 0;
+  for (const auto& r : road_.Stack().Web().Requests()) {
+    if (r.path != "/api5/department/getPublicGroupUser") continue;
+    ++groupUserRequests;
+    EXPECT_EQ(r.query, "");
+  }
+  EXPECT_EQ(groupUserRequests, 1u);
   // The first user's portrait, fetched from the fake after the user was stored.
   EXPECT_TRUE(road_.Until([] {
     const auto zs = OrganizationUserEntityController::selectOrganizationUserByNiid(std::string("road-zs"));
@@ -227,9 +265,9 @@ TEST_F(OrgRoadTest, DownloadTreeSearchCacheAndVersion) {
   EXPECT_EQ(rows[2]->userDomain()->niid, "road-ud-2");
   EXPECT_EQ(rows[3]->type, orb::kOrganizationDepartment);
   EXPECT_EQ(rows[3]->department()->name, "总部");
-  ASSERT_TRUE(Expand(3, 4 + 3 + 42));
+  ASSERT_TRUE(Expand(3, 4 + 3 + 41));
   rows = org_->currentDataArray();
-  ASSERT_EQ(rows.size(), 4u + 3u + 42u);
+  ASSERT_EQ(rows.size(), 4u + 3u + 41u);
   const char* users[] = {"road-zs", "road-stf", "road-ls"};
   for (size_t i = 0; i < 3; ++i) {
     ASSERT_EQ(rows[4 + i]->type, orb::kOrganizationDepartmentUser);
@@ -240,7 +278,7 @@ TEST_F(OrgRoadTest, DownloadTreeSearchCacheAndVersion) {
     ASSERT_EQ(rows[i]->type, orb::kOrganizationDepartment);
     EXPECT_GT(rows[i]->department()->downloadIndex, rows[i - 1]->department()->downloadIndex);
   }
-  ASSERT_TRUE(Expand(0, 4 + 3 + 42 + 2));
+  ASSERT_TRUE(Expand(0, 4 + 3 + 41 + 2));
   rows = org_->currentDataArray();
   EXPECT_EQ(rows[1]->publicGroup()->niid, "road-pg-2");
   EXPECT_EQ(rows[2]->publicGroup()->niid, "road-pg-3");
@@ -281,6 +319,7 @@ TEST_F(OrgRoadTest, DownloadTreeSearchCacheAndVersion) {
   EXPECT_FALSE(org_->needRefreshOrganization());
   EXPECT_EQ(DirectoryRequests(logged), (std::vector<std::string>{"/api5/department/getPublicGroupVersion",
                                                                    "/api5/department/getUserDomain"}));
+  EXPECT_EQ(road_.ErrorLines(), std::vector<std::string>{});
 }
 
 TEST_F(OrgRoadTest, ANetworkLostMidDownloadEmptiesTheStore) {
