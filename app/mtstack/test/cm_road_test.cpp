@@ -229,10 +229,8 @@ TEST(CmRoadTest, DirectoryAccountMtuAndPasswordThroughTheAdapters) {
       const uint32_t department = 101 + static_cast<uint32_t>(page / 5);
       TMTWbParse_Quor_Department_Api dept{};
       ASSERT_TRUE(note.Get("TMTWbParse_Quor_Department_Api", &dept));
-      // The page's first department: a page carries its own department
-      // after those the platform listed before it.
-      EXPECT_GE(dept.dwDepartmentid, 101u);
-      EXPECT_LE(dept.dwDepartmentid, department);
+      // Each page carries its own department only.
+      EXPECT_EQ(dept.dwDepartmentid, department);
       EXPECT_EQ(Text(dept.achDepartmentname), "Department " + std::to_string(dept.dwDepartmentid - 100));
       ASSERT_TRUE(note.Get("TMTWbParse_Quor_departmentUsers_Api", users.get()));
       ASSERT_EQ(users->dwUserNum, 100u);

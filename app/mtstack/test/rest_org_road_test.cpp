@@ -30,7 +30,7 @@ using mtstacktest::WholeStack;
 constexpr std::chrono::milliseconds kOrgDownloadWait = std::chrono::seconds(120);
 
 // 20,000 users in 40 departments of 500: 200 pages of 100 users, the users
-// in the platform's order, each page with the departments it needs; then
+// in the platform's order, each page with its own department; then
 // one final answer. The other session gets none of it.
 TEST(RestOrgRoad, DepartmentDownloadOf20000UsersReachesTheSessionInOrder) {
   WholeStack stack({.mediaPeer = false, .bridge = false});
