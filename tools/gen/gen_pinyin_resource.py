@@ -22,25 +22,10 @@ import collections
 import os
 import re
 import sys
-import unicodedata
 
-
-class GenError(Exception):
-    pass
-
+from gen_pinyin import GenError, toneless
 
 SYLLABLE = re.compile(r"^[a-z]+$")
-
-
-def toneless(reading):
-    out = []
-    for ch in unicodedata.normalize("NFD", reading.lower()):
-        if ch == "\u0308":  # the diaeresis of ü
-            if out and out[-1] == "u":
-                out[-1] = "v"
-        elif not unicodedata.combining(ch):
-            out.append(ch)
-    return "".join(out)
 
 
 def hanyu_readings(value):

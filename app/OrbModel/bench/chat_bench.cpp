@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_account.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
@@ -69,11 +70,6 @@ std::string MessageText(int i) {
 class Account {
  public:
   Account() {
-    env_.Set("HOME", root_.path());
-    env_.Set("XDG_CONFIG_HOME", root_.path() + "/.config");
-    env_.Set("XDG_DATA_HOME", root_.path() + "/.local/share");
-    env_.Set("XDG_STATE_HOME", root_.path() + "/.local/state");
-    env_.Set("XDG_CACHE_HOME", root_.path() + "/.cache");
     orb::OrbModel::resetProcessStateForTest();
     TMTUserInfoFromAps_Api aps{};
     std::snprintf(aps.achJid, sizeof aps.achJid, "%s", kUser);
@@ -87,7 +83,7 @@ class Account {
     orb::OrbModel::setImHandle(1);
     orb::OrbModel::setLoginImSuccess(true);
     orb::store::StoreHub::shared().open(kUser);
-    path_ = orb::store::StoreHub::shared().current() ? PathOfStore() : std::string();
+    path_ = orb::store::StoreHub::shared().current() ? orbbench::StorePath("chat_bench") : std::string();
   }
   ~Account() {
     orb::store::StoreHub::shared().closeForTest();
@@ -96,24 +92,7 @@ class Account {
   const std::string& path() const { return path_; }
 
  private:
-  static std::string PathOfStore() {
-    std::string path;
-    bool done = false;
-    orb::store::StoreHub::shared().readAsync<std::string>(
-        [](orb::store::Context* ctx) { return ctx ? ctx->path() : std::string(); },
-        [&](std::string p) {
-          path = std::move(p);
-          done = true;
-        });
-    while (!done) {
-      (void)mtc::platform::MainQueue::drain();
-      std::this_thread::yield();
-    }
-    return path;
-  }
-
-  zurtest::TempDir root_{"orbchat_bench"};
-  zurtest::ScopedEnv env_;
+  orbbench::BenchHome home_{"orbchat_bench"};
   std::string path_;
 };
 

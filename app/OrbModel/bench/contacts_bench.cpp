@@ -47,6 +47,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench_account.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/chat/chatlookups.h"
@@ -153,16 +154,7 @@ struct Corpus {
   }
 };
 
-void DrainMainUntil(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!done()) {
-    if (mtc::platform::MainQueue::drain() == 0) std::this_thread::yield();
-    if (std::chrono::steady_clock::now() > limit) {
-      zurtest::bench::CaseFailed("contacts_bench: a wait timed out");
-      std::exit(1);
-    }
-  }
-}
+void DrainMainUntil(const std::function<bool()>& done) { orbbench::DrainMainUntil(done, "contacts_bench"); }
 
 // The run's account: a temporary HOME, the store open and filled with the
 // organization users, the path of its file.
@@ -176,11 +168,6 @@ class Account {
 
  private:
   Account() {
-    env_.Set("HOME", root_.path());
-    env_.Set("XDG_CONFIG_HOME", root_.path() + "/.config");
-    env_.Set("XDG_DATA_HOME", root_.path() + "/.local/share");
-    env_.Set("XDG_STATE_HOME", root_.path() + "/.local/state");
-    env_.Set("XDG_CACHE_HOME", root_.path() + "/.cache");
     orb::OrbModel::resetProcessStateForTest();
     TMTUserInfoFromAps_Api aps{};
     std::snprintf(aps.achJid, sizeof aps.achJid, "%s", kAccount);
@@ -189,25 +176,12 @@ class Account {
     orb::OrbModel::setLoginPlatformApiSuccess(true);
     (void)orb::PinyinMatchUtil::initPinyinTable();
     orb::store::StoreHub::shared().open(kAccount);
-    path_ = PathOfStore();
+    path_ = orbbench::StorePath("contacts_bench");
     Fill();
   }
   ~Account() {
     orb::store::StoreHub::shared().closeForTest();
     orb::OrbModel::resetProcessStateForTest();
-  }
-
-  static std::string PathOfStore() {
-    std::string path;
-    std::atomic<bool> done{false};
-    orb::store::StoreHub::shared().readAsync<std::string>(
-        [](orb::store::Context* ctx) { return ctx ? ctx->path() : std::string(); },
-        [&](std::string p) {
-          path = std::move(p);
-          done = true;
-        });
-    DrainMainUntil([&] { return done.load(); });
-    return path;
   }
 
   // The users through the store's bulk insert, as the download writes them.
@@ -242,8 +216,7 @@ class Account {
     DrainMainUntil([&] { return done.load(); });
   }
 
-  zurtest::TempDir root_{"orbcontacts_bench"};
-  zurtest::ScopedEnv env_;
+  orbbench::BenchHome home_{"orbcontacts_bench"};
   std::string path_;
 };
 

@@ -33,6 +33,7 @@
 #include "mtc/ctrl/rmtcontactctrl.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
+#include "orb/apirecords.h"
 #include "orb/configfile.h"
 #include "orb/logindata.h"
 #include "orb/modeldata.h"
@@ -243,9 +244,8 @@ void LoginModel::publishLoginData() { OrbModel::setLoginData(std::make_shared<co
 // missing or not of the record's size.
 template <class T>
 bool LoginModel::readRecord(const mtc::platform::Notification& note, const char* key, T* out) const {
-  std::memset(static_cast<void*>(out), 0, sizeof(T));
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  if (box == nullptr) {
+  const apirecords::RecordRead read = apirecords::readRecordResult(note, key, out);
+  if (read.kind == apirecords::RecordRead::kMissing) {
     std::string keys;
     if (note.userInfo) {
       for (const auto& [k, v] : *note.userInfo) keys += (keys.empty() ? "" : ",") + k;
@@ -253,13 +253,11 @@ bool LoginModel::readRecord(const mtc::platform::Notification& note, const char*
     log(FormatText("LoginModel: notification %s without %s (keys: %s), ignored", note.name.c_str(), key, keys.c_str()));
     return false;
   }
-  if (!box->get(out)) {
+  if (read.kind == apirecords::RecordRead::kOtherSize) {
     log(FormatText("LoginModel: notification %s: %s of %zu bytes, %zu expected, ignored", note.name.c_str(), key,
-               box->size(), sizeof(T)));
-    std::memset(static_cast<void*>(out), 0, sizeof(T));
-    return false;
+               read.boxSize, sizeof(T)));
   }
-  return true;
+  return static_cast<bool>(read);
 }
 
 // ---------------------------------------------------------------- the views' calls

@@ -27,16 +27,12 @@ using chatinternal::logLine;
 // missing record (or one of another size, logged) reads as all zero.
 template <class T>
 bool readRecord(const mtc::platform::Notification& note, const char* key, T* out) {
-  std::memset(static_cast<void*>(out), 0, sizeof(T));
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  if (box == nullptr) return false;
-  if (!box->get(out)) {
+  const apirecords::RecordRead read = apirecords::readRecordResult(note, key, out);
+  if (read.kind == apirecords::RecordRead::kOtherSize) {
     logLine(format("ChatroomsModel: notification %s: %s of %zu bytes, %zu expected, read as empty", note.name.c_str(),
-                   key, box->size(), sizeof(T)));
-    std::memset(static_cast<void*>(out), 0, sizeof(T));
-    return false;
+                   key, read.boxSize, sizeof(T)));
   }
-  return true;
+  return static_cast<bool>(read);
 }
 
 // The common record's first word (dwErrID; the IM handle for some notices).

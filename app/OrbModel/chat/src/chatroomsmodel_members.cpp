@@ -234,6 +234,36 @@ void ChatroomsModel::setChatroomMembersOffline() {
 
 // ---- the member notices and answers (on the queue)
 
+void ChatroomsModel::countMemberChange(int64_t change, const std::string& roomId) {
+  if (change == 0) return;
+  addOnlineNumber(change, roomId);
+  chatroomsUpdateBlock_.raise();
+}
+
+bool ChatroomsModel::holdsMember(const std::string& roomId, const std::string& jid) const {
+  return read([&](const State& s) {
+    auto members = s.chatroomMembersDictionary.find(roomId);
+    return members != s.chatroomMembersDictionary.end() && members->second.count(jid) != 0;
+  });
+}
+
+void ChatroomsModel::dropOtherMember(const std::string& roomId, const std::string& jid) {
+  const int64_t change = deleteMemberByRoomId(roomId, jid);
+  if (change != 0) addOnlineNumber(change, roomId);
+  // The details view of the room drops the member too.
+  if (!infoModelShowsRoom(roomId)) return;
+  if (std::shared_ptr<ChatroomInfoModel> details = chatroomInfoModel()) {
+    details->deleteMemberInformationByJid(jid);
+    raiseDetailsUpdate(details);
+  }
+}
+
+void ChatroomsModel::dropRoomForUser(const std::string& roomId) {
+  deleteChatroomByRoomId(roomId, false);
+  deleteOnlineNumberByRoomId(roomId);
+  removeAllChatroomMemberArrayByRoomId(roomId);
+}
+
 void ChatroomsModel::imMulitChatAddMemberNotify(const Note& note) {
   logLine("imMulitChatAddMemberNotify");
   // The notice's first word carries the IM handle: none, no notice.
@@ -241,10 +271,7 @@ void ChatroomsModel::imMulitChatAddMemberNotify(const Note& note) {
   TImMultiChatMemberInfoEx_Api info;
   (void)readRecord(note, "TImMultiChatMemberInfoEx_Api", &info);
   const std::string roomId = fieldText(info.tRoomid);
-  const int64_t change = setChatroomMemberData(info, roomId);
-  if (change == 0) return;
-  addOnlineNumber(change, roomId);
-  chatroomsUpdateBlock_.raise();
+  countMemberChange(setChatroomMemberData(info, roomId), roomId);
 }
 
 void ChatroomsModel::imMulitChatMemberStatusChange(const Note& note) {
@@ -252,10 +279,7 @@ void ChatroomsModel::imMulitChatMemberStatusChange(const Note& note) {
   TImMultiChatMemberInfoEx_Api info;
   (void)readRecord(note, "TImMultiChatMemberInfoEx_Api", &info);
   const std::string roomId = fieldText(info.tRoomid);
-  const int64_t change = updateChatroomMemberState(info, roomId);
-  if (change == 0) return;
-  addOnlineNumber(change, roomId);
-  chatroomsUpdateBlock_.raise();
+  countMemberChange(updateChatroomMemberState(info, roomId), roomId);
 }
 
 void ChatroomsModel::imMulitChatMemberLeave(const Note& note) {
@@ -268,16 +292,8 @@ void ChatroomsModel::imMulitChatMemberLeave(const Note& note) {
 
   if (room && room->isPersistent) {
     // A persistent room keeps the member: only its presence changes.
-    const int64_t change = updateChatroomMemberState(info, roomId);
-    if (change != 0) {
-      addOnlineNumber(change, roomId);
-      chatroomsUpdateBlock_.raise();
-    }
-    const bool held = read([&](const State& s) {
-      auto members = s.chatroomMembersDictionary.find(roomId);
-      return members != s.chatroomMembersDictionary.end() && members->second.count(jid) != 0;
-    });
-    if (!held) chatroomHintStringBlock_.raise(roomId, jid, false, true, false);
+    countMemberChange(updateChatroomMemberState(info, roomId), roomId);
+    if (!holdsMember(roomId, jid)) chatroomHintStringBlock_.raise(roomId, jid, false, true, false);
     return;
   }
 
@@ -285,14 +301,7 @@ void ChatroomsModel::imMulitChatMemberLeave(const Note& note) {
     deleteChatroomByRoomId(roomId, false);
     deleteOnlineNumberByRoomId(roomId);
   } else {
-    const int64_t change = deleteMemberByRoomId(roomId, jid);
-    if (change != 0) addOnlineNumber(change, roomId);
-    if (infoModelShowsRoom(roomId)) {
-      if (std::shared_ptr<ChatroomInfoModel> details = chatroomInfoModel()) {
-        details->deleteMemberInformationByJid(jid);
-        raiseDetailsUpdate(details);
-      }
-    }
+    dropOtherMember(roomId, jid);
   }
   chatroomsUpdateBlock_.raise();
 }
@@ -360,9 +369,7 @@ void ChatroomsModel::imChatroomRosterItemsDel(const Note& note) {
       chatroomHintStringBlock_.raise(roomId, jid, false, false, false);
     } else {
       // The user was taken off the room.
-      deleteChatroomByRoomId(roomId, false);
-      deleteOnlineNumberByRoomId(roomId);
-      removeAllChatroomMemberArrayByRoomId(roomId);
+      dropRoomForUser(roomId);
     }
   }
   chatroomsUpdateBlock_.raise();
@@ -448,27 +455,13 @@ void ChatroomsModel::imMulitChatDelMemberNotify(const Note& note) {
 
   if (info.bOwner != 0 || info.bSelf != 0 || memberIsLoginJid(jid)) {
     // The room is gone for the user.
-    const bool held = read([&](const State& s) {
-      auto members = s.chatroomMembersDictionary.find(roomId);
-      return members != s.chatroomMembersDictionary.end() && members->second.count(jid) != 0;
-    });
-    if (held) {
+    if (holdsMember(roomId, jid)) {
       if (std::shared_ptr<HistoryModel> history = historyModel()) history->updateHistoryListWhenChatroomRemoved(roomId);
       chatroomHintStringBlock_.raise(roomId, jid, false, false, false);
     }
-    deleteChatroomByRoomId(roomId, false);
-    deleteOnlineNumberByRoomId(roomId);
-    removeAllChatroomMemberArrayByRoomId(roomId);
+    dropRoomForUser(roomId);
   } else {
-    const int64_t change = deleteMemberByRoomId(roomId, jid);
-    if (change != 0) addOnlineNumber(change, roomId);
-    // The details view of the room drops the member too.
-    if (infoModelShowsRoom(roomId)) {
-      if (std::shared_ptr<ChatroomInfoModel> details = chatroomInfoModel()) {
-        details->deleteMemberInformationByJid(jid);
-        raiseDetailsUpdate(details);
-      }
-    }
+    dropOtherMember(roomId, jid);
     chatroomHintStringBlock_.raise(roomId, jid, false, false, false);
   }
   chatroomsUpdateBlock_.raise();

@@ -26,10 +26,7 @@ inline OptText readText(const mtc::platform::Notification& note) {
   return std::string(p, strnlen(p, box->size()));
 }
 
-template <size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
+using apirecords::fieldText;
 
 inline int64_t histNum(const OptNumber& n) { return n.value_or(0); }
 inline bool histHasText(const OptText& t) { return t && !t->empty(); }

@@ -9,6 +9,7 @@
 #include "mtc/platform/box.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
+#include "orb/apirecords.h"
 
 namespace orb::noterecords {
 
@@ -16,13 +17,7 @@ namespace orb::noterecords {
 // of another size.
 template <class T>
 bool ReadQuietly(const mtc::platform::Notification& note, std::string_view key, T* out) {
-  std::memset(static_cast<void*>(out), 0, sizeof(T));
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  if (box == nullptr || !box->get(out)) {
-    std::memset(static_cast<void*>(out), 0, sizeof(T));
-    return false;
-  }
-  return true;
+  return apirecords::readRecord(note, key, out);
 }
 
 // A presence notification's device state: its object ("object"), else the

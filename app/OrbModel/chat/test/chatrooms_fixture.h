@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroominfomodel.h"
 #include "orb/chat/chatroomsmodel.h"
+#include "orb/chat/historymodel.h"
 
 namespace orbchattest {
 
@@ -46,6 +49,11 @@ class ChatroomsTest : public ChatModelTest {
   struct HintCall {
     std::string roomId, jid;
     bool joined = false, quit = false, isNew = false;
+    bool operator==(const HintCall&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const HintCall& h) {
+      return os << "{" << h.roomId << ", " << h.jid << ", joined " << h.joined << ", quit " << h.quit << ", new "
+                << h.isNew << "}";
+    }
   };
   struct NewRoomCall {
     std::shared_ptr<const orb::ChatroomData> room;
@@ -207,6 +215,47 @@ class ChatroomsTest : public ChatModelTest {
   std::vector<std::pair<std::string, bool>> infoChanges;
   std::vector<uint32_t> createFails;
   std::vector<std::vector<std::string>> screenedNotes;
+};
+
+// The room list wired to a conversation list of its own (the recent
+// conversations the room notices change).
+class ChatroomsHistoryTest : public ChatroomsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ChatroomsTest::SetUp());
+    orb::HistoryModel::Deps deps;
+    deps.contactsFactory = [c = contacts_] { return c; };
+    deps.h323Edition = false;
+    history = orb::HistoryModel::create(deps);
+    rooms->initWithHistoryModel(history, info);
+    DrainAll();
+    ClearPosted();
+  }
+  void TearDown() override {
+    history.reset();
+    ChatroomsTest::TearDown();
+  }
+
+  // A conversation of the room in the recent list, of the kind given (its
+  // name when one is given).
+  void SeedConversation(const std::string& roomId, const std::string& type, const std::string& lastMessage,
+                        const std::optional<std::string>& name) {
+    orb::HistoryDetailData entry;
+    entry.historyData = std::make_shared<orb::HistoryData>();
+    entry.historyData->strPeerString = roomId;
+    if (name) entry.historyData->strName = *name;
+    entry.historyData->strType = type;
+    entry.historyData->strMsg = lastMessage;
+    history->setSelectedHistoryArray({entry});
+    DrainAll();
+  }
+  // The kind of the room's conversation ("<none>" when it has none).
+  std::string ConversationType(const std::string& roomId) const {
+    std::optional<orb::HistoryDetailData> e = history->selectedHistoryDictionary(roomId);
+    return e ? e->historyData->strType.value_or("") : "<none>";
+  }
+
+  std::shared_ptr<orb::HistoryModel> history;
 };
 
 }  // namespace orbchattest

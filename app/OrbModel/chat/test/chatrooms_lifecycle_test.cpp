@@ -20,38 +20,10 @@ using orb::ChatroomData;
 
 constexpr const char* kRoomId = "team@conference.orb.test";
 
-class RoomsLifecycleTest : public orbchattest::ChatroomsTest {
+class RoomsLifecycleTest : public orbchattest::ChatroomsHistoryTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ChatroomsTest::SetUp());
-    orb::HistoryModel::Deps deps;
-    deps.contactsFactory = [c = contacts_] { return c; };
-    deps.h323Edition = false;
-    history = orb::HistoryModel::create(deps);
-    rooms->initWithHistoryModel(history, info);
-    DrainAll();
-    ClearPosted();
-  }
-  void TearDown() override {
-    history.reset();
-    ChatroomsTest::TearDown();
-  }
-
-  // A conversation of the room in the recent list, of the kind given.
   void SeedConversation(const std::string& roomId, const std::string& type, const std::string& lastMessage = "hi") {
-    orb::HistoryDetailData entry;
-    entry.historyData = std::make_shared<orb::HistoryData>();
-    entry.historyData->strPeerString = roomId;
-    entry.historyData->strName = "Team";
-    entry.historyData->strType = type;
-    entry.historyData->strMsg = lastMessage;
-    history->setSelectedHistoryArray({entry});
-    DrainAll();
-  }
-  std::string ConversationType(const std::string& roomId) const {
-    std::optional<orb::HistoryDetailData> e = history->selectedHistoryDictionary(roomId);
-    if (!e) return "<none>";
-    return e->historyData->strType.value_or("");
+    ChatroomsHistoryTest::SeedConversation(roomId, type, lastMessage, std::string("Team"));
   }
   static TRoomId_Api RoomIdRecord(const std::string& roomId) {
     TRoomId_Api r;
@@ -67,8 +39,6 @@ class RoomsLifecycleTest : public orbchattest::ChatroomsTest {
     Put(r.tRoomid, roomId);
     return r;
   }
-
-  std::shared_ptr<orb::HistoryModel> history;
 };
 
 // ---- requests
@@ -162,11 +132,7 @@ TEST_F(RoomsLifecycleTest, AMeetingRoomCreatedStaysBesideTheList) {
   EXPECT_EQ(updates, 1);
   EXPECT_TRUE(newRooms.empty());
   ASSERT_EQ(hints.size(), 1u);
-  EXPECT_EQ(hints[0].roomId, kRoomId);
-  EXPECT_EQ(hints[0].jid, kLoginJid);
-  EXPECT_TRUE(hints[0].joined);
-  EXPECT_FALSE(hints[0].quit);
-  EXPECT_FALSE(hints[0].isNew);
+  EXPECT_EQ(hints[0], (HintCall{kRoomId, kLoginJid, true, false, false}));
   // The recent conversations show it on top.
   EXPECT_EQ(ConversationType(kRoomId), "NotPersistent");
   EXPECT_EQ(history->historyAtIndex(0)->historyData->strName, "Weekly");
@@ -249,11 +215,7 @@ TEST_F(RoomsLifecycleTest, AnInvitationListsTheRoomAndTheUsersOwnRecordWelcomes)
   PostEvent(5068, Comm(kImHandle), MemberInfo(kRoomId, kLoginJid, 3, false, true));
   DrainAll();
   ASSERT_EQ(hints.size(), 1u);
-  EXPECT_EQ(hints[0].roomId, kRoomId);
-  EXPECT_EQ(hints[0].jid, kLoginJid);
-  EXPECT_TRUE(hints[0].joined);
-  EXPECT_FALSE(hints[0].quit);
-  EXPECT_TRUE(hints[0].isNew);
+  EXPECT_EQ(hints[0], (HintCall{kRoomId, kLoginJid, true, false, true}));
   EXPECT_EQ(rooms->chatroomNewNotCreatorArray(), std::vector<std::string>{});
 }
 

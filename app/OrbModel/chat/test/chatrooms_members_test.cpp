@@ -24,22 +24,8 @@ constexpr const char* kBob = "bob@orb.test";
 constexpr const char* kCarol = "carol@orb.test";
 constexpr const char* kDave = "dave@orb.test";
 
-class RoomsMembersTest : public orbchattest::ChatroomsTest {
+class RoomsMembersTest : public orbchattest::ChatroomsHistoryTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ChatroomsTest::SetUp());
-    orb::HistoryModel::Deps deps;
-    deps.contactsFactory = [c = contacts_] { return c; };
-    deps.h323Edition = false;
-    history = orb::HistoryModel::create(deps);
-    rooms->initWithHistoryModel(history, info);
-    DrainAll();
-  }
-  void TearDown() override {
-    history.reset();
-    ChatroomsTest::TearDown();
-  }
-
   // The room listed as an invitation lists it (count 0).
   void ListRoom(bool persistent, const std::string& roomId = kRoomId) {
     PostEvent(5064, Comm(), CreateInfo(roomId, "Team", 4, persistent, false));
@@ -87,25 +73,14 @@ class RoomsMembersTest : public orbchattest::ChatroomsTest {
     return out;
   }
   void SeedConversation(const std::string& type) {
-    orb::HistoryDetailData entry;
-    entry.historyData = std::make_shared<orb::HistoryData>();
-    entry.historyData->strPeerString = std::string(kRoomId);
-    entry.historyData->strType = type;
-    entry.historyData->strMsg = std::string("hello");
-    history->setSelectedHistoryArray({entry});
-    DrainAll();
+    ChatroomsHistoryTest::SeedConversation(kRoomId, type, "hello", std::nullopt);
   }
-  std::string ConversationType() const {
-    std::optional<orb::HistoryDetailData> e = history->selectedHistoryDictionary(kRoomId);
-    return e ? e->historyData->strType.value_or("") : "<none>";
-  }
+  std::string ConversationType() const { return ChatroomsHistoryTest::ConversationType(kRoomId); }
   // Runs fn on the details model's queue (the store is used there).
   void OnStoreThread(std::function<void()> fn) {
     info->perform([fn = std::move(fn)](orb::UserInformationModel&) { fn(); });
     DrainAll();
   }
-
-  std::shared_ptr<orb::HistoryModel> history;
 };
 
 // ---- roster items

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_records.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
@@ -32,13 +33,7 @@ using Note = mtc::platform::Notification;
 
 std::shared_ptr<Model>* g_model = nullptr;
 
-template <class T>
-std::unique_ptr<T> Fill(const uint8_t* data, size_t size) {
-  auto record = std::make_unique<T>();
-  std::memset(static_cast<void*>(record.get()), 0, sizeof(T));
-  std::memcpy(static_cast<void*>(record.get()), data, size < sizeof(T) ? size : sizeof(T));
-  return record;
-}
+using orbfuzz::Fill;
 
 template <class T>
 void Put(mtc::platform::UserInfo& info, const char* key, const T& record) {

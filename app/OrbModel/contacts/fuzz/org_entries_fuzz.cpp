@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz_records.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
@@ -28,13 +29,7 @@ namespace {
 
 std::shared_ptr<orb::OrganizationModel>* g_model = nullptr;
 
-template <class T>
-std::unique_ptr<T> Fill(const uint8_t* data, size_t size) {
-  auto record = std::make_unique<T>();
-  std::memset(static_cast<void*>(record.get()), 0, sizeof(T));
-  std::memcpy(static_cast<void*>(record.get()), data, size < sizeof(T) ? size : sizeof(T));
-  return record;
-}
+using orbfuzz::Fill;
 
 }  // namespace
 

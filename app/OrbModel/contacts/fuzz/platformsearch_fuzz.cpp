@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_records.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/mtapimsghandler.h"
@@ -25,9 +26,7 @@ namespace {
 
 template <class T>
 std::unique_ptr<T> RecordOf(const uint8_t* data, size_t size) {
-  auto record = std::make_unique<T>();
-  std::memset(static_cast<void*>(record.get()), 0, sizeof(T));
-  std::memcpy(static_cast<void*>(record.get()), data, size < sizeof(T) ? size : sizeof(T));
+  auto record = orbfuzz::Fill<T>(data, size);
   for (size_t i = 1; i < 10; ++i) record->tUsers.atUser[i] = record->tUsers.atUser[0];
   return record;
 }

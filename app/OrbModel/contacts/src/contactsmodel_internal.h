@@ -6,9 +6,7 @@
 // search text, ASCII lower-casing, and the name order over optional texts.
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -24,6 +22,7 @@
 #include "mtc/platform/box.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
+#include "orb/apirecords.h"
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
@@ -43,29 +42,8 @@ inline CConfigCtrl* configCtrl() { return MtEntityPtr() ? MtEntityPtr()->GetConf
 
 // ---- log lines
 
-// One log line to the console and the program log.
-inline void logLine(std::string_view text) {
-  ConsoleLog(text);
-  OrbModel::saveLog(text);
-}
-
-// printf-style text.
-inline std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-inline std::string format(const char* fmt, ...) {
-  char small[512];
-  va_list ap;
-  va_start(ap, fmt);
-  const int n = std::vsnprintf(small, sizeof small, fmt, ap);
-  va_end(ap);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  va_start(ap, fmt);
-  std::vsnprintf(out.data(), out.size(), fmt, ap);
-  va_end(ap);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
+using apirecords::format;
+using apirecords::logLine;
 
 // ---- texts
 
@@ -111,8 +89,9 @@ inline size_t utf8WholeLength(std::string_view text) {
 template <size_t N>
 std::string fieldText(const char (&field)[N]) {
   static_assert(N > 0);
-  const std::string_view raw(field, strnlen(field, N - 1));
-  return std::string(raw.substr(0, utf8WholeLength(raw)));
+  std::string text = apirecords::fieldText(field);
+  text.resize(utf8WholeLength(text));
+  return text;
 }
 
 // ASCII letters lowered, every other byte kept.
@@ -143,20 +122,12 @@ inline bool hasChineseCharacter(std::string_view text) {
 // character that would not fit whole; always zero-terminated.
 template <size_t N>
 void copyText(char (&field)[N], std::string_view text, size_t maxBytes) {
-  size_t n = std::min({text.size(), maxBytes, N - 1});
-  // Back off to the start of the character the cut would split.
-  if (n < text.size())
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), n);
+  apirecords::copyField(field, text, maxBytes);
 }
 
 // The text into a fixed character field: as much as fits beside the
 // terminator, cut before a character that would not fit whole.
-template <size_t N>
-void copyField(char (&field)[N], std::string_view text) {
-  copyText(field, text, N - 1);
-}
+using apirecords::copyField;
 
 inline std::optional<std::string_view> view(const OptText& t) {
   return t ? std::optional<std::string_view>(*t) : std::nullopt;
@@ -169,26 +140,8 @@ inline bool hasText(const OptText& t) { return t && !t->empty(); }
 // Two texts that are both present and equal.
 inline bool sameText(const OptText& a, const OptText& b) { return a && b && *a == *b; }
 
-// The record under key into *out: zeroed and false when it is missing or of
-// another size.
-template <class T>
-bool readRecord(const mtc::platform::Notification& note, std::string_view key, T* out) {
-  std::memset(static_cast<void*>(out), 0, sizeof(T));
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  if (box == nullptr || !box->get(out)) {
-    std::memset(static_cast<void*>(out), 0, sizeof(T));
-    return false;
-  }
-  return true;
-}
-
-// A large record read onto the heap (never on a small thread stack).
-template <class T>
-std::unique_ptr<T> readLargeRecord(const mtc::platform::Notification& note, std::string_view key) {
-  auto out = std::make_unique<T>();
-  readRecord(note, key, out.get());
-  return out;
-}
+using apirecords::readLargeRecord;
+using apirecords::readRecord;
 
 // The error id of the answer's "TRestErrorInfo_Api" (0 when missing).
 inline uint32_t restErrorId(const mtc::platform::Notification& note) {

@@ -373,8 +373,7 @@ void ContactsModel::imQueryOnlineStateByGroupSnEx(const Note& note) {
   for (const std::string& line : lines) rosterLog(line);
 }
 
-void ContactsModel::imQueryOnlineStateByGroupSnExFinish(const Note&) {
-  rosterLog("imQueryOnlineStateByGroupSnExFinish");
+bool ContactsModel::advanceGroupStateQuery(size_t& next) {
   size_t index = 0, count = 0;
   {
     std::lock_guard<std::mutex> guard(contactsCondition_);
@@ -384,11 +383,17 @@ void ContactsModel::imQueryOnlineStateByGroupSnExFinish(const Note&) {
   {
     std::lock_guard<std::mutex> guard(contactsCondition_);
     st_.queryGroupMembersStateIndex += 1;
-    index = size_t(std::max(0, st_.queryGroupMembersStateIndex));
+    next = size_t(std::max(0, st_.queryGroupMembersStateIndex));
     count = st_.contactGroupArray.size();
   }
-  if (index < count) {
-    sendPresenceQuery(index);
+  return next < count;
+}
+
+void ContactsModel::imQueryOnlineStateByGroupSnExFinish(const Note&) {
+  rosterLog("imQueryOnlineStateByGroupSnExFinish");
+  size_t next = 0;
+  if (advanceGroupStateQuery(next)) {
+    sendPresenceQuery(next);
     return;
   }
   rosterLog("查询所有联系人状态结束");
@@ -422,20 +427,9 @@ void ContactsModel::imQueryOnlineStateByGroupSn(const Note& note) {
 
 void ContactsModel::imQueryOnlineStateByGroupFinish(const Note&) {
   rosterLog("imQueryOnlineStateByGroupFinish");
-  size_t index = 0, count = 0;
-  {
-    std::lock_guard<std::mutex> guard(contactsCondition_);
-    index = size_t(std::max(0, st_.queryGroupMembersStateIndex));
-  }
-  sortContactsByGroupIndex(index);
-  {
-    std::lock_guard<std::mutex> guard(contactsCondition_);
-    st_.queryGroupMembersStateIndex += 1;
-    index = size_t(std::max(0, st_.queryGroupMembersStateIndex));
-    count = st_.contactGroupArray.size();
-  }
-  if (index < count) {
-    sendPlainPresenceQuery(index);
+  size_t next = 0;
+  if (advanceGroupStateQuery(next)) {
+    sendPlainPresenceQuery(next);
     return;
   }
   rosterLog("查询所有联系人状态结束");

@@ -119,9 +119,7 @@ std::shared_ptr<OrganizationModel> OrganizationModel::create(Deps deps) {
 }
 
 OrganizationModel::~OrganizationModel() {
-  for (const auto& timer : wrapUpTimers_) {
-    if (timer) timer->cancel();
-  }
+  cancelWrapUps();
   if (registered_.load()) {
     for (const OrgEvent& e : kOrgEvents) UnregisterEventObserver(e.id, this);
     mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -348,21 +346,13 @@ void OrganizationModel::queryOrganizationInfo() {
   }
   if (st().downloadState == 1) return;
   // A new download: the wrap-ups still pending belong to the last one.
-  for (const auto& timer : wrapUpTimers_) {
-    if (timer) timer->cancel();
-  }
-  wrapUpTimers_.clear();
+  cancelWrapUps();
   versionCheckFailed_ = false;
   ++downloadGeneration_;
   write([](State& s) {
     s.downloadOrderIndex = 0;
     s.downloadState = 1;
-    s.allUserDomainNiidArray.clear();
-    s.tempUserDomainNiidArray.reset();
-    s.departmentDictionary.clear();
-    s.publicGroupDictionary.clear();
-    s.tempDepartmentArray.clear();
-    s.tempOrganizationUserArray.clear();
+    clearDownloadLists(s);
   });
   clearOrganizatinDownloadFailData();
   removeArrayAllObjects();

@@ -99,24 +99,32 @@ void OrganizationModel::refreshDownloadOrganization() {
   if (COrganizationCtrl* org = orgCtrl()) org->RestGetPublicGroupVersionReq();
 }
 
-void OrganizationModel::reachabilityChanged(int64_t status) {
-  if (!onQueueOrAgain([status](OrganizationModel& m) { m.reachabilityChanged(status); })) return;
-  logLine("reachabilityChanged");
-  if (status != 0 || st().downloadState != 1) return;
+void OrganizationModel::cancelWrapUps() {
   for (const auto& timer : wrapUpTimers_) {
     if (timer) timer->cancel();
   }
   wrapUpTimers_.clear();
+}
+
+void OrganizationModel::clearDownloadLists(State& s) {
+  s.allUserDomainNiidArray.clear();
+  s.tempUserDomainNiidArray.reset();
+  s.departmentDictionary.clear();
+  s.publicGroupDictionary.clear();
+  s.tempDepartmentArray.clear();
+  s.tempOrganizationUserArray.clear();
+}
+
+void OrganizationModel::reachabilityChanged(int64_t status) {
+  if (!onQueueOrAgain([status](OrganizationModel& m) { m.reachabilityChanged(status); })) return;
+  logLine("reachabilityChanged");
+  if (status != 0 || st().downloadState != 1) return;
+  cancelWrapUps();
   downloadDomains_.clear();
   // The walk ends here: a late end of a domain's answer finds no domain.
   write([](State& s) {
     s.downloadState = 2;
-    s.allUserDomainNiidArray.clear();
-    s.tempUserDomainNiidArray.reset();
-    s.departmentDictionary.clear();
-    s.publicGroupDictionary.clear();
-    s.tempDepartmentArray.clear();
-    s.tempOrganizationUserArray.clear();
+    clearDownloadLists(s);
   });
   clearOrganizationModel();
   clearOrganizatinDownloadFailData();

@@ -82,11 +82,7 @@ TEST_F(OrgDownloadTest, AWholeDownloadEndsInTheCache) {
   EXPECT_TRUE(Results().empty());
   EXPECT_EQ(Progress(), (std::vector<int32_t>{64, 98}));
   const auto rows = org->currentDataArray();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0]->type, orb::kOrganizationPublicGroup);
-  EXPECT_EQ(rows[0]->publicGroup()->niid, "g1");
-  EXPECT_EQ(rows[1]->type, orb::kOrganizationUserDomain);
-  EXPECT_EQ(rows[1]->userDomain()->niid, "d1");
+  ASSERT_NO_FATAL_FAILURE(ExpectGroupThenDomainRows(rows));
   EXPECT_EQ(org->organizationDictionary().at(OrganizationModel::kDefaultKey), rows);
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImGetOrganizationState_Req,
                            {{"mt.TU32", "value: 81"}, {"mt.TString", "value: \"dom-root\""}}));

@@ -122,6 +122,15 @@ class OrgLoadTest : public orbcontactstest::ContactsTest {
     return n;
   }
   void SetReachable(bool up) { reachable_->store(up); }
+  // The model's top rows: the public group g1, then the user domain d1
+  // (the opening answers' and the cache's).
+  void ExpectGroupThenDomainRows(const std::vector<orb::OrganizationDataPtr>& rows) const {
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->type, orb::kOrganizationPublicGroup);
+    EXPECT_EQ(rows[0]->publicGroup()->niid, "g1");
+    EXPECT_EQ(rows[1]->type, orb::kOrganizationUserDomain);
+    EXPECT_EQ(rows[1]->userDomain()->niid, "d1");
+  }
 
   // ---- the events (public: the tests' case tables post them)
  public:

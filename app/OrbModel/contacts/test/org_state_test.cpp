@@ -90,11 +90,7 @@ TEST_F(OrgStateTest, TheViewShowsTheCacheAndChecksItsVersionOnce) {
   DrainAll();
   // The rows the settings list and the store holds, groups first.
   const auto rows = org->currentDataArray();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0]->type, orb::kOrganizationPublicGroup);
-  EXPECT_EQ(rows[0]->publicGroup()->niid, "g1");
-  EXPECT_EQ(rows[1]->type, orb::kOrganizationUserDomain);
-  EXPECT_EQ(rows[1]->userDomain()->niid, "d1");
+  ASSERT_NO_FATAL_FAILURE(ExpectGroupThenDomainRows(rows));
   const auto top = org->organizationDictionary();
   ASSERT_EQ(top.count(OrganizationModel::kDefaultKey), 1u);
   EXPECT_EQ(top.at(OrganizationModel::kDefaultKey), rows);

@@ -8,7 +8,6 @@
 #include "meetingtext.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include "mtapi/apistruct_structrest.h"
 #include "orb/pinyin.h"
 
@@ -19,15 +18,7 @@ namespace meetingtext {
 std::string formatText(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(size_t(n));
-    std::vsnprintf(out.data(), size_t(n) + 1, format, args);
-  }
+  std::string out = apirecords::vformat(format, args);
   va_end(args);
   return out;
 }

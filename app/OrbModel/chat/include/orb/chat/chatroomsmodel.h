@@ -343,6 +343,17 @@ class ChatroomsModel : public OrbModel,
   // ---- lifecycle (34.211): private
 
   // ---- members and online counts (34.212): private
+  // Counts a member change into the room's online number and tells the
+  // list; nothing when there was no change (on the queue).
+  void countMemberChange(int64_t change, const std::string& roomId);
+  // Whether the room's members hold the JID (under the lock).
+  bool holdsMember(const std::string& roomId, const std::string& jid) const;
+  // Another member left: out of the room, its count and the details view
+  // (on the queue).
+  void dropOtherMember(const std::string& roomId, const std::string& jid);
+  // The room is gone for the user: the room, its count and its members
+  // (on the queue).
+  void dropRoomForUser(const std::string& roomId);
 
   // ---- persistent and screened rooms (34.213): private
   // A batch read on the persistent queue, applied on the model's queue.

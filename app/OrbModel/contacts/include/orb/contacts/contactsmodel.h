@@ -341,6 +341,9 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   void sendMemberQuery(size_t groupIndex);
   void sendPresenceQuery(size_t groupIndex);
   void sendPlainPresenceQuery(size_t groupIndex);
+  // The queried group's members sorted and the walk moved on: true, with
+  // the next group's index, while groups remain.
+  bool advanceGroupStateQuery(size_t& next);
   void startPresenceLoad();
   void postPresenceNote(const std::string& name, const TDeviceOnlineState_Api* state);
   std::atomic<bool> registered_{false};

@@ -392,6 +392,11 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   void failDownload(int kinds);
   // The pending 2-s wrap-ups after 6081.
   std::vector<std::shared_ptr<MainTimer>> wrapUpTimers_;
+  // Cancels and forgets the pending wrap-ups.
+  void cancelWrapUps();
+  // Empties the walk's lists: domains, departments, groups and the users
+  // and departments gathered so far (under the lock).
+  static void clearDownloadLists(State& s);
   // The download's user domains by niid (the records its rows show).
   std::map<std::string, UserDomainDataPtr> downloadDomains_;
   // A page of the version check's answer differed (later pages ignored).

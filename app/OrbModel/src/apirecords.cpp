@@ -1,0 +1,49 @@
+#include "orb/apirecords.h"
+
+#include <cstdio>
+
+#include "orb/modelhelpers.h"
+#include "orb/orbmodel.h"
+
+namespace orb::apirecords {
+
+void logLine(std::string_view text) {
+  ConsoleLog(text);
+  OrbModel::saveLog(text);
+}
+
+std::string vformat(const char* fmt, va_list args) {
+  char small[512];
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+  va_end(copy);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), fmt, args);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::string format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string out = vformat(fmt, args);
+  va_end(args);
+  return out;
+}
+
+void logUnreadRecord(std::string_view label, const mtc::platform::Notification& note, std::string_view key,
+                     const RecordRead& read, size_t expected) {
+  const std::string k(key);
+  if (read.kind == RecordRead::kMissing) {
+    logLine(format("%.*s: notification %s without %s, ignored", static_cast<int>(label.size()), label.data(),
+                   note.name.c_str(), k.c_str()));
+  } else if (read.kind == RecordRead::kOtherSize) {
+    logLine(format("%.*s: notification %s: %s of %zu bytes, %zu expected, ignored", static_cast<int>(label.size()),
+                   label.data(), note.name.c_str(), k.c_str(), read.boxSize, expected));
+  }
+}
+
+}  // namespace orb::apirecords
