@@ -316,8 +316,10 @@ class ChatRoad : public ::testing::Test {
 
   // Friends made with bob, carol and erin, the login to a logged-in IM (ready, the
   // save folder set), the store open, the clock manual, the models made.
-  void Up() {
-    ASSERT_TRUE(road_.Start(ChatServerOptions(), kAliceNiid));
+  // `server`: the prosody's options (ChatServerOptions() and lines of a
+  // test's own).
+  void Up(const xmpptest::ProsodyOptions& server = ChatServerOptions()) {
+    ASSERT_TRUE(road_.Start(server, kAliceNiid));
     up_ = true;
     // The platform answers the models' look-ups of unknown users as it does
     // for accounts it does not have: no users.

@@ -82,8 +82,8 @@ class ContactsRoadRooms : public orbchatroad::ChatRoad {
 
   // The road up (friends with bob, carol and erin; logged in), then the
   // room list and its neighbours made.
-  void UpRooms() {
-    ASSERT_NO_FATAL_FAILURE(Up());
+  void UpRooms(const xmpptest::ProsodyOptions& server = orbchatroad::ChatServerOptions()) {
+    ASSERT_NO_FATAL_FAILURE(Up(server));
     MakeRoomModels();
   }
 
@@ -487,6 +487,63 @@ TEST_F(ContactsRoadRooms, PresenceReachesTheOrganizationAndALostServerTakesEvery
   for (const auto& [jid, member] : rooms_model_->selectMembersByChatroomId(roomId)) {
     EXPECT_EQ(member->state, 6) << jid;
   }
+}
+
+// dave is no friend of ours: his presence reaches us only through the
+// organization's status room. The organization model's presence request
+// enters the room named by our user domain; dave (an organization user,
+// stored and shown) enters it too and changes his status: his row, the
+// presence memory and the store follow (5103). Without our request no
+// presence of his reaches us. The room tells every occupant the others'
+// real JIDs (a non-anonymous room), whoever made it: an occupant without one
+// is not taken for anybody.
+TEST_F(ContactsRoadRooms, AnOrganizationMembersPresenceComesThroughTheStatusRoom) {
+  xmpptest::ProsodyOptions server = orbchatroad::ChatServerOptions();
+  server.muc_config = {"muc_room_default_whois = \"anyone\""};
+  ASSERT_NO_FATAL_FAILURE(UpRooms(server));
+  // Our user domain names the status room.
+  auto account = orb::OrbModel::getLoginUserInfo();
+  ASSERT_TRUE(account);
+  TMTWbParse_Quor_EntUser_Api info = *account;
+  std::string domain(info.achUserdomainniid, strnlen(info.achUserdomainniid, sizeof info.achUserdomainniid));
+  if (domain.empty()) {
+    domain = "road-domain-0001";
+    Put(info.achUserdomainniid, domain);
+    orb::OrbModel::setLoginUserInfo(info);
+  }
+
+  orb::OrganizationUserData dave;
+  dave.jid = orbchatroad::kDave;
+  dave.name = "Dave";
+  dave.sort = "Dave";
+  dave.e164 = "0512000004";
+  dave.state = 6;
+  ASSERT_TRUE(StoreOrganizationUser(dave));
+  organization_ = orb::OrganizationModel::create();
+  organization_->initWithChatroomsModel(rooms_model_);
+  auto row = orb::OrganizationData::make(std::make_shared<orb::OrganizationUserData>(dave), false);
+  organization_->setCurrentDataArray({row});
+  orb::OrganizationRowMap shown;
+  shown[orb::OrganizationModel::kDefaultKey] = {row};
+  organization_->setOrganizationDictionary(shown);
+
+  // Our presence request: the IM service enters the status room.
+  organization_->getOrganizationState();
+
+  xmpptest::JsonPeer davePeer;
+  ASSERT_NO_FATAL_FAILURE(orbchatroad::StartXmppPeer(davePeer, road_.Server(), "dave", orbchatroad::kDavePwd,
+                                                     fs::path(Dir("dave"))));
+  ASSERT_TRUE(PeerEvent(davePeer, "ON_CHATROOM_SERVICE_AVAILABLE")) << "dave's chat-room service";
+  Json::Value enter = Cmd("enterprise_room");
+  enter["name"] = domain;
+  ASSERT_EQ(davePeer.Call(enter)["result"].asUInt(), 0u);
+  Json::Value away = Cmd("status");
+  away["status"] = 2;  // away (5)
+  ASSERT_EQ(davePeer.Call(away)["result"].asUInt(), 0u);
+  ASSERT_TRUE(Until([&] { return row->user()->state == 5; })) << "dave's row: " << row->user()->state;
+  ASSERT_TRUE(Until([&] { return StoredState(orbchatroad::kDave) == 5; }))
+      << "the store: " << StoredState(orbchatroad::kDave);
+  EXPECT_EQ(organization_->organizationUserStateDictionary()[orbchatroad::kDave], 5);
 }
 
 }  // namespace
