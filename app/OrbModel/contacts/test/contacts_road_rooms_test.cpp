@@ -329,9 +329,13 @@ TEST_F(ContactsRoadRooms, BobsRoomBringsUsInAndFollowsJoinsLeavesKickRenameAndDi
   const std::string roomId = BroughtIn();
   ASSERT_FALSE(roomId.empty()) << "we were not brought into the room";
   ASSERT_TRUE(Until([&] { return rooms_model_->selectChatroomByRoomId(roomId) != nullptr; })) << "not listed";
+  // The block is raised after the room is listed (outside the model's lock).
+  ASSERT_TRUE(Until([&] {
+    std::lock_guard<std::mutex> g(roomsSeen_->lock);
+    return !roomsSeen_->notCreator.empty();
+  })) << "no chatroomNotCreatorBlock";
   {
     std::lock_guard<std::mutex> g(roomsSeen_->lock);
-    ASSERT_FALSE(roomsSeen_->notCreator.empty());
     const RoomsSeen::NotCreator& n = roomsSeen_->notCreator.front();
     EXPECT_EQ(n.roomId, roomId);
     EXPECT_FALSE(n.removed);
