@@ -159,7 +159,7 @@ class ChatroomsModel : public OrbModel,
   // True while the caller runs on the model's queue.
   bool isOnModelQueue() const;
 
-  // ---- construction, the list, look-ups, search, meeting rooms (34.210)
+  // ---- construction, the list, look-ups, search, meeting rooms
 
   // Registers the events and notifications (create() calls it).
   void registerNotifications();
@@ -231,7 +231,7 @@ class ChatroomsModel : public OrbModel,
   // The meeting room renamed, chatroomsUpdateBlock (enqueued).
   void updateMeetingChatroom(std::string name, std::string e164);
 
-  // ---- lifecycle: create, join, dissolve, quit, rename (34.211)
+  // ---- lifecycle: create, join, dissolve, quit, rename
 
   // Requests (sent at once; the list changes when the events come).
   void destroyChatroomWithChatroomData(const ChatroomData& room);
@@ -251,7 +251,7 @@ class ChatroomsModel : public OrbModel,
   void imNotifyRoomConfig(const Note& note);          // 5116
   void imDeclineNotify(const Note& note);             // 5119
 
-  // ---- members and online counts (34.212)
+  // ---- members and online counts
 
   // A member's record as a member (presence through translateContactState).
   static void translateImMultiChatMemberInfoEx(const TImMultiChatMemberInfoEx_Api& info, MemberData& member);
@@ -278,7 +278,7 @@ class ChatroomsModel : public OrbModel,
   // "ImDisconnect": every member offline, every count 0.
   void chatroomsChangeWhenImDisconnect(const Note& note);
 
-  // ---- persistent and screened rooms (34.213)
+  // ---- persistent and screened rooms
 
   void imPersistentChatroomsNotify(const Note& note);                  // 5129
   void imPersistentChatroomsNotifyFinish(const Note& note);            // 5130
@@ -332,7 +332,7 @@ class ChatroomsModel : public OrbModel,
   ORB_CHATROOMS_MODEL_BLOCKS(ORB_CHATROOMS_BLOCK_MEMBER)
 #undef ORB_CHATROOMS_BLOCK_MEMBER
 
-  // ---- the list, look-ups, search, meeting rooms (34.210): private
+  // ---- the list, look-ups, search, meeting rooms: private
   // Bumped by each reset of the list (5122, "ImLogout"): persistent-room
   // work read before a reset is not applied after it.
   uint64_t listEpoch_ = 0;  // on the queue
@@ -340,9 +340,9 @@ class ChatroomsModel : public OrbModel,
   // (under the lock).
   static void renameAndMove(ChatroomList& list, size_t at, const std::string& name);
 
-  // ---- lifecycle (34.211): private
+  // ---- lifecycle: private
 
-  // ---- members and online counts (34.212): private
+  // ---- members and online counts: private
   // Counts a member change into the room's online number and tells the
   // list; nothing when there was no change (on the queue).
   void countMemberChange(int64_t change, const std::string& roomId);
@@ -355,7 +355,7 @@ class ChatroomsModel : public OrbModel,
   // (on the queue).
   void dropRoomForUser(const std::string& roomId);
 
-  // ---- persistent and screened rooms (34.213): private
+  // ---- persistent and screened rooms: private
   // A batch read on the persistent queue, applied on the model's queue.
   void applyPersistentBatch(std::vector<std::shared_ptr<const ChatroomData>> rooms, uint64_t epoch);
   void finishPersistentBatches(uint64_t epoch);

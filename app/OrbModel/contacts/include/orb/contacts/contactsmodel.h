@@ -135,7 +135,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   explicit ContactsModel(Deps deps);
   ~ContactsModel() override;
 
-  // ---- wiring (35.120)
+  // ---- wiring
   // Keeps both weakly (enqueued).
   void initWithOrganizationModel(std::shared_ptr<OrganizationModel> organizationModel,
                                  std::shared_ptr<ChatroomsLookup> chatroomsModel);
@@ -180,7 +180,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   // Marks every roster copy of the person (enqueued).
   void setContactHasHistory(const std::string& jid, bool hasHistory) override;
 
-  // ---- look-ups (35.120; any thread; contacts copied, groups shared)
+  // ---- look-ups (any thread; contacts copied, groups shared)
   std::optional<std::vector<ContactDataPtr>> selectContactsByGroupIndex(uint64_t index) const;
   std::optional<std::vector<ContactDataPtr>> selectContactsByGroupSn(const std::string& groupSn) const;
   virtual ContactDataPtr selectContactByGroupIndex(uint64_t groupIndex, uint64_t contactIndex) const;
@@ -193,7 +193,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   bool groupNameIsExistOrNot(const std::string& name) const;
   void queryContactsInfoByGroupIndex(uint64_t index);
 
-  // ---- in-memory edits (35.120; on the model's queue)
+  // ---- in-memory edits (on the model's queue)
   void addNewContact(const ContactDataPtr& contact);
   void addNewContactByPinYinHead(const ContactDataPtr& contact);
   // The index at which the group was inserted.
@@ -209,7 +209,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   // between online and offline and has a conversation (the last such copy).
   bool updateContactState(const TDeviceOnlineState_Api& state, bool* isFriend);
 
-  // ---- order and counts (35.120)
+  // ---- order and counts
   // -1, 0 or 1 in roster order.
   static int32_t compareContact(const ContactData& a, const ContactData& b);
   static std::vector<ContactDataPtr> sortContacts(const std::vector<ContactDataPtr>& contacts);
@@ -229,12 +229,12 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   // The index letter of the contact ("A" ... "Z", else "#").
   static std::string sectionKeyOf(const ContactData& contact);
 
-  // ---- record translators (35.120; nothing when the target is null)
+  // ---- record translators (nothing when the target is null)
   static void translateMemberInfo(const TImMemberInfo_Api& info, ContactData* contact);
   static void translateMemberFullInfo(const TImMemberFullInfo_Api& info, ContactData* contact);
   static void translateGroupInfo(const TImGroupInfo_Api& info, ContactGroupData* group);
 
-  // ---- roster loading, presence and roster events (35.121)
+  // ---- roster loading, presence and roster events
   // Observes the roster events, "ImLogout" and "ImDisconnect".
   virtual void registerNotificationsInContactsModel();
   static const std::vector<uint32_t>& observedEvents();
@@ -284,7 +284,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   void queryContactsWeiboInfoByJidFinish(int64_t remaining) override;
   void querySingleContactWeiboInfoFinish(const ContactPtr& contact) override;
 
-  // ---- contact search (35.122)
+  // ---- contact search
   virtual void searchContactsByString(const OptText& text, bool allowRepeat);
   virtual void clearSearchContacts();
   bool isContactMatchSearchString(const std::string& typed, const std::string& pattern, bool isChinese,
@@ -327,7 +327,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   std::weak_ptr<OrganizationModel> organizationModel_;
   std::weak_ptr<ChatroomsLookup> chatroomsModel_;
 
-  // ---- roster state and loading (35.120, 35.121)
+  // ---- roster state and loading
  private:
   void addNewContactLocked(const ContactDataPtr& contact);
   void addNewContactByPinYinHeadLocked(const ContactDataPtr& contact);
@@ -349,7 +349,7 @@ class ContactsModel : public UserInformationModel, public ContactsLookup {
   std::atomic<bool> registered_{false};
   std::shared_ptr<MainTimer> presenceStartTimer_;
 
-  // ---- contact search (35.122)
+  // ---- contact search
  private:
   // The platform search in progress (on the queue): its kind, the text its
   // requests carry (cut as the request field holds it) and the pages asked
