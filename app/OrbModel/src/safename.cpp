@@ -32,7 +32,7 @@ std::string JoinSafeName(std::string_view dir, std::string_view name) {
   return out;
 }
 
-bool IsValidUtf8(std::string_view text) {
+size_t ValidUtf8PrefixLength(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   size_t i = 0;
@@ -54,18 +54,20 @@ bool IsValidUtf8(std::string_view text) {
       len = 4;
       cp = c & 0x07;
     } else {
-      return false;
+      return i;
     }
-    if (i + len > n) return false;
+    if (i + len > n) return i;
     for (size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
+      if ((p[i + k] & 0xC0) != 0x80) return i;
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return i;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return i;
     i += len;
   }
-  return true;
+  return n;
 }
+
+bool IsValidUtf8(std::string_view text) { return ValidUtf8PrefixLength(text) == text.size(); }
 
 }  // namespace orb

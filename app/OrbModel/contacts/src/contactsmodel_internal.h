@@ -26,6 +26,7 @@
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
+#include "orb/safename.h"
 
 namespace orb::contactsinternal {
 
@@ -47,50 +48,13 @@ using apirecords::logLine;
 
 // ---- texts
 
-// The length of the longest prefix of text that is whole, well-formed
-// UTF-8 (a sequence cut by the field's end, or a stray byte, ends it).
-inline size_t utf8WholeLength(std::string_view text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t len = 0;
-    uint32_t min = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      min = 0x10000;
-    } else {
-      return i;
-    }
-    if (i + len > n) return i;
-    uint32_t cp = c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
-    i += len;
-  }
-  return n;
-}
-
 // A fixed character field of the client API as text: up to its first NUL,
 // at most its width less one byte, cut where the UTF-8 stops being whole.
 template <size_t N>
 std::string fieldText(const char (&field)[N]) {
   static_assert(N > 0);
   std::string text = apirecords::fieldText(field);
-  text.resize(utf8WholeLength(text));
+  text.resize(ValidUtf8PrefixLength(text));
   return text;
 }
 

@@ -24,6 +24,9 @@ inline constexpr std::size_t kMaxSafeNameBytes = 128;
 // True when the bytes are well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
 [[nodiscard]] bool IsValidUtf8(std::string_view text);
+// The length of the longest prefix of the bytes that is well-formed UTF-8
+// in that sense (a sequence cut by the end, or a stray byte, ends it).
+[[nodiscard]] size_t ValidUtf8PrefixLength(std::string_view text);
 
 // `dir` + "/" + `name` when `name` is safe, else an empty text.
 [[nodiscard]] std::string JoinSafeName(std::string_view dir, std::string_view name);
