@@ -290,6 +290,14 @@ std::string PinyinMatchUtil::ChineseUTF8ToPinYin1Word(std::string_view text) {
   return letters == nullptr ? std::string() : *letters;
 }
 
+std::string PinyinMatchUtil::lowerCaseAscii(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
 std::string PinyinMatchUtil::keyWordToRegExp(std::string_view typed) {
   std::string k(cutTyped(typed));
   if (k.find('*') == std::string::npos && k.find('?') == std::string::npos) k.insert(k.begin(), '*');

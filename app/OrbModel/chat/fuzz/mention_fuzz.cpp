@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The typed text's expression compiles or matches nothing, and never runs on.
-  const std::string expression = orb::PinyinMatchUtil::keyWordToRegExp(orb::chatsearch::lowerAscii(text.substr(0, 64)));
+  const std::string expression = orb::PinyinMatchUtil::keyWordToRegExp(orb::PinyinMatchUtil::lowerCaseAscii(text.substr(0, 64)));
   (void)orb::PinyinMatchUtil::isMatchKeyStrReg(text.substr(0, 256), expression);
   (void)orb::chatsearch::holdsCjkUnit(text);
   return 0;

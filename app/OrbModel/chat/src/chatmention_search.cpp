@@ -20,12 +20,5 @@ bool holdsCjkUnit(std::string_view text) {
   return false;
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return s;
-}
 
 }  // namespace orb::chatsearch

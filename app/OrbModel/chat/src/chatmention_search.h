@@ -13,7 +13,4 @@ namespace orb::chatsearch {
 // basic plane lie in that range too).
 bool holdsCjkUnit(std::string_view text);
 
-// ASCII letters lowered.
-std::string lowerAscii(std::string_view text);
-
 }  // namespace orb::chatsearch

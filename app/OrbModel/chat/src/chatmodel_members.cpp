@@ -125,7 +125,7 @@ void ChatModel::searchAtMembersWithSearchString(std::string search) {
     if (st_.atMembersInformationArray) candidates = *st_.atMembersInformationArray;
   }
   const bool chinese = chatsearch::holdsCjkUnit(search);
-  const std::string expression = chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(chatsearch::lowerAscii(search));
+  const std::string expression = chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(PinyinMatchUtil::lowerCaseAscii(search));
   std::vector<MemberDetailDataPtr> found;
   for (const MemberDetailDataPtr& detail : candidates) {
     const std::shared_ptr<ContactData> contact = detail ? detail->contactData() : nullptr;

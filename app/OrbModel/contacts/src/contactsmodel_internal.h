@@ -58,15 +58,6 @@ std::string fieldText(const char (&field)[N]) {
   return text;
 }
 
-// ASCII letters lowered, every other byte kept.
-inline std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // A search text is Chinese when a character of it lies from U+4E01 to
 // U+9FFE (U+4E00 does not count).
 inline bool hasChineseCharacter(std::string_view text) {

@@ -166,7 +166,7 @@ void ContactsModel::runRosterSearch(const OptText& text, bool allowRepeat) {
   const std::string& typed = *text;
   const bool chinese = isChineseText(typed);
   const std::string pattern =
-      chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(contactsinternal::asciiLower(typed));
+      chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(PinyinMatchUtil::lowerCaseAscii(typed));
   // The queue is the only writer of the roster: it reads it without the lock.
   std::vector<std::vector<ContactDataPtr>> runs;
   std::set<std::string> keptJids;
@@ -473,7 +473,7 @@ void ContactsModel::globalSearchLocalContactByString(const OptText& text) {
       const std::string& typed = *text;
       const bool chinese = isChineseText(typed);
       const std::string pattern =
-          chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(contactsinternal::asciiLower(typed));
+          chinese ? std::string() : PinyinMatchUtil::keyWordToRegExp(PinyinMatchUtil::lowerCaseAscii(typed));
       std::vector<GlobalSearchDataPtr> found;
       std::set<std::string> keptJids;
       for (const std::string& letter : m.st_.sectionStringArray) {
@@ -514,7 +514,7 @@ void ContactsModel::startGlobalSearch() {
 
 void ContactsModel::runOrganizationUserStep(const std::string& text, uint64_t generation) {
   const bool chinese = isChineseText(text);
-  const std::string lowered = contactsinternal::asciiLower(text);
+  const std::string lowered = PinyinMatchUtil::lowerCaseAscii(text);
   auto op = std::make_shared<ContactOperation>();
   op->searchString = lowered;
   if (chinese) {

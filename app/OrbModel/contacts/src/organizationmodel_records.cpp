@@ -339,7 +339,7 @@ void OrganizationModel::topDepartmentsCompleted(const std::vector<DepartmentData
 
 void OrganizationModel::selectOrganizationUserInOperation(const std::string& text) {
   if (!onQueueOrAgain([text](OrganizationModel& m) { m.selectOrganizationUserInOperation(text); })) return;
-  const std::string lowered = contactsinternal::asciiLower(text);
+  const std::string lowered = PinyinMatchUtil::lowerCaseAscii(text);
   auto op = std::make_shared<ContactOperation>();
   op->searchString = lowered;
   if (contactsinternal::hasChineseCharacter(text)) {

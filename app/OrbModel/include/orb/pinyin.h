@@ -56,6 +56,10 @@ class PinyinMatchUtil {
   // matches the same plain initial or a bracketed group (0x07 ... 0x07) of a
   // many-reading character that holds it.
   static std::string keyWordToRegExp(std::string_view typed);
+  // What a search does to the typed text before keyWordToRegExp (the keys
+  // are lower case and matching is case-sensitive): ASCII letters lowered,
+  // every other byte kept.
+  static std::string lowerCaseAscii(std::string_view text);
 
   // The whole text matches the expression (RE2, linear in the text; false
   // for an expression that does not compile). Letter case counts.

@@ -67,13 +67,6 @@ bool holdsCjk(std::string_view text) {
   return false;
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return s;
-}
 
 }  // namespace mlistsetup
 
@@ -237,7 +230,7 @@ std::shared_ptr<const std::vector<MeetingDataPtr>> MeetingListModel::searchResul
 
 void MeetingListModel::getListResultFromSearchString(std::string_view text) {
   const bool cjk = mlistsetup::holdsCjk(text);
-  const std::string expression = cjk ? std::string() : PinyinMatchUtil::keyWordToRegExp(mlistsetup::lowerAscii(text));
+  const std::string expression = cjk ? std::string() : PinyinMatchUtil::keyWordToRegExp(PinyinMatchUtil::lowerCaseAscii(text));
   std::lock_guard<std::mutex> guard(meetingListCondition_);
   auto result = std::make_shared<std::vector<MeetingDataPtr>>();
   for (const MeetingDataPtr& d : meetingListArray_) {

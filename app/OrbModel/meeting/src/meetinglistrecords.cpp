@@ -29,18 +29,11 @@ namespace mlistrecords {
 
 using meetingtext::fieldText;
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // Name and its two search keys, lower case throughout (the search matches
 // them case-sensitively against the lower-cased text typed).
 void setNameAndKeys(MeetingData& data, std::string name) {
-  data.setNamePinYin(lowerAscii(PinyinMatchUtil::chineseNameToPinYin(name)));
-  data.setNamePinYinHead(lowerAscii(PinyinMatchUtil::wordChineseUTF8ToPinYin(name)));
+  data.setNamePinYin(PinyinMatchUtil::lowerCaseAscii(PinyinMatchUtil::chineseNameToPinYin(name)));
+  data.setNamePinYinHead(PinyinMatchUtil::lowerCaseAscii(PinyinMatchUtil::wordChineseUTF8ToPinYin(name)));
   data.setName(std::move(name));
 }
 
