@@ -22,31 +22,6 @@ void MasterStandInPage::logCall(const char* what) const {
   orb::ConsoleLog(std::string(className_) + " " + what);
 }
 
-// ---- messages
-
-HistoryViewController::HistoryViewController(QWidget* parent) : MasterStandInPage("HistoryViewController", parent) {}
-
-void HistoryViewController::addObserverForUnreadHistoryNumber(MasterViewController* observer) {
-  addObserverForUnreadHistoryNumber(observer->unreadHistoryNumberObserver());
-}
-
-void HistoryViewController::addObserverForUnreadHistoryNumber(std::function<void()> observer) {
-  std::lock_guard<std::mutex> guard(observersLock_);
-  observers_.push_back(std::move(observer));
-}
-
-void HistoryViewController::setUnreadHistoryNumber(uint64_t count) {
-  unreadHistoryNumber_.store(count);
-  std::vector<std::function<void()>> observers;
-  {
-    std::lock_guard<std::mutex> guard(observersLock_);
-    observers = observers_;
-  }
-  for (const std::function<void()>& o : observers) o();
-}
-
-void HistoryViewController::clearSearchView() {}
-
 // ---- contacts
 
 OrganizationViewController::OrganizationViewController(QWidget* parent)
@@ -57,17 +32,6 @@ void OrganizationViewController::clearSearchResultWhenLogout() { logCall("clearS
 
 ContactInfoViewController::ContactInfoViewController(QWidget* parent)
     : MasterStandInPage("ContactInfoViewController", parent) {}
-
-ChatViewController::ChatViewController(QWidget* parent) : MasterStandInPage("ChatViewController", parent) {
-  chatBackgroundView = new QWidget(this);
-  chatBackgroundView->setObjectName(QStringLiteral("chatBackgroundView"));
-  chatBackgroundView->hide();
-}
-void ChatViewController::clearModel() { logCall("clearModel"); }
-
-ChatMessageAlertViewController::ChatMessageAlertViewController(QWidget* parent)
-    : MasterStandInPage("ChatMessageAlertViewController", parent) {}
-void ChatMessageAlertViewController::closeChatMessageAlertView() { logCall("closeChatMessageAlertView"); }
 
 // ---- meetings
 

@@ -3,10 +3,6 @@
 // password prompt is the meeting window's stand-in): each is the
 // class the main window talks to, with the operations it calls, and logs
 // what it was asked. They are plain empty pages until then.
-//
-// HistoryViewController keeps the unread-message count the badge shows
-// (its history model comes with the messages screens): a change of the count
-// tells the observers, on the changing thread.
 
 #include <QPointer>
 
@@ -43,27 +39,6 @@ class MasterStandInPage : public OrbMacViewController {
   const char* className_;
 };
 
-// The messages tab's list.
-class HistoryViewController : public MasterStandInPage {
-  Q_OBJECT
-
- public:
-  explicit HistoryViewController(QWidget* parent = nullptr);
-  // The observer hears every change of the count (on the changing thread:
-  // its handler moves to the main queue).
-  void addObserverForUnreadHistoryNumber(MasterViewController* observer);
-  void addObserverForUnreadHistoryNumber(std::function<void()> observer);
-  uint64_t getUnreadHistoryNumber() const { return unreadHistoryNumber_.load(); }
-  // The history model's count changed (any thread).
-  void setUnreadHistoryNumber(uint64_t count);
-  void clearSearchView();
-
- private:
-  std::atomic<uint64_t> unreadHistoryNumber_{0};
-  mutable std::mutex observersLock_;
-  std::vector<std::function<void()>> observers_;
-};
-
 // The contacts tab's list.
 class OrganizationViewController : public MasterStandInPage {
   Q_OBJECT
@@ -80,24 +55,6 @@ class ContactInfoViewController : public MasterStandInPage {
 
  public:
   explicit ContactInfoViewController(QWidget* parent = nullptr);
-};
-
-class ChatViewController : public MasterStandInPage {
-  Q_OBJECT
-
- public:
-  explicit ChatViewController(QWidget* parent = nullptr);
-  QWidget* chatBackgroundView = nullptr;
-  // Empties the chat model (it comes with the chat screens).
-  void clearModel();
-};
-
-class ChatMessageAlertViewController : public MasterStandInPage {
-  Q_OBJECT
-
- public:
-  explicit ChatMessageAlertViewController(QWidget* parent = nullptr);
-  void closeChatMessageAlertView();
 };
 
 // The meeting information view beside the meetings tab.

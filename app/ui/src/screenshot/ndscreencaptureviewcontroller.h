@@ -1,0 +1,31 @@
+#pragma once
+// NDScreenCaptureViewController: the screenshot tool (one entry, used by the
+// chat view's screenshot button and by the hot key).
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include "base/orbviewcontroller.h"
+
+class QImage;
+
+namespace orbui {
+
+class NDScreenCaptureViewController : public OrbMacViewController {
+  Q_OBJECT
+
+ public:
+  // The finished picture and the path of its file.
+  using CompleteCallback = std::function<void(const QImage& image, const QString& imagePath)>;
+
+  explicit NDScreenCaptureViewController(QWidget* parent = nullptr);
+  ~NDScreenCaptureViewController() override;
+
+  // Starts a capture, leaving the window with that number (an X11 window id)
+  // out when given (null: none).
+  void startScreenCaptureWithExcludeWindow(const uint32_t* excludeWindow, CompleteCallback complete);
+};
+
+}  // namespace orbui
