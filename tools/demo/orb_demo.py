@@ -16,7 +16,8 @@ It starts, each on free loopback ports, with a test CA of the run:
     bob (a second client), who is listed in the fake organization and, in a
     test build, online as an echo (tools/demo/echo_peer.py over
     build/tests/xmpp_peer: every text he gets comes back as "echo: <text>"),
-    so that a newcomer can chat at once; --no-echo-peer leaves him offline.
+    so that a newcomer can chat at once; --no-echo-peer leaves him offline,
+    --xmpp-port (with --xmpp-ca) uses a caller's XMPP server instead.
 What the fakes play is the platform the stack's tests play
 (app/mtstack/testing/platform/*.json), with the demo's additions
 (tools/demo/demo_platform.json): the account's password (one the login
@@ -342,10 +343,17 @@ class Platform:
         ca_file, cert, key = make_ca(self.folder)
         tls = ["--tls-cert", cert, "--tls-key", key]
 
-        # prosody with both accounts.
+        # prosody with both accounts, or the caller's XMPP server (which
+        # holds them: a test's own prosody), whose CA orb trusts besides the run's.
         xmpp_accounts = demo["xmpp_accounts"]
-        prosody, xmpp_port = start_prosody(self.folder, cert, key, xmpp_accounts)
-        self.children.append(prosody)
+        if self.args.xmpp_port:
+            xmpp_port = self.args.xmpp_port
+            if self.args.xmpp_ca:
+                with open(ca_file, "a", encoding="utf-8") as bundle, open(self.args.xmpp_ca, encoding="utf-8") as f:
+                    bundle.write("\n" + f.read())
+        else:
+            prosody, xmpp_port = start_prosody(self.folder, cert, key, xmpp_accounts)
+            self.children.append(prosody)
         echo = self.start_echo_peer(build, demo, xmpp_accounts, xmpp_port, ca_file)
 
         # The web API with the platform's routes (and the demo's first).
@@ -512,6 +520,9 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder (bin/mtrtcmp_peer)")
     parser.add_argument("--dir", help="where the run's folder is made (default $XDG_RUNTIME_DIR or the temp folder)")
     parser.add_argument("--keep", action="store_true", help="keep the run's folder at the end (its logs)")
+    parser.add_argument("--xmpp-port", type=int,
+                        help="use the XMPP server on this port of 127.0.0.1 (with the demo's accounts) instead of a prosody of the run")
+    parser.add_argument("--xmpp-ca", help="the PEM CA of that server's certificate")
     parser.add_argument("--no-echo-peer", action="store_true",
                         help="leave bob offline (a test plays him with its own xmpp_peer)")
     args = parser.parse_args()
