@@ -3,7 +3,8 @@
 
     tools/demo/echo_peer.py --peer build/tests/xmpp_peer --config FILE
 
-FILE (JSON, mode 0600; the password is never on a command line):
+FILE (JSON, mode 0600, removed once read; the password is never on a
+command line):
     {"user": "bob", "password": "...", "domain": "localhost",
      "host": "127.0.0.1", "port": 5222, "resource": "echo",
      "pic_path": "/folder/for/pictures", "temp_path": "/folder/for/temp",
@@ -177,6 +178,8 @@ def main():
     args = parser.parse_args()
     with open(args.config, encoding="utf-8") as f:
         config = json.load(f)
+    # Read once: the password stays in no file.
+    os.remove(args.config)
     stop = threading.Event()
 
     def stopping(signum, frame):
