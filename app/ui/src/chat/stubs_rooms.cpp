@@ -13,49 +13,6 @@
 
 namespace orbui {
 
-// ---- the room list
-ChatroomsViewController::ChatroomsViewController(QWidget* parent) : OrbMacViewController(parent) {
-  chatroomsModel_ = orb::ChatroomsModel::create();
-}
-ChatroomsViewController::~ChatroomsViewController() = default;
-std::shared_ptr<orb::ChatroomsModel> ChatroomsViewController::chatroomsModel() const { return chatroomsModel_; }
-void ChatroomsViewController::setModelCallback() { OrbMacViewController::setModelCallback(); }
-void ChatroomsViewController::freshUIByLanguage() {}
-void ChatroomsViewController::clearViewController() {}
-void ChatroomsViewController::initWithBaseScrollViewDelegate(NDBaseScrollViewDelegate*) {}
-void ChatroomsViewController::refreshChatroomList() {}
-uint64_t ChatroomsViewController::selectChatroomMemberCountByRoomId(const std::string& roomId) const {
-  return chatroomsModel_->selectChatroomMemberCountByRoomId(roomId);
-}
-void ChatroomsViewController::chatroomPromptMessageWithMembersJid(const QString& jid, std::function<void(QString)> done) {
-  if (done) done(jid);
-}
-int ChatroomsViewController::numberOfRowsInTableView() const { return int(rooms_.size()) + 1; }
-bool ChatroomsViewController::tableViewShouldSelectRow(int) { return true; }
-void ChatroomsViewController::reloadChatroomsTable() {}
-void ChatroomsViewController::rightMouseDown(const QPoint&, bool) {}
-void ChatroomsViewController::chatroomsTableDoubleClicked(const QModelIndex&) {}
-void ChatroomsViewController::modifyChatroomName() {}
-void ChatroomsViewController::destroyChatroom() {}
-void ChatroomsViewController::quitChatroom() {}
-void ChatroomsViewController::controlTextDidChange(NDCustomTextField*) {}
-void ChatroomsViewController::commitModifyChatroomName() {}
-void ChatroomsViewController::setPaneHooks(PaneHooks) {}
-void ChatroomsViewController::loadView() {}
-void ChatroomsViewController::viewDidLoad() { OrbMacViewController::viewDidLoad(); }
-bool ChatroomsViewController::eventFilter(QObject* w, QEvent* e) { return OrbMacViewController::eventFilter(w, e); }
-
-ChatroomsTableCellView::ChatroomsTableCellView(QWidget* parent) : QWidget(parent) {}
-ChatroomsTableCellView::~ChatroomsTableCellView() = default;
-void ChatroomsTableCellView::setBackgroundColor(const QColor& c) { background_ = c; }
-QColor ChatroomsTableCellView::backgroundColor() const { return background_; }
-void ChatroomsTableCellView::paintEvent(QPaintEvent*) {}
-void ChatroomsTableCellView::resizeEvent(QResizeEvent*) {}
-ChatroomsTableModel::ChatroomsTableModel(ChatroomsViewController* owner) : owner_(owner) {}
-int ChatroomsTableModel::rowCount(const QModelIndex&) const { return 0; }
-QVariant ChatroomsTableModel::data(const QModelIndex&, int) const { return {}; }
-void ChatroomsTableModel::reload() {}
-
 // ---- the members panel
 ChatroomMembersViewController::ChatroomMembersViewController(QWidget* parent) : OrbMacViewController(parent) {
   chatroomInfoModel_ = orb::ChatroomInfoModel::create();
@@ -134,5 +91,3 @@ bool ChatroomMemberInfoViewController::eventFilter(QObject* w, QEvent* e) {
 #include "moc_chatroommemberinfoviewcontroller.cpp"
 #include "moc_chatroommembersviewcontroller.cpp"
 #include "moc_chatroommembertablecellview.cpp"
-#include "moc_chatroomstablecellview.cpp"
-#include "moc_chatroomsviewcontroller.cpp"
