@@ -60,7 +60,7 @@ QString filterChatroomNameText(const QString& typed) {
   return text;
 }
 
-QString toQ(const orb::OptText& text) { return QString::fromStdString(text.value_or(std::string())); }
+QString roomsText(const orb::OptText& text) { return QString::fromStdString(text.value_or(std::string())); }
 
 MasterViewController* masterPage() { return OrbViewController::registeredInstance<MasterViewController>(); }
 
@@ -70,7 +70,8 @@ ContactInfoViewController* contactInfoPane() {
 
 }  // namespace chatroomslist_local
 
-using chatroomslist_local::toQ;
+using chatroomslist_local::roomsText;
+
 
 ChatroomsViewController::ChatroomsViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("ChatroomsViewController"));
@@ -196,9 +197,9 @@ void ChatroomsViewController::reloadChatroomsTable() {
     } else {
       palette.setColor(QPalette::Text, chatcolors::bodyText());
       if (const auto room = roomAtRow(row)) {
-        label->setText(toQ(room->chatName));
+        label->setText(roomsText(room->chatName));
         cell->chatroomImageView->setPixmap(chatImage(QStringLiteral("讨论组头像20")));
-        if (!selectedChatroomId.isEmpty() && toQ(room->roomId) == selectedChatroomId) leftSelectRow = row;
+        if (!selectedChatroomId.isEmpty() && roomsText(room->roomId) == selectedChatroomId) leftSelectRow = row;
       }
     }
     label->setPalette(palette);
@@ -269,7 +270,7 @@ bool ChatroomsViewController::tableViewShouldSelectRow(int row) {
       }
     }
     leftSelectRow = row;
-    selectedChatroomId = toQ(room->roomId);
+    selectedChatroomId = roomsText(room->roomId);
     if (ChatroomsTableCellView* cell = cellAtRow(row)) cell->setBackgroundColor(chatcolors::selectedRow());
   }
   return true;
@@ -308,7 +309,7 @@ void ChatroomsViewController::rightMouseDown(const QPoint& viewportPos, bool pop
   const auto room = roomAtRow(row);
   if (row < 1 || !room) return;
   rightSelectRow = row;
-  rightSelectRoomId_ = toQ(room->roomId);
+  rightSelectRoomId_ = roomsText(room->roomId);
 
   if (contextMenu_) {
     for (QAction* action : contextMenu_->actions()) action->setObjectName(QString());
@@ -378,17 +379,17 @@ void ChatroomsViewController::commitModifyChatroomName() {
   } else {
     bool taken = false;
     for (const auto& other : rooms_) {
-      if (other && other->roomId != room->roomId && toQ(other->chatName) == text) taken = true;
+      if (other && other->roomId != room->roomId && roomsText(other->chatName) == text) taken = true;
     }
     if (taken) {
       auto* toast = OrbMacWindowController::shareInstance<NDShowMessageWindowController>();
       toast->moveToOriginOf(window());
       toast->showMessageWithString(QStringLiteral("该讨论组名称已存在，请重新输入"));
-      label->setText(toQ(room->chatName));
-    } else if (!text.isEmpty() && text != toQ(room->chatName)) {
+      label->setText(roomsText(room->chatName));
+    } else if (!text.isEmpty() && text != roomsText(room->chatName)) {
       chatroomsModel_->modifyChatroomName(text.toStdString(), *room);
     } else {
-      label->setText(toQ(room->chatName));
+      label->setText(roomsText(room->chatName));
     }
   }
   label->setReadOnly(true);
@@ -499,8 +500,8 @@ void ChatroomsViewController::chatroomPromptMessageWithMembersJid(const QString&
         auto contact = std::make_shared<orb::ContactData>();
         QString name;
         if (user) {
-          name = toQ(user->name);
-          if (name.isEmpty()) name = toQ(user->e164);
+          name = roomsText(user->name);
+          if (name.isEmpty()) name = roomsText(user->e164);
           contact->jid = user->jid;
           contact->name = user->name;
           contact->sort = user->sort;
@@ -582,7 +583,7 @@ void ChatroomsViewController::chatroomInfoChanged(const QString& roomId, bool re
     if (ChatViewController* chat = registeredInstance<ChatViewController>()) {
       const std::shared_ptr<orb::ChatModel> model = chat->chatModel();
       const auto shown = model ? model->chatroomData() : nullptr;
-      if (model && model->chatType() == 2 && shown && toQ(shown->roomId) == roomId) {
+      if (model && model->chatType() == 2 && shown && roomsText(shown->roomId) == roomId) {
         chat->updateChatViewWhenChatroomNameChanged();
       }
     }
@@ -608,7 +609,7 @@ void ChatroomsViewController::chatroomHintString(const QString& roomId, const QS
     if (chat == nullptr || !chat->isVisible()) return false;
     const std::shared_ptr<orb::ChatModel> model = chat->chatModel();
     const auto shown = model ? model->chatroomData() : nullptr;
-    return model && model->chatType() == 2 && shown && toQ(shown->roomId) == roomId;
+    return model && model->chatType() == 2 && shown && roomsText(shown->roomId) == roomId;
   };
   if (!showsRoom()) return;
   chatroomPromptMessageWithMembersJid(memberJid, [showsRoom, roomId, memberJid, joined, quit, isNew](QString name) {
@@ -627,7 +628,7 @@ void ChatroomsViewController::chatroomHintString(const QString& roomId, const QS
 void ChatroomsViewController::chatroomNotCreator(std::shared_ptr<const orb::ChatroomData> room, bool dissolved,
                                                  int32_t type, bool isNew) {
   if (!room) return;
-  const QString roomId = toQ(room->roomId);
+  const QString roomId = roomsText(room->roomId);
   if (dissolved) {
     const QString text =
         room->isCreator ? QStringLiteral("您已解散该群组") : QStringLiteral("群主已经解散该群组");
@@ -648,7 +649,7 @@ void ChatroomsViewController::chatroomAddMemberFail(const QString& jid) {
         return orb::OrganizationUserEntityController::selectOrganizationUserByJid(id, context);
       },
       [jid](std::optional<orb::OrganizationUserData> user) {
-        const QString name = user ? toQ(user->name) : jid;
+        const QString name = user ? roomsText(user->name) : jid;
         const QString text = QStringLiteral("%1%2").arg(name, QStringLiteral("讨论组已达上限,邀请失败"));
         if (MasterViewController* master = chatroomslist_local::masterPage()) {
           master->showMessageWithString(text);
