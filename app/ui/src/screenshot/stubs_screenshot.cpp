@@ -3,6 +3,7 @@
 
 #include "chat/chatui.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
+#include "screenshot/screencapturewindowcontroller.h"
 
 namespace orbui {
 
@@ -13,7 +14,18 @@ NDScreenCaptureViewController::~NDScreenCaptureViewController() = default;
 void NDScreenCaptureViewController::startScreenCaptureWithExcludeWindow(const uint32_t*, CompleteCallback) {
   chatLog(QStringLiteral("NDScreenCaptureViewController startScreenCaptureWithExcludeWindow"));
 }
+void NDScreenCaptureViewController::stopScreenCapture() { isScreenCapturing_ = false; }
+
+ScreenCaptureWindowController::ScreenCaptureWindowController() {
+  setObjectName(QStringLiteral("ScreenCaptureWindowController"));
+}
+ScreenCaptureWindowController::~ScreenCaptureWindowController() = default;
+void ScreenCaptureWindowController::setOverlayFrame(const QRect&) {}
+void ScreenCaptureWindowController::orderFrontAsKeyWindow() {}
+void ScreenCaptureWindowController::closeOverlay() {}
+void ScreenCaptureWindowController::windowDidLoad() {}
 
 }  // namespace orbui
 
 #include "moc_ndscreencaptureviewcontroller.cpp"
+#include "moc_screencapturewindowcontroller.cpp"
