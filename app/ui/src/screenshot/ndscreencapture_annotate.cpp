@@ -234,6 +234,8 @@ QImage NDScreenCaptureViewController::drawGraphOnImage(const QImage& image) {
 
 // ---- text
 
+ShotTextField* NDScreenCaptureViewController::shotTextField() const { return shotTextField_; }
+
 bool NDScreenCaptureViewController::isShotTextFieldOpen() const {
   return shotTextField_ != nullptr && shotTextField_->parentWidget() != nullptr;
 }

@@ -164,7 +164,7 @@ class NDScreenCaptureViewController : public OrbMacViewController {
   QPointF previewBoxOrigin() const { return QPointF(previewLeftConstant_, previewTopConstant_); }
   // The picture the magnifier shows (the crop of the frozen picture).
   const QImage& previewImage() const { return previewImage_; }
-  ShotTextField* shotTextField() const { return shotTextField_; }
+  ShotTextField* shotTextField() const;
   // The name the last save panel suggested ("OrbPic_yyyyMMddHHmmss").
   const QString& lastSuggestedSaveName() const { return lastSuggestedSaveName_; }
   bool isShotTextFieldOpen() const;
