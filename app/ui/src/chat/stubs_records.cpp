@@ -3,7 +3,6 @@
 #include <QListView>
 
 #include "chat/chatrecordtablecellview.h"
-#include "chat/historymanageviewcontroller.h"
 #include "chat/historysearchviewcontroller.h"
 
 namespace orbui {
@@ -37,30 +36,5 @@ void HistorySearchViewController::showEvent(QShowEvent*) {}
 void HistorySearchViewController::mouseMoveEvent(QMouseEvent*) {}
 void HistorySearchViewController::leaveEvent(QEvent*) {}
 void HistorySearchViewController::paintEvent(QPaintEvent*) {}
-
-// ---- the message manager
-HistoryManageTableCellView::HistoryManageTableCellView(QWidget* parent) : QWidget(parent) {}
-void HistoryManageTableCellView::layoutParts() {}
-void HistoryManageTableCellView::resizeEvent(QResizeEvent*) {}
-HistoryManageViewController::HistoryManageViewController(QWidget* parent) : OrbMacViewController(parent) {}
-HistoryManageViewController::~HistoryManageViewController() = default;
-void HistoryManageViewController::initHistoryManageViewWithSearchString(const QString&) {}
-void HistoryManageViewController::clearButtonClicked() {}
-void HistoryManageViewController::controlTextDidChange() {}
-bool HistoryManageViewController::searchFieldReturnPressed() { return false; }
-int HistoryManageViewController::numberOfRowsInTableView(RecordTableView*) { return 0; }
-QWidget* HistoryManageViewController::tableViewViewForRow(RecordTableView*, int) { return nullptr; }
-int HistoryManageViewController::tableViewHeightOfRow(RecordTableView*, int) { return 32; }
-bool HistoryManageViewController::tableViewShouldSelectRow(RecordTableView*, int) { return false; }
-QString HistoryManageViewController::tableViewAccessibleTextOfRow(RecordTableView*, int) { return {}; }
-void HistoryManageViewController::setModelCallback() { OrbMacViewController::setModelCallback(); }
-void HistoryManageViewController::freshUIByLanguage() {}
-void HistoryManageViewController::clearViewController() {}
-void HistoryManageViewController::loadView() {}
-void HistoryManageViewController::viewDidLoad() { OrbMacViewController::viewDidLoad(); }
-HistoryManageWindowController::HistoryManageWindowController(QWidget* parent) : OrbMacWindowController(parent) {}
-HistoryManageWindowController::~HistoryManageWindowController() = default;
-void HistoryManageWindowController::loadWindow() {}
-void HistoryManageWindowController::windowDidLoad() {}
 
 }  // namespace orbui
