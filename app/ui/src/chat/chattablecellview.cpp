@@ -343,16 +343,17 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
   if (thumbnails_ != nullptr) thumbnails_->forgetMissing();
   const size_t oldCount = chats_.size();
   const size_t newCount = chats.size();
-  if (chatType != chatType_ || (oldCount == 0 && newCount == 0)) {
-    if (chatType != chatType_ || oldCount != 0) {
-      beginResetModel();
-      chats_ = std::move(chats);
-      chatType_ = chatType;
-      endResetModel();
-      emit rowsArrived(static_cast<int>(chats_.size()), false);
-    }
+  if (chatType != chatType_ && oldCount != 0) {
+    // Another conversation.
+    beginResetModel();
+    chats_ = std::move(chats);
+    chatType_ = chatType;
+    endResetModel();
+    emit rowsArrived(static_cast<int>(chats_.size()), false);
     return;
   }
+  chatType_ = chatType;
+  if (newCount == 0 && oldCount == 0) return;
   // Rows whose content changed (within [0, n) of both), reported after.
   auto reportChanged = [this](size_t from, size_t to, const std::vector<orb::ChatData>& before, size_t shift) {
     size_t i = from;
