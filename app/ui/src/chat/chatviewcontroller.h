@@ -1,29 +1,63 @@
 #pragma once
 // ChatViewController: the one chat view of the messages tab (a one-to-one
-// chat or a chat room).
+// chat or a chat room). It drives the one ChatModel of the process: the
+// header with the title and the room's rename, the message table, the tool
+// row, the input with its send key, the @-member list and the right panel
+// (the room's member list or the chat-record browser).
+//
+// One instance (shareInstance<ChatViewController>()). The other screens
+// open a conversation with initP2pChat / initMultiChat. The model's blocks
+// hold the controller through a QPointer and hop to the main queue; the
+// views read the model's snapshots only.
+//
+// The class is written in four files: chatviewcontroller.cpp (frame, state,
+// opening a conversation), chatview_monitors.cpp (the application-wide
+// event filters and the model's blocks), chatview_header.cpp (the header
+// and the tool-row actions), chatview_table.cpp (the message table, its
+// menus and pictures), chatview_send.cpp and chatview_input.cpp (sending and
+// the input).
 
+#include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 #include "base/orbviewcontroller.h"
 #include "orb/chat/chatlookups.h"
 
+class QEvent;
 class QImage;
+class QKeyEvent;
+class QLabel;
+class QListView;
+class QMenu;
+class QMouseEvent;
+class QPushButton;
+class QSplitter;
 
 namespace orb {
-class ChatData;
+struct ChatData;
 class ChatModel;
-class ChatroomData;
-class ContactData;
+struct ChatroomData;
+struct ContactData;
 }  // namespace orb
 
 namespace orbui {
+
+class ChatButtonTipWindowController;
+class ChatEnterSendWindowController;
+class ChatSetShotExcludeWindowController;
+class NDCustomTextField;
+class NDNoDragTextView;
+class NDScreenCaptureViewController;
 
 class ChatViewController : public OrbMacViewController {
   Q_OBJECT
 
  public:
+  // init: makes the chat model and hands it the conversation list's and the
+  // room list's models.
   explicit ChatViewController(QWidget* parent = nullptr);
   ~ChatViewController() override;
 
@@ -31,20 +65,196 @@ class ChatViewController : public OrbMacViewController {
   void initP2pChat(std::shared_ptr<const orb::ContactData> contact, bool isFriend);
   void initMultiChat(std::shared_ptr<const orb::ChatroomData> room, orb::ChatMembers members, bool isExist);
   void updateChatViewWhenChatroomNameChanged();
+  // The room's can-send check (a one-to-one chat always can); a refusal
+  // shows its text in the main window's transient message.
   bool multiChatIsCanSendMessage();
+  // The record browser's search text (empty: no highlighting).
   void setIsSearchChatRecord(const QString& searchString);
   void jumpShowChatRecord(std::shared_ptr<const orb::ChatData> chat);
   void createChatroomPromptMessage(const QString& text, const QString& strType, const QString& roomId,
                                    const QString& memberJid, bool isNewChatroom);
   void updateChatroomMembersInformationArray(bool add, std::shared_ptr<const orb::ContactData> member);
   void updateChatMessageStateWhenTerminate();
-  void inputImage(const QImage& image, const QString& imagePath);
   // The model of the conversation on screen (made with the page, never replaced).
   std::shared_ptr<orb::ChatModel> chatModel() const;
-
-  QWidget* chatBackgroundView = nullptr;
-  // Empties the chat model.
+  // Empties the chat model (logout).
   void clearModel();
+
+  // ---- the frame and the open conversation
+  void updateChatView();
+  void updateP2pChatViewState();
+  void initChatView();
+  void initChatTextView();
+  // 0.1 s later (if the page still exists): the input takes the focus.
+  void chatTextViewBecomeFirstResponder();
+  void tableViewScrollToBottom();
+  // The local file of a picture message.
+  QString getFilePathWithChatData(const orb::ChatData& chat) const;
+  QString getSavePictureName() const;
+  // The title's label width: the text's width at the 20-point system font
+  // plus 2, at most 420.
+  static int chatTitleWidthForText(const QString& title);
+  void clearViewController() override;
+  // Shown and hidden (called by showEvent / hideEvent; tests call them too).
+  void viewDidAppear();
+  void viewWillDisappear();
+
+  // ---- the event monitors (application-wide event filters)
+  void commandKeyDownEventMonitor(bool install);
+  void modifyChatroomNameMonitor(bool install);
+  void mouseDownEventMonitor(bool install);
+  // An event of another application (the application lost the focus): a
+  // left or right mouse-down (QEvent::MouseButtonPress), or a key-down
+  // (QEvent::KeyPress).
+  void otherApplicationEvent(int eventType);
+  void setModelCallback() override;
+
+  // ---- the header, the chat actions and the button tips
+  void modifyChatroomNameButtonClicked();
+  void createChatroomButtonClicked();
+  void videoButtonClicked();
+  void historyButtonClicked();
+  void modifyChatroomName();
+  void showContactInfoView();
+  void initMouseHoverButtonEvent();
+  // The pointer entered or left the button of that hover key
+  // ("ScreenCaptureButton", ...).
+  void mouseEntered(const QString& hoverButtonKey);
+  void mouseExited(const QString& hoverButtonKey);
+  void showChatButtonTipViewWithChatButtonType(int type);
+
+  // The right panel's width: 0 (one-to-one chat), 150 (room members), 280
+  // (record browser).
+  void setRightViewWidthConstraint(int width);
+  int rightViewWidthConstraint() const { return rightViewWidthConstraint_; }
+  void setChatTitleLabelWidthConstraint(int width);
+  int chatTitleLabelWidthConstraint() const { return chatTitleLabelWidthConstraint_; }
+
+  // ---- message table, cells, menus and pictures
+  // Installs the table's model and delegate on chatTableView (viewDidLoad).
+  void setupChatTableView();
+  // Brings the table up to the model's messages (appends when only new
+  // messages came).
+  void chatTableReloadData();
+  void chatTableReloadLastRow();
+  // The progress text of a picture row whose cell is on screen.
+  void setPhotoProgressTextAtRow(int64_t row, const QString& text);
+  void rightMouseDown(QMouseEvent* event);
+  void copyChatMessage();
+  void openPictureMessage();
+  void savePictureMessage();
+  void chatTableViewPictureDoubleClicked();
+  void openChatTextViewPicture();
+  void saveChatTextViewPicture();
+  // ---- end of message table, cells, menus and pictures
+
+  // ---- sending and the input
+  // Installs the input's document handling (viewDidLoad).
+  void setupChatInput();
+  void sendButtonClicked();
+  void photoButtonClicked();
+  void screenCaptureButtonClicked();
+  void screenCaptureDropdownButtonClicked();
+  void setExcludeWindowButtonClicked();
+  void sendChooseButtonClicked();
+  void enterSendButtonClicked();
+  void cmdEnterSendButtonClicked();
+  bool judgeSendPictureCount();
+  void inputImage(const QImage& image, const QString& imagePath);
+  // Every key press of the application while the key-down monitor is in.
+  void keyDown(QKeyEvent* event);
+  void keyUp(QKeyEvent* event);
+  void displayAtMemberTableViewWithIsSearch(bool isSearch, bool isStart);
+  void pasteChatTextView();
+  void cutChatTextView();
+  void copyChatTextView();
+  // A text field's text changed (the rename field).
+  void textFieldTextDidChange(QObject* sender);
+  // ---- end of sending and the input
+
+  // ---- state
+  bool isCommandEnter = false;
+  bool isExcludeWindowShot = false;
+  bool isModifyChatroomName = false;
+  int64_t selectAtMemberRow = 999;
+  QString atSearchString;
+  bool isAtSearch = false;
+  QString commandVString;
+  bool isCommandVPicture = false;
+  QString searchString;
+  uint64_t searchCount = 0;
+  std::shared_ptr<const orb::ChatData> selectChatData;
+  uint64_t rightMousePictureIndex = 0;
+  bool isRightMousePicture = false;
+  // The monitors (null while not installed).
+  QPointer<QObject> cmdEventMonitor;
+  QPointer<QObject> modifyChatroomNameMonitorToken;
+  QPointer<QObject> mouseEventMonitor;
+  NDScreenCaptureViewController* screenCaptureViewController = nullptr;
+  ChatEnterSendWindowController* chatEnterSendWindowController = nullptr;
+  ChatButtonTipWindowController* chatButtonTipWindowController = nullptr;
+  ChatSetShotExcludeWindowController* chatSetShotExcludeWindowController = nullptr;
+
+  // ---- outlets
+  // header
+  QLabel* chatTitleLabel = nullptr;
+  QLabel* stateLabel = nullptr;
+  QPushButton* modifyChatroomNameButton = nullptr;
+  NDCustomTextField* modifyChatroomNameTextField = nullptr;
+  QPushButton* createChatroomButton = nullptr;
+  QWidget* chatTitleBottomLine = nullptr;
+  // body
+  QWidget* chatBackgroundView = nullptr;
+  QWidget* chatView = nullptr;
+  QWidget* chatViewTopLine = nullptr;
+  QSplitter* chatSplitView = nullptr;
+  // The frame of the message list (chatTableView scrolls itself).
+  QWidget* chatScrollView = nullptr;
+  QListView* chatTableView = nullptr;
+  QWidget* rightView = nullptr;
+  QWidget* rightSplitLine = nullptr;
+  // tool row (screenCaptureDropdownButton and historyButton are checkable)
+  QPushButton* screenCaptureButton = nullptr;
+  QPushButton* screenCaptureDropdownButton = nullptr;
+  QPushButton* photoButton = nullptr;
+  QPushButton* videoButton = nullptr;
+  QPushButton* historyButton = nullptr;
+  QWidget* setShotExcludeWindowView = nullptr;
+  QPushButton* setShotExcludeWindowButton = nullptr;
+  // input (sendChooseButton is checkable)
+  NDNoDragTextView* chatTextView = nullptr;
+  QPushButton* sendButton = nullptr;
+  QPushButton* sendChooseButton = nullptr;
+  QPushButton* enterSendButton = nullptr;
+  QPushButton* cmdEnterSendButton = nullptr;
+  QWidget* sendChooseView = nullptr;
+  // @-member list (a child of chatView placed by its geometry)
+  QWidget* atMemberView = nullptr;
+  QListView* atMemberTableView = nullptr;
+  int atMemberViewHeightConstraint = 0;
+  int atMemberViewLeadingConstraint = 0;
+  int atMemberViewBottomConstraint = 0;
+  // tips
+  QWidget* buttonTipView = nullptr;
+  QLabel* buttonTipLabel = nullptr;
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The monitors' handlers.
+  void handleModifyChatroomNameMonitorEvent(QEvent* event);
+  void closeSmallWindowsForClickAt(const QPoint& globalPos, bool sendKeyTestWhenVisible);
+  void sendChooseWindowClosed();
+  void setShotExcludeWindowClosed();
+
+  std::shared_ptr<orb::ChatModel> chatModel_;
+  int rightViewWidthConstraint_ = 0;
+  int chatTitleLabelWidthConstraint_ = 0;
 };
 
 }  // namespace orbui
