@@ -170,6 +170,39 @@ class ChatViewController : public OrbMacViewController {
   void copyChatTextView();
   // A text field's text changed (the rename field).
   void textFieldTextDidChange(QObject* sender);
+  // The gate every edit of the input passes (the selection [location,
+  // location + length) replaced by replacement); false refuses the edit.
+  bool textViewShouldChangeTextInRange(int location, int length, const QString& replacement, bool hasMarkedText);
+  static QString subStringByByteWithString(const QString& text, int length);
+  // The @-member list's rows ("@所有人" and the members, or the search
+  // results) and the choice of one (false while the list is hidden).
+  int numberOfAtMemberRows() const;
+  QString atMemberRowName(int row) const;
+  bool atMemberTableViewShouldSelectRow(int row);
+  void cutOrCopyChatTextView(bool cut);
+  // Ctrl+V in the input (from keyDown), before the text view's own paste.
+  void commandVPaste();
+  // One-to-one chats always; a room while the user may write in it.
+  bool chatInputAcceptsEdits();
+  // The picture file limit of the open chat (16 MiB, 4 MiB in a room).
+  int64_t pictureSizeLimit() const;
+  // A picture file (path or file: URL) into the input at position (-1: the
+  // end) under fileName; false (and the notice) when refused.
+  bool addPictureFileToInput(const QString& pathOrUrl, const QString& fileName, int position);
+  void showPictureFileRefusal(int result);
+  int inputPictureHeight() const;
+  void enableSendButtonsAfterInsertion();
+  void updateSetShotExcludeWindowButtonImage();
+  // K of the send-key window's place (336 with the history panel, 56, 206).
+  int sendChooseWindowRightInset() const;
+  void atMemberGate(const QString& t, int location, int length, const QString& r, bool hasMarkedText);
+  int glyphXInLine(int position) const;
+  void layoutAtMemberView();
+  void setAtMemberHighlight(int64_t row);
+  void insertTextAtCaret(const QString& text, int position);
+  void insertPastedText(const QString& text, bool cutWhenFull);
+  class ChatInputEditFilter* chatInputEditFilter = nullptr;
+  class AtMemberTableModel* atMemberTableModel = nullptr;
   // ---- end of sending and the input
 
   // ---- state
