@@ -423,6 +423,25 @@ TEST_F(ScreenshotToolTest, MarksAddPicturesAndUndoWalksBackToThePlainPicture) {
   EXPECT_EQ(tool->shotContentViewFrame(), QRectF(100, 100, 200, 150));
 }
 
+TEST_F(ScreenshotToolTest, TheToolBarShowsTheHoverImageOfTheButtonUnderThePointer) {
+  start();
+  dragRegion({100, 100}, {300, 250});
+  QPushButton* save = tool->toolButton(NDScreenCaptureViewController::kToolSave);
+  const QPoint over = save->rect().center();
+  QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(save->mapToGlobal(over)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(save, &move);
+  EXPECT_EQ(tool->hoverToolTag(), NDScreenCaptureViewController::kToolSave);
+  tool->mouseMoved({10, 10});
+  EXPECT_EQ(tool->hoverToolTag(), 0);
+  // The active tool keeps its pressed image and is left out.
+  QPushButton* pen = tool->toolButton(NDScreenCaptureViewController::kToolPen);
+  pen->click();
+  const QPoint penAt = tool->mapFromGlobal(pen->mapToGlobal(pen->rect().center()));
+  tool->mouseMoved({double(penAt.x()), double(kShotH - penAt.y())});
+  EXPECT_EQ(tool->hoverToolTag(), 0);
+}
+
 TEST_F(ScreenshotToolTest, APenMarkOfOnePointLeavesNoLine) {
   start();
   dragRegion({100, 100}, {300, 250});

@@ -67,7 +67,7 @@ QWidget* makeShotBand(QWidget* parent, const char* name, const QString& style) {
 
 }  // namespace ndscreencapture_local
 
-namespace nsl = ndscreencapture_local;
+namespace shotcap_l = ndscreencapture_local;
 
 NDScreenCaptureViewController::NDScreenCaptureViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("NDScreenCaptureViewController"));
@@ -101,11 +101,11 @@ void NDScreenCaptureViewController::loadView() {
   shotDragView_ = named(new QWidget(this), "shotDragView");
   shotDragView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   for (int i = 0; i < 8; ++i) {
-    dragDots_[i] = named(new ShotDragDot(shotDragView_), nsl::kShotDotPlaces[i].name);
+    dragDots_[i] = named(new ShotDragDot(shotDragView_), shotcap_l::kShotDotPlaces[i].name);
     dragDots_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
-  shotSizeView_ = nsl::makeShotBand(this, "shotSizeView", QStringLiteral("background: rgba(0, 0, 0, 128);"));
+  shotSizeView_ = shotcap_l::makeShotBand(this, "shotSizeView", QStringLiteral("background: rgba(0, 0, 0, 128);"));
   shotSizeLabel_ = named(new QLabel(shotSizeView_), "shotSizeLabel");
   shotSizeLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   shotSizeLabel_->setAlignment(Qt::AlignCenter);
@@ -150,10 +150,10 @@ void NDScreenCaptureViewController::freshUIByLanguage() {
 
 void NDScreenCaptureViewController::initBackgroundView() {
   const QString dim = QStringLiteral("background: rgba(0, 0, 0, 102);");
-  topBackgroundView_ = nsl::makeShotBand(this, "topBackgroundView", dim);
-  bottomBackgroundView_ = nsl::makeShotBand(this, "bottomBackgroundView", dim);
-  leftBackgroundView_ = nsl::makeShotBand(this, "leftBackgroundView", dim);
-  rightBackgroundView_ = nsl::makeShotBand(this, "rightBackgroundView", dim);
+  topBackgroundView_ = shotcap_l::makeShotBand(this, "topBackgroundView", dim);
+  bottomBackgroundView_ = shotcap_l::makeShotBand(this, "bottomBackgroundView", dim);
+  leftBackgroundView_ = shotcap_l::makeShotBand(this, "leftBackgroundView", dim);
+  rightBackgroundView_ = shotcap_l::makeShotBand(this, "rightBackgroundView", dim);
   // Above the frozen picture, below the region's views.
   for (QWidget* band : {topBackgroundView_, bottomBackgroundView_, leftBackgroundView_, rightBackgroundView_}) {
     band->stackUnder(contentView_);
@@ -241,21 +241,21 @@ void NDScreenCaptureViewController::layoutShotViews() {
   }
   if (shotTextField_ != nullptr) shotTextField_->raise();
   // The handles on the region's edges and corners.
-  const int m = nsl::kShotDragMargin;
+  const int m = shotcap_l::kShotDragMargin;
   shotDragView_->setGeometry(q.adjusted(-m, -m, m, m));
   for (int i = 0; i < 8; ++i) {
-    const auto& place = nsl::kShotDotPlaces[i];
+    const auto& place = shotcap_l::kShotDotPlaces[i];
     const int cx = m + static_cast<int>(std::lround(place.fx * q.width()));
     const int cy = m + static_cast<int>(std::lround((1 - place.fy) * q.height()));
-    dragDots_[i]->setGeometry(cx - nsl::kShotDotSide / 2, cy - nsl::kShotDotSide / 2, nsl::kShotDotSide,
-                              nsl::kShotDotSide);
+    dragDots_[i]->setGeometry(cx - shotcap_l::kShotDotSide / 2, cy - shotcap_l::kShotDotSide / 2, shotcap_l::kShotDotSide,
+                              shotcap_l::kShotDotSide);
   }
   // The size label above the region's top-left corner (inside it near the
   // screen's top).
   const int sizeWidth = std::max(80, shotSizeLabel_->sizeHint().width() + 12);
-  shotSizeView_->setGeometry(q.left(), q.top() + static_cast<int>(shotSizeViewBottomConstant_) - nsl::kShotSizeViewHeight,
-                             sizeWidth, nsl::kShotSizeViewHeight);
-  shotSizeLabel_->setGeometry(0, 0, sizeWidth, nsl::kShotSizeViewHeight);
+  shotSizeView_->setGeometry(q.left(), q.top() + static_cast<int>(shotSizeViewBottomConstant_) - shotcap_l::kShotSizeViewHeight,
+                             sizeWidth, shotcap_l::kShotSizeViewHeight);
+  shotSizeLabel_->setGeometry(0, 0, sizeWidth, shotcap_l::kShotSizeViewHeight);
   // The tool bar under the region's bottom-right corner (inside it near the
   // screen's bottom).
   const QSize toolSize = toolView_->size();
@@ -424,7 +424,7 @@ QImage NDScreenCaptureViewController::createARGBBitmapContextFromImageRef(const 
 
 void NDScreenCaptureViewController::shotWindowOnScreenWithMousePosition(const QPointF& point) {
   for (size_t i = 0; i < allWindowInfoArray_.size(); ++i) {
-    if (nsl::pointInShotRect(point, allWindowInfoArray_[i].frame)) {
+    if (shotcap_l::pointInShotRect(point, allWindowInfoArray_[i].frame)) {
       setShotContentViewFrame(allWindowInfoArray_[i].frame);
       curMouseWindowIndex_ = static_cast<int64_t>(i);
       return;
@@ -449,16 +449,16 @@ void NDScreenCaptureViewController::setShotContentViewFrame(const QRectF& frame)
 
 void NDScreenCaptureViewController::setDragDirectionWithMousePosition(const QPointF& point) {
   const QRectF r = contentFrame_;
-  for (const auto& place : nsl::kShotDotPlaces) {
+  for (const auto& place : shotcap_l::kShotDotPlaces) {
     const QPointF centre(r.x() + place.fx * r.width(), r.y() + place.fy * r.height());
-    const double half = nsl::kShotDotSide / 2.0;
-    const QRectF grown(centre.x() - half - 2, centre.y() - half - 2, nsl::kShotDotSide + 4, nsl::kShotDotSide + 4);
-    if (nsl::pointInShotRect(point, grown)) {
+    const double half = shotcap_l::kShotDotSide / 2.0;
+    const QRectF grown(centre.x() - half - 2, centre.y() - half - 2, shotcap_l::kShotDotSide + 4, shotcap_l::kShotDotSide + 4);
+    if (shotcap_l::pointInShotRect(point, grown)) {
       curDragDirection_ = place.direction;
       return;
     }
   }
-  curDragDirection_ = nsl::pointInShotRect(point, r) ? kDragMove : kDragNone;
+  curDragDirection_ = shotcap_l::pointInShotRect(point, r) ? kDragMove : kDragNone;
 }
 
 void NDScreenCaptureViewController::dragShotContentViewToPoint(const QPointF& point) {
@@ -487,7 +487,7 @@ void NDScreenCaptureViewController::mouseMoved(const QPointF& point) {
 
 void NDScreenCaptureViewController::mouseDown(const QPointF& point, int clickCount) {
   if (!isScreenCapturing_) return;
-  if (clickCount == 2 && !shotImageArray_.empty() && nsl::pointInShotRect(point, contentFrame_)) {
+  if (clickCount == 2 && !shotImageArray_.empty() && shotcap_l::pointInShotRect(point, contentFrame_)) {
     confirmButtonClicked();
     return;
   }
@@ -643,7 +643,12 @@ void NDScreenCaptureViewController::mouseReleaseEvent(QMouseEvent* event) {
 // The capture's key monitor: every key press of the application while a
 // capture runs is seen once (not again as it goes up to the parents).
 bool NDScreenCaptureViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyRelease) {
+  if (event->type() == QEvent::MouseMove && isScreenCapturing_ && !shotImageArray_.empty() && watched->isWidgetType() &&
+      (watched == toolView_ || toolView_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+    // The tool bar's own moves (the page does not see them): the hover images.
+    const QPointF inView = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+    setToolButtonWithMousePosition(toViewPoint(inView));
+  } else if (event->type() == QEvent::KeyRelease) {
     handledKeyEvent_ = nullptr;
   } else if (event->type() == QEvent::KeyPress && isScreenCapturing_) {
     const bool fromWindow = watched->isWindowType();
