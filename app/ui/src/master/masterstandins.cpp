@@ -5,6 +5,9 @@
 #include <string>
 
 #include "master/masterviewcontroller.h"
+#include "orb/contacts/contactrecords.h"
+#include "orb/contacts/organizationmodel.h"
+#include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
 
 namespace orbui {
@@ -25,13 +28,25 @@ void MasterStandInPage::logCall(const char* what) const {
 // ---- contacts
 
 OrganizationViewController::OrganizationViewController(QWidget* parent)
-    : MasterStandInPage("OrganizationViewController", parent) {}
+    : MasterStandInPage("OrganizationViewController", parent), organizationModel_(orb::OrganizationModel::create()) {}
+OrganizationViewController::~OrganizationViewController() = default;
 void OrganizationViewController::getOrganizationCacheByLoginAccount() { logCall("getOrganizationCacheByLoginAccount"); }
 void OrganizationViewController::queryOrganizationInfo() { logCall("queryOrganizationInfo"); }
+void OrganizationViewController::refreshOrganizationData() { logCall("refreshOrganizationData"); }
+void OrganizationViewController::updateScrollViewFrame() {}
 void OrganizationViewController::clearSearchResultWhenLogout() { logCall("clearSearchResultWhenLogout"); }
 
 ContactInfoViewController::ContactInfoViewController(QWidget* parent)
     : MasterStandInPage("ContactInfoViewController", parent) {}
+void ContactInfoViewController::initContactInfoViewWithOrganizationData(std::shared_ptr<const orb::OrganizationData>) {
+  logCall("initContactInfoViewWithOrganizationData");
+}
+void ContactInfoViewController::initContactInfoViewWithChatroomData(std::shared_ptr<const orb::ChatroomData>, bool) {
+  logCall("initContactInfoViewWithChatroomData");
+}
+void ContactInfoViewController::updateViewWhenChatroomInfoChange(const std::string&) {}
+void ContactInfoViewController::displayContactInfoIdleView() {}
+void ContactInfoViewController::clearContactInfoWhenLogout() { logCall("clearContactInfoWhenLogout"); }
 
 // ---- meetings
 

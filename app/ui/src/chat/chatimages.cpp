@@ -1,0 +1,64 @@
+// The named images: PNGs in the resource "chatimages" (app/ui/resources/
+// chatimages, made by tools/gen/gen_chat_images.py), each under its name.
+#include "chat/chatimages.h"
+
+#include <QFile>
+#include <QPixmapCache>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "chat/chatui.h"
+
+// The resource is compiled into the static library: registered on first use
+// (outside any namespace, as Qt asks).
+void orbuiChatImagesRegisterResource() { Q_INIT_RESOURCE(chatimages); }
+
+namespace orbui {
+
+namespace chatimages_local {
+
+void registerOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { orbuiChatImagesRegisterResource(); });
+}
+
+// A name is one component: no folder of the resource is reached by it.
+bool isImageName(const QString& name) { return !name.isEmpty() && !name.contains(QLatin1Char('/')); }
+
+QString resourcePath(const QString& name) { return QStringLiteral(":/chatimages/") + name + QStringLiteral(".png"); }
+
+// A missing name is told once.
+void logMissingOnce(const QString& name) {
+  static std::mutex lock;
+  static std::set<std::string> told;
+  const std::string key = name.toStdString();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!told.insert(key).second) return;
+  }
+  chatLog(QStringLiteral("chatImage: no image named \"%1\"").arg(name));
+}
+
+}  // namespace chatimages_local
+
+QPixmap chatImage(const QString& name) {
+  chatimages_local::registerOnce();
+  const QString path = chatimages_local::resourcePath(name);
+  QPixmap pixmap;
+  if (chatimages_local::isImageName(name) && QPixmapCache::find(path, &pixmap)) return pixmap;
+  if (!chatimages_local::isImageName(name) || !QFile::exists(path) || !pixmap.load(path, "PNG")) {
+    chatimages_local::logMissingOnce(name);
+    return QPixmap();
+  }
+  QPixmapCache::insert(path, pixmap);
+  return pixmap;
+}
+
+bool hasChatImage(const QString& name) {
+  chatimages_local::registerOnce();
+  return chatimages_local::isImageName(name) && QFile::exists(chatimages_local::resourcePath(name));
+}
+
+}  // namespace orbui
