@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/orbviewcontroller.h"
@@ -35,6 +36,10 @@ class QMenu;
 class QMouseEvent;
 class QPushButton;
 class QSplitter;
+
+namespace mtrtcmphost {
+struct RtcConfigData;
+}  // namespace mtrtcmphost
 
 namespace orb {
 struct ChatData;
@@ -129,6 +134,14 @@ class ChatViewController : public OrbMacViewController {
   int rightViewWidthConstraint() const { return rightViewWidthConstraint_; }
   void setChatTitleLabelWidthConstraint(int width);
   int chatTitleLabelWidthConstraint() const { return chatTitleLabelWidthConstraint_; }
+  // The conversation opened last (chat type 0 none, 1 one-to-one, 2 room),
+  // as the view knows it while the model takes it over on its queue.
+  int32_t openChatType() const { return openChatType_; }
+  std::shared_ptr<const orb::ContactData> openP2pContact() const { return openContact_; }
+  std::shared_ptr<const orb::ChatroomData> openChatroom() const { return openRoom_; }
+  // Where a call started from the chat sends the media engine's start
+  // configuration (empty: the process's RtcHelper).
+  static void setRtcConfigSink(std::function<void(const mtrtcmphost::RtcConfigData&)> sink);
 
   // ---- message table, cells, menus and pictures
   // Installs the table's model and delegate on chatTableView (viewDidLoad).
@@ -251,10 +264,16 @@ class ChatViewController : public OrbMacViewController {
   void closeSmallWindowsForClickAt(const QPoint& globalPos, bool sendKeyTestWhenVisible);
   void sendChooseWindowClosed();
   void setShotExcludeWindowClosed();
+  void showChatMessage(const QString& text);
+  void setTitleText(const QString& title);
+  void placeRightPanel(QWidget* panel, int width);
 
   std::shared_ptr<orb::ChatModel> chatModel_;
   int rightViewWidthConstraint_ = 0;
   int chatTitleLabelWidthConstraint_ = 0;
+  int32_t openChatType_ = 0;
+  std::shared_ptr<const orb::ContactData> openContact_;
+  std::shared_ptr<const orb::ChatroomData> openRoom_;
 };
 
 }  // namespace orbui
