@@ -57,6 +57,17 @@ QString historyLastMessageText(const orb::HistoryData& data) {
   }
 }
 
+QPixmap historyRowImage(const QString& name) {
+  if (name == QStringLiteral("默认头像")) return chatImage(QStringLiteral("默认头像"));
+  if (name == QStringLiteral("讨论组头像64")) return chatImage(QStringLiteral("讨论组头像64"));
+  if (name == QStringLiteral("固定讨论组-解散")) return chatImage(QStringLiteral("固定讨论组-解散"));
+  if (name == QStringLiteral("临时讨论组-解散")) return chatImage(QStringLiteral("临时讨论组-解散"));
+  if (name == QStringLiteral("临时讨论组")) return chatImage(QStringLiteral("临时讨论组"));
+  if (name == QStringLiteral("消息提示")) return chatImage(QStringLiteral("消息提示"));
+  if (name == QStringLiteral("消息提示99+")) return chatImage(QStringLiteral("消息提示99+"));
+  return name.isEmpty() ? QPixmap() : chatImage(name);
+}
+
 // ---- the cell
 
 HistoryTableCellView::HistoryTableCellView(QObject* parent) : QStyledItemDelegate(parent) {
@@ -123,7 +134,7 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
   const QRect portraitRect(r.left() + kHistoryPortraitLeft, r.top() + (r.height() - kHistoryPortraitSide) / 2,
                            kHistoryPortraitSide, kHistoryPortraitSide);
   QPixmap portrait = model->portraitOf(index.row());
-  if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = chatImage(c.portraitImageName);
+  if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = historyRowImage(c.portraitImageName);
   if (!portrait.isNull()) {
     QPainterPath clip;
     clip.addRoundedRect(portraitRect, kHistoryPortraitSide / 2.0, kHistoryPortraitSide / 2.0);
@@ -154,9 +165,9 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
 
   int messageRight = right;
   if (!c.unreadHidden) {
-    const int badgeWidth = std::max(kHistoryBadgeSide, smallMetrics.horizontalAdvance(c.unreadText) + 8);
+    const int badgeWidth = std::max(kHistoryBadgeSide, smallMetrics.horizontalAdvance(c.unreadText) + 10);
     const QRect badge(right - badgeWidth, r.top() + 30, badgeWidth, kHistoryBadgeSide);
-    const QPixmap image = chatImage(c.unreadImageName);
+    const QPixmap image = historyRowImage(c.unreadImageName);
     if (!image.isNull()) {
       painter->drawPixmap(badge, image);
     } else {

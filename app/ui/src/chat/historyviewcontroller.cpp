@@ -279,14 +279,18 @@ void HistoryViewController::reloadRows() {
   if (listModel_ == nullptr) return;
   noHistoryLabel->setVisible(rows_.empty());
   listModel_->setRows(rows_);
-  // The open conversation's row is marked wherever the model moved it.
+  // The open conversation's row is marked wherever the model moved it;
+  // without one open, the rows the mouse marked keep their mark.
   const std::string open = openPeerString();
-  if (open.empty()) return;
-  for (size_t r = 0; r < rows_.size(); ++r) {
-    if (historyvc_local::historyPeerOf(rows_[r]) != open) continue;
-    leftSelectTableRow_ = int64_t(r);
-    dragSelectTableRow_ = int64_t(r);
-    setRowBackgroundColor(int64_t(r), chatcolors::selectedRow());
+  if (!open.empty()) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      if (historyvc_local::historyPeerOf(rows_[r]) != open) continue;
+      leftSelectTableRow_ = int64_t(r);
+      dragSelectTableRow_ = int64_t(r);
+    }
+  }
+  for (int64_t r : {leftSelectTableRow_, dragSelectTableRow_}) {
+    if (r >= 0 && r < int64_t(rows_.size())) setRowBackgroundColor(r, chatcolors::selectedRow());
   }
 }
 

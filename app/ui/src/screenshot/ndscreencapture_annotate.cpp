@@ -18,7 +18,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
-
 #include <optional>
 #include <span>
 
@@ -62,25 +61,27 @@ QFont shotTextFont() {
 
 }  // namespace ndscreencapture_annotate_local
 
-namespace nal = ndscreencapture_annotate_local;
+namespace shotann_l = ndscreencapture_annotate_local;
 
 void NDScreenCaptureViewController::initToolView() {
   toolView_->setAttribute(Qt::WA_StyledBackground);
   toolView_->setAttribute(Qt::WA_NoMousePropagation);
   toolView_->setStyleSheet(QStringLiteral("#toolView { background: white; }"));
+  toolView_->setMouseTracking(true);
   auto* row = new QHBoxLayout(toolView_);
   row->setContentsMargins(4, 1, 4, 1);
   row->setSpacing(4);
   toolButtonNormalImageArray_.clear();
   toolButtonDownImageArray_.clear();
   for (int i = 0; i < 9; ++i) {
-    const auto& spec = nal::kShotToolButtons[i];
+    const auto& spec = shotann_l::kShotToolButtons[i];
     auto* button = named(new QPushButton(toolView_), spec.name);
     button->setProperty("tag", spec.tag);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(nal::kShotToolButtonSide, nal::kShotToolButtonSide);
-    button->setIconSize(QSize(nal::kShotToolButtonSide - 4, nal::kShotToolButtonSide - 4));
+    button->setMouseTracking(true);
+    button->setFixedSize(shotann_l::kShotToolButtonSide, shotann_l::kShotToolButtonSide);
+    button->setIconSize(QSize(shotann_l::kShotToolButtonSide - 4, shotann_l::kShotToolButtonSide - 4));
     button->setAccessibleName(QString::fromUtf8(spec.image));
     toolButtonNormalImageArray_.push_back(chatImage(QString::fromUtf8(spec.image)));
     toolButtonDownImageArray_.push_back(chatImage(QString::fromUtf8(spec.image) + QStringLiteral("-down")));
@@ -95,7 +96,7 @@ void NDScreenCaptureViewController::initToolView() {
   connect(toolButtons_[6], &QPushButton::clicked, this, [this] { saveButtonClicked(); });
   connect(toolButtons_[7], &QPushButton::clicked, this, [this] { cancelButtonClicked(); });
   connect(toolButtons_[8], &QPushButton::clicked, this, [this] { confirmButtonClicked(); });
-  toolView_->setFixedSize(9 * nal::kShotToolButtonSide + 8 * 4 + 8, nal::kShotToolButtonSide + 2);
+  toolView_->setFixedSize(9 * shotann_l::kShotToolButtonSide + 8 * 4 + 8, shotann_l::kShotToolButtonSide + 2);
 }
 
 QPushButton* NDScreenCaptureViewController::toolButton(int tag) const {
@@ -104,13 +105,14 @@ QPushButton* NDScreenCaptureViewController::toolButton(int tag) const {
 }
 
 void NDScreenCaptureViewController::setToolButtonWithMousePosition(const QPointF& point) {
-  const QPoint inTool =
-      toolView_->mapFrom(this, QPointF(point.x(), screenSize().height() - point.y()).toPoint());
+  const QPoint inTool = toolView_->mapFrom(this, QPointF(point.x(), screenSize().height() - point.y()).toPoint());
+  hoverToolTag_ = 0;
   for (int tag = kToolRectangle; tag <= kToolConfirm; ++tag) {
     if (isDrawing_ && tag == drawShape_) continue;
     QPushButton* button = toolButton(tag);
     if (button == nullptr) continue;
     const bool over = button->geometry().contains(inTool);
+    if (over) hoverToolTag_ = tag;
     button->setIcon(QIcon(over ? toolButtonDownImageArray_[tag - kToolRectangle]
                                : toolButtonNormalImageArray_[tag - kToolRectangle]));
   }
@@ -220,7 +222,7 @@ QImage NDScreenCaptureViewController::drawGraphOnImage(const QImage& image) {
       break;
     case kToolText:
       if (isShotTextFieldOpen()) {
-        painter.setFont(nal::shotTextFont());
+        painter.setFont(shotann_l::shotTextFont());
         painter.setPen(drawColor_);
         const QRectF field = shotTextFieldFrame_.translated(2, -0.5);
         painter.drawText(field, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shotTextField_->stringValue());
@@ -244,9 +246,9 @@ void NDScreenCaptureViewController::addTextFieldOnShotImageView(const QRectF& fr
   removeTextField();
   auto* field = named(new ShotTextField(contentView_), "shotTextField");
   // frame: shotImageView's points, bottom-left origin; the widget's top-left.
-  shotTextFieldFrame_ = QRectF(frame.x(), contentFrame_.height() - frame.y() - frame.height(), frame.width(),
-                               frame.height());
-  field->setFont(nal::shotTextFont());
+  shotTextFieldFrame_ =
+      QRectF(frame.x(), contentFrame_.height() - frame.y() - frame.height(), frame.width(), frame.height());
+  field->setFont(shotann_l::shotTextFont());
   connect(field, &QTextEdit::textChanged, this, [this] { controlTextDidChange(); });
   shotTextField_ = field;
   layoutTextField();
@@ -261,7 +263,7 @@ void NDScreenCaptureViewController::layoutTextField() {
 
 void NDScreenCaptureViewController::controlTextDidChange() {
   if (!isShotTextFieldOpen()) return;
-  const QFontMetrics metrics(nal::shotTextFont());
+  const QFontMetrics metrics(shotann_l::shotTextFont());
   const QString text = shotTextField_->stringValue();
   const QRect measured = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
   const double height = std::max(measured.height(), metrics.height());
@@ -300,7 +302,7 @@ void NDScreenCaptureViewController::repealButtonClicked() {
   }
 }
 
-void NDScreenCaptureViewController::setNextSavePath(const QString& path) { nal::nextSavePath() = path; }
+void NDScreenCaptureViewController::setNextSavePath(const QString& path) { shotann_l::nextSavePath() = path; }
 
 void NDScreenCaptureViewController::saveButtonClicked() {
   chatLog(QStringLiteral("%1 saveButtonClicked").arg(className()));
@@ -310,16 +312,17 @@ void NDScreenCaptureViewController::saveButtonClicked() {
   if (picture.isNull()) return;
   const QString suggested =
       QStringLiteral("OrbPic_%1").arg(QString::fromStdString(orb::TimeUtil::getCurrentLocalTime(13)));
-  if (nal::nextSavePath().has_value()) {
-    const QString path = *nal::nextSavePath();
-    nal::nextSavePath().reset();
+  if (shotann_l::nextSavePath().has_value()) {
+    const QString path = *shotann_l::nextSavePath();
+    shotann_l::nextSavePath().reset();
     lastSuggestedSaveName_ = suggested;
     if (!path.isEmpty()) writeSavedPicture(picture, path);
     return;
   }
   lastSuggestedSaveName_ = suggested;
-  auto* panel = new QFileDialog(nullptr, QString(), QDir(QStandardPaths::writableLocation(
-                                                       QStandardPaths::PicturesLocation)).filePath(suggested + ".png"));
+  auto* panel = new QFileDialog(
+      nullptr, QString(),
+      QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(suggested + ".png"));
   panel->setObjectName(QStringLiteral("screenCaptureSavePanel"));
   panel->setAcceptMode(QFileDialog::AcceptSave);
   panel->setNameFilter(QStringLiteral("PNG (*.png)"));

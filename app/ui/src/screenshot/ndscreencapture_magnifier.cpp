@@ -18,7 +18,8 @@ void NDScreenCaptureViewController::setPreviewWithMousePosition(const QPointF& p
       shotgeom::magnifierLayout(point, screen, sx_, sy_, QSizeF(previewView_->size()));
   previewImageViewFrame_ = QRectF(layout.imageLeft, layout.imageBottom, layout.imageWidth, layout.imageHeight);
   // The image view inside the 120 x 100 area (its bottom counted from the area's bottom).
-  previewImageView_->setGeometry(QRectF(layout.imageLeft, shotgeom::kPreviewAreaHeight - layout.imageBottom - layout.imageHeight,
+  previewImageView_->setGeometry(QRectF(layout.imageLeft,
+                                        shotgeom::kPreviewAreaHeight - layout.imageBottom - layout.imageHeight,
                                         layout.imageWidth, layout.imageHeight)
                                      .toRect());
   const QRect sample = layout.sample.toRect();

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
-
 #include <cmath>
 
 #include "base/ndalertviewcontroller.h"
@@ -52,9 +51,9 @@ struct ShotDotPlace {
   const char* name;
 };
 constexpr ShotDotPlace kShotDotPlaces[8] = {
-    {0.5, 1, 0, "upDragDot"},       {0.5, 0, 1, "downDragDot"},  {0, 0.5, 2, "leftDragDot"},
-    {1, 0.5, 3, "rightDragDot"},    {0, 1, 4, "upleftDragDot"},  {1, 1, 6, "uprightDragDot"},
-    {0, 0, 5, "downleftDragDot"},   {1, 0, 7, "downrightDragDot"},
+    {0.5, 1, 0, "upDragDot"},     {0.5, 0, 1, "downDragDot"},    {0, 0.5, 2, "leftDragDot"},
+    {1, 0.5, 3, "rightDragDot"},  {0, 1, 4, "upleftDragDot"},    {1, 1, 6, "uprightDragDot"},
+    {0, 0, 5, "downleftDragDot"}, {1, 0, 7, "downrightDragDot"},
 };
 
 QWidget* makeShotBand(QWidget* parent, const char* name, const QString& style) {
@@ -67,7 +66,7 @@ QWidget* makeShotBand(QWidget* parent, const char* name, const QString& style) {
 
 }  // namespace ndscreencapture_local
 
-namespace nsl = ndscreencapture_local;
+namespace shotcap_l = ndscreencapture_local;
 
 NDScreenCaptureViewController::NDScreenCaptureViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("NDScreenCaptureViewController"));
@@ -96,16 +95,17 @@ void NDScreenCaptureViewController::loadView() {
   auto* border = named(new QWidget(contentView_), "contentViewBorder");
   border->setAttribute(Qt::WA_StyledBackground);
   border->setAttribute(Qt::WA_TransparentForMouseEvents);
-  border->setStyleSheet(QStringLiteral("#contentViewBorder { background: transparent; border: 2px solid rgb(1, 129, 198); }"));
+  border->setStyleSheet(
+      QStringLiteral("#contentViewBorder { background: transparent; border: 2px solid rgb(1, 129, 198); }"));
 
   shotDragView_ = named(new QWidget(this), "shotDragView");
   shotDragView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   for (int i = 0; i < 8; ++i) {
-    dragDots_[i] = named(new ShotDragDot(shotDragView_), nsl::kShotDotPlaces[i].name);
+    dragDots_[i] = named(new ShotDragDot(shotDragView_), shotcap_l::kShotDotPlaces[i].name);
     dragDots_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
-  shotSizeView_ = nsl::makeShotBand(this, "shotSizeView", QStringLiteral("background: rgba(0, 0, 0, 128);"));
+  shotSizeView_ = shotcap_l::makeShotBand(this, "shotSizeView", QStringLiteral("background: rgba(0, 0, 0, 128);"));
   shotSizeLabel_ = named(new QLabel(shotSizeView_), "shotSizeLabel");
   shotSizeLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   shotSizeLabel_->setAlignment(Qt::AlignCenter);
@@ -150,10 +150,10 @@ void NDScreenCaptureViewController::freshUIByLanguage() {
 
 void NDScreenCaptureViewController::initBackgroundView() {
   const QString dim = QStringLiteral("background: rgba(0, 0, 0, 102);");
-  topBackgroundView_ = nsl::makeShotBand(this, "topBackgroundView", dim);
-  bottomBackgroundView_ = nsl::makeShotBand(this, "bottomBackgroundView", dim);
-  leftBackgroundView_ = nsl::makeShotBand(this, "leftBackgroundView", dim);
-  rightBackgroundView_ = nsl::makeShotBand(this, "rightBackgroundView", dim);
+  topBackgroundView_ = shotcap_l::makeShotBand(this, "topBackgroundView", dim);
+  bottomBackgroundView_ = shotcap_l::makeShotBand(this, "bottomBackgroundView", dim);
+  leftBackgroundView_ = shotcap_l::makeShotBand(this, "leftBackgroundView", dim);
+  rightBackgroundView_ = shotcap_l::makeShotBand(this, "rightBackgroundView", dim);
   // Above the frozen picture, below the region's views.
   for (QWidget* band : {topBackgroundView_, bottomBackgroundView_, leftBackgroundView_, rightBackgroundView_}) {
     band->stackUnder(contentView_);
@@ -174,7 +174,8 @@ void NDScreenCaptureViewController::viewWillAppear() {
   curDragDirection_ = kDragNone;
   curMouseWindowIndex_ = kNoWindowIndex;
   for (int tag = kToolRectangle; tag <= kToolConfirm; ++tag) {
-    if (QPushButton* button = toolButton(tag)) button->setIcon(QIcon(toolButtonNormalImageArray_[tag - kToolRectangle]));
+    if (QPushButton* button = toolButton(tag))
+      button->setIcon(QIcon(toolButtonNormalImageArray_[tag - kToolRectangle]));
   }
   if (!keyDownMonitor_) {
     qApp->installEventFilter(this);
@@ -241,21 +242,22 @@ void NDScreenCaptureViewController::layoutShotViews() {
   }
   if (shotTextField_ != nullptr) shotTextField_->raise();
   // The handles on the region's edges and corners.
-  const int m = nsl::kShotDragMargin;
+  const int m = shotcap_l::kShotDragMargin;
   shotDragView_->setGeometry(q.adjusted(-m, -m, m, m));
   for (int i = 0; i < 8; ++i) {
-    const auto& place = nsl::kShotDotPlaces[i];
+    const auto& place = shotcap_l::kShotDotPlaces[i];
     const int cx = m + static_cast<int>(std::lround(place.fx * q.width()));
     const int cy = m + static_cast<int>(std::lround((1 - place.fy) * q.height()));
-    dragDots_[i]->setGeometry(cx - nsl::kShotDotSide / 2, cy - nsl::kShotDotSide / 2, nsl::kShotDotSide,
-                              nsl::kShotDotSide);
+    dragDots_[i]->setGeometry(cx - shotcap_l::kShotDotSide / 2, cy - shotcap_l::kShotDotSide / 2,
+                              shotcap_l::kShotDotSide, shotcap_l::kShotDotSide);
   }
   // The size label above the region's top-left corner (inside it near the
   // screen's top).
   const int sizeWidth = std::max(80, shotSizeLabel_->sizeHint().width() + 12);
-  shotSizeView_->setGeometry(q.left(), q.top() + static_cast<int>(shotSizeViewBottomConstant_) - nsl::kShotSizeViewHeight,
-                             sizeWidth, nsl::kShotSizeViewHeight);
-  shotSizeLabel_->setGeometry(0, 0, sizeWidth, nsl::kShotSizeViewHeight);
+  shotSizeView_->setGeometry(q.left(),
+                             q.top() + static_cast<int>(shotSizeViewBottomConstant_) - shotcap_l::kShotSizeViewHeight,
+                             sizeWidth, shotcap_l::kShotSizeViewHeight);
+  shotSizeLabel_->setGeometry(0, 0, sizeWidth, shotcap_l::kShotSizeViewHeight);
   // The tool bar under the region's bottom-right corner (inside it near the
   // screen's bottom).
   const QSize toolSize = toolView_->size();
@@ -273,7 +275,7 @@ void NDScreenCaptureViewController::layoutShotViews() {
 // ---- start and stop
 
 void NDScreenCaptureViewController::startScreenCaptureWithExcludeWindow(const uint32_t* excludeWindow,
-                                                                         CompleteCallback complete) {
+                                                                        CompleteCallback complete) {
   if (isScreenCapturing_) return;
   orb::PrivacyUtil::showScreenRecordingPrompt();
   if (!orb::PrivacyUtil::screeningRecordPermissionCheck()) {
@@ -424,7 +426,7 @@ QImage NDScreenCaptureViewController::createARGBBitmapContextFromImageRef(const 
 
 void NDScreenCaptureViewController::shotWindowOnScreenWithMousePosition(const QPointF& point) {
   for (size_t i = 0; i < allWindowInfoArray_.size(); ++i) {
-    if (nsl::pointInShotRect(point, allWindowInfoArray_[i].frame)) {
+    if (shotcap_l::pointInShotRect(point, allWindowInfoArray_[i].frame)) {
       setShotContentViewFrame(allWindowInfoArray_[i].frame);
       curMouseWindowIndex_ = static_cast<int64_t>(i);
       return;
@@ -441,7 +443,8 @@ void NDScreenCaptureViewController::setShotContentViewFrame(const QRectF& frame)
   contentFrame_ = r;
   if (!(r.width() == 0 && r.height() == 0)) {
     shotSizeView_->show();
-    shotSizeLabel_->setText(QStringLiteral("%1 x %2").arg(static_cast<int>(r.width())).arg(static_cast<int>(r.height())));
+    shotSizeLabel_->setText(
+        QStringLiteral("%1 x %2").arg(static_cast<int>(r.width())).arg(static_cast<int>(r.height())));
     shotSizeViewBottomConstant_ = r.y() + r.height() + 22 > screen.height() ? 26 : -2;
   }
   layoutShotViews();
@@ -449,16 +452,17 @@ void NDScreenCaptureViewController::setShotContentViewFrame(const QRectF& frame)
 
 void NDScreenCaptureViewController::setDragDirectionWithMousePosition(const QPointF& point) {
   const QRectF r = contentFrame_;
-  for (const auto& place : nsl::kShotDotPlaces) {
+  for (const auto& place : shotcap_l::kShotDotPlaces) {
     const QPointF centre(r.x() + place.fx * r.width(), r.y() + place.fy * r.height());
-    const double half = nsl::kShotDotSide / 2.0;
-    const QRectF grown(centre.x() - half - 2, centre.y() - half - 2, nsl::kShotDotSide + 4, nsl::kShotDotSide + 4);
-    if (nsl::pointInShotRect(point, grown)) {
+    const double half = shotcap_l::kShotDotSide / 2.0;
+    const QRectF grown(centre.x() - half - 2, centre.y() - half - 2, shotcap_l::kShotDotSide + 4,
+                       shotcap_l::kShotDotSide + 4);
+    if (shotcap_l::pointInShotRect(point, grown)) {
       curDragDirection_ = place.direction;
       return;
     }
   }
-  curDragDirection_ = nsl::pointInShotRect(point, r) ? kDragMove : kDragNone;
+  curDragDirection_ = shotcap_l::pointInShotRect(point, r) ? kDragMove : kDragNone;
 }
 
 void NDScreenCaptureViewController::dragShotContentViewToPoint(const QPointF& point) {
@@ -487,7 +491,7 @@ void NDScreenCaptureViewController::mouseMoved(const QPointF& point) {
 
 void NDScreenCaptureViewController::mouseDown(const QPointF& point, int clickCount) {
   if (!isScreenCapturing_) return;
-  if (clickCount == 2 && !shotImageArray_.empty() && nsl::pointInShotRect(point, contentFrame_)) {
+  if (clickCount == 2 && !shotImageArray_.empty() && shotcap_l::pointInShotRect(point, contentFrame_)) {
     confirmButtonClicked();
     return;
   }
@@ -594,8 +598,8 @@ void NDScreenCaptureViewController::rightMouseDown() {
 QImage NDScreenCaptureViewController::emptyRegionPicture() const {
   // No frozen picture (the screen could not be pictured): a transparent
   // picture of the region's size.
-  QImage image(std::max(1, static_cast<int>(contentFrame_.width())), std::max(1, static_cast<int>(contentFrame_.height())),
-               QImage::Format_ARGB32_Premultiplied);
+  QImage image(std::max(1, static_cast<int>(contentFrame_.width())),
+               std::max(1, static_cast<int>(contentFrame_.height())), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   return image;
 }
@@ -643,7 +647,12 @@ void NDScreenCaptureViewController::mouseReleaseEvent(QMouseEvent* event) {
 // The capture's key monitor: every key press of the application while a
 // capture runs is seen once (not again as it goes up to the parents).
 bool NDScreenCaptureViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyRelease) {
+  if (event->type() == QEvent::MouseMove && isScreenCapturing_ && !shotImageArray_.empty() && watched->isWidgetType() &&
+      (watched == toolView_ || toolView_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+    // The tool bar's own moves (the page does not see them): the hover images.
+    const QPointF inView = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+    setToolButtonWithMousePosition(toViewPoint(inView));
+  } else if (event->type() == QEvent::KeyRelease) {
     handledKeyEvent_ = nullptr;
   } else if (event->type() == QEvent::KeyPress && isScreenCapturing_) {
     const bool fromWindow = watched->isWindowType();

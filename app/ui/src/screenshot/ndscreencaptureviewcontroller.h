@@ -148,6 +148,8 @@ class NDScreenCaptureViewController : public OrbMacViewController {
   bool isShotDraging() const { return isShotDraging_; }
   bool isDrawing() const { return isDrawing_; }
   int32_t drawShape() const { return drawShape_; }
+  // The tool-bar button showing its hover image (0: none).
+  int32_t hoverToolTag() const { return hoverToolTag_; }
   const std::vector<QImage>& shotImageArray() const { return shotImageArray_; }
   const std::vector<OnScreenWindowInfo>& allWindowInfoArray() const { return allWindowInfoArray_; }
   const std::vector<uint32_t>& allWindowIdArray() const { return allWindowIdArray_; }
@@ -256,6 +258,7 @@ class NDScreenCaptureViewController : public OrbMacViewController {
   // The annotation (the marks of the tool bar).
   bool isDrawing_ = false;
   int32_t drawShape_ = 0;
+  int32_t hoverToolTag_ = 0;
   QColor drawColor_;
   double drawWidth_ = 2;
   QPointF pointArray_[6];

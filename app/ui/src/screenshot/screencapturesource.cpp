@@ -2,12 +2,11 @@
 // through xcb and the primary screen's picture through Qt.
 #include "screenshot/screencapturesource.h"
 
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -99,8 +98,8 @@ class X11ScreenSource : public PrimaryScreenSource {
     static const char kName[] = "_NET_CLIENT_LIST_STACKING";
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(kName) - 1, kName), nullptr);
     if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
-      auto* prop = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
+      auto* prop =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
       if (prop != nullptr && prop->type == XCB_ATOM_WINDOW && prop->format == 32) {
         const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(prop));
         out.assign(ids, ids + xcb_get_property_value_length(prop) / 4);

@@ -7,7 +7,6 @@
 #include <QImageWriter>
 #include <QPainterPath>
 #include <QPolygonF>
-
 #include <algorithm>
 #include <cmath>
 
@@ -16,8 +15,7 @@ namespace orbui::shotgeom {
 namespace shotgeom_local {
 
 // The arrow's template (A1..A7, A0) for a length of 134 points.
-constexpr double kArrowTemplate[8][2] = {{4, 4},   {110, 6},  {100, 18}, {134, 0},
-                                         {100, -18}, {110, -6}, {4, -4},   {0, 0}};
+constexpr double kArrowTemplate[8][2] = {{4, 4}, {110, 6}, {100, 18}, {134, 0}, {100, -18}, {110, -6}, {4, -4}, {0, 0}};
 constexpr double kArrowTemplateLength = 134;
 
 // Corners: the vertical and horizontal edge each one moves.
@@ -27,10 +25,14 @@ struct CornerEdges {
 };
 CornerEdges cornerEdges(int direction) {
   switch (direction) {
-    case 4: return {0, 2};  // up-left
-    case 5: return {1, 2};  // down-left
-    case 6: return {0, 3};  // up-right
-    default: return {1, 3};  // down-right
+    case 4:
+      return {0, 2};  // up-left
+    case 5:
+      return {1, 2};  // down-left
+    case 6:
+      return {0, 3};  // up-right
+    default:
+      return {1, 3};  // down-right
   }
 }
 int cornerOf(int vertical, int horizontal) {
@@ -41,7 +43,7 @@ int oppositeEdge(int edge) { return edge ^ 1; }
 
 }  // namespace shotgeom_local
 
-namespace sgl = shotgeom_local;
+namespace shotgeom_l = shotgeom_local;
 
 QRectF clampToScreen(const QRectF& frame, const QSizeF& screen) {
   double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
@@ -104,15 +106,15 @@ RegionAdjustment adjustRegion(int direction, const QRectF& startFrame, const QPo
   if (direction >= 0 && direction <= 3) {
     if (dragViewWithDirection(direction, d, &r)) {
       out.flipped = true;
-      out.direction = sgl::oppositeEdge(direction);
+      out.direction = shotgeom_l::oppositeEdge(direction);
     }
   } else if (direction >= 4 && direction <= 7) {
-    const sgl::CornerEdges edges = sgl::cornerEdges(direction);
+    const shotgeom_l::CornerEdges edges = shotgeom_l::cornerEdges(direction);
     const bool vflip = dragViewWithDirection(edges.vertical, d, &r);
     const bool hflip = dragViewWithDirection(edges.horizontal, d, &r);
     out.flipped = vflip || hflip;
-    out.direction = sgl::cornerOf(vflip ? sgl::oppositeEdge(edges.vertical) : edges.vertical,
-                                  hflip ? sgl::oppositeEdge(edges.horizontal) : edges.horizontal);
+    out.direction = shotgeom_l::cornerOf(vflip ? shotgeom_l::oppositeEdge(edges.vertical) : edges.vertical,
+                                         hflip ? shotgeom_l::oppositeEdge(edges.horizontal) : edges.horizontal);
   } else if (direction == 8) {
     double x = startFrame.x() + d.x();
     if (startFrame.x() + d.x() + startFrame.width() > screen.width()) x = screen.width() - startFrame.width();
@@ -135,17 +137,17 @@ ArrowOutline arrowOutline(const QPointF& p0, const QPointF& pn) {
   if (!(length > 0)) return out;
   const double c = ex / length, s = ey / length;
   for (int i = 0; i < 8; ++i) {
-    double u = sgl::kArrowTemplate[i][0], v = sgl::kArrowTemplate[i][1];
-    if (length > sgl::kArrowTemplateLength) {
-      if (i >= 1 && i <= 5) u += length - sgl::kArrowTemplateLength;
+    double u = shotgeom_l::kArrowTemplate[i][0], v = shotgeom_l::kArrowTemplate[i][1];
+    if (length > shotgeom_l::kArrowTemplateLength) {
+      if (i >= 1 && i <= 5) u += length - shotgeom_l::kArrowTemplateLength;
     } else if (i <= 6) {
-      const double k = length / sgl::kArrowTemplateLength;
+      const double k = length / shotgeom_l::kArrowTemplateLength;
       u *= k;
       v *= k;
     }
     out.points[i] = QPointF(p0.x() + u * c - v * s, p0.y() + u * s + v * c);
   }
-  out.radius = length > sgl::kArrowTemplateLength ? 4.0 : 4.0 * length / sgl::kArrowTemplateLength;
+  out.radius = length > shotgeom_l::kArrowTemplateLength ? 4.0 : 4.0 * length / shotgeom_l::kArrowTemplateLength;
   out.circleCentre = QPointF(p0.x() + out.radius * c, p0.y() + out.radius * s);
   out.empty = false;
   return out;
@@ -195,9 +197,7 @@ MagnifierLayout magnifierLayout(const QPointF& pointer, const QSizeF& screen, fl
   out.sample = QRectF(x, y, w, h);
   out.colorX = static_cast<int>(std::round(px) * sx);
   out.colorY = static_cast<int>((H - std::round(py)) * sy);
-  out.positionText = QStringLiteral("坐标：(%1, %2)")
-                         .arg(static_cast<long>(px + 0.5))
-                         .arg(static_cast<long>(py + 0.5));
+  out.positionText = QStringLiteral("坐标：(%1, %2)").arg(static_cast<long>(px + 0.5)).arg(static_cast<long>(py + 0.5));
   out.boxLeft = W > px + 20 + boxSize.width() ? px + 20 : px - 20 - boxSize.width();
   out.boxTop = py - 20 - boxSize.height() > 0 ? H - py + 20 : H - py - 20 - boxSize.height();
   return out;
