@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -310,7 +311,7 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   }
   const Json::Value last = WaitRow("name", "numbered 1000 " + run, 180);
   ASSERT_FALSE(last.isNull()) << "the 1,000th message is not shown";
-  int previousY = -1;
+  int previousY = std::numeric_limits<int>::min();
   for (const int n : {1, 2, 250, 500, 999, 1000}) {
     Json::Value cmd = Cmd("wait");
     cmd["match"] = Rows("name", "numbered " + std::to_string(n) + " " + run);
@@ -344,8 +345,10 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   ASSERT_GE(field, 0) << driver_.Texts();
   ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", std::to_string(field)}}, nonce));
   ASSERT_TRUE(driver_.Key("Return"));
-  // The results: the showing rows that hold the nonce (our message in the
-  // chat is scrolled away by the 1,000).
+  // The results: the showing rows that hold the nonce, in the chat view
+  // (the conversation list left of it shows the last message too; our
+  // message in the chat is scrolled away by the 1,000).
+  const int chatLeft = oursRow["extents"][0].asInt();
   std::vector<Json::Value> results;
   for (int i = 0; i < 4; ++i) {
     Json::Value cmd = Cmd("wait");
@@ -354,12 +357,13 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     cmd["timeout"] = i == 0 ? 20 : 3;
     const Json::Value found = driver_.Call(cmd);
     if (!found["ok"].asBool()) break;
-    results.push_back(found);
+    if (found["extents"][0].asInt() >= chatLeft) results.push_back(found);
   }
   ASSERT_EQ(results.size(), 1u) << "the search's results\n" << driver_.Texts();
   {
     Json::Value click = Cmd("click");
-    click["match"] = Rows("contains", nonce);
+    click["match"] = Rows("name", results.front()["name"].asString());
+    click["match"]["index"] = -1;
     click["via"] = "xtest";
     EXPECT_TRUE(driver_.Call(click)["ok"].asBool());
   }
@@ -367,7 +371,6 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   {
     Json::Value cmd = Cmd("wait");
     cmd["match"] = Rows("contains", ours);
-    cmd["match"]["index"] = 1;
     cmd["timeout"] = 20;
     const Json::Value shown = driver_.Call(cmd);
     EXPECT_TRUE(shown["ok"].asBool()) << "our message is not scrolled into the chat\n" << driver_.Texts();
