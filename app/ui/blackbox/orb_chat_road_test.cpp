@@ -297,8 +297,15 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   EXPECT_GT(ShareOf(shot, kPictureBottom), 0.02) << "the picture's bottom colour in its row " << pictureRow;
 
   // ---- the conversation row: bob, no unread count (the chat is open)
+  // (its text: the name, the last message, the time, then the unread count when there is one).
   const Json::Value conversation = WaitRow("contains", "bob");
   EXPECT_FALSE(conversation.isNull()) << "no conversation row names bob\n" << driver_.Texts();
+  if (!conversation.isNull()) {
+    const std::string row = conversation["name"].asString();
+    EXPECT_EQ(row.rfind("bob ", 0), 0u) << row;
+    const std::string lastWord = row.substr(row.rfind(' ') + 1);
+    EXPECT_NE(lastWord.find(':'), std::string::npos) << "the row ends with a count, not its time: " << row;
+  }
 
   // ---- the history panel's search for the nonce: one result; choosing it scrolls the chat
   ASSERT_TRUE(driver_.Click({{"name", "历史记录"}, {"role", "check box"}}));
