@@ -8,7 +8,8 @@
 //   bob) and the conversation list, each message until its row is laid out
 //   in the chat table (its visual rectangle known after the layout's
 //   events). Items: messages shown. Counters: cost_100 and cost_1000 (the
-//   100th and the 1,000th message, in microseconds) and their ratio.
+//   100th and the 1,000th message, in microseconds, each the mean of the
+//   ten messages around it) and their ratio.
 // - BM_SqliteFloor: bare SQLite on a file of the same folder in the same
 //   run: 1,000 inserts of the same chat rows (the fields the store keeps)
 //   and 1,000 upserts of one conversation row, each in its own statement as
@@ -102,8 +103,10 @@ void BM_ChatIncomingOnScreen(benchmark::State& state) {
       // Laid out: the new last row has its place in the table.
       const int rows = table->model()->rowCount();
       shown = rows == before + n && table->visualRect(table->model()->index(rows - 1, 0)).isValid();
-      if (n == 100) cost100 = static_cast<double>(one.nsecsElapsed()) / 1000.0;
-      if (n == kMessages) cost1000 = static_cast<double>(one.nsecsElapsed()) / 1000.0;
+      // Each cost the mean of ten messages: the 96th to the 105th, the 991st to the 1,000th.
+      const double us = static_cast<double>(one.nsecsElapsed()) / 1000.0;
+      if (n >= 96 && n <= 105) cost100 += us / 10;
+      if (n > kMessages - 10) cost1000 += us / 10;
     }
     state.PauseTiming();
     if (!shown) state.SkipWithError("a message did not reach the chat table");
