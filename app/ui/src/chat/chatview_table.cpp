@@ -22,6 +22,10 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "base/ndcontrols.h"
 #include "chat/chatinputdocument.h"
 #include "chat/chatpictureviewer.h"
