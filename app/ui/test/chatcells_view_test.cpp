@@ -475,3 +475,36 @@ TEST_F(ChatcellsViewTest, GoldenTextPictureAndPrompt) {
 }
 
 }  // namespace chatcells_viewtest
+
+namespace chatcells_viewtest {
+
+TEST_F(ChatcellsViewTest, SpinnerTurnsWhileAPictureIsInTransfer) {
+  SavePicture("sending.png", PictureBytes(QSize(50, 50), QColor(90, 90, 200)));
+  Store({StoredRecord(0, "Chat", "Send", "text"), StoredRecord(1, "Picture", "Send", "sending.png", 1)});
+  OpenBob();
+  ASSERT_EQ(page->numberOfRowsInTableView(), 2);
+  // A stored transfer reads back as failed: no spinner. A live one (as the
+  // model reports it while it runs) turns.
+  EXPECT_FALSE(page->chatTableDelegate->isSpinning());
+  std::vector<orb::ChatData> live = page->chatTableModel->chats();
+  live[1].nSendResult = 1;
+  live[1].strRemoteTime = std::string("40");
+  page->chatTableModel->setChats(live, 1);
+  drain();
+  EXPECT_TRUE(page->chatTableDelegate->isSpinning());
+  const int phase = page->chatTableDelegate->spinnerPhase();
+  advance(80);
+  EXPECT_EQ(page->chatTableDelegate->spinnerPhase(), (phase + 1) % 12);
+  advance(160);
+  EXPECT_EQ(page->chatTableDelegate->spinnerPhase(), (phase + 3) % 12);
+  // The transfer done: the spinner stops.
+  std::vector<orb::ChatData> done = page->chatTableModel->chats();
+  done[1].nSendResult = 2;
+  page->chatTableModel->setChats(done, 1);
+  drain();
+  EXPECT_FALSE(page->chatTableDelegate->isSpinning());
+  advance(160);
+  EXPECT_EQ(page->chatTableDelegate->spinnerPhase(), (phase + 3) % 12);
+}
+
+}  // namespace chatcells_viewtest

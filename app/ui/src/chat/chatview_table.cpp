@@ -153,6 +153,7 @@ void ChatViewController::setupChatTableView() {
   if (chatTableView != nullptr) {
     chatTableView->setModel(chatTableModel);
     chatTableView->setItemDelegate(chatTableDelegate);
+    chatTableDelegate->setView(chatTableView);
     chatTableView->setSelectionMode(QAbstractItemView::NoSelection);
     chatTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     chatTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
