@@ -1,9 +1,11 @@
 #include "chat/chatviewcontroller.h"
 
+#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QShowEvent>
