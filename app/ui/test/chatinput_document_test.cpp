@@ -143,7 +143,7 @@ TEST(ChatInputDocumentEdits, InsertedTextTakesTheInputFormat) {
   QTextCursor cursor(&document);
   cursor.setPosition(1);
   EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(51, 51, 51));
-  EXPECT_EQ(cursor.charFormat().font().pointSize(), 14);
+  EXPECT_EQ(cursor.charFormat().font().pixelSize(), 14);
 }
 
 class ChatInputPictureFileTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
@@ -10,6 +11,8 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,6 +22,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <optional>
 
 #include "chat/chatui.h"
@@ -82,7 +87,7 @@ void walkDocument(const QTextDocument* document, OnText&& onText, OnPicture&& on
 
 QFont ChatInputDocument::inputFont() {
   QFont font = QApplication::font();
-  font.setPointSize(14);
+  font.setPixelSize(14);
   return font;
 }
 
@@ -382,7 +387,7 @@ bool ChatInputEditFilter::filterKeyPress(QKeyEvent* event) {
   QTextCursor cursor = view_->textCursor();
   const Qt::KeyboardModifiers mods = event->modifiers();
   if (event->matches(QKeySequence::Paste)) {
-    replaceSelection(clipboardPlainText());
+    pasteFromClipboard();
     return true;
   }
   if (event->matches(QKeySequence::Cut)) {
@@ -463,6 +468,34 @@ bool ChatInputEditFilter::filterInputMethod(QInputMethodEvent* event) {
   return true;
 }
 
+void ChatInputEditFilter::pasteFromClipboard() {
+  const QString text = clipboardPlainText();
+  if (!text.isEmpty()) {
+    replaceSelection(text);
+    return;
+  }
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr || !data->hasImage()) return;  // nothing to paste
+  const QImage image = qvariant_cast<QImage>(data->imageData());
+  if (image.isNull() || image.width() > ChatInputDocument::kMaxPictureSide ||
+      image.height() > ChatInputDocument::kMaxPictureSide) {
+    return;
+  }
+  // Picture data alone: a picture without file name.
+  QTextCursor cursor = view_->textCursor();
+  const int start = cursor.selectionStart();
+  const int length = cursor.selectionEnd() - start;
+  if (!gate_(start, length, QString(QChar::ObjectReplacementCharacter), false)) return;
+  QTextDocument* document = view_->document();
+  const int last = std::max(0, document->characterCount() - 1);
+  QTextCursor edit(document);
+  edit.setPosition(std::min(start, last));
+  edit.setPosition(std::min(start + length, last), QTextCursor::KeepAnchor);
+  edit.removeSelectedText();
+  ChatInputDocument::insertPicture(edit, image, QString(), std::max(1, view_->height()));
+  view_->setTextCursor(edit);
+}
+
 void ChatInputEditFilter::replaceSelection(const QString& text) {
   QTextCursor cursor = view_->textCursor();
   const int start = cursor.selectionStart();
@@ -490,6 +523,68 @@ void ChatInputEditFilter::deleteRange(int position, int length) {
   edit.setPosition(std::min(position + length, last), QTextCursor::KeepAnchor);
   edit.removeSelectedText();
   view_->setTextCursor(edit);
+}
+
+// ---- the picture file panel
+
+namespace chatinputpanel_local {
+std::mutex answersLock;
+std::deque<std::optional<QString>> answers;
+std::atomic<int> shown{0};
+}  // namespace chatinputpanel_local
+
+void ChatPictureOpenPanel::setNextChoice(std::optional<QString> path) {
+  std::lock_guard<std::mutex> guard(chatinputpanel_local::answersLock);
+  chatinputpanel_local::answers.push_back(std::move(path));
+}
+
+void ChatPictureOpenPanel::clearChoices() {
+  std::lock_guard<std::mutex> guard(chatinputpanel_local::answersLock);
+  chatinputpanel_local::answers.clear();
+}
+
+int ChatPictureOpenPanel::shownCount() { return chatinputpanel_local::shown.load(); }
+
+void ChatPictureOpenPanel::open(QWidget* parent, Done done) {
+  ++chatinputpanel_local::shown;
+  std::optional<std::optional<QString>> answer;
+  {
+    std::lock_guard<std::mutex> guard(chatinputpanel_local::answersLock);
+    if (!chatinputpanel_local::answers.empty()) {
+      answer = chatinputpanel_local::answers.front();
+      chatinputpanel_local::answers.pop_front();
+    }
+  }
+  if (answer) {
+    QMetaObject::invokeMethod(
+        qApp, [done = std::move(done), path = *answer] { done(path); }, Qt::QueuedConnection);
+    return;
+  }
+  QWidget* host = parent != nullptr ? parent->window() : nullptr;
+  auto* dialog = new QFileDialog(host);
+  dialog->setObjectName(QStringLiteral("chatPictureOpenPanel"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setOption(QFileDialog::ShowDirsOnly, false);
+  dialog->setOption(QFileDialog::ReadOnly, true);
+  dialog->setNameFilter(QStringLiteral("(*.png *.jpg *.bmp)"));
+  dialog->setLabelText(QFileDialog::LookIn, QString());
+  dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+  auto shared = std::make_shared<Done>(std::move(done));
+  auto answered = std::make_shared<bool>(false);
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [shared, answered](const QString& path) {
+    if (*answered) return;
+    *answered = true;
+    (*shared)(path);
+  });
+  QObject::connect(dialog, &QDialog::rejected, dialog, [shared, answered] {
+    if (*answered) return;
+    *answered = true;
+    (*shared)(std::nullopt);
+  });
+  dialog->open();
 }
 
 }  // namespace orbui

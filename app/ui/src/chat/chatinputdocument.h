@@ -23,6 +23,7 @@
 #include <QTextCharFormat>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QFont;
@@ -31,6 +32,7 @@ class QKeyEvent;
 class QTextCursor;
 class QTextDocument;
 class QTextEdit;
+class QWidget;
 
 namespace orbui {
 
@@ -174,12 +176,36 @@ class ChatInputEditFilter : public QObject {
   // Asks the gate for replacing the selection by text; when it agrees,
   // makes the edit with the input's format. Always handled.
   void replaceSelection(const QString& text);
+  // The view's own paste: the pasteboard's text, else its picture data
+  // (a picture without file name), else nothing (no question asked).
+  void pasteFromClipboard();
   // Asks the gate for deleting [position, position + length) and deletes.
   void deleteRange(int position, int length);
 
   QTextEdit* view_;
   Gate gate_;
   KeyHook keyUp_;
+};
+
+// ---- the picture file panel
+// The chat input's picture file panel: a window-modal file dialog on the
+// parent's window, opened with open(): no folders, one existing file, the
+// types "png", "jpg" and "bmp", starting in the Desktop folder. done gets the
+// chosen path, or nothing when the user cancelled.
+//
+// The seam: setNextChoice(path) queues an answer (nullopt: cancel); the next
+// panel takes the first queued answer on the main queue, right after the
+// caller's code, and shows no dialog.
+class ChatPictureOpenPanel {
+ public:
+  using Done = std::function<void(std::optional<QString> path)>;
+
+  ChatPictureOpenPanel() = delete;
+  static void open(QWidget* parent, Done done);
+
+  static void setNextChoice(std::optional<QString> path);
+  static void clearChoices();
+  static int shownCount();
 };
 
 }  // namespace orbui
