@@ -147,6 +147,14 @@ class ChatroomPromptMessageTableCellView {
   void drawRect(QPainter* painter, const QRectF& row) const;
 };
 
+// The filled cell of a row: a prompt row's or a message row's.
+class ChatTableRowCell {
+ public:
+  bool isPrompt = false;
+  ChatTableCellView message;
+  ChatroomPromptMessageTableCellView prompt;
+};
+
 // ---- the table model
 
 // The rows of the message table: a snapshot of the chat model's

@@ -159,6 +159,43 @@ class ChatViewController : public OrbMacViewController {
   void chatTableViewPictureDoubleClicked();
   void openChatTextViewPicture();
   void saveChatTextViewPicture();
+  // The data source and delegate of the message table (the @-member list
+  // answers for itself): rows, the filled cell of a row, its height; rows
+  // are never selected nor type-selected.
+  int64_t numberOfRowsInTableView() const;
+  class ChatTableRowCell tableViewViewForRow(int64_t row) const;
+  double tableViewHeightOfRow(int64_t row) const;
+  bool tableViewShouldSelectRow(int64_t) const { return false; }
+  bool tableViewShouldTypeSelect() const { return false; }
+  // Puts the row's text into the cell, the record browser's match
+  // highlighted.
+  void divisionAttrStringFromString(int64_t row, class ChatTableCellView& cell) const;
+  // Every move of the message list's visible part: at the very top (y 0)
+  // the model loads one more page of older messages.
+  void baseScrollViewDidContentOffsetChange(const QRectF& visible);
+  // The split view's limits: divider 0 between 290 and 390.
+  double splitViewConstrainMinCoordinate(double proposed, int dividerIndex) const;
+  double splitViewConstrainMaxCoordinate(double proposed, int dividerIndex) const;
+  // The input's menu for a click at pos (the input's viewport) over the
+  // character index (-1: the index under pos); the menu is shown by the
+  // caller and deletes itself when closed. An empty menu shows nothing.
+  QMenu* textViewMenuForEvent(const QPoint& pos, int64_t charIndex = -1);
+  void createPictureRightMenuItemWithIsPicture(bool isPicture, QMenu* menu);
+  // A double click on the input's picture at that character index.
+  void textViewDoubleClickedOnCell(int64_t charIndex);
+  // The preview's data source: one item, the selected message's picture
+  // file (as a file URL text).
+  int numberOfPreviewItemsInPreviewPanel() const { return 1; }
+  QString previewPanelPreviewItemAtIndex(int index) const;
+  // The table's parts (made by setupChatTableView).
+  class ChatTableModel* chatTableModel = nullptr;
+  class ChatBubbleDelegate* chatTableDelegate = nullptr;
+  class ChatThumbnails* chatThumbnails = nullptr;
+  // The last menus shown (the message menu, the input menu) and the row of
+  // the last double click.
+  QPointer<QMenu> chatTableMenu;
+  QPointer<QMenu> chatTextViewMenu;
+  int64_t chatTableClickedRow = -1;
   // ---- end of message table, cells, menus and pictures
 
   // ---- sending and the input
