@@ -100,6 +100,7 @@ class ChatViewController : public OrbMacViewController {
   // plus 2, at most 420.
   static int chatTitleWidthForText(const QString& title);
   void clearViewController() override;
+  void freshUIByLanguage() override;
   // Shown and hidden (called by showEvent / hideEvent; tests call them too).
   void viewDidAppear();
   void viewWillDisappear();
@@ -335,6 +336,7 @@ class ChatViewController : public OrbMacViewController {
   void sendChooseWindowClosed();
   void setShotExcludeWindowClosed();
   void showChatMessage(const QString& text);
+  void showP2pPresence(const orb::ContactData& peer);
   void setTitleText(const QString& title);
   void placeRightPanel(QWidget* panel, int width);
 
