@@ -3,20 +3,28 @@
 // buttons, the 4096-byte budget), the @-member list of a chat room, the
 // keys, paste, cut and copy, and the rename field's filter.
 
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <optional>
 
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
