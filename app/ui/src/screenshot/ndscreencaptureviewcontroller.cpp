@@ -307,7 +307,11 @@ void NDScreenCaptureViewController::startScreenCaptureWithExcludeWindow(const ui
   excludeWindowId_ = nullptr;
   auto* window = OrbMacWindowController::shareInstance<ScreenCaptureWindowController>();
   const QSizeF screen = screenSize();
-  window->setOverlayFrame(QRect(0, 0, static_cast<int>(screen.width()), static_cast<int>(screen.height())));
+  // Over the primary screen (its origin on the virtual desktop).
+  const QPoint origin = QGuiApplication::primaryScreen() != nullptr
+                            ? QGuiApplication::primaryScreen()->geometry().topLeft()
+                            : QPoint();
+  window->setOverlayFrame(QRect(origin, QSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()))));
   window->setContentViewController(this);
   viewWillAppear();
   window->orderFrontAsKeyWindow();
