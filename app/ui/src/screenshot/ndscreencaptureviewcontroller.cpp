@@ -5,16 +5,24 @@
 #include "screenshot/ndscreencaptureviewcontroller.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/ndalertviewcontroller.h"
 #include "chat/chatui.h"

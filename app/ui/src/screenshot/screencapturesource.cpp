@@ -2,13 +2,17 @@
 // through xcb and the primary screen's picture through Qt.
 #include "screenshot/screencapturesource.h"
 
-#include <xcb/xcb.h>
-
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
+
 #include <algorithm>
 #include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace orbui {
 
