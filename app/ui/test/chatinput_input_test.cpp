@@ -93,9 +93,31 @@ TEST_F(ChatinputEditTest, CtrlVOfAPictureFile) {
     if (c.inserted) {
       EXPECT_EQ(ChatInputDocument::pictureFileNameAt(input(), 0), QUrl::fromLocalFile(c.path).toString());
       EXPECT_TRUE(page->sendButton->isEnabled());
+      // The next keystroke is the user's own: it goes in.
+      page->chatTextView->moveCursor(QTextCursor::End);
+      Type(QStringLiteral("a"));
+      EXPECT_EQ(inputText(), QStringLiteral("\uFFFCa"));
     }
     page->chatTextView->clear();
   }
+}
+
+// A picture copied from the input and pasted back: one picture, not a
+// second one from the picture data beside the file.
+TEST_F(ChatinputEditTest, APictureCopiedAndPastedComesOnce) {
+  OpenBob();
+  const QString path = PictureFile("again.png");
+  AppendPicture(path);
+  page->isRightMousePicture = true;
+  page->rightMousePictureIndex = 0;
+  page->copyChatTextView();
+  page->isRightMousePicture = false;
+  page->chatTextView->moveCursor(QTextCursor::End);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(inputText(), QStringLiteral("\uFFFC\uFFFC"));
+  EXPECT_EQ(ChatInputDocument::namedPictureCount(input()), 2);
+  Type(QStringLiteral("b"));
+  EXPECT_EQ(inputText(), QStringLiteral("\uFFFC\uFFFCb"));
 }
 
 TEST_F(ChatinputEditTest, CopyAndCutOfAPicture) {
