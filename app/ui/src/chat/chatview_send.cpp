@@ -2,10 +2,20 @@
 // input (a chosen file, a screenshot), the screenshot option and the choice
 // of the send key.
 
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
+#include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QWidget>
+
+#include <algorithm>
+#include <optional>
 
 #include "base/ndcontrols.h"
 #include "base/uitimer.h"
@@ -150,20 +160,24 @@ void ChatViewController::enableSendButtonsAfterInsertion() {
 void ChatViewController::inputImage(const QImage& image, const QString& imagePath) {
   chatLog(QStringLiteral("inputImage:whenScreenCaptureCompletedWithImagePath:%1").arg(imagePath));
   if (!chatInputAcceptsEdits()) return;
-  // The file's size decides; the picture comes decoded from the tool.
-  const ChatInputPictureFile file = ChatInputDocument::readPictureFile(imagePath, pictureSizeLimit());
-  if (file.result == ChatInputPictureFile::Result::kTooLarge ||
-      file.result == ChatInputPictureFile::Result::kNotLocal ||
-      file.result == ChatInputPictureFile::Result::kUnreadable) {
-    showPictureFileRefusal(static_cast<int>(file.result));
+  // The file's size decides; the picture comes decoded from the tool (the
+  // file is decoded only when it does not).
+  if (image.isNull()) {
+    addPictureFileToInput(imagePath, imagePath, -1);
     return;
   }
-  const QImage& shown = image.isNull() ? file.image : image;
-  if (shown.isNull() || shown.width() <= 0 || shown.height() <= 0) {
-    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kNotPicture));
+  const QString local = ChatInputDocument::localPathOf(imagePath);
+  const QFileInfo info(local);
+  if (local.isEmpty() || !info.isFile()) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kUnreadable));
     return;
   }
-  ChatInputDocument::appendPicture(chatTextView->document(), shown, imagePath, inputPictureHeight());
+  if (info.size() > pictureSizeLimit()) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kTooLarge));
+    return;
+  }
+  chatLog(QStringLiteral("imageData=%1").arg(info.size()));
+  ChatInputDocument::appendPicture(chatTextView->document(), image, imagePath, inputPictureHeight());
   enableSendButtonsAfterInsertion();
 }
 
