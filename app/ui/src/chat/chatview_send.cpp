@@ -13,7 +13,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
-
 #include <algorithm>
 #include <optional>
 
@@ -25,6 +24,7 @@
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "master/masterviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
@@ -130,13 +130,53 @@ void ChatViewController::showPictureFileRefusal(int result) {
 
 int ChatViewController::inputPictureHeight() const { return std::max(1, chatTextView->height()); }
 
+QString ChatViewController::openChatKeyForInput() const {
+  if (chatModel_->chatType() == 2) {
+    const auto room = chatModel_->chatroomData();
+    return QString::fromStdString(room && room->roomId ? *room->roomId : std::string());
+  }
+  const auto peer = chatModel_->p2pContactData();
+  return QString::fromStdString(peer && peer->jid ? *peer->jid : std::string());
+}
+
 bool ChatViewController::addPictureFileToInput(const QString& pathOrUrl, const QString& fileName, int position) {
   if (!chatInputAcceptsEdits()) return false;
-  const ChatInputPictureFile file = ChatInputDocument::readPictureFile(pathOrUrl, pictureSizeLimit());
-  if (file.result != ChatInputPictureFile::Result::kOk) {
-    showPictureFileRefusal(static_cast<int>(file.result));
+  // Where and how large, before anything is read.
+  const QString local = ChatInputDocument::localPathOf(pathOrUrl);
+  if (local.isEmpty()) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kNotLocal));
     return false;
   }
+  const QFileInfo info(local);
+  if (!info.isFile()) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kUnreadable));
+    return false;
+  }
+  const int64_t limit = pictureSizeLimit();
+  if (info.size() > limit) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kTooLarge));
+    return false;
+  }
+  // Decoded off the main thread; inserted into the same conversation only.
+  const QPointer<ChatViewController> self(this);
+  const QString chatKey = openChatKeyForInput();
+  mtc::platform::DispatchQueue::concurrent("orbui.chat.input")
+      ->async([self, local, limit, fileName, position, chatKey] {
+        ChatInputPictureFile file = ChatInputDocument::readPictureFile(local, limit);
+        mtc::platform::MainQueue::async([self, file = std::move(file), fileName, position, chatKey] {
+          if (self == nullptr || self->openChatKeyForInput() != chatKey) return;
+          self->insertReadPicture(file, fileName, position);
+        });
+      });
+  return true;
+}
+
+void ChatViewController::insertReadPicture(const ChatInputPictureFile& file, const QString& fileName, int position) {
+  if (file.result != ChatInputPictureFile::Result::kOk) {
+    showPictureFileRefusal(static_cast<int>(file.result));
+    return;
+  }
+  if (!chatInputAcceptsEdits()) return;
   chatLog(QStringLiteral("imageData=%1").arg(file.size));
   QTextDocument* document = chatTextView->document();
   if (position < 0) {
@@ -147,7 +187,6 @@ bool ChatViewController::addPictureFileToInput(const QString& pathOrUrl, const Q
     ChatInputDocument::insertPicture(cursor, file.image, fileName, inputPictureHeight());
   }
   enableSendButtonsAfterInsertion();
-  return true;
 }
 
 void ChatViewController::enableSendButtonsAfterInsertion() {
