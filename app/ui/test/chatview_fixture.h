@@ -14,6 +14,7 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatviewcontroller.h"
+#include "master/masterviewcontroller.h"
 #include "chatui_fixture.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
@@ -27,7 +28,18 @@ class ChatViewTest : public ChatGuiTest {
   void SetUp() override {
     ChatGuiTest::SetUp();
     if (::testing::Test::HasFatalFailure()) return;
+    // The main window first: building it puts the chat view of that moment
+    // into its messages tab; the page of the test stays a window of its own.
+    orbui::OrbViewController::shareInstance<orbui::MasterViewController>();
+    // One chat model in the process, as in the application: every chat model
+    // files the messages the IM service delivers. The fixture's own model
+    // and the chat view of an earlier test (the main window's, which the
+    // registry does not own) go.
+    model.reset();
+    QPointer<orbui::ChatViewController> earlier =
+        orbui::OrbViewController::registeredInstance<orbui::ChatViewController>();
     page = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
+    if (earlier != nullptr && earlier != page) delete earlier.data();
     page->resize(900, 640);
     page->show();
     drain();

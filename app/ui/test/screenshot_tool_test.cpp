@@ -11,14 +11,19 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QUrl>
+#include <QRegularExpression>
 #include <QtTest/QTest>
 #include <cmath>
 
@@ -445,6 +450,59 @@ TEST_F(ScreenshotToolTest, TheToolBarShowsTheHoverImageOfTheButtonUnderThePointe
   const QPoint penAt = tool->mapFromGlobal(pen->mapToGlobal(pen->rect().center()));
   tool->mouseMoved({double(penAt.x()), double(kShotH - penAt.y())});
   EXPECT_EQ(tool->hoverToolTag(), 0);
+}
+
+TEST_F(ScreenshotToolTest, AClickWithAShapeToolOrAPressOutsideAddsAnIdenticalPicture) {
+  start();
+  dragRegion({100, 100}, {300, 250});
+  const QImage plain = tool->shotImageArray()[0];
+  size_t expected = 1;
+  for (int tag : {101, 102, 103, 104}) {
+    tool->toolButton(tag)->click();
+    struct Press {
+      QPointF at;
+    } presses[] = {{{150, 150}}, {{20, 20}}};  // inside the region, then outside
+    for (const Press& p : presses) {
+      tool->mouseDown(p.at);
+      tool->mouseUp(p.at);
+      ++expected;
+      ASSERT_EQ(tool->shotImageArray().size(), expected) << tag;
+      EXPECT_EQ(tool->shotImageArray().back(), plain) << tag << " at " << p.at.x();
+    }
+    // One undo removes one of them.
+    tool->repealButtonClicked();
+    --expected;
+    EXPECT_EQ(tool->shotImageArray().size(), expected);
+  }
+  // The text tool: drags and mouse-ups draw nothing and leave the region alone.
+  tool->toolButton(NDScreenCaptureViewController::kToolText)->click();
+  tool->mouseDown({20, 20});
+  tool->mouseDragged({60, 60});
+  tool->mouseUp({60, 60});
+  EXPECT_FALSE(tool->isShotTextFieldOpen());
+  EXPECT_EQ(tool->shotImageArray().size(), expected);
+  EXPECT_EQ(tool->shotContentViewFrame(), QRectF(100, 100, 200, 150));
+}
+
+TEST_F(ScreenshotToolTest, ThePanelOfSaveOffersOnlyPngUnderTheSuggestedName) {
+  start();
+  dragRegion({100, 100}, {300, 250});
+  tool->saveButtonClicked();
+  EXPECT_FALSE(tool->isScreenCapturing());  // the overlay closes before the panel opens
+  auto* panel = find<QFileDialog>("screenCaptureSavePanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->nameFilters(), QStringList{QStringLiteral("PNG (*.png)")});
+  EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("png"));
+  EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+  const QString suggested = tool->lastSuggestedSaveName();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^OrbPic_\\d{14}$")).match(suggested).hasMatch())
+      << suggested.toStdString();
+  ASSERT_FALSE(panel->selectedFiles().isEmpty());
+  EXPECT_EQ(QFileInfo(panel->selectedFiles()[0]).fileName(), suggested + QStringLiteral(".png"));
+  panel->reject();
+  drain();
+  EXPECT_TRUE(completions.empty());
 }
 
 TEST_F(ScreenshotToolTest, APenMarkOfOnePointLeavesNoLine) {

@@ -164,8 +164,12 @@ class ChatInputEditFilter : public QObject {
   void setKeyUpHook(KeyHook hook) { keyUp_ = std::move(hook); }
   QTextEdit* view() const { return view_; }
 
-  // The pasteboard's text as the view's own paste inserts it (plain).
+  // The pasteboard's text as the view's own paste inserts it (plain, line
+  // breaks as "\n").
   static QString clipboardPlainText();
+  // What the view's own paste asks the gate to insert: that text, else one
+  // U+FFFC for picture data, else "" (then it asks nothing).
+  static QString ownPasteReplacement();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

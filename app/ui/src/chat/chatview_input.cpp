@@ -3,19 +3,27 @@
 // buttons, the 4096-byte budget), the @-member list of a chat room, the
 // keys, paste, cut and copy, and the rename field's filter.
 
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWidget>
+#include <algorithm>
+#include <optional>
 
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
@@ -428,15 +436,15 @@ void ChatViewController::commandVPaste() {
     // Only the picture suffixes, as written; another file is the text
     // view's own paste.
     if (!chatviewinput_local::isPictureSuffix(fileUrl)) return;
-    // The text view's own paste of this keystroke is refused once.
-    commandVString = fileUrl.startsWith(QLatin1String("file://")) ? ChatInputEditFilter::clipboardPlainText() : fileUrl;
-    if (commandVString.isEmpty()) commandVString = fileUrl;
-    isCommandVPicture = true;
+    // The text view's own paste of this keystroke is refused once (when it
+    // would insert anything at all: else no edit follows to refuse).
+    commandVString = ChatInputEditFilter::ownPasteReplacement();
+    isCommandVPicture = !commandVString.isEmpty();
     addPictureFileToInput(fileUrl, fileUrl, chatTextView->textCursor().selectionStart());
     return;
   }
   if (data->hasText()) {
-    const QString text = data->text();
+    const QString text = ChatInputEditFilter::clipboardPlainText();
     commandVString = text;
     insertPastedText(text, true);
   }
@@ -455,7 +463,7 @@ void ChatViewController::pasteChatTextView() {
     return;
   }
   if (data->hasText()) {
-    const QString text = data->text();
+    const QString text = ChatInputEditFilter::clipboardPlainText();
     const int bytesBefore = ChatInputDocument::utf8Length(ChatInputDocument::plainText(chatTextView->document()));
     insertPastedText(text, true);
     if (ChatInputDocument::utf8Length(ChatInputDocument::plainText(chatTextView->document())) > bytesBefore) {

@@ -22,6 +22,10 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "base/ndcontrols.h"
 #include "chat/chatinputdocument.h"
 #include "chat/chatpictureviewer.h"
@@ -149,6 +153,7 @@ void ChatViewController::setupChatTableView() {
   if (chatTableView != nullptr) {
     chatTableView->setModel(chatTableModel);
     chatTableView->setItemDelegate(chatTableDelegate);
+    chatTableDelegate->setView(chatTableView);
     chatTableView->setSelectionMode(QAbstractItemView::NoSelection);
     chatTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     chatTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -166,7 +171,7 @@ void ChatViewController::setupChatTableView() {
       self->chatTableViewPictureDoubleClicked();
     });
     QObject::connect(chatTableView->verticalScrollBar(), &QScrollBar::valueChanged, this, [self](int value) {
-      if (!self || self->chatTableView == nullptr) return;
+      if (!self || self->chatTableView == nullptr || self->chatTableKeepingStill) return;
       const QSize size = self->chatTableView->viewport()->size();
       self->baseScrollViewDidContentOffsetChange(QRectF(0, value, size.width(), size.height()));
     });
@@ -178,8 +183,11 @@ void ChatViewController::setupChatTableView() {
       double added = 0;
       for (int64_t row = 0; row < count; ++row) added += std::ceil(self->chatTableModel->heightOfRow(row));
       self->chatTableView->doItemsLayout();
-      const QSignalBlocker quiet(bar);
+      // Moving down by the new rows is no request for another page.
+      self->chatTableKeepingStill = true;
       bar->setValue(before + static_cast<int>(added));
+      self->chatTableKeepingStill = false;
+      self->chatTableView->viewport()->update();
     });
   }
   if (chatSplitView != nullptr) {
@@ -317,7 +325,7 @@ void ChatViewController::copyChatMessage() {
     return;
   }
   const int32_t chatType = chatModel_ ? chatModel_->chatType() : 0;
-  const QString path = getFilePathWithChatData(chat);
+  const QString path = chatPictureFilePath(chatModel_ ? chatModel_->chatType() : 0, chat);
   QPointer<ChatViewController> self(this);
   mtc::platform::DispatchQueue::concurrent("orbui.chat.copy")->async([self, chat, chatType, path] {
     const QImage image = readCheckedPictureData(readChatPictureBytes(chatType, chat));
@@ -342,7 +350,7 @@ void ChatViewController::copyChatMessage() {
 void ChatViewController::openPictureMessage() {
   chatLog(QStringLiteral("openPictureMessage"));
   if (!selectChatData) return;
-  const QString path = getFilePathWithChatData(*selectChatData);
+  const QString path = chatPictureFilePath(chatModel_ ? chatModel_->chatType() : 0, *selectChatData);
   if (path.isEmpty()) return;
   ChatPictureViewer::shareViewer()->openPictureFile(path);
 }
@@ -412,14 +420,14 @@ void ChatViewController::chatTableViewPictureDoubleClicked() {
   if (row < 0 || row >= chatTableModel->count()) return;
   const orb::ChatData& chat = chatTableModel->chats()[static_cast<size_t>(row)];
   if (!isKind(chat, "Picture") || !pictureIsOpenable(chat)) return;
-  const QString path = getFilePathWithChatData(chat);
+  const QString path = chatPictureFilePath(chatModel_ ? chatModel_->chatType() : 0, chat);
   if (path.isEmpty()) return;
   ChatPictureViewer::shareViewer()->openPictureFile(path);
 }
 
 QString ChatViewController::previewPanelPreviewItemAtIndex(int) const {
   if (!selectChatData) return QString();
-  const QString path = getFilePathWithChatData(*selectChatData);
+  const QString path = chatPictureFilePath(chatModel_ ? chatModel_->chatType() : 0, *selectChatData);
   return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
 }
 

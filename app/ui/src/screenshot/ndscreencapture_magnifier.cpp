@@ -1,8 +1,12 @@
 // The screenshot tool's magnifier: the screen around the pointer enlarged
 // five times, the pointer's coordinates and the colour under it, read from
 // the picture frozen at the capture's start.
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
+
+#include <cmath>
 
 #include "screenshot/ndscreencaptureviewcontroller.h"
 #include "screenshot/screenshotgeometry.h"

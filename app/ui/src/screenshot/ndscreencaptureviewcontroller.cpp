@@ -5,16 +5,24 @@
 #include "screenshot/ndscreencaptureviewcontroller.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/ndalertviewcontroller.h"
 #include "chat/chatui.h"
@@ -307,7 +315,11 @@ void NDScreenCaptureViewController::startScreenCaptureWithExcludeWindow(const ui
   excludeWindowId_ = nullptr;
   auto* window = OrbMacWindowController::shareInstance<ScreenCaptureWindowController>();
   const QSizeF screen = screenSize();
-  window->setOverlayFrame(QRect(0, 0, static_cast<int>(screen.width()), static_cast<int>(screen.height())));
+  // Over the primary screen (its origin on the virtual desktop).
+  const QPoint origin = QGuiApplication::primaryScreen() != nullptr
+                            ? QGuiApplication::primaryScreen()->geometry().topLeft()
+                            : QPoint();
+  window->setOverlayFrame(QRect(origin, QSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()))));
   window->setContentViewController(this);
   viewWillAppear();
   window->orderFrontAsKeyWindow();

@@ -2,13 +2,17 @@
 // through xcb and the primary screen's picture through Qt.
 #include "screenshot/screencapturesource.h"
 
-#include <xcb/xcb.h>
-
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
+
 #include <algorithm>
 #include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace orbui {
 
@@ -69,6 +73,8 @@ class X11ScreenSource : public PrimaryScreenSource {
     std::reverse(stack.begin(), stack.end());
     QScreen* screen = primaryCaptureScreen();
     const double ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    // Bounds relative to the primary screen (the root may hold others).
+    const QPoint origin = screen != nullptr ? screen->geometry().topLeft() : QPoint();
     for (xcb_window_t w : stack) {
       auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
       const bool viewable = attrs != nullptr && attrs->map_state == XCB_MAP_STATE_VIEWABLE &&
@@ -83,7 +89,7 @@ class X11ScreenSource : public PrimaryScreenSource {
       ScreenWindowDescription d;
       d.number = w;
       d.layer = 0;
-      d.bounds = QRect(static_cast<int>(x / ratio), static_cast<int>(y / ratio),
+      d.bounds = QRect(static_cast<int>(x / ratio) - origin.x(), static_cast<int>(y / ratio) - origin.y(),
                        static_cast<int>(geometry->width / ratio), static_cast<int>(geometry->height / ratio));
       std::free(at);
       std::free(geometry);

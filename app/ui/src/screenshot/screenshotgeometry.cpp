@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QPainterPath>
 #include <QPolygonF>
+
 #include <algorithm>
 #include <cmath>
 
