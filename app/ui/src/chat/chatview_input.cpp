@@ -546,6 +546,8 @@ void ChatViewController::cutOrCopyChatTextView(bool cut) {
 
 void ChatViewController::textFieldTextDidChange(QObject* sender) {
   if (sender == nullptr || sender != modifyChatroomNameTextField) return;
+  // The user's edits only (a text the program sets is not filtered).
+  if (!modifyChatroomNameTextField->isModified()) return;
   NDCustomTextField::verifyTextWithMaxLength(modifyChatroomNameTextField, 42, &chatviewinput_local::filterChatroomName);
 }
 
