@@ -111,6 +111,7 @@ TEST_F(ChatinputEditTest, APictureCopiedAndPastedComesOnce) {
   page->isRightMousePicture = true;
   page->rightMousePictureIndex = 0;
   page->copyChatTextView();
+  drain();
   page->isRightMousePicture = false;
   page->chatTextView->moveCursor(QTextCursor::End);
   Key(Qt::Key_V, Qt::ControlModifier);
@@ -129,6 +130,7 @@ TEST_F(ChatinputEditTest, CopyAndCutOfAPicture) {
   page->isRightMousePicture = true;
   page->rightMousePictureIndex = 2;
   page->copyChatTextView();
+  drain();
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(copied, nullptr);
   EXPECT_TRUE(copied->hasImage());
@@ -136,6 +138,7 @@ TEST_F(ChatinputEditTest, CopyAndCutOfAPicture) {
   EXPECT_EQ(copied->urls().first().toLocalFile(), path);
   EXPECT_EQ(inputText(), QStringLiteral("ab\uFFFC"));
   page->cutChatTextView();
+  drain();
   EXPECT_EQ(inputText(), QStringLiteral("ab"));
 
   // A picture without file name copies nothing.
@@ -144,6 +147,7 @@ TEST_F(ChatinputEditTest, CopyAndCutOfAPicture) {
   at.movePosition(QTextCursor::End);
   ChatInputDocument::insertPicture(at, QImage(path), QString(), 40);
   page->copyChatTextView();
+  drain();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
   // Text: the selection.
