@@ -340,8 +340,8 @@ void ChatMessageAlertWindowController::loadWindow() {
 void ChatMessageAlertWindowController::windowDidLoad() {
   OrbMacWindowController::windowDidLoad();
   setContentViewController(OrbViewController::shareInstance<ChatMessageAlertViewController>());
+  // Frameless: no zoom button, nothing to resize.
   setMovableByWindowBackground(false);
-  setZoomButtonHidden(this, true);
 }
 
 }  // namespace orbui
