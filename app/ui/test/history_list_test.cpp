@@ -24,6 +24,7 @@
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
+#include "chat/historysearchviewcontroller.h"
 #include "chat/historytablecellview.h"
 #include "chat/historyviewcontroller.h"
 #include "history_fixture.h"
@@ -455,6 +456,28 @@ TEST_F(HistoryListTest, ConversationListGolden) {
   ShowChatWith("room@orb");
   drain();
   orbuitest::expectMatchesGolden(list, "history_list");
+}
+
+}  // namespace historylisttest
+
+namespace historylisttest {
+
+TEST_F(HistoryListTest, ReturnRunsTheGlobalSearchAndShowsThePanel) {
+  QTest::keyClicks(list->searchTextField, QStringLiteral("bob"));
+  drain();
+  EXPECT_TRUE(list->isLeftMouseUpMonitorInstalled());
+  list->searchTextField->setFocus();
+  QTest::keyClick(list->searchTextField, Qt::Key_Return);
+  drain();
+  ASSERT_NE(list->searchViewController(), nullptr);
+  QWidget* panel = list->searchViewController();
+  EXPECT_EQ(panel->parentWidget(), static_cast<QWidget*>(master));
+  EXPECT_EQ(panel->pos(), QPoint(84, 70));
+  // The panel has the mouse now; the list's monitor is off until it closes.
+  EXPECT_FALSE(list->isLeftMouseUpMonitorInstalled());
+  list->clearSearchView();
+  drain();
+  EXPECT_TRUE(list->searchTextField->text().isEmpty());
 }
 
 }  // namespace historylisttest

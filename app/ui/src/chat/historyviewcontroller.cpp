@@ -25,6 +25,7 @@
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
 #include "orb/chat/historymodel.h"
+#include "orb/contacts/contactsmodel.h"
 #include "orb/contacts/contactswiring.h"
 #include "orb/orbmodel.h"
 #include "orb/store/contactstore.h"
@@ -189,7 +190,9 @@ void HistoryViewController::viewDidLoad() {
       OrbViewController::shareInstance<ChatroomsViewController>()->chatroomsModel();
   if (rooms) {
     historyModel_->initWithChatroomsModel(rooms);
-    historyModel_->initWithContactsModel(orb::applicationContactsFactory(rooms)());
+    if (auto contacts = std::dynamic_pointer_cast<orb::ContactsModel>(historyModel_->contactsModel())) {
+      contacts->setChatroomsModel(rooms);
+    }
   }
   // The shared card window takes its look from here.
   OrbMacWindowController::shareInstance<HistorySuspendWindowController>();
