@@ -439,7 +439,8 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
       chat->initMultiChat(room, orb::ChatMembers{}, false);
     }
   }
-  if (data.strSendName == data.strSourceJid) historyModel_->updateChatroomHistoryByIndex(row);
+  // The last sender's name was never resolved: the model looks it up.
+  if (data.strSourceJid && data.strSendName == data.strSourceJid) historyModel_->updateChatroomHistoryByIndex(row);
 }
 
 void HistoryViewController::updateHistoryWhenSendMessage(orb::HistoryData data) {
