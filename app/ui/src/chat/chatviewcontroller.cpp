@@ -1,22 +1,42 @@
 #include "chat/chatviewcontroller.h"
 
+#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <QFontMetrics>
+#include <QTimer>
+
+#include <cmath>
+
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
+#include "chat/chathistoryviewcontroller.h"
 #include "chat/chatimages.h"
 #include "chat/chatportsqt.h"
+#include "chat/chatroommembersviewcontroller.h"
+#include "chat/chatroomsviewcontroller.h"
 #include "chat/chatsmallwindows.h"
 #include "chat/chatui.h"
+#include "chat/historyviewcontroller.h"
+#include "master/masterviewcontroller.h"
 #include "orb/chat/chatmodel.h"
+#include "orb/chat/chatroomsmodel.h"
+#include "orb/chat/historymodel.h"
+#include "orb/configfile.h"
+#include "orb/datafolders.h"
+#include "orb/orbmodel.h"
+#include "orb/sound.h"
+#include "orb/timeutil.h"
+#include "orb/versionutil.h"
 
 namespace orbui {
 
@@ -67,6 +87,9 @@ ChatViewController::ChatViewController(QWidget* parent) : OrbMacViewController(p
   orb::ChatModel::Deps deps;
   deps.textMeasure = qtChatTextMeasure();
   deps.pictureCodec = qtChatPictureCodec();
+  // The reminder through the shell's player (PulseAudio; silent without a
+  // server).
+  deps.playReminder = [] { orb::NDSoundAndVibrateUtil::playSoundAndVibrateReminder(); };
   chatModel_ = orb::ChatModel::create(std::move(deps));
 }
 
@@ -78,6 +101,11 @@ std::shared_ptr<orb::ChatModel> ChatViewController::chatModel() const { return c
 
 void ChatViewController::loadView() {
   using namespace chatviewcontroller_local;
+  // The conversation list's and the room list's models. Taken here rather
+  // than in the constructor: this page is registered by now, so a list whose
+  // load asks for the chat view gets this one.
+  chatModel_->initWithHistoryModel(shareInstance<HistoryViewController>()->historyModel(),
+                                   shareInstance<ChatroomsViewController>()->chatroomsModel());
   auto* pageLayout = new QVBoxLayout(this);
   pageLayout->setContentsMargins(0, 0, 0, 0);
   pageLayout->setSpacing(0);
@@ -92,6 +120,7 @@ void ChatViewController::loadView() {
   rightSplitLine = makeChatLine(chatBackgroundView, "rightSplitLine", Qt::Vertical);
   rightView = named(new QWidget(chatBackgroundView), "rightView");
   rightView->setFixedWidth(0);
+  rightView->installEventFilter(this);
   backgroundLayout->addWidget(chatView, 1);
   backgroundLayout->addWidget(rightSplitLine);
   backgroundLayout->addWidget(rightView);
@@ -256,8 +285,39 @@ void ChatViewController::viewDidLoad() {
   chatEnterSendWindowController = OrbMacWindowController::shareInstance<ChatEnterSendWindowController>();
   chatButtonTipWindowController = OrbMacWindowController::shareInstance<ChatButtonTipWindowController>();
   chatSetShotExcludeWindowController = OrbMacWindowController::shareInstance<ChatSetShotExcludeWindowController>();
+  QPointer<ChatViewController> self(this);
+  connect(chatEnterSendWindowController, &ChatSmallWindowController::windowClosed, this,
+          [self] { if (self) self->sendChooseWindowClosed(); });
+  connect(chatSetShotExcludeWindowController, &ChatSmallWindowController::windowClosed, this,
+          [self] { if (self) self->setShotExcludeWindowClosed(); });
+  connect(modifyChatroomNameTextField, &QLineEdit::textChanged, this,
+          [self] { if (self) self->textFieldTextDidChange(self->modifyChatroomNameTextField); });
   enterSendButton->setText(QStringLiteral("    按Enter发送"));
   cmdEnterSendButton->setText(QStringLiteral("    按Ctrl+Enter发送"));
+  connect(chatTableView, &QAbstractItemView::doubleClicked, this, [self] {
+    if (self) self->chatTableViewPictureDoubleClicked();
+  });
+
+  // the buttons' actions
+  const std::pair<QPushButton*, void (ChatViewController::*)()> actions[] = {
+      {modifyChatroomNameButton, &ChatViewController::modifyChatroomNameButtonClicked},
+      {createChatroomButton, &ChatViewController::createChatroomButtonClicked},
+      {screenCaptureButton, &ChatViewController::screenCaptureButtonClicked},
+      {screenCaptureDropdownButton, &ChatViewController::screenCaptureDropdownButtonClicked},
+      {photoButton, &ChatViewController::photoButtonClicked},
+      {videoButton, &ChatViewController::videoButtonClicked},
+      {historyButton, &ChatViewController::historyButtonClicked},
+      {setShotExcludeWindowButton, &ChatViewController::setExcludeWindowButtonClicked},
+      {sendButton, &ChatViewController::sendButtonClicked},
+      {sendChooseButton, &ChatViewController::sendChooseButtonClicked},
+      {enterSendButton, &ChatViewController::enterSendButtonClicked},
+      {cmdEnterSendButton, &ChatViewController::cmdEnterSendButtonClicked},
+  };
+  for (const auto& [button, action] : actions) {
+    connect(button, &QPushButton::clicked, this, [self, action] {
+      if (self) (self.data()->*action)();
+    });
+  }
   setupChatInput();
   initChatTextView();
 }
@@ -280,6 +340,278 @@ void ChatViewController::setRightViewWidthConstraint(int width) {
 void ChatViewController::setChatTitleLabelWidthConstraint(int width) {
   chatTitleLabelWidthConstraint_ = width;
   if (chatTitleLabel != nullptr) chatTitleLabel->setFixedWidth(width);
+}
+
+// ---- opening a conversation
+
+void ChatViewController::initChatView() {
+  atMemberView->hide();
+  selectAtMemberRow = kNoRow;
+  chatBackgroundView->show();
+  atSearchString.clear();
+  isAtSearch = false;
+  isCommandVPicture = false;
+}
+
+void ChatViewController::initChatTextView() {
+  chatTextViewBecomeFirstResponder();
+  chatTextView->clear();
+  sendButton->setEnabled(false);
+  sendChooseButton->setEnabled(false);
+}
+
+void ChatViewController::chatTextViewBecomeFirstResponder() {
+  QPointer<ChatViewController> self(this);
+  QTimer::singleShot(100, this, [self] {
+    if (self && self->chatTextView->isVisible()) self->chatTextView->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void ChatViewController::initP2pChat(std::shared_ptr<const orb::ContactData> contact, bool isFriend) {
+  chatLog(QStringLiteral("%1 initP2pChat:%2").arg(className(), QString::fromStdString(contact && contact->jid
+                                                                                          ? *contact->jid
+                                                                                          : std::string())));
+  if (!contact) return;
+  if (openChatType_ != 0 || chatModel_->chatType() != 0) chatModel_->clearModel();
+  openChatType_ = 1;
+  openContact_ = contact;
+  openRoom_.reset();
+  initChatView();
+  chatModel_->setViewControllerIsFirstResponse(true);
+  setRightViewWidthConstraint(0);
+  // The friend flag of the call is not handed on: the model learns the
+  // peer's standing from the roster.
+  (void)isFriend;
+  chatModel_->initP2pChatModel(contact, nullptr, true);
+  updateChatView();
+  chatModel_->selectFirstPageChat();
+  initChatTextView();
+}
+
+void ChatViewController::initMultiChat(std::shared_ptr<const orb::ChatroomData> room, orb::ChatMembers members,
+                                       bool isExist) {
+  (void)isExist;
+  chatLog(QStringLiteral("%1 initMultiChat:%2")
+              .arg(className(), QString::fromStdString(room && room->roomId ? *room->roomId : std::string())));
+  if (!room) return;
+  if (openChatType_ != 0 || chatModel_->chatType() != 0) chatModel_->clearModel();
+  openChatType_ = 2;
+  openRoom_ = room;
+  openContact_.reset();
+  initChatView();
+  chatModel_->initMultiChatModel(room, members);
+  chatModel_->setViewControllerIsFirstResponse(true);
+  setRightViewWidthConstraint(150);
+  shareInstance<ChatroomMembersViewController>()->initWithChatroom(room, std::move(members));
+  updateChatView();
+  chatModel_->selectFirstPageChat();
+  initChatTextView();
+}
+
+void ChatViewController::placeRightPanel(QWidget* panel, int width) {
+  if (panel->parentWidget() != rightView) panel->setParent(rightView);
+  panel->setGeometry(1, 0, width, rightView->height());
+  panel->show();
+}
+
+void ChatViewController::updateChatView() {
+  auto* browser = registeredInstance<ChatHistoryViewController>();
+  if (browser != nullptr && browser->parentWidget() != nullptr) browser->setParent(nullptr);
+  historyButton->setChecked(false);
+  QString title;
+  if (openChatType_ == 1) {
+    auto* members = registeredInstance<ChatroomMembersViewController>();
+    if (members != nullptr && members->parentWidget() != nullptr) members->setParent(nullptr);
+    stateLabel->show();
+    modifyChatroomNameButton->hide();
+    videoButton->setEnabled(true);
+    createChatroomButton->show();
+    title = QString::fromStdString(openContact_->name.value_or(std::string()));
+    showP2pPresence(*openContact_);
+  } else if (openChatType_ == 2) {
+    stateLabel->hide();
+    const std::string roomId = openRoom_->roomId.value_or(std::string());
+    modifyChatroomNameButton->setVisible(openRoom_->isCreator && roomId != orb::OrbModel::getMeetingChatroomId());
+    placeRightPanel(shareInstance<ChatroomMembersViewController>(), 150);
+    title = QString::fromStdString(openRoom_->chatName.value_or(std::string()));
+    createChatroomButton->setVisible(openRoom_->chatroomType != 2);
+  }
+  setTitleText(title);
+}
+
+int ChatViewController::chatTitleWidthForText(const QString& title) {
+  QFont font;
+  font.setPixelSize(20);
+  const QRect box = QFontMetrics(font).boundingRect(QRect(0, 0, 9999, 23), Qt::AlignLeft | Qt::AlignTop, title);
+  return std::min(box.width() + 2, 420);
+}
+
+void ChatViewController::setTitleText(const QString& title) {
+  setChatTitleLabelWidthConstraint(chatTitleWidthForText(title));
+  chatTitleLabel->setText(title);
+}
+
+void ChatViewController::updateChatViewWhenChatroomNameChanged() {
+  if (openChatType_ != 2) return;
+  // The room list hands the changed name through the model's record.
+  std::shared_ptr<const orb::ChatroomData> room = chatModel_->chatroomData();
+  const std::string roomId = openRoom_->roomId.value_or(std::string());
+  auto rooms = shareInstance<ChatroomsViewController>()->chatroomsModel();
+  if (rooms) {
+    if (auto current = rooms->selectChatroomByRoomId(roomId)) room = current;
+  }
+  if (room && room->roomId.value_or(std::string()) == roomId) openRoom_ = room;
+  setTitleText(QString::fromStdString(openRoom_->chatName.value_or(std::string())));
+}
+
+void ChatViewController::updateP2pChatViewState() {
+  // The model's record of the peer (it follows the peer's presence); until
+  // the model holds the chat just opened, the record it was opened with.
+  std::shared_ptr<const orb::ContactData> peer = chatModel_->p2pContactData();
+  if (!peer || !openContact_ || peer->jid != openContact_->jid) peer = openContact_;
+  if (peer) showP2pPresence(*peer);
+}
+
+void ChatViewController::showP2pPresence(const orb::ContactData& peer) {
+  const int64_t state = peer.state.value_or(0);
+  QColor colour;
+  QString text;
+  bool video = true;
+  if (state == 2 || state == 5) {
+    text = QStringLiteral("在线");
+    colour = chatcolors::onlineGreen();
+  } else if (state == 3 || state == 4) {
+    text = QStringLiteral("会议中");
+    colour = chatcolors::accentBlue();
+    video = false;
+  } else if (state == 6) {
+    text = QStringLiteral("离线");
+    colour = chatcolors::offlineGrey();
+  } else {
+    return;
+  }
+  stateLabel->setText(text);
+  QPalette palette = stateLabel->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  stateLabel->setPalette(palette);
+  videoButton->setEnabled(video);
+}
+
+// ---- called by the other screens
+
+void ChatViewController::showChatMessage(const QString& text) {
+  shareInstance<MasterViewController>()->showMessageWithString(text);
+}
+
+bool ChatViewController::multiChatIsCanSendMessage() {
+  if (openChatType_ != 2) return true;
+  const std::vector<orb::ChatData> chats = chatModel_->selectedChatArray();
+  if (chats.empty()) return true;
+  const orb::ChatData& last = chats.back();
+  const std::string type = last.strType.value_or(std::string());
+  const bool fromMe = last.strSourceJid.value_or(std::string()) == orb::OrbModel::getLoginUserJid();
+  QString refusal;
+  if (type == "MultiDestory") {
+    refusal = QStringLiteral("该群组已被解散，仅可查看消息记录");
+  } else if (type == "MultiQuit" && fromMe) {
+    refusal = QStringLiteral("您已退出群聊，仅可查看消息记录");
+  } else if (type == "MultiRemove" && fromMe) {
+    refusal = QStringLiteral("您被移除群组，仅可查看消息记录");
+  } else if (type == "MultiMeetingDestory") {
+    refusal = QStringLiteral("该群组已被解散，仅可查看消息记录");
+  }
+  if (refusal.isEmpty()) return true;
+  showChatMessage(refusal);
+  return false;
+}
+
+void ChatViewController::setIsSearchChatRecord(const QString& text) {
+  searchString = text;
+  searchCount = text.isEmpty() ? 0 : chatModel_->selectedChatArray().size();
+  chatTableReloadData();
+  chatTableView->viewport()->update();
+}
+
+void ChatViewController::jumpShowChatRecord(std::shared_ptr<const orb::ChatData> chat) {
+  if (!chat || chatTableView->model() == nullptr) return;
+  const int64_t row = chatModel_->getIndexOfSelectedChatArray(*chat);
+  if (row < 0 || row >= chatTableView->model()->rowCount()) return;
+  chatTableView->scrollTo(chatTableView->model()->index(static_cast<int>(row), 0), QAbstractItemView::EnsureVisible);
+}
+
+void ChatViewController::createChatroomPromptMessage(const QString& text, const QString& strType,
+                                                     const QString& roomId, const QString& memberJid,
+                                                     bool isNewChatroom) {
+  chatModel_->createChatroomPromptMessage(text.toStdString(), strType.toStdString(), roomId.toStdString(),
+                                          memberJid.toStdString(), isNewChatroom);
+}
+
+void ChatViewController::updateChatroomMembersInformationArray(bool add,
+                                                               std::shared_ptr<const orb::ContactData> member) {
+  chatModel_->updateChatroomMembersInformationArray(add, std::move(member));
+}
+
+void ChatViewController::updateChatMessageStateWhenTerminate() { chatModel_->updateChatMessageStateWhenTerminate(); }
+
+void ChatViewController::clearModel() {
+  chatLog(QStringLiteral("%1 clearModel").arg(className()));
+  chatModel_->clearModel();
+  openChatType_ = 0;
+  openContact_.reset();
+  openRoom_.reset();
+}
+
+void ChatViewController::clearViewController() {}
+
+void ChatViewController::freshUIByLanguage() {}
+
+void ChatViewController::tableViewScrollToBottom() {
+  if (chatTableView->model() == nullptr || chatTableView->model()->rowCount() == 0) return;
+  chatTableView->scrollToBottom();
+}
+
+QString ChatViewController::getFilePathWithChatData(const orb::ChatData& chat) const {
+  const std::string account = orb::OrbModel::getLoginUserNiid();
+  const std::string folder = openChatType_ == 2 || chatModel_->chatType() == 2
+                                 ? orb::DataFolders::getChatroomPicturesPathByAccountChar(account.c_str())
+                                 : orb::DataFolders::getP2pChatPicturesPathByAccountChar(account.c_str());
+  const std::string month = orb::TimeUtil::getYYYYMMDateTypeWithChatTime(chat.strLocalTime.value_or(std::string()));
+  const std::string name = chat.strMsgInfo.value_or(std::string());
+  // One name under the month's folder: a name that would climb out of it, or
+  // reach into a sub-folder, gives no file.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || month.empty() ||
+      month.find('/') != std::string::npos) {
+    return {};
+  }
+  return QString::fromStdString(folder + "/" + month + "/" + name);
+}
+
+QString ChatViewController::getSavePictureName() const {
+  if (!orb::NDVersionUtil::versionIsOrb() && orb::NDVersionUtil::readNovadeskCustomer() == 2) {
+    return QStringLiteral("Nimbara专业版图片");
+  }
+  return QStringLiteral("QuorvanOrb通用版图片");
+}
+
+// ---- shown and hidden
+
+void ChatViewController::viewDidAppear() {
+  const std::string account = orb::OrbModel::getLoginUserNiid();
+  const auto commandEnter = orb::ConfigFileController::getPersonalSettingValueWithKey("CommandEnter", account);
+  const auto excludeWindow = orb::ConfigFileController::getPersonalSettingValueWithKey("ExcludeWindowShot", account);
+  isCommandEnter = commandEnter && commandEnter->boolValue();
+  isExcludeWindowShot = excludeWindow && excludeWindow->boolValue();
+  commandKeyDownEventMonitor(true);
+  chatModel_->setViewControllerIsFirstResponse(true);
+  modifyChatroomNameMonitor(true);
+  mouseDownEventMonitor(true);
+}
+
+void ChatViewController::viewWillDisappear() {
+  commandKeyDownEventMonitor(false);
+  chatModel_->setViewControllerIsFirstResponse(false);
+  modifyChatroomNameMonitor(false);
+  mouseDownEventMonitor(false);
 }
 
 }  // namespace orbui

@@ -10,6 +10,8 @@
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
+#include "chat/chatmessagealertviewcontroller.h"
+#include "chat/chatviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
@@ -122,8 +124,15 @@ class RealShellPorts : public ShellPorts {
   void joinURLNotifyMeeting() override {
     OrbViewController::shareInstance<MeetingListViewController>()->joinURLNotifyMeeting();
   }
-  // No message popup in this build.
-  void closeChatMessageAlertView() override {}
+  void closeChatMessageAlertView() override {
+    OrbViewController::shareInstance<ChatMessageAlertViewController>()->closeChatMessageAlertView();
+  }
+  void updateChatMessageStateWhenTerminate() override {
+    // No chat view made: no message of this run is being sent.
+    if (auto* chat = OrbViewController::registeredInstance<ChatViewController>()) {
+      chat->updateChatMessageStateWhenTerminate();
+    }
+  }
   bool checkUpgrade() override {
     shellLog("checkUpgrade: no upgrade offered in this build");
     return false;
