@@ -300,14 +300,21 @@ void HistoryViewController::reloadRows() {
 std::string HistoryViewController::openPeerString() const {
   ChatViewController* chat = OrbViewController::shareInstance<ChatViewController>();
   if (chat->chatBackgroundView == nullptr || chat->chatBackgroundView->isHidden()) return {};
-  std::shared_ptr<orb::ChatModel> model = chat->chatModel();
-  if (!model) return {};
-  if (model->chatType() == 1) {
-    std::shared_ptr<const orb::ContactData> contact = model->p2pContactData();
-    return contact ? contact->jid.value_or("") : std::string();
+  std::string shown;
+  if (std::shared_ptr<orb::ChatModel> model = chat->chatModel()) {
+    if (model->chatType() == 1) {
+      std::shared_ptr<const orb::ContactData> contact = model->p2pContactData();
+      shown = contact ? contact->jid.value_or("") : std::string();
+    } else {
+      std::shared_ptr<const orb::ChatroomData> room = model->chatroomData();
+      shown = room ? room->roomId.value_or("") : std::string();
+    }
   }
-  std::shared_ptr<const orb::ChatroomData> room = model->chatroomData();
-  return room ? room->roomId.value_or("") : std::string();
+  if (!pendingOpenPeer_.empty()) {
+    if (shown != pendingOpenPeer_) return pendingOpenPeer_;
+    pendingOpenPeer_.clear();
+  }
+  return shown;
 }
 
 QColor HistoryViewController::rowBackgroundColor(int64_t row) const {
@@ -370,16 +377,20 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
     return;
   }
   ++openRequest_;
-  setUnreadHistoryNumber(historyModel_->readHistoryByIndex(row));
   const orb::HistoryDetailData detail = std::move(*found);
   const orb::HistoryData& data = *detail.historyData;
   const std::string peer = data.strPeerString.value_or("");
+  // The row is marked as the open one from now on, whatever the chat
+  // model shows until it has taken the conversation.
+  pendingOpenPeer_ = peer;
+  setUnreadHistoryNumber(historyModel_->readHistoryByIndex(row));
 
   if (data.strType.value_or("") == "P2PChat") {
     if (detail.contactData && detail.contactData->jid) {
       const bool isFriend = detail.contactData->isFriend;
       auto contact = std::make_shared<orb::ContactData>(*detail.contactData);
       if (!isFriend) contact->state = int64_t(detail.strangerState);
+      pendingOpenPeer_ = peer;
       chat->initP2pChat(contact, isFriend);
       return;
     }
@@ -412,6 +423,7 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
           contact->isFriend = true;
           contact->hasHistory = true;
           if (ask && chat->chatModel()) chat->chatModel()->querySingleContactWeiboInfo(contact);
+          self->pendingOpenPeer_ = rowData.strPeerString.value_or("");
           chat->initP2pChat(contact, true);
         });
     return;
@@ -423,6 +435,7 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
   const uint64_t index = rooms ? rooms->selectIndexByRoomId(peer) : 0;
   const orb::ChatroomList roomList = rooms ? rooms->chatroomsArray() : orb::ChatroomList{};
   if (rooms && index < roomList.size() && roomList[index]) {
+    pendingOpenPeer_ = peer;
     chat->initMultiChat(roomList[index], rooms->selectMembersByChatroomIndex(index).value_or(orb::ChatMembers{}),
                         true);
   } else {
@@ -431,11 +444,14 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
       std::shared_ptr<const orb::ChatroomData> room = orb::OrbModel::getMeetingChatroomData();
       if (room && room->roomId.value_or("") == peer) {
         chat->initMultiChat(room, rooms ? rooms->selectMembersByChatroomId(peer) : orb::ChatMembers{}, false);
+      } else {
+        pendingOpenPeer_.clear();  // nothing opens
       }
     } else {
       auto room = std::make_shared<orb::ChatroomData>();
       room->roomId = data.strPeerString;
       room->chatName = data.strName;
+      pendingOpenPeer_ = peer;
       chat->initMultiChat(room, orb::ChatMembers{}, false);
     }
   }
@@ -445,6 +461,8 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
 
 void HistoryViewController::updateHistoryWhenSendMessage(orb::HistoryData data) {
   data.strTime = orb::TimeUtil::getCurrentLocalTime();
+  // The caller has pointed the chat view at it already.
+  pendingOpenPeer_ = data.strPeerString.value_or("");
   leftSelectTableRow_ = 0;
   dragSelectTableRow_ = 0;
   historyModel_->updateHistoryListWhenSendMessage(std::move(data));
