@@ -5,6 +5,10 @@
 #include <QAction>
 #include <QListView>
 #include <QMenu>
+#include <QPoint>
+#include <QPointer>
+#include <QPushButton>
+#include <QSize>
 
 #include <algorithm>
 
