@@ -179,6 +179,7 @@ class HistoryViewController : public OrbMacViewController {
   QPointer<OrbViewController> searchViewController_;  // a HistorySearchViewController
   QMenu* historyMenu_ = nullptr;
   QGridLayout* tableLayout_ = nullptr;
+  QMetaObject::Connection menuHideConnection_;
 
   int64_t leftSelectTableRow_ = -1;
   int64_t dragSelectTableRow_ = -1;
