@@ -328,8 +328,13 @@ TEST_F(HistoryListTest, MenuItemsByRowKind) {
     RightClick(row);
     EXPECT_EQ(list->rightSelectTableRow(), row);
     EXPECT_EQ(MenuTexts(), c.items);
+    // The row of the open menu is framed until the menu closes.
+    auto* rows = qobject_cast<orbui::HistoryListModel*>(list->historyTableView->model());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->rowBordered(row));
     list->historyMenu()->hide();
     drain();
+    EXPECT_FALSE(rows->rowBordered(row));
   }
   rooms->setChatroomsArray({});
   drain();
