@@ -24,6 +24,7 @@
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
+#include "chat/historysearchviewcontroller.h"
 #include "chat/historytablecellview.h"
 #include "chat/historyviewcontroller.h"
 #include "history_fixture.h"
@@ -327,8 +328,13 @@ TEST_F(HistoryListTest, MenuItemsByRowKind) {
     RightClick(row);
     EXPECT_EQ(list->rightSelectTableRow(), row);
     EXPECT_EQ(MenuTexts(), c.items);
+    // The row of the open menu is framed until the menu closes.
+    auto* rows = qobject_cast<orbui::HistoryListModel*>(list->historyTableView->model());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->rowBordered(row));
     list->historyMenu()->hide();
     drain();
+    EXPECT_FALSE(rows->rowBordered(row));
   }
   rooms->setChatroomsArray({});
   drain();
@@ -455,6 +461,28 @@ TEST_F(HistoryListTest, ConversationListGolden) {
   ShowChatWith("room@orb");
   drain();
   orbuitest::expectMatchesGolden(list, "history_list");
+}
+
+}  // namespace historylisttest
+
+namespace historylisttest {
+
+TEST_F(HistoryListTest, ReturnRunsTheGlobalSearchAndShowsThePanel) {
+  QTest::keyClicks(list->searchTextField, QStringLiteral("bob"));
+  drain();
+  EXPECT_TRUE(list->isLeftMouseUpMonitorInstalled());
+  list->searchTextField->setFocus();
+  QTest::keyClick(list->searchTextField, Qt::Key_Return);
+  drain();
+  ASSERT_NE(list->searchViewController(), nullptr);
+  QWidget* panel = list->searchViewController();
+  EXPECT_EQ(panel->parentWidget(), static_cast<QWidget*>(master));
+  EXPECT_EQ(panel->pos(), QPoint(84, 70));
+  // The panel has the mouse now; the list's monitor is off until it closes.
+  EXPECT_FALSE(list->isLeftMouseUpMonitorInstalled());
+  list->clearSearchView();
+  drain();
+  EXPECT_TRUE(list->searchTextField->text().isEmpty());
 }
 
 }  // namespace historylisttest

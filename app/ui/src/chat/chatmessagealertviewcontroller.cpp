@@ -1,16 +1,21 @@
 #include "chat/chatmessagealertviewcontroller.h"
 
 #include <QAbstractListModel>
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "chat/chatui.h"
@@ -340,8 +345,8 @@ void ChatMessageAlertWindowController::loadWindow() {
 void ChatMessageAlertWindowController::windowDidLoad() {
   OrbMacWindowController::windowDidLoad();
   setContentViewController(OrbViewController::shareInstance<ChatMessageAlertViewController>());
+  // Frameless: no zoom button, nothing to resize.
   setMovableByWindowBackground(false);
-  setZoomButtonHidden(this, true);
 }
 
 }  // namespace orbui

@@ -603,10 +603,11 @@ void ChatroomsViewController::chatroomHintString(const QString& roomId, const QS
   // Another member's line only goes to the room's chat while it is on screen.
   auto showsRoom = [roomId] {
     ChatViewController* chat = registeredInstance<ChatViewController>();
-    if (chat == nullptr || !chat->isVisible()) return false;
+    if (chat == nullptr) return false;
     const std::shared_ptr<orb::ChatModel> model = chat->chatModel();
     const auto shown = model ? model->chatroomData() : nullptr;
-    return model && model->chatType() == 2 && shown && roomsText(shown->roomId) == roomId;
+    return model && model->viewControllerIsFirstResponse() && model->chatType() == 2 && shown &&
+           roomsText(shown->roomId) == roomId;
   };
   if (!showsRoom()) return;
   chatroomPromptMessageWithMembersJid(memberJid, [showsRoom, roomId, memberJid, joined, quit, isNew](QString name) {

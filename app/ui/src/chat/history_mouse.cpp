@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QWindow>
 
 #include "base/ndcustomtextfield.h"

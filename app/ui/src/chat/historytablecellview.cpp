@@ -1,9 +1,11 @@
 #include "chat/historytablecellview.h"
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPixmap>
 
 #include <algorithm>
@@ -118,9 +120,9 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
   using namespace historycell_local;
   const auto* model = qobject_cast<const HistoryListModel*>(index.model());
   if (model == nullptr) return;
-  const orb::HistoryDetailData* row = model->rowAt(index.row());
-  if (row == nullptr) return;
-  const Content c = contentOf(*row);
+  const Content* content = model->contentAt(index.row());
+  if (content == nullptr) return;
+  const Content& c = *content;
   const QRect r = option.rect;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
@@ -201,12 +203,15 @@ HistoryListModel::~HistoryListModel() = default;
 void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) {
   const int before = int(rows_.size());
   const int after = int(rows.size());
+  std::vector<HistoryTableCellView::Content> contents;
   std::vector<QPixmap> portraits;
   std::vector<QString> texts;
+  contents.reserve(rows.size());
   portraits.reserve(rows.size());
   texts.reserve(rows.size());
   for (const orb::HistoryDetailData& row : rows) {
-    const HistoryTableCellView::Content c = HistoryTableCellView::contentOf(row);
+    contents.push_back(HistoryTableCellView::contentOf(row));
+    const HistoryTableCellView::Content& c = contents.back();
     QPixmap pixmap;
     if (!c.portraitData.isEmpty()) pixmap.loadFromData(c.portraitData);
     portraits.push_back(pixmap);
@@ -218,6 +223,7 @@ void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) 
   }
   auto take = [&] {
     rows_ = rows;
+    contents_ = std::move(contents);
     portraits_ = std::move(portraits);
     texts_ = std::move(texts);
     backgrounds_.clear();
@@ -241,6 +247,11 @@ void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) 
 const orb::HistoryDetailData* HistoryListModel::rowAt(int64_t row) const {
   if (row < 0 || row >= count()) return nullptr;
   return &rows_[size_t(row)];
+}
+
+const HistoryTableCellView::Content* HistoryListModel::contentAt(int64_t row) const {
+  if (row < 0 || row >= int64_t(contents_.size())) return nullptr;
+  return &contents_[size_t(row)];
 }
 
 void HistoryListModel::setRowBackground(int64_t row, const QColor& colour) {
