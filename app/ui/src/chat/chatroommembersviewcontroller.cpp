@@ -1,11 +1,15 @@
 #include "chat/chatroommembersviewcontroller.h"
 
+#include <QAction>
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 
