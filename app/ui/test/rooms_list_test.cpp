@@ -320,4 +320,43 @@ TEST_F(RoomsListTest, AnotherMembersPromptGoesOnlyToTheRoomOnScreen) {
   EXPECT_EQ(lastText(), "bob@orb.test被移出群组");
 }
 
+TEST_F(RoomsListTest, FailuresOfCreatingAndInvitingAreShortMessages) {
+  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+  struct Case {
+    const char* who;
+    QString shown;  // empty: nothing shown
+  };
+  const Case declines[] = {{kLoginJid, QString()},
+                           {"carol@orb.test", QStringLiteral("carol@orb.test讨论组已达上限,邀请失败")}};
+  for (const Case& c : declines) {
+    SCOPED_TRACE(c.who);
+    toast->dismissNow();
+    TImComm_Api comm;
+    std::memset(&comm, 0, sizeof comm);
+    TDeclineInfo_Api decline;
+    std::memset(&decline, 0, sizeof decline);
+    PutRoomsText(decline.achRoomid, "r1@conference.orb.test");
+    PutRoomsText(decline.achChatname, "Team");
+    PutRoomsText(decline.achDeclineno, c.who);
+    decline.emReason = 3;
+    PostEvent(5119, comm, decline);
+    drain();
+    EXPECT_EQ(toast->isShowMessage(), !c.shown.isEmpty());
+    if (!c.shown.isEmpty()) EXPECT_EQ(toast->messageText(), c.shown);
+  }
+
+  toast->dismissNow();
+  TImComm_Api failed;
+  std::memset(&failed, 0, sizeof failed);
+  failed.dwErrID = 31;
+  TImMultiChatCreateInfo_Api info;
+  std::memset(&info, 0, sizeof info);
+  PutRoomsText(info.achRoomid, "r9@conference.orb.test");
+  PostEvent(5063, failed, info);
+  drain();
+  EXPECT_TRUE(toast->isShowMessage());
+  EXPECT_EQ(toast->messageText(), QStringLiteral("创建讨论组失败"));
+  EXPECT_EQ(page->numberOfRowsInTableView(), 1);
+}
+
 }  // namespace roomslist_test
