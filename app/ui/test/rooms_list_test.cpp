@@ -318,6 +318,16 @@ TEST_F(RoomsListTest, AnotherMembersPromptGoesOnlyToTheRoomOnScreen) {
   // is not in the directory).
   PostRoomsRoster(5121, shown, {"bob@orb.test"});
   EXPECT_EQ(lastText(), "bob@orb.test被移出群组");
+  // The owner dissolves the room on screen; it leaves the list.
+  TImComm_Api comm;
+  std::memset(&comm, 0, sizeof comm);
+  TRoomId_Api dissolved;
+  std::memset(&dissolved, 0, sizeof dissolved);
+  PutRoomsText(dissolved.achRoomId, shown);
+  PostEvent(5066, comm, dissolved);
+  drain();
+  EXPECT_EQ(lastText(), "群主已经解散该群组");
+  EXPECT_EQ(page->numberOfRowsInTableView(), 2);
 }
 
 TEST_F(RoomsListTest, FailuresOfCreatingAndInvitingAreShortMessages) {
