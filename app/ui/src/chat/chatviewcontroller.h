@@ -100,6 +100,7 @@ class ChatViewController : public OrbMacViewController {
   // plus 2, at most 420.
   static int chatTitleWidthForText(const QString& title);
   void clearViewController() override;
+  void freshUIByLanguage() override;
   // Shown and hidden (called by showEvent / hideEvent; tests call them too).
   void viewDidAppear();
   void viewWillDisappear();
@@ -159,6 +160,43 @@ class ChatViewController : public OrbMacViewController {
   void chatTableViewPictureDoubleClicked();
   void openChatTextViewPicture();
   void saveChatTextViewPicture();
+  // The data source and delegate of the message table (the @-member list
+  // answers for itself): rows, the filled cell of a row, its height; rows
+  // are never selected nor type-selected.
+  int64_t numberOfRowsInTableView() const;
+  class ChatTableRowCell tableViewViewForRow(int64_t row) const;
+  double tableViewHeightOfRow(int64_t row) const;
+  bool tableViewShouldSelectRow(int64_t) const { return false; }
+  bool tableViewShouldTypeSelect() const { return false; }
+  // Puts the row's text into the cell, the record browser's match
+  // highlighted.
+  void divisionAttrStringFromString(int64_t row, class ChatTableCellView& cell) const;
+  // Every move of the message list's visible part: at the very top (y 0)
+  // the model loads one more page of older messages.
+  void baseScrollViewDidContentOffsetChange(const QRectF& visible);
+  // The split view's limits: divider 0 between 290 and 390.
+  double splitViewConstrainMinCoordinate(double proposed, int dividerIndex) const;
+  double splitViewConstrainMaxCoordinate(double proposed, int dividerIndex) const;
+  // The input's menu for a click at pos (the input's viewport) over the
+  // character index (-1: the index under pos); the menu is shown by the
+  // caller and deletes itself when closed. An empty menu shows nothing.
+  QMenu* textViewMenuForEvent(const QPoint& pos, int64_t charIndex = -1);
+  void createPictureRightMenuItemWithIsPicture(bool isPicture, QMenu* menu);
+  // A double click on the input's picture at that character index.
+  void textViewDoubleClickedOnCell(int64_t charIndex);
+  // The preview's data source: one item, the selected message's picture
+  // file (as a file URL text).
+  int numberOfPreviewItemsInPreviewPanel() const { return 1; }
+  QString previewPanelPreviewItemAtIndex(int index) const;
+  // The table's parts (made by setupChatTableView).
+  class ChatTableModel* chatTableModel = nullptr;
+  class ChatBubbleDelegate* chatTableDelegate = nullptr;
+  class ChatThumbnails* chatThumbnails = nullptr;
+  // The last menus shown (the message menu, the input menu) and the row of
+  // the last double click.
+  QPointer<QMenu> chatTableMenu;
+  QPointer<QMenu> chatTextViewMenu;
+  int64_t chatTableClickedRow = -1;
   // ---- end of message table, cells, menus and pictures
 
   // ---- sending and the input
@@ -183,6 +221,39 @@ class ChatViewController : public OrbMacViewController {
   void copyChatTextView();
   // A text field's text changed (the rename field).
   void textFieldTextDidChange(QObject* sender);
+  // The gate every edit of the input passes (the selection [location,
+  // location + length) replaced by replacement); false refuses the edit.
+  bool textViewShouldChangeTextInRange(int location, int length, const QString& replacement, bool hasMarkedText);
+  static QString subStringByByteWithString(const QString& text, int length);
+  // The @-member list's rows ("@所有人" and the members, or the search
+  // results) and the choice of one (false while the list is hidden).
+  int numberOfAtMemberRows() const;
+  QString atMemberRowName(int row) const;
+  bool atMemberTableViewShouldSelectRow(int row);
+  void cutOrCopyChatTextView(bool cut);
+  // Ctrl+V in the input (from keyDown), before the text view's own paste.
+  void commandVPaste();
+  // One-to-one chats always; a room while the user may write in it.
+  bool chatInputAcceptsEdits();
+  // The picture file limit of the open chat (16 MiB, 4 MiB in a room).
+  int64_t pictureSizeLimit() const;
+  // A picture file (path or file: URL) into the input at position (-1: the
+  // end) under fileName; false (and the notice) when refused.
+  bool addPictureFileToInput(const QString& pathOrUrl, const QString& fileName, int position);
+  void showPictureFileRefusal(int result);
+  int inputPictureHeight() const;
+  void enableSendButtonsAfterInsertion();
+  void updateSetShotExcludeWindowButtonImage();
+  // K of the send-key window's place (336 with the history panel, 56, 206).
+  int sendChooseWindowRightInset() const;
+  void atMemberGate(const QString& t, int location, int length, const QString& r, bool hasMarkedText);
+  int glyphXInLine(int position) const;
+  void layoutAtMemberView();
+  void setAtMemberHighlight(int64_t row);
+  void insertTextAtCaret(const QString& text, int position);
+  void insertPastedText(const QString& text, bool cutWhenFull);
+  class ChatInputEditFilter* chatInputEditFilter = nullptr;
+  class AtMemberTableModel* atMemberTableModel = nullptr;
   // ---- end of sending and the input
 
   // ---- state
@@ -265,6 +336,7 @@ class ChatViewController : public OrbMacViewController {
   void sendChooseWindowClosed();
   void setShotExcludeWindowClosed();
   void showChatMessage(const QString& text);
+  void showP2pPresence(const orb::ContactData& peer);
   void setTitleText(const QString& title);
   void placeRightPanel(QWidget* panel, int width);
 

@@ -26,6 +26,10 @@ namespace orbui {
 // missing).
 QString historyLastMessageText(const orb::HistoryData& data);
 
+// The pictures and badges of the conversation rows and of the popup's rows
+// by their image names (the named images of chatImage).
+QPixmap historyRowImage(const QString& name);
+
 class HistoryTableCellView : public QStyledItemDelegate {
   Q_OBJECT
 

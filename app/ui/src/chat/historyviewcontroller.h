@@ -195,6 +195,9 @@ class HistoryViewController : public OrbMacViewController {
   // Counts the openings: a store look-up answering after another opening
   // opens nothing.
   uint64_t openRequest_ = 0;
+  // The conversation this list asked the chat view to open, until the chat
+  // model shows it (the model takes its new state on its own queue).
+  mutable std::string pendingOpenPeer_;
   // The monitor saw the release of the current click (the application's
   // filter sees it at the window and at every widget it travels through).
   bool releaseSeen_ = false;

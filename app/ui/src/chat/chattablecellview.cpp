@@ -1,0 +1,625 @@
+#include "chat/chattablecellview.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+#include "chat/chatimages.h"
+#include "chat/chatthumbnails.h"
+#include "chat/chatui.h"
+#include "orb/timeutil.h"
+
+namespace orbui {
+
+namespace chattablecell_local {
+
+inline constexpr double kBubbleSideMargin = 16;
+inline constexpr double kBubbleTopGap = 8;
+inline constexpr double kBubbleInsetX = 12;
+inline constexpr double kBubbleInsetY = 10;
+inline constexpr double kFailMarkSide = 16;
+inline constexpr double kFailMarkGap = 6;
+inline constexpr double kPictureWaitingWidth = 70;
+inline constexpr double kPictureWaitingHeight = 72;
+
+QString text(const orb::OptText& t) { return t ? QString::fromStdString(*t) : QString(); }
+
+// The integer at the start of a text (as a number text's integer value:
+// leading blanks and a sign allowed, digits up to the first other
+// character; 0 when none).
+int64_t leadingInteger(const orb::OptText& t) {
+  if (!t) return 0;
+  const std::string& s = *t;
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  int64_t value = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (value > (INT64_MAX - 9) / 10) break;
+    value = value * 10 + (s[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+QFont smallFont() {
+  QFont font = chatBubbleFont();
+  font.setPixelSize(12);
+  return font;
+}
+
+QColor stripTextColor() { return QColor(153, 153, 153); }
+
+bool sameRecord(const orb::ChatData& a, const orb::ChatData& b) {
+  return a.strLocalTime == b.strLocalTime && a.strMsgInfo == b.strMsgInfo && a.strSourceJid == b.strSourceJid &&
+         a.nContextID == b.nContextID && a.strType == b.strType && a.strMsgDirection == b.strMsgDirection;
+}
+
+bool sameContent(const orb::ChatData& a, const orb::ChatData& b) {
+  return sameRecord(a, b) && a.nSendResult == b.nSendResult && a.strRemoteTime == b.strRemoteTime &&
+         a.strName == b.strName && a.isVisibleTime == b.isVisibleTime && a.messageWidth == b.messageWidth &&
+         a.messageHeight == b.messageHeight;
+}
+
+void drawSpinner(QPainter* painter, const QPointF& center, int phase) {
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->translate(center);
+  for (int i = 0; i < 12; ++i) {
+    const int age = (phase - i + 12) % 12;
+    QColor tick(255, 255, 255, 255 - age * 18);
+    painter->setPen(QPen(tick, 2, Qt::SolidLine, Qt::RoundCap));
+    painter->drawLine(QPointF(0, -5), QPointF(0, -9));
+    painter->rotate(30);
+  }
+  painter->restore();
+}
+
+}  // namespace chattablecell_local
+
+// ---- the bubble's text
+
+QFont chatBubbleFont() {
+  static const QFont font = [] {
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(14);
+    return f;
+  }();
+  return font;
+}
+
+QSizeF chatBubbleTextLayout(QTextLayout& layout, const QString& text, const QFont& font, double maxWidth) {
+  QString laid = text;
+  laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  layout.setText(laid);
+  layout.setFont(font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(false);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  double width = 0;
+  double y = 0;
+  layout.beginLayout();
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(std::max(1.0, maxWidth));
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+    width = std::max(width, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return QSizeF(std::ceil(width), std::ceil(y));
+}
+
+// ---- the message cell
+
+void ChatTableCellView::setCellStyleByDirection(bool own, int64_t state, QSizeF size, const QString& strType) {
+  bubbleHasLayer = true;
+  sendFailImageView.hidden = true;
+  if (strType == QStringLiteral("Picture")) {
+    chatMessageLabel.hidden = true;
+    photoImageView.hidden = false;
+  } else {
+    chatMessageLabel.hidden = false;
+    photoImageView.hidden = true;
+    photoMaskView.hidden = true;
+    photoImageView.image = QImage();
+    photoImageView.imageName.clear();
+  }
+  bubbleLayerColor = own ? ownBubbleColor() : receivedBubbleColor();
+  if (own) {
+    chatMessageViewLeadingConstraint.priority = 250;
+    chatMessageViewTrailingConstraint.priority = 750;
+  } else {
+    chatMessageViewLeadingConstraint.priority = 750;
+    chatMessageViewTrailingConstraint.priority = 250;
+  }
+  chatMessageViewWidthConstraint.constant = size.width() + 24;
+  chatMessageViewHeightConstraint.constant = size.height() + 20;
+  if (own && state == 3) sendFailImageView.hidden = false;
+}
+
+void ChatTableCellView::setSendMessageState(int64_t state, QSizeF /*size*/, const QString& /*strType*/,
+                                            int64_t percent) {
+  sendFailImageView.hidden = true;
+  switch (state) {
+    case 3:
+      photoMaskView.hidden = true;
+      photoProgressIndicator = {true, false};
+      sendFailImageView.hidden = false;
+      break;
+    case 2:
+      photoMaskView.hidden = true;
+      photoProgressIndicator = {true, false};
+      break;
+    case 1:
+      photoMaskView.hidden = false;
+      photoProgressLabel.text = QStringLiteral("%1%").arg(percent);
+      photoProgressIndicator = {false, true};
+      break;
+    default:
+      break;
+  }
+}
+
+void ChatTableCellView::setReceivePictureMessageState(int64_t state, QSizeF /*size*/, int64_t percent) {
+  sendFailImageView.hidden = true;
+  switch (state) {
+    case 1:
+      photoMaskView.hidden = false;
+      photoProgressLabel.text = QStringLiteral("%1%").arg(percent);
+      photoProgressIndicator = {false, true};
+      break;
+    case 2:
+      photoMaskView.hidden = true;
+      photoProgressIndicator = {true, false};
+      break;
+    case 3:
+    case 9:
+      photoMaskView.hidden = true;
+      photoProgressIndicator = {true, false};
+      setPictureReceiveFailedState();
+      break;
+    default:
+      break;
+  }
+}
+
+void ChatTableCellView::setPictureReceiveFailedState() {
+  photoMaskView.hidden = true;
+  photoImageView.hidden = false;
+  photoImageView.imageName = QStringLiteral("聊天-图片加载失败");
+  photoImageView.image = chatImage(photoImageView.imageName).toImage();
+}
+
+QRectF ChatTableCellView::bubbleRect(const QRectF& row) const {
+  using namespace chattablecell_local;
+  const double top = row.top() + chatMessageTimeViewHeightConstraint.constant +
+                     chatNameViewHeightConstraint.constant + kBubbleTopGap;
+  const double width = chatMessageViewWidthConstraint.constant;
+  const double height = chatMessageViewHeightConstraint.constant;
+  const double left = keepsRight() ? row.right() + 1 - kBubbleSideMargin - width : row.left() + kBubbleSideMargin;
+  return QRectF(left, top, width, height);
+}
+
+QRectF ChatTableCellView::textRect(const QRectF& row) const {
+  using namespace chattablecell_local;
+  return bubbleRect(row).adjusted(kBubbleInsetX, kBubbleInsetY, -kBubbleInsetX, -kBubbleInsetY);
+}
+
+void ChatTableCellView::drawRect(QPainter* painter, const QRectF& row, int spinnerPhase) const {
+  using namespace chattablecell_local;
+  painter->save();
+  double y = row.top();
+  const double timeHeight = chatMessageTimeViewHeightConstraint.constant;
+  if (!chatMessageTimeView.hidden && timeHeight > 0) {
+    painter->setFont(smallFont());
+    painter->setPen(stripTextColor());
+    painter->drawText(QRectF(row.left(), y, row.width(), timeHeight), Qt::AlignCenter, chatMessageTimeLabel.text);
+  }
+  y += timeHeight;
+  const double nameHeight = chatNameViewHeightConstraint.constant;
+  if (!chatNameView.hidden && nameHeight > 0) {
+    painter->setFont(smallFont());
+    painter->setPen(stripTextColor());
+    const QRectF nameRect(row.left() + kBubbleSideMargin, y, row.width() - 2 * kBubbleSideMargin, nameHeight);
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(chatNameLabel.text, Qt::ElideRight, int(nameRect.width())));
+  }
+  if (chatMessageViewWidthConstraint.constant <= 0 || chatMessageViewHeightConstraint.constant <= 0 ||
+      chatMeassageView.hidden) {
+    painter->restore();
+    return;
+  }
+  const QRectF bubble = bubbleRect(row);
+  QPainterPath path;
+  path.addRoundedRect(bubble, bubbleHasLayer ? 4 : 0, bubbleHasLayer ? 4 : 0);
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  if (bubbleHasLayer) painter->fillPath(path, bubbleLayerColor);
+  painter->save();
+  painter->setClipPath(path);
+  const QRectF content = textRect(row);
+  if (!chatMessageLabel.hidden) {
+    QTextLayout layout;
+    chatBubbleTextLayout(layout, chatMessageLabel.text, chatBubbleFont(), textMaxWidth);
+    QList<QTextLayout::FormatRange> formats;
+    if (chatMessageLabel.highlightLength > 0) {
+      QTextLayout::FormatRange range;
+      range.start = chatMessageLabel.highlightStart;
+      range.length = chatMessageLabel.highlightLength;
+      range.format.setBackground(QColor(Qt::yellow));
+      formats.append(range);
+    }
+    painter->setPen(chatcolors::bodyText());
+    layout.draw(painter, content.topLeft(), formats);
+  }
+  if (!photoImageView.hidden && !photoImageView.image.isNull()) {
+    QSizeF shown = QSizeF(photoImageView.image.size()).scaled(content.size(), Qt::KeepAspectRatio);
+    if (photoImageView.image.width() <= content.width() && photoImageView.image.height() <= content.height() &&
+        !photoImageView.imageName.isEmpty()) {
+      shown = photoImageView.image.size();  // a named image at its own size
+    }
+    const QRectF target(content.center().x() - shown.width() / 2, content.center().y() - shown.height() / 2,
+                        shown.width(), shown.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->drawImage(target, photoImageView.image);
+  }
+  if (!photoMaskView.hidden) {
+    painter->fillRect(bubble, pictureMaskColor());
+    if (!photoProgressIndicator.hidden) drawSpinner(painter, bubble.center() - QPointF(0, 8), spinnerPhase);
+    painter->setFont(smallFont());
+    painter->setPen(Qt::white);
+    painter->drawText(QRectF(bubble.left(), bubble.center().y() + 4, bubble.width(), 16), Qt::AlignCenter,
+                      photoProgressLabel.text);
+  }
+  painter->restore();
+  if (!sendFailImageView.hidden) {
+    const QRectF mark(bubble.left() - kFailMarkGap - kFailMarkSide, bubble.center().y() - kFailMarkSide / 2,
+                      kFailMarkSide, kFailMarkSide);
+    const QPixmap image = chatImage(QStringLiteral("聊天-发送失败"));
+    if (!image.isNull()) {
+      painter->drawPixmap(mark.toRect(), image);
+    } else {
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(QColor(230, 67, 64));
+      painter->drawEllipse(mark);
+      painter->setPen(Qt::white);
+      QFont bold = smallFont();
+      bold.setBold(true);
+      painter->setFont(bold);
+      painter->drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
+    }
+  }
+  painter->restore();
+}
+
+// ---- the prompt cell
+
+void ChatroomPromptMessageTableCellView::drawRect(QPainter* painter, const QRectF& row) const {
+  using namespace chattablecell_local;
+  painter->save();
+  painter->setFont(smallFont());
+  painter->setPen(stripTextColor());
+  double y = row.top();
+  const double timeHeight = promptTimeViewHeightConstraint.constant;
+  if (!promptTimeView.hidden && timeHeight > 0) {
+    painter->drawText(QRectF(row.left(), y, row.width(), timeHeight), Qt::AlignCenter, promptTimeLabel.text);
+  }
+  y += timeHeight;
+  const QRectF message(row.left() + kBubbleSideMargin, y + 6, row.width() - 2 * kBubbleSideMargin, 24);
+  painter->drawText(message, Qt::AlignCenter,
+                    painter->fontMetrics().elidedText(promptMessageLabel.text, Qt::ElideRight, int(message.width())));
+  painter->restore();
+}
+
+// ---- the table model
+
+ChatTableModel::ChatTableModel(QObject* parent) : QAbstractListModel(parent) {
+  setObjectName(QStringLiteral("ChatTableModel"));
+}
+
+ChatTableModel::~ChatTableModel() = default;
+
+void ChatTableModel::setThumbnails(ChatThumbnails* thumbnails) {
+  if (thumbnails_ != nullptr) disconnect(thumbnails_, nullptr, this, nullptr);
+  thumbnails_ = thumbnails;
+  if (thumbnails_ != nullptr) {
+    connect(thumbnails_, &ChatThumbnails::pictureLoaded, this, &ChatTableModel::pictureLoaded);
+  }
+}
+
+void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType) {
+  using chattablecell_local::sameContent;
+  using chattablecell_local::sameRecord;
+  progressTexts_.clear();
+  if (thumbnails_ != nullptr) thumbnails_->forgetMissing();
+  const size_t oldCount = chats_.size();
+  const size_t newCount = chats.size();
+  if (chatType != chatType_ && oldCount != 0) {
+    // Another conversation.
+    beginResetModel();
+    chats_ = std::move(chats);
+    chatType_ = chatType;
+    endResetModel();
+    emit rowsArrived(static_cast<int>(chats_.size()), false);
+    return;
+  }
+  chatType_ = chatType;
+  if (newCount == 0 && oldCount == 0) return;
+  // Rows whose content changed (within [0, n) of both), reported after.
+  auto reportChanged = [this](size_t from, size_t to, const std::vector<orb::ChatData>& before, size_t shift) {
+    size_t i = from;
+    while (i < to) {
+      if (sameContent(before[i - shift], chats_[i])) {
+        ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < to && !sameContent(before[j - shift], chats_[j])) ++j;
+      emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(j - 1)));
+      i = j;
+    }
+  };
+  if (oldCount == 0) {
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(newCount) - 1);
+    chats_ = std::move(chats);
+    endInsertRows();
+    emit rowsArrived(static_cast<int>(newCount), false);
+    return;
+  }
+  if (newCount >= oldCount && sameRecord(chats[0], chats_[0]) && sameRecord(chats[oldCount - 1], chats_[oldCount - 1])) {
+    // New rows at the end (or none): the old last row loses its extra space.
+    std::vector<orb::ChatData> before = std::move(chats_);
+    chats_.assign(chats.begin(), chats.begin() + static_cast<std::ptrdiff_t>(oldCount));
+    reportChanged(0, oldCount, before, 0);
+    if (newCount > oldCount) {
+      beginInsertRows(QModelIndex(), static_cast<int>(oldCount), static_cast<int>(newCount) - 1);
+      chats_.insert(chats_.end(), std::make_move_iterator(chats.begin() + static_cast<std::ptrdiff_t>(oldCount)),
+                    std::make_move_iterator(chats.end()));
+      endInsertRows();
+      const QModelIndex oldLast = index(static_cast<int>(oldCount) - 1);
+      emit dataChanged(oldLast, oldLast);
+      emit rowsArrived(static_cast<int>(newCount - oldCount), false);
+    }
+    return;
+  }
+  const size_t added = newCount > oldCount ? newCount - oldCount : 0;
+  if (added > 0 && sameRecord(chats[added], chats_[0]) && sameRecord(chats.back(), chats_.back())) {
+    // An older page above the rows.
+    std::vector<orb::ChatData> before = std::move(chats_);
+    chats_.assign(std::make_move_iterator(chats.begin() + static_cast<std::ptrdiff_t>(added)),
+                  std::make_move_iterator(chats.end()));
+    reportChanged(0, oldCount, before, 0);
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(added) - 1);
+    chats_.insert(chats_.begin(), std::make_move_iterator(chats.begin()),
+                  std::make_move_iterator(chats.begin() + static_cast<std::ptrdiff_t>(added)));
+    endInsertRows();
+    emit rowsArrived(static_cast<int>(added), true);
+    return;
+  }
+  beginResetModel();
+  chats_ = std::move(chats);
+  endResetModel();
+  emit rowsArrived(static_cast<int>(chats_.size()), false);
+}
+
+void ChatTableModel::setSearch(const QString& searchString, int64_t searchCount) {
+  searchString_ = searchString;
+  searchCount_ = searchCount;
+  if (!chats_.empty()) emit dataChanged(index(0), index(static_cast<int>(chats_.size()) - 1));
+}
+
+void ChatTableModel::setPictureProgressText(int64_t row, const QString& text) {
+  if (row < 0 || row >= count()) return;
+  progressTexts_[row] = text;
+  const QModelIndex at = index(static_cast<int>(row));
+  emit dataChanged(at, at);
+}
+
+bool ChatTableModel::isPromptKind(const QString& strType) {
+  return strType == QStringLiteral("MultiDestory") || strType == QStringLiteral("MultiQuit") ||
+         strType == QStringLiteral("MultiRemove") || strType == QStringLiteral("MultiMeetingDestory") ||
+         strType == QStringLiteral("MultiHint");
+}
+
+bool ChatTableModel::isPromptRow(int64_t row) const {
+  if (row < 0 || row >= count()) return false;
+  return isPromptKind(chattablecell_local::text(chats_[static_cast<size_t>(row)].strType));
+}
+
+void ChatTableModel::fillPromptCell(int64_t row, ChatroomPromptMessageTableCellView& cell) const {
+  if (row < 0 || row >= count()) return;
+  const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
+  if (chat.isVisibleTime) {
+    cell.promptTimeView.hidden = false;
+    cell.promptTimeViewHeightConstraint.constant = 18;
+    cell.promptTimeLabel.text = QString::fromStdString(
+        orb::TimeUtil::displayChatMessageTimeString(chat.strLocalTime.value_or(std::string())));
+  } else {
+    cell.promptTimeView.hidden = true;
+    cell.promptTimeViewHeightConstraint.constant = 0;
+  }
+  cell.promptMessageLabel.text = chattablecell_local::text(chat.strMsgInfo);
+}
+
+void ChatTableModel::fillMessageCell(int64_t row, ChatTableCellView& cell) const {
+  using namespace chattablecell_local;
+  if (row < 0 || row >= count()) return;
+  const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
+  cell.textMaxWidth = chatType_ == 2 ? kChatBubbleTextWidthRoom : kChatBubbleTextWidthP2p;
+  // The time strip.
+  if (chat.isVisibleTime) {
+    cell.chatMessageTimeView.hidden = false;
+    cell.chatMessageTimeViewHeightConstraint.constant = 18;
+    cell.chatMessageTimeLabel.text = QString::fromStdString(
+        orb::TimeUtil::displayChatMessageTimeString(chat.strLocalTime.value_or(std::string())));
+  } else {
+    cell.chatMessageTimeView.hidden = true;
+    cell.chatMessageTimeViewHeightConstraint.constant = 0;
+  }
+  // The sender strip.
+  const bool received = chat.strMsgDirection == std::optional<std::string>("Receive");
+  if (chatType_ == 2 && received) {
+    cell.chatNameView.hidden = false;
+    cell.chatNameLabel.text = text(chat.strName);
+    cell.chatNameViewHeightConstraint.constant = 20;
+  } else {
+    cell.chatNameView.hidden = true;
+    cell.chatNameLabel.text = QString();
+    cell.chatNameViewHeightConstraint.constant = 0;
+  }
+  const bool own = chat.strMsgDirection == std::optional<std::string>("Send");
+  const int64_t state = chat.nSendResult.value_or(0);
+  const QString kind = text(chat.strType);
+  const QSizeF size(chat.messageWidth, chat.messageHeight);
+  if (kind == QStringLiteral("Picture")) {
+    const QSizeF waiting(kPictureWaitingWidth, kPictureWaitingHeight);
+    if (!own && state != 2) {
+      cell.photoImageView.image = QImage();
+      cell.photoImageView.imageName.clear();
+      cell.setCellStyleByDirection(false, state, waiting, kind);
+    } else {
+      cell.setCellStyleByDirection(own, state, size, kind);
+      cell.photoImageView.image = pictureOfRow(row);
+      cell.photoImageView.imageName.clear();
+    }
+    const int64_t percent = leadingInteger(chat.strRemoteTime);
+    if (own) {
+      cell.setSendMessageState(state, size, kind, percent);
+    } else {
+      cell.setReceivePictureMessageState(state, waiting, percent);
+    }
+    auto progress = progressTexts_.find(row);
+    if (progress != progressTexts_.end()) cell.photoProgressLabel.text = progress->second;
+    return;
+  }
+  cell.setCellStyleByDirection(own, state, size, kind);
+  divisionAttrStringFromString(row, cell);
+}
+
+void ChatTableModel::divisionAttrStringFromString(int64_t row, ChatTableCellView& cell) const {
+  if (row < 0 || row >= count()) return;
+  const QString message = chattablecell_local::text(chats_[static_cast<size_t>(row)].strMsgInfo);
+  cell.chatMessageLabel.text = message;
+  cell.chatMessageLabel.highlightStart = 0;
+  cell.chatMessageLabel.highlightLength = 0;
+  if (!searchString_.isEmpty() && row < searchCount_) {
+    const qsizetype at = message.indexOf(searchString_);
+    if (at >= 0) {
+      cell.chatMessageLabel.highlightStart = static_cast<int>(at);
+      cell.chatMessageLabel.highlightLength = static_cast<int>(searchString_.size());
+    }
+  }
+}
+
+double ChatTableModel::heightOfRow(int64_t row) const {
+  if (row < 0 || row >= count()) return 36;
+  const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
+  const QString kind = chattablecell_local::text(chat.strType);
+  double height = 0;
+  if (isPromptKind(kind)) {
+    height = 60;
+  } else {
+    if (kind == QStringLiteral("Chat")) {
+      height = std::max(chat.messageHeight + 20, 36.0);
+    } else if (kind == QStringLiteral("Picture")) {
+      height = chat.messageHeight + 20;
+    } else {
+      height = 36;
+    }
+    if (chat.isVisibleTime) height += 18;
+    if (chatType_ == 2 && chat.strMsgDirection == std::optional<std::string>("Receive")) height += 20;
+    height += 16;
+  }
+  if (row == count() - 1) height += 32;
+  return height;
+}
+
+QString ChatTableModel::accessibleTextOfRow(int64_t row) const {
+  if (row < 0 || row >= count()) return QString();
+  const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
+  const QString kind = chattablecell_local::text(chat.strType);
+  if (kind == QStringLiteral("Picture")) return QStringLiteral("[图片]");
+  return chattablecell_local::text(chat.strMsgInfo);
+}
+
+QImage ChatTableModel::pictureOfRow(int64_t row) const {
+  if (thumbnails_ == nullptr || row < 0 || row >= count()) return QImage();
+  const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
+  const QString path = chatPictureFilePath(chatType_, chat);
+  if (path.isEmpty()) return QImage();
+  const QSize fit(std::max(1, int(std::ceil(chat.messageWidth))), std::max(1, int(std::ceil(chat.messageHeight))));
+  return thumbnails_->picture(path, fit);
+}
+
+void ChatTableModel::pictureLoaded(const QString& path) {
+  for (size_t i = 0; i < chats_.size(); ++i) {
+    const orb::ChatData& chat = chats_[i];
+    if (chat.strType != std::optional<std::string>("Picture")) continue;
+    if (chatPictureFilePath(chatType_, chat) != path) continue;
+    const QModelIndex at = index(static_cast<int>(i));
+    emit dataChanged(at, at);
+  }
+}
+
+int ChatTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(chats_.size());
+}
+
+QVariant ChatTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return QVariant();
+  switch (role) {
+    case Qt::AccessibleTextRole:
+    case Qt::DisplayRole:
+      return accessibleTextOfRow(index.row());
+    case kStrTypeRole:
+      return chattablecell_local::text(chats_[static_cast<size_t>(index.row())].strType);
+    case Qt::SizeHintRole:
+      return QSize(0, static_cast<int>(std::ceil(heightOfRow(index.row()))));
+    default:
+      return QVariant();
+  }
+}
+
+Qt::ItemFlags ChatTableModel::flags(const QModelIndex& index) const {
+  // Message rows are never selected.
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled;
+}
+
+// ---- the delegate
+
+ChatBubbleDelegate::ChatBubbleDelegate(ChatTableModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {
+  setObjectName(QStringLiteral("ChatBubbleDelegate"));
+}
+
+void ChatBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+  if (model_ == nullptr || !index.isValid()) return;
+  const int64_t row = index.row();
+  if (model_->isPromptRow(row)) {
+    ChatroomPromptMessageTableCellView cell;
+    model_->fillPromptCell(row, cell);
+    cell.drawRect(painter, QRectF(option.rect));
+    return;
+  }
+  ChatTableCellView cell;
+  model_->fillMessageCell(row, cell);
+  cell.drawRect(painter, QRectF(option.rect), spinnerPhase_);
+}
+
+QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const int height = model_ == nullptr ? 36 : static_cast<int>(std::ceil(model_->heightOfRow(index.row())));
+  return QSize(std::max(0, option.rect.width()), height);
+}
+
+}  // namespace orbui

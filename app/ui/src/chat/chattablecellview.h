@@ -1,0 +1,243 @@
+#pragma once
+// The chat view's message table: its cells, the table model over the chat
+// model's snapshot and the delegate that paints the rows.
+//
+// The rows are painted, not built of widgets: a cell is a small value that
+// holds what each part of the row shows (the time strip, the sender strip,
+// the bubble with its text or picture, the transfer mask and spinner, the
+// failure mark), filled from one ChatData record and then painted by
+// ChatBubbleDelegate into the row's rectangle. Sizes come from the record
+// (messageWidth, messageHeight, stored by the chat model when it measured
+// the text with chatBubbleTextLayout's font and wrapping), so nothing is
+// measured while the table lays out, and a text the model measured fits its
+// bubble when painted.
+//
+//   auto* model = new ChatTableModel(listView);
+//   listView->setModel(model);
+//   listView->setItemDelegate(new ChatBubbleDelegate(model, listView));
+//   model->setChats(chatModel->selectedChatArray(), chatModel->chatType());
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "orb/store/records.h"
+
+class QPainter;
+class QTextLayout;
+class QTimer;
+
+namespace orbui {
+
+class ChatThumbnails;
+
+// ---- the bubble's text
+
+// The font of the bubbles' text: the application font at 14 pixels.
+QFont chatBubbleFont();
+// The measuring widths of the chat model: 460 in a one-to-one chat, 310 in a
+// chat room.
+inline constexpr double kChatBubbleTextWidthP2p = 460;
+inline constexpr double kChatBubbleTextWidthRoom = 310;
+// Lays the text out in that font, lines at most maxWidth wide (wrapped at a
+// word boundary, or anywhere inside a word longer than a line), "\n" a new
+// line; the lines placed from (0, 0) down. Returns the bounding size, each
+// side rounded up to a whole pixel. The measure of the chat model and the
+// painting of the bubble both use it, so they agree. Thread-safe.
+QSizeF chatBubbleTextLayout(QTextLayout& layout, const QString& text, const QFont& font, double maxWidth);
+
+// ---- the cells
+
+// One view of a cell: shown or hidden.
+struct ChatCellView {
+  bool hidden = false;
+};
+// A text of a cell; highlightStart / highlightLength mark the part with the
+// yellow search background (length 0: plain text).
+struct ChatCellLabel {
+  bool hidden = false;
+  QString text;
+  int highlightStart = 0;
+  int highlightLength = 0;
+};
+struct ChatCellConstraint {
+  double constant = 0;
+  int priority = 1000;
+};
+struct ChatCellImageView {
+  bool hidden = false;
+  QImage image;       // null: nothing drawn
+  QString imageName;  // the named image shown (chatImage), or empty
+};
+struct ChatCellProgressIndicator {
+  bool hidden = true;
+  bool animating = false;
+};
+
+class ChatTableCellView {
+ public:
+  // The colours of the bubbles.
+  static QColor ownBubbleColor() { return QColor(204, 237, 255); }
+  static QColor receivedBubbleColor() { return QColor(229, 229, 229); }
+  static QColor pictureMaskColor() { return QColor(0, 0, 0, 115); }  // black, alpha 0.45
+
+  // The parts, named as the cell's outlets.
+  ChatCellView chatMessageTimeView;
+  ChatCellLabel chatMessageTimeLabel;
+  ChatCellConstraint chatMessageTimeViewHeightConstraint{18, 1000};
+  ChatCellView chatNameView;
+  ChatCellLabel chatNameLabel;
+  ChatCellConstraint chatNameViewHeightConstraint{20, 1000};
+  ChatCellView chatMeassageView;
+  ChatCellLabel chatMessageLabel;
+  ChatCellConstraint chatMessageViewWidthConstraint;
+  ChatCellConstraint chatMessageViewHeightConstraint;
+  ChatCellConstraint chatMessageViewLeadingConstraint;
+  ChatCellConstraint chatMessageViewTrailingConstraint;
+  ChatCellImageView photoImageView;
+  ChatCellView photoMaskView{true};
+  ChatCellProgressIndicator photoProgressIndicator;
+  ChatCellLabel photoProgressLabel;
+  ChatCellImageView sendFailImageView{true, {}, {}};
+  // The bubble's layer: made by the style, its background the side's colour.
+  bool bubbleHasLayer = false;
+  QColor bubbleLayerColor;
+  // The text's measuring width (for painting: the same wrapping as the model).
+  double textMaxWidth = kChatBubbleTextWidthP2p;
+
+  // Side, colour, size and content of the bubble.
+  void setCellStyleByDirection(bool own, int64_t state, QSizeF size, const QString& strType);
+  // The transfer display of an own picture.
+  void setSendMessageState(int64_t state, QSizeF size, const QString& strType, int64_t percent);
+  // The transfer display of a received picture (size not used).
+  void setReceivePictureMessageState(int64_t state, QSizeF size, int64_t percent);
+  // The received picture failed: the image "聊天-图片加载失败", no mask.
+  void setPictureReceiveFailedState();
+
+  // Whether the bubble keeps to the right edge (the leading constraint's
+  // priority below the trailing one's).
+  bool keepsRight() const { return chatMessageViewLeadingConstraint.priority < chatMessageViewTrailingConstraint.priority; }
+  // The bubble's rectangle in a row rectangle (below the strips, 16 from the
+  // side, its width and height the constraints').
+  QRectF bubbleRect(const QRectF& row) const;
+  // The text's rectangle in the bubble (inset 12 by 10).
+  QRectF textRect(const QRectF& row) const;
+  // Paints the row: the strips, the bubble (corner radius 4, clipping its
+  // content), the picture, the mask (black, alpha 0.45), the spinner and
+  // percentage, the failure mark. spinnerPhase turns the spinner (0-11).
+  void drawRect(QPainter* painter, const QRectF& row, int spinnerPhase = 0) const;
+};
+
+class ChatroomPromptMessageTableCellView {
+ public:
+  ChatCellView promptTimeView;
+  ChatCellLabel promptTimeLabel;
+  ChatCellConstraint promptTimeViewHeightConstraint{18, 1000};
+  ChatCellLabel promptMessageLabel;
+
+  void drawRect(QPainter* painter, const QRectF& row) const;
+};
+
+// The filled cell of a row: a prompt row's or a message row's.
+class ChatTableRowCell {
+ public:
+  bool isPrompt = false;
+  ChatTableCellView message;
+  ChatroomPromptMessageTableCellView prompt;
+};
+
+// ---- the table model
+
+// The rows of the message table: a snapshot of the chat model's
+// selectedChatArray (main thread only). A longer snapshot that keeps the old
+// rows at its start or at its end (a new message, an older page) inserts
+// only the new rows; anything else resets.
+class ChatTableModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  // Qt::UserRole + 1: the row's record kind (strType) as text.
+  static constexpr int kStrTypeRole = Qt::UserRole + 1;
+
+  explicit ChatTableModel(QObject* parent = nullptr);
+  ~ChatTableModel() override;
+
+  // The snapshot and the conversation kind (1 one-to-one, 2 chat room).
+  void setChats(std::vector<orb::ChatData> chats, int32_t chatType);
+  const std::vector<orb::ChatData>& chats() const { return chats_; }
+  int32_t chatType() const { return chatType_; }
+  int64_t count() const { return static_cast<int64_t>(chats_.size()); }
+  // The record browser's search: rows below searchCount highlight the first
+  // match of searchString (empty: none).
+  void setSearch(const QString& searchString, int64_t searchCount);
+  const QString& searchString() const { return searchString_; }
+  int64_t searchCount() const { return searchCount_; }
+  // The transfer text of a picture row in view, written between reloads
+  // (the next snapshot drops it).
+  void setPictureProgressText(int64_t row, const QString& text);
+  // The pictures of the rows (null: no picture is read).
+  void setThumbnails(ChatThumbnails* thumbnails);
+
+  // Kinds.
+  static bool isPromptKind(const QString& strType);
+  bool isPromptRow(int64_t row) const;
+  // Fills the cells of a row (the message cell of a row past the end stays
+  // as made).
+  void fillMessageCell(int64_t row, ChatTableCellView& cell) const;
+  void fillPromptCell(int64_t row, ChatroomPromptMessageTableCellView& cell) const;
+  // Puts the record's text into the cell, the search match highlighted.
+  void divisionAttrStringFromString(int64_t row, ChatTableCellView& cell) const;
+  // The row's height.
+  double heightOfRow(int64_t row) const;
+  // The text the row gives to assistive tools (and to the tests).
+  QString accessibleTextOfRow(int64_t row) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ signals:
+  // After the rows changed (inserted at the top: count > 0 and atTop).
+  void rowsArrived(int count, bool atTop);
+
+ private:
+  void pictureLoaded(const QString& path);
+  QImage pictureOfRow(int64_t row) const;
+
+  std::vector<orb::ChatData> chats_;
+  int32_t chatType_ = 0;
+  QString searchString_;
+  int64_t searchCount_ = 0;
+  std::map<int64_t, QString> progressTexts_;
+  ChatThumbnails* thumbnails_ = nullptr;
+};
+
+// ---- the delegate
+
+// Paints a row of a ChatTableModel from its filled cell; the row's size is
+// the model's height over the view's width.
+class ChatBubbleDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  ChatBubbleDelegate(ChatTableModel* model, QObject* parent = nullptr);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The spinner's step (the view repaints while a spinner runs).
+  void setSpinnerPhase(int phase) { spinnerPhase_ = phase; }
+
+ private:
+  ChatTableModel* model_;
+  int spinnerPhase_ = 0;
+};
+
+}  // namespace orbui

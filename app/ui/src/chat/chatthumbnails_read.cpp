@@ -1,0 +1,141 @@
+// The chat pictures' files: where a message's picture lies, and reading a
+// picture by its content within the limits.
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QUrl>
+
+#include "chat/chatthumbnails.h"
+#include "orb/configfile.h"
+#include "orb/orbmodel.h"
+#include "orb/safename.h"
+#include "orb/timeutil.h"
+
+namespace orbui {
+
+namespace chatthumbnailsread_local {
+
+// A picture file larger than this is not read.
+inline constexpr qint64 kThumbnailMaxFileBytes = 64LL * 1024 * 1024;
+
+std::string accountOfLogin() { return orb::OrbModel::getLoginUserNiid(); }
+
+std::string monthOf(const orb::ChatData& chat) {
+  return orb::TimeUtil::getYYYYMMDateTypeWithChatTime(chat.strLocalTime.value_or(std::string()));
+}
+
+void setWhy(QString* why, const QString& text) {
+  if (why != nullptr) *why = text;
+}
+
+void installAllocationLimit() {
+  static const bool once = [] {
+    QImageReader::setAllocationLimit(kChatPictureAllocationLimitMiB);
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace chatthumbnailsread_local
+
+QString chatPictureFilePath(int32_t chatType, const orb::ChatData& chat) {
+  using namespace chatthumbnailsread_local;
+  const std::string account = accountOfLogin();
+  const std::string month = monthOf(chat);
+  const std::string name = chat.strMsgInfo.value_or(std::string());
+  if (!orb::IsSafeName(account) || !orb::IsSafeName(month) || !orb::IsSafeName(name)) return QString();
+  const std::string folder = chatType == 1 ? orb::ConfigFileController::getP2pChatPicturesPathByAccountChar(account.c_str())
+                                           : orb::ConfigFileController::getChatroomPicturesPathByAccountChar(account.c_str());
+  if (folder.empty()) return QString();
+  const std::string monthFolder = orb::JoinSafeName(folder, month);
+  if (monthFolder.empty()) return QString();
+  return QString::fromStdString(orb::JoinSafeName(monthFolder, name));
+}
+
+QByteArray readChatPictureBytes(int32_t chatType, const orb::ChatData& chat) {
+  using namespace chatthumbnailsread_local;
+  const std::string account = accountOfLogin();
+  const std::string month = monthOf(chat);
+  const std::string name = chat.strMsgInfo.value_or(std::string());
+  if (!orb::IsSafeName(account) || !orb::IsSafeName(month) || !orb::IsSafeName(name)) return QByteArray();
+  std::optional<orb::ImageBytes> bytes =
+      chatType == 1 ? orb::ConfigFileController::readP2pChatPictureByName(name, account.c_str(), month)
+                    : orb::ConfigFileController::readChatroomPictureByName(name, account.c_str(), month);
+  if (!bytes || bytes->empty()) return QByteArray();
+  return QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
+}
+
+QSize checkedPictureSize(QIODevice* device) {
+  chatthumbnailsread_local::installAllocationLimit();
+  if (device == nullptr) return QSize();
+  QImageReader reader(device);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoDetectImageFormat(true);
+  if (reader.format().isEmpty()) return QSize();
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) return QSize();
+  if (size.width() > kChatPictureMaxSide || size.height() > kChatPictureMaxSide) return QSize();
+  return size;
+}
+
+QImage readCheckedPicture(QIODevice* device, QString* why) {
+  using namespace chatthumbnailsread_local;
+  installAllocationLimit();
+  if (device == nullptr) {
+    setWhy(why, QStringLiteral("no data"));
+    return QImage();
+  }
+  QImageReader reader(device);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoDetectImageFormat(true);
+  if (reader.format().isEmpty()) {
+    setWhy(why, QStringLiteral("not a picture"));
+    return QImage();
+  }
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > kChatPictureMaxSide || size.height() > kChatPictureMaxSide)) {
+    setWhy(why, QStringLiteral("picture too large"));
+    return QImage();
+  }
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
+    setWhy(why, reader.errorString());
+    return QImage();
+  }
+  if (image.width() > kChatPictureMaxSide || image.height() > kChatPictureMaxSide) {
+    setWhy(why, QStringLiteral("picture too large"));
+    return QImage();
+  }
+  return image;
+}
+
+QImage readCheckedPictureData(const QByteArray& data, QString* why) {
+  QBuffer buffer;
+  buffer.setData(data);
+  if (!buffer.open(QIODevice::ReadOnly)) {
+    chatthumbnailsread_local::setWhy(why, QStringLiteral("no data"));
+    return QImage();
+  }
+  return readCheckedPicture(&buffer, why);
+}
+
+QImage readCheckedPictureFile(const QString& path, QString* why) {
+  QString local = path;
+  if (local.startsWith(QStringLiteral("file://"))) local = QUrl(local).toLocalFile();
+  if (local.isEmpty()) {
+    chatthumbnailsread_local::setWhy(why, QStringLiteral("no file"));
+    return QImage();
+  }
+  QFile file(local);
+  if (!file.open(QIODevice::ReadOnly)) {
+    chatthumbnailsread_local::setWhy(why, QStringLiteral("cannot open the file"));
+    return QImage();
+  }
+  if (file.size() > chatthumbnailsread_local::kThumbnailMaxFileBytes) {
+    chatthumbnailsread_local::setWhy(why, QStringLiteral("file too large"));
+    return QImage();
+  }
+  return readCheckedPicture(&file, why);
+}
+
+}  // namespace orbui

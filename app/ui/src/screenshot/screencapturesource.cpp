@@ -1,0 +1,132 @@
+// The screenshot tool's pictures and windows: the X server's window list
+// through xcb and the primary screen's picture through Qt.
+#include "screenshot/screencapturesource.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
+#include <cstdlib>
+
+namespace orbui {
+
+ScreenCaptureSource::~ScreenCaptureSource() = default;
+
+namespace screencapturesource_local {
+
+QScreen* primaryCaptureScreen() { return QGuiApplication::primaryScreen(); }
+
+// The primary screen alone: its picture, no window list.
+class PrimaryScreenSource : public ScreenCaptureSource {
+ public:
+  QSize screenSize() override {
+    QScreen* screen = primaryCaptureScreen();
+    return screen != nullptr ? screen->geometry().size() : QSize();
+  }
+  std::vector<uint32_t> onScreenWindowNumbers() override { return {}; }
+  std::vector<ScreenWindowDescription> onScreenWindowDescriptions() override { return {}; }
+  QImage screenImage(const std::vector<uint32_t>&, const QRect& rect) override {
+    QScreen* screen = primaryCaptureScreen();
+    if (screen == nullptr) return {};
+    const QPixmap picture = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height());
+    return picture.toImage();
+  }
+  QImage windowImage(uint32_t, const QRect&) override { return {}; }
+};
+
+// The X server: the mapped top-level windows, front to back, from the
+// window manager's stacking list (_NET_CLIENT_LIST_STACKING) or, without
+// one, from the root window's children.
+class X11ScreenSource : public PrimaryScreenSource {
+ public:
+  std::vector<uint32_t> onScreenWindowNumbers() override {
+    list();
+    std::vector<uint32_t> numbers;
+    for (const auto& d : windows_) numbers.push_back(d.number);
+    return numbers;
+  }
+  std::vector<ScreenWindowDescription> onScreenWindowDescriptions() override { return windows_; }
+
+ private:
+  void list() {
+    windows_.clear();
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (c == nullptr || xcb_connection_has_error(c)) {
+      if (c != nullptr) xcb_disconnect(c);
+      return;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+    if (it.rem <= 0) {
+      xcb_disconnect(c);
+      return;
+    }
+    const xcb_window_t root = it.data->root;
+    std::vector<xcb_window_t> stack = stackingOrder(c, root);  // bottom to top
+    std::reverse(stack.begin(), stack.end());
+    QScreen* screen = primaryCaptureScreen();
+    const double ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    for (xcb_window_t w : stack) {
+      auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+      const bool viewable = attrs != nullptr && attrs->map_state == XCB_MAP_STATE_VIEWABLE &&
+                            attrs->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+      std::free(attrs);
+      if (!viewable) continue;
+      auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+      if (geometry == nullptr) continue;
+      auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+      const int x = at != nullptr ? at->dst_x : geometry->x;
+      const int y = at != nullptr ? at->dst_y : geometry->y;
+      ScreenWindowDescription d;
+      d.number = w;
+      d.layer = 0;
+      d.bounds = QRect(static_cast<int>(x / ratio), static_cast<int>(y / ratio),
+                       static_cast<int>(geometry->width / ratio), static_cast<int>(geometry->height / ratio));
+      std::free(at);
+      std::free(geometry);
+      if (d.bounds.width() <= 1 || d.bounds.height() <= 1) continue;
+      windows_.push_back(d);
+    }
+    xcb_disconnect(c);
+  }
+
+  static std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c, xcb_window_t root) {
+    std::vector<xcb_window_t> out;
+    static const char kName[] = "_NET_CLIENT_LIST_STACKING";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(kName) - 1, kName), nullptr);
+    if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
+      auto* prop =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
+      if (prop != nullptr && prop->type == XCB_ATOM_WINDOW && prop->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(prop));
+        out.assign(ids, ids + xcb_get_property_value_length(prop) / 4);
+      }
+      std::free(prop);
+    }
+    std::free(atom);
+    if (!out.empty()) return out;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree != nullptr) {
+      const xcb_window_t* children = xcb_query_tree_children(tree);
+      out.assign(children, children + xcb_query_tree_children_length(tree));
+      std::free(tree);
+    }
+    return out;
+  }
+
+  std::vector<ScreenWindowDescription> windows_;
+};
+
+}  // namespace screencapturesource_local
+
+std::unique_ptr<ScreenCaptureSource> makeDefaultScreenCaptureSource() {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    return std::make_unique<screencapturesource_local::X11ScreenSource>();
+  }
+  return std::make_unique<screencapturesource_local::PrimaryScreenSource>();
+}
+
+}  // namespace orbui

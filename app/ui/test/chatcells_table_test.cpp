@@ -1,0 +1,476 @@
+// The message table's rows: heights, cells, the search highlight, the
+// snapshot's inserts, the measure and the painting agreeing, the pictures'
+// cache, the codec and our picture viewer.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <string>
+#include <vector>
+
+#include "chat/chatpictureviewer.h"
+#include "chat/chatportsqt.h"
+#include "chat/chattablecellview.h"
+#include "chat/chatthumbnails.h"
+#include "chatui_fixture.h"
+#include "orb/chat/chatports.h"
+#include "orb/configfile.h"
+#include "orb/orbmodel.h"
+
+namespace chatcells_tabletest {
+
+orb::ChatData Record(const char* type, const char* direction, double width, double height, bool time = false,
+                     int64_t state = 2, const char* text = "hello") {
+  orb::ChatData chat;
+  chat.strType = std::string(type);
+  chat.strMsgDirection = std::string(direction);
+  chat.messageWidth = width;
+  chat.messageHeight = height;
+  chat.isVisibleTime = time;
+  chat.nSendResult = state;
+  chat.strMsgInfo = std::string(text);
+  chat.strLocalTime = std::string("2026-12-31 10:00:00");
+  chat.strSourceJid = std::string("bob@orb.test");
+  chat.strName = std::string("Bob");
+  return chat;
+}
+
+QByteArray PngBytes(QSize size, QColor colour, const char* format = "png") {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// A picture of the logged-in account in the folder of the chat kind and month.
+std::string SavePicture(int32_t chatType, const orb::ChatData& chat, const QByteArray& bytes) {
+  const std::string account = orb::OrbModel::getLoginUserNiid();
+  std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size()));
+  const std::string name = *chat.strMsgInfo;
+  return chatType == 1 ? orb::ConfigFileController::saveP2pChatPictureData(data, name, account.c_str(), "2026-12")
+                       : orb::ConfigFileController::saveChatroomPictureData(data, name, account.c_str(), "2026-12");
+}
+
+// The CRC of PNG chunks.
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+class ChatcellsTableTest : public orbuitest::ChatGuiTest {};
+
+TEST_F(ChatcellsTableTest, RowHeights) {
+  struct Case {
+    const char* what;
+    int32_t chatType;
+    std::vector<orb::ChatData> rows;
+    int64_t row;
+    double height;
+  };
+  const orb::ChatData text17 = Record("Chat", "Receive", 40, 17, true);
+  const orb::ChatData prompt = Record("MultiHint", "Receive", 0, 0, true);
+  const orb::ChatData promptNoTime = Record("MultiQuit", "Receive", 0, 0, false);
+  const orb::ChatData file = Record("File", "Send", 200, 60);
+  const orb::ChatData picture = Record("Picture", "Send", 120, 90);
+  const orb::ChatData ownRoomText = Record("Chat", "Send", 40, 17);
+  const orb::ChatData small = Record("Chat", "Send", 10, 5);
+  const Case cases[] = {
+      {"received room text, time shown", 2, {text17, text17}, 0, 91},
+      {"the same as the last row", 2, {text17, text17}, 1, 123},
+      {"in a one-to-one chat no name strip", 1, {text17, text17}, 0, 71},
+      {"a prompt as the last row", 2, {text17, prompt}, 1, 92},
+      {"a prompt with its time", 2, {prompt, text17}, 0, 60},
+      {"a prompt without its time", 2, {promptNoTime, text17}, 0, 60},
+      {"a File record: 36 + 16", 1, {file, text17}, 0, 52},
+      {"a picture: its height + 20 + 16", 1, {picture, text17}, 0, 126},
+      {"an own room text: no name strip", 2, {ownRoomText, text17}, 0, 53},
+      {"a short text: at least 36", 1, {small, text17}, 0, 52},
+      {"past the end", 1, {text17}, 5, 36},
+      {"negative", 1, {text17}, -1, 36},
+  };
+  for (const Case& c : cases) {
+    orbui::ChatTableModel model;
+    model.setChats(c.rows, c.chatType);
+    EXPECT_EQ(model.heightOfRow(c.row), c.height) << c.what;
+  }
+}
+
+TEST_F(ChatcellsTableTest, ReceivedPictureInTransfer) {
+  orbui::ChatThumbnails thumbnails;
+  orbui::ChatTableModel model;
+  model.setThumbnails(&thumbnails);
+  orb::ChatData chat = Record("Picture", "Receive", 300, 200, false, 1, "incoming.png");
+  chat.strRemoteTime = std::string("45");
+  model.setChats({chat}, 1);
+  orbui::ChatTableCellView cell;
+  model.fillMessageCell(0, cell);
+  EXPECT_EQ(cell.chatMessageViewWidthConstraint.constant, 94);
+  EXPECT_EQ(cell.chatMessageViewHeightConstraint.constant, 92);
+  EXPECT_TRUE(cell.photoImageView.image.isNull());
+  EXPECT_FALSE(cell.photoMaskView.hidden);
+  EXPECT_EQ(cell.photoProgressLabel.text, QStringLiteral("45%"));
+  EXPECT_TRUE(cell.photoProgressIndicator.animating);
+  EXPECT_TRUE(cell.sendFailImageView.hidden);
+  EXPECT_FALSE(cell.keepsRight());
+  EXPECT_EQ(cell.bubbleLayerColor, QColor(229, 229, 229));
+  // The progress written between reloads shows; the next snapshot drops it.
+  model.setPictureProgressText(0, QStringLiteral("60%"));
+  orbui::ChatTableCellView later;
+  model.fillMessageCell(0, later);
+  EXPECT_EQ(later.photoProgressLabel.text, QStringLiteral("60%"));
+  model.setChats({chat}, 1);
+  orbui::ChatTableCellView reloaded;
+  model.fillMessageCell(0, reloaded);
+  EXPECT_EQ(reloaded.photoProgressLabel.text, QStringLiteral("45%"));
+  drain();
+  EXPECT_EQ(thumbnails.pendingCount(), 0u);
+}
+
+TEST_F(ChatcellsTableTest, CellStates) {
+  struct Case {
+    const char* what;
+    orb::ChatData chat;
+    int32_t chatType;
+    bool failMark;
+    bool nameStrip;
+    bool right;
+    QString failedImage;
+    bool mask;
+  };
+  const Case cases[] = {
+      {"own text failed", Record("Chat", "Send", 40, 17, false, 3), 1, true, false, true, {}, false},
+      {"received text state 3", Record("Chat", "Receive", 40, 17, false, 3), 1, false, false, false, {}, false},
+      {"own text sent", Record("Chat", "Send", 40, 17, false, 2), 2, false, false, true, {}, false},
+      {"received in a room", Record("Chat", "Receive", 40, 17, false, 2), 2, false, true, false, {}, false},
+      {"received picture state 9", Record("Picture", "Receive", 40, 17, false, 9), 1, false, false, false,
+       QStringLiteral("聊天-图片加载失败"), false},
+      {"received picture state 3", Record("Picture", "Receive", 40, 17, false, 3), 2, false, true, false,
+       QStringLiteral("聊天-图片加载失败"), false},
+      {"own picture failed", Record("Picture", "Send", 40, 17, false, 3, "x.png"), 1, true, false, true, {}, false},
+      {"own picture sending", Record("Picture", "Send", 40, 17, false, 1, "x.png"), 1, false, false, true, {}, true},
+      {"a File record as text", Record("File", "Receive", 40, 17, false, 2, "doc.pdf"), 1, false, false, false, {},
+       false},
+  };
+  for (const Case& c : cases) {
+    orbui::ChatTableModel model;
+    model.setChats({c.chat}, c.chatType);
+    orbui::ChatTableCellView cell;
+    model.fillMessageCell(0, cell);
+    EXPECT_EQ(!cell.sendFailImageView.hidden, c.failMark) << c.what;
+    EXPECT_EQ(!cell.chatNameView.hidden, c.nameStrip) << c.what;
+    EXPECT_EQ(cell.chatNameViewHeightConstraint.constant, c.nameStrip ? 20 : 0) << c.what;
+    EXPECT_EQ(cell.chatNameLabel.text, c.nameStrip ? QStringLiteral("Bob") : QString()) << c.what;
+    EXPECT_EQ(cell.keepsRight(), c.right) << c.what;
+    EXPECT_EQ(cell.photoImageView.imageName, c.failedImage) << c.what;
+    EXPECT_EQ(!cell.photoMaskView.hidden, c.mask) << c.what;
+    if (*c.chat.strType != "Picture") {
+      EXPECT_FALSE(cell.chatMessageLabel.hidden) << c.what;
+      EXPECT_EQ(cell.chatMessageLabel.text, QString::fromStdString(*c.chat.strMsgInfo)) << c.what;
+      EXPECT_TRUE(cell.photoImageView.hidden) << c.what;
+    } else {
+      EXPECT_TRUE(cell.chatMessageLabel.hidden) << c.what;
+      EXPECT_FALSE(cell.photoImageView.hidden) << c.what;
+    }
+  }
+}
+
+TEST_F(ChatcellsTableTest, TimeStripAndPrompt) {
+  orbui::ChatTableModel model;
+  orb::ChatData prompt = Record("MultiRemove", "Receive", 0, 0, true, 2, "Bob was removed");
+  model.setChats({Record("Chat", "Send", 40, 17, true), Record("Chat", "Send", 40, 17, false), prompt}, 2);
+  EXPECT_FALSE(model.isPromptRow(0));
+  EXPECT_TRUE(model.isPromptRow(2));
+  EXPECT_FALSE(model.isPromptRow(3));
+  orbui::ChatTableCellView shown, hidden;
+  model.fillMessageCell(0, shown);
+  model.fillMessageCell(1, hidden);
+  EXPECT_FALSE(shown.chatMessageTimeView.hidden);
+  EXPECT_EQ(shown.chatMessageTimeViewHeightConstraint.constant, 18);
+  EXPECT_FALSE(shown.chatMessageTimeLabel.text.isEmpty());
+  EXPECT_TRUE(hidden.chatMessageTimeView.hidden);
+  EXPECT_EQ(hidden.chatMessageTimeViewHeightConstraint.constant, 0);
+  orbui::ChatroomPromptMessageTableCellView cell;
+  model.fillPromptCell(2, cell);
+  EXPECT_EQ(cell.promptMessageLabel.text, QStringLiteral("Bob was removed"));
+  EXPECT_EQ(cell.promptTimeViewHeightConstraint.constant, 18);
+  EXPECT_EQ(model.data(model.index(2), Qt::AccessibleTextRole).toString(), QStringLiteral("Bob was removed"));
+  // A row past the end stays as made.
+  orbui::ChatTableCellView unfilled;
+  model.fillMessageCell(7, unfilled);
+  EXPECT_EQ(unfilled.chatMessageViewWidthConstraint.constant, 0);
+  EXPECT_TRUE(unfilled.chatMessageLabel.text.isEmpty());
+}
+
+TEST_F(ChatcellsTableTest, SearchHighlight) {
+  orbui::ChatTableModel model;
+  model.setChats({Record("Chat", "Send", 40, 17, false, 2, "a nonce nonce"), Record("Chat", "Send", 40, 17, false, 2, "plain")},
+                 1);
+  model.setSearch(QStringLiteral("nonce"), 2);
+  // A row that arrives afterwards.
+  model.setChats({Record("Chat", "Send", 40, 17, false, 2, "a nonce nonce"), Record("Chat", "Send", 40, 17, false, 2, "plain"),
+                  Record("Chat", "Send", 40, 17, false, 2, "late nonce")},
+                 1);
+  struct Case {
+    int64_t row;
+    int start;
+    int length;
+  };
+  for (const Case& c : {Case{0, 2, 5}, Case{1, 0, 0}, Case{2, 0, 0}}) {
+    orbui::ChatTableCellView cell;
+    model.divisionAttrStringFromString(c.row, cell);
+    EXPECT_EQ(cell.chatMessageLabel.highlightStart, c.start) << c.row;
+    EXPECT_EQ(cell.chatMessageLabel.highlightLength, c.length) << c.row;
+  }
+  model.setSearch(QString(), 0);
+  orbui::ChatTableCellView cleared;
+  model.divisionAttrStringFromString(0, cleared);
+  EXPECT_EQ(cleared.chatMessageLabel.highlightLength, 0);
+  EXPECT_EQ(cleared.chatMessageLabel.text, QStringLiteral("a nonce nonce"));
+}
+
+TEST_F(ChatcellsTableTest, SnapshotsInsertRows) {
+  orbui::ChatTableModel model;
+  int resets = 0, inserts = 0, insertFirst = -1, insertLast = -1;
+  QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+    ++inserts;
+    insertFirst = first;
+    insertLast = last;
+  });
+  std::vector<orb::ChatData> rows;
+  for (int i = 0; i < 3; ++i) rows.push_back(Record("Chat", "Send", 40, 17, false, 2, ("m" + std::to_string(i)).c_str()));
+  model.setChats(rows, 1);
+  EXPECT_EQ(inserts, 1);
+  rows.push_back(Record("Chat", "Receive", 40, 17, false, 2, "m3"));
+  model.setChats(rows, 1);
+  EXPECT_EQ(inserts, 2);
+  EXPECT_EQ(insertFirst, 3);
+  EXPECT_EQ(insertLast, 3);
+  // An older page at the top.
+  std::vector<orb::ChatData> older;
+  for (int i = 0; i < 2; ++i) older.push_back(Record("Chat", "Send", 40, 17, false, 2, ("old" + std::to_string(i)).c_str()));
+  older.insert(older.end(), rows.begin(), rows.end());
+  model.setChats(older, 1);
+  EXPECT_EQ(inserts, 3);
+  EXPECT_EQ(insertFirst, 0);
+  EXPECT_EQ(insertLast, 1);
+  EXPECT_EQ(resets, 0);
+  // A changed state of a row: no insert, no reset, the row's data changed.
+  int changedRow = -1;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& from, const QModelIndex&) { changedRow = from.row(); });
+  older[4].nSendResult = 3;
+  model.setChats(older, 1);
+  EXPECT_EQ(changedRow, 4);
+  EXPECT_EQ(resets, 0);
+  // Another conversation resets.
+  model.setChats({Record("Chat", "Send", 40, 17)}, 2);
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(model.rowCount(), 1);
+}
+
+TEST_F(ChatcellsTableTest, MeasuredTextFitsWhenPainted) {
+  const auto measure = orbui::qtChatTextMeasure();
+  const std::vector<std::string> texts = {
+      "hello",
+      "你好，今天下午三点开会，请准时参加。会议室在三楼东侧，带上上周的报告和本周的计划表，谢谢大家的配合！",
+      "line one\nline two\n\nline four",
+      std::string(300, 'w'),
+      "mixed 中文 and English words that wrap around the bubble's width more than once, surely, yes",
+      "😀😀😀 emoji 😀 text",
+  };
+  for (double width : {orbui::kChatBubbleTextWidthP2p, orbui::kChatBubbleTextWidthRoom}) {
+    for (const std::string& text : texts) {
+      const orb::ChatSize size = measure->measure(text, 14, width);
+      ASSERT_GT(size.width, 0) << text;
+      EXPECT_LE(size.width, width) << text;
+      orb::ChatData chat = Record("Chat", "Send", size.width, size.height, false, 2, text.c_str());
+      orbui::ChatTableModel model;
+      model.setChats({chat}, width == orbui::kChatBubbleTextWidthP2p ? 1 : 2);
+      orbui::ChatTableCellView cell;
+      model.fillMessageCell(0, cell);
+      const QRectF row(0, 0, 800, model.heightOfRow(0));
+      const QRectF content = cell.textRect(row);
+      QTextLayout layout;
+      const QSizeF laid = orbui::chatBubbleTextLayout(layout, cell.chatMessageLabel.text, orbui::chatBubbleFont(),
+                                                      cell.textMaxWidth);
+      EXPECT_LE(laid.width(), content.width()) << text;
+      EXPECT_LE(laid.height(), content.height()) << text;
+      for (int i = 0; i < layout.lineCount(); ++i) {
+        EXPECT_LE(layout.lineAt(i).naturalTextWidth(), content.width() + 0.01) << text;
+      }
+      // The painted ink stays inside the bubble.
+      QImage image(800, int(row.height()), QImage::Format_ARGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      cell.drawRect(&painter, row);
+      painter.end();
+      const QRect bubble = cell.bubbleRect(row).toAlignedRect();
+      bool outside = false;
+      for (int y = 0; y < image.height() && !outside; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (bubble.contains(x, y)) continue;
+          if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+            outside = true;
+            break;
+          }
+        }
+      }
+      EXPECT_FALSE(outside) << text;
+    }
+  }
+}
+
+TEST_F(ChatcellsTableTest, PictureRowsFromFiles) {
+  orbui::ChatThumbnails thumbnails;
+  orbui::ChatTableModel model;
+  model.setThumbnails(&thumbnails);
+  int loaded = 0;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++loaded; });
+  orb::ChatData own = Record("Picture", "Send", 120, 90, false, 1, "own-picture.png");
+  own.strRemoteTime = std::string("30");
+  orb::ChatData missing = Record("Picture", "Send", 120, 90, false, 2, "not-there.png");
+  ASSERT_FALSE(SavePicture(2, own, PngBytes(QSize(240, 180), QColor(200, 30, 40))).empty());
+  model.setChats({own, missing}, 2);
+  orbui::ChatTableCellView first;
+  model.fillMessageCell(0, first);
+  EXPECT_TRUE(first.photoImageView.image.isNull());  // being read
+  drain();
+  EXPECT_GE(loaded, 1);
+  orbui::ChatTableCellView cell;
+  model.fillMessageCell(0, cell);
+  ASSERT_FALSE(cell.photoImageView.image.isNull());
+  EXPECT_EQ(cell.photoImageView.image.size(), QSize(120, 90));
+  EXPECT_EQ(cell.photoImageView.image.pixelColor(60, 45), QColor(200, 30, 40));
+  EXPECT_FALSE(cell.photoMaskView.hidden);
+  EXPECT_EQ(cell.photoProgressLabel.text, QStringLiteral("30%"));
+  // A missing file leaves the picture empty at the record's size.
+  orbui::ChatTableCellView none;
+  model.fillMessageCell(1, none);
+  drain();
+  model.fillMessageCell(1, none);
+  EXPECT_TRUE(none.photoImageView.image.isNull());
+  EXPECT_EQ(none.chatMessageViewWidthConstraint.constant, 144);
+  EXPECT_EQ(none.chatMessageViewHeightConstraint.constant, 110);
+  // The one-to-one folder is another folder: the same name is not found there.
+  model.setChats({own}, 1);
+  orbui::ChatTableCellView p2p;
+  model.fillMessageCell(0, p2p);
+  drain();
+  model.fillMessageCell(0, p2p);
+  EXPECT_TRUE(p2p.photoImageView.image.isNull());
+}
+
+TEST_F(ChatcellsTableTest, PicturePathsAreOneNameUnderTheAccount) {
+  orb::ChatData chat = Record("Picture", "Receive", 10, 10, false, 2, "ok.png");
+  const QString path = orbui::chatPictureFilePath(1, chat);
+  EXPECT_TRUE(path.endsWith(QStringLiteral("/P2pChatPictures/2026-12/ok.png"))) << path.toStdString();
+  EXPECT_TRUE(orbui::chatPictureFilePath(2, chat).endsWith(QStringLiteral("/ChatroomPictures/2026-12/ok.png")));
+  for (const char* bad : {"../secret.png", "a/b.png", "..", ".hidden.png", ""}) {
+    chat.strMsgInfo = std::string(bad);
+    EXPECT_TRUE(orbui::chatPictureFilePath(1, chat).isEmpty()) << bad;
+    EXPECT_TRUE(orbui::readChatPictureBytes(1, chat).isEmpty()) << bad;
+  }
+}
+
+TEST_F(ChatcellsTableTest, CodecReadsByContent) {
+  const auto codec = orbui::qtChatPictureCodec();
+  const QByteArray jpeg = PngBytes(QSize(64, 48), Qt::blue, "jpeg");
+  const std::vector<uint8_t> jpegBytes(jpeg.begin(), jpeg.end());
+  auto size = codec->pictureSize(jpegBytes);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->width, 64);
+  EXPECT_EQ(size->height, 48);
+  const std::string text = "this is not a picture at all";
+  EXPECT_FALSE(codec->pictureSize(std::vector<uint8_t>(text.begin(), text.end())).has_value());
+  EXPECT_FALSE(codec->pictureSize({}).has_value());
+  // A PNG header that claims 20000 x 20000: refused before decoding.
+  QByteArray huge = PngBytes(QSize(4, 4), Qt::red);
+  huge[16] = 0, huge[17] = 0, huge[18] = 0x4e, huge[19] = 0x20;
+  huge[20] = 0, huge[21] = 0, huge[22] = 0x4e, huge[23] = 0x20;
+  const uint32_t crc = Crc32(reinterpret_cast<const uint8_t*>(huge.constData()) + 12, 17);  // "IHDR" + data
+  for (int i = 0; i < 4; ++i) huge[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
+  EXPECT_FALSE(codec->pictureSize(std::vector<uint8_t>(huge.begin(), huge.end())).has_value());
+  // A JPEG named .png is a picture; a text named .png is not.
+  const QString dir = QDir::homePath();
+  QFile named(dir + QStringLiteral("/really-jpeg.png"));
+  ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+  named.write(jpeg);
+  named.close();
+  QFile fake(dir + QStringLiteral("/fake.png"));
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  fake.write(text.c_str());
+  fake.close();
+  EXPECT_TRUE(codec->pictureSizeOfFile(named.fileName().toStdString()).has_value());
+  EXPECT_TRUE(codec->pictureSizeOfFile("file://" + named.fileName().toStdString()).has_value());
+  EXPECT_FALSE(codec->pictureSizeOfFile(fake.fileName().toStdString()).has_value());
+  EXPECT_FALSE(codec->jpegDataOfFile(fake.fileName().toStdString()).has_value());
+  // The JPEG copy of a PNG with transparency.
+  QImage alpha(20, 10, QImage::Format_ARGB32);
+  alpha.fill(Qt::transparent);
+  const QString alphaPath = dir + QStringLiteral("/alpha.png");
+  ASSERT_TRUE(alpha.save(alphaPath, "png"));
+  auto out = codec->jpegDataOfFile(alphaPath.toStdString());
+  ASSERT_TRUE(out.has_value());
+  ASSERT_GT(out->size(), 2u);
+  EXPECT_EQ((*out)[0], 0xFF);
+  EXPECT_EQ((*out)[1], 0xD8);
+  QImage back = QImage::fromData(QByteArray(reinterpret_cast<const char*>(out->data()), qsizetype(out->size())));
+  EXPECT_EQ(back.size(), QSize(20, 10));
+  EXPECT_GT(qGray(back.pixel(5, 5)), 240);  // white, not black
+}
+
+TEST_F(ChatcellsTableTest, ViewerShowsOnlyPictures) {
+  orbui::ChatPictureViewer viewer;
+  QString refused, shown;
+  QObject::connect(&viewer, &orbui::ChatPictureViewer::pictureRefused, [&](const QString& p) { refused = p; });
+  QObject::connect(&viewer, &orbui::ChatPictureViewer::pictureShown, [&](const QString& p) { shown = p; });
+  const QString dir = QDir::homePath();
+  const QString fakePath = dir + QStringLiteral("/notes.png");
+  QFile fake(fakePath);
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  fake.write("#!/bin/sh\necho not a picture\n");
+  fake.close();
+  viewer.openPictureFile(fakePath);
+  drain();
+  EXPECT_EQ(refused, fakePath);
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_FALSE(viewer.isVisible());
+  EXPECT_TRUE(viewer.picture().isNull());
+  // A missing file, a relative path, another scheme: nothing shown.
+  for (const QString& bad : {dir + QStringLiteral("/none.png"), QStringLiteral("relative.png"),
+                             QStringLiteral("http://example.invalid/x.png")}) {
+    refused.clear();
+    viewer.openPictureFile(bad);
+    drain();
+    EXPECT_FALSE(refused.isEmpty()) << bad.toStdString();
+    EXPECT_FALSE(viewer.isVisible()) << bad.toStdString();
+  }
+  // A JPEG under a .bmp name shows (the content decides), by path and by URL.
+  const QString realPath = dir + QStringLiteral("/photo.bmp");
+  QFile real(realPath);
+  ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+  real.write(PngBytes(QSize(30, 20), Qt::green, "jpeg"));
+  real.close();
+  viewer.openPictureFile(QStringLiteral("file://") + realPath);
+  drain();
+  EXPECT_EQ(shown, realPath);
+  EXPECT_TRUE(viewer.isVisible());
+  EXPECT_EQ(viewer.picture().size(), QSize(30, 20));
+  viewer.hide();
+}
+
+}  // namespace chatcells_tabletest

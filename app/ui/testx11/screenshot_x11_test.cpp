@@ -1,0 +1,237 @@
+// The screenshot tool on a real X server: its own Xvfb, windows of known
+// colours (xwindows.py), the user's pointer and keys through XTest
+// (screenshot_xinput.py), the application on xcb.
+//   - the frontmost window under the pointer is highlighted (the excluded
+//     one never), the desktop highlights the whole screen, Escape cancels;
+//   - a region dragged out and done gives a JPEG under 4 MiB named ".png",
+//     handed to the completion and put on the clipboard.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <functional>
+#include <string>
+
+#include "base/orbmacwindowcontroller.h"
+#include "base/orbviewcontroller.h"
+#include "screenshot/ndscreencaptureviewcontroller.h"
+#include "screenshot/screencapturewindowcontroller.h"
+#include "screenshot/screenshotgeometry.h"
+#include "xvfb_display.h"
+#include "zurtest/peer_process.h"
+
+namespace screenshotx11 {
+
+using orbui::NDScreenCaptureViewController;
+
+constexpr int kX11ScreenW = 640;
+constexpr int kX11ScreenH = 480;
+
+xvfbtest::XvfbDisplay* gX11Display = nullptr;
+
+// Events until cond holds, at most timeoutMs (bounded, never a sleep).
+bool x11WaitFor(const std::function<bool()>& cond, int timeoutMs = 10'000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!cond()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents();
+  }
+  return true;
+}
+
+// XTest input through screenshot_xinput.py.
+class X11Input {
+ public:
+  X11Input() { script_.set_stdin_pipe(true); }
+  bool Start(const std::string& display) {
+    return script_.Start(
+        {zurtest::kPeerPython, std::string(ORBUI_X11_TESTING_DIR) + "/screenshot_xinput.py", "--display", display});
+  }
+  bool Do(const std::string& command) {
+    if (!script_.WriteLine(command)) return false;
+    const auto line = script_.WaitLine(zurtest::PeerProcess::kReadyWithin);
+    if (!line || *line != "OK") {
+      ADD_FAILURE() << "screenshot_xinput.py: \"" << command << "\" answered \"" << line.value_or("(nothing)") << "\"\n"
+                    << script_.Log();
+      return false;
+    }
+    // Qt reads the events the server sent for it.
+    QCoreApplication::processEvents();
+    return true;
+  }
+  bool MoveTo(int x, int y) { return Do("move " + std::to_string(x) + " " + std::to_string(y)); }
+
+ private:
+  zurtest::PeerProcess script_;
+};
+
+class ScreenshotX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(gX11Display, nullptr);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // Two windows: A (red) and B (blue, mapped later: in front of A).
+    ASSERT_TRUE(windows.Start(gX11Display->name(), {{60, 40, 240, 180, 0xff0000}, {180, 120, 260, 200, 0x0000ff}}));
+    ASSERT_TRUE(input.Start(gX11Display->name()));
+    tool = orbui::OrbViewController::shareInstance<NDScreenCaptureViewController>();
+    overlay = orbui::OrbMacWindowController::shareInstance<orbui::ScreenCaptureWindowController>();
+  }
+  void TearDown() override {
+    if (tool->isScreenCapturing()) tool->stopScreenCapture();
+    x11WaitFor([this] { return !overlay->isVisible(); });
+    windows.Stop();
+  }
+  void start(const uint32_t* exclude) {
+    tool->startScreenCaptureWithExcludeWindow(exclude, [this](const QImage& image, const QString& path) {
+      paths.push_back(path);
+      completed = image;
+    });
+    ASSERT_TRUE(tool->isScreenCapturing());
+    ASSERT_TRUE(x11WaitFor([this] { return overlay->isVisible() && overlay->windowHandle()->isExposed(); }));
+  }
+  // The tool's region once the pointer is at (x, y) (top-left screen pixels).
+  bool highlightsAt(int x, int y, int64_t index, const QRectF& region) {
+    if (!input.MoveTo(x, y)) return false;
+    return x11WaitFor([&] { return tool->curMouseWindowIndex() == index && tool->shotContentViewFrame() == region; });
+  }
+  // Flipped to the tool's bottom-left origin.
+  static QRectF fromTopLeft(int x, int y, int w, int h) { return QRectF(x, kX11ScreenH - y - h, w, h); }
+
+  xvfbtest::XWindows windows;
+  X11Input input;
+  NDScreenCaptureViewController* tool = nullptr;
+  orbui::ScreenCaptureWindowController* overlay = nullptr;
+  std::vector<QString> paths;
+  QImage completed;
+};
+
+TEST_F(ScreenshotX11Test, TheFrontmostWindowUnderThePointerIsHighlighted) {
+  start(nullptr);
+  // The overlay (shown after the list was taken) is not in it.
+  EXPECT_EQ(tool->windowCount(), 2);
+  EXPECT_EQ(tool->totalScreenImage().size(), QSize(kX11ScreenW, kX11ScreenH));
+  EXPECT_EQ(tool->totalScreenImage().pixelColor(100, 60), QColor(Qt::red));
+  EXPECT_TRUE(highlightsAt(250, 150, 0, fromTopLeft(180, 120, 260, 200)));  // A and B: B in front
+  EXPECT_TRUE(highlightsAt(100, 60, 1, fromTopLeft(60, 40, 240, 180)));
+  EXPECT_TRUE(
+      highlightsAt(600, 450, NDScreenCaptureViewController::kWholeScreenIndex, QRectF(0, 0, kX11ScreenW, kX11ScreenH)));
+  // The magnifier read the frozen picture under the pointer.
+  EXPECT_TRUE(tool->previewView()->isVisible());
+  ASSERT_TRUE(input.Do("key Escape"));
+  EXPECT_TRUE(x11WaitFor([this] { return !tool->isScreenCapturing() && !overlay->isVisible(); }));
+  EXPECT_TRUE(paths.empty());
+
+  // With B excluded, the pointer over both highlights A.
+  const uint32_t exclude = static_cast<uint32_t>(windows.ids()[1]);
+  start(&exclude);
+  EXPECT_EQ(tool->windowCount(), 1);
+  EXPECT_TRUE(highlightsAt(250, 150, 0, fromTopLeft(60, 40, 240, 180)));
+  EXPECT_TRUE(
+      highlightsAt(400, 300, NDScreenCaptureViewController::kWholeScreenIndex, QRectF(0, 0, kX11ScreenW, kX11ScreenH)));
+  ASSERT_TRUE(input.Do("rdown"));
+  ASSERT_TRUE(input.Do("rup"));
+  EXPECT_TRUE(x11WaitFor([this] { return !tool->isScreenCapturing(); }));
+  EXPECT_TRUE(paths.empty());
+}
+
+TEST_F(ScreenshotX11Test, ADraggedRegionAndDoneGiveAJpegOnTheClipboardAndToTheCaller) {
+  start(nullptr);
+  ASSERT_TRUE(input.MoveTo(100, 100));
+  ASSERT_TRUE(input.Do("down"));
+  ASSERT_TRUE(input.MoveTo(200, 160));
+  ASSERT_TRUE(input.MoveTo(300, 250));
+  ASSERT_TRUE(input.Do("up"));
+  ASSERT_TRUE(x11WaitFor([this] { return tool->shotImageArray().size() == 1; }));
+  EXPECT_EQ(tool->shotContentViewFrame(), fromTopLeft(100, 100, 200, 150));
+  ASSERT_TRUE(x11WaitFor([this] { return tool->toolView()->isVisible(); }));
+
+  // Done, clicked as the user does.
+  QPushButton* done = tool->toolButton(NDScreenCaptureViewController::kToolConfirm);
+  const QPoint at = done->mapToGlobal(done->rect().center());
+  ASSERT_TRUE(input.MoveTo(at.x(), at.y()));
+  ASSERT_TRUE(input.Do("down"));
+  ASSERT_TRUE(input.Do("up"));
+  ASSERT_TRUE(x11WaitFor([this] { return !paths.empty(); }));
+  EXPECT_TRUE(x11WaitFor([this] { return !tool->isScreenCapturing() && !overlay->isVisible(); }));
+  ASSERT_EQ(paths.size(), 1u);
+
+  const QString path = paths[0];
+  const QFileInfo info(path);
+  EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("Orb截图_")));
+  EXPECT_TRUE(info.fileName().endsWith(QStringLiteral(".png")));
+  EXPECT_EQ(info.absolutePath(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/orb/ScreenCapture"));
+  EXPECT_LT(info.size(), orbui::shotgeom::kMaxScreenshotBytes);
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+  const QImage shot = reader.read();
+  ASSERT_EQ(shot.size(), QSize(200, 150));
+  // A's red at the region's top-left, B's blue where B stands in front.
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+  };
+  EXPECT_TRUE(near(shot.pixelColor(20, 20), Qt::red)) << shot.pixelColor(20, 20).name().toStdString();
+  EXPECT_TRUE(near(shot.pixelColor(150, 100), Qt::blue)) << shot.pixelColor(150, 100).name().toStdString();
+  EXPECT_EQ(completed.size(), QSize(200, 150));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The clipboard holds the same JPEG and the path.
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(mime->data(QStringLiteral("image/jpeg")), file.readAll());
+  EXPECT_EQ(mime->text(), path);
+}
+
+}  // namespace screenshotx11
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QTemporaryDir home;
+  if (!home.isValid()) return 2;
+  const std::string h = home.path().toStdString();
+  setenv("HOME", h.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (h + "/.local/share").c_str(), 1);
+  setenv("XDG_STATE_HOME", (h + "/.local/state").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (h + "/.cache").c_str(), 1);
+  const std::string runtime = h + "/run";
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orbui-x11-tests-no-session-bus", 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_SCALE_FACTOR", "1", 1);
+  setenv("QT_FONT_DPI", "96", 1);
+  xvfbtest::XvfbDisplay display(screenshotx11::kX11ScreenW, screenshotx11::kX11ScreenH);
+  if (!display.Start()) return 1;
+  display.UseAsDisplay();
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    screenshotx11::gX11Display = &display;
+    QApplication::setQuitOnLastWindowClosed(false);
+    result = RUN_ALL_TESTS();
+    screenshotx11::gX11Display = nullptr;
+    orbui::OrbMacWindowController::releaseAllInstances();
+    orbui::OrbViewController::releaseAllInstances();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  display.Stop();
+  return result;
+}
