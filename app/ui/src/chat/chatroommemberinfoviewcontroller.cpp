@@ -246,7 +246,7 @@ void ChatroomMemberInfoViewController::installMouseDownMonitor() {
 void ChatroomMemberInfoViewController::removeMouseDownMonitor() {
   if (!mouseDownMonitor_) return;
   mouseDownMonitor_ = false;
-  qApp->removeEventFilter(this);
+  if (qApp != nullptr) qApp->removeEventFilter(this);
   disconnect(appStateConnection_);
 }
 

@@ -401,7 +401,7 @@ void ChatroomsViewController::commitModifyChatroomName() {
 void ChatroomsViewController::removeModifyMonitor() {
   if (!modifyChatroomNameMonitor_) return;
   modifyChatroomNameMonitor_ = false;
-  qApp->removeEventFilter(this);
+  if (qApp != nullptr) qApp->removeEventFilter(this);
 }
 
 bool ChatroomsViewController::eventFilter(QObject* watched, QEvent* event) {
