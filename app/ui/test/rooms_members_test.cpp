@@ -269,6 +269,7 @@ TEST_F(RoomsMembersTest, TheCardShowsTheNumberWithoutANameAndDisablesTheCallInAM
 }
 
 TEST_F(RoomsMembersTest, TheShownCardSizesItsWindowKeepingTheBottomAndClosesOnAClickOutside) {
+  LoadRoom(false);
   auto* window = orbui::OrbMacWindowController::shareInstance<orbui::HistorySuspendWindowController>();
   card->initChatroomMemberInfoViewWithContactData(Peer(kBob, "Bob", "0512200"));
   window->setGeometry(400, 100, 250, 324);
@@ -284,9 +285,11 @@ TEST_F(RoomsMembersTest, TheShownCardSizesItsWindowKeepingTheBottomAndClosesOnAC
   drain();
   EXPECT_TRUE(card->isShown());
   // A click elsewhere in the application closes it.
-  QTest::mouseClick(panel->memberTableView->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
+  QTest::mouseClick(panel->memberTableView->viewport(), Qt::LeftButton, Qt::NoModifier, MemberCenter(0));
   drain();
   EXPECT_FALSE(card->isShown());
+  // The click still reached the row it was aimed at.
+  EXPECT_EQ(panel->selectRow, 0);
   EXPECT_FALSE(card->isMouseDownMonitorInstalled());
   // Closing again does nothing.
   card->closeChatroomMemberInfoView();
