@@ -308,20 +308,36 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   }
 
   // ---- the history panel's search for the nonce: one result; choosing it scrolls the chat
-  ASSERT_TRUE(driver_.Click({{"name", "历史记录"}, {"role", "check box"}}));
+  // The text fields before: the conversation search and the chat input.
+  const auto textFields = [&] {
+    std::vector<Json::Value> fields;
+    for (int i = 0; i < 8; ++i) {
+      Json::Value cmd = Cmd("wait");
+      cmd["match"]["role"] = "text";
+      cmd["match"]["index"] = i;
+      cmd["timeout"] = 1;
+      const Json::Value found = driver_.Call(cmd);
+      if (!found["ok"].asBool()) break;
+      fields.push_back(found);
+    }
+    return fields;
+  };
+  const size_t fieldsBefore = textFields().size();
+  ASSERT_TRUE(driver_.Click({{"name", "历史记录"}, {"role", "check box"}}, "xtest"));
+  // The record browser beside the chat, with its search field: one text field more.
+  Json::Value more = Cmd("wait");
+  more["match"]["role"] = "text";
+  more["match"]["index"] = static_cast<int>(fieldsBefore);
+  more["timeout"] = 20;
+  ASSERT_TRUE(driver_.Call(more)["ok"].asBool()) << "the record browser shows no search field\n" << driver_.Texts();
   // Its search field: the rightmost text field of the window.
   int field = -1;
   int fieldX = -1;
-  for (int i = 0; i < 6; ++i) {
-    Json::Value cmd = Cmd("wait");
-    cmd["match"]["role"] = "text";
-    cmd["match"]["index"] = i;
-    cmd["timeout"] = 2;
-    const Json::Value found = driver_.Call(cmd);
-    if (!found["ok"].asBool()) break;
-    if (found["extents"][0].asInt() > fieldX) {
-      fieldX = found["extents"][0].asInt();
-      field = i;
+  const std::vector<Json::Value> fields = textFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i]["extents"][0].asInt() > fieldX) {
+      fieldX = fields[i]["extents"][0].asInt();
+      field = static_cast<int>(i);
     }
   }
   ASSERT_GE(field, 0) << driver_.Texts();
