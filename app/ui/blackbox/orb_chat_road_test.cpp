@@ -298,7 +298,17 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
 
   // ---- the conversation row: bob, no unread count (the chat is open)
   // (its text: the name, the last message, the time, then the unread count when there is one).
-  const Json::Value conversation = WaitRow("contains", "bob");
+  // The conversation list lies left of the chat table.
+  Json::Value conversation;
+  for (int i = 0; i < 6 && conversation.isNull(); ++i) {
+    Json::Value cmd = Cmd("wait");
+    cmd["match"] = Rows("contains", "bob");
+    cmd["match"]["index"] = i;
+    cmd["timeout"] = i == 0 ? 20 : 2;
+    const Json::Value found = driver_.Call(cmd);
+    if (!found["ok"].asBool()) break;
+    if (found["extents"][0].asInt() + found["extents"][2].asInt() <= oursRow["extents"][0].asInt()) conversation = found;
+  }
   EXPECT_FALSE(conversation.isNull()) << "no conversation row names bob\n" << driver_.Texts();
   if (!conversation.isNull()) {
     const std::string row = conversation["name"].asString();
