@@ -251,6 +251,7 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   Json::Value text = Cmd("send");
   text["to"] = alice;
   text["content"] = answer;
+  text["header"] = "bob";
   text["serial"] = 1;
   ASSERT_EQ(bob_.Call(text)["result"].asUInt(), 0u);
   const std::string pictureName = "colours.png";
@@ -262,6 +263,7 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   Json::Value pic = Cmd("send");
   pic["to"] = alice;
   pic["content"] = "<\\501>";
+  pic["header"] = "bob";
   pic["serial"] = 2;
   Json::Value entry;
   entry["index"] = 501;
@@ -369,7 +371,9 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     if (found["name"] == oursRow["name"] && found["extents"][0] == oursRow["extents"][0]) continue;
     results.push_back(found);
   }
-  ASSERT_EQ(results.size(), 1u) << "the search's results\n" << driver_.Texts();
+  std::string listed;
+  for (const Json::Value& r : results) listed += r.toStyledString();
+  ASSERT_EQ(results.size(), 1u) << "the search's results: " << listed << "\n" << driver_.Texts();
   {
     Json::Value click = Cmd("click");
     click["match"] = Rows("name", results.front()["name"].asString());
@@ -392,6 +396,7 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     Json::Value m = Cmd("send");
     m["to"] = alice;
     m["content"] = "numbered " + std::to_string(n) + " " + run;
+    m["header"] = "bob";
     m["serial"] = 100 + n;
     ASSERT_EQ(bob_.Call(m)["result"].asUInt(), 0u) << n;
   }
