@@ -373,22 +373,22 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   }
   std::string listed;
   for (const Json::Value& r : results) listed += r.toStyledString();
-  ASSERT_EQ(results.size(), 1u) << "the search's results: " << listed << "\n" << driver_.Texts();
-  {
+  EXPECT_EQ(results.size(), 1u) << "the search's results: " << listed << "\n" << driver_.Texts();
+  if (results.size() == 1) {
     Json::Value click = Cmd("click");
     click["match"] = Rows("name", results.front()["name"].asString());
     click["match"]["index"] = -1;
     click["via"] = "xtest";
     EXPECT_TRUE(driver_.Call(click)["ok"].asBool());
-  }
-  // The chat shows our message (scrolled to it).
-  {
+    // The chat shows our message (scrolled to it).
     Json::Value cmd = Cmd("wait");
     cmd["match"] = Rows("contains", ours);
     cmd["timeout"] = 20;
     const Json::Value shown = driver_.Call(cmd);
     EXPECT_TRUE(shown["ok"].asBool()) << "our message is not scrolled into the chat\n" << driver_.Texts();
   }
+  // The record browser closes again (the chat takes the whole width).
+  EXPECT_TRUE(driver_.Click({{"name", "历史记录"}, {"role", "check box"}}, "xtest"));
 
   // ---- 1,000 numbered messages: 1,000 rows in order
   const std::string run = FreshNonce();
