@@ -353,8 +353,25 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     }
   }
   ASSERT_GE(field, 0) << driver_.Texts();
-  ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", std::to_string(field)}}, nonce));
-  ASSERT_TRUE(driver_.Key("Return"));
+  // A click gives it the keyboard (else the keys would go to the chat input
+  // and Return would send them).
+  ASSERT_TRUE(driver_.Click({{"role", "text"}, {"index", std::to_string(field)}}, "xtest"));
+  bool focused = false;
+  {
+    Json::Value cmd = Cmd("wait");
+    cmd["match"]["role"] = "text";
+    cmd["match"]["index"] = field;
+    cmd["timeout"] = 5;
+    for (int tries = 0; tries < 20 && !focused; ++tries) {
+      const Json::Value got = driver_.Call(cmd);
+      for (const Json::Value& state : got["states"]) focused = focused || state.asString() == "focused";
+    }
+  }
+  EXPECT_TRUE(focused) << "a click on the record browser's search field gives it no keyboard";
+  if (focused) {
+    ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", std::to_string(field)}}, nonce));
+    ASSERT_TRUE(driver_.Key("Return"));
+  }
   // The results: the showing rows that hold the nonce in the chat view (the
   // conversation list left of it shows the last message too), our message's
   // own row in the chat table aside.
@@ -373,8 +390,8 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   }
   std::string listed;
   for (const Json::Value& r : results) listed += r.toStyledString();
-  EXPECT_EQ(results.size(), 1u) << "the search's results: " << listed << "\n" << driver_.Texts();
-  if (results.size() == 1) {
+  if (focused) EXPECT_EQ(results.size(), 1u) << "the search's results: " << listed << "\n" << driver_.Texts();
+  if (focused && results.size() == 1) {
     Json::Value click = Cmd("click");
     click["match"] = Rows("name", results.front()["name"].asString());
     click["match"]["index"] = -1;
