@@ -367,8 +367,7 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
       for (const Json::Value& state : got["states"]) focused = focused || state.asString() == "focused";
     }
   }
-  EXPECT_TRUE(focused) << "a click on the record browser's search field gives it no keyboard; the windows: "
-                       << driver_.Frames().toStyledString();
+  EXPECT_TRUE(focused) << "a click on the record browser's search field gives it no keyboard";
   if (focused) {
     ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", std::to_string(field)}}, nonce));
     ASSERT_TRUE(driver_.Key("Return"));
