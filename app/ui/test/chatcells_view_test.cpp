@@ -203,9 +203,9 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
   SavePicture("done.png", PictureBytes(QSize(80, 60), QColor(10, 120, 200)));
   SavePicture("failed-own.png", PictureBytes(QSize(80, 60), QColor(200, 120, 10)));
   Store({StoredRecord(0, "Chat", "Receive", "a text"), StoredRecord(1, "Picture", "Receive", "coming.png", 1),
-         StoredRecord(2, "Picture", "Receive", "broken.png", 9), StoredRecord(3, "Picture", "Send", "failed-own.png", 3),
-         StoredRecord(4, "MultiHint", "Receive", "Bob joined"), StoredRecord(5, "File", "Receive", "report.pdf"),
-         StoredRecord(6, "Picture", "Receive", "done.png", 2)});
+         StoredRecord(2, "Picture", "Receive", "broken.png", 9),
+         StoredRecord(3, "Picture", "Send", "failed-own.png", 3), StoredRecord(4, "MultiHint", "Receive", "Bob joined"),
+         StoredRecord(5, "File", "Receive", "report.pdf"), StoredRecord(6, "Picture", "Receive", "done.png", 2)});
   OpenBob();
   ASSERT_EQ(page->numberOfRowsInTableView(), 7);
   struct Case {
@@ -214,8 +214,7 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
   };
   const QStringList textMenu = {QStringLiteral("复制")};
   const QStringList pictureMenu = {QStringLiteral("复制"), QStringLiteral("打开图片"), QStringLiteral("另存为...")};
-  const Case cases[] = {{0, textMenu}, {1, {}},         {2, {}},          {3, pictureMenu},
-                        {4, {}},       {5, textMenu},   {6, pictureMenu}};
+  const Case cases[] = {{0, textMenu}, {1, {}}, {2, {}}, {3, pictureMenu}, {4, {}}, {5, textMenu}, {6, pictureMenu}};
   for (const Case& c : cases) {
     CloseMenus();
     page->chatTableMenu = nullptr;
@@ -233,8 +232,7 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
   drain();
   const QRect last = RowRect(6);
   if (last.bottom() + 5 < page->chatTableView->viewport()->height()) {
-    QTest::mouseClick(page->chatTableView->viewport(), Qt::RightButton, Qt::NoModifier,
-                      QPoint(20, last.bottom() + 4));
+    QTest::mouseClick(page->chatTableView->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, last.bottom() + 4));
     drain();
     EXPECT_FALSE(page->chatTableMenu);
   }
@@ -453,8 +451,9 @@ TEST_F(ChatcellsViewTest, GoldenTextPictureAndPrompt) {
   SavePicture("golden.png", PictureBytes(QSize(160, 100), QColor(230, 120, 30)));
   orb::ChatData prompt = StoredRecord(30, "MultiHint", "Receive", "Bob 加入了群组");
   Store({StoredRecord(0, "Chat", "Receive", "你好，这是一条收到的消息。"),
-         StoredRecord(1, "Chat", "Send", "A sent message that is long enough to wrap onto a second line of the "
-                                          "bubble, so the measure and the painting must agree on the breaks."),
+         StoredRecord(1, "Chat", "Send",
+                      "A sent message that is long enough to wrap onto a second line of the "
+                      "bubble, so the measure and the painting must agree on the breaks."),
          StoredRecord(2, "Picture", "Send", "golden.png", 2), StoredRecord(3, "Chat", "Send", "failed", 3), prompt});
   OpenBob();
   ASSERT_EQ(page->numberOfRowsInTableView(), 5);
@@ -472,7 +471,8 @@ TEST_F(ChatcellsViewTest, GoldenTextPictureAndPrompt) {
   bool orange = false;
   for (int x = pictureRow.left(); x < pictureRow.right() && !orange; x += 3) {
     const QColor colour = table.pixelColor(x, pictureRow.center().y());
-    orange = std::abs(colour.red() - 230) < 12 && std::abs(colour.green() - 120) < 12 && std::abs(colour.blue() - 30) < 12;
+    orange =
+        std::abs(colour.red() - 230) < 12 && std::abs(colour.green() - 120) < 12 && std::abs(colour.blue() - 30) < 12;
   }
   EXPECT_TRUE(orange);
   // The golden: the same rows (and a received picture at 45 %) in a list of
