@@ -93,7 +93,12 @@ ChatViewController::ChatViewController(QWidget* parent) : OrbMacViewController(p
   chatModel_ = orb::ChatModel::create(std::move(deps));
 }
 
-ChatViewController::~ChatViewController() = default;
+ChatViewController::~ChatViewController() {
+  // The monitors are the application's filters: they go with the page.
+  delete cmdEventMonitor.data();
+  delete modifyChatroomNameMonitorToken.data();
+  delete mouseEventMonitor.data();
+}
 
 std::shared_ptr<orb::ChatModel> ChatViewController::chatModel() const { return chatModel_; }
 
