@@ -13,6 +13,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting/standins/approvespeakerviewcontroller.h"
 #include "meeting/standins/datameetingviewcontroller.h"
 #include "meeting/standins/gallerystyleviewcontroller.h"
 #include "meeting/standins/meetingmessageviewcontroller.h"
