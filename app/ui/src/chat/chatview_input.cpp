@@ -102,6 +102,11 @@ void ChatViewController::setupChatInput() {
     if (self != nullptr) self->keyUp(event);
     return false;
   });
+  // Without the key-down monitor (the Enter send key chosen) the paste key
+  // still pastes picture files as pictures.
+  chatInputEditFilter->setPasteHook([self] {
+    if (self != nullptr && self->cmdEventMonitor == nullptr) self->commandVPaste();
+  });
   ChatInputDocument::applyInputFormat(chatTextView->document());
 
   atMemberTableModel = new AtMemberTableModel(atMemberTableView);
