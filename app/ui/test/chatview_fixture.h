@@ -14,6 +14,7 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatviewcontroller.h"
+#include "master/masterviewcontroller.h"
 #include "chatui_fixture.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
@@ -27,6 +28,9 @@ class ChatViewTest : public ChatGuiTest {
   void SetUp() override {
     ChatGuiTest::SetUp();
     if (::testing::Test::HasFatalFailure()) return;
+    // The main window first: building it puts the chat view of that moment
+    // into its messages tab; the page of the test stays a window of its own.
+    orbui::OrbViewController::shareInstance<orbui::MasterViewController>();
     page = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
     page->resize(900, 640);
     page->show();

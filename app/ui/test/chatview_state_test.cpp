@@ -119,16 +119,25 @@ TEST_F(ChatViewOpenTest, PresenceCodesSetTheLabelAndTheVideoButton) {
     QColor colour;
     bool video;
   };
-  // In order: each row starts from the state the one before it left.
+  // In order: each row starts from the state the one before it left. (A
+  // chat opened again enables the video button first, whatever the code.)
   const Case cases[] = {
       {2, "在线", QColor(45, 149, 25), true},    {3, "会议中", QColor(30, 148, 218), false},
       {0, "会议中", QColor(30, 148, 218), false}, {5, "在线", QColor(45, 149, 25), true},
       {4, "会议中", QColor(30, 148, 218), false}, {6, "离线", QColor(166, 166, 166), true},
       {1, "离线", QColor(166, 166, 166), true},   {7, "离线", QColor(166, 166, 166), true},
   };
+  openPeer("bob@orb.test", "Bob", 6);
   for (const Case& c : cases) {
-    openPeer("bob@orb.test", "Bob", c.state);
-    page->updateP2pChatViewState();
+    // The peer's presence changes in the model, which tells the view through
+    // its presence block.
+    auto peer = Peer("bob@orb.test", "Bob", "0512200");
+    peer->state = c.state;
+    page->chatModel()->setP2pContactData(peer);
+    drain();
+    ASSERT_TRUE(page->chatModel()->updateP2pChatStateBlock());
+    page->chatModel()->updateP2pChatStateBlock()();
+    drain();
     EXPECT_EQ(page->stateLabel->text(), QString::fromUtf8(c.text)) << c.state;
     EXPECT_EQ(page->stateLabel->palette().color(QPalette::WindowText), c.colour) << c.state;
     EXPECT_EQ(page->videoButton->isEnabled(), c.video) << c.state;

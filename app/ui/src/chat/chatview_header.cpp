@@ -3,6 +3,9 @@
 // hover images of its tool buttons.
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QPixmap>
+#include <QVariant>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>

@@ -317,7 +317,7 @@ void ChatViewController::copyChatMessage() {
     return;
   }
   const int32_t chatType = chatModel_ ? chatModel_->chatType() : 0;
-  const QString path = getFilePathWithChatData(chat);
+  const QString path = chatPictureFilePath(chatModel_ ? chatModel_->chatType() : 0, chat);
   QPointer<ChatViewController> self(this);
   mtc::platform::DispatchQueue::concurrent("orbui.chat.copy")->async([self, chat, chatType, path] {
     const QImage image = readCheckedPictureData(readChatPictureBytes(chatType, chat));
@@ -342,7 +342,7 @@ void ChatViewController::copyChatMessage() {
 void ChatViewController::openPictureMessage() {
   chatLog(QStringLiteral("openPictureMessage"));
   if (!selectChatData) return;
-  const QString path = getFilePathWithChatData(*selectChatData);
+  const QString path = chatPictureFilePath(chatModel_ ? chatModel_->chatType() : 0, *selectChatData);
   if (path.isEmpty()) return;
   ChatPictureViewer::shareViewer()->openPictureFile(path);
 }
@@ -412,14 +412,14 @@ void ChatViewController::chatTableViewPictureDoubleClicked() {
   if (row < 0 || row >= chatTableModel->count()) return;
   const orb::ChatData& chat = chatTableModel->chats()[static_cast<size_t>(row)];
   if (!isKind(chat, "Picture") || !pictureIsOpenable(chat)) return;
-  const QString path = getFilePathWithChatData(chat);
+  const QString path = chatPictureFilePath(chatModel_ ? chatModel_->chatType() : 0, chat);
   if (path.isEmpty()) return;
   ChatPictureViewer::shareViewer()->openPictureFile(path);
 }
 
 QString ChatViewController::previewPanelPreviewItemAtIndex(int) const {
   if (!selectChatData) return QString();
-  const QString path = getFilePathWithChatData(*selectChatData);
+  const QString path = chatPictureFilePath(chatModel_ ? chatModel_->chatType() : 0, *selectChatData);
   return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
 }
 

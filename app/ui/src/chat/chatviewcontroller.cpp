@@ -1,9 +1,11 @@
 #include "chat/chatviewcontroller.h"
 
+#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QShowEvent>
@@ -425,7 +427,7 @@ void ChatViewController::updateChatView() {
     videoButton->setEnabled(true);
     createChatroomButton->show();
     title = QString::fromStdString(openContact_->name.value_or(std::string()));
-    updateP2pChatViewState();
+    showP2pPresence(*openContact_);
   } else if (openChatType_ == 2) {
     stateLabel->hide();
     const std::string roomId = openRoom_->roomId.value_or(std::string());
@@ -463,10 +465,15 @@ void ChatViewController::updateChatViewWhenChatroomNameChanged() {
 }
 
 void ChatViewController::updateP2pChatViewState() {
+  // The model's record of the peer (it follows the peer's presence); until
+  // the model holds the chat just opened, the record it was opened with.
   std::shared_ptr<const orb::ContactData> peer = chatModel_->p2pContactData();
-  if (!peer || (openContact_ && peer->jid != openContact_->jid)) peer = openContact_;
-  if (!peer) return;
-  const int64_t state = peer->state.value_or(0);
+  if (!peer || !openContact_ || peer->jid != openContact_->jid) peer = openContact_;
+  if (peer) showP2pPresence(*peer);
+}
+
+void ChatViewController::showP2pPresence(const orb::ContactData& peer) {
+  const int64_t state = peer.state.value_or(0);
   QColor colour;
   QString text;
   bool video = true;
@@ -555,6 +562,8 @@ void ChatViewController::clearModel() {
 }
 
 void ChatViewController::clearViewController() {}
+
+void ChatViewController::freshUIByLanguage() {}
 
 void ChatViewController::tableViewScrollToBottom() {
   if (chatTableView->model() == nullptr || chatTableView->model()->rowCount() == 0) return;

@@ -100,6 +100,7 @@ class ChatViewController : public OrbMacViewController {
   // plus 2, at most 420.
   static int chatTitleWidthForText(const QString& title);
   void clearViewController() override;
+  void freshUIByLanguage() override;
   // Shown and hidden (called by showEvent / hideEvent; tests call them too).
   void viewDidAppear();
   void viewWillDisappear();
@@ -238,7 +239,13 @@ class ChatViewController : public OrbMacViewController {
   int64_t pictureSizeLimit() const;
   // A picture file (path or file: URL) into the input at position (-1: the
   // end) under fileName; false (and the notice) when refused.
+  // The check of place and size is done at once, the picture decoded off
+  // the main thread and inserted when it is read (unless the conversation
+  // changed meanwhile).
   bool addPictureFileToInput(const QString& pathOrUrl, const QString& fileName, int position);
+  void insertReadPicture(const struct ChatInputPictureFile& file, const QString& fileName, int position);
+  // The open conversation's peer JID or room id.
+  QString openChatKeyForInput() const;
   void showPictureFileRefusal(int result);
   int inputPictureHeight() const;
   void enableSendButtonsAfterInsertion();
@@ -335,6 +342,7 @@ class ChatViewController : public OrbMacViewController {
   void sendChooseWindowClosed();
   void setShotExcludeWindowClosed();
   void showChatMessage(const QString& text);
+  void showP2pPresence(const orb::ContactData& peer);
   void setTitleText(const QString& title);
   void placeRightPanel(QWidget* panel, int width);
 

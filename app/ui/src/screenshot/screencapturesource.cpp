@@ -4,12 +4,15 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
-
-#include <xcb/xcb.h>
+#include <QSize>
 
 #include <algorithm>
 #include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace orbui {
 
@@ -70,6 +73,8 @@ class X11ScreenSource : public PrimaryScreenSource {
     std::reverse(stack.begin(), stack.end());
     QScreen* screen = primaryCaptureScreen();
     const double ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    // Bounds relative to the primary screen (the root may hold others).
+    const QPoint origin = screen != nullptr ? screen->geometry().topLeft() : QPoint();
     for (xcb_window_t w : stack) {
       auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
       const bool viewable = attrs != nullptr && attrs->map_state == XCB_MAP_STATE_VIEWABLE &&
@@ -84,7 +89,7 @@ class X11ScreenSource : public PrimaryScreenSource {
       ScreenWindowDescription d;
       d.number = w;
       d.layer = 0;
-      d.bounds = QRect(static_cast<int>(x / ratio), static_cast<int>(y / ratio),
+      d.bounds = QRect(static_cast<int>(x / ratio) - origin.x(), static_cast<int>(y / ratio) - origin.y(),
                        static_cast<int>(geometry->width / ratio), static_cast<int>(geometry->height / ratio));
       std::free(at);
       std::free(geometry);
@@ -99,8 +104,8 @@ class X11ScreenSource : public PrimaryScreenSource {
     static const char kName[] = "_NET_CLIENT_LIST_STACKING";
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(kName) - 1, kName), nullptr);
     if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
-      auto* prop = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
+      auto* prop =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
       if (prop != nullptr && prop->type == XCB_ATOM_WINDOW && prop->format == 32) {
         const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(prop));
         out.assign(ids, ids + xcb_get_property_value_length(prop) / 4);
