@@ -31,7 +31,15 @@ class ChatViewTest : public ChatGuiTest {
     // The main window first: building it puts the chat view of that moment
     // into its messages tab; the page of the test stays a window of its own.
     orbui::OrbViewController::shareInstance<orbui::MasterViewController>();
+    // One chat model in the process, as in the application: every chat model
+    // files the messages the IM service delivers. The fixture's own model
+    // and the chat view of an earlier test (the main window's, which the
+    // registry does not own) go.
+    model.reset();
+    QPointer<orbui::ChatViewController> earlier =
+        orbui::OrbViewController::registeredInstance<orbui::ChatViewController>();
     page = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
+    if (earlier != nullptr && earlier != page) delete earlier.data();
     page->resize(900, 640);
     page->show();
     drain();

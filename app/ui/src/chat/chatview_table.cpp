@@ -22,6 +22,10 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "base/ndcontrols.h"
 #include "chat/chatinputdocument.h"
 #include "chat/chatpictureviewer.h"
@@ -149,6 +153,7 @@ void ChatViewController::setupChatTableView() {
   if (chatTableView != nullptr) {
     chatTableView->setModel(chatTableModel);
     chatTableView->setItemDelegate(chatTableDelegate);
+    chatTableDelegate->setView(chatTableView);
     chatTableView->setSelectionMode(QAbstractItemView::NoSelection);
     chatTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     chatTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
