@@ -1,19 +1,23 @@
 #include "chat/chatmessagealertviewcontroller.h"
 
 #include <QAbstractListModel>
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_map>
 
-#include "chat/chatimages.h"
 #include "chat/chatui.h"
 #include "chat/historytablecellview.h"
 #include "chat/historyviewcontroller.h"
@@ -150,7 +154,7 @@ void ChatMessageAlertTableCellView::paint(QPainter* painter, const QStyleOptionV
                            kAlertPortraitSide);
   QPixmap portrait;
   if (!c.portraitData.isEmpty()) portrait.loadFromData(c.portraitData);
-  if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = chatImage(c.portraitImageName);
+  if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = historyRowImage(c.portraitImageName);
   if (!portrait.isNull()) {
     QPainterPath clip;
     clip.addRoundedRect(portraitRect, kAlertPortraitSide / 2.0, kAlertPortraitSide / 2.0);
@@ -164,9 +168,9 @@ void ChatMessageAlertTableCellView::paint(QPainter* painter, const QStyleOptionV
   QFont smallFont = option.font;
   smallFont.setPixelSize(12);
   const QFontMetrics smallMetrics(smallFont);
-  const int badgeWidth = std::max(18, smallMetrics.horizontalAdvance(c.badgeTitle) + 8);
+  const int badgeWidth = std::max(18, smallMetrics.horizontalAdvance(c.badgeTitle) + 10);
   const QRect badge(r.right() - 12 - badgeWidth, r.top() + (r.height() - 18) / 2, badgeWidth, 18);
-  const QPixmap badgeImage = chatImage(c.badgeImageName);
+  const QPixmap badgeImage = historyRowImage(c.badgeImageName);
   if (!badgeImage.isNull()) {
     painter->drawPixmap(badge, badgeImage);
   } else {
@@ -341,8 +345,8 @@ void ChatMessageAlertWindowController::loadWindow() {
 void ChatMessageAlertWindowController::windowDidLoad() {
   OrbMacWindowController::windowDidLoad();
   setContentViewController(OrbViewController::shareInstance<ChatMessageAlertViewController>());
+  // Frameless: no zoom button, nothing to resize.
   setMovableByWindowBackground(false);
-  setZoomButtonHidden(this, true);
 }
 
 }  // namespace orbui

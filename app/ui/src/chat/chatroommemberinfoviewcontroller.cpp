@@ -52,7 +52,6 @@ QPixmap roundPortrait(const QPixmap& source) {
 
 using chatroommemberinfo_local::cardText;
 
-
 ChatroomMemberInfoViewController::ChatroomMemberInfoViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("ChatroomMemberInfoViewController"));
   chatroomMemberInfoModel_ = orb::ChatroomMemberInfoModel::create();
@@ -173,8 +172,8 @@ void ChatroomMemberInfoViewController::updateChatroomMemberInfoView() {
   const int64_t state = contact.state.value_or(0);
   meetingCallButton->setEnabled(state != 3 && state != 4);
 
-  cardHeight_ = kBaseHeight + (showEmail ? kLineHeight : 0) + (showPhone ? kLineHeight : 0) +
-                (isSelf ? 0 : kButtonAreaHeight);
+  cardHeight_ =
+      kBaseHeight + (showEmail ? kLineHeight : 0) + (showPhone ? kLineHeight : 0) + (isSelf ? 0 : kButtonAreaHeight);
   layoutCard();
   if (QWidget* holder = window(); holder != this && isShown()) {
     // The window keeps its lower-left corner.

@@ -49,7 +49,6 @@ QString loginJid() { return QString::fromStdString(orb::OrbModel::getLoginUserJi
 
 using chatroommembers_local::membersText;
 
-
 ChatroomMembersViewController::ChatroomMembersViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("ChatroomMembersViewController"));
   chatroomInfoModel_ = orb::ChatroomInfoModel::create();
@@ -359,8 +358,8 @@ void ChatroomMembersViewController::deleteMember() {
   alert->showInView(host, true);
   QPointer<ChatroomMembersViewController> self(this);
   alert->initWithAlertTitleString(
-      QStringLiteral("移出后，%1将无法收到群组消息").arg(contact ? membersText(contact->name) : jid), QStringLiteral("确定"),
-      QStringLiteral("取消"), [self, jid] {
+      QStringLiteral("移出后，%1将无法收到群组消息").arg(contact ? membersText(contact->name) : jid),
+      QStringLiteral("确定"), QStringLiteral("取消"), [self, jid] {
         if (!self) return;
         // The member chosen, wherever the model lists it now.
         const auto rows = self->chatroomInfoModel_->membersInformationArray();

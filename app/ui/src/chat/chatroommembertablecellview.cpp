@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSize>
-
 #include <cfloat>
 #include <cmath>
 

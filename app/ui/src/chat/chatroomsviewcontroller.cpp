@@ -64,14 +64,11 @@ QString roomsText(const orb::OptText& text) { return QString::fromStdString(text
 
 MasterViewController* masterPage() { return OrbViewController::registeredInstance<MasterViewController>(); }
 
-ContactInfoViewController* contactInfoPane() {
-  return OrbViewController::shareInstance<ContactInfoViewController>();
-}
+ContactInfoViewController* contactInfoPane() { return OrbViewController::shareInstance<ContactInfoViewController>(); }
 
 }  // namespace chatroomslist_local
 
 using chatroomslist_local::roomsText;
-
 
 ChatroomsViewController::ChatroomsViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("ChatroomsViewController"));
@@ -469,20 +466,20 @@ void ChatroomsViewController::confirmRoomAction(bool dissolve) {
   if (host == nullptr) host = window();
   alert->showInView(host, true);
   QPointer<ChatroomsViewController> self(this);
-  alert->initWithAlertTitleString(
-      dissolve ? QStringLiteral("解散群组后，所有的群组成员都将被移出群组")
-               : QStringLiteral("退出群组后，您将不再接收此群组消息"),
-      QStringLiteral("确定"), QStringLiteral("取消"), [self, roomId, dissolve] {
-        if (!self) return;
-        // The room the menu was opened on, as the model holds it now.
-        const auto room = self->chatroomsModel_->selectChatroomByRoomId(roomId.toStdString());
-        if (!room) return;
-        if (dissolve) {
-          self->chatroomsModel_->destroyChatroomWithChatroomData(*room);
-        } else {
-          self->chatroomsModel_->quitChatroomWithChatroomData(*room);
-        }
-      });
+  alert->initWithAlertTitleString(dissolve ? QStringLiteral("解散群组后，所有的群组成员都将被移出群组")
+                                           : QStringLiteral("退出群组后，您将不再接收此群组消息"),
+                                  QStringLiteral("确定"), QStringLiteral("取消"), [self, roomId, dissolve] {
+                                    if (!self) return;
+                                    // The room the menu was opened on, as the model holds it now.
+                                    const auto room =
+                                        self->chatroomsModel_->selectChatroomByRoomId(roomId.toStdString());
+                                    if (!room) return;
+                                    if (dissolve) {
+                                      self->chatroomsModel_->destroyChatroomWithChatroomData(*room);
+                                    } else {
+                                      self->chatroomsModel_->quitChatroomWithChatroomData(*room);
+                                    }
+                                  });
 }
 
 // ---- member names
@@ -606,10 +603,11 @@ void ChatroomsViewController::chatroomHintString(const QString& roomId, const QS
   // Another member's line only goes to the room's chat while it is on screen.
   auto showsRoom = [roomId] {
     ChatViewController* chat = registeredInstance<ChatViewController>();
-    if (chat == nullptr || !chat->isVisible()) return false;
+    if (chat == nullptr) return false;
     const std::shared_ptr<orb::ChatModel> model = chat->chatModel();
     const auto shown = model ? model->chatroomData() : nullptr;
-    return model && model->chatType() == 2 && shown && roomsText(shown->roomId) == roomId;
+    return model && model->viewControllerIsFirstResponse() && model->chatType() == 2 && shown &&
+           roomsText(shown->roomId) == roomId;
   };
   if (!showsRoom()) return;
   chatroomPromptMessageWithMembersJid(memberJid, [showsRoom, roomId, memberJid, joined, quit, isNew](QString name) {
@@ -630,8 +628,7 @@ void ChatroomsViewController::chatroomNotCreator(std::shared_ptr<const orb::Chat
   if (!room) return;
   const QString roomId = roomsText(room->roomId);
   if (dissolved) {
-    const QString text =
-        room->isCreator ? QStringLiteral("您已解散该群组") : QStringLiteral("群主已经解散该群组");
+    const QString text = room->isCreator ? QStringLiteral("您已解散该群组") : QStringLiteral("群主已经解散该群组");
     shareInstance<ChatViewController>()->createChatroomPromptMessage(text, QStringLiteral("MultiDestory"), roomId,
                                                                      QString(), isNew);
   } else if (type == 2) {

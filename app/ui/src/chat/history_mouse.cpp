@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QWindow>
 
 #include "base/ndcustomtextfield.h"
@@ -89,6 +90,8 @@ bool HistoryViewController::leftMouseUp(QObject* receiver, QMouseEvent* event) {
 
 bool HistoryViewController::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // A new click: its release is still to come.
+  if (type == QEvent::MouseButtonPress) releaseSeen_ = false;
   if (historyTableView != nullptr && watched == historyTableView->viewport()) {
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
       auto* mouse = static_cast<QMouseEvent*>(event);
@@ -114,7 +117,6 @@ bool HistoryViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (leftMouseUpMonitorInstalled_ && type == QEvent::MouseButtonPress) releaseSeen_ = false;
   if (leftMouseUpMonitorInstalled_ && type == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;

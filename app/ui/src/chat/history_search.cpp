@@ -5,6 +5,10 @@
 #include <QAction>
 #include <QListView>
 #include <QMenu>
+#include <QPoint>
+#include <QPointer>
+#include <QPushButton>
+#include <QSize>
 
 #include <algorithm>
 
@@ -211,10 +215,10 @@ void HistoryViewController::rightMouseDownAtViewportPoint(const QPoint& point, c
       }
     }
   }
+  // When the menu closes the row loses its frame.
   QPointer<HistoryListModel> model(listModel_);
-  const std::string peer = rightSelectPeerString_;
-  historyMenu_->disconnect(SIGNAL(aboutToHide()));
-  connect(historyMenu_, &QMenu::aboutToHide, this, [this, model, peer] {
+  disconnect(menuHideConnection_);
+  menuHideConnection_ = connect(historyMenu_, &QMenu::aboutToHide, this, [model] {
     if (!model) return;
     for (int64_t i = 0; i < model->count(); ++i) model->setRowBordered(i, false);
   });

@@ -1,9 +1,11 @@
 #include "chat/historytablecellview.h"
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPixmap>
 
 #include <algorithm>
@@ -57,6 +59,17 @@ QString historyLastMessageText(const orb::HistoryData& data) {
   }
 }
 
+QPixmap historyRowImage(const QString& name) {
+  if (name == QStringLiteral("默认头像")) return chatImage(QStringLiteral("默认头像"));
+  if (name == QStringLiteral("讨论组头像64")) return chatImage(QStringLiteral("讨论组头像64"));
+  if (name == QStringLiteral("固定讨论组-解散")) return chatImage(QStringLiteral("固定讨论组-解散"));
+  if (name == QStringLiteral("临时讨论组-解散")) return chatImage(QStringLiteral("临时讨论组-解散"));
+  if (name == QStringLiteral("临时讨论组")) return chatImage(QStringLiteral("临时讨论组"));
+  if (name == QStringLiteral("消息提示")) return chatImage(QStringLiteral("消息提示"));
+  if (name == QStringLiteral("消息提示99+")) return chatImage(QStringLiteral("消息提示99+"));
+  return name.isEmpty() ? QPixmap() : chatImage(name);
+}
+
 // ---- the cell
 
 HistoryTableCellView::HistoryTableCellView(QObject* parent) : QStyledItemDelegate(parent) {
@@ -107,9 +120,9 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
   using namespace historycell_local;
   const auto* model = qobject_cast<const HistoryListModel*>(index.model());
   if (model == nullptr) return;
-  const orb::HistoryDetailData* row = model->rowAt(index.row());
-  if (row == nullptr) return;
-  const Content c = contentOf(*row);
+  const Content* content = model->contentAt(index.row());
+  if (content == nullptr) return;
+  const Content& c = *content;
   const QRect r = option.rect;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
@@ -123,7 +136,7 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
   const QRect portraitRect(r.left() + kHistoryPortraitLeft, r.top() + (r.height() - kHistoryPortraitSide) / 2,
                            kHistoryPortraitSide, kHistoryPortraitSide);
   QPixmap portrait = model->portraitOf(index.row());
-  if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = chatImage(c.portraitImageName);
+  if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = historyRowImage(c.portraitImageName);
   if (!portrait.isNull()) {
     QPainterPath clip;
     clip.addRoundedRect(portraitRect, kHistoryPortraitSide / 2.0, kHistoryPortraitSide / 2.0);
@@ -154,9 +167,9 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
 
   int messageRight = right;
   if (!c.unreadHidden) {
-    const int badgeWidth = std::max(kHistoryBadgeSide, smallMetrics.horizontalAdvance(c.unreadText) + 8);
+    const int badgeWidth = std::max(kHistoryBadgeSide, smallMetrics.horizontalAdvance(c.unreadText) + 10);
     const QRect badge(right - badgeWidth, r.top() + 30, badgeWidth, kHistoryBadgeSide);
-    const QPixmap image = chatImage(c.unreadImageName);
+    const QPixmap image = historyRowImage(c.unreadImageName);
     if (!image.isNull()) {
       painter->drawPixmap(badge, image);
     } else {
@@ -190,12 +203,15 @@ HistoryListModel::~HistoryListModel() = default;
 void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) {
   const int before = int(rows_.size());
   const int after = int(rows.size());
+  std::vector<HistoryTableCellView::Content> contents;
   std::vector<QPixmap> portraits;
   std::vector<QString> texts;
+  contents.reserve(rows.size());
   portraits.reserve(rows.size());
   texts.reserve(rows.size());
   for (const orb::HistoryDetailData& row : rows) {
-    const HistoryTableCellView::Content c = HistoryTableCellView::contentOf(row);
+    contents.push_back(HistoryTableCellView::contentOf(row));
+    const HistoryTableCellView::Content& c = contents.back();
     QPixmap pixmap;
     if (!c.portraitData.isEmpty()) pixmap.loadFromData(c.portraitData);
     portraits.push_back(pixmap);
@@ -207,6 +223,7 @@ void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) 
   }
   auto take = [&] {
     rows_ = rows;
+    contents_ = std::move(contents);
     portraits_ = std::move(portraits);
     texts_ = std::move(texts);
     backgrounds_.clear();
@@ -230,6 +247,11 @@ void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) 
 const orb::HistoryDetailData* HistoryListModel::rowAt(int64_t row) const {
   if (row < 0 || row >= count()) return nullptr;
   return &rows_[size_t(row)];
+}
+
+const HistoryTableCellView::Content* HistoryListModel::contentAt(int64_t row) const {
+  if (row < 0 || row >= int64_t(contents_.size())) return nullptr;
+  return &contents_[size_t(row)];
 }
 
 void HistoryListModel::setRowBackground(int64_t row, const QColor& colour) {

@@ -1,11 +1,15 @@
 #include "chat/historyviewcontroller.h"
 
+#include <QColor>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -25,6 +29,7 @@
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
 #include "orb/chat/historymodel.h"
+#include "orb/contacts/contactsmodel.h"
 #include "orb/contacts/contactswiring.h"
 #include "orb/orbmodel.h"
 #include "orb/store/contactstore.h"
@@ -189,7 +194,9 @@ void HistoryViewController::viewDidLoad() {
       OrbViewController::shareInstance<ChatroomsViewController>()->chatroomsModel();
   if (rooms) {
     historyModel_->initWithChatroomsModel(rooms);
-    historyModel_->initWithContactsModel(orb::applicationContactsFactory(rooms)());
+    if (auto contacts = std::dynamic_pointer_cast<orb::ContactsModel>(historyModel_->contactsModel())) {
+      contacts->setChatroomsModel(rooms);
+    }
   }
   // The shared card window takes its look from here.
   OrbMacWindowController::shareInstance<HistorySuspendWindowController>();
@@ -279,28 +286,39 @@ void HistoryViewController::reloadRows() {
   if (listModel_ == nullptr) return;
   noHistoryLabel->setVisible(rows_.empty());
   listModel_->setRows(rows_);
-  // The open conversation's row is marked wherever the model moved it.
+  // The open conversation's row is marked wherever the model moved it;
+  // without one open, the rows the mouse marked keep their mark.
   const std::string open = openPeerString();
-  if (open.empty()) return;
-  for (size_t r = 0; r < rows_.size(); ++r) {
-    if (historyvc_local::historyPeerOf(rows_[r]) != open) continue;
-    leftSelectTableRow_ = int64_t(r);
-    dragSelectTableRow_ = int64_t(r);
-    setRowBackgroundColor(int64_t(r), chatcolors::selectedRow());
+  if (!open.empty()) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      if (historyvc_local::historyPeerOf(rows_[r]) != open) continue;
+      leftSelectTableRow_ = int64_t(r);
+      dragSelectTableRow_ = int64_t(r);
+    }
+  }
+  for (int64_t r : {leftSelectTableRow_, dragSelectTableRow_}) {
+    if (r >= 0 && r < int64_t(rows_.size())) setRowBackgroundColor(r, chatcolors::selectedRow());
   }
 }
 
 std::string HistoryViewController::openPeerString() const {
   ChatViewController* chat = OrbViewController::shareInstance<ChatViewController>();
   if (chat->chatBackgroundView == nullptr || chat->chatBackgroundView->isHidden()) return {};
-  std::shared_ptr<orb::ChatModel> model = chat->chatModel();
-  if (!model) return {};
-  if (model->chatType() == 1) {
-    std::shared_ptr<const orb::ContactData> contact = model->p2pContactData();
-    return contact ? contact->jid.value_or("") : std::string();
+  std::string shown;
+  if (std::shared_ptr<orb::ChatModel> model = chat->chatModel()) {
+    if (model->chatType() == 1) {
+      std::shared_ptr<const orb::ContactData> contact = model->p2pContactData();
+      shown = contact ? contact->jid.value_or("") : std::string();
+    } else {
+      std::shared_ptr<const orb::ChatroomData> room = model->chatroomData();
+      shown = room ? room->roomId.value_or("") : std::string();
+    }
   }
-  std::shared_ptr<const orb::ChatroomData> room = model->chatroomData();
-  return room ? room->roomId.value_or("") : std::string();
+  if (!pendingOpenPeer_.empty()) {
+    if (shown != pendingOpenPeer_) return pendingOpenPeer_;
+    pendingOpenPeer_.clear();
+  }
+  return shown;
 }
 
 QColor HistoryViewController::rowBackgroundColor(int64_t row) const {
@@ -363,16 +381,20 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
     return;
   }
   ++openRequest_;
-  setUnreadHistoryNumber(historyModel_->readHistoryByIndex(row));
   const orb::HistoryDetailData detail = std::move(*found);
   const orb::HistoryData& data = *detail.historyData;
   const std::string peer = data.strPeerString.value_or("");
+  // The row is marked as the open one from now on, whatever the chat
+  // model shows until it has taken the conversation.
+  pendingOpenPeer_ = peer;
+  setUnreadHistoryNumber(historyModel_->readHistoryByIndex(row));
 
   if (data.strType.value_or("") == "P2PChat") {
     if (detail.contactData && detail.contactData->jid) {
       const bool isFriend = detail.contactData->isFriend;
       auto contact = std::make_shared<orb::ContactData>(*detail.contactData);
       if (!isFriend) contact->state = int64_t(detail.strangerState);
+      pendingOpenPeer_ = peer;
       chat->initP2pChat(contact, isFriend);
       return;
     }
@@ -405,6 +427,7 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
           contact->isFriend = true;
           contact->hasHistory = true;
           if (ask && chat->chatModel()) chat->chatModel()->querySingleContactWeiboInfo(contact);
+          self->pendingOpenPeer_ = rowData.strPeerString.value_or("");
           chat->initP2pChat(contact, true);
         });
     return;
@@ -416,6 +439,7 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
   const uint64_t index = rooms ? rooms->selectIndexByRoomId(peer) : 0;
   const orb::ChatroomList roomList = rooms ? rooms->chatroomsArray() : orb::ChatroomList{};
   if (rooms && index < roomList.size() && roomList[index]) {
+    pendingOpenPeer_ = peer;
     chat->initMultiChat(roomList[index], rooms->selectMembersByChatroomIndex(index).value_or(orb::ChatMembers{}),
                         true);
   } else {
@@ -424,19 +448,25 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
       std::shared_ptr<const orb::ChatroomData> room = orb::OrbModel::getMeetingChatroomData();
       if (room && room->roomId.value_or("") == peer) {
         chat->initMultiChat(room, rooms ? rooms->selectMembersByChatroomId(peer) : orb::ChatMembers{}, false);
+      } else {
+        pendingOpenPeer_.clear();  // nothing opens
       }
     } else {
       auto room = std::make_shared<orb::ChatroomData>();
       room->roomId = data.strPeerString;
       room->chatName = data.strName;
+      pendingOpenPeer_ = peer;
       chat->initMultiChat(room, orb::ChatMembers{}, false);
     }
   }
-  if (data.strSendName == data.strSourceJid) historyModel_->updateChatroomHistoryByIndex(row);
+  // The last sender's name was never resolved: the model looks it up.
+  if (data.strSourceJid && data.strSendName == data.strSourceJid) historyModel_->updateChatroomHistoryByIndex(row);
 }
 
 void HistoryViewController::updateHistoryWhenSendMessage(orb::HistoryData data) {
   data.strTime = orb::TimeUtil::getCurrentLocalTime();
+  // The caller has pointed the chat view at it already.
+  pendingOpenPeer_ = data.strPeerString.value_or("");
   leftSelectTableRow_ = 0;
   dragSelectTableRow_ = 0;
   historyModel_->updateHistoryListWhenSendMessage(std::move(data));
