@@ -7,7 +7,10 @@
 #include <QPushButton>
 
 #include "base/orbviewcontroller.h"
+#include "base/orbmacwindowcontroller.h"
+#include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
+#include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "chatui_fixture.h"
 #include "login/loginpeers.h"
@@ -18,6 +21,7 @@
 #include "orb/chat/historymodel.h"
 #include "orb/contacts/organizationmodel.h"
 #include "orb/loginmodel.h"
+#include "orb/modeldata.h"
 #include "orb/store/chatstore.h"
 
 namespace roadlogintest {
@@ -73,6 +77,33 @@ TEST_F(RoadLoginTest, TheDirectoryModelHoldsTheRoomListsAndTheLoginsModels) {
   orbui::loginpeers::chatScreensAfterLogin();
   drain();
   EXPECT_EQ(model->loginModel(), login->loginModel());
+}
+
+TEST_F(RoadLoginTest, TheLogoutHidesTheChatEmptiesItsModelAndClosesThePopup) {
+  auto* master = OrbViewController::shareInstance<orbui::MasterViewController>();
+  auto* chat = OrbViewController::shareInstance<orbui::ChatViewController>();
+  auto* popup = orbui::OrbMacWindowController::shareInstance<orbui::ChatMessageAlertWindowController>();
+  drain();
+  auto bob = std::make_shared<orb::ContactData>();
+  bob->jid = "bob@orb.test";
+  bob->name = "Bob";
+  bob->state = 2;
+  chat->initP2pChat(bob, true);
+  drain();
+  ASSERT_NE(chat->chatBackgroundView, nullptr);
+  chat->chatBackgroundView->show();
+  popup->show();
+  drain();
+
+  master->logoutButtonClicked();
+  drain();
+  EXPECT_TRUE(chat->chatBackgroundView->isHidden());
+  EXPECT_TRUE(chat->chatModel()->selectedChatArray().empty());
+  EXPECT_TRUE(popup->isHidden()) << "the new-message popup stays after the logout";
+  EXPECT_TRUE(OrbViewController::shareInstance<orbui::OrganizationViewController>()
+                  ->organizationModel()
+                  ->searchString()
+                  .empty());
 }
 
 }  // namespace roadlogintest
