@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -262,6 +263,9 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
   ASSERT_NE(picture, nullptr);
   EXPECT_TRUE(picture->hasImage());
   EXPECT_EQ(qvariant_cast<QImage>(picture->imageData()).size(), QSize(80, 60));
+  if (QImageWriter::supportedImageFormats().contains("tiff")) {
+    EXPECT_TRUE(picture->hasFormat(QStringLiteral("image/tiff")));
+  }
   const QString path = QString::fromUtf8(picture->data(QStringLiteral("text/uri-list")));
   EXPECT_EQ(path.trimmed().toStdString(),
             orbui::chatPictureFilePath(1, page->chatTableModel->chats()[6]).toStdString());

@@ -534,15 +534,19 @@ void ChatTableModel::divisionAttrStringFromString(int64_t row, ChatTableCellView
 
 double ChatTableModel::heightOfRow(int64_t row) const {
   if (row < 0 || row >= count()) return 36;
+  // Asked for every row at each layout: the kinds compared as they are stored.
   const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
-  const QString kind = chattablecell_local::text(chat.strType);
+  static const std::string kChat = "Chat", kPicture = "Picture";
+  static const std::string kPrompts[] = {"MultiDestory", "MultiQuit", "MultiRemove", "MultiMeetingDestory", "MultiHint"};
+  static const std::string kNone;
+  const std::string& kind = chat.strType ? *chat.strType : kNone;
   double height = 0;
-  if (isPromptKind(kind)) {
+  if (std::find(std::begin(kPrompts), std::end(kPrompts), kind) != std::end(kPrompts)) {
     height = 60;
   } else {
-    if (kind == QStringLiteral("Chat")) {
+    if (kind == kChat) {
       height = std::max(chat.messageHeight + 20, 36.0);
-    } else if (kind == QStringLiteral("Picture")) {
+    } else if (kind == kPicture) {
       height = chat.messageHeight + 20;
     } else {
       height = 36;
