@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include <QFontMetrics>
-#include <QTimer>
 
 #include <cmath>
 
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
+#include "base/uitimer.h"
 #include "chat/chathistoryviewcontroller.h"
 #include "chat/chatimages.h"
 #include "chat/chatportsqt.h"
@@ -356,7 +356,7 @@ void ChatViewController::initChatTextView() {
 
 void ChatViewController::chatTextViewBecomeFirstResponder() {
   QPointer<ChatViewController> self(this);
-  QTimer::singleShot(100, this, [self] {
+  uitimer::after(100, this, [self] {
     if (self && self->chatTextView->isVisible()) self->chatTextView->setFocus(Qt::OtherFocusReason);
   });
 }
