@@ -400,6 +400,7 @@ bool ChatInputEditFilter::filterKeyPress(QKeyEvent* event) {
   QTextCursor cursor = view_->textCursor();
   const Qt::KeyboardModifiers mods = event->modifiers();
   if (event->matches(QKeySequence::Paste)) {
+    if (pasteHook_) pasteHook_();
     pasteFromClipboard();
     return true;
   }

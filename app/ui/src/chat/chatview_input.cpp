@@ -33,6 +33,7 @@
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "master/masterviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/verifyutil.h"
 
@@ -100,6 +101,11 @@ void ChatViewController::setupChatInput() {
   chatInputEditFilter->setKeyUpHook([self](QKeyEvent* event) {
     if (self != nullptr) self->keyUp(event);
     return false;
+  });
+  // Without the key-down monitor (the Enter send key chosen) the paste key
+  // still pastes picture files as pictures.
+  chatInputEditFilter->setPasteHook([self] {
+    if (self != nullptr && self->cmdEventMonitor == nullptr) self->commandVPaste();
   });
   ChatInputDocument::applyInputFormat(chatTextView->document());
 
@@ -504,11 +510,18 @@ void ChatViewController::cutOrCopyChatTextView(bool cut) {
   if (ChatInputDocument::isPictureAt(document, at)) {
     const QString name = ChatInputDocument::pictureFileNameAt(document, at);
     if (name.isEmpty()) return;  // a picture without file name is not copied
-    const ChatInputPictureFile file = ChatInputDocument::readPictureFile(name, ChatInputDocument::kP2pPictureLimit);
-    auto* data = new QMimeData();
-    if (file.result == ChatInputPictureFile::Result::kOk) data->setImageData(file.image);
-    data->setUrls({name.startsWith(QLatin1String("file://")) ? QUrl(name) : QUrl::fromLocalFile(name)});
-    QGuiApplication::clipboard()->setMimeData(data);
+    // The picture is read off the main thread; the pasteboard gets its
+    // data and its file name together.
+    const QUrl url = name.startsWith(QLatin1String("file://")) ? QUrl(name) : QUrl::fromLocalFile(name);
+    mtc::platform::DispatchQueue::concurrent("orbui.chat.input")->async([name, url] {
+      const ChatInputPictureFile file = ChatInputDocument::readPictureFile(name, ChatInputDocument::kP2pPictureLimit);
+      mtc::platform::MainQueue::async([file, url] {
+        auto* data = new QMimeData();
+        if (file.result == ChatInputPictureFile::Result::kOk) data->setImageData(file.image);
+        data->setUrls({url});
+        QGuiApplication::clipboard()->setMimeData(data);
+      });
+    });
     if (cut) {
       QTextCursor remove(document);
       if (isRightMousePicture) {
@@ -538,6 +551,8 @@ void ChatViewController::cutOrCopyChatTextView(bool cut) {
 
 void ChatViewController::textFieldTextDidChange(QObject* sender) {
   if (sender == nullptr || sender != modifyChatroomNameTextField) return;
+  // The user's edits only (a text the program sets is not filtered).
+  if (!modifyChatroomNameTextField->isModified()) return;
   NDCustomTextField::verifyTextWithMaxLength(modifyChatroomNameTextField, 42, &chatviewinput_local::filterChatroomName);
 }
 
