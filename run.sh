@@ -38,6 +38,11 @@ fi
 
 # orb, the media bridge it starts, and the demo's second participant.
 tools/build.sh orb mtrtcmp_bridge mtrtcmp_peer
+# The demo's echo (bob answering every text) is xmpp_peer, a program of the
+# test build: built when the build has it.
+if grep -q '^build xmpp_peer:' build/build.ninja 2>/dev/null; then
+  tools/build.sh xmpp_peer
+fi
 
 # The desktop entry: orb opens the meeting links (x-scheme-handler).
 write_desktop_entry() {

@@ -13,7 +13,11 @@ It starts, each on free loopback ports, with a test CA of the run:
     whose camera is the quadrants pattern with a moving bar,
   - the data-conference server (components/mtdcs/testing/fake_dcs_server.py),
   - prosody (XMPP over STARTTLS) with two accounts: alice (orb's user) and
-    bob (a second client).
+    bob (a second client), who is listed in the fake organization and, in a
+    test build, online as an echo (tools/demo/echo_peer.py over
+    build/tests/xmpp_peer: every text he gets comes back as "echo: <text>"),
+    so that a newcomer can chat at once; --no-echo-peer leaves him offline,
+    --xmpp-port (with --xmpp-ca) uses a caller's XMPP server instead.
 What the fakes play is the platform the stack's tests play
 (app/mtstack/testing/platform/*.json), with the demo's additions
 (tools/demo/demo_platform.json): the account's password (one the login
@@ -339,10 +343,18 @@ class Platform:
         ca_file, cert, key = make_ca(self.folder)
         tls = ["--tls-cert", cert, "--tls-key", key]
 
-        # prosody with both accounts.
+        # prosody with both accounts, or the caller's XMPP server (which
+        # holds them: a test's own prosody), whose CA orb trusts besides the run's.
         xmpp_accounts = demo["xmpp_accounts"]
-        prosody, xmpp_port = start_prosody(self.folder, cert, key, xmpp_accounts)
-        self.children.append(prosody)
+        if self.args.xmpp_port:
+            xmpp_port = self.args.xmpp_port
+            if self.args.xmpp_ca:
+                with open(ca_file, "a", encoding="utf-8") as bundle, open(self.args.xmpp_ca, encoding="utf-8") as f:
+                    bundle.write("\n" + f.read())
+        else:
+            prosody, xmpp_port = start_prosody(self.folder, cert, key, xmpp_accounts)
+            self.children.append(prosody)
+        echo = self.start_echo_peer(build, demo, xmpp_accounts, xmpp_port, ca_file)
 
         # The web API with the platform's routes (and the demo's first).
         routes = filled(demo.get("web_routes_before", []) + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")),
@@ -379,6 +391,8 @@ class Platform:
         reply = filled(read_json(os.path.join(PLATFORM_DIR, "aps_reply.json")), values)
         mt_info = reply.setdefault("mt_info", {})
         mt_info["m_szPrivilegeList"] = mt_info.get("m_szPrivilegeList", "") + demo["privileges_added"]
+        # The account's id: its personal folders (chat pictures, settings) are named by it.
+        mt_info["m_szNiid"] = demo["account_niid"]
         mt_info["m_szJID"] = "alice@localhost"
         mt_info["m_szXmppPwd"] = xmpp_accounts["alice"]
         mt_info["m_szE164NO"] = account["e164"]
@@ -411,11 +425,36 @@ class Platform:
                 "xmpp_port": xmpp_port,
                 "xmpp_domain": "localhost",
                 "xmpp_accounts": xmpp_accounts,
+                "echo_peer": echo,
             },
         }
         path = os.path.join(self.folder, "demo.json")
         write_private(path, json.dumps(profile, indent=2) + "\n")
         return path
+
+    def start_echo_peer(self, build, demo, xmpp_accounts, xmpp_port, ca_file):
+        """bob online and answering with an echo (tools/demo/echo_peer.py over
+        xmpp_peer, a program of the test build); the JID it answers as, or
+        None when it is not started."""
+        account = demo["echo_peer"]["account"]
+        jid = f"{account}@localhost"
+        if self.args.no_echo_peer:
+            log(f"no echo peer: {jid} is left to the caller")
+            return None
+        peer = os.path.join(build, "tests", "xmpp_peer")
+        if not os.access(peer, os.X_OK):
+            log(f"no echo peer: no {peer} (a test build makes it: ninja -C {build} xmpp_peer)")
+            return None
+        base = os.path.join(self.folder, "echo")
+        for sub in ("pictures", "temp"):
+            os.makedirs(os.path.join(base, sub), mode=0o700, exist_ok=True)
+        config = {"user": account, "password": xmpp_accounts[account], "domain": "localhost", "host": HOST,
+                  "port": xmpp_port, "ca_file": ca_file, "resource": demo["echo_peer"].get("resource", "echo"),
+                  "pic_path": os.path.join(base, "pictures"), "temp_path": os.path.join(base, "temp")}
+        config_path = os.path.join(base, "account.json")
+        write_private(config_path, json.dumps(config))
+        self.spawn("echo", [PYTHON, os.path.join(HERE, "echo_peer.py"), "--peer", peer, "--config", config_path])
+        return jid
 
     def spawn(self, name, argv, stdin_pipe=False):
         child = Child(name, argv, self.folder, stdin_pipe)
@@ -483,6 +522,11 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder (bin/mtrtcmp_peer)")
     parser.add_argument("--dir", help="where the run's folder is made (default $XDG_RUNTIME_DIR or the temp folder)")
     parser.add_argument("--keep", action="store_true", help="keep the run's folder at the end (its logs)")
+    parser.add_argument("--xmpp-port", type=int,
+                        help="use the XMPP server on this port of 127.0.0.1 (with the demo's accounts) instead of a prosody of the run")
+    parser.add_argument("--xmpp-ca", help="the PEM CA of that server's certificate")
+    parser.add_argument("--no-echo-peer", action="store_true",
+                        help="leave bob offline (a test plays him with its own xmpp_peer)")
     args = parser.parse_args()
 
     os.umask(0o077)

@@ -17,6 +17,8 @@
 #include <sstream>
 
 #include "session_fixture.h"
+#include "xmpptest/json_peer.h"
+#include "zurtest/scoped_env.h"
 
 namespace orbbb {
 namespace {
@@ -137,6 +139,61 @@ TEST_F(DemoPlatform, ComesUpOnLoopbackWithAPrivateProfileAndEndsItsGroupOnSigter
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   EXPECT_EQ(Group(pgid), std::vector<int>{}) << "a process of the platform is left";
   EXPECT_FALSE(std::filesystem::exists(folder)) << "the run's folder is removed";
+}
+
+// bob is in the fake organization and online as an echo: a text to him
+// comes back as "echo: <text>", and the echo's account file is gone once read.
+TEST_F(DemoPlatform, BobIsListedAndEchoesAText) {
+  zurtest::PeerProcess demo;
+  ASSERT_TRUE(demo.StartWhenLine(DemoArgs(), Ready, 90s));
+  const std::string path = demo.ready_line().substr(6);
+  const Json::Value profile = ParseJson(ReadFile(path));
+  ASSERT_TRUE(profile.isObject()) << path;
+  const std::string folder = profile["services"]["folder"].asString();
+  ASSERT_EQ(profile["services"]["echo_peer"].asString(), "bob@localhost") << "no echo peer in " << path;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/echo/account.json")) << "the echo's account is read and gone";
+
+  // The organization's departments list bob (the web API's answer).
+  std::string departments;
+  ASSERT_EQ(RunToEnd({"timeout", "20", "curl", "-s", "--cacert", profile["ca_file"].asString(),
+                      "https://127.0.0.1:" + profile["services"]["web_port"].asString() +
+                          "/api5/department/allDepartmentsAndUsers"},
+                     &departments),
+            0);
+  EXPECT_NE(departments.find("\"jid\":\"bob@localhost\""), std::string::npos) << departments;
+
+  // alice (our own XMPP client) says hello; bob's echo answers.
+  zurtest::ScopedEnv env;
+  env.Set("MTSTACK_IM_CA_FILE", profile["ca_file"].asString());
+  xmpptest::JsonPeer alice;
+  ASSERT_TRUE(alice.StartXmppPeer());
+  Json::Value cmd;
+  cmd["cmd"] = "init";
+  alice.Call(cmd);
+  Json::Value login;
+  login["cmd"] = "login";
+  login["user"] = "alice";
+  login["password"] = profile["services"]["xmpp_accounts"]["alice"].asString();
+  login["port"] = profile["services"]["xmpp_port"].asInt();
+  login["resource"] = "demo-test";
+  login["tls"] = true;
+  ASSERT_EQ(alice.Call(login)["result"].asUInt(), 0u);
+  ASSERT_TRUE(alice.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
+  }, 60s)) << "alice's stream did not open";
+  Json::Value ready;
+  ready["cmd"] = "ready";
+  alice.Call(ready);
+  Json::Value send;
+  send["cmd"] = "send";
+  send["to"] = "bob@localhost";
+  send["content"] = "你好 bob 42";
+  ASSERT_EQ(alice.Call(send)["result"].asUInt(), 0u);
+  const auto echo = alice.Wait([](const Json::Value& v) { return v.get("event", "").asString() == "ON_P2P_MESSAGE"; },
+                               60s);
+  ASSERT_TRUE(echo) << "no echo from bob";
+  EXPECT_EQ((*echo)["content"].asString(), "echo: 你好 bob 42");
+  EXPECT_EQ((*echo)["from"].asString().rfind("bob@localhost/", 0), 0u) << *echo;
 }
 
 TEST_F(DemoPlatform, EndsWithItsParent) {

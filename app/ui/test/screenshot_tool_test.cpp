@@ -305,6 +305,34 @@ TEST_F(ScreenshotToolTest, SizeLabelAndToolBarMoveInsideNearTheScreenEdges) {
   }
 }
 
+// A screen that cannot be pictured (nor its windows listed).
+class ShotBlindSource : public orbui::ScreenCaptureSource {
+ public:
+  QSize screenSize() override { return QSize(kShotW, kShotH); }
+  std::vector<uint32_t> onScreenWindowNumbers() override { return {}; }
+  std::vector<orbui::ScreenWindowDescription> onScreenWindowDescriptions() override { return {}; }
+  QImage screenImage(const std::vector<uint32_t>&, const QRect&) override { return {}; }
+  QImage windowImage(uint32_t, const QRect&) override { return {}; }
+};
+
+TEST_F(ScreenshotToolTest, WithoutAScreenPictureTheOverlayComesUpAndTakesNothing) {
+  tool->setScreenCaptureSource(std::make_unique<ShotBlindSource>());
+  start();
+  EXPECT_TRUE(tool->totalScreenImage().isNull());
+  EXPECT_EQ(tool->windowCount(), 0);
+  tool->mouseMoved({100, 100});
+  EXPECT_EQ(tool->curMouseWindowIndex(), NDScreenCaptureViewController::kWholeScreenIndex);
+  EXPECT_EQ(tool->previewColorLabel()->text(), QString());
+  dragRegion({100, 100}, {200, 200});
+  tool->mouseDown({20, 20});
+  tool->mouseUp({20, 20});
+  EXPECT_TRUE(tool->shotImageArray().empty());
+  EXPECT_TRUE(tool->isScreenCapturing());
+  tool->confirmButtonClicked();  // nothing to hand over: it only ends
+  EXPECT_FALSE(tool->isScreenCapturing());
+  EXPECT_TRUE(completions.empty());
+}
+
 // ---- the keyboard and the mouse's other ends
 
 TEST_F(ScreenshotToolTest, EscapeAndARightClickCancelWithoutTheCompletion) {

@@ -16,6 +16,9 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
+
+#include <QImage>
 
 #include "base/ndcalendarviewcontroller.h"
 #include "base/orbviewcontroller.h"
@@ -28,10 +31,11 @@ class QPushButton;
 class QObject;
 class QEvent;
 
+#include "orb/store/records.h"
+
 namespace orb {
 class ChatHistoryModel;
 class ChatModel;
-struct ChatData;
 }  // namespace orb
 
 namespace orbui {
@@ -104,11 +108,15 @@ class ChatHistoryViewController : public OrbMacViewController,
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class MouseDownMonitor;
   bool isSearching() const { return !searchString.isEmpty(); }
   void browseListChanged(bool pageUp, bool noScroll, bool toTop);
+  // The record's picture (null: not downloaded, missing or still loading).
+  QImage pictureOf(const orb::ChatData& chat);
+  std::vector<orb::ChatData> activeRows_;
 
   std::shared_ptr<orb::ChatHistoryModel> chatHistoryModel_;
   NDCalendarViewController* calendarViewController_ = nullptr;

@@ -24,6 +24,9 @@ void registerOnce() {
   std::call_once(once, [] { orbuiChatImagesRegisterResource(); });
 }
 
+// A name is one component: no folder of the resource is reached by it.
+bool isImageName(const QString& name) { return !name.isEmpty() && !name.contains(QLatin1Char('/')); }
+
 QString resourcePath(const QString& name) { return QStringLiteral(":/chatimages/") + name + QStringLiteral(".png"); }
 
 // A missing name is told once.
@@ -44,8 +47,8 @@ QPixmap chatImage(const QString& name) {
   chatimages_local::registerOnce();
   const QString path = chatimages_local::resourcePath(name);
   QPixmap pixmap;
-  if (QPixmapCache::find(path, &pixmap)) return pixmap;
-  if (name.isEmpty() || !QFile::exists(path) || !pixmap.load(path, "PNG")) {
+  if (chatimages_local::isImageName(name) && QPixmapCache::find(path, &pixmap)) return pixmap;
+  if (!chatimages_local::isImageName(name) || !QFile::exists(path) || !pixmap.load(path, "PNG")) {
     chatimages_local::logMissingOnce(name);
     return QPixmap();
   }
@@ -55,7 +58,7 @@ QPixmap chatImage(const QString& name) {
 
 bool hasChatImage(const QString& name) {
   chatimages_local::registerOnce();
-  return !name.isEmpty() && QFile::exists(chatimages_local::resourcePath(name));
+  return chatimages_local::isImageName(name) && QFile::exists(chatimages_local::resourcePath(name));
 }
 
 }  // namespace orbui

@@ -11,16 +11,75 @@
 // source whether to select it; the tables keep no selection of their own
 // unless the source says so.
 
-#include <QAbstractListModel>
 #include <QColor>
 #include <QHash>
+#include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QString>
 #include <QWidget>
 
-class QLabel;
+#include <deque>
+#include <vector>
+#include <map>
+#include <set>
+#include <string>
 
 namespace orbui {
+
+// A label that wraps its text between characters (or, single-line, cuts it
+// at the tail) and marks the first literal occurrence of a text in it,
+// either on a background colour or in a text colour.
+class RecordTextLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  enum class MarkKind { kBackground, kForeground };
+  explicit RecordTextLabel(QWidget* parent = nullptr);
+  void setRecordText(const QString& text, const QString& mark, MarkKind kind, const QColor& color, bool singleLine);
+  // The marked range (-1: none) and its colour.
+  int markStart() const { return markStart_; }
+  int markLength() const { return markLength_; }
+  QColor markColor() const { return markColor_; }
+  MarkKind markKind() const { return markKind_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int markStart_ = -1;
+  int markLength_ = 0;
+  QColor markColor_;
+  MarkKind markKind_ = MarkKind::kBackground;
+  bool singleLine_ = false;
+};
+
+// The pictures of the record rows, read from the account's picture store and
+// decoded off the main thread (content checked: the format from the bytes,
+// an allocation limit, at most 16384 × 16384). A row asks; while the picture
+// loads it has none, and pictureLoaded() tells the tables to ask again.
+class RecordPictureCache : public QObject {
+  Q_OBJECT
+
+ public:
+  static RecordPictureCache* instance();
+  // The picture of a record: one-to-one (p2p) or room pictures, the file
+  // name and the record's local time (its month). A null image while it
+  // loads (pending true) or when there is none.
+  QImage picture(bool p2p, const QString& name, const QString& localTime, bool* pending = nullptr);
+  // Forgets every picture (tests; an account switch).
+  void clear();
+
+ signals:
+  void pictureLoaded();
+
+ private:
+  explicit RecordPictureCache(QObject* parent = nullptr);
+  void loaded(const QString& key, const QImage& image);
+  std::map<QString, QImage> pictures_;
+  std::deque<QString> order_;
+  std::set<QString> loading_;
+};
 
 class ChatRecordTableCellView : public QWidget {
   Q_OBJECT
@@ -39,13 +98,20 @@ class ChatRecordTableCellView : public QWidget {
   // Shows the text with the first literal occurrence of `mark` on a yellow
   // background (plain text when it does not occur or mark is empty).
   void setContentText(const QString& text, const QString& mark);
+  // The row's picture (null: an empty image area) at its shown size.
+  void setPicture(const QImage& image, double maxWidth);
+  // Which parts show: a record (text or picture) or a day header.
+  void showParts(bool nameAndTime, bool text, bool picture, bool dateHeader);
+  // The picture's height in a row of text width maxWidth (scaled down to
+  // fit), 0 for none.
+  static int pictureHeight(const QImage& image, double maxWidth);
 
   // ---- outlets
   QLabel* chatRecordNameLabel = nullptr;
   int chatRecordNameLableWidthConstraint = 0;
   QLabel* chatRecordTimeLabel = nullptr;
   int chatRecordTimeLableWidthConstraint = 0;
-  QLabel* chatRecordContentLabel = nullptr;
+  RecordTextLabel* chatRecordContentLabel = nullptr;
   int chatRecordContentHeightConstraint = 0;
   QLabel* chatRecordImageView = nullptr;
   QWidget* chatDateView = nullptr;
@@ -90,6 +156,9 @@ class RecordTableView : public QListView {
   int rowAtPoint(const QPoint& point) const;
   // The row's rectangle in document coordinates (y from the top of row 0).
   QRect rectOfRow(int row) const;
+  // The source's height of the row, kept until the next reload, resize or
+  // picture arrival.
+  int heightOfRow(int row) const;
   // Sum of all row heights.
   int documentHeight() const;
   // The visible part of the document.
@@ -101,6 +170,7 @@ class RecordTableView : public QListView {
   // the row count is ignored.
   void setRowBackground(int row, const QColor& color);
   QColor rowBackground(int row) const;
+  void clearRowBackgrounds();
   // The source's selection answer for a click (also the monitor's path).
   bool selectRowByClick(int row);
 
@@ -124,6 +194,8 @@ class RecordTableView : public QListView {
   int tag_ = 0;
   int pressedRow_ = -2;
   QHash<int, QColor> backgrounds_;
+  mutable std::vector<int> heights_;  // -1: not asked yet
+  void forgetHeights();
 };
 
 }  // namespace orbui

@@ -14,7 +14,6 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -56,8 +55,9 @@ class ChatroomMemberInfoViewController : public OrbMacViewController {
   bool isShown() const;
   // The height the content asks for (174 + 31 per line + 100 for others).
   int cardHeight() const { return cardHeight_; }
-  // The window the card sized last (its content size), for the openers.
+  // The card came on screen: filled again, the outside-click monitor on.
   void viewDidAppear();
+  bool isMouseDownMonitorInstalled() const { return mouseDownMonitor_; }
 
   // ---- outlets
   QLabel* portraitImageView = nullptr;
@@ -88,6 +88,9 @@ class ChatroomMemberInfoViewController : public OrbMacViewController {
   void removeMouseDownMonitor();
 
   std::shared_ptr<orb::ChatroomMemberInfoModel> chatroomMemberInfoModel_;
+  // The person the opener gave (null while closed); the model's copy, once
+  // it holds the same JID, brings the fetched details.
+  std::shared_ptr<const orb::ContactData> shownContact_;
   int cardHeight_ = kBaseHeight;
   bool mouseDownMonitor_ = false;
   QMetaObject::Connection appStateConnection_;

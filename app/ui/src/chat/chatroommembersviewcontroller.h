@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <vector>

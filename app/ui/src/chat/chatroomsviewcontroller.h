@@ -17,7 +17,6 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -110,20 +109,6 @@ class ChatroomsViewController : public OrbMacViewController {
   int64_t rightSelectRow = 999;
   // The room the last context menu was opened on.
   QString rightSelectRoomId() const { return rightSelectRoomId_; }
-
-  // What the list tells the contacts tab and its contact-details pane
-  // (their screens plug in here; unset, a hook only logs).
-  struct PaneHooks {
-    // initContactInfoViewWithChatroomData: room isMyGroupClick: NO
-    std::function<void(std::shared_ptr<const orb::ChatroomData>)> showChatroom;
-    // displayContactInfoIdleView
-    std::function<void()> showIdle;
-    // updateViewWhenChatroomInfoChange: room id
-    std::function<void(const QString&)> chatroomChanged;
-    // the contacts tab's updateScrollViewFrame
-    std::function<void()> updateScrollViewFrame;
-  };
-  static void setPaneHooks(PaneHooks hooks);
 
  protected:
   void loadView() override;

@@ -197,6 +197,8 @@ class ChatViewController : public OrbMacViewController {
   QPointer<QMenu> chatTableMenu;
   QPointer<QMenu> chatTextViewMenu;
   int64_t chatTableClickedRow = -1;
+  // Set while an older page's rows move the list down (no page asked then).
+  bool chatTableKeepingStill = false;
   // ---- end of message table, cells, menus and pictures
 
   // ---- sending and the input

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
@@ -22,9 +23,7 @@
 class QLabel;
 class QPushButton;
 
-namespace orb {
-class HistoryManageModel;
-}  // namespace orb
+#include "orb/chat/historymanagemodel.h"
 
 namespace orbui {
 
@@ -44,7 +43,7 @@ class HistoryManageTableCellView : public QWidget {
   QLabel* chatRecordNumberLabel = nullptr;
   QLabel* expandImageView = nullptr;
   int chatObjectNameLabelTrailConstraint = 20;
-  QLabel* chatRecordContentLabel = nullptr;
+  RecordTextLabel* chatRecordContentLabel = nullptr;
   // The name of the arrow's image (empty: none).
   QString expandImageName;
 
@@ -96,8 +95,16 @@ class HistoryManageViewController : public OrbMacViewController, public RecordTa
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  void historyManageListChanged(bool empty);
+  void chatRecordListChanged(bool empty, uint64_t position);
+  QImage pictureOf(const orb::ChatData& chat);
+  // The snapshots the tables show until their next reload.
+  std::vector<orb::HistoryManageData> leftRows_;
+  std::vector<orb::ChatData> rightRows_;
   std::shared_ptr<orb::HistoryManageModel> historyManageModel_;
   HistoryManageTableCellView* cell_ = nullptr;
   ChatRecordTableCellView* recordCell_ = nullptr;

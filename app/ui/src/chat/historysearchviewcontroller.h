@@ -33,6 +33,11 @@ class QLabel;
 class QMouseEvent;
 class QPushButton;
 
+#include <map>
+
+#include "orb/modeldata.h"
+#include "orb/store/records.h"
+
 namespace orb {
 struct GlobalSearchData;
 }  // namespace orb
@@ -94,6 +99,8 @@ class HistorySearchViewController : public OrbMacViewController, public RecordTa
   void packupButtonClicked();
   void leftMouseMonitor(bool install);
   bool hasLeftMouseMonitor() const { return leftMouseMonitor_ != nullptr; }
+  // The number of rows chosen so far (a chat opened, the manager opened).
+  uint64_t activationCount() const { return activations_; }
   // The point in the controller view's coordinates: the table's row there.
   bool tableViewShouldSelectWithPoint(RecordTableView* table, const QPoint& point);
   void setTableCellViewState(RecordTableView* table, bool selected, int row);
@@ -143,6 +150,8 @@ class HistorySearchViewController : public OrbMacViewController, public RecordTa
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class LeftMouseMonitor;
@@ -152,14 +161,21 @@ class HistorySearchViewController : public OrbMacViewController, public RecordTa
   RecordTableView* tableUnderPoint(const QPoint& point) const;
   RecordTableView* tableWithTag(uint64_t tag) const;
   void placePopup(int height);
-  void activateContact(int row);
-  void activateChatroom(int row);
+  void activateContact(const orb::OrganizationUserData& user);
+  void activateChatroom(const orb::ChatroomData& room);
   void openHistoryManage();
+  void layoutParts();
+  void forgetHover();
+  bool showsContacts(RecordTableView* table) const;
+  // The second line of a contact row: defaultField, else the department's
+  // name (looked up in the background; empty meanwhile).
+  QString departmentNameOf(const orb::OrganizationUserData& user);
+  std::map<QString, QString> departmentNames_;
+  bool acted_ = false;
+  uint64_t activations_ = 0;
 
   LeftMouseMonitor* leftMouseMonitor_ = nullptr;
   HistorySearchTableCellView* cell_ = nullptr;
-  uint64_t clickSerial_ = 0;
-  uint64_t actedClickSerial_ = 0;
 };
 
 }  // namespace orbui

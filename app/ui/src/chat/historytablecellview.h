@@ -26,6 +26,10 @@ namespace orbui {
 // missing).
 QString historyLastMessageText(const orb::HistoryData& data);
 
+// The pictures and badges of the conversation rows and of the popup's rows
+// by their image names (the named images of chatImage).
+QPixmap historyRowImage(const QString& name);
+
 class HistoryTableCellView : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -66,6 +70,8 @@ class HistoryListModel : public QAbstractListModel {
   // grows or shrinks; every row's background goes back to the list's.
   void setRows(const std::vector<orb::HistoryDetailData>& rows);
   const orb::HistoryDetailData* rowAt(int64_t row) const;
+  // What the row shows (worked out once per snapshot).
+  const HistoryTableCellView::Content* contentAt(int64_t row) const;
   int64_t count() const { return static_cast<int64_t>(rows_.size()); }
 
   void setRowBackground(int64_t row, const QColor& colour);
@@ -81,6 +87,7 @@ class HistoryListModel : public QAbstractListModel {
 
  private:
   std::vector<orb::HistoryDetailData> rows_;
+  std::vector<HistoryTableCellView::Content> contents_;
   std::vector<QPixmap> portraits_;
   std::vector<QString> texts_;
   std::unordered_map<int64_t, QColor> backgrounds_;

@@ -179,6 +179,7 @@ class HistoryViewController : public OrbMacViewController {
   QPointer<OrbViewController> searchViewController_;  // a HistorySearchViewController
   QMenu* historyMenu_ = nullptr;
   QGridLayout* tableLayout_ = nullptr;
+  QMetaObject::Connection menuHideConnection_;
 
   int64_t leftSelectTableRow_ = -1;
   int64_t dragSelectTableRow_ = -1;
@@ -195,6 +196,9 @@ class HistoryViewController : public OrbMacViewController {
   // Counts the openings: a store look-up answering after another opening
   // opens nothing.
   uint64_t openRequest_ = 0;
+  // The conversation this list asked the chat view to open, until the chat
+  // model shows it (the model takes its new state on its own queue).
+  mutable std::string pendingOpenPeer_;
   // The monitor saw the release of the current click (the application's
   // filter sees it at the window and at every widget it travels through).
   bool releaseSeen_ = false;

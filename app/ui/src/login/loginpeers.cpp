@@ -1,27 +1,52 @@
 // What the login page asks of the other windows.
 #include "login/loginpeers.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QStringList>
+#include <QThread>
 
 #include "base/ndalertviewcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
+#include "chat/chatroomsviewcontroller.h"
+#include "chat/chatviewcontroller.h"
+#include "chat/historyviewcontroller.h"
+#include "login/loginviewcontroller.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "mtc/platform/dispatch.h"
+#include "orb/chat/historymodel.h"
+#include "orb/contacts/organizationmodel.h"
 #include "orb/orbmodel.h"
+#include "screenshot/ndscreencaptureviewcontroller.h"
 #include "shell/appdelegate.h"
 
 namespace orbui::loginpeers {
 
-namespace {
+namespace loginpeers_local {
+
 void loginpeersLog(const std::string& text) { orb::OrbModel::saveLog(text); }
 MasterViewController* loginpeersMaster() { return OrbViewController::shareInstance<MasterViewController>(); }
 MeetingListViewController* loginpeersMeetingList() {
   return OrbViewController::shareInstance<MeetingListViewController>();
 }
-}  // namespace
+
+}  // namespace loginpeers_local
+
+// The capture's picture goes into the chat input, only while the chat view
+// is in a window (on the main thread, whichever thread the tool ends on).
+void screenCaptureCompleted(const QImage& image, const QString& imagePath) {
+  if (QThread::currentThread() != qApp->thread()) {
+    mtc::platform::MainQueue::async([image, imagePath] { screenCaptureCompleted(image, imagePath); });
+    return;
+  }
+  ChatViewController* chat = OrbViewController::shareInstance<ChatViewController>();
+  if (chat->parentWidget() == nullptr) return;
+  chat->inputImage(image, imagePath);
+}
 
 void showMasterWindow() { OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate(); }
 
@@ -29,20 +54,20 @@ void hideMasterWindow() {
   if (auto* window = OrbMacWindowController::registeredInstance<MasterWindowController>()) window->hide();
 }
 
-void updateLoginUserInfo() { loginpeersMaster()->updateLoginUserInfo(); }
+void updateLoginUserInfo() { loginpeers_local::loginpeersMaster()->updateLoginUserInfo(); }
 
-void updatePersonalMeetingRoomView() { loginpeersMaster()->updatePersonalMeetingRoomView(); }
+void updatePersonalMeetingRoomView() { loginpeers_local::loginpeersMaster()->updatePersonalMeetingRoomView(); }
 
-void showModifyLoginPasswordAlertView() { loginpeersMaster()->showModifyLoginPasswordAlertView(); }
+void showModifyLoginPasswordAlertView() { loginpeers_local::loginpeersMaster()->showModifyLoginPasswordAlertView(); }
 
 void showDisconnectServerView(bool show, bool isLoginFail) {
-  loginpeersMeetingList()->showDisconnectServerView(show, isLoginFail);
+  loginpeers_local::loginpeersMeetingList()->showDisconnectServerView(show, isLoginFail);
 }
 
-void showConnectingView() { loginpeersMeetingList()->showConnectingView(); }
+void showConnectingView() { loginpeers_local::loginpeersMeetingList()->showConnectingView(); }
 
 void meetingListAfterLogin() {
-  MeetingListViewController* list = loginpeersMeetingList();
+  MeetingListViewController* list = loginpeers_local::loginpeersMeetingList();
   list->queryMeetingList();
   list->showDisconnectServerView(false, false);
   if (OrbViewController::getIsOnMasterView()) list->joinURLNotifyMeeting();
@@ -50,15 +75,28 @@ void meetingListAfterLogin() {
 
 void setCoreDataContext(const std::optional<std::string>& storeName) {
   if (!storeName || storeName->empty()) {
-    loginpeersLog("LoginViewController loginCoreDataBlock: no store name yet");
+    loginpeers_local::loginpeersLog("LoginViewController loginCoreDataBlock: no store name yet");
     return;
   }
   AppDelegate::sharedDelegate().setCoreDataContext(*storeName);
+  chatScreensAfterLogin();
+}
+
+void chatScreensAfterLogin() {
+  // The account's store is set: the room list takes the model's reports
+  // again, the conversation list reads the account's conversations.
+  OrbViewController::shareInstance<ChatroomsViewController>()->setModelCallback();
+  OrbViewController::shareInstance<HistoryViewController>()->historyModel()->selectAllHistory();
+  // The directory model reports the user's own presence through the login model.
+  if (LoginViewController* login = OrbViewController::registeredInstance<LoginViewController>()) {
+    OrbViewController::shareInstance<OrganizationViewController>()->organizationModel()->initWithLoginModel(
+        login->loginModel());
+  }
 }
 
 void clearCoreDataContext() { AppDelegate::sharedDelegate().clearCoreDataContext(); }
 
-void showMessage(const QString& text) { loginpeersMaster()->showMessageWithString(text); }
+void showMessage(const QString& text) { loginpeers_local::loginpeersMaster()->showMessageWithString(text); }
 
 void showSheetOnMasterWindow(const QString& title, const QString& text, const QString& button,
                              std::function<void(int)> answered) {
@@ -67,9 +105,17 @@ void showSheetOnMasterWindow(const QString& title, const QString& text, const QS
 }
 
 void startScreenCapture(bool excludeMainWindow) {
-  // The screenshot tool comes with its own work.
-  loginpeersLog(std::string("LoginViewController startScreenCapture: no screenshot tool yet (exclude window ") +
-                (excludeMainWindow ? "YES" : "NO") + ")");
+  NDScreenCaptureViewController* tool = OrbViewController::shareInstance<NDScreenCaptureViewController>();
+  // The main window's number (its X11 window), left out of the capture when asked.
+  uint32_t mainWindow = 0;
+  if (excludeMainWindow) {
+    QWidget* window = OrbMacWindowController::shareInstance<MasterWindowController>();
+    mainWindow = static_cast<uint32_t>(window->winId());
+  }
+  tool->startScreenCaptureWithExcludeWindow(excludeMainWindow ? &mainWindow : nullptr,
+                                            [](const QImage& image, const QString& imagePath) {
+                                              screenCaptureCompleted(image, imagePath);
+                                            });
 }
 
 void showLoginSettings() {

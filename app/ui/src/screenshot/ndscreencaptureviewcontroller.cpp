@@ -572,7 +572,12 @@ void NDScreenCaptureViewController::mouseUp(const QPointF& point) {
     }
     setShotContentViewFrame(frame);
     QImage crop = shotImageFromCGImageRef(totalScreenImage_, contentFrame_);
-    if (crop.isNull()) crop = emptyRegionPicture();
+    if (crop.isNull()) {
+      // The screen could not be pictured: nothing to take (Escape ends).
+      isShotDraging_ = false;
+      chatLog(QStringLiteral("%1 mouseUp: no screen picture, nothing taken").arg(className()));
+      return;
+    }
     shotImageArray_.push_back(crop);
     shotDragView_->show();
   } else {
@@ -592,7 +597,10 @@ void NDScreenCaptureViewController::mouseUp(const QPointF& point) {
     // The window system could not picture the window alone (or the whole
     // screen is chosen): the frozen picture at the region.
     if (picture.isNull()) picture = shotImageFromCGImageRef(totalScreenImage_, contentFrame_);
-    if (picture.isNull()) picture = emptyRegionPicture();
+    if (picture.isNull()) {
+      chatLog(QStringLiteral("%1 mouseUp: no screen picture, nothing taken").arg(className()));
+      return;
+    }
     if (picture.devicePixelRatio() == 1 && sx_ != 1) picture.setDevicePixelRatio(sx_);
     shotImageArray_.push_back(picture);
     showShotImage(picture);
@@ -605,15 +613,6 @@ void NDScreenCaptureViewController::mouseUp(const QPointF& point) {
 
 void NDScreenCaptureViewController::rightMouseDown() {
   if (isScreenCapturing_) stopScreenCapture();
-}
-
-QImage NDScreenCaptureViewController::emptyRegionPicture() const {
-  // No frozen picture (the screen could not be pictured): a transparent
-  // picture of the region's size.
-  QImage image(std::max(1, static_cast<int>(contentFrame_.width())),
-               std::max(1, static_cast<int>(contentFrame_.height())), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  return image;
 }
 
 void NDScreenCaptureViewController::showShotImage(const QImage& image) {

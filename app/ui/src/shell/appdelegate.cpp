@@ -329,7 +329,10 @@ void AppDelegate::failStart(const std::string& step) {
 
 bool AppDelegate::applicationShouldTerminate() {
   ShellLog("applicationShouldTerminate");
-  if (!orb::OrbModel::getIsInMeeting()) return true;
+  if (!orb::OrbModel::getIsInMeeting()) {
+    ports_->updateChatMessageStateWhenTerminate();
+    return true;
+  }
   if (ports_->isMeetingSharing()) {
     ports_->showSharingConfirmEndMeeting();
   } else {
@@ -529,6 +532,8 @@ void AppDelegate::stop(int code) {
 }
 
 void AppDelegate::finishSignalStop() {
+  // The stop by signal is a quit that is allowed (the meeting is left).
+  ports_->updateChatMessageStateWhenTerminate();
   applicationWillTerminate();
   // While the stack still starts, the stop and the end follow the start.
   if (!starting_) quit(pendingExitCode_);

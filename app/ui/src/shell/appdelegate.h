@@ -90,6 +90,9 @@ class ShellPorts {
   virtual void joinURLNotifyMeeting() = 0;
   // Reopen and the menu.
   virtual void closeChatMessageAlertView() = 0;
+  // The quit is allowed: the chat view's messages still being sent are
+  // marked as failed while the store is open.
+  virtual void updateChatMessageStateWhenTerminate() {}
   // The upgrade check after the start; true when an upgrade is offered
   // (then no automatic login).
   virtual bool checkUpgrade() = 0;

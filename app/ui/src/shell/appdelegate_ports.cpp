@@ -10,6 +10,9 @@
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
+#include "chat/chatmessagealertviewcontroller.h"
+#include "chat/chatviewcontroller.h"
+#include "screenshot/screencapturewindowcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
@@ -62,6 +65,9 @@ class RealShellPorts : public ShellPorts {
     (void)Window<MeetingWindowController>();
     (void)Window<MeetingCallingWidonwController>();
     (void)Window<NDShowMessageWindowController>();
+    // The new-message popup and the screenshot overlay (hidden until used).
+    (void)Window<ChatMessageAlertWindowController>();
+    (void)Window<ScreenCaptureWindowController>();
     CentreOnScreen(login);
     login->showWindow();
   }
@@ -122,8 +128,15 @@ class RealShellPorts : public ShellPorts {
   void joinURLNotifyMeeting() override {
     OrbViewController::shareInstance<MeetingListViewController>()->joinURLNotifyMeeting();
   }
-  // No message popup in this build.
-  void closeChatMessageAlertView() override {}
+  void closeChatMessageAlertView() override {
+    OrbViewController::shareInstance<ChatMessageAlertViewController>()->closeChatMessageAlertView();
+  }
+  void updateChatMessageStateWhenTerminate() override {
+    // No chat view made: no message of this run is being sent.
+    if (auto* chat = OrbViewController::registeredInstance<ChatViewController>()) {
+      chat->updateChatMessageStateWhenTerminate();
+    }
+  }
   bool checkUpgrade() override {
     shellLog("checkUpgrade: no upgrade offered in this build");
     return false;

@@ -1,0 +1,308 @@
+#include "chat/historytablecellview.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPixmap>
+
+#include <algorithm>
+
+#include "chat/chatimages.h"
+#include "chat/chatui.h"
+#include "orb/timeutil.h"
+
+namespace orbui {
+
+namespace historycell_local {
+
+QString histText(const orb::OptText& text) { return text ? QString::fromStdString(*text) : QString(); }
+
+// The fixed second line and the picture of the row kinds that have one.
+struct HistoryKindLook {
+  const char* type;
+  const char* image;
+  const char* fixedLine;  // nullptr: the last message
+};
+constexpr HistoryKindLook kHistoryKindLooks[] = {
+    {"IsPersistent", "讨论组头像64", nullptr},
+    {"IsPersistentDestory", "固定讨论组-解散", "该群组已被解散"},
+    {"IsPersistentQuit", "讨论组头像64", "您退出了群组"},
+    {"IsPersistentRemoved", "讨论组头像64", "您已被群主移除群组"},
+    {"NotPersistentEnd", "临时讨论组-解散", "会议已结束，该群组解散"},
+};
+
+// ---- the row's geometry
+constexpr int kHistoryPortraitSide = 32;
+constexpr int kHistoryPortraitLeft = 12;
+constexpr int kHistoryTextLeft = 54;
+constexpr int kHistoryRightMargin = 12;
+constexpr int kHistoryBadgeSide = 18;
+
+}  // namespace historycell_local
+
+QString historyLastMessageText(const orb::HistoryData& data) {
+  const QString text = historycell_local::histText(data.strMsg);
+  switch (data.messageType.value_or(0)) {
+    case 1:
+      return QStringLiteral("[图片]");
+    case 2:
+      return QStringLiteral("[文档]%1").arg(text);
+    case 3:
+      return QStringLiteral("视频通话时间 %1").arg(text);
+    case 4:
+      return QStringLiteral("音频通话时间 %1").arg(text);
+    default:
+      return text;
+  }
+}
+
+QPixmap historyRowImage(const QString& name) {
+  if (name == QStringLiteral("默认头像")) return chatImage(QStringLiteral("默认头像"));
+  if (name == QStringLiteral("讨论组头像64")) return chatImage(QStringLiteral("讨论组头像64"));
+  if (name == QStringLiteral("固定讨论组-解散")) return chatImage(QStringLiteral("固定讨论组-解散"));
+  if (name == QStringLiteral("临时讨论组-解散")) return chatImage(QStringLiteral("临时讨论组-解散"));
+  if (name == QStringLiteral("临时讨论组")) return chatImage(QStringLiteral("临时讨论组"));
+  if (name == QStringLiteral("消息提示")) return chatImage(QStringLiteral("消息提示"));
+  if (name == QStringLiteral("消息提示99+")) return chatImage(QStringLiteral("消息提示99+"));
+  return name.isEmpty() ? QPixmap() : chatImage(name);
+}
+
+// ---- the cell
+
+HistoryTableCellView::HistoryTableCellView(QObject* parent) : QStyledItemDelegate(parent) {
+  setObjectName(QStringLiteral("HistoryTableCellView"));
+}
+
+HistoryTableCellView::~HistoryTableCellView() = default;
+
+HistoryTableCellView::Content HistoryTableCellView::contentOf(const orb::HistoryDetailData& row) {
+  using namespace historycell_local;
+  Content c;
+  if (!row.historyData) return c;
+  const orb::HistoryData& data = *row.historyData;
+  c.message = historyLastMessageText(data);
+  const std::string type = data.strType.value_or("");
+  if (type == "P2PChat") {
+    const bool friendRow = row.contactData && row.contactData->isFriend;
+    const orb::OptBytes& bytes = friendRow ? row.contactData->portrait64 : data.portrait;
+    if (bytes && !bytes->empty()) {
+      c.portraitData = QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
+    } else {
+      c.portraitImageName = QStringLiteral("默认头像");
+    }
+  } else if (type == "MultiConf" || type == "Agenda") {
+    // The meeting records: no picture.
+  } else {
+    c.portraitImageName = QStringLiteral("临时讨论组");
+    for (const HistoryKindLook& look : kHistoryKindLooks) {
+      if (type != look.type) continue;
+      c.portraitImageName = QString::fromUtf8(look.image);
+      if (look.fixedLine != nullptr) c.message = QString::fromUtf8(look.fixedLine);
+      break;
+    }
+  }
+  c.name = histText(data.strName);
+  c.time = QString::fromStdString(orb::TimeUtil::sendMessageTimeString(data.strTime.value_or("")));
+  const int64_t unread = data.nUnread.value_or(0);
+  c.unreadHidden = data.isNoDisturb || unread <= 0;
+  if (!c.unreadHidden) {
+    c.unreadImageName = unreadBadgeImageName(uint64_t(unread));
+    c.unreadText = unreadBadgeText(uint64_t(unread));
+  }
+  return c;
+}
+
+void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  using namespace historycell_local;
+  const auto* model = qobject_cast<const HistoryListModel*>(index.model());
+  if (model == nullptr) return;
+  const Content* content = model->contentAt(index.row());
+  if (content == nullptr) return;
+  const Content& c = *content;
+  const QRect r = option.rect;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->fillRect(r, model->rowBackground(index.row()));
+  if (model->rowBordered(index.row())) {
+    painter->setPen(QPen(chatcolors::selectedRow(), 2));
+    painter->drawRect(r.adjusted(1, 1, -1, -1));
+  }
+
+  // The portrait, as a circle.
+  const QRect portraitRect(r.left() + kHistoryPortraitLeft, r.top() + (r.height() - kHistoryPortraitSide) / 2,
+                           kHistoryPortraitSide, kHistoryPortraitSide);
+  QPixmap portrait = model->portraitOf(index.row());
+  if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = historyRowImage(c.portraitImageName);
+  if (!portrait.isNull()) {
+    QPainterPath clip;
+    clip.addRoundedRect(portraitRect, kHistoryPortraitSide / 2.0, kHistoryPortraitSide / 2.0);
+    painter->save();
+    painter->setClipPath(clip);
+    painter->drawPixmap(portraitRect, portrait);
+    painter->restore();
+  }
+
+  // The time, top right; the name beside it; the message below.
+  QFont nameFont = option.font;
+  nameFont.setPixelSize(14);
+  QFont smallFont = option.font;
+  smallFont.setPixelSize(12);
+  const int right = r.right() - kHistoryRightMargin;
+  const QFontMetrics smallMetrics(smallFont);
+  const int timeWidth = smallMetrics.horizontalAdvance(c.time);
+  painter->setFont(smallFont);
+  painter->setPen(chatcolors::offlineGrey());
+  painter->drawText(QRect(right - timeWidth, r.top() + 9, timeWidth, 18), Qt::AlignRight | Qt::AlignVCenter, c.time);
+
+  const int textLeft = r.left() + kHistoryTextLeft;
+  painter->setFont(nameFont);
+  painter->setPen(chatcolors::bodyText());
+  const int nameWidth = std::max(0, right - timeWidth - 8 - textLeft);
+  painter->drawText(QRect(textLeft, r.top() + 8, nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(nameFont).elidedText(c.name, Qt::ElideRight, nameWidth));
+
+  int messageRight = right;
+  if (!c.unreadHidden) {
+    const int badgeWidth = std::max(kHistoryBadgeSide, smallMetrics.horizontalAdvance(c.unreadText) + 10);
+    const QRect badge(right - badgeWidth, r.top() + 30, badgeWidth, kHistoryBadgeSide);
+    const QPixmap image = historyRowImage(c.unreadImageName);
+    if (!image.isNull()) {
+      painter->drawPixmap(badge, image);
+    } else {
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(QColor(244, 67, 54));
+      painter->drawRoundedRect(badge, kHistoryBadgeSide / 2.0, kHistoryBadgeSide / 2.0);
+    }
+    painter->setPen(Qt::white);
+    painter->setFont(smallFont);
+    painter->drawText(badge, Qt::AlignCenter, c.unreadText);
+    messageRight = badge.left() - 6;
+  }
+  painter->setFont(smallFont);
+  painter->setPen(chatcolors::offlineGrey());
+  const int messageWidth = std::max(0, messageRight - textLeft);
+  painter->drawText(QRect(textLeft, r.top() + 30, messageWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                    smallMetrics.elidedText(c.message.simplified(), Qt::ElideRight, messageWidth));
+  painter->restore();
+}
+
+QSize HistoryTableCellView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return QSize(option.rect.width() > 0 ? option.rect.width() : 250, kRowHeight);
+}
+
+// ---- the rows
+
+HistoryListModel::HistoryListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+HistoryListModel::~HistoryListModel() = default;
+
+void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) {
+  const int before = int(rows_.size());
+  const int after = int(rows.size());
+  std::vector<HistoryTableCellView::Content> contents;
+  std::vector<QPixmap> portraits;
+  std::vector<QString> texts;
+  contents.reserve(rows.size());
+  portraits.reserve(rows.size());
+  texts.reserve(rows.size());
+  for (const orb::HistoryDetailData& row : rows) {
+    contents.push_back(HistoryTableCellView::contentOf(row));
+    const HistoryTableCellView::Content& c = contents.back();
+    QPixmap pixmap;
+    if (!c.portraitData.isEmpty()) pixmap.loadFromData(c.portraitData);
+    portraits.push_back(pixmap);
+    QString text = c.name;
+    if (!c.message.isEmpty()) text += QStringLiteral(" ") + c.message;
+    if (!c.time.isEmpty()) text += QStringLiteral(" ") + c.time;
+    if (!c.unreadHidden) text += QStringLiteral(" ") + c.unreadText;
+    texts.push_back(text);
+  }
+  auto take = [&] {
+    rows_ = rows;
+    contents_ = std::move(contents);
+    portraits_ = std::move(portraits);
+    texts_ = std::move(texts);
+    backgrounds_.clear();
+    bordered_.clear();
+  };
+  if (after < before) {
+    beginRemoveRows(QModelIndex(), after, before - 1);
+    take();
+    endRemoveRows();
+  } else if (after > before) {
+    beginInsertRows(QModelIndex(), before, after - 1);
+    take();
+    endInsertRows();
+  } else {
+    take();
+  }
+  const int kept = std::min(before, after);
+  if (kept > 0) emit dataChanged(index(0), index(kept - 1));
+}
+
+const orb::HistoryDetailData* HistoryListModel::rowAt(int64_t row) const {
+  if (row < 0 || row >= count()) return nullptr;
+  return &rows_[size_t(row)];
+}
+
+const HistoryTableCellView::Content* HistoryListModel::contentAt(int64_t row) const {
+  if (row < 0 || row >= int64_t(contents_.size())) return nullptr;
+  return &contents_[size_t(row)];
+}
+
+void HistoryListModel::setRowBackground(int64_t row, const QColor& colour) {
+  if (row < 0 || row >= count()) return;
+  backgrounds_[row] = colour;
+  emit dataChanged(index(int(row)), index(int(row)));
+}
+
+QColor HistoryListModel::rowBackground(int64_t row) const {
+  auto it = backgrounds_.find(row);
+  return it == backgrounds_.end() ? chatcolors::listBackground() : it->second;
+}
+
+void HistoryListModel::setRowBordered(int64_t row, bool bordered) {
+  if (row < 0 || row >= count()) return;
+  if (bordered) {
+    bordered_.insert(row);
+  } else {
+    bordered_.erase(row);
+  }
+  emit dataChanged(index(int(row)), index(int(row)));
+}
+
+bool HistoryListModel::rowBordered(int64_t row) const { return bordered_.count(row) != 0; }
+
+QPixmap HistoryListModel::portraitOf(int64_t row) const {
+  if (row < 0 || row >= int64_t(portraits_.size())) return QPixmap();
+  return portraits_[size_t(row)];
+}
+
+int HistoryListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return texts_[size_t(index.row())];
+    case BackgroundColorRole:
+      return rowBackground(index.row());
+    case PeerRole: {
+      const orb::HistoryDetailData& row = rows_[size_t(index.row())];
+      return row.historyData ? historycell_local::histText(row.historyData->strPeerString) : QString();
+    }
+    case Qt::SizeHintRole:
+      return QSize(0, HistoryTableCellView::kRowHeight);
+    default:
+      return {};
+  }
+}
+
+}  // namespace orbui
+
+#include "moc_historytablecellview.cpp"
