@@ -226,6 +226,9 @@ TEST_F(ChatinputEditTest, ChoosingEveryone) {
             QStringLiteral("@所有人"));
   EXPECT_EQ(page->atMemberTableView->model()->index(1, 0).data(Qt::DisplayRole).toString(), QStringLiteral("bob@x"));
   EXPECT_TRUE(page->atMemberTableViewShouldSelectRow(0));
+  EXPECT_EQ(page->atMemberTableView->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
+            QColor(215, 217, 218));
+  EXPECT_EQ(page->atMemberTableView->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
   EXPECT_EQ(inputText(), QStringLiteral("@所有人"));
   EXPECT_FALSE(page->atMemberView->isVisible());
   EXPECT_EQ(page->selectAtMemberRow, 0);

@@ -338,8 +338,7 @@ void ChatViewController::setAtMemberHighlight(int64_t row) {
 
 bool ChatViewController::atMemberTableViewShouldSelectRow(int row) {
   if (!atMemberView->isVisibleTo(chatView)) return false;
-  chatLog(
-      QStringLiteral("%1 atMemberTableView shouldSelectRow:%2").arg(QLatin1String(metaObject()->className())).arg(row));
+  chatLog(QStringLiteral("%1 atMemberTableView shouldSelectRow:%2").arg(className()).arg(row));
   selectAtMemberRow = row;
   setAtMemberHighlight(row);
   QTextDocument* document = chatTextView->document();
