@@ -160,10 +160,7 @@ TEST_F(ChatcellsViewTest, OlderPagesKeepTheViewStill) {
             QStringLiteral("message 30"));
   QScrollBar* bar = page->chatTableView->verticalScrollBar();
   ScrollTo(5);
-  const int topRow = page->chatTableView->indexAt(QPoint(10, 1)).row();
-  const QString topText =
-      page->chatTableModel->data(page->chatTableModel->index(topRow), Qt::AccessibleTextRole).toString();
-  const int offset = RowRect(topRow).top();
+  ASSERT_GT(bar->value(), 0);
   // The list shows its top: one more page.
   bar->setValue(0);
   drain();
@@ -177,11 +174,9 @@ TEST_F(ChatcellsViewTest, OlderPagesKeepTheViewStill) {
   const int nowTop = page->chatTableView->indexAt(QPoint(10, 1)).row();
   EXPECT_EQ(page->chatTableModel->data(page->chatTableModel->index(nowTop), Qt::AccessibleTextRole).toString(),
             QStringLiteral("message %1").arg(10 + nowTop));
-  // (the top before was row 0 at 0 after setValue(0): it is now row 20)
+  // The row at the top when the list reached it ("message 30") is there still.
   EXPECT_EQ(nowTop, 20);
   EXPECT_EQ(RowRect(20).top(), 0);
-  (void)topText;
-  (void)offset;
   // An origin of 0.5 asks for nothing; exactly 0 asks for one page each.
   page->baseScrollViewDidContentOffsetChange(QRectF(0, 0.5, 100, 100));
   drain();
@@ -226,16 +221,18 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
     }
   }
   CloseMenus();
-  // Below the last row: nothing.
-  page->chatTableMenu = nullptr;
-  page->chatTableView->scrollToBottom();
+  // Below the last row: nothing (two rows leave the rest of the list empty).
+  const std::vector<orb::ChatData> all = page->chatTableModel->chats();
+  page->chatTableModel->setChats({all[0], all[5]}, 1);
   drain();
-  const QRect last = RowRect(6);
-  if (last.bottom() + 5 < page->chatTableView->viewport()->height()) {
-    QTest::mouseClick(page->chatTableView->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, last.bottom() + 4));
-    drain();
-    EXPECT_FALSE(page->chatTableMenu);
-  }
+  page->chatTableMenu = nullptr;
+  const QRect last = RowRect(1);
+  ASSERT_LT(last.bottom() + 5, page->chatTableView->viewport()->height());
+  QTest::mouseClick(page->chatTableView->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, last.bottom() + 4));
+  drain();
+  EXPECT_FALSE(page->chatTableMenu);
+  page->chatTableModel->setChats(all, 1);
+  drain();
 
   // Copy of a text: the text, plain, nothing else; of a File row: its text.
   for (int row : {0, 5}) {
