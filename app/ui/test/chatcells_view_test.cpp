@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -364,6 +365,19 @@ TEST_F(ChatcellsViewTest, InputMenu) {
   EXPECT_FALSE(menu->actions()[1]->isEnabled());
   EXPECT_TRUE(menu->actions()[2]->isEnabled());
   EXPECT_FALSE(page->isRightMousePicture);
+  // The user's right click on the input brings that menu up.
+  menu->deleteLater();
+  page->chatTextViewMenu = nullptr;
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10),
+                          page->chatTextView->viewport()->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(page->chatTextView->viewport(), &click);
+  drain();
+  ASSERT_TRUE(page->chatTextViewMenu);
+  EXPECT_TRUE(page->chatTextViewMenu->isVisible());
+  EXPECT_EQ(MenuTexts(page->chatTextViewMenu),
+            (QStringList{QStringLiteral("剪切"), QStringLiteral("复制"), QStringLiteral("粘贴")}));
+  page->chatTextViewMenu->close();
+  drain();
   // A picture of a file: five items.
   const QString file = QDir::homePath() + QStringLiteral("/input.png");
   QImage picture(40, 30, QImage::Format_RGB32);
