@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QUrl>
@@ -29,21 +30,27 @@ class ChatinputEditTest : public ChatInputViewTest {
 
 // 4090 bytes in the input (a picture first: 3 of them), four CJK
 // characters (12 bytes) pasted: the notice, the first two go in (4096),
-// the picture stays. Through the controller's Ctrl+V and through the
-// gate (the text view's own paste, no key-down monitor).
+// the picture stays. Through the controller's Ctrl+V and through the gate
+// (an input method's commit of the same text: the cut goes to the end).
 TEST_F(ChatinputEditTest, TheByteBudgetCutsAPaste) {
   for (const bool controllersPaste : {true, false}) {
     SCOPED_TRACE(controllersPaste ? "Ctrl+V" : "the gate");
     OpenBob();
-    page->commandKeyDownEventMonitor(controllersPaste);
     dismissToast();
     const QString picture = PictureFile("kept.png");
     AppendPicture(picture);
     ChatInputDocument::appendText(input(), QString(4087, QLatin1Char('a')));
     page->chatTextView->moveCursor(QTextCursor::End);
     ASSERT_EQ(ChatInputDocument::utf8Length(inputText()), 4090);
-    SetClipboardText(QStringLiteral("一二三四"));
-    Key(Qt::Key_V, Qt::ControlModifier);
+    if (controllersPaste) {
+      SetClipboardText(QStringLiteral("一二三四"));
+      Key(Qt::Key_V, Qt::ControlModifier);
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(QStringLiteral("一二三四"));
+      QApplication::sendEvent(page->chatTextView, &commit);
+      drain();
+    }
     EXPECT_EQ(toast(), QStringLiteral("内容已达到上限，请重新输入"));
     EXPECT_EQ(ChatInputDocument::utf8Length(inputText()), 4096);
     EXPECT_TRUE(inputText().endsWith(QStringLiteral("a一二")));
@@ -56,7 +63,6 @@ TEST_F(ChatinputEditTest, TheByteBudgetCutsAPaste) {
     EXPECT_EQ(toast(), QStringLiteral("内容已达到上限，请重新输入"));
     page->chatTextView->clear();
   }
-  page->commandKeyDownEventMonitor(true);
 }
 
 TEST_F(ChatinputEditTest, CtrlVPastesTextOnceInTheInputsLook) {
@@ -81,10 +87,12 @@ TEST_F(ChatinputEditTest, CtrlVOfAPictureFile) {
   const QString upper = PictureFile("shot.PNG");
   struct Case {
     QString path;
+    bool monitor;  // the key-down monitor in (off: the Enter send key chosen)
     bool inserted;
   };
-  for (const Case& c : {Case{lower, true}, Case{upper, false}}) {
-    SCOPED_TRACE(c.path.toStdString());
+  for (const Case& c : {Case{lower, true, true}, Case{upper, true, false}, Case{lower, false, true}}) {
+    SCOPED_TRACE(c.path.toStdString() + (c.monitor ? "" : ", without the monitor"));
+    page->commandKeyDownEventMonitor(c.monitor);
     auto* data = new QMimeData();
     data->setUrls({QUrl::fromLocalFile(c.path)});
     QGuiApplication::clipboard()->setMimeData(data);
@@ -100,6 +108,7 @@ TEST_F(ChatinputEditTest, CtrlVOfAPictureFile) {
     }
     page->chatTextView->clear();
   }
+  page->commandKeyDownEventMonitor(true);
 }
 
 // A picture copied from the input and pasted back: one picture, not a
@@ -217,6 +226,9 @@ TEST_F(ChatinputEditTest, ChoosingEveryone) {
             QStringLiteral("@所有人"));
   EXPECT_EQ(page->atMemberTableView->model()->index(1, 0).data(Qt::DisplayRole).toString(), QStringLiteral("bob@x"));
   EXPECT_TRUE(page->atMemberTableViewShouldSelectRow(0));
+  EXPECT_EQ(page->atMemberTableView->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
+            QColor(215, 217, 218));
+  EXPECT_EQ(page->atMemberTableView->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
   EXPECT_EQ(inputText(), QStringLiteral("@所有人"));
   EXPECT_FALSE(page->atMemberView->isVisible());
   EXPECT_EQ(page->selectAtMemberRow, 0);

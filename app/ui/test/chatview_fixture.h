@@ -5,11 +5,13 @@
 // the logged-in "alice").
 
 #include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
@@ -33,13 +35,17 @@ class ChatViewTest : public ChatGuiTest {
     orbui::OrbViewController::shareInstance<orbui::MasterViewController>();
     // One chat model in the process, as in the application: every chat model
     // files the messages the IM service delivers. The fixture's own model
-    // and the chat view of an earlier test (the main window's, which the
+    // and the chat views of earlier tests (the main window's too, which the
     // registry does not own) go.
     model.reset();
-    QPointer<orbui::ChatViewController> earlier =
-        orbui::OrbViewController::registeredInstance<orbui::ChatViewController>();
     page = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
-    if (earlier != nullptr && earlier != page) delete earlier.data();
+    std::vector<QPointer<orbui::ChatViewController>> earlier;
+    for (QWidget* widget : QApplication::allWidgets()) {
+      if (auto* chat = qobject_cast<orbui::ChatViewController*>(widget); chat != nullptr && chat != page) {
+        earlier.emplace_back(chat);
+      }
+    }
+    for (const QPointer<orbui::ChatViewController>& chat : earlier) delete chat.data();
     page->resize(900, 640);
     page->show();
     drain();

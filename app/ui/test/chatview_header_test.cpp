@@ -170,7 +170,11 @@ TEST_F(ChatViewHeaderTest, TitleClickOpensTheCardInAOneToOneChatAndNothingInAnot
   EXPECT_TRUE(cardWindow->isVisible());
   EXPECT_EQ(cardWindow->contentViewController(), card);
   const QPoint corner = page->chatTitleLabel->mapToGlobal(QPoint(0, page->chatTitleLabel->height()));
-  EXPECT_EQ(cardWindow->geometry(), QRect(corner.x() - 20, corner.y() + 10, 250, 324));
+  // Placed at 250 x 324, its top 10 points below the title's lower left
+  // corner; the card then sizes itself to its lines, keeping its lower edge.
+  EXPECT_EQ(cardWindow->geometry().left(), corner.x() - 20);
+  EXPECT_EQ(cardWindow->geometry().bottom(), corner.y() + 10 + 324 - 1);
+  EXPECT_EQ(cardWindow->width(), 250);
   // Closed, the card comes again on the next click.
   cardWindow->hide();
   ASSERT_TRUE(click("chatTitleLabel"));

@@ -74,6 +74,29 @@ TEST_F(ChatViewOpenTest, OneToOneAndRoomGiveTheRightPanelItsWidth) {
   EXPECT_EQ(page->rightViewWidthConstraint(), 0);
 }
 
+TEST_F(ChatViewOpenTest, OpeningResetsTheInputAndFocusesItATenthOfASecondLater) {
+  page->activateWindow();
+  openPeer("bob@orb.test", "Bob");
+  ASSERT_TRUE(typeInto("chatTextView", QStringLiteral("draft")));
+  page->selectAtMemberRow = 3;
+  page->isAtSearch = true;
+  page->atSearchString = QStringLiteral("bo");
+  page->chatTableView->setFocus();
+  openRoom(makeRoom("room-input@conference.orb.test", "Input", false));
+  EXPECT_TRUE(page->chatTextView->toPlainText().isEmpty());
+  EXPECT_FALSE(page->sendButton->isEnabled());
+  EXPECT_FALSE(page->sendChooseButton->isEnabled());
+  EXPECT_EQ(page->selectAtMemberRow, 999);
+  EXPECT_FALSE(page->isAtSearch);
+  EXPECT_TRUE(page->atSearchString.isEmpty());
+  EXPECT_FALSE(page->atMemberView->isVisible());
+  EXPECT_FALSE(page->chatTextView->hasFocus());
+  advance(99);
+  EXPECT_FALSE(page->chatTextView->hasFocus());
+  advance(1);
+  EXPECT_TRUE(page->chatTextView->hasFocus());
+}
+
 TEST_F(ChatViewOpenTest, RoomKindsDecideTheHeaderButtons) {
   struct Case {
     const char* name;

@@ -400,6 +400,7 @@ bool ChatInputEditFilter::filterKeyPress(QKeyEvent* event) {
   QTextCursor cursor = view_->textCursor();
   const Qt::KeyboardModifiers mods = event->modifiers();
   if (event->matches(QKeySequence::Paste)) {
+    if (pasteHook_) pasteHook_();
     pasteFromClipboard();
     return true;
   }
@@ -418,6 +419,17 @@ bool ChatInputEditFilter::filterKeyPress(QKeyEvent* event) {
     return true;
   }
   if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) return true;
+  if (event->matches(QKeySequence::DeleteEndOfLine) || event->matches(QKeySequence::DeleteCompleteLine)) {
+    QTextCursor probe = cursor;
+    if (event->matches(QKeySequence::DeleteCompleteLine)) {
+      probe.movePosition(QTextCursor::StartOfLine);
+      probe.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    } else if (!probe.hasSelection()) {
+      probe.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    }
+    deleteRange(probe.selectionStart(), probe.selectionEnd() - probe.selectionStart());
+    return true;
+  }
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     // Ctrl+Return is the send key's, never a line break.

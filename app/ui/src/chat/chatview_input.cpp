@@ -102,6 +102,11 @@ void ChatViewController::setupChatInput() {
     if (self != nullptr) self->keyUp(event);
     return false;
   });
+  // Without the key-down monitor (the Enter send key chosen) the paste key
+  // still pastes picture files as pictures.
+  chatInputEditFilter->setPasteHook([self] {
+    if (self != nullptr && self->cmdEventMonitor == nullptr) self->commandVPaste();
+  });
   ChatInputDocument::applyInputFormat(chatTextView->document());
 
   atMemberTableModel = new AtMemberTableModel(atMemberTableView);
@@ -333,8 +338,7 @@ void ChatViewController::setAtMemberHighlight(int64_t row) {
 
 bool ChatViewController::atMemberTableViewShouldSelectRow(int row) {
   if (!atMemberView->isVisibleTo(chatView)) return false;
-  chatLog(
-      QStringLiteral("%1 atMemberTableView shouldSelectRow:%2").arg(QLatin1String(metaObject()->className())).arg(row));
+  chatLog(QStringLiteral("%1 atMemberTableView shouldSelectRow:%2").arg(className()).arg(row));
   selectAtMemberRow = row;
   setAtMemberHighlight(row);
   QTextDocument* document = chatTextView->document();

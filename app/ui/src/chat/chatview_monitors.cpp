@@ -104,10 +104,11 @@ void ChatViewController::commandKeyDownEventMonitor(bool install) {
     cmdEventMonitor = nullptr;
     return;
   }
-  // Holds the page itself while installed: the page removes it on leaving.
-  ChatViewController* page = this;
+  // Installed while the page is shown; the page removes it on leaving, and
+  // at its end.
+  QPointer<ChatViewController> page(this);
   cmdEventMonitor = new chatviewmonitors_local::ChatEventMonitor(false, true, [page](QObject*, QEvent* event) {
-    page->keyDown(static_cast<QKeyEvent*>(event));
+    if (page) page->keyDown(static_cast<QKeyEvent*>(event));
   });
 }
 

@@ -281,7 +281,7 @@ void ChatViewController::screenCaptureDropdownButtonClicked() {
 }
 
 void ChatViewController::setExcludeWindowButtonClicked() {
-  chatLog(QStringLiteral("%1 setExcludeWindowButtonClicked").arg(QLatin1String(metaObject()->className())));
+  chatLog(QStringLiteral("%1 setExcludeWindowButtonClicked").arg(className()));
   isExcludeWindowShot = !isExcludeWindowShot;
   updateSetShotExcludeWindowButtonImage();
   chatviewsend_local::writeChatPersonalFlag("ExcludeWindowShot", isExcludeWindowShot);

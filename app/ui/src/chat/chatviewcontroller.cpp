@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include <QFontMetrics>
-#include <QTimer>
 
 #include <cmath>
 
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
+#include "base/uitimer.h"
 #include "chat/chathistoryviewcontroller.h"
 #include "chat/chatimages.h"
 #include "chat/chatportsqt.h"
@@ -93,7 +93,12 @@ ChatViewController::ChatViewController(QWidget* parent) : OrbMacViewController(p
   chatModel_ = orb::ChatModel::create(std::move(deps));
 }
 
-ChatViewController::~ChatViewController() = default;
+ChatViewController::~ChatViewController() {
+  // The monitors are the application's filters: they go with the page.
+  delete cmdEventMonitor.data();
+  delete modifyChatroomNameMonitorToken.data();
+  delete mouseEventMonitor.data();
+}
 
 std::shared_ptr<orb::ChatModel> ChatViewController::chatModel() const { return chatModel_; }
 
@@ -351,7 +356,7 @@ void ChatViewController::initChatTextView() {
 
 void ChatViewController::chatTextViewBecomeFirstResponder() {
   QPointer<ChatViewController> self(this);
-  QTimer::singleShot(100, this, [self] {
+  uitimer::after(100, this, [self] {
     if (self && self->chatTextView->isVisible()) self->chatTextView->setFocus(Qt::OtherFocusReason);
   });
 }
