@@ -258,7 +258,8 @@ void ChatViewController::screenCaptureButtonClicked() {
 }
 
 void ChatViewController::updateSetShotExcludeWindowButtonImage() {
-  const QPixmap image = chatImage(isExcludeWindowShot ? QStringLiteral("已勾选框") : QStringLiteral("未勾选框"));
+  const QPixmap image =
+      isExcludeWindowShot ? chatImage(QStringLiteral("已勾选框")) : chatImage(QStringLiteral("未勾选框"));
   setShotExcludeWindowButton->setIcon(QIcon(image));
   setShotExcludeWindowButton->setProperty(
       "checkImageName", isExcludeWindowShot ? QStringLiteral("已勾选框") : QStringLiteral("未勾选框"));
