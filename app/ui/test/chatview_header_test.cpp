@@ -128,6 +128,16 @@ TEST_F(ChatViewHeaderTest, RenameSendsOnlyANewNonEmptyName) {
   }
 }
 
+TEST_F(ChatViewHeaderTest, TheRoomListsNewNameBecomesTheTitle) {
+  openOwnRoomBesideAnother();
+  auto renamed = makeRoom("room-own@conference.orb.test", std::string(60, 'R'), true);
+  chatrooms()->setChatroomsArray({renamed});
+  drain();
+  page->updateChatViewWhenChatroomNameChanged();
+  EXPECT_EQ(page->chatTitleLabel->text(), QString(60, QLatin1Char('R')));
+  EXPECT_EQ(page->chatTitleLabelWidthConstraint(), ChatViewController::chatTitleWidthForText(QString(60, 'R')));
+}
+
 TEST_F(ChatViewHeaderTest, RenameCommitsOnReturnOrAClickOutsideNotInside) {
   openOwnRoomBesideAnother();
   // A click on the title of the own room starts the rename.
@@ -324,6 +334,16 @@ TEST_F(ChatViewHeaderTest, VideoCallToThePeerStartsTheCallingWindowWithTheStored
   EXPECT_FALSE(configs[0].isMicrophoneOn);
   EXPECT_EQ(configs[0].staticImageWidth, 1280u);
   EXPECT_EQ(configs[0].staticImageHeight, 704u);
+  EXPECT_TRUE(calling->isVisible());
+  EXPECT_EQ(toastText(), QString());
+  calling->hide();
+  OrbViewController::shareInstance<orbui::MeetingCallingViewController>()->closeMeetingCallingView();
+  advance(5'000);
+
+  // From a room the room list knows: the same start, under the room's name.
+  openOwnRoomBesideAnother();
+  ASSERT_TRUE(click("videoButton"));
+  ASSERT_EQ(configs.size(), 2u);
   EXPECT_TRUE(calling->isVisible());
   EXPECT_EQ(toastText(), QString());
   calling->hide();
