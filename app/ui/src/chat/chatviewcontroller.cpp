@@ -1,6 +1,7 @@
 #include "chat/chatviewcontroller.h"
 
 #include <QAbstractItemModel>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QImage>
@@ -271,6 +272,13 @@ void ChatViewController::loadView() {
     setWhiteBackground(white, Qt::white);
   }
   setWhiteBackground(enterSendButton, chatcolors::separatorGrey());
+  for (QWidget* floating : {setShotExcludeWindowView, atMemberView}) {
+    auto* shadow = new QGraphicsDropShadowEffect(floating);
+    shadow->setBlurRadius(2);
+    shadow->setOffset(0, 0);
+    floating->setGraphicsEffect(shadow);
+  }
+  atMemberView->setStyleSheet(QStringLiteral("#atMemberView { border-radius: 2px; background: white; }"));
   modifyChatroomNameTextField->setStyleSheet(QStringLiteral("border: 1px solid rgb(30, 148, 218);"));
   QPalette inputPalette = chatTextView->palette();
   inputPalette.setColor(QPalette::Text, chatcolors::bodyText());
