@@ -97,6 +97,28 @@ TEST_F(ChatViewCallbacksTest, TheFirstPageShowsTheEnd) {
   EXPECT_TRUE(waitFor([bar] { return bar->value() == bar->maximum(); }));
 }
 
+TEST_F(ChatViewCallbacksTest, OlderPagesKeepTheRowsOnScreenStill) {
+  openPeer(kBob, "Bob");
+  for (int i = 0; i < 130; ++i) receive("line " + std::to_string(i));
+  drain();
+  openRoom(makeRoom("room-paging@conference.orb.test", "Paging", false));
+  openPeer(kBob, "Bob");
+  ASSERT_EQ(rows(), 100);  // the first page: the newest 100, shown at the end
+  QScrollBar* bar = page->chatTableView->verticalScrollBar();
+  ASSERT_TRUE(waitFor([bar] { return bar->value() == bar->maximum(); }));
+  // To the top: the next page comes above, and the row that was on top
+  // stays where it was on screen.
+  const QString topText = rowText(0);
+  bar->setValue(0);
+  drain();
+  ASSERT_EQ(rows(), 120);
+  EXPECT_EQ(page->chatModel()->selectChatPages(), 2u);
+  EXPECT_EQ(rowText(20), topText);
+  const QRect topRect = page->chatTableView->visualRect(page->chatTableView->model()->index(20, 0));
+  EXPECT_EQ(topRect.top(), 0) << "the old top row moved";
+  EXPECT_GT(bar->value(), 0);
+}
+
 TEST_F(ChatViewCallbacksTest, OfflineLimitIsShown) {
   openPeer(kBob, "Bob");
   instant(51, "one");
