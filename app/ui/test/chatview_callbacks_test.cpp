@@ -5,7 +5,6 @@
 #include <QAbstractItemModel>
 #include <QListView>
 #include <QTest>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -30,7 +29,9 @@ class ChatViewCallbacksTest : public orbuitest::ChatViewTest {
     const QAbstractItemModel* table = page->chatTableView->model();
     return table->data(table->index(row, 0), Qt::AccessibleTextRole).toString();
   }
-  void receive(const std::string& text) { PostEvent(5061, ImComm(0), P2pMessage(kLoginJid, kBob, 0, ReceiveBody(text))); }
+  void receive(const std::string& text) {
+    PostEvent(5061, ImComm(0), P2pMessage(kLoginJid, kBob, 0, ReceiveBody(text)));
+  }
   void instant(uint32_t contextId, const std::string& text) {
     PostEvent(5062, ImComm(0), P2pMessage(kBob, kLoginJid, contextId, ReceiveBody(text)));
   }
@@ -45,8 +46,7 @@ class ChatViewCallbacksTest : public orbuitest::ChatViewTest {
   }
   int p2pSends() {
     const std::vector<std::string> names = PostedNames();
-    return static_cast<int>(
-        std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_ImSendP2PMessage_Req)));
+    return static_cast<int>(std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_ImSendP2PMessage_Req)));
   }
 };
 

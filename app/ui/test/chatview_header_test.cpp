@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -302,9 +301,8 @@ TEST_F(ChatViewHeaderTest, VideoCallChecksInTheirOrder) {
   for (const Case& c : refusals) {
     dismissToast();
     const bool network = c.network;
-    orb::NetworkStatesUtil::setReachabilityMonitor([network] {
-      return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable;
-    });
+    orb::NetworkStatesUtil::setReachabilityMonitor(
+        [network] { return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable; });
     orb::OrbModel::setRegisterMeetingServerSuccess(c.registered);
     orb::OrbModel::setIsInMeeting(c.inMeeting);
     orb::OrbModel::setIsMeetingInComing(c.incoming);
