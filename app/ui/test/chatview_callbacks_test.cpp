@@ -12,11 +12,14 @@
 #include "base/ndcontrols.h"
 #include "chat_receive_support.h"
 #include "chatview_fixture.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
 #include "mtmsg/msgnames.h"
 
 namespace chatview_callbacks_test {
 
 using orbchattest::ImComm;
+using orbui::OrbViewController;
 using orbchattest::P2pMessage;
 using orbchattest::ReceiveBody;
 
@@ -117,6 +120,20 @@ TEST_F(ChatViewCallbacksTest, OlderPagesKeepTheRowsOnScreenStill) {
   const QRect topRect = page->chatTableView->visualRect(page->chatTableView->model()->index(20, 0));
   EXPECT_EQ(topRect.top(), 0) << "the old top row moved";
   EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(ChatViewCallbacksTest, TheModelAsksWhetherTheMeetingWindowIsKey) {
+  const std::function<bool()> asks = page->chatModel()->meetingViewControllerIsFirstResponseBlock();
+  ASSERT_TRUE(asks);
+  auto* meetingWindow = orbui::MeetingWindowController::shareInstance();
+  meetingWindow->setContentViewController(OrbViewController::shareInstance<orbui::MeetingViewController>());
+  meetingWindow->showWindow();
+  meetingWindow->activateWindow();
+  EXPECT_TRUE(waitFor([&asks] { return asks(); }));
+  page->activateWindow();
+  EXPECT_TRUE(waitFor([&asks] { return !asks(); }));
+  meetingWindow->hide();
+  drain();
 }
 
 TEST_F(ChatViewCallbacksTest, OfflineLimitIsShown) {
