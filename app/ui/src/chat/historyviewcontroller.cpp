@@ -44,11 +44,6 @@ namespace historyvc_local {
 constexpr int kBannerHeight = 32;
 constexpr int kTableGap = 12;
 
-QString historyPeerText(const orb::HistoryDetailData& row) {
-  return row.historyData && row.historyData->strPeerString ? QString::fromStdString(*row.historyData->strPeerString)
-                                                           : QString();
-}
-
 std::string historyPeerOf(const orb::HistoryDetailData& row) {
   return row.historyData ? row.historyData->strPeerString.value_or("") : std::string();
 }
@@ -134,7 +129,6 @@ void HistoryViewController::loadView() {
   connectFailView->hide();
   disconnectServerView->setFixedHeight(0);
   root->addWidget(disconnectServerView);
-  root->addSpacing(0);
 
   // The table with the empty-list label over it.
   auto* tableArea = new QWidget(this);
