@@ -33,7 +33,9 @@ class HistoryOpenTest : public historytest::HistoryGuiTest {
     contact.name = name;
     bool saved = false;
     orb::store::StoreHub::shared().readAsync<bool>(
-        [contact](orb::store::Context* context) { return orb::ContactEntityController::insertContact(contact, context); },
+        [contact](orb::store::Context* context) {
+          return orb::ContactEntityController::insertContact(contact, context);
+        },
         [&saved](bool ok) { saved = ok; });
     drain();
     ASSERT_TRUE(saved);

@@ -17,7 +17,8 @@
 namespace orbui {
 
 void HistoryViewController::leftMouseUpMonitor(bool on) {
-  chatLog(QStringLiteral("%1 leftMouseUpMonitor: %2").arg(className(), on ? QStringLiteral("YES") : QStringLiteral("NO")));
+  chatLog(
+      QStringLiteral("%1 leftMouseUpMonitor: %2").arg(className(), on ? QStringLiteral("YES") : QStringLiteral("NO")));
   if (on) {
     if (leftMouseUpMonitorInstalled_) return;
     qApp->installEventFilter(this);

@@ -434,8 +434,7 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
   const orb::ChatroomList roomList = rooms ? rooms->chatroomsArray() : orb::ChatroomList{};
   if (rooms && index < roomList.size() && roomList[index]) {
     pendingOpenPeer_ = peer;
-    chat->initMultiChat(roomList[index], rooms->selectMembersByChatroomIndex(index).value_or(orb::ChatMembers{}),
-                        true);
+    chat->initMultiChat(roomList[index], rooms->selectMembersByChatroomIndex(index).value_or(orb::ChatMembers{}), true);
   } else {
     const std::string meetingRoomId = orb::OrbModel::getMeetingChatroomId();
     if (!meetingRoomId.empty() && meetingRoomId == peer) {
