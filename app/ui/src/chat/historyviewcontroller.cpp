@@ -135,8 +135,11 @@ void HistoryViewController::loadView() {
   tableArea->setObjectName(QStringLiteral("historyTableArea"));
   auto* tableLayout = new QGridLayout(tableArea);
   tableLayout->setContentsMargins(0, historyvc_local::kTableGap, 0, 0);
-  historyTableView = named(new QListView(tableArea), "historyTableView");
-  historyScrollerView = historyTableView;
+  historyScrollerView = named(new QWidget(tableArea), "historyScrollerView");
+  auto* scrollerLayout = new QVBoxLayout(historyScrollerView);
+  scrollerLayout->setContentsMargins(0, 0, 0, 0);
+  historyTableView = named(new QListView(historyScrollerView), "historyTableView");
+  scrollerLayout->addWidget(historyTableView);
   historyTableView->setFrameShape(QFrame::NoFrame);
   historyTableView->setSelectionMode(QAbstractItemView::NoSelection);
   historyTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -164,7 +167,7 @@ void HistoryViewController::loadView() {
     noHistoryLabel->setPalette(palette);
   }
   noHistoryLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-  tableLayout->addWidget(historyTableView, 0, 0);
+  tableLayout->addWidget(historyScrollerView, 0, 0);
   tableLayout->addWidget(noHistoryLabel, 0, 0);
   root->addWidget(tableArea, 1);
   tableLayout_ = tableLayout;

@@ -124,7 +124,7 @@ class HistoryViewController : public OrbMacViewController {
   // ---- outlets
   NDCustomTextField* searchTextField = nullptr;
   QPushButton* clearSearchButton = nullptr;
-  QWidget* historyScrollerView = nullptr;  // the table (its frame decides "inside the list")
+  QWidget* historyScrollerView = nullptr;  // around the table: its frame decides "inside the list"
   QListView* historyTableView = nullptr;
   QLabel* noHistoryLabel = nullptr;
   QWidget* disconnectServerView = nullptr;
