@@ -391,6 +391,8 @@ class Platform:
         reply = filled(read_json(os.path.join(PLATFORM_DIR, "aps_reply.json")), values)
         mt_info = reply.setdefault("mt_info", {})
         mt_info["m_szPrivilegeList"] = mt_info.get("m_szPrivilegeList", "") + demo["privileges_added"]
+        # The account's id: its personal folders (chat pictures, settings) are named by it.
+        mt_info["m_szNiid"] = demo["account_niid"]
         mt_info["m_szJID"] = "alice@localhost"
         mt_info["m_szXmppPwd"] = xmpp_accounts["alice"]
         mt_info["m_szE164NO"] = account["e164"]

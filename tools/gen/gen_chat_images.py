@@ -69,6 +69,10 @@ def size_of(name):
         return (14, 14)
     if "加载失败" in stem:
         return (120, 90)
+    if stem.startswith("暂无"):
+        return (100, 80)
+    if "发送失败" in stem or "删除" in stem:
+        return (16, 16)
     if "关闭" in stem and "截图" not in stem:
         return (16, 16)
     if "讨论组" in stem:
@@ -92,7 +96,7 @@ def kind_of(name):
         return "check-part"
     if "勾选框" in stem:
         return "check-off"
-    if "加载失败" in stem:
+    if "加载失败" in stem or stem.startswith("暂无"):
         return "broken"
     return "button"
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -245,7 +246,8 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   ASSERT_EQ(alice.rfind("alice@localhost/", 0), 0u) << alice;
 
   // ---- bob answers a text, then a picture (the message with picture 501, then the file)
-  const std::string answer = "hi alice " + nonce + " back";
+  const std::string token = FreshNonce();
+  const std::string answer = "hi alice " + token;
   Json::Value text = Cmd("send");
   text["to"] = alice;
   text["content"] = answer;
@@ -277,52 +279,110 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   ASSERT_TRUE(BobEvent("ON_FILE_COMPLETE", [&](const Json::Value& v) { return v["handle"] == handle; }))
       << "orb did not take bob's picture";
 
-  // The chat table: ours, the answer, then the picture row.
+  // The chat table: ours, the answer, then the picture row (its texts in
+  // that order), and the picture's colours in the picture row.
   const Json::Value oursRow = WaitRow("contains", ours);
   const Json::Value answerRow = WaitRow("contains", answer);
+  const Json::Value pictureRow = WaitRow("name", "[图片]");
   ASSERT_FALSE(oursRow.isNull()) << driver_.Texts();
   ASSERT_FALSE(answerRow.isNull()) << driver_.Texts();
+  ASSERT_FALSE(pictureRow.isNull()) << driver_.Texts();
   EXPECT_LT(oursRow["extents"][1].asInt(), answerRow["extents"][1].asInt()) << "ours above the answer";
-  // The picture row: the first row below the answer that shows the test picture.
-  const Json::Value& a = answerRow["extents"];
-  const int below = a[1].asInt() + a[3].asInt();
+  EXPECT_LT(answerRow["extents"][1].asInt(), pictureRow["extents"][1].asInt()) << "the answer above the picture";
+  const Json::Value& e = pictureRow["extents"];
   const Shot shot = GrabUntil(
-      session_.DisplayName(), a[0].asInt(), below, a[2].asInt(), 260,
+      session_.DisplayName(), e[0].asInt(), e[1].asInt(), std::max(1, e[2].asInt()), std::max(1, e[3].asInt()),
       [](const Shot& s) { return ShareOf(s, kPictureTop) > 0.02 && ShareOf(s, kPictureBottom) > 0.02; }, 30s);
-  EXPECT_GT(ShareOf(shot, kPictureTop), 0.02) << "the picture's top colour below the answer";
-  EXPECT_GT(ShareOf(shot, kPictureBottom), 0.02) << "the picture's bottom colour below the answer";
+  EXPECT_GT(ShareOf(shot, kPictureTop), 0.02) << "the picture's top colour in its row " << pictureRow;
+  EXPECT_GT(ShareOf(shot, kPictureBottom), 0.02) << "the picture's bottom colour in its row " << pictureRow;
 
   // ---- the conversation row: bob, no unread count (the chat is open)
+  // (its text: the name, the last message, the time, then the unread count when there is one).
   const Json::Value conversation = WaitRow("contains", "bob");
-  ASSERT_FALSE(conversation.isNull()) << driver_.Texts();
-  EXPECT_EQ(conversation["name"].asString().find("未读"), std::string::npos) << conversation;
+  EXPECT_FALSE(conversation.isNull()) << "no conversation row names bob\n" << driver_.Texts();
+  if (!conversation.isNull()) {
+    const std::string row = conversation["name"].asString();
+    EXPECT_EQ(row.rfind("bob ", 0), 0u) << row;
+    const std::string lastWord = row.substr(row.rfind(' ') + 1);
+    EXPECT_NE(lastWord.find(':'), std::string::npos) << "the row ends with a count, not its time: " << row;
+  }
 
   // ---- the history panel's search for the nonce: one result; choosing it scrolls the chat
-  ASSERT_TRUE(driver_.Click({{"name", "聊天记录"}, {"role", "push button"}}));
-  ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", "-1"}}, nonce));
+  ASSERT_TRUE(driver_.Click({{"name", "历史记录"}, {"role", "check box"}}));
+  // Its search field: the rightmost text field of the window.
+  int field = -1;
+  int fieldX = -1;
+  for (int i = 0; i < 6; ++i) {
+    Json::Value cmd = Cmd("wait");
+    cmd["match"]["role"] = "text";
+    cmd["match"]["index"] = i;
+    cmd["timeout"] = 2;
+    const Json::Value found = driver_.Call(cmd);
+    if (!found["ok"].asBool()) break;
+    if (found["extents"][0].asInt() > fieldX) {
+      fieldX = found["extents"][0].asInt();
+      field = i;
+    }
+  }
+  ASSERT_GE(field, 0) << driver_.Texts();
+  ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", std::to_string(field)}}, nonce));
   ASSERT_TRUE(driver_.Key("Return"));
+  // The results: the showing rows that hold the nonce in the chat view (the
+  // conversation list left of it shows the last message too), our message's
+  // own row in the chat table aside.
+  const int chatLeft = oursRow["extents"][0].asInt();
+  std::vector<Json::Value> results;
+  for (int i = 0; i < 4; ++i) {
+    Json::Value cmd = Cmd("wait");
+    cmd["match"] = Rows("contains", nonce);
+    cmd["match"]["index"] = i;
+    cmd["timeout"] = i == 0 ? 20 : 3;
+    const Json::Value found = driver_.Call(cmd);
+    if (!found["ok"].asBool()) break;
+    if (found["extents"][0].asInt() < chatLeft) continue;
+    if (found["name"] == oursRow["name"] && found["extents"][0] == oursRow["extents"][0]) continue;
+    results.push_back(found);
+  }
+  ASSERT_EQ(results.size(), 1u) << "the search's results\n" << driver_.Texts();
   {
-    Json::Value results = Cmd("texts");
-    const Json::Value listed = driver_.Call(results);
-    (void)listed;
+    Json::Value click = Cmd("click");
+    click["match"] = Rows("name", results.front()["name"].asString());
+    click["match"]["index"] = -1;
+    click["via"] = "xtest";
+    EXPECT_TRUE(driver_.Call(click)["ok"].asBool());
+  }
+  // The chat shows our message (scrolled to it).
+  {
+    Json::Value cmd = Cmd("wait");
+    cmd["match"] = Rows("contains", ours);
+    cmd["timeout"] = 20;
+    const Json::Value shown = driver_.Call(cmd);
+    EXPECT_TRUE(shown["ok"].asBool()) << "our message is not scrolled into the chat\n" << driver_.Texts();
   }
 
   // ---- 1,000 numbered messages: 1,000 rows in order
+  const std::string run = FreshNonce();
   for (int n = 1; n <= kManyMessages; ++n) {
     Json::Value m = Cmd("send");
     m["to"] = alice;
-    m["content"] = "numbered " + std::to_string(n) + " " + nonce;
+    m["content"] = "numbered " + std::to_string(n) + " " + run;
     m["serial"] = 100 + n;
     ASSERT_EQ(bob_.Call(m)["result"].asUInt(), 0u) << n;
   }
-  const Json::Value last = WaitRow("name", "numbered 1000 " + nonce, 120);
+  const Json::Value last = WaitRow("name", "numbered 1000 " + run, 180);
   ASSERT_FALSE(last.isNull()) << "the 1,000th message is not shown";
-  for (const int n : {1, 2, 250, 500, 999}) {
+  int previousY = std::numeric_limits<int>::min();
+  for (const int n : {1, 2, 250, 500, 999, 1000}) {
     Json::Value cmd = Cmd("wait");
-    cmd["match"] = Rows("name", "numbered " + std::to_string(n) + " " + nonce);
+    cmd["match"] = Rows("name", "numbered " + std::to_string(n) + " " + run);
     cmd["match"]["showing"] = false;
     cmd["timeout"] = 20;
-    EXPECT_TRUE(driver_.Call(cmd)["ok"].asBool()) << "message " << n;
+    const Json::Value row = driver_.Call(cmd);
+    EXPECT_TRUE(row["ok"].asBool()) << "message " << n;
+    // In order: each sample below the one before (rows off the screen too).
+    const int y = row["extents"][1].asInt();
+    EXPECT_GT(y, previousY) << "message " << n << " " << row;
+    previousY = y;
   }
 
   // ---- quit: exit 0, no secret in any file

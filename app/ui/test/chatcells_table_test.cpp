@@ -374,6 +374,39 @@ TEST_F(ChatcellsTableTest, PictureRowsFromFiles) {
   EXPECT_TRUE(p2p.photoImageView.image.isNull());
 }
 
+TEST_F(ChatcellsTableTest, APictureThatArrivesLaterShowsAfterTheReload) {
+  orbui::ChatThumbnails thumbnails;
+  orbui::ChatTableModel model;
+  model.setThumbnails(&thumbnails);
+  const orb::ChatData chat = Record("Picture", "Send", 40, 30, false, 2, "later.png");
+  model.setChats({chat}, 1);
+  orbui::ChatTableCellView cell;
+  model.fillMessageCell(0, cell);
+  drain();
+  const QString path = orbui::chatPictureFilePath(1, chat);
+  EXPECT_TRUE(thumbnails.isMissing(path, QSize(40, 30)));
+  model.fillMessageCell(0, cell);
+  EXPECT_TRUE(cell.photoImageView.image.isNull());
+  EXPECT_EQ(thumbnails.pendingCount(), 0u);  // not read again at every paint
+  ASSERT_FALSE(SavePicture(1, chat, PngBytes(QSize(80, 60), Qt::blue)).empty());
+  model.setChats({chat}, 1);  // the model's next report
+  model.fillMessageCell(0, cell);
+  drain();
+  orbui::ChatTableCellView after;
+  model.fillMessageCell(0, after);
+  ASSERT_FALSE(after.photoImageView.image.isNull());
+  EXPECT_EQ(after.photoImageView.image.size(), QSize(40, 30));
+  // A file that is no picture stays empty.
+  const orb::ChatData fake = Record("Picture", "Send", 40, 30, false, 2, "fake.png");
+  ASSERT_FALSE(SavePicture(1, fake, QByteArray("GIF89a? no, just text")).empty());
+  model.setChats({chat, fake}, 1);
+  orbui::ChatTableCellView fakeCell;
+  model.fillMessageCell(1, fakeCell);
+  drain();
+  model.fillMessageCell(1, fakeCell);
+  EXPECT_TRUE(fakeCell.photoImageView.image.isNull());
+}
+
 TEST_F(ChatcellsTableTest, PicturePathsAreOneNameUnderTheAccount) {
   orb::ChatData chat = Record("Picture", "Receive", 10, 10, false, 2, "ok.png");
   const QString path = orbui::chatPictureFilePath(1, chat);

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -262,6 +263,9 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
   ASSERT_NE(picture, nullptr);
   EXPECT_TRUE(picture->hasImage());
   EXPECT_EQ(qvariant_cast<QImage>(picture->imageData()).size(), QSize(80, 60));
+  if (QImageWriter::supportedImageFormats().contains("tiff")) {
+    EXPECT_TRUE(picture->hasFormat(QStringLiteral("image/tiff")));
+  }
   const QString path = QString::fromUtf8(picture->data(QStringLiteral("text/uri-list")));
   EXPECT_EQ(path.trimmed().toStdString(),
             orbui::chatPictureFilePath(1, page->chatTableModel->chats()[6]).toStdString());
@@ -471,7 +475,73 @@ TEST_F(ChatcellsViewTest, GoldenTextPictureAndPrompt) {
     orange = std::abs(colour.red() - 230) < 12 && std::abs(colour.green() - 120) < 12 && std::abs(colour.blue() - 30) < 12;
   }
   EXPECT_TRUE(orange);
-  orbuitest::expectMatchesGolden(page->chatTableView, "chatcells_table");
+  // The golden: the same rows (and a received picture at 45 %) in a list of
+  // a fixed size, so the page's layout does not move it.
+  std::vector<orb::ChatData> rows = page->chatTableModel->chats();
+  orb::ChatData incoming = StoredRecord(20, "Picture", "Receive", "incoming.png", 1);
+  incoming.strRemoteTime = std::string("45");
+  incoming.messageWidth = 70;
+  incoming.messageHeight = 72;
+  rows.insert(rows.begin() + 3, incoming);
+  QListView list;
+  list.setObjectName(QStringLiteral("chatcellsGoldenList"));
+  list.setFrameShape(QFrame::NoFrame);
+  list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  orbui::ChatThumbnails thumbnails;
+  orbui::ChatTableModel model;
+  model.setThumbnails(&thumbnails);
+  orbui::ChatBubbleDelegate delegate(&model);
+  list.setModel(&model);
+  list.setItemDelegate(&delegate);
+  QPalette palette = list.palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  list.setPalette(palette);
+  list.resize(640, 600);
+  model.setChats(rows, 1);
+  list.show();
+  ASSERT_TRUE(waitFor([&] {
+    orbui::ChatTableCellView cell;
+    model.fillMessageCell(2, cell);
+    return !cell.photoImageView.image.isNull();
+  }));
+  list.viewport()->update();
+  drain();
+  orbuitest::expectMatchesGolden(&list, "chatcells_table");
+}
+
+}  // namespace chatcells_viewtest
+
+namespace chatcells_viewtest {
+
+TEST_F(ChatcellsViewTest, SpinnerTurnsWhileAPictureIsInTransfer) {
+  SavePicture("sending.png", PictureBytes(QSize(50, 50), QColor(90, 90, 200)));
+  Store({StoredRecord(0, "Chat", "Send", "text"), StoredRecord(1, "Picture", "Send", "sending.png", 1)});
+  OpenBob();
+  ASSERT_EQ(page->numberOfRowsInTableView(), 2);
+  // A stored transfer reads back as failed: no spinner. A live one (as the
+  // model reports it while it runs) turns.
+  EXPECT_FALSE(page->chatTableDelegate->isSpinning());
+  std::vector<orb::ChatData> live = page->chatTableModel->chats();
+  live[1].nSendResult = 1;
+  live[1].strRemoteTime = std::string("40");
+  page->chatTableModel->setChats(live, 1);
+  drain();
+  EXPECT_TRUE(page->chatTableDelegate->isSpinning());
+  const int phase = page->chatTableDelegate->spinnerPhase();
+  advance(80);
+  EXPECT_EQ(page->chatTableDelegate->spinnerPhase(), (phase + 1) % 12);
+  advance(160);
+  EXPECT_EQ(page->chatTableDelegate->spinnerPhase(), (phase + 3) % 12);
+  // The transfer done: the spinner stops.
+  std::vector<orb::ChatData> done = page->chatTableModel->chats();
+  done[1].nSendResult = 2;
+  page->chatTableModel->setChats(done, 1);
+  drain();
+  EXPECT_FALSE(page->chatTableDelegate->isSpinning());
+  advance(160);
+  EXPECT_EQ(page->chatTableDelegate->spinnerPhase(), (phase + 3) % 12);
 }
 
 }  // namespace chatcells_viewtest

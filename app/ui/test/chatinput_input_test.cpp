@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QUrl>
@@ -29,21 +30,27 @@ class ChatinputEditTest : public ChatInputViewTest {
 
 // 4090 bytes in the input (a picture first: 3 of them), four CJK
 // characters (12 bytes) pasted: the notice, the first two go in (4096),
-// the picture stays. Through the controller's Ctrl+V and through the
-// gate (the text view's own paste, no key-down monitor).
+// the picture stays. Through the controller's Ctrl+V and through the gate
+// (an input method's commit of the same text: the cut goes to the end).
 TEST_F(ChatinputEditTest, TheByteBudgetCutsAPaste) {
   for (const bool controllersPaste : {true, false}) {
     SCOPED_TRACE(controllersPaste ? "Ctrl+V" : "the gate");
     OpenBob();
-    page->commandKeyDownEventMonitor(controllersPaste);
     dismissToast();
     const QString picture = PictureFile("kept.png");
     AppendPicture(picture);
     ChatInputDocument::appendText(input(), QString(4087, QLatin1Char('a')));
     page->chatTextView->moveCursor(QTextCursor::End);
     ASSERT_EQ(ChatInputDocument::utf8Length(inputText()), 4090);
-    SetClipboardText(QStringLiteral("一二三四"));
-    Key(Qt::Key_V, Qt::ControlModifier);
+    if (controllersPaste) {
+      SetClipboardText(QStringLiteral("一二三四"));
+      Key(Qt::Key_V, Qt::ControlModifier);
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(QStringLiteral("一二三四"));
+      QApplication::sendEvent(page->chatTextView, &commit);
+      drain();
+    }
     EXPECT_EQ(toast(), QStringLiteral("内容已达到上限，请重新输入"));
     EXPECT_EQ(ChatInputDocument::utf8Length(inputText()), 4096);
     EXPECT_TRUE(inputText().endsWith(QStringLiteral("a一二")));
@@ -56,7 +63,6 @@ TEST_F(ChatinputEditTest, TheByteBudgetCutsAPaste) {
     EXPECT_EQ(toast(), QStringLiteral("内容已达到上限，请重新输入"));
     page->chatTextView->clear();
   }
-  page->commandKeyDownEventMonitor(true);
 }
 
 TEST_F(ChatinputEditTest, CtrlVPastesTextOnceInTheInputsLook) {
@@ -81,10 +87,12 @@ TEST_F(ChatinputEditTest, CtrlVOfAPictureFile) {
   const QString upper = PictureFile("shot.PNG");
   struct Case {
     QString path;
+    bool monitor;  // the key-down monitor in (off: the Enter send key chosen)
     bool inserted;
   };
-  for (const Case& c : {Case{lower, true}, Case{upper, false}}) {
-    SCOPED_TRACE(c.path.toStdString());
+  for (const Case& c : {Case{lower, true, true}, Case{upper, true, false}, Case{lower, false, true}}) {
+    SCOPED_TRACE(c.path.toStdString() + (c.monitor ? "" : ", without the monitor"));
+    page->commandKeyDownEventMonitor(c.monitor);
     auto* data = new QMimeData();
     data->setUrls({QUrl::fromLocalFile(c.path)});
     QGuiApplication::clipboard()->setMimeData(data);
@@ -93,9 +101,33 @@ TEST_F(ChatinputEditTest, CtrlVOfAPictureFile) {
     if (c.inserted) {
       EXPECT_EQ(ChatInputDocument::pictureFileNameAt(input(), 0), QUrl::fromLocalFile(c.path).toString());
       EXPECT_TRUE(page->sendButton->isEnabled());
+      // The next keystroke is the user's own: it goes in.
+      page->chatTextView->moveCursor(QTextCursor::End);
+      Type(QStringLiteral("a"));
+      EXPECT_EQ(inputText(), QStringLiteral("\uFFFCa"));
     }
     page->chatTextView->clear();
   }
+  page->commandKeyDownEventMonitor(true);
+}
+
+// A picture copied from the input and pasted back: one picture, not a
+// second one from the picture data beside the file.
+TEST_F(ChatinputEditTest, APictureCopiedAndPastedComesOnce) {
+  OpenBob();
+  const QString path = PictureFile("again.png");
+  AppendPicture(path);
+  page->isRightMousePicture = true;
+  page->rightMousePictureIndex = 0;
+  page->copyChatTextView();
+  drain();
+  page->isRightMousePicture = false;
+  page->chatTextView->moveCursor(QTextCursor::End);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(inputText(), QStringLiteral("\uFFFC\uFFFC"));
+  EXPECT_EQ(ChatInputDocument::namedPictureCount(input()), 2);
+  Type(QStringLiteral("b"));
+  EXPECT_EQ(inputText(), QStringLiteral("\uFFFC\uFFFCb"));
 }
 
 TEST_F(ChatinputEditTest, CopyAndCutOfAPicture) {
@@ -107,6 +139,7 @@ TEST_F(ChatinputEditTest, CopyAndCutOfAPicture) {
   page->isRightMousePicture = true;
   page->rightMousePictureIndex = 2;
   page->copyChatTextView();
+  drain();
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(copied, nullptr);
   EXPECT_TRUE(copied->hasImage());
@@ -114,6 +147,7 @@ TEST_F(ChatinputEditTest, CopyAndCutOfAPicture) {
   EXPECT_EQ(copied->urls().first().toLocalFile(), path);
   EXPECT_EQ(inputText(), QStringLiteral("ab\uFFFC"));
   page->cutChatTextView();
+  drain();
   EXPECT_EQ(inputText(), QStringLiteral("ab"));
 
   // A picture without file name copies nothing.
@@ -122,6 +156,7 @@ TEST_F(ChatinputEditTest, CopyAndCutOfAPicture) {
   at.movePosition(QTextCursor::End);
   ChatInputDocument::insertPicture(at, QImage(path), QString(), 40);
   page->copyChatTextView();
+  drain();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
   // Text: the selection.

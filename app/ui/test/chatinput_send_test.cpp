@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include "chatinput_fixture.h"
+#include "screenshot/ndscreencaptureviewcontroller.h"
+#include "screenshot/screencapturesource.h"
 
 namespace chatinputtest {
 
@@ -16,6 +18,51 @@ using orbui::ChatInputDocument;
 using orbui::ChatPictureOpenPanel;
 
 class ChatinputSendTest : public ChatInputViewTest {};
+
+// A screen of two windows: the chat view's and one other (77).
+class ChatinputShotSource : public orbui::ScreenCaptureSource {
+ public:
+  explicit ChatinputShotSource(uint32_t chatWindow) : chatWindow_(chatWindow) {}
+  QSize screenSize() override { return QSize(320, 200); }
+  std::vector<uint32_t> onScreenWindowNumbers() override { return {chatWindow_, 77}; }
+  std::vector<orbui::ScreenWindowDescription> onScreenWindowDescriptions() override {
+    return {{chatWindow_, 0, QRect(0, 0, 160, 100)}, {77, 0, QRect(100, 50, 200, 140)}};
+  }
+  QImage screenImage(const std::vector<uint32_t>&, const QRect& rect) override {
+    QImage image(rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    return image;
+  }
+  QImage windowImage(uint32_t, const QRect&) override { return {}; }
+
+ private:
+  uint32_t chatWindow_;
+};
+
+// The screenshot leaves the chat view's window out only when
+// "ExcludeWindowShot" is on; the tool starts 0.1 s after the click.
+TEST_F(ChatinputSendTest, TheScreenshotLeavesTheWindowOutWhenAsked) {
+  OpenBob();
+  const auto chatWindow = static_cast<uint32_t>(page->window()->winId());
+  auto* tool = orbui::OrbViewController::newInstance<orbui::NDScreenCaptureViewController>();
+  tool->setScreenCaptureSource(std::make_unique<ChatinputShotSource>(chatWindow));
+  page->screenCaptureViewController = tool;
+  for (const bool exclude : {false, true}) {
+    SCOPED_TRACE(exclude ? "excluded" : "not excluded");
+    page->isExcludeWindowShot = exclude;
+    page->screenCaptureDropdownButton->setChecked(true);
+    page->screenCaptureButtonClicked();
+    EXPECT_FALSE(page->screenCaptureDropdownButton->isChecked());
+    EXPECT_FALSE(tool->isScreenCapturing());
+    advance(100);
+    ASSERT_TRUE(tool->isScreenCapturing());
+    const std::vector<uint32_t>& windows = tool->allWindowIdArray();
+    EXPECT_EQ(std::find(windows.begin(), windows.end(), chatWindow) != windows.end(), !exclude);
+    EXPECT_NE(std::find(windows.begin(), windows.end(), 77u), windows.end());
+    tool->stopScreenCapture();
+    drain();
+  }
+}
 
 TEST_F(ChatinputSendTest, TextPictureTextLeaveInOrder) {
   OpenBob();

@@ -5,11 +5,13 @@
 // the logged-in "alice").
 
 #include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
@@ -31,7 +33,19 @@ class ChatViewTest : public ChatGuiTest {
     // The main window first: building it puts the chat view of that moment
     // into its messages tab; the page of the test stays a window of its own.
     orbui::OrbViewController::shareInstance<orbui::MasterViewController>();
+    // One chat model in the process, as in the application: every chat model
+    // files the messages the IM service delivers. The fixture's own model
+    // and the chat views of earlier tests (the main window's too, which the
+    // registry does not own) go.
+    model.reset();
     page = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
+    std::vector<QPointer<orbui::ChatViewController>> earlier;
+    for (QWidget* widget : QApplication::allWidgets()) {
+      if (auto* chat = qobject_cast<orbui::ChatViewController*>(widget); chat != nullptr && chat != page) {
+        earlier.emplace_back(chat);
+      }
+    }
+    for (const QPointer<orbui::ChatViewController>& chat : earlier) delete chat.data();
     page->resize(900, 640);
     page->show();
     drain();

@@ -49,7 +49,8 @@ class ChatViewHeaderTest : public orbuitest::ChatViewTest {
   void renameTo(const QString& text) {
     ASSERT_TRUE(click("modifyChatroomNameButton"));
     ASSERT_TRUE(page->isModifyChatroomName);
-    page->modifyChatroomNameTextField->setText(text);
+    page->modifyChatroomNameTextField->clear();
+    QTest::keyClicks(page->modifyChatroomNameTextField, text);  // typed: the field's filter runs
     QTest::keyClick(page->modifyChatroomNameTextField, Qt::Key_Return);
     drain();
   }
@@ -62,21 +63,19 @@ class ChatViewHeaderTest : public orbuitest::ChatViewTest {
       QApplication::sendEvent(widget, &event);
     }
   }
-  // The send-key window open as its button opens it.
+  // The send-key window and the screenshot option opened by their buttons.
   void openSendKeyWindow() {
     page->sendChooseButton->setEnabled(true);
-    page->sendChooseButton->setChecked(true);
-    page->chatEnterSendWindowController->setContentView(page->sendChooseView);
-    page->chatEnterSendWindowController->setGeometry(40, 700, 192, 80);
-    page->chatEnterSendWindowController->show();
-    drain();
+    ASSERT_FALSE(page->sendChooseButton->isChecked());
+    ASSERT_TRUE(click("sendChooseButton"));
+    ASSERT_TRUE(page->sendChooseButton->isChecked());
+    ASSERT_TRUE(page->chatEnterSendWindowController->isVisible());
   }
   void openShotOptionWindow() {
-    page->screenCaptureDropdownButton->setChecked(true);
-    page->chatSetShotExcludeWindowController->setContentView(page->setShotExcludeWindowView);
-    page->chatSetShotExcludeWindowController->setGeometry(40, 800, 164, 29);
-    page->chatSetShotExcludeWindowController->show();
-    drain();
+    ASSERT_FALSE(page->screenCaptureDropdownButton->isChecked());
+    ASSERT_TRUE(click("screenCaptureDropdownButton"));
+    ASSERT_TRUE(page->screenCaptureDropdownButton->isChecked());
+    ASSERT_TRUE(page->chatSetShotExcludeWindowController->isVisible());
   }
   void rightClick(QWidget* widget) {
     QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, widget->rect().center());
@@ -102,15 +101,20 @@ TEST_F(ChatViewHeaderTest, RenameRefusesAnotherRoomsNameAndKeepsTheTitle) {
 TEST_F(ChatViewHeaderTest, RenameSendsOnlyANewNonEmptyName) {
   openOwnRoomBesideAnother();
   struct Case {
-    const char* text;
+    const char* text;  // typed
     bool sent;
     const char* title;
+    bool duplicate;
   };
   const Case cases[] = {
-      {"Alpha", false, "Alpha"},  // its own name
-      {"", false, "Alpha"},
-      {"Beta ", true, "Beta "},   // another room's name with a trailing space is a new name
-      {"Gamma", true, "Gamma"},
+      {"Alpha", false, "Alpha", false},  // its own name
+      {"", false, "Alpha", false},
+      // The duplicate test is exact: another room's name in other letters is
+      // a new name; a trailing space is not typed (the field keeps to the
+      // characters of room names), so "Beta " is "Beta".
+      {"beta", true, "beta", false},
+      {"Beta ", false, "beta", true},
+      {"Gamma", true, "Gamma", false},
   };
   for (const Case& c : cases) {
     ClearPosted();
@@ -120,7 +124,7 @@ TEST_F(ChatViewHeaderTest, RenameSendsOnlyANewNonEmptyName) {
     EXPECT_EQ(page->chatTitleLabel->text(), QString::fromUtf8(c.title)) << c.text;
     EXPECT_EQ(page->chatTitleLabelWidthConstraint(), ChatViewController::chatTitleWidthForText(c.title)) << c.text;
     EXPECT_FALSE(page->isModifyChatroomName) << c.text;
-    EXPECT_EQ(toastText(), QString()) << c.text;
+    EXPECT_EQ(toastText(), c.duplicate ? QStringLiteral("该讨论组名称已存在，请重新输入") : QString()) << c.text;
   }
 }
 
@@ -166,7 +170,11 @@ TEST_F(ChatViewHeaderTest, TitleClickOpensTheCardInAOneToOneChatAndNothingInAnot
   EXPECT_TRUE(cardWindow->isVisible());
   EXPECT_EQ(cardWindow->contentViewController(), card);
   const QPoint corner = page->chatTitleLabel->mapToGlobal(QPoint(0, page->chatTitleLabel->height()));
-  EXPECT_EQ(cardWindow->geometry(), QRect(corner.x() - 20, corner.y() + 10, 250, 324));
+  // Placed at 250 x 324, its top 10 points below the title's lower left
+  // corner; the card then sizes itself to its lines, keeping its lower edge.
+  EXPECT_EQ(cardWindow->geometry().left(), corner.x() - 20);
+  EXPECT_EQ(cardWindow->geometry().bottom(), corner.y() + 10 + 324 - 1);
+  EXPECT_EQ(cardWindow->width(), 250);
   // Closed, the card comes again on the next click.
   cardWindow->hide();
   ASSERT_TRUE(click("chatTitleLabel"));
@@ -178,12 +186,6 @@ TEST_F(ChatViewHeaderTest, ClicksOutsideCloseTheSendKeyAndScreenshotOptionWindow
   openPeer("bob@orb.test", "Bob");
   // A click inside the send-key window leaves it open.
   openSendKeyWindow();
-  ASSERT_TRUE(click("enterSendButton"));
-  // (the choice itself closes it: the stub of the choice does not, so the
-  // window is open still when the click alone is looked at)
-  page->sendChooseButton->setChecked(true);
-  page->chatEnterSendWindowController->show();
-  drain();
   QTest::mousePress(page->sendChooseView, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
   QTest::mouseRelease(page->sendChooseView, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
   drain();

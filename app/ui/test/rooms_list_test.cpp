@@ -18,10 +18,12 @@
 #include "chat/chatroomstablecellview.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatui.h"
+#include "chat/chatviewcontroller.h"
 #include "chatui_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtmsg/msgnames.h"
+#include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
 
 namespace roomslist_test {
@@ -52,7 +54,8 @@ class RoomsListTest : public orbuitest::ChatGuiTest {
   }
   // A room somebody created with this user (5064), as the IM service reports
   // it; owned rooms carry the owner flag.
-  void PostRoomsRoom(const std::string& roomId, const std::string& name, bool owner, uint32_t session = 7) {
+  void PostRoomsRoom(const std::string& roomId, const std::string& name, bool owner, uint32_t session = 7,
+                     bool persistent = false) {
     TImComm_Api comm;
     std::memset(&comm, 0, sizeof comm);
     TImMultiChatCreateInfo_Api info;
@@ -61,10 +64,23 @@ class RoomsListTest : public orbuitest::ChatGuiTest {
     PutRoomsText(info.achChatname, name);
     info.dwSessionid = session;
     info.dwClientid = 3;
-    info.bPersistent = 0;
+    info.bPersistent = persistent ? 1 : 0;
     info.bOwner = owner ? 1 : 0;
     info.emMultichattype = 1;
     PostEvent(5064, comm, info);
+    drain();
+  }
+  // The room's roster: members added (5120) or removed (5121).
+  void PostRoomsRoster(uint32_t id, const std::string& roomId, const std::vector<std::string>& jids) {
+    TImComm_Api comm;
+    std::memset(&comm, 0, sizeof comm);
+    comm.dwErrID = kImHandle;
+    TImMultiChatRosterItemList_Api items;
+    std::memset(&items, 0, sizeof items);
+    PutRoomsText(items.tRoomid, roomId);
+    items.dwArrayNum = static_cast<uint32_t>(jids.size());
+    for (size_t i = 0; i < jids.size(); ++i) PutRoomsText(items.atArray[i].achNo, jids[i]);
+    PostEvent(id, comm, items);
     drain();
   }
   QPoint RowCenter(int row) const {
@@ -276,6 +292,81 @@ TEST_F(RoomsListTest, TheSelectionFollowsItsRoomAndTheCreateRowClearsIt) {
   EXPECT_FALSE(page->tableViewShouldSelectRow(0));
   EXPECT_EQ(page->leftSelectRow, orbui::kNoRow);
   EXPECT_EQ(cellColor(2), orbui::chatcolors::listBackground());
+}
+
+TEST_F(RoomsListTest, AnotherMembersPromptGoesOnlyToTheRoomOnScreen) {
+  const std::string shown = "r-shown@conference.orb.test", other = "r-other@conference.orb.test";
+  PostRoomsRoom(shown, "Shown", false, 7, true);
+  PostRoomsRoom(other, "Other", false, 8, true);
+  PostRoomsRoster(5120, shown, {"bob@orb.test"});
+  PostRoomsRoster(5120, other, {"carol@orb.test"});
+  auto* chat = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
+  drain();
+  const auto room = page->chatroomsModel()->selectChatroomByRoomId(shown);
+  ASSERT_TRUE(room);
+  chat->initMultiChat(room, page->chatroomsModel()->selectMembersByChatroomId(shown), true);
+  drain();
+  auto lastText = [chat] {
+    const std::vector<orb::ChatData> chats = chat->chatModel()->selectedChatArray();
+    return chats.empty() ? std::string() : chats.back().strMsgInfo.value_or("");
+  };
+  const std::string before = lastText();
+  // Carol leaves the room that is not on screen: no line anywhere here.
+  PostRoomsRoster(5121, other, {"carol@orb.test"});
+  EXPECT_EQ(lastText(), before);
+  // Bob is removed from the room on screen: its line, named by his JID (he
+  // is not in the directory).
+  PostRoomsRoster(5121, shown, {"bob@orb.test"});
+  EXPECT_EQ(lastText(), "bob@orb.test被移出群组");
+  // The owner dissolves the room on screen; it leaves the list.
+  TImComm_Api comm;
+  std::memset(&comm, 0, sizeof comm);
+  TRoomId_Api dissolved;
+  std::memset(&dissolved, 0, sizeof dissolved);
+  PutRoomsText(dissolved.achRoomId, shown);
+  PostEvent(5066, comm, dissolved);
+  drain();
+  EXPECT_EQ(lastText(), "群主已经解散该群组");
+  EXPECT_EQ(page->numberOfRowsInTableView(), 2);
+}
+
+TEST_F(RoomsListTest, FailuresOfCreatingAndInvitingAreShortMessages) {
+  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+  struct Case {
+    const char* who;
+    QString shown;  // empty: nothing shown
+  };
+  const Case declines[] = {{kLoginJid, QString()},
+                           {"carol@orb.test", QStringLiteral("carol@orb.test讨论组已达上限,邀请失败")}};
+  for (const Case& c : declines) {
+    SCOPED_TRACE(c.who);
+    toast->dismissNow();
+    TImComm_Api comm;
+    std::memset(&comm, 0, sizeof comm);
+    TDeclineInfo_Api decline;
+    std::memset(&decline, 0, sizeof decline);
+    PutRoomsText(decline.achRoomid, "r1@conference.orb.test");
+    PutRoomsText(decline.achChatname, "Team");
+    PutRoomsText(decline.achDeclineno, c.who);
+    decline.emReason = 3;
+    PostEvent(5119, comm, decline);
+    drain();
+    EXPECT_EQ(toast->isShowMessage(), !c.shown.isEmpty());
+    if (!c.shown.isEmpty()) EXPECT_EQ(toast->messageText(), c.shown);
+  }
+
+  toast->dismissNow();
+  TImComm_Api failed;
+  std::memset(&failed, 0, sizeof failed);
+  failed.dwErrID = 31;
+  TImMultiChatCreateInfo_Api info;
+  std::memset(&info, 0, sizeof info);
+  PutRoomsText(info.achRoomid, "r9@conference.orb.test");
+  PostEvent(5063, failed, info);
+  drain();
+  EXPECT_TRUE(toast->isShowMessage());
+  EXPECT_EQ(toast->messageText(), QStringLiteral("创建讨论组失败"));
+  EXPECT_EQ(page->numberOfRowsInTableView(), 1);
 }
 
 }  // namespace roomslist_test

@@ -1,9 +1,13 @@
 // The members panel and the member card over the real room-details models.
 
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -209,6 +213,20 @@ TEST_F(RoomsMembersTest, HoverOpensTheCardAfterOneSecondOnTheSameRow) {
   drain();
   EXPECT_EQ(panel->lastPopupFrame().top(), first.top() - ChatroomMembersViewController::kRowHeight);
   EXPECT_FALSE(panel->isShowMemberInfoTimerPending());
+  // Leaving the panel keeps the open card.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(panel, &leave);
+  EXPECT_EQ(panel->mouseHoverRow, -1);
+  EXPECT_TRUE(card->isShown());
+}
+
+TEST_F(RoomsMembersTest, LeavingThePanelBeforeTheSecondOpensNothing) {
+  LoadRoom(false);
+  panel->mouseMoved(MemberCenter(0));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(panel, &leave);
+  advance(1000);
+  EXPECT_FALSE(card->isShown());
 }
 
 TEST_F(RoomsMembersTest, CardHeightsByContent) {
@@ -251,6 +269,7 @@ TEST_F(RoomsMembersTest, TheCardShowsTheNumberWithoutANameAndDisablesTheCallInAM
 }
 
 TEST_F(RoomsMembersTest, TheShownCardSizesItsWindowKeepingTheBottomAndClosesOnAClickOutside) {
+  LoadRoom(false);
   auto* window = orbui::OrbMacWindowController::shareInstance<orbui::HistorySuspendWindowController>();
   card->initChatroomMemberInfoViewWithContactData(Peer(kBob, "Bob", "0512200"));
   window->setGeometry(400, 100, 250, 324);
@@ -266,13 +285,28 @@ TEST_F(RoomsMembersTest, TheShownCardSizesItsWindowKeepingTheBottomAndClosesOnAC
   drain();
   EXPECT_TRUE(card->isShown());
   // A click elsewhere in the application closes it.
-  QTest::mouseClick(panel->memberTableView->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
+  QTest::mouseClick(panel->memberTableView->viewport(), Qt::LeftButton, Qt::NoModifier, MemberCenter(0));
   drain();
   EXPECT_FALSE(card->isShown());
+  // The click still reached the row it was aimed at.
+  EXPECT_EQ(panel->selectRow, 0);
   EXPECT_FALSE(card->isMouseDownMonitorInstalled());
   // Closing again does nothing.
   card->closeChatroomMemberInfoView();
   EXPECT_FALSE(card->isShown());
+}
+
+TEST_F(RoomsMembersTest, TheCardOpensLeftOfAPanelAtTheScreensRightEdgeAndStaysAboveItsBottom) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  panel->move(screen.width() - ChatroomMembersViewController::kWidth - 10, screen.height() - 60);
+  drain();
+  LoadRoom(false);
+  panel->showMemberInfoViewWithTableRow(0);
+  drain();
+  const QRect frame = panel->lastPopupFrame();
+  EXPECT_EQ(frame.x(), panel->mapToGlobal(QPoint(0, 0)).x() - 255);
+  EXPECT_EQ(frame.bottom(), screen.bottom());
+  ASSERT_TRUE(card->isShown());
 }
 
 }  // namespace roomsmembers_test

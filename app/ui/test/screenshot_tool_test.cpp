@@ -4,23 +4,27 @@
 // the overlay's golden picture. The screen and its windows come from a
 // source of known pictures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QUrl>
+#include <QRegularExpression>
 #include <QtTest/QTest>
-
-#include <sys/stat.h>
-
 #include <cmath>
 
 #include "golden.h"
@@ -50,7 +54,9 @@ class ShotFakeSource : public orbui::ScreenCaptureSource {
   QSize screenSize() override { return QSize(kShotW, kShotH); }
   std::vector<uint32_t> onScreenWindowNumbers() override { return {11, 12, 13}; }
   std::vector<orbui::ScreenWindowDescription> onScreenWindowDescriptions() override {
-    return {{11, 0, QRect(40, 30, 160, 120)}, {12, 0, QRect(120, 80, 200, 160)}, {13, 0, QRect(300, 200, 80, 80)},
+    return {{11, 0, QRect(40, 30, 160, 120)},
+            {12, 0, QRect(120, 80, 200, 160)},
+            {13, 0, QRect(300, 200, 80, 80)},
             {14, 25, QRect(0, 0, kShotW, 20)}};
   }
   QImage screenImage(const std::vector<uint32_t>& windows, const QRect& rect) override {
@@ -84,6 +90,7 @@ class ScreenshotToolTest : public orbuitest::PlainGuiTest {
  protected:
   void SetUp() override {
     orbuitest::PlainGuiTest::SetUp();
+    cursorBefore = QCursor::pos();
     tool = OrbViewController::newInstance<NDScreenCaptureViewController>();
     auto source = std::make_unique<ShotFakeSource>();
     fake = source.get();
@@ -91,6 +98,8 @@ class ScreenshotToolTest : public orbuitest::PlainGuiTest {
   }
   void TearDown() override {
     if (tool->isScreenCapturing()) tool->stopScreenCapture();
+    // The pointer goes back where it was (the next tests' hover looks).
+    QCursor::setPos(cursorBefore);
     drain();
     orbuitest::PlainGuiTest::TearDown();
   }
@@ -112,6 +121,7 @@ class ScreenshotToolTest : public orbuitest::PlainGuiTest {
   }
   NDScreenCaptureViewController* tool = nullptr;
   ShotFakeSource* fake = nullptr;
+  QPoint cursorBefore;
   std::vector<QString> completions;
   QImage completedImage;
 };
@@ -220,17 +230,17 @@ TEST_F(ScreenshotToolTest, EdgesAndCornersFlipAndTheMoveStopsAtTheScreenEdges) {
     bool flipped;
   } cases[] = {
       {0, {0, 10}, QRectF(100, 100, 50, 50), 0, false},
-      {0, {0, -60}, QRectF(100, 80, 50, 20), 1, true},     // the top below the bottom
+      {0, {0, -60}, QRectF(100, 80, 50, 20), 1, true},  // the top below the bottom
       {1, {0, 10}, QRectF(100, 110, 50, 30), 1, false},
       {1, {0, 50}, QRectF(100, 140, 50, 10), 0, true},
       {2, {-20, 0}, QRectF(80, 100, 70, 40), 2, false},
       {2, {70, 0}, QRectF(150, 100, 20, 40), 3, true},
       {3, {-70, 0}, QRectF(80, 100, 20, 40), 2, true},
-      {4, {70, -60}, QRectF(150, 80, 20, 20), 7, true},    // up-left across both: down-right
-      {5, {-10, 50}, QRectF(90, 140, 60, 10), 4, true},     // down-left across the top: up-left
-      {6, {-70, 5}, QRectF(80, 100, 20, 45), 4, true},      // up-right across the left: up-left
+      {4, {70, -60}, QRectF(150, 80, 20, 20), 7, true},  // up-left across both: down-right
+      {5, {-10, 50}, QRectF(90, 140, 60, 10), 4, true},  // down-left across the top: up-left
+      {6, {-70, 5}, QRectF(80, 100, 20, 45), 4, true},   // up-right across the left: up-left
       {7, {10, -10}, QRectF(100, 90, 60, 50), 7, false},
-      {8, {300, 0}, QRectF(350, 100, 50, 40), 8, false},    // stops at the right edge, keeps its size
+      {8, {300, 0}, QRectF(350, 100, 50, 40), 8, false},  // stops at the right edge, keeps its size
       {8, {-200, -200}, QRectF(0, 0, 50, 40), 8, false},
       {9, {10, 10}, QRectF(100, 100, 50, 40), 9, false},
   };
@@ -295,6 +305,34 @@ TEST_F(ScreenshotToolTest, SizeLabelAndToolBarMoveInsideNearTheScreenEdges) {
   }
 }
 
+// A screen that cannot be pictured (nor its windows listed).
+class ShotBlindSource : public orbui::ScreenCaptureSource {
+ public:
+  QSize screenSize() override { return QSize(kShotW, kShotH); }
+  std::vector<uint32_t> onScreenWindowNumbers() override { return {}; }
+  std::vector<orbui::ScreenWindowDescription> onScreenWindowDescriptions() override { return {}; }
+  QImage screenImage(const std::vector<uint32_t>&, const QRect&) override { return {}; }
+  QImage windowImage(uint32_t, const QRect&) override { return {}; }
+};
+
+TEST_F(ScreenshotToolTest, WithoutAScreenPictureTheOverlayComesUpAndTakesNothing) {
+  tool->setScreenCaptureSource(std::make_unique<ShotBlindSource>());
+  start();
+  EXPECT_TRUE(tool->totalScreenImage().isNull());
+  EXPECT_EQ(tool->windowCount(), 0);
+  tool->mouseMoved({100, 100});
+  EXPECT_EQ(tool->curMouseWindowIndex(), NDScreenCaptureViewController::kWholeScreenIndex);
+  EXPECT_EQ(tool->previewColorLabel()->text(), QString());
+  dragRegion({100, 100}, {200, 200});
+  tool->mouseDown({20, 20});
+  tool->mouseUp({20, 20});
+  EXPECT_TRUE(tool->shotImageArray().empty());
+  EXPECT_TRUE(tool->isScreenCapturing());
+  tool->confirmButtonClicked();  // nothing to hand over: it only ends
+  EXPECT_FALSE(tool->isScreenCapturing());
+  EXPECT_TRUE(completions.empty());
+}
+
 // ---- the keyboard and the mouse's other ends
 
 TEST_F(ScreenshotToolTest, EscapeAndARightClickCancelWithoutTheCompletion) {
@@ -348,10 +386,10 @@ TEST_F(ScreenshotToolTest, ArrowsOf67And300Points) {
   // 67 points: the template scaled by 0.5, a head 17 points long.
   const shotgeom::ArrowOutline short67 = shotgeom::arrowOutline({10, 10}, {77, 10});
   ASSERT_FALSE(short67.empty);
-  EXPECT_NEAR(short67.points[3].x(), 77, 1e-9);                            // the tip on pn
-  EXPECT_NEAR(short67.points[3].x() - short67.points[2].x(), 17, 1e-9);    // A3 to the tip
-  EXPECT_NEAR(std::abs(short67.points[2].y() - 10), 9, 1e-9);              // the head's half width 18 x 0.5
-  EXPECT_NEAR(short67.points[0].x(), 12, 1e-9);                            // A1 (4, 4) x 0.5
+  EXPECT_NEAR(short67.points[3].x(), 77, 1e-9);                          // the tip on pn
+  EXPECT_NEAR(short67.points[3].x() - short67.points[2].x(), 17, 1e-9);  // A3 to the tip
+  EXPECT_NEAR(std::abs(short67.points[2].y() - 10), 9, 1e-9);            // the head's half width 18 x 0.5
+  EXPECT_NEAR(short67.points[0].x(), 12, 1e-9);                          // A1 (4, 4) x 0.5
   EXPECT_NEAR(short67.radius, 2, 1e-9);
   // 300 points: the full head, the shaft stretched by 166.
   const shotgeom::ArrowOutline long300 = shotgeom::arrowOutline({0, 0}, {0, 300});
@@ -440,6 +478,59 @@ TEST_F(ScreenshotToolTest, TheToolBarShowsTheHoverImageOfTheButtonUnderThePointe
   const QPoint penAt = tool->mapFromGlobal(pen->mapToGlobal(pen->rect().center()));
   tool->mouseMoved({double(penAt.x()), double(kShotH - penAt.y())});
   EXPECT_EQ(tool->hoverToolTag(), 0);
+}
+
+TEST_F(ScreenshotToolTest, AClickWithAShapeToolOrAPressOutsideAddsAnIdenticalPicture) {
+  start();
+  dragRegion({100, 100}, {300, 250});
+  const QImage plain = tool->shotImageArray()[0];
+  size_t expected = 1;
+  for (int tag : {101, 102, 103, 104}) {
+    tool->toolButton(tag)->click();
+    struct Press {
+      QPointF at;
+    } presses[] = {{{150, 150}}, {{20, 20}}};  // inside the region, then outside
+    for (const Press& p : presses) {
+      tool->mouseDown(p.at);
+      tool->mouseUp(p.at);
+      ++expected;
+      ASSERT_EQ(tool->shotImageArray().size(), expected) << tag;
+      EXPECT_EQ(tool->shotImageArray().back(), plain) << tag << " at " << p.at.x();
+    }
+    // One undo removes one of them.
+    tool->repealButtonClicked();
+    --expected;
+    EXPECT_EQ(tool->shotImageArray().size(), expected);
+  }
+  // The text tool: drags and mouse-ups draw nothing and leave the region alone.
+  tool->toolButton(NDScreenCaptureViewController::kToolText)->click();
+  tool->mouseDown({20, 20});
+  tool->mouseDragged({60, 60});
+  tool->mouseUp({60, 60});
+  EXPECT_FALSE(tool->isShotTextFieldOpen());
+  EXPECT_EQ(tool->shotImageArray().size(), expected);
+  EXPECT_EQ(tool->shotContentViewFrame(), QRectF(100, 100, 200, 150));
+}
+
+TEST_F(ScreenshotToolTest, ThePanelOfSaveOffersOnlyPngUnderTheSuggestedName) {
+  start();
+  dragRegion({100, 100}, {300, 250});
+  tool->saveButtonClicked();
+  EXPECT_FALSE(tool->isScreenCapturing());  // the overlay closes before the panel opens
+  auto* panel = find<QFileDialog>("screenCaptureSavePanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->nameFilters(), QStringList{QStringLiteral("PNG (*.png)")});
+  EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("png"));
+  EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+  const QString suggested = tool->lastSuggestedSaveName();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^OrbPic_\\d{14}$")).match(suggested).hasMatch())
+      << suggested.toStdString();
+  ASSERT_FALSE(panel->selectedFiles().isEmpty());
+  EXPECT_EQ(QFileInfo(panel->selectedFiles()[0]).fileName(), suggested + QStringLiteral(".png"));
+  panel->reject();
+  drain();
+  EXPECT_TRUE(completions.empty());
 }
 
 TEST_F(ScreenshotToolTest, APenMarkOfOnePointLeavesNoLine) {
@@ -575,7 +666,8 @@ QImage screenshotNoise(int w, int h) {
 TEST_F(ScreenshotToolTest, TheJpegLoopEndsUnder4MiBOrAfterSixEncodings) {
   int encodings = 0;
   // Small: one encoding.
-  EXPECT_LT(shotgeom::encodeScreenshotJpeg(screenshotNoise(200, 100), &encodings).size(), shotgeom::kMaxScreenshotBytes);
+  EXPECT_LT(shotgeom::encodeScreenshotJpeg(screenshotNoise(200, 100), &encodings).size(),
+            shotgeom::kMaxScreenshotBytes);
   EXPECT_EQ(encodings, 1);
   // Over 4 MiB at 0.85, under it at a lower factor.
   const QByteArray middle = shotgeom::encodeScreenshotJpeg(screenshotNoise(2500, 2400), &encodings);

@@ -6,7 +6,6 @@
 //   - a region dragged out and done gives a JPEG under 4 MiB named ".png",
 //     handed to the completion and put on the clipboard.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWindow>
-
 #include <functional>
 #include <string>
 
@@ -58,15 +56,14 @@ class X11Input {
  public:
   X11Input() { script_.set_stdin_pipe(true); }
   bool Start(const std::string& display) {
-    return script_.Start({zurtest::kPeerPython, std::string(ORBUI_X11_TESTING_DIR) + "/screenshot_xinput.py",
-                          "--display", display});
+    return script_.Start(
+        {zurtest::kPeerPython, std::string(ORBUI_X11_TESTING_DIR) + "/screenshot_xinput.py", "--display", display});
   }
   bool Do(const std::string& command) {
     if (!script_.WriteLine(command)) return false;
     const auto line = script_.WaitLine(zurtest::PeerProcess::kReadyWithin);
     if (!line || *line != "OK") {
-      ADD_FAILURE() << "screenshot_xinput.py: \"" << command << "\" answered \"" << line.value_or("(nothing)")
-                    << "\"\n"
+      ADD_FAILURE() << "screenshot_xinput.py: \"" << command << "\" answered \"" << line.value_or("(nothing)") << "\"\n"
                     << script_.Log();
       return false;
     }
@@ -128,8 +125,8 @@ TEST_F(ScreenshotX11Test, TheFrontmostWindowUnderThePointerIsHighlighted) {
   EXPECT_EQ(tool->totalScreenImage().pixelColor(100, 60), QColor(Qt::red));
   EXPECT_TRUE(highlightsAt(250, 150, 0, fromTopLeft(180, 120, 260, 200)));  // A and B: B in front
   EXPECT_TRUE(highlightsAt(100, 60, 1, fromTopLeft(60, 40, 240, 180)));
-  EXPECT_TRUE(highlightsAt(600, 450, NDScreenCaptureViewController::kWholeScreenIndex,
-                           QRectF(0, 0, kX11ScreenW, kX11ScreenH)));
+  EXPECT_TRUE(
+      highlightsAt(600, 450, NDScreenCaptureViewController::kWholeScreenIndex, QRectF(0, 0, kX11ScreenW, kX11ScreenH)));
   // The magnifier read the frozen picture under the pointer.
   EXPECT_TRUE(tool->previewView()->isVisible());
   ASSERT_TRUE(input.Do("key Escape"));
@@ -141,8 +138,8 @@ TEST_F(ScreenshotX11Test, TheFrontmostWindowUnderThePointerIsHighlighted) {
   start(&exclude);
   EXPECT_EQ(tool->windowCount(), 1);
   EXPECT_TRUE(highlightsAt(250, 150, 0, fromTopLeft(60, 40, 240, 180)));
-  EXPECT_TRUE(highlightsAt(400, 300, NDScreenCaptureViewController::kWholeScreenIndex,
-                           QRectF(0, 0, kX11ScreenW, kX11ScreenH)));
+  EXPECT_TRUE(
+      highlightsAt(400, 300, NDScreenCaptureViewController::kWholeScreenIndex, QRectF(0, 0, kX11ScreenW, kX11ScreenH)));
   ASSERT_TRUE(input.Do("rdown"));
   ASSERT_TRUE(input.Do("rup"));
   EXPECT_TRUE(x11WaitFor([this] { return !tool->isScreenCapturing(); }));
@@ -183,7 +180,8 @@ TEST_F(ScreenshotX11Test, ADraggedRegionAndDoneGiveAJpegOnTheClipboardAndToTheCa
   ASSERT_EQ(shot.size(), QSize(200, 150));
   // A's red at the region's top-left, B's blue where B stands in front.
   const auto near = [](QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
   };
   EXPECT_TRUE(near(shot.pixelColor(20, 20), Qt::red)) << shot.pixelColor(20, 20).name().toStdString();
   EXPECT_TRUE(near(shot.pixelColor(150, 100), Qt::blue)) << shot.pixelColor(150, 100).name().toStdString();

@@ -1,6 +1,10 @@
 #include "chat/atmembertablecellview.h"
 
+#include <QColor>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QSize>
+#include <QStyleOptionViewItem>
 
 #include "chat/chatui.h"
 

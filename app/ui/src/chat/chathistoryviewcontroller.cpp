@@ -78,6 +78,7 @@ ChatHistoryViewController::ChatHistoryViewController(QWidget* parent) : OrbMacVi
 }
 
 ChatHistoryViewController::~ChatHistoryViewController() {
+  delete cell_;
   delete mouseDownMonitor_;
   mouseDownMonitor_ = nullptr;
 }
@@ -118,8 +119,8 @@ void ChatHistoryViewController::loadView() {
   connect(showNewestHistoryButton, &QPushButton::clicked, this, [this] { showNewestHistoryButtonClicked(); });
   connect(chatHistoryTableView, &RecordTableView::visibleRectChanged, this,
           [this](QRect visible) { baseScrollViewDidContentOffsetChange(visible); });
-  cell_ = new ChatRecordTableCellView(this);
-  cell_->hide();
+  cell_ = new ChatRecordTableCellView();
+  cell_->setAttribute(Qt::WA_DontShowOnScreen);
 }
 
 void ChatHistoryViewController::viewDidLoad() {

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QInputMethodEvent>
@@ -347,7 +349,18 @@ ChatInputEditFilter::ChatInputEditFilter(QTextEdit* view, Gate gate)
 QString ChatInputEditFilter::clipboardPlainText() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data == nullptr || !data->hasText()) return QString();
-  return data->text();
+  QString text = data->text();
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+QString ChatInputEditFilter::ownPasteReplacement() {
+  const QString text = clipboardPlainText();
+  if (!text.isEmpty()) return text;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data != nullptr && data->hasImage()) return QString(QChar::ObjectReplacementCharacter);
+  return QString();
 }
 
 bool ChatInputEditFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -387,6 +400,7 @@ bool ChatInputEditFilter::filterKeyPress(QKeyEvent* event) {
   QTextCursor cursor = view_->textCursor();
   const Qt::KeyboardModifiers mods = event->modifiers();
   if (event->matches(QKeySequence::Paste)) {
+    if (pasteHook_) pasteHook_();
     pasteFromClipboard();
     return true;
   }

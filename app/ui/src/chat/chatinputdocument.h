@@ -162,10 +162,16 @@ class ChatInputEditFilter : public QObject {
 
   // Called for key releases reaching the view.
   void setKeyUpHook(KeyHook hook) { keyUp_ = std::move(hook); }
+  // Called on the paste key before the view's own paste.
+  void setPasteHook(std::function<void()> hook) { pasteHook_ = std::move(hook); }
   QTextEdit* view() const { return view_; }
 
-  // The pasteboard's text as the view's own paste inserts it (plain).
+  // The pasteboard's text as the view's own paste inserts it (plain, line
+  // breaks as "\n").
   static QString clipboardPlainText();
+  // What the view's own paste asks the gate to insert: that text, else one
+  // U+FFFC for picture data, else "" (then it asks nothing).
+  static QString ownPasteReplacement();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -185,6 +191,7 @@ class ChatInputEditFilter : public QObject {
   QTextEdit* view_;
   Gate gate_;
   KeyHook keyUp_;
+  std::function<void()> pasteHook_;
 };
 
 // ---- the picture file panel

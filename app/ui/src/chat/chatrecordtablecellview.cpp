@@ -321,7 +321,8 @@ class RecordTableView::CellDelegate : public QStyledItemDelegate {
     painter->fillRect(option.rect, table_->rowBackground(row));
     QWidget* cell = table_->source_->tableViewViewForRow(table_, row);
     if (!cell) return;
-    if (!cell->testAttribute(Qt::WA_DontShowOnScreen)) {
+    // The cell is a window of its own that never reaches the screen.
+    if (!cell->isVisible()) {
       cell->setAttribute(Qt::WA_DontShowOnScreen);
       cell->show();
     }

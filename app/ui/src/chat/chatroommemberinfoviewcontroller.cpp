@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "base/orbmacwindowcontroller.h"
@@ -214,23 +215,38 @@ bool ChatroomMemberInfoViewController::event(QEvent* event) {
 
 void ChatroomMemberInfoViewController::viewDidAppear() {
   updateChatroomMemberInfoView();
-  installMouseDownMonitor();
+  // The monitor starts after the event being handled (the click that opened
+  // the card must not close it again on its way to the parents).
+  QPointer<ChatroomMemberInfoViewController> self(this);
+  mtc::platform::MainQueue::async([self] {
+    if (self && self->isShown() && self->isVisible()) self->installMouseDownMonitor();
+  });
 }
 
 void ChatroomMemberInfoViewController::installMouseDownMonitor() {
   if (mouseDownMonitor_) return;
   mouseDownMonitor_ = true;
   qApp->installEventFilter(this);
-  // A click in another application makes this one inactive.
+  // A click in another application makes this one inactive. Focus moving
+  // between this application's own windows passes through an inactive
+  // moment too: the card closes only when the application is still
+  // inactive once the events of that moment are handled.
   appStateConnection_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-    if (s != Qt::ApplicationActive) closeChatroomMemberInfoView();
+    if (s == Qt::ApplicationActive) return;
+    QPointer<ChatroomMemberInfoViewController> self(this);
+    mtc::platform::MainQueue::async([self] {
+      if (self && self->isShown() && self->window()->isVisible() &&
+          QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        self->closeChatroomMemberInfoView();
+      }
+    });
   });
 }
 
 void ChatroomMemberInfoViewController::removeMouseDownMonitor() {
   if (!mouseDownMonitor_) return;
   mouseDownMonitor_ = false;
-  qApp->removeEventFilter(this);
+  if (qApp != nullptr) qApp->removeEventFilter(this);
   disconnect(appStateConnection_);
 }
 
@@ -239,14 +255,8 @@ bool ChatroomMemberInfoViewController::eventFilter(QObject* watched, QEvent* eve
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     QWidget* holder = window();
-    if (!holder->frameGeometry().contains(global)) {
-      // Closed after the click reached its target.
-      QPointer<ChatroomMemberInfoViewController> self(this);
-      removeMouseDownMonitor();
-      mtc::platform::MainQueue::async([self] {
-        if (self) self->closeChatroomMemberInfoView();
-      });
-    }
+    // Closed before the click reaches its target, which still gets it.
+    if (!holder->frameGeometry().contains(global)) closeChatroomMemberInfoView();
   }
   return OrbMacViewController::eventFilter(watched, event);
 }

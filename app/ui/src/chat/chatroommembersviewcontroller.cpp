@@ -1,11 +1,14 @@
 #include "chat/chatroommembersviewcontroller.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -92,6 +95,7 @@ void ChatroomMembersViewController::loadView() {
   memberTableView->viewport()->installEventFilter(this);
   layout->addWidget(memberTableView, 1);
   setMouseTracking(true);
+  installEventFilter(this);
 }
 
 void ChatroomMembersViewController::viewDidLoad() {
@@ -375,14 +379,13 @@ void ChatroomMembersViewController::deleteMember() {
 // ---- events
 
 bool ChatroomMembersViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The pointer left the panel (not only one of its parts).
+  if (watched == this && event->type() == QEvent::Leave) mouseExited();
   if (memberTableView != nullptr && watched == memberTableView->viewport()) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
       case QEvent::MouseMove:
         mouseMoved(mouse->position().toPoint());
-        break;
-      case QEvent::Leave:
-        if (!rect().contains(mapFromGlobal(QCursor::pos()))) mouseExited();
         break;
       case QEvent::MouseButtonPress: {
         const QPoint pos = mouse->position().toPoint();

@@ -1,5 +1,6 @@
 #include "chat/chatroomsviewcontroller.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,6 +8,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -398,7 +401,7 @@ void ChatroomsViewController::commitModifyChatroomName() {
 void ChatroomsViewController::removeModifyMonitor() {
   if (!modifyChatroomNameMonitor_) return;
   modifyChatroomNameMonitor_ = false;
-  qApp->removeEventFilter(this);
+  if (qApp != nullptr) qApp->removeEventFilter(this);
 }
 
 bool ChatroomsViewController::eventFilter(QObject* watched, QEvent* event) {

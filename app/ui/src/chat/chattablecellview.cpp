@@ -1,5 +1,6 @@
 #include "chat/chattablecellview.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -354,8 +355,10 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
   }
   chatType_ = chatType;
   if (newCount == 0 && oldCount == 0) return;
-  // Rows whose content changed (within [0, n) of both), reported after.
+  // Rows whose content changed (within [0, n) of both), reported after; a
+  // changed height lays the rows out again.
   auto reportChanged = [this](size_t from, size_t to, const std::vector<orb::ChatData>& before, size_t shift) {
+    bool heights = false;
     size_t i = from;
     while (i < to) {
       if (sameContent(before[i - shift], chats_[i])) {
@@ -364,8 +367,17 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
       }
       size_t j = i + 1;
       while (j < to && !sameContent(before[j - shift], chats_[j])) ++j;
+      for (size_t k = i; k < j; ++k) {
+        const orb::ChatData& a = before[k - shift];
+        const orb::ChatData& b = chats_[k];
+        heights = heights || a.messageHeight != b.messageHeight || a.isVisibleTime != b.isVisibleTime;
+      }
       emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(j - 1)));
       i = j;
+    }
+    if (heights) {
+      emit layoutAboutToBeChanged();
+      emit layoutChanged();
     }
   };
   if (oldCount == 0) {
@@ -522,15 +534,19 @@ void ChatTableModel::divisionAttrStringFromString(int64_t row, ChatTableCellView
 
 double ChatTableModel::heightOfRow(int64_t row) const {
   if (row < 0 || row >= count()) return 36;
+  // Asked for every row at each layout: the kinds compared as they are stored.
   const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
-  const QString kind = chattablecell_local::text(chat.strType);
+  static const std::string kChat = "Chat", kPicture = "Picture";
+  static const std::string kPrompts[] = {"MultiDestory", "MultiQuit", "MultiRemove", "MultiMeetingDestory", "MultiHint"};
+  static const std::string kNone;
+  const std::string& kind = chat.strType ? *chat.strType : kNone;
   double height = 0;
-  if (isPromptKind(kind)) {
+  if (std::find(std::begin(kPrompts), std::end(kPrompts), kind) != std::end(kPrompts)) {
     height = 60;
   } else {
-    if (kind == QStringLiteral("Chat")) {
+    if (kind == kChat) {
       height = std::max(chat.messageHeight + 20, 36.0);
-    } else if (kind == QStringLiteral("Picture")) {
+    } else if (kind == kPicture) {
       height = chat.messageHeight + 20;
     } else {
       height = 36;
@@ -549,6 +565,13 @@ QString ChatTableModel::accessibleTextOfRow(int64_t row) const {
   const QString kind = chattablecell_local::text(chat.strType);
   if (kind == QStringLiteral("Picture")) return QStringLiteral("[图片]");
   return chattablecell_local::text(chat.strMsgInfo);
+}
+
+bool ChatTableModel::hasSpinningRows() const {
+  for (const orb::ChatData& chat : chats_) {
+    if (chat.strType == std::optional<std::string>("Picture") && chat.nSendResult.value_or(0) == 1) return true;
+  }
+  return false;
 }
 
 QImage ChatTableModel::pictureOfRow(int64_t row) const {
@@ -600,6 +623,30 @@ Qt::ItemFlags ChatTableModel::flags(const QModelIndex& index) const {
 ChatBubbleDelegate::ChatBubbleDelegate(ChatTableModel* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {
   setObjectName(QStringLiteral("ChatBubbleDelegate"));
+}
+
+void ChatBubbleDelegate::setView(QAbstractItemView* view) {
+  view_ = view;
+  if (model_ == nullptr) return;
+  QObject::connect(model_, &QAbstractItemModel::dataChanged, this, &ChatBubbleDelegate::followSpinners);
+  QObject::connect(model_, &QAbstractItemModel::rowsInserted, this, &ChatBubbleDelegate::followSpinners);
+  QObject::connect(model_, &QAbstractItemModel::modelReset, this, &ChatBubbleDelegate::followSpinners);
+  followSpinners();
+}
+
+void ChatBubbleDelegate::followSpinners() {
+  const bool spinning = model_ != nullptr && view_ != nullptr && model_->hasSpinningRows();
+  if (spinning == spinner_.isActive()) return;
+  if (!spinning) {
+    spinner_.stop();
+    return;
+  }
+  QPointer<ChatBubbleDelegate> self(this);
+  spinner_.startRepeating(80, this, [self] {
+    if (!self || !self->view_) return;
+    self->spinnerPhase_ = (self->spinnerPhase_ + 1) % 12;
+    self->view_->viewport()->update();
+  });
 }
 
 void ChatBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -18,6 +18,7 @@
 //   model->setChats(chatModel->selectedChatArray(), chatModel->chatType());
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -30,8 +31,10 @@
 #include <map>
 #include <vector>
 
+#include "base/uitimer.h"
 #include "orb/store/records.h"
 
+class QAbstractItemView;
 class QPainter;
 class QTextLayout;
 class QTimer;
@@ -200,6 +203,8 @@ class ChatTableModel : public QAbstractListModel {
   double heightOfRow(int64_t row) const;
   // The text the row gives to assistive tools (and to the tests).
   QString accessibleTextOfRow(int64_t row) const;
+  // Whether a row shows a running transfer spinner (a picture in transfer).
+  bool hasSpinningRows() const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -232,12 +237,21 @@ class ChatBubbleDelegate : public QStyledItemDelegate {
   ChatBubbleDelegate(ChatTableModel* model, QObject* parent = nullptr);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  // The spinner's step (the view repaints while a spinner runs).
+  // The spinner's step (0-11).
   void setSpinnerPhase(int phase) { spinnerPhase_ = phase; }
+  int spinnerPhase() const { return spinnerPhase_; }
+  // The view painted: while a row's spinner runs, the spinner turns one
+  // step every 80 ms and the view repaints.
+  void setView(QAbstractItemView* view);
+  bool isSpinning() const { return spinner_.isActive(); }
 
  private:
+  void followSpinners();
+
   ChatTableModel* model_;
+  QPointer<QAbstractItemView> view_;
   int spinnerPhase_ = 0;
+  UiTimer spinner_;
 };
 
 }  // namespace orbui

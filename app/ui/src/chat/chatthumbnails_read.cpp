@@ -5,6 +5,11 @@
 #include <QImageReader>
 #include <QUrl>
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
 #include "chat/chatthumbnails.h"
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
@@ -22,6 +27,22 @@ std::string accountOfLogin() { return orb::OrbModel::getLoginUserNiid(); }
 
 std::string monthOf(const orb::ChatData& chat) {
   return orb::TimeUtil::getYYYYMMDateTypeWithChatTime(chat.strLocalTime.value_or(std::string()));
+}
+
+// The account's pictures folder of the chat kind, made once and then kept
+// (the rows ask for it at every paint).
+std::string picturesFolder(bool p2p, const std::string& account) {
+  static std::mutex lock;
+  static std::map<std::tuple<bool, std::string, std::string>, std::string> folders;
+  // Under the data folder of now (a new home is a new folder).
+  const auto key = std::make_tuple(p2p, account, orb::ConfigFileController::configFilePathInApplicationSupport());
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = folders.find(key);
+  if (it != folders.end()) return it->second;
+  std::string folder = p2p ? orb::ConfigFileController::getP2pChatPicturesPathByAccountChar(account.c_str())
+                           : orb::ConfigFileController::getChatroomPicturesPathByAccountChar(account.c_str());
+  if (!folder.empty()) folders.emplace(key, folder);
+  return folder;
 }
 
 void setWhy(QString* why, const QString& text) {
@@ -44,8 +65,7 @@ QString chatPictureFilePath(int32_t chatType, const orb::ChatData& chat) {
   const std::string month = monthOf(chat);
   const std::string name = chat.strMsgInfo.value_or(std::string());
   if (!orb::IsSafeName(account) || !orb::IsSafeName(month) || !orb::IsSafeName(name)) return QString();
-  const std::string folder = chatType == 1 ? orb::ConfigFileController::getP2pChatPicturesPathByAccountChar(account.c_str())
-                                           : orb::ConfigFileController::getChatroomPicturesPathByAccountChar(account.c_str());
+  const std::string folder = picturesFolder(chatType == 1, account);
   if (folder.empty()) return QString();
   const std::string monthFolder = orb::JoinSafeName(folder, month);
   if (monthFolder.empty()) return QString();

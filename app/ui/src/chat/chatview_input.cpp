@@ -3,20 +3,27 @@
 // buttons, the 4096-byte budget), the @-member list of a chat room, the
 // keys, paste, cut and copy, and the rename field's filter.
 
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWidget>
+#include <algorithm>
+#include <optional>
 
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
@@ -26,6 +33,7 @@
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "master/masterviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/verifyutil.h"
 
@@ -93,6 +101,11 @@ void ChatViewController::setupChatInput() {
   chatInputEditFilter->setKeyUpHook([self](QKeyEvent* event) {
     if (self != nullptr) self->keyUp(event);
     return false;
+  });
+  // Without the key-down monitor (the Enter send key chosen) the paste key
+  // still pastes picture files as pictures.
+  chatInputEditFilter->setPasteHook([self] {
+    if (self != nullptr && self->cmdEventMonitor == nullptr) self->commandVPaste();
   });
   ChatInputDocument::applyInputFormat(chatTextView->document());
 
@@ -429,15 +442,15 @@ void ChatViewController::commandVPaste() {
     // Only the picture suffixes, as written; another file is the text
     // view's own paste.
     if (!chatviewinput_local::isPictureSuffix(fileUrl)) return;
-    // The text view's own paste of this keystroke is refused once.
-    commandVString = fileUrl.startsWith(QLatin1String("file://")) ? ChatInputEditFilter::clipboardPlainText() : fileUrl;
-    if (commandVString.isEmpty()) commandVString = fileUrl;
-    isCommandVPicture = true;
+    // The text view's own paste of this keystroke is refused once (when it
+    // would insert anything at all: else no edit follows to refuse).
+    commandVString = ChatInputEditFilter::ownPasteReplacement();
+    isCommandVPicture = !commandVString.isEmpty();
     addPictureFileToInput(fileUrl, fileUrl, chatTextView->textCursor().selectionStart());
     return;
   }
   if (data->hasText()) {
-    const QString text = data->text();
+    const QString text = ChatInputEditFilter::clipboardPlainText();
     commandVString = text;
     insertPastedText(text, true);
   }
@@ -456,7 +469,7 @@ void ChatViewController::pasteChatTextView() {
     return;
   }
   if (data->hasText()) {
-    const QString text = data->text();
+    const QString text = ChatInputEditFilter::clipboardPlainText();
     const int bytesBefore = ChatInputDocument::utf8Length(ChatInputDocument::plainText(chatTextView->document()));
     insertPastedText(text, true);
     if (ChatInputDocument::utf8Length(ChatInputDocument::plainText(chatTextView->document())) > bytesBefore) {
@@ -497,11 +510,18 @@ void ChatViewController::cutOrCopyChatTextView(bool cut) {
   if (ChatInputDocument::isPictureAt(document, at)) {
     const QString name = ChatInputDocument::pictureFileNameAt(document, at);
     if (name.isEmpty()) return;  // a picture without file name is not copied
-    const ChatInputPictureFile file = ChatInputDocument::readPictureFile(name, ChatInputDocument::kP2pPictureLimit);
-    auto* data = new QMimeData();
-    if (file.result == ChatInputPictureFile::Result::kOk) data->setImageData(file.image);
-    data->setUrls({name.startsWith(QLatin1String("file://")) ? QUrl(name) : QUrl::fromLocalFile(name)});
-    QGuiApplication::clipboard()->setMimeData(data);
+    // The picture is read off the main thread; the pasteboard gets its
+    // data and its file name together.
+    const QUrl url = name.startsWith(QLatin1String("file://")) ? QUrl(name) : QUrl::fromLocalFile(name);
+    mtc::platform::DispatchQueue::concurrent("orbui.chat.input")->async([name, url] {
+      const ChatInputPictureFile file = ChatInputDocument::readPictureFile(name, ChatInputDocument::kP2pPictureLimit);
+      mtc::platform::MainQueue::async([file, url] {
+        auto* data = new QMimeData();
+        if (file.result == ChatInputPictureFile::Result::kOk) data->setImageData(file.image);
+        data->setUrls({url});
+        QGuiApplication::clipboard()->setMimeData(data);
+      });
+    });
     if (cut) {
       QTextCursor remove(document);
       if (isRightMousePicture) {
@@ -531,6 +551,8 @@ void ChatViewController::cutOrCopyChatTextView(bool cut) {
 
 void ChatViewController::textFieldTextDidChange(QObject* sender) {
   if (sender == nullptr || sender != modifyChatroomNameTextField) return;
+  // The user's edits only (a text the program sets is not filtered).
+  if (!modifyChatroomNameTextField->isModified()) return;
   NDCustomTextField::verifyTextWithMaxLength(modifyChatroomNameTextField, 42, &chatviewinput_local::filterChatroomName);
 }
 

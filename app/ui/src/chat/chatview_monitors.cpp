@@ -23,8 +23,9 @@ namespace orbui {
 namespace chatviewmonitors_local {
 
 // An event filter on the application that hands the presses and key-downs
-// it is interested in to a handler, each press once: Qt offers a press to
-// every widget it propagates to, and the window before them.
+// it is interested in to a handler, each press once: Qt offers a press that
+// a widget leaves to every parent in turn (the same event, each parent an
+// ancestor of the one before), and to the window before them.
 class ChatEventMonitor : public QObject {
  public:
   using Handler = std::function<void(QObject* receiver, QEvent* event)>;
@@ -40,6 +41,7 @@ class ChatEventMonitor : public QObject {
   bool eventFilter(QObject* receiver, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) {
+      // A press has run its course once its release comes.
       seen_ = nullptr;
       return false;
     }
@@ -50,12 +52,13 @@ class ChatEventMonitor : public QObject {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;
     }
-    const auto* input = static_cast<QInputEvent*>(event);
-    if (seen_ == event && seenType_ == type && seenTimestamp_ == input->timestamp()) return false;
+    auto* widget = static_cast<QWidget*>(receiver);
+    const bool propagated = seen_ == event && seenType_ == type && seenReceiver_ != nullptr &&
+                            widget->isAncestorOf(seenReceiver_);
     seen_ = event;
     seenType_ = type;
-    seenTimestamp_ = input->timestamp();
-    handler_(receiver, event);
+    seenReceiver_ = widget;
+    if (!propagated) handler_(receiver, event);
     return false;
   }
 
@@ -65,7 +68,7 @@ class ChatEventMonitor : public QObject {
   Handler handler_;
   const QEvent* seen_ = nullptr;
   QEvent::Type seenType_ = QEvent::None;
-  quint64 seenTimestamp_ = 0;
+  QPointer<QWidget> seenReceiver_;
 };
 
 // The widget's frame on the screen.
@@ -101,10 +104,11 @@ void ChatViewController::commandKeyDownEventMonitor(bool install) {
     cmdEventMonitor = nullptr;
     return;
   }
-  // Holds the page itself while installed: the page removes it on leaving.
-  ChatViewController* page = this;
+  // Installed while the page is shown; the page removes it on leaving, and
+  // at its end.
+  QPointer<ChatViewController> page(this);
   cmdEventMonitor = new chatviewmonitors_local::ChatEventMonitor(false, true, [page](QObject*, QEvent* event) {
-    page->keyDown(static_cast<QKeyEvent*>(event));
+    if (page) page->keyDown(static_cast<QKeyEvent*>(event));
   });
 }
 

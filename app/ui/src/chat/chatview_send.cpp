@@ -2,10 +2,19 @@
 // input (a chosen file, a screenshot), the screenshot option and the choice
 // of the send key.
 
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
+#include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QWidget>
+#include <algorithm>
+#include <optional>
 
 #include "base/ndcontrols.h"
 #include "base/uitimer.h"
@@ -15,6 +24,7 @@
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "master/masterviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
@@ -120,13 +130,53 @@ void ChatViewController::showPictureFileRefusal(int result) {
 
 int ChatViewController::inputPictureHeight() const { return std::max(1, chatTextView->height()); }
 
+QString ChatViewController::openChatKeyForInput() const {
+  if (chatModel_->chatType() == 2) {
+    const auto room = chatModel_->chatroomData();
+    return QString::fromStdString(room && room->roomId ? *room->roomId : std::string());
+  }
+  const auto peer = chatModel_->p2pContactData();
+  return QString::fromStdString(peer && peer->jid ? *peer->jid : std::string());
+}
+
 bool ChatViewController::addPictureFileToInput(const QString& pathOrUrl, const QString& fileName, int position) {
   if (!chatInputAcceptsEdits()) return false;
-  const ChatInputPictureFile file = ChatInputDocument::readPictureFile(pathOrUrl, pictureSizeLimit());
-  if (file.result != ChatInputPictureFile::Result::kOk) {
-    showPictureFileRefusal(static_cast<int>(file.result));
+  // Where and how large, before anything is read.
+  const QString local = ChatInputDocument::localPathOf(pathOrUrl);
+  if (local.isEmpty()) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kNotLocal));
     return false;
   }
+  const QFileInfo info(local);
+  if (!info.isFile()) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kUnreadable));
+    return false;
+  }
+  const int64_t limit = pictureSizeLimit();
+  if (info.size() > limit) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kTooLarge));
+    return false;
+  }
+  // Decoded off the main thread; inserted into the same conversation only.
+  const QPointer<ChatViewController> self(this);
+  const QString chatKey = openChatKeyForInput();
+  mtc::platform::DispatchQueue::concurrent("orbui.chat.input")
+      ->async([self, local, limit, fileName, position, chatKey] {
+        ChatInputPictureFile file = ChatInputDocument::readPictureFile(local, limit);
+        mtc::platform::MainQueue::async([self, file = std::move(file), fileName, position, chatKey] {
+          if (self == nullptr || self->openChatKeyForInput() != chatKey) return;
+          self->insertReadPicture(file, fileName, position);
+        });
+      });
+  return true;
+}
+
+void ChatViewController::insertReadPicture(const ChatInputPictureFile& file, const QString& fileName, int position) {
+  if (file.result != ChatInputPictureFile::Result::kOk) {
+    showPictureFileRefusal(static_cast<int>(file.result));
+    return;
+  }
+  if (!chatInputAcceptsEdits()) return;
   chatLog(QStringLiteral("imageData=%1").arg(file.size));
   QTextDocument* document = chatTextView->document();
   if (position < 0) {
@@ -137,7 +187,6 @@ bool ChatViewController::addPictureFileToInput(const QString& pathOrUrl, const Q
     ChatInputDocument::insertPicture(cursor, file.image, fileName, inputPictureHeight());
   }
   enableSendButtonsAfterInsertion();
-  return true;
 }
 
 void ChatViewController::enableSendButtonsAfterInsertion() {
@@ -150,20 +199,24 @@ void ChatViewController::enableSendButtonsAfterInsertion() {
 void ChatViewController::inputImage(const QImage& image, const QString& imagePath) {
   chatLog(QStringLiteral("inputImage:whenScreenCaptureCompletedWithImagePath:%1").arg(imagePath));
   if (!chatInputAcceptsEdits()) return;
-  // The file's size decides; the picture comes decoded from the tool.
-  const ChatInputPictureFile file = ChatInputDocument::readPictureFile(imagePath, pictureSizeLimit());
-  if (file.result == ChatInputPictureFile::Result::kTooLarge ||
-      file.result == ChatInputPictureFile::Result::kNotLocal ||
-      file.result == ChatInputPictureFile::Result::kUnreadable) {
-    showPictureFileRefusal(static_cast<int>(file.result));
+  // The file's size decides; the picture comes decoded from the tool (the
+  // file is decoded only when it does not).
+  if (image.isNull()) {
+    addPictureFileToInput(imagePath, imagePath, -1);
     return;
   }
-  const QImage& shown = image.isNull() ? file.image : image;
-  if (shown.isNull() || shown.width() <= 0 || shown.height() <= 0) {
-    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kNotPicture));
+  const QString local = ChatInputDocument::localPathOf(imagePath);
+  const QFileInfo info(local);
+  if (local.isEmpty() || !info.isFile()) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kUnreadable));
     return;
   }
-  ChatInputDocument::appendPicture(chatTextView->document(), shown, imagePath, inputPictureHeight());
+  if (info.size() > pictureSizeLimit()) {
+    showPictureFileRefusal(static_cast<int>(ChatInputPictureFile::Result::kTooLarge));
+    return;
+  }
+  chatLog(QStringLiteral("imageData=%1").arg(info.size()));
+  ChatInputDocument::appendPicture(chatTextView->document(), image, imagePath, inputPictureHeight());
   enableSendButtonsAfterInsertion();
 }
 

@@ -22,6 +22,10 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "base/ndcontrols.h"
 #include "chat/chatinputdocument.h"
 #include "chat/chatpictureviewer.h"
@@ -149,6 +153,7 @@ void ChatViewController::setupChatTableView() {
   if (chatTableView != nullptr) {
     chatTableView->setModel(chatTableModel);
     chatTableView->setItemDelegate(chatTableDelegate);
+    chatTableDelegate->setView(chatTableView);
     chatTableView->setSelectionMode(QAbstractItemView::NoSelection);
     chatTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     chatTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -166,7 +171,7 @@ void ChatViewController::setupChatTableView() {
       self->chatTableViewPictureDoubleClicked();
     });
     QObject::connect(chatTableView->verticalScrollBar(), &QScrollBar::valueChanged, this, [self](int value) {
-      if (!self || self->chatTableView == nullptr) return;
+      if (!self || self->chatTableView == nullptr || self->chatTableKeepingStill) return;
       const QSize size = self->chatTableView->viewport()->size();
       self->baseScrollViewDidContentOffsetChange(QRectF(0, value, size.width(), size.height()));
     });
@@ -178,8 +183,11 @@ void ChatViewController::setupChatTableView() {
       double added = 0;
       for (int64_t row = 0; row < count; ++row) added += std::ceil(self->chatTableModel->heightOfRow(row));
       self->chatTableView->doItemsLayout();
-      const QSignalBlocker quiet(bar);
+      // Moving down by the new rows is no request for another page.
+      self->chatTableKeepingStill = true;
       bar->setValue(before + static_cast<int>(added));
+      self->chatTableKeepingStill = false;
+      self->chatTableView->viewport()->update();
     });
   }
   if (chatSplitView != nullptr) {

@@ -93,7 +93,12 @@ ChatViewController::ChatViewController(QWidget* parent) : OrbMacViewController(p
   chatModel_ = orb::ChatModel::create(std::move(deps));
 }
 
-ChatViewController::~ChatViewController() = default;
+ChatViewController::~ChatViewController() {
+  // The monitors are the application's filters: they go with the page.
+  delete cmdEventMonitor.data();
+  delete modifyChatroomNameMonitorToken.data();
+  delete mouseEventMonitor.data();
+}
 
 std::shared_ptr<orb::ChatModel> ChatViewController::chatModel() const { return chatModel_; }
 
@@ -290,28 +295,17 @@ void ChatViewController::viewDidLoad() {
           [self] { if (self) self->sendChooseWindowClosed(); });
   connect(chatSetShotExcludeWindowController, &ChatSmallWindowController::windowClosed, this,
           [self] { if (self) self->setShotExcludeWindowClosed(); });
-  connect(modifyChatroomNameTextField, &QLineEdit::textChanged, this,
-          [self] { if (self) self->textFieldTextDidChange(self->modifyChatroomNameTextField); });
   enterSendButton->setText(QStringLiteral("    按Enter发送"));
   cmdEnterSendButton->setText(QStringLiteral("    按Ctrl+Enter发送"));
-  connect(chatTableView, &QAbstractItemView::doubleClicked, this, [self] {
-    if (self) self->chatTableViewPictureDoubleClicked();
-  });
 
-  // the buttons' actions
+  // the header's and the tool row's actions (the table's double click and
+  // the input's buttons are connected by setupChatTableView and
+  // setupChatInput)
   const std::pair<QPushButton*, void (ChatViewController::*)()> actions[] = {
       {modifyChatroomNameButton, &ChatViewController::modifyChatroomNameButtonClicked},
       {createChatroomButton, &ChatViewController::createChatroomButtonClicked},
-      {screenCaptureButton, &ChatViewController::screenCaptureButtonClicked},
-      {screenCaptureDropdownButton, &ChatViewController::screenCaptureDropdownButtonClicked},
-      {photoButton, &ChatViewController::photoButtonClicked},
       {videoButton, &ChatViewController::videoButtonClicked},
       {historyButton, &ChatViewController::historyButtonClicked},
-      {setShotExcludeWindowButton, &ChatViewController::setExcludeWindowButtonClicked},
-      {sendButton, &ChatViewController::sendButtonClicked},
-      {sendChooseButton, &ChatViewController::sendChooseButtonClicked},
-      {enterSendButton, &ChatViewController::enterSendButtonClicked},
-      {cmdEnterSendButton, &ChatViewController::cmdEnterSendButtonClicked},
   };
   for (const auto& [button, action] : actions) {
     connect(button, &QPushButton::clicked, this, [self, action] {

@@ -197,6 +197,8 @@ class ChatViewController : public OrbMacViewController {
   QPointer<QMenu> chatTableMenu;
   QPointer<QMenu> chatTextViewMenu;
   int64_t chatTableClickedRow = -1;
+  // Set while an older page's rows move the list down (no page asked then).
+  bool chatTableKeepingStill = false;
   // ---- end of message table, cells, menus and pictures
 
   // ---- sending and the input
@@ -239,7 +241,13 @@ class ChatViewController : public OrbMacViewController {
   int64_t pictureSizeLimit() const;
   // A picture file (path or file: URL) into the input at position (-1: the
   // end) under fileName; false (and the notice) when refused.
+  // The check of place and size is done at once, the picture decoded off
+  // the main thread and inserted when it is read (unless the conversation
+  // changed meanwhile).
   bool addPictureFileToInput(const QString& pathOrUrl, const QString& fileName, int position);
+  void insertReadPicture(const struct ChatInputPictureFile& file, const QString& fileName, int position);
+  // The open conversation's peer JID or room id.
+  QString openChatKeyForInput() const;
   void showPictureFileRefusal(int result);
   int inputPictureHeight() const;
   void enableSendButtonsAfterInsertion();

@@ -97,7 +97,10 @@ HistoryManageViewController::HistoryManageViewController(QWidget* parent) : OrbM
   historyManageModel_ = orb::HistoryManageModel::create(historyManageChatroomsModel());
 }
 
-HistoryManageViewController::~HistoryManageViewController() = default;
+HistoryManageViewController::~HistoryManageViewController() {
+  delete cell_;
+  delete recordCell_;
+}
 
 void HistoryManageViewController::loadView() {
   setAutoFillBackground(true);
@@ -124,10 +127,10 @@ void HistoryManageViewController::loadView() {
     noChatRecordImageView->setText(QStringLiteral("暂无聊天记录"));
   else
     noChatRecordImageView->setPixmap(placeholder);
-  cell_ = new HistoryManageTableCellView(this);
-  cell_->hide();
-  recordCell_ = new ChatRecordTableCellView(this);
-  recordCell_->hide();
+  cell_ = new HistoryManageTableCellView();
+  cell_->setAttribute(Qt::WA_DontShowOnScreen);
+  recordCell_ = new ChatRecordTableCellView();
+  recordCell_->setAttribute(Qt::WA_DontShowOnScreen);
   connect(searchTextField, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
   connect(searchTextField, &QLineEdit::returnPressed, this, [this] { searchFieldReturnPressed(); });
   connect(clearSearchButton, &QPushButton::clicked, this, [this] { clearButtonClicked(); });

@@ -144,6 +144,7 @@ HistorySearchViewController::HistorySearchViewController(QWidget* parent) : OrbM
 }
 
 HistorySearchViewController::~HistorySearchViewController() {
+  delete cell_;
   delete leftMouseMonitor_;
   leftMouseMonitor_ = nullptr;
 }
@@ -201,8 +202,8 @@ void HistorySearchViewController::loadView() {
   connect(chatroomShowMoreButton, &QPushButton::clicked, this,
           [this] { showMoreButtonClicked(chatroomShowMoreButton); });
   connect(packupButton, &QPushButton::clicked, this, [this] { packupButtonClicked(); });
-  cell_ = new HistorySearchTableCellView(this);
-  cell_->hide();
+  cell_ = new HistorySearchTableCellView();
+  cell_->setAttribute(Qt::WA_DontShowOnScreen);
 }
 
 void HistorySearchViewController::viewDidLoad() {
@@ -576,6 +577,7 @@ bool HistorySearchViewController::tableViewShouldSelectRow(RecordTableView* tabl
     }
   } else if (table == chatroomsTableView && row >= 0 && row == numberOfRowsInTableView(table) - 1) {
     acted_ = true;
+    ++activations_;
     openHistoryManage();
     clearViewController();
     return false;
@@ -594,6 +596,7 @@ void HistorySearchViewController::activateContact(const orb::OrganizationUserDat
   std::shared_ptr<const orb::ContactData> me = orb::OrbModel::getLoginUserContactData();
   if (me && me->jid && user.jid && *me->jid == *user.jid) return;
   acted_ = true;
+  ++activations_;
   auto contact = std::make_shared<orb::ContactData>();
   contact->niid = user.niid;
   contact->jid = user.jid;
@@ -615,6 +618,7 @@ void HistorySearchViewController::activateContact(const orb::OrganizationUserDat
 
 void HistorySearchViewController::activateChatroom(const orb::ChatroomData& room) {
   acted_ = true;
+  ++activations_;
   const auto record = std::make_shared<const orb::ChatroomData>(room);
   orb::ChatMembers members;
   if (std::shared_ptr<orb::ChatroomsModel> rooms = recordsChatroomsModel())

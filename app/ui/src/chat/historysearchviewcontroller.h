@@ -99,6 +99,8 @@ class HistorySearchViewController : public OrbMacViewController, public RecordTa
   void packupButtonClicked();
   void leftMouseMonitor(bool install);
   bool hasLeftMouseMonitor() const { return leftMouseMonitor_ != nullptr; }
+  // The number of rows chosen so far (a chat opened, the manager opened).
+  uint64_t activationCount() const { return activations_; }
   // The point in the controller view's coordinates: the table's row there.
   bool tableViewShouldSelectWithPoint(RecordTableView* table, const QPoint& point);
   void setTableCellViewState(RecordTableView* table, bool selected, int row);
@@ -170,6 +172,7 @@ class HistorySearchViewController : public OrbMacViewController, public RecordTa
   QString departmentNameOf(const orb::OrganizationUserData& user);
   std::map<QString, QString> departmentNames_;
   bool acted_ = false;
+  uint64_t activations_ = 0;
 
   LeftMouseMonitor* leftMouseMonitor_ = nullptr;
   HistorySearchTableCellView* cell_ = nullptr;

@@ -9,12 +9,17 @@
 #include "base/ndalertviewcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
+#include "chat/chatroomsviewcontroller.h"
 #include "chat/chatviewcontroller.h"
+#include "chat/historyviewcontroller.h"
+#include "login/loginviewcontroller.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/dispatch.h"
+#include "orb/chat/historymodel.h"
+#include "orb/contacts/organizationmodel.h"
 #include "orb/orbmodel.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
 #include "shell/appdelegate.h"
@@ -29,6 +34,8 @@ MeetingListViewController* loginpeersMeetingList() {
   return OrbViewController::shareInstance<MeetingListViewController>();
 }
 
+}  // namespace loginpeers_local
+
 // The capture's picture goes into the chat input, only while the chat view
 // is in a window (on the main thread, whichever thread the tool ends on).
 void screenCaptureCompleted(const QImage& image, const QString& imagePath) {
@@ -40,8 +47,6 @@ void screenCaptureCompleted(const QImage& image, const QString& imagePath) {
   if (chat->parentWidget() == nullptr) return;
   chat->inputImage(image, imagePath);
 }
-
-}  // namespace loginpeers_local
 
 void showMasterWindow() { OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate(); }
 
@@ -74,6 +79,19 @@ void setCoreDataContext(const std::optional<std::string>& storeName) {
     return;
   }
   AppDelegate::sharedDelegate().setCoreDataContext(*storeName);
+  chatScreensAfterLogin();
+}
+
+void chatScreensAfterLogin() {
+  // The account's store is set: the room list takes the model's reports
+  // again, the conversation list reads the account's conversations.
+  OrbViewController::shareInstance<ChatroomsViewController>()->setModelCallback();
+  OrbViewController::shareInstance<HistoryViewController>()->historyModel()->selectAllHistory();
+  // The directory model reports the user's own presence through the login model.
+  if (LoginViewController* login = OrbViewController::registeredInstance<LoginViewController>()) {
+    OrbViewController::shareInstance<OrganizationViewController>()->organizationModel()->initWithLoginModel(
+        login->loginModel());
+  }
 }
 
 void clearCoreDataContext() { AppDelegate::sharedDelegate().clearCoreDataContext(); }
@@ -96,7 +114,7 @@ void startScreenCapture(bool excludeMainWindow) {
   }
   tool->startScreenCaptureWithExcludeWindow(excludeMainWindow ? &mainWindow : nullptr,
                                             [](const QImage& image, const QString& imagePath) {
-                                              loginpeers_local::screenCaptureCompleted(image, imagePath);
+                                              screenCaptureCompleted(image, imagePath);
                                             });
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QImage;
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,8 +26,15 @@ void showConnectingView();
 // After a login with the meeting server registered and the network up: the
 // meeting list queried, its banner hidden, a pending join link followed.
 void meetingListAfterLogin();
-// The account's object store.
+// The account's object store (once set, the chat screens' login steps).
 void setCoreDataContext(const std::optional<std::string>& storeName);
+// After a login, with the account's store set: the room list's model
+// callbacks again, the conversation list's history read, the login model
+// handed to the directory model.
+void chatScreensAfterLogin();
+// The screenshot tool's end: its picture into the chat input while the
+// chat view is in a window (on the main thread).
+void screenCaptureCompleted(const QImage& image, const QString& imagePath);
 void clearCoreDataContext();
 // The transient message of the main window.
 void showMessage(const QString& text);

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "chat/chatroomsviewcontroller.h"
+#include "login/loginviewcontroller.h"
 #include "master/masterviewcontroller.h"
+#include "orb/chat/chatroomsmodel.h"
 #include "orb/contacts/contactrecords.h"
 #include "orb/contacts/organizationmodel.h"
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
+#include "orb/netutil.h"
 
 namespace orbui {
 
@@ -28,13 +32,34 @@ void MasterStandInPage::logCall(const char* what) const {
 // ---- contacts
 
 OrganizationViewController::OrganizationViewController(QWidget* parent)
-    : MasterStandInPage("OrganizationViewController", parent), organizationModel_(orb::OrganizationModel::create()) {}
+    : MasterStandInPage("OrganizationViewController", parent), organizationModel_(orb::OrganizationModel::create()) {
+  // The room list's model, which the directory's search consults; the login
+  // model when the login page is up already (else the login hands it over).
+  organizationModel_->initWithChatroomsModel(OrbViewController::shareInstance<ChatroomsViewController>()->chatroomsModel());
+  if (LoginViewController* login = OrbViewController::registeredInstance<LoginViewController>()) {
+    organizationModel_->initWithLoginModel(login->loginModel());
+  }
+}
 OrganizationViewController::~OrganizationViewController() = default;
-void OrganizationViewController::getOrganizationCacheByLoginAccount() { logCall("getOrganizationCacheByLoginAccount"); }
-void OrganizationViewController::queryOrganizationInfo() { logCall("queryOrganizationInfo"); }
-void OrganizationViewController::refreshOrganizationData() { logCall("refreshOrganizationData"); }
+void OrganizationViewController::getOrganizationCacheByLoginAccount() {
+  (void)organizationModel_->getOrganizationCacheByLoginAccount();
+}
+void OrganizationViewController::queryOrganizationInfo() { organizationModel_->queryOrganizationInfo(); }
+void OrganizationViewController::refreshOrganizationData() {
+  if (!orb::NetworkStatesUtil::isEnableNetwork()) {
+    OrbViewController::shareInstance<MasterViewController>()->showMessageWithString(
+        QStringLiteral("网络异常，请检查网络设置。"));
+    return;
+  }
+  organizationModel_->downloadNewOrganizationData();
+}
 void OrganizationViewController::updateScrollViewFrame() {}
-void OrganizationViewController::clearSearchResultWhenLogout() { logCall("clearSearchResultWhenLogout"); }
+void OrganizationViewController::clearSearchResultWhenLogout() {
+  organizationModel_->clearOrganizationSearchResult();
+  ContactInfoViewController* details = OrbViewController::shareInstance<ContactInfoViewController>();
+  details->clearContactInfoWhenLogout();
+  details->hide();
+}
 
 ContactInfoViewController::ContactInfoViewController(QWidget* parent)
     : MasterStandInPage("ContactInfoViewController", parent) {}

@@ -6,19 +6,30 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTextEdit>
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -106,8 +117,7 @@ QPushButton* NDScreenCaptureViewController::toolButton(int tag) const {
 }
 
 void NDScreenCaptureViewController::setToolButtonWithMousePosition(const QPointF& point) {
-  const QPoint inTool =
-      toolView_->mapFrom(this, QPointF(point.x(), screenSize().height() - point.y()).toPoint());
+  const QPoint inTool = toolView_->mapFrom(this, QPointF(point.x(), screenSize().height() - point.y()).toPoint());
   hoverToolTag_ = 0;
   for (int tag = kToolRectangle; tag <= kToolConfirm; ++tag) {
     if (isDrawing_ && tag == drawShape_) continue;
@@ -248,8 +258,8 @@ void NDScreenCaptureViewController::addTextFieldOnShotImageView(const QRectF& fr
   removeTextField();
   auto* field = named(new ShotTextField(contentView_), "shotTextField");
   // frame: shotImageView's points, bottom-left origin; the widget's top-left.
-  shotTextFieldFrame_ = QRectF(frame.x(), contentFrame_.height() - frame.y() - frame.height(), frame.width(),
-                               frame.height());
+  shotTextFieldFrame_ =
+      QRectF(frame.x(), contentFrame_.height() - frame.y() - frame.height(), frame.width(), frame.height());
   field->setFont(shotann_l::shotTextFont());
   connect(field, &QTextEdit::textChanged, this, [this] { controlTextDidChange(); });
   shotTextField_ = field;
@@ -322,8 +332,9 @@ void NDScreenCaptureViewController::saveButtonClicked() {
     return;
   }
   lastSuggestedSaveName_ = suggested;
-  auto* panel = new QFileDialog(nullptr, QString(), QDir(QStandardPaths::writableLocation(
-                                                       QStandardPaths::PicturesLocation)).filePath(suggested + ".png"));
+  auto* panel = new QFileDialog(
+      nullptr, QString(),
+      QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(suggested + ".png"));
   panel->setObjectName(QStringLiteral("screenCaptureSavePanel"));
   panel->setAcceptMode(QFileDialog::AcceptSave);
   panel->setNameFilter(QStringLiteral("PNG (*.png)"));

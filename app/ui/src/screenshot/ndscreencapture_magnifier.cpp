@@ -1,8 +1,12 @@
 // The screenshot tool's magnifier: the screen around the pointer enlarged
 // five times, the pointer's coordinates and the colour under it, read from
 // the picture frozen at the capture's start.
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
+
+#include <cmath>
 
 #include "screenshot/ndscreencaptureviewcontroller.h"
 #include "screenshot/screenshotgeometry.h"
@@ -18,7 +22,8 @@ void NDScreenCaptureViewController::setPreviewWithMousePosition(const QPointF& p
       shotgeom::magnifierLayout(point, screen, sx_, sy_, QSizeF(previewView_->size()));
   previewImageViewFrame_ = QRectF(layout.imageLeft, layout.imageBottom, layout.imageWidth, layout.imageHeight);
   // The image view inside the 120 x 100 area (its bottom counted from the area's bottom).
-  previewImageView_->setGeometry(QRectF(layout.imageLeft, shotgeom::kPreviewAreaHeight - layout.imageBottom - layout.imageHeight,
+  previewImageView_->setGeometry(QRectF(layout.imageLeft,
+                                        shotgeom::kPreviewAreaHeight - layout.imageBottom - layout.imageHeight,
                                         layout.imageWidth, layout.imageHeight)
                                      .toRect());
   const QRect sample = layout.sample.toRect();

@@ -5,17 +5,24 @@
 #include "screenshot/ndscreencaptureviewcontroller.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/ndalertviewcontroller.h"
 #include "chat/chatui.h"
@@ -52,9 +59,9 @@ struct ShotDotPlace {
   const char* name;
 };
 constexpr ShotDotPlace kShotDotPlaces[8] = {
-    {0.5, 1, 0, "upDragDot"},       {0.5, 0, 1, "downDragDot"},  {0, 0.5, 2, "leftDragDot"},
-    {1, 0.5, 3, "rightDragDot"},    {0, 1, 4, "upleftDragDot"},  {1, 1, 6, "uprightDragDot"},
-    {0, 0, 5, "downleftDragDot"},   {1, 0, 7, "downrightDragDot"},
+    {0.5, 1, 0, "upDragDot"},     {0.5, 0, 1, "downDragDot"},    {0, 0.5, 2, "leftDragDot"},
+    {1, 0.5, 3, "rightDragDot"},  {0, 1, 4, "upleftDragDot"},    {1, 1, 6, "uprightDragDot"},
+    {0, 0, 5, "downleftDragDot"}, {1, 0, 7, "downrightDragDot"},
 };
 
 QWidget* makeShotBand(QWidget* parent, const char* name, const QString& style) {
@@ -96,7 +103,8 @@ void NDScreenCaptureViewController::loadView() {
   auto* border = named(new QWidget(contentView_), "contentViewBorder");
   border->setAttribute(Qt::WA_StyledBackground);
   border->setAttribute(Qt::WA_TransparentForMouseEvents);
-  border->setStyleSheet(QStringLiteral("#contentViewBorder { background: transparent; border: 2px solid rgb(1, 129, 198); }"));
+  border->setStyleSheet(
+      QStringLiteral("#contentViewBorder { background: transparent; border: 2px solid rgb(1, 129, 198); }"));
 
   shotDragView_ = named(new QWidget(this), "shotDragView");
   shotDragView_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -174,7 +182,8 @@ void NDScreenCaptureViewController::viewWillAppear() {
   curDragDirection_ = kDragNone;
   curMouseWindowIndex_ = kNoWindowIndex;
   for (int tag = kToolRectangle; tag <= kToolConfirm; ++tag) {
-    if (QPushButton* button = toolButton(tag)) button->setIcon(QIcon(toolButtonNormalImageArray_[tag - kToolRectangle]));
+    if (QPushButton* button = toolButton(tag))
+      button->setIcon(QIcon(toolButtonNormalImageArray_[tag - kToolRectangle]));
   }
   if (!keyDownMonitor_) {
     qApp->installEventFilter(this);
@@ -247,13 +256,14 @@ void NDScreenCaptureViewController::layoutShotViews() {
     const auto& place = shotcap_l::kShotDotPlaces[i];
     const int cx = m + static_cast<int>(std::lround(place.fx * q.width()));
     const int cy = m + static_cast<int>(std::lround((1 - place.fy) * q.height()));
-    dragDots_[i]->setGeometry(cx - shotcap_l::kShotDotSide / 2, cy - shotcap_l::kShotDotSide / 2, shotcap_l::kShotDotSide,
-                              shotcap_l::kShotDotSide);
+    dragDots_[i]->setGeometry(cx - shotcap_l::kShotDotSide / 2, cy - shotcap_l::kShotDotSide / 2,
+                              shotcap_l::kShotDotSide, shotcap_l::kShotDotSide);
   }
   // The size label above the region's top-left corner (inside it near the
   // screen's top).
   const int sizeWidth = std::max(80, shotSizeLabel_->sizeHint().width() + 12);
-  shotSizeView_->setGeometry(q.left(), q.top() + static_cast<int>(shotSizeViewBottomConstant_) - shotcap_l::kShotSizeViewHeight,
+  shotSizeView_->setGeometry(q.left(),
+                             q.top() + static_cast<int>(shotSizeViewBottomConstant_) - shotcap_l::kShotSizeViewHeight,
                              sizeWidth, shotcap_l::kShotSizeViewHeight);
   shotSizeLabel_->setGeometry(0, 0, sizeWidth, shotcap_l::kShotSizeViewHeight);
   // The tool bar under the region's bottom-right corner (inside it near the
@@ -273,7 +283,7 @@ void NDScreenCaptureViewController::layoutShotViews() {
 // ---- start and stop
 
 void NDScreenCaptureViewController::startScreenCaptureWithExcludeWindow(const uint32_t* excludeWindow,
-                                                                         CompleteCallback complete) {
+                                                                        CompleteCallback complete) {
   if (isScreenCapturing_) return;
   orb::PrivacyUtil::showScreenRecordingPrompt();
   if (!orb::PrivacyUtil::screeningRecordPermissionCheck()) {
@@ -305,7 +315,11 @@ void NDScreenCaptureViewController::startScreenCaptureWithExcludeWindow(const ui
   excludeWindowId_ = nullptr;
   auto* window = OrbMacWindowController::shareInstance<ScreenCaptureWindowController>();
   const QSizeF screen = screenSize();
-  window->setOverlayFrame(QRect(0, 0, static_cast<int>(screen.width()), static_cast<int>(screen.height())));
+  // Over the primary screen (its origin on the virtual desktop).
+  const QPoint origin = QGuiApplication::primaryScreen() != nullptr
+                            ? QGuiApplication::primaryScreen()->geometry().topLeft()
+                            : QPoint();
+  window->setOverlayFrame(QRect(origin, QSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()))));
   window->setContentViewController(this);
   viewWillAppear();
   window->orderFrontAsKeyWindow();
@@ -441,7 +455,8 @@ void NDScreenCaptureViewController::setShotContentViewFrame(const QRectF& frame)
   contentFrame_ = r;
   if (!(r.width() == 0 && r.height() == 0)) {
     shotSizeView_->show();
-    shotSizeLabel_->setText(QStringLiteral("%1 x %2").arg(static_cast<int>(r.width())).arg(static_cast<int>(r.height())));
+    shotSizeLabel_->setText(
+        QStringLiteral("%1 x %2").arg(static_cast<int>(r.width())).arg(static_cast<int>(r.height())));
     shotSizeViewBottomConstant_ = r.y() + r.height() + 22 > screen.height() ? 26 : -2;
   }
   layoutShotViews();
@@ -452,7 +467,8 @@ void NDScreenCaptureViewController::setDragDirectionWithMousePosition(const QPoi
   for (const auto& place : shotcap_l::kShotDotPlaces) {
     const QPointF centre(r.x() + place.fx * r.width(), r.y() + place.fy * r.height());
     const double half = shotcap_l::kShotDotSide / 2.0;
-    const QRectF grown(centre.x() - half - 2, centre.y() - half - 2, shotcap_l::kShotDotSide + 4, shotcap_l::kShotDotSide + 4);
+    const QRectF grown(centre.x() - half - 2, centre.y() - half - 2, shotcap_l::kShotDotSide + 4,
+                       shotcap_l::kShotDotSide + 4);
     if (shotcap_l::pointInShotRect(point, grown)) {
       curDragDirection_ = place.direction;
       return;
@@ -556,7 +572,12 @@ void NDScreenCaptureViewController::mouseUp(const QPointF& point) {
     }
     setShotContentViewFrame(frame);
     QImage crop = shotImageFromCGImageRef(totalScreenImage_, contentFrame_);
-    if (crop.isNull()) crop = emptyRegionPicture();
+    if (crop.isNull()) {
+      // The screen could not be pictured: nothing to take (Escape ends).
+      isShotDraging_ = false;
+      chatLog(QStringLiteral("%1 mouseUp: no screen picture, nothing taken").arg(className()));
+      return;
+    }
     shotImageArray_.push_back(crop);
     shotDragView_->show();
   } else {
@@ -576,7 +597,10 @@ void NDScreenCaptureViewController::mouseUp(const QPointF& point) {
     // The window system could not picture the window alone (or the whole
     // screen is chosen): the frozen picture at the region.
     if (picture.isNull()) picture = shotImageFromCGImageRef(totalScreenImage_, contentFrame_);
-    if (picture.isNull()) picture = emptyRegionPicture();
+    if (picture.isNull()) {
+      chatLog(QStringLiteral("%1 mouseUp: no screen picture, nothing taken").arg(className()));
+      return;
+    }
     if (picture.devicePixelRatio() == 1 && sx_ != 1) picture.setDevicePixelRatio(sx_);
     shotImageArray_.push_back(picture);
     showShotImage(picture);
@@ -589,15 +613,6 @@ void NDScreenCaptureViewController::mouseUp(const QPointF& point) {
 
 void NDScreenCaptureViewController::rightMouseDown() {
   if (isScreenCapturing_) stopScreenCapture();
-}
-
-QImage NDScreenCaptureViewController::emptyRegionPicture() const {
-  // No frozen picture (the screen could not be pictured): a transparent
-  // picture of the region's size.
-  QImage image(std::max(1, static_cast<int>(contentFrame_.width())), std::max(1, static_cast<int>(contentFrame_.height())),
-               QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  return image;
 }
 
 void NDScreenCaptureViewController::showShotImage(const QImage& image) {

@@ -219,7 +219,6 @@ class NDScreenCaptureViewController : public OrbMacViewController {
   void layoutShotViews();
   void layoutTextField();
   void showShotImage(const QImage& image);
-  QImage emptyRegionPicture() const;
   void commitTextField();
   void removeTextField();
   bool pointInRegion(const QPointF& point) const;

@@ -2,14 +2,17 @@
 // through xcb and the primary screen's picture through Qt.
 #include "screenshot/screencapturesource.h"
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace orbui {
 
@@ -67,9 +70,14 @@ class X11ScreenSource : public PrimaryScreenSource {
     }
     const xcb_window_t root = it.data->root;
     std::vector<xcb_window_t> stack = stackingOrder(c, root);  // bottom to top
+    const xcb_atom_t typeAtom = internAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopAtom = internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t dockAtom = internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
     std::reverse(stack.begin(), stack.end());
     QScreen* screen = primaryCaptureScreen();
     const double ratio = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    // Bounds relative to the primary screen (the root may hold others).
+    const QPoint origin = screen != nullptr ? screen->geometry().topLeft() : QPoint();
     for (xcb_window_t w : stack) {
       auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
       const bool viewable = attrs != nullptr && attrs->map_state == XCB_MAP_STATE_VIEWABLE &&
@@ -83,8 +91,9 @@ class X11ScreenSource : public PrimaryScreenSource {
       const int y = at != nullptr ? at->dst_y : geometry->y;
       ScreenWindowDescription d;
       d.number = w;
-      d.layer = 0;
-      d.bounds = QRect(static_cast<int>(x / ratio), static_cast<int>(y / ratio),
+      // Desktops and docks (panels) are not ordinary windows.
+      d.layer = windowLayer(c, w, typeAtom, desktopAtom, dockAtom);
+      d.bounds = QRect(static_cast<int>(x / ratio) - origin.x(), static_cast<int>(y / ratio) - origin.y(),
                        static_cast<int>(geometry->width / ratio), static_cast<int>(geometry->height / ratio));
       std::free(at);
       std::free(geometry);
@@ -94,13 +103,39 @@ class X11ScreenSource : public PrimaryScreenSource {
     xcb_disconnect(c);
   }
 
+  static xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+  }
+
+  // 0 for an ordinary window; -1 a desktop, 1 a dock (by _NET_WM_WINDOW_TYPE).
+  static int windowLayer(xcb_connection_t* c, xcb_window_t w, xcb_atom_t typeAtom, xcb_atom_t desktopAtom,
+                         xcb_atom_t dockAtom) {
+    if (typeAtom == XCB_ATOM_NONE) return 0;
+    auto* prop = xcb_get_property_reply(c, xcb_get_property(c, 0, w, typeAtom, XCB_ATOM_ATOM, 0, 32), nullptr);
+    int layer = 0;
+    if (prop != nullptr && prop->type == XCB_ATOM_ATOM && prop->format == 32) {
+      const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(prop));
+      const int count = xcb_get_property_value_length(prop) / 4;
+      for (int i = 0; i < count; ++i) {
+        if (desktopAtom != XCB_ATOM_NONE && types[i] == desktopAtom) layer = -1;
+        if (dockAtom != XCB_ATOM_NONE && types[i] == dockAtom) layer = 1;
+      }
+    }
+    std::free(prop);
+    return layer;
+  }
+
   static std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c, xcb_window_t root) {
     std::vector<xcb_window_t> out;
     static const char kName[] = "_NET_CLIENT_LIST_STACKING";
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(kName) - 1, kName), nullptr);
     if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
-      auto* prop = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
+      auto* prop =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
       if (prop != nullptr && prop->type == XCB_ATOM_WINDOW && prop->format == 32) {
         const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(prop));
         out.assign(ids, ids + xcb_get_property_value_length(prop) / 4);

@@ -3,6 +3,7 @@
 #include "screenshot/screencapturewindowcontroller.h"
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QWindow>
 
 namespace orbui {

@@ -16,8 +16,7 @@ namespace orbui::shotgeom {
 namespace shotgeom_local {
 
 // The arrow's template (A1..A7, A0) for a length of 134 points.
-constexpr double kArrowTemplate[8][2] = {{4, 4},   {110, 6},  {100, 18}, {134, 0},
-                                         {100, -18}, {110, -6}, {4, -4},   {0, 0}};
+constexpr double kArrowTemplate[8][2] = {{4, 4}, {110, 6}, {100, 18}, {134, 0}, {100, -18}, {110, -6}, {4, -4}, {0, 0}};
 constexpr double kArrowTemplateLength = 134;
 
 // Corners: the vertical and horizontal edge each one moves.
@@ -27,10 +26,14 @@ struct CornerEdges {
 };
 CornerEdges cornerEdges(int direction) {
   switch (direction) {
-    case 4: return {0, 2};  // up-left
-    case 5: return {1, 2};  // down-left
-    case 6: return {0, 3};  // up-right
-    default: return {1, 3};  // down-right
+    case 4:
+      return {0, 2};  // up-left
+    case 5:
+      return {1, 2};  // down-left
+    case 6:
+      return {0, 3};  // up-right
+    default:
+      return {1, 3};  // down-right
   }
 }
 int cornerOf(int vertical, int horizontal) {
@@ -112,7 +115,7 @@ RegionAdjustment adjustRegion(int direction, const QRectF& startFrame, const QPo
     const bool hflip = dragViewWithDirection(edges.horizontal, d, &r);
     out.flipped = vflip || hflip;
     out.direction = shotgeom_l::cornerOf(vflip ? shotgeom_l::oppositeEdge(edges.vertical) : edges.vertical,
-                                  hflip ? shotgeom_l::oppositeEdge(edges.horizontal) : edges.horizontal);
+                                         hflip ? shotgeom_l::oppositeEdge(edges.horizontal) : edges.horizontal);
   } else if (direction == 8) {
     double x = startFrame.x() + d.x();
     if (startFrame.x() + d.x() + startFrame.width() > screen.width()) x = screen.width() - startFrame.width();
@@ -195,9 +198,7 @@ MagnifierLayout magnifierLayout(const QPointF& pointer, const QSizeF& screen, fl
   out.sample = QRectF(x, y, w, h);
   out.colorX = static_cast<int>(std::round(px) * sx);
   out.colorY = static_cast<int>((H - std::round(py)) * sy);
-  out.positionText = QStringLiteral("坐标：(%1, %2)")
-                         .arg(static_cast<long>(px + 0.5))
-                         .arg(static_cast<long>(py + 0.5));
+  out.positionText = QStringLiteral("坐标：(%1, %2)").arg(static_cast<long>(px + 0.5)).arg(static_cast<long>(py + 0.5));
   out.boxLeft = W > px + 20 + boxSize.width() ? px + 20 : px - 20 - boxSize.width();
   out.boxTop = py - 20 - boxSize.height() > 0 ? H - py + 20 : H - py - 20 - boxSize.height();
   return out;

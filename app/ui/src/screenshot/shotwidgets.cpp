@@ -1,9 +1,13 @@
 // The region's handles and the annotation text field.
 #include "screenshot/shotwidgets.h"
 
+#include <QColor>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace orbui {
 

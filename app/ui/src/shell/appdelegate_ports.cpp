@@ -12,6 +12,7 @@
 #include "calling/meetingcallingviewcontroller.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatviewcontroller.h"
+#include "screenshot/screencapturewindowcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
@@ -64,6 +65,9 @@ class RealShellPorts : public ShellPorts {
     (void)Window<MeetingWindowController>();
     (void)Window<MeetingCallingWidonwController>();
     (void)Window<NDShowMessageWindowController>();
+    // The new-message popup and the screenshot overlay (hidden until used).
+    (void)Window<ChatMessageAlertWindowController>();
+    (void)Window<ScreenCaptureWindowController>();
     CentreOnScreen(login);
     login->showWindow();
   }

@@ -1,0 +1,184 @@
+// Cost of 1,000 incoming one-to-one messages through the messages screens
+// against the least the store's file does with the same rows.
+//
+// - BM_ChatIncomingOnScreen: 1,000 text messages from bob, each delivered to
+//   the real IM adapter as the client API delivers it (5061), through the
+//   real chat model (the store's chat rows) and the real conversation model
+//   (bob's conversation upserted), into the offscreen chat view (open on
+//   bob) and the conversation list, each message until its row is laid out
+//   in the chat table (its visual rectangle known after the layout's
+//   events). Items: messages shown. Counters: cost_100 and cost_1000 (the
+//   100th and the 1,000th message, in microseconds, each the mean of the
+//   ten messages around it) and their ratio.
+// - BM_SqliteFloor: bare SQLite on a file of the same folder in the same
+//   run: 1,000 inserts of the same chat rows (the fields the store keeps)
+//   and 1,000 upserts of one conversation row, each in its own statement as
+//   the store does, with the store's journal (WAL) and sync (NORMAL).
+//   Items: messages written (a chat row and a conversation upsert each).
+// Targets: the screens' rate at least 0.2 of the floor's; the 1,000th
+// message costs at most twice the 100th (cost_ratio at most 2).
+//
+// Not part of CI. Run on one quiet core:
+//   taskset -c 13 build/bin/orbui_chat_bench
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+
+#include <memory>
+#include <string>
+
+#include "base/orbviewcontroller.h"
+#include "chat/chatviewcontroller.h"
+#include "chat/historyviewcontroller.h"
+#include "chat_receive_support.h"
+#include "chatui_fixture.h"
+#include "orb/modeldata.h"
+#include "zurtest/bench_aim.h"
+
+namespace chatbench {
+
+constexpr int kMessages = 1000;
+const zurtest::bench::RateAim kScreensAim("BM_ChatIncomingOnScreen", "BM_SqliteFloor", 0.2);
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "orbui_chat_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// The view tests' chat sandbox (real adapters and client API over the bus
+// harness, the store of "alice", manual clock), used outside a test.
+class Screens : public orbuitest::ChatGuiTest {
+ public:
+  void TestBody() override {}
+  void Up() { SetUp(); }
+  void Down() { TearDown(); }
+  void Drain() { drain(); }
+  void Receive(int n) {
+    PostEvent(5061, orbchattest::ImComm(0),
+              orbchattest::P2pMessage(kLoginJid, kBob,
+                                      0, orbchattest::ReceiveBody("numbered " + std::to_string(n) + " hello")));
+  }
+  std::string Folder() const { return Home(); }
+  static constexpr const char* kBob = "bob@orb.test";
+};
+
+void BM_ChatIncomingOnScreen(benchmark::State& state) {
+  App();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Screens screens;
+    screens.Up();
+    auto* list = orbui::OrbViewController::newInstance<orbui::HistoryViewController>();
+    auto* chat = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
+    list->resize(260, 640);
+    chat->resize(740, 640);
+    list->show();
+    chat->show();
+    auto bob = std::make_shared<orb::ContactData>();
+    bob->jid = Screens::kBob;
+    bob->name = "Bob";
+    bob->state = 2;
+    chat->initP2pChat(bob, true);
+    screens.Drain();
+    QListView* table = chat->chatTableView;
+    const int before = table->model() != nullptr ? table->model()->rowCount() : 0;
+    double cost100 = 0;
+    double cost1000 = 0;
+    bool shown = true;
+    state.ResumeTiming();
+    for (int n = 1; n <= kMessages && shown; ++n) {
+      QElapsedTimer one;
+      one.start();
+      screens.Receive(n);
+      screens.Drain();
+      // Laid out: the new last row has its place in the table.
+      const int rows = table->model()->rowCount();
+      shown = rows == before + n && table->visualRect(table->model()->index(rows - 1, 0)).isValid();
+      // Each cost the mean of ten messages: the 96th to the 105th, the 991st to the 1,000th.
+      const double us = static_cast<double>(one.nsecsElapsed()) / 1000.0;
+      if (n >= 96 && n <= 105) cost100 += us / 10;
+      if (n > kMessages - 10) cost1000 += us / 10;
+    }
+    state.PauseTiming();
+    if (!shown) state.SkipWithError("a message did not reach the chat table");
+    state.counters["cost_100"] = cost100;
+    state.counters["cost_1000"] = cost1000;
+    state.counters["cost_ratio"] = cost100 > 0 ? cost1000 / cost100 : 0;
+    if (cost100 > 0) zurtest::bench::CheckRatio("the 1,000th message over the 100th (at most 2)", 2.0 / (cost1000 / cost100), 1.0);
+    chat->hide();
+    list->hide();
+    screens.Down();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_ChatIncomingOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+void BM_SqliteFloor(benchmark::State& state) {
+  const std::string path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
+                           "/orbui_chat_bench_floor.sqlite";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    // The store's own journal and sync settings.
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || !Exec(db, "PRAGMA journal_mode=WAL") ||
+        !Exec(db, "PRAGMA synchronous=NORMAL") ||
+        !Exec(db,
+              "CREATE TABLE chat (id INTEGER PRIMARY KEY, chatJid TEXT, sourceJid TEXT, groupId TEXT, name TEXT, "
+              "msgInfo TEXT, direction TEXT, localTime TEXT, remoteTime TEXT, type TEXT, contextId INTEGER, "
+              "sendResult INTEGER, hasAt INTEGER, width REAL, height REAL, visibleTime INTEGER)") ||
+        !Exec(db,
+              "CREATE TABLE history (peer TEXT PRIMARY KEY, e164 TEXT, name TEXT, msg TEXT, sendName TEXT, "
+              "sourceJid TEXT, time TEXT, type TEXT, contextId INTEGER, sendResult INTEGER, unread INTEGER)")) {
+      state.SkipWithError("no SQLite file");
+      sqlite3_close(db);
+      return;
+    }
+    sqlite3_stmt* chat = nullptr;
+    sqlite3_stmt* history = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO chat (chatJid, sourceJid, groupId, name, msgInfo, direction, localTime, "
+                       "remoteTime, type, contextId, sendResult, hasAt, width, height, visibleTime) VALUES "
+                       "(?1, ?1, '', 'Bob', ?2, 'Receive', ?3, ?3, 'Text', 0, 2, 0, 120.0, 20.0, 1)",
+                       -1, &chat, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO history (peer, e164, name, msg, sendName, sourceJid, time, type, contextId, "
+                       "sendResult, unread) VALUES (?1, '', 'Bob', ?2, 'Bob', ?1, ?3, 'P2PChat', 0, 2, 1) "
+                       "ON CONFLICT(peer) DO UPDATE SET msg = excluded.msg, time = excluded.time, "
+                       "unread = unread + 1",
+                       -1, &history, nullptr);
+    state.ResumeTiming();
+    for (int n = 1; n <= kMessages; ++n) {
+      const std::string text = "numbered " + std::to_string(n) + " hello";
+      for (sqlite3_stmt* s : {chat, history}) {
+        sqlite3_bind_text(s, 1, Screens::kBob, -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, "2026-12-31 10:00:00", -1, SQLITE_STATIC);
+        if (sqlite3_step(s) != SQLITE_DONE) state.SkipWithError("a row was not written");
+        sqlite3_reset(s);
+      }
+    }
+    state.PauseTiming();
+    sqlite3_finalize(chat);
+    sqlite3_finalize(history);
+    sqlite3_close(db);
+    std::remove(path.c_str());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_SqliteFloor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace chatbench

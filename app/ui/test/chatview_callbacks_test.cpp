@@ -1,0 +1,138 @@
+// The chat view's model blocks reach the message table on the main queue:
+// received messages, own messages echoed and answered, the offline limit,
+// opening an empty conversation after a full one; and the key-down monitor
+// hands the send key to the input from anywhere in the application.
+#include <QAbstractItemModel>
+#include <QListView>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/ndcontrols.h"
+#include "chat_receive_support.h"
+#include "chatview_fixture.h"
+#include "mtmsg/msgnames.h"
+
+namespace chatview_callbacks_test {
+
+using orbchattest::ImComm;
+using orbchattest::P2pMessage;
+using orbchattest::ReceiveBody;
+
+class ChatViewCallbacksTest : public orbuitest::ChatViewTest {
+ protected:
+  static constexpr const char* kBob = "bob@orb.test";
+
+  int rows() const { return page->chatTableView->model() ? page->chatTableView->model()->rowCount() : -1; }
+  QString rowText(int row) const {
+    const QAbstractItemModel* table = page->chatTableView->model();
+    return table->data(table->index(row, 0), Qt::AccessibleTextRole).toString();
+  }
+  void receive(const std::string& text) { PostEvent(5061, ImComm(0), P2pMessage(kLoginJid, kBob, 0, ReceiveBody(text))); }
+  void instant(uint32_t contextId, const std::string& text) {
+    PostEvent(5062, ImComm(0), P2pMessage(kBob, kLoginJid, contextId, ReceiveBody(text)));
+  }
+  void result(uint32_t error, uint32_t contextId, const std::string& text) {
+    PostEvent(5060, ImComm(error), P2pMessage(kBob, kLoginJid, contextId, ReceiveBody(text)));
+  }
+  int64_t sendResultOf(uint32_t contextId) const {
+    for (const orb::ChatData& chat : page->chatModel()->selectedChatArray()) {
+      if (chat.nContextID.value_or(-1) == contextId) return chat.nSendResult.value_or(0);
+    }
+    return -1;
+  }
+  int p2pSends() {
+    const std::vector<std::string> names = PostedNames();
+    return static_cast<int>(
+        std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_ImSendP2PMessage_Req)));
+  }
+};
+
+TEST_F(ChatViewCallbacksTest, MessagesReachTheTableOnlyThroughTheMainQueue) {
+  openPeer(kBob, "Bob");
+  ASSERT_EQ(rows(), 0);
+
+  // A received message.
+  receive("hi from bob");
+  drain();
+  ASSERT_EQ(rows(), 1);
+  EXPECT_TRUE(rowText(0).contains(QStringLiteral("hi from bob"))) << rowText(0).toStdString();
+
+  // An own message: echoed at once (on its way), then answered.
+  instant(41, "mine");
+  drain();
+  ASSERT_EQ(rows(), 2);
+  EXPECT_TRUE(rowText(1).contains(QStringLiteral("mine")));
+  EXPECT_EQ(sendResultOf(41), 1);
+  result(0, 41, "mine");
+  drain();
+  EXPECT_EQ(sendResultOf(41), 2);
+  EXPECT_EQ(rows(), 2);
+  // A result for a message that is not in the conversation changes nothing.
+  result(0, 999, "gone");
+  drain();
+  EXPECT_EQ(rows(), 2);
+
+  // A room without stored messages right after: an empty table.
+  openRoom(makeRoom("room-empty@conference.orb.test", "Empty", false));
+  EXPECT_EQ(rows(), 0);
+  // The chat again: its stored messages, loaded as the first page.
+  openPeer(kBob, "Bob");
+  EXPECT_EQ(rows(), 2);
+  EXPECT_EQ(page->chatModel()->selectChatPages(), 1u);
+}
+
+TEST_F(ChatViewCallbacksTest, TheFirstPageShowsTheEnd) {
+  openPeer(kBob, "Bob");
+  for (int i = 0; i < 40; ++i) receive("line " + std::to_string(i));
+  drain();
+  ASSERT_EQ(rows(), 40);
+  openRoom(makeRoom("room-between@conference.orb.test", "Between", false));
+  openPeer(kBob, "Bob");
+  ASSERT_EQ(rows(), 40);
+  QScrollBar* bar = page->chatTableView->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_TRUE(waitFor([bar] { return bar->value() == bar->maximum(); }));
+}
+
+TEST_F(ChatViewCallbacksTest, OfflineLimitIsShown) {
+  openPeer(kBob, "Bob");
+  instant(51, "one");
+  drain();
+  TImComm_Api comm{};
+  orbcontactstest::Put(comm.achParam, kBob);
+  dismissToast();
+  PostEvent(5114, comm);
+  drain();
+  EXPECT_EQ(toastText(), QStringLiteral("离线消息数目已达上限，消息发送失败"));
+  EXPECT_EQ(sendResultOf(51), 3);
+  EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(ChatViewCallbacksTest, TheKeyDownMonitorSendsWithCtrlEnterFromAnywhere) {
+  openPeer(kBob, "Bob");
+  ASSERT_TRUE(typeInto("chatTextView", QStringLiteral("hello")));
+  ASSERT_TRUE(click("sendChooseButton"));
+  ASSERT_TRUE(click("cmdEnterSendButton"));
+  ASSERT_TRUE(page->isCommandEnter);
+  ASSERT_NE(page->cmdEventMonitor, nullptr);
+  ClearPosted();
+  // The key goes to another widget of the window: the monitor still hands
+  // it to the chat view.
+  page->chatTableView->setFocus();
+  QTest::keyClick(page->chatTableView, Qt::Key_Return, Qt::ControlModifier);
+  drain();
+  EXPECT_EQ(p2pSends(), 1);
+  EXPECT_TRUE(page->chatTextView->toPlainText().isEmpty());
+  // Back to Enter: the monitor goes.
+  ASSERT_TRUE(typeInto("chatTextView", QStringLiteral("x")));
+  ASSERT_TRUE(click("sendChooseButton"));
+  ASSERT_TRUE(click("enterSendButton"));
+  EXPECT_FALSE(page->isCommandEnter);
+  EXPECT_EQ(page->cmdEventMonitor, nullptr);
+  EXPECT_FALSE(page->sendChooseButton->isChecked());
+}
+
+}  // namespace chatview_callbacks_test
