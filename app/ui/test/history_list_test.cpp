@@ -489,3 +489,27 @@ TEST_F(HistoryListTest, ReturnRunsTheGlobalSearchAndShowsThePanel) {
 }
 
 }  // namespace historylisttest
+
+namespace historylisttest {
+
+TEST_F(HistoryListTest, AClickOnAnAlertOverTheListIsTheAlerts) {
+  Save("a@orb", "P2PChat", 1);
+  Save("b@orb", "P2PChat", 1);
+  Click(0);
+  auto* alert = OrbViewController::shareInstance<orbui::NDAlertViewController>();
+  alert->showInView(list, true);
+  bool confirmed = false;
+  alert->initWithAlertTitleString(QStringLiteral("t"), QStringLiteral("确定"), QStringLiteral("取消"),
+                                  [&confirmed] { confirmed = true; });
+  drain();
+  ASSERT_TRUE(list->isLeftMouseUpMonitorInstalled());
+  ASSERT_TRUE(list->historyScrollerView->geometry().contains(
+      list->mapFromGlobal(alert->confirmButton()->mapToGlobal(alert->confirmButton()->rect().center()))));
+  ASSERT_TRUE(orbuitest::clickWidgetAsUser(alert->confirmButton()));
+  drain();
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(list->leftSelectTableRow(), 0);
+  EXPECT_EQ(UnreadOf("a@orb"), 1);
+}
+
+}  // namespace historylisttest
