@@ -1,6 +1,9 @@
 #include "chat/chatrecordtablecellview.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QFont>
+#include <QPixmap>
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QImageReader>
