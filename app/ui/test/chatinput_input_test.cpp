@@ -226,6 +226,9 @@ TEST_F(ChatinputEditTest, ChoosingEveryone) {
             QStringLiteral("@所有人"));
   EXPECT_EQ(page->atMemberTableView->model()->index(1, 0).data(Qt::DisplayRole).toString(), QStringLiteral("bob@x"));
   EXPECT_TRUE(page->atMemberTableViewShouldSelectRow(0));
+  EXPECT_EQ(page->atMemberTableView->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
+            QColor(215, 217, 218));
+  EXPECT_EQ(page->atMemberTableView->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
   EXPECT_EQ(inputText(), QStringLiteral("@所有人"));
   EXPECT_FALSE(page->atMemberView->isVisible());
   EXPECT_EQ(page->selectAtMemberRow, 0);
@@ -345,6 +348,15 @@ TEST_F(ChatinputEditTest, TheRenameFieldsFilter) {
   QTest::keyClicks(field, QStringLiteral("ab c#"));
   drain();
   EXPECT_EQ(field->text(), QStringLiteral("abc#"));
+  // An emoji (an input method's commit) disappears too.
+  QInputMethodEvent emoji;
+  emoji.setCommitString(QString::fromUtf8("\xF0\x9F\x98\x80"));
+  QApplication::sendEvent(field, &emoji);
+  drain();
+  EXPECT_EQ(field->text(), QStringLiteral("abc#"));
+  // A text the program sets is left alone.
+  field->setText(QStringLiteral("Beta "));
+  EXPECT_EQ(field->text(), QStringLiteral("Beta "));
   field->clear();
   QTest::keyClicks(field, QString(50, QLatin1Char('n')));
   drain();

@@ -338,8 +338,7 @@ void ChatViewController::setAtMemberHighlight(int64_t row) {
 
 bool ChatViewController::atMemberTableViewShouldSelectRow(int row) {
   if (!atMemberView->isVisibleTo(chatView)) return false;
-  chatLog(
-      QStringLiteral("%1 atMemberTableView shouldSelectRow:%2").arg(QLatin1String(metaObject()->className())).arg(row));
+  chatLog(QStringLiteral("%1 atMemberTableView shouldSelectRow:%2").arg(className()).arg(row));
   selectAtMemberRow = row;
   setAtMemberHighlight(row);
   QTextDocument* document = chatTextView->document();
@@ -375,7 +374,10 @@ bool ChatViewController::atMemberTableViewShouldSelectRow(int row) {
 // ---- the keys
 
 void ChatViewController::keyUp(QKeyEvent* event) {
-  if (event->isAutoRepeat()) return;
+  if (event == nullptr || event->isAutoRepeat() || chatTextView == nullptr || sendChooseButton == nullptr ||
+      setShotExcludeWindowView == nullptr || screenCaptureDropdownButton == nullptr) {
+    return;
+  }
   const int key = event->key();
   if (!isCommandEnter && !isModifyChatroomName && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
     sendButtonClicked();
@@ -392,6 +394,7 @@ void ChatViewController::keyUp(QKeyEvent* event) {
 }
 
 void ChatViewController::keyDown(QKeyEvent* event) {
+  if (event == nullptr || chatTextView == nullptr || !chatModel_) return;
   // Ctrl stands for the Command key.
   const Qt::KeyboardModifiers mods = event->modifiers();
   if (!(mods & Qt::ControlModifier)) return;

@@ -261,6 +261,9 @@ class ChatViewController : public OrbMacViewController {
   void setAtMemberHighlight(int64_t row);
   void insertTextAtCaret(const QString& text, int position);
   void insertPastedText(const QString& text, bool cutWhenFull);
+  // The window number handed to the screenshot tool (kept here: the tool
+  // holds the reference).
+  uint32_t screenCaptureExcludeWindowNumber = 0;
   class ChatInputEditFilter* chatInputEditFilter = nullptr;
   class AtMemberTableModel* atMemberTableModel = nullptr;
   // ---- end of sending and the input
