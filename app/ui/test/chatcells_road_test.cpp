@@ -107,7 +107,8 @@ TEST_F(ChatcellsRoadTest, AReceivedPictureFromAnnouncementToPaintedRow) {
   EXPECT_EQ(done.chatMessageViewWidthConstraint.constant, 124);
   EXPECT_EQ(done.chatMessageViewHeightConstraint.constant, 100);
   EXPECT_TRUE(done.photoMaskView.hidden);
-  EXPECT_EQ(page->tableViewHeightOfRow(0), 80 + 20 + 16 + 32 + (page->chatTableModel->chats()[0].isVisibleTime ? 18 : 0));
+  EXPECT_EQ(page->tableViewHeightOfRow(0),
+            80 + 20 + 16 + 32 + (page->chatTableModel->chats()[0].isVisibleTime ? 18 : 0));
 
   // The row on screen shows the picture's colours within its extents.
   page->chatTableView->viewport()->update();

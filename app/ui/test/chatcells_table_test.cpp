@@ -161,7 +161,13 @@ TEST_F(ChatcellsTableTest, CellStates) {
        QStringLiteral("聊天-图片加载失败"), false},
       {"own picture failed", Record("Picture", "Send", 40, 17, false, 3, "x.png"), 1, true, false, true, {}, false},
       {"own picture sending", Record("Picture", "Send", 40, 17, false, 1, "x.png"), 1, false, false, true, {}, true},
-      {"a File record as text", Record("File", "Receive", 40, 17, false, 2, "doc.pdf"), 1, false, false, false, {},
+      {"a File record as text",
+       Record("File", "Receive", 40, 17, false, 2, "doc.pdf"),
+       1,
+       false,
+       false,
+       false,
+       {},
        false},
   };
   for (const Case& c : cases) {
@@ -216,13 +222,15 @@ TEST_F(ChatcellsTableTest, TimeStripAndPrompt) {
 
 TEST_F(ChatcellsTableTest, SearchHighlight) {
   orbui::ChatTableModel model;
-  model.setChats({Record("Chat", "Send", 40, 17, false, 2, "a nonce nonce"), Record("Chat", "Send", 40, 17, false, 2, "plain")},
-                 1);
+  model.setChats(
+      {Record("Chat", "Send", 40, 17, false, 2, "a nonce nonce"), Record("Chat", "Send", 40, 17, false, 2, "plain")},
+      1);
   model.setSearch(QStringLiteral("nonce"), 2);
   // A row that arrives afterwards.
-  model.setChats({Record("Chat", "Send", 40, 17, false, 2, "a nonce nonce"), Record("Chat", "Send", 40, 17, false, 2, "plain"),
-                  Record("Chat", "Send", 40, 17, false, 2, "late nonce")},
-                 1);
+  model.setChats(
+      {Record("Chat", "Send", 40, 17, false, 2, "a nonce nonce"), Record("Chat", "Send", 40, 17, false, 2, "plain"),
+       Record("Chat", "Send", 40, 17, false, 2, "late nonce")},
+      1);
   struct Case {
     int64_t row;
     int start;
@@ -251,7 +259,8 @@ TEST_F(ChatcellsTableTest, SnapshotsInsertRows) {
     insertLast = last;
   });
   std::vector<orb::ChatData> rows;
-  for (int i = 0; i < 3; ++i) rows.push_back(Record("Chat", "Send", 40, 17, false, 2, ("m" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 3; ++i)
+    rows.push_back(Record("Chat", "Send", 40, 17, false, 2, ("m" + std::to_string(i)).c_str()));
   model.setChats(rows, 1);
   EXPECT_EQ(inserts, 1);
   rows.push_back(Record("Chat", "Receive", 40, 17, false, 2, "m3"));
@@ -261,7 +270,8 @@ TEST_F(ChatcellsTableTest, SnapshotsInsertRows) {
   EXPECT_EQ(insertLast, 3);
   // An older page at the top.
   std::vector<orb::ChatData> older;
-  for (int i = 0; i < 2; ++i) older.push_back(Record("Chat", "Send", 40, 17, false, 2, ("old" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 2; ++i)
+    older.push_back(Record("Chat", "Send", 40, 17, false, 2, ("old" + std::to_string(i)).c_str()));
   older.insert(older.end(), rows.begin(), rows.end());
   model.setChats(older, 1);
   EXPECT_EQ(inserts, 3);
@@ -305,8 +315,8 @@ TEST_F(ChatcellsTableTest, MeasuredTextFitsWhenPainted) {
       const QRectF row(0, 0, 800, model.heightOfRow(0));
       const QRectF content = cell.textRect(row);
       QTextLayout layout;
-      const QSizeF laid = orbui::chatBubbleTextLayout(layout, cell.chatMessageLabel.text, orbui::chatBubbleFont(),
-                                                      cell.textMaxWidth);
+      const QSizeF laid =
+          orbui::chatBubbleTextLayout(layout, cell.chatMessageLabel.text, orbui::chatBubbleFont(), cell.textMaxWidth);
       EXPECT_LE(laid.width(), content.width()) << text;
       EXPECT_LE(laid.height(), content.height()) << text;
       for (int i = 0; i < layout.lineCount(); ++i) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -160,10 +161,7 @@ TEST_F(ChatcellsViewTest, OlderPagesKeepTheViewStill) {
             QStringLiteral("message 30"));
   QScrollBar* bar = page->chatTableView->verticalScrollBar();
   ScrollTo(5);
-  const int topRow = page->chatTableView->indexAt(QPoint(10, 1)).row();
-  const QString topText =
-      page->chatTableModel->data(page->chatTableModel->index(topRow), Qt::AccessibleTextRole).toString();
-  const int offset = RowRect(topRow).top();
+  ASSERT_GT(bar->value(), 0);
   // The list shows its top: one more page.
   bar->setValue(0);
   drain();
@@ -177,11 +175,9 @@ TEST_F(ChatcellsViewTest, OlderPagesKeepTheViewStill) {
   const int nowTop = page->chatTableView->indexAt(QPoint(10, 1)).row();
   EXPECT_EQ(page->chatTableModel->data(page->chatTableModel->index(nowTop), Qt::AccessibleTextRole).toString(),
             QStringLiteral("message %1").arg(10 + nowTop));
-  // (the top before was row 0 at 0 after setValue(0): it is now row 20)
+  // The row at the top when the list reached it ("message 30") is there still.
   EXPECT_EQ(nowTop, 20);
   EXPECT_EQ(RowRect(20).top(), 0);
-  (void)topText;
-  (void)offset;
   // An origin of 0.5 asks for nothing; exactly 0 asks for one page each.
   page->baseScrollViewDidContentOffsetChange(QRectF(0, 0.5, 100, 100));
   drain();
@@ -203,9 +199,9 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
   SavePicture("done.png", PictureBytes(QSize(80, 60), QColor(10, 120, 200)));
   SavePicture("failed-own.png", PictureBytes(QSize(80, 60), QColor(200, 120, 10)));
   Store({StoredRecord(0, "Chat", "Receive", "a text"), StoredRecord(1, "Picture", "Receive", "coming.png", 1),
-         StoredRecord(2, "Picture", "Receive", "broken.png", 9), StoredRecord(3, "Picture", "Send", "failed-own.png", 3),
-         StoredRecord(4, "MultiHint", "Receive", "Bob joined"), StoredRecord(5, "File", "Receive", "report.pdf"),
-         StoredRecord(6, "Picture", "Receive", "done.png", 2)});
+         StoredRecord(2, "Picture", "Receive", "broken.png", 9),
+         StoredRecord(3, "Picture", "Send", "failed-own.png", 3), StoredRecord(4, "MultiHint", "Receive", "Bob joined"),
+         StoredRecord(5, "File", "Receive", "report.pdf"), StoredRecord(6, "Picture", "Receive", "done.png", 2)});
   OpenBob();
   ASSERT_EQ(page->numberOfRowsInTableView(), 7);
   struct Case {
@@ -214,8 +210,7 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
   };
   const QStringList textMenu = {QStringLiteral("复制")};
   const QStringList pictureMenu = {QStringLiteral("复制"), QStringLiteral("打开图片"), QStringLiteral("另存为...")};
-  const Case cases[] = {{0, textMenu}, {1, {}},         {2, {}},          {3, pictureMenu},
-                        {4, {}},       {5, textMenu},   {6, pictureMenu}};
+  const Case cases[] = {{0, textMenu}, {1, {}}, {2, {}}, {3, pictureMenu}, {4, {}}, {5, textMenu}, {6, pictureMenu}};
   for (const Case& c : cases) {
     CloseMenus();
     page->chatTableMenu = nullptr;
@@ -227,17 +222,18 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
     }
   }
   CloseMenus();
-  // Below the last row: nothing.
-  page->chatTableMenu = nullptr;
-  page->chatTableView->scrollToBottom();
+  // Below the last row: nothing (two rows leave the rest of the list empty).
+  const std::vector<orb::ChatData> all = page->chatTableModel->chats();
+  page->chatTableModel->setChats({all[0], all[5]}, 1);
   drain();
-  const QRect last = RowRect(6);
-  if (last.bottom() + 5 < page->chatTableView->viewport()->height()) {
-    QTest::mouseClick(page->chatTableView->viewport(), Qt::RightButton, Qt::NoModifier,
-                      QPoint(20, last.bottom() + 4));
-    drain();
-    EXPECT_FALSE(page->chatTableMenu);
-  }
+  page->chatTableMenu = nullptr;
+  const QRect last = RowRect(1);
+  ASSERT_LT(last.bottom() + 5, page->chatTableView->viewport()->height());
+  QTest::mouseClick(page->chatTableView->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, last.bottom() + 4));
+  drain();
+  EXPECT_FALSE(page->chatTableMenu);
+  page->chatTableModel->setChats(all, 1);
+  drain();
 
   // Copy of a text: the text, plain, nothing else; of a File row: its text.
   for (int row : {0, 5}) {
@@ -369,6 +365,19 @@ TEST_F(ChatcellsViewTest, InputMenu) {
   EXPECT_FALSE(menu->actions()[1]->isEnabled());
   EXPECT_TRUE(menu->actions()[2]->isEnabled());
   EXPECT_FALSE(page->isRightMousePicture);
+  // The user's right click on the input brings that menu up.
+  menu->deleteLater();
+  page->chatTextViewMenu = nullptr;
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10),
+                          page->chatTextView->viewport()->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(page->chatTextView->viewport(), &click);
+  drain();
+  ASSERT_TRUE(page->chatTextViewMenu);
+  EXPECT_TRUE(page->chatTextViewMenu->isVisible());
+  EXPECT_EQ(MenuTexts(page->chatTextViewMenu),
+            (QStringList{QStringLiteral("剪切"), QStringLiteral("复制"), QStringLiteral("粘贴")}));
+  page->chatTextViewMenu->close();
+  drain();
   // A picture of a file: five items.
   const QString file = QDir::homePath() + QStringLiteral("/input.png");
   QImage picture(40, 30, QImage::Format_RGB32);
@@ -453,8 +462,9 @@ TEST_F(ChatcellsViewTest, GoldenTextPictureAndPrompt) {
   SavePicture("golden.png", PictureBytes(QSize(160, 100), QColor(230, 120, 30)));
   orb::ChatData prompt = StoredRecord(30, "MultiHint", "Receive", "Bob 加入了群组");
   Store({StoredRecord(0, "Chat", "Receive", "你好，这是一条收到的消息。"),
-         StoredRecord(1, "Chat", "Send", "A sent message that is long enough to wrap onto a second line of the "
-                                          "bubble, so the measure and the painting must agree on the breaks."),
+         StoredRecord(1, "Chat", "Send",
+                      "A sent message that is long enough to wrap onto a second line of the "
+                      "bubble, so the measure and the painting must agree on the breaks."),
          StoredRecord(2, "Picture", "Send", "golden.png", 2), StoredRecord(3, "Chat", "Send", "failed", 3), prompt});
   OpenBob();
   ASSERT_EQ(page->numberOfRowsInTableView(), 5);
@@ -472,7 +482,8 @@ TEST_F(ChatcellsViewTest, GoldenTextPictureAndPrompt) {
   bool orange = false;
   for (int x = pictureRow.left(); x < pictureRow.right() && !orange; x += 3) {
     const QColor colour = table.pixelColor(x, pictureRow.center().y());
-    orange = std::abs(colour.red() - 230) < 12 && std::abs(colour.green() - 120) < 12 && std::abs(colour.blue() - 30) < 12;
+    orange =
+        std::abs(colour.red() - 230) < 12 && std::abs(colour.green() - 120) < 12 && std::abs(colour.blue() - 30) < 12;
   }
   EXPECT_TRUE(orange);
   // The golden: the same rows (and a received picture at 45 %) in a list of

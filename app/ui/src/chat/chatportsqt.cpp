@@ -32,8 +32,8 @@ class QtChatTextMeasure final : public orb::ChatTextMeasure {
     QFont font = font_;
     if (fontSize > 0) font.setPixelSize(static_cast<int>(fontSize + 0.5));
     QTextLayout layout;
-    const QSizeF size = chatBubbleTextLayout(layout, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
-                                             font, maxWidth);
+    const QSizeF size = chatBubbleTextLayout(
+        layout, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), font, maxWidth);
     return orb::ChatSize{size.width(), size.height()};
   }
 
@@ -99,8 +99,7 @@ class QtChatPictureCodec final : public orb::ChatPictureCodec {
 }  // namespace chatportsqt_local
 
 std::shared_ptr<orb::ChatTextMeasure> qtChatTextMeasure() {
-  static const std::shared_ptr<orb::ChatTextMeasure> measure =
-      std::make_shared<chatportsqt_local::QtChatTextMeasure>();
+  static const std::shared_ptr<orb::ChatTextMeasure> measure = std::make_shared<chatportsqt_local::QtChatTextMeasure>();
   return measure;
 }
 

@@ -58,14 +58,15 @@ QFont smallFont() {
 QColor stripTextColor() { return QColor(153, 153, 153); }
 
 bool sameRecord(const orb::ChatData& a, const orb::ChatData& b) {
-  return a.strLocalTime == b.strLocalTime && a.strMsgInfo == b.strMsgInfo && a.strSourceJid == b.strSourceJid &&
-         a.nContextID == b.nContextID && a.strType == b.strType && a.strMsgDirection == b.strMsgDirection;
+  return a.nContextID == b.nContextID && a.strLocalTime == b.strLocalTime && a.strMsgInfo == b.strMsgInfo &&
+         a.strSourceJid == b.strSourceJid && a.strType == b.strType && a.strMsgDirection == b.strMsgDirection;
 }
 
+// The numbers first: a reload compares every row.
 bool sameContent(const orb::ChatData& a, const orb::ChatData& b) {
-  return sameRecord(a, b) && a.nSendResult == b.nSendResult && a.strRemoteTime == b.strRemoteTime &&
-         a.strName == b.strName && a.isVisibleTime == b.isVisibleTime && a.messageWidth == b.messageWidth &&
-         a.messageHeight == b.messageHeight;
+  return a.nSendResult == b.nSendResult && a.isVisibleTime == b.isVisibleTime && a.messageWidth == b.messageWidth &&
+         a.messageHeight == b.messageHeight && sameRecord(a, b) && a.strRemoteTime == b.strRemoteTime &&
+         a.strName == b.strName;
 }
 
 void drawSpinner(QPainter* painter, const QPointF& center, int phase) {
@@ -203,8 +204,8 @@ void ChatTableCellView::setPictureReceiveFailedState() {
 
 QRectF ChatTableCellView::bubbleRect(const QRectF& row) const {
   using namespace chattablecell_local;
-  const double top = row.top() + chatMessageTimeViewHeightConstraint.constant +
-                     chatNameViewHeightConstraint.constant + kBubbleTopGap;
+  const double top =
+      row.top() + chatMessageTimeViewHeightConstraint.constant + chatNameViewHeightConstraint.constant + kBubbleTopGap;
   const double width = chatMessageViewWidthConstraint.constant;
   const double height = chatMessageViewHeightConstraint.constant;
   const double left = keepsRight() ? row.right() + 1 - kBubbleSideMargin - width : row.left() + kBubbleSideMargin;
@@ -355,27 +356,29 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
   }
   chatType_ = chatType;
   if (newCount == 0 && oldCount == 0) return;
-  // Rows whose content changed (within [0, n) of both), reported after; a
-  // changed height lays the rows out again.
-  auto reportChanged = [this](size_t from, size_t to, const std::vector<orb::ChatData>& before, size_t shift) {
-    bool heights = false;
-    size_t i = from;
-    while (i < to) {
-      if (sameContent(before[i - shift], chats_[i])) {
-        ++i;
-        continue;
+  // The old rows that changed, found before the snapshot replaces them (new
+  // row = old row + shift): ranges [first, last] of new rows, and whether a
+  // height changed.
+  std::vector<std::pair<int, int>> changed;
+  bool heights = false;
+  auto findChanged = [&](size_t shift) {
+    for (size_t i = 0; i < oldCount; ++i) {
+      const orb::ChatData& before = chats_[i];
+      const orb::ChatData& after = chats[i + shift];
+      if (sameContent(before, after)) continue;
+      heights = heights || before.messageHeight != after.messageHeight || before.isVisibleTime != after.isVisibleTime;
+      const int row = static_cast<int>(i + shift);
+      if (!changed.empty() && changed.back().second == row - 1) {
+        changed.back().second = row;
+      } else {
+        changed.emplace_back(row, row);
       }
-      size_t j = i + 1;
-      while (j < to && !sameContent(before[j - shift], chats_[j])) ++j;
-      for (size_t k = i; k < j; ++k) {
-        const orb::ChatData& a = before[k - shift];
-        const orb::ChatData& b = chats_[k];
-        heights = heights || a.messageHeight != b.messageHeight || a.isVisibleTime != b.isVisibleTime;
-      }
-      emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(j - 1)));
-      i = j;
     }
+  };
+  auto reportChanged = [&] {
+    for (const auto& [first, last] : changed) emit dataChanged(index(first), index(last));
     if (heights) {
+      // A changed height lays the rows out again.
       emit layoutAboutToBeChanged();
       emit layoutChanged();
     }
@@ -387,33 +390,33 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
     emit rowsArrived(static_cast<int>(newCount), false);
     return;
   }
-  if (newCount >= oldCount && sameRecord(chats[0], chats_[0]) && sameRecord(chats[oldCount - 1], chats_[oldCount - 1])) {
-    // New rows at the end (or none): the old last row loses its extra space.
-    std::vector<orb::ChatData> before = std::move(chats_);
-    chats_.assign(chats.begin(), chats.begin() + static_cast<std::ptrdiff_t>(oldCount));
-    reportChanged(0, oldCount, before, 0);
+  if (newCount >= oldCount && sameRecord(chats[0], chats_[0]) &&
+      sameRecord(chats[oldCount - 1], chats_[oldCount - 1])) {
+    // New rows at the end (or none).
+    findChanged(0);
     if (newCount > oldCount) {
       beginInsertRows(QModelIndex(), static_cast<int>(oldCount), static_cast<int>(newCount) - 1);
-      chats_.insert(chats_.end(), std::make_move_iterator(chats.begin() + static_cast<std::ptrdiff_t>(oldCount)),
-                    std::make_move_iterator(chats.end()));
+      chats_ = std::move(chats);
       endInsertRows();
+      // The old last row loses its extra space.
       const QModelIndex oldLast = index(static_cast<int>(oldCount) - 1);
       emit dataChanged(oldLast, oldLast);
+      reportChanged();
       emit rowsArrived(static_cast<int>(newCount - oldCount), false);
+    } else {
+      chats_ = std::move(chats);
+      reportChanged();
     }
     return;
   }
   const size_t added = newCount > oldCount ? newCount - oldCount : 0;
   if (added > 0 && sameRecord(chats[added], chats_[0]) && sameRecord(chats.back(), chats_.back())) {
     // An older page above the rows.
-    std::vector<orb::ChatData> before = std::move(chats_);
-    chats_.assign(std::make_move_iterator(chats.begin() + static_cast<std::ptrdiff_t>(added)),
-                  std::make_move_iterator(chats.end()));
-    reportChanged(0, oldCount, before, 0);
+    findChanged(added);
     beginInsertRows(QModelIndex(), 0, static_cast<int>(added) - 1);
-    chats_.insert(chats_.begin(), std::make_move_iterator(chats.begin()),
-                  std::make_move_iterator(chats.begin() + static_cast<std::ptrdiff_t>(added)));
+    chats_ = std::move(chats);
     endInsertRows();
+    reportChanged();
     emit rowsArrived(static_cast<int>(added), true);
     return;
   }
@@ -453,8 +456,8 @@ void ChatTableModel::fillPromptCell(int64_t row, ChatroomPromptMessageTableCellV
   if (chat.isVisibleTime) {
     cell.promptTimeView.hidden = false;
     cell.promptTimeViewHeightConstraint.constant = 18;
-    cell.promptTimeLabel.text = QString::fromStdString(
-        orb::TimeUtil::displayChatMessageTimeString(chat.strLocalTime.value_or(std::string())));
+    cell.promptTimeLabel.text =
+        QString::fromStdString(orb::TimeUtil::displayChatMessageTimeString(chat.strLocalTime.value_or(std::string())));
   } else {
     cell.promptTimeView.hidden = true;
     cell.promptTimeViewHeightConstraint.constant = 0;
@@ -471,8 +474,8 @@ void ChatTableModel::fillMessageCell(int64_t row, ChatTableCellView& cell) const
   if (chat.isVisibleTime) {
     cell.chatMessageTimeView.hidden = false;
     cell.chatMessageTimeViewHeightConstraint.constant = 18;
-    cell.chatMessageTimeLabel.text = QString::fromStdString(
-        orb::TimeUtil::displayChatMessageTimeString(chat.strLocalTime.value_or(std::string())));
+    cell.chatMessageTimeLabel.text =
+        QString::fromStdString(orb::TimeUtil::displayChatMessageTimeString(chat.strLocalTime.value_or(std::string())));
   } else {
     cell.chatMessageTimeView.hidden = true;
     cell.chatMessageTimeViewHeightConstraint.constant = 0;
@@ -537,7 +540,8 @@ double ChatTableModel::heightOfRow(int64_t row) const {
   // Asked for every row at each layout: the kinds compared as they are stored.
   const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
   static const std::string kChat = "Chat", kPicture = "Picture";
-  static const std::string kPrompts[] = {"MultiDestory", "MultiQuit", "MultiRemove", "MultiMeetingDestory", "MultiHint"};
+  static const std::string kPrompts[] = {"MultiDestory", "MultiQuit", "MultiRemove", "MultiMeetingDestory",
+                                         "MultiHint"};
   static const std::string kNone;
   const std::string& kind = chat.strType ? *chat.strType : kNone;
   double height = 0;
@@ -649,8 +653,7 @@ void ChatBubbleDelegate::followSpinners() {
   });
 }
 
-void ChatBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const {
+void ChatBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (model_ == nullptr || !index.isValid()) return;
   const int64_t row = index.row();
   if (model_->isPromptRow(row)) {

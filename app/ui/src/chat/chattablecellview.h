@@ -18,10 +18,10 @@
 //   model->setChats(chatModel->selectedChatArray(), chatModel->chatType());
 
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -128,7 +128,9 @@ class ChatTableCellView {
 
   // Whether the bubble keeps to the right edge (the leading constraint's
   // priority below the trailing one's).
-  bool keepsRight() const { return chatMessageViewLeadingConstraint.priority < chatMessageViewTrailingConstraint.priority; }
+  bool keepsRight() const {
+    return chatMessageViewLeadingConstraint.priority < chatMessageViewTrailingConstraint.priority;
+  }
   // The bubble's rectangle in a row rectangle (below the strips, 16 from the
   // side, its width and height the constraints').
   QRectF bubbleRect(const QRectF& row) const;

@@ -80,8 +80,7 @@ class ChatTableEventFilter : public QObject {
 // The input's double click on a picture.
 class ChatInputPictureFilter : public QObject {
  public:
-  ChatInputPictureFilter(ChatViewController* owner, QTextEdit* input)
-      : QObject(owner), owner_(owner), input_(input) {}
+  ChatInputPictureFilter(ChatViewController* owner, QTextEdit* input) : QObject(owner), owner_(owner), input_(input) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -395,21 +394,21 @@ void ChatViewController::savePictureMessage() {
   const orb::ChatData chat = *selectChatData;
   const int32_t chatType = chatModel_ ? chatModel_->chatType() : 0;
   QPointer<ChatViewController> self(this);
-  chatviewtable_local::showSavePanel(this, chatviewtable_local::proposedPictureName(this), [self, chat, chatType](
-                                                                                               QString path) {
-    if (path.isEmpty()) {
-      chatLog(QStringLiteral("savePictureMessage :Click cancle"));
-      return;
-    }
-    chatLog(QStringLiteral("savePictureMessage:Click OK Choose files : %1").arg(path));
-    mtc::platform::DispatchQueue::concurrent("orbui.chat.save")->async([self, chat, chatType, path] {
-      const QImage image = readCheckedPictureData(readChatPictureBytes(chatType, chat));
-      const bool ok = chatviewtable_local::writePng(image, path);
-      mtc::platform::MainQueue::async([ok] {
-        chatLog(ok ? QStringLiteral("savePictureMessage:success") : QStringLiteral("savePictureMessage:fail"));
+  chatviewtable_local::showSavePanel(
+      this, chatviewtable_local::proposedPictureName(this), [self, chat, chatType](QString path) {
+        if (path.isEmpty()) {
+          chatLog(QStringLiteral("savePictureMessage :Click cancle"));
+          return;
+        }
+        chatLog(QStringLiteral("savePictureMessage:Click OK Choose files : %1").arg(path));
+        mtc::platform::DispatchQueue::concurrent("orbui.chat.save")->async([self, chat, chatType, path] {
+          const QImage image = readCheckedPictureData(readChatPictureBytes(chatType, chat));
+          const bool ok = chatviewtable_local::writePng(image, path);
+          mtc::platform::MainQueue::async([ok] {
+            chatLog(ok ? QStringLiteral("savePictureMessage:success") : QStringLiteral("savePictureMessage:fail"));
+          });
+        });
       });
-    });
-  });
 }
 
 void ChatViewController::chatTableViewPictureDoubleClicked() {
@@ -445,14 +444,15 @@ QMenu* ChatViewController::textViewMenuForEvent(const QPoint& pos, int64_t charI
                          pos.y() + chatTextView->verticalScrollBar()->value());
   const QSizeF used = document->documentLayout()->documentSize();
   const bool hasText = !document->isEmpty();
-  const bool inside = docPoint.x() >= 0 && docPoint.y() >= 0 && docPoint.x() <= used.width() &&
-                      docPoint.y() <= used.height();
+  const bool inside =
+      docPoint.x() >= 0 && docPoint.y() >= 0 && docPoint.x() <= used.width() && docPoint.y() <= used.height();
   if (charIndex < 0) {
     const int hit = document->documentLayout()->hitTest(docPoint, Qt::FuzzyHit);
     charIndex = hit;
     // The picture under the pointer is the one left of the cursor spot when
     // the pointer is on its right half.
-    if (hit > 0 && !ChatInputDocument::isPictureAt(document, hit) && ChatInputDocument::isPictureAt(document, hit - 1)) {
+    if (hit > 0 && !ChatInputDocument::isPictureAt(document, hit) &&
+        ChatInputDocument::isPictureAt(document, hit - 1)) {
       charIndex = hit - 1;
     }
   }
