@@ -218,6 +218,18 @@ TEST_F(ChatinputEditTest, TheListsHeights) {
   }
 }
 
+// The list stands under the end of the text: 32 plus the last glyph's place.
+TEST_F(ChatinputEditTest, TheListFollowsTheText) {
+  OpenRoom({"bob@x"});
+  Type(QStringLiteral("hello there "));
+  TypeAt();
+  ASSERT_TRUE(page->atMemberView->isVisible());
+  EXPECT_GT(page->atMemberViewLeadingConstraint, 32 + 40);
+  EXPECT_EQ(page->atMemberView->x(), page->atMemberViewLeadingConstraint);
+  EXPECT_EQ(page->atMemberView->y() + page->atMemberView->height(),
+            page->chatView->height() - page->atMemberViewBottomConstraint);
+}
+
 TEST_F(ChatinputEditTest, ChoosingEveryone) {
   OpenRoom({"bob@x", "carl@x"});
   TypeAt();
@@ -348,6 +360,15 @@ TEST_F(ChatinputEditTest, TheRenameFieldsFilter) {
   QTest::keyClicks(field, QStringLiteral("ab c#"));
   drain();
   EXPECT_EQ(field->text(), QStringLiteral("abc#"));
+  // An emoji (an input method's commit) disappears too.
+  QInputMethodEvent emoji;
+  emoji.setCommitString(QString::fromUtf8("\xF0\x9F\x98\x80"));
+  QApplication::sendEvent(field, &emoji);
+  drain();
+  EXPECT_EQ(field->text(), QStringLiteral("abc#"));
+  // A text the program sets is left alone.
+  field->setText(QStringLiteral("Beta "));
+  EXPECT_EQ(field->text(), QStringLiteral("Beta "));
   field->clear();
   QTest::keyClicks(field, QString(50, QLatin1Char('n')));
   drain();
