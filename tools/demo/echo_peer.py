@@ -163,7 +163,9 @@ def serve(peer, config, stop):
             content = event.get("content", "")
             if not sender or not content:
                 continue
-            peer.call({"cmd": "send", "to": sender, "content": echo_text(content), "chat_type": 0})
+            # The sender's name in the header, as a desktop client sends it.
+            peer.call({"cmd": "send", "to": sender, "content": echo_text(content), "header": config["user"],
+                       "chat_type": 0})
         elif kind == "ON_FILE_OFFER" and not event.get("sender"):
             peer.call({"cmd": "decline_file", "handle": event.get("handle")})
         elif kind == "ON_SUBSCRIBE_REQUEST" and event.get("jid"):

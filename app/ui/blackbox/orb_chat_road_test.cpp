@@ -251,6 +251,7 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   Json::Value text = Cmd("send");
   text["to"] = alice;
   text["content"] = answer;
+  text["header"] = "bob";
   text["serial"] = 1;
   ASSERT_EQ(bob_.Call(text)["result"].asUInt(), 0u);
   const std::string pictureName = "colours.png";
@@ -262,6 +263,7 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   Json::Value pic = Cmd("send");
   pic["to"] = alice;
   pic["content"] = "<\\501>";
+  pic["header"] = "bob";
   pic["serial"] = 2;
   Json::Value entry;
   entry["index"] = 501;
@@ -298,7 +300,17 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
 
   // ---- the conversation row: bob, no unread count (the chat is open)
   // (its text: the name, the last message, the time, then the unread count when there is one).
-  const Json::Value conversation = WaitRow("contains", "bob");
+  // The conversation list lies left of the chat table.
+  Json::Value conversation;
+  for (int i = 0; i < 6 && conversation.isNull(); ++i) {
+    Json::Value cmd = Cmd("wait");
+    cmd["match"] = Rows("contains", "bob");
+    cmd["match"]["index"] = i;
+    cmd["timeout"] = i == 0 ? 20 : 2;
+    const Json::Value found = driver_.Call(cmd);
+    if (!found["ok"].asBool()) break;
+    if (found["extents"][0].asInt() + found["extents"][2].asInt() <= oursRow["extents"][0].asInt()) conversation = found;
+  }
   EXPECT_FALSE(conversation.isNull()) << "no conversation row names bob\n" << driver_.Texts();
   if (!conversation.isNull()) {
     const std::string row = conversation["name"].asString();
@@ -308,25 +320,58 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   }
 
   // ---- the history panel's search for the nonce: one result; choosing it scrolls the chat
-  ASSERT_TRUE(driver_.Click({{"name", "历史记录"}, {"role", "check box"}}));
+  // The text fields before: the conversation search and the chat input.
+  const auto textFields = [&] {
+    std::vector<Json::Value> fields;
+    for (int i = 0; i < 8; ++i) {
+      Json::Value cmd = Cmd("wait");
+      cmd["match"]["role"] = "text";
+      cmd["match"]["index"] = i;
+      cmd["timeout"] = 1;
+      const Json::Value found = driver_.Call(cmd);
+      if (!found["ok"].asBool()) break;
+      fields.push_back(found);
+    }
+    return fields;
+  };
+  const size_t fieldsBefore = textFields().size();
+  ASSERT_TRUE(driver_.Click({{"name", "历史记录"}, {"role", "check box"}}, "xtest"));
+  // The record browser beside the chat, with its search field: one text field more.
+  Json::Value more = Cmd("wait");
+  more["match"]["role"] = "text";
+  more["match"]["index"] = static_cast<int>(fieldsBefore);
+  more["timeout"] = 20;
+  ASSERT_TRUE(driver_.Call(more)["ok"].asBool()) << "the record browser shows no search field\n" << driver_.Texts();
   // Its search field: the rightmost text field of the window.
   int field = -1;
   int fieldX = -1;
-  for (int i = 0; i < 6; ++i) {
-    Json::Value cmd = Cmd("wait");
-    cmd["match"]["role"] = "text";
-    cmd["match"]["index"] = i;
-    cmd["timeout"] = 2;
-    const Json::Value found = driver_.Call(cmd);
-    if (!found["ok"].asBool()) break;
-    if (found["extents"][0].asInt() > fieldX) {
-      fieldX = found["extents"][0].asInt();
-      field = i;
+  const std::vector<Json::Value> fields = textFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i]["extents"][0].asInt() > fieldX) {
+      fieldX = fields[i]["extents"][0].asInt();
+      field = static_cast<int>(i);
     }
   }
   ASSERT_GE(field, 0) << driver_.Texts();
-  ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", std::to_string(field)}}, nonce));
-  ASSERT_TRUE(driver_.Key("Return"));
+  // A click gives it the keyboard (else the keys would go to the chat input
+  // and Return would send them).
+  ASSERT_TRUE(driver_.Click({{"role", "text"}, {"index", std::to_string(field)}}, "xtest"));
+  bool focused = false;
+  {
+    Json::Value cmd = Cmd("wait");
+    cmd["match"]["role"] = "text";
+    cmd["match"]["index"] = field;
+    cmd["timeout"] = 5;
+    for (int tries = 0; tries < 20 && !focused; ++tries) {
+      const Json::Value got = driver_.Call(cmd);
+      for (const Json::Value& state : got["states"]) focused = focused || state.asString() == "focused";
+    }
+  }
+  EXPECT_TRUE(focused) << "a click on the record browser's search field gives it no keyboard";
+  if (focused) {
+    ASSERT_TRUE(driver_.Type({{"role", "text"}, {"index", std::to_string(field)}}, nonce));
+    ASSERT_TRUE(driver_.Key("Return"));
+  }
   // The results: the showing rows that hold the nonce in the chat view (the
   // conversation list left of it shows the last message too), our message's
   // own row in the chat table aside.
@@ -343,22 +388,24 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     if (found["name"] == oursRow["name"] && found["extents"][0] == oursRow["extents"][0]) continue;
     results.push_back(found);
   }
-  ASSERT_EQ(results.size(), 1u) << "the search's results\n" << driver_.Texts();
-  {
+  std::string listed;
+  for (const Json::Value& r : results) listed += r.toStyledString();
+  if (focused) EXPECT_EQ(results.size(), 1u) << "the search's results: " << listed << "\n" << driver_.Texts();
+  if (focused && results.size() == 1) {
     Json::Value click = Cmd("click");
     click["match"] = Rows("name", results.front()["name"].asString());
     click["match"]["index"] = -1;
     click["via"] = "xtest";
     EXPECT_TRUE(driver_.Call(click)["ok"].asBool());
-  }
-  // The chat shows our message (scrolled to it).
-  {
+    // The chat shows our message (scrolled to it).
     Json::Value cmd = Cmd("wait");
     cmd["match"] = Rows("contains", ours);
     cmd["timeout"] = 20;
     const Json::Value shown = driver_.Call(cmd);
     EXPECT_TRUE(shown["ok"].asBool()) << "our message is not scrolled into the chat\n" << driver_.Texts();
   }
+  // The record browser closes again (the chat takes the whole width).
+  EXPECT_TRUE(driver_.Click({{"name", "历史记录"}, {"role", "check box"}}, "xtest"));
 
   // ---- 1,000 numbered messages: 1,000 rows in order
   const std::string run = FreshNonce();
@@ -366,6 +413,7 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     Json::Value m = Cmd("send");
     m["to"] = alice;
     m["content"] = "numbered " + std::to_string(n) + " " + run;
+    m["header"] = "bob";
     m["serial"] = 100 + n;
     ASSERT_EQ(bob_.Call(m)["result"].asUInt(), 0u) << n;
   }

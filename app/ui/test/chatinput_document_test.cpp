@@ -250,6 +250,14 @@ TEST_F(ChatInputEditFilterTest, RefusedEditsDoNotHappen) {
   view_->selectAll();
   QTest::keyClick(view_.get(), Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(view_.get(), Qt::Key_Return, Qt::ControlModifier);  // the send key: no question
+  // The middle button's paste of the selection goes through the gate too.
+  QGuiApplication::clipboard()->setText(QStringLiteral("sel"), QClipboard::Selection);
+  QTest::mouseClick(view_->viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(5, 5));
+  if (QGuiApplication::clipboard()->supportsSelection()) {
+    ASSERT_FALSE(calls_.empty());
+    EXPECT_EQ(calls_.back().replacement, QStringLiteral("sel"));
+    calls_.pop_back();
+  }
   EXPECT_EQ(view_->toPlainText(), QStringLiteral("keep"));
   const std::vector<GateCall> expected = {{4, 0, QStringLiteral("z")}, {3, 1, QString()}, {0, 4, QString()}};
   EXPECT_EQ(calls_, expected);

@@ -348,6 +348,15 @@ TEST_F(ChatinputEditTest, TheRenameFieldsFilter) {
   QTest::keyClicks(field, QStringLiteral("ab c#"));
   drain();
   EXPECT_EQ(field->text(), QStringLiteral("abc#"));
+  // An emoji (an input method's commit) disappears too.
+  QInputMethodEvent emoji;
+  emoji.setCommitString(QString::fromUtf8("\xF0\x9F\x98\x80"));
+  QApplication::sendEvent(field, &emoji);
+  drain();
+  EXPECT_EQ(field->text(), QStringLiteral("abc#"));
+  // A text the program sets is left alone.
+  field->setText(QStringLiteral("Beta "));
+  EXPECT_EQ(field->text(), QStringLiteral("Beta "));
   field->clear();
   QTest::keyClicks(field, QString(50, QLatin1Char('n')));
   drain();

@@ -19,14 +19,16 @@ using orbui::ChatPictureOpenPanel;
 
 class ChatinputSendTest : public ChatInputViewTest {};
 
-// A screen of two windows: the chat view's and one other (77).
+// A screen of two windows: the chat view's and one other (a number no
+// window of the program has).
 class ChatinputShotSource : public orbui::ScreenCaptureSource {
  public:
   explicit ChatinputShotSource(uint32_t chatWindow) : chatWindow_(chatWindow) {}
+  static constexpr uint32_t kOtherWindow = 0x7f000077;
   QSize screenSize() override { return QSize(320, 200); }
-  std::vector<uint32_t> onScreenWindowNumbers() override { return {chatWindow_, 77}; }
+  std::vector<uint32_t> onScreenWindowNumbers() override { return {chatWindow_, kOtherWindow}; }
   std::vector<orbui::ScreenWindowDescription> onScreenWindowDescriptions() override {
-    return {{chatWindow_, 0, QRect(0, 0, 160, 100)}, {77, 0, QRect(100, 50, 200, 140)}};
+    return {{chatWindow_, 0, QRect(0, 0, 160, 100)}, {kOtherWindow, 0, QRect(100, 50, 200, 140)}};
   }
   QImage screenImage(const std::vector<uint32_t>&, const QRect& rect) override {
     QImage image(rect.size(), QImage::Format_RGB32);
@@ -58,7 +60,7 @@ TEST_F(ChatinputSendTest, TheScreenshotLeavesTheWindowOutWhenAsked) {
     ASSERT_TRUE(tool->isScreenCapturing());
     const std::vector<uint32_t>& windows = tool->allWindowIdArray();
     EXPECT_EQ(std::find(windows.begin(), windows.end(), chatWindow) != windows.end(), !exclude);
-    EXPECT_NE(std::find(windows.begin(), windows.end(), 77u), windows.end());
+    EXPECT_NE(std::find(windows.begin(), windows.end(), ChatinputShotSource::kOtherWindow), windows.end());
     tool->stopScreenCapture();
     drain();
   }

@@ -5,19 +5,21 @@
 #include <QAbstractItemModel>
 #include <QListView>
 #include <QTest>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/ndcontrols.h"
-#include "chat_receive_support.h"
+#include "chat_receive_fixture.h"
 #include "chatview_fixture.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
 #include "mtmsg/msgnames.h"
 
 namespace chatview_callbacks_test {
 
 using orbchattest::ImComm;
+using orbui::OrbViewController;
 using orbchattest::P2pMessage;
 using orbchattest::ReceiveBody;
 
@@ -30,7 +32,9 @@ class ChatViewCallbacksTest : public orbuitest::ChatViewTest {
     const QAbstractItemModel* table = page->chatTableView->model();
     return table->data(table->index(row, 0), Qt::AccessibleTextRole).toString();
   }
-  void receive(const std::string& text) { PostEvent(5061, ImComm(0), P2pMessage(kLoginJid, kBob, 0, ReceiveBody(text))); }
+  void receive(const std::string& text) {
+    PostEvent(5061, ImComm(0), P2pMessage(kLoginJid, kBob, 0, ReceiveBody(text)));
+  }
   void instant(uint32_t contextId, const std::string& text) {
     PostEvent(5062, ImComm(0), P2pMessage(kBob, kLoginJid, contextId, ReceiveBody(text)));
   }
@@ -45,8 +49,7 @@ class ChatViewCallbacksTest : public orbuitest::ChatViewTest {
   }
   int p2pSends() {
     const std::vector<std::string> names = PostedNames();
-    return static_cast<int>(
-        std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_ImSendP2PMessage_Req)));
+    return static_cast<int>(std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_ImSendP2PMessage_Req)));
   }
 };
 
@@ -95,6 +98,42 @@ TEST_F(ChatViewCallbacksTest, TheFirstPageShowsTheEnd) {
   QScrollBar* bar = page->chatTableView->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   EXPECT_TRUE(waitFor([bar] { return bar->value() == bar->maximum(); }));
+}
+
+TEST_F(ChatViewCallbacksTest, OlderPagesKeepTheRowsOnScreenStill) {
+  openPeer(kBob, "Bob");
+  for (int i = 0; i < 130; ++i) receive("line " + std::to_string(i));
+  drain();
+  openRoom(makeRoom("room-paging@conference.orb.test", "Paging", false));
+  openPeer(kBob, "Bob");
+  ASSERT_EQ(rows(), 100);  // the first page: the newest 100, shown at the end
+  QScrollBar* bar = page->chatTableView->verticalScrollBar();
+  ASSERT_TRUE(waitFor([bar] { return bar->value() == bar->maximum(); }));
+  // To the top: the next page comes above, and the row that was on top
+  // stays where it was on screen.
+  const QString topText = rowText(0);
+  bar->setValue(0);
+  drain();
+  ASSERT_EQ(rows(), 120);
+  EXPECT_EQ(page->chatModel()->selectChatPages(), 2u);
+  EXPECT_EQ(rowText(20), topText);
+  const QRect topRect = page->chatTableView->visualRect(page->chatTableView->model()->index(20, 0));
+  EXPECT_EQ(topRect.top(), 0) << "the old top row moved";
+  EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(ChatViewCallbacksTest, TheModelAsksWhetherTheMeetingWindowIsKey) {
+  const std::function<bool()> asks = page->chatModel()->meetingViewControllerIsFirstResponseBlock();
+  ASSERT_TRUE(asks);
+  auto* meetingWindow = orbui::MeetingWindowController::shareInstance();
+  meetingWindow->setContentViewController(OrbViewController::shareInstance<orbui::MeetingViewController>());
+  meetingWindow->showWindow();
+  meetingWindow->activateWindow();
+  EXPECT_TRUE(waitFor([&asks] { return asks(); }));
+  page->activateWindow();
+  EXPECT_TRUE(waitFor([&asks] { return !asks(); }));
+  meetingWindow->hide();
+  drain();
 }
 
 TEST_F(ChatViewCallbacksTest, OfflineLimitIsShown) {

@@ -5,10 +5,9 @@
 // the logged-in "alice").
 
 #include <QApplication>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +15,8 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatviewcontroller.h"
-#include "master/masterviewcontroller.h"
 #include "chatui_fixture.h"
+#include "master/masterviewcontroller.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
 #include "orb/modeldata.h"

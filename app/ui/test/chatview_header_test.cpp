@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -126,6 +125,16 @@ TEST_F(ChatViewHeaderTest, RenameSendsOnlyANewNonEmptyName) {
     EXPECT_FALSE(page->isModifyChatroomName) << c.text;
     EXPECT_EQ(toastText(), c.duplicate ? QStringLiteral("该讨论组名称已存在，请重新输入") : QString()) << c.text;
   }
+}
+
+TEST_F(ChatViewHeaderTest, TheRoomListsNewNameBecomesTheTitle) {
+  openOwnRoomBesideAnother();
+  auto renamed = makeRoom("room-own@conference.orb.test", std::string(60, 'R'), true);
+  chatrooms()->setChatroomsArray({renamed});
+  drain();
+  page->updateChatViewWhenChatroomNameChanged();
+  EXPECT_EQ(page->chatTitleLabel->text(), QString(60, QLatin1Char('R')));
+  EXPECT_EQ(page->chatTitleLabelWidthConstraint(), ChatViewController::chatTitleWidthForText(QString(60, 'R')));
 }
 
 TEST_F(ChatViewHeaderTest, RenameCommitsOnReturnOrAClickOutsideNotInside) {
@@ -292,9 +301,8 @@ TEST_F(ChatViewHeaderTest, VideoCallChecksInTheirOrder) {
   for (const Case& c : refusals) {
     dismissToast();
     const bool network = c.network;
-    orb::NetworkStatesUtil::setReachabilityMonitor([network] {
-      return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable;
-    });
+    orb::NetworkStatesUtil::setReachabilityMonitor(
+        [network] { return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable; });
     orb::OrbModel::setRegisterMeetingServerSuccess(c.registered);
     orb::OrbModel::setIsInMeeting(c.inMeeting);
     orb::OrbModel::setIsMeetingInComing(c.incoming);
@@ -324,6 +332,16 @@ TEST_F(ChatViewHeaderTest, VideoCallToThePeerStartsTheCallingWindowWithTheStored
   EXPECT_FALSE(configs[0].isMicrophoneOn);
   EXPECT_EQ(configs[0].staticImageWidth, 1280u);
   EXPECT_EQ(configs[0].staticImageHeight, 704u);
+  EXPECT_TRUE(calling->isVisible());
+  EXPECT_EQ(toastText(), QString());
+  calling->hide();
+  OrbViewController::shareInstance<orbui::MeetingCallingViewController>()->closeMeetingCallingView();
+  advance(5'000);
+
+  // From a room the room list knows: the same start, under the room's name.
+  openOwnRoomBesideAnother();
+  ASSERT_TRUE(click("videoButton"));
+  ASSERT_EQ(configs.size(), 2u);
   EXPECT_TRUE(calling->isVisible());
   EXPECT_EQ(toastText(), QString());
   calling->hide();

@@ -3,7 +3,6 @@
 // dissolves the open room, the files of picture messages.
 #include <QListView>
 #include <QPalette>
-
 #include <vector>
 
 #include "chat/chathistoryviewcontroller.h"
@@ -145,7 +144,7 @@ TEST_F(ChatViewOpenTest, PresenceCodesSetTheLabelAndTheVideoButton) {
   // In order: each row starts from the state the one before it left. (A
   // chat opened again enables the video button first, whatever the code.)
   const Case cases[] = {
-      {2, "在线", QColor(45, 149, 25), true},    {3, "会议中", QColor(30, 148, 218), false},
+      {2, "在线", QColor(45, 149, 25), true},     {3, "会议中", QColor(30, 148, 218), false},
       {0, "会议中", QColor(30, 148, 218), false}, {5, "在线", QColor(45, 149, 25), true},
       {4, "会议中", QColor(30, 148, 218), false}, {6, "离线", QColor(166, 166, 166), true},
       {1, "离线", QColor(166, 166, 166), true},   {7, "离线", QColor(166, 166, 166), true},

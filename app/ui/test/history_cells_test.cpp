@@ -80,9 +80,12 @@ TEST(HistoryCellsTest, UnreadBadge) {
     const char* image;
   };
   const Case cases[] = {
-      {0, false, true, "", ""},          {1, false, false, "1", "消息提示"},
-      {99, false, false, "99", "消息提示"}, {100, false, false, "99+", "消息提示99+"},
-      {150, false, false, "99+", "消息提示99+"}, {5, true, true, "", ""},
+      {0, false, true, "", ""},
+      {1, false, false, "1", "消息提示"},
+      {99, false, false, "99", "消息提示"},
+      {100, false, false, "99+", "消息提示99+"},
+      {150, false, false, "99+", "消息提示99+"},
+      {5, true, true, "", ""},
       {150, true, true, "", ""},
   };
   for (const Case& c : cases) {

@@ -27,8 +27,8 @@
 #include "chat/historysearchviewcontroller.h"
 #include "chat/historytablecellview.h"
 #include "chat/historyviewcontroller.h"
-#include "history_fixture.h"
 #include "golden.h"
+#include "history_fixture.h"
 #include "master/masterviewcontroller.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
@@ -70,8 +70,7 @@ TEST_F(HistoryListTest, BadgesAndTheUnreadTotal) {
   EXPECT_EQ(list->getUnreadHistoryNumber(), 199u);
   EXPECT_EQ(told, 2);
   // The rows read out their texts.
-  const QString spoken =
-      list->historyTableView->model()->index(0, 0).data(Qt::AccessibleTextRole).toString();
+  const QString spoken = list->historyTableView->model()->index(0, 0).data(Qt::AccessibleTextRole).toString();
   EXPECT_TRUE(spoken.startsWith(QStringLiteral("b@orb hi"))) << spoken.toStdString();
   EXPECT_TRUE(spoken.endsWith(QStringLiteral("99+"))) << spoken.toStdString();
 }
@@ -185,8 +184,10 @@ TEST_F(HistoryListTest, ServerBanner) {
     bool failed;
   };
   const Case cases[] = {
-      {"disconnected", 32, 0, false, false}, {"login failed", 32, 0, false, true},
-      {"connecting", 32, 0, true, false},    {"connected", 0, 12, false, false},
+      {"disconnected", 32, 0, false, false},
+      {"login failed", 32, 0, false, true},
+      {"connecting", 32, 0, true, false},
+      {"connected", 0, 12, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -396,7 +397,9 @@ TEST_F(HistoryListTest, MenuActionsKeepTheirConversation) {
   EXPECT_EQ(orbui::NDAlertViewController::lastShownText(), QStringLiteral("是否清空当前聊天记录"));
   for (const orb::HistoryDetailData& row : list->historyModel()->selectedHistoryArray()) {
     const std::string peer = row.historyData->strPeerString.value_or("");
-    EXPECT_EQ(row.historyData->strMsg.value_or(""), peer == "b@orb" ? "" : peer == "d@orb" ? "hi" : peer.substr(0, 1) + " text")
+    EXPECT_EQ(row.historyData->strMsg.value_or(""), peer == "b@orb"   ? ""
+                                                    : peer == "d@orb" ? "hi"
+                                                                      : peer.substr(0, 1) + " text")
         << peer;
   }
   EXPECT_EQ(list->rightSelectTableRow(), -1);
@@ -483,6 +486,30 @@ TEST_F(HistoryListTest, ReturnRunsTheGlobalSearchAndShowsThePanel) {
   list->clearSearchView();
   drain();
   EXPECT_TRUE(list->searchTextField->text().isEmpty());
+}
+
+}  // namespace historylisttest
+
+namespace historylisttest {
+
+TEST_F(HistoryListTest, AClickOnAnAlertOverTheListIsTheAlerts) {
+  Save("a@orb", "P2PChat", 1);
+  Save("b@orb", "P2PChat", 1);
+  Click(0);
+  auto* alert = OrbViewController::shareInstance<orbui::NDAlertViewController>();
+  alert->showInView(list, true);
+  bool confirmed = false;
+  alert->initWithAlertTitleString(QStringLiteral("t"), QStringLiteral("确定"), QStringLiteral("取消"),
+                                  [&confirmed] { confirmed = true; });
+  drain();
+  ASSERT_TRUE(list->isLeftMouseUpMonitorInstalled());
+  ASSERT_TRUE(list->historyScrollerView->geometry().contains(
+      list->mapFromGlobal(alert->confirmButton()->mapToGlobal(alert->confirmButton()->rect().center()))));
+  ASSERT_TRUE(orbuitest::clickWidgetAsUser(alert->confirmButton()));
+  drain();
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(list->leftSelectTableRow(), 0);
+  EXPECT_EQ(UnreadOf("a@orb"), 1);
 }
 
 }  // namespace historylisttest

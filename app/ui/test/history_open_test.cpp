@@ -33,7 +33,9 @@ class HistoryOpenTest : public historytest::HistoryGuiTest {
     contact.name = name;
     bool saved = false;
     orb::store::StoreHub::shared().readAsync<bool>(
-        [contact](orb::store::Context* context) { return orb::ContactEntityController::insertContact(contact, context); },
+        [contact](orb::store::Context* context) {
+          return orb::ContactEntityController::insertContact(contact, context);
+        },
         [&saved](bool ok) { saved = ok; });
     drain();
     ASSERT_TRUE(saved);
@@ -95,6 +97,43 @@ TEST_F(HistoryOpenTest, ARoomFromTheMeetingOrFromTheRow) {
   room = Chat()->chatroomData();
   ASSERT_TRUE(room);
   EXPECT_EQ(room->roomId.value_or(""), "unknown@room");
+}
+
+}  // namespace historyopentest
+
+namespace historyopentest {
+
+TEST_F(HistoryOpenTest, TheOpenConversationIsNotOpenedTwice) {
+  auto* chat = OrbViewController::shareInstance<ChatViewController>();
+  Save("a@orb", "P2PChat", 0);
+  Save("b@orb", "P2PChat", 0);
+  Click(1);
+  const std::shared_ptr<const orb::ContactData> opened = chat->openP2pContact();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->jid.value_or(""), "a@orb");
+  // A message for it moves it to the top: marked there, not reopened.
+  Save("a@orb", "P2PChat", 2);
+  EXPECT_EQ(list->leftSelectTableRow(), 0);
+  EXPECT_EQ(chat->openP2pContact(), opened);
+  // Clicking it again only reads it.
+  Click(0);
+  EXPECT_EQ(UnreadOf("a@orb"), 0);
+  EXPECT_EQ(chat->openP2pContact(), opened);
+
+  // Another screen points the chat view at a conversation, then the list.
+  auto contact = std::make_shared<orb::ContactData>();
+  contact->jid = "c@orb";
+  contact->name = "C";
+  chat->initP2pChat(contact, true);
+  orb::HistoryData data;
+  data.strType = "P2PChat";
+  data.strPeerString = "c@orb";
+  data.strName = "C";
+  list->updateHistoryWhenSendMessage(data);
+  drain();
+  EXPECT_EQ(PeerAt(0), "c@orb");
+  EXPECT_EQ(list->leftSelectTableRow(), 0);
+  EXPECT_EQ(chat->openP2pContact(), contact);
 }
 
 }  // namespace historyopentest

@@ -92,8 +92,7 @@ TEST_F(HistoryPopupTest, OneRowPerConversationWithItsNewState) {
   const auto b = orbui::ChatMessageAlertTableCellView::contentOf(popup->messageAlertArray()[1]);
   EXPECT_EQ(b.badgeTitle, QStringLiteral("99+"));
   EXPECT_EQ(b.badgeImageName, QStringLiteral("消息提示99+"));
-  const QString spoken =
-      popup->chatMessageAlertTableView->model()->index(0, 0).data(Qt::AccessibleTextRole).toString();
+  const QString spoken = popup->chatMessageAlertTableView->model()->index(0, 0).data(Qt::AccessibleTextRole).toString();
   EXPECT_EQ(spoken, QStringLiteral("a@orb second 2"));
 }
 

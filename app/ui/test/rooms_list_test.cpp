@@ -369,4 +369,25 @@ TEST_F(RoomsListTest, FailuresOfCreatingAndInvitingAreShortMessages) {
   EXPECT_EQ(page->numberOfRowsInTableView(), 1);
 }
 
+TEST_F(RoomsListTest, ARenameEndsWithoutARequestWhenItsRoomLeavesTheList) {
+  PostRoomsRoom("r1@conference.orb.test", "Team", true);
+  orbui::NDCustomTextField* label = StartRename("r1@conference.orb.test");
+  ASSERT_NE(label, nullptr);
+  label->setText(QStringLiteral("Renamed"));
+  TImComm_Api comm;
+  std::memset(&comm, 0, sizeof comm);
+  TRoomId_Api dissolved;
+  std::memset(&dissolved, 0, sizeof dissolved);
+  PutRoomsText(dissolved.achRoomId, "r1@conference.orb.test");
+  PostEvent(5066, comm, dissolved);
+  drain();
+  EXPECT_FALSE(page->isModifyingChatroomName());
+  EXPECT_EQ(page->numberOfRowsInTableView(), 1);
+  ClearPosted();
+  page->commitModifyChatroomName();
+  QTest::keyClick(page->chatroomsTableView, Qt::Key_Return);
+  drain();
+  ExpectNothingPosted();
+}
+
 }  // namespace roomslist_test

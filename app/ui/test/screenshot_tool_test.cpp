@@ -681,6 +681,32 @@ TEST_F(ScreenshotToolTest, TheJpegLoopEndsUnder4MiBOrAfterSixEncodings) {
   EXPECT_TRUE(decoded.loadFromData(huge, "JPEG"));
 }
 
+// A screen of noise too large for 4 MiB even at the last factor.
+class ShotNoiseSource : public orbui::ScreenCaptureSource {
+ public:
+  static constexpr int kW = 4200, kH = 3400;
+  QSize screenSize() override { return QSize(kW, kH); }
+  std::vector<uint32_t> onScreenWindowNumbers() override { return {}; }
+  std::vector<orbui::ScreenWindowDescription> onScreenWindowDescriptions() override { return {}; }
+  QImage screenImage(const std::vector<uint32_t>&, const QRect& rect) override {
+    return screenshotNoise(kW, kH).copy(rect);
+  }
+  QImage windowImage(uint32_t, const QRect&) override { return {}; }
+};
+
+TEST_F(ScreenshotToolTest, APictureStill4MiBAfterTheLastFactorIsStoredAndHandedOver) {
+  tool->setScreenCaptureSource(std::make_unique<ShotNoiseSource>());
+  start();
+  tool->mouseMoved({10, 10});  // nothing under the pointer: the whole screen
+  tool->mouseDown({10, 10});
+  tool->mouseUp({10, 10});
+  ASSERT_EQ(tool->shotImageArray().size(), 1u);
+  tool->confirmButtonClicked();
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_GE(QFileInfo(completions[0]).size(), shotgeom::kMaxScreenshotBytes);
+  EXPECT_EQ(completedImage.size(), QSize(ShotNoiseSource::kW, ShotNoiseSource::kH));
+}
+
 // ---- the magnifier
 
 TEST_F(ScreenshotToolTest, MagnifierCornersAndEdges) {

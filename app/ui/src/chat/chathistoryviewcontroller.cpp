@@ -1,6 +1,8 @@
 #include "chat/chathistoryviewcontroller.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPointer>
 #include <QDateTime>
 #include <QFrame>
 #include <QLabel>
@@ -11,7 +13,6 @@
 #include <algorithm>
 
 #include "base/ndcustomtextfield.h"
-#include "chat/chatimages.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "mtc/platform/dispatch.h"
@@ -95,14 +96,13 @@ void ChatHistoryViewController::loadView() {
   searchTextField->setPlaceholderText(QStringLiteral("搜索"));
   clearSearchButton = named(new QPushButton(this), "clearSearchButton");
   clearSearchButton->setFlat(true);
-  clearSearchButton->setIcon(QIcon(chatImage(QStringLiteral("搜索框删除"))));
+  clearSearchButton->setText(QStringLiteral("×"));
   clearSearchButton->setToolTip(QStringLiteral("清除"));
   clearSearchButton->hide();
   calendarButton = named(new QPushButton(this), "calendarButton");
   calendarButton->setCheckable(true);
   calendarButton->setFlat(true);
-  calendarButton->setIcon(QIcon(chatImage(QStringLiteral("日历"))));
-  calendarButton->setToolTip(QStringLiteral("日历"));
+  calendarButton->setText(QStringLiteral("日历"));
 
   chatHistoryTableScrollView = named(new QFrame(this), "chatHistoryTableScrollView");
   chatHistoryTableView = named(new RecordTableView(this, chatHistoryTableScrollView), "chatHistoryTableView");

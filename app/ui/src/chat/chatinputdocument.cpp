@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
@@ -390,6 +391,17 @@ bool ChatInputEditFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
       return true;  // the input takes no drops
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      // The middle button's paste of the selection passes the gate too.
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (watched != view_->viewport() || mouse->button() != Qt::MiddleButton) return false;
+      if (event->type() == QEvent::MouseButtonRelease && !view_->isReadOnly()) {
+        pasteSelectionAt(mouse->position().toPoint());
+      }
+      return true;
+    }
     default:
       return false;
   }
@@ -519,6 +531,17 @@ void ChatInputEditFilter::pasteFromClipboard() {
   edit.removeSelectedText();
   ChatInputDocument::insertPicture(edit, image, QString(), std::max(1, view_->height()));
   view_->setTextCursor(edit);
+}
+
+void ChatInputEditFilter::pasteSelectionAt(const QPoint& viewportPos) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard->supportsSelection()) return;
+  QString text = clipboard->text(QClipboard::Selection);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  if (text.isEmpty()) return;
+  view_->setTextCursor(view_->cursorForPosition(viewportPos));
+  replaceSelection(text);
 }
 
 void ChatInputEditFilter::replaceSelection(const QString& text) {

@@ -15,7 +15,8 @@
 // ChatInputEditFilter turns the edits a user makes in a QTextEdit (typed
 // text, an input method's commit, Backspace and Delete, cut, paste, undo)
 // into one question each, asked before the edit: (position, length,
-// replacement). A refused edit does not happen.
+// replacement). A refused edit does not happen. The middle button's paste
+// of the selection asks too.
 
 #include <QImage>
 #include <QObject>
@@ -29,6 +30,7 @@
 class QFont;
 class QInputMethodEvent;
 class QKeyEvent;
+class QPoint;
 class QTextCursor;
 class QTextDocument;
 class QTextEdit;
@@ -185,6 +187,9 @@ class ChatInputEditFilter : public QObject {
   // The view's own paste: the pasteboard's text, else its picture data
   // (a picture without file name), else nothing (no question asked).
   void pasteFromClipboard();
+  // The window system's selection pasted at that point of the viewport
+  // (the middle button).
+  void pasteSelectionAt(const QPoint& viewportPos);
   // Asks the gate for deleting [position, position + length) and deletes.
   void deleteRange(int position, int length);
 

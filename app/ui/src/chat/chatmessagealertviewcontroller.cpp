@@ -278,7 +278,8 @@ void ChatMessageAlertViewController::initChatMessageAlertView() {
   const QRect frame = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
   const int height = tableHeight_ + kAlertTopHeight + kAlertBottomHeight;
   // The right edge 48 from the screen's right, the bottom 88 above its bottom.
-  const QRect geometry(frame.left() + frame.width() - kAlertRightGap, frame.top() + frame.height() - kAlertBottomGap - height,
+  const QRect geometry(frame.left() + frame.width() - kAlertRightGap,
+                       frame.top() + frame.height() - kAlertBottomGap - height,
                        ChatMessageAlertWindowController::kWidth, height);
   if (window->contentViewController() != this) window->setContentViewController(this);
   window->setFixedSize(geometry.size());

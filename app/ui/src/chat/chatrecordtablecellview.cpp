@@ -1,6 +1,9 @@
 #include "chat/chatrecordtablecellview.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QFont>
+#include <QPixmap>
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -349,7 +352,9 @@ RecordTableView::RecordTableView(RecordTableSource* source, QWidget* parent) : Q
   QPalette palette = this->palette();
   palette.setColor(QPalette::Base, Qt::white);
   setPalette(palette);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit visibleRectChanged(visibleDocumentRect()); });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!reloading_) emit visibleRectChanged(visibleDocumentRect());
+  });
   connect(RecordPictureCache::instance(), &RecordPictureCache::pictureLoaded, this, [this] {
     // A picture came in: the rows ask again (heights included).
     forgetHeights();
@@ -373,6 +378,8 @@ int RecordTableView::heightOfRow(int row) const {
 }
 
 void RecordTableView::reloadData() {
+  // The rows change under the view: no report of the passing offsets.
+  reloading_ = true;
   const int offset = verticalScrollBar()->value();
   model_->reload();
   forgetHeights();
@@ -385,6 +392,7 @@ void RecordTableView::reloadData() {
   doItemsLayout();
   updateGeometries();
   verticalScrollBar()->setValue(offset);
+  reloading_ = false;
 }
 
 void RecordTableView::clearRowBackgrounds() {
@@ -466,7 +474,10 @@ void RecordTableView::resizeEvent(QResizeEvent* event) {
   QListView::resizeEvent(event);
   if (event->size().width() != event->oldSize().width()) forgetHeights();
   scheduleDelayedItemsLayout();
-  emit visibleRectChanged(visibleDocumentRect());
+  // A new height changes what is in view; a new width (a scroll bar coming
+  // or going) does not.
+  if (!reloading_ && event->size().height() != event->oldSize().height())
+    emit visibleRectChanged(visibleDocumentRect());
 }
 
 void RecordTableView::keyboardSearch(const QString&) {}

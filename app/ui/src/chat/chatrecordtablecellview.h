@@ -193,6 +193,7 @@ class RecordTableView : public QListView {
   RowsModel* model_ = nullptr;
   int tag_ = 0;
   int pressedRow_ = -2;
+  bool reloading_ = false;
   QHash<int, QColor> backgrounds_;
   mutable std::vector<int> heights_;  // -1: not asked yet
   void forgetHeights();

@@ -373,12 +373,14 @@ void ChatroomsViewController::commitModifyChatroomName() {
   if (!label) return;
   label->hide();
   const QString text = label->text();
-  const auto room = roomById(roomId);
+  // The room and the other names as the model holds them now.
+  const auto room = chatroomsModel_->selectChatroomByRoomId(roomId.toStdString());
   if (!room) {
-    // The room left the list meanwhile: nothing is sent.
+    // The room left the list meanwhile: nothing is sent, the old text comes back.
+    if (const auto shown = roomById(roomId)) label->setText(roomsText(shown->chatName));
   } else {
     bool taken = false;
-    for (const auto& other : rooms_) {
+    for (const auto& other : chatroomsModel_->chatroomsArray()) {
       if (other && other->roomId != room->roomId && roomsText(other->chatName) == text) taken = true;
     }
     if (taken) {

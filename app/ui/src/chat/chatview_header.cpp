@@ -4,12 +4,11 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QIcon>
-#include <QPixmap>
-#include <QVariant>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-
+#include <QVariant>
 #include <cmath>
 #include <mutex>
 
@@ -221,7 +220,8 @@ void ChatViewController::videoButtonClicked() {
     const std::shared_ptr<const orb::ContactData> me = orb::OrbModel::getLoginUserContactData();
     const std::string myName = me ? me->name.value_or(std::string()) : std::string();
     const std::string peerName = peer->name.value_or(std::string());
-    const QString name = QStringLiteral("%1与%2的通话").arg(QString::fromStdString(myName), QString::fromStdString(peerName));
+    const QString name =
+        QStringLiteral("%1与%2的通话").arg(QString::fromStdString(myName), QString::fromStdString(peerName));
     calling->initMeetingCallingViewWithMeetingName(name.toStdString(), false);
     chatModel()->createP2pRtcMeeting(0, peer->e164, peer->name);
   } else {

@@ -374,7 +374,10 @@ bool ChatViewController::atMemberTableViewShouldSelectRow(int row) {
 // ---- the keys
 
 void ChatViewController::keyUp(QKeyEvent* event) {
-  if (event->isAutoRepeat()) return;
+  if (event == nullptr || event->isAutoRepeat() || chatTextView == nullptr || sendChooseButton == nullptr ||
+      setShotExcludeWindowView == nullptr || screenCaptureDropdownButton == nullptr) {
+    return;
+  }
   const int key = event->key();
   if (!isCommandEnter && !isModifyChatroomName && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
     sendButtonClicked();
@@ -391,6 +394,7 @@ void ChatViewController::keyUp(QKeyEvent* event) {
 }
 
 void ChatViewController::keyDown(QKeyEvent* event) {
+  if (event == nullptr || chatTextView == nullptr || !chatModel_) return;
   // Ctrl stands for the Command key.
   const Qt::KeyboardModifiers mods = event->modifiers();
   if (!(mods & Qt::ControlModifier)) return;

@@ -1,11 +1,10 @@
 // The chat view's application-wide event monitors and its model's blocks.
 #include <QApplication>
-#include <QWindow>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QLabel>
-
+#include <QWindow>
 #include <atomic>
 
 #include "base/ndcustomtextfield.h"
@@ -53,8 +52,8 @@ class ChatEventMonitor : public QObject {
       if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;
     }
     auto* widget = static_cast<QWidget*>(receiver);
-    const bool propagated = seen_ == event && seenType_ == type && seenReceiver_ != nullptr &&
-                            widget->isAncestorOf(seenReceiver_);
+    const bool propagated =
+        seen_ == event && seenType_ == type && seenReceiver_ != nullptr && widget->isAncestorOf(seenReceiver_);
     seen_ = event;
     seenType_ = type;
     seenReceiver_ = widget;
@@ -72,9 +71,7 @@ class ChatEventMonitor : public QObject {
 };
 
 // The widget's frame on the screen.
-QRect globalFrame(const QWidget* widget) {
-  return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-}
+QRect globalFrame(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 
 bool visibleAndContains(const QWidget* widget, const QPoint& globalPos) {
   return widget != nullptr && widget->isVisible() && globalFrame(widget).contains(globalPos);
@@ -133,7 +130,9 @@ void ChatViewController::mouseDownEventMonitor(bool install) {
     mouseEventMonitor = nullptr;
     return;
   }
-  // The clicks in other applications: the application loses the focus.
+  // The clicks in other applications: the application loses the focus (the
+  // window system tells no more; a key typed elsewhere follows such a loss,
+  // so it closes the send-key window through the same path).
   auto* monitor = new QObject(qApp);
   QPointer<ChatViewController> self(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, monitor, [self](Qt::ApplicationState state) {
@@ -162,8 +161,7 @@ void ChatViewController::handleModifyChatroomNameMonitorEvent(QEvent* event) {
     } else if (leftDown && chatviewmonitors_local::visibleAndContains(chatTitleLabel, globalPos)) {
       modifyChatroomNameButtonClicked();
     }
-  } else if (openChatType_ == 1 && leftDown &&
-             chatviewmonitors_local::visibleAndContains(chatTitleLabel, globalPos)) {
+  } else if (openChatType_ == 1 && leftDown && chatviewmonitors_local::visibleAndContains(chatTitleLabel, globalPos)) {
     showContactInfoView();
   }
   if (mouse != nullptr) closeSmallWindowsForClickAt(globalPos, false);
@@ -300,9 +298,8 @@ void ChatViewController::setModelCallback() {
   }
   model->setMeetingViewControllerIsFirstResponseBlock(
       [] { return chatviewmonitors_local::meetingWindowIsKey().load(); });
-  model->setUpdateP2pChatStateBlock([self] {
-    onChatViewMain(self, [](ChatViewController* page) { page->updateP2pChatViewState(); });
-  });
+  model->setUpdateP2pChatStateBlock(
+      [self] { onChatViewMain(self, [](ChatViewController* page) { page->updateP2pChatViewState(); }); });
 }
 
 }  // namespace orbui

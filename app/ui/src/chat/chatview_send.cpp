@@ -243,12 +243,14 @@ void ChatViewController::screenCaptureButtonClicked() {
   const QPointer<ChatViewController> self(this);
   uitimer::after(100, this, [self] {
     if (self == nullptr) return;
-    const uint32_t windowNumber = static_cast<uint32_t>(self->window()->winId());
+    // The tool may read the number after this call: it stays in the page.
+    self->screenCaptureExcludeWindowNumber = static_cast<uint32_t>(self->window()->winId());
     if (self->screenCaptureViewController == nullptr) {
       self->screenCaptureViewController = OrbViewController::shareInstance<NDScreenCaptureViewController>();
     }
     self->screenCaptureViewController->startScreenCaptureWithExcludeWindow(
-        self->isExcludeWindowShot ? &windowNumber : nullptr, [self](const QImage& image, const QString& imagePath) {
+        self->isExcludeWindowShot ? &self->screenCaptureExcludeWindowNumber : nullptr,
+        [self](const QImage& image, const QString& imagePath) {
           if (self == nullptr) return;
           self->inputImage(image, imagePath);
         });
@@ -256,7 +258,8 @@ void ChatViewController::screenCaptureButtonClicked() {
 }
 
 void ChatViewController::updateSetShotExcludeWindowButtonImage() {
-  const QPixmap image = chatImage(isExcludeWindowShot ? QStringLiteral("已勾选框") : QStringLiteral("未勾选框"));
+  const QPixmap image =
+      isExcludeWindowShot ? chatImage(QStringLiteral("已勾选框")) : chatImage(QStringLiteral("未勾选框"));
   setShotExcludeWindowButton->setIcon(QIcon(image));
   setShotExcludeWindowButton->setProperty(
       "checkImageName", isExcludeWindowShot ? QStringLiteral("已勾选框") : QStringLiteral("未勾选框"));

@@ -1,6 +1,8 @@
 #include "chat/chatviewcontroller.h"
 
 #include <QAbstractItemModel>
+#include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QImage>
@@ -11,9 +13,6 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-#include <QFontMetrics>
-
 #include <cmath>
 
 #include "base/ndcontrols.h"
@@ -149,8 +148,8 @@ void ChatViewController::loadView() {
   modifyChatroomNameTextField->setFixedWidth(200);
   modifyChatroomNameTextField->hide();
   stateLabel = named(new QLabel(header), "stateLabel");
-  modifyChatroomNameButton =
-      makeChatButton(header, "modifyChatroomNameButton", QStringLiteral("聊天群组-改名-normal"), QStringLiteral("改名"));
+  modifyChatroomNameButton = makeChatButton(header, "modifyChatroomNameButton", QStringLiteral("聊天群组-改名-normal"),
+                                            QStringLiteral("改名"));
   createChatroomButton = makeChatButton(header, "createChatroomButton", QStringLiteral("聊天-创建群组-normal"),
                                         QStringLiteral("创建群组"));
   headerLayout->addWidget(chatTitleLabel);
@@ -271,6 +270,13 @@ void ChatViewController::loadView() {
     setWhiteBackground(white, Qt::white);
   }
   setWhiteBackground(enterSendButton, chatcolors::separatorGrey());
+  for (QWidget* floating : {setShotExcludeWindowView, atMemberView}) {
+    auto* shadow = new QGraphicsDropShadowEffect(floating);
+    shadow->setBlurRadius(2);
+    shadow->setOffset(0, 0);
+    floating->setGraphicsEffect(shadow);
+  }
+  atMemberView->setStyleSheet(QStringLiteral("#atMemberView { border-radius: 2px; background: white; }"));
   modifyChatroomNameTextField->setStyleSheet(QStringLiteral("border: 1px solid rgb(30, 148, 218);"));
   QPalette inputPalette = chatTextView->palette();
   inputPalette.setColor(QPalette::Text, chatcolors::bodyText());
@@ -291,10 +297,12 @@ void ChatViewController::viewDidLoad() {
   chatButtonTipWindowController = OrbMacWindowController::shareInstance<ChatButtonTipWindowController>();
   chatSetShotExcludeWindowController = OrbMacWindowController::shareInstance<ChatSetShotExcludeWindowController>();
   QPointer<ChatViewController> self(this);
-  connect(chatEnterSendWindowController, &ChatSmallWindowController::windowClosed, this,
-          [self] { if (self) self->sendChooseWindowClosed(); });
-  connect(chatSetShotExcludeWindowController, &ChatSmallWindowController::windowClosed, this,
-          [self] { if (self) self->setShotExcludeWindowClosed(); });
+  connect(chatEnterSendWindowController, &ChatSmallWindowController::windowClosed, this, [self] {
+    if (self) self->sendChooseWindowClosed();
+  });
+  connect(chatSetShotExcludeWindowController, &ChatSmallWindowController::windowClosed, this, [self] {
+    if (self) self->setShotExcludeWindowClosed();
+  });
   enterSendButton->setText(QStringLiteral("    按Enter发送"));
   cmdEnterSendButton->setText(QStringLiteral("    按Ctrl+Enter发送"));
 
@@ -362,9 +370,8 @@ void ChatViewController::chatTextViewBecomeFirstResponder() {
 }
 
 void ChatViewController::initP2pChat(std::shared_ptr<const orb::ContactData> contact, bool isFriend) {
-  chatLog(QStringLiteral("%1 initP2pChat:%2").arg(className(), QString::fromStdString(contact && contact->jid
-                                                                                          ? *contact->jid
-                                                                                          : std::string())));
+  chatLog(QStringLiteral("%1 initP2pChat:%2")
+              .arg(className(), QString::fromStdString(contact && contact->jid ? *contact->jid : std::string())));
   if (!contact) return;
   if (openChatType_ != 0 || chatModel_->chatType() != 0) chatModel_->clearModel();
   openChatType_ = 1;
@@ -533,9 +540,8 @@ void ChatViewController::jumpShowChatRecord(std::shared_ptr<const orb::ChatData>
   chatTableView->scrollTo(chatTableView->model()->index(static_cast<int>(row), 0), QAbstractItemView::EnsureVisible);
 }
 
-void ChatViewController::createChatroomPromptMessage(const QString& text, const QString& strType,
-                                                     const QString& roomId, const QString& memberJid,
-                                                     bool isNewChatroom) {
+void ChatViewController::createChatroomPromptMessage(const QString& text, const QString& strType, const QString& roomId,
+                                                     const QString& memberJid, bool isNewChatroom) {
   chatModel_->createChatroomPromptMessage(text.toStdString(), strType.toStdString(), roomId.toStdString(),
                                           memberJid.toStdString(), isNewChatroom);
 }

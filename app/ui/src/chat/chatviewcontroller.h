@@ -61,8 +61,9 @@ class ChatViewController : public OrbMacViewController {
   Q_OBJECT
 
  public:
-  // init: makes the chat model and hands it the conversation list's and the
-  // room list's models.
+  // init: makes the chat model. Loading the view hands it the conversation
+  // list's and the room list's models (by then this page is the registered
+  // one, so a list that asks for the chat view while it loads gets this).
   explicit ChatViewController(QWidget* parent = nullptr);
   ~ChatViewController() override;
 
@@ -260,6 +261,9 @@ class ChatViewController : public OrbMacViewController {
   void setAtMemberHighlight(int64_t row);
   void insertTextAtCaret(const QString& text, int position);
   void insertPastedText(const QString& text, bool cutWhenFull);
+  // The window number handed to the screenshot tool (kept here: the tool
+  // holds the reference).
+  uint32_t screenCaptureExcludeWindowNumber = 0;
   class ChatInputEditFilter* chatInputEditFilter = nullptr;
   class AtMemberTableModel* atMemberTableModel = nullptr;
   // ---- end of sending and the input

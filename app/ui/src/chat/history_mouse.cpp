@@ -6,7 +6,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPoint>
-#include <QWindow>
 
 #include "base/ndcustomtextfield.h"
 #include "chat/chatui.h"
@@ -17,7 +16,8 @@
 namespace orbui {
 
 void HistoryViewController::leftMouseUpMonitor(bool on) {
-  chatLog(QStringLiteral("%1 leftMouseUpMonitor: %2").arg(className(), on ? QStringLiteral("YES") : QStringLiteral("NO")));
+  chatLog(
+      QStringLiteral("%1 leftMouseUpMonitor: %2").arg(className(), on ? QStringLiteral("YES") : QStringLiteral("NO")));
   if (on) {
     if (leftMouseUpMonitorInstalled_) return;
     qApp->installEventFilter(this);
@@ -54,17 +54,15 @@ void HistoryViewController::mouseDraggedInList(QMouseEvent* event) {
 }
 
 bool HistoryViewController::leftMouseUp(QObject* receiver, QMouseEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(receiver);
   // A release in another window passes on untouched.
-  QWidget* top = window();
-  if (auto* widget = qobject_cast<QWidget*>(receiver)) {
-    if (widget->window() != top) return false;
-  } else if (auto* handle = qobject_cast<QWindow*>(receiver)) {
-    if (top->windowHandle() != handle) return false;
-  } else {
-    return false;
-  }
+  if (widget == nullptr || widget->window() != window()) return false;
   const QPoint global = event->globalPosition().toPoint();
-  if (globalPointIsInsideList(global)) {
+  // Inside: a release that reaches the table (a click that pressed there)
+  // over the list; one that reaches a widget laid over the list (an alert's
+  // button) is that widget's.
+  const bool toTable = widget == historyScrollerView || historyScrollerView->isAncestorOf(widget);
+  if (toTable && globalPointIsInsideList(global)) {
     const int64_t m = rowAtGlobalPoint(global);
     const int64_t count = int64_t(historyModel_->historyCount());
     if (m < 0 || m >= count || m >= listModel_->count()) return true;
@@ -121,8 +119,8 @@ bool HistoryViewController::eventFilter(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;
     // The application's filter sees the release at its window and at every
-    // widget it travels through: the first sighting decides.
-    if (releaseSeen_) return false;
+    // widget it travels through: the first widget it reaches decides.
+    if (releaseSeen_ || !qobject_cast<QWidget*>(watched)) return false;
     releaseSeen_ = true;
     pressInList_ = false;
     return leftMouseUp(watched, mouse);

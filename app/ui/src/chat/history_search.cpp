@@ -57,15 +57,15 @@ void HistoryViewController::searchTextDidChange() {
   const bool paste = !clip.isEmpty() && NDCustomTextField::isPaste(text, caret, clip);
   bool rewritten = false;
   if (paste) {
-    QString piece = NDCustomTextField::containsEmoji(clip) ? NDCustomTextField::filterEmoji(clip) : clip;
-    const int total = int(text.size() - clip.size() + piece.size());
+    QString pasted = NDCustomTextField::containsEmoji(clip) ? NDCustomTextField::filterEmoji(clip) : clip;
+    const int total = int(text.size() - clip.size() + pasted.size());
     if (total > kSearchMaxLength) {
-      const int keep = int(piece.size()) - (total - kSearchMaxLength);
-      piece = keep > 0 ? piece.left(keep) : QString();
+      const int keep = int(pasted.size()) - (total - kSearchMaxLength);
+      pasted = keep > 0 ? pasted.left(keep) : QString();
     }
-    if (piece != clip) {
-      text = text.left(caret - clip.size()) + piece + text.mid(caret);
-      caret = int(caret - clip.size() + piece.size());
+    if (pasted != clip) {
+      text = text.left(caret - clip.size()) + pasted + text.mid(caret);
+      caret = int(caret - clip.size() + pasted.size());
       rewritten = true;
     }
   } else {

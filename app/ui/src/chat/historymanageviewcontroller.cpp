@@ -112,7 +112,7 @@ void HistoryManageViewController::loadView() {
   searchTextField->setPlaceholderText(QStringLiteral("搜索"));
   clearSearchButton = named(new QPushButton(this), "clearSearchButton");
   clearSearchButton->setFlat(true);
-  clearSearchButton->setIcon(QIcon(chatImage(QStringLiteral("搜索框删除"))));
+  clearSearchButton->setText(QStringLiteral("×"));
   clearSearchButton->setToolTip(QStringLiteral("清除"));
   clearSearchButton->hide();
   historyManageTableView = named(new RecordTableView(this, this), "historyManageTableView");
@@ -122,11 +122,7 @@ void HistoryManageViewController::loadView() {
   noSearchResultLabel->hide();
   noChatRecordImageView = named(new QLabel(this), "noChatRecordImageView");
   noChatRecordImageView->setAlignment(Qt::AlignCenter);
-  const QPixmap placeholder = chatImage(QStringLiteral("暂无聊天记录"));
-  if (placeholder.isNull())
-    noChatRecordImageView->setText(QStringLiteral("暂无聊天记录"));
-  else
-    noChatRecordImageView->setPixmap(placeholder);
+  noChatRecordImageView->setText(QStringLiteral("暂无聊天记录"));
   cell_ = new HistoryManageTableCellView();
   cell_->setAttribute(Qt::WA_DontShowOnScreen);
   recordCell_ = new ChatRecordTableCellView();
@@ -284,8 +280,13 @@ QWidget* HistoryManageViewController::tableViewViewForRow(RecordTableView* table
       const orb::OptText key = item.conversationKey();
       cell_->chatRecordNumberLabel->setText(
           QString::number(key ? historyManageModel_->getNumberOfChatRecordWithSourceJid(*key) : 0));
-      cell_->expandImageName = item.isSelected ? QStringLiteral("三角箭头-normal") : QStringLiteral("三角箭头-下-normal");
-      cell_->expandImageView->setPixmap(chatImage(cell_->expandImageName));
+      if (item.isSelected) {
+        cell_->expandImageName = QStringLiteral("三角箭头-normal");
+        cell_->expandImageView->setPixmap(chatImage(QStringLiteral("三角箭头-normal")));
+      } else {
+        cell_->expandImageName = QStringLiteral("三角箭头-下-normal");
+        cell_->expandImageView->setPixmap(chatImage(QStringLiteral("三角箭头-下-normal")));
+      }
     } else {
       cell_->expandImageName.clear();
     }

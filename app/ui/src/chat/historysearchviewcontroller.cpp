@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -526,7 +528,7 @@ QWidget* HistorySearchViewController::tableViewViewForRow(RecordTableView* table
       avatar.loadFromData(user->portrait64->data(), static_cast<uint>(user->portrait64->size()));
     if (avatar.isNull()) {
       cell_->imageName = QStringLiteral("默认头像");
-      avatar = chatImage(cell_->imageName);
+      avatar = chatImage(QStringLiteral("默认头像"));
     }
     cell_->searchImageView->setPixmap(roundAvatar(avatar));
     cell_->departmentName->setText(departmentNameOf(*user));
@@ -536,15 +538,20 @@ QWidget* HistorySearchViewController::tableViewViewForRow(RecordTableView* table
   const bool entryRow = table == chatroomsTableView && row == numberOfRowsInTableView(table) - 1;
   if (entryRow) {
     cell_->imageName = QStringLiteral("消息管理器入口");
-    cell_->searchImageView->setPixmap(roundAvatar(chatImage(cell_->imageName)));
+    cell_->searchImageView->setPixmap(roundAvatar(chatImage(QStringLiteral("消息管理器入口"))));
     cell_->chatroomNameLabel->setText(QStringLiteral("查看相关聊天记录"));
     return cell_;
   }
   const orb::ChatroomData* room = roomOf(itemAt(searchChatroomsArray, row));
   if (!room) return cell_;
   cell_->chatroomNameLabel->setText(searchText(room->chatName));
-  cell_->imageName = room->isPersistent ? QStringLiteral("讨论组头像64") : QStringLiteral("临时讨论组");
-  cell_->searchImageView->setPixmap(roundAvatar(chatImage(cell_->imageName)));
+  if (room->isPersistent) {
+    cell_->imageName = QStringLiteral("讨论组头像64");
+    cell_->searchImageView->setPixmap(roundAvatar(chatImage(QStringLiteral("讨论组头像64"))));
+  } else {
+    cell_->imageName = QStringLiteral("临时讨论组");
+    cell_->searchImageView->setPixmap(roundAvatar(chatImage(QStringLiteral("临时讨论组"))));
+  }
   return cell_;
 }
 

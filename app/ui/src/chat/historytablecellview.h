@@ -12,8 +12,8 @@
 #include <QStyledItemDelegate>
 
 #include <cstdint>
-#include <string>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 

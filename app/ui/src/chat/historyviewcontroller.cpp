@@ -44,11 +44,6 @@ namespace historyvc_local {
 constexpr int kBannerHeight = 32;
 constexpr int kTableGap = 12;
 
-QString historyPeerText(const orb::HistoryDetailData& row) {
-  return row.historyData && row.historyData->strPeerString ? QString::fromStdString(*row.historyData->strPeerString)
-                                                           : QString();
-}
-
 std::string historyPeerOf(const orb::HistoryDetailData& row) {
   return row.historyData ? row.historyData->strPeerString.value_or("") : std::string();
 }
@@ -134,15 +129,17 @@ void HistoryViewController::loadView() {
   connectFailView->hide();
   disconnectServerView->setFixedHeight(0);
   root->addWidget(disconnectServerView);
-  root->addSpacing(0);
 
   // The table with the empty-list label over it.
   auto* tableArea = new QWidget(this);
   tableArea->setObjectName(QStringLiteral("historyTableArea"));
   auto* tableLayout = new QGridLayout(tableArea);
   tableLayout->setContentsMargins(0, historyvc_local::kTableGap, 0, 0);
-  historyTableView = named(new QListView(tableArea), "historyTableView");
-  historyScrollerView = historyTableView;
+  historyScrollerView = named(new QWidget(tableArea), "historyScrollerView");
+  auto* scrollerLayout = new QVBoxLayout(historyScrollerView);
+  scrollerLayout->setContentsMargins(0, 0, 0, 0);
+  historyTableView = named(new QListView(historyScrollerView), "historyTableView");
+  scrollerLayout->addWidget(historyTableView);
   historyTableView->setFrameShape(QFrame::NoFrame);
   historyTableView->setSelectionMode(QAbstractItemView::NoSelection);
   historyTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -170,7 +167,7 @@ void HistoryViewController::loadView() {
     noHistoryLabel->setPalette(palette);
   }
   noHistoryLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-  tableLayout->addWidget(historyTableView, 0, 0);
+  tableLayout->addWidget(historyScrollerView, 0, 0);
   tableLayout->addWidget(noHistoryLabel, 0, 0);
   root->addWidget(tableArea, 1);
   tableLayout_ = tableLayout;
@@ -440,8 +437,7 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
   const orb::ChatroomList roomList = rooms ? rooms->chatroomsArray() : orb::ChatroomList{};
   if (rooms && index < roomList.size() && roomList[index]) {
     pendingOpenPeer_ = peer;
-    chat->initMultiChat(roomList[index], rooms->selectMembersByChatroomIndex(index).value_or(orb::ChatMembers{}),
-                        true);
+    chat->initMultiChat(roomList[index], rooms->selectMembersByChatroomIndex(index).value_or(orb::ChatMembers{}), true);
   } else {
     const std::string meetingRoomId = orb::OrbModel::getMeetingChatroomId();
     if (!meetingRoomId.empty() && meetingRoomId == peer) {

@@ -6,8 +6,10 @@
 // model's, and the list shows the snapshot each model report brings.
 //
 // The unread total the main window's badge shows is the model's
-// unreadHistoryNumber: a change of it tells the observers (on the main
-// queue: the handlers may hop again).
+// unreadHistoryNumber: a change of it tells the observers, on the thread of
+// the change (the model's reports reach the list on the main queue; a
+// setUnreadHistoryNumber may come from any thread), so a handler hops to
+// the main queue itself.
 //
 //   auto* list = OrbViewController::shareInstance<HistoryViewController>();
 //   list->historyModel()->selectAllHistory();
@@ -68,6 +70,7 @@ class HistoryViewController : public OrbMacViewController {
   // ---- the model and the unread total
   std::shared_ptr<orb::HistoryModel> historyModel() const { return historyModel_; }
   // The observer hears every change of the model's unread total.
+  // getUnreadHistoryNumber is the total last told.
   void addObserverForUnreadHistoryNumber(MasterViewController* observer);
   void addObserverForUnreadHistoryNumber(std::function<void()> observer);
   uint64_t getUnreadHistoryNumber() const;
@@ -121,7 +124,7 @@ class HistoryViewController : public OrbMacViewController {
   // ---- outlets
   NDCustomTextField* searchTextField = nullptr;
   QPushButton* clearSearchButton = nullptr;
-  QWidget* historyScrollerView = nullptr;  // the table (its frame decides "inside the list")
+  QWidget* historyScrollerView = nullptr;  // around the table: its frame decides "inside the list"
   QListView* historyTableView = nullptr;
   QLabel* noHistoryLabel = nullptr;
   QWidget* disconnectServerView = nullptr;

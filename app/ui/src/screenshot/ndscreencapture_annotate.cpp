@@ -86,21 +86,21 @@ void NDScreenCaptureViewController::initToolView() {
   toolButtonNormalImageArray_.clear();
   toolButtonDownImageArray_.clear();
   for (int i = 0; i < 9; ++i) {
-    const auto& spec = shotann_l::kShotToolButtons[i];
-    auto* button = named(new QPushButton(toolView_), spec.name);
-    button->setProperty("tag", spec.tag);
+    const auto& entry = shotann_l::kShotToolButtons[i];
+    auto* button = named(new QPushButton(toolView_), entry.name);
+    button->setProperty("tag", entry.tag);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setMouseTracking(true);
     button->setFixedSize(shotann_l::kShotToolButtonSide, shotann_l::kShotToolButtonSide);
     button->setIconSize(QSize(shotann_l::kShotToolButtonSide - 4, shotann_l::kShotToolButtonSide - 4));
-    button->setAccessibleName(QString::fromUtf8(spec.image));
-    toolButtonNormalImageArray_.push_back(chatImage(QString::fromUtf8(spec.image)));
-    toolButtonDownImageArray_.push_back(chatImage(QString::fromUtf8(spec.image) + QStringLiteral("-down")));
+    button->setAccessibleName(QString::fromUtf8(entry.image));
+    toolButtonNormalImageArray_.push_back(chatImage(QString::fromUtf8(entry.image)));
+    toolButtonDownImageArray_.push_back(chatImage(QString::fromUtf8(entry.image) + QStringLiteral("-down")));
     button->setIcon(QIcon(toolButtonNormalImageArray_.back()));
     toolButtons_[i] = button;
     row->addWidget(button);
-    if (spec.tag <= kToolText) {
+    if (entry.tag <= kToolText) {
       connect(button, &QPushButton::clicked, this, [this, button] { drawGraphButtonClicked(button); });
     }
   }

@@ -1,6 +1,6 @@
 // The screenshot tool on a real X server: its own Xvfb, windows of known
 // colours (xwindows.py), the user's pointer and keys through XTest
-// (screenshot_xinput.py), the application on xcb.
+// (test/x11/screenshot_xinput.py), the application on xcb.
 //   - the frontmost window under the pointer is highlighted (the excluded
 //     one never), the desktop highlights the whole screen, Escape cancels;
 //   - a region dragged out and done gives a JPEG under 4 MiB named ".png",
