@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/ndcontrols.h"
-#include "chat_receive_support.h"
+#include "chat_receive_fixture.h"
 #include "chatview_fixture.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
