@@ -201,6 +201,17 @@ TEST_F(RecordsSearchTest, RowContentsAndImages) {
   Items contacts = {RecordsSearchUser("bob@orb.test", "Bob"), RecordsSearchUser("e164only@orb.test", "")};
   Items rooms = {RecordsSearchRoom("r1", "Persistent", true), RecordsSearchRoom("r2", "Temporary", false)};
   Show(contacts, rooms);
+  // Each row draws its own content inside its own rectangle.
+  for (RecordTableView* table : {popup_->contactsTableView, popup_->chatroomsTableView}) {
+    const QImage shot = table->viewport()->grab().toImage();
+    for (int row = 0; row < table->numberOfRows(); ++row) {
+      const QRect rect = table->visualRect(table->model()->index(row, 0));
+      int dark = 0;
+      for (int y = rect.top(); y <= rect.bottom() && y < shot.height(); ++y)
+        for (int x = 55; x < 150 && x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+      EXPECT_GT(dark, 0) << table->objectName().toStdString() << " row " << row;
+    }
+  }
   auto* cell = static_cast<orbui::HistorySearchTableCellView*>(
       popup_->tableViewViewForRow(popup_->contactsTableView, 0));
   EXPECT_EQ(cell->contactName->text(), QStringLiteral("Bob"));

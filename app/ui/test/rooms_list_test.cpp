@@ -15,10 +15,12 @@
 #include "base/ndalertviewcontroller.h"
 #include "base/ndcustomtextfield.h"
 #include "base/ndshowmessagewindowcontroller.h"
+#include "chat/chatroommembersviewcontroller.h"
 #include "chat/chatroomstablecellview.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
+#include "chat/historyviewcontroller.h"
 #include "chatui_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
@@ -388,6 +390,17 @@ TEST_F(RoomsListTest, ARenameEndsWithoutARequestWhenItsRoomLeavesTheList) {
   QTest::keyClick(page->chatroomsTableView, Qt::Key_Return);
   drain();
   ExpectNothingPosted();
+}
+
+TEST_F(RoomsListTest, TheModelIsWiredToTheSharedPartnersAndItsBlocksCanBeInstalledAgain) {
+  EXPECT_EQ(page->chatroomsModel()->historyModel(),
+            orbui::OrbViewController::shareInstance<orbui::HistoryViewController>()->historyModel());
+  EXPECT_EQ(page->chatroomsModel()->chatroomInfoModel(),
+            orbui::OrbViewController::shareInstance<orbui::ChatroomMembersViewController>()->chatroomInfoModel());
+  // The login flow installs the blocks again: the list still follows the model.
+  page->setModelCallback();
+  PostRoomsRoom("r1@conference.orb.test", "Team", false);
+  EXPECT_EQ(page->numberOfRowsInTableView(), 2);
 }
 
 }  // namespace roomslist_test

@@ -120,7 +120,6 @@ void ChatHistoryViewController::loadView() {
   connect(chatHistoryTableView, &RecordTableView::visibleRectChanged, this,
           [this](QRect visible) { baseScrollViewDidContentOffsetChange(visible); });
   cell_ = new ChatRecordTableCellView();
-  cell_->setAttribute(Qt::WA_DontShowOnScreen);
 }
 
 void ChatHistoryViewController::viewDidLoad() {

@@ -324,13 +324,17 @@ class RecordTableView::CellDelegate : public QStyledItemDelegate {
     painter->fillRect(option.rect, table_->rowBackground(row));
     QWidget* cell = table_->source_->tableViewViewForRow(table_, row);
     if (!cell) return;
-    // The cell is a window of its own that never reaches the screen.
-    if (!cell->isVisible()) {
-      cell->setAttribute(Qt::WA_DontShowOnScreen);
-      cell->show();
-    }
+    // The cell is a widget of its own that is never shown: it is laid out
+    // at the row's size and rendered with the parts it shows.
     cell->resize(option.rect.size());
-    cell->render(painter, option.rect.topLeft(), QRegion(), QWidget::DrawChildren);
+    // Drawn into a picture of the row first: rendering straight into the
+    // view's painter would place it by the view's offset in its window.
+    const qreal ratio = table_->viewport()->devicePixelRatioF();
+    QPixmap picture(option.rect.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    cell->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->drawPixmap(option.rect.topLeft(), picture);
   }
 
  private:

@@ -124,9 +124,7 @@ void HistoryManageViewController::loadView() {
   noChatRecordImageView->setAlignment(Qt::AlignCenter);
   noChatRecordImageView->setText(QStringLiteral("暂无聊天记录"));
   cell_ = new HistoryManageTableCellView();
-  cell_->setAttribute(Qt::WA_DontShowOnScreen);
   recordCell_ = new ChatRecordTableCellView();
-  recordCell_->setAttribute(Qt::WA_DontShowOnScreen);
   connect(searchTextField, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
   connect(searchTextField, &QLineEdit::returnPressed, this, [this] { searchFieldReturnPressed(); });
   connect(clearSearchButton, &QPushButton::clicked, this, [this] { clearButtonClicked(); });

@@ -205,7 +205,6 @@ void HistorySearchViewController::loadView() {
           [this] { showMoreButtonClicked(chatroomShowMoreButton); });
   connect(packupButton, &QPushButton::clicked, this, [this] { packupButtonClicked(); });
   cell_ = new HistorySearchTableCellView();
-  cell_->setAttribute(Qt::WA_DontShowOnScreen);
 }
 
 void HistorySearchViewController::viewDidLoad() {
