@@ -33,7 +33,7 @@
 #include "base/orbviewcontroller.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
-#include "chat_receive_support.h"
+#include "chat_receive_fixture.h"
 #include "chatui_fixture.h"
 #include "orb/modeldata.h"
 #include "zurtest/bench_aim.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "chat/chattablecellview.h"
-#include "chat_receive_support.h"
+#include "chat_receive_fixture.h"
 #include "chatview_fixture.h"
 #include "golden.h"
 #include "mtc/ctrl/mtentityctrl.h"

@@ -293,7 +293,9 @@ TEST_F(ChatcellsViewTest, PicturesOpenInOurViewerAndSaveAsPng) {
   EXPECT_TRUE(refused.isEmpty());
   // On the completed one: our viewer shows its file.
   ScrollTo(0);
-  emit page->chatTableView->doubleClicked(page->chatTableModel->index(0));
+  // The user's double click: a click, then the second press as a double click.
+  QTest::mouseClick(page->chatTableView->viewport(), Qt::LeftButton, Qt::NoModifier, RowRect(0).center());
+  QTest::mouseDClick(page->chatTableView->viewport(), Qt::LeftButton, Qt::NoModifier, RowRect(0).center());
   drain();
   EXPECT_EQ(shown.toStdString(), orbui::chatPictureFilePath(1, page->chatTableModel->chats()[0]).toStdString());
   EXPECT_TRUE(viewer->isVisible());

@@ -218,6 +218,18 @@ TEST_F(ChatinputEditTest, TheListsHeights) {
   }
 }
 
+// The list stands under the end of the text: 32 plus the last glyph's place.
+TEST_F(ChatinputEditTest, TheListFollowsTheText) {
+  OpenRoom({"bob@x"});
+  Type(QStringLiteral("hello there "));
+  TypeAt();
+  ASSERT_TRUE(page->atMemberView->isVisible());
+  EXPECT_GT(page->atMemberViewLeadingConstraint, 32 + 40);
+  EXPECT_EQ(page->atMemberView->x(), page->atMemberViewLeadingConstraint);
+  EXPECT_EQ(page->atMemberView->y() + page->atMemberView->height(),
+            page->chatView->height() - page->atMemberViewBottomConstraint);
+}
+
 TEST_F(ChatinputEditTest, ChoosingEveryone) {
   OpenRoom({"bob@x", "carl@x"});
   TypeAt();

@@ -14,7 +14,9 @@
 //
 //   auto* model = new ChatTableModel(listView);
 //   listView->setModel(model);
-//   listView->setItemDelegate(new ChatBubbleDelegate(model, listView));
+//   auto* delegate = new ChatBubbleDelegate(model, listView);
+//   listView->setItemDelegate(delegate);
+//   delegate->setView(listView);  // the transfer spinner turns
 //   model->setChats(chatModel->selectedChatArray(), chatModel->chatType());
 
 #include <QAbstractListModel>
