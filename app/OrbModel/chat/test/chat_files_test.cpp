@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "chat_fixture.h"
-#include "chat_receive_support.h"
+#include "chat_receive_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtmsg/msgnames.h"

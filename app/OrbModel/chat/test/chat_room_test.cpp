@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chat_receive_support.h"
+#include "chat_receive_fixture.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 
