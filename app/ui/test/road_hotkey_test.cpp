@@ -20,7 +20,9 @@ class RoadHotKeyTest : public orbuitest::ChatViewTest {
  protected:
   // A picture file as the tool writes it (a JPEG named ".png").
   QString capturedPicture(const QImage& image) {
-    const QString path = QDir::tempPath() + QStringLiteral("/road_capture_%1.png").arg(++captures_);
+    // In the test's own folder: tests run side by side under ctest.
+    const QString path =
+        QString::fromStdString(runtimeDir()) + QStringLiteral("/road_capture_%1.png").arg(++captures_);
     EXPECT_TRUE(image.save(path, "JPEG"));
     return path;
   }
