@@ -181,6 +181,12 @@ TEST_F(DemoPlatform, BobIsListedAndEchoesAText) {
   ASSERT_TRUE(alice.Wait([](const Json::Value& v) {
     return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
   }, 60s)) << "alice's stream did not open";
+  // The stream's event can come before the client counts itself logged in:
+  // the program's own "in service" makes it so before the first send.
+  Json::Value serve;
+  serve["cmd"] = "set_state";
+  serve["state"] = 3;
+  alice.Call(serve);
   Json::Value ready;
   ready["cmd"] = "ready";
   alice.Call(ready);
