@@ -1,6 +1,8 @@
 // TimeUtil (see timeutil.h): ICU's SimpleDateFormat for the texts and
 // Calendar for the fields, in the default locale and time zone unless an
-// operation fixes en_US. Every call makes its own formatter and calendar.
+// operation fixes en_US. The formatters and the calendar are costly to make:
+// each thread keeps the ones it made while the default locale and time zone
+// stay those they were made in.
 
 #include "orb/timeutil.h"
 
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -91,20 +94,48 @@ struct Locale {
   bool utc = false;   // UTC instead of the local time zone
 };
 
-std::unique_ptr<icu::SimpleDateFormat> Formatter(const char* pattern, Locale where = {}) {
+// The thread's formatters (by pattern and where) and calendar, dropped when
+// the default locale or time zone changes.
+struct Made {
+  std::string locale;
+  std::unique_ptr<icu::TimeZone> zone;
+  std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats;
+  std::unique_ptr<icu::Calendar> calendar;
+};
+
+Made& MadeNow() {
+  thread_local Made made;
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  const char* locale = icu::Locale::getDefault().getName();
+  if (!made.zone || !zone || !(*made.zone == *zone) || made.locale != locale) {
+    made.formats.clear();
+    made.calendar.reset();
+    made.zone = std::move(zone);
+    made.locale = locale;
+  }
+  return made;
+}
+
+const icu::SimpleDateFormat* Formatter(const char* pattern, Locale where = {}) {
+  Made& made = MadeNow();
+  std::string key = pattern;
+  key += where.enUs ? "|us" : "|";
+  key += where.utc ? "|utc" : "|";
+  auto found = made.formats.find(key);
+  if (found != made.formats.end()) return found->second.get();
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale locale = where.enUs ? icu::Locale::getUS() : icu::Locale::getDefault();
   auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern, -1, US_INV), locale, status);
   if (U_FAILURE(status)) return nullptr;
   format->setLenient(false);
   if (where.utc) format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-  return format;
+  return made.formats.emplace(std::move(key), std::move(format)).first->second.get();
 }
 
 // The instant (ms since 1970) of the whole text read with the pattern.
 std::optional<UDate> Parse(std::string_view text, const char* pattern, Locale where = {}) {
   if (pattern == nullptr || text.empty()) return std::nullopt;
-  const auto format = Formatter(pattern, where);
+  const icu::SimpleDateFormat* format = Formatter(pattern, where);
   if (!format) return std::nullopt;
   const icu::UnicodeString u = U(text);
   icu::ParsePosition position(0);
@@ -115,7 +146,7 @@ std::optional<UDate> Parse(std::string_view text, const char* pattern, Locale wh
 
 std::string Format(UDate date, const char* pattern, Locale where = {}) {
   if (pattern == nullptr) return {};
-  const auto format = Formatter(pattern, where);
+  const icu::SimpleDateFormat* format = Formatter(pattern, where);
   if (!format) return {};
   icu::UnicodeString out;
   format->format(date, out);
@@ -135,8 +166,10 @@ struct Fields {
 Fields FieldsOf(UDate date) {
   Fields f;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-  if (U_FAILURE(status) || !calendar) return f;
+  Made& made = MadeNow();
+  if (!made.calendar) made.calendar.reset(icu::Calendar::createInstance(status));
+  icu::Calendar* calendar = made.calendar.get();
+  if (U_FAILURE(status) || calendar == nullptr) return f;
   calendar->setTime(date, status);
   f.year = calendar->get(UCAL_YEAR, status);
   f.month = calendar->get(UCAL_MONTH, status) + 1;

@@ -130,6 +130,30 @@ TEST_F(TimeUtilTest, TextsReadInTheLocalZone) {
   EXPECT_EQ(TimeUtil::convertTime(65), "01:05");
 }
 
+// A text read again after the default zone or locale changed is read in the
+// new ones, not in those of the first reading.
+TEST_F(TimeUtilTest, ReadingsFollowAChangedZoneAndLocale) {
+  const struct {
+    const char* zone;
+    uint32_t expected;
+  } zones[] = {{"UTC", 1709625600u}, {"Asia/Shanghai", 1709596800u}, {"UTC", 1709625600u}};
+  for (const auto& z : zones) {
+    UseZone(z.zone);
+    EXPECT_EQ(TimeUtil::timeStampWithString("2024-03-05 08:00:00", 4), z.expected) << z.zone;
+    EXPECT_EQ(TimeUtil::timeStringWithStamp(z.expected, 4), "2024-03-05 08:00:00") << z.zone;
+  }
+  // The week's first day is the locale's: Monday in zh_CN, Sunday in en_US.
+  const double now = 1704103200;  // Monday 2024-01-01 10:00
+  const struct {
+    const char* locale;
+    const char* expected;
+  } locales[] = {{"zh_CN", "星期六"}, {"en_US", "2023-12-30"}, {"zh_CN", "星期六"}};
+  for (const auto& l : locales) {
+    UseLocale(l.locale);
+    EXPECT_EQ(TimeUtil::sendMessageTimeString("2023-12-30 08:00:00", now), l.expected) << l.locale;
+  }
+}
+
 TEST_F(TimeUtilTest, Now) {
   EXPECT_EQ(TimeUtil::getCurrentLocalTime(kNow), "2024-03-16 10:00:00");
   EXPECT_EQ(TimeUtil::getCurrentPreciseSystemTime(kNow + 0.5), "2024-03-16 10:00:00.500");
