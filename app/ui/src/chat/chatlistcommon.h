@@ -8,14 +8,22 @@
 //   }
 
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 class QEvent;
 class QLabel;
 class QModelIndex;
+class QPainter;
+class QPixmap;
 class QPoint;
 class QPushButton;
+class QRect;
 class QWidget;
+
+namespace orb {
+struct ContactData;
+}  // namespace orb
 
 namespace orbui {
 
@@ -36,6 +44,20 @@ struct ChatListMouse {
 // click opens the row under it; the context-menu event is eaten. True when
 // the event was taken.
 bool handleChatListMouse(QAbstractItemView* table, QEvent* event, const ChatListMouse& on);
+
+// ---- portraits
+
+// The portrait scaled to side x side, its corners rounded by radius (half
+// the side: a circle); a null one stays null.
+QPixmap roundedPortraitPixmap(const QPixmap& source, int side, double radius);
+// Draws the portrait into rect, clipped to a circle (a null one: nothing).
+void drawCircularPortrait(QPainter* painter, const QRect& rect, const QPixmap& portrait);
+
+// ---- opening a one-to-one chat
+
+// Shows the chat screen with the contact's chat and puts the conversation
+// first in the history list.
+void openP2pChatWithContact(const std::shared_ptr<const orb::ContactData>& contact);
 
 // ---- the record screens' search
 

@@ -336,14 +336,7 @@ void ChatroomMembersViewController::openP2pChatWithRow(int64_t row) {
   if (!detail) return;
   const std::shared_ptr<orb::ContactData> contact = detail->contactData();
   if (!contact || membersText(contact->jid) == chatroommembers_local::loginJid()) return;
-  if (MasterViewController* master = registeredInstance<MasterViewController>()) master->showChatView();
-  shareInstance<ChatViewController>()->initP2pChat(contact, true);
-  orb::HistoryData history;
-  history.strType = std::string("P2PChat");
-  history.strPeerString = contact->jid;
-  history.portrait = contact->portrait64;
-  history.strName = contact->name;
-  shareInstance<HistoryViewController>()->updateHistoryWhenSendMessage(std::move(history));
+  openP2pChatWithContact(contact);
 }
 
 void ChatroomMembersViewController::checkPersonalInformation() {

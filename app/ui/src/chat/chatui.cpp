@@ -3,10 +3,17 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "base/ndcustomtextfield.h"
 #include "chat/chatlistcommon.h"
+#include "chat/chatviewcontroller.h"
+#include "chat/historyviewcontroller.h"
+#include "master/masterviewcontroller.h"
+#include "orb/apirecords.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 
@@ -67,6 +74,48 @@ bool handleChatListMouse(QAbstractItemView* table, QEvent* event, const ChatList
     default:
       return false;
   }
+}
+
+// ---- portraits
+
+QPixmap roundedPortraitPixmap(const QPixmap& source, int side, double radius) {
+  if (source.isNull()) return source;
+  QPixmap scaled = source.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QPixmap round(side, side);
+  round.fill(Qt::transparent);
+  QPainter painter(&round);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+  painter.setClipPath(path);
+  painter.drawPixmap(0, 0, scaled);
+  return round;
+}
+
+void drawCircularPortrait(QPainter* painter, const QRect& rect, const QPixmap& portrait) {
+  if (portrait.isNull()) return;
+  QPainterPath clip;
+  clip.addRoundedRect(rect, rect.width() / 2.0, rect.height() / 2.0);
+  painter->save();
+  painter->setClipPath(clip);
+  painter->drawPixmap(rect, portrait);
+  painter->restore();
+}
+
+// ---- opening a one-to-one chat
+
+void openP2pChatWithContact(const std::shared_ptr<const orb::ContactData>& contact) {
+  if (!contact) return;
+  if (MasterViewController* master = OrbViewController::registeredInstance<MasterViewController>()) {
+    master->showChatView();
+  }
+  OrbViewController::shareInstance<ChatViewController>()->initP2pChat(contact, true);
+  orb::HistoryData history;
+  history.strType = std::string("P2PChat");
+  history.strPeerString = contact->jid;
+  history.portrait = contact->portrait64;
+  history.strName = contact->name;
+  OrbViewController::shareInstance<HistoryViewController>()->updateHistoryWhenSendMessage(std::move(history));
 }
 
 // ---- the record screens' search
