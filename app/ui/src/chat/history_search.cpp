@@ -114,6 +114,11 @@ void HistoryViewController::searchReturnPressed() {
 
 void HistoryViewController::clearSearchButtonClicked() {
   chatLog(QStringLiteral("%1 clearSearchButtonClicked").arg(className()));
+  resetSearchText();
+  removeSearchView();
+}
+
+void HistoryViewController::resetSearchText() {
   applyingSearchText_ = true;
   searchTextField->setText(QString());
   applyingSearchText_ = false;
@@ -121,20 +126,11 @@ void HistoryViewController::clearSearchButtonClicked() {
   searchEditing_ = false;
   historyModel_->setIsSearch(false);
   clearSearchButton->hide();
-  removeSearchView();
 }
 
 void HistoryViewController::clearSearchView() {
   if (searchTextField == nullptr) return;
-  if (historyModel_->isSearch() || searchEditing_) {
-    applyingSearchText_ = true;
-    searchTextField->setText(QString());
-    applyingSearchText_ = false;
-    lastSearchText_.clear();
-    searchEditing_ = false;
-    historyModel_->setIsSearch(false);
-    clearSearchButton->hide();
-  }
+  if (historyModel_->isSearch() || searchEditing_) resetSearchText();
   removeSearchView();
 }
 
