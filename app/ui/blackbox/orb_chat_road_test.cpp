@@ -390,7 +390,9 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   }
   std::string listed;
   for (const Json::Value& r : results) listed += r.toStyledString();
-  if (focused) EXPECT_EQ(results.size(), 1u) << "the search's results: " << listed << "\n" << driver_.Texts();
+  if (focused) {
+    EXPECT_EQ(results.size(), 1u) << "the search's results: " << listed << "\n" << driver_.Texts();
+  }
   if (focused && results.size() == 1) {
     Json::Value click = Cmd("click");
     click["match"] = Rows("name", results.front()["name"].asString());

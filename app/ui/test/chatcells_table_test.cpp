@@ -41,16 +41,6 @@ orb::ChatData Record(const char* type, const char* direction, double width, doub
   return chat;
 }
 
-QByteArray PngBytes(QSize size, QColor colour, const char* format = "png") {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
-
 // A picture of the logged-in account in the folder of the chat kind and month.
 std::string SavePicture(int32_t chatType, const orb::ChatData& chat, const QByteArray& bytes) {
   const std::string account = orb::OrbModel::getLoginUserNiid();
@@ -353,7 +343,7 @@ TEST_F(ChatcellsTableTest, PictureRowsFromFiles) {
   orb::ChatData own = Record("Picture", "Send", 120, 90, false, 1, "own-picture.png");
   own.strRemoteTime = std::string("30");
   orb::ChatData missing = Record("Picture", "Send", 120, 90, false, 2, "not-there.png");
-  ASSERT_FALSE(SavePicture(2, own, PngBytes(QSize(240, 180), QColor(200, 30, 40))).empty());
+  ASSERT_FALSE(SavePicture(2, own, orbuitest::EncodedPictureBytes(QSize(240, 180), QColor(200, 30, 40))).empty());
   model.setChats({own, missing}, 2);
   orbui::ChatTableCellView first;
   model.fillMessageCell(0, first);
@@ -398,7 +388,7 @@ TEST_F(ChatcellsTableTest, APictureThatArrivesLaterShowsAfterTheReload) {
   model.fillMessageCell(0, cell);
   EXPECT_TRUE(cell.photoImageView.image.isNull());
   EXPECT_EQ(thumbnails.pendingCount(), 0u);  // not read again at every paint
-  ASSERT_FALSE(SavePicture(1, chat, PngBytes(QSize(80, 60), Qt::blue)).empty());
+  ASSERT_FALSE(SavePicture(1, chat, orbuitest::EncodedPictureBytes(QSize(80, 60), Qt::blue)).empty());
   model.setChats({chat}, 1);  // the model's next report
   model.fillMessageCell(0, cell);
   drain();
@@ -431,7 +421,7 @@ TEST_F(ChatcellsTableTest, PicturePathsAreOneNameUnderTheAccount) {
 
 TEST_F(ChatcellsTableTest, CodecReadsByContent) {
   const auto codec = orbui::qtChatPictureCodec();
-  const QByteArray jpeg = PngBytes(QSize(64, 48), Qt::blue, "jpeg");
+  const QByteArray jpeg = orbuitest::EncodedPictureBytes(QSize(64, 48), Qt::blue, "jpeg");
   const std::vector<uint8_t> jpegBytes(jpeg.begin(), jpeg.end());
   auto size = codec->pictureSize(jpegBytes);
   ASSERT_TRUE(size.has_value());
@@ -441,7 +431,7 @@ TEST_F(ChatcellsTableTest, CodecReadsByContent) {
   EXPECT_FALSE(codec->pictureSize(std::vector<uint8_t>(text.begin(), text.end())).has_value());
   EXPECT_FALSE(codec->pictureSize({}).has_value());
   // A PNG header that claims 20000 x 20000: refused before decoding.
-  QByteArray huge = PngBytes(QSize(4, 4), Qt::red);
+  QByteArray huge = orbuitest::EncodedPictureBytes(QSize(4, 4), Qt::red);
   huge[16] = 0, huge[17] = 0, huge[18] = 0x4e, huge[19] = 0x20;
   huge[20] = 0, huge[21] = 0, huge[22] = 0x4e, huge[23] = 0x20;
   const uint32_t crc = Crc32(reinterpret_cast<const uint8_t*>(huge.constData()) + 12, 17);  // "IHDR" + data
@@ -506,7 +496,7 @@ TEST_F(ChatcellsTableTest, ViewerShowsOnlyPictures) {
   const QString realPath = dir + QStringLiteral("/photo.bmp");
   QFile real(realPath);
   ASSERT_TRUE(real.open(QIODevice::WriteOnly));
-  real.write(PngBytes(QSize(30, 20), Qt::green, "jpeg"));
+  real.write(orbuitest::EncodedPictureBytes(QSize(30, 20), Qt::green, "jpeg"));
   real.close();
   viewer.openPictureFile(QStringLiteral("file://") + realPath);
   drain();

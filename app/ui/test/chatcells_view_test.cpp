@@ -63,16 +63,6 @@ orb::ChatData StoredRecord(int minute, const char* type, const char* direction, 
   return chat;
 }
 
-QByteArray PictureBytes(QSize size, QColor colour, const char* format = "png") {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
-
 // Types the path into the panel's name field, as the user does.
 void ChooseInPanel(QFileDialog* panel, const QString& path) {
   auto* edit = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -196,8 +186,8 @@ TEST_F(ChatcellsViewTest, OlderPagesKeepTheViewStill) {
 }
 
 TEST_F(ChatcellsViewTest, MessageMenus) {
-  SavePicture("done.png", PictureBytes(QSize(80, 60), QColor(10, 120, 200)));
-  SavePicture("failed-own.png", PictureBytes(QSize(80, 60), QColor(200, 120, 10)));
+  SavePicture("done.png", orbuitest::EncodedPictureBytes(QSize(80, 60), QColor(10, 120, 200)));
+  SavePicture("failed-own.png", orbuitest::EncodedPictureBytes(QSize(80, 60), QColor(200, 120, 10)));
   Store({StoredRecord(0, "Chat", "Receive", "a text"), StoredRecord(1, "Picture", "Receive", "coming.png", 1),
          StoredRecord(2, "Picture", "Receive", "broken.png", 9),
          StoredRecord(3, "Picture", "Send", "failed-own.png", 3), StoredRecord(4, "MultiHint", "Receive", "Bob joined"),
@@ -275,7 +265,7 @@ TEST_F(ChatcellsViewTest, MessageMenus) {
 }
 
 TEST_F(ChatcellsViewTest, PicturesOpenInOurViewerAndSaveAsPng) {
-  SavePicture("shown.png", PictureBytes(QSize(64, 40), QColor(0, 160, 80), "jpeg"));
+  SavePicture("shown.png", orbuitest::EncodedPictureBytes(QSize(64, 40), QColor(0, 160, 80), "jpeg"));
   SavePicture("fake.png", QByteArray("<html>not a picture</html>"));
   Store({StoredRecord(0, "Picture", "Receive", "shown.png", 2), StoredRecord(1, "Picture", "Receive", "coming.png", 1),
          StoredRecord(2, "Picture", "Receive", "fake.png", 2), StoredRecord(3, "Chat", "Send", "last")});
@@ -461,7 +451,7 @@ TEST_F(ChatcellsViewTest, SplitViewLimits) {
 }
 
 TEST_F(ChatcellsViewTest, GoldenTextPictureAndPrompt) {
-  SavePicture("golden.png", PictureBytes(QSize(160, 100), QColor(230, 120, 30)));
+  SavePicture("golden.png", orbuitest::EncodedPictureBytes(QSize(160, 100), QColor(230, 120, 30)));
   orb::ChatData prompt = StoredRecord(30, "MultiHint", "Receive", "Bob 加入了群组");
   Store({StoredRecord(0, "Chat", "Receive", "你好，这是一条收到的消息。"),
          StoredRecord(1, "Chat", "Send",
@@ -529,7 +519,7 @@ TEST_F(ChatcellsViewTest, GoldenTextPictureAndPrompt) {
 namespace chatcells_viewtest {
 
 TEST_F(ChatcellsViewTest, SpinnerTurnsWhileAPictureIsInTransfer) {
-  SavePicture("sending.png", PictureBytes(QSize(50, 50), QColor(90, 90, 200)));
+  SavePicture("sending.png", orbuitest::EncodedPictureBytes(QSize(50, 50), QColor(90, 90, 200)));
   Store({StoredRecord(0, "Chat", "Send", "text"), StoredRecord(1, "Picture", "Send", "sending.png", 1)});
   OpenBob();
   ASSERT_EQ(page->numberOfRowsInTableView(), 2);

@@ -16,6 +16,12 @@
 //     drain();
 //   }
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
 #include "contacts_fixture.h"
 #include "gui_fixture.h"
 
@@ -27,5 +33,16 @@ class ChatUiModelBase : public orbcontactstest::ContactsTest {
 };
 
 using ChatGuiTest = GuiTestOn<ChatUiModelBase>;
+
+// The bytes of a picture of one colour, in the format ("png", "jpg", ...).
+inline QByteArray EncodedPictureBytes(QSize size, QColor colour, const char* format = "png") {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
 
 }  // namespace orbuitest

@@ -271,7 +271,9 @@ TEST_F(RoomsListTest, RenameCommitOutcomes) {
     }
     ExpectNothingPosted();
     EXPECT_EQ(toast->isShowMessage(), c.refused);
-    if (c.refused) EXPECT_EQ(toast->messageText(), QStringLiteral("该讨论组名称已存在，请重新输入"));
+    if (c.refused) {
+      EXPECT_EQ(toast->messageText(), QStringLiteral("该讨论组名称已存在，请重新输入"));
+    }
   }
 }
 
@@ -354,7 +356,9 @@ TEST_F(RoomsListTest, FailuresOfCreatingAndInvitingAreShortMessages) {
     PostEvent(5119, comm, decline);
     drain();
     EXPECT_EQ(toast->isShowMessage(), !c.shown.isEmpty());
-    if (!c.shown.isEmpty()) EXPECT_EQ(toast->messageText(), c.shown);
+    if (!c.shown.isEmpty()) {
+      EXPECT_EQ(toast->messageText(), c.shown);
+    }
   }
 
   toast->dismissNow();

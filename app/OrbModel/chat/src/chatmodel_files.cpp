@@ -526,6 +526,14 @@ void ChatModel::imFileShareOffer(const Note& note) {
     cf::logLine("imFileShareOffer: a picture this peer did not announce, ignored");
     return;
   }
+  // Without the account's picture folder there is nowhere to keep the picture:
+  // decline it rather than let it land in the working directory.
+  const std::string folder = DataFolders::getP2pChatPicturesPathByAccount(OrbModel::getLoginUserNiid());
+  if (folder.empty()) {
+    cf::logLine("imFileShareOffer: no picture folder for this account, the picture is declined");
+    if (im != nullptr) (void)im->ImAcceptFileReq(handle, session, 0, 0, "");
+    return;
+  }
   ChatFileData entry;
   entry.fileMsgId = cf::format("%llu", static_cast<unsigned long long>(session));
   // The conversation's key: the peer's JID without the device's resource.
@@ -534,7 +542,6 @@ void ChatModel::imFileShareOffer(const Note& note) {
   entry.fileContextId = announced->contextId;
   entry.fileDirection = std::string("Receive");
   write([&](State& s) { s.transferPicArray.push_back(entry); });
-  const std::string folder = DataFolders::getP2pChatPicturesPathByAccount(OrbModel::getLoginUserNiid());
   if (im != nullptr) {
     (void)im->ImSetFileSavePathReq(handle, folder.c_str());
     (void)im->ImAcceptFileReq(handle, session, 1, 0, "");

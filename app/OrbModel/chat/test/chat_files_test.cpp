@@ -571,6 +571,23 @@ TEST_F(ChatFilesTest, OnlyTheAnnouncingPeerGetsItsPictureTaken) {
   EXPECT_EQ(model->transferPicArray().size(), 1u);
 }
 
+TEST_F(ChatFilesTest, APictureIsDeclinedWhenThePictureFolderCannotBeMade) {
+  OpenBob();
+  Announce(kBob, "", "p.png", 7);
+  // A plain file where the account's picture folder belongs: the folder cannot be made.
+  const std::string folder = P2pFolder();
+  ASSERT_FALSE(folder.empty());
+  fs::remove_all(folder);
+  WriteBytes(folder, {1, 2, 3});
+  ASSERT_TRUE(P2pFolder().empty());
+  Offer(5001, kBob, "p.png");
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImAcceptFile_Req, {Handle(), U64(5001), Flag(false)}));
+  ExpectNothingPosted();
+  EXPECT_TRUE(model->transferPicArray().empty());
+  EXPECT_TRUE(model->receivePicContextIDDictionary().empty());
+  fs::remove(folder);
+}
+
 TEST_F(ChatFilesTest, AnUnsafePictureNameIsFiledUnderANewName) {
   OpenBob(false);
   uint32_t contextId = 8;

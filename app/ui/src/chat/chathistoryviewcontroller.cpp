@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "base/ndcustomtextfield.h"
+#include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "mtc/platform/dispatch.h"
@@ -92,13 +93,10 @@ void ChatHistoryViewController::loadView() {
   setPalette(palette);
   resize(280, 600);
 
-  searchTextField = named(new NDCustomTextField(this), "searchTextField");
-  searchTextField->setPlaceholderText(QStringLiteral("搜索"));
-  clearSearchButton = named(new QPushButton(this), "clearSearchButton");
-  clearSearchButton->setFlat(true);
-  clearSearchButton->setText(QStringLiteral("×"));
-  clearSearchButton->setToolTip(QStringLiteral("清除"));
-  clearSearchButton->hide();
+  const RecordSearchControls search = makeRecordSearchControls(this);
+  searchTextField = search.searchTextField;
+  clearSearchButton = search.clearSearchButton;
+  noSearchResultLabel = search.noSearchResultLabel;
   calendarButton = named(new QPushButton(this), "calendarButton");
   calendarButton->setCheckable(true);
   calendarButton->setFlat(true);
@@ -106,9 +104,7 @@ void ChatHistoryViewController::loadView() {
 
   chatHistoryTableScrollView = named(new QFrame(this), "chatHistoryTableScrollView");
   chatHistoryTableView = named(new RecordTableView(this, chatHistoryTableScrollView), "chatHistoryTableView");
-  noSearchResultLabel = named(new QLabel(QStringLiteral("无搜索结果"), this), "noSearchResultLabel");
-  noSearchResultLabel->setAlignment(Qt::AlignCenter);
-  noSearchResultLabel->hide();
+  noSearchResultLabel->raise();
   showNewestHistoryButton = named(new QPushButton(QStringLiteral("回到最新"), this), "showNewestHistoryButton");
   showNewestHistoryButton->hide();
 
@@ -147,6 +143,10 @@ void ChatHistoryViewController::freshUIByLanguage() {}
 void ChatHistoryViewController::clearViewController() {
   closeCalendarView();
   if (!isViewLoaded()) return;
+  resetSearch();
+}
+
+void ChatHistoryViewController::resetSearch() {
   searchTextField->clear();
   searchString.clear();
   clearSearchButton->hide();
@@ -369,13 +369,7 @@ void ChatHistoryViewController::controlTextDidChange() {
 }
 
 void ChatHistoryViewController::clearSearchButtonClicked() {
-  searchTextField->clear();
-  searchString.clear();
-  clearSearchButton->hide();
-  noSearchResultLabel->hide();
-  selectSearchRow = -1;
-  chatHistoryTableView->clearRowBackgrounds();
-  chatHistoryTableView->reloadData();
+  resetSearch();
   OrbViewController::shareInstance<ChatViewController>()->setIsSearchChatRecord(QString());
   baseScrollViewDidContentOffsetChange(chatHistoryTableView->visibleDocumentRect());
 }

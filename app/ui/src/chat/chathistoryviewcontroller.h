@@ -113,6 +113,8 @@ class ChatHistoryViewController : public OrbMacViewController,
  private:
   class MouseDownMonitor;
   bool isSearching() const { return !searchString.isEmpty(); }
+  // Empties the search: field, text, clear button, no-result label, marks.
+  void resetSearch();
   void browseListChanged(bool pageUp, bool noScroll, bool toTop);
   // The record's picture (null: not downloaded, missing or still loading).
   QImage pictureOf(const orb::ChatData& chat);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 #include "chat/historytablecellview.h"
 #include "chat/historyviewcontroller.h"
@@ -155,14 +156,7 @@ void ChatMessageAlertTableCellView::paint(QPainter* painter, const QStyleOptionV
   QPixmap portrait;
   if (!c.portraitData.isEmpty()) portrait.loadFromData(c.portraitData);
   if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = historyRowImage(c.portraitImageName);
-  if (!portrait.isNull()) {
-    QPainterPath clip;
-    clip.addRoundedRect(portraitRect, kAlertPortraitSide / 2.0, kAlertPortraitSide / 2.0);
-    painter->save();
-    painter->setClipPath(clip);
-    painter->drawPixmap(portraitRect, portrait);
-    painter->restore();
-  }
+  drawCircularPortrait(painter, portraitRect, portrait);
   QFont nameFont = option.font;
   nameFont.setPixelSize(14);
   QFont smallFont = option.font;

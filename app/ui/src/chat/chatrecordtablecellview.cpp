@@ -4,26 +4,21 @@
 #include <QApplication>
 #include <QFont>
 #include <QPixmap>
-#include <QBuffer>
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QRunnable>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTextCursor>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 
-#include "orb/datafolders.h"
+#include "chat/chatthumbnails.h"
 #include "orb/orbmodel.h"
-#include "orb/timeutil.h"
 
 namespace orbui {
 
@@ -31,8 +26,6 @@ namespace chatrecordcell_local {
 
 constexpr int kRecordLeft = 20;
 constexpr int kRecordTop = 30;
-constexpr size_t kMaxCachedPictures = 256;
-constexpr int kMaxPictureSide = 16384;
 
 QFont recordContentFont() {
   QFont font;
@@ -71,21 +64,6 @@ void fillRecordDocument(QTextDocument& document, const QString& text, int markSt
   else
     format.setForeground(color);
   cursor.mergeCharFormat(format);
-}
-
-QImage decodeRecordPicture(const orb::ImageBytes& bytes) {
-  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  reader.setAllocationLimit(256);
-  if (!reader.canRead()) return {};
-  const QSize size = reader.size();
-  if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)) return {};
-  QImage image = reader.read();
-  if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide) return {};
-  return image;
 }
 
 }  // namespace chatrecordcell_local
@@ -133,7 +111,10 @@ void RecordTextLabel::paintEvent(QPaintEvent*) {
 
 // ---- the pictures
 
-RecordPictureCache::RecordPictureCache(QObject* parent) : QObject(parent) {}
+RecordPictureCache::RecordPictureCache(QObject* parent)
+    : QObject(parent), thumbnails_(new ChatThumbnails(this)) {
+  connect(thumbnails_, &ChatThumbnails::pictureLoaded, this, &RecordPictureCache::pictureLoaded);
+}
 
 RecordPictureCache* RecordPictureCache::instance() {
   static QPointer<RecordPictureCache> cache;
@@ -141,49 +122,20 @@ RecordPictureCache* RecordPictureCache::instance() {
   return cache;
 }
 
-void RecordPictureCache::clear() {
-  pictures_.clear();
-  order_.clear();
-}
+void RecordPictureCache::clear() { thumbnails_->clear(); }
 
 QImage RecordPictureCache::picture(bool p2p, const QString& name, const QString& localTime, bool* pending) {
   if (pending) *pending = false;
   if (name.isEmpty()) return {};
-  const std::string month = orb::TimeUtil::getYYYYMMDateTypeWithChatTime(localTime.toStdString());
-  const std::string account = orb::OrbModel::getLoginUserNiid();
-  const QString key = QStringLiteral("%1/%2/%3/%4")
-                          .arg(p2p ? QStringLiteral("p2p") : QStringLiteral("room"),
-                               QString::fromStdString(account), QString::fromStdString(month), name);
-  auto found = pictures_.find(key);
-  if (found != pictures_.end()) return found->second;
-  if (pending) *pending = true;
-  if (!loading_.insert(key).second) return {};
-  QPointer<RecordPictureCache> self(this);
-  const std::string file = name.toStdString();
-  QThreadPool::globalInstance()->start([self, key, p2p, file, account, month] {
-    std::optional<orb::ImageBytes> bytes =
-        p2p ? orb::DataFolders::readP2pChatPictureByName(file, account.c_str(), month)
-            : orb::DataFolders::readChatroomPictureByName(file, account.c_str(), month);
-    QImage image = bytes ? chatrecordcell_local::decodeRecordPicture(*bytes) : QImage();
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, key, image] {
-          if (self) self->loaded(key, image);
-        },
-        Qt::QueuedConnection);
-  });
-  return {};
-}
-
-void RecordPictureCache::loaded(const QString& key, const QImage& image) {
-  loading_.erase(key);
-  pictures_[key] = image;
-  order_.push_back(key);
-  while (order_.size() > chatrecordcell_local::kMaxCachedPictures) {
-    pictures_.erase(order_.front());
-    order_.pop_front();
-  }
-  emit pictureLoaded();
+  orb::ChatData chat;
+  chat.strMsgInfo = name.toStdString();
+  chat.strLocalTime = localTime.toStdString();
+  const QString path = chatPictureFilePath(p2p ? 1 : 2, chat);
+  // The record rows show the picture at its own size (the cache keeps it so).
+  const QSize whole(kChatPictureMaxSide, kChatPictureMaxSide);
+  QImage image = thumbnails_->picture(path, whole);
+  if (pending) *pending = image.isNull() && !path.isEmpty() && !thumbnails_->isMissing(path, whole);
+  return image;
 }
 
 // ---- the record row

@@ -54,9 +54,11 @@ class RecordTextLabel : public QLabel {
   bool singleLine_ = false;
 };
 
-// The pictures of the record rows, read from the account's picture store and
-// decoded off the main thread (content checked: the format from the bytes,
-// an allocation limit, at most 16384 × 16384). A row asks; while the picture
+class ChatThumbnails;
+
+// The pictures of the record rows: the file the chat's checked path builder
+// names in the account's picture store, through the chat pictures' cache
+// (read and checked off the main thread). A row asks; while the picture
 // loads it has none, and pictureLoaded() tells the tables to ask again.
 class RecordPictureCache : public QObject {
   Q_OBJECT
@@ -75,10 +77,7 @@ class RecordPictureCache : public QObject {
 
  private:
   explicit RecordPictureCache(QObject* parent = nullptr);
-  void loaded(const QString& key, const QImage& image);
-  std::map<QString, QImage> pictures_;
-  std::deque<QString> order_;
-  std::set<QString> loading_;
+  ChatThumbnails* thumbnails_ = nullptr;
 };
 
 class ChatRecordTableCellView : public QWidget {

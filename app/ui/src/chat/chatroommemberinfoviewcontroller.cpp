@@ -10,6 +10,7 @@
 
 #include "base/orbmacwindowcontroller.h"
 #include "chat/chatimages.h"
+#include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
@@ -32,21 +33,6 @@ QString cardText(const orb::OptText& text) { return QString::fromStdString(text.
 std::function<void(const orb::ContactData&)>& makeP2pCallHook() {
   static std::function<void(const orb::ContactData&)> hook;
   return hook;
-}
-
-// A portrait with round corners (radius 28 on the 56-point view).
-QPixmap roundPortrait(const QPixmap& source) {
-  if (source.isNull()) return source;
-  QPixmap scaled = source.scaled(kPortraitSize, kPortraitSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QPixmap round(kPortraitSize, kPortraitSize);
-  round.fill(Qt::transparent);
-  QPainter painter(&round);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, kPortraitSize, kPortraitSize), 28, 28);
-  painter.setClipPath(path);
-  painter.drawPixmap(0, 0, scaled);
-  return round;
 }
 
 }  // namespace chatroommemberinfo_local
@@ -146,7 +132,7 @@ void ChatroomMemberInfoViewController::updateChatroomMemberInfoView() {
     portrait.loadFromData(contact.portrait64->data(), static_cast<uint>(contact.portrait64->size()));
   }
   if (portrait.isNull()) portrait = chatImage(QStringLiteral("默认头像"));
-  portraitImageView->setPixmap(chatroommemberinfo_local::roundPortrait(portrait));
+  portraitImageView->setPixmap(roundedPortraitPixmap(portrait, chatroommemberinfo_local::kPortraitSize, 28));
 
   const QString name = cardText(contact.name);
   memberNameLabel->setText(name.isEmpty() ? cardText(contact.e164) : name);
@@ -308,16 +294,7 @@ void ChatroomMemberInfoViewController::sendMessageButtonClicked() {
   if (auto fetched = chatroomMemberInfoModel_->contactInfoData(); fetched && contact && fetched->jid == contact->jid) {
     contact = fetched;
   }
-  if (contact) {
-    if (MasterViewController* master = registeredInstance<MasterViewController>()) master->showChatView();
-    shareInstance<ChatViewController>()->initP2pChat(contact, true);
-    orb::HistoryData history;
-    history.strType = std::string("P2PChat");
-    history.strPeerString = contact->jid;
-    history.portrait = contact->portrait64;
-    history.strName = contact->name;
-    shareInstance<HistoryViewController>()->updateHistoryWhenSendMessage(std::move(history));
-  }
+  openP2pChatWithContact(contact);
   closeChatroomMemberInfoView();
 }
 

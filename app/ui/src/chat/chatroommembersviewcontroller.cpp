@@ -15,6 +15,7 @@
 #include "base/ndalertviewcontroller.h"
 #include "base/ndcontrols.h"
 #include "chat/chatimages.h"
+#include "chat/chatlistcommon.h"
 #include "chat/chatroommemberinfoviewcontroller.h"
 #include "chat/chatroommembertablecellview.h"
 #include "chat/chatui.h"
@@ -335,14 +336,7 @@ void ChatroomMembersViewController::openP2pChatWithRow(int64_t row) {
   if (!detail) return;
   const std::shared_ptr<orb::ContactData> contact = detail->contactData();
   if (!contact || membersText(contact->jid) == chatroommembers_local::loginJid()) return;
-  if (MasterViewController* master = registeredInstance<MasterViewController>()) master->showChatView();
-  shareInstance<ChatViewController>()->initP2pChat(contact, true);
-  orb::HistoryData history;
-  history.strType = std::string("P2PChat");
-  history.strPeerString = contact->jid;
-  history.portrait = contact->portrait64;
-  history.strName = contact->name;
-  shareInstance<HistoryViewController>()->updateHistoryWhenSendMessage(std::move(history));
+  openP2pChatWithContact(contact);
 }
 
 void ChatroomMembersViewController::checkPersonalInformation() {
@@ -382,35 +376,11 @@ bool ChatroomMembersViewController::eventFilter(QObject* watched, QEvent* event)
   // The pointer left the panel (not only one of its parts).
   if (watched == this && event->type() == QEvent::Leave) mouseExited();
   if (memberTableView != nullptr && watched == memberTableView->viewport()) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-      case QEvent::MouseMove:
-        mouseMoved(mouse->position().toPoint());
-        break;
-      case QEvent::MouseButtonPress: {
-        const QPoint pos = mouse->position().toPoint();
-        if (mouse->button() == Qt::RightButton) {
-          rightMouseDown(pos);
-          return true;
-        }
-        if (mouse->button() == Qt::LeftButton) {
-          const QModelIndex index = memberTableView->indexAt(pos);
-          if (index.isValid()) tableViewShouldSelectRow(index.row());
-          return true;
-        }
-        break;
-      }
-      case QEvent::MouseButtonDblClick:
-        if (mouse->button() == Qt::LeftButton) {
-          memberDoubleClicked(memberTableView->indexAt(mouse->position().toPoint()));
-          return true;
-        }
-        break;
-      case QEvent::ContextMenu:
-        return true;
-      default:
-        break;
-    }
+    const ChatListMouse on{[this](const QPoint& pos) { mouseMoved(pos); },
+                           [this](const QPoint& pos) { rightMouseDown(pos); },
+                           [this](int row) { tableViewShouldSelectRow(row); },
+                           [this](const QModelIndex& index) { memberDoubleClicked(index); }};
+    if (handleChatListMouse(memberTableView, event, on)) return true;
   }
   return OrbMacViewController::eventFilter(watched, event);
 }

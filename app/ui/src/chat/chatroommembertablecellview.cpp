@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "chat/chatlistcommon.h"
 #include "chat/chatroommembersviewcontroller.h"
 #include "chat/chatui.h"
 #include "orb/chat/chatroominfomodel.h"
@@ -23,20 +24,6 @@ constexpr int kNameHeight = 20;
 constexpr int kTagGap = 2;
 constexpr int kTagWidth = 40;
 
-// The portrait with corners of radius 10, clipped.
-QPixmap roundedPortrait(const QPixmap& source) {
-  if (source.isNull()) return source;
-  QPixmap scaled = source.scaled(kPortraitSize, kPortraitSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QPixmap round(kPortraitSize, kPortraitSize);
-  round.fill(Qt::transparent);
-  QPainter painter(&round);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, kPortraitSize, kPortraitSize), 10, 10);
-  painter.setClipPath(path);
-  painter.drawPixmap(0, 0, scaled);
-  return round;
-}
 
 // The portrait view: draws its picture clipped to the rounded corners.
 class MemberPortraitLabel : public QLabel {
@@ -48,7 +35,7 @@ class MemberPortraitLabel : public QLabel {
     const QPixmap picture = pixmap();
     if (picture.isNull()) return;
     QPainter painter(this);
-    painter.drawPixmap(rect(), roundedPortrait(picture));
+    painter.drawPixmap(rect(), roundedPortraitPixmap(picture, kPortraitSize, 10));
   }
 };
 }  // namespace chatroommembercell_local

@@ -17,6 +17,7 @@
 #include "base/ndcontrols.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatimages.h"
+#include "chat/chatlistcommon.h"
 #include "chat/chatroommembersviewcontroller.h"
 #include "chat/chatroomstablecellview.h"
 #include "chat/chatui.h"
@@ -421,32 +422,11 @@ bool ChatroomsViewController::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (chatroomsTableView != nullptr && watched == chatroomsTableView->viewport()) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-      case QEvent::MouseButtonPress: {
-        const QPoint pos = mouse->position().toPoint();
-        if (mouse->button() == Qt::RightButton) {
-          rightMouseDown(pos);
-          return true;
-        }
-        if (mouse->button() == Qt::LeftButton) {
-          const QModelIndex index = chatroomsTableView->indexAt(pos);
-          if (index.isValid()) tableViewShouldSelectRow(index.row());
-          return true;
-        }
-        break;
-      }
-      case QEvent::MouseButtonDblClick:
-        if (mouse->button() == Qt::LeftButton) {
-          chatroomsTableDoubleClicked(chatroomsTableView->indexAt(mouse->position().toPoint()));
-          return true;
-        }
-        break;
-      case QEvent::ContextMenu:
-        return true;
-      default:
-        break;
-    }
+    const ChatListMouse on{{},
+                           [this](const QPoint& pos) { rightMouseDown(pos); },
+                           [this](int row) { tableViewShouldSelectRow(row); },
+                           [this](const QModelIndex& index) { chatroomsTableDoubleClicked(index); }};
+    if (handleChatListMouse(chatroomsTableView, event, on)) return true;
   }
   return OrbMacViewController::eventFilter(watched, event);
 }

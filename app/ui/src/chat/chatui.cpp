@@ -1,5 +1,19 @@
 #include "chat/chatui.h"
 
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "base/ndcustomtextfield.h"
+#include "chat/chatlistcommon.h"
+#include "chat/chatviewcontroller.h"
+#include "chat/historyviewcontroller.h"
+#include "master/masterviewcontroller.h"
+#include "orb/apirecords.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 
@@ -28,6 +42,100 @@ QString presenceText(int32_t state) {
   if (presenceIsOnline(state)) return QStringLiteral("在线");
   if (presenceIsInMeeting(state)) return QStringLiteral("会议中");
   return QStringLiteral("离线");
+}
+
+// ---- the rows' mouse
+
+bool handleChatListMouse(QAbstractItemView* table, QEvent* event, const ChatListMouse& on) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (event->type()) {
+    case QEvent::MouseMove:
+      if (on.moved) on.moved(mouse->position().toPoint());
+      return false;
+    case QEvent::MouseButtonPress: {
+      const QPoint pos = mouse->position().toPoint();
+      if (mouse->button() == Qt::RightButton) {
+        on.rightDown(pos);
+        return true;
+      }
+      if (mouse->button() == Qt::LeftButton) {
+        const QModelIndex index = table->indexAt(pos);
+        if (index.isValid()) on.selectRow(index.row());
+        return true;
+      }
+      return false;
+    }
+    case QEvent::MouseButtonDblClick:
+      if (mouse->button() != Qt::LeftButton) return false;
+      on.doubleClicked(table->indexAt(mouse->position().toPoint()));
+      return true;
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- portraits
+
+QPixmap roundedPortraitPixmap(const QPixmap& source, int side, double radius) {
+  if (source.isNull()) return source;
+  QPixmap scaled = source.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QPixmap round(side, side);
+  round.fill(Qt::transparent);
+  QPainter painter(&round);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+  painter.setClipPath(path);
+  painter.drawPixmap(0, 0, scaled);
+  return round;
+}
+
+void drawCircularPortrait(QPainter* painter, const QRect& rect, const QPixmap& portrait) {
+  if (portrait.isNull()) return;
+  QPainterPath clip;
+  clip.addRoundedRect(rect, rect.width() / 2.0, rect.height() / 2.0);
+  painter->save();
+  painter->setClipPath(clip);
+  painter->drawPixmap(rect, portrait);
+  painter->restore();
+}
+
+// ---- opening a one-to-one chat
+
+void openP2pChatWithContact(const std::shared_ptr<const orb::ContactData>& contact) {
+  if (!contact) return;
+  if (MasterViewController* master = OrbViewController::registeredInstance<MasterViewController>()) {
+    master->showChatView();
+  }
+  OrbViewController::shareInstance<ChatViewController>()->initP2pChat(contact, true);
+  orb::HistoryData history;
+  history.strType = std::string("P2PChat");
+  history.strPeerString = contact->jid;
+  history.portrait = contact->portrait64;
+  history.strName = contact->name;
+  OrbViewController::shareInstance<HistoryViewController>()->updateHistoryWhenSendMessage(std::move(history));
+}
+
+// ---- the record screens' search
+
+RecordSearchControls makeRecordSearchControls(QWidget* page) {
+  RecordSearchControls made;
+  made.searchTextField = new NDCustomTextField(page);
+  made.searchTextField->setObjectName(QStringLiteral("searchTextField"));
+  made.searchTextField->setPlaceholderText(QStringLiteral("搜索"));
+  made.clearSearchButton = new QPushButton(page);
+  made.clearSearchButton->setObjectName(QStringLiteral("clearSearchButton"));
+  made.clearSearchButton->setFlat(true);
+  made.clearSearchButton->setText(QStringLiteral("×"));
+  made.clearSearchButton->setToolTip(QStringLiteral("清除"));
+  made.clearSearchButton->hide();
+  made.noSearchResultLabel = new QLabel(QStringLiteral("无搜索结果"), page);
+  made.noSearchResultLabel->setObjectName(QStringLiteral("noSearchResultLabel"));
+  made.noSearchResultLabel->setAlignment(Qt::AlignCenter);
+  made.noSearchResultLabel->hide();
+  return made;
 }
 
 }  // namespace orbui

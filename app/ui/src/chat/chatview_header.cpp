@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVariant>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 
 #include "base/ndcustomtextfield.h"
@@ -322,28 +323,18 @@ void ChatViewController::mouseExited(const QString& hoverButtonKey) {
 }
 
 void ChatViewController::showChatButtonTipViewWithChatButtonType(int type) {
-  QString text;
-  QPushButton* button = nullptr;
-  switch (type) {
-    case 0:
-      text = QStringLiteral("屏幕截图 Ctrl+Shift+A");
-      button = screenCaptureButton;
-      break;
-    case 1:
-      text = QStringLiteral("插入图片");
-      button = photoButton;
-      break;
-    case 2:
-      text = QStringLiteral("视频呼叫");
-      button = videoButton;
-      break;
-    case 3:
-      text = QStringLiteral("历史记录");
-      button = historyButton;
-      break;
-    default:
-      return;
-  }
+  // The tip of each button, by the button's type.
+  struct ButtonTip {
+    const char* text;
+    QPushButton* ChatViewController::*button;
+  };
+  static constexpr ButtonTip kTips[] = {{"屏幕截图 Ctrl+Shift+A", &ChatViewController::screenCaptureButton},
+                                        {"插入图片", &ChatViewController::photoButton},
+                                        {"视频呼叫", &ChatViewController::videoButton},
+                                        {"历史记录", &ChatViewController::historyButton}};
+  if (type < 0 || type >= static_cast<int>(std::size(kTips))) return;
+  const QString text = QString::fromUtf8(kTips[type].text);
+  QPushButton* button = this->*kTips[type].button;
   if (chatButtonTipWindowController == nullptr) return;
   buttonTipLabel->setText(text);
   QFont font;

@@ -24,6 +24,7 @@
 #include "chat/chatroommembersviewcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatsmallwindows.h"
+#include "chat/chatthumbnails.h"
 #include "chat/chatui.h"
 #include "chat/historyviewcontroller.h"
 #include "master/masterviewcontroller.h"
@@ -571,19 +572,9 @@ void ChatViewController::tableViewScrollToBottom() {
 }
 
 QString ChatViewController::getFilePathWithChatData(const orb::ChatData& chat) const {
-  const std::string account = orb::OrbModel::getLoginUserNiid();
-  const std::string folder = openChatType_ == 2 || chatModel_->chatType() == 2
-                                 ? orb::DataFolders::getChatroomPicturesPathByAccountChar(account.c_str())
-                                 : orb::DataFolders::getP2pChatPicturesPathByAccountChar(account.c_str());
-  const std::string month = orb::TimeUtil::getYYYYMMDateTypeWithChatTime(chat.strLocalTime.value_or(std::string()));
-  const std::string name = chat.strMsgInfo.value_or(std::string());
-  // One name under the month's folder: a name that would climb out of it, or
-  // reach into a sub-folder, gives no file.
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || month.empty() ||
-      month.find('/') != std::string::npos) {
-    return {};
-  }
-  return QString::fromStdString(folder + "/" + month + "/" + name);
+  // The conversation kind's folder, the month, one safe file name (else no file).
+  const bool room = openChatType_ == 2 || (chatModel_ && chatModel_->chatType() == 2);
+  return chatPictureFilePath(room ? 2 : 1, chat);
 }
 
 QString ChatViewController::getSavePictureName() const {

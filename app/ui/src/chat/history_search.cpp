@@ -114,6 +114,11 @@ void HistoryViewController::searchReturnPressed() {
 
 void HistoryViewController::clearSearchButtonClicked() {
   chatLog(QStringLiteral("%1 clearSearchButtonClicked").arg(className()));
+  resetSearchText();
+  removeSearchView();
+}
+
+void HistoryViewController::resetSearchText() {
   applyingSearchText_ = true;
   searchTextField->setText(QString());
   applyingSearchText_ = false;
@@ -121,20 +126,11 @@ void HistoryViewController::clearSearchButtonClicked() {
   searchEditing_ = false;
   historyModel_->setIsSearch(false);
   clearSearchButton->hide();
-  removeSearchView();
 }
 
 void HistoryViewController::clearSearchView() {
   if (searchTextField == nullptr) return;
-  if (historyModel_->isSearch() || searchEditing_) {
-    applyingSearchText_ = true;
-    searchTextField->setText(QString());
-    applyingSearchText_ = false;
-    lastSearchText_.clear();
-    searchEditing_ = false;
-    historyModel_->setIsSearch(false);
-    clearSearchButton->hide();
-  }
+  if (historyModel_->isSearch() || searchEditing_) resetSearchText();
   removeSearchView();
 }
 
@@ -272,27 +268,23 @@ void HistoryViewController::clearHandleHistory() {
 void HistoryViewController::destoryChatroomsHandleHistory() {
   if (!selectChatroomData_ || !selectChatroomData_->isCreator) return;
   chatLog(QStringLiteral("%1 destoryChatroomsHandleHistory").arg(className()));
-  QPointer<HistoryViewController> self(this);
-  std::shared_ptr<const orb::ChatroomData> room = selectChatroomData_;
-  historysearch_local::showHistoryAlert(QStringLiteral("解散群组后，所有群成员都会被移出群组"), [self, room] {
-    std::shared_ptr<orb::ChatroomsModel> rooms =
-        OrbViewController::shareInstance<ChatroomsViewController>()->chatroomsModel();
-    if (rooms) rooms->destroyChatroomWithChatroomData(*room);
-    if (!self) return;
-    self->selectChatroomData_ = nullptr;
-    self->rightSelectTableRow_ = -1;
-  });
+  confirmChatroomAction(QStringLiteral("解散群组后，所有群成员都会被移出群组"),
+                        &orb::ChatroomsModel::destroyChatroomWithChatroomData);
 }
 
 void HistoryViewController::quitChatroomHandleHistory() {
   if (!selectChatroomData_) return;
   chatLog(QStringLiteral("%1 quitChatroomHandleHistory").arg(className()));
+  confirmChatroomAction(QStringLiteral("退出后将不会再接收此群组消息"), &orb::ChatroomsModel::quitChatroomWithChatroomData);
+}
+
+void HistoryViewController::confirmChatroomAction(const QString& warning, ChatroomAction action) {
   QPointer<HistoryViewController> self(this);
   std::shared_ptr<const orb::ChatroomData> room = selectChatroomData_;
-  historysearch_local::showHistoryAlert(QStringLiteral("退出后将不会再接收此群组消息"), [self, room] {
+  historysearch_local::showHistoryAlert(warning, [self, room, action] {
     std::shared_ptr<orb::ChatroomsModel> rooms =
         OrbViewController::shareInstance<ChatroomsViewController>()->chatroomsModel();
-    if (rooms) rooms->quitChatroomWithChatroomData(*room);
+    if (rooms) ((*rooms).*action)(*room);
     if (!self) return;
     self->selectChatroomData_ = nullptr;
     self->rightSelectTableRow_ = -1;

@@ -8,6 +8,7 @@
 
 #include "base/ndcustomtextfield.h"
 #include "chat/chatimages.h"
+#include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 #include "chat/historymanagerooms.h"
 #include "mtc/platform/dispatch.h"
@@ -108,18 +109,13 @@ void HistoryManageViewController::loadView() {
   palette.setColor(QPalette::Window, Qt::white);
   setPalette(palette);
   resize(680, 526);
-  searchTextField = named(new NDCustomTextField(this), "searchTextField");
-  searchTextField->setPlaceholderText(QStringLiteral("搜索"));
-  clearSearchButton = named(new QPushButton(this), "clearSearchButton");
-  clearSearchButton->setFlat(true);
-  clearSearchButton->setText(QStringLiteral("×"));
-  clearSearchButton->setToolTip(QStringLiteral("清除"));
-  clearSearchButton->hide();
+  const RecordSearchControls search = makeRecordSearchControls(this);
+  searchTextField = search.searchTextField;
+  clearSearchButton = search.clearSearchButton;
+  noSearchResultLabel = search.noSearchResultLabel;
   historyManageTableView = named(new RecordTableView(this, this), "historyManageTableView");
   chatRecordTableView = named(new RecordTableView(this, this), "chatRecordTableView");
-  noSearchResultLabel = named(new QLabel(QStringLiteral("无搜索结果"), this), "noSearchResultLabel");
-  noSearchResultLabel->setAlignment(Qt::AlignCenter);
-  noSearchResultLabel->hide();
+  noSearchResultLabel->raise();
   noChatRecordImageView = named(new QLabel(this), "noChatRecordImageView");
   noChatRecordImageView->setAlignment(Qt::AlignCenter);
   noChatRecordImageView->setText(QStringLiteral("暂无聊天记录"));

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "chat/chatimages.h"
+#include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 #include "orb/timeutil.h"
 
@@ -137,14 +138,7 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
                            kHistoryPortraitSide, kHistoryPortraitSide);
   QPixmap portrait = model->portraitOf(index.row());
   if (portrait.isNull() && !c.portraitImageName.isEmpty()) portrait = historyRowImage(c.portraitImageName);
-  if (!portrait.isNull()) {
-    QPainterPath clip;
-    clip.addRoundedRect(portraitRect, kHistoryPortraitSide / 2.0, kHistoryPortraitSide / 2.0);
-    painter->save();
-    painter->setClipPath(clip);
-    painter->drawPixmap(portraitRect, portrait);
-    painter->restore();
-  }
+  drawCircularPortrait(painter, portraitRect, portrait);
 
   // The time, top right; the name beside it; the message below.
   QFont nameFont = option.font;

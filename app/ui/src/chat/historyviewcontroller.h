@@ -44,6 +44,7 @@ class QWidget;
 
 namespace orb {
 class ChatroomData;
+class ChatroomsModel;
 class HistoryModel;
 }  // namespace orb
 
@@ -149,6 +150,11 @@ class HistoryViewController : public OrbMacViewController {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Empties the search field and leaves the search (the clear button hidden).
+  void resetSearchText();
+  // The selected room's dissolve or leave, after the warning is confirmed.
+  using ChatroomAction = void (orb::ChatroomsModel::*)(const orb::ChatroomData&);
+  void confirmChatroomAction(const QString& warning, ChatroomAction action);
   // ---- model reports, on the main queue
   void historyUpdated(bool flag, uint64_t number);
   void globalSearchFinished();

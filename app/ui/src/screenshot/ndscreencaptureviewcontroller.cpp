@@ -306,13 +306,11 @@ void NDScreenCaptureViewController::startScreenCaptureWithExcludeWindow(const ui
     return;
   }
   captureCompleteCallback_ = std::move(complete);
-  excludeWindowId_ = excludeWindow;
+  excludeWindowId_ = excludeWindow != nullptr ? std::optional<uint32_t>(*excludeWindow) : std::nullopt;
   loadViewIfNeeded();
   captureScreenSize_ = QSizeF(source()->screenSize());
   if (captureScreenSize_.isEmpty()) captureScreenSize_ = QSizeF();
   getOnScreenAllWindowInfo();
-  // The reference is read only while the start runs.
-  excludeWindowId_ = nullptr;
   auto* window = OrbMacWindowController::shareInstance<ScreenCaptureWindowController>();
   const QSizeF screen = screenSize();
   // Over the primary screen (its origin on the virtual desktop).
@@ -335,10 +333,7 @@ void NDScreenCaptureViewController::getOnScreenAllWindowInfo() {
   // The frozen picture is taken whatever the window list holds (a screen
   // without windows still has its background).
   allWindowIdArray_ = numbers;
-  if (excludeWindowId_ != nullptr) {
-    const uint32_t excluded = *excludeWindowId_;
-    std::erase(allWindowIdArray_, excluded);
-  }
+  if (excludeWindowId_.has_value()) std::erase(allWindowIdArray_, *excludeWindowId_);
   totalScreenImage_ = shotScreenImageWithFrame(QRectF(0, 0, screen.width(), screen.height()));
   if (totalScreenImage_.isNull()) return;
   chatLog(QStringLiteral("image: w==%1,h==%2; screen: w==%3,h==%4")
@@ -360,7 +355,7 @@ void NDScreenCaptureViewController::getOnScreenAllWindowInfo() {
                 .arg(double(d.bounds.width()), 0, 'f', 6)
                 .arg(double(d.bounds.height()), 0, 'f', 6));
     if (d.layer != 0) continue;
-    if (excludeWindowId_ != nullptr && d.number == *excludeWindowId_) continue;
+    if (excludeWindowId_.has_value() && d.number == *excludeWindowId_) continue;
     const QRectF b(d.bounds);
     kept.push_back({d.number, QRectF(b.x(), screen.height() - b.y() - b.height(), b.width(), b.height())});
   }

@@ -235,7 +235,8 @@ class NDScreenCaptureViewController : public OrbMacViewController {
   CompleteCallback captureCompleteCallback_;
   bool isScreenCapturing_ = false;
   bool isShowAlert_ = false;
-  const uint32_t* excludeWindowId_ = nullptr;
+  // A copy of the caller's window number (the caller's storage may go away).
+  std::optional<uint32_t> excludeWindowId_;
   std::vector<uint32_t> allWindowIdArray_;
   std::vector<OnScreenWindowInfo> allWindowInfoArray_;
   QImage totalScreenImage_;
