@@ -1088,7 +1088,7 @@ TEST_F(FileShareHostileRoadTest, AHostilePeersNamesArchivesAndBlocksAreRefused) 
       return e.handle == handle && (e.name == ev::Ev_MT_ImFileShareComplete_Ntf ||
                                     e.name == ev::Ev_MT_ImFileShareCancel_Ntf ||
                                     e.name == ev::Ev_MT_ImFileShareFailure_Ntf);
-    }, 5000);
+    });
     ASSERT_TRUE(end) << "the transfer did not end";
     if (row.refused) {
       EXPECT_EQ(answers.back(), "error");
