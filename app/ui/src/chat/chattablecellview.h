@@ -242,7 +242,6 @@ class ChatBubbleDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The spinner's step (0-11).
-  void setSpinnerPhase(int phase) { spinnerPhase_ = phase; }
   int spinnerPhase() const { return spinnerPhase_; }
   // The view painted: while a row's spinner runs, the spinner turns one
   // step every 80 ms and the view repaints.

@@ -32,7 +32,6 @@
 #include "chat/chatsmallwindows.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
-#include "master/masterviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/verifyutil.h"
@@ -45,10 +44,6 @@ constexpr char kInputFull[] = "内容已达到上限，请重新输入";
 constexpr char kEveryone[] = "所有人";
 constexpr char kEveryoneRow[] = "@所有人";
 constexpr int kAtMemberViewWidth = 200;
-
-void showChatInputMessage(const QString& text) {
-  OrbViewController::shareInstance<MasterViewController>()->showMessageWithString(text);
-}
 
 bool isPictureSuffix(const QString& s) {
   return s.endsWith(QLatin1String(".png")) || s.endsWith(QLatin1String(".jpg")) || s.endsWith(QLatin1String(".bmp")) ||
@@ -187,7 +182,7 @@ bool ChatViewController::textViewShouldChangeTextInRange(int location, int lengt
     // The budget holds for an empty input too (a long paste into it).
     const int bytesOfT = ChatInputDocument::utf8Length(t);
     if (bytesOfT + ChatInputDocument::utf8Length(r) > ChatInputDocument::kMaxInputBytes) {
-      chatviewinput_local::showChatInputMessage(QString::fromUtf8(chatviewinput_local::kInputFull));
+      showChatMessage(QString::fromUtf8(chatviewinput_local::kInputFull));
       if (bytesOfT <= ChatInputDocument::kMaxInputBytes - 1) {
         const QString cut = subStringByByteWithString(r, ChatInputDocument::kMaxInputBytes - bytesOfT);
         if (!cut.isEmpty()) {
@@ -428,7 +423,7 @@ void ChatViewController::insertPastedText(const QString& text, bool cutWhenFull)
     insertTextAtCaret(text, at);
     return;
   }
-  chatviewinput_local::showChatInputMessage(QString::fromUtf8(chatviewinput_local::kInputFull));
+  showChatMessage(QString::fromUtf8(chatviewinput_local::kInputFull));
   if (cutWhenFull && bytesOfT < ChatInputDocument::kMaxInputBytes) {
     const QString cut = subStringByByteWithString(text, ChatInputDocument::kMaxInputBytes - bytesOfT);
     if (!cut.isEmpty()) insertTextAtCaret(cut, at);

@@ -23,7 +23,6 @@
 #include "chat/chatsmallwindows.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
-#include "master/masterviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/configfile.h"
@@ -39,10 +38,6 @@ constexpr char kTooManyPictures[] = "每次讨论最多只发送3个图片或自
 constexpr char kP2pPictureTooLarge[] = "图片大小不能超过16M";
 constexpr char kRoomPictureTooLarge[] = "群组图片大小不能超过4M";
 constexpr char kPictureUnreadable[] = "无法读取该图片";
-
-void showChatSendMessage(const QString& text) {
-  OrbViewController::shareInstance<MasterViewController>()->showMessageWithString(text);
-}
 
 // The personal setting of the logged-in account (missing: NO).
 bool readChatPersonalFlag(const char* key) {
@@ -82,7 +77,7 @@ void ChatViewController::sendButtonClicked() {
     chatModel_->sendChatMessage(trimmed.toStdString());
   } else {
     if (!judgeSendPictureCount()) {
-      chatviewsend_local::showChatSendMessage(QString::fromUtf8(chatviewsend_local::kTooManyPictures));
+      showChatMessage(QString::fromUtf8(chatviewsend_local::kTooManyPictures));
       return;
     }
     chatLog(QStringLiteral("sendButtonClicked:chatTextView.textStorage.containsAttachments count = %1")
@@ -118,12 +113,11 @@ void ChatViewController::showPictureFileRefusal(int result) {
     case Result::kOk:
       return;
     case Result::kTooLarge:
-      chatviewsend_local::showChatSendMessage(QString::fromUtf8(chatModel_->chatType() == 2
-                                                                    ? chatviewsend_local::kRoomPictureTooLarge
+      showChatMessage(QString::fromUtf8(chatModel_->chatType() == 2 ? chatviewsend_local::kRoomPictureTooLarge
                                                                     : chatviewsend_local::kP2pPictureTooLarge));
       return;
     default:
-      chatviewsend_local::showChatSendMessage(QString::fromUtf8(chatviewsend_local::kPictureUnreadable));
+      showChatMessage(QString::fromUtf8(chatviewsend_local::kPictureUnreadable));
       return;
   }
 }
