@@ -32,7 +32,7 @@ ChatPictureViewer* ChatPictureViewer::shareViewer() {
 }
 
 ChatPictureViewer::ChatPictureViewer(QWidget* parent)
-    : QWidget(parent, Qt::Window), alive_(std::make_shared<bool>(true)) {
+    : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("ChatPictureViewer"));
   setWindowTitle(QStringLiteral("图片"));
   auto* layout = new QVBoxLayout(this);
@@ -60,13 +60,12 @@ void ChatPictureViewer::openPictureFile(const QString& pathOrUrl) {
     showPicture(ticket, pathOrUrl, QImage(), QStringLiteral("not a local file"));
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
   QPointer<ChatPictureViewer> self(this);
-  mtc::platform::DispatchQueue::concurrent("orbui.chat.viewer")->async([alive, self, ticket, path] {
+  mtc::platform::DispatchQueue::concurrent("orbui.chat.viewer")->async([self, ticket, path] {
     QString why;
     QImage image = readCheckedPictureFile(path, &why);
-    mtc::platform::MainQueue::async([alive, self, ticket, path, image, why] {
-      if (alive.expired() || !self) return;
+    mtc::platform::MainQueue::async([self, ticket, path, image, why] {
+      if (!self) return;
       self->showPicture(ticket, path, image, why);
     });
   });

@@ -12,8 +12,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <memory>
-
 class QLabel;
 class QScrollArea;
 
@@ -49,7 +47,6 @@ class ChatPictureViewer : public QWidget {
   QImage picture_;
   QString path_;
   uint64_t ticket_ = 0;
-  std::shared_ptr<bool> alive_;
 };
 
 }  // namespace orbui
