@@ -45,15 +45,17 @@ void logMissingOnce(const QString& name) {
 
 QPixmap chatImage(const QString& name) {
   chatimages_local::registerOnce();
-  const QString path = chatimages_local::resourcePath(name);
   QPixmap pixmap;
-  if (chatimages_local::isImageName(name) && QPixmapCache::find(path, &pixmap)) return pixmap;
-  if (!chatimages_local::isImageName(name) || !QFile::exists(path) || !pixmap.load(path, "PNG")) {
-    chatimages_local::logMissingOnce(name);
-    return QPixmap();
+  const QString path = chatimages_local::resourcePath(name);
+  if (chatimages_local::isImageName(name)) {
+    if (QPixmapCache::find(path, &pixmap)) return pixmap;
+    if (pixmap.load(path, "PNG")) {
+      QPixmapCache::insert(path, pixmap);
+      return pixmap;
+    }
   }
-  QPixmapCache::insert(path, pixmap);
-  return pixmap;
+  chatimages_local::logMissingOnce(name);
+  return QPixmap();
 }
 
 bool hasChatImage(const QString& name) {

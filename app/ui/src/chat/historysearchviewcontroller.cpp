@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -18,6 +17,7 @@
 
 #include "base/ndcontrols.h"
 #include "chat/chatimages.h"
+#include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historymanagerooms.h"
@@ -57,19 +57,7 @@ const orb::GlobalSearchData* itemAt(const HistorySearchViewController::Items& it
 }
 
 // The avatar drawn as a circle.
-QPixmap roundAvatar(const QPixmap& source) {
-  if (source.isNull()) return source;
-  QPixmap round(32, 32);
-  round.fill(Qt::transparent);
-  QPainter painter(&round);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  QPainterPath circle;
-  circle.addRoundedRect(QRectF(0, 0, 32, 32), 16, 16);
-  painter.setClipPath(circle);
-  painter.drawPixmap(QRect(0, 0, 32, 32), source);
-  return round;
-}
+QPixmap roundAvatar(const QPixmap& source) { return roundedPortraitPixmap(source, 32, 16); }
 
 QString departmentKey(uint64_t departmentId, const orb::OptText& domain) {
   return QStringLiteral("%1/%2").arg(departmentId).arg(searchText(domain));

@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
 
@@ -60,16 +59,7 @@ QString historyLastMessageText(const orb::HistoryData& data) {
   }
 }
 
-QPixmap historyRowImage(const QString& name) {
-  if (name == QStringLiteral("默认头像")) return chatImage(QStringLiteral("默认头像"));
-  if (name == QStringLiteral("讨论组头像64")) return chatImage(QStringLiteral("讨论组头像64"));
-  if (name == QStringLiteral("固定讨论组-解散")) return chatImage(QStringLiteral("固定讨论组-解散"));
-  if (name == QStringLiteral("临时讨论组-解散")) return chatImage(QStringLiteral("临时讨论组-解散"));
-  if (name == QStringLiteral("临时讨论组")) return chatImage(QStringLiteral("临时讨论组"));
-  if (name == QStringLiteral("消息提示")) return chatImage(QStringLiteral("消息提示"));
-  if (name == QStringLiteral("消息提示99+")) return chatImage(QStringLiteral("消息提示99+"));
-  return name.isEmpty() ? QPixmap() : chatImage(name);
-}
+QPixmap historyRowImage(const QString& name) { return name.isEmpty() ? QPixmap() : chatImage(name); }
 
 // ---- the cell
 

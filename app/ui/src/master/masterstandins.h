@@ -4,15 +4,8 @@
 // class the main window talks to, with the operations it calls, and logs
 // what it was asked. They are plain empty pages until then.
 
-#include <QPointer>
-
-#include <atomic>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "base/orbviewcontroller.h"
 
