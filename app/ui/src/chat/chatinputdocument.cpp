@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -29,6 +28,7 @@
 #include <mutex>
 #include <optional>
 
+#include "chat/chatthumbnails.h"
 #include "chat/chatui.h"
 
 namespace orbui {
@@ -318,15 +318,8 @@ ChatInputPictureFile ChatInputDocument::readPictureFile(const QString& pathOrUrl
     out.result = ChatInputPictureFile::Result::kTooLarge;
     return out;
   }
-  QImageReader reader(out.path);
-  reader.setDecideFormatFromContent(true);
-  reader.setAllocationLimit(kPictureAllocationMiB);
-  const QSize size = reader.size();
-  if (!reader.canRead() || (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))) {
-    out.result = ChatInputPictureFile::Result::kNotPicture;
-    return out;
-  }
-  QImage image = reader.read();
+  // Decoded by content, within the chat pictures' limits.
+  QImage image = readCheckedPictureFile(out.path);
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
     out.result = ChatInputPictureFile::Result::kNotPicture;
     return out;

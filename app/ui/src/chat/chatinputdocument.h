@@ -70,9 +70,8 @@ class ChatInputDocument {
   // the limit is taken).
   static constexpr int64_t kP2pPictureLimit = 0x1000000;
   static constexpr int64_t kRoomPictureLimit = 0x400000;
-  // The picture reader's bounds.
+  // The largest side of a picture in the input.
   static constexpr int kMaxPictureSide = 16384;
-  static constexpr int kPictureAllocationMiB = 256;
 
   // ---- the input's look
   // The system font of 14 points and the body colour (51, 51, 51).
