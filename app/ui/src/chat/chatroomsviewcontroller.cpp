@@ -24,6 +24,8 @@
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "chat/selectcontactentry.h"
+#include "contacts/contactinfoviewcontroller.h"
+#include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"

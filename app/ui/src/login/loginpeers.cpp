@@ -13,6 +13,8 @@
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "login/loginviewcontroller.h"
+#include "contacts/contactinfoviewcontroller.h"
+#include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"

@@ -29,50 +29,6 @@ void MasterStandInPage::logCall(const char* what) const {
   orb::ConsoleLog(std::string(className_) + " " + what);
 }
 
-// ---- contacts
-
-OrganizationViewController::OrganizationViewController(QWidget* parent)
-    : MasterStandInPage("OrganizationViewController", parent), organizationModel_(orb::OrganizationModel::create()) {
-  // The room list's model, which the directory's search consults; the login
-  // model when the login page is up already (else the login hands it over).
-  organizationModel_->initWithChatroomsModel(OrbViewController::shareInstance<ChatroomsViewController>()->chatroomsModel());
-  if (LoginViewController* login = OrbViewController::registeredInstance<LoginViewController>()) {
-    organizationModel_->initWithLoginModel(login->loginModel());
-  }
-}
-OrganizationViewController::~OrganizationViewController() = default;
-void OrganizationViewController::getOrganizationCacheByLoginAccount() {
-  (void)organizationModel_->getOrganizationCacheByLoginAccount();
-}
-void OrganizationViewController::queryOrganizationInfo() { organizationModel_->queryOrganizationInfo(); }
-void OrganizationViewController::refreshOrganizationData() {
-  if (!orb::NetworkStatesUtil::isEnableNetwork()) {
-    OrbViewController::shareInstance<MasterViewController>()->showMessageWithString(
-        QStringLiteral("网络异常，请检查网络设置。"));
-    return;
-  }
-  organizationModel_->downloadNewOrganizationData();
-}
-void OrganizationViewController::updateScrollViewFrame() {}
-void OrganizationViewController::clearSearchResultWhenLogout() {
-  organizationModel_->clearOrganizationSearchResult();
-  ContactInfoViewController* details = OrbViewController::shareInstance<ContactInfoViewController>();
-  details->clearContactInfoWhenLogout();
-  details->hide();
-}
-
-ContactInfoViewController::ContactInfoViewController(QWidget* parent)
-    : MasterStandInPage("ContactInfoViewController", parent) {}
-void ContactInfoViewController::initContactInfoViewWithOrganizationData(std::shared_ptr<const orb::OrganizationData>) {
-  logCall("initContactInfoViewWithOrganizationData");
-}
-void ContactInfoViewController::initContactInfoViewWithChatroomData(std::shared_ptr<const orb::ChatroomData>, bool) {
-  logCall("initContactInfoViewWithChatroomData");
-}
-void ContactInfoViewController::updateViewWhenChatroomInfoChange(const std::string&) {}
-void ContactInfoViewController::displayContactInfoIdleView() {}
-void ContactInfoViewController::clearContactInfoWhenLogout() { logCall("clearContactInfoWhenLogout"); }
-
 // ---- meetings
 
 MeetingInformationViewController::MeetingInformationViewController(QWidget* parent)

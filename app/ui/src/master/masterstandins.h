@@ -40,44 +40,6 @@ class MasterStandInPage : public OrbMacViewController {
   const char* className_;
 };
 
-// The contacts tab's list. Until its screen comes it keeps the one
-// directory model of the application (made on first use with the chat-room
-// list's model, handed the login model by the login page), so the
-// directory downloads and the chat screens find their contacts.
-class OrganizationViewController : public MasterStandInPage {
-  Q_OBJECT
-
- public:
-  explicit OrganizationViewController(QWidget* parent = nullptr);
-  ~OrganizationViewController() override;
-  // The directory model (made in the constructor, never replaced).
-  std::shared_ptr<orb::OrganizationModel> organizationModel() const { return organizationModel_; }
-  void getOrganizationCacheByLoginAccount();
-  void queryOrganizationInfo();
-  // The contacts tab's refresh: downloads the directory again.
-  void refreshOrganizationData();
-  // The room list's height changed: the column lays out again.
-  void updateScrollViewFrame();
-  void clearSearchResultWhenLogout();
-
- private:
-  std::shared_ptr<orb::OrganizationModel> organizationModel_;
-};
-
-// The contacts tab's detail pane.
-class ContactInfoViewController : public MasterStandInPage {
-  Q_OBJECT
-
- public:
-  explicit ContactInfoViewController(QWidget* parent = nullptr);
-  void initContactInfoViewWithOrganizationData(std::shared_ptr<const orb::OrganizationData> data);
-  void initContactInfoViewWithChatroomData(std::shared_ptr<const orb::ChatroomData> room, bool isMyGroupClick);
-  // The room of that id changed (name, member count).
-  void updateViewWhenChatroomInfoChange(const std::string& roomId);
-  void displayContactInfoIdleView();
-  void clearContactInfoWhenLogout();
-};
-
 // The meeting information view beside the meetings tab.
 class MeetingInformationViewController : public MasterStandInPage {
   Q_OBJECT

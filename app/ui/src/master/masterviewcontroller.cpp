@@ -20,6 +20,8 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
+#include "contacts/contactinfoviewcontroller.h"
+#include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatviewcontroller.h"

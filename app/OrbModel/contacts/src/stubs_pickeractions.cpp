@@ -1,0 +1,29 @@
+// Placeholders of the picker's actions, responses and counts (replaced as they are built).
+#include "orb/contacts/selectcontactmodel.h"
+
+namespace orb {
+void SelectContactModel::createChatroom() {}
+void SelectContactModel::addMeetingMemberForCreate() {}
+void SelectContactModel::addMeetingMemberInMeeting() {}
+void SelectContactModel::createMulitMeeting() {}
+void SelectContactModel::addChatroomMember() {}
+void SelectContactModel::addTelephoneContactsInMeeting() {}
+void SelectContactModel::addMemberForCreateAgenda() {}
+void SelectContactModel::addChatroomMemberWithRoomId(const std::string&, uint32_t) {}
+void SelectContactModel::imMulitChatCreateResponse(const Note&) {}
+void SelectContactModel::restUserListByStrResponse(const Note&) {}
+void SelectContactModel::restConditionResponse(const Note&) {}
+void SelectContactModel::imTempSubscribeResponse(const Note&) {}
+void SelectContactModel::imGetUsersStateNotify(const Note&) {}
+void SelectContactModel::imPushMemberStatusNotify(const Note&) {}
+void SelectContactModel::strangerStateChanged(const Note&) {}
+bool SelectContactModel::queryResultContactIsExist(const std::string& id) const { return pk_.existMemberJidSet.count(id) > 0; }
+std::vector<SelectedContactDataPtr> SelectContactModel::sortSelectedContacts(
+    const std::vector<SelectedContactDataPtr>& list) const {
+  return list;
+}
+void SelectContactModel::changeContactsOnlineNumberDictionaryWithKey(const std::string&) {}
+void SelectContactModel::sortAllMembersByPinyinHeadWithMembersArray(const std::vector<SelectedContactDataPtr>&) {}
+bool SelectContactModel::getOrganizationUserSelectEnable(const OrganizationUserData&) const { return true; }
+void SelectContactModel::updateOrganizationDataSelectedState(const OrganizationDataPtr&) {}
+}  // namespace orb
