@@ -8,18 +8,10 @@
 #include <vector>
 
 #include "orb/contacts/contactrecords.h"
+#include "orb/meeting/meetingrecords.h"  // ParticipantData
 #include "orb/modeldata.h"
 
 namespace orb {
-
-// One invited participant of a scheduled meeting (what the picker reads of it).
-struct ParticipantData {
-  OptText niid;
-  OptText email;
-  OptText name;
-  OptBytes portrait64;
-};
-using ParticipantDataPtr = std::shared_ptr<ParticipantData>;
 
 // The meeting being created (modes 1 and 3). Any thread.
 class CreateMeetingPort {
