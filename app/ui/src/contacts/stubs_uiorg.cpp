@@ -7,6 +7,7 @@
 #include "contacts/organizationviewcontroller.h"
 #include "login/loginviewcontroller.h"
 #include "master/masterviewcontroller.h"
+#include "orb/chat/chatroomsmodel.h"
 #include "orb/contacts/organizationmodel.h"
 #include "orb/netutil.h"
 
