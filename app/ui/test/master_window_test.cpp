@@ -24,6 +24,8 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "golden.h"
 #include "gui_fixture.h"
+#include "contacts/contactinfoviewcontroller.h"
+#include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatviewcontroller.h"

@@ -15,6 +15,8 @@
 #include "chatui_fixture.h"
 #include "login/loginpeers.h"
 #include "login/loginviewcontroller.h"
+#include "contacts/contactinfoviewcontroller.h"
+#include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
 #include "orb/chat/chatroomsmodel.h"
