@@ -26,4 +26,21 @@ void SelectContactModel::changeContactsOnlineNumberDictionaryWithKey(const std::
 void SelectContactModel::sortAllMembersByPinyinHeadWithMembersArray(const std::vector<SelectedContactDataPtr>&) {}
 bool SelectContactModel::getOrganizationUserSelectEnable(const OrganizationUserData&) const { return true; }
 void SelectContactModel::updateOrganizationDataSelectedState(const OrganizationDataPtr&) {}
+void SelectContactModel::selectedContactArrayAddWithOrganizationUserData(const OrganizationUserDataPtr&) {}
+void SelectContactModel::selectedContactArrayDeleteWithOrganizationUserData(const OrganizationUserDataPtr&) {}
+void SelectContactModel::selectedContactArrayDeleteWithOrganizationDepartmentData(const DepartmentDataPtr&) {}
+void SelectContactModel::selectedContactArrayDeleteWithPublicGroupData(const PublicGroupDataPtr&) {}
+void SelectContactModel::selectAllUserByDepartmentInOperation(const DepartmentDataPtr&) {}
+void SelectContactModel::selectAllUserByPublicGroupInOperation(const PublicGroupDataPtr&) {}
+void SelectContactModel::updateDepartmentSelectedCount(int64_t, const std::string&, const std::string&) {}
+bool SelectContactModel::updateAllDepartmentSelectedCount(int64_t, const std::string&, const std::string&,
+                                                          const std::string&) {
+  return false;
+}
+void SelectContactModel::updateParentDepartmentSelectedCount(int64_t, const std::string&, const std::string&) {}
+void SelectContactModel::updatePublicGroupSelectedCount(int64_t, const std::string&) {}
+bool SelectContactModel::updateAllPublicGroupSelectedCount(int64_t, const std::string&, const std::string&) {
+  return false;
+}
+void SelectContactModel::updateParentPublicGroupSelectedCount(int64_t, const std::string&) {}
 }  // namespace orb

@@ -12,4 +12,6 @@ void SelectContactModel::queryUsersInOrganizationWithString(const std::string&) 
 void SelectContactModel::queryUsersInOrganizationWithE164(const std::string&) {}
 void SelectContactModel::getOrganizationData() {}
 void SelectContactModel::clearModelWithLogout() {}
+void SelectContactModel::selectAllSubDepartmentsByParentDepartmentId(uint64_t, const std::string&) {}
+void SelectContactModel::selectAllSubPublicGroupsByParentNiid(const std::string&) {}
 }  // namespace orb

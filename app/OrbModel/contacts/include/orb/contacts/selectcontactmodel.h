@@ -203,9 +203,29 @@ class SelectContactModel : public ContactsModel {
   std::vector<SelectedContactDataPtr> sortSelectedContacts(const std::vector<SelectedContactDataPtr>& list) const;
   void changeContactsOnlineNumberDictionaryWithKey(const std::string& key);
   void sortAllMembersByPinyinHeadWithMembersArray(const std::vector<SelectedContactDataPtr>& members);
+  // The descendant walks of the organization data: the department's ids
+  // (decimal) / the group's niids, appended to departmentIdArray /
+  // publicGroupNiidArray from the cached child sets.
+  void selectAllSubDepartmentsByParentDepartmentId(uint64_t departmentId, const std::string& userDomainNiid);
+  void selectAllSubPublicGroupsByParentNiid(const std::string& niid);
   // Selection counts.
-  bool getOrganizationUserSelectEnable(const OrganizationUserData& user) const;
+  void selectedContactArrayAddWithOrganizationUserData(const OrganizationUserDataPtr& user);
+  void selectedContactArrayDeleteWithOrganizationUserData(const OrganizationUserDataPtr& user);
+  void selectedContactArrayDeleteWithOrganizationDepartmentData(const DepartmentDataPtr& department);
+  void selectedContactArrayDeleteWithPublicGroupData(const PublicGroupDataPtr& group);
+  void selectAllUserByDepartmentInOperation(const DepartmentDataPtr& department);
+  void selectAllUserByPublicGroupInOperation(const PublicGroupDataPtr& group);
+  void updateDepartmentSelectedCount(int64_t delta, const std::string& userDomainNiid, const std::string& departmentId);
+  bool updateAllDepartmentSelectedCount(int64_t delta, const std::string& userDomainNiid,
+                                        const std::string& topDepartmentId, const std::string& lowDepartmentId);
+  void updateParentDepartmentSelectedCount(int64_t delta, const std::string& userDomainNiid,
+                                           const std::string& parentDepartmentId);
+  void updatePublicGroupSelectedCount(int64_t delta, const std::string& groupNiid);
+  bool updateAllPublicGroupSelectedCount(int64_t delta, const std::string& topPublicGroupNiid,
+                                         const std::string& lowPublicGroupNiid);
+  void updateParentPublicGroupSelectedCount(int64_t delta, const std::string& parentPublicGroupNiid);
   void updateOrganizationDataSelectedState(const OrganizationDataPtr& data);
+  bool getOrganizationUserSelectEnable(const OrganizationUserData& user) const;
 
   // ---- finish actions (on the queue; finishAction picks one by mode)
   void createChatroom();
