@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ class NDCustomTextField;
 class OrganizationTableCellView;
 class OrganizationTableModel;
 class OrganizationTreeTableView;
+
+class RecordTableSource;
+class RecordTableView;
 
 class OrganizationViewController : public OrbMacViewController, public NDBaseScrollViewDelegate {
   Q_OBJECT
@@ -104,10 +108,6 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
 
   // ---- state
   int64_t selectRow = 999;
-  // Shared with the search section: the selected search row (999: none)
-  // and search mode (the result list covers the tree).
-  int64_t searchRow = 999;
-  bool isSearch = false;
   // The row of the last press or double click per table (-1: none).
   int64_t organizationClickedRow = -1;
   int64_t searchClickedRow = -1;
@@ -149,12 +149,6 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   QWidget* connectingView = nullptr;
   QWidget* connectFailView = nullptr;
   QWidget* organizationScrollViewTopSpace = nullptr;
-  // search (its behaviour: the search section)
-  NDCustomTextField* searchTextField = nullptr;
-  QPushButton* clearSearchButton = nullptr;
-  QWidget* searchScrollView = nullptr;
-  QListView* searchTableView = nullptr;
-  QWidget* searchIdleView = nullptr;
 
  protected:
   void loadView() override;
@@ -175,6 +169,10 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   void updateTreeRowBackgrounds();
   // The overlays cover the column.
   void layoutOverlays();
+  // The tables' mouse: a press selects, a double click opens.
+  bool organizationTableMouse(QAbstractItemView* table, QEvent* event);
+  // A notice through the main window (the transient message window).
+  void showOrganizationMessage(const QString& text);
   void setRefreshButtonImage(bool hover);
   std::shared_ptr<orb::OrganizationData> rowRecord(int64_t row) const;
 
@@ -186,6 +184,58 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   // ---- end the tree
 
   // ---- organization search [owner: ui-info]
+  // The search field, its clear button, the result list over the tree and
+  // the no-result view. loadView may make these outlets and place them in
+  // the column (the result list: RecordTableView over searchTableSource());
+  // installSearchSection() then wires them (focus, edits, Return / keypad
+  // Enter on release, the clear button, the result list) and makes, hidden
+  // under the column, any that loadView left null. viewDidLoad calls it once
+  // (a second call does nothing); setModelCallback calls
+  // setSearchModelCallback() (the model's search block).
+  NDCustomTextField* searchTextField = nullptr;
+  QPushButton* clearSearchButton = nullptr;
+  QWidget* searchScrollView = nullptr;  // holds searchTableView (or is it)
+  RecordTableView* searchTableView = nullptr;
+  QWidget* searchIdleView = nullptr;
+
+  // State: search mode, the last accepted text of the field, the selected
+  // result row (kNoRow: none).
+  bool isSearch = false;
+  QString searchString;
+  int64_t searchRow = 999;
+
+  void installSearchSection();
+  void setSearchModelCallback();
+  RecordTableSource* searchTableSource();
+
+  // The field's handlers (they act only when sender is searchTextField).
+  void textFieldTextBeginEditChange(QObject* sender);
+  void textFieldTextDidChange(QObject* sender);
+  // A key released in the field: Return (Qt::Key_Return) or keypad Enter
+  // (Qt::Key_Enter) on a non-empty field searches. True when it searched.
+  bool searchKeyUp(int qtKey);
+  void clearSearchButtonClicked();
+
+  // The rows of the result list (the model's first group) and one of them
+  // (null beyond the end).
+  int64_t searchResultCount() const;
+  std::shared_ptr<orb::OrganizationData> searchResultAtRow(int64_t row) const;
+  // The search-mode half of the two tables' selection and double click:
+  // refused while the no-result view shows or on a separator; else the
+  // details pane, the highlight, searchRow, the chosen user to the model.
+  bool searchTableShouldSelectRow(int64_t row);
+  void searchTableDoubleClicked(int64_t row);
+
+  // What the search needs of the tree (set by the tree's viewDidLoad):
+  // reload the tree table; the selected tree row (kNoRow: none).
+  std::function<void()> reloadOrganizationTableHook;
+  std::function<int64_t()> organizationSelectRowHook;
+
+ private:
+  class SearchSection;
+  std::shared_ptr<SearchSection> searchSection_;  // made by installSearchSection
+
+ public:
   // ---- end organization search
 
  private:
