@@ -171,6 +171,8 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   void layoutOverlays();
   // The tables' mouse: a press selects, a double click opens.
   bool organizationTableMouse(QAbstractItemView* table, QEvent* event);
+  // A wheel over the embedded room list's rows (true: taken).
+  bool roomListWheel(QObject* watched, QEvent* event);
   // A notice through the main window (the transient message window).
   void showOrganizationMessage(const QString& text);
   void setRefreshButtonImage(bool hover);
@@ -181,6 +183,8 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   QWidget* columnArea_ = nullptr;
   int columnContentHeight_ = 0;
   bool hoverInstalled_ = false;
+
+ public:
   // ---- end the tree
 
   // ---- organization search [owner: ui-info]

@@ -1,0 +1,106 @@
+#pragma once
+// The organization tree's row ("OrganizationCell"): three alternative
+// layouts of which one is shown per row: the user-domain layout (user
+// domains, top-level public groups), the department layout (departments,
+// public sub-groups) and the user layout (a 20-point round portrait and the
+// name). Each layout's leading constraint is its indent in points.
+//
+// OrganizationTableModel is the tree's model over the controller's row
+// snapshot: each row gives its text as the accessible text.
+// OrganizationTreeTableView is the tree's list: typing never selects a row.
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QListView>
+#include <QPixmap>
+#include <QWidget>
+
+class QLabel;
+
+namespace orb {
+struct OrganizationData;
+}  // namespace orb
+
+namespace orbui {
+
+class OrganizationViewController;
+
+class OrganizationTableCellView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPortraitSize = 20;
+
+  explicit OrganizationTableCellView(QWidget* parent = nullptr);
+  ~OrganizationTableCellView() override;
+
+  // user domain layout
+  QWidget* userDomainView = nullptr;
+  QLabel* userDomainImageView = nullptr;
+  QLabel* userDomainLabel = nullptr;
+  int userDomainViewLeadingConstraint = 0;
+  // department layout
+  QWidget* departmentView = nullptr;
+  QLabel* departmentImageView = nullptr;
+  QLabel* departmentLabel = nullptr;
+  int departmentViewLeadingConstraint = 0;
+  // user layout
+  QWidget* userInfoView = nullptr;
+  QLabel* userImageView = nullptr;
+  QLabel* userNameLabel = nullptr;
+  int userInfoViewLeadingConstraint = 0;
+
+  // Hides the three layouts.
+  void hideAllLayouts();
+  // Sets the indents (points) and lays the layouts out again.
+  void setUserDomainLeading(int points);
+  void setDepartmentLeading(int points);
+  void setUserInfoLeading(int points);
+  // The portrait, drawn round (the picture as given is kept).
+  void setUserPortrait(const QPixmap& portrait);
+  QPixmap userPortrait() const { return portrait_; }
+
+  // The row's background (the selection marks).
+  void setBackgroundColor(const QColor& color);
+  QColor backgroundColor() const { return background_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void layoutParts();
+
+  QColor background_;
+  QPixmap portrait_;
+};
+
+class OrganizationTableModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  explicit OrganizationTableModel(OrganizationViewController* owner);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  // The whole list changed (a new snapshot).
+  void reload();
+
+ private:
+  OrganizationViewController* owner_;
+};
+
+class OrganizationTreeTableView : public QListView {
+  Q_OBJECT
+
+ public:
+  explicit OrganizationTreeTableView(QWidget* parent = nullptr);
+  // No type-to-select.
+  void keyboardSearch(const QString& search) override;
+};
+
+// The text a tree or search row stands for: a node's name, a user's name
+// (the E.164 number when the name is empty), a room's name; empty for the
+// separator.
+QString organizationRowText(const orb::OrganizationData& row);
+
+}  // namespace orbui
