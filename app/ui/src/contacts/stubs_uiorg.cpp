@@ -37,12 +37,6 @@ void OrganizationViewController::refreshOrganizationData() {
 void OrganizationViewController::showDisconnectServerView(bool, bool) {}
 void OrganizationViewController::showConnectingView() {}
 void OrganizationViewController::updateScrollViewFrame() {}
-void OrganizationViewController::clearSearchResultWhenLogout() {
-  organizationModel_->clearOrganizationSearchResult();
-  ContactInfoViewController* details = OrbViewController::shareInstance<ContactInfoViewController>();
-  details->clearContactInfoWhenLogout();
-  details->hide();
-}
 void OrganizationViewController::setModelCallback() { OrbMacViewController::setModelCallback(); }
 void OrganizationViewController::freshUIByLanguage() {}
 void OrganizationViewController::clearViewController() {}
