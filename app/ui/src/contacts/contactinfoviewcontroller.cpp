@@ -4,12 +4,15 @@
 #include "contacts/contactinfoviewcontroller.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QHoverEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
@@ -17,6 +20,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariant>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "base/ndcontrols.h"
 #include "chat/chatimages.h"
@@ -70,10 +79,10 @@ QWidget* whiteView(QWidget* parent, const char* name) {
   return view;
 }
 
-void setButtonImage(QPushButton* button, const QString& name) {
+// The button shows the image (fetched by its caller) of that name.
+void setButtonImage(QPushButton* button, const QString& name, const QPixmap& image) {
   if (button == nullptr) return;
   button->setProperty(kImageNameProperty, name);
-  const QPixmap image = chatImage(name);
   if (image.isNull()) return;
   button->setIcon(QIcon(image));
   button->setIconSize(image.size());
@@ -232,7 +241,8 @@ void ContactInfoViewController::loadView() {
   connect(chatroomCallButton, &QPushButton::clicked, this, [this] { callButtonClicked(); });
   connect(messageButton, &QPushButton::clicked, this, [this] { messageButtonClicked(); });
   connect(chatroomChatButton, &QPushButton::clicked, this, [this] { messageButtonClicked(); });
-  contactinfo_local::setButtonImage(messageButton, QStringLiteral("通讯录发消息-normal"));
+  contactinfo_local::setButtonImage(messageButton, QStringLiteral("通讯录发消息-normal"),
+                                    chatImage(QStringLiteral("通讯录发消息-normal")));
 }
 
 void ContactInfoViewController::viewDidLoad() {
@@ -325,8 +335,13 @@ void ContactInfoViewController::applyUserRowHeights() {
 }
 
 void ContactInfoViewController::setCallButtonImageForMeeting(QPushButton* button) {
-  contactinfo_local::setButtonImage(button, orb::OrbModel::getIsInMeeting() ? QStringLiteral("通讯录呼叫-disable")
-                                                                            : QStringLiteral("通讯录呼叫-normal"));
+  if (orb::OrbModel::getIsInMeeting()) {
+    contactinfo_local::setButtonImage(button, QStringLiteral("通讯录呼叫-disable"),
+                                      chatImage(QStringLiteral("通讯录呼叫-disable")));
+  } else {
+    contactinfo_local::setButtonImage(button, QStringLiteral("通讯录呼叫-normal"),
+                                      chatImage(QStringLiteral("通讯录呼叫-normal")));
+  }
 }
 
 // ---- the name
@@ -465,14 +480,14 @@ void ContactInfoViewController::updateOrganizationUserState(std::shared_ptr<cons
   if (presenceDrawsGrey(static_cast<int32_t>(std::min<int64_t>(state, INT32_MAX)))) {
     if (own.isNull()) {
       imageName = QStringLiteral("默认头像64-离线");
-      portrait = chatImage(imageName);
+      portrait = chatImage(QStringLiteral("默认头像64-离线"));
     } else {
       portrait = QPixmap::fromImage(NDImageUtil::getGrayImage(own.toImage()));
       imageName = QStringLiteral("grey");
     }
   } else if (own.isNull()) {
     imageName = QStringLiteral("默认头像64-在线");
-    portrait = chatImage(imageName);
+    portrait = chatImage(QStringLiteral("默认头像64-在线"));
   } else {
     portrait = own;
   }
@@ -529,13 +544,23 @@ void ContactInfoViewController::mouseMoved(const QPoint& pos) {
   if (!isViewLoaded()) return;
   if (!orb::OrbModel::getIsInMeeting() && callButton->isEnabled() && callButton->isVisible()) {
     const bool over = QRect(callButton->mapTo(this, QPoint(0, 0)), callButton->size()).contains(pos);
-    contactinfo_local::setButtonImage(callButton, over ? QStringLiteral("通讯录呼叫-hover")
-                                                       : QStringLiteral("通讯录呼叫-normal"));
+    if (over) {
+      contactinfo_local::setButtonImage(callButton, QStringLiteral("通讯录呼叫-hover"),
+                                        chatImage(QStringLiteral("通讯录呼叫-hover")));
+    } else {
+      contactinfo_local::setButtonImage(callButton, QStringLiteral("通讯录呼叫-normal"),
+                                        chatImage(QStringLiteral("通讯录呼叫-normal")));
+    }
   }
   if (messageButton->isEnabled() && messageButton->isVisible()) {
     const bool over = QRect(messageButton->mapTo(this, QPoint(0, 0)), messageButton->size()).contains(pos);
-    contactinfo_local::setButtonImage(messageButton, over ? QStringLiteral("通讯录发消息-hover")
-                                                          : QStringLiteral("通讯录发消息-normal"));
+    if (over) {
+      contactinfo_local::setButtonImage(messageButton, QStringLiteral("通讯录发消息-hover"),
+                                        chatImage(QStringLiteral("通讯录发消息-hover")));
+    } else {
+      contactinfo_local::setButtonImage(messageButton, QStringLiteral("通讯录发消息-normal"),
+                                        chatImage(QStringLiteral("通讯录发消息-normal")));
+    }
   }
 }
 

@@ -1,9 +1,12 @@
 #include "contacts/orgsearchtablecellview.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 #include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
