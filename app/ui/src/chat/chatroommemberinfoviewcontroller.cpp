@@ -13,6 +13,7 @@
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
+#include "contacts/contactinfoviewcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/chat/chatroominfomodel.h"
@@ -29,11 +30,6 @@ constexpr int kLineTop = 96;
 
 QString cardText(const orb::OptText& text) { return QString::fromStdString(text.value_or(std::string())); }
 
-std::function<void(const orb::ContactData&)>& makeP2pCallHook() {
-  static std::function<void(const orb::ContactData&)> hook;
-  return hook;
-}
-
 }  // namespace chatroommemberinfo_local
 
 using chatroommemberinfo_local::cardText;
@@ -47,10 +43,6 @@ ChatroomMemberInfoViewController::~ChatroomMemberInfoViewController() { removeMo
 
 std::shared_ptr<orb::ChatroomMemberInfoModel> ChatroomMemberInfoViewController::chatroomMemberInfoModel() const {
   return chatroomMemberInfoModel_;
-}
-
-void ChatroomMemberInfoViewController::setMakeP2pCallHook(std::function<void(const orb::ContactData&)> hook) {
-  chatroommemberinfo_local::makeP2pCallHook() = std::move(hook);
 }
 
 // ---- the view
@@ -278,11 +270,9 @@ void ChatroomMemberInfoViewController::callButtonClicked() {
     user.name = contact->name;
     user.email = contact->email;
     user.jid = contact->jid;
-    if (auto& hook = chatroommemberinfo_local::makeP2pCallHook()) {
-      hook(*contact);
-    } else {
-      chatLog(QStringLiteral("%1 makeP2pCallWithOrgnizationUserData:%2").arg(className(), cardText(user.jid)));
-    }
+    // The contacts tab's details pane places the call (its checks, the
+    // calling window).
+    shareInstance<ContactInfoViewController>()->makeP2pCallWithOrgnizationUserData(user);
   }
   closeChatroomMemberInfoView();
 }

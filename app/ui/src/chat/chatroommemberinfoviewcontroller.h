@@ -72,10 +72,6 @@ class ChatroomMemberInfoViewController : public OrbMacViewController {
   QPushButton* meetingCallButton = nullptr;
   QPushButton* sendMessageButton = nullptr;
 
-  // How a call is placed (contact details' makeP2pCallWithOrgnizationUserData:
-  // comes with a later screen; unset, the request is only logged).
-  static void setMakeP2pCallHook(std::function<void(const orb::ContactData&)> hook);
-
  protected:
   void loadView() override;
   void viewDidLoad() override;
