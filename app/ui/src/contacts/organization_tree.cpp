@@ -224,13 +224,7 @@ bool OrganizationViewController::organizationTableMouse(QAbstractItemView* table
   auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton) return false;
   const QPoint pos = mouse->position().toPoint();
-  if (table == searchTableView) {
-    // The result list selects by itself; its double action is this page's.
-    if (type != QEvent::MouseButtonDblClick) return false;
-    searchClickedRow = searchTableView->rowAtPoint(pos);
-    organizationDoubleClicked();
-    return true;
-  }
+  if (table != organizationTableView) return false;  // the result list handles its own mouse
   const QModelIndex index = organizationTableView->indexAt(pos);
   organizationClickedRow = index.isValid() ? index.row() : -1;
   if (type == QEvent::MouseButtonPress) {
@@ -245,11 +239,12 @@ bool OrganizationViewController::organizationTableMouse(QAbstractItemView* table
 // ---- the double click
 
 void OrganizationViewController::organizationDoubleClicked() {
-  chatLog(QStringLiteral("organizationDoubleClicked"));
   if (isSearch) {
+    // The result list's clicked row (the search section logs and opens).
     searchTableDoubleClicked(searchClickedRow);
     return;
   }
+  chatLog(QStringLiteral("organizationDoubleClicked"));
   const int64_t row = organizationClickedRow;
   const std::shared_ptr<orb::OrganizationData> entry = rowRecord(row);
   if (!entry || !orgtree_local::isUserRow(entry->type)) return;

@@ -230,7 +230,6 @@ void OrganizationViewController::loadView() {
   searchTableView->setFrameShape(QFrame::NoFrame);
   searchTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   searchTableView->setPalette(treePalette);
-  searchTableView->viewport()->installEventFilter(this);
   searchResultLayout->addWidget(searchTableView);
   searchScrollView->hide();
   searchIdleView = makeOrgView(columnArea_, "searchIdleView");
@@ -331,9 +330,6 @@ bool OrganizationViewController::eventFilter(QObject* watched, QEvent* event) {
   }
   if (organizationTableView != nullptr && watched == organizationTableView->viewport()) {
     return organizationTableMouse(organizationTableView, event);
-  }
-  if (searchTableView != nullptr && watched == searchTableView->viewport()) {
-    return organizationTableMouse(searchTableView, event);
   }
   if (roomListWheel(watched, event)) return true;
   return OrbMacViewController::eventFilter(watched, event);
