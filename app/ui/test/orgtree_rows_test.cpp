@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
@@ -363,6 +364,38 @@ TEST_F(OrgTreeRowsTest, TheLoadingImageIsTheAnimation) {
   if (page->refreshingMovie->isValid()) {
     EXPECT_EQ(page->refreshImageView->movie(), page->refreshingMovie);
   }
+}
+
+}  // namespace orgtreerows_test
+
+namespace orgtreerows_test {
+
+TEST_F(OrgTreeRowsTest, ALargeDepartmentGetsCellsForTheRowsInViewAsTheColumnScrolls) {
+  CacheTop({}, {MakeDomain("d1", "Head office")});
+  StoreDepartments({MakeDepartment("d1", 1, 0, "Everyone", 0)});
+  std::vector<orb::OrganizationUserData> users;
+  for (int i = 0; i < 300; ++i) users.push_back(MakeUser("u" + std::to_string(i) + "@orb.test", "User " + std::to_string(i), i, "", "d1", 1));
+  StoreUsers(users);
+  OpenTab();
+  Open(QStringLiteral("Head office"));
+  Open(QStringLiteral("Everyone"));
+  ASSERT_EQ(Rows(), 302);
+  // Every row tells its text; the cells exist near the visible part only.
+  EXPECT_EQ(RowText(301), QStringLiteral("User 299"));
+  EXPECT_NE(page->cellAtRow(0), nullptr);
+  EXPECT_NE(page->cellAtRow(5), nullptr);
+  EXPECT_EQ(page->cellAtRow(301), nullptr);
+  EXPECT_EQ(page->columnContentHeight(), 302 * 32 + 81);
+  // Scrolled to the end, the last rows get theirs.
+  QScrollBar* bar = page->organizationScrollView->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  drain();
+  ASSERT_NE(page->cellAtRow(301), nullptr);
+  EXPECT_EQ(page->cellAtRow(301)->userNameLabel->text(), QStringLiteral("User 299"));
+  // A row pressed there is selected with its cell.
+  PressRow(300);
+  EXPECT_EQ(page->selectRow, 300);
+  EXPECT_EQ(page->cellAtRow(300)->backgroundColor(), QColor(215, 217, 218));
 }
 
 }  // namespace orgtreerows_test

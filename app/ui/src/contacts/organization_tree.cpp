@@ -144,11 +144,34 @@ OrganizationTableCellView* OrganizationViewController::cellAtRow(int64_t row) co
 void OrganizationViewController::reloadOrganizationTable() {
   if (tableModel_ == nullptr) return;
   rows_ = organizationModel_->currentDataArray();
+  // A reset drops every cell; the rows in view get new ones.
   tableModel_->reload();
+  ensureVisibleCells();
+}
+
+void OrganizationViewController::ensureVisibleCells() {
+  if (tableModel_ == nullptr || organizationScrollView == nullptr) return;
   const int rows = numberOfRowsInTableView();
-  for (int row = 0; row < rows; ++row) {
-    organizationTableView->setIndexWidget(tableModel_->index(row), tableViewViewForRow(row));
+  if (rows == 0) return;
+  // Cells are made for the rows in the column's visible part (and a margin
+  // around it): a large department opens without a cell per user.
+  const QRect visible = organizationScrollView->visibleDocumentRect();
+  const int treeTop = organizationTableScrollView->y();
+  const int margin = kRowHeight * 8;
+  const int top = visible.top() - treeTop - margin;
+  const int bottom = visible.top() + std::max(visible.height(), kColumnMinimumHeight) - treeTop + margin;
+  const int first = std::clamp(top / kRowHeight, 0, rows);
+  const int last = std::clamp(bottom / kRowHeight + 1, 0, rows);
+  for (int row = first; row < last; ++row) {
+    const QModelIndex index = tableModel_->index(row);
+    if (organizationTableView->indexWidget(index) == nullptr) {
+      organizationTableView->setIndexWidget(index, tableViewViewForRow(row));
+    }
   }
+}
+
+void OrganizationViewController::baseScrollViewDidContentOffsetChange(NDBaseScrollView* view, const QRect&) {
+  if (view == organizationScrollView) ensureVisibleCells();
 }
 
 void OrganizationViewController::updateTreeRowBackgrounds() {
@@ -306,6 +329,7 @@ void OrganizationViewController::updateScrollViewFrame() {
     bar->setRange(0, std::max(0, height - viewportHeight));
     bar->setValue(fromTop);
   }
+  ensureVisibleCells();
 }
 
 // ---- my groups

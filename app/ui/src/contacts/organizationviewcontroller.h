@@ -86,7 +86,8 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   void organizationDoubleClicked();
   // The tree rows shown (the model's currentDataArray as last reported).
   const std::vector<std::shared_ptr<orb::OrganizationData>>& organizationRows() const { return rows_; }
-  // The cell shown for the row (nullptr out of range).
+  // The cell shown for the row (nullptr out of range or while the row is far
+  // from the visible part).
   OrganizationTableCellView* cellAtRow(int64_t row) const;
   // The last reckoned height of the column's content (the fixed part, the
   // my-groups section and the tree rows).
@@ -105,6 +106,8 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
 
   // ---- scroll routing: only the outer column scrolls
   bool baseScrollViewWheel(NDBaseScrollView* view, QWheelEvent* event) override;
+  // The column moved: the rows coming into view get their cells.
+  void baseScrollViewDidContentOffsetChange(NDBaseScrollView* view, const QRect& visible) override;
 
   // ---- state
   int64_t selectRow = 999;
@@ -166,6 +169,8 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   void startLoadingOverlay();
   // Takes the model's rows and rebuilds the tree's cells.
   void reloadOrganizationTable();
+  // Makes the missing cells of the rows in (and near) the visible part.
+  void ensureVisibleCells();
   void updateTreeRowBackgrounds();
   // The overlays cover the column.
   void layoutOverlays();
