@@ -37,7 +37,7 @@ namespace orgtree_local {
 QString orgTreeText(const orb::OptText& text) { return QString::fromStdString(text.value_or(std::string())); }
 
 QPixmap disclosureImage(bool open) {
-  return chatImage(open ? QStringLiteral("下拉三角-down") : QStringLiteral("下拉三角-normal"));
+  return open ? chatImage(QStringLiteral("下拉三角-down")) : chatImage(QStringLiteral("下拉三角-normal"));
 }
 
 int indentOf(uint64_t leadingNumber) { return static_cast<int>(std::min<uint64_t>(leadingNumber, 1000)) * 10; }
@@ -349,12 +349,17 @@ void OrganizationViewController::chatroomButtonClicked() {
     rooms->setGeometry(0, 0, kColumnWidth, chatroomListViewHeightConstraint);
     rooms->show();
     rooms->initWithBaseScrollViewDelegate(this);
+    embeddedRooms_ = rooms;
     if (rooms->chatroomsTableView != nullptr) rooms->chatroomsTableView->viewport()->installEventFilter(this);
     if (auto update = rooms->chatroomsModel()->chatroomsUpdateBlock()) update();
   } else {
     chatroomListViewHeightConstraint = 0;
     chatroomViewHeightConstraint = kChatroomTitleHeight;
     if (rooms->chatroomsTableView != nullptr) rooms->chatroomsTableView->viewport()->removeEventFilter(this);
+    if (rooms->chatroomTableScrollView != nullptr && rooms->chatroomTableScrollView->delegate() == this) {
+      rooms->chatroomTableScrollView->setDelegate(nullptr);
+    }
+    embeddedRooms_.clear();
     if (rooms->parentWidget() != nullptr) {
       rooms->hide();
       rooms->setParent(nullptr);
@@ -374,7 +379,7 @@ void OrganizationViewController::refreshChatroomButtonClicked() {
 
 bool OrganizationViewController::roomListWheel(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::Wheel) return false;
-  ChatroomsViewController* rooms = OrbViewController::registeredInstance<ChatroomsViewController>();
+  ChatroomsViewController* rooms = embeddedRooms_.data();
   if (rooms == nullptr || rooms->chatroomsTableView == nullptr || watched != rooms->chatroomsTableView->viewport()) {
     return false;
   }

@@ -88,14 +88,14 @@ OrganizationViewController::OrganizationViewController(QWidget* parent)
 
 OrganizationViewController::~OrganizationViewController() {
   // The room list's view is the room list's: it outlives this column.
-  if (ChatroomsViewController* rooms = OrbViewController::registeredInstance<ChatroomsViewController>()) {
-    if (chatroomListView != nullptr && rooms->parentWidget() == chatroomListView) {
-      rooms->hide();
-      rooms->setParent(nullptr);
-    }
+  if (ChatroomsViewController* rooms = embeddedRooms_.data()) {
     if (rooms->chatroomsTableView != nullptr) rooms->chatroomsTableView->viewport()->removeEventFilter(this);
     if (rooms->chatroomTableScrollView != nullptr && rooms->chatroomTableScrollView->delegate() == this) {
       rooms->chatroomTableScrollView->setDelegate(nullptr);
+    }
+    if (chatroomListView != nullptr && rooms->parentWidget() == chatroomListView) {
+      rooms->hide();
+      rooms->setParent(nullptr);
     }
   }
   // No block of the model reaches this page any more.
@@ -515,8 +515,8 @@ void OrganizationViewController::initMouseHoverEvent() {
 }
 
 void OrganizationViewController::setRefreshButtonImage(bool hover) {
-  refreshOrganizationButton->setIcon(QIcon(chatImage(hover ? QStringLiteral("组织架构-刷新-hover")
-                                                           : QStringLiteral("组织架构-刷新-normal"))));
+  refreshOrganizationButton->setIcon(QIcon(hover ? chatImage(QStringLiteral("组织架构-刷新-hover"))
+                                                 : chatImage(QStringLiteral("组织架构-刷新-normal"))));
   refreshOrganizationButton->setProperty("hoverImage", hover);
 }
 

@@ -32,6 +32,7 @@ struct OrganizationData;
 
 namespace orbui {
 
+class ChatroomsViewController;
 class NDCustomTextField;
 class OrganizationTableCellView;
 class OrganizationTableModel;
@@ -188,6 +189,8 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   QWidget* columnArea_ = nullptr;
   int columnContentHeight_ = 0;
   bool hoverInstalled_ = false;
+  // The room list while its view is embedded in my groups.
+  QPointer<ChatroomsViewController> embeddedRooms_;
 
  public:
   // ---- end the tree
