@@ -3,6 +3,7 @@
 // scroll offset, the room list embedded in my groups, the wheel routing and
 // the connection banner.
 
+#include <QPointer>
 #include <QPointingDevice>
 #include <QListView>
 #include <QPushButton>
@@ -157,6 +158,34 @@ TEST_F(OrgTreeLayoutTest, TheConnectionBannerStrips) {
     EXPECT_EQ(!page->connectingView->isHidden(), s.connecting);
     EXPECT_EQ(!page->connectFailView->isHidden(), s.failed);
   }
+}
+
+}  // namespace orgtreelayout_test
+
+namespace orgtreelayout_test {
+
+TEST_F(OrgTreeLayoutTest, AColumnThatGoesAwayLeavesTheRoomListAndTakesNoMoreBlocks) {
+  PostRoom("r1@conference.orb.test", "Alpha");
+  ASSERT_TRUE(click(QStringLiteral("chatroomButton")));
+  ASSERT_EQ(rooms->parentWidget(), page->chatroomListView);
+  QPointer<orbui::ChatroomsViewController> list(rooms);
+  std::shared_ptr<orb::OrganizationModel> model = page->organizationModel();
+  // A block posted before the column goes finds nothing when it runs.
+  model->organizationUpdateBlock()();
+  page = orbui::OrbViewController::newInstance<OrganizationViewController>();
+  drain();
+  ASSERT_FALSE(list.isNull());
+  EXPECT_EQ(list->parentWidget(), nullptr);
+  EXPECT_EQ(list->chatroomTableScrollView->delegate(), nullptr);
+  EXPECT_FALSE(model->organizationUpdateBlock());
+  EXPECT_FALSE(model->downloadResultBlock());
+  // The new column embeds it again.
+  page->resize(OrganizationViewController::kColumnWidth, 700);
+  page->show();
+  ASSERT_TRUE(click(QStringLiteral("chatroomButton")));
+  EXPECT_EQ(list->parentWidget(), page->chatroomListView);
+  EXPECT_EQ(page->chatroomListViewHeightConstraint, 64);
+  ASSERT_TRUE(click(QStringLiteral("chatroomButton")));
 }
 
 }  // namespace orgtreelayout_test

@@ -285,6 +285,7 @@ void OrganizationViewController::viewDidLoad() {
                         organizationTitleView, organizationDocumentView, searchScrollView}) {
     orgview_local::paintOrgBackground(view, background);
   }
+  organizationTableScrollView->setDelegate(this);
   setRefreshingImage();
   selectRow = kNoRow;
   searchRow = kNoRow;
