@@ -349,6 +349,8 @@ void OrganizationViewController::chatroomButtonClicked() {
     rooms->setGeometry(0, 0, kColumnWidth, chatroomListViewHeightConstraint);
     rooms->show();
     rooms->initWithBaseScrollViewDelegate(this);
+    // The column scrolls; the embedded list shows all its rows.
+    rooms->chatroomTableScrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     embeddedRooms_ = rooms;
     if (rooms->chatroomsTableView != nullptr) rooms->chatroomsTableView->viewport()->installEventFilter(this);
     if (auto update = rooms->chatroomsModel()->chatroomsUpdateBlock()) update();

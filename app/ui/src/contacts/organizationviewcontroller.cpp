@@ -181,14 +181,14 @@ void OrganizationViewController::loadView() {
   chatroomView = makeOrgView(organizationDocumentView, "chatroomView");
   chatroomTitleView = makeOrgView(chatroomView, "chatroomTitleView");
   chatroomTitleView->setGeometry(0, 0, kColumnWidth, kChatroomTitleHeight);
-  chatroomButton = makeOrgButton(chatroomTitleView, "chatroomButton");
+  chatroomButton = makeOrgButton(chatroomTitleView, "chatroomButton", QStringLiteral("我的群组"));
   chatroomButton->setCheckable(true);
   chatroomButton->setChecked(false);
   chatroomButton->setGeometry(0, 0, kColumnWidth - 40, kChatroomTitleHeight);
   chatroomButton->setIconSize(QSize(12, 12));
-  chatroomTitleLabel = makeOrgLabel(chatroomButton, "chatroomTitleLabel", QStringLiteral("我的群组"), 14);
-  chatroomTitleLabel->setGeometry(30, 6, kColumnWidth - 80, 20);
-  chatroomTitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  chatroomButton->setStyleSheet(QStringLiteral(
+      "QPushButton { border: none; background: transparent; text-align: left; padding-left: 12px;"
+      " color: rgb(51, 51, 51); font-size: 14px; }"));
   connect(chatroomButton, &QPushButton::clicked, this, [this] { chatroomButtonClicked(); });
   refreshChatroomButton = makeOrgButton(chatroomTitleView, "refreshChatroomButton");
   refreshChatroomButton->setGeometry(kColumnWidth - 36, 6, 20, 20);

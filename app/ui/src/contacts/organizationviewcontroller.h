@@ -143,7 +143,6 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   // my groups
   QWidget* chatroomView = nullptr;
   QWidget* chatroomTitleView = nullptr;
-  QLabel* chatroomTitleLabel = nullptr;
   QWidget* chatroomListView = nullptr;
   QWidget* chatroomViewBottomLine = nullptr;
   QPushButton* refreshChatroomButton = nullptr;
