@@ -399,3 +399,31 @@ TEST_F(OrgTreeRowsTest, ALargeDepartmentGetsCellsForTheRowsInViewAsTheColumnScro
 }
 
 }  // namespace orgtreerows_test
+
+namespace orgtreerows_test {
+
+TEST_F(OrgTreeRowsTest, ASeparatorRowIsRefusedAndDrawsNoLayout) {
+  CacheDomains(1);
+  OpenTab();
+  ASSERT_EQ(Rows(), 1);
+  // The model's rows with a separator ahead of the domain (the model reports
+  // the change through its update block).
+  auto model = page->organizationModel();
+  orb::OrganizationRows rows = model->currentDataArray();
+  rows.insert(rows.begin(), orb::OrganizationData::marker());
+  model->setCurrentDataArray(rows);
+  model->deselectOrganizationData(rows.front(), 0);
+  drain();
+  ASSERT_EQ(Rows(), 2);
+  OrganizationTableCellView* cell = page->cellAtRow(0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->userDomainView->isHidden());
+  EXPECT_TRUE(cell->departmentView->isHidden());
+  EXPECT_TRUE(cell->userInfoView->isHidden());
+  EXPECT_FALSE(page->tableViewShouldSelectRow(page->organizationTableView, 0));
+  EXPECT_EQ(page->selectRow, orbui::kNoRow);
+  EXPECT_TRUE(page->tableViewShouldSelectRow(page->organizationTableView, 5));
+  EXPECT_EQ(page->selectRow, orbui::kNoRow);
+}
+
+}  // namespace orgtreerows_test
