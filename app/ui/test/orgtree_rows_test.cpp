@@ -427,3 +427,29 @@ TEST_F(OrgTreeRowsTest, ASeparatorRowIsRefusedAndDrawsNoLayout) {
 }
 
 }  // namespace orgtreerows_test
+
+namespace orgtreerows_test {
+
+TEST_F(OrgTreeRowsTest, APressBeforeTheModelsAnswerIsShownActsOnTheNodesRowInTheModel) {
+  CacheTop({}, {MakeDomain("d1", "North"), MakeDomain("d2", "South")});
+  StoreDepartments({MakeDepartment("d1", 1, 0, "N-Sales", 0), MakeDepartment("d2", 2, 0, "S-Sales", 1)});
+  OpenTab();
+  Open(QStringLiteral("North"));
+  Open(QStringLiteral("North"));  // closed again, its department kept
+  ASSERT_EQ(Rows(), 2);
+  // North opens in the model; the shown rows do not know it yet.
+  auto model = page->organizationModel();
+  page->tableViewShouldSelectRow(page->organizationTableView, 0);
+  ASSERT_TRUE(model->queue().waitIdle());
+  ASSERT_EQ(model->currentDataArray().size(), 3u);
+  ASSERT_EQ(Rows(), 2);
+  // South, pressed at its shown row 1, is row 2 of the model.
+  page->tableViewShouldSelectRow(page->organizationTableView, 1);
+  drain();
+  std::vector<QString> shown;
+  for (int r = 0; r < Rows(); ++r) shown.push_back(RowText(r));
+  EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("North"), QStringLiteral("N-Sales"), QStringLiteral("South"),
+                                         QStringLiteral("S-Sales")}));
+}
+
+}  // namespace orgtreerows_test

@@ -220,13 +220,19 @@ bool OrganizationViewController::tableViewShouldSelectRow(QAbstractItemView*, in
       if (auto domain = entry->userDomain()) open = &domain->isOpen;
       if (auto department = entry->department()) open = &department->isOpen;
       if (open == nullptr) break;
+      // The node's row in the model's list as it stands now (the shown rows
+      // may be older: a change not reported yet).
+      const orb::OrganizationRows current = organizationModel_->currentDataArray();
+      const auto at = std::find(current.begin(), current.end(), entry);
+      if (at == current.end()) break;
+      const int64_t modelRow = at - current.begin();
       const bool wasOpen = *open;
       *open = !wasOpen;
       // The model changes the rows and then reports through the update block.
       if (wasOpen) {
-        organizationModel_->deselectOrganizationData(entry, row);
+        organizationModel_->deselectOrganizationData(entry, modelRow);
       } else {
-        organizationModel_->selectOrganizationData(entry, row);
+        organizationModel_->selectOrganizationData(entry, modelRow);
       }
       break;
     }
