@@ -170,6 +170,7 @@ bool OrganizationViewController::SearchSection::eventFilter(QObject* watched, QE
              event->type() == QEvent::MouseButtonDblClick) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
+      chatLog(QStringLiteral("organizationDoubleClicked"));
       owner_->searchTableDoubleClicked(owner_->searchTableView->rowAtPoint(mouse->position().toPoint()));
       return true;
     }
@@ -397,7 +398,6 @@ bool OrganizationViewController::searchTableShouldSelectRow(int64_t row) {
 }
 
 void OrganizationViewController::searchTableDoubleClicked(int64_t row) {
-  chatLog(QStringLiteral("organizationDoubleClicked"));
   if (row < 0 || row >= searchResultCount()) return;
   const std::shared_ptr<orb::OrganizationData> entry = searchResultAtRow(row);
   if (!entry) return;
