@@ -119,7 +119,14 @@ ContactInfoViewController::ContactInfoViewController(QWidget* parent)
   setObjectName(QStringLiteral("ContactInfoViewController"));
 }
 
-ContactInfoViewController::~ContactInfoViewController() = default;
+ContactInfoViewController::~ContactInfoViewController() {
+  // The buttons go with the view; their events no longer come here.
+  for (QWidget* watched : {static_cast<QWidget*>(callButton), static_cast<QWidget*>(messageButton),
+                           static_cast<QWidget*>(contactInfoView)}) {
+    if (watched != nullptr) watched->removeEventFilter(this);
+  }
+  ++departmentLookUp_;
+}
 
 // ---- the view
 
