@@ -16,8 +16,8 @@
 #include "chat/chatroommemberinfoviewcontroller.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
-#include "master/masterviewcontroller.h"
 #include "contactinfo_fixture.h"
+#include "master/masterviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "orb/chat/historymodel.h"
 #include "orb/configfile.h"
@@ -83,7 +83,8 @@ class ContactInfoCallTest : public contactinfotest::ContactInfoGuiTest {
   }
 
   static std::string FirstConversation() {
-    auto rows = OrbViewController::shareInstance<orbui::HistoryViewController>()->historyModel()->selectedHistoryArray();
+    auto rows =
+        OrbViewController::shareInstance<orbui::HistoryViewController>()->historyModel()->selectedHistoryArray();
     if (rows.empty() || !rows[0].historyData) return {};
     return rows[0].historyData->strPeerString.value_or("");
   }
@@ -171,8 +172,7 @@ TEST_F(ContactInfoCallTest, TheRoomsCallButtonStartsAMeetingWithItsMembers) {
   // The model builds the meeting of the room's members 2 s later.
   advance(orb::ContactInfoModel::kMeetingDelayMs);
   const std::vector<std::string> posted = PostedNames();
-  EXPECT_NE(std::find(posted.begin(), posted.end(), std::string(ev::Ev_MT_BLL_RestCreateConference_Req)),
-            posted.end());
+  EXPECT_NE(std::find(posted.begin(), posted.end(), std::string(ev::Ev_MT_BLL_RestCreateConference_Req)), posted.end());
 }
 
 TEST_F(ContactInfoCallTest, TheMessageButtonsOpenTheChatAndPutItFirst) {

@@ -26,8 +26,8 @@ class ContactInfoViewTest : public contactinfotest::ContactInfoGuiTest {
   // Which of the four views shows ("" none).
   std::string ShownView() const {
     std::vector<std::string> shown;
-    for (QWidget* view : {pane->userDomainView, pane->departmentInfoView, pane->contactInfoView,
-                          pane->chatroomInfoView}) {
+    for (QWidget* view :
+         {pane->userDomainView, pane->departmentInfoView, pane->contactInfoView, pane->chatroomInfoView}) {
       if (!view->isHidden()) shown.push_back(view->objectName().toStdString());
     }
     if (shown.size() > 1) return "several";
@@ -155,8 +155,7 @@ TEST_F(ContactInfoViewTest, PresenceSetsTextColourButtonAndPortrait) {
     EXPECT_EQ(pane->stateLabel->text(), QString::fromUtf8(c.text)) << c.state;
     EXPECT_EQ(textColour(pane->stateLabel), c.colour) << c.state;
     EXPECT_EQ(pane->callButton->isEnabled(), c.callEnabled) << c.state;
-    EXPECT_EQ(ContactInfoViewController::imageNameOf(pane->contactImageView), QString::fromUtf8(c.portrait))
-        << c.state;
+    EXPECT_EQ(ContactInfoViewController::imageNameOf(pane->contactImageView), QString::fromUtf8(c.portrait)) << c.state;
     EXPECT_EQ(pane->selectUserData, user);
   }
   // An own portrait: grey above 5, as it is otherwise.

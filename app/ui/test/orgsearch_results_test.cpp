@@ -172,4 +172,18 @@ TEST_F(OrgSearchResultsTest, AResultArrivingAfterTheSearchWasLeftIsNotShown) {
   EXPECT_EQ(column->searchRow, 999);
 }
 
+TEST_F(OrgSearchResultsTest, AnAnswerAfterTheColumnIsGoneDoesNothing) {
+  auto block = column->organizationModel()->searchOrganizationUserBlock();
+  ASSERT_TRUE(block);
+  column->hide();
+  column = OrbViewController::newInstance<orbui::OrganizationViewController>();
+  column->installSearchSection();
+  drain();
+  block(false);
+  block(true);
+  drain();
+  EXPECT_FALSE(column->isSearch);
+  EXPECT_TRUE(column->searchScrollView->isHidden());
+}
+
 }  // namespace orgsearch_results_test

@@ -9,8 +9,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QHoverEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -119,7 +119,14 @@ ContactInfoViewController::ContactInfoViewController(QWidget* parent)
   setObjectName(QStringLiteral("ContactInfoViewController"));
 }
 
-ContactInfoViewController::~ContactInfoViewController() = default;
+ContactInfoViewController::~ContactInfoViewController() {
+  // The buttons go with the view; their events no longer come here.
+  for (QWidget* watched : {static_cast<QWidget*>(callButton), static_cast<QWidget*>(messageButton),
+                           static_cast<QWidget*>(contactInfoView)}) {
+    if (watched != nullptr) watched->removeEventFilter(this);
+  }
+  ++departmentLookUp_;
+}
 
 // ---- the view
 
@@ -254,8 +261,7 @@ void ContactInfoViewController::viewDidLoad() {
   // The hover images follow the pointer over the view and its buttons.
   setMouseTracking(true);
   contactInfoView->setMouseTracking(true);
-  for (QWidget* watched : {static_cast<QWidget*>(callButton), static_cast<QWidget*>(messageButton),
-                           contactInfoView}) {
+  for (QWidget* watched : {static_cast<QWidget*>(callButton), static_cast<QWidget*>(messageButton), contactInfoView}) {
     watched->setAttribute(Qt::WA_Hover, true);
     watched->installEventFilter(this);
   }
@@ -492,8 +498,8 @@ void ContactInfoViewController::updateOrganizationUserState(std::shared_ptr<cons
     portrait = own;
   }
   contactImageView->setProperty(contactinfo_local::kImageNameProperty, imageName);
-  contactImageView->setPixmap(roundedPortraitPixmap(portrait, contactinfo_local::kPortraitSide,
-                                                    contactinfo_local::kPortraitSide / 2.0));
+  contactImageView->setPixmap(
+      roundedPortraitPixmap(portrait, contactinfo_local::kPortraitSide, contactinfo_local::kPortraitSide / 2.0));
   switch (state) {
     case 2:
     case 5:

@@ -58,9 +58,7 @@ QPixmap orgSearchPortrait(const orb::OptBytes& bytes) {
   return pixmap;
 }
 
-ContactInfoViewController* orgSearchDetails() {
-  return OrbViewController::shareInstance<ContactInfoViewController>();
-}
+ContactInfoViewController* orgSearchDetails() { return OrbViewController::shareInstance<ContactInfoViewController>(); }
 
 }  // namespace orgsearch_local
 
@@ -170,6 +168,7 @@ bool OrganizationViewController::SearchSection::eventFilter(QObject* watched, QE
              event->type() == QEvent::MouseButtonDblClick) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
+      chatLog(QStringLiteral("organizationDoubleClicked"));
       owner_->searchTableDoubleClicked(owner_->searchTableView->rowAtPoint(mouse->position().toPoint()));
       return true;
     }
@@ -301,9 +300,11 @@ void OrganizationViewController::textFieldTextDidChange(QObject* sender) {
     const QString clean = NDCustomTextField::containsEmoji(pasted) ? NDCustomTextField::filterEmoji(pasted) : pasted;
     const int c = static_cast<int>(clean.size());
     const int length = static_cast<int>(text.size()) + c - p;
-    const QString inserted = length <= kOrgSearchMaxLength ? clean : clean.left(std::max(0, c - length + kOrgSearchMaxLength));
+    const QString inserted =
+        length <= kOrgSearchMaxLength ? clean : clean.left(std::max(0, c - length + kOrgSearchMaxLength));
     if (inserted != pasted) {
-      searchSection_->setFieldText(text.left(a - p) + inserted + text.mid(a), a + static_cast<int>(inserted.size()) - p);
+      searchSection_->setFieldText(text.left(a - p) + inserted + text.mid(a),
+                                   a + static_cast<int>(inserted.size()) - p);
     }
   } else if (NDCustomTextField::containsEmoji(text)) {
     // A typed emoji is refused: the previous text comes back, the cursor
@@ -397,7 +398,6 @@ bool OrganizationViewController::searchTableShouldSelectRow(int64_t row) {
 }
 
 void OrganizationViewController::searchTableDoubleClicked(int64_t row) {
-  chatLog(QStringLiteral("organizationDoubleClicked"));
   if (row < 0 || row >= searchResultCount()) return;
   const std::shared_ptr<orb::OrganizationData> entry = searchResultAtRow(row);
   if (!entry) return;
