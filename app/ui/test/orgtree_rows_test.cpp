@@ -268,6 +268,14 @@ TEST_F(OrgTreeRowsTest, AProgressReportWhileLoadingShowsThePercentage) {
   page->organizationModel()->downloadOrganizationProgressBlock()(37);
   drain();
   EXPECT_EQ(page->loadProgressLabel->text(), QStringLiteral("37%"));
+  // The tab opened again while the download runs: the overlay goes on.
+  ASSERT_EQ(page->organizationModel()->downloadState(), 1);
+  ClearPosted();
+  OpenTab();
+  EXPECT_FALSE(page->refreshView->isHidden());
+  EXPECT_TRUE(page->loadFailedView->isHidden());
+  EXPECT_EQ(page->loadProgressLabel->text(), QStringLiteral("37%"));
+  ExpectNothingPosted();
 }
 
 TEST_F(OrgTreeRowsTest, AFailedLoadShowsTheFailureViewAndTheRetryLoadsTheCache) {

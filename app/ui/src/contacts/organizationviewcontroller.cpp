@@ -414,6 +414,8 @@ void OrganizationViewController::queryOrganizationInfo() {
   loadViewIfNeeded();
   // Only while nothing is loaded yet.
   if (!organizationModel_->organizationDictionary().empty()) return;
+  // A download that runs already keeps its overlay and its percentage.
+  if (organizationModel_->downloadState() == 1 && !refreshView->isHidden()) return;
   startLoadingOverlay();
   organizationModel_->queryOrganizationInfo();
 }
