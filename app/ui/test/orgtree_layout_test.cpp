@@ -3,9 +3,9 @@
 // scroll offset, the room list embedded in my groups, the wheel routing and
 // the connection banner.
 
+#include <QListView>
 #include <QPointer>
 #include <QPointingDevice>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -123,8 +123,8 @@ TEST_F(OrgTreeLayoutTest, TheWheelOverTheTreeScrollsTheWholeColumn) {
   ASSERT_TRUE(click(QStringLiteral("chatroomButton")));
   const int before = ScrollValue();
   QWidget* list = rooms->chatroomsTableView->viewport();
-  QWheelEvent roomsWheel(QPointF(10, 10), list->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
-                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent roomsWheel(QPointF(10, 10), list->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(list, &roomsWheel);
   drain();
   EXPECT_GT(ScrollValue(), before);

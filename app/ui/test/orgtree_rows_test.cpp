@@ -17,9 +17,9 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "chat/chatimages.h"
+#include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
-#include "chat/chatui.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/netutil.h"
 #include "orgtree_fixture.h"
@@ -382,7 +382,8 @@ TEST_F(OrgTreeRowsTest, ALargeDepartmentGetsCellsForTheRowsInViewAsTheColumnScro
   CacheTop({}, {MakeDomain("d1", "Head office")});
   StoreDepartments({MakeDepartment("d1", 1, 0, "Everyone", 0)});
   std::vector<orb::OrganizationUserData> users;
-  for (int i = 0; i < 300; ++i) users.push_back(MakeUser("u" + std::to_string(i) + "@orb.test", "User " + std::to_string(i), i, "", "d1", 1));
+  for (int i = 0; i < 300; ++i)
+    users.push_back(MakeUser("u" + std::to_string(i) + "@orb.test", "User " + std::to_string(i), i, "", "d1", 1));
   StoreUsers(users);
   OpenTab();
   Open(QStringLiteral("Head office"));

@@ -59,7 +59,9 @@ QPixmap userPortrait(const orb::OrganizationUserData& user) {
   return picture;
 }
 
-bool isUserRow(int32_t type) { return type == orb::kOrganizationPublicGroupUser || type == orb::kOrganizationDepartmentUser; }
+bool isUserRow(int32_t type) {
+  return type == orb::kOrganizationPublicGroupUser || type == orb::kOrganizationDepartmentUser;
+}
 
 ChatroomsViewController* roomList() { return OrbViewController::shareInstance<ChatroomsViewController>(); }
 
@@ -257,8 +259,8 @@ bool OrganizationViewController::organizationTableMouse(QAbstractItemView* table
   const QModelIndex index = organizationTableView->indexAt(pos);
   organizationClickedRow = index.isValid() ? index.row() : -1;
   if (type == QEvent::MouseButtonPress) {
-    tableViewShouldSelectRow(organizationTableView, organizationClickedRow >= 0 ? organizationClickedRow
-                                                                                : numberOfRowsInTableView());
+    tableViewShouldSelectRow(organizationTableView,
+                             organizationClickedRow >= 0 ? organizationClickedRow : numberOfRowsInTableView());
   } else {
     organizationDoubleClicked();
   }

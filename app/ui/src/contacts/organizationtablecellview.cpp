@@ -128,10 +128,9 @@ void OrganizationTableCellView::layoutParts() {
   userDomainImageView->setGeometry(kDisclosureLeft, (h - kDisclosureSize) / 2, kDisclosureSize, kDisclosureSize);
   userDomainLabel->setGeometry(kNodeLabelLeft, labelTop, qMax(0, userDomainView->width() - kNodeLabelLeft - 8),
                                kLabelHeight);
-  departmentImageView->setGeometry(kDisclosureLeft + 10, (h - kDisclosureSize) / 2, kDisclosureSize,
-                                   kDisclosureSize);
-  departmentLabel->setGeometry(kNodeLabelLeft + 10, labelTop,
-                               qMax(0, departmentView->width() - kNodeLabelLeft - 18), kLabelHeight);
+  departmentImageView->setGeometry(kDisclosureLeft + 10, (h - kDisclosureSize) / 2, kDisclosureSize, kDisclosureSize);
+  departmentLabel->setGeometry(kNodeLabelLeft + 10, labelTop, qMax(0, departmentView->width() - kNodeLabelLeft - 18),
+                               kLabelHeight);
   userImageView->setGeometry(kPortraitLeft + 10, (h - kPortraitSize) / 2, kPortraitSize, kPortraitSize);
   userNameLabel->setGeometry(kUserLabelLeft + 10, labelTop, qMax(0, userInfoView->width() - kUserLabelLeft - 18),
                              kLabelHeight);

@@ -80,7 +80,8 @@ QWidget* makeOrgView(QWidget* parent, const char* name) { return OrbViewControll
 OrganizationViewController::OrganizationViewController(QWidget* parent)
     : OrbMacViewController(parent), organizationModel_(orb::OrganizationModel::create()) {
   setObjectName(QStringLiteral("OrganizationViewController"));
-  organizationModel_->initWithChatroomsModel(OrbViewController::shareInstance<ChatroomsViewController>()->chatroomsModel());
+  organizationModel_->initWithChatroomsModel(
+      OrbViewController::shareInstance<ChatroomsViewController>()->chatroomsModel());
   if (LoginViewController* login = OrbViewController::registeredInstance<LoginViewController>()) {
     organizationModel_->initWithLoginModel(login->loginModel());
   }
@@ -115,8 +116,8 @@ void OrganizationViewController::loadView() {
 
   // The connection banner: its strips lie over one another.
   disconnectServerView = makeOrgView(this, "disconnectServerView");
-  auto* disconnectLabel = makeOrgLabel(disconnectServerView, "disconnectServerLabel",
-                                       QStringLiteral("与服务器的连接已断开"), 12);
+  auto* disconnectLabel =
+      makeOrgLabel(disconnectServerView, "disconnectServerLabel", QStringLiteral("与服务器的连接已断开"), 12);
   disconnectLabel->setAlignment(Qt::AlignCenter);
   connectingView = makeOrgView(disconnectServerView, "connectingView");
   auto* connectingLabel = makeOrgLabel(connectingView, "connectingLabel", QStringLiteral("正在连接服务器…"), 12);
@@ -186,9 +187,9 @@ void OrganizationViewController::loadView() {
   chatroomButton->setChecked(false);
   chatroomButton->setGeometry(0, 0, kColumnWidth - 40, kChatroomTitleHeight);
   chatroomButton->setIconSize(QSize(12, 12));
-  chatroomButton->setStyleSheet(QStringLiteral(
-      "QPushButton { border: none; background: transparent; text-align: left; padding-left: 12px;"
-      " color: rgb(51, 51, 51); font-size: 14px; }"));
+  chatroomButton->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; padding-left: 12px;"
+                     " color: rgb(51, 51, 51); font-size: 14px; }"));
   connect(chatroomButton, &QPushButton::clicked, this, [this] { chatroomButtonClicked(); });
   refreshChatroomButton = makeOrgButton(chatroomTitleView, "refreshChatroomButton");
   refreshChatroomButton->setGeometry(kColumnWidth - 36, 6, 20, 20);
@@ -201,7 +202,8 @@ void OrganizationViewController::loadView() {
   chatroomViewBottomLine = makeOrgView(chatroomView, "chatroomViewBottomLine");
 
   // The tree.
-  organizationTableScrollView = named(new NDBanTableScrollView(organizationDocumentView), "organizationTableScrollView");
+  organizationTableScrollView =
+      named(new NDBanTableScrollView(organizationDocumentView), "organizationTableScrollView");
   organizationTableScrollView->setFrameShape(QFrame::NoFrame);
   organizationTableScrollView->setWidgetResizable(true);
   organizationTableScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -281,8 +283,8 @@ void OrganizationViewController::viewDidLoad() {
   // The base sets the model's blocks, then the texts.
   OrbMacViewController::viewDidLoad();
   const QColor background = chatcolors::listBackground();
-  for (QWidget* view : {static_cast<QWidget*>(this), refreshView, loadFailedView, searchIdleView,
-                        organizationTitleView, organizationDocumentView, searchScrollView}) {
+  for (QWidget* view : {static_cast<QWidget*>(this), refreshView, loadFailedView, searchIdleView, organizationTitleView,
+                        organizationDocumentView, searchScrollView}) {
     orgview_local::paintOrgBackground(view, background);
   }
   organizationTableScrollView->setDelegate(this);
@@ -344,8 +346,8 @@ void OrganizationViewController::resizeEvent(QResizeEvent* event) {
 void OrganizationViewController::layoutOverlays() {
   if (columnArea_ == nullptr) return;
   const QRect area = columnArea_->rect();
-  for (QWidget* view : {static_cast<QWidget*>(organizationScrollView), searchScrollView, searchIdleView, refreshView,
-                        loadFailedView}) {
+  for (QWidget* view :
+       {static_cast<QWidget*>(organizationScrollView), searchScrollView, searchIdleView, refreshView, loadFailedView}) {
     if (view != nullptr) view->setGeometry(area);
   }
   // Stacking: the tree, the search results over it, the overlays on top.
@@ -367,9 +369,8 @@ void OrganizationViewController::setModelCallback() {
   };
   orb::OrganizationModel& m = *organizationModel_;
   m.setOrganizationUpdateBlock([onMain] { onMain([](OrganizationViewController& c) { c.organizationUpdated(); }); });
-  m.setDownloadOrganizationProgressBlock([onMain](int32_t percent) {
-    onMain([percent](OrganizationViewController& c) { c.downloadProgress(percent); });
-  });
+  m.setDownloadOrganizationProgressBlock(
+      [onMain](int32_t percent) { onMain([percent](OrganizationViewController& c) { c.downloadProgress(percent); }); });
   m.setDownloadResultBlock(
       [onMain](bool success) { onMain([success](OrganizationViewController& c) { c.downloadResult(success); }); });
   setSearchModelCallback();
@@ -526,8 +527,7 @@ void OrganizationViewController::setRefreshButtonImage(bool hover) {
 namespace orgview_local {
 // The hover events of the refresh button only (the key and value it carries).
 bool isRefreshHover(QObject* target) {
-  return target != nullptr &&
-         target->property(kHoverButtonKey).toString() == QString::fromLatin1(kRefreshHoverValue);
+  return target != nullptr && target->property(kHoverButtonKey).toString() == QString::fromLatin1(kRefreshHoverValue);
 }
 }  // namespace orgview_local
 
