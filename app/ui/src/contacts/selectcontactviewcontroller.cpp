@@ -396,7 +396,7 @@ QWidget* SelectContactViewController::holdingWindow() const { return window(); }
 
 void SelectContactViewController::closePickerWindow() {
   // Only the picker's own window: embedded in a host, the host decides.
-  auto* pickerWindow = registeredInstance<SelectContactWindowController>();
+  auto* pickerWindow = OrbMacWindowController::registeredInstance<SelectContactWindowController>();
   if (pickerWindow != nullptr && pickerWindow->isAncestorOf(this) && pickerWindow->isVisible()) {
     pickerWindow->close();
   }
@@ -404,7 +404,7 @@ void SelectContactViewController::closePickerWindow() {
 
 void SelectContactViewController::suspendModalForIncomingCall() {
   if (!windowShowing_ || modalSuspended_) return;
-  auto* pickerWindow = registeredInstance<SelectContactWindowController>();
+  auto* pickerWindow = OrbMacWindowController::registeredInstance<SelectContactWindowController>();
   if (pickerWindow == nullptr) return;
   chatLog(QStringLiteral("%1 suspendModalForIncomingCall").arg(className()));
   changingModality_ = true;
@@ -415,7 +415,7 @@ void SelectContactViewController::suspendModalForIncomingCall() {
 
 void SelectContactViewController::resumeModalAfterIncomingCall() {
   if (!windowShowing_ || !modalSuspended_) return;
-  auto* pickerWindow = registeredInstance<SelectContactWindowController>();
+  auto* pickerWindow = OrbMacWindowController::registeredInstance<SelectContactWindowController>();
   if (pickerWindow == nullptr) return;
   chatLog(QStringLiteral("%1 resumeModalAfterIncomingCall").arg(className()));
   changingModality_ = true;

@@ -17,14 +17,11 @@ namespace orbui {
 
 namespace selectcontactwindow_local {
 
-// The window the picker blocks: the main window when shown, else the
-// active window (never the picker's own).
+// The window the picker blocks: the main window when shown.
 QWidget* modalHostFor(const QWidget* pickerWindow) {
   if (auto* master = OrbMacWindowController::registeredInstance<MasterWindowController>()) {
     if (master->isVisible() && master != pickerWindow) return master;
   }
-  QWidget* active = QApplication::activeWindow();
-  if (active != nullptr && active != pickerWindow && active->isVisible()) return active->window();
   return nullptr;
 }
 
@@ -74,11 +71,10 @@ void SelectContactWindowController::setModalBlocking(bool blocking) {
   } else if (host != nullptr) {
     setWindowModality(Qt::WindowModal);
     create();
-    if (windowHandle() != nullptr && host->windowHandle() != nullptr) {
-      windowHandle()->setTransientParent(host->windowHandle());
-    }
+    if (windowHandle() != nullptr) windowHandle()->setTransientParent(host->windowHandle());
   } else {
     setWindowModality(Qt::ApplicationModal);
+    if (windowHandle() != nullptr) windowHandle()->setTransientParent(nullptr);
   }
   if (opening) {
     showWindow();
@@ -97,8 +93,9 @@ void SelectContactWindowController::closeEvent(QCloseEvent* event) {
   if (!event->isAccepted()) return;
   // windowWillClose: the picker is no longer shown and the run ends.
   chatLog(QStringLiteral("%1 windowWillClose").arg(className()));
+  // (The modality stays as it is: Qt drops a modal window from its list
+  // only when it hides as modal.)
   if (auto* picker = OrbViewController::registeredInstance<SelectContactViewController>()) picker->windowDidClose();
-  setWindowModality(Qt::NonModal);
   emit finished();
 }
 
