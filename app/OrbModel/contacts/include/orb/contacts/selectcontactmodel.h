@@ -327,6 +327,22 @@ class SelectContactModel : public ContactsModel {
   // ---- end tree, search and organization data
 
   // ---- actions, responses and counts: private helpers [owner: pm-actions]
+  // The name of the room this picker asked to create, until its answer.
+  std::optional<std::string> pendingChatroomName_;
+  // The mode's search key of a platform user / of an entry's contact
+  // (niid in modes 7 and 8, E.164 in mode 2, else the JID).
+  std::string searchKeyOfContact(const ContactData& contact) const;
+  // One page of a platform search (6088 / 6082 after their own first steps).
+  void takePlatformSearchPage(const TMTWbParse_Quor_EntUsers_Api& users, uint32_t totalCount);
+  SelectedContactDataPtr platformSearchEntry(const TMTWbParse_Quor_EntUser_Api& user);
+  // The path walks of the counts (seen guards against a cycle in the child sets).
+  bool addAlongDepartmentPath(int64_t delta, const std::string& userDomainNiid, const std::string& top,
+                              const std::string& low, std::set<std::string>& seen);
+  bool addAlongPublicGroupPath(int64_t delta, const std::string& top, const std::string& low,
+                               std::set<std::string>& seen);
+  // The store's answer of a bulk selection (on the queue).
+  void takeDepartmentUsers(const DepartmentData& department, const std::vector<OrganizationUserData>& users);
+  void takePublicGroupUsers(const PublicGroupData& group, const std::vector<OrganizationUserData>& users);
   // ---- end actions, responses and counts
 };
 
