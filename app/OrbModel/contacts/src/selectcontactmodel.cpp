@@ -200,4 +200,11 @@ void SelectContactModel::setViewIsShown(bool shown) {
   onPickerQueue([shown](SelectContactModel& m) { m.pk_.viewIsShown = shown; });
 }
 
+void SelectContactModel::editStateForTest(std::function<void(PickerState&)> fn) {
+  onPickerQueue([fn = std::move(fn)](SelectContactModel& m) {
+    if (fn) fn(m.pk_);
+    m.publish();
+  });
+}
+
 }  // namespace orb

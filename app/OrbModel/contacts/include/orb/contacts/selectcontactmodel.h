@@ -291,6 +291,8 @@ class SelectContactModel : public ContactsModel {
   };
   // The state, for tests: read only while the queue is idle (after a drain).
   const PickerState& stateForTest() const { return pk_; }
+  // Tests: changes the state on the queue, then publishes the snapshot.
+  void editStateForTest(std::function<void(PickerState&)> fn);
 
  protected:
   // Runs fn on the queue with this model (inline when already there).
