@@ -160,6 +160,8 @@ void SelectContactModel::raiseContactsUpdate() {
   contactsUpdateBlock.raise(pk_.currentDataArray.empty());
 }
 void SelectContactModel::raiseSelectedContactUpdate(bool listsChanged, bool limitReached) {
+  // The lists are to be redrawn: their marks follow the selection first.
+  if (listsChanged) refreshShownSelectionMarks();
   publish();
   selectedContactUpdateBlock.raise(listsChanged, limitReached);
 }

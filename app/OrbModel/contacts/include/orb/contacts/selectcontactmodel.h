@@ -323,6 +323,21 @@ class SelectContactModel : public ContactsModel {
   bool pickerRegistered_ = false;
 
   // ---- state and modes: private helpers [owner: pm-state]
+  // The ending of the set-ups of modes 0-4 and 7: the selected list's
+  // block (false, false), then the organization from the cache.
+  void finishSetUp();
+  // The E.164 numbers of the meeting's members into existMemberJidSet.
+  void addMeetingMembersToExistSet(const MeetingModel* meeting);
+  // The shown rows' marks recomputed from the selection (both lists).
+  void refreshShownSelectionMarks();
+  // The count of one organization user chosen or unchosen: its department
+  // (and those above) when it has a domain, else its public group.
+  void countOrganizationUser(const OrganizationUserData& user, int64_t delta);
+  // The entry of the roster lists and the limit test of roster choosing.
+  bool rosterChoiceRefused(int kind) const;
+  bool toggleRosterEntry(const SelectedContactDataPtr& entry, int kind);
+  // The entry stands for the logged-in user.
+  static bool isSelfEntry(const SelectedContactData& entry);
   // ---- end state and modes
 
   // ---- tree, search and organization data: private helpers [owner: pm-tree]
