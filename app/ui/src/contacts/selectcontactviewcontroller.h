@@ -148,6 +148,13 @@ class SelectContactViewController : public OrbMacViewController {
   void setRefreshingImage();
   void refreshOrganizationButtonClicked();
   void organizationRefreshEnd();
+  // The limit message of a select button (the picker's message box).
+  void showPaneLimitMessage(const QString& text);
+  QString lastPaneMessage() const { return lastPaneMessage_; }
+  // Lays the pane out in its host / builds the cells of the rows in view.
+  void layoutDirectoryPaneForHost();
+  void layoutVisibleCellsForPane();
+
   // The model's answers (on the main queue).
   void contactsUpdated(bool empty);
   void organizationDataFailed(bool cacheFlagSet);
@@ -193,6 +200,7 @@ class SelectContactViewController : public OrbMacViewController {
   bool tableShowsSearch_ = false;
   bool directoryPaneLoaded_ = false;
   bool directoryPaneObserving_ = false;
+  QString lastPaneMessage_;
 
  public:
   // ---- end directory and search pane
