@@ -137,7 +137,7 @@ class PaneEventFilter : public QObject {
         return true;
       }
       if (type == QEvent::MouseButtonDblClick) return true;
-      if (type == QEvent::Resize) owner_->layoutVisibleCellsForPane();
+      if (type == QEvent::Resize) owner_->layoutVisibleOrganizationCells();
       return false;
     }
     if (watched == owner_->searchTextField) {
@@ -166,12 +166,10 @@ using selectcontactdir_local::dirText;
 
 // ---- building the pane
 
-void SelectContactViewController::loadDirectoryPane(QWidget* host) {
+void SelectContactViewController::loadDirectoryPane() {
   using namespace selectcontactdir_local;
-  if (directoryPaneLoaded_ || host == nullptr) return;
+  if (directoryPaneLoaded_ || organizationView == nullptr) return;
   directoryPaneLoaded_ = true;
-  organizationView = host;
-  if (organizationView->objectName().isEmpty()) organizationView->setObjectName(QStringLiteral("organizationView"));
   auto* filter = new PaneEventFilter(this);
   paneEventFilter_ = filter;
 
@@ -276,39 +274,6 @@ void SelectContactViewController::directoryPaneDidLoad() {
       });
 }
 
-void SelectContactViewController::installDirectoryPaneCallbacks() {
-  QPointer<SelectContactViewController> self(this);
-  model_->setContactsUpdateBlock([self](bool empty) {
-    mtc::platform::MainQueue::async([self, empty] {
-      if (self) self->contactsUpdated(empty);
-    });
-  });
-  model_->setGetOrganizationDataFailBlock([self](bool cacheFlagSet) {
-    mtc::platform::MainQueue::async([self, cacheFlagSet] {
-      if (self) self->organizationDataFailed(cacheFlagSet);
-    });
-  });
-  model_->setSearchUsersBlock([self](bool, bool) {
-    mtc::platform::MainQueue::async([self] {
-      if (self) self->searchUsersFinished();
-    });
-  });
-}
-
-void SelectContactViewController::resetDirectoryPane(bool clearing) {
-  isSearch = false;
-  searchString = QString();
-  if (searchTextField != nullptr) searchTextField->setText(QString());
-  if (clearSearchButton != nullptr) clearSearchButton->hide();
-  if (clearing) {
-    isShowGetDataFailView = false;
-    isRefreshing = false;
-    if (selectedOrganitionTableCellRow != kNoPickerRow) setOrganizationRowBackground(selectedOrganitionTableCellRow, Qt::white);
-    selectedOrganitionTableCellRow = kNoPickerRow;
-    selectedSearchTableCellRow = kNoPickerRow;
-  }
-}
-
 // ---- the table
 
 int SelectContactViewController::numberOfRowsInOrganizationTableView() const {
@@ -350,8 +315,6 @@ void SelectContactViewController::reloadOrganizationTableFromSnapshot() {
   organizationTableModel_->reload();
   layoutVisibleOrganizationCells();
 }
-
-void SelectContactViewController::layoutVisibleCellsForPane() { layoutVisibleOrganizationCells(); }
 
 void SelectContactViewController::layoutVisibleOrganizationCells() {
   using namespace selectcontactdir_local;
@@ -544,7 +507,7 @@ void SelectContactViewController::selectOrganizationButtonClicked(QAbstractButto
     }
     const int32_t type = snap.selectContactType;
     const bool meeting = type == 1 || type == 2 || type == 3 || type == 7;
-    showPaneLimitMessage(meeting ? QStringLiteral("与会方成员已达上限") : QStringLiteral("群组成员已达上限"));
+    showMessageViewWithString(meeting ? QStringLiteral("与会方成员已达上限") : QStringLiteral("群组成员已达上限"));
     select->setLook(SelectButtonLook::kNotSelected);
     return;
   }
@@ -659,34 +622,6 @@ void SelectContactViewController::organizationRefreshEnd() {
   }
   chatLog(QStringLiteral("%1 organizationRefreshEnd").arg(className()));
   model_->getOrganizationData();
-}
-
-void SelectContactViewController::showPaneLimitMessage(const QString& text) {
-  lastPaneMessage_ = text;
-  chatLog(QStringLiteral("%1 showMessageViewWithString:%2").arg(className(), text));
-}
-
-// ---- the model's answers
-
-void SelectContactViewController::contactsUpdated(bool empty) {
-  if (empty) {
-    chatLog(QStringLiteral("selectContactModel.currentDataArray.count=%1").arg(model_->currentDataArray().size()));
-    return;
-  }
-  updateOrganizationTableView();
-  organizationGetFailViewIsShow(false, false);
-}
-
-void SelectContactViewController::organizationDataFailed(bool cacheFlagSet) {
-  chatLog(QStringLiteral("getOrganizationDataFailBlock"));
-  isShowGetDataFailView = true;
-  isRefreshing = !cacheFlagSet;
-  organizationGetFailViewIsShow(true, isRefreshing);
-}
-
-void SelectContactViewController::searchUsersFinished() {
-  updateOrganizationTableView();
-  if (selectOrganizationTableView != nullptr) selectOrganizationTableView->scrollToTop();
 }
 
 }  // namespace orbui

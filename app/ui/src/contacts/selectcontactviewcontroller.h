@@ -7,7 +7,10 @@
 // QDialog::open(): openModalWindowWithFrame returns at once and the caller
 // goes on from the window's end (finished).
 
+#include <QColor>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -19,17 +22,25 @@
 #include "base/orbviewcontroller.h"
 
 class QAbstractButton;
-class QColor;
+class QAbstractItemView;
+class QCloseEvent;
 class QDialog;
+class QEvent;
+class QHideEvent;
+class QPixmap;
+class QResizeEvent;
+class QShowEvent;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMovie;
-class QPoint;
 class QPushButton;
 
 namespace orb {
 class SelectContactModel;
 struct ContactData;
+struct SelectedContactData;
+struct SelectContactSnapshot;
 struct OrganizationData;
 struct PickerSearchItem;
 }  // namespace orb
@@ -37,6 +48,7 @@ struct PickerSearchItem;
 namespace orbui {
 
 class NDCustomTextField;
+class SelectedContactTableModel;
 class SearchOrganizationTableCellView;
 class SelectOrganizationTableCellView;
 class SelectOrganizationTableModel;
@@ -87,6 +99,116 @@ class SelectContactViewController : public OrbMacViewController {
   void clearViewController() override;
 
   // ---- window, modes and selected list [owner: ui-picker]
+  // The picker's frame (the modal window's size) and its rows.
+  static constexpr int kPickerWidth = 652;
+  static constexpr int kPickerHeight = 526;
+  static constexpr int kSelectedRowHeight = 32;
+  static constexpr int kMessageShowMs = 2000;
+  static constexpr int64_t kNoPickerRowMark = 999999;
+
+  // The frame the modal callers give: 652 x 526 centred on the main screen,
+  // or at (-326, -263) without one.
+  static QRect modalFrameOnMainScreen();
+
+  // The incoming-call window's hooks: while a call is offered the open
+  // picker window stops blocking (it stays shown); when the call window
+  // closes without the call taken it blocks again. Accepting the call calls
+  // closeViewController(). Both do nothing while no picker window is open.
+  void suspendModalForIncomingCall();
+  void resumeModalAfterIncomingCall();
+  bool isModalSuspended() const { return modalSuspended_; }
+
+  // The window's end (SelectContactWindowController calls it when its
+  // window closes): isWindowShowing goes false.
+  void windowDidClose();
+
+  // ---- state
+  int32_t selectContactType = 0;
+  bool isSearch = false;
+  QString searchString;
+  uint64_t orgSelectedCount = 0;
+  int64_t selectedOrganitionTableCellRow = kNoPickerRowMark;
+  int64_t selectedContactTableCellRow = kNoPickerRowMark;
+  int64_t selectedSearchTableCellRow = kNoPickerRowMark;
+  // The last pointer position (the picker's coordinates) and whether one
+  // was seen (the mouse event the selected list replays after a reload).
+  QPoint mouseEventPosition;
+  bool hasMouseEvent = false;
+  bool isShowGetDataFailView = false;
+  bool isRefreshing = false;
+
+  // ---- outlets (the layout is made in loadView; the left pane's widgets,
+  // from searchTextField to loadLocalDataFailView, by the pane's
+  // loadDirectoryPane inside organizationView)
+  QWidget* titleView = nullptr;
+  QLabel* titleLabel = nullptr;
+  QPushButton* closeViewButton = nullptr;
+  QWidget* contentView = nullptr;
+  int contentViewTopConstraint = 36;
+  int contentViewHeightConstraint = 490;
+  QWidget* organizationView = nullptr;
+  int organizationViewTopConstraint = 24;
+  NDCustomTextField* searchTextField = nullptr;
+  QPushButton* clearSearchButton = nullptr;
+  QLabel* searchIdleLabel = nullptr;
+  QListView* selectOrganizationTableView = nullptr;
+  QWidget* getOrganizationDataFailView = nullptr;
+  QWidget* organizationRefreshingView = nullptr;
+  QLabel* refreshImageView = nullptr;
+  QWidget* loadLocalDataFailView = nullptr;
+  QLabel* selectedNumberLabel = nullptr;
+  int selectedNumberLabelTopConstraint = 8;
+  QWidget* selectedScrollView = nullptr;
+  QListView* selectedContactTableView = nullptr;
+  QLabel* noSelectedImageView = nullptr;
+  QPushButton* leftConfirmButton = nullptr;
+  QPushButton* rightCancelButton = nullptr;
+  QWidget* meetingNameView = nullptr;
+  NDCustomTextField* meetingNameTextField = nullptr;
+  QWidget* messageView = nullptr;
+  QLabel* messageLabel = nullptr;
+  int messageViewWidthConstraint = 0;
+
+  // ---- inside the picker
+  void initSelectContactView();
+  void setConfirmButtonStateWithString(const QString& title);
+  void showMessageViewWithString(const QString& text);
+  // Marks (hover colour, the delete button) or unmarks a row of the selected
+  // list or of the search results; a row outside the list does nothing.
+  void setTableCellViewState(QAbstractItemView* table, bool selectState, uint64_t row);
+  static QPixmap getImageByImageNamed(const QString& name);
+  // The pointer moved to pos (the picker's coordinates) / left the picker.
+  void mouseMoved(const QPoint& pos);
+  void mouseExited();
+  void leftConfirmButtonClicked();
+  void rightCancelButtonClicked();
+  void closeWindowButtonClicked();
+  void deleteSelectedContactButtonClicked(int64_t tag);
+  // The right pane after selectedContactUpdateBlock (rowsChanged, limitReached).
+  void updateSelectedContactView(bool rowsChanged, bool limitReached);
+  // The meeting-name field's change (mode 3).
+  void meetingNameTextDidChange();
+  // The selected list's rows (the last snapshot's entries).
+  int numberOfSelectedRows() const;
+  std::shared_ptr<orb::SelectedContactData> selectedEntryAtRow(int64_t row) const;
+  // The snapshot the views show (taken on the main queue in the block handlers).
+  void refreshSnapshot();
+  const std::shared_ptr<const orb::SelectContactSnapshot>& shownSnapshot() const { return shown_; }
+  // The window that holds the picker's view (the picker window, or the host's).
+  QWidget* holdingWindow() const;
+
+  // ---- the pane's operations the frame calls. Declared here so that the
+  // frame and the pane build apart; the pane defines them in
+  // selectcontact_directory.cpp (their placeholders: contacts/stubs_uidir.cpp,
+  // deleted with them) and declares the rest of its operations below.
+  // In loadView: the left pane's widgets inside organizationView (the
+  // outlets above from searchTextField to loadLocalDataFailView).
+  void loadDirectoryPane();
+  // In viewDidLoad: the pane's observers and its refreshing image.
+  void directoryPaneDidLoad();
+  void updateOrganizationTableView();
+  void organizationGetFailViewIsShow(bool show, bool refreshing);
+  void clearSearchButtonClicked();
   // ---- end window, modes and selected list
 
   // ---- directory and search pane [owner: ui-dir]
@@ -97,33 +219,15 @@ class SelectContactViewController : public OrbMacViewController {
   // The search field's cap (UTF-16 units, emoji removed).
   static constexpr int kSearchMaxLength = 50;
 
-  // Builds the pane's widgets into host (organizationView): the search
-  // field, its clear button, the idle label, the table and the failure view.
-  // The window's loadView calls it once (later calls do nothing).
-  void loadDirectoryPane(QWidget* host);
-  // From viewDidLoad: the "GetAllOrganizationUserFinish" observer (removed
-  // with the controller), the refreshing image, the row markers 999999.
-  void directoryPaneDidLoad();
-  // From setModelCallback: the three blocks that drive the pane
-  // (contactsUpdateBlock, getOrganizationDataFailBlock, searchUsersBlock);
-  // each holds the picker through a QPointer and hops to the main queue.
-  void installDirectoryPaneCallbacks();
-  // What initSelectContactView and clearSelectContactData do to the pane:
-  // isSearch NO, searchString empty, the field emptied, the clear button
-  // hidden; with clearing also the failure state and the three markers.
-  void resetDirectoryPane(bool clearing);
-
   // ---- the table (selectOrganizationTableView)
   int numberOfRowsInOrganizationTableView() const;
   int organizationTableViewHeightOfRow(int row) const;
   // A click on a row: opens, closes or highlights (always true).
   bool organizationTableViewShouldSelectRow(int row);
   bool organizationTableViewShouldTypeSelect() const { return false; }
-  // The select button of a row (its row is the "tag" property), its state
+  // The select button of a row (its row is the button's tag), its state
   // already the one after the click.
   void selectOrganizationButtonClicked(QAbstractButton* button);
-  // Recomputes the shown list's selected states and reloads the table.
-  void updateOrganizationTableView();
   // The existing cells of a row (none is created): null for another look.
   SelectOrganizationTableCellView* organizationCellAtRow(int row) const;
   SearchOrganizationTableCellView* searchCellAtRow(int row) const;
@@ -132,53 +236,29 @@ class SelectContactViewController : public OrbMacViewController {
   // Marks (229, 229, 229) or unmarks a search row (a row outside the list:
   // nothing).
   void setSearchRowMarked(int64_t row, bool marked);
-  // The rows the table shows (the last snapshot taken).
+  // The rows the table shows (the snapshot of its last reload).
   const std::vector<std::shared_ptr<orb::OrganizationData>>& organizationRows() const { return paneRows_; }
   const std::vector<orb::PickerSearchItem>& searchRows() const { return paneSearchRows_; }
+  // Whether the table shows the search rows (its last reload's look).
+  bool tableShowsSearch() const { return tableShowsSearch_; }
 
   // ---- the search field
   void textFieldTextBeginEditChange();
   void textFieldTextDidChange();
-  // Return (key code 36) or keypad Enter (76) released in the search field.
+  // Return or keypad Enter released in the search field.
   void searchFieldKeyUp(int qtKey);
-  void clearSearchButtonClicked();
 
   // ---- the failure view
-  void organizationGetFailViewIsShow(bool show, bool refreshing);
   void setRefreshingImage();
   void refreshOrganizationButtonClicked();
   void organizationRefreshEnd();
-  // The limit message of a select button (the picker's message box).
-  void showPaneLimitMessage(const QString& text);
-  QString lastPaneMessage() const { return lastPaneMessage_; }
-  // Lays the pane out in its host / builds the cells of the rows in view.
-  void layoutDirectoryPaneForHost();
-  void layoutVisibleCellsForPane();
-
-  // The model's answers (on the main queue).
-  void contactsUpdated(bool empty);
-  void organizationDataFailed(bool cacheFlagSet);
-  void searchUsersFinished();
-
-  // ---- outlets
-  QWidget* organizationView = nullptr;
-  NDCustomTextField* searchTextField = nullptr;
-  QPushButton* clearSearchButton = nullptr;
-  QLabel* searchIdleLabel = nullptr;
-  QListView* selectOrganizationTableView = nullptr;
-  QWidget* getOrganizationDataFailView = nullptr;
-  QWidget* organizationRefreshingView = nullptr;
-  QLabel* refreshImageView = nullptr;
-  QWidget* loadLocalDataFailView = nullptr;
   QPushButton* refreshOrganizationButton = nullptr;
+  QMovie* refreshingMovie() const { return refreshingMovie_; }
 
-  // ---- state
-  bool isSearch = false;
-  QString searchString;
-  int64_t selectedOrganitionTableCellRow = 999999;
-  int64_t selectedSearchTableCellRow = 999999;
-  bool isShowGetDataFailView = false;
-  bool isRefreshing = false;
+  // Lays the pane out in organizationView / builds the cells of the rows in
+  // view (rows get their cells as they scroll in).
+  void layoutDirectoryPaneForHost();
+  void layoutVisibleOrganizationCells();
 
  private:
   friend class SelectOrganizationTableModel;
@@ -186,8 +266,6 @@ class SelectContactViewController : public OrbMacViewController {
   void reloadOrganizationTableFromSnapshot();
   void fillOrganizationCell(SelectOrganizationTableCellView* cell, int row);
   void fillSearchCell(SearchOrganizationTableCellView* cell, int row);
-  // Makes the cells of the rows in view (rows are built as they scroll in).
-  void layoutVisibleOrganizationCells();
   void setOrganizationRowBackground(int64_t row, const QColor& color);
   QString organizationRowAccessibleText(int row) const;
 
@@ -196,18 +274,39 @@ class SelectContactViewController : public OrbMacViewController {
   QMovie* refreshingMovie_ = nullptr;
   std::vector<std::shared_ptr<orb::OrganizationData>> paneRows_;
   std::vector<orb::PickerSearchItem> paneSearchRows_;
-  // Whether paneSearchRows_ is what the table shows (the look of its rows).
   bool tableShowsSearch_ = false;
   bool directoryPaneLoaded_ = false;
   bool directoryPaneObserving_ = false;
-  QString lastPaneMessage_;
 
  public:
   // ---- end directory and search pane
 
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  friend class SelectedContactTableModel;
+  void layoutPicker();
+  void reloadSelectedContactTable();
+  void unmarkRow(QAbstractItemView* table, int64_t row);
+  void closePickerWindow();
+  void setPointerTracking(bool on);
+  bool isOwnEntry(const orb::SelectedContactData& entry) const;
+
   std::shared_ptr<orb::SelectContactModel> model_;
   SelectContactViewControllerDelegate* delegate_ = nullptr;
+  std::shared_ptr<const orb::SelectContactSnapshot> shown_;
+  SelectedContactTableModel* selectedTableModel_ = nullptr;
+  bool windowShowing_ = false;
+  bool modalSuspended_ = false;
+  // The window is hidden and shown again to change its modality: not an appearance.
+  bool changingModality_ = false;
+  bool pointerTracking_ = false;
 };
 
 // The picker's window: hosts the shared SelectContactViewController.
@@ -219,6 +318,20 @@ class SelectContactWindowController : public OrbMacWindowController {
   ~SelectContactWindowController() override;
 
   // ---- [owner: ui-picker]
+  // Puts the picker into the window at the frame and shows it window-modal
+  // (over the main window, application-modal without one).
+  void openModalWithFrame(const QRect& frame);
+  // The modality of the open window, off while an incoming call is offered.
+  void setModalBlocking(bool blocking);
+  bool isModalBlocking() const;
+
+ signals:
+  // The window closed (every close ends the modal run).
+  void finished();
+
+ protected:
+  void windowDidLoad() override;
+  void closeEvent(QCloseEvent* event) override;
   // ---- end
 };
 

@@ -94,7 +94,7 @@ class SelectOrganizationRowView : public QWidget {
 
  public:
   explicit SelectOrganizationRowView(QWidget* parent = nullptr);
-  void setBackgroundColor(const QColor& color);
+  Q_INVOKABLE void setBackgroundColor(const QColor& color);
   QColor backgroundColor() const { return background_; }
 
  protected:
