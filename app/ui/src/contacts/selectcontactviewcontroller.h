@@ -21,6 +21,7 @@
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 
+class QAbstractButton;
 class QAbstractItemView;
 class QCloseEvent;
 class QDialog;
@@ -32,6 +33,7 @@ class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMovie;
 class QPushButton;
 
 namespace orb {
@@ -39,12 +41,17 @@ class SelectContactModel;
 struct ContactData;
 struct SelectedContactData;
 struct SelectContactSnapshot;
+struct OrganizationData;
+struct PickerSearchItem;
 }  // namespace orb
 
 namespace orbui {
 
 class NDCustomTextField;
 class SelectedContactTableModel;
+class SearchOrganizationTableCellView;
+class SelectOrganizationTableCellView;
+class SelectOrganizationTableModel;
 
 // What the picker tells whoever opened it. Each returns false when the
 // delegate does not take that call (the picker then goes on without it).
@@ -205,6 +212,73 @@ class SelectContactViewController : public OrbMacViewController {
   // ---- end window, modes and selected list
 
   // ---- directory and search pane [owner: ui-dir]
+ public:
+  // The tree's and the search list's row heights.
+  static constexpr int kOrganizationRowHeight = 32;
+  static constexpr int kSearchRowHeight = 56;
+  // The search field's cap (UTF-16 units, emoji removed).
+  static constexpr int kSearchMaxLength = 50;
+
+  // ---- the table (selectOrganizationTableView)
+  int numberOfRowsInOrganizationTableView() const;
+  int organizationTableViewHeightOfRow(int row) const;
+  // A click on a row: opens, closes or highlights (always true).
+  bool organizationTableViewShouldSelectRow(int row);
+  bool organizationTableViewShouldTypeSelect() const { return false; }
+  // The select button of a row (its row is the button's tag), its state
+  // already the one after the click.
+  void selectOrganizationButtonClicked(QAbstractButton* button);
+  // The existing cells of a row (none is created): null for another look.
+  SelectOrganizationTableCellView* organizationCellAtRow(int row) const;
+  SearchOrganizationTableCellView* searchCellAtRow(int row) const;
+  // The row of the table under a point of the picker's view (-1: none).
+  int64_t organizationTableRowAtPoint(const QPoint& viewPoint) const;
+  // Marks (229, 229, 229) or unmarks a search row (a row outside the list:
+  // nothing).
+  void setSearchRowMarked(int64_t row, bool marked);
+  // The rows the table shows (the snapshot of its last reload).
+  const std::vector<std::shared_ptr<orb::OrganizationData>>& organizationRows() const { return paneRows_; }
+  const std::vector<orb::PickerSearchItem>& searchRows() const { return paneSearchRows_; }
+  // Whether the table shows the search rows (its last reload's look).
+  bool tableShowsSearch() const { return tableShowsSearch_; }
+
+  // ---- the search field
+  void textFieldTextBeginEditChange();
+  void textFieldTextDidChange();
+  // Return or keypad Enter released in the search field.
+  void searchFieldKeyUp(int qtKey);
+
+  // ---- the failure view
+  void setRefreshingImage();
+  void refreshOrganizationButtonClicked();
+  void organizationRefreshEnd();
+  QPushButton* refreshOrganizationButton = nullptr;
+  QMovie* refreshingMovie() const { return refreshingMovie_; }
+
+  // Lays the pane out in organizationView / builds the cells of the rows in
+  // view (rows get their cells as they scroll in).
+  void layoutDirectoryPaneForHost();
+  void layoutVisibleOrganizationCells();
+
+ private:
+  friend class SelectOrganizationTableModel;
+  // Takes the model's snapshot of the shown list and rebuilds the table.
+  void reloadOrganizationTableFromSnapshot();
+  void fillOrganizationCell(SelectOrganizationTableCellView* cell, int row);
+  void fillSearchCell(SearchOrganizationTableCellView* cell, int row);
+  void setOrganizationRowBackground(int64_t row, const QColor& color);
+  QString organizationRowAccessibleText(int row) const;
+
+  SelectOrganizationTableModel* organizationTableModel_ = nullptr;
+  QObject* paneEventFilter_ = nullptr;
+  QMovie* refreshingMovie_ = nullptr;
+  std::vector<std::shared_ptr<orb::OrganizationData>> paneRows_;
+  std::vector<orb::PickerSearchItem> paneSearchRows_;
+  bool tableShowsSearch_ = false;
+  bool directoryPaneLoaded_ = false;
+  bool directoryPaneObserving_ = false;
+
+ public:
   // ---- end directory and search pane
 
  protected:
