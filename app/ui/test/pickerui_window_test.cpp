@@ -8,12 +8,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/ndcustomtextfield.h"
+#include "base/ndshowmessagewindowcontroller.h"
+#include "chat/chatroomsviewcontroller.h"
 #include "chat/chatroommembersviewcontroller.h"
 #include "chat/selectcontactentry.h"
 #include "chatui_fixture.h"
@@ -22,6 +25,7 @@
 #include "master/masterstandins.h"
 #include "meeting/meetingviewcontroller.h"
 #include "orb/chat/chatroominfomodel.h"
+#include "orb/chat/chatroomsmodel.h"
 #include "orb/contacts/pickerports.h"
 #include "orb/contacts/selectcontactmodel.h"
 #include "orb/meeting/meetingmodel.h"
@@ -170,6 +174,24 @@ class PickerUiTest : public orbuitest::ChatGuiTest {
     const QRect rect =
         picker->selectedContactTableView->visualRect(picker->selectedContactTableView->model()->index(row, 0));
     return picker->selectedContactTableView->viewport()->mapTo(picker, rect.center());
+  }
+  // The IM service's answer to a room creation.
+  void PostRoomCreated(uint32_t error, const std::string& name, const std::string& roomId) {
+    TImComm_Api comm;
+    std::memset(&comm, 0, sizeof comm);
+    comm.dwErrID = error;
+    TImMultiChatCreateInfo_Api info;
+    std::memset(&info, 0, sizeof info);
+    orbcontactstest::Put(info.achChatname, name);
+    orbcontactstest::Put(info.achRoomid, roomId);
+    orbcontactstest::Put(info.achInviterno, kLoginJid);
+    info.dwSessionid = 17;
+    info.dwClientid = 3;
+    info.bPersistent = 1;
+    info.bOwner = 1;
+    info.emMultichattype = 1;
+    PostEvent(5063, comm, info);
+    drain();
   }
   void OpenModal() {
     picker->openModalWindowWithFrame(SelectContactViewController::modalFrameOnMainScreen());
@@ -599,6 +621,62 @@ TEST_F(PickerUiTest, GroupMeetingNameIsFilteredAndCut) {
   EXPECT_FALSE(window->isVisible());
   ASSERT_EQ(meetingPort->created.size(), 1u);
   EXPECT_EQ(meetingPort->created[0].size(), 1u);
+}
+
+// ---- mode 0: the room's creation
+
+TEST_F(PickerUiTest, TheSelectionStaysUntilTheRoomExists) {
+  picker->initSelectContactViewWithType(0, QStringLiteral("Alice的讨论组"),
+                                        {Peer("bob@orb.test", "Bob", "0512200")}, false);
+  OpenModal();
+  ClearPosted();
+  ASSERT_TRUE(click(QStringLiteral("leftConfirmButton")));
+  // The window closes; the model keeps the two until the room is there.
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(picker->selectContactModel()->selectedContactArray().size(), 2u);
+  // Another client's room changes nothing.
+  PostRoomCreated(0, "Other room", "other@conference.orb.test");
+  EXPECT_EQ(picker->selectContactModel()->selectedContactArray().size(), 2u);
+  PostRoomCreated(0, "Alice的讨论组", "team@conference.orb.test");
+  EXPECT_EQ(picker->selectContactModel()->selectedContactArray().size(), 0u);
+  EXPECT_EQ(picker->selectedNumberLabel->text(), QStringLiteral("已选择（0/192）"));
+  EXPECT_FALSE(picker->isWindowShowing());
+}
+
+TEST_F(PickerUiTest, AFailedRoomLeavesNothingForTheNextOpening) {
+  picker->initSelectContactViewWithType(0, QStringLiteral("Alice的讨论组"),
+                                        {Peer("bob@orb.test", "Bob", "0512200")}, false);
+  OpenModal();
+  ASSERT_TRUE(click(QStringLiteral("leftConfirmButton")));
+  ASSERT_EQ(picker->selectContactModel()->selectedContactArray().size(), 2u);
+  PostRoomCreated(7, "Alice的讨论组", "");
+  EXPECT_EQ(picker->selectContactModel()->selectedContactArray().size(), 0u);
+  // The next opening starts from the user alone.
+  orbui::showSelectContactForChatroom(0, nullptr, {});
+  drain();
+  ASSERT_TRUE(window->isVisible());
+  ASSERT_EQ(SelectedCount(), 1u);
+  EXPECT_EQ(EntryName(0), QStringLiteral("Alice"));
+}
+
+TEST_F(PickerUiTest, NoRoomBeyondTheRoomLimit) {
+  const auto rooms = orbui::OrbViewController::shareInstance<orbui::ChatroomsViewController>()->chatroomsModel();
+  ASSERT_TRUE(rooms);
+  orb::ChatroomList many;
+  for (int i = 0; i < 127; ++i) many.push_back(Room("r" + std::to_string(i) + "@conference.orb.test", "R"));
+  rooms->setChatroomsArray(many);
+  drain();
+  picker->initSelectContactViewWithType(0, QStringLiteral("Alice的讨论组"),
+                                        {Peer("bob@orb.test", "Bob", "0512200")}, false);
+  OpenModal();
+  ClearPosted();
+  ASSERT_TRUE(click(QStringLiteral("leftConfirmButton")));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(SelectedCount(), 2u);
+  EXPECT_EQ(orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->messageText(),
+            QStringLiteral("讨论组数量已达上限"));
+  rooms->setChatroomsArray({});
+  drain();
 }
 
 }  // namespace pickeruiwindow_test
