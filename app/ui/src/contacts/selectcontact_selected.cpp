@@ -256,12 +256,14 @@ void SelectContactViewController::setPointerTracking(bool on) {
 }
 
 bool SelectContactViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (pointerTracking_ && watched != nullptr && watched->isWidgetType()) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseMove || type == QEvent::Leave) && pointerTracking_ && watched != nullptr &&
+      watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::MouseMove && (widget == this || isAncestorOf(widget))) {
+    if (type == QEvent::MouseMove && (widget == this || isAncestorOf(widget))) {
       const auto* move = static_cast<QMouseEvent*>(event);
       mouseMoved(mapFromGlobal(move->globalPosition().toPoint()));
-    } else if (event->type() == QEvent::Leave && widget == this) {
+    } else if (type == QEvent::Leave && widget == this) {
       mouseExited();
     }
   }
