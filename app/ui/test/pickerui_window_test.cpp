@@ -370,6 +370,7 @@ TEST_F(PickerUiTest, TheChatEntryOpensTheRoomPickerCentred) {
   EXPECT_TRUE(picker->isWindowShowing());
   EXPECT_EQ(picker->selectContactType, 0);
   EXPECT_EQ(picker->titleLabel->text(), QStringLiteral("创建群组"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("创建群组"));
   EXPECT_EQ(window->size(), QSize(652, 526));
   ASSERT_EQ(SelectedCount(), 1u);
   EXPECT_FALSE(picker->leftConfirmButton->isEnabled());

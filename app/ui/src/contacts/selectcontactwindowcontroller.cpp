@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWindow>
 
@@ -50,6 +51,9 @@ void SelectContactWindowController::openModalWithFrame(const QRect& frame) {
   if (contentViewController() != picker || !isAncestorOf(picker)) setContentViewController(picker);
   picker->show();
   if (isVisible()) hide();
+  // The window is named after the mode's title (the accessibility tree's name).
+  const QString title = picker->titleLabel != nullptr ? picker->titleLabel->text() : QString();
+  setWindowTitle(title.isEmpty() ? QStringLiteral("SelectContactWindowController") : title);
   // The frame, then centred on the screen.
   setGeometry(frame);
   setFixedSize(frame.size());
