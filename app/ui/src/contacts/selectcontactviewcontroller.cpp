@@ -7,6 +7,7 @@
 #include "contacts/selectcontactviewcontroller.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -20,6 +21,8 @@
 #include <QShowEvent>
 #include <QThread>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -187,7 +190,7 @@ void SelectContactViewController::loadView() {
 
 void SelectContactViewController::viewDidLoad() {
   OrbMacViewController::viewDidLoad();
-  // The styles of the nib.
+  // The picker's styles.
   titleView->setStyleSheet(QStringLiteral("#titleView { background-color: rgba(230, 230, 230, 127); }"));
   messageView->setStyleSheet(
       QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"
