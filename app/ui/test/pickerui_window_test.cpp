@@ -375,12 +375,17 @@ TEST_F(PickerUiTest, TheChatEntryOpensTheRoomPickerCentred) {
   ASSERT_EQ(SelectedCount(), 1u);
   EXPECT_FALSE(picker->leftConfirmButton->isEnabled());
   EXPECT_FALSE(Shown()->addChatroomName.empty());
+  // No directory downloaded on this account yet: the failure view, refreshing.
+  EXPECT_TRUE(picker->isShowGetDataFailView);
+  EXPECT_TRUE(picker->isRefreshing);
   const QRect frame = SelectContactViewController::modalFrameOnMainScreen();
   EXPECT_EQ(frame.size(), QSize(652, 526));
   ASSERT_TRUE(click(QStringLiteral("rightCancelButton")));
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(SelectedCount(), 0u);
+  EXPECT_FALSE(picker->isShowGetDataFailView);
+  EXPECT_FALSE(picker->isRefreshing);
 }
 
 // ---- mode 4: members of a room
