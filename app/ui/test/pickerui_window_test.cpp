@@ -18,6 +18,7 @@
 #include "base/ndcustomtextfield.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
+#include "chat/chatimages.h"
 #include "chat/chatroommembersviewcontroller.h"
 #include "chat/selectcontactentry.h"
 #include "chatui_fixture.h"
@@ -301,6 +302,37 @@ TEST_F(PickerUiTest, MeetingCreateWithThreeEarlierParticipants) {
   EXPECT_EQ(meetingPort->added[0][0]->contactData->name.value_or(""), "User 1");
   // The picker is cleared.
   EXPECT_EQ(SelectedCount(), 0u);
+}
+
+TEST_F(PickerUiTest, PortraitsFollowThePresenceButTheUsersOwnNeverGreys) {
+  auto offline = PickerUiEntry("8", 6);
+  auto online = PickerUiEntry("9", 2);
+  meetingPort->earlier = {offline, online};
+  // The user offline too: the own portrait stays the online default.
+  auto self = std::make_shared<orb::ContactData>(*orb::OrbModel::getLoginUserContactData());
+  self->state = 7;
+  orb::OrbModel::setLoginUserContactData(self);
+  picker->initSelectContactDataWithType(1);
+  OpenModal();
+  ASSERT_EQ(SelectedCount(), 3u);
+  const auto picture = [this](int row) { return Cell(row)->portraitImageView->pixmap().toImage(); };
+  EXPECT_EQ(picture(0), orbui::chatImage(QStringLiteral("默认头像20-在线")).toImage());
+  EXPECT_EQ(picture(1), orbui::chatImage(QStringLiteral("默认头像20-离线")).toImage());
+  EXPECT_EQ(picture(2), orbui::chatImage(QStringLiteral("默认头像20-在线")).toImage());
+  EXPECT_EQ(Cell(1)->nameLabel->text(), QStringLiteral("User 8"));
+  // A row without a name shows its number.
+  auto unnamed = PickerUiEntry("7");
+  unnamed->contactData->name = std::string();
+  picker->clearSelectContactData();
+  window->close();
+  drain();
+  meetingPort->earlier = {unnamed};
+  picker->initSelectContactDataWithType(1);
+  OpenModal();
+  ASSERT_EQ(SelectedCount(), 2u);
+  EXPECT_EQ(Cell(1)->nameLabel->text(), QStringLiteral("051217"));
+  EXPECT_EQ(picker->selectedContactTableView->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("051217"));
 }
 
 TEST_F(PickerUiTest, MeetingCreateCancelAndCloseReportNoAndZero) {
