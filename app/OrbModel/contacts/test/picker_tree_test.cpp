@@ -120,6 +120,22 @@ TEST_F(PickerTreeBrowseTest, ExpandingWithAStaleIndexFindsTheNodesRow) {
   EXPECT_TRUE(ShownOpen("d2"));
 }
 
+TEST_F(PickerTreeBrowseTest, NodeCollapsedBeforeItWasExpandedStillExpands) {
+  Collapse("DA");
+  Expand("DA");
+  EXPECT_EQ(PickerShown(), (Rows{"0:G", "0:H", "2:D", "2:DA", "3:e1", "2:DB", "3:d1", "3:d2", "3:d3"}));
+}
+
+TEST_F(PickerTreeBrowseTest, TwoExpansionsInFlightShowTheChildrenOnce) {
+  StoreUsers({User("w@orb", "w", 60, "", "D", 2)});
+  const int64_t at = IndexOf("d2");
+  const auto row = picker->currentDataArray()[static_cast<size_t>(at)];
+  picker->selectOrganizationData(row, at);
+  picker->selectOrganizationData(row, at);
+  DrainAll();
+  EXPECT_EQ(PickerShown(), (Rows{"0:G", "0:H", "2:D", "2:DA", "2:DB", "3:d1", "3:d2", "4:w", "3:d3"}));
+}
+
 // A sub-domain that no sibling and no department of its parent follows.
 class PickerTreeLoneDomainTest : public PickerTreeTest {};
 
