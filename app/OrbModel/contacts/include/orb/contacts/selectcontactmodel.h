@@ -341,6 +341,50 @@ class SelectContactModel : public ContactsModel {
   // ---- end state and modes
 
   // ---- tree, search and organization data: private helpers [owner: pm-tree]
+ public:
+  // The account whose directory the picker shows: the platform login's
+  // account id, else the niid of the login user's contact.
+  static std::string getLoginUserNiid();
+  // Queue-side: the last row shown below an expanded department (the entry
+  // itself when nothing of it is shown).
+  OrganizationDataPtr getLastOrganizationDataInDepartment(const OrganizationDataPtr& department) const;
+  // A search text as the searches take it: emoji removed, at most 50
+  // UTF-16 units, never a character cut.
+  static std::string pickerSearchText(const std::string& text);
+  // The store search a text runs (36 for a Chinese text, else 37 with the
+  // pinyin expression in *regex).
+  static int32_t organizationSearchOperationType(const std::string& lowered, std::string* regex);
+
+ private:
+  void getOrganizationInfoFromLocalCache();
+  void selectAllDepartmentInOperation(std::vector<UserDomainDataPtr> domains, size_t index, uint64_t generation);
+  void selectDataInOperation(const OrganizationData::Record& parent, int32_t kind);
+  void selectDataCompleted(std::vector<OrganizationData::Record> children, const OrganizationData::Record& parent,
+                           int32_t kind);
+  void addPubicGroupArray(const std::vector<OrganizationData::Record>& children,
+                          const OrganizationData::Record& parent, int32_t kind);
+  void selectTopDepartmentInOperation(const UserDomainDataPtr& domain);
+  void topDepartmentsCompleted(std::vector<DepartmentData> found, const UserDomainDataPtr& domain);
+  void selectUserCountByUserDomainNiid();
+  void selectAllSubDomainsByParentData(const UserDomainDataPtr& domain);
+  void selectAllSubDepartmentsByParentData(const DepartmentDataPtr& department);
+  void updatePublicGroupInOperation(const PublicGroupDataPtr& group);
+  void updateUserDomainInOperation(const UserDomainDataPtr& domain);
+  void updateDepartmentInOperation(const DepartmentDataPtr& department);
+  void walkSubDepartments(uint64_t departmentId, const std::string& userDomainNiid, std::set<std::string>& seen);
+  void walkSubPublicGroups(const std::string& niid, std::set<std::string>& seen);
+  // The model's row for a row the view passes (a copy of the snapshot's).
+  OrganizationDataPtr ownRow(const OrganizationDataPtr& row, int64_t index) const;
+  void collapseRows(const OrganizationDataPtr& row, int64_t index);
+  void startOrganizationUserSearch(const std::string& text);
+  void runPickerRosterSearch(const OptText& text);
+  void sendPlatformUserPage(const std::string& text, bool byE164);
+  void raisePickerSearchContactsEnd();
+  // Bumped by logout (the store answers of the directory loads before it
+  // are dropped) and by every search (the older store searches' answers
+  // are dropped).
+  uint64_t orgGeneration_ = 0;
+  uint64_t searchGeneration_ = 0;
   // ---- end tree, search and organization data
 
   // ---- actions, responses and counts: private helpers [owner: pm-actions]
