@@ -385,7 +385,6 @@ TEST_F(PickerChooseTest, AgendaSectionChoiceStopsAt32) {
   FillSelected(40);
   OnPicker([](SelectContactModel& m) { EXPECT_TRUE(m.chooseContactByGroupIndex(0, 0)); });
   EXPECT_EQ(picker->selectedContactArray().size(), 73u);
-  EXPECT_TRUE(rec->of("selectedUpdate").empty() || rec->of("selectedUpdate").size() >= 1u);
 }
 
 TEST_F(PickerChooseTest, RosterLimitsPerMode) {
@@ -442,13 +441,18 @@ TEST_F(PickerChooseTest, MeetingRosterLimitIsTheMeetingsFreePlaces) {
     picker->initForMeetingWithType(2, SectionRoster(1), meeting);
     DrainAll();
     FillSelected(c.filled);
-    bool bySection = false, byGroup = true;
+    bool bySection = false;
+    bool inSearch = false;
     OnPicker([&](SelectContactModel& m) {
       bySection = m.chooseContactBySectionIndex(0, 0);
       if (bySection) m.chooseContactBySectionIndex(0, 0);  // back off again
     });
+    EditPicker([](SelectContactModel::PickerState& s) {
+      s.searchedContactsArray = {{nullptr, s.contactsSectionsDictionary.at("C")[0]}};
+    });
+    OnPicker([&](SelectContactModel& m) { inSearch = m.chooseContactInSearchedArrayByIndex(0); });
     EXPECT_EQ(bySection, c.chosen);
-    (void)byGroup;
+    EXPECT_EQ(inSearch, c.chosen);
     orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
   }
   // The meeting gone: no places.
