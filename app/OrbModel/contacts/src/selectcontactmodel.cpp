@@ -160,6 +160,8 @@ void SelectContactModel::raiseContactsUpdate() {
   contactsUpdateBlock.raise(pk_.currentDataArray.empty());
 }
 void SelectContactModel::raiseSelectedContactUpdate(bool listsChanged, bool limitReached) {
+  // The lists are to be redrawn: their marks follow the selection first.
+  if (listsChanged) refreshShownSelectionMarks();
   publish();
   selectedContactUpdateBlock.raise(listsChanged, limitReached);
 }
@@ -198,6 +200,13 @@ void SelectContactModel::setP2pContactData(ContactDataPtr contact) {
 }
 void SelectContactModel::setViewIsShown(bool shown) {
   onPickerQueue([shown](SelectContactModel& m) { m.pk_.viewIsShown = shown; });
+}
+
+void SelectContactModel::editStateForTest(std::function<void(PickerState&)> fn) {
+  onPickerQueue([fn = std::move(fn)](SelectContactModel& m) {
+    if (fn) fn(m.pk_);
+    m.publish();
+  });
 }
 
 }  // namespace orb
