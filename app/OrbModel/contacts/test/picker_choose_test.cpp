@@ -108,6 +108,19 @@ TEST_F(PickerChooseTest, MeetingModeStopsAtItsFreePlaces) {
   EXPECT_EQ(rec->flags("selectedUpdate"), (std::vector<FlagPair>{{true, true}}));
 }
 
+TEST_F(PickerChooseTest, AMeetingOfMoreThan192LeavesNoPlace) {
+  std::vector<pickertest::PickerMeetingMember> members;
+  for (int i = 0; i < 195; ++i) members.push_back({"m" + std::to_string(i), "0514" + std::to_string(1000 + i)});
+  picker->initForMeetingWithType(2, MakeMeeting(members, 192));
+  DrainAll();
+  EXPECT_EQ(picker->maxSelectContactCount(), 0u);
+  ShowUsers({"sam"});
+  rec->clear();
+  Add(0);
+  EXPECT_TRUE(picker->selectedContactArray().empty());
+  EXPECT_EQ(rec->flags("selectedUpdate"), (std::vector<FlagPair>{{true, true}}));
+}
+
 TEST_F(PickerChooseTest, TheSelfEntryCountsTowardTheLimit) {
   picker->initForCreateChatroomWithType(0, {});
   DrainAll();
