@@ -225,6 +225,20 @@ TEST_F(PickerChooseTest, IndexesOutsideTheListsChangeNothing) {
   EXPECT_TRUE(picker->selectedContactArray().empty());
 }
 
+TEST_F(PickerChooseTest, AWholeDepartmentMarksTheShownRowsWhenItsUsersArrive) {
+  auto sales = DepartmentRow(Department(kDomain, 7, 0, "Sales", 4, 1));
+  ShowPickerRows({sales, UserRowOf(SeededUser("sam")), UserRowOf(SeededUser("lin"))});
+  Add(0);
+  ASSERT_EQ(EntryNames(picker->selectedContactArray()), (std::vector<std::string>{"Sam"}));
+  EXPECT_EQ(rec->flags("selectedUpdate"), (std::vector<FlagPair>{{true, false}}));
+  // What the views read is marked already.
+  const auto rows = picker->currentDataArray();
+  EXPECT_TRUE(rows[0]->department()->isSelected);
+  EXPECT_EQ(rows[0]->department()->selectedUserCount, 1u);
+  EXPECT_TRUE(rows[1]->user()->isSelected);
+  EXPECT_FALSE(rows[2]->user()->isSelected);
+}
+
 // ---- removing rows
 
 TEST_F(PickerChooseTest, RemovingAUserLowersItsCounts) {
