@@ -141,6 +141,19 @@ TEST_F(PickerSearchTest, OnlyTheNewestSearchFillsTheList) {
   EXPECT_EQ(rec_->get(), (std::vector<PickerCall>{{"searchUsers", true, true}}));
 }
 
+TEST_F(PickerSearchTest, AStoreAnswerAfterLogoutOrARosterSearchIsDropped) {
+  picker->searchOrganizationUserByString(std::string("ab"));
+  picker->clearModelWithLogout();
+  DrainAll();
+  EXPECT_TRUE(Found().empty());
+  EXPECT_TRUE(rec_->named("searchUsers").empty());
+  picker->seedSections({{"B", {Entry("b@x", "Bob", "bob")}}});
+  picker->searchOrganizationUserByString(std::string("ab"));
+  picker->searchContactsByString(std::string("bob"), false);
+  DrainAll();
+  EXPECT_EQ(Found(), (Rows{"b@x"}));
+}
+
 TEST_F(PickerSearchTest, SearchTextsLoseEmojiAndStopAtFiftyUnits) {
   struct Case {
     std::string text, expected;
