@@ -108,6 +108,19 @@ TEST_F(PickerChooseTest, MeetingModeStopsAtItsFreePlaces) {
   EXPECT_EQ(rec->flags("selectedUpdate"), (std::vector<FlagPair>{{true, true}}));
 }
 
+TEST_F(PickerChooseTest, AMeetingOfMoreThan192LeavesNoPlace) {
+  std::vector<pickertest::PickerMeetingMember> members;
+  for (int i = 0; i < 195; ++i) members.push_back({"m" + std::to_string(i), "0514" + std::to_string(1000 + i)});
+  picker->initForMeetingWithType(2, MakeMeeting(members, 192));
+  DrainAll();
+  EXPECT_EQ(picker->maxSelectContactCount(), 0u);
+  ShowUsers({"sam"});
+  rec->clear();
+  Add(0);
+  EXPECT_TRUE(picker->selectedContactArray().empty());
+  EXPECT_EQ(rec->flags("selectedUpdate"), (std::vector<FlagPair>{{true, true}}));
+}
+
 TEST_F(PickerChooseTest, TheSelfEntryCountsTowardTheLimit) {
   picker->initForCreateChatroomWithType(0, {});
   DrainAll();
@@ -186,9 +199,8 @@ TEST_F(PickerChooseTest, ChoosingAUserFillsTheEntryAndTheCounts) {
 
 TEST_F(PickerChooseTest, ASearchHitOfAGroupCountsForItsGroup) {
   EditPicker([this](SelectContactModel::PickerState& s) {
-    s.searchedContactsArray.push_back({orb::OrganizationData::make(
-                                           std::make_shared<orb::OrganizationUserData>(SeededUser("pgu1")), false),
-                                       nullptr});
+    s.searchedContactsArray.push_back(
+        {orb::OrganizationData::make(std::make_shared<orb::OrganizationUserData>(SeededUser("pgu1")), false), nullptr});
   });
   Add(0, true);
   EXPECT_EQ(GroupCount(kGroup), 1);
@@ -240,8 +252,8 @@ TEST_F(PickerChooseTest, RemovingADepartmentTakesItsUsersAndItsCount) {
   orb::OrganizationUserData x1 = DirUser("x1", "X One", 2, kDomain, 2, {}, 50);
   orb::OrganizationUserData x2 = DirUser("x2", "X Two", 2, kDomain, 2, {}, 51);
   auto platform = DepartmentRow(Department(kDomain, 2, 1, "Platform", 1, 6));
-  ShowPickerRows({platform, UserRowOf(SeededUser("lin")), UserRowOf(SeededUser("abby")), UserRowOf(x1),
-                  UserRowOf(x2), UserRowOf(SeededUser("kim")), UserRowOf(SeededUser("sam"))});
+  ShowPickerRows({platform, UserRowOf(SeededUser("lin")), UserRowOf(SeededUser("abby")), UserRowOf(x1), UserRowOf(x2),
+                  UserRowOf(SeededUser("kim")), UserRowOf(SeededUser("sam"))});
   for (int64_t i = 1; i <= 6; ++i) Add(i);
   ASSERT_EQ(DeptCount("d12"), 5);
   ASSERT_EQ(DeptCount("d11"), 5);
@@ -291,7 +303,7 @@ TEST_F(PickerChooseTest, RemovingAnEntryLowersItsCount) {
   // The marks of the shown rows follow at once.
   EXPECT_FALSE(picker->currentDataArray()[0]->user()->isSelected);
   EXPECT_TRUE(picker->currentDataArray()[1]->user()->isSelected);
-  picker->deleteSelectedContactByIndex(1, true);  // Pat
+  picker->deleteSelectedContactByIndex(1, true);   // Pat
   picker->deleteSelectedContactByIndex(0, false);  // the filler, no organization user
   DrainAll();
   EXPECT_TRUE(picker->selectedContactArray().empty());
@@ -319,7 +331,7 @@ TEST_F(PickerChooseTest, TheSelectedSetAsContacts) {
 // ---- the entries handed over at the start
 
 TEST_F(PickerChooseTest, PrefillCountsOrganizationUsersWhereTheyBelong) {
-  auto a = std::make_shared<orb::OrganizationUserData>(SeededUser("sam"));  // d1/7
+  auto a = std::make_shared<orb::OrganizationUserData>(SeededUser("sam"));   // d1/7
   auto b = std::make_shared<orb::OrganizationUserData>(SeededUser("pgu1"));  // pg1, no domain
   auto contactOf = [](const orb::OrganizationUserData& u) {
     auto c = std::make_shared<orb::ContactData>();
@@ -373,7 +385,7 @@ TEST_F(PickerChooseTest, AgendaSectionChoiceStopsAt32) {
   DrainAll();
   FillSelected(31);
   OnPicker([](SelectContactModel& m) {
-    EXPECT_TRUE(m.chooseContactBySectionIndex(0, 0));  // 31 -> 32
+    EXPECT_TRUE(m.chooseContactBySectionIndex(0, 0));   // 31 -> 32
     EXPECT_FALSE(m.chooseContactBySectionIndex(0, 1));  // 32: refused
     EXPECT_FALSE(m.selectEntryBySectionIndex(0, 1)->selected);
   });
@@ -385,7 +397,6 @@ TEST_F(PickerChooseTest, AgendaSectionChoiceStopsAt32) {
   FillSelected(40);
   OnPicker([](SelectContactModel& m) { EXPECT_TRUE(m.chooseContactByGroupIndex(0, 0)); });
   EXPECT_EQ(picker->selectedContactArray().size(), 73u);
-  EXPECT_TRUE(rec->of("selectedUpdate").empty() || rec->of("selectedUpdate").size() >= 1u);
 }
 
 TEST_F(PickerChooseTest, RosterLimitsPerMode) {
@@ -397,9 +408,9 @@ TEST_F(PickerChooseTest, RosterLimitsPerMode) {
     bool chosen;
   };
   const std::vector<Case> cases = {
-      {"mode 0 at 191", 0, 191, 0, true},     {"mode 0 at 192", 0, 192, 0, false},
-      {"mode 1 at 192", 1, 192, 0, false},    {"mode 4 with 100 present", 4, 92, 100, false},
-      {"mode 4 below", 4, 91, 100, true},     {"mode 3: no limit", 3, 300, 0, true},
+      {"mode 0 at 191", 0, 191, 0, true},    {"mode 0 at 192", 0, 192, 0, false},
+      {"mode 1 at 192", 1, 192, 0, false},   {"mode 4 with 100 present", 4, 92, 100, false},
+      {"mode 4 below", 4, 91, 100, true},    {"mode 3: no limit", 3, 300, 0, true},
       {"mode 6: no limit", 6, 300, 0, true},
   };
   for (const auto& c : cases) {
@@ -426,10 +437,8 @@ TEST_F(PickerChooseTest, MeetingRosterLimitIsTheMeetingsFreePlaces) {
     bool chosen;
   };
   const std::vector<Case> cases = {
-      {"5 places, 4 taken", 8, 3, 4, true},
-      {"5 places, 5 taken", 8, 3, 5, false},
-      {"full meeting", 8, 8, 0, false},
-      {"more members than places", 8, 10, 0, false},
+      {"5 places, 4 taken", 8, 3, 4, true}, {"5 places, 5 taken", 8, 3, 5, false},
+      {"full meeting", 8, 8, 0, false},     {"more members than places", 8, 10, 0, false},
       {"no capacity", 0, 0, 0, false},
   };
   for (const auto& c : cases) {
@@ -442,13 +451,18 @@ TEST_F(PickerChooseTest, MeetingRosterLimitIsTheMeetingsFreePlaces) {
     picker->initForMeetingWithType(2, SectionRoster(1), meeting);
     DrainAll();
     FillSelected(c.filled);
-    bool bySection = false, byGroup = true;
+    bool bySection = false;
+    bool inSearch = false;
     OnPicker([&](SelectContactModel& m) {
       bySection = m.chooseContactBySectionIndex(0, 0);
       if (bySection) m.chooseContactBySectionIndex(0, 0);  // back off again
     });
+    EditPicker([](SelectContactModel::PickerState& s) {
+      s.searchedContactsArray = {{nullptr, s.contactsSectionsDictionary.at("C")[0]}};
+    });
+    OnPicker([&](SelectContactModel& m) { inSearch = m.chooseContactInSearchedArrayByIndex(0); });
     EXPECT_EQ(bySection, c.chosen);
-    (void)byGroup;
+    EXPECT_EQ(inSearch, c.chosen);
     orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
   }
   // The meeting gone: no places.
@@ -497,8 +511,8 @@ TEST_F(PickerChooseTest, ChoosingInTheSearchList) {
   });
   FillSelected(191);
   OnPicker([](SelectContactModel& m) {
-    EXPECT_TRUE(m.chooseContactInSearchedArrayByIndex(0));  // 192
-    EXPECT_TRUE(m.chooseContactInSearchedArrayByIndex(0));  // off again
+    EXPECT_TRUE(m.chooseContactInSearchedArrayByIndex(0));   // 192
+    EXPECT_TRUE(m.chooseContactInSearchedArrayByIndex(0));   // off again
     EXPECT_FALSE(m.chooseContactInSearchedArrayByIndex(1));  // a row, not an entry
     EXPECT_FALSE(m.chooseContactInSearchedArrayByIndex(2));
   });
