@@ -50,12 +50,18 @@ std::vector<std::string> niidList(const std::optional<PlistValue>& value) {
 // The store operation that lists the children of each kind (-1: none).
 int32_t childrenQuery(int32_t kind) {
   switch (kind) {
-    case 0: return kSelectPublicGroupByParentNiid;
-    case 1: return kSelectUserByGroupNiid;
-    case 2: return kSelectUserDomainByParentNiid;
-    case 3: return kSelectDepartmentByParentId;
-    case 4: return kSelectUserByDepartmentId;
-    default: return -1;
+    case 0:
+      return kSelectPublicGroupByParentNiid;
+    case 1:
+      return kSelectUserByGroupNiid;
+    case 2:
+      return kSelectUserDomainByParentNiid;
+    case 3:
+      return kSelectDepartmentByParentId;
+    case 4:
+      return kSelectUserByDepartmentId;
+    default:
+      return -1;
   }
 }
 
@@ -199,27 +205,27 @@ void SelectContactModel::selectAllDepartmentInOperation(std::vector<UserDomainDa
     if (!self) return;
     std::vector<DepartmentData> found;
     if (const auto* list = op->selected<DepartmentData>()) found = *list;
-    self->onPickerQueue([found = std::move(found), domains = std::move(domains), index,
-                         generation](SelectContactModel& m) mutable {
-      if (generation != m.orgGeneration_) return;
-      const std::string niid = domains[index]->niid.value_or(std::string());
-      const std::string rootKey = niid + "0";
-      if (m.pk_.departmentIdDictionary.count(rootKey) == 0) {
-        // The walks append to the scratch list: what its users put there
-        // stays as it was.
-        std::vector<std::string> scratch = std::move(m.pk_.departmentIdArray);
-        std::set<std::string> top;
-        for (const DepartmentData& d : found) {
-          top.insert(std::to_string(d.departmentId));
-          if (m.pk_.departmentIdDictionary.count(niid + std::to_string(d.departmentId)) == 0)
-            m.selectAllSubDepartmentsByParentDepartmentId(d.departmentId, niid);
-        }
-        m.pk_.departmentIdDictionary[rootKey] = std::move(top);
-        m.pk_.departmentIdArray = std::move(scratch);
-        m.publish();  // the department names
-      }
-      if (index + 1 < domains.size()) m.selectAllDepartmentInOperation(std::move(domains), index + 1, generation);
-    });
+    self->onPickerQueue(
+        [found = std::move(found), domains = std::move(domains), index, generation](SelectContactModel& m) mutable {
+          if (generation != m.orgGeneration_) return;
+          const std::string niid = domains[index]->niid.value_or(std::string());
+          const std::string rootKey = niid + "0";
+          if (m.pk_.departmentIdDictionary.count(rootKey) == 0) {
+            // The walks append to the scratch list: what its users put there
+            // stays as it was.
+            std::vector<std::string> scratch = std::move(m.pk_.departmentIdArray);
+            std::set<std::string> top;
+            for (const DepartmentData& d : found) {
+              top.insert(std::to_string(d.departmentId));
+              if (m.pk_.departmentIdDictionary.count(niid + std::to_string(d.departmentId)) == 0)
+                m.selectAllSubDepartmentsByParentDepartmentId(d.departmentId, niid);
+            }
+            m.pk_.departmentIdDictionary[rootKey] = std::move(top);
+            m.pk_.departmentIdArray = std::move(scratch);
+            m.publish();  // the department names
+          }
+          if (index + 1 < domains.size()) m.selectAllDepartmentInOperation(std::move(domains), index + 1, generation);
+        });
   });
   op->startOperation();
 }
@@ -372,7 +378,7 @@ void SelectContactModel::addPubicGroupArray(const std::vector<OrganizationData::
   };
 
   auto kept = pk_.organizationDictionary.find(key);
-  if (kept != pk_.organizationDictionary.end()) {
+  if (kept != pk_.organizationDictionary.end() && !kept->second.empty()) {
     std::vector<OrganizationDataPtr>& list = kept->second;
     if (kind == 3 || kind == 0) {
       // More children after the rows already filed for the node.
@@ -383,7 +389,10 @@ void SelectContactModel::addPubicGroupArray(const std::vector<OrganizationData::
         list.push_back(row);
       }
     } else if (!pk_.currentDataArray.empty()) {
-      // The node is shown again: its kept rows right under it.
+      // The node is shown again: its kept rows right under it (unless they
+      // are there already: a second answer for a node being expanded).
+      const size_t next = static_cast<size_t>(std::max<int64_t>(pk_.selectRow + 1, 0));
+      if (next < pk_.currentDataArray.size() && pk_.currentDataArray[next] == list.front()) return;
       local::insertAfterRow(pk_.currentDataArray, pk_.selectRow, list);
     }
     return;
@@ -442,8 +451,8 @@ void SelectContactModel::topDepartmentsCompleted(std::vector<DepartmentData> fou
       added.push_back(row);
     }
     if (!pk_.currentDataArray.empty() && !added.empty()) {
-      const int64_t domains = std::count_if(list.begin(), list.end(),
-                                            [](const OrganizationDataPtr& r) { return r && r->type == 2; });
+      const int64_t domains =
+          std::count_if(list.begin(), list.end(), [](const OrganizationDataPtr& r) { return r && r->type == 2; });
       local::insertAfterRow(pk_.currentDataArray, pk_.selectRow + domains, added);
     }
   }
@@ -552,7 +561,8 @@ void SelectContactModel::updateDepartmentInOperation(const DepartmentDataPtr& de
 
 // ---------------------------------------------------------------- the last row of an open department
 
-OrganizationDataPtr SelectContactModel::getLastOrganizationDataInDepartment(const OrganizationDataPtr& department) const {
+OrganizationDataPtr SelectContactModel::getLastOrganizationDataInDepartment(
+    const OrganizationDataPtr& department) const {
   OrganizationDataPtr x = department;
   // A chain of kept lists is no longer than the number of kept lists.
   for (size_t steps = 0; x && steps <= pk_.organizationDictionary.size(); ++steps) {

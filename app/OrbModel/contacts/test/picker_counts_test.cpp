@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "orb/contacts/selectcontactmodel.h"
@@ -187,6 +188,26 @@ TEST_F(PickerCountsTest, RemovingADepartmentKeepsRosterAndOtherDomains) {
   EXPECT_TRUE(State().departmentIdArray.empty());
 }
 
+TEST_F(PickerCountsTest, RemovingADepartmentTakesItsWholeSubTree) {
+  Tree();
+  OnPicker([](SelectContactModel& m) {
+    for (const auto& [key, domain, dept] : std::vector<std::tuple<std::string, std::string, uint64_t>>{
+             {"a3", kN, 3}, {"a7", kN, 7}, {"a8", kN, 8}, {"a12", kN, 12}, {"m7", kM, 7}}) {
+      m.selectedContactArrayAddWithOrganizationUserData(
+          std::make_shared<orb::OrganizationUserData>(DirUser(key, key, 2, domain, dept)));
+      m.updateParentDepartmentSelectedCount(1, domain, std::to_string(dept));
+    }
+  });
+  EXPECT_EQ(C(kN, "0"), 4);
+  OnPicker([](SelectContactModel& m) { m.selectedContactArrayDeleteWithOrganizationDepartmentData(Dept(kN, 3, 0, 3)); });
+  EXPECT_EQ(ChosenNiids(), (std::vector<std::string>{"niid-a12", "niid-m7"}));
+  EXPECT_EQ(C(kN, "3"), -999);
+  EXPECT_EQ(C(kN, "7"), -999);
+  EXPECT_EQ(C(kN, "8"), -999);
+  EXPECT_EQ(C(kN, "12"), 1);
+  EXPECT_EQ(C(kM, "7"), 1);
+}
+
 TEST_F(PickerCountsTest, RemovingAPublicGroupTakesItsUsersAndCounts) {
   auto a = std::make_shared<orb::OrganizationUserData>(DirUser("pa", "Pa", 2, "", 0, "g3"));
   auto b = std::make_shared<orb::OrganizationUserData>(DirUser("pb", "Pb", 2, "", 0, "g1"));
@@ -352,11 +373,7 @@ TEST_F(PickerCountsTest, WhoMayBeTicked) {
     const orb::OrganizationUserData* user;
     bool enabled;
   };
-  const std::vector<Case> cases = {
-      {orb::SelectContactTypeCreateChatroom, {}, &me, false},
-      {orb::SelectContactTypeAddChatroomMember, {}, &me, false},
-      {orb::SelectContactTypeAddMeetingMemberInMeeting, {}, &me, false},
-      {orb::SelectContactTypeAddMemberForCreateAgenda, {}, &me, false},
+  std::vector<Case> cases = {
       {orb::SelectContactTypeAddMeetingMemberInMeeting, {busy.e164.value_or("")}, &busy, false},
       {orb::SelectContactTypeAddMeetingMemberInMeeting, {away.e164.value_or("")}, &away, true},
       {orb::SelectContactTypeAddMeetingMemberInMeeting, {}, &busy, true},
@@ -366,6 +383,9 @@ TEST_F(PickerCountsTest, WhoMayBeTicked) {
       {orb::SelectContactTypeCreateChatroom, {plain.jid.value_or("")}, &plain, true},
       {orb::SelectContactTypeAddMemberForCreateAgenda, {}, &plain, true},
   };
+  // The logged-in user, in every mode.
+  for (int32_t mode = 0; mode <= orb::SelectContactTypeAddMemberForModifyAgenda; ++mode)
+    cases.push_back({mode, {}, &me, false});
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     const Case& c = cases[i];
