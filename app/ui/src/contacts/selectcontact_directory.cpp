@@ -66,16 +66,25 @@ QImage dirPortraitImage(const orb::OptBytes& bytes) {
   return image;
 }
 
+// The default portraits of the tree (20) and of the search rows (64).
+QPixmap dirDefaultPortrait(bool large, bool offline, QString* name) {
+  if (large) {
+    *name = offline ? QStringLiteral("默认头像64-离线") : QStringLiteral("默认头像64-在线");
+    return offline ? chatImage(QStringLiteral("默认头像64-离线")) : chatImage(QStringLiteral("默认头像64-在线"));
+  }
+  *name = offline ? QStringLiteral("默认头像20-离线") : QStringLiteral("默认头像20-在线");
+  return offline ? chatImage(QStringLiteral("默认头像20-离线")) : chatImage(QStringLiteral("默认头像20-在线"));
+}
+
 // The portrait of a user: grey when offline (state above 5), else as it is;
-// without one the default image of the size ("20" or "64").
-void dirSetPortrait(SelectOrganizationPortraitView* view, const orb::OptBytes& portrait64, uint64_t state,
-                    const char* size) {
+// without one the default image of the size.
+void dirSetPortrait(SelectOrganizationPortraitView* view, const orb::OptBytes& portrait64, uint64_t state, bool large) {
   const QImage image = dirPortraitImage(portrait64);
   const bool offline = presenceDrawsGrey(static_cast<int32_t>(std::min<uint64_t>(state, 1000)));
   if (image.isNull()) {
-    const QString name = QStringLiteral("默认头像%1-%2")
-                             .arg(QString::fromLatin1(size), offline ? QStringLiteral("离线") : QStringLiteral("在线"));
-    view->setPortrait(chatImage(name), name, false);
+    QString name;
+    const QPixmap pixmap = dirDefaultPortrait(large, offline, &name);
+    view->setPortrait(pixmap, name, false);
     return;
   }
   if (offline) {
@@ -157,7 +166,7 @@ class PaneEventFilter : public QObject {
   SelectContactViewController* owner_;
 };
 
-// The animated refreshing image: the resource's GIF, else its still image.
+// The animated refreshing image "登录中" (a GIF among the named images).
 QString dirRefreshingGifPath() { return QStringLiteral(":/chatimages/登录中.gif"); }
 
 }  // namespace selectcontactdir_local
@@ -365,7 +374,7 @@ void SelectContactViewController::fillOrganizationCell(SelectOrganizationTableCe
     cell->selectButtonSetAction(cell->departmentSelectButton, action);
     const bool open = group ? group->isOpen : department->isOpen;
     cell->departmentLabel->setText(QStringLiteral("%1").arg(group ? dirText(group->name) : dirText(department->name)));
-    cell->setDepartmentImage(open ? QStringLiteral("下拉三角-down") : QStringLiteral("下拉三角-normal"));
+    cell->setDepartmentOpen(open);
     cell->departmentViewLeadingConstraint =
         group ? dirLeading(group->leadingNumber, 10) : dirLeading(department->leadingNumber, 0);
     cell->departmentSelectButton->setLook(
@@ -377,7 +386,7 @@ void SelectContactViewController::fillOrganizationCell(SelectOrganizationTableCe
     cell->userSelectButton->setTag(row);
     cell->selectButtonSetAction(cell->userSelectButton, action);
     cell->userNameLabel->setText(QStringLiteral("%1").arg(dirUserName(*user)));
-    dirSetPortrait(cell->userImageView, user->portrait64, user->state, "20");
+    dirSetPortrait(cell->userImageView, user->portrait64, user->state, false);
     cell->userInfoViewLeadingConstraint = dirLeading(user->leadingNumber, 0);
     if (user->isEnableSelected) {
       cell->userSelectButton->setLook(user->isSelected ? SelectButtonLook::kSelected : SelectButtonLook::kNotSelected);
@@ -405,7 +414,7 @@ void SelectContactViewController::fillSearchCell(SearchOrganizationTableCellView
   cell->setUserSelectedButtonAction([self](QAbstractButton* button) {
     if (self) self->selectOrganizationButtonClicked(button);
   });
-  dirSetPortrait(cell->userImageView, user->portrait64, user->state, "64");
+  dirSetPortrait(cell->userImageView, user->portrait64, user->state, true);
   cell->userNameLabel->setText(dirUserName(*user));
   QString department;
   const std::string domainNiid = user->userDomainNiid.value_or(std::string());
@@ -481,7 +490,7 @@ bool SelectContactViewController::organizationTableViewShouldSelectRow(int row) 
   *isOpen = !wasOpen;
   // The mark turns at once; the children come with the model's answer.
   if (SelectOrganizationTableCellView* cell = organizationCellAtRow(row); cell && !cell->departmentView->isHidden()) {
-    cell->setDepartmentImage(*isOpen ? QStringLiteral("下拉三角-down") : QStringLiteral("下拉三角-normal"));
+    cell->setDepartmentOpen(*isOpen);
   }
   chatLog(QStringLiteral("%1 selectOrganizationData:%2 open:%3").arg(className()).arg(row).arg(wasOpen ? 0 : 1));
   if (wasOpen) {
@@ -594,15 +603,15 @@ void SelectContactViewController::organizationGetFailViewIsShow(bool show, bool 
 
 void SelectContactViewController::setRefreshingImage() {
   if (refreshImageView == nullptr || refreshingMovie_ != nullptr) return;
-  hasChatImage(QStringLiteral("登录中"));  // registers the images' resource
+  hasChatImage(QString());  // registers the images' resource
   const QString gif = selectcontactdir_local::dirRefreshingGifPath();
-  if (QFile::exists(gif)) {
-    refreshingMovie_ = new QMovie(gif, QByteArray("gif"), refreshImageView);
-    refreshingMovie_->setObjectName(QStringLiteral("refreshingMovie"));
-    refreshImageView->setMovie(refreshingMovie_);
-  } else {
-    refreshImageView->setPixmap(chatImage(QStringLiteral("登录中")));
+  if (!QFile::exists(gif)) {
+    chatLog(QStringLiteral("%1 setRefreshingImage: no animated image at %2").arg(className(), gif));
+    return;
   }
+  refreshingMovie_ = new QMovie(gif, QByteArray("gif"), refreshImageView);
+  refreshingMovie_->setObjectName(QStringLiteral("refreshingMovie"));
+  refreshImageView->setMovie(refreshingMovie_);
 }
 
 void SelectContactViewController::refreshOrganizationButtonClicked() {

@@ -135,7 +135,8 @@ class SelectOrganizationTableCellView : public SelectOrganizationRowView {
   QLabel* userNameLabel = nullptr;
   int userInfoViewLeadingConstraint = 0;
 
-  void setDepartmentImage(const QString& name);
+  // The open / closed mark ("下拉三角-down" / "下拉三角-normal").
+  void setDepartmentOpen(bool open);
   // Lays the sub-views out after their leading offsets changed.
   void layoutCell();
 
