@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QMovie>
+#include <QPoint>
 #include <QPushButton>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -66,7 +68,11 @@ TEST_F(PickerPaneFlowTest, BranchesOpenAndCloseThroughTheModel) {
 
   // A branch opened for the first time: the mark turns at once, the users
   // come from the store.
-  ASSERT_TRUE(ClickRow(2));
+  QWidget* sales = page->selectOrganizationTableView->indexWidget(page->selectOrganizationTableView->model()->index(2, 0));
+  ASSERT_NE(sales, nullptr);
+  QTest::mouseClick(sales, Qt::LeftButton, Qt::NoModifier, QPoint(sales->width() - 10, sales->height() / 2));
+  EXPECT_EQ(Cell(2)->departmentImageName, QStringLiteral("下拉三角-down"));
+  EXPECT_EQ(ShownRows().size(), 3u);  // the store has not answered yet
   ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 5; }));
   EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office", "R&D", "Sales", "Lin Tao", "Sam"}));
   EXPECT_EQ(Cell(2)->departmentImageName, QStringLiteral("下拉三角-down"));

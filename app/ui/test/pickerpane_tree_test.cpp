@@ -202,7 +202,10 @@ INSTANTIATE_TEST_SUITE_P(PickerPaneLimit, PickerPaneLimitTest,
                                            PickerPaneLimitCase{1, "与会方成员已达上限"},
                                            PickerPaneLimitCase{2, "与会方成员已达上限"},
                                            PickerPaneLimitCase{3, "与会方成员已达上限"},
-                                           PickerPaneLimitCase{7, "与会方成员已达上限"}));
+                                           PickerPaneLimitCase{7, "与会方成员已达上限"}),
+                         [](const ::testing::TestParamInfo<PickerPaneLimitCase>& info) {
+                           return "Mode" + std::to_string(info.param.mode);
+                         });
 
 // ---- clicking rows
 
