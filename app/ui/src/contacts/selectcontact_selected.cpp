@@ -9,9 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
-#include <QMetaObject>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -61,20 +59,7 @@ QWidget* rowCell(QAbstractItemView* table, int64_t row) {
 }
 
 void setCellBackground(QWidget* cell, const QColor& color) {
-  if (cell == nullptr) return;
-  if (auto* selected = qobject_cast<SelectContactTableCellView*>(cell)) {
-    selected->setBackgroundColor(color);
-    return;
-  }
-  // The pane's cells paint their own background when they can.
-  if (cell->metaObject()->indexOfMethod("setBackgroundColor(QColor)") >= 0) {
-    QMetaObject::invokeMethod(cell, "setBackgroundColor", Q_ARG(QColor, color));
-    return;
-  }
-  cell->setAutoFillBackground(true);
-  QPalette palette = cell->palette();
-  palette.setColor(QPalette::Window, color);
-  cell->setPalette(palette);
+  if (auto* selected = qobject_cast<SelectContactTableCellView*>(cell)) selected->setBackgroundColor(color);
 }
 
 }  // namespace selectcontactselected_local
@@ -187,8 +172,9 @@ void SelectContactViewController::deleteSelectedContactButtonClicked(int64_t tag
 
 void SelectContactViewController::setTableCellViewState(QAbstractItemView* table, bool selectState, uint64_t row) {
   using namespace selectcontactselected_local;
-  if (table == nullptr || !shown_) return;
+  if (table == nullptr) return;
   if (table == selectedContactTableView) {
+    if (!shown_) return;
     if (row >= shown_->selectedContactArray.size()) return;
     QWidget* cell = rowCell(table, static_cast<int64_t>(row));
     auto* selected = qobject_cast<SelectContactTableCellView*>(cell);
@@ -197,9 +183,8 @@ void SelectContactViewController::setTableCellViewState(QAbstractItemView* table
     setCellBackground(cell, selectState ? chatcolors::hoveredRow() : QColor(Qt::white));
     return;
   }
-  if (row >= shown_->searchedContactsArray.size()) return;
-  setCellBackground(rowCell(table, static_cast<int64_t>(row)), selectState ? chatcolors::hoveredRow()
-                                                                          : QColor(Qt::white));
+  // The search rows the pane shows (it checks the row against them).
+  if (table == selectOrganizationTableView) setSearchRowMarked(static_cast<int64_t>(row), selectState);
 }
 
 void SelectContactViewController::unmarkRow(QAbstractItemView* table, int64_t row) {
@@ -242,14 +227,7 @@ void SelectContactViewController::mouseMoved(const QPoint& pos) {
   }
   // The search results.
   if (isSearch && selectOrganizationTableView != nullptr) {
-    int64_t row = -1;
-    const QRect tableFrame(selectOrganizationTableView->mapTo(this, QPoint(0, 0)),
-                           selectOrganizationTableView->size());
-    if (selectOrganizationTableView->isVisible() && tableFrame.contains(pos)) {
-      const QModelIndex index =
-          selectOrganizationTableView->indexAt(selectOrganizationTableView->viewport()->mapFrom(this, pos));
-      if (index.isValid()) row = index.row();
-    }
+    const int64_t row = organizationTableRowAtPoint(pos);
     if (row < 0) {
       unmarkRow(selectOrganizationTableView, selectedSearchTableCellRow);
       selectedSearchTableCellRow = kNoPickerRowMark;
@@ -278,12 +256,14 @@ void SelectContactViewController::setPointerTracking(bool on) {
 }
 
 bool SelectContactViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (pointerTracking_ && watched != nullptr && watched->isWidgetType()) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseMove || type == QEvent::Leave) && pointerTracking_ && watched != nullptr &&
+      watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::MouseMove && (widget == this || isAncestorOf(widget))) {
+    if (type == QEvent::MouseMove && (widget == this || isAncestorOf(widget))) {
       const auto* move = static_cast<QMouseEvent*>(event);
       mouseMoved(mapFromGlobal(move->globalPosition().toPoint()));
-    } else if (event->type() == QEvent::Leave && widget == this) {
+    } else if (type == QEvent::Leave && widget == this) {
       mouseExited();
     }
   }

@@ -7,6 +7,7 @@
 #include "contacts/selectcontactviewcontroller.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -20,6 +21,8 @@
 #include <QShowEvent>
 #include <QThread>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -187,7 +190,7 @@ void SelectContactViewController::loadView() {
 
 void SelectContactViewController::viewDidLoad() {
   OrbMacViewController::viewDidLoad();
-  // The styles of the nib.
+  // The picker's styles.
   titleView->setStyleSheet(QStringLiteral("#titleView { background-color: rgba(230, 230, 230, 127); }"));
   messageView->setStyleSheet(
       QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"
@@ -396,7 +399,7 @@ QWidget* SelectContactViewController::holdingWindow() const { return window(); }
 
 void SelectContactViewController::closePickerWindow() {
   // Only the picker's own window: embedded in a host, the host decides.
-  auto* pickerWindow = registeredInstance<SelectContactWindowController>();
+  auto* pickerWindow = OrbMacWindowController::registeredInstance<SelectContactWindowController>();
   if (pickerWindow != nullptr && pickerWindow->isAncestorOf(this) && pickerWindow->isVisible()) {
     pickerWindow->close();
   }
@@ -404,7 +407,7 @@ void SelectContactViewController::closePickerWindow() {
 
 void SelectContactViewController::suspendModalForIncomingCall() {
   if (!windowShowing_ || modalSuspended_) return;
-  auto* pickerWindow = registeredInstance<SelectContactWindowController>();
+  auto* pickerWindow = OrbMacWindowController::registeredInstance<SelectContactWindowController>();
   if (pickerWindow == nullptr) return;
   chatLog(QStringLiteral("%1 suspendModalForIncomingCall").arg(className()));
   changingModality_ = true;
@@ -415,7 +418,7 @@ void SelectContactViewController::suspendModalForIncomingCall() {
 
 void SelectContactViewController::resumeModalAfterIncomingCall() {
   if (!windowShowing_ || !modalSuspended_) return;
-  auto* pickerWindow = registeredInstance<SelectContactWindowController>();
+  auto* pickerWindow = OrbMacWindowController::registeredInstance<SelectContactWindowController>();
   if (pickerWindow == nullptr) return;
   chatLog(QStringLiteral("%1 resumeModalAfterIncomingCall").arg(className()));
   changingModality_ = true;

@@ -197,10 +197,9 @@ class SelectContactViewController : public OrbMacViewController {
   // The window that holds the picker's view (the picker window, or the host's).
   QWidget* holdingWindow() const;
 
-  // ---- the pane's operations the frame calls. Declared here so that the
-  // frame and the pane build apart; the pane defines them in
-  // selectcontact_directory.cpp (their placeholders: contacts/stubs_uidir.cpp,
-  // deleted with them) and declares the rest of its operations below.
+  // ---- the pane's operations the frame calls (defined with the pane in
+  // selectcontact_directory.cpp, which declares the rest of its operations
+  // below).
   // In loadView: the left pane's widgets inside organizationView (the
   // outlets above from searchTextField to loadLocalDataFailView).
   void loadDirectoryPane();

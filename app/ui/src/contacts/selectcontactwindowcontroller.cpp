@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWindow>
 
@@ -17,14 +18,11 @@ namespace orbui {
 
 namespace selectcontactwindow_local {
 
-// The window the picker blocks: the main window when shown, else the
-// active window (never the picker's own).
+// The window the picker blocks: the main window when shown.
 QWidget* modalHostFor(const QWidget* pickerWindow) {
   if (auto* master = OrbMacWindowController::registeredInstance<MasterWindowController>()) {
     if (master->isVisible() && master != pickerWindow) return master;
   }
-  QWidget* active = QApplication::activeWindow();
-  if (active != nullptr && active != pickerWindow && active->isVisible()) return active->window();
   return nullptr;
 }
 
@@ -53,6 +51,9 @@ void SelectContactWindowController::openModalWithFrame(const QRect& frame) {
   if (contentViewController() != picker || !isAncestorOf(picker)) setContentViewController(picker);
   picker->show();
   if (isVisible()) hide();
+  // The window is named after the mode's title (the accessibility tree's name).
+  const QString title = picker->titleLabel != nullptr ? picker->titleLabel->text() : QString();
+  setWindowTitle(title.isEmpty() ? QStringLiteral("SelectContactWindowController") : title);
   // The frame, then centred on the screen.
   setGeometry(frame);
   setFixedSize(frame.size());
@@ -74,11 +75,10 @@ void SelectContactWindowController::setModalBlocking(bool blocking) {
   } else if (host != nullptr) {
     setWindowModality(Qt::WindowModal);
     create();
-    if (windowHandle() != nullptr && host->windowHandle() != nullptr) {
-      windowHandle()->setTransientParent(host->windowHandle());
-    }
+    if (windowHandle() != nullptr) windowHandle()->setTransientParent(host->windowHandle());
   } else {
     setWindowModality(Qt::ApplicationModal);
+    if (windowHandle() != nullptr) windowHandle()->setTransientParent(nullptr);
   }
   if (opening) {
     showWindow();
@@ -97,8 +97,9 @@ void SelectContactWindowController::closeEvent(QCloseEvent* event) {
   if (!event->isAccepted()) return;
   // windowWillClose: the picker is no longer shown and the run ends.
   chatLog(QStringLiteral("%1 windowWillClose").arg(className()));
+  // (The modality stays as it is: Qt drops a modal window from its list
+  // only when it hides as modal.)
   if (auto* picker = OrbViewController::registeredInstance<SelectContactViewController>()) picker->windowDidClose();
-  setWindowModality(Qt::NonModal);
   emit finished();
 }
 

@@ -1,11 +1,15 @@
 #include "contacts/selectedcontacttablecellview.h"
 
+#include <QFont>
+#include <QIcon>
 #include <QLabel>
+#include <QPalette>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
