@@ -156,6 +156,8 @@ std::optional<std::string> SelectContactModel::getDepartmentNameWithUserDomainNi
 // ---------------------------------------------------------------- raising
 
 void SelectContactModel::raiseContactsUpdate() {
+  // The rows shown anew carry the marks of the selection.
+  refreshShownSelectionMarks();
   publish();
   contactsUpdateBlock.raise(pk_.currentDataArray.empty());
 }

@@ -372,7 +372,7 @@ void SelectContactModel::addPubicGroupArray(const std::vector<OrganizationData::
   };
 
   auto kept = pk_.organizationDictionary.find(key);
-  if (kept != pk_.organizationDictionary.end()) {
+  if (kept != pk_.organizationDictionary.end() && !kept->second.empty()) {
     std::vector<OrganizationDataPtr>& list = kept->second;
     if (kind == 3 || kind == 0) {
       // More children after the rows already filed for the node.
@@ -383,7 +383,10 @@ void SelectContactModel::addPubicGroupArray(const std::vector<OrganizationData::
         list.push_back(row);
       }
     } else if (!pk_.currentDataArray.empty()) {
-      // The node is shown again: its kept rows right under it.
+      // The node is shown again: its kept rows right under it (unless they
+      // are there already: a second answer for a node being expanded).
+      const size_t next = static_cast<size_t>(std::max<int64_t>(pk_.selectRow + 1, 0));
+      if (next < pk_.currentDataArray.size() && pk_.currentDataArray[next] == list.front()) return;
       local::insertAfterRow(pk_.currentDataArray, pk_.selectRow, list);
     }
     return;

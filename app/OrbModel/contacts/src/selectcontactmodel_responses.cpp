@@ -85,10 +85,9 @@ void SelectContactModel::imMulitChatCreateResponse(const Note& note) {
         contactsinternal::format("SelectContactModel:imMulitChatCreateResponse:fail=%d", static_cast<int>(comm.dwErrID)));
     if (ours) {
       // The room will not come: the selection is dropped, so the next
-      // opening starts empty.
+      // opening starts empty (clearModel reports the emptied lists).
       pendingChatroomName_.reset();
       clearModel();
-      raiseSelectedContactUpdate(true, false);
     }
     return;
   }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -72,15 +73,15 @@ bool isOpenNode(const OrganizationDataPtr& row) {
   return false;
 }
 
-// Moves rows [from, to] of the shown list into a new kept list (the kept
-// list stays as it was when no row moves).
+// Moves rows [from, to] of the shown list into a new kept list under the
+// key (the kept lists stay as they were when no row moves).
 void moveRowsToKept(std::vector<OrganizationDataPtr>& current, int64_t from, int64_t to,
-                    std::vector<OrganizationDataPtr>& kept) {
+                    std::map<std::string, std::vector<OrganizationDataPtr>>& kept, const std::string& key) {
   const int64_t size = static_cast<int64_t>(current.size());
   from = std::clamp<int64_t>(from, 0, size);
   to = std::clamp<int64_t>(to, -1, size - 1);
   if (from > to) return;
-  kept.assign(current.begin() + from, current.begin() + to + 1);
+  kept[key].assign(current.begin() + from, current.begin() + to + 1);
   current.erase(current.begin() + from, current.begin() + to + 1);
 }
 
@@ -217,7 +218,7 @@ void SelectContactModel::collapseRows(const OrganizationDataPtr& row, int64_t in
       // Nothing marks the end: the part is what belongs to the domain.
       if (end < 0) end = local::domainPartEndByAncestry(current, index, domain);
     }
-    local::moveRowsToKept(current, index + 1, end - 1, pk_.organizationDictionary[*key]);
+    local::moveRowsToKept(current, index + 1, end - 1, pk_.organizationDictionary, *key);
     return;
   }
 
@@ -242,7 +243,7 @@ void SelectContactModel::collapseRows(const OrganizationDataPtr& row, int64_t in
     at = std::find(current.begin() + index + 1, current.end(), *department);
     if (at == current.end()) return;
   }
-  local::moveRowsToKept(current, index + 1, at - current.begin(), kept->second);
+  local::moveRowsToKept(current, index + 1, at - current.begin(), pk_.organizationDictionary, *key);
 }
 
 }  // namespace orb

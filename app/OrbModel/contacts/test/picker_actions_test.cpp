@@ -158,7 +158,7 @@ TEST_F(PickerActionsTest, FailedCreationLogsAndClearsThePicker) {
   // The next opening starts empty; the window hears of the change.
   EXPECT_TRUE(State().selectedContactArray.empty());
   EXPECT_TRUE(picker->selectedContactArray().empty());
-  EXPECT_EQ(rec->flags("selectedUpdate"), (std::vector<std::pair<bool, bool>>{{true, false}}));
+  EXPECT_EQ(rec->count("selectedUpdate"), 1u);
 
   // A failure of somebody else's creation leaves the picker alone.
   ASSERT_NO_FATAL_FAILURE(CreateRoom("Team", 2));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "orb/contacts/selectcontactmodel.h"
@@ -185,6 +186,26 @@ TEST_F(PickerCountsTest, RemovingADepartmentKeepsRosterAndOtherDomains) {
   EXPECT_EQ(C(kM, "8"), 1);
   EXPECT_EQ(C(kN, "12"), 1);
   EXPECT_TRUE(State().departmentIdArray.empty());
+}
+
+TEST_F(PickerCountsTest, RemovingADepartmentTakesItsWholeSubTree) {
+  Tree();
+  OnPicker([](SelectContactModel& m) {
+    for (const auto& [key, domain, dept] : std::vector<std::tuple<std::string, std::string, uint64_t>>{
+             {"a3", kN, 3}, {"a7", kN, 7}, {"a8", kN, 8}, {"a12", kN, 12}, {"m7", kM, 7}}) {
+      m.selectedContactArrayAddWithOrganizationUserData(
+          std::make_shared<orb::OrganizationUserData>(DirUser(key, key, 2, domain, dept)));
+      m.updateParentDepartmentSelectedCount(1, domain, std::to_string(dept));
+    }
+  });
+  EXPECT_EQ(C(kN, "0"), 4);
+  OnPicker([](SelectContactModel& m) { m.selectedContactArrayDeleteWithOrganizationDepartmentData(Dept(kN, 3, 0, 3)); });
+  EXPECT_EQ(ChosenNiids(), (std::vector<std::string>{"niid-a12", "niid-m7"}));
+  EXPECT_EQ(C(kN, "3"), -999);
+  EXPECT_EQ(C(kN, "7"), -999);
+  EXPECT_EQ(C(kN, "8"), -999);
+  EXPECT_EQ(C(kN, "12"), 1);
+  EXPECT_EQ(C(kM, "7"), 1);
 }
 
 TEST_F(PickerCountsTest, RemovingAPublicGroupTakesItsUsersAndCounts) {

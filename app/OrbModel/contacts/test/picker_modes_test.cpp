@@ -16,6 +16,7 @@
 #include "orb/logindata.h"
 #include "orb/orbmodel.h"
 #include "orb/store/contactstore.h"
+#include "orb/versionutil.h"
 #include "picker_fixture.h"
 
 namespace pickermodestest {
@@ -446,6 +447,21 @@ TEST_F(PickerModesTest, RosterMeetingSetUpCountsNeverGoBelowZero) {
   DrainAll();
   EXPECT_EQ(picker->contactsOnlineNumberDictionary().at("B"), 0);
   EXPECT_TRUE(State().contactsSectionsDictionary.at("B").empty());
+}
+
+TEST_F(PickerModesTest, RosterMeetingSetUpOnH323MatchesMembersByName) {
+  auto byNumber = RosterContact("ben@orb.test", "Ben", 2, "g1", "0512901");
+  auto byExt = RosterContact("bo@orb.test", "Bo", 2, "g1", "0512902");
+  byExt->extNum = "8902";
+  auto stays = RosterContact("bea@orb.test", "Bea", 2, "g1", "0512903");
+  auto roster = MakeRoster({{"g1", "Friends"}}, {byNumber, byExt, stays});
+  // On H.323 a member's name holds the number; its E.164 is not compared.
+  auto meeting = MakeMeeting({{"0512901", "7000"}, {"8902", "7001"}, {"Bea", "0512903"}});
+  orb::NDVersionUtil::setVersionIsOrbH323(true);
+  picker->initForMeetingWithType(2, roster, meeting);
+  DrainAll();
+  orb::NDVersionUtil::setVersionIsOrbH323(false);
+  EXPECT_EQ(EntryNames(State().contactsSectionsDictionary.at("B")), (std::vector<std::string>{"Bea"}));
 }
 
 TEST_F(PickerModesTest, TelephoneSetUpKeepsReachableNonMembers) {
