@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "contactsmodel_internal.h"
@@ -103,12 +104,14 @@ void SelectContactModel::startOrganizationUserSearch(const std::string& text) {
   op->setCompletionBlock([weak, op, generation] {
     auto self = weak.lock();
     if (!self) return;
+    // The operation is done with its result: taken, not copied.
     std::vector<OrganizationUserData> found;
-    if (const auto* users = op->selected<OrganizationUserData>()) found = *users;
-    self->onPickerQueue([found = std::move(found), generation](SelectContactModel& m) {
+    if (auto* users = std::get_if<std::vector<OrganizationUserData>>(&op->selectedArray)) found = std::move(*users);
+    self->onPickerQueue([found = std::move(found), generation](SelectContactModel& m) mutable {
       if (generation != m.searchGeneration_) return;  // a newer search began
-      for (const OrganizationUserData& u : found) {
-        auto user = std::make_shared<OrganizationUserData>(u);
+      m.pk_.searchedContactsArray.reserve(found.size());
+      for (OrganizationUserData& u : found) {
+        auto user = std::make_shared<OrganizationUserData>(std::move(u));
         user->isSelected = user->niid && m.pk_.selectedContactDictionary.count(*user->niid) != 0;
         m.pk_.searchedContactsArray.push_back({OrganizationData::make(user, false), nullptr});
       }

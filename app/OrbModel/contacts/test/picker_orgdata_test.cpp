@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mtlogtest/debug_log_capture.h"
 #include "orb/store/contactoperation.h"
 #include "picker_tree_fixture.h"
 
@@ -46,7 +47,11 @@ class PickerOrgDataTest : public PickerTreeTest {
 TEST_F(PickerOrgDataTest, NoCacheFailsWithFalseAndLoadsNothing) {
   SeedDirectory();
   SetPersonalSetting("OrganizationCache", orb::PlistValue(false));
+  mtlogtest::DebugLogCapture log(Home() + "/picker_orgdata_log.txt", {{"MDL_MTAPI_BS", "mtapi"}}, [this] { DrainAll(); });
   LoadTop();
+  log.Stop();
+  EXPECT_NE(log.Text().find("SelectContactModel:haveOrganizationCache=0"), std::string::npos);
+  EXPECT_EQ(log.Errors(), "");
   EXPECT_EQ(rec_->get(), (std::vector<PickerCall>{{"fail", false, false}}));
   EXPECT_TRUE(picker->currentDataArray().empty());
   EXPECT_TRUE(State().organizationDictionary.empty());
