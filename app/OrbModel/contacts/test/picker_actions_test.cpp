@@ -115,6 +115,28 @@ TEST_F(PickerActionsTest, CreatedRoomGetsTheSelectionInBatchesOf20) {
   EXPECT_EQ(rec->count("finish"), 1u);
 }
 
+TEST_F(PickerActionsTest, ConfirmedModeZeroFillsTheRoomWithTheChosenPeople) {
+  // Through the window's calls: the set-up, the name, finishAction.
+  picker->initForCreateChatroomWithType(orb::SelectContactTypeCreateChatroom,
+                                        {Peer("bob@orb.test", "Bob"), Peer("carol@orb.test", "Carol")});
+  picker->setAddChatroomName("Friends");
+  DrainAll();
+  const std::vector<orb::SelectedContactDataPtr> chosen = picker->selectedContactArray();
+  ASSERT_FALSE(chosen.empty());
+  ClearPosted();
+  picker->finishAction();
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImMulitChatCreate_Req,
+                           {Handle(), {"mt.TImMulitChatCreateInfo", "chatname: 'Friends' inviterno: 'alice@orb.test'"}}));
+  PostCreated(0, "Friends", kRoomId, 21);
+  std::string text = "sessionid: 21 nolist { array_count: " + std::to_string(chosen.size());
+  for (const auto& e : chosen) text += " array { no: '" + e->contactData->jid.value_or("") + "' }";
+  text += " } roomid { roomid: '" + std::string(kRoomId) + "' }";
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImMulitChatAddMember_Req, {Handle(), {"mt.TImMultiChatMemberInfo", text}}));
+  ExpectNothingPosted();
+  EXPECT_EQ(rec->count("finish"), 1u);
+}
+
 TEST_F(PickerActionsTest, OtherRoomAnswersAddNobody) {
   struct Case {
     const char* what;
