@@ -23,15 +23,14 @@
 #include <QListView>
 #include <QPoint>
 #include <QTest>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chat/chatui.h"
 #include "contacts/selectcontactviewcontroller.h"
 #include "contacts/selectorganizationtablecellview.h"
-#include "chat/chatui.h"
 #include "gui_fixture.h"
 #include "orb/contacts/contactrecords.h"
 #include "orb/contacts/selectcontactmodel.h"

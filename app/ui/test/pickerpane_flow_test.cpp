@@ -9,7 +9,6 @@
 #include <QPoint>
 #include <QPushButton>
 #include <QTest>
-
 #include <string>
 #include <vector>
 
@@ -68,7 +67,8 @@ TEST_F(PickerPaneFlowTest, BranchesOpenAndCloseThroughTheModel) {
 
   // A branch opened for the first time: the mark turns at once, the users
   // come from the store.
-  QWidget* sales = page->selectOrganizationTableView->indexWidget(page->selectOrganizationTableView->model()->index(2, 0));
+  QWidget* sales =
+      page->selectOrganizationTableView->indexWidget(page->selectOrganizationTableView->model()->index(2, 0));
   ASSERT_NE(sales, nullptr);
   QTest::mouseClick(sales, Qt::LeftButton, Qt::NoModifier, QPoint(sales->width() - 10, sales->height() / 2));
   EXPECT_EQ(Cell(2)->departmentImageName, QStringLiteral("下拉三角-down"));
@@ -79,6 +79,9 @@ TEST_F(PickerPaneFlowTest, BranchesOpenAndCloseThroughTheModel) {
   EXPECT_EQ(Cell(3)->userInfoViewLeadingConstraint, 10);
   EXPECT_EQ(Cell(4)->userImageView->imageName(), QStringLiteral("默认头像20-离线"));
   EXPECT_EQ(page->selectedOrganitionTableCellRow, 2);
+  // The highlight stays on its row through the reloads.
+  EXPECT_EQ(Cell(2)->backgroundColor(), QColor(215, 217, 218));
+  EXPECT_EQ(Cell(0)->backgroundColor(), QColor(Qt::white));
 
   // Closing it takes its users away; opening it again brings them back.
   ASSERT_TRUE(ClickRow(2));

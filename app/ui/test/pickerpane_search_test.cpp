@@ -8,7 +8,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
-
 #include <string>
 #include <vector>
 
@@ -38,9 +37,7 @@ class PickerPaneSearchTest : public PickerPaneTest {
     field = page->searchTextField;
     ASSERT_NE(field, nullptr);
   }
-  void Type(const QString& text) {
-    ASSERT_TRUE(typeInto(QStringLiteral("searchTextField"), text));
-  }
+  void Type(const QString& text) { ASSERT_TRUE(typeInto(QStringLiteral("searchTextField"), text)); }
   void PressReturn(Qt::Key key = Qt::Key_Return) {
     QTest::keyClick(field, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     drain();

@@ -10,7 +10,6 @@
 #include <QListView>
 #include <QModelIndex>
 #include <QTest>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,16 +195,12 @@ TEST_P(PickerPaneLimitTest, AFullListShowsTheLimitTextAndLeavesTheButtonOff) {
   EXPECT_TRUE(page->messageView->isHidden());
 }
 
-INSTANTIATE_TEST_SUITE_P(PickerPaneLimit, PickerPaneLimitTest,
-                         ::testing::Values(PickerPaneLimitCase{0, "群组成员已达上限"},
-                                           PickerPaneLimitCase{4, "群组成员已达上限"},
-                                           PickerPaneLimitCase{1, "与会方成员已达上限"},
-                                           PickerPaneLimitCase{2, "与会方成员已达上限"},
-                                           PickerPaneLimitCase{3, "与会方成员已达上限"},
-                                           PickerPaneLimitCase{7, "与会方成员已达上限"}),
-                         [](const ::testing::TestParamInfo<PickerPaneLimitCase>& info) {
-                           return "Mode" + std::to_string(info.param.mode);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PickerPaneLimit, PickerPaneLimitTest,
+    ::testing::Values(PickerPaneLimitCase{0, "群组成员已达上限"}, PickerPaneLimitCase{4, "群组成员已达上限"},
+                      PickerPaneLimitCase{1, "与会方成员已达上限"}, PickerPaneLimitCase{2, "与会方成员已达上限"},
+                      PickerPaneLimitCase{3, "与会方成员已达上限"}, PickerPaneLimitCase{7, "与会方成员已达上限"}),
+    [](const ::testing::TestParamInfo<PickerPaneLimitCase>& info) { return "Mode" + std::to_string(info.param.mode); });
 
 // ---- clicking rows
 

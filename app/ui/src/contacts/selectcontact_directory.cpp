@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QString>
 #include <QWidget>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -220,15 +219,15 @@ void SelectContactViewController::loadDirectoryPane() {
   organizationRefreshingView = named(new QWidget(getOrganizationDataFailView), "organizationRefreshingView");
   refreshImageView = named(new QLabel(organizationRefreshingView), "refreshImageView");
   refreshImageView->setAlignment(Qt::AlignCenter);
-  auto* refreshingLabel = named(new QLabel(QStringLiteral("正在加载组织架构…"), organizationRefreshingView),
-                                "organizationRefreshingLabel");
+  auto* refreshingLabel =
+      named(new QLabel(QStringLiteral("正在加载组织架构…"), organizationRefreshingView), "organizationRefreshingLabel");
   refreshingLabel->setAlignment(Qt::AlignCenter);
   loadLocalDataFailView = named(new QWidget(getOrganizationDataFailView), "loadLocalDataFailView");
   auto* failLabel =
       named(new QLabel(QStringLiteral("组织架构加载失败"), loadLocalDataFailView), "loadLocalDataFailLabel");
   failLabel->setAlignment(Qt::AlignCenter);
-  refreshOrganizationButton = named(new QPushButton(QStringLiteral("刷新"), loadLocalDataFailView),
-                                    "refreshOrganizationButton");
+  refreshOrganizationButton =
+      named(new QPushButton(QStringLiteral("刷新"), loadLocalDataFailView), "refreshOrganizationButton");
   QObject::connect(refreshOrganizationButton, &QPushButton::clicked, this,
                    [this] { refreshOrganizationButtonClicked(); });
   getOrganizationDataFailView->hide();
@@ -333,7 +332,8 @@ void SelectContactViewController::layoutVisibleOrganizationCells() {
   const int height = organizationTableViewHeightOfRow(0);
   const int top = selectOrganizationTableView->verticalScrollBar()->value();
   const int first = std::max(0, top / height - kCellMargin);
-  const int last = std::min(count - 1, (top + selectOrganizationTableView->viewport()->height()) / height + kCellMargin);
+  const int last =
+      std::min(count - 1, (top + selectOrganizationTableView->viewport()->height()) / height + kCellMargin);
   for (int row = first; row <= last; ++row) {
     const QModelIndex index = organizationTableModel_->index(row);
     if (selectOrganizationTableView->indexWidget(index) != nullptr) continue;
@@ -436,7 +436,8 @@ SelectOrganizationTableCellView* SelectContactViewController::organizationCellAt
 }
 
 SearchOrganizationTableCellView* SelectContactViewController::searchCellAtRow(int row) const {
-  if (selectOrganizationTableView == nullptr || organizationTableModel_ == nullptr || !tableShowsSearch_) return nullptr;
+  if (selectOrganizationTableView == nullptr || organizationTableModel_ == nullptr || !tableShowsSearch_)
+    return nullptr;
   if (row < 0 || row >= numberOfRowsInOrganizationTableView()) return nullptr;
   return qobject_cast<SearchOrganizationTableCellView*>(
       selectOrganizationTableView->indexWidget(organizationTableModel_->index(row)));
@@ -474,7 +475,8 @@ bool SelectContactViewController::organizationTableViewShouldSelectRow(int row) 
     selectOrganizationButtonClicked(cell->userSelectButton);
     return true;
   }
-  if (selectedOrganitionTableCellRow != kNoPickerRow) setOrganizationRowBackground(selectedOrganitionTableCellRow, Qt::white);
+  if (selectedOrganitionTableCellRow != kNoPickerRow)
+    setOrganizationRowBackground(selectedOrganitionTableCellRow, Qt::white);
   setOrganizationRowBackground(row, chatcolors::selectedRow());
   selectedOrganitionTableCellRow = row;
   const orb::OrganizationDataPtr data = paneRows_[static_cast<size_t>(row)];

@@ -9,7 +9,6 @@
 #include <QResizeEvent>
 #include <QSize>
 #include <QVariant>
-
 #include <algorithm>
 
 #include "chat/chatimages.h"
@@ -230,8 +229,7 @@ void SelectOrganizationTableCellView::layoutCell() {
   userDomainView->setGeometry(userDomainViewLeadingConstraint, 0, std::max(0, w - userDomainViewLeadingConstraint), h);
   userDomainLabel->setGeometry(kTreeLeft, 0, std::max(0, userDomainView->width() - kTreeLeft), h);
 
-  departmentView->setGeometry(departmentViewLeadingConstraint, 0, std::max(0, w - departmentViewLeadingConstraint),
-                              h);
+  departmentView->setGeometry(departmentViewLeadingConstraint, 0, std::max(0, w - departmentViewLeadingConstraint), h);
   int x = kTreeLeft;
   departmentSelectButton->move(x, (h - kButtonSide) / 2);
   x += kButtonSide + kGap;
