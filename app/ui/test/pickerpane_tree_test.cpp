@@ -114,6 +114,20 @@ TEST_F(PickerPaneTreeTest, TreeRowsAre32High) {
   EXPECT_GT(Cell(1)->width(), 0);
 }
 
+TEST_F(PickerPaneTreeTest, ALongListBuildsCellsOnlyNearTheRowsInView) {
+  OpenMode(0);
+  std::vector<orb::OrganizationDataPtr> rows;
+  for (int i = 0; i < 300; ++i) rows.push_back(UserRow(DirUser("u" + std::to_string(i), "U", 2, "d1", 1), false));
+  ShowRows(rows);
+  ASSERT_EQ(page->numberOfRowsInOrganizationTableView(), 300);
+  EXPECT_NE(Cell(0), nullptr);
+  EXPECT_EQ(Cell(299), nullptr);
+  QListView* table = page->selectOrganizationTableView;
+  table->scrollToBottom();
+  ASSERT_TRUE(waitFor([&] { return Cell(299) != nullptr; }));
+  EXPECT_EQ(Cell(299)->userSelectButton->tag(), 299);
+}
+
 // ---- choosing users and departments
 
 TEST_F(PickerPaneTreeTest, FiveOfTwelveChosenShowsThePartialLookAndTurningItOffRemovesThem) {
