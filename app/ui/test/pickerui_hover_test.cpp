@@ -83,4 +83,25 @@ TEST_F(PickerUiHoverTest, AMarkerBeyondTheListDoesNothing) {
   EXPECT_EQ(SelectedCount(), 1u);
 }
 
+TEST_F(PickerUiHoverTest, EveryOpeningAndCancelSearchViewLeaveTheSearch) {
+  OpenMode(0);
+  ShowSearchResults(2);
+  page->searchTextField->setText(QStringLiteral("searched"));
+  page->searchString = QStringLiteral("searched");
+  ASSERT_TRUE(page->isSearch);
+  page->cancelSearchView();
+  drain();
+  EXPECT_FALSE(page->isSearch);
+  EXPECT_TRUE(page->searchString.isEmpty());
+  EXPECT_TRUE(page->searchTextField->text().isEmpty());
+  EXPECT_TRUE(page->clearSearchButton->isHidden());
+  // An opening starts from the tree too.
+  ShowSearchResults(2);
+  page->searchTextField->setText(QStringLiteral("searched"));
+  OpenMode(0);
+  EXPECT_FALSE(page->isSearch);
+  EXPECT_TRUE(page->searchTextField->text().isEmpty());
+  EXPECT_EQ(page->selectedSearchTableCellRow, kPickerUiNoRow);
+}
+
 }  // namespace pickeruihover_test

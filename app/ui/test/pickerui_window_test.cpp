@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <cstring>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "contacts/selectcontactviewcontroller.h"
 #include "contacts/selectedcontacttablecellview.h"
 #include "master/masterstandins.h"
+#include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "orb/chat/chatroominfomodel.h"
 #include "orb/chat/chatroomsmodel.h"
@@ -375,12 +377,17 @@ TEST_F(PickerUiTest, TheChatEntryOpensTheRoomPickerCentred) {
   ASSERT_EQ(SelectedCount(), 1u);
   EXPECT_FALSE(picker->leftConfirmButton->isEnabled());
   EXPECT_FALSE(Shown()->addChatroomName.empty());
+  // No directory downloaded on this account yet: the failure view, refreshing.
+  EXPECT_TRUE(picker->isShowGetDataFailView);
+  EXPECT_TRUE(picker->isRefreshing);
   const QRect frame = SelectContactViewController::modalFrameOnMainScreen();
   EXPECT_EQ(frame.size(), QSize(652, 526));
   ASSERT_TRUE(click(QStringLiteral("rightCancelButton")));
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(SelectedCount(), 0u);
+  EXPECT_FALSE(picker->isShowGetDataFailView);
+  EXPECT_FALSE(picker->isRefreshing);
 }
 
 // ---- mode 4: members of a room
@@ -530,6 +537,23 @@ TEST_F(PickerUiTest, AnIncomingCallSuspendsTheModality) {
   picker->resumeModalAfterIncomingCall();
   drain();
   EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(PickerUiTest, OverTheMainWindowThePickerIsWindowModal) {
+  auto* master = orbui::OrbMacWindowController::shareInstance<orbui::MasterWindowController>();
+  master->show();
+  drain();
+  picker->initSelectContactViewWithType(0, QStringLiteral("Alice的讨论组"), {}, false);
+  OpenModal();
+  ASSERT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+  ASSERT_NE(window->windowHandle(), nullptr);
+  EXPECT_EQ(window->windowHandle()->transientParent(), master->windowHandle());
+  EXPECT_EQ(QApplication::activeModalWidget(), window);
+  window->close();
+  master->hide();
+  drain();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(PickerUiTest, EveryCloseEndsTheModalRun) {
