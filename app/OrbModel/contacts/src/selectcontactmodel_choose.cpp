@@ -121,7 +121,8 @@ void SelectContactModel::setSelectedContactViewBySelectedArray(std::vector<Selec
       s.selectedContactArray.push_back(std::move(entry));
     }
     for (const auto& [domain, departments] : departmentCounts) {
-      for (const auto& [department, count] : departments) m.updateParentDepartmentSelectedCount(count, domain, department);
+      for (const auto& [department, count] : departments)
+        m.updateParentDepartmentSelectedCount(count, domain, department);
     }
     for (const auto& [group, count] : groupCounts) m.updateParentPublicGroupSelectedCount(count, group);
     m.publish();
@@ -292,7 +293,8 @@ SelectedContactDataPtr SelectContactModel::selectEntryByGroupIndex(uint64_t grou
   return it->second[contactIndex];
 }
 
-SelectedContactDataPtr SelectContactModel::selectEntryBySectionIndex(uint64_t sectionIndex, uint64_t contactIndex) const {
+SelectedContactDataPtr SelectContactModel::selectEntryBySectionIndex(uint64_t sectionIndex,
+                                                                     uint64_t contactIndex) const {
   std::string key;
   {
     std::lock_guard<std::mutex> guard(contactsCondition_);
@@ -360,7 +362,8 @@ bool SelectContactModel::toggleRosterEntry(const SelectedContactDataPtr& entry, 
 }
 
 bool SelectContactModel::chooseContactByGroupIndex(uint64_t groupIndex, uint64_t contactIndex) {
-  return toggleRosterEntry(selectEntryByGroupIndex(groupIndex, contactIndex), selectcontactchoose_local::kChooseByGroup);
+  return toggleRosterEntry(selectEntryByGroupIndex(groupIndex, contactIndex),
+                           selectcontactchoose_local::kChooseByGroup);
 }
 
 bool SelectContactModel::chooseContactBySectionIndex(uint64_t sectionIndex, uint64_t contactIndex) {
@@ -419,7 +422,8 @@ SelectedContactDataPtr SelectContactModel::selectLocalContactDataWithOrganizatio
   return nullptr;
 }
 
-void SelectContactModel::compareLoaclContactsAndOrganizationContacts(const std::vector<OrganizationUserDataPtr>& users) {
+void SelectContactModel::compareLoaclContactsAndOrganizationContacts(
+    const std::vector<OrganizationUserDataPtr>& users) {
   for (const SelectedContactDataPtr& entry : pk_.selectedContactArray) {
     if (entry) entry->selected = false;
   }

@@ -111,7 +111,8 @@ void SelectContactModel::initForAddChatroomMemberWithType(int32_t type,
   });
 }
 
-void SelectContactModel::initForCreateMeetingWithType(int32_t type, std::shared_ptr<CreateMeetingPort> createMeetingModel) {
+void SelectContactModel::initForCreateMeetingWithType(int32_t type,
+                                                      std::shared_ptr<CreateMeetingPort> createMeetingModel) {
   onPickerQueue([type, port = std::move(createMeetingModel)](SelectContactModel& m) {
     PickerState& s = m.pk_;
     s.selectContactType = type;
@@ -135,7 +136,8 @@ void SelectContactModel::initForMeetingWithType(int32_t type, std::shared_ptr<Me
   });
 }
 
-void SelectContactModel::initForMeetingAgendaWithType(int32_t type, std::shared_ptr<CreateAgendaPort> createAgendaModel) {
+void SelectContactModel::initForMeetingAgendaWithType(int32_t type,
+                                                      std::shared_ptr<CreateAgendaPort> createAgendaModel) {
   onPickerQueue([type, port = std::move(createAgendaModel)](SelectContactModel& m) {
     PickerState& s = m.pk_;
     s.selectContactType = type;
@@ -150,7 +152,8 @@ void SelectContactModel::initForMeetingAgendaWithType(int32_t type, std::shared_
         auto contact = std::make_shared<ContactData>();
         auto entry = std::make_shared<SelectedContactData>();
         entry->selected = true;
-        if (std::optional<OrganizationUserData> user = OrganizationUserEntityController::selectOrganizationUserByNiid(niid)) {
+        if (std::optional<OrganizationUserData> user =
+                OrganizationUserEntityController::selectOrganizationUserByNiid(niid)) {
           contact->niid = user->niid;
           contact->jid = user->jid;
           contact->name = user->name;
@@ -309,10 +312,14 @@ void SelectContactModel::finishAction() {
   onPickerQueue([](SelectContactModel& m) {
     using Action = void (SelectContactModel::*)();
     static constexpr Action kActions[] = {
-        &SelectContactModel::createChatroom,          &SelectContactModel::addMeetingMemberForCreate,
-        &SelectContactModel::addMeetingMemberInMeeting, &SelectContactModel::createMulitMeeting,
-        &SelectContactModel::addChatroomMember,       &SelectContactModel::deleteChatroomMember,
-        &SelectContactModel::addTelephoneContactsInMeeting, &SelectContactModel::addMemberForCreateAgenda,
+        &SelectContactModel::createChatroom,
+        &SelectContactModel::addMeetingMemberForCreate,
+        &SelectContactModel::addMeetingMemberInMeeting,
+        &SelectContactModel::createMulitMeeting,
+        &SelectContactModel::addChatroomMember,
+        &SelectContactModel::deleteChatroomMember,
+        &SelectContactModel::addTelephoneContactsInMeeting,
+        &SelectContactModel::addMemberForCreateAgenda,
         &SelectContactModel::addMemberForModifyAgenda,
     };
     const int32_t type = m.pk_.selectContactType;

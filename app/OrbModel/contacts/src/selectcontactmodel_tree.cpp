@@ -146,6 +146,10 @@ void SelectContactModel::selectOrganizationData(OrganizationDataPtr data, int64_
     } else {
       own = pickerRowCopy(data);  // a node that is not shown: its children go after the row given
     }
+    if (own->type < 0 || own->type > 4) {
+      m.publish();  // no node of the tree: nothing below it
+      return;
+    }
     selectcontactmodel_tree_local::setOpen(own, true);
     const size_t before = m.pk_.currentDataArray.size();
     const int32_t kind = own->type == 0 ? 1 : own->type == 3 ? 4 : own->type;

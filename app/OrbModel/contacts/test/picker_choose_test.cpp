@@ -199,9 +199,8 @@ TEST_F(PickerChooseTest, ChoosingAUserFillsTheEntryAndTheCounts) {
 
 TEST_F(PickerChooseTest, ASearchHitOfAGroupCountsForItsGroup) {
   EditPicker([this](SelectContactModel::PickerState& s) {
-    s.searchedContactsArray.push_back({orb::OrganizationData::make(
-                                           std::make_shared<orb::OrganizationUserData>(SeededUser("pgu1")), false),
-                                       nullptr});
+    s.searchedContactsArray.push_back(
+        {orb::OrganizationData::make(std::make_shared<orb::OrganizationUserData>(SeededUser("pgu1")), false), nullptr});
   });
   Add(0, true);
   EXPECT_EQ(GroupCount(kGroup), 1);
@@ -224,6 +223,20 @@ TEST_F(PickerChooseTest, IndexesOutsideTheListsChangeNothing) {
   }
   EXPECT_TRUE(rec->all().empty());
   EXPECT_TRUE(picker->selectedContactArray().empty());
+}
+
+TEST_F(PickerChooseTest, AWholeDepartmentMarksTheShownRowsWhenItsUsersArrive) {
+  auto sales = DepartmentRow(Department(kDomain, 7, 0, "Sales", 4, 1));
+  ShowPickerRows({sales, UserRowOf(SeededUser("sam")), UserRowOf(SeededUser("lin"))});
+  Add(0);
+  ASSERT_EQ(EntryNames(picker->selectedContactArray()), (std::vector<std::string>{"Sam"}));
+  EXPECT_EQ(rec->flags("selectedUpdate"), (std::vector<FlagPair>{{true, false}}));
+  // What the views read is marked already.
+  const auto rows = picker->currentDataArray();
+  EXPECT_TRUE(rows[0]->department()->isSelected);
+  EXPECT_EQ(rows[0]->department()->selectedUserCount, 1u);
+  EXPECT_TRUE(rows[1]->user()->isSelected);
+  EXPECT_FALSE(rows[2]->user()->isSelected);
 }
 
 // ---- removing rows
@@ -253,8 +266,8 @@ TEST_F(PickerChooseTest, RemovingADepartmentTakesItsUsersAndItsCount) {
   orb::OrganizationUserData x1 = DirUser("x1", "X One", 2, kDomain, 2, {}, 50);
   orb::OrganizationUserData x2 = DirUser("x2", "X Two", 2, kDomain, 2, {}, 51);
   auto platform = DepartmentRow(Department(kDomain, 2, 1, "Platform", 1, 6));
-  ShowPickerRows({platform, UserRowOf(SeededUser("lin")), UserRowOf(SeededUser("abby")), UserRowOf(x1),
-                  UserRowOf(x2), UserRowOf(SeededUser("kim")), UserRowOf(SeededUser("sam"))});
+  ShowPickerRows({platform, UserRowOf(SeededUser("lin")), UserRowOf(SeededUser("abby")), UserRowOf(x1), UserRowOf(x2),
+                  UserRowOf(SeededUser("kim")), UserRowOf(SeededUser("sam"))});
   for (int64_t i = 1; i <= 6; ++i) Add(i);
   ASSERT_EQ(DeptCount("d12"), 5);
   ASSERT_EQ(DeptCount("d11"), 5);
@@ -304,7 +317,7 @@ TEST_F(PickerChooseTest, RemovingAnEntryLowersItsCount) {
   // The marks of the shown rows follow at once.
   EXPECT_FALSE(picker->currentDataArray()[0]->user()->isSelected);
   EXPECT_TRUE(picker->currentDataArray()[1]->user()->isSelected);
-  picker->deleteSelectedContactByIndex(1, true);  // Pat
+  picker->deleteSelectedContactByIndex(1, true);   // Pat
   picker->deleteSelectedContactByIndex(0, false);  // the filler, no organization user
   DrainAll();
   EXPECT_TRUE(picker->selectedContactArray().empty());
@@ -332,7 +345,7 @@ TEST_F(PickerChooseTest, TheSelectedSetAsContacts) {
 // ---- the entries handed over at the start
 
 TEST_F(PickerChooseTest, PrefillCountsOrganizationUsersWhereTheyBelong) {
-  auto a = std::make_shared<orb::OrganizationUserData>(SeededUser("sam"));  // d1/7
+  auto a = std::make_shared<orb::OrganizationUserData>(SeededUser("sam"));   // d1/7
   auto b = std::make_shared<orb::OrganizationUserData>(SeededUser("pgu1"));  // pg1, no domain
   auto contactOf = [](const orb::OrganizationUserData& u) {
     auto c = std::make_shared<orb::ContactData>();
@@ -386,7 +399,7 @@ TEST_F(PickerChooseTest, AgendaSectionChoiceStopsAt32) {
   DrainAll();
   FillSelected(31);
   OnPicker([](SelectContactModel& m) {
-    EXPECT_TRUE(m.chooseContactBySectionIndex(0, 0));  // 31 -> 32
+    EXPECT_TRUE(m.chooseContactBySectionIndex(0, 0));   // 31 -> 32
     EXPECT_FALSE(m.chooseContactBySectionIndex(0, 1));  // 32: refused
     EXPECT_FALSE(m.selectEntryBySectionIndex(0, 1)->selected);
   });
@@ -409,9 +422,9 @@ TEST_F(PickerChooseTest, RosterLimitsPerMode) {
     bool chosen;
   };
   const std::vector<Case> cases = {
-      {"mode 0 at 191", 0, 191, 0, true},     {"mode 0 at 192", 0, 192, 0, false},
-      {"mode 1 at 192", 1, 192, 0, false},    {"mode 4 with 100 present", 4, 92, 100, false},
-      {"mode 4 below", 4, 91, 100, true},     {"mode 3: no limit", 3, 300, 0, true},
+      {"mode 0 at 191", 0, 191, 0, true},    {"mode 0 at 192", 0, 192, 0, false},
+      {"mode 1 at 192", 1, 192, 0, false},   {"mode 4 with 100 present", 4, 92, 100, false},
+      {"mode 4 below", 4, 91, 100, true},    {"mode 3: no limit", 3, 300, 0, true},
       {"mode 6: no limit", 6, 300, 0, true},
   };
   for (const auto& c : cases) {
@@ -438,10 +451,8 @@ TEST_F(PickerChooseTest, MeetingRosterLimitIsTheMeetingsFreePlaces) {
     bool chosen;
   };
   const std::vector<Case> cases = {
-      {"5 places, 4 taken", 8, 3, 4, true},
-      {"5 places, 5 taken", 8, 3, 5, false},
-      {"full meeting", 8, 8, 0, false},
-      {"more members than places", 8, 10, 0, false},
+      {"5 places, 4 taken", 8, 3, 4, true}, {"5 places, 5 taken", 8, 3, 5, false},
+      {"full meeting", 8, 8, 0, false},     {"more members than places", 8, 10, 0, false},
       {"no capacity", 0, 0, 0, false},
   };
   for (const auto& c : cases) {
@@ -514,8 +525,8 @@ TEST_F(PickerChooseTest, ChoosingInTheSearchList) {
   });
   FillSelected(191);
   OnPicker([](SelectContactModel& m) {
-    EXPECT_TRUE(m.chooseContactInSearchedArrayByIndex(0));  // 192
-    EXPECT_TRUE(m.chooseContactInSearchedArrayByIndex(0));  // off again
+    EXPECT_TRUE(m.chooseContactInSearchedArrayByIndex(0));   // 192
+    EXPECT_TRUE(m.chooseContactInSearchedArrayByIndex(0));   // off again
     EXPECT_FALSE(m.chooseContactInSearchedArrayByIndex(1));  // a row, not an entry
     EXPECT_FALSE(m.chooseContactInSearchedArrayByIndex(2));
   });

@@ -137,14 +137,18 @@ std::shared_ptr<orb::SelectContactModel> PickerTest::MakePicker() {
 void PickerTest::RecordBlocks(orb::SelectContactModel& m) {
   using mtc::platform::MainQueue;
   std::shared_ptr<PickerRecorder> r = rec;
-  m.setContactsUpdateBlock([r](bool empty) { r->add({"contactsUpdate", empty, false, {}, MainQueue::isMainThread()}); });
+  m.setContactsUpdateBlock([r](bool empty) {
+    r->add({"contactsUpdate", empty, false, {}, MainQueue::isMainThread()});
+  });
   m.setSearchContactsEndBlock([r] { r->add({"searchContactsEnd", false, false, {}, MainQueue::isMainThread()}); });
-  m.setSelectedContactUpdateBlock(
-      [r](bool a, bool b) { r->add({"selectedUpdate", a, b, {}, MainQueue::isMainThread()}); });
+  m.setSelectedContactUpdateBlock([r](bool a, bool b) {
+    r->add({"selectedUpdate", a, b, {}, MainQueue::isMainThread()});
+  });
   m.setSearchUsersBlock([r](bool a, bool b) { r->add({"searchUsers", a, b, {}, MainQueue::isMainThread()}); });
   m.setGetOrganizationDataFailBlock([r](bool a) { r->add({"fail", a, false, {}, MainQueue::isMainThread()}); });
-  m.setSelecteContactShowMessageBlock(
-      [r](std::string text) { r->add({"message", false, false, std::move(text), MainQueue::isMainThread()}); });
+  m.setSelecteContactShowMessageBlock([r](std::string text) {
+    r->add({"message", false, false, std::move(text), MainQueue::isMainThread()});
+  });
   m.setSelectContactFinishBlock([r] { r->add({"finish", false, false, {}, MainQueue::isMainThread()}); });
 }
 
@@ -190,8 +194,8 @@ std::vector<std::string> PickerTest::EntryNames(const std::vector<orb::SelectedC
 // ---- records
 
 orb::OrganizationUserData PickerTest::DirUser(const std::string& key, const std::string& name, uint64_t state,
-                                              const std::string& domain, uint64_t department,
-                                              const std::string& group, uint64_t order) {
+                                              const std::string& domain, uint64_t department, const std::string& group,
+                                              uint64_t order) {
   orb::OrganizationUserData u;
   u.account = key;
   u.niid = "niid-" + key;

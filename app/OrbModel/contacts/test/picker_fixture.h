@@ -33,13 +33,13 @@
 #include <utility>
 #include <vector>
 
-#include "org_tree_fixture.h"
 #include "orb/chat/chatroominfomodel.h"
 #include "orb/contacts/contactsmodel.h"
 #include "orb/contacts/pickerports.h"
 #include "orb/contacts/selectcontactmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
+#include "org_tree_fixture.h"
 
 namespace pickertest {
 

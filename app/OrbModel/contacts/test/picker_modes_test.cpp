@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,8 +104,8 @@ TEST_F(PickerModesTest, SetUpsWithoutSourcesLeaveTheListsEmpty) {
   };
   const std::vector<Case> cases = {
       {"room model missing", [](SelectContactModel& m) { m.initForAddChatroomMemberWithType(4, nullptr); }, 192, 0},
-      {"meeting missing", [](SelectContactModel& m) { m.initForMeetingWithType(2, std::shared_ptr<orb::MeetingModel>()); },
-       192, 0},
+      {"meeting missing",
+       [](SelectContactModel& m) { m.initForMeetingWithType(2, std::shared_ptr<orb::MeetingModel>()); }, 192, 0},
       {"create-meeting missing, mode 1", [](SelectContactModel& m) { m.initForCreateMeetingWithType(1, nullptr); }, 192,
        1},
       {"agenda missing", [](SelectContactModel& m) { m.initForMeetingAgendaWithType(7, nullptr); }, 192, 1},
@@ -288,7 +288,8 @@ TEST_F(PickerModesTest, FinishActionRunsTheActionOfTheMode) {
     size_t meetingAdds, meetingCreates, agendaAdds;
   };
   const std::vector<Case> cases = {
-      {1, 1, 0, 0}, {3, 0, 1, 0}, {7, 0, 0, 1}, {5, 0, 0, 0}, {8, 0, 0, 0}, {9, 0, 0, 0}, {-1, 0, 0, 0}, {1000, 0, 0, 0},
+      {1, 1, 0, 0}, {3, 0, 1, 0}, {7, 0, 0, 1},  {5, 0, 0, 0},
+      {8, 0, 0, 0}, {9, 0, 0, 0}, {-1, 0, 0, 0}, {1000, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -345,7 +346,9 @@ TEST_F(PickerModesTest, ClearModelShowsTheClosedTopLevel) {
     s.searchedContactsArray.push_back({depUser, nullptr});
   });
   FillSelected(3);
-  EditPicker([&](SelectContactModel::PickerState& s) { s.selectedContactDictionary["niid-zhang"] = s.selectedContactArray[0]; });
+  EditPicker([&](SelectContactModel::PickerState& s) {
+    s.selectedContactDictionary["niid-zhang"] = s.selectedContactArray[0];
+  });
   rec->clear();
   picker->clearModel();
   DrainAll();
@@ -404,11 +407,11 @@ TEST_F(PickerModesTest, ClearModelRestartsThePlatformSearch) {
 TEST_F(PickerModesTest, RosterMeetingSetUpLeavesOutMembersAndTheUnreachable) {
   // One section "B" (the names' first letter), online count 5.
   auto roster = MakeRoster({{"g1", "Friends"}},
-                           {RosterContact("ben@orb.test", "Ben", 6, "g1", "0512901"),   // offline, copied
-                            RosterContact("bert@orb.test", "Bert", 7, "g1", "0512902"),  // unknown: dropped
-                            RosterContact("bill@orb.test", "Bill", 2, "g1"),             // no number: dropped, -1
-                            RosterContact("bo@orb.test", "Bo", 2, "g1", "0512904"),      // a member: dropped, -1
-                            RosterContact("bea@orb.test", "Bea", 2, "g1", "0512905"),    // copied
+                           {RosterContact("ben@orb.test", "Ben", 6, "g1", "0512901"),          // offline, copied
+                            RosterContact("bert@orb.test", "Bert", 7, "g1", "0512902"),        // unknown: dropped
+                            RosterContact("bill@orb.test", "Bill", 2, "g1"),                   // no number: dropped, -1
+                            RosterContact("bo@orb.test", "Bo", 2, "g1", "0512904"),            // a member: dropped, -1
+                            RosterContact("bea@orb.test", "Bea", 2, "g1", "0512905"),          // copied
                             RosterContact("bob@orb.test", "Bob", 2, "g1", "0512906", true)});  // telephone: -1
   ASSERT_EQ(roster->sectionStringArray(), (std::vector<std::string>{"B"}));
   roster->setContactsOnlineNumberDictionary({{"B", 5}, {"g1", 4}});

@@ -185,6 +185,16 @@ TEST_F(PickerResponsesTest, PagesFillTheListUntilTheSearchIsComplete) {
   EXPECT_FALSE(first->selected);
 }
 
+TEST_F(PickerResponsesTest, APageOfALongTextCarriesItAsTheRequestCutIt) {
+  // The request carries 32 bytes of the text, cut before a whole character.
+  const std::string typed = std::string(30, 'a') + "张三";
+  Search(orb::SelectContactTypeCreateChatroom, typed);
+  TextPage(std::string(30, 'a'), 5, Users(1, 2));
+  EXPECT_EQ(SearchedJids().size(), 2u);
+  TextPage(std::string(29, 'a'), 5, Users(3, 2));
+  EXPECT_EQ(SearchedJids().size(), 2u);
+}
+
 TEST_F(PickerResponsesTest, EmptyPageEndsTheSearch) {
   Search(orb::SelectContactTypeCreateChatroom, "zz");
   TextPage("zz", 0, {});
