@@ -50,12 +50,18 @@ std::vector<std::string> niidList(const std::optional<PlistValue>& value) {
 // The store operation that lists the children of each kind (-1: none).
 int32_t childrenQuery(int32_t kind) {
   switch (kind) {
-    case 0: return kSelectPublicGroupByParentNiid;
-    case 1: return kSelectUserByGroupNiid;
-    case 2: return kSelectUserDomainByParentNiid;
-    case 3: return kSelectDepartmentByParentId;
-    case 4: return kSelectUserByDepartmentId;
-    default: return -1;
+    case 0:
+      return kSelectPublicGroupByParentNiid;
+    case 1:
+      return kSelectUserByGroupNiid;
+    case 2:
+      return kSelectUserDomainByParentNiid;
+    case 3:
+      return kSelectDepartmentByParentId;
+    case 4:
+      return kSelectUserByDepartmentId;
+    default:
+      return -1;
   }
 }
 
@@ -199,27 +205,27 @@ void SelectContactModel::selectAllDepartmentInOperation(std::vector<UserDomainDa
     if (!self) return;
     std::vector<DepartmentData> found;
     if (const auto* list = op->selected<DepartmentData>()) found = *list;
-    self->onPickerQueue([found = std::move(found), domains = std::move(domains), index,
-                         generation](SelectContactModel& m) mutable {
-      if (generation != m.orgGeneration_) return;
-      const std::string niid = domains[index]->niid.value_or(std::string());
-      const std::string rootKey = niid + "0";
-      if (m.pk_.departmentIdDictionary.count(rootKey) == 0) {
-        // The walks append to the scratch list: what its users put there
-        // stays as it was.
-        std::vector<std::string> scratch = std::move(m.pk_.departmentIdArray);
-        std::set<std::string> top;
-        for (const DepartmentData& d : found) {
-          top.insert(std::to_string(d.departmentId));
-          if (m.pk_.departmentIdDictionary.count(niid + std::to_string(d.departmentId)) == 0)
-            m.selectAllSubDepartmentsByParentDepartmentId(d.departmentId, niid);
-        }
-        m.pk_.departmentIdDictionary[rootKey] = std::move(top);
-        m.pk_.departmentIdArray = std::move(scratch);
-        m.publish();  // the department names
-      }
-      if (index + 1 < domains.size()) m.selectAllDepartmentInOperation(std::move(domains), index + 1, generation);
-    });
+    self->onPickerQueue(
+        [found = std::move(found), domains = std::move(domains), index, generation](SelectContactModel& m) mutable {
+          if (generation != m.orgGeneration_) return;
+          const std::string niid = domains[index]->niid.value_or(std::string());
+          const std::string rootKey = niid + "0";
+          if (m.pk_.departmentIdDictionary.count(rootKey) == 0) {
+            // The walks append to the scratch list: what its users put there
+            // stays as it was.
+            std::vector<std::string> scratch = std::move(m.pk_.departmentIdArray);
+            std::set<std::string> top;
+            for (const DepartmentData& d : found) {
+              top.insert(std::to_string(d.departmentId));
+              if (m.pk_.departmentIdDictionary.count(niid + std::to_string(d.departmentId)) == 0)
+                m.selectAllSubDepartmentsByParentDepartmentId(d.departmentId, niid);
+            }
+            m.pk_.departmentIdDictionary[rootKey] = std::move(top);
+            m.pk_.departmentIdArray = std::move(scratch);
+            m.publish();  // the department names
+          }
+          if (index + 1 < domains.size()) m.selectAllDepartmentInOperation(std::move(domains), index + 1, generation);
+        });
   });
   op->startOperation();
 }
@@ -445,8 +451,8 @@ void SelectContactModel::topDepartmentsCompleted(std::vector<DepartmentData> fou
       added.push_back(row);
     }
     if (!pk_.currentDataArray.empty() && !added.empty()) {
-      const int64_t domains = std::count_if(list.begin(), list.end(),
-                                            [](const OrganizationDataPtr& r) { return r && r->type == 2; });
+      const int64_t domains =
+          std::count_if(list.begin(), list.end(), [](const OrganizationDataPtr& r) { return r && r->type == 2; });
       local::insertAfterRow(pk_.currentDataArray, pk_.selectRow + domains, added);
     }
   }
@@ -555,7 +561,8 @@ void SelectContactModel::updateDepartmentInOperation(const DepartmentDataPtr& de
 
 // ---------------------------------------------------------------- the last row of an open department
 
-OrganizationDataPtr SelectContactModel::getLastOrganizationDataInDepartment(const OrganizationDataPtr& department) const {
+OrganizationDataPtr SelectContactModel::getLastOrganizationDataInDepartment(
+    const OrganizationDataPtr& department) const {
   OrganizationDataPtr x = department;
   // A chain of kept lists is no longer than the number of kept lists.
   for (size_t steps = 0; x && steps <= pk_.organizationDictionary.size(); ++steps) {

@@ -52,7 +52,8 @@ size_t utf8Length(unsigned char c) {
 std::string SelectContactModel::pickerSearchText(const std::string& text) {
   namespace local = selectcontactmodel_search_local;
   std::string clean(text.substr(0, ValidUtf8PrefixLength(text)));
-  if (NDVerifyUtil::stringContainsEmoji(std::string_view(clean))) clean = NDVerifyUtil::filterEmoji(std::string_view(clean));
+  if (NDVerifyUtil::stringContainsEmoji(std::string_view(clean)))
+    clean = NDVerifyUtil::filterEmoji(std::string_view(clean));
   size_t units = 0;
   size_t i = 0;
   while (i < clean.size()) {

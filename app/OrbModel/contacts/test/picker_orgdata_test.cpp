@@ -47,7 +47,8 @@ class PickerOrgDataTest : public PickerTreeTest {
 TEST_F(PickerOrgDataTest, NoCacheFailsWithFalseAndLoadsNothing) {
   SeedDirectory();
   SetPersonalSetting("OrganizationCache", orb::PlistValue(false));
-  mtlogtest::DebugLogCapture log(Home() + "/picker_orgdata_log.txt", {{"MDL_MTAPI_BS", "mtapi"}}, [this] { DrainAll(); });
+  mtlogtest::DebugLogCapture log(Home() + "/picker_orgdata_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { DrainAll(); });
   LoadTop();
   log.Stop();
   EXPECT_NE(log.Text().find("SelectContactModel:haveOrganizationCache=0"), std::string::npos);
@@ -136,8 +137,8 @@ TEST_F(PickerOrgDataTest, DepartmentShowsItsUsersBeforeItsSubDepartmentsOneLevel
   LoadTop();
   Expand("D");
   Expand("d1");
-  EXPECT_EQ(PickerShown(), (Rows{"0:G", "0:H", "2:D", "2:DA", "2:DB", "3:d1", "4:u1", "4:u2", "3:d11", "3:d12",
-                                 "3:d2", "3:d3"}));
+  EXPECT_EQ(PickerShown(),
+            (Rows{"0:G", "0:H", "2:D", "2:DA", "2:DB", "3:d1", "4:u1", "4:u2", "3:d11", "3:d12", "3:d2", "3:d3"}));
   Expand("d11");  // depth 1: its rows get 2
   const Rows shown = PickerShown();
   const int64_t at = IndexOf("d11");
@@ -175,9 +176,9 @@ TEST_F(PickerOrgDataTest, TotalsOverTheStoredSubTreesAreWrittenBack) {
       if (Names({r})[0].substr(2) == name) return r;
     return orb::OrganizationDataPtr();
   };
-  EXPECT_EQ(row("G")->publicGroup()->userCount, 2u);   // its own users only
-  EXPECT_EQ(row("D")->userDomain()->userCount, 15u);   // 10 + 2 + 3
-  EXPECT_EQ(row("d1")->department()->userCount, 8u);   // 4 + 2 + 0 + 1 + 1
+  EXPECT_EQ(row("G")->publicGroup()->userCount, 2u);  // its own users only
+  EXPECT_EQ(row("D")->userDomain()->userCount, 15u);  // 10 + 2 + 3
+  EXPECT_EQ(row("d1")->department()->userCount, 8u);  // 4 + 2 + 0 + 1 + 1
   EXPECT_EQ(row("d2")->department()->userCount, 1u);
   EXPECT_EQ(row("D")->userDomain()->isQueried.value_or(0), 1);
   const orb::UserDomainData stored = StoredTopDomain("D");

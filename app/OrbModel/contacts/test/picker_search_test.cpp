@@ -67,8 +67,8 @@ class PickerSearchTest : public PickerTreeTest {
   }
   bool ExpectNumberPage(const std::string& e164, int startrow) {
     return ExpectPosted(ev::Ev_MT_BLL_RestConditionQuery_Req,
-                        {{"mt.TMTConditionQuery", "e164: \"" + e164 + "\" inent: 1 startrow: " +
-                                                      std::to_string(startrow) + " pagesize: 6"}});
+                        {{"mt.TMTConditionQuery",
+                          "e164: \"" + e164 + "\" inent: 1 startrow: " + std::to_string(startrow) + " pagesize: 6"}});
   }
 };
 
@@ -117,15 +117,16 @@ TEST_F(PickerSearchTest, FirstFlagTellsTheListIsNotEmpty) {
   picker->clearSearchContacts();
   DrainAll();
   EXPECT_EQ(rec_->get(), (std::vector<PickerCall>{{"searchUsers", true, true},
-                                                         {"searchUsers", false, true},
-                                                         {"searchUsers", false, true},
-                                                         {"searchUsers", false, true}}));
+                                                  {"searchUsers", false, true},
+                                                  {"searchUsers", false, true},
+                                                  {"searchUsers", false, true}}));
   EXPECT_TRUE(Found().empty());
 }
 
 TEST_F(PickerSearchTest, TwoHundredFiftySixUsersStillReadAsFound) {
   std::vector<orb::OrganizationUserData> many;
-  for (int i = 0; i < 256; ++i) many.push_back(User("zz" + std::to_string(i) + "@orb", "Zz" + std::to_string(i), 100 + i));
+  for (int i = 0; i < 256; ++i)
+    many.push_back(User("zz" + std::to_string(i) + "@orb", "Zz" + std::to_string(i), 100 + i));
   StoreUsers(many);
   rec_->clear();
   EXPECT_EQ(Search("zz").size(), 256u);
@@ -140,15 +141,28 @@ TEST_F(PickerSearchTest, OnlyTheNewestSearchFillsTheList) {
   EXPECT_EQ(rec_->get(), (std::vector<PickerCall>{{"searchUsers", true, true}}));
 }
 
+TEST_F(PickerSearchTest, AStoreAnswerAfterLogoutOrARosterSearchIsDropped) {
+  picker->searchOrganizationUserByString(std::string("ab"));
+  picker->clearModelWithLogout();
+  DrainAll();
+  EXPECT_TRUE(Found().empty());
+  EXPECT_TRUE(rec_->named("searchUsers").empty());
+  picker->seedSections({{"B", {Entry("b@x", "Bob", "bob")}}});
+  picker->searchOrganizationUserByString(std::string("ab"));
+  picker->searchContactsByString(std::string("bob"), false);
+  DrainAll();
+  EXPECT_EQ(Found(), (Rows{"b@x"}));
+}
+
 TEST_F(PickerSearchTest, SearchTextsLoseEmojiAndStopAtFiftyUnits) {
   struct Case {
     std::string text, expected;
   } cases[] = {
-      {"ab\xF0\x9F\x98\x80", "ab"},                              // an emoji removed
-      {"\xF0\x9F\x98\x80", ""},                                  // nothing left
-      {std::string(60, 'a'), std::string(50, 'a')},              // 50 units
+      {"ab\xF0\x9F\x98\x80", "ab"},                  // an emoji removed
+      {"\xF0\x9F\x98\x80", ""},                      // nothing left
+      {std::string(60, 'a'), std::string(50, 'a')},  // 50 units
       {std::string(49, 'a') + "\xE5\xBC\xA0\xE5\xBC\xA0", std::string(49, 'a') + "\xE5\xBC\xA0"},
-      {"li\xFF", "li"},                                          // a broken tail dropped
+      {"li\xFF", "li"},  // a broken tail dropped
   };
   for (const Case& c : cases) EXPECT_EQ(orb::SelectContactModel::pickerSearchText(c.text), c.expected) << c.text;
   EXPECT_EQ(Search("ab\xF0\x9F\x98\x80"), (Rows{"4:Abby"}));
@@ -176,8 +190,9 @@ TEST_F(PickerSearchTest, RosterSearchTakesEachPersonOnceWhateverTheFlag) {
 }
 
 TEST_F(PickerSearchTest, NumberLookUpTakesTheFirstEntryOfThatNumber) {
-  picker->seedSections({{"A", {Entry("a@x", "Anna", "anna", "0512100000009")}},
-                        {"B", {Entry("b@x", "Bob", "bob", "0512100000009"), Entry("c@x", "Cy", "cy", "0512100000010")}}});
+  picker->seedSections(
+      {{"A", {Entry("a@x", "Anna", "anna", "0512100000009")}},
+       {"B", {Entry("b@x", "Bob", "bob", "0512100000009"), Entry("c@x", "Cy", "cy", "0512100000010")}}});
   picker->queryLocalContactInfoByE164("0512100000009");
   DrainAll();
   EXPECT_EQ(Found(), (Rows{"a@x"}));

@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "org_tree_fixture.h"
 #include "orb/contacts/selectcontactmodel.h"
 #include "orb/plist.h"
 #include "orb/store/contactoperation.h"
+#include "org_tree_fixture.h"
 
 namespace pickertreetest {
 

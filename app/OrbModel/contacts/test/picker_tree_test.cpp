@@ -59,8 +59,8 @@ TEST_F(PickerTreeBrowseTest, CollapsingTheLastTopDomainRemovesEverythingAfterIt)
   EXPECT_FALSE(ShownOpen("D"));
   EXPECT_EQ(rec_->named("update").back().a, false);
   Expand("D");
-  EXPECT_EQ(PickerShown(), (Rows{"0:G", "0:H", "2:D", "2:DA", "3:e1", "2:DB", "3:d1", "4:u1", "4:u2", "3:d11",
-                                 "3:d12", "3:d2", "3:d3"}));
+  EXPECT_EQ(PickerShown(), (Rows{"0:G", "0:H", "2:D", "2:DA", "3:e1", "2:DB", "3:d1", "4:u1", "4:u2", "3:d11", "3:d12",
+                                 "3:d2", "3:d3"}));
 }
 
 TEST_F(PickerTreeBrowseTest, SubDomainPartEndsAtItsSiblingOrItsParentsTopDepartment) {
