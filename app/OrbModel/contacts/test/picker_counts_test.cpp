@@ -373,11 +373,7 @@ TEST_F(PickerCountsTest, WhoMayBeTicked) {
     const orb::OrganizationUserData* user;
     bool enabled;
   };
-  const std::vector<Case> cases = {
-      {orb::SelectContactTypeCreateChatroom, {}, &me, false},
-      {orb::SelectContactTypeAddChatroomMember, {}, &me, false},
-      {orb::SelectContactTypeAddMeetingMemberInMeeting, {}, &me, false},
-      {orb::SelectContactTypeAddMemberForCreateAgenda, {}, &me, false},
+  std::vector<Case> cases = {
       {orb::SelectContactTypeAddMeetingMemberInMeeting, {busy.e164.value_or("")}, &busy, false},
       {orb::SelectContactTypeAddMeetingMemberInMeeting, {away.e164.value_or("")}, &away, true},
       {orb::SelectContactTypeAddMeetingMemberInMeeting, {}, &busy, true},
@@ -387,6 +383,9 @@ TEST_F(PickerCountsTest, WhoMayBeTicked) {
       {orb::SelectContactTypeCreateChatroom, {plain.jid.value_or("")}, &plain, true},
       {orb::SelectContactTypeAddMemberForCreateAgenda, {}, &plain, true},
   };
+  // The logged-in user, in every mode.
+  for (int32_t mode = 0; mode <= orb::SelectContactTypeAddMemberForModifyAgenda; ++mode)
+    cases.push_back({mode, {}, &me, false});
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     const Case& c = cases[i];
