@@ -131,7 +131,7 @@ int dirLeading(uint64_t depth, int less) {
 // and focus, the host's and the viewport's sizes.
 class PaneEventFilter : public QObject {
  public:
-  explicit PaneEventFilter(SelectContactViewController* owner) : QObject(owner), owner_(owner) {}
+  explicit PaneEventFilter(SelectContactViewController* owner) : owner_(owner) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     QListView* table = owner_->selectOrganizationTableView;
@@ -178,8 +178,8 @@ void SelectContactViewController::loadDirectoryPane() {
   using namespace selectcontactdir_local;
   if (directoryPaneLoaded_ || organizationView == nullptr) return;
   directoryPaneLoaded_ = true;
-  auto* filter = new PaneEventFilter(this);
-  paneEventFilter_ = filter;
+  paneEventFilter_ = std::make_unique<PaneEventFilter>(this);
+  QObject* filter = paneEventFilter_.get();
 
   searchTextField = named(new NDCustomTextField(organizationView), "searchTextField");
   searchTextField->setPlaceholderText(QStringLiteral("搜索"));
