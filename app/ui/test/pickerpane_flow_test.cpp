@@ -175,6 +175,10 @@ TEST_F(PickerPaneFlowTest, TheDownloadObserverGoesWithThePicker) {
   auto& center = mtc::platform::NotificationCenter::defaultCenter();
   const size_t withPicker = center.observerCount(orb::OrganizationModel::kGetAllOrganizationUserFinish);
   ASSERT_GE(withPicker, 1u);
+  // Gone with its search field focused and its filter busy.
+  page->activateWindow();
+  page->searchTextField->setFocus();
+  ASSERT_TRUE(typeInto(QStringLiteral("searchTextField"), QStringLiteral("Li")));
   page->clearSelectContactData();
   drain();
   page = nullptr;
