@@ -6,7 +6,9 @@ Input (--names): a UTF-8 text file, one image name a line ("消息提示",
 Output (--out): a folder holding one PNG per name (its file name: the first
 12 hex digits of the name's SHA-1, so the files stay put as names come and
 go) and "chatimages.qrc", the Qt resource that lists them under the prefix
-"/chatimages" with the name (and ".png") as each file's alias.
+"/chatimages" with the name (and ".png") as each file's alias. A name ending
+in ".gif" ("登录中.gif") is an animated image made by gen_loading_gif.py,
+listed under that name as it stands (":/chatimages/登录中.gif", for QMovie).
 
 The artwork is the project's own placeholder: plain shapes whose size and
 kind follow the name (portraits, badges, triangles, check boxes, buttons),
@@ -22,6 +24,9 @@ import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_loading_gif  # noqa: E402
 
 STATES = ("-normal", "-hover", "-down", "-pressed", "-press", "-disable", "-select", "-selected", "-在线", "-离线")
 SUPER = 4  # supersampling per axis
@@ -237,6 +242,12 @@ def main():
     lines = ['<!DOCTYPE RCC><RCC version="1.0">', '<qresource prefix="/chatimages">']
     for name in names:
         stem = file_stem(name)
+        if name.endswith(".gif"):
+            wanted.add(stem + ".gif")
+            with open(os.path.join(args.out, stem + ".gif"), "wb") as f:
+                f.write(gen_loading_gif.gif())
+            lines.append('  <file alias="%s">%s.gif</file>' % (xml_escape(name), stem))
+            continue
         wanted.add(stem + ".png")
         with open(os.path.join(args.out, stem + ".png"), "wb") as f:
             f.write(draw(name))
@@ -245,7 +256,7 @@ def main():
     with open(os.path.join(args.out, "chatimages.qrc"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
     for entry in os.listdir(args.out):
-        if entry.endswith(".png") and entry not in wanted:
+        if (entry.endswith(".png") or entry.endswith(".gif")) and entry not in wanted:
             os.remove(os.path.join(args.out, entry))
     print("%d images in %s" % (len(names), args.out))
     return 0
