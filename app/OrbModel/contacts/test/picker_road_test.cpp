@@ -354,6 +354,9 @@ class ContactsRoadPicker : public orbchatroad::ChatRoad {
     return false;
   }
 
+  // A room's own part ("<id>" of "<id>@<service>").
+  static std::string RoomIdOf(const std::string& room) { return room.substr(0, room.find('@')); }
+
   // The room of that name made by our request, once the list has it.
   std::shared_ptr<const orb::ChatroomData> CreatedRoom(const std::string& name) {
     std::string roomId;
@@ -451,7 +454,9 @@ TEST_F(ContactsRoadPicker, ARoomOfTwoOrganizationUsersIsMadeAndBobIsInvited) {
   }
   const auto invited = PeerEvent(bob_, "ON_ROOM_INVITED");
   ASSERT_TRUE(invited) << "bob was not invited";
-  EXPECT_EQ((*invited)["room"].asString().substr(0, (*invited)["room"].asString().find('@')), room->roomId.value_or(""));
+  EXPECT_EQ(RoomIdOf((*invited)["room"].asString()), RoomIdOf(room->roomId.value_or("")));
+  EXPECT_EQ((*invited)["name"].asString(), name);
+  EXPECT_EQ((*invited)["inviter"].asString().rfind(kAlice, 0), 0u) << (*invited)["inviter"].asString();
   ASSERT_TRUE(Until([&] { return Finished() == 1; })) << "the picker did not tell the window";
   // bob accepts: an online member of the listed room.
   const std::string roomId = room->roomId.value_or("");
@@ -500,7 +505,8 @@ TEST_F(ContactsRoadPicker, AMemberAddedToTheRoomIsInvited) {
   picker_->finishAction();
   const auto invited = PeerEvent(carol_, "ON_ROOM_INVITED");
   ASSERT_TRUE(invited) << "carol was not invited";
-  EXPECT_EQ((*invited)["room"].asString().substr(0, (*invited)["room"].asString().find('@')), roomId);
+  EXPECT_EQ(RoomIdOf((*invited)["room"].asString()), RoomIdOf(roomId));
+  EXPECT_EQ((*invited)["name"].asString(), name);
   ASSERT_TRUE(Until([&] { return Finished() == 2; })) << "the picker did not tell the window";
   ASSERT_TRUE(Until([&] {
     for (const auto& [jid, member] : rooms_model_->selectMembersByChatroomId(roomId))
