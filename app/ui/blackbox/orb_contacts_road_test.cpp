@@ -32,6 +32,9 @@ namespace orbcontactsroad {
 
 constexpr char kContactsLoginTitle[] = "QuorvanOrb通用版";
 constexpr double kContactsStep = 60;
+// The platform answers the directory's user domains this much later, so the
+// contacts tab, opened right after the login, shows its loading.
+constexpr int kDirectoryDelayMs = 6000;
 // The demo organization (tools/demo/demo_platform.json).
 constexpr char kCompany[] = "演示公司";
 constexpr char kHeadOffice[] = "演示总部";
@@ -68,11 +71,12 @@ class OrbContactsRoad : public ::testing::Test {
     prosody_ = std::make_unique<xmpptest::Prosody>(options);
     ASSERT_TRUE(prosody_->Start());
     // The platform as run.sh starts it, its IM server the test's, bob left
-    // to the test.
+    // to the test, the directory a moment late.
     ASSERT_TRUE(demo_.StartWhenLine({zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build",
                                      BuildDir(), "--dir", session_.Root(), "--keep", "--no-echo-peer",
                                      "--xmpp-port", std::to_string(prosody_->Port()), "--xmpp-ca",
-                                     prosody_->CaFile()},
+                                     prosody_->CaFile(), "--directory-delay-ms",
+                                     std::to_string(kDirectoryDelayMs)},
                                     [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
     profilePath_ = demo_.ready_line().substr(6);
     profile_ = ParseJson(ReadFile(profilePath_));
