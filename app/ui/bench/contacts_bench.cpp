@@ -17,11 +17,13 @@
 //   store's name for it, every column read. Items: searches.
 // - BM_PickerSearchZsShown: the contact picker (SelectContactViewController,
 //   offscreen, mode 0): "zs" typed into its search field and Return, until
-//   the directory table holds the floor's number of rows (the model's store
-//   search, its block, the main queue, the table's reload). Items: searches.
+//   the directory table, visible and reloaded since the Return, holds the
+//   floor's number of rows (the model's store search, its block, the main
+//   queue, the table's reload). Items: searches.
 // - BM_ContactsTabSearchZsShown: the contacts tab (OrganizationViewController,
 //   offscreen): "zs" typed into its search field and Return, until the
-//   search table holds at least the floor's number of rows. Items: searches.
+//   search table, visible and reloaded since the Return, holds at least the
+//   floor's number of rows (users, and rooms after them). Items: searches.
 // Targets: each screen's rate at least 0.4 of the floor's.
 //
 // Not part of CI. Run on one quiet core:
@@ -293,15 +295,30 @@ int RowsOf(QAbstractItemView* table) {
 }
 
 // One search as the user makes it: the keyword typed, Return; true once
-// the table shows `rows` rows (at least, when `atLeast`).
-bool SearchUntilShown(Screens& screens, QLineEdit* field, QAbstractItemView* table, size_t rows, bool atLeast) {
+// the table, visible, was reloaded after the Return and shows `rows` rows
+// (at least, when `atLeast`). *shownRows: the rows it then shows.
+bool SearchUntilShown(Screens& screens, QLineEdit* field, QAbstractItemView* table, size_t rows, bool atLeast,
+                      int* shownRows) {
   QTest::keyClicks(field, QString::fromLatin1(kKeyword));
+  // The rows left from an earlier search do not count: only a reload after
+  // the Return.
+  int reloads = 0;
+  QAbstractItemModel* model = table->model();
+  const auto counted = [&reloads] { ++reloads; };
+  const QMetaObject::Connection reset = QObject::connect(model, &QAbstractItemModel::modelReset, counted);
+  const QMetaObject::Connection inserted = QObject::connect(model, &QAbstractItemModel::rowsInserted, counted);
+  const QMetaObject::Connection layout = QObject::connect(model, &QAbstractItemModel::layoutChanged, counted);
   QTest::keyClick(field, Qt::Key_Return);
   const int want = static_cast<int>(rows);
-  return screens.WaitFor([&] {
-    const int shown = RowsOf(table);
-    return atLeast ? shown >= want : shown == want;
+  const bool shown = screens.WaitFor([&] {
+    const int now = RowsOf(table);
+    return reloads > 0 && table->isVisible() && (atLeast ? now >= want : now == want);
   });
+  QObject::disconnect(reset);
+  QObject::disconnect(inserted);
+  QObject::disconnect(layout);
+  *shownRows = RowsOf(table);
+  return shown;
 }
 
 // Back to the tree: the field emptied as the user empties it.
@@ -338,8 +355,9 @@ void BM_PickerSearchZsShown(benchmark::State& state) {
     return;
   }
   bool shown = true;
+  int shownRows = 0;
   for (auto _ : state) {
-    shown = SearchUntilShown(run.screens(), field, table, rows, false);
+    shown = SearchUntilShown(run.screens(), field, table, rows, false, &shownRows);
     state.PauseTiming();
     if (!shown) {
       state.SkipWithError("the picker's rows were not shown");
@@ -349,7 +367,7 @@ void BM_PickerSearchZsShown(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.counters["rows"] = static_cast<double>(RowsOf(table));
+  state.counters["rows"] = static_cast<double>(shownRows);
   picker->clearSelectContactData();
   picker->hide();
   run.screens().Drain();
@@ -371,8 +389,9 @@ void BM_ContactsTabSearchZsShown(benchmark::State& state) {
     return;
   }
   bool shown = true;
+  int shownRows = 0;
   for (auto _ : state) {
-    shown = SearchUntilShown(run.screens(), field, table, rows, true);
+    shown = SearchUntilShown(run.screens(), field, table, rows, true, &shownRows);
     state.PauseTiming();
     if (!shown) {
       state.SkipWithError("the contacts tab's rows were not shown");
@@ -382,7 +401,7 @@ void BM_ContactsTabSearchZsShown(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.counters["rows"] = static_cast<double>(RowsOf(table));
+  state.counters["rows"] = static_cast<double>(shownRows);
   column->hide();
   run.screens().Drain();
 }
