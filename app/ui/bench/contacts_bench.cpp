@@ -55,6 +55,9 @@
 #include "chatui_fixture.h"
 #include "contacts/organizationviewcontroller.h"
 #include "contacts/selectcontactviewcontroller.h"
+#include "orb/configfile.h"
+#include "orb/orbmodel.h"
+#include "orb/plist.h"
 #include "orb/pinyin.h"
 #include "orb/store/contactoperation.h"
 #include "orb/store/query.h"
@@ -177,6 +180,26 @@ class Run {
       zurtest::bench::CaseFailed("contacts_bench: the users were not stored");
       std::exit(1);
     }
+    // The account's directory as a download leaves it: the cache flag and
+    // the top level (the users' first domain), so the picker shows its tree.
+    orb::UserDomainData domain;
+    domain.niid = std::string("domain-0");
+    domain.name = std::string("Bench domain");
+    domain.userCount = kUsers / 4;
+    auto stored = std::make_shared<orb::ContactOperation>();
+    stored->operationType = orb::ContactOperationType::kInsertUserDomain;
+    stored->organizationData = domain;
+    auto storedDone = std::make_shared<std::atomic<bool>>(false);
+    stored->setCompletionBlock([stored, storedDone] { *storedDone = true; });
+    stored->startOperation();
+    (void)screens_.WaitFor([&] { return storedDone->load(); });
+    const std::string account = orb::OrbModel::getLoginUserNiid();
+    orb::ConfigFileController::modifyPersonalSettingValueOnKey("OrganizationCache", orb::PlistValue(true),
+                                                               account.c_str());
+    orb::ConfigFileController::saveOrganizationValueOnKey(
+        "UserDomainArray", orb::PlistValue(orb::PlistArray{orb::PlistValue(std::string("domain-0"))}),
+        account.c_str());
+
     auto path = std::make_shared<std::optional<std::string>>();
     orb::store::StoreHub::shared().readAsync<std::string>(
         [](orb::store::Context* ctx) { return ctx ? ctx->path() : std::string(); },
