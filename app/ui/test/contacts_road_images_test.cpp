@@ -50,7 +50,9 @@ TEST_F(ContactsRoadPickerImagesTest, TheLoadingImageIsAnAnimationThatLoops) {
     const QImage first = movie.currentImage();
     EXPECT_EQ(first.size(), QSize(32, 32));
     EXPECT_GT(movie.nextFrameDelay(), 0);
-    ASSERT_TRUE(movie.jumpToFrame(3));
+    // Frame by frame, as it plays.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(movie.jumpToNextFrame()) << i;
+    EXPECT_EQ(movie.currentFrameNumber(), 3);
     EXPECT_NE(movie.currentImage(), first) << "the frames do not move";
     // The background is clear: the corner pixel is transparent.
     EXPECT_EQ(qAlpha(first.pixel(0, 0)), 0);
