@@ -37,7 +37,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -57,8 +56,8 @@
 #include "contacts/selectcontactviewcontroller.h"
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
-#include "orb/plist.h"
 #include "orb/pinyin.h"
+#include "orb/plist.h"
 #include "orb/store/contactoperation.h"
 #include "orb/store/query.h"
 #include "orb/store/records.h"
@@ -95,16 +94,16 @@ struct BenchSyllable {
 
 // Common surname and given-name syllables.
 constexpr BenchSyllable kBenchSyllables[] = {
-    {"\xE5\xBC\xA0", "zhang"}, {"\xE7\x8E\x8B", "wang"},  {"\xE6\x9D\x8E", "li"},    {"\xE8\xB5\xB5", "zhao"},
-    {"\xE9\x99\x88", "chen"},  {"\xE5\x88\x98", "liu"},   {"\xE6\x9D\xA8", "yang"},  {"\xE9\xBB\x84", "huang"},
-    {"\xE5\x91\xA8", "zhou"},  {"\xE5\x90\xB4", "wu"},    {"\xE5\xBE\x90", "xu"},    {"\xE5\xAD\x99", "sun"},
-    {"\xE4\xB8\x89", "san"},   {"\xE5\x9B\x9B", "si"},    {"\xE4\xBC\x9F", "wei"},   {"\xE8\x8A\xB3", "fang"},
-    {"\xE5\xA8\x9C", "na"},    {"\xE6\x95\x8F", "min"},   {"\xE9\x9D\x99", "jing"},  {"\xE4\xB8\xBD", "li"},
-    {"\xE5\xBC\xBA", "qiang"}, {"\xE7\xA3\x8A", "lei"},   {"\xE5\x86\x9B", "jun"},   {"\xE6\xB4\x8B", "yang"},
-    {"\xE5\x8B\x87", "yong"},  {"\xE8\x89\xB3", "yan"},   {"\xE6\x9D\xB0", "jie"},   {"\xE5\xA8\x9F", "juan"},
-    {"\xE6\xB6\x9B", "tao"},   {"\xE6\x98\x8E", "ming"},  {"\xE8\xB6\x85", "chao"},  {"\xE7\xA7\x80", "xiu"},
-    {"\xE9\x9C\x9E", "xia"},   {"\xE5\xB9\xB3", "ping"},  {"\xE5\x88\x9A", "gang"},  {"\xE6\xA1\x82", "gui"},
-    {"\xE5\x8D\x8E", "hua"},   {"\xE5\xBB\xBA", "jian"},  {"\xE6\x96\x87", "wen"},   {"\xE8\xBE\x89", "hui"},
+    {"\xE5\xBC\xA0", "zhang"}, {"\xE7\x8E\x8B", "wang"}, {"\xE6\x9D\x8E", "li"},   {"\xE8\xB5\xB5", "zhao"},
+    {"\xE9\x99\x88", "chen"},  {"\xE5\x88\x98", "liu"},  {"\xE6\x9D\xA8", "yang"}, {"\xE9\xBB\x84", "huang"},
+    {"\xE5\x91\xA8", "zhou"},  {"\xE5\x90\xB4", "wu"},   {"\xE5\xBE\x90", "xu"},   {"\xE5\xAD\x99", "sun"},
+    {"\xE4\xB8\x89", "san"},   {"\xE5\x9B\x9B", "si"},   {"\xE4\xBC\x9F", "wei"},  {"\xE8\x8A\xB3", "fang"},
+    {"\xE5\xA8\x9C", "na"},    {"\xE6\x95\x8F", "min"},  {"\xE9\x9D\x99", "jing"}, {"\xE4\xB8\xBD", "li"},
+    {"\xE5\xBC\xBA", "qiang"}, {"\xE7\xA3\x8A", "lei"},  {"\xE5\x86\x9B", "jun"},  {"\xE6\xB4\x8B", "yang"},
+    {"\xE5\x8B\x87", "yong"},  {"\xE8\x89\xB3", "yan"},  {"\xE6\x9D\xB0", "jie"},  {"\xE5\xA8\x9F", "juan"},
+    {"\xE6\xB6\x9B", "tao"},   {"\xE6\x98\x8E", "ming"}, {"\xE8\xB6\x85", "chao"}, {"\xE7\xA7\x80", "xiu"},
+    {"\xE9\x9C\x9E", "xia"},   {"\xE5\xB9\xB3", "ping"}, {"\xE5\x88\x9A", "gang"}, {"\xE6\xA1\x82", "gui"},
+    {"\xE5\x8D\x8E", "hua"},   {"\xE5\xBB\xBA", "jian"}, {"\xE6\x96\x87", "wen"},  {"\xE8\xBE\x89", "hui"},
 };
 
 std::vector<orb::OrganizationUserData> MakeUsers() {
@@ -197,8 +196,7 @@ class Run {
     orb::ConfigFileController::modifyPersonalSettingValueOnKey("OrganizationCache", orb::PlistValue(true),
                                                                account.c_str());
     orb::ConfigFileController::saveOrganizationValueOnKey(
-        "UserDomainArray", orb::PlistValue(orb::PlistArray{orb::PlistValue(std::string("domain-0"))}),
-        account.c_str());
+        "UserDomainArray", orb::PlistValue(orb::PlistArray{orb::PlistValue(std::string("domain-0"))}), account.c_str());
 
     auto path = std::make_shared<std::optional<std::string>>();
     orb::store::StoreHub::shared().readAsync<std::string>(
@@ -298,8 +296,8 @@ class Floor {
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA case_sensitive_like=ON;", nullptr,
                  nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "orb_matches", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               &BenchBareMatches, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "orb_matches", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &BenchBareMatches,
+                               nullptr, nullptr, nullptr);
   }
 
   sqlite3* db_ = nullptr;

@@ -72,12 +72,11 @@ class OrbContactsRoad : public ::testing::Test {
     ASSERT_TRUE(prosody_->Start());
     // The platform as run.sh starts it, its IM server the test's, bob left
     // to the test, the directory a moment late.
-    ASSERT_TRUE(demo_.StartWhenLine({zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build",
-                                     BuildDir(), "--dir", session_.Root(), "--keep", "--no-echo-peer",
-                                     "--xmpp-port", std::to_string(prosody_->Port()), "--xmpp-ca",
-                                     prosody_->CaFile(), "--directory-delay-ms",
-                                     std::to_string(kDirectoryDelayMs)},
-                                    [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
+    ASSERT_TRUE(demo_.StartWhenLine(
+        {zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build", BuildDir(), "--dir", session_.Root(),
+         "--keep", "--no-echo-peer", "--xmpp-port", std::to_string(prosody_->Port()), "--xmpp-ca", prosody_->CaFile(),
+         "--directory-delay-ms", std::to_string(kDirectoryDelayMs)},
+        [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
     profilePath_ = demo_.ready_line().substr(6);
     profile_ = ParseJson(ReadFile(profilePath_));
     ASSERT_TRUE(profile_.isObject()) << profilePath_;
@@ -107,9 +106,12 @@ class OrbContactsRoad : public ::testing::Test {
     login["file_share"] = 1;
     login["pic_path"] = dir + "/pictures";
     ASSERT_EQ(bob_.Call(login)["result"].asUInt(), 0u);
-    ASSERT_TRUE(bob_.Wait([](const Json::Value& v) {
-      return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
-    }, 60s)) << "bob's stream did not open";
+    ASSERT_TRUE(bob_.Wait(
+        [](const Json::Value& v) {
+          return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
+        },
+        60s))
+        << "bob's stream did not open";
     Json::Value serve = ContactsCmd("set_state");
     serve["state"] = 3;
     bob_.Call(serve);
@@ -119,7 +121,9 @@ class OrbContactsRoad : public ::testing::Test {
     bob_.Call(save);
   }
 
-  bool StartOrb() { return orb_.StartWhen({ORBBB_ORB_BIN, "--demo", profilePath_}, [] { return true; }); }
+  bool StartOrb() {
+    return orb_.StartWhen({ORBBB_ORB_BIN, "--demo", profilePath_}, [] { return true; });
+  }
 
   void LogIn() {
     ASSERT_FALSE(driver_.Wait({{"name", kContactsLoginTitle}, {"window", "true"}}, kContactsStep).isNull());
@@ -196,12 +200,14 @@ TEST_F(OrbContactsRoad, TheTreeLoadsBobsDetailsAndChatAndARoomMadeInThePickerInv
   Json::Value percentage;
   percentage["contains"] = "%";
   percentage["role"] = "label";
-  ASSERT_TRUE(driver_.Call([&] {
-    Json::Value watch = ContactsCmd("watch");
-    watch["id"] = "loading";
-    watch["match"] = percentage;
-    return watch;
-  }())["ok"].asBool());
+  ASSERT_TRUE(driver_
+                  .Call([&] {
+                    Json::Value watch = ContactsCmd("watch");
+                    watch["id"] = "loading";
+                    watch["match"] = percentage;
+                    return watch;
+                  }())["ok"]
+                  .asBool());
   ASSERT_TRUE(driver_.Click({{"name", "通讯录"}, {"role", "push button"}}));
   const Json::Value loading = driver_.Seen("loading", 30);
   EXPECT_FALSE(loading.isNull()) << "no loading percentage\n" << driver_.Texts();
@@ -277,7 +283,8 @@ TEST_F(OrbContactsRoad, TheTreeLoadsBobsDetailsAndChatAndARoomMadeInThePickerInv
   const std::string roomName = (*invited)["name"].asString();
   ASSERT_FALSE(roomName.empty()) << *invited;
   EXPECT_FALSE(WaitFor(InMain(RowMatch("contains", roomName)), 30).isNull())
-      << "my groups do not list " << roomName << "\n" << driver_.Texts();
+      << "my groups do not list " << roomName << "\n"
+      << driver_.Texts();
 
   // ---- quit: exit 0
   ASSERT_TRUE(driver_.Click({{"name", "退出"}, {"role", "menu item"}, {"showing", "false"}}));

@@ -146,8 +146,8 @@ std::vector<std::string> DirectoryRoutes() {
       xml("/api5/department/getPublicGroupVersion", "<result><version>1</version></result>"),
       xml("/api5/department/getPublicGroup", "<result></result>"),
       xml("/api5/department/getPublicGroupUser", "<result></result>"),
-      xml("/api5/department/getUserDomain", std::string("<result><userDomain><niid>") + kDomainNiid +
-                                                "</niid><name>" + kDomainName +
+      xml("/api5/department/getUserDomain", std::string("<result><userDomain><niid>") + kDomainNiid + "</niid><name>" +
+                                                kDomainName +
                                                 "</name><groupName>Road</groupName><parentId></parentId>"
                                                 "<version>1</version></userDomain></result>"),
       Compact(usersRoute),
@@ -331,12 +331,12 @@ class ContactsRoadPicker : public orbchatroad::ChatRoad {
     ASSERT_TRUE(Until([&] { return RowOf(orb::kOrganizationUserDomain, kDomainName) >= 0; }))
         << "the picker's top level: " << ShownNames();
     EXPECT_EQ(Seen([](PickerSeen& s) { return s.fails; }), std::vector<bool>{});
-    ASSERT_NO_FATAL_FAILURE(Expand(orb::kOrganizationUserDomain, kDomainName, orb::kOrganizationDepartment,
-                                   kTopDepartment));
-    ASSERT_NO_FATAL_FAILURE(Expand(orb::kOrganizationDepartment, kTopDepartment, orb::kOrganizationDepartment,
-                                   kSubDepartment));
-    ASSERT_NO_FATAL_FAILURE(Expand(orb::kOrganizationDepartment, kSubDepartment, orb::kOrganizationDepartmentUser,
-                                   "carol"));
+    ASSERT_NO_FATAL_FAILURE(
+        Expand(orb::kOrganizationUserDomain, kDomainName, orb::kOrganizationDepartment, kTopDepartment));
+    ASSERT_NO_FATAL_FAILURE(
+        Expand(orb::kOrganizationDepartment, kTopDepartment, orb::kOrganizationDepartment, kSubDepartment));
+    ASSERT_NO_FATAL_FAILURE(
+        Expand(orb::kOrganizationDepartment, kSubDepartment, orb::kOrganizationDepartmentUser, "carol"));
   }
   // The user's row chosen (the select button of the tree).
   void Choose(const std::string& name, const std::string& jid) {
@@ -494,7 +494,8 @@ TEST_F(ContactsRoadPicker, AMemberAddedToTheRoomIsInvited) {
   picker_->clearModel();
 
   // The room's details as the members panel holds them, then mode 4.
-  info_->initWithChatroom(rooms_model_->selectChatroomByRoomId(roomId), rooms_model_->selectMembersByChatroomId(roomId));
+  info_->initWithChatroom(rooms_model_->selectChatroomByRoomId(roomId),
+                          rooms_model_->selectMembersByChatroomId(roomId));
   picker_->initForAddChatroomMemberWithType(orb::SelectContactTypeAddChatroomMember, info_);
   ASSERT_TRUE(Until([&] {
     const auto held = picker_->chatroomData();
