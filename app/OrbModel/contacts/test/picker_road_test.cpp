@@ -8,6 +8,7 @@
 //
 // - mode 0: two organization users chosen in the tree, confirmed: the room
 //   is made on prosody, bob (xmpp_peer) is invited, the room list holds it;
+//   a room made meanwhile by another request gets none of the chosen;
 // - mode 4: a member added to that room: carol is invited;
 // - the platform search by text pages through the fake's user list (pages
 //   of 6, the same text continues, a new text starts again), and the search
@@ -17,8 +18,10 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -28,6 +31,9 @@
 #include <vector>
 
 #include "chat_road.h"
+#include "mtapi/apistruct_structim.h"
+#include "mtc/ctrl/imctrl.h"
+#include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/notification.h"
 #include "orb/chat/chatroominfomodel.h"
 #include "orb/chat/chatroomsmodel.h"
@@ -471,6 +477,42 @@ TEST_F(ContactsRoadPicker, ARoomOfTwoOrganizationUsersIsMadeAndBobIsInvited) {
   size_t named = 0;
   for (const auto& r : rooms_model_->chatroomsArray()) named += r->chatName.value_or("") == name ? 1 : 0;
   EXPECT_EQ(named, 1u);
+}
+
+// A room made by another request while the picker holds its choice (the
+// room list's own create, answered like the picker's): none of the chosen is
+// invited there; the picker's own room, confirmed next, gets them.
+TEST_F(ContactsRoadPicker, ARoomMadeByAnotherRequestGetsNoneOfTheChosen) {
+  ASSERT_NO_FATAL_FAILURE(UpPicker());
+  ASSERT_NO_FATAL_FAILURE(StartPeer(bob_, "bob", kBobPwd));
+  picker_->initForCreateChatroomWithType(orb::SelectContactTypeCreateChatroom, {});
+  ASSERT_NO_FATAL_FAILURE(OpenDevelopment());
+  ASSERT_NO_FATAL_FAILURE(Choose("bob", kBob));
+
+  TImMultiChatCreateInfo_Api other{};
+  const std::string otherName = "别处的群组";
+  std::memcpy(other.achChatname, otherName.data(), std::min(otherName.size(), sizeof other.achChatname - 1));
+  std::memcpy(other.achInviterno, kAlice, std::min(std::strlen(kAlice), sizeof other.achInviterno - 1));
+  other.bPersistent = 1;
+  other.bOwner = 1;
+  other.emMultichattype = 1;
+  ASSERT_EQ(MtEntityPtr()->GetImCtrl()->ImMulitChatCreateReq(orb::OrbModel::getImHandle(), &other), 0u);
+  ASSERT_TRUE(CreatedRoom(otherName)) << "the other room is not listed";
+  // Its answer came and went: no invitation, the picker not done, bob still chosen.
+  EXPECT_FALSE(PeerEvent(
+      bob_, "ON_ROOM_INVITED", [](const Json::Value&) { return true; }, 2s))
+      << "bob was invited into a room the picker did not ask for";
+  EXPECT_EQ(Finished(), 0);
+  EXPECT_TRUE(Selected(kBob));
+
+  const std::string name = "选中的群组";
+  picker_->setAddChatroomName(name);
+  picker_->finishAction();
+  ASSERT_TRUE(CreatedRoom(name)) << "the picker's room is not listed";
+  const auto invited = PeerEvent(bob_, "ON_ROOM_INVITED");
+  ASSERT_TRUE(invited) << "bob was not invited";
+  EXPECT_EQ((*invited)["name"].asString(), name);
+  ASSERT_TRUE(Until([&] { return Finished() == 1; }));
 }
 
 // Mode 4: the room made in mode 0 with bob; carol chosen and confirmed: she
