@@ -122,13 +122,19 @@ TEST_F(PickerPaneFlowTest, NeverDownloadedShowsRefreshingUntilTheDownloadEnds) {
   EXPECT_FALSE(page->organizationRefreshingView->isHidden());
   EXPECT_TRUE(page->loadLocalDataFailView->isHidden());
   EXPECT_TRUE(page->selectOrganizationTableView->isHidden());
-  if (QMovie* movie = page->refreshingMovie()) EXPECT_EQ(movie->state(), QMovie::Running);
+  // The animated "登录中" runs while the refreshing state is up.
+  QMovie* movie = page->refreshingMovie();
+  ASSERT_NE(movie, nullptr);
+  EXPECT_TRUE(movie->isValid());
+  EXPECT_GT(movie->frameCount(), 1);
+  EXPECT_EQ(movie->state(), QMovie::Running);
 
   // The download ends: the tree comes without the user doing anything.
   SeedDirectory();
   PostDownloadFinished();
   ASSERT_TRUE(ShowsTree());
   EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office"}));
+  EXPECT_NE(movie->state(), QMovie::Running);
 }
 
 TEST_F(PickerPaneFlowTest, AStoreWithoutDomainsShowsLoadFailedAndItsRefresh) {
