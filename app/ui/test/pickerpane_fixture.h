@@ -23,15 +23,14 @@
 #include <QListView>
 #include <QPoint>
 #include <QTest>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chat/chatui.h"
 #include "contacts/selectcontactviewcontroller.h"
 #include "contacts/selectorganizationtablecellview.h"
-#include "chat/chatui.h"
 #include "gui_fixture.h"
 #include "orb/contacts/contactrecords.h"
 #include "orb/contacts/selectcontactmodel.h"
@@ -149,6 +148,50 @@ class PickerPaneTest : public orbuitest::GuiTestOn<PickerPaneModelBase> {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "png");
     return orb::Bytes(bytes.begin(), bytes.end());
+  }
+
+  // ---- a directory in the store
+  // The user domain "d1" "Head Office" with the top departments 1 "R&D"
+  // (users u0 .. u11, "User 0" .. "User 11") and 7 "Sales" ("Lin Tao", "Sam");
+  // the account's "OrganizationCache" set and "UserDomainArray" [d1].
+  void SeedDirectory() {
+    StoreDomain(Domain("d1", "Head Office", "", 0, 14));
+    orb::DepartmentData rd = Department("d1", 1, 0, "R&D", 0, 12);
+    rd.niid = "d1-dep-1";
+    orb::DepartmentData sales = Department("d1", 7, 0, "Sales", 1, 2);
+    sales.niid = "d1-dep-7";
+    StoreDepartments({rd, sales});
+    std::vector<orb::OrganizationUserData> users;
+    for (int i = 0; i < 12; ++i) {
+      orb::OrganizationUserData u = DirUser("u" + std::to_string(i), "User " + std::to_string(i), 2, "d1", 1);
+      u.downloadOrderIndex = static_cast<uint64_t>(i);
+      users.push_back(u);
+    }
+    orb::OrganizationUserData lin = DirUser("lin", "Lin Tao", 2, "d1", 7);
+    lin.downloadOrderIndex = 12;
+    lin.defaultField = "Sales Dept";
+    orb::OrganizationUserData sam = DirUser("sam", "Sam", 6, "d1", 7);
+    sam.downloadOrderIndex = 13;
+    users.push_back(lin);
+    users.push_back(sam);
+    StoreUsers(users);
+    SeedCacheSettings(true, {"d1"});
+  }
+  void SeedCacheSettings(bool cached, const std::vector<std::string>& domains) {
+    SetPersonalSetting("OrganizationCache", orb::PlistValue(cached));
+    orb::PlistArray d;
+    for (const auto& n : domains) d.emplace_back(n);
+    SetOrgSetting("PublicGroupArray", orb::PlistValue(orb::PlistArray{}));
+    SetOrgSetting("UserDomainArray", orb::PlistValue(std::move(d)));
+  }
+  // The texts of the rows the table shows.
+  std::vector<std::string> ShownRows() const {
+    std::vector<std::string> out;
+    QAbstractItemModel* model = page->selectOrganizationTableView->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      out.push_back(model->index(row, 0).data(Qt::AccessibleTextRole).toString().toStdString());
+    }
+    return out;
   }
 
   orbui::SelectContactViewController* page = nullptr;

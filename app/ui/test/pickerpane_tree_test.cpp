@@ -10,7 +10,6 @@
 #include <QListView>
 #include <QModelIndex>
 #include <QTest>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +114,20 @@ TEST_F(PickerPaneTreeTest, TreeRowsAre32High) {
   EXPECT_GT(Cell(1)->width(), 0);
 }
 
+TEST_F(PickerPaneTreeTest, ALongListBuildsCellsOnlyNearTheRowsInView) {
+  OpenMode(0);
+  std::vector<orb::OrganizationDataPtr> rows;
+  for (int i = 0; i < 300; ++i) rows.push_back(UserRow(DirUser("u" + std::to_string(i), "U", 2, "d1", 1), false));
+  ShowRows(rows);
+  ASSERT_EQ(page->numberOfRowsInOrganizationTableView(), 300);
+  EXPECT_NE(Cell(0), nullptr);
+  EXPECT_EQ(Cell(299), nullptr);
+  QListView* table = page->selectOrganizationTableView;
+  table->scrollToBottom();
+  ASSERT_TRUE(waitFor([&] { return Cell(299) != nullptr; }));
+  EXPECT_EQ(Cell(299)->userSelectButton->tag(), 299);
+}
+
 // ---- choosing users and departments
 
 TEST_F(PickerPaneTreeTest, FiveOfTwelveChosenShowsThePartialLookAndTurningItOffRemovesThem) {
@@ -196,13 +209,12 @@ TEST_P(PickerPaneLimitTest, AFullListShowsTheLimitTextAndLeavesTheButtonOff) {
   EXPECT_TRUE(page->messageView->isHidden());
 }
 
-INSTANTIATE_TEST_SUITE_P(PickerPaneLimit, PickerPaneLimitTest,
-                         ::testing::Values(PickerPaneLimitCase{0, "群组成员已达上限"},
-                                           PickerPaneLimitCase{4, "群组成员已达上限"},
-                                           PickerPaneLimitCase{1, "与会方成员已达上限"},
-                                           PickerPaneLimitCase{2, "与会方成员已达上限"},
-                                           PickerPaneLimitCase{3, "与会方成员已达上限"},
-                                           PickerPaneLimitCase{7, "与会方成员已达上限"}));
+INSTANTIATE_TEST_SUITE_P(
+    PickerPaneLimit, PickerPaneLimitTest,
+    ::testing::Values(PickerPaneLimitCase{0, "群组成员已达上限"}, PickerPaneLimitCase{4, "群组成员已达上限"},
+                      PickerPaneLimitCase{1, "与会方成员已达上限"}, PickerPaneLimitCase{2, "与会方成员已达上限"},
+                      PickerPaneLimitCase{3, "与会方成员已达上限"}, PickerPaneLimitCase{7, "与会方成员已达上限"}),
+    [](const ::testing::TestParamInfo<PickerPaneLimitCase>& info) { return "Mode" + std::to_string(info.param.mode); });
 
 // ---- clicking rows
 

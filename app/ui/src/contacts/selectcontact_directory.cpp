@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QString>
 #include <QWidget>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -66,16 +65,25 @@ QImage dirPortraitImage(const orb::OptBytes& bytes) {
   return image;
 }
 
+// The default portraits of the tree (20) and of the search rows (64).
+QPixmap dirDefaultPortrait(bool large, bool offline, QString* name) {
+  if (large) {
+    *name = offline ? QStringLiteral("默认头像64-离线") : QStringLiteral("默认头像64-在线");
+    return offline ? chatImage(QStringLiteral("默认头像64-离线")) : chatImage(QStringLiteral("默认头像64-在线"));
+  }
+  *name = offline ? QStringLiteral("默认头像20-离线") : QStringLiteral("默认头像20-在线");
+  return offline ? chatImage(QStringLiteral("默认头像20-离线")) : chatImage(QStringLiteral("默认头像20-在线"));
+}
+
 // The portrait of a user: grey when offline (state above 5), else as it is;
-// without one the default image of the size ("20" or "64").
-void dirSetPortrait(SelectOrganizationPortraitView* view, const orb::OptBytes& portrait64, uint64_t state,
-                    const char* size) {
+// without one the default image of the size.
+void dirSetPortrait(SelectOrganizationPortraitView* view, const orb::OptBytes& portrait64, uint64_t state, bool large) {
   const QImage image = dirPortraitImage(portrait64);
   const bool offline = presenceDrawsGrey(static_cast<int32_t>(std::min<uint64_t>(state, 1000)));
   if (image.isNull()) {
-    const QString name = QStringLiteral("默认头像%1-%2")
-                             .arg(QString::fromLatin1(size), offline ? QStringLiteral("离线") : QStringLiteral("在线"));
-    view->setPortrait(chatImage(name), name, false);
+    QString name;
+    const QPixmap pixmap = dirDefaultPortrait(large, offline, &name);
+    view->setPortrait(pixmap, name, false);
     return;
   }
   if (offline) {
@@ -123,7 +131,7 @@ int dirLeading(uint64_t depth, int less) {
 // and focus, the host's and the viewport's sizes.
 class PaneEventFilter : public QObject {
  public:
-  explicit PaneEventFilter(SelectContactViewController* owner) : QObject(owner), owner_(owner) {}
+  explicit PaneEventFilter(SelectContactViewController* owner) : owner_(owner) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     QListView* table = owner_->selectOrganizationTableView;
@@ -157,7 +165,7 @@ class PaneEventFilter : public QObject {
   SelectContactViewController* owner_;
 };
 
-// The animated refreshing image: the resource's GIF, else its still image.
+// The animated refreshing image "登录中" (a GIF among the named images).
 QString dirRefreshingGifPath() { return QStringLiteral(":/chatimages/登录中.gif"); }
 
 }  // namespace selectcontactdir_local
@@ -170,8 +178,8 @@ void SelectContactViewController::loadDirectoryPane() {
   using namespace selectcontactdir_local;
   if (directoryPaneLoaded_ || organizationView == nullptr) return;
   directoryPaneLoaded_ = true;
-  auto* filter = new PaneEventFilter(this);
-  paneEventFilter_ = filter;
+  paneEventFilter_ = std::make_unique<PaneEventFilter>(this);
+  QObject* filter = paneEventFilter_.get();
 
   searchTextField = named(new NDCustomTextField(organizationView), "searchTextField");
   searchTextField->setPlaceholderText(QStringLiteral("搜索"));
@@ -211,15 +219,15 @@ void SelectContactViewController::loadDirectoryPane() {
   organizationRefreshingView = named(new QWidget(getOrganizationDataFailView), "organizationRefreshingView");
   refreshImageView = named(new QLabel(organizationRefreshingView), "refreshImageView");
   refreshImageView->setAlignment(Qt::AlignCenter);
-  auto* refreshingLabel = named(new QLabel(QStringLiteral("正在加载组织架构…"), organizationRefreshingView),
-                                "organizationRefreshingLabel");
+  auto* refreshingLabel =
+      named(new QLabel(QStringLiteral("正在加载组织架构…"), organizationRefreshingView), "organizationRefreshingLabel");
   refreshingLabel->setAlignment(Qt::AlignCenter);
   loadLocalDataFailView = named(new QWidget(getOrganizationDataFailView), "loadLocalDataFailView");
   auto* failLabel =
       named(new QLabel(QStringLiteral("组织架构加载失败"), loadLocalDataFailView), "loadLocalDataFailLabel");
   failLabel->setAlignment(Qt::AlignCenter);
-  refreshOrganizationButton = named(new QPushButton(QStringLiteral("刷新"), loadLocalDataFailView),
-                                    "refreshOrganizationButton");
+  refreshOrganizationButton =
+      named(new QPushButton(QStringLiteral("刷新"), loadLocalDataFailView), "refreshOrganizationButton");
   QObject::connect(refreshOrganizationButton, &QPushButton::clicked, this,
                    [this] { refreshOrganizationButtonClicked(); });
   getOrganizationDataFailView->hide();
@@ -324,7 +332,8 @@ void SelectContactViewController::layoutVisibleOrganizationCells() {
   const int height = organizationTableViewHeightOfRow(0);
   const int top = selectOrganizationTableView->verticalScrollBar()->value();
   const int first = std::max(0, top / height - kCellMargin);
-  const int last = std::min(count - 1, (top + selectOrganizationTableView->viewport()->height()) / height + kCellMargin);
+  const int last =
+      std::min(count - 1, (top + selectOrganizationTableView->viewport()->height()) / height + kCellMargin);
   for (int row = first; row <= last; ++row) {
     const QModelIndex index = organizationTableModel_->index(row);
     if (selectOrganizationTableView->indexWidget(index) != nullptr) continue;
@@ -365,7 +374,7 @@ void SelectContactViewController::fillOrganizationCell(SelectOrganizationTableCe
     cell->selectButtonSetAction(cell->departmentSelectButton, action);
     const bool open = group ? group->isOpen : department->isOpen;
     cell->departmentLabel->setText(QStringLiteral("%1").arg(group ? dirText(group->name) : dirText(department->name)));
-    cell->setDepartmentImage(open ? QStringLiteral("下拉三角-down") : QStringLiteral("下拉三角-normal"));
+    cell->setDepartmentOpen(open);
     cell->departmentViewLeadingConstraint =
         group ? dirLeading(group->leadingNumber, 10) : dirLeading(department->leadingNumber, 0);
     cell->departmentSelectButton->setLook(
@@ -377,7 +386,7 @@ void SelectContactViewController::fillOrganizationCell(SelectOrganizationTableCe
     cell->userSelectButton->setTag(row);
     cell->selectButtonSetAction(cell->userSelectButton, action);
     cell->userNameLabel->setText(QStringLiteral("%1").arg(dirUserName(*user)));
-    dirSetPortrait(cell->userImageView, user->portrait64, user->state, "20");
+    dirSetPortrait(cell->userImageView, user->portrait64, user->state, false);
     cell->userInfoViewLeadingConstraint = dirLeading(user->leadingNumber, 0);
     if (user->isEnableSelected) {
       cell->userSelectButton->setLook(user->isSelected ? SelectButtonLook::kSelected : SelectButtonLook::kNotSelected);
@@ -405,7 +414,7 @@ void SelectContactViewController::fillSearchCell(SearchOrganizationTableCellView
   cell->setUserSelectedButtonAction([self](QAbstractButton* button) {
     if (self) self->selectOrganizationButtonClicked(button);
   });
-  dirSetPortrait(cell->userImageView, user->portrait64, user->state, "64");
+  dirSetPortrait(cell->userImageView, user->portrait64, user->state, true);
   cell->userNameLabel->setText(dirUserName(*user));
   QString department;
   const std::string domainNiid = user->userDomainNiid.value_or(std::string());
@@ -427,7 +436,8 @@ SelectOrganizationTableCellView* SelectContactViewController::organizationCellAt
 }
 
 SearchOrganizationTableCellView* SelectContactViewController::searchCellAtRow(int row) const {
-  if (selectOrganizationTableView == nullptr || organizationTableModel_ == nullptr || !tableShowsSearch_) return nullptr;
+  if (selectOrganizationTableView == nullptr || organizationTableModel_ == nullptr || !tableShowsSearch_)
+    return nullptr;
   if (row < 0 || row >= numberOfRowsInOrganizationTableView()) return nullptr;
   return qobject_cast<SearchOrganizationTableCellView*>(
       selectOrganizationTableView->indexWidget(organizationTableModel_->index(row)));
@@ -465,7 +475,8 @@ bool SelectContactViewController::organizationTableViewShouldSelectRow(int row) 
     selectOrganizationButtonClicked(cell->userSelectButton);
     return true;
   }
-  if (selectedOrganitionTableCellRow != kNoPickerRow) setOrganizationRowBackground(selectedOrganitionTableCellRow, Qt::white);
+  if (selectedOrganitionTableCellRow != kNoPickerRow)
+    setOrganizationRowBackground(selectedOrganitionTableCellRow, Qt::white);
   setOrganizationRowBackground(row, chatcolors::selectedRow());
   selectedOrganitionTableCellRow = row;
   const orb::OrganizationDataPtr data = paneRows_[static_cast<size_t>(row)];
@@ -481,7 +492,7 @@ bool SelectContactViewController::organizationTableViewShouldSelectRow(int row) 
   *isOpen = !wasOpen;
   // The mark turns at once; the children come with the model's answer.
   if (SelectOrganizationTableCellView* cell = organizationCellAtRow(row); cell && !cell->departmentView->isHidden()) {
-    cell->setDepartmentImage(*isOpen ? QStringLiteral("下拉三角-down") : QStringLiteral("下拉三角-normal"));
+    cell->setDepartmentOpen(*isOpen);
   }
   chatLog(QStringLiteral("%1 selectOrganizationData:%2 open:%3").arg(className()).arg(row).arg(wasOpen ? 0 : 1));
   if (wasOpen) {
@@ -594,15 +605,15 @@ void SelectContactViewController::organizationGetFailViewIsShow(bool show, bool 
 
 void SelectContactViewController::setRefreshingImage() {
   if (refreshImageView == nullptr || refreshingMovie_ != nullptr) return;
-  hasChatImage(QStringLiteral("登录中"));  // registers the images' resource
+  hasChatImage(QString());  // registers the images' resource
   const QString gif = selectcontactdir_local::dirRefreshingGifPath();
-  if (QFile::exists(gif)) {
-    refreshingMovie_ = new QMovie(gif, QByteArray("gif"), refreshImageView);
-    refreshingMovie_->setObjectName(QStringLiteral("refreshingMovie"));
-    refreshImageView->setMovie(refreshingMovie_);
-  } else {
-    refreshImageView->setPixmap(chatImage(QStringLiteral("登录中")));
+  if (!QFile::exists(gif)) {
+    chatLog(QStringLiteral("%1 setRefreshingImage: no animated image at %2").arg(className(), gif));
+    return;
   }
+  refreshingMovie_ = new QMovie(gif, QByteArray("gif"), refreshImageView);
+  refreshingMovie_->setObjectName(QStringLiteral("refreshingMovie"));
+  refreshImageView->setMovie(refreshingMovie_);
 }
 
 void SelectContactViewController::refreshOrganizationButtonClicked() {

@@ -269,7 +269,9 @@ class SelectContactViewController : public OrbMacViewController {
   QString organizationRowAccessibleText(int row) const;
 
   SelectOrganizationTableModel* organizationTableModel_ = nullptr;
-  QObject* paneEventFilter_ = nullptr;
+  // The pane's event filter: a member, so it is gone before the widgets it
+  // watches are destroyed.
+  std::unique_ptr<QObject> paneEventFilter_;
   QMovie* refreshingMovie_ = nullptr;
   std::vector<std::shared_ptr<orb::OrganizationData>> paneRows_;
   std::vector<orb::PickerSearchItem> paneSearchRows_;

@@ -9,7 +9,6 @@
 #include <QResizeEvent>
 #include <QSize>
 #include <QVariant>
-
 #include <algorithm>
 
 #include "chat/chatimages.h"
@@ -21,6 +20,7 @@ namespace orbui {
 
 namespace selectorgcell_local {
 constexpr int kButtonSide = 16;
+constexpr int kButtonIcon = 14;
 constexpr int kTreeLeft = 10;
 constexpr int kTriangleSide = 12;
 constexpr int kTreePortrait = 20;
@@ -57,7 +57,7 @@ SelectOrganizationButton::SelectOrganizationButton(QWidget* parent) : QPushButto
   setFlat(true);
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(selectorgcell_local::kButtonSide, selectorgcell_local::kButtonSide);
-  setIconSize(QSize(selectorgcell_local::kButtonSide, selectorgcell_local::kButtonSide));
+  setIconSize(QSize(selectorgcell_local::kButtonIcon, selectorgcell_local::kButtonIcon));
   setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
   setLook(SelectButtonLook::kNotSelected);
 }
@@ -80,7 +80,18 @@ void SelectOrganizationButton::setLook(SelectButtonLook look) {
   const QString name = imageNameOfLook(look);
   if (name != imageName_) {
     imageName_ = name;
-    setIcon(QIcon(chatImage(name)));
+    switch (look) {
+      case SelectButtonLook::kPartlySelected:
+        setIcon(QIcon(chatImage(QStringLiteral("选择成员-部分勾选框-normal"))));
+        break;
+      case SelectButtonLook::kSelected:
+      case SelectButtonLook::kBanned:
+        setIcon(QIcon(chatImage(QStringLiteral("选择成员-已勾选框-normal"))));
+        break;
+      case SelectButtonLook::kNotSelected:
+        setIcon(QIcon(chatImage(QStringLiteral("选择成员-勾选框-normal"))));
+        break;
+    }
   }
   switch (look) {
     case SelectButtonLook::kNotSelected:
@@ -198,9 +209,14 @@ void SelectOrganizationTableCellView::selectButtonSetAction(QAbstractButton* but
   }
 }
 
-void SelectOrganizationTableCellView::setDepartmentImage(const QString& name) {
-  departmentImageName = name;
-  departmentImageView->setPixmap(chatImage(name));
+void SelectOrganizationTableCellView::setDepartmentOpen(bool open) {
+  if (open) {
+    departmentImageName = QStringLiteral("下拉三角-down");
+    departmentImageView->setPixmap(chatImage(QStringLiteral("下拉三角-down")));
+  } else {
+    departmentImageName = QStringLiteral("下拉三角-normal");
+    departmentImageView->setPixmap(chatImage(QStringLiteral("下拉三角-normal")));
+  }
 }
 
 void SelectOrganizationTableCellView::resizeEvent(QResizeEvent*) { layoutCell(); }
@@ -213,8 +229,7 @@ void SelectOrganizationTableCellView::layoutCell() {
   userDomainView->setGeometry(userDomainViewLeadingConstraint, 0, std::max(0, w - userDomainViewLeadingConstraint), h);
   userDomainLabel->setGeometry(kTreeLeft, 0, std::max(0, userDomainView->width() - kTreeLeft), h);
 
-  departmentView->setGeometry(departmentViewLeadingConstraint, 0, std::max(0, w - departmentViewLeadingConstraint),
-                              h);
+  departmentView->setGeometry(departmentViewLeadingConstraint, 0, std::max(0, w - departmentViewLeadingConstraint), h);
   int x = kTreeLeft;
   departmentSelectButton->move(x, (h - kButtonSide) / 2);
   x += kButtonSide + kGap;

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 
@@ -37,10 +36,10 @@ class SelectContactViewController;
 
 // A select button's four looks (its image, state and whether it is enabled).
 enum class SelectButtonLook {
-  kNotSelected,    // "选择成员-勾选框-normal", off
-  kPartlySelected, // "选择成员-部分勾选框-normal", on
-  kSelected,       // "选择成员-已勾选框-normal", on
-  kBanned,         // "选择成员-已勾选框-normal", disabled (the state left alone)
+  kNotSelected,     // "选择成员-勾选框-normal", off
+  kPartlySelected,  // "选择成员-部分勾选框-normal", on
+  kSelected,        // "选择成员-已勾选框-normal", on
+  kBanned,          // "选择成员-已勾选框-normal", disabled (the state left alone)
 };
 
 // The checkable select button of the rows; it remembers its look and the
@@ -135,7 +134,8 @@ class SelectOrganizationTableCellView : public SelectOrganizationRowView {
   QLabel* userNameLabel = nullptr;
   int userInfoViewLeadingConstraint = 0;
 
-  void setDepartmentImage(const QString& name);
+  // The open / closed mark ("下拉三角-down" / "下拉三角-normal").
+  void setDepartmentOpen(bool open);
   // Lays the sub-views out after their leading offsets changed.
   void layoutCell();
 
