@@ -17,7 +17,9 @@ It starts, each on free loopback ports, with a test CA of the run:
     test build, online as an echo (tools/demo/echo_peer.py over
     build/tests/xmpp_peer: every text he gets comes back as "echo: <text>"),
     so that a newcomer can chat at once; --no-echo-peer leaves him offline,
-    --xmpp-port (with --xmpp-ca) uses a caller's XMPP server instead.
+    --xmpp-port (with --xmpp-ca) uses a caller's XMPP server instead;
+    --directory-delay-ms answers the organization's user domains that much
+    later (the contacts tab shows its loading meanwhile).
 What the fakes play is the platform the stack's tests play
 (app/mtstack/testing/platform/*.json), with the demo's additions
 (tools/demo/demo_platform.json): the account's password (one the login
@@ -359,6 +361,10 @@ class Platform:
         # The web API with the platform's routes (and the demo's first).
         routes = filled(demo.get("web_routes_before", []) + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")),
                         values)
+        if self.args.directory_delay_ms:
+            for route in routes:
+                if route.get("name") == "demo_user_domain":
+                    route["delay_ms"] = self.args.directory_delay_ms
         routes_path = os.path.join(self.folder, "routes.json")
         write_private(routes_path, json.dumps(routes))
         web = self.spawn("web", [PYTHON, FAKE_WEB] + tls + ["--routes", routes_path])
@@ -527,7 +533,11 @@ def main():
     parser.add_argument("--xmpp-ca", help="the PEM CA of that server's certificate")
     parser.add_argument("--no-echo-peer", action="store_true",
                         help="leave bob offline (a test plays him with its own xmpp_peer)")
+    parser.add_argument("--directory-delay-ms", type=int, default=0,
+                        help="answer the organization's user domains this many milliseconds later")
     args = parser.parse_args()
+    if not 0 <= args.directory_delay_ms <= 60000:
+        parser.error("--directory-delay-ms: from 0 to 60000")
 
     os.umask(0o077)
     # A group of its own, ended as a whole; the end when the parent goes.

@@ -6,7 +6,10 @@ Input (--names): a UTF-8 text file, one image name a line ("消息提示",
 Output (--out): a folder holding one PNG per name (its file name: the first
 12 hex digits of the name's SHA-1, so the files stay put as names come and
 go) and "chatimages.qrc", the Qt resource that lists them under the prefix
-"/chatimages" with the name (and ".png") as each file's alias.
+"/chatimages" with the name (and ".png") as each file's alias. The names of
+--animated (default: animated.txt beside --names, when there is one) are
+animated images made by gen_loading_gif.py, listed with ".gif" as their
+alias (":/chatimages/登录中.gif", for QMovie).
 
 The artwork is the project's own placeholder: plain shapes whose size and
 kind follow the name (portraits, badges, triangles, check boxes, buttons),
@@ -22,6 +25,9 @@ import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_loading_gif  # noqa: E402
 
 STATES = ("-normal", "-hover", "-down", "-pressed", "-press", "-disable", "-select", "-selected", "-在线", "-离线")
 SUPER = 4  # supersampling per axis
@@ -230,8 +236,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--names", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--animated", help="the list of the animated images (default: animated.txt beside --names)")
     args = parser.parse_args()
     names = read_names(args.names)
+    animated_list = args.animated or os.path.join(os.path.dirname(os.path.abspath(args.names)), "animated.txt")
+    animated = read_names(animated_list) if os.path.exists(animated_list) else []
     os.makedirs(args.out, exist_ok=True)
     wanted = set()
     lines = ['<!DOCTYPE RCC><RCC version="1.0">', '<qresource prefix="/chatimages">']
@@ -241,13 +250,19 @@ def main():
         with open(os.path.join(args.out, stem + ".png"), "wb") as f:
             f.write(draw(name))
         lines.append('  <file alias="%s.png">%s.png</file>' % (xml_escape(name), stem))
+    for name in animated:
+        stem = file_stem(name + ".gif")
+        wanted.add(stem + ".gif")
+        with open(os.path.join(args.out, stem + ".gif"), "wb") as f:
+            f.write(gen_loading_gif.gif())
+        lines.append('  <file alias="%s.gif">%s.gif</file>' % (xml_escape(name), stem))
     lines += ["</qresource>", "</RCC>", ""]
     with open(os.path.join(args.out, "chatimages.qrc"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
     for entry in os.listdir(args.out):
-        if entry.endswith(".png") and entry not in wanted:
+        if (entry.endswith(".png") or entry.endswith(".gif")) and entry not in wanted:
             os.remove(os.path.join(args.out, entry))
-    print("%d images in %s" % (len(names), args.out))
+    print("%d images and %d animated in %s" % (len(names), len(animated), args.out))
     return 0
 
 

@@ -32,10 +32,11 @@ Commands ("cmd"):
                                   its "role", "name", "text", "states" and
                                   "extents" [x, y, w, h] (screen)
     gone     match [timeout=20]   waits until no object matches
-    click    match [via="action"|"xtest"] [timeout=20]
+    click    match [via="action"|"xtest"] [clicks=1] [timeout=20]
                                   AT-SPI: the object's press, click, toggle
                                   or activate action; XTest: a left click in
-                                  its middle (for objects without an action)
+                                  its middle (for objects without an action),
+                                  `clicks` times in a row (2: a double click)
     type     match text [via="xtest"|"atspi"] [timeout=20]
                                   XTest: clicks the field, selects its text
                                   (Ctrl+A) and types `text`; AT-SPI: sets the
@@ -431,8 +432,11 @@ class Driver:
     def cmd_click(self, req):
         acc = self.find(req.get("match", {}), req.get("timeout", DEFAULT_TIMEOUT))
         if req.get("via", "action") == "xtest":
-            self.xtest_click(acc)
-            return {"via": "xtest"}
+            clicks = req.get("clicks", 1)
+            if not isinstance(clicks, int) or isinstance(clicks, bool) or not 1 <= clicks <= 3:
+                raise DriverError("clicks: 1, 2 or 3")
+            self.xtest_click(acc, clicks)
+            return {"via": "xtest", "clicks": clicks}
         try:
             action = acc.queryAction()
         except Exception as e:  # noqa: BLE001
@@ -447,13 +451,17 @@ class Driver:
             return {"via": "action", "action": names[0]}
         raise DriverError(f"{acc.name!r} has no action: use via xtest")
 
-    def xtest_click(self, acc):
+    def xtest_click(self, acc, clicks=1):
         extents = extents_of(acc)
         if not extents or extents[2] <= 0 or extents[3] <= 0:
             raise DriverError(f"{acc.name!r} has no place on the screen")
         x = extents[0] + extents[2] // 2
         y = extents[1] + extents[3] // 2
-        xdotool(["mousemove", str(x), str(y), "click", "1"])
+        if clicks == 1:
+            xdotool(["mousemove", str(x), str(y), "click", "1"])
+        else:
+            # Within the toolkit's double-click interval.
+            xdotool(["mousemove", str(x), str(y), "click", "--repeat", str(clicks), "--delay", "80", "1"])
 
     def cmd_type(self, req):
         acc = self.find(req.get("match", {}), req.get("timeout", DEFAULT_TIMEOUT))

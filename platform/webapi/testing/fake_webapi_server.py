@@ -72,12 +72,18 @@ route is set or loaded, so no large answer is kept in a file):
     {"kind": "user_domain_users", "users": M}
         the XML of all users of all user domains: <result><users><user>...
         with every element of a user
-    {"kind": "account_users", "users": M, "total": T, "depts": D}
+    {"kind": "account_users", "users": M, "total": T, "depts": D,
+     "first": F, "name": "Li {n}"}
         account users as the account service writes them, every element
         of a user and D departments each (default 2): without "total"
         <users><user>...</users> (the batch query), with it
         <result><totalCount>T</totalCount><users>...</users></result>
-        (the searches)
+        (the searches); the users are numbered from F (default 1), so the
+        pages of one search hold different users; "name": the users' name
+        ({n} their number; default "name-{n}")
+
+An entry of "answers" may carry a "generate" of its own: its body is made
+the same way when the route is set.
 
 A request without a valid Authorization for a digest route gets 401 with
 "WWW-Authenticate: <scheme> realm="..", qop="auth", nonce="..",
@@ -296,13 +302,14 @@ def account_user_value(element, n):
     return f"{element}-{n}"
 
 
-def account_user_xml(n, depts):
+def account_user_xml(n, depts, name=None):
     parts = ["<user>"]
     for e in ACCOUNT_USER_TEXTS:
         parts.append(f"<{e}>{account_user_value(e, n)}</{e}>")
     parts.append(f"<enable>{'true' if n % 2 else 'false'}</enable><limited>{'false' if n % 2 else 'true'}</limited>")
     for e in ACCOUNT_USER_MORE_TEXTS:
-        parts.append(f"<{e}>{account_user_value(e, n)}</{e}>")
+        value = _fill(name, n) if (e == "name" and name is not None) else account_user_value(e, n)
+        parts.append(f"<{e}>{value}</{e}>")
     parts.append(f"<sex>{n % 2}</sex>")
     for e in ACCOUNT_USER_TAIL_TEXTS:
         parts.append(f"<{e}>{account_user_value(e, n)}</{e}>")
@@ -320,7 +327,11 @@ def account_user_xml(n, depts):
 def generate_account_users(g):
     users = _count(g.get("users", 0), "users")
     depts = _count(g.get("depts", 2), "departments per user")
-    body = "<users>" + "".join(account_user_xml(n, depts) for n in range(1, users + 1)) + "</users>"
+    first = _count(g.get("first", 1), "first user")
+    name = g.get("name")
+    if name is not None and not isinstance(name, str):
+        raise RouteError("account users name: a text")
+    body = "<users>" + "".join(account_user_xml(n, depts, name) for n in range(first, first + users)) + "</users>"
     if "total" not in g:
         return body
     total = _count(g.get("total"), "total")
@@ -402,6 +413,14 @@ class FakeWebApi:
         if "generate" in route:
             route["body"] = generate_body(route["generate"])
             del route["generate"]
+        if isinstance(route.get("answers"), list):
+            answers = []
+            for answer in route["answers"]:
+                answer = dict(answer) if isinstance(answer, dict) else answer
+                if isinstance(answer, dict) and "generate" in answer:
+                    answer["body"] = generate_body(answer.pop("generate"))
+                answers.append(answer)
+            route["answers"] = answers
         digest = route.get("digest")
         if digest is not None:
             digest = dict(digest)

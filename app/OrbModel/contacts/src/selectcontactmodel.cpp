@@ -156,10 +156,14 @@ std::optional<std::string> SelectContactModel::getDepartmentNameWithUserDomainNi
 // ---------------------------------------------------------------- raising
 
 void SelectContactModel::raiseContactsUpdate() {
+  // The rows shown anew carry the marks of the selection.
+  refreshShownSelectionMarks();
   publish();
   contactsUpdateBlock.raise(pk_.currentDataArray.empty());
 }
 void SelectContactModel::raiseSelectedContactUpdate(bool listsChanged, bool limitReached) {
+  // The lists are to be redrawn: their marks follow the selection first.
+  if (listsChanged) refreshShownSelectionMarks();
   publish();
   selectedContactUpdateBlock.raise(listsChanged, limitReached);
 }
@@ -198,6 +202,13 @@ void SelectContactModel::setP2pContactData(ContactDataPtr contact) {
 }
 void SelectContactModel::setViewIsShown(bool shown) {
   onPickerQueue([shown](SelectContactModel& m) { m.pk_.viewIsShown = shown; });
+}
+
+void SelectContactModel::editStateForTest(std::function<void(PickerState&)> fn) {
+  onPickerQueue([fn = std::move(fn)](SelectContactModel& m) {
+    if (fn) fn(m.pk_);
+    m.publish();
+  });
 }
 
 }  // namespace orb

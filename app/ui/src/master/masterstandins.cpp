@@ -1,18 +1,23 @@
 #include "master/masterstandins.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 #include <string>
 
 #include "chat/chatroomsviewcontroller.h"
+#include "contacts/selectcontactviewcontroller.h"
 #include "login/loginviewcontroller.h"
 #include "master/masterviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "orb/contacts/pickerports.h"
 #include "orb/chat/chatroomsmodel.h"
 #include "orb/contacts/contactrecords.h"
 #include "orb/contacts/organizationmodel.h"
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
 #include "orb/netutil.h"
+#include "orb/orbmodel.h"
 
 namespace orbui {
 
@@ -50,14 +55,70 @@ void MeetingAgendaViewController::queryMeetingAgendaList() { logCall("queryMeeti
 AgendaDetailViewController::AgendaDetailViewController(QWidget* parent)
     : MasterStandInPage("AgendaDetailViewController", parent) {}
 
+namespace masterstandins_local {
+
+// The picker no longer reports to a form that is going away.
+void forgetPickerDelegate(SelectContactViewControllerDelegate* form) {
+  if (auto* picker = OrbViewController::registeredInstance<SelectContactViewController>()) {
+    if (picker->delegate() == form) picker->setDelegate(nullptr);
+  }
+}
+
+// Opens the shared picker for the form in the mode, modal, centred.
+void openPickerForForm(SelectContactViewControllerDelegate* form, int32_t mode) {
+  if (orb::OrbModel::getIsInMeeting()) {
+    if (auto* meeting = OrbViewController::registeredInstance<MeetingViewController>()) {
+      meeting->removeInviteMemberView();
+    }
+  }
+  auto* picker = OrbViewController::shareInstance<SelectContactViewController>();
+  picker->setDelegate(form);
+  picker->initSelectContactDataWithType(mode);
+  picker->openModalWindowWithFrame(SelectContactViewController::modalFrameOnMainScreen());
+}
+
+}  // namespace masterstandins_local
+
 CreateMeetingViewController::CreateMeetingViewController(QWidget* parent)
-    : MasterStandInPage("CreateMeetingViewController", parent) {}
+    : MasterStandInPage("CreateMeetingViewController", parent) {
+  addMeetingMemberButton = named(new QPushButton(QStringLiteral("添加（1）"), this), "addMeetingMemberButton");
+  connect(addMeetingMemberButton, &QPushButton::clicked, this, [this] { addMeetingMemberButtonClicked(); });
+}
+CreateMeetingViewController::~CreateMeetingViewController() { masterstandins_local::forgetPickerDelegate(this); }
 void CreateMeetingViewController::initCreateMeetingView() { logCall("initCreateMeetingView"); }
 void CreateMeetingViewController::hideExtendView() {}
+void CreateMeetingViewController::setMeetingName(const QString& name) {
+  meetingName_ = name;
+  logCall("setMeetingName");
+}
+void CreateMeetingViewController::addMeetingMemberButtonClicked() {
+  logCall("addMeetingMemberButtonClicked");
+  isAddingMember = true;
+  masterstandins_local::openPickerForForm(this, 1);
+}
+bool CreateMeetingViewController::closeAddMeetingViewWithConfirm(bool confirmed, int64_t memberCount) {
+  isAddingMember = false;
+  // The picker's count leaves the user out.
+  if (confirmed) addMeetingMemberButton->setText(QStringLiteral("添加（%1）").arg(memberCount + 1));
+  return true;
+}
 
 CreateAgendaViewController::CreateAgendaViewController(QWidget* parent)
-    : MasterStandInPage("CreateAgendaViewController", parent) {}
+    : MasterStandInPage("CreateAgendaViewController", parent) {
+  addMeetingMemberButton = named(new QPushButton(QStringLiteral("添加 (1)"), this), "addMeetingMemberButton");
+  connect(addMeetingMemberButton, &QPushButton::clicked, this, [this] { addMeetingMemberButtonClicked(); });
+}
+CreateAgendaViewController::~CreateAgendaViewController() { masterstandins_local::forgetPickerDelegate(this); }
 void CreateAgendaViewController::initWithType(int type) { logCall(type == 1 ? "initWithType 1" : "initWithType 2"); }
+void CreateAgendaViewController::addMeetingMemberButtonClicked() {
+  logCall("addMeetingMemberButtonClicked");
+  masterstandins_local::openPickerForForm(this, 7);
+}
+bool CreateAgendaViewController::closeAddMeetingViewWithConfirm(bool confirmed, int64_t memberCount) {
+  // The count includes the user; a cancel changes nothing.
+  if (confirmed) addMeetingMemberButton->setText(QStringLiteral("添加 (%1)").arg(memberCount));
+  return true;
+}
 
 // ---- account and settings
 

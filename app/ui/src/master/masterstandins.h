@@ -7,11 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "base/orbviewcontroller.h"
+#include <QString>
 
+#include "base/orbviewcontroller.h"
+#include "contacts/selectcontactviewcontroller.h"
+
+class QPushButton;
 class QWidget;
 
 namespace orb {
+class CreateAgendaPort;
+class CreateMeetingPort;
 class OrganizationModel;
 struct ChatroomData;
 struct OrganizationData;
@@ -80,22 +86,55 @@ class AgendaDetailViewController : public MasterStandInPage {
   bool hasParticipants() const { return false; }
 };
 
-class CreateMeetingViewController : public MasterStandInPage {
+// The start-meeting form: the contact picker's delegate in mode 1.
+class CreateMeetingViewController : public MasterStandInPage, public SelectContactViewControllerDelegate {
   Q_OBJECT
 
  public:
   explicit CreateMeetingViewController(QWidget* parent = nullptr);
+  ~CreateMeetingViewController() override;
   void initCreateMeetingView();
   void hideExtendView();
+
+  // The meeting being created (null until the form has one).
+  std::shared_ptr<orb::CreateMeetingPort> createMeetingModel() const { return createMeetingModel_; }
+  void setCreateMeetingModel(std::shared_ptr<orb::CreateMeetingPort> model) { createMeetingModel_ = std::move(model); }
+  // The name the group-meeting picker hands over for the meeting to create.
+  void setMeetingName(const QString& name);
+  QString meetingName() const { return meetingName_; }
+
+  // The add-participant button: opens the picker in mode 1.
+  QPushButton* addMeetingMemberButton = nullptr;
+  bool isAddingMember = false;
+  void addMeetingMemberButtonClicked();
+  bool closeAddMeetingViewWithConfirm(bool confirmed, int64_t memberCount) override;
+
+ private:
+  std::shared_ptr<orb::CreateMeetingPort> createMeetingModel_;
+  QString meetingName_;
 };
 
-class CreateAgendaViewController : public MasterStandInPage {
+// The scheduling form: the contact picker's delegate in mode 7.
+class CreateAgendaViewController : public MasterStandInPage, public SelectContactViewControllerDelegate {
   Q_OBJECT
 
  public:
   explicit CreateAgendaViewController(QWidget* parent = nullptr);
+  ~CreateAgendaViewController() override;
   // type 1 a new booking, 2 editing.
   void initWithType(int type);
+
+  // The meeting being scheduled (null until the form has one).
+  std::shared_ptr<orb::CreateAgendaPort> createAgendaModel() const { return createAgendaModel_; }
+  void setCreateAgendaModel(std::shared_ptr<orb::CreateAgendaPort> model) { createAgendaModel_ = std::move(model); }
+
+  // The participants button: opens the picker in mode 7.
+  QPushButton* addMeetingMemberButton = nullptr;
+  void addMeetingMemberButtonClicked();
+  bool closeAddMeetingViewWithConfirm(bool confirmed, int64_t memberCount) override;
+
+ private:
+  std::shared_ptr<orb::CreateAgendaPort> createAgendaModel_;
 };
 
 class ModifyPasswordViewController : public MasterStandInPage {

@@ -12,6 +12,7 @@
 #include "calling/meetingcallingviewcontroller.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatviewcontroller.h"
+#include "contacts/selectcontactviewcontroller.h"
 #include "screenshot/screencapturewindowcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "login/loginviewcontroller.h"
@@ -65,8 +66,10 @@ class RealShellPorts : public ShellPorts {
     (void)Window<MeetingWindowController>();
     (void)Window<MeetingCallingWidonwController>();
     (void)Window<NDShowMessageWindowController>();
-    // The new-message popup and the screenshot overlay (hidden until used).
+    // The new-message popup, the contact picker's window and the screenshot
+    // overlay (hidden until used).
     (void)Window<ChatMessageAlertWindowController>();
+    (void)Window<SelectContactWindowController>();
     (void)Window<ScreenCaptureWindowController>();
     CentreOnScreen(login);
     login->showWindow();

@@ -291,6 +291,8 @@ class SelectContactModel : public ContactsModel {
   };
   // The state, for tests: read only while the queue is idle (after a drain).
   const PickerState& stateForTest() const { return pk_; }
+  // Tests: changes the state on the queue, then publishes the snapshot.
+  void editStateForTest(std::function<void(PickerState&)> fn);
 
  protected:
   // Runs fn on the queue with this model (inline when already there).
@@ -321,12 +323,87 @@ class SelectContactModel : public ContactsModel {
   bool pickerRegistered_ = false;
 
   // ---- state and modes: private helpers [owner: pm-state]
+  // The ending of the set-ups of modes 0-4 and 7: the selected list's
+  // block (false, false), then the organization from the cache.
+  void finishSetUp();
+  // The E.164 numbers of the meeting's members into existMemberJidSet.
+  void addMeetingMembersToExistSet(const MeetingModel* meeting);
+  // The shown rows' marks recomputed from the selection (both lists).
+  void refreshShownSelectionMarks();
+  // The count of one organization user chosen or unchosen: its department
+  // (and those above) when it has a domain, else its public group.
+  void countOrganizationUser(const OrganizationUserData& user, int64_t delta);
+  // The entry of the roster lists and the limit test of roster choosing.
+  bool rosterChoiceRefused(int kind) const;
+  bool toggleRosterEntry(const SelectedContactDataPtr& entry, int kind);
+  // The entry stands for the logged-in user.
+  static bool isSelfEntry(const SelectedContactData& entry);
   // ---- end state and modes
 
   // ---- tree, search and organization data: private helpers [owner: pm-tree]
+ public:
+  // The account whose directory the picker shows: the platform login's
+  // account id, else the niid of the login user's contact.
+  static std::string getLoginUserNiid();
+  // Queue-side: the last row shown below an expanded department (the entry
+  // itself when nothing of it is shown).
+  OrganizationDataPtr getLastOrganizationDataInDepartment(const OrganizationDataPtr& department) const;
+  // A search text as the searches take it: emoji removed, at most 50
+  // UTF-16 units, never a character cut.
+  static std::string pickerSearchText(const std::string& text);
+  // The store search a text runs (36 for a Chinese text, else 37 with the
+  // pinyin expression in *regex).
+  static int32_t organizationSearchOperationType(const std::string& lowered, std::string* regex);
+
+ private:
+  void getOrganizationInfoFromLocalCache();
+  void selectAllDepartmentInOperation(std::vector<UserDomainDataPtr> domains, size_t index, uint64_t generation);
+  void selectDataInOperation(const OrganizationData::Record& parent, int32_t kind);
+  void selectDataCompleted(std::vector<OrganizationData::Record> children, const OrganizationData::Record& parent,
+                           int32_t kind);
+  void addPubicGroupArray(const std::vector<OrganizationData::Record>& children,
+                          const OrganizationData::Record& parent, int32_t kind);
+  void selectTopDepartmentInOperation(const UserDomainDataPtr& domain);
+  void topDepartmentsCompleted(std::vector<DepartmentData> found, const UserDomainDataPtr& domain);
+  void selectUserCountByUserDomainNiid();
+  void selectAllSubDomainsByParentData(const UserDomainDataPtr& domain);
+  void selectAllSubDepartmentsByParentData(const DepartmentDataPtr& department);
+  void updatePublicGroupInOperation(const PublicGroupDataPtr& group);
+  void updateUserDomainInOperation(const UserDomainDataPtr& domain);
+  void updateDepartmentInOperation(const DepartmentDataPtr& department);
+  void walkSubDepartments(uint64_t departmentId, const std::string& userDomainNiid, std::set<std::string>& seen);
+  void walkSubPublicGroups(const std::string& niid, std::set<std::string>& seen);
+  // The model's row for a row the view passes (a copy of the snapshot's).
+  OrganizationDataPtr ownRow(const OrganizationDataPtr& row, int64_t index) const;
+  void collapseRows(const OrganizationDataPtr& row, int64_t index);
+  void startOrganizationUserSearch(const std::string& text);
+  void runPickerRosterSearch(const OptText& text);
+  void sendPlatformUserPage(const std::string& text, bool byE164);
+  void raisePickerSearchContactsEnd();
+  // Bumped by logout (the store answers of the directory loads before it
+  // are dropped) and by every search (the older store searches' answers
+  // are dropped).
+  uint64_t orgGeneration_ = 0;
+  uint64_t searchGeneration_ = 0;
   // ---- end tree, search and organization data
 
   // ---- actions, responses and counts: private helpers [owner: pm-actions]
+  // The name of the room this picker asked to create, until its answer.
+  std::optional<std::string> pendingChatroomName_;
+  // The mode's search key of a platform user / of an entry's contact
+  // (niid in modes 7 and 8, E.164 in mode 2, else the JID).
+  std::string searchKeyOfContact(const ContactData& contact) const;
+  // One page of a platform search (6088 / 6082 after their own first steps).
+  void takePlatformSearchPage(const TMTWbParse_Quor_EntUsers_Api& users, uint32_t totalCount);
+  SelectedContactDataPtr platformSearchEntry(const TMTWbParse_Quor_EntUser_Api& user);
+  // The path walks of the counts (seen guards against a cycle in the child sets).
+  bool addAlongDepartmentPath(int64_t delta, const std::string& userDomainNiid, const std::string& top,
+                              const std::string& low, std::set<std::string>& seen);
+  bool addAlongPublicGroupPath(int64_t delta, const std::string& top, const std::string& low,
+                               std::set<std::string>& seen);
+  // The store's answer of a bulk selection (on the queue).
+  void takeDepartmentUsers(const DepartmentData& department, const std::vector<OrganizationUserData>& users);
+  void takePublicGroupUsers(const PublicGroupData& group, const std::vector<OrganizationUserData>& users);
   // ---- end actions, responses and counts
 };
 

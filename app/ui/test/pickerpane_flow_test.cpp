@@ -1,0 +1,198 @@
+// The contact picker's directory pane over a stored directory: opening and
+// closing branches through the model, the failure view and its refresh, the
+// reload when a download ends.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListView>
+#include <QMovie>
+#include <QPoint>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "chat/chatroomsviewcontroller.h"
+#include "contacts/organizationviewcontroller.h"
+#include "mtc/platform/notification.h"
+#include "orb/contacts/organizationmodel.h"
+#include "orb/netutil.h"
+#include "pickerpane_fixture.h"
+
+namespace pickerpaneflow_local {
+
+using orbui::SelectButtonLook;
+using pickerpanetest::PickerPaneTest;
+
+class PickerPaneFlowTest : public PickerPaneTest {
+ protected:
+  void TearDown() override {
+    orb::NetworkStatesUtil::setReachabilityMonitor({});
+    PickerPaneTest::TearDown();
+    if (madeTab_) {
+      orbui::OrbViewController::releaseInstance<orbui::OrganizationViewController>();
+      orbui::OrbViewController::releaseInstance<orbui::ChatroomsViewController>();
+      drain();
+    }
+  }
+  void PostDownloadFinished() {
+    mtc::platform::NotificationCenter::defaultCenter().post(orb::OrganizationModel::kGetAllOrganizationUserFinish);
+    drain();
+  }
+  // The contacts tab's column of this test (the refresh goes to it).
+  void MakeContactsTab() {
+    orbui::OrbViewController::newInstance<orbui::ChatroomsViewController>();
+    orbui::OrbViewController::newInstance<orbui::OrganizationViewController>();
+    madeTab_ = true;
+    drain();
+  }
+  bool ShowsTree() const {
+    return !page->selectOrganizationTableView->isHidden() && page->getOrganizationDataFailView->isHidden();
+  }
+
+ private:
+  bool madeTab_ = false;
+};
+
+TEST_F(PickerPaneFlowTest, BranchesOpenAndCloseThroughTheModel) {
+  SeedDirectory();
+  OpenMode(0);
+  ASSERT_TRUE(ShowsTree());
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office"}));
+
+  ASSERT_TRUE(ClickRow(0));
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 3; }));
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office", "R&D", "Sales"}));
+  EXPECT_EQ(Cell(1)->departmentImageName, QStringLiteral("下拉三角-normal"));
+
+  // A branch opened for the first time: the mark turns at once, the users
+  // come from the store.
+  QWidget* sales =
+      page->selectOrganizationTableView->indexWidget(page->selectOrganizationTableView->model()->index(2, 0));
+  ASSERT_NE(sales, nullptr);
+  QTest::mouseClick(sales, Qt::LeftButton, Qt::NoModifier, QPoint(sales->width() - 10, sales->height() / 2));
+  EXPECT_EQ(Cell(2)->departmentImageName, QStringLiteral("下拉三角-down"));
+  EXPECT_EQ(ShownRows().size(), 3u);  // the store has not answered yet
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 5; }));
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office", "R&D", "Sales", "Lin Tao", "Sam"}));
+  EXPECT_EQ(Cell(2)->departmentImageName, QStringLiteral("下拉三角-down"));
+  EXPECT_EQ(Cell(3)->userInfoViewLeadingConstraint, 10);
+  EXPECT_EQ(Cell(4)->userImageView->imageName(), QStringLiteral("默认头像20-离线"));
+  EXPECT_EQ(page->selectedOrganitionTableCellRow, 2);
+  // The highlight stays on its row through the reloads.
+  EXPECT_EQ(Cell(2)->backgroundColor(), QColor(215, 217, 218));
+  EXPECT_EQ(Cell(0)->backgroundColor(), QColor(Qt::white));
+
+  // Closing it takes its users away; opening it again brings them back.
+  ASSERT_TRUE(ClickRow(2));
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 3; }));
+  EXPECT_EQ(Cell(2)->departmentImageName, QStringLiteral("下拉三角-normal"));
+  ASSERT_TRUE(ClickRow(2));
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 5; }));
+  EXPECT_EQ(ShownRows()[3], "Lin Tao");
+}
+
+TEST_F(PickerPaneFlowTest, FiveOfTwelveChosenInAnOpenedDepartment) {
+  SeedDirectory();
+  OpenMode(0);
+  ASSERT_TRUE(ClickRow(0));
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 3; }));
+  ASSERT_TRUE(ClickRow(1));
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 15; }));
+  for (int row = 2; row < 7; ++row) ASSERT_TRUE(ClickButton(Cell(row)->userSelectButton)) << row;
+  ASSERT_EQ(ChosenNames().size(), 5u);
+  EXPECT_EQ(Cell(1)->departmentSelectButton->look(), SelectButtonLook::kPartlySelected);
+  EXPECT_TRUE(Cell(1)->departmentSelectButton->isChecked());
+  // Off: the five go.
+  ASSERT_TRUE(ClickButton(Cell(1)->departmentSelectButton));
+  EXPECT_TRUE(ChosenNames().empty());
+  EXPECT_EQ(Cell(1)->departmentSelectButton->look(), SelectButtonLook::kNotSelected);
+  // On: the whole department.
+  ASSERT_TRUE(ClickButton(Cell(1)->departmentSelectButton));
+  ASSERT_TRUE(waitFor([&] { return ChosenNames().size() == 12; }));
+  EXPECT_EQ(Cell(1)->departmentSelectButton->look(), SelectButtonLook::kSelected);
+  EXPECT_TRUE(Cell(13)->userSelectButton->isChecked());
+}
+
+TEST_F(PickerPaneFlowTest, NeverDownloadedShowsRefreshingUntilTheDownloadEnds) {
+  OpenMode(0);
+  EXPECT_TRUE(page->isShowGetDataFailView);
+  EXPECT_TRUE(page->isRefreshing);
+  EXPECT_FALSE(page->getOrganizationDataFailView->isHidden());
+  EXPECT_FALSE(page->organizationRefreshingView->isHidden());
+  EXPECT_TRUE(page->loadLocalDataFailView->isHidden());
+  EXPECT_TRUE(page->selectOrganizationTableView->isHidden());
+  // The animated "登录中" runs while the refreshing state is up.
+  QMovie* movie = page->refreshingMovie();
+  ASSERT_NE(movie, nullptr);
+  EXPECT_TRUE(movie->isValid());
+  EXPECT_GT(movie->frameCount(), 1);
+  EXPECT_EQ(movie->state(), QMovie::Running);
+
+  // The download ends: the tree comes without the user doing anything.
+  SeedDirectory();
+  PostDownloadFinished();
+  ASSERT_TRUE(ShowsTree());
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office"}));
+  EXPECT_NE(movie->state(), QMovie::Running);
+}
+
+TEST_F(PickerPaneFlowTest, AStoreWithoutDomainsShowsLoadFailedAndItsRefresh) {
+  MakeContactsTab();
+  orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
+  SeedCacheSettings(true, {"missing"});
+  OpenMode(0);
+  EXPECT_TRUE(page->isShowGetDataFailView);
+  EXPECT_FALSE(page->isRefreshing);
+  EXPECT_FALSE(page->getOrganizationDataFailView->isHidden());
+  EXPECT_TRUE(page->organizationRefreshingView->isHidden());
+  EXPECT_FALSE(page->loadLocalDataFailView->isHidden());
+  EXPECT_TRUE(page->selectOrganizationTableView->isHidden());
+
+  // A download that ends while the load-failed state is up changes nothing.
+  SeedDirectory();
+  PostDownloadFinished();
+  EXPECT_FALSE(page->loadLocalDataFailView->isHidden());
+  EXPECT_FALSE(ShowsTree());
+
+  // The refresh starts a download: the refreshing state, then the tree.
+  ASSERT_TRUE(ClickButton(page->refreshOrganizationButton));
+  EXPECT_FALSE(page->organizationRefreshingView->isHidden());
+  EXPECT_TRUE(page->loadLocalDataFailView->isHidden());
+  SeedDirectory();
+  PostDownloadFinished();
+  ASSERT_TRUE(ShowsTree());
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office"}));
+}
+
+TEST_F(PickerPaneFlowTest, RefreshWithoutTheNetworkKeepsTheRefreshButton) {
+  MakeContactsTab();
+  orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kNotReachable; });
+  SeedCacheSettings(true, {"missing"});
+  OpenMode(0);
+  ASSERT_FALSE(page->loadLocalDataFailView->isHidden());
+  ASSERT_TRUE(ClickButton(page->refreshOrganizationButton));
+  EXPECT_FALSE(page->loadLocalDataFailView->isHidden());
+  EXPECT_TRUE(page->organizationRefreshingView->isHidden());
+  EXPECT_TRUE(page->refreshOrganizationButton->isEnabled());
+}
+
+TEST_F(PickerPaneFlowTest, TheDownloadObserverGoesWithThePicker) {
+  auto& center = mtc::platform::NotificationCenter::defaultCenter();
+  const size_t withPicker = center.observerCount(orb::OrganizationModel::kGetAllOrganizationUserFinish);
+  ASSERT_GE(withPicker, 1u);
+  // Gone with its search field focused and its filter busy.
+  page->activateWindow();
+  page->searchTextField->setFocus();
+  ASSERT_TRUE(typeInto(QStringLiteral("searchTextField"), QStringLiteral("Li")));
+  page->clearSelectContactData();
+  drain();
+  page = nullptr;
+  orbui::OrbViewController::releaseInstance<orbui::SelectContactViewController>();
+  drain();
+  EXPECT_EQ(center.observerCount(orb::OrganizationModel::kGetAllOrganizationUserFinish), withPicker - 1);
+  // A download that ends afterwards reaches nobody.
+  PostDownloadFinished();
+}
+
+}  // namespace pickerpaneflow_local
