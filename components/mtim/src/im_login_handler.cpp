@@ -505,7 +505,7 @@ uint32_t CMtImMsgLoginHandler::OnInnerDisconnectedNtf(CMtMsg* msg, uint32_t srcI
   }
   MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] dwState[%d] ", static_cast<int>(state));
   if (subCode != 0 || state == imlogin::kLoginStateLogging) {
-    MT_LOG_ERROR(kImModule, "[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] ios will Logout");
+    MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] ios will Logout");
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Logout()");
     (void)imlogin::LoginLogout(ClientOf(handle));
   }

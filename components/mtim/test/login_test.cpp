@@ -176,6 +176,7 @@ TEST_F(LoginTest, LoginAnswersZeroWithTheHandleAndTakesTheLoginDoneNotice) {
 }
 
 TEST_F(LoginTest, RefusedPasswordAnswers2009AndFreesTheHandle) {
+  LoginTestLog log;  // the logout that follows is logged as a warning
   AddUser("alice", "Pw-alice-1");
   SendLogin(LoginRecord("alice", "Pw-not-hers"));
   const uint32_t handle = Held();
@@ -187,7 +188,8 @@ TEST_F(LoginTest, RefusedPasswordAnswers2009AndFreesTheHandle) {
   Run();
   EXPECT_EQ(Held(), 0u);
   Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
-  EXPECT_NE(TakeErrors().find("[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] ios will Logout"), std::string::npos);
+  EXPECT_EQ(TakeErrors().find("ios will Logout"), std::string::npos);
+  EXPECT_GE(log.Count("[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] ios will Logout"), 1u);
 }
 
 // Requests without a server address or without a login record: no answer,
@@ -344,6 +346,7 @@ TEST_F(LoginTest, NewestDeferredRequestLogsInOnceTheOlderSessionEnds) {
 // platform clock the stored login is tried again (here against the server
 // back on another port, named by the address server's XMPP entry).
 TEST_F(LoginTest, LostServerIsReportedAndTheLoginRetried20sLater) {
+  LoginTestLog log;  // the logout that follows is logged as a warning
   xmpptest::Prosody own;
   ASSERT_TRUE(own.AddUser("dora", "Pw-dora-4"));
   ASSERT_TRUE(own.Start());
@@ -359,7 +362,8 @@ TEST_F(LoginTest, LostServerIsReportedAndTheLoginRetried20sLater) {
   Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(handle)).WithBodyCount(1);
   spy_.Expect(ev::Ev_MT_ImRetryLogin_Cmd).With(U32(handle));
   EXPECT_EQ(Held(), 0u);
-  EXPECT_NE(TakeErrors().find("ios will Logout"), std::string::npos);
+  EXPECT_EQ(TakeErrors().find("ios will Logout"), std::string::npos);
+  EXPECT_GE(log.Count("ios will Logout"), 1u);
 
   ASSERT_TRUE(own.Start());
   WriteXnuPort(own.Port());
@@ -397,7 +401,8 @@ TEST_F(LoginTest, AServerWithoutTlsEndsTheLoginUnlessPlainTextIsAllowed) {
     Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(handle)).WithBodyCount(1);
     Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
     EXPECT_EQ(log.Count(named), 1u) << log.Text();
-    EXPECT_NE(TakeErrors().find("ios will Logout"), std::string::npos);
+    EXPECT_EQ(TakeErrors().find("ios will Logout"), std::string::npos);
+    EXPECT_GE(log.Count("ios will Logout"), 1u);
     EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }));
     // No retry in plain text later either: the logout ends the retries.
     const mt::TU32 other = U32(5);
@@ -440,6 +445,7 @@ TEST_F(LoginTest, AServerWithoutTlsEndsTheLoginUnlessPlainTextIsAllowed) {
 // LibJingleEx::Login the handle is given up as disconnected and the stored
 // login tried again; it completes once the server answers.
 TEST_F(LoginTest, GuardRetriesALoginThatNeverCompletes) {
+  LoginTestLog log;  // the logout that follows is logged as a warning
   xmpptest::Prosody own;
   ASSERT_TRUE(own.AddUser("fred", "Pw-fred-5"));
   ASSERT_TRUE(own.Start());
@@ -461,7 +467,8 @@ TEST_F(LoginTest, GuardRetriesALoginThatNeverCompletes) {
   EXPECT_TRUE(Handler().HasPausedLogin());
   spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
   spy_.Prepone(ev::Ev_MT_ImRetryLogin_Cmd).With(U32(first));  // arms the guard again
-  EXPECT_NE(TakeErrors().find("ios will Logout"), std::string::npos);
+  EXPECT_EQ(TakeErrors().find("ios will Logout"), std::string::npos);
+  EXPECT_GE(log.Count("ios will Logout"), 1u);
 
   own.Resume();
   Advance(kLoginTestPause);

@@ -66,6 +66,31 @@ OrganizationRows OrganizationModel::searchSectionsArrayBySectionIndex(uint64_t s
   return it == st_.organizationSearchResultDictionary.end() ? OrganizationRows{} : it->second;
 }
 
+OrganizationRows OrganizationModel::visibleRows() const {
+  std::lock_guard<std::mutex> guard(stateLock_);
+  return orgtree::CopyRows(st_.currentDataArray);
+}
+
+OrganizationRows OrganizationModel::searchResultRows(uint64_t section) const {
+  std::lock_guard<std::mutex> guard(stateLock_);
+  if (section >= st_.organizationSearchGroupArray.size()) return {};
+  auto it = st_.organizationSearchResultDictionary.find(st_.organizationSearchGroupArray[section]);
+  return it == st_.organizationSearchResultDictionary.end() ? OrganizationRows{} : orgtree::CopyRows(it->second);
+}
+
+OrganizationDataPtr OrganizationModel::searchResultRow(uint64_t section, uint64_t index) const {
+  std::lock_guard<std::mutex> guard(stateLock_);
+  if (section >= st_.organizationSearchGroupArray.size()) return nullptr;
+  auto it = st_.organizationSearchResultDictionary.find(st_.organizationSearchGroupArray[section]);
+  if (it == st_.organizationSearchResultDictionary.end() || index >= it->second.size()) return nullptr;
+  return orgtree::CopyRow(it->second[index]);
+}
+
+OrganizationUserDataPtr OrganizationModel::searchSelectUserCopy() const {
+  std::lock_guard<std::mutex> guard(stateLock_);
+  return orgtree::CopyRecord(st_.searchSelectUserData);
+}
+
 OrganizationDataPtr OrganizationModel::getOrganizationSearchDatatBySectionIndex(uint64_t section,
                                                                               uint64_t index) const {
   std::lock_guard<std::mutex> guard(stateLock_);

@@ -32,17 +32,8 @@ std::optional<std::string> RowKey(const OrganizationDataPtr& row) {
   }
 }
 
-bool IsOpenDepartment(const OrganizationDataPtr& row) {
-  if (!row || row->type != 3) return false;
-  auto d = row->department();
-  return d && d->isOpen;
-}
-
-bool IsOpenGroup(const OrganizationDataPtr& row) {
-  if (!row || row->type != 0) return false;
-  auto g = row->publicGroup();
-  return g && g->isOpen;
-}
+bool IsOpenDepartment(const OrganizationDataPtr& row) { return orgtree::IsOpenDepartmentRow(row); }
+bool IsOpenGroup(const OrganizationDataPtr& row) { return orgtree::IsOpenGroupRow(row); }
 
 // Moves rows [from, to] of the shown list into the kept list (a new one;
 // when no row moves, the kept list stays as it was).
@@ -87,8 +78,34 @@ OrganizationDataPtr OrganizationModel::getLastOrganizationDataInDepartment(const
 
 // ---- expand and collapse
 
-void OrganizationModel::selectOrganizationData(const OrganizationDataPtr& data, int64_t row) {
-  if (!onQueueOrAgain([data, row](OrganizationModel& m) { m.selectOrganizationData(data, row); })) return;
+// The shown node a view's row stands for: the view holds copies, so the
+// node is matched by its kind and key (at the given row first, else the
+// first shown row with that key); a row not shown is taken as it comes.
+std::pair<OrganizationDataPtr, int64_t> OrganizationModel::shownNode(const OrganizationDataPtr& data,
+                                                                     int64_t row) const {
+  const std::optional<std::string> key = RowKey(data);
+  if (!key) return {data, row};
+  const OrganizationRows& current = st_.currentDataArray;
+  auto same = [&](const OrganizationDataPtr& r) { return r && r->type == data->type && RowKey(r) == key; };
+  if (row >= 0 && row < static_cast<int64_t>(current.size()) && same(current[static_cast<size_t>(row)]))
+    return {current[static_cast<size_t>(row)], row};
+  auto at = std::find_if(current.begin(), current.end(), same);
+  if (at == current.end()) return {data, row};
+  return {*at, at - current.begin()};
+}
+
+void OrganizationModel::setNodeOpen(const OrganizationDataPtr& node, bool open) {
+  if (!node) return;
+  write([&](State&) { orgtree::SetRowOpen(node, open); });
+}
+
+void OrganizationModel::selectOrganizationData(const OrganizationDataPtr& given, int64_t givenRow) {
+  if (!onQueueOrAgain([given, givenRow](OrganizationModel& m) { m.selectOrganizationData(given, givenRow); }))
+    return;
+  const std::pair<OrganizationDataPtr, int64_t> shown = shownNode(given, givenRow);
+  const OrganizationDataPtr& data = shown.first;
+  const int64_t row = shown.second;
+  setNodeOpen(data, true);
   write([&](State& st) { st.selectRow = row; });
   if (data) {
     const size_t before = st_.currentDataArray.size();
@@ -118,10 +135,15 @@ void OrganizationModel::askStoreForChildren(const OrganizationDataPtr& data) {
   }
 }
 
-void OrganizationModel::deselectOrganizationData(const OrganizationDataPtr& data, int64_t row) {
-  if (!onQueueOrAgain([data, row](OrganizationModel& m) { m.deselectOrganizationData(data, row); })) return;
+void OrganizationModel::deselectOrganizationData(const OrganizationDataPtr& given, int64_t givenRow) {
+  if (!onQueueOrAgain([given, givenRow](OrganizationModel& m) { m.deselectOrganizationData(given, givenRow); }))
+    return;
+  const std::pair<OrganizationDataPtr, int64_t> shown = shownNode(given, givenRow);
+  const OrganizationDataPtr& data = shown.first;
+  const int64_t row = shown.second;
   const std::optional<std::string> key = RowKey(data);
   if (key) {
+    setNodeOpen(data, false);
     write([&](State& st) {
       OrganizationRows& current = st.currentDataArray;
       const int64_t size = static_cast<int64_t>(current.size());
@@ -132,34 +154,10 @@ void OrganizationModel::deselectOrganizationData(const OrganizationDataPtr& data
         auto top = st.organizationDictionary.find(kDefaultKey);
         const bool lastTopRow = top != st.organizationDictionary.end() && !top->second.empty() &&
                                 top->second.back() && orgtree::RecordNiid(top->second.back()->data) == domain->niid;
-        int64_t end = size;  // the first row after the domain's part
-        if (!lastTopRow) {
-          // The domain's part: its sub-domains (at any depth) and their
-          // departments and department users; it ends before the first row
-          // outside that ancestry, or at the list's end.
-          std::set<std::string> inside{domain->niid.value_or(std::string())};
-          for (int64_t i = row + 1; i < size; ++i) {
-            const OrganizationDataPtr& r = current[static_cast<size_t>(i)];
-            bool belongs = false;
-            if (r && r->type == 2) {
-              auto d = r->userDomain();
-              if (d && inside.count(d->parentNiid.value_or(std::string())) != 0) {
-                inside.insert(d->niid.value_or(std::string()));
-                belongs = true;
-              }
-            } else if (r && r->type == 3) {
-              auto d = r->department();
-              belongs = d && inside.count(d->userDomainNiid.value_or(std::string())) != 0;
-            } else if (r && r->type == 4) {
-              auto u = r->user();
-              belongs = u && inside.count(u->userDomainNiid.value_or(std::string())) != 0;
-            }
-            if (!belongs) {
-              end = i;
-              break;
-            }
-          }
-        }
+        // The domain's part: its sub-domains (at any depth) and their
+        // departments and department users, up to the list's end for the
+        // last top row.
+        const int64_t end = lastTopRow ? size : orgtree::DomainPartEnd(current, row, domain);
         MoveRowsToKept(current, row + 1, end - 1, st.organizationDictionary[*key]);
         return;
       }
@@ -293,20 +291,7 @@ void OrganizationModel::selectUserCountByUserDomainNiid() {
 void OrganizationModel::selectAllSubDomainsByParentData(const UserDomainDataPtr& domain) {
   if (!onQueueOrAgain([domain](OrganizationModel& m) { m.selectAllSubDomainsByParentData(domain); })) return;
   if (!domain) return;
-  uint64_t sum = 0;
-  std::set<std::string> seen{domain->niid.value_or(std::string())};
-  std::vector<OptText> parents{domain->niid};
-  while (!parents.empty()) {
-    const OptText parent = parents.back();
-    parents.pop_back();
-    auto children = UserDomainEntityController::selectUserDomainByParentNiid(parent);
-    if (!children) continue;
-    for (const UserDomainData& child : *children) {
-      if (!seen.insert(child.niid.value_or(std::string())).second) continue;
-      sum += child.userCount;
-      parents.push_back(child.niid);
-    }
-  }
+  const uint64_t sum = orgtree::SubDomainsUserCount(*domain);
   write([&](State& st) { st.domainUserCount += sum; });
 }
 
@@ -314,40 +299,14 @@ void OrganizationModel::selectAllSubDepartmentsByParentData(const DepartmentData
   if (!onQueueOrAgain([department](OrganizationModel& m) { m.selectAllSubDepartmentsByParentData(department); }))
     return;
   if (!department) return;
-  uint64_t sum = 0;
-  std::set<uint64_t> seen{department->departmentId};
-  std::vector<uint64_t> parents{department->departmentId};
-  while (!parents.empty()) {
-    const uint64_t parent = parents.back();
-    parents.pop_back();
-    auto children = DepartmentEntityController::selectDepartmentByParentId(parent, department->userDomainNiid);
-    if (!children) continue;
-    for (const DepartmentData& child : *children) {
-      if (!seen.insert(child.departmentId).second) continue;
-      sum += child.userCount;
-      parents.push_back(child.departmentId);
-    }
-  }
+  const uint64_t sum = orgtree::SubDepartmentsUserCount(*department);
   write([&](State& st) { st.departmentUserCount += sum; });
 }
 
 void OrganizationModel::selectAllSubPublicGroupsByParentData(const PublicGroupDataPtr& group) {
   if (!onQueueOrAgain([group](OrganizationModel& m) { m.selectAllSubPublicGroupsByParentData(group); })) return;
   if (!group) return;
-  uint64_t sum = 0;
-  std::set<std::string> seen{group->niid.value_or(std::string())};
-  std::vector<OptText> parents{group->niid};
-  while (!parents.empty()) {
-    const OptText parent = parents.back();
-    parents.pop_back();
-    auto children = PublicGroupEntityController::selectPublicGroupByParentNiid(parent);
-    if (!children) continue;
-    for (const PublicGroupData& child : *children) {
-      if (!seen.insert(child.niid.value_or(std::string())).second) continue;
-      sum += child.userCount;
-      parents.push_back(child.niid);
-    }
-  }
+  const uint64_t sum = orgtree::SubPublicGroupsUserCount(*group);
   write([&](State& st) { st.publicGroupUserCount += sum; });
 }
 

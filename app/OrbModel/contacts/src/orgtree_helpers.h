@@ -9,13 +9,17 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "orb/contacts/contactrecords.h"
 #include "orb/modeldata.h"
 #include "orb/store/contactoperation.h"
+#include "orb/store/orgstore.h"
 
 namespace orb::orgtree {
 
@@ -128,11 +132,146 @@ inline OrganizationDataPtr MakeRow(int32_t type, OrganizationData::Record data) 
   return row;
 }
 
+// A deep copy of a row: its own record, so a later change of the model's
+// record does not reach it (chat rooms are never changed in place and stay
+// shared). A copy has a new identity: match it by its ids, not its address.
+template <class P>
+std::shared_ptr<typename P::element_type> CopyRecord(const P& p) {
+  return p ? std::make_shared<typename P::element_type>(*p) : nullptr;
+}
+inline OrganizationDataPtr CopyRow(const OrganizationDataPtr& row) {
+  if (!row) return nullptr;
+  auto copy = std::make_shared<OrganizationData>();
+  copy->type = row->type;
+  std::visit(
+      [&copy](const auto& record) {
+        using R = std::decay_t<decltype(record)>;
+        if constexpr (std::is_same_v<R, std::monostate> || std::is_same_v<R, ChatroomDataCPtr>) {
+          copy->data = record;
+        } else {
+          copy->data = CopyRecord(record);
+        }
+      },
+      row->data);
+  return copy;
+}
+inline std::vector<OrganizationDataPtr> CopyRows(const std::vector<OrganizationDataPtr>& rows) {
+  std::vector<OrganizationDataPtr> copies;
+  copies.reserve(rows.size());
+  for (const OrganizationDataPtr& row : rows) copies.push_back(CopyRow(row));
+  return copies;
+}
+
 // The JID of a user row (types 1 and 4), else null.
 inline const OptText* UserRowJid(const OrganizationDataPtr& row) {
   if (!row || (row->type != 1 && row->type != 4)) return nullptr;
   const auto* u = std::get_if<OrganizationUserDataPtr>(&row->data);
   return u && *u ? &(*u)->jid : nullptr;
+}
+
+// ---- the tree's steps shared by the organization model and the picker
+
+// Sets a node row's open flag (group, domain or department; the caller
+// holds what guards the record).
+inline void SetRowOpen(const OrganizationDataPtr& row, bool open) {
+  if (!row) return;
+  if (auto g = row->publicGroup()) g->isOpen = open;
+  if (auto d = row->userDomain()) d->isOpen = open;
+  if (auto d = row->department()) d->isOpen = open;
+}
+// An open department row / an open public group row.
+inline bool IsOpenDepartmentRow(const OrganizationDataPtr& row) {
+  if (!row || row->type != 3) return false;
+  auto d = row->department();
+  return d && d->isOpen;
+}
+inline bool IsOpenGroupRow(const OrganizationDataPtr& row) {
+  if (!row || row->type != 0) return false;
+  auto g = row->publicGroup();
+  return g && g->isOpen;
+}
+
+// The first row after the shown part of the domain at `row`, by ancestry:
+// its sub-domains at any depth with their departments and department
+// users; the list's end when nothing else follows.
+inline int64_t DomainPartEnd(const std::vector<OrganizationDataPtr>& current, int64_t row,
+                             const UserDomainDataPtr& domain) {
+  const int64_t size = static_cast<int64_t>(current.size());
+  std::set<std::string> inside{domain->niid.value_or(std::string())};
+  for (int64_t i = row + 1; i < size; ++i) {
+    const OrganizationDataPtr& r = current[static_cast<size_t>(i)];
+    bool belongs = false;
+    if (r && r->type == 2) {
+      auto d = r->userDomain();
+      if (d && inside.count(d->parentNiid.value_or(std::string())) != 0) {
+        inside.insert(d->niid.value_or(std::string()));
+        belongs = true;
+      }
+    } else if (r && r->type == 3) {
+      auto d = r->department();
+      belongs = d && inside.count(d->userDomainNiid.value_or(std::string())) != 0;
+    } else if (r && r->type == 4) {
+      auto u = r->user();
+      belongs = u && inside.count(u->userDomainNiid.value_or(std::string())) != 0;
+    }
+    if (!belongs) return i;
+  }
+  return size;
+}
+
+// The users of a node's stored sub-tree (its own count aside): the store
+// read level by level on the calling thread; a node met twice (a loop in
+// the platform's parent links) is counted once.
+inline uint64_t SubDomainsUserCount(const UserDomainData& domain) {
+  uint64_t sum = 0;
+  std::set<std::string> seen{domain.niid.value_or(std::string())};
+  std::vector<OptText> parents{domain.niid};
+  while (!parents.empty()) {
+    const OptText parent = parents.back();
+    parents.pop_back();
+    auto children = UserDomainEntityController::selectUserDomainByParentNiid(parent);
+    if (!children) continue;
+    for (const UserDomainData& child : *children) {
+      if (!seen.insert(child.niid.value_or(std::string())).second) continue;
+      sum += child.userCount;
+      parents.push_back(child.niid);
+    }
+  }
+  return sum;
+}
+inline uint64_t SubDepartmentsUserCount(const DepartmentData& department) {
+  uint64_t sum = 0;
+  std::set<uint64_t> seen{department.departmentId};
+  std::vector<uint64_t> parents{department.departmentId};
+  while (!parents.empty()) {
+    const uint64_t parent = parents.back();
+    parents.pop_back();
+    auto children = DepartmentEntityController::selectDepartmentByParentId(parent, department.userDomainNiid);
+    if (!children) continue;
+    for (const DepartmentData& child : *children) {
+      if (!seen.insert(child.departmentId).second) continue;
+      sum += child.userCount;
+      parents.push_back(child.departmentId);
+    }
+  }
+  return sum;
+}
+inline uint64_t SubPublicGroupsUserCount(const PublicGroupData& group) {
+  uint64_t sum = 0;
+  std::set<std::string> seen{group.niid.value_or(std::string())};
+  std::vector<OptText> parents{group.niid};
+  while (!parents.empty()) {
+    const OptText parent = parents.back();
+    parents.pop_back();
+    auto children = PublicGroupEntityController::selectPublicGroupByParentNiid(parent);
+    if (!children) continue;
+    for (const PublicGroupData& child : *children) {
+      if (!seen.insert(child.niid.value_or(std::string())).second) continue;
+      sum += child.userCount;
+      parents.push_back(child.niid);
+    }
+  }
+  return sum;
 }
 
 }  // namespace orb::orgtree

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "contactsmodel_internal.h"
+#include "orgtree_helpers.h"
 #include "mtc/platform/dispatch.h"
 
 namespace orb {
@@ -26,35 +27,15 @@ const PickerEvent kPickerEvents[] = {
     {5103, &SelectContactModel::imPushMemberStatusNotify},
 };
 
-template <class P>
-std::shared_ptr<typename P::element_type> copyRecord(const P& p) {
-  return p ? std::make_shared<typename P::element_type>(*p) : nullptr;
-}
-
 }  // namespace selectcontactmodel_core
 
-OrganizationDataPtr pickerRowCopy(const OrganizationDataPtr& row) {
-  if (!row) return nullptr;
-  auto copy = std::make_shared<OrganizationData>();
-  copy->type = row->type;
-  std::visit(
-      [&copy](const auto& record) {
-        using R = std::decay_t<decltype(record)>;
-        if constexpr (std::is_same_v<R, std::monostate> || std::is_same_v<R, ChatroomDataCPtr>) {
-          copy->data = record;  // nothing to copy / never changed in place
-        } else {
-          copy->data = selectcontactmodel_core::copyRecord(record);
-        }
-      },
-      row->data);
-  return copy;
-}
+OrganizationDataPtr pickerRowCopy(const OrganizationDataPtr& row) { return orgtree::CopyRow(row); }
 
 SelectedContactDataPtr pickerEntryCopy(const SelectedContactDataPtr& entry) {
   if (!entry) return nullptr;
   auto copy = std::make_shared<SelectedContactData>(*entry);
-  copy->contactData = selectcontactmodel_core::copyRecord(entry->contactData);
-  copy->organizationUserData = selectcontactmodel_core::copyRecord(entry->organizationUserData);
+  copy->contactData = orgtree::CopyRecord(entry->contactData);
+  copy->organizationUserData = orgtree::CopyRecord(entry->organizationUserData);
   return copy;
 }
 

@@ -434,15 +434,8 @@ void SelectContactModel::compareLoaclContactsAndOrganizationContacts(
       pk_.selectedContactArray.push_back(std::move(local));
       continue;
     }
-    auto contact = std::make_shared<ContactData>();
-    contact->niid = user->niid;
-    contact->jid = user->jid;
-    contact->name = user->name;
-    contact->e164 = user->e164;
-    contact->sort = user->sort;
-    contact->portrait64 = user->portrait64;
     auto entry = std::make_shared<SelectedContactData>();
-    entry->contactData = std::move(contact);
+    entry->contactData = contactDataOfOrganizationUser(*user, false);
     entry->selected = true;
     pk_.selectedContactArray.push_back(std::move(entry));
   }

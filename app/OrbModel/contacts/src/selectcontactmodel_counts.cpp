@@ -72,14 +72,7 @@ void SelectContactModel::selectedContactArrayAddWithOrganizationUserData(const O
   if (!user) return;
   auto entry = std::make_shared<SelectedContactData>();
   entry->organizationUserData = user;
-  auto contact = std::make_shared<ContactData>();
-  contact->niid = user->niid;
-  contact->jid = user->jid;
-  contact->name = user->name;
-  contact->e164 = user->e164;
-  contact->sort = user->sort;
-  contact->portrait64 = user->portrait64;
-  entry->contactData = std::move(contact);
+  entry->contactData = contactDataOfOrganizationUser(*user, false);
   pk_.selectedContactArray.push_back(entry);
   pk_.selectedContactDictionary[selectcontactcounts_local::textOf(user->niid)] = std::move(entry);
 }
@@ -349,8 +342,12 @@ void SelectContactModel::updateOrganizationDataSelectedState(const OrganizationD
 }
 
 bool SelectContactModel::getOrganizationUserSelectEnable(const OrganizationUserData& user) const {
-  if (std::shared_ptr<const ContactData> self = OrbModel::getLoginUserContactData()) {
-    if (self->niid && user.niid && *self->niid == *user.niid) return false;
+  // The signed-in user is never chosen: known by the login contact's niid,
+  // or by the account's when the login contact has none yet.
+  if (user.niid && !user.niid->empty()) {
+    std::shared_ptr<const ContactData> self = OrbModel::getLoginUserContactData();
+    if (self && self->niid && *self->niid == *user.niid) return false;
+    if (OrbModel::getLoginUserNiid() == *user.niid) return false;
   }
   const auto has = [this](const OptText& key) { return key && pk_.existMemberJidSet.count(*key) > 0; };
   switch (pk_.selectContactType) {

@@ -149,21 +149,15 @@ void SelectContactModel::initForMeetingAgendaWithType(int32_t type,
         if (!p) continue;
         const OptText niid = p->niid();
         if (!niid || *niid == selfNiid) continue;
-        auto contact = std::make_shared<ContactData>();
+        ContactDataPtr contact;
         auto entry = std::make_shared<SelectedContactData>();
         entry->selected = true;
         if (std::optional<OrganizationUserData> user =
                 OrganizationUserEntityController::selectOrganizationUserByNiid(niid)) {
-          contact->niid = user->niid;
-          contact->jid = user->jid;
-          contact->name = user->name;
-          contact->e164 = user->e164;
-          contact->sort = user->sort;
-          contact->portrait64 = user->portrait64;
-          contact->state = static_cast<int64_t>(user->state);
-          contact->department = user->defaultField;
+          contact = contactDataOfOrganizationUser(*user, true);
           entry->organizationUserData = std::make_shared<OrganizationUserData>(std::move(*user));
         } else {
+          contact = std::make_shared<ContactData>();
           contact->niid = niid;
           contact->name = p->name();
           if (std::shared_ptr<const Bytes> portrait = p->portrait64()) contact->portrait64 = *portrait;
@@ -330,6 +324,9 @@ void SelectContactModel::finishAction() {
 
 void SelectContactModel::clearModel() {
   onPickerQueue([](SelectContactModel& m) {
+    // A search still running (the store's or the platform's) must not fill
+    // the emptied lists when it answers.
+    ++m.searchGeneration_;
     PickerState& s = m.pk_;
     for (const OrganizationDataPtr& row : s.currentDataArray) {
       if (!row) continue;

@@ -502,37 +502,11 @@ void SelectContactModel::selectUserCountByUserDomainNiid() {
 
 // The walks read the store level by level; a node met twice is counted once.
 void SelectContactModel::selectAllSubDomainsByParentData(const UserDomainDataPtr& domain) {
-  if (!domain) return;
-  std::set<std::string> seen{domain->niid.value_or(std::string())};
-  std::vector<OptText> parents{domain->niid};
-  while (!parents.empty()) {
-    const OptText parent = parents.back();
-    parents.pop_back();
-    auto children = UserDomainEntityController::selectUserDomainByParentNiid(parent);
-    if (!children) continue;
-    for (const UserDomainData& child : *children) {
-      if (!seen.insert(child.niid.value_or(std::string())).second) continue;
-      pk_.domainUserCount += child.userCount;
-      parents.push_back(child.niid);
-    }
-  }
+  if (domain) pk_.domainUserCount += orgtree::SubDomainsUserCount(*domain);
 }
 
 void SelectContactModel::selectAllSubDepartmentsByParentData(const DepartmentDataPtr& department) {
-  if (!department) return;
-  std::set<uint64_t> seen{department->departmentId};
-  std::vector<uint64_t> parents{department->departmentId};
-  while (!parents.empty()) {
-    const uint64_t parent = parents.back();
-    parents.pop_back();
-    auto children = DepartmentEntityController::selectDepartmentByParentId(parent, department->userDomainNiid);
-    if (!children) continue;
-    for (const DepartmentData& child : *children) {
-      if (!seen.insert(child.departmentId).second) continue;
-      pk_.departmentUserCount += child.userCount;
-      parents.push_back(child.departmentId);
-    }
-  }
+  if (department) pk_.departmentUserCount += orgtree::SubDepartmentsUserCount(*department);
 }
 
 void SelectContactModel::updatePublicGroupInOperation(const PublicGroupDataPtr& group) {

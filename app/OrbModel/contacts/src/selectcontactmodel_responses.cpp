@@ -44,6 +44,18 @@ std::string sentSearchText(const std::string& text) {
 
 bool sameJid(const OptText& jid, const std::string& no) { return jid && *jid == no; }
 
+// The first person the platform search found (an entry with a roster
+// record; local hits, rows, are not that kind) with this JID takes the state.
+void setFoundPersonState(const std::vector<PickerSearchItem>& found, const std::string& no, int32_t state) {
+  for (const PickerSearchItem& item : found) {
+    if (!item.entry || !item.entry->contactData) continue;
+    if (sameJid(item.entry->contactData->jid, no)) {
+      item.entry->contactData->state = state;
+      return;
+    }
+  }
+}
+
 // A user row (type 1 or 4) with this JID.
 OrganizationUserDataPtr userRowWithJid(const OrganizationDataPtr& row, const std::string& jid) {
   if (!row || (row->type != kOrganizationPublicGroupUser && row->type != kOrganizationDepartmentUser)) return nullptr;
@@ -234,14 +246,7 @@ void SelectContactModel::imGetUsersStateNotify(const Note& note) {
   // The first entry, whatever the count says.
   const std::string no = contactsinternal::fieldText(list.atArray[0].achNo);
   const int32_t state = NovadeskFunction::translateContactState(list.atArray[0].emState);
-  for (const PickerSearchItem& item : pk_.searchedContactsArray) {
-    // Local hits (rows) are not this answer's kind.
-    if (!item.entry || !item.entry->contactData) continue;
-    if (selectcontactresponses_local::sameJid(item.entry->contactData->jid, no)) {
-      item.entry->contactData->state = state;
-      break;
-    }
-  }
+  selectcontactresponses_local::setFoundPersonState(pk_.searchedContactsArray, no, state);
   publish();
   searchContactsEndBlock.raise();
 }
@@ -251,13 +256,7 @@ void SelectContactModel::strangerStateChanged(const Note& note) {
   const TDeviceOnlineState_Api presence = selectcontactresponses_local::readPresence(note);
   const std::string no = contactsinternal::fieldText(presence.achNo);
   const int32_t state = NovadeskFunction::translateContactState(presence.emMaxstate);
-  for (const PickerSearchItem& item : pk_.searchedContactsArray) {
-    if (!item.entry || !item.entry->contactData) continue;
-    if (selectcontactresponses_local::sameJid(item.entry->contactData->jid, no)) {
-      item.entry->contactData->state = state;
-      break;
-    }
-  }
+  selectcontactresponses_local::setFoundPersonState(pk_.searchedContactsArray, no, state);
   publish();
   searchContactsEndBlock.raise();
 }

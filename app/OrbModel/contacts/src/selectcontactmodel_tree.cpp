@@ -53,26 +53,6 @@ bool sameNode(const OrganizationDataPtr& a, const OrganizationDataPtr& b) {
   return true;
 }
 
-void setOpen(const OrganizationDataPtr& row, bool open) {
-  if (!row) return;
-  if (auto g = row->publicGroup()) g->isOpen = open;
-  if (auto d = row->userDomain()) d->isOpen = open;
-  if (auto d = row->department()) d->isOpen = open;
-}
-
-bool isOpenNode(const OrganizationDataPtr& row) {
-  if (!row) return false;
-  if (row->type == 3) {
-    auto d = row->department();
-    return d && d->isOpen;
-  }
-  if (row->type == 0) {
-    auto g = row->publicGroup();
-    return g && g->isOpen;
-  }
-  return false;
-}
-
 // Moves rows [from, to] of the shown list into a new kept list under the
 // key (the kept lists stay as they were when no row moves).
 void moveRowsToKept(std::vector<OrganizationDataPtr>& current, int64_t from, int64_t to,
@@ -83,34 +63,6 @@ void moveRowsToKept(std::vector<OrganizationDataPtr>& current, int64_t from, int
   if (from > to) return;
   kept[key].assign(current.begin() + from, current.begin() + to + 1);
   current.erase(current.begin() + from, current.begin() + to + 1);
-}
-
-// The first row after the domain's part by its ancestry: its sub-domains at
-// any depth with their departments and department users; the list's end
-// when nothing else follows.
-int64_t domainPartEndByAncestry(const std::vector<OrganizationDataPtr>& current, int64_t row,
-                                const UserDomainDataPtr& domain) {
-  const int64_t size = static_cast<int64_t>(current.size());
-  std::set<std::string> inside{domain->niid.value_or(std::string())};
-  for (int64_t i = row + 1; i < size; ++i) {
-    const OrganizationDataPtr& r = current[static_cast<size_t>(i)];
-    bool belongs = false;
-    if (r && r->type == 2) {
-      auto d = r->userDomain();
-      if (d && inside.count(d->parentNiid.value_or(std::string())) != 0) {
-        inside.insert(d->niid.value_or(std::string()));
-        belongs = true;
-      }
-    } else if (r && r->type == 3) {
-      auto d = r->department();
-      belongs = d && inside.count(d->userDomainNiid.value_or(std::string())) != 0;
-    } else if (r && r->type == 4) {
-      auto u = r->user();
-      belongs = u && inside.count(u->userDomainNiid.value_or(std::string())) != 0;
-    }
-    if (!belongs) return i;
-  }
-  return size;
 }
 
 }  // namespace selectcontactmodel_tree_local
@@ -150,7 +102,7 @@ void SelectContactModel::selectOrganizationData(OrganizationDataPtr data, int64_
       m.publish();  // no node of the tree: nothing below it
       return;
     }
-    selectcontactmodel_tree_local::setOpen(own, true);
+    orgtree::SetRowOpen(own, true);
     const size_t before = m.pk_.currentDataArray.size();
     const int32_t kind = own->type == 0 ? 1 : own->type == 3 ? 4 : own->type;
     m.addPubicGroupArray({}, own->data, kind);
@@ -181,7 +133,7 @@ void SelectContactModel::deselectOrganizationData(OrganizationDataPtr data, int6
   onPickerQueue([data = std::move(data), row](SelectContactModel& m) {
     OrganizationDataPtr own = m.ownRow(data, row);
     if (own) {
-      selectcontactmodel_tree_local::setOpen(own, false);
+      orgtree::SetRowOpen(own, false);
       const auto& current = m.pk_.currentDataArray;
       m.collapseRows(own, std::find(current.begin(), current.end(), own) - current.begin());
     }
@@ -220,7 +172,7 @@ void SelectContactModel::collapseRows(const OrganizationDataPtr& row, int64_t in
         }
       }
       // Nothing marks the end: the part is what belongs to the domain.
-      if (end < 0) end = local::domainPartEndByAncestry(current, index, domain);
+      if (end < 0) end = orgtree::DomainPartEnd(current, index, domain);
     }
     local::moveRowsToKept(current, index + 1, end - 1, pk_.organizationDictionary, *key);
     return;
@@ -233,7 +185,7 @@ void SelectContactModel::collapseRows(const OrganizationDataPtr& row, int64_t in
   // An open last child takes the rows shown below it along: an open
   // department's, and an open public group's (they would otherwise stay
   // behind, under no node).
-  for (size_t steps = 0; local::isOpenNode(last) && steps <= pk_.organizationDictionary.size(); ++steps) {
+  for (size_t steps = 0; (orgtree::IsOpenDepartmentRow(last) || orgtree::IsOpenGroupRow(last)) && steps <= pk_.organizationDictionary.size(); ++steps) {
     const std::optional<std::string> lastKey = local::rowKey(last);
     auto below = lastKey ? pk_.organizationDictionary.find(*lastKey) : pk_.organizationDictionary.end();
     if (below == pk_.organizationDictionary.end() || below->second.empty() || below->second.back() == last) break;

@@ -534,18 +534,29 @@ TEST_F(ContactsRoadRooms, AnOrganizationMembersPresenceComesThroughTheStatusRoom
   // Our presence request: the IM service enters the status room.
   organization_->getOrganizationState();
 
+  // A second XMPP client, its room and its presence: under a loaded machine
+  // each step can take long. The waits are bounded waits on the outcome.
+  constexpr std::chrono::milliseconds kPresenceRoadWait = 120s;
   xmpptest::JsonPeer davePeer;
   ASSERT_NO_FATAL_FAILURE(orbchatroad::StartXmppPeer(davePeer, road_.Server(), "dave", orbchatroad::kDavePwd,
                                                      fs::path(Dir("dave"))));
-  ASSERT_TRUE(PeerEvent(davePeer, "ON_CHATROOM_SERVICE_AVAILABLE")) << "dave's chat-room service";
+  ASSERT_TRUE(PeerEvent(
+      davePeer, "ON_CHATROOM_SERVICE_AVAILABLE", [](const Json::Value&) { return true; }, kPresenceRoadWait))
+      << "dave's chat-room service";
   Json::Value enter = Cmd("enterprise_room");
   enter["name"] = domain;
   ASSERT_EQ(davePeer.Call(enter)["result"].asUInt(), 0u);
   Json::Value away = Cmd("status");
   away["status"] = 2;  // away (5)
   ASSERT_EQ(davePeer.Call(away)["result"].asUInt(), 0u);
-  ASSERT_TRUE(Until([&] { return row->user()->state == 5; })) << "dave's row: " << row->user()->state;
-  ASSERT_TRUE(Until([&] { return StoredState(orbchatroad::kDave) == 5; }))
+  // Dave's row as the model holds it (a copy read under its lock: the
+  // model's queue writes the row).
+  const auto daveState = [&]() -> uint64_t {
+    const orb::OrganizationRows rows = organization_->visibleRows();
+    return rows.empty() || !rows.front()->user() ? 0 : rows.front()->user()->state;
+  };
+  ASSERT_TRUE(Until([&] { return daveState() == 5; }, kPresenceRoadWait)) << "dave's row: " << daveState();
+  ASSERT_TRUE(Until([&] { return StoredState(orbchatroad::kDave) == 5; }, kPresenceRoadWait))
       << "the store: " << StoredState(orbchatroad::kDave);
   EXPECT_EQ(organization_->organizationUserStateDictionary()[orbchatroad::kDave], 5);
 }

@@ -193,3 +193,26 @@ TEST_F(OrgPresenceTest, ACountAboveTheListIsReadAsItsTwentyOneEntries) {
 
 }  // namespace
 }  // namespace orgtreetest
+
+namespace orgtreetest {
+namespace {
+
+// The readers the view uses answer copies: a push after the read changes
+// the model's rows and the next read, never a row already read.
+TEST_F(OrgPresenceTest, ARowAlreadyReadKeepsItsPresenceWhenAPushComes) {
+  StoreUsers({User("bob@orb", "Bob", 1, "", "D", 1)});
+  auto department = DepartmentRow(Department("D", 1, 0, "Sales", 1));
+  ShowTop({department});
+  org->selectOrganizationData(department, 0);
+  DrainAll();
+  const orb::OrganizationRows read = org->visibleRows();
+  ASSERT_EQ(read.size(), 2u);
+  ASSERT_EQ(read[1]->user()->state, 6u);
+  Send({{"bob@orb", kConference}});
+  EXPECT_EQ(read[1]->user()->state, 6u);
+  EXPECT_EQ(org->currentDataArray()[1]->user()->state, 3u);
+  EXPECT_EQ(org->visibleRows()[1]->user()->state, 3u);
+}
+
+}  // namespace
+}  // namespace orgtreetest

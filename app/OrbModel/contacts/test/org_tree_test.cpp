@@ -322,3 +322,36 @@ TEST_F(OrgTreeBrowseTest, TopLevelHeadCountAddsTheGroupsAndDomains) {
 
 }  // namespace
 }  // namespace orgtreetest
+
+namespace orgtreetest {
+namespace {
+
+// The view works on copies of the rows: expanding or collapsing a copy acts
+// on the model's node of the same key (at the row given, or where it stands
+// now), and only the model's record changes its open flag.
+TEST_F(OrgTreeBrowseTest, ACopiedRowExpandsAndCollapsesTheModelsNode) {
+  const OrganizationRows copies = org->visibleRows();
+  ASSERT_EQ(Names(copies), (Rows{"0:G", "2:D"}));
+  ASSERT_NE(copies[1], org->currentDataArray()[1]);
+  ASSERT_NE(copies[1]->userDomain(), org->currentDataArray()[1]->userDomain());
+  org->selectOrganizationData(copies[1], 1);
+  DrainAll();
+  EXPECT_EQ(Shown(), (Rows{"0:G", "2:D", "2:D1", "2:D2", "3:d1", "3:d2", "3:d3"}));
+  EXPECT_TRUE(org->currentDataArray()[1]->userDomain()->isOpen);
+  EXPECT_FALSE(copies[1]->userDomain()->isOpen);
+
+  // A stale row index (the group expanded first): the node is found by its key.
+  org->selectOrganizationData(org->visibleRows()[0], 0);
+  DrainAll();
+  const OrganizationRows shown = org->visibleRows();
+  ASSERT_EQ(Names(shown).front(), "0:G");
+  ASSERT_EQ(Names(shown)[5], "2:D");
+  org->deselectOrganizationData(copies[1], 1);
+  DrainAll();
+  EXPECT_EQ(Shown(), (Rows{"0:G", "1:u1", "1:u2", "0:S1", "0:S2", "2:D"}));
+  EXPECT_FALSE(org->currentDataArray()[5]->userDomain()->isOpen);
+  EXPECT_TRUE(org->currentDataArray()[0]->publicGroup()->isOpen);
+}
+
+}  // namespace
+}  // namespace orgtreetest

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "mtapi/apistruct_structcfg.h"
 #include "orb/contacts/selectcontactmodel.h"
 #include "orb/orbmodel.h"
 #include "picker_fixture.h"
@@ -396,6 +398,52 @@ TEST_F(PickerCountsTest, WhoMayBeTicked) {
     bool enabled = !c.enabled;
     OnPicker([&](SelectContactModel& m) { enabled = m.getOrganizationUserSelectEnable(*c.user); });
     EXPECT_EQ(enabled, c.enabled);
+  }
+}
+
+// A login contact without a niid (its platform record not read yet): the
+// account's niid still names the signed-in user.
+TEST_F(PickerCountsTest, TheOwnRowIsNotTickableWhenTheLoginContactHasNoNiid) {
+  const std::shared_ptr<const orb::ContactData> kept = orb::OrbModel::getLoginUserContactData();
+  const std::shared_ptr<const TMTUserInfoFromAps_Api> keptAps = orb::OrbModel::getLoginUserInfoFromAps();
+  auto self = kept ? std::make_shared<orb::ContactData>(*kept) : std::make_shared<orb::ContactData>();
+  self->niid.reset();
+  orb::OrbModel::setLoginUserContactData(self);
+  auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
+  if (keptAps) {
+    *aps = *keptAps;
+  } else {
+    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
+  }
+  std::memset(aps->achNiid, 0, sizeof aps->achNiid);
+  std::strncpy(aps->achNiid, kLoginNiid, sizeof aps->achNiid - 1);
+  orb::OrbModel::setLoginUserInfoFromAps(*aps);
+  ASSERT_EQ(orb::OrbModel::getLoginUserNiid(), kLoginNiid);
+
+  orb::OrganizationUserData me = DirUser("alice", "Alice", 2, kN, 7);
+  me.niid = std::string(kLoginNiid);
+  const orb::OrganizationUserData other = DirUser("plain", "Plain", 2, kN, 7);
+  for (int32_t mode = 0; mode <= orb::SelectContactTypeAddMemberForModifyAgenda; ++mode) {
+    SCOPED_TRACE(mode);
+    EditPicker([mode](SelectContactModel::PickerState& s) {
+      s.selectContactType = mode;
+      s.existMemberJidSet.clear();
+    });
+    bool mine = true;
+    bool theirs = false;
+    OnPicker([&](SelectContactModel& m) {
+      mine = m.getOrganizationUserSelectEnable(me);
+      theirs = m.getOrganizationUserSelectEnable(other);
+    });
+    EXPECT_FALSE(mine);
+    EXPECT_TRUE(theirs);
+  }
+  orb::OrbModel::setLoginUserContactData(kept ? std::make_shared<orb::ContactData>(*kept) : nullptr);
+  if (keptAps) {
+    orb::OrbModel::setLoginUserInfoFromAps(*keptAps);
+  } else {
+    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
+    orb::OrbModel::setLoginUserInfoFromAps(*aps);
   }
 }
 

@@ -154,6 +154,16 @@ TEST_F(PickerSearchTest, AStoreAnswerAfterLogoutOrARosterSearchIsDropped) {
   EXPECT_EQ(Found(), (Rows{"b@x"}));
 }
 
+TEST_F(PickerSearchTest, AStoreAnswerAfterThePickerIsClearedIsDropped) {
+  picker->searchOrganizationUserByString(std::string("ab"));
+  picker->clearModel();
+  DrainAll();
+  EXPECT_TRUE(Found().empty());
+  EXPECT_TRUE(rec_->named("searchUsers").empty());
+  // The next search fills the list again.
+  EXPECT_EQ(Search("ab"), (Rows{"4:Abby"}));
+}
+
 TEST_F(PickerSearchTest, SearchTextsLoseEmojiAndStopAtFiftyUnits) {
   struct Case {
     std::string text, expected;

@@ -576,16 +576,7 @@ void ContactInfoViewController::messageButtonClicked() {
   chatLog(QStringLiteral("ContactInfoViewController:messageButtonClicked"));
   if (chatType == 1) {
     if (!selectUserData) return;
-    auto contact = std::make_shared<orb::ContactData>();
-    contact->niid = selectUserData->niid;
-    contact->jid = selectUserData->jid;
-    contact->name = selectUserData->name;
-    contact->e164 = selectUserData->e164;
-    contact->sort = selectUserData->sort;
-    contact->portrait64 = selectUserData->portrait64;
-    contact->state = static_cast<int64_t>(selectUserData->state);
-    contact->department = selectUserData->defaultField;
-    openP2pChatWithContact(contact);
+    openP2pChatWithContact(orb::contactDataOfOrganizationUser(*selectUserData, true));
     return;
   }
   if (chatType != 2 || !chatroomData) return;

@@ -195,7 +195,7 @@ void OrganizationViewController::SearchSection::resultArrived(bool selectedUserC
   if (selectedUserChanged) {
     // Only the details follow the chosen user's presence; the rows keep
     // what they showed.
-    if (auto user = owner_->organizationModel_->searchSelectUserData()) details->updateOrganizationUserState(user);
+    if (auto user = owner_->organizationModel_->searchSelectUserCopy()) details->updateOrganizationUserState(user);
     return;
   }
   // A result that comes after the search was left is not shown.
@@ -351,7 +351,7 @@ void OrganizationViewController::clearSearchButtonClicked() {
   ContactInfoViewController* details = orgsearch_local::orgSearchDetails();
   details->show();
   const int64_t selected = organizationSelectRowHook ? organizationSelectRowHook() : kNoRow;
-  const orb::OrganizationRows tree = organizationModel_->currentDataArray();
+  const orb::OrganizationRows tree = organizationModel_->visibleRows();
   if (selected != kNoRow && selected >= 0 && selected < static_cast<int64_t>(tree.size())) {
     details->initContactInfoViewWithOrganizationData(tree[static_cast<size_t>(selected)]);
   } else {
@@ -377,7 +377,7 @@ int64_t OrganizationViewController::searchResultCount() const {
 
 std::shared_ptr<orb::OrganizationData> OrganizationViewController::searchResultAtRow(int64_t row) const {
   if (row < 0) return nullptr;
-  return organizationModel_->getOrganizationSearchDatatBySectionIndex(0, static_cast<uint64_t>(row));
+  return organizationModel_->searchResultRow(0, static_cast<uint64_t>(row));
 }
 
 bool OrganizationViewController::searchTableShouldSelectRow(int64_t row) {
@@ -404,16 +404,7 @@ void OrganizationViewController::searchTableDoubleClicked(int64_t row) {
   if (entry->type != orb::kOrganizationPublicGroupUser && entry->type != orb::kOrganizationDepartmentUser) return;
   const orb::OrganizationUserDataPtr user = entry->user();
   if (!user) return;
-  auto contact = std::make_shared<orb::ContactData>();
-  contact->niid = user->niid;
-  contact->jid = user->jid;
-  contact->name = user->name;
-  contact->e164 = user->e164;
-  contact->sort = user->sort;
-  contact->portrait64 = user->portrait64;
-  contact->department = user->defaultField;
-  contact->state = static_cast<int64_t>(user->state);
-  openP2pChatWithContact(contact);
+  openP2pChatWithContact(orb::contactDataOfOrganizationUser(*user, true));
 }
 
 }  // namespace orbui

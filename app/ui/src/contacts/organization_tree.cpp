@@ -145,7 +145,8 @@ OrganizationTableCellView* OrganizationViewController::cellAtRow(int64_t row) co
 
 void OrganizationViewController::reloadOrganizationTable() {
   if (tableModel_ == nullptr) return;
-  rows_ = organizationModel_->currentDataArray();
+  // The model's rows as copies: its queue goes on changing its own records.
+  rows_ = organizationModel_->visibleRows();
   // A reset drops every cell; the rows in view get new ones.
   tableModel_->reload();
   ensureVisibleCells();
@@ -217,24 +218,21 @@ bool OrganizationViewController::tableViewShouldSelectRow(QAbstractItemView*, in
     case orb::kOrganizationPublicGroup:
     case orb::kOrganizationUserDomain:
     case orb::kOrganizationDepartment: {
+      // The row is the view's own copy: the model opens or closes its node
+      // (found by its key) and then reports through the update block. The
+      // copy's flag follows at once, so a second click before the report
+      // does the opposite.
       bool* open = nullptr;
       if (auto group = entry->publicGroup()) open = &group->isOpen;
       if (auto domain = entry->userDomain()) open = &domain->isOpen;
       if (auto department = entry->department()) open = &department->isOpen;
       if (open == nullptr) break;
-      // The node's row in the model's list as it stands now (the shown rows
-      // may be older: a change not reported yet).
-      const orb::OrganizationRows current = organizationModel_->currentDataArray();
-      const auto at = std::find(current.begin(), current.end(), entry);
-      if (at == current.end()) break;
-      const int64_t modelRow = at - current.begin();
       const bool wasOpen = *open;
       *open = !wasOpen;
-      // The model changes the rows and then reports through the update block.
       if (wasOpen) {
-        organizationModel_->deselectOrganizationData(entry, modelRow);
+        organizationModel_->deselectOrganizationData(entry, row);
       } else {
-        organizationModel_->selectOrganizationData(entry, modelRow);
+        organizationModel_->selectOrganizationData(entry, row);
       }
       break;
     }
@@ -281,17 +279,8 @@ void OrganizationViewController::organizationDoubleClicked() {
   if (!entry || !orgtree_local::isUserRow(entry->type)) return;
   const orb::OrganizationUserDataPtr user = entry->user();
   if (!user) return;
-  auto contact = std::make_shared<orb::ContactData>();
-  contact->niid = user->niid;
-  contact->jid = user->jid;
-  contact->name = user->name;
-  contact->e164 = user->e164;
-  contact->sort = user->sort;
-  contact->portrait64 = user->portrait64;
-  contact->department = user->defaultField;
-  contact->state = static_cast<int64_t>(std::min<uint64_t>(user->state, INT64_MAX));
   // The messages tab, the chat, the conversation first in the list.
-  openP2pChatWithContact(contact);
+  openP2pChatWithContact(orb::contactDataOfOrganizationUser(*user, true));
 }
 
 // ---- the column's layout

@@ -103,4 +103,9 @@ struct SelectedContactData {
 };
 using SelectedContactDataPtr = std::shared_ptr<SelectedContactData>;
 
+// The roster record that stands for a directory user: its niid, JID, name,
+// number, sort key and portrait; withPresence adds its presence and its
+// default department's name.
+ContactDataPtr contactDataOfOrganizationUser(const OrganizationUserData& user, bool withPresence);
+
 }  // namespace orb

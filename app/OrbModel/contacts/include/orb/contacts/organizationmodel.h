@@ -36,6 +36,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mtc/platform/notification.h"
@@ -161,6 +162,17 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   void set##Name(T v);
   ORB_ORGANIZATION_MODEL_STATE(ORB_ORGANIZATION_STATE_ACCESS)
 #undef ORB_ORGANIZATION_STATE_ACCESS
+
+  // ---- the view's copies (deep copies under the leaf lock: a later change
+  // of the model's records does not reach them; match them by their ids)
+  // The shown tree rows.
+  OrganizationRows visibleRows() const;
+  // Section i's result rows (empty out of range).
+  OrganizationRows searchResultRows(uint64_t section) const;
+  // Row j of section i (null out of range).
+  OrganizationDataPtr searchResultRow(uint64_t section, uint64_t index) const;
+  // The search's chosen user (null: none).
+  OrganizationUserDataPtr searchSelectUserCopy() const;
 
   // The presence memory (JID to presence), under userStateCondition.
   std::map<std::string, int32_t> organizationUserStateDictionary() const;
@@ -290,7 +302,9 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
 
   // ---- tree browsing and user totals (orgtree)
 
-  // Expands the row at the index (null: loads the top level).
+  // Expands the row at the index (null: loads the top level). The node may
+  // be a copy: the shown node of the same kind and key is opened (isOpen
+  // changes only here and in deselectOrganizationData).
   void selectOrganizationData(const OrganizationDataPtr& data, int64_t row);
   void deselectOrganizationData(const OrganizationDataPtr& data, int64_t row);
   // The last row shown inside an open department (pure reader).
@@ -406,6 +420,10 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   // The presence a user record starts with: 2 for the login user, else the
   // last one pushed for the JID, else offline.
   uint64_t initialUserState(const OptText& jid) const;
+  // Queue only: the shown node (and its row) a view's row stands for.
+  std::pair<OrganizationDataPtr, int64_t> shownNode(const OrganizationDataPtr& data, int64_t row) const;
+  // Queue only: a node's isOpen, under the lock.
+  void setNodeOpen(const OrganizationDataPtr& node, bool open);
   // The store queries' answers, on the queue.
   void selectDataCompleted(const OrganizationRecords& records, const OrganizationData::Record& parent, int32_t type);
   void topDepartmentsCompleted(const std::vector<DepartmentData>& found, const UserDomainDataPtr& domain);
