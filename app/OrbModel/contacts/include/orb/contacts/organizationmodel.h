@@ -21,8 +21,12 @@
 // weakly; the destructor removes the observers and cancels the timers, and
 // no block runs after the model ends.
 //
-// The records are shared (std::shared_ptr): a change made through a tree
-// row is seen by every list that holds the same record.
+// The records are shared (std::shared_ptr) inside the model: a change made
+// through a tree row is seen by every list that holds the same record. The
+// queue writes them under the leaf lock; a view on another thread reads the
+// deep copies (visibleRows, searchResultRows, searchResultRow,
+// searchSelectUserCopy) and passes a row back with its index: the model
+// finds its own node by kind and key.
 //
 // Hold the model in a std::shared_ptr made by create().
 
