@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_app.h"
 #include "base/orbviewcontroller.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
@@ -43,16 +44,7 @@ namespace chatbench {
 constexpr int kMessages = 1000;
 const zurtest::bench::RateAim kScreensAim("BM_ChatIncomingOnScreen", "BM_SqliteFloor", 0.2);
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "orbui_chat_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+QApplication& App() { return orbuibench::BenchApp("orbui_chat_bench"); }
 
 // The view tests' chat sandbox (real adapters and client API over the bus
 // harness, the store of "alice", manual clock), used outside a test.

@@ -50,6 +50,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench_app.h"
 #include "base/orbviewcontroller.h"
 #include "chatui_fixture.h"
 #include "contacts/organizationviewcontroller.h"
@@ -62,6 +63,7 @@
 #include "orb/store/query.h"
 #include "orb/store/records.h"
 #include "orb/store/storehub.h"
+#include "orgsearchfloor_fixture.h"
 #include "zurtest/bench_aim.h"
 
 namespace contactsuibench {
@@ -74,16 +76,7 @@ constexpr const char* kKeyword = "zs";
 const zurtest::bench::RateAim kPickerAim("BM_PickerSearchZsShown", "BM_FloorOrganizationSearchZs", 0.4);
 const zurtest::bench::RateAim kTabAim("BM_ContactsTabSearchZsShown", "BM_FloorOrganizationSearchZs", 0.4);
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "orbui_contacts_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+QApplication& App() { return orbuibench::BenchApp("orbui_contacts_bench"); }
 
 // ---- the generated people
 
@@ -212,95 +205,14 @@ class Run {
 
 // ---- the floor: the store's SELECT on its own file
 
-// A whole-text RE2 match, the expression compiled once per statement.
-void BenchBareMatches(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  if (text == nullptr || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-    sqlite3_result_int(ctx, 0);
-    return;
-  }
-  auto* re = static_cast<RE2*>(sqlite3_get_auxdata(ctx, 1));
-  std::unique_ptr<RE2> made;
-  if (re == nullptr) {
-    const auto* expr = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    made = std::make_unique<RE2>(expr ? expr : "");
-    re = made.get();
-  }
-  const int n = sqlite3_value_bytes(argv[0]);
-  sqlite3_result_int(ctx, re->ok() && RE2::FullMatch(re2::StringPiece(text, static_cast<size_t>(n)), *re) ? 1 : 0);
-  if (made) sqlite3_set_auxdata(ctx, 1, made.release(), [](void* p) { delete static_cast<RE2*>(p); });
-}
-
-std::string BenchQuoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
-// The conditions of the store's organization-user search with an
-// expression, in its order, over the typed text as "*text*".
-orb::store::Where BenchUserSearchWhere(const std::string& lowered, const std::string& expression) {
-  using namespace orb::store;
-  const orb::OptText pattern = "*" + lowered + "*";
-  return LikeCD("name", pattern) || LikeCD("sortNamePinyin", pattern) || Like("e164", pattern) ||
-         LikeCD("email", pattern) || Matches("sortNamePinyinHead", expression) || Like("phoneNo", pattern);
-}
-
 class Floor {
  public:
-  static Floor& Get() {
-    static Floor* floor = new Floor();
+  static orgsearchfloor::OrgSearchFloor& Get() {
+    static auto* floor = new orgsearchfloor::OrgSearchFloor(Run::Get().storePath(), [](const std::string& what) {
+      zurtest::bench::CaseFailed("contacts_bench: " + what);
+    });
     return *floor;
   }
-
-  // The rows of the search, every column read as a select does.
-  size_t Search(const std::string& keyword) {
-    const std::string expression = orb::PinyinMatchUtil::keyWordToRegExp(keyword);
-    const orb::store::Where where = BenchUserSearchWhere(keyword, expression);
-    std::string sql = "SELECT rowid";
-    for (const orb::store::Column& c : orb::store::kOrganizationUser.columns) sql += ", " + BenchQuoted(c.name);
-    sql += " FROM " + BenchQuoted(orb::store::kOrganizationUser.name) + " WHERE " + where.sql() + " ORDER BY rowid";
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      zurtest::bench::CaseFailed(std::string("contacts_bench: ") + sqlite3_errmsg(db_));
-      std::exit(1);
-    }
-    int i = 1;
-    for (const orb::store::Value& v : where.params()) {
-      if (const auto* s = std::get_if<std::string>(&v)) {
-        sqlite3_bind_text(stmt, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-      } else if (const auto* n = std::get_if<int64_t>(&v)) {
-        sqlite3_bind_int64(stmt, i, *n);
-      } else {
-        sqlite3_bind_null(stmt, i);
-      }
-      ++i;
-    }
-    size_t rows = 0;
-    const int columns = sqlite3_column_count(stmt);
-    std::vector<std::string> values(static_cast<size_t>(columns));
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      for (int c = 0; c < columns; ++c) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(stmt, c));
-        values[static_cast<size_t>(c)].assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-      }
-      ++rows;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-  }
-
- private:
-  Floor() {
-    const std::string& path = Run::Get().storePath();
-    if (path.empty() || sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      zurtest::bench::CaseFailed("contacts_bench: cannot open the store's file");
-      std::exit(1);
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA case_sensitive_like=ON;", nullptr,
-                 nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "orb_matches", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &BenchBareMatches,
-                               nullptr, nullptr, nullptr);
-  }
-
-  sqlite3* db_ = nullptr;
 };
 
 // The floor's rows of the keyword (the screens wait for as many).
@@ -352,7 +264,7 @@ void ClearField(Screens& screens, QLineEdit* field) {
 // ---- the cases
 
 void BM_FloorOrganizationSearchZs(benchmark::State& state) {
-  Floor& floor = Floor::Get();
+  orgsearchfloor::OrgSearchFloor& floor = Floor::Get();
   size_t rows = 0;
   for (auto _ : state) rows = floor.Search(kKeyword);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

@@ -37,6 +37,7 @@
 
 #pragma push_macro("slots")
 #undef slots
+#include "bench_app.h"
 #include "framering/framering.h"
 #pragma pop_macro("slots")
 
@@ -53,16 +54,7 @@ constexpr int kFrameHeight = 720;
 
 const zurtest::bench::RateAim kTilesAim("BM_VideoTiles", "BM_DrawImageFloor", 0.7);
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "orbui_video_tile_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+QApplication& App() { return orbuibench::BenchApp("orbui_video_tile_bench", true); }
 
 // A 1280 x 720 frame of four colours and a bar at `bar` (ARGB32).
 QImage Pattern(int bar) {

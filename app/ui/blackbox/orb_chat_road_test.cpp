@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "bobpeer_fixture.h"
 #include "screen_fixture.h"
 #include "session_fixture.h"
 #include "xmpptest/json_peer.h"
@@ -133,36 +134,7 @@ class OrbChatRoad : public ::testing::Test {
 
   void StartBob() {
     bobDir_ = session_.Root() + "/bob";
-    for (const char* sub : {"", "/pictures", "/temp", "/save"}) std::filesystem::create_directories(bobDir_ + sub);
-    zurtest::ScopedEnv env;
-    env.Set("MTSTACK_IM_CA_FILE", prosody_->CaFile());
-    ASSERT_TRUE(bob_.StartXmppPeer());
-    ASSERT_EQ(bob_.Call(Cmd("init"))["result"].asUInt(), 0u);
-    Json::Value p2p = Cmd("p2p_addresses");
-    p2p["addresses"] = "127.0.0.1";
-    bob_.Call(p2p);
-    Json::Value temp = Cmd("temp_path");
-    temp["path"] = bobDir_ + "/temp";
-    bob_.Call(temp);
-    Json::Value login = Cmd("login");
-    login["user"] = "bob";
-    login["password"] = bobPassword_;
-    login["port"] = prosody_->Port();
-    login["resource"] = "peer";
-    login["tls"] = true;
-    login["file_share"] = 1;
-    login["pic_path"] = bobDir_ + "/pictures";
-    ASSERT_EQ(bob_.Call(login)["result"].asUInt(), 0u);
-    ASSERT_TRUE(bob_.Wait([](const Json::Value& v) {
-      return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
-    }, 60s)) << "bob's stream did not open";
-    Json::Value serve = Cmd("set_state");
-    serve["state"] = 3;
-    bob_.Call(serve);
-    ASSERT_EQ(bob_.Call(Cmd("ready"))["result"].asUInt(), 0u);
-    Json::Value save = Cmd("save_path");
-    save["path"] = bobDir_ + "/save";
-    bob_.Call(save);
+    StartBobPeer(bob_, *prosody_, bobDir_, bobPassword_);
   }
 
   bool StartOrb() { return orb_.StartWhen({ORBBB_ORB_BIN, "--demo", profilePath_}, [] { return true; }); }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "bobpeer_fixture.h"
 #include "screen_fixture.h"
 #include "session_fixture.h"
 #include "xmpptest/json_peer.h"
@@ -84,42 +85,7 @@ class OrbContactsRoad : public ::testing::Test {
     ASSERT_TRUE(driver_.Start());
   }
 
-  void StartBob() {
-    const std::string dir = session_.Root() + "/bob";
-    for (const char* sub : {"", "/pictures", "/temp", "/save"}) std::filesystem::create_directories(dir + sub);
-    zurtest::ScopedEnv env;
-    env.Set("MTSTACK_IM_CA_FILE", prosody_->CaFile());
-    ASSERT_TRUE(bob_.StartXmppPeer());
-    ASSERT_EQ(bob_.Call(ContactsCmd("init"))["result"].asUInt(), 0u);
-    Json::Value p2p = ContactsCmd("p2p_addresses");
-    p2p["addresses"] = "127.0.0.1";
-    bob_.Call(p2p);
-    Json::Value temp = ContactsCmd("temp_path");
-    temp["path"] = dir + "/temp";
-    bob_.Call(temp);
-    Json::Value login = ContactsCmd("login");
-    login["user"] = "bob";
-    login["password"] = bobPassword_;
-    login["port"] = prosody_->Port();
-    login["resource"] = "peer";
-    login["tls"] = true;
-    login["file_share"] = 1;
-    login["pic_path"] = dir + "/pictures";
-    ASSERT_EQ(bob_.Call(login)["result"].asUInt(), 0u);
-    ASSERT_TRUE(bob_.Wait(
-        [](const Json::Value& v) {
-          return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
-        },
-        60s))
-        << "bob's stream did not open";
-    Json::Value serve = ContactsCmd("set_state");
-    serve["state"] = 3;
-    bob_.Call(serve);
-    ASSERT_EQ(bob_.Call(ContactsCmd("ready"))["result"].asUInt(), 0u);
-    Json::Value save = ContactsCmd("save_path");
-    save["path"] = dir + "/save";
-    bob_.Call(save);
-  }
+  void StartBob() { StartBobPeer(bob_, *prosody_, session_.Root() + "/bob", bobPassword_); }
 
   bool StartOrb() {
     return orb_.StartWhen({ORBBB_ORB_BIN, "--demo", profilePath_}, [] { return true; });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "outgoingcall_fixture.h"
 #include "base/ndcustomtextfield.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "chat/chatroommemberinfoviewcontroller.h"
@@ -284,30 +285,11 @@ TEST_F(ChatViewHeaderTest, VideoCallChecksInTheirOrder) {
   EXPECT_EQ(toastText(), QStringLiteral("该群组无法呼叫"));
 
   openPeer("bob@orb.test", "Bob", 2);
-  struct Case {
-    const char* label;
-    bool network;
-    bool registered;
-    bool inMeeting;
-    bool incoming;
-    const char* text;  // nullptr: nothing shown
-  };
-  const Case refusals[] = {
-      {"network down", false, true, false, false, "网络异常，请检查网络设置。"},
-      {"not registered", true, false, false, false, nullptr},
-      {"call offered", true, true, true, true, "当前已有一路通话"},
-      {"in a meeting", true, true, true, false, "当前正在会议中"},
-  };
-  for (const Case& c : refusals) {
+  for (const outgoingcalltest::OutgoingCallRefusal& c : outgoingcalltest::kOutgoingCallRefusals) {
     dismissToast();
-    const bool network = c.network;
-    orb::NetworkStatesUtil::setReachabilityMonitor(
-        [network] { return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable; });
-    orb::OrbModel::setRegisterMeetingServerSuccess(c.registered);
-    orb::OrbModel::setIsInMeeting(c.inMeeting);
-    orb::OrbModel::setIsMeetingInComing(c.incoming);
+    outgoingcalltest::ApplyOutgoingCallRefusal(c);
     ASSERT_TRUE(click("videoButton"));
-    EXPECT_EQ(toastText(), c.text != nullptr ? QString::fromUtf8(c.text) : QString()) << c.label;
+    EXPECT_EQ(toastText(), outgoingcalltest::OutgoingCallRefusalText(c)) << c.label;
     EXPECT_TRUE(configs.empty()) << c.label;
     EXPECT_FALSE(calling->isVisible()) << c.label;
   }

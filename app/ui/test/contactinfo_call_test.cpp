@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "outgoingcall_fixture.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "chat/chatroommemberinfoviewcontroller.h"
@@ -95,31 +96,11 @@ class ContactInfoCallTest : public contactinfotest::ContactInfoGuiTest {
 
 TEST_F(ContactInfoCallTest, TheChecksRunInTheirOrderAndStopTheCall) {
   ShowBob();
-  struct Case {
-    const char* label;
-    bool network;
-    bool registered;
-    bool inMeeting;
-    bool incoming;
-    const char* text;  // nullptr: nothing shown
-  };
-  const Case refusals[] = {
-      {"network down", false, true, false, false, "网络异常，请检查网络设置。"},
-      {"network down in a meeting", false, true, true, true, "网络异常，请检查网络设置。"},
-      {"not registered", true, false, true, false, nullptr},
-      {"call offered", true, true, true, true, "当前已有一路通话"},
-      {"in a meeting", true, true, true, false, "当前正在会议中"},
-  };
-  for (const Case& c : refusals) {
+  for (const outgoingcalltest::OutgoingCallRefusal& c : outgoingcalltest::kOutgoingCallRefusals) {
     dismissToast();
-    const bool network = c.network;
-    orb::NetworkStatesUtil::setReachabilityMonitor(
-        [network] { return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable; });
-    orb::OrbModel::setRegisterMeetingServerSuccess(c.registered);
-    orb::OrbModel::setIsInMeeting(c.inMeeting);
-    orb::OrbModel::setIsMeetingInComing(c.incoming);
+    outgoingcalltest::ApplyOutgoingCallRefusal(c);
     ASSERT_TRUE(click("callButton"));
-    EXPECT_EQ(toastText(), c.text != nullptr ? QString::fromUtf8(c.text) : QString()) << c.label;
+    EXPECT_EQ(toastText(), outgoingcalltest::OutgoingCallRefusalText(c)) << c.label;
     EXPECT_TRUE(configs.empty()) << c.label;
     EXPECT_FALSE(calling()->isVisible()) << c.label;
     EXPECT_TRUE(host->isVisible()) << c.label;

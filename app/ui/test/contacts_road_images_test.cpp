@@ -8,10 +8,10 @@
 #include <QImage>
 #include <QMovie>
 #include <QStringList>
-#include <QTextStream>
 
 #include "chat/chatimages.h"
 #include "gui_fixture.h"
+#include "imagelist_fixture.h"
 
 namespace contactsroadimagestest {
 
@@ -19,17 +19,7 @@ QString animatedListPath() {
   return QDir::cleanPath(QStringLiteral(ORBUI_GOLDEN_DIR "/../../resources/chatimages/animated.txt"));
 }
 
-QStringList animatedNames() {
-  QFile file(animatedListPath());
-  QStringList names;
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return names;
-  QTextStream in(&file);
-  while (!in.atEnd()) {
-    const QString line = in.readLine().trimmed();
-    if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) names << line;
-  }
-  return names;
-}
+QStringList animatedNames() { return imagelisttest::ReadImageNameList(animatedListPath()); }
 
 class ContactsRoadPickerImagesTest : public orbuitest::PlainGuiTest {};
 

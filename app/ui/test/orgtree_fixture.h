@@ -94,48 +94,27 @@ class OrgTreeGuiTest : public orbuitest::GuiTestOn<OrgTreeUiBase> {
 
   static orb::UserDomainData MakeDomain(std::string niid, std::string name, std::string parent = "",
                                         uint64_t order = 0) {
-    orb::UserDomainData d;
-    d.niid = std::move(niid);
-    d.name = std::move(name);
-    d.parentNiid = std::move(parent);
+    orb::UserDomainData d =
+        orbcontactstest::MakeDomainRecord(std::move(niid), std::move(name), std::move(parent), order);
     d.version = 1;
-    d.downloadOrderIndex = order;
     return d;
   }
   static orb::PublicGroupData MakeGroup(std::string niid, std::string name, std::string parent = "",
                                         uint64_t order = 0) {
-    orb::PublicGroupData g;
-    g.niid = std::move(niid);
-    g.name = std::move(name);
-    g.parentNiid = std::move(parent);
-    g.downloadOrderIndex = order;
-    return g;
+    return orbcontactstest::MakeGroupRecord(std::move(niid), std::move(name), std::move(parent), order);
   }
   static orb::DepartmentData MakeDepartment(std::string domain, uint64_t id, uint64_t parent, std::string name,
                                             uint64_t order = 0) {
-    orb::DepartmentData d;
-    d.userDomainNiid = std::move(domain);
-    d.departmentId = id;
-    d.parentDepartmentId = parent;
-    d.name = std::move(name);
-    d.downloadIndex = order;
-    return d;
+    return orbcontactstest::MakeDepartmentRecord(std::move(domain), id, parent, std::move(name), order);
   }
-  // A user of a public group (domain empty) or of a department.
+  // A user of a public group (domain empty) or of a department, with a
+  // number and a position.
   static orb::OrganizationUserData MakeUser(std::string jid, std::string name, uint64_t order, std::string group = {},
                                             std::string domain = {}, uint64_t department = 0) {
-    orb::OrganizationUserData u;
-    u.jid = jid;
-    u.niid = "niid-" + jid;
-    u.name = std::move(name);
-    u.sort = u.name;
+    orb::OrganizationUserData u =
+        orbcontactstest::MakeUserRecord(jid, name, order, std::move(group), std::move(domain), department);
     u.e164 = "0512" + std::to_string(1000 + order);
-    u.groupNiid = std::move(group);
-    u.userDomainNiid = std::move(domain);
-    u.departmentId = department;
     u.defaultField = "Dept";
-    u.downloadOrderIndex = order;
-    u.state = 6;
     return u;
   }
   void StoreDepartments(std::vector<orb::DepartmentData> list) {

@@ -165,6 +165,55 @@ TEST_F(PickerPaneFlowTest, AStoreWithoutDomainsShowsLoadFailedAndItsRefresh) {
   EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office"}));
 }
 
+TEST_F(PickerPaneFlowTest, AFailedDownloadBringsBackLoadFailedAndItsRefresh) {
+  MakeContactsTab();
+  orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
+  SeedCacheSettings(true, {"missing"});
+  OpenMode(0);
+  ASSERT_FALSE(page->loadLocalDataFailView->isHidden());
+  ASSERT_TRUE(ClickButton(page->refreshOrganizationButton));
+  ASSERT_FALSE(page->organizationRefreshingView->isHidden());
+  ASSERT_TRUE(page->isRefreshing);
+
+  // The download the refresh started fails (the network goes while it runs):
+  // the contacts tab's model says so, the picker leaves its refreshing view.
+  auto org = orbui::OrbViewController::shareInstance<orbui::OrganizationViewController>()->organizationModel();
+  ASSERT_NE(org, nullptr);
+  org->setDownloadState(1);
+  org->reachabilityChanged(0);
+  ASSERT_TRUE(waitFor([&] { return !page->loadLocalDataFailView->isHidden(); }));
+  EXPECT_TRUE(page->organizationRefreshingView->isHidden());
+  EXPECT_FALSE(page->isRefreshing);
+  EXPECT_TRUE(page->isShowGetDataFailView);
+  EXPECT_TRUE(page->refreshOrganizationButton->isEnabled());
+  EXPECT_FALSE(ShowsTree());
+  QMovie* movie = page->refreshingMovie();
+  if (movie != nullptr) {
+    EXPECT_NE(movie->state(), QMovie::Running);
+  }
+
+  // Its refresh still works: refreshing, then the tree when a download ends.
+  ASSERT_TRUE(ClickButton(page->refreshOrganizationButton));
+  EXPECT_FALSE(page->organizationRefreshingView->isHidden());
+  SeedDirectory();
+  PostDownloadFinished();
+  ASSERT_TRUE(ShowsTree());
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office"}));
+}
+
+TEST_F(PickerPaneFlowTest, AFailedDownloadLeavesAShownTreeAndLoadFailedAlone) {
+  auto& center = mtc::platform::NotificationCenter::defaultCenter();
+  // The tree shows: a failed download elsewhere changes nothing.
+  SeedDirectory();
+  OpenMode(0);
+  ASSERT_TRUE(ShowsTree());
+  center.post(orb::OrganizationModel::kGetAllOrganizationUserFail);
+  drain();
+  EXPECT_TRUE(ShowsTree());
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Head Office"}));
+  EXPECT_FALSE(page->isShowGetDataFailView);
+}
+
 TEST_F(PickerPaneFlowTest, RefreshWithoutTheNetworkKeepsTheRefreshButton) {
   MakeContactsTab();
   orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kNotReachable; });
@@ -180,6 +229,8 @@ TEST_F(PickerPaneFlowTest, RefreshWithoutTheNetworkKeepsTheRefreshButton) {
 TEST_F(PickerPaneFlowTest, TheDownloadObserverGoesWithThePicker) {
   auto& center = mtc::platform::NotificationCenter::defaultCenter();
   const size_t withPicker = center.observerCount(orb::OrganizationModel::kGetAllOrganizationUserFinish);
+  const size_t failWithPicker = center.observerCount(orb::OrganizationModel::kGetAllOrganizationUserFail);
+  ASSERT_GE(failWithPicker, 1u);
   ASSERT_GE(withPicker, 1u);
   // Gone with its search field focused and its filter busy.
   page->activateWindow();
@@ -191,6 +242,7 @@ TEST_F(PickerPaneFlowTest, TheDownloadObserverGoesWithThePicker) {
   orbui::OrbViewController::releaseInstance<orbui::SelectContactViewController>();
   drain();
   EXPECT_EQ(center.observerCount(orb::OrganizationModel::kGetAllOrganizationUserFinish), withPicker - 1);
+  EXPECT_EQ(center.observerCount(orb::OrganizationModel::kGetAllOrganizationUserFail), failWithPicker - 1);
   // A download that ends afterwards reaches nobody.
   PostDownloadFinished();
 }

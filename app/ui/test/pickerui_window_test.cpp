@@ -180,20 +180,8 @@ class PickerUiTest : public orbuitest::ChatGuiTest {
   }
   // The IM service's answer to a room creation.
   void PostRoomCreated(uint32_t error, const std::string& name, const std::string& roomId) {
-    TImComm_Api comm;
-    std::memset(&comm, 0, sizeof comm);
-    comm.dwErrID = error;
-    TImMultiChatCreateInfo_Api info;
-    std::memset(&info, 0, sizeof info);
-    orbcontactstest::Put(info.achChatname, name);
-    orbcontactstest::Put(info.achRoomid, roomId);
-    orbcontactstest::Put(info.achInviterno, kLoginJid);
-    info.dwSessionid = 17;
-    info.dwClientid = 3;
-    info.bPersistent = 1;
-    info.bOwner = 1;
-    info.emMultichattype = 1;
-    PostEvent(5063, comm, info);
+    const auto answer = orbcontactstest::MakeRoomCreateAnswer(error, name, roomId, kLoginJid, 17, 1);
+    PostEvent(5063, answer.comm, answer.info);
     drain();
   }
   void OpenModal() {

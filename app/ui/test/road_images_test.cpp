@@ -9,10 +9,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 
 #include "chat/chatimages.h"
 #include "gui_fixture.h"
+#include "imagelist_fixture.h"
 
 namespace roadimagestest {
 
@@ -20,15 +20,7 @@ QString uiSourceDir() { return QDir::cleanPath(QStringLiteral(ORBUI_GOLDEN_DIR "
 
 // The names of resources/chatimages/names.txt.
 QStringList listedNames() {
-  QFile file(uiSourceDir() + QStringLiteral("/resources/chatimages/names.txt"));
-  QStringList names;
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return names;
-  QTextStream in(&file);
-  while (!in.atEnd()) {
-    const QString line = in.readLine().trimmed();
-    if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) names << line;
-  }
-  return names;
+  return imagelisttest::ReadImageNameList(uiSourceDir() + QStringLiteral("/resources/chatimages/names.txt"));
 }
 
 // Every chatImage(QStringLiteral("...")) of the screens' sources.

@@ -58,6 +58,7 @@ void OrganizationModel::failDownload(int kinds) {
   if (kinds >= kFailAll) deleteAllOrganizationUserInOperation();
   write([](State& s) { s.downloadState = 2; });
   downloadResultBlock_.raise(false);
+  mtc::platform::NotificationCenter::defaultCenter().post(kGetAllOrganizationUserFail);
 }
 
 void OrganizationModel::reportProgress(uint32_t pageCount) {
@@ -129,6 +130,7 @@ void OrganizationModel::reachabilityChanged(int64_t status) {
   clearOrganizationModel();
   clearOrganizatinDownloadFailData();
   downloadResultBlock_.raise(false);
+  mtc::platform::NotificationCenter::defaultCenter().post(kGetAllOrganizationUserFail);
 }
 
 // ---- company facts
@@ -305,6 +307,7 @@ void OrganizationModel::restGetUserDomain(const Note& note) {
       } else {
         write([](State& s) { s.downloadState = 2; });
         downloadResultBlock_.raise(false);
+        mtc::platform::NotificationCenter::defaultCenter().post(kGetAllOrganizationUserFail);
       }
       return;
     }

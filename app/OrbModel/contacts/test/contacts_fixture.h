@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat_fixture.h"
@@ -41,6 +43,78 @@ void Put(char (&field)[N], const std::string& text) {
   const size_t n = text.size() < N - 1 ? text.size() : N - 1;
   for (size_t i = 0; i < n; ++i) field[i] = text[i];
   for (size_t i = n; i < N; ++i) field[i] = '\0';
+}
+
+// ---- directory records (the store's, as the download writes them)
+inline orb::PublicGroupData MakeGroupRecord(std::string niid, std::string name, std::string parent, uint64_t order,
+                                            uint64_t users = 0) {
+  orb::PublicGroupData g;
+  g.niid = std::move(niid);
+  g.name = std::move(name);
+  g.parentNiid = std::move(parent);
+  g.downloadOrderIndex = order;
+  g.userCount = users;
+  return g;
+}
+inline orb::UserDomainData MakeDomainRecord(std::string niid, std::string name, std::string parent, uint64_t order,
+                                            uint64_t users = 0) {
+  orb::UserDomainData d;
+  d.niid = std::move(niid);
+  d.name = std::move(name);
+  d.parentNiid = std::move(parent);
+  d.downloadOrderIndex = order;
+  d.userCount = users;
+  return d;
+}
+inline orb::DepartmentData MakeDepartmentRecord(std::string domain, uint64_t id, uint64_t parent, std::string name,
+                                                uint64_t order, uint64_t users = 0) {
+  orb::DepartmentData d;
+  d.userDomainNiid = std::move(domain);
+  d.departmentId = id;
+  d.parentDepartmentId = parent;
+  d.name = std::move(name);
+  d.downloadIndex = order;
+  d.userCount = users;
+  return d;
+}
+// A user of a public group (domain empty) or of a department, offline.
+inline orb::OrganizationUserData MakeUserRecord(const std::string& jid, const std::string& name, uint64_t order,
+                                                std::string group = {}, std::string domain = {},
+                                                uint64_t department = 0) {
+  orb::OrganizationUserData u;
+  u.jid = jid;
+  u.niid = "niid-" + jid;
+  u.name = name;
+  u.sort = name;
+  u.groupNiid = std::move(group);
+  u.userDomainNiid = std::move(domain);
+  u.departmentId = department;
+  u.downloadOrderIndex = order;
+  u.state = 6;
+  return u;
+}
+
+// The IM service's answer to a room creation (5063) as the service sends
+// it: a persistent room the inviter owns.
+struct RoomCreateAnswer {
+  TImComm_Api comm;
+  TImMultiChatCreateInfo_Api info;
+};
+inline RoomCreateAnswer MakeRoomCreateAnswer(uint32_t error, const std::string& name, const std::string& roomId,
+                                             const std::string& inviter, uint32_t session, int32_t type = 1) {
+  RoomCreateAnswer a;
+  std::memset(&a.comm, 0, sizeof a.comm);
+  a.comm.dwErrID = error;
+  std::memset(&a.info, 0, sizeof a.info);
+  Put(a.info.achChatname, name);
+  Put(a.info.achRoomid, roomId);
+  Put(a.info.achInviterno, inviter);
+  a.info.dwSessionid = session;
+  a.info.dwClientid = 3;
+  a.info.bPersistent = 1;
+  a.info.bOwner = 1;
+  a.info.emMultichattype = type;
+  return a;
 }
 
 class ContactsTest : public orbchattest::ChatModelTest {

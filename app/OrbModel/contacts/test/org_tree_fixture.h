@@ -101,49 +101,20 @@ class OrgTreeTest : public orbcontactstest::ContactsTest {
   // ---- records
   static orb::PublicGroupData Group(std::string niid, std::string name, std::string parent, uint64_t order,
                                     uint64_t users = 0) {
-    orb::PublicGroupData g;
-    g.niid = std::move(niid);
-    g.name = std::move(name);
-    g.parentNiid = std::move(parent);
-    g.downloadOrderIndex = order;
-    g.userCount = users;
-    return g;
+    return orbcontactstest::MakeGroupRecord(std::move(niid), std::move(name), std::move(parent), order, users);
   }
   static orb::UserDomainData Domain(std::string niid, std::string name, std::string parent, uint64_t order,
                                     uint64_t users = 0) {
-    orb::UserDomainData d;
-    d.niid = std::move(niid);
-    d.name = std::move(name);
-    d.parentNiid = std::move(parent);
-    d.downloadOrderIndex = order;
-    d.userCount = users;
-    return d;
+    return orbcontactstest::MakeDomainRecord(std::move(niid), std::move(name), std::move(parent), order, users);
   }
   static orb::DepartmentData Department(std::string domain, uint64_t id, uint64_t parent, std::string name,
                                         uint64_t order, uint64_t users = 0) {
-    orb::DepartmentData d;
-    d.userDomainNiid = std::move(domain);
-    d.departmentId = id;
-    d.parentDepartmentId = parent;
-    d.name = std::move(name);
-    d.downloadIndex = order;
-    d.userCount = users;
-    return d;
+    return orbcontactstest::MakeDepartmentRecord(std::move(domain), id, parent, std::move(name), order, users);
   }
   // A user of a public group (domain empty) or of a department.
   static orb::OrganizationUserData User(std::string jid, std::string name, uint64_t order, std::string group = {},
                                         std::string domain = {}, uint64_t department = 0) {
-    orb::OrganizationUserData u;
-    u.jid = jid;
-    u.niid = "niid-" + jid;
-    u.name = name;
-    u.sort = name;
-    u.groupNiid = std::move(group);
-    u.userDomainNiid = std::move(domain);
-    u.departmentId = department;
-    u.downloadOrderIndex = order;
-    u.state = 6;
-    return u;
+    return orbcontactstest::MakeUserRecord(jid, name, order, std::move(group), std::move(domain), department);
   }
 
   // ---- rows

@@ -43,20 +43,8 @@ class PickerActionsTest : public pickertest::PickerTest {
   // The create answer of the IM service for a room of that name.
   void PostCreated(uint32_t error, const std::string& name, const std::string& roomId, uint32_t session,
                    int32_t type = 1) {
-    TImComm_Api comm;
-    std::memset(&comm, 0, sizeof comm);
-    comm.dwErrID = error;
-    TImMultiChatCreateInfo_Api info;
-    std::memset(&info, 0, sizeof info);
-    orbcontactstest::Put(info.achChatname, name);
-    orbcontactstest::Put(info.achRoomid, roomId);
-    orbcontactstest::Put(info.achInviterno, kLoginJid);
-    info.dwSessionid = session;
-    info.dwClientid = 3;
-    info.bPersistent = 1;
-    info.bOwner = 1;
-    info.emMultichattype = type;
-    PostEvent(5063, comm, info);
+    const auto answer = orbcontactstest::MakeRoomCreateAnswer(error, name, roomId, kLoginJid, session, type);
+    PostEvent(5063, answer.comm, answer.info);
     DrainAll();
   }
 

@@ -50,6 +50,9 @@ bool handleChatListMouse(QAbstractItemView* table, QEvent* event, const ChatList
 // The portrait scaled to side x side, its corners rounded by radius (half
 // the side: a circle); a null one stays null.
 QPixmap roundedPortraitPixmap(const QPixmap& source, int side, double radius);
+// A portrait view of a list's row: a label that draws its picture through
+// roundedPortraitPixmap(picture, side, radius) (a null one: nothing).
+QLabel* newRoundedPortraitLabel(QWidget* parent, int side, double radius);
 // Draws the portrait into rect, clipped to a circle (a null one: nothing).
 void drawCircularPortrait(QPainter* painter, const QRect& rect, const QPixmap& portrait);
 

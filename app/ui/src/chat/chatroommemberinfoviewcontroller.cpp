@@ -52,14 +52,7 @@ void ChatroomMemberInfoViewController::loadView() {
   setFixedWidth(kWidth);
   resize(kWidth, kBaseHeight);
   auto label = [this](const char* name, int pixelSize, QColor color) {
-    auto* l = named(new QLabel(this), name);
-    QFont font = l->font();
-    font.setPixelSize(pixelSize);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
+    return newScreenTextLabel(this, name, pixelSize, color);
   };
   portraitImageView = named(new QLabel(this), "portraitImageView");
   portraitImageView->setGeometry(kMargin, kMargin, kPortraitSize, kPortraitSize);

@@ -22,28 +22,13 @@ constexpr int kNameLeft = 40;
 constexpr int kNameHeight = 20;
 constexpr int kTagGap = 2;
 constexpr int kTagWidth = 40;
-
-
-// The portrait view: draws its picture clipped to the rounded corners.
-class MemberPortraitLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QPixmap picture = pixmap();
-    if (picture.isNull()) return;
-    QPainter painter(this);
-    painter.drawPixmap(rect(), roundedPortraitPixmap(picture, kPortraitSize, 10));
-  }
-};
 }  // namespace chatroommembercell_local
 
 ChatroomMembersTableCellView::ChatroomMembersTableCellView(QWidget* parent) : QWidget(parent) {
   using namespace chatroommembercell_local;
   setObjectName(QStringLiteral("ChatroomMembersTableCell"));
   background_ = Qt::white;
-  memberImageView = new MemberPortraitLabel(this);
+  memberImageView = newRoundedPortraitLabel(this, chatroommembercell_local::kPortraitSize, 10);
   memberImageView->setObjectName(QStringLiteral("memberImageView"));
   memberNameLabel = new QLabel(this);
   memberNameLabel->setObjectName(QStringLiteral("memberNameLabel"));

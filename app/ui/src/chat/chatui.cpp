@@ -1,8 +1,10 @@
 #include "chat/chatui.h"
 
 #include <QAbstractItemView>
+#include <QFont>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -76,6 +78,20 @@ bool handleChatListMouse(QAbstractItemView* table, QEvent* event, const ChatList
   }
 }
 
+// ---- labels
+
+QLabel* newScreenTextLabel(QWidget* parent, const char* name, int pixelSize, const QColor& colour) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromUtf8(name));
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  return label;
+}
+
 // ---- portraits
 
 QPixmap roundedPortraitPixmap(const QPixmap& source, int side, double radius) {
@@ -90,6 +106,32 @@ QPixmap roundedPortraitPixmap(const QPixmap& source, int side, double radius) {
   painter.setClipPath(path);
   painter.drawPixmap(0, 0, scaled);
   return round;
+}
+
+namespace chatuiportrait_local {
+
+// A label that draws its picture scaled to side x side, corners rounded.
+class RoundedPortraitLabel : public QLabel {
+ public:
+  RoundedPortraitLabel(QWidget* parent, int side, double radius) : QLabel(parent), side_(side), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QPixmap picture = pixmap();
+    if (picture.isNull()) return;
+    QPainter painter(this);
+    painter.drawPixmap(rect(), roundedPortraitPixmap(picture, side_, radius_));
+  }
+
+ private:
+  int side_;
+  double radius_;
+};
+
+}  // namespace chatuiportrait_local
+
+QLabel* newRoundedPortraitLabel(QWidget* parent, int side, double radius) {
+  return new chatuiportrait_local::RoundedPortraitLabel(parent, side, radius);
 }
 
 void drawCircularPortrait(QPainter* painter, const QRect& rect, const QPixmap& portrait) {

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+class QLabel;
+class QWidget;
+
 namespace orbui {
 
 // One line to the console and, with the same text, to the application log.
@@ -25,6 +28,10 @@ inline QColor hoveredRow() { return QColor(229, 229, 229); }
 // The background of the conversation list and of the contacts tab.
 inline QColor listBackground() { return QColor(242, 244, 245); }
 }  // namespace chatcolors
+
+// A text label of the screens: named `name`, its font `pixelSize` pixels,
+// its text in `colour`.
+QLabel* newScreenTextLabel(QWidget* parent, const char* name, int pixelSize, const QColor& colour);
 
 // A stored row index that stands for no row (the contact picker's is
 // kNoPickerRow).

@@ -11,12 +11,12 @@
 #include <QVariant>
 #include <cmath>
 #include <iterator>
-#include <mutex>
 
 #include "base/ndcustomtextfield.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
+#include "calling/outgoingcall.h"
 #include "chat/chathistoryviewcontroller.h"
 #include "chat/chatimages.h"
 #include "chat/chatroommemberinfoviewcontroller.h"
@@ -32,8 +32,6 @@
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
-#include "orb/configfile.h"
-#include "orb/netutil.h"
 #include "orb/orbmodel.h"
 
 namespace orbui {
@@ -80,26 +78,10 @@ void setChatButtonImage(QPushButton* button, const char* name) {
   button->setIconSize(image.size());
 }
 
-std::mutex& rtcSinkLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::function<void(const mtrtcmphost::RtcConfigData&)>& rtcSink() {
-  static std::function<void(const mtrtcmphost::RtcConfigData&)> sink;
-  return sink;
-}
-
-bool systemSettingOn(const char* key) {
-  const auto value = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
-  return value && value->boolValue();
-}
-
 }  // namespace chatviewheader_local
 
 void ChatViewController::setRtcConfigSink(std::function<void(const mtrtcmphost::RtcConfigData&)> sink) {
-  std::lock_guard<std::mutex> guard(chatviewheader_local::rtcSinkLock());
-  chatviewheader_local::rtcSink() = std::move(sink);
+  setOutgoingCallRtcSink(std::move(sink));
 }
 
 // ---- the room's name
@@ -186,35 +168,12 @@ void ChatViewController::videoButtonClicked() {
   } else if (chatType != 1 || !openP2pContact()) {
     return;
   }
-  if (!orb::NetworkStatesUtil::isEnableNetwork()) {
-    showChatMessage(QStringLiteral("网络异常，请检查网络设置。"));
-    return;
-  }
-  if (!orb::OrbModel::getRegisterMeetingServerSuccess()) return;
-  if (orb::OrbModel::getIsInMeeting()) {
-    showChatMessage(orb::OrbModel::getIsMeetingInComing() ? QStringLiteral("当前已有一路通话")
-                                                          : QStringLiteral("当前正在会议中"));
-    return;
-  }
-  if (QWidget* main = window(); main != nullptr && main != this) main->hide();
-  OrbMacWindowController::shareInstance<MeetingCallingWidonwController>()->showCentred();
-  const bool camera = chatviewheader_local::systemSettingOn("LocalCameraState");
-  const bool microphone = chatviewheader_local::systemSettingOn("MicrophoneState");
-  mtrtcmphost::RtcConfigData config;
-  config.isCameraOn = orb::PrivacyUtil::cameraPermissionCheck() && camera;
-  config.isMicrophoneOn = orb::PrivacyUtil::microphonePermissionCheck() && microphone;
-  config.staticImageWidth = 1280;
-  config.staticImageHeight = 704;
-  std::function<void(const mtrtcmphost::RtcConfigData&)> sink;
-  {
-    std::lock_guard<std::mutex> guard(chatviewheader_local::rtcSinkLock());
-    sink = chatviewheader_local::rtcSink();
-  }
-  if (sink) {
-    sink(config);
-  } else {
-    mtrtcmphost::RtcHelper::sharedInstance().initWithConfig(config);
-  }
+  if (!outgoingCallAllowed([this](const QString& text) { showChatMessage(text); })) return;
+  showOutgoingCallWindow(this);
+  const OutgoingCallMedia media = outgoingCallSettings();
+  const bool camera = media.camera;
+  const bool microphone = media.microphone;
+  startOutgoingCallMedia(media);
   auto* calling = shareInstance<MeetingCallingViewController>();
   if (chatType == 1) {
     const std::shared_ptr<const orb::ContactData> peer = openP2pContact();

@@ -143,6 +143,7 @@ class ChatViewController : public OrbMacViewController {
   std::shared_ptr<const orb::ChatroomData> openChatroom() const { return openRoom_; }
   // Where a call started from the chat sends the media engine's start
   // configuration (empty: the process's RtcHelper).
+  // The one sink of every outgoing call (setOutgoingCallRtcSink).
   static void setRtcConfigSink(std::function<void(const mtrtcmphost::RtcConfigData&)> sink);
 
   // ---- message table, cells, menus and pictures

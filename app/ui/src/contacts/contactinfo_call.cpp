@@ -6,14 +6,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/orbmacwindowcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
-#include "calling/meetingcallingwidonwcontroller.h"
+#include "calling/outgoingcall.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatui.h"
 #include "contacts/contactinfoviewcontroller.h"
@@ -21,31 +19,14 @@
 #include "meeting/meetingviewcontroller.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/chat/chatroomsmodel.h"
-#include "orb/configfile.h"
 #include "orb/contacts/contactinfomodel.h"
 #include "orb/modeldata.h"
-#include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/store/records.h"
 
 namespace orbui {
 
 namespace contactinfocall_local {
-
-std::mutex& contactInfoRtcSinkLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::function<void(const mtrtcmphost::RtcConfigData&)>& contactInfoRtcSink() {
-  static std::function<void(const mtrtcmphost::RtcConfigData&)> sink;
-  return sink;
-}
-
-bool contactInfoSettingOn(const char* key) {
-  const auto value = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
-  return value && value->boolValue();
-}
 
 void showContactInfoMessage(const QString& text) {
   OrbViewController::shareInstance<MasterViewController>()->showMessageWithString(text);
@@ -54,8 +35,7 @@ void showContactInfoMessage(const QString& text) {
 }  // namespace contactinfocall_local
 
 void ContactInfoViewController::setRtcConfigSink(std::function<void(const mtrtcmphost::RtcConfigData&)> sink) {
-  std::lock_guard<std::mutex> guard(contactinfocall_local::contactInfoRtcSinkLock());
-  contactinfocall_local::contactInfoRtcSink() = std::move(sink);
+  setOutgoingCallRtcSink(std::move(sink));
 }
 
 void ContactInfoViewController::callButtonClicked() {
@@ -69,42 +49,17 @@ void ContactInfoViewController::callButtonClicked() {
 }
 
 bool ContactInfoViewController::prepareCall(const QString& meetingName) {
-  using contactinfocall_local::showContactInfoMessage;
-  if (!orb::NetworkStatesUtil::isEnableNetwork()) {
-    showContactInfoMessage(QStringLiteral("网络异常，请检查网络设置。"));
-    return false;
-  }
-  if (!orb::OrbModel::getRegisterMeetingServerSuccess()) return false;
-  if (orb::OrbModel::getIsInMeeting()) {
-    showContactInfoMessage(orb::OrbModel::getIsMeetingInComing() ? QStringLiteral("当前已有一路通话")
-                                                                 : QStringLiteral("当前正在会议中"));
-    return false;
-  }
+  if (!outgoingCallAllowed(contactinfocall_local::showContactInfoMessage)) return false;
   // The window that holds the pane (the main window) steps aside for the
   // calling window.
-  if (QWidget* holder = window(); holder != nullptr && holder != this) holder->hide();
-  OrbMacWindowController::shareInstance<MeetingCallingWidonwController>()->showCentred();
+  showOutgoingCallWindow(this);
   OrbViewController::shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithMeetingName(
       meetingName.toStdString(), false);
   return true;
 }
 
 void ContactInfoViewController::startCallMedia(bool camera, bool microphone) {
-  mtrtcmphost::RtcConfigData config;
-  config.isCameraOn = orb::PrivacyUtil::cameraPermissionCheck() && camera;
-  config.isMicrophoneOn = orb::PrivacyUtil::microphonePermissionCheck() && microphone;
-  config.staticImageWidth = 1280;
-  config.staticImageHeight = 704;
-  std::function<void(const mtrtcmphost::RtcConfigData&)> sink;
-  {
-    std::lock_guard<std::mutex> guard(contactinfocall_local::contactInfoRtcSinkLock());
-    sink = contactinfocall_local::contactInfoRtcSink();
-  }
-  if (sink) {
-    sink(config);
-  } else {
-    mtrtcmphost::RtcHelper::sharedInstance().initWithConfig(config);
-  }
+  startOutgoingCallMedia(OutgoingCallMedia{camera, microphone});
 }
 
 void ContactInfoViewController::makeP2pCallWithOrgnizationUserData(const orb::OrganizationUserData& user) {
@@ -114,8 +69,9 @@ void ContactInfoViewController::makeP2pCallWithOrgnizationUserData(const orb::Or
   const QString myName = QString::fromStdString(me ? me->name.value_or(std::string()) : std::string());
   const QString peerName = QString::fromStdString(user.name.value_or(std::string()));
   if (!prepareCall(QStringLiteral("%1与%2的通话").arg(myName, peerName))) return;
-  const bool camera = contactinfocall_local::contactInfoSettingOn("LocalCameraState");
-  const bool microphone = contactinfocall_local::contactInfoSettingOn("MicrophoneState");
+  const OutgoingCallMedia media = outgoingCallSettings();
+  const bool camera = media.camera;
+  const bool microphone = media.microphone;
   startCallMedia(camera, microphone);
   contactInfoModel_->createRtcMeetingWithOrganizationUserData(user);
   OrbViewController::shareInstance<MeetingViewController>()->joinMeetingWithCameraState(camera ? 1 : 0,
@@ -126,8 +82,9 @@ void ContactInfoViewController::makeMultiMeetingWithChatroomData(const orb::Chat
   chatLog(QStringLiteral("ContactInfoViewController makeMultiMeetingWithChatroomData:%1")
               .arg(QString::fromStdString(room.roomId.value_or(std::string()))));
   if (!prepareCall(QString::fromStdString(room.chatName.value_or(std::string())))) return;
-  const bool camera = contactinfocall_local::contactInfoSettingOn("LocalCameraState");
-  const bool microphone = contactinfocall_local::contactInfoSettingOn("MicrophoneState");
+  const OutgoingCallMedia media = outgoingCallSettings();
+  const bool camera = media.camera;
+  const bool microphone = media.microphone;
   startCallMedia(camera, microphone);
   std::vector<orb::ContactDataPtr> members;
   const std::shared_ptr<orb::ChatroomsModel> rooms =

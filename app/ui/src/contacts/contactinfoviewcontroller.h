@@ -75,6 +75,7 @@ class ContactInfoViewController : public OrbMacViewController {
   // The width of text in the name label's measuring font (20, regular).
   static double nameTextWidth(const QString& text);
   // Where a call's media settings go (tests; unset: the RTC helper).
+  // The one sink of every outgoing call (setOutgoingCallRtcSink).
   static void setRtcConfigSink(std::function<void(const mtrtcmphost::RtcConfigData&)> sink);
 
   // ---- outlets

@@ -280,6 +280,12 @@ void SelectContactViewController::directoryPaneDidLoad() {
           if (self) self->organizationRefreshEnd();
         });
       });
+  mtc::platform::NotificationCenter::defaultCenter().addObserver(
+      this, orb::OrganizationModel::kGetAllOrganizationUserFail, [self](const mtc::platform::Notification&) {
+        mtc::platform::MainQueue::async([self] {
+          if (self) self->organizationRefreshFailed();
+        });
+      });
 }
 
 // ---- the table
@@ -623,6 +629,9 @@ void SelectContactViewController::refreshOrganizationButtonClicked() {
   // Without the network nothing is downloaded (the contacts tab says so):
   // the refresh button stays.
   if (!networkUp) return;
+  // The state the page restores its pane from says so too.
+  isShowGetDataFailView = true;
+  isRefreshing = true;
   organizationGetFailViewIsShow(true, true);
 }
 
@@ -633,6 +642,19 @@ void SelectContactViewController::organizationRefreshEnd() {
   }
   chatLog(QStringLiteral("%1 organizationRefreshEnd").arg(className()));
   model_->getOrganizationData();
+}
+
+void SelectContactViewController::organizationRefreshFailed() {
+  // Only a picker waiting for the download has anything to change: the
+  // load-failed view and its refresh button come back.
+  if (getOrganizationDataFailView == nullptr || getOrganizationDataFailView->isHidden() ||
+      organizationRefreshingView->isHidden()) {
+    return;
+  }
+  chatLog(QStringLiteral("%1 organizationRefreshFailed").arg(className()));
+  isShowGetDataFailView = true;
+  isRefreshing = false;
+  organizationGetFailViewIsShow(true, false);
 }
 
 }  // namespace orbui

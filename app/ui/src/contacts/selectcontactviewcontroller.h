@@ -251,6 +251,8 @@ class SelectContactViewController : public OrbMacViewController {
   void setRefreshingImage();
   void refreshOrganizationButtonClicked();
   void organizationRefreshEnd();
+  // A failed download while the refreshing view shows: the load-failed view.
+  void organizationRefreshFailed();
   QPushButton* refreshOrganizationButton = nullptr;
   QMovie* refreshingMovie() const { return refreshingMovie_; }
 

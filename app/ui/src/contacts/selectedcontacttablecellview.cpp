@@ -29,20 +29,6 @@ constexpr int kNameHeight = 20;
 constexpr int kDeleteSize = 16;
 constexpr int kDeleteRight = 12;
 
-// The portrait view: its picture clipped to a circle (corner radius 10).
-class SelectedPortraitLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QPixmap picture = pixmap();
-    if (picture.isNull()) return;
-    QPainter painter(this);
-    painter.drawPixmap(rect(), roundedPortraitPixmap(picture, SelectContactTableCellView::kPortraitSize, 10));
-  }
-};
-
 QString selectedEntryName(const orb::SelectedContactData& entry) {
   if (!entry.contactData) return QString();
   const QString name = QString::fromStdString(entry.contactData->name.value_or(std::string()));
@@ -54,18 +40,11 @@ SelectContactTableCellView::SelectContactTableCellView(QWidget* parent) : QWidge
   using namespace selectedcell_local;
   setObjectName(QStringLiteral("SelectedCell"));
   background_ = Qt::white;
-  portraitImageView = new SelectedPortraitLabel(this);
+  portraitImageView = newRoundedPortraitLabel(this, kPortraitSize, 10);
   portraitImageView->setObjectName(QStringLiteral("portraitImageView"));
   portraitImageView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  nameLabel = new QLabel(this);
-  nameLabel->setObjectName(QStringLiteral("nameLabel"));
+  nameLabel = newScreenTextLabel(this, "nameLabel", 12, chatcolors::bodyText());
   nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  QFont font = nameLabel->font();
-  font.setPixelSize(12);
-  nameLabel->setFont(font);
-  QPalette palette = nameLabel->palette();
-  palette.setColor(QPalette::WindowText, chatcolors::bodyText());
-  nameLabel->setPalette(palette);
   deleteButton = new QPushButton(this);
   deleteButton->setObjectName(QStringLiteral("deleteButton"));
   deleteButton->setFlat(true);

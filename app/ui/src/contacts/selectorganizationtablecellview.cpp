@@ -29,14 +29,7 @@ constexpr int kGap = 8;
 constexpr const char* kTagProperty = "tag";
 
 QLabel* selectOrgLabel(QWidget* parent, const char* name, int pixelSize, const QColor& colour) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
+  QLabel* label = newScreenTextLabel(parent, name, pixelSize, colour);
   label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   return label;
 }

@@ -141,6 +141,9 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   static constexpr const char* kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
   // What the model posts when a download completed (no object).
   static constexpr const char* kGetAllOrganizationUserFinish = "GetAllOrganizationUserFinish";
+  // What the model posts when a download failed (no object), with
+  // downloadResultBlock(false).
+  static constexpr const char* kGetAllOrganizationUserFail = "GetAllOrganizationUserFail";
   // The top level's key in organizationDictionary.
   static constexpr const char* kDefaultKey = "Default";
 
