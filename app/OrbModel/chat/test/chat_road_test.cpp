@@ -518,8 +518,6 @@ TEST_F(ChatRoad, ProsodyStoppedFailsTheTransfersInBothDirections) {
   carol_.Call(offer);
   ASSERT_TRUE(Note("5082")) << "carol's transfer did not start";
 
-  // The IM service logs the lost connection as an error.
-  allowedErrors_.push_back("OnInnerDisconnectedNtf");
   road_.Server().Stop();
   ASSERT_TRUE(Note("5097")) << "the IM connection did not drop";
   std::atomic<int> disconnects{0};

@@ -475,8 +475,6 @@ TEST_F(ContactsRoadRooms, PresenceReachesTheOrganizationAndALostServerTakesEvery
   ASSERT_TRUE(Until([&] { return HoldsMember(roomId, kBob) && HoldsMember(roomId, kAlice); }));
   ASSERT_TRUE(Until([&] { return rooms_model_->selectOnlineNumberByRoomId(roomId) >= 1; }));
   const size_t held = Members(roomId);
-  // The IM service logs the lost connection as an error.
-  allowedErrors_.push_back("OnInnerDisconnectedNtf");
   road_.Server().Stop();
   ASSERT_TRUE(Note("5097")) << "the IM connection did not drop";
   // The network is gone as the desktop sees it: the reachability monitor
