@@ -234,9 +234,9 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   // The search-mode half of the two tables' selection and double click:
   // refused while the no-result view shows or on a separator; else the
   // details pane, the highlight, searchRow, the chosen user to the model.
-  // A double click on the result list reaches searchTableDoubleClicked
-  // through the section's own filter on the list (logged there); a caller
-  // of it logs for itself.
+  // A double click on the result list sets searchClickedRow and goes
+  // through organizationDoubleClicked (which logs) to
+  // searchTableDoubleClicked.
   bool searchTableShouldSelectRow(int64_t row);
   void searchTableDoubleClicked(int64_t row);
 
