@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,12 @@ class OrganizationViewController::SearchSection : public QObject, public RecordT
   void setFieldText(const QString& text, int cursor);
 
   bool wired = false;
+  // The result rows as the last answer gave them (copies of the model's
+  // first section) and the portraits made from them: a row's paint reads
+  // these instead of copying the row out of the model and decoding its
+  // picture again.
+  orb::OrganizationRows shownRows;
+  std::map<int, OrganizationUserPortrait> shownPortraits;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,9 +112,12 @@ QWidget* OrganizationViewController::SearchSection::tableViewViewForRow(RecordTa
         cell_->showEntry(QString(), QPixmap(), QString());
         break;
       }
-      const OrganizationUserPortrait portrait =
-          organizationUserPortrait(*user, SearchContactsTableCellView::kPortraitSide);
-      cell_->showEntry(organizationRowText(*entry), portrait.pixmap, portrait.imageName);
+      auto portrait = shownPortraits.find(row);
+      if (portrait == shownPortraits.end()) {
+        const int side = SearchContactsTableCellView::kPortraitSide;
+        portrait = shownPortraits.emplace(row, organizationUserPortrait(*user, side)).first;
+      }
+      cell_->showEntry(organizationRowText(*entry), portrait->second.pixmap, portrait->second.imageName);
       break;
     }
     case orb::kOrganizationChatroom: {
@@ -161,6 +171,8 @@ void OrganizationViewController::SearchSection::leaveSearchMode() {
   owner_->clearSearchButton->hide();
   owner_->searchScrollView->hide();
   owner_->searchRow = kNoRow;
+  shownRows.clear();
+  shownPortraits.clear();
   owner_->organizationModel_->clearOrganizationSearchResult();
 }
 
@@ -174,6 +186,8 @@ void OrganizationViewController::SearchSection::resultArrived(bool selectedUserC
   }
   // A result that comes after the search was left is not shown.
   if (!owner_->isSearch) return;
+  shownRows = owner_->organizationModel_->searchResultRows(0);
+  shownPortraits.clear();
   const bool any = !owner_->organizationModel_->organizationSearchGroupArray().empty();
   owner_->searchIdleView->setVisible(!any);
   owner_->searchScrollView->setVisible(any);
@@ -346,12 +360,12 @@ void OrganizationViewController::clearSearchResultWhenLogout() {
 // ---- the result list
 
 int64_t OrganizationViewController::searchResultCount() const {
-  return static_cast<int64_t>(organizationModel_->searchSectionsArrayBySectionIndex(0).size());
+  return searchSection_ ? static_cast<int64_t>(searchSection_->shownRows.size()) : 0;
 }
 
 std::shared_ptr<orb::OrganizationData> OrganizationViewController::searchResultAtRow(int64_t row) const {
-  if (row < 0) return nullptr;
-  return organizationModel_->searchResultRow(0, static_cast<uint64_t>(row));
+  if (row < 0 || row >= searchResultCount()) return nullptr;
+  return searchSection_->shownRows[static_cast<size_t>(row)];
 }
 
 bool OrganizationViewController::searchTableShouldSelectRow(int64_t row) {

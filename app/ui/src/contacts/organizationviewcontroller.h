@@ -227,8 +227,9 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   bool searchKeyUp(int qtKey);
   void clearSearchButtonClicked();
 
-  // The rows of the result list (the model's first group) and one of them
-  // (null beyond the end).
+  // The rows of the result list (the model's first group as its last
+  // answer gave it; empty out of search mode) and one of them (null beyond
+  // the end).
   int64_t searchResultCount() const;
   std::shared_ptr<orb::OrganizationData> searchResultAtRow(int64_t row) const;
   // The search-mode half of the two tables' selection and double click:
