@@ -152,11 +152,7 @@ void SelectContactViewController::updateSelectedContactView(bool rowsChanged, bo
   // 6. The directory's rows.
   if (rowsChanged) updateOrganizationTableView();
   // 7. The limit.
-  if (limitReached) {
-    showMessageViewWithString(modelType == 1 || modelType == 2 || modelType == 3 || modelType == 7
-                                  ? QStringLiteral("与会方成员已达上限")
-                                  : QStringLiteral("群组成员已达上限"));
-  }
+  if (limitReached) showMessageViewWithString(limitReachedMessage(modelType));
 }
 
 void SelectContactViewController::deleteSelectedContactButtonClicked(int64_t tag) {

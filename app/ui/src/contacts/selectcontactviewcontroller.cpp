@@ -93,10 +93,6 @@ QString meetingNameFilter(const QString& text) {
 
 MasterViewController* masterPage() { return OrbViewController::shareInstance<MasterViewController>(); }
 
-bool limitMessageIsParticipants(int32_t modelType) {
-  return modelType == 1 || modelType == 2 || modelType == 3 || modelType == 7;
-}
-
 }  // namespace selectcontact_local
 
 using selectcontact_local::pickerText;
@@ -262,6 +258,11 @@ void SelectContactViewController::layoutPicker() {
 
 QPixmap SelectContactViewController::getImageByImageNamed(const QString& name) { return chatImage(name); }
 
+QString SelectContactViewController::limitReachedMessage(int32_t modelType) {
+  const bool meeting = modelType == 1 || modelType == 2 || modelType == 3 || modelType == 7;
+  return meeting ? QStringLiteral("与会方成员已达上限") : QStringLiteral("群组成员已达上限");
+}
+
 // ---- opening in a mode
 
 void SelectContactViewController::initSelectContactDataWithType(int32_t type) {
@@ -394,8 +395,6 @@ void SelectContactViewController::windowDidClose() {
   windowShowing_ = false;
   modalSuspended_ = false;
 }
-
-QWidget* SelectContactViewController::holdingWindow() const { return window(); }
 
 void SelectContactViewController::closePickerWindow() {
   // Only the picker's own window: embedded in a host, the host decides.
