@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
-#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -198,8 +197,8 @@ void SelectContactViewController::mouseMoved(const QPoint& pos) {
   if (closeViewButton != nullptr) {
     const QPoint inTitle = titleView->mapFrom(this, pos);
     const bool over = titleView->isVisible() && closeViewButton->geometry().contains(inTitle);
-    closeViewButton->setIcon(QIcon(getImageByImageNamed(over ? QStringLiteral("弹框面板-关闭-hover")
-                                                             : QStringLiteral("弹框面板-关闭"))));
+    // Per pointer move: the image changes only when the pointer crosses the button.
+    setCloseButtonImage(over ? QStringLiteral("弹框面板-关闭-hover") : QStringLiteral("弹框面板-关闭"));
   }
   // The selected list.
   const QRect listFrame(selectedScrollView->mapTo(this, QPoint(0, 0)), selectedScrollView->size());

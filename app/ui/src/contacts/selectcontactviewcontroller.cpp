@@ -137,7 +137,7 @@ void SelectContactViewController::loadView() {
   closeViewButton = named(new QPushButton(titleView), "closeViewButton");
   closeViewButton->setFlat(true);
   closeViewButton->setFocusPolicy(Qt::NoFocus);
-  closeViewButton->setIcon(QIcon(getImageByImageNamed(QStringLiteral("弹框面板-关闭"))));
+  setCloseButtonImage(QStringLiteral("弹框面板-关闭"));
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeWindowButtonClicked(); });
 
   contentView = named(new QWidget(this), "contentView");
@@ -258,6 +258,12 @@ void SelectContactViewController::layoutPicker() {
 
 QPixmap SelectContactViewController::getImageByImageNamed(const QString& name) { return chatImage(name); }
 
+void SelectContactViewController::setCloseButtonImage(const QString& name) {
+  if (closeViewButton == nullptr || closeViewButton->property("imageName").toString() == name) return;
+  closeViewButton->setProperty("imageName", name);
+  closeViewButton->setIcon(QIcon(getImageByImageNamed(name)));
+}
+
 QString SelectContactViewController::limitReachedMessage(int32_t modelType) {
   const bool meeting = modelType == 1 || modelType == 2 || modelType == 3 || modelType == 7;
   return meeting ? QStringLiteral("与会方成员已达上限") : QStringLiteral("群组成员已达上限");
@@ -368,9 +374,7 @@ void SelectContactViewController::initSelectContactView() {
   layoutPicker();
   QPointer<SelectContactViewController> self(this);
   mtc::platform::MainQueue::async([self] {
-    if (self && self->closeViewButton != nullptr) {
-      self->closeViewButton->setIcon(QIcon(getImageByImageNamed(QStringLiteral("弹框面板-关闭"))));
-    }
+    if (self) self->setCloseButtonImage(QStringLiteral("弹框面板-关闭"));
   });
 }
 

@@ -298,6 +298,8 @@ class SelectContactViewController : public OrbMacViewController {
   void reloadSelectedContactTable();
   void unmarkRow(QAbstractItemView* table, int64_t row);
   void closePickerWindow();
+  // The close button's image by name (its "imageName"); set only when it changes.
+  void setCloseButtonImage(const QString& name);
   void setPointerTracking(bool on);
   bool isOwnEntry(const orb::SelectedContactData& entry) const;
 
