@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "chat/chatrecordtablecellview.h"
 #include "chat/chatviewcontroller.h"
 #include "contacts/orgsearchtablecellview.h"
+#include "mtapi/apistruct_structim.h"
 #include "orgsearch_fixture.h"
 
 namespace orgsearch_results_test {
@@ -135,6 +138,8 @@ TEST_F(OrgSearchResultsTest, ADoubleClickOnAUserOpensTheChat) {
   const QRect second = column->searchTableView->rectOfRow(1);
   QTest::mouseDClick(column->searchTableView->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
   drain();
+  // The list's double click is the column's double action on its clicked row.
+  EXPECT_EQ(column->searchClickedRow, 1);
   ASSERT_TRUE(chat->openP2pContact());
   EXPECT_EQ(chat->openP2pContact()->jid.value_or(""), "zhangwei@orb.test");
   EXPECT_EQ(chat->openP2pContact()->department.value_or(""), "研发部");
@@ -158,6 +163,29 @@ TEST_F(OrgSearchResultsTest, APresenceChangeOfTheChosenUserUpdatesTheDetailsOnly
   EXPECT_FALSE(details()->callButton->isEnabled());
   EXPECT_EQ(column->searchRow, 0);
   EXPECT_EQ(Cell(0)->imageName, rowImage);
+}
+
+TEST_F(OrgSearchResultsTest, APushedPresenceOfTheChosenUserReachesTheDetails) {
+  Search(QStringLiteral("zhang"));
+  ASSERT_EQ(column->searchRow, 0);
+  ASSERT_EQ(details()->nameLabel->text(), QStringLiteral("张三"));
+  ASSERT_EQ(details()->stateLabel->text(), QStringLiteral("在线"));
+  // The IM service's presence push: 张三 is in conference.
+  auto list = std::make_unique<TDeviceOnlineStateCacheList_Api>();
+  std::memset(static_cast<void*>(list.get()), 0, sizeof *list);
+  list->dwArrayNum = 1;
+  list->atArray[0].dwApp = 1;
+  TDeviceOnlineState_Api& pushed = list->atArray[0].tStatus;
+  std::strncpy(pushed.achNo, "zhangsan@orb.test", sizeof pushed.achNo - 1);
+  pushed.emState = 5;
+  pushed.emMaxstate = 5;
+  PostEvent(5103, *list);
+  EXPECT_TRUE(waitFor([&] {
+    drain();
+    return details()->stateLabel->text() == QStringLiteral("会议中");
+  }));
+  EXPECT_FALSE(details()->callButton->isEnabled());
+  EXPECT_EQ(column->searchRow, 0);
 }
 
 TEST_F(OrgSearchResultsTest, AResultArrivingAfterTheSearchWasLeftIsNotShown) {

@@ -20,6 +20,7 @@
 #include "orb/contacts/selectcontactmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
+#include "orgtree_helpers.h"
 
 namespace orb {
 
@@ -56,8 +57,6 @@ OrganizationDataPtr chooseRowAt(const SelectContactModel::PickerState& s, int64_
   if (isSearching) return i < s.searchedContactsArray.size() ? s.searchedContactsArray[i].row : nullptr;
   return i < s.currentDataArray.size() ? s.currentDataArray[i] : nullptr;
 }
-
-ContactDataPtr chooseContactCopy(const ContactDataPtr& c) { return c ? std::make_shared<ContactData>(*c) : nullptr; }
 
 }  // namespace selectcontactchoose_local
 
@@ -214,8 +213,7 @@ void SelectContactModel::deleteSelectedOrganizationDataByIndex(int64_t index, bo
       case kOrganizationDepartment:
         if (const DepartmentDataPtr department = row->department()) {
           int64_t chosen = static_cast<int64_t>(department->selectedUserCount);
-          auto it = s.selectedDepartmentCountDictionary.find(chooseText(department->userDomainNiid) +
-                                                             std::to_string(department->departmentId));
+          auto it = s.selectedDepartmentCountDictionary.find(orgtree::DepartmentKey(row->data));
           if (it != s.selectedDepartmentCountDictionary.end()) chosen = std::max<int64_t>(it->second, 0);
           if (chosen != 0) {
             m.updateParentDepartmentSelectedCount(-chosen, chooseText(department->userDomainNiid),
@@ -269,14 +267,14 @@ std::optional<std::vector<ContactDataPtr>> SelectContactModel::getContactsSelect
   std::vector<ContactDataPtr> out;
   out.reserve(pk_.selectedContactArray.size());
   for (const SelectedContactDataPtr& entry : pk_.selectedContactArray) {
-    if (entry && entry->contactData) out.push_back(selectcontactchoose_local::chooseContactCopy(entry->contactData));
+    if (entry && entry->contactData) out.push_back(orgtree::CopyRecord(entry->contactData));
   }
   return out;
 }
 
 ContactDataPtr SelectContactModel::selectContactBySelectedIndex(uint64_t index) const {
   if (index >= pk_.selectedContactArray.size() || !pk_.selectedContactArray[index]) return nullptr;
-  return selectcontactchoose_local::chooseContactCopy(pk_.selectedContactArray[index]->contactData);
+  return orgtree::CopyRecord(pk_.selectedContactArray[index]->contactData);
 }
 
 // ---------------------------------------------------------------- the roster lists
@@ -308,12 +306,12 @@ SelectedContactDataPtr SelectContactModel::selectEntryBySectionIndex(uint64_t se
 
 ContactDataPtr SelectContactModel::selectContactByGroupIndex(uint64_t groupIndex, uint64_t contactIndex) const {
   SelectedContactDataPtr entry = selectEntryByGroupIndex(groupIndex, contactIndex);
-  return entry ? selectcontactchoose_local::chooseContactCopy(entry->contactData) : nullptr;
+  return entry ? orgtree::CopyRecord(entry->contactData) : nullptr;
 }
 
 ContactDataPtr SelectContactModel::selectContactBySectionIndex(uint64_t sectionIndex, uint64_t contactIndex) const {
   SelectedContactDataPtr entry = selectEntryBySectionIndex(sectionIndex, contactIndex);
-  return entry ? selectcontactchoose_local::chooseContactCopy(entry->contactData) : nullptr;
+  return entry ? orgtree::CopyRecord(entry->contactData) : nullptr;
 }
 
 bool SelectContactModel::rosterChoiceRefused(int kind) const {

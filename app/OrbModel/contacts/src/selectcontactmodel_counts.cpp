@@ -21,15 +21,11 @@
 #include "orb/contacts/selectcontactmodel.h"
 #include "orb/orbmodel.h"
 #include "orb/store/contactoperation.h"
+#include "orgtree_helpers.h"
 
 namespace orb {
 
 namespace selectcontactcounts_local {
-
-// The key of a department's count: the domain's niid, then the id in decimal.
-std::string departmentCountKey(const OptText& userDomainNiid, uint64_t departmentId) {
-  return userDomainNiid.value_or(std::string()) + std::to_string(departmentId);
-}
 
 std::string textOf(const OptText& t) { return t.value_or(std::string()); }
 
@@ -320,9 +316,9 @@ void SelectContactModel::updateOrganizationDataSelectedState(const OrganizationD
       if (DepartmentDataPtr d = data->department()) {
         d->isSelected = false;
         d->selectedUserCount = 0;
-        const int64_t n = selectcontactcounts_local::countOf(
-            pk_.selectedDepartmentCountDictionary,
-            selectcontactcounts_local::departmentCountKey(d->userDomainNiid, d->departmentId), &found);
+        // The count's key: the domain's niid, then the id in decimal.
+        const int64_t n = selectcontactcounts_local::countOf(pk_.selectedDepartmentCountDictionary,
+                                                            orgtree::DepartmentKey(data->data), &found);
         if (found) {
           d->selectedUserCount = selectcontactcounts_local::shownCount(n);
           if (d->selectedUserCount == d->userCount && n >= 0) d->isSelected = true;

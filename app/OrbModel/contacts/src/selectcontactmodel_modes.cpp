@@ -39,8 +39,6 @@ uint64_t modesLimitLess(size_t existing) {
   return existing >= max ? 0 : max - existing;
 }
 
-bool modesHasText(const OptText& t) { return t && !t->empty(); }
-
 }  // namespace selectcontactmodes_local
 
 // ---------------------------------------------------------------- the self entry
@@ -286,7 +284,7 @@ void SelectContactModel::initTelContactsWithContactModel(std::shared_ptr<Contact
       std::vector<SelectedContactDataPtr>& list = s.contactsDictionary[key];
       for (const ContactDataPtr& c : contacts) {
         if (!c) continue;
-        const bool leftOut = (!c->isTelephoneContact() && !modesHasText(c->phoneNo)) || isMember(*c);
+        const bool leftOut = (!c->isTelephoneContact() && !contactsinternal::hasText(c->phoneNo)) || isMember(*c);
         if (leftOut) {
           if (c->state.value_or(0) <= kModesLastPresentState) m.changeContactsOnlineNumberDictionaryWithKey(key);
           continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,21 @@ std::string sentSearchText(const std::string& text) {
 }
 
 bool sameJid(const OptText& jid, const std::string& no) { return jid && *jid == no; }
+
+// The field a mode knows a found person by: the niid in modes 7 and 8, the
+// E.164 in mode 2, else the JID.
+enum class SearchKeyField { kNiid, kE164, kJid };
+SearchKeyField searchKeyField(int32_t mode) {
+  switch (mode) {
+    case SelectContactTypeAddMemberForCreateAgenda:
+    case SelectContactTypeAddMemberForModifyAgenda:
+      return SearchKeyField::kNiid;
+    case SelectContactTypeAddMeetingMemberInMeeting:
+      return SearchKeyField::kE164;
+    default:
+      return SearchKeyField::kJid;
+  }
+}
 
 // The first person the platform search found (an entry with a roster
 // record; local hits, rows, are not that kind) with this JID takes the state.
@@ -114,11 +130,10 @@ void SelectContactModel::imMulitChatCreateResponse(const Note& note) {
 // ---------------------------------------------------------------- search pages
 
 std::string SelectContactModel::searchKeyOfContact(const ContactData& contact) const {
-  switch (pk_.selectContactType) {
-    case SelectContactTypeAddMemberForCreateAgenda:
-    case SelectContactTypeAddMemberForModifyAgenda:
+  switch (selectcontactresponses_local::searchKeyField(pk_.selectContactType)) {
+    case selectcontactresponses_local::SearchKeyField::kNiid:
       return contact.niid.value_or(std::string());
-    case SelectContactTypeAddMeetingMemberInMeeting:
+    case selectcontactresponses_local::SearchKeyField::kE164:
       return contact.e164.value_or(std::string());
     default:
       return contact.jid.value_or(std::string());
@@ -160,27 +175,25 @@ void SelectContactModel::takePlatformSearchPage(const TMTWbParse_Quor_EntUsers_A
   const bool subscribe = mode == SelectContactTypeAddMeetingMemberForCreate ||
                          mode == SelectContactTypeAddMeetingMemberInMeeting ||
                          mode == SelectContactTypeCreateMultiMeeting;
+  using selectcontactresponses_local::SearchKeyField;
+  const SearchKeyField field = selectcontactresponses_local::searchKeyField(mode);
+  // The keys of the people chosen so far (the page does not change them).
+  std::set<std::string> chosenKeys;
+  for (const SelectedContactDataPtr& chosen : pk_.selectedContactArray) {
+    if (chosen && chosen->contactData) chosenKeys.insert(searchKeyOfContact(*chosen->contactData));
+  }
   CImCtrl* im = contactsinternal::imCtrl();
   for (size_t i = 0; i < count; ++i) {
     const TMTWbParse_Quor_EntUser_Api& user = users.atUser[i];
-    std::string key;
-    if (mode == SelectContactTypeAddMemberForCreateAgenda || mode == SelectContactTypeAddMemberForModifyAgenda) {
-      key = contactsinternal::fieldText(user.achNiid);
-    } else if (mode == SelectContactTypeAddMeetingMemberInMeeting) {
-      key = contactsinternal::fieldText(user.achE164);
-    } else {
-      key = contactsinternal::fieldText(user.achJid);
-    }
+    const std::string key = field == SearchKeyField::kNiid   ? contactsinternal::fieldText(user.achNiid)
+                            : field == SearchKeyField::kE164 ? contactsinternal::fieldText(user.achE164)
+                                                             : contactsinternal::fieldText(user.achJid);
     if (queryResultContactIsExist(key)) {
       ++pk_.existInMeetingMemberCount;
       continue;
     }
     SelectedContactDataPtr entry = platformSearchEntry(user);
-    entry->selected = std::any_of(pk_.selectedContactArray.begin(), pk_.selectedContactArray.end(),
-                                  [&](const SelectedContactDataPtr& chosen) {
-                                    return chosen && chosen->contactData &&
-                                           searchKeyOfContact(*chosen->contactData) == key;
-                                  });
+    entry->selected = chosenKeys.count(key) > 0;
     pk_.searchedContactsArray.push_back(PickerSearchItem{nullptr, std::move(entry)});
     if (subscribe) {
       TImNO_Api no;

@@ -34,6 +34,7 @@
 #include "chat/chatui.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
+#include "contacts/organizationtablecellview.h"
 #include "master/masterviewcontroller.h"
 #include "orb/chat/chatroomsmodel.h"
 #include "orb/contacts/contactinfomodel.h"
@@ -102,12 +103,6 @@ QWidget* infoRow(QWidget* parent, const char* viewName, const char* captionName,
   layout->addWidget(*captionOut);
   layout->addWidget(*valueOut, 1);
   return row;
-}
-
-QPixmap portraitOf(const orb::OptBytes& bytes) {
-  QPixmap pixmap;
-  if (bytes && !bytes->empty()) pixmap.loadFromData(bytes->data(), static_cast<uint>(bytes->size()));
-  return pixmap;
 }
 
 }  // namespace contactinfo_local
@@ -480,26 +475,10 @@ void ContactInfoViewController::updateOrganizationUserState(std::shared_ptr<cons
   loadViewIfNeeded();
   selectUserData = user;
   const int64_t state = static_cast<int64_t>(user->state);
-  const QPixmap own = contactinfo_local::portraitOf(user->portrait64);
-  QPixmap portrait;
-  QString imageName;
-  if (presenceDrawsGrey(static_cast<int32_t>(std::min<int64_t>(state, INT32_MAX)))) {
-    if (own.isNull()) {
-      imageName = QStringLiteral("默认头像64-离线");
-      portrait = chatImage(QStringLiteral("默认头像64-离线"));
-    } else {
-      portrait = QPixmap::fromImage(NDImageUtil::getGrayImage(own.toImage()));
-      imageName = QStringLiteral("grey");
-    }
-  } else if (own.isNull()) {
-    imageName = QStringLiteral("默认头像64-在线");
-    portrait = chatImage(QStringLiteral("默认头像64-在线"));
-  } else {
-    portrait = own;
-  }
-  contactImageView->setProperty(contactinfo_local::kImageNameProperty, imageName);
-  contactImageView->setPixmap(
-      roundedPortraitPixmap(portrait, contactinfo_local::kPortraitSide, contactinfo_local::kPortraitSide / 2.0));
+  const OrganizationUserPortrait portrait = organizationUserPortrait(*user, contactinfo_local::kPortraitSide);
+  contactImageView->setProperty(contactinfo_local::kImageNameProperty, portrait.imageName);
+  contactImageView->setPixmap(roundedPortraitPixmap(portrait.pixmap, contactinfo_local::kPortraitSide,
+                                                    contactinfo_local::kPortraitSide / 2.0));
   switch (state) {
     case 2:
     case 5:

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "chat/chatrecordtablecellview.h"
 #include "chat/chatui.h"
 #include "contacts/contactinfoviewcontroller.h"
+#include "contacts/organizationtablecellview.h"
 #include "contacts/organizationviewcontroller.h"
 #include "contacts/orgsearchtablecellview.h"
 #include "master/masterstandins.h"
@@ -43,19 +45,11 @@ constexpr int kOrgSearchMaxLength = 50;
 constexpr int kOrgSearchRowHeight = 32;
 constexpr int kOrgSearchSeparatorHeight = 17;
 
-QString orgSearchText(const orb::OptText& text) { return QString::fromStdString(text.value_or(std::string())); }
-
 void fillOrgSearchBackground(QWidget* view) {
   view->setAutoFillBackground(true);
   QPalette palette = view->palette();
   palette.setColor(QPalette::Window, chatcolors::listBackground());
   view->setPalette(palette);
-}
-
-QPixmap orgSearchPortrait(const orb::OptBytes& bytes) {
-  QPixmap pixmap;
-  if (bytes && !bytes->empty()) pixmap.loadFromData(bytes->data(), static_cast<uint>(bytes->size()));
-  return pixmap;
 }
 
 ContactInfoViewController* orgSearchDetails() { return OrbViewController::shareInstance<ContactInfoViewController>(); }
@@ -86,6 +80,12 @@ class OrganizationViewController::SearchSection : public QObject, public RecordT
   void setFieldText(const QString& text, int cursor);
 
   bool wired = false;
+  // The result rows as the last answer gave them (copies of the model's
+  // first section) and the portraits made from them: a row's paint reads
+  // these instead of copying the row out of the model and decoding its
+  // picture again.
+  orb::OrganizationRows shownRows;
+  std::map<int, OrganizationUserPortrait> shownPortraits;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,25 +112,16 @@ QWidget* OrganizationViewController::SearchSection::tableViewViewForRow(RecordTa
         cell_->showEntry(QString(), QPixmap(), QString());
         break;
       }
-      QString name = orgSearchText(user->name);
-      if (name.isEmpty()) name = orgSearchText(user->e164);
-      const QPixmap own = orgSearchPortrait(user->portrait64);
-      if (presenceDrawsGrey(static_cast<int32_t>(std::min<uint64_t>(user->state, INT32_MAX)))) {
-        if (own.isNull()) {
-          cell_->showEntry(name, chatImage(QStringLiteral("默认头像20-离线")), QStringLiteral("默认头像20-离线"));
-        } else {
-          cell_->showEntry(name, QPixmap::fromImage(NDImageUtil::getGrayImage(own.toImage())), QStringLiteral("grey"));
-        }
-      } else if (own.isNull()) {
-        cell_->showEntry(name, chatImage(QStringLiteral("默认头像20-在线")), QStringLiteral("默认头像20-在线"));
-      } else {
-        cell_->showEntry(name, own, QString());
+      auto portrait = shownPortraits.find(row);
+      if (portrait == shownPortraits.end()) {
+        const int side = SearchContactsTableCellView::kPortraitSide;
+        portrait = shownPortraits.emplace(row, organizationUserPortrait(*user, side)).first;
       }
+      cell_->showEntry(organizationRowText(*entry), portrait->second.pixmap, portrait->second.imageName);
       break;
     }
     case orb::kOrganizationChatroom: {
-      const orb::ChatroomDataCPtr room = entry->chatroom();
-      cell_->showEntry(room ? orgSearchText(room->chatName) : QString(), chatImage(QStringLiteral("讨论组头像20")),
+      cell_->showEntry(organizationRowText(*entry), chatImage(QStringLiteral("讨论组头像20")),
                        QStringLiteral("讨论组头像20"));
       break;
     }
@@ -145,15 +136,8 @@ QWidget* OrganizationViewController::SearchSection::tableViewViewForRow(RecordTa
 }
 
 QString OrganizationViewController::SearchSection::tableViewAccessibleTextOfRow(RecordTableView*, int row) {
-  using orgsearch_local::orgSearchText;
   const auto entry = owner_->searchResultAtRow(row);
-  if (!entry) return QString();
-  if (const orb::OrganizationUserDataPtr user = entry->user()) {
-    const QString name = orgSearchText(user->name);
-    return name.isEmpty() ? orgSearchText(user->e164) : name;
-  }
-  if (const orb::ChatroomDataCPtr room = entry->chatroom()) return orgSearchText(room->chatName);
-  return QString();
+  return entry ? organizationRowText(*entry) : QString();
 }
 
 bool OrganizationViewController::SearchSection::eventFilter(QObject* watched, QEvent* event) {
@@ -168,8 +152,8 @@ bool OrganizationViewController::SearchSection::eventFilter(QObject* watched, QE
              event->type() == QEvent::MouseButtonDblClick) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
-      chatLog(QStringLiteral("organizationDoubleClicked"));
-      owner_->searchTableDoubleClicked(owner_->searchTableView->rowAtPoint(mouse->position().toPoint()));
+      owner_->searchClickedRow = owner_->searchTableView->rowAtPoint(mouse->position().toPoint());
+      owner_->organizationDoubleClicked();
       return true;
     }
   }
@@ -187,6 +171,8 @@ void OrganizationViewController::SearchSection::leaveSearchMode() {
   owner_->clearSearchButton->hide();
   owner_->searchScrollView->hide();
   owner_->searchRow = kNoRow;
+  shownRows.clear();
+  shownPortraits.clear();
   owner_->organizationModel_->clearOrganizationSearchResult();
 }
 
@@ -200,6 +186,8 @@ void OrganizationViewController::SearchSection::resultArrived(bool selectedUserC
   }
   // A result that comes after the search was left is not shown.
   if (!owner_->isSearch) return;
+  shownRows = owner_->organizationModel_->searchResultRows(0);
+  shownPortraits.clear();
   const bool any = !owner_->organizationModel_->organizationSearchGroupArray().empty();
   owner_->searchIdleView->setVisible(!any);
   owner_->searchScrollView->setVisible(any);
@@ -351,9 +339,9 @@ void OrganizationViewController::clearSearchButtonClicked() {
   ContactInfoViewController* details = orgsearch_local::orgSearchDetails();
   details->show();
   const int64_t selected = organizationSelectRowHook ? organizationSelectRowHook() : kNoRow;
-  const orb::OrganizationRows tree = organizationModel_->visibleRows();
-  if (selected != kNoRow && selected >= 0 && selected < static_cast<int64_t>(tree.size())) {
-    details->initContactInfoViewWithOrganizationData(tree[static_cast<size_t>(selected)]);
+  // The tree's rows as the reload above took them.
+  if (const std::shared_ptr<orb::OrganizationData> entry = selected == kNoRow ? nullptr : rowRecord(selected)) {
+    details->initContactInfoViewWithOrganizationData(entry);
   } else {
     details->displayContactInfoIdleView();
   }
@@ -372,12 +360,12 @@ void OrganizationViewController::clearSearchResultWhenLogout() {
 // ---- the result list
 
 int64_t OrganizationViewController::searchResultCount() const {
-  return static_cast<int64_t>(organizationModel_->searchSectionsArrayBySectionIndex(0).size());
+  return searchSection_ ? static_cast<int64_t>(searchSection_->shownRows.size()) : 0;
 }
 
 std::shared_ptr<orb::OrganizationData> OrganizationViewController::searchResultAtRow(int64_t row) const {
-  if (row < 0) return nullptr;
-  return organizationModel_->searchResultRow(0, static_cast<uint64_t>(row));
+  if (row < 0 || row >= searchResultCount()) return nullptr;
+  return searchSection_->shownRows[static_cast<size_t>(row)];
 }
 
 bool OrganizationViewController::searchTableShouldSelectRow(int64_t row) {
@@ -391,7 +379,14 @@ bool OrganizationViewController::searchTableShouldSelectRow(int64_t row) {
     searchTableView->setRowBackground(static_cast<int>(searchRow), chatcolors::listBackground());
   }
   searchRow = row;
-  if (const orb::OrganizationUserDataPtr user = entry->user()) organizationModel_->setSearchSelectUserData(user);
+  if (const orb::OrganizationUserDataPtr user = entry->user()) {
+    // The model is handed its own record of the row (the row read here is a
+    // copy): a presence push changes that record, and the report of the
+    // chosen user's presence reads it back.
+    const orb::OrganizationDataPtr own = organizationModel_->getOrganizationSearchDatatBySectionIndex(0, row);
+    const orb::OrganizationUserDataPtr ownUser = own ? own->user() : nullptr;
+    organizationModel_->setSearchSelectUserData(ownUser && ownUser->niid == user->niid ? ownUser : user);
+  }
   if (searchTableView != nullptr) searchTableView->setRowBackground(static_cast<int>(row), chatcolors::selectedRow());
   if (entry->type == orb::kOrganizationChatroom) details->initContactInfoViewWithChatroomData(entry->chatroom(), false);
   return true;

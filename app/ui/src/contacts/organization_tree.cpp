@@ -34,30 +34,11 @@ namespace orbui {
 
 namespace orgtree_local {
 
-QString orgTreeText(const orb::OptText& text) { return QString::fromStdString(text.value_or(std::string())); }
-
 QPixmap disclosureImage(bool open) {
   return open ? chatImage(QStringLiteral("下拉三角-down")) : chatImage(QStringLiteral("下拉三角-normal"));
 }
 
 int indentOf(uint64_t leadingNumber) { return static_cast<int>(std::min<uint64_t>(leadingNumber, 1000)) * 10; }
-
-// The portrait of a user row: the picture (grey when offline), else the
-// default portrait of the presence.
-QPixmap userPortrait(const orb::OrganizationUserData& user) {
-  QPixmap picture;
-  if (user.portrait64 && !user.portrait64->empty()) {
-    picture.loadFromData(QByteArray(reinterpret_cast<const char*>(user.portrait64->data()),
-                                    static_cast<qsizetype>(user.portrait64->size())));
-  }
-  const bool grey = presenceDrawsGrey(static_cast<int32_t>(std::min<uint64_t>(user.state, 1000)));
-  if (grey) {
-    if (picture.isNull()) return chatImage(QStringLiteral("默认头像20-离线"));
-    return QPixmap::fromImage(NDImageUtil::getGrayImage(picture.toImage()));
-  }
-  if (picture.isNull()) return chatImage(QStringLiteral("默认头像20-在线"));
-  return picture;
-}
 
 bool isUserRow(int32_t type) {
   return type == orb::kOrganizationPublicGroupUser || type == orb::kOrganizationDepartmentUser;
@@ -91,12 +72,12 @@ OrganizationTableCellView* OrganizationViewController::tableViewViewForRow(int r
         if (group->parentNiid && !group->parentNiid->empty()) {
           // A sub-group: the department layout, one level less indented.
           cell->departmentView->show();
-          cell->departmentLabel->setText(orgTreeText(group->name));
+          cell->departmentLabel->setText(organizationRowText(*entry));
           cell->departmentImageView->setPixmap(disclosureImage(group->isOpen));
           cell->setDepartmentLeading(group->leadingNumber > 0 ? indentOf(group->leadingNumber - 1) : 0);
         } else {
           cell->userDomainView->show();
-          cell->userDomainLabel->setText(orgTreeText(group->name));
+          cell->userDomainLabel->setText(organizationRowText(*entry));
           cell->userDomainImageView->setPixmap(disclosureImage(group->isOpen));
           cell->setUserDomainLeading(0);
         }
@@ -105,7 +86,7 @@ OrganizationTableCellView* OrganizationViewController::tableViewViewForRow(int r
     case orb::kOrganizationUserDomain:
       cell->userDomainView->show();
       if (auto domain = entry->userDomain()) {
-        cell->userDomainLabel->setText(orgTreeText(domain->name));
+        cell->userDomainLabel->setText(organizationRowText(*entry));
         cell->userDomainImageView->setPixmap(disclosureImage(domain->isOpen));
         cell->setUserDomainLeading(indentOf(domain->leadingNumber));
       }
@@ -113,7 +94,7 @@ OrganizationTableCellView* OrganizationViewController::tableViewViewForRow(int r
     case orb::kOrganizationDepartment:
       cell->departmentView->show();
       if (auto department = entry->department()) {
-        cell->departmentLabel->setText(orgTreeText(department->name));
+        cell->departmentLabel->setText(organizationRowText(*entry));
         cell->departmentImageView->setPixmap(disclosureImage(department->isOpen));
         cell->setDepartmentLeading(indentOf(department->leadingNumber));
       }
@@ -122,9 +103,8 @@ OrganizationTableCellView* OrganizationViewController::tableViewViewForRow(int r
     case orb::kOrganizationDepartmentUser:
       cell->userInfoView->show();
       if (auto user = entry->user()) {
-        const QString name = orgTreeText(user->name);
-        cell->userNameLabel->setText(name.isEmpty() ? orgTreeText(user->e164) : name);
-        cell->setUserPortrait(userPortrait(*user));
+        cell->userNameLabel->setText(organizationRowText(*entry));
+        cell->setUserPortrait(organizationUserPortrait(*user, OrganizationTableCellView::kPortraitSize).pixmap);
         cell->setUserInfoLeading(indentOf(user->leadingNumber));
       }
       break;
@@ -268,12 +248,11 @@ bool OrganizationViewController::organizationTableMouse(QAbstractItemView* table
 // ---- the double click
 
 void OrganizationViewController::organizationDoubleClicked() {
+  chatLog(QStringLiteral("organizationDoubleClicked"));
   if (isSearch) {
-    // The result list's clicked row (the search section logs and opens).
     searchTableDoubleClicked(searchClickedRow);
     return;
   }
-  chatLog(QStringLiteral("organizationDoubleClicked"));
   const int64_t row = organizationClickedRow;
   const std::shared_ptr<orb::OrganizationData> entry = rowRecord(row);
   if (!entry || !orgtree_local::isUserRow(entry->type)) return;

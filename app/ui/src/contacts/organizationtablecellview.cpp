@@ -4,8 +4,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSize>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "base/ndcontrols.h"
+#include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 #include "contacts/organizationviewcontroller.h"
@@ -149,6 +153,22 @@ QString organizationRowText(const orb::OrganizationData& row) {
   }
   if (auto room = row.chatroom()) return orgCellText(room->chatName);
   return QString();
+}
+
+// ---- the user's portrait
+
+OrganizationUserPortrait organizationUserPortrait(const orb::OrganizationUserData& user, int side) {
+  QPixmap own;
+  if (user.portrait64 && !user.portrait64->empty()) {
+    own.loadFromData(user.portrait64->data(), static_cast<uint>(user.portrait64->size()));
+  }
+  const bool grey = presenceDrawsGrey(static_cast<int32_t>(std::min<uint64_t>(user.state, INT32_MAX)));
+  if (!own.isNull()) {
+    if (!grey) return {own, QString()};
+    return {QPixmap::fromImage(NDImageUtil::getGrayImage(own.toImage())), QStringLiteral("grey")};
+  }
+  const QString name = QStringLiteral("默认头像%1-%2").arg(side).arg(grey ? QStringLiteral("离线") : QStringLiteral("在线"));
+  return {chatImage(name), name};
 }
 
 // ---- the tree's model

@@ -19,6 +19,7 @@ class QLabel;
 
 namespace orb {
 struct OrganizationData;
+struct OrganizationUserData;
 }  // namespace orb
 
 namespace orbui {
@@ -102,5 +103,16 @@ class OrganizationTreeTableView : public QListView {
 // (the E.164 number when the name is empty), a room's name; empty for the
 // separator.
 QString organizationRowText(const orb::OrganizationData& row);
+
+// The portrait a directory user is drawn with at side 20 (the rows) or 64
+// (the details): the user's own picture, grey when the presence draws grey;
+// without one, the named default portrait of the presence
+// ("默认头像<side>-在线" or "默认头像<side>-离线"). imageName is the named
+// image shown, "grey" for a greyed own picture, "" for the own picture.
+struct OrganizationUserPortrait {
+  QPixmap pixmap;
+  QString imageName;
+};
+OrganizationUserPortrait organizationUserPortrait(const orb::OrganizationUserData& user, int side);
 
 }  // namespace orbui

@@ -227,16 +227,17 @@ class OrganizationViewController : public OrbMacViewController, public NDBaseScr
   bool searchKeyUp(int qtKey);
   void clearSearchButtonClicked();
 
-  // The rows of the result list (the model's first group) and one of them
-  // (null beyond the end).
+  // The rows of the result list (the model's first group as its last
+  // answer gave it; empty out of search mode) and one of them (null beyond
+  // the end).
   int64_t searchResultCount() const;
   std::shared_ptr<orb::OrganizationData> searchResultAtRow(int64_t row) const;
   // The search-mode half of the two tables' selection and double click:
   // refused while the no-result view shows or on a separator; else the
   // details pane, the highlight, searchRow, the chosen user to the model.
-  // A double click on the result list reaches searchTableDoubleClicked
-  // through the section's own filter on the list (logged there); a caller
-  // of it logs for itself.
+  // A double click on the result list sets searchClickedRow and goes
+  // through organizationDoubleClicked (which logs) to
+  // searchTableDoubleClicked.
   bool searchTableShouldSelectRow(int64_t row);
   void searchTableDoubleClicked(int64_t row);
 

@@ -65,14 +65,15 @@ QImage dirPortraitImage(const orb::OptBytes& bytes) {
   return image;
 }
 
-// The default portraits of the tree (20) and of the search rows (64).
+// The default portraits of the tree (20) and of the search rows (64); name
+// gets the image's name.
 QPixmap dirDefaultPortrait(bool large, bool offline, QString* name) {
   if (large) {
     *name = offline ? QStringLiteral("默认头像64-离线") : QStringLiteral("默认头像64-在线");
-    return offline ? chatImage(QStringLiteral("默认头像64-离线")) : chatImage(QStringLiteral("默认头像64-在线"));
+  } else {
+    *name = offline ? QStringLiteral("默认头像20-离线") : QStringLiteral("默认头像20-在线");
   }
-  *name = offline ? QStringLiteral("默认头像20-离线") : QStringLiteral("默认头像20-在线");
-  return offline ? chatImage(QStringLiteral("默认头像20-离线")) : chatImage(QStringLiteral("默认头像20-在线"));
+  return chatImage(*name);
 }
 
 // The portrait of a user: grey when offline (state above 5), else as it is;
@@ -267,8 +268,8 @@ void SelectContactViewController::layoutDirectoryPaneForHost() {
 }
 
 void SelectContactViewController::directoryPaneDidLoad() {
-  selectedOrganitionTableCellRow = kNoPickerRow;
-  selectedSearchTableCellRow = kNoPickerRow;
+  selectedOrganitionTableCellRow = kNoPickerRowMark;
+  selectedSearchTableCellRow = kNoPickerRowMark;
   setRefreshingImage();
   if (directoryPaneObserving_) return;
   directoryPaneObserving_ = true;
@@ -319,12 +320,9 @@ void SelectContactViewController::reloadOrganizationTableFromSnapshot() {
   if (organizationTableModel_ == nullptr) return;
   const orb::SelectContactSnapshot snap = model_->snapshot();
   tableShowsSearch_ = isSearch;
-  if (tableShowsSearch_) {
-    paneSearchRows_ = snap.searchedContactsArray;
-  } else {
-    paneRows_ = snap.currentDataArray;
-    paneSearchRows_ = snap.searchedContactsArray;
-  }
+  // The tree keeps its rows while the search shows.
+  if (!tableShowsSearch_) paneRows_ = snap.currentDataArray;
+  paneSearchRows_ = snap.searchedContactsArray;
   if (searchIdleLabel != nullptr) searchIdleLabel->setVisible(isSearch && snap.searchedContactsArray.empty());
   organizationTableModel_->reload();
   layoutVisibleOrganizationCells();
@@ -481,7 +479,7 @@ bool SelectContactViewController::organizationTableViewShouldSelectRow(int row) 
     selectOrganizationButtonClicked(cell->userSelectButton);
     return true;
   }
-  if (selectedOrganitionTableCellRow != kNoPickerRow)
+  if (selectedOrganitionTableCellRow != kNoPickerRowMark)
     setOrganizationRowBackground(selectedOrganitionTableCellRow, Qt::white);
   setOrganizationRowBackground(row, chatcolors::selectedRow());
   selectedOrganitionTableCellRow = row;
@@ -522,9 +520,7 @@ void SelectContactViewController::selectOrganizationButtonClicked(QAbstractButto
       model_->addSelectedOrganizationDataByIndex(tag, searching);
       return;
     }
-    const int32_t type = snap.selectContactType;
-    const bool meeting = type == 1 || type == 2 || type == 3 || type == 7;
-    showMessageViewWithString(meeting ? QStringLiteral("与会方成员已达上限") : QStringLiteral("群组成员已达上限"));
+    showMessageViewWithString(limitReachedMessage(snap.selectContactType));
     select->setLook(SelectButtonLook::kNotSelected);
     return;
   }
@@ -533,9 +529,8 @@ void SelectContactViewController::selectOrganizationButtonClicked(QAbstractButto
 }
 
 void SelectContactViewController::updateOrganizationTableView() {
-  if (searchIdleLabel != nullptr) {
-    searchIdleLabel->setVisible(isSearch && model_->snapshot().searchedContactsArray.empty());
-  }
+  // The reload shows searchIdleLabel (search on, no results) from the same
+  // snapshot as the rows.
   model_->updateOrganizationArraySelectedState(isSearch);
   reloadOrganizationTableFromSnapshot();
   // Once the model has recomputed the states on its queue, the rows again.
@@ -550,7 +545,7 @@ void SelectContactViewController::updateOrganizationTableView() {
 // ---- the search field
 
 void SelectContactViewController::textFieldTextBeginEditChange() {
-  selectedSearchTableCellRow = kNoPickerRow;
+  selectedSearchTableCellRow = kNoPickerRowMark;
   if (searchTextField != nullptr) searchString = searchTextField->text();
 }
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
-#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -152,11 +151,7 @@ void SelectContactViewController::updateSelectedContactView(bool rowsChanged, bo
   // 6. The directory's rows.
   if (rowsChanged) updateOrganizationTableView();
   // 7. The limit.
-  if (limitReached) {
-    showMessageViewWithString(modelType == 1 || modelType == 2 || modelType == 3 || modelType == 7
-                                  ? QStringLiteral("与会方成员已达上限")
-                                  : QStringLiteral("群组成员已达上限"));
-  }
+  if (limitReached) showMessageViewWithString(limitReachedMessage(modelType));
 }
 
 void SelectContactViewController::deleteSelectedContactButtonClicked(int64_t tag) {
@@ -202,8 +197,8 @@ void SelectContactViewController::mouseMoved(const QPoint& pos) {
   if (closeViewButton != nullptr) {
     const QPoint inTitle = titleView->mapFrom(this, pos);
     const bool over = titleView->isVisible() && closeViewButton->geometry().contains(inTitle);
-    closeViewButton->setIcon(QIcon(getImageByImageNamed(over ? QStringLiteral("弹框面板-关闭-hover")
-                                                             : QStringLiteral("弹框面板-关闭"))));
+    // Per pointer move: the image changes only when the pointer crosses the button.
+    setCloseButtonImage(over ? QStringLiteral("弹框面板-关闭-hover") : QStringLiteral("弹框面板-关闭"));
   }
   // The selected list.
   const QRect listFrame(selectedScrollView->mapTo(this, QPoint(0, 0)), selectedScrollView->size());

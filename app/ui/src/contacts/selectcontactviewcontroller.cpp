@@ -93,10 +93,6 @@ QString meetingNameFilter(const QString& text) {
 
 MasterViewController* masterPage() { return OrbViewController::shareInstance<MasterViewController>(); }
 
-bool limitMessageIsParticipants(int32_t modelType) {
-  return modelType == 1 || modelType == 2 || modelType == 3 || modelType == 7;
-}
-
 }  // namespace selectcontact_local
 
 using selectcontact_local::pickerText;
@@ -141,7 +137,7 @@ void SelectContactViewController::loadView() {
   closeViewButton = named(new QPushButton(titleView), "closeViewButton");
   closeViewButton->setFlat(true);
   closeViewButton->setFocusPolicy(Qt::NoFocus);
-  closeViewButton->setIcon(QIcon(getImageByImageNamed(QStringLiteral("弹框面板-关闭"))));
+  setCloseButtonImage(QStringLiteral("弹框面板-关闭"));
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeWindowButtonClicked(); });
 
   contentView = named(new QWidget(this), "contentView");
@@ -262,6 +258,17 @@ void SelectContactViewController::layoutPicker() {
 
 QPixmap SelectContactViewController::getImageByImageNamed(const QString& name) { return chatImage(name); }
 
+void SelectContactViewController::setCloseButtonImage(const QString& name) {
+  if (closeViewButton == nullptr || closeViewButton->property("imageName").toString() == name) return;
+  closeViewButton->setProperty("imageName", name);
+  closeViewButton->setIcon(QIcon(getImageByImageNamed(name)));
+}
+
+QString SelectContactViewController::limitReachedMessage(int32_t modelType) {
+  const bool meeting = modelType == 1 || modelType == 2 || modelType == 3 || modelType == 7;
+  return meeting ? QStringLiteral("与会方成员已达上限") : QStringLiteral("群组成员已达上限");
+}
+
 // ---- opening in a mode
 
 void SelectContactViewController::initSelectContactDataWithType(int32_t type) {
@@ -367,9 +374,7 @@ void SelectContactViewController::initSelectContactView() {
   layoutPicker();
   QPointer<SelectContactViewController> self(this);
   mtc::platform::MainQueue::async([self] {
-    if (self && self->closeViewButton != nullptr) {
-      self->closeViewButton->setIcon(QIcon(getImageByImageNamed(QStringLiteral("弹框面板-关闭"))));
-    }
+    if (self) self->setCloseButtonImage(QStringLiteral("弹框面板-关闭"));
   });
 }
 
@@ -394,8 +399,6 @@ void SelectContactViewController::windowDidClose() {
   windowShowing_ = false;
   modalSuspended_ = false;
 }
-
-QWidget* SelectContactViewController::holdingWindow() const { return window(); }
 
 void SelectContactViewController::closePickerWindow() {
   // Only the picker's own window: embedded in a host, the host decides.

@@ -177,6 +177,9 @@ class SelectContactViewController : public OrbMacViewController {
   // list or of the search results; a row outside the list does nothing.
   void setTableCellViewState(QAbstractItemView* table, bool selectState, uint64_t row);
   static QPixmap getImageByImageNamed(const QString& name);
+  // The message box's text when the selected list is full: the participant
+  // limit in the meeting modes (1, 2, 3, 7), the group member limit else.
+  static QString limitReachedMessage(int32_t modelType);
   // The pointer moved to pos (the picker's coordinates) / left the picker.
   void mouseMoved(const QPoint& pos);
   void mouseExited();
@@ -194,8 +197,6 @@ class SelectContactViewController : public OrbMacViewController {
   // The snapshot the views show (taken on the main queue in the block handlers).
   void refreshSnapshot();
   const std::shared_ptr<const orb::SelectContactSnapshot>& shownSnapshot() const { return shown_; }
-  // The window that holds the picker's view (the picker window, or the host's).
-  QWidget* holdingWindow() const;
 
   // ---- the pane's operations the frame calls (defined with the pane in
   // selectcontact_directory.cpp, which declares the rest of its operations
@@ -237,7 +238,6 @@ class SelectContactViewController : public OrbMacViewController {
   void setSearchRowMarked(int64_t row, bool marked);
   // The rows the table shows (the snapshot of its last reload).
   const std::vector<std::shared_ptr<orb::OrganizationData>>& organizationRows() const { return paneRows_; }
-  const std::vector<orb::PickerSearchItem>& searchRows() const { return paneSearchRows_; }
   // Whether the table shows the search rows (its last reload's look).
   bool tableShowsSearch() const { return tableShowsSearch_; }
 
@@ -298,6 +298,8 @@ class SelectContactViewController : public OrbMacViewController {
   void reloadSelectedContactTable();
   void unmarkRow(QAbstractItemView* table, int64_t row);
   void closePickerWindow();
+  // The close button's image by name (its "imageName"); set only when it changes.
+  void setCloseButtonImage(const QString& name);
   void setPointerTracking(bool on);
   bool isOwnEntry(const orb::SelectedContactData& entry) const;
 
