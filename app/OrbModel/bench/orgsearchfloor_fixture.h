@@ -23,6 +23,27 @@
 
 namespace orgsearchfloor {
 
+// The generated people of the contact benches are made of these syllables.
+struct Syllable {
+  const char* han;  // UTF-8
+  const char* pinyin;
+};
+
+// Common surname and given-name syllables.
+constexpr Syllable kSyllables[] = {
+    {"\xE5\xBC\xA0", "zhang"}, {"\xE7\x8E\x8B", "wang"},  {"\xE6\x9D\x8E", "li"},    {"\xE8\xB5\xB5", "zhao"},
+    {"\xE9\x99\x88", "chen"},  {"\xE5\x88\x98", "liu"},   {"\xE6\x9D\xA8", "yang"},  {"\xE9\xBB\x84", "huang"},
+    {"\xE5\x91\xA8", "zhou"},  {"\xE5\x90\xB4", "wu"},    {"\xE5\xBE\x90", "xu"},    {"\xE5\xAD\x99", "sun"},
+    {"\xE4\xB8\x89", "san"},   {"\xE5\x9B\x9B", "si"},    {"\xE4\xBC\x9F", "wei"},   {"\xE8\x8A\xB3", "fang"},
+    {"\xE5\xA8\x9C", "na"},    {"\xE6\x95\x8F", "min"},   {"\xE9\x9D\x99", "jing"},  {"\xE4\xB8\xBD", "li"},
+    {"\xE5\xBC\xBA", "qiang"}, {"\xE7\xA3\x8A", "lei"},   {"\xE5\x86\x9B", "jun"},   {"\xE6\xB4\x8B", "yang"},
+    {"\xE5\x8B\x87", "yong"},  {"\xE8\x89\xB3", "yan"},   {"\xE6\x9D\xB0", "jie"},   {"\xE5\xA8\x9F", "juan"},
+    {"\xE6\xB6\x9B", "tao"},   {"\xE6\x98\x8E", "ming"},  {"\xE8\xB6\x85", "chao"},  {"\xE7\xA7\x80", "xiu"},
+    {"\xE9\x9C\x9E", "xia"},   {"\xE5\xB9\xB3", "ping"},  {"\xE5\x88\x9A", "gang"},  {"\xE6\xA1\x82", "gui"},
+    {"\xE5\x8D\x8E", "hua"},   {"\xE5\xBB\xBA", "jian"},  {"\xE6\x96\x87", "wen"},   {"\xE8\xBE\x89", "hui"},
+};
+
+
 // A whole-text RE2 match, the expression compiled once per statement.
 inline void FloorMatches(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));

@@ -80,35 +80,17 @@ QApplication& App() { return orbuibench::BenchApp("orbui_contacts_bench"); }
 
 // ---- the generated people
 
-struct BenchSyllable {
-  const char* han;  // UTF-8
-  const char* pinyin;
-};
-
-// Common surname and given-name syllables.
-constexpr BenchSyllable kBenchSyllables[] = {
-    {"\xE5\xBC\xA0", "zhang"}, {"\xE7\x8E\x8B", "wang"}, {"\xE6\x9D\x8E", "li"},   {"\xE8\xB5\xB5", "zhao"},
-    {"\xE9\x99\x88", "chen"},  {"\xE5\x88\x98", "liu"},  {"\xE6\x9D\xA8", "yang"}, {"\xE9\xBB\x84", "huang"},
-    {"\xE5\x91\xA8", "zhou"},  {"\xE5\x90\xB4", "wu"},   {"\xE5\xBE\x90", "xu"},   {"\xE5\xAD\x99", "sun"},
-    {"\xE4\xB8\x89", "san"},   {"\xE5\x9B\x9B", "si"},   {"\xE4\xBC\x9F", "wei"},  {"\xE8\x8A\xB3", "fang"},
-    {"\xE5\xA8\x9C", "na"},    {"\xE6\x95\x8F", "min"},  {"\xE9\x9D\x99", "jing"}, {"\xE4\xB8\xBD", "li"},
-    {"\xE5\xBC\xBA", "qiang"}, {"\xE7\xA3\x8A", "lei"},  {"\xE5\x86\x9B", "jun"},  {"\xE6\xB4\x8B", "yang"},
-    {"\xE5\x8B\x87", "yong"},  {"\xE8\x89\xB3", "yan"},  {"\xE6\x9D\xB0", "jie"},  {"\xE5\xA8\x9F", "juan"},
-    {"\xE6\xB6\x9B", "tao"},   {"\xE6\x98\x8E", "ming"}, {"\xE8\xB6\x85", "chao"}, {"\xE7\xA7\x80", "xiu"},
-    {"\xE9\x9C\x9E", "xia"},   {"\xE5\xB9\xB3", "ping"}, {"\xE5\x88\x9A", "gang"}, {"\xE6\xA1\x82", "gui"},
-    {"\xE5\x8D\x8E", "hua"},   {"\xE5\xBB\xBA", "jian"}, {"\xE6\x96\x87", "wen"},  {"\xE8\xBE\x89", "hui"},
-};
 
 std::vector<orb::OrganizationUserData> MakeUsers() {
   std::mt19937 rng(kSeed);
-  std::uniform_int_distribution<size_t> pick(0, std::size(kBenchSyllables) - 1);
+  std::uniform_int_distribution<size_t> pick(0, std::size(orgsearchfloor::kSyllables) - 1);
   std::vector<orb::OrganizationUserData> out;
   out.reserve(kUsers);
   for (size_t i = 0; i < kUsers; ++i) {
     std::string name, pinyin, initials;
     const size_t length = rng() % 2 == 0 ? 2 : 3;
     for (size_t k = 0; k < length; ++k) {
-      const BenchSyllable& s = kBenchSyllables[pick(rng)];
+      const orgsearchfloor::Syllable& s = orgsearchfloor::kSyllables[pick(rng)];
       name += s.han;
       pinyin += s.pinyin;
       initials += s.pinyin[0];
