@@ -523,9 +523,7 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
 
  public:
 
-  // ---- later: chair and floor, recording and data meeting, notices, video
-  // mix (handlers and operations that log only for now)
-  // chair, speaker and floor requests
+  // ---- floor: chair, speaker and floor requests [owner: flo]
   void applyChairNotify(const Note& note);          // 2080
   void applyChairResponse(const Note& note);        // 2082
   void releaseChairResponse(const Note& note);      // 2081
@@ -563,7 +561,12 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   std::string getFirstMembertNameWithNotMute() const;
   void activeLoudSpeakerMode() {}
   void modifyLocalConfigValueOnKey(const std::string& key, const std::string& value);
-  // recording and the data meeting
+  // ---- floor private helpers and state below (this section only) [owner: flo]
+ private:
+  // ---- end floor
+
+ public:
+  // ---- record: recording and the data meeting [owner: rec]
   void restStartRecordResult(const Note& note);        // 4138
   void restStopRecordResult(const Note& note);         // 4140
   void restGetRecordStateResult(const Note& note);     // 4142
@@ -589,7 +592,12 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void addMeetingMemberJoinDcs(const MeetingMemberData& member);
   void deleteMeetingMemberInDcs(const MeetingMemberData& member);
   void translateConfUserInfo(const TDCSUserInfo_Api& info, DcsUserInfoData& data);
-  // notices
+  // ---- record private helpers and state below (this section only) [owner: rec]
+ private:
+  // ---- end record
+
+ public:
+  // ---- notices: conference notices [owner: rec]
   void meetingWillEndNotify(const Note& note);          // 2060
   void meetingDelayNotify(const Note& note);            // 2065
   void prolongResultNotify(const Note& note);           // 2067
@@ -618,7 +626,12 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void activeReceiverMode() {}
   void displayLogo() {}
   bool getIsHeadsetPluggedIn() const { return false; }
-  // video mix layouts
+  // ---- notices private helpers and state below (this section only) [owner: rec]
+ private:
+  // ---- end notices
+
+ public:
+  // ---- vmp: video mix layouts [owner: vmp]
   void getConfVMPResult(const Note& note);          // 2108
   void youAreSeeing_Ntf(const Note& note);          // 2078
   void startCustomVMPResult_Ntf(const Note& note);  // 2105
@@ -639,7 +652,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void sortRTCStreamByCustomVMPResult(const TMtCustomVmpParam_Api& param);
   bool addVmpStreamDataToForceArray();
   void addVmpStreamDataToRtcStreamsArray();
-  // ---- later private helpers and state below (this section only)
+  // ---- vmp private helpers and state below (this section only) [owner: vmp]
+ private:
+  // ---- end vmp
 
  protected:
   // One log line of the model (the system log and the stack log).

@@ -1,0 +1,4 @@
+#pragma once
+// The scheduled-meeting records (to be filled).
+
+namespace orb {}  // namespace orb

@@ -1,0 +1,2 @@
+// The scheduled-meeting records (to be filled).
+#include "orb/agenda/agendarecords.h"

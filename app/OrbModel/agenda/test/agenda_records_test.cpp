@@ -1,0 +1,6 @@
+// The scheduled-meeting records (to be filled).
+#include <gtest/gtest.h>
+
+#include "orb/agenda/agendarecords.h"
+
+TEST(AgendaRecordsPlaceholder, HeaderStandsAlone) { SUCCEED(); }
