@@ -631,8 +631,10 @@ class MeetingPlatform:
         modes = {"emDisableRecordMode": 0, "emRecordMode": 1, "emLiveMode": 2, "emRecordLiveMode": 3}
         if method == "POST" and not rest:
             conf_id = str(first_of(params, "confID", "conf_id", default=""))
-            if conf_id not in self.confs:
+            if not conf_id:
                 return self.failed(ERROR_NO_SUCH, "no such conference")
+            # A conference the platform did not create (one dialled on the
+            # MCU) is recorded all the same.
             rec_id = f"rec-{self.next_serial()}"
             self.recordings[rec_id] = {
                 "rec_id": rec_id, "conf_id": conf_id, "video_name": str(params.get("videoName", "")),

@@ -287,7 +287,7 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         self.rtc.wait_commands(1)
         with self.rtc.lock:
             self.rtc.commands.clear()
-        status, body = self.call("POST", "/api/v1/vc/recorders", params={"confID": "0000000000000"})
+        status, body = self.call("POST", "/api/v1/vc/recorders", params={"videoName": "no conference"})
         self.assertEqual(body["error_code"], 20404)
         rec = self.ok("POST", "/api/v1/vc/recorders",
                       params={"confID": conf, "videoName": "Recorded20270104090000", "emRecordType":
