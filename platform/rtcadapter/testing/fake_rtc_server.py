@@ -232,6 +232,9 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        record_mode]; "labels" is a list of
                                        "MCU,MT" (default: the present room
                                        terminals); "data" replaces body keys
+    refuse     number N [on=true]      a setup called to N gets bye PeerNotExist
+                                       (on false: answered again), as with
+                                       --refuse-number
     recorder   on [label="192,9"] [reason=1]
                                        the platform's recorder (sub type 5)
                                        joins (terminallist_notify connected)
@@ -1712,6 +1715,15 @@ class Fake:
             return {"ok": True}
         if cmd == "call":
             return await self.place_call(req)
+        if cmd == "refuse":
+            number = str(req.get("number", ""))
+            if not number:
+                return {"ok": False, "error": "no number"}
+            if req.get("on", True):
+                self.refused_numbers.add(number)
+            else:
+                self.refused_numbers.discard(number)
+            return {"ok": True}
         if cmd == "quiet":
             self.answering = False
             return {"ok": True}

@@ -45,7 +45,7 @@ configuration) the platform drives the fake RTC server's room through its
 control channel (one JSON line each way):
     - an instant conference calls its creator in ("call" into the conference);
     - a conference from a booking answers its number (the numbers of deleted
-      bookings and ended conferences are refused);
+      bookings and ended conferences are refused: "refuse" of the room);
     - a recording plays recordinfo_notify and confinfo_ind with its
       record_type and record_mode, and the room's recorder (a terminal of
       type 5) joins; pause and resume play recordinfo_notify again; the stop
@@ -693,9 +693,12 @@ class MeetingPlatform:
             if play == "stop":
                 await self.rtc_cmd({"cmd": "recorder", "on": False, "label": RECORDER_LABEL}, "recorder leaves")
                 del self.recordings[rec_id]
-        if self.rtc is not None and self.refused != self.refused_sent:
+        if self.rtc is not None:
+            for number in [n for n in self.refused if n not in self.refused_sent]:
+                await self.rtc_cmd({"cmd": "refuse", "number": number, "on": True}, f"refuse {number}")
+            for number in [n for n in self.refused_sent if n not in self.refused]:
+                await self.rtc_cmd({"cmd": "refuse", "number": number, "on": False}, f"answer {number}")
             self.refused_sent = list(self.refused)
-            await self.rtc_cmd({"cmd": "set", "key": "refused_numbers", "value": list(self.refused)}, None)
 
     async def rtc_cmd(self, request, what):
         if self.rtc is None:

@@ -62,10 +62,10 @@ class RtcControlStandIn(socketserver.ThreadingTCPServer):
         super().__init__(("127.0.0.1", 0), RtcControlLine)
 
     def room_commands(self):
-        return [c for c in self.commands if c.get("cmd") != "set"]
+        return [c for c in self.commands if c.get("cmd") != "refuse"]
 
     def wait_commands(self, count):
-        """The commands to the room (the refused-number updates left out) once
+        """The commands to the room (the refused numbers left out) once
         there are count of them (bounded)."""
         with self.changed:
             self.changed.wait_for(lambda: len(self.room_commands()) >= count, WAIT_S)
@@ -188,6 +188,8 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         status, body = self.call("GET", "/api/v1/mc/confs/" + created["conf_id"])
         self.assertEqual((status, body["success"], body["error_code"]), (200, False, 20404))
         self.assertIn(created["conf_id"], self.control("state")["refused"])
+        with self.rtc.lock:
+            self.assertIn({"cmd": "refuse", "number": created["conf_id"], "on": True}, self.rtc.commands)
 
     def test_booking_through_the_deadline_the_windows_the_start_and_the_deletion(self):
         status, deadline = self.call("GET", "/meetingapi/meeting/getDeadLine")
