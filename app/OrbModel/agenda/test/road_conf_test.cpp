@@ -20,7 +20,7 @@
 #if !defined(__SANITIZE_THREAD__)
 
 namespace orbagendaroad {
-namespace {
+namespace road_conf_local {
 
 class ConfRoad : public AgendaRoad {
  protected:
@@ -164,7 +164,7 @@ TEST_F(ConfRoad, ComposedPictureOfTheRoomIsReportedAsKind11) {
   stack_->ExpectNoErrorLines();
 }
 
-}  // namespace
+}  // namespace road_conf_local
 }  // namespace orbagendaroad
 
 #endif  // !defined(__SANITIZE_THREAD__)
