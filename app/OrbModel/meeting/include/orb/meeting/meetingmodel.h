@@ -560,9 +560,28 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   bool geMemberIsAudioOnlyByMcuId(uint32_t mcuId, uint32_t terId) const;
   std::string getFirstMembertNameWithNotMute() const;
   void activeLoudSpeakerMode() {}
-  void modifyLocalConfigValueOnKey(const std::string& key, const std::string& value);
+  // Stores the flag in the local configuration file under the key.
+  void modifyLocalConfigValueOnKey(const std::string& key, bool value);
   // ---- floor private helpers and state below (this section only) [owner: flo]
  private:
+  // Appends the member to the chair or speak applications unless that
+  // terminal (same MCU id and terminal id) is pending, then reports it.
+  void addApplication(std::vector<MeetingMemberDataPtr>& list, const MeetingMemberDataPtr& member, int32_t kind);
+  // Entry index of the list (null past its end); the list is emptied.
+  MeetingMemberDataPtr takeApplicationAt(std::vector<MeetingMemberDataPtr>& list, uint64_t index);
+  // The pending drawing-right application at index (null past the end), and
+  // all of them taken out of the list.
+  DcsUserInfoDataPtr cooperationAt(uint64_t index) const;
+  std::vector<DcsUserInfoDataPtr> takeCooperations();
+  // Grants (or refuses) drawing rights: one request per 193 users, one
+  // request also for none.
+  void sendOperatorUsers(const std::vector<DcsUserInfoDataPtr>& users, bool grant);
+  // The chair's refresh after a failed invitation: the offline terminals
+  // asked for, and after the delay meetingChairInviteFailedBlock(endFlag).
+  // Only for the chair, one at a time (isChairInviteMtFailed).
+  void startInviteFailedRefresh(Clock::Ms delay, bool endFlag);
+  // Makes the local mute and quiet toggles one step each (a leaf lock).
+  std::mutex floorToggleLock_;
   // ---- end floor
 
  public:
