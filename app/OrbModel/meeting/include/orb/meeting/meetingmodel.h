@@ -581,7 +581,10 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void dcsUserJoinConfNotify(const Note& note);        // 8055
   void dcsUserQuitConfNotify(const Note& note);        // 8056
   void dcsDelOperatorResponse(const Note& note);       // 8044
+  // The video name takes the local time of `now` (seconds since 1970-01-01
+  // UTC; the first form: the system clock).
   void startRecordWithPublishMode(bool publish);
+  void startRecordWithPublishMode(bool publish, double now);
   void stopRecord();
   void modifyRecordState(bool pause);
   void getRecordState();
@@ -594,6 +597,17 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void translateConfUserInfo(const TDCSUserInfo_Api& info, DcsUserInfoData& data);
   // ---- record private helpers and state below (this section only) [owner: rec]
  private:
+  // A failed record list is asked again at once, at most this many times in
+  // a row; a successful answer or a new query from outside starts the count
+  // again.
+  static constexpr int kRecordListRetryMax = 3;
+  // The list query itself (only with video enabled); false when not sent.
+  bool sendRecordListRequest();
+  // The data-meeting flags of the participant with this number (none: nothing); true when found.
+  bool setMemberDcsFlags(const std::string& e164, bool joined, bool isOper);
+  // One drawing-right request for the participant (add: grant, else withdraw).
+  void sendDcsOperator(const MeetingMemberData& member, bool add);
+  std::atomic<int> recordListRetries_{0};
   // ---- end record
 
  public:
