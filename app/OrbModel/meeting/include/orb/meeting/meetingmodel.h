@@ -654,6 +654,16 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void addVmpStreamDataToRtcStreamsArray();
   // ---- vmp private helpers and state below (this section only) [owner: vmp]
  private:
+  // Half a second after a view ended: back to the pages unless a new view
+  // came meanwhile or another member has just left (viewed: the terminal
+  // of the view that ended).
+  void vmpRecheckViewEnd(const TMtId_Api& viewed);
+  // The contact of a composed member's row: the row's own when it has the
+  // member's number, else the organisation's user, else one made from the
+  // member (true: the number is unknown and wants a contact query).
+  bool vmpContactForMember(const MeetingMemberData& member, MemberDetailData& row) const;
+  // The contact query of the composed members' numbers.
+  void vmpQueryContactsByE164();
   // ---- end vmp
 
  protected:
