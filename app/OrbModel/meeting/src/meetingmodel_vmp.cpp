@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "meetingtext.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtc/ctrl/confctrl.h"
 #include "orb/meeting/meetingmodel.h"
-#include "meetingtext.h"
 #include "orb/modeldata.h"
 
 namespace orb {
@@ -78,7 +78,7 @@ void MeetingModel::getConfVMPResult(const Note& note) {
   // About 4 KB: kept on the heap for the delayed step.
   auto p = std::make_shared<const TMtVmpParam_Api>(payloadOf<TMtVmpParam_Api>(note, "TMtVmpParam_Api"));
   logLine(vmp_local::formatText("getConfVMPResult emStyle=%d, emVmpMode=%d, bIsBroadcast =%d", int(p->emVmpStyle),
-                     int(p->emVmpMode), int(p->bBvmpBroadcast)));
+                                int(p->emVmpMode), int(p->bBvmpBroadcast)));
   const std::shared_ptr<MeetingDetailData> detail = meetingDetailData_;
   detail->setVmpParam(p->emVmpStyle);
   const bool composing = p->emVmpMode != vmp_local::kVmpModeNone;
@@ -136,8 +136,8 @@ void MeetingModel::viewMtParamNotify(const Note& note) {
   bool view = payloadOf<int32_t>(note, "BOOL32") != 0;
   const auto w = payloadOf<TViewTerParam_Api>(note, "TViewTerParam_Api");
   logLine("viewMtParamNotify");
-  logLine(vmp_local::formatText("viewMtParamNotify isView = %d ,dwTerId = %u ,isForce = %d", int(view), unsigned(w.tMt.dwTerId),
-                     int(w.bIsForce)));
+  logLine(vmp_local::formatText("viewMtParamNotify isView = %d ,dwTerId = %u ,isForce = %d", int(view),
+                                unsigned(w.tMt.dwTerId), int(w.bIsForce)));
   // A forced view of terminal 0 ends the view.
   if (w.bIsForce != 0 && w.tMt.dwTerId == 0) view = false;
   const std::shared_ptr<MeetingDetailData> detail = meetingDetailData_;
@@ -200,8 +200,8 @@ void MeetingModel::vmpRecheckViewEnd(const TMtId_Api& viewed) {
 // ---- the conference's custom layout (2109)
 
 void MeetingModel::getCustomVMPResultNotify(const Note& note) {
-  const auto c = std::make_unique<const TMtCustomVmpParam_Api>(
-      payloadOf<TMtCustomVmpParam_Api>(note, "TMtCustomVmpParam_Api"));
+  const auto c =
+      std::make_unique<const TMtCustomVmpParam_Api>(payloadOf<TMtCustomVmpParam_Api>(note, "TMtCustomVmpParam_Api"));
   logLine("getCustomVMPResultNotify");
   const std::shared_ptr<MeetingDetailData> detail = meetingDetailData_;
   const int32_t mode = c->emVmpMode;
@@ -514,8 +514,8 @@ bool MeetingModel::addVmpStreamDataToForceArray() {
   {
     std::lock_guard<std::mutex> guard(meetingMemberCondition_);
     auto& forced = forceBroadcastRtcStreamsArray_;
-    needSort = detail->isVmpPublish() && !detail->isVmpModeNone() && isRtcPlayAssistantStream() &&
-               forced.size() == 2 && vmp_local::VmpIsComposedEntry(forced.front());
+    needSort = detail->isVmpPublish() && !detail->isVmpModeNone() && isRtcPlayAssistantStream() && forced.size() == 2 &&
+               vmp_local::VmpIsComposedEntry(forced.front());
     forceBroadcastTmtIDArray_.clear();
     forced.clear();
     const int64_t index = vmp_local::VmpIndexOfComposed(playedRtcStreamsArray_);

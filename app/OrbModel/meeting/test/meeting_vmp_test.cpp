@@ -261,14 +261,14 @@ TEST_P(MeetingVmpCompositionTest, TheResultSetsTheMixAndTellsACustomView) {
 
 INSTANTIATE_TEST_SUITE_P(
     Results, MeetingVmpCompositionTest,
-    ::testing::Values(
-        VmpCompositionCase{"auto without broadcast, custom view running", 2, 0, false, true, false, true},
-        VmpCompositionCase{"auto without broadcast, no custom view", 2, 0, false, false, false, std::nullopt},
-        VmpCompositionCase{"auto broadcast", 2, 1, false, true, true, true},
-        VmpCompositionCase{"broadcast flag of any value", 1, 0x100, false, false, true, std::nullopt},
-        VmpCompositionCase{"still composing", 1, 1, true, true, true, std::nullopt},
-        VmpCompositionCase{"composition ended", 0, 1, true, true, false, false},
-        VmpCompositionCase{"no composition before or after", 0, 0, false, true, false, std::nullopt}));
+    ::testing::Values(VmpCompositionCase{"auto without broadcast, custom view running", 2, 0, false, true, false, true},
+                      VmpCompositionCase{"auto without broadcast, no custom view", 2, 0, false, false, false,
+                                         std::nullopt},
+                      VmpCompositionCase{"auto broadcast", 2, 1, false, true, true, true},
+                      VmpCompositionCase{"broadcast flag of any value", 1, 0x100, false, false, true, std::nullopt},
+                      VmpCompositionCase{"still composing", 1, 1, true, true, true, std::nullopt},
+                      VmpCompositionCase{"composition ended", 0, 1, true, true, false, false},
+                      VmpCompositionCase{"no composition before or after", 0, 0, false, true, false, std::nullopt}));
 
 // In a port-mode conference the composed members follow one second later;
 // elsewhere they are left alone.
@@ -497,12 +497,11 @@ TEST_P(MeetingVmpViewTest, TheViewedTerminalIsForcedOrRemembered) {
   EXPECT_EQ(ForceBlocks(), std::vector<bool>{true});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, MeetingVmpViewTest,
-    ::testing::Values(VmpViewCase{"a terminal with a stream", 5, false, {5}, {}},
-                      VmpViewCase{"the own terminal with its camera", 1, true, {1}, {1}},
-                      VmpViewCase{"the own terminal without a camera", 1, false, {}, {}},
-                      VmpViewCase{"a terminal without a stream yet", 9, false, {}, {9}}));
+INSTANTIATE_TEST_SUITE_P(Views, MeetingVmpViewTest,
+                         ::testing::Values(VmpViewCase{"a terminal with a stream", 5, false, {5}, {}},
+                                           VmpViewCase{"the own terminal with its camera", 1, true, {1}, {1}},
+                                           VmpViewCase{"the own terminal without a camera", 1, false, {}, {}},
+                                           VmpViewCase{"a terminal without a stream yet", 9, false, {}, {9}}));
 
 // A forced view of terminal 0 is the end of a view: half a second later the
 // pages are back.
@@ -574,9 +573,9 @@ struct VmpModeCase {
 };
 
 TEST_F(MeetingVmpTest, TheLayoutsModeDecidesWhetherTheMeetingHasAComposition) {
-  for (const VmpModeCase& c : {VmpModeCase{0, false, true}, VmpModeCase{0, true, true}, VmpModeCase{2, false, true},
-                               VmpModeCase{2, true, false}, VmpModeCase{1, false, false},
-                               VmpModeCase{5, false, false}}) {
+  for (const VmpModeCase& c :
+       {VmpModeCase{0, false, true}, VmpModeCase{0, true, true}, VmpModeCase{2, false, true},
+        VmpModeCase{2, true, false}, VmpModeCase{1, false, false}, VmpModeCase{5, false, false}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " force " << c.force);
     FeedCustom(*CustomParam(c.mode, c.force, true, {}));
     Drain();
@@ -684,14 +683,21 @@ TEST_P(MeetingVmpReleaseTest, AnUnforcedLayoutReleasesOrShowsThePublishedPicture
 
 INSTANTIATE_TEST_SUITE_P(
     Releases, MeetingVmpReleaseTest,
-    ::testing::Values(
-        VmpReleaseCase{"during a view only forcing ends", 1, true, true, true, false, {5, 6, 200}, {}, 0},
-        VmpReleaseCase{"auto, forced before", 2, true, true, false, false, {5, 6}, {true, true}, 1},
-        VmpReleaseCase{"auto, not forced", 2, false, false, false, false, {5, 6}, {true}, 0},
-        VmpReleaseCase{"none, forced before", 0, false, true, false, false, {5, 6}, {true, true}, 2},
-        VmpReleaseCase{"chair-controlled and published: the played picture forced",
-                       1, true, false, false, true, {5, 6, 200}, {true}, 1},
-        VmpReleaseCase{"chair-controlled, not published", 1, false, true, false, true, {5, 6}, {true}, 1}));
+    ::testing::Values(VmpReleaseCase{"during a view only forcing ends", 1, true, true, true, false, {5, 6, 200}, {}, 0},
+                      VmpReleaseCase{"auto, forced before", 2, true, true, false, false, {5, 6}, {true, true}, 1},
+                      VmpReleaseCase{"auto, not forced", 2, false, false, false, false, {5, 6}, {true}, 0},
+                      VmpReleaseCase{"none, forced before", 0, false, true, false, false, {5, 6}, {true, true}, 2},
+                      VmpReleaseCase{"chair-controlled and published: the played picture forced",
+                                     1,
+                                     true,
+                                     false,
+                                     false,
+                                     true,
+                                     {5, 6, 200},
+                                     {true},
+                                     1},
+                      VmpReleaseCase{
+                          "chair-controlled, not published", 1, false, true, false, true, {5, 6}, {true}, 1}));
 
 // Outside RTC a layout only updates the mode and the flags.
 TEST_F(MeetingVmpTest, OutsideRtcALayoutOnlyUpdatesTheModeAndFlags) {
@@ -709,6 +715,34 @@ TEST_F(MeetingVmpTest, OutsideRtcALayoutOnlyUpdatesTheModeAndFlags) {
   }
   EXPECT_EQ(Plays(), 0u);
   EXPECT_TRUE(ForceBlocks().empty());
+}
+
+// Payloads of any bytes: the counts are clipped to the layouts' 25 items
+// and the four seen sources.
+TEST_F(MeetingVmpTest, PayloadsOfAnyBytesStayWithinTheirArrays) {
+  AddCamera(5);
+  Detail().setIsPortMode(true);
+  for (const uint8_t fill : {uint8_t(0xA5), uint8_t(0xFF), uint8_t(0x00)}) {
+    SCOPED_TRACE(int(fill));
+    auto vmp = std::make_unique<TMtVmpParam_Api>();
+    auto custom = std::make_unique<TMtCustomVmpParam_Api>();
+    TMTChanVidSrcList_Api seen;
+    TViewTerParam_Api view;
+    std::memset(vmp.get(), fill, sizeof *vmp);
+    std::memset(custom.get(), fill, sizeof *custom);
+    std::memset(&seen, fill, sizeof seen);
+    std::memset(&view, fill, sizeof view);
+    Feed(2108, *vmp);
+    Feed(2109, *custom);
+    Feed(2078, seen);
+    Feed(2129, int32_t(fill), view);
+    Drain();
+    Advance(1000);
+    EXPECT_LE(model->vmpMemberArray().size(), 25u);
+    EXPECT_LE(model->forceBroadcastRtcStreamsArray().size(), 25u);
+    EXPECT_LE(model->forceBroadcastTmtIDArray().size(), 25u);
+  }
+  (void)Plays();
 }
 
 // ---- the composed picture in the played and forced lists
@@ -800,9 +834,10 @@ TEST_F(MeetingVmpTest, TheCompositionRequestsGoToTheConference) {
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_GetVMPParam_Cmd));
   model->setMultiImageComposingState(true);
   Drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_StartVMP_Cmd,
-                           {{"mt.TMtVmpParam", "vmp_mode: emMt_VMP_MODE_AUTO vmp_style: emMt_VMP_STYLE_DYNAMIC "
-                                               "bvmp_broadcast: true badd_mmb_alias: true"}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_Conf_StartVMP_Cmd, {{"mt.TMtVmpParam",
+                                                      "vmp_mode: emMt_VMP_MODE_AUTO vmp_style: emMt_VMP_STYLE_DYNAMIC "
+                                                      "bvmp_broadcast: true badd_mmb_alias: true"}}));
   model->setMultiImageComposingState(false);
   Drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_StopVMP_Cmd));
@@ -824,9 +859,10 @@ TEST_F(MeetingVmpTest, ACustomViewOfAComposedMemberIsAskedFor) {
   EXPECT_EQ(model->customVMPID().dwTerId, 0u);
   model->startCustomVMPWithIndex(0);
   Drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_StartCustomVMP_Cmd,
-                           {{"mt.TMtVmpParam", "vmp_mode: emMt_VMP_MODE_CTRL vmp_style: emMt_VMP_STYLE_1 "
-                                               "mt_item { mt_id { mcu_id: 1 ter_id: 5 } }"}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_Conf_StartCustomVMP_Cmd, {{"mt.TMtVmpParam",
+                                                            "vmp_mode: emMt_VMP_MODE_CTRL vmp_style: emMt_VMP_STYLE_1 "
+                                                            "mt_item { mt_id { mcu_id: 1 ter_id: 5 } }"}}));
   EXPECT_EQ(model->customVMPID().dwTerId, 5u);
   model->stopCustomVMP();
   Drain();
