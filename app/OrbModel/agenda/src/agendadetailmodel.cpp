@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "agendadetail_records.h"
+#include "agendadetailmodel_private.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "agendadetail_records.h"
+#include "agendadetailmodel_private.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtc/ctrl/confctrl.h"
 #include "mtc/ctrl/meetingctrl.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "agendadetail_records.h"
+#include "agendadetailmodel_private.h"
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/dispatch.h"

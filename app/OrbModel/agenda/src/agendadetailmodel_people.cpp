@@ -3,7 +3,7 @@
 // information) and the completion of the strangers when the answers arrive.
 #include <algorithm>
 
-#include "agendadetail_records.h"
+#include "agendadetailmodel_private.h"
 #include "orb/agenda/agendadetailmodel.h"
 #include "orb/store/contactstore.h"
 
