@@ -16,6 +16,7 @@
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/agenda/agendadetailmodel.h"
 #include "orb/apirecords.h"
@@ -615,6 +616,26 @@ TEST_F(AgendaDetailTest, AResultAfterTheModelWentAwayIsDropped) {
   model.reset();
   DrainAll();
   EXPECT_TRUE(updates.empty());
+}
+
+// No password reaches a log line: the load, the update and its result.
+TEST_F(AgendaDetailTest, NoPasswordInTheLog) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "agenda_detail_log.txt",
+                                 {{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_MG", "mtapi"}}, [this] { bus_.RunUntilIdle(); });
+  Load(*Conference("m-70", {{"niid-bob-002", "Bob"}}, true));
+  auto f = std::make_shared<orb::CreateAgendaData>();
+  f->setPasswordText("form-secret-9");
+  orb::AgendaUpdateForm form;
+  form.createAgendaData = f;
+  model->updateMeetingAgendaInfoWithCreateAgendaModel(form);
+  DrainAll();
+  ctrltest::FeedBytes(4166, ctrltest::BytesOf(Rest(1000)), {});
+  DrainAll();
+  log.Stop();
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("restGetConferenceInfoByIDResponse:success"), std::string::npos);
+  EXPECT_EQ(text.find("s3cret-pw"), std::string::npos);
+  EXPECT_EQ(text.find("form-secret-9"), std::string::npos);
 }
 
 }  // namespace agendadetailtest_current
