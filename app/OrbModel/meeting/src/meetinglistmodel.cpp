@@ -1,5 +1,6 @@
 // MeetingListModel: construction, the observed events, the list array with
-// its ordered insert, look-ups and search, and the fills of its entries.
+// its ordered insert, look-ups and search, and the fills of its entries (the
+// platform's requests and pages: meetinglistmodel_platform.cpp).
 #include "orb/meeting/meetinglistmodel.h"
 
 #include <utility>
@@ -36,6 +37,19 @@ const ObservedEvent kObserved[] = {
     {2045, &MeetingListModel::createConfResultNotify},
     {2046, &MeetingListModel::getConfDetailInfoNotify},
     {2061, &MeetingListModel::meetingNeedPasswordNotify},
+    {4121, &MeetingListModel::createConfResultResponse},
+    {4163, &MeetingListModel::createPersonalMeetingRoomConfResponse},
+    {4126, &MeetingListModel::getInstantConfInfoByIDResponse},
+    {4159, &MeetingListModel::getShareConfLinkResponse},
+    {4124, &MeetingListModel::restGetConferenceList},
+    {4125, &MeetingListModel::restGetConferenceListFinish},
+    {4118, &MeetingListModel::restGetBookConferenceList},
+    {4119, &MeetingListModel::restGetBookConferenceListFinish},
+    {4151, &MeetingListModel::restGetVConfListResponse},
+    {4152, &MeetingListModel::restGetVConfListFinish},
+    {1511, &MeetingListModel::peerNeedDynPwdNotify},
+    {1510, &MeetingListModel::verifyDynamicPwdNotify},
+    {1553, &MeetingListModel::strongAuthEndNotify},
 };
 
 struct LocalNote {
@@ -166,12 +180,6 @@ std::optional<std::string> MeetingListModel::realMeetingE164() const {
 }
 
 // ---------------------------------------------------------------- the list
-
-void MeetingListModel::queryMeetingList() {
-  // The platform's list requests come with their answers' handlers.
-  log("queryMeetingList begin");
-  log("queryMeetingList end");
-}
 
 void MeetingListModel::registerGkOrQueryMeetingList() {
   if (OrbModel::getRegisterMeetingServerSuccess()) {

@@ -169,7 +169,8 @@ class MeetingListCallsTest : public MeetingModelTest {
 
 TEST_F(MeetingListCallsTest, ObservesItsEventsAndNotifications) {
   EXPECT_EQ(orb::MeetingListModel::observedEvents(),
-            (std::vector<uint32_t>{2030, 2031, 2032, 2033, 2027, 2028, 2029, 2044, 2045, 2046, 2061}));
+            (std::vector<uint32_t>{2030, 2031, 2032, 2033, 2027, 2028, 2029, 2044, 2045, 2046, 2061, 4121, 4163,
+                                   4126, 4159, 4124, 4125, 4118, 4119, 4151, 4152, 1511, 1510, 1553}));
   auto& center = mtc::platform::NotificationCenter::defaultCenter();
   const char* names[] = {"ImUserDisconnect", "NetDisconnectToHangupMeeting", "CallingTimeout"};
   std::vector<size_t> counts;
@@ -690,6 +691,7 @@ TEST_F(MeetingListCallsTest, RegisteredGivesTheListElseTheLoginRegisters) {
   list->registerGkOrQueryMeetingList();
   Drain();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("queryMeetingList begin"), std::string::npos);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req));
   ExpectNothingPosted();
   orb::OrbModel::setRegisterMeetingServerSuccess(false);
   list->registerGkOrQueryMeetingList();

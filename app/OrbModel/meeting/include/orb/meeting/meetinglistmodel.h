@@ -17,8 +17,11 @@
 // a global queue that holds the model weakly, so the model is always made
 // shared (create()).
 //
-// Not here yet: the platform's list pages and answers and the dynamic
-// password events; queryMeetingList only logs.
+// The platform's lists come in pages (4 ongoing or booked meetings, 5
+// virtual rooms a page, whatever count a page announces); each page's
+// entries go into the list by one block on a global queue that holds the
+// model weakly. Passwords (meeting, dynamic) reach the adapters only and are
+// never logged.
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +41,7 @@
 struct TMTInstantConfElement_Api;
 struct TMTConferenceElement_Api;
 struct TMTVConfInfo_Api;
+struct TMTInstantConferenceInfo_Api;
 
 namespace orb {
 
@@ -89,6 +93,9 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
     // Runs a task on a global queue of default priority (null: a concurrent
     // dispatch queue).
     std::function<void(Task)> globalQueue;
+    // "Now" for the booked meetings of today, in seconds since 1970 (null:
+    // the system clock).
+    std::function<double()> now;
   };
 
   // The numbered events the model observes, in registration order.
@@ -107,7 +114,13 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   void registerCall() {}
 
   // ---- the list
+  // Empties the list and asks for the ongoing meetings (4124 / 4125).
   void queryMeetingList();
+  // The virtual meeting rooms (4151 / 4152), when the platform API is
+  // logged in.
+  void queryVirtualMeeting();
+  // The booked meetings (4118 / 4119); today's are listed.
+  void queryBookMeeting();
   // The list when the meeting server is registered; else the login model
   // registers again (on a global queue).
   void registerGkOrQueryMeetingList();
@@ -132,6 +145,10 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   static void translateInstantConfElement(const TMTInstantConfElement_Api& element, MeetingData& data);
   static void translateConferenceElement(const TMTConferenceElement_Api& element, MeetingData& data);
   static void translateMtVConfInfo(const TMTVConfInfo_Api& room, MeetingData& data);
+  // The details of the meeting the user is in: with an RTC registration its
+  // times into the current-call record; every entry with that number gets
+  // the encryption and the rate. A missing or empty number does nothing.
+  void addMeetingInfo(const TMTInstantConferenceInfo_Api& info, std::optional<std::string_view> e164);
   // Snapshots.
   std::vector<MeetingDataPtr> meetingListArray() const;
   // Null until the first search.
@@ -153,6 +170,8 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   void quitMeeting();
   void quitMeetingWithNoPassword();
   void rejectConfIn2GNetWork();
+  // Starts the virtual meeting room with that id (answer 4121).
+  void createVirtualMeeting(std::string_view roomId);
   // Publishes the user's presence and sets the in-meeting flag to the
   // argument (the meeting-incoming flag is cleared).
   void modifyMeetingState(bool inMeeting);
@@ -175,6 +194,19 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   void createConfResultNotify(const Note& note);  // 2045
   void getConfDetailInfoNotify(const Note& note); // 2046
   void meetingNeedPasswordNotify(const Note& note);  // 2061
+  void createConfResultResponse(const Note& note);               // 4121
+  void createPersonalMeetingRoomConfResponse(const Note& note);  // 4163
+  void getInstantConfInfoByIDResponse(const Note& note);         // 4126
+  void getShareConfLinkResponse(const Note& note);               // 4159
+  void restGetConferenceList(const Note& note);                  // 4124
+  void restGetConferenceListFinish(const Note& note);            // 4125
+  void restGetBookConferenceList(const Note& note);              // 4118
+  void restGetBookConferenceListFinish(const Note& note);        // 4119
+  void restGetVConfListResponse(const Note& note);               // 4151
+  void restGetVConfListFinish(const Note& note);                 // 4152
+  void peerNeedDynPwdNotify(const Note& note);                   // 1511
+  void verifyDynamicPwdNotify(const Note& note);                 // 1510
+  void strongAuthEndNotify(const Note& note);                    // 1553
 
   // ---- state
   std::shared_ptr<MeetingDetailData> meetingDetailData() const { return meetingDetailData_; }
@@ -218,6 +250,17 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   void markMeetingChatroomEnded();
   void runOnGlobalQueue(Task task);
   bool isRtcRegistration() const;
+  // A conference type the registration lists: over RTC SFU and mixed
+  // meetings only, otherwise all but SFU ones.
+  bool confTypeFits(int32_t confType) const;
+  double nowSeconds() const;
+  // Adds a page's entries on a global queue (the model held weakly); off RTC
+  // each entry's conference details are asked for; then, when told, the
+  // list-update block.
+  void addListPage(std::vector<MeetingDataPtr> page, bool askDetails, bool reportUpdate);
+  void reportListUpdate();
+  // The failure codes of a creation the platform refused.
+  void reportCreateFailure(uint32_t errorId);
 
   Deps deps_;
   std::shared_ptr<MeetingDetailData> meetingDetailData_;
