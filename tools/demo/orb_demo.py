@@ -6,7 +6,11 @@
 
 It starts, each on free loopback ports, with a test CA of the run:
   - the address server (components/mtaps/testing/fake_aps_server.py),
-  - the web API (platform/webapi/testing/fake_webapi_server.py, HTTPS),
+  - the web API (platform/webapi/testing/fake_webapi_server.py, HTTPS)
+    with its meeting platform (--meeting-platform: conferences, bookings,
+    recordings, the personal room and the booking deadline in memory),
+    which drives the RTC server's room (an instant meeting calls its
+    creator in, a recording brings the recorder in),
   - the RTC server (platform/rtcadapter/testing/fake_rtc_server.py, plain
     ws, scenario conference) with the meeting's other participant,
     "terminal 3" (192,3): a second media peer (build/bin/mtrtcmp_peer)
@@ -367,7 +371,7 @@ class Platform:
                     route["delay_ms"] = self.args.directory_delay_ms
         routes_path = os.path.join(self.folder, "routes.json")
         write_private(routes_path, json.dumps(routes))
-        web = self.spawn("web", [PYTHON, FAKE_WEB] + tls + ["--routes", routes_path])
+        web = self.spawn("web", [PYTHON, FAKE_WEB] + tls + ["--routes", routes_path, "--meeting-platform"])
         web_port = web.port()
 
         # The RTC server and terminal 3 with its own media peer; the
@@ -383,6 +387,10 @@ class Platform:
         rtc_port, rtc_control_port = rtc.port(), rtc.port("control")
         rtc_control(rtc_control_port, {"cmd": "peer", "label": demo["room_terminal"], "timeout": READY_WITHIN,
                                        "request": {"cmd": "pattern", "pattern": demo["room_pattern"]}})
+        # The meeting platform drives the room through the RTC server's control port.
+        http_post(f"https://{HOST}:{web_port}/__fake/platform/config",
+                  json.dumps({"rtc_control": rtc_control_port,
+                              "user": {"name": account["name"], "account": account["user"]}}), ca_file)
 
         # The data-conference server: the account's credentials, the password through a file.
         password_path = os.path.join(self.folder, "dcs.password")
@@ -423,6 +431,7 @@ class Platform:
                 "folder": self.folder,
                 "pgid": os.getpgrp(),
                 "web_port": web_port,
+                "meeting_platform": True,
                 "rtc_port": rtc_port,
                 "rtc_control_port": rtc_control_port,
                 "room_terminal": demo["room_terminal"],

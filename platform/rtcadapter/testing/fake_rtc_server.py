@@ -134,7 +134,14 @@ peer under its own stream id.
       "leave" sends it (left_reason 1);
     - confPassword_rsp {"confpwd"}: with a password set (--conf-password,
       or "set" conf_password) a wrong one gets confPassword_req again (no
-      body); the right one, nothing.
+      body); the right one, nothing;
+    - delayConfTime_req {"time"} gets delayConfTime_rsp (--delay-answer,
+      default "granted"); a granted one is followed by delayConfTime_ind
+      with the minutes added;
+    - the recording (the meeting platform's, through "play
+      recordinfo_notify" and "recorder"): recordinfo_notify {record_type,
+      record_mode} sets what confinfo_ind carries from then on; the recorder
+      is a terminal of sub type 5 without streams.
 
 Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
 many received MSGIDs the rule applies to, default all):
@@ -212,8 +219,26 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        [label], cancelChair_ind,
                                        confPassword_req,
                                        termStatusList_notify (the present room
-                                       terminals' statuses); "data" replaces
-                                       body keys
+                                       terminals' statuses), confWillEnd_ind
+                                       [time], delayConfTime_rsp [result],
+                                       delayConfTime_ind [time],
+                                       vmpParam_notify [labels style mode
+                                       force publish], seeBroadcast_cmd
+                                       [label on force], simpleMsg_ind [text
+                                       type speed times src dst],
+                                       viplist_notify [labels],
+                                       inviteTerminal_error [ip name reason],
+                                       recordinfo_notify [record_type
+                                       record_mode]; "labels" is a list of
+                                       "MCU,MT" (default: the present room
+                                       terminals); "data" replaces body keys
+    refuse     number N [on=true]      a setup called to N gets bye PeerNotExist
+                                       (on false: answered again), as with
+                                       --refuse-number
+    recorder   on [label="192,9"] [reason=1]
+                                       the platform's recorder (sub type 5)
+                                       joins (terminallist_notify connected)
+                                       or leaves (disconnected, left_reason)
     sub_error  streamid [reason]       the next subscription of the stream is
                                        answered with subscribe_error
     peer ... [label "MCU,MT" | role "subscribe" | role "slides"]
@@ -251,6 +276,9 @@ ACKED_REQUESTS = {
     "transport_destroy", "terminallist_notify", "streamlist_notify",
     "subscribe_change", "subscribe_stop", "publish_stop", "dropConference",
 }
+
+# The sub type of the platform's recorder in the terminal lists.
+RECORDER_SUBTYPE = 5
 
 BRANCH_ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 
@@ -501,6 +529,10 @@ class Fake:
         self.sub_peer = None  # the peer holding the terminal's receive connection in this meeting
         self.sub_errors = {}  # stream id -> reason text of the next subscription of it
         self.chair_answer = args.chair_answer
+        self.delay_answer = args.delay_answer
+        self.record_type = 0  # the recording's state and mode (recordinfo_notify, confinfo_ind)
+        self.record_mode = 0
+        self.recorder = None  # the recorder terminal's label while it is in the meeting
         self.chair = None  # the label holding the chair by this terminal's granted application
         self.conf_password = args.conf_password
         self.main_conf_size = args.main_conf_size
@@ -834,6 +866,8 @@ class Fake:
             self.sub_peer = None
             for ter in self.room.values():  # what the chair set lasts the meeting
                 ter.mute = ter.quiet = False
+            self.record_type = self.record_mode = 0
+            self.recorder = None
 
     # -- conference --------------------------------------------------------
 
@@ -1117,8 +1151,8 @@ class Fake:
         return {"start_time": {"year": 2026, "month": 12, "day": 19, "hour": 9, "minute": 30, "second": 0},
                 "duration": 120, "conf_bitrate": 1024, "confname": "room meeting",
                 "confe164": self.conf_e164(), "confpwd": "", "bconfdumb": False, "bconfclosed": False,
-                "broadcast": False, "openmod": 1, "dualmod": 0, "conftype": 1, "record_type": 0,
-                "record_mode": 0,
+                "broadcast": False, "openmod": 1, "dualmod": 0, "conftype": 1, "record_type": self.record_type,
+                "record_mode": self.record_mode,
                 "mix_param": {"mixMod": 1, "label_info": [{"mcu": t.label[0], "mt": t.label[1]} for t in present],
                               "max_mt_num": 8},
                 "conf_scale": 192, "basic": self.speak_chair(req)}
@@ -1172,6 +1206,72 @@ class Fake:
 
     def body_custom_msg(self, req):
         return {"type": str(req.get("kind", "Transparent_channel_msg")), "value": str(req.get("value", ""))}
+
+    def labels_of(self, req):
+        """The labels a command names ("labels": ["MCU,MT", ...]), else the
+        present room terminals'."""
+        if isinstance(req.get("labels"), list):
+            return [parse_label(str(text)) for text in req["labels"]]
+        return [t.label for t in self.room.values() if t.present]
+
+    def body_confWillEnd_ind(self, req):
+        return {"time": int(req.get("time", 5))}
+
+    def body_delayConfTime_rsp(self, req):
+        return {"result": str(req.get("result", self.delay_answer))}
+
+    def body_delayConfTime_ind(self, req):
+        return {"time": int(req.get("time", 30))}
+
+    def body_vmpParam_notify(self, req):
+        members = [{"label": {"mcu": mcu, "mt": mt}, "id": i, "streamid": self.video_stream_of((mcu, mt))}
+                   for i, (mcu, mt) in enumerate(self.labels_of(req))]
+        return {"bforce": bool(req.get("force", False)), "vmp_publish": bool(req.get("publish", True)),
+                "vmpmem": members, "vmpstyle": int(req.get("style", 2)), "vmpmod": int(req.get("mode", 1))}
+
+    def body_seeBroadcast_cmd(self, req):
+        label = self.label_of(req, "label", self.first_room_label())
+        return {"bturnon": bool(req.get("on", True)), "bforce": bool(req.get("force", False)), "label": label,
+                "streamid": self.video_stream_of((label["mcu"], label["mt"]))}
+
+    def body_simpleMsg_ind(self, req):
+        return {"msgtype": int(req.get("type", 0)), "msgspeed": int(req.get("speed", 1)),
+                "rolltimes": int(req.get("times", 1)), "srclabel": self.label_of(req, "src", self.first_room_label()),
+                "dstlabel": self.label_of(req, "dst"), "simplemsg": str(req.get("text", "a short message"))}
+
+    def body_viplist_notify(self, req):
+        entries = [self.room[label].entry() if label in self.room else self.own_entry()
+                   for label in self.labels_of(req)]
+        return {"bEnd": True, "status": "connected", "terminfo": entries}
+
+    def body_inviteTerminal_error(self, req):
+        return {"addr": {"ip": str(req.get("ip", "10.0.0.200")), "port": 0},
+                "name": str(req.get("name", "unreachable terminal")), "reason": int(req.get("reason", 4))}
+
+    def body_recordinfo_notify(self, req):
+        if "record_type" in req:
+            self.record_type = int(req["record_type"])
+        if "record_mode" in req:
+            self.record_mode = int(req["record_mode"])
+        return {"record_type": self.record_type, "record_mode": self.record_mode}
+
+    def recorder_entry(self, label):
+        mcu, mt = label
+        return {"label": {"mcu": mcu, "mt": mt}, "alias": "recorder", "e164": "",
+                "addr": {"ip": "10.0.0.250", "port": 0}, "ssrc": 0, "subtype": RECORDER_SUBTYPE,
+                "audio_joinconf": False}
+
+    async def room_recorder(self, req):
+        """The platform's recorder (a terminal of type 5, no streams) joins
+        ("on" true) or leaves the meeting."""
+        label = parse_label(str(req.get("label", "192,9")))
+        on = bool(req.get("on", True))
+        data = {"bEnd": True, "status": "connected" if on else "disconnected", "terminfo": [self.recorder_entry(label)]}
+        if not on:
+            data["left_reason"] = int(req.get("reason", 1))
+        self.recorder = label if on else None
+        text = await self.push("terminallist_notify", data)
+        return {"ok": text is not None, "text": text}
 
     # Answers of the meeting's requests.
 
@@ -1272,6 +1372,19 @@ class Fake:
         mcu, mt = self.term_label
         await self.push("applySpeaker_ind", {"label": {"mcu": mcu, "mt": mt},
                                              "streamid": self.video_stream_of(self.term_label)})
+
+    async def on_delayConfTime_req(self, conn, msg):
+        """A prolongation: delayConfTime_rsp (--delay-answer); once granted the
+        meeting hears delayConfTime_ind with the minutes added."""
+        if not self.conference:
+            return
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        out = header_of(msg, "delayConfTime_rsp")
+        out["data"] = self.body_delayConfTime_rsp({})
+        await self.answer(conn, "delayConfTime_req", compact(out))
+        if out["data"]["result"] == "granted":
+            minutes = data.get("time") if isinstance(data.get("time"), int) else 0
+            await self.push("delayConfTime_ind", {"time": minutes})
 
     async def on_dropTerminal(self, conn, msg):
         """The chair drops a terminal of the room: it leaves the meeting."""
@@ -1530,7 +1643,7 @@ class Fake:
                 return {"ok": False, "error": "no such media peer (--media-peer, --room-peer)"}
             reply = await peer.call(req["request"], float(req.get("timeout", 60)))
             return {"ok": True, "reply": reply}
-        if cmd in ("join", "leave", "play", "sub_error"):
+        if cmd in ("join", "leave", "play", "sub_error", "recorder"):
             return await getattr(self, "room_" + cmd)(req)
         if cmd == "conns":
             return {"ok": True, "open": [c.id for c in self.conns.values() if c.open], "total": self.total}
@@ -1602,6 +1715,15 @@ class Fake:
             return {"ok": True}
         if cmd == "call":
             return await self.place_call(req)
+        if cmd == "refuse":
+            number = str(req.get("number", ""))
+            if not number:
+                return {"ok": False, "error": "no number"}
+            if req.get("on", True):
+                self.refused_numbers.add(number)
+            else:
+                self.refused_numbers.discard(number)
+            return {"ok": True}
         if cmd == "quiet":
             self.answering = False
             return {"ok": True}
@@ -1798,6 +1920,7 @@ def add_arguments(parser):
     parser.add_argument("--room-late", action="append", default=[],
                         help="MCU,MT of a --room-peer terminal that joins later (control command join)")
     parser.add_argument("--chair-answer", default="granted", help="the result of applyChair_rsp")
+    parser.add_argument("--delay-answer", default="granted", help="the result of delayConfTime_rsp")
     parser.add_argument("--conf-password", default="", help="the meeting's password (confPassword_rsp checked)")
     parser.add_argument("--main-conf-size", type=int, default=128,
                         help="terminals of the main conference (GetRangeTerlistRsp), the first half online")

@@ -16,6 +16,15 @@ Usage (through zurtest::PeerProcess, or webapitest::FakeWebApi in C++):
     --routes-dir D  the folder of the named route files (default: routes/
                     beside this script)
     --log FILE      every request also as one JSON line appended to FILE
+    --meeting-platform
+                    the meeting platform answers its paths first (conferences,
+                    bookings, recordings, the personal room and the deadline
+                    in memory: meeting_platform.py beside this script); the
+                    routes answer the rest. A test may switch it on later
+                    (POST /__fake/platform/config {"on": true})
+    --rtc-control PORT
+                    the fake RTC server's control port: the meeting platform
+                    drives its room (calls, recordings)
 
 A route (JSON object; every key but "path" optional):
 
@@ -102,6 +111,10 @@ Control endpoints (never recorded):
                                the log once it holds N requests (408 when
                                T ms pass first; default 10000)
     POST /__fake/reset         routes back to --routes, log cleared
+    POST|GET /__fake/platform/...
+                               the meeting platform's control (config,
+                               bookings, clock, state, reset: see
+                               meeting_platform.py); loopback callers only
     POST /__fake/routes/file   {"file": "organization", "names": [...],
                                 "path": "/x", "generate": {...}}: the file's
                                routes (all but the variants; with "names"
@@ -144,6 +157,9 @@ def _import_fakepeer():
 
 fakepeer = _import_fakepeer()
 from httpdigest import digest_hash, parse_authorization  # noqa: E402 (beside fakepeer)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import meeting_platform  # noqa: E402 (beside this script)
 
 NOT_FOUND_BODY = "<errorCode><code>404</code><error>no such path</error></errorCode>"
 
@@ -405,6 +421,8 @@ class FakeWebApi:
         self.log_file = args.log
         self.tls = bool(args.tls_cert)
         self.logged = None  # asyncio.Condition, made on the server's loop
+        self.platform = meeting_platform.MeetingPlatform(rtc_control=getattr(args, "rtc_control", 0),
+                                                         enabled=bool(getattr(args, "meeting_platform", False)))
 
     @staticmethod
     def prepare(route):
@@ -522,10 +540,47 @@ class FakeWebApi:
             return web.json_response({"ok": True, "routes": len(self.routes)})
         return web.json_response({"ok": False, "error": "unknown control " + what}, status=404)
 
+    async def platform_control(self, request):
+        from aiohttp import web
+        if request.remote not in ("127.0.0.1", "::1"):
+            return web.json_response({"ok": False, "error": "loopback callers only"}, status=403)
+        data = None
+        if request.method == "POST":
+            try:
+                data = json.loads(await request.text() or "{}")
+            except ValueError as e:
+                return web.json_response({"ok": False, "error": str(e)}, status=400)
+        status, answer = await self.platform.control(request.method, request.path[len("/__fake/platform/"):], data)
+        return web.json_response(answer, status=status)
+
+    async def platform_answer(self, request):
+        """The meeting platform's answer to one of its paths (recorded), or
+        None for a path it does not serve."""
+        from aiohttp import web
+        body = (await request.read()).decode("utf-8", "replace")
+        fields = meeting_platform.request_fields(request.rel_url.raw_query_string, body, request.content_type)
+        answer = await self.platform.answer(request.method, request.path, fields)
+        if answer is None:
+            return None
+        await self.record(request, {"name": "meeting-platform"})
+        status, text, content_type = answer
+        resp = web.Response(status=status, text=text, content_type=content_type)
+        # The answer goes out before what the platform makes the room do.
+        await resp.prepare(request)
+        await resp.write_eof()
+        await self.platform.after_answer()
+        return resp
+
     async def handle(self, request):
         from aiohttp import web
+        if request.path.startswith("/__fake/platform/"):
+            return await self.platform_control(request)
         if request.path.startswith("/__fake/"):
             return await self.control(request)
+        if self.platform.enabled:
+            answered = await self.platform_answer(request)
+            if answered is not None:
+                return answered
         route = self.find(request.method, request.path)
         await self.record(request, route)
         if route is None:
@@ -573,6 +628,10 @@ def add_arguments(parser):
     parser.add_argument("--routes", help="JSON file of the routes served from the start")
     parser.add_argument("--routes-dir", help="folder of the named route files (default: routes/ beside the script)")
     parser.add_argument("--log", help="JSON-lines file of every request")
+    parser.add_argument("--meeting-platform", action="store_true",
+                        help="the meeting platform answers its paths (meeting_platform.py)")
+    parser.add_argument("--rtc-control", type=int, default=0,
+                        help="the fake RTC server's control port (the platform drives its room)")
 
 
 def main():

@@ -53,6 +53,9 @@ class FakeRtcServer {
   // Ends the fake and whatever it runs (its process group) and reaps them.
   void Stop();
   uint16_t port() const { return port_; }
+  // The control channel's port on 127.0.0.1 (another fake that drives the
+  // room, e.g. the meeting platform's --rtc-control).
+  uint16_t controlPort() const { return control_port_; }
   // The fake's process id (its process group's too); 0 when not running.
   int pid() const { return peer_.pid() > 0 ? peer_.pid() : 0; }
   std::string Log() const { return peer_.Log(); }

@@ -560,9 +560,28 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   bool geMemberIsAudioOnlyByMcuId(uint32_t mcuId, uint32_t terId) const;
   std::string getFirstMembertNameWithNotMute() const;
   void activeLoudSpeakerMode() {}
-  void modifyLocalConfigValueOnKey(const std::string& key, const std::string& value);
+  // Stores the flag in the local configuration file under the key.
+  void modifyLocalConfigValueOnKey(const std::string& key, bool value);
   // ---- floor private helpers and state below (this section only) [owner: flo]
  private:
+  // Appends the member to the chair or speak applications unless that
+  // terminal (same MCU id and terminal id) is pending, then reports it.
+  void addApplication(std::vector<MeetingMemberDataPtr>& list, const MeetingMemberDataPtr& member, int32_t kind);
+  // Entry index of the list (null past its end); the list is emptied.
+  MeetingMemberDataPtr takeApplicationAt(std::vector<MeetingMemberDataPtr>& list, uint64_t index);
+  // The pending drawing-right application at index (null past the end), and
+  // all of them taken out of the list.
+  DcsUserInfoDataPtr cooperationAt(uint64_t index) const;
+  std::vector<DcsUserInfoDataPtr> takeCooperations();
+  // Grants (or refuses) drawing rights: one request per 193 users, one
+  // request also for none.
+  void sendOperatorUsers(const std::vector<DcsUserInfoDataPtr>& users, bool grant);
+  // The chair's refresh after a failed invitation: the offline terminals
+  // asked for, and after the delay meetingChairInviteFailedBlock(endFlag).
+  // Only for the chair, one at a time (isChairInviteMtFailed).
+  void startInviteFailedRefresh(Clock::Ms delay, bool endFlag);
+  // Makes the local mute and quiet toggles one step each (a leaf lock).
+  std::mutex floorToggleLock_;
   // ---- end floor
 
  public:
@@ -581,7 +600,10 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void dcsUserJoinConfNotify(const Note& note);        // 8055
   void dcsUserQuitConfNotify(const Note& note);        // 8056
   void dcsDelOperatorResponse(const Note& note);       // 8044
+  // The video name takes the local time of `now` (seconds since 1970-01-01
+  // UTC; the first form: the system clock).
   void startRecordWithPublishMode(bool publish);
+  void startRecordWithPublishMode(bool publish, double now);
   void stopRecord();
   void modifyRecordState(bool pause);
   void getRecordState();
@@ -594,6 +616,17 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void translateConfUserInfo(const TDCSUserInfo_Api& info, DcsUserInfoData& data);
   // ---- record private helpers and state below (this section only) [owner: rec]
  private:
+  // A failed record list is asked again at once, at most this many times in
+  // a row; a successful answer or a new query from outside starts the count
+  // again.
+  static constexpr int kRecordListRetryMax = 3;
+  // The list query itself (only with video enabled); false when not sent.
+  bool sendRecordListRequest();
+  // The data-meeting flags of the participant with this number (none: nothing); true when found.
+  bool setMemberDcsFlags(const std::string& e164, bool joined, bool isOper);
+  // One drawing-right request for the participant (add: grant, else withdraw).
+  void sendDcsOperator(const MeetingMemberData& member, bool add);
+  std::atomic<int> recordListRetries_{0};
   // ---- end record
 
  public:
@@ -654,6 +687,16 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void addVmpStreamDataToRtcStreamsArray();
   // ---- vmp private helpers and state below (this section only) [owner: vmp]
  private:
+  // Half a second after a view ended: back to the pages unless a new view
+  // came meanwhile or another member has just left (viewed: the terminal
+  // of the view that ended).
+  void vmpRecheckViewEnd(const TMtId_Api& viewed);
+  // The contact of a composed member's row: the row's own when it has the
+  // member's number, else the organisation's user, else one made from the
+  // member (true: the number is unknown and wants a contact query).
+  bool vmpContactForMember(const MeetingMemberData& member, MemberDetailData& row) const;
+  // The contact query of the composed members' numbers.
+  void vmpQueryContactsByE164();
   // ---- end vmp
 
  protected:

@@ -1,0 +1,170 @@
+// The meeting model in a conference on the whole road: the chair, the floor,
+// muting both ways, the end of the meeting and its prolongation, the
+// recording the platform runs with its recorder in the room, the data
+// meeting on the fake data-conference server, and the composed picture.
+// The room's terminals 192,3 and 192,4 and the platform are the fakes'; the
+// adapters and the models are the desktop's.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mtstacktest/api_road.h"
+#include "road_fixture.h"
+
+// The media library is not instrumented for the thread sanitizer: the road
+// carries a call with media, so it is left out of such a build (the models'
+// own tests run there).
+#if !defined(__SANITIZE_THREAD__)
+
+namespace orbagendaroad {
+namespace road_conf_local {
+
+class ConfRoad : public AgendaRoad {
+ protected:
+  void SetUp() override {
+    AgendaRoad::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    MakeMeetingModels();
+    ASSERT_NO_FATAL_FAILURE(JoinMeeting(mtstacktest::kMeetingE164));
+  }
+
+  // The frames of msgid the RTC server received so far.
+  std::vector<Json::Value> Frames(const std::string& msgid) { return stack_->Rtc().Messages(msgid); }
+  // Waits until the server has received count frames of msgid.
+  bool FramesCame(const std::string& msgid, size_t count = 1) { return stack_->WaitFrames(msgid, count); }
+  void Play(const std::string& msgid, const Json::Value& options = Json::Value(Json::objectValue)) {
+    ASSERT_FALSE(stack_->Rtc().Play(msgid, options).empty()) << msgid;
+  }
+  static Json::Value Options(std::initializer_list<std::pair<const char*, Json::Value>> pairs) {
+    Json::Value out(Json::objectValue);
+    for (const auto& [key, value] : pairs) out[key] = value;
+    return out;
+  }
+};
+
+// The chair applied for and granted: the view hears kind 0 with YES. The
+// room's terminal 4 asks to speak: the chair's view hears (1, "terminal 4",
+// YES); the chair accepts and the server gets specSpeaker_req for 192,4.
+// The chair mutes terminal 3: makeTerMute_cmd with its label. The room mutes
+// this terminal: the view hears the microphone muted. The meeting will end
+// in 5 minutes: the chair's view is offered the prolongation (2, "5", YES);
+// 30 minutes asked reach the server as delayConfTime_req.
+TEST_F(ConfRoad, ChairFloorMutingAndProlongationThroughTheRoom) {
+  meeting_->applyChairman();
+  ASSERT_TRUE(FramesCame("applyChair_req")) << stack_->Rtc().Log();
+  ASSERT_TRUE(Until([&] { return detailChanges_.Has([](const KindFlag& c) { return c.kind == 0 && c.flag; }); }))
+      << "no chair change reported; changes " << detailChanges_.Size();
+  EXPECT_TRUE(meeting_->meetingDetailData()->isManager());
+
+  // The floor: terminal 4 applies, the chair accepts.
+  Play("applySpeaker_ind", Options({{"label", kRoadListedTerminal}}));
+  ASSERT_TRUE(Until([&] {
+    return applies_.Has([](const KindName& a) { return a.kind == 1 && a.name == "terminal 4" && a.added; });
+  })) << "no speak request reported; reports " << applies_.Size();
+  ASSERT_EQ(meeting_->applySpeakMemberArray().size(), 1u);
+  meeting_->acceptApplySpeakAtIndex(0);
+  ASSERT_TRUE(FramesCame("specSpeaker_req")) << stack_->Rtc().Log();
+  EXPECT_TRUE(FrameLabelIs(Frames("specSpeaker_req").back(), kRoadMcu, kRoadListedTer));
+
+  // The chair mutes terminal 3.
+  const orb::MeetingMemberDataPtr third = Member(kRoadMediaTer);
+  ASSERT_NE(third, nullptr);
+  meeting_->setMemberMuteWith(*third, true);
+  ASSERT_TRUE(FramesCame("makeTerMute_cmd")) << stack_->Rtc().Log();
+  const Json::Value mute = Frames("makeTerMute_cmd").back();
+  EXPECT_TRUE(FrameLabelIs(mute, kRoadMcu, kRoadMediaTer, "label")) << mute;
+  EXPECT_TRUE(mute["data"]["bturnon"].asBool()) << mute;
+
+  // The room mutes this terminal.
+  Play("makeTerMute_cmd", Options({{"label", "192,2"}, {"on", true}}));
+  ASSERT_TRUE(Until([&] { return microphone_.Has([](bool m) { return m; }); }))
+      << "no microphone change reported";
+
+  // The meeting's end: 4 minutes tell nothing, 5 offer the prolongation.
+  Play("confWillEnd_ind", Options({{"time", 4}}));
+  Play("confWillEnd_ind", Options({{"time", 5}}));
+  ASSERT_TRUE(Until([&] {
+    return applies_.Has([](const KindName& a) { return a.kind == 2 && a.name == "5" && a.added; });
+  })) << "no prolongation offered";
+  EXPECT_FALSE(applies_.Has([](const KindName& a) { return a.kind == 2 && a.name == "4"; }));
+  EXPECT_FALSE(messages_.Has([](const KindText& m) { return m.kind == 4; })) << "the chair is told no remaining time";
+  meeting_->delayMeeting(30);
+  ASSERT_TRUE(FramesCame("delayConfTime_req")) << stack_->Rtc().Log();
+  EXPECT_EQ(Frames("delayConfTime_req").back()["data"]["time"].asUInt(), 30u);
+
+  ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
+  stack_->ExpectNoErrorLines();
+}
+
+// The recording (the chair's): the start reaches the platform with the
+// meeting's number, the recorder joins the room, the recording state
+// becomes 1; pause, resume and stop reach the platform and each is
+// reported. The data meeting joined on the data-conference server: 8034,
+// the join reported (0, YES), then its user list (8047).
+TEST_F(ConfRoad, RecordingThroughThePlatformAndTheDataMeeting) {
+  meeting_->applyChairman();
+  ASSERT_TRUE(Until([&] { return meeting_->meetingDetailData()->isManager(); })) << "not chair";
+
+  meeting_->startRecordWithPublishMode(false);
+  ASSERT_TRUE(Until([&] { return recordStates_.Has([](const auto& s) { return s.first == 0 && s.second; }); }))
+      << "no recording start reported; errors " << recordErrors_.Size();
+  const std::vector<webapitest::FakeRequest> starts = PlatformRequests("POST", "/api/v1/vc/recorders");
+  ASSERT_EQ(starts.size(), 1u);
+  const Json::Value start = ParamsOf(starts[0]);
+  EXPECT_EQ(start["confID"].asString(), mtstacktest::kMeetingE164) << start;
+  EXPECT_EQ(start["bMainStream"].asBool(), true) << start;
+  ASSERT_TRUE(Until([&] { return meeting_->meetingDetailData()->recordType() == 1; }))
+      << "recording state " << meeting_->meetingDetailData()->recordType() << "\n"
+      << Platform("state")["rtc_events"];
+  const std::string recordId = meeting_->meetingDetailData()->recordId().value_or("");
+  EXPECT_FALSE(recordId.empty());
+
+  meeting_->modifyRecordState(true);
+  ASSERT_TRUE(Until([&] { return recordStates_.Has([](const auto& s) { return s.first == 2 && s.second; }); }))
+      << "no pause reported";
+  meeting_->modifyRecordState(false);
+  ASSERT_TRUE(Until([&] { return recordStates_.Has([](const auto& s) { return s.first == 3 && s.second; }); }))
+      << "no resume reported";
+  const std::vector<webapitest::FakeRequest> changes = PlatformRequests("PUT", "/api/v1/vc/recorders/" + recordId);
+  ASSERT_EQ(changes.size(), 2u);
+  meeting_->stopRecord();
+  ASSERT_TRUE(Until([&] { return recordStates_.Has([](const auto& s) { return s.first == 1 && s.second; }); }))
+      << "no stop reported";
+  EXPECT_EQ(PlatformRequests("DELETE", "/api/v1/vc/recorders/" + recordId).size(), 1u);
+  EXPECT_TRUE(Until([&] { return meeting_->meetingDetailData()->recordId().value_or("").empty(); }));
+  EXPECT_TRUE(recordErrors_.Snapshot().empty());
+
+  // The data meeting.
+  meeting_->joinDataMeeting();
+  ASSERT_TRUE(stack_->AwaitNote("8034").has_value()) << "no data-meeting join result";
+  ASSERT_TRUE(Until([&] { return dataMeeting_.Has([](const StepResult& s) { return s.step == 0 && s.success; }); }))
+      << "no data-meeting join reported";
+  EXPECT_TRUE(meeting_->meetingDetailData()->isDataMeetingJoined());
+  EXPECT_TRUE(stack_->AwaitNote("8047").has_value()) << "no data-meeting user list";
+
+  ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
+  stack_->ExpectNoErrorLines();
+}
+
+// The room's composed picture (vmpParam_notify of this terminal and
+// terminal 3, mode 1): the view hears kind 11.
+TEST_F(ConfRoad, ComposedPictureOfTheRoomIsReportedAsKind11) {
+  Json::Value labels(Json::arrayValue);
+  labels.append("192,3");
+  labels.append("192,4");
+  Play("vmpParam_notify", Options({{"labels", labels}, {"mode", 1}, {"style", 2}}));
+  ASSERT_TRUE(Until([&] { return detailChanges_.Has([](const KindFlag& c) { return c.kind == 11 && c.flag; }); }))
+      << "no composed-picture change reported; changes " << detailChanges_.Size();
+
+  ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
+  stack_->ExpectNoErrorLines();
+}
+
+}  // namespace road_conf_local
+}  // namespace orbagendaroad
+
+#endif  // !defined(__SANITIZE_THREAD__)
