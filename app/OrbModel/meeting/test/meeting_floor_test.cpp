@@ -973,6 +973,65 @@ TEST_F(MeetingFloorTest, TalkingNameIsEmptyWhenEveryPlayedMemberIsMuted) {
   ExpectNothingPosted();
 }
 
+// ---- from the wire: the terminal service's messages through the client
+// API and the adapters, the answers as the bus messages they cause
+
+TEST_F(MeetingFloorTest, WireSpeakApplicationAcceptedAssignsTheSpeaker) {
+  model->meetingDetailData()->setIsManager(true);
+  AddMember(192, 3, "2003", "terminal 3");
+  AddMember(192, 4, "2004", "terminal 4");
+  Deliver(ev::Ev_MT_BLL_Conf_ApplySpeak_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}});
+  Drain();
+  EXPECT_EQ(Applies(), (std::vector<FloorApply>{{1, "terminal 4", true}}));
+  model->acceptApplySpeakAtIndex(0);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ChairAssignSpeak_Cmd, {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}}));
+  ExpectNothingPosted();
+}
+
+TEST_F(MeetingFloorTest, WireChairApplicationIsListed) {
+  AddMember(192, 3, "2003", "terminal 3");
+  Deliver(ev::Ev_MT_BLL_Conf_ApplyChairInd_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}});
+  Deliver(ev::Ev_MT_BLL_Conf_ApplyChairInd_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}});
+  Drain();
+  EXPECT_EQ(Applies(), (std::vector<FloorApply>{{0, "terminal 3", true}, {0, std::nullopt, false}}));
+}
+
+TEST_F(MeetingFloorTest, WireMutingOfTheLocalTerminalIsReported) {
+  // Bodies: the forbid flag, then the mute flag.
+  Deliver(ev::Ev_MT_BLL_Conf_MakeTerMute_Ntf, {{"mt.TBOOL32", "value: false"}, {"mt.TBOOL32", "value: true"}});
+  Drain();
+  EXPECT_EQ(Microphone(), (std::vector<bool>{true}));
+}
+
+TEST_F(MeetingFloorTest, WireAudioStatusListMarksTheMembers) {
+  MeetingMemberDataPtr bob = AddMember(192, 3, "2003", "terminal 3");
+  Deliver(ev::Ev_MT_BLL_GetMtListStatus_Rsp,
+          {{"mt.TTerStatusList", "terstatuslist { dwstatus: 1 mtid { mcu_id: 192 ter_id: 3 } dwmute: 1 } bEnd: true"}});
+  Drain();
+  EXPECT_TRUE(bob->isMute());
+  EXPECT_EQ(AudioStatusCalls(), 1);
+}
+
+TEST_F(MeetingFloorTest, WireFailedInvitationRejectsTheInvitee) {
+  MemberDetailDataPtr row = AddInvitee("2002", "Bob");
+  Deliver(ev::Ev_MT_BLL_Conf_ChairInviteFailed_Ntf,
+          {{"mt.TMtAddr", "type: emAddrE164 alias: \"2002\""}, {"mt.TU32", "value: 4"}});
+  Drain();
+  EXPECT_TRUE(row->isRejectCall());
+  EXPECT_EQ(InviteFailed(), (std::vector<bool>{true}));
+}
+
+TEST_F(MeetingFloorTest, WireDrawingRightApplicationIsListed) {
+  AddMember(192, 3, "2003", "terminal 3");
+  Deliver(ev::Ev_MT_BLL_DCS_UserApplyOper_Ntf,
+          {{"mt.TDCSUserInfo", "confe164: \"7000\" userinfo { e164: \"2003\" online: true }"}});
+  Drain();
+  EXPECT_EQ(Applies(), (std::vector<FloorApply>{{3, "terminal 3", true}}));
+  ASSERT_EQ(model->applyCooperationMemberArray().size(), 1u);
+  EXPECT_EQ(model->applyCooperationMemberArray()[0]->e164Text(), "2003");
+  EXPECT_TRUE(model->applyCooperationMemberArray()[0]->isOnline());
+}
+
 // ---- threads
 
 // Applications on several threads at once keep one entry per terminal, and
