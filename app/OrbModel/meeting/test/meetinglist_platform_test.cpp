@@ -483,6 +483,59 @@ TEST_F(MeetingListPlatformTest, BookedFailuresAndEmptyPages) {
   EXPECT_EQ(Listed().size(), 4u);
 }
 
+// ---- the whole load, in the platform's order
+
+TEST_F(MeetingListPlatformTest, LoadingStepsInOrder) {
+  orb::OrbModel::setRegisterProtocol(2);
+  orb::OrbModel::setLoginPlatformApiSuccess(true);
+  orb::OrbModel::setRegisterMeetingServerSuccess(true);
+  list->addMeetingData(std::make_shared<orb::MeetingData>());  // an old entry
+  list->registerGkOrQueryMeetingList();
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req));
+  EXPECT_TRUE(list->meetingListArray().empty());
+  Feed(4124, Error(1000), *OngoingPage({{"Weekly", "1001"}, {"Daily", "1002"}, {"Old", "1003", 0}, {"Sfu", "1004", 2}}));
+  Feed(4124, Error(1000), *OngoingPage({{"Audit", "1005"}}));
+  Drain();
+  FeedEmpty(4125);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetVConfList_Req));
+  Feed(4151, RoomResult(true), *RoomPage({{"Room A", "9001"}, {"Busy", "9002", 3, 1}}));
+  Drain();
+  FeedEmpty(4152);
+  Drain();
+  EXPECT_EQ(Listed(), (V{"0:Audit:1005", "0:Daily:1002", "0:Sfu:1004", "0:Weekly:1001", "2:Room A:9001"}));
+  EXPECT_EQ(Updates(), (std::vector<std::pair<int32_t, bool>>{{1, false}, {1, false}}));
+  ExpectNothingPosted();
+  // Then today's booked meetings, between the two lists.
+  list->queryBookMeeting();
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetBookConferenceList_Req));
+  Feed(4118, Error(1000), *BookedPage({{"Review", "5001", Today("14:00:00")}}));
+  FeedEmpty(4119);
+  Drain();
+  EXPECT_EQ(Listed()[4], "1:Review:5001");
+  EXPECT_EQ(Updates().size(), 2u);
+  // A meeting that is gone (join result 9) reloads the list first.
+  ClearReports();
+  std::vector<std::pair<bool, int32_t>> joins;
+  std::mutex joinsLock;
+  list->setJoinMeetingResultBlock([&](bool ok, int32_t code) {
+    std::lock_guard<std::mutex> g(joinsLock);
+    joins.emplace_back(ok, code);
+  });
+  Feed(2044, int32_t(9));
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req));
+  EXPECT_TRUE(list->meetingListArray().empty());
+  {
+    std::lock_guard<std::mutex> g(joinsLock);
+    EXPECT_EQ(joins, (std::vector<std::pair<bool, int32_t>>{{false, 9}}));
+  }
+  list->setJoinMeetingResultBlock(nullptr);
+  ExpectNothingPosted();
+}
+
 // ---- the meeting the user is in
 
 TEST_F(MeetingListPlatformTest, InstantConferenceInfo) {
