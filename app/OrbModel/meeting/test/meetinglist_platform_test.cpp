@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "meeting_fixture.h"
@@ -19,12 +21,17 @@
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
+#include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
+#include "orbmodel_fixture.h"
 
 namespace orbmeetingtest {
 namespace mlplatformtest {
@@ -865,6 +872,69 @@ TEST_F(MeetingListPlatformTest, StrongAuthenticationEnds) {
       }
     }
   }
+}
+
+}  // namespace mlplatformtest
+}  // namespace orbmeetingtest
+
+namespace orbmeetingtest {
+namespace mlplatformtest {
+
+// The handlers on the adapters' threads beside the view's reads: pages of
+// several threads at once, the details of the current meeting, searches and
+// look-ups (no client API: the handlers send nothing).
+class MeetingListPlatformThreadsTest : public orbtest::PlainModelTest {};
+
+mtc::platform::Notification PageNote(const TMTInstantConferenceList_Api& page) {
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  info->set("TRestErrorInfo_Api", mtc::platform::Box::of(Error(1000), "TRestErrorInfo_Api"));
+  info->set("TMTInstantConferenceList_Api", mtc::platform::Box::of(page, "TMTInstantConferenceList_Api"));
+  return mtc::platform::Notification{"4124", std::move(info)};
+}
+
+TEST_F(MeetingListPlatformThreadsTest, PagesWhileTheViewReads) {
+  orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
+  orb::OrbModel::setRegisterProtocol(2);
+  orb::MeetingListModel::Deps deps;
+  deps.globalQueue = [](orb::MeetingListModel::Task task) { task(); };
+  auto list = orb::MeetingListModel::create(deps);
+  constexpr int kThreads = 4;
+  constexpr int kPages = 25;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> feeders;
+  for (int t = 0; t < kThreads; ++t) {
+    feeders.emplace_back([&, t] {
+      for (int p = 0; p < kPages; ++p) {
+        std::vector<Ongoing> rows;
+        for (int i = 0; i < 4; ++i) {
+          const std::string n = std::to_string(t * 1000 + p * 4 + i);
+          rows.push_back({"m" + n, n});
+        }
+        list->restGetConferenceList(PageNote(*OngoingPage(rows)));
+      }
+    });
+  }
+  std::thread reader([&] {
+    auto info = Zeroed<TMTInstantConferenceInfo_Api>();
+    info->dwBitrate = 768;
+    while (!done.load()) {
+      list->getListResultFromSearchString("m1");
+      (void)list->selectMeetingDataByIndex(3);
+      (void)list->selectMeetingDataByE164("1002");
+      list->addMeetingInfo(*info, "1002");
+      (void)list->meetingListArray().size();
+    }
+  });
+  for (std::thread& f : feeders) f.join();
+  done.store(true);
+  reader.join();
+  const std::vector<orb::MeetingDataPtr> all = list->meetingListArray();
+  EXPECT_EQ(all.size(), size_t(kThreads * kPages * 4));
+  for (size_t i = 1; i < all.size(); ++i) {
+    EXPECT_LE(orb::NovadeskFunction::compareFunction(all[i - 1]->name(), all[i]->name()), 0) << i;
+  }
+  EXPECT_EQ(list->selectMeetingDataByE164("1002")->bitRate(), 768);
+  orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
 }
 
 }  // namespace mlplatformtest
