@@ -196,11 +196,11 @@ class MeetingListPlatformTest : public MeetingModelTest {
       std::lock_guard<std::mutex> g(r->lock);
       r->creates.emplace_back(ok, code);
     });
-    list->setMeetingStateChangeBlock([r](int32_t s, int32_t t, int32_t n, std::optional<std::string>,
-                                         std::shared_ptr<const orb::Bytes>) {
-      std::lock_guard<std::mutex> g(r->lock);
-      r->states.push_back({s, t, n});
-    });
+    list->setMeetingStateChangeBlock(
+        [r](int32_t s, int32_t t, int32_t n, std::optional<std::string>, std::shared_ptr<const orb::Bytes>) {
+          std::lock_guard<std::mutex> g(r->lock);
+          r->states.push_back({s, t, n});
+        });
     list->setStrongAuthenticationMeetingBlock([r](int32_t phase, int32_t passed, int32_t reason) {
       std::lock_guard<std::mutex> g(r->lock);
       r->auths.push_back({phase, passed, reason});
@@ -303,7 +303,8 @@ TEST_F(MeetingListPlatformTest, OngoingMeetingsFitTheRegistration) {
     SCOPED_TRACE(row.what);
     orb::OrbModel::setRegisterProtocol(row.registerProtocol);
     list->removeAllMeetings();
-    Feed(4124, Error(1000), *OngoingPage({{"public", "1000", 0}, {"port", "1001", 1}, {"sfu", "1002", 2}, {"mix", "1003", 3}}));
+    Feed(4124, Error(1000),
+         *OngoingPage({{"public", "1000", 0}, {"port", "1001", 1}, {"sfu", "1002", 2}, {"mix", "1003", 3}}));
     Feed(4124, Error(1000), *OngoingPage({{"auto", "1004", 4}}));
     Drain();
     EXPECT_EQ(Listed(), row.listed);
@@ -501,7 +502,8 @@ TEST_F(MeetingListPlatformTest, LoadingStepsInOrder) {
   Drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req));
   EXPECT_TRUE(list->meetingListArray().empty());
-  Feed(4124, Error(1000), *OngoingPage({{"Weekly", "1001"}, {"Daily", "1002"}, {"Old", "1003", 0}, {"Sfu", "1004", 2}}));
+  Feed(4124, Error(1000),
+       *OngoingPage({{"Weekly", "1001"}, {"Daily", "1002"}, {"Old", "1003", 0}, {"Sfu", "1004", 2}}));
   Feed(4124, Error(1000), *OngoingPage({{"Audit", "1005"}}));
   Drain();
   FeedEmpty(4125);
@@ -619,7 +621,8 @@ TEST_F(MeetingListPlatformTest, InstantConferenceInfoFailsOrHasNoNumber) {
   testing::internal::CaptureStderr();
   Feed(4126, Error(20003), *info);
   Drain();
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("getInstantConfInfoByIDResponse:fail=20003"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("getInstantConfInfoByIDResponse:fail=20003"),
+            std::string::npos);
   ExpectNothingPosted();
   EXPECT_EQ(entry->bitRate(), 0);
   list->addMeetingInfo(*info, std::nullopt);
@@ -725,9 +728,10 @@ TEST_F(MeetingListPlatformTest, AMeetingFromTheAgendaIsCalledAtOnce) {
     Feed(4121, Error(1000), ConfIds("0512110099", row.meetingId));
     Drain();
     if (row.called) {
-      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
-                               {{"mt.TMtCallParam",
-                                 R"(conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: "0512110099" } })"}}));
+      EXPECT_TRUE(
+          ExpectPosted(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
+                       {{"mt.TMtCallParam",
+                         R"(conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: "0512110099" } })"}}));
     }
     ExpectNothingPosted();
     EXPECT_EQ(orb::OrbModel::getMeetingAgendaId(), row.agendaAfter);
@@ -754,8 +758,9 @@ TEST_F(MeetingListPlatformTest, PersonalRoomConferenceAnswers) {
     Drain();
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Creates(), row.reported);
-    const std::string line = row.error == 1000 ? "createPersonalMeetingRoomConfResponse success"
-                                               : "createPersonalMeetingRoomConfResponse failed:" + std::to_string(row.error);
+    const std::string line = row.error == 1000
+                                 ? "createPersonalMeetingRoomConfResponse success"
+                                 : "createPersonalMeetingRoomConfResponse failed:" + std::to_string(row.error);
     EXPECT_NE(console.find(line), std::string::npos);
   }
 }
@@ -842,11 +847,7 @@ TEST_F(MeetingListPlatformTest, StrongAuthenticationEnds) {
     const char* line;  // null: no line
   };
   const Row rows[] = {
-      {3, 2, "口令-认证超时"},
-      {2, 1, "口令-认证失败超次数"},
-      {1, 0, "口令-主动取消"},
-      {0, 0, nullptr},
-      {9, 0, nullptr},
+      {3, 2, "口令-认证超时"}, {2, 1, "口令-认证失败超次数"}, {1, 0, "口令-主动取消"}, {0, 0, nullptr}, {9, 0, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);

@@ -113,7 +113,8 @@ class PersonalRoomTest : public MeetingModelTest {
   void Save(const std::string& expectedBody) {
     room->modifyPersonalMeetingRoom();
     Drain();
-    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestModifyPersonalMeetingRoom_Req, {{"mt.TMTPeronalTemplate", expectedBody}}));
+    EXPECT_TRUE(
+        ExpectPosted(ev::Ev_MT_BLL_RestModifyPersonalMeetingRoom_Req, {{"mt.TMTPeronalTemplate", expectedBody}}));
     ExpectNothingPosted();
   }
 
