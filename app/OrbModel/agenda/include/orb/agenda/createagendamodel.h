@@ -85,8 +85,17 @@ class CreateAgendaModel : public UserInformationModel, public CreateAgendaPort {
   // 4 hours 0 minutes.
   void initWithType(int32_t type);
   // Editing: the mode, the detail model kept weakly, the form filled from
-  // its detail record, its participants and rooms taken, then the update.
-  void initWithType(int32_t type, const std::shared_ptr<AgendaDetailModel>& detailModel);
+  // its detail record (meetingAgendaDetailData()), its participants
+  // (participantsArray()) and rooms (meetingRoomNameArray()) taken, then the
+  // update. A null model changes nothing.
+  template <class DetailModel>
+  void initWithType(int32_t type, const std::shared_ptr<DetailModel>& detailModel) {
+    if (!detailModel) return;
+    std::shared_ptr<const MeetingAgendaDetailData> detail = detailModel->meetingAgendaDetailData();
+    if (!detail) detail = std::make_shared<MeetingAgendaDetailData>();
+    initWithTypeAndDetail(type, std::weak_ptr<AgendaDetailModel>(detailModel), *detail,
+                          detailModel->participantsArray(), detailModel->meetingRoomNameArray());
+  }
   // The same from the detail model's parts (what the overload above reads).
   void initWithTypeAndDetail(int32_t type, std::weak_ptr<AgendaDetailModel> detailModel,
                              const MeetingAgendaDetailData& detail, std::vector<ParticipantDataPtr> participants,
