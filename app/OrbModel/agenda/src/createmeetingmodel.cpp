@@ -216,14 +216,16 @@ void CreateMeetingModel::getContactsDataWithtemplateMembersArray(const std::vect
     for (const TemplateMemberData& m : t->members) {
       if (members.size() >= kMaxTemplateMembers) break;
       const std::string account = m.account.value_or(std::string());
-      const bool byNiid = m.accountType == 5;   // emAddrNiid
-      const bool byE164 = m.accountType == 1;   // emAddrE164
+      const bool byNiid = m.accountType == 5;  // emAddrNiid
+      const bool byE164 = m.accountType == 1;  // emAddrE164
       if ((!byNiid && !byE164) || account.empty()) continue;
       ContactDataPtr contact;
       if (account == (byNiid ? ownNiid : ownE164)) {
         contact = me ? std::make_shared<ContactData>(*me) : nullptr;
       }
-      if (!contact && contacts) contact = byNiid ? contacts->selectContactByNiid(account) : contacts->selectContactByE164(account);
+      if (!contact && contacts) {
+        contact = byNiid ? contacts->selectContactByNiid(account) : contacts->selectContactByE164(account);
+      }
       if (!contact) {
         contact = std::make_shared<ContactData>();
         if (byNiid) {
@@ -251,14 +253,14 @@ void CreateMeetingModel::getContactsDataWithtemplateMembersArray(const std::vect
 
 // ---- properties
 
-#define ORB_CREATE_MEETING_TEXT_ACCESSORS(name, Name)            \
-  OptText CreateMeetingModel::name() const {                     \
-    std::lock_guard<std::mutex> guard(stateLock_);               \
-    return name##_;                                              \
-  }                                                              \
-  void CreateMeetingModel::set##Name(OptText v) {                \
-    std::lock_guard<std::mutex> guard(stateLock_);               \
-    name##_ = std::move(v);                                      \
+#define ORB_CREATE_MEETING_TEXT_ACCESSORS(name, Name) \
+  OptText CreateMeetingModel::name() const {          \
+    std::lock_guard<std::mutex> guard(stateLock_);    \
+    return name##_;                                   \
+  }                                                   \
+  void CreateMeetingModel::set##Name(OptText v) {     \
+    std::lock_guard<std::mutex> guard(stateLock_);    \
+    name##_ = std::move(v);                           \
   }
 ORB_CREATE_MEETING_TEXT_ACCESSORS(meetingName, MeetingName)
 ORB_CREATE_MEETING_TEXT_ACCESSORS(membersNameString, MembersNameString)

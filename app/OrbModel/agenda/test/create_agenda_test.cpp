@@ -556,7 +556,8 @@ TEST_F(CreateAgendaTest, LockedRoomsAreNamedAndReleasedByTheFormKey) {
   EXPECT_EQ(locked, 1);
   model->unlockedSelectedMeetingRoom();
   Drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestMeetingUnlock_Req, {{"mt.TMeetingUnlock", R"(meetingformkey: "form-key-5")"}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_RestMeetingUnlock_Req, {{"mt.TMeetingUnlock", R"(meetingformkey: "form-key-5")"}}));
   EXPECT_EQ(model->selectedMeetingRoomName(), "");
   EXPECT_EQ(form->meetingFormKey(), "");
   EXPECT_TRUE(form->roomIds()->empty());
@@ -579,8 +580,8 @@ TEST_F(CreateAgendaTest, OlderBookingEndsHourStringTenthsAfterTheStart) {
       {"2026-03-03 09:00:00", "4", "09:00", "13:00"},
       {"2026-03-03 23:30:00", "0.5", "23:30", "00:00"},
       {"2026-03-03 09:00:00", "2.4", "09:00", "11:24"},
-      {"2026-03-03 09:00", "1.5", "09:00", "10:30"},      // 16 characters: a start
-      {"2026-03-03 9:00", "1.5", "", ""},                 // 15 characters or fewer: no start, no end
+      {"2026-03-03 09:00", "1.5", "09:00", "10:30"},  // 16 characters: a start
+      {"2026-03-03 9:00", "1.5", "", ""},             // 15 characters or fewer: no start, no end
       {"", "1.5", "", ""},
       {"2026-03-03 09:00:00", "soon", "09:00", ""},
   };

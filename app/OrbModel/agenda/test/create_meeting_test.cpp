@@ -302,8 +302,8 @@ TEST_F(CreateMeetingTest, AtMost191MembersAndTheUserAndTheArrayStays) {
 
 TEST_F(CreateMeetingTest, MembersWithoutANumberAreInvitedByTheirAccountId) {
   model->setMeetingMemberArrayBySelecteArray({
-      Contact("Ann", "", "niid-ann"),                    // "" is no number
-      Contact(std::nullopt, "0513777", "niid-bob"),      // no sort: the number is the name
+      Contact("Ann", "", "niid-ann"),                      // "" is no number
+      Contact(std::nullopt, "0513777", "niid-bob"),        // no sort: the number is the name
       Contact(std::string(), std::nullopt, std::nullopt),  // nothing: empty account of type 5
   });
   model->createRtcMeetingWithName(std::string("x"));

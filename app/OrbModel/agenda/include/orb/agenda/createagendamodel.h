@@ -139,9 +139,11 @@ class CreateAgendaModel : public UserInformationModel, public CreateAgendaPort {
   void queryContactsWeiboInfoByE164Finish(int64_t remaining) override;
 
   // ---- properties
-#define ORB_CREATE_AGENDA_SCALARS(X)                                                              \
-  X(int32_t, createAgendaType, CreateAgendaType) X(int32_t, pictureQuality, PictureQuality)       \
+// clang-format off
+#define ORB_CREATE_AGENDA_SCALARS(X)                                                        \
+  X(int32_t, createAgendaType, CreateAgendaType) X(int32_t, pictureQuality, PictureQuality) \
   X(uint32_t, selectHour, SelectHour) X(uint32_t, selectMinute, SelectMinute)
+// clang-format on
 #define ORB_CREATE_AGENDA_SCALAR_DECL(T, name, Name)                 \
   T name() const { return name##_.load(std::memory_order_relaxed); } \
   void set##Name(T v) { name##_.store(v, std::memory_order_relaxed); }

@@ -131,13 +131,15 @@ class CreateMeetingModel : public UserInformationModel, public CreateMeetingPort
   std::weak_ptr<ContactsLookup> contactsModel() const;
   void setContactsModel(std::weak_ptr<ContactsLookup> v);
 
-#define ORB_CREATE_MEETING_SCALARS(X)                                                                  \
-  X(int32_t, pictureQuality, PictureQuality) X(int32_t, duration, Duration)                           \
-  X(bool, serverPortMeetingEnable, ServerPortMeetingEnable) X(int32_t, serverSupportConfType,          \
-                                                                ServerSupportConfType)                  \
-  X(bool, portMeetingOpen, PortMeetingOpen) X(bool, meetingHide, MeetingHide)                          \
-  X(bool, dataMeetingOpen, DataMeetingOpen) X(int32_t, maxJoinMember, MaxJoinMember)
-#define ORB_CREATE_MEETING_SCALAR_DECL(T, name, Name)              \
+// clang-format off
+#define ORB_CREATE_MEETING_SCALARS(X)                                                                       \
+  X(int32_t, pictureQuality, PictureQuality) X(int32_t, duration, Duration)                                 \
+  X(bool, serverPortMeetingEnable, ServerPortMeetingEnable)                                                 \
+  X(int32_t, serverSupportConfType, ServerSupportConfType) X(bool, portMeetingOpen, PortMeetingOpen)        \
+  X(bool, meetingHide, MeetingHide) X(bool, dataMeetingOpen, DataMeetingOpen)                               \
+  X(int32_t, maxJoinMember, MaxJoinMember)
+// clang-format on
+#define ORB_CREATE_MEETING_SCALAR_DECL(T, name, Name)                \
   T name() const { return name##_.load(std::memory_order_relaxed); } \
   void set##Name(T v) { name##_.store(v, std::memory_order_relaxed); }
   ORB_CREATE_MEETING_SCALARS(ORB_CREATE_MEETING_SCALAR_DECL)
