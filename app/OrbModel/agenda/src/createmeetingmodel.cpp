@@ -210,6 +210,7 @@ void CreateMeetingModel::getContactsDataWithtemplateMembersArray(const std::vect
   const std::string ownE164 = OrbModel::getLoginUserE164();
   const std::shared_ptr<const ContactData> me = OrbModel::getLoginUserContactData();
   std::vector<ContactDataPtr> members;
+  std::vector<std::pair<ContactDataPtr, ContactDataPtr>> pending;
   bool queuedNiid = false;
   bool queuedE164 = false;
   if (t) {
@@ -228,15 +229,21 @@ void CreateMeetingModel::getContactsDataWithtemplateMembersArray(const std::vect
       }
       if (!contact) {
         contact = std::make_shared<ContactData>();
+        contact->sort = m.name;
         if (byNiid) {
           contact->niid = account;
-          contact->sort = m.name;
-          addContactNeedQueryByNiid(contact, true);
-          queuedNiid = true;
         } else {
           contact->e164 = account;
-          contact->sort = m.name;
-          addContactNeedQueryByE164(contact, true);
+        }
+        // The look-up fills its own copy; the member shown is replaced when
+        // the information is there.
+        auto queued = std::make_shared<ContactData>(*contact);
+        pending.emplace_back(queued, contact);
+        if (byNiid) {
+          addContactNeedQueryByNiid(queued, true);
+          queuedNiid = true;
+        } else {
+          addContactNeedQueryByE164(queued, true);
           queuedE164 = true;
         }
       }
@@ -246,9 +253,34 @@ void CreateMeetingModel::getContactsDataWithtemplateMembersArray(const std::vect
   {
     std::lock_guard<std::mutex> guard(stateLock_);
     meetingMemberArray_ = std::move(members);
+    pendingTemplateContacts_ = std::move(pending);
   }
   if (queuedNiid) queryContactsWeiboInfoByNiid();
   if (queuedE164) queryContactsWeiboInfoByE164();
+}
+
+void CreateMeetingModel::queryContactsWeiboInfoByNiidResult(const ContactPtr& contact) {
+  templateContactArrived(contact);
+}
+
+void CreateMeetingModel::queryContactsWeiboInfoByE164Result(const ContactPtr& contact) {
+  templateContactArrived(contact);
+}
+
+void CreateMeetingModel::templateContactArrived(const ContactPtr& contact) {
+  if (!contact) return;
+  // On the base class's queue: the filled contact is read here only.
+  auto filled = std::make_shared<ContactData>(*contact);
+  std::lock_guard<std::mutex> guard(stateLock_);
+  for (auto it = pendingTemplateContacts_.begin(); it != pendingTemplateContacts_.end(); ++it) {
+    if (it->first != contact) continue;
+    for (ContactDataPtr& member : meetingMemberArray_) {
+      if (member == it->second) member = filled;
+    }
+    pendingTemplateContacts_.erase(it);
+    membersNameString_ = joinSortNames(meetingMemberArray_);
+    return;
+  }
 }
 
 // ---- properties
