@@ -287,7 +287,9 @@ AgendaHistoryData MeetingAgendaModel::saveTMTContentFeedback(const TMTContentFee
   return entry;
 }
 
-void MeetingAgendaModel::saveAgendaHistory(const AgendaHistoryData&) {}
+void MeetingAgendaModel::saveAgendaHistory(const AgendaHistoryData& entry) {
+  if (deps_.historyBuilt) deps_.historyBuilt(entry);
+}
 
 void MeetingAgendaModel::saveAgendaInOperation(const AgendaHistoryData& entry) {
   auto operation = AgendaHistoryOperation::create();

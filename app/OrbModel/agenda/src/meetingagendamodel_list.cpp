@@ -3,6 +3,7 @@
 // clearing at logout.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "agendatext.h"
@@ -251,18 +252,13 @@ void MeetingAgendaModel::createClashedMeetingArray() {
       starts[i] = agendatext::QueryTimeSeconds(notRejectMeetingArray_[i]->startTimeText());
       ends[i] = agendatext::QueryTimeSeconds(notRejectMeetingArray_[i]->endTimeText());
     }
-    std::vector<char> listed(n, 0);
-    for (const MeetingAgendaDataPtr& c : clashedMeetingArray_) {
-      for (size_t i = 0; i < n; ++i) {
-        if (notRejectMeetingArray_[i] == c) listed[i] = 1;
-      }
-    }
+    // Each record at most once in the clash list (by identity).
+    std::unordered_set<const MeetingAgendaData*> listed;
+    for (const MeetingAgendaDataPtr& c : clashedMeetingArray_) listed.insert(c.get());
     auto mark = [&](size_t i) {
-      notRejectMeetingArray_[i]->setIsMeetingTimeConflict(true);
-      if (!listed[i]) {
-        listed[i] = 1;
-        clashedMeetingArray_.push_back(notRejectMeetingArray_[i]);
-      }
+      const MeetingAgendaDataPtr& m = notRejectMeetingArray_[i];
+      m->setIsMeetingTimeConflict(true);
+      if (listed.insert(m.get()).second) clashedMeetingArray_.push_back(m);
     };
     for (size_t i = 0; i + 1 < n; ++i) {
       for (size_t j = i + 1; j < n; ++j) {

@@ -96,6 +96,9 @@ class MeetingAgendaModel : public OrbModel, public std::enable_shared_from_this<
     std::function<void()> playReminder;
     // A contact of the local store by account id (null: the contact store).
     std::function<std::optional<ContactData>(const std::string& niid)> contactByNiid;
+    // Sees each finished agenda-history entry that saveAgendaHistory gets
+    // (null: nothing; the entries are not kept).
+    std::function<void(const AgendaHistoryData&)> historyBuilt;
   };
 
   // The numbered events the model observes, in registration order.
