@@ -177,13 +177,19 @@ void MeetingAgendaModel::runOnAgendaQueue(const Note& note, void (MeetingAgendaM
 // ---- the stall guard
 
 void MeetingAgendaModel::armQueryStallGuard() {
-  std::weak_ptr<MeetingAgendaModel> weak = weak_from_this();
+  lastQueryActivityMs_.store(Clock::instance().nowMs());
   std::lock_guard<std::mutex> guard(stallLock_);
   const uint64_t generation = ++stallGeneration_;
+  startStallTimerLocked(generation, kQueryStallMs);
+}
+
+void MeetingAgendaModel::touchQueryStallGuard() { lastQueryActivityMs_.store(Clock::instance().nowMs()); }
+
+void MeetingAgendaModel::startStallTimerLocked(uint64_t generation, int64_t delayMs) {
+  std::weak_ptr<MeetingAgendaModel> weak = weak_from_this();
   // The old timer (if any) is cancelled as its handle goes.
-  stallTimer_ = MainTimer::once(Clock::Ms(kQueryStallMs), [weak, generation] {
-    auto self = weak.lock();
-    if (!self) return;
+  stallTimer_ = MainTimer::once(Clock::Ms(delayMs), [weak, generation] {
+    if (!weak.lock()) return;
     agendaQueue()->async([weak, generation] {
       if (auto model = weak.lock()) model->queryStalled(generation);
     });
@@ -201,13 +207,22 @@ void MeetingAgendaModel::cancelQueryStallGuard() {
 }
 
 void MeetingAgendaModel::queryStalled(uint64_t generation) {
+  const int32_t state = restGetState_.load();
   {
     std::lock_guard<std::mutex> guard(stallLock_);
     if (generation != stallGeneration_) return;
+    if (state == kRestIdle) {
+      stallTimer_.reset();
+      return;
+    }
+    // A page came meanwhile: wait out the rest from that page on.
+    const int64_t quiet = Clock::instance().nowMs() - lastQueryActivityMs_.load();
+    if (quiet < kQueryStallMs) {
+      startStallTimerLocked(generation, kQueryStallMs - quiet);
+      return;
+    }
     stallTimer_.reset();
   }
-  const int32_t state = restGetState_.load();
-  if (state == kRestIdle) return;
   const std::string line = "queryMeetingAgendaList: no page for 30 s, restGetState = " + std::to_string(state) +
                            " -> 0";
   MT_LOG_WARN("MDL_MTAPI_BS", "%s", line.c_str());

@@ -28,6 +28,30 @@ CMeetingCtrl* MeetingCtrl() {
   return owner != nullptr ? owner->GetMeetingCtrl() : nullptr;
 }
 
+// Two meetings clash when either starts while the other runs ([start, end):
+// a start at the other's end does not clash). The pairs (i < j, by list
+// position) in ascending order: the meetings sorted by start once, each
+// one's partners are those starting while it runs (and those of an equal
+// start while the other runs), so the work follows the number of clashes,
+// not the square of the meetings.
+std::vector<std::pair<uint32_t, uint32_t>> ClashingPairs(const std::vector<double>& starts,
+                                                         const std::vector<double>& ends) {
+  const size_t n = starts.size();
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return starts[a] < starts[b]; });
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  auto add = [&](uint32_t a, uint32_t b) { pairs.emplace_back(std::min(a, b), std::max(a, b)); };
+  for (size_t p = 0; p < n; ++p) {
+    const uint32_t a = order[p];
+    for (size_t q = p + 1; q < n && starts[order[q]] < ends[a]; ++q) add(a, order[q]);
+    for (size_t q = p; q-- > 0 && starts[order[q]] == starts[a] && starts[order[q]] < ends[a];) add(a, order[q]);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return pairs;
+}
+
 // Listed meetings without clash detection: ended (3) and state 4.
 bool TakesNoPartInClashes(uint32_t status) { return status == 3 || status == 4; }
 
@@ -161,7 +185,7 @@ void MeetingAgendaModel::meetingsPageStep(const Note& note) {
   const auto page = agendatext::Payload<TMTMeetingsList_Api>(note, "TMTMeetingsList_Api");
   int32_t expected = kRestRequested;
   if (restGetState_.compare_exchange_strong(expected, kRestInProgress)) removeAllAgendaArray();
-  if (restGetState_.load() != kRestIdle) armQueryStallGuard();
+  touchQueryStallGuard();
   const std::shared_ptr<const ContactData> user = OrbModel::getLoginUserContactData();
   const size_t count = std::min<size_t>(page->dwCount, std::size(page->atMeetings));
   for (size_t i = 0; i < count; ++i) {
@@ -260,16 +284,11 @@ void MeetingAgendaModel::createClashedMeetingArray() {
       m->setIsMeetingTimeConflict(true);
       if (listed.insert(m.get()).second) clashedMeetingArray_.push_back(m);
     };
-    for (size_t i = 0; i + 1 < n; ++i) {
-      for (size_t j = i + 1; j < n; ++j) {
-        // Either one starts while the other runs (a start at the other's
-        // end does not clash).
-        const bool clash = (starts[i] <= starts[j] && starts[j] < ends[i]) ||
-                           (starts[j] <= starts[i] && starts[i] < ends[j]);
-        if (!clash) continue;
-        mark(i);
-        mark(j);
-      }
+    // The clashing pairs (i < j in list order), taken in the order of a
+    // pairwise walk over the list, so the clash list keeps that order.
+    for (const std::pair<uint32_t, uint32_t>& pair : agendalist::ClashingPairs(starts, ends)) {
+      mark(pair.first);
+      mark(pair.second);
     }
   }
   if (clashedMeetingArray_.size() == 1) {
@@ -277,6 +296,8 @@ void MeetingAgendaModel::createClashedMeetingArray() {
     clashedMeetingArray_.clear();
   }
 }
+
+double MeetingAgendaModel::agendaTimeSeconds(std::string_view text) { return agendatext::QueryTimeSeconds(text); }
 
 // ---- running now
 

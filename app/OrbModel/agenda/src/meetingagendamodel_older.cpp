@@ -74,7 +74,7 @@ void MeetingAgendaModel::shortRoomStep(const Note& note) {
   const auto rooms = agendatext::Payload<TMTShortRooms_Api>(note, "TMTShortRooms_Api");
   int32_t expected = kRestRequested;
   if (restGetState_.compare_exchange_strong(expected, kRestOlderList)) removeAllAgendaArray();
-  if (restGetState_.load() != kRestIdle) armQueryStallGuard();
+  touchQueryStallGuard();
   const size_t count = std::min<size_t>(size_t(std::max<int32_t>(rooms->iCount, 0)), std::size(rooms->atItems));
   for (size_t i = 0; i < count; ++i) {
     auto room = std::make_shared<MeetingRoomData>();
@@ -121,7 +121,7 @@ std::shared_ptr<const Bytes> MeetingAgendaModel::portraitOfOrganizer(const std::
 
 void MeetingAgendaModel::shortMeetingStep(const Note& note) {
   const auto meetings = agendatext::Payload<TMTShortMeetings_Api>(note, "TMTShortMeetings_Api");
-  if (restGetState_.load() != kRestIdle) armQueryStallGuard();
+  touchQueryStallGuard();
   const std::string today = TimeUtil::timeStringWithStamp(localNow(), 1);
   const size_t count = std::min<size_t>(meetings->dwCount, std::size(meetings->atItems));
   for (size_t i = 0; i < count; ++i) {

@@ -501,3 +501,54 @@ TEST_F(AgendaListTest, ObservesItsEventsInTableOrder) {
 }
 
 }  // namespace orbagendatest
+
+namespace orbagendatest {
+
+// The clash list against a plain pairwise walk over the list (each pair's
+// times compared), for random meetings with many ties and touching ends.
+TEST_F(AgendaListTest, ClashDetectionMatchesThePairwiseWalk) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % 1000;
+  };
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    model->removeAllAgendaArray();
+    const size_t n = 2 + next() % 40;
+    std::vector<orb::MeetingAgendaDataPtr> list;
+    std::vector<double> s(n), e(n);
+    for (size_t i = 0; i < n; ++i) {
+      const double start = kServerTime + double(next() % 24) * 900;
+      const double length = double(next() % 5) * 900;  // 0 to an hour, in quarters
+      auto a = std::make_shared<orb::MeetingAgendaData>();
+      a->setMeetingID("m" + std::to_string(i));
+      a->setStartTime(QueryTimeText(int64_t(start)));
+      a->setEndTime(QueryTimeText(int64_t(start + length)));
+      a->setStatus(1);
+      model->addConfirmedAgenda(a);
+      list.push_back(a);
+      s[i] = start;
+      e[i] = start + length;
+    }
+    model->createClashedMeetingArray();
+    std::vector<std::string> want;
+    std::vector<bool> flags(n, false);
+    for (size_t i = 0; i + 1 < n; ++i) {
+      for (size_t j = i + 1; j < n; ++j) {
+        if (!((s[i] <= s[j] && s[j] < e[i]) || (s[j] <= s[i] && s[i] < e[j]))) continue;
+        for (size_t k : {i, j}) {
+          if (!flags[k]) want.push_back("m" + std::to_string(k));
+          flags[k] = true;
+        }
+      }
+    }
+    if (want.size() == 1) want.clear();
+    std::vector<std::string> got;
+    for (const auto& a : model->clashedMeetingArray()) got.push_back(a->meetingIDText());
+    EXPECT_EQ(got, want);
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(list[i]->isMeetingTimeConflict(), flags[i] && !want.empty()) << i;
+  }
+}
+
+}  // namespace orbagendatest

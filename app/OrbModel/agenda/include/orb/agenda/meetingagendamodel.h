@@ -127,6 +127,9 @@ class MeetingAgendaModel : public OrbModel, public std::enable_shared_from_this<
   void removeAllAgendaArray();
   void removeAllAgenda(const Note& note);
   static void translateTMTMeetingsElement(const TMTMeetingsElement_Api& element, MeetingAgendaData& data);
+  // A time text of the list ("yyyy-MM-dd'T'HH:mm:ssXXX") in seconds since
+  // 1970; 0 when it does not read.
+  static double agendaTimeSeconds(std::string_view text);
 
   // ---- the older list interface
   void queryAgendaList();
@@ -213,8 +216,11 @@ class MeetingAgendaModel : public OrbModel, public std::enable_shared_from_this<
   TimeUtil::Seconds localNow() const;
   // Runs the task on the agenda queue, holding the note and the model weakly.
   void runOnAgendaQueue(const Note& note, void (MeetingAgendaModel::*step)(const Note&));
-  // The stall guard: armed while a query runs, again at each page.
+  // The stall guard: armed when a query starts; each page moves its
+  // deadline on (a time stamp, no new timer).
   void armQueryStallGuard();
+  void touchQueryStallGuard();
+  void startStallTimerLocked(uint64_t generation, int64_t delayMs);
   void cancelQueryStallGuard();
   void queryStalled(uint64_t generation);
   void requestServerTime();
@@ -265,6 +271,7 @@ class MeetingAgendaModel : public OrbModel, public std::enable_shared_from_this<
   std::mutex stallLock_;  // the guard's timer and generation
   std::shared_ptr<MainTimer> stallTimer_;
   uint64_t stallGeneration_ = 0;
+  std::atomic<int64_t> lastQueryActivityMs_{0};  // the models' clock at the last page
 };
 
 }  // namespace orb
