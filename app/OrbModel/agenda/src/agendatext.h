@@ -1,8 +1,8 @@
 #pragma once
-// The agenda models' readers of the API's fixed records: a text field up to
-// its terminating zero and never past the field (a text cut inside a UTF-8
-// character ends before it), a payload record copied out of a notification
-// (zero-filled when missing or short), and the list query's time texts.
+// The agenda models' readers of the API's fixed records (orb/apirecords.h:
+// a text field never read past the field, a record copied out of a
+// notification onto the heap), the carried texts, and the list query's
+// time texts.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,45 +14,31 @@
 #include "mtc/platform/box.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
-#include "orb/safename.h"
+#include "orb/apirecords.h"
 
 namespace orb::agendatext {
 
-inline std::string FieldText(const char* field, size_t width) {
-  const void* end = std::memchr(field, 0, width);
-  const size_t n = end != nullptr ? size_t(static_cast<const char*>(end) - field) : width;
-  const std::string_view text(field, n);
-  return std::string(text.substr(0, ValidUtf8PrefixLength(text)));
-}
+// A fixed text field (up to its zero, at most its width less one) and the
+// copy into one (cut before a UTF-8 character that would not fit whole).
 template <size_t N>
 std::string FieldText(const char (&field)[N]) {
-  return FieldText(field, N);
-}
-
-// Copies text into the field: at most width - 1 bytes, never a part of a
-// UTF-8 character, zero-terminated and zero-filled.
-inline void PutText(char* field, size_t width, std::string_view text) {
-  std::memset(field, 0, width);
-  std::string_view cut = text.substr(0, width - 1);
-  cut = cut.substr(0, ValidUtf8PrefixLength(cut));
-  std::memcpy(field, cut.data(), cut.size());
+  return apirecords::fieldText(field);
 }
 template <size_t N>
 void PutText(char (&field)[N], std::string_view text) {
-  PutText(field, N, text);
+  apirecords::copyField(field, text);
 }
 
-// The record under the key, on the heap, zero-filled where the box is short
-// or missing.
+// The record under the key, on the heap; all zero when it is missing or of
+// another size.
 template <class T>
 std::unique_ptr<T> Payload(const mtc::platform::Notification& note, const char* key) {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  if (note.userInfo) {
-    if (const mtc::platform::Box* box = note.userInfo->find(key)) (void)box->get(out.get());
-  }
-  return out;
+  return apirecords::readLargeRecord<T>(note, key);
 }
+
+// A text carried in a box of `width` bytes (4054 "DeadLine", 4159
+// "StringStruct"): its bytes up to the zero, at most width - 1.
+std::string CarriedText(const mtc::platform::Notification& note, const char* key, size_t width);
 
 // The error id of "TRestErrorInfo_Api" (0 when missing).
 uint32_t RestErrorId(const mtc::platform::Notification& note);

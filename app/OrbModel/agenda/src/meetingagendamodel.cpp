@@ -3,6 +3,8 @@
 // the readers of agendatext.h.
 #include "orb/agenda/meetingagendamodel.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "agendatext.h"
@@ -18,7 +20,17 @@ namespace orb {
 namespace agendatext {
 
 uint32_t RestErrorId(const mtc::platform::Notification& note) {
-  return Payload<TRestErrorInfo_Api>(note, "TRestErrorInfo_Api")->dwErrorid;
+  TRestErrorInfo_Api error;
+  (void)apirecords::readRecord(note, "TRestErrorInfo_Api", &error);
+  return error.dwErrorid;
+}
+
+std::string CarriedText(const mtc::platform::Notification& note, const char* key, size_t width) {
+  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
+  if (box == nullptr || box->empty() || width == 0) return {};
+  const size_t most = std::min(box->size(), width - 1);
+  const char* bytes = reinterpret_cast<const char*>(box->data());
+  return std::string(bytes, strnlen(bytes, most));
 }
 
 }  // namespace agendatext

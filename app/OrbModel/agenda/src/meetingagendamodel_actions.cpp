@@ -81,14 +81,7 @@ void MeetingAgendaModel::getShareConfLinkResponse(const Note& note) {
     return;
   }
   log("MeetingAgendaModel:getShareConfLinkResponse:success");
-  char text[agendaactions::kShareLinkWidth];
-  std::memset(text, 0, sizeof text);
-  if (note.userInfo) {
-    if (const mtc::platform::Box* box = note.userInfo->find("StringStruct")) {
-      std::memcpy(text, box->data(), std::min(box->size(), sizeof text - 1));
-    }
-  }
-  const std::string link = agendatext::FieldText(text, sizeof text);
+  const std::string link = agendatext::CarriedText(note, "StringStruct", agendaactions::kShareLinkWidth);
   log("MeetingAgendaModel:getShareConfLinkResponse:shareConfLink=" + link);
   agenda->setShareConfLinkString(link);
 }

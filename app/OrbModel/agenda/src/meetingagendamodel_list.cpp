@@ -85,14 +85,7 @@ void MeetingAgendaModel::restGetMeetingDeadLine(const Note& note) {
     return;
   }
   log("restGetMeetingDeadLine:success");
-  char text[agendalist::kDeadLineWidth];
-  std::memset(text, 0, sizeof text);
-  if (note.userInfo) {
-    if (const mtc::platform::Box* box = note.userInfo->find("DeadLine")) {
-      std::memcpy(text, box->data(), std::min(box->size(), sizeof text - 1));
-    }
-  }
-  const std::string deadLine = agendatext::FieldText(text, sizeof text);
+  const std::string deadLine = agendatext::CarriedText(note, "DeadLine", agendalist::kDeadLineWidth);
   bool wasEmpty;
   {
     std::lock_guard<std::mutex> guard(blockLock_);
