@@ -3,10 +3,15 @@
 // header rows, clashes, running-now, the logout reset and the stall guard.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agenda_fixture.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/dispatch.h"
+#include "mtc/platform/userinfo.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/orbmodel.h"
@@ -549,6 +554,72 @@ TEST_F(AgendaListTest, ClashDetectionMatchesThePairwiseWalk) {
     EXPECT_EQ(got, want);
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(list[i]->isMeetingTimeConflict(), flags[i] && !want.empty()) << i;
   }
+}
+
+}  // namespace orbagendatest
+
+namespace orbagendatest {
+
+// The pages on the real agenda queue while other threads log out, refresh
+// and read the snapshots (run under ThreadSanitizer as well).
+TEST_F(AgendaListTest, PagesLogoutAndSnapshotsOnSeveralThreads) {
+  LoginPlatform(kServerTime);
+  Drain();
+  ClearPosted();
+  auto page = MeetingsPage({Meeting("1", "2026-03-04T10:00:00+08:00", "2026-03-04T11:00:00+08:00", 1),
+                            Meeting("2", "2026-03-04T10:30:00+08:00", "2026-03-04T12:00:00+08:00", 1),
+                            Meeting("3", "2026-03-05T10:30:00+08:00", "2026-03-05T12:00:00+08:00", 1),
+                            Meeting("4", "2026-03-05T11:30:00+08:00", "2026-03-05T12:00:00+08:00", 1)});
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  const TRestErrorInfo_Api ok = RestError();
+  info->set("TRestErrorInfo_Api", mtc::platform::Box::copy(&ok, sizeof ok, "?"));
+  info->set("TMTMeetingsList_Api", mtc::platform::Box::copy(page.get(), sizeof *page, "?"));
+  const mtc::platform::Notification note{"4170", info};
+  const mtc::platform::Notification finish{"4171", nullptr};
+
+  mtc::platform::DispatchQueue::setManual(false);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      for (const auto& a : model->meetingAgendaListArray()) (void)a->startTimeText();
+      for (const auto& g : model->participantMeetingArray()) (void)g.size();
+      (void)model->clashedMeetingArray().size();
+    }
+  });
+  std::thread logout([&] {
+    for (int i = 0; i < 50; ++i) PostLogout();
+  });
+  for (int round = 0; round < 50; ++round) {
+    model->setRestGetState(round % 2 == 0 ? orb::MeetingAgendaModel::kRestRequested
+                                          : orb::MeetingAgendaModel::kRestBooked);
+    model->restGetMeetingsListResponse(note);
+    model->restGetMeetingsListFinish(finish);
+  }
+  logout.join();
+  // The agenda queue idle: a marker block behind every task.
+  auto idle = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+  auto done = std::make_shared<bool>(false);
+  orb::MeetingAgendaModel::agendaQueue()->async([idle, done] {
+    std::lock_guard<std::mutex> g(idle->first);
+    *done = true;
+    idle->second.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> g(idle->first);
+    EXPECT_TRUE(idle->second.wait_for(g, std::chrono::seconds(30), [&] { return *done; }));
+  }
+  stop.store(true);
+  reader.join();
+  mtc::platform::DispatchQueue::setManual(true);
+  // Whatever the order, the lists agree with each other.
+  const auto flat = model->meetingAgendaListArray();
+  size_t meetings = 0;
+  for (const auto& g : model->participantMeetingArray()) meetings += g.size();
+  size_t rows = 0;
+  for (const auto& a : flat) rows += a->isMeetingTimeGroupHeader() ? 0 : 1;
+  EXPECT_EQ(rows, meetings);
+  EXPECT_FALSE(ListCalls().empty());
+  ClearPosted();
 }
 
 }  // namespace orbagendatest
