@@ -203,7 +203,9 @@ TEST_F(AgendaActionsTest, PushedListTable) {
     for (uint32_t id : row.lookups) {
       EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetNotifyById_Req, {{"mt.TU32", "value: " + std::to_string(id)}}));
     }
-    if (row.refresh) EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req));
+    if (row.refresh) {
+      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req));
+    }
     ExpectNothingPosted();
     EXPECT_EQ(model->isReceiveCreateNotify(), row.created);
   }
