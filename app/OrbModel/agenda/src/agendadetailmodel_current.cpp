@@ -17,7 +17,7 @@ namespace orb {
 namespace agendadetail_current {
 
 using apirecords::copyField;
-using apirecords::fieldText;
+using agendadetail_shared::peerText;
 using apirecords::format;
 using agendadetail_shared::logLine;
 
@@ -63,7 +63,7 @@ void AgendaDetailModel::restGetConferenceInfoByIDResponse(const Note& note) {
 
   const bool video = data->isVideoMeeting();
   if (video) {
-    const std::string meetingId = fieldText(info->achMeetingID);
+    const std::string meetingId = peerText(info->achMeetingID);
     if (CMeetingCtrl* ctrl = meetingCtrl()) (void)ctrl->MGGetShareConfLinkReq(meetingId.c_str());
   }
   raiseUpdate(true);
@@ -81,21 +81,21 @@ void AgendaDetailModel::fillFromConference(const TMTConferenceInfo_Api& info, Me
                                            bool replace) {
   using namespace agendadetail_current;
   using agendadetail_shared::flagOf;
-  data.setSubject(fieldText(info.achName));
-  data.setStartTime(fieldText(info.achStartTime));
-  data.setEndTime(fieldText(info.achEndTime));
-  data.setConfID(fieldText(info.achConfID));
-  data.setMeetingE164(fieldText(info.achConfID));
-  data.setOrganizer(fieldText(info.tConfInitiator.achName));
-  data.setOrganizerNiid(fieldText(info.tConfInitiator.achAccount));
+  data.setSubject(peerText(info.achName));
+  data.setStartTime(peerText(info.achStartTime));
+  data.setEndTime(peerText(info.achEndTime));
+  data.setConfID(peerText(info.achConfID));
+  data.setMeetingE164(peerText(info.achConfID));
+  data.setOrganizer(peerText(info.tConfInitiator.achName));
+  data.setOrganizerNiid(peerText(info.tConfInitiator.achAccount));
   data.setPassword(agendadetail_shared::secretOf(info.achPassword));
   data.setIsVideoMeeting(flagOf(info.bVideoMeeting));
   data.setMeetingDuration(info.dwDuration);
-  data.setMeetingID(fieldText(info.achMeetingID));
+  data.setMeetingID(peerText(info.achMeetingID));
   data.setIsInitMute(flagOf(info.bInitmute));
   if (info.dwDuration == 0) data.setIsManualend(true);
   data.setStatus(static_cast<uint32_t>(info.emState));
-  data.setBrief(fieldText(info.achBrief));
+  data.setBrief(peerText(info.achBrief));
   data.setIsEnableAudience(flagOf(info.bEnableAudience));
 
   const std::shared_ptr<const ContactData> user = OrbModel::getLoginUserContactData();
@@ -131,8 +131,8 @@ void AgendaDetailModel::fillFromConference(const TMTConferenceInfo_Api& info, Me
 
 void AgendaDetailModel::translateTMTMeetingRoom(const TMTMeetingRoom_Api& room, MeetingRoomData& data) {
   data.setRoomId(static_cast<int32_t>(room.dwId));
-  data.setName(apirecords::fieldText(room.achName));
-  data.setRegionName(apirecords::fieldText(room.achRegionName));
+  data.setName(agendadetail_shared::peerText(room.achName));
+  data.setRegionName(agendadetail_shared::peerText(room.achRegionName));
 }
 
 // ---- the share link and the booking's settings
@@ -150,7 +150,7 @@ void AgendaDetailModel::getShareConfLinkResponse(const Note& note) {
   logLine("getShareConfLinkResponse:success");
   char link[256];
   (void)apirecords::readRecord(note, "StringStruct", &link);
-  const std::string text = fieldText(link);
+  const std::string text = peerText(link);
   logLine(format("getShareConfLinkResponse:shareConfLink=%s", text.c_str()));
   if (!data->shareConfLinkStringText().empty()) return;  // a record keeps the link it has
   data->setShareConfLinkString(text);
@@ -191,7 +191,7 @@ void AgendaDetailModel::updateAgendaToTMTBookConference(TMTBookConference_Api& r
   const std::shared_ptr<const CreateAgendaData> f =
       form.createAgendaData ? form.createAgendaData : std::make_shared<const CreateAgendaData>();
 
-  copyField(r.achConfId, fieldText(conf->achConfID), 64);
+  copyField(r.achConfId, peerText(conf->achConfID), 64);
   copyField(r.achName, f->subjectText(), 128);
   copyField(r.achStartTime, f->startShortTimeText(), 32);
   copyField(r.achBrief, f->briefText(), 1500);
@@ -209,7 +209,7 @@ void AgendaDetailModel::updateAgendaToTMTBookConference(TMTBookConference_Api& r
   r.bInitMute = f->isInitMute() ? 1 : 0;
   r.bInitSilence = conf->bInitSilence;
   r.emVidoQuality = conf->emVidoQuality;
-  copyField(r.achEncryptedKey, fieldText(conf->achEncryptedkey), 32);
+  copyField(r.achEncryptedKey, peerText(conf->achEncryptedkey), 32);
   r.emDualMode = conf->emDualmode;
   r.bVoiceActivityDetection = conf->bVoiceActivityDetection;
   r.emCascadeMode = conf->emCascadeMode;

@@ -5,6 +5,7 @@
 // strangers and their completion, and the reset.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -636,6 +637,87 @@ TEST_F(AgendaDetailTest, NoPasswordInTheLog) {
   EXPECT_NE(text.find("restGetConferenceInfoByIDResponse:success"), std::string::npos);
   EXPECT_EQ(text.find("s3cret-pw"), std::string::npos);
   EXPECT_EQ(text.find("form-secret-9"), std::string::npos);
+}
+
+// Bytes of no meaning, every one a printable character (no zero: every text
+// runs to the end of its field).
+std::vector<uint8_t> Printable(size_t size, uint32_t seed) {
+  std::vector<uint8_t> out = ctrltest::Pattern(size, seed);
+  for (uint8_t& b : out) b = static_cast<uint8_t>(0x21 + b % 0x5E);
+  return out;
+}
+
+// Every observed event with bytes of no meaning, as a failure and as a
+// success: nothing is read past a field, and what was loaded goes out again.
+TEST_F(AgendaDetailTest, EventsWithArbitraryBytes) {
+  const struct {
+    uint32_t event;
+    size_t first, second;
+  } cases[] = {
+      {4169, sizeof(TRestErrorInfo_Api), sizeof(TMTConferenceInfo_Api)},
+      {4120, sizeof(TRestErrorInfo_Api), sizeof(TMTBookConferenceInfo_Api)},
+      {4159, sizeof(TRestErrorInfo_Api), 256},
+      {4166, sizeof(TRestErrorInfo_Api), 64},
+      {4168, sizeof(TRestErrorInfo_Api), 0},
+      {4067, sizeof(TRestErrorInfo_Api), 0},
+      {4029, sizeof(TRestErrorInfo_Api), sizeof(TMTConfInfoById_Api)},
+      {4030, sizeof(TMTConfInfoParticipants_Api), 0},
+      {4031, 0, 0},
+      {4035, sizeof(TMgErrKeyPair_Api), 0},
+      {4036, sizeof(TMgErrKeyPair_Api), 0},
+      {4037, sizeof(TMgErrKeyPair_Api), 0},
+      {4038, sizeof(TMgErrKeyPair_Api), 0},
+      {4060, sizeof(TMgErrKeyPair_Api), sizeof(TMTRegularInfo_Api)},
+  };
+  model->setViewControllerIsFirstResponse(true);
+  for (const auto& k : cases) {
+    for (uint32_t seed : {1u, 2u}) {
+      SCOPED_TRACE(k.event * 10 + seed);
+      std::vector<uint8_t> first = Printable(k.first, k.event + seed);
+      if (seed == 2 && k.event != 4030 && first.size() >= sizeof(TRestErrorInfo_Api)) {
+        const uint32_t ok = 1000;  // the same place in both result records
+        std::memcpy(first.data() + offsetof(TRestErrorInfo_Api, dwErrorid), &ok, sizeof ok);
+      }
+      ctrltest::FeedBytes(k.event, first, Printable(k.second, k.event * 3 + seed));
+      DrainAll();
+    }
+  }
+  ASSERT_TRUE(model->meetingAgendaDetailData());
+  model->setParticipantsArray({});
+  // Sent as they are (the client API refuses values outside its types).
+  model->updateMeetingAgendaInfoWithCreateAgendaModel({});
+  model->modifyMeetingAgenda();
+  model->joinMeetingByTelephoneNumber(std::string(200, '9'));
+  DrainAll();
+  auto join = Take<mt::TMtJoinConfParam>(ev::Ev_MT_BLL_Conf_JoinConf_Cmd);
+  ASSERT_TRUE(join.has_value());
+  EXPECT_EQ(join->dial_num(), std::string(32, '9'));
+  EXPECT_FALSE(updates.empty());
+  // A meeting loaded after them goes out again whole.
+  model->clearModel();
+  Load(*Conference("m-81", {{"niid-bob-002", "Bob"}}));
+  ClearPosted();
+  model->updateMeetingAgendaInfoWithCreateAgendaModel({});
+  auto body = Take<mt::TMTBookConference>(ev::Ev_MT_BLL_RestUpdateBookConference_Req);
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ(body->confid(), "0001234");
+}
+
+// A text of the platform that is no well-formed UTF-8 keeps its well-formed
+// start, so that it can go out again.
+TEST_F(AgendaDetailTest, MalformedTextsKeepTheirWellFormedStart) {
+  auto c = Conference("m-80", {{"niid-bob-002", "Bob"}}, true);
+  Put(c->achName, "周会\xff\xfe");
+  Put(c->achMeetingID, "m-80\xc3");
+  Put(c->atMembers[0].achName, "B\x80ob");
+  Load(*c);
+  auto d = model->meetingAgendaDetailData();
+  EXPECT_EQ(d->subjectText(), "周会");
+  EXPECT_EQ(d->meetingIDText(), "m-80");
+  EXPECT_EQ(model->participantsArray()[0]->nameText(), "B");
+  auto link = Take<mt::TString>(ev::Ev_MT_BLL_GetShareConfLink_Req);
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->value(), "m-80");
 }
 
 }  // namespace agendadetailtest_current
