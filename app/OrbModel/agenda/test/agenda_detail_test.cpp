@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
@@ -17,6 +18,9 @@
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/agenda/agendadetailmodel.h"
@@ -718,6 +722,45 @@ TEST_F(AgendaDetailTest, MalformedTextsKeepTheirWellFormedStart) {
   auto link = Take<mt::TString>(ev::Ev_MT_BLL_GetShareConfLink_Req);
   ASSERT_TRUE(link.has_value());
   EXPECT_EQ(link->value(), "m-80");
+}
+
+// The three threads that meet in the model: the detail queue's handlers,
+// the view's reads, updates and resets, and the user-information hooks.
+TEST_F(AgendaDetailTest, HandlersViewAndHooksOnThreadsOfTheirOwn) {
+  auto c = Conference("m-90", {{"niid-dave-04", "Dave"}, {"0512000444", "Eve"}, {"niid-bob-002", "Bob"}}, false);
+  c->dwRoomNum = 3;
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  const TRestErrorInfo_Api ok = Rest(1000);
+  info->set("TRestErrorInfo_Api", mtc::platform::Box::copy(&ok, sizeof ok, "TRestErrorInfo_Api"));
+  info->set("TMTConferenceInfo_Api", mtc::platform::Box::copy(c.get(), sizeof *c, "TMTConferenceInfo_Api"));
+  const mtc::platform::Notification note{"4169", info};
+  constexpr int kRounds = 60;
+  std::thread handlers([&] {
+    for (int i = 0; i < kRounds; ++i) model->restGetConferenceInfoByIDResponse(note);
+  });
+  std::thread view([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      for (const auto& p : model->participantsArray()) (void)p->niidText();
+      (void)model->meetingRoomNameArray().size();
+      if (auto d = model->meetingAgendaDetailData()) (void)d->subjectText();
+      auto record = std::make_unique<TMTBookConference_Api>();
+      model->updateAgendaToTMTBookConference(*record, {});
+      if (i % 10 == 9) model->clearModel();
+    }
+  });
+  std::thread hooks([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      model->queryContactsWeiboInfoByNiidFinish(0);
+      (void)model->strangerNiidsArray();
+    }
+  });
+  handlers.join();
+  view.join();
+  hooks.join();
+  DrainAll();
+  model->restGetConferenceInfoByIDResponse(note);
+  EXPECT_EQ(model->participantsArray().size(), 3u);
+  EXPECT_EQ(model->meetingRoomNameArray().size(), 3u);
 }
 
 }  // namespace agendadetailtest_current
