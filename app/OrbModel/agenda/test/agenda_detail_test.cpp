@@ -434,6 +434,29 @@ TEST_F(AgendaDetailUpdateTest, TheUpdateCarriesTheFormTheConferenceAndTheBooking
   EXPECT_EQ(body->invitemembers(1).name(), "P1");
 }
 
+// What the update reads of the scheduling model: its four getters.
+struct SchedulingModelGetters {
+  std::shared_ptr<orb::CreateAgendaData> form = std::make_shared<orb::CreateAgendaData>();
+  std::shared_ptr<orb::CreateAgendaData> createAgendaData() const { return form; }
+  uint32_t selectHour() const { return 2; }
+  uint32_t selectMinute() const { return 15; }
+  std::vector<orb::ParticipantDataPtr> participantArray() const { return {std::make_shared<orb::ParticipantData>()}; }
+};
+
+TEST_F(AgendaDetailUpdateTest, TheSchedulingModelIsReadThroughItsGetters) {
+  Load(*Conference("m-23", {}));
+  ClearPosted();
+  SchedulingModelGetters scheduling;
+  scheduling.form->setSubject(std::string("from the model"));
+  model->updateMeetingAgendaInfoWithCreateAgendaModel(scheduling);
+  auto body = Take<mt::TMTBookConference>(ev::Ev_MT_BLL_RestUpdateBookConference_Req);
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ(body->name(), "from the model");
+  EXPECT_EQ(body->duration(), 135u);
+  ASSERT_EQ(body->invitemembers_size(), 1);
+  EXPECT_TRUE(body->invitemembers(0).account().empty());  // no niid: zero-filled
+}
+
 TEST_F(AgendaDetailUpdateTest, ManualEndSendsDurationZero) {
   Load(*Conference("m-21", {}));
   ClearPosted();

@@ -117,6 +117,17 @@ class AgendaDetailModel : public UserInformationModel {
   void queryMeetingAgendaInfo();
   // The booking update built from the scheduling model's form and sent.
   void updateMeetingAgendaInfoWithCreateAgendaModel(const AgendaUpdateForm& form);
+  // The same read from the scheduling model itself (its createAgendaData(),
+  // selectHour(), selectMinute() and participantArray()).
+  template <class SchedulingModel>
+  void updateMeetingAgendaInfoWithCreateAgendaModel(const SchedulingModel& model) {
+    AgendaUpdateForm form;
+    form.createAgendaData = model.createAgendaData();
+    form.selectHour = model.selectHour();
+    form.selectMinute = model.selectMinute();
+    form.participantArray = model.participantArray();
+    updateMeetingAgendaInfoWithCreateAgendaModel(form);
+  }
   void updateAgendaToTMTBookConference(TMTBookConference_Api& record, const AgendaUpdateForm& form) const;
   void deleteMeetingAgenda();
   void startNowMeetingAgenda(std::string_view meetingId);
