@@ -53,8 +53,10 @@ void AgendaDetailModel::restGetConferenceInfoByIDResponse(const Note& note) {
   }
   logLine("restGetConferenceInfoByIDResponse:success");
   auto info = agendadetail_shared::zeroed<TMTConferenceInfo_Api>();
-  resetToDefaults(*info);
-  (void)apirecords::readRecord(note, "TMTConferenceInfo_Api", info.get());
+  // A missing record leaves the fresh one with its structure's defaults.
+  if (!apirecords::readRecord(note, "TMTConferenceInfo_Api", info.get())) {
+    resetToDefaults(*info);
+  }
   setTMTConferenceInfo(*info);
 
   std::shared_ptr<MeetingAgendaDetailData> data = detailForLoad();
@@ -166,8 +168,9 @@ void AgendaDetailModel::restGetBookConferenceInfoByIDResponse(const Note& note) 
   }
   logLine("restGetBookConferenceInfoByIDResponse:success");
   auto info = agendadetail_shared::zeroed<TMTBookConferenceInfo_Api>();
-  resetToDefaults(*info);
-  (void)apirecords::readRecord(note, "TMTBookConferenceInfo_Api", info.get());
+  if (!apirecords::readRecord(note, "TMTBookConferenceInfo_Api", info.get())) {
+    resetToDefaults(*info);
+  }
   setTMTBookConferenceInfo(*info);
   agendadetail_shared::wipe(info.get());
 }

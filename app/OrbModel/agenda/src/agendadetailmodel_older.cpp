@@ -99,8 +99,9 @@ void AgendaDetailModel::restGetMeetingInfo(const Note& note) {
   }
   logLine("restGetMeetingInfo:success");
   auto info = agendadetail_shared::zeroed<TMTConfInfoById_Api>();
-  for (auto& f : info->tVideoConfInfo.atVideoFormatList) f.emVideoProfile = 1;
-  (void)apirecords::readRecord(note, "TMTConfInfoById_Api", info.get());
+  if (!apirecords::readRecord(note, "TMTConfInfoById_Api", info.get())) {
+    for (auto& f : info->tVideoConfInfo.atVideoFormatList) f.emVideoProfile = 1;
+  }
   std::shared_ptr<MeetingAgendaDetailData> data = detailForLoad();
   // A later result replaces the rooms of the one before.
   fillFromConfInfoById(*info, *data, true);
