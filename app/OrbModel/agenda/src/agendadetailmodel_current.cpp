@@ -16,17 +16,17 @@ namespace orb {
 
 namespace agendadetail_current {
 
-using apirecords::copyField;
-using agendadetail_shared::peerText;
-using apirecords::format;
 using agendadetail_shared::logLine;
+using agendadetail_shared::peerText;
+using apirecords::copyField;
+using apirecords::format;
 
 CMeetingCtrl* meetingCtrl() { return MtEntityPtr() != nullptr ? MtEntityPtr()->GetMeetingCtrl() : nullptr; }
 CConfCtrl* confCtrl() { return MtEntityPtr() != nullptr ? MtEntityPtr()->GetConfCtrl() : nullptr; }
 
-constexpr int32_t kAccountTypeNiid = 5;      // emAddrNiid
-constexpr int32_t kCreateConfByBook = 4;     // emCreateConfByBook
-constexpr int32_t kResponseCustom = 3;       // emResponseCustom
+constexpr int32_t kAccountTypeNiid = 5;   // emAddrNiid
+constexpr int32_t kCreateConfByBook = 4;  // emCreateConfByBook
+constexpr int32_t kResponseCustom = 3;    // emResponseCustom
 
 }  // namespace agendadetail_current
 

@@ -18,10 +18,10 @@ namespace orb {
 
 namespace agendadetail_older {
 
-using apirecords::copyField;
-using agendadetail_shared::peerText;
-using apirecords::format;
 using agendadetail_shared::logLine;
+using agendadetail_shared::peerText;
+using apirecords::copyField;
+using apirecords::format;
 
 CMeetingCtrl* meetingCtrl() { return MtEntityPtr() != nullptr ? MtEntityPtr()->GetMeetingCtrl() : nullptr; }
 

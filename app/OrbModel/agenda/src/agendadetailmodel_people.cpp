@@ -11,8 +11,8 @@ namespace orb {
 
 namespace agendadetail_people {
 
-using agendadetail_shared::peerText;
 using agendadetail_shared::logLine;
+using agendadetail_shared::peerText;
 
 std::shared_ptr<const Bytes> portraitOf(const ContactData& contact) {
   if (!contact.portrait64) return nullptr;

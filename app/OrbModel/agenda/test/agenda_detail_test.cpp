@@ -29,9 +29,9 @@
 #include "orb/store/contactstore.h"
 #include "orb/store/storehub.h"
 #include "orbmodel_fixture.h"
+#include "structcommon.pb.h"
 #include "structconf.pb.h"
 #include "structrest.pb.h"
-#include "structcommon.pb.h"
 
 namespace agendadetailtest_current {
 
@@ -137,7 +137,8 @@ class AgendaDetailTest : public orbtest::ModelTest {
   }
   // A contact stored in the account's store (off the main thread).
   void Store(orb::ContactData contact) {
-    model->perform([contact](orb::UserInformationModel&) { (void)orb::ContactEntityController::insertContact(contact); });
+    model->perform(
+        [contact](orb::UserInformationModel&) { (void)orb::ContactEntityController::insertContact(contact); });
     DrainAll();
   }
   // The body of the one message of that name posted next, taken.
@@ -474,9 +475,7 @@ TEST_F(AgendaDetailUpdateTest, ManualEndSendsDurationZero) {
 // At most 32 invitees go out.
 TEST_F(AgendaDetailUpdateTest, InviteesClippedTo32) {
   Load(*Conference("m-22", {}));
-  const struct {
-    size_t given, sent;
-  } cases[] = {{31, 31}, {32, 32}, {33, 32}, {40, 32}};
+  const struct { size_t given, sent; } cases[] = {{31, 31}, {32, 32}, {33, 32}, {40, 32}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.given);
     ClearPosted();
@@ -649,7 +648,8 @@ TEST_F(AgendaDetailTest, AResultAfterTheModelWentAwayIsDropped) {
 // No password reaches a log line: the load, the update and its result.
 TEST_F(AgendaDetailTest, NoPasswordInTheLog) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "agenda_detail_log.txt",
-                                 {{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_MG", "mtapi"}}, [this] { bus_.RunUntilIdle(); });
+                                 {{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_MG", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
   Load(*Conference("m-70", {{"niid-bob-002", "Bob"}}, true));
   auto f = std::make_shared<orb::CreateAgendaData>();
   f->setPasswordText("form-secret-9");

@@ -79,12 +79,12 @@ struct AgendaMemberEntry {
 };
 
 // The blocks: X(name, Name, signature).
-#define ORB_AGENDA_DETAIL_BLOCKS(X)                                                             \
-  X(agendaDetailUpdateBlock, AgendaDetailUpdateBlock, void(bool ok))                            \
+#define ORB_AGENDA_DETAIL_BLOCKS(X)                                                               \
+  X(agendaDetailUpdateBlock, AgendaDetailUpdateBlock, void(bool ok))                              \
   X(agendaDetailDeleteMeetingBlock, AgendaDetailDeleteMeetingBlock, void(bool ok, uint32_t code)) \
-  X(modifyMeetingAgendaBlock, ModifyMeetingAgendaBlock, void(bool ok))                          \
-  X(endMeetingAgendaBlock, EndMeetingAgendaBlock, void(bool ok))                                \
-  X(startMeetingAgendaBlock, StartMeetingAgendaBlock, void(bool ok))                            \
+  X(modifyMeetingAgendaBlock, ModifyMeetingAgendaBlock, void(bool ok))                            \
+  X(endMeetingAgendaBlock, EndMeetingAgendaBlock, void(bool ok))                                  \
+  X(startMeetingAgendaBlock, StartMeetingAgendaBlock, void(bool ok))                              \
   X(agendaGetParticipantsFinishBlock, AgendaGetParticipantsFinishBlock, void())
 
 class AgendaDetailModel : public UserInformationModel {
@@ -219,12 +219,12 @@ class AgendaDetailModel : public UserInformationModel {
   // ---- blocks: setX(fn) sets, x() answers a copy
 #define ORB_AGENDA_DETAIL_BLOCK_ACCESSORS(name, Name, Sig) \
   void set##Name(std::function<Sig> fn) {                  \
-    std::lock_guard<std::mutex> guard(blockLock_);          \
-    name##_ = std::move(fn);                                \
-  }                                                         \
-  std::function<Sig> name() const {                         \
-    std::lock_guard<std::mutex> guard(blockLock_);          \
-    return name##_;                                         \
+    std::lock_guard<std::mutex> guard(blockLock_);         \
+    name##_ = std::move(fn);                               \
+  }                                                        \
+  std::function<Sig> name() const {                        \
+    std::lock_guard<std::mutex> guard(blockLock_);         \
+    return name##_;                                        \
   }
   ORB_AGENDA_DETAIL_BLOCKS(ORB_AGENDA_DETAIL_BLOCK_ACCESSORS)
 #undef ORB_AGENDA_DETAIL_BLOCK_ACCESSORS
