@@ -68,6 +68,7 @@ void AgendaDetailModel::restGetConferenceInfoByIDResponse(const Note& note) {
     const std::string meetingId = peerText(info->achMeetingID);
     if (CMeetingCtrl* ctrl = meetingCtrl()) (void)ctrl->MGGetShareConfLinkReq(meetingId.c_str());
   }
+  agendadetail_shared::wipe(info.get());
   raiseUpdate(true);
   if (video) {
     const std::string e164 = data->meetingE164Text();
