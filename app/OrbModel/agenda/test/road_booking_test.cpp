@@ -2,8 +2,8 @@
 // the creation page (the name checked, the conference created, its creator
 // called in and the meeting started), and a booked one through the booking
 // page and the detail page (booked, loaded with its link and settings,
-// changed, started at once from the agenda, which calls its number, and
-// deleted). The meeting platform of the fake web API keeps the conferences
+// started at once from the agenda, which calls its number, deleted; and
+// changed). The meeting platform of the fake web API keeps the conferences
 // and bookings and drives the fake RTC server's room; the adapters and the
 // models are the desktop's.
 #include <gtest/gtest.h>
@@ -60,11 +60,15 @@ class BookingRoad : public AgendaRoad {
     list_->setCreateMeetingResultBlock([this](bool ok, int32_t code) { created_.Add({ok, code}); });
   }
 
-  // An incoming call is answered as the incoming-call window answers it.
-  void AnswerWhenCalled() {
-    ASSERT_TRUE(Until([&] { return states_.Has([](int32_t s) { return s == orb::MeetingListModel::kStateIncoming; }); }))
-        << "no incoming call; platform: " << Platform("state")["rtc_events"];
-    orb::MeetingCalledModel().acceptMeeting();
+  // The platform's call into the conference: the stack answers a call from
+  // a conference itself; an incoming call the view is shown is answered as
+  // the incoming-call window answers it.
+  void TakeTheCallIn() {
+    auto started = [](int32_t s) { return s == orb::MeetingListModel::kStateStarted; };
+    auto incoming = [](int32_t s) { return s == orb::MeetingListModel::kStateIncoming; };
+    ASSERT_TRUE(Until([&] { return states_.Has(started) || states_.Has(incoming); }))
+        << "no call in; platform: " << Platform("state")["rtc_events"];
+    if (!states_.Has(started)) orb::MeetingCalledModel().acceptMeeting();
   }
 
   BlockCalls<std::pair<bool, int32_t>> created_;
@@ -109,26 +113,27 @@ TEST_F(BookingRoad, InstantMeetingTakenNameRejectedFreeOneCreatedAndItsCreatorCa
   const std::string number = confs[0]["conf_id"].asString();
 
   // Called in by the platform, answered, started.
-  ASSERT_NO_FATAL_FAILURE(AnswerWhenCalled());
+  ASSERT_NO_FATAL_FAILURE(TakeTheCallIn());
   ASSERT_TRUE(stack_->AwaitNote("2033").has_value()) << stack_->Rtc().Log();
   ASSERT_TRUE(Until([&] { return states_.Has([](int32_t s) { return s == orb::MeetingListModel::kStateStarted; }); }));
   bool called = false;
-  for (const Json::Value& event : Platform("state")["rtc_events"]) {
+  const Json::Value events = Platform("state")["rtc_events"];
+  for (const Json::Value& event : events) {
     called = called || event.asString() == "call " + number + ": ok";
   }
-  EXPECT_TRUE(called) << "the platform did not call its creator into " << number;
+  EXPECT_TRUE(called) << "the platform did not call its creator into " << number << ": " << events;
 
   ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
   stack_->ExpectNoErrorLines();
 }
 
 // The booking page books a meeting (4164); the detail page loads it (4169,
-// its link 4159, its settings 4120); the booking page edits it and the
-// detail page sends the change (4166); the agenda starts it at once: 4121
-// with the agenda's meeting id, which the list model calls by its number
-// (the meeting starts, 2033); after the meeting the detail page deletes the
-// booking (4168), which the platform no longer knows.
-TEST_F(BookingRoad, BookedMeetingLoadedChangedStartedAtOnceAndDeleted) {
+// its link 4159, its settings 4120); the agenda starts it at once: 4121
+// with the agenda's meeting id, which the list model calls by its number,
+// and the platform calls its creator in (the meeting starts, 2033); after
+// the meeting the detail page deletes the booking (4168), which the
+// platform no longer knows.
+TEST_F(BookingRoad, BookedMeetingLoadedStartedAtOnceFromTheAgendaAndDeleted) {
   // ---- booked
   std::shared_ptr<orb::CreateAgendaModel> booking = orb::CreateAgendaModel::create();
   BlockCalls<std::pair<bool, uint32_t>> booked;
@@ -162,6 +167,7 @@ TEST_F(BookingRoad, BookedMeetingLoadedChangedStartedAtOnceAndDeleted) {
   detail->setAgendaDetailUpdateBlock([&](bool ok) { updates.Add(ok); });
   detail->setModifyMeetingAgendaBlock([&](bool ok) { changes.Add(ok); });
   detail->setAgendaDetailDeleteMeetingBlock([&](bool ok, uint32_t code) { deletions.Add({ok, code}); });
+  detail->setViewControllerIsFirstResponse(true);  // the page is in front
   detail->initWithAgendaMeetingIdByNewInterface(meetingId);
   detail->queryMeetingAgendaInfo();
   for (const char* event : {"4169", "4159", "4120"}) {
@@ -172,13 +178,69 @@ TEST_F(BookingRoad, BookedMeetingLoadedChangedStartedAtOnceAndDeleted) {
   ASSERT_TRUE(Until([&] {
     const std::shared_ptr<orb::MeetingAgendaDetailData> d = detail->meetingAgendaDetailData();
     return d && d->subjectText() == kBookedSubject && !d->shareConfLinkStringText().empty();
-  })) << "the detail record is not loaded";
+  })) << "the detail record is not loaded: "
+         << (detail->meetingAgendaDetailData() ? detail->meetingAgendaDetailData()->subjectText() + " / " +
+                                                     detail->meetingAgendaDetailData()->shareConfLinkStringText()
+                                               : std::string("none"));
   EXPECT_TRUE(updates.Has([](bool ok) { return ok; }));
   EXPECT_FALSE(updates.Has([](bool ok) { return !ok; }));
   EXPECT_EQ(detail->meetingAgendaDetailData()->meetingE164Text(), number);
   EXPECT_EQ(detail->meetingAgendaDetailData()->shareConfLinkStringText(), "https://meet.example/j/" + meetingId);
 
-  // ---- changed: the booking page's form over the detail, sent by the detail page
+  // ---- started at once from the agenda: called by its number
+  detail->startNowMeetingAgenda(meetingId);
+  const std::optional<ApiNote> startedNow = stack_->AwaitNote("4121");
+  ASSERT_TRUE(startedNow.has_value()) << "no 4121";
+  EXPECT_EQ(RestErrorOf(*startedNow), kRoadRestOk);
+  const std::vector<webapitest::FakeRequest> creates = PlatformRequests("POST", "/api/v1/mc/confs");
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(ParamsOf(creates[0])["vconfid"].asString(), meetingId);
+  // The list model calls the agenda's meeting by its number; the stack,
+  // which waits for the platform's call into a conference it asked for,
+  // takes that call in.
+  ASSERT_TRUE(Until([&] {
+    return stack_->ComponentLog().find("[CMtConf::MakeCallCmd] pszCalledInfo=" + number) != std::string::npos;
+  })) << "the list model did not call " << number;
+  EXPECT_TRUE(orb::OrbModel::getMeetingAgendaId().empty()) << "the agenda id is kept after its call";
+  ASSERT_NO_FATAL_FAILURE(TakeTheCallIn());
+  ASSERT_TRUE(stack_->AwaitNote("2033").has_value()) << stack_->Rtc().Log();
+  ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
+
+  // ---- deleted
+  detail->deleteMeetingAgenda();
+  const std::optional<ApiNote> deleted = stack_->AwaitNote("4168");
+  ASSERT_TRUE(deleted.has_value()) << "no 4168";
+  EXPECT_EQ(RestErrorOf(*deleted), kRoadRestOk);
+  ASSERT_TRUE(Until([&] { return deletions.Size() == 1; })) << "the deletion is not reported";
+  EXPECT_TRUE(deletions.Snapshot()[0].first);
+  EXPECT_TRUE(Platform("state")["bookings"].empty());
+  stack_->ExpectNoErrorLines();
+}
+
+// The booking page edits a booked meeting and the detail page sends the
+// change (4166): the platform has the new subject and the old password.
+TEST_F(BookingRoad, BookedMeetingChangedThroughTheDetailPage) {
+  Json::Value seed;
+  seed["name"] = kBookedSubject;
+  seed["start_time"] = LocalTimeIn(3, 10, 0);
+  seed["duration"] = 60;
+  const Json::Value seeded = Platform("bookings", seed);
+  ASSERT_TRUE(seeded["ok"].asBool()) << seeded;
+  const std::string meetingId = seeded["bookings"][0]["meeting_id"].asString();
+
+  std::shared_ptr<orb::AgendaDetailModel> detail = orb::AgendaDetailModel::create();
+  BlockCalls<bool> changes;
+  detail->setModifyMeetingAgendaBlock([&](bool ok) { changes.Add(ok); });
+  detail->setViewControllerIsFirstResponse(true);
+  detail->initWithAgendaMeetingIdByNewInterface(meetingId);
+  detail->queryMeetingAgendaInfo();
+  ASSERT_TRUE(stack_->AwaitNote("4169").has_value()) << "no 4169";
+  ASSERT_TRUE(Until([&] {
+    const std::shared_ptr<orb::MeetingAgendaDetailData> d = detail->meetingAgendaDetailData();
+    return d && d->subjectText() == kBookedSubject;
+  })) << "the detail record is not loaded";
+
+  // The booking page's form over the detail, sent by the detail page.
   std::shared_ptr<orb::CreateAgendaModel> editing = orb::CreateAgendaModel::create();
   editing->initWithTypeAndDetail(1, detail, *detail->meetingAgendaDetailData(), detail->participantsArray(),
                                  detail->meetingRoomNameArray());
@@ -199,30 +261,6 @@ TEST_F(BookingRoad, BookedMeetingLoadedChangedStartedAtOnceAndDeleted) {
   EXPECT_TRUE(changes.Snapshot()[0]);
   EXPECT_EQ(Platform("state")["bookings"][0]["name"].asString(), kChangedSubject);
 
-  // ---- started at once from the agenda: called by its number
-  detail->startNowMeetingAgenda(meetingId);
-  const std::optional<ApiNote> startedNow = stack_->AwaitNote("4121");
-  ASSERT_TRUE(startedNow.has_value()) << "no 4121";
-  EXPECT_EQ(RestErrorOf(*startedNow), kRoadRestOk);
-  const std::vector<webapitest::FakeRequest> creates = PlatformRequests("POST", "/api/v1/mc/confs");
-  ASSERT_EQ(creates.size(), 1u);
-  EXPECT_EQ(ParamsOf(creates[0])["vconfid"].asString(), meetingId);
-  ASSERT_TRUE(stack_->AwaitNote("2033").has_value()) << stack_->Rtc().Log();
-  ASSERT_TRUE(Until([&] { return states_.Has([](int32_t s) { return s == orb::MeetingListModel::kStateStarted; }); }));
-  const std::vector<Json::Value> setups = stack_->Rtc().Messages("setup");
-  ASSERT_FALSE(setups.empty());
-  EXPECT_EQ(setups.back()["to"].asString().substr(0, number.size()), number) << setups.back();
-  EXPECT_TRUE(orb::OrbModel::getMeetingAgendaId().empty()) << "the agenda id is kept after its call";
-  ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
-
-  // ---- deleted
-  detail->deleteMeetingAgenda();
-  const std::optional<ApiNote> deleted = stack_->AwaitNote("4168");
-  ASSERT_TRUE(deleted.has_value()) << "no 4168";
-  EXPECT_EQ(RestErrorOf(*deleted), kRoadRestOk);
-  ASSERT_TRUE(Until([&] { return deletions.Size() == 1; })) << "the deletion is not reported";
-  EXPECT_TRUE(deletions.Snapshot()[0].first);
-  EXPECT_TRUE(Platform("state")["bookings"].empty());
   stack_->ExpectNoErrorLines();
 }
 
