@@ -114,9 +114,12 @@ peer under its own stream id.
     - a subscription of a stream armed with "sub_error" gets subscribe_error
       in place of its sdp_suboffer;
     - the chair: a granted applyChair_req makes this terminal the meeting's
-      chair, and the server sends it the present room terminals' statuses
-      (termStatusList_notify, bEnd true); its cancelChair_ind gives the
-      chair back, answered by the server's cancelChair_ind (no body);
+      chair: the meeting hears simpleConfInfo_ind with the new chair (and
+      the speaker made by specSpeaker_req, else none), and the server sends
+      the chair the present room terminals' statuses (termStatusList_notify,
+      bEnd true); its cancelChair_ind gives the chair back, answered by the
+      server's cancelChair_ind (no body) and simpleConfInfo_ind without a
+      chair;
     - makeTerMute_cmd / makeTerQuiet_cmd of the chair for a present room
       terminal mutes (quiets) it as "bturnon" says, and the chair hears the
       terminal's new status (termStatusList_notify); from a terminal that is
@@ -534,6 +537,7 @@ class Fake:
         self.record_mode = 0
         self.recorder = None  # the recorder terminal's label while it is in the meeting
         self.chair = None  # the label holding the chair by this terminal's granted application
+        self.speaker = None  # the label made speaker (specSpeaker_req granted)
         self.conf_password = args.conf_password
         self.main_conf_size = args.main_conf_size
         self.pub = {}  # transport id -> {"session": text, "sections": {mid: text}} of the joined offer
@@ -868,6 +872,7 @@ class Fake:
                 ter.mute = ter.quiet = False
             self.record_type = self.record_mode = 0
             self.recorder = None
+            self.chair = self.speaker = None
 
     # -- conference --------------------------------------------------------
 
@@ -1141,6 +1146,16 @@ class Fake:
         return {"speak": speaker, "chair": self.label_of(req, "chair"),
                 "speak_streamid": f"remote-video-{speaker['mt']}" if ter is not None else ""}
 
+    def current_conf_info(self):
+        """simpleConfInfo_ind of the meeting as it stands: its chair and speaker
+        (0,0 for none) and the speaker's video stream."""
+        speaker = self.speaker or (0, 0)
+        chair = self.chair or (0, 0)
+        streamid = self.video_stream_of(speaker) if self.speaker else ""
+        return {"basic": {"speak": {"mcu": speaker[0], "mt": speaker[1]}, "chair": {"mcu": chair[0], "mt": chair[1]},
+                          "speak_streamid": streamid},
+                "mixMod": 1, "vmpMod": 0, "streamids": [{"streamid": streamid}] if streamid else []}
+
     def body_simpleConfInfo_ind(self, req):
         basic = self.speak_chair(req)
         ids = [{"streamid": basic["speak_streamid"]}] if basic["speak_streamid"] else []
@@ -1304,7 +1319,8 @@ class Fake:
         if granted:
             self.chair = self.term_label
         await self.answer(conn, "applyChair_req", compact(out))
-        if granted:  # the chair holds every terminal's status
+        if granted:  # the meeting hears its new chair, who holds every terminal's status
+            await self.push("simpleConfInfo_ind", self.current_conf_info())
             await self.push("termStatusList_notify", self.body_termStatusList_notify({}))
 
     async def chair_sets(self, msg, key):
@@ -1336,6 +1352,7 @@ class Fake:
             return
         self.chair = None
         await self.push("cancelChair_ind", None)
+        await self.push("simpleConfInfo_ind", self.current_conf_info())
 
     async def on_specSpeaker_req(self, conn, msg):
         """A terminal made the speaker: specSpeaker_rsp, then the meeting's
@@ -1356,6 +1373,7 @@ class Fake:
         if not granted:
             return
         speaker = {"mcu": label[0], "mt": label[1]}
+        self.speaker = label
         chair = {"mcu": self.chair[0], "mt": self.chair[1]} if self.chair else {"mcu": 0, "mt": 0}
         streamid = self.video_stream_of(label)
         await self.push("simpleConfInfo_ind", {

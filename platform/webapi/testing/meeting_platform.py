@@ -43,9 +43,12 @@ unknown id answers error code 20404.
 With an RTC control port (--rtc-control PORT, or "rtc_control" of the
 configuration) the platform drives the fake RTC server's room through its
 control channel (one JSON line each way):
-    - an instant conference calls its creator in ("call" into the conference);
-    - a conference from a booking answers its number (the numbers of deleted
-      bookings and ended conferences are refused: "refuse" of the room);
+    - a conference it makes calls its creator in ("call" into the
+      conference), an instant one and one from a booking alike (the
+      terminal's stack waits for that call once it asked for a conference);
+    - a conference from a booking answers its number, so that a terminal may
+      also dial it (the numbers of deleted bookings and ended conferences are
+      refused: "refuse" of the room);
     - a recording plays recordinfo_notify and confinfo_ind with its
       record_type and record_mode, and the room's recorder (a terminal of
       type 5) joins; pause and resume play recordinfo_notify again; the stop
@@ -483,6 +486,7 @@ class MeetingPlatform:
                 if b is None:
                     return self.failed(ERROR_NO_SUCH, "no such booked conference")
                 b["_started"] = True
+                b["_call_in"] = True  # the platform calls the creator into every conference it makes
                 self.confs[b["conf_id"]] = b
                 return self.ok(conf_id=b["conf_id"], meeting_id=b["meeting_id"])
             number = self.new_number()

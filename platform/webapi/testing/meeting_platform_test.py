@@ -244,11 +244,12 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         info = self.ok("GET", "/api/v1/mc/booked_confs/" + meeting_id)
         self.assertEqual((info["name"], info["start_time"], info["password"]),
                          ("Weekly II", "2027-01-20T10:00:00+00:00", "b-pass-7"))
-        # Started now: the conference is the booking's number; nobody is called.
+        # Started now: the conference is the booking's number; its creator is
+        # called in.
         started = self.ok("POST", "/api/v1/mc/confs",
                           params={"vconfcreatetype": "emCreateConfByBook", "vconfid": meeting_id, "safeConf": 1})
         self.assertEqual((started["conf_id"], started["meeting_id"]), (number, meeting_id))
-        self.assertEqual(self.rtc.taken(), [])
+        self.assertEqual(self.rtc.wait_commands(1), [{"cmd": "call", "conference": number, "name": "Weekly II"}])
         self.assertEqual([m["state"] for m in self.ok("GET", "/api/v1/mc/meetings",
                                                       dict(meetings, state=2))["meetings"]], [2])
         # Deleted: gone, its number refused by the room.

@@ -15,6 +15,7 @@
 #include "mtrtcmphost/bridge_process.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "mtstacktest/api_road.h"
+#include "orb/modeldata.h"
 #include "orb/orbmodel.h"
 
 namespace orbagendaroad {
@@ -110,6 +111,14 @@ void AgendaRoad::SignIn() {
   ASSERT_TRUE(login.has_value()) << "no platform login result";
   ASSERT_EQ(RestErrorOf(*login), kRoadRestOk);
   orb::OrbModel::setLoginPlatformApiSuccess(true);
+  // The login user as the login model records it: the account's number and
+  // name, with the video right the platform grants it.
+  auto me = std::make_shared<orb::ContactData>();
+  me->e164 = apstest::kFakeE164;
+  me->name = apstest::kFakeUser;
+  me->account = apstest::kFakeUser;
+  me->isEnableVideo = true;
+  orb::OrbModel::setLoginUserContactData(me);
 }
 
 void AgendaRoad::MakeMeetingModels() {

@@ -72,8 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = size - 2;
   orb::MeetingListModel& list = **g_list;
   switch (kind) {
-    case 0: list.restGetConferenceList(With(Success(), "TMTInstantConferenceList_Api", body, n)); break;
-    case 1: list.restGetBookConferenceList(With(Success(), "TMTBookConferenceList_Api", body, n)); break;
+    case 0:
+      list.restGetConferenceList(With(Success(), "TMTInstantConferenceList_Api", body, n));
+      break;
+    case 1:
+      list.restGetBookConferenceList(With(Success(), "TMTBookConferenceList_Api", body, n));
+      break;
     case 2: {
       TMTVConfResult_Api result;
       std::memset(&result, 0, sizeof result);
@@ -83,8 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       list.restGetVConfListResponse(With(std::move(info), "TMTVConfList_Api", body, n));
       break;
     }
-    case 3: list.getInstantConfInfoByIDResponse(With(Success(), "TMTInstantConferenceInfo_Api", body, n)); break;
-    case 4: list.getShareConfLinkResponse(With(Success(), "StringStruct", body, n)); break;
+    case 3:
+      list.getInstantConfInfoByIDResponse(With(Success(), "TMTInstantConferenceInfo_Api", body, n));
+      break;
+    case 4:
+      list.getShareConfLinkResponse(With(Success(), "StringStruct", body, n));
+      break;
     case 5: {
       // The error record and the ids from the input.
       const size_t head = n < sizeof(TRestErrorInfo_Api) ? n : sizeof(TRestErrorInfo_Api);
@@ -95,9 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       list.createPersonalMeetingRoomConfResponse(Alone("TRestErrorInfo_Api", body, head));
       break;
     }
-    case 6: list.verifyDynamicPwdNotify(Alone("TMTSecDynPwdCerRet_Api", body, n)); break;
-    case 7: list.strongAuthEndNotify(Alone("EmMtCancelAuth_Api", body, n)); break;
-    default: (*g_room)->modifyPersonalMeetingRoomResultNotify(Alone("TRestErrorInfo_Api", body, n)); break;
+    case 6:
+      list.verifyDynamicPwdNotify(Alone("TMTSecDynPwdCerRet_Api", body, n));
+      break;
+    case 7:
+      list.strongAuthEndNotify(Alone("EmMtCancelAuth_Api", body, n));
+      break;
+    default:
+      (*g_room)->modifyPersonalMeetingRoomResultNotify(Alone("TRestErrorInfo_Api", body, n));
+      break;
   }
   if (list.meetingListArray().size() > 64) list.removeAllMeetings();
   return 0;
