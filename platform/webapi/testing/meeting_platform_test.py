@@ -329,6 +329,18 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         status, body = self.call("GET", f"/api/v1/vc/recorders/{rec}")
         self.assertEqual(body["error_code"], 20404)
 
+    def test_recording_without_notices_brings_only_the_recorder(self):
+        self.control("config", {"record_notices": False})
+        conf = self.ok("POST", "/api/v1/mc/confs", params={"name": "Quiet"})["conf_id"]
+        self.rtc.wait_commands(1)
+        with self.rtc.lock:
+            self.rtc.commands.clear()
+        rec = self.ok("POST", "/api/v1/vc/recorders", params={"confID": conf, "emRecordMode": 1})["rec_id"]
+        self.assertEqual(self.rtc.wait_commands(1), [{"cmd": "recorder", "on": True, "label": "192,9"}])
+        self.ok("PUT", f"/api/v1/vc/recorders/{rec}", params={"emRecordCmd": 1})
+        self.ok("DELETE", f"/api/v1/vc/recorders/{rec}", {"conf_id": conf})
+        self.assertEqual(self.rtc.wait_commands(2)[1], {"cmd": "recorder", "on": False, "label": "192,9"})
+
     def test_personal_meeting_room(self):
         status, body = self.call("GET", "/api/v1/mc/personal_meeting_room")
         self.assertEqual(body["error_code"], 20404)

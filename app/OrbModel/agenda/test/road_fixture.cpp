@@ -8,9 +8,12 @@
 
 #include "apstest/fake_aps.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtapi/mtapi_dcs.h"
+#include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/ctrl/servicecfgctrl.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtrtcmphost/rtchelper.h"
@@ -119,6 +122,23 @@ void AgendaRoad::SignIn() {
   me->account = apstest::kFakeUser;
   me->isEnableVideo = true;
   orb::OrbModel::setLoginUserContactData(me);
+}
+
+void AgendaRoad::SignInToDataConference() {
+  // The service reports no start result: its start line tells it is up.
+  ASSERT_EQ(MtEntityPtr()->GetServiceCfgCtrl()->SrvStartCmd("dcs", 1), 0u);
+  ASSERT_TRUE(Until([&] { return stack_->ComponentLog().find("[StartMtDcs]...") != std::string::npos; }))
+      << "the data-conference service did not start";
+  TDCSRegInfo_Api reg{};
+  mtstacktest::SetText(reg.achIp, "127.0.0.1");
+  reg.dwPort = stack_->Dcs().TlsPort();
+  reg.emMttype = mt::emTypeLumalink;
+  ASSERT_EQ(MtEntityPtr()->GetDcsCtrl()->DCSLoginSrvReq(&reg), 0u);
+  const std::optional<ApiNote> login = stack_->AwaitNote("8032");
+  ASSERT_TRUE(login.has_value()) << stack_->Dcs().Log();
+  TDCSResult_Api result{};
+  ASSERT_TRUE(login->Get("TDCSResult_Api", &result));
+  ASSERT_EQ(result.bSuccess, 1);
 }
 
 void AgendaRoad::MakeMeetingModels() {
