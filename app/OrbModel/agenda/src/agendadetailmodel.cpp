@@ -40,8 +40,8 @@ const ObservedEvent kObserved[] = {
 
 // Made when the program loads, before any model exists; never released.
 const std::shared_ptr<mtc::platform::DispatchQueue>& theDetailQueue() {
-  static const std::shared_ptr<mtc::platform::DispatchQueue>* queue =
-      new std::shared_ptr<mtc::platform::DispatchQueue>(mtc::platform::DispatchQueue::serial("com.quorvan.agendaDetail"));
+  static const std::shared_ptr<mtc::platform::DispatchQueue>* queue = new std::shared_ptr<mtc::platform::DispatchQueue>(
+      mtc::platform::DispatchQueue::serial("com.quorvan.agendaDetail"));
   return *queue;
 }
 [[maybe_unused]] const bool kDetailQueueMade = (theDetailQueue(), true);

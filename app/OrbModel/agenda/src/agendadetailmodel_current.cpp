@@ -16,17 +16,17 @@ namespace orb {
 
 namespace agendadetail_current {
 
-using apirecords::copyField;
-using apirecords::fieldText;
-using apirecords::format;
 using agendadetail_shared::logLine;
+using agendadetail_shared::peerText;
+using apirecords::copyField;
+using apirecords::format;
 
 CMeetingCtrl* meetingCtrl() { return MtEntityPtr() != nullptr ? MtEntityPtr()->GetMeetingCtrl() : nullptr; }
 CConfCtrl* confCtrl() { return MtEntityPtr() != nullptr ? MtEntityPtr()->GetConfCtrl() : nullptr; }
 
-constexpr int32_t kAccountTypeNiid = 5;      // emAddrNiid
-constexpr int32_t kCreateConfByBook = 4;     // emCreateConfByBook
-constexpr int32_t kResponseCustom = 3;       // emResponseCustom
+constexpr int32_t kAccountTypeNiid = 5;   // emAddrNiid
+constexpr int32_t kCreateConfByBook = 4;  // emCreateConfByBook
+constexpr int32_t kResponseCustom = 3;    // emResponseCustom
 
 }  // namespace agendadetail_current
 
@@ -53,8 +53,10 @@ void AgendaDetailModel::restGetConferenceInfoByIDResponse(const Note& note) {
   }
   logLine("restGetConferenceInfoByIDResponse:success");
   auto info = agendadetail_shared::zeroed<TMTConferenceInfo_Api>();
-  resetToDefaults(*info);
-  (void)apirecords::readRecord(note, "TMTConferenceInfo_Api", info.get());
+  // A missing record leaves the fresh one with its structure's defaults.
+  if (!apirecords::readRecord(note, "TMTConferenceInfo_Api", info.get())) {
+    resetToDefaults(*info);
+  }
   setTMTConferenceInfo(*info);
 
   std::shared_ptr<MeetingAgendaDetailData> data = detailForLoad();
@@ -63,9 +65,10 @@ void AgendaDetailModel::restGetConferenceInfoByIDResponse(const Note& note) {
 
   const bool video = data->isVideoMeeting();
   if (video) {
-    const std::string meetingId = fieldText(info->achMeetingID);
+    const std::string meetingId = peerText(info->achMeetingID);
     if (CMeetingCtrl* ctrl = meetingCtrl()) (void)ctrl->MGGetShareConfLinkReq(meetingId.c_str());
   }
+  agendadetail_shared::wipe(info.get());
   raiseUpdate(true);
   if (video) {
     const std::string e164 = data->meetingE164Text();
@@ -81,21 +84,21 @@ void AgendaDetailModel::fillFromConference(const TMTConferenceInfo_Api& info, Me
                                            bool replace) {
   using namespace agendadetail_current;
   using agendadetail_shared::flagOf;
-  data.setSubject(fieldText(info.achName));
-  data.setStartTime(fieldText(info.achStartTime));
-  data.setEndTime(fieldText(info.achEndTime));
-  data.setConfID(fieldText(info.achConfID));
-  data.setMeetingE164(fieldText(info.achConfID));
-  data.setOrganizer(fieldText(info.tConfInitiator.achName));
-  data.setOrganizerNiid(fieldText(info.tConfInitiator.achAccount));
+  data.setSubject(peerText(info.achName));
+  data.setStartTime(peerText(info.achStartTime));
+  data.setEndTime(peerText(info.achEndTime));
+  data.setConfID(peerText(info.achConfID));
+  data.setMeetingE164(peerText(info.achConfID));
+  data.setOrganizer(peerText(info.tConfInitiator.achName));
+  data.setOrganizerNiid(peerText(info.tConfInitiator.achAccount));
   data.setPassword(agendadetail_shared::secretOf(info.achPassword));
   data.setIsVideoMeeting(flagOf(info.bVideoMeeting));
   data.setMeetingDuration(info.dwDuration);
-  data.setMeetingID(fieldText(info.achMeetingID));
+  data.setMeetingID(peerText(info.achMeetingID));
   data.setIsInitMute(flagOf(info.bInitmute));
   if (info.dwDuration == 0) data.setIsManualend(true);
   data.setStatus(static_cast<uint32_t>(info.emState));
-  data.setBrief(fieldText(info.achBrief));
+  data.setBrief(peerText(info.achBrief));
   data.setIsEnableAudience(flagOf(info.bEnableAudience));
 
   const std::shared_ptr<const ContactData> user = OrbModel::getLoginUserContactData();
@@ -131,8 +134,8 @@ void AgendaDetailModel::fillFromConference(const TMTConferenceInfo_Api& info, Me
 
 void AgendaDetailModel::translateTMTMeetingRoom(const TMTMeetingRoom_Api& room, MeetingRoomData& data) {
   data.setRoomId(static_cast<int32_t>(room.dwId));
-  data.setName(apirecords::fieldText(room.achName));
-  data.setRegionName(apirecords::fieldText(room.achRegionName));
+  data.setName(agendadetail_shared::peerText(room.achName));
+  data.setRegionName(agendadetail_shared::peerText(room.achRegionName));
 }
 
 // ---- the share link and the booking's settings
@@ -150,7 +153,7 @@ void AgendaDetailModel::getShareConfLinkResponse(const Note& note) {
   logLine("getShareConfLinkResponse:success");
   char link[256];
   (void)apirecords::readRecord(note, "StringStruct", &link);
-  const std::string text = fieldText(link);
+  const std::string text = peerText(link);
   logLine(format("getShareConfLinkResponse:shareConfLink=%s", text.c_str()));
   if (!data->shareConfLinkStringText().empty()) return;  // a record keeps the link it has
   data->setShareConfLinkString(text);
@@ -166,8 +169,9 @@ void AgendaDetailModel::restGetBookConferenceInfoByIDResponse(const Note& note) 
   }
   logLine("restGetBookConferenceInfoByIDResponse:success");
   auto info = agendadetail_shared::zeroed<TMTBookConferenceInfo_Api>();
-  resetToDefaults(*info);
-  (void)apirecords::readRecord(note, "TMTBookConferenceInfo_Api", info.get());
+  if (!apirecords::readRecord(note, "TMTBookConferenceInfo_Api", info.get())) {
+    resetToDefaults(*info);
+  }
   setTMTBookConferenceInfo(*info);
   agendadetail_shared::wipe(info.get());
 }
@@ -191,7 +195,7 @@ void AgendaDetailModel::updateAgendaToTMTBookConference(TMTBookConference_Api& r
   const std::shared_ptr<const CreateAgendaData> f =
       form.createAgendaData ? form.createAgendaData : std::make_shared<const CreateAgendaData>();
 
-  copyField(r.achConfId, fieldText(conf->achConfID), 64);
+  copyField(r.achConfId, peerText(conf->achConfID), 64);
   copyField(r.achName, f->subjectText(), 128);
   copyField(r.achStartTime, f->startShortTimeText(), 32);
   copyField(r.achBrief, f->briefText(), 1500);
@@ -209,7 +213,7 @@ void AgendaDetailModel::updateAgendaToTMTBookConference(TMTBookConference_Api& r
   r.bInitMute = f->isInitMute() ? 1 : 0;
   r.bInitSilence = conf->bInitSilence;
   r.emVidoQuality = conf->emVidoQuality;
-  copyField(r.achEncryptedKey, fieldText(conf->achEncryptedkey), 32);
+  copyField(r.achEncryptedKey, peerText(conf->achEncryptedkey), 32);
   r.emDualMode = conf->emDualmode;
   r.bVoiceActivityDetection = conf->bVoiceActivityDetection;
   r.emCascadeMode = conf->emCascadeMode;

@@ -18,10 +18,10 @@ namespace orb {
 
 namespace agendadetail_older {
 
-using apirecords::copyField;
-using apirecords::fieldText;
-using apirecords::format;
 using agendadetail_shared::logLine;
+using agendadetail_shared::peerText;
+using apirecords::copyField;
+using apirecords::format;
 
 CMeetingCtrl* meetingCtrl() { return MtEntityPtr() != nullptr ? MtEntityPtr()->GetMeetingCtrl() : nullptr; }
 
@@ -99,8 +99,9 @@ void AgendaDetailModel::restGetMeetingInfo(const Note& note) {
   }
   logLine("restGetMeetingInfo:success");
   auto info = agendadetail_shared::zeroed<TMTConfInfoById_Api>();
-  for (auto& f : info->tVideoConfInfo.atVideoFormatList) f.emVideoProfile = 1;
-  (void)apirecords::readRecord(note, "TMTConfInfoById_Api", info.get());
+  if (!apirecords::readRecord(note, "TMTConfInfoById_Api", info.get())) {
+    for (auto& f : info->tVideoConfInfo.atVideoFormatList) f.emVideoProfile = 1;
+  }
   std::shared_ptr<MeetingAgendaDetailData> data = detailForLoad();
   // A later result replaces the rooms of the one before.
   fillFromConfInfoById(*info, *data, true);
@@ -128,18 +129,18 @@ void AgendaDetailModel::fillFromConfInfoById(const TMTConfInfoById_Api& info, Me
   data.setAgendaId(static_cast<int32_t>(info.dwId));
   data.setStatus(info.dwStatus);
   data.setIsVideoMeeting(agendadetail_shared::flagOf(static_cast<int32_t>(info.dwIsvideo)));
-  data.setSubject(fieldText(info.achSubject));
-  const std::string start = fieldText(info.achStarttime);
-  const std::string end = fieldText(info.achEndtime);
+  data.setSubject(peerText(info.achSubject));
+  const std::string start = peerText(info.achStarttime);
+  const std::string end = peerText(info.achEndtime);
   data.setStartTime(start);
   data.setEndTime(end);
-  data.setOrganizerNiid(fieldText(info.achOrganizerniid));
-  data.setOrganizer(fieldText(info.achOrganizer));
-  data.setOrganizerEmail(fieldText(info.achOrganizermail));
-  data.setPhone(fieldText(info.achPhone));
-  data.setMobile(fieldText(info.achMobile));
-  data.setBrief(fieldText(info.achBrief));
-  data.setMeetingE164(fieldText(info.tVideoConfInfo.achE164));
+  data.setOrganizerNiid(peerText(info.achOrganizerniid));
+  data.setOrganizer(peerText(info.achOrganizer));
+  data.setOrganizerEmail(peerText(info.achOrganizermail));
+  data.setPhone(peerText(info.achPhone));
+  data.setMobile(peerText(info.achMobile));
+  data.setBrief(peerText(info.achBrief));
+  data.setMeetingE164(peerText(info.tVideoConfInfo.achE164));
   data.setPassword(agendadetail_shared::secretOf(info.tVideoConfInfo.achPassword));
   if (!end.empty()) {
     data.setMeetingDuration(minutesBetween(start, end));
@@ -161,17 +162,17 @@ void AgendaDetailModel::fillFromConfInfoById(const TMTConfInfoById_Api& info, Me
 
 void AgendaDetailModel::translateTMTRoomInfo(const TMTRoomInfo_Api& room, MeetingRoomData& data) {
   data.setRoomId(static_cast<int32_t>(room.dwId));
-  data.setName(apirecords::fieldText(room.achName));
-  data.setRegionName(apirecords::fieldText(room.achRegionname));
+  data.setName(agendadetail_shared::peerText(room.achName));
+  data.setRegionName(agendadetail_shared::peerText(room.achRegionname));
 }
 
 // ---- participant pages
 
 void AgendaDetailModel::translateTMTParticipantInfo(const TMTParticipantInfo_Api& info, ParticipantData& data) {
-  using agendadetail_older::fieldText;
-  data.setNiid(fieldText(info.achNiid));
-  data.setName(fieldText(info.achName));
-  data.setEmail(fieldText(info.achEmail));
+  using agendadetail_shared::peerText;
+  data.setNiid(peerText(info.achNiid));
+  data.setName(peerText(info.achName));
+  data.setEmail(peerText(info.achEmail));
   data.setResponseType(info.emParticipantresponse);
   resolveIdentity(data);
   std::shared_ptr<MeetingAgendaDetailData> detail = meetingAgendaDetailData();
@@ -234,7 +235,7 @@ void AgendaDetailModel::translateTMTRegularInfo(const TMTRegularInfo_Api& info) 
   const std::string frequency =
       info.dwFrequency == 1 ? std::string("每周") : format("每%u周", static_cast<unsigned>(info.dwFrequency));
   std::string days;
-  const std::string weekdays = fieldText(info.achWeekdays);
+  const std::string weekdays = peerText(info.achWeekdays);
   size_t from = 0;
   while (from <= weekdays.size()) {
     size_t comma = weekdays.find(',', from);
@@ -246,8 +247,8 @@ void AgendaDetailModel::translateTMTRegularInfo(const TMTRegularInfo_Api& info) 
     }
     from = comma + 1;
   }
-  setRegularMeetingTime(fieldText(info.achStartdate) + "开始，到" + fieldText(info.achEnddate) + "结束 " + frequency +
-                        "的" + days + "  " + fieldText(info.achStarttime) + "-" + fieldText(info.achEndtime));
+  setRegularMeetingTime(peerText(info.achStartdate) + "开始，到" + peerText(info.achEnddate) + "结束 " + frequency +
+                        "的" + days + "  " + peerText(info.achStarttime) + "-" + peerText(info.achEndtime));
 }
 
 std::string AgendaDetailModel::translateNumberStringToWeekDayString(std::string_view number) {
@@ -317,7 +318,7 @@ void AgendaDetailModel::modifyMeetingAgenda() {
   if (video) {
     const std::unique_ptr<TMTVideoConferenceInfo_Api> v = tMTVideoConfInfo();
     r->dwIsAutoCall = v->dwIsAutoCall;
-    copyField(r->achTemplateId, fieldText(v->achTemplate_id), 20);
+    copyField(r->achTemplateId, peerText(v->achTemplate_id), 20);
     agendadetail_shared::wipe(v.get());
     addVideoMeetingAgendaParam(r->tVMeetingParam);
   }
@@ -341,8 +342,8 @@ void AgendaDetailModel::addVideoMeetingAgendaParam(TVMeetingParam_Api& p) const 
   p.bInitMute = v->bInitMute;
   p.emMeetingSafe = v->emMeetingSafe;
   p.emMeetingType = v->emMeetingType;
-  copyField(p.achEncryptedKey, fieldText(v->achEncryptedKey), 32);
-  copyField(p.achPassword, std::string_view(v->achPassword, strnlen(v->achPassword, sizeof v->achPassword - 1)), 40);
+  copyField(p.achEncryptedKey, peerText(v->achEncryptedKey), 32);
+  copyField(p.achPassword, agendadetail_shared::secretOf(v->achPassword).reveal(), 40);
   p.dwMeetingScale = v->dwMeetingScale;
   p.dwOneReforming = v->dwOneReforming;
   p.bVoiceInspireEnable = v->bVoiceInspireEnable;
@@ -350,15 +351,15 @@ void AgendaDetailModel::addVideoMeetingAgendaParam(TVMeetingParam_Api& p) const 
   p.bPublicMeeting = v->bPublicMeeting;
   const size_t vips = std::min<size_t>({v->dwVipCount, std::size(v->atVipList), std::size(p.atVipList)});
   for (size_t i = 0; i < vips; ++i) {
-    copyField(p.atVipList[i].achAccount, fieldText(v->atVipList[i].achAccount), 64);
+    copyField(p.atVipList[i].achAccount, peerText(v->atVipList[i].achAccount), 64);
     p.atVipList[i].emAccountType = v->atVipList[i].emAccountType;
   }
   p.dwVipCount = static_cast<uint32_t>(vips);
   p.tRecord = v->tRecord;
   p.tSatellite = v->tSatellite;
-  copyField(p.tSpeaker.achAccount, fieldText(v->tSpeaker.achAccount), 64);
+  copyField(p.tSpeaker.achAccount, peerText(v->tSpeaker.achAccount), 64);
   p.tSpeaker.emAccountType = v->tSpeaker.emAccountType;
-  copyField(p.tAdmin.achAccount, fieldText(v->tAdmin.achAccount), 64);
+  copyField(p.tAdmin.achAccount, peerText(v->tAdmin.achAccount), 64);
   p.tAdmin.emAccountType = v->tAdmin.emAccountType;
   const size_t videos = std::min<size_t>(v->dwVideoCount, std::size(p.atVideoFormatList));
   for (size_t i = 0; i < videos; ++i) p.atVideoFormatList[i] = v->atVideoFormatList[i];

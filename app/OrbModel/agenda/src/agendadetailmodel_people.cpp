@@ -11,8 +11,8 @@ namespace orb {
 
 namespace agendadetail_people {
 
-using apirecords::fieldText;
 using agendadetail_shared::logLine;
+using agendadetail_shared::peerText;
 
 std::shared_ptr<const Bytes> portraitOf(const ContactData& contact) {
   if (!contact.portrait64) return nullptr;
@@ -28,8 +28,8 @@ void AgendaDetailModel::translateTMTInviteMember(const TMTInviteMember_Api& memb
 
 void AgendaDetailModel::translateInviteMember(const TMTInviteMember_Api& member, ParticipantData& data,
                                               const std::string& organizerNiid) {
-  data.setNiid(agendadetail_people::fieldText(member.achAccount));
-  data.setName(agendadetail_people::fieldText(member.achName));
+  data.setNiid(agendadetail_people::peerText(member.achAccount));
+  data.setName(agendadetail_people::peerText(member.achName));
   resolveIdentity(data);
   if (data.niidText() == organizerNiid) data.setIsOrganizer(true);
 }

@@ -13,6 +13,7 @@
 #include "mtapi/apistruct_structrest.h"
 #include "orb/agenda/agendadetailmodel.h"
 #include "orb/apirecords.h"
+#include "orb/safename.h"
 #include "orb/secretbuffer.h"
 
 namespace orb {
@@ -27,6 +28,16 @@ namespace agendadetail_shared {
 
 // One log line to the console and the program log.
 using apirecords::logLine;
+
+// A text of a peer's record: up to its terminating zero (at most the field's
+// width less one) and then cut to its longest well-formed UTF-8 start, so
+// that it can travel on in a request.
+template <size_t N>
+std::string peerText(const char (&field)[N]) {
+  std::string text = apirecords::fieldText(field);
+  text.resize(ValidUtf8PrefixLength(text));
+  return text;
+}
 
 // A record zero-filled on the heap.
 template <class T>
@@ -45,7 +56,8 @@ void wipe(T* record) {
 // A password field as a wiped buffer (no plain copy of it is made).
 template <size_t N>
 SecretBuffer secretOf(const char (&field)[N]) {
-  return SecretBuffer(std::string_view(field, strnlen(field, N - 1)));
+  const std::string_view text(field, strnlen(field, N - 1));
+  return SecretBuffer(text.substr(0, ValidUtf8PrefixLength(text)));
 }
 
 // A flag of the API (low byte of the 32-bit value).

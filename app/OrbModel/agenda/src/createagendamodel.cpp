@@ -263,8 +263,8 @@ std::unique_ptr<TMTBookConference_Api> CreateAgendaModel::makeBookConference() c
 
 void CreateAgendaModel::createMeetingAgendaByNewInterface() {
   std::unique_ptr<TMTBookConference_Api> record = makeBookConference();
-  ConsoleLog(apirecords::format("createMeetingAgendaByNewInterface: %u invited, duration %u",
-                                record->dwInviteMemberNum, record->dwDuration));
+  ConsoleLog(apirecords::format("createMeetingAgendaByNewInterface: %u invited, duration %u", record->dwInviteMemberNum,
+                                record->dwDuration));
   if (CMtEntityCtrl* owner = MtEntityPtr()) (void)owner->GetMeetingCtrl()->RestCreateBookConferenceReq(record.get());
   WipeField(record->achPassword);
 }
@@ -272,9 +272,9 @@ void CreateAgendaModel::createMeetingAgendaByNewInterface() {
 void CreateAgendaModel::translateData(const CreateAgendaData& form, TMTBookConference_Api& r) const {
   namespace local = createagenda_local;
   apirecords::copyField(r.achName, form.subjectText(), 128);
-  apirecords::copyField(r.achStartTime,
-                        local::convertTimeText(form.startShortTimeText(), local::kTimeTypeDateTime, local::kTimeTypeIso),
-                        32);
+  apirecords::copyField(
+      r.achStartTime, local::convertTimeText(form.startShortTimeText(), local::kTimeTypeDateTime, local::kTimeTypeIso),
+      32);
   r.dwDuration = form.isManualend() ? 0 : selectHour() * 60 + selectMinute();
   const std::string brief = form.briefText();
   if (!brief.empty()) apirecords::copyField(r.achBrief, brief, 1500);

@@ -283,8 +283,8 @@ void CreateAgendaModel::translateData(CreateAgendaData& form, TMTAddMeeting_Api&
     r.dwIsAutoCall = form.isAutoCall() ? 1 : 0;
     const TemplateDataPtr t = selectedTemplate();
     if (t && (t->templateType == 0 || t->templateType == 1)) {
-      const std::string id = t->templateType == 1 ? t->templateKey.value_or(std::string())
-                                                  : std::to_string(t->templateId);
+      const std::string id =
+          t->templateType == 1 ? t->templateKey.value_or(std::string()) : std::to_string(t->templateId);
       apirecords::copyField(r.achTemplateId, id, 20);
       // The form keeps the id it was sent with (the record's width).
       form.setTemplateId(apirecords::fieldText(r.achTemplateId));

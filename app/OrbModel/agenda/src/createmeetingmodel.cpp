@@ -210,31 +210,40 @@ void CreateMeetingModel::getContactsDataWithtemplateMembersArray(const std::vect
   const std::string ownE164 = OrbModel::getLoginUserE164();
   const std::shared_ptr<const ContactData> me = OrbModel::getLoginUserContactData();
   std::vector<ContactDataPtr> members;
+  std::vector<std::pair<ContactDataPtr, ContactDataPtr>> pending;
   bool queuedNiid = false;
   bool queuedE164 = false;
   if (t) {
     for (const TemplateMemberData& m : t->members) {
       if (members.size() >= kMaxTemplateMembers) break;
       const std::string account = m.account.value_or(std::string());
-      const bool byNiid = m.accountType == 5;   // emAddrNiid
-      const bool byE164 = m.accountType == 1;   // emAddrE164
+      const bool byNiid = m.accountType == 5;  // emAddrNiid
+      const bool byE164 = m.accountType == 1;  // emAddrE164
       if ((!byNiid && !byE164) || account.empty()) continue;
       ContactDataPtr contact;
       if (account == (byNiid ? ownNiid : ownE164)) {
         contact = me ? std::make_shared<ContactData>(*me) : nullptr;
       }
-      if (!contact && contacts) contact = byNiid ? contacts->selectContactByNiid(account) : contacts->selectContactByE164(account);
+      if (!contact && contacts) {
+        contact = byNiid ? contacts->selectContactByNiid(account) : contacts->selectContactByE164(account);
+      }
       if (!contact) {
         contact = std::make_shared<ContactData>();
+        contact->sort = m.name;
         if (byNiid) {
           contact->niid = account;
-          contact->sort = m.name;
-          addContactNeedQueryByNiid(contact, true);
-          queuedNiid = true;
         } else {
           contact->e164 = account;
-          contact->sort = m.name;
-          addContactNeedQueryByE164(contact, true);
+        }
+        // The look-up fills its own copy; the member shown is replaced when
+        // the information is there.
+        auto queued = std::make_shared<ContactData>(*contact);
+        pending.emplace_back(queued, contact);
+        if (byNiid) {
+          addContactNeedQueryByNiid(queued, true);
+          queuedNiid = true;
+        } else {
+          addContactNeedQueryByE164(queued, true);
           queuedE164 = true;
         }
       }
@@ -244,21 +253,46 @@ void CreateMeetingModel::getContactsDataWithtemplateMembersArray(const std::vect
   {
     std::lock_guard<std::mutex> guard(stateLock_);
     meetingMemberArray_ = std::move(members);
+    pendingTemplateContacts_ = std::move(pending);
   }
   if (queuedNiid) queryContactsWeiboInfoByNiid();
   if (queuedE164) queryContactsWeiboInfoByE164();
 }
 
+void CreateMeetingModel::queryContactsWeiboInfoByNiidResult(const ContactPtr& contact) {
+  templateContactArrived(contact);
+}
+
+void CreateMeetingModel::queryContactsWeiboInfoByE164Result(const ContactPtr& contact) {
+  templateContactArrived(contact);
+}
+
+void CreateMeetingModel::templateContactArrived(const ContactPtr& contact) {
+  if (!contact) return;
+  // On the base class's queue: the filled contact is read here only.
+  auto filled = std::make_shared<ContactData>(*contact);
+  std::lock_guard<std::mutex> guard(stateLock_);
+  for (auto it = pendingTemplateContacts_.begin(); it != pendingTemplateContacts_.end(); ++it) {
+    if (it->first != contact) continue;
+    for (ContactDataPtr& member : meetingMemberArray_) {
+      if (member == it->second) member = filled;
+    }
+    pendingTemplateContacts_.erase(it);
+    membersNameString_ = joinSortNames(meetingMemberArray_);
+    return;
+  }
+}
+
 // ---- properties
 
-#define ORB_CREATE_MEETING_TEXT_ACCESSORS(name, Name)            \
-  OptText CreateMeetingModel::name() const {                     \
-    std::lock_guard<std::mutex> guard(stateLock_);               \
-    return name##_;                                              \
-  }                                                              \
-  void CreateMeetingModel::set##Name(OptText v) {                \
-    std::lock_guard<std::mutex> guard(stateLock_);               \
-    name##_ = std::move(v);                                      \
+#define ORB_CREATE_MEETING_TEXT_ACCESSORS(name, Name) \
+  OptText CreateMeetingModel::name() const {          \
+    std::lock_guard<std::mutex> guard(stateLock_);    \
+    return name##_;                                   \
+  }                                                   \
+  void CreateMeetingModel::set##Name(OptText v) {     \
+    std::lock_guard<std::mutex> guard(stateLock_);    \
+    name##_ = std::move(v);                           \
   }
 ORB_CREATE_MEETING_TEXT_ACCESSORS(meetingName, MeetingName)
 ORB_CREATE_MEETING_TEXT_ACCESSORS(membersNameString, MembersNameString)

@@ -55,9 +55,9 @@ std::unique_ptr<TMTInstantConference_Api> CreateMeetingModel::makeInstantConfere
   apirecords::copyField(r.achName, name.value_or(std::string()), 128);
   r.dwDuration = 240;
   r.dwBitrate = autoType ? 0 : 4096;
-  r.emCloseConf = 0;      // emClosedMeeting_Close
-  r.emSafeConf = 1;       // emMt_OPEN
-  r.emEncryptedType = 2;  // emAES
+  r.emCloseConf = 0;                   // emClosedMeeting_Close
+  r.emSafeConf = 1;                    // emMt_OPEN
+  r.emEncryptedType = 2;               // emAES
   r.emMeetingType = autoType ? 4 : 2;  // emRestMeetingType_Auto : emRestMeetingType_Sfu
   r.dwCallTimes = 3;
   r.dwCallInterval = 20;

@@ -442,7 +442,7 @@ TEST_F(AgendaDetailOlderModifyTest, ShortTimesAndAnAudioMeeting) {
     const char* endShort;
   } cases[] = {
       {"2026-01-05 09:00:00", "2026-01-05 10:30:00", "2026-01-05", "09:00", "10:30"},
-      {"2026-01-05 09:00", "", "2026-01-05", "09:00", ""},  // 16 and 0 characters
+      {"2026-01-05 09:00", "", "2026-01-05", "09:00", ""},      // 16 and 0 characters
       {"2026-01-05", "2026-01-05 10:3", "2026-01-05", "", ""},  // 10 and 15 characters
   };
   for (const auto& k : cases) {
@@ -466,9 +466,7 @@ TEST_F(AgendaDetailOlderModifyTest, ShortTimesAndAnAudioMeeting) {
 }
 
 TEST_F(AgendaDetailOlderModifyTest, ParticipantsClippedTo500) {
-  const struct {
-    size_t given, sent;
-  } cases[] = {{500, 500}, {501, 500}};
+  const struct { size_t given, sent; } cases[] = {{500, 500}, {501, 500}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.given);
     std::vector<orb::ParticipantDataPtr> list;

@@ -5,10 +5,12 @@
 // strangers and their completion, and the reset.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
@@ -16,6 +18,9 @@
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/agenda/agendadetailmodel.h"
@@ -24,9 +29,9 @@
 #include "orb/store/contactstore.h"
 #include "orb/store/storehub.h"
 #include "orbmodel_fixture.h"
+#include "structcommon.pb.h"
 #include "structconf.pb.h"
 #include "structrest.pb.h"
-#include "structcommon.pb.h"
 
 namespace agendadetailtest_current {
 
@@ -132,7 +137,8 @@ class AgendaDetailTest : public orbtest::ModelTest {
   }
   // A contact stored in the account's store (off the main thread).
   void Store(orb::ContactData contact) {
-    model->perform([contact](orb::UserInformationModel&) { (void)orb::ContactEntityController::insertContact(contact); });
+    model->perform(
+        [contact](orb::UserInformationModel&) { (void)orb::ContactEntityController::insertContact(contact); });
     DrainAll();
   }
   // The body of the one message of that name posted next, taken.
@@ -429,6 +435,29 @@ TEST_F(AgendaDetailUpdateTest, TheUpdateCarriesTheFormTheConferenceAndTheBooking
   EXPECT_EQ(body->invitemembers(1).name(), "P1");
 }
 
+// What the update reads of the scheduling model: its four getters.
+struct SchedulingModelGetters {
+  std::shared_ptr<orb::CreateAgendaData> form = std::make_shared<orb::CreateAgendaData>();
+  std::shared_ptr<orb::CreateAgendaData> createAgendaData() const { return form; }
+  uint32_t selectHour() const { return 2; }
+  uint32_t selectMinute() const { return 15; }
+  std::vector<orb::ParticipantDataPtr> participantArray() const { return {std::make_shared<orb::ParticipantData>()}; }
+};
+
+TEST_F(AgendaDetailUpdateTest, TheSchedulingModelIsReadThroughItsGetters) {
+  Load(*Conference("m-23", {}));
+  ClearPosted();
+  SchedulingModelGetters scheduling;
+  scheduling.form->setSubject(std::string("from the model"));
+  model->updateMeetingAgendaInfoWithCreateAgendaModel(scheduling);
+  auto body = Take<mt::TMTBookConference>(ev::Ev_MT_BLL_RestUpdateBookConference_Req);
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ(body->name(), "from the model");
+  EXPECT_EQ(body->duration(), 135u);
+  ASSERT_EQ(body->invitemembers_size(), 1);
+  EXPECT_TRUE(body->invitemembers(0).account().empty());  // no niid: zero-filled
+}
+
 TEST_F(AgendaDetailUpdateTest, ManualEndSendsDurationZero) {
   Load(*Conference("m-21", {}));
   ClearPosted();
@@ -446,9 +475,7 @@ TEST_F(AgendaDetailUpdateTest, ManualEndSendsDurationZero) {
 // At most 32 invitees go out.
 TEST_F(AgendaDetailUpdateTest, InviteesClippedTo32) {
   Load(*Conference("m-22", {}));
-  const struct {
-    size_t given, sent;
-  } cases[] = {{31, 31}, {32, 32}, {33, 32}, {40, 32}};
+  const struct { size_t given, sent; } cases[] = {{31, 31}, {32, 32}, {33, 32}, {40, 32}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.given);
     ClearPosted();
@@ -621,7 +648,8 @@ TEST_F(AgendaDetailTest, AResultAfterTheModelWentAwayIsDropped) {
 // No password reaches a log line: the load, the update and its result.
 TEST_F(AgendaDetailTest, NoPasswordInTheLog) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "agenda_detail_log.txt",
-                                 {{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_MG", "mtapi"}}, [this] { bus_.RunUntilIdle(); });
+                                 {{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_MG", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
   Load(*Conference("m-70", {{"niid-bob-002", "Bob"}}, true));
   auto f = std::make_shared<orb::CreateAgendaData>();
   f->setPasswordText("form-secret-9");
@@ -636,6 +664,126 @@ TEST_F(AgendaDetailTest, NoPasswordInTheLog) {
   EXPECT_NE(text.find("restGetConferenceInfoByIDResponse:success"), std::string::npos);
   EXPECT_EQ(text.find("s3cret-pw"), std::string::npos);
   EXPECT_EQ(text.find("form-secret-9"), std::string::npos);
+}
+
+// Bytes of no meaning, every one a printable character (no zero: every text
+// runs to the end of its field).
+std::vector<uint8_t> Printable(size_t size, uint32_t seed) {
+  std::vector<uint8_t> out = ctrltest::Pattern(size, seed);
+  for (uint8_t& b : out) b = static_cast<uint8_t>(0x21 + b % 0x5E);
+  return out;
+}
+
+// Every observed event with bytes of no meaning, as a failure and as a
+// success: nothing is read past a field, and what was loaded goes out again.
+TEST_F(AgendaDetailTest, EventsWithArbitraryBytes) {
+  const struct {
+    uint32_t event;
+    size_t first, second;
+  } cases[] = {
+      {4169, sizeof(TRestErrorInfo_Api), sizeof(TMTConferenceInfo_Api)},
+      {4120, sizeof(TRestErrorInfo_Api), sizeof(TMTBookConferenceInfo_Api)},
+      {4159, sizeof(TRestErrorInfo_Api), 256},
+      {4166, sizeof(TRestErrorInfo_Api), 64},
+      {4168, sizeof(TRestErrorInfo_Api), 0},
+      {4067, sizeof(TRestErrorInfo_Api), 0},
+      {4029, sizeof(TRestErrorInfo_Api), sizeof(TMTConfInfoById_Api)},
+      {4030, sizeof(TMTConfInfoParticipants_Api), 0},
+      {4031, 0, 0},
+      {4035, sizeof(TMgErrKeyPair_Api), 0},
+      {4036, sizeof(TMgErrKeyPair_Api), 0},
+      {4037, sizeof(TMgErrKeyPair_Api), 0},
+      {4038, sizeof(TMgErrKeyPair_Api), 0},
+      {4060, sizeof(TMgErrKeyPair_Api), sizeof(TMTRegularInfo_Api)},
+  };
+  model->setViewControllerIsFirstResponse(true);
+  for (const auto& k : cases) {
+    for (uint32_t seed : {1u, 2u}) {
+      SCOPED_TRACE(k.event * 10 + seed);
+      std::vector<uint8_t> first = Printable(k.first, k.event + seed);
+      if (seed == 2 && k.event != 4030 && first.size() >= sizeof(TRestErrorInfo_Api)) {
+        const uint32_t ok = 1000;  // the same place in both result records
+        std::memcpy(first.data() + offsetof(TRestErrorInfo_Api, dwErrorid), &ok, sizeof ok);
+      }
+      ctrltest::FeedBytes(k.event, first, Printable(k.second, k.event * 3 + seed));
+      DrainAll();
+    }
+  }
+  ASSERT_TRUE(model->meetingAgendaDetailData());
+  model->setParticipantsArray({});
+  // Sent as they are (the client API refuses values outside its types).
+  model->updateMeetingAgendaInfoWithCreateAgendaModel({});
+  model->modifyMeetingAgenda();
+  model->joinMeetingByTelephoneNumber(std::string(200, '9'));
+  DrainAll();
+  auto join = Take<mt::TMtJoinConfParam>(ev::Ev_MT_BLL_Conf_JoinConf_Cmd);
+  ASSERT_TRUE(join.has_value());
+  EXPECT_EQ(join->dial_num(), std::string(32, '9'));
+  EXPECT_FALSE(updates.empty());
+  // A meeting loaded after them goes out again whole.
+  model->clearModel();
+  Load(*Conference("m-81", {{"niid-bob-002", "Bob"}}));
+  ClearPosted();
+  model->updateMeetingAgendaInfoWithCreateAgendaModel({});
+  auto body = Take<mt::TMTBookConference>(ev::Ev_MT_BLL_RestUpdateBookConference_Req);
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ(body->confid(), "0001234");
+}
+
+// A text of the platform that is no well-formed UTF-8 keeps its well-formed
+// start, so that it can go out again.
+TEST_F(AgendaDetailTest, MalformedTextsKeepTheirWellFormedStart) {
+  auto c = Conference("m-80", {{"niid-bob-002", "Bob"}}, true);
+  Put(c->achName, "周会\xff\xfe");
+  Put(c->achMeetingID, "m-80\xc3");
+  Put(c->atMembers[0].achName, "B\x80ob");
+  Load(*c);
+  auto d = model->meetingAgendaDetailData();
+  EXPECT_EQ(d->subjectText(), "周会");
+  EXPECT_EQ(d->meetingIDText(), "m-80");
+  EXPECT_EQ(model->participantsArray()[0]->nameText(), "B");
+  auto link = Take<mt::TString>(ev::Ev_MT_BLL_GetShareConfLink_Req);
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->value(), "m-80");
+}
+
+// The three threads that meet in the model: the detail queue's handlers,
+// the view's reads, updates and resets, and the user-information hooks.
+TEST_F(AgendaDetailTest, HandlersViewAndHooksOnThreadsOfTheirOwn) {
+  auto c = Conference("m-90", {{"niid-dave-04", "Dave"}, {"0512000444", "Eve"}, {"niid-bob-002", "Bob"}}, false);
+  c->dwRoomNum = 3;
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  const TRestErrorInfo_Api ok = Rest(1000);
+  info->set("TRestErrorInfo_Api", mtc::platform::Box::copy(&ok, sizeof ok, "TRestErrorInfo_Api"));
+  info->set("TMTConferenceInfo_Api", mtc::platform::Box::copy(c.get(), sizeof *c, "TMTConferenceInfo_Api"));
+  const mtc::platform::Notification note{"4169", info};
+  constexpr int kRounds = 60;
+  std::thread handlers([&] {
+    for (int i = 0; i < kRounds; ++i) model->restGetConferenceInfoByIDResponse(note);
+  });
+  std::thread view([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      for (const auto& p : model->participantsArray()) (void)p->niidText();
+      (void)model->meetingRoomNameArray().size();
+      if (auto d = model->meetingAgendaDetailData()) (void)d->subjectText();
+      auto record = std::make_unique<TMTBookConference_Api>();
+      model->updateAgendaToTMTBookConference(*record, {});
+      if (i % 10 == 9) model->clearModel();
+    }
+  });
+  std::thread hooks([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      model->queryContactsWeiboInfoByNiidFinish(0);
+      (void)model->strangerNiidsArray();
+    }
+  });
+  handlers.join();
+  view.join();
+  hooks.join();
+  DrainAll();
+  model->restGetConferenceInfoByIDResponse(note);
+  EXPECT_EQ(model->participantsArray().size(), 3u);
+  EXPECT_EQ(model->meetingRoomNameArray().size(), 3u);
 }
 
 }  // namespace agendadetailtest_current

@@ -175,3 +175,83 @@ size_t AgendaModelTest::CountPosted(std::string_view name) {
 }
 
 }  // namespace orbagendatest
+
+namespace orbagendatest {
+
+// ---- MeetingAgendaModelTest
+
+void MeetingAgendaModelTest::SetUp() {
+  AgendaModelTest::SetUp();
+  if (HasFatalFailure()) return;
+  MakeModel();
+  Drain();
+  ClearPosted();
+}
+
+void MeetingAgendaModelTest::TearDown() {
+  (void)Drain();
+  model.reset();
+  (void)Drain();
+  AgendaModelTest::TearDown();
+}
+
+void MeetingAgendaModelTest::MakeModel(orb::MeetingAgendaModel::Deps deps) {
+  model.reset();
+  auto now = localNow;
+  if (!deps.now) deps.now = [now] { return now->load(); };
+  auto reminders = reminders_;
+  if (!deps.playReminder) deps.playReminder = [reminders] { ++*reminders; };
+  if (!deps.contactByNiid) deps.contactByNiid = [](const std::string&) { return std::optional<orb::ContactData>(); };
+  auto r = reports_;
+  if (!deps.historyBuilt) {
+    deps.historyBuilt = [r](const orb::AgendaHistoryData& e) {
+      std::lock_guard<std::mutex> g(r->lock);
+      r->history.push_back(e);
+    };
+  }
+  model = orb::MeetingAgendaModel::create(std::move(deps));
+  model->setMeetingAgendaListBlock([r](bool ok, bool empty, uint64_t nf, uint64_t p, uint64_t rj) {
+    std::lock_guard<std::mutex> g(r->lock);
+    r->lists.push_back({ok, empty, nf, p, rj});
+  });
+  model->setFeedbackResultBlock([r](bool ok) {
+    std::lock_guard<std::mutex> g(r->lock);
+    r->feedbacks.push_back(ok);
+  });
+}
+
+std::vector<AgendaListCall> MeetingAgendaModelTest::ListCalls() {
+  std::lock_guard<std::mutex> g(reports_->lock);
+  return reports_->lists;
+}
+
+std::vector<bool> MeetingAgendaModelTest::FeedbackCalls() {
+  std::lock_guard<std::mutex> g(reports_->lock);
+  return reports_->feedbacks;
+}
+
+std::vector<orb::AgendaHistoryData> MeetingAgendaModelTest::HistoryEntries() {
+  std::lock_guard<std::mutex> g(reports_->lock);
+  return reports_->history;
+}
+
+void MeetingAgendaModelTest::StartQueryWithDeadline(const std::string& deadLine) {
+  LoginPlatform(kServerTime);
+  model->setDeadLineTime(deadLine);
+  model->queryMeetingAgendaList();
+  Drain();
+  ClearPosted();
+}
+
+void MeetingAgendaModelTest::FeedPhase(const std::vector<MeetingsEntry>& meetings) {
+  for (size_t i = 0; i < meetings.size(); i += 4) {
+    std::vector<MeetingsEntry> part(meetings.begin() + std::ptrdiff_t(i),
+                                    meetings.begin() + std::ptrdiff_t(std::min(meetings.size(), i + 4)));
+    FeedMeetingsPage(*MeetingsPage(part, -1, uint32_t(meetings.size())));
+  }
+  if (meetings.empty()) FeedMeetingsPage(*MeetingsPage({}, 0, 0));
+  FeedEmpty(4171);
+  Drain();
+}
+
+}  // namespace orbagendatest

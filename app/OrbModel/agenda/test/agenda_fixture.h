@@ -20,14 +20,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "orb/agenda/meetingagendamodel.h"
 #include "orbmodel_fixture.h"
 
 namespace orbagendatest {
@@ -132,6 +135,55 @@ class AgendaModelTest : public orbtest::ModelTest {
   // How many of the posted messages not taken yet have this name (takes
   // none).
   size_t CountPosted(std::string_view name);
+};
+
+}  // namespace orbagendatest
+
+// ---- the scheduled-meeting list model on that base
+
+namespace orbagendatest {
+
+// What the list block reported.
+struct AgendaListCall {
+  bool ok, empty;
+  uint64_t noFeedback, participant, reject;
+  bool operator==(const AgendaListCall&) const = default;
+};
+
+class MeetingAgendaModelTest : public AgendaModelTest {
+ protected:
+  // The server's time of the tests: 2026-03-03 02:00:00 UTC.
+  static constexpr uint32_t kServerTime = 1772503200;
+
+  void SetUp() override;
+  void TearDown() override;
+  // A new model in place of the test's, with these deps (now, reminder,
+  // contact look-up and history observer filled in where null).
+  void MakeModel(orb::MeetingAgendaModel::Deps deps = {});
+
+  std::vector<AgendaListCall> ListCalls();
+  std::vector<bool> FeedbackCalls();
+  std::vector<orb::AgendaHistoryData> HistoryEntries();
+  size_t Reminders() const { return reminders_->load(); }
+
+  // The deadline known and the first phase asked (its requests taken).
+  void StartQueryWithDeadline(const std::string& deadLine = "2026-04-30");
+  // One page then the end of pages.
+  void FeedPhase(const std::vector<MeetingsEntry>& meetings);
+
+  std::shared_ptr<orb::MeetingAgendaModel> model;
+  // The local wall clock the model reads (seconds).
+  std::shared_ptr<std::atomic<double>> localNow = std::make_shared<std::atomic<double>>(double(kServerTime));
+
+ private:
+  struct Reports {
+    std::mutex lock;
+    std::vector<AgendaListCall> lists;
+    std::vector<bool> feedbacks;
+    std::vector<orb::AgendaHistoryData> history;
+  };
+  std::shared_ptr<Reports> reports_ = std::make_shared<Reports>();
+  std::shared_ptr<std::atomic<size_t>> reminders_ = std::make_shared<std::atomic<size_t>>(0);
 };
 
 }  // namespace orbagendatest

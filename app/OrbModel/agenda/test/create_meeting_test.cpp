@@ -302,8 +302,8 @@ TEST_F(CreateMeetingTest, AtMost191MembersAndTheUserAndTheArrayStays) {
 
 TEST_F(CreateMeetingTest, MembersWithoutANumberAreInvitedByTheirAccountId) {
   model->setMeetingMemberArrayBySelecteArray({
-      Contact("Ann", "", "niid-ann"),                    // "" is no number
-      Contact(std::nullopt, "0513777", "niid-bob"),      // no sort: the number is the name
+      Contact("Ann", "", "niid-ann"),                      // "" is no number
+      Contact(std::nullopt, "0513777", "niid-bob"),        // no sort: the number is the name
       Contact(std::string(), std::nullopt, std::nullopt),  // nothing: empty account of type 5
   });
   model->createRtcMeetingWithName(std::string("x"));
@@ -439,6 +439,45 @@ TEST_F(CreateMeetingTest, PublicTemplateTakesTheModifiedNameAndNoTemplateTheDefa
   EXPECT_EQ(model->pictureQuality(), 3);
   EXPECT_EQ(Updates(), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 1}}));
   ExpectNothingPosted();
+}
+
+// A template member looked up on the platform takes its name when the
+// answer comes; the shown member is replaced, never written in place.
+TEST_F(CreateMeetingTest, ALookedUpTemplateMemberIsReplacedByItsFilledRecord) {
+  auto t = std::make_shared<orb::TemplateData>();
+  t->templateType = 0;
+  t->templateId = 5;
+  t->members.push_back({5, std::string("niid-zed"), std::string("Zed (template)")});
+  t->members.push_back({1, std::string("0513555"), std::string("By number")});
+  model->addMeetingTemplate(t);
+  const std::vector<orb::ContactDataPtr> before = model->meetingMemberArray();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0]->sort, "Zed (template)");
+  ASSERT_TRUE(model->waitIdle());
+  Drain();
+  ClearPosted();
+
+  auto packet = std::make_unique<TMTWbParse_Quor_EntUsers_Api>();
+  std::memset(static_cast<void*>(packet.get()), 0, sizeof *packet);
+  packet->dwUsernum = 1;
+  std::strncpy(packet->atUser[0].achNiid, "niid-zed", sizeof packet->atUser[0].achNiid - 1);
+  std::strncpy(packet->atUser[0].achJid, "zed@orb.test", sizeof packet->atUser[0].achJid - 1);
+  std::strncpy(packet->atUser[0].achEntname, "Zed Zhang", sizeof packet->atUser[0].achEntname - 1);
+  TRestErrorInfo_Api rest{};
+  rest.dwErrorid = 1000;
+  (void)CMtEntityCtrl::ApiMsgCallBack(6083, &rest, packet.get(), sizeof rest, sizeof *packet, 1);
+  Drain();
+  ASSERT_TRUE(model->waitIdle());
+  Drain();
+  const std::vector<orb::ContactDataPtr> after = model->meetingMemberArray();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(after[0], before[0]);
+  EXPECT_EQ(after[0]->jid, "zed@orb.test");
+  EXPECT_EQ(after[0]->name, "Zed Zhang");
+  EXPECT_EQ(before[0]->jid, std::nullopt);  // the shown record was not written
+  EXPECT_EQ(after[1], before[1]);           // still waiting
+  EXPECT_EQ(model->membersNameString(), after[0]->sort.value_or("") + ",By number");
+  ClearPosted();
 }
 
 // ---- the personal meeting room

@@ -17,6 +17,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelhelpers.h"
 #include "orb/safename.h"
+#include "orb/secretbuffer.h"
 
 namespace orb {
 
@@ -137,13 +138,15 @@ void MeetingListModel::acceptMeetingByPhone(std::string_view phoneNumber) {
   mlistcalls::joinByPhone(meetingE164().value_or(std::string()), phoneNumber);
 }
 
+// The passwords' terminated copies are wiped buffers: gone once the call
+// returned.
 void MeetingListModel::setMeetingPassword(std::string_view password) {
-  const std::string text(password);
+  const SecretBuffer text(password);
   if (CMtEntityCtrl* o = mlistcalls::owner()) (void)o->GetConfCtrl()->SetConfPwdCmd(text.c_str());
 }
 
 void MeetingListModel::setDynamicPassword(std::string_view password) {
-  const std::string text(password);
+  const SecretBuffer text(password);
   if (CMtEntityCtrl* o = mlistcalls::owner()) (void)o->GetConfigCtrl()->EnterDynamicPasswordCmd(text.c_str());
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/meetingctrl.h"
+#include "mtlog/mtlog.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
 #include "orb/timeutil.h"
@@ -97,6 +99,13 @@ std::unique_ptr<T> zeroedRecord() {
   auto out = std::make_unique<T>();
   std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
   return out;
+}
+
+// A line of a failure the model gives up on: the console and the stack log
+// at WARN (the text an argument, never the format).
+void warnLine(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  MT_LOG_WARN("MDL_MTAPI_BS", "%s", text.c_str());
 }
 
 uint32_t restErrorOf(const MeetingModel::Note& note) {
@@ -190,8 +199,8 @@ void MeetingModel::restGetRecordList(const Note& note) {
                                kRecordListRetryMax));
       (void)sendRecordListRequest();
     } else {
-      logLine(mtgrec::formatText("MeetingModel restGetRecordList: failed %d times in a row, not asked again",
-                               retries));
+      mtgrec::warnLine(mtgrec::formatText("MeetingModel restGetRecordList: failed %d times in a row, not asked again",
+                                          retries));
     }
   }
   recordInfomationChangeBlock_.raise(present);

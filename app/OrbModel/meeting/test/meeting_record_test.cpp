@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "mtc/platform/box.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
@@ -472,12 +474,17 @@ INSTANTIATE_TEST_SUITE_P(
 // success or a new query starts the count again.
 TEST_F(MeetingRecordTest, FailedListIsAskedAgainAtMostThreeTimesInARow) {
   const std::string listReq = ev::Ev_MT_BLL_RestGetRecordList_Req;
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "record_list_retry_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
   model->getRecordList();
   EXPECT_EQ(PostedCount(listReq), 1u);
   for (int i = 1; i <= 5; ++i) FeedRecordList(5000, {});
   EXPECT_EQ(PostedCount(listReq), 4u);  // the query and three more
   EXPECT_EQ(Infos(), std::vector<bool>(5, false));
   ClearPosted();
+  log.Stop();
+  EXPECT_NE(log.Text().find("failed 4 times in a row, not asked again"), std::string::npos);
+  EXPECT_EQ(log.Errors(), "");
 
   model->getRecordList();
   for (int i = 1; i <= 4; ++i) FeedRecordList(5000, {});
@@ -813,6 +820,31 @@ TEST_F(MeetingRecordTest, LoggedOnlyAnswers) {
   EXPECT_TRUE(Infos().empty());
   EXPECT_TRUE(DcsReports().empty());
   ExpectNothingPosted();
+}
+
+// The data conference's user notices run on their posting threads beside
+// the window's calls: members come and go while their flags change.
+TEST_F(MeetingRecordTest, UserNoticesBesideTheWindowsCalls) {
+  const auto bob = mrt::Member(1, 2, "2002", "Bob");
+  model->addMeetingMember(bob);
+  const TDCSUserInfo_Api in = mrt::DcsUserInfo(mrt::DcsUser("2002", "Bob", true));
+  const TDCSUserInfo_Api out = mrt::DcsUserInfo(mrt::DcsUser("2002", "Bob", false));
+  std::thread notices([&] {
+    for (int i = 0; i < 200; ++i) {
+      model->dcsUserJoinConfNotify(mrt::HandNote("8055", "TDCSUserInfo_Api", &in, sizeof in));
+      model->dcsUserQuitConfNotify(mrt::HandNote("8056", "TDCSUserInfo_Api", &out, sizeof out));
+    }
+  });
+  for (uint32_t i = 0; i < 200; ++i) {
+    const auto m = mrt::Member(2, 10 + i, std::to_string(3000 + i), "M");
+    model->addMeetingMember(m);
+    (void)model->removeMeetingMemberByMtId(TMtId_Api{2, 10 + i});
+    (void)model->meetingMemberArray();
+  }
+  notices.join();
+  EXPECT_FALSE(bob->isJoinedDcs());
+  EXPECT_EQ(Messages().size(), 400u);
+  EXPECT_EQ(model->meetingMemberArray().size(), 1u);
 }
 
 // ---- the road of a recording: start, the state reported, pause, resume,

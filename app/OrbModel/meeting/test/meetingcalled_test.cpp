@@ -70,7 +70,8 @@ TEST(MeetingHelpTest, ResolutionOfACallRate) {
     int64_t rate;
     int32_t resolution;
   } rows[] = {{0, 3}, {192, 3}, {193, 5}, {512, 5}, {513, 17}, {2048, 17}, {2049, 21}, {8192, 21}};
-  for (const auto& row : rows) EXPECT_EQ(orb::MeetingHelp::getNormalResolutionByCallRate(row.rate), row.resolution) << row.rate;
+  for (const auto& row : rows)
+    EXPECT_EQ(orb::MeetingHelp::getNormalResolutionByCallRate(row.rate), row.resolution) << row.rate;
 }
 
 }  // namespace mcalledtest

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "meeting_fixture.h"
@@ -19,12 +21,17 @@
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
+#include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
+#include "orbmodel_fixture.h"
 
 namespace orbmeetingtest {
 namespace mlplatformtest {
@@ -189,11 +196,11 @@ class MeetingListPlatformTest : public MeetingModelTest {
       std::lock_guard<std::mutex> g(r->lock);
       r->creates.emplace_back(ok, code);
     });
-    list->setMeetingStateChangeBlock([r](int32_t s, int32_t t, int32_t n, std::optional<std::string>,
-                                         std::shared_ptr<const orb::Bytes>) {
-      std::lock_guard<std::mutex> g(r->lock);
-      r->states.push_back({s, t, n});
-    });
+    list->setMeetingStateChangeBlock(
+        [r](int32_t s, int32_t t, int32_t n, std::optional<std::string>, std::shared_ptr<const orb::Bytes>) {
+          std::lock_guard<std::mutex> g(r->lock);
+          r->states.push_back({s, t, n});
+        });
     list->setStrongAuthenticationMeetingBlock([r](int32_t phase, int32_t passed, int32_t reason) {
       std::lock_guard<std::mutex> g(r->lock);
       r->auths.push_back({phase, passed, reason});
@@ -296,7 +303,8 @@ TEST_F(MeetingListPlatformTest, OngoingMeetingsFitTheRegistration) {
     SCOPED_TRACE(row.what);
     orb::OrbModel::setRegisterProtocol(row.registerProtocol);
     list->removeAllMeetings();
-    Feed(4124, Error(1000), *OngoingPage({{"public", "1000", 0}, {"port", "1001", 1}, {"sfu", "1002", 2}, {"mix", "1003", 3}}));
+    Feed(4124, Error(1000),
+         *OngoingPage({{"public", "1000", 0}, {"port", "1001", 1}, {"sfu", "1002", 2}, {"mix", "1003", 3}}));
     Feed(4124, Error(1000), *OngoingPage({{"auto", "1004", 4}}));
     Drain();
     EXPECT_EQ(Listed(), row.listed);
@@ -483,6 +491,60 @@ TEST_F(MeetingListPlatformTest, BookedFailuresAndEmptyPages) {
   EXPECT_EQ(Listed().size(), 4u);
 }
 
+// ---- the whole load, in the platform's order
+
+TEST_F(MeetingListPlatformTest, LoadingStepsInOrder) {
+  orb::OrbModel::setRegisterProtocol(2);
+  orb::OrbModel::setLoginPlatformApiSuccess(true);
+  orb::OrbModel::setRegisterMeetingServerSuccess(true);
+  list->addMeetingData(std::make_shared<orb::MeetingData>());  // an old entry
+  list->registerGkOrQueryMeetingList();
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req));
+  EXPECT_TRUE(list->meetingListArray().empty());
+  Feed(4124, Error(1000),
+       *OngoingPage({{"Weekly", "1001"}, {"Daily", "1002"}, {"Old", "1003", 0}, {"Sfu", "1004", 2}}));
+  Feed(4124, Error(1000), *OngoingPage({{"Audit", "1005"}}));
+  Drain();
+  FeedEmpty(4125);
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetVConfList_Req));
+  Feed(4151, RoomResult(true), *RoomPage({{"Room A", "9001"}, {"Busy", "9002", 3, 1}}));
+  Drain();
+  FeedEmpty(4152);
+  Drain();
+  EXPECT_EQ(Listed(), (V{"0:Audit:1005", "0:Daily:1002", "0:Sfu:1004", "0:Weekly:1001", "2:Room A:9001"}));
+  EXPECT_EQ(Updates(), (std::vector<std::pair<int32_t, bool>>{{1, false}, {1, false}}));
+  ExpectNothingPosted();
+  // Then today's booked meetings, between the two lists.
+  list->queryBookMeeting();
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetBookConferenceList_Req));
+  Feed(4118, Error(1000), *BookedPage({{"Review", "5001", Today("14:00:00")}}));
+  FeedEmpty(4119);
+  Drain();
+  EXPECT_EQ(Listed()[4], "1:Review:5001");
+  EXPECT_EQ(Updates().size(), 2u);
+  // A meeting that is gone (join result 9) reloads the list first.
+  ClearReports();
+  std::vector<std::pair<bool, int32_t>> joins;
+  std::mutex joinsLock;
+  list->setJoinMeetingResultBlock([&](bool ok, int32_t code) {
+    std::lock_guard<std::mutex> g(joinsLock);
+    joins.emplace_back(ok, code);
+  });
+  Feed(2044, int32_t(9));
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req));
+  EXPECT_TRUE(list->meetingListArray().empty());
+  {
+    std::lock_guard<std::mutex> g(joinsLock);
+    EXPECT_EQ(joins, (std::vector<std::pair<bool, int32_t>>{{false, 9}}));
+  }
+  list->setJoinMeetingResultBlock(nullptr);
+  ExpectNothingPosted();
+}
+
 // ---- the meeting the user is in
 
 TEST_F(MeetingListPlatformTest, InstantConferenceInfo) {
@@ -559,7 +621,8 @@ TEST_F(MeetingListPlatformTest, InstantConferenceInfoFailsOrHasNoNumber) {
   testing::internal::CaptureStderr();
   Feed(4126, Error(20003), *info);
   Drain();
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("getInstantConfInfoByIDResponse:fail=20003"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("getInstantConfInfoByIDResponse:fail=20003"),
+            std::string::npos);
   ExpectNothingPosted();
   EXPECT_EQ(entry->bitRate(), 0);
   list->addMeetingInfo(*info, std::nullopt);
@@ -665,9 +728,10 @@ TEST_F(MeetingListPlatformTest, AMeetingFromTheAgendaIsCalledAtOnce) {
     Feed(4121, Error(1000), ConfIds("0512110099", row.meetingId));
     Drain();
     if (row.called) {
-      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
-                               {{"mt.TMtCallParam",
-                                 R"(conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: "0512110099" } })"}}));
+      EXPECT_TRUE(
+          ExpectPosted(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
+                       {{"mt.TMtCallParam",
+                         R"(conf_protocol: emrtc call_rate: 1024 called_alias { alias { alias: "0512110099" } })"}}));
     }
     ExpectNothingPosted();
     EXPECT_EQ(orb::OrbModel::getMeetingAgendaId(), row.agendaAfter);
@@ -694,8 +758,9 @@ TEST_F(MeetingListPlatformTest, PersonalRoomConferenceAnswers) {
     Drain();
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Creates(), row.reported);
-    const std::string line = row.error == 1000 ? "createPersonalMeetingRoomConfResponse success"
-                                               : "createPersonalMeetingRoomConfResponse failed:" + std::to_string(row.error);
+    const std::string line = row.error == 1000
+                                 ? "createPersonalMeetingRoomConfResponse success"
+                                 : "createPersonalMeetingRoomConfResponse failed:" + std::to_string(row.error);
     EXPECT_NE(console.find(line), std::string::npos);
   }
 }
@@ -782,11 +847,7 @@ TEST_F(MeetingListPlatformTest, StrongAuthenticationEnds) {
     const char* line;  // null: no line
   };
   const Row rows[] = {
-      {3, 2, "口令-认证超时"},
-      {2, 1, "口令-认证失败超次数"},
-      {1, 0, "口令-主动取消"},
-      {0, 0, nullptr},
-      {9, 0, nullptr},
+      {3, 2, "口令-认证超时"}, {2, 1, "口令-认证失败超次数"}, {1, 0, "口令-主动取消"}, {0, 0, nullptr}, {9, 0, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
@@ -812,6 +873,69 @@ TEST_F(MeetingListPlatformTest, StrongAuthenticationEnds) {
       }
     }
   }
+}
+
+}  // namespace mlplatformtest
+}  // namespace orbmeetingtest
+
+namespace orbmeetingtest {
+namespace mlplatformtest {
+
+// The handlers on the adapters' threads beside the view's reads: pages of
+// several threads at once, the details of the current meeting, searches and
+// look-ups (no client API: the handlers send nothing).
+class MeetingListPlatformThreadsTest : public orbtest::PlainModelTest {};
+
+mtc::platform::Notification PageNote(const TMTInstantConferenceList_Api& page) {
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  info->set("TRestErrorInfo_Api", mtc::platform::Box::of(Error(1000), "TRestErrorInfo_Api"));
+  info->set("TMTInstantConferenceList_Api", mtc::platform::Box::of(page, "TMTInstantConferenceList_Api"));
+  return mtc::platform::Notification{"4124", std::move(info)};
+}
+
+TEST_F(MeetingListPlatformThreadsTest, PagesWhileTheViewReads) {
+  orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
+  orb::OrbModel::setRegisterProtocol(2);
+  orb::MeetingListModel::Deps deps;
+  deps.globalQueue = [](orb::MeetingListModel::Task task) { task(); };
+  auto list = orb::MeetingListModel::create(deps);
+  constexpr int kThreads = 4;
+  constexpr int kPages = 25;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> feeders;
+  for (int t = 0; t < kThreads; ++t) {
+    feeders.emplace_back([&, t] {
+      for (int p = 0; p < kPages; ++p) {
+        std::vector<Ongoing> rows;
+        for (int i = 0; i < 4; ++i) {
+          const std::string n = std::to_string(t * 1000 + p * 4 + i);
+          rows.push_back({"m" + n, n});
+        }
+        list->restGetConferenceList(PageNote(*OngoingPage(rows)));
+      }
+    });
+  }
+  std::thread reader([&] {
+    auto info = Zeroed<TMTInstantConferenceInfo_Api>();
+    info->dwBitrate = 768;
+    while (!done.load()) {
+      list->getListResultFromSearchString("m1");
+      (void)list->selectMeetingDataByIndex(3);
+      (void)list->selectMeetingDataByE164("1002");
+      list->addMeetingInfo(*info, "1002");
+      (void)list->meetingListArray().size();
+    }
+  });
+  for (std::thread& f : feeders) f.join();
+  done.store(true);
+  reader.join();
+  const std::vector<orb::MeetingDataPtr> all = list->meetingListArray();
+  EXPECT_EQ(all.size(), size_t(kThreads * kPages * 4));
+  for (size_t i = 1; i < all.size(); ++i) {
+    EXPECT_LE(orb::NovadeskFunction::compareFunction(all[i - 1]->name(), all[i]->name()), 0) << i;
+  }
+  EXPECT_EQ(list->selectMeetingDataByE164("1002")->bitRate(), 768);
+  orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
 }
 
 }  // namespace mlplatformtest

@@ -4,19 +4,25 @@
 // change's result (4161) as the meeting-management adapter posts it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "meeting_fixture.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/personalroommodel.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "orbmodel_fixture.h"
 
 namespace orbmeetingtest {
 namespace proomtest {
@@ -107,7 +113,8 @@ class PersonalRoomTest : public MeetingModelTest {
   void Save(const std::string& expectedBody) {
     room->modifyPersonalMeetingRoom();
     Drain();
-    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestModifyPersonalMeetingRoom_Req, {{"mt.TMTPeronalTemplate", expectedBody}}));
+    EXPECT_TRUE(
+        ExpectPosted(ev::Ev_MT_BLL_RestModifyPersonalMeetingRoom_Req, {{"mt.TMTPeronalTemplate", expectedBody}}));
     ExpectNothingPosted();
   }
 
@@ -326,6 +333,44 @@ TEST_F(PersonalRoomTest, AModelGoneHearsNoResult) {
   Drain();
   FeedResult(1000);
   EXPECT_TRUE(Results().empty());
+}
+
+}  // namespace proomtest
+}  // namespace orbmeetingtest
+
+namespace orbmeetingtest {
+namespace proomtest {
+
+// The page's edits and saves on one thread, the results on the adapter's
+// (no client API: nothing is sent).
+class PersonalRoomThreadsTest : public orbtest::PlainModelTest {};
+
+TEST_F(PersonalRoomThreadsTest, EditsBesideResults) {
+  orb::OrbModel::setLoginUserPersonalMeetingRoomTemplate(UserTemplate(4096));
+  orb::OrbModel::setPersonalMeetingRoom(UserRoom("tpl-1"));
+  auto room = orb::PersonalMeetingRoomSettingModel::create();
+  std::atomic<int> answered{0};
+  room->setModifyPersonalMeetingRoomResultBlock([&](bool) { answered.fetch_add(1); });
+  room->initPersonalMeetingRoom();
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  info->set("TRestErrorInfo_Api", mtc::platform::Box::of(RoomError(1000), "TRestErrorInfo_Api"));
+  const mtc::platform::Notification note{"4161", info};
+  std::thread adapter([&] {
+    for (int i = 0; i < 200; ++i) room->modifyPersonalMeetingRoomResultNotify(note);
+  });
+  for (int i = 0; i < 200; ++i) {
+    orb::PersonalMeetingRoomData edit = room->roomData().value_or(orb::PersonalMeetingRoomData{});
+    edit.name = "n" + std::to_string(i);
+    edit.hasPassword = (i % 2) == 0;
+    room->setRoomData(edit);
+    room->modifyPersonalMeetingRoom();
+    if (i % 50 == 0) room->clearPersonalMeetingRoom();
+  }
+  adapter.join();
+  EXPECT_EQ(answered.load(), 200);
+  room->modifyPersonalMeetingRoomResultNotify(note);
+  EXPECT_EQ(orb::OrbModel::getPersonalMeetingRoom()->name.value_or(""), "n199");
+  EXPECT_STREQ(orb::OrbModel::getLoginUserPersonalMeetingRoomTemplate()->achName, "n199");
 }
 
 }  // namespace proomtest

@@ -10,6 +10,8 @@
 #include "login/loginviewcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
+#include "orb/agenda/createagendamodel.h"
+#include "orb/agenda/createmeetingmodel.h"
 #include "orb/contacts/pickerports.h"
 #include "orb/chat/chatroomsmodel.h"
 #include "orb/contacts/contactrecords.h"
@@ -80,15 +82,21 @@ void openPickerForForm(SelectContactViewControllerDelegate* form, int32_t mode) 
 }  // namespace masterstandins_local
 
 CreateMeetingViewController::CreateMeetingViewController(QWidget* parent)
-    : MasterStandInPage("CreateMeetingViewController", parent) {
+    : MasterStandInPage("CreateMeetingViewController", parent),
+      ownCreateMeetingModel_(orb::CreateMeetingModel::create()),
+      createMeetingModel_(ownCreateMeetingModel_) {
   addMeetingMemberButton = named(new QPushButton(QStringLiteral("添加（1）"), this), "addMeetingMemberButton");
   connect(addMeetingMemberButton, &QPushButton::clicked, this, [this] { addMeetingMemberButtonClicked(); });
 }
 CreateMeetingViewController::~CreateMeetingViewController() { masterstandins_local::forgetPickerDelegate(this); }
 void CreateMeetingViewController::initCreateMeetingView() { logCall("initCreateMeetingView"); }
 void CreateMeetingViewController::hideExtendView() {}
+void CreateMeetingViewController::setCreateMeetingModel(std::shared_ptr<orb::CreateMeetingPort> model) {
+  createMeetingModel_ = model ? std::move(model) : ownCreateMeetingModel_;
+}
 void CreateMeetingViewController::setMeetingName(const QString& name) {
   meetingName_ = name;
+  ownCreateMeetingModel_->setMeetingName(name.toStdString());
   logCall("setMeetingName");
 }
 void CreateMeetingViewController::addMeetingMemberButtonClicked() {
@@ -104,12 +112,26 @@ bool CreateMeetingViewController::closeAddMeetingViewWithConfirm(bool confirmed,
 }
 
 CreateAgendaViewController::CreateAgendaViewController(QWidget* parent)
-    : MasterStandInPage("CreateAgendaViewController", parent) {
+    : MasterStandInPage("CreateAgendaViewController", parent),
+      ownCreateAgendaModel_(orb::CreateAgendaModel::create()),
+      createAgendaModel_(ownCreateAgendaModel_) {
   addMeetingMemberButton = named(new QPushButton(QStringLiteral("添加 (1)"), this), "addMeetingMemberButton");
   connect(addMeetingMemberButton, &QPushButton::clicked, this, [this] { addMeetingMemberButtonClicked(); });
 }
 CreateAgendaViewController::~CreateAgendaViewController() { masterstandins_local::forgetPickerDelegate(this); }
-void CreateAgendaViewController::initWithType(int type) { logCall(type == 1 ? "initWithType 1" : "initWithType 2"); }
+void CreateAgendaViewController::initWithType(int type) {
+  logCall(type == 1 ? "initWithType 1" : "initWithType 2");
+  if (type != 1) return;
+  // A new model for every opening; a port set from outside stays the picker's.
+  const bool ownIsPort = createAgendaModel_ == ownCreateAgendaModel_;
+  ownCreateAgendaModel_ = orb::CreateAgendaModel::create();
+  ownCreateAgendaModel_->initWithContactsModel({});
+  ownCreateAgendaModel_->initWithType(type);
+  if (ownIsPort) createAgendaModel_ = ownCreateAgendaModel_;
+}
+void CreateAgendaViewController::setCreateAgendaModel(std::shared_ptr<orb::CreateAgendaPort> model) {
+  createAgendaModel_ = model ? std::move(model) : ownCreateAgendaModel_;
+}
 void CreateAgendaViewController::addMeetingMemberButtonClicked() {
   logCall("addMeetingMemberButtonClicked");
   masterstandins_local::openPickerForForm(this, 7);

@@ -16,7 +16,9 @@ class QPushButton;
 class QWidget;
 
 namespace orb {
+class CreateAgendaModel;
 class CreateAgendaPort;
+class CreateMeetingModel;
 class CreateMeetingPort;
 class OrganizationModel;
 struct ChatroomData;
@@ -96,10 +98,14 @@ class CreateMeetingViewController : public MasterStandInPage, public SelectConta
   void initCreateMeetingView();
   void hideExtendView();
 
-  // The meeting being created (null until the form has one).
+  // The meeting being created, as the picker reaches it: the form's own
+  // model unless another port was set (null sets the own model back).
   std::shared_ptr<orb::CreateMeetingPort> createMeetingModel() const { return createMeetingModel_; }
-  void setCreateMeetingModel(std::shared_ptr<orb::CreateMeetingPort> model) { createMeetingModel_ = std::move(model); }
-  // The name the group-meeting picker hands over for the meeting to create.
+  void setCreateMeetingModel(std::shared_ptr<orb::CreateMeetingPort> model);
+  // The model the form made with itself (kept for the form's life).
+  std::shared_ptr<orb::CreateMeetingModel> ownCreateMeetingModel() const { return ownCreateMeetingModel_; }
+  // The name the group-meeting picker hands over for the meeting to create
+  // (the form's model takes it too).
   void setMeetingName(const QString& name);
   QString meetingName() const { return meetingName_; }
 
@@ -110,6 +116,7 @@ class CreateMeetingViewController : public MasterStandInPage, public SelectConta
   bool closeAddMeetingViewWithConfirm(bool confirmed, int64_t memberCount) override;
 
  private:
+  std::shared_ptr<orb::CreateMeetingModel> ownCreateMeetingModel_;
   std::shared_ptr<orb::CreateMeetingPort> createMeetingModel_;
   QString meetingName_;
 };
@@ -121,12 +128,16 @@ class CreateAgendaViewController : public MasterStandInPage, public SelectContac
  public:
   explicit CreateAgendaViewController(QWidget* parent = nullptr);
   ~CreateAgendaViewController() override;
-  // type 1 a new booking, 2 editing.
+  // type 1 a new booking (a new model for the opening, the user as its
+  // first participant, 4 hours 0 minutes), 2 editing.
   void initWithType(int type);
 
-  // The meeting being scheduled (null until the form has one).
+  // The meeting being scheduled, as the picker reaches it: the form's own
+  // model unless another port was set (null sets the own model back).
   std::shared_ptr<orb::CreateAgendaPort> createAgendaModel() const { return createAgendaModel_; }
-  void setCreateAgendaModel(std::shared_ptr<orb::CreateAgendaPort> model) { createAgendaModel_ = std::move(model); }
+  void setCreateAgendaModel(std::shared_ptr<orb::CreateAgendaPort> model);
+  // The model of the current opening (one is made with the form).
+  std::shared_ptr<orb::CreateAgendaModel> ownCreateAgendaModel() const { return ownCreateAgendaModel_; }
 
   // The participants button: opens the picker in mode 7.
   QPushButton* addMeetingMemberButton = nullptr;
@@ -134,6 +145,7 @@ class CreateAgendaViewController : public MasterStandInPage, public SelectContac
   bool closeAddMeetingViewWithConfirm(bool confirmed, int64_t memberCount) override;
 
  private:
+  std::shared_ptr<orb::CreateAgendaModel> ownCreateAgendaModel_;
   std::shared_ptr<orb::CreateAgendaPort> createAgendaModel_;
 };
 

@@ -79,12 +79,12 @@ struct AgendaMemberEntry {
 };
 
 // The blocks: X(name, Name, signature).
-#define ORB_AGENDA_DETAIL_BLOCKS(X)                                                             \
-  X(agendaDetailUpdateBlock, AgendaDetailUpdateBlock, void(bool ok))                            \
+#define ORB_AGENDA_DETAIL_BLOCKS(X)                                                               \
+  X(agendaDetailUpdateBlock, AgendaDetailUpdateBlock, void(bool ok))                              \
   X(agendaDetailDeleteMeetingBlock, AgendaDetailDeleteMeetingBlock, void(bool ok, uint32_t code)) \
-  X(modifyMeetingAgendaBlock, ModifyMeetingAgendaBlock, void(bool ok))                          \
-  X(endMeetingAgendaBlock, EndMeetingAgendaBlock, void(bool ok))                                \
-  X(startMeetingAgendaBlock, StartMeetingAgendaBlock, void(bool ok))                            \
+  X(modifyMeetingAgendaBlock, ModifyMeetingAgendaBlock, void(bool ok))                            \
+  X(endMeetingAgendaBlock, EndMeetingAgendaBlock, void(bool ok))                                  \
+  X(startMeetingAgendaBlock, StartMeetingAgendaBlock, void(bool ok))                              \
   X(agendaGetParticipantsFinishBlock, AgendaGetParticipantsFinishBlock, void())
 
 class AgendaDetailModel : public UserInformationModel {
@@ -117,6 +117,17 @@ class AgendaDetailModel : public UserInformationModel {
   void queryMeetingAgendaInfo();
   // The booking update built from the scheduling model's form and sent.
   void updateMeetingAgendaInfoWithCreateAgendaModel(const AgendaUpdateForm& form);
+  // The same read from the scheduling model itself (its createAgendaData(),
+  // selectHour(), selectMinute() and participantArray()).
+  template <class SchedulingModel>
+  void updateMeetingAgendaInfoWithCreateAgendaModel(const SchedulingModel& model) {
+    AgendaUpdateForm form;
+    form.createAgendaData = model.createAgendaData();
+    form.selectHour = model.selectHour();
+    form.selectMinute = model.selectMinute();
+    form.participantArray = model.participantArray();
+    updateMeetingAgendaInfoWithCreateAgendaModel(form);
+  }
   void updateAgendaToTMTBookConference(TMTBookConference_Api& record, const AgendaUpdateForm& form) const;
   void deleteMeetingAgenda();
   void startNowMeetingAgenda(std::string_view meetingId);
@@ -208,12 +219,12 @@ class AgendaDetailModel : public UserInformationModel {
   // ---- blocks: setX(fn) sets, x() answers a copy
 #define ORB_AGENDA_DETAIL_BLOCK_ACCESSORS(name, Name, Sig) \
   void set##Name(std::function<Sig> fn) {                  \
-    std::lock_guard<std::mutex> guard(blockLock_);          \
-    name##_ = std::move(fn);                                \
-  }                                                         \
-  std::function<Sig> name() const {                         \
-    std::lock_guard<std::mutex> guard(blockLock_);          \
-    return name##_;                                         \
+    std::lock_guard<std::mutex> guard(blockLock_);         \
+    name##_ = std::move(fn);                               \
+  }                                                        \
+  std::function<Sig> name() const {                        \
+    std::lock_guard<std::mutex> guard(blockLock_);         \
+    return name##_;                                        \
   }
   ORB_AGENDA_DETAIL_BLOCKS(ORB_AGENDA_DETAIL_BLOCK_ACCESSORS)
 #undef ORB_AGENDA_DETAIL_BLOCK_ACCESSORS

@@ -85,8 +85,17 @@ class CreateAgendaModel : public UserInformationModel, public CreateAgendaPort {
   // 4 hours 0 minutes.
   void initWithType(int32_t type);
   // Editing: the mode, the detail model kept weakly, the form filled from
-  // its detail record, its participants and rooms taken, then the update.
-  void initWithType(int32_t type, const std::shared_ptr<AgendaDetailModel>& detailModel);
+  // its detail record (meetingAgendaDetailData()), its participants
+  // (participantsArray()) and rooms (meetingRoomNameArray()) taken, then the
+  // update. A null model changes nothing.
+  template <class DetailModel>
+  void initWithType(int32_t type, const std::shared_ptr<DetailModel>& detailModel) {
+    if (!detailModel) return;
+    std::shared_ptr<const MeetingAgendaDetailData> detail = detailModel->meetingAgendaDetailData();
+    if (!detail) detail = std::make_shared<MeetingAgendaDetailData>();
+    initWithTypeAndDetail(type, std::weak_ptr<AgendaDetailModel>(detailModel), *detail,
+                          detailModel->participantsArray(), detailModel->meetingRoomNameArray());
+  }
   // The same from the detail model's parts (what the overload above reads).
   void initWithTypeAndDetail(int32_t type, std::weak_ptr<AgendaDetailModel> detailModel,
                              const MeetingAgendaDetailData& detail, std::vector<ParticipantDataPtr> participants,
@@ -130,9 +139,11 @@ class CreateAgendaModel : public UserInformationModel, public CreateAgendaPort {
   void queryContactsWeiboInfoByE164Finish(int64_t remaining) override;
 
   // ---- properties
-#define ORB_CREATE_AGENDA_SCALARS(X)                                                              \
-  X(int32_t, createAgendaType, CreateAgendaType) X(int32_t, pictureQuality, PictureQuality)       \
+// clang-format off
+#define ORB_CREATE_AGENDA_SCALARS(X)                                                        \
+  X(int32_t, createAgendaType, CreateAgendaType) X(int32_t, pictureQuality, PictureQuality) \
   X(uint32_t, selectHour, SelectHour) X(uint32_t, selectMinute, SelectMinute)
+// clang-format on
 #define ORB_CREATE_AGENDA_SCALAR_DECL(T, name, Name)                 \
   T name() const { return name##_.load(std::memory_order_relaxed); } \
   void set##Name(T v) { name##_.store(v, std::memory_order_relaxed); }

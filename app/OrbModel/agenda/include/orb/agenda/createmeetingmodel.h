@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orb/contacts/contactrecords.h"
@@ -109,8 +110,12 @@ class CreateMeetingModel : public UserInformationModel, public CreateMeetingPort
   void addMeetingTemplate(TemplateDataPtr templateData);
   void addMeetingDuration(int32_t duration);
   void addMeetingQuality(int32_t quality);
-  // The members from selectedTemplate (the argument is not read).
+  // The members from selectedTemplate (the argument is not read). A member
+  // not known yet is looked up; when its information arrives (on the base
+  // class's queue) a filled copy takes its place in the members.
   void getContactsDataWithtemplateMembersArray(const std::vector<TemplateMemberData>& ignored = {});
+  void queryContactsWeiboInfoByNiidResult(const ContactPtr& contact) override;
+  void queryContactsWeiboInfoByE164Result(const ContactPtr& contact) override;
 
   // ---- properties
   OptText meetingName() const;
@@ -131,13 +136,15 @@ class CreateMeetingModel : public UserInformationModel, public CreateMeetingPort
   std::weak_ptr<ContactsLookup> contactsModel() const;
   void setContactsModel(std::weak_ptr<ContactsLookup> v);
 
-#define ORB_CREATE_MEETING_SCALARS(X)                                                                  \
-  X(int32_t, pictureQuality, PictureQuality) X(int32_t, duration, Duration)                           \
-  X(bool, serverPortMeetingEnable, ServerPortMeetingEnable) X(int32_t, serverSupportConfType,          \
-                                                                ServerSupportConfType)                  \
-  X(bool, portMeetingOpen, PortMeetingOpen) X(bool, meetingHide, MeetingHide)                          \
-  X(bool, dataMeetingOpen, DataMeetingOpen) X(int32_t, maxJoinMember, MaxJoinMember)
-#define ORB_CREATE_MEETING_SCALAR_DECL(T, name, Name)              \
+// clang-format off
+#define ORB_CREATE_MEETING_SCALARS(X)                                                                       \
+  X(int32_t, pictureQuality, PictureQuality) X(int32_t, duration, Duration)                                 \
+  X(bool, serverPortMeetingEnable, ServerPortMeetingEnable)                                                 \
+  X(int32_t, serverSupportConfType, ServerSupportConfType) X(bool, portMeetingOpen, PortMeetingOpen)        \
+  X(bool, meetingHide, MeetingHide) X(bool, dataMeetingOpen, DataMeetingOpen)                               \
+  X(int32_t, maxJoinMember, MaxJoinMember)
+// clang-format on
+#define ORB_CREATE_MEETING_SCALAR_DECL(T, name, Name)                \
   T name() const { return name##_.load(std::memory_order_relaxed); } \
   void set##Name(T v) { name##_.store(v, std::memory_order_relaxed); }
   ORB_CREATE_MEETING_SCALARS(ORB_CREATE_MEETING_SCALAR_DECL)
@@ -161,6 +168,8 @@ class CreateMeetingModel : public UserInformationModel, public CreateMeetingPort
   void init();
   // membersNameString of the members: their sort names joined by ",".
   static OptText joinSortNames(const std::vector<ContactDataPtr>& members);
+  // A looked-up contact's information arrived: its member is replaced.
+  void templateContactArrived(const ContactPtr& contact);
 
   mutable std::mutex stateLock_;
   OptText meetingName_;
@@ -173,6 +182,9 @@ class CreateMeetingModel : public UserInformationModel, public CreateMeetingPort
   OptText modifyMeetingName_;
   OptText virtualConfId_;
   std::weak_ptr<ContactsLookup> contactsModel_;
+  // The contacts handed to the look-up (filled on the base class's queue,
+  // never read elsewhere) and the members shown for them.
+  std::vector<std::pair<ContactDataPtr, ContactDataPtr>> pendingTemplateContacts_;
 
 #define ORB_CREATE_MEETING_SCALAR_MEMBER(T, name, Name) std::atomic<T> name##_{};
   ORB_CREATE_MEETING_SCALARS(ORB_CREATE_MEETING_SCALAR_MEMBER)

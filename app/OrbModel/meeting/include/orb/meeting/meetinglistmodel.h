@@ -42,6 +42,7 @@ struct TMTInstantConfElement_Api;
 struct TMTConferenceElement_Api;
 struct TMTVConfInfo_Api;
 struct TMTInstantConferenceInfo_Api;
+struct TMtConfNameInfo_Api;
 
 namespace orb {
 
@@ -145,6 +146,8 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   static void translateInstantConfElement(const TMTInstantConfElement_Api& element, MeetingData& data);
   static void translateConferenceElement(const TMTConferenceElement_Api& element, MeetingData& data);
   static void translateMtVConfInfo(const TMTVConfInfo_Api& room, MeetingData& data);
+  // A conference name entry fills nothing.
+  static void translateMtConfNameInfo(const TMtConfNameInfo_Api&, MeetingData&) {}
   // The details of the meeting the user is in: with an RTC registration its
   // times into the current-call record; every entry with that number gets
   // the encryption and the rate. A missing or empty number does nothing.
