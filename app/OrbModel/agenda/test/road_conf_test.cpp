@@ -179,15 +179,21 @@ TEST_F(ConfRoad, DataMeetingJoinedOnTheDataConferenceServer) {
   stack_->ExpectNoErrorLines();
 }
 
-// The room's composed picture (vmpParam_notify of this terminal and
-// terminal 3, mode 1): the view hears kind 11.
-TEST_F(ConfRoad, ComposedPictureOfTheRoomIsReportedAsKind11) {
+// The room's composed picture, forced on everyone (vmpParam_notify of
+// terminals 3 and 4, mode 1, forced, published): the conference's custom
+// layout (2109) reaches the model, which records the mode and tells the view
+// the forced broadcast began (YES).
+TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
   Json::Value labels(Json::arrayValue);
-  labels.append("192,3");
-  labels.append("192,4");
-  Play("vmpParam_notify", Options({{"labels", labels}, {"mode", 1}, {"style", 2}}));
-  ASSERT_TRUE(Until([&] { return detailChanges_.Has([](const KindFlag& c) { return c.kind == 11 && c.flag; }); }))
-      << "no composed-picture change reported; changes " << detailChanges_.Size();
+  labels.append(kRoadMediaTerminal);
+  labels.append(kRoadListedTerminal);
+  Play("vmpParam_notify", Options({{"labels", labels}, {"mode", 1}, {"style", 2}, {"force", true}, {"publish", true}}));
+  ASSERT_TRUE(stack_->AwaitNote("2109").has_value()) << "no custom layout notice";
+  ASSERT_TRUE(Until([&] { return forceBroadcasts_.Has([](bool began) { return began; }); }))
+      << "no forced broadcast reported; reports " << forceBroadcasts_.Size();
+  EXPECT_EQ(meeting_->meetingVmpMode(), 1);
+  EXPECT_TRUE(meeting_->meetingDetailData()->isForceBroadcast());
+  EXPECT_FALSE(meeting_->meetingDetailData()->isVmpModeNone());
 
   ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
   stack_->ExpectNoErrorLines();

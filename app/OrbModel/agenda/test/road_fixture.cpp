@@ -164,6 +164,7 @@ void AgendaRoad::MakeMeetingModels() {
       [this](int32_t step, bool ok, int64_t error) { dataMeeting_.Add({step, ok, error}); });
   meeting_->setMicrophoneStateChangeBlock([this](bool mute) { microphone_.Add(mute); });
   meeting_->setVmpMemberUpdateBlock([this](bool v) { vmpMembers_.Add(v); });
+  meeting_->setForceBroadcastBlock([this](bool v) { forceBroadcasts_.Add(v); });
 }
 
 void AgendaRoad::JoinMeeting(const std::string& e164) {

@@ -161,6 +161,7 @@ class AgendaRoad : public ::testing::Test {
   BlockCalls<StepResult> dataMeeting_;
   BlockCalls<bool> microphone_;
   BlockCalls<bool> vmpMembers_;
+  BlockCalls<bool> forceBroadcasts_;
 };
 
 }  // namespace orbagendaroad
