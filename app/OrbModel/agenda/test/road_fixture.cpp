@@ -71,6 +71,7 @@ void AgendaRoad::SetUp() {
   orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
   stack_ = std::make_unique<WholeStack>(RoadOptions());
   ASSERT_TRUE(stack_->Up());
+  ASSERT_TRUE(stack_->SetRoomPeerPattern(kRoadMediaTerminal, "quadrants"));
   ASSERT_NE(stack_->BridgeProc(), nullptr);
   mtrtcmphost::RtcHelper::sharedInstance().bind(*stack_->BridgeProc());
   // The meeting platform answers its paths and drives the room.
