@@ -431,10 +431,14 @@ class MeetingPlatform:
         b = self.conference_record(params, number, meeting_id, start, duration)
         if end is not None:
             b["end_time"] = wire_time(end)
-        if seeded:  # a seeded booking keeps the platform keys it names
+        if seeded:  # a seeded booking keeps the platform keys it names (its times as the platform writes them)
             for k, v in params.items():
                 if k in b:
                     b[k] = v
+            for k in ("start_time", "end_time"):
+                when = parse_time(b[k])
+                if when is not None:
+                    b[k] = wire_time(when)
         b["_booked"] = True
         self.bookings[number] = b
         if number in self.refused:
