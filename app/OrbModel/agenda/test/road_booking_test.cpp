@@ -129,7 +129,8 @@ TEST_F(BookingRoad, InstantMeetingTakenNameRejectedFreeOneCreatedAndItsCreatorCa
   stack_->ExpectNoErrorLines();
 }
 
-// The booking page books a meeting (4164); the detail page loads it (4169,
+// The booking page books a meeting (4164), which the agenda lists (the
+// deadline, then both phases); the detail page loads it (4169,
 // its link 4159, its settings 4120); the agenda starts it at once: 4121
 // with the agenda's meeting id, which the list model calls by its number,
 // and the platform calls its creator in (the meeting starts, 2033); after
@@ -160,6 +161,17 @@ TEST_F(BookingRoad, BookedMeetingLoadedStartedAtOnceFromTheAgendaAndDeleted) {
   EXPECT_EQ(bookings[0]["duration"].asUInt(), 90u);
   const std::string number = bookings[0]["conf_id"].asString();
   const std::string meetingId = bookings[0]["meeting_id"].asString();
+
+  // ---- listed in the agenda (the deadline, then both phases)
+  std::shared_ptr<orb::MeetingAgendaModel> agenda = orb::MeetingAgendaModel::create();
+  agenda->queryMeetingAgendaList();
+  ASSERT_TRUE(Until([&] {
+    for (const orb::MeetingAgendaDataPtr& row : agenda->meetingAgendaListArray()) {
+      if (!row->isMeetingTimeGroupHeader() && row->meetingIDText() == meetingId) return true;
+    }
+    return false;
+  })) << "the booking is not listed; rows " << agenda->meetingAgendaListArray().size();
+  EXPECT_FALSE(agenda->deadLineTime().empty());
 
   // ---- the detail page
   std::shared_ptr<orb::AgendaDetailModel> detail = orb::AgendaDetailModel::create();
