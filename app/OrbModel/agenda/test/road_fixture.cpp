@@ -62,6 +62,8 @@ mtstacktest::WholeStackOptions AgendaRoad::RoadOptions() {
   mtstacktest::WholeStackOptions options = mtstacktest::WholeStackOptions::RoomRoad(kRoadMediaTerminal);
   options.rtcArgs.emplace_back("--room-peer");
   options.rtcArgs.emplace_back(kRoadListedTerminal);
+  // The meeting hears its new chair, as a real server tells it.
+  options.rtcArgs.emplace_back("--chair-info");
   options.dcs = true;
   return options;
 }
