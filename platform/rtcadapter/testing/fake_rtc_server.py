@@ -114,12 +114,12 @@ peer under its own stream id.
     - a subscription of a stream armed with "sub_error" gets subscribe_error
       in place of its sdp_suboffer;
     - the chair: a granted applyChair_req makes this terminal the meeting's
-      chair: the meeting hears simpleConfInfo_ind with the new chair (and
-      the speaker made by specSpeaker_req, else none), and the server sends
-      the chair the present room terminals' statuses (termStatusList_notify,
-      bEnd true); its cancelChair_ind gives the chair back, answered by the
-      server's cancelChair_ind (no body) and simpleConfInfo_ind without a
-      chair;
+      chair, and the server sends the chair the present room terminals'
+      statuses (termStatusList_notify, bEnd true); its cancelChair_ind gives
+      the chair back, answered by the server's cancelChair_ind (no body);
+      with --chair-info the meeting also hears simpleConfInfo_ind after each
+      change, with the chair (none after the cancel) and the speaker made by
+      specSpeaker_req (else none);
     - makeTerMute_cmd / makeTerQuiet_cmd of the chair for a present room
       terminal mutes (quiets) it as "bturnon" says, and the chair hears the
       terminal's new status (termStatusList_notify); from a terminal that is
@@ -533,6 +533,7 @@ class Fake:
         self.sub_errors = {}  # stream id -> reason text of the next subscription of it
         self.chair_answer = args.chair_answer
         self.delay_answer = args.delay_answer
+        self.chair_info = args.chair_info
         self.record_type = 0  # the recording's state and mode (recordinfo_notify, confinfo_ind)
         self.record_mode = 0
         self.recorder = None  # the recorder terminal's label while it is in the meeting
@@ -1319,8 +1320,9 @@ class Fake:
         if granted:
             self.chair = self.term_label
         await self.answer(conn, "applyChair_req", compact(out))
-        if granted:  # the meeting hears its new chair, who holds every terminal's status
-            await self.push("simpleConfInfo_ind", self.current_conf_info())
+        if granted:  # the chair holds every terminal's status (and, --chair-info, the meeting hears its chair)
+            if self.chair_info:
+                await self.push("simpleConfInfo_ind", self.current_conf_info())
             await self.push("termStatusList_notify", self.body_termStatusList_notify({}))
 
     async def chair_sets(self, msg, key):
@@ -1352,7 +1354,8 @@ class Fake:
             return
         self.chair = None
         await self.push("cancelChair_ind", None)
-        await self.push("simpleConfInfo_ind", self.current_conf_info())
+        if self.chair_info:
+            await self.push("simpleConfInfo_ind", self.current_conf_info())
 
     async def on_specSpeaker_req(self, conn, msg):
         """A terminal made the speaker: specSpeaker_rsp, then the meeting's
@@ -1939,6 +1942,8 @@ def add_arguments(parser):
                         help="MCU,MT of a --room-peer terminal that joins later (control command join)")
     parser.add_argument("--chair-answer", default="granted", help="the result of applyChair_rsp")
     parser.add_argument("--delay-answer", default="granted", help="the result of delayConfTime_rsp")
+    parser.add_argument("--chair-info", action="store_true",
+                        help="a change of the chair is followed by simpleConfInfo_ind with the new chair")
     parser.add_argument("--conf-password", default="", help="the meeting's password (confPassword_rsp checked)")
     parser.add_argument("--main-conf-size", type=int, default=128,
                         help="terminals of the main conference (GetRangeTerlistRsp), the first half online")

@@ -57,7 +57,11 @@ control channel (one JSON line each way):
 Control endpoints (loopback callers only, never recorded):
     POST /__fake/platform/config    {"on": bool, "rtc_control": port,
                                      "deadline": text, "taken_names": [...],
-                                     "user": {"name", "account", ...}}
+                                     "user": {"name", "account", ...},
+                                     "record_notices": bool (default true:
+                                     a recording plays recordinfo_notify and
+                                     confinfo_ind; false: only the recorder
+                                     joins and leaves)}
     POST /__fake/platform/bookings  a booking object or a list of them, put
                                     in as they are (missing keys get the
                                     platform's defaults); answers their ids
@@ -215,6 +219,7 @@ class MeetingPlatform:
         self.refused_sent = []  # the list the room last heard
         self.room = None  # the personal meeting room, once created
         self.serial = 0
+        self.record_notices = True  # a recording's notices to the room (recordinfo_notify, confinfo_ind)
         self.rtc_events = []  # what the platform made the room do (texts)
 
     def next_serial(self):
@@ -426,10 +431,14 @@ class MeetingPlatform:
         b = self.conference_record(params, number, meeting_id, start, duration)
         if end is not None:
             b["end_time"] = wire_time(end)
-        if seeded:  # a seeded booking keeps the platform keys it names
+        if seeded:  # a seeded booking keeps the platform keys it names (its times as the platform writes them)
             for k, v in params.items():
                 if k in b:
                     b[k] = v
+            for k in ("start_time", "end_time"):
+                when = parse_time(b[k])
+                if when is not None:
+                    b[k] = wire_time(when)
         b["_booked"] = True
         self.bookings[number] = b
         if number in self.refused:
@@ -687,12 +696,14 @@ class MeetingPlatform:
             if play is None:
                 continue
             state = r["state"]
-            await self.rtc_cmd({"cmd": "play", "msg": "recordinfo_notify", "record_type": state,
-                                "record_mode": r["recorder_mode"]}, f"recordinfo_notify {state}")
+            if self.record_notices:
+                await self.rtc_cmd({"cmd": "play", "msg": "recordinfo_notify", "record_type": state,
+                                    "record_mode": r["recorder_mode"]}, f"recordinfo_notify {state}")
             if play == "start":
-                await self.rtc_cmd({"cmd": "play", "msg": "confinfo_ind",
-                                    "data": {"record_type": state, "record_mode": r["recorder_mode"]}},
-                                   f"confinfo_ind record_mode {r['recorder_mode']}")
+                if self.record_notices:
+                    await self.rtc_cmd({"cmd": "play", "msg": "confinfo_ind",
+                                        "data": {"record_type": state, "record_mode": r["recorder_mode"]}},
+                                       f"confinfo_ind record_mode {r['recorder_mode']}")
                 await self.rtc_cmd({"cmd": "recorder", "on": True, "label": RECORDER_LABEL}, "recorder joins")
             if play == "stop":
                 await self.rtc_cmd({"cmd": "recorder", "on": False, "label": RECORDER_LABEL}, "recorder leaves")
@@ -755,6 +766,8 @@ class MeetingPlatform:
                 self.deadline = str(data["deadline"]) if data["deadline"] else None
             if "taken_names" in data:
                 self.taken_names = set(str(n) for n in data["taken_names"])
+            if "record_notices" in data:
+                self.record_notices = bool(data["record_notices"])
             if isinstance(data.get("user"), dict):
                 self.user.update(data["user"])
             return 200, {"ok": True}

@@ -272,14 +272,17 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         every = {"start_time": "2027-01-01T00:00:00+00:00", "end_time": "2027-01-31T00:00:00+00:00"}
         states = {m["name"]: m["state"] for m in self.ok("GET", "/api/v1/mc/meetings", every)["meetings"]}
         self.assertEqual(states, {"Past": 3, "Now": 2, "Soon": 1})
+        self.control("bookings", {"name": "Plain", "start_time": "2027-01-07 09:00:00", "end_time": "2027-01-07 10:00"})
+        plain = self.ok("GET", "/api/v1/mc/meetings", {"start_time": "2027-01-07T00:00:00+00:00"})["meetings"][0]
+        self.assertEqual((plain["start_time"][:19], plain["end_time"][:19]), ("2027-01-07T09:00:00", "2027-01-07T10:00:00"))
         rooms = self.ok("GET", "/api/v1/mc/meetings/0512110000777")["rooms"]
         self.assertEqual(rooms, [{"id": 501, "name": "Room A", "region_name": "North"}])
         self.control("clock", {"now": "2027-01-05T09:30:00+00:00"})
         states = {m["name"]: m["state"] for m in self.ok("GET", "/api/v1/mc/meetings", every)["meetings"]}
-        self.assertEqual(states, {"Past": 3, "Now": 3, "Soon": 2})
+        self.assertEqual(states, {"Past": 3, "Now": 3, "Soon": 2, "Plain": 1})
         # Pages and order.
         page = self.ok("GET", "/api/v1/mc/meetings", dict(every, start=1, count=1, order=1))
-        self.assertEqual((page["total"], [m["name"] for m in page["meetings"]]), (3, ["Now"]))
+        self.assertEqual((page["total"], [m["name"] for m in page["meetings"]]), (4, ["Soon"]))
         # The dump hides passwords.
         self.control("bookings", {"name": "Secret", "start_time": "2027-01-06T09:00:00+00:00", "password": "p-9"})
         dump = json.dumps(self.control("state"))
@@ -328,6 +331,18 @@ class MeetingPlatformFakeTest(unittest.TestCase):
             {"cmd": "recorder", "on": False, "label": "192,9"}])
         status, body = self.call("GET", f"/api/v1/vc/recorders/{rec}")
         self.assertEqual(body["error_code"], 20404)
+
+    def test_recording_without_notices_brings_only_the_recorder(self):
+        self.control("config", {"record_notices": False})
+        conf = self.ok("POST", "/api/v1/mc/confs", params={"name": "Quiet"})["conf_id"]
+        self.rtc.wait_commands(1)
+        with self.rtc.lock:
+            self.rtc.commands.clear()
+        rec = self.ok("POST", "/api/v1/vc/recorders", params={"confID": conf, "emRecordMode": 1})["rec_id"]
+        self.assertEqual(self.rtc.wait_commands(1), [{"cmd": "recorder", "on": True, "label": "192,9"}])
+        self.ok("PUT", f"/api/v1/vc/recorders/{rec}", params={"emRecordCmd": 1})
+        self.ok("DELETE", f"/api/v1/vc/recorders/{rec}", {"conf_id": conf})
+        self.assertEqual(self.rtc.wait_commands(2)[1], {"cmd": "recorder", "on": False, "label": "192,9"})
 
     def test_personal_meeting_room(self):
         status, body = self.call("GET", "/api/v1/mc/personal_meeting_room")

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "orb/agenda/agendarecords.h"
 #include "orb/agenda/createagendamodel.h"
 #include "orb/agenda/createmeetingmodel.h"
+#include "orb/agenda/meetingagendamodel.h"
 #include "orb/meeting/meetingcalledmodel.h"
 #include "orb/orbmodel.h"
 #include "road_fixture.h"
@@ -127,7 +129,8 @@ TEST_F(BookingRoad, InstantMeetingTakenNameRejectedFreeOneCreatedAndItsCreatorCa
   stack_->ExpectNoErrorLines();
 }
 
-// The booking page books a meeting (4164); the detail page loads it (4169,
+// The booking page books a meeting (4164), which the agenda lists (the
+// deadline, then both phases); the detail page loads it (4169,
 // its link 4159, its settings 4120); the agenda starts it at once: 4121
 // with the agenda's meeting id, which the list model calls by its number,
 // and the platform calls its creator in (the meeting starts, 2033); after
@@ -158,6 +161,17 @@ TEST_F(BookingRoad, BookedMeetingLoadedStartedAtOnceFromTheAgendaAndDeleted) {
   EXPECT_EQ(bookings[0]["duration"].asUInt(), 90u);
   const std::string number = bookings[0]["conf_id"].asString();
   const std::string meetingId = bookings[0]["meeting_id"].asString();
+
+  // ---- listed in the agenda (the deadline, then both phases)
+  std::shared_ptr<orb::MeetingAgendaModel> agenda = orb::MeetingAgendaModel::create();
+  agenda->queryMeetingAgendaList();
+  ASSERT_TRUE(Until([&] {
+    for (const orb::MeetingAgendaDataPtr& row : agenda->meetingAgendaListArray()) {
+      if (!row->isMeetingTimeGroupHeader() && row->meetingIDText() == meetingId) return true;
+    }
+    return false;
+  })) << "the booking is not listed; rows " << agenda->meetingAgendaListArray().size();
+  EXPECT_FALSE(agenda->deadLineTime().empty());
 
   // ---- the detail page
   std::shared_ptr<orb::AgendaDetailModel> detail = orb::AgendaDetailModel::create();
@@ -214,6 +228,71 @@ TEST_F(BookingRoad, BookedMeetingLoadedStartedAtOnceFromTheAgendaAndDeleted) {
   ASSERT_TRUE(Until([&] { return deletions.Size() == 1; })) << "the deletion is not reported";
   EXPECT_TRUE(deletions.Snapshot()[0].first);
   EXPECT_TRUE(Platform("state")["bookings"].empty());
+  stack_->ExpectNoErrorLines();
+}
+
+// The agenda's list: the platform's deadline first (4054, kept), then the
+// meetings in progress (state 2) and those booked (state 1) for the next 30
+// days, in that order, their pages (4170) and ends (4171); the list groups
+// them by day with a header row each, marks the two that overlap (10:00-11:00
+// and 10:30-12:00) and not the one that only touches them (11:00-12:00 on
+// another day it does not share), and goes idle again.
+TEST_F(BookingRoad, AgendaListDeadlineBothPhasesDayGroupsAndClashes) {
+  Json::Value config;
+  config["deadline"] = LocalTimeIn(20, 0, 0).substr(0, 10);
+  ASSERT_TRUE(Platform("config", config)["ok"].asBool());
+  Json::Value seeds(Json::arrayValue);
+  auto seed = [&](const char* name, int day, int fromHour, int fromMinute, int toHour, int toMinute) {
+    Json::Value b;
+    b["name"] = name;
+    b["start_time"] = LocalTimeIn(day, fromHour, fromMinute);
+    b["end_time"] = LocalTimeIn(day, toHour, toMinute);
+    seeds.append(b);
+  };
+  seed("Agenda road first", 2, 10, 0, 11, 0);
+  seed("Agenda road overlapping", 2, 10, 30, 12, 0);
+  seed("Agenda road other day", 4, 11, 0, 12, 0);
+  ASSERT_TRUE(Platform("bookings", seeds)["ok"].asBool());
+
+  std::shared_ptr<orb::MeetingAgendaModel> agenda = orb::MeetingAgendaModel::create();
+  BlockCalls<std::pair<bool, bool>> lists;
+  agenda->setMeetingAgendaListBlock(
+      [&](bool ok, bool empty, uint64_t, uint64_t, uint64_t) { lists.Add({ok, empty}); });
+  agenda->queryMeetingAgendaList();
+  const std::optional<ApiNote> deadline = stack_->AwaitNote("4054");
+  ASSERT_TRUE(deadline.has_value()) << "no deadline";
+  ASSERT_TRUE(Until([&] { return agenda->deadLineTime() == config["deadline"].asString(); }))
+      << "deadline " << agenda->deadLineTime();
+  ASSERT_TRUE(Until([&] { return lists.Has([](const auto& l) { return l.first && !l.second; }); }))
+      << "no list reported; reports " << lists.Size();
+  ASSERT_TRUE(Until([&] { return agenda->restGetState() == orb::MeetingAgendaModel::kRestIdle; }));
+
+  // The two phases, in order: in progress, then booked.
+  const std::vector<webapitest::FakeRequest> queries = PlatformRequests("GET", "/api/v1/mc/meetings");
+  ASSERT_GE(queries.size(), 2u);
+  EXPECT_NE(queries[0].query.find("state=2"), std::string::npos) << queries[0].query;
+  EXPECT_NE(queries[1].query.find("state=1"), std::string::npos) << queries[1].query;
+  EXPECT_NE(queries[0].query.find("start_time="), std::string::npos) << queries[0].query;
+  EXPECT_NE(queries[1].query.find("end_time="), std::string::npos) << queries[1].query;
+  EXPECT_EQ(stack_->PendingNotes("4171").size(), 2u) << "an end of pages for each phase";
+
+  // Two days, a header row each, the three meetings; the overlapping pair.
+  size_t headers = 0;
+  std::vector<std::string> subjects;
+  for (const orb::MeetingAgendaDataPtr& row : agenda->meetingAgendaListArray()) {
+    if (row->isMeetingTimeGroupHeader()) {
+      ++headers;
+    } else {
+      subjects.push_back(row->subjectText());
+    }
+  }
+  EXPECT_EQ(headers, 2u);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"Agenda road first", "Agenda road overlapping",
+                                                 "Agenda road other day"}));
+  std::vector<std::string> clashed;
+  for (const orb::MeetingAgendaDataPtr& row : agenda->clashedMeetingArray()) clashed.push_back(row->subjectText());
+  std::sort(clashed.begin(), clashed.end());
+  EXPECT_EQ(clashed, (std::vector<std::string>{"Agenda road first", "Agenda road overlapping"}));
   stack_->ExpectNoErrorLines();
 }
 

@@ -101,11 +101,15 @@ TEST_F(ConfRoad, ChairFloorMutingAndProlongationThroughTheRoom) {
 }
 
 // The recording (the chair's): the start reaches the platform with the
-// meeting's number, the recorder joins the room, the recording state
-// becomes 1; pause, resume and stop reach the platform and each is
-// reported. The data meeting joined on the data-conference server: 8034,
-// the join reported (0, YES), then its user list (8047).
-TEST_F(ConfRoad, RecordingThroughThePlatformAndTheDataMeeting) {
+// meeting's number and the recorder (a terminal of type 5) joins the room,
+// which makes the chair read the record list: the recording's state is 1;
+// pause, resume and stop reach the platform and each is reported; the
+// recorder leaves. (The platform tells the room nothing else of the
+// recording here: the model reads its state from the platform.)
+TEST_F(ConfRoad, RecordingThroughThePlatformWithItsRecorderInTheRoom) {
+  Json::Value quiet;
+  quiet["record_notices"] = false;
+  ASSERT_TRUE(Platform("config", quiet)["ok"].asBool());
   meeting_->applyChairman();
   ASSERT_TRUE(Until([&] { return meeting_->meetingDetailData()->isManager(); })) << "not chair";
 
@@ -117,11 +121,16 @@ TEST_F(ConfRoad, RecordingThroughThePlatformAndTheDataMeeting) {
   const Json::Value start = ParamsOf(starts[0]);
   EXPECT_EQ(start["confID"].asString(), mtstacktest::kMeetingE164) << start;
   EXPECT_EQ(start["bMainStream"].asBool(), true) << start;
-  ASSERT_TRUE(Until([&] { return meeting_->meetingDetailData()->recordType() == 1; }))
-      << "recording state " << meeting_->meetingDetailData()->recordType() << "\n"
-      << Platform("state")["rtc_events"];
   const std::string recordId = meeting_->meetingDetailData()->recordId().value_or("");
   EXPECT_FALSE(recordId.empty());
+  // The recorder's join makes the chair ask for the record list: the
+  // recording is there, its state 1.
+  ASSERT_TRUE(Until([&] { return meeting_->meetingDetailData()->recordType() == 1; }))
+      << "recording state " << meeting_->meetingDetailData()->recordType() << "; platform: "
+      << Platform("state")["rtc_events"];
+  EXPECT_FALSE(PlatformRequests("GET", "/api/v1/vc/recorders").empty());
+  EXPECT_TRUE(recordInfos_.Has([](bool present) { return present; }));
+  EXPECT_EQ(meeting_->meetingDetailData()->recordId().value_or(""), recordId);
 
   meeting_->modifyRecordState(true);
   ASSERT_TRUE(Until([&] { return recordStates_.Has([](const auto& s) { return s.first == 2 && s.second; }); }))
@@ -131,34 +140,60 @@ TEST_F(ConfRoad, RecordingThroughThePlatformAndTheDataMeeting) {
       << "no resume reported";
   const std::vector<webapitest::FakeRequest> changes = PlatformRequests("PUT", "/api/v1/vc/recorders/" + recordId);
   ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(ParamsOf(changes[0])["emRecordCmd"].asString(), "emPauseRecord") << changes[0].body;
+  EXPECT_EQ(ParamsOf(changes[1])["emRecordCmd"].asString(), "emContinueRecord") << changes[1].body;
   meeting_->stopRecord();
   ASSERT_TRUE(Until([&] { return recordStates_.Has([](const auto& s) { return s.first == 1 && s.second; }); }))
       << "no stop reported";
   EXPECT_EQ(PlatformRequests("DELETE", "/api/v1/vc/recorders/" + recordId).size(), 1u);
-  EXPECT_TRUE(Until([&] { return meeting_->meetingDetailData()->recordId().value_or("").empty(); }));
+  EXPECT_TRUE(Until([&] { return !meeting_->meetingDetailData()->recordId().has_value(); }));
+  EXPECT_TRUE(Until([&] {
+    const Json::Value events = Platform("state")["rtc_events"];
+    bool left = false;
+    for (const Json::Value& event : events) left = left || event.asString() == "recorder leaves: ok";
+    return left;
+  })) << "the recorder did not leave the room: " << Platform("state")["rtc_events"];
   EXPECT_TRUE(recordErrors_.Snapshot().empty());
 
-  // The data meeting.
+  ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
+  stack_->ExpectNoErrorLines();
+}
+
+// The data meeting joined on the data-conference server (after the
+// service's login there): 8034, the join reported (0, YES), the model
+// joined, then its user list (8047).
+TEST_F(ConfRoad, DataMeetingJoinedOnTheDataConferenceServer) {
+  ASSERT_NO_FATAL_FAILURE(SignInToDataConference());
   meeting_->joinDataMeeting();
   ASSERT_TRUE(stack_->AwaitNote("8034").has_value()) << "no data-meeting join result";
   ASSERT_TRUE(Until([&] { return dataMeeting_.Has([](const StepResult& s) { return s.step == 0 && s.success; }); }))
       << "no data-meeting join reported";
   EXPECT_TRUE(meeting_->meetingDetailData()->isDataMeetingJoined());
   EXPECT_TRUE(stack_->AwaitNote("8047").has_value()) << "no data-meeting user list";
+  const std::vector<mtdcstest::DcsFrame> creates = stack_->Dcs().FramesOf("MT_DCS_CREATE_CONF_REQ");
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_NE(creates[0].text.find(std::string("\"confE164\":\"") + mtstacktest::kMeetingE164 + "\""), std::string::npos)
+      << creates[0].text;
 
   ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
   stack_->ExpectNoErrorLines();
 }
 
-// The room's composed picture (vmpParam_notify of this terminal and
-// terminal 3, mode 1): the view hears kind 11.
-TEST_F(ConfRoad, ComposedPictureOfTheRoomIsReportedAsKind11) {
+// The room's composed picture, forced on everyone (vmpParam_notify of
+// terminals 3 and 4, mode 1, forced, published): the conference's custom
+// layout (2109) reaches the model, which records the mode and tells the view
+// the forced broadcast began (YES).
+TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
   Json::Value labels(Json::arrayValue);
-  labels.append("192,3");
-  labels.append("192,4");
-  Play("vmpParam_notify", Options({{"labels", labels}, {"mode", 1}, {"style", 2}}));
-  ASSERT_TRUE(Until([&] { return detailChanges_.Has([](const KindFlag& c) { return c.kind == 11 && c.flag; }); }))
-      << "no composed-picture change reported; changes " << detailChanges_.Size();
+  labels.append(kRoadMediaTerminal);
+  labels.append(kRoadListedTerminal);
+  Play("vmpParam_notify", Options({{"labels", labels}, {"mode", 1}, {"style", 2}, {"force", true}, {"publish", true}}));
+  ASSERT_TRUE(stack_->AwaitNote("2109").has_value()) << "no custom layout notice";
+  ASSERT_TRUE(Until([&] { return forceBroadcasts_.Has([](bool began) { return began; }); }))
+      << "no forced broadcast reported; reports " << forceBroadcasts_.Size();
+  EXPECT_EQ(meeting_->meetingVmpMode(), 1);
+  EXPECT_TRUE(meeting_->meetingDetailData()->isForceBroadcast());
+  EXPECT_FALSE(meeting_->meetingDetailData()->isVmpModeNone());
 
   ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
   stack_->ExpectNoErrorLines();

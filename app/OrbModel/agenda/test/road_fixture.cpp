@@ -8,9 +8,12 @@
 
 #include "apstest/fake_aps.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtapi/mtapi_dcs.h"
+#include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/loginctrl.h"
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/ctrl/servicecfgctrl.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtrtcmphost/rtchelper.h"
@@ -59,6 +62,8 @@ mtstacktest::WholeStackOptions AgendaRoad::RoadOptions() {
   mtstacktest::WholeStackOptions options = mtstacktest::WholeStackOptions::RoomRoad(kRoadMediaTerminal);
   options.rtcArgs.emplace_back("--room-peer");
   options.rtcArgs.emplace_back(kRoadListedTerminal);
+  // The meeting hears its new chair, as a real server tells it.
+  options.rtcArgs.emplace_back("--chair-info");
   options.dcs = true;
   return options;
 }
@@ -68,6 +73,7 @@ void AgendaRoad::SetUp() {
   orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
   stack_ = std::make_unique<WholeStack>(RoadOptions());
   ASSERT_TRUE(stack_->Up());
+  ASSERT_TRUE(stack_->SetRoomPeerPattern(kRoadMediaTerminal, "quadrants"));
   ASSERT_NE(stack_->BridgeProc(), nullptr);
   mtrtcmphost::RtcHelper::sharedInstance().bind(*stack_->BridgeProc());
   // The meeting platform answers its paths and drives the room.
@@ -121,6 +127,23 @@ void AgendaRoad::SignIn() {
   orb::OrbModel::setLoginUserContactData(me);
 }
 
+void AgendaRoad::SignInToDataConference() {
+  // The service reports no start result: its start line tells it is up.
+  ASSERT_EQ(MtEntityPtr()->GetServiceCfgCtrl()->SrvStartCmd("dcs", 1), 0u);
+  ASSERT_TRUE(Until([&] { return stack_->ComponentLog().find("[StartMtDcs]...") != std::string::npos; }))
+      << "the data-conference service did not start";
+  TDCSRegInfo_Api reg{};
+  mtstacktest::SetText(reg.achIp, "127.0.0.1");
+  reg.dwPort = stack_->Dcs().TlsPort();
+  reg.emMttype = mt::emTypeLumalink;
+  ASSERT_EQ(MtEntityPtr()->GetDcsCtrl()->DCSLoginSrvReq(&reg), 0u);
+  const std::optional<ApiNote> login = stack_->AwaitNote("8032");
+  ASSERT_TRUE(login.has_value()) << stack_->Dcs().Log();
+  TDCSResult_Api result{};
+  ASSERT_TRUE(login->Get("TDCSResult_Api", &result));
+  ASSERT_EQ(result.bSuccess, 1);
+}
+
 void AgendaRoad::MakeMeetingModels() {
   orb::MeetingModel::Deps deps;
   deps.rtcHelper = &mtrtcmphost::RtcHelper::sharedInstance();
@@ -144,6 +167,7 @@ void AgendaRoad::MakeMeetingModels() {
       [this](int32_t step, bool ok, int64_t error) { dataMeeting_.Add({step, ok, error}); });
   meeting_->setMicrophoneStateChangeBlock([this](bool mute) { microphone_.Add(mute); });
   meeting_->setVmpMemberUpdateBlock([this](bool v) { vmpMembers_.Add(v); });
+  meeting_->setForceBroadcastBlock([this](bool v) { forceBroadcasts_.Add(v); });
 }
 
 void AgendaRoad::JoinMeeting(const std::string& e164) {

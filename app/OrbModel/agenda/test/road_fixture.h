@@ -114,6 +114,10 @@ class AgendaRoad : public ::testing::Test {
   // platform answers its paths from here on and drives the room. Failures
   // are fatal.
   void SignIn();
+  // The data-conference service started and logged in at the fake
+  // data-conference server (8032 with success), as the login model does it.
+  // Failures are fatal.
+  void SignInToDataConference();
   // The meeting model over the facade and the list model linked to it, the
   // blocks of the road recorded.
   void MakeMeetingModels();
@@ -157,6 +161,7 @@ class AgendaRoad : public ::testing::Test {
   BlockCalls<StepResult> dataMeeting_;
   BlockCalls<bool> microphone_;
   BlockCalls<bool> vmpMembers_;
+  BlockCalls<bool> forceBroadcasts_;
 };
 
 }  // namespace orbagendaroad
