@@ -199,6 +199,34 @@ TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
   stack_->ExpectNoErrorLines();
 }
 
+// The room's smaller notices reach the models: its VIP list (2120) names
+// terminal 3, a short message (2114) comes, and an invitation that failed
+// without naming the invitee (2063) tells the view, this terminal not being
+// chair, message kind 8 alone.
+TEST_F(ConfRoad, RoomNoticesVipListShortMessageAndFailedInvitation) {
+  Json::Value vips(Json::arrayValue);
+  vips.append(kRoadMediaTerminal);
+  Play("viplist_notify", Options({{"labels", vips}}));
+  ASSERT_TRUE(stack_->AwaitNote("2120").has_value()) << "no VIP list";
+  ASSERT_TRUE(Until([&] {
+    for (const TMtId_Api& id : meeting_->vipListArray()) {
+      if (id.dwMcuId == kRoadMcu && id.dwTerId == kRoadMediaTer) return true;
+    }
+    return false;
+  })) << "terminal 3 is not on the VIP list; entries " << meeting_->vipListArray().size();
+
+  Play("simpleMsg_ind", Options({{"text", "the room says hello"}, {"src", kRoadListedTerminal}}));
+  ASSERT_TRUE(stack_->AwaitNote("2114").has_value()) << "no short message";
+
+  Play("inviteTerminal_error", Options({{"name", ""}, {"reason", 4}}));
+  ASSERT_TRUE(stack_->AwaitNote("2063").has_value()) << "no failed invitation";
+  ASSERT_TRUE(Until([&] { return messages_.Has([](const KindText& m) { return m.kind == 8 && !m.text; }); }))
+      << "the failed invitation is not reported";
+
+  ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
+  stack_->ExpectNoErrorLines();
+}
+
 }  // namespace road_conf_local
 }  // namespace orbagendaroad
 
