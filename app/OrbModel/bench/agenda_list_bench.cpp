@@ -7,10 +7,12 @@
 // error record and the page boxed as the meeting-management adapter boxes
 // them), then the end of pages (4171).
 //
-// BM_AgendaModelList1000: each page handed to the model's handler on this
-//   thread, the pages and the end processed on the agenda queue (the real
-//   pool): records filled, day groups and header rows built, clash
-//   detection over the 1,000; an iteration ends when the list block reports.
+// BM_AgendaModelList1000: a query as it runs: each page handed to the
+//   model's handler on this thread, the pages and the two ends of pages
+//   processed on the agenda queue (the real pool): the lists cleared by the
+//   first page, records filled, day groups and header rows built, the second
+//   phase asked for, clash detection over the 1,000; an iteration ends when
+//   the list block reports.
 // BM_AgendaSortFloor1000: the same 250 pages decoded into the same records
 //   (the model's own fill), each start read once with the model's time
 //   reader, and one std::sort by it.
@@ -19,19 +21,20 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/platform/box.h"
+#include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
 #include "orb/agenda/meetingagendamodel.h"
@@ -101,12 +104,22 @@ const std::vector<mtc::platform::Notification>& Notes() {
   return notes;
 }
 
+// What the list block reported (the bench polls it, as the other model
+// benches poll their results).
 struct Done {
-  std::mutex lock;
-  std::condition_variable cv;
-  int reports = 0;
-  uint64_t listed = 0;
+  std::atomic<int> reports{0};
+  std::atomic<uint64_t> listed{0};
 };
+
+// Waits (bounded, yielding) until the reports pass `before`.
+bool WaitForReport(const Done& done, int before) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done.reports.load() <= before) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 }  // namespace agendalistbench
 
@@ -117,24 +130,19 @@ static void BM_AgendaModelList1000(benchmark::State& state) {
   auto done = std::make_shared<Done>();
   auto model = orb::MeetingAgendaModel::create();
   model->setMeetingAgendaListBlock([done](bool, bool, uint64_t, uint64_t listed, uint64_t) {
-    std::lock_guard<std::mutex> g(done->lock);
+    done->listed.store(listed);
     ++done->reports;
-    done->listed = listed;
-    done->cv.notify_all();
   });
   for (auto _ : state) {
-    model->removeAllAgendaArray();
-    model->setRestGetState(orb::MeetingAgendaModel::kRestBooked);
-    int before;
-    {
-      std::lock_guard<std::mutex> g(done->lock);
-      before = done->reports;
-    }
+    // As a query runs: the first page clears the lists on the agenda queue,
+    // the end of the first phase asks for the second (no adapter here: no
+    // request leaves), the second phase ends at once.
+    model->setRestGetState(orb::MeetingAgendaModel::kRestRequested);
+    const int before = done->reports.load();
     for (const auto& note : notes) model->restGetMeetingsListResponse(note);
     model->restGetMeetingsListFinish(mtc::platform::Notification{"4171", nullptr});
-    std::unique_lock<std::mutex> g(done->lock);
-    if (!done->cv.wait_for(g, std::chrono::seconds(60), [&] { return done->reports > before; }) ||
-        done->listed != uint64_t(kMeetings)) {
+    model->restGetMeetingsListFinish(mtc::platform::Notification{"4171", nullptr});
+    if (!WaitForReport(*done, before) || done->listed.load() != uint64_t(kMeetings)) {
       state.SkipWithError("the list did not report its 1,000 meetings");
       break;
     }
@@ -167,3 +175,18 @@ static void BM_AgendaSortFloor1000(benchmark::State& state) {
 
 BENCHMARK(BM_AgendaSortFloor1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 BENCHMARK(BM_AgendaModelList1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+
+// For reference (no aim): the same 252 tasks on the agenda queue, empty.
+static void BM_AgendaQueueOnly252(benchmark::State& state) {
+  auto done = std::make_shared<agendalistbench::Done>();
+  for (auto _ : state) {
+    const int before = done->reports.load();
+    for (int i = 0; i < 251; ++i) orb::MeetingAgendaModel::agendaQueue()->async([] {});
+    orb::MeetingAgendaModel::agendaQueue()->async([done] { ++done->reports; });
+    if (!agendalistbench::WaitForReport(*done, before)) {
+      state.SkipWithError("the queue did not run its tasks");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_AgendaQueueOnly252)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);

@@ -3,7 +3,6 @@
 // clearing at logout.
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "agendatext.h"
@@ -181,6 +180,8 @@ void MeetingAgendaModel::meetingsPageStep(const Note& note) {
   touchQueryStallGuard();
   const std::shared_ptr<const ContactData> user = OrbModel::getLoginUserContactData();
   const size_t count = std::min<size_t>(page->dwCount, std::size(page->atMeetings));
+  MeetingAgendaArray listed;
+  listed.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const TMTMeetingsElement_Api& element = page->atMeetings[i];
     if (element.emState == 3 || element.emState == 6 || element.emState == 7) continue;
@@ -189,9 +190,11 @@ void MeetingAgendaModel::meetingsPageStep(const Note& note) {
     if (user && user->niid && agenda->organizerNiidText() == *user->niid && user->portrait64) {
       agenda->setPortrait64(std::make_shared<const Bytes>(*user->portrait64));
     }
-    std::lock_guard<std::mutex> guard(agendaCondition_);
-    addConfirmedAgendaLocked(agenda);
+    listed.push_back(std::move(agenda));
   }
+  if (listed.empty()) return;
+  std::lock_guard<std::mutex> guard(agendaCondition_);
+  for (const MeetingAgendaDataPtr& agenda : listed) addConfirmedAgendaLocked(agenda);
 }
 
 void MeetingAgendaModel::meetingsFinishStep(const Note&) {
@@ -241,18 +244,15 @@ void MeetingAgendaModel::addConfirmedAgendaLocked(const MeetingAgendaDataPtr& ag
   ++participantCount_;
   const std::string start = agenda->startTimeText();
   const std::string_view day = agendatext::DayKey(start);
-  bool sameDay = false;
-  if (!participantMeetingArray_.empty() && !participantMeetingArray_.back().empty()) {
-    const std::string last = participantMeetingArray_.back().back()->startTimeText();
-    sameDay = agendatext::DayKey(last) == day;
-  }
-  if (sameDay) {
+  // The last group's day key (its last meeting's), kept beside the groups.
+  if (!participantMeetingArray_.empty() && !participantMeetingArray_.back().empty() && lastParticipantDay_ == day) {
     meetingAgendaListArray_.push_back(agenda);
     participantMeetingArray_.back().push_back(agenda);
   } else {
     meetingAgendaListArray_.push_back(MeetingAgendaData::makeGroupHeader(start));
     meetingAgendaListArray_.push_back(agenda);
     participantMeetingArray_.push_back(MeetingAgendaArray{agenda});
+    lastParticipantDay_.assign(day);
   }
   if (!agendalist::TakesNoPartInClashes(agenda->status())) notRejectMeetingArray_.push_back(agenda);
 }
@@ -266,16 +266,37 @@ void MeetingAgendaModel::createClashedMeetingArray() {
     // Each meeting's times are read once.
     std::vector<double> starts(n), ends(n);
     for (size_t i = 0; i < n; ++i) {
-      starts[i] = agendatext::QueryTimeSeconds(notRejectMeetingArray_[i]->startTimeText());
-      ends[i] = agendatext::QueryTimeSeconds(notRejectMeetingArray_[i]->endTimeText());
+      notRejectMeetingArray_[i]->readTimes([&](std::string_view start, std::string_view end) {
+        starts[i] = agendatext::QueryTimeSeconds(start);
+        ends[i] = agendatext::QueryTimeSeconds(end);
+      });
     }
-    // Each record at most once in the clash list (by identity).
-    std::unordered_set<const MeetingAgendaData*> listed;
-    for (const MeetingAgendaDataPtr& c : clashedMeetingArray_) listed.insert(c.get());
+    // Each record at most once in the clash list (by identity: the same
+    // record may be listed twice): every position maps to the first
+    // position of its record.
+    std::vector<std::pair<const MeetingAgendaData*, uint32_t>> byRecord(n);
+    for (size_t i = 0; i < n; ++i) byRecord[i] = {notRejectMeetingArray_[i].get(), uint32_t(i)};
+    std::sort(byRecord.begin(), byRecord.end());
+    std::vector<uint32_t> canonical(n);
+    for (size_t k = 0; k < n; ++k) {
+      canonical[byRecord[k].second] =
+          (k > 0 && byRecord[k].first == byRecord[k - 1].first) ? canonical[byRecord[k - 1].second] : byRecord[k].second;
+    }
+    std::vector<char> listed(n, 0);
+    if (!clashedMeetingArray_.empty()) {
+      for (size_t i = 0; i < n; ++i) {
+        for (const MeetingAgendaDataPtr& c : clashedMeetingArray_) {
+          if (c == notRejectMeetingArray_[i]) listed[canonical[i]] = 1;
+        }
+      }
+    }
     auto mark = [&](size_t i) {
       const MeetingAgendaDataPtr& m = notRejectMeetingArray_[i];
       m->setIsMeetingTimeConflict(true);
-      if (listed.insert(m.get()).second) clashedMeetingArray_.push_back(m);
+      if (!listed[canonical[i]]) {
+        listed[canonical[i]] = 1;
+        clashedMeetingArray_.push_back(m);
+      }
     };
     // The clashing pairs (i < j in list order), taken in the order of a
     // pairwise walk over the list, so the clash list keeps that order.
@@ -315,6 +336,7 @@ void MeetingAgendaModel::clearContainersLocked() {
   clashedMeetingArray_.clear();
   notRejectMeetingArray_.clear();
   meetingAgendaListArray_.clear();
+  lastParticipantDay_.clear();
 }
 
 void MeetingAgendaModel::removeAllData() {

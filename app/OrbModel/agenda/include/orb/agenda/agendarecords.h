@@ -76,6 +76,15 @@ class MeetingAgendaData {
   void setPasswordText(std::string_view text) { setPassword(::orb::SecretBuffer(text)); }
   // The meeting's day: the first 10 characters of startTime ("yyyy-MM-dd").
   std::string startDay() const;
+  // Calls f(start, end) with the two time texts ("" for missing) under the
+  // record's lock, without copying them (f must not call back into the
+  // record).
+  template <class F>
+  decltype(auto) readTimes(F&& f) const {
+    std::lock_guard<std::mutex> guard(propLock_);
+    return f(startTime_ ? std::string_view(*startTime_) : std::string_view(),
+             endTime_ ? std::string_view(*endTime_) : std::string_view());
+  }
   // A header row of a day: only the start time and the flag set.
   static std::shared_ptr<MeetingAgendaData> makeGroupHeader(const std::string& startTime);
 };

@@ -260,6 +260,7 @@ class MeetingAgendaModel : public OrbModel, public std::enable_shared_from_this<
   MeetingAgendaArray clashedMeetingArray_;
   MeetingAgendaArray notRejectMeetingArray_;
   MeetingAgendaArray meetingAgendaListArray_;
+  std::string lastParticipantDay_;  // the day key of the last group's last meeting
   uint64_t noFeedbackNumber_ = 0;
   uint64_t noFeedbackCount_ = 0;
   uint64_t participantCount_ = 0;
