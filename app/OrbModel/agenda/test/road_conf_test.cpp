@@ -52,7 +52,8 @@ class ConfRoad : public AgendaRoad {
 // The chair mutes terminal 3: makeTerMute_cmd with its label. The room mutes
 // this terminal: the view hears the microphone muted. The meeting will end
 // in 5 minutes: the chair's view is offered the prolongation (2, "5", YES);
-// 30 minutes asked reach the server as delayConfTime_req.
+// 30 minutes asked reach the server as delayConfTime_req, which the room
+// grants (2067) and announces (2065).
 TEST_F(ConfRoad, ChairFloorMutingAndProlongationThroughTheRoom) {
   meeting_->applyChairman();
   ASSERT_TRUE(FramesCame("applyChair_req")) << stack_->Rtc().Log();
@@ -95,6 +96,9 @@ TEST_F(ConfRoad, ChairFloorMutingAndProlongationThroughTheRoom) {
   meeting_->delayMeeting(30);
   ASSERT_TRUE(FramesCame("delayConfTime_req")) << stack_->Rtc().Log();
   EXPECT_EQ(Frames("delayConfTime_req").back()["data"]["time"].asUInt(), 30u);
+  // The room grants it (2067) and tells the meeting its new length (2065).
+  EXPECT_TRUE(stack_->AwaitNote("2067").has_value()) << "no prolongation result";
+  EXPECT_TRUE(stack_->AwaitNote("2065").has_value()) << "no prolongation notice";
 
   ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
   stack_->ExpectNoErrorLines();
