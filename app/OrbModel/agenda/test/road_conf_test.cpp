@@ -188,6 +188,9 @@ TEST_F(ConfRoad, DataMeetingJoinedOnTheDataConferenceServer) {
 // layout (2109) reaches the model, which records the mode and tells the view
 // the forced broadcast began (YES).
 TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
+  // The room's stream list first: a list without a composed picture that
+  // came after the layout would end the composed mode again.
+  ASSERT_TRUE(Until([&] { return !meeting_->rtcStreamsArray().empty(); })) << "no stream list from the room";
   Json::Value labels(Json::arrayValue);
   labels.append(kRoadMediaTerminal);
   labels.append(kRoadListedTerminal);
