@@ -190,7 +190,8 @@ TEST_F(ConfRoad, DataMeetingJoinedOnTheDataConferenceServer) {
 TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
   // The room's stream list first: a list without a composed picture that
   // came after the layout would end the composed mode again.
-  ASSERT_TRUE(Until([&] { return !meeting_->rtcStreamsArray().empty(); })) << "no stream list from the room";
+  ASSERT_TRUE(stack_->AwaitNote("2273").has_value()) << "no stream list from the room";
+  ASSERT_TRUE(Until([&] { return !meeting_->playedRtcStreamsArray().empty(); })) << "the room's streams are not played";
   Json::Value labels(Json::arrayValue);
   labels.append(kRoadMediaTerminal);
   labels.append(kRoadListedTerminal);
