@@ -52,7 +52,8 @@ class ConfRoad : public AgendaRoad {
 // The chair mutes terminal 3: makeTerMute_cmd with its label. The room mutes
 // this terminal: the view hears the microphone muted. The meeting will end
 // in 5 minutes: the chair's view is offered the prolongation (2, "5", YES);
-// 30 minutes asked reach the server as delayConfTime_req.
+// 30 minutes asked reach the server as delayConfTime_req, which the room
+// grants (2067) and announces (2065).
 TEST_F(ConfRoad, ChairFloorMutingAndProlongationThroughTheRoom) {
   meeting_->applyChairman();
   ASSERT_TRUE(FramesCame("applyChair_req")) << stack_->Rtc().Log();
@@ -95,6 +96,9 @@ TEST_F(ConfRoad, ChairFloorMutingAndProlongationThroughTheRoom) {
   meeting_->delayMeeting(30);
   ASSERT_TRUE(FramesCame("delayConfTime_req")) << stack_->Rtc().Log();
   EXPECT_EQ(Frames("delayConfTime_req").back()["data"]["time"].asUInt(), 30u);
+  // The room grants it (2067) and tells the meeting its new length (2065).
+  EXPECT_TRUE(stack_->AwaitNote("2067").has_value()) << "no prolongation result";
+  EXPECT_TRUE(stack_->AwaitNote("2065").has_value()) << "no prolongation notice";
 
   ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
   stack_->ExpectNoErrorLines();
@@ -184,6 +188,10 @@ TEST_F(ConfRoad, DataMeetingJoinedOnTheDataConferenceServer) {
 // layout (2109) reaches the model, which records the mode and tells the view
 // the forced broadcast began (YES).
 TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
+  // The room's stream list first: a list without a composed picture that
+  // came after the layout would end the composed mode again.
+  ASSERT_TRUE(stack_->AwaitNote("2273").has_value()) << "no stream list from the room";
+  ASSERT_TRUE(Until([&] { return !meeting_->playedRtcStreamsArray().empty(); })) << "the room's streams are not played";
   Json::Value labels(Json::arrayValue);
   labels.append(kRoadMediaTerminal);
   labels.append(kRoadListedTerminal);
@@ -194,6 +202,34 @@ TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
   EXPECT_EQ(meeting_->meetingVmpMode(), 1);
   EXPECT_TRUE(meeting_->meetingDetailData()->isForceBroadcast());
   EXPECT_FALSE(meeting_->meetingDetailData()->isVmpModeNone());
+
+  ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
+  stack_->ExpectNoErrorLines();
+}
+
+// The room's smaller notices reach the models: its VIP list (2120) names
+// terminal 3, a short message (2114) comes, and an invitation that failed
+// without naming the invitee (2063) tells the view, this terminal not being
+// chair, message kind 8 alone.
+TEST_F(ConfRoad, RoomNoticesVipListShortMessageAndFailedInvitation) {
+  Json::Value vips(Json::arrayValue);
+  vips.append(kRoadMediaTerminal);
+  Play("viplist_notify", Options({{"labels", vips}}));
+  ASSERT_TRUE(stack_->AwaitNote("2120").has_value()) << "no VIP list";
+  ASSERT_TRUE(Until([&] {
+    for (const TMtId_Api& id : meeting_->vipListArray()) {
+      if (id.dwMcuId == kRoadMcu && id.dwTerId == kRoadMediaTer) return true;
+    }
+    return false;
+  })) << "terminal 3 is not on the VIP list; entries " << meeting_->vipListArray().size();
+
+  Play("simpleMsg_ind", Options({{"text", "the room says hello"}, {"src", kRoadListedTerminal}}));
+  ASSERT_TRUE(stack_->AwaitNote("2114").has_value()) << "no short message";
+
+  Play("inviteTerminal_error", Options({{"name", ""}, {"reason", 4}}));
+  ASSERT_TRUE(stack_->AwaitNote("2063").has_value()) << "no failed invitation";
+  ASSERT_TRUE(Until([&] { return messages_.Has([](const KindText& m) { return m.kind == 8 && !m.text; }); }))
+      << "the failed invitation is not reported";
 
   ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
   stack_->ExpectNoErrorLines();

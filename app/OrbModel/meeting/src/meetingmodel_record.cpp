@@ -273,8 +273,15 @@ bool MeetingModel::sendRecordListRequest() {
     logLine("MeetingModel getRecordList: video not enabled, not asked");
     return false;
   }
+  const std::string number = meetingDetailData_->e164Text();
+  if (number.empty()) {
+    // The platform lists the recordings of a conference: without the
+    // meeting's number there is nothing to ask.
+    mtgrec::warnLine("MeetingModel getRecordList: no meeting number, not asked");
+    return false;
+  }
   char confId[mtgrec::kConfIdChars + 1];
-  mtgrec::setField(confId, meetingDetailData_->e164Text());
+  mtgrec::setField(confId, number);
   CMeetingCtrl* meeting = meetingCtrl();
   if (meeting == nullptr) return false;
   (void)meeting->RestGetRecordListReq(confId);

@@ -511,6 +511,15 @@ TEST_F(MeetingRecordTest, ListIsAskedOnlyWithVideoEnabled) {
   EXPECT_EQ(Infos(), std::vector<bool>{false});
 }
 
+// Without the meeting's number (a conference information that carried
+// none) the record list is not asked for: nothing is sent, no retry.
+TEST_F(MeetingRecordTest, ListIsNotAskedWithoutTheMeetingsNumber) {
+  detail()->setE164(std::string());
+  model->getRecordList();
+  ExpectNothingPosted();
+  EXPECT_TRUE(Infos().empty());
+}
+
 // ---- joining, leaving and ending the data meeting
 
 struct MeetingRecordJoinCase {
