@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "agenda_fixture.h"
 #include "ctrltest/ctrl_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structconf.h"
@@ -39,25 +40,9 @@ constexpr const char* kAccount = "agd-detail@orb";
 constexpr const char* kUserNiid = "niid-self-01";  // 12 characters
 constexpr const char* kUserE164 = "0512000001";    // 10 characters
 
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  return out;
-}
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-TRestErrorInfo_Api Rest(uint32_t error) {
-  TRestErrorInfo_Api e;
-  std::memset(&e, 0, sizeof e);
-  e.dwErrorid = error;
-  return e;
-}
+using orbagendatest::RestError;
+using orbagendatest::SetApiText;
+using orbagendatest::ZeroedRecord;
 
 struct Member {
   std::string account;
@@ -67,24 +52,24 @@ struct Member {
 // A conference as the platform answers it: a meeting with these members.
 std::unique_ptr<TMTConferenceInfo_Api> Conference(const std::string& meetingId, const std::vector<Member>& members,
                                                   bool video = false) {
-  auto c = Zeroed<TMTConferenceInfo_Api>();
+  auto c = ZeroedRecord<TMTConferenceInfo_Api>();
   orb::AgendaDetailModel::resetToDefaults(*c);
-  Put(c->achName, "周会");
-  Put(c->achConfID, "0001234");
-  Put(c->achMeetingID, meetingId);
-  Put(c->achStartTime, "2026-01-05T09:00:00+08:00");
-  Put(c->achEndTime, "2026-01-05T10:00:00+08:00");
-  Put(c->achPassword, "s3cret-pw");
-  Put(c->achBrief, "brief");
-  Put(c->tConfInitiator.achName, "Org");
-  Put(c->tConfInitiator.achAccount, "niid-orgn-99");
+  SetApiText(c->achName, "周会");
+  SetApiText(c->achConfID, "0001234");
+  SetApiText(c->achMeetingID, meetingId);
+  SetApiText(c->achStartTime, "2026-01-05T09:00:00+08:00");
+  SetApiText(c->achEndTime, "2026-01-05T10:00:00+08:00");
+  SetApiText(c->achPassword, "s3cret-pw");
+  SetApiText(c->achBrief, "brief");
+  SetApiText(c->tConfInitiator.achName, "Org");
+  SetApiText(c->tConfInitiator.achAccount, "niid-orgn-99");
   c->dwDuration = 60;
   c->bVideoMeeting = video ? 1 : 0;
   c->emState = 1;
   c->dwMemberNum = static_cast<uint32_t>(members.size());
   for (size_t i = 0; i < members.size() && i < std::size(c->atMembers); ++i) {
-    Put(c->atMembers[i].achAccount, members[i].account);
-    Put(c->atMembers[i].achName, members[i].name);
+    SetApiText(c->atMembers[i].achAccount, members[i].account);
+    SetApiText(c->atMembers[i].achName, members[i].name);
     c->atMembers[i].emAccountType = 5;
   }
   return c;
@@ -94,18 +79,12 @@ class AgendaDetailTest : public orbtest::ModelTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
-    orb::store::StoreHub::shared().closeForTest();
-    orb::store::StoreHub::shared().open(kAccount);
-    TMTUserInfoFromAps_Api aps{};
-    std::strncpy(aps.achE164, kUserE164, sizeof aps.achE164 - 1);
-    std::strncpy(aps.achNiid, kUserNiid, sizeof aps.achNiid - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(aps);
     auto self = std::make_shared<orb::ContactData>();
     self->niid = kUserNiid;
     self->e164 = kUserE164;
     self->name = "Me";
     self->portrait64 = orb::Bytes{1, 2, 3};
-    orb::OrbModel::setLoginUserContactData(self);
+    orbagendatest::LoginUser(kAccount, self);
     model = orb::AgendaDetailModel::create();
     model->setAgendaDetailUpdateBlock([this](bool ok) { updates.push_back(ok); });
     DrainAll();
@@ -122,17 +101,17 @@ class AgendaDetailTest : public orbtest::ModelTest {
     }
   }
   void Load(const TMTConferenceInfo_Api& c, uint32_t error = 1000) {
-    ctrltest::FeedBytes(4169, ctrltest::BytesOf(Rest(error)), ctrltest::BytesOf(c));
+    ctrltest::FeedBytes(4169, ctrltest::BytesOf(RestError(error)), ctrltest::BytesOf(c));
     DrainAll();
   }
   void FeedRest(uint32_t event, uint32_t error) {
-    ctrltest::FeedBytes(event, ctrltest::BytesOf(Rest(error)));
+    ctrltest::FeedBytes(event, ctrltest::BytesOf(RestError(error)));
     DrainAll();
   }
   void FeedLink(const std::string& link, uint32_t error = 1000) {
     std::vector<uint8_t> text(link.begin(), link.end());
     text.push_back(0);
-    ctrltest::FeedBytes(4159, ctrltest::BytesOf(Rest(error)), text);
+    ctrltest::FeedBytes(4159, ctrltest::BytesOf(RestError(error)), text);
     DrainAll();
   }
   // A contact stored in the account's store (off the main thread).
@@ -200,7 +179,7 @@ TEST_F(AgendaDetailTest, ALoadFillsTheDetailRecordField) {
 
 TEST_F(AgendaDetailTest, NoEndTimeAndDurationZeroIsManualEnd) {
   auto c = Conference("m-2", {});
-  Put(c->achEndTime, "");
+  SetApiText(c->achEndTime, "");
   c->dwDuration = 0;
   Load(*c);
   auto d = model->meetingAgendaDetailData();
@@ -232,7 +211,7 @@ TEST_F(AgendaDetailTest, AVideoMeetingAsksForItsLinkThenItsBooking) {
 
 TEST_F(AgendaDetailTest, TheOrganiserIsTheUserAndIsMarked) {
   auto c = Conference("m-6", {{kUserNiid, "Me"}, {"niid-bob-002", "Bob"}});
-  Put(c->tConfInitiator.achAccount, kUserNiid);
+  SetApiText(c->tConfInitiator.achAccount, kUserNiid);
   Load(*c);
   EXPECT_EQ(model->participatResponseType(), 3);
   auto people = model->participantsArray();
@@ -288,8 +267,8 @@ TEST_F(AgendaDetailTest, ASecondLoadReplacesParticipantsAndRooms) {
   auto c = Conference("m-8", {{"niid-bob-002", "Bob"}, {"short", "S"}});
   c->dwRoomNum = 2;
   c->atRooms[0].dwId = 7;
-  Put(c->atRooms[0].achName, "A101");
-  Put(c->atRooms[0].achRegionName, "North");
+  SetApiText(c->atRooms[0].achName, "A101");
+  SetApiText(c->atRooms[0].achRegionName, "North");
   c->atRooms[1].dwId = 8;
   Load(*c);
   Load(*c);
@@ -343,7 +322,7 @@ TEST_F(AgendaDetailTest, ShareLinkStoredOnceWhileInFront) {
 
 TEST_F(AgendaDetailTest, ShareLinkIgnoredForAMeetingWithoutNumber) {
   auto c = Conference("m-11", {}, true);
-  Put(c->achConfID, "");
+  SetApiText(c->achConfID, "");
   Load(*c);
   updates.clear();
   model->setViewControllerIsFirstResponse(true);
@@ -355,14 +334,14 @@ TEST_F(AgendaDetailTest, ShareLinkIgnoredForAMeetingWithoutNumber) {
 // ---- the booking's settings
 
 TEST_F(AgendaDetailTest, BookingSettingsStoredOnSuccessOnly) {
-  auto b = Zeroed<TMTBookConferenceInfo_Api>();
+  auto b = ZeroedRecord<TMTBookConferenceInfo_Api>();
   b->dwRealConfType = 3;
   b->emCallMode = 2;
-  ctrltest::FeedBytes(4120, ctrltest::BytesOf(Rest(20003)), ctrltest::BytesOf(*b));
+  ctrltest::FeedBytes(4120, ctrltest::BytesOf(RestError(20003)), ctrltest::BytesOf(*b));
   DrainAll();
   EXPECT_EQ(model->tMTBookConferenceInfo()->dwRealConfType, 0u);
   EXPECT_EQ(model->tMTBookConferenceInfo()->emSafeConf, 1);  // the structure's default
-  ctrltest::FeedBytes(4120, ctrltest::BytesOf(Rest(1000)), ctrltest::BytesOf(*b));
+  ctrltest::FeedBytes(4120, ctrltest::BytesOf(RestError(1000)), ctrltest::BytesOf(*b));
   DrainAll();
   EXPECT_EQ(model->tMTBookConferenceInfo()->dwRealConfType, 3u);
   EXPECT_EQ(model->tMTBookConferenceInfo()->emCallMode, 2);
@@ -405,9 +384,9 @@ TEST_F(AgendaDetailUpdateTest, TheUpdateCarriesTheFormTheConferenceAndTheBooking
     c->atVideoFormatList[i].dwRate = 1000 + i;
   }
   Load(*c);
-  auto b = Zeroed<TMTBookConferenceInfo_Api>();
+  auto b = ZeroedRecord<TMTBookConferenceInfo_Api>();
   b->dwRealConfType = 2;
-  ctrltest::FeedBytes(4120, ctrltest::BytesOf(Rest(1000)), ctrltest::BytesOf(*b));
+  ctrltest::FeedBytes(4120, ctrltest::BytesOf(RestError(1000)), ctrltest::BytesOf(*b));
   DrainAll();
   ClearPosted();
 
@@ -492,9 +471,9 @@ TEST_F(AgendaDetailUpdateTest, UpdateAndDeleteResultsReachTheirBlocks) {
   std::vector<std::pair<bool, uint32_t>> deleted;
   model->setModifyMeetingAgendaBlock([&](bool ok) { modified.push_back(ok); });
   model->setAgendaDetailDeleteMeetingBlock([&](bool ok, uint32_t code) { deleted.emplace_back(ok, code); });
-  ctrltest::FeedBytes(4166, ctrltest::BytesOf(Rest(1000)), {});
+  ctrltest::FeedBytes(4166, ctrltest::BytesOf(RestError(1000)), {});
   DrainAll();
-  ctrltest::FeedBytes(4166, ctrltest::BytesOf(Rest(20010)), {});
+  ctrltest::FeedBytes(4166, ctrltest::BytesOf(RestError(20010)), {});
   DrainAll();
   FeedRest(4168, 1000);
   FeedRest(4168, 20011);
@@ -602,7 +581,7 @@ TEST_F(AgendaDetailTest, AHookWithoutQueuedQueriesDoesNothing) {
 
 TEST_F(AgendaDetailTest, ClearModelEmptiesWhatWasLoaded) {
   auto c = Conference("m-50", {{"niid-dave-04", "Dave"}, {"0512000444", "Eve"}});
-  Put(c->tConfInitiator.achAccount, kUserNiid);
+  SetApiText(c->tConfInitiator.achAccount, kUserNiid);
   c->dwRoomNum = 1;
   Load(*c);
   model->initWithAgendaMeetingIdByNewInterface("m-50");
@@ -639,7 +618,7 @@ TEST_F(AgendaDetailTest, NewRecordsTakeTheirStructureDefaults) {
 }
 
 TEST_F(AgendaDetailTest, AResultAfterTheModelWentAwayIsDropped) {
-  ctrltest::FeedBytes(4169, ctrltest::BytesOf(Rest(1000)), ctrltest::BytesOf(*Conference("m-60", {})));
+  ctrltest::FeedBytes(4169, ctrltest::BytesOf(RestError(1000)), ctrltest::BytesOf(*Conference("m-60", {})));
   model.reset();
   DrainAll();
   EXPECT_TRUE(updates.empty());
@@ -657,7 +636,7 @@ TEST_F(AgendaDetailTest, NoPasswordInTheLog) {
   form.createAgendaData = f;
   model->updateMeetingAgendaInfoWithCreateAgendaModel(form);
   DrainAll();
-  ctrltest::FeedBytes(4166, ctrltest::BytesOf(Rest(1000)), {});
+  ctrltest::FeedBytes(4166, ctrltest::BytesOf(RestError(1000)), {});
   DrainAll();
   log.Stop();
   const std::string text = log.Text();
@@ -734,9 +713,9 @@ TEST_F(AgendaDetailTest, EventsWithArbitraryBytes) {
 // start, so that it can go out again.
 TEST_F(AgendaDetailTest, MalformedTextsKeepTheirWellFormedStart) {
   auto c = Conference("m-80", {{"niid-bob-002", "Bob"}}, true);
-  Put(c->achName, "周会\xff\xfe");
-  Put(c->achMeetingID, "m-80\xc3");
-  Put(c->atMembers[0].achName, "B\x80ob");
+  SetApiText(c->achName, "周会\xff\xfe");
+  SetApiText(c->achMeetingID, "m-80\xc3");
+  SetApiText(c->atMembers[0].achName, "B\x80ob");
   Load(*c);
   auto d = model->meetingAgendaDetailData();
   EXPECT_EQ(d->subjectText(), "周会");
@@ -753,7 +732,7 @@ TEST_F(AgendaDetailTest, HandlersViewAndHooksOnThreadsOfTheirOwn) {
   auto c = Conference("m-90", {{"niid-dave-04", "Dave"}, {"0512000444", "Eve"}, {"niid-bob-002", "Bob"}}, false);
   c->dwRoomNum = 3;
   auto info = std::make_shared<mtc::platform::UserInfo>();
-  const TRestErrorInfo_Api ok = Rest(1000);
+  const TRestErrorInfo_Api ok = RestError(1000);
   info->set("TRestErrorInfo_Api", mtc::platform::Box::copy(&ok, sizeof ok, "TRestErrorInfo_Api"));
   info->set("TMTConferenceInfo_Api", mtc::platform::Box::copy(c.get(), sizeof *c, "TMTConferenceInfo_Api"));
   const mtc::platform::Notification note{"4169", info};

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "orb/agenda/meetingagendamodel.h"
+#include "orb/chat/chatlookups.h"
+#include "orb/contacts/contactrecords.h"
 #include "orbmodel_fixture.h"
 
 namespace orbagendatest {
@@ -85,6 +88,34 @@ std::unique_ptr<TMTCometdMessageList_Api> CometdList(const std::vector<std::pair
                                                      int64_t number = -1);
 // The head of a notification look-up (4057).
 TGetNotifyById_Api NotifyHead(uint32_t messageType, uint32_t errorId = kRestOk);
+
+// ---- the logged-in user and the roster (the forms' and the detail page's
+// tests)
+
+// A record zero-filled on the heap (the large ones run to megabytes).
+template <class T>
+std::unique_ptr<T> ZeroedRecord() {
+  auto out = std::make_unique<T>();
+  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
+  return out;
+}
+
+// The logged-in user as the models read them: the account's store opened
+// afresh, the APS record with the contact's jid, E.164 and account id, and
+// the contact itself.
+void LoginUser(const std::string& storeAccount, const orb::ContactDataPtr& self);
+
+// The contacts model as a form looks a template's members up in it.
+class FormRoster : public orb::NullContactsLookup {
+ public:
+  void Add(orb::ContactDataPtr c);
+  std::shared_ptr<orb::ContactData> selectContactByE164(const std::string& e164) override;
+  std::shared_ptr<orb::ContactData> selectContactByNiid(const std::string& niid) override;
+
+ private:
+  std::mutex lock_;
+  std::vector<orb::ContactDataPtr> contacts_;
+};
 
 // ---- the test base
 
