@@ -10,4 +10,17 @@ int32_t MeetingHelp::getNormalResolutionByCallRate(int64_t rate) {
   return 21;                   // emMtHD1080p1920x1080
 }
 
+uint32_t MeetingHelp::getBitRateByPictureQuality(int32_t quality) {
+  switch (quality) {
+    case 0:
+      return 2048;
+    case 1:
+      return 1024;
+    case 2:
+      return 256;
+    default:
+      return 192;
+  }
+}
+
 }  // namespace orb

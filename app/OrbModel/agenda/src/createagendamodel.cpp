@@ -62,16 +62,7 @@ constexpr int32_t kTimeTypeIso = 6;       // "yyyy-MM-dd'T'HH:mm:ssXXX"
 }  // namespace createagenda_local
 
 int32_t BitRateOfPictureQuality(int32_t quality) {
-  switch (quality) {
-    case 0:
-      return 2048;
-    case 1:
-      return 1024;
-    case 2:
-      return 256;
-    default:
-      return 192;
-  }
+  return static_cast<int32_t>(MeetingHelp::getBitRateByPictureQuality(quality));
 }
 
 const std::vector<uint32_t>& CreateAgendaModel::observedEvents() {

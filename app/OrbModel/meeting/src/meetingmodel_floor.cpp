@@ -87,18 +87,6 @@ void floorFillOperatorUser(TDCSConfUserInfo_Api& out, const DcsUserInfoData& use
   out.bIsconfadmin = user.isAdmin() ? 1 : 0;
 }
 
-// A data-meeting user from the user part of a drawing-right application.
-DcsUserInfoDataPtr floorUserOfPayload(const TDCSConfUserInfo_Api& info) {
-  auto user = std::make_shared<DcsUserInfoData>();
-  user->setE164(fieldText(info.achE164));
-  user->setName(fieldText(info.achName));
-  user->setDeviceType(info.emMttype);
-  user->setIsOnline(info.bOnline != 0);
-  user->setIsOperator(info.bIsoper != 0);
-  user->setIsAdmin(info.bIsconfadmin != 0);
-  return user;
-}
-
 bool floorHasE164(const std::vector<DcsUserInfoDataPtr>& list, const std::string& e164) {
   return std::any_of(list.begin(), list.end(), [&](const DcsUserInfoDataPtr& u) { return u->e164Text() == e164; });
 }
@@ -268,7 +256,8 @@ void MeetingModel::startInviteFailedRefresh(Clock::Ms delay, bool endFlag) {
 void MeetingModel::dcsUserApplyOperNotify(const Note& note) {
   // The payload is half a page: read from the heap.
   auto info = std::make_unique<TDCSUserInfo_Api>(payloadOf<TDCSUserInfo_Api>(note, "TDCSUserInfo_Api"));
-  DcsUserInfoDataPtr user = floor_local::floorUserOfPayload(info->tUserinfo);
+  auto user = std::make_shared<DcsUserInfoData>();
+  translateConfUserInfo(*info, *user);
   const std::string e164 = user->e164Text();
   logLine("MeetingModel dcsUserApplyOperNotify e164=" + e164);
 

@@ -686,6 +686,22 @@ void MeetingModel::addMeetingMember(const MeetingMemberDataPtr& member) {
   if (replacedCsrc) logLine("meetingModel memberIsExist = YES replace audioCsrc value");
 }
 
+std::shared_ptr<ContactData> MeetingModel::contactOfDirectoryUser(const ContactData& user) {
+  auto contact = std::make_shared<ContactData>();
+  contact->niid = user.niid;
+  contact->jid = user.jid;
+  contact->name = user.name;
+  contact->e164 = user.e164;
+  contact->sort = user.name;
+  contact->portrait64 = user.portrait64;
+  contact->email = user.email;
+  contact->phoneNo = user.phoneNo;
+  contact->department = user.department;
+  contact->sortNamePinyin = user.sortNamePinyin;
+  contact->sortMarkNamePinyin = user.sortMarkNamePinyin;
+  return contact;
+}
+
 void MeetingModel::addNotMeetingMember(const MeetingMemberDataPtr& member,
                                        const std::vector<MemberDetailDataPtr>& tempArray) {
   if (!member) return;
@@ -706,21 +722,11 @@ void MeetingModel::addNotMeetingMember(const MeetingMemberDataPtr& member,
   if (lender) {
     row->setContactData(lender->contactData());
   } else {
-    auto contact = std::make_shared<ContactData>();
-    std::shared_ptr<ContactData> user = deps_.orgUserLookup->contactByE164(member->e164Text());
-    if (user) {
-      contact->niid = user->niid;
-      contact->jid = user->jid;
-      contact->name = user->name;
-      contact->e164 = user->e164;
-      contact->sort = user->name;
-      contact->portrait64 = user->portrait64;
-      contact->email = user->email;
-      contact->phoneNo = user->phoneNo;
-      contact->department = user->department;
-      contact->sortNamePinyin = user->sortNamePinyin;
-      contact->sortMarkNamePinyin = user->sortMarkNamePinyin;
+    std::shared_ptr<ContactData> contact;
+    if (std::shared_ptr<ContactData> user = deps_.orgUserLookup->contactByE164(member->e164Text())) {
+      contact = contactOfDirectoryUser(*user);
     } else {
+      contact = std::make_shared<ContactData>();
       contact->e164 = member->e164();
       contact->sort = member->e164();
       contact->name = member->name();

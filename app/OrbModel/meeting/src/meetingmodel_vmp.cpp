@@ -374,25 +374,14 @@ bool MeetingModel::vmpContactForMember(const MeetingMemberData& member, MemberDe
   if (const std::shared_ptr<ContactData> held = row.contactData()) {
     if (number.has_value() && held->e164 == number) return false;
   }
-  auto contact = std::make_shared<ContactData>();
   std::shared_ptr<ContactData> user =
       deps_.orgUserLookup && number.has_value() ? deps_.orgUserLookup->contactByE164(*number) : nullptr;
   row.setIsFriend(false);
   if (user) {
-    contact->niid = user->niid;
-    contact->jid = user->jid;
-    contact->name = user->name;
-    contact->e164 = user->e164;
-    contact->sort = user->name;
-    contact->portrait64 = user->portrait64;
-    contact->email = user->email;
-    contact->phoneNo = user->phoneNo;
-    contact->department = user->department;
-    contact->sortNamePinyin = user->sortNamePinyin;
-    contact->sortMarkNamePinyin = user->sortMarkNamePinyin;
-    row.setContactData(std::move(contact));
+    row.setContactData(contactOfDirectoryUser(*user));
     return false;
   }
+  auto contact = std::make_shared<ContactData>();
   contact->e164 = number;
   contact->sort = number;
   contact->name = member.name();

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -32,6 +34,7 @@
 #include "ctrltest/ctrl_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
+#include "mtapi/apistruct_structrest.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingports.h"
 #include "orbmodel_fixture.h"
@@ -154,6 +157,32 @@ class FakeOrgUserLookup : public orb::OrgUserLookup {
   mutable std::mutex lock_;
   std::map<std::string, std::shared_ptr<orb::ContactData>> users_;
 };
+
+// ---- API records
+
+// A client-API record on the heap with every byte zero (the large ones do
+// not fit a test's stack).
+template <class T>
+std::unique_ptr<T> Zeroed() {
+  auto out = std::make_unique<T>();
+  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
+  return out;
+}
+
+// The text into a fixed character field: at most N - 1 bytes, the rest zero.
+template <size_t N>
+void Put(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+// A platform answer's error record with this id (1000: success).
+inline TRestErrorInfo_Api RestError(uint32_t id) {
+  TRestErrorInfo_Api e;
+  std::memset(&e, 0, sizeof e);
+  e.dwErrorid = id;
+  return e;
+}
 
 // ---- API entries
 

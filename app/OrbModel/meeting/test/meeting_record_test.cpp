@@ -37,19 +37,6 @@ namespace meeting_record_test_local {
 constexpr uint32_t kRestOk = 1000;
 constexpr char kNumber[] = "7000";
 
-template <size_t N>
-void PutText(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-TRestErrorInfo_Api RestError(uint32_t id) {
-  TRestErrorInfo_Api e;
-  std::memset(&e, 0, sizeof e);
-  e.dwErrorid = id;
-  return e;
-}
-
 std::array<char, 33> RecordIdText(const std::string& id) {
   std::array<char, 33> out{};
   std::memcpy(out.data(), id.data(), std::min<size_t>(id.size(), 32));
@@ -62,18 +49,11 @@ std::vector<uint8_t> HeapBytes(const std::unique_ptr<T>& record) {
   return std::vector<uint8_t>(b, b + sizeof(T));
 }
 
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  return out;
-}
-
 TDCSConfUserInfo_Api DcsUser(const std::string& e164, const std::string& name, bool isOper) {
   TDCSConfUserInfo_Api u;
   std::memset(&u, 0, sizeof u);
-  PutText(u.achE164, e164);
-  PutText(u.achName, name);
+  Put(u.achE164, e164);
+  Put(u.achName, name);
   u.bOnline = 1;
   u.bIsoper = isOper ? 1 : 0;
   return u;
@@ -82,7 +62,7 @@ TDCSConfUserInfo_Api DcsUser(const std::string& e164, const std::string& name, b
 TDCSUserInfo_Api DcsUserInfo(const TDCSConfUserInfo_Api& user) {
   TDCSUserInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  PutText(info.achConfe164, kNumber);
+  Put(info.achConfe164, kNumber);
   info.tUserinfo = user;
   return info;
 }
@@ -92,13 +72,13 @@ TDCSResult_Api DcsResult(bool success, uint32_t error) {
   std::memset(&r, 0, sizeof r);
   r.bSuccess = success ? 1 : 0;
   r.dwErrorcode = error;
-  PutText(r.achConfe164, kNumber);
+  Put(r.achConfe164, kNumber);
   return r;
 }
 
 std::unique_ptr<TDCSCreateConfResult_Api> JoinResult(int32_t success, uint32_t error, int32_t mode, int32_t creator) {
   auto r = Zeroed<TDCSCreateConfResult_Api>();
-  PutText(r->achConfe164, kNumber);
+  Put(r->achConfe164, kNumber);
   r->bSuccess = success;
   r->dwErrorcode = error;
   r->emConfmode = mode;
@@ -111,8 +91,8 @@ std::unique_ptr<TDCSCreateConfResult_Api> JoinResult(int32_t success, uint32_t e
 TMTRecordListMember_Api ListEntry(const std::string& id, int32_t mode, int32_t state, uint32_t progress) {
   TMTRecordListMember_Api m;
   std::memset(&m, 0, sizeof m);
-  PutText(m.achRecordID, id);
-  PutText(m.achVideoName, "Weekly20250303090507");
+  Put(m.achRecordID, id);
+  Put(m.achVideoName, "Weekly20250303090507");
   m.emRecordType = 1;
   m.emRecordState = state;
   m.emRecordMode = mode;
@@ -212,10 +192,10 @@ class MeetingRecordTest : public MeetingModelTest {
   }
 
   void FeedRecordList(uint32_t error, const std::vector<TMTRecordListMember_Api>& entries, int64_t count = -1) {
-    auto list = mrt::Zeroed<TMTRecordList_Api>();
+    auto list = Zeroed<TMTRecordList_Api>();
     list->dwRecordlistNum = uint32_t(count < 0 ? entries.size() : size_t(count));
     for (size_t i = 0; i < entries.size() && i < 8; ++i) list->atRecordlist[i] = entries[i];
-    FeedPoisoned(4144, ctrltest::BytesOf(mrt::RestError(error)), mrt::HeapBytes(list));
+    FeedPoisoned(4144, ctrltest::BytesOf(RestError(error)), mrt::HeapBytes(list));
     Drain();
   }
 
@@ -318,7 +298,7 @@ class MeetingRecordStartTable : public MeetingRecordTest,
 
 TEST_P(MeetingRecordStartTable, StartResult) {
   const MeetingRecordStartCase& c = GetParam();
-  Feed(4138, mrt::RestError(c.error), mrt::RecordIdText(c.recordId));
+  Feed(4138, RestError(c.error), mrt::RecordIdText(c.recordId));
   Drain();
   EXPECT_EQ(detail()->recordId(), c.recordIdAfter);
   if (c.listAsked) {
@@ -354,10 +334,10 @@ TEST_F(MeetingRecordTest, StopSendsTheRecordAndClearsItOnSuccess) {
   EXPECT_EQ(req.recordid(), "rec-1");
   ExpectNothingPosted();
 
-  Feed(4140, mrt::RestError(5000));
+  Feed(4140, RestError(5000));
   Drain();
   EXPECT_EQ(detail()->recordId(), std::optional<std::string>("rec-1"));
-  Feed(4140, mrt::RestError(mrt::kRestOk));
+  Feed(4140, RestError(mrt::kRestOk));
   Drain();
   EXPECT_EQ(detail()->recordId(), std::nullopt);
   EXPECT_EQ(States(), (std::vector<mrt::StateReport>{{1, false}, {1, true}}));
@@ -373,14 +353,14 @@ TEST_F(MeetingRecordTest, PauseAndResumeReportTheirRequest) {
   EXPECT_EQ(req.recordid(), "rec-1");
   EXPECT_EQ(req.emrecordcmd(), mt::emPauseRecord);
   EXPECT_EQ(req.emrecordmode(), mt::emRecordMode);
-  Feed(4143, mrt::RestError(mrt::kRestOk));
+  Feed(4143, RestError(mrt::kRestOk));
   Drain();
 
   model->modifyRecordState(false);
   EXPECT_EQ(model->recordState(), 3);
   req = TakeBody<mt::TMTModifyRecordState>(ev::Ev_MT_BLL_RestModifyRecordState_Req);
   EXPECT_EQ(req.emrecordcmd(), mt::emContinueRecord);
-  Feed(4143, mrt::RestError(5000));
+  Feed(4143, RestError(5000));
   Drain();
   ExpectNothingPosted();
   EXPECT_EQ(States(), (std::vector<mrt::StateReport>{{2, true}, {3, false}}));
@@ -399,17 +379,17 @@ TEST_F(MeetingRecordTest, StateQueryAndItsAnswer) {
   EXPECT_EQ(got.Msg().GetBody<mt::TString>(0)->value(), "7000");
   EXPECT_EQ(got.Msg().GetBody<mt::TString>(1)->value(), "rec-1");
 
-  auto state = mrt::Zeroed<TMTRecordStateInfo_Api>();
+  auto state = Zeroed<TMTRecordStateInfo_Api>();
   state->emRecordState = 2;
   state->dwCurrentProgress = 75;
-  FeedPoisoned(4142, ctrltest::BytesOf(mrt::RestError(mrt::kRestOk)), mrt::HeapBytes(state));
+  FeedPoisoned(4142, ctrltest::BytesOf(RestError(mrt::kRestOk)), mrt::HeapBytes(state));
   Drain();
   EXPECT_EQ(detail()->recordType(), 2);
   EXPECT_EQ(detail()->recordCurrentProgress(), 75);
 
   state->emRecordState = 1;
   state->dwCurrentProgress = 90;
-  FeedPoisoned(4142, ctrltest::BytesOf(mrt::RestError(5000)), mrt::HeapBytes(state));
+  FeedPoisoned(4142, ctrltest::BytesOf(RestError(5000)), mrt::HeapBytes(state));
   Drain();
   EXPECT_EQ(detail()->recordType(), 2);
   EXPECT_EQ(detail()->recordCurrentProgress(), 75);
@@ -608,7 +588,7 @@ TEST_F(MeetingRecordTest, JoinResultAsksForTheUsersAndTheListMarksParticipants) 
   ExpectNothingPosted();
   EXPECT_EQ(DcsReports(), (std::vector<mrt::DcsReport>{{0, true, 7}}));
 
-  auto list = mrt::Zeroed<TDCSGetUserList_Api>();
+  auto list = Zeroed<TDCSGetUserList_Api>();
   list->dwUserlistNum = 2;
   list->atUserlist[0] = mrt::DcsUser("2002", "Bob", true);
   list->atUserlist[1] = mrt::DcsUser("9999", "Stranger", true);
@@ -627,7 +607,7 @@ TEST_F(MeetingRecordTest, JoinResultAsksForTheUsersAndTheListMarksParticipants) 
 TEST_F(MeetingRecordTest, UserListIsClippedToItsArray) {
   const auto last = mrt::Member(1, 2, "3192", "Last");
   model->addMeetingMember(last);
-  auto list = mrt::Zeroed<TDCSGetUserList_Api>();
+  auto list = Zeroed<TDCSGetUserList_Api>();
   list->dwUserlistNum = 194;
   for (size_t i = 0; i < 193; ++i) list->atUserlist[i] = mrt::DcsUser("3" + std::to_string(i), "U", false);
   FeedPoisoned(8047, ctrltest::BytesOf(mrt::DcsResult(false, 3)), mrt::HeapBytes(list));
@@ -853,22 +833,22 @@ TEST_F(MeetingRecordTest, UserNoticesBesideTheWindowsCalls) {
 TEST_F(MeetingRecordTest, RecordingStartPauseResumeStop) {
   model->startRecordWithPublishMode(false);
   EXPECT_EQ(TakeBody<mt::TMTStartRecord>(ev::Ev_MT_BLL_RestStartRecord_Req).confid(), "7000");
-  Feed(4138, mrt::RestError(mrt::kRestOk), mrt::RecordIdText("rec-7"));
+  Feed(4138, RestError(mrt::kRestOk), mrt::RecordIdText("rec-7"));
   Drain();
   FeedRecordList(mrt::kRestOk, {mrt::ListEntry("rec-7", 1, 1, 3)});
   EXPECT_EQ(detail()->recordType(), 1);
   model->modifyRecordState(true);
   EXPECT_EQ(TakeBody<mt::TMTModifyRecordState>(ev::Ev_MT_BLL_RestModifyRecordState_Req).recordid(), "rec-7");
-  Feed(4143, mrt::RestError(mrt::kRestOk));
+  Feed(4143, RestError(mrt::kRestOk));
   Drain();
   model->modifyRecordState(false);
   EXPECT_EQ(TakeBody<mt::TMTModifyRecordState>(ev::Ev_MT_BLL_RestModifyRecordState_Req).emrecordcmd(),
             mt::emContinueRecord);
-  Feed(4143, mrt::RestError(mrt::kRestOk));
+  Feed(4143, RestError(mrt::kRestOk));
   Drain();
   model->stopRecord();
   EXPECT_EQ(TakeBody<mt::TMTStopRecord>(ev::Ev_MT_BLL_RestStopRecord_Req).recordid(), "rec-7");
-  Feed(4140, mrt::RestError(mrt::kRestOk));
+  Feed(4140, RestError(mrt::kRestOk));
   Drain();
   ExpectNothingPosted();
   EXPECT_EQ(States(), (std::vector<mrt::StateReport>{{0, true}, {2, true}, {3, true}, {1, true}}));

@@ -9,7 +9,7 @@
 #include "meeting_fixture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingcalledmodel.h"
-#include "orb/meeting/meetinghelp.h"
+#include "orb/meetinghelp.h"
 #include "orb/orbmodel.h"
 
 namespace orbmeetingtest {
@@ -62,7 +62,7 @@ TEST(MeetingHelpTest, BitRateOfAPictureQuality) {
     int32_t quality;
     uint32_t rate;
   } rows[] = {{0, 2048}, {1, 1024}, {2, 256}, {3, 192}, {-1, 192}, {4, 192}, {INT_MIN, 192}, {INT_MAX, 192}};
-  for (const auto& row : rows) EXPECT_EQ(orb::getBitRateByPictureQuality(row.quality), row.rate) << row.quality;
+  for (const auto& row : rows) EXPECT_EQ(orb::MeetingHelp::getBitRateByPictureQuality(row.quality), row.rate) << row.quality;
 }
 
 TEST(MeetingHelpTest, ResolutionOfACallRate) {

@@ -44,26 +44,6 @@ std::string Today(const char* hhmmss = "09:00:00") {
   return orb::TimeUtil::timeStringWithStamp(kNow, 1) + " " + hhmmss;
 }
 
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
-  return p;
-}
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::strncpy(field, text.c_str(), N - 1);
-}
-
-TRestErrorInfo_Api Error(uint32_t id) {
-  TRestErrorInfo_Api e;
-  std::memset(&e, 0, sizeof e);
-  e.dwErrorid = id;
-  return e;
-}
-
 struct Ongoing {
   std::string name;
   std::string e164;
@@ -303,9 +283,9 @@ TEST_F(MeetingListPlatformTest, OngoingMeetingsFitTheRegistration) {
     SCOPED_TRACE(row.what);
     orb::OrbModel::setRegisterProtocol(row.registerProtocol);
     list->removeAllMeetings();
-    Feed(4124, Error(1000),
+    Feed(4124, RestError(1000),
          *OngoingPage({{"public", "1000", 0}, {"port", "1001", 1}, {"sfu", "1002", 2}, {"mix", "1003", 3}}));
-    Feed(4124, Error(1000), *OngoingPage({{"auto", "1004", 4}}));
+    Feed(4124, RestError(1000), *OngoingPage({{"auto", "1004", 4}}));
     Drain();
     EXPECT_EQ(Listed(), row.listed);
     ExpectDetailRequests(row.detailRequests);
@@ -320,7 +300,7 @@ TEST_F(MeetingListPlatformTest, OngoingPageReadsNoMoreThanItHolds) {
   for (int64_t count : {int64_t(5), int64_t(40), int64_t(0xFFFFFFFF)}) {
     SCOPED_TRACE(count);
     list->removeAllMeetings();
-    Feed(4124, Error(1000), *OngoingPage(four, count));
+    Feed(4124, RestError(1000), *OngoingPage(four, count));
     Drain();
     EXPECT_EQ(Listed().size(), 4u);
   }
@@ -329,16 +309,16 @@ TEST_F(MeetingListPlatformTest, OngoingPageReadsNoMoreThanItHolds) {
 TEST_F(MeetingListPlatformTest, OngoingFailureOrEmptyPage) {
   orb::OrbModel::setRegisterProtocol(2);
   testing::internal::CaptureStderr();
-  Feed(4124, Error(20001), *OngoingPage({{"a", "1"}}));
+  Feed(4124, RestError(20001), *OngoingPage({{"a", "1"}}));
   Drain();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("restGetConferenceList:fail=20001"), std::string::npos);
   EXPECT_TRUE(Listed().empty());
   EXPECT_TRUE(Updates().empty());
-  Feed(4124, Error(1000), *OngoingPage({}));
+  Feed(4124, RestError(1000), *OngoingPage({}));
   Drain();
   EXPECT_EQ(Updates(), (std::vector<std::pair<int32_t, bool>>{{1, true}}));
   // The missing pages' record reads as an empty page.
-  FeedPoisoned(4124, ctrltest::BytesOf(Error(1000)));
+  FeedPoisoned(4124, ctrltest::BytesOf(RestError(1000)));
   Drain();
   EXPECT_EQ(Updates().size(), 2u);
   EXPECT_TRUE(Listed().empty());
@@ -346,8 +326,8 @@ TEST_F(MeetingListPlatformTest, OngoingFailureOrEmptyPage) {
 
 TEST_F(MeetingListPlatformTest, TheSameEntryIsListedOnce) {
   orb::OrbModel::setRegisterProtocol(2);
-  Feed(4124, Error(1000), *OngoingPage({{"Sync", "1001"}, {"Sync", "1001"}, {"Sync", "1009"}}));
-  Feed(4124, Error(1000), *OngoingPage({{"Sync", "1001"}}));
+  Feed(4124, RestError(1000), *OngoingPage({{"Sync", "1001"}, {"Sync", "1001"}, {"Sync", "1009"}}));
+  Feed(4124, RestError(1000), *OngoingPage({{"Sync", "1001"}}));
   Drain();
   EXPECT_EQ(Listed(), (V{"0:Sync:1001", "0:Sync:1009"}));
 }
@@ -357,7 +337,7 @@ TEST_F(MeetingListPlatformTest, TheCurrentMeetingGoesFirst) {
   orb::OrbModel::setLoginPlatformApiSuccess(true);
   detail->setE164("9001");
   orb::OrbModel::setIsInMeeting(true);
-  Feed(4124, Error(1000), *OngoingPage({{"alpha", "1001"}}));
+  Feed(4124, RestError(1000), *OngoingPage({{"alpha", "1001"}}));
   Drain();
   Feed(4151, RoomResult(true), *RoomPage({{"Room", "9001"}}));
   Drain();
@@ -378,7 +358,7 @@ TEST_F(MeetingListPlatformTest, LastOngoingPageAsksForTheRooms) {
 
 TEST_F(MeetingListPlatformTest, DetailsGiveTheRate) {
   orb::OrbModel::setRegisterProtocol(1);
-  Feed(4124, Error(1000), *OngoingPage({{"Sync", "1001", 3, 512}}));
+  Feed(4124, RestError(1000), *OngoingPage({{"Sync", "1001", 3, 512}}));
   Drain();
   ExpectDetailRequests(1);
   auto info = Zeroed<TMtConfDetailInfo_Api>();
@@ -449,7 +429,7 @@ TEST_F(MeetingListPlatformTest, VirtualRoomPagesAndFailures) {
 
 TEST_F(MeetingListPlatformTest, BookedMeetingsOfTodayOnly) {
   orb::OrbModel::setRegisterProtocol(2);
-  Feed(4118, Error(1000),
+  Feed(4118, RestError(1000),
        *BookedPage({{"today", "5001", Today()},
                     {"yesterday", "5002", orb::TimeUtil::timeStringWithStamp(kNow - 86400, 4)},
                     {"tomorrow", "5003", orb::TimeUtil::timeStringWithStamp(kNow + 86400, 4)},
@@ -465,7 +445,7 @@ TEST_F(MeetingListPlatformTest, BookedMeetingsOfTodayOnly) {
   ExpectNothingPosted();
   // Off RTC each entry's details are asked for.
   orb::OrbModel::setRegisterProtocol(1);
-  Feed(4118, Error(1000), *BookedPage({{"later", "5005", Today("15:30:00")}}));
+  Feed(4118, RestError(1000), *BookedPage({{"later", "5005", Today("15:30:00")}}));
   Drain();
   ExpectDetailRequests(1);
   EXPECT_EQ(Listed(), (V{"1:later:5005", "1:today:5001"}));
@@ -473,8 +453,8 @@ TEST_F(MeetingListPlatformTest, BookedMeetingsOfTodayOnly) {
 
 TEST_F(MeetingListPlatformTest, BookedFailuresAndEmptyPages) {
   testing::internal::CaptureStderr();
-  Feed(4118, Error(20002), *BookedPage({{"today", "5001", Today()}}));
-  Feed(4118, Error(1000), *BookedPage({{"today", "5001", Today()}}, 0));
+  Feed(4118, RestError(20002), *BookedPage({{"today", "5001", Today()}}));
+  Feed(4118, RestError(1000), *BookedPage({{"today", "5001", Today()}}, 0));
   FeedEmpty(4119);
   Drain();
   const std::string console = testing::internal::GetCapturedStderr();
@@ -485,7 +465,7 @@ TEST_F(MeetingListPlatformTest, BookedFailuresAndEmptyPages) {
   ExpectNothingPosted();
   // A page announcing more than it holds gives its 4.
   orb::OrbModel::setRegisterProtocol(2);
-  Feed(4118, Error(1000),
+  Feed(4118, RestError(1000),
        *BookedPage({{"a", "1", Today()}, {"b", "2", Today()}, {"c", "3", Today()}, {"d", "4", Today()}}, 5));
   Drain();
   EXPECT_EQ(Listed().size(), 4u);
@@ -502,9 +482,9 @@ TEST_F(MeetingListPlatformTest, LoadingStepsInOrder) {
   Drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req));
   EXPECT_TRUE(list->meetingListArray().empty());
-  Feed(4124, Error(1000),
+  Feed(4124, RestError(1000),
        *OngoingPage({{"Weekly", "1001"}, {"Daily", "1002"}, {"Old", "1003", 0}, {"Sfu", "1004", 2}}));
-  Feed(4124, Error(1000), *OngoingPage({{"Audit", "1005"}}));
+  Feed(4124, RestError(1000), *OngoingPage({{"Audit", "1005"}}));
   Drain();
   FeedEmpty(4125);
   Drain();
@@ -520,7 +500,7 @@ TEST_F(MeetingListPlatformTest, LoadingStepsInOrder) {
   list->queryBookMeeting();
   Drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetBookConferenceList_Req));
-  Feed(4118, Error(1000), *BookedPage({{"Review", "5001", Today("14:00:00")}}));
+  Feed(4118, RestError(1000), *BookedPage({{"Review", "5001", Today("14:00:00")}}));
   FeedEmpty(4119);
   Drain();
   EXPECT_EQ(Listed()[4], "1:Review:5001");
@@ -592,7 +572,7 @@ TEST_F(MeetingListPlatformTest, InstantConferenceInfo) {
     info->emEncryptedtype = 2;
     info->dwBitrate = 768;
     info->bEnableAudience = 1;
-    Feed(4126, Error(1000), *info);
+    Feed(4126, RestError(1000), *info);
     Drain();
     EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_GetShareConfLink_Req, {{"mt.TString", R"(value: "m-77")"}}));
     EXPECT_EQ(detail->startTimeDate().value_or("-"), row.startDate);
@@ -619,7 +599,7 @@ TEST_F(MeetingListPlatformTest, InstantConferenceInfoFailsOrHasNoNumber) {
   Put(info->achConfID, "1001");
   info->dwBitrate = 768;
   testing::internal::CaptureStderr();
-  Feed(4126, Error(20003), *info);
+  Feed(4126, RestError(20003), *info);
   Drain();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("getInstantConfInfoByIDResponse:fail=20003"),
             std::string::npos);
@@ -666,14 +646,14 @@ TEST_F(MeetingListPlatformTest, ShareLink) {
     detail->resetForTest();
     detail->setE164(row.e164);
     detail->setShareConfLinkString(row.stored);
-    Feed(4159, Error(row.error), Carrier(row.link));
+    Feed(4159, RestError(row.error), Carrier(row.link));
     Drain();
     EXPECT_EQ(detail->shareConfLinkStringText(), row.expected);
   }
   // A link of 255 characters and more is kept at 255.
   detail->resetForTest();
   detail->setE164("1001");
-  Feed(4159, Error(1000), Carrier(std::string(300, 'l')));
+  Feed(4159, RestError(1000), Carrier(std::string(300, 'l')));
   Drain();
   EXPECT_EQ(detail->shareConfLinkStringText(), std::string(255, 'l'));
 }
@@ -697,7 +677,7 @@ TEST_F(MeetingListPlatformTest, CreateConferenceAnswers) {
     SCOPED_TRACE(row.what);
     ClearReports();
     orb::OrbModel::setIsCreatingMeeting(true);
-    Feed(4121, Error(row.error), ConfIds("0512110099", "m-1"));
+    Feed(4121, RestError(row.error), ConfIds("0512110099", "m-1"));
     Drain();
     EXPECT_EQ(Creates(), (std::vector<std::pair<bool, int32_t>>{row.reported}));
     EXPECT_EQ(orb::OrbModel::getIsCreatingMeeting(), row.creatingAfter);
@@ -725,7 +705,7 @@ TEST_F(MeetingListPlatformTest, AMeetingFromTheAgendaIsCalledAtOnce) {
     ClearReports();
     orb::OrbModel::setRegisterProtocol(row.registerProtocol);
     orb::OrbModel::setMeetingAgendaId(row.agendaId);
-    Feed(4121, Error(1000), ConfIds("0512110099", row.meetingId));
+    Feed(4121, RestError(1000), ConfIds("0512110099", row.meetingId));
     Drain();
     if (row.called) {
       EXPECT_TRUE(
@@ -754,7 +734,7 @@ TEST_F(MeetingListPlatformTest, PersonalRoomConferenceAnswers) {
     SCOPED_TRACE(row.error);
     ClearReports();
     testing::internal::CaptureStderr();
-    Feed(4163, Error(row.error), Carrier("0512110099"));
+    Feed(4163, RestError(row.error), Carrier("0512110099"));
     Drain();
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Creates(), row.reported);
@@ -888,7 +868,7 @@ class MeetingListPlatformThreadsTest : public orbtest::PlainModelTest {};
 
 mtc::platform::Notification PageNote(const TMTInstantConferenceList_Api& page) {
   auto info = std::make_shared<mtc::platform::UserInfo>();
-  info->set("TRestErrorInfo_Api", mtc::platform::Box::of(Error(1000), "TRestErrorInfo_Api"));
+  info->set("TRestErrorInfo_Api", mtc::platform::Box::of(RestError(1000), "TRestErrorInfo_Api"));
   info->set("TMTInstantConferenceList_Api", mtc::platform::Box::of(page, "TMTInstantConferenceList_Api"));
   return mtc::platform::Notification{"4124", std::move(info)};
 }

@@ -7,25 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "meeting_fixture.h"
 #include "mtapi/apistruct_structrest.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetinglistrecords.h"
 
 namespace orbmeetingtest {
 namespace {
-
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto p = std::make_unique<T>();
-  std::memset(static_cast<void*>(p.get()), 0, sizeof(T));
-  return p;
-}
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 TEST(MeetingListRecords, NewRecordsHoldNothing) {
   orb::MeetingData d;

@@ -28,12 +28,6 @@ namespace orbmeetingtest {
 namespace proomtest {
 
 template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::strncpy(field, text.c_str(), N - 1);
-}
-
-template <size_t N>
 bool AllZero(const char (&field)[N]) {
   for (char c : field) {
     if (c != 0) return false;
@@ -68,13 +62,6 @@ std::shared_ptr<orb::PersonalMeetingRoomData> UserRoom(const std::string& roomId
   return room;
 }
 
-TRestErrorInfo_Api RoomError(uint32_t id) {
-  TRestErrorInfo_Api e;
-  std::memset(&e, 0, sizeof e);
-  e.dwErrorid = id;
-  return e;
-}
-
 struct RoomCarrier {
   char text[256];
 };
@@ -106,7 +93,7 @@ class PersonalRoomTest : public MeetingModelTest {
   void FeedResult(uint32_t error) {
     RoomCarrier text;
     std::memset(&text, 0, sizeof text);
-    Feed(4161, RoomError(error), text);
+    Feed(4161, RestError(error), text);
     Drain();
   }
   // Saves and takes the posted template.
@@ -353,7 +340,7 @@ TEST_F(PersonalRoomThreadsTest, EditsBesideResults) {
   room->setModifyPersonalMeetingRoomResultBlock([&](bool) { answered.fetch_add(1); });
   room->initPersonalMeetingRoom();
   auto info = std::make_shared<mtc::platform::UserInfo>();
-  info->set("TRestErrorInfo_Api", mtc::platform::Box::of(RoomError(1000), "TRestErrorInfo_Api"));
+  info->set("TRestErrorInfo_Api", mtc::platform::Box::of(RestError(1000), "TRestErrorInfo_Api"));
   const mtc::platform::Notification note{"4161", info};
   std::thread adapter([&] {
     for (int i = 0; i < 200; ++i) room->modifyPersonalMeetingRoomResultNotify(note);

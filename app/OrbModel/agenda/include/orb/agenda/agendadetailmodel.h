@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "orb/agenda/agendarecords.h"
+#include "orb/lockedblocks.h"
 #include "orb/meeting/meetinglistrecords.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/userinformationmodel.h"
@@ -217,17 +218,7 @@ class AgendaDetailModel : public UserInformationModel {
   void setTMTVideoConfInfo(const TMTVideoConferenceInfo_Api& info);
 
   // ---- blocks: setX(fn) sets, x() answers a copy
-#define ORB_AGENDA_DETAIL_BLOCK_ACCESSORS(name, Name, Sig) \
-  void set##Name(std::function<Sig> fn) {                  \
-    std::lock_guard<std::mutex> guard(blockLock_);         \
-    name##_ = std::move(fn);                               \
-  }                                                        \
-  std::function<Sig> name() const {                        \
-    std::lock_guard<std::mutex> guard(blockLock_);         \
-    return name##_;                                        \
-  }
-  ORB_AGENDA_DETAIL_BLOCKS(ORB_AGENDA_DETAIL_BLOCK_ACCESSORS)
-#undef ORB_AGENDA_DETAIL_BLOCK_ACCESSORS
+  ORB_AGENDA_DETAIL_BLOCKS(ORB_LOCKED_BLOCK_ACCESSORS)
 
   // ---- record defaults
   // Zero-filled, then emSafeConf 1 and emVideoProfile 1 in every format.
@@ -281,9 +272,7 @@ class AgendaDetailModel : public UserInformationModel {
   std::unique_ptr<Records> records_;
 
   mutable std::mutex blockLock_;
-#define ORB_AGENDA_DETAIL_BLOCK_FIELD(name, Name, Sig) std::function<Sig> name##_;
-  ORB_AGENDA_DETAIL_BLOCKS(ORB_AGENDA_DETAIL_BLOCK_FIELD)
-#undef ORB_AGENDA_DETAIL_BLOCK_FIELD
+  ORB_AGENDA_DETAIL_BLOCKS(ORB_LOCKED_BLOCK_FIELD)
 };
 
 }  // namespace orb

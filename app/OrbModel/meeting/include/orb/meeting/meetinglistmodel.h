@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "mtc/platform/notification.h"
+#include "orb/lockedblocks.h"
 #include "orb/meeting/meetinglistrecords.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -229,17 +230,7 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   bool isDynamic() const { return isDynamic_.load(); }
 
   // ---- blocks: setX(fn) sets, x() answers a copy
-#define ORB_MEETING_LIST_BLOCK_ACCESSORS(name, Name, Sig) \
-  void set##Name(std::function<Sig> fn) {                 \
-    std::lock_guard<std::mutex> guard(blockLock_);         \
-    name##_ = std::move(fn);                               \
-  }                                                        \
-  std::function<Sig> name() const {                        \
-    std::lock_guard<std::mutex> guard(blockLock_);         \
-    return name##_;                                        \
-  }
-  ORB_MEETING_LIST_BLOCKS(ORB_MEETING_LIST_BLOCK_ACCESSORS)
-#undef ORB_MEETING_LIST_BLOCK_ACCESSORS
+  ORB_MEETING_LIST_BLOCKS(ORB_LOCKED_BLOCK_ACCESSORS)
 
  private:
   explicit MeetingListModel(Deps deps);
@@ -288,9 +279,7 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   std::atomic<bool> isDynamic_{false};
 
   mutable std::mutex blockLock_;
-#define ORB_MEETING_LIST_BLOCK_MEMBER(name, Name, Sig) std::function<Sig> name##_;
-  ORB_MEETING_LIST_BLOCKS(ORB_MEETING_LIST_BLOCK_MEMBER)
-#undef ORB_MEETING_LIST_BLOCK_MEMBER
+  ORB_MEETING_LIST_BLOCKS(ORB_LOCKED_BLOCK_FIELD)
 };
 
 }  // namespace orb

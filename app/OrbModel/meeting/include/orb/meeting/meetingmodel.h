@@ -375,6 +375,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   bool isAssistantSenderId(const TMTEntityInfo_Api& entity) const;
   // Asks for one terminal's status off RTC (answered by event 2089).
   void requestTerminalStatus(const TMtId_Api& id);
+  // A member's contact made from the organisation's user of its number (the
+  // names, numbers, portrait, mail, phone, department and sort keys).
+  static std::shared_ptr<ContactData> contactOfDirectoryUser(const ContactData& user);
   // What the member lists' pool tasks hold of the model: gone with it.
   std::shared_ptr<const int> memberListsAlive_ = std::make_shared<const int>(0);
 
