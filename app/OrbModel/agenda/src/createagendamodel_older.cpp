@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "agendashared.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/meetingctrl.h"
@@ -21,7 +22,6 @@
 #include "orb/secretbuffer.h"
 #include "orb/timeutil.h"
 #include "orb/versionutil.h"
-#include "agendashared.h"
 
 namespace orb {
 

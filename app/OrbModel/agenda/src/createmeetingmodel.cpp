@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "agendashared.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/meetingctrl.h"
@@ -16,7 +17,6 @@
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 #include "orb/versionutil.h"
-#include "agendashared.h"
 
 namespace orb {
 

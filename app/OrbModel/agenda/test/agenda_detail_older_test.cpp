@@ -33,9 +33,9 @@ constexpr const char* kAccount = "agd-older@orb";
 constexpr const char* kUserNiid = "niid-self-01";  // 12 characters
 constexpr const char* kUserE164 = "0512000001";    // 10 characters
 
-using orbagendatest::RestError;
-using orbagendatest::SetApiText;
-using orbagendatest::ZeroedRecord;
+using orbmeetingtest::Put;
+using orbmeetingtest::RestError;
+using orbmeetingtest::Zeroed;
 
 TMgErrKeyPair_Api Pair(uint32_t error) {
   TMgErrKeyPair_Api p;
@@ -46,22 +46,22 @@ TMgErrKeyPair_Api Pair(uint32_t error) {
 
 std::unique_ptr<TMTConfInfoById_Api> Meeting(uint32_t id, const std::string& start, const std::string& end,
                                              bool video = true) {
-  auto m = ZeroedRecord<TMTConfInfoById_Api>();
+  auto m = Zeroed<TMTConfInfoById_Api>();
   m->dwId = id;
   m->dwStatus = 1;
   m->dwIsvideo = video ? 1 : 0;
-  SetApiText(m->achSubject, "旧会议");
-  SetApiText(m->achStarttime, start);
-  SetApiText(m->achEndtime, end);
-  SetApiText(m->achOrganizerniid, "niid-orgn-99");
-  SetApiText(m->achOrganizer, "Org");
-  SetApiText(m->achOrganizermail, "org@mail.test");
-  SetApiText(m->achPhone, "010-1");
-  SetApiText(m->achMobile, "138");
-  SetApiText(m->achBrief, "old brief");
-  SetApiText(m->tVideoConfInfo.achE164, "0009876");
-  SetApiText(m->tVideoConfInfo.achPassword, "old-secret");
-  SetApiText(m->tVideoConfInfo.achTemplate_id, "tpl-7");
+  Put(m->achSubject, "旧会议");
+  Put(m->achStarttime, start);
+  Put(m->achEndtime, end);
+  Put(m->achOrganizerniid, "niid-orgn-99");
+  Put(m->achOrganizer, "Org");
+  Put(m->achOrganizermail, "org@mail.test");
+  Put(m->achPhone, "010-1");
+  Put(m->achMobile, "138");
+  Put(m->achBrief, "old brief");
+  Put(m->tVideoConfInfo.achE164, "0009876");
+  Put(m->tVideoConfInfo.achPassword, "old-secret");
+  Put(m->tVideoConfInfo.achTemplate_id, "tpl-7");
   m->tVideoConfInfo.dwIsAutoCall = 1;
   return m;
 }
@@ -72,15 +72,15 @@ struct Entry {
 };
 
 std::unique_ptr<TMTConfInfoParticipants_Api> Page(const std::vector<Entry>& entries, int count = -1) {
-  auto p = ZeroedRecord<TMTConfInfoParticipants_Api>();
+  auto p = Zeroed<TMTConfInfoParticipants_Api>();
   p->dwParticipantcount = 40;
-  SetApiText(p->achConfe164, "0009876");
+  Put(p->achConfe164, "0009876");
   p->dwId = 5;
   p->byParticipantinfoNum = static_cast<uint8_t>(count < 0 ? entries.size() : size_t(count));
   for (size_t i = 0; i < entries.size() && i < std::size(p->atParticipantinfo); ++i) {
-    SetApiText(p->atParticipantinfo[i].achNiid, entries[i].niid);
-    SetApiText(p->atParticipantinfo[i].achName, "N" + std::to_string(i));
-    SetApiText(p->atParticipantinfo[i].achEmail, "n@mail.test");
+    Put(p->atParticipantinfo[i].achNiid, entries[i].niid);
+    Put(p->atParticipantinfo[i].achName, "N" + std::to_string(i));
+    Put(p->atParticipantinfo[i].achEmail, "n@mail.test");
     p->atParticipantinfo[i].emParticipantresponse = entries[i].response;
   }
   return p;
@@ -188,7 +188,7 @@ TEST_F(AgendaDetailOlderTest, DurationFromStartAndEnd) {
 
 TEST_F(AgendaDetailOlderTest, AResultFillsTheRecordAndAsksForTheLink) {
   auto m = Meeting(5, "2026-01-05 09:00:00", "2026-01-05 10:00:00");
-  SetApiText(m->achOrganizerniid, kUserNiid);
+  Put(m->achOrganizerniid, kUserNiid);
   m->tVideoConfInfo.dwMeetingScale = 77;
   Load(*m);
   auto d = model->meetingAgendaDetailData();
@@ -228,8 +228,8 @@ TEST_F(AgendaDetailOlderTest, RoomsClippedToTenAndReplacedByTheNextResult) {
   m->tConfInfoRooms.dwRoomCount = 11;
   for (uint32_t i = 0; i < 10; ++i) {
     m->tConfInfoRooms.atRoomInfo[i].dwId = 100 + i;
-    SetApiText(m->tConfInfoRooms.atRoomInfo[i].achName, "R" + std::to_string(i));
-    SetApiText(m->tConfInfoRooms.atRoomInfo[i].achRegionname, "Reg");
+    Put(m->tConfInfoRooms.atRoomInfo[i].achName, "R" + std::to_string(i));
+    Put(m->tConfInfoRooms.atRoomInfo[i].achRegionname, "Reg");
   }
   Load(*m);
   Load(*m);
@@ -264,7 +264,7 @@ TEST_F(AgendaDetailOlderTest, PagesKeepParticipantsOfTheUsersLengthsAndTheFirstP
 
 TEST_F(AgendaDetailOlderTest, TheOrganisersAnswerStaysThree) {
   auto m = Meeting(5, "2026-01-05 09:00:00", "");
-  SetApiText(m->achOrganizerniid, kUserNiid);
+  Put(m->achOrganizerniid, kUserNiid);
   Load(*m);
   FeedPage(*Page({{kUserNiid, 1}}));
   DrainAll();
@@ -312,20 +312,20 @@ TEST_F(AgendaDetailOlderTest, SeriesText) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.weekdays);
     events->clear();
-    auto r = ZeroedRecord<TMTRegularInfo_Api>();
-    SetApiText(r->achStartdate, "2026-01-01");
-    SetApiText(r->achEnddate, "2026-06-30");
-    SetApiText(r->achStarttime, "09:00");
-    SetApiText(r->achEndtime, "10:00");
+    auto r = Zeroed<TMTRegularInfo_Api>();
+    Put(r->achStartdate, "2026-01-01");
+    Put(r->achEnddate, "2026-06-30");
+    Put(r->achStarttime, "09:00");
+    Put(r->achEndtime, "10:00");
     r->dwFrequency = k.frequency;
-    SetApiText(r->achWeekdays, k.weekdays);
+    Put(r->achWeekdays, k.weekdays);
     ctrltest::FeedBytes(4060, ctrltest::BytesOf(Pair(1000)), ctrltest::BytesOf(*r));
     DrainAll();
     EXPECT_EQ(model->regularMeetingTime(), k.text);
     EXPECT_EQ(*events, std::vector<std::string>{"update:1"});
   }
   events->clear();
-  ctrltest::FeedBytes(4060, ctrltest::BytesOf(Pair(20005)), ctrltest::BytesOf(*ZeroedRecord<TMTRegularInfo_Api>()));
+  ctrltest::FeedBytes(4060, ctrltest::BytesOf(Pair(20005)), ctrltest::BytesOf(*Zeroed<TMTRegularInfo_Api>()));
   DrainAll();
   EXPECT_TRUE(events->empty());
 }
@@ -465,19 +465,19 @@ TEST_F(AgendaDetailOlderModifyTest, ParticipantsClippedTo500) {
 }
 
 TEST_F(AgendaDetailOlderModifyTest, VideoParametersAreClippedToTheirLists) {
-  auto v = ZeroedRecord<TMTVideoConferenceInfo_Api>();
+  auto v = Zeroed<TMTVideoConferenceInfo_Api>();
   v->dwVipCount = 257;
-  for (auto& vip : v->atVipList) SetApiText(vip.achAccount, "vip");
+  for (auto& vip : v->atVipList) Put(vip.achAccount, "vip");
   v->dwVideoCount = 17;
   v->dwDualCount = 9;
   v->dwAudioCount = 17;
-  SetApiText(v->achPassword, std::string(40, 'p'));
-  SetApiText(v->tSpeaker.achAccount, "spk");
+  Put(v->achPassword, std::string(40, 'p'));
+  Put(v->tSpeaker.achAccount, "spk");
   v->tSpeaker.emAccountType = 5;
   v->tMixInfo.emMode = 2;
   v->emMeetingSafe = 2;
   model->setTMTVideoConfInfo(*v);
-  auto p = ZeroedRecord<TVMeetingParam_Api>();
+  auto p = Zeroed<TVMeetingParam_Api>();
   model->addVideoMeetingAgendaParam(*p);
   EXPECT_EQ(p->dwVipCount, 256u);
   EXPECT_EQ(p->dwVideoFormatCount, 16u);

@@ -40,9 +40,9 @@ constexpr const char* kAccount = "agd-detail@orb";
 constexpr const char* kUserNiid = "niid-self-01";  // 12 characters
 constexpr const char* kUserE164 = "0512000001";    // 10 characters
 
-using orbagendatest::RestError;
-using orbagendatest::SetApiText;
-using orbagendatest::ZeroedRecord;
+using orbmeetingtest::Put;
+using orbmeetingtest::RestError;
+using orbmeetingtest::Zeroed;
 
 struct Member {
   std::string account;
@@ -52,24 +52,24 @@ struct Member {
 // A conference as the platform answers it: a meeting with these members.
 std::unique_ptr<TMTConferenceInfo_Api> Conference(const std::string& meetingId, const std::vector<Member>& members,
                                                   bool video = false) {
-  auto c = ZeroedRecord<TMTConferenceInfo_Api>();
+  auto c = Zeroed<TMTConferenceInfo_Api>();
   orb::AgendaDetailModel::resetToDefaults(*c);
-  SetApiText(c->achName, "周会");
-  SetApiText(c->achConfID, "0001234");
-  SetApiText(c->achMeetingID, meetingId);
-  SetApiText(c->achStartTime, "2026-01-05T09:00:00+08:00");
-  SetApiText(c->achEndTime, "2026-01-05T10:00:00+08:00");
-  SetApiText(c->achPassword, "s3cret-pw");
-  SetApiText(c->achBrief, "brief");
-  SetApiText(c->tConfInitiator.achName, "Org");
-  SetApiText(c->tConfInitiator.achAccount, "niid-orgn-99");
+  Put(c->achName, "周会");
+  Put(c->achConfID, "0001234");
+  Put(c->achMeetingID, meetingId);
+  Put(c->achStartTime, "2026-01-05T09:00:00+08:00");
+  Put(c->achEndTime, "2026-01-05T10:00:00+08:00");
+  Put(c->achPassword, "s3cret-pw");
+  Put(c->achBrief, "brief");
+  Put(c->tConfInitiator.achName, "Org");
+  Put(c->tConfInitiator.achAccount, "niid-orgn-99");
   c->dwDuration = 60;
   c->bVideoMeeting = video ? 1 : 0;
   c->emState = 1;
   c->dwMemberNum = static_cast<uint32_t>(members.size());
   for (size_t i = 0; i < members.size() && i < std::size(c->atMembers); ++i) {
-    SetApiText(c->atMembers[i].achAccount, members[i].account);
-    SetApiText(c->atMembers[i].achName, members[i].name);
+    Put(c->atMembers[i].achAccount, members[i].account);
+    Put(c->atMembers[i].achName, members[i].name);
     c->atMembers[i].emAccountType = 5;
   }
   return c;
@@ -179,7 +179,7 @@ TEST_F(AgendaDetailTest, ALoadFillsTheDetailRecordField) {
 
 TEST_F(AgendaDetailTest, NoEndTimeAndDurationZeroIsManualEnd) {
   auto c = Conference("m-2", {});
-  SetApiText(c->achEndTime, "");
+  Put(c->achEndTime, "");
   c->dwDuration = 0;
   Load(*c);
   auto d = model->meetingAgendaDetailData();
@@ -211,7 +211,7 @@ TEST_F(AgendaDetailTest, AVideoMeetingAsksForItsLinkThenItsBooking) {
 
 TEST_F(AgendaDetailTest, TheOrganiserIsTheUserAndIsMarked) {
   auto c = Conference("m-6", {{kUserNiid, "Me"}, {"niid-bob-002", "Bob"}});
-  SetApiText(c->tConfInitiator.achAccount, kUserNiid);
+  Put(c->tConfInitiator.achAccount, kUserNiid);
   Load(*c);
   EXPECT_EQ(model->participatResponseType(), 3);
   auto people = model->participantsArray();
@@ -267,8 +267,8 @@ TEST_F(AgendaDetailTest, ASecondLoadReplacesParticipantsAndRooms) {
   auto c = Conference("m-8", {{"niid-bob-002", "Bob"}, {"short", "S"}});
   c->dwRoomNum = 2;
   c->atRooms[0].dwId = 7;
-  SetApiText(c->atRooms[0].achName, "A101");
-  SetApiText(c->atRooms[0].achRegionName, "North");
+  Put(c->atRooms[0].achName, "A101");
+  Put(c->atRooms[0].achRegionName, "North");
   c->atRooms[1].dwId = 8;
   Load(*c);
   Load(*c);
@@ -322,7 +322,7 @@ TEST_F(AgendaDetailTest, ShareLinkStoredOnceWhileInFront) {
 
 TEST_F(AgendaDetailTest, ShareLinkIgnoredForAMeetingWithoutNumber) {
   auto c = Conference("m-11", {}, true);
-  SetApiText(c->achConfID, "");
+  Put(c->achConfID, "");
   Load(*c);
   updates.clear();
   model->setViewControllerIsFirstResponse(true);
@@ -334,7 +334,7 @@ TEST_F(AgendaDetailTest, ShareLinkIgnoredForAMeetingWithoutNumber) {
 // ---- the booking's settings
 
 TEST_F(AgendaDetailTest, BookingSettingsStoredOnSuccessOnly) {
-  auto b = ZeroedRecord<TMTBookConferenceInfo_Api>();
+  auto b = Zeroed<TMTBookConferenceInfo_Api>();
   b->dwRealConfType = 3;
   b->emCallMode = 2;
   ctrltest::FeedBytes(4120, ctrltest::BytesOf(RestError(20003)), ctrltest::BytesOf(*b));
@@ -384,7 +384,7 @@ TEST_F(AgendaDetailUpdateTest, TheUpdateCarriesTheFormTheConferenceAndTheBooking
     c->atVideoFormatList[i].dwRate = 1000 + i;
   }
   Load(*c);
-  auto b = ZeroedRecord<TMTBookConferenceInfo_Api>();
+  auto b = Zeroed<TMTBookConferenceInfo_Api>();
   b->dwRealConfType = 2;
   ctrltest::FeedBytes(4120, ctrltest::BytesOf(RestError(1000)), ctrltest::BytesOf(*b));
   DrainAll();
@@ -581,7 +581,7 @@ TEST_F(AgendaDetailTest, AHookWithoutQueuedQueriesDoesNothing) {
 
 TEST_F(AgendaDetailTest, ClearModelEmptiesWhatWasLoaded) {
   auto c = Conference("m-50", {{"niid-dave-04", "Dave"}, {"0512000444", "Eve"}});
-  SetApiText(c->tConfInitiator.achAccount, kUserNiid);
+  Put(c->tConfInitiator.achAccount, kUserNiid);
   c->dwRoomNum = 1;
   Load(*c);
   model->initWithAgendaMeetingIdByNewInterface("m-50");
@@ -713,9 +713,9 @@ TEST_F(AgendaDetailTest, EventsWithArbitraryBytes) {
 // start, so that it can go out again.
 TEST_F(AgendaDetailTest, MalformedTextsKeepTheirWellFormedStart) {
   auto c = Conference("m-80", {{"niid-bob-002", "Bob"}}, true);
-  SetApiText(c->achName, "周会\xff\xfe");
-  SetApiText(c->achMeetingID, "m-80\xc3");
-  SetApiText(c->atMembers[0].achName, "B\x80ob");
+  Put(c->achName, "周会\xff\xfe");
+  Put(c->achMeetingID, "m-80\xc3");
+  Put(c->atMembers[0].achName, "B\x80ob");
   Load(*c);
   auto d = model->meetingAgendaDetailData();
   EXPECT_EQ(d->subjectText(), "周会");

@@ -15,18 +15,6 @@ namespace orbagendatest {
 
 // ---- payload records
 
-void CopyApiText(char* field, size_t width, const std::string& text) {
-  std::memset(field, 0, width);
-  std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
-
-TRestErrorInfo_Api RestError(uint32_t errorId) {
-  TRestErrorInfo_Api e;
-  std::memset(&e, 0, sizeof e);
-  e.dwErrorid = errorId;
-  return e;
-}
-
 TMTMeetingsElement_Api MeetingsElement(const MeetingsEntry& e) {
   TMTMeetingsElement_Api m;
   std::memset(&m, 0, sizeof m);

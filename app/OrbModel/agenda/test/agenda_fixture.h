@@ -22,13 +22,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
+#include "meeting_fixture.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "orb/agenda/meetingagendamodel.h"
@@ -45,12 +45,13 @@ inline constexpr uint32_t kRestOk = 1000;
 
 // ---- payload records (zero-filled, texts cut to the field's width less one)
 
-TRestErrorInfo_Api RestError(uint32_t errorId = kRestOk);
-void CopyApiText(char* field, size_t width, const std::string& text);
+// (the meeting fixture's record helpers)
+inline TRestErrorInfo_Api RestError(uint32_t errorId = kRestOk) { return orbmeetingtest::RestError(errorId); }
 template <size_t N>
 void SetApiText(char (&field)[N], const std::string& text) {
-  CopyApiText(field, N, text);
+  orbmeetingtest::Put(field, text);
 }
+using orbmeetingtest::Zeroed;
 
 // One meeting of a list page (4170).
 struct MeetingsEntry {
@@ -91,14 +92,6 @@ TGetNotifyById_Api NotifyHead(uint32_t messageType, uint32_t errorId = kRestOk);
 
 // ---- the logged-in user and the roster (the forms' and the detail page's
 // tests)
-
-// A record zero-filled on the heap (the large ones run to megabytes).
-template <class T>
-std::unique_ptr<T> ZeroedRecord() {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  return out;
-}
 
 // The logged-in user as the models read them: the account's store opened
 // afresh, the APS record with the contact's jid, E.164 and account id, and
