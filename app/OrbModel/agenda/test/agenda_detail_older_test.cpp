@@ -86,7 +86,7 @@ std::unique_ptr<TMTConfInfoParticipants_Api> Page(const std::vector<Entry>& entr
   return p;
 }
 
-class AgendaDetailOlderTest : public orbtest::ModelTest {
+class AgendaDetailOlderTest : public orbagendatest::AgendaPageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
@@ -113,10 +113,6 @@ class AgendaDetailOlderTest : public orbtest::ModelTest {
     orbtest::ModelTest::TearDown();
     orb::store::StoreHub::shared().closeForTest();
   }
-  void DrainAll() {
-    for (int round = 0; round < 100 && Drain() > 0; ++round) {
-    }
-  }
   void Load(const TMTConfInfoById_Api& m, uint32_t error = 1000) {
     ctrltest::FeedBytes(4029, ctrltest::BytesOf(RestError(error)), ctrltest::BytesOf(m));
     DrainAll();
@@ -125,15 +121,6 @@ class AgendaDetailOlderTest : public orbtest::ModelTest {
   void FeedPair(uint32_t event, uint32_t error) {
     ctrltest::FeedBytes(event, ctrltest::BytesOf(Pair(error)));
     DrainAll();
-  }
-  template <class Body>
-  std::optional<Body> Take(const char* name) {
-    DrainAll();
-    mtbustest::Expectation got = access_.Prepone(name);
-    if (!got.Found()) return std::nullopt;
-    const auto* body = got.Msg().GetBody<Body>(0);
-    if (body == nullptr) return std::nullopt;
-    return *body;
   }
   size_t CountPosted(const char* name) {
     DrainAll();

@@ -75,7 +75,7 @@ std::unique_ptr<TMTConferenceInfo_Api> Conference(const std::string& meetingId, 
   return c;
 }
 
-class AgendaDetailTest : public orbtest::ModelTest {
+class AgendaDetailTest : public orbagendatest::AgendaPageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
@@ -96,10 +96,6 @@ class AgendaDetailTest : public orbtest::ModelTest {
     orbtest::ModelTest::TearDown();
     orb::store::StoreHub::shared().closeForTest();
   }
-  void DrainAll() {
-    for (int round = 0; round < 100 && Drain() > 0; ++round) {
-    }
-  }
   void Load(const TMTConferenceInfo_Api& c, uint32_t error = 1000) {
     ctrltest::FeedBytes(4169, ctrltest::BytesOf(RestError(error)), ctrltest::BytesOf(c));
     DrainAll();
@@ -119,16 +115,6 @@ class AgendaDetailTest : public orbtest::ModelTest {
     model->perform(
         [contact](orb::UserInformationModel&) { (void)orb::ContactEntityController::insertContact(contact); });
     DrainAll();
-  }
-  // The body of the one message of that name posted next, taken.
-  template <class Body>
-  std::optional<Body> Take(const char* name) {
-    DrainAll();
-    mtbustest::Expectation got = access_.Prepone(name);
-    if (!got.Found()) return std::nullopt;
-    const auto* body = got.Msg().GetBody<Body>(0);
-    if (body == nullptr) return std::nullopt;
-    return *body;
   }
   std::vector<std::string> Niids() const {
     std::vector<std::string> out;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,28 @@ class FormRoster : public orb::NullContactsLookup {
  private:
   std::mutex lock_;
   std::vector<orb::ContactDataPtr> contacts_;
+};
+
+// The base of a form's or the detail page's tests (the test logs its user
+// in): the queues drained to the end, the bodies of the requests posted.
+class AgendaPageTest : public orbtest::ModelTest {
+ protected:
+  // Drains until nothing is left to run (at most 100 rounds).
+  void DrainAll() {
+    for (int round = 0; round < 100 && Drain() > 0; ++round) {
+    }
+  }
+  // After a drain: the body of the first message of that name posted and
+  // not taken yet, taken (the others stay).
+  template <class Body>
+  std::optional<Body> Take(const char* name, int body = 0) {
+    DrainAll();
+    mtbustest::Expectation got = access_.Prepone(name);
+    if (!got.Found()) return std::nullopt;
+    const auto* b = got.Msg().GetBody<Body>(body);
+    if (b == nullptr) return std::nullopt;
+    return *b;
+  }
 };
 
 // ---- the test base

@@ -36,7 +36,7 @@ constexpr const char* kAgendaOwnE164 = "0512100";
 constexpr const char* kAgendaOwnNiid = "niid-alice";
 constexpr const char* kAgendaOwnName = "Alice";
 
-class CreateAgendaTest : public orbtest::ModelTest {
+class CreateAgendaTest : public orbagendatest::AgendaPageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
@@ -92,13 +92,9 @@ class CreateAgendaTest : public orbtest::ModelTest {
   }
   template <class Body>
   std::optional<Body> Take(const char* name, int body = 0) {
-    (void)Drain();
-    mtbustest::Expectation got = access_.Prepone(name);
+    std::optional<Body> b = AgendaPageTest::Take<Body>(name, body);
     ClearPosted();
-    if (!got.Found()) return std::nullopt;
-    const auto* b = got.Msg().GetBody<Body>(body);
-    if (b == nullptr) return std::nullopt;
-    return *b;
+    return b;
   }
   // A result event as the meeting-management API delivers it.
   template <class A>

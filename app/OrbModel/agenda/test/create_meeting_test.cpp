@@ -33,7 +33,7 @@ constexpr const char* kOwnE164 = "0512100";
 constexpr const char* kOwnNiid = "niid-alice";
 constexpr const char* kOwnName = "Alice";
 
-class CreateMeetingTest : public orbtest::ModelTest {
+class CreateMeetingTest : public orbagendatest::AgendaPageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
@@ -96,13 +96,9 @@ class CreateMeetingTest : public orbtest::ModelTest {
   // The one message of that name posted (its first body), the others taken.
   template <class Body>
   std::optional<Body> Take(const char* name, int body = 0) {
-    (void)Drain();
-    mtbustest::Expectation got = access_.Prepone(name);
+    std::optional<Body> b = AgendaPageTest::Take<Body>(name, body);
     ClearPosted();
-    if (!got.Found()) return std::nullopt;
-    const auto* b = got.Msg().GetBody<Body>(body);
-    if (b == nullptr) return std::nullopt;
-    return *b;
+    return b;
   }
   std::vector<bool> Verdicts() {
     std::lock_guard<std::mutex> g(lock);
