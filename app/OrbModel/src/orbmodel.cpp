@@ -368,28 +368,14 @@ std::string firstUtf8Chars(std::string_view text, size_t n) {
 // The fields every meeting made here has (those of the two-party call).
 void fillCommonMeetingFields(TMTInstantConference_Api& r, const std::string& ownE164) {
   r.dwDuration = 240;
-  r.emCloseConf = 0;  // emClosedMeeting_Close
   WipeField(r.achPassword);
   WipeField(r.achEncryptedKey);
   r.emEncryptedType = 2;  // emAES
-  r.dwCallTimes = 3;
-  r.dwCallInterval = 20;
   r.bInitMute = 0;
-  r.bInitSilence = 0;
   r.emVidoQuality = 1;  // emRestSpeedPrecedence
-  r.emDualMode = 1;     // emRestDual_any
-  r.bVoiceActivityDetection = 0;
-  r.emCascadeMode = 1;  // emRestCascade_Merge
-  r.bCascadeUpload = 1;
-  r.bCascadeReturn = 0;
-  r.dwCascadeReturnPara = 0;
-  r.bAutoEnd = 1;
-  r.bPreoccpuyResouce = 0;
   std::memset(&r.tChairman, 0, sizeof r.tChairman);
   XmlUtf8CopyCut(ownE164.c_str(), r.tChairman.achAccount);
-  r.tChairman.emAccountType = 1;  // emAddrE164
-  r.bPublicConf = 0;
-  r.tMix.emMode = 1;  // emMcuWholeMix
+  OrbModel::fillSharedMeetingFields(r);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "agendadetailmodel_private.h"
+#include "agendashared.h"
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/dispatch.h"
@@ -336,19 +337,12 @@ void AgendaDetailModel::restModifyMeetingResponse(const Note& note) {
 void AgendaDetailModel::addVideoMeetingAgendaParam(TVMeetingParam_Api& p) const {
   using namespace agendadetail_older;
   const std::unique_ptr<TMTVideoConferenceInfo_Api> v = tMTVideoConfInfo();
-  p.emClosedMeeting = v->emClosedMeeting;
-  p.emDualMode = v->emDualMode;
-  p.emEncryptedType = v->emEncryptedType;
-  p.bInitMute = v->bInitMute;
-  p.emMeetingSafe = v->emMeetingSafe;
-  p.emMeetingType = v->emMeetingType;
+  meetingparams::copySettings(p, *v);
   copyField(p.achEncryptedKey, peerText(v->achEncryptedKey), 32);
   copyField(p.achPassword, agendadetail_shared::secretOf(v->achPassword).reveal(), 40);
   p.dwMeetingScale = v->dwMeetingScale;
   p.dwOneReforming = v->dwOneReforming;
-  p.bVoiceInspireEnable = v->bVoiceInspireEnable;
   p.dwVoiceInspireTime = v->dwVoiceInspireTime;
-  p.bPublicMeeting = v->bPublicMeeting;
   const size_t vips = std::min<size_t>({v->dwVipCount, std::size(v->atVipList), std::size(p.atVipList)});
   for (size_t i = 0; i < vips; ++i) {
     copyField(p.atVipList[i].achAccount, peerText(v->atVipList[i].achAccount), 64);
@@ -361,15 +355,7 @@ void AgendaDetailModel::addVideoMeetingAgendaParam(TVMeetingParam_Api& p) const 
   p.tSpeaker.emAccountType = v->tSpeaker.emAccountType;
   copyField(p.tAdmin.achAccount, peerText(v->tAdmin.achAccount), 64);
   p.tAdmin.emAccountType = v->tAdmin.emAccountType;
-  const size_t videos = std::min<size_t>(v->dwVideoCount, std::size(p.atVideoFormatList));
-  for (size_t i = 0; i < videos; ++i) p.atVideoFormatList[i] = v->atVideoFormatList[i];
-  p.dwVideoFormatCount = static_cast<uint32_t>(videos);
-  const size_t duals = std::min<size_t>(v->dwDualCount, std::size(p.atDualFormatList));
-  for (size_t i = 0; i < duals; ++i) p.atDualFormatList[i] = v->atDualFormatList[i];
-  p.dwDualFormatCount = static_cast<uint32_t>(duals);
-  const size_t audios = std::min<size_t>(v->dwAudioCount, std::size(p.atAudioFormatList));
-  for (size_t i = 0; i < audios; ++i) p.atAudioFormatList[i] = v->atAudioFormatList[i];
-  p.dwAudioFormatCount = static_cast<uint32_t>(audios);
+  meetingparams::copyFormatLists(p, *v);
   p.tMixInfo.emMode = v->tMixInfo.emMode;
   p.tVmp = v->tVmp;
   p.tPoll = v->tPoll;

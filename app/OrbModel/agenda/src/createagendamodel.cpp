@@ -270,35 +270,21 @@ void CreateAgendaModel::translateData(const CreateAgendaData& form, TMTBookConfe
   const std::string brief = form.briefText();
   if (!brief.empty()) apirecords::copyField(r.achBrief, brief, 1500);
   std::memset(r.achMeetingFormKey, 0, sizeof r.achMeetingFormKey);
-  r.emCloseConf = 0;  // emClosedMeeting_Close
-  r.emSafeConf = 1;   // emMt_OPEN
+  r.emSafeConf = 1;  // emMt_OPEN
   {
     const SecretBuffer password = form.password();
     if (!password.empty()) apirecords::copyField(r.achPassword, password.reveal(), 32);
   }
   r.emEncryptedType = 0;  // emEncryptNone
   r.emMeetingType = 4;    // emRestMeetingType_Auto
-  r.dwCallTimes = 3;
-  r.dwCallInterval = 20;
   r.bInitMute = form.isInitMute() ? 1 : 0;
-  r.bInitSilence = 0;
   r.emVidoQuality = 0;  // emRestQualityPrecedence
   std::memset(r.achEncryptedKey, 0, sizeof r.achEncryptedKey);
-  r.emDualMode = 1;  // emRestDual_any
-  r.bVoiceActivityDetection = 0;
-  r.emCascadeMode = 1;  // emRestCascade_Merge
-  r.bCascadeUpload = 1;
-  r.bCascadeReturn = 0;
-  r.dwCascadeReturnPara = 0;
   r.dwMaxJoinMt = 0;
-  r.bAutoEnd = 1;
-  r.bPreoccpuyResouce = 0;
   const std::shared_ptr<const ContactData> me = OrbModel::getLoginUserContactData();
   apirecords::copyField(r.tChairman.achName, me ? me->name.value_or(std::string()) : std::string(), 128);
   apirecords::copyField(r.tChairman.achAccount, OrbModel::getLoginUserE164(), 64);
-  r.tChairman.emAccountType = 1;  // emAddrE164
-  r.bPublicConf = 0;
-  r.tMix.emMode = 1;  // emMcuWholeMix
+  OrbModel::fillSharedMeetingFields(r);
   r.tMix.dwMixMemberCount = 0;
   if (!OrbModel::getCreateMeetingSupportAutoType()) {
     r.dwVideoFormatCount = 1;

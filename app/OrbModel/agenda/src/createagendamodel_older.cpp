@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
+#include "agendashared.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/meetingctrl.h"
@@ -28,6 +30,24 @@ namespace createagendaolder_local {
 CMeetingCtrl* meetingCtrl() {
   CMtEntityCtrl* owner = MtEntityPtr();
   return owner != nullptr ? owner->GetMeetingCtrl() : nullptr;
+}
+
+// A template look-up's answer (4087, 4096): its error record, then the
+// template under its record's name, on the heap; null (the failure logged)
+// when the look-up failed or a record does not read.
+template <class Info>
+std::unique_ptr<Info> templateOfAnswer(const mtc::platform::Notification& note, const char* recordName,
+                                       const char* handler) {
+  ConsoleLog(handler);
+  TRestErrorInfo_Api error;
+  if (!apirecords::readRecord(note, "TRestErrorInfo_Api", &error, handler)) return nullptr;
+  if (error.dwErrorid != 1000) {
+    ConsoleLog(apirecords::format("%s:fail=%u", handler, error.dwErrorid));
+    return nullptr;
+  }
+  auto info = std::make_unique<Info>();
+  if (!apirecords::readRecord(note, recordName, info.get(), handler)) return nullptr;
+  return info;
 }
 
 // "yyyy-MM-dd HH:mm:ss" -> "yyyy-MM-dd" for a text longer than 10
@@ -116,24 +136,16 @@ std::vector<ParticipantDataPtr> CreateAgendaModel::getContactsDataWithtemplateMe
   bool queuedNiid = false;
   bool queuedE164 = false;
   for (const TemplateMemberData& m : members) {
-    const bool byNiid = m.accountType == 5;  // emAddrNiid
-    const bool byE164 = m.accountType == 1;  // emAddrE164
-    if (!byNiid && !byE164) continue;
+    const bool byNiid = templatemembers::byNiid(m);
+    if (!byNiid && !templatemembers::byE164(m)) continue;
     const std::string account = m.account.value_or(std::string());
-    ContactDataPtr contact;
-    if (!account.empty() && account == (byNiid ? ownNiid : ownE164) && me) contact = std::make_shared<ContactData>(*me);
-    if (!contact && contacts && !account.empty()) {
-      contact = byNiid ? contacts->selectContactByNiid(account) : contacts->selectContactByE164(account);
-    }
+    ContactDataPtr contact = templatemembers::knownContactOf(m, account, contacts, ownNiid, ownE164, me);
     if (!contact) {
-      contact = std::make_shared<ContactData>();
-      contact->sort = m.name;
+      contact = templatemembers::standInContactOf(m, account);
       if (byNiid) {
-        contact->niid = account;
         addContactNeedQueryByNiid(contact, true);
         queuedNiid = true;
       } else {
-        contact->e164 = account;
         addContactNeedQueryByE164(contact, true);
         queuedE164 = true;
       }
@@ -153,30 +165,18 @@ std::vector<ParticipantDataPtr> CreateAgendaModel::getContactsDataWithtemplateMe
 
 void CreateAgendaModel::restGetPersonalTemplateById(const Note& note) {
   if (!viewControllerIsFirstResponse()) return;
-  ConsoleLog("restGetPersonalTemplateById");
-  TRestErrorInfo_Api error;
-  if (!apirecords::readRecord(note, "TRestErrorInfo_Api", &error, "restGetPersonalTemplateById")) return;
-  if (error.dwErrorid != 1000) {
-    ConsoleLog(apirecords::format("restGetPersonalTemplateById:fail=%u", error.dwErrorid));
-    return;
-  }
-  auto info = std::make_unique<TMTPerTemplateInfo_Api>();
-  if (!apirecords::readRecord(note, "TMTPerTemplateInfo_Api", info.get(), "restGetPersonalTemplateById")) return;
+  auto info = createagendaolder_local::templateOfAnswer<TMTPerTemplateInfo_Api>(note, "TMTPerTemplateInfo_Api",
+                                                                                "restGetPersonalTemplateById");
+  if (!info) return;
   setPersonalTemplateInfo(*info);
   WipeField(info->achPassword);
 }
 
 void CreateAgendaModel::restGetPublicTemplateById(const Note& note) {
   if (!viewControllerIsFirstResponse()) return;
-  ConsoleLog("restGetPublicTemplateById");
-  TRestErrorInfo_Api error;
-  if (!apirecords::readRecord(note, "TRestErrorInfo_Api", &error, "restGetPublicTemplateById")) return;
-  if (error.dwErrorid != 1000) {
-    ConsoleLog(apirecords::format("restGetPublicTemplateById:fail=%u", error.dwErrorid));
-    return;
-  }
-  auto info = std::make_unique<TMTPubTemplateInfo_Api>();
-  if (!apirecords::readRecord(note, "TMTPubTemplateInfo_Api", info.get(), "restGetPublicTemplateById")) return;
+  auto info = createagendaolder_local::templateOfAnswer<TMTPubTemplateInfo_Api>(note, "TMTPubTemplateInfo_Api",
+                                                                                "restGetPublicTemplateById");
+  if (!info) return;
   setPublicTemplateInfo(*info);
   WipeField(info->achPassword);
 }
@@ -341,14 +341,7 @@ void CreateAgendaModel::createNullTemplateMeetingAgenda(TVMeetingParam_Api& p) c
 void CreateAgendaModel::createPersonalTemplateMeetingAgenda(TVMeetingParam_Api& p) const {
   namespace local = createagendaolder_local;
   const std::unique_ptr<TMTPerTemplateInfo_Api> t = personalTemplateInfo();
-  p.emClosedMeeting = t->emClosedMeeting;
-  p.emDualMode = t->emDualMode;
-  p.emEncryptedType = t->emEncryptedType;
-  p.bInitMute = t->bInitMute;
-  p.emMeetingSafe = t->emMeetingSafe;
-  p.emMeetingType = t->emMeetingType;
-  p.bPublicMeeting = t->bPublicMeeting;
-  p.bVoiceInspireEnable = t->bVoiceInspireEnable;
+  meetingparams::copySettings(p, *t);
   local::copyTextField(p.achEncryptedKey, t->achEncryptedKey, 32);
   local::copyTextField(p.achPassword, t->achPassword, 32);
   const uint32_t vips = std::min<uint32_t>(t->dwVipCount, std::size(p.atVipList));
@@ -360,12 +353,7 @@ void CreateAgendaModel::createPersonalTemplateMeetingAgenda(TVMeetingParam_Api& 
   p.tRecord = t->tRecord;
   p.tSatellite = t->tSatellite;
   p.tSatellite.achMulticastAddr[sizeof p.tSatellite.achMulticastAddr - 1] = '\0';
-  p.dwVideoFormatCount = std::min<uint32_t>(t->dwVideoCount, std::size(p.atVideoFormatList));
-  std::copy_n(t->atVideoFormatList, p.dwVideoFormatCount, p.atVideoFormatList);
-  p.dwDualFormatCount = std::min<uint32_t>(t->dwDualCount, std::size(p.atDualFormatList));
-  std::copy_n(t->atDualFormatList, p.dwDualFormatCount, p.atDualFormatList);
-  p.dwAudioFormatCount = std::min<uint32_t>(t->dwAudioCount, std::size(p.atAudioFormatList));
-  std::copy_n(t->atAudioFormatList, p.dwAudioFormatCount, p.atAudioFormatList);
+  meetingparams::copyFormatLists(p, *t);
   p.tMixInfo.emMode = t->tMixInfo.emMode;
   std::memcpy(static_cast<void*>(&p.tVmp), &t->tVmp, sizeof p.tVmp);
   p.tVmp.dwMemberCount = std::min<uint32_t>(p.tVmp.dwMemberCount, std::size(p.tVmp.atMemberList));
@@ -377,25 +365,13 @@ void CreateAgendaModel::createPersonalTemplateMeetingAgenda(TVMeetingParam_Api& 
 void CreateAgendaModel::createPublicTemplateMeetingAgenda(TVMeetingParam_Api& p) const {
   namespace local = createagendaolder_local;
   const std::unique_ptr<TMTPubTemplateInfo_Api> t = publicTemplateInfo();
-  p.emClosedMeeting = t->emClosedMeeting;
-  p.emDualMode = t->emDualMode;
-  p.emEncryptedType = t->emEncryptedType;
-  p.bInitMute = t->bInitMute;
-  p.emMeetingSafe = t->emMeetingSafe;
-  p.emMeetingType = t->emMeetingType;
-  p.bPublicMeeting = t->bPublicMeeting;
-  p.bVoiceInspireEnable = t->bVoiceInspireEnable;
+  meetingparams::copySettings(p, *t);
   local::copyTextField(p.achEncryptedKey, t->achEncryptedKey, 32);
   local::copyTextField(p.achPassword, t->achPassword, 32);
   p.tRecord = t->tRecord;
   p.tSatellite = t->tSatellite;
   p.tSatellite.achMulticastAddr[sizeof p.tSatellite.achMulticastAddr - 1] = '\0';
-  p.dwVideoFormatCount = std::min<uint32_t>(t->dwVideoCount, std::size(p.atVideoFormatList));
-  std::copy_n(t->atVideoFormatList, p.dwVideoFormatCount, p.atVideoFormatList);
-  p.dwDualFormatCount = std::min<uint32_t>(t->dwDualCount, std::size(p.atDualFormatList));
-  std::copy_n(t->atDualFormatList, p.dwDualFormatCount, p.atDualFormatList);
-  p.dwAudioFormatCount = std::min<uint32_t>(t->dwAudioCount, std::size(p.atAudioFormatList));
-  std::copy_n(t->atAudioFormatList, p.dwAudioFormatCount, p.atAudioFormatList);
+  meetingparams::copyFormatLists(p, *t);
   p.tMixInfo.emMode = t->emMixMode;
   p.tVmp.bEnable = 1;
   p.tVmp.emStyle = 1;  // emMt_VMP_STYLE_DYNAMIC

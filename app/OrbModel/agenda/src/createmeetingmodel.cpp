@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "agendashared.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/meetingctrl.h"
@@ -217,24 +218,11 @@ void CreateMeetingModel::getContactsDataWithtemplateMembersArray(const std::vect
     for (const TemplateMemberData& m : t->members) {
       if (members.size() >= kMaxTemplateMembers) break;
       const std::string account = m.account.value_or(std::string());
-      const bool byNiid = m.accountType == 5;  // emAddrNiid
-      const bool byE164 = m.accountType == 1;  // emAddrE164
-      if ((!byNiid && !byE164) || account.empty()) continue;
-      ContactDataPtr contact;
-      if (account == (byNiid ? ownNiid : ownE164)) {
-        contact = me ? std::make_shared<ContactData>(*me) : nullptr;
-      }
-      if (!contact && contacts) {
-        contact = byNiid ? contacts->selectContactByNiid(account) : contacts->selectContactByE164(account);
-      }
+      const bool byNiid = templatemembers::byNiid(m);
+      if ((!byNiid && !templatemembers::byE164(m)) || account.empty()) continue;
+      ContactDataPtr contact = templatemembers::knownContactOf(m, account, contacts, ownNiid, ownE164, me);
       if (!contact) {
-        contact = std::make_shared<ContactData>();
-        contact->sort = m.name;
-        if (byNiid) {
-          contact->niid = account;
-        } else {
-          contact->e164 = account;
-        }
+        contact = templatemembers::standInContactOf(m, account);
         // The look-up fills its own copy; the member shown is replaced when
         // the information is there.
         auto queued = std::make_shared<ContactData>(*contact);

@@ -55,28 +55,14 @@ std::unique_ptr<TMTInstantConference_Api> CreateMeetingModel::makeInstantConfere
   apirecords::copyField(r.achName, name.value_or(std::string()), 128);
   r.dwDuration = 240;
   r.dwBitrate = autoType ? 0 : 4096;
-  r.emCloseConf = 0;                   // emClosedMeeting_Close
   r.emSafeConf = 1;                    // emMt_OPEN
   r.emEncryptedType = 2;               // emAES
   r.emMeetingType = autoType ? 4 : 2;  // emRestMeetingType_Auto : emRestMeetingType_Sfu
-  r.dwCallTimes = 3;
-  r.dwCallInterval = 20;
   r.bInitMute = 0;
-  r.bInitSilence = 0;
   r.emVidoQuality = 1;  // emRestSpeedPrecedence
-  r.emDualMode = 1;     // emRestDual_any
-  r.bVoiceActivityDetection = 0;
-  r.emCascadeMode = 1;  // emRestCascade_Merge
-  r.bCascadeUpload = 1;
-  r.bCascadeReturn = 0;
-  r.dwCascadeReturnPara = 0;
   r.dwMaxJoinMt = 192;
-  r.bAutoEnd = 1;
-  r.bPreoccpuyResouce = 0;
   apirecords::copyField(r.tChairman.achAccount, OrbModel::getLoginUserE164(), 64);
-  r.tChairman.emAccountType = 1;  // emAddrE164
-  r.bPublicConf = 0;
-  r.tMix.emMode = 1;  // emMcuWholeMix
+  OrbModel::fillSharedMeetingFields(r);
   r.tMix.dwMixMemberCount = 0;
   if (!autoType) {
     r.dwVideoFormatCount = 1;

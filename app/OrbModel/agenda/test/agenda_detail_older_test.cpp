@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "agenda_fixture.h"
 #include "ctrltest/ctrl_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
@@ -32,25 +33,9 @@ constexpr const char* kAccount = "agd-older@orb";
 constexpr const char* kUserNiid = "niid-self-01";  // 12 characters
 constexpr const char* kUserE164 = "0512000001";    // 10 characters
 
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  return out;
-}
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-TRestErrorInfo_Api Rest(uint32_t error) {
-  TRestErrorInfo_Api e;
-  std::memset(&e, 0, sizeof e);
-  e.dwErrorid = error;
-  return e;
-}
+using orbmeetingtest::Put;
+using orbmeetingtest::RestError;
+using orbmeetingtest::Zeroed;
 
 TMgErrKeyPair_Api Pair(uint32_t error) {
   TMgErrKeyPair_Api p;
@@ -101,21 +86,15 @@ std::unique_ptr<TMTConfInfoParticipants_Api> Page(const std::vector<Entry>& entr
   return p;
 }
 
-class AgendaDetailOlderTest : public orbtest::ModelTest {
+class AgendaDetailOlderTest : public orbagendatest::AgendaPageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
-    orb::store::StoreHub::shared().closeForTest();
-    orb::store::StoreHub::shared().open(kAccount);
-    TMTUserInfoFromAps_Api aps{};
-    std::strncpy(aps.achE164, kUserE164, sizeof aps.achE164 - 1);
-    std::strncpy(aps.achNiid, kUserNiid, sizeof aps.achNiid - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(aps);
     auto self = std::make_shared<orb::ContactData>();
     self->niid = kUserNiid;
     self->e164 = kUserE164;
     self->name = "Me";
-    orb::OrbModel::setLoginUserContactData(self);
+    orbagendatest::LoginUser(kAccount, self);
     model = orb::AgendaDetailModel::create();
     events = std::make_shared<std::vector<std::string>>();
     auto log = events;
@@ -134,27 +113,14 @@ class AgendaDetailOlderTest : public orbtest::ModelTest {
     orbtest::ModelTest::TearDown();
     orb::store::StoreHub::shared().closeForTest();
   }
-  void DrainAll() {
-    for (int round = 0; round < 100 && Drain() > 0; ++round) {
-    }
-  }
   void Load(const TMTConfInfoById_Api& m, uint32_t error = 1000) {
-    ctrltest::FeedBytes(4029, ctrltest::BytesOf(Rest(error)), ctrltest::BytesOf(m));
+    ctrltest::FeedBytes(4029, ctrltest::BytesOf(RestError(error)), ctrltest::BytesOf(m));
     DrainAll();
   }
   void FeedPage(const TMTConfInfoParticipants_Api& p) { ctrltest::FeedBytes(4030, ctrltest::BytesOf(p)); }
   void FeedPair(uint32_t event, uint32_t error) {
     ctrltest::FeedBytes(event, ctrltest::BytesOf(Pair(error)));
     DrainAll();
-  }
-  template <class Body>
-  std::optional<Body> Take(const char* name) {
-    DrainAll();
-    mtbustest::Expectation got = access_.Prepone(name);
-    if (!got.Found()) return std::nullopt;
-    const auto* body = got.Msg().GetBody<Body>(0);
-    if (body == nullptr) return std::nullopt;
-    return *body;
   }
   size_t CountPosted(const char* name) {
     DrainAll();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "agenda_fixture.h"
 #include "ctrltest/ctrl_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structconf.h"
@@ -39,25 +40,9 @@ constexpr const char* kAccount = "agd-detail@orb";
 constexpr const char* kUserNiid = "niid-self-01";  // 12 characters
 constexpr const char* kUserE164 = "0512000001";    // 10 characters
 
-template <class T>
-std::unique_ptr<T> Zeroed() {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  return out;
-}
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-TRestErrorInfo_Api Rest(uint32_t error) {
-  TRestErrorInfo_Api e;
-  std::memset(&e, 0, sizeof e);
-  e.dwErrorid = error;
-  return e;
-}
+using orbmeetingtest::Put;
+using orbmeetingtest::RestError;
+using orbmeetingtest::Zeroed;
 
 struct Member {
   std::string account;
@@ -90,22 +75,16 @@ std::unique_ptr<TMTConferenceInfo_Api> Conference(const std::string& meetingId, 
   return c;
 }
 
-class AgendaDetailTest : public orbtest::ModelTest {
+class AgendaDetailTest : public orbagendatest::AgendaPageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
-    orb::store::StoreHub::shared().closeForTest();
-    orb::store::StoreHub::shared().open(kAccount);
-    TMTUserInfoFromAps_Api aps{};
-    std::strncpy(aps.achE164, kUserE164, sizeof aps.achE164 - 1);
-    std::strncpy(aps.achNiid, kUserNiid, sizeof aps.achNiid - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(aps);
     auto self = std::make_shared<orb::ContactData>();
     self->niid = kUserNiid;
     self->e164 = kUserE164;
     self->name = "Me";
     self->portrait64 = orb::Bytes{1, 2, 3};
-    orb::OrbModel::setLoginUserContactData(self);
+    orbagendatest::LoginUser(kAccount, self);
     model = orb::AgendaDetailModel::create();
     model->setAgendaDetailUpdateBlock([this](bool ok) { updates.push_back(ok); });
     DrainAll();
@@ -117,22 +96,18 @@ class AgendaDetailTest : public orbtest::ModelTest {
     orbtest::ModelTest::TearDown();
     orb::store::StoreHub::shared().closeForTest();
   }
-  void DrainAll() {
-    for (int round = 0; round < 100 && Drain() > 0; ++round) {
-    }
-  }
   void Load(const TMTConferenceInfo_Api& c, uint32_t error = 1000) {
-    ctrltest::FeedBytes(4169, ctrltest::BytesOf(Rest(error)), ctrltest::BytesOf(c));
+    ctrltest::FeedBytes(4169, ctrltest::BytesOf(RestError(error)), ctrltest::BytesOf(c));
     DrainAll();
   }
   void FeedRest(uint32_t event, uint32_t error) {
-    ctrltest::FeedBytes(event, ctrltest::BytesOf(Rest(error)));
+    ctrltest::FeedBytes(event, ctrltest::BytesOf(RestError(error)));
     DrainAll();
   }
   void FeedLink(const std::string& link, uint32_t error = 1000) {
     std::vector<uint8_t> text(link.begin(), link.end());
     text.push_back(0);
-    ctrltest::FeedBytes(4159, ctrltest::BytesOf(Rest(error)), text);
+    ctrltest::FeedBytes(4159, ctrltest::BytesOf(RestError(error)), text);
     DrainAll();
   }
   // A contact stored in the account's store (off the main thread).
@@ -140,16 +115,6 @@ class AgendaDetailTest : public orbtest::ModelTest {
     model->perform(
         [contact](orb::UserInformationModel&) { (void)orb::ContactEntityController::insertContact(contact); });
     DrainAll();
-  }
-  // The body of the one message of that name posted next, taken.
-  template <class Body>
-  std::optional<Body> Take(const char* name) {
-    DrainAll();
-    mtbustest::Expectation got = access_.Prepone(name);
-    if (!got.Found()) return std::nullopt;
-    const auto* body = got.Msg().GetBody<Body>(0);
-    if (body == nullptr) return std::nullopt;
-    return *body;
   }
   std::vector<std::string> Niids() const {
     std::vector<std::string> out;
@@ -358,11 +323,11 @@ TEST_F(AgendaDetailTest, BookingSettingsStoredOnSuccessOnly) {
   auto b = Zeroed<TMTBookConferenceInfo_Api>();
   b->dwRealConfType = 3;
   b->emCallMode = 2;
-  ctrltest::FeedBytes(4120, ctrltest::BytesOf(Rest(20003)), ctrltest::BytesOf(*b));
+  ctrltest::FeedBytes(4120, ctrltest::BytesOf(RestError(20003)), ctrltest::BytesOf(*b));
   DrainAll();
   EXPECT_EQ(model->tMTBookConferenceInfo()->dwRealConfType, 0u);
   EXPECT_EQ(model->tMTBookConferenceInfo()->emSafeConf, 1);  // the structure's default
-  ctrltest::FeedBytes(4120, ctrltest::BytesOf(Rest(1000)), ctrltest::BytesOf(*b));
+  ctrltest::FeedBytes(4120, ctrltest::BytesOf(RestError(1000)), ctrltest::BytesOf(*b));
   DrainAll();
   EXPECT_EQ(model->tMTBookConferenceInfo()->dwRealConfType, 3u);
   EXPECT_EQ(model->tMTBookConferenceInfo()->emCallMode, 2);
@@ -407,7 +372,7 @@ TEST_F(AgendaDetailUpdateTest, TheUpdateCarriesTheFormTheConferenceAndTheBooking
   Load(*c);
   auto b = Zeroed<TMTBookConferenceInfo_Api>();
   b->dwRealConfType = 2;
-  ctrltest::FeedBytes(4120, ctrltest::BytesOf(Rest(1000)), ctrltest::BytesOf(*b));
+  ctrltest::FeedBytes(4120, ctrltest::BytesOf(RestError(1000)), ctrltest::BytesOf(*b));
   DrainAll();
   ClearPosted();
 
@@ -492,9 +457,9 @@ TEST_F(AgendaDetailUpdateTest, UpdateAndDeleteResultsReachTheirBlocks) {
   std::vector<std::pair<bool, uint32_t>> deleted;
   model->setModifyMeetingAgendaBlock([&](bool ok) { modified.push_back(ok); });
   model->setAgendaDetailDeleteMeetingBlock([&](bool ok, uint32_t code) { deleted.emplace_back(ok, code); });
-  ctrltest::FeedBytes(4166, ctrltest::BytesOf(Rest(1000)), {});
+  ctrltest::FeedBytes(4166, ctrltest::BytesOf(RestError(1000)), {});
   DrainAll();
-  ctrltest::FeedBytes(4166, ctrltest::BytesOf(Rest(20010)), {});
+  ctrltest::FeedBytes(4166, ctrltest::BytesOf(RestError(20010)), {});
   DrainAll();
   FeedRest(4168, 1000);
   FeedRest(4168, 20011);
@@ -639,7 +604,7 @@ TEST_F(AgendaDetailTest, NewRecordsTakeTheirStructureDefaults) {
 }
 
 TEST_F(AgendaDetailTest, AResultAfterTheModelWentAwayIsDropped) {
-  ctrltest::FeedBytes(4169, ctrltest::BytesOf(Rest(1000)), ctrltest::BytesOf(*Conference("m-60", {})));
+  ctrltest::FeedBytes(4169, ctrltest::BytesOf(RestError(1000)), ctrltest::BytesOf(*Conference("m-60", {})));
   model.reset();
   DrainAll();
   EXPECT_TRUE(updates.empty());
@@ -657,7 +622,7 @@ TEST_F(AgendaDetailTest, NoPasswordInTheLog) {
   form.createAgendaData = f;
   model->updateMeetingAgendaInfoWithCreateAgendaModel(form);
   DrainAll();
-  ctrltest::FeedBytes(4166, ctrltest::BytesOf(Rest(1000)), {});
+  ctrltest::FeedBytes(4166, ctrltest::BytesOf(RestError(1000)), {});
   DrainAll();
   log.Stop();
   const std::string text = log.Text();
@@ -753,7 +718,7 @@ TEST_F(AgendaDetailTest, HandlersViewAndHooksOnThreadsOfTheirOwn) {
   auto c = Conference("m-90", {{"niid-dave-04", "Dave"}, {"0512000444", "Eve"}, {"niid-bob-002", "Bob"}}, false);
   c->dwRoomNum = 3;
   auto info = std::make_shared<mtc::platform::UserInfo>();
-  const TRestErrorInfo_Api ok = Rest(1000);
+  const TRestErrorInfo_Api ok = RestError(1000);
   info->set("TRestErrorInfo_Api", mtc::platform::Box::copy(&ok, sizeof ok, "TRestErrorInfo_Api"));
   info->set("TMTConferenceInfo_Api", mtc::platform::Box::copy(c.get(), sizeof *c, "TMTConferenceInfo_Api"));
   const mtc::platform::Notification note{"4169", info};

@@ -3,27 +3,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
 #include "orb/orbmodel.h"
+#include "orb/store/storehub.h"
 #include "orb/timeutil.h"
 
 namespace orbagendatest {
 
 // ---- payload records
-
-void CopyApiText(char* field, size_t width, const std::string& text) {
-  std::memset(field, 0, width);
-  std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
-
-TRestErrorInfo_Api RestError(uint32_t errorId) {
-  TRestErrorInfo_Api e;
-  std::memset(&e, 0, sizeof e);
-  e.dwErrorid = errorId;
-  return e;
-}
 
 TMTMeetingsElement_Api MeetingsElement(const MeetingsEntry& e) {
   TMTMeetingsElement_Api m;
@@ -108,6 +98,40 @@ TGetNotifyById_Api NotifyHead(uint32_t messageType, uint32_t errorId) {
   head.tCommonConfInfo.dwMessagetype = messageType;
   head.tCommonConfInfo.dwId = 1;
   return head;
+}
+
+// ---- the logged-in user and the roster
+
+void LoginUser(const std::string& storeAccount, const orb::ContactDataPtr& self) {
+  orb::store::StoreHub::shared().closeForTest();
+  orb::store::StoreHub::shared().open(storeAccount);
+  TMTUserInfoFromAps_Api aps{};
+  SetApiText(aps.achJid, self->jid.value_or(std::string()));
+  SetApiText(aps.achE164, self->e164.value_or(std::string()));
+  SetApiText(aps.achNiid, self->niid.value_or(std::string()));
+  orb::OrbModel::setLoginUserInfoFromAps(aps);
+  orb::OrbModel::setLoginUserContactData(self);
+}
+
+void FormRoster::Add(orb::ContactDataPtr c) {
+  std::lock_guard<std::mutex> g(lock_);
+  contacts_.push_back(std::move(c));
+}
+
+std::shared_ptr<orb::ContactData> FormRoster::selectContactByE164(const std::string& e164) {
+  std::lock_guard<std::mutex> g(lock_);
+  for (const auto& c : contacts_) {
+    if (c->e164 == e164) return c;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<orb::ContactData> FormRoster::selectContactByNiid(const std::string& niid) {
+  std::lock_guard<std::mutex> g(lock_);
+  for (const auto& c : contacts_) {
+    if (c->niid == niid) return c;
+  }
+  return nullptr;
 }
 
 // ---- AgendaModelTest

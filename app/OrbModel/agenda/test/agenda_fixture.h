@@ -24,13 +24,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
+#include "meeting_fixture.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
 #include "orb/agenda/meetingagendamodel.h"
+#include "orb/chat/chatlookups.h"
+#include "orb/contacts/contactrecords.h"
 #include "orbmodel_fixture.h"
 
 namespace orbagendatest {
@@ -42,12 +46,13 @@ inline constexpr uint32_t kRestOk = 1000;
 
 // ---- payload records (zero-filled, texts cut to the field's width less one)
 
-TRestErrorInfo_Api RestError(uint32_t errorId = kRestOk);
-void CopyApiText(char* field, size_t width, const std::string& text);
+// (the meeting fixture's record helpers)
+inline TRestErrorInfo_Api RestError(uint32_t errorId = kRestOk) { return orbmeetingtest::RestError(errorId); }
 template <size_t N>
 void SetApiText(char (&field)[N], const std::string& text) {
-  CopyApiText(field, N, text);
+  orbmeetingtest::Put(field, text);
 }
+using orbmeetingtest::Zeroed;
 
 // One meeting of a list page (4170).
 struct MeetingsEntry {
@@ -85,6 +90,48 @@ std::unique_ptr<TMTCometdMessageList_Api> CometdList(const std::vector<std::pair
                                                      int64_t number = -1);
 // The head of a notification look-up (4057).
 TGetNotifyById_Api NotifyHead(uint32_t messageType, uint32_t errorId = kRestOk);
+
+// ---- the logged-in user and the roster (the forms' and the detail page's
+// tests)
+
+// The logged-in user as the models read them: the account's store opened
+// afresh, the APS record with the contact's jid, E.164 and account id, and
+// the contact itself.
+void LoginUser(const std::string& storeAccount, const orb::ContactDataPtr& self);
+
+// The contacts model as a form looks a template's members up in it.
+class FormRoster : public orb::NullContactsLookup {
+ public:
+  void Add(orb::ContactDataPtr c);
+  std::shared_ptr<orb::ContactData> selectContactByE164(const std::string& e164) override;
+  std::shared_ptr<orb::ContactData> selectContactByNiid(const std::string& niid) override;
+
+ private:
+  std::mutex lock_;
+  std::vector<orb::ContactDataPtr> contacts_;
+};
+
+// The base of a form's or the detail page's tests (the test logs its user
+// in): the queues drained to the end, the bodies of the requests posted.
+class AgendaPageTest : public orbtest::ModelTest {
+ protected:
+  // Drains until nothing is left to run (at most 100 rounds).
+  void DrainAll() {
+    for (int round = 0; round < 100 && Drain() > 0; ++round) {
+    }
+  }
+  // After a drain: the body of the first message of that name posted and
+  // not taken yet, taken (the others stay).
+  template <class Body>
+  std::optional<Body> Take(const char* name, int body = 0) {
+    DrainAll();
+    mtbustest::Expectation got = access_.Prepone(name);
+    if (!got.Found()) return std::nullopt;
+    const auto* b = got.Msg().GetBody<Body>(body);
+    if (b == nullptr) return std::nullopt;
+    return *b;
+  }
+};
 
 // ---- the test base
 

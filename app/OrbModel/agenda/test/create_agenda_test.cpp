@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "agenda_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
@@ -35,44 +36,11 @@ constexpr const char* kAgendaOwnE164 = "0512100";
 constexpr const char* kAgendaOwnNiid = "niid-alice";
 constexpr const char* kAgendaOwnName = "Alice";
 
-class CreateAgendaRoster : public orb::NullContactsLookup {
- public:
-  void Add(orb::ContactDataPtr c) {
-    std::lock_guard<std::mutex> g(lock_);
-    contacts_.push_back(std::move(c));
-  }
-  std::shared_ptr<orb::ContactData> selectContactByE164(const std::string& e164) override {
-    std::lock_guard<std::mutex> g(lock_);
-    for (const auto& c : contacts_) {
-      if (c->e164 == e164) return c;
-    }
-    return nullptr;
-  }
-  std::shared_ptr<orb::ContactData> selectContactByNiid(const std::string& niid) override {
-    std::lock_guard<std::mutex> g(lock_);
-    for (const auto& c : contacts_) {
-      if (c->niid == niid) return c;
-    }
-    return nullptr;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<orb::ContactDataPtr> contacts_;
-};
-
-class CreateAgendaTest : public orbtest::ModelTest {
+class CreateAgendaTest : public orbagendatest::AgendaPageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
-    orb::store::StoreHub::shared().closeForTest();
-    orb::store::StoreHub::shared().open("alice");
     orb::OrbModel::setLoginPlatformApiSuccess(true);
-    TMTUserInfoFromAps_Api aps{};
-    std::strncpy(aps.achJid, "alice@orb.test", sizeof aps.achJid - 1);
-    std::strncpy(aps.achE164, kAgendaOwnE164, sizeof aps.achE164 - 1);
-    std::strncpy(aps.achNiid, kAgendaOwnNiid, sizeof aps.achNiid - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(aps);
     auto self = std::make_shared<orb::ContactData>();
     self->jid = "alice@orb.test";
     self->e164 = kAgendaOwnE164;
@@ -81,7 +49,7 @@ class CreateAgendaTest : public orbtest::ModelTest {
     self->sort = kAgendaOwnName;
     self->email = "alice@mail.test";
     self->phoneNo = "13800000001";
-    orb::OrbModel::setLoginUserContactData(self);
+    orbagendatest::LoginUser("alice", self);
     model = MakeModel();
     Drain();
     ClearPosted();
@@ -124,13 +92,9 @@ class CreateAgendaTest : public orbtest::ModelTest {
   }
   template <class Body>
   std::optional<Body> Take(const char* name, int body = 0) {
-    (void)Drain();
-    mtbustest::Expectation got = access_.Prepone(name);
+    std::optional<Body> b = AgendaPageTest::Take<Body>(name, body);
     ClearPosted();
-    if (!got.Found()) return std::nullopt;
-    const auto* b = got.Msg().GetBody<Body>(body);
-    if (b == nullptr) return std::nullopt;
-    return *b;
+    return b;
   }
   // A result event as the meeting-management API delivers it.
   template <class A>
@@ -156,7 +120,7 @@ class CreateAgendaTest : public orbtest::ModelTest {
     return orb::TimeUtil::timeStringWithStamp(orb::TimeUtil::timeStampWithString(local, 4), 6);
   }
 
-  std::shared_ptr<CreateAgendaRoster> roster = std::make_shared<CreateAgendaRoster>();
+  std::shared_ptr<orbagendatest::FormRoster> roster = std::make_shared<orbagendatest::FormRoster>();
   std::shared_ptr<orb::CreateAgendaModel> model;
   std::mutex lock;
   std::vector<std::pair<bool, uint32_t>> results;

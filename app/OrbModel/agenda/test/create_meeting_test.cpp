@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "agenda_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/apistruct_structrest.h"
@@ -32,52 +33,18 @@ constexpr const char* kOwnE164 = "0512100";
 constexpr const char* kOwnNiid = "niid-alice";
 constexpr const char* kOwnName = "Alice";
 
-// The roster as the template members are looked up in it.
-class CreateMeetingRoster : public orb::NullContactsLookup {
- public:
-  void Add(orb::ContactDataPtr c) {
-    std::lock_guard<std::mutex> g(lock_);
-    contacts_.push_back(std::move(c));
-  }
-  std::shared_ptr<orb::ContactData> selectContactByE164(const std::string& e164) override {
-    std::lock_guard<std::mutex> g(lock_);
-    for (const auto& c : contacts_) {
-      if (c->e164 == e164) return c;
-    }
-    return nullptr;
-  }
-  std::shared_ptr<orb::ContactData> selectContactByNiid(const std::string& niid) override {
-    std::lock_guard<std::mutex> g(lock_);
-    for (const auto& c : contacts_) {
-      if (c->niid == niid) return c;
-    }
-    return nullptr;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<orb::ContactDataPtr> contacts_;
-};
-
-class CreateMeetingTest : public orbtest::ModelTest {
+class CreateMeetingTest : public orbagendatest::AgendaPageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(orbtest::ModelTest::SetUp());
-    orb::store::StoreHub::shared().closeForTest();
-    orb::store::StoreHub::shared().open("alice");
     orb::OrbModel::setLoginPlatformApiSuccess(true);
-    TMTUserInfoFromAps_Api aps{};
-    std::strncpy(aps.achJid, "alice@orb.test", sizeof aps.achJid - 1);
-    std::strncpy(aps.achE164, kOwnE164, sizeof aps.achE164 - 1);
-    std::strncpy(aps.achNiid, kOwnNiid, sizeof aps.achNiid - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(aps);
     auto self = std::make_shared<orb::ContactData>();
     self->jid = "alice@orb.test";
     self->e164 = kOwnE164;
     self->niid = kOwnNiid;
     self->name = kOwnName;
     self->sort = kOwnName;
-    orb::OrbModel::setLoginUserContactData(self);
+    orbagendatest::LoginUser("alice", self);
     model = orb::CreateMeetingModel::create();
     model->setContactsModel(roster);
     model->setConfNameVerifyBlock([this](bool rejected) {
@@ -129,13 +96,9 @@ class CreateMeetingTest : public orbtest::ModelTest {
   // The one message of that name posted (its first body), the others taken.
   template <class Body>
   std::optional<Body> Take(const char* name, int body = 0) {
-    (void)Drain();
-    mtbustest::Expectation got = access_.Prepone(name);
+    std::optional<Body> b = AgendaPageTest::Take<Body>(name, body);
     ClearPosted();
-    if (!got.Found()) return std::nullopt;
-    const auto* b = got.Msg().GetBody<Body>(body);
-    if (b == nullptr) return std::nullopt;
-    return *b;
+    return b;
   }
   std::vector<bool> Verdicts() {
     std::lock_guard<std::mutex> g(lock);
@@ -146,7 +109,7 @@ class CreateMeetingTest : public orbtest::ModelTest {
     return updates;
   }
 
-  std::shared_ptr<CreateMeetingRoster> roster = std::make_shared<CreateMeetingRoster>();
+  std::shared_ptr<orbagendatest::FormRoster> roster = std::make_shared<orbagendatest::FormRoster>();
   std::shared_ptr<orb::CreateMeetingModel> model;
   std::mutex lock;
   std::vector<bool> verdicts;

@@ -162,6 +162,30 @@ class OrbModel {
   static int32_t setCallProtocol(int32_t meetingKind);
   // Completes the caller's instant-conference record and sends it.
   static void createMeeting(int32_t meetingKind, TMTInstantConference_Api& record);
+  // The settings every meeting made here shares, instant or booked (an
+  // instant- or a book-conference record): closed by the chairman, three
+  // calls 20 seconds apart, nobody silenced at the start, either dual
+  // stream, no voice activity detection, cascades merged and uploaded with
+  // nothing returned, ended when empty, no resources held ahead, the chairman
+  // by E.164, not public, the whole-conference mix.
+  template <class Record>
+  static void fillSharedMeetingFields(Record& r) {
+    r.emCloseConf = 0;  // emClosedMeeting_Close
+    r.dwCallTimes = 3;
+    r.dwCallInterval = 20;
+    r.bInitSilence = 0;
+    r.emDualMode = 1;  // emRestDual_any
+    r.bVoiceActivityDetection = 0;
+    r.emCascadeMode = 1;  // emRestCascade_Merge
+    r.bCascadeUpload = 1;
+    r.bCascadeReturn = 0;
+    r.dwCascadeReturnPara = 0;
+    r.bAutoEnd = 1;
+    r.bPreoccpuyResouce = 0;
+    r.tChairman.emAccountType = 1;  // emAddrE164
+    r.bPublicConf = 0;
+    r.tMix.emMode = 1;  // emMcuWholeMix
+  }
   static bool cameraHasAuthority() { return true; }
   static bool microphoneHasAuthority() { return true; }
   static bool pHPhotoLibraryHasAuthority() { return true; }
