@@ -42,18 +42,12 @@ constexpr int32_t kReasonSecEncTypeError = 47;
 constexpr int32_t kReasonCancelInputPwd = 57;
 constexpr int32_t kJoinConfNotExist = 9;     // EmMtJoinCreateConfRsp
 
-// The record under key: zero when missing, a shorter box fills the front.
-template <class T>
-std::unique_ptr<T> payloadOf(const MeetingListModel::Note& note, const char* key) {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  if (note.userInfo) {
-    if (const mtc::platform::Box* box = note.userInfo->find(key)) (void)box->get(out.get());
-  }
-  return out;
+// The int under key (0 when it is missing or of another size).
+int32_t intPayload(const MeetingListModel::Note& note, const char* key) {
+  int32_t value = 0;
+  (void)apirecords::readRecord(note, key, &value);
+  return value;
 }
-
-int32_t intPayload(const MeetingListModel::Note& note, const char* key) { return *payloadOf<int32_t>(note, key); }
 
 CMtEntityCtrl* owner() { return MtEntityPtr(); }
 
@@ -228,7 +222,7 @@ void MeetingListModel::callingTimeout(const Note&) {
 
 void MeetingListModel::confCallingNotify(const Note& note) {
   log("confCallingNotify");
-  const auto link = mlistcalls::payloadOf<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
+  const auto link = apirecords::readLargeRecord<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
   currentState_.store(2030);
   const size_t count = mlistcalls::aliasCount(link->tPeerAlias);
   if (count == 0) return;
@@ -248,7 +242,7 @@ void MeetingListModel::confCallingNotify(const Note& note) {
 
 void MeetingListModel::confInComing(const Note& note) {
   log("confInComing");
-  const auto link = mlistcalls::payloadOf<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
+  const auto link = apirecords::readLargeRecord<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
   currentState_.store(2031);
   if (OrbModel::getIsCreatingMeeting()) {
     log("confInComing RejectConfCmd");
@@ -289,7 +283,7 @@ void MeetingListModel::confInComing(const Note& note) {
 
 void MeetingListModel::p2pStartedNotify(const Note& note) {
   log("p2pStartedNotify");
-  const auto link = mlistcalls::payloadOf<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
+  const auto link = apirecords::readLargeRecord<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
   modifyMeetingState(true);
   const bool rtc = link->emConfProtocol == mlistcalls::kProtocolRtc;
   if (rtc) armMeetingModel();
@@ -303,7 +297,7 @@ void MeetingListModel::p2pStartedNotify(const Note& note) {
 
 void MeetingListModel::multiConfStartedNotify(const Note& note) {
   log("multiConfStartedNotify");
-  const auto link = mlistcalls::payloadOf<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
+  const auto link = apirecords::readLargeRecord<TMtCallLinkSate_Api>(note, "TMtCallLinkSate_Api");
   modifyMeetingState(true);
   armMeetingModel();
   MeetingDetailData& detail = *meetingDetailData_;
@@ -421,7 +415,7 @@ void MeetingListModel::createConfResultNotify(const Note& note) {
 void MeetingListModel::getConfDetailInfoNotify(const Note& note) {
   log("getConfDetailInfoNotify");
   if (mlistcalls::intPayload(note, "EmMtConfDetailErr_Api") != 0) return;
-  const auto info = mlistcalls::payloadOf<TMtConfDetailInfo_Api>(note, "TMtConfDetailInfo_Api");
+  const auto info = apirecords::readLargeRecord<TMtConfDetailInfo_Api>(note, "TMtConfDetailInfo_Api");
   addMeetingBitRate(info->dwBitrate, meetingtext::fieldText(info->tNewConfBaseInfo.achConfE164));
 }
 

@@ -47,24 +47,17 @@ constexpr int32_t kAuthTimeout = 3;        // EmMtCancelAuth
 constexpr int32_t kAuthFailedTooOften = 2;
 constexpr int32_t kAuthCancelled = 1;
 
-// The record under key, zeroed first and on the heap (a shorter box fills
-// the front; a missing one leaves it zero). present: the key was there.
-template <class T>
-std::unique_ptr<T> recordOf(const MeetingListModel::Note& note, const char* key, bool* present = nullptr) {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  if (box) (void)box->get(out.get());
-  if (present) *present = box != nullptr;
-  return out;
-}
-
 // The error id of a platform answer (0 when the record is missing).
 uint32_t errorIdOf(const MeetingListModel::Note& note) {
-  return recordOf<TRestErrorInfo_Api>(note, "TRestErrorInfo_Api")->dwErrorid;
+  return apirecords::readLargeRecord<TRestErrorInfo_Api>(note, "TRestErrorInfo_Api")->dwErrorid;
 }
 
-int32_t intOf(const MeetingListModel::Note& note, const char* key) { return *recordOf<int32_t>(note, key); }
+// The int under key (0 when it is missing or of another size).
+int32_t intOf(const MeetingListModel::Note& note, const char* key) {
+  int32_t value = 0;
+  (void)apirecords::readRecord(note, key, &value);
+  return value;
+}
 
 CMtEntityCtrl* owner() { return MtEntityPtr(); }
 
@@ -175,7 +168,7 @@ void MeetingListModel::restGetConferenceList(const Note& note) {
     log(mlistplatform::withNumber("restGetConferenceList:fail=%lld", errorId));
     return;
   }
-  const auto list = mlistplatform::recordOf<TMTInstantConferenceList_Api>(note, "TMTInstantConferenceList_Api");
+  const auto list = apirecords::readLargeRecord<TMTInstantConferenceList_Api>(note, "TMTInstantConferenceList_Api");
   if (list->dwCount == 0) {
     reportListUpdate();
     return;
@@ -199,12 +192,12 @@ void MeetingListModel::restGetConferenceListFinish(const Note&) {
 
 void MeetingListModel::restGetVConfListResponse(const Note& note) {
   log("restGetVConfListResponse");
-  const auto result = mlistplatform::recordOf<TMTVConfResult_Api>(note, "TMTVConfResult_Api");
+  const auto result = apirecords::readLargeRecord<TMTVConfResult_Api>(note, "TMTVConfResult_Api");
   if (result->bSuccess == 0) {
     log(mlistplatform::withNumber("restGetVConfListResponse:fail=%lld", result->dwErrorcode));
     return;
   }
-  const auto list = mlistplatform::recordOf<TMTVConfList_Api>(note, "TMTVConfList_Api");
+  const auto list = apirecords::readLargeRecord<TMTVConfList_Api>(note, "TMTVConfList_Api");
   const size_t count = std::min<size_t>(list->dwConfinfoNum, std::size(list->atConfinfo));
   std::vector<MeetingDataPtr> page;
   for (size_t i = 0; i < count; ++i) {
@@ -233,7 +226,7 @@ void MeetingListModel::restGetBookConferenceList(const Note& note) {
     log(mlistplatform::withNumber("restGetBookConferenceList:fail=%lld", errorId));
     return;
   }
-  const auto list = mlistplatform::recordOf<TMTBookConferenceList_Api>(note, "TMTBookConferenceList_Api");
+  const auto list = apirecords::readLargeRecord<TMTBookConferenceList_Api>(note, "TMTBookConferenceList_Api");
   if (list->dwCount == 0) return;
   const size_t count = std::min<size_t>(list->dwCount, std::size(list->atBookConfList));
   const double now = nowSeconds();
@@ -259,7 +252,7 @@ void MeetingListModel::getInstantConfInfoByIDResponse(const Note& note) {
     log(mlistplatform::withNumber("getInstantConfInfoByIDResponse:fail=%lld", errorId));
     return;
   }
-  const auto info = mlistplatform::recordOf<TMTInstantConferenceInfo_Api>(note, "TMTInstantConferenceInfo_Api");
+  const auto info = apirecords::readLargeRecord<TMTInstantConferenceInfo_Api>(note, "TMTInstantConferenceInfo_Api");
   addMeetingInfo(*info, mlistplatform::fieldText(info->achConfID));
   const std::string meetingId = mlistplatform::fieldText(info->achMeetingid);
   if (CMeetingCtrl* mc = mlistplatform::meetingCtrl()) (void)mc->MGGetShareConfLinkReq(meetingId.c_str());
@@ -328,7 +321,7 @@ void MeetingListModel::createConfResultResponse(const Note& note) {
   }
   OrbModel::setIsCreatingMeeting(false);
   log("createConfResultResponse:success");
-  const auto ids = mlistplatform::recordOf<RestConfInfo_Api>(note, "TRestConfInfo_Api");
+  const auto ids = apirecords::readLargeRecord<RestConfInfo_Api>(note, "TRestConfInfo_Api");
   const std::string meetingId = mlistplatform::fieldText(ids->achMeetingId);
   const std::string agendaId = OrbModel::getMeetingAgendaId();
   // A scheduled meeting started from the agenda: called at once.
@@ -369,7 +362,7 @@ void MeetingListModel::peerNeedDynPwdNotify(const Note&) {
 
 void MeetingListModel::verifyDynamicPwdNotify(const Note& note) {
   log("verifyDynamicPwdNotify");
-  const auto result = mlistplatform::recordOf<TMTSecDynPwdCerRet_Api>(note, "TMTSecDynPwdCerRet_Api");
+  const auto result = apirecords::readLargeRecord<TMTSecDynPwdCerRet_Api>(note, "TMTSecDynPwdCerRet_Api");
   if (result->nLocal == 0) return;  // another party's check
   const bool passed = result->nResult != 0;
   log(passed ? "动态口令验证成功" : "动态口令验证失败");

@@ -72,18 +72,6 @@ using meetingtext::fieldText;
 using meetingtext::formatText;
 using meetingtext::setField;
 
-// The record under key into a new zeroed record on the heap (missing: all
-// zero).
-template <class T>
-std::unique_ptr<T> heapNoticeRecord(const MeetingModel::Note& note, const char* key) {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  if (note.userInfo) {
-    if (const mtc::platform::Box* box = note.userInfo->find(key)) (void)box->get(out.get());
-  }
-  return out;
-}
-
 }  // namespace meeting_notices_local
 
 namespace mtgnot = meeting_notices_local;
@@ -146,7 +134,7 @@ void MeetingModel::confTypeNotify(const Note& note) {
 }
 
 void MeetingModel::smsNotify(const Note& note) {
-  const auto message = mtgnot::heapNoticeRecord<TShortMsg_Api>(note, "TShortMsg_Api");
+  const auto message = apirecords::readLargeRecord<TShortMsg_Api>(note, "TShortMsg_Api");
   const std::string text = mtgnot::fieldText(message->achText);
   logLine("MeetingModel smsNotify: " + text);
   if (!text.empty()) addMeetingHistoryData(text);

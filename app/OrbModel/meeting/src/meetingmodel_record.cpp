@@ -83,17 +83,6 @@ using meetingtext::fieldText;
 using meetingtext::formatText;
 using meetingtext::setField;
 
-// The record under key into a new zeroed record (missing: all zero).
-template <class T>
-std::unique_ptr<T> heapRecordOf(const MeetingModel::Note& note, const char* key) {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  if (note.userInfo) {
-    if (const mtc::platform::Box* box = note.userInfo->find(key)) (void)box->get(out.get());
-  }
-  return out;
-}
-
 template <class T>
 std::unique_ptr<T> zeroedRecord() {
   auto out = std::make_unique<T>();
@@ -146,7 +135,7 @@ void MeetingModel::restStopRecordResult(const Note& note) {
 
 void MeetingModel::restGetRecordStateResult(const Note& note) {
   const uint32_t error = mtgrec::restErrorOf(note);
-  const auto state = mtgrec::heapRecordOf<TMTRecordStateInfo_Api>(note, "TMTRecordStateInfo_Api");
+  const auto state = apirecords::readLargeRecord<TMTRecordStateInfo_Api>(note, "TMTRecordStateInfo_Api");
   logLine(mtgrec::formatText("MeetingModel restGetRecordStateResult: error %u, state %d, progress %u", unsigned(error),
                            int(state->emRecordState), unsigned(state->dwCurrentProgress)));
   const bool success = error == mtgrec::kRestSuccess;
@@ -166,7 +155,7 @@ void MeetingModel::restModifyRecordStateResult(const Note& note) {
 
 void MeetingModel::restGetRecordList(const Note& note) {
   const uint32_t error = mtgrec::restErrorOf(note);
-  const auto list = mtgrec::heapRecordOf<TMTRecordList_Api>(note, "TMTRecordList_Api");
+  const auto list = apirecords::readLargeRecord<TMTRecordList_Api>(note, "TMTRecordList_Api");
   const size_t count = std::min<size_t>(list->dwRecordlistNum, mtgrec::kRecordListMax);
   logLine(mtgrec::formatText("MeetingModel restGetRecordList: error %u, count %u", unsigned(error),
                            unsigned(list->dwRecordlistNum)));
@@ -390,7 +379,7 @@ void MeetingModel::dcsConnectConfResult(const Note& note) {
 }
 
 void MeetingModel::dcsJoinDataMeetingResult(const Note& note) {
-  const auto result = mtgrec::heapRecordOf<TDCSCreateConfResult_Api>(note, "TDCSCreateConfResult_Api");
+  const auto result = apirecords::readLargeRecord<TDCSCreateConfResult_Api>(note, "TDCSCreateConfResult_Api");
   logLine(mtgrec::formatText("MeetingModel dcsJoinDataMeetingResult: success %d, error %u, mode %d, creator %d",
                            int(result->bSuccess), unsigned(result->dwErrorcode), int(result->emConfmode),
                            int(result->bBcreator)));
@@ -431,7 +420,7 @@ void MeetingModel::dcsReleaseConf(const Note& note) {
 
 void MeetingModel::dcsGetUserListResponse(const Note& note) {
   const auto result = payloadOf<TDCSResult_Api>(note, "TDCSResult_Api");
-  const auto list = mtgrec::heapRecordOf<TDCSGetUserList_Api>(note, "TDCSGetUserList_Api");
+  const auto list = apirecords::readLargeRecord<TDCSGetUserList_Api>(note, "TDCSGetUserList_Api");
   logLine(mtgrec::formatText("MeetingModel dcsGetUserListResponse: success %d, count %u", int(result.bSuccess),
                            unsigned(list->dwUserlistNum)));
   if (result.bSuccess == 0) return;
@@ -443,7 +432,7 @@ void MeetingModel::dcsGetUserListResponse(const Note& note) {
 }
 
 void MeetingModel::dcsUserJoinConfNotify(const Note& note) {
-  const auto info = mtgrec::heapRecordOf<TDCSUserInfo_Api>(note, "TDCSUserInfo_Api");
+  const auto info = apirecords::readLargeRecord<TDCSUserInfo_Api>(note, "TDCSUserInfo_Api");
   const std::string number = mtgrec::fieldText(info->tUserinfo.achE164);
   logLine("MeetingModel dcsUserJoinConfNotify: " + number);
   if (setMemberDcsFlags(number, true, info->tUserinfo.bIsoper != 0)) {
@@ -452,7 +441,7 @@ void MeetingModel::dcsUserJoinConfNotify(const Note& note) {
 }
 
 void MeetingModel::dcsUserQuitConfNotify(const Note& note) {
-  const auto info = mtgrec::heapRecordOf<TDCSUserInfo_Api>(note, "TDCSUserInfo_Api");
+  const auto info = apirecords::readLargeRecord<TDCSUserInfo_Api>(note, "TDCSUserInfo_Api");
   const std::string number = mtgrec::fieldText(info->tUserinfo.achE164);
   logLine("MeetingModel dcsUserQuitConfNotify: " + number);
   if (setMemberDcsFlags(number, false, info->tUserinfo.bIsoper != 0)) {

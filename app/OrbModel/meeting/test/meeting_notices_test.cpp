@@ -106,7 +106,9 @@ class MeetingNoticeTest : public MeetingModelTest {
     mtbustest::Expectation got = access_.Prepone(name);
     EXPECT_TRUE(got.Found()) << "nothing posted named " << name;
     if (!got.Found()) return T();
-    if (bodies >= 0) EXPECT_EQ(got.Msg().GetBodyCount(), uint32_t(bodies)) << name;
+    if (bodies >= 0) {
+      EXPECT_EQ(got.Msg().GetBodyCount(), uint32_t(bodies)) << name;
+    }
     const T* body = got.Msg().template GetBody<T>(index);
     EXPECT_NE(body, nullptr) << name << " body " << index;
     return body != nullptr ? *body : T();
