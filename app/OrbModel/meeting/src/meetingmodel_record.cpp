@@ -304,7 +304,8 @@ void MeetingModel::quitDataMeetingWithQuitConf(bool quitConf) {
   if (!joined) return;
   char number[mtgrec::kDcsConfNumberChars + 1];
   mtgrec::setField(number, meetingDetailData_->e164Text());
-  if (CDcsCtrl* dcs = dcsCtrl()) (void)dcs->DCSQuitConfReq(number, quitConf ? mtgrec::kDcsQuitWithConf : mtgrec::kDcsQuitDataOnly);
+  const uint32_t scope = quitConf ? mtgrec::kDcsQuitWithConf : mtgrec::kDcsQuitDataOnly;
+  if (CDcsCtrl* dcs = dcsCtrl()) (void)dcs->DCSQuitConfReq(number, scope);
 }
 
 void MeetingModel::releaseDataMeeting() {
