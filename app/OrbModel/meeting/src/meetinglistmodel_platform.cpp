@@ -35,7 +35,6 @@ constexpr uint32_t kRestSuccess = 1000;
 constexpr uint32_t kRefusedName = 27506;  // both refusals are reported as 1022
 constexpr uint32_t kRefusedOther = 21758;
 constexpr int32_t kRefusedCode = 1022;
-constexpr int32_t kRegisterRtc = 2;  // registered protocol of an RTC registration
 constexpr int32_t kConfTypeSfu = 2;  // EmRestMeetingSafeType
 constexpr int32_t kConfTypeMix = 3;
 constexpr uint16_t kAgendaCallRate = 1024;
@@ -87,7 +86,7 @@ std::optional<std::string> monthDayOf(const std::string& text) {
 }  // namespace mlistplatform
 
 bool MeetingListModel::confTypeFits(int32_t confType) const {
-  if (OrbModel::getRegisterProtocol() == mlistplatform::kRegisterRtc) {
+  if (isRtcRegistration()) {
     return confType == mlistplatform::kConfTypeSfu || confType == mlistplatform::kConfTypeMix;
   }
   return confType != mlistplatform::kConfTypeSfu;
