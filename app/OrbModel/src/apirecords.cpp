@@ -3,14 +3,11 @@
 #include <cstdio>
 
 #include "orb/modelhelpers.h"
-#include "orb/orbmodel.h"
 
 namespace orb::apirecords {
 
-void logLine(std::string_view text) {
-  ConsoleLog(text);
-  OrbModel::saveLog(text);
-}
+// ConsoleLog writes the console and the program log.
+void logLine(std::string_view text) { ConsoleLog(text); }
 
 std::string vformat(const char* fmt, va_list args) {
   char small[512];
