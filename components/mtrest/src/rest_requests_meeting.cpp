@@ -7,8 +7,9 @@
 // template's parts, of an instant conference and of the API version, and
 // every parameter are our design, in the style of the first meeting rows:
 // an id as the path's last segment (a TString body), a record as the JSON
-// text of the field "params"; a change of an existing resource takes the id
-// as body 0 and the record as body 1. Templates and conferences may carry
+// text of the field "params"; a change of an existing resource takes the
+// record alone (the client API's way: its own id names the resource) or the
+// id as body 0 and the record as body 1. Templates and conferences may carry
 // passwords and encryption keys, and every row sends the account token:
 // all rows are secret.
 
@@ -50,9 +51,24 @@ bool MeetingReqDeleteParams(const CMtMsg& request, TRestRequestParts& parts) {
   return true;
 }
 
-// A change of an existing resource: the id (body 0, a TString) in the path,
-// the record (body 1) as "params".
+// The record's own id: the conference or template a change names.
+const std::string& MeetingReqRecordId(const mt::TMTBookConference& record) { return record.confid(); }
+const std::string& MeetingReqRecordId(const mt::TMTPeronalTemplate& record) { return record.templateid(); }
+const std::string& MeetingReqRecordId(const mt::TMTCommonTemplate& record) { return record.templateid(); }
+
+// A change of an existing resource. The client API sends the record alone
+// (body 0): its own id goes into the path and the record becomes "params".
+// An id (body 0, a TString) followed by the record (body 1) is taken too.
+template <class Record>
 bool MeetingReqChangeParams(const CMtMsg& request, TRestRequestParts& parts) {
+  if (const auto* record = request.GetBody<Record>(0)) {
+    CMtMsg id;
+    mt::TString text;
+    text.set_value(MeetingReqRecordId(*record));
+    id.AddBody(text);
+    if (!RequestsIdParams(id, parts)) return false;
+    return RequestsJsonParams(request, parts);
+  }
   if (!RequestsIdParams(request, parts)) return false;
   if (request.GetBody(1) == nullptr) {
     parts.strError = "no record";
@@ -129,7 +145,7 @@ constexpr TRestRequestRow kMeetingRequestRows[] = {
     {ev::Ev_MT_RestCreatePersonalTemplate_Req, O::kMeeting, 3, kWbHttpPost, "/api/v1/mc/personal_templates",
      &RequestsJsonParams, &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestModifyPersonalTemplate_Req, O::kMeeting, 3, kWbHttpPut, "/api/v1/mc/personal_templates/",
-     &MeetingReqChangeParams, &ApiCallBack_Meeting, true, nullptr},
+     &MeetingReqChangeParams<mt::TMTPeronalTemplate>, &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestDeletePersonalTemplate_Req, O::kMeeting, 3, kWbHttpDelete, "/api/v1/mc/personal_templates/",
      &MeetingReqDeleteParams, &ApiCallBack_Meeting, true, nullptr},
     // ---- common templates
@@ -140,7 +156,7 @@ constexpr TRestRequestRow kMeetingRequestRows[] = {
     {ev::Ev_MT_RestCreateCommonTemplate_Req, O::kMeeting, 3, kWbHttpPost, "/api/v1/mc/public_templates",
      &RequestsJsonParams, &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestModifyCommonTemplate_Req, O::kMeeting, 3, kWbHttpPut, "/api/v1/mc/public_templates/",
-     &MeetingReqChangeParams, &ApiCallBack_Meeting, true, nullptr},
+     &MeetingReqChangeParams<mt::TMTCommonTemplate>, &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestDeleteCommonTemplate_Req, O::kMeeting, 3, kWbHttpDelete, "/api/v1/mc/public_templates/",
      &MeetingReqDeleteParams, &ApiCallBack_Meeting, true, nullptr},
     // ---- booked conferences
@@ -151,7 +167,7 @@ constexpr TRestRequestRow kMeetingRequestRows[] = {
     {ev::Ev_MT_RestCreateBookConference_Req, O::kConference, 3, kWbHttpPost, "/api/v1/mc/booked_confs",
      &RequestsJsonParams, &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestUpdateBookConference_Req, O::kConference, 3, kWbHttpPut, "/api/v1/mc/booked_confs/",
-     &MeetingReqChangeParams, &ApiCallBack_Meeting, true, nullptr},
+     &MeetingReqChangeParams<mt::TMTBookConference>, &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestDeleteBookConference_Req, O::kConference, 3, kWbHttpDelete, "/api/v1/mc/booked_confs/",
      &RequestsIdParams, &ApiCallBack_Meeting, true, nullptr},
     // The share link of a meeting, on the meeting host; its answers are the
@@ -162,7 +178,7 @@ constexpr TRestRequestRow kMeetingRequestRows[] = {
     {ev::Ev_MT_RestCreatePersonalMeetingRoom_Req, O::kMeeting, 3, kWbHttpPost, "/api/v1/mc/personal_meeting_room",
      &RequestsJsonParams, &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestModifyPersonalMeetingRoom_Req, O::kMeeting, 3, kWbHttpPut, "/api/v1/mc/personal_meeting_room/",
-     &MeetingReqChangeParams, &ApiCallBack_Meeting, true, nullptr},
+     &MeetingReqChangeParams<mt::TMTPeronalTemplate>, &ApiCallBack_Meeting, true, nullptr},
 };
 
 }  // namespace

@@ -145,6 +145,91 @@ TEST_F(MeetingRowsTest, RowsLeaveForTheirResourceAndAnswerOnTheRoute) {
   }
 }
 
+// The client API sends a change as the record alone: the record's own id
+// (the booked conference's confID, a template's templateID) names the
+// resource, and the record goes as "params". A record without its id is
+// refused before anything is sent.
+TEST_F(MeetingRowsTest, ChangeSentAsTheRecordAloneNamesItsResourceByItsId) {
+  ASSERT_TRUE(fake_.SetRoutes(
+      R"([{"method":"PUT","path":"/api/v1/mc/booked_confs/0513","status":200,)"
+      R"("body":"{\"success\":true,\"conf_id\":\"0513\",\"meeting_id\":\"m-9\"}"},)"
+      R"({"method":"PUT","path":"/api/v1/mc/personal_meeting_room/p2","status":200,)"
+      R"("body":"{\"success\":true,\"template_id\":\"p2\"}"},)"
+      R"({"method":"PUT","path":"/api/v1/mc/personal_templates/t4","status":200,)"
+      R"("body":"{\"success\":true,\"template_id\":\"t4\"}"},)"
+      R"({"method":"PUT","path":"/api/v1/mc/public_templates/c8","status":200,)"
+      R"("body":"{\"success\":true,\"template_id\":\"c8\"}"}])"));
+  mt::TMTBookConference booked;
+  booked.set_confid("0513");
+  booked.set_name("WeeklyBooked");
+  mt::TMTPeronalTemplate room;
+  room.set_templateid("p2");
+  room.set_name("MyRoom");
+  mt::TMTPeronalTemplate personal;
+  personal.set_templateid("t4");
+  personal.set_name("Mine");
+  mt::TMTCommonTemplate common;
+  common.set_templateid("c8");
+  common.set_name("Ours");
+  struct ChangeCase {
+    const char* event;
+    const google::protobuf::Message* record;
+    const char* path;
+    const char* name;
+    const char* rsp;
+  };
+  const ChangeCase cases[] = {
+      {ev::Ev_MT_RestUpdateBookConference_Req, &booked, "/api/v1/mc/booked_confs/0513", "WeeklyBooked",
+       ev::Ev_MT_RestUpdateBookConference_Rsp},
+      {ev::Ev_MT_RestModifyPersonalMeetingRoom_Req, &room, "/api/v1/mc/personal_meeting_room/p2", "MyRoom",
+       ev::Ev_MT_RestModifyPersonalMeetingRoom_Rsp},
+      {ev::Ev_MT_RestModifyPersonalTemplate_Req, &personal, "/api/v1/mc/personal_templates/t4", "Mine",
+       ev::Ev_MT_RestModifyPersonalTemplate_Rsp},
+      {ev::Ev_MT_RestModifyCommonTemplate_Req, &common, "/api/v1/mc/public_templates/c8", "Ours",
+       ev::Ev_MT_RestModifyCommonTemplate_Rsp},
+  };
+  size_t sent = 0;
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.event);
+    const TRestRequestRow* row = RestFindRequestRow(c.event);
+    ASSERT_NE(row, nullptr);
+    CMtMsg request = coretest::CoreRequest(c.event, "desk*4", {"svc", "ui"});
+    request.AddBody(*c.record);
+    ASSERT_EQ(RestStartRowRequest(*row, request), ERestStart::kStarted);
+    const auto seen = fake_.WaitRequests(++sent);
+    ASSERT_EQ(seen.size(), sent);
+    EXPECT_EQ(seen.back().method, "PUT");
+    EXPECT_EQ(seen.back().path, c.path);
+    EXPECT_NE(seen.back().body.find("params="), std::string::npos) << seen.back().body;
+    EXPECT_NE(seen.back().body.find(c.name), std::string::npos) << seen.back().body;
+    ASSERT_TRUE(watch_.AwaitFinished(sent));
+    const auto posted = watch_.TakePosted();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted[0].name, c.rsp);
+    ASSERT_NE(posted[0].Error(), nullptr);
+    EXPECT_EQ(posted[0].Error()->errorid(), 1000u);
+  }
+
+  // Without its id the change names nothing: refused, nothing sent.
+  const TRestRequestRow* row = RestFindRequestRow(ev::Ev_MT_RestUpdateBookConference_Req);
+  ASSERT_NE(row, nullptr);
+  CMtMsg request = coretest::CoreRequest(ev::Ev_MT_RestUpdateBookConference_Req, "desk*4", {"svc"});
+  mt::TMTBookConference noId;
+  noId.set_name("WeeklyBooked");
+  request.AddBody(noId);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "meeting_rows_no_id.log");
+  mtLogRegModule(kRestModule, "rest", 0);
+  EXPECT_EQ(RestStartRowRequest(*row, request), ERestStart::kRefused);
+  const auto posted = watch_.TakePosted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_RestUpdateBookConference_Rsp);
+  ASSERT_NE(posted[0].Error(), nullptr);
+  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+  EXPECT_EQ(fake_.Requests().size(), sent);
+  EXPECT_NE(errors.NewLines(kRestModule).find("Ev_MT_RestUpdateBookConference_Req not sent: no id"),
+            std::string::npos);
+}
+
 // The client API names the API by its EmAPIVersionType: each of the six
 // asks for its own version resource, and the answer carries its name.
 TEST_F(MeetingRowsTest, ApiVersionTypeNamesTheApiAsked) {

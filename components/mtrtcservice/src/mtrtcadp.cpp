@@ -95,6 +95,15 @@ constexpr TRtcConfMsgRow kRtcConfMsgRows[] = {
 };
 static_assert(std::size(kRtcConfMsgRows) == 46);
 
+// Conference types the service knows and takes no action on: nothing is
+// posted for them and their arrival is no fault. recordinfo_notify tells the
+// recording's state and mode, which reach the conference with confinfo_ind.
+constexpr uint16_t kRtcQuietConfTypes[] = {64};
+
+bool RtcIsQuietConfType(uint16_t type) {
+  return std::find(std::begin(kRtcQuietConfTypes), std::end(kRtcQuietConfTypes), type) != std::end(kRtcQuietConfTypes);
+}
+
 struct TRtcUpCallRow {
   uint16_t type;
   const char* name;
@@ -419,8 +428,13 @@ int CMtRtcAdp::OnCBCallCtrlMsg(int hAppCall, int hCall, uint16_t wMsgType, const
 int CMtRtcAdp::OnCBConfCtrlMsg(int hAppCall, int hCall, uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen) {
   MT_LOG_DEBUG(kMdlMtRtcSer, "[CMtRtcAdp::OnCBConfCtrlMsg] hAppCall=%d, hCall=%d, wMsgType=%d, wBufLen=%d ", hAppCall,
                hCall, wMsgType, wBufLen);
-  CMtRtcAdp* adp = GetInstance();
   const TRtcConfMsgRow* row = RtcConfRow(wMsgType);
+  if (row == nullptr && RtcIsQuietConfType(wMsgType)) {
+    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcAdp::OnCBConfCtrlMsg] wMsgType=%d (%s), no action ", wMsgType,
+                RtcMsgNameOrUnknown(emRtcMsgClassConf, wMsgType));
+    return 0;
+  }
+  CMtRtcAdp* adp = GetInstance();
   const std::string name = row != nullptr ? row->name : "";
   const mt::TStackHandle handle = RtcStackHandle(hAppCall, hCall);
   const uint16_t record = row != nullptr ? row->record : kRtcNoRecord;

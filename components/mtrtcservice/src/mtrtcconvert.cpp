@@ -965,6 +965,7 @@ bool RtcConfInfoToMtConfInfo(const TRtcConfInfo& rec, mt::TMtConfInfo& out) {
   out.set_duration(rec.m_dwDuration);
   out.set_bitrate(rec.m_dwConfBitrate);
   out.set_conf_name(RtcFieldText(rec.m_achConfName));
+  out.set_conf_e164(RtcFieldText(rec.m_achConfE164));
   out.set_conf_pwd(RtcFieldText(rec.m_achConfPwd));
   out.set_open_mode(static_cast<mt::EmMtOpenMode>(rec.m_nOpenMode));
   uint32_t dual = 0;

@@ -50,7 +50,7 @@ TEST(ConfInfoConvertTest, ConferenceInformationFields) {
   EXPECT_EQ(out.bitrate(), 2048u);
   EXPECT_EQ(out.conf_name(), "Weekly review");
   EXPECT_EQ(out.conf_pwd(), "pw-4711");
-  EXPECT_FALSE(out.has_conf_e164()) << "the conversion gives no E.164 number";
+  EXPECT_EQ(out.conf_e164(), "0512345");
   EXPECT_EQ(out.open_mode(), mt::emMt_Hide);
   EXPECT_EQ(out.dual_mode(), mt::MT_DUAL_MODE_SPEAKER);
   EXPECT_TRUE(out.has_dual_mode());
@@ -167,10 +167,33 @@ TEST(ConfInfoConvertTest, TextsEndAtTheirFields) {
   TRtcConfInfo rec = ConfInfoSampleRecord();
   std::memset(rec.m_achConfName, 'n', sizeof(rec.m_achConfName));  // no NUL
   std::memset(rec.m_achConfPwd, 'p', sizeof(rec.m_achConfPwd));
+  std::memset(rec.m_achConfE164, '7', sizeof(rec.m_achConfE164));
   mt::TMtConfInfo out;
   ASSERT_TRUE(RtcConfInfoToMtConfInfo(rec, out));
   EXPECT_EQ(out.conf_name(), std::string(sizeof(rec.m_achConfName), 'n'));
   EXPECT_EQ(out.conf_pwd(), std::string(sizeof(rec.m_achConfPwd), 'p'));
+  EXPECT_EQ(out.conf_e164(), std::string(sizeof(rec.m_achConfE164), '7'));
+}
+
+// A pushed conference information names its conference: its number is taken
+// whether a number was held or not.
+TEST(ConfInfoConvertTest, ConferenceNumberReplacesTheOneHeld) {
+  struct Row {
+    const char* record;
+    const char* held;
+    const char* expected;
+  };
+  constexpr Row kRows[] = {{"0512345", "", "0512345"}, {"0512345", "0519999", "0512345"}};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.record);
+    TRtcConfInfo rec = ConfInfoSampleRecord();
+    std::memset(rec.m_achConfE164, 0, sizeof(rec.m_achConfE164));
+    std::strcpy(rec.m_achConfE164, row.record);
+    mt::TMtConfInfo out;
+    out.set_conf_e164(row.held);
+    ASSERT_TRUE(RtcConfInfoToMtConfInfo(rec, out));
+    EXPECT_EQ(out.conf_e164(), row.expected);
+  }
 }
 
 TEST(ConfInfoConvertTest, ShortInformation) {

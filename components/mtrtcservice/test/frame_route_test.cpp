@@ -225,6 +225,27 @@ TEST_F(FrameRoute, UnmappedConferenceTypeIsNotProcessed) {
   env_.Mp().ExpectNothingElse();
 }
 
+// recordinfo_notify (the recording's state and mode, which the conference
+// learns from confinfo_ind) is taken without action: nothing is posted or
+// sent, no fault is logged, and the call goes on.
+TEST_F(FrameRoute, RecordInfoNoticeIsTakenQuietly) {
+  env_.Connect();
+  env_.Svc().Clear();
+  env_.Mp().Clear();
+  TRtcRecordInfo info{};
+  info.m_nRecordType = 1;
+  info.m_nRecordMode = 1;
+  env_.UpConf(64, info);
+  const std::string text = log_.Finish();
+  EXPECT_NE(text.find("[CMtRtcAdp::OnCBConfCtrlMsg] wMsgType=64 (recordinfo_notify), no action "), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("not process msgid"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+  env_.Svc().ExpectNothingElse();
+  env_.Mp().ExpectNothingElse();
+  EXPECT_NE(env_.CallHandle(), -1);
+}
+
 TEST_F(FrameRoute, SdpRecordOfADroppedMessageIsFreed) {
   TRtcSdpClientParam sdp;
   rtcsvctest::SetText(sdp.m_achTransportId, "tp-1");

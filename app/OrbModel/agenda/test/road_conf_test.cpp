@@ -108,12 +108,10 @@ TEST_F(ConfRoad, ChairFloorMutingAndProlongationThroughTheRoom) {
 // meeting's number and the recorder (a terminal of type 5) joins the room,
 // which makes the chair read the record list: the recording's state is 1;
 // pause, resume and stop reach the platform and each is reported; the
-// recorder leaves. (The platform tells the room nothing else of the
-// recording here: the model reads its state from the platform.)
+// recorder leaves. The platform also tells the room of each change
+// (recordinfo_notify, then confinfo_ind with the recording's state): the
+// service takes the first quietly and the second keeps the meeting's number.
 TEST_F(ConfRoad, RecordingThroughThePlatformWithItsRecorderInTheRoom) {
-  Json::Value quiet;
-  quiet["record_notices"] = false;
-  ASSERT_TRUE(Platform("config", quiet)["ok"].asBool());
   meeting_->applyChairman();
   ASSERT_TRUE(Until([&] { return meeting_->meetingDetailData()->isManager(); })) << "not chair";
 
@@ -158,6 +156,8 @@ TEST_F(ConfRoad, RecordingThroughThePlatformWithItsRecorderInTheRoom) {
     return left;
   })) << "the recorder did not leave the room: " << Platform("state")["rtc_events"];
   EXPECT_TRUE(recordErrors_.Snapshot().empty());
+  // The room's conference information of each change kept the number.
+  EXPECT_EQ(meeting_->meetingDetailData()->e164().value_or(""), mtstacktest::kMeetingE164);
 
   ASSERT_NO_FATAL_FAILURE(LeaveMeeting());
   stack_->ExpectNoErrorLines();
