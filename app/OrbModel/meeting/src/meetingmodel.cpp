@@ -272,6 +272,7 @@ void MeetingModel::clearMeetingModel() {
   logLine("MeetingModel clearMeetingModel");
   meetingConfigData_->setIsFrontCamera(true);
   setMyMeetingMemberId(TMtId_Api{0, 0});
+  onlineListBeforeOwnTerminal_.store(false);
   setAssistantStreameSenderId(TMtId_Api{0, 0});
   setCustomVMPID(TMtId_Api{0, 0});
   meetingDetailData_->clearProperties();

@@ -211,6 +211,13 @@ void MeetingModel::myTerminalInfo(const Note& note) {
     local->setMcuId(id.dwMcuId);
     local->setTerminalId(id.dwTerId);
   }
+  // The adapters post 2049 and 2051 from different threads: an online list
+  // that came first was left out, so it is asked for again as a range list
+  // (2290, taken at any time).
+  if (mlists::isKnown(id) && onlineListBeforeOwnTerminal_.exchange(false)) {
+    logLine("myTerminalInfo the online list came first: getOnlineMtRangeTerReq");
+    getOnlineMtRangeTerReq();
+  }
   if (OrbModel::getRegisterProtocol() == mlists::kProtocolRtc && OrbModel::getPasswordMeeting()) {
     meetingDetailDataChangeBlock_.raise(meetingDetailData_->meetingType(), 13, true);
   }
@@ -385,6 +392,8 @@ void MeetingModel::confOnlineTerminalNotify(const Note& note) {
       bool named = false;
       if (addPlayedRtcStreamDataByMeetingMember(member, &named)) needUpdate = true;
       renamed = renamed || named;
+    } else if (member->memberType() != mlists::kRecorderType) {
+      onlineListBeforeOwnTerminal_.store(true);
     }
     if (entry.dwMcuId == mine.dwMcuId && entry.dwTerId == mine.dwTerId) {
       logLine("[self joinMeetingChatroom];");

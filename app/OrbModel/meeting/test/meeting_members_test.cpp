@@ -4,6 +4,7 @@
 // clock, and the chair and speaker names and history lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -279,7 +280,14 @@ TEST_F(MeetingMembersTest, OnlineListWaitsForTheOwnTerminal) {
   FeedEntities(2051, {Entity(1, 2, "2002", "Bob")});
   Drain();
   EXPECT_TRUE(model->meetingMemberArray().empty());
+  ClearPosted();
   KnowMe(Id(1, 1));
+  // The list that came first is asked for again (once).
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_GetRangeTer_Req, {{"mt.TU32", "value: 1"}}));
+  ClearPosted();
+  KnowMe(Id(1, 1));
+  const std::vector<std::string> again = PostedNames();
+  EXPECT_EQ(std::count(again.begin(), again.end(), std::string(ev::Ev_MT_BLL_Conf_GetRangeTer_Req)), 0);
   FeedEntities(2051, {Entity(1, 2, "2002", "Bob")});
   Drain();
   EXPECT_EQ(Names(model->meetingMemberArray()), (std::vector<std::string>{"Bob"}));

@@ -380,6 +380,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   static std::shared_ptr<ContactData> contactOfDirectoryUser(const ContactData& user);
   // What the member lists' pool tasks hold of the model: gone with it.
   std::shared_ptr<const int> memberListsAlive_ = std::make_shared<const int>(0);
+  // An online list (2051) came before the own terminal (2049) and its
+  // entries were left out: the own terminal asks for the list again.
+  std::atomic<bool> onlineListBeforeOwnTerminal_{false};
 
  public:
 
