@@ -16,13 +16,6 @@
 
 namespace orbbb {
 
-// A command of the peer's JSON protocol.
-inline Json::Value PeerCmd(const std::string& name) {
-  Json::Value v;
-  v["cmd"] = name;
-  return v;
-}
-
 // Starts bob in `dir` (its pictures, temp and save folders made) against
 // `prosody` with `password`; fails the test when his stream does not open.
 inline void StartBobPeer(xmpptest::JsonPeer& bob, xmpptest::Prosody& prosody, const std::string& dir,
@@ -32,14 +25,14 @@ inline void StartBobPeer(xmpptest::JsonPeer& bob, xmpptest::Prosody& prosody, co
   zurtest::ScopedEnv env;
   env.Set("MTSTACK_IM_CA_FILE", prosody.CaFile());
   ASSERT_TRUE(bob.StartXmppPeer());
-  ASSERT_EQ(bob.Call(PeerCmd("init"))["result"].asUInt(), 0u);
-  Json::Value p2p = PeerCmd("p2p_addresses");
+  ASSERT_EQ(bob.Call(xmpptest::Cmd("init"))["result"].asUInt(), 0u);
+  Json::Value p2p = xmpptest::Cmd("p2p_addresses");
   p2p["addresses"] = "127.0.0.1";
   bob.Call(p2p);
-  Json::Value temp = PeerCmd("temp_path");
+  Json::Value temp = xmpptest::Cmd("temp_path");
   temp["path"] = dir + "/temp";
   bob.Call(temp);
-  Json::Value login = PeerCmd("login");
+  Json::Value login = xmpptest::Cmd("login");
   login["user"] = "bob";
   login["password"] = password;
   login["port"] = prosody.Port();
@@ -52,11 +45,11 @@ inline void StartBobPeer(xmpptest::JsonPeer& bob, xmpptest::Prosody& prosody, co
       [](const Json::Value& v) { return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3; },
       60s))
       << "bob's stream did not open";
-  Json::Value serve = PeerCmd("set_state");
+  Json::Value serve = xmpptest::Cmd("set_state");
   serve["state"] = 3;
   bob.Call(serve);
-  ASSERT_EQ(bob.Call(PeerCmd("ready"))["result"].asUInt(), 0u);
-  Json::Value save = PeerCmd("save_path");
+  ASSERT_EQ(bob.Call(xmpptest::Cmd("ready"))["result"].asUInt(), 0u);
+  Json::Value save = xmpptest::Cmd("save_path");
   save["path"] = dir + "/save";
   bob.Call(save);
 }

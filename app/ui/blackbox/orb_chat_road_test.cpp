@@ -96,11 +96,7 @@ std::string FreshNonce() {
   return out.str();
 }
 
-Json::Value Cmd(const std::string& name) {
-  Json::Value v;
-  v["cmd"] = name;
-  return v;
-}
+using xmpptest::Cmd;
 
 class OrbChatRoad : public ::testing::Test {
  protected:

@@ -43,12 +43,6 @@ constexpr char kDepartment[] = "演示部";
 constexpr char kBobName[] = "bob";
 constexpr char kBobMail[] = "bob@demo.example";
 
-Json::Value ContactsCmd(const std::string& name) {
-  Json::Value v;
-  v["cmd"] = name;
-  return v;
-}
-
 // A match of rows (the tables' and lists' items).
 Json::Value RowMatch(const std::string& key, const std::string& text) {
   Json::Value match;
@@ -101,14 +95,14 @@ class OrbContactsRoad : public ::testing::Test {
 
   // The first showing object of the match (null when none within timeout).
   Json::Value WaitFor(const Json::Value& match, double timeout = 30) {
-    Json::Value cmd = ContactsCmd("wait");
+    Json::Value cmd = xmpptest::Cmd("wait");
     cmd["match"] = match;
     cmd["timeout"] = timeout;
     const Json::Value answer = driver_.Call(cmd, std::chrono::milliseconds(static_cast<int>(timeout * 1000) + 20000));
     return answer["ok"].asBool() ? answer : Json::Value();
   }
   bool GoneFor(const Json::Value& match, double timeout = 30) {
-    Json::Value cmd = ContactsCmd("gone");
+    Json::Value cmd = xmpptest::Cmd("gone");
     cmd["match"] = match;
     cmd["timeout"] = timeout;
     return driver_.Call(cmd, std::chrono::milliseconds(static_cast<int>(timeout * 1000) + 20000))["ok"].asBool();
@@ -116,7 +110,7 @@ class OrbContactsRoad : public ::testing::Test {
   // A click of the user's: XTest in the middle of the object (`clicks`
   // times: 2 a double click).
   bool ClickAt(const Json::Value& match, int clicks = 1) {
-    Json::Value cmd = ContactsCmd("click");
+    Json::Value cmd = xmpptest::Cmd("click");
     cmd["match"] = match;
     cmd["via"] = "xtest";
     cmd["clicks"] = clicks;
@@ -168,7 +162,7 @@ TEST_F(OrbContactsRoad, TheTreeLoadsBobsDetailsAndChatAndARoomMadeInThePickerInv
   percentage["role"] = "label";
   ASSERT_TRUE(driver_
                   .Call([&] {
-                    Json::Value watch = ContactsCmd("watch");
+                    Json::Value watch = xmpptest::Cmd("watch");
                     watch["id"] = "loading";
                     watch["match"] = percentage;
                     return watch;
@@ -222,7 +216,7 @@ TEST_F(OrbContactsRoad, TheTreeLoadsBobsDetailsAndChatAndARoomMadeInThePickerInv
   Json::Value field;
   field["role"] = "text";
   field["index"] = 0;
-  Json::Value type = ContactsCmd("type");
+  Json::Value type = xmpptest::Cmd("type");
   type["match"] = InPicker(field);
   type["text"] = kBobName;
   ASSERT_TRUE(driver_.Call(type)["ok"].asBool()) << "no search field in the picker\n" << driver_.Texts();
@@ -237,7 +231,7 @@ TEST_F(OrbContactsRoad, TheTreeLoadsBobsDetailsAndChatAndARoomMadeInThePickerInv
   Json::Value confirm;
   confirm["name"] = "确定";
   confirm["role"] = "push button";
-  Json::Value click = ContactsCmd("click");
+  Json::Value click = xmpptest::Cmd("click");
   click["match"] = InPicker(confirm);
   ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << driver_.Texts();
   EXPECT_TRUE(GoneFor(counter, 20)) << "the picker stays open";
