@@ -52,7 +52,7 @@ void AgendaDetailModel::restGetConferenceInfoByIDResponse(const Note& note) {
     return;
   }
   logLine("restGetConferenceInfoByIDResponse:success");
-  auto info = agendadetail_shared::zeroed<TMTConferenceInfo_Api>();
+  auto info = apirecords::zeroedRecord<TMTConferenceInfo_Api>();
   // A missing record leaves the fresh one with its structure's defaults.
   if (!apirecords::readRecord(note, "TMTConferenceInfo_Api", info.get())) {
     resetToDefaults(*info);
@@ -168,7 +168,7 @@ void AgendaDetailModel::restGetBookConferenceInfoByIDResponse(const Note& note) 
     return;
   }
   logLine("restGetBookConferenceInfoByIDResponse:success");
-  auto info = agendadetail_shared::zeroed<TMTBookConferenceInfo_Api>();
+  auto info = apirecords::zeroedRecord<TMTBookConferenceInfo_Api>();
   if (!apirecords::readRecord(note, "TMTBookConferenceInfo_Api", info.get())) {
     resetToDefaults(*info);
   }
@@ -181,7 +181,7 @@ void AgendaDetailModel::restGetBookConferenceInfoByIDResponse(const Note& note) 
 void AgendaDetailModel::updateMeetingAgendaInfoWithCreateAgendaModel(const AgendaUpdateForm& form) {
   using namespace agendadetail_current;
   logLine("updateMeetingAgendaInfoWithCreateAgendaModel");
-  auto record = agendadetail_shared::zeroed<TMTBookConference_Api>();
+  auto record = apirecords::zeroedRecord<TMTBookConference_Api>();
   record->emSafeConf = 1;
   updateAgendaToTMTBookConference(*record, form);
   if (CMeetingCtrl* ctrl = meetingCtrl()) (void)ctrl->RestUpdateBookConferenceReq(record.get());
@@ -305,7 +305,7 @@ void AgendaDetailModel::startNowMeetingAgenda(std::string_view meetingId) {
     logLine("_meetingAgendaDetailData.meetingID=NULL");
     return;
   }
-  auto record = agendadetail_shared::zeroed<TMTInstantConference_Api>();
+  auto record = apirecords::zeroedRecord<TMTInstantConference_Api>();
   record->emSafeConf = 1;
   record->emVConfCreateType = kCreateConfByBook;
   copyField(record->achVConfId, meetingId, 64);
@@ -319,7 +319,7 @@ void AgendaDetailModel::restStartMeetingNowResponse(const Note&) {
 
 void AgendaDetailModel::joinMeetingByTelephoneNumber(std::string_view number) {
   using namespace agendadetail_current;
-  auto record = agendadetail_shared::zeroed<TMtJoinConfParam_Api>();
+  auto record = apirecords::zeroedRecord<TMtJoinConfParam_Api>();
   std::shared_ptr<MeetingAgendaDetailData> data = meetingAgendaDetailData();
   const std::string e164 = data ? data->meetingE164Text() : std::string();
   if (!e164.empty()) copyField(record->achConfE164, e164, 32);

@@ -99,7 +99,7 @@ void AgendaDetailModel::restGetMeetingInfo(const Note& note) {
     return;
   }
   logLine("restGetMeetingInfo:success");
-  auto info = agendadetail_shared::zeroed<TMTConfInfoById_Api>();
+  auto info = apirecords::zeroedRecord<TMTConfInfoById_Api>();
   if (!apirecords::readRecord(note, "TMTConfInfoById_Api", info.get())) {
     for (auto& f : info->tVideoConfInfo.atVideoFormatList) f.emVideoProfile = 1;
   }
@@ -183,7 +183,7 @@ void AgendaDetailModel::translateTMTParticipantInfo(const TMTParticipantInfo_Api
 void AgendaDetailModel::restGetParticipants(const Note& note) {
   using agendadetail_shared::characterCount;
   agendadetail_older::logLine("restGetParticipants");
-  auto page = agendadetail_shared::zeroed<TMTConfInfoParticipants_Api>();
+  auto page = apirecords::zeroedRecord<TMTConfInfoParticipants_Api>();
   (void)apirecords::readRecord(note, "TMTConfInfoParticipants_Api", page.get());
   const std::string userNiid = OrbModel::getLoginUserNiid();
   const std::string userE164 = OrbModel::getLoginUserE164();
@@ -225,7 +225,7 @@ void AgendaDetailModel::restGetParticipantsFinishResponse(const Note&) {
 void AgendaDetailModel::restGetRegularResponse(const Note& note) {
   agendadetail_older::logLine("restGetRegularResponse");
   if (agendadetail_shared::keyPairErrorId(note) != kSuccess) return;
-  auto info = agendadetail_shared::zeroed<TMTRegularInfo_Api>();
+  auto info = apirecords::zeroedRecord<TMTRegularInfo_Api>();
   (void)apirecords::readRecord(note, "TMTRegularInfo_Api", info.get());
   translateTMTRegularInfo(*info);
   raiseUpdate(true);
@@ -297,7 +297,7 @@ void AgendaDetailModel::deleteMeetingResponse(const Note& note) {
 void AgendaDetailModel::modifyMeetingAgenda() {
   using namespace agendadetail_older;
   logLine("modifyMeetingAgenda");
-  auto r = agendadetail_shared::zeroed<TMTModifyMeeting_Api>();
+  auto r = apirecords::zeroedRecord<TMTModifyMeeting_Api>();
   std::shared_ptr<MeetingAgendaDetailData> data = meetingAgendaDetailData();
   if (!data) data = std::make_shared<MeetingAgendaDetailData>();
   r->dwMeetingId = agendaId_.load();

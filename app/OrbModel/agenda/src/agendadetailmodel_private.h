@@ -39,14 +39,6 @@ std::string peerText(const char (&field)[N]) {
   return text;
 }
 
-// A record zero-filled on the heap.
-template <class T>
-std::unique_ptr<T> zeroed() {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  return out;
-}
-
 // Overwrites a record that held a password once it has been sent.
 template <class T>
 void wipe(T* record) {

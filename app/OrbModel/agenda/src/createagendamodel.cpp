@@ -41,8 +41,7 @@ const ObservedEvent kObserved[] = {
 // 1 (emBaseline).
 template <class T>
 std::unique_ptr<T> defaultTemplateRecord() {
-  auto r = std::make_unique<T>();
-  std::memset(static_cast<void*>(r.get()), 0, sizeof(T));
+  auto r = apirecords::zeroedRecord<T>();
   for (TMTVideoFormatList_Api& f : r->atVideoFormatList) f.emVideoProfile = 1;
   return r;
 }

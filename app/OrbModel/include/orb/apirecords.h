@@ -94,6 +94,15 @@ bool readRecord(const mtc::platform::Notification& note, std::string_view key, T
   return static_cast<bool>(read);
 }
 
+// A record zero-filled on the heap (a large request built off a small
+// thread stack).
+template <class T>
+std::unique_ptr<T> zeroedRecord() {
+  auto out = std::make_unique<T>();
+  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
+  return out;
+}
+
 // A large record read onto the heap (never on a small thread stack); all
 // zero when it is missing or of another size.
 template <class T>

@@ -21,6 +21,7 @@
 #include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/meetingctrl.h"
 #include "mtlog/mtlog.h"
+#include "orb/apirecords.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
 #include "orb/timeutil.h"
@@ -83,12 +84,7 @@ using meetingtext::fieldText;
 using meetingtext::formatText;
 using meetingtext::setField;
 
-template <class T>
-std::unique_ptr<T> zeroedRecord() {
-  auto out = std::make_unique<T>();
-  std::memset(static_cast<void*>(out.get()), 0, sizeof(T));
-  return out;
-}
+using apirecords::zeroedRecord;
 
 // A line of a failure the model gives up on: the console and the stack log
 // at WARN (the text an argument, never the format).
