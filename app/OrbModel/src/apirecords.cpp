@@ -1,6 +1,8 @@
 #include "orb/apirecords.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "orb/modelhelpers.h"
 
@@ -8,6 +10,14 @@ namespace orb::apirecords {
 
 // ConsoleLog writes the console and the program log.
 void logLine(std::string_view text) { ConsoleLog(text); }
+
+std::string carriedText(const mtc::platform::Notification& note, std::string_view key, size_t width) {
+  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
+  if (box == nullptr || box->empty() || width == 0) return {};
+  const size_t most = std::min(box->size(), width - 1);
+  const char* bytes = reinterpret_cast<const char*>(box->data());
+  return std::string(bytes, strnlen(bytes, most));
+}
 
 std::string vformat(const char* fmt, va_list args) {
   char small[512];

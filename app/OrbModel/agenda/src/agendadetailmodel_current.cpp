@@ -27,6 +27,7 @@ CConfCtrl* confCtrl() { return MtEntityPtr() != nullptr ? MtEntityPtr()->GetConf
 constexpr int32_t kAccountTypeNiid = 5;   // emAddrNiid
 constexpr int32_t kCreateConfByBook = 4;  // emCreateConfByBook
 constexpr int32_t kResponseCustom = 3;    // emResponseCustom
+constexpr size_t kShareLinkWidth = 256;   // the share link's carrier ("StringStruct")
 
 }  // namespace agendadetail_current
 
@@ -151,9 +152,8 @@ void AgendaDetailModel::getShareConfLinkResponse(const Note& note) {
     return;
   }
   logLine("getShareConfLinkResponse:success");
-  char link[256];
-  (void)apirecords::readRecord(note, "StringStruct", &link);
-  const std::string text = peerText(link);
+  std::string text = apirecords::carriedText(note, "StringStruct", kShareLinkWidth);
+  text.resize(ValidUtf8PrefixLength(text));
   logLine(format("getShareConfLinkResponse:shareConfLink=%s", text.c_str()));
   if (!data->shareConfLinkStringText().empty()) return;  // a record keeps the link it has
   data->setShareConfLinkString(text);

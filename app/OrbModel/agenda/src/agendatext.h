@@ -36,10 +36,6 @@ std::unique_ptr<T> Payload(const mtc::platform::Notification& note, const char* 
   return apirecords::readLargeRecord<T>(note, key);
 }
 
-// A text carried in a box of `width` bytes (4054 "DeadLine", 4159
-// "StringStruct"): its bytes up to the zero, at most width - 1.
-std::string CarriedText(const mtc::platform::Notification& note, const char* key, size_t width);
-
 // The error id of "TRestErrorInfo_Api" (0 when missing).
 uint32_t RestErrorId(const mtc::platform::Notification& note);
 

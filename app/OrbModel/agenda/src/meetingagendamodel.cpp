@@ -25,14 +25,6 @@ uint32_t RestErrorId(const mtc::platform::Notification& note) {
   return error.dwErrorid;
 }
 
-std::string CarriedText(const mtc::platform::Notification& note, const char* key, size_t width) {
-  const mtc::platform::Box* box = note.userInfo ? note.userInfo->find(key) : nullptr;
-  if (box == nullptr || box->empty() || width == 0) return {};
-  const size_t most = std::min(box->size(), width - 1);
-  const char* bytes = reinterpret_cast<const char*>(box->data());
-  return std::string(bytes, strnlen(bytes, most));
-}
-
 }  // namespace agendatext
 
 namespace agendatimeparse {

@@ -81,7 +81,7 @@ void MeetingAgendaModel::getShareConfLinkResponse(const Note& note) {
     return;
   }
   log("MeetingAgendaModel:getShareConfLinkResponse:success");
-  const std::string link = agendatext::CarriedText(note, "StringStruct", agendaactions::kShareLinkWidth);
+  const std::string link = apirecords::carriedText(note, "StringStruct", agendaactions::kShareLinkWidth);
   log("MeetingAgendaModel:getShareConfLinkResponse:shareConfLink=" + link);
   agenda->setShareConfLinkString(link);
 }

@@ -84,7 +84,7 @@ void MeetingAgendaModel::restGetMeetingDeadLine(const Note& note) {
     return;
   }
   log("restGetMeetingDeadLine:success");
-  const std::string deadLine = agendatext::CarriedText(note, "DeadLine", agendalist::kDeadLineWidth);
+  const std::string deadLine = apirecords::carriedText(note, "DeadLine", agendalist::kDeadLineWidth);
   bool wasEmpty;
   {
     std::lock_guard<std::mutex> guard(blockLock_);

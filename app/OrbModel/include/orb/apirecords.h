@@ -94,6 +94,11 @@ bool readRecord(const mtc::platform::Notification& note, std::string_view key, T
   return static_cast<bool>(read);
 }
 
+// The text a carrier box holds (the adapters' "DeadLine", "StringStruct",
+// "RecordId": zero-filled, terminated): its bytes up to the zero, at most
+// width - 1; empty when the box is missing.
+std::string carriedText(const mtc::platform::Notification& note, std::string_view key, size_t width);
+
 // A record zero-filled on the heap (a large request built off a small
 // thread stack).
 template <class T>

@@ -32,6 +32,8 @@ using meetingtext::fieldText;
 using meetingtext::setField;
 
 constexpr uint32_t kRestSuccess = 1000;
+// The share link's carrier ("StringStruct").
+constexpr size_t kShareLinkWidth = 256;
 constexpr uint32_t kRefusedName = 27506;  // both refusals are reported as 1022
 constexpr uint32_t kRefusedOther = 21758;
 constexpr int32_t kRefusedCode = 1022;
@@ -293,12 +295,7 @@ void MeetingListModel::getShareConfLinkResponse(const Note& note) {
     log(mlistplatform::withNumber("getShareConfLinkResponse:fail=%lld", errorId));
     return;
   }
-  char link[256];
-  std::memset(link, 0, sizeof link);
-  if (note.userInfo) {
-    if (const mtc::platform::Box* box = note.userInfo->find("StringStruct")) (void)box->get(&link);
-  }
-  const std::string text = mlistplatform::fieldText(link);
+  const std::string text = apirecords::carriedText(note, "StringStruct", mlistplatform::kShareLinkWidth);
   log("getShareConfLinkResponse:shareConfLink=" + text);
   if (detail.shareConfLinkStringText().empty()) detail.setShareConfLinkString(text);
 }

@@ -7,7 +7,6 @@
 // is joined only from "not joined", and left or ended only while joined.
 // Requests larger than a few kilobytes are built on the heap.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -105,8 +104,7 @@ namespace mtgrec = meeting_record_local;
 
 void MeetingModel::restStartRecordResult(const Note& note) {
   const uint32_t error = mtgrec::restErrorOf(note);
-  const auto id = payloadOf<std::array<char, 33>>(note, "RecordId");
-  const std::string recordId(id.data(), strnlen(id.data(), mtgrec::kRecordIdChars));
+  const std::string recordId = apirecords::carriedText(note, "RecordId", mtgrec::kRecordIdChars + 1);
   logLine(mtgrec::formatText("MeetingModel restStartRecordResult: error %u, record id %s", unsigned(error),
                            recordId.c_str()));
   if (error != mtgrec::kRestSuccess) {
