@@ -231,7 +231,9 @@ void MeetingAgendaModel::queryStalled(uint64_t generation) {
                            " -> 0";
   MT_LOG_WARN("MDL_MTAPI_BS", "%s", line.c_str());
   log(line);
-  restGetState_.store(kRestIdle);
+  // Only the stalled query's state: a logout or a new query meanwhile keeps its own.
+  int32_t expected = state;
+  (void)restGetState_.compare_exchange_strong(expected, kRestIdle);
 }
 
 void MeetingAgendaModel::setRestGetState(int32_t state) {

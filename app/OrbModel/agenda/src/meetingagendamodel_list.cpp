@@ -198,9 +198,10 @@ void MeetingAgendaModel::meetingsPageStep(const Note& note) {
 }
 
 void MeetingAgendaModel::meetingsFinishStep(const Note&) {
-  const int32_t state = restGetState_.load();
-  if (state == kRestInProgress) {
-    restGetState_.store(kRestBooked);
+  // The state moves on only from what this step read (a logout meanwhile
+  // keeps its reset).
+  int32_t state = kRestInProgress;
+  if (restGetState_.compare_exchange_strong(state, kRestBooked)) {
     armQueryStallGuard();
     queryScheduledStateMeetingList();
     return;
