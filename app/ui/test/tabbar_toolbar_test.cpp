@@ -21,7 +21,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "meeting/standins/menuextendviewcontroller.h"
+#include "meetingpanels/menuextendviewcontroller.h"
 #include "meeting_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "orb/modeldata.h"

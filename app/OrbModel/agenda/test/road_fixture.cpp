@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apstest/fake_aps.h"
+#include "enum.pb.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_dcs.h"
 #include "mtc/ctrl/dcsctrl.h"

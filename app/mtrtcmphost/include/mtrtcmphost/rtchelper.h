@@ -22,7 +22,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "mtrtcmphost/rtcdevices_api.h"
 #include "mtrtcmphost/rtchelper_api.h"
 
 namespace framering {
@@ -58,7 +60,7 @@ class RtcFrameSource {
   virtual void dropAll() = 0;
 };
 
-class RtcHelper final : public RtcHelperApi {
+class RtcHelper final : public RtcHelperApi, public RtcDeviceApi {
  public:
   // The one facade, made on the first call (from any thread); never null,
   // never destroyed.
@@ -114,6 +116,23 @@ class RtcHelper final : public RtcHelperApi {
   // handle of an ended bridge, for a size outside 1..3840 x 1..2160, or when
   // the frames cannot be asked for (no bridge runs).
   std::shared_ptr<framering::FrameRingReader> attachRenderer(const RtcTrackPtr& track, int width, int height);
+
+  // ---- RtcDeviceApi: devices and capture (the mirror and the bounded
+  // commands, rtchelper_devices.cpp)
+  int16_t audioDevicesNumber(int32_t type) override;
+  std::string audioDeviceName(int16_t index, int32_t type) override;
+  int16_t audioDeviceIndexWithType(int32_t type) override;
+  bool changeAudioDevice(int16_t index, int32_t type) override;
+  bool setAudioDeviceVolume(uint32_t volume, int32_t type) override;
+  bool audioDeviceVolume(uint32_t* volume, int32_t type) override;
+  std::vector<RtcCameraDevice> cameraCapturerDevices() override;
+  int16_t cameraCapturerDeviceIndex() override;
+  bool setCameraCapturerDevice(int16_t index) override;
+  void restartCameraCapturerDevice() override;
+  void setAudioDeviceTestDelegate(RtcAudioDeviceTestDelegate* delegate) override;
+  bool setStaticImage(const std::string& path) override;
+  bool startDesktopCapturerWithExcludedWindowId(uint64_t windowId) override;
+  void stopDesktopCapturer() override;
 
   // ---- counters (the log names each drop)
   // Messages of the bridge refused: from another node, of an unknown name,

@@ -29,7 +29,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "meeting/standins/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/configfile.h"

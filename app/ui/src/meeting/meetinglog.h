@@ -7,5 +7,8 @@
 namespace orbui {
 
 void meetingLog(const QString& text);
+// The log line of a step whose screen comes later: "MeetingViewController
+// <method>[ <arguments>]".
+void meetingFirstForm(const char* method, const QString& arguments = QString());
 
 }  // namespace orbui

@@ -10,7 +10,7 @@
 #include <array>
 #include <cctype>
 
-#include "meeting/standins/menuextendviewcontroller.h"
+#include "meetingpanels/menuextendviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/modelqueue.h"
 #include "orb/netutil.h"

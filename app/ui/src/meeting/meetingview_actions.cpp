@@ -9,12 +9,12 @@
 #include "meeting/meetinglog.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
-#include "meeting/standins/meetingmemberviewcontroller.h"
-#include "meeting/standins/meetingsharingviewcontroller.h"
-#include "meeting/standins/meetingspeakerviewcontroller.h"
-#include "meeting/standins/menuextendviewcontroller.h"
-#include "meeting/standins/recstatusviewcontroller.h"
-#include "meeting/standins/smallvideolistviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/menuextendviewcontroller.h"
+#include "meetingpanels/recstatusviewcontroller.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
@@ -444,6 +444,11 @@ void MeetingViewController::clearViewController() {
       timer->reset();
     }
   }
+  clearNoticesState();
+  clearSetupState();
+  clearActionsState();
+  clearSharingState();
+  clearFrameState();
   deallocMeetingView();
 }
 
@@ -464,5 +469,18 @@ void MeetingViewController::deallocMeetingView() {
   meetingModel_->clearMeetingModel();
   orb::MacSystemUtil::setIsSystemAtuoSleep(true);
 }
+
+void MeetingViewController::hideAllExtendView() {
+  meetingManageView->hide();
+  selectViewStyleView->hide();
+  assistantScaleView->hide();
+}
+
+// ---------------------------------------------------------------- the area's views and state
+
+void MeetingViewController::loadActionsViews() {}
+void MeetingViewController::resetActionsState() {}
+void MeetingViewController::layoutActionsViews() {}
+void MeetingViewController::clearActionsState() {}
 
 }  // namespace orbui

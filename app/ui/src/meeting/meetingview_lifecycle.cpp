@@ -13,17 +13,17 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "meeting/standins/approvespeakerviewcontroller.h"
-#include "meeting/standins/datameetingviewcontroller.h"
-#include "meeting/standins/gallerystyleviewcontroller.h"
-#include "meeting/standins/meetingmessageviewcontroller.h"
-#include "meeting/standins/meetingsharingviewcontroller.h"
-#include "meeting/standins/meetingspeakerviewcontroller.h"
-#include "meeting/standins/menuextendviewcontroller.h"
-#include "meeting/standins/recstatusviewcontroller.h"
-#include "meeting/standins/smallvideolistviewcontroller.h"
-#include "meeting/standins/meetingmemberviewcontroller.h"
-#include "meeting/standins/temporarymicrophoneviewcontroller.h"
+#include "meetingpanels/approvespeakerviewcontroller.h"
+#include "meetingpanels/datameetingviewcontroller.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meeting/meetingmessageviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/menuextendviewcontroller.h"
+#include "meetingpanels/recstatusviewcontroller.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
 #include "orb/netutil.h"
@@ -249,6 +249,7 @@ void MeetingViewController::closeMeetingView() {
   loadViewIfNeeded();
   meetingLog(QStringLiteral("closeMeetingView"));
   isMeetingViewClosed = true;
+  ++meetingGeneration;
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   // 2.-5. the watermark, the tips, the message window, a running share
   if (waterMarkViewController != nullptr && waterMarkViewController->parentWidget() != nullptr) hideWaterMarkView();

@@ -11,11 +11,11 @@
 #include "meeting/meetinglog.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
-#include "meeting/standins/gallerystyleviewcontroller.h"
-#include "meeting/standins/meetingmemberviewcontroller.h"
-#include "meeting/standins/meetingspeakerviewcontroller.h"
-#include "meeting/standins/recstatusviewcontroller.h"
-#include "meeting/standins/smallvideolistviewcontroller.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/recstatusviewcontroller.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
 #include "orb/configfile.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/netutil.h"
@@ -221,5 +221,12 @@ void MeetingViewController::addConstraintToMeetingMemberView() {
   const int w = qMax(kParticipantsColumnWidth, meetingMemberViewController->width());
   meetingMemberViewController->setGeometry(width() - w, top, w, qMax(0, height() - top));
 }
+
+// ---------------------------------------------------------------- the area's views and state
+
+void MeetingViewController::loadSetupViews() {}
+void MeetingViewController::resetSetupState() {}
+void MeetingViewController::layoutSetupViews() {}
+void MeetingViewController::clearSetupState() {}
 
 }  // namespace orbui

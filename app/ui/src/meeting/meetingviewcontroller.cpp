@@ -22,16 +22,16 @@
 #include "meeting/meetinglog.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "meeting/standins/approvespeakerviewcontroller.h"
-#include "meeting/standins/datameetingviewcontroller.h"
-#include "meeting/standins/gallerystyleviewcontroller.h"
-#include "meeting/standins/meetingmemberviewcontroller.h"
-#include "meeting/standins/meetingmessageviewcontroller.h"
-#include "meeting/standins/meetingsharingviewcontroller.h"
-#include "meeting/standins/meetingspeakerviewcontroller.h"
-#include "meeting/standins/menuextendviewcontroller.h"
-#include "meeting/standins/recstatusviewcontroller.h"
-#include "meeting/standins/smallvideolistviewcontroller.h"
+#include "meetingpanels/approvespeakerviewcontroller.h"
+#include "meetingpanels/datameetingviewcontroller.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meeting/meetingmessageviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/menuextendviewcontroller.h"
+#include "meetingpanels/recstatusviewcontroller.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "orb/configfile.h"
 #include "orb/meeting/meetingmodel.h"
@@ -45,6 +45,12 @@ void meetingLog(const QString& text) {
   const std::string line = text.toStdString();
   orb::ConsoleLog(line);
   orb::OrbModel::saveLog(line);
+}
+
+void meetingFirstForm(const char* method, const QString& arguments) {
+  QString line = QStringLiteral("MeetingViewController ") + QString::fromLatin1(method);
+  if (!arguments.isEmpty()) line += QLatin1Char(' ') + arguments;
+  meetingLog(line);
 }
 
 namespace meetingviewcontroller_detail {
@@ -118,6 +124,13 @@ MeetingViewController::~MeetingViewController() {
   // The blocks hold the controller weakly; they end here.
   alive_.reset();
   mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void MeetingViewController::afterDelayInMeeting(int64_t ms, std::function<void()> step) {
+  const uint64_t generation = meetingGeneration;
+  afterDelay(ms, [this, generation, step = std::move(step)] {
+    if (generation == meetingGeneration && !isMeetingViewClosed) step();
+  });
 }
 
 void MeetingViewController::afterDelay(int64_t ms, std::function<void()> step) {
@@ -326,6 +339,11 @@ void MeetingViewController::loadView() {
   connect(bigVideoScrollView->verticalScrollBar(), &QScrollBar::valueChanged, this, boundsChanged);
   connect(speakerViewButton, &QPushButton::clicked, this, [this] { changeSpeakerStyleButtonClicked(); });
 
+  loadNoticesViews();
+  loadSetupViews();
+  loadActionsViews();
+  loadSharingViews();
+  loadFrameViews();
   layoutViews();
 }
 
@@ -374,6 +392,11 @@ void MeetingViewController::layoutViews() {
   if (meetingTabbarViewController != nullptr && meetingTabbarViewController->parentWidget() == this) {
     meetingTabbarViewController->setGeometry(0, h - kMeetingToolbarHeight, w, kMeetingToolbarHeight);
   }
+  layoutNoticesViews();
+  layoutSetupViews();
+  layoutActionsViews();
+  layoutSharingViews();
+  layoutFrameViews();
 }
 
 void MeetingViewController::resizeEvent(QResizeEvent* event) {
@@ -562,6 +585,14 @@ void MeetingViewController::createBaseMeetingView() {
     keyMonitor_ = new meetingviewcontroller_detail::MeetingKeyMonitor(this);
     qApp->installEventFilter(keyMonitor_);
   }
+
+  // 13. the areas' own per-meeting state
+  ++meetingGeneration;
+  resetNoticesState();
+  resetSetupState();
+  resetActionsState();
+  resetSharingState();
+  resetFrameState();
 }
 
 // ---------------------------------------------------------------- queries

@@ -22,9 +22,25 @@
 //   meetingview_bindings.cpp            the model's blocks
 //   meetingview_setup.cpp               toolbar and video-area set-up
 //   meetingview_actions.cpp             toolbar actions, prompts, tear-down
-//   meetingview_later.cpp               notices, panels and the other steps
-//                                       the later screens fill in
+//   meetingview_notices.cpp             notices and alerts
+//   meetingview_title.cpp               the title, the counts, the waiting view
+//   meetingview_messages.cpp            system messages and button tips
+//   meetingview_paging.cpp              the small-video list's paging, focus
+//   meetingview_zoom.cpp                the shared screen's zoom, the tables
+//   meetingview_panels.cpp              participants, invitation, statistics
+//   meetingview_sharing.cpp             screen sharing and recording
+//   meetingview_approvals.cpp           requests and approvals
+//   meetingview_fullscreen.cpp          the frame, full screen, bar hiding
+//   meetingview_pointer.cpp             the pointer and the keys
+//   meetingview_datameeting.cpp         the data conference
 //   meetingview_video.cpp, meetingview_bigvideo.cpp   the video area
+//
+// Each area's own state and helpers sit in its section below (marked with
+// the area's name); its views are made by its load...Views step (called at
+// the end of loadView), put back by its reset...State step (from
+// createBaseMeetingView), placed by its layout...Views step (from
+// layoutViews) and let go by its clear...State step (from
+// clearViewController).
 
 #include <QPointF>
 #include <QPointer>
@@ -311,6 +327,51 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void setAssistantScaleValue(float value) { assistantScaleValue = value; }
 
   // ======================================================================
+  // ---- the areas' own steps and state ----
+  // ======================================================================
+  // ---- notices [owner: ntc]: notices, the title and counts, system messages and tips
+  void loadNoticesViews();
+  void resetNoticesState();
+  void layoutNoticesViews();
+  void clearNoticesState();
+  // ---- end notices
+
+  // ---- setup [owner: vid]: the video area's set-up, the speaker window, the history panel, the small-video list's paging and focus, the zoom
+  void loadSetupViews();
+  void resetSetupState();
+  void layoutSetupViews();
+  void clearSetupState();
+  // ---- end setup
+
+  // ---- actions [owner: act]: toolbar actions, device menus, requests for the floor and the chair, the participants, invitation and statistics panels
+  void loadActionsViews();
+  void resetActionsState();
+  void layoutActionsViews();
+  void clearActionsState();
+  // ---- end actions
+
+  // ---- sharing [owner: shr]: screen sharing, recording, requests and approvals
+  void loadSharingViews();
+  void resetSharingState();
+  void layoutSharingViews();
+  void clearSharingState();
+  // ---- end sharing
+
+  // ---- frame [owner: win]: the window frame, full screen, toolbar hiding, the pointer and the keys
+  void loadFrameViews();
+  void resetFrameState();
+  void layoutFrameViews();
+  void clearFrameState();
+  // ---- end frame
+
+  // A step run ms later on the main queue while the controller lives and the
+  // meeting it was asked for is still the open one (a step of a meeting that
+  // closed, or of an earlier one, does nothing).
+  void afterDelayInMeeting(int64_t ms, std::function<void()> step);
+  // Counts the meetings opened and closed: the value a delayed step carries.
+  uint64_t meetingGeneration = 0;
+
+  // ======================================================================
   // ---- toolbar hooks ----
   // ======================================================================
   // MeetingTabBarDelegate: the toolbar's click with its button tag (the
@@ -570,6 +631,21 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void handlePoorNetwork(bool flag);
   void handleInviteMembers(const QString& firstName, uint64_t count);
   void handleMicrophoneStateChange(bool muted);
+
+  // ---- notices state [owner: ntc] (this section only)
+  // ---- end notices state
+
+  // ---- setup state [owner: vid] (this section only)
+  // ---- end setup state
+
+  // ---- actions state [owner: act] (this section only)
+  // ---- end actions state
+
+  // ---- sharing state [owner: shr] (this section only)
+  // ---- end sharing state
+
+  // ---- frame state [owner: win] (this section only)
+  // ---- end frame state
 
   std::shared_ptr<orb::MeetingModel> meetingModel_;
   // Held by the model's blocks and the delayed steps, weakly: gone with the

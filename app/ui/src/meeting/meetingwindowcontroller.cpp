@@ -12,7 +12,7 @@
 
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
-#include "meeting/standins/meetingspeakerviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "mtc/platform/notification.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"

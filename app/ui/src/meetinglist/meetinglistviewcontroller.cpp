@@ -19,7 +19,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "meeting/standins/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/configfile.h"

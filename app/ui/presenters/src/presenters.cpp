@@ -1,0 +1,1 @@
+#include "meetingpresenters/presenters.h"

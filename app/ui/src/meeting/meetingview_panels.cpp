@@ -1,0 +1,47 @@
+// The participants, invitation and statistics panels.
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include "base/ndshowmessagewindowcontroller.h"
+#include "meeting/meetinglog.h"
+#include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/approvespeakerviewcontroller.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meeting/meetingmessageviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/menuextendviewcontroller.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/modelqueue.h"
+
+namespace orbui {
+
+void MeetingViewController::inviteButtonClicked() { meetingFirstForm("inviteButtonClicked"); }
+
+void MeetingViewController::meetingMemberButtonClicked() { meetingFirstForm("meetingMemberButtonClicked"); }
+
+void MeetingViewController::closeMeetingMemberView() {
+  if (meetingMemberViewController != nullptr) meetingMemberViewController->removeFromSuperview();
+  isMeetingMemberViewShow = false;
+}
+
+void MeetingViewController::closeQualityMonitorView() {
+  if (qualityMonitorViewController != nullptr) qualityMonitorViewController->removeFromSuperview();
+  isQualityMonitorViewShow = false;
+}
+
+void MeetingViewController::closeInviteMemberView() {
+  if (inviteMemberViewController != nullptr) {
+    inviteMemberViewController->clearInviteMemberViewData();
+    inviteMemberViewController->removeFromSuperview();
+  }
+  isInviteMemberViewShow = false;
+}
+
+}  // namespace orbui
