@@ -33,6 +33,7 @@
 #include "meeting_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
+#include "rtcdevices_double.h"
 
 namespace orbuitest {
 
@@ -93,6 +94,10 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
 
   orbui::MeetingViewController* view = nullptr;
   orbui::MeetingWindowController* window = nullptr;
+  // The media bridge's devices and capture for the window (one microphone
+  // "Mic", one loudspeaker "Speaker", one camera "Camera"), for the test's
+  // life.
+  RtcDevicesDouble rtcDevices;
 };
 
 }  // namespace orbuitest
