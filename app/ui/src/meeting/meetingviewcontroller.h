@@ -56,6 +56,7 @@
 
 #include "base/orbviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
+#include "meetingpresenters/tickerpresenter.h"
 
 class QAbstractButton;
 class QEvent;
@@ -334,6 +335,23 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void resetNoticesState();
   void layoutNoticesViews();
   void clearNoticesState();
+  // Where the floating notice of that size goes for the text (screen
+  // coordinates of its top-left corner).
+  QPoint alertViewOrigin(const QString& text, const QSize& notice) const;
+  // One cycle of the system-message ticker (the first queued message), and
+  // the ticker's clean slate (queue emptied, a running cycle made stale).
+  void showScrollLabelString();
+  void clearSystemMessages();
+  // The running ticker cycle's number (0: none).
+  uint64_t systemMessageCycle() const { return systemMessageTicker_.runningCycle(); }
+  // The hover tip under a title-bar button: show NO closes it.
+  void hoverButton(QWidget* button, bool show, const QString& tip);
+  // The meeting's password was taken: the zoom button back, the prompt gone.
+  void joinConfSuccessWithPassword();
+  // The conference's report that this terminal's content stream started
+  // (sharing starts, after the video area made room) or stopped (the
+  // notice, the sharing windows closed): the body of isSendingAssistantStream.
+  void sendingAssistantStreamChanged(bool isSending);
   // ---- end notices
 
   // ---- setup [owner: vid]: the video area's set-up, the speaker window, the history panel, the small-video list's paging and focus, the zoom
@@ -633,6 +651,17 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void handleMicrophoneStateChange(bool muted);
 
   // ---- notices state [owner: ntc] (this section only)
+  // The ticker's label where the running cycle has moved it (at rest
+  // without one); the end of cycle `number`.
+  void layoutSystemMessageLabel();
+  void endScrollLabelCycle(uint64_t number);
+  meetingpresenters::TickerPresenter systemMessageTicker_;
+  // The running cycle's move on the models' clock: its length, the time
+  // gone, the label's width.
+  std::shared_ptr<orb::MainTimer> systemMessageMove_;
+  int64_t systemMessageDurationMs_ = 0;
+  int64_t systemMessageElapsedMs_ = 0;
+  int systemMessageLabelWidth_ = meetingpresenters::TickerPresenter::kWidthPadding;
   // ---- end notices state
 
   // ---- setup state [owner: vid] (this section only)
