@@ -188,6 +188,21 @@ TEST_F(MeetingMessagesTest, TheMeetingsCloseEmptiesTheTicker) {
   EXPECT_EQ(Shown(), QStringLiteral("系统消息: 新会议"));
 }
 
+// The strip stands centred over the video area, 150 to the left while the
+// participants column is open.
+TEST_F(MeetingMessagesTest, TheStripMakesRoomForTheParticipantsColumn) {
+  FeedShortMessage("居中");
+  const int centred = (view->width() - view->systemMessageView->width()) / 2;
+  EXPECT_EQ(view->systemMessageView->x(), centred);
+  EXPECT_EQ(view->systemMessageView->width(), 794);
+  view->meetingMemberViewController->addToView(view);
+  FeedShortMessage("左移");
+  view->meetingMemberViewController->removeFromSuperview();
+  EXPECT_EQ(view->systemMessageView->x(), centred - 150);
+  // The running cycle goes on; the second waits its turn.
+  EXPECT_EQ(Shown(), QStringLiteral("系统消息: 居中"));
+}
+
 TEST_F(MeetingMessagesTest, ThePollNoticeGoesToTheMessagePanelNotTheTicker) {
   FeedShortMessage("您即将被轮询");
   EXPECT_FALSE(StripShown());

@@ -327,7 +327,7 @@ TEST_F(MeetingNoticesTest, AnInteractiveMemberLosesTheRequestTimerAndTheWaitingV
   view->isJoinMeetingByAudience(false);
   EXPECT_EQ(view->applySpeakerTimer, nullptr);
   EXPECT_TRUE(view->superLargeStaticView->isHidden());
-  EXPECT_FALSE(model->meetingDetailData()->isMute() && PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd) > 0);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd), 0) << "an interactive member keeps the microphone";
 }
 
 // ---- the conference's report of this terminal's content sending

@@ -10,6 +10,7 @@
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpresenters/tickerpresenter.h"
 #include "orb/modelqueue.h"
 
 namespace orbui {
@@ -35,8 +36,35 @@ using meetingview_messages_local::messagesTextWidth;
 
 // ---- the ticker
 
+struct MeetingViewController::NoticesTicker {
+  meetingpresenters::TickerPresenter presenter;
+  // The running cycle's move: its timer, its length, the time gone, the
+  // label's width.
+  std::shared_ptr<orb::MainTimer> move;
+  int64_t durationMs = 0;
+  int64_t elapsedMs = 0;
+  int labelWidth = meetingpresenters::TickerPresenter::kWidthPadding;
+
+  void stopMove() {
+    if (move) {
+      move->cancel();
+      move.reset();
+    }
+    elapsedMs = 0;
+  }
+};
+
+MeetingViewController::NoticesTicker& MeetingViewController::systemMessageTicker() {
+  if (!systemMessageTicker_) systemMessageTicker_ = std::make_shared<NoticesTicker>();
+  return *systemMessageTicker_;
+}
+
+uint64_t MeetingViewController::systemMessageCycle() const {
+  return systemMessageTicker_ ? systemMessageTicker_->presenter.runningCycle() : 0;
+}
+
 void MeetingViewController::addSystemMessageWithString(const QString& text) {
-  const bool first = systemMessageTicker_.add(text.toStdString());
+  const bool first = systemMessageTicker().presenter.add(text.toStdString());
   systemMessageArray.push_back(text);
   systemMessageView->show();
   systemMessageView->raise();
@@ -46,24 +74,27 @@ void MeetingViewController::addSystemMessageWithString(const QString& text) {
 
 void MeetingViewController::showScrollLabelString() {
   using meetingpresenters::TickerPresenter;
-  const QString text = QString::fromStdString(systemMessageTicker_.current());
+  NoticesTicker& ticker = systemMessageTicker();
+  const QString text = QString::fromStdString(ticker.presenter.current());
   systemMessageLabel->setText(text);
   const int width = messagesTextWidth(text, systemMessageLabel->font(), 14);
-  const TickerPresenter::Cycle cycle = systemMessageTicker_.startCycle(width);
-  systemMessageLabelWidth_ = cycle.labelWidth;
-  systemMessageDurationMs_ = cycle.durationMs;
-  systemMessageElapsedMs_ = 0;
+  const TickerPresenter::Cycle cycle = ticker.presenter.startCycle(width);
+  ticker.stopMove();
+  ticker.labelWidth = cycle.labelWidth;
+  ticker.durationMs = cycle.durationMs;
   layoutSystemMessageLabel();
   // The label moves linearly from its rest to one label's width left of the
   // strip, on the models' clock.
   std::weak_ptr<int> alive = alive_;
+  std::weak_ptr<NoticesTicker> weakTicker = systemMessageTicker_;
   QPointer<MeetingViewController> self(this);
   const uint64_t number = cycle.number;
-  systemMessageMove_ = orb::MainTimer::repeating(
-      std::chrono::milliseconds(meetingview_messages_local::kTickerFrameMs), [alive, self, number] {
-        if (alive.expired() || self == nullptr || self->systemMessageTicker_.runningCycle() != number) return;
-        self->systemMessageElapsedMs_ =
-            qMin(self->systemMessageDurationMs_, self->systemMessageElapsedMs_ + meetingview_messages_local::kTickerFrameMs);
+  ticker.move = orb::MainTimer::repeating(
+      std::chrono::milliseconds(meetingview_messages_local::kTickerFrameMs), [alive, weakTicker, self, number] {
+        const std::shared_ptr<NoticesTicker> running = weakTicker.lock();
+        if (alive.expired() || self == nullptr || running == nullptr) return;
+        if (running->presenter.runningCycle() != number) return;
+        running->elapsedMs = qMin(running->durationMs, running->elapsedMs + meetingview_messages_local::kTickerFrameMs);
         self->layoutSystemMessageLabel();
       });
   afterDelay(cycle.durationMs, [this, number] { endScrollLabelCycle(number); });
@@ -71,21 +102,19 @@ void MeetingViewController::showScrollLabelString() {
 
 void MeetingViewController::endScrollLabelCycle(uint64_t number) {
   using meetingpresenters::TickerPresenter;
+  NoticesTicker& ticker = systemMessageTicker();
   // A cycle that is no longer the running one (the ticker was cleared, or a
   // later cycle took the label) ends nothing.
-  if (number != systemMessageTicker_.runningCycle()) return;
-  if (systemMessageMove_) {
-    systemMessageMove_->cancel();
-    systemMessageMove_.reset();
-  }
-  systemMessageElapsedMs_ = 0;
-  const TickerPresenter::CycleEnd end = systemMessageTicker_.endCycle(number);
+  if (number != ticker.presenter.runningCycle()) return;
+  ticker.stopMove();
+  const TickerPresenter::CycleEnd end = ticker.presenter.endCycle(number);
   if (!systemMessageArray.empty()) systemMessageArray.erase(systemMessageArray.begin());
   layoutSystemMessageLabel();
   if (end == TickerPresenter::CycleEnd::kNext) {
     afterDelay(TickerPresenter::kPauseMs, [this] {
-      // Cleared during the pause: nothing is left to show.
-      if (systemMessageTicker_.runningCycle() == 0 && !systemMessageTicker_.empty()) showScrollLabelString();
+      // Cleared during the pause, or a new cycle already runs: nothing here.
+      const TickerPresenter& presenter = systemMessageTicker().presenter;
+      if (presenter.runningCycle() == 0 && !presenter.empty()) showScrollLabelString();
     });
   } else {
     systemMessageView->hide();
@@ -93,24 +122,22 @@ void MeetingViewController::endScrollLabelCycle(uint64_t number) {
 }
 
 void MeetingViewController::clearSystemMessages() {
-  systemMessageTicker_.clear();
+  NoticesTicker& ticker = systemMessageTicker();
+  ticker.presenter.clear();
+  ticker.stopMove();
+  ticker.durationMs = 0;
   systemMessageArray.clear();
-  if (systemMessageMove_) {
-    systemMessageMove_->cancel();
-    systemMessageMove_.reset();
-  }
-  systemMessageElapsedMs_ = 0;
-  systemMessageDurationMs_ = 0;
 }
 
 void MeetingViewController::layoutSystemMessageLabel() {
   using meetingpresenters::TickerPresenter;
   if (systemMessageLabel == nullptr) return;
-  const int w = systemMessageLabelWidth_;
+  const NoticesTicker& ticker = systemMessageTicker();
+  const int w = ticker.labelWidth;
   int x = TickerPresenter::kRestX;
-  if (systemMessageTicker_.runningCycle() != 0 && systemMessageDurationMs_ > 0) {
+  if (ticker.presenter.runningCycle() != 0 && ticker.durationMs > 0) {
     // From the rest (794) to -w, linearly in the cycle's time.
-    const double done = static_cast<double>(systemMessageElapsedMs_) / static_cast<double>(systemMessageDurationMs_);
+    const double done = static_cast<double>(ticker.elapsedMs) / static_cast<double>(ticker.durationMs);
     x = TickerPresenter::kRestX - static_cast<int>((TickerPresenter::kRestX + w) * done);
   }
   systemMessageLabel->setGeometry(x, TickerPresenter::kLabelY, w, TickerPresenter::kLabelHeight);

@@ -384,7 +384,7 @@ void MeetingViewController::layoutNoticesViews() {
   superLargeStaticLabel->setGeometry(0, qMax(0, videoHeight / 2 + 48), waitingWidth, 24);
   // The ticker's strip: 794 wide, centred over the video area (moved left
   // by 150 with the participants column open).
-  const int stripWidth = meetingpresenters::TickerPresenter::kRestX;
+  const int stripWidth = 794;
   const int centreShift = static_cast<int>(systemMessageCenterXConstraint.constant);
   systemMessageView->setGeometry((w - stripWidth) / 2 + centreShift, kMeetingTitleBarHeight + 4, stripWidth, 42);
   layoutSystemMessageLabel();

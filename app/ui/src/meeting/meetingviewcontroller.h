@@ -56,7 +56,6 @@
 
 #include "base/orbviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
-#include "meetingpresenters/tickerpresenter.h"
 
 class QAbstractButton;
 class QEvent;
@@ -343,7 +342,7 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void showScrollLabelString();
   void clearSystemMessages();
   // The running ticker cycle's number (0: none).
-  uint64_t systemMessageCycle() const { return systemMessageTicker_.runningCycle(); }
+  uint64_t systemMessageCycle() const;
   // The hover tip under a title-bar button: show NO closes it.
   void hoverButton(QWidget* button, bool show, const QString& tip);
   // The meeting's password was taken: the zoom button back, the prompt gone.
@@ -655,13 +654,11 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // without one); the end of cycle `number`.
   void layoutSystemMessageLabel();
   void endScrollLabelCycle(uint64_t number);
-  meetingpresenters::TickerPresenter systemMessageTicker_;
-  // The running cycle's move on the models' clock: its length, the time
-  // gone, the label's width.
-  std::shared_ptr<orb::MainTimer> systemMessageMove_;
-  int64_t systemMessageDurationMs_ = 0;
-  int64_t systemMessageElapsedMs_ = 0;
-  int systemMessageLabelWidth_ = meetingpresenters::TickerPresenter::kWidthPadding;
+  // The ticker's queue and cycle numbers, and the running cycle's move on
+  // the models' clock (made on first use).
+  struct NoticesTicker;
+  NoticesTicker& systemMessageTicker();
+  std::shared_ptr<NoticesTicker> systemMessageTicker_;
   // ---- end notices state
 
   // ---- setup state [owner: vid] (this section only)
