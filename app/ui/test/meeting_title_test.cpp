@@ -287,14 +287,27 @@ TEST_F(MeetingTitleTest, TheMemberCountReportShowsOrHidesTheWaitingViewOfAnAudie
 // ---- the manager role
 
 TEST_F(MeetingTitleTest, LosingTheRoleRejectsWhatWaitsAndHidesTheRecordingStatus) {
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    for (auto* list : {&model->applySpeakMemberArray_, &model->applyChairMemberArray_}) {
+      auto m = std::make_shared<orb::MeetingMemberData>();
+      m->setName(std::string("waiting"));
+      list->push_back(m);
+    }
+  }
   view->approveSpeakerViewController->addToView(view);
   view->approveManagerViewController->addToView(view);
   model->meetingDetailData()->setIsManager(false);
   view->meetingTimeCount = 30;
   view->videoDetailDataChangeIsManagerChange(false);
   drain();
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController rejectAllApplySpeaker")), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveManagerViewController rejectAllApplyManager")), 1);
+  EXPECT_FALSE(view->approveSpeakerViewController->isViewInSuperview());
+  EXPECT_FALSE(view->approveManagerViewController->isViewInSuperview());
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    EXPECT_TRUE(model->applySpeakMemberArray_.empty());
+    EXPECT_TRUE(model->applyChairMemberArray_.empty());
+  }
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("RecStatusViewController hideRecStatusView")), 1);
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController refreshMemberListWithIsManager 0")), 1);
   EXPECT_EQ(Toast(), QString());
@@ -304,9 +317,14 @@ TEST_F(MeetingTitleTest, LosingTheRoleRejectsWhatWaitsAndHidesTheRecordingStatus
 
 TEST_F(MeetingTitleTest, ClosedPanelsAreNotAskedToReject) {
   model->meetingDetailData()->setIsManager(false);
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->applySpeakMemberArray_.push_back(std::make_shared<orb::MeetingMemberData>());
+  }
   view->videoDetailDataChangeIsManagerChange(false);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController rejectAllApplySpeaker")), 0);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveManagerViewController rejectAllApplyManager")), 0);
+  std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+  EXPECT_EQ(model->applySpeakMemberArray_.size(), 1u);
+  model->applySpeakMemberArray_.clear();
 }
 
 struct MeetingTitleGainCase {

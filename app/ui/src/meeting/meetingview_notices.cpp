@@ -1,16 +1,13 @@
 // In-meeting notices and alerts: the floating notice and its placement, the
 // message panel, the microphone state of the video area, the unified-control
 // notice, the watermark, the loading indicator, the small-video button, the
-// audience role, this terminal's content sending as the conference reports
-// it, the data conference's results and the sleep.
+// audience role and the data conference's results.
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-
-#include <type_traits>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetinglog.h"
@@ -254,38 +251,6 @@ void MeetingViewController::isJoinMeetingByAudience(bool isAudience) {
     applySpeakerTimer.reset();
   }
   disPlaySuperLargeWaitingView(false);
-}
-
-// ---- this terminal's content sending, as the conference reports it
-
-void MeetingViewController::sendingAssistantStreamChanged(bool isSending) {
-  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
-  if (isSending) {
-    int64_t delay = 0;
-    const bool playingContent = meetingModel_->isRtcPlayAssistantStream();
-    if (detail->isSpeakerViewStyle()) {
-      if (playingContent && speakerViewCurrentPage != 0) {
-        speakerViewCurrentPage = 1;
-        topPageUpButtonClickAction();
-        delay = 300;
-      }
-    } else if (playingContent) {
-      changeSpeakerStyleButtonClicked();
-      delay = 300;
-    }
-    afterDelayInMeeting(delay, [this] { startSharingAction(); });
-    return;
-  }
-  if (detail->isReceivingAssistantStream()) {
-    showAlertView(QStringLiteral("发送共享失败"));
-  } else if (!isActiveStopSharing) {
-    showAlertView(QStringLiteral("共享发送已停止"));
-  }
-  if (meetingSharingWindowController != nullptr) meetingSharingWindowController->closeWindow();
-  if (detail->isSharing()) {
-    if (meetingSharingPanel != nullptr) meetingSharingPanel->orderOut();
-    if (meetingSharingViewController != nullptr) meetingSharingViewController->stopSharingAction();
-  }
 }
 
 // ---- the data conference's results

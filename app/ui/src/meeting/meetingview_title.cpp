@@ -36,13 +36,9 @@ void titlePanelCall(Panel* panel, const char* method, const QString& arguments, 
 }
 
 // The index of the composite picture's pseudo-member in the member list
-// (-1: none): the member panel's answer, or, from a panel that does not
-// give it, the place of that member in the model's list.
-template <typename Panel>
-int64_t titleVmpMemberIndex(Panel* panel, const std::vector<orb::MeetingMemberDataPtr>& members) {
-  if constexpr (requires { panel->getVmpMeetingMemberIndex(); }) {
-    if (panel != nullptr) return static_cast<int64_t>(panel->getVmpMeetingMemberIndex());
-  }
+// (-1: none). The member panel lists the model's members, so its place
+// there is its place in the model's list.
+int64_t titleVmpMemberIndex(const std::vector<orb::MeetingMemberDataPtr>& members) {
   for (size_t i = 0; i < members.size(); ++i) {
     if (members[i] != nullptr && members[i]->isVmpMeetingMember()) return static_cast<int64_t>(i);
   }
@@ -99,7 +95,7 @@ QString MeetingViewController::refreshMeetingTitleString() const {
     // The composite picture's pseudo-member is no interactive member; an
     // audience member always counts itself among the viewers.
     int64_t interactive = c;
-    if (meetingview_title_local::titleVmpMemberIndex(meetingMemberViewController.data(), members) >= 0) --interactive;
+    if (meetingview_title_local::titleVmpMemberIndex(members) >= 0) --interactive;
     const int64_t viewers = total - interactive;
     return QStringLiteral("互动方%1  观看方%2")
         .arg(QString::number(qMax<int64_t>(0, interactive)), QString::number(viewers < 2 ? 1 : viewers));
@@ -216,11 +212,29 @@ void MeetingViewController::videoDetailDataChangeIsManagerChange(bool manager) {
   if (meetingTimeCount >= 3 && detail->isManager()) showAlertView(QStringLiteral("您已成为会议管理方"));
   // 9.-10. a lost role rejects what waits for the manager; the invitation closes
   if (!detail->isManager()) {
+    // The approvals' own refusal of everything pending where the view has
+    // it; else the model's lists are emptied and the panel closed.
+    auto rejectSpeakers = [this](auto* self) {
+      if constexpr (requires { self->rejectAllApplySpeaker(); }) {
+        self->rejectAllApplySpeaker();
+      } else {
+        meetingModel_->rejectAllApplySpeak();
+        approveSpeakerViewController->closeApproveSpeakerView();
+      }
+    };
+    auto rejectManagers = [this](auto* self) {
+      if constexpr (requires { self->rejectAllApplyManager(); }) {
+        self->rejectAllApplyManager();
+      } else {
+        meetingModel_->rejectApplyChair();
+        approveManagerViewController->closeApproveManagerView();
+      }
+    };
     if (approveSpeakerViewController != nullptr && approveSpeakerViewController->isViewInSuperview()) {
-      ORBUI_TITLE_PANEL_CALL(approveSpeakerViewController, rejectAllApplySpeaker, QString());
+      rejectSpeakers(this);
     }
     if (approveManagerViewController != nullptr && approveManagerViewController->isViewInSuperview()) {
-      ORBUI_TITLE_PANEL_CALL(approveManagerViewController, rejectAllApplyManager, QString());
+      rejectManagers(this);
     }
   }
   if (inviteMemberViewController != nullptr && inviteMemberViewController->isViewInSuperview()) closeInviteMemberView();
