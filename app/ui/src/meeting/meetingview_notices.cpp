@@ -1,7 +1,8 @@
 // In-meeting notices and alerts: the floating notice and its placement, the
 // message panel, the microphone state of the video area, the unified-control
 // notice, the watermark, the loading indicator, the small-video button, the
-// audience role and the data conference's results.
+// audience role, this terminal's content sending as the conference reports
+// it, and the data conference's results.
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -251,6 +252,43 @@ void MeetingViewController::isJoinMeetingByAudience(bool isAudience) {
     applySpeakerTimer.reset();
   }
   disPlaySuperLargeWaitingView(false);
+}
+
+// ---- this terminal's content sending, as the conference reports it
+
+void MeetingViewController::sendingAssistantStreamChanged(bool isSending) {
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (isSending) {
+    int64_t delay = 0;
+    const bool playingContent = meetingModel_->isRtcPlayAssistantStream();
+    if (detail->isSpeakerViewStyle()) {
+      if (playingContent && speakerViewCurrentPage != 0) {
+        speakerViewCurrentPage = 1;
+        topPageUpButtonClickAction();
+        delay = 300;
+      }
+    } else if (playingContent) {
+      changeSpeakerStyleButtonClicked();
+      delay = 300;
+    }
+    afterDelayInMeeting(delay, [this] { startSharingAction(); });
+    return;
+  }
+  // The notice is chosen from the state the report found, and shown once
+  // the share has stopped: the stop closes the transient notice (and marks
+  // the stop as the user's), which would take this one away unseen.
+  QString notice;
+  if (detail->isReceivingAssistantStream()) {
+    notice = QStringLiteral("发送共享失败");
+  } else if (!isActiveStopSharing) {
+    notice = QStringLiteral("共享发送已停止");
+  }
+  if (meetingSharingWindowController != nullptr) meetingSharingWindowController->closeWindow();
+  if (detail->isSharing()) {
+    if (meetingSharingPanel != nullptr) meetingSharingPanel->orderOut();
+    if (meetingSharingViewController != nullptr) meetingSharingViewController->stopSharingAction();
+  }
+  if (!notice.isEmpty()) showAlertView(notice);
 }
 
 // ---- the data conference's results
