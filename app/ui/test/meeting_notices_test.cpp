@@ -380,6 +380,17 @@ TEST_F(MeetingNoticesTest, AStartedSendingInTheGalleryTurnsToTheSpeakerLayoutFir
   EXPECT_NE(log.find("startSharingAction"), std::string::npos);
 }
 
+TEST_F(MeetingNoticesTest, AStartedSendingWithNothingToMakeRoomForStartsAtTheNextTurn) {
+  Open();
+  model->meetingDetailData()->setIsSpeakerViewStyle(true);
+  view->speakerViewCurrentPage = 0;
+  ::testing::internal::CaptureStderr();
+  view->sendingAssistantStreamChanged(true);
+  drain();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("startSharingAction"), std::string::npos);
+}
+
 TEST_F(MeetingNoticesTest, AStartReportOfAMeetingThatClosedStartsNothing) {
   Open();
   model->meetingDetailData()->setIsSpeakerViewStyle(false);

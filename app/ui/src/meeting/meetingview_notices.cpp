@@ -23,6 +23,7 @@
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 
@@ -271,7 +272,19 @@ void MeetingViewController::sendingAssistantStreamChanged(bool isSending) {
       changeSpeakerStyleButtonClicked();
       delay = 300;
     }
-    afterDelayInMeeting(delay, [this] { startSharingAction(); });
+    if (delay > 0) {
+      afterDelayInMeeting(delay, [this] { startSharingAction(); });
+      return;
+    }
+    // At the main queue's next turn, while this meeting is still open.
+    std::weak_ptr<int> alive = alive_;
+    QPointer<MeetingViewController> self(this);
+    const uint64_t generation = meetingGeneration;
+    mtc::platform::MainQueue::async([alive, self, generation] {
+      if (alive.expired() || self == nullptr) return;
+      if (generation != self->meetingGeneration || self->isMeetingViewClosed) return;
+      self->startSharingAction();
+    });
     return;
   }
   // The notice is chosen from the state the report found, and shown once
