@@ -375,7 +375,8 @@ void MeetingViewController::loadNoticesViews() {
   superLargeStaticLabel->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
   superLargeStaticLabel->setText(QStringLiteral("等待互动方入会"));
   superLargeStaticImageView->setAlignment(Qt::AlignCenter);
-  // The ticker's strip clips the moving label.
+  // The ticker's strip lets the pointer through to the video under it (its
+  // moving label is clipped to it).
   systemMessageView->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
