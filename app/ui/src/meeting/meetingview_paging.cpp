@@ -106,6 +106,9 @@ void MeetingViewController::changeSmallVideoToBigVideoWithRow(int64_t row) {
     isChangeLocalStreamToLeftBigVideo = false;
     if (list != nullptr) list->changeLocaStreamToLeftBigVideo(false);
     meetingModel_->changePlayedRtcStreamDataToFirst(static_cast<uint64_t>(row < 0 ? 0 : row));
+    // The page's display list again, so that its first stream is the one
+    // just moved to the front (the list read below is the display list).
+    meetingModel_->rtcPlayCurrentPage(speakerViewCurrentPage);
     const orb::RtcStreamDataPtr first = meetingModel_->selectPlayedRtcStreamData(0);
     meetingLog(QStringLiteral(
         "changeSmallVideoToBigVideoWithRow _isChangeLocalStreamToLeftBigVideo = YES  setRtcBigEaglVideoViewByStreamData"));
