@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QWheelEvent>
-
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,10 +20,10 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting_window_fixture.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
-#include "meeting_window_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/meeting/rtcstreamrecords.h"

@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +16,12 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting_window_fixture.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
-#include "meeting_window_fixture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
@@ -91,9 +90,11 @@ TEST_P(MeetingSetupRateTest, ASixtyFourKilobitMeetingOpensAsAGalleryWithoutTheLa
   if (c.audioOnly) {
     EXPECT_EQ(view->galleryStyleViewController->parentWidget(), view->videoView);
     EXPECT_EQ(view->galleryStyleViewController->geometry(), view->videoView->rect());
-    EXPECT_EQ(orbui::standins::countOf(QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")),
+    EXPECT_EQ(orbui::standins::countOf(
+                  QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")),
               1);
-    EXPECT_EQ(orbui::standins::countOf(QStringLiteral("GalleryStyleViewController reloadGalleryViewMicrophoneState")), 1);
+    EXPECT_EQ(orbui::standins::countOf(QStringLiteral("GalleryStyleViewController reloadGalleryViewMicrophoneState")),
+              1);
   }
 }
 
@@ -126,7 +127,8 @@ TEST_F(MeetingSetupTest, AMeetingClosedInsideTheDelaysRunsNoneOfItsSteps) {
   orbui::standins::clearCalls();
   advance(3'000);
   EXPECT_EQ(StartSteps(), 0);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("SmallVideoListViewController reloadVideoListWithCurrentPage 0")), 0);
+  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("SmallVideoListViewController reloadVideoListWithCurrentPage 0")),
+            0);
 
   // The next meeting's steps run.
   OpenMeeting();
@@ -146,7 +148,7 @@ TEST_F(MeetingSetupTest, AnEarlierMeetingsStepsDoNotRunInTheNextOne) {
   OpenMeeting();  // 300 ms after the first
   advance(200);   // the first meeting's half second
   EXPECT_EQ(StartSteps(), 0);
-  advance(300);   // the second's
+  advance(300);  // the second's
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req), 1);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd), 1);
   advance(2'000);
@@ -173,8 +175,9 @@ TEST_F(MeetingSetupTest, TheSpeakerWindowStandsAtTheTopRightWithTheSpeakerAndThe
   EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
   orbui::MeetingSpeakerViewController* speaker = view->meetingSpeakerViewController;
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSpeakerViewController setMaxButtonisDisplay 0")), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSpeakerViewController setSpeakerMicrophoneStateWithIsMute 1")),
-            1);
+  EXPECT_EQ(
+      orbui::standins::countOf(QStringLiteral("MeetingSpeakerViewController setSpeakerMicrophoneStateWithIsMute 1")),
+      1);
   EXPECT_TRUE(speaker->maxButton->isHidden());
   EXPECT_EQ(speaker->speakerMicrophoneButton->property("imageName").toString(), QStringLiteral("静音-开启-normal"));
   EXPECT_EQ(speaker->speakerNameLabel->text(), QStringLiteral("当前发言: alice <b>"));

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +47,7 @@ class MeetingZoomTest : public MeetingPagingFixture {
     }
     return marked;
   }
-  QString SelectedText() const {
-    return view->assistantScaleArary.at(static_cast<size_t>(view->selectedItemIndex));
-  }
+  QString SelectedText() const { return view->assistantScaleArary.at(static_cast<size_t>(view->selectedItemIndex)); }
 };
 
 struct MeetingZoomFitCase {
@@ -115,7 +113,7 @@ TEST_F(MeetingZoomTest, TwoStepsWithinTheLockZoomOnce) {
 
 TEST_F(MeetingZoomTest, AfterTheModelWentBackToFitTheSelectedRowSteps) {
   PlayAShare();
-  view->selectedItemIndex = 4;  // 150%
+  view->selectedItemIndex = 4;    // 150%
   view->assistantScaleValue = 0;  // the share's size changed: fit again
   view->adjustStreamScale = 0.3f;
   Wheel(view, InBigVideo(), 120);
@@ -160,6 +158,27 @@ TEST_F(MeetingZoomTest, WithOnePageTheZoomTakesTheEventWithMoreThePagingDoes) {
   Wheel(view, InBigVideo(), 120);
   EXPECT_EQ(view->speakerViewCurrentPage, 1) << "the next page";
   EXPECT_EQ(view->selectedItemIndex, 0) << "the zoom skipped";
+}
+
+TEST_F(MeetingZoomTest, AZoomedShareTakesTheWheelFromItsScrollViewAndPanelsKeepTheirs) {
+  PlayAShare();
+  view->selectedItemIndex = 5;  // 200%
+  view->adjustAssistantStreamAction();
+  drain();
+  ASSERT_FALSE(view->bigVideoScrollView->isHidden()) << "zoomed past the big video: scrolled";
+  QWidget* viewport = view->bigVideoScrollView->viewport();
+  Wheel(viewport, viewport->rect().center(), 120);
+  EXPECT_EQ(SelectedText(), QStringLiteral("300%"));
+  EXPECT_EQ(view->assistantScaleValue, 3.0f);
+  advance(500);
+
+  // Over the open history panel the wheel is the panel's.
+  view->historyButton->click();
+  drain();
+  const QPoint inHistory = view->meetingHistoryView->geometry().center();
+  Wheel(view, inHistory, -120);
+  EXPECT_EQ(SelectedText(), QStringLiteral("300%"));
+  EXPECT_FALSE(view->isScrollWheel);
 }
 
 TEST_F(MeetingZoomTest, TheScaleListOpensAtTheLogoWithThePresentZoomMarked) {
@@ -209,7 +228,8 @@ TEST_F(MeetingZoomTest, HistoryRowsAreAsHighAsTheirTextAndCannotBeSelected) {
   ASSERT_EQ(table->count(), 2);
   for (int row = 0; row < 2; ++row) {
     EXPECT_EQ(view->tableViewHeightOfRow(table, row), lines[static_cast<size_t>(row)]->messageHeight());
-    EXPECT_EQ(table->item(row)->sizeHint().height(), static_cast<int>(lines[static_cast<size_t>(row)]->messageHeight()));
+    EXPECT_EQ(table->item(row)->sizeHint().height(),
+              static_cast<int>(lines[static_cast<size_t>(row)]->messageHeight()));
     QWidget* cell = table->itemWidget(table->item(row));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->objectName(), QStringLiteral("MeetingHistoryCell"));
@@ -220,7 +240,8 @@ TEST_F(MeetingZoomTest, HistoryRowsAreAsHighAsTheirTextAndCannotBeSelected) {
     EXPECT_EQ(cell->findChild<QLabel*>(QStringLiteral("historyMessageLabel"))->textFormat(), Qt::PlainText);
   }
   EXPECT_EQ(table->itemWidget(table->item(0))->findChild<QLabel*>(QStringLiteral("historyMessageLabel"))->text(),
-            QStringLiteral("the second line")) << "the newest first";
+            QStringLiteral("the second line"))
+      << "the newest first";
   EXPECT_FALSE(view->tableViewShouldSelectRow(table, 0));
   QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(table->item(1)).center());
   EXPECT_TRUE(table->selectedItems().isEmpty());

@@ -4,8 +4,7 @@ namespace meetingpresenters {
 
 namespace zoompresenter_local {
 constexpr float kZoomValues[kZoomRowCount] = {0.0f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f};
-constexpr const char* kZoomTexts[kZoomRowCount] = {"自适应", "50%", "75%", "100%  (原始大小)", "150%", "200%",
-                                                   "300%"};
+constexpr const char* kZoomTexts[kZoomRowCount] = {"自适应", "50%", "75%", "100%  (原始大小)", "150%", "200%", "300%"};
 }  // namespace zoompresenter_local
 
 const char* zoomRowText(int64_t row) {

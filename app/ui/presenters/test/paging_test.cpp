@@ -61,8 +61,7 @@ class PagingPresenterGalleryWheel : public ::testing::TestWithParam<PagingPresen
 
 TEST_P(PagingPresenterGalleryWheel, StepAndLock) {
   const PagingPresenterGalleryCase& c = GetParam();
-  const meetingpresenters::WheelStep step =
-      meetingpresenters::galleryWheelStep(c.total, c.current, c.deltaY, c.locked);
+  const meetingpresenters::WheelStep step = meetingpresenters::galleryWheelStep(c.total, c.current, c.deltaY, c.locked);
   EXPECT_EQ(step.takesLock, c.takesLock);
   EXPECT_EQ(step.turn, c.turn);
 }

@@ -35,29 +35,30 @@ TEST_P(ZoomPresenterWheel, RowAfterOneStep) {
   EXPECT_EQ(meetingpresenters::zoomRowAfterWheel(c.row, c.fitScale, c.deltaY), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ZoomPresenterWheel,
-    ::testing::Values(ZoomPresenterWheelCase{"fitPointSixUp", 0, 0.6f, 1.0, 2},
-                      ZoomPresenterWheelCase{"fitPointSixDown", 0, 0.6f, -1.0, 1},
-                      ZoomPresenterWheelCase{"fitHalfUp", 0, 0.5f, 1.0, 3},
-                      ZoomPresenterWheelCase{"fitHalfDownStaysFit", 0, 0.5f, -1.0, 0},
-                      ZoomPresenterWheelCase{"fitTwoPointFourUp", 0, 2.4f, 1.0, 3},
-                      ZoomPresenterWheelCase{"fitTwoPointFourDown", 0, 2.4f, -1.0, 3},
-                      ZoomPresenterWheelCase{"fitSmallUp", 0, 0.3f, 1.0, 1},
-                      ZoomPresenterWheelCase{"fitSmallDown", 0, 0.3f, -1.0, 0},
-                      ZoomPresenterWheelCase{"fitPointNineUp", 0, 0.9f, 1.0, 3},
-                      ZoomPresenterWheelCase{"fitPointNineDown", 0, 0.9f, -1.0, 2},
-                      ZoomPresenterWheelCase{"fitOneUp", 0, 1.0f, 1.0, 3},
-                      ZoomPresenterWheelCase{"fitOnePointTwoUp", 0, 1.2f, 1.0, 4},
-                      ZoomPresenterWheelCase{"fitOnePointTwoDown", 0, 1.2f, -1.0, 3},
-                      ZoomPresenterWheelCase{"fitTwoUp", 0, 2.0f, 1.0, 5},
-                      ZoomPresenterWheelCase{"fitTwoDown", 0, 2.0f, -1.0, 4},
-                      ZoomPresenterWheelCase{"fiftyDownStays", 1, 0.6f, -1.0, 1},
-                      ZoomPresenterWheelCase{"threeHundredUpStays", 6, 0.6f, 1.0, 6},
-                      ZoomPresenterWheelCase{"oneFiftyUpIgnoresFitScale", 4, 0.3f, 1.0, 5},
-                      ZoomPresenterWheelCase{"seventyFiveDown", 2, 0.3f, -1.0, 1},
-                      ZoomPresenterWheelCase{"zeroDeltaKeeps", 2, 0.3f, 0.0, 2}),
-    [](const ::testing::TestParamInfo<ZoomPresenterWheelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ZoomPresenterWheel,
+                         ::testing::Values(ZoomPresenterWheelCase{"fitPointSixUp", 0, 0.6f, 1.0, 2},
+                                           ZoomPresenterWheelCase{"fitPointSixDown", 0, 0.6f, -1.0, 1},
+                                           ZoomPresenterWheelCase{"fitHalfUp", 0, 0.5f, 1.0, 3},
+                                           ZoomPresenterWheelCase{"fitHalfDownStaysFit", 0, 0.5f, -1.0, 0},
+                                           ZoomPresenterWheelCase{"fitTwoPointFourUp", 0, 2.4f, 1.0, 3},
+                                           ZoomPresenterWheelCase{"fitTwoPointFourDown", 0, 2.4f, -1.0, 3},
+                                           ZoomPresenterWheelCase{"fitSmallUp", 0, 0.3f, 1.0, 1},
+                                           ZoomPresenterWheelCase{"fitSmallDown", 0, 0.3f, -1.0, 0},
+                                           ZoomPresenterWheelCase{"fitPointNineUp", 0, 0.9f, 1.0, 3},
+                                           ZoomPresenterWheelCase{"fitPointNineDown", 0, 0.9f, -1.0, 2},
+                                           ZoomPresenterWheelCase{"fitOneUp", 0, 1.0f, 1.0, 3},
+                                           ZoomPresenterWheelCase{"fitOnePointTwoUp", 0, 1.2f, 1.0, 4},
+                                           ZoomPresenterWheelCase{"fitOnePointTwoDown", 0, 1.2f, -1.0, 3},
+                                           ZoomPresenterWheelCase{"fitTwoUp", 0, 2.0f, 1.0, 5},
+                                           ZoomPresenterWheelCase{"fitTwoDown", 0, 2.0f, -1.0, 4},
+                                           ZoomPresenterWheelCase{"fiftyDownStays", 1, 0.6f, -1.0, 1},
+                                           ZoomPresenterWheelCase{"threeHundredUpStays", 6, 0.6f, 1.0, 6},
+                                           ZoomPresenterWheelCase{"oneFiftyUpIgnoresFitScale", 4, 0.3f, 1.0, 5},
+                                           ZoomPresenterWheelCase{"seventyFiveDown", 2, 0.3f, -1.0, 1},
+                                           ZoomPresenterWheelCase{"zeroDeltaKeeps", 2, 0.3f, 0.0, 2}),
+                         [](const ::testing::TestParamInfo<ZoomPresenterWheelCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(ZoomPresenterApplies, OnlyOverTheBigVideoWithTheShareFirst) {
   EXPECT_TRUE(meetingpresenters::wheelZoomApplies(true, true, true));

@@ -74,7 +74,8 @@ void MeetingViewController::hideSmallVideoListTableView() {
 void MeetingViewController::setStreamIsFocus(const std::shared_ptr<orb::RtcStreamData>& stream, bool focus,
                                              bool needSort) {
   if (!stream) return;
-  const orb::MeetingMemberDataPtr member = meetingModel_->selectMeetingMemberByMcuId(stream->mcuId(), stream->terminalId());
+  const orb::MeetingMemberDataPtr member =
+      meetingModel_->selectMeetingMemberByMcuId(stream->mcuId(), stream->terminalId());
   if (member) {
     meetingModel_->setMeetingMemberIsFocus(*member, focus, needSort);
   } else if (needSort) {
@@ -110,8 +111,9 @@ void MeetingViewController::changeSmallVideoToBigVideoWithRow(int64_t row) {
     // just moved to the front (the list read below is the display list).
     meetingModel_->rtcPlayCurrentPage(speakerViewCurrentPage);
     const orb::RtcStreamDataPtr first = meetingModel_->selectPlayedRtcStreamData(0);
-    meetingLog(QStringLiteral(
-        "changeSmallVideoToBigVideoWithRow _isChangeLocalStreamToLeftBigVideo = YES  setRtcBigEaglVideoViewByStreamData"));
+    meetingLog(
+        QStringLiteral("changeSmallVideoToBigVideoWithRow _isChangeLocalStreamToLeftBigVideo = YES  "
+                       "setRtcBigEaglVideoViewByStreamData"));
     setRtcBigEaglVideoViewByStreamData(first, false);
     if (first) {
       const orb::RtcStreamVideoDataPtr video = first->videoData();
@@ -130,8 +132,9 @@ void MeetingViewController::changeSmallVideoToBigVideoWithRow(int64_t row) {
   if (choice.isLocal) {
     isChangeLocalStreamToLeftBigVideo = true;
     if (list != nullptr) list->changeLocaStreamToLeftBigVideo(true);
-    meetingLog(QStringLiteral(
-        "changeSmallVideoToBigVideoWithRow _isChangeLocalStreamToLeftBigVideo = NO 111  setRtcBigEaglVideoViewByStreamData"));
+    meetingLog(
+        QStringLiteral("changeSmallVideoToBigVideoWithRow _isChangeLocalStreamToLeftBigVideo = NO 111  "
+                       "setRtcBigEaglVideoViewByStreamData"));
     setRtcBigEaglVideoViewByStreamData(meetingModel_->localRtcStreamData(), true);
     changeLocalStaticImageToBigView();
     if (list != nullptr) list->reloadVideoListWithCurrentPage(speakerViewCurrentPage);
@@ -168,8 +171,9 @@ void MeetingViewController::changeSmallVideoToBigVideoWithRow(int64_t row) {
     isChangeViewIndex = true;
   }
   const orb::RtcStreamDataPtr first = meetingModel_->selectPlayedRtcStreamData(0);
-  meetingLog(QStringLiteral(
-      "changeSmallVideoToBigVideoWithRow _isChangeLocalStreamToLeftBigVideo = NO 222  setRtcBigEaglVideoViewByStreamData"));
+  meetingLog(
+      QStringLiteral("changeSmallVideoToBigVideoWithRow _isChangeLocalStreamToLeftBigVideo = NO 222  "
+                     "setRtcBigEaglVideoViewByStreamData"));
   setRtcBigEaglVideoViewByStreamData(first, false);
   if (list != nullptr) list->reloadVideoListWithCurrentPage(speakerViewCurrentPage);
 }
@@ -374,6 +378,14 @@ void MeetingViewController::scrollWheelActionWithPoint(QPointF point, double del
 
 void MeetingViewController::wheelEvent(QWheelEvent* event) {
   event->accept();
+  // The history and the scale list are panels of their own over the video:
+  // a wheel over them is theirs.
+  const QPoint at = event->position().toPoint();
+  for (QWidget* panel : {meetingHistoryView, assistantScaleView}) {
+    if (panel->isHidden()) continue;
+    const QRect frame(panel->parentWidget()->mapTo(this, panel->pos()), panel->size());
+    if (frame.contains(at)) return;
+  }
   // A wheel with a vertical delta of pixels (touchpads) counts the same
   // way as one of angles.
   const QPoint angle = event->angleDelta();

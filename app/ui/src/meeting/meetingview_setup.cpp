@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QWheelEvent>
 
 #include "base/orbmacwindowcontroller.h"
 #include "meeting/meetinglog.h"
@@ -41,7 +42,8 @@ void MeetingViewController::initVideoTabbar() {
   // Every delayed step of the set-up belongs to its meeting: a meeting
   // closed before it (or a later one) is left alone.
   afterDelayInMeeting(300, [this] {
-    if (meetingTabbarViewController != nullptr) meetingTabbarViewController->showVideoTabbarByRecordAndDataMeetingRight();
+    if (meetingTabbarViewController != nullptr)
+      meetingTabbarViewController->showVideoTabbarByRecordAndDataMeetingRight();
     displayApplySpeakerViewState();
   });
 }
@@ -65,9 +67,12 @@ void MeetingViewController::initVideoView() {
   viewStyleChangeButton->setEnabled(true);
   bigVideoView->show();
   bigVideoLogoView->show();
-  if (smallVideoListViewController != nullptr) smallVideoListViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
-  if (galleryStyleViewController != nullptr) galleryStyleViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
-  if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setCurrentMeetingIs64BitRateMeeting(is64BitRateMeeting);
+  if (smallVideoListViewController != nullptr)
+    smallVideoListViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
+  if (galleryStyleViewController != nullptr)
+    galleryStyleViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
+  if (meetingTabbarViewController != nullptr)
+    meetingTabbarViewController->setCurrentMeetingIs64BitRateMeeting(is64BitRateMeeting);
   displayMeetingName();
   createTemporaryMicrophoneView();
   displayWaterMarkState();
@@ -192,7 +197,9 @@ namespace meetingview_setup_detail {
 // Keeps one child as large as its parent (the four edges pinned).
 class PinToSuperItem : public QObject {
  public:
-  PinToSuperItem(QWidget* item, QWidget* superItem) : QObject(item), item_(item) { superItem->installEventFilter(this); }
+  PinToSuperItem(QWidget* item, QWidget* superItem) : QObject(item), item_(item) {
+    superItem->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -204,6 +211,28 @@ class PinToSuperItem : public QObject {
 
  private:
   QPointer<QWidget> item_;
+};
+
+// The big video's scroll view (a zoomed share) does not scroll by wheel:
+// its wheel events are the meeting view's (the zoom, the paging).
+class WheelToMeetingView : public QObject {
+ public:
+  WheelToMeetingView(QWidget* source, MeetingViewController* view) : QObject(source), source_(source), view_(view) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel || watched != source_ || view_ == nullptr) return false;
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint angle = wheel->angleDelta();
+    const double deltaY = angle.y() != 0 ? angle.y() : wheel->pixelDelta().y();
+    const QPointF point = view_->mapFromGlobal(source_->mapToGlobal(wheel->position()));
+    view_->scrollWheelActionWithPoint(point, deltaY);
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> source_;
+  QPointer<MeetingViewController> view_;
 };
 
 }  // namespace meetingview_setup_detail
@@ -252,6 +281,8 @@ void MeetingViewController::loadSetupViews() {
   connect(meetingHistoryTableView, &QListWidget::clicked, this,
           [this](const QModelIndex& index) { tableViewShouldSelectRow(meetingHistoryTableView, index.row()); });
   meetingHistoryTitleView->setProperty("title", QStringLiteral("会议记录"));
+  QWidget* scrollViewport = bigVideoScrollView->viewport();
+  scrollViewport->installEventFilter(new meetingview_setup_detail::WheelToMeetingView(scrollViewport, this));
 }
 
 void MeetingViewController::resetSetupState() {

@@ -39,7 +39,8 @@ QWidget* makeScaleCell() {
   selected->setObjectName(QStringLiteral("selectedImageView"));
   selected->setFixedSize(12, 12);
   selected->setProperty("imageName", QStringLiteral("选中"));
-  selected->setStyleSheet(QStringLiteral("#selectedImageView { background-color: rgb(30,148,218); border-radius: 6px; }"));
+  selected->setStyleSheet(
+      QStringLiteral("#selectedImageView { background-color: rgb(30,148,218); border-radius: 6px; }"));
   layout->addWidget(name, 1);
   layout->addWidget(selected);
   return cell;
@@ -107,8 +108,8 @@ void MeetingViewController::adjustAssistantStreamAction() {
 bool MeetingViewController::wheelZoomStep(QPointF point, double deltaY) {
   const QRect bigVideo(bigVideoView->mapTo(this, QPoint(0, 0)), bigVideoView->size());
   const orb::RtcStreamDataPtr first = meetingModel_->selectPlayedRtcStreamData(0);
-  if (!meetingpresenters::wheelZoomApplies(bigVideo.contains(point.toPoint()), meetingModel_->isRtcPlayAssistantStream(),
-                                           first && first->isAssistant())) {
+  if (!meetingpresenters::wheelZoomApplies(bigVideo.contains(point.toPoint()),
+                                           meetingModel_->isRtcPlayAssistantStream(), first && first->isAssistant())) {
     return false;
   }
   if (deltaY == 0 || isWheelLocked()) return false;
@@ -130,8 +131,8 @@ QWidget* MeetingViewController::tableViewViewForRow(QListWidget* table, int64_t 
   using meetingview_zoom_local::reusableCell;
   if (table == assistantScaleTableView) {
     if (row < 0 || row >= static_cast<int64_t>(assistantScaleArary.size())) return nullptr;
-    QWidget* cell = reusableCell(table, row, meetingview_zoom_local::kScaleCellIdentifier,
-                                 &meetingview_zoom_local::makeScaleCell);
+    QWidget* cell =
+        reusableCell(table, row, meetingview_zoom_local::kScaleCellIdentifier, &meetingview_zoom_local::makeScaleCell);
     cell->findChild<QLabel*>(QStringLiteral("deviceNameLabel"))->setText(assistantScaleArary[static_cast<size_t>(row)]);
     cell->findChild<QLabel*>(QStringLiteral("selectedImageView"))->setVisible(row == selectedItemIndex);
     return cell;
@@ -141,7 +142,8 @@ QWidget* MeetingViewController::tableViewViewForRow(QListWidget* table, int64_t 
   const orb::MeetingHistoryDataPtr& line = lines[static_cast<size_t>(row)];
   QWidget* cell = reusableCell(table, row, meetingview_zoom_local::kHistoryCellIdentifier,
                                &meetingview_zoom_local::makeHistoryCell);
-  cell->findChild<QLabel*>(QStringLiteral("historyTimeLabel"))->setText(QString::fromStdString(line->historyTimeText()));
+  cell->findChild<QLabel*>(QStringLiteral("historyTimeLabel"))
+      ->setText(QString::fromStdString(line->historyTimeText()));
   cell->findChild<QLabel*>(QStringLiteral("historyMessageLabel"))
       ->setText(QString::fromStdString(line->historyMessageText()));
   return cell;

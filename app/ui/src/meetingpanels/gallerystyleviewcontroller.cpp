@@ -12,7 +12,8 @@ void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int3
 void GalleryStyleViewController::setIsFullScreenState(bool fullScreen, bool showMeetingMemberView) {
   fullScreen_ = fullScreen;
   memberView_ = showMeetingMemberView;
-  logCall("setIsFullScreenState", QStringLiteral("%1 %2").arg(QString::number(fullScreen), QString::number(showMeetingMemberView)));
+  logCall("setIsFullScreenState",
+          QStringLiteral("%1 %2").arg(QString::number(fullScreen), QString::number(showMeetingMemberView)));
 }
 
 void GalleryStyleViewController::reloadGalleryViewMicrophoneState() { logCall("reloadGalleryViewMicrophoneState"); }

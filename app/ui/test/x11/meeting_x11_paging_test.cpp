@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
-
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,8 +57,8 @@ class X11PagingInput {
     if (!script_.WriteLine(command)) return false;
     const auto line = script_.WaitLine(zurtest::PeerProcess::kReadyWithin);
     if (!line || *line != "OK") {
-      ADD_FAILURE() << "meeting_x11_paging_input.py: \"" << command << "\" answered \""
-                    << line.value_or("(nothing)") << "\"\n"
+      ADD_FAILURE() << "meeting_x11_paging_input.py: \"" << command << "\" answered \"" << line.value_or("(nothing)")
+                    << "\"\n"
                     << script_.Log();
       return false;
     }
@@ -92,7 +91,8 @@ class MeetingX11PagingTest : public orbmeetingtest::MeetingModelTest {
     window_->showWindow();
     view_->initMeetingViewWithType(0);
     Advance(3'000);
-    ASSERT_TRUE(meetingx11::waitFor([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        meetingx11::waitFor([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }));
   }
   void TearDown() override {
     orb::OrbModel::setIsInMeeting(false);

@@ -20,7 +20,7 @@ WheelDirection wheelDirectionOfDelta(double deltaY);
 enum class PageTurn { kNone, kPrevious, kNext };
 
 struct WheelStep {
-  bool takesLock = false;        // the lock is taken (also when no page turns)
+  bool takesLock = false;  // the lock is taken (also when no page turns)
   PageTurn turn = PageTurn::kNone;
 };
 
@@ -60,8 +60,8 @@ class WheelLock {
 // What a clicked row of the small-video list stands for (the ordinary list:
 // no forced broadcast, the local stream not in the big video).
 struct RowChoice {
-  bool isLocal = false;         // row 0 of page 0: this terminal's own stream
-  int64_t displayIndex = 0;     // else: the index in the page's display list
+  bool isLocal = false;      // row 0 of page 0: this terminal's own stream
+  int64_t displayIndex = 0;  // else: the index in the page's display list
   bool operator==(const RowChoice& o) const { return isLocal == o.isLocal && displayIndex == o.displayIndex; }
 };
 // vmpPublished: a composite picture is published with a mode (its row 0 is
@@ -73,9 +73,7 @@ RowChoice rowChoice(int64_t row, int32_t currentPage, bool vmpPublished, bool au
 // the button's top left, its size kept (origin top left, y downwards).
 struct PagingRect {
   int32_t x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const PagingRect& o) const {
-    return x == o.x && y == o.y && width == o.width && height == o.height;
-  }
+  bool operator==(const PagingRect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 PagingRect listFrameAtRevealButton(const PagingRect& button, int32_t listWidth, int32_t listHeight);
 
