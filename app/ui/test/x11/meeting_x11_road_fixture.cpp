@@ -87,6 +87,11 @@ void MeetingX11Road::SetUp() {
   sound_ = std::make_shared<RoadSoundOutput>();
   orbui::ShellSoundPlayer::setOutput(sound_);
   ASSERT_NO_FATAL_FAILURE(SignIn());
+  // The meetings tab asks for the virtual meeting rooms after every call:
+  // the platform has none.
+  ASSERT_TRUE(stack_->Web().AddRoute(
+      R"({"method": "GET", "path": "/api/v1/mc/virtual_meeting_rooms", "status": 200,)"
+      R"( "body": "{\"success\": true, \"virtual_meeting_rooms\": []}"})"));
   // The user's settings: the bell on, the microphone on, the camera off.
   orb::ConfigFileController::createSystemSettingConfigFile();
   meeting_x11_road_local::RoadSetting("VideoConferenceBell", true);
@@ -156,6 +161,23 @@ void MeetingX11Road::AdvanceUi(int64_t ms) {
   }
 }
 
+bool MeetingX11Road::UiUntilTicking(const std::function<bool()>& done, int seconds) {
+  for (int i = 0; i <= seconds; ++i) {
+    if (UiUntil(done, std::chrono::milliseconds(500))) return true;
+    if (i < seconds) AdvanceUi(1000);
+  }
+  return false;
+}
+
+std::vector<std::string> MeetingX11Road::RoadErrorLines() const {
+  std::vector<std::string> out;
+  for (const std::string& line : stack_->ErrorLines()) {
+    if (line.find("[CMtRtcAdp::RtcSendConfCtrlMsg] send msg failed, msgid: 69") != std::string::npos) continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
 void MeetingX11Road::Play(const std::string& msgid, const Json::Value& options) {
   ASSERT_FALSE(stack_->Rtc().Play(msgid, options).empty()) << msgid;
 }
@@ -203,7 +225,7 @@ void MeetingX11Road::AcceptAtTheCard() {
   ASSERT_TRUE(UiUntil([&] { return window_->isVisible() && !view_->isMeetingViewClosed && !cardWindow_->isVisible(); }))
       << "the meeting window did not open; window shown " << window_->isVisible() << ", view closed "
       << view_->isMeetingViewClosed << ", card shown " << cardWindow_->isVisible();
-  ASSERT_TRUE(UiUntil([&] {
+  ASSERT_TRUE(UiUntilTicking([&] {
     return Member(orbagendaroad::kRoadMediaTer) != nullptr && Member(orbagendaroad::kRoadListedTer) != nullptr;
   })) << "the room's terminals are not members; members " << meeting_->meetingMemberArray().size();
 }

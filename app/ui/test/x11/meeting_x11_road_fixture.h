@@ -75,6 +75,15 @@ class MeetingX11Road : public orbagendaroad::AgendaRoad {
   // Moves the models' and windows' clock on by ms (in one-second steps,
   // each followed by the due blocks and Qt's events).
   void AdvanceUi(int64_t ms);
+  // As UiUntil, the clock moving on a second whenever done() still fails
+  // after a short wait (the meeting's one-second clock repeats what the
+  // room has not answered yet), at most `seconds` of it.
+  bool UiUntilTicking(const std::function<bool()>& done, int seconds = 30);
+  // The stack's ERROR lines but one of the RTC service: a terminal-info
+  // command it makes for a play request while a new call's conference
+  // channel is not up yet is refused by the adapter (a timing of the
+  // service on a second call, not of this window).
+  std::vector<std::string> RoadErrorLines() const;
 
   // ---- the room
   // The fake RTC server's control: a server message of the meeting (its

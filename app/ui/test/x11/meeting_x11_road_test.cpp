@@ -3,7 +3,9 @@
 // the incoming-call card shows the name and rings, acceptButton opens the
 // meeting window; the toolbar mutes the microphone (the codec's mute, the
 // stack's answer, the mute image); the chair is offered the prolongation
-// and chooses "60分钟" (delayConfTime_req 60, the end time moved).
+// and chooses "60分钟" (delayConfTime_req 60, the end time moved); the
+// meeting is left at the window's prompt; a second meeting, whose chair
+// ends it at the prompt ("结束会议": dropConference).
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -33,9 +35,24 @@ namespace meeting_x11_road_test_local {
 
 constexpr char kRoadMeetingName[] = "周例会";
 
-class MeetingX11RoadTest : public MeetingX11Road {};
+class MeetingX11RoadTest : public MeetingX11Road {
+ protected:
+  // The meeting ends at the window's leave prompt: the chair's choice
+  // (managerEndConfirmButton "结束会议", or managerEndQuitButton "离开会议").
+  void LeaveAtThePrompt(const char* choice) {
+    auto* tabbar = view_->meetingTabbarViewController.data();
+    ASSERT_NE(tabbar, nullptr);
+    ASSERT_TRUE(Click(tabbar->endMeetingButton));
+    QWidget* prompt = Named("managerEndMeetingAlertView");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(UiUntil([&] { return prompt->isVisible(); })) << "no leave prompt";
+    ASSERT_TRUE(Click(Named(choice)));
+    EXPECT_FALSE(prompt->isVisible());
+  }
+  bool WindowClosed() { return UiUntil([&] { return !window_->isVisible() && view_->isMeetingViewClosed; }); }
+};
 
-TEST_F(MeetingX11RoadTest, CallAcceptMuteProlong) {
+TEST_F(MeetingX11RoadTest, TheWindowRoad) {
   // ---- the call: the card with the name, ringing; accepted: the window
   ASSERT_NO_FATAL_FAILURE(CallIntoConference(kRoadMeetingName, mtstacktest::kMeetingE164));
   EXPECT_TRUE(sound_->Playing());
@@ -80,7 +97,31 @@ TEST_F(MeetingX11RoadTest, CallAcceptMuteProlong) {
   EXPECT_TRUE(stack_->AwaitNote("2067").has_value()) << "no prolongation result";
   EXPECT_TRUE(stack_->AwaitNote("2065").has_value()) << "no prolongation notice";
 
-  stack_->ExpectNoErrorLines();
+  // ---- the first meeting left at the prompt
+  ASSERT_NO_FATAL_FAILURE(LeaveAtThePrompt("managerEndQuitButton"));
+  ASSERT_TRUE(WindowClosed()) << "the meeting window stays";
+  ASSERT_TRUE(stack_->AwaitNote("2028").has_value()) << "the conference did not end";
+  ASSERT_TRUE(UiUntil([] { return !orb::OrbModel::getIsInMeeting(); }));
+  EXPECT_EQ(stack_->Rtc().Count("dropConference"), 0u);
+  // The room has the hang-up and the media of the call are gone before the
+  // next call comes.
+  ASSERT_TRUE(FramesCame("bye")) << stack_->Rtc().Log();
+  ASSERT_TRUE(UiUntil([&] { return meeting_->playedRtcStreamsArray().empty(); }));
+
+  // ---- a second meeting, chair granted: "结束会议" ends it for everyone
+  ASSERT_NO_FATAL_FAILURE(CallIntoConference("第二个会议", mtstacktest::kMeetingE164));
+  ASSERT_NO_FATAL_FAILURE(AcceptAtTheCard());
+  ASSERT_NO_FATAL_FAILURE(BecomeChair());
+  ASSERT_NO_FATAL_FAILURE(LeaveAtThePrompt("managerEndConfirmButton"));
+  ASSERT_TRUE(FramesCame("dropConference")) << stack_->Rtc().Log();
+  // The room acknowledges the end and sends nothing more: the window closes
+  // itself 10 s later on its own clock.
+  EXPECT_TRUE(window_->isVisible());
+  AdvanceUi(10'000);
+  ASSERT_TRUE(WindowClosed()) << "the meeting window stays";
+  ASSERT_TRUE(UiUntil([] { return !orb::OrbModel::getIsInMeeting(); }));
+
+  for (const std::string& line : RoadErrorLines()) ADD_FAILURE() << line;
 }
 
 }  // namespace meeting_x11_road_test_local
