@@ -250,8 +250,14 @@ void MeetingViewController::closeMeetingMemberView() {
   panel->clearTipWindowView();
   // The window that holds the panel closes: the floating panel. The column's
   // window is the meeting window, which only the view's own close path
-  // closes (and that takes the column away).
-  if (panel->isViewInSuperview() && panel->window() == meetingExtendNsPanel) meetingExtendNsPanel->closeWindow();
+  // closes (it takes the column away): the window may go back to its
+  // standard size then.
+  if (!panel->isViewInSuperview()) return;
+  if (panel->window() == meetingExtendNsPanel) {
+    meetingExtendNsPanel->closeWindow();
+  } else if (panel->parentWidget() == this) {
+    setMeetingWindowMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
+  }
 }
 
 void MeetingViewController::meetingMemberViewControllerShowInviteMemberView(MeetingMemberViewController* /*panel*/) {
