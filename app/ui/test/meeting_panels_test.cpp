@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -353,13 +354,16 @@ TEST_F(MeetingPanelsTest, PickingAMemberPutsItsStreamFirstAndLocksIt) {
   auto member = std::make_shared<orb::MeetingMemberData>();
   member->setMcuId(192);
   member->setTerminalId(4);
-  view->focusButton->setProperty("state", 1);
+  // The big video is locked on terminal 2.
+  view->focusButton->setProperty("state", 0);
   view->meetingMemberViewControllerSelectMeetingMemberByMemberData(Members(), member);
   drain();
   ASSERT_FALSE(model->playedRtcStreamsArray().empty());
   EXPECT_EQ(model->playedRtcStreamsArray().front()->terminalId(), 4u);
   EXPECT_EQ(Calls(QStringLiteral("SmallVideoListViewController changeLocaStreamToLeftBigVideo 0")), 1);
   EXPECT_EQ(view->focusButton->property("state").toInt(), 0);
+  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+  EXPECT_EQ(toast->isShowMessage() ? toast->messageText() : QString(), QStringLiteral("画面已锁定，点击左上角取消锁定"));
 
   // A member without a stream locks nothing.
   member->setTerminalId(9);

@@ -468,8 +468,18 @@ void MeetingViewController::dataMeetingButtonClicked() {
   }
 }
 
-void MeetingViewController::waterMarkScrollWheel(QWidget* /*source*/, int x, int y) {
-  meetingLog(QStringLiteral("waterMarkScrollWheel %1,%2").arg(x).arg(y));
+void MeetingViewController::waterMarkScrollWheel(QWidget* source, int x, int y) {
+  waterMarkScrollWheel(source, QPointF(x, y), 0);
+}
+
+void MeetingViewController::waterMarkScrollWheel(QWidget* source, QPointF position, double deltaY) {
+  QPointF point = position;
+  if (source != nullptr && source != this) {
+    point = mapFromGlobal(source->mapToGlobal(position));
+  } else if (source == nullptr && window() != this) {
+    point = mapFrom(window(), position);
+  }
+  scrollWheelActionWithPoint(point, deltaY);
 }
 
 // ---------------------------------------------------------------- 14. tear-down

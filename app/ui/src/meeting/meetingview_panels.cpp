@@ -189,7 +189,7 @@ void MeetingViewController::giveBackMeetingMemberColumn() {
       }
       showVideoListViewTrailingConstraint.constant = layout.showVideoListViewTrailing;
     } else if (galleryStyleViewController != nullptr) {
-      standins::logCall(QStringLiteral("GalleryStyleViewController"), "setIsFullScreenState", QStringLiteral("1 0"));
+      galleryStyleViewController->setIsFullScreenState(true, false);
       galleryStyleViewController->setGeometry(mvpl::qrectOf(layout.gallery));
       galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
     }
@@ -220,7 +220,7 @@ void MeetingViewController::showMeetingMemberViewInMeetingView() {
       }
       showVideoListViewTrailingConstraint.constant = layout.showVideoListViewTrailing;
     } else if (galleryStyleViewController != nullptr) {
-      standins::logCall(QStringLiteral("GalleryStyleViewController"), "setIsFullScreenState", QStringLiteral("1 1"));
+      galleryStyleViewController->setIsFullScreenState(true, true);
       galleryStyleViewController->setGeometry(mvpl::qrectOf(layout.gallery));
       galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
     }
@@ -267,9 +267,14 @@ void MeetingViewController::meetingMemberViewControllerShowInviteMemberView(Meet
 void MeetingViewController::meetingMemberViewControllerSelectMeetingMemberByMemberData(
     MeetingMemberViewController* /*panel*/, const std::shared_ptr<orb::MeetingMemberData>& member) {
   if (!member) return;
-  if (focusButton->property("state").toInt() == 0) {
+  // The lock button's state: 0 locked, 1 (or none yet) unlocked.
+  const auto focusState = [this] {
+    const QVariant state = focusButton->property("state");
+    return state.isValid() ? state.toInt() : 1;
+  };
+  if (focusState() == 0) {
     focusButton->setProperty("state", 1);
-    meetingFirstForm("focusButtonAction");
+    focusButtonAction();
   }
   if (smallVideoListViewController != nullptr) smallVideoListViewController->changeLocaStreamToLeftBigVideo(false);
   // A member without a stream of its own has nothing to lock on.
@@ -277,8 +282,8 @@ void MeetingViewController::meetingMemberViewControllerSelectMeetingMemberByMemb
   if (!stream) return;
   meetingModel_->changePlayedRtcStreamDataToFirst(meetingModel_->getIndexByPlayedRtcStreamData(*stream));
   meetingModel_->rtcPlayCurrentPage(speakerViewCurrentPage);
-  focusButton->setProperty("state", focusButton->property("state").toInt() == 0 ? 1 : 0);
-  meetingFirstForm("focusButtonClicked");
+  focusButton->setProperty("state", focusState() == 0 ? 1 : 0);
+  focusButtonClicked();
 }
 
 // ---------------------------------------------------------------- 2. the invitation panel

@@ -390,6 +390,10 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void openQualityMonitorView();
   void showQualityMonitorView();
   void qualityMonitorViewControllerUpdateWindowHeight(QualityMonitorViewController* panel, double height);
+  // The watermark layer's wheel event: its position in the source's
+  // coordinates (null source: the window's) and its vertical delta, handled
+  // as a wheel turn at that point of the view.
+  void waterMarkScrollWheel(QWidget* source, QPointF position, double deltaY);
   // ---- end actions
 
   // ---- sharing [owner: shr]: screen sharing, recording, requests and approvals
