@@ -437,6 +437,29 @@ INSTANTIATE_TEST_SUITE_P(MeetingActionsMinutes, MeetingActionsProlongTest,
                                            ActProlongCase{"10:15", 60, "11:15"},
                                            ActProlongCase{"22:30", 120, "00:30"}));
 
+// ---- the watermark layer's wheel
+
+TEST_F(MeetingActionsTest, TheWatermarksWheelTurnsTheGalleryPageAtItsPoint) {
+  Open();
+  model->meetingDetailData()->setIsSpeakerViewStyle(false);
+  view->galleryViewTotalPage = 3;
+  view->galleryViewCurrentPage = 0;
+  view->isMouseInGalleryView = true;
+  QWidget* layer = view->displayWaterMarkBackgroundView;
+  view->waterMarkScrollWheel(layer, QPointF(40, 40), 120);
+  drain();
+  EXPECT_EQ(view->galleryViewCurrentPage, 1);
+  // The wheel's lock holds the next turn back.
+  view->waterMarkScrollWheel(layer, QPointF(40, 40), 120);
+  drain();
+  EXPECT_EQ(view->galleryViewCurrentPage, 1);
+  advance(600);
+  view->waterMarkScrollWheel(layer, QPointF(40, 40), -120);
+  drain();
+  EXPECT_EQ(view->galleryViewCurrentPage, 0);
+  view->isMouseInGalleryView = false;
+}
+
 // ---- the tear-down
 
 TEST_F(MeetingActionsTest, TheTearDownStopsEveryTimer) {

@@ -528,6 +528,28 @@ TEST_F(MeetingPanelsTest, TheParticipantsButtonClosesTheOtherPanels) {
   EXPECT_FALSE(Members()->isViewInSuperview());
 }
 
+TEST_F(MeetingPanelsTest, ThePanelsCloseWithTheMeetingView) {
+  Open();
+  view->openQualityMonitorView();
+  drain();
+  ASSERT_TRUE(Extend()->isVisible());
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  EXPECT_EQ(rtc->CountOf("statisticRepeat:0"), 1u);
+  EXPECT_FALSE(Extend()->isVisible());
+
+  Open();
+  view->inviteButtonClicked();
+  drain();
+  ASSERT_TRUE(Extend()->isVisible());
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(view->isInviteMemberViewShow);
+  EXPECT_FALSE(view->inviteMemberViewController->isViewInSuperview());
+  EXPECT_FALSE(Extend()->isVisible());
+}
+
 TEST_F(MeetingPanelsTest, TheLeaveButtonClosesTheInvitationAndTheStatistics) {
   Open();
   view->openQualityMonitorView();
