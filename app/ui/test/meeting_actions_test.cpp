@@ -18,9 +18,11 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "master/masterstandins.h"
 #include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
@@ -47,6 +49,7 @@ class MeetingActionsTest : public MeetingWindowFixture {
     drain();
   }
   void TearDown() override {
+    orb::OrbModel::setIsInFocusMode(false);
     orb::OrbModel::setIsInMeeting(false);
     ReleaseWindow();
     MeetingWindowFixture::TearDown();
@@ -299,6 +302,64 @@ INSTANTIATE_TEST_SUITE_P(MeetingActionsPages, MeetingActionsCameraTest,
                          [](const ::testing::TestParamInfo<ActCameraCase>& info) {
                            return "Case" + std::to_string(info.index);
                          });
+
+// ---- the microphone and the loudspeaker
+
+TEST_F(MeetingActionsTest, AMemberWhoMustAskForTheFloorKeepsTheMicrophoneButNotTheLoudspeaker) {
+  Open();
+  const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
+  detail->setIsMute(true);
+  view->meetingTabbarViewController->showApplySpeakerView(true, false);
+  ASSERT_FALSE(view->isCanShowTemporaryMicrophoneWindow());
+  Tag(100);
+  EXPECT_EQ(ToastText(), QStringLiteral("请申请发言"));
+  EXPECT_TRUE(detail->isMute());
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd), 0);
+  DismissToast();
+  Tag(101);
+  EXPECT_TRUE(detail->isQuiet());
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecQuiet_Cmd), 1);
+  EXPECT_EQ(ToastText(), QString());
+  Tag(101);
+  EXPECT_FALSE(detail->isQuiet());
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecQuiet_Cmd), 2);
+}
+
+// ---- the device menu's settings entry
+
+TEST_F(MeetingActionsTest, TheSettingsPageOpensInItsWindowOrOverAFocusedShare) {
+  Open();
+  auto* settings = orbui::OrbViewController::shareInstance<orbui::LoginSettingViewController>();
+  settings->hide();
+  view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
+  drain();
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_TRUE(settings->isWindow());
+  EXPECT_EQ(Calls("MeetingSharingViewController revertAllSettingHoverButton"), 0);
+
+  // Focus mode during a share: a panel of its own, centred, titled.
+  orb::OrbModel::setIsInFocusMode(true);
+  model->meetingDetailData()->setIsSharing(true);
+  view->videoSetingMethodWithMenuExtendViewController(Menu(), false);
+  drain();
+  orbui::MeetingSharingExtendNsPanel* panel = view->meetingSharingExtendPanel;
+  ASSERT_TRUE(panel != nullptr);
+  EXPECT_EQ(panel->geometry(), QRect((1920 - 664) / 2, (1080 - 430) / 2, 664, 430));
+  EXPECT_EQ(panel->windowTitle(), QStringLiteral("设置"));
+  EXPECT_EQ(settings->window(), panel);
+  EXPECT_EQ(Calls("MeetingSharingExtendNsPanel orderFront"), 1);
+  EXPECT_EQ(Calls("MeetingSharingViewController revertAllSettingHoverButton"), 1);
+
+  // Out of focus mode the page goes back to its own window.
+  orb::OrbModel::setIsInFocusMode(false);
+  model->meetingDetailData()->setIsSharing(false);
+  view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
+  drain();
+  EXPECT_TRUE(settings->isWindow());
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_EQ(panel->contentViewController(), nullptr);
+  settings->hide();
+}
 
 // ---- the microphone slider of the device menu
 

@@ -2,10 +2,8 @@
 // calls back: the tag table, microphone, loudspeaker and camera, the device
 // menus, the manage menu and the chair request, the floor request, the
 // data-meeting button, the end-meeting prompts and the tear-down.
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "master/masterstandins.h"
@@ -222,8 +220,7 @@ void MeetingViewController::videoSetingMethodWithMenuExtendViewController(MenuEx
                  .arg(showAudio ? QStringLiteral("YES") : QStringLiteral("NO")));
   auto* settings = OrbViewController::shareInstance<LoginSettingViewController>();
   const bool wasDisplayed = settings->isVisible();
-  QScreen* primary = QGuiApplication::primaryScreen();
-  const QRect screen = primary != nullptr ? primary->geometry() : QRect();
+  const QRect screen = mainScreenFrame();
   if (orb::OrbModel::getIsInFocusMode()) {
     // The share's border window cannot be seen: the page goes into a panel
     // of its own over the share.
