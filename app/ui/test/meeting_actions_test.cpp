@@ -9,16 +9,15 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "master/masterstandins.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "master/masterstandins.h"
 #include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
@@ -101,8 +100,8 @@ TEST_P(MeetingActionsMenuTest, TheMenuStandsOnTheToolbarUnderItsArrow) {
   ASSERT_TRUE(Menu()->isViewInSuperview()) << c.what;
   EXPECT_EQ(Menu()->parentWidget(), view);
   EXPECT_EQ(Menu()->menuType(), c.type);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType %1")
-                                         .arg(c.type)),
+  EXPECT_EQ(orbui::standins::countOf(
+                QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType %1").arg(c.type)),
             1);
   float x = 0;
   if (c.type == 2) {
@@ -122,15 +121,16 @@ TEST_P(MeetingActionsMenuTest, TheMenuStandsOnTheToolbarUnderItsArrow) {
   EXPECT_EQ(Calls("MenuExtendViewController closeMenuExtendView"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MeetingActionsArrows, MeetingActionsMenuTest,
-    ::testing::Values(ActMenuCase{"microphone near the left edge", 107, 0, 20, true},
-                      ActMenuCase{"microphone", 107, 0, 300, true},
-                      ActMenuCase{"loudspeaker near the left edge", 108, 1, 40, true},
-                      ActMenuCase{"loudspeaker", 108, 1, 420, true},
-                      ActMenuCase{"camera near the left edge: not clamped", 109, 2, 30, false},
-                      ActMenuCase{"camera", 109, 2, 520, false}),
-    [](const ::testing::TestParamInfo<ActMenuCase>& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(MeetingActionsArrows, MeetingActionsMenuTest,
+                         ::testing::Values(ActMenuCase{"microphone near the left edge", 107, 0, 20, true},
+                                           ActMenuCase{"microphone", 107, 0, 300, true},
+                                           ActMenuCase{"loudspeaker near the left edge", 108, 1, 40, true},
+                                           ActMenuCase{"loudspeaker", 108, 1, 420, true},
+                                           ActMenuCase{"camera near the left edge: not clamped", 109, 2, 30, false},
+                                           ActMenuCase{"camera", 109, 2, 520, false}),
+                         [](const ::testing::TestParamInfo<ActMenuCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
 
 TEST_F(MeetingActionsTest, AnotherArrowReplacesTheOpenMenu) {
   Open();
@@ -489,8 +489,7 @@ TEST_P(MeetingActionsProlongTest, TheEndTimeMovesOnAndWrapsAtMidnight) {
   view->delayMeetingWithTimeValue(c.minutes);
   drain();
   EXPECT_EQ(model->meetingDetailData()->meetingEndTimeText(), std::string(c.newEnd));
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd,
-                           {{"mt.TU16", "value: " + std::to_string(c.minutes)}}, 1));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd, {{"mt.TU16", "value: " + std::to_string(c.minutes)}}, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(MeetingActionsMinutes, MeetingActionsProlongTest,

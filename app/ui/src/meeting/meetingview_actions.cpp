@@ -102,7 +102,9 @@ void MeetingViewController::microphoneButtonClicked() {
   meetingModel_->changeLocalMute(mute);
   if (!mute) {
     if (volumeValue == 0) volumeValue = 128;
-    if (menuExtendViewController != nullptr) menuExtendViewController->setMicrophoneSliderValueIsZero(false, volumeValue);
+    if (menuExtendViewController != nullptr) {
+      menuExtendViewController->setMicrophoneSliderValueIsZero(false, volumeValue);
+    }
   } else {
     isShowMicMuteMessage = true;
     if (isFirstTimeToMute) {
@@ -319,7 +321,9 @@ void MeetingViewController::applySpeakerButtonClicked() {
     meetingModel_->applyChangeMeeting();
   } else {
     meetingModel_->applySpeaker();
-    if (meetingSharingViewController != nullptr) meetingSharingViewController->meetingSharingViewSetApplyButtonStateIsApplying();
+    if (meetingSharingViewController != nullptr) {
+      meetingSharingViewController->meetingSharingViewSetApplyButtonStateIsApplying();
+    }
   }
   showAlertView(QStringLiteral("正在申请发言"));
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setApplyButtonStateIsApplying();
@@ -553,8 +557,9 @@ void MeetingViewController::layoutActionsViews() {
     meetingTopView->resize(qMax(0, width() - trailing), meetingTopView->height());
     meetingTopSeparateView->resize(meetingTopView->width(), meetingTopSeparateView->height());
     meetingTopCaptureView->resize(meetingTopView->width(), meetingTopCaptureView->height());
-    for (QWidget* button : {static_cast<QWidget*>(historyButton), static_cast<QWidget*>(topMeetingMemberButton),
-                            static_cast<QWidget*>(qualityMonitorButton), static_cast<QWidget*>(viewStyleChangeButton)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(historyButton), static_cast<QWidget*>(topMeetingMemberButton),
+          static_cast<QWidget*>(qualityMonitorButton), static_cast<QWidget*>(viewStyleChangeButton)}) {
       button->move(button->x() - trailing, button->y());
     }
   }
