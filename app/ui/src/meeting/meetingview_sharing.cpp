@@ -26,6 +26,7 @@
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
@@ -60,7 +61,15 @@ bool privacySettingsCanOpen() { return false; }
 
 }  // namespace meetingview_sharing_local
 
-using namespace meetingview_sharing_local;
+using meetingview_sharing_local::kRecBadgeWidth;
+using meetingview_sharing_local::kRecBadgeHeight;
+using meetingview_sharing_local::kRecBadgeSharingX;
+using meetingview_sharing_local::kRecBadgeSharingBottom;
+using meetingview_sharing_local::kSharingBorderWidth;
+using meetingview_sharing_local::kPrivacyAlertFirstButton;
+using meetingview_sharing_local::kPrivacyAlertSecondButton;
+using meetingview_sharing_local::sharingPageCount;
+using meetingview_sharing_local::privacySettingsCanOpen;
 
 QRect MeetingViewController::sharingScreenFrame() const {
   if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
@@ -88,7 +97,19 @@ void MeetingViewController::isSendingAssistantStream(bool isSending) {
       changeSpeakerStyleButtonClicked();
       delay = 300;
     }
-    afterDelayInMeeting(delay, [this] { startSharingAction(); });
+    if (delay > 0) {
+      afterDelayInMeeting(delay, [this] { startSharingAction(); });
+      return;
+    }
+    // At the main queue's next turn, while this meeting is still open.
+    std::weak_ptr<int> alive = alive_;
+    QPointer<MeetingViewController> self(this);
+    const uint64_t generation = meetingGeneration;
+    mtc::platform::MainQueue::async([alive, self, generation] {
+      if (alive.expired() || self == nullptr) return;
+      if (generation != self->meetingGeneration || self->isMeetingViewClosed) return;
+      self->startSharingAction();
+    });
     return;
   }
   if (detail->isReceivingAssistantStream()) {
