@@ -84,6 +84,8 @@ class MeetingApprovalsTest : public MeetingWindowFixture {
     AddMember(1, 2, "2002", "Bob");
     AddMember(1, 3, "2003", "Carol");
     AddMember(1, 4, "2004", "Dave");
+    // The set-up's delayed steps are done.
+    advance(500);
     orbui::standins::clearCalls();
     ClearPosted();
   }
@@ -371,6 +373,27 @@ TEST_F(MeetingApprovalsTest, MadeSpeakerWhileAskingGivesTheFloorUnmuted) {
   drain();
   EXPECT_EQ(ApprovalsCountIn(testing::internal::GetCapturedStderr(), "发言申请成功"), 0);
   EXPECT_EQ(Answers(), 0);
+}
+
+// The other requesters of an agreed list hear of it from their own minute.
+TEST_F(MeetingApprovalsTest, AnUnansweredOwnRequestEndsWithTheRefusalAfterAMinute) {
+  auto detail = model->meetingDetailData();
+  detail->setIsManager(false);
+  detail->setIsSpeaker(false);
+  view->applySpeakerButtonClicked();
+  drain();
+  ASSERT_TRUE(view->isApplyingSpeaker);
+  testing::internal::CaptureStderr();
+  advance(59999);
+  EXPECT_EQ(ApprovalsCountIn(testing::internal::GetCapturedStderr(), "管理方拒绝了您的发言申请"), 0);
+  testing::internal::CaptureStderr();
+  advance(1);
+  EXPECT_EQ(ApprovalsCountIn(testing::internal::GetCapturedStderr(),
+                             "showAlertView alertString = 管理方拒绝了您的发言申请"),
+            1);
+  EXPECT_FALSE(view->isApplyingSpeaker);
+  EXPECT_EQ(view->applySpeakerTimer, nullptr);
+  EXPECT_GE(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplyButtonStateIsNormal 1")), 1);
 }
 
 TEST_F(MeetingApprovalsTest, AMixHidesTheApplyControlOnBothBars) {

@@ -517,6 +517,35 @@ TEST_F(MeetingSharingTest, RecordingInTheGalleryStandsAtTheLeftAndFailuresHideTh
   EXPECT_FALSE(badge->isViewInSuperview());
 }
 
+struct SharingBadgeCase {
+  int32_t action;
+  bool success;
+  QString shown;
+  bool working;
+};
+
+TEST_F(MeetingSharingTest, TheBadgeFollowsPauseAndContinue) {
+  auto* badge = RecStatusViewController::shareInstance();
+  Tag(112);
+  Feed(4138, orbmeetingtest::RestError(1000), SharingRecordId("rec-7"));
+  drain();
+  ASSERT_TRUE(badge->recordIsWorking());
+  const SharingBadgeCase cases[] = {
+      {2, false, QStringLiteral("00:00:00"), true},
+      {2, true, QStringLiteral("录像暂停"), true},
+      {3, false, QStringLiteral("录像暂停"), true},
+      {3, true, QStringLiteral("00:00:00"), true},
+      {1, false, QStringLiteral("00:00:00"), true},
+      {1, true, QStringLiteral("00:00:00"), false},
+  };
+  for (const SharingBadgeCase& c : cases) {
+    model->recordStateChangeBlock_.raise(c.action, c.success);
+    drain();
+    EXPECT_EQ(badge->statusText(), c.shown) << c.action << " " << c.success;
+    EXPECT_EQ(badge->recordIsWorking(), c.working) << c.action << " " << c.success;
+  }
+}
+
 TEST_F(MeetingSharingTest, StoppingWithoutARecordingDoesNothing) {
   view->stopToRecord();
   drain();

@@ -231,7 +231,6 @@ void MeetingViewController::startSharingAction() {
     meetingSharingPanel->deleteLater();
   }
   meetingSharingPanel = new MeetingSharingNSPanel();
-  meetingSharingPanel->setObjectName(QStringLiteral("meetingSharingPanel"));
   connect(this, &QObject::destroyed, meetingSharingPanel.data(), &QObject::deleteLater);
   meetingSharingPanel->setGeometry(screen);
   if (meetingSharingViewController != nullptr) {

@@ -130,7 +130,9 @@ void ApprovalPanelViewController::close(const char* method) {
 
 // ---- the three kinds
 
-ApproveSpeakerViewController::ApproveSpeakerViewController() : ApprovalPanelViewController(QStringLiteral("发言申请")) {}
+ApproveSpeakerViewController::ApproveSpeakerViewController() : ApprovalPanelViewController(QStringLiteral("发言申请")) {
+  setObjectName(QStringLiteral("ApproveSpeakerViewController"));
+}
 void ApproveSpeakerViewController::initViewWithApplySpeakerArray(RowSource rows) {
   fill("initViewWithApplySpeakerArray", std::move(rows));
 }
@@ -142,8 +144,9 @@ void ApproveSpeakerViewController::rejectAll() {
   if (delegate() != nullptr) delegate()->rejectAllApplySpeaker();
 }
 
-ApproveManagerViewController::ApproveManagerViewController()
-    : ApprovalPanelViewController(QStringLiteral("管理权申请")) {}
+ApproveManagerViewController::ApproveManagerViewController() : ApprovalPanelViewController(QStringLiteral("管理权申请")) {
+  setObjectName(QStringLiteral("ApproveManagerViewController"));
+}
 void ApproveManagerViewController::initViewWithApplyManagerArray(RowSource rows) {
   fill("initViewWithApplyManagerArray", std::move(rows));
 }
@@ -155,8 +158,9 @@ void ApproveManagerViewController::rejectAll() {
   if (delegate() != nullptr) delegate()->rejectAllApplyManager();
 }
 
-ApproveOperaterViewController::ApproveOperaterViewController()
-    : ApprovalPanelViewController(QStringLiteral("协作申请")) {}
+ApproveOperaterViewController::ApproveOperaterViewController() : ApprovalPanelViewController(QStringLiteral("协作申请")) {
+  setObjectName(QStringLiteral("ApproveOperaterViewController"));
+}
 void ApproveOperaterViewController::initViewWithApplyOperaterArray(RowSource rows) {
   fill("initViewWithApplyOperaterArray", std::move(rows));
 }

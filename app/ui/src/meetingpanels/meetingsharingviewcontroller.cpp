@@ -24,6 +24,7 @@ void makeSharingWindow(QWidget* window, bool transparentForInput) {
 using meetingsharing_local::sharingFlag;
 
 MeetingSharingViewController::MeetingSharingViewController() : StandInPanel() {
+  setObjectName(QStringLiteral("MeetingSharingViewController"));
   speakerLabel = new QLabel(QStringLiteral("当前发言: "), this);
   speakerLabel->setObjectName(QStringLiteral("speakerLabel"));
   speakerLabel->setTextFormat(Qt::PlainText);
@@ -138,15 +139,19 @@ void MeetingSharingViewController::showVideoMeetingTabBarWithIsInDataMeeting(boo
 void MeetingSharingViewController::revertAllSettingHoverButton() { logCall("revertAllSettingHoverButton"); }
 
 MeetingSharingNSPanel::MeetingSharingNSPanel() : StandInWindow() {
+  setObjectName(QStringLiteral("MeetingSharingNSPanel"));
   meetingsharing_local::makeSharingWindow(this, false);
   setMovableByWindowBackground(false);
 }
 
 MeetingSharingWindowController::MeetingSharingWindowController() : StandInWindow() {
+  setObjectName(QStringLiteral("MeetingSharingWindowController"));
   meetingsharing_local::makeSharingWindow(this, true);
   setMovableByWindowBackground(false);
 }
 
-MeetingSharingExtendNsPanel::MeetingSharingExtendNsPanel() : StandInWindow() {}
+MeetingSharingExtendNsPanel::MeetingSharingExtendNsPanel() : StandInWindow() {
+  setObjectName(QStringLiteral("MeetingSharingExtendNsPanel"));
+}
 
 }  // namespace orbui
