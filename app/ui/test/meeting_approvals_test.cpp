@@ -252,6 +252,22 @@ TEST_F(MeetingApprovalsTest, TheCloseButtonOnlyClosesTheWindow) {
   EXPECT_EQ(Answers(), 0);
 }
 
+TEST_F(MeetingApprovalsTest, APanelOpenAtTheCloseGoesAndTheNextMeetingShowsItAgain) {
+  AskToSpeak(2);
+  AskToCooperate("3001", "Erin");
+  ASSERT_NE(SpeakWindow(), nullptr);
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(SpeakPanel()->isViewInSuperview());
+  EXPECT_FALSE(CooperationPanel()->isViewInSuperview());
+  EXPECT_EQ(SpeakWindow(), nullptr);
+  MeetingWindowFixture::OpenMeeting();
+  AddMember(1, 2, "2002", "Bob");
+  AskToSpeak(2);
+  ASSERT_NE(SpeakWindow(), nullptr);
+  EXPECT_EQ(SpeakPanel()->rowNames(), QStringList{QStringLiteral("Bob")});
+}
+
 // ---- requests for the chair
 
 TEST_F(MeetingApprovalsTest, AgreeingToAChairRequestHandsTheChairOverAndClosesTheCooperationPanel) {

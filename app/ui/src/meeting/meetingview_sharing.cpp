@@ -20,6 +20,7 @@
 #include "meeting/meetingview_sharingstate.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting/rtcdevices.h"
+#include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
@@ -517,6 +518,16 @@ void MeetingViewController::clearSharingState() {
   for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) {
     list->settled();
     list->stopTimeout();
+  }
+  // The approval panels go with the meeting (the next one shows them anew).
+  if (approveSpeakerViewController != nullptr && approveSpeakerViewController->isViewInSuperview()) {
+    approveSpeakerViewController->closeApproveSpeakerView();
+  }
+  if (approveManagerViewController != nullptr && approveManagerViewController->isViewInSuperview()) {
+    approveManagerViewController->closeApproveManagerView();
+  }
+  if (approveOperaterViewController != nullptr && approveOperaterViewController->isViewInSuperview()) {
+    approveOperaterViewController->closeApproveOperaterView();
   }
   for (QPointer<MeetingExtendWindowController>* window : {&area.speakWindow, &area.chairWindow, &area.cooperationWindow}) {
     if (*window != nullptr) (*window)->hide();
