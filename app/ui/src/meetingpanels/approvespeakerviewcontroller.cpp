@@ -174,6 +174,9 @@ void ApproveOperaterViewController::rejectAll() {
 
 NDWaterMarkViewController::NDWaterMarkViewController() : StandInPanel() {}
 void NDWaterMarkViewController::setDelegate(MeetingViewController*) { logCall("setDelegate"); }
-void NDWaterMarkViewController::createWaterMarkView(const QString& name) { logCall("createWaterMarkView", name); }
+void NDWaterMarkViewController::createWaterMarkView(const QString& name) {
+  waterMarkText_ = name;
+  logCall("createWaterMarkView", name);
+}
 
 }  // namespace orbui
