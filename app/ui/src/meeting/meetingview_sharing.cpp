@@ -271,6 +271,9 @@ void MeetingViewController::startSharingAction() {
   if (recording && sharing != nullptr) placeRecStatusViewOnSharingToolbar();
   // 10.
   if (sharing != nullptr) sharing->showVideoMeetingTabBarWithIsInDataMeeting(detail->isDataMeetingJoined());
+  // The panel covers the screen: the pointer passes through it except over
+  // the toolbar's controls.
+  meetingSharingPanel->takePointerOnlyOverContent(sharing);
 
   // 11. the capture leaves the toolbar's panel out
   const uint64_t excluded = static_cast<uint64_t>(meetingSharingPanel->winId());
@@ -296,6 +299,7 @@ void MeetingViewController::placeRecStatusViewOnSharingToolbar() {
   recStatusViewController->removeFromSuperview();
   recStatusViewController->addToView(meetingSharingViewController);
   recStatusViewController->move(kRecBadgeSharingX, kRecBadgeSharingBottom - recStatusViewController->height());
+  if (meetingSharingPanel != nullptr) meetingSharingPanel->takePointerOnlyOverContent(meetingSharingViewController);
 }
 
 // ---------------------------------------------------------------- the stop

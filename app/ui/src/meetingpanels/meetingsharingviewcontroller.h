@@ -103,6 +103,10 @@ class MeetingSharingNSPanel : public StandInWindow {
 
  public:
   MeetingSharingNSPanel();
+  // The panel takes the pointer only where its content shows something
+  // (the visible children of the content view); elsewhere the pointer
+  // reaches the shared screen under it.
+  void takePointerOnlyOverContent(QWidget* content);
 };
 
 // The border window: the screen's size, clear, on top of everything, and
