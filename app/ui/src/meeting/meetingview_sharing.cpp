@@ -56,6 +56,17 @@ int sharingPageCount(size_t members) {
   return static_cast<int>((members + kSharingMembersPerPage - 1) / kSharingMembersPerPage);
 }
 
+// Leaves full screen: through the window's own toggle where it has one.
+template <class Window>
+void sharingLeaveFullScreen(Window* win) {
+  if (win == nullptr) return;
+  if constexpr (requires { win->toggleFullScreen(); win->isInFullScreenState(); }) {
+    if (win->isInFullScreenState()) win->toggleFullScreen();
+  } else {
+    win->showNormal();
+  }
+}
+
 // The system's privacy settings cannot be opened on this platform (no
 // such permissions): the alerts' first button stays hidden.
 bool privacySettingsCanOpen() { return false; }
@@ -71,6 +82,7 @@ using meetingview_sharing_local::kPrivacyAlertFirstButton;
 using meetingview_sharing_local::kPrivacyAlertSecondButton;
 using meetingview_sharing_local::sharingPageCount;
 using meetingview_sharing_local::privacySettingsCanOpen;
+using meetingview_sharing_local::sharingLeaveFullScreen;
 
 QRect MeetingViewController::sharingScreenFrame() const {
   if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
@@ -178,7 +190,11 @@ void MeetingViewController::confirmShareScreenButtonClicked() {
   if (meetingExtendNsPanel != nullptr) meetingExtendNsPanel->closeWindow();
   if (isFullScreen) {
     // Full screen is left first; the stream is asked for a second later.
-    if (QWidget* win = meetingWindow()) win->showNormal();
+    if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
+      sharingLeaveFullScreen(win);
+    } else if (QWidget* other = meetingWindow()) {
+      other->showNormal();
+    }
     afterDelayInMeeting(1000, [this] { meetingModel_->setSendAssistantStream(1); });
   } else {
     meetingModel_->setSendAssistantStream(1);
