@@ -67,6 +67,17 @@ void sharingLeaveFullScreen(Window* win) {
   }
 }
 
+// The statistics panel (the participants area opens it; where it has no
+// such step yet, the call is only logged).
+template <class View>
+void sharingOpenQualityMonitor(View* view) {
+  if constexpr (requires { view->openQualityMonitorView(); }) {
+    view->openQualityMonitorView();
+  } else {
+    meetingFirstForm("openQualityMonitorView");
+  }
+}
+
 // The system's privacy settings cannot be opened on this platform (no
 // such permissions): the alerts' first button stays hidden.
 bool privacySettingsCanOpen() { return false; }
@@ -83,6 +94,7 @@ using meetingview_sharing_local::kPrivacyAlertSecondButton;
 using meetingview_sharing_local::sharingPageCount;
 using meetingview_sharing_local::privacySettingsCanOpen;
 using meetingview_sharing_local::sharingLeaveFullScreen;
+using meetingview_sharing_local::sharingOpenQualityMonitor;
 
 QRect MeetingViewController::sharingScreenFrame() const {
   if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
@@ -498,11 +510,7 @@ void MeetingViewController::meetingSharingViewControllerWithButtonTag(MeetingSha
 
 void MeetingViewController::meetingSharingViewControllerEndMeetingAction() { confirmEndMeeting(); }
 
-void MeetingViewController::openQualityMonitorViewFromSharing() {
-  // The statistics panel's opening is the participants area's; until it
-  // is there, the call is only logged.
-  meetingFirstForm("openQualityMonitorView");
-}
+void MeetingViewController::openQualityMonitorViewFromSharing() { sharingOpenQualityMonitor(this); }
 
 void MeetingViewController::meetingSharingViewControllerIsMouseMovedInSmallListView(bool inside) {
   if (inside && speakerViewTotalPage >= 2) {
