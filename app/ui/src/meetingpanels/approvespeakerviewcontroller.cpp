@@ -27,6 +27,8 @@ void ApprovalPanelViewController::setDelegate(MeetingViewController* delegate) {
   logCall("setDelegate");
 }
 
+MeetingViewController* ApprovalPanelViewController::delegate() const { return delegate_.data(); }
+
 void ApprovalPanelViewController::loadView() {
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("background-color: white;"));

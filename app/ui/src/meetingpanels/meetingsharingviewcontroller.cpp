@@ -43,6 +43,8 @@ void MeetingSharingViewController::setDelegate(MeetingViewController* delegate) 
   logCall("setDelegate");
 }
 
+MeetingViewController* MeetingSharingViewController::delegate() const { return delegate_.data(); }
+
 void MeetingSharingViewController::stopSharingAction() {
   logCall("stopSharingAction");
   if (QWidget* panel = window(); panel != this) panel->hide();

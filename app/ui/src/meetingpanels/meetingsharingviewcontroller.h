@@ -41,7 +41,7 @@ class MeetingSharingViewController : public StandInPanel {
 
   MeetingSharingViewController();
   void setDelegate(MeetingViewController* delegate);
-  MeetingViewController* delegate() const { return delegate_; }
+  MeetingViewController* delegate() const;
 
   // Stops the running share as the stop button does: the toolbar hides, the
   // meeting window comes back at 944 x 646 where it stood, then tag 205.
