@@ -551,6 +551,19 @@ TEST_F(MeetingSharingTest, TheBadgeFollowsPauseAndContinue) {
   }
 }
 
+// A recording reported while sharing puts the badge on the sharing toolbar.
+TEST_F(MeetingSharingTest, ARecordingReportedWhileSharingShowsTheBadgeOnTheToolbar) {
+  auto* badge = RecStatusViewController::shareInstance();
+  StartSharing();
+  model->meetingDetailData()->setRecordType(1);
+  model->recordInfomationChangeBlock_.raise(true);
+  drain();
+  EXPECT_EQ(badge->parentWidget(), Sharing());
+  EXPECT_EQ(badge->pos(), QPoint(70, 108 - 24));
+  EXPECT_TRUE(view->meetingSharingPanel->mask().contains(badge->geometry().center()));
+  EXPECT_TRUE(Sharing()->isRecording());
+}
+
 TEST_F(MeetingSharingTest, StoppingWithoutARecordingDoesNothing) {
   view->stopToRecord();
   drain();
