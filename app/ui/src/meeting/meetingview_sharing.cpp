@@ -9,15 +9,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-
 #include <cmath>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
-#include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingview_sharingstate.h"
+#include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting/rtcdevices.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
@@ -60,7 +59,10 @@ int sharingPageCount(size_t members) {
 template <class Window>
 void sharingLeaveFullScreen(Window* win) {
   if (win == nullptr) return;
-  if constexpr (requires { win->toggleFullScreen(); win->isInFullScreenState(); }) {
+  if constexpr (requires {
+                  win->toggleFullScreen();
+                  win->isInFullScreenState();
+                }) {
     if (win->isInFullScreenState()) win->toggleFullScreen();
   } else {
     win->showNormal();
@@ -84,17 +86,17 @@ bool privacySettingsCanOpen() { return false; }
 
 }  // namespace meetingview_sharing_local
 
-using meetingview_sharing_local::kRecBadgeWidth;
-using meetingview_sharing_local::kRecBadgeHeight;
-using meetingview_sharing_local::kRecBadgeSharingX;
-using meetingview_sharing_local::kRecBadgeSharingBottom;
-using meetingview_sharing_local::kSharingBorderWidth;
 using meetingview_sharing_local::kPrivacyAlertFirstButton;
 using meetingview_sharing_local::kPrivacyAlertSecondButton;
-using meetingview_sharing_local::sharingPageCount;
+using meetingview_sharing_local::kRecBadgeHeight;
+using meetingview_sharing_local::kRecBadgeSharingBottom;
+using meetingview_sharing_local::kRecBadgeSharingX;
+using meetingview_sharing_local::kRecBadgeWidth;
+using meetingview_sharing_local::kSharingBorderWidth;
 using meetingview_sharing_local::privacySettingsCanOpen;
 using meetingview_sharing_local::sharingLeaveFullScreen;
 using meetingview_sharing_local::sharingOpenQualityMonitor;
+using meetingview_sharing_local::sharingPageCount;
 
 QRect MeetingViewController::sharingScreenFrame() const {
   if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
@@ -109,7 +111,8 @@ QRect MeetingViewController::sharingScreenFrame() const {
 
 void MeetingViewController::isSendingAssistantStream(bool isSending) {
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
-  meetingLog(QStringLiteral("isSendingAssistantStream %1").arg(isSending ? QStringLiteral("YES") : QStringLiteral("NO")));
+  meetingLog(
+      QStringLiteral("isSendingAssistantStream %1").arg(isSending ? QStringLiteral("YES") : QStringLiteral("NO")));
   if (isSending) {
     int64_t delay = 0;
     if (detail->isSpeakerViewStyle()) {
@@ -253,7 +256,8 @@ void MeetingViewController::startSharingAction() {
 
   // 6. a new panel for the sharing toolbar
   if (meetingSharingPanel != nullptr) {
-    if (meetingSharingViewController != nullptr && meetingSharingViewController->window() == meetingSharingPanel.data()) {
+    if (meetingSharingViewController != nullptr &&
+        meetingSharingViewController->window() == meetingSharingPanel.data()) {
       meetingSharingViewController->removeFromSuperview();
     }
     meetingSharingPanel->hide();
@@ -316,7 +320,8 @@ void MeetingViewController::startSharingAction() {
   // 13. a second later: is the share really going out?
   afterDelayInMeeting(1000, [this] {
     const std::shared_ptr<orb::MeetingDetailData> d = meetingModel_->meetingDetailData();
-    if (d->isReceivingAssistantStream() || !d->isSendingAssistantStream() || (d->isSharing() && !sharingArea().desktopCaptureStarted)) {
+    if (d->isReceivingAssistantStream() || !d->isSendingAssistantStream() ||
+        (d->isSharing() && !sharingArea().desktopCaptureStarted)) {
       showAlertView(QStringLiteral("发送共享失败"));
     }
   });
@@ -557,7 +562,8 @@ void MeetingViewController::clearSharingState() {
   if (approveOperaterViewController != nullptr && approveOperaterViewController->isViewInSuperview()) {
     approveOperaterViewController->closeApproveOperaterView();
   }
-  for (QPointer<MeetingExtendWindowController>* window : {&area.speakWindow, &area.chairWindow, &area.cooperationWindow}) {
+  for (QPointer<MeetingExtendWindowController>* window :
+       {&area.speakWindow, &area.chairWindow, &area.cooperationWindow}) {
     if (*window != nullptr) (*window)->hide();
   }
   if (area.privacyAlert != nullptr) area.privacyAlert->close();
