@@ -26,7 +26,6 @@
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
@@ -109,48 +108,9 @@ QRect MeetingViewController::sharingScreenFrame() const {
 
 // ---------------------------------------------------------------- the conference's report
 
-void MeetingViewController::isSendingAssistantStream(bool isSending) {
-  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
-  meetingLog(
-      QStringLiteral("isSendingAssistantStream %1").arg(isSending ? QStringLiteral("YES") : QStringLiteral("NO")));
-  if (isSending) {
-    int64_t delay = 0;
-    if (detail->isSpeakerViewStyle()) {
-      if (meetingModel_->isRtcPlayAssistantStream() && speakerViewCurrentPage != 0) {
-        speakerViewCurrentPage = 1;
-        topPageUpButtonClickAction();
-        delay = 300;
-      }
-    } else if (meetingModel_->isRtcPlayAssistantStream()) {
-      changeSpeakerStyleButtonClicked();
-      delay = 300;
-    }
-    if (delay > 0) {
-      afterDelayInMeeting(delay, [this] { startSharingAction(); });
-      return;
-    }
-    // At the main queue's next turn, while this meeting is still open.
-    std::weak_ptr<int> alive = alive_;
-    QPointer<MeetingViewController> self(this);
-    const uint64_t generation = meetingGeneration;
-    mtc::platform::MainQueue::async([alive, self, generation] {
-      if (alive.expired() || self == nullptr) return;
-      if (generation != self->meetingGeneration || self->isMeetingViewClosed) return;
-      self->startSharingAction();
-    });
-    return;
-  }
-  if (detail->isReceivingAssistantStream()) {
-    showAlertView(QStringLiteral("发送共享失败"));
-  } else if (!isActiveStopSharing) {
-    showAlertView(QStringLiteral("共享发送已停止"));
-  }
-  if (meetingSharingWindowController != nullptr) meetingSharingWindowController->closeWindow();
-  if (detail->isSharing()) {
-    if (meetingSharingPanel != nullptr) meetingSharingPanel->orderOut();
-    if (meetingSharingViewController != nullptr) meetingSharingViewController->stopSharingAction();
-  }
-}
+// The conference's report that this terminal's content stream goes out or
+// stopped: the notices' step (it starts the share, or closes its windows).
+void MeetingViewController::isSendingAssistantStream(bool isSending) { sendingAssistantStreamChanged(isSending); }
 
 // ---------------------------------------------------------------- the share button and its prompt
 
