@@ -392,6 +392,7 @@ TEST_F(TabbarDevicesTest, TheMenuFillsAndSizesItselfFromTheBridge) {
       {"no microphone", 0, 0, 2, 58},
       {"no camera", 2, 3, 0, 58},
   };
+  EXPECT_EQ(menu->objectName(), QStringLiteral("MenuExtendViewController"));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     devices.inputs.assign(row.inputs, "");

@@ -9,13 +9,17 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QLabel>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/ndshowmessagewindowcontroller.h"
 #include "gui_fixture.h"
 #include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting_window_fixture.h"
 #include "rtcdevices_double.h"
 
 namespace orbuitest {
@@ -293,6 +297,51 @@ TEST_F(TabbarHoverTest, AKeyOfNoContainerChangesNothing) {
   }
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(delegate.tips.empty());
+}
+
+// ---- in the meeting window: the tip window of the muted microphone
+
+class TabbarHoverInMeetingTest : public MeetingWindowFixture {
+ protected:
+  void SetUp() override {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
+    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
+    model->meetingDetailData()->setIsMute(true);
+    OpenMeeting();
+  }
+  void TearDown() override {
+    orb::OrbModel::setIsInMeeting(false);
+    ReleaseWindow();
+    MeetingWindowFixture::TearDown();
+  }
+  void pointerOnMicrophone(bool enter) {
+    QWidget* container = view->meetingTabbarViewController->microphoneButtonView;
+    if (enter) {
+      QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+      QCoreApplication::sendEvent(container, &event);
+    } else {
+      QEvent event(QEvent::Leave);
+      QCoreApplication::sendEvent(container, &event);
+    }
+    drain();
+  }
+};
+
+TEST_F(TabbarHoverInMeetingTest, TheMutedMicrophoneShowsItsTipWhileThePointerRestsOnIt) {
+  MeetingTabbarViewController* bar = view->meetingTabbarViewController;
+  ASSERT_EQ(bar->delegate, view);
+  ASSERT_EQ(bar->microphoneButton->state(), 1);
+  pointerOnMicrophone(true);
+  ASSERT_NE(view->microphoneHoverTipWindow, nullptr);
+  EXPECT_TRUE(view->microphoneHoverTipWindow->isVisible());
+  EXPECT_EQ(view->microphoneHoverTipWindow->showButtonTipLabel()->text(), QStringLiteral("按住空格键暂时解除静音"));
+  EXPECT_EQ(bar->microphoneButton->imageName(), QStringLiteral("静音-开启-hover"));
+  pointerOnMicrophone(false);
+  EXPECT_TRUE(view->microphoneHoverTipWindow == nullptr || !view->microphoneHoverTipWindow->isVisible());
+  EXPECT_EQ(bar->microphoneButton->imageName(), QStringLiteral("静音-开启-normal"));
 }
 
 }  // namespace tabbarhovertest

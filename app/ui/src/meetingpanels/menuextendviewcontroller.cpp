@@ -28,7 +28,10 @@ MeetingTabbarViewController* toolbar() { return OrbViewController::registeredIns
 
 }  // namespace menuextend_local
 
-MenuExtendViewController::MenuExtendViewController() : StandInPanel() { resize(kMenuWidth, kEmptyMenuHeight); }
+MenuExtendViewController::MenuExtendViewController() : StandInPanel() {
+  setObjectName(QStringLiteral("MenuExtendViewController"));
+  resize(kMenuWidth, kEmptyMenuHeight);
+}
 
 void MenuExtendViewController::setDelegate(MeetingViewController*) { logCall("setDelegate"); }
 
