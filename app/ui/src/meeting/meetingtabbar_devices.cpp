@@ -30,17 +30,13 @@ void deviceLog(const std::string& text) {
 
 std::string num(int64_t value) { return std::to_string(value); }
 
-// The bridge calls on its own thread: each call goes on to the bar on the
-// main queue (nothing once the bar is gone).
+// The bridge calls on its own thread: a default-device change goes on to
+// the bar on the main queue (nothing once the bar is gone).
 class DefaultDeviceListener : public mtrtcmphost::RtcAudioDeviceTestDelegate {
  public:
   explicit DefaultDeviceListener(MeetingTabbarViewController* bar) : bar_(bar) {}
-  void receiveAudioPower(mtrtcmphost::RtcDeviceApi& /*helper*/, double power, int32_t type) override {
-    QPointer<MeetingTabbarViewController> bar = bar_;
-    mtc::platform::MainQueue::async([bar, power, type] {
-      if (bar) bar->rtcHelperReceiveAudioPower(power, type);
-    });
-  }
+  // The meter's readings are not needed by the bar: nothing is queued.
+  void receiveAudioPower(mtrtcmphost::RtcDeviceApi& /*helper*/, double /*power*/, int32_t /*type*/) override {}
   void audioDeviceChangedWithType(mtrtcmphost::RtcDeviceApi& /*helper*/, int32_t type) override {
     QPointer<MeetingTabbarViewController> bar = bar_;
     mtc::platform::MainQueue::async([bar, type] {
