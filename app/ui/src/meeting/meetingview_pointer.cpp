@@ -81,7 +81,7 @@ class MeetingTrackingArea : public QObject {
  private:
   void passMouse(QMouseEvent* mouse) {
     QWidget* top = view_->window();
-    const QPointF inWindow = top != nullptr ? QPointF(view_->mapTo(top, mouse->position().toPoint())) : mouse->position();
+    const QPointF inWindow = top != nullptr ? view_->mapTo(top, mouse->position()) : mouse->position();
     switch (mouse->type()) {
       case QEvent::MouseMove:
         if (mouse->buttons() & Qt::LeftButton) {
@@ -343,7 +343,7 @@ void MeetingViewController::mouseDown(const QPointF& p, int clickCount) {
   }
   // The drag start, in the meeting view's coordinates.
   QWidget* top = window();
-  const QPointF inView = top != nullptr && top != this ? QPointF(mapFrom(top, p.toPoint())) : p;
+  const QPointF inView = top != nullptr && top != this ? mapFrom(top, p) : p;
   originalX = inView.x();
   originalY = inView.y();
   dragBeforeX = meetingpresenters::truncatedPointer(inView.x());
@@ -374,7 +374,7 @@ void MeetingViewController::mouseDown(const QPointF& p, int clickCount) {
 
 void MeetingViewController::mouseDragged(const QPointF& p) {
   QWidget* top = window();
-  const QPointF inView = top != nullptr && top != this ? QPointF(mapFrom(top, p.toPoint())) : p;
+  const QPointF inView = top != nullptr && top != this ? mapFrom(top, p) : p;
   SmallVideoListViewController* list = smallVideoListViewController;
   // 1. the list follows the pointer (full screen)
   if (list != nullptr && meetingpresenters::listDragApplies(isFullScreen, isDraged, isDragVideoList)) {
