@@ -66,6 +66,18 @@ class MeetingPointerTest : public MeetingWindowFixture {
     return toast->isShowMessage() ? toast->messageText() : QString();
   }
   int MuteCommands() { return PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd); }
+  // A full-screen transition done (leaving ends 50 ms after the last resize).
+  bool SettleFullScreen(bool full) {
+    for (int round = 0; round < 50; ++round) {
+      waitForQtEvents(10);
+      drain();
+      if (!window->getFullScreenStateChange() && view->isFullScreen == full && window->isInFullScreenState() == full) {
+        return true;
+      }
+      if (window->isWillExistFullScreen) advance(50);
+    }
+    return false;
+  }
 
   std::shared_ptr<orb::MeetingDetailData> detail;
 };
@@ -217,15 +229,9 @@ TEST_F(MeetingPointerTest, EscapeLeavesFullScreenOnly) {
   SendKey(QEvent::KeyRelease, Qt::Key_Escape);
   EXPECT_FALSE(window->isInFullScreenState());
   window->toggleFullScreen();
-  ASSERT_TRUE(waitFor([this] {
-    drain();
-    return view->isFullScreen;
-  }));
+  ASSERT_TRUE(SettleFullScreen(true));
   SendKey(QEvent::KeyPress, Qt::Key_Escape);
-  ASSERT_TRUE(waitFor([this] {
-    drain();
-    return !view->isFullScreen && !window->isInFullScreenState();
-  }));
+  EXPECT_TRUE(SettleFullScreen(false));
 }
 
 TEST_F(MeetingPointerTest, DoubleClicks) {
@@ -253,15 +259,9 @@ TEST_F(MeetingPointerTest, DoubleClicks) {
     EXPECT_EQ(window->isInFullScreenState(), c.toggles) << c.name;
     if (c.toggles) {
       EXPECT_EQ(view->dragBeforeX, static_cast<int>(middle.x())) << c.name;
-      EXPECT_TRUE(waitFor([this] {
-        drain();
-        return !window->getFullScreenStateChange() && view->isFullScreen;
-      })) << c.name;
+      EXPECT_TRUE(SettleFullScreen(true)) << c.name;
       window->toggleFullScreen();
-      EXPECT_TRUE(waitFor([this] {
-        drain();
-        return !window->getFullScreenStateChange() && !view->isFullScreen;
-      })) << c.name;
+      EXPECT_TRUE(SettleFullScreen(false)) << c.name;
     }
     detail->setIsSharing(false);
     view->confirmEndMeetingAlertView->hide();

@@ -377,7 +377,7 @@ void MeetingViewController::windowDidExitFullScreen(bool /*yes*/) {
   if (!isMeetingViewClosed) isNeedRecoverWindowSize = false;
   if (!size) return;
   meetingLog(QStringLiteral("windowDidExitFullScreen %1x%2").arg(QString::number(size->width), QString::number(size->height)));
-  win->setGeometry(win->x(), win->y(), size->width, size->height);
+  win->setGeometry(win->geometry().x(), win->geometry().y(), size->width, size->height);
 }
 
 // ---------------------------------------------------------------- standard size
@@ -387,7 +387,7 @@ void MeetingViewController::setWindowToOriginalSize() {
   const std::optional<meetingpresenters::FrameSize> size = meetingpresenters::standardSize(
       isFullScreen, win != nullptr, mvfs::frameSizeOf(win != nullptr ? win->size() : QSize()));
   if (!size || win == nullptr) return;
-  win->setGeometry(win->x(), win->y(), size->width, size->height);
+  win->setGeometry(win->geometry().x(), win->geometry().y(), size->width, size->height);
 }
 
 // ---------------------------------------------------------------- the bars
@@ -484,7 +484,8 @@ void MeetingViewController::layoutFrameViews() {
   displayWaterMarkBackgroundView->setGeometry(0, 0, w, videoHeight);
   galleryVideoView->setGeometry(0, 0, w, videoHeight);
   galleryBackgroundView->setGeometry(0, 0, w, videoHeight);
-  if (bigVideoViewWidthConstraint.constant <= 0) bigVideoView->setGeometry(0, 0, w, videoHeight);
+  const int bigWidth = bigVideoViewWidthConstraint.constant > 0 ? static_cast<int>(bigVideoViewWidthConstraint.constant) : w;
+  bigVideoView->setGeometry(0, 0, std::min(w, bigWidth), videoHeight);
   meetingTopView->setGeometry(0, 0, std::max(0, w - trailing), kMeetingTitleBarHeight);
   meetingTopView->raise();
   if (meetingTabbarViewController != nullptr && meetingTabbarViewController->parentWidget() == this) {

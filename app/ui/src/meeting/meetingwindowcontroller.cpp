@@ -104,7 +104,9 @@ void MeetingWindowController::windowDidResize() {
   if (isWillExistFullScreen) {
     isFullScreen = false;
     postFrameNote(kWindowFrameChanged, false);
-    mtc::platform::MainQueue::async([self] {
+    // The transition ends once the desktop stopped moving the window (it
+    // puts the old frame back in its own time): 50 ms after the last resize.
+    exitSettleTimer_ = orb::MainTimer::once(std::chrono::milliseconds(50), [self] {
       if (self != nullptr && self->isWillExistFullScreen) self->windowDidExitFullScreen();
     });
     return;
@@ -173,6 +175,7 @@ void MeetingWindowController::windowWillExitFullScreen() { isWillExistFullScreen
 
 void MeetingWindowController::windowDidExitFullScreen() {
   isWillExistFullScreen = false;
+  exitSettleTimer_.reset();
   frameBeforeFullScreen_ = QRect();
   postFrameNote(kWindowDidExitFullScreen, true);
 }
@@ -223,7 +226,7 @@ void MeetingWindowController::leaveFullScreenFrame() {
   setMinimumSize(contentMinSize_);
   const QRect back = frameBeforeFullScreen_.isValid()
                          ? frameBeforeFullScreen_
-                         : QRect(x(), y(), contentMinSize_.width(), contentMinSize_.height());
+                         : QRect(geometry().topLeft(), contentMinSize_);
   if (geometry() != back) {
     setGeometry(back);
   } else {

@@ -109,6 +109,7 @@ class MeetingWindowController : public OrbMacWindowController {
   void leaveFullScreenFrame();
 
   std::shared_ptr<orb::MainTimer> frameChangeTimer_;
+  std::shared_ptr<orb::MainTimer> exitSettleTimer_;
   QRect screenFrameForTesting_;
   bool exposed_ = false;
   bool closingByView_ = false;
