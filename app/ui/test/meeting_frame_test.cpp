@@ -281,7 +281,13 @@ TEST_F(MeetingFrameTest, TheWindowLayoutWithTheColumn) {
   drain();
   EXPECT_EQ(view->superLargeStaticViewTrailingConstraint.constant, -300);
   EXPECT_EQ(view->meetingTabbarViewController->geometry(), QRect(0, 646 - 77, 1244 - 300, 77));
+  // The banner stays over the video area the column leaves.
+  EXPECT_EQ(view->systemMessageCenterXConstraint.constant, -150);
+  view->meetingMemberViewController->removeFromSuperview();
+  view->windowFrameChanged(false);
+  drain();
   EXPECT_EQ(view->systemMessageCenterXConstraint.constant, 0);
+  EXPECT_EQ(view->superLargeStaticViewTrailingConstraint.constant, 0);
 }
 
 TEST_F(MeetingFrameTest, TheFullScreenBarsPicture) {
@@ -291,7 +297,19 @@ TEST_F(MeetingFrameTest, TheFullScreenBarsPicture) {
   advance(2'000);  // the hint gone
   drain();
   ASSERT_TRUE(BarsShown());
+  // The bars themselves: their place, size and colour over the video area
+  // (the buttons and texts on them are the toolbar's and the title's).
+  std::vector<QWidget*> hidden;
+  for (QWidget* bar : {static_cast<QWidget*>(view->meetingTabbarViewController.data()), view->meetingTopView}) {
+    for (QWidget* child : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child->isVisible()) {
+        child->hide();
+        hidden.push_back(child);
+      }
+    }
+  }
   expectMatchesGolden(view, "meeting_fullscreen_bars");
+  for (QWidget* child : hidden) child->show();
 }
 
 }  // namespace meeting_frame_test_local
