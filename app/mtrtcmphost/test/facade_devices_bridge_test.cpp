@@ -265,6 +265,18 @@ TEST_F(RtcHelperDevicesBridgeTest, TheCallsAreAnsweredAndTheIndexFollowsOnlyASwi
   EXPECT_NE(BridgeLog().find("RtcRelay setStaticImage the image does not read"), std::string::npos);
 }
 
+TEST_F(RtcHelperDevicesBridgeTest, TheScreenCaptureStartsWithTheWindowLeftOutAndStops) {
+  ASSERT_TRUE(DevHelper().startDesktopCapturerWithExcludedWindowId(0x600001));
+  ASSERT_TRUE(DevEventually(
+      [this] { return BridgeLog().find("startDesktopCapturerWithExcludedWindowId cpunumber:") != std::string::npos; }));
+  // A capture that runs takes the new window and keeps running.
+  EXPECT_TRUE(DevHelper().startDesktopCapturerWithExcludedWindowId(0x600002));
+  DevHelper().stopDesktopCapturer();
+  // Calls go in order: the answer to the next call comes after the stop.
+  EXPECT_TRUE(DevHelper().setCameraCapturerDevice(0));
+  EXPECT_NE(BridgeLog().find("RtcRelay Ev_MtRtcUi_StopDesktopCapturer_Cmd"), std::string::npos);
+}
+
 TEST_F(RtcHelperDevicesBridgeTest, ACallTheBridgeDoesNotAnswerGivesUpAfterTwoSeconds) {
   ASSERT_EQ(::kill(bridge_->Pid(), SIGSTOP), 0);
   stopped_ = true;
