@@ -416,7 +416,9 @@ class X11Capturer : public DesktopCapturer {
   // dead: every later call on it fails at once.
   static void OnConnectionLost(Display*, void* lost) {
     auto* flag = static_cast<std::atomic<bool>*>(lost);
-    if (flag != nullptr && !flag->exchange(true)) RTC_LOG(LS_WARNING) << "the X server's connection broke: no more desktop pictures";
+    if (flag != nullptr && !flag->exchange(true)) {
+      RTC_LOG(LS_WARNING) << "the X server's connection broke: no more desktop pictures";
+    }
   }
 
   std::mutex mutex_;
