@@ -341,8 +341,9 @@ void MeetingViewController::handleSystemMessage(const QString& text) {
   meetingHistoryViewUpdate();
   if (text.isEmpty()) {
     meetingLog(QStringLiteral("message == null"));
+    // The queue emptied: a running cycle ends nothing of a later one.
+    clearSystemMessages();
     systemMessageLabel->setGeometry(794, 11, 100, 20);
-    systemMessageArray.clear();
     systemMessageView->hide();
     return;
   }
@@ -350,6 +351,7 @@ void MeetingViewController::handleSystemMessage(const QString& text) {
   systemMessageView->raise();
   systemMessageCenterXConstraint.constant =
       meetingMemberViewController != nullptr && meetingMemberViewController->isViewInSuperview() ? -150 : 0;
+  layoutNoticesViews();
   addSystemMessageWithString(QStringLiteral("系统消息: %1").arg(text));
 }
 
@@ -522,7 +524,7 @@ void MeetingViewController::handleInviteMembers(const QString& firstName, uint64
   if (count == 1) {
     showAlertView(QStringLiteral("正在邀请%1入会").arg(firstName));
   } else {
-    showAlertView(QStringLiteral("正在邀请%1等%2人入会").arg(firstName).arg(count));
+    showAlertView(QStringLiteral("正在邀请%1等%2人入会").arg(firstName, QString::number(count)));
   }
 }
 

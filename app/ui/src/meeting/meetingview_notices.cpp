@@ -1,6 +1,9 @@
-// In-meeting notices and alerts.
+// In-meeting notices and alerts: the floating notice and its placement, the
+// message panel, the microphone state of the video area, the unified-control
+// notice, the watermark, the loading indicator, the small-video button, the
+// audience role and the data conference's results.
+#include <QFont>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -8,54 +11,134 @@
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetinglog.h"
+#include "meeting/meetingneighbours.h"
+#include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
+#include "meetingpanels/datameetingviewcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meeting/meetingmessageviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
-#include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
-#include "orb/modelqueue.h"
+#include "orb/orbmodel.h"
 
 namespace orbui {
 
+namespace meetingview_notices_local {
+
+// The main screen's frame, as the meeting window sees it (its test frame
+// when it has one).
+QRect noticesMainScreen(QWidget* meetingWindow) {
+  if (auto* window = qobject_cast<MeetingWindowController*>(meetingWindow)) return window->mainScreenFrame();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry() : QRect();
+}
+
+// Brings the window to the front as the key window.
+void noticesBringToFront(QWidget* window) {
+  if (window == nullptr) return;
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace meetingview_notices_local
+
+using meetingview_notices_local::noticesBringToFront;
+using meetingview_notices_local::noticesMainScreen;
+
+// ---- the floating notice
+
 void MeetingViewController::showAlertView(const QString& text) {
   meetingLog(QStringLiteral("showAlertView alertString = %1").arg(text));
+  // A notice of a minimised window is dropped, not kept for later.
   if (isMeetingWindowMinimize) return;
   if (showMessageWindowController == nullptr) {
     showMessageWindowController = OrbMacWindowController::shareInstance<NDShowMessageWindowController>();
   }
   NDShowMessageWindowController* notice = showMessageWindowController;
   notice->showMessageWithString(text);
-  const int w = notice->width();
-  const int h = notice->height();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect s = screen != nullptr ? screen->geometry() : QRect();
-  QWidget* win = meetingWindow();
-  const QRect m = win != nullptr ? win->geometry() : geometry();
-  int x = 0;
-  int y = 0;
+  // The notice keeps its size; only its place follows the rules.
+  const QSize size = notice->size();
+  const QPoint place = alertViewOrigin(text, size);
+  notice->setGeometry(QRect(place, size));
+}
+
+QPoint MeetingViewController::alertViewOrigin(const QString& text, const QSize& notice) const {
+  const int w = notice.width();
+  const int h = notice.height();
   if (meetingModel_->meetingDetailData()->isSharing()) {
-    x = static_cast<int>((s.width() - w) * 0.5);
-    y = static_cast<int>((s.height() - h) * 0.5);
-  } else {
-    // Above the window's vertical centre (y grows downwards here).
-    x = m.x() + static_cast<int>((m.width() - w) * 0.5);
-    const int centreY = m.y() + static_cast<int>((m.height() - h) * 0.5);
-    const bool joinOrLeave = text.contains(QStringLiteral("加入会议")) || text.contains(QStringLiteral("退出会议"));
-    y = centreY - (joinOrLeave ? (isFullScreen ? 400 : 250) : 30);
+    // Centred on the main screen (its origin not added).
+    const QRect s = noticesMainScreen(meetingWindow());
+    return QPoint(static_cast<int>((s.width() - w) * 0.5), static_cast<int>((s.height() - h) * 0.5));
   }
-  notice->move(x, y);
+  QWidget* win = meetingWindow();
+  const QRect m = win != nullptr ? win->geometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+  const int x = m.x() + static_cast<int>((m.width() - w) * 0.5);
+  const int centreY = m.y() + static_cast<int>((m.height() - h) * 0.5);
+  // Above the window's vertical centre (y grows downwards here): the join
+  // and leave notices 400 in full screen and 250 in a window, others 30.
+  const bool joinOrLeave = text.contains(QStringLiteral("加入会议")) || text.contains(QStringLiteral("退出会议"));
+  const int above = joinOrLeave ? (isFullScreen ? 400 : 250) : 30;
+  return QPoint(x, centreY - above);
 }
 
 void MeetingViewController::showMeetingMessageString(const QString& text) {
   MeetingMessageViewController::shareInstance()->initMessageViewIsDelayMeeting(false, text);
 }
 
-void MeetingViewController::reloadMeetingMemberState(bool isLocal) { meetingFirstForm("reloadMeetingMemberState", QString::number(isLocal)); }
+// ---- the microphone state of the video area
+
+void MeetingViewController::reloadMeetingMemberState(bool isLocal) {
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (!detail->isSpeakerViewStyle()) {
+    meetingLog(QStringLiteral("reloadMeetingMemberState 画廊模式"));
+    if (galleryStyleViewController != nullptr) galleryStyleViewController->reloadGalleryViewMicrophoneState();
+    return;
+  }
+  // The big video's stream and whether it is this terminal's.
+  orb::RtcStreamDataPtr stream;
+  bool local = false;
+  if (detail->isForceBroadcast()) {
+    stream = detail->isAudience() ? meetingModel_->selectPlayedRtcStreamData(0)
+                                  : meetingModel_->selectForceBroadCastStreamData(0);
+    if (stream == nullptr || meetingModel_->isLocalTerMinalByMcuId(stream->mcuId(), stream->terminalId())) {
+      stream = meetingModel_->localRtcStreamData();
+      local = true;
+    }
+  } else if (!meetingModel_->playedRtcStreamsArray().empty() && !isChangeLocalStreamToLeftBigVideo) {
+    stream = meetingModel_->selectPlayedRtcStreamData(0);
+  } else {
+    stream = meetingModel_->localRtcStreamData();
+    local = true;
+  }
+  if (local && !isExistMicrophoneDevice) {
+    setBigVideoViewIsMute(true);
+  } else {
+    const bool mute = local ? detail->isMute()
+                            : (stream != nullptr && meetingModel_->getMemberIsMuteByMcuId(stream->mcuId(), stream->terminalId()));
+    setBigVideoViewIsMute(mute);
+    if (!mute) {
+      const orb::RtcStreamAudioDataPtr audio = stream != nullptr ? stream->audioData() : nullptr;
+      setBigVideoViewCanBeHeared(audio != nullptr && audio->canBeHeard());
+    }
+  }
+  if (!detail->isSharing()) {
+    meetingLog(QStringLiteral("reloadMeetingMemberState aaa setRtcBigEaglVideoViewByStreamData"));
+    setRtcBigEaglVideoViewByStreamData(stream, local);
+  }
+  if (smallVideoListViewController == nullptr) return;
+  smallVideoListViewController->changeTableViewHeight();
+  if (meetingTimeCount > 9 && isLocal) {
+    meetingLog(QStringLiteral("reloadMeetingMemberState IsLocal"));
+    smallVideoListViewController->reloadLocalCellState();
+  } else {
+    smallVideoListViewController->reloadVideoListWithCurrentPage(speakerViewCurrentPage);
+  }
+}
 
 void MeetingViewController::meetingMemberStateChange() {
   showTabbarMeetingMemberViewState();
@@ -67,12 +150,53 @@ void MeetingViewController::meetingMemberStateChange() {
       members, detail->isbEnableAudience() ? detail->totalMemberNum() : static_cast<int32_t>(members.size()));
 }
 
-void MeetingViewController::showVmpModeChangeMessage() { meetingFirstForm("showVmpModeChangeMessage"); }
+// ---- unified control
 
-void MeetingViewController::displayWaterMarkState() { meetingFirstForm("displayWaterMarkState"); }
+void MeetingViewController::showVmpModeChangeMessage() {
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (!detail->isVmpPublish()) return;
+  if (detail->isVmpModeNone()) {
+    viewStyleChangeButton->setEnabled(true);
+    return;
+  }
+  showAlertView(QStringLiteral("正在接受统一会控，您将无法选看画面"));
+  viewStyleChangeButton->setEnabled(false);
+  selectViewStyleView->hide();
+  if (!detail->isSpeakerViewStyle()) changeSpeakerStyleButtonClicked();
+}
+
+// ---- the watermark
+
+void MeetingViewController::displayWaterMarkState() {
+  if (meetingModel_->meetingDetailData()->isWaterMarkOn()) {
+    showWaterMarkViewWithName(true);
+  } else {
+    hideWaterMarkView();
+    if (meetingModel_->isRtcPlayAssistantStream()) showWaterMarkViewWithName(false);
+  }
+  if (meetingMemberViewController != nullptr) meetingMemberViewController->isShowingWaterMark();
+}
 
 void MeetingViewController::showWaterMarkViewWithName(bool withName) {
-  meetingFirstForm("showWaterMarkViewWithName", QString::number(withName));
+  displayWaterMarkBackgroundView->show();
+  displayWaterMarkBackgroundView->raise();
+  if (waterMarkViewController == nullptr) waterMarkViewController = NDWaterMarkViewController::shareInstance();
+  QString name;
+  if (withName) {
+    if (const std::shared_ptr<const orb::ContactData> user = orb::OrbModel::getLoginUserContactData()) {
+      name = QString::fromStdString(user->name.value_or(std::string()));
+    }
+  }
+  waterMarkViewController->createWaterMarkView(name);
+  waterMarkViewController->addToView(displayWaterMarkBackgroundView);
+  // Four screens wide and six (less 100) high, from one screen left and
+  // three below the backdrop's origin: the tiles cover the view however the
+  // window is moved or sized (the frame flipped to y downwards).
+  const QRect s = noticesMainScreen(meetingWindow());
+  const int layerHeight = 6 * s.height() - 100;
+  const int bottomUp = -3 * s.height();
+  const int top = displayWaterMarkBackgroundView->height() - (bottomUp + layerHeight);
+  waterMarkViewController->setGeometry(-s.width(), top, 4 * s.width(), layerHeight);
 }
 
 void MeetingViewController::hideWaterMarkView() {
@@ -80,9 +204,13 @@ void MeetingViewController::hideWaterMarkView() {
   if (waterMarkViewController != nullptr) waterMarkViewController->removeFromSuperview();
 }
 
+// ---- the loading indicator, the small-video button
+
 void MeetingViewController::showBigVideoLoadingView(bool show) {
   videoLoadingView->setVisible(show);
   videoLoadingIndicator->setVisible(show);
+  // A busy bar animates while it is shown (range 0..0).
+  videoLoadingIndicator->setRange(0, show ? 0 : 1);
   if (show) videoLoadingView->raise();
 }
 
@@ -95,23 +223,78 @@ void MeetingViewController::hideSpeakerViewButton() {
   if (!showSpeakerViewTimer) return;
   showSpeakerViewTimer->cancel();
   showSpeakerViewTimer.reset();
-  if (smallVideoListViewController != nullptr && smallVideoListViewController->isHidden() && !isMoveInVideoListView) {
+  const bool listHidden = smallVideoListViewController == nullptr || smallVideoListViewController->isHidden();
+  if (listHidden && !isMoveInVideoListView) {
     showVideoViewButton->hide();
     showVideoListHeightConstraint.constant = 32;
   }
 }
 
+// ---- the audience role
+
 void MeetingViewController::isJoinMeetingByAudience(bool isAudience) {
-  meetingFirstForm("isJoinMeetingByAudience", QString::number(isAudience));
   isApplyingSpeaker = false;
-  if (!isAudience && applySpeakerTimer) {
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (isAudience) {
+    detail->setIsMute(true);
+    meetingModel_->changeLocalMute(detail->isMute());
+    if (detail->isSharing()) {
+      if (meetingSharingPanel != nullptr) meetingSharingPanel->orderOut();
+      if (meetingSharingViewController != nullptr) meetingSharingViewController->stopSharingAction();
+      noticesBringToFront(meetingWindow());
+    }
+    if (meetingTabbarViewController != nullptr) meetingTabbarViewController->showApplyButtonStateIsNormal(true);
+    return;
+  }
+  if (applySpeakerTimer) {
     applySpeakerTimer->cancel();
     applySpeakerTimer.reset();
   }
+  disPlaySuperLargeWaitingView(false);
 }
 
+// ---- the data conference's results
+
 void MeetingViewController::dataMeetingShowMessageWithState(int32_t state, bool success, int64_t errorId) {
-  meetingFirstForm("dataMeetingShowMessageWithState", QStringLiteral("%1 %2 %3").arg(state).arg(success).arg(errorId));
+  meetingLog(QStringLiteral("dataMeetingShowMessageWithState state = %1 success = %2 errorId = %3")
+                 .arg(QString::number(state), QString::number(success ? 1 : 0), QString::number(errorId)));
+  switch (state) {
+    case 0:
+      if (success) {
+        DataMeeingWindowController* window = DataMeeingWindowController::shareInstance();
+        const QRect s = noticesMainScreen(meetingWindow());
+        // Centred on the main screen, 120 above its middle.
+        window->setGeometry(static_cast<int>((s.width() - window->width()) * 0.5),
+                            static_cast<int>((s.height() - window->height()) * 0.5) - 120, window->width(),
+                            window->height());
+        window->orderFront();
+        DataMeetingViewController::shareInstance()->initDataMeetingView();
+      } else {
+        if (errorId == 25603) {
+          meetingneighbours::showMainWindowMessage(QStringLiteral("当前数据协作资源已达到上限，无法进行数据协作"));
+        } else if (orb::OrbModel::getIsInMeeting()) {
+          meetingneighbours::showMainWindowMessage(QStringLiteral("数据协作暂不可用"));
+        }
+        deallocDataMeetingView();
+      }
+      break;
+    case 1:
+      if (success) {
+        saveWhiteBoardImageWhenQuitDataMeeting();
+        orb::OrbModel::setLocalCrteateDataMeeting(false);
+      } else {
+        meetingneighbours::showMainWindowMessage(QStringLiteral("退出数据协作失败,请稍后再试"));
+      }
+      break;
+    case 2:
+      if (!success) saveWhiteBoardImageWhenQuitDataMeeting();
+      break;
+    case 3:
+      if (success) saveWhiteBoardImageWhenQuitDataMeeting();
+      break;
+    default:
+      break;
+  }
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   if (detail->isSharing()) {
     if (meetingSharingViewController != nullptr) {
@@ -122,11 +305,59 @@ void MeetingViewController::dataMeetingShowMessageWithState(int32_t state, bool 
   }
 }
 
-// ---------------------------------------------------------------- the area's views and state
+// ---- the area's views and state
 
-void MeetingViewController::loadNoticesViews() {}
-void MeetingViewController::resetNoticesState() {}
-void MeetingViewController::layoutNoticesViews() {}
-void MeetingViewController::clearNoticesState() {}
+void MeetingViewController::loadNoticesViews() {
+  // Peers' texts: never read as rich text.
+  meetingTitleLabel->setTextFormat(Qt::PlainText);
+  // The title: the system font of size 12, as it is measured.
+  QFont titleFont = meetingTitleLabel->font();
+  titleFont.setPixelSize(12);
+  meetingTitleLabel->setFont(titleFont);
+  systemMessageLabel->setTextFormat(Qt::PlainText);
+  // The ticker's text: the system font of size 14.
+  QFont tickerFont = systemMessageLabel->font();
+  tickerFont.setPixelSize(14);
+  systemMessageLabel->setFont(tickerFont);
+  superLargeStaticLabel->setTextFormat(Qt::PlainText);
+  superLargeStaticLabel->setAlignment(Qt::AlignCenter);
+  superLargeStaticLabel->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
+  superLargeStaticLabel->setText(QStringLiteral("等待互动方入会"));
+  superLargeStaticImageView->setAlignment(Qt::AlignCenter);
+  // The ticker's strip clips the moving label.
+  systemMessageView->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void MeetingViewController::resetNoticesState() {
+  clearSystemMessages();
+  superLargeStaticViewTrailingConstraint.constant = 0;
+}
+
+void MeetingViewController::layoutNoticesViews() {
+  const int w = width();
+  const int videoHeight = videoView->height();
+  // The title as wide as its text, within the bar's left half.
+  const int titleRoom = qMax(0, w / 2 - 12);
+  meetingTitleLabel->setGeometry(12, 3, qMin(titleRoom, static_cast<int>(meetingTitleLabelWidthConstraint.constant) + 4),
+                                 20);
+  // The waiting view: its trailing edge moves in by the participants
+  // column while that is open in a window.
+  const int trailing = static_cast<int>(superLargeStaticViewTrailingConstraint.constant);
+  superLargeStaticView->setGeometry(0, 0, qMax(0, w + trailing), videoHeight);
+  const int waitingWidth = superLargeStaticView->width();
+  superLargeStaticImageView->setGeometry(0, qMax(0, videoHeight / 2 - 80), waitingWidth, 120);
+  superLargeStaticLabel->setGeometry(0, qMax(0, videoHeight / 2 + 48), waitingWidth, 24);
+  // The ticker's strip: 794 wide, centred over the video area (moved left
+  // by 150 with the participants column open).
+  const int stripWidth = 794;
+  const int centreShift = static_cast<int>(systemMessageCenterXConstraint.constant);
+  systemMessageView->setGeometry((w - stripWidth) / 2 + centreShift, kMeetingTitleBarHeight + 4, stripWidth, 42);
+  layoutSystemMessageLabel();
+}
+
+void MeetingViewController::clearNoticesState() {
+  clearSystemMessages();
+  systemMessageView->hide();
+}
 
 }  // namespace orbui

@@ -334,6 +334,19 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void resetNoticesState();
   void layoutNoticesViews();
   void clearNoticesState();
+  // Where the floating notice of that size goes for the text (screen
+  // coordinates of its top-left corner).
+  QPoint alertViewOrigin(const QString& text, const QSize& notice) const;
+  // One cycle of the system-message ticker (the first queued message), and
+  // the ticker's clean slate (queue emptied, a running cycle made stale).
+  void showScrollLabelString();
+  void clearSystemMessages();
+  // The running ticker cycle's number (0: none).
+  uint64_t systemMessageCycle() const;
+  // The hover tip under a title-bar button: show NO closes it.
+  void hoverButton(QWidget* button, bool show, const QString& tip);
+  // The meeting's password was taken: the zoom button back, the prompt gone.
+  void joinConfSuccessWithPassword();
   // ---- end notices
 
   // ---- setup [owner: vid]: the video area's set-up, the speaker window, the history panel, the small-video list's paging and focus, the zoom
@@ -633,6 +646,15 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void handleMicrophoneStateChange(bool muted);
 
   // ---- notices state [owner: ntc] (this section only)
+  // The ticker's label where the running cycle has moved it (at rest
+  // without one); the end of cycle `number`.
+  void layoutSystemMessageLabel();
+  void endScrollLabelCycle(uint64_t number);
+  // The ticker's queue and cycle numbers, and the running cycle's move on
+  // the models' clock (made on first use).
+  struct NoticesTicker;
+  NoticesTicker& systemMessageTicker();
+  std::shared_ptr<NoticesTicker> systemMessageTicker_;
   // ---- end notices state
 
   // ---- setup state [owner: vid] (this section only)

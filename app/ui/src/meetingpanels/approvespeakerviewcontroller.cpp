@@ -25,6 +25,9 @@ void ApproveOperaterViewController::closeApproveOperaterView() {
 
 NDWaterMarkViewController::NDWaterMarkViewController() : StandInPanel() {}
 void NDWaterMarkViewController::setDelegate(MeetingViewController*) { logCall("setDelegate"); }
-void NDWaterMarkViewController::createWaterMarkView(const QString& name) { logCall("createWaterMarkView", name); }
+void NDWaterMarkViewController::createWaterMarkView(const QString& name) {
+  waterMarkText_ = name;
+  logCall("createWaterMarkView", name);
+}
 
 }  // namespace orbui

@@ -44,7 +44,12 @@ class NDWaterMarkViewController : public StandInPanel {
  public:
   NDWaterMarkViewController();
   void setDelegate(MeetingViewController* delegate);
+  // Builds the tiled text of the layer (the name; empty allowed).
   void createWaterMarkView(const QString& name);
+  QString waterMarkText() const { return waterMarkText_; }
+
+ private:
+  QString waterMarkText_;
 };
 
 }  // namespace orbui

@@ -37,6 +37,7 @@
 #include "shell/servicestart.h"
 #include "shell/shelllog.h"
 #include "shell/singleinstance.h"
+#include "shell/screensaverwatch.h"
 #include "shell/sleepwatch.h"
 
 namespace orbui {
@@ -247,6 +248,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(sleepWatch_.get(), &SleepWatch::didWake, this, &AppDelegate::wakeNote);
     (void)sleepWatch_->start(options_.sleepBusName.isEmpty() ? QDBusConnection::systemBus()
                                                               : QDBusConnection(options_.sleepBusName));
+    // The session's screen saver: its activation is the screens' sleep, its
+    // inhibition the display-sleep switch of a meeting.
+    (void)watchScreenSaverForMeetings(this);
   }
 
   // 6. The start; launch does not wait for it.
