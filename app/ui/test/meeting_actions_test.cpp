@@ -9,18 +9,19 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "master/masterstandins.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
@@ -47,6 +48,7 @@ class MeetingActionsTest : public MeetingWindowFixture {
     drain();
   }
   void TearDown() override {
+    orb::OrbModel::setIsInFocusMode(false);
     orb::OrbModel::setIsInMeeting(false);
     ReleaseWindow();
     MeetingWindowFixture::TearDown();
@@ -98,8 +100,8 @@ TEST_P(MeetingActionsMenuTest, TheMenuStandsOnTheToolbarUnderItsArrow) {
   ASSERT_TRUE(Menu()->isViewInSuperview()) << c.what;
   EXPECT_EQ(Menu()->parentWidget(), view);
   EXPECT_EQ(Menu()->menuType(), c.type);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType %1")
-                                         .arg(c.type)),
+  EXPECT_EQ(orbui::standins::countOf(
+                QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType %1").arg(c.type)),
             1);
   float x = 0;
   if (c.type == 2) {
@@ -119,15 +121,16 @@ TEST_P(MeetingActionsMenuTest, TheMenuStandsOnTheToolbarUnderItsArrow) {
   EXPECT_EQ(Calls("MenuExtendViewController closeMenuExtendView"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MeetingActionsArrows, MeetingActionsMenuTest,
-    ::testing::Values(ActMenuCase{"microphone near the left edge", 107, 0, 20, true},
-                      ActMenuCase{"microphone", 107, 0, 300, true},
-                      ActMenuCase{"loudspeaker near the left edge", 108, 1, 40, true},
-                      ActMenuCase{"loudspeaker", 108, 1, 420, true},
-                      ActMenuCase{"camera near the left edge: not clamped", 109, 2, 30, false},
-                      ActMenuCase{"camera", 109, 2, 520, false}),
-    [](const ::testing::TestParamInfo<ActMenuCase>& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(MeetingActionsArrows, MeetingActionsMenuTest,
+                         ::testing::Values(ActMenuCase{"microphone near the left edge", 107, 0, 20, true},
+                                           ActMenuCase{"microphone", 107, 0, 300, true},
+                                           ActMenuCase{"loudspeaker near the left edge", 108, 1, 40, true},
+                                           ActMenuCase{"loudspeaker", 108, 1, 420, true},
+                                           ActMenuCase{"camera near the left edge: not clamped", 109, 2, 30, false},
+                                           ActMenuCase{"camera", 109, 2, 520, false}),
+                         [](const ::testing::TestParamInfo<ActMenuCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
 
 TEST_F(MeetingActionsTest, AnotherArrowReplacesTheOpenMenu) {
   Open();
@@ -300,6 +303,64 @@ INSTANTIATE_TEST_SUITE_P(MeetingActionsPages, MeetingActionsCameraTest,
                            return "Case" + std::to_string(info.index);
                          });
 
+// ---- the microphone and the loudspeaker
+
+TEST_F(MeetingActionsTest, AMemberWhoMustAskForTheFloorKeepsTheMicrophoneButNotTheLoudspeaker) {
+  Open();
+  const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
+  detail->setIsMute(true);
+  view->meetingTabbarViewController->showApplySpeakerView(true, false);
+  ASSERT_FALSE(view->isCanShowTemporaryMicrophoneWindow());
+  Tag(100);
+  EXPECT_EQ(ToastText(), QStringLiteral("请申请发言"));
+  EXPECT_TRUE(detail->isMute());
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd), 0);
+  DismissToast();
+  Tag(101);
+  EXPECT_TRUE(detail->isQuiet());
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecQuiet_Cmd), 1);
+  EXPECT_EQ(ToastText(), QString());
+  Tag(101);
+  EXPECT_FALSE(detail->isQuiet());
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecQuiet_Cmd), 2);
+}
+
+// ---- the device menu's settings entry
+
+TEST_F(MeetingActionsTest, TheSettingsPageOpensInItsWindowOrOverAFocusedShare) {
+  Open();
+  auto* settings = orbui::OrbViewController::shareInstance<orbui::LoginSettingViewController>();
+  settings->hide();
+  view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
+  drain();
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_TRUE(settings->isWindow());
+  EXPECT_EQ(Calls("MeetingSharingViewController revertAllSettingHoverButton"), 0);
+
+  // Focus mode during a share: a panel of its own, centred, titled.
+  orb::OrbModel::setIsInFocusMode(true);
+  model->meetingDetailData()->setIsSharing(true);
+  view->videoSetingMethodWithMenuExtendViewController(Menu(), false);
+  drain();
+  orbui::MeetingSharingExtendNsPanel* panel = view->meetingSharingExtendPanel;
+  ASSERT_TRUE(panel != nullptr);
+  EXPECT_EQ(panel->geometry(), QRect((1920 - 664) / 2, (1080 - 430) / 2, 664, 430));
+  EXPECT_EQ(panel->windowTitle(), QStringLiteral("设置"));
+  EXPECT_EQ(settings->window(), panel);
+  EXPECT_EQ(Calls("MeetingSharingExtendNsPanel orderFront"), 1);
+  EXPECT_EQ(Calls("MeetingSharingViewController revertAllSettingHoverButton"), 1);
+
+  // Out of focus mode the page goes back to its own window.
+  orb::OrbModel::setIsInFocusMode(false);
+  model->meetingDetailData()->setIsSharing(false);
+  view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
+  drain();
+  EXPECT_TRUE(settings->isWindow());
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_EQ(panel->contentViewController(), nullptr);
+  settings->hide();
+}
+
 // ---- the microphone slider of the device menu
 
 TEST_F(MeetingActionsTest, TheSliderMutesAtZeroButNeverUnmutes) {
@@ -428,14 +489,36 @@ TEST_P(MeetingActionsProlongTest, TheEndTimeMovesOnAndWrapsAtMidnight) {
   view->delayMeetingWithTimeValue(c.minutes);
   drain();
   EXPECT_EQ(model->meetingDetailData()->meetingEndTimeText(), std::string(c.newEnd));
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd,
-                           {{"mt.TU16", "value: " + std::to_string(c.minutes)}}, 1));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd, {{"mt.TU16", "value: " + std::to_string(c.minutes)}}, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(MeetingActionsMinutes, MeetingActionsProlongTest,
                          ::testing::Values(ActProlongCase{"23:40", 30, "00:10"}, ActProlongCase{"23:40", 20, "00:00"},
                                            ActProlongCase{"10:15", 60, "11:15"},
                                            ActProlongCase{"22:30", 120, "00:30"}));
+
+// ---- the watermark layer's wheel
+
+TEST_F(MeetingActionsTest, TheWatermarksWheelTurnsTheGalleryPageAtItsPoint) {
+  Open();
+  model->meetingDetailData()->setIsSpeakerViewStyle(false);
+  view->galleryViewTotalPage = 3;
+  view->galleryViewCurrentPage = 0;
+  view->isMouseInGalleryView = true;
+  QWidget* layer = view->displayWaterMarkBackgroundView;
+  view->waterMarkScrollWheel(layer, QPointF(40, 40), 120);
+  drain();
+  EXPECT_EQ(view->galleryViewCurrentPage, 1);
+  // The wheel's lock holds the next turn back.
+  view->waterMarkScrollWheel(layer, QPointF(40, 40), 120);
+  drain();
+  EXPECT_EQ(view->galleryViewCurrentPage, 1);
+  advance(600);
+  view->waterMarkScrollWheel(layer, QPointF(40, 40), -120);
+  drain();
+  EXPECT_EQ(view->galleryViewCurrentPage, 0);
+  view->isMouseInGalleryView = false;
+}
 
 // ---- the tear-down
 

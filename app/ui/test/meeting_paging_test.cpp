@@ -302,6 +302,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeetingPagingFullScreenTest,
                            return std::string(info.param.name);
                          });
 
+TEST_F(MeetingPagingTest, FullScreenByRowPutsTheRowsStreamIntoTheBigVideo) {
+  const std::vector<orb::RtcStreamDataPtr> played = MembersWithStreams(4);
+  Reload();
+  view->changeVideoToFullScreenWithRow(2);
+  drain();
+  EXPECT_EQ(view->bigVideoViewData, played[2]);
+  EXPECT_TRUE(IsLocked(played[2]));
+}
+
 TEST_F(MeetingPagingTest, TheGalleryPagesByWheelWithTheLockAndAPositiveDeltaIsTheNextPage) {
   MembersWithStreams(20);  // three gallery pages
   Reload();

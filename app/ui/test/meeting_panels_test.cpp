@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-
 #include <memory>
 #include <mutex>
 #include <string>
@@ -198,7 +197,8 @@ TEST_P(MeetingPanelsFullScreenTest, TheViewsMoveByTheColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MeetingPanelsLayouts, MeetingPanelsFullScreenTest,
-                         ::testing::Values(PanelsFullScreenCase{"speaker", true}, PanelsFullScreenCase{"gallery", false}),
+                         ::testing::Values(PanelsFullScreenCase{"speaker", true},
+                                           PanelsFullScreenCase{"gallery", false}),
                          [](const ::testing::TestParamInfo<PanelsFullScreenCase>& info) {
                            return std::string(info.param.what);
                          });
@@ -363,7 +363,8 @@ TEST_F(MeetingPanelsTest, PickingAMemberPutsItsStreamFirstAndLocksIt) {
   EXPECT_EQ(Calls(QStringLiteral("SmallVideoListViewController changeLocaStreamToLeftBigVideo 0")), 1);
   EXPECT_EQ(view->focusButton->property("state").toInt(), 0);
   auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-  EXPECT_EQ(toast->isShowMessage() ? toast->messageText() : QString(), QStringLiteral("画面已锁定，点击左上角取消锁定"));
+  EXPECT_EQ(toast->isShowMessage() ? toast->messageText() : QString(),
+            QStringLiteral("画面已锁定，点击左上角取消锁定"));
 
   // A member without a stream locks nothing.
   member->setTerminalId(9);
@@ -418,7 +419,10 @@ TEST_F(MeetingPanelsTest, TheInvitationStandsOverTheWindowOrTheScreen) {
   EXPECT_EQ(invite->window(), Extend());
   EXPECT_EQ(Extend()->geometry(), QRect(488 + (944 - 652) / 2, 167 + (646 - 526) / 2 - 30, 652, 526));
   EXPECT_EQ(Calls(QStringLiteral("InviteMemberViewControler setDelegate")), 1);
-  EXPECT_EQ(orbui::standins::calls().filter(QStringLiteral("InviteMemberViewControler initInviteMemberViewWithMeetingDetailData")).size(), 1);
+  EXPECT_EQ(orbui::standins::calls()
+                .filter(QStringLiteral("InviteMemberViewControler initInviteMemberViewWithMeetingDetailData"))
+                .size(),
+            1);
   view->closeInviteMemberView();
   drain();
   EXPECT_FALSE(view->isInviteMemberViewShow);
@@ -526,6 +530,28 @@ TEST_F(MeetingPanelsTest, TheParticipantsButtonClosesTheOtherPanels) {
   MembersButton();  // hides the column, closes the statistics
   EXPECT_FALSE(view->isQualityMonitorViewShow);
   EXPECT_FALSE(Members()->isViewInSuperview());
+}
+
+TEST_F(MeetingPanelsTest, ThePanelsCloseWithTheMeetingView) {
+  Open();
+  view->openQualityMonitorView();
+  drain();
+  ASSERT_TRUE(Extend()->isVisible());
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  EXPECT_EQ(rtc->CountOf("statisticRepeat:0"), 1u);
+  EXPECT_FALSE(Extend()->isVisible());
+
+  Open();
+  view->inviteButtonClicked();
+  drain();
+  ASSERT_TRUE(Extend()->isVisible());
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(view->isInviteMemberViewShow);
+  EXPECT_FALSE(view->inviteMemberViewController->isViewInSuperview());
+  EXPECT_FALSE(Extend()->isVisible());
 }
 
 TEST_F(MeetingPanelsTest, TheLeaveButtonClosesTheInvitationAndTheStatistics) {

@@ -386,10 +386,9 @@ TEST_F(MeetingPointerTest, TheGallerysArrowsShowOnlyWithMorePages) {
 
 TEST_F(MeetingPointerTest, TheTrackingAreasAndTheHoverTable) {
   ASSERT_NE(view->trackingArea, nullptr);
-  const QObject* before = view->trackingArea;
   view->refreshMouseTracingArea();
   EXPECT_NE(view->trackingArea, nullptr);
-  EXPECT_NE(view->trackingArea.data(), before);
+  EXPECT_EQ(view->trackingArea->parent(), view);
   ASSERT_EQ(view->hoverButtonDictionary.size(), 4u);
   const std::vector<std::pair<QString, QString>> expected = {
       {QStringLiteral("QualityMonitorHoverButton"), QStringLiteral("质量检测")},
@@ -421,15 +420,21 @@ TEST_F(MeetingPointerTest, LeavingTheShowListViewArmsTheSpeakerTimerOnce) {
   EXPECT_EQ(view->showSpeakerViewTimer, armed);
 }
 
-TEST_F(MeetingPointerTest, PointerEventsOfTheViewReachTheController) {
-  ASSERT_NE(window->windowHandle(), nullptr);
+TEST_F(MeetingPointerTest, PointerEventsOfTheWindowReachTheController) {
+  QWindow* handle = window->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  view->refreshMouseTracingArea();  // the window as it is now
   view->meetingManageView->show();
-  const QPointF at(300, 200);
-  QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+  // A press over the video area (a child of the view takes it).
+  const QPointF at(view->videoView->mapTo(window, QPoint(300, 200)));
+  QMouseEvent press(QEvent::MouseButtonPress, at, handle->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
-  QCoreApplication::sendEvent(view, &press);
+  QCoreApplication::sendEvent(handle, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, handle->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(handle, &release);
   EXPECT_TRUE(view->meetingManageView->isHidden());
-  EXPECT_EQ(view->dragBeforeX, 300);
+  EXPECT_EQ(view->dragBeforeX, static_cast<int>(view->mapFrom(window, at).x()));
 }
 
 }  // namespace meeting_pointer_test_local

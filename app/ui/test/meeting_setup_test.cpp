@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeetingSetupRateTest,
                          });
 
 TEST_F(MeetingSetupTest, ATerminalWithoutACameraTurnsItsCameraOffAtTheSetUp) {
+  // No camera on the bridge (and none through the bar's own port).
+  rtcDevices.cameras.clear();
   view->meetingTabbarViewController->setDevices(std::make_shared<MeetingSetupNoCamera>());
   OpenMeeting();
   EXPECT_TRUE(view->isCameraOff);

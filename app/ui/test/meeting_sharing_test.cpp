@@ -204,6 +204,10 @@ TEST_F(MeetingSharingTest, ConfirmingAsksForTheStreamAndTheConferencesYesStartsT
   EXPECT_EQ(Sharing()->window(), view->meetingSharingPanel.data());
   EXPECT_TRUE(view->meetingSharingPanel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(view->meetingSharingPanel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  // The pointer reaches the shared screen beside the toolbar's controls.
+  EXPECT_FALSE(view->meetingSharingPanel->mask().isEmpty());
+  EXPECT_FALSE(view->meetingSharingPanel->mask().contains(QPoint(960, 540)));
+  EXPECT_TRUE(view->meetingSharingPanel->mask().contains(Sharing()->speakerLabel->geometry().center()));
   // The capture leaves exactly the panel's window out.
   EXPECT_EQ(rtcDevices.calls, std::vector<std::string>{Started()});
   EXPECT_TRUE(view->isDesktopCaptureStarted());
@@ -489,6 +493,7 @@ TEST_F(MeetingSharingTest, RecordingStartsWithTheBadgeAndTheResultTellsIt) {
   StartSharing();
   EXPECT_EQ(badge->parentWidget(), Sharing());
   EXPECT_EQ(badge->pos(), QPoint(70, 108 - 24));
+  EXPECT_TRUE(view->meetingSharingPanel->mask().contains(badge->geometry().center()));
   EXPECT_TRUE(Sharing()->isRecording());
   Sharing()->buttonClickedWithTag(MeetingSharingViewController::kTagStopShare);
   drain();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
@@ -295,8 +296,11 @@ TEST_F(MeetingTitleTest, LosingTheRoleRejectsWhatWaitsAndHidesTheRecordingStatus
       list->push_back(m);
     }
   }
-  view->approveSpeakerViewController->addToView(view);
-  view->approveManagerViewController->addToView(view);
+  // The two panels open, each over a host of its own.
+  QPointer<QWidget> speakHost = new QWidget();
+  QPointer<QWidget> chairHost = new QWidget();
+  view->approveSpeakerViewController->addToView(speakHost);
+  view->approveManagerViewController->addToView(chairHost);
   model->meetingDetailData()->setIsManager(false);
   view->meetingTimeCount = 30;
   view->videoDetailDataChangeIsManagerChange(false);
@@ -311,8 +315,10 @@ TEST_F(MeetingTitleTest, LosingTheRoleRejectsWhatWaitsAndHidesTheRecordingStatus
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("RecStatusViewController hideRecStatusView")), 1);
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController refreshMemberListWithIsManager 0")), 1);
   EXPECT_EQ(Toast(), QString());
-  EXPECT_EQ(view->meetingTabbarViewController->findChild<QLabel*>(QStringLiteral("meetingMemberButtonLabel"))->text(),
-            QStringLiteral("与会方(1)"));
+  ASSERT_NE(view->meetingTabbarViewController, nullptr);
+  EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方(1)"));
+  delete speakHost.data();
+  delete chairHost.data();
 }
 
 TEST_F(MeetingTitleTest, ClosedPanelsAreNotAskedToReject) {
@@ -346,8 +352,8 @@ TEST_P(MeetingTitleGainTest, GainingTheRoleEndsTheRequestAndNoticesItAfterTheFir
   EXPECT_EQ(view->applyManagerTimer, nullptr);
   EXPECT_EQ(Toast(), QString::fromUtf8(c.notice));
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController setApplyManagerButtonIsEnable 1")), 1);
-  EXPECT_EQ(view->meetingTabbarViewController->findChild<QLabel*>(QStringLiteral("meetingMemberButtonLabel"))->text(),
-            QStringLiteral("与会方管理(1)"));
+  ASSERT_NE(view->meetingTabbarViewController, nullptr);
+  EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方管理(1)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, MeetingTitleGainTest,

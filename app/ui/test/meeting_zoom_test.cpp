@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ndaudioutil.h"
+#include "meeting/meetinghistorytablecellview.h"
 #include "meeting_paging_fixture.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 
@@ -232,7 +233,7 @@ TEST_F(MeetingZoomTest, HistoryRowsAreAsHighAsTheirTextAndCannotBeSelected) {
               static_cast<int>(lines[static_cast<size_t>(row)]->messageHeight()));
     QWidget* cell = table->itemWidget(table->item(row));
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->objectName(), QStringLiteral("MeetingHistoryCell"));
+    EXPECT_NE(qobject_cast<orbui::MeetingHistoryTableCellView*>(cell), nullptr);
     EXPECT_EQ(cell->findChild<QLabel*>(QStringLiteral("historyMessageLabel"))->text(),
               QString::fromStdString(lines[static_cast<size_t>(row)]->historyMessageText()));
     EXPECT_EQ(cell->findChild<QLabel*>(QStringLiteral("historyTimeLabel"))->text(),

@@ -48,7 +48,57 @@ class DefaultDeviceListener : public mtrtcmphost::RtcAudioDeviceTestDelegate {
   const QPointer<MeetingTabbarViewController> bar_;
 };
 
+// The former device port's reads over the bridge's devices.
+class FormerDevicePort : public mtrtcmphost::RtcDeviceApi {
+ public:
+  explicit FormerDevicePort(std::shared_ptr<MeetingTabBarDevices> port) : port_(std::move(port)) {}
+  int16_t audioDevicesNumber(int32_t type) override { return static_cast<int16_t>(port_->audioDevicesNumber(type)); }
+  std::string audioDeviceName(int16_t index, int32_t type) override {
+    return port_->audioDeviceName(index, type).value_or(std::string());
+  }
+  int16_t audioDeviceIndexWithType(int32_t type) override {
+    return static_cast<int16_t>(port_->audioDeviceIndexWithType(type));
+  }
+  std::vector<mtrtcmphost::RtcCameraDevice> cameraCapturerDevices() override {
+    std::vector<mtrtcmphost::RtcCameraDevice> out;
+    for (const std::string& name : port_->cameraCapturerDevices()) out.push_back({name, name});
+    return out;
+  }
+  int16_t cameraCapturerDeviceIndex() override { return static_cast<int16_t>(port_->cameraCapturerDeviceIndex()); }
+  bool changeAudioDevice(int16_t index, int32_t type) override { return rtcDevices().changeAudioDevice(index, type); }
+  bool setAudioDeviceVolume(uint32_t volume, int32_t type) override {
+    return rtcDevices().setAudioDeviceVolume(volume, type);
+  }
+  bool audioDeviceVolume(uint32_t* volume, int32_t type) override {
+    return rtcDevices().audioDeviceVolume(volume, type);
+  }
+  bool setCameraCapturerDevice(int16_t index) override { return rtcDevices().setCameraCapturerDevice(index); }
+  void restartCameraCapturerDevice() override { rtcDevices().restartCameraCapturerDevice(); }
+  void setAudioDeviceTestDelegate(mtrtcmphost::RtcAudioDeviceTestDelegate* delegate) override {
+    rtcDevices().setAudioDeviceTestDelegate(delegate);
+  }
+  bool setStaticImage(const std::string& path) override { return rtcDevices().setStaticImage(path); }
+  bool startDesktopCapturerWithExcludedWindowId(uint64_t windowId) override {
+    return rtcDevices().startDesktopCapturerWithExcludedWindowId(windowId);
+  }
+  void stopDesktopCapturer() override { rtcDevices().stopDesktopCapturer(); }
+
+ private:
+  const std::shared_ptr<MeetingTabBarDevices> port_;
+};
+
 }  // namespace tabbardevices_local
+
+// ---- the devices read
+
+void MeetingTabbarViewController::setDevices(std::shared_ptr<MeetingTabBarDevices> port) {
+  formerDevicePort_.reset();
+  if (port) formerDevicePort_ = std::make_unique<tabbardevices_local::FormerDevicePort>(std::move(port));
+}
+
+mtrtcmphost::RtcDeviceApi& MeetingTabbarViewController::devices() {
+  return formerDevicePort_ ? *formerDevicePort_ : rtcDevices();
+}
 
 // ---- the bridge's listener
 
@@ -76,13 +126,13 @@ MenuExtendViewController* MeetingTabbarViewController::deviceMenu() {
 
 int MeetingTabbarViewController::checkExistInputDevice() {
   tabbardevices_local::deviceLog("MeetingTabbar checkExistInputDevice");
-  const int count = rtcDevices().audioDevicesNumber(0);
+  const int count = devices().audioDevicesNumber(0);
   existInputDevice = count > 0;
   return count;
 }
 
 bool MeetingTabbarViewController::checkIsExistCamera() {
-  if (!rtcDevices().cameraCapturerDevices().empty()) return true;
+  if (!devices().cameraCapturerDevices().empty()) return true;
   for (MeetingTabbarButton* camera : {cameraButton, rtcLargeMeetingCameraButton}) {
     camera->setImageName(QStringLiteral("摄像头-关闭-normal"));
     camera->setState(1);
@@ -91,16 +141,16 @@ bool MeetingTabbarViewController::checkIsExistCamera() {
 }
 
 void MeetingTabbarViewController::getCurrentMicrophoneNameWithIndex(int index) {
-  selectedMicNameString = rtcDevices().audioDeviceName(static_cast<int16_t>(index), 0);
+  selectedMicNameString = devices().audioDeviceName(static_cast<int16_t>(index), 0);
 }
 
 void MeetingTabbarViewController::getCurrentSpeakerNameWithIndex(int index) {
-  selectedSpeakerNameString = rtcDevices().audioDeviceName(static_cast<int16_t>(index), 1);
+  selectedSpeakerNameString = devices().audioDeviceName(static_cast<int16_t>(index), 1);
   tabbardevices_local::deviceLog("MeetingTabbar getCurrentSpeakerNameWithIndex = " + selectedSpeakerNameString);
 }
 
 void MeetingTabbarViewController::getCurrentCameraNameWithIndex(int index) {
-  const std::vector<mtrtcmphost::RtcCameraDevice> cameras = rtcDevices().cameraCapturerDevices();
+  const std::vector<mtrtcmphost::RtcCameraDevice> cameras = devices().cameraCapturerDevices();
   if (index < 0 || static_cast<size_t>(index) >= cameras.size()) return;
   selectedCameraNameString = cameras[static_cast<size_t>(index)].localizedName;
   tabbardevices_local::deviceLog("getCurrentCameraNameWithIndex _selectedCameraNameString = " +
@@ -110,11 +160,11 @@ void MeetingTabbarViewController::getCurrentCameraNameWithIndex(int index) {
 // ---- the poll
 
 void MeetingTabbarViewController::checkHardwareDeviceCount() {
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
-  const std::vector<mtrtcmphost::RtcCameraDevice> cameras = devices.cameraCapturerDevices();
+  mtrtcmphost::RtcDeviceApi& bridge = devices();
+  const std::vector<mtrtcmphost::RtcCameraDevice> cameras = bridge.cameraCapturerDevices();
   existCameraDevice = !cameras.empty();
   meetingpresenters::DeviceCounts kept{microphoneDeviceCount, outputDeviceCount, cameraDeviceCount};
-  const meetingpresenters::DeviceCounts seen{devices.audioDevicesNumber(0), devices.audioDevicesNumber(1),
+  const meetingpresenters::DeviceCounts seen{bridge.audioDevicesNumber(0), bridge.audioDevicesNumber(1),
                                              static_cast<int64_t>(cameras.size())};
   const meetingpresenters::DeviceCountChanges changes = meetingpresenters::pollDeviceCounts(kept, seen);
   // Each new count is stored before its reaction is scheduled: a second
@@ -152,17 +202,17 @@ void MeetingTabbarViewController::inputCountChange() {
   const int refresh = static_cast<int>(meetingpresenters::kDeviceMenuRefreshDelayMs);
   uitimer::after(refresh, this, [this] { refreshDeviceMenu(meetingpresenters::kDeviceKindInput); });
   deviceLog("_selectedMicNameString = " + selectedMicNameString);
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
+  mtrtcmphost::RtcDeviceApi& bridge = devices();
   std::vector<std::string> names;
   for (int i = 0; i < microphoneDeviceCount; ++i) {
-    names.push_back(devices.audioDeviceName(static_cast<int16_t>(i), 0));
+    names.push_back(bridge.audioDeviceName(static_cast<int16_t>(i), 0));
     deviceLog("i = " + tabbardevices_local::num(i) + "  micName = " + names.back());
   }
   const std::optional<int> kept =
       meetingpresenters::indexOfKeptDevice(names, selectedMicNameString, microphoneDeviceCount);
   if (kept) {
     deviceLog("MeetingTabbarViewController microphoneDevice isExist");
-    devices.changeAudioDevice(static_cast<int16_t>(*kept), 0);
+    bridge.changeAudioDevice(static_cast<int16_t>(*kept), 0);
     return;
   }
   // The first device's name is kept only once the switch to it succeeded.
@@ -174,17 +224,17 @@ void MeetingTabbarViewController::outputCountChange() {
   const int refresh = static_cast<int>(meetingpresenters::kDeviceMenuRefreshDelayMs);
   uitimer::after(refresh, this, [this] { refreshDeviceMenu(meetingpresenters::kDeviceKindOutput); });
   deviceLog("_selectedSpeakerNameString = " + selectedSpeakerNameString);
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
+  mtrtcmphost::RtcDeviceApi& bridge = devices();
   std::vector<std::string> names;
   for (int i = 0; i < outputDeviceCount; ++i) {
-    names.push_back(devices.audioDeviceName(static_cast<int16_t>(i), 1));
+    names.push_back(bridge.audioDeviceName(static_cast<int16_t>(i), 1));
     deviceLog("i = " + tabbardevices_local::num(i) + "  speakerName = " + names.back());
   }
   const std::optional<int> kept =
       meetingpresenters::indexOfKeptDevice(names, selectedSpeakerNameString, outputDeviceCount);
   if (kept) {
     deviceLog("ieExistSelectedSpeaker = YES");
-    devices.changeAudioDevice(static_cast<int16_t>(*kept), 1);
+    bridge.changeAudioDevice(static_cast<int16_t>(*kept), 1);
     return;
   }
   if (deviceMenu()->selectFirstOutputDevice()) getCurrentSpeakerNameWithIndex(0);
@@ -199,7 +249,7 @@ void MeetingTabbarViewController::cameraDeviceCountChange() {
   std::vector<std::string> names;
   for (int64_t i = 0; i < cameraDeviceCount; ++i) {
     // A fresh list for each name, as the bridge has it now.
-    const std::vector<mtrtcmphost::RtcCameraDevice> cameras = rtcDevices().cameraCapturerDevices();
+    const std::vector<mtrtcmphost::RtcCameraDevice> cameras = devices().cameraCapturerDevices();
     names.push_back(static_cast<size_t>(i) < cameras.size() ? cameras[static_cast<size_t>(i)].localizedName
                                                             : std::string());
     deviceLog("cameraDeviceCountChange i = " + tabbardevices_local::num(i) + "  cameraName = " + names.back());

@@ -114,8 +114,6 @@ MeetingTabbarViewController::~MeetingTabbarViewController() { unregisterDeviceLi
 
 void MeetingTabbarViewController::setHost(std::shared_ptr<MeetingTabBarHost> host) { host_ = std::move(host); }
 
-void MeetingTabbarViewController::setDevices(std::shared_ptr<MeetingTabBarDevices> devices) { (void)devices; }
-
 MeetingTabBarHost& MeetingTabbarViewController::host() {
   if (!host_) host_ = makeDefaultTabBarHost();
   if (!host_) host_ = std::make_shared<tabbarview::FreeHost>();
@@ -354,7 +352,7 @@ void MeetingTabbarViewController::viewDidLoad() {
 }
 
 void MeetingTabbarViewController::initMeetingTabBarWithDelegate(MeetingTabBarDelegate* newDelegate) {
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
+  mtrtcmphost::RtcDeviceApi& devices = this->devices();
   existInputDevice = true;
   existCameraDevice = true;
   // The input count is filled by the first changeTabbarStateWithMicrophoneState.

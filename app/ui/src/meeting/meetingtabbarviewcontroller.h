@@ -108,8 +108,10 @@ class MeetingTabBarHost {
   virtual void muteLocalMicrophone() = 0;
 };
 
-// The bar's former device port. It is no longer read (the bar asks
-// orbui::rtcDevices()); it stays until its last users are gone.
+// The bar's former device port, kept until its last users are gone: a port
+// given with setDevices answers the bar's reads of counts, names and
+// indexes in place of orbui::rtcDevices() (every command still goes to
+// rtcDevices()).
 class MeetingTabBarDevices {
  public:
   virtual ~MeetingTabBarDevices() = default;
@@ -171,7 +173,7 @@ class MeetingTabbarViewController : public OrbMacViewController {
 
   // ---- ports (null: the default)
   void setHost(std::shared_ptr<MeetingTabBarHost> host);
-  // Not read any more (the devices are rtcDevices()).
+  // The former device port (null: rtcDevices() alone).
   void setDevices(std::shared_ptr<MeetingTabBarDevices> devices);
 
   // ---- set-up (the view is built by the first shareInstance)
@@ -354,6 +356,8 @@ class MeetingTabbarViewController : public OrbMacViewController {
   // The device menu's delayed refresh of one kind (0, 1, 2).
   void refreshDeviceMenu(int kind);
   MenuExtendViewController* deviceMenu();
+  // rtcDevices(), or the former port's reads over it.
+  mtrtcmphost::RtcDeviceApi& devices();
   void registerDeviceListener();
   void unregisterDeviceListener();
   // The view's origin x in the bar's coordinates (0 without a view).
@@ -368,6 +372,7 @@ class MeetingTabbarViewController : public OrbMacViewController {
   // queue), and the device set it was given to.
   std::unique_ptr<mtrtcmphost::RtcAudioDeviceTestDelegate> deviceListener_;
   mtrtcmphost::RtcDeviceApi* deviceListenerApi_ = nullptr;
+  std::unique_ptr<mtrtcmphost::RtcDeviceApi> formerDevicePort_;
   std::shared_ptr<orb::MainTimer> cameraClickReset_;
   std::shared_ptr<orb::MainTimer> gifTimer_;
   int gifFrame_ = 0;

@@ -2,10 +2,8 @@
 // calls back: the tag table, microphone, loudspeaker and camera, the device
 // menus, the manage menu and the chair request, the floor request, the
 // data-meeting button, the end-meeting prompts and the tear-down.
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "master/masterstandins.h"
@@ -104,7 +102,9 @@ void MeetingViewController::microphoneButtonClicked() {
   meetingModel_->changeLocalMute(mute);
   if (!mute) {
     if (volumeValue == 0) volumeValue = 128;
-    if (menuExtendViewController != nullptr) menuExtendViewController->setMicrophoneSliderValueIsZero(false, volumeValue);
+    if (menuExtendViewController != nullptr) {
+      menuExtendViewController->setMicrophoneSliderValueIsZero(false, volumeValue);
+    }
   } else {
     isShowMicMuteMessage = true;
     if (isFirstTimeToMute) {
@@ -222,8 +222,7 @@ void MeetingViewController::videoSetingMethodWithMenuExtendViewController(MenuEx
                  .arg(showAudio ? QStringLiteral("YES") : QStringLiteral("NO")));
   auto* settings = OrbViewController::shareInstance<LoginSettingViewController>();
   const bool wasDisplayed = settings->isVisible();
-  QScreen* primary = QGuiApplication::primaryScreen();
-  const QRect screen = primary != nullptr ? primary->geometry() : QRect();
+  const QRect screen = mainScreenFrame();
   if (orb::OrbModel::getIsInFocusMode()) {
     // The share's border window cannot be seen: the page goes into a panel
     // of its own over the share.
@@ -322,7 +321,9 @@ void MeetingViewController::applySpeakerButtonClicked() {
     meetingModel_->applyChangeMeeting();
   } else {
     meetingModel_->applySpeaker();
-    if (meetingSharingViewController != nullptr) meetingSharingViewController->meetingSharingViewSetApplyButtonStateIsApplying();
+    if (meetingSharingViewController != nullptr) {
+      meetingSharingViewController->meetingSharingViewSetApplyButtonStateIsApplying();
+    }
   }
   showAlertView(QStringLiteral("正在申请发言"));
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setApplyButtonStateIsApplying();
@@ -556,8 +557,9 @@ void MeetingViewController::layoutActionsViews() {
     meetingTopView->resize(qMax(0, width() - trailing), meetingTopView->height());
     meetingTopSeparateView->resize(meetingTopView->width(), meetingTopSeparateView->height());
     meetingTopCaptureView->resize(meetingTopView->width(), meetingTopCaptureView->height());
-    for (QWidget* button : {static_cast<QWidget*>(historyButton), static_cast<QWidget*>(topMeetingMemberButton),
-                            static_cast<QWidget*>(qualityMonitorButton), static_cast<QWidget*>(viewStyleChangeButton)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(historyButton), static_cast<QWidget*>(topMeetingMemberButton),
+          static_cast<QWidget*>(qualityMonitorButton), static_cast<QWidget*>(viewStyleChangeButton)}) {
       button->move(button->x() - trailing, button->y());
     }
   }

@@ -500,6 +500,10 @@ void MeetingViewController::layoutFrameViews() {
 }
 
 void MeetingViewController::clearFrameState() {
+  // A closed meeting leaves full screen (the desktop may not have done it).
+  if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
+    if (win->isInFullScreenState()) win->toggleFullScreen();
+  }
   if (tabbarStatusTimer) {
     tabbarStatusTimer->cancel();
     tabbarStatusTimer.reset();

@@ -327,7 +327,8 @@ void MeetingViewController::inviteButtonClicked() {
   if (isFullScreen || win == nullptr) {
     meetingExtendNsPanel->setGeometry(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
   } else {
-    meetingExtendNsPanel->setGeometry(mvpl::overWindow(win->geometry(), mvpl::kInvitationWidth, mvpl::kInvitationHeight));
+    meetingExtendNsPanel->setGeometry(
+        mvpl::overWindow(win->geometry(), mvpl::kInvitationWidth, mvpl::kInvitationHeight));
   }
 }
 
@@ -340,7 +341,8 @@ void MeetingViewController::closeInviteMemberView() {
   takePanelOutOfSuperview(invite);
   // The extension panel closes with its content (another panel's window is
   // left alone).
-  if (meetingExtendNsPanel != nullptr && (wasExtendContent || meetingExtendNsPanel->contentViewController() == nullptr)) {
+  if (meetingExtendNsPanel != nullptr &&
+      (wasExtendContent || meetingExtendNsPanel->contentViewController() == nullptr)) {
     meetingExtendNsPanel->closeWindow();
   }
 }
@@ -382,7 +384,8 @@ void MeetingViewController::showQualityMonitorView() {
     meetingExtendNsPanel->setGeometry(
         mvpl::centredOnScreen(mainScreenFrame(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
   } else {
-    meetingExtendNsPanel->setGeometry(mvpl::overWindow(win->geometry(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
+    meetingExtendNsPanel->setGeometry(
+        mvpl::overWindow(win->geometry(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
   }
 }
 
@@ -395,7 +398,7 @@ void MeetingViewController::closeQualityMonitorView() {
 }
 
 void MeetingViewController::qualityMonitorViewControllerUpdateWindowHeight(QualityMonitorViewController* panel,
-                                                                          double height) {
+                                                                           double height) {
   if (!isQualityMonitorViewShow || panel == nullptr) return;
   QWidget* holder = panel->window();
   if (holder == nullptr || holder == panel) return;

@@ -38,27 +38,31 @@ constexpr int kListFootHeight = 56;
 
 // A tracking area: the pointer's entries, exits and (over the meeting view)
 // moves, presses, drags and releases on a named view, passed to the meeting
-// view with the area's key. The events go on.
+// view with the area's key. The events go on. The meeting view's own area
+// watches its window as the desktop sees it, so every pointer event of the
+// window passes, whichever child takes it; without a window the view.
 class MeetingTrackingArea : public QObject {
  public:
   MeetingTrackingArea(QWidget* view, QString key, MeetingViewController* owner)
       : QObject(view), view_(view), owner_(owner), key_(std::move(key)) {
     setObjectName(QStringLiteral("trackingArea.") + key_);
     view->setAttribute(Qt::WA_Hover, true);
-    if (key_ == QLatin1String(kSelfViewKey)) view->setMouseTracking(true);
-    view->installEventFilter(this);
+    if (isSelfView()) {
+      view->setMouseTracking(true);
+      QWidget* top = view->window();
+      if (top != view && top->windowHandle() != nullptr) watchedWindow_ = top->windowHandle();
+    }
+    watched()->installEventFilter(this);
   }
   ~MeetingTrackingArea() override {
-    if (view_ != nullptr) {
-      view_->removeEventFilter(this);
-      if (key_ == QLatin1String(kSelfViewKey)) view_->setMouseTracking(false);
-    }
+    if (QObject* w = watched()) w->removeEventFilter(this);
+    if (view_ != nullptr && isSelfView()) view_->setMouseTracking(false);
   }
   const QString& key() const { return key_; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != view_ || owner_ == nullptr) return false;
+  bool eventFilter(QObject* watchedObject, QEvent* event) override {
+    if (watchedObject != watched() || owner_ == nullptr) return false;
     switch (event->type()) {
       case QEvent::Enter:
         owner_->mouseEntered(key_);
@@ -70,7 +74,7 @@ class MeetingTrackingArea : public QObject {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseButtonRelease:
-        if (key_ == QLatin1String(kSelfViewKey)) passMouse(static_cast<QMouseEvent*>(event));
+        if (isSelfView()) passMouse(static_cast<QMouseEvent*>(event));
         break;
       default:
         break;
@@ -79,9 +83,16 @@ class MeetingTrackingArea : public QObject {
   }
 
  private:
+  bool isSelfView() const { return key_ == QLatin1String(kSelfViewKey); }
+  QObject* watched() const {
+    if (watchedWindow_ != nullptr) return watchedWindow_.data();
+    return view_.data();
+  }
   void passMouse(QMouseEvent* mouse) {
-    QWidget* top = view_->window();
-    const QPointF inWindow = top != nullptr ? view_->mapTo(top, mouse->position()) : mouse->position();
+    QPointF inWindow = mouse->position();
+    if (watchedWindow_ == nullptr && view_ != nullptr && view_->window() != view_) {
+      inWindow = view_->mapTo(view_->window(), mouse->position());
+    }
     switch (mouse->type()) {
       case QEvent::MouseMove:
         if (mouse->buttons() & Qt::LeftButton) {
@@ -105,6 +116,7 @@ class MeetingTrackingArea : public QObject {
   }
 
   QPointer<QWidget> view_;
+  QPointer<QWindow> watchedWindow_;
   QPointer<MeetingViewController> owner_;
   QString key_;
 };

@@ -56,6 +56,28 @@ int sharingPageCount(size_t members) {
   return static_cast<int>((members + kSharingMembersPerPage - 1) / kSharingMembersPerPage);
 }
 
+// Leaves full screen: through the window's own toggle where it has one.
+template <class Window>
+void sharingLeaveFullScreen(Window* win) {
+  if (win == nullptr) return;
+  if constexpr (requires { win->toggleFullScreen(); win->isInFullScreenState(); }) {
+    if (win->isInFullScreenState()) win->toggleFullScreen();
+  } else {
+    win->showNormal();
+  }
+}
+
+// The statistics panel (the participants area opens it; where it has no
+// such step yet, the call is only logged).
+template <class View>
+void sharingOpenQualityMonitor(View* view) {
+  if constexpr (requires { view->openQualityMonitorView(); }) {
+    view->openQualityMonitorView();
+  } else {
+    meetingFirstForm("openQualityMonitorView");
+  }
+}
+
 // The system's privacy settings cannot be opened on this platform (no
 // such permissions): the alerts' first button stays hidden.
 bool privacySettingsCanOpen() { return false; }
@@ -71,6 +93,8 @@ using meetingview_sharing_local::kPrivacyAlertFirstButton;
 using meetingview_sharing_local::kPrivacyAlertSecondButton;
 using meetingview_sharing_local::sharingPageCount;
 using meetingview_sharing_local::privacySettingsCanOpen;
+using meetingview_sharing_local::sharingLeaveFullScreen;
+using meetingview_sharing_local::sharingOpenQualityMonitor;
 
 QRect MeetingViewController::sharingScreenFrame() const {
   if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
@@ -178,7 +202,11 @@ void MeetingViewController::confirmShareScreenButtonClicked() {
   if (meetingExtendNsPanel != nullptr) meetingExtendNsPanel->closeWindow();
   if (isFullScreen) {
     // Full screen is left first; the stream is asked for a second later.
-    if (QWidget* win = meetingWindow()) win->showNormal();
+    if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
+      sharingLeaveFullScreen(win);
+    } else if (QWidget* other = meetingWindow()) {
+      other->showNormal();
+    }
     afterDelayInMeeting(1000, [this] { meetingModel_->setSendAssistantStream(1); });
   } else {
     meetingModel_->setSendAssistantStream(1);
@@ -271,6 +299,9 @@ void MeetingViewController::startSharingAction() {
   if (recording && sharing != nullptr) placeRecStatusViewOnSharingToolbar();
   // 10.
   if (sharing != nullptr) sharing->showVideoMeetingTabBarWithIsInDataMeeting(detail->isDataMeetingJoined());
+  // The panel covers the screen: the pointer passes through it except over
+  // the toolbar's controls.
+  meetingSharingPanel->takePointerOnlyOverContent(sharing);
 
   // 11. the capture leaves the toolbar's panel out
   const uint64_t excluded = static_cast<uint64_t>(meetingSharingPanel->winId());
@@ -296,6 +327,7 @@ void MeetingViewController::placeRecStatusViewOnSharingToolbar() {
   recStatusViewController->removeFromSuperview();
   recStatusViewController->addToView(meetingSharingViewController);
   recStatusViewController->move(kRecBadgeSharingX, kRecBadgeSharingBottom - recStatusViewController->height());
+  if (meetingSharingPanel != nullptr) meetingSharingPanel->takePointerOnlyOverContent(meetingSharingViewController);
 }
 
 // ---------------------------------------------------------------- the stop
@@ -478,11 +510,7 @@ void MeetingViewController::meetingSharingViewControllerWithButtonTag(MeetingSha
 
 void MeetingViewController::meetingSharingViewControllerEndMeetingAction() { confirmEndMeeting(); }
 
-void MeetingViewController::openQualityMonitorViewFromSharing() {
-  // The statistics panel's opening is the participants area's; until it
-  // is there, the call is only logged.
-  meetingFirstForm("openQualityMonitorView");
-}
+void MeetingViewController::openQualityMonitorViewFromSharing() { sharingOpenQualityMonitor(this); }
 
 void MeetingViewController::meetingSharingViewControllerIsMouseMovedInSmallListView(bool inside) {
   if (inside && speakerViewTotalPage >= 2) {

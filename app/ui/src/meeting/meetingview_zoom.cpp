@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "base/ndaudioutil.h"
+#include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
@@ -22,7 +22,6 @@ namespace orbui {
 namespace meetingview_zoom_local {
 
 constexpr char kScaleCellIdentifier[] = "AssistantScaleCell";
-constexpr char kHistoryCellIdentifier[] = "MeetingHistoryCell";
 constexpr int kScaleRowHeight = 27;
 
 // A row of the scale list: the zoom's text and the mark of the chosen row.
@@ -43,26 +42,6 @@ QWidget* makeScaleCell() {
       QStringLiteral("#selectedImageView { background-color: rgb(30,148,218); border-radius: 6px; }"));
   layout->addWidget(name, 1);
   layout->addWidget(selected);
-  return cell;
-}
-
-// A row of the history: its time above its text.
-QWidget* makeHistoryCell() {
-  auto* cell = new QWidget();
-  cell->setObjectName(QString::fromLatin1(kHistoryCellIdentifier));
-  auto* layout = new QVBoxLayout(cell);
-  layout->setContentsMargins(12, 4, 12, 4);
-  layout->setSpacing(2);
-  auto* time = new QLabel(cell);
-  time->setObjectName(QStringLiteral("historyTimeLabel"));
-  time->setTextFormat(Qt::PlainText);
-  time->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
-  auto* message = new QLabel(cell);
-  message->setObjectName(QStringLiteral("historyMessageLabel"));
-  message->setTextFormat(Qt::PlainText);
-  message->setWordWrap(true);
-  layout->addWidget(time);
-  layout->addWidget(message, 1);
   return cell;
 }
 
@@ -140,12 +119,11 @@ QWidget* MeetingViewController::tableViewViewForRow(QListWidget* table, int64_t 
   const std::vector<orb::MeetingHistoryDataPtr> lines = meetingModel_->meetingHistoryArray();
   if (row < 0 || row >= static_cast<int64_t>(lines.size()) || !lines[static_cast<size_t>(row)]) return nullptr;
   const orb::MeetingHistoryDataPtr& line = lines[static_cast<size_t>(row)];
-  QWidget* cell = reusableCell(table, row, meetingview_zoom_local::kHistoryCellIdentifier,
-                               &meetingview_zoom_local::makeHistoryCell);
-  cell->findChild<QLabel*>(QStringLiteral("historyTimeLabel"))
-      ->setText(QString::fromStdString(line->historyTimeText()));
-  cell->findChild<QLabel*>(QStringLiteral("historyMessageLabel"))
-      ->setText(QString::fromStdString(line->historyMessageText()));
+  QListWidgetItem* item = table->item(static_cast<int>(row));
+  auto* cell = item != nullptr ? qobject_cast<MeetingHistoryTableCellView*>(table->itemWidget(item)) : nullptr;
+  if (cell == nullptr) cell = new MeetingHistoryTableCellView();
+  cell->setHistory(QString::fromStdString(line->historyTimeText()), QString::fromStdString(line->historyMessageText()),
+                   line->messageHeight());
   return cell;
 }
 

@@ -180,17 +180,26 @@ void MeetingWindowController::windowDidExitFullScreen() {
   postFrameNote(kWindowDidExitFullScreen, true);
 }
 
-bool MeetingWindowController::isInFullScreenState() const { return windowState().testFlag(Qt::WindowFullScreen); }
+bool MeetingWindowController::isInFullScreenState() const { return fullScreenWanted_; }
 
 void MeetingWindowController::toggleFullScreen() {
   meetingLog(QStringLiteral("MeetingWindowController toggleFullScreen"));
-  if (isInFullScreenState()) {
-    showNormal();
+  // The desktop's reports of the state during the change are not ours to
+  // follow (without a window manager they echo the old state).
+  changingFullScreen_ = true;
+  if (fullScreenWanted_) {
+    fullScreenWanted_ = false;
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    changingFullScreen_ = false;
+    leaveFullScreenFrame();
     return;
   }
+  fullScreenWanted_ = true;
   // The frame to come back to, before the desktop moves the window.
   frameBeforeFullScreen_ = geometry();
-  showFullScreen();
+  setWindowState(windowState() | Qt::WindowFullScreen);
+  changingFullScreen_ = false;
+  enterFullScreenFrame();
 }
 
 void MeetingWindowController::setContentMinSize(const QSize& size) {
@@ -273,8 +282,16 @@ void MeetingWindowController::changeEvent(QEvent* event) {
   lastStates_ = now;
   if (!wasMin && isMin) windowDidMiniaturize();
   if (wasMin && !isMin) windowDidDeminiaturize();
-  if (!wasFull && isFull) enterFullScreenFrame();
-  if (wasFull && !isFull) leaveFullScreenFrame();
+  // Full screen asked by the desktop itself (its own key or menu).
+  if (changingFullScreen_) return;
+  if (!wasFull && isFull && !fullScreenWanted_) {
+    fullScreenWanted_ = true;
+    enterFullScreenFrame();
+  }
+  if (wasFull && !isFull && fullScreenWanted_) {
+    fullScreenWanted_ = false;
+    leaveFullScreenFrame();
+  }
 }
 
 bool MeetingWindowController::event(QEvent* event) {

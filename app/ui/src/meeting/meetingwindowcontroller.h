@@ -117,6 +117,8 @@ class MeetingWindowController : public OrbMacWindowController {
   QRect frameBeforeFullScreen_;
   QSize contentMinSize_{kMeetingWindowMinWidth, kMeetingWindowMinHeight};
   bool willEnterNoteSent_ = false;
+  bool fullScreenWanted_ = false;
+  bool changingFullScreen_ = false;
 };
 
 }  // namespace orbui

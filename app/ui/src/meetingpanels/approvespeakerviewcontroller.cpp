@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 
 namespace orbui {
@@ -25,6 +26,8 @@ void ApprovalPanelViewController::setDelegate(MeetingViewController* delegate) {
   delegate_ = delegate;
   logCall("setDelegate");
 }
+
+MeetingViewController* ApprovalPanelViewController::delegate() const { return delegate_.data(); }
 
 void ApprovalPanelViewController::loadView() {
   setAttribute(Qt::WA_StyledBackground, true);
@@ -106,8 +109,8 @@ void ApprovalPanelViewController::rejectAllButtonClicked() { rejectAll(); }
 
 void ApprovalPanelViewController::closeButtonClicked() {
   logCall("closeButtonClicked");
-  // Only the window goes: the requests stay listed.
-  if (QWidget* w = window(); w != this) w->hide();
+  // Only the panel's window goes: the requests stay listed.
+  if (auto* w = qobject_cast<MeetingExtendWindowController*>(parentWidget())) w->hide();
 }
 
 void ApprovalPanelViewController::fill(const char* method, RowSource source) {
@@ -120,12 +123,11 @@ void ApprovalPanelViewController::close(const char* method) {
   logCall(method);
   source_ = nullptr;
   rows_.clear();
-  QWidget* w = window();
+  // The panel's own window closes (the meeting view makes a new one at the
+  // next showing); a view the panel was put in otherwise stays.
+  auto* w = qobject_cast<MeetingExtendWindowController*>(parentWidget());
   removeFromSuperview();
-  if (w != nullptr && w != this) {
-    w->hide();
-    w->deleteLater();
-  }
+  if (w != nullptr) w->hide();
 }
 
 // ---- the three kinds

@@ -31,7 +31,7 @@ class ApprovalPanelViewController : public StandInPanel {
   static constexpr int kRowHeight = 52;
 
   void setDelegate(MeetingViewController* delegate);
-  MeetingViewController* delegate() const { return delegate_; }
+  MeetingViewController* delegate() const;
   // The rows shown at the last reload.
   QStringList rowNames() const { return rows_; }
   int rowCount() const { return static_cast<int>(rows_.size()); }

@@ -1,5 +1,7 @@
 #include "meetingpanels/meetingsharingviewcontroller.h"
 
+#include <QRegion>
+
 #include "meeting/meetingviewcontroller.h"
 
 namespace orbui {
@@ -40,6 +42,8 @@ void MeetingSharingViewController::setDelegate(MeetingViewController* delegate) 
   delegate_ = delegate;
   logCall("setDelegate");
 }
+
+MeetingViewController* MeetingSharingViewController::delegate() const { return delegate_.data(); }
 
 void MeetingSharingViewController::stopSharingAction() {
   logCall("stopSharingAction");
@@ -142,6 +146,15 @@ MeetingSharingNSPanel::MeetingSharingNSPanel() : StandInWindow() {
   setObjectName(QStringLiteral("MeetingSharingNSPanel"));
   meetingsharing_local::makeSharingWindow(this, false);
   setMovableByWindowBackground(false);
+}
+
+void MeetingSharingNSPanel::takePointerOnlyOverContent(QWidget* content) {
+  if (content == nullptr || content->parentWidget() != this) return;
+  QRegion region = content->childrenRegion().translated(content->pos());
+  // Never the whole window, never nothing: an empty content keeps one
+  // point (an empty mask would mean no mask).
+  if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
+  setMask(region);
 }
 
 MeetingSharingWindowController::MeetingSharingWindowController() : StandInWindow() {

@@ -41,7 +41,7 @@ class MeetingSharingViewController : public StandInPanel {
 
   MeetingSharingViewController();
   void setDelegate(MeetingViewController* delegate);
-  MeetingViewController* delegate() const { return delegate_; }
+  MeetingViewController* delegate() const;
 
   // Stops the running share as the stop button does: the toolbar hides, the
   // meeting window comes back at 944 x 646 where it stood, then tag 205.
@@ -103,6 +103,10 @@ class MeetingSharingNSPanel : public StandInWindow {
 
  public:
   MeetingSharingNSPanel();
+  // The panel takes the pointer only where its content shows something
+  // (the visible children of the content view); elsewhere the pointer
+  // reaches the shared screen under it.
+  void takePointerOnlyOverContent(QWidget* content);
 };
 
 // The border window: the screen's size, clear, on top of everything, and
