@@ -196,6 +196,31 @@ TEST_F(MeetingCalledTest, NameTakesOneLineUpToThreeHundredPoints) {
                 QStringLiteral("第三季度产品规划与市场推广策略联合评审会议（全体成员参加）")),
             300.0);
   EXPECT_EQ(MeetingCalledViewController::measureNameWidth(QString()), 0.0);
+
+  // A name of exactly 300 points keeps one line; one character more takes two.
+  // (Made of wide and narrow characters of the pinned font: the first such
+  // mix that measures 300.)
+  QString exact;
+  for (int wide = 0; wide <= 18 && exact.isEmpty(); ++wide) {
+    for (int digits = 0; digits <= 40 && exact.isEmpty(); ++digits) {
+      for (int letters = 0; letters <= 40 && exact.isEmpty(); ++letters) {
+        const QString name =
+            QString(wide, QChar(0x4F1A)) + QString(digits, QLatin1Char('1')) + QString(letters, QLatin1Char('a'));
+        const double width = MeetingCalledViewController::measureNameWidth(name);
+        if (width == 300.0) exact = name;
+        if (width >= 300.0) break;
+      }
+    }
+  }
+  ASSERT_FALSE(exact.isEmpty()) << "no name of 300 points in the pinned font";
+  for (const QString& name : {exact, exact + exact.back()}) {
+    SCOPED_TRACE(name.toStdString());
+    card->closeMeetingCalledView();
+    Offer(name);
+    const bool twoLines = name != exact;
+    EXPECT_EQ(card->meetingNameLabelTopConstraint, twoLines ? 20 : 32);
+    EXPECT_EQ(card->meetingNameLabelHeightConstraint, twoLines ? 43 : 30);
+  }
 }
 
 TEST_F(MeetingCalledTest, NameIsPlainText) {

@@ -16,7 +16,8 @@ void MeetingMemberViewController::initMemberViewWithMemberArray(
 }
 void MeetingMemberViewController::refreshMeetingMemberListWithMemberArray(
     const std::vector<std::shared_ptr<orb::MeetingMemberData>>& members, int32_t audienceNum) {
-  logCall("refreshMeetingMemberListWithMemberArray", QStringLiteral("%1 %2").arg(members.size()).arg(audienceNum));
+  logCall("refreshMeetingMemberListWithMemberArray",
+          QStringLiteral("%1 %2").arg(QString::number(members.size()), QString::number(audienceNum)));
 }
 void MeetingMemberViewController::refreshMemberListWithIsManager(bool manager) {
   logCall("refreshMemberListWithIsManager", QString::number(manager));
@@ -77,7 +78,7 @@ void QualityMonitorViewController::setWindowHeight(int32_t height) {
 }
 void QualityMonitorViewController::updateViewWithDataArray(
     const std::vector<std::shared_ptr<orb::RtcStatsDetailData>>& rows, int32_t type) {
-  logCall("updateViewWithDataArray", QStringLiteral("%1 %2").arg(rows.size()).arg(type));
+  logCall("updateViewWithDataArray", QStringLiteral("%1 %2").arg(QString::number(rows.size()), QString::number(type)));
 }
 void QualityMonitorViewController::clearQualityMonitorData() { logCall("clearQualityMonitorData"); }
 
