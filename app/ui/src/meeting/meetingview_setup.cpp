@@ -187,7 +187,8 @@ void MeetingViewController::topMeetingMemberButtonClicked() {
 
 void MeetingViewController::showSharingBubbleView() {
   sharingBubbleView->show();
-  afterDelay(5000, [this] { sharingBubbleView->hide(); });
+  // The hide belongs to this meeting: a bubble of the next one keeps its 5 s.
+  afterDelayInMeeting(5000, [this] { sharingBubbleView->hide(); });
 }
 
 // ---------------------------------------------------------------- 9. pinning
