@@ -6,10 +6,11 @@
 
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
 #include "meetingpresenters/pagingpresenter.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/rtcstreamrecords.h"
@@ -56,7 +57,7 @@ void MeetingViewController::showVideoListButtonClicked() {
 void MeetingViewController::hideSmallVideoListTableView() {
   if (meetingModel_->meetingDetailData()->isSharing()) {
     // During a share the list is the sharing toolbar's.
-    standins::logCall(QStringLiteral("MeetingSharingViewController"), "hideVideoListTableView");
+    if (meetingSharingViewController != nullptr) meetingSharingViewController->hideVideoListTableView();
     return;
   }
   SmallVideoListViewController* list = smallVideoListViewController;
@@ -182,9 +183,10 @@ void MeetingViewController::changeVideoToFullScreenWithRow(int64_t row) {
   if (!needExecuteButtonAction()) return;
   if (meetingModel_->meetingDetailData()->isSharing() || isFullScreen) return;
   changeSmallVideoToBigVideoWithRow(row);
-  // The window first goes back to its standard size, then to full screen.
-  meetingFirstForm("setWindowToOriginalSize");
-  if (QWidget* win = meetingWindow()) win->showFullScreen();
+  // The window first goes back to its standard size, then to full screen
+  // through the window's own change (its state and frame notices).
+  setWindowToOriginalSize();
+  if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) win->toggleFullScreen();
 }
 
 // ---------------------------------------------------------------- the lock

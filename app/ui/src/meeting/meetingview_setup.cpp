@@ -187,7 +187,7 @@ void MeetingViewController::topMeetingMemberButtonClicked() {
 
 void MeetingViewController::showSharingBubbleView() {
   sharingBubbleView->show();
-  // Each show hides it 5 s later (a close hides it at once).
+  // The hide belongs to this meeting: a bubble of the next one keeps its 5 s.
   afterDelayInMeeting(5000, [this] { sharingBubbleView->hide(); });
 }
 
