@@ -137,14 +137,22 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate, public mtrtcmp::RtcAud
   }
 
   // ---- the devices
-  // The devices as the bridge has them now.
-  static mt::TRtcUiDevices ReadDevices(mtrtcmp::RtcHelper& helper) {
+  // The name of one audio device; a quiet read asks the device module
+  // itself, without the engine's line of each read.
+  static std::string AudioDeviceName(mtrtcmp::RtcHelper& helper, int16_t index, int32_t type, bool quiet) {
+    if (!quiet) return helper.audioDeviceName(index, type);
+    std::shared_ptr<mtrtcmp::WebRTCHelper> engine = helper.webRTCHelper();
+    rtcf::AudioDeviceControl* control = engine ? engine->audioControl(true) : nullptr;
+    return control != nullptr ? control->audioDeviceName(index, type) : helper.audioDeviceName(index, type);
+  }
+  // The devices as the bridge has them now (quiet: the watch's read).
+  static mt::TRtcUiDevices ReadDevices(mtrtcmp::RtcHelper& helper, bool quiet) {
     mt::TRtcUiDevices out;
     for (int32_t type : {0, 1}) {
       mt::TRtcUiAudioDevices* side = type == 0 ? out.mutable_inputs() : out.mutable_outputs();
       const int16_t count = std::min<int16_t>(helper.audioDevicesNumber(type), kRelayMaxDevices);
       side->set_count(count);
-      for (int16_t i = 0; i < count; ++i) side->add_names(helper.audioDeviceName(i, type));
+      for (int16_t i = 0; i < count; ++i) side->add_names(AudioDeviceName(helper, i, type, quiet));
       side->set_index(helper.audioDeviceIndexWithType(type));
     }
     for (const rtcf::CameraDevice& camera : helper.cameraCapturerDevices()) {
@@ -156,10 +164,12 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate, public mtrtcmp::RtcAud
     out.set_camera_index(helper.cameraCapturerDeviceIndex());
     return out;
   }
-  // Pushes the devices when they differ from the last pushed (or always).
+  // Pushes the devices when they differ from the last pushed (or always:
+  // the binding's read, logged like any other). The reads that only look
+  // for a change are quiet; a change found is logged below.
   void PushDevices(mtrtcmp::RtcHelper& helper, bool always) {
     if (!bound_.load()) return;
-    const mt::TRtcUiDevices now = ReadDevices(helper);
+    const mt::TRtcUiDevices now = ReadDevices(helper, !always);
     std::string bytes;
     (void)now.SerializeToString(&bytes);
     {

@@ -26,6 +26,9 @@ bool KnownType(int32_t type) { return type == 0 || type == 1; }
 
 std::optional<RtcDeviceCallWait> RtcHelper::State::Request(const char* name, mt::TRtcUiDeviceCall body,
                                                            std::chrono::milliseconds bound) {
+  // The bound holds from here: a post that waits for room in the node's
+  // queue takes from the time left for the answer.
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   // Waiting before the bridge is looked at: a bridge that ends from here on
   // answers the call "not done" at once.
   uint32_t seq = 0;
@@ -52,7 +55,7 @@ std::optional<RtcDeviceCallWait> RtcHelper::State::Request(const char* name, mt:
     return std::nullopt;
   }
   std::unique_lock<std::mutex> lock(cmu);
-  const bool answered = ccv.wait_for(lock, bound, [&] { return calls[seq].done; });
+  const bool answered = ccv.wait_until(lock, deadline, [&] { return calls[seq].done; });
   const RtcDeviceCallWait result = calls[seq];
   calls.erase(seq);
   if (!answered) {
