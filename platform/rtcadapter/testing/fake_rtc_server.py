@@ -89,6 +89,9 @@ Conference (scenario conference): as the server, and besides
     a number or, into a named conference, from the conference with its id
     as "main_conf_id"; once the terminal answers (connect) the meeting goes
     on as for a dialled call (termnumber_assign, transports, SDP relay).
+    Control command "call_conference" calls it into a conference the way a
+    conference server does (its setup names an MCU product), so that the
+    terminal offers it as a conference invitation.
 
 The room (scenario conference): the meeting's other terminals. Without
 --room-peer it is the --remote-label terminal (with --media-peer's process).
@@ -832,6 +835,44 @@ class Fake:
         msg = {"callid": callid, "msgid": "setup", "from": server_party, "to": terminal, "tsxver": 1, "cseq": 1,
                "data": data}
         # Kept as a terminal's setup is kept: "from" the terminal's side.
+        self.calls[callid] = {"from": terminal, "to": server_party, "conn": conn.id, "cseq": 1}
+        self.placed[callid] = False
+        text = compact(msg)
+        if not await self.send_text(conn, text):
+            return {"ok": False, "error": "no open connection", "text": text}
+        return {"ok": True, "callid": callid, "text": text, "conn": conn.id}
+
+    async def place_conference_call(self, req):
+        """The "call_conference" command: the conference "conference" calls the
+        registered terminal in as a conference server does, its setup naming
+        the server's product as an MCU's ("fake rtc server MCU"), so that the
+        terminal takes it for a conference and not for a point-to-point call;
+        "name" is the conference's name (the caller). Once the terminal
+        answers (connect) the meeting goes on as for a dialled call."""
+        if self.registered is None:
+            return {"ok": False, "error": "no terminal registered"}
+        conference = str(req.get("conference", ""))
+        if not conference:
+            return {"ok": False, "error": "give a conference"}
+        conn = self.conns.get(self.registered["conn"])
+        if conn is None or not conn.open:
+            return {"ok": False, "error": "the registration's connection is closed"}
+        terminal = self.registered["party"]
+        server_party = f"{conference}@{self.host}:{self.port}"
+        callid = str(req.get("callid", "")) or secrets.token_hex(16)
+        rate = int(req.get("rate", 1024))
+        video = {"max-width": 1280, "max-height": 720, "max-fps": 30, "max-br": rate, "profile": "h264bp"}
+        dual = {"max-width": 1920, "max-height": 1080, "max-fps": 30, "max-br": rate, "profile": "h264bp"}
+        data = {"caller": str(req.get("name", conference)), "callee": user_part(terminal),
+                "vendor": {"product": "fake rtc server MCU", "version": "1.0"}, "custom": [],
+                "mediacap": {"audio": {"pttype": "opus", "payload": 111, "samplerate": 48000},
+                             "video": [{"pttype": "H264", "payload": 96, "cap": video}],
+                             "dualvideo": [{"pttype": "H264", "payload": 97, "cap": dual}]},
+                "conf_bitrate": rate, "mix": False, "meeting_type": "Speaking", "conf_scale": 192,
+                "max_vmp_num": 1, "audio_joinconf": False, "term_set": {"rp_type": 0, "screen_num": 1},
+                "call_priority": 0, "forward_count": 0, "main_conf_id": conference}
+        msg = {"callid": callid, "msgid": "setup", "from": server_party, "to": terminal, "tsxver": 1, "cseq": 1,
+               "data": data}
         self.calls[callid] = {"from": terminal, "to": server_party, "conn": conn.id, "cseq": 1}
         self.placed[callid] = False
         text = compact(msg)
@@ -1736,6 +1777,8 @@ class Fake:
             return {"ok": True}
         if cmd == "call":
             return await self.place_call(req)
+        if cmd == "call_conference":
+            return await self.place_conference_call(req)
         if cmd == "refuse":
             number = str(req.get("number", ""))
             if not number:

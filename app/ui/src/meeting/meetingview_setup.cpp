@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 #include "base/orbmacwindowcontroller.h"
 #include "meeting/meetinglog.h"
@@ -37,8 +39,11 @@ void MeetingViewController::initVideoTabbar() {
   bar->changeTabbarStateWithMicrophoneState(detail->isMute() ? 1 : 0, 0, isCameraOff ? 1 : 0);
   bar->setEndButtonLabelByIsManager(detail->isManager());
   bar->showVideoMeetingTabBarWithManager(detail->isManager(), detail->totalMemberNum());
-  afterDelay(300, [this] {
-    if (meetingTabbarViewController != nullptr) meetingTabbarViewController->showVideoTabbarByRecordAndDataMeetingRight();
+  // Every delayed step of the set-up belongs to its meeting: a meeting
+  // closed before it (or a later one) is left alone.
+  afterDelayInMeeting(300, [this] {
+    if (meetingTabbarViewController != nullptr)
+      meetingTabbarViewController->showVideoTabbarByRecordAndDataMeetingRight();
     displayApplySpeakerViewState();
   });
 }
@@ -62,16 +67,19 @@ void MeetingViewController::initVideoView() {
   viewStyleChangeButton->setEnabled(true);
   bigVideoView->show();
   bigVideoLogoView->show();
-  if (smallVideoListViewController != nullptr) smallVideoListViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
-  if (galleryStyleViewController != nullptr) galleryStyleViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
-  if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setCurrentMeetingIs64BitRateMeeting(is64BitRateMeeting);
+  if (smallVideoListViewController != nullptr)
+    smallVideoListViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
+  if (galleryStyleViewController != nullptr)
+    galleryStyleViewController->getCurrentMeetingIs64BitRate(is64BitRateMeeting);
+  if (meetingTabbarViewController != nullptr)
+    meetingTabbarViewController->setCurrentMeetingIs64BitRateMeeting(is64BitRateMeeting);
   displayMeetingName();
   createTemporaryMicrophoneView();
   displayWaterMarkState();
 
   // The media starts half a second later; the first layout half a second
   // after that.
-  afterDelay(500, [this] {
+  afterDelayInMeeting(500, [this] {
     const std::shared_ptr<orb::MeetingDetailData> d = meetingModel_->meetingDetailData();
     meetingModel_->changeLocalMute(d->isMute());
     const std::optional<orb::PlistValue> mirrored =
@@ -86,7 +94,7 @@ void MeetingViewController::initVideoView() {
     } else {
       meetingLog(QStringLiteral("initVideoView no meeting: members and information not asked"));
     }
-    afterDelay(500, [this] {
+    afterDelayInMeeting(500, [this] {
       // The first layout plays the page's streams: not after the meeting.
       if (isMeetingViewClosed || !orb::OrbModel::getIsInMeeting()) return;
       meetingLog(QStringLiteral("initVideoView [self reloadRtcVideoView]"));
@@ -121,7 +129,7 @@ void MeetingViewController::initVideoView() {
 // ---------------------------------------------------------------- 3., 4.
 
 void MeetingViewController::checkDevicePermission() {
-  afterDelay(2000, [this] {
+  afterDelayInMeeting(2000, [this] {
     if (!orb::PrivacyUtil::microphonePermissionCheck()) showMicrophoneAuthorityAlert();
     if (!orb::PrivacyUtil::cameraPermissionCheck()) showCameraAuthorityAlert();
   });
@@ -160,16 +168,13 @@ void MeetingViewController::historyButtonClicked() {
   if (!needExecuteButtonAction()) return;
   meetingHistoryView->show();
   meetingHistoryView->raise();
-  meetingHistoryViewUpdate();
+  reloadTableView(meetingHistoryTableView);
+  if (meetingHistoryTableView->count() > 0) meetingHistoryTableView->scrollToItem(meetingHistoryTableView->item(0));
 }
 
 void MeetingViewController::meetingHistoryViewUpdate() {
   if (meetingHistoryView->isHidden()) return;
-  meetingHistoryTableView->clear();
-  for (const orb::MeetingHistoryDataPtr& line : meetingModel_->meetingHistoryArray()) {
-    meetingHistoryTableView->addItem(QString::fromStdString(line->historyTimeText()) + QLatin1Char(' ') +
-                                     QString::fromStdString(line->historyMessageText()));
-  }
+  reloadTableView(meetingHistoryTableView);
   if (meetingHistoryTableView->count() > 0) meetingHistoryTableView->scrollToItem(meetingHistoryTableView->item(0));
 }
 
@@ -182,7 +187,8 @@ void MeetingViewController::topMeetingMemberButtonClicked() {
 
 void MeetingViewController::showSharingBubbleView() {
   sharingBubbleView->show();
-  afterDelay(5000, [this] { sharingBubbleView->hide(); });
+  // Each show hides it 5 s later (a close hides it at once).
+  afterDelayInMeeting(5000, [this] { sharingBubbleView->hide(); });
 }
 
 // ---------------------------------------------------------------- 9. pinning
@@ -192,7 +198,9 @@ namespace meetingview_setup_detail {
 // Keeps one child as large as its parent (the four edges pinned).
 class PinToSuperItem : public QObject {
  public:
-  PinToSuperItem(QWidget* item, QWidget* superItem) : QObject(item), item_(item) { superItem->installEventFilter(this); }
+  PinToSuperItem(QWidget* item, QWidget* superItem) : QObject(item), item_(item) {
+    superItem->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -204,6 +212,28 @@ class PinToSuperItem : public QObject {
 
  private:
   QPointer<QWidget> item_;
+};
+
+// The big video's scroll view (a zoomed share) does not scroll by wheel:
+// its wheel events are the meeting view's (the zoom, the paging).
+class WheelToMeetingView : public QObject {
+ public:
+  WheelToMeetingView(QWidget* source, MeetingViewController* view) : QObject(source), source_(source), view_(view) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel || watched != source_ || view_ == nullptr) return false;
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint angle = wheel->angleDelta();
+    const double deltaY = angle.y() != 0 ? angle.y() : wheel->pixelDelta().y();
+    const QPointF point = view_->mapFromGlobal(source_->mapToGlobal(wheel->position()));
+    view_->scrollWheelActionWithPoint(point, deltaY);
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> source_;
+  QPointer<MeetingViewController> view_;
 };
 
 }  // namespace meetingview_setup_detail
@@ -224,9 +254,63 @@ void MeetingViewController::addConstraintToMeetingMemberView() {
 
 // ---------------------------------------------------------------- the area's views and state
 
-void MeetingViewController::loadSetupViews() {}
-void MeetingViewController::resetSetupState() {}
-void MeetingViewController::layoutSetupViews() {}
-void MeetingViewController::clearSetupState() {}
+void MeetingViewController::loadSetupViews() {
+  // The lock button toggles its state (0 locked, 1 unlocked) before its
+  // action runs.
+  connect(focusButton, &QPushButton::clicked, this, [this] {
+    const QVariant state = focusButton->property("state");
+    const int now = state.isValid() ? state.toInt() : 1;
+    focusButton->setProperty("state", now == 0 ? 1 : 0);
+    focusButtonClicked();
+  });
+  connect(showVideoViewButton, &QPushButton::clicked, this, [this] { showVideoListButtonClicked(); });
+  connect(galleryLeftPageControlButton, &QPushButton::clicked, this, [this] { galleryLeftButtonClicked(); });
+  connect(galleryRightPageControlButton, &QPushButton::clicked, this, [this] { galleryRightButtonClicked(); });
+  connect(showAssitantScaleButton, &QPushButton::clicked, this, [this] { showAssitantCaleViewButtonClicked(); });
+  connect(closeHistoryViewButton, &QPushButton::clicked, this, [this] { closeMeetingHistoryViewButtonClicked(); });
+  // The two tables draw no selection: a click on a scale row picks it, a
+  // history row cannot be picked.
+  for (QListWidget* table : {assistantScaleTableView, meetingHistoryTableView}) {
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setFrameShape(QFrame::NoFrame);
+  }
+  assistantScaleTableView->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+  connect(assistantScaleTableView, &QListWidget::clicked, this,
+          [this](const QModelIndex& index) { tableViewShouldSelectRow(assistantScaleTableView, index.row()); });
+  connect(meetingHistoryTableView, &QListWidget::clicked, this,
+          [this](const QModelIndex& index) { tableViewShouldSelectRow(meetingHistoryTableView, index.row()); });
+  meetingHistoryTitleView->setProperty("title", QStringLiteral("会议记录"));
+  QWidget* scrollViewport = bigVideoScrollView->viewport();
+  scrollViewport->installEventFilter(new meetingview_setup_detail::WheelToMeetingView(scrollViewport, this));
+}
+
+void MeetingViewController::resetSetupState() {
+  // A wheel lock of the last meeting goes; its pending release with it.
+  ++wheelLockTakes_;
+  setIsScrollWheel(false);
+  sharingBubbleView->hide();
+  assistantScaleView->hide();
+  reloadTableView(assistantScaleTableView);
+}
+
+void MeetingViewController::layoutSetupViews() {
+  if (meetingHistoryView == nullptr) return;
+  const int w = meetingHistoryView->width();
+  const int h = meetingHistoryView->height();
+  meetingHistoryTitleView->setGeometry(0, 0, w, 40);
+  closeHistoryViewButton->setGeometry(qMax(0, w - 56), 8, 48, 24);
+  closeHistoryViewButton->raise();
+  meetingHistoryScrollView->setGeometry(0, 40, w, qMax(0, h - 40));
+  meetingHistoryTableView->setGeometry(0, 40, w, qMax(0, h - 40));
+  meetingHistoryTableView->raise();
+}
+
+void MeetingViewController::clearSetupState() {
+  ++wheelLockTakes_;
+  setIsScrollWheel(false);
+  sharingBubbleView->hide();
+}
 
 }  // namespace orbui

@@ -1,27 +1,171 @@
-// The assistant stream's scale and the view's tables.
-#include <QGuiApplication>
-#include <QKeyEvent>
+// The shared screen's zoom in the big video (the scale list over the name
+// logo, the wheel's zoom step), the view's two tables (the scale list and
+// the meeting history) and the short-message tone.
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
+#include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 
-#include "base/ndshowmessagewindowcontroller.h"
+#include "base/ndaudioutil.h"
+#include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetinglog.h"
-#include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
-#include "meetingpanels/approvespeakerviewcontroller.h"
-#include "meetingpanels/gallerystyleviewcontroller.h"
-#include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meeting/meetingmessageviewcontroller.h"
-#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
-#include "meetingpanels/smallvideolistviewcontroller.h"
+#include "meetingpresenters/zoompresenter.h"
 #include "orb/meeting/meetingmodel.h"
-#include "orb/modelqueue.h"
+#include "orb/meeting/meetingrecords.h"
+#include "orb/meeting/rtcstreamrecords.h"
+#include "orb/modeldata.h"
 
 namespace orbui {
 
-void MeetingViewController::plyaSmsAudioTone() { meetingFirstForm("plyaSmsAudioTone"); }
+namespace meetingview_zoom_local {
+
+constexpr char kScaleCellIdentifier[] = "AssistantScaleCell";
+constexpr int kScaleRowHeight = 27;
+
+// A row of the scale list: the zoom's text and the mark of the chosen row.
+QWidget* makeScaleCell() {
+  auto* cell = new QWidget();
+  cell->setObjectName(QString::fromLatin1(kScaleCellIdentifier));
+  auto* layout = new QHBoxLayout(cell);
+  layout->setContentsMargins(12, 0, 8, 0);
+  auto* name = new QLabel(cell);
+  name->setObjectName(QStringLiteral("deviceNameLabel"));
+  name->setTextFormat(Qt::PlainText);
+  name->setStyleSheet(QStringLiteral("color: white;"));
+  auto* selected = new QLabel(cell);
+  selected->setObjectName(QStringLiteral("selectedImageView"));
+  selected->setFixedSize(12, 12);
+  selected->setProperty("imageName", QStringLiteral("选中"));
+  selected->setStyleSheet(
+      QStringLiteral("#selectedImageView { background-color: rgb(30,148,218); border-radius: 6px; }"));
+  layout->addWidget(name, 1);
+  layout->addWidget(selected);
+  return cell;
+}
+
+// The table's cell of that identifier at the row (made once, then reused).
+QWidget* reusableCell(QListWidget* table, int64_t row, const char* identifier, QWidget* (*make)()) {
+  QListWidgetItem* item = table->item(static_cast<int>(row));
+  QWidget* cell = item != nullptr ? table->itemWidget(item) : nullptr;
+  if (cell != nullptr && cell->objectName() == QLatin1String(identifier)) return cell;
+  return make();
+}
+
+}  // namespace meetingview_zoom_local
+
+// ---------------------------------------------------------------- the scale list
+
+void MeetingViewController::showAssitantCaleViewButtonClicked() {
+  if (menuExtendViewController != nullptr && menuExtendViewController->isViewInSuperview()) {
+    menuExtendViewController->closeMenuExtendView();
+  }
+  meetingManageView->hide();
+  assistantScaleView->setVisible(assistantScaleView->isHidden());
+  // The panel starts at the name logo's right end.
+  const QRect logo = bigVideoLogoView->geometry();
+  assistantScaleViewLeadingConstraint.constant = logo.x() + logo.width();
+  const QPoint logoRight = assistantScaleView->parentWidget()->mapFromGlobal(
+      bigVideoLogoView->parentWidget()->mapToGlobal(QPoint(logo.x() + logo.width(), logo.y() + logo.height())));
+  const int rows = static_cast<int>(numberOfRowsInTableView(assistantScaleTableView));
+  const int panelHeight = rows * meetingview_zoom_local::kScaleRowHeight + 8;
+  assistantScaleView->setGeometry(logoRight.x(), qMax(0, logoRight.y() - panelHeight), 150, panelHeight);
+  assistantScaleTableView->setGeometry(0, 4, 150, panelHeight - 8);
+  if (assistantScaleView->isVisible()) assistantScaleView->raise();
+  selectedItemIndex = meetingpresenters::zoomRowOfValue(assistantScaleValue, selectedItemIndex);
+  reloadTableView(assistantScaleTableView);
+}
+
+void MeetingViewController::adjustAssistantStreamAction() {
+  const float value = meetingpresenters::zoomOfRow(selectedItemIndex);
+  if (value >= 0) assistantScaleValue = value;
+  reloadTableView(assistantScaleTableView);
+  adjustAssistantViewWithScale();
+}
+
+bool MeetingViewController::wheelZoomStep(QPointF point, double deltaY) {
+  const QRect bigVideo(bigVideoView->mapTo(this, QPoint(0, 0)), bigVideoView->size());
+  const orb::RtcStreamDataPtr first = meetingModel_->selectPlayedRtcStreamData(0);
+  if (!meetingpresenters::wheelZoomApplies(bigVideo.contains(point.toPoint()),
+                                           meetingModel_->isRtcPlayAssistantStream(), first && first->isAssistant())) {
+    return false;
+  }
+  if (deltaY == 0 || isWheelLocked()) return false;
+  takeWheelLock();
+  selectedItemIndex = meetingpresenters::zoomRowAfterWheel(selectedItemIndex, adjustStreamScale, deltaY);
+  adjustAssistantStreamAction();
+  return true;
+}
+
+// ---------------------------------------------------------------- the tables
+
+int64_t MeetingViewController::numberOfRowsInTableView(QListWidget* table) const {
+  if (table == assistantScaleTableView) return static_cast<int64_t>(assistantScaleArary.size());
+  if (table == meetingHistoryTableView) return static_cast<int64_t>(meetingModel_->meetingHistoryArray().size());
+  return 0;
+}
+
+QWidget* MeetingViewController::tableViewViewForRow(QListWidget* table, int64_t row) {
+  using meetingview_zoom_local::reusableCell;
+  if (table == assistantScaleTableView) {
+    if (row < 0 || row >= static_cast<int64_t>(assistantScaleArary.size())) return nullptr;
+    QWidget* cell =
+        reusableCell(table, row, meetingview_zoom_local::kScaleCellIdentifier, &meetingview_zoom_local::makeScaleCell);
+    cell->findChild<QLabel*>(QStringLiteral("deviceNameLabel"))->setText(assistantScaleArary[static_cast<size_t>(row)]);
+    cell->findChild<QLabel*>(QStringLiteral("selectedImageView"))->setVisible(row == selectedItemIndex);
+    return cell;
+  }
+  const std::vector<orb::MeetingHistoryDataPtr> lines = meetingModel_->meetingHistoryArray();
+  if (row < 0 || row >= static_cast<int64_t>(lines.size()) || !lines[static_cast<size_t>(row)]) return nullptr;
+  const orb::MeetingHistoryDataPtr& line = lines[static_cast<size_t>(row)];
+  QListWidgetItem* item = table->item(static_cast<int>(row));
+  auto* cell = item != nullptr ? qobject_cast<MeetingHistoryTableCellView*>(table->itemWidget(item)) : nullptr;
+  if (cell == nullptr) cell = new MeetingHistoryTableCellView();
+  cell->setHistory(QString::fromStdString(line->historyTimeText()), QString::fromStdString(line->historyMessageText()),
+                   line->messageHeight());
+  return cell;
+}
+
+double MeetingViewController::tableViewHeightOfRow(QListWidget* table, int64_t row) const {
+  if (table == assistantScaleTableView) return meetingview_zoom_local::kScaleRowHeight;
+  const std::vector<orb::MeetingHistoryDataPtr> lines = meetingModel_->meetingHistoryArray();
+  if (row < 0 || row >= static_cast<int64_t>(lines.size()) || !lines[static_cast<size_t>(row)]) return 0;
+  return lines[static_cast<size_t>(row)]->messageHeight();
+}
+
+bool MeetingViewController::tableViewShouldSelectRow(QListWidget* table, int64_t row) {
+  if (table != assistantScaleTableView) return false;
+  selectedItemIndex = row;
+  reloadTableView(assistantScaleTableView);
+  const float value = meetingpresenters::zoomOfRow(row);
+  if (value >= 0) assistantScaleValue = value;
+  adjustAssistantViewWithScale();
+  return true;
+}
+
+void MeetingViewController::reloadTableView(QListWidget* table) {
+  if (table == nullptr) return;
+  const int rows = static_cast<int>(numberOfRowsInTableView(table));
+  // Rows past the new count go; the others keep their cells (reused).
+  while (table->count() > rows) delete table->takeItem(table->count() - 1);
+  while (table->count() < rows) table->addItem(new QListWidgetItem());
+  for (int row = 0; row < rows; ++row) {
+    QListWidgetItem* item = table->item(row);
+    item->setText(QString());
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setSizeHint(QSize(table->viewport()->width(), static_cast<int>(tableViewHeightOfRow(table, row))));
+    QWidget* cell = tableViewViewForRow(table, row);
+    if (cell != nullptr && table->itemWidget(item) != cell) table->setItemWidget(item, cell);
+  }
+}
+
+void MeetingViewController::closeMeetingHistoryViewButtonClicked() { meetingHistoryView->hide(); }
+
+// ---------------------------------------------------------------- the short-message tone
+
+void MeetingViewController::plyaSmsAudioTone() {
+  OrbViewController::shareInstance<NDAudioUtil>()->playSound(QStringLiteral("Sms"), QStringLiteral("wav"), false);
+}
 
 }  // namespace orbui

@@ -56,6 +56,7 @@
 
 #include "base/orbviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
+#include "meetingpresenters/pagingpresenter.h"
 
 class QAbstractButton;
 class QEvent;
@@ -65,6 +66,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QResizeEvent;
+class QWheelEvent;
 class QScrollArea;
 
 namespace orb {
@@ -359,6 +361,35 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void resetSetupState();
   void layoutSetupViews();
   void clearSetupState();
+  // The small-video list (SmallVideoListViewDelegate and the reveal
+  // button), the lock button, the gallery's arrows and the wheel.
+  void showVideoListButtonClicked();
+  void hideSmallVideoListTableView();
+  void changeSmallVideoToBigVideoWithRow(int64_t row);
+  void changeVideoToFullScreenWithRow(int64_t row);
+  void isScrollWheelPageUp(bool pageUp);
+  // The lock button's state is already the new one (0 locked, 1 unlocked).
+  void focusButtonClicked();
+  void focusButtonAction();
+  void galleryLeftButtonClicked();
+  void galleryRightButtonClicked();
+  // A wheel event at point (the view's coordinates) with its vertical
+  // delta (positive: away from the user).
+  void scrollWheelActionWithPoint(QPointF point, double deltaY);
+  void setIsScrollWheel(bool locked);
+  // The shared screen's zoom and the view's two tables (the zoom list and
+  // the history). A table's rows are built from the methods below.
+  void showAssitantCaleViewButtonClicked();
+  void adjustAssistantStreamAction();
+  int64_t numberOfRowsInTableView(QListWidget* table) const;
+  QWidget* tableViewViewForRow(QListWidget* table, int64_t row);
+  double tableViewHeightOfRow(QListWidget* table, int64_t row) const;
+  bool tableViewShouldSelectRow(QListWidget* table, int64_t row);
+  void closeMeetingHistoryViewButtonClicked();
+  // Rebuilds a table's rows from the data source (reloadData).
+  void reloadTableView(QListWidget* table);
+  // The wheel over the view.
+  void wheelEvent(QWheelEvent* event) override;
   // ---- end setup
 
   // ---- actions [owner: act]: toolbar actions, device menus, requests for the floor and the chair, the participants, invitation and statistics panels
@@ -663,6 +694,21 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // ---- end notices state
 
   // ---- setup state [owner: vid] (this section only)
+  // The wheel lock on the models' clock (isScrollWheel is its public
+  // mirror); each take counts, so only the release of the last take frees
+  // it.
+  meetingpresenters::WheelLock wheelLock_;
+  uint64_t wheelLockTakes_ = 0;
+  // Whether the wheel lock is held now.
+  bool isWheelLocked() const;
+  // Takes the wheel lock and schedules its release 0.5 s later.
+  void takeWheelLock();
+  // The wheel's zoom step over the big video (true: it acted).
+  bool wheelZoomStep(QPointF point, double deltaY);
+  // The stream's member (the lock is kept on the member).
+  void setStreamIsFocus(const std::shared_ptr<orb::RtcStreamData>& stream, bool focus, bool needSort);
+  // The camera preview comes back out of the speaker window (page 0).
+  void takeLocalPreviewBackFromSpeakerWindow();
   // ---- end setup state
 
   // ---- actions state [owner: act] (this section only)

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "calling/meetingcalledviewcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "login/loginviewcontroller.h"
@@ -304,6 +305,7 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
     case orb::MeetingListModel::kStateStarted: {
       meetinglistvc::log("meetingStateChangeBlock MeetingStart");
       shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
+      shareInstance<MeetingCalledViewController>()->closeMeetingCalledView();
       if (orb::OrbModel::getIsInMeeting()) {
         meetinglistvc::log("meetingStateChangeBlock MeetingStart IsInMeeting");
         QWidget* meetingWindow = OrbMacWindowController::shareInstance<MeetingWindowController>()->window();
@@ -328,6 +330,7 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
       if (orb::OrbModel::getIsCreatingMeeting() && text && *text == "CalledReject") return;
       meetinglistvc::stopCamera();
       shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
+      shareInstance<MeetingCalledViewController>()->closeMeetingCalledView();
       shareInstance<MeetingViewController>()->closeMeetingView();
       OrbMacWindowController::shareInstance<MasterWindowController>()->showWindow();
       shareInstance<MeetingAgendaViewController>()->queryMeetingAgendaList();
@@ -335,8 +338,9 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
     }
     case orb::MeetingListModel::kStateIncoming:
       if (numberType == 1) return;
-      // The invitation window comes later.
-      meetinglistvc::log("meetingCalledViewController = (none): invitation from " + text.value_or(std::string()));
+      meetinglistvc::log("meetingCalledViewController = MeetingCalledViewController");
+      shareInstance<MeetingCalledViewController>()->initMeetingCalledViewWithName(
+          text ? QString::fromStdString(*text) : QString());
       return;
     case orb::MeetingListModel::kStateEnded:
       if (orb::OrbModel::getRegisterProtocol() == 2) {

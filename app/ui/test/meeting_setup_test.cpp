@@ -1,0 +1,271 @@
+// The set-up of a meeting's video area on the real meeting model: the
+// layout by the meeting's rate, a terminal without a camera, the delayed
+// steps kept to their own meeting (a meeting closed inside a delay, and the
+// next one's steps), the speaker window, the history panel and its guard,
+// the sharing bubble and the participants panel's place.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meeting_window_fixture.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
+#include "meetingpanels/standinpanel.h"
+#include "mtmsg/msgnames.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingrecords.h"
+#include "orb/orbmodel.h"
+
+namespace orbuitest {
+namespace meeting_setup_test_local {
+
+// A terminal with a microphone and a loudspeaker, without a camera.
+class MeetingSetupNoCamera : public MeetingWindowDevices {
+ public:
+  std::vector<std::string> cameraCapturerDevices() override { return {}; }
+};
+
+class MeetingSetupTest : public MeetingWindowFixture {
+ protected:
+  void SetUp() override {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
+    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
+    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
+    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
+    orbui::standins::clearCalls();
+    drain();
+  }
+  void TearDown() override {
+    orb::OrbModel::setIsInMeeting(false);
+    ReleaseWindow();
+    MeetingWindowFixture::TearDown();
+  }
+  // What the set-up's delayed steps ask of the conference.
+  int StartSteps() {
+    return PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req) + PostedCount(ev::Ev_MT_BLL_Conf_GetConfInfo_Cmd) +
+           PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd);
+  }
+};
+
+// ---- the layout by the rate
+
+struct MeetingSetupRateCase {
+  const char* name;
+  int64_t calledRate;
+  int64_t meetingBitRate;
+  bool audioOnly;
+};
+
+class MeetingSetupRateTest : public MeetingSetupTest, public ::testing::WithParamInterface<MeetingSetupRateCase> {};
+
+TEST_P(MeetingSetupRateTest, ASixtyFourKilobitMeetingOpensAsAGalleryWithoutTheLayoutButton) {
+  const MeetingSetupRateCase& c = GetParam();
+  auto detail = model->meetingDetailData();
+  detail->setCalledRate(c.calledRate);
+  detail->setMeetingBitRate(c.meetingBitRate);
+  OpenMeeting();
+  EXPECT_EQ(view->is64BitRateMeeting, c.audioOnly);
+  EXPECT_EQ(view->viewStyleChangeButton->isHidden(), c.audioOnly);
+  EXPECT_TRUE(view->viewStyleChangeButton->isEnabled());
+  EXPECT_EQ(detail->isSpeakerViewStyle(), !c.audioOnly);
+  EXPECT_EQ(view->galleryVideoView->isHidden(), !c.audioOnly);
+  EXPECT_EQ(view->bigVideoView->isHidden(), c.audioOnly);
+  EXPECT_EQ(view->bigVideoLogoView->isHidden(), c.audioOnly);
+  EXPECT_EQ(view->galleryStyleViewController->is64BitRateMeeting(), c.audioOnly);
+  EXPECT_EQ(view->smallVideoListViewController->is64BitRateMeeting(), c.audioOnly);
+  if (c.audioOnly) {
+    EXPECT_EQ(view->galleryStyleViewController->parentWidget(), view->videoView);
+    EXPECT_EQ(view->galleryStyleViewController->geometry(), view->videoView->rect());
+    EXPECT_EQ(orbui::standins::countOf(
+                  QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")),
+              1);
+    EXPECT_EQ(orbui::standins::countOf(QStringLiteral("GalleryStyleViewController reloadGalleryViewMicrophoneState")),
+              1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeetingSetupRateTest,
+                         ::testing::Values(MeetingSetupRateCase{"calledAt64", 64, 1024, true},
+                                           MeetingSetupRateCase{"bitRate64", 0, 64, true},
+                                           MeetingSetupRateCase{"bitRate64CalledAtOther", 1024, 64, true},
+                                           MeetingSetupRateCase{"video", 1024, 1024, false}),
+                         [](const ::testing::TestParamInfo<MeetingSetupRateCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(MeetingSetupTest, ATerminalWithoutACameraTurnsItsCameraOffAtTheSetUp) {
+  // No camera on the bridge (and none through the bar's own port).
+  rtcDevices.cameras.clear();
+  view->meetingTabbarViewController->setDevices(std::make_shared<MeetingSetupNoCamera>());
+  OpenMeeting();
+  EXPECT_TRUE(view->isCameraOff);
+}
+
+// ---- the delayed steps belong to their meeting
+
+TEST_F(MeetingSetupTest, AMeetingClosedInsideTheDelaysRunsNoneOfItsSteps) {
+  OpenMeeting();
+  advance(200);
+  view->closeMeetingView();
+  drain();
+  // Still in a call as far as the model knows: only the meeting's own
+  // generation keeps the steps back.
+  orb::OrbModel::setIsInMeeting(true);
+  ClearPosted();
+  orbui::standins::clearCalls();
+  advance(3'000);
+  EXPECT_EQ(StartSteps(), 0);
+  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("SmallVideoListViewController reloadVideoListWithCurrentPage 0")),
+            0);
+
+  // The next meeting's steps run.
+  OpenMeeting();
+  advance(499);
+  EXPECT_EQ(StartSteps(), 0);
+  advance(1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetConfInfo_Cmd), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd), 1);
+}
+
+TEST_F(MeetingSetupTest, AnEarlierMeetingsStepsDoNotRunInTheNextOne) {
+  OpenMeeting();
+  advance(300);
+  view->closeMeetingView();
+  drain();
+  OpenMeeting();  // 300 ms after the first
+  advance(200);   // the first meeting's half second
+  EXPECT_EQ(StartSteps(), 0);
+  advance(300);  // the second's
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd), 1);
+  advance(2'000);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req), 1) << "once";
+}
+
+// ---- the speaker window
+
+TEST_F(MeetingSetupTest, TheSpeakerWindowStandsAtTheTopRightWithTheSpeakerAndTheMicrophone) {
+  OpenMeeting();
+  auto detail = model->meetingDetailData();
+  detail->setIsMute(true);
+  detail->setSpeakerName("alice <b>");
+  orbui::standins::clearCalls();
+  view->showSpeakerWindowAction();
+  drain();
+  orbui::MeetingSpeakerWindowController* speakerWindow = orbui::MeetingSpeakerWindowController::shareInstance();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(speakerWindow->geometry(), QRect(screen.x() + screen.width() - 260, screen.y() + 64, 248, 36));
+  EXPECT_TRUE(speakerWindow->isVisible());
+  const Qt::WindowFlags flags = speakerWindow->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::Tool));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+  orbui::MeetingSpeakerViewController* speaker = view->meetingSpeakerViewController;
+  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSpeakerViewController setMaxButtonisDisplay 0")), 1);
+  EXPECT_EQ(
+      orbui::standins::countOf(QStringLiteral("MeetingSpeakerViewController setSpeakerMicrophoneStateWithIsMute 1")),
+      1);
+  EXPECT_TRUE(speaker->maxButton->isHidden());
+  EXPECT_EQ(speaker->speakerMicrophoneButton->property("imageName").toString(), QStringLiteral("静音-开启-normal"));
+  EXPECT_EQ(speaker->speakerNameLabel->text(), QStringLiteral("当前发言: alice <b>"));
+  EXPECT_EQ(speaker->speakerNameLabel->textFormat(), Qt::PlainText);
+}
+
+// ---- the history panel
+
+TEST_F(MeetingSetupTest, TheHistoryButtonShowsTheLinesAndAnUpdateOnlyReachesAnOpenPanel) {
+  OpenMeeting();
+  model->addMeetingHistoryData("one");
+  view->historyButton->click();
+  drain();
+  EXPECT_FALSE(view->meetingHistoryView->isHidden());
+  ASSERT_EQ(view->meetingHistoryTableView->count(), 1);
+  model->addMeetingHistoryData("two");
+  view->meetingHistoryViewUpdate();
+  EXPECT_EQ(view->meetingHistoryTableView->count(), 2);
+  view->closeMeetingHistoryViewButtonClicked();
+  model->addMeetingHistoryData("three");
+  view->meetingHistoryViewUpdate();
+  EXPECT_EQ(view->meetingHistoryTableView->count(), 2) << "closed: not reloaded";
+}
+
+TEST_F(MeetingSetupTest, TheHistoryButtonDoesNothingWhileAnEndPromptIsOpen) {
+  OpenMeeting();
+  view->showEndMeetingAlertViewWithTerminateAPP(false);
+  ASSERT_FALSE(view->confirmEndMeetingAlertView->isHidden());
+  view->historyButton->click();
+  drain();
+  EXPECT_TRUE(view->meetingHistoryView->isHidden());
+  view->cancelEndMeeting();
+  drain();
+  view->historyButton->click();
+  EXPECT_FALSE(view->meetingHistoryView->isHidden());
+}
+
+// ---- the sharing bubble
+
+TEST_F(MeetingSetupTest, TwoSharingBubblesThreeSecondsApartHideFiveSecondsAfterTheFirst) {
+  OpenMeeting();
+  view->showSharingBubbleView();
+  EXPECT_FALSE(view->sharingBubbleView->isHidden());
+  advance(3'000);
+  view->showSharingBubbleView();
+  advance(1'999);
+  EXPECT_FALSE(view->sharingBubbleView->isHidden());
+  advance(1);
+  EXPECT_TRUE(view->sharingBubbleView->isHidden());
+  advance(3'000);
+  EXPECT_TRUE(view->sharingBubbleView->isHidden());
+}
+
+// ---- the participants panel's place
+
+struct MeetingSetupMemberPanelCase {
+  const char* name;
+  bool fullScreen;
+  int top;
+};
+
+class MeetingSetupMemberPanelTest : public MeetingSetupTest,
+                                    public ::testing::WithParamInterface<MeetingSetupMemberPanelCase> {};
+
+TEST_P(MeetingSetupMemberPanelTest, ThePanelReachesTheTopOnlyInFullScreen) {
+  const MeetingSetupMemberPanelCase& c = GetParam();
+  OpenMeeting();
+  orbui::MeetingMemberViewController* panel = view->meetingMemberViewController;
+  panel->addToView(view);
+  panel->resize(200, 100);
+  view->isFullScreen = c.fullScreen;
+  view->addConstraintToMeetingMemberView();
+  EXPECT_EQ(panel->y(), c.top);
+  EXPECT_GE(panel->width(), 300);
+  EXPECT_EQ(panel->x() + panel->width(), view->width());
+  EXPECT_EQ(panel->y() + panel->height(), view->height());
+  view->isFullScreen = false;
+  panel->removeFromSuperview();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeetingSetupMemberPanelTest,
+                         ::testing::Values(MeetingSetupMemberPanelCase{"window", false, 24},
+                                           MeetingSetupMemberPanelCase{"fullScreen", true, 0}),
+                         [](const ::testing::TestParamInfo<MeetingSetupMemberPanelCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace meeting_setup_test_local
+}  // namespace orbuitest
