@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "master/masterstandins.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -15,6 +16,7 @@
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
+#include "meetingpresenters/framepresenter.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
@@ -100,7 +102,9 @@ void MeetingViewController::microphoneButtonClicked() {
   meetingModel_->changeLocalMute(mute);
   if (!mute) {
     if (volumeValue == 0) volumeValue = 128;
-    if (menuExtendViewController != nullptr) menuExtendViewController->setMicrophoneSliderValueIsZero(false, volumeValue);
+    if (menuExtendViewController != nullptr) {
+      menuExtendViewController->setMicrophoneSliderValueIsZero(false, volumeValue);
+    }
   } else {
     isShowMicMuteMessage = true;
     if (isFirstTimeToMute) {
@@ -214,11 +218,44 @@ void MeetingViewController::setMicrophoneStateIsMute(bool mute, int64_t sliderVa
 
 void MeetingViewController::videoSetingMethodWithMenuExtendViewController(MenuExtendViewController* /*menu*/,
                                                                           bool showAudio) {
-  // The settings page comes with the settings screen.
-  meetingLog(QStringLiteral("videoSetingMethodWithMenuExtendViewController showAudio=%1").arg(showAudio));
+  meetingLog(QStringLiteral("videoSetingMethodWithMenuExtendViewController showAudio=%1")
+                 .arg(showAudio ? QStringLiteral("YES") : QStringLiteral("NO")));
+  auto* settings = OrbViewController::shareInstance<LoginSettingViewController>();
+  const bool wasDisplayed = settings->isVisible();
+  const QRect screen = mainScreenFrame();
+  if (orb::OrbModel::getIsInFocusMode()) {
+    // The share's border window cannot be seen: the page goes into a panel
+    // of its own over the share.
+    if (settings->window() == settings) settings->hide();
+    if (meetingSharingExtendPanel == nullptr) {
+      meetingSharingExtendPanel = MeetingSharingExtendNsPanel::shareInstance();
+      meetingSharingExtendPanel->setGeometry(static_cast<int>((screen.width() - 664) * 0.5),
+                                             static_cast<int>((screen.height() - 430) * 0.5), 664, 430);
+    }
+    meetingSharingExtendPanel->setWindowTitle(QStringLiteral("设置"));
+    meetingSharingExtendPanel->setContentViewController(settings);
+    meetingSharingExtendPanel->orderFront();
+  } else {
+    // The settings page in a window of its own, centred on the main screen.
+    if (settings->parentWidget() != nullptr) {
+      if (meetingSharingExtendPanel != nullptr && meetingSharingExtendPanel->contentViewController() == settings) {
+        meetingSharingExtendPanel->setContentViewController(nullptr);
+        meetingSharingExtendPanel->orderOut();
+      } else {
+        settings->setParent(nullptr);
+      }
+    }
+    settings->setWindowFlag(Qt::Window, true);
+    settings->setWindowTitle(QStringLiteral("设置"));
+    settings->move(screen.x() + (screen.width() - settings->width()) / 2,
+                   screen.y() + (screen.height() - settings->height()) / 2);
+    settings->show();
+    settings->raise();
+  }
   if (meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr) {
     meetingSharingViewController->revertAllSettingHoverButton();
   }
+  if (!wasDisplayed) settings->initLoginSettingViewWithLoginSuccess(true, !showAudio);
 }
 
 // ---------------------------------------------------------------- 7. manage menu, chair request
@@ -284,11 +321,15 @@ void MeetingViewController::applySpeakerButtonClicked() {
     meetingModel_->applyChangeMeeting();
   } else {
     meetingModel_->applySpeaker();
-    if (meetingSharingViewController != nullptr) meetingSharingViewController->meetingSharingViewSetApplyButtonStateIsApplying();
+    if (meetingSharingViewController != nullptr) {
+      meetingSharingViewController->meetingSharingViewSetApplyButtonStateIsApplying();
+    }
   }
   showAlertView(QStringLiteral("正在申请发言"));
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setApplyButtonStateIsApplying();
-  if (!applySpeakerTimer) isApplyingSpeaker = true;
+  // A pending request only moves its time-out; a timer that already fired
+  // counts as none.
+  if (!applySpeakerTimer || !applySpeakerTimer->active()) isApplyingSpeaker = true;
   std::weak_ptr<int> alive = alive_;
   QPointer<MeetingViewController> self(this);
   applySpeakerTimer = orb::MainTimer::once(std::chrono::milliseconds(60000), [alive, self] {
@@ -428,8 +469,18 @@ void MeetingViewController::dataMeetingButtonClicked() {
   }
 }
 
-void MeetingViewController::waterMarkScrollWheel(QWidget* /*source*/, int x, int y) {
-  meetingLog(QStringLiteral("waterMarkScrollWheel %1,%2").arg(x).arg(y));
+void MeetingViewController::waterMarkScrollWheel(QWidget* source, int x, int y) {
+  waterMarkScrollWheel(source, QPointF(x, y), 0);
+}
+
+void MeetingViewController::waterMarkScrollWheel(QWidget* source, QPointF position, double deltaY) {
+  QPointF point = position;
+  if (source != nullptr && source != this) {
+    point = mapFromGlobal(source->mapToGlobal(position));
+  } else if (source == nullptr && window() != this) {
+    point = mapFrom(window(), position);
+  }
+  scrollWheelActionWithPoint(point, deltaY);
 }
 
 // ---------------------------------------------------------------- 14. tear-down
@@ -478,9 +529,42 @@ void MeetingViewController::hideAllExtendView() {
 
 // ---------------------------------------------------------------- the area's views and state
 
-void MeetingViewController::loadActionsViews() {}
-void MeetingViewController::resetActionsState() {}
-void MeetingViewController::layoutActionsViews() {}
+void MeetingViewController::loadActionsViews() {
+  connect(qualityMonitorButton, &QPushButton::clicked, this, [this] { qualityMonitorButtonClicked(); });
+}
+
+void MeetingViewController::resetActionsState() {
+  // No column at a meeting's start.
+  meetingTopViewTrailingConstraint.constant = 0;
+  galleryRightPageTrailingConstraint.constant = 8;
+  systemMessageCenterXConstraint.constant = 0;
+}
+
+void MeetingViewController::layoutActionsViews() {
+  MeetingMemberViewController* column = meetingMemberViewController;
+  if (column == nullptr || column->parentWidget() != this) return;
+  // The column stands at the right edge over the full height; the toolbar
+  // and, in full screen, the title bar end where it begins.
+  addConstraintToMeetingMemberView();
+  column->raise();
+  const meetingpresenters::WindowColumnLayout layout = meetingpresenters::windowColumnLayout({width(), height()}, true);
+  if (meetingTabbarViewController != nullptr && meetingTabbarViewController->parentWidget() == this) {
+    meetingTabbarViewController->setGeometry(layout.toolbar.x, layout.toolbar.y, layout.toolbar.width,
+                                             layout.toolbar.height);
+  }
+  const int trailing = static_cast<int>(meetingTopViewTrailingConstraint.constant);
+  if (isFullScreen && trailing > 0) {
+    meetingTopView->resize(qMax(0, width() - trailing), meetingTopView->height());
+    meetingTopSeparateView->resize(meetingTopView->width(), meetingTopSeparateView->height());
+    meetingTopCaptureView->resize(meetingTopView->width(), meetingTopCaptureView->height());
+    for (QWidget* button :
+         {static_cast<QWidget*>(historyButton), static_cast<QWidget*>(topMeetingMemberButton),
+          static_cast<QWidget*>(qualityMonitorButton), static_cast<QWidget*>(viewStyleChangeButton)}) {
+      button->move(button->x() - trailing, button->y());
+    }
+  }
+}
+
 void MeetingViewController::clearActionsState() {}
 
 }  // namespace orbui

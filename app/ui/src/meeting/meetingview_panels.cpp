@@ -1,47 +1,408 @@
-// The participants, invitation and statistics panels.
+// The participants, invitation and call-statistics panels: where they stand
+// (the participants column at the view's right edge, the floating panel
+// during a share, the extension panel), when they open and close, and what
+// the view asks the model for.
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
-#include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetinglog.h"
+#include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
-#include "meetingpanels/approvespeakerviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meeting/meetingmessageviewcontroller.h"
-#include "meetingpanels/meetingsharingviewcontroller.h"
-#include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
+#include "meetingpresenters/framepresenter.h"
 #include "orb/meeting/meetingmodel.h"
-#include "orb/modelqueue.h"
+#include "orb/orbmodel.h"
 
 namespace orbui {
 
-void MeetingViewController::inviteButtonClicked() { meetingFirstForm("inviteButtonClicked"); }
+namespace meetingview_panels_local {
 
-void MeetingViewController::meetingMemberButtonClicked() { meetingFirstForm("meetingMemberButtonClicked"); }
+namespace mp = meetingpresenters;
 
-void MeetingViewController::closeMeetingMemberView() {
-  if (meetingMemberViewController != nullptr) meetingMemberViewController->removeFromSuperview();
-  isMeetingMemberViewShow = false;
+// The floating participants panel and the two panels of the extension
+// panel.
+inline constexpr int kFloatingMembersWidth = 400;
+inline constexpr int kFloatingMembersHeight = 610;
+inline constexpr int kInvitationWidth = 652;
+inline constexpr int kInvitationHeight = 526;
+inline constexpr int kStatisticsWidth = 984;
+inline constexpr int kStatisticsHeight = 544;
+// A panel over the window stands this much above the window's centre.
+inline constexpr int kAboveWindowCentre = 30;
+// The participants list fills this long after the button when the meeting
+// admits an audience; the column's tracking area is refreshed this long
+// after it came.
+inline constexpr int kMembersFillDelayMs = 500;
+inline constexpr int kTrackingAreaDelayMs = 500;
+
+mp::FrameRect rectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QRect qrectOf(const mp::FrameRect& r) { return QRect(r.x, r.y, r.width, r.height); }
+
+// A panel of w x h centred on the screen's frame (a missing screen counts
+// as all zero).
+QRect centredOnScreen(const QRect& screen, int w, int h) {
+  return QRect(static_cast<int>((screen.width() - w) * 0.5), static_cast<int>((screen.height() - h) * 0.5), w, h);
 }
 
-void MeetingViewController::closeQualityMonitorView() {
-  if (qualityMonitorViewController != nullptr) qualityMonitorViewController->removeFromSuperview();
-  isQualityMonitorViewShow = false;
+// A panel of w x h centred over the window, 30 above its centre.
+QRect overWindow(const QRect& window, int w, int h) {
+  return QRect(window.x() + static_cast<int>((window.width() - w) * 0.5),
+               window.y() + static_cast<int>((window.height() - h) * 0.5) - kAboveWindowCentre, w, h);
+}
+
+QString loginUserName() {
+  const std::shared_ptr<const orb::ContactData> user = orb::OrbModel::getLoginUserContactData();
+  return user && user->name ? QString::fromStdString(*user->name) : QString();
+}
+
+}  // namespace meetingview_panels_local
+
+namespace mvpl = meetingview_panels_local;
+
+// ---------------------------------------------------------------- shared steps
+
+QRect MeetingViewController::mainScreenFrame() const {
+  if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) return win->mainScreenFrame();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry() : QRect();
+}
+
+void MeetingViewController::setMeetingWindowMinimumSize(int width, int height) {
+  if (QWidget* win = meetingWindow()) win->setMinimumSize(width, height);
+}
+
+void MeetingViewController::takePanelOutOfSuperview(OrbViewController* panel) {
+  if (panel == nullptr) return;
+  // The extension panel lets go of its content itself (it keeps track of it).
+  if (meetingExtendNsPanel != nullptr && meetingExtendNsPanel->contentViewController() == panel) {
+    meetingExtendNsPanel->setContentViewController(nullptr);
+  }
+  if (panel->parentWidget() != nullptr) {
+    panel->hide();
+    panel->setParent(nullptr);
+  }
+}
+
+void MeetingViewController::putPanelIntoExtendPanel(OrbViewController* panel) {
+  if (panel == nullptr || meetingExtendNsPanel == nullptr) return;
+  // A panel taken out behind the extension panel's back comes in again.
+  if (meetingExtendNsPanel->contentViewController() == panel && panel->parentWidget() != meetingExtendNsPanel) {
+    meetingExtendNsPanel->setContentViewController(nullptr);
+  }
+  if (meetingExtendNsPanel->contentViewController() != panel) {
+    if (panel->parentWidget() != nullptr) takePanelOutOfSuperview(panel);
+    meetingExtendNsPanel->setContentViewController(panel);
+  }
+}
+
+// ---------------------------------------------------------------- 1. the participants panel
+
+void MeetingViewController::meetingMemberButtonClicked() {
+  meetingLog(QStringLiteral("meetingMemberButtonClicked"));
+  if (!needExecuteButtonAction()) return;
+  hideAllExtendView();
+  isMeetingMemberViewShow = true;
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (!detail->isForceBroadcast()) meetingModel_->sortMeetingMemberArrayByRtcStreamsArray();
+  const bool enableAudience = detail->isbEnableAudience();
+  if (isQualityMonitorViewShow) closeQualityMonitorView();
+  if (isInviteMemberViewShow) closeInviteMemberView();
+  meetingModel_->setSubMtList(true);
+  if (enableAudience) {
+    afterDelayInMeeting(mvpl::kMembersFillDelayMs, [this] { fillMeetingMemberView(); });
+  } else {
+    fillMeetingMemberView();
+  }
+}
+
+void MeetingViewController::fillMeetingMemberView() {
+  MeetingMemberViewController* panel = meetingMemberViewController;
+  if (panel == nullptr) return;
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (detail->isManager()) {
+    meetingModel_->getOfflineMtRangeTerReq();
+  } else if (detail->isbEnableAudience() && detail->isAudience()) {
+    meetingModel_->getOnlineMtRangeTerReq();
+  }
+  meetingModel_->getMemberAudioStatus();
+
+  if (detail->isSharing()) {
+    // During a share the panel floats in the extension panel.
+    if (panel->isViewInSuperview() && panel->window() != meetingExtendNsPanel) {
+      takePanelOutOfSuperview(panel);
+      isMeetingMemberViewShow = false;
+      setMeetingWindowMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
+      return;
+    }
+    panel->refreshMemberListWithIsManager(detail->isManager());
+    putPanelIntoExtendPanel(panel);
+    meetingExtendNsPanel->orderFront();
+    panel->initMemberViewWithMemberArray(meetingModel_->meetingMemberArray(), detail);
+    meetingExtendNsPanel->setGeometry(
+        mvpl::centredOnScreen(mainScreenFrame(), mvpl::kFloatingMembersWidth, mvpl::kFloatingMembersHeight));
+    panel->setIsShowCloseButton(true);
+    return;
+  }
+
+  panel->clearSearchResult();
+  if (!panel->isViewInSuperview()) {
+    showMeetingMemberViewInMeetingView();
+  } else {
+    QWidget* holder = panel->window();
+    takePanelOutOfSuperview(panel);
+    setMeetingWindowMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
+    if (holder == meetingExtendNsPanel) {
+      // Left floating from a share: it moves into the column (and is open).
+      meetingExtendNsPanel->closeWindow();
+      showMeetingMemberViewInMeetingView();
+      isMeetingMemberViewShow = true;
+    } else {
+      if (meetingExtendNsPanel != nullptr) meetingExtendNsPanel->closeWindow();
+      isMeetingMemberViewShow = false;
+      giveBackMeetingMemberColumn();
+    }
+  }
+  systemMessageCenterXConstraint.constant = panel->isViewInSuperview() ? -150 : 0;
+  localStaticImageView->setGeometry(bigVideoView->geometry());
+  layoutViews();
+}
+
+void MeetingViewController::giveBackMeetingMemberColumn() {
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (isFullScreen) {
+    const QRect screen = mainScreenFrame();
+    const mvpl::mp::FullScreenColumnLayout layout =
+        mvpl::mp::fullScreenColumnLayout({screen.width(), screen.height()}, false);
+    meetingTopViewTrailingConstraint.constant = layout.meetingTopViewTrailing;
+    bigVideoViewWidthConstraint.constant = layout.bigVideoViewWidth;
+    if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setGeometry(mvpl::qrectOf(layout.toolbar));
+    if (detail->isSpeakerViewStyle()) {
+      bigVideoViewWidthConstraint.constant = layout.bigVideoViewWidth;
+      if (smallVideoListViewController != nullptr) {
+        smallVideoListViewController->move(layout.smallVideoListX, smallVideoListViewController->y());
+      }
+      showVideoListViewTrailingConstraint.constant = layout.showVideoListViewTrailing;
+    } else if (galleryStyleViewController != nullptr) {
+      galleryStyleViewController->setIsFullScreenState(true, false);
+      galleryStyleViewController->setGeometry(mvpl::qrectOf(layout.gallery));
+      galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
+    }
+  } else if (QWidget* win = meetingWindow()) {
+    win->setGeometry(mvpl::qrectOf(mvpl::mp::windowFrameForColumn(mvpl::rectOf(win->geometry()), false)));
+  }
+  galleryRightPageTrailingConstraint.constant = 8;
+}
+
+void MeetingViewController::showMeetingMemberViewInMeetingView() {
+  MeetingMemberViewController* panel = meetingMemberViewController;
+  if (panel == nullptr) return;
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  panel->refreshMemberListWithIsManager(detail->isManager());
+  takePanelOutOfSuperview(panel);
+  if (isFullScreen) {
+    const QRect screen = mainScreenFrame();
+    const mvpl::mp::FullScreenColumnLayout layout =
+        mvpl::mp::fullScreenColumnLayout({screen.width(), screen.height()}, true);
+    meetingTopViewTrailingConstraint.constant = layout.meetingTopViewTrailing;
+    panel->addToView(this);
+    const mvpl::mp::FrameSize minimum = mvpl::mp::minimumContentSize(true, true);
+    setMeetingWindowMinimumSize(minimum.width, minimum.height);
+    if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setGeometry(mvpl::qrectOf(layout.toolbar));
+    if (detail->isSpeakerViewStyle()) {
+      if (smallVideoListViewController != nullptr) {
+        smallVideoListViewController->move(layout.smallVideoListX, smallVideoListViewController->y());
+      }
+      showVideoListViewTrailingConstraint.constant = layout.showVideoListViewTrailing;
+    } else if (galleryStyleViewController != nullptr) {
+      galleryStyleViewController->setIsFullScreenState(true, true);
+      galleryStyleViewController->setGeometry(mvpl::qrectOf(layout.gallery));
+      galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
+    }
+  } else {
+    panel->addToView(this);
+    if (QWidget* win = meetingWindow()) {
+      win->setGeometry(mvpl::qrectOf(mvpl::mp::windowFrameForColumn(mvpl::rectOf(win->geometry()), true)));
+    }
+    const mvpl::mp::FrameSize minimum = mvpl::mp::minimumContentSize(true, false);
+    setMeetingWindowMinimumSize(minimum.width, minimum.height);
+  }
+  addConstraintToMeetingMemberView();
+  QPointer<MeetingMemberViewController> column(panel);
+  afterDelay(mvpl::kTrackingAreaDelayMs, [column] {
+    if (column != nullptr) column->refreshTrackingArea();
+  });
+  galleryRightPageTrailingConstraint.constant = 310;
+  panel->setIsShowCloseButton(false);
+  panel->initMemberViewWithMemberArray(meetingModel_->meetingMemberArray(), detail);
+}
+
+void MeetingViewController::closeMeetingMemberView() {
+  meetingModel_->setSubMtList(false);
+  isMeetingMemberViewShow = false;
+  MeetingMemberViewController* panel = meetingMemberViewController;
+  if (panel == nullptr) return;
+  panel->clearTipWindowView();
+  // The window that holds the panel closes: the floating panel. The column's
+  // window is the meeting window, which only the view's own close path
+  // closes (it takes the column away): the window may go back to its
+  // standard size then.
+  if (!panel->isViewInSuperview()) return;
+  if (panel->window() == meetingExtendNsPanel) {
+    meetingExtendNsPanel->closeWindow();
+  } else if (panel->parentWidget() == this) {
+    setMeetingWindowMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
+  }
+}
+
+void MeetingViewController::meetingMemberViewControllerShowInviteMemberView(MeetingMemberViewController* /*panel*/) {
+  inviteButtonClicked();
+}
+
+void MeetingViewController::meetingMemberViewControllerSelectMeetingMemberByMemberData(
+    MeetingMemberViewController* /*panel*/, const std::shared_ptr<orb::MeetingMemberData>& member) {
+  if (!member) return;
+  // The lock button's state: 0 locked, 1 (or none yet) unlocked.
+  const auto focusState = [this] {
+    const QVariant state = focusButton->property("state");
+    return state.isValid() ? state.toInt() : 1;
+  };
+  if (focusState() == 0) {
+    focusButton->setProperty("state", 1);
+    focusButtonAction();
+  }
+  if (smallVideoListViewController != nullptr) smallVideoListViewController->changeLocaStreamToLeftBigVideo(false);
+  // A member without a stream of its own has nothing to lock on.
+  const orb::RtcStreamDataPtr stream = meetingModel_->getRtcStreamDataByMcuId(member->mcuId(), member->terminalId());
+  if (!stream) return;
+  meetingModel_->changePlayedRtcStreamDataToFirst(meetingModel_->getIndexByPlayedRtcStreamData(*stream));
+  meetingModel_->rtcPlayCurrentPage(speakerViewCurrentPage);
+  focusButton->setProperty("state", focusState() == 0 ? 1 : 0);
+  focusButtonClicked();
+}
+
+// ---------------------------------------------------------------- 2. the invitation panel
+
+void MeetingViewController::inviteButtonClicked() {
+  meetingLog(QStringLiteral("inviteButtonClicked"));
+  if (!needExecuteButtonAction()) return;
+  hideAllExtendView();
+  isInviteMemberViewShow = true;
+  if (isQualityMonitorViewShow) closeQualityMonitorView();
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (detail->isManager() && !detail->isOpenModel()) meetingModel_->modifyConfOpenModeCmd(1);
+  if (inviteMemberViewController == nullptr) {
+    inviteMemberViewController = InviteMemberViewControler::shareInstance();
+    inviteMemberViewController->setDelegate(this);
+  }
+  InviteMemberViewControler* invite = inviteMemberViewController;
+  invite->initInviteMemberViewWithMeetingDetailData(detail, mvpl::loginUserName());
+  if (meetingExtendNsPanel == nullptr) return;
+  const QRect screen = mainScreenFrame();
+  if (detail->isSharing()) {
+    MeetingMemberViewController* members = meetingMemberViewController;
+    if (members != nullptr && members->isViewInSuperview()) {
+      takePanelOutOfSuperview(members);
+      setMeetingWindowMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
+      isMeetingMemberViewShow = false;
+    }
+    if (invite->isViewInSuperview() && invite->window() != meetingExtendNsPanel) {
+      takePanelOutOfSuperview(invite);
+      isInviteMemberViewShow = false;
+      return;
+    }
+    putPanelIntoExtendPanel(invite);
+    meetingExtendNsPanel->orderFront();
+    meetingExtendNsPanel->setGeometry(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
+    return;
+  }
+  putPanelIntoExtendPanel(invite);
+  meetingExtendNsPanel->orderFront();
+  QWidget* win = meetingWindow();
+  if (isFullScreen || win == nullptr) {
+    meetingExtendNsPanel->setGeometry(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
+  } else {
+    meetingExtendNsPanel->setGeometry(
+        mvpl::overWindow(win->geometry(), mvpl::kInvitationWidth, mvpl::kInvitationHeight));
+  }
 }
 
 void MeetingViewController::closeInviteMemberView() {
-  if (inviteMemberViewController != nullptr) {
-    inviteMemberViewController->clearInviteMemberViewData();
-    inviteMemberViewController->removeFromSuperview();
-  }
   isInviteMemberViewShow = false;
+  if (inviteMemberViewController == nullptr) return;
+  InviteMemberViewControler* invite = inviteMemberViewController;
+  invite->clearInviteMemberViewData();
+  const bool wasExtendContent = meetingExtendNsPanel != nullptr && invite->window() == meetingExtendNsPanel;
+  takePanelOutOfSuperview(invite);
+  // The extension panel closes with its content (another panel's window is
+  // left alone).
+  if (meetingExtendNsPanel != nullptr &&
+      (wasExtendContent || meetingExtendNsPanel->contentViewController() == nullptr)) {
+    meetingExtendNsPanel->closeWindow();
+  }
+}
+
+// ---------------------------------------------------------------- 3. the call-statistics panel
+
+void MeetingViewController::qualityMonitorButtonClicked() {
+  meetingLog(QStringLiteral("qualityMonitorButtonClicked"));
+  if (!needExecuteButtonAction()) return;
+  openQualityMonitorView();
+}
+
+void MeetingViewController::openQualityMonitorView() {
+  if (!needExecuteButtonAction()) return;
+  showQualityMonitorView();
+  meetingModel_->turnOnOrOffStatistic(true);
+  isQualityMonitorViewShow = true;
+  meetingLog(QStringLiteral("openQualityMonitorView: %1").arg(QStringLiteral("YES")));
+}
+
+void MeetingViewController::showQualityMonitorView() {
+  QualityMonitorViewController* quality = qualityMonitorViewController;
+  if (quality == nullptr || meetingExtendNsPanel == nullptr) return;
+  if (isInviteMemberViewShow) closeInviteMemberView();
+  MeetingMemberViewController* members = meetingMemberViewController;
+  if (isMeetingMemberViewShow && members != nullptr && members->isViewInSuperview() &&
+      members->window() != meetingWindow()) {
+    closeMeetingMemberView();
+  }
+  // The floating participants panel gives the extension panel up.
+  putPanelIntoExtendPanel(quality);
+  meetingExtendNsPanel->orderFront();
+  if (isQualityMonitorViewShow) return;
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  quality->setWindowHeight(mvpl::kStatisticsHeight);
+  quality->initQualityMonitorViewWithMeetingData(detail);
+  QWidget* win = meetingWindow();
+  if (detail->isSharing() || isFullScreen || win == nullptr) {
+    meetingExtendNsPanel->setGeometry(
+        mvpl::centredOnScreen(mainScreenFrame(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
+  } else {
+    meetingExtendNsPanel->setGeometry(
+        mvpl::overWindow(win->geometry(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
+  }
+}
+
+void MeetingViewController::closeQualityMonitorView() {
+  isQualityMonitorViewShow = false;
+  meetingModel_->turnOnOrOffStatistic(false);
+  if (qualityMonitorViewController != nullptr) qualityMonitorViewController->clearQualityMonitorData();
+  if (meetingExtendNsPanel != nullptr) meetingExtendNsPanel->closeWindow();
+  meetingLog(QStringLiteral("closeQualityMonitorView"));
+}
+
+void MeetingViewController::qualityMonitorViewControllerUpdateWindowHeight(QualityMonitorViewController* panel,
+                                                                           double height) {
+  if (!isQualityMonitorViewShow || panel == nullptr) return;
+  QWidget* holder = panel->window();
+  if (holder == nullptr || holder == panel) return;
+  holder->resize(mvpl::kStatisticsWidth, static_cast<int>(height));
 }
 
 }  // namespace orbui

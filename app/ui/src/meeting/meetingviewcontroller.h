@@ -71,6 +71,7 @@ class QScrollArea;
 
 namespace orb {
 class MainTimer;
+class MeetingMemberData;
 class MeetingModel;
 class RtcStreamData;
 }  // namespace orb
@@ -397,6 +398,20 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void resetActionsState();
   void layoutActionsViews();
   void clearActionsState();
+  // The participants column (or, during a share, the floating panel), the
+  // invitation and the call-statistics panels, and their delegate calls.
+  void showMeetingMemberViewInMeetingView();
+  void meetingMemberViewControllerShowInviteMemberView(MeetingMemberViewController* panel);
+  void meetingMemberViewControllerSelectMeetingMemberByMemberData(
+      MeetingMemberViewController* panel, const std::shared_ptr<orb::MeetingMemberData>& member);
+  void qualityMonitorButtonClicked();
+  void openQualityMonitorView();
+  void showQualityMonitorView();
+  void qualityMonitorViewControllerUpdateWindowHeight(QualityMonitorViewController* panel, double height);
+  // The watermark layer's wheel event: its position in the source's
+  // coordinates (null source: the window's) and its vertical delta, handled
+  // as a wheel turn at that point of the view.
+  void waterMarkScrollWheel(QWidget* source, QPointF position, double deltaY);
   // ---- end actions
 
   // ---- sharing [owner: shr]: screen sharing, recording, requests and approvals
@@ -712,6 +727,20 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // ---- end setup state
 
   // ---- actions state [owner: act] (this section only)
+  // The participants panel's fill step (after the button, at once or 0.5 s
+  // later).
+  void fillMeetingMemberView();
+  // The 300 points of the column given back (full screen: the views move;
+  // in a window: the window narrows).
+  void giveBackMeetingMemberColumn();
+  // A panel put into the extension panel as its content / taken out of
+  // wherever it stands.
+  void putPanelIntoExtendPanel(OrbViewController* panel);
+  void takePanelOutOfSuperview(OrbViewController* panel);
+  // The main screen's frame (the window's, when there is one).
+  QRect mainScreenFrame() const;
+  // The meeting window's minimum content size.
+  void setMeetingWindowMinimumSize(int width, int height);
   // ---- end actions state
 
   // ---- sharing state [owner: shr] (this section only)

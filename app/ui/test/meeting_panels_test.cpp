@@ -1,0 +1,575 @@
+// The participants, invitation and call-statistics panels of the meeting
+// view on the real meeting model (requests read as the bus messages sent, the
+// panels read back through their recorded calls, the manual clock): the
+// participants column in a window (the window 300 wider) and in full screen
+// (the views move by 300), the floating panel during a share, the
+// invitation and the statistics panels in the extension panel.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/ndshowmessagewindowcontroller.h"
+#include "meeting/meetingmessageviewcontroller.h"
+#include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meeting_window_fixture.h"
+#include "meetinglist/meetinglistviewcontroller.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
+#include "meetingpanels/standinpanel.h"
+#include "mtmsg/msgnames.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingrecords.h"
+#include "orb/meeting/rtcstreamrecords.h"
+#include "orb/orbmodel.h"
+
+namespace orbuitest {
+namespace {
+
+using orbui::MeetingViewController;
+
+// The window's standard frame and the main screen of these tests.
+const QRect kPanelsWindowFrame(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
+const QRect kPanelsScreen(0, 0, 1920, 1080);
+
+class MeetingPanelsTest : public MeetingWindowFixture {
+ protected:
+  void SetUp() override {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
+    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
+    window->setMainScreenFrameForTesting(kPanelsScreen);
+    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
+    drain();
+  }
+  void TearDown() override {
+    orb::OrbModel::setIsInMeeting(false);
+    ReleaseWindow();
+    MeetingWindowFixture::TearDown();
+  }
+  void ReleaseWindow() override {
+    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
+    MeetingWindowFixture::ReleaseWindow();
+  }
+  void Open(bool manager = false) {
+    model->meetingDetailData()->setIsManager(manager);
+    MeetingWindowFixture::OpenMeeting();
+    orbui::standins::clearCalls();
+  }
+  // The meeting window in full screen (as the window reports it): the
+  // window and the view over the whole screen.
+  void EnterFullScreen() {
+    view->isFullScreen = true;
+    window->setGeometry(kPanelsScreen);
+    drain();
+    ASSERT_TRUE(waitFor([&] { return view->size() == kPanelsScreen.size(); }));
+    orbui::standins::clearCalls();
+  }
+  void MembersButton() {
+    view->meetingMemberButtonClicked();
+    drain();
+  }
+  int Calls(const QString& call) { return orbui::standins::countOf(call); }
+  orbui::MeetingMemberViewController* Members() { return view->meetingMemberViewController; }
+  orbui::MeetingExtendWindowController* Extend() { return view->meetingExtendNsPanel; }
+  bool InColumn() { return Members()->parentWidget() == view; }
+  bool Floating() { return Members()->isViewInSuperview() && Members()->window() == Extend(); }
+  QRect Toolbar() { return view->meetingTabbarViewController->geometry(); }
+};
+
+// ---- the column in a window
+
+TEST_F(MeetingPanelsTest, TheColumnWidensTheWindowAndNarrowsItAgain) {
+  Open();
+  Members()->setApplyManagerButtonIsEnable(true);
+  MembersButton();
+  ASSERT_TRUE(InColumn());
+  EXPECT_TRUE(view->isMeetingMemberViewShow);
+  ASSERT_TRUE(waitFor([&] { return view->width() == kPanelsWindowFrame.width() + 300; }));
+  EXPECT_EQ(window->geometry(), QRect(kPanelsWindowFrame.x(), kPanelsWindowFrame.y(), 1244, 646));
+  EXPECT_EQ(window->minimumSize(), QSize(1244, 646));
+  // The column at the right edge under the title bar; the toolbar ends
+  // where it begins.
+  EXPECT_EQ(Members()->geometry(), QRect(1244 - 300, 24, 300, 646 - 24));
+  EXPECT_EQ(Toolbar(), QRect(0, 646 - 77, 1244 - 300, 77));
+  EXPECT_EQ(view->galleryRightPageTrailingConstraint.constant, 310);
+  EXPECT_EQ(view->systemMessageCenterXConstraint.constant, -150);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController clearSearchResult")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController refreshMemberListWithIsManager 0")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController setIsShowCloseButton 0")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController initMemberViewWithMemberArray %1")
+                      .arg(model->meetingMemberArray().size())),
+            1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetMtListStatus_Req), 1);
+  // The tracking area half a second later.
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController refreshTrackingArea")), 0);
+  advance(499);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController refreshTrackingArea")), 0);
+  advance(1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController refreshTrackingArea")), 1);
+
+  // The second click gives the 300 back.
+  MembersButton();
+  EXPECT_FALSE(Members()->isViewInSuperview());
+  EXPECT_FALSE(view->isMeetingMemberViewShow);
+  ASSERT_TRUE(waitFor([&] { return view->width() == kPanelsWindowFrame.width(); }));
+  EXPECT_EQ(window->geometry(), kPanelsWindowFrame);
+  EXPECT_EQ(window->minimumSize(), QSize(944, 646));
+  EXPECT_EQ(Toolbar(), QRect(0, 646 - 77, 944, 77));
+  EXPECT_EQ(view->galleryRightPageTrailingConstraint.constant, 8);
+  EXPECT_EQ(view->systemMessageCenterXConstraint.constant, 0);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+}
+
+TEST_F(MeetingPanelsTest, TheTitleBarsButtonOpensTheColumnAfterTheGuard) {
+  Open();
+  view->endMeetingButtonClicked();
+  ASSERT_TRUE(click(QStringLiteral("topMeetingMemberButton")));
+  EXPECT_FALSE(Members()->isViewInSuperview());
+  view->cancelEndMeeting();
+  drain();
+  ASSERT_TRUE(click(QStringLiteral("topMeetingMemberButton")));
+  EXPECT_TRUE(InColumn());
+}
+
+// ---- the column in full screen
+
+struct PanelsFullScreenCase {
+  const char* what;
+  bool speakerLayout;
+};
+
+class MeetingPanelsFullScreenTest : public MeetingPanelsTest,
+                                    public ::testing::WithParamInterface<PanelsFullScreenCase> {};
+
+TEST_P(MeetingPanelsFullScreenTest, TheViewsMoveByTheColumn) {
+  const PanelsFullScreenCase& c = GetParam();
+  Open();
+  model->meetingDetailData()->setIsSpeakerViewStyle(c.speakerLayout);
+  EnterFullScreen();
+  if (HasFatalFailure()) return;
+  orbui::SmallVideoListViewController* list = view->smallVideoListViewController;
+  list->move(1718, 200);
+  const QRect frame = window->geometry();
+  MembersButton();
+  ASSERT_TRUE(InColumn()) << c.what;
+  // The window keeps its frame.
+  EXPECT_EQ(window->geometry(), frame);
+  EXPECT_EQ(window->minimumSize(), QSize(944, 646));
+  EXPECT_EQ(view->meetingTopViewTrailingConstraint.constant, 300);
+  EXPECT_EQ(Members()->geometry(), QRect(1920 - 300, 0, 300, 1080));
+  EXPECT_EQ(Toolbar(), QRect(0, 1080 - 77, 1620, 77));
+  EXPECT_EQ(view->meetingTopView->width(), 1620);
+  EXPECT_EQ(view->viewStyleChangeButton->x() + view->viewStyleChangeButton->width(), 1620 - 8);
+  if (c.speakerLayout) {
+    EXPECT_EQ(list->pos(), QPoint(1920 - 186 - 16 - 300, 200));
+    EXPECT_EQ(view->showVideoListViewTrailingConstraint.constant, 316);
+  } else {
+    EXPECT_EQ(view->galleryStyleViewController->geometry(), QRect(0, 0, 1620, 1080));
+    EXPECT_EQ(Calls(QStringLiteral("GalleryStyleViewController setIsFullScreenState 1 1")), 1);
+    EXPECT_EQ(Calls(QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")), 1);
+  }
+
+  MembersButton();
+  EXPECT_FALSE(Members()->isViewInSuperview());
+  EXPECT_EQ(window->geometry(), frame);
+  EXPECT_EQ(view->meetingTopViewTrailingConstraint.constant, 0);
+  EXPECT_EQ(view->bigVideoViewWidthConstraint.constant, 1920);
+  EXPECT_EQ(Toolbar(), QRect(0, 1080 - 77, 1920, 77));
+  if (c.speakerLayout) {
+    EXPECT_EQ(list->pos(), QPoint(1920 - 186 - 16, 200));
+    EXPECT_EQ(view->showVideoListViewTrailingConstraint.constant, 16);
+  } else {
+    EXPECT_EQ(view->galleryStyleViewController->geometry(), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(Calls(QStringLiteral("GalleryStyleViewController setIsFullScreenState 1 0")), 1);
+  }
+  EXPECT_EQ(view->galleryRightPageTrailingConstraint.constant, 8);
+  view->isFullScreen = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(MeetingPanelsLayouts, MeetingPanelsFullScreenTest,
+                         ::testing::Values(PanelsFullScreenCase{"speaker", true},
+                                           PanelsFullScreenCase{"gallery", false}),
+                         [](const ::testing::TestParamInfo<PanelsFullScreenCase>& info) {
+                           return std::string(info.param.what);
+                         });
+
+// ---- what the panel asks the model for, and when
+
+struct PanelsFillCase {
+  const char* what;
+  bool manager;
+  bool enableAudience;
+  bool audience;
+  int rangeRequests;
+  int delayMs;
+};
+
+class MeetingPanelsFillTest : public MeetingPanelsTest, public ::testing::WithParamInterface<PanelsFillCase> {};
+
+TEST_P(MeetingPanelsFillTest, TheRangesAskedAndTheFillsDelay) {
+  const PanelsFillCase& c = GetParam();
+  Open(c.manager);
+  const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
+  detail->setIsbEnableAudience(c.enableAudience);
+  detail->setIsAudience(c.audience);
+  // The start's own delayed steps first.
+  advance(3'000);
+  ClearPosted();
+  MembersButton();
+  int before = 0;
+  if (c.delayMs > 0) {
+    EXPECT_FALSE(Members()->isViewInSuperview()) << c.what;
+    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetMtListStatus_Req), 0);
+    advance(c.delayMs - 1);
+    EXPECT_FALSE(Members()->isViewInSuperview());
+    before = PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req);
+    advance(1);
+  }
+  EXPECT_TRUE(InColumn()) << c.what;
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req) - before, c.rangeRequests) << c.what;
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetMtListStatus_Req), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MeetingPanelsFills, MeetingPanelsFillTest,
+    ::testing::Values(PanelsFillCase{"participant", false, false, false, 0, 0},
+                      PanelsFillCase{"chair: the offline range", true, false, false, 1, 0},
+                      PanelsFillCase{"chair of a meeting with audience", true, true, false, 1, 500},
+                      PanelsFillCase{"audience member: the online range", false, true, true, 1, 500},
+                      PanelsFillCase{"participant of a meeting with audience", false, true, false, 0, 500}),
+    [](const ::testing::TestParamInfo<PanelsFillCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(MeetingPanelsTest, AFillStepOfAClosedMeetingDoesNothing) {
+  Open();
+  model->meetingDetailData()->setIsbEnableAudience(true);
+  MembersButton();
+  view->closeMeetingView();
+  drain();
+  orbui::standins::clearCalls();
+  advance(1'000);
+  EXPECT_FALSE(Members()->isViewInSuperview());
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController initMemberViewWithMemberArray 0")), 0);
+  EXPECT_EQ(window->width(), 944);
+}
+
+// ---- the floating panel during a share
+
+TEST_F(MeetingPanelsTest, DuringAShareThePanelFloatsAndMovesIntoTheColumnAfterwards) {
+  Open();
+  model->meetingDetailData()->setIsSharing(true);
+  MembersButton();
+  ASSERT_TRUE(Floating());
+  EXPECT_TRUE(view->isMeetingMemberViewShow);
+  EXPECT_EQ(Extend()->geometry(), QRect((1920 - 400) / 2, (1080 - 610) / 2, 400, 610));
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController setIsShowCloseButton 1")), 1);
+  EXPECT_TRUE(Members()->isShowCloseButton());
+  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController orderFront")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController clearSearchResult")), 0);
+  EXPECT_EQ(window->width(), 944);
+  // A second click shows it again.
+  MembersButton();
+  EXPECT_TRUE(Floating());
+  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController orderFront")), 2);
+
+  // The share ended with the panel left floating: the next click moves it
+  // into the column.
+  model->meetingDetailData()->setIsSharing(false);
+  MembersButton();
+  ASSERT_TRUE(InColumn());
+  EXPECT_TRUE(view->isMeetingMemberViewShow);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+  EXPECT_EQ(Extend()->contentViewController(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return view->width() == 1244; }));
+  EXPECT_FALSE(Members()->isShowCloseButton());
+}
+
+TEST_F(MeetingPanelsTest, AShareTakesTheColumnAwayAtTheNextClick) {
+  Open();
+  MembersButton();
+  ASSERT_TRUE(InColumn());
+  model->meetingDetailData()->setIsSharing(true);
+  MembersButton();
+  EXPECT_FALSE(Members()->isViewInSuperview());
+  EXPECT_FALSE(view->isMeetingMemberViewShow);
+  EXPECT_EQ(window->minimumSize(), QSize(944, 646));
+  model->meetingDetailData()->setIsSharing(false);
+}
+
+TEST_F(MeetingPanelsTest, TheFloatingPanelsCloseButtonEndsTheSubscription) {
+  Open();
+  model->meetingDetailData()->setIsSharing(true);
+  MembersButton();
+  ASSERT_TRUE(Floating());
+  ClearPosted();
+  view->closeMeetingMemberView();
+  drain();
+  EXPECT_FALSE(view->isMeetingMemberViewShow);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController clearTipWindowView")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+  model->meetingDetailData()->setIsSharing(false);
+}
+
+TEST_F(MeetingPanelsTest, ClosingTheMeetingWithTheColumnOpenAsksNothing) {
+  Open();
+  MembersButton();
+  ASSERT_TRUE(InColumn());
+  ASSERT_TRUE(waitFor([&] { return window->width() == 1244; }));
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(Members()->isViewInSuperview());
+  EXPECT_FALSE(view->isMeetingMemberViewShow);
+  EXPECT_TRUE(view->confirmEndMeetingAlertView->isHidden());
+  EXPECT_EQ(window->minimumSize(), QSize(944, 646));
+  EXPECT_EQ(window->size(), QSize(944, 646));
+  // The next meeting starts without the column.
+  Open();
+  EXPECT_EQ(view->meetingTopViewTrailingConstraint.constant, 0);
+  EXPECT_EQ(Toolbar().width(), view->width());
+}
+
+// ---- picking a member
+
+TEST_F(MeetingPanelsTest, PickingAMemberPutsItsStreamFirstAndLocksIt) {
+  Open();
+  auto stream = [](uint32_t ter) {
+    auto s = std::make_shared<orb::RtcStreamData>();
+    s->setMcuId(192);
+    s->setTerminalId(ter);
+    return s;
+  };
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->playedRtcStreamsArray_ = {stream(2), stream(3), stream(4)};
+  }
+  auto member = std::make_shared<orb::MeetingMemberData>();
+  member->setMcuId(192);
+  member->setTerminalId(4);
+  // The big video is locked on terminal 2.
+  view->focusButton->setProperty("state", 0);
+  view->meetingMemberViewControllerSelectMeetingMemberByMemberData(Members(), member);
+  drain();
+  ASSERT_FALSE(model->playedRtcStreamsArray().empty());
+  EXPECT_EQ(model->playedRtcStreamsArray().front()->terminalId(), 4u);
+  EXPECT_EQ(Calls(QStringLiteral("SmallVideoListViewController changeLocaStreamToLeftBigVideo 0")), 1);
+  EXPECT_EQ(view->focusButton->property("state").toInt(), 0);
+  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+  EXPECT_EQ(toast->isShowMessage() ? toast->messageText() : QString(),
+            QStringLiteral("画面已锁定，点击左上角取消锁定"));
+
+  // A member without a stream locks nothing.
+  member->setTerminalId(9);
+  view->meetingMemberViewControllerSelectMeetingMemberByMemberData(Members(), member);
+  drain();
+  EXPECT_EQ(model->playedRtcStreamsArray().front()->terminalId(), 4u);
+}
+
+TEST_F(MeetingPanelsTest, TheParticipantsPanelsInviteButtonOpensTheInvitation) {
+  Open();
+  view->meetingMemberViewControllerShowInviteMemberView(Members());
+  drain();
+  EXPECT_TRUE(view->isInviteMemberViewShow);
+  EXPECT_EQ(view->inviteMemberViewController->window(), Extend());
+}
+
+// ---- the invitation panel
+
+struct PanelsInviteCase {
+  const char* what;
+  bool manager;
+  bool openModel;
+  int openModeRequests;
+};
+
+class MeetingPanelsInviteTest : public MeetingPanelsTest, public ::testing::WithParamInterface<PanelsInviteCase> {};
+
+TEST_P(MeetingPanelsInviteTest, OnlyTheChairOpensAClosedMeetingFirst) {
+  const PanelsInviteCase& c = GetParam();
+  Open(c.manager);
+  model->meetingDetailData()->setIsOpenModel(c.openModel);
+  view->inviteButtonClicked();
+  drain();
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_ModifyConfOpenMode_Cmd), c.openModeRequests) << c.what;
+  EXPECT_TRUE(view->isInviteMemberViewShow);
+}
+
+INSTANTIATE_TEST_SUITE_P(MeetingPanelsInviters, MeetingPanelsInviteTest,
+                         ::testing::Values(PanelsInviteCase{"chair, closed meeting", true, false, 1},
+                                           PanelsInviteCase{"chair, open meeting", true, true, 0},
+                                           PanelsInviteCase{"participant, closed meeting", false, false, 0}),
+                         [](const ::testing::TestParamInfo<PanelsInviteCase>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
+
+TEST_F(MeetingPanelsTest, TheInvitationStandsOverTheWindowOrTheScreen) {
+  Open();
+  view->inviteButtonClicked();
+  drain();
+  orbui::InviteMemberViewControler* invite = view->inviteMemberViewController;
+  ASSERT_TRUE(invite != nullptr);
+  EXPECT_EQ(invite->window(), Extend());
+  EXPECT_EQ(Extend()->geometry(), QRect(488 + (944 - 652) / 2, 167 + (646 - 526) / 2 - 30, 652, 526));
+  EXPECT_EQ(Calls(QStringLiteral("InviteMemberViewControler setDelegate")), 1);
+  EXPECT_EQ(orbui::standins::calls()
+                .filter(QStringLiteral("InviteMemberViewControler initInviteMemberViewWithMeetingDetailData"))
+                .size(),
+            1);
+  view->closeInviteMemberView();
+  drain();
+  EXPECT_FALSE(view->isInviteMemberViewShow);
+  EXPECT_FALSE(invite->isViewInSuperview());
+  EXPECT_EQ(Calls(QStringLiteral("InviteMemberViewControler clearInviteMemberViewData")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+
+  // In full screen centred on the screen; the delegate is set once.
+  view->isFullScreen = true;
+  view->inviteButtonClicked();
+  drain();
+  EXPECT_EQ(Extend()->geometry(), QRect((1920 - 652) / 2, (1080 - 526) / 2, 652, 526));
+  EXPECT_EQ(Calls(QStringLiteral("InviteMemberViewControler setDelegate")), 1);
+  view->isFullScreen = false;
+}
+
+TEST_F(MeetingPanelsTest, DuringAShareTheInvitationTakesTheFloatingParticipantsPlace) {
+  Open();
+  model->meetingDetailData()->setIsSharing(true);
+  MembersButton();
+  ASSERT_TRUE(Floating());
+  view->inviteButtonClicked();
+  drain();
+  EXPECT_FALSE(Members()->isViewInSuperview());
+  EXPECT_FALSE(view->isMeetingMemberViewShow);
+  EXPECT_EQ(view->inviteMemberViewController->window(), Extend());
+  EXPECT_EQ(Extend()->contentViewController(), view->inviteMemberViewController.data());
+  EXPECT_EQ(Extend()->geometry(), QRect((1920 - 652) / 2, (1080 - 526) / 2, 652, 526));
+  model->meetingDetailData()->setIsSharing(false);
+}
+
+// ---- the statistics panel
+
+TEST_F(MeetingPanelsTest, TheStatisticsOpenOnceAndStopWhenClosed) {
+  Open();
+  ASSERT_TRUE(click(QStringLiteral("qualityMonitorButton")));
+  orbui::QualityMonitorViewController* quality = view->qualityMonitorViewController;
+  EXPECT_TRUE(view->isQualityMonitorViewShow);
+  EXPECT_EQ(quality->window(), Extend());
+  EXPECT_EQ(rtc->CountOf("statisticRepeat:1"), 1u);
+  EXPECT_EQ(Calls(QStringLiteral("QualityMonitorViewController setWindowHeight 544")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("QualityMonitorViewController initQualityMonitorViewWithMeetingData")), 1);
+  EXPECT_EQ(Extend()->geometry(), QRect(488 + (944 - 984) / 2, 167 + (646 - 544) / 2 - 30, 984, 544));
+  // Open again: only to the front.
+  view->openQualityMonitorView();
+  drain();
+  EXPECT_EQ(Calls(QStringLiteral("QualityMonitorViewController initQualityMonitorViewWithMeetingData")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController orderFront")), 2);
+  // The panel asks for a new height.
+  view->qualityMonitorViewControllerUpdateWindowHeight(quality, 700);
+  drain();
+  EXPECT_EQ(Extend()->size(), QSize(984, 700));
+
+  view->closeQualityMonitorView();
+  drain();
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  EXPECT_EQ(rtc->CountOf("statisticRepeat:0"), 1u);
+  EXPECT_EQ(Calls(QStringLiteral("QualityMonitorViewController clearQualityMonitorData")), 1);
+  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+  // A closed panel's height request changes nothing.
+  view->qualityMonitorViewControllerUpdateWindowHeight(quality, 400);
+  drain();
+  EXPECT_EQ(Extend()->size(), QSize(984, 700));
+}
+
+TEST_F(MeetingPanelsTest, WhileSharingTheStatisticsStandCentred) {
+  Open();
+  model->meetingDetailData()->setIsSharing(true);
+  view->openQualityMonitorView();
+  drain();
+  EXPECT_EQ(Extend()->geometry(), QRect((1920 - 984) / 2, (1080 - 544) / 2, 984, 544));
+  model->meetingDetailData()->setIsSharing(false);
+}
+
+TEST_F(MeetingPanelsTest, InvitationAndStatisticsTakeTurnsAndTheColumnStays) {
+  Open();
+  MembersButton();
+  ASSERT_TRUE(InColumn());
+  view->openQualityMonitorView();
+  drain();
+  EXPECT_TRUE(view->isQualityMonitorViewShow);
+  view->inviteButtonClicked();
+  drain();
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  EXPECT_EQ(rtc->CountOf("statisticRepeat:0"), 1u);
+  EXPECT_TRUE(view->isInviteMemberViewShow);
+  EXPECT_EQ(Extend()->contentViewController(), view->inviteMemberViewController.data());
+  view->openQualityMonitorView();
+  drain();
+  EXPECT_FALSE(view->isInviteMemberViewShow);
+  EXPECT_TRUE(view->isQualityMonitorViewShow);
+  EXPECT_EQ(Extend()->contentViewController(), view->qualityMonitorViewController.data());
+  EXPECT_TRUE(InColumn());
+  EXPECT_TRUE(view->isMeetingMemberViewShow);
+}
+
+TEST_F(MeetingPanelsTest, TheParticipantsButtonClosesTheOtherPanels) {
+  Open();
+  view->inviteButtonClicked();
+  drain();
+  MembersButton();
+  EXPECT_FALSE(view->isInviteMemberViewShow);
+  view->openQualityMonitorView();
+  drain();
+  MembersButton();  // hides the column, closes the statistics
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  EXPECT_FALSE(Members()->isViewInSuperview());
+}
+
+TEST_F(MeetingPanelsTest, ThePanelsCloseWithTheMeetingView) {
+  Open();
+  view->openQualityMonitorView();
+  drain();
+  ASSERT_TRUE(Extend()->isVisible());
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  EXPECT_EQ(rtc->CountOf("statisticRepeat:0"), 1u);
+  EXPECT_FALSE(Extend()->isVisible());
+
+  Open();
+  view->inviteButtonClicked();
+  drain();
+  ASSERT_TRUE(Extend()->isVisible());
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(view->isInviteMemberViewShow);
+  EXPECT_FALSE(view->inviteMemberViewController->isViewInSuperview());
+  EXPECT_FALSE(Extend()->isVisible());
+}
+
+TEST_F(MeetingPanelsTest, TheLeaveButtonClosesTheInvitationAndTheStatistics) {
+  Open();
+  view->openQualityMonitorView();
+  drain();
+  ASSERT_TRUE(view->isQualityMonitorViewShow);
+  view->endMeetingButtonClicked();
+  drain();
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  view->cancelEndMeeting();
+  view->inviteButtonClicked();
+  drain();
+  view->endMeetingButtonClicked();
+  drain();
+  EXPECT_FALSE(view->isInviteMemberViewShow);
+  view->cancelEndMeeting();
+}
+
+}  // namespace
+}  // namespace orbuitest
