@@ -1,67 +1,541 @@
-// Screen sharing and recording.
+// Screen sharing and recording: the share button and its prompt, the start
+// and the stop of a share (the meeting window gives way to the sharing
+// toolbar, a green border marks the shared screen, the desktop capture
+// leaves the toolbar's panel out), the sharing toolbar's buttons, the
+// permission alerts, and the cloud recording's start and stop.
+#include <QAbstractButton>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <cmath>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetinglog.h"
-#include "meeting/meetingtabbarviewcontroller.h"
-#include "meeting/meetingviewcontroller.h"
-#include "meetingpanels/approvespeakerviewcontroller.h"
-#include "meetingpanels/gallerystyleviewcontroller.h"
-#include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meeting/meetingmessageviewcontroller.h"
+#include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingview_sharingstate.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meeting/rtcdevices.h"
+#include "meetingpanels/approvespeakerviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
+#include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
-#include "orb/modelqueue.h"
+#include "orb/netutil.h"
+#include "orb/orbmodel.h"
+#include "orb/versionutil.h"
 
 namespace orbui {
 
-void MeetingViewController::isSendingAssistantStream(bool isSending) {
-  meetingFirstForm("isSendingAssistantStream", QString::number(isSending));
+namespace meetingview_sharing_local {
+
+// Members per page of the sharing toolbar's video list.
+constexpr int kSharingMembersPerPage = 5;
+// The recording badge in the video area, and its place on the sharing
+// toolbar: 70 from the left, its bottom 108 below the top of the toolbar's
+// view (which has the screen's size).
+constexpr int kRecBadgeWidth = 155;
+constexpr int kRecBadgeHeight = 24;
+constexpr int kRecBadgeSharingX = 70;
+constexpr int kRecBadgeSharingBottom = 108;
+// The border's width and colour.
+constexpr int kSharingBorderWidth = 4;
+// The permission alerts' answers.
+constexpr int kPrivacyAlertFirstButton = 1000;
+constexpr int kPrivacyAlertSecondButton = 1001;
+
+int sharingPageCount(size_t members) {
+  return static_cast<int>((members + kSharingMembersPerPage - 1) / kSharingMembersPerPage);
 }
+
+// Leaves full screen: through the window's own toggle where it has one.
+template <class Window>
+void sharingLeaveFullScreen(Window* win) {
+  if (win == nullptr) return;
+  if constexpr (requires {
+                  win->toggleFullScreen();
+                  win->isInFullScreenState();
+                }) {
+    if (win->isInFullScreenState()) win->toggleFullScreen();
+  } else {
+    win->showNormal();
+  }
+}
+
+// The statistics panel (the participants area opens it; where it has no
+// such step yet, the call is only logged).
+template <class View>
+void sharingOpenQualityMonitor(View* view) {
+  if constexpr (requires { view->openQualityMonitorView(); }) {
+    view->openQualityMonitorView();
+  } else {
+    meetingFirstForm("openQualityMonitorView");
+  }
+}
+
+// The system's privacy settings cannot be opened on this platform (no
+// such permissions): the alerts' first button stays hidden.
+bool privacySettingsCanOpen() { return false; }
+
+}  // namespace meetingview_sharing_local
+
+using meetingview_sharing_local::kPrivacyAlertFirstButton;
+using meetingview_sharing_local::kPrivacyAlertSecondButton;
+using meetingview_sharing_local::kRecBadgeHeight;
+using meetingview_sharing_local::kRecBadgeSharingBottom;
+using meetingview_sharing_local::kRecBadgeSharingX;
+using meetingview_sharing_local::kRecBadgeWidth;
+using meetingview_sharing_local::kSharingBorderWidth;
+using meetingview_sharing_local::privacySettingsCanOpen;
+using meetingview_sharing_local::sharingLeaveFullScreen;
+using meetingview_sharing_local::sharingOpenQualityMonitor;
+using meetingview_sharing_local::sharingPageCount;
+
+QRect MeetingViewController::sharingScreenFrame() const {
+  if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
+    const QRect frame = win->mainScreenFrame();
+    if (!frame.isNull()) return frame;
+  }
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry() : QRect();
+}
+
+// ---------------------------------------------------------------- the conference's report
+
+// The conference's report that this terminal's content stream goes out or
+// stopped: the notices' step (it starts the share, or closes its windows).
+void MeetingViewController::isSendingAssistantStream(bool isSending) { sendingAssistantStreamChanged(isSending); }
+
+// ---------------------------------------------------------------- the share button and its prompt
 
 void MeetingViewController::shareButtonClicked() {
   meetingLog(QStringLiteral("shareButtonClicked"));
   if (!needExecuteButtonAction()) return;
-  meetingFirstForm("shareButtonClicked");
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  hideAllExtendView();
+  if (menuExtendViewController != nullptr && menuExtendViewController->isViewInSuperview()) {
+    menuExtendViewController->closeMenuExtendView();
+  }
+  if (detail->isAudience()) {
+    showAlertView(QStringLiteral("您当前是观看方，暂无权限。"));
+    return;
+  }
+  if (detail->assistantStreamMode() == 0 && !detail->isSpeaker()) {
+    if (meetingTabbarViewController != nullptr) meetingTabbarViewController->changeTabbarStateWithIsSharing(false);
+    showAlertView(QStringLiteral("当前只有发言人可以发起共享"));
+    return;
+  }
+  if (isQualityMonitorViewShow) closeQualityMonitorView();
+  if (isInviteMemberViewShow) closeInviteMemberView();
+  orb::PrivacyUtil::showScreenRecordingPrompt();
+  if (!orb::PrivacyUtil::screeningRecordPermissionCheck()) {
+    if (meetingTabbarViewController != nullptr) meetingTabbarViewController->changeTabbarStateWithIsSharing(false);
+    showProjectionScreenAuthorityAlert();
+    return;
+  }
+  QString text;
+  QString buttonTitle;
+  if (meetingModel_->isRtcPlayAssistantStream()) {
+    text = QStringLiteral("正在接收桌面共享，您是否要继续？");
+    buttonTitle = QStringLiteral("确定");
+  } else if (detail->isSharing()) {
+    stopShareButtonClicked();
+    return;
+  } else {
+    text = QStringLiteral("正在准备共享您的屏幕，请注意保护个人敏感信息");
+    buttonTitle = QStringLiteral("共享");
+  }
+  confirmShareScreenLabel->setText(text);
+  confirmShareScreenButton->setText(buttonTitle);
+  if (meetingTabbarViewController != nullptr) meetingTabbarViewController->changeTabbarStateWithIsSharing(false);
+  confirmShareScreenAlertView->show();
+  confirmShareScreenAlertView->raise();
 }
-
-void MeetingViewController::confirmShareScreenButtonClicked() { confirmShareScreenAlertView->hide(); }
 
 void MeetingViewController::cancelShareScreenButtonClicked() { confirmShareScreenAlertView->hide(); }
 
-void MeetingViewController::startSharingAction() { meetingFirstForm("startSharingAction"); }
+void MeetingViewController::confirmShareScreenButtonClicked() {
+  confirmShareScreenAlertView->hide();
+  if (meetingExtendNsPanel != nullptr) meetingExtendNsPanel->closeWindow();
+  if (isFullScreen) {
+    // Full screen is left first; the stream is asked for a second later.
+    if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
+      sharingLeaveFullScreen(win);
+    } else if (QWidget* other = meetingWindow()) {
+      other->showNormal();
+    }
+    afterDelayInMeeting(1000, [this] { meetingModel_->setSendAssistantStream(1); });
+  } else {
+    meetingModel_->setSendAssistantStream(1);
+  }
+  if (meetingModel_->meetingMemberArray().size() >= 2 && smallVideoListViewController != nullptr) {
+    smallVideoListViewController->show();
+  }
+}
 
-void MeetingViewController::stopShareButtonClicked() { meetingFirstForm("stopShareButtonClicked"); }
+// ---------------------------------------------------------------- the start
 
-void MeetingViewController::showProjectionScreenAuthorityAlert() { meetingFirstForm("showProjectionScreenAuthorityAlert"); }
+void MeetingViewController::startSharingAction() {
+  meetingLog(QStringLiteral("startSharingAction"));
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  QWidget* win = meetingWindow();
+  // 1. the participants column goes
+  if (meetingMemberViewController != nullptr && meetingMemberViewController->isViewInSuperview()) {
+    meetingMemberViewController->removeFromSuperview();
+    if (win != nullptr) win->setMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
+    isMeetingMemberViewShow = false;
+  }
+  // 2.-4.
+  detail->setIsSharing(true);
+  isActiveStopSharing = false;
+  if (win != nullptr) win->hide();
+  MeetingSpeakerWindowController::shareInstance()->closeWindow();
+  if (meetingTabbarViewController != nullptr) meetingTabbarViewController->changeTabbarStateWithIsSharing(true);
+  showAlertView(QStringLiteral("屏幕共享已发起"));
 
-void MeetingViewController::showCameraAuthorityAlert() { meetingFirstForm("showCameraAuthorityAlert"); }
+  // 5. the green border around the screen
+  const QRect screen = sharingScreenFrame();
+  meetingSharingWindowController = MeetingSharingWindowController::shareInstance();
+  if (backgroundView != nullptr) backgroundView->deleteLater();
+  backgroundView = new QWidget(meetingSharingWindowController);
+  backgroundView->setObjectName(QStringLiteral("backgroundView"));
+  backgroundView->setAttribute(Qt::WA_StyledBackground, true);
+  backgroundView->setStyleSheet(QStringLiteral("#backgroundView { background: transparent; border: %1px solid "
+                                               "rgb(27, 131, 3); }")
+                                    .arg(kSharingBorderWidth));
+  backgroundView->setGeometry(0, 0, screen.width(), screen.height());
+  backgroundView->show();
+  meetingSharingWindowController->setGeometry(screen);
+  meetingSharingWindowController->orderFront();
 
-void MeetingViewController::showMicrophoneAuthorityAlert() { meetingFirstForm("showMicrophoneAuthorityAlert"); }
+  // 6. a new panel for the sharing toolbar
+  if (meetingSharingPanel != nullptr) {
+    if (meetingSharingViewController != nullptr &&
+        meetingSharingViewController->window() == meetingSharingPanel.data()) {
+      meetingSharingViewController->removeFromSuperview();
+    }
+    meetingSharingPanel->hide();
+    meetingSharingPanel->deleteLater();
+  }
+  meetingSharingPanel = new MeetingSharingNSPanel();
+  connect(this, &QObject::destroyed, meetingSharingPanel.data(), &QObject::deleteLater);
+  meetingSharingPanel->setGeometry(screen);
+  if (meetingSharingViewController != nullptr) {
+    meetingSharingViewController->addToView(meetingSharingPanel);
+    meetingSharingViewController->setGeometry(0, 0, screen.width(), screen.height());
+  }
+  meetingSharingPanel->show();
+  meetingSharingPanel->raise();
 
-void MeetingViewController::startToRecord() { meetingFirstForm("startToRecord"); }
+  // 7. the list's pages; a share runs in the speaker layout
+  speakerViewTotalPage = sharingPageCount(meetingModel_->meetingMemberArray().size());
+  if (!detail->isSpeakerViewStyle()) changeSpeakerStyleButtonClicked();
+  speakerViewCurrentPage = 0;
+  meetingModel_->rtcPlayCurrentPage(0);
+  if (smallVideoListViewController != nullptr) smallVideoListViewController->changeTableViewHeight();
 
-void MeetingViewController::stopToRecord() { meetingFirstForm("stopToRecord"); }
+  // 8. the sharing toolbar's state
+  MeetingSharingViewController* sharing = meetingSharingViewController;
+  const bool recording = recStatusViewController != nullptr && recStatusViewController->recordIsWorking();
+  if (sharing != nullptr) {
+    sharing->initTabbarWithIsMute(detail->isMute(), detail->isQuiet(), isCameraOff);
+    sharing->setExistCamera(meetingTabbarViewController == nullptr || meetingTabbarViewController->existCameraDevice);
+    sharing->initVideoListTableView();
+    sharing->showVideoMeetingTabBarWithManager(detail->isManager(), detail->totalMemberNum());
+    sharing->showVideoTabbarByRecordAndDataMeetingRight();
+    sharing->meetingSharingViewShowApplySpeakerView(detail->mixType() == 0, detail->isSpeaker());
+    if (isApplyingSpeaker) sharing->meetingSharingViewSetApplyButtonStateIsApplying();
+    if (!detail->isMute()) {
+      const orb::RtcStreamDataPtr local = meetingModel_->localRtcStreamData();
+      const bool heard = local != nullptr && local->audioData() != nullptr && local->audioData()->canBeHeard();
+      sharing->setSharingViewLoaclStreamCanBeHeard(heard);
+    }
+    sharing->showMeetingName(meetingTitleLabel->text(), meetingTimeCount);
+    sharing->refreshRecordButtonStateWithIsRecording(recording);
+  }
+  // 9. the recording badge onto the toolbar
+  if (recording && sharing != nullptr) placeRecStatusViewOnSharingToolbar();
+  // 10.
+  if (sharing != nullptr) sharing->showVideoMeetingTabBarWithIsInDataMeeting(detail->isDataMeetingJoined());
+  // The panel covers the screen: the pointer passes through it except over
+  // the toolbar's controls.
+  meetingSharingPanel->takePointerOnlyOverContent(sharing);
+
+  // 11. the capture leaves the toolbar's panel out
+  const uint64_t excluded = static_cast<uint64_t>(meetingSharingPanel->winId());
+  sharingArea().desktopCaptureStarted = rtcDevices().startDesktopCapturerWithExcludedWindowId(excluded);
+  if (!sharingArea().desktopCaptureStarted) {
+    meetingLog(QStringLiteral("startSharingAction startDesktopCapturerWithExcludedWindowId:%1 failed").arg(excluded));
+  }
+  // 12.
+  if (smallVideoListViewController != nullptr) {
+    smallVideoListViewController->reloadVideoListWithCurrentPage(speakerViewCurrentPage);
+  }
+  // 13. a second later: is the share really going out?
+  afterDelayInMeeting(1000, [this] {
+    const std::shared_ptr<orb::MeetingDetailData> d = meetingModel_->meetingDetailData();
+    if (d->isReceivingAssistantStream() || !d->isSendingAssistantStream() ||
+        (d->isSharing() && !sharingArea().desktopCaptureStarted)) {
+      showAlertView(QStringLiteral("发送共享失败"));
+    }
+  });
+}
+
+void MeetingViewController::placeRecStatusViewOnSharingToolbar() {
+  if (recStatusViewController == nullptr || meetingSharingViewController == nullptr) return;
+  recStatusViewController->removeFromSuperview();
+  recStatusViewController->addToView(meetingSharingViewController);
+  recStatusViewController->move(kRecBadgeSharingX, kRecBadgeSharingBottom - recStatusViewController->height());
+  if (meetingSharingPanel != nullptr) meetingSharingPanel->takePointerOnlyOverContent(meetingSharingViewController);
+}
+
+// ---------------------------------------------------------------- the stop
+
+void MeetingViewController::stopShareButtonClicked() {
+  meetingLog(QStringLiteral("stopShareButtonClicked"));
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  hideAllExtendView();
+  if (showMessageWindowController != nullptr) showMessageWindowController->dismissNow();
+  QWidget* win = meetingWindow();
+  if (detail->isSharing()) {
+    if (meetingMemberViewController != nullptr) meetingMemberViewController->removeFromSuperview();
+    isMeetingMemberViewShow = false;
+    if (win != nullptr) win->setMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
+    if (meetingExtendNsPanel != nullptr) meetingExtendNsPanel->closeWindow();
+    if (isQualityMonitorViewShow) closeQualityMonitorView();
+    if (isInviteMemberViewShow) closeInviteMemberView();
+  }
+  speakerViewCurrentPage = 0;
+  const bool recording = recStatusViewController != nullptr && recStatusViewController->recordIsWorking();
+  if (meetingTabbarViewController != nullptr) {
+    meetingTabbarViewController->showVideoTabbarByRecordAndDataMeetingRight();
+    meetingTabbarViewController->refreshRecordButtonStateWithIsRecording(recording);
+    meetingTabbarViewController->showVideoMeetingTabBarWithIsInDataMeeting(detail->isDataMeetingJoined());
+  }
+  displayApplySpeakerViewState();
+  if (recording) {
+    recStatusViewController->removeFromSuperview();
+    recStatusViewController->addToView(videoView);
+    recStatusViewController->move(focusView->x() + focusView->width() + 2, focusView->y());
+  }
+  detail->setIsSharing(false);
+  MeetingSpeakerWindowController::shareInstance()->orderFront();
+  if (meetingTabbarViewController != nullptr) meetingTabbarViewController->changeTabbarStateWithIsSharing(false);
+  if (smallVideoListViewController != nullptr) {
+    SmallVideoListViewController* list = smallVideoListViewController;
+    list->show();
+    isActiveStopSharing = true;
+    if (list->topView != nullptr) list->topView->hide();
+    if (list->speakerView != nullptr) list->speakerView->hide();
+    list->removeFromSuperview();
+    list->changeTableViewHeight();
+    list->addToView(videoView);
+    refreshSmallVideoListViewFrame();
+  } else {
+    isActiveStopSharing = true;
+  }
+  rtcDevices().stopDesktopCapturer();
+  sharingArea().desktopCaptureStarted = false;
+  meetingModel_->setSendAssistantStream(0);
+  meetingLog(QStringLiteral("stopShareButtonClicked [self reloadRtcVideoView]"));
+  reloadRtcVideoView();
+  if (!detail->isSpeakerViewStyle() && smallVideoListViewController != nullptr) smallVideoListViewController->hide();
+}
+
+// ---------------------------------------------------------------- the permission alerts
+
+void MeetingViewController::showPrivacyAlert(const char* name, const QString& message, const QString& templateText,
+                                             void (*openSettings)()) {
+  auto* box = new QMessageBox(meetingWindow());
+  box->setObjectName(QString::fromLatin1(name));
+  box->setAttribute(Qt::WA_DeleteOnClose, true);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setIcon(QMessageBox::Warning);
+  box->setText(message);
+  box->setTextFormat(Qt::PlainText);
+  box->setInformativeText(templateText.arg(QString::fromStdString(orb::NDVersionUtil::getAppName())));
+  QPushButton* open = box->addButton(QStringLiteral("打开系统偏好设置"), QMessageBox::AcceptRole);
+  open->setObjectName(QStringLiteral("openSystemPreferencesButton"));
+  QPushButton* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  // Nothing opens here: the first button is not offered.
+  if (!privacySettingsCanOpen()) {
+    open->hide();
+    box->setDefaultButton(cancel);
+  } else {
+    box->setDefaultButton(open);
+  }
+  box->setEscapeButton(cancel);
+  QObject::connect(box, &QMessageBox::buttonClicked, box, [open, cancel, openSettings](QAbstractButton* button) {
+    const int result = button == open ? kPrivacyAlertFirstButton : button == cancel ? kPrivacyAlertSecondButton : 0;
+    if (result == kPrivacyAlertFirstButton) {
+      meetingLog(QStringLiteral("打开系统偏好设置按钮点击事件"));
+      openSettings();
+    } else if (result == kPrivacyAlertSecondButton) {
+      meetingLog(QStringLiteral("取消按钮点击事件"));
+    }
+  });
+  sharingArea().privacyAlert = box;
+  box->open();
+}
+
+void MeetingViewController::showProjectionScreenAuthorityAlert() {
+  showPrivacyAlert("showProjectionScreenAuthorityAlert", QStringLiteral("打开共享"),
+                   QStringLiteral("请在“系统偏好设置”的“安全性与隐私”中允许“%1”使用屏幕录制"),
+                   &orb::PrivacyUtil::openScreenCaptureSystemPrivacySetting);
+}
+
+void MeetingViewController::showCameraAuthorityAlert() {
+  showPrivacyAlert("showCameraAuthorityAlert", QStringLiteral("打开摄像头权限"),
+                   QStringLiteral("请在“系统偏好设置”的“安全性与隐私”中允许“%1”使用摄像头"),
+                   &orb::PrivacyUtil::openCameraSystemPrivacySetting);
+}
+
+void MeetingViewController::showMicrophoneAuthorityAlert() {
+  showPrivacyAlert("showMicrophoneAuthorityAlert", QStringLiteral("打开麦克风权限"),
+                   QStringLiteral("请在“系统偏好设置”的“安全性与隐私”中允许“%1”使用麦克风"),
+                   &orb::PrivacyUtil::openMicrophoneSystemPrivacySetting);
+}
+
+// ---------------------------------------------------------------- recording
+
+void MeetingViewController::startToRecord() {
+  meetingLog(QStringLiteral("startToRecord"));
+  if (!needExecuteButtonAction()) return;
+  if (recStatusViewController == nullptr) return;
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  recStatusViewController->prepareToRec();
+  if (detail->isSharing()) {
+    placeRecStatusViewOnSharingToolbar();
+  } else {
+    recStatusViewController->addToView(videoView);
+    const int x = detail->isSpeakerViewStyle() ? focusView->x() + focusView->width() + 2 : 0;
+    recStatusViewController->setGeometry(x, focusView->y(), kRecBadgeWidth, kRecBadgeHeight);
+  }
+  meetingModel_->startRecordWithPublishMode(false);
+}
+
+void MeetingViewController::stopToRecord() {
+  meetingLog(QStringLiteral("stopToRecord"));
+  if (recStatusViewController != nullptr && recStatusViewController->recordIsWorking()) meetingModel_->stopRecord();
+}
+
+// ---------------------------------------------------------------- the sharing toolbar's delegate
 
 void MeetingViewController::meetingSharingViewControllerWithButtonTag(MeetingSharingViewController* /*sharing*/,
                                                                       int64_t tag) {
-  meetingFirstForm("meetingSharingViewController:withButtonTag:", QString::number(tag));
+  switch (tag) {
+    case 200:
+      microphoneButtonClicked();
+      break;
+    case 201:
+      speakerButtonClicked();
+      break;
+    case 202:
+      cameraButtonClicked();
+      break;
+    case 203:
+      meetingMemberButtonClicked();
+      break;
+    case 204:
+      inviteButtonClicked();
+      break;
+    case 205:
+      stopShareButtonClicked();
+      break;
+    case 206:
+      openQualityMonitorViewFromSharing();
+      break;
+    case 207:
+      applySpeakerButtonClicked();
+      break;
+    case 208:
+      applyManagerAction();
+      break;
+    case 209:
+      if (recStatusViewController != nullptr && recStatusViewController->recordIsWorking()) {
+        stopToRecord();
+      } else {
+        startToRecord();
+      }
+      break;
+    case 210:
+      dataMeetingButtonClicked();
+      break;
+    default:
+      break;
+  }
 }
 
 void MeetingViewController::meetingSharingViewControllerEndMeetingAction() { confirmEndMeeting(); }
 
+void MeetingViewController::openQualityMonitorViewFromSharing() { sharingOpenQualityMonitor(this); }
+
+void MeetingViewController::meetingSharingViewControllerIsMouseMovedInSmallListView(bool inside) {
+  if (inside && speakerViewTotalPage >= 2) {
+    setPageUpViewShow(true, true);
+    if (speakerViewCurrentPage == 0) {
+      setPageUpButtonEnable(false, true);
+    } else {
+      setPageUpButtonEnable(true, speakerViewCurrentPage != speakerViewTotalPage - 1);
+    }
+    return;
+  }
+  setPageUpViewShow(false, false);
+}
+
 // ---------------------------------------------------------------- the area's views and state
 
-void MeetingViewController::loadSharingViews() {}
-void MeetingViewController::resetSharingState() {}
+void MeetingViewController::loadSharingViews() { confirmShareScreenLabel->setTextFormat(Qt::PlainText); }
+
+void MeetingViewController::resetSharingState() {
+  isActiveStopSharing = false;
+  SharingAreaState& area = sharingArea();
+  area.desktopCaptureStarted = false;
+  for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) {
+    list->settled();
+    list->stopTimeout();
+  }
+}
+
 void MeetingViewController::layoutSharingViews() {}
-void MeetingViewController::clearSharingState() {}
+
+void MeetingViewController::clearSharingState() {
+  SharingAreaState& area = sharingArea();
+  for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) {
+    list->settled();
+    list->stopTimeout();
+  }
+  // The approval panels go with the meeting (the next one shows them anew).
+  if (approveSpeakerViewController != nullptr && approveSpeakerViewController->isViewInSuperview()) {
+    approveSpeakerViewController->closeApproveSpeakerView();
+  }
+  if (approveManagerViewController != nullptr && approveManagerViewController->isViewInSuperview()) {
+    approveManagerViewController->closeApproveManagerView();
+  }
+  if (approveOperaterViewController != nullptr && approveOperaterViewController->isViewInSuperview()) {
+    approveOperaterViewController->closeApproveOperaterView();
+  }
+  for (QPointer<MeetingExtendWindowController>* window :
+       {&area.speakWindow, &area.chairWindow, &area.cooperationWindow}) {
+    if (*window != nullptr) (*window)->hide();
+  }
+  if (area.privacyAlert != nullptr) area.privacyAlert->close();
+}
+
+MeetingViewController::SharingAreaState& MeetingViewController::sharingArea() const {
+  if (!sharingArea_) sharingArea_ = std::make_shared<SharingAreaState>();
+  return *sharingArea_;
+}
+
+bool MeetingViewController::isDesktopCaptureStarted() const { return sharingArea().desktopCaptureStarted; }
+
+QWidget* MeetingViewController::privacyAlert() const { return sharingArea().privacyAlert; }
 
 }  // namespace orbui

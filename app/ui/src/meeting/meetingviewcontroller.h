@@ -419,6 +419,27 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void resetSharingState();
   void layoutSharingViews();
   void clearSharingState();
+  // The sharing toolbar's pointer over its video list (the paging arrows).
+  void meetingSharingViewControllerIsMouseMovedInSmallListView(bool inside);
+  // The statistics panel from the sharing toolbar (tag 206).
+  void openQualityMonitorViewFromSharing();
+  // The approval panels: shown, answered one row at a time, all refused.
+  void showApproveSpeakerView();
+  void showApproveManagerView();
+  void showApproveOperaterView();
+  void applySpeakerApproveAtIndex(uint64_t index, bool agree);
+  void applyManagerApproveAtIndex(uint64_t index, bool agree);
+  void applyOperaterApproveAtIndex(uint64_t index, bool agree);
+  void rejectAllApplySpeaker();
+  void rejectAllApplyManager();
+  void rejectAllApplyOperater();
+  // Whether the desktop capture of the running share was started.
+  bool isDesktopCaptureStarted() const;
+  // The approval panel's window of the kind (0 chair, 1 speak, 3
+  // cooperation; null while none is shown).
+  QWidget* approvalPanelWindow(int32_t kind) const;
+  // The permission alert shown last (null once closed).
+  QWidget* privacyAlert() const;
   // ---- end sharing
 
   // ---- frame [owner: win]: the window frame, full screen, toolbar hiding, the pointer and the keys
@@ -744,6 +765,21 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // ---- end actions state
 
   // ---- sharing state [owner: shr] (this section only)
+  // The area's own state (meetingview_sharingstate.h), made on first use.
+  struct SharingAreaState;
+  SharingAreaState& sharingArea() const;
+  mutable std::shared_ptr<SharingAreaState> sharingArea_;
+  // The main screen's frame (the meeting window's, which tests may set).
+  QRect sharingScreenFrame() const;
+  void placeRecStatusViewOnSharingToolbar();
+  void showPrivacyAlert(const char* name, const QString& message, const QString& templateText, void (*openSettings)());
+  // The rows of the approval panel of the kind, read at each reload; the
+  // keys of the model's list of the kind.
+  std::function<QStringList()> approvalRowSource(int32_t kind);
+  std::vector<std::string> approvalKeys(int32_t kind) const;
+  void restartApprovalTimer(int32_t kind);
+  void stopApprovalTimer(int32_t kind);
+  void showApprovalPanel(QWidget* panel, int32_t kind);
   // ---- end sharing state
 
   // ---- frame state [owner: win] (this section only)

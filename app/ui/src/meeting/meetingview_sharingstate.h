@@ -1,0 +1,49 @@
+#pragma once
+// The sharing area's own state of the meeting view (screen sharing,
+// recording, requests and approvals): the approval lists and their panels'
+// windows, the permission alert, the capture's start.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "meeting/meetingmessageviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meetingpresenters/approvalpresenter.h"
+
+namespace orbui {
+
+struct MeetingViewController::SharingAreaState {
+  meetingpresenters::ApprovalList speak{meetingpresenters::ApprovalKind::kSpeak};
+  meetingpresenters::ApprovalList chair{meetingpresenters::ApprovalKind::kChair};
+  meetingpresenters::ApprovalList cooperation{meetingpresenters::ApprovalKind::kCooperation};
+  QPointer<MeetingExtendWindowController> speakWindow;
+  QPointer<MeetingExtendWindowController> chairWindow;
+  QPointer<MeetingExtendWindowController> cooperationWindow;
+  QPointer<QWidget> privacyAlert;
+  bool desktopCaptureStarted = false;
+
+  meetingpresenters::ApprovalList& list(int32_t kind) {
+    switch (static_cast<meetingpresenters::ApprovalKind>(kind)) {
+      case meetingpresenters::ApprovalKind::kChair:
+        return chair;
+      case meetingpresenters::ApprovalKind::kCooperation:
+        return cooperation;
+      case meetingpresenters::ApprovalKind::kSpeak:
+        break;
+    }
+    return speak;
+  }
+  QPointer<MeetingExtendWindowController>& window(int32_t kind) {
+    switch (static_cast<meetingpresenters::ApprovalKind>(kind)) {
+      case meetingpresenters::ApprovalKind::kChair:
+        return chairWindow;
+      case meetingpresenters::ApprovalKind::kCooperation:
+        return cooperationWindow;
+      case meetingpresenters::ApprovalKind::kSpeak:
+        break;
+    }
+    return speakWindow;
+  }
+};
+
+}  // namespace orbui
