@@ -26,6 +26,7 @@
 #include "mtapi/mtapi_structs.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "rtcdevices_double.h"
 
 namespace orbuitest {
 namespace tabbartest {
@@ -64,24 +65,12 @@ class FakeHost : public orbui::MeetingTabBarHost {
   int mutes = 0;
 };
 
-class FakeDevices : public orbui::MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int type) override { return type == 0 ? inputs : outputs; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    const int count = type == 0 ? inputs : outputs;
-    if (index < 0 || index >= count) return std::nullopt;
-    return std::string(type == 0 ? "Mic " : "Speaker ") + std::to_string(index);
-  }
-  int audioDeviceIndexWithType(int type) override {
-    (void)type;
-    return 0;
-  }
-  std::vector<std::string> cameraCapturerDevices() override { return cameras; }
-  int cameraCapturerDeviceIndex() override { return 0; }
-  int inputs = 1;
-  int outputs = 1;
-  std::vector<std::string> cameras{"Camera 0"};
-};
+// The bridge's devices: one microphone, one loudspeaker, one camera.
+void setOneOfEach(RtcDevicesDouble& devices) {
+  devices.inputs = {"Mic 0"};
+  devices.outputs = {"Speaker 0"};
+  devices.cameras = {{"cam0", "Camera 0"}};
+}
 
 class TabbarTest : public PlainGuiTest {
  protected:
@@ -90,9 +79,8 @@ class TabbarTest : public PlainGuiTest {
     if (HasFatalFailure()) return;
     bar = orbui::OrbViewController::newInstance<MeetingTabbarViewController>();
     host = std::make_shared<FakeHost>();
-    devices = std::make_shared<FakeDevices>();
+    setOneOfEach(devices);
     bar->setHost(host);
-    bar->setDevices(devices);
     bar->resize(944, MeetingTabbarViewController::kTabbarHeight);
     bar->initMeetingTabBarWithDelegate(&delegate);
     bar->show();
@@ -145,7 +133,7 @@ class TabbarTest : public PlainGuiTest {
   MeetingTabbarViewController* bar = nullptr;
   RecordingDelegate delegate;
   std::shared_ptr<FakeHost> host;
-  std::shared_ptr<FakeDevices> devices;
+  RtcDevicesDouble devices;
 };
 
 TEST_F(TabbarTest, EveryButtonReportsItsTagAndOrigin) {
@@ -179,8 +167,12 @@ TEST_F(TabbarTest, EveryButtonReportsItsTagAndOrigin) {
       {"rtcLargeMeetingCameraArrow", true, 109, "rtcLargeMeetingCameraButtonView", 50},
       {"rtcLargeMeetingApplySpeakerButton", true, 111, nullptr, 0},
   };
-  // The groups a right or a state hides by default are shown for the clicks.
+  // The groups a right or a state hides by default are shown for the clicks,
+  // the device arrows once the pointer reached them.
   bar->showApplySpeakerView(true, false);
+  for (const char* area : {"microphoneExtendView", "speakerExtendView", "cameraExtendView"}) hover(area, true);
+  bar->setCurrentMeetingIsAudience(true, false);
+  hover("rtcLargeMeetingSpeakerExtendView", true);
   view("recordButtonView")->show();
   view("dataMeetingButtonView")->show();
   for (const Row& row : rows) {
@@ -254,7 +246,7 @@ TEST_F(TabbarTest, ASixtyFourKilobitMeetingDropsCameraAndShare) {
 }
 
 TEST_F(TabbarTest, NoDeviceGivesTheOffLookAndReportsNothing) {
-  devices->inputs = 0;
+  devices.inputs.clear();
   bar->changeTabbarStateWithMicrophoneState(0, 0, 0);
   EXPECT_FALSE(bar->existInputDevice);
   EXPECT_EQ(delegate.microphoneCounts, std::vector<bool>{false});
@@ -276,7 +268,7 @@ TEST_F(TabbarTest, NoDeviceGivesTheOffLookAndReportsNothing) {
   EXPECT_EQ(imageOf("cameraButton"), "摄像头-关闭-hover");
   EXPECT_TRUE(delegate.reports.empty());
 
-  devices->cameras.clear();
+  devices.cameras.clear();
   button("cameraButton")->setState(0);
   EXPECT_FALSE(bar->checkIsExistCamera());
   EXPECT_EQ(button("cameraButton")->state(), 1);
@@ -564,23 +556,34 @@ TEST_F(TabbarTest, DeviceCountsChangeOnThePoll) {
   EXPECT_EQ(bar->selectedMicNameString, "Mic 0");
   EXPECT_EQ(bar->getCurrentSelectedSpeakerName(), "Speaker 0");
   EXPECT_EQ(bar->getCurrentSelectedCameraName(), "Camera 0");
-  devices->inputs = 0;
-  devices->cameras.clear();
+  bar->changeTabbarStateWithMicrophoneState(0, 0, 0);  // fills the input count
+  delegate.microphoneCounts.clear();
+  devices.inputs.clear();
+  devices.cameras.clear();
   bar->checkHardwareDeviceCount();
-  EXPECT_FALSE(bar->existInputDevice);
-  EXPECT_EQ(bar->selectedMicNameString, "None");
-  EXPECT_EQ(imageOf("microphoneButton"), "静音-开启-normal");
-  EXPECT_EQ(delegate.microphoneCounts, std::vector<bool>{false});
+  // The poll counts; it does not change the input flag. The cameras are
+  // acted on at once.
+  EXPECT_TRUE(bar->existInputDevice);
+  EXPECT_FALSE(bar->existCameraDevice);
+  EXPECT_EQ(bar->microphoneDeviceCount, 0);
+  EXPECT_EQ(bar->cameraDeviceCount, 0);
   EXPECT_EQ(delegate.cameraCounts, std::vector<bool>{false});
   EXPECT_EQ(button("cameraButton")->state(), 1);
-  devices->inputs = 2;
-  devices->cameras = {"Camera 0"};
+  EXPECT_EQ(imageOf("cameraButton"), "摄像头-关闭-normal");
+  advance(1500);
+  // No microphone to switch to: the kept name stays.
+  EXPECT_EQ(bar->selectedMicNameString, "Mic 0");
+  EXPECT_TRUE(delegate.microphoneCounts.empty());
+  devices.inputs = {"Mic 0", "Mic 1"};
+  devices.cameras = {{"cam0", "Camera 0"}};
   button("cameraButton")->setState(0);
   bar->checkHardwareDeviceCount();
-  EXPECT_TRUE(bar->existInputDevice);
-  EXPECT_EQ(delegate.microphoneCounts, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(bar->existCameraDevice);
   EXPECT_EQ(delegate.cameraCounts, (std::vector<bool>{false, true}));
+  advance(1500);
+  EXPECT_EQ(bar->microphoneDeviceCount, 2);
   bar->checkHardwareDeviceCount();  // nothing changed: nothing told
+  advance(2500);
   EXPECT_EQ(delegate.cameraCounts.size(), 2u);
 }
 
@@ -598,7 +601,6 @@ class TabbarInMeetingTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     window = orbui::OrbMacWindowController::newInstance<orbui::MeetingWindowController>();
     orbui::MeetingViewController::setModelFactory(nullptr);
     ASSERT_NE(view->meetingTabbarViewController, nullptr);
-    view->meetingTabbarViewController->setDevices(std::make_shared<FakeDevices>());
     orb::OrbModel::setIsInMeeting(true);
     window->showWindow();
     view->initMeetingViewWithType(0);
@@ -614,6 +616,7 @@ class TabbarInMeetingTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
   }
   orbui::MeetingViewController* view = nullptr;
   orbui::MeetingWindowController* window = nullptr;
+  RtcDevicesDouble devices;
 };
 
 TEST_F(TabbarInMeetingTest, TheMeetingViewsPromptHoldsTheDeviceButtons) {

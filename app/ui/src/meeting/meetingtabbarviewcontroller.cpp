@@ -1,5 +1,6 @@
-// The meeting toolbar: its views, the state methods, the clicks and the
-// pointer-hover look of its buttons.
+// The meeting toolbar: its views, the state methods and the clicks (the
+// devices in meetingtabbar_devices.cpp, the pointer hover in
+// meetingtabbar_hover.cpp).
 #include "meeting/meetingtabbarviewcontroller.h"
 
 #include <QEvent>
@@ -10,7 +11,9 @@
 #include <array>
 #include <cctype>
 
+#include "meeting/rtcdevices.h"
 #include "meetingpanels/menuextendviewcontroller.h"
+#include "mtrtcmphost/rtcdevices_api.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/modelqueue.h"
 #include "orb/netutil.h"
@@ -57,12 +60,6 @@ void setLabelColour(QLabel* label, const QColor& colour) {
   label->setPalette(palette);
 }
 
-// The console log and, as the same text, the application log.
-void log(const std::string& text) {
-  orb::ConsoleLog(text);
-  orb::OrbModel::saveLog(text);
-}
-
 // A frame of the animated microphone: the microphone with a level that
 // rises with the frame number.
 QPixmap gifFrame(int frame) {
@@ -83,23 +80,6 @@ class FreeHost : public MeetingTabBarHost {
   bool needExecuteButtonAction() override { return true; }
   bool isCanShowTemporaryMicrophoneWindow() override { return true; }
   void muteLocalMicrophone() override {}
-};
-
-// The engine answers for one input, one output and one camera (the bridge
-// always has its camera or its test pattern).
-class DefaultDevices : public MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int type) override { return type == 0 || type == 1 ? 1 : 0; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    if (index != 0 || (type != 0 && type != 1)) return std::nullopt;
-    return std::string("default");
-  }
-  int audioDeviceIndexWithType(int type) override {
-    (void)type;
-    return 0;
-  }
-  std::vector<std::string> cameraCapturerDevices() override { return {"camera"}; }
-  int cameraCapturerDeviceIndex() override { return 0; }
 };
 
 }  // namespace tabbarview
@@ -130,23 +110,14 @@ MeetingTabbarViewController::MeetingTabbarViewController(QWidget* parent) : OrbM
   setObjectName(QStringLiteral("MeetingTabbarViewController"));
 }
 
-MeetingTabbarViewController::~MeetingTabbarViewController() = default;
+MeetingTabbarViewController::~MeetingTabbarViewController() { unregisterDeviceListener(); }
 
 void MeetingTabbarViewController::setHost(std::shared_ptr<MeetingTabBarHost> host) { host_ = std::move(host); }
-
-void MeetingTabbarViewController::setDevices(std::shared_ptr<MeetingTabBarDevices> devices) {
-  devices_ = std::move(devices);
-}
 
 MeetingTabBarHost& MeetingTabbarViewController::host() {
   if (!host_) host_ = makeDefaultTabBarHost();
   if (!host_) host_ = std::make_shared<tabbarview::FreeHost>();
   return *host_;
-}
-
-MeetingTabBarDevices& MeetingTabbarViewController::devices() {
-  if (!devices_) devices_ = std::make_shared<tabbarview::DefaultDevices>();
-  return *devices_;
 }
 
 void MeetingTabbarViewController::loadView() {
@@ -358,6 +329,13 @@ void MeetingTabbarViewController::loadView() {
   };
   for (const auto& [b, name] : unlabelled) b->setAccessibleName(QString::fromUtf8(name));
 
+  // The device arrows show once the pointer reaches them (the audience
+  // bar's camera arrow, which the pointer never shows, from the start).
+  for (MeetingTabbarButton* b : {microphoneArrowButton, speakerArrowButton, cameraArrowButton,
+                                 rtcLargeMeetingSpeakerArrowButton}) {
+    b->hide();
+  }
+
   layoutBars();
 }
 
@@ -374,15 +352,17 @@ void MeetingTabbarViewController::viewDidLoad() {
 }
 
 void MeetingTabbarViewController::initMeetingTabBarWithDelegate(MeetingTabBarDelegate* newDelegate) {
+  mtrtcmphost::RtcDeviceApi& devices = this->devices();
   existInputDevice = true;
   existCameraDevice = true;
-  microphoneDeviceCount = devices().audioDevicesNumber(0);
-  outputDeviceCount = devices().audioDevicesNumber(1);
-  cameraDeviceCount = static_cast<int64_t>(devices().cameraCapturerDevices().size());
-  getCurrentMicrophoneNameWithIndex(devices().audioDeviceIndexWithType(0));
-  getCurrentSpeakerNameWithIndex(devices().audioDeviceIndexWithType(1));
-  getCurrentCameraNameWithIndex(devices().cameraCapturerDeviceIndex());
+  // The input count is filled by the first changeTabbarStateWithMicrophoneState.
+  cameraDeviceCount = static_cast<int64_t>(devices.cameraCapturerDevices().size());
+  outputDeviceCount = devices.audioDevicesNumber(1);
   delegate = newDelegate;
+  registerDeviceListener();
+  getCurrentMicrophoneNameWithIndex(devices.audioDeviceIndexWithType(0));
+  getCurrentSpeakerNameWithIndex(devices.audioDeviceIndexWithType(1));
+  getCurrentCameraNameWithIndex(devices.cameraCapturerDeviceIndex());
   tabbarView->show();
   rtcLargeMeetingTabbarView->hide();
 }
@@ -800,189 +780,5 @@ void MeetingTabbarViewController::inviteButtonClicked() { report(0, kTabBarTagIn
 void MeetingTabbarViewController::endMeetingButtonClicked() { report(0, kTabBarTagEndMeeting); }
 
 void MeetingTabbarViewController::applySpeakerButtonClicked() { report(0, kTabBarTagApplySpeaker); }
-
-// ---- pointer tracking: the flags, the mute tip and the hover images
-
-void MeetingTabbarViewController::initMouseHoverEvent() {
-  for (QWidget* view : findChildren<QWidget*>()) {
-    if (!view->property("HoverKey").isValid()) continue;
-    view->setAttribute(Qt::WA_Hover, true);
-    view->installEventFilter(this);
-  }
-}
-
-bool MeetingTabbarViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-    const QVariant key = watched->property("HoverKey");
-    if (key.isValid()) {
-      if (event->type() == QEvent::Enter) {
-        mouseEntered(key.toString());
-      } else {
-        mouseExited(key.toString());
-      }
-    }
-  }
-  return OrbMacViewController::eventFilter(watched, event);
-}
-
-namespace tabbarview {
-
-// The button a hover key's group shows, the base name of its look for the
-// current state, and whether its resting image has no suffix.
-struct HoverLook {
-  MeetingTabbarButton* button = nullptr;
-  const char* base = nullptr;
-  bool bare = false;
-};
-
-}  // namespace tabbarview
-
-void MeetingTabbarViewController::mouseEntered(const QString& hoverKey) { hoverLook(hoverKey, true); }
-
-void MeetingTabbarViewController::mouseExited(const QString& hoverKey) { hoverLook(hoverKey, false); }
-
-void MeetingTabbarViewController::hoverLook(const QString& key, bool hover) {
-  using tabbarview::HoverLook;
-  auto on = [](const MeetingTabbarButton* b) { return b->state() == 1; };
-  HoverLook look;
-  if (key == QLatin1String("MicrophoneButtonView")) {
-    isMouseOnMicrophone = hover;
-    if (existInputDevice && on(microphoneButton) && delegate != nullptr)
-      delegate->showMicrophoneMuteTipView(hover, originXOf(microphoneButtonView));
-    look = {microphoneButton, (on(microphoneButton) || !existInputDevice) ? "静音-开启" : "静音-关闭"};
-  } else if (key == QLatin1String("SpeakerButtonView")) {
-    isMouseOnSpeaker = hover;
-    look = {speakerButton, on(speakerButton) ? "扬声器-关闭" : "扬声器-开启"};
-  } else if (key == QLatin1String("RtcLargeMeetingSpeakerButtonView")) {
-    isMouseOnSpeaker = hover;
-    look = {rtcLargeMeetingSpeakerButton, on(rtcLargeMeetingSpeakerButton) ? "扬声器-关闭" : "扬声器-开启"};
-  } else if (key == QLatin1String("CameraButtonView")) {
-    isMouseOnCamera = hover;
-    look = {cameraButton, (on(cameraButton) || !existCameraDevice) ? "摄像头-关闭" : "摄像头-开启"};
-  } else if (key == QLatin1String("RtcLargeMeetingCameraButtonView")) {
-    isMouseOnCamera = hover;
-    look = {rtcLargeMeetingCameraButton,
-            (on(rtcLargeMeetingCameraButton) || !existCameraDevice) ? "摄像头-关闭" : "摄像头-开启"};
-  } else if (key == QLatin1String("MeetingMemberButtonView")) {
-    look = {meetingMemberButton, "会议管理"};
-  } else if (key == QLatin1String("RtcLargeMeetingMemberButtonView")) {
-    look = {rtcLargeMeetingMemberButton, "与会方"};
-  } else if (key == QLatin1String("InviteButtonView")) {
-    look = {inviteButton, "邀请"};
-  } else if (key == QLatin1String("RtcLargeMeetingInviteButtonView")) {
-    look = {rtcLargeMeetingInviteButton, "邀请"};
-  } else if (key == QLatin1String("ShareButtonView")) {
-    look = {shareButton, on(shareButton) ? "共享" : "停止共享"};
-  } else if (key == QLatin1String("RecordButtonView")) {
-    look = {recordStatusButton, on(recordStatusButton) ? "工具栏开始录像" : "工具栏结束录像", true};
-  } else if (key == QLatin1String("DataMeetingButtonView")) {
-    look = {dataMeetingStatusButton, on(dataMeetingStatusButton) ? "数据协作" : "停止协作"};
-  } else if (key == QLatin1String("EndMeetingButtonView")) {
-    look = {endMeetingButton, "挂断"};
-  } else if (key == QLatin1String("RtcLargeMeetingEndButtonView")) {
-    look = {rtcLargeMeetingEndButton, "挂断"};
-  } else if (key == QLatin1String("ApplySpeakerButtonView")) {
-    look = {applySpeakerButton, "申请发言"};
-  } else if (key == QLatin1String("RtcLargeMeetingApplySpeakerView")) {
-    look = {rtcLargeMeetingApplySpeakerButton, "申请发言"};
-  } else if (key == QLatin1String("MicrophoneExtendView")) {
-    look = {microphoneArrowButton, "三角箭头"};
-  } else if (key == QLatin1String("SpeakerExtendView")) {
-    look = {speakerArrowButton, "三角箭头"};
-  } else if (key == QLatin1String("CameraExtendView")) {
-    look = {cameraArrowButton, "三角箭头"};
-  } else if (key == QLatin1String("RtcLargeMeetingSpeakerExtendView")) {
-    look = {rtcLargeMeetingSpeakerArrowButton, "三角箭头"};
-  } else if (key == QLatin1String("RtcLargeMeetingCameraExtendView")) {
-    look = {rtcLargeMeetingCameraArrow, "三角箭头"};
-  }
-  // A disabled button keeps its disabled look.
-  if (look.button == nullptr || !look.button->isEnabled()) return;
-  QString name = QString::fromUtf8(look.base);
-  if (hover) {
-    name += QStringLiteral("-hover");
-  } else if (!look.bare) {
-    name += QStringLiteral("-normal");
-  }
-  look.button->setImageName(name);
-}
-
-// ---- devices
-
-int MeetingTabbarViewController::checkExistInputDevice() {
-  tabbarview::log("MeetingTabbar checkExistInputDevice");
-  const int count = devices().audioDevicesNumber(0);
-  existInputDevice = count > 0;
-  return count;
-}
-
-bool MeetingTabbarViewController::checkIsExistCamera() {
-  if (!devices().cameraCapturerDevices().empty()) return true;
-  for (MeetingTabbarButton* camera : {cameraButton, rtcLargeMeetingCameraButton}) {
-    camera->setImageName(QStringLiteral("摄像头-关闭-normal"));
-    camera->setState(1);
-  }
-  return false;
-}
-
-void MeetingTabbarViewController::checkHardwareDeviceCount() {
-  const int inputs = devices().audioDevicesNumber(0);
-  const int outputs = devices().audioDevicesNumber(1);
-  const auto cameras = static_cast<int64_t>(devices().cameraCapturerDevices().size());
-  if (inputs != microphoneDeviceCount) {
-    microphoneDeviceCount = inputs;
-    inputCountChange();
-  }
-  if (outputs != outputDeviceCount) {
-    outputDeviceCount = outputs;
-    outputCountChange();
-  }
-  if (cameras != cameraDeviceCount) {
-    cameraDeviceCount = cameras;
-    cameraDeviceCountChange();
-  }
-}
-
-void MeetingTabbarViewController::inputCountChange() {
-  existInputDevice = microphoneDeviceCount > 0;
-  if (!existInputDevice) {
-    selectedMicNameString = "None";
-    showMeetingTabBarWithMute(true);
-  } else {
-    getCurrentMicrophoneNameWithIndex(devices().audioDeviceIndexWithType(0));
-  }
-  if (delegate != nullptr) delegate->microphoneDeviceCountChange(existInputDevice);
-}
-
-void MeetingTabbarViewController::outputCountChange() {
-  if (outputDeviceCount > 0) getCurrentSpeakerNameWithIndex(devices().audioDeviceIndexWithType(1));
-}
-
-void MeetingTabbarViewController::cameraDeviceCountChange() {
-  existCameraDevice = cameraDeviceCount > 0;
-  if (!existCameraDevice) {
-    checkIsExistCamera();
-    if (delegate != nullptr) delegate->cameraDeviceCountChange(false);
-    return;
-  }
-  getCurrentCameraNameWithIndex(devices().cameraCapturerDeviceIndex());
-  if (delegate != nullptr && cameraButton->state() == 0) delegate->cameraDeviceCountChange(true);
-}
-
-void MeetingTabbarViewController::getCurrentMicrophoneNameWithIndex(int index) {
-  selectedMicNameString = devices().audioDeviceName(index, 0).value_or(std::string());
-}
-
-void MeetingTabbarViewController::getCurrentSpeakerNameWithIndex(int index) {
-  selectedSpeakerNameString = devices().audioDeviceName(index, 1).value_or(std::string());
-  tabbarview::log("MeetingTabbar getCurrentSpeakerNameWithIndex = " + selectedSpeakerNameString);
-}
-
-void MeetingTabbarViewController::getCurrentCameraNameWithIndex(int index) {
-  const std::vector<std::string> cameras = devices().cameraCapturerDevices();
-  if (index < 0 || static_cast<size_t>(index) >= cameras.size()) return;
-  selectedCameraNameString = cameras[static_cast<size_t>(index)];
-  tabbarview::log("getCurrentCameraNameWithIndex _selectedCameraNameString = " + selectedCameraNameString);
-}
 
 }  // namespace orbui

@@ -11,11 +11,17 @@
 // `tabbarView`, and the audience bar `rtcLargeMeetingTabbarView` (speaker,
 // camera, participants, invite, apply, leave) of a large meeting's audience.
 //
-// What the bar asks of its surroundings goes through two small ports, so the
+// What the bar asks of the meeting view goes through a small port, so the
 // bar can be tested alone: MeetingTabBarHost (the meeting view's questions
-// and its meeting model; by default the shared meeting view) and
-// MeetingTabBarDevices (the audio devices and cameras). Both may be replaced
-// at any time; null puts the default back.
+// and its meeting model; by default the shared meeting view; null puts the
+// default back). The devices are the media bridge's (orbui::rtcDevices()):
+// the bar counts them, keeps the name of the device in use of each kind,
+// finds it again by name when devices come and go, and listens to the
+// system's default-device changes (meetingtabbar_devices.cpp).
+//
+// Pointer hover: one tracking area per button container (21, each named by
+// its hover key) tells the bar when the pointer enters or leaves it
+// (meetingtabbar_hover.cpp).
 //
 // Main thread only.
 
@@ -38,6 +44,11 @@
 namespace orb {
 class MainTimer;
 }  // namespace orb
+
+namespace mtrtcmphost {
+class RtcAudioDeviceTestDelegate;
+class RtcDeviceApi;
+}  // namespace mtrtcmphost
 
 namespace orbui {
 
@@ -97,8 +108,10 @@ class MeetingTabBarHost {
   virtual void muteLocalMicrophone() = 0;
 };
 
-// The devices, as the media engine reports them. Type 0 is audio input,
-// 1 audio output.
+// The bar's former device port, kept until its last users are gone: a port
+// given with setDevices answers the bar's reads of counts, names and
+// indexes in place of orbui::rtcDevices() (every command still goes to
+// rtcDevices()).
 class MeetingTabBarDevices {
  public:
   virtual ~MeetingTabBarDevices() = default;
@@ -129,6 +142,27 @@ class MeetingTabbarButton : public QPushButton {
   QString imageName_;
 };
 
+// The pointer tracking of one container: made by initMouseHoverEvent, a
+// child of the container (so it lives as long as the container), named by
+// its hover key; tells the bar when the pointer enters or leaves the
+// container's visible part.
+class MeetingTabbarTrackingArea : public QObject {
+  Q_OBJECT
+ public:
+  // Mouse entered and exited, always active, in the visible rectangle.
+  static constexpr int kOptions = 0x281;
+  MeetingTabbarTrackingArea(QWidget* container, MeetingTabbarViewController* owner, const QString& hoverKey);
+  const QString& hoverKey() const { return hoverKey_; }
+  QWidget* container() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<MeetingTabbarViewController> owner_;
+  QString hoverKey_;
+};
+
 class MeetingTabbarViewController : public OrbMacViewController {
   Q_OBJECT
  public:
@@ -139,6 +173,7 @@ class MeetingTabbarViewController : public OrbMacViewController {
 
   // ---- ports (null: the default)
   void setHost(std::shared_ptr<MeetingTabBarHost> host);
+  // The former device port (null: rtcDevices() alone).
   void setDevices(std::shared_ptr<MeetingTabBarDevices> devices);
 
   // ---- set-up (the view is built by the first shareInstance)
@@ -185,6 +220,12 @@ class MeetingTabbarViewController : public OrbMacViewController {
 
   // ---- pointer tracking
   void initMouseHoverEvent();
+  // The pointer entered or left the container of that hover key (a key of
+  // none of the 21 containers changes nothing).
+  void mouseEntered(const QString& hoverKey);
+  void mouseExited(const QString& hoverKey);
+  // The hover keys, in the order their areas are made.
+  static const std::vector<QString>& hoverKeys();
 
   // ---- devices
   void checkHardwareDeviceCount();
@@ -199,6 +240,14 @@ class MeetingTabbarViewController : public OrbMacViewController {
   std::string getCurrentSelectedCameraName() const { return selectedCameraNameString; }
   void setCurrentSelectedCameraName(const std::string& name) { selectedCameraNameString = name; }
   std::string getCurrentSelectedSpeakerName() const { return selectedSpeakerNameString; }
+  // The bridge's default-device listener, on the main thread: does nothing
+  // with the meter's power; a change of the system's default input device
+  // during a meeting refreshes the microphone button.
+  void rtcHelperReceiveAudioPower(double power, int type) {
+    (void)power;
+    (void)type;
+  }
+  void rtcHelperAudioDeviceChangedWithType(int type);
 
   // ---- flags and references
   MeetingTabBarDelegate* delegate = nullptr;  // not owned
@@ -295,7 +344,6 @@ class MeetingTabbarViewController : public OrbMacViewController {
   // After the base's hooks: the pointer tracking.
   void viewDidLoad() override;
   void freshUIByLanguage() override {}
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -304,20 +352,27 @@ class MeetingTabbarViewController : public OrbMacViewController {
   void setLabelText(QLabel* label, const QString& text);
   void report(double originX, int64_t tag);
   MeetingTabBarHost& host();
-  MeetingTabBarDevices& devices();
   bool hostNeedExecuteButtonAction();
+  // The device menu's delayed refresh of one kind (0, 1, 2).
+  void refreshDeviceMenu(int kind);
+  MenuExtendViewController* deviceMenu();
+  // rtcDevices(), or the former port's reads over it.
+  mtrtcmphost::RtcDeviceApi& devices();
+  void registerDeviceListener();
+  void unregisterDeviceListener();
   // The view's origin x in the bar's coordinates (0 without a view).
   double originXOf(const QWidget* view) const;
   MeetingTabbarButton* visibleSpeakerButton() const;
   MeetingTabbarButton* visibleCameraButton() const;
   void setMicrophoneAnimating(bool animating);
-  void mouseEntered(const QString& hoverKey);
-  void mouseExited(const QString& hoverKey);
-  void hoverLook(const QString& hoverKey, bool hover);
 
   QHash<QLabel*, QPointer<MeetingTabbarButton>> labelButtons_;
   std::shared_ptr<MeetingTabBarHost> host_;
-  std::shared_ptr<MeetingTabBarDevices> devices_;
+  // The listener the bridge calls on its own thread (it hops to the main
+  // queue), and the device set it was given to.
+  std::unique_ptr<mtrtcmphost::RtcAudioDeviceTestDelegate> deviceListener_;
+  mtrtcmphost::RtcDeviceApi* deviceListenerApi_ = nullptr;
+  std::unique_ptr<mtrtcmphost::RtcDeviceApi> formerDevicePort_;
   std::shared_ptr<orb::MainTimer> cameraClickReset_;
   std::shared_ptr<orb::MainTimer> gifTimer_;
   int gifFrame_ = 0;
