@@ -447,6 +447,36 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void resetFrameState();
   void layoutFrameViews();
   void clearFrameState();
+  // The bars come back in full screen (the pointer moved).
+  void showTabBar();
+  // Back to 944 x 646 when the window is wider (nothing in full screen).
+  void setWindowToOriginalSize();
+  // Renews the meeting view's tracking area after a frame change.
+  void refreshMouseTracingArea();
+  // The pointer over the meeting window: positions in the window's
+  // coordinates (origin top left); clickCount 2 is a double click.
+  void mouseMoved(const QPointF& inWindow);
+  void mouseEntered(const QString& hoverKey);
+  void mouseExited(const QString& hoverKey);
+  void mouseDown(const QPointF& inWindow, int clickCount);
+  void mouseDragged(const QPointF& inWindow);
+  void mouseUp(const QPointF& inWindow);
+  // The keys by the desktop's key codes (49 the space bar, 53 Escape); a
+  // key's auto-repeat comes as repeated presses.
+  static constexpr int kSpaceKeyCode = 49;
+  static constexpr int kEscapeKeyCode = 53;
+  void keyDownWithKeyCode(int keyCode);
+  void keyUpWithKeyCode(int keyCode);
+  // The desktop's key code of a Qt key (-1: none of ours).
+  static int keyCodeOfQtKey(int qtKey);
+  // The tracking area over the meeting view (null while tracking is off)
+  // and the hover buttons: key to (button, tip text).
+  QPointer<QObject> trackingArea;
+  struct HoverButtonEntry {
+    QPointer<QPushButton> button;
+    QString tipText;
+  };
+  std::vector<std::pair<QString, HoverButtonEntry>> hoverButtonDictionary;
   // ---- end frame
 
   // A step run ms later on the main queue while the controller lives and the
@@ -783,6 +813,21 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // ---- end sharing state
 
   // ---- frame state [owner: win] (this section only)
+  // The window layout and the full-screen layout of a frame change.
+  void layoutForFullScreen();
+  void layoutForWindow();
+  void frameChangeTail();
+  // The main screen's frame (the meeting window's, which tests may set).
+  QRect frameScreen() const;
+  // The small-video list has something beside the big video.
+  bool frameListHasContent() const;
+  bool isMemberColumnShown() const;
+  bool isDeviceMenuShown() const;
+  // The window's full-screen transition is under way.
+  bool frameTransitionUnderWay() const;
+  // Tracking areas on the named views (the list's and the hover buttons').
+  void addFrameTrackingArea(QWidget* view, const QString& hoverKey);
+  std::vector<QPointer<QObject>> frameTrackingAreas_;
   // ---- end frame state
 
   std::shared_ptr<orb::MeetingModel> meetingModel_;

@@ -13,6 +13,7 @@
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
@@ -31,7 +32,7 @@ MeetingWindowController::~MeetingWindowController() = default;
 
 void MeetingWindowController::loadWindow() {
   setWindowTitle(QStringLiteral("QuorvanOrb通用版"));
-  setMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
+  setMinimumSize(contentMinSize_);
   resize(kMeetingWindowWidth, kMeetingWindowHeight);
 }
 
@@ -87,16 +88,33 @@ void MeetingWindowController::closeEvent(QCloseEvent* event) {
 void MeetingWindowController::windowDidResize() {
   meetingLog(QStringLiteral("MeetingWindowController windowDidResize"));
   const QRect screen = mainScreenFrame();
+  QPointer<MeetingWindowController> self(this);
   if (width() == screen.width() && height() == screen.height()) {
     isFullScreen = true;
     postFrameNote(kWindowFrameChanged, true);
+    // The transition ends after the view had the notice (the notices reach
+    // it on the main queue, in order).
+    if (isWillEnterFullScreen) {
+      mtc::platform::MainQueue::async([self] {
+        if (self != nullptr && self->isWillEnterFullScreen) self->windowDidEnterFullScreen();
+      });
+    }
+    return;
+  }
+  if (isWillExistFullScreen) {
+    isFullScreen = false;
+    postFrameNote(kWindowFrameChanged, false);
+    // The transition ends once the desktop stopped moving the window (it
+    // puts the old frame back in its own time): 50 ms after the last resize.
+    exitSettleTimer_ = orb::MainTimer::once(std::chrono::milliseconds(50), [self] {
+      if (self != nullptr && self->isWillExistFullScreen) self->windowDidExitFullScreen();
+    });
     return;
   }
   if (isChangingWindowFrame) return;
   isChangingWindowFrame = true;
   isFullScreen = false;
   postFrameNote(kWindowFrameChanged, false);
-  QPointer<MeetingWindowController> self(this);
   frameChangeTimer_ = orb::MainTimer::once(std::chrono::milliseconds(50), [self] {
     if (self == nullptr) return;
     self->isChangingWindowFrame = false;
@@ -106,7 +124,7 @@ void MeetingWindowController::windowDidResize() {
 
 QSize MeetingWindowController::windowWillResize(const QSize& proposed) {
   const QRect screen = mainScreenFrame();
-  if (proposed.height() == screen.height() && proposed.width() == screen.width()) {
+  if (proposed.height() == screen.height() && proposed.width() == screen.width() && !willEnterNoteSent_) {
     postFrameNote(kWindowFrameWillChange, true);
   }
   return proposed;
@@ -149,12 +167,80 @@ void MeetingWindowController::windowDidDeminiaturize() {
 // ---------------------------------------------------------------- full screen
 
 void MeetingWindowController::windowWillEnterFullScreen() { isWillEnterFullScreen = true; }
-void MeetingWindowController::windowDidEnterFullScreen() { isWillEnterFullScreen = false; }
+void MeetingWindowController::windowDidEnterFullScreen() {
+  isWillEnterFullScreen = false;
+  willEnterNoteSent_ = false;
+}
 void MeetingWindowController::windowWillExitFullScreen() { isWillExistFullScreen = true; }
 
 void MeetingWindowController::windowDidExitFullScreen() {
   isWillExistFullScreen = false;
+  exitSettleTimer_.reset();
+  frameBeforeFullScreen_ = QRect();
   postFrameNote(kWindowDidExitFullScreen, true);
+}
+
+bool MeetingWindowController::isInFullScreenState() const { return fullScreenWanted_; }
+
+void MeetingWindowController::toggleFullScreen() {
+  meetingLog(QStringLiteral("MeetingWindowController toggleFullScreen"));
+  // The desktop's reports of the state during the change are not ours to
+  // follow (without a window manager they echo the old state).
+  changingFullScreen_ = true;
+  if (fullScreenWanted_) {
+    fullScreenWanted_ = false;
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    changingFullScreen_ = false;
+    leaveFullScreenFrame();
+    return;
+  }
+  fullScreenWanted_ = true;
+  // The frame to come back to, before the desktop moves the window.
+  frameBeforeFullScreen_ = geometry();
+  setWindowState(windowState() | Qt::WindowFullScreen);
+  changingFullScreen_ = false;
+  enterFullScreenFrame();
+}
+
+void MeetingWindowController::setContentMinSize(const QSize& size) {
+  contentMinSize_ = size;
+  if (!isInFullScreenState()) setMinimumSize(size);
+}
+
+void MeetingWindowController::enterFullScreenFrame() {
+  if (!frameBeforeFullScreen_.isValid()) frameBeforeFullScreen_ = normalGeometry();
+  windowWillEnterFullScreen();
+  // The view hears of it before the frame changes.
+  if (!willEnterNoteSent_) {
+    willEnterNoteSent_ = true;
+    postFrameNote(kWindowFrameWillChange, true);
+  }
+  setMinimumSize(0, 0);
+  const QRect screen = mainScreenFrame();
+  QPointer<MeetingWindowController> self(this);
+  // Without a window manager the window takes the screen itself; after the
+  // view had the notice.
+  mtc::platform::MainQueue::async([self, screen] {
+    if (self == nullptr || !self->isInFullScreenState()) return;
+    if (self->geometry() != screen) {
+      self->setGeometry(screen);
+    } else if (self->isWillEnterFullScreen) {
+      self->windowDidResize();
+    }
+  });
+}
+
+void MeetingWindowController::leaveFullScreenFrame() {
+  windowWillExitFullScreen();
+  setMinimumSize(contentMinSize_);
+  const QRect back = frameBeforeFullScreen_.isValid()
+                         ? frameBeforeFullScreen_
+                         : QRect(geometry().topLeft(), contentMinSize_);
+  if (geometry() != back) {
+    setGeometry(back);
+  } else {
+    windowDidResize();
+  }
 }
 
 // ---------------------------------------------------------------- cover
@@ -196,13 +282,15 @@ void MeetingWindowController::changeEvent(QEvent* event) {
   lastStates_ = now;
   if (!wasMin && isMin) windowDidMiniaturize();
   if (wasMin && !isMin) windowDidDeminiaturize();
-  if (!wasFull && isFull) {
-    windowWillEnterFullScreen();
-    windowDidEnterFullScreen();
+  // Full screen asked by the desktop itself (its own key or menu).
+  if (changingFullScreen_) return;
+  if (!wasFull && isFull && !fullScreenWanted_) {
+    fullScreenWanted_ = true;
+    enterFullScreenFrame();
   }
-  if (wasFull && !isFull) {
-    windowWillExitFullScreen();
-    windowDidExitFullScreen();
+  if (wasFull && !isFull && fullScreenWanted_) {
+    fullScreenWanted_ = false;
+    leaveFullScreenFrame();
   }
 }
 

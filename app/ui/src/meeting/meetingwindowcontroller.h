@@ -12,6 +12,7 @@
 // through the close button (closeWindow()).
 
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -29,6 +30,9 @@ class MainTimer;
 }
 
 namespace orbui {
+
+inline constexpr int kMeetingWindowMinWidth = 944;
+inline constexpr int kMeetingWindowMinHeight = 646;
 
 class MeetingSpeakerViewController;
 class MeetingSpeakerWindowController;
@@ -65,6 +69,19 @@ class MeetingWindowController : public OrbMacWindowController {
   // visible: the window can be seen again (false: covered or elsewhere).
   void windowDidChangeOcclusionState(bool visible);
 
+  // Full screen on or off (the desktop's full-screen state; without a
+  // window manager the window takes the screen's frame itself). Entering
+  // keeps the window's frame to come back to.
+  void toggleFullScreen();
+  bool isInFullScreenState() const;
+  // The frame the window had when full screen was about to start (null
+  // outside full screen).
+  QRect frameBeforeFullScreen() const { return frameBeforeFullScreen_; }
+  // The window's minimum content size outside full screen (in full screen
+  // the screen's frame rules).
+  void setContentMinSize(const QSize& size);
+  QSize contentMinSize() const { return contentMinSize_; }
+
   // The main screen's frame (empty without a screen; tests may set one).
   QRect mainScreenFrame() const;
   void setMainScreenFrameForTesting(const QRect& frame) { screenFrameForTesting_ = frame; }
@@ -87,12 +104,21 @@ class MeetingWindowController : public OrbMacWindowController {
 
  private:
   void postFrameNote(const char* name, bool yes);
+  // The desktop entered / left full screen (a window state change).
+  void enterFullScreenFrame();
+  void leaveFullScreenFrame();
 
   std::shared_ptr<orb::MainTimer> frameChangeTimer_;
+  std::shared_ptr<orb::MainTimer> exitSettleTimer_;
   QRect screenFrameForTesting_;
   bool exposed_ = false;
   bool closingByView_ = false;
   Qt::WindowStates lastStates_ = Qt::WindowNoState;
+  QRect frameBeforeFullScreen_;
+  QSize contentMinSize_{kMeetingWindowMinWidth, kMeetingWindowMinHeight};
+  bool willEnterNoteSent_ = false;
+  bool fullScreenWanted_ = false;
+  bool changingFullScreen_ = false;
 };
 
 }  // namespace orbui

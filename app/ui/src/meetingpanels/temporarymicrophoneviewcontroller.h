@@ -1,7 +1,12 @@
 #pragma once
-// Stand-ins of the talk-while-held indicator: its view and its window.
+// The talk-while-held indicator: its view (a microphone and the text field
+// that takes the held key's characters while it shows) and its window, a
+// small floating window above every other one that never takes the focus.
 
 #include "meetingpanels/standinpanel.h"
+
+class QLabel;
+class QLineEdit;
 
 namespace orbui {
 
@@ -11,6 +16,10 @@ class TemporaryMicrophoneViewController : public StandInPanel {
 
  public:
   TemporaryMicrophoneViewController();
+
+  // Made the focus while the indicator shows, emptied on release.
+  QLineEdit* temporaryTextField = nullptr;
+  QLabel* temporaryMicrophoneImageView = nullptr;
 };
 
 class TemporaryMicrophoneWindow : public StandInWindow {
@@ -21,6 +30,5 @@ class TemporaryMicrophoneWindow : public StandInWindow {
   // The window's content (the indicator's view).
   void setContentView(OrbViewController* content);
 };
-
 
 }  // namespace orbui

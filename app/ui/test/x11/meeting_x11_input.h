@@ -1,0 +1,150 @@
+#pragma once
+// The meeting window on the program's Xvfb for the frame and key tests: the
+// real meeting model (orbmeetingtest::MeetingModelTest, its manual clock),
+// a fresh meeting window and view over it, and the user's pointer and keys
+// through XTest (meeting_x11_input.py).
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meeting_fixture.h"
+#include "meeting_x11_fixture.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/orbmodel.h"
+#include "xvfb_display.h"
+#include "zurtest/peer_process.h"
+
+namespace meetingx11input {
+
+// XTest's pointer, wheel and keys (meeting_x11_input.py).
+class XTestInput {
+ public:
+  XTestInput() { script_.set_stdin_pipe(true); }
+  bool Start(const std::string& display) {
+    return script_.Start(
+        {zurtest::kPeerPython, std::string(ORBUI_X11_TESTING_DIR) + "/meeting_x11_input.py", "--display", display});
+  }
+  bool Do(const std::string& command) {
+    if (!script_.WriteLine(command)) return false;
+    const auto line = script_.WaitLine(zurtest::PeerProcess::kReadyWithin);
+    if (!line || *line != "OK") {
+      ADD_FAILURE() << "meeting_x11_input.py: \"" << command << "\" answered \"" << line.value_or("(nothing)")
+                    << "\"\n"
+                    << script_.Log();
+      return false;
+    }
+    return true;
+  }
+  bool MoveTo(int x, int y) { return Do("move " + std::to_string(x) + " " + std::to_string(y)); }
+
+ private:
+  zurtest::PeerProcess script_;
+};
+
+// One microphone, one loudspeaker, one camera.
+class XTestWindowDevices : public orbui::MeetingTabBarDevices {
+ public:
+  int audioDevicesNumber(int) override { return 1; }
+  std::optional<std::string> audioDeviceName(int index, int type) override {
+    if (index != 0) return std::nullopt;
+    return std::string(type == 0 ? "Mic" : "Speaker");
+  }
+  int audioDeviceIndexWithType(int) override { return 0; }
+  std::vector<std::string> cameraCapturerDevices() override { return {"Camera"}; }
+  int cameraCapturerDeviceIndex() override { return 0; }
+};
+
+class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
+ protected:
+  void SetUp() override {
+    orbmeetingtest::MeetingModelTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(meetingx11::gDisplay, nullptr);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ASSERT_TRUE(input.Start(meetingx11::gDisplay->name()));
+    orbmeetingtest::MeetingModelProbe* probe = model.get();
+    orbui::MeetingViewController::setModelFactory(
+        [probe] { return std::shared_ptr<orb::MeetingModel>(probe, [](orb::MeetingModel*) {}); });
+    view = orbui::OrbViewController::newInstance<orbui::MeetingViewController>();
+    window = orbui::OrbMacWindowController::newInstance<orbui::MeetingWindowController>();
+    orbui::MeetingViewController::setModelFactory(nullptr);
+    view->meetingTabbarViewController->setDevices(std::make_shared<XTestWindowDevices>());
+    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
+  }
+  void TearDown() override {
+    orb::OrbModel::setIsInMeeting(false);
+    if (window != nullptr && window->isInFullScreenState()) window->showNormal();
+    if (view != nullptr) view->closeMeetingView();
+    Advance(100);
+    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
+    orbui::OrbMacWindowController::releaseInstance<orbui::MeetingWindowController>();
+    orbui::OrbViewController::releaseInstance<orbui::MeetingViewController>();
+    Pump();
+    orbmeetingtest::MeetingModelTest::TearDown();
+  }
+
+  // The meeting starts in a window of that frame, shown and exposed; the
+  // bus's posts so far are cleared.
+  void OpenMeetingAt(const QRect& frame) {
+    orb::OrbModel::setIsInMeeting(true);
+    window->setGeometry(frame);
+    window->showWindow();
+    view->initMeetingViewWithType(0);
+    Advance(100);
+    ASSERT_TRUE(meetingx11::waitFor([this] {
+      Pump();
+      return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+    }));
+    ASSERT_FALSE(view->isMeetingViewClosed);
+    ClearPosted();
+  }
+  // The models' queues, the main queue and Qt's events until all are idle.
+  void Pump() {
+    for (int i = 0; i < 1000; ++i) {
+      size_t n = Drain();
+      QCoreApplication::sendPostedEvents();
+      if (QCoreApplication::eventDispatcher() != nullptr &&
+          QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+        ++n;
+      }
+      if (n == 0) return;
+    }
+  }
+  void Advance(int64_t ms) {
+    Clock().advance(ms);
+    Pump();
+  }
+  // Until cond holds (events and queues; leaving full screen settles 50 ms
+  // after the last resize on the models' clock).
+  bool Until(const std::function<bool()>& cond) {
+    return meetingx11::waitFor([&] {
+      Pump();
+      if (cond()) return true;
+      if (window->isWillExistFullScreen) Advance(50);
+      return cond();
+    });
+  }
+  int PostedCount(std::string_view name) {
+    int n = 0;
+    for (const std::string& posted : PostedNames()) n += posted == name ? 1 : 0;
+    return n;
+  }
+
+  orbui::MeetingViewController* view = nullptr;
+  orbui::MeetingWindowController* window = nullptr;
+  XTestInput input;
+};
+
+}  // namespace meetingx11input
