@@ -31,6 +31,7 @@
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
+#include "meeting_x11_fixture.h"
 #include "meeting_x11_road_fixture.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
@@ -185,6 +186,11 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
     slides = stack_->Rtc().SlidesPeer(request);
     return slides["frames"].size() > 0;
   })) << "the slides peer decodes nothing: " << slides;
+  // The whole screen of the private server.
+  Json::Value frame;
+  for (const Json::Value& f : slides["frames"]) frame = f;
+  EXPECT_EQ(frame["width"].asInt(), meetingx11::kScreenWidth) << slides;
+  EXPECT_EQ(frame["height"].asInt(), meetingx11::kScreenHeight) << slides;
   // Stopped on the sharing toolbar (the meeting window is hidden while the
   // screen is shared; the toolbar's buttons are the panel's actions).
   orbui::MeetingSharingViewController::shareInstance()->buttonClickedWithTag(
