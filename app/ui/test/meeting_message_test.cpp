@@ -23,9 +23,9 @@
 
 #include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetingmessageviewcontroller.h"
+#include "meeting_window_fixture.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
-#include "meeting_window_fixture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -83,9 +83,7 @@ class MeetingMessageTest : public MeetingWindowFixture {
   bool ProlongPosted(uint32_t minutes) {
     return ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd, {{"mt.TU16", "value: " + std::to_string(minutes)}});
   }
-  std::string EndTime() {
-    return view->meetingModel()->meetingDetailData()->meetingEndTimeText();
-  }
+  std::string EndTime() { return view->meetingModel()->meetingDetailData()->meetingEndTimeText(); }
 
   MeetingMessageViewController* message = nullptr;
 };

@@ -110,9 +110,9 @@ void MeetingMessageViewController::loadView() {
 
   timePopUpButton = named(new QComboBox(this), "timePopUpButton");
   timePopUpButton->setFocusPolicy(Qt::NoFocus);
-  timePopUpButton->setStyleSheet(QStringLiteral(
-      "QComboBox { border: none; background: transparent; color: rgb(51, 51, 51); font-size: 14px; }"
-      "QComboBox::drop-down { width: 0px; border: none; }"));
+  timePopUpButton->setStyleSheet(
+      QStringLiteral("QComboBox { border: none; background: transparent; color: rgb(51, 51, 51); font-size: 14px; }"
+                     "QComboBox::drop-down { width: 0px; border: none; }"));
   connect(timePopUpButton, qOverload<int>(&QComboBox::activated), this, [this](int) { timePopUpButtonClicked(); });
 
   underLineView = named(new QWidget(this), "underLineView");
