@@ -2,9 +2,10 @@
 // and client API over the bus harness), the panels' doubles and the manual
 // clock: where the floating notice goes, the microphone state of the video
 // area, the unified-control notice, the watermark, the loading indicator,
-// the small-video button, the audience role, the data conference's results;
-// and the screens' sleep and the display-sleep switch through the session
-// screen saver, played on a private message bus.
+// the small-video button, the audience role, the conference's report of this
+// terminal's content sending, the data conference's results; and the
+// screens' sleep and the display-sleep switch through the session screen
+// saver, played on a private message bus.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -327,6 +328,81 @@ TEST_F(MeetingNoticesTest, AnInteractiveMemberLosesTheRequestTimerAndTheWaitingV
   EXPECT_EQ(view->applySpeakerTimer, nullptr);
   EXPECT_TRUE(view->superLargeStaticView->isHidden());
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd), 0) << "an interactive member keeps the microphone";
+}
+
+// ---- the conference's report of this terminal's content sending
+
+struct MeetingNoticesSendingCase {
+  bool receiving;
+  bool activeStop;
+  const char* notice;
+};
+
+class MeetingNoticesSendingTest : public MeetingNoticesTest,
+                                  public ::testing::WithParamInterface<MeetingNoticesSendingCase> {};
+
+TEST_P(MeetingNoticesSendingTest, AStoppedSendingClosesTheSharingWindowsWithItsNotice) {
+  const MeetingNoticesSendingCase& c = GetParam();
+  Open();
+  const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
+  detail->setIsReceivingAssistantStream(c.receiving);
+  detail->setIsSharing(true);
+  view->isActiveStopSharing = c.activeStop;
+  view->meetingSharingWindowController = orbui::MeetingSharingWindowController::shareInstance();
+  view->meetingSharingPanel = orbui::MeetingSharingNSPanel::shareInstance();
+  view->sendingAssistantStreamChanged(false);
+  detail->setIsSharing(false);
+  detail->setIsReceivingAssistantStream(false);
+  view->isActiveStopSharing = false;
+  EXPECT_EQ(ToastText(), QString::fromUtf8(c.notice));
+  EXPECT_EQ(Calls("MeetingSharingWindowController close"), 1);
+  EXPECT_EQ(Calls("MeetingSharingNSPanel orderOut"), 1);
+  EXPECT_EQ(Calls("MeetingSharingViewController stopSharingAction"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, MeetingNoticesSendingTest,
+                         ::testing::Values(MeetingNoticesSendingCase{true, false, "发送共享失败"},
+                                           MeetingNoticesSendingCase{true, true, "发送共享失败"},
+                                           MeetingNoticesSendingCase{false, false, "共享发送已停止"},
+                                           MeetingNoticesSendingCase{false, true, ""}));
+
+TEST_F(MeetingNoticesTest, AStartedSendingInTheGalleryTurnsToTheSpeakerLayoutFirst) {
+  Open();
+  const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
+  detail->setIsSpeakerViewStyle(false);
+  model->setIsRtcPlayAssistantStream(true);
+  view->sendingAssistantStreamChanged(true);
+  model->setIsRtcPlayAssistantStream(false);
+  EXPECT_TRUE(detail->isSpeakerViewStyle());
+  ::testing::internal::CaptureStderr();
+  advance(300);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("startSharingAction"), std::string::npos);
+}
+
+TEST_F(MeetingNoticesTest, AStartedSendingWithNothingToMakeRoomForStartsAtTheNextTurn) {
+  Open();
+  model->meetingDetailData()->setIsSpeakerViewStyle(true);
+  view->speakerViewCurrentPage = 0;
+  ::testing::internal::CaptureStderr();
+  view->sendingAssistantStreamChanged(true);
+  drain();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("startSharingAction"), std::string::npos);
+}
+
+TEST_F(MeetingNoticesTest, AStartReportOfAMeetingThatClosedStartsNothing) {
+  Open();
+  model->meetingDetailData()->setIsSpeakerViewStyle(false);
+  model->setIsRtcPlayAssistantStream(true);
+  view->sendingAssistantStreamChanged(true);
+  model->setIsRtcPlayAssistantStream(false);
+  view->closeMeetingView();
+  drain();
+  ::testing::internal::CaptureStderr();
+  advance(1'000);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("startSharingAction"), std::string::npos);
 }
 
 // ---- the data conference's results

@@ -1,7 +1,8 @@
 // In-meeting notices and alerts: the floating notice and its placement, the
 // message panel, the microphone state of the video area, the unified-control
 // notice, the watermark, the loading indicator, the small-video button, the
-// audience role and the data conference's results.
+// audience role, this terminal's content sending as the conference reports
+// it, and the data conference's results.
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 
@@ -253,6 +255,55 @@ void MeetingViewController::isJoinMeetingByAudience(bool isAudience) {
   disPlaySuperLargeWaitingView(false);
 }
 
+// ---- this terminal's content sending, as the conference reports it
+
+void MeetingViewController::sendingAssistantStreamChanged(bool isSending) {
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  if (isSending) {
+    int64_t delay = 0;
+    const bool playingContent = meetingModel_->isRtcPlayAssistantStream();
+    if (detail->isSpeakerViewStyle()) {
+      if (playingContent && speakerViewCurrentPage != 0) {
+        speakerViewCurrentPage = 1;
+        topPageUpButtonClickAction();
+        delay = 300;
+      }
+    } else if (playingContent) {
+      changeSpeakerStyleButtonClicked();
+      delay = 300;
+    }
+    if (delay > 0) {
+      afterDelayInMeeting(delay, [this] { startSharingAction(); });
+      return;
+    }
+    // At the main queue's next turn, while this meeting is still open.
+    std::weak_ptr<int> alive = alive_;
+    QPointer<MeetingViewController> self(this);
+    const uint64_t generation = meetingGeneration;
+    mtc::platform::MainQueue::async([alive, self, generation] {
+      if (alive.expired() || self == nullptr) return;
+      if (generation != self->meetingGeneration || self->isMeetingViewClosed) return;
+      self->startSharingAction();
+    });
+    return;
+  }
+  // The notice is chosen from the state the report found, and shown once
+  // the share has stopped: the stop closes the transient notice (and marks
+  // the stop as the user's), which would take this one away unseen.
+  QString notice;
+  if (detail->isReceivingAssistantStream()) {
+    notice = QStringLiteral("发送共享失败");
+  } else if (!isActiveStopSharing) {
+    notice = QStringLiteral("共享发送已停止");
+  }
+  if (meetingSharingWindowController != nullptr) meetingSharingWindowController->closeWindow();
+  if (detail->isSharing()) {
+    if (meetingSharingPanel != nullptr) meetingSharingPanel->orderOut();
+    if (meetingSharingViewController != nullptr) meetingSharingViewController->stopSharingAction();
+  }
+  if (!notice.isEmpty()) showAlertView(notice);
+}
+
 // ---- the data conference's results
 
 void MeetingViewController::dataMeetingShowMessageWithState(int32_t state, bool success, int64_t errorId) {
@@ -324,7 +375,8 @@ void MeetingViewController::loadNoticesViews() {
   superLargeStaticLabel->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
   superLargeStaticLabel->setText(QStringLiteral("等待互动方入会"));
   superLargeStaticImageView->setAlignment(Qt::AlignCenter);
-  // The ticker's strip clips the moving label.
+  // The ticker's strip lets the pointer through to the video under it (its
+  // moving label is clipped to it).
   systemMessageView->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

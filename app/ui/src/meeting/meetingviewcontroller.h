@@ -350,6 +350,11 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void hoverButton(QWidget* button, bool show, const QString& tip);
   // The meeting's password was taken: the zoom button back, the prompt gone.
   void joinConfSuccessWithPassword();
+  // The conference's report that this terminal's content stream started
+  // (sharing starts, 0.3 s later when the video area first made room) or
+  // stopped (the notice, the sharing windows closed): the body of
+  // isSendingAssistantStream.
+  void sendingAssistantStreamChanged(bool isSending);
   // ---- end notices
 
   // ---- setup [owner: vid]: the video area's set-up, the speaker window, the history panel, the small-video list's paging and focus, the zoom
