@@ -210,6 +210,27 @@ TEST_F(MeetingPagingTest, TheLockButtonLocksTheBigVideosMember) {
   EXPECT_EQ(view->bigVideoViewData, model->selectPlayedRtcStreamData(0));
 }
 
+TEST_F(MeetingPagingTest, AClickedShareGoesFirstWithoutALock) {
+  SetMembers(5);
+  const orb::RtcStreamDataPtr first = Stream(2);
+  const orb::RtcStreamDataPtr share = Stream(4, true);
+  SetPlayed({first, Stream(3), share, Stream(5)});
+  model->setIsRtcPlayAssistantStream(true);
+  Reload();
+  ASSERT_EQ(model->selectPlayedRtcStreamData(2), share);
+  view->focusButton->click();  // the first stream locked
+  drain();
+  ASSERT_TRUE(IsLocked(first));
+  TakeNotice();
+  view->changeSmallVideoToBigVideoWithRow(2);
+  drain();
+  EXPECT_EQ(Played().front(), share);
+  EXPECT_EQ(view->bigVideoViewData, share);
+  EXPECT_FALSE(IsLocked(first)) << "the lock of the stream it replaced goes";
+  EXPECT_FALSE(view->isChangeViewIndex);
+  EXPECT_EQ(TakeNotice(), QString());
+}
+
 TEST_F(MeetingPagingTest, WithACompositePictureRowZeroIsDisplayStreamOne) {
   const std::vector<orb::RtcStreamDataPtr> played = MembersWithStreams(4);
   Reload();

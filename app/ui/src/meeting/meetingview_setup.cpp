@@ -187,7 +187,8 @@ void MeetingViewController::topMeetingMemberButtonClicked() {
 
 void MeetingViewController::showSharingBubbleView() {
   sharingBubbleView->show();
-  afterDelay(5000, [this] { sharingBubbleView->hide(); });
+  // Each show hides it 5 s later (a close hides it at once).
+  afterDelayInMeeting(5000, [this] { sharingBubbleView->hide(); });
 }
 
 // ---------------------------------------------------------------- 9. pinning
