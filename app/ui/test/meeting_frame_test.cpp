@@ -8,12 +8,16 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <mutex>
+
 #include "golden.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
 #include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingrecords.h"
+#include "orb/meeting/rtcstreamrecords.h"
 
 namespace orbuitest {
 namespace meeting_frame_test_local {
@@ -281,7 +285,48 @@ TEST_F(MeetingFrameTest, TheWindowLayoutWithTheColumn) {
   drain();
   EXPECT_EQ(view->superLargeStaticViewTrailingConstraint.constant, -300);
   EXPECT_EQ(view->meetingTabbarViewController->geometry(), QRect(0, 646 - 77, 1244 - 300, 77));
+  // The banner stays over the video area the column leaves.
+  EXPECT_EQ(view->systemMessageCenterXConstraint.constant, -150);
+  view->meetingMemberViewController->removeFromSuperview();
+  view->windowFrameChanged(false);
+  drain();
   EXPECT_EQ(view->systemMessageCenterXConstraint.constant, 0);
+  EXPECT_EQ(view->superLargeStaticViewTrailingConstraint.constant, 0);
+}
+
+TEST_F(MeetingFrameTest, TheBigVideoTakesTheAreaTheColumnsLeave) {
+  OpenMeeting();
+  // Three members; the big video shows a remote stream with video.
+  std::vector<orb::MeetingMemberDataPtr> members;
+  for (uint32_t ter = 1; ter <= 3; ++ter) {
+    auto m = std::make_shared<orb::MeetingMemberData>();
+    m->setMcuId(192);
+    m->setTerminalId(ter);
+    members.push_back(m);
+  }
+  {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->meetingMemberArray_ = members;
+  }
+  auto stream = std::make_shared<orb::RtcStreamData>();
+  stream->setMcuId(192);
+  stream->setTerminalId(2);
+  stream->setVideoData(std::make_shared<orb::RtcStreamVideoData>());
+  view->bigVideoViewData = stream;
+  struct Case {
+    bool column;
+    int width;
+  };
+  const Case cases[] = {{false, 944 - 191}, {true, 1244 - 300 - 191}};
+  for (const Case& c : cases) {
+    if (c.column) ShowColumn();
+    view->windowFrameChanged(false);
+    drain();
+    EXPECT_EQ(view->bigVideoView->width(), c.width) << c.column;
+    EXPECT_EQ(view->bigVideoViewWidthConstraint.constant, c.width) << c.column;
+    EXPECT_EQ(view->bigVideoView->height(), 646 - 26 - 77) << c.column;
+  }
+  view->bigVideoViewData.reset();
 }
 
 TEST_F(MeetingFrameTest, TheFullScreenBarsPicture) {
@@ -291,7 +336,19 @@ TEST_F(MeetingFrameTest, TheFullScreenBarsPicture) {
   advance(2'000);  // the hint gone
   drain();
   ASSERT_TRUE(BarsShown());
+  // The bars themselves: their place, size and colour over the video area
+  // (the buttons and texts on them are the toolbar's and the title's).
+  std::vector<QWidget*> hidden;
+  for (QWidget* bar : {static_cast<QWidget*>(view->meetingTabbarViewController.data()), view->meetingTopView}) {
+    for (QWidget* child : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child->isVisible()) {
+        child->hide();
+        hidden.push_back(child);
+      }
+    }
+  }
   expectMatchesGolden(view, "meeting_fullscreen_bars");
+  for (QWidget* child : hidden) child->show();
 }
 
 }  // namespace meeting_frame_test_local

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "master/masterstandins.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
@@ -161,6 +162,29 @@ TEST_F(MeetingPointerTest, SpaceWhileTheExtensionPanelIsKeyDoesNothing) {
   panel->hide();
 }
 
+TEST_F(MeetingPointerTest, SpaceWhileTheSettingsWindowIsKeyDoesNothing) {
+  auto* settings = orbui::OrbViewController::shareInstance<orbui::LoginSettingViewController>();
+  ASSERT_NE(settings, nullptr);
+  settings->setParent(nullptr);
+  settings->resize(400, 300);
+  settings->show();
+  settings->activateWindow();
+  ASSERT_TRUE(waitFor([settings] { return QGuiApplication::focusWindow() == settings->windowHandle(); }));
+  view->keyDownWithKeyCode(MeetingViewController::kSpaceKeyCode);
+  drain();
+  EXPECT_FALSE(view->getIsKeyDownState());
+  EXPECT_EQ(MuteCommands(), 0);
+  settings->hide();
+  orbui::OrbViewController::releaseInstance<orbui::LoginSettingViewController>();
+  // The meeting window key again: the key talks.
+  window->activateWindow();
+  ASSERT_TRUE(waitFor([this] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+  view->keyDownWithKeyCode(MeetingViewController::kSpaceKeyCode);
+  drain();
+  EXPECT_TRUE(view->getIsKeyDownState());
+  EXPECT_EQ(MuteCommands(), 1);
+}
+
 TEST_F(MeetingPointerTest, SpaceAsksForTheFloorWhenTheMeetingWantsARequest) {
   orbui::MeetingTabbarViewController* bar = view->meetingTabbarViewController;
   bar->applySpeakerButtonView->show();
@@ -304,6 +328,32 @@ TEST_F(MeetingPointerTest, DraggingInAWindowNeverMovesTheList) {
   EXPECT_FALSE(view->isDragVideoList);
   view->mouseDragged(QPointF(at + QPoint(-50, 30)));
   EXPECT_EQ(list->pos(), QPoint(700, 40));
+}
+
+TEST_F(MeetingPointerTest, InFullScreenTheListFollowsTheDragUntilTheRelease) {
+  window->toggleFullScreen();
+  ASSERT_TRUE(SettleFullScreen(true));
+  orbui::SmallVideoListViewController* list = view->smallVideoListViewController;
+  list->setParent(view->videoView);
+  list->setGeometry(500, 100, 186, 400);
+  list->show();
+  list->raise();
+  view->showVideoListViewTopConstraint.constant = 100;
+  view->showVideoListViewTrailingConstraint.constant = 16;
+  const QPoint at = list->mapTo(window, QPoint(40, 40));
+  view->mouseDown(QPointF(at), 1);
+  EXPECT_TRUE(view->isDraged);
+  EXPECT_TRUE(view->isDragVideoList);
+  view->mouseDragged(QPointF(at + QPoint(-50, 30)));
+  EXPECT_EQ(list->pos(), QPoint(450, 130));
+  EXPECT_EQ(view->showVideoListViewTopConstraint.constant, 130);
+  EXPECT_EQ(view->showVideoListViewTrailingConstraint.constant, 66);
+  view->mouseUp(QPointF(at + QPoint(-50, 30)));
+  EXPECT_FALSE(view->isDraged);
+  EXPECT_FALSE(view->isDragVideoList);
+  // After the release the pointer's moves leave the list where it is.
+  view->mouseDragged(QPointF(at + QPoint(-80, 60)));
+  EXPECT_EQ(list->pos(), QPoint(450, 130));
 }
 
 TEST_F(MeetingPointerTest, PanningTheBigVideoStepsThreePointsAgainstThePointer) {

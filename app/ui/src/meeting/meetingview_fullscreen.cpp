@@ -154,7 +154,7 @@ void MeetingViewController::windowFrameWillChange(bool isScreenSize) {
 void MeetingViewController::windowFrameChanged(bool isScreenSize) {
   // The prologue: menus and panels close.
   hideAllExtendView();
-  if (meetingExtendNsPanel != nullptr) meetingExtendNsPanel->closeWindow();
+  if (meetingExtendNsPanel != nullptr && meetingExtendNsPanel->isVisible()) meetingExtendNsPanel->closeWindow();
   if (isDeviceMenuShown()) menuExtendViewController->closeMenuExtendView();
   if (isQualityMonitorViewShow) closeQualityMonitorView();
   if (isInviteMemberViewShow) closeInviteMemberView();
@@ -296,7 +296,8 @@ void MeetingViewController::layoutForWindow() {
 void MeetingViewController::frameChangeTail() {
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   const bool column = isMemberColumnShown();
-  systemMessageCenterXConstraint.constant = 0;
+  // The notice banner stays centred over the video area the column leaves.
+  systemMessageCenterXConstraint.constant = column ? -150 : 0;
   if (!detail->isSpeakerViewStyle()) galleryRightPageTrailingConstraint.constant = column ? 310 : 8;
   refreshMouseTracingArea();
 
