@@ -35,9 +35,10 @@ PACKAGES=(
   # peer and private sound server of its tests
   libtgowt-dev libpulse-dev pulseaudio python3-aiortc
   # media bridge: pictures (still image, snapshots), the wake note over the
-  # system bus, packet captures, and the X server, windows, capture readers
-  # and private system bus of its tests
-  libjpeg62-turbo-dev libpng-dev libglib2.0-dev libpcap-dev
+  # system bus, packet captures, the screen picture without the sharing
+  # panel (X Composite), and the X server, windows, capture readers and
+  # private system bus of its tests
+  libjpeg62-turbo-dev libpng-dev libglib2.0-dev libpcap-dev libxcomposite-dev
   xvfb python3-xlib tcpdump python3-dpkt dbus-daemon libglib2.0-bin
   # RTC signalling adapter: WebSocket library, and the HTTP proxy of its tests
   libwebsockets-dev tinyproxy

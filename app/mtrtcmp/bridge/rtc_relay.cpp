@@ -4,7 +4,9 @@
 
 #include "rtc_relay.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "frame_sinks.h"
+#include "imagefile.h"
 #include "rtccameravideocapturer.h"
 #include "rtccapturer.h"
 #include "rtchelper.h"
@@ -40,10 +43,20 @@ constexpr int32_t kTrackVideo = 1;
 constexpr uint32_t kCameraWatchTimer = 1;
 constexpr uint32_t kCameraWatchStepMs = 50;
 constexpr int kCameraWatchSteps = 60;
+// While the facade is bound the devices are read again every second and
+// pushed when they changed (a device plugged in or out); a changed default
+// audio device (the sound server's listener) is pushed at once, then told.
+constexpr uint32_t kDeviceWatchTimer = 2;
+constexpr uint32_t kDeviceWatchStepMs = 1000;
+// The listener's notice, posted by its thread to the relay's own task
+// (content: int32 type); taken from this process only.
+constexpr uint16_t kDeviceChangedEvent = 3;
+// The most devices of one kind the desktop takes.
+constexpr int16_t kRelayMaxDevices = 64;
 
 // ---------------------------------------------------------------- the relay
 
-class RtcRelay final : public mtrtcmp::RtcHelperDelegate {
+class RtcRelay final : public mtrtcmp::RtcHelperDelegate, public mtrtcmp::RtcAudioDeviceTestDelegate {
  public:
   RtcRelay(uint32_t stackNode, bool testReports, mtrtcmp::RtcHelperDelegate* next)
       : stackNode_(stackNode), testReports_(testReports), next_(next) {}
@@ -111,6 +124,56 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate {
     if (!engine) return;
     mtrtcmp::RtcLog("RtcRelay mixed-audio answer %u: %u lookups", seq, static_cast<unsigned>(csrcs.size()));
     for (uint32_t csrc : csrcs) engine->sendCsrcForMtid(csrc);
+  }
+
+  // ---- the default-device listener (on its thread): the change goes to
+  // the relay's task, which reads the devices again and tells the desktop.
+  void receiveAudioPower(mtrtcmp::RtcHelper& /*helper*/, double /*level*/, int32_t /*type*/) override {}
+  void audioDeviceChangedWithType(mtrtcmp::RtcHelper& /*helper*/, int32_t type) override {
+    if (!bound_.load()) return;
+    if (ZurPost(kOrbRtcInsId, kDeviceChangedEvent, &type, sizeof type, 0, 0, 0, MT_POST_TIMEOUT_MS) != 0) {
+      mtrtcmp::RtcLog("RtcRelay the change of default device %d was not posted", type);
+    }
+  }
+
+  // ---- the devices
+  // The devices as the bridge has them now.
+  static mt::TRtcUiDevices ReadDevices(mtrtcmp::RtcHelper& helper) {
+    mt::TRtcUiDevices out;
+    for (int32_t type : {0, 1}) {
+      mt::TRtcUiAudioDevices* side = type == 0 ? out.mutable_inputs() : out.mutable_outputs();
+      const int16_t count = std::min<int16_t>(helper.audioDevicesNumber(type), kRelayMaxDevices);
+      side->set_count(count);
+      for (int16_t i = 0; i < count; ++i) side->add_names(helper.audioDeviceName(i, type));
+      side->set_index(helper.audioDeviceIndexWithType(type));
+    }
+    for (const rtcf::CameraDevice& camera : helper.cameraCapturerDevices()) {
+      if (out.cameras_size() >= kRelayMaxDevices) break;
+      mt::TRtcUiCamera* entry = out.add_cameras();
+      entry->set_unique_id(camera.uniqueId);
+      entry->set_name(camera.localizedName);
+    }
+    out.set_camera_index(helper.cameraCapturerDeviceIndex());
+    return out;
+  }
+  // Pushes the devices when they differ from the last pushed (or always).
+  void PushDevices(mtrtcmp::RtcHelper& helper, bool always) {
+    if (!bound_.load()) return;
+    const mt::TRtcUiDevices now = ReadDevices(helper);
+    std::string bytes;
+    (void)now.SerializeToString(&bytes);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!always && bytes == lastDevices_) return;
+      lastDevices_ = bytes;
+    }
+    mtrtcmp::RtcLog("RtcRelay devices: %d inputs, %d outputs, %d cameras", now.inputs().count(),
+                    now.outputs().count(), now.cameras_size());
+    Send(ev::Ev_MtRtcUi_Devices_Ntf, now);
+  }
+  void ForgetDevices() {
+    std::lock_guard<std::mutex> lock(mu_);
+    lastDevices_.clear();
   }
 
   // ---- the events
@@ -291,6 +354,7 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate {
   std::mutex mu_;  // below
   uint32_t lastSeq_ = 0;
   std::map<std::string, std::weak_ptr<rtcf::VideoTrack>> videos_;
+  std::string lastDevices_;  // the devices last pushed, serialised
 };
 
 std::mutex g_relayMutex;
@@ -474,6 +538,10 @@ class RelayIns : public CAbstractIns {
   }
 
   uint32_t MessageProc(CMessage* msg) override {
+    if (msg->event == kDeviceWatchTimer || msg->event == kDeviceChangedEvent) {
+      DeviceEvent(*msg);
+      return 1;
+    }
     if (msg->event != kCameraWatchTimer) return 0;
     RtcRelay* relay = Relay();
     if (relay == nullptr) return 1;
@@ -495,6 +563,120 @@ class RelayIns : public CAbstractIns {
 
   static const mt::TBOOL32* Flag(const CMtMsg& msg) { return msg.GetBody<mt::TBOOL32>(0); }
 
+  // The watch of the devices (its timer) and the listener's notice of a
+  // changed default device (from this process only).
+  void DeviceEvent(const CMessage& msg) {
+    RtcRelay* relay = Relay();
+    std::shared_ptr<mtrtcmp::RtcHelper> helper = mtrtcmp::RtcHelper::sharedInstance();
+    if (relay == nullptr || !helper) return;
+    if (msg.event == kDeviceWatchTimer) {
+      if (!watchingDevices_) return;
+      relay->PushDevices(*helper, false);
+      (void)SetTimer(kDeviceWatchTimer, kDeviceWatchStepMs);
+      return;
+    }
+    int32_t type = -1;
+    if (msg.srcnode != 0 || msg.content == nullptr || msg.length != sizeof type) return;
+    std::memcpy(&type, msg.content, sizeof type);
+    if (type != 0 && type != 1) return;
+    relay->PushDevices(*helper, false);
+    mt::TS32 body;
+    body.set_value(type);
+    relay->Send(ev::Ev_MtRtcUi_AudioDeviceChanged_Ntf, body);
+  }
+
+  void WatchDevices(RtcRelay& relay, mtrtcmp::RtcHelper& helper, bool on) {
+    if (!on) {
+      watchingDevices_ = false;
+      (void)KillTimer(kDeviceWatchTimer);
+      relay.ForgetDevices();
+      return;
+    }
+    relay.PushDevices(helper, true);
+    if (!watchingDevices_) (void)SetTimer(kDeviceWatchTimer, kDeviceWatchStepMs);
+    watchingDevices_ = true;
+  }
+
+  // The answer to a device call: its number, done or not, the volume read.
+  static void AnswerCall(RtcRelay& relay, uint32_t seq, bool ok, uint32_t volume = 0) {
+    mt::TRtcUiDeviceAnswer body;
+    body.set_seq(seq);
+    body.set_ok(ok);
+    body.set_volume(volume);
+    relay.Send(ev::Ev_MtRtcUi_DeviceCall_Rsp, body);
+  }
+
+  // A device call of the facade (true when the name is one): applied, the
+  // devices pushed when the call changed them, then answered (a call
+  // without its record is answered "not done" when it has a number at all).
+  bool DeviceCall(RtcRelay& relay, mtrtcmp::RtcHelper& helper, const std::string& name, const CMtMsg& msg) {
+    if (name == ev::Ev_MtRtcUi_RestartCameraCapturer_Cmd) {
+      helper.restartCameraCapturerDevice();
+      return true;
+    }
+    if (name == ev::Ev_MtRtcUi_StopDesktopCapturer_Cmd) {
+      if (std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper.rtcCapturer()) capturer->stopDesktopCapturer();
+      return true;
+    }
+    const bool known =
+        name == ev::Ev_MtRtcUi_ChangeAudioDevice_Req || name == ev::Ev_MtRtcUi_SetAudioDeviceVolume_Req ||
+        name == ev::Ev_MtRtcUi_AudioDeviceVolume_Req || name == ev::Ev_MtRtcUi_SetCameraCapturerDevice_Req ||
+        name == ev::Ev_MtRtcUi_SetStaticImage_Req || name == ev::Ev_MtRtcUi_StartDesktopCapturer_Req;
+    if (!known) return false;
+    const auto* in = msg.GetBody<mt::TRtcUiDeviceCall>(0);
+    if (in == nullptr || in->seq() == 0) {
+      mtrtcmp::RtcLog("RtcRelay %s without its record dropped", name.c_str());
+      return true;
+    }
+    const int32_t type = in->type();
+    const bool typeOk = type == 0 || type == 1;
+    const bool indexOk = in->index() >= 0 && in->index() <= INT16_MAX;
+    const auto index = static_cast<int16_t>(indexOk ? in->index() : 0);
+    bool ok = false;
+    uint32_t volume = 0;
+    if (name == ev::Ev_MtRtcUi_ChangeAudioDevice_Req) {
+      ok = typeOk && indexOk && helper.changeAudioDevice(index, type);
+      relay.PushDevices(helper, false);
+    } else if (name == ev::Ev_MtRtcUi_SetAudioDeviceVolume_Req) {
+      ok = typeOk && in->volume() <= 255 && helper.setAudioDeviceVolume(in->volume(), type);
+    } else if (name == ev::Ev_MtRtcUi_AudioDeviceVolume_Req) {
+      ok = typeOk && helper.audioDeviceVolume(&volume, type);
+    } else if (name == ev::Ev_MtRtcUi_SetCameraCapturerDevice_Req) {
+      ok = indexOk && helper.setCameraCapturerDevice(index);
+      relay.PushDevices(helper, false);
+    } else if (name == ev::Ev_MtRtcUi_SetStaticImage_Req) {
+      ok = SetStaticImage(helper, in->path());
+    } else {
+      std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper.rtcCapturer();
+      if (capturer) {
+        capturer->startDesktopCapturerWithExcludedWindowId(static_cast<int64_t>(in->window_id()));
+        ok = capturer->isDesktopCapturerRunning();
+      }
+    }
+    AnswerCall(relay, in->seq(), ok, volume);
+    return true;
+  }
+
+  // The still image sent while the camera is off: the file decoded (a
+  // regular file within the image limits), or none for an empty path.
+  static bool SetStaticImage(mtrtcmp::RtcHelper& helper, const std::string& path) {
+    std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper.rtcCapturer();
+    if (!capturer) capturer = mtrtcmp::RtcCapturer::sharedInstance();
+    if (!capturer) return false;
+    if (path.empty()) {
+      capturer->setStaticImage(nullptr);
+      return true;
+    }
+    std::string error;
+    std::shared_ptr<mtrtcmp::RtcPicture> picture = mtrtcmp::DecodeImageFile(path, &error);
+    if (!picture) {
+      mtrtcmp::RtcLog("RtcRelay setStaticImage the image does not read: %s", error.c_str());
+      return false;
+    }
+    capturer->setStaticImage(std::move(picture));
+    return true;
+  }
+
   void Apply(RtcRelay& relay, const CMtMsg& msg) {
     const std::string& name = msg.GetMsgId();
     std::shared_ptr<mtrtcmp::RtcHelper> helper = mtrtcmp::RtcHelper::sharedInstance();
@@ -504,8 +686,12 @@ class RelayIns : public CAbstractIns {
       relay.setBound(true);
       reported_ = CameraRunning();
       SendCamera(relay, reported_);
+      WatchDevices(relay, *helper, true);
     } else if (name == ev::Ev_MtRtcUi_Unbind_Cmd) {
       relay.setBound(false);
+      WatchDevices(relay, *helper, false);
+    } else if (DeviceCall(relay, *helper, name, msg)) {
+      // applied and answered
     } else if (name == ev::Ev_MtRtcUi_InitWithConfig_Cmd) {
       const auto* in = msg.GetBody<mt::TRtcUiConfig>(0);
       if (in == nullptr) return;
@@ -554,6 +740,7 @@ class RelayIns : public CAbstractIns {
   }
 
   bool reported_ = false;
+  bool watchingDevices_ = false;
   bool wanted_ = false;
   int watchLeft_ = 0;
 };
@@ -598,6 +785,7 @@ bool RtcRelayStart(uint32_t stackNode, bool testReports) {
   }
   (void)ZurNodeOpenApp(kOrbRtcApp);
   helper->setDelegate(Relay());
+  helper->setAudioDeviceTestDelegate(Relay());
   return true;
 }
 
@@ -607,6 +795,7 @@ void RtcRelayStop() {
   relay->setBound(false);
   if (std::shared_ptr<mtrtcmp::RtcHelper> helper = mtrtcmp::RtcHelper::sharedInstance()) {
     if (helper->delegate() == relay) helper->setDelegate(relay->next());
+    if (helper->audioDeviceTestDelegate() == relay) helper->setAudioDeviceTestDelegate(nullptr);
   }
   (void)ZurNodeCloseApp(kOrbRtcApp);
   (void)QuitApp(&App());

@@ -19,6 +19,15 @@
 // (Ev_MtRtcUi_CameraCapturer_Ntf) with the preview's handle, track id
 // kRtcRelayPreviewTrackId, while it runs.
 //
+// The devices: when the facade binds, the relay pushes the bridge's audio
+// devices (names, the index in use), cameras and camera index
+// (Ev_MtRtcUi_Devices_Ntf), then reads them again every second and pushes
+// them when they changed; a changed default audio device (the sound
+// server's listener) is pushed at once and told (Ev_MtRtcUi_AudioDeviceChanged_Ntf).
+// The facade's device calls (Ev_MtRtcUi_*_Req, numbered) are applied on the
+// relay's task and each is answered with Ev_MtRtcUi_DeviceCall_Rsp of its
+// number, after the devices it changed were pushed.
+//
 // For tests, --test-relay (taken out of the arguments by
 // TakeRelayTestOption) lets the relay take Ev_MtRtcUi_TestReport_Cmd: pairs
 // of bodies, a report's message name (mt.TString) and its record, each

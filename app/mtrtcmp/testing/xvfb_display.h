@@ -26,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zurtest/peer_process.h"
@@ -49,6 +50,10 @@ class XvfbDisplay {
   static constexpr std::chrono::milliseconds kReadyWithin = zurtest::PeerProcess::kReadyWithin;
 
   explicit XvfbDisplay(int width = 640, int height = 480) : width_(width), height_(height) {}
+  // A server with these arguments added (e.g. {"-extension", "Composite"}:
+  // one without Composite).
+  XvfbDisplay(int width, int height, std::vector<std::string> extra_args)
+      : width_(width), height_(height), extra_args_(std::move(extra_args)) {}
   ~XvfbDisplay() { Stop(); }
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -64,9 +69,10 @@ class XvfbDisplay {
     const auto display_number = [](const std::string& line) {
       return !line.empty() && line.size() < 10 && line.find_first_not_of("0123456789") == std::string::npos;
     };
-    if (!server_.StartWhenLine({kXvfbProgram, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-br",
-                                "-noreset"},
-                               display_number, kReadyWithin)) {
+    std::vector<std::string> argv = {kXvfbProgram, "-displayfd", "1",   "-screen", "0",
+                                     screen,       "-nolisten",  "tcp", "-br",     "-noreset"};
+    argv.insert(argv.end(), extra_args_.begin(), extra_args_.end());
+    if (!server_.StartWhenLine(argv, display_number, kReadyWithin)) {
       return false;
     }
     name_ = ":" + std::to_string(std::strtol(server_.ready_line().c_str(), nullptr, 10));
@@ -98,6 +104,7 @@ class XvfbDisplay {
  private:
   int width_;
   int height_;
+  std::vector<std::string> extra_args_;
   std::string name_;
   zurtest::PeerProcess server_;
   std::optional<zurtest::ScopedEnv> env_;  // while UseAsDisplay() holds

@@ -2,6 +2,7 @@
 
 #include "rtchelper_events.h"
 
+#include <climits>
 #include <string_view>
 
 #include "mtmsg/msgnames.h"
@@ -72,6 +73,35 @@ bool ReadStats(const mt::TRtcUiStats& in, RtcStatsData* out, std::string* why) {
   out->packageLostPercent = in.package_lost_percent();
   out->realTimePackageLostPercent =
       in.has_real_time_package_lost_percent() ? in.real_time_package_lost_percent() : -1.0L;
+  return true;
+}
+
+bool IndexFits(int32_t index) { return index >= 0 && index <= INT16_MAX; }
+
+bool ReadAudioSide(const mt::TRtcUiAudioDevices& in, RtcUiAudioSide* out, std::string* why) {
+  if (!in.has_count()) return Refuse(why, "audio devices without a count");
+  if (in.count() > kMaxRtcDevices) return Refuse(why, "more devices than are taken");
+  const int expected = in.count() < 0 ? 0 : in.count();
+  if (in.names_size() != expected) return Refuse(why, "device names not one per device");
+  if (!IndexFits(in.index())) return Refuse(why, "a device index out of range");
+  for (const std::string& name : in.names()) {
+    if (!IdFits(name)) return Refuse(why, "an id above 128 bytes");
+  }
+  out->count = static_cast<int16_t>(in.count() < 0 ? -1 : in.count());
+  out->names.assign(in.names().begin(), in.names().end());
+  out->index = static_cast<int16_t>(in.index());
+  return true;
+}
+
+bool ReadDevices(const mt::TRtcUiDevices& in, RtcUiEvent* e, std::string* why) {
+  if (!ReadAudioSide(in.inputs(), &e->inputs, why) || !ReadAudioSide(in.outputs(), &e->outputs, why)) return false;
+  if (in.cameras_size() > kMaxRtcDevices) return Refuse(why, "more devices than are taken");
+  if (!IndexFits(in.camera_index())) return Refuse(why, "a device index out of range");
+  for (const mt::TRtcUiCamera& camera : in.cameras()) {
+    if (!IdFits(camera.unique_id()) || !IdFits(camera.name())) return Refuse(why, "an id above 128 bytes");
+    e->cameras.push_back({camera.unique_id(), camera.name()});
+  }
+  e->cameraIndex = static_cast<int16_t>(in.camera_index());
   return true;
 }
 
@@ -200,6 +230,36 @@ std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why) 
       }
       e.hasTrack = true;
     }
+    return e;
+  }
+  if (name == ev::Ev_MtRtcUi_Devices_Ntf) {
+    const auto* b = Body<mt::TRtcUiDevices>(msg, why);
+    if (b == nullptr || !ReadDevices(*b, &e, why)) return std::nullopt;
+    e.kind = Kind::kDevices;
+    return e;
+  }
+  if (name == ev::Ev_MtRtcUi_AudioDeviceChanged_Ntf) {
+    const auto* b = Body<mt::TS32>(msg, why);
+    if (b == nullptr) return std::nullopt;
+    if (b->value() != 0 && b->value() != 1) {
+      Refuse(why, "a device of an unknown kind");
+      return std::nullopt;
+    }
+    e.kind = Kind::kAudioDeviceChanged;
+    e.number = b->value();
+    return e;
+  }
+  if (name == ev::Ev_MtRtcUi_DeviceCall_Rsp) {
+    const auto* b = Body<mt::TRtcUiDeviceAnswer>(msg, why);
+    if (b == nullptr) return std::nullopt;
+    if (b->seq() == 0) {
+      Refuse(why, "an answer without a number");
+      return std::nullopt;
+    }
+    e.kind = Kind::kDeviceAnswer;
+    e.seq = b->seq();
+    e.flag = b->ok();
+    e.volume = b->volume();
     return e;
   }
   Refuse(why, "not an event of the bridge");

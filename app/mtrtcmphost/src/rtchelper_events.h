@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mtrtcmphost/rtcdevices_api.h"
 #include "mtrtcmphost/rtchelper_api.h"
 
 class CMtMsg;
@@ -18,6 +19,17 @@ namespace mtrtcmphost {
 
 // The longest track or stream id the facade takes from the bridge.
 inline constexpr size_t kMaxRtcIdBytes = 128;
+// The most devices of one kind (audio inputs, outputs, cameras) the facade
+// takes from the bridge; a device's name and id fit kMaxRtcIdBytes.
+inline constexpr int kMaxRtcDevices = 64;
+
+// The audio devices of one kind as the bridge listed them: count negative
+// when it could not count them (no names then).
+struct RtcUiAudioSide {
+  int16_t count = -1;
+  std::vector<std::string> names;
+  int16_t index = 0;
+};
 
 struct RtcUiEvent {
   enum class Kind {
@@ -34,6 +46,9 @@ struct RtcUiEvent {
     kNetAnomaly,
     kNeedRtcPlayAgain,
     kCameraCapturer,
+    kDevices,             // the bridge's devices
+    kAudioDeviceChanged,  // number: the type
+    kDeviceAnswer,        // seq, flag (done), volume
   };
   Kind kind = Kind::kLog;
   std::string text;                        // kLog
@@ -52,6 +67,11 @@ struct RtcUiEvent {
   uint32_t seq = 0;
   bool hasRows = false;                    // kStatistic
   std::vector<RtcStatsData> rows;
+  RtcUiAudioSide inputs;                   // kDevices
+  RtcUiAudioSide outputs;
+  std::vector<RtcCameraDevice> cameras;
+  int16_t cameraIndex = 0;
+  uint32_t volume = 0;                     // kDeviceAnswer
 };
 
 // The event of one message; nullopt (why set) for a message that is not an

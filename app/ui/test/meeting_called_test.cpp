@@ -166,7 +166,7 @@ TEST_F(MeetingCalledTest, NameTakesOneLineUpToThreeHundredPoints) {
     int top;
     int height;
   };
-  const Row rows[] = {{0.0, 32, 30},   {120.0, 32, 30},  {299.99, 32, 30}, {300.0, 32, 30},
+  const Row rows[] = {{0.0, 32, 30},    {120.0, 32, 30}, {299.99, 32, 30}, {300.0, 32, 30},
                       {300.01, 20, 43}, {301.0, 20, 43}, {900.0, 20, 43}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.width);
@@ -175,8 +175,8 @@ TEST_F(MeetingCalledTest, NameTakesOneLineUpToThreeHundredPoints) {
     EXPECT_EQ(layout.height, row.height);
   }
   // Real names: measured in the 16-point font, laid out after the window is up.
-  const QString names[] = {QStringLiteral("周会"), QStringLiteral("第三季度产品规划与市场推广策略联合评审会议（全体成员参加）"),
-                           QString()};
+  const QString names[] = {QStringLiteral("周会"),
+                           QStringLiteral("第三季度产品规划与市场推广策略联合评审会议（全体成员参加）"), QString()};
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const double width = MeetingCalledViewController::measureNameWidth(name);
@@ -196,6 +196,31 @@ TEST_F(MeetingCalledTest, NameTakesOneLineUpToThreeHundredPoints) {
                 QStringLiteral("第三季度产品规划与市场推广策略联合评审会议（全体成员参加）")),
             300.0);
   EXPECT_EQ(MeetingCalledViewController::measureNameWidth(QString()), 0.0);
+
+  // A name of exactly 300 points keeps one line; one character more takes two.
+  // (Made of wide and narrow characters of the pinned font: the first such
+  // mix that measures 300.)
+  QString exact;
+  for (int wide = 0; wide <= 18 && exact.isEmpty(); ++wide) {
+    for (int digits = 0; digits <= 40 && exact.isEmpty(); ++digits) {
+      for (int letters = 0; letters <= 40 && exact.isEmpty(); ++letters) {
+        const QString name =
+            QString(wide, QChar(0x4F1A)) + QString(digits, QLatin1Char('1')) + QString(letters, QLatin1Char('a'));
+        const double width = MeetingCalledViewController::measureNameWidth(name);
+        if (width == 300.0) exact = name;
+        if (width >= 300.0) break;
+      }
+    }
+  }
+  ASSERT_FALSE(exact.isEmpty()) << "no name of 300 points in the pinned font";
+  for (const QString& name : {exact, exact + exact.back()}) {
+    SCOPED_TRACE(name.toStdString());
+    card->closeMeetingCalledView();
+    Offer(name);
+    const bool twoLines = name != exact;
+    EXPECT_EQ(card->meetingNameLabelTopConstraint, twoLines ? 20 : 32);
+    EXPECT_EQ(card->meetingNameLabelHeightConstraint, twoLines ? 43 : 30);
+  }
 }
 
 TEST_F(MeetingCalledTest, NameIsPlainText) {
@@ -313,7 +338,7 @@ TEST_F(MeetingCalledTest, RejectOnlyRefuses) {
 
 TEST_F(MeetingCalledTest, CloseWithNothingShownStopsTheSound) {
   orbui::OrbViewController::shareInstance<orbui::NDAudioUtil>()->playSound(QStringLiteral("Outgoingring"),
-                                                                          QStringLiteral("wav"), true);
+                                                                           QStringLiteral("wav"), true);
   ASSERT_TRUE(Ringing());
   ASSERT_FALSE(cardWindow()->isVisible());
   card->closeMeetingCalledView();

@@ -92,6 +92,11 @@ Conference (scenario conference): as the server, and besides
     Control command "call_conference" calls it into a conference the way a
     conference server does (its setup names an MCU product), so that the
     terminal offers it as a conference invitation.
+    Control command "add" brings a terminal that was not in the room into
+    it (listed only), as "join" does for a late terminal.
+    Control command "slides_peer" {"path"} names the slides peer's program
+    for a room without --media-peer (the room's peers take the terminal's
+    publish; the content goes to a process of that program of its own).
 
 The room (scenario conference): the meeting's other terminals. Without
 --room-peer it is the --remote-label terminal (with --media-peer's process).
@@ -531,6 +536,7 @@ class Fake:
         self.remote_label = parse_label(args.remote_label)
         self.peer = MediaPeerChild(args.media_peer) if args.media_peer else None
         self.slides = None  # the peer of the slides publish, from the first slides offer on
+        self.slides_program = ""  # the slides peer's program without --media-peer (command "slides_peer")
         self.room = self.build_room(args)
         self.sub_peer = None  # the peer holding the terminal's receive connection in this meeting
         self.sub_errors = {}  # stream id -> reason text of the next subscription of it
@@ -1061,8 +1067,9 @@ class Fake:
     async def slides_peer(self):
         """The peer of the slides publish: a second process of --media-peer,
         started at the first slides offer (None when it does not start)."""
-        if self.slides is None and self.args.media_peer:
-            peer = MediaPeerChild(self.args.media_peer)
+        program = self.args.media_peer or self.slides_program
+        if self.slides is None and program:
+            peer = MediaPeerChild(program)
             try:
                 await peer.start()
             except Exception as e:  # reported by the offer that needed it
@@ -1124,6 +1131,16 @@ class Fake:
                  await self.push("streamlist_notify", {"bEnd": True, "status": "connected",
                                                        "streaminfo": ter.streams()})]
         return {"ok": None not in texts, "texts": texts}
+
+    async def room_add(self, req):
+        """The "add" command: a terminal that was not in the room ("label")
+        joins it, listed only (no media peer of its own), as "join" does for
+        a terminal of --room-peer."""
+        label = parse_label(str(req.get("label", "")))
+        if label in self.room:
+            return {"ok": False, "error": f"room terminal {req.get('label')!r} is there already"}
+        self.room[label] = RoomTerminal(label, None, False)
+        return await self.room_join(req)
 
     async def room_leave(self, req):
         """A terminal leaves (left_reason "reason", default 1): terminallist_notify
@@ -1531,7 +1548,7 @@ class Fake:
         for section in sections:
             pub["sections"][sdp_mid(section)] = section  # a known mid keeps its place
         offer = pub["session"] + bundle_line(pub["sections"]) + "".join(pub["sections"].values())
-        slides = bool(data.get("bSlides", False)) and bool(self.args.media_peer)
+        slides = bool(data.get("bSlides", False)) and bool(self.args.media_peer or self.slides_program)
         peer = (await self.slides_peer()) if slides else self.pub_peer()
         if peer is None:
             LOG.error("publish offer of %s: no slides peer", tpid)
@@ -1779,6 +1796,13 @@ class Fake:
             return await self.place_call(req)
         if cmd == "call_conference":
             return await self.place_conference_call(req)
+        if cmd == "add":
+            return await self.room_add(req)
+        if cmd == "slides_peer":
+            if self.args.media_peer or self.slides is not None:
+                return {"ok": False, "error": "the slides peer's program is set already"}
+            self.slides_program = str(req.get("path", ""))
+            return {"ok": bool(self.slides_program)}
         if cmd == "refuse":
             number = str(req.get("number", ""))
             if not number:

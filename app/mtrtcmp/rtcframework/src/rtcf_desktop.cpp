@@ -10,14 +10,27 @@
 // An X server that goes away ends the X11 capturer's pictures, not the
 // process.
 //
-// Neither capturer leaves a window out of the picture (the library's
-// excluded-window option acts on other systems' capturers only): the option
-// is handed on all the same, and excludesWindows() says false.
+// The library's capturers leave no window out (its excluded-window option
+// acts on other systems' capturers only). On an X server with Composite the
+// X11 capturer does it here: the children of the root are redirected
+// (automatic redirection: the server still shows them, each window keeps
+// its own picture), and the area of the excluded window's top-level is
+// composed anew in every picture: the root's background, then every other
+// mapped top-level window that reaches into it, bottom to top, each read
+// from its own picture (parts hidden under the excluded window included);
+// the rest of the screen is the server's own composition of the same
+// windows. excludesWindows() says true then. Without Composite (and on
+// Wayland) the picture is the plain screen, the window stays in (one
+// warning) and excludesWindows() says false.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <glib.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -26,6 +39,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "modules/desktop_capture/desktop_and_cursor_composer.h"
 #include "modules/desktop_capture/desktop_capture_options.h"
@@ -33,6 +47,7 @@
 #include "modules/desktop_capture/desktop_frame.h"
 #include "modules/desktop_capture/linux/wayland/base_capturer_pipewire.h"
 #include "modules/desktop_capture/linux/x11/screen_capturer_x11.h"
+#include "modules/desktop_capture/linux/x11/x_error_trap.h"
 #include "rtc_base/logging.h"
 #include "rtc_base/time_utils.h"
 #include "rtcf_internal.h"
@@ -117,6 +132,223 @@ class CapturerCore : public webrtc::DesktopCapturer::Callback {
   bool reported_permanent_ = false;
 };
 
+// ---- the picture without the excluded window (X Composite)
+
+// Whether the server has Composite 0.2 or later (window pictures named and
+// read while redirected).
+bool HasComposite(Display* display) {
+  int event_base = 0;
+  int error_base = 0;
+  int major = 0;
+  int minor = 2;
+  if (!XCompositeQueryExtension(display, &event_base, &error_base)) return false;
+  if (!XCompositeQueryVersion(display, &major, &minor)) return false;
+  return major > 0 || minor >= 2;
+}
+
+// A rectangle of the screen (x, y of its top left).
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  ScreenRect Intersect(const ScreenRect& o) const {
+    const int left = std::max(x, o.x);
+    const int top = std::max(y, o.y);
+    const int right = std::min(x + width, o.x + o.width);
+    const int bottom = std::min(y + height, o.y + o.height);
+    return {left, top, right - left, bottom - top};
+  }
+};
+
+// Copies a 32-bit picture of the server (ZPixmap, B, G, R, X in memory)
+// into the frame at (x, y); false for a picture of another layout.
+bool PutImage(const XImage& image, webrtc::DesktopFrame& frame, int x, int y) {
+  if (image.bits_per_pixel != 32 || image.byte_order != LSBFirst || image.red_mask != 0xff0000 ||
+      image.green_mask != 0x00ff00 || image.blue_mask != 0x0000ff) {
+    return false;
+  }
+  for (int row = 0; row < image.height; ++row) {
+    const char* from = image.data + static_cast<ptrdiff_t>(row) * image.bytes_per_line;
+    uint8_t* to = frame.GetFrameDataAtPos(webrtc::DesktopVector(x, y + row));
+    std::memcpy(to, from, static_cast<size_t>(image.width) * webrtc::DesktopFrame::kBytesPerPixel);
+  }
+  return true;
+}
+
+// The screen capturer's picture with the area of one window composed anew
+// without it. Works on the capturer's display connection, on its thread.
+// The screen capturer takes the whole screen anew for every picture (no
+// update notifications are asked for), so its picture may be written into.
+class WindowExcludingCapturer final : public webrtc::DesktopCapturer, public webrtc::DesktopCapturer::Callback {
+ public:
+  WindowExcludingCapturer(std::unique_ptr<webrtc::DesktopCapturer> screen, Display* display, uint64_t excluded)
+      : screen_(std::move(screen)), display_(display), root_(DefaultRootWindow(display)), excluded_(excluded) {
+    background_atom_ = XInternAtom(display_, "_XROOTPMAP_ID", False);
+    if (excluded_ != 0) Redirect();
+  }
+  ~WindowExcludingCapturer() override {
+    // The redirection would end with the connection; the display's
+    // connection is shared, so it ends with the capturer.
+    if (redirected_) {
+      webrtc::XErrorTrap trap(display_);
+      XCompositeUnredirectSubwindows(display_, root_, CompositeRedirectAutomatic);
+      XSync(display_, False);
+      (void)trap.GetLastErrorAndDisable();
+    }
+  }
+
+  void Start(webrtc::DesktopCapturer::Callback* callback) override {
+    callback_ = callback;
+    screen_->Start(this);
+  }
+  void CaptureFrame() override { screen_->CaptureFrame(); }
+  void SetExcludedWindow(webrtc::WindowId window) override { excluded_ = static_cast<uint64_t>(window); }
+  bool GetSourceList(SourceList* sources) override { return screen_->GetSourceList(sources); }
+  bool SelectSource(SourceId id) override { return screen_->SelectSource(id); }
+
+ private:
+  void OnCaptureResult(webrtc::DesktopCapturer::Result result, std::unique_ptr<webrtc::DesktopFrame> frame) override {
+    if (result == webrtc::DesktopCapturer::Result::SUCCESS && frame && excluded_ != 0) Recompose(*frame);
+    callback_->OnCaptureResult(result, std::move(frame));
+  }
+
+  // From now on every top-level window keeps its own picture, hidden parts
+  // included (drawn by its program once redirected); the server still shows
+  // them as before.
+  void Redirect() {
+    webrtc::XErrorTrap trap(display_);
+    XCompositeRedirectSubwindows(display_, root_, CompositeRedirectAutomatic);
+    XSync(display_, False);
+    redirected_ = trap.GetLastErrorAndDisable() == 0;
+    redirect_refused_ = !redirected_;
+    if (redirect_refused_) RTC_LOG(LS_WARNING) << "the top-level windows are not redirected";
+  }
+
+  struct TopWindow {
+    Window id = 0;
+    ScreenRect outer;  // with the border
+    ScreenRect inner;  // the window's own picture
+  };
+
+  // The mapped top-level windows (children of the root), bottom to top.
+  std::vector<TopWindow> MappedTopLevels() {
+    std::vector<TopWindow> out;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, root_, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(display_, children[i], &a)) continue;
+      if (a.map_state != IsViewable || a.c_class != InputOutput) continue;
+      TopWindow w;
+      w.id = children[i];
+      w.outer = {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+      w.inner = {a.x + a.border_width, a.y + a.border_width, a.width, a.height};
+      out.push_back(w);
+    }
+    if (children != nullptr) XFree(children);
+    return out;
+  }
+
+  // The child of the root that holds the window (the window itself when it
+  // is one; its frame under a window manager); 0 when none.
+  Window TopLevelOf(Window window) {
+    for (int depth = 0; depth < 32 && window != 0; ++depth) {
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return 0;
+      if (children != nullptr) XFree(children);
+      if (parent == root_) return window;
+      if (parent == 0 || window == root_) return 0;
+      window = parent;
+    }
+    return 0;
+  }
+
+  // The root's background (the desktop's wallpaper, where one is set) in
+  // the area; black where none is.
+  void PaintBackground(webrtc::DesktopFrame& frame, const ScreenRect& area) {
+    for (int row = 0; row < area.height; ++row) {
+      std::memset(frame.GetFrameDataAtPos(webrtc::DesktopVector(area.x, area.y + row)), 0,
+                  static_cast<size_t>(area.width) * webrtc::DesktopFrame::kBytesPerPixel);
+    }
+    if (background_atom_ == None) return;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root_, background_atom_, 0, 1, False, XA_PIXMAP, &type, &format, &items,
+                           &after, &data) != Success) {
+      return;
+    }
+    Pixmap wallpaper = None;
+    if (data != nullptr && type == XA_PIXMAP && format == 32 && items == 1) {
+      wallpaper = static_cast<Pixmap>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    if (wallpaper == None) return;
+    XImage* image = XGetImage(display_, wallpaper, area.x, area.y, static_cast<unsigned>(area.width),
+                              static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return;
+    (void)PutImage(*image, frame, area.x, area.y);
+    XDestroyImage(image);
+  }
+
+  // The area of the excluded window's top-level, composed again without it.
+  void Recompose(webrtc::DesktopFrame& frame) {
+    if (!redirected_ && !redirect_refused_) Redirect();
+    webrtc::XErrorTrap trap(display_);
+    const ScreenRect screen{frame.top_left().x(), frame.top_left().y(), frame.size().width(), frame.size().height()};
+    const Window excluded_top = TopLevelOf(static_cast<Window>(excluded_));
+    const std::vector<TopWindow> windows = excluded_top != 0 ? MappedTopLevels() : std::vector<TopWindow>();
+    ScreenRect area;
+    for (const TopWindow& w : windows) {
+      if (w.id == excluded_top) area = w.outer.Intersect(screen);
+    }
+    if (area.empty()) {
+      (void)trap.GetLastErrorAndDisable();
+      return;  // not on the screen: nothing of it is in the picture
+    }
+    // Frame positions are the screen's less the frame's top left.
+    ScreenRect local = area;
+    local.x -= screen.x;
+    local.y -= screen.y;
+    PaintBackground(frame, local);
+    for (const TopWindow& w : windows) {
+      if (w.id == excluded_top) continue;
+      const ScreenRect part = w.inner.Intersect(area);
+      if (part.empty()) continue;
+      XImage* image = XGetImage(display_, w.id, part.x - w.inner.x, part.y - w.inner.y,
+                                static_cast<unsigned>(part.width), static_cast<unsigned>(part.height), AllPlanes,
+                                ZPixmap);
+      if (image == nullptr) continue;  // gone meanwhile
+      if (!PutImage(*image, frame, part.x - screen.x, part.y - screen.y) && !reported_layout_) {
+        reported_layout_ = true;
+        RTC_LOG(LS_WARNING) << "a window of " << image->bits_per_pixel << " bits a pixel is left out of the picture";
+      }
+      XDestroyImage(image);
+    }
+    (void)trap.GetLastErrorAndDisable();  // a window that went meanwhile is simply not drawn
+  }
+
+  std::unique_ptr<webrtc::DesktopCapturer> screen_;
+  Display* display_;
+  Window root_;
+  uint64_t excluded_;
+  Atom background_atom_ = None;
+  webrtc::DesktopCapturer::Callback* callback_ = nullptr;
+  bool reported_layout_ = false;
+  bool redirected_ = false;
+  bool redirect_refused_ = false;
+};
+
 std::unique_ptr<webrtc::DesktopCapturer> WithCursor(std::unique_ptr<webrtc::DesktopCapturer> capturer,
                                                     const webrtc::DesktopCaptureOptions& options,
                                                     bool with_cursor) {
@@ -145,13 +377,21 @@ class X11Capturer : public DesktopCapturer {
       XSetIOErrorExitHandler(options.x_display()->display(), &X11Capturer::OnConnectionLost, nullptr);
       return nullptr;
     }
+    Display* display = options.x_display()->display();
+    capturer->excludes_ = HasComposite(display);
+    if (capturer->excludes_) {
+      raw = std::make_unique<WindowExcludingCapturer>(std::move(raw), display, excluded_window);
+    } else if (excluded_window != 0) {
+      RTC_LOG(LS_WARNING) << "the X server has no Composite extension: window " << excluded_window
+                          << " stays in the picture";
+    }
     capturer->core_ = std::make_unique<CapturerCore>(WithCursor(std::move(raw), options, with_cursor));
     capturer->core_->Start(excluded_window);
     return capturer;
   }
 
   const char* backend() const override { return "x11"; }
-  bool excludesWindows() const override { return false; }
+  bool excludesWindows() const override { return excludes_; }
   std::vector<std::pair<int64_t, std::string>> screens() override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (lost_) return {};
@@ -176,11 +416,14 @@ class X11Capturer : public DesktopCapturer {
   // dead: every later call on it fails at once.
   static void OnConnectionLost(Display*, void* lost) {
     auto* flag = static_cast<std::atomic<bool>*>(lost);
-    if (flag != nullptr && !flag->exchange(true)) RTC_LOG(LS_WARNING) << "the X server's connection broke: no more desktop pictures";
+    if (flag != nullptr && !flag->exchange(true)) {
+      RTC_LOG(LS_WARNING) << "the X server's connection broke: no more desktop pictures";
+    }
   }
 
   std::mutex mutex_;
   std::atomic<bool> lost_{false};  // outlives the connection's users below
+  bool excludes_ = false;          // Composite: the excluded window is left out
   std::unique_ptr<CapturerCore> core_;
 };
 

@@ -163,29 +163,59 @@ TEST_F(LayerCaptureScreen, CursorIsDrawnInOnlyWhenAsked) {
   EXPECT_EQ(CaptureCountOther(*followed, 80, 140, 120, 180, kCaptureBlack), 0);
 }
 
-TEST_F(LayerCaptureScreen, ExcludedWindowStaysInTheX11Picture) {
-  // The library's X11 capturer does not act on the excluded window: the
-  // capturer says so, and the window is in the picture.
+TEST_F(LayerCaptureScreen, ExcludedWindowIsLeftOutWhereTheServerComposes) {
+  // The green window over the red one, left out: the red window shows
+  // whole, hidden part included, with and without the cursor composer.
+  const uint64_t green = windows_.ids()[1];
+  ASSERT_TRUE(windows_.Command("move " + std::to_string(green) + " 60 40"));
+  ASSERT_TRUE(windows_.Command("warp 300 10"));
+  for (const bool with_cursor : {false, true}) {
+    SCOPED_TRACE(with_cursor ? "with cursor" : "without cursor");
+    rtcf::DesktopCaptureOptions options;
+    options.withCursor = with_cursor;
+    options.excludedWindow = green;
+    auto capturer = rtcf::DesktopCapturer::CreateScreenCapturer(options);
+    ASSERT_TRUE(capturer);
+    EXPECT_TRUE(capturer->excludesWindows());
+    const auto frame = CaptureUntil(
+        *capturer, [](const rtcf::DesktopFrame& f) { return CaptureCountOther(f, 40, 30, 140, 90, kCaptureRed) == 0; });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(CaptureCountOther(*frame, 40, 30, 140, 90, kCaptureRed), 0);
+    EXPECT_EQ(CaptureCountOther(*frame, 150, 100, 320, 240, kCaptureBlack), 0) << "the background around it";
+  }
+
+  // Left out over the background only: black where it stands.
+  ASSERT_TRUE(windows_.Command("move " + std::to_string(green) + " 200 150"));
   rtcf::DesktopCaptureOptions options;
   options.withCursor = false;
-  options.excludedWindow = windows_.ids()[0];
+  options.excludedWindow = green;
+  auto capturer = rtcf::DesktopCapturer::CreateScreenCapturer(options);
+  ASSERT_TRUE(capturer);
+  const auto frame = CaptureUntil(*capturer, [](const rtcf::DesktopFrame& f) {
+    return CaptureCountOther(f, 200, 150, 250, 190, kCaptureBlack) == 0;
+  });
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(CaptureCountOther(*frame, 200, 150, 250, 190, kCaptureBlack), 0);
+  EXPECT_EQ(CaptureCountOther(*frame, 40, 30, 140, 90, kCaptureRed), 0);
+}
+
+TEST_F(LayerCaptureScreen, ExcludedWindowStaysInThePictureWithoutComposite) {
+  xvfbtest::XvfbDisplay plain(kCaptureWidth, kCaptureHeight, {"-extension", "Composite"});
+  ASSERT_TRUE(plain.Start());
+  plain.UseAsDisplay();
+  xvfbtest::XWindows windows;
+  ASSERT_TRUE(windows.Start(plain.name(), {{40, 30, 100, 60, kCaptureRed}}));
+  rtcf::DesktopCaptureOptions options;
+  options.withCursor = false;
+  options.excludedWindow = windows.ids()[0];
   auto capturer = rtcf::DesktopCapturer::CreateScreenCapturer(options);
   ASSERT_TRUE(capturer);
   EXPECT_FALSE(capturer->excludesWindows());
   const auto frame = Capture(*capturer);
   ASSERT_TRUE(frame);
   EXPECT_EQ(CaptureCountOther(*frame, 40, 30, 140, 90, kCaptureRed), 0);
-  EXPECT_EQ(CaptureCountOther(*frame, 200, 150, 250, 190, kCaptureGreen), 0);
-
-  // With the cursor composer around it, the same.
-  options.withCursor = true;
-  auto composed = rtcf::DesktopCapturer::CreateScreenCapturer(options);
-  ASSERT_TRUE(composed);
-  EXPECT_FALSE(composed->excludesWindows());
-  ASSERT_TRUE(windows_.Command("warp 300 10"));
-  const auto composed_frame = Capture(*composed);
-  ASSERT_TRUE(composed_frame);
-  EXPECT_EQ(CaptureCountOther(*composed_frame, 40, 30, 140, 90, kCaptureRed), 0);
+  capturer.reset();
+  windows.Stop();
 }
 
 TEST_F(LayerCaptureScreen, ServerThatGoesAwayLeavesNoPicturesAndTheProcessAlive) {

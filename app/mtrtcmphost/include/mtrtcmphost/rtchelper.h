@@ -5,7 +5,8 @@
 // RtcHelper reports its engine's events back to the application "OrbRtc" of
 // this process, which takes messages from that node only and hands the
 // events to the delegate one at a time, in order, on one thread of its own
-// (the facade's event thread). No call waits for the bridge.
+// (the facade's event thread). No call waits for the bridge but the device
+// calls that answer (rtcdevices_api.h: one request and answer, at most 2 s).
 //
 //   mtrtcmphost::BridgeProcess bridge(...);
 //   if (bridge.Start()) mtrtcmphost::RtcHelper::sharedInstance().bind(bridge);

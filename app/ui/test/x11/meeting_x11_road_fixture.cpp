@@ -1,10 +1,15 @@
 #include "meeting_x11_road_fixture.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
+#include <filesystem>
+#include <future>
 #include <utility>
 
 #include "base/orbmacwindowcontroller.h"
@@ -22,6 +27,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 #include "orb/plist.h"
+#include "shell/screensaverwatch.h"
 
 namespace meetingx11road {
 
@@ -77,6 +83,28 @@ bool RoadSoundOutput::Playing() const {
   return playing_;
 }
 
+// ---- the devices
+
+bool RoadDevices::startDesktopCapturerWithExcludedWindowId(uint64_t windowId) {
+  (void)RtcDevicesDouble::startDesktopCapturerWithExcludedWindowId(windowId);
+  excludedWindowId = windowId;
+  mtrtcmphost::RtcHelper& facade = mtrtcmphost::RtcHelper::sharedInstance();
+  std::future<bool> started = std::async(
+      std::launch::async, [&facade, windowId] { return facade.startDesktopCapturerWithExcludedWindowId(windowId); });
+  (void)pump_([&] { return started.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  captureStarted = started.get();
+  return captureStarted;
+}
+
+void RoadDevices::stopDesktopCapturer() {
+  RtcDevicesDouble::stopDesktopCapturer();
+  mtrtcmphost::RtcHelper& facade = mtrtcmphost::RtcHelper::sharedInstance();
+  std::future<void> stopped = std::async(std::launch::async, [&facade] { facade.stopDesktopCapturer(); });
+  (void)pump_([&] { return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  stopped.get();
+  captureStarted = false;
+}
+
 // ---- the fixture
 
 void MeetingX11Road::SetUp() {
@@ -89,15 +117,17 @@ void MeetingX11Road::SetUp() {
   ASSERT_NO_FATAL_FAILURE(SignIn());
   // The meetings tab asks for the virtual meeting rooms after every call:
   // the platform has none.
-  ASSERT_TRUE(stack_->Web().AddRoute(
-      R"({"method": "GET", "path": "/api/v1/mc/virtual_meeting_rooms", "status": 200,)"
-      R"( "body": "{\"success\": true, \"virtual_meeting_rooms\": []}"})"));
+  ASSERT_TRUE(stack_->Web().AddRoute(R"({"method": "GET", "path": "/api/v1/mc/virtual_meeting_rooms", "status": 200,)"
+                                     R"( "body": "{\"success\": true, \"virtual_meeting_rooms\": []}"})"));
   // The user's settings: the bell on, the microphone on, the camera off.
   orb::ConfigFileController::createSystemSettingConfigFile();
   meeting_x11_road_local::RoadSetting("VideoConferenceBell", true);
   meeting_x11_road_local::RoadSetting("MicrophoneState", true);
   meeting_x11_road_local::RoadSetting("LocalCameraState", false);
 
+  // The window's devices: the stand-in's lists, the real capture.
+  devices_ = std::make_unique<RoadDevices>(
+      [this](const std::function<bool()>& done) { return stack_->PumpUntil(done, orbagendaroad::kWait); });
   // The window over the meeting model the road's facade serves, and the
   // meeting list's screen over its list model.
   orbui::MeetingViewController::setModelFactory([] {
@@ -135,6 +165,10 @@ void MeetingX11Road::TearDown() {
   window_ = nullptr;
   listView_ = nullptr;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  watchOwner_.reset();
+  QDBusConnection::disconnectFromBus(QStringLiteral("meeting-road-watch"));
+  QDBusConnection::disconnectFromBus(QStringLiteral("meeting-road-screensaver"));
+  devices_.reset();
   (void)mtc::platform::MainQueue::drain();
   orbui::ShellSoundPlayer::setOutput(nullptr);
   AgendaRoad::TearDown();
@@ -176,6 +210,46 @@ std::vector<std::string> MeetingX11Road::RoadErrorLines() const {
     out.push_back(line);
   }
   return out;
+}
+
+void MeetingX11Road::StartScreenSaver() {
+  ASSERT_FALSE(busDir_.path().empty());
+  const std::string socket = busDir_.path() + "/session_bus_socket";
+  busAddress_ = QString::fromStdString("unix:path=" + socket);
+  ASSERT_TRUE(sessionBus_.StartWhen(
+      {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress_.toStdString()},
+      [socket] { return std::filesystem::exists(socket); }));
+  QDBusConnection saver = QDBusConnection::connectToBus(busAddress_, QStringLiteral("meeting-road-screensaver"));
+  ASSERT_TRUE(saver.isConnected());
+  ASSERT_TRUE(saver.registerService(QString::fromLatin1(orbui::ScreenSaverWatch::kService)));
+  QDBusConnection watched = QDBusConnection::connectToBus(busAddress_, QStringLiteral("meeting-road-watch"));
+  ASSERT_TRUE(watched.isConnected());
+  watchOwner_ = std::make_unique<QObject>();
+  orbui::ScreenSaverWatch* watch = orbui::watchScreenSaverForMeetings(watchOwner_.get(), watched);
+  ASSERT_NE(watch, nullptr);
+  ASSERT_TRUE(watch->started());
+}
+
+bool MeetingX11Road::ScreenSaverActive(bool active) {
+  QDBusConnection saver(QStringLiteral("meeting-road-screensaver"));
+  QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(orbui::ScreenSaverWatch::kPath),
+                                                   QString::fromLatin1(orbui::ScreenSaverWatch::kInterface),
+                                                   QString::fromLatin1(orbui::ScreenSaverWatch::kSignal));
+  signal << active;
+  return saver.send(signal);
+}
+
+void MeetingX11Road::SlidesPeerLikeTheRoomsPeer() {
+  std::string program;
+  for (const std::string& arg : RoadOptions().rtcArgs) {
+    const size_t eq = arg.find('=');
+    if (eq != std::string::npos && arg.compare(0, eq, orbagendaroad::kRoadMediaTerminal) == 0) {
+      program = arg.substr(eq + 1);
+    }
+  }
+  ASSERT_FALSE(program.empty()) << "the room terminal's media peer is not named";
+  const Json::Value answer = stack_->Rtc().Cmd(Options({{"cmd", "slides_peer"}, {"path", program}}));
+  ASSERT_TRUE(answer["ok"].asBool()) << answer;
 }
 
 void MeetingX11Road::Play(const std::string& msgid, const Json::Value& options) {
@@ -227,7 +301,8 @@ void MeetingX11Road::AcceptAtTheCard() {
       << view_->isMeetingViewClosed << ", card shown " << cardWindow_->isVisible();
   ASSERT_TRUE(UiUntilTicking([&] {
     return Member(orbagendaroad::kRoadMediaTer) != nullptr && Member(orbagendaroad::kRoadListedTer) != nullptr;
-  })) << "the room's terminals are not members; members " << meeting_->meetingMemberArray().size();
+  })) << "the room's terminals are not members; members "
+      << meeting_->meetingMemberArray().size();
 }
 
 void MeetingX11Road::BecomeChair() {

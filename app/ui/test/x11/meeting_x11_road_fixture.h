@@ -32,8 +32,12 @@
 
 #include "orb/modelqueue.h"
 #include "road_fixture.h"
+#include "rtcdevices_double.h"
 #include "shell/ringplayer.h"
+#include "zurtest/peer_process.h"
+#include "zurtest/temp_dir.h"
 
+class QObject;
 class QWidget;
 
 namespace orbui {
@@ -61,6 +65,25 @@ class RoadSoundOutput : public orbui::SoundOutput {
   mutable std::mutex lock_;
   std::vector<std::string> started_;
   bool playing_ = false;
+};
+
+// The window's devices in the road: one microphone, one loudspeaker, one
+// camera (the stand-in's lists, so the toolbar shows what the test set),
+// and the capture of the shared screen through the real facade: its call
+// waits for the bridge's answer, which only a pumped bus brings, so it is
+// made on a thread of its own while this thread pumps the stack.
+class RoadDevices : public orbuitest::RtcDevicesDouble {
+ public:
+  using Pump = std::function<bool(const std::function<bool()>&)>;
+  explicit RoadDevices(Pump pump) : pump_(std::move(pump)) {}
+  bool startDesktopCapturerWithExcludedWindowId(uint64_t windowId) override;
+  void stopDesktopCapturer() override;
+  // The excluded window of the last start, and whether the facade started.
+  uint64_t excludedWindowId = 0;
+  bool captureStarted = false;
+
+ private:
+  Pump pump_;
 };
 
 class MeetingX11Road : public orbagendaroad::AgendaRoad {
@@ -94,6 +117,10 @@ class MeetingX11Road : public orbagendaroad::AgendaRoad {
   std::vector<Json::Value> Frames(const std::string& msgid);
   bool FramesCame(const std::string& msgid, size_t count = 1);
 
+  // The room's content (slides) goes to a media peer of its own: a second
+  // process of the room terminal's media peer program.
+  void SlidesPeerLikeTheRoomsPeer();
+
   // ---- steps
   // The room calls this terminal into the conference `e164` under `name`:
   // the card shows the name (the ring with "VideoConferenceBell").
@@ -104,6 +131,13 @@ class MeetingX11Road : public orbagendaroad::AgendaRoad {
   // The chair asked for through the model and granted by the room.
   void BecomeChair();
 
+  // ---- the session's screen saver
+  // A private session bus (dbus-daemon), the screen saver's watch of the
+  // shell on it, and a connection that owns the screen saver's name.
+  void StartScreenSaver();
+  // The screen saver turns active (true) or idle (false).
+  bool ScreenSaverActive(bool active);
+
   // ---- widgets
   // The widget of that objectName under the application's windows (shown
   // ones first); null when none.
@@ -112,6 +146,11 @@ class MeetingX11Road : public orbagendaroad::AgendaRoad {
   static bool Click(QWidget* widget);
 
   std::unique_ptr<orb::ManualClock> clock_;
+  std::unique_ptr<RoadDevices> devices_;
+  zurtest::TempDir busDir_{"meetingroadbus"};
+  zurtest::PeerProcess sessionBus_;
+  QString busAddress_;
+  std::unique_ptr<QObject> watchOwner_;
   std::shared_ptr<RoadSoundOutput> sound_;
   orbui::MeetingViewController* view_ = nullptr;
   orbui::MeetingWindowController* window_ = nullptr;

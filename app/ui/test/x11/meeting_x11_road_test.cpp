@@ -3,9 +3,16 @@
 // the incoming-call card shows the name and rings, acceptButton opens the
 // meeting window; the toolbar mutes the microphone (the codec's mute, the
 // stack's answer, the mute image); the chair is offered the prolongation
-// and chooses "60分钟" (delayConfTime_req 60, the end time moved); the
-// meeting is left at the window's prompt; a second meeting, whose chair
-// ends it at the prompt ("结束会议": dropConference).
+// and chooses "60分钟" (delayConfTime_req 60, the end time moved); three
+// terminals ask to speak (one list; the second agreed: specSpeaker_req with
+// its label, the list emptied, the panel closed), three more are left
+// unanswered (a minute on the window's clock drops them, nothing sent);
+// three short messages run three ticker cycles; the screen is shared (the
+// content stream, the capture without the sharing panel, the slides peer's
+// frames) and the share stopped; the recording's start reaches the badge;
+// the session's screen saver turns active (the meeting left, the window
+// closed); a second meeting, whose chair ends it at the prompt ("结束会议":
+// dropConference).
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -13,6 +20,7 @@
 #include <QPushButton>
 
 #include <string>
+#include <vector>
 
 #include "calling/meetingcalledviewcontroller.h"
 #include "calling/meetingcalledwindowcontroller.h"
@@ -20,8 +28,13 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting_x11_fixture.h"
 #include "meeting_x11_road_fixture.h"
+#include "meetingpanels/approvespeakerviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/standinpanel.h"
 #include "mtmsg/msgnames.h"
+#include "mtpbtest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
@@ -34,6 +47,9 @@ namespace meetingx11road {
 namespace meeting_x11_road_test_local {
 
 constexpr char kRoadMeetingName[] = "周例会";
+// A third terminal the room takes in for the requests to speak.
+constexpr char kRoadThirdTerminal[] = "192,5";
+constexpr uint32_t kRoadThirdTer = 5;
 
 class MeetingX11RoadTest : public MeetingX11Road {
  protected:
@@ -49,7 +65,9 @@ class MeetingX11RoadTest : public MeetingX11Road {
     ASSERT_TRUE(Click(Named(choice)));
     EXPECT_FALSE(prompt->isVisible());
   }
-  bool WindowClosed() { return UiUntil([&] { return !window_->isVisible() && view_->isMeetingViewClosed; }); }
+  bool WindowClosed() {
+    return UiUntil([&] { return !window_->isVisible() && view_->isMeetingViewClosed; });
+  }
 };
 
 TEST_F(MeetingX11RoadTest, TheWindowRoad) {
@@ -97,16 +115,114 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
   EXPECT_TRUE(stack_->AwaitNote("2067").has_value()) << "no prolongation result";
   EXPECT_TRUE(stack_->AwaitNote("2065").has_value()) << "no prolongation notice";
 
-  // ---- the first meeting left at the prompt
-  ASSERT_NO_FATAL_FAILURE(LeaveAtThePrompt("managerEndQuitButton"));
+  // ---- three ask to speak: one list of three; the second agreed
+  const Json::Value added = stack_->Rtc().Cmd(Options({{"cmd", "add"}, {"label", kRoadThirdTerminal}}));
+  ASSERT_TRUE(added["ok"].asBool()) << added;
+  ASSERT_TRUE(UiUntilTicking([&] { return Member(kRoadThirdTer) != nullptr; })) << "the third terminal is no member";
+  auto* speakers = orbui::ApproveSpeakerViewController::shareInstance();
+  for (const char* label :
+       {orbagendaroad::kRoadMediaTerminal, orbagendaroad::kRoadListedTerminal, kRoadThirdTerminal}) {
+    Play("applySpeaker_ind", Options({{"label", label}}));
+  }
+  ASSERT_TRUE(UiUntil([&] { return speakers->isViewInSuperview() && speakers->rowCount() == 3; }))
+      << "the requests are not listed: " << speakers->rowNames().join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(speakers->rowNames(),
+            (QStringList{QStringLiteral("terminal 3"), QStringLiteral("terminal 4"), QStringLiteral("terminal 5")}));
+  const size_t speakerAsksBefore = stack_->Rtc().Count("specSpeaker_req");
+  const QList<QPushButton*> agree = speakers->findChildren<QPushButton*>(QStringLiteral("agreeButton"));
+  ASSERT_EQ(agree.size(), 3);
+  ASSERT_TRUE(Click(agree[1]));
+  ASSERT_TRUE(FramesCame("specSpeaker_req", speakerAsksBefore + 1)) << stack_->Rtc().Log();
+  EXPECT_TRUE(FrameLabelIs(Frames("specSpeaker_req").back(), orbagendaroad::kRoadMcu, orbagendaroad::kRoadListedTer));
+  ASSERT_TRUE(UiUntil([&] { return meeting_->applySpeakMemberArray().empty() && !speakers->isViewInSuperview(); }))
+      << "the list stays";
+
+  // ---- three more left unanswered: a minute on the window's clock drops them
+  for (const char* label :
+       {orbagendaroad::kRoadMediaTerminal, orbagendaroad::kRoadListedTerminal, kRoadThirdTerminal}) {
+    Play("applySpeaker_ind", Options({{"label", label}}));
+  }
+  ASSERT_TRUE(UiUntil([&] { return speakers->isViewInSuperview() && speakers->rowCount() == 3; }))
+      << "the second requests are not listed";
+  const size_t speakerAsksAfter = stack_->Rtc().Count("specSpeaker_req");
+  AdvanceUi(59'000);
+  EXPECT_TRUE(speakers->isViewInSuperview());
+  AdvanceUi(1'000);
+  ASSERT_TRUE(UiUntil([&] { return meeting_->applySpeakMemberArray().empty() && !speakers->isViewInSuperview(); }))
+      << "the unanswered list stays";
+  EXPECT_EQ(stack_->Rtc().Count("specSpeaker_req"), speakerAsksAfter);
+
+  // ---- three short messages: three cycles of the ticker, one after the other
+  const char* const texts[] = {"会场消息：请各位注意", "会场消息：请各位注意", "第三条消息"};
+  for (const char* text : texts) {
+    Play("simpleMsg_ind", Options({{"text", text}, {"src", orbagendaroad::kRoadListedTerminal}}));
+  }
+  ASSERT_TRUE(UiUntil([&] { return view_->systemMessageCycle() != 0; })) << "no ticker cycle";
+  std::vector<uint64_t> cycles;
+  for (int second = 0; second < 180; ++second) {
+    const uint64_t cycle = view_->systemMessageCycle();
+    if (cycle != 0 && (cycles.empty() || cycles.back() != cycle)) cycles.push_back(cycle);
+    if (cycles.size() == 3 && cycle == 0) break;
+    AdvanceUi(1'000);
+  }
+  EXPECT_EQ(cycles.size(), 3u);
+  EXPECT_EQ(view_->systemMessageCycle(), 0u);
+
+  // ---- sharing: the content stream, then the capture without the sharing panel
+  ASSERT_NO_FATAL_FAILURE(SlidesPeerLikeTheRoomsPeer());
+  ASSERT_TRUE(Click(tabbar->shareButton));
+  QWidget* confirm = Named("confirmShareScreenButton");
+  ASSERT_NE(confirm, nullptr);
+  ASSERT_TRUE(UiUntil([&] { return confirm->isVisible(); })) << "no sharing prompt";
+  ASSERT_TRUE(Click(confirm));
+  // The meeting model has no request of the client API for its own content
+  // stream (setSendAssistantStream only logs): the road sends the
+  // conference's command in its place, as the model would.
+  stack_->Watch().Send(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, mtpbtest::Bool(true));
+  ASSERT_TRUE(stack_->AwaitNote("2040").has_value()) << "the content stream did not start";
+  ASSERT_TRUE(UiUntil([&] { return devices_->captureStarted; })) << "the capture did not start";
+  ASSERT_NE(view_->meetingSharingPanel, nullptr);
+  EXPECT_EQ(devices_->excludedWindowId, static_cast<uint64_t>(view_->meetingSharingPanel->winId()));
+  Json::Value slides;
+  ASSERT_TRUE(UiUntil([&] {
+    Json::Value request;
+    request["cmd"] = "frames";
+    slides = stack_->Rtc().SlidesPeer(request);
+    return slides["frames"].size() > 0;
+  })) << "the slides peer decodes nothing: "
+      << slides;
+  // The whole screen of the private server.
+  Json::Value frame;
+  for (const Json::Value& f : slides["frames"]) frame = f;
+  EXPECT_EQ(frame["width"].asInt(), meetingx11::kScreenWidth) << slides;
+  EXPECT_EQ(frame["height"].asInt(), meetingx11::kScreenHeight) << slides;
+  // Stopped on the sharing toolbar (the meeting window is hidden while the
+  // screen is shared; the toolbar's buttons are the panel's actions).
+  orbui::MeetingSharingViewController::shareInstance()->buttonClickedWithTag(
+      orbui::MeetingSharingViewController::kTagStopShare);
+  ASSERT_TRUE(UiUntil([&] { return !devices_->captureStarted && !meeting_->meetingDetailData()->isSharing(); }))
+      << "the share does not stop";
+  stack_->Watch().Send(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, mtpbtest::Bool(false));
+
+  // ---- recording: the badge told the start's result
+  orbui::standins::clearCalls();
+  ASSERT_TRUE(Click(tabbar->recordStatusButton));
+  ASSERT_TRUE(UiUntil([] {
+    return orbui::standins::countOf(QStringLiteral("RecStatusViewController startRecordWithResult 1")) == 1;
+  })) << "the badge was not told; "
+      << orbui::standins::calls().join(QStringLiteral("; ")).toStdString();
+
+  // ---- the screen saver turns active: the meeting is left, the window closed
+  ASSERT_NO_FATAL_FAILURE(StartScreenSaver());
+  const size_t byes = stack_->Rtc().Count("bye");
+  ASSERT_TRUE(ScreenSaverActive(true));
+  ASSERT_TRUE(FramesCame("bye", byes + 1)) << stack_->Rtc().Log();
   ASSERT_TRUE(WindowClosed()) << "the meeting window stays";
-  ASSERT_TRUE(stack_->AwaitNote("2028").has_value()) << "the conference did not end";
   ASSERT_TRUE(UiUntil([] { return !orb::OrbModel::getIsInMeeting(); }));
   EXPECT_EQ(stack_->Rtc().Count("dropConference"), 0u);
-  // The room has the hang-up and the media of the call are gone before the
-  // next call comes.
-  ASSERT_TRUE(FramesCame("bye")) << stack_->Rtc().Log();
+  // The media of the call are gone before the next call comes.
   ASSERT_TRUE(UiUntil([&] { return meeting_->playedRtcStreamsArray().empty(); }));
+  ASSERT_TRUE(ScreenSaverActive(false));
 
   // ---- a second meeting, chair granted: "结束会议" ends it for everyone
   ASSERT_NO_FATAL_FAILURE(CallIntoConference("第二个会议", mtstacktest::kMeetingE164));
