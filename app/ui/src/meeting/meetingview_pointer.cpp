@@ -511,6 +511,9 @@ void MeetingViewController::keyUpWithKeyCode(int keyCode) {
   in.indicatorShown = isTemporaryMicrophoneViewShow;
   const meetingpresenters::SpaceUpDecision d = meetingpresenters::decideSpaceUp(in);
   if (d.ignored) return;
+  // During a share a release mutes; not one whose press another window of
+  // the application kept (a space typed in the main window or the settings).
+  if (in.sharing && !in.audience && !isKeyDown) return;
   if (d.clearText && temporaryMicrophoneViewController != nullptr) {
     temporaryMicrophoneViewController->temporaryTextField->clear();
   }
