@@ -166,7 +166,7 @@ TEST_F(MeetingCalledTest, NameTakesOneLineUpToThreeHundredPoints) {
     int top;
     int height;
   };
-  const Row rows[] = {{0.0, 32, 30},   {120.0, 32, 30},  {299.99, 32, 30}, {300.0, 32, 30},
+  const Row rows[] = {{0.0, 32, 30},    {120.0, 32, 30}, {299.99, 32, 30}, {300.0, 32, 30},
                       {300.01, 20, 43}, {301.0, 20, 43}, {900.0, 20, 43}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.width);
@@ -175,8 +175,8 @@ TEST_F(MeetingCalledTest, NameTakesOneLineUpToThreeHundredPoints) {
     EXPECT_EQ(layout.height, row.height);
   }
   // Real names: measured in the 16-point font, laid out after the window is up.
-  const QString names[] = {QStringLiteral("周会"), QStringLiteral("第三季度产品规划与市场推广策略联合评审会议（全体成员参加）"),
-                           QString()};
+  const QString names[] = {QStringLiteral("周会"),
+                           QStringLiteral("第三季度产品规划与市场推广策略联合评审会议（全体成员参加）"), QString()};
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const double width = MeetingCalledViewController::measureNameWidth(name);
@@ -338,7 +338,7 @@ TEST_F(MeetingCalledTest, RejectOnlyRefuses) {
 
 TEST_F(MeetingCalledTest, CloseWithNothingShownStopsTheSound) {
   orbui::OrbViewController::shareInstance<orbui::NDAudioUtil>()->playSound(QStringLiteral("Outgoingring"),
-                                                                          QStringLiteral("wav"), true);
+                                                                           QStringLiteral("wav"), true);
   ASSERT_TRUE(Ringing());
   ASSERT_FALSE(cardWindow()->isVisible());
   card->closeMeetingCalledView();

@@ -5,8 +5,10 @@
 // the model's will-end report, its choice of 30, 60 or 120 minutes, confirm
 // (the request, the end time moved) and decline (nothing sent); an offer
 // that comes while a notice's timer is pending stays until it is answered;
-// the meeting's end closes the window. The floating panel window's style
-// and the history table's cell.
+// the meeting's end closes the window. The floating panel window's style,
+// its close (logged only when it was shown) and its title bar's close
+// button (the meeting view closes the panel it holds); the history table's
+// cell.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -22,6 +24,8 @@
 #include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting_window_fixture.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/standinpanel.h"
 #include "mtmsg/msgnames.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -79,9 +83,7 @@ class MeetingMessageTest : public MeetingWindowFixture {
   bool ProlongPosted(uint32_t minutes) {
     return ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd, {{"mt.TU16", "value: " + std::to_string(minutes)}});
   }
-  std::string EndTime() {
-    return view->meetingModel()->meetingDetailData()->meetingEndTimeText();
-  }
+  std::string EndTime() { return view->meetingModel()->meetingDetailData()->meetingEndTimeText(); }
 
   MeetingMessageViewController* message = nullptr;
 };
@@ -264,6 +266,64 @@ TEST_F(MeetingMessageTest, NoticeTextIsPlain) {
 }
 
 // ---- the floating panel window and the history cell
+
+TEST_F(MeetingMessageTest, OnlyAShownExtensionPanelsCloseIsLogged) {
+  MeetingExtendWindowController* panel = view->meetingExtendNsPanel;
+  ASSERT_NE(panel, nullptr);
+  const QString close = QStringLiteral("MeetingExtendWindowController close");
+  orbui::standins::clearCalls();
+  panel->closeWindow();
+  EXPECT_EQ(orbui::standins::countOf(close), 0);
+  panel->orderFront();
+  drain();
+  ASSERT_TRUE(panel->isVisible());
+  panel->closeWindow();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(orbui::standins::countOf(close), 1);
+}
+
+TEST_F(MeetingMessageTest, TheExtensionPanelsCloseButtonClosesThePanelItHolds) {
+  MeetingExtendWindowController* panel = view->meetingExtendNsPanel;
+  ASSERT_NE(panel, nullptr);
+  // The invitation panel as the invite button takes it.
+  if (view->inviteMemberViewController == nullptr) {
+    view->inviteMemberViewController = orbui::InviteMemberViewControler::shareInstance();
+  }
+  struct Row {
+    const char* what;
+    orbui::OrbViewController* content;
+    bool* shown;
+  };
+  const Row rows[] = {
+      {"statistics", view->qualityMonitorViewController.data(), &view->isQualityMonitorViewShow},
+      {"participants", view->meetingMemberViewController.data(), &view->isMeetingMemberViewShow},
+      {"invitation", view->inviteMemberViewController.data(), &view->isInviteMemberViewShow},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NE(row.content, nullptr);
+    panel->setContentViewController(row.content);
+    *row.shown = true;
+    panel->orderFront();
+    drain();
+    ASSERT_TRUE(panel->isVisible());
+    // The title bar's close button.
+    panel->close();
+    drain();
+    EXPECT_FALSE(*row.shown);
+    EXPECT_FALSE(panel->isVisible());
+    panel->setContentViewController(nullptr);
+  }
+  // Another content: only the window closes.
+  *rows[0].shown = true;
+  panel->orderFront();
+  drain();
+  panel->close();
+  drain();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(view->isQualityMonitorViewShow);
+  view->isQualityMonitorViewShow = false;
+}
 
 TEST(MeetingMessagePanelTest, TheExtensionPanelTakesItsOwnStyle) {
   struct Row {

@@ -111,19 +111,19 @@ void MeetingCalledViewController::loadView() {
   rejectButton = named(new QPushButton(QStringLiteral("拒绝"), this), "rejectButton");
   rejectButton->setCursor(Qt::PointingHandCursor);
   rejectButton->setFocusPolicy(Qt::NoFocus);
-  rejectButton->setStyleSheet(QStringLiteral(
-      "QPushButton { color: white; background-color: rgb(214, 48, 48); border: none; border-radius: 4px;"
-      " font-size: 14px; }"
-      "QPushButton:hover { background-color: rgb(235, 70, 70); }"));
+  rejectButton->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background-color: rgb(214, 48, 48); border: none; border-radius: 4px;"
+                     " font-size: 14px; }"
+                     "QPushButton:hover { background-color: rgb(235, 70, 70); }"));
   connect(rejectButton, &QPushButton::clicked, this, [this] { rejectButtonClicked(); });
 
   acceptButton = named(new QPushButton(QStringLiteral("接受"), this), "acceptButton");
   acceptButton->setCursor(Qt::PointingHandCursor);
   acceptButton->setFocusPolicy(Qt::NoFocus);
-  acceptButton->setStyleSheet(QStringLiteral(
-      "QPushButton { color: white; background-color: rgb(38, 166, 91); border: none; border-radius: 4px;"
-      " font-size: 14px; }"
-      "QPushButton:hover { background-color: rgb(52, 190, 110); }"));
+  acceptButton->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background-color: rgb(38, 166, 91); border: none; border-radius: 4px;"
+                     " font-size: 14px; }"
+                     "QPushButton:hover { background-color: rgb(52, 190, 110); }"));
   connect(acceptButton, &QPushButton::clicked, this, [this] { acceptButtonClicked(); });
 
   layoutViews();
@@ -206,7 +206,8 @@ void MeetingCalledViewController::acceptButtonClicked() {
   if (auto* picker = OrbViewController::registeredInstance<SelectContactViewController>()) {
     picker->closeViewController();
   }
-  if (auto* master = OrbViewController::registeredInstance<MasterViewController>()) master->closeNDAlertViewController();
+  if (auto* master = OrbViewController::registeredInstance<MasterViewController>())
+    master->closeNDAlertViewController();
   // 3.-4. The media as the settings and the permissions allow.
   const OutgoingCallMedia media = outgoingCallSettings();
   startOutgoingCallMedia(media);

@@ -2,6 +2,7 @@
 // floating panel window.
 #include "meeting/meetingmessageviewcontroller.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QScreen>
 
 #include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 
@@ -108,9 +110,9 @@ void MeetingMessageViewController::loadView() {
 
   timePopUpButton = named(new QComboBox(this), "timePopUpButton");
   timePopUpButton->setFocusPolicy(Qt::NoFocus);
-  timePopUpButton->setStyleSheet(QStringLiteral(
-      "QComboBox { border: none; background: transparent; color: rgb(51, 51, 51); font-size: 14px; }"
-      "QComboBox::drop-down { width: 0px; border: none; }"));
+  timePopUpButton->setStyleSheet(
+      QStringLiteral("QComboBox { border: none; background: transparent; color: rgb(51, 51, 51); font-size: 14px; }"
+                     "QComboBox::drop-down { width: 0px; border: none; }"));
   connect(timePopUpButton, qOverload<int>(&QComboBox::activated), this, [this](int) { timePopUpButtonClicked(); });
 
   underLineView = named(new QWidget(this), "underLineView");
@@ -314,6 +316,29 @@ MeetingExtendWindowController::~MeetingExtendWindowController() = default;
 void MeetingExtendWindowController::makeKeyAndOrderFront() {
   orderFront();
   activateWindow();
+}
+
+void MeetingExtendWindowController::closeWindow() {
+  if (!isVisible()) return;
+  StandInWindow::closeWindow();
+}
+
+void MeetingExtendWindowController::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (!isVisible()) return;
+  MeetingViewController* view = OrbViewController::registeredInstance<MeetingViewController>();
+  const OrbViewController* content = contentViewController();
+  if (view != nullptr && content != nullptr && view->meetingExtendNsPanel.data() == this) {
+    if (content == view->qualityMonitorViewController.data()) {
+      view->closeQualityMonitorView();
+    } else if (content == view->meetingMemberViewController.data()) {
+      view->closeMeetingMemberView();
+    } else if (content == view->inviteMemberViewController.data()) {
+      view->closeInviteMemberView();
+    }
+  }
+  // Whatever the view did, the window is closed now.
+  closeWindow();
 }
 
 }  // namespace orbui

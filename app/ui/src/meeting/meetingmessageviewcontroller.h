@@ -34,6 +34,7 @@
 #include "base/uitimer.h"
 #include "meetingpanels/standinpanel.h"
 
+class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -161,6 +162,14 @@ class MeetingExtendWindowController : public StandInWindow {
   bool isOpaque() const { return false; }
   // Shows the panel, raises it and gives it the keyboard.
   void makeKeyAndOrderFront();
+  // Hides the panel; only a shown panel's close is logged ("close").
+  void closeWindow();
+
+ protected:
+  // The title bar's close button: the meeting view closes the panel the
+  // window holds (participants, invitation or statistics: their close
+  // methods put the view's state back), then the window hides.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   uint32_t styleMask_ = kPanelStyleMask;

@@ -449,6 +449,8 @@ void MeetingViewController::keyDownWithKeyCode(int keyCode) {
     return;
   }
   if (keyCode != kSpaceKeyCode) return;
+  // No meeting, no talk: nothing of the meeting is read either.
+  if (isMeetingViewClosed) return;
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   QWindow* key = QGuiApplication::focusWindow();
   const auto isKey = [key](const QWidget* widget) { return key != nullptr && mvptr::windowOf(widget) == key; };
@@ -501,7 +503,7 @@ void MeetingViewController::keyDownWithKeyCode(int keyCode) {
 }
 
 void MeetingViewController::keyUpWithKeyCode(int keyCode) {
-  if (keyCode != kSpaceKeyCode) return;
+  if (keyCode != kSpaceKeyCode || isMeetingViewClosed) return;
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   meetingpresenters::SpaceUpInputs in;
   in.meetingOpen = !isMeetingViewClosed;
@@ -511,6 +513,9 @@ void MeetingViewController::keyUpWithKeyCode(int keyCode) {
   in.indicatorShown = isTemporaryMicrophoneViewShow;
   const meetingpresenters::SpaceUpDecision d = meetingpresenters::decideSpaceUp(in);
   if (d.ignored) return;
+  // During a share a release mutes; not one whose press another window of
+  // the application kept (a space typed in the main window or the settings).
+  if (in.sharing && !in.audience && !isKeyDown) return;
   if (d.clearText && temporaryMicrophoneViewController != nullptr) {
     temporaryMicrophoneViewController->temporaryTextField->clear();
   }

@@ -1,5 +1,6 @@
 #include "meetingpanels/meetingsharingviewcontroller.h"
 
+#include <QEvent>
 #include <QRegion>
 
 #include "meeting/meetingviewcontroller.h"
@@ -153,11 +154,27 @@ MeetingSharingNSPanel::MeetingSharingNSPanel() : StandInWindow() {
 
 void MeetingSharingNSPanel::takePointerOnlyOverContent(QWidget* content) {
   if (content == nullptr || content->parentWidget() != this) return;
+  if (pointerContent_ != content) {
+    if (pointerContent_ != nullptr) pointerContent_->removeEventFilter(this);
+    pointerContent_ = content;
+    content->installEventFilter(this);
+  }
   QRegion region = content->childrenRegion().translated(content->pos());
   // Never the whole window, never nothing: an empty content keeps one
   // point (an empty mask would mean no mask).
   if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
   setMask(region);
+}
+
+bool MeetingSharingNSPanel::eventFilter(QObject* watched, QEvent* event) {
+  // After the event: the child (or the content itself) may be on its way out.
+  if (watched == pointerContent_ && event->type() == QEvent::ChildRemoved) {
+    const auto again = [this] {
+      if (pointerContent_ != nullptr) takePointerOnlyOverContent(pointerContent_);
+    };
+    QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
+  }
+  return StandInWindow::eventFilter(watched, event);
 }
 
 MeetingSharingWindowController::MeetingSharingWindowController() : StandInWindow() {

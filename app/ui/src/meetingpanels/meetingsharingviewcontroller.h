@@ -106,6 +106,14 @@ class MeetingSharingNSPanel : public StandInWindow {
   // (the visible children of the content view); elsewhere the pointer
   // reaches the shared screen under it.
   void takePointerOnlyOverContent(QWidget* content);
+
+ protected:
+  // A child leaving the content (the recording badge at the end of a
+  // recording) gives its place back to the screen under the panel.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> pointerContent_;
 };
 
 // The border window: the screen's size, clear, on top of everything, and

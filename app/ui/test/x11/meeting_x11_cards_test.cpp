@@ -4,7 +4,6 @@
 // told of them (a utility window kept above, never given the input focus;
 // the message window also outside the window manager's care).
 #include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -58,8 +57,8 @@ class MeetingX11CardsTest : public ::testing::Test {
   }
   std::vector<uint32_t> Property32(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
     std::vector<uint32_t> out;
-    auto* reply = xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, w, property, type, 0, 64),
-                                         nullptr);
+    auto* reply =
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, w, property, type, 0, 64), nullptr);
     if (reply != nullptr && reply->format == 32) {
       const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
       out.assign(values, values + xcb_get_property_value_length(reply) / 4);
@@ -77,9 +76,10 @@ class MeetingX11CardsTest : public ::testing::Test {
     }
     std::free(attrs);
     auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr);
-    auto* at = xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, w, root_, 0, 0),
-                                               nullptr);
-    if (geometry != nullptr && at != nullptr) out.frame = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+    auto* at =
+        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, w, root_, 0, 0), nullptr);
+    if (geometry != nullptr && at != nullptr)
+      out.frame = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
     std::free(geometry);
     std::free(at);
     const std::vector<uint32_t> hints = Property32(w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
@@ -144,12 +144,13 @@ TEST_F(MeetingX11CardsTest, TheMessageWindowStandsAtTheLowerRight) {
   const Row rows[] = {{false, 126}, {true, 200}, {false, 126}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.height);
-    message->initMessageViewIsDelayMeeting(row.offer, row.offer ? QStringLiteral("当前会议将在23:40结束，是否延长会议？")
-                                                                : QStringLiteral("您即将被轮询"));
+    message->initMessageViewIsDelayMeeting(row.offer, row.offer
+                                                          ? QStringLiteral("当前会议将在23:40结束，是否延长会议？")
+                                                          : QStringLiteral("您即将被轮询"));
     auto* window = orbui::OrbMacWindowController::shareInstance<orbui::MeetingMessageWindowController>();
     const QRect expected(s.width() - 412, a.y() + a.height() - 25 - row.height, 392, row.height);
-    ASSERT_TRUE(WaitShownAt(window, expected)) << "at " << Read(window).frame.x() << "," << Read(window).frame.y()
-                                               << " " << Read(window).frame.height();
+    ASSERT_TRUE(WaitShownAt(window, expected))
+        << "at " << Read(window).frame.x() << "," << Read(window).frame.y() << " " << Read(window).frame.height();
     const CardsX11Window x = Read(window);
     EXPECT_EQ(x.frame.right() + 1, s.width() - 20);
     EXPECT_TRUE(x.overrideRedirect);

@@ -117,9 +117,8 @@ void MeetingX11Road::SetUp() {
   ASSERT_NO_FATAL_FAILURE(SignIn());
   // The meetings tab asks for the virtual meeting rooms after every call:
   // the platform has none.
-  ASSERT_TRUE(stack_->Web().AddRoute(
-      R"({"method": "GET", "path": "/api/v1/mc/virtual_meeting_rooms", "status": 200,)"
-      R"( "body": "{\"success\": true, \"virtual_meeting_rooms\": []}"})"));
+  ASSERT_TRUE(stack_->Web().AddRoute(R"({"method": "GET", "path": "/api/v1/mc/virtual_meeting_rooms", "status": 200,)"
+                                     R"( "body": "{\"success\": true, \"virtual_meeting_rooms\": []}"})"));
   // The user's settings: the bell on, the microphone on, the camera off.
   orb::ConfigFileController::createSystemSettingConfigFile();
   meeting_x11_road_local::RoadSetting("VideoConferenceBell", true);
@@ -127,9 +126,8 @@ void MeetingX11Road::SetUp() {
   meeting_x11_road_local::RoadSetting("LocalCameraState", false);
 
   // The window's devices: the stand-in's lists, the real capture.
-  devices_ = std::make_unique<RoadDevices>([this](const std::function<bool()>& done) {
-    return stack_->PumpUntil(done, orbagendaroad::kWait);
-  });
+  devices_ = std::make_unique<RoadDevices>(
+      [this](const std::function<bool()>& done) { return stack_->PumpUntil(done, orbagendaroad::kWait); });
   // The window over the meeting model the road's facade serves, and the
   // meeting list's screen over its list model.
   orbui::MeetingViewController::setModelFactory([] {
@@ -303,7 +301,8 @@ void MeetingX11Road::AcceptAtTheCard() {
       << view_->isMeetingViewClosed << ", card shown " << cardWindow_->isVisible();
   ASSERT_TRUE(UiUntilTicking([&] {
     return Member(orbagendaroad::kRoadMediaTer) != nullptr && Member(orbagendaroad::kRoadListedTer) != nullptr;
-  })) << "the room's terminals are not members; members " << meeting_->meetingMemberArray().size();
+  })) << "the room's terminals are not members; members "
+      << meeting_->meetingMemberArray().size();
 }
 
 void MeetingX11Road::BecomeChair() {

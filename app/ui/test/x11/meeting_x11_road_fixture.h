@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "orb/modelqueue.h"
-#include "rtcdevices_double.h"
 #include "road_fixture.h"
+#include "rtcdevices_double.h"
 #include "shell/ringplayer.h"
 #include "zurtest/peer_process.h"
 #include "zurtest/temp_dir.h"

@@ -28,10 +28,11 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting_x11_fixture.h"
+#include "meeting_x11_road_fixture.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
-#include "meeting_x11_road_fixture.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtstacktest/whole_stack.h"
@@ -64,7 +65,9 @@ class MeetingX11RoadTest : public MeetingX11Road {
     ASSERT_TRUE(Click(Named(choice)));
     EXPECT_FALSE(prompt->isVisible());
   }
-  bool WindowClosed() { return UiUntil([&] { return !window_->isVisible() && view_->isMeetingViewClosed; }); }
+  bool WindowClosed() {
+    return UiUntil([&] { return !window_->isVisible() && view_->isMeetingViewClosed; });
+  }
 };
 
 TEST_F(MeetingX11RoadTest, TheWindowRoad) {
@@ -117,35 +120,37 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
   ASSERT_TRUE(added["ok"].asBool()) << added;
   ASSERT_TRUE(UiUntilTicking([&] { return Member(kRoadThirdTer) != nullptr; })) << "the third terminal is no member";
   auto* speakers = orbui::ApproveSpeakerViewController::shareInstance();
-  for (const char* label : {orbagendaroad::kRoadMediaTerminal, orbagendaroad::kRoadListedTerminal, kRoadThirdTerminal}) {
+  for (const char* label :
+       {orbagendaroad::kRoadMediaTerminal, orbagendaroad::kRoadListedTerminal, kRoadThirdTerminal}) {
     Play("applySpeaker_ind", Options({{"label", label}}));
   }
   ASSERT_TRUE(UiUntil([&] { return speakers->isViewInSuperview() && speakers->rowCount() == 3; }))
       << "the requests are not listed: " << speakers->rowNames().join(QStringLiteral(", ")).toStdString();
-  EXPECT_EQ(speakers->rowNames(), (QStringList{QStringLiteral("terminal 3"), QStringLiteral("terminal 4"),
-                                               QStringLiteral("terminal 5")}));
-  const size_t specBefore = stack_->Rtc().Count("specSpeaker_req");
+  EXPECT_EQ(speakers->rowNames(),
+            (QStringList{QStringLiteral("terminal 3"), QStringLiteral("terminal 4"), QStringLiteral("terminal 5")}));
+  const size_t speakerAsksBefore = stack_->Rtc().Count("specSpeaker_req");
   const QList<QPushButton*> agree = speakers->findChildren<QPushButton*>(QStringLiteral("agreeButton"));
   ASSERT_EQ(agree.size(), 3);
   ASSERT_TRUE(Click(agree[1]));
-  ASSERT_TRUE(FramesCame("specSpeaker_req", specBefore + 1)) << stack_->Rtc().Log();
+  ASSERT_TRUE(FramesCame("specSpeaker_req", speakerAsksBefore + 1)) << stack_->Rtc().Log();
   EXPECT_TRUE(FrameLabelIs(Frames("specSpeaker_req").back(), orbagendaroad::kRoadMcu, orbagendaroad::kRoadListedTer));
   ASSERT_TRUE(UiUntil([&] { return meeting_->applySpeakMemberArray().empty() && !speakers->isViewInSuperview(); }))
       << "the list stays";
 
   // ---- three more left unanswered: a minute on the window's clock drops them
-  for (const char* label : {orbagendaroad::kRoadMediaTerminal, orbagendaroad::kRoadListedTerminal, kRoadThirdTerminal}) {
+  for (const char* label :
+       {orbagendaroad::kRoadMediaTerminal, orbagendaroad::kRoadListedTerminal, kRoadThirdTerminal}) {
     Play("applySpeaker_ind", Options({{"label", label}}));
   }
   ASSERT_TRUE(UiUntil([&] { return speakers->isViewInSuperview() && speakers->rowCount() == 3; }))
       << "the second requests are not listed";
-  const size_t specAfter = stack_->Rtc().Count("specSpeaker_req");
+  const size_t speakerAsksAfter = stack_->Rtc().Count("specSpeaker_req");
   AdvanceUi(59'000);
   EXPECT_TRUE(speakers->isViewInSuperview());
   AdvanceUi(1'000);
   ASSERT_TRUE(UiUntil([&] { return meeting_->applySpeakMemberArray().empty() && !speakers->isViewInSuperview(); }))
       << "the unanswered list stays";
-  EXPECT_EQ(stack_->Rtc().Count("specSpeaker_req"), specAfter);
+  EXPECT_EQ(stack_->Rtc().Count("specSpeaker_req"), speakerAsksAfter);
 
   // ---- three short messages: three cycles of the ticker, one after the other
   const char* const texts[] = {"会场消息：请各位注意", "会场消息：请各位注意", "第三条消息"};
@@ -184,7 +189,13 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
     request["cmd"] = "frames";
     slides = stack_->Rtc().SlidesPeer(request);
     return slides["frames"].size() > 0;
-  })) << "the slides peer decodes nothing: " << slides;
+  })) << "the slides peer decodes nothing: "
+      << slides;
+  // The whole screen of the private server.
+  Json::Value frame;
+  for (const Json::Value& f : slides["frames"]) frame = f;
+  EXPECT_EQ(frame["width"].asInt(), meetingx11::kScreenWidth) << slides;
+  EXPECT_EQ(frame["height"].asInt(), meetingx11::kScreenHeight) << slides;
   // Stopped on the sharing toolbar (the meeting window is hidden while the
   // screen is shared; the toolbar's buttons are the panel's actions).
   orbui::MeetingSharingViewController::shareInstance()->buttonClickedWithTag(
@@ -198,7 +209,8 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
   ASSERT_TRUE(Click(tabbar->recordStatusButton));
   ASSERT_TRUE(UiUntil([] {
     return orbui::standins::countOf(QStringLiteral("RecStatusViewController startRecordWithResult 1")) == 1;
-  })) << "the badge was not told; " << orbui::standins::calls().join(QStringLiteral("; ")).toStdString();
+  })) << "the badge was not told; "
+      << orbui::standins::calls().join(QStringLiteral("; ")).toStdString();
 
   // ---- the screen saver turns active: the meeting is left, the window closed
   ASSERT_NO_FATAL_FAILURE(StartScreenSaver());
