@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -196,6 +197,36 @@ TEST_F(ReviewApprovalsTest, AnAnsweredCooperationMemberWhoAsksAgainIsListedAgain
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DCS_RejectOperator_Cmd, {{"mt.TDCSOperator", "operlist { e164: \"3002\" }"}}));
   EXPECT_EQ(panel->rowNames(), (QStringList{QStringLiteral("Erin"), QStringLiteral("Gina")}));
   EXPECT_TRUE(panel->isViewInSuperview());
+}
+
+// The close button hides the window only; a later request shows it again
+// with every pending row, for each kind.
+TEST_F(ReviewApprovalsTest, ARequestAfterTheCloseButtonShowsThePanelAgain) {
+  struct Kind {
+    const char* what;
+    ApprovalPanelViewController* panel;
+    int32_t kind;
+    std::function<void(uint32_t)> ask;
+  };
+  const Kind kinds[] = {
+      {"speak", orbui::ApproveSpeakerViewController::shareInstance(), 1, [this](uint32_t t) { ReviewAsk(false, t); }},
+      {"chair", orbui::ApproveManagerViewController::shareInstance(), 0, [this](uint32_t t) { ReviewAsk(true, t); }},
+      {"cooperation", orbui::ApproveOperaterViewController::shareInstance(), 3,
+       [this](uint32_t t) { ReviewAskToCooperate("200" + std::to_string(t), t == 2 ? "Bob" : "Carol"); }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.what);
+    k.ask(2);
+    ASSERT_NE(view->approvalPanelWindow(k.kind), nullptr);
+    k.panel->closeButtonClicked();
+    drain();
+    ASSERT_EQ(view->approvalPanelWindow(k.kind), nullptr);
+    k.ask(3);
+    EXPECT_NE(view->approvalPanelWindow(k.kind), nullptr);
+    EXPECT_TRUE(k.panel->isViewInSuperview());
+    EXPECT_EQ(k.panel->rowNames(), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol")}));
+  }
+  EXPECT_TRUE(PostedNames().empty());
 }
 
 }  // namespace review_approvals_local

@@ -105,9 +105,17 @@ void MeetingViewController::stopApprovalTimer(int32_t kind) {
   }
 }
 
+// Open: the panel stands in its window and the window is shown. A panel whose
+// window the chair closed by its close button is shown anew, so a later
+// request is not listed out of sight.
+bool MeetingViewController::approvalPanelIsOpen(QWidget* panelView, int32_t kind) const {
+  auto* panel = qobject_cast<ApprovalPanelViewController*>(panelView);
+  return panel != nullptr && panel->isViewInSuperview() && approvalPanelWindow(kind) != nullptr;
+}
+
 void MeetingViewController::receiveApplySpeakWithName(const QString& /*name*/, bool /*isAddMember*/) {
   if (approveSpeakerViewController == nullptr) return;
-  if (approveSpeakerViewController->isViewInSuperview()) {
+  if (approvalPanelIsOpen(approveSpeakerViewController, static_cast<int32_t>(meetingpresenters::ApprovalKind::kSpeak))) {
     approveSpeakerViewController->initViewWithApplySpeakerArray(
         approvalRowSource(static_cast<int32_t>(meetingpresenters::ApprovalKind::kSpeak)));
   } else {
@@ -118,7 +126,7 @@ void MeetingViewController::receiveApplySpeakWithName(const QString& /*name*/, b
 
 void MeetingViewController::receiveApplyChairWithName(const QString& /*name*/, bool /*isAddMember*/) {
   if (approveManagerViewController == nullptr) return;
-  if (approveManagerViewController->isViewInSuperview()) {
+  if (approvalPanelIsOpen(approveManagerViewController, static_cast<int32_t>(meetingpresenters::ApprovalKind::kChair))) {
     approveManagerViewController->initViewWithApplyManagerArray(
         approvalRowSource(static_cast<int32_t>(meetingpresenters::ApprovalKind::kChair)));
   } else {
@@ -129,7 +137,7 @@ void MeetingViewController::receiveApplyChairWithName(const QString& /*name*/, b
 
 void MeetingViewController::receiveApplyCooperationWithName(const QString& /*name*/, bool /*isAddMember*/) {
   if (approveOperaterViewController == nullptr) return;
-  if (approveOperaterViewController->isViewInSuperview()) {
+  if (approvalPanelIsOpen(approveOperaterViewController, static_cast<int32_t>(meetingpresenters::ApprovalKind::kCooperation))) {
     approveOperaterViewController->initViewWithApplyOperaterArray(
         approvalRowSource(static_cast<int32_t>(meetingpresenters::ApprovalKind::kCooperation)));
   } else {

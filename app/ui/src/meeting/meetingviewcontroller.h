@@ -806,6 +806,7 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // The rows of the approval panel of the kind (the model's list), read at
   // each reload.
   std::function<QStringList()> approvalRowSource(int32_t kind);
+  bool approvalPanelIsOpen(QWidget* panel, int32_t kind) const;
   void restartApprovalTimer(int32_t kind);
   void stopApprovalTimer(int32_t kind);
   void showApprovalPanel(QWidget* panel, int32_t kind);
