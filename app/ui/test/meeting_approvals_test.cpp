@@ -311,12 +311,12 @@ TEST_F(MeetingApprovalsTest, EachCooperationAnswerGoesOutAndLeavesItsRow) {
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DCS_Add_Operator_Req));
   EXPECT_EQ(Answers(), 0);
   EXPECT_EQ(CooperationPanel()->rowNames(), (QStringList{QStringLiteral("Erin"), QStringLiteral("Gina")}));
-  // Reject all: a refusal for the two not answered, none for Frank.
+  // Reject all: one refusal for the two not answered, none for Frank.
   ClearPosted();
   CooperationPanel()->rejectAllButtonClicked();
   drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DCS_RejectOperator_Cmd));
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DCS_RejectOperator_Cmd));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DCS_RejectOperator_Cmd,
+                           {{"mt.TDCSOperator", "operlist { e164: \"3001\" } operlist { e164: \"3003\" }"}}));
   EXPECT_EQ(Answers(), 0);
   EXPECT_TRUE(model->applyCooperationMemberArray().empty());
   EXPECT_FALSE(CooperationPanel()->isViewInSuperview());

@@ -379,6 +379,33 @@ void MeetingModel::rejectAllApplyCooperation() {
   sendOperatorUsers(takeCooperations(), false);
 }
 
+// ---- single entries of the request lists
+
+namespace floor_local {
+
+template <typename Entry>
+size_t floorRemoveAt(std::vector<Entry>& list, uint64_t index) {
+  if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+  return list.size();
+}
+
+}  // namespace floor_local
+
+size_t MeetingModel::removeApplySpeakMemberAtIndex(uint64_t index) {
+  std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+  return floor_local::floorRemoveAt(applySpeakMemberArray_, index);
+}
+
+size_t MeetingModel::removeApplyChairMemberAtIndex(uint64_t index) {
+  std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+  return floor_local::floorRemoveAt(applyChairMemberArray_, index);
+}
+
+size_t MeetingModel::removeApplyCooperationMemberAtIndex(uint64_t index) {
+  std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+  return floor_local::floorRemoveAt(applyCooperationMemberArray_, index);
+}
+
 // ---- requests of the chair and the floor
 
 void MeetingModel::applyChairman() {

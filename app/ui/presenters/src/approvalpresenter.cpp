@@ -1,7 +1,5 @@
 #include "meetingpresenters/approvalpresenter.h"
 
-#include <algorithm>
-
 namespace meetingpresenters {
 
 ApprovalRect approvalPanelFrame(const ApprovalRect& window, const ApprovalRect& screen, bool fullScreen, bool sharing) {
@@ -18,50 +16,6 @@ ApprovalRect approvalPanelFrame(const ApprovalRect& window, const ApprovalRect& 
   }
   return frame;
 }
-
-void ApprovalList::forgetGone(const std::vector<std::string>& modelKeys) {
-  for (auto it = answered_.begin(); it != answered_.end();) {
-    if (std::find(modelKeys.begin(), modelKeys.end(), *it) == modelKeys.end()) {
-      it = answered_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-std::vector<size_t> ApprovalList::rows(const std::vector<std::string>& modelKeys) {
-  forgetGone(modelKeys);
-  std::vector<size_t> out;
-  std::set<std::string> seen;
-  for (size_t i = 0; i < modelKeys.size(); ++i) {
-    const std::string& key = modelKeys[i];
-    if (answered_.count(key) != 0) continue;
-    // One row per requester, the first entry of a key.
-    if (!seen.insert(key).second) continue;
-    out.push_back(i);
-  }
-  return out;
-}
-
-std::optional<size_t> ApprovalList::modelIndexOfRow(const std::vector<std::string>& modelKeys, size_t row) {
-  const std::vector<size_t> shown = rows(modelKeys);
-  if (row >= shown.size()) return std::nullopt;
-  return shown[row];
-}
-
-bool ApprovalList::answerRow(const std::vector<std::string>& modelKeys, size_t row) {
-  const std::optional<size_t> index = modelIndexOfRow(modelKeys, row);
-  if (!index) return false;
-  answered_.insert(modelKeys[*index]);
-  return true;
-}
-
-bool ApprovalList::hasAnsweredRows(const std::vector<std::string>& modelKeys) {
-  forgetGone(modelKeys);
-  return !answered_.empty();
-}
-
-void ApprovalList::settled() { answered_.clear(); }
 
 void ApprovalList::requestArrived(int64_t nowMs) {
   if (!hasTimeout()) return;

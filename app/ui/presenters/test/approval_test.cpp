@@ -13,56 +13,6 @@ using meetingpresenters::ApprovalKind;
 using meetingpresenters::ApprovalList;
 using meetingpresenters::ApprovalRect;
 
-using ApprovalKeys = std::vector<std::string>;
-
-// ---- the rows
-
-TEST(ApprovalPresenterRows, AreTheModelsListInArrivalOrder) {
-  ApprovalList list(ApprovalKind::kSpeak);
-  const ApprovalKeys keys{"1:2", "1:3", "2:9"};
-  EXPECT_EQ(list.rows(keys), (std::vector<size_t>{0, 1, 2}));
-  EXPECT_EQ(list.rowCount({}), 0u);
-}
-
-TEST(ApprovalPresenterRows, ARowAnsweredAloneLeavesTheRowsAndMapsTheOthers) {
-  ApprovalList list(ApprovalKind::kSpeak);
-  const ApprovalKeys keys{"1:2", "1:3", "2:9"};
-  ASSERT_TRUE(list.answerRow(keys, 0));
-  EXPECT_EQ(list.rows(keys), (std::vector<size_t>{1, 2}));
-  // Row 1 now is the model's third entry.
-  EXPECT_EQ(list.modelIndexOfRow(keys, 1), std::optional<size_t>(2));
-  EXPECT_EQ(list.modelIndexOfRow(keys, 2), std::nullopt);
-  EXPECT_TRUE(list.hasAnsweredRows(keys));
-  // Past the rows: nothing answered.
-  EXPECT_FALSE(list.answerRow(keys, 2));
-  ASSERT_TRUE(list.answerRow(keys, 1));
-  EXPECT_EQ(list.rows(keys), (std::vector<size_t>{1}));
-}
-
-TEST(ApprovalPresenterRows, ANewRequestAfterAnAnswerIsARow) {
-  ApprovalList list(ApprovalKind::kCooperation);
-  ASSERT_TRUE(list.answerRow({"2001", "2002"}, 1));
-  // A later arrival lists the model's entries that are not answered.
-  EXPECT_EQ(list.rows({"2001", "2002", "2003"}), (std::vector<size_t>{0, 2}));
-}
-
-TEST(ApprovalPresenterRows, AnsweredKeysGoWithTheModelsEntries) {
-  ApprovalList list(ApprovalKind::kChair);
-  ASSERT_TRUE(list.answerRow({"1:2", "1:3"}, 0));
-  // The model emptied its list (an accept): the same terminal asks again.
-  EXPECT_EQ(list.rows({}), std::vector<size_t>{});
-  EXPECT_FALSE(list.hasAnsweredRows({}));
-  EXPECT_EQ(list.rows({"1:2"}), (std::vector<size_t>{0}));
-}
-
-TEST(ApprovalPresenterRows, SettledForgetsTheAnswers) {
-  ApprovalList list(ApprovalKind::kSpeak);
-  const ApprovalKeys keys{"1:2", "1:3"};
-  ASSERT_TRUE(list.answerRow(keys, 0));
-  list.settled();
-  EXPECT_EQ(list.rows(keys), (std::vector<size_t>{0, 1}));
-}
-
 // ---- the time-out
 
 TEST(ApprovalPresenterTimeout, EveryRequestStartsTheMinuteAgain) {

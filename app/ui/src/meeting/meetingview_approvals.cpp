@@ -25,29 +25,9 @@ namespace orbui {
 
 namespace meetingview_approvals_local {
 
-// A requester's key: the terminal (MCU id and terminal id).
-std::string approvalMemberKey(const orb::MeetingMemberData& member) {
-  return std::to_string(member.mcuId()) + ":" + std::to_string(member.terminalId());
-}
-
 QString approvalMemberName(const orb::MeetingMemberData& member) {
   const std::string name = member.nameText().empty() ? member.e164Text() : member.nameText();
   return QString::fromStdString(name);
-}
-
-std::vector<std::string> approvalMemberKeys(const std::vector<orb::MeetingMemberDataPtr>& list) {
-  std::vector<std::string> keys;
-  keys.reserve(list.size());
-  for (const orb::MeetingMemberDataPtr& m : list) keys.push_back(m ? approvalMemberKey(*m) : std::string());
-  return keys;
-}
-
-// A cooperation requester's key: its number.
-std::vector<std::string> approvalUserKeys(const std::vector<orb::DcsUserInfoDataPtr>& list) {
-  std::vector<std::string> keys;
-  keys.reserve(list.size());
-  for (const orb::DcsUserInfoDataPtr& u : list) keys.push_back(u ? u->e164Text() : std::string());
-  return keys;
 }
 
 QString approvalUserName(const orb::DcsUserInfoData& user) {
@@ -62,10 +42,8 @@ int64_t approvalNowMs() { return orb::Clock::instance().nowMs(); }
 
 }  // namespace meetingview_approvals_local
 
-using meetingview_approvals_local::approvalMemberKeys;
 using meetingview_approvals_local::approvalMemberName;
 using meetingview_approvals_local::approvalNowMs;
-using meetingview_approvals_local::approvalUserKeys;
 using meetingview_approvals_local::approvalUserName;
 
 void MeetingViewController::applySpeakerResultMessage(bool accepted) {
@@ -81,30 +59,18 @@ std::function<QStringList()> MeetingViewController::approvalRowSource(int32_t ki
     if (self == nullptr) return names;
     const std::shared_ptr<orb::MeetingModel> model = self->meetingModel();
     if (kind == static_cast<int32_t>(meetingpresenters::ApprovalKind::kCooperation)) {
-      const std::vector<orb::DcsUserInfoDataPtr> users = model->applyCooperationMemberArray();
-      for (size_t i : self->sharingArea().cooperation.rows(approvalUserKeys(users)))
-        names << approvalUserName(*users[i]);
+      for (const orb::DcsUserInfoDataPtr& user : model->applyCooperationMemberArray()) {
+        if (user) names << approvalUserName(*user);
+      }
       return names;
     }
     const bool chair = kind == static_cast<int32_t>(meetingpresenters::ApprovalKind::kChair);
-    const std::vector<orb::MeetingMemberDataPtr> members =
-        chair ? model->applyChairMemberArray() : model->applySpeakMemberArray();
-    meetingpresenters::ApprovalList& list = chair ? self->sharingArea().chair : self->sharingArea().speak;
-    for (size_t i : list.rows(approvalMemberKeys(members))) names << approvalMemberName(*members[i]);
+    for (const orb::MeetingMemberDataPtr& member :
+         chair ? model->applyChairMemberArray() : model->applySpeakMemberArray()) {
+      if (member) names << approvalMemberName(*member);
+    }
     return names;
   };
-}
-
-std::vector<std::string> MeetingViewController::approvalKeys(int32_t kind) const {
-  switch (static_cast<meetingpresenters::ApprovalKind>(kind)) {
-    case meetingpresenters::ApprovalKind::kChair:
-      return approvalMemberKeys(meetingModel_->applyChairMemberArray());
-    case meetingpresenters::ApprovalKind::kSpeak:
-      return approvalMemberKeys(meetingModel_->applySpeakMemberArray());
-    case meetingpresenters::ApprovalKind::kCooperation:
-      return approvalUserKeys(meetingModel_->applyCooperationMemberArray());
-  }
-  return {};
 }
 
 // ---------------------------------------------------------------- arrivals
@@ -139,9 +105,17 @@ void MeetingViewController::stopApprovalTimer(int32_t kind) {
   }
 }
 
+// Open: the panel stands in its window and the window is shown. A panel whose
+// window the chair closed by its close button is shown anew, so a later
+// request is not listed out of sight.
+bool MeetingViewController::approvalPanelIsOpen(QWidget* panelView, int32_t kind) const {
+  auto* panel = qobject_cast<ApprovalPanelViewController*>(panelView);
+  return panel != nullptr && panel->isViewInSuperview() && approvalPanelWindow(kind) != nullptr;
+}
+
 void MeetingViewController::receiveApplySpeakWithName(const QString& /*name*/, bool /*isAddMember*/) {
   if (approveSpeakerViewController == nullptr) return;
-  if (approveSpeakerViewController->isViewInSuperview()) {
+  if (approvalPanelIsOpen(approveSpeakerViewController, static_cast<int32_t>(meetingpresenters::ApprovalKind::kSpeak))) {
     approveSpeakerViewController->initViewWithApplySpeakerArray(
         approvalRowSource(static_cast<int32_t>(meetingpresenters::ApprovalKind::kSpeak)));
   } else {
@@ -152,7 +126,7 @@ void MeetingViewController::receiveApplySpeakWithName(const QString& /*name*/, b
 
 void MeetingViewController::receiveApplyChairWithName(const QString& /*name*/, bool /*isAddMember*/) {
   if (approveManagerViewController == nullptr) return;
-  if (approveManagerViewController->isViewInSuperview()) {
+  if (approvalPanelIsOpen(approveManagerViewController, static_cast<int32_t>(meetingpresenters::ApprovalKind::kChair))) {
     approveManagerViewController->initViewWithApplyManagerArray(
         approvalRowSource(static_cast<int32_t>(meetingpresenters::ApprovalKind::kChair)));
   } else {
@@ -163,7 +137,7 @@ void MeetingViewController::receiveApplyChairWithName(const QString& /*name*/, b
 
 void MeetingViewController::receiveApplyCooperationWithName(const QString& /*name*/, bool /*isAddMember*/) {
   if (approveOperaterViewController == nullptr) return;
-  if (approveOperaterViewController->isViewInSuperview()) {
+  if (approvalPanelIsOpen(approveOperaterViewController, static_cast<int32_t>(meetingpresenters::ApprovalKind::kCooperation))) {
     approveOperaterViewController->initViewWithApplyOperaterArray(
         approvalRowSource(static_cast<int32_t>(meetingpresenters::ApprovalKind::kCooperation)));
   } else {
@@ -230,24 +204,18 @@ void MeetingViewController::showApproveOperaterView() {
 void MeetingViewController::applySpeakerApproveAtIndex(uint64_t index, bool agree) {
   meetingLog(QStringLiteral("applySpeakerApproveAtIndex index = %1").arg(index));
   constexpr int32_t kind = static_cast<int32_t>(meetingpresenters::ApprovalKind::kSpeak);
-  const std::vector<std::string> keys = approvalKeys(kind);
   if (agree) {
-    // The model makes that member the speaker and empties the list; a row
+    // The model makes that member the speaker and empties the list; an index
     // past the list names nobody (nothing sent, the list emptied all the
     // same).
-    const std::optional<size_t> modelIndex = sharingArea().speak.modelIndexOfRow(keys, static_cast<size_t>(index));
-    meetingModel_->acceptApplySpeakAtIndex(modelIndex.value_or(keys.size()));
-    sharingArea().speak.settled();
+    meetingModel_->acceptApplySpeakAtIndex(index);
     stopApprovalTimer(kind);
     if (approveSpeakerViewController != nullptr) approveSpeakerViewController->closeApproveSpeakerView();
     return;
   }
   // A refusal sends nothing: the requester learns of it from its own
   // time-out.
-  sharingArea().speak.answerRow(keys, static_cast<size_t>(index));
-  if (sharingArea().speak.rowCount(keys) == 0) {
-    meetingModel_->rejectAllApplySpeak();
-    sharingArea().speak.settled();
+  if (meetingModel_->removeApplySpeakMemberAtIndex(index) == 0) {
     stopApprovalTimer(kind);
     if (approveSpeakerViewController != nullptr) approveSpeakerViewController->closeApproveSpeakerView();
   }
@@ -256,11 +224,8 @@ void MeetingViewController::applySpeakerApproveAtIndex(uint64_t index, bool agre
 void MeetingViewController::applyManagerApproveAtIndex(uint64_t index, bool agree) {
   meetingLog(QStringLiteral("applyManagerApproveAtIndex index = %1").arg(index));
   constexpr int32_t kind = static_cast<int32_t>(meetingpresenters::ApprovalKind::kChair);
-  const std::vector<std::string> keys = approvalKeys(kind);
   if (agree) {
-    const std::optional<size_t> modelIndex = sharingArea().chair.modelIndexOfRow(keys, static_cast<size_t>(index));
-    meetingModel_->acceptApplyChairAtIndex(modelIndex.value_or(keys.size()));
-    sharingArea().chair.settled();
+    meetingModel_->acceptApplyChairAtIndex(index);
     stopApprovalTimer(kind);
     if (approveManagerViewController != nullptr) approveManagerViewController->closeApproveManagerView();
     if (approveOperaterViewController != nullptr && approveOperaterViewController->isViewInSuperview()) {
@@ -268,10 +233,7 @@ void MeetingViewController::applyManagerApproveAtIndex(uint64_t index, bool agre
     }
     return;
   }
-  sharingArea().chair.answerRow(keys, static_cast<size_t>(index));
-  if (sharingArea().chair.rowCount(keys) == 0) {
-    meetingModel_->rejectApplyChair();
-    sharingArea().chair.settled();
+  if (meetingModel_->removeApplyChairMemberAtIndex(index) == 0) {
     stopApprovalTimer(kind);
     if (approveManagerViewController != nullptr) approveManagerViewController->closeApproveManagerView();
   }
@@ -279,23 +241,15 @@ void MeetingViewController::applyManagerApproveAtIndex(uint64_t index, bool agre
 
 void MeetingViewController::applyOperaterApproveAtIndex(uint64_t index, bool agree) {
   meetingLog(QStringLiteral("applyOperaterApproveAtIndex index = %1").arg(index));
-  const std::vector<std::string> keys =
-      approvalKeys(static_cast<int32_t>(meetingpresenters::ApprovalKind::kCooperation));
-  // The answer goes out for that member; the model keeps its list.
-  if (const std::optional<size_t> modelIndex =
-          sharingArea().cooperation.modelIndexOfRow(keys, static_cast<size_t>(index))) {
-    if (agree) {
-      meetingModel_->acceptApplyCooperationAtIndex(*modelIndex);
-    } else {
-      meetingModel_->rejectApplyCooperationAtIndex(*modelIndex);
-    }
-    sharingArea().cooperation.answerRow(keys, static_cast<size_t>(index));
+  // The answer goes out for that member (none past the list), then the
+  // member leaves the list.
+  if (agree) {
+    meetingModel_->acceptApplyCooperationAtIndex(index);
+  } else {
+    meetingModel_->rejectApplyCooperationAtIndex(index);
   }
-  if (sharingArea().cooperation.rowCount(keys) == 0) {
-    // Every one answered: the model's list goes without another answer.
-    if (!keys.empty()) meetingModel_->acceptApplyCooperationWithIndexArray({});
-    sharingArea().cooperation.settled();
-    if (approveOperaterViewController != nullptr) approveOperaterViewController->closeApproveOperaterView();
+  if (meetingModel_->removeApplyCooperationMemberAtIndex(index) == 0 && approveOperaterViewController != nullptr) {
+    approveOperaterViewController->closeApproveOperaterView();
   }
 }
 
@@ -304,7 +258,6 @@ void MeetingViewController::applyOperaterApproveAtIndex(uint64_t index, bool agr
 void MeetingViewController::rejectAllApplySpeaker() {
   meetingLog(QStringLiteral("rejectAllApplySpeaker"));
   meetingModel_->rejectAllApplySpeak();
-  sharingArea().speak.settled();
   stopApprovalTimer(static_cast<int32_t>(meetingpresenters::ApprovalKind::kSpeak));
   if (approveSpeakerViewController != nullptr) approveSpeakerViewController->closeApproveSpeakerView();
 }
@@ -312,24 +265,15 @@ void MeetingViewController::rejectAllApplySpeaker() {
 void MeetingViewController::rejectAllApplyManager() {
   meetingLog(QStringLiteral("rejectAllApplyManager"));
   meetingModel_->rejectApplyChair();
-  sharingArea().chair.settled();
   stopApprovalTimer(static_cast<int32_t>(meetingpresenters::ApprovalKind::kChair));
   if (approveManagerViewController != nullptr) approveManagerViewController->closeApproveManagerView();
 }
 
 void MeetingViewController::rejectAllApplyOperater() {
   meetingLog(QStringLiteral("rejectAllApplyOperater"));
-  const std::vector<std::string> keys =
-      approvalKeys(static_cast<int32_t>(meetingpresenters::ApprovalKind::kCooperation));
-  if (!sharingArea().cooperation.hasAnsweredRows(keys)) {
-    meetingModel_->rejectAllApplyCooperation();
-  } else {
-    // Some were answered one by one already: the refusal goes to the others
-    // only (an accepted member is never refused afterwards).
-    for (size_t i : sharingArea().cooperation.rows(keys)) meetingModel_->rejectApplyCooperationAtIndex(i);
-    meetingModel_->acceptApplyCooperationWithIndexArray({});
-  }
-  sharingArea().cooperation.settled();
+  // The members answered one by one have left the list already: the refusal
+  // reaches the unanswered only, and the model empties the list.
+  meetingModel_->rejectAllApplyCooperation();
   if (approveOperaterViewController != nullptr) approveOperaterViewController->closeApproveOperaterView();
 }
 

@@ -498,20 +498,14 @@ void MeetingViewController::resetSharingState() {
   isActiveStopSharing = false;
   SharingAreaState& area = sharingArea();
   area.desktopCaptureStarted = false;
-  for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) {
-    list->settled();
-    list->stopTimeout();
-  }
+  for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) list->stopTimeout();
 }
 
 void MeetingViewController::layoutSharingViews() {}
 
 void MeetingViewController::clearSharingState() {
   SharingAreaState& area = sharingArea();
-  for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) {
-    list->settled();
-    list->stopTimeout();
-  }
+  for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) list->stopTimeout();
   // The approval panels go with the meeting (the next one shows them anew).
   if (approveSpeakerViewController != nullptr && approveSpeakerViewController->isViewInSuperview()) {
     approveSpeakerViewController->closeApproveSpeakerView();

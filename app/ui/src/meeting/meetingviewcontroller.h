@@ -803,10 +803,10 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   QRect sharingScreenFrame() const;
   void placeRecStatusViewOnSharingToolbar();
   void showPrivacyAlert(const char* name, const QString& message, const QString& templateText, void (*openSettings)());
-  // The rows of the approval panel of the kind, read at each reload; the
-  // keys of the model's list of the kind.
+  // The rows of the approval panel of the kind (the model's list), read at
+  // each reload.
   std::function<QStringList()> approvalRowSource(int32_t kind);
-  std::vector<std::string> approvalKeys(int32_t kind) const;
+  bool approvalPanelIsOpen(QWidget* panel, int32_t kind) const;
   void restartApprovalTimer(int32_t kind);
   void stopApprovalTimer(int32_t kind);
   void showApprovalPanel(QWidget* panel, int32_t kind);

@@ -1,22 +1,16 @@
 #pragma once
-// The chair's approval lists and their time-outs, the requesting side's
-// apply-to-speak rules, and where the approval panel stands. Plain values:
-// the window passes the model's lists as keys and the clock's time in ms.
+// The chair's approval time-outs, the requesting side's apply-to-speak
+// rules, and where the approval panel stands. Plain values: times in ms
+// passed by the caller.
 //
 // Requests to speak and for the chair are held by the meeting model, one
-// entry per terminal, in arrival order. The chair's panel lists them; a row
-// the chair refuses on its own leaves the panel at once while the model's
-// list keeps it until the whole list is settled (the model empties it on an
-// accept, on a refusal of all, or here when the last row went). An
-// ApprovalList is that difference: the rows are the model's keys without the
-// ones answered one by one.
+// entry per terminal, in arrival order; the chair's panel lists the model's
+// entries as they are. An unanswered kind is dropped a minute after its
+// latest request: ApprovalList keeps that time-out.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace meetingpresenters {
 
@@ -43,7 +37,7 @@ struct ApprovalRect {
 // screen or while this terminal shares.
 ApprovalRect approvalPanelFrame(const ApprovalRect& window, const ApprovalRect& screen, bool fullScreen, bool sharing);
 
-// One kind's pending requests as the chair's panel shows them.
+// One kind's pending requests' time-out.
 class ApprovalList {
  public:
   explicit ApprovalList(ApprovalKind kind) : kind_(kind) {}
@@ -52,21 +46,6 @@ class ApprovalList {
   // Requests to speak and for the chair time out; cooperation ones wait.
   bool hasTimeout() const { return kind_ != ApprovalKind::kCooperation; }
 
-  // The model's indices of the rows, in the model's order (the answered
-  // keys no longer in the model's list are forgotten).
-  std::vector<size_t> rows(const std::vector<std::string>& modelKeys);
-  size_t rowCount(const std::vector<std::string>& modelKeys) { return rows(modelKeys).size(); }
-  // The model's index of row `row` (none past the rows).
-  std::optional<size_t> modelIndexOfRow(const std::vector<std::string>& modelKeys, size_t row);
-  // Row `row` was answered on its own: it leaves the rows. False past them.
-  bool answerRow(const std::vector<std::string>& modelKeys, size_t row);
-  // Whether some entry of the model's list is answered already (then the
-  // model's list is longer than the rows).
-  bool hasAnsweredRows(const std::vector<std::string>& modelKeys);
-  // The model's list was emptied: nothing is answered any more.
-  void settled();
-
-  // ---- the time-out (speak and chair)
   // A request arrived at now: the time-out starts again (none for
   // cooperation).
   void requestArrived(int64_t nowMs);
@@ -79,10 +58,7 @@ class ApprovalList {
   bool isDue(int64_t nowMs) const { return deadlineMs_.has_value() && nowMs >= *deadlineMs_; }
 
  private:
-  void forgetGone(const std::vector<std::string>& modelKeys);
-
   ApprovalKind kind_;
-  std::set<std::string> answered_;
   std::optional<int64_t> deadlineMs_;
 };
 

@@ -562,6 +562,11 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void acceptApplyCooperationWithIndexArray(const std::vector<uint64_t>& indices);
   void acceptAllApplyCooperation();
   void rejectAllApplyCooperation();
+  // Remove entry index of the request list (nothing is sent; an index past
+  // the list removes nothing). Each answers the entries left.
+  size_t removeApplySpeakMemberAtIndex(uint64_t index);
+  size_t removeApplyChairMemberAtIndex(uint64_t index);
+  size_t removeApplyCooperationMemberAtIndex(uint64_t index);
   bool getMemberIsMuteByMcuId(uint32_t mcuId, uint32_t terId) const;
   bool geMemberIsAudioOnlyByMcuId(uint32_t mcuId, uint32_t terId) const;
   std::string getFirstMembertNameWithNotMute() const;
