@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -140,10 +139,13 @@ TEST_F(MeetingApprovalsTest, ThreeRequestsOneListAgreeingToTheSecondMakesItSpeak
   AskToSpeak(4);
   ASSERT_TRUE(SpeakPanel()->isViewInSuperview());
   ASSERT_NE(SpeakWindow(), nullptr);
-  EXPECT_EQ(SpeakPanel()->rowNames(), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
+  EXPECT_EQ(SpeakPanel()->rowNames(),
+            (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
   // One panel for all: shown once, filled again at each later request.
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 1")), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 3")), 1);
+  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 1")),
+            1);
+  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 3")),
+            1);
   EXPECT_EQ(Answers(), 0);
 
   ClearPosted();
@@ -404,12 +406,14 @@ TEST_F(MeetingApprovalsTest, AnUnansweredOwnRequestEndsWithTheRefusalAfterAMinut
   EXPECT_EQ(ApprovalsCountIn(testing::internal::GetCapturedStderr(), "管理方拒绝了您的发言申请"), 0);
   testing::internal::CaptureStderr();
   advance(1);
-  EXPECT_EQ(ApprovalsCountIn(testing::internal::GetCapturedStderr(),
-                             "showAlertView alertString = 管理方拒绝了您的发言申请"),
-            1);
+  EXPECT_EQ(
+      ApprovalsCountIn(testing::internal::GetCapturedStderr(), "showAlertView alertString = 管理方拒绝了您的发言申请"),
+      1);
   EXPECT_FALSE(view->isApplyingSpeaker);
   EXPECT_EQ(view->applySpeakerTimer, nullptr);
-  EXPECT_GE(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplyButtonStateIsNormal 1")), 1);
+  EXPECT_GE(orbui::standins::countOf(
+                QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplyButtonStateIsNormal 1")),
+            1);
 }
 
 TEST_F(MeetingApprovalsTest, AMixHidesTheApplyControlOnBothBars) {
@@ -417,7 +421,9 @@ TEST_F(MeetingApprovalsTest, AMixHidesTheApplyControlOnBothBars) {
   detail->setMixType(1);
   view->displayApplySpeakerViewState();
   EXPECT_FALSE(orbui::MeetingSharingViewController::shareInstance()->isApplySpeakerShown());
-  EXPECT_GE(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplySpeakerView 0 0")), 1);
+  EXPECT_GE(orbui::standins::countOf(
+                QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplySpeakerView 0 0")),
+            1);
   detail->setMixType(0);
   view->displayApplySpeakerViewState();
   EXPECT_TRUE(orbui::MeetingSharingViewController::shareInstance()->isApplySpeakerShown());

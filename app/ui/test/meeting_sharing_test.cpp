@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <array>
 #include <cstring>
 #include <memory>
@@ -141,11 +140,29 @@ TEST_F(MeetingSharingTest, TheShareButtonAsksFirstOrSaysWhyNot) {
   const SharingPromptCase cases[] = {
       {"an audience member", true, 1, false, false, QStringLiteral("您当前是观看方，暂无权限。"), {}, {}},
       {"only the speaker may share", false, 0, false, false, QStringLiteral("当前只有发言人可以发起共享"), {}, {}},
-      {"the speaker where only the speaker may", false, 0, true, false, {},
-       QStringLiteral("正在准备共享您的屏幕，请注意保护个人敏感信息"), QStringLiteral("共享")},
-      {"anyone where everyone may", false, 2, false, false, {},
-       QStringLiteral("正在准备共享您的屏幕，请注意保护个人敏感信息"), QStringLiteral("共享")},
-      {"while another share is shown", false, 1, true, true, {}, QStringLiteral("正在接收桌面共享，您是否要继续？"),
+      {"the speaker where only the speaker may",
+       false,
+       0,
+       true,
+       false,
+       {},
+       QStringLiteral("正在准备共享您的屏幕，请注意保护个人敏感信息"),
+       QStringLiteral("共享")},
+      {"anyone where everyone may",
+       false,
+       2,
+       false,
+       false,
+       {},
+       QStringLiteral("正在准备共享您的屏幕，请注意保护个人敏感信息"),
+       QStringLiteral("共享")},
+      {"while another share is shown",
+       false,
+       1,
+       true,
+       true,
+       {},
+       QStringLiteral("正在接收桌面共享，您是否要继续？"),
        QStringLiteral("确定")},
   };
   auto detail = model->meetingDetailData();
@@ -536,12 +553,9 @@ TEST_F(MeetingSharingTest, TheBadgeFollowsPauseAndContinue) {
   drain();
   ASSERT_TRUE(badge->recordIsWorking());
   const SharingBadgeCase cases[] = {
-      {2, false, QStringLiteral("00:00:00"), true},
-      {2, true, QStringLiteral("录像暂停"), true},
-      {3, false, QStringLiteral("录像暂停"), true},
-      {3, true, QStringLiteral("00:00:00"), true},
-      {1, false, QStringLiteral("00:00:00"), true},
-      {1, true, QStringLiteral("00:00:00"), false},
+      {2, false, QStringLiteral("00:00:00"), true}, {2, true, QStringLiteral("录像暂停"), true},
+      {3, false, QStringLiteral("录像暂停"), true}, {3, true, QStringLiteral("00:00:00"), true},
+      {1, false, QStringLiteral("00:00:00"), true}, {1, true, QStringLiteral("00:00:00"), false},
   };
   for (const SharingBadgeCase& c : cases) {
     model->recordStateChangeBlock_.raise(c.action, c.success);
@@ -549,6 +563,19 @@ TEST_F(MeetingSharingTest, TheBadgeFollowsPauseAndContinue) {
     EXPECT_EQ(badge->statusText(), c.shown) << c.action << " " << c.success;
     EXPECT_EQ(badge->recordIsWorking(), c.working) << c.action << " " << c.success;
   }
+}
+
+// A recording reported while sharing puts the badge on the sharing toolbar.
+TEST_F(MeetingSharingTest, ARecordingReportedWhileSharingShowsTheBadgeOnTheToolbar) {
+  auto* badge = RecStatusViewController::shareInstance();
+  StartSharing();
+  model->meetingDetailData()->setRecordType(1);
+  model->recordInfomationChangeBlock_.raise(true);
+  drain();
+  EXPECT_EQ(badge->parentWidget(), Sharing());
+  EXPECT_EQ(badge->pos(), QPoint(70, 108 - 24));
+  EXPECT_TRUE(view->meetingSharingPanel->mask().contains(badge->geometry().center()));
+  EXPECT_TRUE(Sharing()->isRecording());
 }
 
 TEST_F(MeetingSharingTest, StoppingWithoutARecordingDoesNothing) {

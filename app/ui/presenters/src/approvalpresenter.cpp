@@ -4,8 +4,7 @@
 
 namespace meetingpresenters {
 
-ApprovalRect approvalPanelFrame(const ApprovalRect& window, const ApprovalRect& screen, bool fullScreen,
-                                bool sharing) {
+ApprovalRect approvalPanelFrame(const ApprovalRect& window, const ApprovalRect& screen, bool fullScreen, bool sharing) {
   ApprovalRect frame;
   frame.width = kApprovalPanelWidth;
   frame.height = kApprovalPanelHeight;

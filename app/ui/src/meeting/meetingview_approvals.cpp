@@ -5,14 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-
 #include <chrono>
 
 #include "meeting/meetinglog.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
-#include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingview_sharingstate.h"
+#include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
@@ -83,7 +82,8 @@ std::function<QStringList()> MeetingViewController::approvalRowSource(int32_t ki
     const std::shared_ptr<orb::MeetingModel> model = self->meetingModel();
     if (kind == static_cast<int32_t>(meetingpresenters::ApprovalKind::kCooperation)) {
       const std::vector<orb::DcsUserInfoDataPtr> users = model->applyCooperationMemberArray();
-      for (size_t i : self->sharingArea().cooperation.rows(approvalUserKeys(users))) names << approvalUserName(*users[i]);
+      for (size_t i : self->sharingArea().cooperation.rows(approvalUserKeys(users)))
+        names << approvalUserName(*users[i]);
       return names;
     }
     const bool chair = kind == static_cast<int32_t>(meetingpresenters::ApprovalKind::kChair);
@@ -192,10 +192,10 @@ void MeetingViewController::showApprovalPanel(QWidget* panelView, int32_t kind) 
 
   QWidget* win = meetingWindow();
   const QRect windowFrame = win != nullptr ? win->geometry() : geometry();
-  const meetingpresenters::ApprovalRect frame = meetingpresenters::approvalPanelFrame(
-      meetingview_approvals_local::approvalRectOf(windowFrame),
-      meetingview_approvals_local::approvalRectOf(sharingScreenFrame()), isFullScreen,
-      meetingModel_->meetingDetailData()->isSharing());
+  const meetingpresenters::ApprovalRect frame =
+      meetingpresenters::approvalPanelFrame(meetingview_approvals_local::approvalRectOf(windowFrame),
+                                            meetingview_approvals_local::approvalRectOf(sharingScreenFrame()),
+                                            isFullScreen, meetingModel_->meetingDetailData()->isSharing());
   window->setGeometry(frame.x, frame.y, frame.width, frame.height);
   window->show();
   window->raise();
@@ -340,7 +340,8 @@ void MeetingViewController::displayApplySpeakerViewState() {
   const bool isSpeaker = detail->isSpeaker();
   const meetingpresenters::ApplySpeakerControlSteps steps = meetingpresenters::applySpeakerControlSteps(
       detail->mixType(), isSpeaker, applySpeakerTimer != nullptr, detail->isMute());
-  if (meetingTabbarViewController != nullptr) meetingTabbarViewController->showApplySpeakerView(steps.showApplyControl, isSpeaker);
+  if (meetingTabbarViewController != nullptr)
+    meetingTabbarViewController->showApplySpeakerView(steps.showApplyControl, isSpeaker);
   if (meetingSharingViewController != nullptr) {
     meetingSharingViewController->meetingSharingViewShowApplySpeakerView(steps.showApplyControl, isSpeaker);
   }
@@ -349,7 +350,8 @@ void MeetingViewController::displayApplySpeakerViewState() {
     isApplyingSpeaker = false;
     if (steps.unmute) {
       if (meetingTabbarViewController != nullptr) meetingTabbarViewController->showMeetingTabBarWithMute(false);
-      if (meetingSpeakerViewController != nullptr) meetingSpeakerViewController->setSpeakerMicrophoneStateWithIsMute(false);
+      if (meetingSpeakerViewController != nullptr)
+        meetingSpeakerViewController->setSpeakerMicrophoneStateWithIsMute(false);
       detail->setIsMute(false);
       meetingModel_->changeLocalMute(false);
     }

@@ -403,10 +403,7 @@ void MeetingViewController::handleRecordInfomationChange(bool isRecording) {
     }
   } else {
     recStatusViewController->removeFromSuperview();
-    if (recording && meetingSharingViewController != nullptr) {
-      recStatusViewController->addToView(meetingSharingViewController);
-      recStatusViewController->move(70, 108 - recStatusViewController->height());
-    }
+    if (recording && meetingSharingViewController != nullptr) placeRecStatusViewOnSharingToolbar();
   }
   refreshButton(recording);
   recStatusViewController->recordInfomationChange();

@@ -9,15 +9,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-
 #include <cmath>
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
-#include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingview_sharingstate.h"
+#include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting/rtcdevices.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
@@ -27,7 +26,6 @@
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
@@ -60,7 +58,10 @@ int sharingPageCount(size_t members) {
 template <class Window>
 void sharingLeaveFullScreen(Window* win) {
   if (win == nullptr) return;
-  if constexpr (requires { win->toggleFullScreen(); win->isInFullScreenState(); }) {
+  if constexpr (requires {
+                  win->toggleFullScreen();
+                  win->isInFullScreenState();
+                }) {
     if (win->isInFullScreenState()) win->toggleFullScreen();
   } else {
     win->showNormal();
@@ -84,17 +85,17 @@ bool privacySettingsCanOpen() { return false; }
 
 }  // namespace meetingview_sharing_local
 
-using meetingview_sharing_local::kRecBadgeWidth;
-using meetingview_sharing_local::kRecBadgeHeight;
-using meetingview_sharing_local::kRecBadgeSharingX;
-using meetingview_sharing_local::kRecBadgeSharingBottom;
-using meetingview_sharing_local::kSharingBorderWidth;
 using meetingview_sharing_local::kPrivacyAlertFirstButton;
 using meetingview_sharing_local::kPrivacyAlertSecondButton;
-using meetingview_sharing_local::sharingPageCount;
+using meetingview_sharing_local::kRecBadgeHeight;
+using meetingview_sharing_local::kRecBadgeSharingBottom;
+using meetingview_sharing_local::kRecBadgeSharingX;
+using meetingview_sharing_local::kRecBadgeWidth;
+using meetingview_sharing_local::kSharingBorderWidth;
 using meetingview_sharing_local::privacySettingsCanOpen;
 using meetingview_sharing_local::sharingLeaveFullScreen;
 using meetingview_sharing_local::sharingOpenQualityMonitor;
+using meetingview_sharing_local::sharingPageCount;
 
 QRect MeetingViewController::sharingScreenFrame() const {
   if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
@@ -107,47 +108,9 @@ QRect MeetingViewController::sharingScreenFrame() const {
 
 // ---------------------------------------------------------------- the conference's report
 
-void MeetingViewController::isSendingAssistantStream(bool isSending) {
-  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
-  meetingLog(QStringLiteral("isSendingAssistantStream %1").arg(isSending ? QStringLiteral("YES") : QStringLiteral("NO")));
-  if (isSending) {
-    int64_t delay = 0;
-    if (detail->isSpeakerViewStyle()) {
-      if (meetingModel_->isRtcPlayAssistantStream() && speakerViewCurrentPage != 0) {
-        speakerViewCurrentPage = 1;
-        topPageUpButtonClickAction();
-        delay = 300;
-      }
-    } else if (meetingModel_->isRtcPlayAssistantStream()) {
-      changeSpeakerStyleButtonClicked();
-      delay = 300;
-    }
-    if (delay > 0) {
-      afterDelayInMeeting(delay, [this] { startSharingAction(); });
-      return;
-    }
-    // At the main queue's next turn, while this meeting is still open.
-    std::weak_ptr<int> alive = alive_;
-    QPointer<MeetingViewController> self(this);
-    const uint64_t generation = meetingGeneration;
-    mtc::platform::MainQueue::async([alive, self, generation] {
-      if (alive.expired() || self == nullptr) return;
-      if (generation != self->meetingGeneration || self->isMeetingViewClosed) return;
-      self->startSharingAction();
-    });
-    return;
-  }
-  if (detail->isReceivingAssistantStream()) {
-    showAlertView(QStringLiteral("发送共享失败"));
-  } else if (!isActiveStopSharing) {
-    showAlertView(QStringLiteral("共享发送已停止"));
-  }
-  if (meetingSharingWindowController != nullptr) meetingSharingWindowController->closeWindow();
-  if (detail->isSharing()) {
-    if (meetingSharingPanel != nullptr) meetingSharingPanel->orderOut();
-    if (meetingSharingViewController != nullptr) meetingSharingViewController->stopSharingAction();
-  }
-}
+// The conference's report that this terminal's content stream goes out or
+// stopped: the notices' step (it starts the share, or closes its windows).
+void MeetingViewController::isSendingAssistantStream(bool isSending) { sendingAssistantStreamChanged(isSending); }
 
 // ---------------------------------------------------------------- the share button and its prompt
 
@@ -253,7 +216,8 @@ void MeetingViewController::startSharingAction() {
 
   // 6. a new panel for the sharing toolbar
   if (meetingSharingPanel != nullptr) {
-    if (meetingSharingViewController != nullptr && meetingSharingViewController->window() == meetingSharingPanel.data()) {
+    if (meetingSharingViewController != nullptr &&
+        meetingSharingViewController->window() == meetingSharingPanel.data()) {
       meetingSharingViewController->removeFromSuperview();
     }
     meetingSharingPanel->hide();
@@ -316,7 +280,8 @@ void MeetingViewController::startSharingAction() {
   // 13. a second later: is the share really going out?
   afterDelayInMeeting(1000, [this] {
     const std::shared_ptr<orb::MeetingDetailData> d = meetingModel_->meetingDetailData();
-    if (d->isReceivingAssistantStream() || !d->isSendingAssistantStream() || (d->isSharing() && !sharingArea().desktopCaptureStarted)) {
+    if (d->isReceivingAssistantStream() || !d->isSendingAssistantStream() ||
+        (d->isSharing() && !sharingArea().desktopCaptureStarted)) {
       showAlertView(QStringLiteral("发送共享失败"));
     }
   });
@@ -557,7 +522,8 @@ void MeetingViewController::clearSharingState() {
   if (approveOperaterViewController != nullptr && approveOperaterViewController->isViewInSuperview()) {
     approveOperaterViewController->closeApproveOperaterView();
   }
-  for (QPointer<MeetingExtendWindowController>* window : {&area.speakWindow, &area.chairWindow, &area.cooperationWindow}) {
+  for (QPointer<MeetingExtendWindowController>* window :
+       {&area.speakWindow, &area.chairWindow, &area.cooperationWindow}) {
     if (*window != nullptr) (*window)->hide();
   }
   if (area.privacyAlert != nullptr) area.privacyAlert->close();

@@ -64,9 +64,12 @@ void ApprovalPanelViewController::layoutRows() {
   for (int i = 0; i < rows.size(); ++i) {
     QWidget* row = rows[i];
     row->setGeometry(0, i * kRowHeight, w, kRowHeight);
-    if (auto* name = row->findChild<QLabel*>(QStringLiteral("nameLabel"))) name->setGeometry(16, 16, qMax(0, w - 200), 20);
-    if (auto* agree = row->findChild<QPushButton*>(QStringLiteral("agreeButton"))) agree->setGeometry(qMax(0, w - 176), 11, 72, 30);
-    if (auto* reject = row->findChild<QPushButton*>(QStringLiteral("rejectButton"))) reject->setGeometry(qMax(0, w - 96), 11, 72, 30);
+    if (auto* name = row->findChild<QLabel*>(QStringLiteral("nameLabel")))
+      name->setGeometry(16, 16, qMax(0, w - 200), 20);
+    if (auto* agree = row->findChild<QPushButton*>(QStringLiteral("agreeButton")))
+      agree->setGeometry(qMax(0, w - 176), 11, 72, 30);
+    if (auto* reject = row->findChild<QPushButton*>(QStringLiteral("rejectButton")))
+      reject->setGeometry(qMax(0, w - 96), 11, 72, 30);
   }
 }
 
@@ -146,7 +149,8 @@ void ApproveSpeakerViewController::rejectAll() {
   if (delegate() != nullptr) delegate()->rejectAllApplySpeaker();
 }
 
-ApproveManagerViewController::ApproveManagerViewController() : ApprovalPanelViewController(QStringLiteral("管理权申请")) {
+ApproveManagerViewController::ApproveManagerViewController()
+    : ApprovalPanelViewController(QStringLiteral("管理权申请")) {
   setObjectName(QStringLiteral("ApproveManagerViewController"));
 }
 void ApproveManagerViewController::initViewWithApplyManagerArray(RowSource rows) {
@@ -160,7 +164,8 @@ void ApproveManagerViewController::rejectAll() {
   if (delegate() != nullptr) delegate()->rejectAllApplyManager();
 }
 
-ApproveOperaterViewController::ApproveOperaterViewController() : ApprovalPanelViewController(QStringLiteral("协作申请")) {
+ApproveOperaterViewController::ApproveOperaterViewController()
+    : ApprovalPanelViewController(QStringLiteral("协作申请")) {
   setObjectName(QStringLiteral("ApproveOperaterViewController"));
 }
 void ApproveOperaterViewController::initViewWithApplyOperaterArray(RowSource rows) {

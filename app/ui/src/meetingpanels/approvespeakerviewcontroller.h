@@ -3,7 +3,6 @@
 
 #include <QPointer>
 #include <QStringList>
-
 #include <functional>
 
 #include "meetingpanels/standinpanel.h"

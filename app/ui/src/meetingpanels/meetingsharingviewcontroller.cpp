@@ -13,8 +13,8 @@ QString sharingFlag(bool value) { return value ? QStringLiteral("1") : QStringLi
 // A floating window of the share: on top of everything, never focused, no
 // frame, a clear background.
 void makeSharingWindow(QWidget* window, bool transparentForInput) {
-  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::X11BypassWindowManagerHint;
   if (transparentForInput) flags |= Qt::WindowTransparentForInput;
   window->setWindowFlags(flags);
   window->setAttribute(Qt::WA_TranslucentBackground, true);
@@ -71,7 +71,8 @@ void MeetingSharingViewController::initTabbarWithIsMute(bool mute, bool quiet, b
   isMute_ = mute;
   isQuiet_ = quiet;
   isCameraOff_ = cameraOff;
-  logCall("initTabbarWithIsMute", QStringLiteral("%1 %2 %3").arg(sharingFlag(mute), sharingFlag(quiet), sharingFlag(cameraOff)));
+  logCall("initTabbarWithIsMute",
+          QStringLiteral("%1 %2 %3").arg(sharingFlag(mute), sharingFlag(quiet), sharingFlag(cameraOff)));
 }
 
 void MeetingSharingViewController::setExistCamera(bool exists) {
@@ -90,7 +91,8 @@ void MeetingSharingViewController::hideVideoListTableView() { logCall("hideVideo
 void MeetingSharingViewController::showVideoMeetingTabBarWithManager(bool manager, int64_t memberCount) {
   meetingMemberLabel->setText(manager ? QStringLiteral("与会方管理(%1)").arg(memberCount)
                                       : QStringLiteral("与会方(%1)").arg(memberCount));
-  logCall("showVideoMeetingTabBarWithManager", QStringLiteral("%1 %2").arg(sharingFlag(manager), QString::number(memberCount)));
+  logCall("showVideoMeetingTabBarWithManager",
+          QStringLiteral("%1 %2").arg(sharingFlag(manager), QString::number(memberCount)));
 }
 
 void MeetingSharingViewController::showVideoTabbarByRecordAndDataMeetingRight() {
@@ -100,7 +102,8 @@ void MeetingSharingViewController::showVideoTabbarByRecordAndDataMeetingRight() 
 void MeetingSharingViewController::meetingSharingViewShowApplySpeakerView(bool show, bool isSpeaker) {
   applySpeakerShown_ = show;
   applySpeakerLabel->setVisible(show);
-  logCall("meetingSharingViewShowApplySpeakerView", QStringLiteral("%1 %2").arg(sharingFlag(show), sharingFlag(isSpeaker)));
+  logCall("meetingSharingViewShowApplySpeakerView",
+          QStringLiteral("%1 %2").arg(sharingFlag(show), sharingFlag(isSpeaker)));
 }
 
 void MeetingSharingViewController::meetingSharingViewShowApplyButtonStateIsNormal(bool normal) {

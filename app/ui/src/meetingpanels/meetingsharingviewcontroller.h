@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QString>
-
 #include <cstdint>
 
 #include "meetingpanels/standinpanel.h"

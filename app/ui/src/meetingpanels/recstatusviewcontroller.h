@@ -5,7 +5,6 @@
 // of the model drive it.
 
 #include <QString>
-
 #include <cstdint>
 
 #include "meetingpanels/standinpanel.h"

@@ -96,8 +96,7 @@ struct ApplySpeakerControlSteps {
   bool granted = false;           // "发言申请成功", the request no longer pending
   bool unmute = false;            // the granted floor starts unmuted
 };
-ApplySpeakerControlSteps applySpeakerControlSteps(int32_t mixType, bool isSpeaker, bool ownRequestPending,
-                                                  bool isMute);
+ApplySpeakerControlSteps applySpeakerControlSteps(int32_t mixType, bool isSpeaker, bool ownRequestPending, bool isMute);
 
 // What this terminal's own refused or timed-out request to speak does.
 struct ApplySpeakerTimeoutSteps {
