@@ -567,9 +567,10 @@ void MeetingModel::startChangeMeetingNotify(const Note& /*note*/) {
 // ---- the own assistant stream
 
 void MeetingModel::setSendAssistantStream(int32_t on) {
-  // The client API of this stack has no entry that starts or stops sending
-  // the own assistant stream: the request is only logged.
-  logLine(formatText("MeetingModel setSendAssistantStream:%d (not sent: no such request)", int(on)));
+  // Starts (non-zero) or stops sending the own assistant stream; the
+  // conference's answer comes back as 2040.
+  logLine(formatText("MeetingModel setSendAssistantStream:%d", int(on)));
+  if (CConfCtrl* conf = confCtrl()) (void)conf->VideoAssStreamCmd(on != 0 ? TRUE : FALSE);
 }
 
 // ---- merging stream records into the played list
