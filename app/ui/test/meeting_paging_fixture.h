@@ -43,12 +43,9 @@ class MeetingPagingFixture : public MeetingWindowFixture {
   void SetUp() override {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    NewMeetingPage();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     model->setMyMeetingMemberId(TMtId_Api{kMeetingPagingLocalMcu, kMeetingPagingLocalTer});
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     OpenMeeting();
     if (HasFatalFailure()) return;
     advance(3'000);
@@ -58,8 +55,7 @@ class MeetingPagingFixture : public MeetingWindowFixture {
   }
   void TearDown() override {
     Notice()->dismissNow();
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
+    LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
 

@@ -41,17 +41,13 @@ class MeetingSetupTest : public MeetingWindowFixture {
   void SetUp() override {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    NewMeetingPage();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     orbui::standins::clearCalls();
     drain();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
+    LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
   // What the set-up's delayed steps ask of the conference.

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +32,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meeting_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
@@ -65,6 +68,21 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     orbui::MeetingViewController::setModelFactory(nullptr);
     ASSERT_EQ(window->meetingViewController, view);
     ASSERT_EQ(view->meetingModel().get(), probe);
+  }
+  // A fresh window and view as the meeting pages' tests start them: the
+  // toolbar's devices, the main screen at that frame, the run's speaker
+  // window hidden.
+  void NewMeetingPage(const QRect& mainScreen = QRect(0, 0, 1920, 1080)) {
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
+    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
+    window->setMainScreenFrameForTesting(mainScreen);
+    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
+  }
+  // The meeting is over and its window and view go (the end of a test).
+  void LeaveMeetingPage() {
+    orb::OrbModel::setIsInMeeting(false);
+    ReleaseWindow();
   }
   // The window and view go, the events they leave drained (a test whose
   // other pages hold the view's model lets them go first, then calls this).

@@ -6,7 +6,9 @@
 
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
@@ -56,7 +58,7 @@ void MeetingViewController::showVideoListButtonClicked() {
 void MeetingViewController::hideSmallVideoListTableView() {
   if (meetingModel_->meetingDetailData()->isSharing()) {
     // During a share the list is the sharing toolbar's.
-    standins::logCall(QStringLiteral("MeetingSharingViewController"), "hideVideoListTableView");
+    if (meetingSharingViewController != nullptr) meetingSharingViewController->hideVideoListTableView();
     return;
   }
   SmallVideoListViewController* list = smallVideoListViewController;
@@ -183,8 +185,9 @@ void MeetingViewController::changeVideoToFullScreenWithRow(int64_t row) {
   if (meetingModel_->meetingDetailData()->isSharing() || isFullScreen) return;
   changeSmallVideoToBigVideoWithRow(row);
   // The window first goes back to its standard size, then to full screen.
-  meetingFirstForm("setWindowToOriginalSize");
-  if (QWidget* win = meetingWindow()) win->showFullScreen();
+  setWindowToOriginalSize();
+  auto* win = qobject_cast<MeetingWindowController*>(meetingWindow());
+  if (win != nullptr && !win->isInFullScreenState()) win->toggleFullScreen();
 }
 
 // ---------------------------------------------------------------- the lock

@@ -1,8 +1,9 @@
 #pragma once
-// The meeting window on the program's Xvfb for the frame and key tests: the
-// real meeting model (orbmeetingtest::MeetingModelTest, its manual clock),
-// a fresh meeting window and view over it, and the user's pointer and keys
-// through XTest (meeting_x11_input.py).
+// The meeting window on the program's Xvfb for the frame, key and paging
+// tests: the real meeting model (orbmeetingtest::MeetingModelTest, its
+// manual clock), a fresh meeting window and view over it, and the user's
+// pointer, wheel and keys through XTest (meeting_x11_input.py; the toolbar's
+// hover test takes only the input).
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
