@@ -23,6 +23,7 @@
 #include <QRect>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meeting_fixture.h"
 #include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingrecords.h"
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
 
@@ -102,6 +104,21 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     drain();
     ASSERT_FALSE(view->isMeetingViewClosed);
     ClearPosted();
+  }
+  // c members as the model keeps them: the local terminal first
+  // (localMcu,localTer, "me"), then roomMcu,2 "terminal 2", roomMcu,3, ...
+  void SetMeetingMembers(int c, uint32_t localMcu, uint32_t localTer, uint32_t roomMcu) {
+    std::vector<orb::MeetingMemberDataPtr> members;
+    for (int i = 0; i < c; ++i) {
+      auto m = std::make_shared<orb::MeetingMemberData>();
+      const bool local = i == 0;
+      m->setMcuId(local ? localMcu : roomMcu);
+      m->setTerminalId(local ? localTer : static_cast<uint32_t>(i + 1));
+      m->setName(local ? std::string("me") : "terminal " + std::to_string(i + 1));
+      members.push_back(m);
+    }
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->meetingMemberArray_ = members;
   }
   // How often the bus carried a message of that name.
   int PostedCount(std::string_view name) {
