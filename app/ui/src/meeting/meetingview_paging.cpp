@@ -6,9 +6,7 @@
 
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
-#include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
-#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpanels/standinpanel.h"
@@ -58,7 +56,7 @@ void MeetingViewController::showVideoListButtonClicked() {
 void MeetingViewController::hideSmallVideoListTableView() {
   if (meetingModel_->meetingDetailData()->isSharing()) {
     // During a share the list is the sharing toolbar's.
-    if (meetingSharingViewController != nullptr) meetingSharingViewController->hideVideoListTableView();
+    standins::logCall(QStringLiteral("MeetingSharingViewController"), "hideVideoListTableView");
     return;
   }
   SmallVideoListViewController* list = smallVideoListViewController;
@@ -185,9 +183,8 @@ void MeetingViewController::changeVideoToFullScreenWithRow(int64_t row) {
   if (meetingModel_->meetingDetailData()->isSharing() || isFullScreen) return;
   changeSmallVideoToBigVideoWithRow(row);
   // The window first goes back to its standard size, then to full screen.
-  setWindowToOriginalSize();
-  auto* win = qobject_cast<MeetingWindowController*>(meetingWindow());
-  if (win != nullptr && !win->isInFullScreenState()) win->toggleFullScreen();
+  meetingFirstForm("setWindowToOriginalSize");
+  if (QWidget* win = meetingWindow()) win->showFullScreen();
 }
 
 // ---------------------------------------------------------------- the lock
