@@ -35,25 +35,13 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meeting_fixture.h"
+#include "meeting_window_devices.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
 
 namespace orbuitest {
-
-// The toolbar's devices: one microphone, one loudspeaker, one camera.
-class MeetingWindowDevices : public orbui::MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int) override { return 1; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    if (index != 0) return std::nullopt;
-    return std::string(type == 0 ? "Mic" : "Speaker");
-  }
-  int audioDeviceIndexWithType(int) override { return 0; }
-  std::vector<std::string> cameraCapturerDevices() override { return {"Camera"}; }
-  int cameraCapturerDeviceIndex() override { return 0; }
-};
 
 class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
  protected:

@@ -20,6 +20,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_fixture.h"
+#include "meeting_window_devices.h"
 #include "meeting_x11_fixture.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
@@ -54,19 +55,6 @@ class XTestInput {
   zurtest::PeerProcess script_;
 };
 
-// One microphone, one loudspeaker, one camera.
-class XTestWindowDevices : public orbui::MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int) override { return 1; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    if (index != 0) return std::nullopt;
-    return std::string(type == 0 ? "Mic" : "Speaker");
-  }
-  int audioDeviceIndexWithType(int) override { return 0; }
-  std::vector<std::string> cameraCapturerDevices() override { return {"Camera"}; }
-  int cameraCapturerDeviceIndex() override { return 0; }
-};
-
 class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
  protected:
   void SetUp() override {
@@ -81,7 +69,7 @@ class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
     view = orbui::OrbViewController::newInstance<orbui::MeetingViewController>();
     window = orbui::OrbMacWindowController::newInstance<orbui::MeetingWindowController>();
     orbui::MeetingViewController::setModelFactory(nullptr);
-    view->meetingTabbarViewController->setDevices(std::make_shared<XTestWindowDevices>());
+    view->meetingTabbarViewController->setDevices(std::make_shared<orbuitest::MeetingWindowDevices>());
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
   }
   void TearDown() override {
