@@ -30,12 +30,6 @@
 namespace orbuitest {
 namespace meeting_setup_test_local {
 
-// A terminal with a microphone and a loudspeaker, without a camera.
-class MeetingSetupNoCamera : public MeetingWindowDevices {
- public:
-  std::vector<std::string> cameraCapturerDevices() override { return {}; }
-};
-
 class MeetingSetupTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
@@ -104,9 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeetingSetupRateTest,
                          });
 
 TEST_F(MeetingSetupTest, ATerminalWithoutACameraTurnsItsCameraOffAtTheSetUp) {
-  // No camera on the bridge (and none through the bar's own port).
+  // No camera on the bridge.
   rtcDevices.cameras.clear();
-  view->meetingTabbarViewController->setDevices(std::make_shared<MeetingSetupNoCamera>());
   OpenMeeting();
   EXPECT_TRUE(view->isCameraOff);
 }

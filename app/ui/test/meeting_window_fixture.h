@@ -59,13 +59,12 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     ASSERT_EQ(window->meetingViewController, view);
     ASSERT_EQ(view->meetingModel().get(), probe);
   }
-  // A fresh window and view as the meeting pages' tests start them: the
-  // toolbar's devices, the main screen at that frame, the run's speaker
-  // window hidden.
+  // A fresh window and view as the meeting pages' tests start them (the
+  // toolbar reads the devices from rtcDevices): the main screen at that
+  // frame, the run's speaker window hidden.
   void NewMeetingPage(const QRect& mainScreen = QRect(0, 0, 1920, 1080)) {
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
     window->setMainScreenFrameForTesting(mainScreen);
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
   }
