@@ -20,11 +20,11 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_fixture.h"
-#include "meeting_window_devices.h"
 #include "meeting_x11_fixture.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
+#include "rtcdevices_double.h"
 #include "xvfb_display.h"
 #include "zurtest/peer_process.h"
 
@@ -69,7 +69,6 @@ class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
     view = orbui::OrbViewController::newInstance<orbui::MeetingViewController>();
     window = orbui::OrbMacWindowController::newInstance<orbui::MeetingWindowController>();
     orbui::MeetingViewController::setModelFactory(nullptr);
-    view->meetingTabbarViewController->setDevices(std::make_shared<orbuitest::MeetingWindowDevices>());
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
   }
   void TearDown() override {
@@ -134,6 +133,9 @@ class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
   orbui::MeetingViewController* view = nullptr;
   orbui::MeetingWindowController* window = nullptr;
   XTestInput input;
+  // The media bridge's devices for the window: one microphone "Mic", one
+  // loudspeaker "Speaker", one camera "Camera".
+  orbuitest::RtcDevicesDouble rtcDevices;
 };
 
 }  // namespace meetingx11input
