@@ -40,17 +40,13 @@ class MeetingActionsTest : public MeetingWindowFixture {
   void SetUp() override {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    NewMeetingPage();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     drain();
   }
   void TearDown() override {
     orb::OrbModel::setIsInFocusMode(false);
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
+    LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
   void ReleaseWindow() override {

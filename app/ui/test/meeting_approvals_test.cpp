@@ -71,11 +71,8 @@ class MeetingApprovalsTest : public MeetingWindowFixture {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
     orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingWindow();
+    NewMeetingPage();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     model->meetingDetailData()->setIsManager(true);
     model->meetingDetailData()->setE164(std::string("7000"));
     MeetingWindowFixture::OpenMeeting();
@@ -89,8 +86,7 @@ class MeetingApprovalsTest : public MeetingWindowFixture {
     ClearPosted();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
+    LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
 

@@ -29,7 +29,6 @@ class MeetingFrameTest : public MeetingWindowFixture {
     if (HasFatalFailure()) return;
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
     orbui::standins::clearCalls();
     screen = QGuiApplication::primaryScreen()->geometry();
   }

@@ -43,12 +43,9 @@ class MeetingPagingFixture : public MeetingWindowFixture {
   void SetUp() override {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    NewMeetingPage();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     model->setMyMeetingMemberId(TMtId_Api{kMeetingPagingLocalMcu, kMeetingPagingLocalTer});
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     OpenMeeting();
     if (HasFatalFailure()) return;
     advance(3'000);
@@ -58,25 +55,12 @@ class MeetingPagingFixture : public MeetingWindowFixture {
   }
   void TearDown() override {
     Notice()->dismissNow();
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
+    LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
 
   // c members: the local terminal first, then terminals 2, 3, ...
-  void SetMembers(int c) {
-    std::vector<orb::MeetingMemberDataPtr> members;
-    for (int i = 0; i < c; ++i) {
-      auto m = std::make_shared<orb::MeetingMemberData>();
-      const bool local = i == 0;
-      m->setMcuId(local ? kMeetingPagingLocalMcu : kMeetingPagingRoomMcu);
-      m->setTerminalId(local ? kMeetingPagingLocalTer : static_cast<uint32_t>(i + 1));
-      m->setName(local ? std::string("me") : "terminal " + std::to_string(i + 1));
-      members.push_back(m);
-    }
-    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
-    model->meetingMemberArray_ = members;
-  }
+  void SetMembers(int c) { SetMeetingMembers(c, kMeetingPagingLocalMcu, kMeetingPagingLocalTer, kMeetingPagingRoomMcu); }
   // A played stream of terminal 192,ter with a tile over the test's ring.
   orb::RtcStreamDataPtr Stream(uint32_t ter, bool assistant = false) {
     auto stream = std::make_shared<orb::RtcStreamData>();

@@ -44,16 +44,12 @@ class MeetingPanelsTest : public MeetingWindowFixture {
   void SetUp() override {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    NewMeetingPage(kPanelsScreen);
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
-    window->setMainScreenFrameForTesting(kPanelsScreen);
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     drain();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
+    LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
   void ReleaseWindow() override {

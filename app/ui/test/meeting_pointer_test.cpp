@@ -35,7 +35,6 @@ class MeetingPointerTest : public MeetingWindowFixture {
     if (HasFatalFailure()) return;
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
     orbui::standins::clearCalls();
     OpenMeeting();
     if (HasFatalFailure()) return;

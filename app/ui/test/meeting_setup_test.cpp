@@ -30,28 +30,18 @@
 namespace orbuitest {
 namespace meeting_setup_test_local {
 
-// A terminal with a microphone and a loudspeaker, without a camera.
-class MeetingSetupNoCamera : public MeetingWindowDevices {
- public:
-  std::vector<std::string> cameraCapturerDevices() override { return {}; }
-};
-
 class MeetingSetupTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    NewMeetingPage();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     orbui::standins::clearCalls();
     drain();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
+    LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
   // What the set-up's delayed steps ask of the conference.
@@ -108,9 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeetingSetupRateTest,
                          });
 
 TEST_F(MeetingSetupTest, ATerminalWithoutACameraTurnsItsCameraOffAtTheSetUp) {
-  // No camera on the bridge (and none through the bar's own port).
+  // No camera on the bridge.
   rtcDevices.cameras.clear();
-  view->meetingTabbarViewController->setDevices(std::make_shared<MeetingSetupNoCamera>());
   OpenMeeting();
   EXPECT_TRUE(view->isCameraOff);
 }

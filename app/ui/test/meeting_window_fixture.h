@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,25 +33,15 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meeting_fixture.h"
+#include "meeting_window_devices.h"
 #include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingrecords.h"
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
 
 namespace orbuitest {
-
-// The toolbar's devices: one microphone, one loudspeaker, one camera.
-class MeetingWindowDevices : public orbui::MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int) override { return 1; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    if (index != 0) return std::nullopt;
-    return std::string(type == 0 ? "Mic" : "Speaker");
-  }
-  int audioDeviceIndexWithType(int) override { return 0; }
-  std::vector<std::string> cameraCapturerDevices() override { return {"Camera"}; }
-  int cameraCapturerDeviceIndex() override { return 0; }
-};
 
 class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
  protected:
@@ -65,6 +58,20 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     orbui::MeetingViewController::setModelFactory(nullptr);
     ASSERT_EQ(window->meetingViewController, view);
     ASSERT_EQ(view->meetingModel().get(), probe);
+  }
+  // A fresh window and view as the meeting pages' tests start them (the
+  // toolbar reads the devices from rtcDevices): the main screen at that
+  // frame, the run's speaker window hidden.
+  void NewMeetingPage(const QRect& mainScreen = QRect(0, 0, 1920, 1080)) {
+    NewMeetingWindow();
+    if (HasFatalFailure()) return;
+    window->setMainScreenFrameForTesting(mainScreen);
+    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
+  }
+  // The meeting is over and its window and view go (the end of a test).
+  void LeaveMeetingPage() {
+    orb::OrbModel::setIsInMeeting(false);
+    ReleaseWindow();
   }
   // The window and view go, the events they leave drained (a test whose
   // other pages hold the view's model lets them go first, then calls this).
@@ -84,6 +91,21 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     drain();
     ASSERT_FALSE(view->isMeetingViewClosed);
     ClearPosted();
+  }
+  // c members as the model keeps them: the local terminal first
+  // (localMcu,localTer, "me"), then roomMcu,2 "terminal 2", roomMcu,3, ...
+  void SetMeetingMembers(int c, uint32_t localMcu, uint32_t localTer, uint32_t roomMcu) {
+    std::vector<orb::MeetingMemberDataPtr> members;
+    for (int i = 0; i < c; ++i) {
+      auto m = std::make_shared<orb::MeetingMemberData>();
+      const bool local = i == 0;
+      m->setMcuId(local ? localMcu : roomMcu);
+      m->setTerminalId(local ? localTer : static_cast<uint32_t>(i + 1));
+      m->setName(local ? std::string("me") : "terminal " + std::to_string(i + 1));
+      members.push_back(m);
+    }
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->meetingMemberArray_ = members;
   }
   // How often the bus carried a message of that name.
   int PostedCount(std::string_view name) {

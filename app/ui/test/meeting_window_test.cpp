@@ -70,18 +70,13 @@ class MeetingWindowTest : public MeetingWindowFixture {
   void SetUp() override {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    NewMeetingPage();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    // The speaker window is the run's one: hidden at every start.
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     orbui::standins::clearCalls();
     drain();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
+    LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
   void ReleaseWindow() override {

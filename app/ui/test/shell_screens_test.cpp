@@ -56,7 +56,6 @@ class ShellScreensTest : public orbuitest::MeetingWindowFixture {
     // The meeting window and view over this test's meeting model.
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<orbuitest::MeetingWindowDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     orbui::setShellLogObserver([this](const std::string& line) { log_.push_back(line); });
 

@@ -68,19 +68,7 @@ class VideoAreaTest : public MeetingWindowFixture {
   }
 
   // c members: the local terminal first, then terminals 2, 3, ...
-  void SetMembers(int c) {
-    std::vector<orb::MeetingMemberDataPtr> members;
-    for (int i = 0; i < c; ++i) {
-      auto m = std::make_shared<orb::MeetingMemberData>();
-      const bool local = i == 0;
-      m->setMcuId(local ? kVideoAreaLocalMcu : kVideoAreaRoomMcu);
-      m->setTerminalId(local ? kVideoAreaLocalTer : static_cast<uint32_t>(i + 1));
-      m->setName(local ? std::string("me") : "terminal " + std::to_string(i + 1));
-      members.push_back(m);
-    }
-    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
-    model->meetingMemberArray_ = members;
-  }
+  void SetMembers(int c) { SetMeetingMembers(c, kVideoAreaLocalMcu, kVideoAreaLocalTer, kVideoAreaRoomMcu); }
   // A played stream of terminal 192,ter with a tile over the test's ring.
   orb::RtcStreamDataPtr PlayedStream(uint32_t ter, const std::string& name, bool assistant = false,
                                      orb::SizeD pixels = {1280, 720}) {

@@ -56,31 +56,6 @@ void setBarAlpha(QWidget* toolbar, QWidget* titleBar, double alpha) {
   }
 }
 
-// The list of the small videos: whether it shows its border (the list
-// draws it once it knows the call).
-template <typename List>
-void showListBorder(List* list, bool yes) {
-  if (list == nullptr) return;
-  if constexpr (requires { list->isShowListViewBorderColor(yes); }) {
-    list->isShowListViewBorderColor(yes);
-  } else {
-    standins::logCall(QStringLiteral("SmallVideoListViewController"), "isShowListViewBorderColor",
-                      QString::number(yes));
-  }
-}
-
-// The gallery's full-screen and member-panel state for its next layout.
-template <typename Gallery>
-void setGalleryFullScreen(Gallery* gallery, bool fullScreen, bool memberPanel) {
-  if (gallery == nullptr) return;
-  if constexpr (requires { gallery->setIsFullScreenState(fullScreen, memberPanel); }) {
-    gallery->setIsFullScreenState(fullScreen, memberPanel);
-  } else {
-    standins::logCall(QStringLiteral("GalleryStyleViewController"), "setIsFullScreenState",
-                      QStringLiteral("%1 %2").arg(QString::number(fullScreen), QString::number(memberPanel)));
-  }
-}
-
 // The recording strip's top for the bars' state.
 void placeRecStatus(RecStatusViewController* strip, bool fullScreen, bool barsShown) {
   if (strip == nullptr || !strip->isViewInSuperview()) return;
@@ -208,16 +183,18 @@ void MeetingViewController::layoutForFullScreen() {
     mvfs::placeBigVideoLogo(bigVideoLogoView, true, true);
     if (frameListHasContent()) {
       fullScreenShowMoreOneMemberWithNeedRecoverOrgin(true);
-      mvfs::showListBorder(smallVideoListViewController.data(), true);
+      if (smallVideoListViewController != nullptr) smallVideoListViewController->isShowListViewBorderColor(true);
     } else if (smallVideoListViewController != nullptr) {
       smallVideoListViewController->topView->hide();
       smallVideoListViewController->speakerView->hide();
       setSmallVideoListViewDefaultOrgin();
-      mvfs::showListBorder(smallVideoListViewController.data(), true);
+      if (smallVideoListViewController != nullptr) smallVideoListViewController->isShowListViewBorderColor(true);
     }
   } else if (galleryStyleViewController != nullptr) {
     galleryStyleViewController->hide();
-    mvfs::setGalleryFullScreen(galleryStyleViewController.data(), isFullScreen, isMemberColumnShown());
+    if (galleryStyleViewController != nullptr) {
+      galleryStyleViewController->setIsFullScreenState(isFullScreen, isMemberColumnShown());
+    }
     mtc::platform::MainQueue::async([alive, self, screen] {
       if (alive.expired() || self == nullptr || self->galleryStyleViewController == nullptr) return;
       self->galleryStyleViewController->show();
@@ -251,7 +228,7 @@ void MeetingViewController::layoutForWindow() {
   mvfs::setBarAlpha(meetingTabbarViewController, meetingTopView, 1.0);
   videoViewBottomConstraint.constant = kMeetingToolbarHeight;
   videoViewTopConstraint.constant = kMeetingTitleBarHeight;
-  mvfs::showListBorder(smallVideoListViewController.data(), false);
+  if (smallVideoListViewController != nullptr) smallVideoListViewController->isShowListViewBorderColor(false);
   if (auto* speaker = OrbMacWindowController::registeredInstance<MeetingSpeakerWindowController>()) {
     // Back in front where it was shown before full screen closed it.
     if (meetingTimeCount > 0 && !detail->isSharing()) speaker->orderFront();
@@ -266,7 +243,7 @@ void MeetingViewController::layoutForWindow() {
       normalScreenShowOnlyOneMember();
     }
   } else if (galleryStyleViewController != nullptr) {
-    mvfs::setGalleryFullScreen(galleryStyleViewController.data(), false, column);
+    if (galleryStyleViewController != nullptr) galleryStyleViewController->setIsFullScreenState(false, column);
     if (frameTransitionUnderWay()) galleryStyleViewController->hide();
     mtc::platform::MainQueue::async([alive, self] {
       if (alive.expired() || self == nullptr || self->galleryStyleViewController == nullptr) return;

@@ -139,28 +139,6 @@ void setButtonImage(QAbstractButton* button, const QString& image) {
   if (button != nullptr) button->setProperty("imageName", image);
 }
 
-// The hover tip of a title-bar button: the tips' own step where it is
-// built, else the tip window under the button.
-template <typename View>
-void showHoverTip(View& view, QPushButton* button, bool show, const QString& tip) {
-  if constexpr (requires { view.hoverButton(button, show, tip); }) {
-    view.hoverButton(button, show, tip);
-  } else {
-    if (button == nullptr) return;
-    if (view.hoverButtonTipWindowController == nullptr) {
-      view.hoverButtonTipWindowController =
-          OrbMacWindowController::shareInstance<NDShowButtonTipWindowController>();
-    }
-    NDShowButtonTipWindowController* tips = view.hoverButtonTipWindowController;
-    if (tips == nullptr) return;
-    if (show) {
-      tips->showUnderButton(button, tip);
-    } else {
-      tips->hide();
-    }
-  }
-}
-
 }  // namespace meetingview_pointer_local
 
 namespace mvptr = meetingview_pointer_local;
@@ -304,7 +282,7 @@ void MeetingViewController::mouseEntered(const QString& hoverKey) {
   }
   if (!hoverKey.contains(QLatin1String("HoverButton"))) return;
   for (const auto& [key, entry] : hoverButtonDictionary) {
-    if (key == hoverKey) mvptr::showHoverTip(*this, entry.button.data(), true, entry.tipText);
+    if (key == hoverKey) hoverButton(entry.button.data(), true, entry.tipText);
   }
 }
 
@@ -320,7 +298,7 @@ void MeetingViewController::mouseExited(const QString& hoverKey) {
     }
   } else if (hoverKey.contains(QLatin1String("HoverButton"))) {
     for (const auto& [key, entry] : hoverButtonDictionary) {
-      if (key == hoverKey) mvptr::showHoverTip(*this, entry.button.data(), false, entry.tipText);
+      if (key == hoverKey) hoverButton(entry.button.data(), false, entry.tipText);
     }
   }
   if (meetingModel_->meetingDetailData()->isSpeakerViewStyle()) {

@@ -54,31 +54,6 @@ int sharingPageCount(size_t members) {
   return static_cast<int>((members + kSharingMembersPerPage - 1) / kSharingMembersPerPage);
 }
 
-// Leaves full screen: through the window's own toggle where it has one.
-template <class Window>
-void sharingLeaveFullScreen(Window* win) {
-  if (win == nullptr) return;
-  if constexpr (requires {
-                  win->toggleFullScreen();
-                  win->isInFullScreenState();
-                }) {
-    if (win->isInFullScreenState()) win->toggleFullScreen();
-  } else {
-    win->showNormal();
-  }
-}
-
-// The statistics panel (the participants area opens it; where it has no
-// such step yet, the call is only logged).
-template <class View>
-void sharingOpenQualityMonitor(View* view) {
-  if constexpr (requires { view->openQualityMonitorView(); }) {
-    view->openQualityMonitorView();
-  } else {
-    meetingFirstForm("openQualityMonitorView");
-  }
-}
-
 // The system's privacy settings cannot be opened on this platform (no
 // such permissions): the alerts' first button stays hidden.
 bool privacySettingsCanOpen() { return false; }
@@ -93,8 +68,6 @@ using meetingview_sharing_local::kRecBadgeSharingX;
 using meetingview_sharing_local::kRecBadgeWidth;
 using meetingview_sharing_local::kSharingBorderWidth;
 using meetingview_sharing_local::privacySettingsCanOpen;
-using meetingview_sharing_local::sharingLeaveFullScreen;
-using meetingview_sharing_local::sharingOpenQualityMonitor;
 using meetingview_sharing_local::sharingPageCount;
 
 QRect MeetingViewController::sharingScreenFrame() const {
@@ -166,7 +139,7 @@ void MeetingViewController::confirmShareScreenButtonClicked() {
   if (isFullScreen) {
     // Full screen is left first; the stream is asked for a second later.
     if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
-      sharingLeaveFullScreen(win);
+      if (win->isInFullScreenState()) win->toggleFullScreen();
     } else if (QWidget* other = meetingWindow()) {
       other->showNormal();
     }
@@ -475,7 +448,7 @@ void MeetingViewController::meetingSharingViewControllerWithButtonTag(MeetingSha
 
 void MeetingViewController::meetingSharingViewControllerEndMeetingAction() { confirmEndMeeting(); }
 
-void MeetingViewController::openQualityMonitorViewFromSharing() { sharingOpenQualityMonitor(this); }
+void MeetingViewController::openQualityMonitorViewFromSharing() { openQualityMonitorView(); }
 
 void MeetingViewController::meetingSharingViewControllerIsMouseMovedInSmallListView(bool inside) {
   if (inside && speakerViewTotalPage >= 2) {

@@ -10,6 +10,7 @@
 #include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/devicenamecell.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpresenters/zoompresenter.h"
 #include "orb/meeting/meetingmodel.h"
@@ -21,36 +22,13 @@ namespace orbui {
 
 namespace meetingview_zoom_local {
 
-constexpr char kScaleCellIdentifier[] = "AssistantScaleCell";
 constexpr int kScaleRowHeight = 27;
 
-// A row of the scale list: the zoom's text and the mark of the chosen row.
-QWidget* makeScaleCell() {
-  auto* cell = new QWidget();
-  cell->setObjectName(QString::fromLatin1(kScaleCellIdentifier));
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(12, 0, 8, 0);
-  auto* name = new QLabel(cell);
-  name->setObjectName(QStringLiteral("deviceNameLabel"));
-  name->setTextFormat(Qt::PlainText);
-  name->setStyleSheet(QStringLiteral("color: white;"));
-  auto* selected = new QLabel(cell);
-  selected->setObjectName(QStringLiteral("selectedImageView"));
-  selected->setFixedSize(12, 12);
-  selected->setProperty("imageName", QStringLiteral("选中"));
-  selected->setStyleSheet(
-      QStringLiteral("#selectedImageView { background-color: rgb(30,148,218); border-radius: 6px; }"));
-  layout->addWidget(name, 1);
-  layout->addWidget(selected);
-  return cell;
-}
-
-// The table's cell of that identifier at the row (made once, then reused).
-QWidget* reusableCell(QListWidget* table, int64_t row, const char* identifier, QWidget* (*make)()) {
+// The scale list's cell at the row (made once, then reused).
+DeviceNameCell* reusableScaleCell(QListWidget* table, int64_t row) {
   QListWidgetItem* item = table->item(static_cast<int>(row));
-  QWidget* cell = item != nullptr ? table->itemWidget(item) : nullptr;
-  if (cell != nullptr && cell->objectName() == QLatin1String(identifier)) return cell;
-  return make();
+  auto* cell = item != nullptr ? qobject_cast<DeviceNameCell*>(table->itemWidget(item)) : nullptr;
+  return cell != nullptr ? cell : new DeviceNameCell();
 }
 
 }  // namespace meetingview_zoom_local
@@ -107,13 +85,10 @@ int64_t MeetingViewController::numberOfRowsInTableView(QListWidget* table) const
 }
 
 QWidget* MeetingViewController::tableViewViewForRow(QListWidget* table, int64_t row) {
-  using meetingview_zoom_local::reusableCell;
   if (table == assistantScaleTableView) {
     if (row < 0 || row >= static_cast<int64_t>(assistantScaleArary.size())) return nullptr;
-    QWidget* cell =
-        reusableCell(table, row, meetingview_zoom_local::kScaleCellIdentifier, &meetingview_zoom_local::makeScaleCell);
-    cell->findChild<QLabel*>(QStringLiteral("deviceNameLabel"))->setText(assistantScaleArary[static_cast<size_t>(row)]);
-    cell->findChild<QLabel*>(QStringLiteral("selectedImageView"))->setVisible(row == selectedItemIndex);
+    DeviceNameCell* cell = meetingview_zoom_local::reusableScaleCell(table, row);
+    cell->setDevice(assistantScaleArary[static_cast<size_t>(row)], row == selectedItemIndex);
     return cell;
   }
   const std::vector<orb::MeetingHistoryDataPtr> lines = meetingModel_->meetingHistoryArray();

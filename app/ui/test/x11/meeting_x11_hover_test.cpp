@@ -1,5 +1,5 @@
 // The meeting toolbar's pointer hover on a real X server: the pointer moved
-// through XTest (meeting_x11_hover_input.py) over the real toolbar on xcb.
+// through XTest (meeting_x11_input.py) over the real toolbar on xcb.
 // The muted microphone asks for its tip on entry and hides it on exit, the
 // hover images follow the pointer from container to container, and the
 // device arrows show when the pointer reaches them and stay.
@@ -16,9 +16,9 @@
 #include "base/orbviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting_x11_fixture.h"
+#include "meeting_x11_input.h"
 #include "rtcdevices_double.h"
 #include "xvfb_display.h"
-#include "zurtest/peer_process.h"
 
 namespace meetingx11hover {
 
@@ -42,30 +42,18 @@ class X11HoverHost : public orbui::MeetingTabBarHost {
   void muteLocalMicrophone() override {}
 };
 
-// The pointer through XTest.
+// The pointer through XTest (meeting_x11_input.py), then Qt's events.
 class X11HoverPointer {
  public:
-  X11HoverPointer() { script_.set_stdin_pipe(true); }
-  bool Start(const std::string& display) {
-    return script_.Start({zurtest::kPeerPython, std::string(ORBUI_X11_TESTING_DIR) + "/meeting_x11_hover_input.py",
-                          "--display", display});
-  }
+  bool Start(const std::string& display) { return input_.Start(display); }
   bool MoveTo(const QPoint& at) {
-    const std::string command = "move " + std::to_string(at.x()) + " " + std::to_string(at.y());
-    if (!script_.WriteLine(command)) return false;
-    const auto line = script_.WaitLine(zurtest::PeerProcess::kReadyWithin);
-    if (!line || *line != "OK") {
-      ADD_FAILURE() << "meeting_x11_hover_input.py: \"" << command << "\" answered \"" << line.value_or("(nothing)")
-                    << "\"\n"
-                    << script_.Log();
-      return false;
-    }
+    if (!input_.MoveTo(at.x(), at.y())) return false;
     QCoreApplication::processEvents();
     return true;
   }
 
  private:
-  zurtest::PeerProcess script_;
+  meetingx11input::XTestInput input_;
 };
 
 class MeetingX11HoverTest : public ::testing::Test {

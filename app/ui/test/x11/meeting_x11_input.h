@@ -1,8 +1,9 @@
 #pragma once
-// The meeting window on the program's Xvfb for the frame and key tests: the
-// real meeting model (orbmeetingtest::MeetingModelTest, its manual clock),
-// a fresh meeting window and view over it, and the user's pointer and keys
-// through XTest (meeting_x11_input.py).
+// The meeting window on the program's Xvfb for the frame, key and paging
+// tests: the real meeting model (orbmeetingtest::MeetingModelTest, its
+// manual clock), a fresh meeting window and view over it, and the user's
+// pointer, wheel and keys through XTest (meeting_x11_input.py; the toolbar's
+// hover test takes only the input).
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -23,6 +24,7 @@
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
+#include "rtcdevices_double.h"
 #include "xvfb_display.h"
 #include "zurtest/peer_process.h"
 
@@ -53,19 +55,6 @@ class XTestInput {
   zurtest::PeerProcess script_;
 };
 
-// One microphone, one loudspeaker, one camera.
-class XTestWindowDevices : public orbui::MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int) override { return 1; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    if (index != 0) return std::nullopt;
-    return std::string(type == 0 ? "Mic" : "Speaker");
-  }
-  int audioDeviceIndexWithType(int) override { return 0; }
-  std::vector<std::string> cameraCapturerDevices() override { return {"Camera"}; }
-  int cameraCapturerDeviceIndex() override { return 0; }
-};
-
 class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
  protected:
   void SetUp() override {
@@ -80,7 +69,6 @@ class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
     view = orbui::OrbViewController::newInstance<orbui::MeetingViewController>();
     window = orbui::OrbMacWindowController::newInstance<orbui::MeetingWindowController>();
     orbui::MeetingViewController::setModelFactory(nullptr);
-    view->meetingTabbarViewController->setDevices(std::make_shared<XTestWindowDevices>());
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
   }
   void TearDown() override {
@@ -145,6 +133,9 @@ class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
   orbui::MeetingViewController* view = nullptr;
   orbui::MeetingWindowController* window = nullptr;
   XTestInput input;
+  // The media bridge's devices for the window: one microphone "Mic", one
+  // loudspeaker "Speaker", one camera "Camera".
+  orbuitest::RtcDevicesDouble rtcDevices;
 };
 
 }  // namespace meetingx11input
