@@ -59,6 +59,12 @@ class MeetingMessageTest : public MeetingWindowFixture {
     drain();
     orb::OrbModel::setIsInMeeting(false);
     ReleaseWindow();
+    // The panels the floating panel held go with it (they took its size):
+    // the next test gets fresh ones.
+    orbui::OrbViewController::releaseInstance<orbui::MeetingMemberViewController>();
+    orbui::OrbViewController::releaseInstance<orbui::QualityMonitorViewController>();
+    orbui::OrbViewController::releaseInstance<orbui::InviteMemberViewControler>();
+    drain();
     MeetingWindowFixture::TearDown();
   }
 

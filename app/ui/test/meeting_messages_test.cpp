@@ -39,7 +39,6 @@ class MeetingMessagesTest : public MeetingWindowFixture {
     if (HasFatalFailure()) return;
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<orbuitest::MeetingWindowDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     OpenMeeting();

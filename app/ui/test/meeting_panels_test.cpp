@@ -123,7 +123,8 @@ TEST_F(MeetingPanelsTest, TheColumnWidensTheWindowAndNarrowsItAgain) {
   EXPECT_EQ(Toolbar(), QRect(0, 646 - 77, 944, 77));
   EXPECT_EQ(view->galleryRightPageTrailingConstraint.constant, 8);
   EXPECT_EQ(view->systemMessageCenterXConstraint.constant, 0);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+  // The column never used the floating panel: none is up.
+  EXPECT_TRUE(Extend() == nullptr || !Extend()->isVisible());
 }
 
 TEST_F(MeetingPanelsTest, TheTitleBarsButtonOpensTheColumnAfterTheGuard) {

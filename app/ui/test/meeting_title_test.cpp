@@ -37,7 +37,6 @@ class MeetingTitleTest : public MeetingWindowFixture {
     if (HasFatalFailure()) return;
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<orbuitest::MeetingWindowDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     OpenMeeting();

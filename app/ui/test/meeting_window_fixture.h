@@ -35,7 +35,6 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meeting_fixture.h"
-#include "meeting_window_devices.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/orbmodel.h"

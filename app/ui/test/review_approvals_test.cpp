@@ -49,7 +49,6 @@ class ReviewApprovalsTest : public MeetingWindowFixture {
     orb::OrbModel::setRegisterProtocol(2);
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     model->meetingDetailData()->setIsManager(true);

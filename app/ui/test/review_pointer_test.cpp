@@ -24,7 +24,6 @@ class ReviewPointerTest : public MeetingWindowFixture {
     if (HasFatalFailure()) return;
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
     orbui::standins::clearCalls();
     OpenMeeting();
     if (HasFatalFailure()) return;

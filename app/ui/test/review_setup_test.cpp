@@ -21,7 +21,6 @@ class ReviewSetupTest : public MeetingWindowFixture {
     if (HasFatalFailure()) return;
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
     orbui::standins::clearCalls();
     drain();
   }

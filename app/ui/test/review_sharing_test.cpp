@@ -33,7 +33,6 @@ class ReviewSharingTest : public MeetingWindowFixture {
     orb::OrbModel::setRegisterProtocol(2);
     NewMeetingWindow();
     if (HasFatalFailure()) return;
-    view->meetingTabbarViewController->setDevices(std::make_shared<MeetingWindowDevices>());
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     auto detail = model->meetingDetailData();

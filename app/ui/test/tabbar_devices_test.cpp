@@ -377,36 +377,6 @@ TEST_F(TabbarDevicesTest, TheBridgeThreadsChangeReachesTheBarOnTheMainThread) {
   bar = orbui::OrbViewController::newInstance<MeetingTabbarViewController>();
 }
 
-// The former device port (its last users still give one): it answers the
-// reads; the commands go to the bridge's devices.
-class TabbarDevicesFormerPort : public orbui::MeetingTabBarDevices {
- public:
-  int audioDevicesNumber(int) override { return 1; }
-  std::optional<std::string> audioDeviceName(int index, int type) override {
-    if (index != 0) return std::nullopt;
-    return std::string(type == 0 ? "Port Mic" : "Port Speaker");
-  }
-  int audioDeviceIndexWithType(int) override { return 0; }
-  std::vector<std::string> cameraCapturerDevices() override { return {}; }
-  int cameraCapturerDeviceIndex() override { return 0; }
-};
-
-TEST_F(TabbarDevicesTest, TheFormerPortAnswersTheReadsUntilItIsDropped) {
-  bar->setDevices(std::make_shared<TabbarDevicesFormerPort>());
-  EXPECT_FALSE(bar->checkIsExistCamera());
-  EXPECT_EQ(bar->checkExistInputDevice(), 1);
-  bar->getCurrentMicrophoneNameWithIndex(0);
-  EXPECT_EQ(bar->selectedMicNameString, "Port Mic");
-  bar->checkHardwareDeviceCount();
-  advance(1500);
-  // Found by name in the port's list: switched on the bridge's devices.
-  EXPECT_EQ(devices.countOf("changeAudioDevice 0 0"), 1);
-  bar->setDevices(nullptr);
-  EXPECT_TRUE(bar->checkIsExistCamera());
-  bar->getCurrentMicrophoneNameWithIndex(1);
-  EXPECT_EQ(bar->selectedMicNameString, "USB Mic");
-}
-
 // ---- the device menu's device operations
 
 TEST_F(TabbarDevicesTest, TheMenuFillsAndSizesItselfFromTheBridge) {

@@ -48,57 +48,11 @@ class DefaultDeviceListener : public mtrtcmphost::RtcAudioDeviceTestDelegate {
   const QPointer<MeetingTabbarViewController> bar_;
 };
 
-// The former device port's reads over the bridge's devices.
-class FormerDevicePort : public mtrtcmphost::RtcDeviceApi {
- public:
-  explicit FormerDevicePort(std::shared_ptr<MeetingTabBarDevices> port) : port_(std::move(port)) {}
-  int16_t audioDevicesNumber(int32_t type) override { return static_cast<int16_t>(port_->audioDevicesNumber(type)); }
-  std::string audioDeviceName(int16_t index, int32_t type) override {
-    return port_->audioDeviceName(index, type).value_or(std::string());
-  }
-  int16_t audioDeviceIndexWithType(int32_t type) override {
-    return static_cast<int16_t>(port_->audioDeviceIndexWithType(type));
-  }
-  std::vector<mtrtcmphost::RtcCameraDevice> cameraCapturerDevices() override {
-    std::vector<mtrtcmphost::RtcCameraDevice> out;
-    for (const std::string& name : port_->cameraCapturerDevices()) out.push_back({name, name});
-    return out;
-  }
-  int16_t cameraCapturerDeviceIndex() override { return static_cast<int16_t>(port_->cameraCapturerDeviceIndex()); }
-  bool changeAudioDevice(int16_t index, int32_t type) override { return rtcDevices().changeAudioDevice(index, type); }
-  bool setAudioDeviceVolume(uint32_t volume, int32_t type) override {
-    return rtcDevices().setAudioDeviceVolume(volume, type);
-  }
-  bool audioDeviceVolume(uint32_t* volume, int32_t type) override {
-    return rtcDevices().audioDeviceVolume(volume, type);
-  }
-  bool setCameraCapturerDevice(int16_t index) override { return rtcDevices().setCameraCapturerDevice(index); }
-  void restartCameraCapturerDevice() override { rtcDevices().restartCameraCapturerDevice(); }
-  void setAudioDeviceTestDelegate(mtrtcmphost::RtcAudioDeviceTestDelegate* delegate) override {
-    rtcDevices().setAudioDeviceTestDelegate(delegate);
-  }
-  bool setStaticImage(const std::string& path) override { return rtcDevices().setStaticImage(path); }
-  bool startDesktopCapturerWithExcludedWindowId(uint64_t windowId) override {
-    return rtcDevices().startDesktopCapturerWithExcludedWindowId(windowId);
-  }
-  void stopDesktopCapturer() override { rtcDevices().stopDesktopCapturer(); }
-
- private:
-  const std::shared_ptr<MeetingTabBarDevices> port_;
-};
-
 }  // namespace tabbardevices_local
 
 // ---- the devices read
 
-void MeetingTabbarViewController::setDevices(std::shared_ptr<MeetingTabBarDevices> port) {
-  formerDevicePort_.reset();
-  if (port) formerDevicePort_ = std::make_unique<tabbardevices_local::FormerDevicePort>(std::move(port));
-}
-
-mtrtcmphost::RtcDeviceApi& MeetingTabbarViewController::devices() {
-  return formerDevicePort_ ? *formerDevicePort_ : rtcDevices();
-}
+mtrtcmphost::RtcDeviceApi& MeetingTabbarViewController::devices() { return rtcDevices(); }
 
 // ---- the bridge's listener
 

@@ -108,22 +108,6 @@ class MeetingTabBarHost {
   virtual void muteLocalMicrophone() = 0;
 };
 
-// The bar's former device port, kept until its last users are gone: a port
-// given with setDevices answers the bar's reads of counts, names and
-// indexes in place of orbui::rtcDevices() (every command still goes to
-// rtcDevices()).
-class MeetingTabBarDevices {
- public:
-  virtual ~MeetingTabBarDevices() = default;
-  // A negative value: the engine failed to count.
-  virtual int audioDevicesNumber(int type) = 0;
-  virtual std::optional<std::string> audioDeviceName(int index, int type) = 0;
-  virtual int audioDeviceIndexWithType(int type) = 0;
-  // The cameras' names, read anew on every call.
-  virtual std::vector<std::string> cameraCapturerDevices() = 0;
-  virtual int cameraCapturerDeviceIndex() = 0;
-};
-
 // One toolbar button: flat, an image by name, and for the on/off buttons a
 // state (0 or 1, the checked flag) that a click flips before the action runs.
 class MeetingTabbarButton : public QPushButton {
@@ -173,8 +157,6 @@ class MeetingTabbarViewController : public OrbMacViewController {
 
   // ---- ports (null: the default)
   void setHost(std::shared_ptr<MeetingTabBarHost> host);
-  // The former device port (null: rtcDevices() alone).
-  void setDevices(std::shared_ptr<MeetingTabBarDevices> devices);
 
   // ---- set-up (the view is built by the first shareInstance)
   void initMeetingTabBarWithDelegate(MeetingTabBarDelegate* delegate);
@@ -372,7 +354,6 @@ class MeetingTabbarViewController : public OrbMacViewController {
   // queue), and the device set it was given to.
   std::unique_ptr<mtrtcmphost::RtcAudioDeviceTestDelegate> deviceListener_;
   mtrtcmphost::RtcDeviceApi* deviceListenerApi_ = nullptr;
-  std::unique_ptr<mtrtcmphost::RtcDeviceApi> formerDevicePort_;
   std::shared_ptr<orb::MainTimer> cameraClickReset_;
   std::shared_ptr<orb::MainTimer> gifTimer_;
   int gifFrame_ = 0;

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include <type_traits>
 #include <utility>
 
 #include "meeting/meetinglog.h"
@@ -21,19 +20,6 @@
 namespace orbui {
 
 namespace meetingview_title_local {
-
-// A panel operation the panel's class may not declare yet: called when it
-// does, else written to the panels' call log as the first form of the
-// operation ("<Class> <method>[ <arguments>]").
-template <typename Panel, typename Call>
-void titlePanelCall(Panel* panel, const char* method, const QString& arguments, Call&& call) {
-  if (panel == nullptr) return;
-  if constexpr (std::is_invocable_v<Call, Panel*>) {
-    std::forward<Call>(call)(panel);
-  } else {
-    standins::logCall(panel->className(), method, arguments);
-  }
-}
 
 // The index of the composite picture's pseudo-member in the member list
 // (-1: none). The member panel lists the model's members, so its place
@@ -62,12 +48,6 @@ int titleTextWidth(const QString& title, QFont font) {
 
 }  // namespace meetingview_title_local
 
-#define ORBUI_TITLE_PANEL_CALL(panel, method, arguments, ...)                          \
-  ::orbui::meetingview_title_local::titlePanelCall(                                      \
-      (panel).data(), #method, (arguments), [&](auto* p) -> decltype(p->method(__VA_ARGS__)) { \
-        return p->method(__VA_ARGS__);                                                   \
-      })
-
 using meetingview_title_local::titleSpacedNumber;
 using meetingview_title_local::titleTextWidth;
 
@@ -80,7 +60,7 @@ void MeetingViewController::displayMeetingName() {
   const QString title = detail->isbEnableAudience()
                             ? QStringLiteral("[超大方]%1(%2)  %3").arg(name, number, refreshMeetingTitleString())
                             : QStringLiteral("%1(%2)").arg(name, number);
-  if (detail->isSharing()) ORBUI_TITLE_PANEL_CALL(meetingSharingViewController, changeMeetingName, title, title);
+  if (detail->isSharing() && meetingSharingViewController != nullptr) meetingSharingViewController->changeMeetingName(title);
   meetingTitleLabelWidthConstraint.constant = titleTextWidth(title, meetingTitleLabel->font());
   meetingTitleLabel->setText(title);
   layoutNoticesViews();
@@ -115,10 +95,8 @@ void MeetingViewController::showTabbarMeetingMemberViewState() {
   }
   const bool manager = detail->isManager();
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->showVideoMeetingTabBarWithManager(manager, total);
-  if (detail->isSharing()) {
-    ORBUI_TITLE_PANEL_CALL(meetingSharingViewController, showVideoMeetingTabBarWithManager,
-                           QStringLiteral("%1 %2").arg(QString::number(manager ? 1 : 0), QString::number(total)), manager,
-                           static_cast<int64_t>(total));
+  if (detail->isSharing() && meetingSharingViewController != nullptr) {
+    meetingSharingViewController->showVideoMeetingTabBarWithManager(manager, static_cast<int64_t>(total));
   }
 }
 
@@ -180,14 +158,11 @@ void MeetingViewController::videoDetailDataChangeIsManagerChange(bool manager) {
   if (!meetingManageView->isHidden()) meetingManageView->hide();
   const bool offerFloor = detail->mixType() == 0;
   if (detail->isSharing()) {
-    ORBUI_TITLE_PANEL_CALL(meetingSharingViewController, showVideoMeetingTabBarWithManager,
-                           QStringLiteral("%1 %2").arg(QString::number(manager ? 1 : 0), QString::number(total)), manager,
-                           static_cast<int64_t>(total));
-    ORBUI_TITLE_PANEL_CALL(meetingSharingViewController, showVideoTabbarByRecordAndDataMeetingRight, QString());
-    ORBUI_TITLE_PANEL_CALL(
-        meetingSharingViewController, meetingSharingViewShowApplySpeakerView,
-        QStringLiteral("%1 %2").arg(QString::number(offerFloor ? 1 : 0), QString::number(detail->isSpeaker() ? 1 : 0)),
-        offerFloor, detail->isSpeaker());
+    if (meetingSharingViewController != nullptr) {
+      meetingSharingViewController->showVideoMeetingTabBarWithManager(manager, static_cast<int64_t>(total));
+      meetingSharingViewController->showVideoTabbarByRecordAndDataMeetingRight();
+      meetingSharingViewController->meetingSharingViewShowApplySpeakerView(offerFloor, detail->isSpeaker());
+    }
   } else if (meetingTabbarViewController != nullptr) {
     meetingTabbarViewController->showVideoTabbarByRecordAndDataMeetingRight();
     meetingTabbarViewController->showApplySpeakerView(offerFloor, detail->isSpeaker());
@@ -206,35 +181,17 @@ void MeetingViewController::videoDetailDataChangeIsManagerChange(bool manager) {
       meetingTabbarViewController->refreshRecordButtonStateWithIsRecording(recording);
     }
   } else {
-    ORBUI_TITLE_PANEL_CALL(recStatusViewController, hideRecStatusView, QString());
+    if (recStatusViewController != nullptr) recStatusViewController->hideRecStatusView();
   }
   // 8. the notice, not in the first seconds of a meeting
   if (meetingTimeCount >= 3 && detail->isManager()) showAlertView(QStringLiteral("您已成为会议管理方"));
   // 9.-10. a lost role rejects what waits for the manager; the invitation closes
   if (!detail->isManager()) {
-    // The approvals' own refusal of everything pending where the view has
-    // it; else the model's lists are emptied and the panel closed.
-    auto rejectSpeakers = [this](auto* self) {
-      if constexpr (requires { self->rejectAllApplySpeaker(); }) {
-        self->rejectAllApplySpeaker();
-      } else {
-        meetingModel_->rejectAllApplySpeak();
-        approveSpeakerViewController->closeApproveSpeakerView();
-      }
-    };
-    auto rejectManagers = [this](auto* self) {
-      if constexpr (requires { self->rejectAllApplyManager(); }) {
-        self->rejectAllApplyManager();
-      } else {
-        meetingModel_->rejectApplyChair();
-        approveManagerViewController->closeApproveManagerView();
-      }
-    };
     if (approveSpeakerViewController != nullptr && approveSpeakerViewController->isViewInSuperview()) {
-      rejectSpeakers(this);
+      rejectAllApplySpeaker();
     }
     if (approveManagerViewController != nullptr && approveManagerViewController->isViewInSuperview()) {
-      rejectManagers(this);
+      rejectAllApplyManager();
     }
   }
   if (inviteMemberViewController != nullptr && inviteMemberViewController->isViewInSuperview()) closeInviteMemberView();
@@ -250,7 +207,5 @@ void MeetingViewController::updateNotMeetingMemberStatusByIsExistData(bool exist
     meetingMemberViewController->updateNotMeetingMemberStatus();
   }
 }
-
-#undef ORBUI_TITLE_PANEL_CALL
 
 }  // namespace orbui

@@ -326,7 +326,6 @@ void MeetingViewController::loadView() {
   connect(meetingMemberButton, &QPushButton::clicked, this, [this] { meetingMemberListButtonClicked(); });
   connect(applyManagerButton, &QPushButton::clicked, this, [this] { applyManagerButtonClicked(); });
   connect(historyButton, &QPushButton::clicked, this, [this] { historyButtonClicked(); });
-  connect(closeHistoryViewButton, &QPushButton::clicked, this, [this] { meetingHistoryView->hide(); });
   connect(topMeetingMemberButton, &QPushButton::clicked, this, [this] { topMeetingMemberButtonClicked(); });
   connect(viewStyleChangeButton, &QPushButton::clicked, this, [this] { viewStyleChangeButtonClicked(); });
   connect(galleryViewButton, &QPushButton::clicked, this, [this] { changeGalleryStyleButtonClicked(); });

@@ -80,6 +80,9 @@ class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
     orbui::OrbMacWindowController::releaseInstance<orbui::MeetingWindowController>();
     orbui::OrbViewController::releaseInstance<orbui::MeetingViewController>();
     Pump();
+    // The released view goes now, with its key monitor: a later test's keys
+    // never reach a view whose model is gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     orbmeetingtest::MeetingModelTest::TearDown();
   }
 
