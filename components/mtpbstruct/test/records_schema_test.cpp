@@ -102,7 +102,7 @@ const FileFacts kFileFacts[] = {
      198,
      1443},
     {"structdcs.proto", "mt", {"enum.proto", "enum1.proto"}, 58, 230},
-    {"structrtcui.proto", "mt", {}, 13, 51},
+    {"structrtcui.proto", "mt", {}, 18, 69},
 };
 
 TEST(RecordFiles, PackageImportsAndCounts) {
@@ -150,7 +150,7 @@ TEST(RecordFiles, EveryRecordCanBeCreatedByItsFullName) {
     EXPECT_EQ(m->GetTypeName(), d->full_name());
     EXPECT_EQ(m->GetDescriptor(), d);
   });
-  EXPECT_EQ(count, 940);
+  EXPECT_EQ(count, 945);
 }
 
 TEST(RecordFiles, EveryFieldIsOptionalOrRepeatedAndUnpacked) {
