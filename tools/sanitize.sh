@@ -5,8 +5,8 @@
 #   thread   ThreadSanitizer: the platform, bus, access, data-store client, client API,
 #            configuration service, terminal service, video-conference package,
 #            WebSocket wrapper, RTC adapter, web-API client, HTTP stack, REST
-#            service, XMPP client and adapter (app/ctrl), meeting models, object store
-#            and chat models tests (build-tsan/), with the
+#            service, XMPP client and adapter (app/ctrl), meeting models, object store,
+#            chat models and the meeting window's presenters tests (build-tsan/), with the
 #            suppressions of tools/tsan.supp (races inside third-party code).
 #
 #   tools/sanitize.sh              both runs
@@ -38,11 +38,11 @@ tsan_supp="$PWD/tools/tsan.supp"
 # switch, port pool and media RPC,
 # REST, APS client, RTC service, XMPP client, IM service, client API,
 # video-conference package, adapter (app/ctrl), meeting model, object store,
-# chat models, contact models and frame ring
+# chat models, contact models, frame ring and the meeting window's presenters
 # tests (ctest labels, one per test prefix).
 tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack dataswitch
   mtport mtrpcserver mtrest mtaps mtrtcservice xmppengine xmpp mtim mtapi mtvideoconfapi ctrl
-  orbmeeting orbstore orbchat orbcontacts mtrtcmp_framering)
+  orbmeeting orbstore orbchat orbcontacts mtrtcmp_framering meetingpresenters)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"
 
