@@ -570,7 +570,7 @@ void MeetingModel::setSendAssistantStream(int32_t on) {
   // Starts (non-zero) or stops sending the own assistant stream; the
   // conference's answer comes back as 2040.
   logLine(formatText("MeetingModel setSendAssistantStream:%d", int(on)));
-  if (CConfCtrl* conf = confCtrl()) (void)conf->VideoAssStreamCmd(on != 0 ? TRUE : FALSE);
+  if (CConfCtrl* conf = confCtrl()) (void)conf->VideoAssStreamCmd(on != 0 ? 1 : 0);
 }
 
 // ---- merging stream records into the played list
