@@ -191,6 +191,7 @@ TEST_F(MeetingSharingTest, TheShareButtonAsksFirstOrSaysWhyNot) {
   view->cancelShareScreenButton->click();
   drain();
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream"), 0);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 0);
   EXPECT_TRUE(view->confirmShareScreenAlertView->isHidden());
 }
 
@@ -200,6 +201,7 @@ TEST_F(MeetingSharingTest, ConfirmingAsksForTheStreamAndTheConferencesYesStartsT
   view->confirmShareScreenButton->click();
   drain();
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream:1"), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 1) << "the conference's command goes out";
   EXPECT_TRUE(view->confirmShareScreenAlertView->isHidden());
   // Nothing changes until the conference answers.
   EXPECT_FALSE(model->meetingDetailData()->isSharing());
@@ -243,12 +245,14 @@ TEST_F(MeetingSharingTest, StoppingFromTheToolbarGivesTheWindowBackAndTheReportC
   StartSharing();
   window->resize(1200, 800);
   rtcDevices.calls.clear();
+  ClearPosted();
   testing::internal::CaptureStderr();
   Sharing()->buttonClickedWithTag(MeetingSharingViewController::kTagStopShare);
   drain();
   std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(rtcDevices.calls, std::vector<std::string>{"stopDesktopCapturer"});
   EXPECT_EQ(SharingCountIn(out, "setSendAssistantStream:0"), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 1) << "the stop goes out";
   EXPECT_TRUE(view->isActiveStopSharing);
   EXPECT_FALSE(model->meetingDetailData()->isSharing());
   EXPECT_TRUE(window->isVisible());
@@ -297,9 +301,11 @@ TEST_F(MeetingSharingTest, AShareInFullScreenLeavesItFirstAndAsksASecondLater) {
   testing::internal::CaptureStderr();
   advance(999);
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream:1"), 0);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 0);
   testing::internal::CaptureStderr();
   advance(1);
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream:1"), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 1);
   view->isFullScreen = false;
 }
 
@@ -313,6 +319,7 @@ TEST_F(MeetingSharingTest, TheStreamAskedForAfterTheMeetingClosedIsNotAsked) {
   testing::internal::CaptureStderr();
   advance(1000);
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream:1"), 0);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 0);
   view->isFullScreen = false;
 }
 
