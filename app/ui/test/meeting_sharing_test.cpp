@@ -188,6 +188,7 @@ TEST_F(MeetingSharingTest, TheShareButtonAsksFirstOrSaysWhyNot) {
   view->cancelShareScreenButton->click();
   drain();
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream"), 0);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 0);
   EXPECT_TRUE(view->confirmShareScreenAlertView->isHidden());
 }
 
@@ -197,6 +198,7 @@ TEST_F(MeetingSharingTest, ConfirmingAsksForTheStreamAndTheConferencesYesStartsT
   view->confirmShareScreenButton->click();
   drain();
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream:1"), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 1) << "the conference's command goes out";
   EXPECT_TRUE(view->confirmShareScreenAlertView->isHidden());
   // Nothing changes until the conference answers.
   EXPECT_FALSE(model->meetingDetailData()->isSharing());
@@ -240,12 +242,14 @@ TEST_F(MeetingSharingTest, StoppingFromTheToolbarGivesTheWindowBackAndTheReportC
   StartSharing();
   window->resize(1200, 800);
   rtcDevices.calls.clear();
+  ClearPosted();
   testing::internal::CaptureStderr();
   Sharing()->buttonClickedWithTag(MeetingSharingViewController::kTagStopShare);
   drain();
   std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(rtcDevices.calls, std::vector<std::string>{"stopDesktopCapturer"});
   EXPECT_EQ(SharingCountIn(out, "setSendAssistantStream:0"), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 1) << "the stop goes out";
   EXPECT_TRUE(view->isActiveStopSharing);
   EXPECT_FALSE(model->meetingDetailData()->isSharing());
   EXPECT_TRUE(window->isVisible());
@@ -294,9 +298,11 @@ TEST_F(MeetingSharingTest, AShareInFullScreenLeavesItFirstAndAsksASecondLater) {
   testing::internal::CaptureStderr();
   advance(999);
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream:1"), 0);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 0);
   testing::internal::CaptureStderr();
   advance(1);
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream:1"), 1);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 1);
   view->isFullScreen = false;
 }
 
@@ -310,6 +316,7 @@ TEST_F(MeetingSharingTest, TheStreamAskedForAfterTheMeetingClosedIsNotAsked) {
   testing::internal::CaptureStderr();
   advance(1000);
   EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "setSendAssistantStream:1"), 0);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd), 0);
   view->isFullScreen = false;
 }
 

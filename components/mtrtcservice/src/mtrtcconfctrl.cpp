@@ -217,6 +217,14 @@ CMtRtcAdp* CMtRtcConfCtrl::ConfSendAdp(uint16_t wType) const {
   // Without a binding, or before a call exists (the play request and the
   // audio-only switch pass without one), there is nobody to send to.
   if (adp == nullptr || m_pcRtcCall == nullptr || m_pcRtcCall->CallHandle() < 0) return nullptr;
+  // After the call ended the handle is the adapter's released one: what the
+  // terminal service still asks for (a play request of the closing window)
+  // has no call to go out on until the next call is bound.
+  if (m_pcRtcCall->CallState() == emRtcCallIdle) {
+    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::SendConfMsg] no call, %s(%d) not sent",
+                RtcMsgNameOrUnknown(emRtcMsgClassConf, wType), wType);
+    return nullptr;
+  }
   // The adapter releases the call with our bye; what was still on its way
   // to the server (a step of the queue, an answer of the bridge) has no
   // call to go out on until the disconnect arrives.

@@ -529,6 +529,35 @@ TEST_F(PlayTest, TerminalsOfTheRequestAreAskedForStreamsOrInformation) {
   env.Svc().ExpectNone(ev::Ev_MT_RtcPlay_Ntf);
 }
 
+// A play request that comes after the call ended (the closing window's
+// last one) has no call to go out on: nothing is sent on the released
+// handle and nothing is logged as an error; the next call asks again.
+TEST_F(PlayTest, RequestAfterTheCallEndedSendsNothingOnTheReleasedHandle) {
+  TRtcDisconnect bye{};
+  bye.m_emReason = 2;
+  env.UpCall(emRtcCallDisconnect, bye, env.CallHandle());
+  room.Drain();
+  ASSERT_EQ(env.Call()->CallState(), emRtcCallIdle);
+  const size_t infoBefore = room.Sent(kPlayTerminalInfoCmd).size();
+  const size_t requiredBefore = room.Sent(kPlayStreamListCmd).size();
+
+  rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/play_after_end.log");
+  room.Play(PlayParam(1, {}, {{1, 30}}));
+  room.Drain();
+  const std::string text = log.Finish();
+  EXPECT_EQ(room.Sent(kPlayTerminalInfoCmd).size(), infoBefore);
+  EXPECT_EQ(room.Sent(kPlayStreamListCmd).size(), requiredBefore);
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "ERROR"), 0u) << text;
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "send msg failed"), 0u) << text;
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "no call, terminalInfo_cmd(69) not sent"), 1u) << text;
+
+  // The next call: the same request goes out.
+  env.Connect();
+  env.Assign(1, 3);
+  room.Play(PlayParam(2, {}, {{1, 30}}));
+  EXPECT_EQ(room.Sent(kPlayTerminalInfoCmd).size(), infoBefore + 1);
+}
+
 TEST_F(PlayTest, TerminalRequestsKeepTheFirstEntriesTheirRecordsHold) {
   std::vector<TRtcTermInfo> known(40);
   for (uint16_t t = 100; t < 140; ++t) known[t - 100].m_tLabel = TRtcLabel{1, t};

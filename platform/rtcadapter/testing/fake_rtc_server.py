@@ -76,7 +76,10 @@ Conference (scenario conference): as the server, and besides
       "slides peer") and answered the same way.
       Without --media-peer the answers and offers are the server's own. A
     bye ends the meeting: the peer's connections are closed, and the next
-    call's meeting starts on new ones.
+    call's meeting starts on new ones. dropConference (the chair ends the
+    conference) is acknowledged, then the fake ends the conference for
+    everyone as an MCU does: bye {"reason": "ChairDrop"} on the call, and
+    the meeting ends as with the terminal's bye.
     The sections the fake offers leave out the mid header extension: the
     adapter renumbers the mids of subscribed streams, so the bridge finds
     the peer's packets by their SSRC.
@@ -903,8 +906,26 @@ class Fake:
         await self.answer(conn, "keepalive", compact(out))
 
     async def on_bye(self, conn, msg):
-        self.calls.pop(msg.get("callid", ""), None)
-        self.placed.pop(msg.get("callid", ""), None)
+        await self.end_call(msg.get("callid", ""))
+
+    async def on_dropConference(self, conn, msg):
+        """The chair ends the conference: acknowledged, then (scenario
+        conference) the server ends it for everyone as an MCU does, with a bye
+        "ChairDrop" on the call, and the meeting ends as with the peer's bye."""
+        await self.send_auto_ack(conn, msg)
+        callid = msg.get("callid", "")
+        call = self.calls.get(callid)
+        if not self.conference or call is None:
+            return
+        call["cseq"] += 1
+        out = {"callid": callid, "msgid": "bye", "from": call["to"], "to": call["from"],
+               "cseq": call["cseq"], "data": {"reason": "ChairDrop"}}
+        await self.send_text(conn, compact(out))
+        await self.end_call(callid)
+
+    async def end_call(self, callid):
+        self.calls.pop(callid, None)
+        self.placed.pop(callid, None)
         if self.conference:  # the meeting ends with the call
             self.pub.clear()
             self.sub_offer = None

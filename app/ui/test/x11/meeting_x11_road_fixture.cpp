@@ -204,12 +204,7 @@ bool MeetingX11Road::UiUntilTicking(const std::function<bool()>& done, int secon
 }
 
 std::vector<std::string> MeetingX11Road::RoadErrorLines() const {
-  std::vector<std::string> out;
-  for (const std::string& line : stack_->ErrorLines()) {
-    if (line.find("[CMtRtcAdp::RtcSendConfCtrlMsg] send msg failed, msgid: 69") != std::string::npos) continue;
-    out.push_back(line);
-  }
-  return out;
+  return stack_->ErrorLines();
 }
 
 void MeetingX11Road::StartScreenSaver() {

@@ -102,10 +102,7 @@ class MeetingX11Road : public orbagendaroad::AgendaRoad {
   // after a short wait (the meeting's one-second clock repeats what the
   // room has not answered yet), at most `seconds` of it.
   bool UiUntilTicking(const std::function<bool()>& done, int seconds = 30);
-  // The stack's ERROR lines but one of the RTC service: a terminal-info
-  // command it makes for a play request while a new call's conference
-  // channel is not up yet is refused by the adapter (a timing of the
-  // service on a second call, not of this window).
+  // The stack's ERROR lines (none on a normal road).
   std::vector<std::string> RoadErrorLines() const;
 
   // ---- the room

@@ -175,10 +175,7 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
   ASSERT_NE(confirm, nullptr);
   ASSERT_TRUE(UiUntil([&] { return confirm->isVisible(); })) << "no sharing prompt";
   ASSERT_TRUE(Click(confirm));
-  // The meeting model has no request of the client API for its own content
-  // stream (setSendAssistantStream only logs): the road sends the
-  // conference's command in its place, as the model would.
-  stack_->Watch().Send(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, mtpbtest::Bool(true));
+  // The model sends the conference's command for its own content stream.
   ASSERT_TRUE(stack_->AwaitNote("2040").has_value()) << "the content stream did not start";
   ASSERT_TRUE(UiUntil([&] { return devices_->captureStarted; })) << "the capture did not start";
   ASSERT_NE(view_->meetingSharingPanel, nullptr);
@@ -202,7 +199,6 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
       orbui::MeetingSharingViewController::kTagStopShare);
   ASSERT_TRUE(UiUntil([&] { return !devices_->captureStarted && !meeting_->meetingDetailData()->isSharing(); }))
       << "the share does not stop";
-  stack_->Watch().Send(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, mtpbtest::Bool(false));
 
   // ---- recording: the badge told the start's result
   orbui::standins::clearCalls();
@@ -228,12 +224,13 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
   ASSERT_NO_FATAL_FAILURE(CallIntoConference("第二个会议", mtstacktest::kMeetingE164));
   ASSERT_NO_FATAL_FAILURE(AcceptAtTheCard());
   ASSERT_NO_FATAL_FAILURE(BecomeChair());
+  // The first meeting's end reports are taken: the next one is this end's.
+  for (size_t left = stack_->PendingNotes("2028").size(); left > 0; --left) (void)stack_->AwaitNote("2028");
   ASSERT_NO_FATAL_FAILURE(LeaveAtThePrompt("managerEndConfirmButton"));
   ASSERT_TRUE(FramesCame("dropConference")) << stack_->Rtc().Log();
-  // The room acknowledges the end and sends nothing more: the window closes
-  // itself 10 s later on its own clock.
-  EXPECT_TRUE(window_->isVisible());
-  AdvanceUi(10'000);
+  // The room ends the conference for everyone (its bye): the end is
+  // reported and the window closes without waiting out its forced close.
+  ASSERT_TRUE(stack_->AwaitNote("2028").has_value()) << "no end report; " << stack_->Rtc().Log();
   ASSERT_TRUE(WindowClosed()) << "the meeting window stays";
   ASSERT_TRUE(UiUntil([] { return !orb::OrbModel::getIsInMeeting(); }));
 
