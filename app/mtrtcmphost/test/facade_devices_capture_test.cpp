@@ -147,6 +147,13 @@ TEST_F(CaptureExcludeRoad, TheSlidesPeerDecodesTheRedQuarterWhereThePanelStands)
 
   facade.stopDesktopCapturer();
   stack.Session().Send(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, mtpbtest::Bool(false));
+  // The call ends before the stack stops: no negotiation is left on its way
+  // to a bridge that is gone.
+  stack.Watch().Clear();
+  stack.Session().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, mtpbtest::U32(mt::emDisconnect_Normal));
+  EXPECT_TRUE(stack.ArrivedInOrder(stack.Watch(), {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}))
+      << stack.Rtc().Log();
+  EXPECT_EQ(stack.LinkStatesUntil(mt::emCallIdle).back(), static_cast<uint32_t>(mt::emCallIdle));
 }
 
 }  // namespace facadedevicescapturetest
