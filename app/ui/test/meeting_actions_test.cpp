@@ -38,16 +38,13 @@ using orbui::MeetingViewController;
 class MeetingActionsTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingPage();
+    SetUpMeetingPage();
     if (HasFatalFailure()) return;
     drain();
   }
   void TearDown() override {
     orb::OrbModel::setIsInFocusMode(false);
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   void ReleaseWindow() override {
     orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();

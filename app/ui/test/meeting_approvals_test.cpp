@@ -86,8 +86,7 @@ class MeetingApprovalsTest : public MeetingWindowFixture {
     ClearPosted();
   }
   void TearDown() override {
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 
   void AddMember(uint32_t mcu, uint32_t ter, const std::string& e164, const std::string& name) {

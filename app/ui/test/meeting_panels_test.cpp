@@ -42,15 +42,12 @@ const QRect kPanelsScreen(0, 0, 1920, 1080);
 class MeetingPanelsTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingPage(kPanelsScreen);
+    SetUpMeetingPage(kPanelsScreen);
     if (HasFatalFailure()) return;
     drain();
   }
   void TearDown() override {
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   void ReleaseWindow() override {
     orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();

@@ -31,9 +31,7 @@ using orbui::MeetingViewController;
 class MeetingPointerTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     orbui::standins::clearCalls();
     OpenMeeting();
@@ -45,9 +43,7 @@ class MeetingPointerTest : public MeetingWindowFixture {
   }
   void TearDown() override {
     if (view != nullptr && view->temporaryMicrophoneWindow != nullptr) view->temporaryMicrophoneWindow->hide();
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 
   // A key event as the desktop sends it to the meeting window.

@@ -7,15 +7,11 @@
 //   class MeetingPagesTest : public orbuitest::MeetingWindowFixture {
 //    protected:
 //     void SetUp() override {
-//       MeetingWindowFixture::SetUp();
+//       SetUpMeetingPage();
 //       if (HasFatalFailure()) return;
-//       NewMeetingWindow();
 //       ...
 //     }
-//     void TearDown() override {
-//       ReleaseWindow();
-//       MeetingWindowFixture::TearDown();
-//     }
+//     void TearDown() override { TearDownMeetingPage(); }
 //   };
 
 #include <gtest/gtest.h>
@@ -44,6 +40,26 @@ namespace orbuitest {
 
 class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
  protected:
+  // A test's SetUp starts with one of these (then returns on a fatal
+  // failure): the fixture's own set-up and a fresh page (NewMeetingPage) or
+  // a bare window and view (NewMeetingWindow).
+  void SetUpMeetingPage(const QRect& mainScreen = QRect(0, 0, 1920, 1080)) {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    NewMeetingPage(mainScreen);
+  }
+  void SetUpMeetingWindow() {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    NewMeetingWindow();
+  }
+  // A test's TearDown ends with this: the meeting over, its window and view
+  // gone, the fixture's own tear-down.
+  void TearDownMeetingPage() {
+    LeaveMeetingPage();
+    MeetingWindowFixture::TearDown();
+  }
+
   // The window and view of an earlier test go; new ones are made over this
   // test's model (the fixture keeps the model: the view's pointer does not
   // own it).

@@ -68,16 +68,13 @@ class MeetwinFrameNotes {
 class MeetingWindowTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingPage();
+    SetUpMeetingPage();
     if (HasFatalFailure()) return;
     orbui::standins::clearCalls();
     drain();
   }
   void TearDown() override {
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   void ReleaseWindow() override {
     // The meeting list holds the view's model: it goes with the view.

@@ -32,17 +32,13 @@ class ReviewActionsDataMeetingTest : public MeetingWindowFixture,
                                      public ::testing::WithParamInterface<ReviewActionsDataCase> {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     drain();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   void ReleaseWindow() override {
     orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();

@@ -20,9 +20,7 @@ using orbui::MeetingViewController;
 class ReviewPointerTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     orbui::standins::clearCalls();
     OpenMeeting();
@@ -33,9 +31,7 @@ class ReviewPointerTest : public MeetingWindowFixture {
   void TearDown() override {
     if (view != nullptr && view->temporaryMicrophoneWindow != nullptr) view->temporaryMicrophoneWindow->hide();
     if (detail != nullptr) detail->setIsSharing(false);
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   int MuteCommands() { return PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd); }
 

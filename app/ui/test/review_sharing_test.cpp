@@ -31,10 +31,8 @@ class ReviewSharingTest : public MeetingWindowFixture {
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
     orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingWindow();
+    NewMeetingPage();
     if (HasFatalFailure()) return;
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     auto detail = model->meetingDetailData();
     detail->setE164(std::string("7000"));
     detail->setName(std::string("Weekly"));
