@@ -35,7 +35,7 @@ namespace {
 
 using orbui::MeetingViewController;
 
-class MeetingActionsTest : public MeetingWindowFixture {
+class MeetingActionsTest : public MeetingWithListFixture {
  protected:
   void SetUp() override {
     SetUpMeetingPage();
@@ -45,10 +45,6 @@ class MeetingActionsTest : public MeetingWindowFixture {
   void TearDown() override {
     orb::OrbModel::setIsInFocusMode(false);
     TearDownMeetingPage();
-  }
-  void ReleaseWindow() override {
-    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    MeetingWindowFixture::ReleaseWindow();
   }
   void Open(bool manager = false, bool audience = false) {
     model->meetingDetailData()->setIsManager(manager);

@@ -39,7 +39,7 @@ using orbui::MeetingViewController;
 const QRect kPanelsWindowFrame(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
 const QRect kPanelsScreen(0, 0, 1920, 1080);
 
-class MeetingPanelsTest : public MeetingWindowFixture {
+class MeetingPanelsTest : public MeetingWithListFixture {
  protected:
   void SetUp() override {
     SetUpMeetingPage(kPanelsScreen);
@@ -48,10 +48,6 @@ class MeetingPanelsTest : public MeetingWindowFixture {
   }
   void TearDown() override {
     TearDownMeetingPage();
-  }
-  void ReleaseWindow() override {
-    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    MeetingWindowFixture::ReleaseWindow();
   }
   void Open(bool manager = false) {
     model->meetingDetailData()->setIsManager(manager);

@@ -29,6 +29,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meeting_fixture.h"
 #include "orb/meeting/meetingmodel.h"
@@ -135,6 +136,16 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
   // "Mic", one loudspeaker "Speaker", one camera "Camera"), for the test's
   // life.
   RtcDevicesDouble rtcDevices;
+};
+
+// The tests whose meeting list holds the view's model: the list goes with
+// the view.
+class MeetingWithListFixture : public MeetingWindowFixture {
+ protected:
+  void ReleaseWindow() override {
+    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
+    MeetingWindowFixture::ReleaseWindow();
+  }
 };
 
 }  // namespace orbuitest

@@ -65,7 +65,7 @@ class MeetwinFrameNotes {
   std::vector<std::string> notes;
 };
 
-class MeetingWindowTest : public MeetingWindowFixture {
+class MeetingWindowTest : public MeetingWithListFixture {
  protected:
   void SetUp() override {
     SetUpMeetingPage();
@@ -76,12 +76,6 @@ class MeetingWindowTest : public MeetingWindowFixture {
   void TearDown() override {
     TearDownMeetingPage();
   }
-  void ReleaseWindow() override {
-    // The meeting list holds the view's model: it goes with the view.
-    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    MeetingWindowFixture::ReleaseWindow();
-  }
-
   // The meeting starts with this terminal its manager or not.
   void OpenMeeting(bool manager = false) {
     model->meetingDetailData()->setIsManager(manager);

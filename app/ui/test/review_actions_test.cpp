@@ -28,7 +28,7 @@ struct ReviewActionsDataCase {
   const char* step;  // the one step the click takes
 };
 
-class ReviewActionsDataMeetingTest : public MeetingWindowFixture,
+class ReviewActionsDataMeetingTest : public MeetingWithListFixture,
                                      public ::testing::WithParamInterface<ReviewActionsDataCase> {
  protected:
   void SetUp() override {
@@ -39,10 +39,6 @@ class ReviewActionsDataMeetingTest : public MeetingWindowFixture,
   }
   void TearDown() override {
     TearDownMeetingPage();
-  }
-  void ReleaseWindow() override {
-    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    MeetingWindowFixture::ReleaseWindow();
   }
   // The log of one click on tag 113.
   std::string ClickDataMeeting() {
