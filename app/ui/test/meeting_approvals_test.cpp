@@ -68,10 +68,7 @@ int ApprovalsCountIn(const std::string& out, const std::string& text) {
 class MeetingApprovalsTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingPage();
+    SetUpMeetingPageOn(2);
     if (HasFatalFailure()) return;
     model->meetingDetailData()->setIsManager(true);
     model->meetingDetailData()->setE164(std::string("7000"));

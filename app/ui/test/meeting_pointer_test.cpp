@@ -31,10 +31,7 @@ using orbui::MeetingViewController;
 class MeetingPointerTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    SetUpMeetingWindow();
-    if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
-    OpenMeeting();
+    SetUpOpenMeetingWindow();
     if (HasFatalFailure()) return;
     detail = model->meetingDetailData();
     detail->setIsMute(true);

@@ -55,10 +55,7 @@ std::array<char, 33> SharingRecordId(const std::string& id) {
 class MeetingSharingTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingPage();
+    SetUpMeetingPageOn(2);
     if (HasFatalFailure()) return;
     auto detail = model->meetingDetailData();
     detail->setE164(std::string("7000"));

@@ -31,6 +31,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/standinpanel.h"
 #include "meeting_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
@@ -53,6 +54,22 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     MeetingWindowFixture::SetUp();
     if (HasFatalFailure()) return;
     NewMeetingWindow();
+  }
+  // The same over the register protocol given (the page reads it when it
+  // is made).
+  void SetUpMeetingPageOn(int registerProtocol) {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    orb::OrbModel::setRegisterProtocol(registerProtocol);
+    NewMeetingPage();
+  }
+  // A bare window and view and the meeting opened, the stand-ins' calls
+  // before it cleared.
+  void SetUpOpenMeetingWindow() {
+    SetUpMeetingWindow();
+    if (HasFatalFailure()) return;
+    orbui::standins::clearCalls();
+    OpenMeeting();
   }
   // A test's TearDown ends with this: the meeting over, its window and view
   // gone, the fixture's own tear-down.

@@ -44,10 +44,7 @@ TDCSUserInfo_Api ReviewApprovalsDcsUser(const std::string& e164, const std::stri
 class ReviewApprovalsTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingPage();
+    SetUpMeetingPageOn(2);
     if (HasFatalFailure()) return;
     model->meetingDetailData()->setIsManager(true);
     model->meetingDetailData()->setE164(std::string("7000"));

@@ -20,10 +20,7 @@ using orbui::MeetingViewController;
 class ReviewPointerTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    SetUpMeetingWindow();
-    if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
-    OpenMeeting();
+    SetUpOpenMeetingWindow();
     if (HasFatalFailure()) return;
     detail = model->meetingDetailData();
     ClearPosted();

@@ -28,10 +28,7 @@ using orbui::RecStatusViewController;
 class ReviewSharingTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingPage();
+    SetUpMeetingPageOn(2);
     if (HasFatalFailure()) return;
     auto detail = model->meetingDetailData();
     detail->setE164(std::string("7000"));
