@@ -33,10 +33,7 @@ namespace meeting_setup_test_local {
 class MeetingSetupTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    SetUpMeetingPage();
-    if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
-    drain();
+    SetUpQuietMeetingPage();
   }
   void TearDown() override {
     TearDownMeetingPage();

@@ -55,6 +55,14 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     if (HasFatalFailure()) return;
     NewMeetingWindow();
   }
+  // The same with the stand-ins' calls so far cleared and the events
+  // drained.
+  void SetUpQuietMeetingPage() {
+    SetUpMeetingPage();
+    if (HasFatalFailure()) return;
+    orbui::standins::clearCalls();
+    drain();
+  }
   // The same over the register protocol given (the page reads it when it
   // is made).
   void SetUpMeetingPageOn(int registerProtocol) {

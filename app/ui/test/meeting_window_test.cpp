@@ -68,10 +68,7 @@ class MeetwinFrameNotes {
 class MeetingWindowTest : public MeetingWithListFixture {
  protected:
   void SetUp() override {
-    SetUpMeetingPage();
-    if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
-    drain();
+    SetUpQuietMeetingPage();
   }
   void TearDown() override {
     TearDownMeetingPage();
