@@ -23,17 +23,14 @@
 #include <thread>
 #include <vector>
 
-#include "mtrtcmphost/bridge_process.h"
+#include "bridge_child_fixture.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "pulse_server_fixture.h"
-#include "zur/zur.h"
 #include "zurtest/temp_dir.h"
 
 namespace facadedevicesbridgetest {
 
 using namespace std::chrono_literals;
-using mtrtcmphost::BridgeProcess;
-using mtrtcmphost::BridgeProcessOptions;
 using mtrtcmphost::RtcDeviceApi;
 using mtrtcmphost::RtcHelper;
 
@@ -43,12 +40,7 @@ RtcHelper& DevHelper() { return RtcHelper::sharedInstance(); }
 
 template <class Pred>
 bool DevEventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + kDevWait;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return bridgechildfixture::WaitUntil(kDevWait, 5ms, pred);
 }
 
 // The names of one kind as the mirror has them.
@@ -119,52 +111,30 @@ bool DevAllStopped(pid_t pid) {
   return !error && seen > 0;
 }
 
-class RtcHelperDevicesBridgeTest : public ::testing::Test {
+class RtcHelperDevicesBridgeTest : public bridgechildfixture::BridgeChildTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!ZurIsInitialized()) {
-      ASSERT_EQ(ZurInit(0, 0, nullptr, 512, 1024), 1);
-    }
-  }
+  RtcHelperDevicesBridgeTest() : BridgeChildTest("facadedevices") {}
 
   void SetUp() override {
     ASSERT_TRUE(env_.ok());
     ASSERT_TRUE(server_.Start({{"pulsetest", "PulseTest"}}));
-    BridgeProcessOptions options;
-    options.program = MTRTCMP_BIN;
     // The real sound server's devices (no --test-audio); the synthetic camera.
-    options.args = {"--test-camera", "--loopback-candidates"};
-    options.logDir = logDir_.path();
-    options.firstDelay = 10ms;
-    bridge_ = std::make_unique<BridgeProcess>(options);
-    ASSERT_TRUE(bridge_->Start());
+    ASSERT_NO_FATAL_FAILURE(StartBridge({"--test-camera", "--loopback-candidates"}));
     DevHelper().setAudioDeviceTestDelegate(&changes_);
-    DevHelper().bind(*bridge_);
-    ASSERT_TRUE(DevHelper().bound());
+    ASSERT_NO_FATAL_FAILURE(BindFacade());
     // The bridge pushes its devices when it hears of the facade.
     ASSERT_TRUE(DevEventually([] { return DevHelper().audioDevicesNumber(1) >= 0; }));
   }
 
   void TearDown() override {
     if (stopped_) (void)::kill(bridge_->Pid(), SIGCONT);
-    DevHelper().unbind();
-    DevHelper().setAudioDeviceTestDelegate(nullptr);
-    if (bridge_) {
-      EXPECT_TRUE(bridge_->Stop());
-    }
+    BridgeChildTest::TearDown();
   }
 
-  std::string BridgeLog() {
-    std::ifstream in(logDir_.path() + "/mtrtcmp.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void ReleaseFacade() override { DevHelper().setAudioDeviceTestDelegate(nullptr); }
 
   pulsetest::PulseTestEnv env_;
   pulsetest::PulseServer server_{env_};
-  zurtest::TempDir logDir_{"facadedevices"};
-  std::unique_ptr<BridgeProcess> bridge_;
   DevChanges changes_;
   bool stopped_ = false;
 };

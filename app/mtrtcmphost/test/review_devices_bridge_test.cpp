@@ -5,38 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 
-#include "mtrtcmphost/bridge_process.h"
-#include "mtrtcmphost/rtchelper.h"
+#include "bridge_child_fixture.h"
 #include "pulse_server_fixture.h"
-#include "zur/zur.h"
-#include "zurtest/temp_dir.h"
 
 namespace reviewdevicesbridgetest {
 
 using namespace std::chrono_literals;
-using mtrtcmphost::BridgeProcess;
-using mtrtcmphost::BridgeProcessOptions;
 using mtrtcmphost::RtcHelper;
-
-constexpr auto kReviewWait = 20s;
 
 RtcHelper& ReviewHelper() { return RtcHelper::sharedInstance(); }
 
 template <class Pred>
 bool ReviewEventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + kReviewWait;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return bridgechildfixture::WaitUntil(20s, 5ms, pred);
 }
 
 size_t ReviewCount(const std::string& text, const std::string& what) {
@@ -45,47 +28,20 @@ size_t ReviewCount(const std::string& text, const std::string& what) {
   return n;
 }
 
-class ReviewDevicesBridgeTest : public ::testing::Test {
+class ReviewDevicesBridgeTest : public bridgechildfixture::BridgeChildTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!ZurIsInitialized()) {
-      ASSERT_EQ(ZurInit(0, 0, nullptr, 512, 1024), 1);
-    }
-  }
+  ReviewDevicesBridgeTest() : BridgeChildTest("reviewdevices") {}
 
   void SetUp() override {
     ASSERT_TRUE(env_.ok());
     ASSERT_TRUE(server_.Start({{"pulsetest", "PulseTest"}}));
-    BridgeProcessOptions options;
-    options.program = MTRTCMP_BIN;
-    options.args = {"--test-camera", "--loopback-candidates"};
-    options.logDir = logDir_.path();
-    options.firstDelay = 10ms;
-    bridge_ = std::make_unique<BridgeProcess>(options);
-    ASSERT_TRUE(bridge_->Start());
-    ReviewHelper().bind(*bridge_);
-    ASSERT_TRUE(ReviewHelper().bound());
+    ASSERT_NO_FATAL_FAILURE(StartBridge({"--test-camera", "--loopback-candidates"}));
+    ASSERT_NO_FATAL_FAILURE(BindFacade());
     ASSERT_TRUE(ReviewEventually([] { return ReviewHelper().audioDevicesNumber(1) == 2; }));
-  }
-
-  void TearDown() override {
-    ReviewHelper().unbind();
-    if (bridge_) {
-      EXPECT_TRUE(bridge_->Stop());
-    }
-  }
-
-  std::string BridgeLog() {
-    std::ifstream in(logDir_.path() + "/mtrtcmp.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
 
   pulsetest::PulseTestEnv env_;
   pulsetest::PulseServer server_{env_};
-  zurtest::TempDir logDir_{"reviewdevices"};
-  std::unique_ptr<BridgeProcess> bridge_;
 };
 
 TEST_F(ReviewDevicesBridgeTest, TheWatchReadsQuietlyAndLogsTheChangeItFinds) {

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge_child_fixture.h"
 #include "framering/framering.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtabstractinstance/mtapps.h"
@@ -47,8 +48,6 @@
 namespace rtchelperbridgetest {
 
 using namespace std::chrono_literals;
-using mtrtcmphost::BridgeProcess;
-using mtrtcmphost::BridgeProcessOptions;
 using mtrtcmphost::RtcHelper;
 using mtrtcmphost::RtcHelperApi;
 using mtrtcmphost::RtcTrack;
@@ -62,12 +61,7 @@ RtcHelper& Helper() { return RtcHelper::sharedInstance(); }
 // camera's state, the facade's counters).
 template <class Pred>
 bool Eventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + kWait;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
+  return bridgechildfixture::WaitUntil(kWait, 2ms, pred);
 }
 
 // ---------------------------------------------------------------- the stack's dispatcher
@@ -308,12 +302,13 @@ class Reports {
 
 // ---------------------------------------------------------------- the fixture
 
-class RtcHelperBridgeTest : public ::testing::Test {
+class RtcHelperBridgeTest : public bridgechildfixture::BridgeChildTest {
  protected:
+  RtcHelperBridgeTest() : BridgeChildTest("rtchelper") {}
+
   static void SetUpTestSuite() {
-    if (!ZurIsInitialized()) {
-      ASSERT_EQ(ZurInit(0, 0, nullptr, 512, 1024), 1);
-    }
+    BridgeChildTest::SetUpTestSuite();
+    if (HasFatalFailure()) return;
     bus_ = new BusApp();
     ASSERT_EQ(bus_->CreateApp("dispatch", kMtDispatchApp, 80, 1024, ZUR_APP_MIN_STACK), 0);
   }
@@ -332,37 +327,17 @@ class RtcHelperBridgeTest : public ::testing::Test {
       std::lock_guard<std::mutex> lock(Bus().mu);
       Bus().lookups.clear();
     }
-    BridgeProcessOptions options;
-    options.program = MTRTCMP_BIN;
-    options.args = {"--test-camera", "--test-audio", "--loopback-candidates", "--test-relay"};
-    options.logDir = logDir_.path();
-    options.firstDelay = 10ms;
-    bridge_ = std::make_unique<BridgeProcess>(options);
-    ASSERT_TRUE(bridge_->Start());
+    ASSERT_NO_FATAL_FAILURE(StartBridge({"--test-camera", "--test-audio", "--loopback-candidates", "--test-relay"}));
     Helper().setFrameSource(frames_);
     Helper().setDelegate(&recorder_);
-    Helper().bind(*bridge_);
-    ASSERT_TRUE(Helper().bound());
+    ASSERT_NO_FATAL_FAILURE(BindFacade());
   }
 
-  void TearDown() override {
-    Helper().unbind();
+  void ReleaseFacade() override {
     Helper().setDelegate(nullptr);
     Helper().setFrameSource(nullptr);
-    if (bridge_) {
-      EXPECT_TRUE(bridge_->Stop());
-    }
   }
 
-  std::string BridgeLog() {
-    std::ifstream in(logDir_.path() + "/mtrtcmp.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  zurtest::TempDir logDir_{"rtchelper"};
-  std::unique_ptr<BridgeProcess> bridge_;
   Recorder recorder_;
   std::shared_ptr<FrameLog> frames_ = std::make_shared<FrameLog>();
 };

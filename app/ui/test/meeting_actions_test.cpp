@@ -35,23 +35,16 @@ namespace {
 
 using orbui::MeetingViewController;
 
-class MeetingActionsTest : public MeetingWindowFixture {
+class MeetingActionsTest : public MeetingWithListFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingPage();
+    SetUpMeetingPage();
     if (HasFatalFailure()) return;
     drain();
   }
   void TearDown() override {
     orb::OrbModel::setIsInFocusMode(false);
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
-  }
-  void ReleaseWindow() override {
-    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    MeetingWindowFixture::ReleaseWindow();
+    TearDownMeetingPage();
   }
   void Open(bool manager = false, bool audience = false) {
     model->meetingDetailData()->setIsManager(manager);

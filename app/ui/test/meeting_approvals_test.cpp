@@ -68,10 +68,7 @@ int ApprovalsCountIn(const std::string& out, const std::string& text) {
 class MeetingApprovalsTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingPage();
+    SetUpMeetingPageOn(2);
     if (HasFatalFailure()) return;
     model->meetingDetailData()->setIsManager(true);
     model->meetingDetailData()->setE164(std::string("7000"));
@@ -86,8 +83,7 @@ class MeetingApprovalsTest : public MeetingWindowFixture {
     ClearPosted();
   }
   void TearDown() override {
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 
   void AddMember(uint32_t mcu, uint32_t ter, const std::string& e164, const std::string& name) {

@@ -77,9 +77,7 @@ void SetCalledSetting(const char* key, bool on) {
 class MeetingCalledTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     card = orbui::OrbViewController::shareInstance<MeetingCalledViewController>();
     sound = std::make_shared<CalledSoundOutput>();

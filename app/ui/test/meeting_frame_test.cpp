@@ -25,9 +25,7 @@ namespace meeting_frame_test_local {
 class MeetingFrameTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     orbui::standins::clearCalls();
     screen = QGuiApplication::primaryScreen()->geometry();
@@ -40,9 +38,7 @@ class MeetingFrameTest : public MeetingWindowFixture {
     if (view != nullptr && view->meetingMemberViewController != nullptr) {
       view->meetingMemberViewController->removeFromSuperview();
     }
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 
   // The participants column in the window (the window 300 wider), as the

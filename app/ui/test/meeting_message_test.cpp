@@ -40,9 +40,7 @@ using orbui::MeetingMessageWindowController;
 class MeetingMessageTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     OpenMeeting();
     if (HasFatalFailure()) return;

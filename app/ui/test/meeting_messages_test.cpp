@@ -35,19 +35,13 @@ using orbuitest::MeetingWindowFixture;
 class MeetingMessagesTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
+    SetUpMeetingPage();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
-    if (HasFatalFailure()) return;
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     OpenMeeting();
     orbui::standins::clearCalls();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   // The conference's short message, as the adapters deliver it (2114).
   void FeedShortMessage(const std::string& text) {

@@ -49,12 +49,8 @@ using orbuitest::MeetingWindowFixture;
 class MeetingNoticesTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
+    SetUpMeetingPage();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
-    if (HasFatalFailure()) return;
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     Toast()->dismissNow();
   }
   void TearDown() override {
@@ -62,9 +58,7 @@ class MeetingNoticesTest : public MeetingWindowFixture {
       view->smallVideoListViewController->removeFromSuperview();
     }
     Toast()->dismissNow();
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   void Open() {
     OpenMeeting();

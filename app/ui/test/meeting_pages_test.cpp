@@ -30,16 +30,12 @@ struct MeetwinPagesCase {
 class MeetingPagesTest : public MeetingWindowFixture, public ::testing::WithParamInterface<MeetwinPagesCase> {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     drain();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 };
 

@@ -39,22 +39,15 @@ using orbui::MeetingViewController;
 const QRect kPanelsWindowFrame(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
 const QRect kPanelsScreen(0, 0, 1920, 1080);
 
-class MeetingPanelsTest : public MeetingWindowFixture {
+class MeetingPanelsTest : public MeetingWithListFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingPage(kPanelsScreen);
+    SetUpMeetingPage(kPanelsScreen);
     if (HasFatalFailure()) return;
     drain();
   }
   void TearDown() override {
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
-  }
-  void ReleaseWindow() override {
-    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    MeetingWindowFixture::ReleaseWindow();
+    TearDownMeetingPage();
   }
   void Open(bool manager = false) {
     model->meetingDetailData()->setIsManager(manager);

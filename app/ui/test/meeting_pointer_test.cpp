@@ -31,12 +31,7 @@ using orbui::MeetingViewController;
 class MeetingPointerTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
-    if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
-    OpenMeeting();
+    SetUpOpenMeetingWindow();
     if (HasFatalFailure()) return;
     detail = model->meetingDetailData();
     detail->setIsMute(true);
@@ -45,9 +40,7 @@ class MeetingPointerTest : public MeetingWindowFixture {
   }
   void TearDown() override {
     if (view != nullptr && view->temporaryMicrophoneWindow != nullptr) view->temporaryMicrophoneWindow->hide();
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 
   // A key event as the desktop sends it to the meeting window.

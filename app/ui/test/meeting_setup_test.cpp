@@ -33,16 +33,10 @@ namespace meeting_setup_test_local {
 class MeetingSetupTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingPage();
-    if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
-    drain();
+    SetUpQuietMeetingPage();
   }
   void TearDown() override {
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   // What the set-up's delayed steps ask of the conference.
   int StartSteps() {

@@ -20,6 +20,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting_sharing_fixture.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
@@ -52,31 +53,15 @@ std::array<char, 33> SharingRecordId(const std::string& id) {
   return out;
 }
 
-class MeetingSharingTest : public MeetingWindowFixture {
+class MeetingSharingTest : public MeetingSharingFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingPage();
-    if (HasFatalFailure()) return;
-    auto detail = model->meetingDetailData();
-    detail->setE164(std::string("7000"));
-    detail->setName(std::string("Weekly"));
-    detail->setIsSpeaker(true);
-    detail->setAssistantStreamMode(1);
-    MeetingWindowFixture::OpenMeeting();
+    MeetingSharingFixture::SetUp();
     if (HasFatalFailure()) return;
     AddMembers(2);
     orbui::standins::clearCalls();
     rtcDevices.calls.clear();
     ClearPosted();
-  }
-  void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    MeetingSharingWindowController::shareInstance()->hide();
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
   }
 
   void AddMembers(int n) {

@@ -33,12 +33,8 @@ using orbuitest::MeetingWindowFixture;
 class MeetingTitleTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
+    SetUpMeetingPage();
     if (HasFatalFailure()) return;
-    NewMeetingWindow();
-    if (HasFatalFailure()) return;
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     OpenMeeting();
     orbui::standins::clearCalls();
   }
@@ -49,9 +45,7 @@ class MeetingTitleTest : public MeetingWindowFixture {
       if (panel != nullptr) panel->removeFromSuperview();
     }
     orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   // c members in the model's list, the first `vmp` of them composite
   // picture's pseudo-members.

@@ -7,15 +7,11 @@
 //   class MeetingPagesTest : public orbuitest::MeetingWindowFixture {
 //    protected:
 //     void SetUp() override {
-//       MeetingWindowFixture::SetUp();
+//       SetUpMeetingPage();
 //       if (HasFatalFailure()) return;
-//       NewMeetingWindow();
 //       ...
 //     }
-//     void TearDown() override {
-//       ReleaseWindow();
-//       MeetingWindowFixture::TearDown();
-//     }
+//     void TearDown() override { TearDownMeetingPage(); }
 //   };
 
 #include <gtest/gtest.h>
@@ -33,7 +29,9 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/standinpanel.h"
 #include "meeting_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
@@ -44,6 +42,50 @@ namespace orbuitest {
 
 class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
  protected:
+  // A test's SetUp starts with one of these (then returns on a fatal
+  // failure): the fixture's own set-up and a fresh page (NewMeetingPage) or
+  // a bare window and view (NewMeetingWindow).
+  void SetUpMeetingPage(const QRect& mainScreen = QRect(0, 0, 1920, 1080)) {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    NewMeetingPage(mainScreen);
+  }
+  void SetUpMeetingWindow() {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    NewMeetingWindow();
+  }
+  // The same with the stand-ins' calls so far cleared and the events
+  // drained.
+  void SetUpQuietMeetingPage() {
+    SetUpMeetingPage();
+    if (HasFatalFailure()) return;
+    orbui::standins::clearCalls();
+    drain();
+  }
+  // The same over the register protocol given (the page reads it when it
+  // is made).
+  void SetUpMeetingPageOn(int registerProtocol) {
+    MeetingWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    orb::OrbModel::setRegisterProtocol(registerProtocol);
+    NewMeetingPage();
+  }
+  // A bare window and view and the meeting opened, the stand-ins' calls
+  // before it cleared.
+  void SetUpOpenMeetingWindow() {
+    SetUpMeetingWindow();
+    if (HasFatalFailure()) return;
+    orbui::standins::clearCalls();
+    OpenMeeting();
+  }
+  // A test's TearDown ends with this: the meeting over, its window and view
+  // gone, the fixture's own tear-down.
+  void TearDownMeetingPage() {
+    LeaveMeetingPage();
+    MeetingWindowFixture::TearDown();
+  }
+
   // The window and view of an earlier test go; new ones are made over this
   // test's model (the fixture keeps the model: the view's pointer does not
   // own it).
@@ -119,6 +161,16 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
   // "Mic", one loudspeaker "Speaker", one camera "Camera"), for the test's
   // life.
   RtcDevicesDouble rtcDevices;
+};
+
+// The tests whose meeting list holds the view's model: the list goes with
+// the view.
+class MeetingWithListFixture : public MeetingWindowFixture {
+ protected:
+  void ReleaseWindow() override {
+    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
+    MeetingWindowFixture::ReleaseWindow();
+  }
 };
 
 }  // namespace orbuitest

@@ -65,26 +65,14 @@ class MeetwinFrameNotes {
   std::vector<std::string> notes;
 };
 
-class MeetingWindowTest : public MeetingWindowFixture {
+class MeetingWindowTest : public MeetingWithListFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingPage();
-    if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
-    drain();
+    SetUpQuietMeetingPage();
   }
   void TearDown() override {
-    LeaveMeetingPage();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
-  void ReleaseWindow() override {
-    // The meeting list holds the view's model: it goes with the view.
-    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    MeetingWindowFixture::ReleaseWindow();
-  }
-
   // The meeting starts with this terminal its manager or not.
   void OpenMeeting(bool manager = false) {
     model->meetingDetailData()->setIsManager(manager);

@@ -28,25 +28,17 @@ struct ReviewActionsDataCase {
   const char* step;  // the one step the click takes
 };
 
-class ReviewActionsDataMeetingTest : public MeetingWindowFixture,
+class ReviewActionsDataMeetingTest : public MeetingWithListFixture,
                                      public ::testing::WithParamInterface<ReviewActionsDataCase> {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     drain();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
-  }
-  void ReleaseWindow() override {
-    orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
-    MeetingWindowFixture::ReleaseWindow();
+    TearDownMeetingPage();
   }
   // The log of one click on tag 113.
   std::string ClickDataMeeting() {

@@ -44,13 +44,8 @@ TDCSUserInfo_Api ReviewApprovalsDcsUser(const std::string& e164, const std::stri
 class ReviewApprovalsTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
+    SetUpMeetingPageOn(2);
     if (HasFatalFailure()) return;
-    orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingWindow();
-    if (HasFatalFailure()) return;
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
     model->meetingDetailData()->setIsManager(true);
     model->meetingDetailData()->setE164(std::string("7000"));
     MeetingWindowFixture::OpenMeeting();
@@ -63,9 +58,7 @@ class ReviewApprovalsTest : public MeetingWindowFixture {
     ClearPosted();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 
   void AddReviewMember(uint32_t ter, const std::string& e164, const std::string& name) {

@@ -20,12 +20,7 @@ using orbui::MeetingViewController;
 class ReviewPointerTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
-    if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
-    OpenMeeting();
+    SetUpOpenMeetingWindow();
     if (HasFatalFailure()) return;
     detail = model->meetingDetailData();
     ClearPosted();
@@ -33,9 +28,7 @@ class ReviewPointerTest : public MeetingWindowFixture {
   void TearDown() override {
     if (view != nullptr && view->temporaryMicrophoneWindow != nullptr) view->temporaryMicrophoneWindow->hide();
     if (detail != nullptr) detail->setIsSharing(false);
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   int MuteCommands() { return PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd); }
 

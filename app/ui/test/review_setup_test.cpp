@@ -17,17 +17,13 @@ namespace review_setup_test_local {
 class ReviewSetupTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     orbui::standins::clearCalls();
     drain();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 };
 

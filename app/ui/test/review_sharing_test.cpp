@@ -9,6 +9,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting_sharing_fixture.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
@@ -25,31 +26,13 @@ using orbui::MeetingSharingViewController;
 using orbui::MeetingSharingWindowController;
 using orbui::RecStatusViewController;
 
-class ReviewSharingTest : public MeetingWindowFixture {
+class ReviewSharingTest : public MeetingSharingFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    orb::OrbModel::setRegisterProtocol(2);
-    NewMeetingWindow();
-    if (HasFatalFailure()) return;
-    window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
-    orbui::MeetingSpeakerWindowController::shareInstance()->hide();
-    auto detail = model->meetingDetailData();
-    detail->setE164(std::string("7000"));
-    detail->setName(std::string("Weekly"));
-    detail->setIsSpeaker(true);
-    detail->setAssistantStreamMode(1);
-    MeetingWindowFixture::OpenMeeting();
+    MeetingSharingFixture::SetUp();
     if (HasFatalFailure()) return;
     orbui::standins::clearCalls();
     ClearPosted();
-  }
-  void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    MeetingSharingWindowController::shareInstance()->hide();
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
   }
   // The share button, the prompt's confirm and the conference's report
   // that the content stream goes out (2040).

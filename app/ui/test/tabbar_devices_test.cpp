@@ -489,9 +489,7 @@ class TabbarDevicesInMeetingTest : public MeetingWindowFixture {
   void TearDown() override {
     MenuExtendViewController* menu = MenuExtendViewController::shareInstance();
     if (menu->isViewInSuperview()) menu->closeMenuExtendView();
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   MeetingTabbarViewController* bar = nullptr;
 };

@@ -304,18 +304,14 @@ TEST_F(TabbarHoverTest, AKeyOfNoContainerChangesNothing) {
 class TabbarHoverInMeetingTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     model->meetingDetailData()->setIsMute(true);
     OpenMeeting();
   }
   void TearDown() override {
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
   void pointerOnMicrophone(bool enter) {
     QWidget* container = view->meetingTabbarViewController->microphoneButtonView;

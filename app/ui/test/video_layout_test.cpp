@@ -47,9 +47,7 @@ constexpr uint32_t kVideoAreaRoomMcu = 192;
 class VideoAreaTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    NewMeetingWindow();
+    SetUpMeetingWindow();
     if (HasFatalFailure()) return;
     window->setMainScreenFrameForTesting(QRect(0, 0, 1920, 1080));
     model->setMyMeetingMemberId(TMtId_Api{kVideoAreaLocalMcu, kVideoAreaLocalTer});
@@ -62,9 +60,7 @@ class VideoAreaTest : public MeetingWindowFixture {
   }
   void TearDown() override {
     played_.clear();
-    orb::OrbModel::setIsInMeeting(false);
-    ReleaseWindow();
-    MeetingWindowFixture::TearDown();
+    TearDownMeetingPage();
   }
 
   // c members: the local terminal first, then terminals 2, 3, ...
