@@ -233,17 +233,7 @@ void MeetingModelTest::FeedEntities(uint32_t event, const std::vector<TMTEntityI
 }
 
 std::vector<mt::TRtcPlayParam> MeetingModelTest::TakePlays() {
-  (void)Drain();
-  std::vector<mt::TRtcPlayParam> out;
-  const std::vector<std::string> names = access_.PendingNames();
-  const size_t n = size_t(std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_RtcPlay_Cmd)));
-  for (size_t i = 0; i < n; ++i) {
-    mtbustest::Expectation got = access_.Prepone(ev::Ev_MT_BLL_RtcPlay_Cmd);
-    if (!got.Found()) break;
-    const auto* body = got.Msg().GetBody<mt::TRtcPlayParam>(0);
-    out.push_back(body != nullptr ? *body : mt::TRtcPlayParam());
-  }
-  return out;
+  return TakeBodies<mt::TRtcPlayParam>(ev::Ev_MT_BLL_RtcPlay_Cmd);
 }
 
 }  // namespace orbmeetingtest

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
@@ -263,6 +264,22 @@ class MeetingModelTest : public orbtest::ModelTest {
   // 2051, 2290, 2305: the entries and the count (32 bits).
   void FeedEntities(uint32_t event, const std::vector<TMTEntityInfo_Api>& entries, int64_t count = -1);
 
+  // The requests of that name the model sent since the last call, oldest
+  // first, each body whole as the bus carries it (after a drain).
+  template <class Body>
+  std::vector<Body> TakeBodies(std::string_view name) {
+    (void)Drain();
+    std::vector<Body> out;
+    const std::vector<std::string> names = access_.PendingNames();
+    const size_t n = size_t(std::count(names.begin(), names.end(), std::string(name)));
+    for (size_t i = 0; i < n; ++i) {
+      mtbustest::Expectation got = access_.Prepone(name);
+      if (!got.Found()) break;
+      const auto* body = got.Msg().GetBody<Body>(0);
+      out.push_back(body != nullptr ? *body : Body());
+    }
+    return out;
+  }
   // The play requests the model sent since the last call, oldest first
   // (after a drain).
   std::vector<mt::TRtcPlayParam> TakePlays();

@@ -75,19 +75,7 @@ class MeetingFloorEntriesTest : public MeetingModelTest {
     return out;
   }
   // The drawing-right requests of that name posted since the last check.
-  std::vector<mt::TDCSOperator> EntriesOperators(std::string_view name) {
-    (void)Drain();
-    std::vector<mt::TDCSOperator> out;
-    const std::vector<std::string> names = access_.PendingNames();
-    const size_t n = size_t(std::count(names.begin(), names.end(), std::string(name)));
-    for (size_t i = 0; i < n; ++i) {
-      mtbustest::Expectation got = access_.Prepone(name);
-      if (!got.Found()) break;
-      const auto* body = got.Msg().GetBody<mt::TDCSOperator>(0);
-      out.push_back(body != nullptr ? *body : mt::TDCSOperator());
-    }
-    return out;
-  }
+  std::vector<mt::TDCSOperator> EntriesOperators(std::string_view name) { return TakeBodies<mt::TDCSOperator>(name); }
   size_t EntriesRemove(bool chair, uint64_t index) {
     return chair ? model->removeApplyChairMemberAtIndex(index) : model->removeApplySpeakMemberAtIndex(index);
   }

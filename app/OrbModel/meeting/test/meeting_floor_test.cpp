@@ -177,19 +177,7 @@ class MeetingFloorTest : public MeetingModelTest {
 
   // The drawing-right requests of that name posted since the last check,
   // oldest first (each whole, as the bus carries it).
-  std::vector<mt::TDCSOperator> TakeOperators(std::string_view name) {
-    (void)Drain();
-    std::vector<mt::TDCSOperator> out;
-    const std::vector<std::string> names = access_.PendingNames();
-    const size_t n = size_t(std::count(names.begin(), names.end(), std::string(name)));
-    for (size_t i = 0; i < n; ++i) {
-      mtbustest::Expectation got = access_.Prepone(name);
-      if (!got.Found()) break;
-      const auto* body = got.Msg().GetBody<mt::TDCSOperator>(0);
-      out.push_back(body != nullptr ? *body : mt::TDCSOperator());
-    }
-    return out;
-  }
+  std::vector<mt::TDCSOperator> TakeOperators(std::string_view name) { return TakeBodies<mt::TDCSOperator>(name); }
 
   std::vector<FloorApply> Applies() {
     std::lock_guard<std::mutex> guard(lock_);
