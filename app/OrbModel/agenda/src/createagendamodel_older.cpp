@@ -71,6 +71,17 @@ void copyTextField(char (&to)[N], const char (&from)[M], size_t limit) {
   apirecords::copyField(to, apirecords::fieldText(from), limit);
 }
 
+// The dynamic picture with the names shown, broadcast, no members; no poll.
+void setDynamicPicture(TVMeetingParam_Api& p) {
+  p.tVmp.bEnable = 1;
+  p.tVmp.emStyle = 1;  // emMt_VMP_STYLE_DYNAMIC
+  p.tVmp.bShowMTName = 1;
+  p.tVmp.bIsBroadcast = 1;
+  p.tVmp.dwMemberCount = 0;
+  p.tPoll.bEnable = 0;
+  p.tPoll.dwMemberCount = 0;
+}
+
 }  // namespace createagendaolder_local
 
 std::string AgendaEndShortTime(const std::string& startHHmm, const std::string& hours) {
@@ -329,13 +340,7 @@ void CreateAgendaModel::createNullTemplateMeetingAgenda(TVMeetingParam_Api& p) c
   p.atAudioFormatList[0].emAaccnnlNum = 0;
   p.tMixInfo.bEnable = 1;
   p.tMixInfo.emMode = 1;  // emMcuWholeMix
-  p.tVmp.bEnable = 1;
-  p.tVmp.emStyle = 1;  // emMt_VMP_STYLE_DYNAMIC
-  p.tVmp.bShowMTName = 1;
-  p.tVmp.bIsBroadcast = 1;
-  p.tVmp.dwMemberCount = 0;
-  p.tPoll.bEnable = 0;
-  p.tPoll.dwMemberCount = 0;
+  createagendaolder_local::setDynamicPicture(p);
 }
 
 void CreateAgendaModel::createPersonalTemplateMeetingAgenda(TVMeetingParam_Api& p) const {
@@ -373,13 +378,7 @@ void CreateAgendaModel::createPublicTemplateMeetingAgenda(TVMeetingParam_Api& p)
   p.tSatellite.achMulticastAddr[sizeof p.tSatellite.achMulticastAddr - 1] = '\0';
   meetingparams::copyFormatLists(p, *t);
   p.tMixInfo.emMode = t->emMixMode;
-  p.tVmp.bEnable = 1;
-  p.tVmp.emStyle = 1;  // emMt_VMP_STYLE_DYNAMIC
-  p.tVmp.bShowMTName = 1;
-  p.tVmp.bIsBroadcast = 1;
-  p.tVmp.dwMemberCount = 0;
-  p.tPoll.bEnable = 0;
-  p.tPoll.dwMemberCount = 0;
+  createagendaolder_local::setDynamicPicture(p);
   WipeField(t->achPassword);
 }
 
