@@ -821,35 +821,7 @@ class Fake:
         conference = str(req.get("conference", ""))
         if bool(number) == bool(conference):
             return {"ok": False, "error": "give a number or a conference"}
-        conn = self.conns.get(self.registered["conn"])
-        if conn is None or not conn.open:
-            return {"ok": False, "error": "the registration's connection is closed"}
-        caller = conference or number
-        terminal = self.registered["party"]
-        server_party = f"{caller}@{self.host}:{self.port}"
-        callid = str(req.get("callid", "")) or secrets.token_hex(16)
-        rate = int(req.get("rate", 1024))
-        video = {"max-width": 1280, "max-height": 720, "max-fps": 30, "max-br": rate, "profile": "h264bp"}
-        dual = {"max-width": 1920, "max-height": 1080, "max-fps": 30, "max-br": rate, "profile": "h264bp"}
-        data = {"caller": str(req.get("name", caller)), "callee": user_part(terminal),
-                "vendor": {"product": "fake rtc server", "version": "1.0"}, "custom": [],
-                "mediacap": {"audio": {"pttype": "opus", "payload": 111, "samplerate": 48000},
-                             "video": [{"pttype": "H264", "payload": 96, "cap": video}],
-                             "dualvideo": [{"pttype": "H264", "payload": 97, "cap": dual}]},
-                "conf_bitrate": rate, "mix": False, "meeting_type": "Speaking", "conf_scale": 192,
-                "max_vmp_num": 1, "audio_joinconf": False, "term_set": {"rp_type": 0, "screen_num": 1},
-                "call_priority": 0, "forward_count": 0}
-        if conference:
-            data["main_conf_id"] = conference
-        msg = {"callid": callid, "msgid": "setup", "from": server_party, "to": terminal, "tsxver": 1, "cseq": 1,
-               "data": data}
-        # Kept as a terminal's setup is kept: "from" the terminal's side.
-        self.calls[callid] = {"from": terminal, "to": server_party, "conn": conn.id, "cseq": 1}
-        self.placed[callid] = False
-        text = compact(msg)
-        if not await self.send_text(conn, text):
-            return {"ok": False, "error": "no open connection", "text": text}
-        return {"ok": True, "callid": callid, "text": text, "conn": conn.id}
+        return await self.send_setup(req, conference or number, conference, "fake rtc server")
 
     async def place_conference_call(self, req):
         """The "call_conference" command: the conference "conference" calls the
@@ -863,25 +835,33 @@ class Fake:
         conference = str(req.get("conference", ""))
         if not conference:
             return {"ok": False, "error": "give a conference"}
+        return await self.send_setup(req, conference, conference, "fake rtc server MCU")
+
+    async def send_setup(self, req, caller, conference, product):
+        """A setup from "caller" to the registered terminal, naming that
+        product; with a conference, its id as main_conf_id."""
         conn = self.conns.get(self.registered["conn"])
         if conn is None or not conn.open:
             return {"ok": False, "error": "the registration's connection is closed"}
         terminal = self.registered["party"]
-        server_party = f"{conference}@{self.host}:{self.port}"
+        server_party = f"{caller}@{self.host}:{self.port}"
         callid = str(req.get("callid", "")) or secrets.token_hex(16)
         rate = int(req.get("rate", 1024))
         video = {"max-width": 1280, "max-height": 720, "max-fps": 30, "max-br": rate, "profile": "h264bp"}
         dual = {"max-width": 1920, "max-height": 1080, "max-fps": 30, "max-br": rate, "profile": "h264bp"}
-        data = {"caller": str(req.get("name", conference)), "callee": user_part(terminal),
-                "vendor": {"product": "fake rtc server MCU", "version": "1.0"}, "custom": [],
+        data = {"caller": str(req.get("name", caller)), "callee": user_part(terminal),
+                "vendor": {"product": product, "version": "1.0"}, "custom": [],
                 "mediacap": {"audio": {"pttype": "opus", "payload": 111, "samplerate": 48000},
                              "video": [{"pttype": "H264", "payload": 96, "cap": video}],
                              "dualvideo": [{"pttype": "H264", "payload": 97, "cap": dual}]},
                 "conf_bitrate": rate, "mix": False, "meeting_type": "Speaking", "conf_scale": 192,
                 "max_vmp_num": 1, "audio_joinconf": False, "term_set": {"rp_type": 0, "screen_num": 1},
-                "call_priority": 0, "forward_count": 0, "main_conf_id": conference}
+                "call_priority": 0, "forward_count": 0}
+        if conference:
+            data["main_conf_id"] = conference
         msg = {"callid": callid, "msgid": "setup", "from": server_party, "to": terminal, "tsxver": 1, "cseq": 1,
                "data": data}
+        # Kept as a terminal's setup is kept: "from" the terminal's side.
         self.calls[callid] = {"from": terminal, "to": server_party, "conn": conn.id, "cseq": 1}
         self.placed[callid] = False
         text = compact(msg)
