@@ -9,14 +9,11 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QFont>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <string>
 
-#include "base/orbmacwindowcontroller.h"
-#include "base/orbviewcontroller.h"
+#include "test_application.h"
 
 namespace {
 
@@ -59,20 +56,10 @@ int main(int argc, char** argv) {
 
   gQtDefaultHandler = qInstallMessageHandler(filterPlatformNotes);
   QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
-  QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
-  QApplication::setEffectEnabled(Qt::UI_FadeMenu, false);
-  QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
-  QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
-  QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
-  QApplication::setEffectEnabled(Qt::UI_AnimateToolBox, false);
-  QApplication::setQuitOnLastWindowClosed(false);
+  orbuitest_app::setUpTestLook();
 
   const int code = RUN_ALL_TESTS();
 
-  orbui::OrbMacWindowController::releaseAllInstances();
-  orbui::OrbViewController::releaseAllInstances();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  orbuitest_app::releaseTestWindows();
   return code;
 }

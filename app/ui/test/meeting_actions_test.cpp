@@ -57,10 +57,6 @@ class MeetingActionsTest : public MeetingWithListFixture {
     view->meetingTabBarViewController(view->meetingTabbarViewController, originX, tag);
     drain();
   }
-  orbui::NDShowMessageWindowController* Toast() {
-    return orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-  }
-  QString ToastText() { return Toast()->isShowMessage() ? Toast()->messageText() : QString(); }
   void DismissToast() {
     Toast()->dismissNow();
     drain();

@@ -64,10 +64,6 @@ class MeetingNoticesTest : public MeetingWindowFixture {
     OpenMeeting();
     orbui::standins::clearCalls();
   }
-  static orbui::NDShowMessageWindowController* Toast() {
-    return orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-  }
-  QString ToastText() { return Toast()->isShowMessage() ? Toast()->messageText() : QString(); }
   int Calls(const char* call) { return orbui::standins::countOf(QString::fromUtf8(call)); }
 };
 

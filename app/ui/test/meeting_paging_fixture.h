@@ -17,7 +17,6 @@
 #include "framering/framering.h"
 #pragma pop_macro("slots")
 
-#include "base/ndshowmessagewindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_window_fixture.h"
@@ -49,12 +48,12 @@ class MeetingPagingFixture : public MeetingWindowFixture {
     OpenMeeting();
     if (HasFatalFailure()) return;
     advance(3'000);
-    Notice()->dismissNow();
+    Toast()->dismissNow();
     drain();
     orbui::standins::clearCalls();
   }
   void TearDown() override {
-    Notice()->dismissNow();
+    Toast()->dismissNow();
     LeaveMeetingPage();
     MeetingWindowFixture::TearDown();
   }
@@ -100,14 +99,10 @@ class MeetingPagingFixture : public MeetingWindowFixture {
     drain();
   }
   orbui::SmallVideoListViewController* List() { return view->smallVideoListViewController; }
-  static orbui::NDShowMessageWindowController* Notice() {
-    return orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-  }
   // The notice showing now ("" when none); the notice goes.
   static QString TakeNotice() {
-    orbui::NDShowMessageWindowController* notice = Notice();
-    const QString text = notice->isShowMessage() ? notice->messageText() : QString();
-    notice->dismissNow();
+    const QString text = ToastText();
+    Toast()->dismissNow();
     return text;
   }
   bool IsLocked(const orb::RtcStreamDataPtr& stream) {

@@ -352,9 +352,7 @@ TEST_F(MeetingPanelsTest, PickingAMemberPutsItsStreamFirstAndLocksIt) {
   EXPECT_EQ(model->playedRtcStreamsArray().front()->terminalId(), 4u);
   EXPECT_EQ(Calls(QStringLiteral("SmallVideoListViewController changeLocaStreamToLeftBigVideo 0")), 1);
   EXPECT_EQ(view->focusButton->property("state").toInt(), 0);
-  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-  EXPECT_EQ(toast->isShowMessage() ? toast->messageText() : QString(),
-            QStringLiteral("画面已锁定，点击左上角取消锁定"));
+  EXPECT_EQ(ToastText(), QStringLiteral("画面已锁定，点击左上角取消锁定"));
 
   // A member without a stream locks nothing.
   member->setTerminalId(9);

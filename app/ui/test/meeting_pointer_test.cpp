@@ -54,10 +54,6 @@ class MeetingPointerTest : public MeetingWindowFixture {
     return view->isTemporaryMicrophoneViewShow && view->temporaryMicrophoneWindow != nullptr &&
            view->temporaryMicrophoneWindow->isVisible();
   }
-  QString ToastText() {
-    auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
-  }
   int MuteCommands() { return PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd); }
   // A full-screen transition done (leaving ends 50 ms after the last resize).
   bool SettleFullScreen(bool full) {

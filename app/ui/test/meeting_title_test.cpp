@@ -44,7 +44,7 @@ class MeetingTitleTest : public MeetingWindowFixture {
                                                      view->meetingMemberViewController}) {
       if (panel != nullptr) panel->removeFromSuperview();
     }
-    orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
+    Toast()->dismissNow();
     TearDownMeetingPage();
   }
   // c members in the model's list, the first `vmp` of them composite
@@ -61,10 +61,6 @@ class MeetingTitleTest : public MeetingWindowFixture {
     }
     std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
     model->meetingMemberArray_ = members;
-  }
-  QString Toast() {
-    auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
   }
   QString Title() { return view->meetingTitleLabel->text(); }
 };
@@ -307,7 +303,7 @@ TEST_F(MeetingTitleTest, LosingTheRoleRejectsWhatWaitsAndHidesTheRecordingStatus
   }
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("RecStatusViewController hideRecStatusView")), 1);
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController refreshMemberListWithIsManager 0")), 1);
-  EXPECT_EQ(Toast(), QString());
+  EXPECT_EQ(ToastText(), QString());
   ASSERT_NE(view->meetingTabbarViewController, nullptr);
   EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方(1)"));
   delete speakHost.data();
@@ -343,7 +339,7 @@ TEST_P(MeetingTitleGainTest, GainingTheRoleEndsTheRequestAndNoticesItAfterTheFir
   drain();
   EXPECT_FALSE(view->isApplyingManager);
   EXPECT_EQ(view->applyManagerTimer, nullptr);
-  EXPECT_EQ(Toast(), QString::fromUtf8(c.notice));
+  EXPECT_EQ(ToastText(), QString::fromUtf8(c.notice));
   EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController setApplyManagerButtonIsEnable 1")), 1);
   ASSERT_NE(view->meetingTabbarViewController, nullptr);
   EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方管理(1)"));

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ndshowmessagewindowcontroller.h"
 #include "gui_fixture.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -148,6 +149,12 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
     model->meetingMemberArray_ = members;
   }
+  // The window the meeting's notices show in, and the notice showing now
+  // ("" when none).
+  static orbui::NDShowMessageWindowController* Toast() {
+    return orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+  }
+  static QString ToastText() { return Toast()->isShowMessage() ? Toast()->messageText() : QString(); }
   // How often the bus carried a message of that name.
   int PostedCount(std::string_view name) {
     int n = 0;

@@ -80,10 +80,6 @@ class MeetingWindowTest : public MeetingWithListFixture {
   }
   // One close of the view runs one speaker reset.
   int Closes() const { return orbui::standins::countOf(QStringLiteral("MeetingSpeakerWindowController close")); }
-  QString ToastText() {
-    auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
-  }
   void Tag(int64_t tag) {
     view->meetingTabBarViewController(view->meetingTabbarViewController, 0, tag);
     drain();
@@ -367,7 +363,7 @@ TEST_F(MeetingWindowTest, TheMicrophoneButtonAndTheOneTimeHint) {
   Tag(100);  // mute: the hint, once a meeting
   EXPECT_TRUE(detail->isMute());
   EXPECT_EQ(ToastText(), QStringLiteral("按住空格键暂时开启麦克风"));
-  orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
+  Toast()->dismissNow();
   Tag(100);  // unmute from volume 0: the slider at 128
   EXPECT_FALSE(detail->isMute());
   EXPECT_EQ(view->volumeValue, 128);
@@ -491,7 +487,7 @@ TEST_F(MeetingWindowTest, TheChairMutingNoticeIsForOthersOnly) {
 
 TEST_F(MeetingWindowTest, APoorNetworkNoticeAtMostEveryThirtySeconds) {
   OpenMeeting();
-  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+  auto* toast = Toast();
   model->poorNetworkBlock_.raise(true);
   drain();
   EXPECT_EQ(ToastText(), QStringLiteral("当前网络状态不佳"));

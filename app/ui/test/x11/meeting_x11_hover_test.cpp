@@ -1,5 +1,5 @@
 // The meeting toolbar's pointer hover on a real X server: the pointer moved
-// through XTest (meeting_x11_input.py) over the real toolbar on xcb.
+// through XTest (xtest_input.py) over the real toolbar on xcb.
 // The muted microphone asks for its tip on entry and hides it on exit, the
 // hover images follow the pointer from container to container, and the
 // device arrows show when the pointer reaches them and stay.
@@ -42,7 +42,7 @@ class X11HoverHost : public orbui::MeetingTabBarHost {
   void muteLocalMicrophone() override {}
 };
 
-// The pointer through XTest (meeting_x11_input.py), then Qt's events.
+// The pointer through XTest (xtest_input.py), then Qt's events.
 class X11HoverPointer {
  public:
   bool Start(const std::string& display) { return input_.Start(display); }

@@ -2,7 +2,7 @@
 // The meeting window on the program's Xvfb for the frame, key and paging
 // tests: the real meeting model (orbmeetingtest::MeetingModelTest, its
 // manual clock), a fresh meeting window and view over it, and the user's
-// pointer, wheel and keys through XTest (meeting_x11_input.py; the toolbar's
+// pointer, wheel and keys through XTest (xtest_input.py; the toolbar's
 // hover test takes only the input).
 #include <gtest/gtest.h>
 
@@ -25,35 +25,12 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
+#include "xtest_input.h"
 #include "xvfb_display.h"
-#include "zurtest/peer_process.h"
 
 namespace meetingx11input {
 
-// XTest's pointer, wheel and keys (meeting_x11_input.py).
-class XTestInput {
- public:
-  XTestInput() { script_.set_stdin_pipe(true); }
-  bool Start(const std::string& display) {
-    return script_.Start(
-        {zurtest::kPeerPython, std::string(ORBUI_X11_TESTING_DIR) + "/meeting_x11_input.py", "--display", display});
-  }
-  bool Do(const std::string& command) {
-    if (!script_.WriteLine(command)) return false;
-    const auto line = script_.WaitLine(zurtest::PeerProcess::kReadyWithin);
-    if (!line || *line != "OK") {
-      ADD_FAILURE() << "meeting_x11_input.py: \"" << command << "\" answered \"" << line.value_or("(nothing)")
-                    << "\"\n"
-                    << script_.Log();
-      return false;
-    }
-    return true;
-  }
-  bool MoveTo(int x, int y) { return Do("move " + std::to_string(x) + " " + std::to_string(y)); }
-
- private:
-  zurtest::PeerProcess script_;
-};
+using XTestInput = xtestinput::XTestInput;
 
 class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
  protected:

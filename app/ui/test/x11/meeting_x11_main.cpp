@@ -10,16 +10,13 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QFont>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <cstring>
 #include <string>
 
-#include "base/orbmacwindowcontroller.h"
-#include "base/orbviewcontroller.h"
 #include "meeting_x11_fixture.h"
+#include "test_application.h"
 #include "xvfb_display.h"
 
 namespace meetingx11 {
@@ -69,21 +66,11 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
-    QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
-    QApplication::setEffectEnabled(Qt::UI_FadeMenu, false);
-    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
-    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
-    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
-    QApplication::setEffectEnabled(Qt::UI_AnimateToolBox, false);
-    QApplication::setQuitOnLastWindowClosed(false);
+    orbuitest_app::setUpTestLook();
     meetingx11::gDisplay = &display;
     result = RUN_ALL_TESTS();
     meetingx11::gDisplay = nullptr;
-    orbui::OrbMacWindowController::releaseAllInstances();
-    orbui::OrbViewController::releaseAllInstances();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    orbuitest_app::releaseTestWindows();
   }
   display.Stop();
   return result;

@@ -1,6 +1,6 @@
 // The screenshot tool on a real X server: its own Xvfb, windows of known
 // colours (xwindows.py), the user's pointer and keys through XTest
-// (test/x11/screenshot_xinput.py), the application on xcb.
+// (test/x11/xtest_input.py), the application on xcb.
 //   - the frontmost window under the pointer is highlighted (the excluded
 //     one never), the desktop highlights the whole screen, Escape cancels;
 //   - a region dragged out and done gives a JPEG under 4 MiB named ".png",
@@ -27,8 +27,8 @@
 #include "screenshot/ndscreencaptureviewcontroller.h"
 #include "screenshot/screencapturewindowcontroller.h"
 #include "screenshot/screenshotgeometry.h"
+#include "xtest_input.h"
 #include "xvfb_display.h"
-#include "zurtest/peer_process.h"
 
 namespace screenshotx11 {
 
@@ -51,30 +51,11 @@ bool x11WaitFor(const std::function<bool()>& cond, int timeoutMs = 10'000) {
   return true;
 }
 
-// XTest input through screenshot_xinput.py.
-class X11Input {
+// XTest input through xtest_input.py; Qt reads the events the server sent
+// for it after each command.
+class X11Input : public xtestinput::XTestInput {
  public:
-  X11Input() { script_.set_stdin_pipe(true); }
-  bool Start(const std::string& display) {
-    return script_.Start(
-        {zurtest::kPeerPython, std::string(ORBUI_X11_TESTING_DIR) + "/screenshot_xinput.py", "--display", display});
-  }
-  bool Do(const std::string& command) {
-    if (!script_.WriteLine(command)) return false;
-    const auto line = script_.WaitLine(zurtest::PeerProcess::kReadyWithin);
-    if (!line || *line != "OK") {
-      ADD_FAILURE() << "screenshot_xinput.py: \"" << command << "\" answered \"" << line.value_or("(nothing)") << "\"\n"
-                    << script_.Log();
-      return false;
-    }
-    // Qt reads the events the server sent for it.
-    QCoreApplication::processEvents();
-    return true;
-  }
-  bool MoveTo(int x, int y) { return Do("move " + std::to_string(x) + " " + std::to_string(y)); }
-
- private:
-  zurtest::PeerProcess script_;
+  X11Input() : XTestInput([] { QCoreApplication::processEvents(); }) {}
 };
 
 class ScreenshotX11Test : public ::testing::Test {

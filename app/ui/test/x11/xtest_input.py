@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""The user's pointer, wheel and keys on the meeting window's X server, through XTest.
+"""The user's pointer, wheel and keys on an X server, through XTest.
 
-    meeting_x11_input.py --display :5
+    xtest_input.py --display :5
 
 Prints "READY input=xtest", then reads commands from stdin, one a line, each
 answered with "OK" once the server has done it ("ERROR <why>" otherwise):
