@@ -1,9 +1,7 @@
 // The window frame, full screen and toolbar hiding.
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 
 #include "base/ndshowmessagewindowcontroller.h"
@@ -73,11 +71,7 @@ namespace mvfs = meetingview_fullscreen_local;
 
 // ---------------------------------------------------------------- what the frame reads
 
-QRect MeetingViewController::frameScreen() const {
-  if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) return win->mainScreenFrame();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry() : QRect();
-}
+QRect MeetingViewController::frameScreen() const { return mainScreenFrame(); }
 
 bool MeetingViewController::isMemberColumnShown() const {
   return meetingMemberViewController != nullptr && meetingMemberViewController->isViewInSuperview();

@@ -351,7 +351,6 @@ void MeetingViewController::closeInviteMemberView() {
 
 void MeetingViewController::qualityMonitorButtonClicked() {
   meetingLog(QStringLiteral("qualityMonitorButtonClicked"));
-  if (!needExecuteButtonAction()) return;
   openQualityMonitorView();
 }
 
