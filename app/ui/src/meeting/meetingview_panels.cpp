@@ -74,7 +74,13 @@ QRect MeetingViewController::mainScreenFrame() const {
 }
 
 void MeetingViewController::setMeetingWindowMinimumSize(int width, int height) {
-  if (QWidget* win = meetingWindow()) win->setMinimumSize(width, height);
+  // The window keeps its content's minimum and applies it outside full
+  // screen (in full screen it comes back on leaving).
+  if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
+    win->setContentMinSize(QSize(width, height));
+  } else if (QWidget* other = meetingWindow()) {
+    other->setMinimumSize(width, height);
+  }
 }
 
 void MeetingViewController::takePanelOutOfSuperview(OrbViewController* panel) {
