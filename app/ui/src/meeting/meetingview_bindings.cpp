@@ -31,16 +31,8 @@ QString textOf(const std::optional<std::string>& text) {
   return text ? QString::fromStdString(*text) : QString();
 }
 
-// The model's member list with the count the panel shows: the total of a
-// meeting with an audience, else the list's length.
-int32_t shownMemberCount(const orb::MeetingModel& model, const std::vector<orb::MeetingMemberDataPtr>& members) {
-  const std::shared_ptr<orb::MeetingDetailData> detail = model.meetingDetailData();
-  return detail->isbEnableAudience() ? detail->totalMemberNum() : static_cast<int32_t>(members.size());
-}
-
 }  // namespace meetingview_bindings_detail
 
-using meetingview_bindings_detail::shownMemberCount;
 using meetingview_bindings_detail::textOf;
 
 void MeetingViewController::setModelCallback() {
@@ -162,23 +154,26 @@ void MeetingViewController::setModelCallback() {
 
 // ---------------------------------------------------------------- the handlers
 
+void MeetingViewController::refreshMemberPanelList() {
+  if (meetingMemberViewController == nullptr) return;
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  const std::vector<orb::MeetingMemberDataPtr> members = meetingModel_->meetingMemberArray();
+  meetingMemberViewController->refreshMeetingMemberListWithMemberArray(
+      members, detail->isbEnableAudience() ? detail->totalMemberNum() : static_cast<int32_t>(members.size()));
+}
+
 void MeetingViewController::handleMeetingInfoUpdate(bool waterMark, bool memberCount, bool allMute, bool mixType) {
   if (orb::OrbModel::getRegisterProtocol() != 2) return;
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   if (waterMark) displayWaterMarkState();
   if (memberCount) {
-    const std::vector<orb::MeetingMemberDataPtr> members = meetingModel_->meetingMemberArray();
+    refreshMemberPanelList();
     if (detail->isbEnableAudience()) {
-      if (meetingMemberViewController != nullptr) {
-        meetingMemberViewController->refreshMeetingMemberListWithMemberArray(members, detail->totalMemberNum());
-      }
       setSuperLargeWaitingViewByMemberCount();
       if (!detail->isAudience() && bigVideoLogoNameLabel->text().isEmpty()) {
         meetingLog(QStringLiteral("meetingInfoUpdateBlock isAudienceNumChanged [self reloadRtcVideoView]"));
         reloadRtcVideoView();
       }
-    } else if (meetingMemberViewController != nullptr) {
-      meetingMemberViewController->refreshMeetingMemberListWithMemberArray(members, static_cast<int32_t>(members.size()));
     }
     showTabbarMeetingMemberViewState();
     displayMeetingName();
@@ -290,11 +285,7 @@ void MeetingViewController::handleMeetingMessage(int32_t kind, const QString& te
             }
           });
         } else {
-          const std::vector<orb::MeetingMemberDataPtr> members = meetingModel_->meetingMemberArray();
-          if (meetingMemberViewController != nullptr) {
-            meetingMemberViewController->refreshMeetingMemberListWithMemberArray(members,
-                                                                                 static_cast<int32_t>(members.size()));
-          }
+          refreshMemberPanelList();
           showTabbarMeetingMemberViewState();
         }
         if (meetingMemberViewController != nullptr) meetingMemberViewController->clearTipWindowView();
@@ -303,9 +294,7 @@ void MeetingViewController::handleMeetingMessage(int32_t kind, const QString& te
       break;
     case 2:
       if (meetingMemberViewController != nullptr && meetingMemberViewController->isViewInSuperview()) {
-        const std::vector<orb::MeetingMemberDataPtr> members = meetingModel_->meetingMemberArray();
-        meetingMemberViewController->refreshMeetingMemberListWithMemberArray(members,
-                                                                             shownMemberCount(*meetingModel_, members));
+        refreshMemberPanelList();
       }
       reloadMeetingMemberState(text == QStringLiteral("IsLocal"));
       return;

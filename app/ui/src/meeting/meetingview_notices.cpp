@@ -145,11 +145,8 @@ void MeetingViewController::reloadMeetingMemberState(bool isLocal) {
 void MeetingViewController::meetingMemberStateChange() {
   showTabbarMeetingMemberViewState();
   if (meetingMemberViewController == nullptr || !meetingMemberViewController->isViewInSuperview()) return;
-  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
-  if (!detail->isForceBroadcast()) meetingModel_->sortMeetingMemberArrayByRtcStreamsArray();
-  const std::vector<orb::MeetingMemberDataPtr> members = meetingModel_->meetingMemberArray();
-  meetingMemberViewController->refreshMeetingMemberListWithMemberArray(
-      members, detail->isbEnableAudience() ? detail->totalMemberNum() : static_cast<int32_t>(members.size()));
+  if (!meetingModel_->meetingDetailData()->isForceBroadcast()) meetingModel_->sortMeetingMemberArrayByRtcStreamsArray();
+  refreshMemberPanelList();
 }
 
 // ---- unified control

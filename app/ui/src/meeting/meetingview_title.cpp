@@ -133,11 +133,8 @@ void MeetingViewController::disPlaySuperLargeWaitingView(bool show) {
 // ---- conference information, the manager role, the members not in the meeting
 
 void MeetingViewController::videoMeetingConfinfoChanged() {
-  if (!isMeetingMemberViewShow || meetingMemberViewController == nullptr) return;
-  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
-  const std::vector<orb::MeetingMemberDataPtr> members = meetingModel_->meetingMemberArray();
-  meetingMemberViewController->refreshMeetingMemberListWithMemberArray(
-      members, detail->isbEnableAudience() ? detail->totalMemberNum() : static_cast<int32_t>(members.size()));
+  if (!isMeetingMemberViewShow) return;
+  refreshMemberPanelList();
 }
 
 void MeetingViewController::videoDetailDataChangeIsManagerChange(bool manager) {
@@ -147,9 +144,7 @@ void MeetingViewController::videoDetailDataChangeIsManagerChange(bool manager) {
   meetingModel_->sortMeetingMemberArrayByRtcStreamsArray();
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setEndButtonLabelByIsManager(detail->isManager());
   if (meetingMemberViewController != nullptr) {
-    const std::vector<orb::MeetingMemberDataPtr> members = meetingModel_->meetingMemberArray();
-    meetingMemberViewController->refreshMeetingMemberListWithMemberArray(
-        members, detail->isbEnableAudience() ? total : static_cast<int32_t>(members.size()));
+    refreshMemberPanelList();
     meetingMemberViewController->refreshMemberListWithIsManager(detail->isManager());
     meetingMemberViewController->setApplyManagerButtonIsEnable(true);
   }

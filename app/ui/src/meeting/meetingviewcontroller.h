@@ -723,6 +723,10 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void afterDelay(int64_t ms, std::function<void()> step);
   // The meeting window (null before it is made).
   QWidget* meetingWindow() const;
+  // Refills the member panel (once made) from the model's list, with the
+  // count it shows: the total of a meeting with an audience, else the
+  // list's length.
+  void refreshMemberPanelList();
   // Whether the shared alert panel is showing.
   bool isAlertShowing() const;
   // The end-meeting prompts' placement over the video area.
