@@ -200,10 +200,10 @@ void MeetingTabbarViewController::cameraDeviceCountChange() {
   const int refresh = static_cast<int>(meetingpresenters::kDeviceMenuRefreshDelayMs);
   uitimer::after(refresh, this, [this] { refreshDeviceMenu(meetingpresenters::kDeviceKindCamera); });
   deviceLog("cameraDeviceCountChange _selectedCameraNameString = " + selectedCameraNameString);
+  // One enumeration of the cameras serves every name.
+  const std::vector<mtrtcmphost::RtcCameraDevice> cameras = devices().cameraCapturerDevices();
   std::vector<std::string> names;
   for (int64_t i = 0; i < cameraDeviceCount; ++i) {
-    // A fresh list for each name, as the bridge has it now.
-    const std::vector<mtrtcmphost::RtcCameraDevice> cameras = devices().cameraCapturerDevices();
     names.push_back(static_cast<size_t>(i) < cameras.size() ? cameras[static_cast<size_t>(i)].localizedName
                                                             : std::string());
     deviceLog("cameraDeviceCountChange i = " + tabbardevices_local::num(i) + "  cameraName = " + names.back());
