@@ -56,33 +56,11 @@ class CapmShareTest : public BridgeTest {
     if (auto manager = RtcCapturer::sharedInstance()) manager->stopDesktopCapturer();
   }
 
-  // The second stream published to the peer (one round: video only).
-  bool PublishSecondStream(E2ePeerChannel& peer) {
-    bridge_.SendGetOffer(mtrtcmp::EmAssPub, 1);
-    auto offer = bridge_.AwaitGetOffer();
-    if (!offer) return false;
-    const std::string answer = E2eMediaPeerAnswer(peer, "plain")(offer->sdp);
-    if (answer.empty()) return false;
-    const mt::TRtcMedialist list = MakeMediaList({{"0", "share-1"}});
-    bridge_.SendSetAnswer(mtrtcmp::EmAssPub, answer, &list);
-    return true;
-  }
+  bool PublishSecondStream(E2ePeerChannel& peer) { return E2ePublishShareStream(bridge_, peer); }
 
-  // The peer's report of the second stream's last frame once `done` holds
-  // for it (null, with the last report in *last, when not within the wait).
   template <class Done>
   std::optional<Json::Value> FramesUntil(E2ePeerChannel& peer, Done done, Json::Value* last) {
-    const auto deadline = std::chrono::steady_clock::now() + kBridgeWait;
-    uint64_t seen = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      // a few more frames each time: the peer's wait paces the loop
-      const Json::Value reply = E2eWaitFrames(peer, {{"0", seen + 3}}, 0, 10000);
-      *last = reply;
-      const Json::Value& frame = reply["frames"]["0"];
-      seen = frame.get("frames", 0).asUInt64();
-      if (frame["quadrants"].size() == 4 && done(frame)) return frame;
-    }
-    return std::nullopt;
+    return E2eShareFramesUntil(peer, done, last);
   }
 
   xvfbtest::XvfbDisplay display_{kCapmShareWidth, kCapmShareHeight};

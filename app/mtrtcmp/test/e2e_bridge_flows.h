@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -216,6 +217,36 @@ inline std::vector<rtcf::RtpStreamStats> E2eBridgeStats(mtrtcmp::WebRTCHelper& e
     return {};
   }
   return std::move(*stats);
+}
+
+// The second stream (the shared screen) published to the second media peer
+// in one round, video only.
+inline bool E2ePublishShareStream(BridgeFixture& bridge, E2ePeerChannel& peer) {
+  bridge.SendGetOffer(mtrtcmp::EmAssPub, 1);
+  auto offer = bridge.AwaitGetOffer();
+  if (!offer) return false;
+  const std::string answer = E2eMediaPeerAnswer(peer, "plain")(offer->sdp);
+  if (answer.empty()) return false;
+  const mt::TRtcMedialist list = MakeMediaList({{"0", "share-1"}});
+  bridge.SendSetAnswer(mtrtcmp::EmAssPub, answer, &list);
+  return true;
+}
+
+// The peer's report of the shared stream's last frame once `done` holds for
+// it (null, with the last report in *last, when not within the wait).
+template <class Done>
+std::optional<Json::Value> E2eShareFramesUntil(E2ePeerChannel& peer, Done done, Json::Value* last) {
+  const auto deadline = std::chrono::steady_clock::now() + kBridgeWait;
+  uint64_t seen = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // a few more frames each time: the peer's wait paces the loop
+    const Json::Value reply = E2eWaitFrames(peer, {{"0", seen + 3}}, 0, 10000);
+    *last = reply;
+    const Json::Value& frame = reply["frames"]["0"];
+    seen = frame.get("frames", 0).asUInt64();
+    if (frame["quadrants"].size() == 4 && done(frame)) return frame;
+  }
+  return std::nullopt;
 }
 
 }  // namespace mtrtcmptest
