@@ -24,7 +24,7 @@
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
@@ -51,7 +51,7 @@ class MeetingActionsTest : public MeetingWithListFixture {
     model->meetingDetailData()->setIsAudience(audience);
     MeetingWindowFixture::OpenMeeting();
     DismissToast();
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
   void Tag(int64_t tag, double originX = 0) {
     view->meetingTabBarViewController(view->meetingTabbarViewController, originX, tag);
@@ -61,7 +61,7 @@ class MeetingActionsTest : public MeetingWithListFixture {
     Toast()->dismissNow();
     drain();
   }
-  int Calls(const char* call) { return orbui::standins::countOf(QString::fromUtf8(call)); }
+  int Calls(const char* call) { return orbui::panelcalls::countOf(QString::fromUtf8(call)); }
   orbui::MenuExtendViewController* Menu() { return view->menuExtendViewController; }
 };
 
@@ -85,7 +85,7 @@ TEST_P(MeetingActionsMenuTest, TheMenuStandsOnTheToolbarUnderItsArrow) {
   ASSERT_TRUE(Menu()->isViewInSuperview()) << c.what;
   EXPECT_EQ(Menu()->parentWidget(), view);
   EXPECT_EQ(Menu()->menuType(), c.type);
-  EXPECT_EQ(orbui::standins::countOf(
+  EXPECT_EQ(orbui::panelcalls::countOf(
                 QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType %1").arg(c.type)),
             1);
   float x = 0;
@@ -418,7 +418,7 @@ TEST_F(MeetingActionsTest, ACameraThatGoesIsMarkedOffAndOneThatComesIsSwitchedOn
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_SetStaticPicCfg_Cmd), 2);
   EXPECT_EQ(ToastText(), QString());
   EXPECT_EQ(Calls("MeetingSharingViewController setExistCamera 1"), 1);
-  EXPECT_EQ(orbui::standins::calls().filter(QStringLiteral("initTabbarWithIsMute")).size(), 1);
+  EXPECT_EQ(orbui::panelcalls::calls().filter(QStringLiteral("initTabbarWithIsMute")).size(), 1);
   model->meetingDetailData()->setIsSharing(false);
 }
 
@@ -545,7 +545,7 @@ TEST_F(MeetingActionsTest, EveryToolbarActionWaitsForAnOpenPrompt) {
   Open();
   view->endMeetingButtonClicked();
   ASSERT_FALSE(view->confirmEndMeetingAlertView->isHidden());
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   for (int64_t tag : {104, 107, 108, 109, 111, 113}) Tag(tag, 300);
   view->meetingMemberButtonClicked();
   view->qualityMonitorButtonClicked();
@@ -561,7 +561,7 @@ TEST_F(MeetingActionsTest, EveryToolbarActionWaitsForAnOpenPrompt) {
   EXPECT_FALSE(view->isApplyingSpeaker);
   EXPECT_TRUE(PostedNames().empty());
   // No panel was asked for anything (the speaker window follows the prompt).
-  const QStringList panelCalls = orbui::standins::calls().filter(
+  const QStringList panelCalls = orbui::panelcalls::calls().filter(
       QRegularExpression(QStringLiteral("^(MenuExtend|MeetingMember|InviteMember|QualityMonitor|MeetingSharing)")));
   EXPECT_TRUE(panelCalls.isEmpty()) << panelCalls.join(QStringLiteral("\n")).toStdString();
 }

@@ -26,7 +26,7 @@
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/apistruct_structdcs.h"
@@ -79,7 +79,7 @@ class MeetingApprovalsTest : public MeetingWindowFixture {
     AddMember(1, 4, "2004", "Dave");
     // The set-up's delayed steps are done.
     advance(500);
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     ClearPosted();
   }
   void TearDown() override {
@@ -134,9 +134,9 @@ TEST_F(MeetingApprovalsTest, ThreeRequestsOneListAgreeingToTheSecondMakesItSpeak
   EXPECT_EQ(SpeakPanel()->rowNames(),
             (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
   // One panel for all: shown once, filled again at each later request.
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 1")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 1")),
             1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 3")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 3")),
             1);
   EXPECT_EQ(Answers(), 0);
 
@@ -165,7 +165,7 @@ TEST_F(MeetingApprovalsTest, UnansweredRequestsAreDroppedSilentlyAMinuteAfterThe
   advance(1);
   EXPECT_FALSE(SpeakPanel()->isViewInSuperview());
   EXPECT_TRUE(model->applySpeakMemberArray().empty());
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("ApproveSpeakerViewController closeApproveSpeakerView")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController closeApproveSpeakerView")), 1);
   EXPECT_EQ(Answers(), 0);
 }
 
@@ -403,7 +403,7 @@ TEST_F(MeetingApprovalsTest, AnUnansweredOwnRequestEndsWithTheRefusalAfterAMinut
       1);
   EXPECT_FALSE(view->isApplyingSpeaker);
   EXPECT_EQ(view->applySpeakerTimer, nullptr);
-  EXPECT_GE(orbui::standins::countOf(
+  EXPECT_GE(orbui::panelcalls::countOf(
                 QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplyButtonStateIsNormal 1")),
             1);
 }
@@ -413,7 +413,7 @@ TEST_F(MeetingApprovalsTest, AMixHidesTheApplyControlOnBothBars) {
   detail->setMixType(1);
   view->displayApplySpeakerViewState();
   EXPECT_FALSE(orbui::MeetingSharingViewController::shareInstance()->isApplySpeakerShown());
-  EXPECT_GE(orbui::standins::countOf(
+  EXPECT_GE(orbui::panelcalls::countOf(
                 QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplySpeakerView 0 0")),
             1);
   detail->setMixType(0);

@@ -14,7 +14,7 @@
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/meeting/rtcstreamrecords.h"
@@ -27,7 +27,7 @@ class MeetingFrameTest : public MeetingWindowFixture {
   void SetUp() override {
     SetUpMeetingWindow();
     if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     screen = QGuiApplication::primaryScreen()->geometry();
   }
   void TearDown() override {

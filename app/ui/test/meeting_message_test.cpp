@@ -24,8 +24,10 @@
 #include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting_window_fixture.h"
+#include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -275,15 +277,15 @@ TEST_F(MeetingMessageTest, OnlyAShownExtensionPanelsCloseIsLogged) {
   MeetingExtendWindowController* panel = view->meetingExtendNsPanel;
   ASSERT_NE(panel, nullptr);
   const QString close = QStringLiteral("MeetingExtendWindowController close");
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   panel->closeWindow();
-  EXPECT_EQ(orbui::standins::countOf(close), 0);
+  EXPECT_EQ(orbui::panelcalls::countOf(close), 0);
   panel->orderFront();
   drain();
   ASSERT_TRUE(panel->isVisible());
   panel->closeWindow();
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_EQ(orbui::standins::countOf(close), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(close), 1);
 }
 
 TEST_F(MeetingMessageTest, TheExtensionPanelsCloseButtonClosesThePanelItHolds) {

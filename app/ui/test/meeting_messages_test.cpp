@@ -22,7 +22,7 @@
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meetingpresenters/tickerpresenter.h"
 #include "mtapi/apistruct_structconf.h"
 #include "orb/meeting/meetingmodel.h"
@@ -38,7 +38,7 @@ class MeetingMessagesTest : public MeetingWindowFixture {
     SetUpMeetingPage();
     if (HasFatalFailure()) return;
     OpenMeeting();
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     TearDownMeetingPage();
@@ -199,7 +199,7 @@ TEST_F(MeetingMessagesTest, TheStripMakesRoomForTheParticipantsColumn) {
 TEST_F(MeetingMessagesTest, ThePollNoticeGoesToTheMessagePanelNotTheTicker) {
   FeedShortMessage("您即将被轮询");
   EXPECT_FALSE(StripShown());
-  EXPECT_EQ(orbui::standins::countOf(
+  EXPECT_EQ(orbui::panelcalls::countOf(
                 QStringLiteral("MeetingMessageViewController initMessageViewIsDelayMeeting 0 您即将被轮询")),
             1);
 }

@@ -32,7 +32,7 @@
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
@@ -62,9 +62,9 @@ class MeetingNoticesTest : public MeetingWindowFixture {
   }
   void Open() {
     OpenMeeting();
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
-  int Calls(const char* call) { return orbui::standins::countOf(QString::fromUtf8(call)); }
+  int Calls(const char* call) { return orbui::panelcalls::countOf(QString::fromUtf8(call)); }
 };
 
 // ---- where the notice goes
@@ -146,7 +146,7 @@ TEST_P(MeetingNoticesMemberStateTest, TheLocalCellAloneOnlyAfterTheFirstTenSecon
   view->meetingTimeCount = c.seconds;
   view->reloadMeetingMemberState(c.isLocal);
   drain();
-  EXPECT_EQ(Calls(c.call), 1) << orbui::standins::calls().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(Calls(c.call), 1) << orbui::panelcalls::calls().join(QLatin1Char('|')).toStdString();
   for (const char* other : {"SmallVideoListViewController reloadLocalCellState",
                             "SmallVideoListViewController reloadVideoListWithCurrentPage 0",
                             "GalleryStyleViewController reloadGalleryViewMicrophoneState"}) {

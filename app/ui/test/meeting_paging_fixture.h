@@ -22,7 +22,7 @@
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/meeting/rtcstreamrecords.h"
@@ -50,7 +50,7 @@ class MeetingPagingFixture : public MeetingWindowFixture {
     advance(3'000);
     Toast()->dismissNow();
     drain();
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     Toast()->dismissNow();

@@ -27,7 +27,7 @@ TEST_F(MeetingPagingTest, WheelEventsPointTwoApartTurnOnePageAndPointSixTheNext)
   Reload();
   ASSERT_EQ(view->speakerViewTotalPage, 3);
   ASSERT_EQ(view->speakerViewCurrentPage, 0);
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   // The list's own scroll view: a positive delta is the next page.
   Wheel(List(), List()->rect().center(), 120);
   EXPECT_EQ(view->speakerViewCurrentPage, 1);
@@ -67,11 +67,11 @@ TEST_P(MeetingPagingEndTest, AStepPastTheEndTurnsNothingButTakesTheLock) {
     drain();
   }
   ASSERT_EQ(view->speakerViewCurrentPage, c.startPage);
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   view->isScrollWheelPageUp(c.pageUp);
   drain();
   EXPECT_EQ(view->speakerViewCurrentPage, c.startPage);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("SmallVideoListViewController changeTableViewHeight")), 0);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("SmallVideoListViewController changeTableViewHeight")), 0);
   EXPECT_TRUE(view->isScrollWheel);
   view->isScrollWheelPageUp(!c.pageUp);
   EXPECT_EQ(view->speakerViewCurrentPage, c.startPage) << "the lock holds";
@@ -106,7 +106,7 @@ TEST_F(MeetingPagingTest, ThePageArrowsOfTheListTurnThePages) {
   EXPECT_EQ(view->speakerViewCurrentPage, 1);
   EXPECT_TRUE(List()->topPageControlButton->isEnabled());
   EXPECT_TRUE(List()->bottomPageControlButton->isEnabled());
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview")), 1);
   List()->topPageControlButton->click();
   drain();
   EXPECT_EQ(view->speakerViewCurrentPage, 0);
@@ -282,11 +282,11 @@ TEST_F(MeetingPagingTest, TheListOpensUnderItsRevealButtonAndItsHideButtonCloses
   // During a share the list is the sharing toolbar's.
   view->showVideoViewButton->click();
   model->meetingDetailData()->setIsSharing(true);
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   List()->hideButton->click();
   drain();
   EXPECT_FALSE(List()->isHidden());
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController hideVideoListTableView")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController hideVideoListTableView")), 1);
 }
 
 struct MeetingPagingFullScreenCase {

@@ -20,10 +20,12 @@
 #include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
@@ -52,7 +54,7 @@ class MeetingPanelsTest : public MeetingWithListFixture {
   void Open(bool manager = false) {
     model->meetingDetailData()->setIsManager(manager);
     MeetingWindowFixture::OpenMeeting();
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
   // The meeting window in full screen (as the window reports it): the
   // window and the view over the whole screen.
@@ -61,13 +63,13 @@ class MeetingPanelsTest : public MeetingWithListFixture {
     window->setGeometry(kPanelsScreen);
     drain();
     ASSERT_TRUE(waitFor([&] { return view->size() == kPanelsScreen.size(); }));
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
   void MembersButton() {
     view->meetingMemberButtonClicked();
     drain();
   }
-  int Calls(const QString& call) { return orbui::standins::countOf(call); }
+  int Calls(const QString& call) { return orbui::panelcalls::countOf(call); }
   orbui::MeetingMemberViewController* Members() { return view->meetingMemberViewController; }
   orbui::MeetingExtendWindowController* Extend() { return view->meetingExtendNsPanel; }
   bool InColumn() { return Members()->parentWidget() == view; }
@@ -245,7 +247,7 @@ TEST_F(MeetingPanelsTest, AFillStepOfAClosedMeetingDoesNothing) {
   MembersButton();
   view->closeMeetingView();
   drain();
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   advance(1'000);
   EXPECT_FALSE(Members()->isViewInSuperview());
   EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController initMemberViewWithMemberArray 0")), 0);
@@ -407,7 +409,7 @@ TEST_F(MeetingPanelsTest, TheInvitationStandsOverTheWindowOrTheScreen) {
   EXPECT_EQ(invite->window(), Extend());
   EXPECT_EQ(Extend()->geometry(), QRect(488 + (944 - 652) / 2, 167 + (646 - 526) / 2 - 30, 652, 526));
   EXPECT_EQ(Calls(QStringLiteral("InviteMemberViewControler setDelegate")), 1);
-  EXPECT_EQ(orbui::standins::calls()
+  EXPECT_EQ(orbui::panelcalls::calls()
                 .filter(QStringLiteral("InviteMemberViewControler initInviteMemberViewWithMeetingDetailData"))
                 .size(),
             1);

@@ -18,7 +18,7 @@
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
@@ -79,7 +79,7 @@ TEST_F(MeetingPointerTest, HoldingSpaceTalksOnceAndTheReleaseMutesAgain) {
   EXPECT_FALSE(detail->isMute());
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecMute_Cmd, {{"mt.TBOOL32", "value: false"}}));
   EXPECT_TRUE(IndicatorShown());
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("TemporaryMicrophoneWindow orderFront")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("TemporaryMicrophoneWindow orderFront")), 1);
   // The desktop's auto-repeat: a release and a press again and again.
   for (int i = 0; i < 3; ++i) {
     SendKey(QEvent::KeyRelease, Qt::Key_Space, true);

@@ -21,7 +21,7 @@
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
@@ -74,10 +74,10 @@ TEST_P(MeetingSetupRateTest, ASixtyFourKilobitMeetingOpensAsAGalleryWithoutTheLa
   if (c.audioOnly) {
     EXPECT_EQ(view->galleryStyleViewController->parentWidget(), view->videoView);
     EXPECT_EQ(view->galleryStyleViewController->geometry(), view->videoView->rect());
-    EXPECT_EQ(orbui::standins::countOf(
+    EXPECT_EQ(orbui::panelcalls::countOf(
                   QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")),
               1);
-    EXPECT_EQ(orbui::standins::countOf(QStringLiteral("GalleryStyleViewController reloadGalleryViewMicrophoneState")),
+    EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("GalleryStyleViewController reloadGalleryViewMicrophoneState")),
               1);
   }
 }
@@ -109,10 +109,10 @@ TEST_F(MeetingSetupTest, AMeetingClosedInsideTheDelaysRunsNoneOfItsSteps) {
   // generation keeps the steps back.
   orb::OrbModel::setIsInMeeting(true);
   ClearPosted();
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   advance(3'000);
   EXPECT_EQ(StartSteps(), 0);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("SmallVideoListViewController reloadVideoListWithCurrentPage 0")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("SmallVideoListViewController reloadVideoListWithCurrentPage 0")),
             0);
 
   // The next meeting's steps run.
@@ -147,7 +147,7 @@ TEST_F(MeetingSetupTest, TheSpeakerWindowStandsAtTheTopRightWithTheSpeakerAndThe
   auto detail = model->meetingDetailData();
   detail->setIsMute(true);
   detail->setSpeakerName("alice <b>");
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   view->showSpeakerWindowAction();
   drain();
   orbui::MeetingSpeakerWindowController* speakerWindow = orbui::MeetingSpeakerWindowController::shareInstance();
@@ -159,9 +159,9 @@ TEST_F(MeetingSetupTest, TheSpeakerWindowStandsAtTheTopRightWithTheSpeakerAndThe
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
   orbui::MeetingSpeakerViewController* speaker = view->meetingSpeakerViewController;
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSpeakerViewController setMaxButtonisDisplay 0")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController setMaxButtonisDisplay 0")), 1);
   EXPECT_EQ(
-      orbui::standins::countOf(QStringLiteral("MeetingSpeakerViewController setSpeakerMicrophoneStateWithIsMute 1")),
+      orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController setSpeakerMicrophoneStateWithIsMute 1")),
       1);
   EXPECT_TRUE(speaker->maxButton->isHidden());
   EXPECT_EQ(speaker->speakerMicrophoneButton->property("imageName").toString(), QStringLiteral("静音-开启-normal"));

@@ -27,7 +27,7 @@
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
@@ -59,7 +59,7 @@ class MeetingSharingTest : public MeetingSharingFixture {
     MeetingSharingFixture::SetUp();
     if (HasFatalFailure()) return;
     AddMembers(2);
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     rtcDevices.calls.clear();
     ClearPosted();
   }
@@ -215,7 +215,7 @@ TEST_F(MeetingSharingTest, ConfirmingAsksForTheStreamAndTheConferencesYesStartsT
   // The toolbar carries the meeting's state.
   EXPECT_EQ(Sharing()->meetingName(), view->meetingTitleLabel->text());
   EXPECT_TRUE(Sharing()->isApplySpeakerShown());
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController initVideoListTableView")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController initVideoListTableView")), 1);
   EXPECT_EQ(view->speakerViewTotalPage, 1);
   // A second later the share goes out: no failure.
   testing::internal::CaptureStderr();
@@ -389,12 +389,12 @@ TEST_F(MeetingSharingTest, TheSharingToolbarsTagsReachTheMeetingToolbarsActions)
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_ApplyChair_Cmd), 1);
   // Outside 200 to 210: nothing.
   ClearPosted();
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   view->meetingSharingViewControllerWithButtonTag(Sharing(), 211);
   view->meetingSharingViewControllerWithButtonTag(Sharing(), 199);
   drain();
   EXPECT_TRUE(PostedNames().empty());
-  EXPECT_TRUE(orbui::standins::calls().isEmpty());
+  EXPECT_TRUE(orbui::panelcalls::calls().isEmpty());
   EXPECT_TRUE(detail->isSharing());
   // 205: the stop.
   Sharing()->buttonClickedWithTag(MeetingSharingViewController::kTagStopShare);
@@ -483,7 +483,7 @@ TEST_F(MeetingSharingTest, ThePermissionAlertsOfferOnlyWhatCanOpen) {
 TEST_F(MeetingSharingTest, RecordingStartsWithTheBadgeAndTheResultTellsIt) {
   auto* badge = RecStatusViewController::shareInstance();
   Tag(112);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("RecStatusViewController prepareToRec")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController prepareToRec")), 1);
   EXPECT_EQ(badge->statusText(), QStringLiteral("录像开启中..."));
   EXPECT_EQ(badge->parentWidget(), view->videoView);
   EXPECT_EQ(badge->geometry(),
@@ -492,7 +492,7 @@ TEST_F(MeetingSharingTest, RecordingStartsWithTheBadgeAndTheResultTellsIt) {
   EXPECT_FALSE(badge->recordIsWorking());
   Feed(4138, orbmeetingtest::RestError(1000), SharingRecordId("rec-7"));
   drain();
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("RecStatusViewController startRecordWithResult 1")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController startRecordWithResult 1")), 1);
   EXPECT_TRUE(badge->recordIsWorking());
 
   // A share moves the badge onto the sharing toolbar, the stop back.
@@ -523,7 +523,7 @@ TEST_F(MeetingSharingTest, RecordingInTheGalleryStandsAtTheLeftAndFailuresHideTh
   EXPECT_EQ(badge->geometry(), QRect(0, view->focusView->y(), 155, 24));
   Feed(4138, orbmeetingtest::RestError(20001), SharingRecordId(""));
   drain();
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("RecStatusViewController startRecordFailedWithErrorId 20001")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController startRecordFailedWithErrorId 20001")), 1);
   EXPECT_FALSE(badge->recordIsWorking());
   EXPECT_FALSE(badge->isViewInSuperview());
 }

@@ -22,7 +22,7 @@
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 
@@ -36,11 +36,11 @@ class MeetingTitleTest : public MeetingWindowFixture {
     SetUpMeetingPage();
     if (HasFatalFailure()) return;
     OpenMeeting();
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
-    for (orbui::StandInPanel* panel :
-         std::initializer_list<orbui::StandInPanel*>{view->approveSpeakerViewController, view->approveManagerViewController,
+    for (orbui::MeetingPanel* panel :
+         std::initializer_list<orbui::MeetingPanel*>{view->approveSpeakerViewController, view->approveManagerViewController,
                                                      view->meetingMemberViewController}) {
       if (panel != nullptr) panel->removeFromSuperview();
     }
@@ -199,8 +199,8 @@ TEST_F(MeetingTitleTest, WhileSharingTheSharingToolbarGetsTheTitleAndTheCount) {
   view->displayMeetingName();
   view->showTabbarMeetingMemberViewState();
   detail->setIsSharing(false);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController changeMeetingName 共享会(123 4)")), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController showVideoMeetingTabBarWithManager 1 9")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController changeMeetingName 共享会(123 4)")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController showVideoMeetingTabBarWithManager 1 9")),
             1);
 }
 
@@ -301,8 +301,8 @@ TEST_F(MeetingTitleTest, LosingTheRoleRejectsWhatWaitsAndHidesTheRecordingStatus
     EXPECT_TRUE(model->applySpeakMemberArray_.empty());
     EXPECT_TRUE(model->applyChairMemberArray_.empty());
   }
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("RecStatusViewController hideRecStatusView")), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController refreshMemberListWithIsManager 0")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController hideRecStatusView")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMemberListWithIsManager 0")), 1);
   EXPECT_EQ(ToastText(), QString());
   ASSERT_NE(view->meetingTabbarViewController, nullptr);
   EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方(1)"));
@@ -340,7 +340,7 @@ TEST_P(MeetingTitleGainTest, GainingTheRoleEndsTheRequestAndNoticesItAfterTheFir
   EXPECT_FALSE(view->isApplyingManager);
   EXPECT_EQ(view->applyManagerTimer, nullptr);
   EXPECT_EQ(ToastText(), QString::fromUtf8(c.notice));
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController setApplyManagerButtonIsEnable 1")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController setApplyManagerButtonIsEnable 1")), 1);
   ASSERT_NE(view->meetingTabbarViewController, nullptr);
   EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方管理(1)"));
 }
@@ -354,18 +354,18 @@ TEST_F(MeetingTitleTest, TheNotInMeetingListAndTheConferenceInformationReachTheM
   model->meetingChairInviteFailedBlock_.raise(true);
   model->meetingChairInviteFailedBlock_.raise(false);
   drain();
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController updateNotMeetingMemberTableView")), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController updateNotMeetingMemberStatus")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController updateNotMeetingMemberTableView")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController updateNotMeetingMemberStatus")), 1);
 
   SetTitleMembers(3);
   view->isMeetingMemberViewShow = false;
   view->videoMeetingConfinfoChanged();
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 3 3")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 3 3")),
             0);
   view->isMeetingMemberViewShow = true;
   view->videoMeetingConfinfoChanged();
   view->isMeetingMemberViewShow = false;
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 3 3")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 3 3")),
             1);
 }
 

@@ -32,7 +32,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meeting_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
@@ -61,7 +61,7 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
   void SetUpQuietMeetingPage() {
     SetUpMeetingPage();
     if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     drain();
   }
   // The same over the register protocol given (the page reads it when it
@@ -77,7 +77,7 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
   void SetUpOpenMeetingWindow() {
     SetUpMeetingWindow();
     if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     OpenMeeting();
   }
   // A test's TearDown ends with this: the meeting over, its window and view

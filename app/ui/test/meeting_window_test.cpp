@@ -28,7 +28,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/notification.h"
@@ -79,7 +79,7 @@ class MeetingWindowTest : public MeetingWithListFixture {
     MeetingWindowFixture::OpenMeeting();
   }
   // One close of the view runs one speaker reset.
-  int Closes() const { return orbui::standins::countOf(QStringLiteral("MeetingSpeakerWindowController close")); }
+  int Closes() const { return orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerWindowController close")); }
   void Tag(int64_t tag) {
     view->meetingTabBarViewController(view->meetingTabbarViewController, 0, tag);
     drain();
@@ -516,12 +516,12 @@ TEST_F(MeetingWindowTest, TheMemberCountUpdateNeedsRegistrationProtocolTwo) {
   orb::OrbModel::setRegisterProtocol(1);
   model->meetingInfoUpdateBlock_.raise(true, true, true, true);
   drain();
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 0 0")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 0 0")),
             0);
   orb::OrbModel::setRegisterProtocol(2);
   model->meetingInfoUpdateBlock_.raise(false, true, false, false);
   drain();
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 0 0")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 0 0")),
             1);
   orb::OrbModel::setRegisterProtocol(0);
 }
@@ -549,10 +549,10 @@ TEST_F(MeetingWindowTest, EachRecordingResultReachesOnlyItsBadgeCall) {
   const char* calls[] = {"startRecordWithResult", "stopRecordWithResult", "pauseRecordWithResult",
                          "continueRecordWithResult"};
   for (int32_t action = 0; action < 5; ++action) {
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     model->recordStateChangeBlock_.raise(action, true);
     drain();
-    const QStringList got = orbui::standins::calls();
+    const QStringList got = orbui::panelcalls::calls();
     if (action < 4) {
       EXPECT_EQ(got, QStringList{QStringLiteral("RecStatusViewController %1 1").arg(QString::fromLatin1(calls[action]))})
           << action;

@@ -18,7 +18,7 @@
 #include "meeting_window_fixture.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structdcs.h"
 #include "mtmsg/msgnames.h"
@@ -54,7 +54,7 @@ class ReviewApprovalsTest : public MeetingWindowFixture {
     AddReviewMember(3, "2003", "Carol");
     AddReviewMember(4, "2004", "Dave");
     advance(500);
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     ClearPosted();
   }
   void TearDown() override {

@@ -7,7 +7,7 @@
 
 #include "master/masterstandins.h"
 #include "meeting_window_fixture.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"

@@ -8,7 +8,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_window_fixture.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "orb/orbmodel.h"
 
 namespace orbuitest {
@@ -19,7 +19,7 @@ class ReviewSetupTest : public MeetingWindowFixture {
   void SetUp() override {
     SetUpMeetingWindow();
     if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     drain();
   }
   void TearDown() override {

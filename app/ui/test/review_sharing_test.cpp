@@ -14,7 +14,7 @@
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtapi/apistruct_structconf.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
@@ -31,7 +31,7 @@ class ReviewSharingTest : public MeetingSharingFixture {
   void SetUp() override {
     MeetingSharingFixture::SetUp();
     if (HasFatalFailure()) return;
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     ClearPosted();
   }
   // The share button, the prompt's confirm and the conference's report

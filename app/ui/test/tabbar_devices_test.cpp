@@ -20,7 +20,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/menuextendviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
 
@@ -72,7 +72,7 @@ class TabbarDevicesTest : public PlainGuiTest {
     menuHost = std::make_unique<QWidget>();
     delegate = TabbarDevicesDelegate();
     devices.calls.clear();
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
     drain();
   }
   void TearDown() override {
@@ -217,8 +217,8 @@ TEST_F(TabbarDevicesTest, AFailedCountGoesStraightToTheFallbackWhichSwitchesNoth
   advance(1500);
   // The menu's first-device steps do nothing on a negative count.
   EXPECT_TRUE(devices.calls.empty());
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MenuExtendViewController selectFirstInputDevice")), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MenuExtendViewController selectFirstOutputDevice")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController selectFirstInputDevice")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController selectFirstOutputDevice")), 1);
   EXPECT_EQ(bar->selectedMicNameString, "USB Mic");
   EXPECT_EQ(bar->getCurrentSelectedSpeakerName(), "Headphones");
 }
@@ -256,7 +256,7 @@ TEST_F(TabbarDevicesTest, TheCameraButtonAfterACameraChange) {
   EXPECT_EQ(cameraButton()->imageName().toStdString(), "摄像头-关闭-normal");
   EXPECT_EQ(delegate.cameraCounts, std::vector<bool>{false});
   EXPECT_EQ(bar->getCurrentSelectedCameraName(), "Back");
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 0);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 0);
   advance(1000);
   EXPECT_FALSE(menu->isViewInSuperview());
   EXPECT_EQ(delegate.tags, std::vector<int64_t>{orbui::kTabBarTagCameraArrow});
@@ -270,7 +270,7 @@ TEST_F(TabbarDevicesTest, TheCameraButtonAfterACameraChange) {
   EXPECT_TRUE(bar->existCameraDevice);
   EXPECT_EQ(delegate.cameraCounts, std::vector<bool>{false});
   EXPECT_EQ(cameraButton()->state(), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 1);
 
   // With the camera on and the pointer on it: the hover look, the view told.
   cameraButton()->setState(0);
@@ -279,7 +279,7 @@ TEST_F(TabbarDevicesTest, TheCameraButtonAfterACameraChange) {
   bar->checkHardwareDeviceCount();
   EXPECT_EQ(cameraButton()->imageName().toStdString(), "摄像头-开启-hover");
   EXPECT_EQ(delegate.cameraCounts, (std::vector<bool>{false, true}));
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 2);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 2);
   // The kept camera is still there: nothing switched.
   EXPECT_EQ(devices.countOf("setCameraCapturerDevice 0"), 0);
 
@@ -444,7 +444,7 @@ TEST_F(TabbarDevicesTest, TheMicrophoneSliderSetsTheInputVolume) {
   EXPECT_EQ(devices.volume[0], 128u);
   menu->setMicrophoneSliderValueIsZero(true, 200);  // zero wins
   EXPECT_EQ(devices.volume[0], 0u);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MenuExtendViewController setMicrophoneSliderValueIsZero 0 128")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController setMicrophoneSliderValueIsZero 0 128")),
             1);
 }
 
@@ -484,7 +484,7 @@ class TabbarDevicesInMeetingTest : public MeetingWindowFixture {
     bar = view->meetingTabbarViewController;
     ASSERT_NE(bar, nullptr);
     rtcDevices.calls.clear();
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     MenuExtendViewController* menu = MenuExtendViewController::shareInstance();
@@ -509,11 +509,11 @@ TEST_F(TabbarDevicesInMeetingTest, UnpluggingTheKeptMicrophoneReopensTheOpenMenu
   advance(1500);
   EXPECT_EQ(rtcDevices.countOf("changeAudioDevice 0 0"), 1);
   EXPECT_EQ(bar->selectedMicNameString, "Built-in Mic");
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   advance(1000);
   // Closed and opened again by the meeting view, with the one microphone.
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MenuExtendViewController closeMenuExtendView")), 1);
-  EXPECT_EQ(orbui::standins::countOf(QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType 0")),
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController closeMenuExtendView")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType 0")),
             1);
   EXPECT_TRUE(menu->isViewInSuperview());
   EXPECT_EQ(menu->audioInputDevicesArray(), std::vector<std::string>{"Built-in Mic"});

@@ -24,7 +24,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meeting_window_fixture.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
@@ -56,7 +56,7 @@ class VideoAreaTest : public MeetingWindowFixture {
     window->showWindow();
     view->initMeetingViewWithType(0);
     advance(3'000);
-    orbui::standins::clearCalls();
+    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     played_.clear();

@@ -30,6 +30,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingpasswordviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/configfile.h"

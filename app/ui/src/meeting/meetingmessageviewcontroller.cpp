@@ -182,7 +182,7 @@ void MeetingMessageViewController::layoutViews() {
 
 void MeetingMessageViewController::initMessageViewIsDelayMeeting(bool isDelayMeeting, const QString& message) {
   // The meeting view's tests read the message in the panels' calls.
-  standins::logCall(QStringLiteral("MeetingMessageViewController"), "initMessageViewIsDelayMeeting",
+  panelcalls::logCall(QStringLiteral("MeetingMessageViewController"), "initMessageViewIsDelayMeeting",
                     QStringLiteral("%1 %2").arg(QString::number(isDelayMeeting ? 1 : 0), message));
   loadViewIfNeeded();
   // 1.-2. The window, placed.
@@ -235,7 +235,7 @@ void MeetingMessageViewController::hideMessageWindow() {
 }
 
 void MeetingMessageViewController::closeWindow() {
-  standins::logCall(QStringLiteral("MeetingMessageViewController"), "close");
+  panelcalls::logCall(QStringLiteral("MeetingMessageViewController"), "close");
   hideMessageWindow();
   if (auto* window = OrbMacWindowController::registeredInstance<MeetingMessageWindowController>()) window->hide();
 }
@@ -297,7 +297,7 @@ void MeetingMessageWindowController::windowDidLoad() {
 // ---------------------------------------------------------------- the floating panel
 
 MeetingExtendWindowController::MeetingExtendWindowController(const QRect& contentRect, uint32_t styleMask)
-    : StandInWindow(nullptr) {
+    : MeetingPanelWindow(nullptr) {
   (void)styleMask;  // the panel's own style replaces the one asked for
   setObjectName(QStringLiteral("MeetingExtendWindowController"));
   // Titled and closable, without zoom or minimise; a utility panel over the
@@ -320,7 +320,7 @@ void MeetingExtendWindowController::makeKeyAndOrderFront() {
 
 void MeetingExtendWindowController::closeWindow() {
   if (!isVisible()) return;
-  StandInWindow::closeWindow();
+  MeetingPanelWindow::closeWindow();
 }
 
 void MeetingExtendWindowController::closeEvent(QCloseEvent* event) {

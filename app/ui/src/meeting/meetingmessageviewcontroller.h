@@ -32,7 +32,7 @@
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 #include "base/uitimer.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -135,7 +135,7 @@ class MeetingMessageWindowController : public OrbMacWindowController {
 
 // The floating panel window (orderFront, orderOut and closeWindow are the
 // window's own: the meeting view's tests read them in the panels' calls).
-class MeetingExtendWindowController : public StandInWindow {
+class MeetingExtendWindowController : public MeetingPanelWindow {
   Q_OBJECT
  public:
   // The panel's style bits.

@@ -22,6 +22,7 @@
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/ndwatermarkviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/meeting/meetingmodel.h"

@@ -14,7 +14,7 @@
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "orb/meeting/meetingmodel.h"
 
 namespace orbui {

@@ -21,6 +21,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingpasswordviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/configfile.h"

@@ -18,7 +18,7 @@ constexpr int kApprovalPanelFootHeight = 52;
 
 }  // namespace approvalpanels_local
 
-ApprovalPanelViewController::ApprovalPanelViewController(const QString& title) : StandInPanel(), title_(title) {
+ApprovalPanelViewController::ApprovalPanelViewController(const QString& title) : MeetingPanel(), title_(title) {
   resize(462, 300);
 }
 
@@ -45,7 +45,7 @@ void ApprovalPanelViewController::loadView() {
 }
 
 void ApprovalPanelViewController::resizeEvent(QResizeEvent* event) {
-  StandInPanel::resizeEvent(event);
+  MeetingPanel::resizeEvent(event);
   layoutRows();
 }
 
@@ -177,13 +177,6 @@ void ApproveOperaterViewController::answer(int row, bool agree) {
 }
 void ApproveOperaterViewController::rejectAll() {
   if (delegate() != nullptr) delegate()->rejectAllApplyOperater();
-}
-
-NDWaterMarkViewController::NDWaterMarkViewController() : StandInPanel() {}
-void NDWaterMarkViewController::setDelegate(MeetingViewController*) { logCall("setDelegate"); }
-void NDWaterMarkViewController::createWaterMarkView(const QString& name) {
-  waterMarkText_ = name;
-  logCall("createWaterMarkView", name);
 }
 
 }  // namespace orbui

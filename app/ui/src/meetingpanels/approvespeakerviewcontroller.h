@@ -1,11 +1,11 @@
 #pragma once
-// Stand-ins of the three request-approval panels and of the watermark layer.
+// The three request-approval panels: speaking, the chair and collaboration.
 
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 class QLabel;
 class QPushButton;
@@ -21,7 +21,7 @@ class MeetingViewController;
 // meeting view (read again at every reload), so a row the view removed is
 // gone at the next reload. A row's button reports to the delegate, then
 // reloads; reject-all reports; close only closes the panel's window.
-class ApprovalPanelViewController : public StandInPanel {
+class ApprovalPanelViewController : public MeetingPanel {
   Q_OBJECT
 
  public:
@@ -72,7 +72,7 @@ class ApprovalPanelViewController : public StandInPanel {
 
 class ApproveSpeakerViewController : public ApprovalPanelViewController {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(ApproveSpeakerViewController)
+  ORBUI_MEETING_PANEL_SHARED(ApproveSpeakerViewController)
 
  public:
   ApproveSpeakerViewController();
@@ -86,7 +86,7 @@ class ApproveSpeakerViewController : public ApprovalPanelViewController {
 
 class ApproveManagerViewController : public ApprovalPanelViewController {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(ApproveManagerViewController)
+  ORBUI_MEETING_PANEL_SHARED(ApproveManagerViewController)
 
  public:
   ApproveManagerViewController();
@@ -100,7 +100,7 @@ class ApproveManagerViewController : public ApprovalPanelViewController {
 
 class ApproveOperaterViewController : public ApprovalPanelViewController {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(ApproveOperaterViewController)
+  ORBUI_MEETING_PANEL_SHARED(ApproveOperaterViewController)
 
  public:
   ApproveOperaterViewController();
@@ -110,21 +110,6 @@ class ApproveOperaterViewController : public ApprovalPanelViewController {
  protected:
   void answer(int row, bool agree) override;
   void rejectAll() override;
-};
-
-class NDWaterMarkViewController : public StandInPanel {
-  Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(NDWaterMarkViewController)
-
- public:
-  NDWaterMarkViewController();
-  void setDelegate(MeetingViewController* delegate);
-  // Builds the tiled text of the layer (the name; empty allowed).
-  void createWaterMarkView(const QString& name);
-  QString waterMarkText() const { return waterMarkText_; }
-
- private:
-  QString waterMarkText_;
 };
 
 }  // namespace orbui

@@ -2,11 +2,11 @@
 
 namespace orbui {
 
-DataMeetingViewController::DataMeetingViewController() : StandInPanel() {}
+DataMeetingViewController::DataMeetingViewController() : MeetingPanel() {}
 void DataMeetingViewController::initDataMeetingView() { logCall("initDataMeetingView"); }
 void DataMeetingViewController::clearViewController() { logCall("clearViewController"); }
 
-DataMeeingWindowController::DataMeeingWindowController() : StandInWindow() {}
+DataMeeingWindowController::DataMeeingWindowController() : MeetingPanelWindow() {}
 void DataMeeingWindowController::orderBack() {
   logCall("orderBack");
   lower();

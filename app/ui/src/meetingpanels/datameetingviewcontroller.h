@@ -1,13 +1,13 @@
 #pragma once
 // Stand-ins of the data-conference (whiteboard) view and window.
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 namespace orbui {
 
-class DataMeetingViewController : public StandInPanel {
+class DataMeetingViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(DataMeetingViewController)
+  ORBUI_MEETING_PANEL_SHARED(DataMeetingViewController)
 
  public:
   DataMeetingViewController();
@@ -17,9 +17,9 @@ class DataMeetingViewController : public StandInPanel {
   void clearViewController() override;
 };
 
-class DataMeeingWindowController : public StandInWindow {
+class DataMeeingWindowController : public MeetingPanelWindow {
   Q_OBJECT
-  ORBUI_STANDIN_WINDOW_SHARED(DataMeeingWindowController)
+  ORBUI_MEETING_WINDOW_SHARED(DataMeeingWindowController)
 
  public:
   DataMeeingWindowController();

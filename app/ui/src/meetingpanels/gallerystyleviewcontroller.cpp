@@ -2,7 +2,7 @@
 
 namespace orbui {
 
-GalleryStyleViewController::GalleryStyleViewController() : StandInPanel() {}
+GalleryStyleViewController::GalleryStyleViewController() : MeetingPanel() {}
 
 void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int32_t page) {
   currentPage_ = page;

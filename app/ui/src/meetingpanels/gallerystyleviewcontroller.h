@@ -3,13 +3,13 @@
 // operations the meeting window calls; each logs its call and keeps what
 // the window reads back.
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 namespace orbui {
 
-class GalleryStyleViewController : public StandInPanel {
+class GalleryStyleViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(GalleryStyleViewController)
+  ORBUI_MEETING_PANEL_SHARED(GalleryStyleViewController)
 
  public:
   GalleryStyleViewController();

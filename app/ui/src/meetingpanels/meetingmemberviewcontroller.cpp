@@ -4,7 +4,7 @@ namespace orbui {
 
 // ---- the participants panel
 
-MeetingMemberViewController::MeetingMemberViewController() : StandInPanel() {
+MeetingMemberViewController::MeetingMemberViewController() : MeetingPanel() {
   setObjectName(QStringLiteral("MeetingMemberViewController"));
   resize(300, 620);
 }
@@ -44,44 +44,5 @@ int64_t MeetingMemberViewController::getVmpMeetingMemberIndex() const {
 }
 void MeetingMemberViewController::updateNotMeetingMemberStatus() { logCall("updateNotMeetingMemberStatus"); }
 void MeetingMemberViewController::updateNotMeetingMemberTableView() { logCall("updateNotMeetingMemberTableView"); }
-
-// ---- the invitation panel
-
-InviteMemberViewControler::InviteMemberViewControler() : StandInPanel() {
-  setObjectName(QStringLiteral("InviteMemberViewControler"));
-  resize(652, 526);
-}
-void InviteMemberViewControler::setDelegate(MeetingViewController*) { logCall("setDelegate"); }
-void InviteMemberViewControler::initInviteMemberViewWithMeetingDetailData(
-    const std::shared_ptr<orb::MeetingDetailData>&, const QString& loginUserName) {
-  logCall("initInviteMemberViewWithMeetingDetailData", loginUserName);
-}
-void InviteMemberViewControler::refreshMeetingTimeLabelWithEndTimeString(const QString& endTime) {
-  logCall("refreshMeetingTimeLabelWithEndTimeString", endTime);
-}
-void InviteMemberViewControler::clearInviteMemberViewData() { logCall("clearInviteMemberViewData"); }
-
-// ---- the call-statistics panel
-
-QualityMonitorViewController::QualityMonitorViewController() : StandInPanel() {
-  setObjectName(QStringLiteral("QualityMonitorViewController"));
-  resize(984, 544);
-}
-void QualityMonitorViewController::setDelegate(MeetingViewController*) { logCall("setDelegate"); }
-void QualityMonitorViewController::initQualityMonitorViewWithMeetingData(
-    const std::shared_ptr<orb::MeetingDetailData>&) {
-  logCall("initQualityMonitorViewWithMeetingData");
-}
-void QualityMonitorViewController::setWindowHeight(int32_t height) {
-  windowHeight_ = height;
-  logCall("setWindowHeight", QString::number(height));
-}
-void QualityMonitorViewController::updateViewWithDataArray(
-    const std::vector<std::shared_ptr<orb::RtcStatsDetailData>>& rows, int32_t type) {
-  logCall("updateViewWithDataArray", QStringLiteral("%1 %2").arg(QString::number(rows.size()), QString::number(type)));
-}
-void QualityMonitorViewController::clearQualityMonitorData() { logCall("clearQualityMonitorData"); }
-
-MeetingPasswordViewController::MeetingPasswordViewController() : StandInPanel() {}
 
 }  // namespace orbui

@@ -1,13 +1,12 @@
 #pragma once
-// Stand-ins of the participants, invitation, call-statistics and meeting
-// password panels (their screens come later). Each operation the meeting
-// window calls logs itself ("<Class> <method> <arguments>") and keeps the
-// little state the window reads back.
+// The participants panel: the meeting's participants and the not-joined
+// invitees, the counts, the audience line, the search, and the chair's
+// commands on a row.
 
 #include <memory>
 #include <vector>
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 namespace orb {
 class MeetingDetailData;
@@ -21,9 +20,9 @@ class MeetingViewController;
 
 // The participants panel: a 300-wide column at the meeting view's right
 // edge, or the content of the floating panel window during a share.
-class MeetingMemberViewController : public StandInPanel {
+class MeetingMemberViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(MeetingMemberViewController)
+  ORBUI_MEETING_PANEL_SHARED(MeetingMemberViewController)
 
  public:
   MeetingMemberViewController();
@@ -53,46 +52,6 @@ class MeetingMemberViewController : public StandInPanel {
  private:
   bool applyManagerButtonIsEnable_ = true;
   bool isShowCloseButton_ = false;
-};
-
-// The invitation panel (652 x 526, in the extension panel).
-class InviteMemberViewControler : public StandInPanel {
-  Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(InviteMemberViewControler)
-
- public:
-  InviteMemberViewControler();
-  void setDelegate(MeetingViewController* delegate);
-  void initInviteMemberViewWithMeetingDetailData(const std::shared_ptr<orb::MeetingDetailData>& meetingData,
-                                                 const QString& loginUserName);
-  void refreshMeetingTimeLabelWithEndTimeString(const QString& endTime);
-  void clearInviteMemberViewData();
-};
-
-// The call-statistics panel (984 wide, in the extension panel).
-class QualityMonitorViewController : public StandInPanel {
-  Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(QualityMonitorViewController)
-
- public:
-  QualityMonitorViewController();
-  void setDelegate(MeetingViewController* delegate);
-  void initQualityMonitorViewWithMeetingData(const std::shared_ptr<orb::MeetingDetailData>& meetingData);
-  void setWindowHeight(int32_t height);
-  int32_t windowHeight() const { return windowHeight_; }
-  void updateViewWithDataArray(const std::vector<std::shared_ptr<orb::RtcStatsDetailData>>& rows, int32_t type);
-  void clearQualityMonitorData();
-
- private:
-  int32_t windowHeight_ = 544;
-};
-
-class MeetingPasswordViewController : public StandInPanel {
-  Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(MeetingPasswordViewController)
-
- public:
-  MeetingPasswordViewController();
 };
 
 }  // namespace orbui

@@ -26,7 +26,7 @@ void makeSharingWindow(QWidget* window, bool transparentForInput) {
 
 using meetingsharing_local::sharingFlag;
 
-MeetingSharingViewController::MeetingSharingViewController() : StandInPanel() {
+MeetingSharingViewController::MeetingSharingViewController() : MeetingPanel() {
   setObjectName(QStringLiteral("MeetingSharingViewController"));
   speakerLabel = new QLabel(QStringLiteral("当前发言: "), this);
   speakerLabel->setObjectName(QStringLiteral("speakerLabel"));
@@ -146,7 +146,7 @@ void MeetingSharingViewController::showVideoMeetingTabBarWithIsInDataMeeting(boo
 
 void MeetingSharingViewController::revertAllSettingHoverButton() { logCall("revertAllSettingHoverButton"); }
 
-MeetingSharingNSPanel::MeetingSharingNSPanel() : StandInWindow() {
+MeetingSharingNSPanel::MeetingSharingNSPanel() : MeetingPanelWindow() {
   setObjectName(QStringLiteral("MeetingSharingNSPanel"));
   meetingsharing_local::makeSharingWindow(this, false);
   setMovableByWindowBackground(false);
@@ -174,16 +174,16 @@ bool MeetingSharingNSPanel::eventFilter(QObject* watched, QEvent* event) {
     };
     QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
   }
-  return StandInWindow::eventFilter(watched, event);
+  return MeetingPanelWindow::eventFilter(watched, event);
 }
 
-MeetingSharingWindowController::MeetingSharingWindowController() : StandInWindow() {
+MeetingSharingWindowController::MeetingSharingWindowController() : MeetingPanelWindow() {
   setObjectName(QStringLiteral("MeetingSharingWindowController"));
   meetingsharing_local::makeSharingWindow(this, true);
   setMovableByWindowBackground(false);
 }
 
-MeetingSharingExtendNsPanel::MeetingSharingExtendNsPanel() : StandInWindow() {
+MeetingSharingExtendNsPanel::MeetingSharingExtendNsPanel() : MeetingPanelWindow() {
   setObjectName(QStringLiteral("MeetingSharingExtendNsPanel"));
 }
 

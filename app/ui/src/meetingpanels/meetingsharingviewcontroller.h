@@ -14,15 +14,15 @@
 #include <QString>
 #include <cstdint>
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 namespace orbui {
 
 class MeetingViewController;
 
-class MeetingSharingViewController : public StandInPanel {
+class MeetingSharingViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(MeetingSharingViewController)
+  ORBUI_MEETING_PANEL_SHARED(MeetingSharingViewController)
 
  public:
   // The toolbar's button tags.
@@ -96,9 +96,9 @@ class MeetingSharingViewController : public StandInPanel {
 
 // The full-screen, transparent panel that carries the sharing toolbar: on
 // top of everything, never focused (a new one at every start).
-class MeetingSharingNSPanel : public StandInWindow {
+class MeetingSharingNSPanel : public MeetingPanelWindow {
   Q_OBJECT
-  ORBUI_STANDIN_WINDOW_SHARED(MeetingSharingNSPanel)
+  ORBUI_MEETING_WINDOW_SHARED(MeetingSharingNSPanel)
 
  public:
   MeetingSharingNSPanel();
@@ -118,17 +118,17 @@ class MeetingSharingNSPanel : public StandInWindow {
 
 // The border window: the screen's size, clear, on top of everything, and
 // transparent for the pointer (the shared screen stays usable under it).
-class MeetingSharingWindowController : public StandInWindow {
+class MeetingSharingWindowController : public MeetingPanelWindow {
   Q_OBJECT
-  ORBUI_STANDIN_WINDOW_SHARED(MeetingSharingWindowController)
+  ORBUI_MEETING_WINDOW_SHARED(MeetingSharingWindowController)
 
  public:
   MeetingSharingWindowController();
 };
 
-class MeetingSharingExtendNsPanel : public StandInWindow {
+class MeetingSharingExtendNsPanel : public MeetingPanelWindow {
   Q_OBJECT
-  ORBUI_STANDIN_WINDOW_SHARED(MeetingSharingExtendNsPanel)
+  ORBUI_MEETING_WINDOW_SHARED(MeetingSharingExtendNsPanel)
 
  public:
   MeetingSharingExtendNsPanel();

@@ -9,7 +9,7 @@
 
 namespace orbui {
 
-MeetingSpeakerViewController::MeetingSpeakerViewController() : StandInPanel() {
+MeetingSpeakerViewController::MeetingSpeakerViewController() : MeetingPanel() {
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#MeetingSpeakerViewController { background-color: rgb(28,28,28); }"));
   auto* layout = new QHBoxLayout(this);
@@ -65,13 +65,13 @@ void MeetingSpeakerViewController::setMaxButtonisDisplay(bool display) {
 
 void MeetingSpeakerViewController::disPlayLocalPreview() { logCall("disPlayLocalPreview"); }
 
-MeetingSpeakerWindowController::MeetingSpeakerWindowController() : StandInWindow() {
+MeetingSpeakerWindowController::MeetingSpeakerWindowController() : MeetingPanelWindow() {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   resize(248, 36);
 }
 
 void MeetingSpeakerWindowController::windowDidLoad() {
-  StandInWindow::windowDidLoad();
+  MeetingPanelWindow::windowDidLoad();
   setContentViewController(MeetingSpeakerViewController::shareInstance());
 }
 

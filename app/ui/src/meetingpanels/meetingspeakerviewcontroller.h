@@ -5,16 +5,16 @@
 // speaking microphone and the button that brings the meeting window back.
 // Each operation logs its call and keeps what the window reads back.
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 class QLabel;
 class QPushButton;
 
 namespace orbui {
 
-class MeetingSpeakerViewController : public StandInPanel {
+class MeetingSpeakerViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(MeetingSpeakerViewController)
+  ORBUI_MEETING_PANEL_SHARED(MeetingSpeakerViewController)
 
  public:
   MeetingSpeakerViewController();
@@ -43,9 +43,9 @@ class MeetingSpeakerViewController : public StandInPanel {
   bool muted_ = false;
 };
 
-class MeetingSpeakerWindowController : public StandInWindow {
+class MeetingSpeakerWindowController : public MeetingPanelWindow {
   Q_OBJECT
-  ORBUI_STANDIN_WINDOW_SHARED(MeetingSpeakerWindowController)
+  ORBUI_MEETING_WINDOW_SHARED(MeetingSpeakerWindowController)
 
  public:
   MeetingSpeakerWindowController();

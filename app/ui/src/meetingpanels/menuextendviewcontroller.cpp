@@ -28,7 +28,7 @@ MeetingTabbarViewController* toolbar() { return OrbViewController::registeredIns
 
 }  // namespace menuextend_local
 
-MenuExtendViewController::MenuExtendViewController() : StandInPanel() {
+MenuExtendViewController::MenuExtendViewController() : MeetingPanel() {
   setObjectName(QStringLiteral("MenuExtendViewController"));
   resize(kMenuWidth, kEmptyMenuHeight);
 }

@@ -4,20 +4,20 @@
 // devices in use, the sliders and the first-device choices work on the
 // media bridge's devices (orbui::rtcDevices()); its own rows and looks come
 // with the in-meeting panels. Each call is also written down as
-// "MenuExtendViewController <method> <arguments>" (standins::calls()).
+// "MenuExtendViewController <method> <arguments>" (panelcalls::calls()).
 
 #include <string>
 #include <vector>
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 namespace orbui {
 
 class MeetingViewController;
 
-class MenuExtendViewController : public StandInPanel {
+class MenuExtendViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(MenuExtendViewController)
+  ORBUI_MEETING_PANEL_SHARED(MenuExtendViewController)
 
  public:
   static constexpr int kRowHeight = 30;

@@ -21,7 +21,7 @@ QString recTimeText(int64_t seconds) {
 
 using recstatus_local::recFlag;
 
-RecStatusViewController::RecStatusViewController() : StandInPanel() {
+RecStatusViewController::RecStatusViewController() : MeetingPanel() {
   setObjectName(QStringLiteral("RecStatusViewController"));
   resize(155, 24);
   recStatusLabel = named(new QLabel(recstatus_local::recTimeText(0), this), "recStatusLabel");

@@ -7,15 +7,15 @@
 #include <QString>
 #include <cstdint>
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 class QLabel;
 
 namespace orbui {
 
-class RecStatusViewController : public StandInPanel {
+class RecStatusViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(RecStatusViewController)
+  ORBUI_MEETING_PANEL_SHARED(RecStatusViewController)
 
  public:
   RecStatusViewController();

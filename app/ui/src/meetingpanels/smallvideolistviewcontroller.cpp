@@ -7,7 +7,7 @@
 
 namespace orbui {
 
-SmallVideoListViewController::SmallVideoListViewController() : StandInPanel() {
+SmallVideoListViewController::SmallVideoListViewController() : MeetingPanel() {
   setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 class QWheelEvent;
 
@@ -16,9 +16,9 @@ namespace orbui {
 
 class MeetingViewController;
 
-class SmallVideoListViewController : public StandInPanel {
+class SmallVideoListViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(SmallVideoListViewController)
+  ORBUI_MEETING_PANEL_SHARED(SmallVideoListViewController)
 
  public:
   SmallVideoListViewController();

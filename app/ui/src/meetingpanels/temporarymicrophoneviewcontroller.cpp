@@ -5,7 +5,7 @@
 
 namespace orbui {
 
-TemporaryMicrophoneViewController::TemporaryMicrophoneViewController() : StandInPanel() {
+TemporaryMicrophoneViewController::TemporaryMicrophoneViewController() : MeetingPanel() {
   resize(100, 100);
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#TemporaryMicrophoneViewController { background-color: rgba(0,0,0,0.7); "
@@ -22,7 +22,7 @@ TemporaryMicrophoneViewController::TemporaryMicrophoneViewController() : StandIn
   temporaryTextField->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
 }
 
-TemporaryMicrophoneWindow::TemporaryMicrophoneWindow() : StandInWindow() {
+TemporaryMicrophoneWindow::TemporaryMicrophoneWindow() : MeetingPanelWindow() {
   // Above every other window of the desktop, no frame, never the focus.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                  Qt::X11BypassWindowManagerHint);

@@ -3,16 +3,16 @@
 // that takes the held key's characters while it shows) and its window, a
 // small floating window above every other one that never takes the focus.
 
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 class QLabel;
 class QLineEdit;
 
 namespace orbui {
 
-class TemporaryMicrophoneViewController : public StandInPanel {
+class TemporaryMicrophoneViewController : public MeetingPanel {
   Q_OBJECT
-  ORBUI_STANDIN_PANEL_SHARED(TemporaryMicrophoneViewController)
+  ORBUI_MEETING_PANEL_SHARED(TemporaryMicrophoneViewController)
 
  public:
   TemporaryMicrophoneViewController();
@@ -22,7 +22,7 @@ class TemporaryMicrophoneViewController : public StandInPanel {
   QLabel* temporaryMicrophoneImageView = nullptr;
 };
 
-class TemporaryMicrophoneWindow : public StandInWindow {
+class TemporaryMicrophoneWindow : public MeetingPanelWindow {
   Q_OBJECT
 
  public:

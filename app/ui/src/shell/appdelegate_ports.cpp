@@ -21,7 +21,8 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/meetingpasswordviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/loginmodel.h"
@@ -92,7 +93,7 @@ class RealShellPorts : public ShellPorts {
   }
   void showSharingConfirmEndMeeting() override {
     // The sharing toolbar comes with the sharing screens.
-    standins::logCall(QStringLiteral("MeetingSharingViewController"), "showConfirmEndMeetingView");
+    panelcalls::logCall(QStringLiteral("MeetingSharingViewController"), "showConfirmEndMeetingView");
   }
   bool isMeetingPasswordPromptShown() override {
     auto* prompt = OrbViewController::registeredInstance<MeetingPasswordViewController>();

@@ -32,7 +32,7 @@
 #include "meeting_x11_road_fixture.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtstacktest/whole_stack.h"
@@ -201,12 +201,12 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
       << "the share does not stop";
 
   // ---- recording: the badge told the start's result
-  orbui::standins::clearCalls();
+  orbui::panelcalls::clearCalls();
   ASSERT_TRUE(Click(tabbar->recordStatusButton));
   ASSERT_TRUE(UiUntil([] {
-    return orbui::standins::countOf(QStringLiteral("RecStatusViewController startRecordWithResult 1")) == 1;
+    return orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController startRecordWithResult 1")) == 1;
   })) << "the badge was not told; "
-      << orbui::standins::calls().join(QStringLiteral("; ")).toStdString();
+      << orbui::panelcalls::calls().join(QStringLiteral("; ")).toStdString();
 
   // ---- the screen saver turns active: the meeting is left, the window closed
   ASSERT_NO_FATAL_FAILURE(StartScreenSaver());

@@ -1,10 +1,10 @@
 #pragma once
-// The first forms of the in-meeting panels and small windows whose own
-// screens come later: each has its class's name, its one instance
-// (shareInstance, the pages' and windows' registries) and the methods the
-// meeting window calls, which only write a log line ("<Class> <method>
-// <arguments>") and keep the little state the meeting window reads back.
-// A panel counts as open while its widget has a parent.
+// The base of the in-meeting panels and small windows: each has its class's
+// name and its one instance (shareInstance, the pages' and windows'
+// registries). Every operation the meeting window calls writes a log line
+// ("<Class> <method> <arguments>") and is kept in the process's panel call
+// record, which the window's tests read back. A panel counts as open while
+// its widget has a parent.
 
 #include <QString>
 #include <QStringList>
@@ -17,21 +17,21 @@
 
 namespace orbui {
 
-// The calls of every stand-in since the last clear, in order
+// The panel operations called since the last clear, in order
 // ("SmallVideoListViewController reloadVideoListWithCurrentPage 0").
-namespace standins {
+namespace panelcalls {
 QStringList calls();
 void clearCalls();
 int countOf(const QString& call);
 // Logs "<Class> <method>[ <arguments>]" and records it.
 void logCall(const QString& className, const char* method, const QString& arguments = QString());
-}  // namespace standins
+}  // namespace panelcalls
 
-class StandInPanel : public OrbMacViewController {
+class MeetingPanel : public OrbMacViewController {
   Q_OBJECT
 
  public:
-  explicit StandInPanel(QWidget* parent = nullptr);
+  explicit MeetingPanel(QWidget* parent = nullptr);
 
   // The panel's widget lies in another one.
   bool isViewInSuperview() const { return parentWidget() != nullptr; }
@@ -42,31 +42,31 @@ class StandInPanel : public OrbMacViewController {
 
  protected:
   void logCall(const char* method, const QString& arguments = QString()) const {
-    standins::logCall(className(), method, arguments);
+    panelcalls::logCall(className(), method, arguments);
   }
 };
 
-// A stand-in top-level window (speaker window, sharing panels).
-class StandInWindow : public OrbMacWindowController {
+// A small top-level window of a meeting (speaker window, sharing panels).
+class MeetingPanelWindow : public OrbMacWindowController {
   Q_OBJECT
 
  public:
-  explicit StandInWindow(QWidget* parent = nullptr);
+  explicit MeetingPanelWindow(QWidget* parent = nullptr);
   void orderFront();
   void orderOut();
   void closeWindow();
 
  protected:
   void logCall(const char* method, const QString& arguments = QString()) const {
-    standins::logCall(className(), method, arguments);
+    panelcalls::logCall(className(), method, arguments);
   }
 };
 
-// The one instance of a stand-in class.
-#define ORBUI_STANDIN_PANEL_SHARED(Class) \
+// The one instance of a panel or window class.
+#define ORBUI_MEETING_PANEL_SHARED(Class) \
  public:                                  \
   static Class* shareInstance() { return OrbViewController::shareInstance<Class>(); }
-#define ORBUI_STANDIN_WINDOW_SHARED(Class) \
+#define ORBUI_MEETING_WINDOW_SHARED(Class) \
  public:                                   \
   static Class* shareInstance() { return OrbMacWindowController::shareInstance<Class>(); }
 

@@ -1,4 +1,4 @@
-#include "meetingpanels/standinpanel.h"
+#include "meetingpanels/meetingpanel.h"
 
 #include <mutex>
 
@@ -7,75 +7,75 @@
 namespace orbui {
 namespace {
 
-std::mutex& standInCallsLock() {
+std::mutex& panelCallsLock() {
   static std::mutex lock;
   return lock;
 }
-QStringList& standInCallList() {
+QStringList& panelCallList() {
   static QStringList list;
   return list;
 }
 
 }  // namespace
 
-namespace standins {
+namespace panelcalls {
 
 QStringList calls() {
-  std::lock_guard<std::mutex> guard(standInCallsLock());
-  return standInCallList();
+  std::lock_guard<std::mutex> guard(panelCallsLock());
+  return panelCallList();
 }
 
 void clearCalls() {
-  std::lock_guard<std::mutex> guard(standInCallsLock());
-  standInCallList().clear();
+  std::lock_guard<std::mutex> guard(panelCallsLock());
+  panelCallList().clear();
 }
 
 int countOf(const QString& call) {
-  std::lock_guard<std::mutex> guard(standInCallsLock());
-  return static_cast<int>(standInCallList().count(call));
+  std::lock_guard<std::mutex> guard(panelCallsLock());
+  return static_cast<int>(panelCallList().count(call));
 }
 
 void logCall(const QString& className, const char* method, const QString& arguments) {
   QString line = className + QLatin1Char(' ') + QString::fromLatin1(method);
   if (!arguments.isEmpty()) line += QLatin1Char(' ') + arguments;
   orb::OrbModel::saveLog(line.toStdString());
-  std::lock_guard<std::mutex> guard(standInCallsLock());
-  standInCallList().append(line);
+  std::lock_guard<std::mutex> guard(panelCallsLock());
+  panelCallList().append(line);
 }
 
-}  // namespace standins
+}  // namespace panelcalls
 
-StandInPanel::StandInPanel(QWidget* parent) : OrbMacViewController(parent) {}
+MeetingPanel::MeetingPanel(QWidget* parent) : OrbMacViewController(parent) {}
 
-void StandInPanel::removeFromSuperview() {
+void MeetingPanel::removeFromSuperview() {
   if (parentWidget() == nullptr) return;
   hide();
   setParent(nullptr);
 }
 
-void StandInPanel::addToView(QWidget* superview) {
+void MeetingPanel::addToView(QWidget* superview) {
   if (superview == nullptr) return;
   if (parentWidget() != superview) setParent(superview);
   show();
   raise();
 }
 
-StandInWindow::StandInWindow(QWidget* parent) : OrbMacWindowController(parent) {
+MeetingPanelWindow::MeetingPanelWindow(QWidget* parent) : OrbMacWindowController(parent) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
 }
 
-void StandInWindow::orderFront() {
+void MeetingPanelWindow::orderFront() {
   logCall("orderFront");
   show();
   raise();
 }
 
-void StandInWindow::orderOut() {
+void MeetingPanelWindow::orderOut() {
   logCall("orderOut");
   hide();
 }
 
-void StandInWindow::closeWindow() {
+void MeetingPanelWindow::closeWindow() {
   logCall("close");
   hide();
 }

@@ -1,0 +1,7 @@
+#include "meetingpanels/meetingpasswordviewcontroller.h"
+
+namespace orbui {
+
+MeetingPasswordViewController::MeetingPasswordViewController() : MeetingPanel() {}
+
+}  // namespace orbui
