@@ -12,9 +12,12 @@
 
 #include "golden.h"
 #include "meeting_window_fixture.h"
+#include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetingpanels/menuextendviewcontroller.h"
+#include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/meeting/rtcstreamrecords.h"

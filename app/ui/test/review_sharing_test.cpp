@@ -12,6 +12,7 @@
 #include "meeting_sharing_fixture.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"

@@ -15,7 +15,10 @@
 #include <QScreen>
 
 #include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 

@@ -11,6 +11,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/rtcdevices.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpresenters/devicepresenter.h"
 #include "mtc/platform/dispatch.h"

@@ -25,6 +25,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"

@@ -9,7 +9,10 @@
 #include "base/orbmacwindowcontroller.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpresenters/tickerpresenter.h"
 #include "orb/modelqueue.h"
 

@@ -9,6 +9,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpresenters/pagingpresenter.h"

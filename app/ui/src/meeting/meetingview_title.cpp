@@ -11,10 +11,15 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
+#include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingsharingviewcontroller.h"
-#include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingsharingwindows.h"
+#include "meetingpanels/ndwatermarkviewcontroller.h"
+#include "meetingpanels/qualitymonitorviewcontroller.h"
+#include "meetingpanels/recstatusviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 
 namespace orbui {

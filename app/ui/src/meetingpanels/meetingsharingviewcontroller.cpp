@@ -1,4 +1,5 @@
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingsharingwindows.h"
 
 #include <QEvent>
 #include <QRegion>
@@ -10,17 +11,6 @@ namespace orbui {
 namespace meetingsharing_local {
 
 QString sharingFlag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
-
-// A floating window of the share: on top of everything, never focused, no
-// frame, a clear background.
-void makeSharingWindow(QWidget* window, bool transparentForInput) {
-  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::X11BypassWindowManagerHint;
-  if (transparentForInput) flags |= Qt::WindowTransparentForInput;
-  window->setWindowFlags(flags);
-  window->setAttribute(Qt::WA_TranslucentBackground, true);
-  window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-}
 
 }  // namespace meetingsharing_local
 
@@ -145,46 +135,5 @@ void MeetingSharingViewController::showVideoMeetingTabBarWithIsInDataMeeting(boo
 }
 
 void MeetingSharingViewController::revertAllSettingHoverButton() { logCall("revertAllSettingHoverButton"); }
-
-MeetingSharingNSPanel::MeetingSharingNSPanel() : MeetingPanelWindow() {
-  setObjectName(QStringLiteral("MeetingSharingNSPanel"));
-  meetingsharing_local::makeSharingWindow(this, false);
-  setMovableByWindowBackground(false);
-}
-
-void MeetingSharingNSPanel::takePointerOnlyOverContent(QWidget* content) {
-  if (content == nullptr || content->parentWidget() != this) return;
-  if (pointerContent_ != content) {
-    if (pointerContent_ != nullptr) pointerContent_->removeEventFilter(this);
-    pointerContent_ = content;
-    content->installEventFilter(this);
-  }
-  QRegion region = content->childrenRegion().translated(content->pos());
-  // Never the whole window, never nothing: an empty content keeps one
-  // point (an empty mask would mean no mask).
-  if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
-  setMask(region);
-}
-
-bool MeetingSharingNSPanel::eventFilter(QObject* watched, QEvent* event) {
-  // After the event: the child (or the content itself) may be on its way out.
-  if (watched == pointerContent_ && event->type() == QEvent::ChildRemoved) {
-    const auto again = [this] {
-      if (pointerContent_ != nullptr) takePointerOnlyOverContent(pointerContent_);
-    };
-    QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
-  }
-  return MeetingPanelWindow::eventFilter(watched, event);
-}
-
-MeetingSharingWindowController::MeetingSharingWindowController() : MeetingPanelWindow() {
-  setObjectName(QStringLiteral("MeetingSharingWindowController"));
-  meetingsharing_local::makeSharingWindow(this, true);
-  setMovableByWindowBackground(false);
-}
-
-MeetingSharingExtendNsPanel::MeetingSharingExtendNsPanel() : MeetingPanelWindow() {
-  setObjectName(QStringLiteral("MeetingSharingExtendNsPanel"));
-}
 
 }  // namespace orbui

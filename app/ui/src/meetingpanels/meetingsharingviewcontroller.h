@@ -1,10 +1,7 @@
 #pragma once
-// Stand-ins of the sharing toolbar and the windows of a running screen share:
-// the toolbar (MeetingSharingViewController) that stands in for the meeting
-// window while this terminal shares, the full-screen panel that carries it
-// (MeetingSharingNSPanel: the one window the desktop capture leaves out), the
-// green border around the screen (MeetingSharingWindowController) and the
-// panel of the settings page (MeetingSharingExtendNsPanel).
+// The sharing toolbar (MeetingSharingViewController): it stands in for the
+// meeting window while this terminal shares; its windows are in
+// meetingsharingwindows.h.
 //
 // The toolbar keeps what the meeting view told it (read back by tests); its
 // buttons report tags 200 to 210 to the delegate.
@@ -92,46 +89,6 @@ class MeetingSharingViewController : public MeetingPanel {
   bool isRecording_ = false;
   bool isInDataMeeting_ = false;
   QString meetingName_;
-};
-
-// The full-screen, transparent panel that carries the sharing toolbar: on
-// top of everything, never focused (a new one at every start).
-class MeetingSharingNSPanel : public MeetingPanelWindow {
-  Q_OBJECT
-  ORBUI_MEETING_WINDOW_SHARED(MeetingSharingNSPanel)
-
- public:
-  MeetingSharingNSPanel();
-  // The panel takes the pointer only where its content shows something
-  // (the visible children of the content view); elsewhere the pointer
-  // reaches the shared screen under it.
-  void takePointerOnlyOverContent(QWidget* content);
-
- protected:
-  // A child leaving the content (the recording badge at the end of a
-  // recording) gives its place back to the screen under the panel.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  QPointer<QWidget> pointerContent_;
-};
-
-// The border window: the screen's size, clear, on top of everything, and
-// transparent for the pointer (the shared screen stays usable under it).
-class MeetingSharingWindowController : public MeetingPanelWindow {
-  Q_OBJECT
-  ORBUI_MEETING_WINDOW_SHARED(MeetingSharingWindowController)
-
- public:
-  MeetingSharingWindowController();
-};
-
-class MeetingSharingExtendNsPanel : public MeetingPanelWindow {
-  Q_OBJECT
-  ORBUI_MEETING_WINDOW_SHARED(MeetingSharingExtendNsPanel)
-
- public:
-  MeetingSharingExtendNsPanel();
 };
 
 }  // namespace orbui

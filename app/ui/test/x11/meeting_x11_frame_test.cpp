@@ -7,7 +7,10 @@
 #include <QLabel>
 
 #include "meeting_x11_input.h"
+#include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetingpanels/qualitymonitorviewcontroller.h"
 
 namespace meeting_x11_frame_local {
 
