@@ -122,12 +122,15 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
   ASSERT_TRUE(added["ok"].asBool()) << added;
   ASSERT_TRUE(UiUntilTicking([&] { return Member(kRoadThirdTer) != nullptr; })) << "the third terminal is no member";
   auto* speakers = orbui::ApproveSpeakerViewController::shareInstance();
+  // One request at a time: three peers' requests sent at once may reach the room in any order.
+  int asked = 0;
   for (const char* label :
        {orbagendaroad::kRoadMediaTerminal, orbagendaroad::kRoadListedTerminal, kRoadThirdTerminal}) {
     Play("applySpeaker_ind", Options({{"label", label}}));
+    ++asked;
+    ASSERT_TRUE(UiUntil([&] { return speakers->isViewInSuperview() && speakers->rowCount() == asked; }))
+        << "the requests are not listed: " << speakers->rowNames().join(QStringLiteral(", ")).toStdString();
   }
-  ASSERT_TRUE(UiUntil([&] { return speakers->isViewInSuperview() && speakers->rowCount() == 3; }))
-      << "the requests are not listed: " << speakers->rowNames().join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(speakers->rowNames(),
             (QStringList{QStringLiteral("terminal 3"), QStringLiteral("terminal 4"), QStringLiteral("terminal 5")}));
   const size_t speakerAsksBefore = stack_->Rtc().Count("specSpeaker_req");
