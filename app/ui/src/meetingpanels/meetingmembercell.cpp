@@ -323,7 +323,9 @@ MeetingMemberTableView::MeetingMemberTableView(QWidget* parent) : QAbstractScrol
   viewport()->setAutoFillBackground(true);
   QPalette pal = viewport()->palette();
   pal.setColor(QPalette::Window, QColor(46, 46, 46));
+  pal.setColor(QPalette::Base, QColor(46, 46, 46));
   viewport()->setPalette(pal);
+  setPalette(pal);
   verticalScrollBar()->setSingleStep(MeetingMemberCell::kRowHeight);
 }
 

@@ -633,14 +633,14 @@ void MeetingMemberViewController::setMeetingMemberViewWindow() {
   if (host == nullptr || host == this) return;
   auto* meetingWindow = OrbMacWindowController::registeredInstance<MeetingWindowController>();
   if (host == meetingWindow) return;
-  // A window of its own: no title bar, no frame, no buttons, no resizing.
+  // A window of its own: no title bar, no frame, no buttons (its host sizes
+  // it).
   const Qt::WindowFlags wanted = Qt::FramelessWindowHint;
   if ((host->windowFlags() & wanted) != wanted) {
     const bool shown = host->isVisible();
     host->setWindowFlags(host->windowFlags() | wanted);
     if (shown) host->show();
   }
-  host->setFixedSize(host->size());
 }
 
 // ---- tabs
