@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "meetingpresenters/memberpresenter.h"
+#include "orb/pinyin.h"
 #include "panel_member_fixture.h"
 
 namespace orbuitest {
@@ -340,6 +342,45 @@ TEST_F(PanelMemberListTest, ComposedPictureIndexes) {
   EXPECT_EQ(Panel()->getVmpMeetingMemberIndex(), 2);
   Search(QStringLiteral("hm"));
   EXPECT_EQ(Panel()->getVmpMemberInSearchMemberArrayIndex(), 0);
+}
+
+}  // namespace orbuitest
+
+namespace orbuitest {
+
+// The search's plain path (containment for keys without groups) answers
+// what the pinyin expression answers, with the real pinyin search.
+TEST(PanelMemberSearchKeys, PlainContainmentAgreesWithTheExpression) {
+  namespace mp = meetingpresenters;
+  mp::SearchMatchers real;
+  real.lowerCase = [](std::string_view t) { return orb::PinyinMatchUtil::lowerCaseAscii(t); };
+  real.keyWordToRegExp = [](std::string_view t) { return orb::PinyinMatchUtil::keyWordToRegExp(t); };
+  real.isMatchKeyStrReg = [](std::string_view k, const std::string& e) {
+    return orb::PinyinMatchUtil::isMatchKeyStrReg(k, e);
+  };
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"zhangsan", "zs"}, {"lixiaoming", "lxm"}, {"wang.li", "w.l"}, {"zoe", "z"}, {"a+b(c)", "ab"}, {"", ""}};
+  std::vector<mp::SearchMember> prepared;
+  std::vector<mp::SearchMember> unprepared;
+  for (const auto& [pinyin, head] : keys) {
+    prepared.push_back(mp::prepareSearchMember("", pinyin, head));
+    unprepared.push_back({"", pinyin, head});
+  }
+  const char* const texts[] = {"z",  "zs", "ZS",  "san", "xiaom", "x", "lxm", "w.l", ".",
+                               "+b", "(c", "c)",  "oe",  "zoe",   "q", "a+b(c)", "zhangsanx",
+                               "\xC3\xA9", "1", "-", "[", "\\"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const mp::SearchResult fast = mp::searchMembers(text, prepared, {}, false, real);
+    const mp::SearchResult slow = mp::searchMembers(text, unprepared, {}, false, real);
+    EXPECT_EQ(fast.members, slow.members);
+  }
+  // Keys with a group of a many-reading character go through the expression.
+  const std::string group = std::string("\x07") + "c\x08z\x07" + "s";
+  const mp::SearchMember withGroup = mp::prepareSearchMember("", group, group);
+  EXPECT_TRUE(withGroup.pinyinHasGroup);
+  const mp::SearchResult r = mp::searchMembers("zs", {withGroup}, {}, false, real);
+  EXPECT_EQ(r.members, (std::vector<size_t>{0}));
 }
 
 }  // namespace orbuitest

@@ -90,9 +90,15 @@ class SearchMemberTextField : public QLineEdit {
   }
 };
 
+// The joined members' search keys, in list order.
+struct MeetingMemberViewController::SearchKeys {
+  std::vector<meetingpresenters::SearchMember> members;
+};
+
 // ---- construction
 
-MeetingMemberViewController::MeetingMemberViewController() : MeetingPanel() {
+MeetingMemberViewController::MeetingMemberViewController()
+    : MeetingPanel(), searchKeys_(std::make_unique<SearchKeys>()) {
   setObjectName(QStringLiteral("MeetingMemberViewController"));
   resize(300, 620);
   buildView();
@@ -506,7 +512,7 @@ void MeetingMemberViewController::initMemberViewWithMemberArray(
   MeetingMemberCell::setImageOf(closeViewButton, QStringLiteral("弹框面板-关闭"));
   setMeetingMemberViewWindow();
   meetingData_ = meetingData;
-  meetingMemberArray = members;
+  takeMemberArray(members);
   if (std::shared_ptr<orb::MeetingModel> m = model()) notMeetingMemberArray = m->notMeetingMemberArray();
   const std::shared_ptr<orb::MeetingDetailData> d = meetingData ? meetingData : detail();
   const bool audienceMeeting = d != nullptr && d->isbEnableAudience();
@@ -533,7 +539,7 @@ void MeetingMemberViewController::refreshMeetingMemberListWithMemberArray(const 
   // A search keeps its results: neither the list nor the count is taken.
   if (isSearch) return;
   meetingMemberCount = audienceNum;
-  meetingMemberArray = members;
+  takeMemberArray(members);
   if (std::shared_ptr<orb::MeetingModel> m = model()) notMeetingMemberArray = m->notMeetingMemberArray();
   reloadTable();
   const std::shared_ptr<orb::MeetingDetailData> d = detail();
@@ -897,16 +903,23 @@ void MeetingMemberViewController::textFieldTextDidChange() {
   refreshMeetingMemberListWithMemberArray(meetingMemberArray, meetingMemberCount);
 }
 
+void MeetingMemberViewController::takeMemberArray(const MemberArray& members) {
+  meetingMemberArray = members;
+  std::vector<meetingpresenters::SearchMember>& keys = searchKeys_->members;
+  keys.clear();
+  keys.reserve(members.size());
+  for (const std::shared_ptr<orb::MeetingMemberData>& m : members) {
+    keys.push_back(m ? meetingpresenters::prepareSearchMember(m->nameText(), m->namePinyinText(),
+                                                              m->namePinyinHeadText())
+                     : meetingpresenters::prepareSearchMember({}, {}, {}));
+  }
+}
+
 void MeetingMemberViewController::searchMeetingMemberByString(const QString& value) {
   const std::string typed = value.toStdString();
-  std::vector<meetingpresenters::SearchMember> members;
-  members.reserve(meetingMemberArray.size());
-  for (const std::shared_ptr<orb::MeetingMemberData>& m : meetingMemberArray) {
-    members.push_back(m ? meetingpresenters::SearchMember{m->name().value_or(std::string()),
-                                                          m->namePinyin().value_or(std::string()),
-                                                          m->namePinyinHead().value_or(std::string())}
-                        : meetingpresenters::SearchMember{});
-  }
+  // The keys go with the list (a test or a caller may have set it directly).
+  if (searchKeys_->members.size() != meetingMemberArray.size()) takeMemberArray(MemberArray(meetingMemberArray));
+  const std::vector<meetingpresenters::SearchMember>& members = searchKeys_->members;
   const bool chair = isManagerNow();
   std::vector<meetingpresenters::SearchInvitee> invitees;
   if (chair) {
@@ -926,12 +939,15 @@ void MeetingMemberViewController::searchMeetingMemberByString(const QString& val
       invitees.push_back(std::move(row));
     }
   }
-  meetingpresenters::SearchMatchers matchers;
-  matchers.lowerCase = [](std::string_view t) { return orb::PinyinMatchUtil::lowerCaseAscii(t); };
-  matchers.keyWordToRegExp = [](std::string_view t) { return orb::PinyinMatchUtil::keyWordToRegExp(t); };
-  matchers.isMatchKeyStrReg = [](std::string_view key, const std::string& expression) {
-    return orb::PinyinMatchUtil::isMatchKeyStrReg(key, expression);
-  };
+  static const meetingpresenters::SearchMatchers matchers = [] {
+    meetingpresenters::SearchMatchers m;
+    m.lowerCase = [](std::string_view t) { return orb::PinyinMatchUtil::lowerCaseAscii(t); };
+    m.keyWordToRegExp = [](std::string_view t) { return orb::PinyinMatchUtil::keyWordToRegExp(t); };
+    m.isMatchKeyStrReg = [](std::string_view key, const std::string& expression) {
+      return orb::PinyinMatchUtil::isMatchKeyStrReg(key, expression);
+    };
+    return m;
+  }();
   const meetingpresenters::SearchResult found =
       meetingpresenters::searchMembers(typed, members, invitees, chair, matchers);
   DetailArray results;
