@@ -34,7 +34,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QStringListModel>
-
 #include <memory>
 #include <random>
 #include <string>
@@ -64,13 +63,12 @@ struct Syllable {
   const char* pinyin;
 };
 const Syllable kSyllables[] = {
-    {"张", "zhang"}, {"王", "wang"}, {"李", "li"},   {"赵", "zhao"}, {"刘", "liu"},  {"陈", "chen"},
-    {"杨", "yang"},  {"黄", "huang"}, {"周", "zhou"}, {"吴", "wu"},   {"徐", "xu"},   {"孙", "sun"},
-    {"马", "ma"},    {"朱", "zhu"},  {"胡", "hu"},   {"林", "lin"},  {"郭", "guo"},  {"何", "he"},
-    {"高", "gao"},   {"罗", "luo"},  {"伟", "wei"},  {"芳", "fang"}, {"娜", "na"},   {"敏", "min"},
-    {"静", "jing"},  {"丽", "li"},   {"强", "qiang"}, {"磊", "lei"},  {"军", "jun"},  {"洋", "yang"},
-    {"勇", "yong"},  {"艳", "yan"},  {"杰", "jie"},  {"涛", "tao"},  {"明", "ming"}, {"超", "chao"},
-    {"秀", "xiu"},   {"霞", "xia"},  {"平", "ping"}, {"刚", "gang"}, {"桂", "gui"},  {"兰", "lan"},
+    {"张", "zhang"}, {"王", "wang"}, {"李", "li"},   {"赵", "zhao"}, {"刘", "liu"},  {"陈", "chen"},  {"杨", "yang"},
+    {"黄", "huang"}, {"周", "zhou"}, {"吴", "wu"},   {"徐", "xu"},   {"孙", "sun"},  {"马", "ma"},    {"朱", "zhu"},
+    {"胡", "hu"},    {"林", "lin"},  {"郭", "guo"},  {"何", "he"},   {"高", "gao"},  {"罗", "luo"},   {"伟", "wei"},
+    {"芳", "fang"},  {"娜", "na"},   {"敏", "min"},  {"静", "jing"}, {"丽", "li"},   {"强", "qiang"}, {"磊", "lei"},
+    {"军", "jun"},   {"洋", "yang"}, {"勇", "yong"}, {"艳", "yan"},  {"杰", "jie"},  {"涛", "tao"},   {"明", "ming"},
+    {"超", "chao"},  {"秀", "xiu"},  {"霞", "xia"},  {"平", "ping"}, {"刚", "gang"}, {"桂", "gui"},   {"兰", "lan"},
 };
 
 // The run's members and their names.

@@ -8,7 +8,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "mtmsg/msgnames.h"
@@ -22,7 +21,8 @@ class PanelMemberCommandsTest : public PanelMemberFixture {
   void ShowChairPanel(int recordType = 0) {
     Detail().setIsManager(true);
     Detail().setRecordType(recordType);
-    PutMembers({{3, "terminal 3", "terminal3", "t3"}, {4, "terminal 4", "terminal4", "t4"},
+    PutMembers({{3, "terminal 3", "terminal3", "t3"},
+                {4, "terminal 4", "terminal4", "t4"},
                 {5, "terminal 5", "terminal5", "t5"}});
     ShowPanel();
     Refresh();
@@ -102,7 +102,8 @@ TEST_F(PanelMemberCommandsTest, TheMenusGeometry) {
     Detail().setIsDataMeetingJoined(c.dataMeeting);
     OpenMenuOn(c.row);
     const QRect r = Panel()->meetingMemberTableview->rectOfRow(c.row);
-    const int y = Panel()->height() - Panel()->meetingMemberTableview->viewport()->mapTo(Panel(), r.bottomLeft()).y() - 1;
+    const int y =
+        Panel()->height() - Panel()->meetingMemberTableview->viewport()->mapTo(Panel(), r.bottomLeft()).y() - 1;
     if (c.dataMeeting) {
       EXPECT_EQ(Panel()->moreViewHeightConstraint, 168);
       EXPECT_EQ(Panel()->moreViewBottomConstraint, y - 152);
@@ -235,12 +236,9 @@ TEST_F(PanelMemberCommandsTest, SelectToViewRefusals) {
   const QString kForced = QStringLiteral("会议开启强制广播，您将无法选看画面");
   const QString kViewed = QStringLiteral("已选看terminal 4");
   const Case cases[] = {
-      {true, true, false, kUnified, kForced},
-      {true, false, false, kForced, kForced},
-      {true, true, true, kForced, kForced},
-      {false, true, false, kUnified, kUnified},
-      {false, true, true, kViewed, kViewed},
-      {false, false, false, kViewed, kViewed},
+      {true, true, false, kUnified, kForced}, {true, false, false, kForced, kForced},
+      {true, true, true, kForced, kForced},   {false, true, false, kUnified, kUnified},
+      {false, true, true, kViewed, kViewed},  {false, false, false, kViewed, kViewed},
   };
   ShowChairPanel();
   for (const Case& c : cases) {

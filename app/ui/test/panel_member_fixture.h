@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -76,8 +75,7 @@ class PanelMemberFixture : public MeetingWindowFixture {
   orbui::MeetingMemberViewController* Panel() { return view->meetingMemberViewController; }
 
   // The members: the local user first when `withLocal`, then the specs.
-  std::vector<orb::MeetingMemberDataPtr> PutMembers(const std::vector<PanelMemberSpec>& specs,
-                                                    bool withLocal = true) {
+  std::vector<orb::MeetingMemberDataPtr> PutMembers(const std::vector<PanelMemberSpec>& specs, bool withLocal = true) {
     std::vector<orb::MeetingMemberDataPtr> members;
     if (withLocal) {
       auto m = std::make_shared<orb::MeetingMemberData>();

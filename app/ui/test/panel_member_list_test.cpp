@@ -366,9 +366,8 @@ TEST(PanelMemberSearchKeys, PlainContainmentAgreesWithTheExpression) {
     prepared.push_back(mp::prepareSearchMember("", pinyin, head));
     unprepared.push_back({"", pinyin, head});
   }
-  const char* const texts[] = {"z",  "zs", "ZS",  "san", "xiaom", "x", "lxm", "w.l", ".",
-                               "+b", "(c", "c)",  "oe",  "zoe",   "q", "a+b(c)", "zhangsanx",
-                               "\xC3\xA9", "1", "-", "[", "\\"};
+  const char* const texts[] = {"z",  "zs", "ZS",  "san", "xiaom",  "x",         "lxm",      "w.l", ".", "+b", "(c",
+                               "c)", "oe", "zoe", "q",   "a+b(c)", "zhangsanx", "\xC3\xA9", "1",   "-", "[",  "\\"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const mp::SearchResult fast = mp::searchMembers(text, prepared, {}, false, real);

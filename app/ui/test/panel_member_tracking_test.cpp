@@ -107,7 +107,8 @@ class PanelMemberTrackingTest : public PanelMemberFixture {
  protected:
   void ShowChair() {
     Detail().setIsManager(true);
-    PutMembers({{3, "terminal 3", "terminal3", "t3"}, {4, "terminal 4", "terminal4", "t4"},
+    PutMembers({{3, "terminal 3", "terminal3", "t3"},
+                {4, "terminal 4", "terminal4", "t4"},
                 {5, "terminal 5", "terminal5", "t5"}});
     ShowPanel();
     Refresh();

@@ -109,14 +109,10 @@ TEST(MemberPresenterRows, StatusLines) {
     const char* want;
   };
   const Case cases[] = {
-      {false, false, false, nullptr},
-      {true, false, false, "管理方"},
-      {false, true, false, "发言方"},
-      {false, false, true, "共享方"},
-      {true, true, false, "管理方 | 发言方"},
-      {false, true, true, "发言方 | 共享方"},
-      {true, false, true, "管理方 | 共享方"},
-      {true, true, true, "管理方 | 发言方 | 共享方"},
+      {false, false, false, nullptr},         {true, false, false, "管理方"},
+      {false, true, false, "发言方"},         {false, false, true, "共享方"},
+      {true, true, false, "管理方 | 发言方"}, {false, true, true, "发言方 | 共享方"},
+      {true, false, true, "管理方 | 共享方"}, {true, true, true, "管理方 | 发言方 | 共享方"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> line = mp::memberStatusLine(c.chair, c.speaker, c.sharing);
@@ -202,10 +198,9 @@ TEST(MemberPresenterMenu, Row119Boundary) {
     bool reversed;
   };
   const Case cases[] = {
-      {118, false, 133, 151, 0, true},   // below 119: reversed, y + 33
-      {119, false, 133, 0, 0, false},    // at 119: y - 119
-      {300, false, 133, 181, 0, false},
-      {0, false, 133, 33, 0, true},
+      {118, false, 133, 151, 0, true},  // below 119: reversed, y + 33
+      {119, false, 133, 0, 0, false},   // at 119: y - 119
+      {300, false, 133, 181, 0, false}, {0, false, 133, 33, 0, true},
       {50, true, 168, -102, 30, false},  // collaboration: always y - 152
       {300, true, 168, 148, 30, false},
   };

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-
 #include <algorithm>
 
 #include "meeting/meetingviewcontroller.h"
@@ -272,7 +271,8 @@ void MeetingMemberViewController::buildView() {
   const auto alertBox = [this](const char* name) {
     auto* box = new QWidget(this);
     box->setObjectName(QString::fromLatin1(name));
-    box->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border-radius: 4px; }").arg(QLatin1String(name)));
+    box->setStyleSheet(
+        QStringLiteral("QWidget#%1 { background: white; border-radius: 4px; }").arg(QLatin1String(name)));
     box->setAttribute(Qt::WA_StyledBackground, true);
     box->hide();
     return box;
@@ -300,8 +300,8 @@ void MeetingMemberViewController::buildView() {
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancelDeleteMemberButtonClicked(); });
 
   stopRecordAlertView = alertBox("stopRecordAlertView");
-  auto* recordText = new QLabel(QStringLiteral("会议正在录像，移交管理方后您将无法结束录像，是否结束录像？"),
-                                stopRecordAlertView);
+  auto* recordText =
+      new QLabel(QStringLiteral("会议正在录像，移交管理方后您将无法结束录像，是否结束录像？"), stopRecordAlertView);
   recordText->setObjectName(QStringLiteral("stopRecordAlertLabel"));
   recordText->setWordWrap(true);
   recordText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -365,9 +365,7 @@ bool MeetingMemberViewController::isLocalUser(const orb::MeetingMemberData& memb
   return number.has_value() && !mine.empty() && *number == mine;
 }
 
-bool MeetingMemberViewController::localUserHasNoMicrophone() const {
-  return rtcDevices().audioDevicesNumber(0) == 0;
-}
+bool MeetingMemberViewController::localUserHasNoMicrophone() const { return rtcDevices().audioDevicesNumber(0) == 0; }
 
 bool MeetingMemberViewController::isManagerNow() const {
   const std::shared_ptr<orb::MeetingDetailData> d = detail();
@@ -561,8 +559,8 @@ void MeetingMemberViewController::refreshMeetingMemberListWithMemberArray(const 
   }
   otherAudienceView->setVisible(meetingMemberTabOn);
   const bool hasVmp = getVmpMeetingMemberIndex() >= 0;
-  const int64_t others = meetingpresenters::otherAudienceCount(
-      d->isAudience(), total, static_cast<int64_t>(meetingMemberArray.size()), hasVmp);
+  const int64_t others = meetingpresenters::otherAudienceCount(d->isAudience(), total,
+                                                               static_cast<int64_t>(meetingMemberArray.size()), hasVmp);
   otherAudienceLabel->setText(QStringLiteral("其他观看方%1").arg(others));
   if (!meetingMemberTabOn) {
     tableViewBottomConstraint = static_cast<int>(meetingpresenters::kMemberTableBottom);
@@ -753,8 +751,7 @@ void MeetingMemberViewController::viewForRow(MeetingMemberCell* cell, int64_t ro
     switch (meetingpresenters::viewerRowKind(row, count)) {
       case meetingpresenters::ViewerRow::kSelf: {
         const std::shared_ptr<const orb::ContactData> me = orb::OrbModel::getLoginUserContactData();
-        cell->setMembersName(me && me->name ? QString::fromStdString(*me->name) : QString(),
-                             QStringLiteral("观看方"));
+        cell->setMembersName(me && me->name ? QString::fromStdString(*me->name) : QString(), QStringLiteral("观看方"));
         cell->microphoneImageView->show();
         cell->showMemberStateIsMute(true);
         break;
@@ -828,8 +825,8 @@ void MeetingMemberViewController::viewForRow(MeetingMemberCell* cell, int64_t ro
     return;
   }
   if (!member) return;
-  const std::optional<std::string> status = meetingpresenters::memberStatusLine(
-      member->isManager(), member->isSpeaker(), member->isAssistantStreamSender());
+  const std::optional<std::string> status =
+      meetingpresenters::memberStatusLine(member->isManager(), member->isSpeaker(), member->isAssistantStreamSender());
   cell->setMembersName(mml::text(member->name()),
                        status ? std::optional<QString>(QString::fromStdString(*status)) : std::nullopt);
   cell->microphoneImageView->show();
@@ -863,8 +860,8 @@ void MeetingMemberViewController::textFieldTextDidChange() {
   if (orb::NDVerifyUtil::stringContainsEmoji(std::string_view(utf8))) {
     const int caret = meetingMemberTextField->cursorPosition();
     const QString filtered = QString::fromStdString(orb::NDVerifyUtil::filterEmoji(std::string_view(utf8)));
-    const int moved = std::clamp(caret + static_cast<int>(filtered.size() - value.size()), 0,
-                                 static_cast<int>(filtered.size()));
+    const int moved =
+        std::clamp(caret + static_cast<int>(filtered.size() - value.size()), 0, static_cast<int>(filtered.size()));
     meetingMemberTextField->setText(filtered);
     meetingMemberTextField->setCursorPosition(moved);
     meetingMemberTextField->deselect();
@@ -909,9 +906,9 @@ void MeetingMemberViewController::takeMemberArray(const MemberArray& members) {
   keys.clear();
   keys.reserve(members.size());
   for (const std::shared_ptr<orb::MeetingMemberData>& m : members) {
-    keys.push_back(m ? meetingpresenters::prepareSearchMember(m->nameText(), m->namePinyinText(),
-                                                              m->namePinyinHeadText())
-                     : meetingpresenters::prepareSearchMember({}, {}, {}));
+    keys.push_back(
+        m ? meetingpresenters::prepareSearchMember(m->nameText(), m->namePinyinText(), m->namePinyinHeadText())
+          : meetingpresenters::prepareSearchMember({}, {}, {}));
   }
 }
 

@@ -17,7 +17,6 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
