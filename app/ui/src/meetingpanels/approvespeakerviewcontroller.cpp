@@ -58,8 +58,14 @@ void ApprovalPanelViewController::loadView() {
   tableView->setFrameShape(QFrame::NoFrame);
   tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tableView->setWidgetResizable(false);
+  tableView->viewport()->setAutoFillBackground(true);
+  QPalette white = tableView->viewport()->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  tableView->viewport()->setPalette(white);
   tableContent_ = new QWidget();
   tableContent_->setObjectName(QStringLiteral("approvalTableContent"));
+  tableContent_->setAutoFillBackground(true);
+  tableContent_->setPalette(white);
   tableView->setWidget(tableContent_);
   rejectAllButton = named(new QPushButton(QStringLiteral("全部拒绝"), this), "rejectAllButton");
   // Border 1, corner 1, RGB (193, 193, 193).
@@ -86,7 +92,8 @@ void ApprovalPanelViewController::layoutRows() {
                          qMax(0, h - kApprovalPanelTitleHeight - kApprovalPanelFootHeight));
   rejectAllButton->setGeometry(qMax(0, w - 116), qMax(0, h - 42), 100, 30);
   const int rowWidth = qMax(0, tableView->viewport()->width());
-  tableContent_->resize(rowWidth, static_cast<int>(cells_.size()) * kRowHeight);
+  // The rows' white reaches the table's foot however few rows there are.
+  tableContent_->resize(rowWidth, qMax(tableView->viewport()->height(), static_cast<int>(cells_.size()) * kRowHeight));
   for (int i = 0; i < cells_.size(); ++i) {
     if (cells_[i] != nullptr) cells_[i]->setGeometry(0, i * tableViewHeightOfRow(i), rowWidth, kRowHeight);
   }
