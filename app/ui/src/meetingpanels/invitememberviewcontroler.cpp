@@ -77,7 +77,7 @@ void InviteMemberViewControler::loadView() {
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setMouseTracking(true);
   closeViewButton->installEventFilter(this);
-  setCloseImage(QLatin1String(kCloseImage));
+  setCloseImage(QString::fromUtf8(kCloseImage));
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
 
   organizationButton = named(new QPushButton(QStringLiteral("通讯录"), this), "organizationButton");
@@ -328,7 +328,7 @@ void InviteMemberViewControler::meetingInfoButtonClick() { showMeetingInfoView()
 
 void InviteMemberViewControler::closeButtonClicked() {
   iml::inviteLog(QStringLiteral("InviteMemberViewControler closeButtonClicked"));
-  setCloseImage(QLatin1String(kCloseImage));
+  setCloseImage(QString::fromUtf8(kCloseImage));
   if (delegate_ != nullptr) delegate_->closeInviteMemberView();
 }
 
@@ -340,7 +340,7 @@ bool InviteMemberViewControler::closeSelectContactView() {
 void InviteMemberViewControler::setCloseImage(const QString& name) {
   if (closeViewButton->property("imageName").toString() == name) return;
   closeViewButton->setProperty("imageName", name);
-  closeViewButton->setStyleSheet(name == QLatin1String(kCloseHoverImage)
+  closeViewButton->setStyleSheet(name == QString::fromUtf8(kCloseHoverImage)
                                      ? QStringLiteral("QPushButton { color: rgb(207, 10, 10); border: none; }")
                                      : QStringLiteral("QPushButton { color: rgb(102, 102, 102); border: none; }"));
 }
@@ -350,7 +350,7 @@ QString InviteMemberViewControler::closeButtonImageName() const {
 }
 
 void InviteMemberViewControler::mouseMoved(const QPoint& titleViewPoint) {
-  setCloseImage(QLatin1String(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
+  setCloseImage(QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
 }
 
 bool InviteMemberViewControler::eventFilter(QObject* watched, QEvent* event) {
@@ -359,7 +359,7 @@ bool InviteMemberViewControler::eventFilter(QObject* watched, QEvent* event) {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
       mouseMoved(watched == inviteMemberTitleView ? at : closeViewButton->mapToParent(at));
     } else if (event->type() == QEvent::Leave && watched == inviteMemberTitleView) {
-      setCloseImage(QLatin1String(kCloseImage));
+      setCloseImage(QString::fromUtf8(kCloseImage));
     }
   }
   return MeetingPanel::eventFilter(watched, event);

@@ -23,7 +23,7 @@ QString recText(const std::string& utf8) { return QString::fromStdString(utf8); 
 // The pause button's glyphs by its image's name (the named images are drawn
 // here: pause bars while recording runs, a play mark while paused).
 QString recPauseGlyph(const QString& imageName) {
-  return imageName == QLatin1String(meetingpresenters::kRecordResumeText) ? QStringLiteral("▶") : QStringLiteral("❚❚");
+  return imageName == QString::fromUtf8(meetingpresenters::kRecordResumeText) ? QStringLiteral("▶") : QStringLiteral("❚❚");
 }
 
 }  // namespace recstatus_local
