@@ -343,5 +343,43 @@ TEST_F(PanelRecordTest, LosingTheChairHidesTheStripAndStopsTheCount) {
   EXPECT_EQ(Strip()->recTimeCount(), 2);
 }
 
+// The strip outlives the meeting window: a recording left by one meeting
+// (its window gone without a close) is no recording of the next.
+TEST_F(PanelRecordTest, ANewMeetingWindowFindsTheStripIdle) {
+  StartRecording();
+  FeedRecordState(1, 0);
+  advance(2000);
+  ASSERT_TRUE(Strip()->recordIsWorking());
+  NewMeetingPage();
+  ASSERT_FALSE(HasFatalFailure());
+  MeetingWindowFixture::OpenMeeting();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_FALSE(Strip()->recordIsWorking());
+  view->stopToRecord();
+  drain();
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_RestStopRecord_Req), 0);
+  advance(2000);
+  EXPECT_FALSE(Strip()->isTicking());
+  EXPECT_EQ(model->meetingDetailData()->recordCurrentProgress(), 2);
+  // The next start counts from nothing.
+  StartRecording();
+  FeedRecordState(1, 0);
+  advance(1000);
+  EXPECT_EQ(Strip()->recTimeLabel->text(), QStringLiteral("00:00:01"));
+}
+
+// The meeting view closing takes the strip out and clears the flag: the
+// count stops with it.
+TEST_F(PanelRecordTest, TheMeetingViewsCloseStopsTheCount) {
+  StartRecording();
+  FeedRecordState(1, 0);
+  advance(2000);
+  view->closeMeetingView();
+  drain();
+  EXPECT_FALSE(Strip()->recordIsWorking());
+  EXPECT_FALSE(Strip()->isViewInSuperview());
+  EXPECT_FALSE(Strip()->isTicking());
+}
+
 }  // namespace panel_record_local
 }  // namespace orbuitest
