@@ -14,6 +14,7 @@
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/ndwatermarkviewcontroller.h"
+#include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -161,6 +162,31 @@ TEST_F(PanelWaterMarkTest, AnEmptyTextDrawsNothingAndTheWheelStillGoesOn) {
   EXPECT_EQ(scroll->tableView()->geometry(), tableBefore);
   EXPECT_EQ(Layer()->dataSource, rowsBefore);
   view->isMouseInGalleryView = false;
+}
+
+TEST_F(PanelWaterMarkTest, ThePopupsButtonSwitchesTheWatermarkToTheOppositeState) {
+  auto* popup = orbui::WaterMarkExtendWindowController::shareInstance();
+  orbui::WaterMarkExtendViewController* extend = popup->extendViewController();
+  ASSERT_NE(extend, nullptr);
+  EXPECT_EQ(extend->window(), popup);
+  extend->isShowingWaterMark(true);
+  EXPECT_EQ(extend->displayWaterMarkButton->text(), QStringLiteral("关闭视频水印"));
+  extend->isShowingWaterMark(false);
+  EXPECT_EQ(extend->displayWaterMarkButton->text(), QStringLiteral("开启视频水印"));
+  struct Case {
+    bool on;
+    const char* sent;
+  };
+  for (const Case& c : {Case{false, "value: true"}, Case{true, "value: false"}}) {
+    model->meetingDetailData()->setIsWaterMarkOn(c.on);
+    popup->show();
+    ClearPosted();
+    extend->displayWaterMarkButton->click();
+    drain();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_SetWaterMark_Cmd, {{"mt.TBOOL32", c.sent}})) << c.on;
+  }
+  model->meetingDetailData()->setIsWaterMarkOn(false);
 }
 
 }  // namespace panel_watermark_local
