@@ -117,7 +117,8 @@ TEST_F(PanelApproveTest, RowsAre52HighWithTheNameWhateverItsLength) {
   for (uint32_t ter : {2u, 5u, 3u}) AskToSpeak(ter);
   ApproveSpeakerViewController* panel = Speak();
   ASSERT_TRUE(panel->isViewInSuperview());
-  EXPECT_EQ(CellNames(panel), (QStringList{QStringLiteral("Bob"), QString(120, QLatin1Char('W')), QStringLiteral("Carol")}));
+  EXPECT_EQ(CellNames(panel),
+            (QStringList{QStringLiteral("Bob"), QString(120, QLatin1Char('W')), QStringLiteral("Carol")}));
   for (int row = 0; row < 3; ++row) {
     ApproveSpeakerCell* cell = panel->cellAtRow(row);
     ASSERT_NE(cell, nullptr);
@@ -190,7 +191,8 @@ TEST_F(PanelApproveTest, ANewRequestRefreshesTheOpenPanelAndTheMinuteStartsOver)
   AskToSpeak(3);
   EXPECT_EQ(view->approvalPanelWindow(1), first);
   EXPECT_EQ(CellNames(Speak()), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol")}));
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 2")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 2")),
+            1);
   // The minute counts from the second request.
   advance(40000);
   EXPECT_EQ(Speak()->rowCount(), 2);

@@ -36,7 +36,7 @@ MeetingViewController* ApprovalPanelViewController::delegate() const { return de
 
 void ApprovalPanelViewController::loadView() {
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("orbui--ApprovalPanelViewController, #%1 { background-color: white; }").arg(objectName()));
+  setStyleSheet(QStringLiteral("#%1 { background-color: white; }").arg(objectName()));
   titleView = named(new QWidget(this), "titleView");
   titleView->setAttribute(Qt::WA_StyledBackground, true);
   // Grey 0.9 at alpha 0.5.
@@ -192,7 +192,8 @@ QString ApprovalPanelViewController::closeButtonImageName() const {
 }
 
 void ApprovalPanelViewController::mouseMoved(const QPoint& titleViewPoint) {
-  setCloseImage(QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
+  setCloseImage(
+      QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
 }
 
 bool ApprovalPanelViewController::eventFilter(QObject* watched, QEvent* event) {

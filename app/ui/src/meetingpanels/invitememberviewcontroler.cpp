@@ -126,7 +126,8 @@ void InviteMemberViewControler::loadView() {
 
   messageView = named(new QWidget(this), "messageView");
   messageView->setAttribute(Qt::WA_StyledBackground, true);
-  messageView->setStyleSheet(QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"));
+  messageView->setStyleSheet(
+      QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"));
   messageLabel = named(new QLabel(messageView), "messageLabel");
   messageLabel->setTextFormat(Qt::PlainText);
   messageLabel->setAlignment(Qt::AlignCenter);
@@ -199,8 +200,8 @@ QString InviteMemberViewControler::displayedMeetingNumber(const QString& e164) {
 }
 
 QString InviteMemberViewControler::meetingTimeText(const orb::MeetingDetailData& meeting) {
-  const QString start =
-      QStringLiteral("%1:%2").arg(iml::inviteTwoDigits(meeting.startTimeHour()), iml::inviteTwoDigits(meeting.startTimeMinute()));
+  const QString start = QStringLiteral("%1:%2").arg(iml::inviteTwoDigits(meeting.startTimeHour()),
+                                                    iml::inviteTwoDigits(meeting.startTimeMinute()));
   const QString startDate = iml::inviteText(meeting.startTimeDateText());
   const QString end = iml::inviteText(meeting.meetingEndTimeText());
   if (start == end) return QStringLiteral("%1 %2 - %3").arg(startDate, start, QString::fromUtf8(iml::kInviteManualEnd));
@@ -350,7 +351,8 @@ QString InviteMemberViewControler::closeButtonImageName() const {
 }
 
 void InviteMemberViewControler::mouseMoved(const QPoint& titleViewPoint) {
-  setCloseImage(QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
+  setCloseImage(
+      QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
 }
 
 bool InviteMemberViewControler::eventFilter(QObject* watched, QEvent* event) {

@@ -239,7 +239,9 @@ void NDWaterMarkViewController::setMainScreenSizeForTesting(const QSize& size) {
   ndwatermark_local::waterMarkTestScreen() = size.isEmpty() ? std::optional<QSize>() : std::optional<QSize>(size);
 }
 
-int NDWaterMarkViewController::tableViewHeightOfRow(int /*row*/) const { return meetingpresenters::kWaterMarkRowHeight; }
+int NDWaterMarkViewController::tableViewHeightOfRow(int /*row*/) const {
+  return meetingpresenters::kWaterMarkRowHeight;
+}
 
 NDWaterMarkCellView* NDWaterMarkViewController::cellAtRow(int row) const {
   if (row < 0 || row >= cells_.size()) return nullptr;
@@ -254,7 +256,8 @@ void NDWaterMarkViewController::createWaterMarkView(const QString& name) {
   QSize screen;
   if (ndwatermark_local::waterMarkTestScreen().has_value()) {
     screen = *ndwatermark_local::waterMarkTestScreen();
-  } else if (auto* window = delegate_ != nullptr ? qobject_cast<MeetingWindowController*>(delegate_->window()) : nullptr) {
+  } else if (auto* window =
+                 delegate_ != nullptr ? qobject_cast<MeetingWindowController*>(delegate_->window()) : nullptr) {
     screen = window->mainScreenFrame().size();
   }
   if (screen.isEmpty() && QGuiApplication::primaryScreen() != nullptr) {

@@ -23,7 +23,8 @@ QString recText(const std::string& utf8) { return QString::fromStdString(utf8); 
 // The pause button's glyphs by its image's name (the named images are drawn
 // here: pause bars while recording runs, a play mark while paused).
 QString recPauseGlyph(const QString& imageName) {
-  return imageName == QString::fromUtf8(meetingpresenters::kRecordResumeText) ? QStringLiteral("▶") : QStringLiteral("❚❚");
+  return imageName == QString::fromUtf8(meetingpresenters::kRecordResumeText) ? QStringLiteral("▶")
+                                                                              : QStringLiteral("❚❚");
 }
 
 }  // namespace recstatus_local
@@ -49,7 +50,8 @@ void RecStatusViewController::loadView() {
   recTimeLabel = named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recTimeLabel");
   recTimeLabel->setTextFormat(Qt::PlainText);
   recTimeLabel->setStyleSheet(QStringLiteral("color: white;"));
-  recStatusLabel = named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recStatusLabel");
+  recStatusLabel =
+      named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recStatusLabel");
   recStatusLabel->setTextFormat(Qt::PlainText);
   recStatusLabel->setStyleSheet(QStringLiteral("color: white;"));
   recStatusLabel->hide();
@@ -265,7 +267,9 @@ int64_t RecStatusViewController::recTimeCount() const { return strip_->recTimeCo
 
 bool RecStatusViewController::isPaused() const { return strip_->recordIsPause(); }
 
-QString RecStatusViewController::pauseButtonImageName() const { return recPauseButton->property("imageName").toString(); }
+QString RecStatusViewController::pauseButtonImageName() const {
+  return recPauseButton->property("imageName").toString();
+}
 
 // ---- the buttons
 
