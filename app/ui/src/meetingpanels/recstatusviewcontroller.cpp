@@ -68,11 +68,16 @@ void RecStatusViewController::loadView() {
   recStopButton->setProperty("imageName", QStringLiteral("录像停止"));
   connect(recStopButton, &QPushButton::clicked, this, [this] { recStopButtonClicked(); });
   recStatusView->hide();
+  layoutStrip();
   apply({});
 }
 
 void RecStatusViewController::resizeEvent(QResizeEvent* event) {
   MeetingPanel::resizeEvent(event);
+  layoutStrip();
+}
+
+void RecStatusViewController::layoutStrip() {
   if (recStatusView == nullptr) return;
   const int w = width();
   const int h = height();
@@ -108,7 +113,7 @@ void RecStatusViewController::refreshRecordButton(bool recording) {
 
 void RecStatusViewController::adoptMeeting() {
   MeetingViewController* view = meetingView();
-  if (stateView_.data() == view && stateView_ != nullptr) return;
+  if (stateView_.data() == view) return;
   // A strip left by a meeting that is over starts the next one idle.
   const bool wasOwned = stateView_ != nullptr || strip_->recordIsWorking() || strip_->ticking();
   stateView_ = view;

@@ -88,6 +88,7 @@ class RecStatusViewController : public MeetingPanel {
   // Shows the strip's view and carries out the steps.
   void apply(const meetingpresenters::RecordStripSteps& steps);
   void refreshWidgets();
+  void layoutStrip();
   // The strip's state belongs to the meeting window it was set for: a new
   // window (a new meeting) finds it idle.
   void adoptMeeting();
