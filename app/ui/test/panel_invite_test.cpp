@@ -6,7 +6,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <memory>
 #include <string>
@@ -266,6 +269,23 @@ TEST_F(PanelInviteTest, TheCloseButtonsHoverImage) {
   panel->mouseMoved(QPoint(2, 2));
   EXPECT_EQ(panel->closeButtonImageName(), QStringLiteral("弹框面板-关闭"));
   EXPECT_EQ(panel->closeViewButton->accessibleName(), QStringLiteral("关闭"));
+}
+
+// The meeting's window going with the panel open: the shared picker is not
+// taken along.
+TEST_F(PanelInviteTest, ThePickerOutlivesTheMeetingWindow) {
+  model->meetingDetailData()->setIsManager(true);
+  Open();
+  QPointer<orbui::SelectContactViewController> picker = Panel()->selectContactViewController.data();
+  ASSERT_NE(picker, nullptr);
+  QPointer<InviteMemberViewControler> panel = Panel();
+  NewMeetingPage();
+  ASSERT_FALSE(HasFatalFailure());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(picker, nullptr);
+  if (panel != nullptr) panel->clearInviteMemberViewData();
+  EXPECT_EQ(orbui::OrbViewController::registeredInstance<orbui::SelectContactViewController>(), picker.data());
+  MeetingWindowFixture::OpenMeeting();
 }
 
 }  // namespace panel_invite_local

@@ -45,9 +45,15 @@ InviteMemberViewControler::InviteMemberViewControler() : MeetingPanel() {
 }
 
 InviteMemberViewControler::~InviteMemberViewControler() {
-  // The shared picker outlives the panel: it goes back to being nobody's.
-  if (selectContactViewController != nullptr && selectContactViewController->delegate() == this) {
-    selectContactViewController->setDelegate(nullptr);
+  // The shared picker outlives the panel: it is taken out (not deleted with
+  // the panel's views) and goes back to being nobody's.
+  if (selectContactViewController != nullptr) {
+    SelectContactViewController* picker = selectContactViewController;
+    if (picker->delegate() == this) picker->setDelegate(nullptr);
+    if (picker->parentWidget() != nullptr && isAncestorOf(picker)) {
+      picker->hide();
+      picker->setParent(nullptr);
+    }
   }
 }
 
