@@ -442,6 +442,7 @@ void MeetingSharingViewController::layoutVideoListBar() {
 
 void MeetingSharingViewController::initVideoListTableView() {
   logCall("initVideoListTableView");
+  takeSharedPanels();
   SmallVideoListViewController* list = smallVideoListViewController;
   if (list == nullptr) return;
   if (!showVideoListView->isHidden()) {
@@ -472,6 +473,7 @@ void MeetingSharingViewController::initVideoListTableView() {
 
 void MeetingSharingViewController::reloadSharingViewVideoListTableView() {
   logCall("reloadSharingViewVideoListTableView");
+  takeSharedPanels();
   SmallVideoListViewController* list = smallVideoListViewController;
   if (list == nullptr || !isAncestorOf(list)) return;
   layoutVideoListBar();
@@ -483,6 +485,9 @@ void MeetingSharingViewController::reloadSharingViewVideoListTableView() {
 
 void MeetingSharingViewController::hideVideoListTableView() {
   logCall("hideVideoListTableView");
+  takeSharedPanels();
+  // Only the list this toolbar holds (the meeting window keeps its own).
+  if (smallVideoListViewController == nullptr || !isAncestorOf(smallVideoListViewController)) return;
   layoutVideoListBar();
   showVideoListView->show();
   showVideoListView->raise();
@@ -491,6 +496,7 @@ void MeetingSharingViewController::hideVideoListTableView() {
 }
 
 void MeetingSharingViewController::showVideoListButtonClicked() {
+  takeSharedPanels();
   showVideoListView->hide();
   SmallVideoListViewController* list = smallVideoListViewController;
   if (list != nullptr) {
@@ -546,6 +552,7 @@ void MeetingSharingViewController::movePanelTo(QWidget* panel, const QPoint& ori
 }
 
 void MeetingSharingViewController::mouseDownAt(const QPointF& point) {
+  takeSharedPanels();
   originalX = point.x();
   originalY = point.y();
   isDragVideoList = false;

@@ -178,10 +178,7 @@ void MeetingSharingViewController::buildView() {
   showVideoListViewTrailingConstraint.constant = 16;
   showVideoListViewHeightConstraint.constant = meetingpresenters::kSharingBarHeight;
 
-  menuExtendViewController = MenuExtendViewController::shareInstance();
-  smallVideoListViewController = SmallVideoListViewController::shareInstance();
-  meetingMemberViewController = MeetingMemberViewController::shareInstance();
-  qualityMonitorViewController = QualityMonitorViewController::shareInstance();
+  takeSharedPanels();
 
   // The title strip.
   meetingTitleView = msl::sharingBackedView(this, "meetingTitleView", msl::kSharingBarColour, 0);
@@ -407,6 +404,17 @@ void MeetingSharingViewController::buildView() {
 
   initMouseHoverEvent();
   layoutToolbar();
+}
+
+void MeetingSharingViewController::takeSharedPanels() {
+  if (menuExtendViewController == nullptr) menuExtendViewController = MenuExtendViewController::shareInstance();
+  if (smallVideoListViewController == nullptr) {
+    smallVideoListViewController = SmallVideoListViewController::shareInstance();
+  }
+  if (meetingMemberViewController == nullptr) meetingMemberViewController = MeetingMemberViewController::shareInstance();
+  if (qualityMonitorViewController == nullptr) {
+    qualityMonitorViewController = QualityMonitorViewController::shareInstance();
+  }
 }
 
 void MeetingSharingViewController::resizeEvent(QResizeEvent* event) {
@@ -660,6 +668,7 @@ void MeetingSharingViewController::speakerArrowButtonClicked() { openDeviceMenu(
 void MeetingSharingViewController::cameraArrowButtonClicked() { openDeviceMenu(2); }
 
 void MeetingSharingViewController::openDeviceMenu(int32_t type) {
+  takeSharedPanels();
   hideManageView();
   setButtonImage(meetingMemberButton, QStringLiteral("会议管理-normal"));
   MenuExtendViewController* menu = menuExtendViewController;
@@ -879,6 +888,7 @@ void MeetingSharingViewController::setTitleText(const QString& text) {
 
 void MeetingSharingViewController::showMeetingName(const QString& name, int64_t timeCount) {
   logCall("showMeetingName", QStringLiteral("%1 %2").arg(name, QString::number(timeCount)));
+  takeSharedPanels();
   showTabBar();
   meetingName_ = name;
   meetingTimeCount = static_cast<int32_t>(timeCount);
@@ -931,7 +941,11 @@ void MeetingSharingViewController::hideSharingView() {
   showSpeakerViewTimerObject_->stop();
   showSpeakerViewTimer_ = false;
   stopTracking();
-  if (QWidget* panel = window(); panel != this) panel->hide();
+  if (QWidget* panel = window(); panel != this) {
+    panel->hide();
+    // The toolbar outlives its panel (a new one comes with every share).
+    removeFromSuperview();
+  }
   if (delegate_ == nullptr) return;
   // The meeting window comes back at its standard size where it stood.
   if (QWidget* meetingWindow = delegate_->window(); meetingWindow != delegate_) {

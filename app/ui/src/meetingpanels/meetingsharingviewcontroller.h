@@ -270,6 +270,9 @@ class MeetingSharingViewController : public MeetingPanel {
   static void setButtonImage(MeetingTabbarButton* button, const QString& name);
   // "<on or off>-normal" / "-hover" of a two-state button's state.
   static QString stateImageName(const char* on, const char* off, int state, bool hover);
+  // The shared panels again where one went (they go with the meeting's
+  // view and come anew).
+  void takeSharedPanels();
   void buildView();
   void layoutToolbar();
   void layoutBar();
