@@ -84,7 +84,8 @@ TEST_F(PanelSharingBarButtonsTest, EveryButtonReachesTheWindowsActionOfItsTag) {
       {"200 microphone", [bar] { return bar->microphoneButton; }, false, false, "microphoneButtonClicked"},
       {"201 speaker", [bar] { return bar->speakerButton; }, false, false, "speakerButtonClicked"},
       {"202 camera", [bar] { return bar->cameraButton; }, false, false, "cameraButtonClicked"},
-      {"203 participant list", [bar] { return bar->meetingMemberListButton; }, false, true, "meetingMemberButtonClicked"},
+      {"203 participant list", [bar] { return bar->meetingMemberListButton; }, false, true,
+       "meetingMemberButtonClicked"},
       {"204 invite", [bar] { return bar->inviteButton; }, false, false, "inviteButtonClicked"},
       {"206 quality monitor", [bar] { return bar->qualityMonitorButton; }, false, true, "openQualityMonitorView: YES"},
       {"207 apply to speak", [bar] { return bar->applySpeakerButton; }, false, false, "applySpeakerButtonClicked"},
@@ -298,8 +299,8 @@ struct SharingBarRightsCase {
 
 TEST_F(PanelSharingBarButtonsTest, TheAreasFollowTheRightsAndTheApplyAreaTheWidths) {
   const SharingBarRightsCase cases[] = {
-      {true, true, true, true, true, 85, -45},     {true, true, false, true, false, 85, -5},
-      {false, true, true, false, true, 0, -5},     {false, false, false, false, false, 0, 42},
+      {true, true, true, true, true, 85, -45}, {true, true, false, true, false, 85, -5},
+      {false, true, true, false, true, 0, -5}, {false, false, false, false, false, 0, 42},
       {true, false, true, false, true, 0, -5},
   };
   for (const SharingBarRightsCase& c : cases) {
@@ -326,8 +327,8 @@ TEST_F(PanelSharingBarButtonsTest, TheAreasFollowTheRightsAndTheApplyAreaTheWidt
   EXPECT_EQ(Bar()->meetingMemberCenterXConstraint.constant, -45);
   EXPECT_TRUE(Bar()->applySpeakerView->isHidden());
   // Every area stays inside the bar.
-  for (QWidget* area : {Bar()->microphoneButtonView, Bar()->meetingMemberButtonView, Bar()->shareButtonView,
-                        Bar()->dataMeetingView}) {
+  for (QWidget* area :
+       {Bar()->microphoneButtonView, Bar()->meetingMemberButtonView, Bar()->shareButtonView, Bar()->dataMeetingView}) {
     EXPECT_LE(area->geometry().right(), Bar()->tabbarView->width()) << area->objectName().toStdString();
   }
 }
@@ -470,13 +471,31 @@ TEST_F(PanelSharingBarButtonsTest, EveryTrackedPartHasItsKeyAndImageOnlyControls
   EXPECT_EQ(Bar()->cameraArrowButton->accessibleName(), QStringLiteral("摄像头设备"));
   EXPECT_EQ(Bar()->microphoneButton->accessibleName(), QStringLiteral("麦克风"));
   EXPECT_EQ(Bar()->shareButton->accessibleName(), QStringLiteral("停止共享"));
-  for (const char* name : {"tabbarView", "meetingTitleView", "meetingTitleLabel", "sharingImageView", "speakerLabel",
-                           "microphoneButtonView", "microphoneButton", "microphoneGifImageView",
-                           "microphoneButtonLabel", "microphoneExtendView", "microphoneArrowButton",
-                           "meetingManageView", "meetingMemberListButton", "applyManagerButton",
-                           "confirmEndMeetingView", "confirmEndMeetingButton", "cancelButton", "showVideoListView",
-                           "showListViewButton", "tempLocalView", "recordButton", "dataMeetingButton",
-                           "applySpeakerButton", "inviteButton", "shareButton"}) {
+  for (const char* name : {"tabbarView",
+                           "meetingTitleView",
+                           "meetingTitleLabel",
+                           "sharingImageView",
+                           "speakerLabel",
+                           "microphoneButtonView",
+                           "microphoneButton",
+                           "microphoneGifImageView",
+                           "microphoneButtonLabel",
+                           "microphoneExtendView",
+                           "microphoneArrowButton",
+                           "meetingManageView",
+                           "meetingMemberListButton",
+                           "applyManagerButton",
+                           "confirmEndMeetingView",
+                           "confirmEndMeetingButton",
+                           "cancelButton",
+                           "showVideoListView",
+                           "showListViewButton",
+                           "tempLocalView",
+                           "recordButton",
+                           "dataMeetingButton",
+                           "applySpeakerButton",
+                           "inviteButton",
+                           "shareButton"}) {
     EXPECT_NE(Bar()->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   }
 }

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
-
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -92,9 +91,7 @@ class PanelSharingBarFixture : public MeetingSharingFixture {
     for (int i = 0; i < n; ++i) advance(1000);
   }
   QRegion Mask() const { return view->meetingSharingPanel->mask(); }
-  bool MaskHas(QWidget* part) const {
-    return Mask().contains(part->mapTo(Bar(), part->rect().center()));
-  }
+  bool MaskHas(QWidget* part) const { return Mask().contains(part->mapTo(Bar(), part->rect().center())); }
 };
 
 }  // namespace orbuitest

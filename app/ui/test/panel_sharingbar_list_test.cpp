@@ -186,5 +186,19 @@ TEST_F(PanelSharingBarListTest, APressInTheOpenParticipantListDragsOnlyThePanel)
   EXPECT_FALSE(Bar()->isDraged);
 }
 
+TEST_F(PanelSharingBarListTest, TheMaskFollowsAPartThatAnotherHidesOrMoves) {
+  const QPoint inside = List()->geometry().center();
+  ASSERT_TRUE(Mask().contains(inside));
+  // The window hides the list behind the toolbar's back.
+  List()->hide();
+  drain();
+  EXPECT_FALSE(Mask().contains(inside));
+  List()->show();
+  List()->move(List()->pos() - QPoint(400, 0));
+  drain();
+  EXPECT_FALSE(Mask().contains(inside));
+  EXPECT_TRUE(Mask().contains(List()->geometry().center()));
+}
+
 }  // namespace
 }  // namespace orbuitest

@@ -99,9 +99,9 @@ struct SharingBarApplyCase {
 
 TEST(SharingBarPresenterTest, TheApplyAreaSetsTheWidthsAndTheParticipantCentre) {
   const SharingBarApplyCase cases[] = {
-      {true, true, true, 780, 5},    {false, true, true, 710, -45}, {true, false, false, 710, 90},
-      {false, false, false, 710, 43}, {true, true, false, 710, 48}, {true, false, true, 710, 48},
-      {false, true, false, 710, -5}, {false, false, true, 710, -5},
+      {true, true, true, 780, 5},     {false, true, true, 710, -45}, {true, false, false, 710, 90},
+      {false, false, false, 710, 43}, {true, true, false, 710, 48},  {true, false, true, 710, 48},
+      {false, true, false, 710, -5},  {false, false, true, 710, -5},
   };
   for (const SharingBarApplyCase& c : cases) {
     const mp::SharingApplyLayout l = mp::sharingApplyLayout(c.apply, c.data, c.record);
@@ -129,8 +129,8 @@ struct SharingBarMenuCase {
 
 TEST(SharingBarPresenterTest, TheMenusOpenAtTheirOffsetsFromTheBar) {
   const SharingBarMenuCase cases[] = {
-      {0, false, -100}, {0, true, -50}, {1, false, -10}, {1, true, 50}, {2, false, 70}, {2, true, 130},
-      {3, false, 0},    {-1, true, 0},
+      {0, false, -100}, {0, true, -50}, {1, false, -10}, {1, true, 50},
+      {2, false, 70},   {2, true, 130}, {3, false, 0},   {-1, true, 0},
   };
   for (const SharingBarMenuCase& c : cases) {
     EXPECT_EQ(mp::sharingMenuOffset(c.type, c.apply), c.offset) << c.type << " " << c.apply;

@@ -29,7 +29,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -162,7 +162,8 @@ TEST_F(MeetingX11SharingBarTest, ThePointerDragsTheFloatingParticipantListAndNot
   EXPECT_TRUE(Until([&] {
     const QPoint moved = holder->pos() - before;
     return std::abs(moved.x() + 150) <= 2 && std::abs(moved.y() - 60) <= 2;
-  })) << (holder->pos() - before).x() << "," << (holder->pos() - before).y();
+  })) << (holder->pos() - before).x()
+      << "," << (holder->pos() - before).y();
   EXPECT_EQ(List()->pos(), listAt) << "the list stays";
   EXPECT_FALSE(Bar()->isDraged);
 }
