@@ -155,6 +155,7 @@ void MeetingSharingWindowController::resizeEvent(QResizeEvent* event) {
 }
 
 void MeetingSharingWindowController::orderFront() {
+  meetingSharingViewController = MeetingSharingViewController::shareInstance();
   applyBorderMask();
   MeetingPanelWindow::orderFront();
   windowlevels::raiseAtLevel(this);
@@ -242,7 +243,7 @@ void MeetingSharingExtendNsPanel::closeWindow() {
 
 void MeetingSharingExtendNsPanel::windowWillClose(QWidget* closing) {
   if (qobject_cast<MeetingSharingExtendNsPanel*>(closing) == nullptr) return;
-  meetingLog(QStringLiteral("MeetingSharingExtendNsPanel windowWillClose"));
+  logCall("windowWillClose");
   if (auto* settings = OrbViewController::registeredInstance<LoginSettingViewController>()) {
     settings->clearViewController();
   }

@@ -324,6 +324,12 @@ void MeetingSpeakerWindowController::windowDidLoad() {
 }
 
 void MeetingSpeakerWindowController::orderFront() {
+  // The view of the run (a released one is made again).
+  MeetingSpeakerViewController* content = MeetingSpeakerViewController::shareInstance();
+  if (meetingSpeakerViewController != content || contentViewController() != content) {
+    meetingSpeakerViewController = content;
+    setContentViewController(content);
+  }
   MeetingPanelWindow::orderFront();
   windowlevels::raiseAtLevel(this);
 }
