@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "master/masterstandins.h"
 #include "meeting/meetingviewcontroller.h"
@@ -208,6 +209,36 @@ TEST_F(PanelSharingWindowsTest, OnlyTheSettingsPanelsCloseClearsTheSettingsPage)
   panel->closeWindow();
   drain();
   EXPECT_EQ(SettingsClears(), before + 2);
+}
+
+TEST_F(PanelSharingWindowsTest, TheToolbarOutlivesThePanelItWasShownIn) {
+  PanelStartSharing();
+  if (HasFatalFailure()) return;
+  QPointer<orbui::MeetingSharingViewController> toolbar = orbui::MeetingSharingViewController::shareInstance();
+  QPointer<MeetingSharingNSPanel> panel = view->meetingSharingPanel.data();
+  ASSERT_EQ(toolbar->window(), panel.data());
+  // The meeting view goes, and its panel with it.
+  orb::OrbModel::setIsInMeeting(false);
+  ReleaseWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  drain();
+  EXPECT_EQ(panel, nullptr);
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->parentWidget(), nullptr);
+  EXPECT_EQ(orbui::OrbViewController::registeredInstance<orbui::MeetingSharingViewController>(), toolbar.data());
+  // The next meeting shares with it again.
+  NewMeetingPage();
+  if (HasFatalFailure()) return;
+  auto detail = model->meetingDetailData();
+  detail->setIsSpeaker(true);
+  detail->setAssistantStreamMode(1);
+  orb::OrbModel::setIsInMeeting(true);
+  OpenMeeting();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(view->meetingSharingViewController, toolbar.data());
+  PanelStartSharing();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(toolbar->window(), view->meetingSharingPanel.data());
 }
 
 }  // namespace panel_sharingwindows_test_local

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QRegion>
 
+#include <memory>
+
 #include "meetingpanels/meetingpanel.h"
 
 class QEvent;
@@ -30,6 +32,10 @@ class QResizeEvent;
 namespace orbui {
 
 class MeetingSharingViewController;
+
+namespace meetingsharingwindows_local {
+class BorderVisibilityFilter;
+}
 
 namespace windowlevels {
 inline constexpr int kNormalWindowLevel = 0;
@@ -59,6 +65,9 @@ class MeetingSharingNSPanel : public MeetingPanelWindow {
   static constexpr int kCollectionBehavior = 257;
 
   MeetingSharingNSPanel();
+  // The toolbar (the run's one) leaves a panel that goes: it lives on for
+  // the next share.
+  ~MeetingSharingNSPanel() override;
   int styleMask() const { return kStyleMask; }
   int collectionBehavior() const { return kCollectionBehavior; }
   int windowLevel() const;
@@ -92,6 +101,7 @@ class MeetingSharingWindowController : public MeetingPanelWindow {
   static constexpr int kBorderWidth = 4;
 
   MeetingSharingWindowController();
+  ~MeetingSharingWindowController() override;
   int windowLevel() const;
 
   // Ordered in above the other windows (the toolbar's panel stays above).
@@ -117,10 +127,17 @@ class MeetingSharingWindowController : public MeetingPanelWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  friend class meetingsharingwindows_local::BorderVisibilityFilter;
   void watchExposure();
   void applyBorderMask();
+  // Qt's exposure and the X server's visibility together: the border can
+  // be seen while it is exposed and not fully obscured.
+  void visibilityMayHaveChanged();
+  void setObscured(bool obscured);
 
   bool exposed_ = false;
+  bool obscured_ = false;
+  std::unique_ptr<meetingsharingwindows_local::BorderVisibilityFilter> visibilityFilter_;
 };
 
 // The settings page's panel during a share in focus mode: titled and
