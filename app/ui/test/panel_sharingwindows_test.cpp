@@ -217,7 +217,10 @@ TEST_F(PanelSharingWindowsTest, TheToolbarOutlivesThePanelItWasShownIn) {
   QPointer<orbui::MeetingSharingViewController> toolbar = orbui::MeetingSharingViewController::shareInstance();
   QPointer<MeetingSharingNSPanel> panel = view->meetingSharingPanel.data();
   ASSERT_EQ(toolbar->window(), panel.data());
-  // The meeting view goes, and its panel with it.
+  // The share ends (the toolbar stays in its panel), then the meeting view
+  // goes, and its panel with it.
+  PanelSharingReport(false);
+  ASSERT_FALSE(model->meetingDetailData()->isSharing());
   orb::OrbModel::setIsInMeeting(false);
   ReleaseWindow();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QVariant>
 #include <QWindow>
@@ -59,17 +60,29 @@ void raiseAtLevel(QWidget* window) {
 
 namespace meetingsharingwindows_local {
 
+const QColor kBorderColour(27, 131, 3);
+
 // A floating window of the share: no frame, a clear background, never the
 // focus; above the desktop's own windows (without a window manager it
 // stands where it is put).
-void makeSharingWindow(QWidget* window, bool transparentForInput) {
+// The border is masked to what it shows and needs no alpha: on the
+// screen's own visual the X server tells when it is covered (a window of an
+// alpha visual is composited apart and always counts as seen).
+void makeSharingWindow(QWidget* window, bool isBorder) {
   Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::X11BypassWindowManagerHint;
-  if (transparentForInput) flags |= Qt::WindowTransparentForInput;
+  if (isBorder) flags |= Qt::WindowTransparentForInput;
   window->setWindowFlags(flags);
-  window->setAttribute(Qt::WA_TranslucentBackground, true);
+  window->setAttribute(Qt::WA_TranslucentBackground, !isBorder);
   window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-  window->setAttribute(Qt::WA_NoSystemBackground, true);
+  if (isBorder) {
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, kBorderColour);
+    window->setPalette(palette);
+  } else {
+    window->setAttribute(Qt::WA_NoSystemBackground, true);
+  }
 }
 
 // The meeting shares now (the meeting view's record; no view, no share).
@@ -193,7 +206,6 @@ MeetingSharingWindowController::~MeetingSharingWindowController() = default;
 
 void MeetingSharingWindowController::windowDidLoad() {
   MeetingPanelWindow::windowDidLoad();
-  setAttribute(Qt::WA_TranslucentBackground, true);
   meetingSharingViewController = MeetingSharingViewController::shareInstance();
   windowlevels::setWindowLevel(this, windowlevels::kMaximumWindowLevel);
   setMovableByWindowBackground(false);
