@@ -17,9 +17,7 @@
 
 #include "master/masterstandins.h"
 #include "meeting/meetinglog.h"
-#include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
-#include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 
 namespace orbui {
@@ -85,13 +83,6 @@ void makeSharingWindow(QWidget* window, bool isBorder) {
   }
 }
 
-// The meeting shares now (the meeting view's record; no view, no share).
-bool meetingIsSharing() {
-  auto* view = OrbViewController::registeredInstance<MeetingViewController>();
-  if (view == nullptr || view->meetingModel() == nullptr) return false;
-  const std::shared_ptr<orb::MeetingDetailData> detail = view->meetingModel()->meetingDetailData();
-  return detail != nullptr && detail->isSharing();
-}
 
 // The X server's visibility of the border (an expose of Qt tells only of
 // mapping): fully obscured, or not. Selected on the border's X window of
@@ -301,9 +292,10 @@ bool MeetingSharingWindowController::eventFilter(QObject* watched, QEvent* event
 void MeetingSharingWindowController::windowDidChangeOcclusionState(bool visible) {
   meetingLog(QStringLiteral("MeetingSharingWindowController windowDidChangeOcclusionState visible = %1")
                  .arg(visible ? QStringLiteral("YES") : QStringLiteral("NO")));
-  // The toolbar's visibility: seen, no focus mode; unseen, focus mode while
-  // the meeting shares.
-  orb::OrbModel::setIsInFocusMode(visible ? false : meetingsharingwindows_local::meetingIsSharing());
+  // The toolbar decides: seen, no focus mode; unseen, focus mode while the
+  // meeting shares.
+  if (meetingSharingViewController == nullptr) meetingSharingViewController = MeetingSharingViewController::shareInstance();
+  meetingSharingViewController->setSharingViewIsVisible(visible);
 }
 
 // ---- the settings panel

@@ -109,8 +109,9 @@ class MeetingSharingWindowController : public MeetingPanelWindow {
   void orderOut();
   void closeWindow();
 
-  // The window's visibility changed (its exposure): visible turns focus
-  // mode off; not visible turns it on while the meeting shares.
+  // The window's visibility changed (its exposure and, on X11, the
+  // server's visibility notices): the toolbar's setSharingViewIsVisible
+  // turns focus mode off when seen, on while the meeting shares when not.
   void windowDidChangeOcclusionState(bool visible);
   // What the border is masked to for its size: the frame alone.
   static QRegion borderRegion(const QSize& size);
@@ -164,7 +165,8 @@ class MeetingSharingExtendNsPanel : public MeetingPanelWindow {
   // Hides the panel as its close button does (the settings page cleared).
   void closeWindow();
   // Some window of the application closes: only a closing settings panel
-  // clears the settings page (LoginSettingViewController clearViewController).
+  // clears the settings page (LoginSettingViewController clearViewController;
+  // recorded as "MeetingSharingExtendNsPanel windowWillClose").
   void windowWillClose(QWidget* closing);
 
  protected:
