@@ -1,10 +1,6 @@
 #include "meetingpanels/meetingsharingwindows.h"
 
-#include <xcb/xcb.h>
-
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPalette>
@@ -12,12 +8,12 @@
 #include <QVariant>
 #include <QWindow>
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "master/masterstandins.h"
 #include "meeting/meetinglog.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/windowvisibilitywatcher.h"
 #include "orb/orbmodel.h"
 
 namespace orbui {
@@ -84,54 +80,6 @@ void makeSharingWindow(QWidget* window, bool isBorder) {
 }
 
 
-// The X server's visibility of the border (an expose of Qt tells only of
-// mapping): fully obscured, or not. Selected on the border's X window of
-// our own connection; the notices reach the main thread with Qt's events.
-class BorderVisibilityFilter : public QAbstractNativeEventFilter {
- public:
-  explicit BorderVisibilityFilter(MeetingSharingWindowController* border) : border_(border) {}
-  ~BorderVisibilityFilter() override {
-    if (installed_ && QCoreApplication::instance() != nullptr) {
-      QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-  }
-  // Watches the window (again after its X window changed).
-  void watch(uint32_t window) {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui != nullptr ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr || window == 0) return;
-    if (window != window_) {
-      xcb_get_window_attributes_reply_t* attributes =
-          xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-      if (attributes == nullptr) return;
-      const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
-      std::free(attributes);
-      xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
-      xcb_flush(connection);
-      window_ = window;
-    }
-    if (!installed_) {
-      QCoreApplication::instance()->installNativeEventFilter(this);
-      installed_ = true;
-    }
-  }
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
-    if (eventType != "xcb_generic_event_t" || message == nullptr || border_ == nullptr) return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return false;
-    const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
-    if (visibility->window != window_) return false;
-    border_->setObscured(visibility->state == XCB_VISIBILITY_FULLY_OBSCURED);
-    return false;
-  }
-
- private:
-  QPointer<MeetingSharingWindowController> border_;
-  uint32_t window_ = 0;
-  bool installed_ = false;
-};
-
 }  // namespace meetingsharingwindows_local
 
 // ---- the toolbar's panel
@@ -191,9 +139,12 @@ MeetingSharingWindowController::MeetingSharingWindowController() : MeetingPanelW
   setMovableByWindowBackground(false);
   windowlevels::setWindowLevel(this, windowlevels::kMaximumWindowLevel);
   applyBorderMask();
+  visibility_ = new WindowVisibilityWatcher(this, [this](bool seen) { windowDidChangeOcclusionState(seen); });
 }
 
 MeetingSharingWindowController::~MeetingSharingWindowController() = default;
+
+bool MeetingSharingWindowController::isOccludedVisible() const { return visibility_ != nullptr && visibility_->isSeen(); }
 
 void MeetingSharingWindowController::windowDidLoad() {
   MeetingPanelWindow::windowDidLoad();
@@ -225,68 +176,20 @@ void MeetingSharingWindowController::orderFront() {
   applyBorderMask();
   MeetingPanelWindow::orderFront();
   windowlevels::raiseAtLevel(this);
-  watchExposure();
+  if (visibility_ != nullptr) visibility_->watch();
 }
 
 void MeetingSharingWindowController::orderOut() {
   MeetingPanelWindow::orderOut();
   // A border taken away is not a covered one: focus mode ends with it.
-  exposed_ = false;
-  obscured_ = false;
+  if (visibility_ != nullptr) visibility_->forget();
   orb::OrbModel::setIsInFocusMode(false);
 }
 
 void MeetingSharingWindowController::closeWindow() {
   MeetingPanelWindow::closeWindow();
-  exposed_ = false;
-  obscured_ = false;
+  if (visibility_ != nullptr) visibility_->forget();
   orb::OrbModel::setIsInFocusMode(false);
-}
-
-void MeetingSharingWindowController::watchExposure() {
-  QWindow* handle = windowHandle();
-  if (handle == nullptr) return;
-  handle->removeEventFilter(this);
-  handle->installEventFilter(this);
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    if (!visibilityFilter_) visibilityFilter_ = std::make_unique<meetingsharingwindows_local::BorderVisibilityFilter>(this);
-    visibilityFilter_->watch(static_cast<uint32_t>(winId()));
-  }
-}
-
-void MeetingSharingWindowController::setObscured(bool obscured) {
-  obscured_ = obscured;
-  visibilityMayHaveChanged();
-}
-
-void MeetingSharingWindowController::visibilityMayHaveChanged() {
-  QWindow* handle = windowHandle();
-  // Only a border that is meant to show can be covered (a hidden one
-  // reports no exposure of its own making).
-  if (handle == nullptr || !isVisible()) return;
-  const bool seen = handle->isExposed() && !obscured_;
-  if (seen == exposed_) return;
-  exposed_ = seen;
-  windowDidChangeOcclusionState(seen);
-}
-
-bool MeetingSharingWindowController::event(QEvent* event) {
-  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) watchExposure();
-  return MeetingPanelWindow::event(event);
-}
-
-bool MeetingSharingWindowController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && event->type() == QEvent::Expose) {
-    // After Qt has taken the exposure in.
-    QPointer<MeetingSharingWindowController> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-          if (self != nullptr) self->visibilityMayHaveChanged();
-        },
-        Qt::QueuedConnection);
-  }
-  return MeetingPanelWindow::eventFilter(watched, event);
 }
 
 void MeetingSharingWindowController::windowDidChangeOcclusionState(bool visible) {

@@ -22,8 +22,6 @@
 #include <QPointer>
 #include <QRegion>
 
-#include <memory>
-
 #include "meetingpanels/meetingpanel.h"
 
 class QEvent;
@@ -32,10 +30,7 @@ class QResizeEvent;
 namespace orbui {
 
 class MeetingSharingViewController;
-
-namespace meetingsharingwindows_local {
-class BorderVisibilityFilter;
-}
+class WindowVisibilityWatcher;
 
 namespace windowlevels {
 inline constexpr int kNormalWindowLevel = 0;
@@ -116,29 +111,21 @@ class MeetingSharingWindowController : public MeetingPanelWindow {
   // What the border is masked to for its size: the frame alone.
   static QRegion borderRegion(const QSize& size);
   // The window can be seen now (its last exposure).
-  bool isOccludedVisible() const { return exposed_; }
+  bool isOccludedVisible() const;
 
   // The toolbar's controller (taken when the window loads).
   QPointer<MeetingSharingViewController> meetingSharingViewController;
 
  protected:
   void windowDidLoad() override;
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  friend class meetingsharingwindows_local::BorderVisibilityFilter;
-  void watchExposure();
   void applyBorderMask();
+
   // Qt's exposure and the X server's visibility together: the border can
   // be seen while it is exposed and not fully obscured.
-  void visibilityMayHaveChanged();
-  void setObscured(bool obscured);
-
-  bool exposed_ = false;
-  bool obscured_ = false;
-  std::unique_ptr<meetingsharingwindows_local::BorderVisibilityFilter> visibilityFilter_;
+  QPointer<WindowVisibilityWatcher> visibility_;
 };
 
 // The settings page's panel during a share in focus mode: titled and

@@ -21,7 +21,9 @@
 #include <string>
 
 #include "meeting_x11_input.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "mtapi/apistruct_structconf.h"
@@ -254,6 +256,34 @@ TEST_F(MeetingX11SharingWindowsTest, ACoveredBorderTurnsFocusModeOnUntilItShowsA
   ASSERT_TRUE(windows.Command("hide " + cover));
   EXPECT_TRUE(Until([] { return !orb::OrbModel::getIsInFocusMode(); }));
   EXPECT_TRUE(Border()->isOccludedVisible());
+}
+
+TEST_F(MeetingX11SharingWindowsTest, ACoveredMeetingWindowHandsOverToTheSpeakerWindow) {
+  // Not sharing, the speaker window not up: the meeting window is seen.
+  ASSERT_FALSE(orbui::MeetingSpeakerWindowController::shareInstance()->isVisible());
+  ASSERT_TRUE(Until([this] { return window->windowHandle()->isExposed(); }));
+  ASSERT_FALSE(view->isMeetingWindowMinimize);
+  orbui::panelcalls::clearCalls();
+  model->meetingDetailData()->setSpeakerName(std::string("member 1"));
+  const std::string cover = std::to_string(windows.ids()[2]);
+  ASSERT_TRUE(windows.Command("show " + cover));
+  ASSERT_TRUE(windows.Command("raise " + cover));
+  // The speaker window's view takes the speaker and the camera's preview.
+  EXPECT_TRUE(Until([] {
+    return orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview")) == 1;
+  }));
+  EXPECT_GE(orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController setMeetingSpeakerName member 1")),
+            1);
+  EXPECT_TRUE(view->isMeetingWindowMinimize);
+  // Uncovered, then covered again: a second hand-over.
+  ASSERT_TRUE(windows.Command("hide " + cover));
+  ASSERT_TRUE(Until([this] { return window->windowHandle()->isExposed(); }));
+  ASSERT_TRUE(windows.Command("show " + cover));
+  ASSERT_TRUE(windows.Command("raise " + cover));
+  EXPECT_TRUE(Until([] {
+    return orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview")) == 2;
+  }));
+  ASSERT_TRUE(windows.Command("hide " + cover));
 }
 
 }  // namespace meeting_x11_sharingwindows_local
