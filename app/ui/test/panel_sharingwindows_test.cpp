@@ -132,8 +132,7 @@ TEST_F(PanelSharingWindowsTest, ACoveredBorderTurnsFocusModeOnAndSettingsOpenInT
   EXPECT_EQ(panel->geometry(), QRect((1920 - 664) / 2, (1080 - 430) / 2, 664, 430));
   EXPECT_EQ(panel->contentViewController(), settings);
   EXPECT_EQ(settings->window(), panel);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController revertAllSettingHoverButton")),
-            1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController revertAllSettingHoverButton")), 1);
 
   // Seen again: focus mode off, the page in its own window.
   PanelBorder()->windowDidChangeOcclusionState(true);

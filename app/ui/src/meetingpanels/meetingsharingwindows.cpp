@@ -79,7 +79,6 @@ void makeSharingWindow(QWidget* window, bool isBorder) {
   }
 }
 
-
 }  // namespace meetingsharingwindows_local
 
 // ---- the toolbar's panel
@@ -144,7 +143,9 @@ MeetingSharingWindowController::MeetingSharingWindowController() : MeetingPanelW
 
 MeetingSharingWindowController::~MeetingSharingWindowController() = default;
 
-bool MeetingSharingWindowController::isOccludedVisible() const { return visibility_ != nullptr && visibility_->isSeen(); }
+bool MeetingSharingWindowController::isOccludedVisible() const {
+  return visibility_ != nullptr && visibility_->isSeen();
+}
 
 void MeetingSharingWindowController::windowDidLoad() {
   MeetingPanelWindow::windowDidLoad();
@@ -197,7 +198,8 @@ void MeetingSharingWindowController::windowDidChangeOcclusionState(bool visible)
                  .arg(visible ? QStringLiteral("YES") : QStringLiteral("NO")));
   // The toolbar decides: seen, no focus mode; unseen, focus mode while the
   // meeting shares.
-  if (meetingSharingViewController == nullptr) meetingSharingViewController = MeetingSharingViewController::shareInstance();
+  if (meetingSharingViewController == nullptr)
+    meetingSharingViewController = MeetingSharingViewController::shareInstance();
   meetingSharingViewController->setSharingViewIsVisible(visible);
 }
 

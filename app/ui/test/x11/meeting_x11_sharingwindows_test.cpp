@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
-
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,8 +22,8 @@
 #include "meeting_x11_input.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
-#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/meetingsharingwindows.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtmsg/msgnames.h"
@@ -56,10 +55,10 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
   void SetUp() override {
     XTestMeetingWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(windows.Start(meetingx11::gDisplay->name(), {{0, 560, 320, 240, kBlue},
-                                                             {700, 500, 300, 150, kRed},
-                                                             {0, 0, meetingx11::kScreenWidth,
-                                                              meetingx11::kScreenHeight, 0x808080}}));
+    ASSERT_TRUE(windows.Start(meetingx11::gDisplay->name(),
+                              {{0, 560, 320, 240, kBlue},
+                               {700, 500, 300, 150, kRed},
+                               {0, 0, meetingx11::kScreenWidth, meetingx11::kScreenHeight, 0x808080}}));
     ASSERT_TRUE(windows.Command("hide " + std::to_string(windows.ids()[2])));
     connection_ = xcb_connect(meetingx11::gDisplay->name().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(connection_));
@@ -127,7 +126,8 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
   uint32_t WindowUnderPointerAt(int x, int y) {
     if (!input.MoveTo(x, y)) return 0;
     Pump();
-    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
     if (reply == nullptr) return 0;
     const uint32_t child = reply->child;
     free(reply);
@@ -135,10 +135,11 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
   }
   // A pixel of the screen as the X server shows it.
   QColor ScreenPixel(int x, int y) {
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(x),
-                                   static_cast<int16_t>(y), 1, 1, 0xffffffffu),
-        nullptr);
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(x),
+                                          static_cast<int16_t>(y), 1, 1, 0xffffffffu),
+                            nullptr);
     if (reply == nullptr) return {};
     QColor colour;
     if (xcb_get_image_data_length(reply) >= 4) {
