@@ -190,16 +190,35 @@ bool MeetingSharingViewController::eventFilter(QObject* watched, QEvent* event) 
       } else {
         pointerLeftAll();
       }
-      if (isDraged && (mouse->buttons() & Qt::LeftButton)) mouseDraggedAt(inView);
+      if (isDraged && (mouse->buttons() & Qt::LeftButton)) {
+        mouseDraggedAt(inView);
+        if (inPanel != nullptr) {
+          event->accept();
+          return true;
+        }
+      }
       break;
     case QEvent::MouseButtonPress:
       if (mouse->button() == Qt::LeftButton &&
           !mstl::isControlPress(target, inPanel != nullptr ? inPanel : static_cast<QWidget*>(this))) {
         mouseDownAt(inView);
+        // A panel's drag is the toolbar's alone (its window would move
+        // itself too).
+        if (inPanel != nullptr && isDraged) {
+          event->accept();
+          return true;
+        }
       }
       break;
     case QEvent::MouseButtonRelease:
-      if (mouse->button() == Qt::LeftButton) mouseUpAt(inView);
+      if (mouse->button() == Qt::LeftButton) {
+        const bool panelDrag = isDraged && inPanel != nullptr;
+        mouseUpAt(inView);
+        if (panelDrag) {
+          event->accept();
+          return true;
+        }
+      }
       break;
     default:
       break;
@@ -227,6 +246,28 @@ void MeetingSharingViewController::pointerLeftAll() {
   const QStringList before = hoveredKeys_;
   hoveredKeys_.clear();
   for (const QString& key : before) mouseExited(key);
+}
+
+void MeetingSharingViewController::clearViewController() {
+  meetingContinueTimer_->stop();
+  sharingTabbarTimerObject_->stop();
+  sharingTabbarTimer_ = false;
+  showSpeakerViewTimerObject_->stop();
+  showSpeakerViewTimer_ = false;
+  stopTracking();
+  isMouseInSmallListView = false;
+  isMoveInVideoListView = false;
+  isDraged = false;
+  isDragVideoList = false;
+  meetingManageView->hide();
+  confirmEndMeetingView->hide();
+  showVideoListView->hide();
+  showListViewButton->hide();
+  showVideoListViewHeightConstraint.constant = meetingpresenters::kSharingBarHeight;
+  meetingTitleView->show();
+  tabbarView->show();
+  speakerLabel->show();
+  sharingImageView->hide();
 }
 
 // ---------------------------------------------------------------- entered and exited
@@ -326,7 +367,7 @@ void MeetingSharingViewController::updateTime() {
   const QString time = QString::fromStdString(orb::TimeUtil::getTimeStringWithDurationSeconds(meetingTimeCount));
   setTitleText(QStringLiteral("%1 %2").arg(time, meetingName_));
   if (meetingpresenters::sharingTickStartsAutoHide(sharingTabbarTimer_)) {
-    sharingTabbarTimer_ = true;
+      sharingTabbarTimer_ = true;
     sharingTabbarTimerObject_->startOnce(kAutoHideMs, this, [this] { hideTabBar(); });
   }
   // The pointer may have left the list without a leave (the list moved
@@ -418,14 +459,15 @@ void MeetingSharingViewController::initVideoListTableView() {
   list->move(static_cast<int>(placement.x), static_cast<int>(placement.y));
   updatePointerMask();
   QPointer<MeetingSharingViewController> weak(this);
-  uitimer::after(0, this, [weak, placement] {
+  // The bar's constants on the next turn, once the list's frame is in effect.
+  QMetaObject::invokeMethod(this, [weak, placement] {
     if (weak == nullptr) return;
     weak->showVideoListViewTopConstraint.constant = placement.barTop;
     weak->showVideoListViewTrailingConstraint.constant = placement.barTrailing;
     weak->showVideoViewOriginalTopValue = placement.barTop;
     weak->showVideoViewOriginalTrailingValue = placement.barTrailing;
     weak->layoutVideoListBar();
-  });
+  }, Qt::QueuedConnection);
 }
 
 void MeetingSharingViewController::reloadSharingViewVideoListTableView() {

@@ -566,14 +566,15 @@ void MeetingSharingViewController::setSharingViewLoaclStreamCanBeHeard(bool hear
     microphoneGifImageView->hide();
     return;
   }
-  uitimer::after(0, this, [this] {
+  // On the next turn of the main queue.
+  QMetaObject::invokeMethod(this, [this] {
     microphoneGifImageView->show();
     if (!gifLoaded_) {
       microphoneGifImageView->setPixmap(msl::sharingGifFrame(0));
       gifLoaded_ = true;
     }
     setMicrophoneAnimating(true);
-  });
+  }, Qt::QueuedConnection);
 }
 
 bool MeetingSharingViewController::isMicrophoneAnimating() const {
@@ -672,11 +673,16 @@ void MeetingSharingViewController::openDeviceMenu(int32_t type) {
   }
   if (!click.openMenu) return;
   menu->initMenuExtendViewWithMenuExtendType(type);
+  // Placed on the next turn of the main queue (nothing when the toolbar
+  // is gone by then).
   QPointer<MeetingSharingViewController> weak(this);
-  uitimer::after(0, this, [weak, type] {
-    if (weak == nullptr) return;
-    weak->placeDeviceMenu(type);
-  });
+  QMetaObject::invokeMethod(
+      this,
+      [weak, type] {
+        if (weak == nullptr) return;
+        weak->placeDeviceMenu(type);
+      },
+      Qt::QueuedConnection);
 }
 
 void MeetingSharingViewController::placeDeviceMenu(int32_t type) {

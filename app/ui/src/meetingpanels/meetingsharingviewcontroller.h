@@ -110,6 +110,9 @@ class MeetingSharingViewController : public MeetingPanel {
   void getIsNeedKeepCameraInSharingView();
   void showTopTitleView();
   void setSharingViewIsVisible(bool visible);
+  // Back to the look of a new share: timers stopped, pointer state and
+  // pop-ups cleared, the list bar hidden.
+  void clearViewController() override;
 
   // ---- actions (the buttons' clicks; the button has flipped its state)
   void microphoneButtonClicked();
