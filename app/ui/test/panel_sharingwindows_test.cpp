@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 
 #include "master/masterstandins.h"
 #include "meeting/meetingviewcontroller.h"
@@ -78,6 +77,23 @@ TEST_F(PanelSharingWindowsTest, TheBorderIsItsFrameAloneAndTheToolbarsPanelLiesA
   EXPECT_TRUE(panel->hasShadow());
   EXPECT_FALSE(panel->isMovableByWindowBackground());
   EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+TEST_F(PanelSharingWindowsTest, ANewPanelTakesThePointerNowhereUntilTheToolbarShowsSomething) {
+  MeetingSharingNSPanel fresh;
+  fresh.setGeometry(0, 0, 1920, 1080);
+  EXPECT_EQ(fresh.mask(), QRegion(0, 0, 1, 1));
+  // Content whose parts are all hidden gives nothing either.
+  QWidget content(&fresh);
+  content.setGeometry(0, 0, 1920, 1080);
+  auto* part = new QWidget(&content);
+  part->setGeometry(100, 50, 300, 40);
+  part->hide();
+  fresh.takePointerOnlyOverContent(&content);
+  EXPECT_EQ(fresh.mask(), QRegion(0, 0, 1, 1));
+  part->show();
+  fresh.takePointerOnlyOverContent(&content);
+  EXPECT_EQ(fresh.mask(), QRegion(100, 50, 300, 40));
 }
 
 TEST_F(PanelSharingWindowsTest, TheBordersFrameFollowsItsSize) {
@@ -208,39 +224,6 @@ TEST_F(PanelSharingWindowsTest, OnlyTheSettingsPanelsCloseClearsTheSettingsPage)
   panel->closeWindow();
   drain();
   EXPECT_EQ(SettingsClears(), before + 2);
-}
-
-TEST_F(PanelSharingWindowsTest, TheToolbarOutlivesThePanelItWasShownIn) {
-  PanelStartSharing();
-  if (HasFatalFailure()) return;
-  QPointer<orbui::MeetingSharingViewController> toolbar = orbui::MeetingSharingViewController::shareInstance();
-  QPointer<MeetingSharingNSPanel> panel = view->meetingSharingPanel.data();
-  ASSERT_EQ(toolbar->window(), panel.data());
-  // The share ends (the toolbar stays in its panel), then the meeting view
-  // goes, and its panel with it.
-  PanelSharingReport(false);
-  ASSERT_FALSE(model->meetingDetailData()->isSharing());
-  orb::OrbModel::setIsInMeeting(false);
-  ReleaseWindow();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  drain();
-  EXPECT_EQ(panel, nullptr);
-  ASSERT_NE(toolbar, nullptr);
-  EXPECT_EQ(toolbar->parentWidget(), nullptr);
-  EXPECT_EQ(orbui::OrbViewController::registeredInstance<orbui::MeetingSharingViewController>(), toolbar.data());
-  // The next meeting shares with it again.
-  NewMeetingPage();
-  if (HasFatalFailure()) return;
-  auto detail = model->meetingDetailData();
-  detail->setIsSpeaker(true);
-  detail->setAssistantStreamMode(1);
-  orb::OrbModel::setIsInMeeting(true);
-  OpenMeeting();
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(view->meetingSharingViewController, toolbar.data());
-  PanelStartSharing();
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(toolbar->window(), view->meetingSharingPanel.data());
 }
 
 }  // namespace panel_sharingwindows_test_local

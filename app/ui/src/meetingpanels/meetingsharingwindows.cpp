@@ -88,14 +88,9 @@ MeetingSharingNSPanel::MeetingSharingNSPanel() : MeetingPanelWindow() {
   meetingsharingwindows_local::makeSharingWindow(this, false);
   setMovableByWindowBackground(false);
   windowlevels::setWindowLevel(this, windowlevels::kSharingPanelWindowLevel);
-}
-
-MeetingSharingNSPanel::~MeetingSharingNSPanel() {
-  auto* toolbar = OrbViewController::registeredInstance<MeetingSharingViewController>();
-  if (toolbar != nullptr && toolbar->parentWidget() == this) {
-    toolbar->removeEventFilter(this);
-    toolbar->removeFromSuperview();
-  }
+  // Until the toolbar tells what it shows, the panel takes the pointer
+  // nowhere (one point: an empty mask would mean the whole screen).
+  setMask(QRegion(0, 0, 1, 1));
 }
 
 int MeetingSharingNSPanel::windowLevel() const { return windowlevels::windowLevel(this); }

@@ -60,9 +60,6 @@ class MeetingSharingNSPanel : public MeetingPanelWindow {
   static constexpr int kCollectionBehavior = 257;
 
   MeetingSharingNSPanel();
-  // The toolbar (the run's one) leaves a panel that goes: it lives on for
-  // the next share.
-  ~MeetingSharingNSPanel() override;
   int styleMask() const { return kStyleMask; }
   int collectionBehavior() const { return kCollectionBehavior; }
   int windowLevel() const;

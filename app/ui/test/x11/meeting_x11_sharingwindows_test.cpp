@@ -53,6 +53,9 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
   static constexpr uint32_t kRed = 0xff0000;
 
   void SetUp() override {
+    // What earlier tests let go of goes first (a share's panel and the
+    // toolbar in it), before this test's view takes the toolbar.
+    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     XTestMeetingWindowTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(windows.Start(meetingx11::gDisplay->name(),
@@ -70,6 +73,7 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
     detail->setAssistantStreamMode(1);
     OpenMeetingAt(QRect(160, 80, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight));
     if (HasFatalFailure()) return;
+    ASSERT_NE(view->meetingSharingViewController, nullptr);
     std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
     model->meetingMemberArray_.clear();
     for (int i = 0; i < 2; ++i) {
@@ -90,6 +94,9 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
     if (connection_ != nullptr) xcb_disconnect(connection_);
     windows.Stop();
     XTestMeetingWindowTest::TearDown();
+    // The share's panel goes after the view (and the toolbar in it): before
+    // the next test's view takes the toolbar.
+    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   // The conference's report of this terminal's content stream (2040).
