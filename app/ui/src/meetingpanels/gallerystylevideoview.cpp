@@ -105,11 +105,12 @@ QPixmap galleryStaticPixmap(bool phone) {
   if (phone) {
     QPen pen(ink, 10, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
-    p.drawArc(QRectF(26, 26, 44, 44), 200 * 16, 140 * 16);
+    // A handset: the arch and its two ends.
+    p.drawArc(QRectF(24, 30, 48, 44), 20 * 16, 140 * 16);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    p.drawRoundedRect(QRectF(22, 50, 16, 12), 4, 4);
-    p.drawRoundedRect(QRectF(58, 50, 16, 12), 4, 4);
+    p.drawRoundedRect(QRectF(18, 42, 18, 14), 5, 5);
+    p.drawRoundedRect(QRectF(60, 42, 18, 14), 5, 5);
   } else {
     p.setBrush(ink);
     QPolygonF speaker;
