@@ -80,9 +80,13 @@ MeetingViewController* GalleryStyleViewController::meetingViewController() const
   return OrbViewController::registeredInstance<MeetingViewController>();
 }
 
+void GalleryStyleViewController::setMeetingViewController(MeetingViewController* controller) {
+  meetingViewController_ = controller;
+}
+
 std::shared_ptr<orb::MeetingModel> GalleryStyleViewController::meetingModel() const {
   MeetingViewController* view = meetingViewController();
-  return view != nullptr ? view->meetingModel() : nullptr;
+  return view != nullptr ? view->meetingModel() : ownModel_;
 }
 
 int GalleryStyleViewController::currentRule() const {
