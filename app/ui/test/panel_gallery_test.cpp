@@ -68,6 +68,9 @@ class PanelGalleryTest : public MeetingWindowFixture {
     view->initMeetingViewWithType(0);
     advance(3'000);
     orbui::GalleryCameraPorts::setCurrent(&camera_);
+    // The gallery lives on between meetings: what an earlier one left goes.
+    view->galleryStyleViewController->setIsFullScreenState(false, false);
+    view->galleryStyleViewController->getCurrentMeetingIs64BitRate(false);
     local_ = Stream(kPanelGalleryLocalMcu, kPanelGalleryLocalTer, "");
     model->setLocalRtcStreamData(local_);
     // The camera runs (the meeting was joined with it off).

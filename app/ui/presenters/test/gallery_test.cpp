@@ -228,6 +228,51 @@ TEST(GalleryPresenterGrid, FlippedToATopLeftOrigin) {
   EXPECT_EQ(meetingpresenters::galleryFlipped(GalleryRect{10, 20, 100, 50}, 500), (GalleryRect{10, 430, 100, 50}));
 }
 
+TEST(GalleryPresenterGrid, PixelFramesEqualTilesOneApartInsideTheArea) {
+  for (int n = 0; n <= 9; ++n) {
+    for (const GallerySize space : {GallerySize{944, 536}, GallerySize{644, 536}, GallerySize{1920, 1080},
+                                    GallerySize{1281, 717}, GallerySize{1775, 1000}}) {
+      const GalleryGrid grid = meetingpresenters::galleryGrid(n, space);
+      const auto pixels = meetingpresenters::galleryPixelFrames(grid, space.height);
+      ASSERT_EQ(pixels.size(), grid.frames.size());
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        const auto& p = pixels[i];
+        EXPECT_EQ(p.width, pixels[0].width) << n << " tile " << i;
+        EXPECT_EQ(p.height, pixels[0].height) << n << " tile " << i;
+        // Within two points of the grid's own frame (a row of three rounds
+        // each tile down, centred).
+        const GalleryRect top = meetingpresenters::galleryFlipped(grid.frames[i], space.height);
+        EXPECT_NEAR(p.x, top.x, 2.0f) << n << " tile " << i;
+        EXPECT_NEAR(p.y, top.y, 2.0f) << n << " tile " << i;
+        if (i + 1 < pixels.size() && pixels[i + 1].y == p.y) {
+          EXPECT_EQ(pixels[i + 1].x, p.x + p.width + 1) << n << " tile " << i;
+        }
+      }
+      // Inside the area when the grid is (the pair may be higher than it,
+      // and between the threshold 1.77 and the ratio 1.78 a height-bound
+      // grid is a little wider).
+      bool inside = true;
+      for (const GalleryRect& f : grid.frames) {
+        inside = inside && f.x >= 0 && f.y >= 0 && f.x + f.width <= space.width + 0.01f &&
+                 f.y + f.height <= space.height + 0.01f;
+      }
+      if (inside) {
+        for (const auto& p : pixels) {
+          EXPECT_GE(p.x, 0) << n;
+          EXPECT_GE(p.y, 0) << n;
+          EXPECT_LE(p.x + p.width, static_cast<int>(space.width)) << n;
+          EXPECT_LE(p.y + p.height, static_cast<int>(space.height)) << n;
+        }
+      }
+    }
+  }
+  // Rows one apart: tile 0 above tile 3 in three rows of three.
+  const GalleryGrid grid = meetingpresenters::galleryGrid(8, GallerySize{944, 536});
+  const auto pixels = meetingpresenters::galleryPixelFrames(grid, 536);
+  EXPECT_EQ(pixels[3].y, pixels[0].y + pixels[0].height + 1);
+  EXPECT_EQ(pixels[6].y, pixels[3].y + pixels[3].height + 1);
+}
+
 // ---- the stream of each tile
 
 TEST(GalleryPresenterSources, LocalFirstThenThePageAndALaterPageOfNine) {

@@ -188,7 +188,6 @@ GallerySmallVideoViewController::GallerySmallVideoViewController(QWidget* parent
   videoLoadingView = new QWidget(this);
   videoLoadingView->setObjectName(QStringLiteral("videoLoadingView"));
   galleryFill(videoLoadingView, QColor(0, 0, 0, 128));
-  videoLoadingView->setAccessibleName(QStringLiteral("加载中"));
   loadingIndicator = new gallerytile_local::GalleryLoadingIndicator(videoLoadingView);
   loadingIndicator->setObjectName(QStringLiteral("loadingIndicator"));
   videoLoadingView->hide();
@@ -365,6 +364,8 @@ void GallerySmallVideoViewController::showIsLoadingVideoView(bool show) {
 void GallerySmallVideoViewController::changeLogoWidth(const QString& name, bool isAssistant) {
   const QString text = name.isNull() ? QString() : name;
   logoNameLabel->setText(text);
+  // The tile is found by its member's name.
+  setAccessibleName(text);
   const float width = gallerytile_local::galleryTextWidth(text);
   QPointer<GallerySmallVideoViewController> self(this);
   mtc::platform::MainQueue::async([self, width, isAssistant] {

@@ -18,23 +18,13 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "video/videotile.h"
 
 namespace orbui {
 
 namespace gallerystyle_local {
 
 namespace gp = meetingpresenters;
-
-// A grid frame (origin bottom left, points) as the widget's frame in a view
-// viewHeight high: edges rounded, so neighbours stay one point apart.
-QRect galleryWidgetFrame(const gp::GalleryRect& frame, float viewHeight) {
-  const gp::GalleryRect top = gp::galleryFlipped(frame, viewHeight);
-  const int left = static_cast<int>(std::lround(top.x));
-  const int upper = static_cast<int>(std::lround(top.y));
-  const int right = static_cast<int>(std::lround(top.x + top.width));
-  const int lower = static_cast<int>(std::lround(top.y + top.height));
-  return QRect(left, upper, std::max(0, right - left), std::max(0, lower - upper));
-}
 
 QString galleryStreamName(const orb::RtcStreamData& stream) { return QString::fromStdString(stream.nameText()); }
 
@@ -131,6 +121,8 @@ void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int3
   const galleryp::GalleryGrid grid = galleryp::galleryGrid(n, space);
   const std::vector<galleryp::GalleryTileSource> sources = galleryp::galleryTileSources(grid, forced, page);
   const float viewHeight = height() > 0 ? static_cast<float>(height()) : space.height;
+  // Whole pixels: equal tiles exactly one apart.
+  const std::vector<galleryp::GalleryPixelRect> frames = galleryp::galleryPixelFrames(grid, viewHeight);
 
   // 3. The stream of each tile.
   for (int k = 0; k < grid.tiles && k < static_cast<int>(viewControllerArray_.size()); ++k) {
@@ -152,7 +144,8 @@ void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int3
         break;
     }
     tile->show();
-    const QRect frame = gallerystyle_local::galleryWidgetFrame(grid.frames[static_cast<size_t>(k)], viewHeight);
+    const galleryp::GalleryPixelRect& pixels = frames[static_cast<size_t>(k)];
+    const QRect frame(pixels.x, pixels.y, pixels.width, pixels.height);
     tile->setFrame(frame);
     setViewStateWith(tile, stream, local, frame.size());
     ++shownTiles_;
@@ -206,6 +199,11 @@ void GalleryStyleViewController::changeLogoViewWithViewController(GallerySmallVi
     if (model) name = QString::fromStdString(model->getMeetingMemberNameByMcuId(stream->mcuId(), stream->terminalId()));
   }
   tile->changeLogoWidth(name, false);
+  // A remote stream's video is named after its member (the camera's
+  // preview keeps its own name).
+  if (!isLocalStream && stream) {
+    if (VideoTile* video = tile->videoTile()) video->setMemberName(name);
+  }
 }
 
 void GalleryStyleViewController::changeViewStaticImageWithViewController(GallerySmallVideoViewController* tile,
