@@ -55,6 +55,13 @@ class PanelGalleryCamera : public orbui::GalleryCameraPorts {
   int starts = 0;
 };
 
+// One bridge for the program's gallery tests: its channel stays open, so the
+// tiles' channel reader never watches a closed socket between tests.
+videotest::RingBridge& PanelGalleryBridge() {
+  static videotest::RingBridge* bridge = new videotest::RingBridge();
+  return *bridge;
+}
+
 class PanelGalleryTest : public MeetingWindowFixture {
  protected:
   void SetUp() override {
@@ -176,7 +183,7 @@ class PanelGalleryTest : public MeetingWindowFixture {
     return waitFor([&] { return tile->shownCounter() == counter; });
   }
 
-  videotest::RingBridge bridge_;
+  videotest::RingBridge& bridge_ = PanelGalleryBridge();
   orbui::QtVideoViewFactory factory_{bridge_.source()};
   PanelGalleryCamera camera_{bridge_.source()};
   orb::RtcStreamDataPtr local_;
