@@ -32,7 +32,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -50,8 +49,8 @@
 #include "framering/framering.h"
 #pragma pop_macro("slots")
 
-#include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/gallerystylevideoview.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/rtcstreamrecords.h"
 #include "video/videotile.h"
@@ -413,8 +412,8 @@ void GalleryBenchFloor(benchmark::State& state, int tiles) {
   }
   for (const auto& reader : readers) (void)reader->release();
   if (drawn != counter * readers.size() && !state.error_occurred()) {
-    state.SkipWithError(("frames drawn " + std::to_string(drawn) + " of " + std::to_string(counter * readers.size()))
-                            .c_str());
+    state.SkipWithError(
+        ("frames drawn " + std::to_string(drawn) + " of " + std::to_string(counter * readers.size())).c_str());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(readers.size()));
 }
@@ -442,7 +441,8 @@ void GalleryBenchRealTime(benchmark::State& state, int tiles) {
       }
       done = true;
       // Wakes the main loop one last time.
-      QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          qApp, [] {}, Qt::QueuedConnection);
     });
     uint64_t seen = scene.doorbellRepaints();
     const auto renderOnDoorbell = [&] {

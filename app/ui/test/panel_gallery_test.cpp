@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +16,8 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_window_fixture.h"
-#include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/gallerystylevideoview.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
@@ -98,9 +97,7 @@ class PanelGalleryTest : public MeetingWindowFixture {
   }
 
   // c members: the local terminal first ("me"), then 192,2 "terminal 2", ...
-  void SetMembers(int c) {
-    SetMeetingMembers(c, kPanelGalleryLocalMcu, kPanelGalleryLocalTer, kPanelGalleryRoomMcu);
-  }
+  void SetMembers(int c) { SetMeetingMembers(c, kPanelGalleryLocalMcu, kPanelGalleryLocalTer, kPanelGalleryRoomMcu); }
   orb::MeetingMemberDataPtr Member(uint32_t ter) {
     std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
     for (const orb::MeetingMemberDataPtr& m : model->meetingMemberArray_) {
@@ -205,7 +202,9 @@ TEST_F(PanelGalleryTest, WithoutRemoteStreamsOneTileFillsTheAreaWithTheLocalUser
   EXPECT_FALSE(Tile(0)->logoView->isHidden());
   EXPECT_EQ(camera_.preview->parentWidget(), Tile(0)->videoBackgroundView) << "the camera's preview";
   EXPECT_EQ(camera_.preview->geometry(), QRect(QPoint(0, 0), Tile(0)->size()));
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")), 1);
+  EXPECT_EQ(orbui::panelcalls::countOf(
+                QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")),
+            1);
 }
 
 struct PanelGalleryGridCase {
@@ -362,8 +361,7 @@ TEST_F(PanelGalleryTest, AnEmptyForcedListCountsNoRemoteStreamAndShowsOneTile) {
   ToGallery();
   EXPECT_EQ(Gallery()->shownTileCount(), 1);
   EXPECT_EQ(VisibleTiles(), 1);
-  EXPECT_EQ(Tile(0)->geometry().size(),
-            QSize(orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight - 110));
+  EXPECT_EQ(Tile(0)->geometry().size(), QSize(orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight - 110));
   EXPECT_EQ(Tile(0)->data(), nullptr);
   EXPECT_TRUE(Tile(0)->logoView->isHidden());
 }
@@ -396,20 +394,20 @@ TEST_F(PanelGalleryTest, CaptionsTheMembersNameForANamelessStreamAndTheSharesOwn
   GallerySmallVideoViewController* named = Tile(1);
   EXPECT_EQ(named->logoNameLabel->text(), QStringLiteral("terminal 3")) << "from the member list";
   EXPECT_EQ(named->logoImageViewWidthConstraint.constant, 24);
-  EXPECT_EQ(named->logoView->width(), named->logoNameLabel->fontMetrics()
-                                              .boundingRect(QRect(0, 0, 9999, 20), Qt::TextSingleLine,
-                                                            named->logoNameLabel->text())
-                                              .width() +
-                                          35);
+  EXPECT_EQ(named->logoView->width(),
+            named->logoNameLabel->fontMetrics()
+                    .boundingRect(QRect(0, 0, 9999, 20), Qt::TextSingleLine, named->logoNameLabel->text())
+                    .width() +
+                35);
   GallerySmallVideoViewController* shared = Tile(2);
   EXPECT_EQ(shared->logoNameLabel->text(), QStringLiteral("terminal 2的共享"));
   EXPECT_EQ(shared->logoImageViewWidthConstraint.constant, 0) << "no microphone mark on a share";
   EXPECT_TRUE(shared->logoImageView->isHidden());
-  EXPECT_EQ(shared->logoView->width(), shared->logoNameLabel->fontMetrics()
-                                               .boundingRect(QRect(0, 0, 9999, 20), Qt::TextSingleLine,
-                                                             shared->logoNameLabel->text())
-                                               .width() +
-                                           10);
+  EXPECT_EQ(shared->logoView->width(),
+            shared->logoNameLabel->fontMetrics()
+                    .boundingRect(QRect(0, 0, 9999, 20), Qt::TextSingleLine, shared->logoNameLabel->text())
+                    .width() +
+                10);
   // The caption is plain text, in the lower left corner of the video.
   EXPECT_EQ(named->logoNameLabel->textFormat(), Qt::PlainText);
   EXPECT_EQ(named->logoView->parentWidget(), named->videoBackgroundView);
@@ -445,7 +443,7 @@ TEST_F(PanelGalleryTest, MicrophoneMarksMutedWinsOverHeard) {
   std::vector<orb::RtcStreamDataPtr> remotes = Remotes(3);
   SetPlayed(remotes);
   remotes[0]->audioData()->setCanBeHeard(true);
-  Member(2)->setIsMute(true);  // heard and muted
+  Member(2)->setIsMute(true);                    // heard and muted
   remotes[1]->audioData()->setCanBeHeard(true);  // speaking
   ToGallery();
   EXPECT_EQ(Tile(1)->microphoneImageName(), QStringLiteral("麦克风-关-台标"));
@@ -602,8 +600,8 @@ TEST_F(PanelGalleryTest, TilesPaintTheirRingsFramesOncePerNewFrame) {
   for (int k = 1; k <= 2; ++k) {
     orbui::VideoTile* video = Tile(k)->videoTile();
     ASSERT_NE(video, nullptr);
-    const QRect picture = orbui::VideoTile::fittedRect(QSize(1280, 720), video->size())
-                              .translated(video->mapTo(Gallery(), QPoint(0, 0)));
+    const QRect picture =
+        orbui::VideoTile::fittedRect(QSize(1280, 720), video->size()).translated(video->mapTo(Gallery(), QPoint(0, 0)));
     EXPECT_TRUE(videotest::HasQuadrants(shot, picture, k == 1 ? videotest::Quadrants{} : second)) << k;
   }
   // Each new frame is painted once: the doorbell moves one tile's counter.
@@ -633,9 +631,9 @@ class PanelGalleryGoldenTest : public PanelGalleryTest {
     orb::OrbModel::setLoginUserContactData(contact);
     ToGallery();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(ShowFrames(camera_.preview.get(), "local-camera", 1,
-                           videotest::Quadrants{QColor(240, 160, 40), QColor(40, 160, 240), QColor(90, 200, 90),
-                                                QColor(200, 90, 200)}));
+    ASSERT_TRUE(ShowFrames(
+        camera_.preview.get(), "local-camera", 1,
+        videotest::Quadrants{QColor(240, 160, 40), QColor(40, 160, 240), QColor(90, 200, 90), QColor(200, 90, 200)}));
     for (int i = 0; i < remotes; ++i) {
       if (i == 2) continue;  // the phone shows its picture
       ASSERT_TRUE(ShowFrames(TileOf(streams[static_cast<size_t>(i)]), "peer-" + std::to_string(i + 2), 1));

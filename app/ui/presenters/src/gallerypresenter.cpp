@@ -156,8 +156,7 @@ std::vector<GalleryPixelRect> galleryPixelFrames(const GalleryGrid& grid, float 
     for (size_t i = 0; i < grid.frames.size(); ++i) {
       if (std::abs(grid.frames[i].y - rowYs[static_cast<size_t>(r)]) < 0.5f) members.push_back(i);
     }
-    std::sort(members.begin(), members.end(),
-              [&](size_t a, size_t b) { return grid.frames[a].x < grid.frames[b].x; });
+    std::sort(members.begin(), members.end(), [&](size_t a, size_t b) { return grid.frames[a].x < grid.frames[b].x; });
     const int n = static_cast<int>(members.size());
     const float rowWidth = n * w + static_cast<float>(n - 1) * kGalleryGap;
     const int rowPixels = n * wi + (n - 1);

@@ -9,7 +9,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QResizeEvent>
-
 #include <algorithm>
 #include <cmath>
 
@@ -278,9 +277,9 @@ void GallerySmallVideoViewController::setEaglVideoView(const orb::RtcStreamDataP
   const auto sizeOf = [](const orb::SizeD& s) {
     return gp::GallerySize{static_cast<float>(s.width), static_cast<float>(s.height)};
   };
-  const gp::GallerySize videoSize =
-      gp::galleryVideoSize(stream != nullptr && stream->isAssistant(), video ? sizeOf(video->videoSize()) : gp::GallerySize{},
-                           stream ? sizeOf(stream->size()) : gp::GallerySize{});
+  const gp::GallerySize videoSize = gp::galleryVideoSize(stream != nullptr && stream->isAssistant(),
+                                                         video ? sizeOf(video->videoSize()) : gp::GallerySize{},
+                                                         stream ? sizeOf(stream->size()) : gp::GallerySize{});
   const gp::GallerySize tileSize{static_cast<float>(size.width()), static_cast<float>(size.height())};
 
   if (!isLocalStream || isStaticPic || is64BitMeeting) {
@@ -489,6 +488,8 @@ QString GallerySmallVideoViewController::microphoneImageName() const {
   return logoImageView->property("imageName").toString();
 }
 
-bool GallerySmallVideoViewController::microphoneAnimates() const { return logoImageView->property("animates").toBool(); }
+bool GallerySmallVideoViewController::microphoneAnimates() const {
+  return logoImageView->property("animates").toBool();
+}
 
 }  // namespace orbui

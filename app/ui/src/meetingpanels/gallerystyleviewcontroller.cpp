@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <algorithm>
 #include <cmath>
 
@@ -84,7 +83,7 @@ int GalleryStyleViewController::currentRule() const {
   if (!model) return static_cast<int>(galleryp::GalleryRule::kSingle);
   const bool forced = model->meetingDetailData()->isForceBroadcast();
   const int n = galleryp::galleryRemoteCount(forced, model->playedRtcStreamsArray().size(),
-                                       model->forceBroadcastRtcStreamsArray().size());
+                                             model->forceBroadcastRtcStreamsArray().size());
   return static_cast<int>(galleryp::galleryGrid(n, galleryp::GallerySize{1, 1}).rule);
 }
 
@@ -104,7 +103,8 @@ void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int3
   // 1. The space.
   MeetingViewController* view = meetingViewController();
   galleryp::GallerySize screen;
-  galleryp::GallerySize window{static_cast<float>(width()), static_cast<float>(height()) + galleryp::kGalleryWindowInset};
+  galleryp::GallerySize window{static_cast<float>(width()),
+                               static_cast<float>(height()) + galleryp::kGalleryWindowInset};
   auto* meetingWindow = view != nullptr ? qobject_cast<MeetingWindowController*>(view->window()) : nullptr;
   if (meetingWindow != nullptr) {
     const QRect frame = meetingWindow->mainScreenFrame();
@@ -117,7 +117,7 @@ void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int3
 
   // 2. The grid.
   const int n = galleryp::galleryRemoteCount(forced, model->playedRtcStreamsArray().size(),
-                                       model->forceBroadcastRtcStreamsArray().size());
+                                             model->forceBroadcastRtcStreamsArray().size());
   const galleryp::GalleryGrid grid = galleryp::galleryGrid(n, space);
   const std::vector<galleryp::GalleryTileSource> sources = galleryp::galleryTileSources(grid, forced, page);
   const float viewHeight = height() > 0 ? static_cast<float>(height()) : space.height;
@@ -220,8 +220,8 @@ void GalleryStyleViewController::changeViewStaticImageWithViewController(Gallery
   const orb::RtcStreamVideoDataPtr video = stream ? stream->videoData() : nullptr;
   const bool phone = stream != nullptr && model && model->isPhoneTypeByRtcData(*stream);
   const galleryp::GalleryRemotePicture picture =
-      galleryp::galleryRemotePicture(phone, is64BitRateMeeting_, video != nullptr, stream && stream->audioData() != nullptr,
-                               video != nullptr && video->hasFrame());
+      galleryp::galleryRemotePicture(phone, is64BitRateMeeting_, video != nullptr,
+                                     stream && stream->audioData() != nullptr, video != nullptr && video->hasFrame());
   switch (picture.picture) {
     case galleryp::GalleryPicture::kPhone:
       tile->showStaticImageByIsAudio(false, true);
@@ -311,7 +311,8 @@ void GalleryStyleViewController::setLocalViewStaticImageState() {
       if (k < viewControllerArray_.size()) tile = viewControllerArray_[k];
       break;
     }
-  } else if (galleryp::galleryShowsLocalTile(static_cast<galleryp::GalleryRule>(currentRule()), false, currentShowPage_)) {
+  } else if (galleryp::galleryShowsLocalTile(static_cast<galleryp::GalleryRule>(currentRule()), false,
+                                             currentShowPage_)) {
     tile = viewControllerArray_.empty() ? nullptr : viewControllerArray_.front();
   }
   if (tile == nullptr) return;

@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <vector>

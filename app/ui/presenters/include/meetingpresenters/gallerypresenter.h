@@ -152,8 +152,7 @@ struct GalleryRemotePicture {
 // A remote tile's picture: a phone; else any stream of a 64 kbit/s meeting;
 // else video (or a stream of neither kind) with the overlay while it has no
 // frame; else audio only.
-GalleryRemotePicture galleryRemotePicture(bool phone, bool is64BitMeeting, bool hasVideo, bool hasAudio,
-                                          bool hasFrame);
+GalleryRemotePicture galleryRemotePicture(bool phone, bool is64BitMeeting, bool hasVideo, bool hasAudio, bool hasFrame);
 // The local tile's: 64 kbit/s first, then the camera off.
 GalleryPicture galleryLocalPicture(bool cameraOff, bool is64BitMeeting);
 
