@@ -611,6 +611,13 @@ TEST_F(PanelGalleryTest, TilesPaintTheirRingsFramesOncePerNewFrame) {
   for (uint64_t counter = 2; counter <= 4; ++counter) ASSERT_TRUE(ShowFrames(first, "peer-2", counter));
   EXPECT_EQ(first->paintedFrames(), painted + 3);
   EXPECT_EQ(TileOf(remotes[1])->paintedFrames(), otherPainted);
+  // A doorbell without a new frame paints nothing.
+  const uint64_t repaints = first->doorbellRepaints();
+  bridge_.ringDoorbell();
+  ASSERT_TRUE(waitFor([&] { return !bridge_.doorbellPending(); }));
+  drain();
+  EXPECT_EQ(first->doorbellRepaints(), repaints);
+  EXPECT_EQ(first->paintedFrames(), painted + 3);
 }
 
 // ---------------------------------------------------------------- golden pictures
