@@ -561,8 +561,11 @@ TEST_F(PanelGalleryTest, TheVideoIsFittedIntoItsTileKeepingItsRatio) {
   // A nil stream: no video, the caption back at the origin of the holder.
   tile.showStaticImageByIsAudio(true, false);
   ASSERT_EQ(tile.logoView->parentWidget(), tile.noStreamImageView);
+  TileOf(flat)->setParent(tile.videoBackgroundView);  // two videos left in the holder
   tile.setEaglVideoView(nullptr, false, false, false, QSize(320, 180));
   EXPECT_EQ(tile.videoTile(), nullptr);
+  EXPECT_EQ(TileOf(camera)->parentWidget(), nullptr);
+  EXPECT_EQ(TileOf(flat)->parentWidget(), nullptr);
   EXPECT_EQ(tile.logoView->parentWidget(), tile.videoBackgroundView);
   EXPECT_EQ(tile.logoView->x(), 0);
 }

@@ -210,7 +210,8 @@ GallerySmallVideoViewController::GallerySmallVideoViewController(QWidget* parent
 
 GallerySmallVideoViewController::~GallerySmallVideoViewController() {
   // A stream's video tile is the stream's: it leaves with its own life.
-  for (QObject* child : videoBackgroundView->children()) {
+  const QObjectList children = videoBackgroundView->children();  // a copy: the loop unparents
+  for (QObject* child : children) {
     if (auto* tile = qobject_cast<VideoTile*>(child)) {
       tile->hide();
       tile->setParent(nullptr);
@@ -284,7 +285,8 @@ void GallerySmallVideoViewController::setEaglVideoView(const orb::RtcStreamDataP
 
   if (!isLocalStream || isStaticPic || is64BitMeeting) {
     // The stream's own video: the camera preview and any other video go.
-    for (QObject* child : videoBackgroundView->children()) {
+    const QObjectList children = videoBackgroundView->children();  // a copy: the loop unparents
+    for (QObject* child : children) {
       auto* tile = qobject_cast<VideoTile*>(child);
       if (tile == nullptr || tile == view) continue;
       tile->hide();
@@ -311,7 +313,8 @@ void GallerySmallVideoViewController::setEaglVideoView(const orb::RtcStreamDataP
   // The local camera's preview.
   GalleryCameraPorts& camera = GalleryCameraPorts::current();
   VideoTile* preview = camera.cameraCapturerPreviewLayer();
-  for (QObject* child : videoBackgroundView->children()) {
+  const QObjectList children = videoBackgroundView->children();  // a copy: the loop unparents
+  for (QObject* child : children) {
     auto* tile = qobject_cast<VideoTile*>(child);
     if (tile == nullptr || tile == view || tile == preview) continue;
     tile->hide();
