@@ -451,6 +451,15 @@ TEST_F(PanelGalleryTest, MicrophoneMarksMutedWinsOverHeard) {
   EXPECT_EQ(Tile(2)->microphoneImageName(), QStringLiteral("台标动态麦克风"));
   EXPECT_TRUE(Tile(2)->microphoneAnimates());
   EXPECT_EQ(Tile(3)->microphoneImageName(), QStringLiteral("麦克风-开-台标"));
+  // The mute alone, on the main queue: the last one queued is shown.
+  Tile(3)->setMeetingMemberIsMute(true);
+  EXPECT_EQ(Tile(3)->microphoneImageName(), QStringLiteral("麦克风-开-台标")) << "not before the main queue runs";
+  Tile(3)->setMeetingMemberIsMute(false);
+  Tile(3)->setMeetingMemberIsMute(true);
+  drain();
+  EXPECT_EQ(Tile(3)->microphoneImageName(), QStringLiteral("麦克风-关-台标"));
+  Tile(3)->setMeetingMemberIsMute(false);
+  drain();
   // The speaking mark animates on the clock.
   const qint64 before = Tile(2)->logoImageView->pixmap().cacheKey();
   advance(300);
