@@ -171,12 +171,14 @@ SmallVideoListViewController::SmallVideoListViewController() : MeetingPanel() {
   layout->addWidget(bottomPageControlView);
 
   // The bars and the table on (36, 36, 36); the page areas clear.
-  for (QWidget* w : {topView, static_cast<QWidget*>(hideTableViewButton), smallVideoTableView, speakerView,
-                     static_cast<QWidget*>(mySmallViewListScroll), mySmallViewListScroll->viewport()}) {
+  // (The scroll view itself is clear: the table is only as high as its rows.)
+  for (QWidget* w : {topView, static_cast<QWidget*>(hideTableViewButton), smallVideoTableView, speakerView}) {
     fill(w, QColor(36, 36, 36));
   }
-  fill(topPageControlView, Qt::transparent);
-  fill(bottomPageControlView, Qt::transparent);
+  for (QWidget* w : {topPageControlView, bottomPageControlView, static_cast<QWidget*>(mySmallViewListScroll),
+                     mySmallViewListScroll->viewport()}) {
+    fill(w, Qt::transparent);
+  }
   isDoubleClicked = false;
   smallListViewHeight = 0;
 
@@ -244,7 +246,7 @@ SmallVideoTableCell* SmallVideoListViewController::makeRow(int64_t row) {
     cell->setGeometry(0, static_cast<int>(index) * meetingpresenters::kVideoListRowPitch,
                       meetingpresenters::kVideoListWidth, heightOfRow());
     cell->hide();
-    connect(cell, &SmallVideoTableCell::pressed, this, [this, index] { shouldSelectRow(index); });
+    connect(cell, &SmallVideoTableCell::pressed, this, [this, index] { rowPressed(index); });
     cells_.push_back(cell);
   }
   return cells_[static_cast<size_t>(row)];
@@ -486,11 +488,21 @@ bool SmallVideoListViewController::shouldSelectRow(int64_t row) {
   }
   if (!meetingpresenters::videoListClickTaken(click)) return false;
   isDoubleClicked = false;
-  uitimer::after(meetingpresenters::kVideoListClickDelayMs, this, [this, row] {
+  pendingClickRow_ = row;
+  const uint64_t clickId = ++clickSerial_;
+  uitimer::after(meetingpresenters::kVideoListClickDelayMs, this, [this, row, clickId] {
+    if (clickId == clickSerial_) pendingClickRow_ = -1;
     if (isDoubleClicked) return;
     if (delegate_ != nullptr) delegate_->changeSmallVideoToBigVideoWithRow(row);
   });
   return true;
+}
+
+void SmallVideoListViewController::rowPressed(int64_t row) {
+  // The second press of a double click on the row whose click is pending
+  // is not a click of its own.
+  if (row == pendingClickRow_) return;
+  shouldSelectRow(row);
 }
 
 // ---------------------------------------------------------------- buttons and the wheel

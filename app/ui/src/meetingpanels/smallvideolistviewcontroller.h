@@ -148,11 +148,15 @@ class SmallVideoListViewController : public MeetingPanel, public MySmallViewList
   SmallVideoTableCell* makeRow(int64_t row);
   void fillRow(SmallVideoTableCell* cell, int64_t row);
   void pageByWheel(double deltaY);
+  void rowPressed(int64_t row);
 
   QPointer<MeetingViewController> delegate_;
   std::shared_ptr<orb::MeetingModel> testModel_;
   std::vector<SmallVideoTableCell*> cells_;
   int64_t shownRows_ = 0;
+  // The row whose click waits for its 0.4 s (-1: none), and the last click.
+  int64_t pendingClickRow_ = -1;
+  uint64_t clickSerial_ = 0;
   bool is64BitRate_ = false;
   bool showsBorder_ = false;
 };
