@@ -105,7 +105,8 @@ MySmallViewListScrollView::MySmallViewListScrollView(QWidget* parent) : QScrollA
 void MySmallViewListScrollView::wheelEvent(QWheelEvent* event) {
   QScrollArea::wheelEvent(event);
   if (delegate != nullptr) delegate->smallViewListScrollView(this, event);
-  event->accept();
+  // On to the list itself (which knows it was passed on already).
+  event->ignore();
 }
 
 // ---------------------------------------------------------------- the view
@@ -537,11 +538,19 @@ void SmallVideoListViewController::pageByWheel(double deltaY) {
 }
 
 void SmallVideoListViewController::smallViewListScrollView(QScrollArea* /*scrollView*/, QWheelEvent* wheel) {
+  wheelPassedOn_ = true;
+  // Cleared once the event is through, whoever took it.
+  QMetaObject::invokeMethod(this, [this] { wheelPassedOn_ = false; }, Qt::QueuedConnection);
   pageByWheel(wheel->angleDelta().y());
 }
 
 void SmallVideoListViewController::wheelEvent(QWheelEvent* event) {
   event->accept();
+  // The table's scroll view turned the page for this event already.
+  if (wheelPassedOn_) {
+    wheelPassedOn_ = false;
+    return;
+  }
   pageByWheel(event->angleDelta().y());
 }
 

@@ -157,6 +157,9 @@ class SmallVideoListViewController : public MeetingPanel, public MySmallViewList
   // The row whose click waits for its 0.4 s (-1: none), and the last click.
   int64_t pendingClickRow_ = -1;
   uint64_t clickSerial_ = 0;
+  // The scroll view passed a wheel event on: it reaches the list next and
+  // turns no second page.
+  bool wheelPassedOn_ = false;
   bool is64BitRate_ = false;
   bool showsBorder_ = false;
 };
