@@ -331,6 +331,19 @@ TEST_F(PanelVideoListTest, TheArrowsAndTheWheelAskTheWindowToTurnThePage) {
   EXPECT_EQ(List()->hideTableViewButton->objectName(), QStringLiteral("hideTableViewButton"));
   EXPECT_EQ(List()->mySmallViewListScroll->objectName(), QStringLiteral("mySmallViewListScroll"));
   EXPECT_EQ(List()->smallVideoTableView->objectName(), QStringLiteral("smallVideoTableView"));
+  EXPECT_EQ(List()->objectName(), QStringLiteral("SmallVideoListViewController"));
+  ASSERT_NE(Row(0), nullptr);
+  EXPECT_EQ(Row(0)->objectName(), QStringLiteral("SmallVideoTableCell"));
+  EXPECT_EQ(Row(0)->property("identifier").toString(), QStringLiteral("SmallVideoCell"));
+  for (const char* outlet : {"videoBackgroundView", "localPreView", "localView", "logoView", "logoImageView",
+                             "logoNameLabel", "noStreamImageView", "videoLoadingView", "loadingIndicator"}) {
+    EXPECT_NE(Row(0)->findChild<QWidget*>(QString::fromLatin1(outlet)), nullptr) << outlet;
+  }
+  List()->isShowListViewBorderColor(true);
+  EXPECT_TRUE(List()->isShowingBorder());
+  EXPECT_TRUE(List()->styleSheet().contains(QStringLiteral("rgba(255,255,255,0.12)")));
+  List()->isShowListViewBorderColor(false);
+  EXPECT_TRUE(List()->styleSheet().isEmpty());
 
   // A wheel of delta 0 does nothing; over the table it scrolls, then pages.
   QWidget* viewport = List()->mySmallViewListScroll->viewport();

@@ -114,6 +114,7 @@ void MySmallViewListScrollView::wheelEvent(QWheelEvent* event) {
 SmallVideoListViewController::SmallVideoListViewController() : MeetingPanel() {
   using smallvideolist_local::fill;
   using smallvideolist_local::flatButton;
+  setObjectName(QStringLiteral("SmallVideoListViewController"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -243,7 +244,8 @@ SmallVideoTableCell* SmallVideoListViewController::makeRow(int64_t row) {
   while (static_cast<int64_t>(cells_.size()) <= row) {
     const int64_t index = static_cast<int64_t>(cells_.size());
     auto* cell = new SmallVideoTableCell(smallVideoTableView);
-    cell->setObjectName(QStringLiteral("SmallVideoCell"));
+    // The table's identifier of its rows.
+    cell->setProperty("identifier", QStringLiteral("SmallVideoCell"));
     cell->setGeometry(0, static_cast<int>(index) * meetingpresenters::kVideoListRowPitch,
                       meetingpresenters::kVideoListWidth, heightOfRow());
     cell->hide();
