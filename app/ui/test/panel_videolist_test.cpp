@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "golden.h"
 #include "meeting_paging_fixture.h"
 #include "meetingpanels/smallvideolistcell.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
@@ -641,6 +642,41 @@ TEST_F(PanelVideoListTest, ClearingTheListStopsEveryMark) {
     EXPECT_FALSE(row->isMicAnimating());
     EXPECT_EQ(row->micImageName(), QString());
   }
+}
+
+// ---------------------------------------------------------------- the picture
+
+TEST_F(PanelVideoListTest, GoldenThreeRows) {
+  const std::vector<orb::RtcStreamDataPtr> played = MembersWithStreams(4);
+  played[1]->audioData()->setCanBeHeard(true);
+  const orb::MeetingMemberDataPtr muted = model->selectMeetingMemberByMcuId(kMeetingPagingRoomMcu, 4);
+  ASSERT_TRUE(muted);
+  muted->setIsMute(true);
+  model->meetingDetailData()->setIsStaticPicture(true);
+  Reload();
+  ASSERT_EQ(List()->shownRowCount(), 3);
+  for (int64_t r : {1, 2}) {
+    orbui::VideoTile* tile = Row(r)->videoTile();
+    ASSERT_NE(tile, nullptr);
+    tile->attach(videotest::RingBridge::videoTrack("golden-" + std::to_string(r)));
+    ASSERT_TRUE(bridge_.serve());
+    ASSERT_TRUE(waitFor([&] { return tile->reader() && tile->reader()->live(); }));
+    ASSERT_TRUE(bridge_.writeQuadrants(tile->reader()->ring(), 1));
+    ASSERT_TRUE(waitFor([&] { return tile->repaint(), tile->shownCounter() == 1; }));
+  }
+  drain();
+  const QImage shot = grabWidget(List());
+  EXPECT_EQ(shot.size(), QSize(186, 380));
+  for (int64_t r : {1, 2}) {
+    const QRect picture = Row(r)->videoTile()->geometry().translated(Row(r)->mapTo(List(), QPoint(0, 0)));
+    // The caption bar covers the lower left corner: the upper quadrants.
+    EXPECT_TRUE(videotest::Near(videotest::ColourAt(shot, picture.left() + picture.width() / 4, picture.top() + 10),
+                                QColor(255, 0, 0)))
+        << "row " << r;
+    EXPECT_TRUE(videotest::Near(videotest::ColourAt(shot, picture.right() - 10, picture.top() + 10), QColor(0, 255, 0)))
+        << "row " << r;
+  }
+  expectMatchesGolden(shot, "panel_videolist_three_rows");
 }
 
 }  // namespace panel_videolist_test_local

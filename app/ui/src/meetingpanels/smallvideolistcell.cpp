@@ -118,6 +118,14 @@ QPixmap drawPicture(const QString& name) {
     QRectF handset(box.left() + 10, box.top(), 20, 40);
     p.drawRoundedRect(handset, 4, 4);
     p.drawLine(QPointF(handset.left() + 6, handset.bottom() - 6), QPointF(handset.right() - 6, handset.bottom() - 6));
+  } else if (name == QStringLiteral("staticPicture")) {
+    // The camera off (the user has no still picture of their own).
+    p.drawRoundedRect(QRectF(box.left() - 4, box.top() + 8, 34, 24), 4, 4);
+    p.drawLine(QPointF(box.left() + 30, box.top() + 16), QPointF(box.right() + 2, box.top() + 10));
+    p.drawLine(QPointF(box.left() + 30, box.top() + 24), QPointF(box.right() + 2, box.top() + 30));
+    p.drawLine(QPointF(box.right() + 2, box.top() + 10), QPointF(box.right() + 2, box.top() + 30));
+    p.setPen(QPen(QColor(207, 10, 10), 2));
+    p.drawLine(QPointF(box.left() - 6, box.top() + 2), QPointF(box.right() + 4, box.bottom() - 2));
   } else if (name == u8(kSharePicture)) {
     p.drawRect(QRectF(box.left() - 6, box.top() + 2, 52, 30));
     p.drawLine(QPointF(box.center().x(), box.top() + 32), QPointF(box.center().x(), box.bottom()));
@@ -509,7 +517,8 @@ void SmallVideoTableCell::showStaticImageByisCameraOff(bool isCameraOff, bool is
                         getImageByImageNamed(u8(smallvideolistcell_local::kAudioPicture)));
       break;
     case VideoListPicture::kStaticPicture:
-      showNoStreamImage(QStringLiteral("staticPicture"), staticImage);
+      showNoStreamImage(QStringLiteral("staticPicture"),
+                        staticImage.isNull() ? getImageByImageNamed(QStringLiteral("staticPicture")) : staticImage);
       break;
     default:
       hideNoStreamImage();
