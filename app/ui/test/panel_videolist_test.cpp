@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTest>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -585,13 +584,14 @@ TEST_P(PanelVideoListMarkTest, TheRemoteRowsMark) {
   EXPECT_EQ(Row(1)->localViewBorderColor().alpha(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Marks, PanelVideoListMarkTest,
-    ::testing::Values(PanelVideoListMarkCase{"mutedAndHeard", true, true, kVideoListMicOff, false},
-                      PanelVideoListMarkCase{"muted", false, true, kVideoListMicOff, false},
-                      PanelVideoListMarkCase{"heard", true, false, kVideoListMicSpeaking, true},
-                      PanelVideoListMarkCase{"quiet", false, false, kVideoListMicOn, false}),
-    [](const ::testing::TestParamInfo<PanelVideoListMarkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Marks, PanelVideoListMarkTest,
+                         ::testing::Values(PanelVideoListMarkCase{"mutedAndHeard", true, true, kVideoListMicOff, false},
+                                           PanelVideoListMarkCase{"muted", false, true, kVideoListMicOff, false},
+                                           PanelVideoListMarkCase{"heard", true, false, kVideoListMicSpeaking, true},
+                                           PanelVideoListMarkCase{"quiet", false, false, kVideoListMicOn, false}),
+                         [](const ::testing::TestParamInfo<PanelVideoListMarkCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PanelVideoListTest, TheLocalRowsMarkFollowsTheMeetingsMuteAndTheInputDevices) {
   MembersWithStreams(3);

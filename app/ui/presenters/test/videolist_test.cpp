@@ -26,8 +26,7 @@ VideoListState Composite(bool sharing, bool audience, bool assistant, bool force
   s.memberCount = 9;
   return s;
 }
-VideoListState Forced(int64_t f, bool sharing, bool vmpPublish = false, bool audience = false,
-                      bool assistant = false) {
+VideoListState Forced(int64_t f, bool sharing, bool vmpPublish = false, bool audience = false, bool assistant = false) {
   VideoListState s;
   s.forced = true;
   s.forcedCount = f;
@@ -137,32 +136,34 @@ VideoListState SharingPage(int32_t page) {
 constexpr VideoListRowStream kLocal{VideoListSource::kLocal, 0, false};
 constexpr VideoListRowStream kNone{VideoListSource::kNone, 0, false};
 constexpr VideoListRowStream Page(int64_t i) { return {VideoListSource::kPage, i, false}; }
-constexpr VideoListRowStream ForcedEntry(int64_t i, bool localByIds) { return {VideoListSource::kForced, i, localByIds}; }
+constexpr VideoListRowStream ForcedEntry(int64_t i, bool localByIds) {
+  return {VideoListSource::kForced, i, localByIds};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VideoListPresenterStream,
-    ::testing::Values(
-        VideoListPresenterStreamCase{"compositeSharingForced", Composite(true, false, false, true), 0,
-                                     ForcedEntry(0, false)},
-        VideoListPresenterStreamCase{"compositeSharingPicture", Composite(true, false, false), 0, Page(3)},
-        VideoListPresenterStreamCase{"compositeAudienceRowZero", Composite(false, true, true), 0, kLocal},
-        VideoListPresenterStreamCase{"compositeAudienceRowOne", Composite(false, true, true), 1, Page(1)},
-        VideoListPresenterStreamCase{"compositeAssistantForced", Composite(false, false, true, true), 0,
-                                     ForcedEntry(1, false)},
-        VideoListPresenterStreamCase{"compositeAssistant", Composite(false, false, true), 0, Page(1)},
-        VideoListPresenterStreamCase{"compositeAlone", Composite(false, false, false), 0, kNone},
-        VideoListPresenterStreamCase{"forcedSharing", Forced(4, true), 2, ForcedEntry(2, true)},
-        VideoListPresenterStreamCase{"forcedRowZero", Forced(3, false), 0, ForcedEntry(1, true)},
-        VideoListPresenterStreamCase{"forcedRowOne", Forced(3, false), 1, ForcedEntry(2, true)},
-        VideoListPresenterStreamCase{"forcedPastTheList", Forced(3, false), 3, kNone},
-        VideoListPresenterStreamCase{"sharingLaterPage", SharingPage(1), 0, Page(0)},
-        VideoListPresenterStreamCase{"sharingPageZeroRowZero", SharingPage(0), 0, kLocal},
-        VideoListPresenterStreamCase{"sharingPageZeroRowTwo", SharingPage(0), 2, Page(1)},
-        VideoListPresenterStreamCase{"localOnBigVideo", LocalOnBigVideo(), 0, Page(0)},
-        VideoListPresenterStreamCase{"pageZeroRowZero", Played(4), 0, kLocal},
-        VideoListPresenterStreamCase{"pageZeroRowTwo", Played(4), 2, Page(2)},
-        VideoListPresenterStreamCase{"laterPageRowZero", Played(12, 1), 0, Page(1)},
-        VideoListPresenterStreamCase{"laterPageRowFour", Played(12, 1), 4, Page(5)}),
+    ::testing::Values(VideoListPresenterStreamCase{"compositeSharingForced", Composite(true, false, false, true), 0,
+                                                   ForcedEntry(0, false)},
+                      VideoListPresenterStreamCase{"compositeSharingPicture", Composite(true, false, false), 0,
+                                                   Page(3)},
+                      VideoListPresenterStreamCase{"compositeAudienceRowZero", Composite(false, true, true), 0, kLocal},
+                      VideoListPresenterStreamCase{"compositeAudienceRowOne", Composite(false, true, true), 1, Page(1)},
+                      VideoListPresenterStreamCase{"compositeAssistantForced", Composite(false, false, true, true), 0,
+                                                   ForcedEntry(1, false)},
+                      VideoListPresenterStreamCase{"compositeAssistant", Composite(false, false, true), 0, Page(1)},
+                      VideoListPresenterStreamCase{"compositeAlone", Composite(false, false, false), 0, kNone},
+                      VideoListPresenterStreamCase{"forcedSharing", Forced(4, true), 2, ForcedEntry(2, true)},
+                      VideoListPresenterStreamCase{"forcedRowZero", Forced(3, false), 0, ForcedEntry(1, true)},
+                      VideoListPresenterStreamCase{"forcedRowOne", Forced(3, false), 1, ForcedEntry(2, true)},
+                      VideoListPresenterStreamCase{"forcedPastTheList", Forced(3, false), 3, kNone},
+                      VideoListPresenterStreamCase{"sharingLaterPage", SharingPage(1), 0, Page(0)},
+                      VideoListPresenterStreamCase{"sharingPageZeroRowZero", SharingPage(0), 0, kLocal},
+                      VideoListPresenterStreamCase{"sharingPageZeroRowTwo", SharingPage(0), 2, Page(1)},
+                      VideoListPresenterStreamCase{"localOnBigVideo", LocalOnBigVideo(), 0, Page(0)},
+                      VideoListPresenterStreamCase{"pageZeroRowZero", Played(4), 0, kLocal},
+                      VideoListPresenterStreamCase{"pageZeroRowTwo", Played(4), 2, Page(2)},
+                      VideoListPresenterStreamCase{"laterPageRowZero", Played(12, 1), 0, Page(1)},
+                      VideoListPresenterStreamCase{"laterPageRowFour", Played(12, 1), 4, Page(5)}),
     [](const ::testing::TestParamInfo<VideoListPresenterStreamCase>& info) { return std::string(info.param.name); });
 
 TEST(VideoListPresenterRows, ThreePlayedStreamsGiveTheLocalStreamAndEntriesOneAndTwo) {
@@ -177,8 +178,8 @@ TEST(VideoListPresenterRows, ThreePlayedStreamsGiveTheLocalStreamAndEntriesOneAn
 // ---- the column's frame
 TEST(VideoListPresenterFrame, InTheWindowAtTheRightEdgeTwentySevenAboveTheMiddle) {
   // The standard window: a video area 944 x 536; three rows (324 + 56).
-  const VideoListFrame f =
-      meetingpresenters::videoListColumnFrame(VideoListPlace::kWindow, 324, VideoListFrame{0, 0, 180, 104}, 944, 536, 1080);
+  const VideoListFrame f = meetingpresenters::videoListColumnFrame(VideoListPlace::kWindow, 324,
+                                                                   VideoListFrame{0, 0, 180, 104}, 944, 536, 1080);
   EXPECT_EQ(f, (VideoListFrame{758, 51, 186, 380}));
   // From the bottom: (536 - 380) / 2 + 27 = 105.
   EXPECT_EQ(536 - f.y - f.height, 105);
@@ -219,7 +220,8 @@ meetingpresenters::VideoListClick Click(int32_t page, int64_t row) {
   c.row = row;
   return c;
 }
-meetingpresenters::VideoListClick With(meetingpresenters::VideoListClick c, bool meetingpresenters::VideoListClick::*flag) {
+meetingpresenters::VideoListClick With(meetingpresenters::VideoListClick c,
+                                       bool meetingpresenters::VideoListClick::*flag) {
   c.*flag = true;
   return c;
 }
@@ -230,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         VideoListPresenterClickCase{"rowZeroPageZero", Click(0, 0), false},
         VideoListPresenterClickCase{"rowZeroLaterPage", Click(1, 0), true},
         VideoListPresenterClickCase{"rowOnePageZero", Click(0, 1), true},
-        VideoListPresenterClickCase{"rowZeroViewMt",
-                                    With(Click(0, 0), &meetingpresenters::VideoListClick::viewMt), true},
+        VideoListPresenterClickCase{"rowZeroViewMt", With(Click(0, 0), &meetingpresenters::VideoListClick::viewMt),
+                                    true},
         VideoListPresenterClickCase{"rowZeroComposite",
                                     With(Click(0, 0), &meetingpresenters::VideoListClick::compositeOn), true},
         VideoListPresenterClickCase{"sharing", With(Click(1, 2), &meetingpresenters::VideoListClick::sharing), false},

@@ -38,8 +38,9 @@ void cellLog(const QString& text) { meetingLog(text); }
 
 QString describe(const QObject* object) {
   if (object == nullptr) return QStringLiteral("(null)");
-  return QStringLiteral("%1(0x%2)").arg(QString::fromLatin1(object->metaObject()->className()),
-                                        QString::number(reinterpret_cast<quintptr>(object), 16));
+  return QStringLiteral("%1(0x%2)")
+      .arg(QString::fromLatin1(object->metaObject()->className()),
+           QString::number(reinterpret_cast<quintptr>(object), 16));
 }
 
 QString describe(const QRect& r) {
@@ -431,8 +432,8 @@ void SmallVideoTableCell::setCellCanBeHeard(bool canBeHeard, bool isMute, bool /
 
 void SmallVideoTableCell::setMeetingMemberIsMute(bool isMute) {
   stopMicAnimation();
-  showMicImage(smallvideolistcell_local::u8(isMute ? smallvideolistcell_local::kMicOff
-                                                   : smallvideolistcell_local::kMicOn));
+  showMicImage(
+      smallvideolistcell_local::u8(isMute ? smallvideolistcell_local::kMicOff : smallvideolistcell_local::kMicOn));
 }
 
 void SmallVideoTableCell::showMicImage(const QString& name) {
@@ -469,9 +470,8 @@ void SmallVideoTableCell::deallocGifView() {
 
 void SmallVideoTableCell::showNoStreamImage(const QString& name, const QPixmap& image) {
   noStreamImageName_ = name;
-  noStreamImageView->setPixmap(image.isNull() ? image
-                                              : image.scaled(noStreamImageView->size(), Qt::KeepAspectRatio,
-                                                             Qt::SmoothTransformation));
+  noStreamImageView->setPixmap(
+      image.isNull() ? image : image.scaled(noStreamImageView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   noStreamImageView->setProperty("imageName", name);
   noStreamImageView->show();
   noStreamImageView->raise();

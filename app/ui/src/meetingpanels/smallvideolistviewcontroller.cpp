@@ -318,9 +318,10 @@ void SmallVideoListViewController::fillRow(SmallVideoTableCell* cell, int64_t ro
   } else {
     heard = audio != nullptr && audio->canBeHeard();
     muted = stream ? model->getMemberIsMuteByMcuId(stream->mcuId(), stream->terminalId()) : false;
-    smallvideolist_local::listLog(QStringLiteral("data.name = %1 isMute = %2 canBeHeared = %3")
-                                      .arg(stream ? QString::fromStdString(stream->nameText()) : QStringLiteral("(null)"),
-                                           QString::number(muted ? 1 : 0), QString::number(heard ? 1 : 0)));
+    smallvideolist_local::listLog(
+        QStringLiteral("data.name = %1 isMute = %2 canBeHeared = %3")
+            .arg(stream ? QString::fromStdString(stream->nameText()) : QStringLiteral("(null)"),
+                 QString::number(muted ? 1 : 0), QString::number(heard ? 1 : 0)));
   }
   // 6.-7.
   if (!heard) cell->clearLocalViewBorder();
@@ -542,7 +543,8 @@ void SmallVideoListViewController::pageByWheel(double deltaY) {
 void SmallVideoListViewController::smallViewListScrollView(QScrollArea* /*scrollView*/, QWheelEvent* wheel) {
   wheelPassedOn_ = true;
   // Cleared once the event is through, whoever took it.
-  QMetaObject::invokeMethod(this, [this] { wheelPassedOn_ = false; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { wheelPassedOn_ = false; }, Qt::QueuedConnection);
   pageByWheel(wheel->angleDelta().y());
 }
 

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-
 #include <functional>
 #include <memory>
 #include <vector>
