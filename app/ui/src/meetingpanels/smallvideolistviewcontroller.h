@@ -80,6 +80,8 @@ class SmallVideoListViewController : public MeetingPanel, public MySmallViewList
   void isShowListViewBorderColor(bool show);
   // Every existing row's mark stops animating.
   void clearViewController() override;
+  // The list's texts are the window's (the speaker line) and its rows'.
+  void freshUIByLanguage() override {}
 
   // ---- the table
   int64_t numberOfRowsInTableView();
