@@ -115,14 +115,17 @@ QualityHeights qualityHeights(const QualityRowCounts& rows) {
   h.sendTable = static_cast<int>(send * kQualityDataRowHeight);
   h.receiveTable = static_cast<int>(receive * kQualityDataRowHeight);
   h.content = static_cast<int>(kQualityDataRowHeight * (send + receive) + kQualityContentExtra);
+  // The top step is the extension panel's own height (544), not 478 + 64.
   if (h.content >= kQualityMaxScrollHeight) {
     h.scroll = kQualityMaxScrollHeight;
+    h.panel = kQualityMaxPanelHeight;
   } else if (h.content > kQualityMinScrollHeight) {
     h.scroll = h.content;
+    h.panel = h.content + kQualityTitleHeight;
   } else {
     h.scroll = kQualityMinScrollHeight;
+    h.panel = kQualityMinScrollHeight + kQualityTitleHeight;
   }
-  h.panel = h.scroll + kQualityTitleHeight;
   return h;
 }
 

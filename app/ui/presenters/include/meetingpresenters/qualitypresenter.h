@@ -58,6 +58,7 @@ inline constexpr int kQualityDataRowHeight = 33;
 inline constexpr int kQualityMinScrollHeight = 346;
 inline constexpr int kQualityMaxScrollHeight = 478;
 inline constexpr int kQualityTitleHeight = 64;
+inline constexpr int kQualityMaxPanelHeight = 544;
 inline constexpr int kQualityContentExtra = 300;
 inline constexpr int kQualityPanelWidth = 984;
 inline constexpr int kQualityDocumentWidth = 952;
@@ -71,7 +72,8 @@ QualityRowCounts qualityRowCounts(size_t mainRtp, size_t secondRtp, size_t recei
 
 // The heights for the row counts: the content (33 × all rows + 300), the
 // outer scroll view (the content clamped to 346 … 478), the panel (the
-// scroll view + 64) and each table (rows × 33).
+// scroll view + 64, and 544 once the scroll view is at its top) and each
+// table (rows × 33).
 struct QualityHeights {
   int content = 0;
   int scroll = 0;
