@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -71,10 +70,8 @@ void QualityMonitorViewController::loadView() {
   using namespace qualitymonitor_local;
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#QualityMonitorViewController { background-color: white; border-radius: 4px; }"));
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setBlurRadius(10);
-  shadow->setOffset(0, 0);
-  setGraphicsEffect(shadow);
+  // The shadow (blur 10) is the holding panel's: the window system draws it
+  // around the extension panel, which sits flush on this view.
 
   titleView = named(new QWidget(this), "titleView");
   titleView->setAttribute(Qt::WA_StyledBackground, true);
@@ -447,7 +444,13 @@ void QualityMonitorViewController::reloadTable(QWidget* table) {
   }
   // Rows beyond the count go.
   for (StatisTableCell* cell : table->findChildren<StatisTableCell*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (cell->property("row").toULongLong() >= rows) cell->deleteLater();
+    if (cell->property("row").toULongLong() >= rows) {
+      // Out of the name lookup at once: a refresh before the deletion
+      // makes a fresh row.
+      cell->setObjectName(QString());
+      cell->hide();
+      cell->deleteLater();
+    }
   }
 }
 
