@@ -1,5 +1,5 @@
 // The device menu in the meeting window on the real meeting model: opened
-// by the window's arrows over the bridge's devices (the window's stand-in
+// by the window's arrows over the bridge's devices (the window's double
 // of the bridge), its heights and sections, the marks by name, rows clicked
 // as the user clicks them (a refused speaker switch moves nothing), the
 // pointer's colours, the volume sliders reported to the meeting view, the

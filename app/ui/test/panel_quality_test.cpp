@@ -169,6 +169,8 @@ class PanelQualityTest : public MeetingWindowFixture {
 // ---- heights
 
 TEST_F(PanelQualityTest, RightAfterOpeningOneHeaderRowEach) {
+  EXPECT_EQ(orbui::QualityMonitorWindowController::shareInstance()->objectName(),
+            QStringLiteral("QualityMonitorWindowController"));
   OpenPanel();
   EXPECT_EQ(quality->sendStatsNumber(), 1u);
   EXPECT_EQ(quality->recvStatsNumber(), 1u);

@@ -247,10 +247,8 @@ void QualityMonitorViewController::initQualityMonitorViewWithMeetingData(
 }
 
 void QualityMonitorViewController::setQualityMonitorViewWindow() {
-  QWidget* holder = window();
-  if (holder == nullptr || holder == this) return;
   // The window's title is not shown; the panel draws its own.
-  holder->setWindowTitle(QString());
+  if (QWidget* holder = holdingWindow()) holder->setWindowTitle(QString());
 }
 
 void QualityMonitorViewController::setWindowHeight(int32_t height) {
@@ -364,10 +362,16 @@ void QualityMonitorViewController::updateStatsTableView() {
   reloadTable(recvStatsTableView);
 }
 
+QWidget* QualityMonitorViewController::holdingWindow() const {
+  auto* holder = qobject_cast<OrbMacWindowController*>(window());
+  return holder != nullptr && holder->contentViewController() == this ? holder : nullptr;
+}
+
 void QualityMonitorViewController::applyWindowHeight() {
   const int width = meetingpresenters::kQualityPanelWidth;
-  QWidget* holder = window();
-  if (holder != nullptr && holder != this) {
+  // Only a window the panel is the content of (the extension panel): a
+  // view that holds it among others keeps its size.
+  if (QWidget* holder = holdingWindow()) {
     holder->resize(width, windowHeight_);
   } else {
     resize(width, windowHeight_);
@@ -458,7 +462,7 @@ void QualityMonitorViewController::reloadTable(QWidget* table) {
 
 bool QualityMonitorViewController::baseScrollViewWheel(NDBaseScrollView* view, QWheelEvent* event) {
   if (view == scrollView) return true;
-  // The panel scrolls as one piece, wherever the pointer is.
+  // The panel scrolls as a whole, wherever the pointer is.
   if (scrollView != nullptr && event != nullptr) QApplication::sendEvent(scrollView->viewport(), event);
   return false;
 }
@@ -488,6 +492,12 @@ bool QualityMonitorViewController::eventFilter(QObject* watched, QEvent* event) 
 void QualityMonitorViewController::closeButtonClicked() {
   orb::OrbModel::saveLog("QualityMonitorViewController closeButtonClicked");
   if (delegate_ != nullptr) delegate_->closeQualityMonitorView();
+}
+
+// ---- the window
+
+QualityMonitorWindowController::QualityMonitorWindowController(QWidget* parent) : OrbMacWindowController(parent) {
+  setObjectName(QStringLiteral("QualityMonitorWindowController"));
 }
 
 }  // namespace orbui
