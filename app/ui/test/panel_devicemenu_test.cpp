@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest/QTest>
-
 #include <string>
 #include <vector>
 
@@ -76,8 +75,9 @@ class PanelDeviceMenuTest : public MeetingWindowFixture {
     ASSERT_EQ(menu->menuType(), type);
   }
   QListWidget* Table(int type) {
-    return type == 0 ? menu->microphoneDeviceTableView
-                     : type == 1 ? menu->speakerDeviceTableView : menu->cameraDeviceTableView;
+    return type == 0   ? menu->microphoneDeviceTableView
+           : type == 1 ? menu->speakerDeviceTableView
+                       : menu->cameraDeviceTableView;
   }
   orbui::DeviceNameCell* Cell(int type, int row) {
     QListWidget* table = Table(type);
@@ -87,7 +87,8 @@ class PanelDeviceMenuTest : public MeetingWindowFixture {
   std::vector<int> MarkedRows(int type) {
     std::vector<int> rows;
     for (int row = 0; row < Table(type)->count(); ++row) {
-      if (orbui::DeviceNameCell* cell = Cell(type, row); cell != nullptr && cell->selectedImageView->isVisibleTo(cell)) {
+      if (orbui::DeviceNameCell* cell = Cell(type, row);
+          cell != nullptr && cell->selectedImageView->isVisibleTo(cell)) {
         rows.push_back(row);
       }
     }
@@ -131,12 +132,8 @@ TEST_F(PanelDeviceMenuTest, TheMenuIsSizedForItsKindAndStandsOnTheToolbar) {
     int tableHeight;
   };
   const Row rows[] = {
-      {"three microphones", 0, 3, 290, 90},
-      {"two speakers", 1, 2, 260, 60},
-      {"two cameras", 2, 2, 185, 60},
-      {"no microphone", 0, 0, 58, 0},
-      {"no speaker", 1, 0, 58, 0},
-      {"no camera", 2, 0, 58, 0},
+      {"three microphones", 0, 3, 290, 90}, {"two speakers", 1, 2, 260, 60}, {"two cameras", 2, 2, 185, 60},
+      {"no microphone", 0, 0, 58, 0},       {"no speaker", 1, 0, 58, 0},     {"no camera", 2, 0, 58, 0},
   };
   const std::vector<std::string> inputs = rtcDevices.inputs;
   const std::vector<std::string> outputs = rtcDevices.outputs;
@@ -146,7 +143,8 @@ TEST_F(PanelDeviceMenuTest, TheMenuIsSizedForItsKindAndStandsOnTheToolbar) {
     rtcDevices.inputs.assign(inputs.begin(), inputs.begin() + static_cast<long>(std::min(row.devices, inputs.size())));
     rtcDevices.outputs.assign(outputs.begin(),
                               outputs.begin() + static_cast<long>(std::min(row.devices, outputs.size())));
-    rtcDevices.cameras.assign(cameras.begin(), cameras.begin() + static_cast<long>(std::min(row.devices, cameras.size())));
+    rtcDevices.cameras.assign(cameras.begin(),
+                              cameras.begin() + static_cast<long>(std::min(row.devices, cameras.size())));
     OpenMenu(row.type);
     EXPECT_EQ(menu->height(), row.height);
     EXPECT_EQ(menu->y() + menu->height(), view->height() - orbui::kMeetingToolbarHeight);
@@ -170,11 +168,11 @@ TEST_F(PanelDeviceMenuTest, TheMenuIsSizedForItsKindAndStandsOnTheToolbar) {
 
 TEST_F(PanelDeviceMenuTest, TheViewTreeCarriesItsNamesAndTexts) {
   OpenMenu(0);
-  for (const char* name : {"microphoneExtendView", "speakerExtendView", "cameraExtendView", "microphoneDeviceTableView",
-                           "speakerDeviceTableView", "cameraDeviceTableView", "microphoneSlider", "speakerSlider",
-                           "selectMicrophoneTextField", "selectSpeakerTextField", "selectCameraTextField",
-                           "microphoneVoiceTextField", "speakerVoiceTextField", "sepatateTextFieldView",
-                           "audioAndVideoSettingButton"}) {
+  for (const char* name :
+       {"microphoneExtendView", "speakerExtendView", "cameraExtendView", "microphoneDeviceTableView",
+        "speakerDeviceTableView", "cameraDeviceTableView", "microphoneSlider", "speakerSlider",
+        "selectMicrophoneTextField", "selectSpeakerTextField", "selectCameraTextField", "microphoneVoiceTextField",
+        "speakerVoiceTextField", "sepatateTextFieldView", "audioAndVideoSettingButton"}) {
     EXPECT_NE(menu->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   }
   EXPECT_EQ(menu->microphoneSliderCell, menu->microphoneSlider);

@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QWheelEvent>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,8 +130,7 @@ class PanelQualityTest : public MeetingWindowFixture {
     drain();
   }
   StatisTableCell* Row(QWidget* table, int row) {
-    return table->findChild<StatisTableCell*>(QStringLiteral("StatisTableCell%1").arg(row),
-                                              Qt::FindDirectChildrenOnly);
+    return table->findChild<StatisTableCell*>(QStringLiteral("StatisTableCell%1").arg(row), Qt::FindDirectChildrenOnly);
   }
   std::vector<QString> Texts(QWidget* table, int row) {
     StatisTableCell* cell = Row(table, row);

@@ -42,8 +42,8 @@ QLabel* textLabel(QWidget* parent, const char* name, const QString& text = QStri
   auto* label = new QLabel(text, parent);
   if (name != nullptr) label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: %1px; background: transparent;")
-                           .arg(QString::number(size)));
+  label->setStyleSheet(
+      QStringLiteral("color: rgb(51,51,51); font-size: %1px; background: transparent;").arg(QString::number(size)));
   return label;
 }
 
@@ -123,8 +123,8 @@ void QualityMonitorViewController::loadView() {
   recvStatisScrollView = named(new NDBanTableScrollView(doc), "recvStatisScrollView");
   sendStatsTableView = named(new QWidget(), "sendStatsTableView");
   recvStatsTableView = named(new QWidget(), "recvStatsTableView");
-  for (auto [area, table] : {std::pair{sendStatisScrollView, sendStatsTableView},
-                             std::pair{recvStatisScrollView, recvStatsTableView}}) {
+  for (auto [area, table] :
+       {std::pair{sendStatisScrollView, sendStatsTableView}, std::pair{recvStatisScrollView, recvStatsTableView}}) {
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -174,8 +174,8 @@ void QualityMonitorViewController::layoutPanel() {
   const int w = width();
   titleView->setGeometry(0, 0, w, kTitleHeight);
   closeViewButton->setGeometry(w - 16 - kCloseSize, (kTitleHeight - kCloseSize) / 2, kCloseSize, kCloseSize);
-  const int scrollHeight = scrollViewHeightConstraint > 0 ? scrollViewHeightConstraint
-                                                          : mp::qualityHeights({1, 1}).scroll;
+  const int scrollHeight =
+      scrollViewHeightConstraint > 0 ? scrollViewHeightConstraint : mp::qualityHeights({1, 1}).scroll;
   scrollView->setGeometry((w - kScrollWidth) / 2 + scrollViewCenterXConstraint, kTitleHeight, kScrollWidth,
                           scrollHeight);
 }
@@ -469,17 +469,16 @@ bool QualityMonitorViewController::baseScrollViewWheel(NDBaseScrollView* view, Q
 
 void QualityMonitorViewController::mouseMoved(const QPoint& pointInTitle) {
   const bool over = closeViewButton->geometry().contains(pointInTitle);
-  qualitymonitor_local::setCloseImage(closeViewButton,
-                                      over ? qualitymonitor_local::kCloseHoverImage : qualitymonitor_local::kCloseImage);
+  qualitymonitor_local::setCloseImage(
+      closeViewButton, over ? qualitymonitor_local::kCloseHoverImage : qualitymonitor_local::kCloseImage);
 }
 
 bool QualityMonitorViewController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == titleView || watched == closeViewButton) {
     auto* widget = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-      const QPoint at = event->type() == QEvent::MouseMove
-                            ? static_cast<QMouseEvent*>(event)->position().toPoint()
-                            : widget->mapFromGlobal(QCursor::pos());
+      const QPoint at = event->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(event)->position().toPoint()
+                                                           : widget->mapFromGlobal(QCursor::pos());
       mouseMoved(widget == titleView ? at : widget->mapTo(titleView, at));
     } else if (event->type() == QEvent::Leave) {
       // Leaving the button for the bar, or the bar altogether.

@@ -9,7 +9,6 @@
 // scrolls as a whole.
 
 #include <QPointer>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
