@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/ndcontrols.h"
+#include "golden.h"
 #include "master/masterstandins.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -181,6 +182,10 @@ TEST_F(PanelDeviceMenuTest, TheViewTreeCarriesItsNamesAndTexts) {
   EXPECT_EQ(Cell(0, 0)->deviceNameLabel->text(), QStringLiteral("Built-in Mic"));
   EXPECT_EQ(Cell(0, 0)->deviceNameLabel->textFormat(), Qt::PlainText);
   EXPECT_EQ(Cell(0, 0)->nameColor(), kWhiteName);
+  // Three microphones, the second in use, the pointer on the third.
+  menu->setMicrophoneSliderValueIsZero(false, 128);
+  PointerOnRow(0, 2);
+  expectMatchesGolden(menu, "panel_devicemenu_microphones");
 }
 
 // ---- marks
