@@ -123,7 +123,11 @@ peer under its own stream id.
       custom_msg "confinfo_subscribe" with "Subscribe" gets
       "PushSubscribeDate" (conf_164, online_mt_num, online_audience_num);
     - a subscription of a stream armed with "sub_error" gets subscribe_error
-      in place of its sdp_suboffer;
+      in place of its sdp_suboffer; with --listed-sub-error (or "set
+      listed_sub_error true") every subscription of a stream of a listed-only
+      terminal (one without a media peer) gets subscribe_error
+      "producer_not_exist", as a server answers for a terminal that sends
+      nothing;
     - the chair: a granted applyChair_req makes this terminal the meeting's
       chair, and the server sends the chair the present room terminals'
       statuses (termStatusList_notify, bEnd true); its cancelChair_ind gives
@@ -543,6 +547,7 @@ class Fake:
         self.room = self.build_room(args)
         self.sub_peer = None  # the peer holding the terminal's receive connection in this meeting
         self.sub_errors = {}  # stream id -> reason text of the next subscription of it
+        self.listed_sub_error = args.listed_sub_error  # listed-only terminals' streams always refused
         self.chair_answer = args.chair_answer
         self.delay_answer = args.delay_answer
         self.chair_info = args.chair_info
@@ -1580,13 +1585,13 @@ class Fake:
         """The media peer offers the subscribed streams; one sdp_suboffer each."""
         streams = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
         ids = [s.get("streamid", "") if isinstance(s, dict) else "" for s in streams]
-        refused = [i for i in ids if i in self.sub_errors]
+        refused = [i for i in ids if i in self.sub_errors or self.listed_refused(i)]
         for streamid in refused:  # the server cannot deliver it: subscribe_error
             out = header_of(msg, "subscribe_error")
             if msg.get("branch") and len(ids) > 1:
                 out["branch"] = f"{msg['branch']}+{ids.index(streamid) + 1}"
-            out["data"] = {"transportid": data.get("transportid", ""), "streamid": streamid,
-                           "reason": self.sub_errors.pop(streamid)}
+            reason = self.sub_errors.pop(streamid) if streamid in self.sub_errors else "producer_not_exist"
+            out["data"] = {"transportid": data.get("transportid", ""), "streamid": streamid, "reason": reason}
             await self.answer(conn, "subscribe", compact(out))
         ids = [i for i in ids if i not in refused]
         if not ids:
@@ -1631,6 +1636,13 @@ class Fake:
             texts.append(compact(out))
         for text in texts:
             await self.answer(conn, "subscribe", text)
+
+    def listed_refused(self, streamid):
+        """With --listed-sub-error: the stream is a present listed-only terminal's."""
+        if not self.listed_sub_error:
+            return False
+        owner = self.stream_owner(streamid)
+        return owner is not None and owner.peer is None
 
     def sub_offer_extmaps(self, mid):
         """The media peer's own header extension ids (URI -> id) of its offered section `mid`."""
@@ -2008,6 +2020,8 @@ def add_arguments(parser):
                         help="MCU,MT=PATH: a terminal of the room with its own media peer (repeatable)")
     parser.add_argument("--room-late", action="append", default=[],
                         help="MCU,MT of a --room-peer terminal that joins later (control command join)")
+    parser.add_argument("--listed-sub-error", action="store_true",
+                        help="answer every subscription of a listed-only room terminal's stream with subscribe_error")
     parser.add_argument("--chair-answer", default="granted", help="the result of applyChair_rsp")
     parser.add_argument("--delay-answer", default="granted", help="the result of delayConfTime_rsp")
     parser.add_argument("--chair-info", action="store_true",
