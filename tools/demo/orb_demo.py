@@ -38,7 +38,8 @@ build/bin/mtrtcmp_peer sending the quadrants pattern, and eight terminals
 that are listed only (192,5 to 192,8 and 192,10 to 192,13; 192,9 is the
 meeting platform's recorder), whose streams the RTC server answers with
 subscribe_error; the meeting hears its chair and speaker after each change,
-and a screen share goes to a slides peer of the same program.
+a screen share goes to a slides peer of the same program, and the account
+may record in the cloud (its account information enables the video right).
 
 Everything lives in a folder of the run (mode 0700; --dir: made there): the
 CA, the certificates, the fakes' logs, and demo.json (mode 0600), which
@@ -372,8 +373,9 @@ class Platform:
         echo = self.start_echo_peer(build, demo, xmpp_accounts, xmpp_port, ca_file)
 
         # The web API with the platform's routes (and the demo's first).
-        routes = filled(demo.get("web_routes_before", []) + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")),
-                        values)
+        room = demo["rooms"].get(self.args.room, {})
+        routes = filled(room.get("web_routes_before", []) + demo.get("web_routes_before", [])
+                        + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")), values)
         if self.args.directory_delay_ms:
             for route in routes:
                 if route.get("name") == "demo_user_domain":
@@ -387,7 +389,6 @@ class Platform:
         # arguments (the registration's password among them) through a file.
         rtc_args = filled(read_json(os.path.join(PLATFORM_DIR, "rtc_args.json")), values)
         rtc_args += ["--room-peer", f"{demo['room_terminal']}={peer}"]
-        room = demo["rooms"].get(self.args.room, {})
         media_terminals = [demo["room_terminal"]] + room.get("media_peers", [])
         for label in room.get("media_peers", []):
             rtc_args += ["--room-peer", f"{label}={peer}"]

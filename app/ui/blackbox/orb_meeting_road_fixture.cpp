@@ -201,6 +201,16 @@ Json::Value OrbMeetingRoad::AwaitSent(const std::string& msgid, const std::funct
   }
 }
 
+Json::Value OrbMeetingRoad::RoomState(const std::string& key, const Json::Value& value, double timeoutSeconds) {
+  Json::Value cmd;
+  cmd["cmd"] = "room_state";
+  cmd["wait"][key] = value;
+  cmd["timeout"] = timeoutSeconds;
+  const Json::Value answer = Rtc(cmd, static_cast<int>(timeoutSeconds * 1000) + 5000);
+  EXPECT_TRUE(answer["ok"].asBool()) << "the room: " << answer;
+  return answer;
+}
+
 bool OrbMeetingRoad::Play(const std::string& msgid, const Json::Value& options) {
   Json::Value cmd = options;
   cmd["cmd"] = "play";
@@ -295,6 +305,28 @@ void OrbMeetingRoad::LeaveAndQuit(bool chair) {
   const std::string imSecret = profile_["services"]["xmpp_accounts"]["alice"].asString();
   ASSERT_FALSE(imSecret.empty());
   EXPECT_EQ(MeetingRoadFilesHolding(DemoHome(), imSecret), std::vector<std::string>{}) << "alice's IM password";
+}
+
+Json::Value OrbMeetingRoad::Showing(const Json::Value& match, double timeoutSeconds) {
+  Json::Value cmd;
+  cmd["cmd"] = "wait";
+  cmd["match"] = match;
+  cmd["timeout"] = timeoutSeconds;
+  const Json::Value answer =
+      driver_.Call(cmd, std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds * 1000) + 20000));
+  return answer["ok"].asBool() ? answer : Json::Value();
+}
+
+bool OrbMeetingRoad::PointerTo(int x, int y) {
+  Display* dpy = XOpenDisplay(session_.DisplayName().c_str());
+  if (dpy == nullptr) return false;
+  // Two steps, so that the window under the end point sees the pointer arrive.
+  XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, x - 3, y - 3);
+  XSync(dpy, False);
+  XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, x, y);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  return true;
 }
 
 std::string OrbMeetingRoad::ClipboardText() {

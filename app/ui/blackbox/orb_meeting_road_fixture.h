@@ -53,6 +53,8 @@ class OrbMeetingRoad : public ::testing::Test {
   // Waits (bounded) until orb has sent a message of `msgid` that satisfies `want`; the message, or null.
   Json::Value AwaitSent(const std::string& msgid, const std::function<bool(const Json::Value&)>& want,
                         double timeoutSeconds = kMeetingRoadStep);
+  // The meeting as the room holds it (the fake's "room_state"), once its `key` is `value` (bounded).
+  Json::Value RoomState(const std::string& key, const Json::Value& value, double timeoutSeconds = kMeetingRoadStep);
   // A server message played into the meeting (the fake's "play"), with its options.
   bool Play(const std::string& msgid, const Json::Value& options = Json::Value(Json::objectValue));
 
@@ -75,6 +77,22 @@ class OrbMeetingRoad : public ::testing::Test {
   // The participant panel of the chair, opened from the bar when it is not.
   void OpenTheParticipantPanel();
 
+  // 2. Terminal 3 muted from its row, the conference muted, terminal 4's request to speak agreed.
+  void MuteTerminal3TheRoomAndGiveTerminal4TheFloor();
+  // 3. The gallery: orb and eight tiles, the peers' quarters, the next page and back.
+  void LookAtTheGallery();
+  // 4. The screen shared: the slides peer sees the four windows' colours, never the toolbar; stopped.
+  void ShareTheScreen();
+  // 5. The cloud recording: starting, the time counting, paused, stopped with its notice.
+  void RecordInTheCloud();
+  // 6. The invitation's "复制会议信息": four lines on the clipboard, no password.
+  void CopyTheInvitation();
+
+  // A showing object of the match within `timeoutSeconds`, or null (no failure recorded).
+  Json::Value Showing(const Json::Value& match, double timeoutSeconds);
+  // The pointer moved to (x, y) of the screen, as a hand on the mouse moves it.
+  bool PointerTo(int x, int y);
+
   // The X clipboard's text (UTF-8), "" when nobody holds it.
   std::string ClipboardText();
   // The showing texts of orb's windows, for failure messages.
@@ -94,6 +112,7 @@ class OrbMeetingRoad : public ::testing::Test {
   Json::Value profile_;
   std::string password_;
   int bridgePid_ = -1;
+  xvfbtest::XWindows windows_;
 };
 
 // A label of a frame body's {"mcu", "mt"} (or the body's "label").

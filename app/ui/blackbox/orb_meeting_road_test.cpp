@@ -6,6 +6,8 @@
 // clipboard tell what happened.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "orb_meeting_road_fixture.h"
 
 namespace orbbb {
@@ -24,6 +26,7 @@ void OrbMeetingRoad::TakeTheChair() {
       << "the room got no applyChair_req";
   const Json::Value chair = ParticipantButton(true);
   ASSERT_FALSE(chair.isNull()) << "the participant button after the chair was granted";
+  EXPECT_TRUE(RoomState("chair", "192,2")["ok"].asBool()) << "the room holds no chair";
   const std::string name = chair["name"].asString();
   EXPECT_EQ(name.back(), ')') << name;
   OpenTheParticipantPanel();
@@ -45,13 +48,251 @@ void OrbMeetingRoad::OpenTheParticipantPanel() {
   ASSERT_TRUE(driver_.Click({{"name", "与会方列表"}, {"role", "push button"}}));
 }
 
+namespace meetingroadtest_local {
+
+// The four windows' colours (top left, top right, bottom left, bottom right) and the screen's halves.
+constexpr uint32_t kRoadWindowColours[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+constexpr int kRoadHalfWidth = Session::kScreenWidth / 2;
+constexpr int kRoadHalfHeight = Session::kScreenHeight / 2;
+
+bool RoadColourNear(const Json::Value& colour, uint32_t rgb) {
+  if (!colour.isObject()) return false;
+  const quadtest::Rgb got{colour["r"].asInt(), colour["g"].asInt(), colour["b"].asInt()};
+  const quadtest::Rgb want{static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff),
+                           static_cast<int>(rgb & 0xff)};
+  return quadtest::Near(got, want);
+}
+
+Json::Value RoadMatch(std::initializer_list<std::pair<const char*, Json::Value>> pairs) {
+  Json::Value m(Json::objectValue);
+  for (const auto& [key, value] : pairs) m[key] = value;
+  return m;
+}
+
+Json::Value RoadRoles(std::initializer_list<const char*> roles) {
+  Json::Value list(Json::arrayValue);
+  for (const char* r : roles) list.append(r);
+  return list;
+}
+
+bool RoadIsLabel(const Json::Value& body, int mcu, int mt) {
+  const RoadLabel l = LabelOf(body);
+  return l.mcu == mcu && l.mt == mt;
+}
+
+}  // namespace meetingroadtest_local
+
+namespace mrt = meetingroadtest_local;
+
+// Terminal 3's row hovered, its microphone: the room hears makeTerMute_cmd
+// for 192,3 and the row shows it muted once the room reports its status.
+// "全场静音" mutes the conference. Terminal 4 asks to speak: its row in the
+// requests, agreed, and the room is told to make 192,4 the speaker.
+void OrbMeetingRoad::MuteTerminal3TheRoomAndGiveTerminal4TheFloor() {
+  OpenTheParticipantPanel();
+  ASSERT_FALSE(HasFatalFailure());
+  const Json::Value row = driver_.Wait({{"name", "terminal 3"}, {"role", "label"}, {"near_name", "全场静音"},
+                                        {"near_role", "push button"}});
+  ASSERT_FALSE(row.isNull()) << "terminal 3's row";
+  const Json::Value& e = row["extents"];
+  ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() + e[3].asInt() / 2));
+  const Json::Value mic = Showing(mrt::RoadMatch({{"contains", "静音"},
+                                                  {"role", mrt::RoadRoles({"push button", "check box"})},
+                                                  {"near", mrt::RoadMatch({{"name", "terminal 3"}, {"role", "label"}})}}),
+                                  20);
+  ASSERT_FALSE(mic.isNull()) << "no microphone on terminal 3's hovered row:\n" << Texts();
+  EXPECT_NE(mic["name"].asString(), "全场静音") << "the row's own microphone";
+  Json::Value click;
+  click["cmd"] = "click";
+  click["match"] = mrt::RoadMatch({{"name", mic["name"]},
+                                   {"role", mic["role"]},
+                                   {"near", mrt::RoadMatch({{"name", "terminal 3"}, {"role", "label"}})}});
+  ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << "the row's microphone";
+  const Json::Value muted = AwaitSent("makeTerMute_cmd", [](const Json::Value& m) {
+    return mrt::RoadIsLabel(m["data"], 192, 3) && m["data"]["bturnon"].asBool();
+  });
+  ASSERT_FALSE(muted.isNull()) << "the room got no makeTerMute_cmd for 192,3";
+  Json::Value mutedList(Json::arrayValue);
+  mutedList.append("192,3");
+  EXPECT_TRUE(RoomState("muted", mutedList)["ok"].asBool());
+  // The room's status report shows the row muted: its microphone now offers to unmute.
+  EXPECT_FALSE(Showing(mrt::RoadMatch({{"contains", "取消静音"},
+                                       {"role", mrt::RoadRoles({"push button", "check box", "label"})},
+                                       {"near", mrt::RoadMatch({{"name", "terminal 3"}, {"role", "label"}})}}),
+                       kMeetingRoadStep)
+                   .isNull())
+      << "terminal 3's row does not show it muted:\n"
+      << Texts();
+
+  // "全场静音": the conference mute.
+  ASSERT_TRUE(driver_.Click({{"name", "全场静音"}, {"role", "push button"}}));
+  const Json::Value confMute = AwaitSent("custom_msg", [](const Json::Value& m) {
+    const Json::Value value = ParseJson(m["data"]["value"].asString());
+    return value["type"].asString() == "ModConfMutReq" && value["body"]["conf_mute"].asInt() == 1;
+  });
+  EXPECT_FALSE(confMute.isNull()) << "the room got no conference mute";
+
+  // Terminal 4 asks to speak; the chair agrees.
+  Json::Value options;
+  options["label"] = "192,4";
+  ASSERT_TRUE(Play("applySpeaker_ind", options));
+  const Json::Value request = driver_.Wait({{"name", "terminal 4"}, {"role", "label"}, {"near_name", "同意"},
+                                            {"near_role", "push button"}},
+                                           kMeetingRoadStep);
+  ASSERT_FALSE(request.isNull()) << "terminal 4's request to speak";
+  ASSERT_TRUE(driver_.Click(
+      {{"name", "同意"}, {"role", "push button"}, {"near_name", "terminal 4"}, {"near_role", "label"}}));
+  EXPECT_FALSE(AwaitSent("specSpeaker_req", [](const Json::Value& m) { return mrt::RoadIsLabel(m["data"], 192, 4); })
+                   .isNull())
+      << "the room got no specSpeaker_req for 192,4";
+}
+
+// The layout to the gallery: orb's own tile and eight of the room's; terminal
+// 3's and 4's show their quarters on the screen; the next page shows the
+// rest, the previous page the first again.
+void OrbMeetingRoad::LookAtTheGallery() {
+  ASSERT_TRUE(driver_.Click({{"name", "画面切换"}, {"role", "push button"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "画廊视图"}, {"role", "push button"}}));
+  for (const char* peer : {"terminal 3", "terminal 4"}) {
+    const Json::Value tile = driver_.Wait({{"name", peer}, {"role", "image"}, {"largest", "true"}}, kMeetingRoadStep);
+    ASSERT_FALSE(tile.isNull()) << peer << "'s tile";
+    const Shot shot = Picture(ShotOf(
+        tile, [](const Shot& s) { return QuadrantsMismatch(Picture(s)).empty(); }, 30s));
+    EXPECT_EQ(QuadrantsMismatch(shot), "") << peer << "'s tile shows no quarters";
+  }
+  // Page 0: orb and eight of the room (the two peers and six listed ones).
+  int tiles = 0;
+  for (int mt : {3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) {
+    const std::string name = "terminal " + std::to_string(mt);
+    tiles += Showing(mrt::RoadMatch({{"name", name}, {"role", "label"}}), 0.2).isNull() ? 0 : 1;
+  }
+  EXPECT_EQ(tiles, 8) << "the first page's tiles:\n" << Texts();
+  const Json::Value next = Showing(mrt::RoadMatch({{"contains", "下一页"}, {"role", "push button"}}), 20);
+  ASSERT_FALSE(next.isNull()) << "no next-page arrow:\n" << Texts();
+  ASSERT_TRUE(driver_.Click({{"name", next["name"].asString()}, {"role", "push button"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "terminal 13"}, {"role", "label"}}, 20).isNull()) << "page 1's tiles";
+  EXPECT_TRUE(driver_.Gone({{"name", "terminal 3"}, {"role", "image"}}, 20)) << "page 0's tiles are gone";
+  const Json::Value previous = Showing(mrt::RoadMatch({{"contains", "上一页"}, {"role", "push button"}}), 20);
+  ASSERT_FALSE(previous.isNull()) << "no previous-page arrow:\n" << Texts();
+  ASSERT_TRUE(driver_.Click({{"name", previous["name"].asString()}, {"role", "push button"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, 20).isNull()) << "back on page 0";
+}
+
+// The share: the prompt, "共享"; four coloured windows fill the screen under
+// the toolbar, and the slides peer's picture is their colours in its
+// quarters (the toolbar's panel is left out of the capture); stopped.
+void OrbMeetingRoad::ShareTheScreen() {
+  ASSERT_TRUE(driver_.Click({{"name", "共享"}, {"role", "check box"}}));
+  constexpr char kPrompt[] = "正在准备共享您的屏幕，请注意保护个人敏感信息";
+  ASSERT_FALSE(driver_.Wait({{"name", kPrompt}, {"role", "label"}}).isNull());
+  const int w = mrt::kRoadHalfWidth;
+  const int h = mrt::kRoadHalfHeight;
+  ASSERT_TRUE(windows_.Start(session_.DisplayName(), {{0, 0, w, h, mrt::kRoadWindowColours[0]},
+                                                      {w, 0, w, h, mrt::kRoadWindowColours[1]},
+                                                      {0, h, w, h, mrt::kRoadWindowColours[2]},
+                                                      {w, h, w, h, mrt::kRoadWindowColours[3]}}));
+  ASSERT_TRUE(
+      driver_.Click({{"name", "共享"}, {"role", "push button"}, {"near_name", kPrompt}, {"near_role", "label"}}));
+  // The toolbar: its stop button.
+  const Json::Value stop =
+      Showing(mrt::RoadMatch({{"name", "停止共享"}, {"role", mrt::RoadRoles({"push button", "check box"})}}),
+              kMeetingRoadStep);
+  ASSERT_FALSE(stop.isNull()) << "no 停止共享 while sharing:\n" << Texts();
+
+  Json::Value last;
+  bool quartered = false;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  Json::Value frames;
+  frames["cmd"] = "frames";
+  while (!quartered && std::chrono::steady_clock::now() < deadline) {
+    // Each look waits for ten more decoded frames of the slides peer.
+    last = SlidesPeer(frames);
+    for (const Json::Value& layer : last["frames"]) {
+      const Json::Value& q = layer["quadrants"];
+      quartered = quartered || (q.size() == 4 && mrt::RoadColourNear(q[0], mrt::kRoadWindowColours[0]) &&
+                                mrt::RoadColourNear(q[1], mrt::kRoadWindowColours[1]) &&
+                                mrt::RoadColourNear(q[2], mrt::kRoadWindowColours[2]) &&
+                                mrt::RoadColourNear(q[3], mrt::kRoadWindowColours[3]));
+    }
+    if (quartered) break;
+    Json::Value wait;
+    wait["cmd"] = "wait";
+    for (const std::string& key : last["frames"].getMemberNames()) {
+      wait["frames"][key] = static_cast<Json::UInt64>(last["frames"][key]["frames"].asUInt64() + 10);
+    }
+    if (!wait.isMember("frames")) wait["frames"]["0"] = 1;
+    wait["timeout_ms"] = 5000;
+    (void)SlidesPeer(wait, 10000);
+  }
+  EXPECT_TRUE(quartered) << "the slides peer's picture is not the four windows: " << last;
+
+  Json::Value click;
+  click["cmd"] = "click";
+  click["match"] = mrt::RoadMatch({{"name", "停止共享"}, {"role", stop["role"]}});
+  ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << "停止共享";
+  EXPECT_FALSE(driver_.Wait({{"name", "共享"}, {"role", "check box"}}, kMeetingRoadStep).isNull())
+      << "the bar's 共享 after the stop";
+  windows_.Stop();
+}
+
+// "云端录像": "录像开启中...", the platform's recorder joins, the time counts;
+// paused ("录像暂停"), stopped, and the notice of the file.
+void OrbMeetingRoad::RecordInTheCloud() {
+  ASSERT_TRUE(driver_.Watch("starting", {{"name", "录像开启中..."}}));
+  ASSERT_TRUE(driver_.Click({{"name", "云端录像"}, {"role", "check box"}}));
+  EXPECT_FALSE(driver_.Seen("starting", kMeetingRoadStep).isNull()) << "no 录像开启中...";
+  // The platform's recorder joins the room.
+  EXPECT_TRUE(RoomState("recorder", "192,9")["ok"].asBool()) << "the recorder did not join";
+  EXPECT_FALSE(driver_.Wait({{"name", "00:00:03"}, {"role", "label"}, {"near_name", "录像暂停"}}, kMeetingRoadStep)
+                   .isNull())
+      << "the recording's time does not count";
+  ASSERT_TRUE(driver_.Click({{"name", "录像暂停"}, {"role", "push button"}}));
+  EXPECT_FALSE(driver_.Wait({{"name", "录像暂停"}, {"role", "label"}}, kMeetingRoadStep).isNull())
+      << "the strip does not show the pause";
+  ASSERT_TRUE(driver_.Watch("stored", {{"name", "录像文件已生成，请联系企业管理员获取"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "结束录像"}, {"role", "check box"}}));
+  EXPECT_FALSE(driver_.Seen("stored", kMeetingRoadStep).isNull()) << "no notice of the recording's file";
+  EXPECT_TRUE(RoomState("recorder", "")["ok"].asBool()) << "the recorder did not leave";
+  EXPECT_FALSE(driver_.Wait({{"name", "云端录像"}, {"role", "check box"}}, kMeetingRoadStep).isNull());
+}
+
+// The invitation's meeting information, copied: four lines (name, number,
+// time, link) on the clipboard, and no password among them.
+void OrbMeetingRoad::CopyTheInvitation() {
+  ASSERT_TRUE(driver_.Click({{"name", "邀请"}, {"role", "push button"}}));
+  const Json::Value tab = Showing(mrt::RoadMatch({{"name", "会议信息"}, {"role", "push button"}}), 20);
+  if (!tab.isNull()) ASSERT_TRUE(driver_.Click({{"name", "会议信息"}, {"role", "push button"}}));
+  ASSERT_TRUE(driver_.Watch("copied", {{"name", "会议信息已复制成功"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "复制会议信息"}, {"role", "push button"}}));
+  EXPECT_FALSE(driver_.Seen("copied", 20).isNull());
+  const std::string text = ClipboardText();
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << text;
+  const char* labels[] = {"会议名称 ", "会议号 ", "会议时间 ", "入会链接 "};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lines[i].rfind(labels[i], 0), 0u) << lines[i];
+  EXPECT_EQ(lines[1], "会议号 123 9990001");
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_EQ(text.find(password_), std::string::npos) << "the account's password on the clipboard";
+  // Closed again.
+  const Json::Value close = Showing(mrt::RoadMatch({{"name", "关闭"}, {"role", "push button"}}), 2);
+  if (!close.isNull()) (void)driver_.Click({{"name", "关闭"}, {"role", "push button"}});
+}
+
 // ---- the road
 
-TEST_F(OrbMeetingRoad, JoinTakeTheChairAndLeave) {
+TEST_F(OrbMeetingRoad, TheChairsRoadThroughTheMeeting) {
   JoinTheMeeting();
   ASSERT_FALSE(HasFatalFailure());
   TakeTheChair();
   ASSERT_FALSE(HasFatalFailure());
+  // Each step starts from the meeting window as the one before left it.
+  MuteTerminal3TheRoomAndGiveTerminal4TheFloor();
+  LookAtTheGallery();
+  ShareTheScreen();
+  RecordInTheCloud();
+  CopyTheInvitation();
   LeaveAndQuit(true);
 }
 

@@ -259,6 +259,16 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        or leaves (disconnected, left_reason)
     sub_error  streamid [reason]       the next subscription of the stream is
                                        answered with subscribe_error
+    room_state [wait KEY=VALUE] [timeout=10]
+                                       the meeting as the room holds it:
+                                       "chair" and "speaker" ("MCU,MT" or
+                                       ""), "recorder" (its label while it is
+                                       in the meeting, else ""), "record_type",
+                                       "present" (the room terminals' labels)
+                                       and "muted" / "quiet" (theirs with the
+                                       chair's mute / quiet); with "wait"
+                                       {key: value} it first waits until
+                                       those keys hold those values
     peer ... [label "MCU,MT" | role "subscribe" | role "slides"]
                                        relays to that room terminal's peer
                                        (default: the publish peer; "slides":
@@ -704,6 +714,7 @@ class Fake:
                 await self.send_auto_ack(conn, msg)
         except Exception:  # a message the fake cannot answer: logged, the connection lives
             LOG.exception("recv conn=%d: answering %s failed", conn.id, msgid)
+        await self.note()  # what the answer changed (the chair, a mute) for the waits of room_state
 
     # -- registration ------------------------------------------------------
 
@@ -1644,6 +1655,15 @@ class Fake:
         owner = self.stream_owner(streamid)
         return owner is not None and owner.peer is None
 
+    def room_state(self):
+        """The meeting as the room holds it (the "room_state" command)."""
+        text = lambda label: f"{label[0]},{label[1]}" if label else ""  # noqa: E731
+        present = [t for t in self.room.values() if t.present]
+        return {"chair": text(self.chair), "speaker": text(self.speaker), "recorder": text(self.recorder),
+                "record_type": self.record_type, "present": [text(t.label) for t in present],
+                "muted": [text(t.label) for t in present if t.mute],
+                "quiet": [text(t.label) for t in present if t.quiet]}
+
     def sub_offer_extmaps(self, mid):
         """The media peer's own header extension ids (URI -> id) of its offered section `mid`."""
         section = dict(self.sub_offer["sections"]).get(mid, "") if self.sub_offer else ""
@@ -1705,6 +1725,7 @@ class Fake:
                 if not isinstance(req, dict):
                     raise ValueError("not an object")
                 rsp = await self.command(req)
+                await self.note()  # what the command changed (the recorder, a terminal) for room_state
             except Exception as e:  # a bad command answers an error, the fake goes on
                 rsp = {"ok": False, "error": f"{type(e).__name__}: {e}"}
             writer.write((json.dumps(rsp) + "\n").encode())
@@ -1811,6 +1832,10 @@ class Fake:
             return await self.place_conference_call(req)
         if cmd == "add":
             return await self.room_add(req)
+        if cmd == "room_state":
+            want = req.get("wait") if isinstance(req.get("wait"), dict) else {}
+            ok = await self.wait_for(lambda: all(self.room_state().get(k) == v for k, v in want.items()), timeout)
+            return {"ok": ok, **self.room_state(), **({} if ok else {"error": f"the room is not {want}"})}
         if cmd == "slides_peer":
             if self.args.media_peer or self.slides is not None:
                 return {"ok": False, "error": "the slides peer's program is set already"}
