@@ -38,7 +38,8 @@ build/bin/mtrtcmp_peer sending the quadrants pattern, and eight terminals
 that are listed only (192,5 to 192,8 and 192,10 to 192,13; 192,9 is the
 meeting platform's recorder), whose streams the RTC server answers with
 subscribe_error; the meeting hears its chair and speaker after each change,
-a screen share goes to a slides peer of the same program, and the account
+anyone may share the screen, which goes to a slides peer of the same
+program, and the account
 may record in the cloud (its account information enables the video right).
 
 Everything lives in a folder of the run (mode 0700; --dir: made there): the

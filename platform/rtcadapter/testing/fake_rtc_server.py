@@ -114,7 +114,8 @@ in the meeting, and every later subscribed stream is forwarded through that
 peer under its own stream id.
     - terminallist_req gets terminallist_rsp: this terminal and the room's
       present terminals, in pages of "list_num" (bEnd on the last);
-    - confinfo_req gets confinfo_ind; applyChair_req gets applyChair_rsp
+    - confinfo_req gets confinfo_ind (its "dualmod" --dual-mode: 0, only
+      the speaker shares, by default; 1, anyone); applyChair_req gets applyChair_rsp
       (--chair-answer, default "granted");
     - custom_msg "Transparent_channel_msg" with "GetRangeTerlistReq" gets
       "GetRangeTerlistRsp": the main conference's terminals [start, end]
@@ -558,6 +559,7 @@ class Fake:
         self.sub_peer = None  # the peer holding the terminal's receive connection in this meeting
         self.sub_errors = {}  # stream id -> reason text of the next subscription of it
         self.listed_sub_error = args.listed_sub_error  # listed-only terminals' streams always refused
+        self.dual_mode = args.dual_mode  # who may share: 0 the speaker, 1 anyone (confinfo_ind "dualmod")
         self.chair_answer = args.chair_answer
         self.delay_answer = args.delay_answer
         self.chair_info = args.chair_info
@@ -1242,7 +1244,7 @@ class Fake:
         return {"start_time": {"year": 2026, "month": 12, "day": 19, "hour": 9, "minute": 30, "second": 0},
                 "duration": 120, "conf_bitrate": 1024, "confname": "room meeting",
                 "confe164": self.conf_e164(), "confpwd": "", "bconfdumb": False, "bconfclosed": False,
-                "broadcast": False, "openmod": 1, "dualmod": 0, "conftype": 1, "record_type": self.record_type,
+                "broadcast": False, "openmod": 1, "dualmod": self.dual_mode, "conftype": 1, "record_type": self.record_type,
                 "record_mode": self.record_mode,
                 "mix_param": {"mixMod": 1, "label_info": [{"mcu": t.label[0], "mt": t.label[1]} for t in present],
                               "max_mt_num": 8},
@@ -2047,6 +2049,8 @@ def add_arguments(parser):
                         help="MCU,MT of a --room-peer terminal that joins later (control command join)")
     parser.add_argument("--listed-sub-error", action="store_true",
                         help="answer every subscription of a listed-only room terminal's stream with subscribe_error")
+    parser.add_argument("--dual-mode", type=int, default=0, choices=[0, 1],
+                        help="the meeting's dualmod in confinfo_ind: 0 only the speaker shares, 1 anyone")
     parser.add_argument("--chair-answer", default="granted", help="the result of applyChair_rsp")
     parser.add_argument("--delay-answer", default="granted", help="the result of delayConfTime_rsp")
     parser.add_argument("--chair-info", action="store_true",
