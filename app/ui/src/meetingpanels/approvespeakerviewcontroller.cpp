@@ -1,9 +1,13 @@
 #include "meetingpanels/approvespeakerviewcontroller.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 
+#include "base/orbmacwindowcontroller.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 
@@ -18,7 +22,8 @@ constexpr int kApprovalPanelFootHeight = 52;
 
 }  // namespace approvalpanels_local
 
-ApprovalPanelViewController::ApprovalPanelViewController(const QString& title) : MeetingPanel(), title_(title) {
+ApprovalPanelViewController::ApprovalPanelViewController(const QString& title, const char* tableName)
+    : MeetingPanel(), title_(title), tableName_(tableName) {
   resize(462, 300);
 }
 
@@ -31,17 +36,43 @@ MeetingViewController* ApprovalPanelViewController::delegate() const { return de
 
 void ApprovalPanelViewController::loadView() {
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("background-color: white;"));
-  titleView_ = named(new QWidget(this), "titleView");
-  titleView_->setMouseTracking(true);
-  titleLabel_ = named(new QLabel(title_, titleView_), "titleLabel");
-  titleLabel_->setTextFormat(Qt::PlainText);
-  closeButton_ = named(new QPushButton(QStringLiteral("×"), titleView_), "closeButton");
-  closeButton_->setProperty("imageName", QStringLiteral("关闭-normal"));
-  connect(closeButton_, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
-  tableView_ = named(new QWidget(this), "tableView");
-  rejectAllButton_ = named(new QPushButton(QStringLiteral("全部拒绝"), this), "rejectAllButton");
-  connect(rejectAllButton_, &QPushButton::clicked, this, [this] { rejectAllButtonClicked(); });
+  setStyleSheet(QStringLiteral("orbui--ApprovalPanelViewController, #%1 { background-color: white; }").arg(objectName()));
+  titleView = named(new QWidget(this), "titleView");
+  titleView->setAttribute(Qt::WA_StyledBackground, true);
+  // Grey 0.9 at alpha 0.5.
+  titleView->setStyleSheet(QStringLiteral("#titleView { background-color: rgba(230, 230, 230, 128); }"));
+  titleView->setMouseTracking(true);
+  titleView->installEventFilter(this);
+  titleLabel = named(new QLabel(title_, titleView), "titleLabel");
+  titleLabel->setTextFormat(Qt::PlainText);
+  titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  closeViewButton = named(new QPushButton(QStringLiteral("×"), titleView), "closeViewButton");
+  closeViewButton->setFlat(true);
+  closeViewButton->setFocusPolicy(Qt::NoFocus);
+  closeViewButton->setAccessibleName(QStringLiteral("关闭"));
+  closeViewButton->setMouseTracking(true);
+  closeViewButton->installEventFilter(this);
+  setCloseImage(QLatin1String(kCloseImage));
+  connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
+  tableView = named(new QScrollArea(this), tableName_);
+  tableView->setFrameShape(QFrame::NoFrame);
+  tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tableView->setWidgetResizable(false);
+  tableView->viewport()->setAutoFillBackground(true);
+  QPalette white = tableView->viewport()->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  tableView->viewport()->setPalette(white);
+  tableContent_ = new QWidget();
+  tableContent_->setObjectName(QStringLiteral("approvalTableContent"));
+  tableContent_->setAutoFillBackground(true);
+  tableContent_->setPalette(white);
+  tableView->setWidget(tableContent_);
+  rejectAllButton = named(new QPushButton(QStringLiteral("全部拒绝"), this), "rejectAllButton");
+  // Border 1, corner 1, RGB (193, 193, 193).
+  rejectAllButton->setStyleSheet(QStringLiteral(
+      "QPushButton { color: rgb(51, 51, 51); background-color: white; border: 1px solid rgb(193, 193, 193); "
+      "border-radius: 1px; }"));
+  connect(rejectAllButton, &QPushButton::clicked, this, [this] { rejectAllButtonClicked(); });
 }
 
 void ApprovalPanelViewController::resizeEvent(QResizeEvent* event) {
@@ -51,59 +82,90 @@ void ApprovalPanelViewController::resizeEvent(QResizeEvent* event) {
 
 void ApprovalPanelViewController::layoutRows() {
   using namespace approvalpanels_local;
-  if (titleView_ == nullptr) return;
+  if (titleView == nullptr) return;
   const int w = width();
   const int h = height();
-  titleView_->setGeometry(0, 0, w, kApprovalPanelTitleHeight);
-  titleLabel_->setGeometry(16, 10, qMax(0, w - 64), 20);
-  closeButton_->setGeometry(qMax(0, w - 36), 8, 24, 24);
-  tableView_->setGeometry(0, kApprovalPanelTitleHeight, w,
-                          qMax(0, h - kApprovalPanelTitleHeight - kApprovalPanelFootHeight));
-  rejectAllButton_->setGeometry(qMax(0, w - 116), qMax(0, h - 42), 100, 30);
-  const QList<QWidget*> rows = tableView_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  for (int i = 0; i < rows.size(); ++i) {
-    QWidget* row = rows[i];
-    row->setGeometry(0, i * kRowHeight, w, kRowHeight);
-    if (auto* name = row->findChild<QLabel*>(QStringLiteral("nameLabel")))
-      name->setGeometry(16, 16, qMax(0, w - 200), 20);
-    if (auto* agree = row->findChild<QPushButton*>(QStringLiteral("agreeButton")))
-      agree->setGeometry(qMax(0, w - 176), 11, 72, 30);
-    if (auto* reject = row->findChild<QPushButton*>(QStringLiteral("rejectButton")))
-      reject->setGeometry(qMax(0, w - 96), 11, 72, 30);
+  titleView->setGeometry(0, 0, w, kApprovalPanelTitleHeight);
+  titleLabel->setGeometry(16, 10, qMax(0, w - 64), 20);
+  closeViewButton->setGeometry(qMax(0, w - 36), 8, 24, 24);
+  tableView->setGeometry(0, kApprovalPanelTitleHeight, w,
+                         qMax(0, h - kApprovalPanelTitleHeight - kApprovalPanelFootHeight));
+  rejectAllButton->setGeometry(qMax(0, w - 116), qMax(0, h - 42), 100, 30);
+  const int rowWidth = qMax(0, tableView->viewport()->width());
+  // The rows' white reaches the table's foot however few rows there are.
+  tableContent_->resize(rowWidth, qMax(tableView->viewport()->height(), static_cast<int>(cells_.size()) * kRowHeight));
+  for (int i = 0; i < cells_.size(); ++i) {
+    if (cells_[i] != nullptr) cells_[i]->setGeometry(0, i * tableViewHeightOfRow(i), rowWidth, kRowHeight);
   }
 }
+
+int ApprovalPanelViewController::tableViewHeightOfRow(int /*row*/) const { return kRowHeight; }
 
 void ApprovalPanelViewController::reloadTable() {
   loadViewIfNeeded();
   rows_ = source_ ? source_() : QStringList();
-  for (QWidget* old : tableView_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+  for (const QPointer<ApproveSpeakerCell>& old : cells_) {
+    if (old == nullptr) continue;
     old->hide();
-    old->deleteLater();
+    old->setDelegate(nullptr);
     old->setParent(nullptr);
+    old->deleteLater();
   }
+  cells_.clear();
   for (int i = 0; i < rows_.size(); ++i) {
-    auto* row = new QWidget(tableView_);
-    row->setObjectName(QStringLiteral("approvalRow%1").arg(i));
-    auto* name = named(new QLabel(rows_[i], row), "nameLabel");
-    // A peer's name: never markup.
-    name->setTextFormat(Qt::PlainText);
-    auto* agree = named(new QPushButton(QStringLiteral("同意"), row), "agreeButton");
-    auto* reject = named(new QPushButton(QStringLiteral("拒绝"), row), "rejectButton");
-    connect(agree, &QPushButton::clicked, this, [this, i] { agreeButtonClickedAtRow(i); });
-    connect(reject, &QPushButton::clicked, this, [this, i] { rejectButtonClickedAtRow(i); });
-    row->show();
+    auto* cell = new ApproveSpeakerCell(tableContent_);
+    cell->meetingMemberNameLabel->setText(rows_[i]);
+    cell->setDelegate(this);
+    cell->show();
+    cells_.append(cell);
   }
   layoutRows();
 }
 
+ApproveSpeakerCell* ApprovalPanelViewController::cellAtRow(int row) const {
+  if (row < 0 || row >= cells_.size()) return nullptr;
+  return cells_[row].data();
+}
+
+int ApprovalPanelViewController::rowForView(const ApproveSpeakerCell* cell) const {
+  for (int i = 0; i < cells_.size(); ++i) {
+    if (cells_[i].data() == cell) return i;
+  }
+  return -1;
+}
+
+void ApprovalPanelViewController::answerCell(ApproveSpeakerCell* cell, bool agree) {
+  const int row = rowForView(cell);
+  // The answer goes with the row the table knows the cell at; after it the
+  // table shows the list as the window left it.
+  if (row >= 0) answer(row, agree);
+  reloadTable();
+}
+
+void ApprovalPanelViewController::approveSpeakerCellAgreeButtonClick(ApproveSpeakerCell* cell) {
+  answerCell(cell, true);
+}
+
+void ApprovalPanelViewController::approveSpeakerCellRejectButtonClick(ApproveSpeakerCell* cell) {
+  answerCell(cell, false);
+}
+
 void ApprovalPanelViewController::agreeButtonClickedAtRow(int row) {
   if (row < 0) return;
+  if (ApproveSpeakerCell* cell = cellAtRow(row)) {
+    cell->applySpeakerAgreeButtonClick();
+    return;
+  }
   answer(row, true);
   reloadTable();
 }
 
 void ApprovalPanelViewController::rejectButtonClickedAtRow(int row) {
   if (row < 0) return;
+  if (ApproveSpeakerCell* cell = cellAtRow(row)) {
+    cell->applySpeakerRejectButtonClick();
+    return;
+  }
   answer(row, false);
   reloadTable();
 }
@@ -112,11 +174,52 @@ void ApprovalPanelViewController::rejectAllButtonClicked() { rejectAll(); }
 
 void ApprovalPanelViewController::closeButtonClicked() {
   logCall("closeButtonClicked");
-  // Only the panel's window goes: the requests stay listed.
-  if (auto* w = qobject_cast<MeetingExtendWindowController*>(parentWidget())) w->hide();
+  // The panel goes with its window; the requests stay with the model, and
+  // the next request shows them again.
+  closeKind();
+}
+
+void ApprovalPanelViewController::setCloseImage(const QString& name) {
+  if (closeViewButton->property("imageName").toString() == name) return;
+  closeViewButton->setProperty("imageName", name);
+  closeViewButton->setStyleSheet(name == QLatin1String(kCloseHoverImage)
+                                     ? QStringLiteral("QPushButton { color: rgb(207, 10, 10); border: none; }")
+                                     : QStringLiteral("QPushButton { color: rgb(102, 102, 102); border: none; }"));
+}
+
+QString ApprovalPanelViewController::closeButtonImageName() const {
+  return closeViewButton != nullptr ? closeViewButton->property("imageName").toString() : QString();
+}
+
+void ApprovalPanelViewController::mouseMoved(const QPoint& titleViewPoint) {
+  setCloseImage(QLatin1String(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
+}
+
+bool ApprovalPanelViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == titleView || watched == closeViewButton) {
+    if (event->type() == QEvent::MouseMove) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      mouseMoved(watched == titleView ? at : closeViewButton->mapToParent(at));
+    } else if (event->type() == QEvent::Leave && watched == titleView) {
+      setCloseImage(QLatin1String(kCloseImage));
+    }
+  }
+  // Presses go on to the hosting window, which moves by its background.
+  return MeetingPanel::eventFilter(watched, event);
+}
+
+void ApprovalPanelViewController::setApproveViewWindow() {
+  // The meeting window makes the hosting window frameless and at the top of
+  // the others; the panel makes it movable by its background.
+  QWidget* host = parentWidget() != nullptr ? window() : nullptr;
+  if (host == nullptr || host == this) return;
+  if (auto* movable = qobject_cast<OrbMacWindowController*>(host)) movable->setMovableByWindowBackground(true);
 }
 
 void ApprovalPanelViewController::fill(const char* method, RowSource source) {
+  loadViewIfNeeded();
+  setCloseImage(QLatin1String(kCloseImage));
+  setApproveViewWindow();
   source_ = std::move(source);
   reloadTable();
   logCall(method, QString::number(rows_.size()));
@@ -126,7 +229,8 @@ void ApprovalPanelViewController::close(const char* method) {
   logCall(method);
   source_ = nullptr;
   rows_.clear();
-  // The panel's own window closes (the meeting view makes a new one at the
+  reloadTable();
+  // The panel's own window closes (the meeting window makes a new one at the
   // next showing); a view the panel was put in otherwise stays.
   auto* w = qobject_cast<MeetingExtendWindowController*>(parentWidget());
   removeFromSuperview();
@@ -135,7 +239,8 @@ void ApprovalPanelViewController::close(const char* method) {
 
 // ---- the three kinds
 
-ApproveSpeakerViewController::ApproveSpeakerViewController() : ApprovalPanelViewController(QStringLiteral("发言申请")) {
+ApproveSpeakerViewController::ApproveSpeakerViewController()
+    : ApprovalPanelViewController(QStringLiteral("发言申请"), "applySpeakerTableView") {
   setObjectName(QStringLiteral("ApproveSpeakerViewController"));
 }
 void ApproveSpeakerViewController::initViewWithApplySpeakerArray(RowSource rows) {
@@ -150,7 +255,7 @@ void ApproveSpeakerViewController::rejectAll() {
 }
 
 ApproveManagerViewController::ApproveManagerViewController()
-    : ApprovalPanelViewController(QStringLiteral("管理权申请")) {
+    : ApprovalPanelViewController(QStringLiteral("管理权申请"), "applyManagerTableview") {
   setObjectName(QStringLiteral("ApproveManagerViewController"));
 }
 void ApproveManagerViewController::initViewWithApplyManagerArray(RowSource rows) {
@@ -165,7 +270,7 @@ void ApproveManagerViewController::rejectAll() {
 }
 
 ApproveOperaterViewController::ApproveOperaterViewController()
-    : ApprovalPanelViewController(QStringLiteral("协作申请")) {
+    : ApprovalPanelViewController(QStringLiteral("协作申请"), "applyOperaterTableView") {
   setObjectName(QStringLiteral("ApproveOperaterViewController"));
 }
 void ApproveOperaterViewController::initViewWithApplyOperaterArray(RowSource rows) {

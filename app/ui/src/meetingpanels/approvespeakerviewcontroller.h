@@ -1,33 +1,42 @@
 #pragma once
-// The three request-approval panels: speaking, the chair and collaboration.
+// The three request-approval panels of the chair: requests to speak, for the
+// chair and for the data conference's operating right (cooperation).
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 
+#include "meetingpanels/approvespeakercell.h"
 #include "meetingpanels/meetingpanel.h"
 
+class QEvent;
 class QLabel;
 class QPushButton;
 class QResizeEvent;
+class QScrollArea;
 
 namespace orbui {
 
 class MeetingViewController;
 
 // The three approval panels, one family: each lists the pending requests of
-// its kind (row height 52, the requester's name with an agree and a reject
-// button), with a reject-all and a close button. The rows come from the
-// meeting view (read again at every reload), so a row the view removed is
-// gone at the next reload. A row's button reports to the delegate, then
-// reloads; reject-all reports; close only closes the panel's window.
-class ApprovalPanelViewController : public MeetingPanel {
+// its kind (rows of 52, ApproveSpeakerCell: the requester's name with an
+// agree and a reject button), with a reject-all and a close button. The rows
+// come from the meeting window (read again at every reload: it hands over
+// the model's own list), so a row the window removed is gone at the next
+// reload. A row's button reports the answer and its row to the delegate,
+// then reloads; reject-all reports; the close button closes the panel (the
+// requests stay with the model).
+class ApprovalPanelViewController : public MeetingPanel, public ApproveSpeakerCellDelegate {
   Q_OBJECT
 
  public:
   // The rows' names, read at every reload.
   using RowSource = std::function<QStringList()>;
-  static constexpr int kRowHeight = 52;
+  static constexpr int kRowHeight = ApproveSpeakerCell::kRowHeight;
+  static constexpr const char* kCloseImage = "弹框面板-关闭";
+  static constexpr const char* kCloseHoverImage = "弹框面板-关闭-hover";
 
   void setDelegate(MeetingViewController* delegate);
   MeetingViewController* delegate() const;
@@ -38,36 +47,66 @@ class ApprovalPanelViewController : public MeetingPanel {
   // Reads the rows again and rebuilds the table.
   void reloadTable();
 
-  // The panel's buttons (the user's clicks, or a test's).
+  // ---- the table
+  int numberOfRowsInTableView() const { return rowCount(); }
+  int tableViewHeightOfRow(int row) const;
+  // The cell of a row (none outside the list).
+  ApproveSpeakerCell* cellAtRow(int row) const;
+  // The row of a cell of the table (-1: none).
+  int rowForView(const ApproveSpeakerCell* cell) const;
+
+  // ---- the panel's buttons (the user's clicks, or a test's)
   void agreeButtonClickedAtRow(int row);
   void rejectButtonClickedAtRow(int row);
   void rejectAllButtonClicked();
   void closeButtonClicked();
+  // The pointer at a point of the title bar (its coordinates): the close
+  // button's hover image inside it.
+  void mouseMoved(const QPoint& titleViewPoint);
+  QString closeButtonImageName() const;
+
+  // ---- ApproveSpeakerCellDelegate
+  void approveSpeakerCellAgreeButtonClick(ApproveSpeakerCell* cell) override;
+  void approveSpeakerCellRejectButtonClick(ApproveSpeakerCell* cell) override;
+
+  // ---- outlets
+  QWidget* titleView = nullptr;
+  QLabel* titleLabel = nullptr;
+  QPushButton* closeViewButton = nullptr;
+  QPushButton* rejectAllButton = nullptr;
+  QScrollArea* tableView = nullptr;
 
  protected:
-  explicit ApprovalPanelViewController(const QString& title);
+  ApprovalPanelViewController(const QString& title, const char* tableName);
   void loadView() override;
   void resizeEvent(QResizeEvent* event) override;
-  // Keeps the source, reloads (the fill of each kind).
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Styles the hosting window, keeps the source, reloads (the open or
+  // refresh of each kind).
   void fill(const char* method, RowSource source);
-  // Drops the source and closes the panel's window (the close of each kind).
+  // Drops the source and closes the hosting window (the close of each kind).
   void close(const char* method);
+  // The close operation of the kind (the close button's).
+  virtual void closeKind() = 0;
   // The delegate's answer and reject-all of the kind.
   virtual void answer(int row, bool agree) = 0;
   virtual void rejectAll() = 0;
+  // The hosting window: movable by its background, at the top level, no
+  // frame or title, not resizable.
+  void setApproveViewWindow();
 
  private:
   void layoutRows();
+  void setCloseImage(const QString& name);
+  void answerCell(ApproveSpeakerCell* cell, bool agree);
 
   QPointer<MeetingViewController> delegate_;
   RowSource source_;
   QStringList rows_;
   QString title_;
-  QLabel* titleLabel_ = nullptr;
-  QWidget* titleView_ = nullptr;
-  QWidget* tableView_ = nullptr;
-  QPushButton* closeButton_ = nullptr;
-  QPushButton* rejectAllButton_ = nullptr;
+  const char* tableName_;
+  QWidget* tableContent_ = nullptr;
+  QList<QPointer<ApproveSpeakerCell>> cells_;
 };
 
 class ApproveSpeakerViewController : public ApprovalPanelViewController {
@@ -78,8 +117,11 @@ class ApproveSpeakerViewController : public ApprovalPanelViewController {
   ApproveSpeakerViewController();
   void initViewWithApplySpeakerArray(RowSource rows);
   void closeApproveSpeakerView();
+  void setApproveSpeakerViewWindow() { setApproveViewWindow(); }
+  QScrollArea* applySpeakerTableView() const { return tableView; }
 
  protected:
+  void closeKind() override { closeApproveSpeakerView(); }
   void answer(int row, bool agree) override;
   void rejectAll() override;
 };
@@ -92,8 +134,11 @@ class ApproveManagerViewController : public ApprovalPanelViewController {
   ApproveManagerViewController();
   void initViewWithApplyManagerArray(RowSource rows);
   void closeApproveManagerView();
+  void setApproveManagerViewWindow() { setApproveViewWindow(); }
+  QScrollArea* applyManagerTableview() const { return tableView; }
 
  protected:
+  void closeKind() override { closeApproveManagerView(); }
   void answer(int row, bool agree) override;
   void rejectAll() override;
 };
@@ -106,8 +151,11 @@ class ApproveOperaterViewController : public ApprovalPanelViewController {
   ApproveOperaterViewController();
   void initViewWithApplyOperaterArray(RowSource rows);
   void closeApproveOperaterView();
+  void setApproveOperaterViewWindow() { setApproveViewWindow(); }
+  QScrollArea* applyOperaterTableView() const { return tableView; }
 
  protected:
+  void closeKind() override { closeApproveOperaterView(); }
   void answer(int row, bool agree) override;
   void rejectAll() override;
 };

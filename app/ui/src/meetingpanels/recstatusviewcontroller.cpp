@@ -1,105 +1,252 @@
 #include "meetingpanels/recstatusviewcontroller.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpresenters/recordpresenter.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/orbmodel.h"
+#include "orb/versionutil.h"
 
 namespace orbui {
 
 namespace recstatus_local {
 
 QString recFlag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+QString recText(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// Seconds as "HH:MM:SS".
-QString recTimeText(int64_t seconds) {
-  if (seconds < 0) seconds = 0;
-  return QStringLiteral("%1:%2:%3")
-      .arg(QString::number(seconds / 3600).rightJustified(2, QLatin1Char('0')),
-           QString::number(seconds / 60 % 60).rightJustified(2, QLatin1Char('0')),
-           QString::number(seconds % 60).rightJustified(2, QLatin1Char('0')));
+// The pause button's glyphs by its image's name (the named images are drawn
+// here: pause bars while recording runs, a play mark while paused).
+QString recPauseGlyph(const QString& imageName) {
+  return imageName == QLatin1String(meetingpresenters::kRecordResumeText) ? QStringLiteral("▶") : QStringLiteral("❚❚");
 }
 
 }  // namespace recstatus_local
 
 using recstatus_local::recFlag;
+using recstatus_local::recText;
 
-RecStatusViewController::RecStatusViewController() : MeetingPanel() {
+RecStatusViewController::RecStatusViewController()
+    : MeetingPanel(), strip_(std::make_unique<meetingpresenters::RecordStrip>()) {
   setObjectName(QStringLiteral("RecStatusViewController"));
   resize(155, 24);
-  recStatusLabel = named(new QLabel(recstatus_local::recTimeText(0), this), "recStatusLabel");
-  recStatusLabel->setGeometry(24, 2, 127, 20);
+  loadViewIfNeeded();
 }
 
-QString RecStatusViewController::statusText() const { return recStatusLabel->text(); }
+RecStatusViewController::~RecStatusViewController() = default;
 
-void RecStatusViewController::showStatus(const QString& text) { recStatusLabel->setText(text); }
+void RecStatusViewController::loadView() {
+  // The view itself is clear; the strip's body is grey 28.
+  setAttribute(Qt::WA_TranslucentBackground, true);
+  recStatusView = named(new QWidget(this), "recStatusView");
+  recStatusView->setAttribute(Qt::WA_StyledBackground, true);
+  recStatusView->setStyleSheet(QStringLiteral("#recStatusView { background-color: rgb(28, 28, 28); }"));
+  recTimeLabel = named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recTimeLabel");
+  recTimeLabel->setTextFormat(Qt::PlainText);
+  recTimeLabel->setStyleSheet(QStringLiteral("color: white;"));
+  recStatusLabel = named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recStatusLabel");
+  recStatusLabel->setTextFormat(Qt::PlainText);
+  recStatusLabel->setStyleSheet(QStringLiteral("color: white;"));
+  recStatusLabel->hide();
+  recPauseButton = named(new QPushButton(recStatusView), "recPauseButton");
+  recPauseButton->setFlat(true);
+  recPauseButton->setFocusPolicy(Qt::NoFocus);
+  recPauseButton->setStyleSheet(QStringLiteral("color: white; border: none;"));
+  connect(recPauseButton, &QPushButton::clicked, this, [this] { recPauseButtonClicked(); });
+  recStopButton = named(new QPushButton(QStringLiteral("■"), recStatusView), "recStopButton");
+  recStopButton->setFlat(true);
+  recStopButton->setFocusPolicy(Qt::NoFocus);
+  recStopButton->setStyleSheet(QStringLiteral("color: rgb(207, 10, 10); border: none;"));
+  recStopButton->setAccessibleName(QStringLiteral("停止录像"));
+  recStopButton->setProperty("imageName", QStringLiteral("录像停止"));
+  connect(recStopButton, &QPushButton::clicked, this, [this] { recStopButtonClicked(); });
+  recStatusView->hide();
+  apply({});
+}
+
+void RecStatusViewController::resizeEvent(QResizeEvent* event) {
+  MeetingPanel::resizeEvent(event);
+  if (recStatusView == nullptr) return;
+  const int w = width();
+  const int h = height();
+  recStatusView->setGeometry(0, 0, w, h);
+  recTimeLabel->setGeometry(8, 2, qMax(0, w - 60), qMax(0, h - 4));
+  recStatusLabel->setGeometry(8, 2, qMax(0, w - 60), qMax(0, h - 4));
+  recPauseButton->setGeometry(qMax(0, w - 50), 2, 22, qMax(0, h - 4));
+  recStopButton->setGeometry(qMax(0, w - 26), 2, 22, qMax(0, h - 4));
+}
+
+// ---- the meeting around the strip
+
+MeetingViewController* RecStatusViewController::meetingView() const {
+  return OrbViewController::registeredInstance<MeetingViewController>();
+}
+
+int32_t RecStatusViewController::meetingRecordType() const {
+  MeetingViewController* view = meetingView();
+  if (view == nullptr || !view->meetingModel()) return meetingpresenters::kRecordTypeNone;
+  return view->meetingModel()->meetingDetailData()->recordType();
+}
+
+void RecStatusViewController::refreshRecordButton(bool recording) {
+  MeetingViewController* view = meetingView();
+  if (view == nullptr || !view->meetingModel()) return;
+  if (view->meetingModel()->meetingDetailData()->isSharing()) {
+    if (view->meetingSharingViewController != nullptr)
+      view->meetingSharingViewController->refreshRecordButtonStateWithIsRecording(recording);
+  } else if (view->meetingTabbarViewController != nullptr) {
+    view->meetingTabbarViewController->refreshRecordButtonStateWithIsRecording(recording);
+  }
+}
+
+void RecStatusViewController::apply(const meetingpresenters::RecordStripSteps& steps) {
+  const meetingpresenters::RecordStripView& shown = strip_->view();
+  recTimeLabel->setText(recText(shown.timeText));
+  recTimeLabel->setVisible(shown.timeShown);
+  recStatusLabel->setText(recText(shown.statusText));
+  recStatusLabel->setVisible(shown.statusShown);
+  const QString image = recText(shown.pauseImage);
+  recPauseButton->setProperty("imageName", image);
+  recPauseButton->setText(recstatus_local::recPauseGlyph(image));
+  recPauseButton->setAccessibleName(image);
+  recStatusView->setVisible(shown.stripShown);
+  // A hidden strip leaves the view it lay in; the meeting window puts it
+  // back where it belongs when a recording shows again.
+  if (!shown.stripShown) removeFromSuperview();
+
+  if (strip_->ticking()) {
+    startRecTimer();
+  } else {
+    recTimer_.stop();
+  }
+
+  MeetingViewController* view = meetingView();
+  const std::shared_ptr<orb::MeetingModel> model = view != nullptr ? view->meetingModel() : nullptr;
+  if (steps.progress.has_value() && model) model->meetingDetailData()->setRecordCurrentProgress(*steps.progress);
+  if (steps.recordButton.has_value()) refreshRecordButton(*steps.recordButton);
+  if (steps.pauseRequest.has_value() && model) model->modifyRecordState(*steps.pauseRequest);
+  if (steps.stopRequest && model) model->stopRecord();
+  if (steps.startCheck) {
+    // The check belongs to this meeting: a window gone by then (the meeting
+    // over) leaves it undone.
+    QPointer<MeetingViewController> checked(view);
+    uitimer::after(meetingpresenters::kRecordStartCheckMs, this, [this, checked] {
+      if (checked != nullptr && checked.data() == meetingView()) startCheck();
+    });
+  }
+  if (!steps.alert.empty()) {
+    lastNotice_ = recText(steps.alert);
+    if (view != nullptr) view->showAlertView(lastNotice_);
+  }
+  if (steps.askRecordList && model) model->getRecordList();
+}
+
+// ---- the tick
+
+void RecStatusViewController::startRecTimer() {
+  if (recTimer_.isActive()) return;
+  tickView_ = meetingView();
+  recTimeLabel->show();
+  recTimer_.startRepeating(meetingpresenters::kRecordTickMs, this, [this] { recTimeUpdate(); });
+}
+
+void RecStatusViewController::recTimeUpdate() {
+  // The meeting the tick counted for is over: no more counting.
+  if (tickView_ == nullptr || tickView_.data() != meetingView()) {
+    recTimer_.stop();
+    return;
+  }
+  apply(strip_->tick());
+}
+
+void RecStatusViewController::startCheck() {
+  const int32_t type = meetingRecordType();
+  if (type != meetingpresenters::kRecordTypeNone) return;
+  orb::OrbModel::saveLog("RecStatusViewController the platform has not taken up the recording");
+  apply(strip_->startCheck(type));
+}
+
+// ---- the meeting window's calls
 
 void RecStatusViewController::prepareToRec() {
   logCall("prepareToRec");
-  isPaused_ = false;
-  showStatus(QStringLiteral("录像开启中..."));
-  show();
+  apply(strip_->prepareToRec());
 }
 
 void RecStatusViewController::startRecordWithResult(bool success) {
   logCall("startRecordWithResult", recFlag(success));
-  isPaused_ = false;
-  if (success) {
-    recordIsWorking_ = true;
-    showStatus(recstatus_local::recTimeText(recTimeCount_));
-  } else {
-    hideBadge();
-  }
+  apply(strip_->startResult(success));
 }
 
 void RecStatusViewController::stopRecordWithResult(bool success) {
   logCall("stopRecordWithResult", recFlag(success));
-  if (!success) return;
-  hideBadge();
-  recTimeCount_ = 0;
-  showStatus(recstatus_local::recTimeText(0));
-  lastNotice_ = QStringLiteral("录像文件已生成，请联系企业管理员获取");
+  apply(strip_->stopResult(success));
 }
 
 void RecStatusViewController::pauseRecordWithResult(bool success) {
   logCall("pauseRecordWithResult", recFlag(success));
-  if (!success) return;
-  isPaused_ = true;
-  showStatus(QStringLiteral("录像暂停"));
+  apply(strip_->pauseResult(success, meetingRecordType()));
 }
 
 void RecStatusViewController::continueRecordWithResult(bool success) {
   logCall("continueRecordWithResult", recFlag(success));
-  if (!success) return;
-  isPaused_ = false;
-  showStatus(recstatus_local::recTimeText(recTimeCount_));
+  apply(strip_->continueResult(success, meetingRecordType()));
 }
 
 void RecStatusViewController::startRecordFailedWithErrorId(int64_t errorId) {
   logCall("startRecordFailedWithErrorId", QString::number(errorId));
-  hideBadge();
+  apply(strip_->startFailed(errorId));
 }
 
 void RecStatusViewController::hideRecStatusView() {
   logCall("hideRecStatusView");
-  hideBadge();
+  apply(strip_->hide());
 }
 
-void RecStatusViewController::hideBadge() {
-  recordIsWorking_ = false;
-  isPaused_ = false;
-  removeFromSuperview();
+void RecStatusViewController::recordInfomationChange() {
+  logCall("recordInfomationChange");
+  apply(strip_->recordInformation(meetingRecordType(), orb::NDVersionUtil::versionIsOrb(),
+                                  orb::OrbModel::getisEnableVideo()));
 }
 
 void RecStatusViewController::setRecordIsWorking(bool working) {
-  recordIsWorking_ = working;
+  strip_->setRecordIsWorking(working);
   logCall("setRecordIsWorking", recFlag(working));
 }
 
+bool RecStatusViewController::recordIsWorking() const { return strip_->recordIsWorking(); }
+
 void RecStatusViewController::setRecTimeCount(int64_t count) {
-  recTimeCount_ = count;
-  if (recordIsWorking_ && !isPaused_) showStatus(recstatus_local::recTimeText(count));
+  strip_->setRecTimeCount(count);
+  recTimeLabel->setText(recText(strip_->view().timeText));
   logCall("setRecTimeCount", QString::number(count));
 }
 
-void RecStatusViewController::recordInfomationChange() { logCall("recordInfomationChange"); }
+int64_t RecStatusViewController::recTimeCount() const { return strip_->recTimeCount(); }
+
+bool RecStatusViewController::isPaused() const { return strip_->recordIsPause(); }
+
+QString RecStatusViewController::pauseButtonImageName() const { return recPauseButton->property("imageName").toString(); }
+
+// ---- the buttons
+
+void RecStatusViewController::recPauseButtonClicked() {
+  orb::OrbModel::saveLog("RecStatusViewController recPauseButtonClicked");
+  apply(strip_->pauseClicked());
+}
+
+void RecStatusViewController::recStopButtonClicked() {
+  orb::OrbModel::saveLog("RecStatusViewController recStopButtonClicked");
+  apply(strip_->stopClicked());
+}
+
+QString RecStatusViewController::statusText() const {
+  return strip_->view().statusShown ? recStatusLabel->text() : recTimeLabel->text();
+}
 
 }  // namespace orbui
