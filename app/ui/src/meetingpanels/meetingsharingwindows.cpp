@@ -1,13 +1,62 @@
 #include "meetingpanels/meetingsharingwindows.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QResizeEvent>
+#include <QVariant>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+#include "master/masterstandins.h"
+#include "meeting/meetinglog.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/orbmodel.h"
 
 namespace orbui {
 
+// ---- window levels
+
+namespace windowlevels {
+
+namespace windowlevels_local {
+constexpr const char* kLevelProperty = "orbWindowLevel";
+}  // namespace windowlevels_local
+
+void setWindowLevel(QWidget* window, int level) {
+  if (window != nullptr) window->setProperty(windowlevels_local::kLevelProperty, level);
+}
+
+int windowLevel(const QWidget* window) {
+  if (window == nullptr) return kNormalWindowLevel;
+  const QVariant level = window->property(windowlevels_local::kLevelProperty);
+  return level.isValid() ? level.toInt() : kNormalWindowLevel;
+}
+
+void raiseAtLevel(QWidget* window) {
+  if (window == nullptr) return;
+  window->raise();
+  const int level = windowLevel(window);
+  std::vector<QWidget*> above;
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == window || !other->isVisible() || windowLevel(other) <= level) continue;
+    above.push_back(other);
+  }
+  std::stable_sort(above.begin(), above.end(),
+                   [](const QWidget* a, const QWidget* b) { return windowLevel(a) < windowLevel(b); });
+  for (QWidget* other : above) other->raise();
+}
+
+}  // namespace windowlevels
+
 namespace meetingsharingwindows_local {
 
-// A floating window of the share: on top of everything, never focused, no
-// frame, a clear background.
+// A floating window of the share: no frame, a clear background, never the
+// focus; above the desktop's own windows (without a window manager it
+// stands where it is put).
 void makeSharingWindow(QWidget* window, bool transparentForInput) {
   Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::X11BypassWindowManagerHint;
@@ -15,14 +64,33 @@ void makeSharingWindow(QWidget* window, bool transparentForInput) {
   window->setWindowFlags(flags);
   window->setAttribute(Qt::WA_TranslucentBackground, true);
   window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  window->setAttribute(Qt::WA_NoSystemBackground, true);
+}
+
+// The meeting shares now (the meeting view's record; no view, no share).
+bool meetingIsSharing() {
+  auto* view = OrbViewController::registeredInstance<MeetingViewController>();
+  if (view == nullptr || view->meetingModel() == nullptr) return false;
+  const std::shared_ptr<orb::MeetingDetailData> detail = view->meetingModel()->meetingDetailData();
+  return detail != nullptr && detail->isSharing();
 }
 
 }  // namespace meetingsharingwindows_local
+
+// ---- the toolbar's panel
 
 MeetingSharingNSPanel::MeetingSharingNSPanel() : MeetingPanelWindow() {
   setObjectName(QStringLiteral("MeetingSharingNSPanel"));
   meetingsharingwindows_local::makeSharingWindow(this, false);
   setMovableByWindowBackground(false);
+  windowlevels::setWindowLevel(this, windowlevels::kSharingPanelWindowLevel);
+}
+
+int MeetingSharingNSPanel::windowLevel() const { return windowlevels::windowLevel(this); }
+
+void MeetingSharingNSPanel::orderFront() {
+  MeetingPanelWindow::orderFront();
+  windowlevels::raiseAtLevel(this);
 }
 
 void MeetingSharingNSPanel::takePointerOnlyOverContent(QWidget* content) {
@@ -50,14 +118,154 @@ bool MeetingSharingNSPanel::eventFilter(QObject* watched, QEvent* event) {
   return MeetingPanelWindow::eventFilter(watched, event);
 }
 
+// ---- the border
+
 MeetingSharingWindowController::MeetingSharingWindowController() : MeetingPanelWindow() {
   setObjectName(QStringLiteral("MeetingSharingWindowController"));
   meetingsharingwindows_local::makeSharingWindow(this, true);
   setMovableByWindowBackground(false);
+  windowlevels::setWindowLevel(this, windowlevels::kMaximumWindowLevel);
+  applyBorderMask();
 }
+
+void MeetingSharingWindowController::windowDidLoad() {
+  MeetingPanelWindow::windowDidLoad();
+  setAttribute(Qt::WA_TranslucentBackground, true);
+  meetingSharingViewController = MeetingSharingViewController::shareInstance();
+  windowlevels::setWindowLevel(this, windowlevels::kMaximumWindowLevel);
+  setMovableByWindowBackground(false);
+}
+
+int MeetingSharingWindowController::windowLevel() const { return windowlevels::windowLevel(this); }
+
+QRegion MeetingSharingWindowController::borderRegion(const QSize& size) {
+  const QRect all(QPoint(0, 0), size);
+  if (size.width() <= 2 * kBorderWidth || size.height() <= 2 * kBorderWidth) return QRegion(all);
+  return QRegion(all).subtracted(QRegion(all.adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth)));
+}
+
+void MeetingSharingWindowController::applyBorderMask() {
+  const QSize s = size().isEmpty() ? QSize(2 * kBorderWidth + 1, 2 * kBorderWidth + 1) : size();
+  setMask(borderRegion(s));
+}
+
+void MeetingSharingWindowController::resizeEvent(QResizeEvent* event) {
+  MeetingPanelWindow::resizeEvent(event);
+  applyBorderMask();
+}
+
+void MeetingSharingWindowController::orderFront() {
+  meetingSharingViewController = MeetingSharingViewController::shareInstance();
+  applyBorderMask();
+  MeetingPanelWindow::orderFront();
+  windowlevels::raiseAtLevel(this);
+  watchExposure();
+}
+
+void MeetingSharingWindowController::orderOut() {
+  MeetingPanelWindow::orderOut();
+  // A border taken away is not a covered one: focus mode ends with it.
+  exposed_ = false;
+  orb::OrbModel::setIsInFocusMode(false);
+}
+
+void MeetingSharingWindowController::closeWindow() {
+  MeetingPanelWindow::closeWindow();
+  exposed_ = false;
+  orb::OrbModel::setIsInFocusMode(false);
+}
+
+void MeetingSharingWindowController::watchExposure() {
+  if (QWindow* handle = windowHandle()) {
+    handle->removeEventFilter(this);
+    handle->installEventFilter(this);
+  }
+}
+
+bool MeetingSharingWindowController::event(QEvent* event) {
+  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) watchExposure();
+  return MeetingPanelWindow::event(event);
+}
+
+bool MeetingSharingWindowController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    const bool exposed = windowHandle()->isExposed();
+    // Only a border that is meant to show can be covered (a hidden one
+    // reports no exposure of its own making).
+    if (exposed != exposed_ && isVisible()) {
+      exposed_ = exposed;
+      windowDidChangeOcclusionState(exposed);
+    }
+  }
+  return MeetingPanelWindow::eventFilter(watched, event);
+}
+
+void MeetingSharingWindowController::windowDidChangeOcclusionState(bool visible) {
+  meetingLog(QStringLiteral("MeetingSharingWindowController windowDidChangeOcclusionState visible = %1")
+                 .arg(visible ? QStringLiteral("YES") : QStringLiteral("NO")));
+  // The toolbar's visibility: seen, no focus mode; unseen, focus mode while
+  // the meeting shares.
+  orb::OrbModel::setIsInFocusMode(visible ? false : meetingsharingwindows_local::meetingIsSharing());
+}
+
+// ---- the settings panel
 
 MeetingSharingExtendNsPanel::MeetingSharingExtendNsPanel() : MeetingPanelWindow() {
   setObjectName(QStringLiteral("MeetingSharingExtendNsPanel"));
+  // Titled and closable, above the normal windows; no zoom, no minimise.
+  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
+                 Qt::WindowStaysOnTopHint);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setMovableByWindowBackground(true);
+  windowlevels::setWindowLevel(this, windowlevels::kModalPanelWindowLevel);
+  resize(kPanelWidth, kPanelHeight);
+  // Every window's close of the application passes the filter.
+  qApp->installEventFilter(this);
+}
+
+MeetingSharingExtendNsPanel::~MeetingSharingExtendNsPanel() {
+  if (qApp != nullptr) qApp->removeEventFilter(this);
+}
+
+int MeetingSharingExtendNsPanel::windowLevel() const { return windowlevels::windowLevel(this); }
+
+void MeetingSharingExtendNsPanel::orderFront() {
+  MeetingPanelWindow::orderFront();
+  windowlevels::raiseAtLevel(this);
+  activateWindow();
+}
+
+void MeetingSharingExtendNsPanel::closeWindow() {
+  const bool wasShown = isVisible();
+  MeetingPanelWindow::closeWindow();
+  if (wasShown) windowWillClose(this);
+}
+
+void MeetingSharingExtendNsPanel::windowWillClose(QWidget* closing) {
+  if (qobject_cast<MeetingSharingExtendNsPanel*>(closing) == nullptr) return;
+  logCall("windowWillClose");
+  if (auto* settings = OrbViewController::registeredInstance<LoginSettingViewController>()) {
+    settings->clearViewController();
+  }
+}
+
+bool MeetingSharingExtendNsPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    // The close of a window, once it goes through (a refused close keeps
+    // the window and its page).
+    if (widget->isWindow()) {
+      QPointer<QWidget> guard(widget);
+      QPointer<MeetingSharingExtendNsPanel> self(this);
+      QMetaObject::invokeMethod(
+          this,
+          [guard, self] {
+            if (guard != nullptr && self != nullptr && !guard->isVisible()) self->windowWillClose(guard);
+          },
+          Qt::QueuedConnection);
+    }
+  }
+  return MeetingPanelWindow::eventFilter(watched, event);
 }
 
 }  // namespace orbui

@@ -1,13 +1,21 @@
 #pragma once
-// Stand-in of the small floating speaker window (248 x 36) and its view,
-// shown while the meeting window is minimised or covered: the current
-// speaker's name on the dark title-bar grey, the microphone's state, the
-// speaking microphone and the button that brings the meeting window back.
-// Each operation logs its call and keeps what the window reads back.
+// The current-speaker window: a small floating window (248 x 36) above all
+// others, dragged by its background, shown while the meeting window is
+// minimised or covered. Its view shows "当前发言: <name>" (plain text), the
+// local microphone's state as a button that mutes and unmutes, an animated
+// microphone while the local voice is heard, and, while the meeting window
+// is minimised, the button that brings it back. The view also keeps the
+// camera's preview tile (hidden) so the capture stays alive while the
+// meeting window cannot show it.
 
+#include <QPointer>
+#include <QString>
+
+#include "base/uitimer.h"
 #include "meetingpanels/meetingpanel.h"
 
 class QLabel;
+class QMouseEvent;
 class QPushButton;
 
 namespace orbui {
@@ -17,30 +25,82 @@ class MeetingSpeakerViewController : public MeetingPanel {
   ORBUI_MEETING_PANEL_SHARED(MeetingSpeakerViewController)
 
  public:
+  static constexpr int kWindowWidth = 248;
+  static constexpr int kWindowHeight = 36;
+
   MeetingSpeakerViewController();
-  // "当前发言: <name>" in the speaker label.
+  ~MeetingSpeakerViewController() override;
+
+  // "当前发言: <name>" in the speaker line (the prefix alone for "").
   void setMeetingSpeakerName(const QString& name);
-  // Muted: the animated microphone hidden, the button's image
-  // "静音-开启-normal"; else shown, "静音-关闭-normal".
+  // Muted: the animated microphone hidden and still, the button's image
+  // "静音-开启-normal"; else shown and animated, "静音-关闭-normal".
   void setSpeakerMicrophoneStateWithIsMute(bool mute);
-  // The speaking microphone shown (animated) or hidden.
+  // NO hides and stops the animated microphone at once; YES shows and
+  // animates it at the main queue's next turn (its frames loaded once).
   void setSpeakerMicrophoneCanBeHeard(bool heard);
-  // Shows or hides the restore button, at the main queue's next turn.
+  // At the main queue's next turn: the window keeps its origin at 248 x 36;
+  // YES shows the restore button (20 wide, the line 180), NO hides it (1,
+  // the line 200).
   void setMaxButtonisDisplay(bool display);
+  // Takes the camera's preview tile into this view, hidden (only with the
+  // keep-camera-capture flag on and no static picture sent instead).
   void disPlayLocalPreview();
 
+  // ---- actions of the controls
+  // Brings the meeting window to the front without giving it the focus.
+  void maxButtonClicked();
+  // The meeting view's microphone button (it toggles the local mute).
+  void microphoneButtonClicked();
+
+  // ---- what the view shows (read back)
   QString speakerName() const { return speakerName_; }
   bool isMicrophoneMuted() const { return muted_; }
+  bool isMicrophoneAnimating() const;
+  // How often the animated microphone's frames were loaded.
+  int microphoneGifLoadCount() const { return gifLoadCount_; }
+  // The preview tile taken in (null when none).
+  QWidget* localPreview() const { return localPreview_; }
 
-  QLabel* speakerNameLabel = nullptr;
-  QPushButton* speakerMicrophoneButton = nullptr;
-  QLabel* speakerMicrophoneImageView = nullptr;
-  QLabel* speakingMicrophoneImageView = nullptr;
-  QPushButton* maxButton = nullptr;
+  // ---- outlets
+  QLabel* speakerLabel = nullptr;
+  QPushButton* speakerMaxButton = nullptr;
+  QLabel* microphoneGifImageView = nullptr;
+  QPushButton* microphoneButton = nullptr;
+  QWidget* separatorView = nullptr;
+  // The widths of the restore button and of the speaker line.
+  int maxButtonWidthConstraint = 1;
+  int speakerLabelWidthConstraint = 200;
+  // The same widgets under the names the meeting window's code uses.
+  QLabel*& speakerNameLabel = speakerLabel;
+  QPushButton*& maxButton = speakerMaxButton;
+  QPushButton*& speakerMicrophoneButton = microphoneButton;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  void buildSpeakerView();
+  void layoutSpeakerViews();
+  void setMicrophoneAnimating(bool animating);
+  void showMicrophoneGifFrame();
+
+ public:
+  // A press on the view's background with its click count and pressure: a
+  // double click at full pressure brings the meeting window back while the
+  // restore button shows.
+  void speakerViewPressed(int clickCount, double pressure);
+
+ private:
+
   QString speakerName_;
   bool muted_ = false;
+  bool gifLoaded_ = false;
+  int gifLoadCount_ = 0;
+  int gifFrame_ = 0;
+  UiTimer gifTimer_;
+  QPointer<QWidget> localPreview_;
 };
 
 class MeetingSpeakerWindowController : public MeetingPanelWindow {
@@ -49,6 +109,13 @@ class MeetingSpeakerWindowController : public MeetingPanelWindow {
 
  public:
   MeetingSpeakerWindowController();
+
+  // Shown above every other window.
+  void orderFront();
+  // The system's maximum window level.
+  int windowLevel() const;
+
+  QPointer<MeetingSpeakerViewController> meetingSpeakerViewController;
 
  protected:
   void windowDidLoad() override;

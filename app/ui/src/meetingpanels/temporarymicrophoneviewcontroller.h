@@ -1,7 +1,11 @@
 #pragma once
-// The talk-while-held indicator: its view (a microphone and the text field
-// that takes the held key's characters while it shows) and its window, a
-// small floating window above every other one that never takes the focus.
+// The hold-to-talk indicator: while a muted participant holds the space bar
+// a small window (100 x 100) floats over everything, over the meeting window
+// or over the shared screen. Its view is a microphone on black at half
+// opacity and the text field that takes the held key's characters (the
+// meeting window empties it at the release). The window never takes the
+// keyboard focus from the window the key went to: the key's release must
+// reach the same window as its press.
 
 #include "meetingpanels/meetingpanel.h"
 
@@ -15,11 +19,18 @@ class TemporaryMicrophoneViewController : public MeetingPanel {
   ORBUI_MEETING_PANEL_SHARED(TemporaryMicrophoneViewController)
 
  public:
+  static constexpr int kIndicatorSide = 100;
+
   TemporaryMicrophoneViewController();
 
-  // Made the focus while the indicator shows, emptied on release.
+  // The indicator's window's focus widget while it shows, emptied on
+  // release.
   QLineEdit* temporaryTextField = nullptr;
   QLabel* temporaryMicrophoneImageView = nullptr;
+  QLabel* temporaryMicrophoneLabel = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 class TemporaryMicrophoneWindow : public MeetingPanelWindow {
@@ -29,6 +40,14 @@ class TemporaryMicrophoneWindow : public MeetingPanelWindow {
   TemporaryMicrophoneWindow();
   // The window's content (the indicator's view).
   void setContentView(OrbViewController* content);
+  // Above every window (the maximum level), the text field its focus
+  // widget; the size stays 100 x 100.
+  void orderFront();
+  int windowLevel() const;
+  // The desktop's answers: the indicator may be the key and main window
+  // (on X11 it still leaves the keyboard focus where it is).
+  bool canBecomeKeyWindow() const { return true; }
+  bool canBecomeMainWindow() const { return true; }
 };
 
 }  // namespace orbui
