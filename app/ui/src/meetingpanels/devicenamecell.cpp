@@ -2,8 +2,21 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 namespace orbui {
+
+namespace devicenamecell_local {
+
+// The background of every row.
+const QColor kCellGrey(46, 46, 46);
+
+QString nameStyle(const QColor& color) {
+  return QStringLiteral("color: rgb(%1,%2,%3);")
+      .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()));
+}
+
+}  // namespace devicenamecell_local
 
 DeviceNameCell::DeviceNameCell(QWidget* parent) : QWidget(parent) {
   setObjectName(QString::fromLatin1(kIdentifier));
@@ -12,11 +25,12 @@ DeviceNameCell::DeviceNameCell(QWidget* parent) : QWidget(parent) {
   deviceNameLabel = new QLabel(this);
   deviceNameLabel->setObjectName(QStringLiteral("deviceNameLabel"));
   deviceNameLabel->setTextFormat(Qt::PlainText);
-  deviceNameLabel->setStyleSheet(QStringLiteral("color: white;"));
+  deviceNameLabel->setStyleSheet(devicenamecell_local::nameStyle(nameColor_));
   selectedImageView = new QLabel(this);
   selectedImageView->setObjectName(QStringLiteral("selectedImageView"));
   selectedImageView->setFixedSize(12, 12);
   selectedImageView->setProperty("imageName", QStringLiteral("选中"));
+  selectedImageView->setAccessibleName(QStringLiteral("选中"));
   selectedImageView->setStyleSheet(
       QStringLiteral("#selectedImageView { background-color: rgb(30,148,218); border-radius: 6px; }"));
   layout->addWidget(deviceNameLabel, 1);
@@ -28,6 +42,17 @@ DeviceNameCell::~DeviceNameCell() = default;
 void DeviceNameCell::setDevice(const QString& name, bool selected) {
   deviceNameLabel->setText(name);
   selectedImageView->setVisible(selected);
+}
+
+void DeviceNameCell::setNameColor(const QColor& color) {
+  if (color == nameColor_) return;
+  nameColor_ = color;
+  deviceNameLabel->setStyleSheet(devicenamecell_local::nameStyle(color));
+}
+
+void DeviceNameCell::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.fillRect(rect(), devicenamecell_local::kCellGrey);
 }
 
 }  // namespace orbui

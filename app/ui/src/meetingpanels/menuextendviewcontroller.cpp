@@ -1,9 +1,22 @@
 #include "meetingpanels/menuextendviewcontroller.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
 #include <algorithm>
 
+#include "base/ndcontrols.h"
 #include "meeting/meetingtabbarviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
 #include "meeting/rtcdevices.h"
+#include "meetingpanels/devicenamecell.h"
+#include "meetingpresenters/menupresenter.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 
@@ -19,49 +32,184 @@ void menuLog(const std::string& text) {
 
 std::string str(int64_t value) { return std::to_string(value); }
 
-// The slider's range.
-constexpr int64_t kSliderMax = 255;
+// The sliders' range.
+constexpr int kSliderMax = 255;
 
-int64_t toSlider(int64_t value) { return std::clamp<int64_t>(value, 0, kSliderMax); }
+int toSlider(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, kSliderMax)); }
 
 MeetingTabbarViewController* toolbar() { return OrbViewController::registeredInstance<MeetingTabbarViewController>(); }
 
+const QColor kMenuGrey(46, 46, 46);
+const QColor kSeparatorGrey(61, 61, 61);
+const QColor kNameWhite(255, 255, 255);
+const QColor kNameHover(28, 128, 209);
+
+QRect rectOf(const meetingpresenters::MenuRect& r) { return QRect(r.x, r.y, r.width, r.height); }
+
+QLabel* whiteLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* label = OrbViewController::named(new QLabel(text, parent), name);
+  label->setTextFormat(Qt::PlainText);
+  label->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
+  return label;
+}
+
+QListWidget* deviceTable(QWidget* parent, const char* name) {
+  auto* table = OrbViewController::named(new QListWidget(parent), name);
+  table->setFrameShape(QFrame::NoFrame);
+  table->setSelectionMode(QAbstractItemView::NoSelection);
+  table->setFocusPolicy(Qt::NoFocus);
+  table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setUniformItemSizes(true);
+  table->setMouseTracking(true);
+  table->viewport()->setMouseTracking(true);
+  table->setStyleSheet(QStringLiteral("QListWidget { background-color: rgb(46,46,46); border: none; }"));
+  return table;
+}
+
+MySliderCell* volumeSlider(QWidget* parent, const char* name) {
+  auto* slider = OrbViewController::named(new MySliderCell(parent), name);
+  slider->setOrientation(Qt::Horizontal);
+  slider->setRange(0, kSliderMax);
+  slider->setFocusPolicy(Qt::NoFocus);
+  return slider;
+}
+
 }  // namespace menuextend_local
+
+// ---- set-up
 
 MenuExtendViewController::MenuExtendViewController() : MeetingPanel() {
   setObjectName(QStringLiteral("MenuExtendViewController"));
   resize(kMenuWidth, kEmptyMenuHeight);
 }
 
-void MenuExtendViewController::setDelegate(MeetingViewController*) { logCall("setDelegate"); }
+MenuExtendViewController::~MenuExtendViewController() = default;
 
-void MenuExtendViewController::sizeMenu(int rows, int extra) {
-  resize(width(), rows > 0 ? rows * kRowHeight + extra : kEmptyMenuHeight);
+void MenuExtendViewController::loadView() {
+  using namespace menuextend_local;
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("#MenuExtendViewController { background-color: rgb(46,46,46); border-radius: 5px; }"));
+  setMouseTracking(true);
+
+  microphoneExtendView = named(new QWidget(this), "microphoneExtendView");
+  selectMicrophoneTextField = whiteLabel(microphoneExtendView, "selectMicrophoneTextField", QStringLiteral("选择麦克风"));
+  microphoneDeviceTableView = deviceTable(microphoneExtendView, "microphoneDeviceTableView");
+  microphoneVoiceTextField = whiteLabel(microphoneExtendView, "microphoneVoiceTextField", QStringLiteral("麦克风音量"));
+  microphoneSlider = volumeSlider(microphoneExtendView, "microphoneSlider");
+  microphoneSliderCell = microphoneSlider;
+
+  speakerExtendView = named(new QWidget(this), "speakerExtendView");
+  selectSpeakerTextField = whiteLabel(speakerExtendView, "selectSpeakerTextField", QStringLiteral("选择扬声器"));
+  speakerDeviceTableView = deviceTable(speakerExtendView, "speakerDeviceTableView");
+  speakerVoiceTextField = whiteLabel(speakerExtendView, "speakerVoiceTextField", QStringLiteral("扬声器音量"));
+  speakerSlider = volumeSlider(speakerExtendView, "speakerSlider");
+  speakerSliderCell = speakerSlider;
+
+  cameraExtendView = named(new QWidget(this), "cameraExtendView");
+  selectCameraTextField = whiteLabel(cameraExtendView, "selectCameraTextField", QStringLiteral("选择摄像头"));
+  cameraDeviceTableView = deviceTable(cameraExtendView, "cameraDeviceTableView");
+
+  sepatateTextFieldView = named(new QWidget(this), "sepatateTextFieldView");
+  sepatateTextFieldView->setAttribute(Qt::WA_StyledBackground, true);
+  sepatateTextFieldView->setStyleSheet(QStringLiteral("background-color: rgb(61,61,61);"));
+
+  audioAndVideoSettingButton = named(new QPushButton(QStringLiteral("音视频设置"), this), "audioAndVideoSettingButton");
+  audioAndVideoSettingButton->setFlat(true);
+  audioAndVideoSettingButton->setCursor(Qt::PointingHandCursor);
+  audioAndVideoSettingButton->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; font-size: 13px; border: none; background: transparent; }"));
+
+  for (QListWidget* table : {microphoneDeviceTableView, speakerDeviceTableView, cameraDeviceTableView}) {
+    table->viewport()->installEventFilter(this);
+    connect(table, &QListWidget::clicked, this,
+            [this, table](const QModelIndex& index) { tableViewShouldSelectRow(table, index.row()); });
+  }
+  connect(microphoneSlider, &QSlider::valueChanged, this, [this] { microphoneSliderAction(); });
+  connect(speakerSlider, &QSlider::valueChanged, this, [this] { speakerSliderAction(); });
+  connect(audioAndVideoSettingButton, &QPushButton::clicked, this, [this] { videoSettingButtonClicked(); });
+
+  microphoneSlider->sliderCellIsInMeeting(true);
+  speakerSlider->sliderCellIsInMeeting(true);
+  microphoneExtendView->hide();
+  speakerExtendView->hide();
+  cameraExtendView->hide();
+  layoutMenu(0);
 }
 
+void MenuExtendViewController::setDelegate(MeetingViewController* delegate) {
+  logCall("setDelegate");
+  delegate_ = delegate;
+}
+
+// ---- opening
+
 void MenuExtendViewController::initMenuExtendViewWithMenuExtendType(int32_t type) {
-  menuType_ = type;
   logCall("initMenuExtendViewWithMenuExtendType", QString::number(type));
+  loadViewIfNeeded();
+  mouseSelectRow_ = kNoRow;
+  menuType_ = type;
+  int64_t rows = 0;
   if (type == 2) {
-    cameraDevicesArray_.clear();
-    for (const mtrtcmphost::RtcCameraDevice& camera : rtcDevices().cameraCapturerDevices()) {
-      if (!camera.localizedName.empty()) cameraDevicesArray_.push_back(camera.localizedName);
-    }
+    getCameraDevicesNameArray();
     cameraDeviceSelectedItemIndex_ = -1;
     if (MeetingTabbarViewController* bar = menuextend_local::toolbar()) {
-      const std::string kept = bar->getCurrentSelectedCameraName();
-      const auto it = std::find(cameraDevicesArray_.begin(), cameraDevicesArray_.end(), kept);
-      if (it != cameraDevicesArray_.end()) cameraDeviceSelectedItemIndex_ = it - cameraDevicesArray_.begin();
+      cameraDeviceSelectedItemIndex_ = getCameraIndexByCameraName(bar->getCurrentSelectedCameraName());
     }
-    sizeMenu(static_cast<int>(cameraDevicesArray_.size()), kCameraMenuExtraHeight);
+    microphoneExtendView->hide();
+    speakerExtendView->hide();
+    rows = static_cast<int64_t>(cameraDevicesArray_.size());
+    cameraExtendView->setVisible(rows > 0);
+    if (rows > 0) cameraExtendViewTopConstraint = 0;
   } else if (type == 0 || type == 1) {
     initAudioMenuExtendView();
     const std::vector<std::string>& list = type == 0 ? audioInputDevicesArray_ : audioOutputDevicesArray_;
-    sizeMenu(static_cast<int>(list.size()), kAudioMenuExtraHeight);
+    rows = static_cast<int64_t>(list.size());
+    QWidget* shown = type == 0 ? microphoneExtendView : speakerExtendView;
+    QWidget* other = type == 0 ? speakerExtendView : microphoneExtendView;
+    other->hide();
+    cameraExtendView->hide();
+    shown->setVisible(rows > 0);
+  } else {
+    return;
   }
+  // The height is final at once: a host places the menu right after this
+  // call (or in a block it queues later).
+  layoutMenu(rows);
+  reloadTable(openTable());
 }
 
+void MenuExtendViewController::layoutMenu(int64_t rows) {
+  const meetingpresenters::MenuLayout layout = meetingpresenters::menuLayout(menuType_, rows, width());
+  resize(width(), layout.height);
+  using menuextend_local::rectOf;
+  QWidget* section = menuType_ == 0 ? microphoneExtendView : menuType_ == 1 ? speakerExtendView : cameraExtendView;
+  if (layout.sectionShown) {
+    section->setGeometry(rectOf(layout.section));
+    QLabel* title = menuType_ == 0   ? selectMicrophoneTextField
+                    : menuType_ == 1 ? selectSpeakerTextField
+                                     : selectCameraTextField;
+    QListWidget* table = openTable();
+    title->setGeometry(rectOf(layout.title));
+    table->setGeometry(rectOf(layout.table));
+    if (menuType_ == 0) microphoneTableViewHeightConstraint = layout.table.height;
+    if (menuType_ == 1) speakerTableViewHeightConstraint = layout.table.height;
+    if (menuType_ == 2) cameraTableViewHeightConstraint = layout.table.height;
+    if (menuType_ != 2) {
+      (menuType_ == 0 ? microphoneVoiceTextField : speakerVoiceTextField)->setGeometry(rectOf(layout.caption));
+      (menuType_ == 0 ? microphoneSlider : speakerSlider)->setGeometry(rectOf(layout.slider));
+    }
+  }
+  sepatateTextFieldView->setVisible(layout.sectionShown);
+  sepatateTextFieldView->setGeometry(rectOf(layout.separator));
+  audioAndVideoSettingButton->setGeometry(rectOf(layout.settingsButton));
+}
+
+// ---- the audio lists
+
 void MenuExtendViewController::initAudioMenuExtendView() {
+  microphoneSliderCell->sliderCellIsInMeeting(true);
+  speakerSliderCell->sliderCellIsInMeeting(true);
   if (isInitAudioSetting_) return;
   initInputDevice();
   initOutputDevice();
@@ -69,6 +217,7 @@ void MenuExtendViewController::initAudioMenuExtendView() {
 }
 
 void MenuExtendViewController::initInputDevice() {
+  using menuextend_local::menuLog;
   mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
   const int n = devices.audioDevicesNumber(0);
   if (n < 0) return;
@@ -82,13 +231,12 @@ void MenuExtendViewController::initInputDevice() {
     if (displayMicrophoneDevice(0, true)) {
       audioInputDeviceSelectedItemIndex_ = 0;
     } else {
-      menuextend_local::menuLog("initAudioSettingViewController displayMicrophoneDevice 0 failed");
+      menuLog("initAudioSettingViewController displayMicrophoneDevice 0 failed");
     }
   } else if (displayMicrophoneDevice(k, false)) {
     audioInputDeviceSelectedItemIndex_ = k;
   } else {
-    menuextend_local::menuLog(
-        "initAudioSettingViewController displayMicrophoneDevice index:" + menuextend_local::str(k) + " failed");
+    menuLog("initAudioSettingViewController displayMicrophoneDevice index:" + menuextend_local::str(k) + " failed");
   }
 }
 
@@ -104,18 +252,19 @@ void MenuExtendViewController::initOutputDevice() {
     menuLog("MenuExtendView OutputDevice  i = " + str(i) + "  name = " + name);
     if (!name.empty()) audioOutputDevicesArray_.push_back(std::move(name));
   }
-  int k = devices.audioDeviceIndexWithType(1);
+  int64_t k = devices.audioDeviceIndexWithType(1);
   menuLog("MenuExtendView index= " + str(k));
   if (k < 0 || k >= n) {
     if (!displaySpeakerDevice(0, true)) menuLog("initAudioSettingViewController displaySpeakerDevice 0 failed");
     audioOutputDeviceSelectedItemIndex_ = 0;
     return;
   }
+  // The toolbar's remembered speaker goes before the bridge's index.
   if (MeetingTabbarViewController* bar = menuextend_local::toolbar()) {
     const std::string kept = bar->getCurrentSelectedSpeakerName();
-    const auto it = std::find(audioOutputDevicesArray_.begin(), audioOutputDevicesArray_.end(), kept);
-    if (!kept.empty() && it != audioOutputDevicesArray_.end()) {
-      k = static_cast<int>(it - audioOutputDevicesArray_.begin());
+    const int64_t row = meetingpresenters::rowOfName(audioOutputDevicesArray_, kept);
+    if (row >= 0) {
+      k = row;
       menuLog("MenuExtendView index = " + str(k) + " speakerName = " + kept);
     }
   }
@@ -125,65 +274,289 @@ void MenuExtendViewController::initOutputDevice() {
   audioOutputDeviceSelectedItemIndex_ = k;
 }
 
-bool MenuExtendViewController::displayMicrophoneDevice(int64_t index, bool isChange) {
+// ---- showing a device
+
+bool MenuExtendViewController::displayAudioDevice(int64_t index, bool isChange, int32_t type, bool* switched) {
   using menuextend_local::menuLog;
   using menuextend_local::str;
+  const bool input = type == 0;
   mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
-  menuLog("MenuExtendView displayMicrophoneDevice index = " + str(index) + " isChange = " + str(isChange ? 1 : 0));
+  menuLog(std::string(input ? "MenuExtendView displayMicrophoneDevice" : "MenuExtendView displaySpeakerDevice") +
+          " index = " + str(index) + " isChange = " + str(isChange ? 1 : 0));
+  *switched = !isChange;
   if (isChange) {
-    const bool changed = devices.changeAudioDevice(static_cast<int16_t>(index), 0);
-    menuLog("MenuExtendView displayMicrophoneDevice result = " + str(changed ? 1 : 0));
+    // The bridge addresses a device by a 16-bit index: anything else is no
+    // device of its list.
+    const bool inRange = index >= INT16_MIN && index <= INT16_MAX;
+    const bool changed = inRange && devices.changeAudioDevice(static_cast<int16_t>(index), type);
+    menuLog(std::string(input ? "MenuExtendView displayMicrophoneDevice result = "
+                              : "MenuExtendView displaySpeakerDevice  result = ") +
+            str(changed ? 1 : 0));
     if (!changed) return false;
+    *switched = true;
   }
   uint32_t volume = 0;
-  const bool read = devices.audioDeviceVolume(&volume, 0);
-  menuLog("MenuExtendView audioInputDeviceVolume result = " + str(read ? 1 : 0) +
-          "  audioInputDeviceVolume = " + str(volume));
-  if (read) microphoneSliderValue_ = menuextend_local::toSlider(volume);
-  return true;
+  const bool read = devices.audioDeviceVolume(&volume, type);
+  if (input) {
+    menuLog("MenuExtendView audioInputDeviceVolume result = " + str(read ? 1 : 0) +
+            "  audioInputDeviceVolume = " + str(volume));
+  } else {
+    menuLog("MenuExtendView audioOutputDeviceVolume result = " + str(read ? 1 : 0) +
+            " audioOutputDeviceVolume = " + str(volume));
+  }
+  loadViewIfNeeded();
+  MySliderCell* slider = input ? microphoneSlider : speakerSlider;
+  if (read) {
+    const QSignalBlocker quiet(slider);
+    slider->setValue(menuextend_local::toSlider(volume));
+  }
+  return input || read;
+}
+
+bool MenuExtendViewController::displayMicrophoneDevice(int64_t index, bool isChange) {
+  bool switched = false;
+  return displayAudioDevice(index, isChange, 0, &switched);
 }
 
 bool MenuExtendViewController::displaySpeakerDevice(int64_t index, bool isChange) {
+  bool switched = false;
+  return displayAudioDevice(index, isChange, 1, &switched);
+}
+
+bool MenuExtendViewController::showCameraPreview(int64_t row, bool /*isChange*/) {
   using menuextend_local::menuLog;
-  using menuextend_local::str;
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
-  menuLog("MenuExtendView displaySpeakerDevice index = " + str(index) + " isChange = " + str(isChange ? 1 : 0));
-  if (isChange) {
-    const bool changed = devices.changeAudioDevice(static_cast<int16_t>(index), 1);
-    menuLog("MenuExtendView displaySpeakerDevice  result = " + str(changed ? 1 : 0));
-    if (!changed) return false;
+  if (!orb::OrbModel::getIsInMeeting()) {
+    menuLog("MenuExtendView showCameraPreview");
+    return false;
   }
-  uint32_t volume = 0;
-  const bool read = devices.audioDeviceVolume(&volume, 1);
-  menuLog("MenuExtendView audioOutputDeviceVolume result = " + str(read ? 1 : 0) +
-          " audioOutputDeviceVolume = " + str(volume));
-  if (!read) return false;
-  speakerSliderValue_ = menuextend_local::toSlider(volume);
+  if (row < 0 || row >= static_cast<int64_t>(cameraDevicesArray_.size())) return false;
+  const std::string& name = cameraDevicesArray_[static_cast<size_t>(row)];
+  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
+  const std::vector<mtrtcmphost::RtcCameraDevice> cameras = devices.cameraCapturerDevices();
+  int64_t target = row;
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    if (cameras[i].localizedName == name) {
+      target = static_cast<int64_t>(i);
+      break;
+    }
+  }
+  if (target > INT16_MAX || !devices.setCameraCapturerDevice(static_cast<int16_t>(target))) return false;
+  menuLog("MenuExtendView restartCameraCapturerDevice isChange = yes");
+  devices.restartCameraCapturerDevice();
   return true;
 }
 
-void MenuExtendViewController::closeMenuExtendView() {
-  logCall("closeMenuExtendView");
-  removeFromSuperview();
-  clearViewController();
+// ---- the camera list
+
+void MenuExtendViewController::getCameraDevicesNameArray() {
+  cameraDevicesArray_.clear();
+  for (const mtrtcmphost::RtcCameraDevice& camera : rtcDevices().cameraCapturerDevices()) {
+    if (!camera.localizedName.empty()) cameraDevicesArray_.push_back(camera.localizedName);
+  }
 }
 
-void MenuExtendViewController::clearViewController() {
-  audioInputDevicesArray_.clear();
-  audioOutputDevicesArray_.clear();
-  audioInputDeviceSelectedItemIndex_ = -1;
-  audioOutputDeviceSelectedItemIndex_ = -1;
-  isInitAudioSetting_ = false;
-  cameraDevicesArray_.clear();
+int32_t MenuExtendViewController::getCameraIndexByCameraName(const std::string& name) const {
+  return static_cast<int32_t>(meetingpresenters::rowOfName(cameraDevicesArray_, name));
+}
+
+// ---- the tables
+
+QListWidget* MenuExtendViewController::openTable() const {
+  if (menuType_ == 0) return microphoneDeviceTableView;
+  if (menuType_ == 1) return speakerDeviceTableView;
+  if (menuType_ == 2) return cameraDeviceTableView;
+  return nullptr;
+}
+
+const std::vector<std::string>& MenuExtendViewController::namesOf(const QListWidget* table) const {
+  if (table == microphoneDeviceTableView) return audioInputDevicesArray_;
+  if (table == speakerDeviceTableView) return audioOutputDevicesArray_;
+  return cameraDevicesArray_;
+}
+
+int64_t MenuExtendViewController::markOf(const QListWidget* table) const {
+  if (table == microphoneDeviceTableView) return audioInputDeviceSelectedItemIndex_;
+  if (table == speakerDeviceTableView) return audioOutputDeviceSelectedItemIndex_;
+  return cameraDeviceSelectedItemIndex_;
+}
+
+int64_t MenuExtendViewController::numberOfRowsInTableView(QListWidget* table) const {
+  return static_cast<int64_t>(namesOf(table).size());
+}
+
+double MenuExtendViewController::tableViewHeightOfRow(QListWidget* /*table*/, int64_t /*row*/) const {
+  return kRowHeight;
+}
+
+DeviceNameCell* MenuExtendViewController::tableViewViewForRow(QListWidget* table, int64_t row) {
+  if (table == nullptr || row < 0 || row >= table->count()) return nullptr;
+  QListWidgetItem* item = table->item(static_cast<int>(row));
+  auto* cell = qobject_cast<DeviceNameCell*>(table->itemWidget(item));
+  if (cell == nullptr) {
+    cell = new DeviceNameCell();
+    table->setItemWidget(item, cell);
+  }
+  const std::vector<std::string>& names = namesOf(table);
+  const QString name = static_cast<size_t>(row) < names.size()
+                           ? QString::fromStdString(names[static_cast<size_t>(row)])
+                           : QString();
+  cell->setDevice(name, row == markOf(table));
+  cell->setNameColor(menuextend_local::kNameWhite);
+  return cell;
+}
+
+void MenuExtendViewController::reloadTable(QListWidget* table) {
+  if (table == nullptr) return;
+  const int rows = static_cast<int>(numberOfRowsInTableView(table));
+  while (table->count() > rows) delete table->takeItem(table->count() - 1);
+  while (table->count() < rows) {
+    auto* item = new QListWidgetItem(table);
+    item->setSizeHint(QSize(table->width(), kRowHeight));
+  }
+  for (int row = 0; row < rows; ++row) {
+    table->item(row)->setSizeHint(QSize(table->width(), static_cast<int>(tableViewHeightOfRow(table, row))));
+    tableViewViewForRow(table, row);
+  }
+  // A row under the pointer keeps its colour.
+  if (table == openTable() && mouseSelectRow_ != kNoRow && mouseSelectRow_ < rows) setCellSetlected(mouseSelectRow_);
+}
+
+bool MenuExtendViewController::tableViewShouldSelectRow(QListWidget* table, int64_t row) {
+  using menuextend_local::menuLog;
+  using menuextend_local::str;
+  if (table == nullptr || row < 0 || row >= numberOfRowsInTableView(table)) return true;
+  MeetingTabbarViewController* bar = menuextend_local::toolbar();
+  if (table == microphoneDeviceTableView) {
+    if (displayMicrophoneDevice(row, true)) {
+      audioInputDeviceSelectedItemIndex_ = row;
+      if (bar != nullptr) bar->getCurrentMicrophoneNameWithIndex(static_cast<int>(row));
+    } else {
+      menuLog("microphoneDevicePopUpButtonClicked displayMicrophoneDevice index:" + str(row) + " failed");
+    }
+  } else if (table == speakerDeviceTableView) {
+    bool switched = false;
+    const bool shown = displayAudioDevice(row, true, 1, &switched);
+    // Only a device the bridge took becomes the one in use: a refused
+    // switch leaves the mark and the remembered name where they were.
+    if (meetingpresenters::speakerRowMovesMark(switched)) {
+      audioOutputDeviceSelectedItemIndex_ = row;
+      if (bar != nullptr) bar->getCurrentSpeakerNameWithIndex(static_cast<int>(row));
+    }
+    if (!shown) menuLog("speakerDevicePopUpButtonClicked displaySpeakerDevice index:" + str(row) + " failed");
+  } else if (table == cameraDeviceTableView) {
+    if (row == cameraDeviceSelectedItemIndex_) return true;
+    if (showCameraPreview(row, true)) {
+      cameraDeviceSelectedItemIndex_ = row;
+      if (bar != nullptr) bar->setCurrentSelectedCameraName(cameraDevicesArray_[static_cast<size_t>(row)]);
+    } else {
+      menuLog("cameraPopUpButtonClicked showCameraPreview index:" + str(row) + " failed");
+    }
+  }
+  reloadTable(table);
+  return true;
+}
+
+// ---- the pointer
+
+void MenuExtendViewController::setCellSetlected(int64_t row) {
+  QListWidget* table = openTable();
+  if (table == nullptr || row < 0 || row >= table->count()) return;
+  if (DeviceNameCell* cell = tableViewViewForRow(table, row)) cell->setNameColor(menuextend_local::kNameHover);
+}
+
+void MenuExtendViewController::revertTableViewCell(int64_t row) {
+  QListWidget* table = openTable();
+  if (table == nullptr || row < 0 || row >= table->count()) return;
+  if (DeviceNameCell* cell = tableViewViewForRow(table, row)) cell->setNameColor(menuextend_local::kNameWhite);
+}
+
+void MenuExtendViewController::mouseMoved(const QPoint& pointInMenu) {
+  int64_t row = -1;
+  QListWidget* table = openTable();
+  if (table != nullptr && table->isVisibleTo(this)) {
+    const QPoint inViewport = table->viewport()->mapFrom(this, pointInMenu);
+    if (table->viewport()->rect().contains(inViewport)) {
+      const QModelIndex index = table->indexAt(inViewport);
+      if (index.isValid()) row = index.row();
+    }
+  }
+  const meetingpresenters::MenuHoverStep step = meetingpresenters::menuHoverStep(mouseSelectRow_, row);
+  if (!step.changed) return;
+  if (step.revertRow >= 0) revertTableViewCell(step.revertRow);
+  mouseSelectRow_ = step.mouseSelectRow;
+  if (step.highlightRow >= 0) setCellSetlected(step.highlightRow);
+}
+
+bool MenuExtendViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* move = static_cast<QMouseEvent*>(event);
+    if (widget != nullptr) mouseMoved(widget->mapTo(this, move->position().toPoint()));
+  } else if (event->type() == QEvent::Leave) {
+    mouseMoved(QPoint(-1, -1));
+  }
+  return MeetingPanel::eventFilter(watched, event);
+}
+
+void MenuExtendViewController::mouseMoveEvent(QMouseEvent* event) {
+  mouseMoved(event->position().toPoint());
+  MeetingPanel::mouseMoveEvent(event);
+}
+
+void MenuExtendViewController::leaveEvent(QEvent* event) {
+  mouseMoved(QPoint(-1, -1));
+  MeetingPanel::leaveEvent(event);
+}
+
+// ---- the sliders and the settings button
+
+int64_t MenuExtendViewController::sliderValue() const {
+  return microphoneSlider != nullptr ? microphoneSlider->value() : 0;
+}
+
+int64_t MenuExtendViewController::speakerSliderValue() const {
+  return speakerSlider != nullptr ? speakerSlider->value() : 0;
+}
+
+void MenuExtendViewController::microphoneSliderAction() {
+  using menuextend_local::menuLog;
+  const int64_t value = microphoneSlider->value();
+  menuLog("microphoneSliderAction = " + menuextend_local::str(value));
+  const bool ok = rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(value), 0);
+  const meetingpresenters::SliderReport report = meetingpresenters::microphoneSliderReport(value);
+  if (delegate_ != nullptr) delegate_->setMicrophoneStateIsMute(report.mute, report.value);
+  menuLog(ok ? "microphoneSliderAction success" : "microphoneSliderAction fail");
+}
+
+void MenuExtendViewController::speakerSliderAction() {
+  using menuextend_local::menuLog;
+  const int64_t value = speakerSlider->value();
+  menuLog("speakerSliderAction = " + menuextend_local::str(value));
+  const bool ok = rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(value), 1);
+  menuLog(ok ? "speakerSliderAction success" : "speakerSliderAction fail");
+}
+
+void MenuExtendViewController::videoSettingButtonClicked() {
+  menuextend_local::menuLog("videoSettingButtonClicked");
+  closeMenuExtendView();
+  const bool showAudio =
+      meetingpresenters::settingsShowsAudio(microphoneExtendView->isHidden(), speakerExtendView->isHidden());
+  if (delegate_ != nullptr) delegate_->videoSetingMethodWithMenuExtendViewController(this, showAudio);
 }
 
 void MenuExtendViewController::setMicrophoneSliderValueIsZero(bool zero, int64_t volume) {
   logCall("setMicrophoneSliderValueIsZero",
           QStringLiteral("%1 %2").arg(QString::number(zero ? 1 : 0), QString::number(volume)));
-  microphoneSliderValue_ = zero ? 0 : menuextend_local::toSlider(volume);
+  loadViewIfNeeded();
+  {
+    const QSignalBlocker quiet(microphoneSlider);
+    microphoneSlider->setValue(zero ? 0 : menuextend_local::toSlider(volume));
+  }
   // The result is not used: the slider keeps its value.
-  (void)rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(microphoneSliderValue_), 0);
+  (void)rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(microphoneSlider->value()), 0);
 }
+
+// ---- first devices
 
 bool MenuExtendViewController::selectFirstInputDevice() {
   using menuextend_local::menuLog;
@@ -205,11 +578,10 @@ bool MenuExtendViewController::selectFirstOutputDevice() {
   logCall("selectFirstOutputDevice");
   menuLog("MenuExtendView selectFirstOutputDevice");
   if (rtcDevices().audioDevicesNumber(1) < 0) return false;
-  // Whether the switch itself succeeded (a failed volume read after it
-  // still leaves the first device in use).
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
-  const bool switched = devices.changeAudioDevice(0, 1);
-  const bool shown = switched && displaySpeakerDevice(0, false);
+  // What counts is whether the bridge took the device (a failed volume
+  // read after it still leaves the first device in use).
+  bool switched = false;
+  const bool shown = displayAudioDevice(0, true, 1, &switched);
   menuLog("MenuExtendView selectFirstOutputDevice result = " + menuextend_local::str(shown ? 1 : 0));
   if (switched) {
     audioOutputDeviceSelectedItemIndex_ = 0;
@@ -226,6 +598,24 @@ bool MenuExtendViewController::selectFirstCameraDevice() {
   menuextend_local::menuLog("MenuExtendView selectFirstCameraDevice");
   devices.restartCameraCapturerDevice();
   return true;
+}
+
+// ---- closing
+
+void MenuExtendViewController::closeMenuExtendView() {
+  logCall("closeMenuExtendView");
+  removeFromSuperview();
+  clearViewController();
+}
+
+void MenuExtendViewController::clearViewController() {
+  audioInputDevicesArray_.clear();
+  audioOutputDevicesArray_.clear();
+  audioInputDeviceSelectedItemIndex_ = -1;
+  audioOutputDeviceSelectedItemIndex_ = -1;
+  isInitAudioSetting_ = false;
+  cameraDevicesArray_.clear();
+  isInitVideoSetting_ = false;
 }
 
 }  // namespace orbui

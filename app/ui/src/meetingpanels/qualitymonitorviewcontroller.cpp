@@ -1,26 +1,490 @@
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "base/uitimer.h"
+#include "chat/chatimages.h"
+#include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/statistablecell.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/modeldata.h"
+#include "orb/modelhelpers.h"
+#include "orb/orbmodel.h"
+
 namespace orbui {
 
-// ---- the call-statistics panel
+namespace qualitymonitor_local {
+
+namespace mp = meetingpresenters;
+
+constexpr int kTitleHeight = 44;
+constexpr int kCloseSize = 24;
+constexpr int kScrollWidth = 968;
+constexpr int kSectionMargin = 20;
+// The document's sections around the two tables (300 in all): the meeting
+// 80, the send title 30, the receive title 40, the machine 150.
+constexpr int kMeetingSectionHeight = 80;
+constexpr int kSendTitleHeight = 30;
+constexpr int kRecvTitleHeight = 40;
+constexpr int kMachineSectionHeight = 150;
+constexpr int kCpuDelayMs = 1000;
+
+const QString kCloseImage = QStringLiteral("弹框面板-关闭");
+const QString kCloseHoverImage = QStringLiteral("弹框面板-关闭-hover");
+
+QLabel* textLabel(QWidget* parent, const char* name, const QString& text = QString(), int size = 13) {
+  auto* label = new QLabel(text, parent);
+  if (name != nullptr) label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: %1px; background: transparent;")
+                           .arg(QString::number(size)));
+  return label;
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+void setCloseImage(QPushButton* button, const QString& name) {
+  if (button->property("imageName").toString() == name) return;
+  button->setProperty("imageName", name);
+  button->setIcon(QIcon(chatImage(name)));
+}
+
+}  // namespace qualitymonitor_local
+
+// ---- set-up
 
 QualityMonitorViewController::QualityMonitorViewController() : MeetingPanel() {
   setObjectName(QStringLiteral("QualityMonitorViewController"));
-  resize(984, 544);
+  resize(meetingpresenters::kQualityPanelWidth, 544);
 }
-void QualityMonitorViewController::setDelegate(MeetingViewController*) { logCall("setDelegate"); }
+
+QualityMonitorViewController::~QualityMonitorViewController() = default;
+
+void QualityMonitorViewController::loadView() {
+  using namespace qualitymonitor_local;
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("#QualityMonitorViewController { background-color: white; border-radius: 4px; }"));
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setBlurRadius(10);
+  shadow->setOffset(0, 0);
+  setGraphicsEffect(shadow);
+
+  titleView = named(new QWidget(this), "titleView");
+  titleView->setAttribute(Qt::WA_StyledBackground, true);
+  titleView->setStyleSheet(QStringLiteral("#titleView { background-color: rgba(230,230,230,128); }"));
+  titleView->setMouseTracking(true);
+  titleView->installEventFilter(this);
+  auto* title = textLabel(titleView, "qualityMonitorTitleLabel", QStringLiteral("通话统计"), 14);
+  title->setGeometry(20, 0, 300, kTitleHeight);
+  closeViewButton = named(new QPushButton(titleView), "closeViewButton");
+  closeViewButton->setFlat(true);
+  closeViewButton->setAccessibleName(QStringLiteral("关闭"));
+  closeViewButton->setToolTip(QStringLiteral("关闭"));
+  closeViewButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+  closeViewButton->setIconSize(QSize(kCloseSize, kCloseSize));
+  closeViewButton->setMouseTracking(true);
+  closeViewButton->installEventFilter(this);
+  setCloseImage(closeViewButton, kCloseImage);
+  connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
+
+  scrollView = named(new NDBanTableScrollView(this), "scrollView");
+  scrollView->setFrameShape(QFrame::NoFrame);
+  scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  customScorller = named(new CustomScroller(Qt::Vertical), "customScorller");
+  scrollView->setVerticalScrollBar(customScorller);
+  scrollView->setWidgetResizable(false);
+  scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
+  scrollView->setDelegate(this);
+
+  documentView_ = named(new QWidget(), "qualityMonitorDocumentView");
+  documentView_->setAttribute(Qt::WA_StyledBackground, true);
+  documentView_->setStyleSheet(QStringLiteral("#qualityMonitorDocumentView { background: white; }"));
+  QWidget* doc = documentView_;
+
+  // The meeting.
+  backgroundTitleLabel = textLabel(doc, "backgroundTitleLabel", QStringLiteral("会议信息"), 14);
+  textLabel(doc, nullptr, QStringLiteral("会议类型："))->setObjectName(QStringLiteral("meetingTypeCaption"));
+  meetingTypeLabel = textLabel(doc, "meetingTypeLabel");
+  textLabel(doc, nullptr, QStringLiteral("会议码率(kbps)："))->setObjectName(QStringLiteral("meetingBitrateCaption"));
+  meetingBitrateLabel = textLabel(doc, "meetingBitrateLabel");
+  textLabel(doc, nullptr, QStringLiteral("加密方式："))->setObjectName(QStringLiteral("encrtyptionModeCaption"));
+  encrtyptionModeLabel = textLabel(doc, "encrtyptionModeLabel");
+  textLabel(doc, nullptr, QStringLiteral("终端码率(kbps)："))->setObjectName(QStringLiteral("ternimalBitrateCaption"));
+  ternimalBitrateLabel = textLabel(doc, "ternimalBitrateLabel");
+
+  // The two tables.
+  sendTotalBitrateLabel = textLabel(doc, "sendTotalBitrateLabel", qs(mp::sendTotalText(0)), 14);
+  sendStatisScrollView = named(new NDBanTableScrollView(doc), "sendStatisScrollView");
+  recvTotalBitrateLabel = textLabel(doc, "recvTotalBitrateLabel", qs(mp::receiveTotalText(0)), 14);
+  recvStatisScrollView = named(new NDBanTableScrollView(doc), "recvStatisScrollView");
+  sendStatsTableView = named(new QWidget(), "sendStatsTableView");
+  recvStatsTableView = named(new QWidget(), "recvStatsTableView");
+  for (auto [area, table] : {std::pair{sendStatisScrollView, sendStatsTableView},
+                             std::pair{recvStatisScrollView, recvStatsTableView}}) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(false);
+    area->setWidget(table);
+    area->setDelegate(this);
+  }
+
+  // The machine.
+  backgroundDataLabel = textLabel(doc, "backgroundDataLabel", QStringLiteral("系统信息"), 14);
+  const std::pair<const char*, QString> machine[] = {
+      {"totalCpuConsumptionLabel", QStringLiteral("系统CPU占用：")},
+      {"orbCpuConsumptionLabel", QStringLiteral("应用CPU占用：")},
+      {"totalMemoryLabel", QStringLiteral("物理内存(MB)：")},
+      {"remainMemoryLabel", QStringLiteral("可用内存(MB)：")},
+      {"orbConsumeMemoryLabel", QStringLiteral("应用内存(MB)：")},
+  };
+  QLabel** values[] = {&totalCpuConsumptionLabel, &orbCpuConsumptionLabel, &totalMemoryLabel, &remainMemoryLabel,
+                       &orbConsumeMemoryLabel};
+  for (size_t i = 0; i < std::size(machine); ++i) {
+    textLabel(doc, nullptr, machine[i].second)->setObjectName(QString::fromLatin1(machine[i].first) + "Caption");
+    *values[i] = textLabel(doc, machine[i].first);
+  }
+
+  scrollView->setWidget(documentView_);
+  windowHeight_ = 544;
+  documentView_->resize(mp::kQualityDocumentWidth, mp::qualityHeights({1, 1}).content);
+  layoutDocument();
+  layoutPanel();
+}
+
+void QualityMonitorViewController::setDelegate(MeetingViewController* delegate) {
+  logCall("setDelegate");
+  delegate_ = delegate;
+}
+
+// ---- layout
+
+void QualityMonitorViewController::resizeEvent(QResizeEvent* event) {
+  MeetingPanel::resizeEvent(event);
+  layoutPanel();
+}
+
+void QualityMonitorViewController::layoutPanel() {
+  using namespace qualitymonitor_local;
+  if (titleView == nullptr) return;
+  const int w = width();
+  titleView->setGeometry(0, 0, w, kTitleHeight);
+  closeViewButton->setGeometry(w - 16 - kCloseSize, (kTitleHeight - kCloseSize) / 2, kCloseSize, kCloseSize);
+  const int scrollHeight = scrollViewHeightConstraint > 0 ? scrollViewHeightConstraint
+                                                          : mp::qualityHeights({1, 1}).scroll;
+  scrollView->setGeometry((w - kScrollWidth) / 2 + scrollViewCenterXConstraint, kTitleHeight, kScrollWidth,
+                          scrollHeight);
+}
+
+void QualityMonitorViewController::layoutDocument() {
+  using namespace qualitymonitor_local;
+  QWidget* doc = documentView_;
+  const int w = doc->width();
+  const int columnWidth = (w - 2 * kSectionMargin) / 4;
+  auto place = [doc](const QString& name, int x, int y, int width, int height) {
+    if (auto* widget = doc->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
+      widget->setGeometry(x, y, width, height);
+    }
+  };
+  // The meeting: two pairs on each of two lines.
+  place(QStringLiteral("backgroundTitleLabel"), kSectionMargin, 6, 200, 22);
+  const QString meetingNames[][2] = {
+      {QStringLiteral("meetingTypeCaption"), QStringLiteral("meetingTypeLabel")},
+      {QStringLiteral("meetingBitrateCaption"), QStringLiteral("meetingBitrateLabel")},
+      {QStringLiteral("encrtyptionModeCaption"), QStringLiteral("encrtyptionModeLabel")},
+      {QStringLiteral("ternimalBitrateCaption"), QStringLiteral("ternimalBitrateLabel")},
+  };
+  for (int i = 0; i < 4; ++i) {
+    const int x = kSectionMargin + (i % 2) * 2 * columnWidth;
+    const int y = 30 + (i / 2) * 24;
+    place(meetingNames[i][0], x, y, 120, 22);
+    place(meetingNames[i][1], x + 120, y, 2 * columnWidth - 130, 22);
+  }
+  // The tables, each as high as its rows.
+  int y = kMeetingSectionHeight;
+  sendTotalBitrateLabel->setGeometry(kSectionMargin, y + 4, w - 2 * kSectionMargin, 22);
+  y += kSendTitleHeight;
+  sendStatisScrollView->setGeometry(0, y, w, sendStatsTableViewHeightConstraint);
+  sendStatsTableView->resize(w, sendStatsTableViewHeightConstraint);
+  y += sendStatsTableViewHeightConstraint;
+  recvTotalBitrateLabel->setGeometry(kSectionMargin, y + 14, w - 2 * kSectionMargin, 22);
+  y += kRecvTitleHeight;
+  recvStatisScrollView->setGeometry(0, y, w, recvStatsTableViewHeightConstraint);
+  recvStatsTableView->resize(w, recvStatsTableViewHeightConstraint);
+  y += recvStatsTableViewHeightConstraint;
+  // The machine: the title, then three pairs and two pairs.
+  place(QStringLiteral("backgroundDataLabel"), kSectionMargin, y + 14, 200, 22);
+  const char* machine[] = {"totalCpuConsumptionLabel", "orbCpuConsumptionLabel", "totalMemoryLabel",
+                           "remainMemoryLabel", "orbConsumeMemoryLabel"};
+  const int thirds = (w - 2 * kSectionMargin) / 3;
+  for (int i = 0; i < 5; ++i) {
+    const int x = kSectionMargin + (i < 2 ? i : i - 2) * thirds;
+    const int lineY = y + 46 + (i < 2 ? 0 : 34);
+    const QString name = QString::fromLatin1(machine[i]);
+    place(name + QStringLiteral("Caption"), x, lineY, 120, 22);
+    place(name, x + 120, lineY, thirds - 130, 22);
+  }
+}
+
+// ---- showing
+
 void QualityMonitorViewController::initQualityMonitorViewWithMeetingData(
-    const std::shared_ptr<orb::MeetingDetailData>&) {
+    const std::shared_ptr<orb::MeetingDetailData>& meetingData) {
   logCall("initQualityMonitorViewWithMeetingData");
+  loadViewIfNeeded();
+  qualitymonitor_local::setCloseImage(closeViewButton, qualitymonitor_local::kCloseImage);
+  setQualityMonitorViewWindow();
+  if (meetingData == nullptr) return;
+  meetingTypeLabel->setText(meetingData->memberNumberType() == 1 ? QStringLiteral("点对点会议")
+                                                                 : QStringLiteral("多点会议"));
+  meetingBitrateLabel->setText(QString::number(static_cast<qulonglong>(meetingData->meetingBitRate())));
+  encrtyptionModeLabel->setText(QString::fromStdString(meetingData->meetingEncryptStringText()));
+  ternimalBitrateLabel->setText(QString::number(static_cast<qulonglong>(meetingData->terminalRate())));
 }
+
+void QualityMonitorViewController::setQualityMonitorViewWindow() {
+  QWidget* holder = window();
+  if (holder == nullptr || holder == this) return;
+  // The window's title is not shown; the panel draws its own.
+  holder->setWindowTitle(QString());
+}
+
 void QualityMonitorViewController::setWindowHeight(int32_t height) {
   windowHeight_ = height;
   logCall("setWindowHeight", QString::number(height));
 }
-void QualityMonitorViewController::updateViewWithDataArray(
-    const std::vector<std::shared_ptr<orb::RtcStatsDetailData>>& rows, int32_t type) {
-  logCall("updateViewWithDataArray", QStringLiteral("%1 %2").arg(QString::number(rows.size()), QString::number(type)));
+
+void QualityMonitorViewController::showEvent(QShowEvent* event) {
+  MeetingPanel::showEvent(event);
+  updateStatsTableView();
 }
-void QualityMonitorViewController::clearQualityMonitorData() { logCall("clearQualityMonitorData"); }
+
+// ---- statistics
+
+void QualityMonitorViewController::updateViewWithDataArray(const StatsList& rows, int32_t type) {
+  logCall("updateViewWithDataArray", QStringLiteral("%1 %2").arg(QString::number(rows.size()), QString::number(type)));
+  const meetingpresenters::QualityBatchRule rule = meetingpresenters::qualityBatchRule(type, rows.size());
+  switch (rule.list) {
+    case meetingpresenters::QualityList::kMainSend: {
+      mainSendStatsDataArray_ = rows;
+      const meetingpresenters::QualityCodecs codecs = meetingpresenters::mainSendCodecs(statsOf(rows));
+      if (codecs.video) mainSendVideoProtocal_ = *codecs.video;
+      if (codecs.audio) mainSendAudioProtocal_ = *codecs.audio;
+      break;
+    }
+    case meetingpresenters::QualityList::kReceive:
+      receiveStatsDataArray_ = rows;
+      break;
+    case meetingpresenters::QualityList::kSecondSend:
+      secondSendStatsDataArray_ = rows;
+      break;
+    case meetingpresenters::QualityList::kMainSendRtp:
+      mainSendRtpStatsDataArray_ = rows;
+      break;
+    case meetingpresenters::QualityList::kSecondSendRtp:
+      secondSendRtpStatsDataArray_ = rows;
+      break;
+    case meetingpresenters::QualityList::kNone:
+      break;
+  }
+  if (rule.refresh) updateStatsTableView();
+}
+
+void QualityMonitorViewController::clearQualityMonitorData() {
+  logCall("clearQualityMonitorData");
+  sendStatsNumber_ = 0;
+  recvStatsNumber_ = 0;
+  mainSendStatsDataArray_.clear();
+  receiveStatsDataArray_.clear();
+  secondSendStatsDataArray_.clear();
+  mainSendRtpStatsDataArray_.clear();
+  secondSendRtpStatsDataArray_.clear();
+}
+
+std::vector<meetingpresenters::QualityStats> QualityMonitorViewController::statsOf(const StatsList& list) const {
+  std::vector<meetingpresenters::QualityStats> out;
+  out.reserve(list.size());
+  for (const std::shared_ptr<orb::RtcStatsDetailData>& entry : list) {
+    meetingpresenters::QualityStats s;
+    if (entry != nullptr) {
+      s.name = entry->nameText();
+      if (const std::shared_ptr<const mtrtcmphost::RtcStatsData> data = entry->rtcStatsData()) {
+        s.mediaType = data->mediaType;
+        s.protocol = data->protocol;
+        s.bitrate = data->bitrate;
+        s.frameWidth = data->frameWidth;
+        s.frameHeight = data->frameHeigth;
+        s.frameRate = data->frameRate;
+        s.frameCount = data->frameCount;
+        s.lossFraction = data->realTimePackageLostPercent;
+        s.roundTripTime = data->roundTripTime;
+        s.jitter = data->jitter;
+        s.packageLost = data->packageLost;
+      }
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void QualityMonitorViewController::updateStatsTableView() {
+  namespace mp = meetingpresenters;
+  loadViewIfNeeded();
+  const mp::QualityRowCounts counts = mp::qualityRowCounts(
+      mainSendRtpStatsDataArray_.size(), secondSendRtpStatsDataArray_.size(), receiveStatsDataArray_.size());
+  sendStatsNumber_ = counts.send;
+  recvStatsNumber_ = counts.receive;
+  const mp::QualityHeights heights = mp::qualityHeights(counts);
+  sendStatsTableViewHeightConstraint = heights.sendTable;
+  recvStatsTableViewHeightConstraint = heights.receiveTable;
+  scrollViewHeightConstraint = heights.scroll;
+  // The window only when the height changes; the document (back to its
+  // top) only when its height does.
+  if (heights.panel != windowHeight_) {
+    windowHeight_ = heights.panel;
+    applyWindowHeight();
+  }
+  layoutPanel();
+  if (documentView_->height() != heights.content) {
+    documentView_->setGeometry(0, 0, mp::kQualityDocumentWidth, heights.content);
+    scrollView->verticalScrollBar()->setValue(0);
+  }
+  layoutDocument();
+
+  sendTotalBitrateLabel->setText(QString::fromStdString(
+      mp::sendTotalText(mp::totalBitrate(statsOf(mainSendStatsDataArray_), statsOf(secondSendStatsDataArray_)))));
+  recvTotalBitrateLabel->setText(
+      QString::fromStdString(mp::receiveTotalText(mp::totalBitrate(statsOf(receiveStatsDataArray_)))));
+  showMachineFigures();
+  reloadTable(sendStatsTableView);
+  reloadTable(recvStatsTableView);
+}
+
+void QualityMonitorViewController::applyWindowHeight() {
+  const int width = meetingpresenters::kQualityPanelWidth;
+  QWidget* holder = window();
+  if (holder != nullptr && holder != this) {
+    holder->resize(width, windowHeight_);
+  } else {
+    resize(width, windowHeight_);
+  }
+}
+
+// ---- the machine
+
+void QualityMonitorViewController::showMachineFigures() {
+  namespace mp = meetingpresenters;
+  // The machine's load over the next second.
+  const std::optional<mp::CpuTicks> before = mp::parseProcStat(qualityproc::read(qualityproc::File::kStat));
+  uitimer::after(qualitymonitor_local::kCpuDelayMs, this, [this, before] {
+    const std::optional<mp::CpuTicks> now = mp::parseProcStat(qualityproc::read(qualityproc::File::kStat));
+    if (!now) return;
+    totalCpuConsumptionLabel->setText(QString::fromStdString(mp::percentText(mp::busyShare(before, *now))));
+  });
+  // The application's own, since the last refresh.
+  const std::optional<mp::ProcessTicks> own = mp::parseProcSelfStat(qualityproc::read(qualityproc::File::kSelfStat));
+  if (own && before) {
+    orbCpuConsumptionLabel->setText(
+        QString::fromStdString(mp::percentText(mp::processShare(lastProcess_, lastMachine_, *own, *before))));
+    lastProcess_ = own;
+    lastMachine_ = before;
+  }
+  if (const std::optional<mp::MemoryInfo> memory = mp::parseMeminfo(qualityproc::read(qualityproc::File::kMeminfo))) {
+    totalMemoryLabel->setText(QString::fromStdString(mp::mebibytesText(memory->totalKiB * 1024)));
+    remainMemoryLabel->setText(QString::fromStdString(mp::mebibytesText(memory->availableKiB * 1024)));
+  }
+  if (own) {
+    orbConsumeMemoryLabel->setText(QString::fromStdString(mp::mebibytesText(own->rssPages * qualityproc::pageSize())));
+  }
+}
+
+// ---- the tables
+
+uint64_t QualityMonitorViewController::numberOfRowsInTableView(const QWidget* table) const {
+  return table == sendStatsTableView ? sendStatsNumber_ : recvStatsNumber_;
+}
+
+double QualityMonitorViewController::tableViewHeightOfRow(const QWidget* /*table*/, int64_t row) const {
+  return row == 0 ? meetingpresenters::kQualityHeaderRowHeight : meetingpresenters::kQualityDataRowHeight;
+}
+
+StatisTableCell* QualityMonitorViewController::tableViewViewForRow(QWidget* table, int64_t row) {
+  namespace mp = meetingpresenters;
+  if (table == nullptr || row < 0) return nullptr;
+  const QString name = QStringLiteral("StatisTableCell%1").arg(QString::number(row));
+  auto* cell = table->findChild<StatisTableCell*>(name, Qt::FindDirectChildrenOnly);
+  if (cell == nullptr) {
+    cell = new StatisTableCell(table);
+    cell->setProperty("row", QVariant::fromValue<qlonglong>(row));
+    cell->setObjectName(name);
+  }
+  const bool send = table == sendStatsTableView;
+  const uint64_t r = static_cast<uint64_t>(row);
+  const mp::QualityRowTexts texts =
+      send ? mp::sendRowTexts(r, statsOf(mainSendRtpStatsDataArray_), statsOf(secondSendRtpStatsDataArray_),
+                              mainSendVideoProtocal_, mainSendAudioProtocal_)
+           : mp::receiveRowTexts(r, statsOf(receiveStatsDataArray_));
+  cell->setRow(send, row == 0, texts);
+  return cell;
+}
+
+void QualityMonitorViewController::reloadTable(QWidget* table) {
+  const uint64_t rows = numberOfRowsInTableView(table);
+  int y = 0;
+  for (uint64_t row = 0; row < rows; ++row) {
+    StatisTableCell* cell = tableViewViewForRow(table, static_cast<int64_t>(row));
+    const int h = static_cast<int>(tableViewHeightOfRow(table, static_cast<int64_t>(row)));
+    cell->setGeometry(0, y, table->width(), h);
+    cell->show();
+    y += h;
+  }
+  // Rows beyond the count go.
+  for (StatisTableCell* cell : table->findChildren<StatisTableCell*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (cell->property("row").toULongLong() >= rows) cell->deleteLater();
+  }
+}
+
+// ---- scrolling and the close button
+
+bool QualityMonitorViewController::baseScrollViewWheel(NDBaseScrollView* view, QWheelEvent* event) {
+  if (view == scrollView) return true;
+  // The panel scrolls as one piece, wherever the pointer is.
+  if (scrollView != nullptr && event != nullptr) QApplication::sendEvent(scrollView->viewport(), event);
+  return false;
+}
+
+void QualityMonitorViewController::mouseMoved(const QPoint& pointInTitle) {
+  const bool over = closeViewButton->geometry().contains(pointInTitle);
+  qualitymonitor_local::setCloseImage(closeViewButton,
+                                      over ? qualitymonitor_local::kCloseHoverImage : qualitymonitor_local::kCloseImage);
+}
+
+bool QualityMonitorViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == titleView || watched == closeViewButton) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+      const QPoint at = event->type() == QEvent::MouseMove
+                            ? static_cast<QMouseEvent*>(event)->position().toPoint()
+                            : widget->mapFromGlobal(QCursor::pos());
+      mouseMoved(widget == titleView ? at : widget->mapTo(titleView, at));
+    } else if (event->type() == QEvent::Leave) {
+      // Leaving the button for the bar, or the bar altogether.
+      mouseMoved(watched == closeViewButton ? QPoint(-1, -1) : titleView->mapFromGlobal(QCursor::pos()));
+    }
+  }
+  return MeetingPanel::eventFilter(watched, event);
+}
+
+void QualityMonitorViewController::closeButtonClicked() {
+  orb::OrbModel::saveLog("QualityMonitorViewController closeButtonClicked");
+  if (delegate_ != nullptr) delegate_->closeQualityMonitorView();
+}
 
 }  // namespace orbui
