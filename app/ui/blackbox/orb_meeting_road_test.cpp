@@ -14,6 +14,9 @@ namespace orbbb {
 namespace orbmeetingroad {
 
 // ---- the steps
+//
+// The toolbars' two-state buttons (checkable: "check box" to AT-SPI) are
+// clicked with the pointer: their accessible action toggles the check alone.
 
 // "申请管理权" from the bar's manage menu; once granted the participant
 // button reads "与会方管理(…)" and the participant panel offers "全场静音".
@@ -31,7 +34,7 @@ void OrbMeetingRoad::TakeTheChair() {
   EXPECT_EQ(name.back(), ')') << name;
   OpenTheParticipantPanel();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_FALSE(driver_.Wait({{"name", "全场静音"}, {"role", "push button"}}).isNull()) << "the chair's 全场静音";
+  EXPECT_FALSE(driver_.Wait({{"name", "全场静音"}, {"role", "check box"}}).isNull()) << "the chair's 全场静音";
 }
 
 void OrbMeetingRoad::OpenTheParticipantPanel() {
@@ -39,7 +42,7 @@ void OrbMeetingRoad::OpenTheParticipantPanel() {
   Json::Value shown;
   shown["cmd"] = "wait";
   shown["match"]["name"] = "全场静音";
-  shown["match"]["role"] = "push button";
+  shown["match"]["role"] = "check box";
   shown["timeout"] = 0.5;
   if (driver_.Call(shown)["ok"].asBool()) return;
   const Json::Value chair = ParticipantButton(true);
@@ -92,21 +95,18 @@ void OrbMeetingRoad::MuteTerminal3TheRoomAndGiveTerminal4TheFloor() {
   OpenTheParticipantPanel();
   ASSERT_FALSE(HasFatalFailure());
   const Json::Value row = driver_.Wait({{"name", "terminal 3"}, {"role", "label"}, {"near_name", "全场静音"},
-                                        {"near_role", "push button"}});
+                                        {"near_role", "check box"}});
   ASSERT_FALSE(row.isNull()) << "terminal 3's row";
   const Json::Value& e = row["extents"];
   ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() + e[3].asInt() / 2));
-  const Json::Value mic = Showing(mrt::RoadMatch({{"contains", "静音"},
-                                                  {"role", mrt::RoadRoles({"push button", "check box"})},
-                                                  {"near", mrt::RoadMatch({{"name", "terminal 3"}, {"role", "label"}})}}),
-                                  20);
+  // The hovered row's microphone (the only row that shows one).
+  const Json::Value micMatch = mrt::RoadMatch({{"name", "静音"}, {"role", mrt::RoadRoles({"check box", "toggle button", "push button"})}});
+  const Json::Value mic = Showing(micMatch, 20);
   ASSERT_FALSE(mic.isNull()) << "no microphone on terminal 3's hovered row:\n" << Texts();
-  EXPECT_NE(mic["name"].asString(), "全场静音") << "the row's own microphone";
   Json::Value click;
   click["cmd"] = "click";
-  click["match"] = mrt::RoadMatch({{"name", mic["name"]},
-                                   {"role", mic["role"]},
-                                   {"near", mrt::RoadMatch({{"name", "terminal 3"}, {"role", "label"}})}});
+  click["match"] = micMatch;
+  click["via"] = "xtest";
   ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << "the row's microphone";
   const Json::Value muted = AwaitSent("makeTerMute_cmd", [](const Json::Value& m) {
     return mrt::RoadIsLabel(m["data"], 192, 3) && m["data"]["bturnon"].asBool();
@@ -115,17 +115,22 @@ void OrbMeetingRoad::MuteTerminal3TheRoomAndGiveTerminal4TheFloor() {
   Json::Value mutedList(Json::arrayValue);
   mutedList.append("192,3");
   EXPECT_TRUE(RoomState("muted", mutedList)["ok"].asBool());
-  // The room's status report shows the row muted: its microphone now offers to unmute.
-  EXPECT_FALSE(Showing(mrt::RoadMatch({{"contains", "取消静音"},
-                                       {"role", mrt::RoadRoles({"push button", "check box", "label"})},
-                                       {"near", mrt::RoadMatch({{"name", "terminal 3"}, {"role", "label"}})}}),
-                       kMeetingRoadStep)
-                   .isNull())
-      << "terminal 3's row does not show it muted:\n"
-      << Texts();
+  // The room's status report shows the row muted: its microphone is no longer on (checked).
+  const auto micOn = [](const Json::Value& m) {
+    for (const Json::Value& state : m["states"]) {
+      if (state.asString() == "checked") return true;
+    }
+    return false;
+  };
+  Json::Value shownMic = Showing(micMatch, 5);
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!shownMic.isNull() && micOn(shownMic) && std::chrono::steady_clock::now() < until) {
+    shownMic = Showing(micMatch, 5);
+  }
+  EXPECT_FALSE(shownMic.isNull() || micOn(shownMic)) << "terminal 3's row does not show it muted: " << shownMic;
 
   // "全场静音": the conference mute.
-  ASSERT_TRUE(driver_.Click({{"name", "全场静音"}, {"role", "push button"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "全场静音"}, {"role", "check box"}}, "xtest"));
   const Json::Value confMute = AwaitSent("custom_msg", [](const Json::Value& m) {
     const Json::Value value = ParseJson(m["data"]["value"].asString());
     return value["type"].asString() == "ModConfMutReq" && value["body"]["conf_mute"].asInt() == 1;
@@ -182,7 +187,7 @@ void OrbMeetingRoad::LookAtTheGallery() {
 // the toolbar, and the slides peer's picture is their colours in its
 // quarters (the toolbar's panel is left out of the capture); stopped.
 void OrbMeetingRoad::ShareTheScreen() {
-  ASSERT_TRUE(driver_.Click({{"name", "共享"}, {"role", "check box"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "共享"}, {"role", "check box"}}, "xtest"));
   constexpr char kPrompt[] = "正在准备共享您的屏幕，请注意保护个人敏感信息";
   ASSERT_FALSE(driver_.Wait({{"name", kPrompt}, {"role", "label"}}).isNull());
   const int w = mrt::kRoadHalfWidth;
@@ -191,8 +196,14 @@ void OrbMeetingRoad::ShareTheScreen() {
                                                       {w, 0, w, h, mrt::kRoadWindowColours[1]},
                                                       {0, h, w, h, mrt::kRoadWindowColours[2]},
                                                       {w, h, w, h, mrt::kRoadWindowColours[3]}}));
-  ASSERT_TRUE(
-      driver_.Click({{"name", "共享"}, {"role", "push button"}, {"near_name", kPrompt}, {"near_role", "label"}}));
+  // The prompt's button shows "共享"; its accessible name may still be the
+  // "确定" it was made with.
+  const bool named = !Showing(mrt::RoadMatch({{"name", "共享"}, {"role", "push button"},
+                                              {"near", mrt::RoadMatch({{"name", kPrompt}, {"role", "label"}})}}),
+                              1)
+                          .isNull();
+  ASSERT_TRUE(driver_.Click(
+      {{"name", named ? "共享" : "确定"}, {"role", "push button"}, {"near_name", kPrompt}, {"near_role", "label"}}));
   // The toolbar: its stop button.
   const Json::Value stop =
       Showing(mrt::RoadMatch({{"name", "停止共享"}, {"role", mrt::RoadRoles({"push button", "check box"})}}),
@@ -225,21 +236,35 @@ void OrbMeetingRoad::ShareTheScreen() {
     (void)SlidesPeer(wait, 10000);
   }
   EXPECT_TRUE(quartered) << "the slides peer's picture is not the four windows: " << last;
+  windows_.Stop();
 
+  // The toolbar hides after a while: the pointer on the sharing image brings it back.
+  const Json::Value stopMatch =
+      mrt::RoadMatch({{"name", "停止共享"}, {"role", mrt::RoadRoles({"push button", "check box"})}});
+  Json::Value shownStop = Showing(stopMatch, 1);
+  if (shownStop.isNull()) {
+    const Json::Value image =
+        Showing(mrt::RoadMatch({{"name", "共享"}, {"role", mrt::RoadRoles({"image", "label", "filler"})}}), 20);
+    ASSERT_FALSE(image.isNull()) << "neither the toolbar nor its sharing image:\n" << Texts();
+    const Json::Value& e = image["extents"];
+    ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() + e[3].asInt() / 2));
+    shownStop = Showing(stopMatch, 20);
+  }
+  ASSERT_FALSE(shownStop.isNull()) << "the toolbar does not come back:\n" << Texts();
   Json::Value click;
   click["cmd"] = "click";
-  click["match"] = mrt::RoadMatch({{"name", "停止共享"}, {"role", stop["role"]}});
+  click["match"] = mrt::RoadMatch({{"name", "停止共享"}, {"role", shownStop["role"]}});
+  click["via"] = "xtest";
   ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << "停止共享";
   EXPECT_FALSE(driver_.Wait({{"name", "共享"}, {"role", "check box"}}, kMeetingRoadStep).isNull())
       << "the bar's 共享 after the stop";
-  windows_.Stop();
 }
 
 // "云端录像": "录像开启中...", the platform's recorder joins, the time counts;
 // paused ("录像暂停"), stopped, and the notice of the file.
 void OrbMeetingRoad::RecordInTheCloud() {
   ASSERT_TRUE(driver_.Watch("starting", {{"name", "录像开启中..."}}));
-  ASSERT_TRUE(driver_.Click({{"name", "云端录像"}, {"role", "check box"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "云端录像"}, {"role", "check box"}}, "xtest"));
   EXPECT_FALSE(driver_.Seen("starting", kMeetingRoadStep).isNull()) << "no 录像开启中...";
   // The platform's recorder joins the room.
   EXPECT_TRUE(RoomState("recorder", "192,9")["ok"].asBool()) << "the recorder did not join";
@@ -250,7 +275,7 @@ void OrbMeetingRoad::RecordInTheCloud() {
   EXPECT_FALSE(driver_.Wait({{"name", "录像暂停"}, {"role", "label"}}, kMeetingRoadStep).isNull())
       << "the strip does not show the pause";
   ASSERT_TRUE(driver_.Watch("stored", {{"name", "录像文件已生成，请联系企业管理员获取"}}));
-  ASSERT_TRUE(driver_.Click({{"name", "结束录像"}, {"role", "check box"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "结束录像"}, {"role", "check box"}}, "xtest"));
   EXPECT_FALSE(driver_.Seen("stored", kMeetingRoadStep).isNull()) << "no notice of the recording's file";
   EXPECT_TRUE(RoomState("recorder", "")["ok"].asBool()) << "the recorder did not leave";
   EXPECT_FALSE(driver_.Wait({{"name", "云端录像"}, {"role", "check box"}}, kMeetingRoadStep).isNull());
@@ -281,6 +306,18 @@ void OrbMeetingRoad::CopyTheInvitation() {
 }
 
 // ---- the road
+
+TEST_F(OrbMeetingRoad, DebugSteps) {
+  JoinTheMeeting();
+  ASSERT_FALSE(HasFatalFailure());
+  TakeTheChair();
+  ASSERT_FALSE(HasFatalFailure());
+  MuteTerminal3TheRoomAndGiveTerminal4TheFloor();
+  ShareTheScreen();
+  RecordInTheCloud();
+  CopyTheInvitation();
+  LookAtTheGallery();
+}
 
 TEST_F(OrbMeetingRoad, TheChairsRoadThroughTheMeeting) {
   JoinTheMeeting();

@@ -1598,6 +1598,7 @@ class Fake:
         """The media peer offers the subscribed streams; one sdp_suboffer each."""
         streams = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
         ids = [s.get("streamid", "") if isinstance(s, dict) else "" for s in streams]
+        asked = list(ids)  # the request's order: branch "+i" names stream i of it, refused or not
         refused = [i for i in ids if i in self.sub_errors or self.listed_refused(i)]
         for streamid in refused:  # the server cannot deliver it: subscribe_error
             out = header_of(msg, "subscribe_error")
@@ -1642,7 +1643,7 @@ class Fake:
                 continue
             out = header_of(msg, "sdp_suboffer")
             if branch:
-                out["branch"] = branch if len(ids) == 1 else f"{branch}+{i + 1}"
+                out["branch"] = branch if len(asked) == 1 else f"{branch}+{asked.index(streamid) + 1}"
             out["data"] = {"transportid": data.get("transportid", ""), "bSlides": False,
                            "sdp": self.sub_offer["session"] + server_extmaps(without_mid_extension(section)),
                            "streaminfo": [{"streamid": streamid}]}
