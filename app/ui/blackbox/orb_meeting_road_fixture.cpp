@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <iostream>
 #include <sstream>
 
@@ -315,6 +317,34 @@ Json::Value OrbMeetingRoad::Showing(const Json::Value& match, double timeoutSeco
   const Json::Value answer =
       driver_.Call(cmd, std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds * 1000) + 20000));
   return answer["ok"].asBool() ? answer : Json::Value();
+}
+
+int OrbMeetingRoad::KeepOrbsWindowsOnTheScreen() {
+  std::string ids;
+  if (RunToEnd({"timeout", "10", "xdotool", "search", "--onlyvisible", "--pid", std::to_string(orb_.pid())}, &ids) !=
+      0) {
+    return 0;
+  }
+  int moved = 0;
+  std::istringstream list(ids);
+  for (std::string id; std::getline(list, id);) {
+    if (id.empty()) continue;
+    std::string shell;
+    if (RunToEnd({"timeout", "10", "xdotool", "getwindowgeometry", "--shell", id}, &shell) != 0) continue;
+    std::map<std::string, int> g;
+    std::istringstream values(shell);
+    for (std::string line; std::getline(values, line);) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    }
+    const int x = std::max(0, std::min(g["X"], Session::kScreenWidth - g["WIDTH"]));
+    const int y = std::max(0, std::min(g["Y"], Session::kScreenHeight - g["HEIGHT"]));
+    if (x == g["X"] && y == g["Y"]) continue;
+    if (RunToEnd({"timeout", "10", "xdotool", "windowmove", "--sync", id, std::to_string(x), std::to_string(y)}) == 0) {
+      ++moved;
+    }
+  }
+  return moved;
 }
 
 bool OrbMeetingRoad::PointerTo(int x, int y) {

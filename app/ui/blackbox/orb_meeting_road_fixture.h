@@ -90,6 +90,9 @@ class OrbMeetingRoad : public ::testing::Test {
 
   // A showing object of the match within `timeoutSeconds`, or null (no failure recorded).
   Json::Value Showing(const Json::Value& match, double timeoutSeconds);
+  // Orb's windows that run past the screen's right or bottom edge moved back onto it, as a user
+  // drags a window (the session has no window manager to keep them there); the number moved.
+  int KeepOrbsWindowsOnTheScreen();
   // The pointer moved to (x, y) of the screen, as a hand on the mouse moves it.
   bool PointerTo(int x, int y);
 
