@@ -38,6 +38,28 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
+constexpr char kGroupMark = 0x07;
+constexpr uint32_t kOtherByte = 1u << 26;
+// The longest text the expression takes whole (UTF-16 units).
+constexpr size_t kExpressionUnits = 50;
+
+uint32_t lettersOf(std::string_view text) {
+  uint32_t mask = 0;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    mask |= (u >= 'a' && u <= 'z') ? (1u << (u - 'a')) : kOtherByte;
+  }
+  return mask;
+}
+
+// UTF-16 units of UTF-8 text (a broken byte counts one).
+size_t utf16Units(std::string_view text) {
+  size_t units = 0;
+  size_t i = 0;
+  while (i < text.size()) units += nextCodePoint(text, i) > 0xFFFF ? 2 : 1;
+  return units;
+}
+
 }  // namespace memberpresenter_local
 
 namespace mpl = memberpresenter_local;
@@ -101,22 +123,50 @@ bool searchTextIsChinese(std::string_view text) {
   return false;
 }
 
+SearchMember prepareSearchMember(std::string name, std::string pinyin, std::string head) {
+  SearchMember m;
+  m.pinyinLetters = mpl::lettersOf(pinyin);
+  m.headLetters = mpl::lettersOf(head);
+  m.pinyinHasGroup = pinyin.find(mpl::kGroupMark) != std::string::npos;
+  m.headHasGroup = head.find(mpl::kGroupMark) != std::string::npos;
+  m.name = std::move(name);
+  m.namePinyin = std::move(pinyin);
+  m.namePinyinHead = std::move(head);
+  return m;
+}
+
 SearchResult searchMembers(std::string_view text, const std::vector<SearchMember>& members,
                            const std::vector<SearchInvitee>& invitees, bool isManager, const SearchMatchers& matchers) {
   SearchResult result;
   const bool chinese = searchTextIsChinese(text);
+  std::string lowered;
   std::string expression;
+  bool haveExpression = false;
+  bool plain = false;
+  uint32_t wanted = 0;
   if (!chinese) {
-    const std::string lowered = matchers.lowerCase ? matchers.lowerCase(text) : std::string(text);
-    expression = matchers.keyWordToRegExp ? matchers.keyWordToRegExp(lowered) : lowered;
+    lowered = matchers.lowerCase ? matchers.lowerCase(text) : std::string(text);
+    plain = !lowered.empty() && lowered.find_first_of("*?") == std::string::npos &&
+            mpl::utf16Units(lowered) <= mpl::kExpressionUnits;
+    wanted = mpl::lettersOf(lowered);
   }
+  const auto keyMatches = [&](const std::string& key, uint32_t letters, bool hasGroup) {
+    if (plain && !hasGroup) return (wanted & ~letters) == 0 && mpl::contains(key, lowered);
+    if (!matchers.isMatchKeyStrReg) return false;
+    if (!haveExpression) {
+      expression = matchers.keyWordToRegExp ? matchers.keyWordToRegExp(lowered) : lowered;
+      haveExpression = true;
+    }
+    return matchers.isMatchKeyStrReg(key, expression);
+  };
   for (size_t i = 0; i < members.size(); ++i) {
     const SearchMember& m = members[i];
     bool match = false;
     if (chinese) {
       match = mpl::contains(m.name, text);
-    } else if (matchers.isMatchKeyStrReg) {
-      match = matchers.isMatchKeyStrReg(m.namePinyin, expression) || matchers.isMatchKeyStrReg(m.namePinyinHead, expression);
+    } else {
+      match = keyMatches(m.namePinyin, m.pinyinLetters, m.pinyinHasGroup) ||
+              keyMatches(m.namePinyinHead, m.headLetters, m.headHasGroup);
     }
     if (match) result.members.push_back(i);
   }

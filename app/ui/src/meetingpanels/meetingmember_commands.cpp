@@ -84,9 +84,8 @@ void MeetingMemberViewController::tableViewMoreButtonClicked() {
   dcsOperationBackgroundViewHeightConstraint = static_cast<int>(g.dcsItemHeight);
   moreViewHeightConstraint = static_cast<int>(g.height);
   moreViewBottomConstraint = static_cast<int>(g.bottom);
-  MeetingMemberCell::setImageOf(moreViewBackgroundImageView, g.reversed
-                                                                 ? QStringLiteral("下拉框反方向-更多-与会方列表")
-                                                                 : QStringLiteral("下拉框-更多-与会方列表"));
+  MeetingMemberCell::setImageOf(moreViewBackgroundImageView, g.reversed ? QStringLiteral("下拉框反方向-更多-与会方列表")
+                                                                        : QStringLiteral("下拉框-更多-与会方列表"));
   layoutPanel();
   if (moreView->isHidden()) {
     moreView->show();
@@ -149,8 +148,8 @@ void MeetingMemberViewController::showMangerMemberAlertViewWithMeetingMemberData
   QFont font = confirmDeleteMemberLabel->font();
   font.setPixelSize(14);
   const QFontMetrics metrics(font);
-  const QRect bound = metrics.boundingRect(QRect(0, 0, mmcmd::kAlertTextWidth, 10000),
-                                           Qt::TextWordWrap | Qt::AlignHCenter, message);
+  const QRect bound =
+      metrics.boundingRect(QRect(0, 0, mmcmd::kAlertTextWidth, 10000), Qt::TextWordWrap | Qt::AlignHCenter, message);
   // Line spacing 8 between the lines.
   const int lines = std::max(1, bound.height() / std::max(1, metrics.lineSpacing()));
   mangerMemberAlertViewHeightContraint = bound.height() + 8 * (lines - 1) + 120;
@@ -258,7 +257,8 @@ void MeetingMemberViewController::dcsOperationButtonClicked() {
 void MeetingMemberViewController::tableViewMicrophoneButtonClick(int64_t row, bool isMute) {
   std::shared_ptr<orb::MeetingMemberData> member;
   if (isSearch) {
-    if (row >= 0 && row < static_cast<int64_t>(searchMemberArray.size()) && searchMemberArray[static_cast<size_t>(row)]) {
+    if (row >= 0 && row < static_cast<int64_t>(searchMemberArray.size()) &&
+        searchMemberArray[static_cast<size_t>(row)]) {
       member = searchMemberArray[static_cast<size_t>(row)]->meetingMemberData();
     }
   } else if (row >= 0 && row < static_cast<int64_t>(meetingMemberArray.size())) {

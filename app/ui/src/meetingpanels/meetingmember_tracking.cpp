@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-
 #include <cmath>
 
 #include "meetingpanels/meetingmemberviewcontroller.h"
@@ -41,11 +40,9 @@ bool MeetingMemberViewController::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::MouseButtonPress) {
     if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) mouseDownAt(global);
   } else if (mouse->buttons() == Qt::NoButton && (widget == this || isAncestorOf(widget)) && isVisible()) {
-    // Each move is handled once: by the widget it reaches first.
-    if (property("lastMoveEvent").value<quintptr>() != reinterpret_cast<quintptr>(event)) {
-      setProperty("lastMoveEvent", QVariant::fromValue(reinterpret_cast<quintptr>(event)));
-      mouseMovedAt(mapFromGlobal(global));
-    }
+    // A move passed on from a child to its parent comes again: the same
+    // point gives the same state, so it is simply handled again.
+    mouseMovedAt(mapFromGlobal(global));
   }
   return MeetingPanel::eventFilter(watched, event);
 }
@@ -252,10 +249,10 @@ void MeetingMemberViewController::setCellSetlected(const QPoint& tablePoint) {
   const bool overMicrophone = cell->microphoneButton->geometry().contains(inCell);
   cell->isMicrophoneButtonHover = overMicrophone;
   const QString look = overMicrophone ? QStringLiteral("-hover") : QStringLiteral("-normal");
-  MeetingMemberCell::setImageOf(cell->microphoneButton, (cell->microphoneButton->isChecked()
-                                                             ? QStringLiteral("静音-与会方列表")
-                                                             : QStringLiteral("取消静音-与会方列表")) +
-                                                            look);
+  MeetingMemberCell::setImageOf(cell->microphoneButton,
+                                (cell->microphoneButton->isChecked() ? QStringLiteral("静音-与会方列表")
+                                                                     : QStringLiteral("取消静音-与会方列表")) +
+                                    look);
   MeetingMemberCell::setImageOf(cell->moreButton, cell->moreButton->geometry().contains(inCell)
                                                       ? QStringLiteral("更多-与会方列表-hover")
                                                       : QStringLiteral("更多-与会方列表-normal"));

@@ -9,7 +9,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <cmath>
 
@@ -184,9 +183,9 @@ MeetingMemberCell::MeetingMemberCell(QWidget* parent) : QWidget(parent) {
   callMemberButton = new QPushButton(QStringLiteral("呼叫"), this);
   callMemberButton->setObjectName(QStringLiteral("callMemberButton"));
   callMemberButton->setFocusPolicy(Qt::NoFocus);
-  callMemberButton->setStyleSheet(QStringLiteral(
-      "QPushButton { color: rgb(30, 148, 218); border: 1px solid rgb(30, 148, 218); border-radius: 2px;"
-      " background: transparent; font-size: 12px; }"));
+  callMemberButton->setStyleSheet(
+      QStringLiteral("QPushButton { color: rgb(30, 148, 218); border: 1px solid rgb(30, 148, 218); border-radius: 2px;"
+                     " background: transparent; font-size: 12px; }"));
   callMemberStatusLabel = new QLabel(this);
   callMemberStatusLabel->setObjectName(QStringLiteral("callMemberStatusLabel"));
   callMemberStatusLabel->setTextFormat(Qt::PlainText);
@@ -323,7 +322,9 @@ MeetingMemberTableView::MeetingMemberTableView(QWidget* parent) : QAbstractScrol
   viewport()->setAutoFillBackground(true);
   QPalette pal = viewport()->palette();
   pal.setColor(QPalette::Window, QColor(46, 46, 46));
+  pal.setColor(QPalette::Base, QColor(46, 46, 46));
   viewport()->setPalette(pal);
+  setPalette(pal);
   verticalScrollBar()->setSingleStep(MeetingMemberCell::kRowHeight);
 }
 
@@ -450,9 +451,7 @@ void MeetingMemberTableView::scrollContentsBy(int /*dx*/, int /*dy*/) {
   Q_EMIT boundsDidChange();
 }
 
-void MeetingMemberTableView::mousePressEvent(QMouseEvent* event) {
-  QAbstractScrollArea::mousePressEvent(event);
-}
+void MeetingMemberTableView::mousePressEvent(QMouseEvent* event) { QAbstractScrollArea::mousePressEvent(event); }
 
 bool MeetingMemberTableView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {

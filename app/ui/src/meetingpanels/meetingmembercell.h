@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <map>

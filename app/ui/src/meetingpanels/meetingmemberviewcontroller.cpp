@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-
 #include <algorithm>
 
 #include "meeting/meetingviewcontroller.h"
@@ -90,9 +89,15 @@ class SearchMemberTextField : public QLineEdit {
   }
 };
 
+// The joined members' search keys, in list order.
+struct MeetingMemberViewController::SearchKeys {
+  std::vector<meetingpresenters::SearchMember> members;
+};
+
 // ---- construction
 
-MeetingMemberViewController::MeetingMemberViewController() : MeetingPanel() {
+MeetingMemberViewController::MeetingMemberViewController()
+    : MeetingPanel(), searchKeys_(std::make_unique<SearchKeys>()) {
   setObjectName(QStringLiteral("MeetingMemberViewController"));
   resize(300, 620);
   buildView();
@@ -266,7 +271,8 @@ void MeetingMemberViewController::buildView() {
   const auto alertBox = [this](const char* name) {
     auto* box = new QWidget(this);
     box->setObjectName(QString::fromLatin1(name));
-    box->setStyleSheet(QStringLiteral("QWidget#%1 { background: white; border-radius: 4px; }").arg(QLatin1String(name)));
+    box->setStyleSheet(
+        QStringLiteral("QWidget#%1 { background: white; border-radius: 4px; }").arg(QLatin1String(name)));
     box->setAttribute(Qt::WA_StyledBackground, true);
     box->hide();
     return box;
@@ -294,8 +300,8 @@ void MeetingMemberViewController::buildView() {
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancelDeleteMemberButtonClicked(); });
 
   stopRecordAlertView = alertBox("stopRecordAlertView");
-  auto* recordText = new QLabel(QStringLiteral("会议正在录像，移交管理方后您将无法结束录像，是否结束录像？"),
-                                stopRecordAlertView);
+  auto* recordText =
+      new QLabel(QStringLiteral("会议正在录像，移交管理方后您将无法结束录像，是否结束录像？"), stopRecordAlertView);
   recordText->setObjectName(QStringLiteral("stopRecordAlertLabel"));
   recordText->setWordWrap(true);
   recordText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -359,9 +365,7 @@ bool MeetingMemberViewController::isLocalUser(const orb::MeetingMemberData& memb
   return number.has_value() && !mine.empty() && *number == mine;
 }
 
-bool MeetingMemberViewController::localUserHasNoMicrophone() const {
-  return rtcDevices().audioDevicesNumber(0) == 0;
-}
+bool MeetingMemberViewController::localUserHasNoMicrophone() const { return rtcDevices().audioDevicesNumber(0) == 0; }
 
 bool MeetingMemberViewController::isManagerNow() const {
   const std::shared_ptr<orb::MeetingDetailData> d = detail();
@@ -506,7 +510,7 @@ void MeetingMemberViewController::initMemberViewWithMemberArray(
   MeetingMemberCell::setImageOf(closeViewButton, QStringLiteral("弹框面板-关闭"));
   setMeetingMemberViewWindow();
   meetingData_ = meetingData;
-  meetingMemberArray = members;
+  takeMemberArray(members);
   if (std::shared_ptr<orb::MeetingModel> m = model()) notMeetingMemberArray = m->notMeetingMemberArray();
   const std::shared_ptr<orb::MeetingDetailData> d = meetingData ? meetingData : detail();
   const bool audienceMeeting = d != nullptr && d->isbEnableAudience();
@@ -533,7 +537,7 @@ void MeetingMemberViewController::refreshMeetingMemberListWithMemberArray(const 
   // A search keeps its results: neither the list nor the count is taken.
   if (isSearch) return;
   meetingMemberCount = audienceNum;
-  meetingMemberArray = members;
+  takeMemberArray(members);
   if (std::shared_ptr<orb::MeetingModel> m = model()) notMeetingMemberArray = m->notMeetingMemberArray();
   reloadTable();
   const std::shared_ptr<orb::MeetingDetailData> d = detail();
@@ -555,8 +559,8 @@ void MeetingMemberViewController::refreshMeetingMemberListWithMemberArray(const 
   }
   otherAudienceView->setVisible(meetingMemberTabOn);
   const bool hasVmp = getVmpMeetingMemberIndex() >= 0;
-  const int64_t others = meetingpresenters::otherAudienceCount(
-      d->isAudience(), total, static_cast<int64_t>(meetingMemberArray.size()), hasVmp);
+  const int64_t others = meetingpresenters::otherAudienceCount(d->isAudience(), total,
+                                                               static_cast<int64_t>(meetingMemberArray.size()), hasVmp);
   otherAudienceLabel->setText(QStringLiteral("其他观看方%1").arg(others));
   if (!meetingMemberTabOn) {
     tableViewBottomConstraint = static_cast<int>(meetingpresenters::kMemberTableBottom);
@@ -633,14 +637,14 @@ void MeetingMemberViewController::setMeetingMemberViewWindow() {
   if (host == nullptr || host == this) return;
   auto* meetingWindow = OrbMacWindowController::registeredInstance<MeetingWindowController>();
   if (host == meetingWindow) return;
-  // A window of its own: no title bar, no frame, no buttons, no resizing.
+  // A window of its own: no title bar, no frame, no buttons (its host sizes
+  // it).
   const Qt::WindowFlags wanted = Qt::FramelessWindowHint;
   if ((host->windowFlags() & wanted) != wanted) {
     const bool shown = host->isVisible();
     host->setWindowFlags(host->windowFlags() | wanted);
     if (shown) host->show();
   }
-  host->setFixedSize(host->size());
 }
 
 // ---- tabs
@@ -747,8 +751,7 @@ void MeetingMemberViewController::viewForRow(MeetingMemberCell* cell, int64_t ro
     switch (meetingpresenters::viewerRowKind(row, count)) {
       case meetingpresenters::ViewerRow::kSelf: {
         const std::shared_ptr<const orb::ContactData> me = orb::OrbModel::getLoginUserContactData();
-        cell->setMembersName(me && me->name ? QString::fromStdString(*me->name) : QString(),
-                             QStringLiteral("观看方"));
+        cell->setMembersName(me && me->name ? QString::fromStdString(*me->name) : QString(), QStringLiteral("观看方"));
         cell->microphoneImageView->show();
         cell->showMemberStateIsMute(true);
         break;
@@ -822,8 +825,8 @@ void MeetingMemberViewController::viewForRow(MeetingMemberCell* cell, int64_t ro
     return;
   }
   if (!member) return;
-  const std::optional<std::string> status = meetingpresenters::memberStatusLine(
-      member->isManager(), member->isSpeaker(), member->isAssistantStreamSender());
+  const std::optional<std::string> status =
+      meetingpresenters::memberStatusLine(member->isManager(), member->isSpeaker(), member->isAssistantStreamSender());
   cell->setMembersName(mml::text(member->name()),
                        status ? std::optional<QString>(QString::fromStdString(*status)) : std::nullopt);
   cell->microphoneImageView->show();
@@ -857,8 +860,8 @@ void MeetingMemberViewController::textFieldTextDidChange() {
   if (orb::NDVerifyUtil::stringContainsEmoji(std::string_view(utf8))) {
     const int caret = meetingMemberTextField->cursorPosition();
     const QString filtered = QString::fromStdString(orb::NDVerifyUtil::filterEmoji(std::string_view(utf8)));
-    const int moved = std::clamp(caret + static_cast<int>(filtered.size() - value.size()), 0,
-                                 static_cast<int>(filtered.size()));
+    const int moved =
+        std::clamp(caret + static_cast<int>(filtered.size() - value.size()), 0, static_cast<int>(filtered.size()));
     meetingMemberTextField->setText(filtered);
     meetingMemberTextField->setCursorPosition(moved);
     meetingMemberTextField->deselect();
@@ -897,16 +900,23 @@ void MeetingMemberViewController::textFieldTextDidChange() {
   refreshMeetingMemberListWithMemberArray(meetingMemberArray, meetingMemberCount);
 }
 
+void MeetingMemberViewController::takeMemberArray(const MemberArray& members) {
+  meetingMemberArray = members;
+  std::vector<meetingpresenters::SearchMember>& keys = searchKeys_->members;
+  keys.clear();
+  keys.reserve(members.size());
+  for (const std::shared_ptr<orb::MeetingMemberData>& m : members) {
+    keys.push_back(
+        m ? meetingpresenters::prepareSearchMember(m->nameText(), m->namePinyinText(), m->namePinyinHeadText())
+          : meetingpresenters::prepareSearchMember({}, {}, {}));
+  }
+}
+
 void MeetingMemberViewController::searchMeetingMemberByString(const QString& value) {
   const std::string typed = value.toStdString();
-  std::vector<meetingpresenters::SearchMember> members;
-  members.reserve(meetingMemberArray.size());
-  for (const std::shared_ptr<orb::MeetingMemberData>& m : meetingMemberArray) {
-    members.push_back(m ? meetingpresenters::SearchMember{m->name().value_or(std::string()),
-                                                          m->namePinyin().value_or(std::string()),
-                                                          m->namePinyinHead().value_or(std::string())}
-                        : meetingpresenters::SearchMember{});
-  }
+  // The keys go with the list (a test or a caller may have set it directly).
+  if (searchKeys_->members.size() != meetingMemberArray.size()) takeMemberArray(MemberArray(meetingMemberArray));
+  const std::vector<meetingpresenters::SearchMember>& members = searchKeys_->members;
   const bool chair = isManagerNow();
   std::vector<meetingpresenters::SearchInvitee> invitees;
   if (chair) {
@@ -926,12 +936,15 @@ void MeetingMemberViewController::searchMeetingMemberByString(const QString& val
       invitees.push_back(std::move(row));
     }
   }
-  meetingpresenters::SearchMatchers matchers;
-  matchers.lowerCase = [](std::string_view t) { return orb::PinyinMatchUtil::lowerCaseAscii(t); };
-  matchers.keyWordToRegExp = [](std::string_view t) { return orb::PinyinMatchUtil::keyWordToRegExp(t); };
-  matchers.isMatchKeyStrReg = [](std::string_view key, const std::string& expression) {
-    return orb::PinyinMatchUtil::isMatchKeyStrReg(key, expression);
-  };
+  static const meetingpresenters::SearchMatchers matchers = [] {
+    meetingpresenters::SearchMatchers m;
+    m.lowerCase = [](std::string_view t) { return orb::PinyinMatchUtil::lowerCaseAscii(t); };
+    m.keyWordToRegExp = [](std::string_view t) { return orb::PinyinMatchUtil::keyWordToRegExp(t); };
+    m.isMatchKeyStrReg = [](std::string_view key, const std::string& expression) {
+      return orb::PinyinMatchUtil::isMatchKeyStrReg(key, expression);
+    };
+    return m;
+  }();
   const meetingpresenters::SearchResult found =
       meetingpresenters::searchMembers(typed, members, invitees, chair, matchers);
   DetailArray results;

@@ -17,7 +17,6 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -101,6 +100,8 @@ class MeetingMemberViewController : public MeetingPanel, public MeetingMemberCel
   void textFieldTextBeginEditChange();
   void textFieldTextDidChange();
   void boundsDidChangeNotification();
+  // The search itself: the results of the text replace searchMemberArray.
+  void searchMeetingMemberByString(const QString& text);
 
   // ---- commands (39.102)
   void tableViewMoreButtonClicked() override;
@@ -218,7 +219,6 @@ class MeetingMemberViewController : public MeetingPanel, public MeetingMemberCel
   void layoutPanel();
   void applyTabLook(bool joinedOn);
   void refreshMemberSegmentBarViewWithIsManager(bool manager);
-  void searchMeetingMemberByString(const QString& text);
   void clearSearchMemberArray();
   void reloadTable();
   void setMemberTitle(int32_t count);
@@ -243,6 +243,11 @@ class MeetingMemberViewController : public MeetingPanel, public MeetingMemberCel
   void notMeetingMemberStatusStep();
   void setMenuItemBackground(QWidget* background, bool hover);
 
+  // Keeps the list and its search keys (made once per list).
+  void takeMemberArray(const MemberArray& members);
+
+  struct SearchKeys;
+  std::unique_ptr<SearchKeys> searchKeys_;
   std::shared_ptr<orb::MeetingDetailData> meetingData_;
   bool isShowCloseButton_ = false;
   bool callAllPending_ = false;

@@ -75,7 +75,16 @@ struct SearchMember {
   std::string name;
   std::string namePinyin;
   std::string namePinyinHead;
+  // Filled by prepareSearchMember: the letters each key holds (bit 0 'a'
+  // ... bit 25 'z', bit 26 any other byte) and whether it holds a group of
+  // a many-reading character (0x07 ... 0x07).
+  uint32_t pinyinLetters = 0;
+  uint32_t headLetters = 0;
+  bool pinyinHasGroup = true;
+  bool headHasGroup = true;
 };
+// A member's search keys with their letter masks (made once per list).
+SearchMember prepareSearchMember(std::string name, std::string pinyin, std::string head);
 struct SearchInvitee {
   std::string memberName;
   std::string memberPinyin;
@@ -96,7 +105,11 @@ struct SearchResult {
   std::vector<size_t> invitees;
 };
 // Members: a Chinese text by containment in the name, else the pinyin or
-// the initials by the expression. Invitees (only for the chair): the raw
+// the initials by the expression. The expression of a text without
+// wildcards ("*", "?") asks for the text anywhere in the key, each letter
+// either itself or a group holding it: a key without groups is matched by
+// plain containment (what the expression answers for it, without running
+// it), after the letter masks ruled out the keys lacking a letter. Invitees (only for the chair): the raw
 // text contained in the member's name or pinyin, or the contact's name or
 // sort pinyin.
 SearchResult searchMembers(std::string_view text, const std::vector<SearchMember>& members,
