@@ -15,7 +15,7 @@ struct RecordTimeCase {
 
 TEST(RecordPresenterTest, TheTimeCountsInHoursMinutesAndSecondsPastADay) {
   const RecordTimeCase cases[] = {
-      {0, "00:00:00"},    {1, "00:00:01"},    {59, "00:00:59"},      {60, "00:01:00"},   {3599, "00:59:59"},
+      {0, "00:00:00"},    {1, "00:00:01"},     {59, "00:00:59"},    {60, "00:01:00"},      {3599, "00:59:59"},
       {3725, "01:02:05"}, {86399, "23:59:59"}, {90000, "25:00:00"}, {360000, "100:00:00"}, {-5, "00:00:00"},
   };
   for (const RecordTimeCase& c : cases) EXPECT_EQ(recordTimeText(c.seconds), c.text) << c.seconds;

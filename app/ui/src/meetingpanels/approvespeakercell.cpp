@@ -42,8 +42,8 @@ ApproveSpeakerCell::ApproveSpeakerCell(QWidget* parent) : QWidget(parent) {
   meetingMemberNameLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
   agreeButton = new QPushButton(QStringLiteral("同意"), this);
   agreeButton->setObjectName(QStringLiteral("agreeButton"));
-  agreeButton->setStyleSheet(
-      QStringLiteral("QPushButton { color: white; background-color: rgb(30, 148, 218); border: none; border-radius: 1px; }"));
+  agreeButton->setStyleSheet(QStringLiteral(
+      "QPushButton { color: white; background-color: rgb(30, 148, 218); border: none; border-radius: 1px; }"));
   rejectButton = new QPushButton(QStringLiteral("拒绝"), this);
   rejectButton->setObjectName(QStringLiteral("rejectButton"));
   // Border 1, corner 1, grey 0.75.

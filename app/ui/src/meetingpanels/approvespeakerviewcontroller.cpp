@@ -36,7 +36,7 @@ MeetingViewController* ApprovalPanelViewController::delegate() const { return de
 
 void ApprovalPanelViewController::loadView() {
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("orbui--ApprovalPanelViewController, #%1 { background-color: white; }").arg(objectName()));
+  setStyleSheet(QStringLiteral("#%1 { background-color: white; }").arg(objectName()));
   titleView = named(new QWidget(this), "titleView");
   titleView->setAttribute(Qt::WA_StyledBackground, true);
   // Grey 0.9 at alpha 0.5.
@@ -52,7 +52,7 @@ void ApprovalPanelViewController::loadView() {
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setMouseTracking(true);
   closeViewButton->installEventFilter(this);
-  setCloseImage(QLatin1String(kCloseImage));
+  setCloseImage(QString::fromUtf8(kCloseImage));
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
   tableView = named(new QScrollArea(this), tableName_);
   tableView->setFrameShape(QFrame::NoFrame);
@@ -182,7 +182,7 @@ void ApprovalPanelViewController::closeButtonClicked() {
 void ApprovalPanelViewController::setCloseImage(const QString& name) {
   if (closeViewButton->property("imageName").toString() == name) return;
   closeViewButton->setProperty("imageName", name);
-  closeViewButton->setStyleSheet(name == QLatin1String(kCloseHoverImage)
+  closeViewButton->setStyleSheet(name == QString::fromUtf8(kCloseHoverImage)
                                      ? QStringLiteral("QPushButton { color: rgb(207, 10, 10); border: none; }")
                                      : QStringLiteral("QPushButton { color: rgb(102, 102, 102); border: none; }"));
 }
@@ -192,7 +192,8 @@ QString ApprovalPanelViewController::closeButtonImageName() const {
 }
 
 void ApprovalPanelViewController::mouseMoved(const QPoint& titleViewPoint) {
-  setCloseImage(QLatin1String(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
+  setCloseImage(
+      QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
 }
 
 bool ApprovalPanelViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -201,7 +202,7 @@ bool ApprovalPanelViewController::eventFilter(QObject* watched, QEvent* event) {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
       mouseMoved(watched == titleView ? at : closeViewButton->mapToParent(at));
     } else if (event->type() == QEvent::Leave && watched == titleView) {
-      setCloseImage(QLatin1String(kCloseImage));
+      setCloseImage(QString::fromUtf8(kCloseImage));
     }
   }
   // Presses go on to the hosting window, which moves by its background.
@@ -218,7 +219,7 @@ void ApprovalPanelViewController::setApproveViewWindow() {
 
 void ApprovalPanelViewController::fill(const char* method, RowSource source) {
   loadViewIfNeeded();
-  setCloseImage(QLatin1String(kCloseImage));
+  setCloseImage(QString::fromUtf8(kCloseImage));
   setApproveViewWindow();
   source_ = std::move(source);
   reloadTable();

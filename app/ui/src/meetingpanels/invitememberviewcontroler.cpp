@@ -45,9 +45,15 @@ InviteMemberViewControler::InviteMemberViewControler() : MeetingPanel() {
 }
 
 InviteMemberViewControler::~InviteMemberViewControler() {
-  // The shared picker outlives the panel: it goes back to being nobody's.
-  if (selectContactViewController != nullptr && selectContactViewController->delegate() == this) {
-    selectContactViewController->setDelegate(nullptr);
+  // The shared picker outlives the panel: it is taken out (not deleted with
+  // the panel's views) and goes back to being nobody's.
+  if (selectContactViewController != nullptr) {
+    SelectContactViewController* picker = selectContactViewController;
+    if (picker->delegate() == this) picker->setDelegate(nullptr);
+    if (picker->parentWidget() != nullptr && isAncestorOf(picker)) {
+      picker->hide();
+      picker->setParent(nullptr);
+    }
   }
 }
 
@@ -77,7 +83,7 @@ void InviteMemberViewControler::loadView() {
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setMouseTracking(true);
   closeViewButton->installEventFilter(this);
-  setCloseImage(QLatin1String(kCloseImage));
+  setCloseImage(QString::fromUtf8(kCloseImage));
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
 
   organizationButton = named(new QPushButton(QStringLiteral("通讯录"), this), "organizationButton");
@@ -126,7 +132,8 @@ void InviteMemberViewControler::loadView() {
 
   messageView = named(new QWidget(this), "messageView");
   messageView->setAttribute(Qt::WA_StyledBackground, true);
-  messageView->setStyleSheet(QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"));
+  messageView->setStyleSheet(
+      QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"));
   messageLabel = named(new QLabel(messageView), "messageLabel");
   messageLabel->setTextFormat(Qt::PlainText);
   messageLabel->setAlignment(Qt::AlignCenter);
@@ -199,8 +206,8 @@ QString InviteMemberViewControler::displayedMeetingNumber(const QString& e164) {
 }
 
 QString InviteMemberViewControler::meetingTimeText(const orb::MeetingDetailData& meeting) {
-  const QString start =
-      QStringLiteral("%1:%2").arg(iml::inviteTwoDigits(meeting.startTimeHour()), iml::inviteTwoDigits(meeting.startTimeMinute()));
+  const QString start = QStringLiteral("%1:%2").arg(iml::inviteTwoDigits(meeting.startTimeHour()),
+                                                    iml::inviteTwoDigits(meeting.startTimeMinute()));
   const QString startDate = iml::inviteText(meeting.startTimeDateText());
   const QString end = iml::inviteText(meeting.meetingEndTimeText());
   if (start == end) return QStringLiteral("%1 %2 - %3").arg(startDate, start, QString::fromUtf8(iml::kInviteManualEnd));
@@ -328,7 +335,7 @@ void InviteMemberViewControler::meetingInfoButtonClick() { showMeetingInfoView()
 
 void InviteMemberViewControler::closeButtonClicked() {
   iml::inviteLog(QStringLiteral("InviteMemberViewControler closeButtonClicked"));
-  setCloseImage(QLatin1String(kCloseImage));
+  setCloseImage(QString::fromUtf8(kCloseImage));
   if (delegate_ != nullptr) delegate_->closeInviteMemberView();
 }
 
@@ -340,7 +347,7 @@ bool InviteMemberViewControler::closeSelectContactView() {
 void InviteMemberViewControler::setCloseImage(const QString& name) {
   if (closeViewButton->property("imageName").toString() == name) return;
   closeViewButton->setProperty("imageName", name);
-  closeViewButton->setStyleSheet(name == QLatin1String(kCloseHoverImage)
+  closeViewButton->setStyleSheet(name == QString::fromUtf8(kCloseHoverImage)
                                      ? QStringLiteral("QPushButton { color: rgb(207, 10, 10); border: none; }")
                                      : QStringLiteral("QPushButton { color: rgb(102, 102, 102); border: none; }"));
 }
@@ -350,7 +357,8 @@ QString InviteMemberViewControler::closeButtonImageName() const {
 }
 
 void InviteMemberViewControler::mouseMoved(const QPoint& titleViewPoint) {
-  setCloseImage(QLatin1String(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
+  setCloseImage(
+      QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
 }
 
 bool InviteMemberViewControler::eventFilter(QObject* watched, QEvent* event) {
@@ -359,7 +367,7 @@ bool InviteMemberViewControler::eventFilter(QObject* watched, QEvent* event) {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
       mouseMoved(watched == inviteMemberTitleView ? at : closeViewButton->mapToParent(at));
     } else if (event->type() == QEvent::Leave && watched == inviteMemberTitleView) {
-      setCloseImage(QLatin1String(kCloseImage));
+      setCloseImage(QString::fromUtf8(kCloseImage));
     }
   }
   return MeetingPanel::eventFilter(watched, event);

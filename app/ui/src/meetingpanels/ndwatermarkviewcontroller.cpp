@@ -46,7 +46,8 @@ void NDWaterMarkCellView::setWaterMarkNameLabel(const QString& line) { nameLabel
 
 void NDWaterMarkCellView::draw(QPainter& painter, const QRectF& rect) {
   if (delegate_ != nullptr) delegate_->waterMarkCellDrawingRect();
-  if (nameLabel_.trimmed().isEmpty()) return;
+  // A row out of sight, or of blanks only, draws nothing.
+  if (rect.isEmpty() || nameLabel_.trimmed().isEmpty()) return;
   const QFont font = NDWaterMarkViewController::waterMarkFont();
   const QFontMetricsF metrics(font);
   // The glyphs filled white at 0.2 and outlined black at 0.15 (a stroke of
@@ -96,10 +97,11 @@ void WaterMarkTableView::renderRows(QPainter& painter) {
   painter.translate(centre);
   painter.rotate(-rotation_);
   painter.translate(-centre);
-  const QRectF visible = painter.transform().inverted().mapRect(QRectF(painter.clipBoundingRect()));
+  // The clip in the turned rows' coordinates: rows outside it are not drawn.
+  const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
   for (int row = 0; row < cells_.size(); ++row) {
     const QRectF rect(0, row * meetingpresenters::kWaterMarkRowHeight, width(), meetingpresenters::kWaterMarkRowHeight);
-    if (!painter.clipBoundingRect().isEmpty() && !rect.intersects(visible)) {
+    if (!visible.isEmpty() && !rect.intersects(visible)) {
       // Out of sight: the cell still tells its delegate it draws.
       cells_[row]->draw(painter, QRectF());
       continue;
@@ -119,22 +121,30 @@ void WaterMarkTableView::paintEvent(QPaintEvent* event) {
   const qreal ratio = devicePixelRatioF();
   if (qint64(inView.width()) * inView.height() * ratio * ratio > kMostCachedPixels) {
     // Too large a part to keep: painted as it is.
+    const double turn = rotation_;
     QPainter painter(this);
     painter.setClipRegion(event->region());
     renderRows(painter);
     ++paintedFrames_;
+    if (turn != rotation_) update();
     return;
   }
   if (cache_.isNull() || !cacheRect_.contains(inView)) {
     QImage image(inView.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return;
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-      QPainter painter(&image);
-      painter.translate(-inView.topLeft());
-      painter.setClipRect(inView);
-      renderRows(painter);
+    // The cells' first drawing turns the rows: a turn made while painting is
+    // painted again at once.
+    for (int pass = 0; pass < 2; ++pass) {
+      const double turn = rotation_;
+      image.fill(Qt::transparent);
+      {
+        QPainter painter(&image);
+        painter.translate(-inView.topLeft());
+        painter.setClipRect(inView);
+        renderRows(painter);
+      }
+      if (turn == rotation_) break;
     }
     cache_ = std::move(image);
     cacheRect_ = inView;
@@ -229,7 +239,9 @@ void NDWaterMarkViewController::setMainScreenSizeForTesting(const QSize& size) {
   ndwatermark_local::waterMarkTestScreen() = size.isEmpty() ? std::optional<QSize>() : std::optional<QSize>(size);
 }
 
-int NDWaterMarkViewController::tableViewHeightOfRow(int /*row*/) const { return meetingpresenters::kWaterMarkRowHeight; }
+int NDWaterMarkViewController::tableViewHeightOfRow(int /*row*/) const {
+  return meetingpresenters::kWaterMarkRowHeight;
+}
 
 NDWaterMarkCellView* NDWaterMarkViewController::cellAtRow(int row) const {
   if (row < 0 || row >= cells_.size()) return nullptr;
@@ -244,7 +256,8 @@ void NDWaterMarkViewController::createWaterMarkView(const QString& name) {
   QSize screen;
   if (ndwatermark_local::waterMarkTestScreen().has_value()) {
     screen = *ndwatermark_local::waterMarkTestScreen();
-  } else if (auto* window = delegate_ != nullptr ? qobject_cast<MeetingWindowController*>(delegate_->window()) : nullptr) {
+  } else if (auto* window =
+                 delegate_ != nullptr ? qobject_cast<MeetingWindowController*>(delegate_->window()) : nullptr) {
     screen = window->mainScreenFrame().size();
   }
   if (screen.isEmpty() && QGuiApplication::primaryScreen() != nullptr) {

@@ -23,7 +23,8 @@ QString recText(const std::string& utf8) { return QString::fromStdString(utf8); 
 // The pause button's glyphs by its image's name (the named images are drawn
 // here: pause bars while recording runs, a play mark while paused).
 QString recPauseGlyph(const QString& imageName) {
-  return imageName == QLatin1String(meetingpresenters::kRecordResumeText) ? QStringLiteral("▶") : QStringLiteral("❚❚");
+  return imageName == QString::fromUtf8(meetingpresenters::kRecordResumeText) ? QStringLiteral("▶")
+                                                                              : QStringLiteral("❚❚");
 }
 
 }  // namespace recstatus_local
@@ -49,7 +50,8 @@ void RecStatusViewController::loadView() {
   recTimeLabel = named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recTimeLabel");
   recTimeLabel->setTextFormat(Qt::PlainText);
   recTimeLabel->setStyleSheet(QStringLiteral("color: white;"));
-  recStatusLabel = named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recStatusLabel");
+  recStatusLabel =
+      named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recStatusLabel");
   recStatusLabel->setTextFormat(Qt::PlainText);
   recStatusLabel->setStyleSheet(QStringLiteral("color: white;"));
   recStatusLabel->hide();
@@ -66,11 +68,16 @@ void RecStatusViewController::loadView() {
   recStopButton->setProperty("imageName", QStringLiteral("录像停止"));
   connect(recStopButton, &QPushButton::clicked, this, [this] { recStopButtonClicked(); });
   recStatusView->hide();
+  layoutStrip();
   apply({});
 }
 
 void RecStatusViewController::resizeEvent(QResizeEvent* event) {
   MeetingPanel::resizeEvent(event);
+  layoutStrip();
+}
+
+void RecStatusViewController::layoutStrip() {
   if (recStatusView == nullptr) return;
   const int w = width();
   const int h = height();
@@ -104,7 +111,19 @@ void RecStatusViewController::refreshRecordButton(bool recording) {
   }
 }
 
-void RecStatusViewController::apply(const meetingpresenters::RecordStripSteps& steps) {
+void RecStatusViewController::adoptMeeting() {
+  MeetingViewController* view = meetingView();
+  if (stateView_.data() == view) return;
+  // A strip left by a meeting that is over starts the next one idle.
+  const bool wasOwned = stateView_ != nullptr || strip_->recordIsWorking() || strip_->ticking();
+  stateView_ = view;
+  if (!wasOwned) return;
+  strip_ = std::make_unique<meetingpresenters::RecordStrip>();
+  recTimer_.stop();
+  refreshWidgets();
+}
+
+void RecStatusViewController::refreshWidgets() {
   const meetingpresenters::RecordStripView& shown = strip_->view();
   recTimeLabel->setText(recText(shown.timeText));
   recTimeLabel->setVisible(shown.timeShown);
@@ -115,6 +134,11 @@ void RecStatusViewController::apply(const meetingpresenters::RecordStripSteps& s
   recPauseButton->setText(recstatus_local::recPauseGlyph(image));
   recPauseButton->setAccessibleName(image);
   recStatusView->setVisible(shown.stripShown);
+}
+
+void RecStatusViewController::apply(const meetingpresenters::RecordStripSteps& steps) {
+  refreshWidgets();
+  const meetingpresenters::RecordStripView& shown = strip_->view();
   // A hidden strip leaves the view it lay in; the meeting window puts it
   // back where it belongs when a recording shows again.
   if (!shown.stripShown) removeFromSuperview();
@@ -175,53 +199,70 @@ void RecStatusViewController::startCheck() {
 
 void RecStatusViewController::prepareToRec() {
   logCall("prepareToRec");
+  adoptMeeting();
   apply(strip_->prepareToRec());
 }
 
 void RecStatusViewController::startRecordWithResult(bool success) {
   logCall("startRecordWithResult", recFlag(success));
+  adoptMeeting();
   apply(strip_->startResult(success));
 }
 
 void RecStatusViewController::stopRecordWithResult(bool success) {
   logCall("stopRecordWithResult", recFlag(success));
+  adoptMeeting();
   apply(strip_->stopResult(success));
 }
 
 void RecStatusViewController::pauseRecordWithResult(bool success) {
   logCall("pauseRecordWithResult", recFlag(success));
+  adoptMeeting();
   apply(strip_->pauseResult(success, meetingRecordType()));
 }
 
 void RecStatusViewController::continueRecordWithResult(bool success) {
   logCall("continueRecordWithResult", recFlag(success));
+  adoptMeeting();
   apply(strip_->continueResult(success, meetingRecordType()));
 }
 
 void RecStatusViewController::startRecordFailedWithErrorId(int64_t errorId) {
   logCall("startRecordFailedWithErrorId", QString::number(errorId));
+  adoptMeeting();
   apply(strip_->startFailed(errorId));
 }
 
 void RecStatusViewController::hideRecStatusView() {
   logCall("hideRecStatusView");
+  adoptMeeting();
   apply(strip_->hide());
 }
 
 void RecStatusViewController::recordInfomationChange() {
   logCall("recordInfomationChange");
+  adoptMeeting();
   apply(strip_->recordInformation(meetingRecordType(), orb::NDVersionUtil::versionIsOrb(),
                                   orb::OrbModel::getisEnableVideo()));
 }
 
 void RecStatusViewController::setRecordIsWorking(bool working) {
+  adoptMeeting();
   strip_->setRecordIsWorking(working);
   logCall("setRecordIsWorking", recFlag(working));
+  // Taken out of the meeting's views and no recording left (the meeting
+  // view closing): nothing counts on.
+  if (!working && !isViewInSuperview()) apply(strip_->hide());
 }
 
-bool RecStatusViewController::recordIsWorking() const { return strip_->recordIsWorking(); }
+bool RecStatusViewController::recordIsWorking() const {
+  // The flag is the present meeting's only.
+  if (stateView_ == nullptr || stateView_.data() != meetingView()) return false;
+  return strip_->recordIsWorking();
+}
 
 void RecStatusViewController::setRecTimeCount(int64_t count) {
+  adoptMeeting();
   strip_->setRecTimeCount(count);
   recTimeLabel->setText(recText(strip_->view().timeText));
   logCall("setRecTimeCount", QString::number(count));
@@ -231,17 +272,21 @@ int64_t RecStatusViewController::recTimeCount() const { return strip_->recTimeCo
 
 bool RecStatusViewController::isPaused() const { return strip_->recordIsPause(); }
 
-QString RecStatusViewController::pauseButtonImageName() const { return recPauseButton->property("imageName").toString(); }
+QString RecStatusViewController::pauseButtonImageName() const {
+  return recPauseButton->property("imageName").toString();
+}
 
 // ---- the buttons
 
 void RecStatusViewController::recPauseButtonClicked() {
   orb::OrbModel::saveLog("RecStatusViewController recPauseButtonClicked");
+  adoptMeeting();
   apply(strip_->pauseClicked());
 }
 
 void RecStatusViewController::recStopButtonClicked() {
   orb::OrbModel::saveLog("RecStatusViewController recStopButtonClicked");
+  adoptMeeting();
   apply(strip_->stopClicked());
 }
 

@@ -87,11 +87,17 @@ class RecStatusViewController : public MeetingPanel {
   void startCheck();
   // Shows the strip's view and carries out the steps.
   void apply(const meetingpresenters::RecordStripSteps& steps);
+  void refreshWidgets();
+  void layoutStrip();
+  // The strip's state belongs to the meeting window it was set for: a new
+  // window (a new meeting) finds it idle.
+  void adoptMeeting();
   void refreshRecordButton(bool recording);
 
   std::unique_ptr<meetingpresenters::RecordStrip> strip_;
   UiTimer recTimer_;
   QPointer<MeetingViewController> tickView_;
+  QPointer<MeetingViewController> stateView_;
   QString lastNotice_;
 };
 
