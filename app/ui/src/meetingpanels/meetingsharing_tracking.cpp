@@ -79,10 +79,24 @@ const QStringList& MeetingSharingViewController::hoverKeys() {
 QWidget* MeetingSharingViewController::trackedViewOf(const QString& key) const {
   const QStringList& keys = hoverKeys();
   QWidget* const views[] = {
-      microphoneButtonView, speakerButtonView, cameraButtonView, meetingMemberButtonView, inviteButtonView,
-      shareButtonView,      microphoneExtendView, speakerExtendView, cameraExtendView, meetingTitleView,
-      showVideoListView,    applySpeakerView, sharingImageView, recordButtonView, dataMeetingView,
-      tabbarView,           menuExtendViewController.data(), smallVideoListViewController.data(),
+      microphoneButtonView,
+      speakerButtonView,
+      cameraButtonView,
+      meetingMemberButtonView,
+      inviteButtonView,
+      shareButtonView,
+      microphoneExtendView,
+      speakerExtendView,
+      cameraExtendView,
+      meetingTitleView,
+      showVideoListView,
+      applySpeakerView,
+      sharingImageView,
+      recordButtonView,
+      dataMeetingView,
+      tabbarView,
+      menuExtendViewController.data(),
+      smallVideoListViewController.data(),
   };
   const qsizetype at = keys.indexOf(key);
   if (at < 0) return nullptr;
@@ -190,16 +204,35 @@ bool MeetingSharingViewController::eventFilter(QObject* watched, QEvent* event) 
       } else {
         pointerLeftAll();
       }
-      if (isDraged && (mouse->buttons() & Qt::LeftButton)) mouseDraggedAt(inView);
+      if (isDraged && (mouse->buttons() & Qt::LeftButton)) {
+        mouseDraggedAt(inView);
+        if (inPanel != nullptr) {
+          event->accept();
+          return true;
+        }
+      }
       break;
     case QEvent::MouseButtonPress:
       if (mouse->button() == Qt::LeftButton &&
           !mstl::isControlPress(target, inPanel != nullptr ? inPanel : static_cast<QWidget*>(this))) {
         mouseDownAt(inView);
+        // A panel's drag is the toolbar's alone (its window would move
+        // itself too).
+        if (inPanel != nullptr && isDraged) {
+          event->accept();
+          return true;
+        }
       }
       break;
     case QEvent::MouseButtonRelease:
-      if (mouse->button() == Qt::LeftButton) mouseUpAt(inView);
+      if (mouse->button() == Qt::LeftButton) {
+        const bool panelDrag = isDraged && inPanel != nullptr;
+        mouseUpAt(inView);
+        if (panelDrag) {
+          event->accept();
+          return true;
+        }
+      }
       break;
     default:
       break;
@@ -229,22 +262,41 @@ void MeetingSharingViewController::pointerLeftAll() {
   for (const QString& key : before) mouseExited(key);
 }
 
+void MeetingSharingViewController::clearViewController() {
+  meetingContinueTimer_->stop();
+  sharingTabbarTimerObject_->stop();
+  sharingTabbarTimer_ = false;
+  showSpeakerViewTimerObject_->stop();
+  showSpeakerViewTimer_ = false;
+  stopTracking();
+  isMouseInSmallListView = false;
+  isMoveInVideoListView = false;
+  isDraged = false;
+  isDragVideoList = false;
+  meetingManageView->hide();
+  confirmEndMeetingView->hide();
+  showVideoListView->hide();
+  showListViewButton->hide();
+  showVideoListViewHeightConstraint.constant = meetingpresenters::kSharingBarHeight;
+  meetingTitleView->show();
+  tabbarView->show();
+  speakerLabel->show();
+  sharingImageView->hide();
+}
+
 // ---------------------------------------------------------------- entered and exited
 
 void MeetingSharingViewController::mouseEntered(const QString& key) {
   const int menuType = isDeviceMenuOpen() ? menuExtendViewController->menuType() : -1;
   if (key == QLatin1String("MicrophoneButtonView")) {
     microphoneArrowButton->show();
-    setButtonImage(microphoneButton,
-                           stateImageName("静音-关闭", "静音-开启", microphoneButton->state(), true));
+    setButtonImage(microphoneButton, stateImageName("静音-关闭", "静音-开启", microphoneButton->state(), true));
   } else if (key == QLatin1String("SpeakerButtonView")) {
     speakerArrowButton->show();
-    setButtonImage(speakerButton,
-                           stateImageName("扬声器-开启", "扬声器-关闭", speakerButton->state(), true));
+    setButtonImage(speakerButton, stateImageName("扬声器-开启", "扬声器-关闭", speakerButton->state(), true));
   } else if (key == QLatin1String("CameraButtonView")) {
     cameraArrowButton->show();
-    setButtonImage(cameraButton,
-                           stateImageName("摄像头-开启", "摄像头-关闭", cameraButton->state(), true));
+    setButtonImage(cameraButton, stateImageName("摄像头-开启", "摄像头-关闭", cameraButton->state(), true));
   } else if (key == QLatin1String("MeetingMemberButtonView")) {
     setButtonImage(meetingMemberButton, QStringLiteral("会议管理-hover"));
   } else if (key == QLatin1String("InviteButtonView")) {
@@ -253,7 +305,9 @@ void MeetingSharingViewController::mouseEntered(const QString& key) {
     setButtonImage(shareButton, QStringLiteral("停止共享-hover"));
   } else if (key == QLatin1String("MicrophoneExtendView") || key == QLatin1String("SpeakerExtendView") ||
              key == QLatin1String("CameraExtendView")) {
-    const int type = key == QLatin1String("MicrophoneExtendView") ? 0 : key == QLatin1String("SpeakerExtendView") ? 1 : 2;
+    const int type = key == QLatin1String("MicrophoneExtendView") ? 0
+                     : key == QLatin1String("SpeakerExtendView")  ? 1
+                                                                  : 2;
     MeetingTabbarButton* arrow = arrowOfType(type);
     arrow->show();
     setButtonImage(arrow, menuType == type ? QStringLiteral("三角箭头-hover") : QStringLiteral("三角箭头-下-hover"));
@@ -264,11 +318,10 @@ void MeetingSharingViewController::mouseEntered(const QString& key) {
     if (applySpeakerButton->isEnabled()) setButtonImage(applySpeakerButton, QStringLiteral("申请发言-hover"));
   } else if (key == QLatin1String("RecordButtonView")) {
     setButtonImage(recordButton, recordButton->state() == meetingpresenters::kSharingStateOff
-                                             ? QStringLiteral("工具栏开始录像-hover")
-                                             : QStringLiteral("工具栏结束录像-hover"));
+                                     ? QStringLiteral("工具栏开始录像-hover")
+                                     : QStringLiteral("工具栏结束录像-hover"));
   } else if (key == QLatin1String("DataMeetingView")) {
-    setButtonImage(dataMeetingButton,
-                           stateImageName("停止协作", "数据协作", dataMeetingButton->state(), true));
+    setButtonImage(dataMeetingButton, stateImageName("停止协作", "数据协作", dataMeetingButton->state(), true));
   } else if (key == QLatin1String("SmallListView")) {
     isMouseInSmallListView = true;
     if (delegate_ != nullptr) delegate_->meetingSharingViewControllerIsMouseMovedInSmallListView(true);
@@ -278,33 +331,31 @@ void MeetingSharingViewController::mouseEntered(const QString& key) {
 void MeetingSharingViewController::mouseExited(const QString& key) {
   const int menuType = isDeviceMenuOpen() ? menuExtendViewController->menuType() : -1;
   if (key == QLatin1String("MicrophoneButtonView")) {
-    setButtonImage(microphoneButton,
-                           stateImageName("静音-关闭", "静音-开启", microphoneButton->state(), false));
+    setButtonImage(microphoneButton, stateImageName("静音-关闭", "静音-开启", microphoneButton->state(), false));
   } else if (key == QLatin1String("SpeakerButtonView")) {
-    setButtonImage(speakerButton,
-                           stateImageName("扬声器-开启", "扬声器-关闭", speakerButton->state(), false));
+    setButtonImage(speakerButton, stateImageName("扬声器-开启", "扬声器-关闭", speakerButton->state(), false));
   } else if (key == QLatin1String("CameraButtonView")) {
-    setButtonImage(cameraButton,
-                           stateImageName("摄像头-开启", "摄像头-关闭", cameraButton->state(), false));
+    setButtonImage(cameraButton, stateImageName("摄像头-开启", "摄像头-关闭", cameraButton->state(), false));
   } else if (key == QLatin1String("RecordButtonView")) {
     setButtonImage(recordButton, recordButton->state() == meetingpresenters::kSharingStateOff
-                                             ? QStringLiteral("工具栏开始录像")
-                                             : QStringLiteral("工具栏结束录像"));
+                                     ? QStringLiteral("工具栏开始录像")
+                                     : QStringLiteral("工具栏结束录像"));
   } else if (key == QLatin1String("DataMeetingView")) {
-    setButtonImage(dataMeetingButton,
-                           stateImageName("停止协作", "数据协作", dataMeetingButton->state(), false));
+    setButtonImage(dataMeetingButton, stateImageName("停止协作", "数据协作", dataMeetingButton->state(), false));
   } else if (key == QLatin1String("MeetingMemberButtonView")) {
     setButtonImage(meetingMemberButton, meetingManageView->isHidden() ? QStringLiteral("会议管理-normal")
-                                                                               : QStringLiteral("会议管理-hover"));
+                                                                      : QStringLiteral("会议管理-hover"));
   } else if (key == QLatin1String("InviteButtonView")) {
     setButtonImage(inviteButton, QStringLiteral("邀请-normal"));
   } else if (key == QLatin1String("ShareButtonView")) {
     setButtonImage(shareButton, QStringLiteral("停止共享-normal"));
   } else if (key == QLatin1String("MicrophoneExtendView") || key == QLatin1String("SpeakerExtendView") ||
              key == QLatin1String("CameraExtendView")) {
-    const int type = key == QLatin1String("MicrophoneExtendView") ? 0 : key == QLatin1String("SpeakerExtendView") ? 1 : 2;
+    const int type = key == QLatin1String("MicrophoneExtendView") ? 0
+                     : key == QLatin1String("SpeakerExtendView")  ? 1
+                                                                  : 2;
     setButtonImage(arrowOfType(type),
-                           menuType == type ? QStringLiteral("三角箭头-hover") : QStringLiteral("三角箭头-下-normal"));
+                   menuType == type ? QStringLiteral("三角箭头-hover") : QStringLiteral("三角箭头-下-normal"));
   } else if (key == QLatin1String("ShowVideoListView")) {
     isMoveInVideoListView = false;
     if (!showSpeakerViewTimer_) {
@@ -401,6 +452,7 @@ void MeetingSharingViewController::layoutVideoListBar() {
 
 void MeetingSharingViewController::initVideoListTableView() {
   logCall("initVideoListTableView");
+  takeSharedPanels();
   SmallVideoListViewController* list = smallVideoListViewController;
   if (list == nullptr) return;
   if (!showVideoListView->isHidden()) {
@@ -418,18 +470,23 @@ void MeetingSharingViewController::initVideoListTableView() {
   list->move(static_cast<int>(placement.x), static_cast<int>(placement.y));
   updatePointerMask();
   QPointer<MeetingSharingViewController> weak(this);
-  uitimer::after(0, this, [weak, placement] {
-    if (weak == nullptr) return;
-    weak->showVideoListViewTopConstraint.constant = placement.barTop;
-    weak->showVideoListViewTrailingConstraint.constant = placement.barTrailing;
-    weak->showVideoViewOriginalTopValue = placement.barTop;
-    weak->showVideoViewOriginalTrailingValue = placement.barTrailing;
-    weak->layoutVideoListBar();
-  });
+  // The bar's constants on the next turn, once the list's frame is in effect.
+  QMetaObject::invokeMethod(
+      this,
+      [weak, placement] {
+        if (weak == nullptr) return;
+        weak->showVideoListViewTopConstraint.constant = placement.barTop;
+        weak->showVideoListViewTrailingConstraint.constant = placement.barTrailing;
+        weak->showVideoViewOriginalTopValue = placement.barTop;
+        weak->showVideoViewOriginalTrailingValue = placement.barTrailing;
+        weak->layoutVideoListBar();
+      },
+      Qt::QueuedConnection);
 }
 
 void MeetingSharingViewController::reloadSharingViewVideoListTableView() {
   logCall("reloadSharingViewVideoListTableView");
+  takeSharedPanels();
   SmallVideoListViewController* list = smallVideoListViewController;
   if (list == nullptr || !isAncestorOf(list)) return;
   layoutVideoListBar();
@@ -441,6 +498,9 @@ void MeetingSharingViewController::reloadSharingViewVideoListTableView() {
 
 void MeetingSharingViewController::hideVideoListTableView() {
   logCall("hideVideoListTableView");
+  takeSharedPanels();
+  // Only the list this toolbar holds (the meeting window keeps its own).
+  if (smallVideoListViewController == nullptr || !isAncestorOf(smallVideoListViewController)) return;
   layoutVideoListBar();
   showVideoListView->show();
   showVideoListView->raise();
@@ -449,6 +509,7 @@ void MeetingSharingViewController::hideVideoListTableView() {
 }
 
 void MeetingSharingViewController::showVideoListButtonClicked() {
+  takeSharedPanels();
   showVideoListView->hide();
   SmallVideoListViewController* list = smallVideoListViewController;
   if (list != nullptr) {
@@ -504,6 +565,7 @@ void MeetingSharingViewController::movePanelTo(QWidget* panel, const QPoint& ori
 }
 
 void MeetingSharingViewController::mouseDownAt(const QPointF& point) {
+  takeSharedPanels();
   originalX = point.x();
   originalY = point.y();
   isDragVideoList = false;

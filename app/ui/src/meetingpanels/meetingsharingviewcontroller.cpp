@@ -3,10 +3,6 @@
 // and the drags are in meetingsharing_tracking.cpp.
 #include "meetingpanels/meetingsharingviewcontroller.h"
 
-#include <algorithm>
-#include <cmath>
-#include <tuple>
-
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -17,6 +13,9 @@
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "base/uitimer.h"
 #include "meeting/meetingtabbarviewcontroller.h"
@@ -178,10 +177,7 @@ void MeetingSharingViewController::buildView() {
   showVideoListViewTrailingConstraint.constant = 16;
   showVideoListViewHeightConstraint.constant = meetingpresenters::kSharingBarHeight;
 
-  menuExtendViewController = MenuExtendViewController::shareInstance();
-  smallVideoListViewController = SmallVideoListViewController::shareInstance();
-  meetingMemberViewController = MeetingMemberViewController::shareInstance();
-  qualityMonitorViewController = QualityMonitorViewController::shareInstance();
+  takeSharedPanels();
 
   // The title strip.
   meetingTitleView = msl::sharingBackedView(this, "meetingTitleView", msl::kSharingBarColour, 0);
@@ -274,15 +270,17 @@ void MeetingSharingViewController::buildView() {
   speakerButton = deviceButton(speakerButtonView, "speakerButton", "扬声器-开启-normal",
                                &MeetingSharingViewController::speakerButtonClicked);
   speakerButtonLabel = deviceLabel(speakerButtonView, "speakerButtonLabel", "扬声器");
-  std::tie(speakerExtendView, speakerArrowButton) = arrow(speakerButtonView, "speakerExtendView", "speakerArrowButton",
-                                                          "扬声器设备", &MeetingSharingViewController::speakerArrowButtonClicked);
+  std::tie(speakerExtendView, speakerArrowButton) =
+      arrow(speakerButtonView, "speakerExtendView", "speakerArrowButton", "扬声器设备",
+            &MeetingSharingViewController::speakerArrowButtonClicked);
 
   cameraButtonView = group("cameraButtonView", deviceGroupWidth);
   cameraButton = deviceButton(cameraButtonView, "cameraButton", "摄像头-开启-normal",
                               &MeetingSharingViewController::cameraButtonClicked);
   cameraButtonLabel = deviceLabel(cameraButtonView, "cameraButtonLabel", "摄像头");
-  std::tie(cameraExtendView, cameraArrowButton) = arrow(cameraButtonView, "cameraExtendView", "cameraArrowButton",
-                                                        "摄像头设备", &MeetingSharingViewController::cameraArrowButtonClicked);
+  std::tie(cameraExtendView, cameraArrowButton) =
+      arrow(cameraButtonView, "cameraExtendView", "cameraArrowButton", "摄像头设备",
+            &MeetingSharingViewController::cameraArrowButtonClicked);
 
   meetingMemberButtonView = group("meetingMemberButtonView", msl::kSharingMemberWidth);
   meetingMemberButton = button(meetingMemberButtonView, "meetingMemberButton", false, "会议管理-normal",
@@ -331,8 +329,9 @@ void MeetingSharingViewController::buildView() {
   sharingImageView = named(new QLabel(this), "sharingImageView");
   sharingImageView->setAlignment(Qt::AlignCenter);
   sharingImageView->setAttribute(Qt::WA_StyledBackground, true);
-  sharingImageView->setStyleSheet(QStringLiteral("#sharingImageView { background-color: rgb(28, 28, 28); "
-                                                 "border-radius: 4px; }"));
+  sharingImageView->setStyleSheet(
+      QStringLiteral("#sharingImageView { background-color: rgb(28, 28, 28); "
+                     "border-radius: 4px; }"));
   sharingImageView->setPixmap(msl::sharingImage(QStringLiteral("共享-normal"))
                                   .scaled(msl::kSharingImageHeight - 4, msl::kSharingImageHeight - 4,
                                           Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -344,8 +343,9 @@ void MeetingSharingViewController::buildView() {
   speakerLabel->setTextFormat(Qt::PlainText);
   msl::sharingLabelColour(speakerLabel, QColor(255, 255, 255));
   speakerLabel->setAttribute(Qt::WA_StyledBackground, true);
-  speakerLabel->setStyleSheet(QStringLiteral("#speakerLabel { background-color: rgba(28, 28, 28, 200); "
-                                             "padding-left: 4px; }"));
+  speakerLabel->setStyleSheet(
+      QStringLiteral("#speakerLabel { background-color: rgba(28, 28, 28, 200); "
+                     "padding-left: 4px; }"));
 
   // The participant button's pop-up.
   meetingManageView = msl::sharingBackedView(this, "meetingManageView", QColor(46, 46, 46), 4);
@@ -354,8 +354,9 @@ void MeetingSharingViewController::buildView() {
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"
-                                    "QPushButton:hover { color: rgb(30, 148, 218); }"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"
+                       "QPushButton:hover { color: rgb(30, 148, 218); }"));
     connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
     return b;
   };
@@ -369,12 +370,12 @@ void MeetingSharingViewController::buildView() {
 
   // The end-meeting confirmation.
   confirmEndMeetingView = msl::sharingBackedView(this, "confirmEndMeetingView", QColor(46, 46, 46), 5);
-  confirmEndMeetingLabel = named(new QLabel(QStringLiteral("确定要离开会议吗？"), confirmEndMeetingView),
-                                 "confirmEndMeetingLabel");
+  confirmEndMeetingLabel =
+      named(new QLabel(QStringLiteral("确定要离开会议吗？"), confirmEndMeetingView), "confirmEndMeetingLabel");
   confirmEndMeetingLabel->setAlignment(Qt::AlignCenter);
   msl::sharingLabelColour(confirmEndMeetingLabel, QColor(255, 255, 255));
-  confirmEndMeetingButton = named(new QPushButton(QStringLiteral("确定"), confirmEndMeetingView),
-                                  "confirmEndMeetingButton");
+  confirmEndMeetingButton =
+      named(new QPushButton(QStringLiteral("确定"), confirmEndMeetingView), "confirmEndMeetingButton");
   cancelButton = named(new QPushButton(QStringLiteral("取消"), confirmEndMeetingView), "cancelButton");
   connect(confirmEndMeetingButton, &QPushButton::clicked, this, [this] { confirmEndMeetingButtonClicked(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancelButtonClicked(); });
@@ -407,6 +408,18 @@ void MeetingSharingViewController::buildView() {
 
   initMouseHoverEvent();
   layoutToolbar();
+}
+
+void MeetingSharingViewController::takeSharedPanels() {
+  if (menuExtendViewController == nullptr) menuExtendViewController = MenuExtendViewController::shareInstance();
+  if (smallVideoListViewController == nullptr) {
+    smallVideoListViewController = SmallVideoListViewController::shareInstance();
+  }
+  if (meetingMemberViewController == nullptr)
+    meetingMemberViewController = MeetingMemberViewController::shareInstance();
+  if (qualityMonitorViewController == nullptr) {
+    qualityMonitorViewController = QualityMonitorViewController::shareInstance();
+  }
 }
 
 void MeetingSharingViewController::resizeEvent(QResizeEvent* event) {
@@ -535,7 +548,8 @@ void MeetingSharingViewController::initTabbarWithIsMute(bool mute, bool quiet, b
   logCall("initTabbarWithIsMute",
           QStringLiteral("%1 %2 %3").arg(msl::sharingFlag(mute), msl::sharingFlag(quiet), msl::sharingFlag(cameraOff)));
   const int inputs = rtcDevices().audioDevicesNumber(0);
-  const meetingpresenters::SharingDeviceStates s = meetingpresenters::sharingDeviceStates(inputs, mute, quiet, cameraOff);
+  const meetingpresenters::SharingDeviceStates s =
+      meetingpresenters::sharingDeviceStates(inputs, mute, quiet, cameraOff);
   if (s.microphoneAnimated) {
     microphoneGifImageView->show();
     setMicrophoneAnimating(true);
@@ -566,14 +580,18 @@ void MeetingSharingViewController::setSharingViewLoaclStreamCanBeHeard(bool hear
     microphoneGifImageView->hide();
     return;
   }
-  uitimer::after(0, this, [this] {
-    microphoneGifImageView->show();
-    if (!gifLoaded_) {
-      microphoneGifImageView->setPixmap(msl::sharingGifFrame(0));
-      gifLoaded_ = true;
-    }
-    setMicrophoneAnimating(true);
-  });
+  // On the next turn of the main queue.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        microphoneGifImageView->show();
+        if (!gifLoaded_) {
+          microphoneGifImageView->setPixmap(msl::sharingGifFrame(0));
+          gifLoaded_ = true;
+        }
+        setMicrophoneAnimating(true);
+      },
+      Qt::QueuedConnection);
 }
 
 bool MeetingSharingViewController::isMicrophoneAnimating() const {
@@ -659,6 +677,7 @@ void MeetingSharingViewController::speakerArrowButtonClicked() { openDeviceMenu(
 void MeetingSharingViewController::cameraArrowButtonClicked() { openDeviceMenu(2); }
 
 void MeetingSharingViewController::openDeviceMenu(int32_t type) {
+  takeSharedPanels();
   hideManageView();
   setButtonImage(meetingMemberButton, QStringLiteral("会议管理-normal"));
   MenuExtendViewController* menu = menuExtendViewController;
@@ -672,11 +691,16 @@ void MeetingSharingViewController::openDeviceMenu(int32_t type) {
   }
   if (!click.openMenu) return;
   menu->initMenuExtendViewWithMenuExtendType(type);
+  // Placed on the next turn of the main queue (nothing when the toolbar
+  // is gone by then).
   QPointer<MeetingSharingViewController> weak(this);
-  uitimer::after(0, this, [weak, type] {
-    if (weak == nullptr) return;
-    weak->placeDeviceMenu(type);
-  });
+  QMetaObject::invokeMethod(
+      this,
+      [weak, type] {
+        if (weak == nullptr) return;
+        weak->placeDeviceMenu(type);
+      },
+      Qt::QueuedConnection);
 }
 
 void MeetingSharingViewController::placeDeviceMenu(int32_t type) {
@@ -748,8 +772,8 @@ void MeetingSharingViewController::showVideoMeetingTabBarWithManager(bool manage
   logCall("showVideoMeetingTabBarWithManager",
           QStringLiteral("%1 %2").arg(msl::sharingFlag(manager), QString::number(memberCount)));
   isManager = manager;
-  const QString text = manager ? QStringLiteral("与会方管理(%1)").arg(memberCount)
-                               : QStringLiteral("与会方(%1)").arg(memberCount);
+  const QString text =
+      manager ? QStringLiteral("与会方管理(%1)").arg(memberCount) : QStringLiteral("与会方(%1)").arg(memberCount);
   meetingMemberButtonLabel->setText(text);
   meetingMemberButton->setAccessibleName(text);
   setButtonImage(meetingMemberButton, QStringLiteral("会议管理-normal"));
@@ -774,8 +798,8 @@ void MeetingSharingViewController::meetingSharingViewShowApplySpeakerView(bool s
   logCall("meetingSharingViewShowApplySpeakerView",
           QStringLiteral("%1 %2").arg(msl::sharingFlag(show), msl::sharingFlag(isSpeaker)));
   applyShown_ = show;
-  const meetingpresenters::SharingApplyLayout layout = meetingpresenters::sharingApplyLayout(
-      show, !dataMeetingView->isHidden(), !recordButtonView->isHidden());
+  const meetingpresenters::SharingApplyLayout layout =
+      meetingpresenters::sharingApplyLayout(show, !dataMeetingView->isHidden(), !recordButtonView->isHidden());
   tabbarWidthConstraint.constant = layout.tabbarWidth;
   meetingTitleViewWidthConstraint.constant = layout.titleWidth;
   meetingMemberCenterXConstraint.constant = layout.memberCenterX;
@@ -785,7 +809,7 @@ void MeetingSharingViewController::meetingSharingViewShowApplySpeakerView(bool s
     applySpeakerView->show();
     applySpeakerButton->setEnabled(!isSpeaker);
     setButtonImage(applySpeakerButton,
-                         isSpeaker ? QStringLiteral("申请发言-disable") : QStringLiteral("申请发言-normal"));
+                   isSpeaker ? QStringLiteral("申请发言-disable") : QStringLiteral("申请发言-normal"));
   } else {
     applySpeakerView->hide();
   }
@@ -839,7 +863,7 @@ void MeetingSharingViewController::showVideoMeetingTabBarWithIsInDataMeeting(boo
   logCall("showVideoMeetingTabBarWithIsInDataMeeting", msl::sharingFlag(inDataMeeting));
   dataMeetingButton->setState(inDataMeeting ? meetingpresenters::kSharingStateOn : meetingpresenters::kSharingStateOff);
   setButtonImage(dataMeetingButton,
-                       inDataMeeting ? QStringLiteral("停止协作-normal") : QStringLiteral("数据协作-normal"));
+                 inDataMeeting ? QStringLiteral("停止协作-normal") : QStringLiteral("数据协作-normal"));
   dataMeetingLabel->setText(inDataMeeting ? QStringLiteral("停止协作") : QStringLiteral("数据协作"));
   msl::sharingLabelColour(dataMeetingLabel, inDataMeeting ? msl::kSharingRed : msl::kSharingGrey);
   dataMeetingButton->setAccessibleName(dataMeetingLabel->text());
@@ -853,8 +877,8 @@ void MeetingSharingViewController::recordButtonClicked() {
   // The state changes only when the meeting window pushes it.
   recordButton->takeBack();
   setButtonImage(recordButton, recordButton->state() == meetingpresenters::kSharingStateOff
-                                         ? QStringLiteral("工具栏开始录像-hover")
-                                         : QStringLiteral("工具栏结束录像-hover"));
+                                   ? QStringLiteral("工具栏开始录像-hover")
+                                   : QStringLiteral("工具栏结束录像-hover"));
   report(kTagRecord);
 }
 
@@ -873,6 +897,7 @@ void MeetingSharingViewController::setTitleText(const QString& text) {
 
 void MeetingSharingViewController::showMeetingName(const QString& name, int64_t timeCount) {
   logCall("showMeetingName", QStringLiteral("%1 %2").arg(name, QString::number(timeCount)));
+  takeSharedPanels();
   showTabBar();
   meetingName_ = name;
   meetingTimeCount = static_cast<int32_t>(timeCount);
@@ -925,7 +950,11 @@ void MeetingSharingViewController::hideSharingView() {
   showSpeakerViewTimerObject_->stop();
   showSpeakerViewTimer_ = false;
   stopTracking();
-  if (QWidget* panel = window(); panel != this) panel->hide();
+  if (QWidget* panel = window(); panel != this) {
+    panel->hide();
+    // The toolbar outlives its panel (a new one comes with every share).
+    removeFromSuperview();
+  }
   if (delegate_ == nullptr) return;
   // The meeting window comes back at its standard size where it stood.
   if (QWidget* meetingWindow = delegate_->window(); meetingWindow != delegate_) {

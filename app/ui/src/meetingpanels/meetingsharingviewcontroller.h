@@ -29,7 +29,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -110,6 +109,9 @@ class MeetingSharingViewController : public MeetingPanel {
   void getIsNeedKeepCameraInSharingView();
   void showTopTitleView();
   void setSharingViewIsVisible(bool visible);
+  // Back to the look of a new share: timers stopped, pointer state and
+  // pop-ups cleared, the list bar hidden.
+  void clearViewController() override;
 
   // ---- actions (the buttons' clicks; the button has flipped its state)
   void microphoneButtonClicked();
@@ -267,6 +269,9 @@ class MeetingSharingViewController : public MeetingPanel {
   static void setButtonImage(MeetingTabbarButton* button, const QString& name);
   // "<on or off>-normal" / "-hover" of a two-state button's state.
   static QString stateImageName(const char* on, const char* off, int state, bool hover);
+  // The shared panels again where one went (they go with the meeting's
+  // view and come anew).
+  void takeSharedPanels();
   void buildView();
   void layoutToolbar();
   void layoutBar();

@@ -30,7 +30,7 @@ SharingDeviceStates sharingDeviceStates(int inputDevices, bool mute, bool quiet,
 // A click on the microphone or the camera: the button has flipped to
 // flippedState already.
 struct SharingDeviceClick {
-  int state = kSharingStateOff;  // the button's state afterwards
+  int state = kSharingStateOff;    // the button's state afterwards
   bool hoverImageOfState = false;  // the hover image of that state is shown
   bool forcedOffHover = false;     // the state-1 hover image is forced (no device)
   bool report = false;             // the tag goes to the delegate
@@ -66,7 +66,7 @@ SharingManagePopup sharingManagePopup(bool manager);
 double sharingMenuOffset(int32_t type, bool applyShown);
 struct SharingMenuFrame {
   double x = 0;
-  double y = 0;       // top, from the view's top
+  double y = 0;            // top, from the view's top
   double yFromBottom = 0;  // the bottom-left rule's y: screen height - menu - bar - 15
 };
 SharingMenuFrame sharingMenuFrame(int32_t type, bool applyShown, double barX, double barHeight, double screenHeight,
@@ -102,9 +102,9 @@ inline constexpr double kSharingBarHeight = 32;
 // ---- the small-video list
 struct SharingListPlacement {
   double x = 0;
-  double y = 0;            // top
-  double yFromBottom = 0;  // the bottom-left rule: (view height - list height) / 2 + 100
-  double barTop = 0;       // the collapsed bar's distance from the view's top
+  double y = 0;             // top
+  double yFromBottom = 0;   // the bottom-left rule: (view height - list height) / 2 + 100
+  double barTop = 0;        // the collapsed bar's distance from the view's top
   double barTrailing = 16;  // from the view's right edge
 };
 SharingListPlacement sharingListPlacement(double screenWidth, double screenHeight, double viewHeight, double listWidth,
